@@ -1,0 +1,81 @@
+#include "core/base/main_loop.h"
+
+#include <chrono>
+#include <deque>
+#include <mutex>
+#include <thread>
+
+#include <glib.h>
+
+namespace vesk::main_loop {
+namespace {
+
+// One queue and at most one pending idle source keep posts cheap and in order.
+struct MainQueue {
+    std::mutex mutex;
+    std::deque<std::function<void()>> jobs;
+    bool scheduled = false;
+
+    static gboolean drain(gpointer data) {
+        auto* self = static_cast<MainQueue*>(data);
+        std::deque<std::function<void()>> batch;
+        {
+            std::lock_guard lock(self->mutex);
+            batch.swap(self->jobs);
+            self->scheduled = false;
+        }
+        for (auto& job : batch) job();
+        return G_SOURCE_REMOVE;
+    }
+};
+
+MainQueue& queue() {
+    static auto* instance = new MainQueue();
+    return *instance;
+}
+
+}  // namespace
+
+void post(std::function<void()> work) {
+    auto& q = queue();
+    bool schedule = false;
+    {
+        std::lock_guard lock(q.mutex);
+        q.jobs.push_back(std::move(work));
+        if (!q.scheduled) q.scheduled = schedule = true;
+    }
+    if (schedule) {
+        GSource* source = g_idle_source_new();
+        g_source_set_priority(source, G_PRIORITY_DEFAULT);
+        g_source_set_callback(source, &MainQueue::drain, &q, nullptr);
+        g_source_attach(source, g_main_context_default());
+        g_source_unref(source);
+    }
+}
+
+std::thread::id& mainThreadId() {
+    static std::thread::id id = std::this_thread::get_id();
+    return id;
+}
+
+void markMainThread() { mainThreadId() = std::this_thread::get_id(); }
+
+bool isMainThread() { return mainThreadId() == std::this_thread::get_id(); }
+
+bool runUntil(const std::function<bool()>& done, int timeoutMs) {
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    GMainContext* context = g_main_context_default();
+    while (!done()) {
+        if (std::chrono::steady_clock::now() >= deadline) return done();
+        // A short wake-up keeps the deadline honoured while nothing else happens.
+        GSource* tick = g_timeout_source_new(10);
+        g_source_set_callback(tick, [](gpointer) -> gboolean { return G_SOURCE_REMOVE; }, nullptr, nullptr);
+        g_source_attach(tick, context);
+        g_main_context_iteration(context, TRUE);
+        g_source_destroy(tick);
+        g_source_unref(tick);
+    }
+    return true;
+}
+
+}  // namespace vesk::main_loop

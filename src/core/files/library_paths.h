@@ -1,0 +1,29 @@
+#pragma once
+// Where the browser keeps its files: the support folder and the preferences folder.
+
+#include <filesystem>
+
+namespace vesk::library_paths {
+
+namespace fs = std::filesystem;
+
+// The support folder: "$XDG_DATA_HOME/Vesk" when installed, "Vesk-unbundled" when run from the
+// build tree, and "<temp>/vesk-test-support-<pid>" in test runs. Computed on each use; nothing is created.
+fs::path support();
+
+// The folder of the preferences file: "$XDG_CONFIG_HOME/Vesk" (or "Vesk-unbundled"); in tests,
+// the test support folder.
+fs::path config();
+
+// Private runtime files (sockets, scratch indexes, schema files): a 0700 folder under
+// $XDG_RUNTIME_DIR, else under the support folder. Created on first use.
+fs::path privateRuntime();
+
+bool isBundled();
+bool isTestRun();
+fs::path testSupport();
+
+// Test mains call this before anything asks for a path.
+void markTestRun();
+
+}  // namespace vesk::library_paths

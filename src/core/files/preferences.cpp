@@ -1,0 +1,60 @@
+#include "core/files/preferences.h"
+
+#include <glib.h>
+
+#include "core/files/library_paths.h"
+#include "core/files/private_files.h"
+
+namespace vesk {
+
+Preferences::Preferences(std::filesystem::path path)
+    : path_(std::move(path)), writer_(std::make_unique<SerialQueue>("Vesk.preferences")) {
+    auto text = private_files::read(path_);
+    if (!text) return;
+    auto parsed = json::parse(*text);
+    if (parsed && parsed->is_object()) {
+        values_ = std::move(*parsed);
+        return;
+    }
+    // Keep the damaged file for the user; defaults apply and nothing overwrites it this run.
+    readable_ = false;
+    problem_ = "Vesk could not read its settings file " + path_.string() +
+               ". Default settings are in use until you fix or remove that file.";
+    g_warning("Vesk preferences: %s", problem_.c_str());
+}
+
+Preferences::~Preferences() = default;
+
+Preferences& Preferences::shared() {
+    static auto* instance = new Preferences(library_paths::config() / "preferences.json");
+    return *instance;
+}
+
+void Preferences::setJson(const std::string& key, Json value) {
+    auto it = values_.find(key);
+    if (it != values_.end() && *it == value) return;
+    values_[key] = std::move(value);
+    save();
+    changed_.emit(key);
+}
+
+void Preferences::remove(const std::string& key) {
+    if (values_.erase(key) == 0) return;
+    save();
+    changed_.emit(key);
+}
+
+void Preferences::flush() { writer_->flush(); }
+
+void Preferences::save() {
+    if (!readable_) return;
+    writer_->async([path = path_, text = json::dump(values_, 2) + "\n"] {
+        try {
+            private_files::writeIfChanged(text, path);
+        } catch (const FileError& error) {
+            g_warning("Vesk preferences: %s", error.what());
+        }
+    });
+}
+
+}  // namespace vesk

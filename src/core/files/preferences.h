@@ -1,0 +1,66 @@
+#pragma once
+// The preferences store: one JSON object in "preferences.json" of the config folder, keys as
+// "Vesk…" names, typed reads with defaults, a change signal per key, written through PrivateFiles.
+
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include <sigc++/signal.h>
+
+#include "core/base/json.h"
+#include "core/base/serial_queue.h"
+
+namespace vesk {
+
+class Preferences {
+public:
+    // Loads the file at `path`; a missing file is empty, a damaged one is kept and reported in `problem()`.
+    explicit Preferences(std::filesystem::path path);
+    ~Preferences();
+
+    // The process-wide store over library_paths::config()/"preferences.json".
+    static Preferences& shared();
+
+    template <class T>
+    T get(const std::string& key, T fallback) const {
+        const Json* found = json::member(values_, key);
+        if (!found) return fallback;
+        try {
+            return found->get<T>();
+        } catch (const Json::exception&) {
+            return fallback;
+        }
+    }
+
+    bool contains(const std::string& key) const { return values_.contains(key); }
+
+    template <class T>
+    void set(const std::string& key, const T& value) {
+        setJson(key, Json(value));
+    }
+    void setJson(const std::string& key, Json value);
+    void remove(const std::string& key);
+
+    // Emitted on the main loop with the key whose value changed.
+    sigc::signal<void(const std::string&)>& changed() { return changed_; }
+
+    // A sentence for the user when the file could not be read or written; empty otherwise.
+    const std::string& problem() const { return problem_; }
+
+    // Waits until every change so far is on disk.
+    void flush();
+
+private:
+    void save();
+
+    std::filesystem::path path_;
+    Json values_ = Json::object();
+    bool readable_ = true;
+    std::string problem_;
+    sigc::signal<void(const std::string&)> changed_;
+    std::unique_ptr<SerialQueue> writer_;
+};
+
+}  // namespace vesk

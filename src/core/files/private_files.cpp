@@ -1,0 +1,142 @@
+#include "core/files/private_files.h"
+
+#include <cerrno>
+#include <cstring>
+#include <fstream>
+#include <sstream>
+#include <vector>
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "core/base/identifiers.h"
+
+namespace vesk {
+
+FileError::FileError(int code, fs::path path)
+    : FileError(code, path, path.filename().string() + ": " + std::strerror(code)) {}
+
+FileError::FileError(int code, fs::path path, const std::string& message)
+    : std::runtime_error(message), code_(code), path_(std::move(path)) {}
+
+namespace private_files {
+namespace {
+
+bool writeAll(int fd, std::string_view bytes, int& error) {
+    while (!bytes.empty()) {
+        ssize_t written = ::write(fd, bytes.data(), bytes.size());
+        if (written < 0) {
+            if (errno == EINTR) continue;
+            error = errno;
+            return false;
+        }
+        bytes.remove_prefix(static_cast<std::size_t>(written));
+    }
+    return true;
+}
+
+enum class Entry { skipped, file, folder };
+
+// Opens the entry itself (never a link's target) and tightens that very inode.
+Entry tightenEntry(const std::string& path, uid_t owner, bool& changed) {
+    changed = false;
+    int fd = ::open(path.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0) return Entry::skipped;
+    struct stat info {};
+    Entry kind = Entry::skipped;
+    if (::fstat(fd, &info) == 0 && info.st_uid == owner) {
+        if (S_ISDIR(info.st_mode)) kind = Entry::folder;
+        if (S_ISREG(info.st_mode)) kind = Entry::file;
+    }
+    if (kind != Entry::skipped && (info.st_mode & 0077) != 0) {
+        std::string byDescriptor = "/proc/self/fd/" + std::to_string(fd);
+        changed = ::chmod(byDescriptor.c_str(), info.st_mode & 0700) == 0;
+    }
+    ::close(fd);
+    return kind;
+}
+
+void visit(const std::string& path, uid_t owner, int& count) {
+    bool changed = false;
+    Entry kind = tightenEntry(path, owner, changed);
+    if (changed) ++count;
+    if (kind != Entry::folder) return;
+    DIR* folder = ::opendir(path.c_str());
+    if (!folder) return;
+    std::vector<std::string> names;
+    while (dirent* entry = ::readdir(folder)) {
+        std::string name = entry->d_name;
+        if (name != "." && name != "..") names.push_back(std::move(name));
+    }
+    ::closedir(folder);
+    for (const auto& name : names) visit(path + "/" + name, owner, count);
+}
+
+}  // namespace
+
+void createFolder(const fs::path& folder) {
+    if (folder.empty()) return;
+    std::error_code error;
+    if (fs::is_directory(folder, error)) return;
+    createFolder(folder.parent_path());
+    if (::mkdir(folder.c_str(), 0700) != 0) {
+        if (errno == EEXIST && fs::is_directory(folder, error)) return;
+        throw FileError(errno, folder);
+    }
+    // The creation mask may have removed owner bits.
+    ::chmod(folder.c_str(), 0700);
+}
+
+void write(std::string_view bytes, const fs::path& target) {
+    fs::path folder = target.parent_path();
+    createFolder(folder);
+    fs::path temporary = folder / ("." + target.filename().string() + "." + newUUID() + ".tmp");
+    int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (fd < 0) throw FileError(errno, temporary);
+    int error = 0;
+    writeAll(fd, bytes, error);
+    if (error == 0 && ::fchmod(fd, 0600) != 0) error = errno;
+    if (::close(fd) != 0 && error == 0) error = errno;
+    if (error == 0 && ::rename(temporary.c_str(), target.c_str()) != 0) error = errno;
+    if (error != 0) {
+        ::unlink(temporary.c_str());
+        throw FileError(error, target);
+    }
+}
+
+std::optional<std::string> read(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return std::nullopt;
+    std::ostringstream content;
+    content << in.rdbuf();
+    if (in.bad()) return std::nullopt;
+    return std::move(content).str();
+}
+
+bool writeIfChanged(std::string_view bytes, const fs::path& target) {
+    auto current = read(target);
+    if (current && !current->empty() && *current == bytes) {
+        tighten(target);
+        return false;
+    }
+    write(bytes, target);
+    return true;
+}
+
+void tighten(const fs::path& path) {
+    bool changed = false;
+    tightenEntry(path.string(), ::geteuid(), changed);
+}
+
+int secure(const fs::path& root) {
+    struct stat info {};
+    if (::lstat(root.c_str(), &info) != 0 || !S_ISDIR(info.st_mode) || info.st_uid != ::geteuid()) return 0;
+    int count = 0;
+    visit(root.string(), ::geteuid(), count);
+    return count;
+}
+
+}  // namespace private_files
+}  // namespace vesk

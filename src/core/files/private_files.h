@@ -1,0 +1,49 @@
+#pragma once
+// The one writer of stored files: owner-only (0600) files replaced atomically, 0700 folders.
+
+#include <filesystem>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+
+namespace vesk {
+
+namespace fs = std::filesystem;
+
+// A failed file operation: the error number, the path, and "<file name>: <system text>".
+class FileError : public std::runtime_error {
+public:
+    FileError(int code, fs::path path);
+    FileError(int code, fs::path path, const std::string& message);
+    int code() const { return code_; }
+    const fs::path& path() const { return path_; }
+
+private:
+    int code_;
+    fs::path path_;
+};
+
+namespace private_files {
+
+// Writes `bytes` to a temporary 0600 file beside `target` and renames it over the target.
+// On failure the target keeps its old content (or stays absent). Throws FileError.
+void write(std::string_view bytes, const fs::path& target);
+
+// Writes only when the current content differs; an equal file is just tightened. Returns whether it wrote.
+bool writeIfChanged(std::string_view bytes, const fs::path& target);
+
+// Creates the folder and missing ancestors with mode 0700; an existing folder keeps its mode.
+void createFolder(const fs::path& folder);
+
+// Removes group and other bits from a file or folder owned by this user; links are never followed.
+void tighten(const fs::path& path);
+
+// Tightens everything under `root` owned by this user; returns how many entries changed.
+int secure(const fs::path& root);
+
+// The whole content of a file; nothing when it cannot be read.
+std::optional<std::string> read(const fs::path& path);
+
+}  // namespace private_files
+}  // namespace vesk

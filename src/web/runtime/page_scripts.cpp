@@ -1,0 +1,61 @@
+#include "web/runtime/page_scripts.h"
+
+#include <stdexcept>
+
+#include <gio/gio.h>
+#include <jsc/jsc.h>
+
+namespace vesk::web {
+namespace {
+
+struct Handler {
+    std::function<void(const Json&)> callback;
+};
+
+void deliver(WebKitUserContentManager*, JSCValue* value, gpointer data) {
+    auto* handler = static_cast<Handler*>(data);
+    char* text = jsc_value_to_json(value, 0);
+    if (!text) return;
+    auto parsed = json::parse(text);
+    g_free(text);
+    if (parsed) handler->callback(*parsed);
+}
+
+}  // namespace
+
+std::string scriptSource(const std::string& name) {
+    std::string path = "/vesk/scripts/" + name;
+    GBytes* bytes = g_resources_lookup_data(path.c_str(), G_RESOURCE_LOOKUP_FLAGS_NONE, nullptr);
+    if (!bytes) throw std::runtime_error("Missing page script " + name);
+    gsize size = 0;
+    auto* data = static_cast<const char*>(g_bytes_get_data(bytes, &size));
+    std::string source(data, size);
+    g_bytes_unref(bytes);
+    return source;
+}
+
+void installScript(WebKitUserContentManager* manager, const std::string& name, ScriptFrames frames,
+                   ScriptTime time, const char* world) {
+    std::string source = scriptSource(name);
+    WebKitUserScript* script = webkit_user_script_new_for_world(
+        source.c_str(),
+        frames == ScriptFrames::allFrames ? WEBKIT_USER_CONTENT_INJECT_ALL_FRAMES
+                                          : WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+        time == ScriptTime::documentStart ? WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START
+                                          : WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_END,
+        world, nullptr, nullptr);
+    webkit_user_content_manager_add_script(manager, script);
+    webkit_user_script_unref(script);
+}
+
+void onScriptMessage(WebKitUserContentManager* manager, const std::string& name,
+                     std::function<void(const Json&)> callback, const char* world) {
+    webkit_user_content_manager_register_script_message_handler(manager, name.c_str(), world);
+    auto* handler = new Handler{std::move(callback)};
+    std::string signal = "script-message-received::" + name;
+    g_signal_connect_data(manager, signal.c_str(), G_CALLBACK(deliver), handler,
+                          [](gpointer data, GClosure*) { delete static_cast<Handler*>(data); },
+                          GConnectFlags{});
+}
+
+}  // namespace vesk::web

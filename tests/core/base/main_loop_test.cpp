@@ -1,0 +1,110 @@
+#include <atomic>
+#include <thread>
+#include <vector>
+
+#include "core/base/async.h"
+#include "core/base/main_loop.h"
+#include "core/base/published.h"
+#include "core/base/serial_queue.h"
+#include "core/base/timer.h"
+#include "support/testing.h"
+
+namespace vesk {
+namespace {
+
+using testing::runUntil;
+
+TEST(MainLoop, PostsFromOtherThreadsRunOnMainInOrder) {
+    std::vector<int> seen;
+    std::atomic<bool> wrongThread{false};
+    std::thread poster([&] {
+        for (int i = 0; i < 1000; ++i)
+            main_loop::post([&, i] {
+                if (!main_loop::isMainThread()) wrongThread = true;
+                seen.push_back(i);
+            });
+    });
+    poster.join();
+    ASSERT_TRUE(runUntil([&] { return seen.size() == 1000; }));
+    EXPECT_FALSE(wrongThread);
+    for (int i = 0; i < 1000; ++i) ASSERT_EQ(seen[i], i);
+}
+
+TEST(SerialQueue, RunsJobsInOrderAndFlushWaitsForThem) {
+    SerialQueue queue("Vesk.test.queue");
+    std::vector<int> order;
+    for (int i = 0; i < 100; ++i) queue.async([&order, i] { order.push_back(i); });
+    queue.flush();
+    ASSERT_EQ(order.size(), 100u);
+    for (int i = 0; i < 100; ++i) EXPECT_EQ(order[i], i);
+}
+
+TEST(SerialQueue, DeliversResultsOnTheMainLoop) {
+    SerialQueue queue("Vesk.test.result");
+    int result = 0;
+    bool onMain = false;
+    queue.async([] { return 42; },
+                [&](int value) {
+                    result = value;
+                    onMain = main_loop::isMainThread();
+                });
+    ASSERT_TRUE(runUntil([&] { return result != 0; }));
+    EXPECT_EQ(result, 42);
+    EXPECT_TRUE(onMain);
+}
+
+TEST(Published, EmitsOnlyOnChange) {
+    Published<int> value(1);
+    int changes = 0;
+    auto connection = value.observe([&] { ++changes; });
+    value.set(1);
+    value.set(2);
+    value.update([](int& v) { v = 3; });
+    EXPECT_EQ(changes, 2);
+    EXPECT_EQ(value.get(), 3);
+}
+
+TEST(OwnedTimer, FiresOnceAndCancelsWithItsOwner) {
+    int fired = 0;
+    {
+        OwnedTimer timer;
+        timer.once(std::chrono::milliseconds(10), [&] { ++fired; });
+        ASSERT_TRUE(runUntil([&] { return fired == 1; }));
+        EXPECT_FALSE(timer.isPending());
+        timer.once(std::chrono::milliseconds(10), [&] { ++fired; });
+    }
+    testing::spin(50);
+    EXPECT_EQ(fired, 1);
+}
+
+TEST(OneShot, DeliversOnceAndNeverAfterCancel) {
+    int calls = 0;
+    OneShot<int> shot([&](int) { ++calls; });
+    std::thread([&] {
+        shot.resolve(1);
+        shot.resolve(2);
+    }).join();
+    ASSERT_TRUE(runUntil([&] { return calls == 1; }));
+    testing::spin(20);
+    EXPECT_EQ(calls, 1);
+
+    int cancelledCalls = 0;
+    OneShot<int> cancelled([&](int) { ++cancelledCalls; });
+    cancelled.resolve(1);
+    cancelled.cancel();
+    testing::spin(20);
+    EXPECT_EQ(cancelledCalls, 0);
+}
+
+TEST(Generation, OnlyTheNewestIsCurrent) {
+    Generation generation;
+    auto first = generation.next();
+    auto second = generation.next();
+    EXPECT_FALSE(generation.isCurrent(first));
+    EXPECT_TRUE(generation.isCurrent(second));
+    generation.invalidate();
+    EXPECT_FALSE(generation.isCurrent(second));
+}
+
+}  // namespace
+}  // namespace vesk

@@ -1,0 +1,24 @@
+// The main of every test suite: test mode for the support folder, then GoogleTest.
+
+#include <filesystem>
+
+#include <gtest/gtest.h>
+#ifdef VESK_TEST_MAIN_DISPLAY
+#include <gtk/gtk.h>
+#endif
+
+#include "core/base/main_loop.h"
+#include "core/files/library_paths.h"
+
+int main(int argc, char** argv) {
+    vesk::main_loop::markMainThread();
+    vesk::library_paths::markTestRun();
+    ::testing::InitGoogleTest(&argc, argv);
+#ifdef VESK_TEST_MAIN_DISPLAY
+    gtk_init();
+#endif
+    int status = RUN_ALL_TESTS();
+    std::error_code ignored;
+    std::filesystem::remove_all(vesk::library_paths::testSupport(), ignored);
+    return status;
+}

@@ -1,0 +1,2 @@
+#define VESK_TEST_MAIN_DISPLAY 1
+#include "main.cpp"

@@ -1,0 +1,56 @@
+#include "support/testing.h"
+
+#include <atomic>
+#include <fstream>
+#include <sstream>
+
+#include <sys/stat.h>
+
+#include "core/files/library_paths.h"
+
+namespace vesk::testing {
+
+TempFolder::TempFolder() {
+    static std::atomic<int> counter{0};
+    path_ = library_paths::testSupport() / ("temp-" + std::to_string(++counter));
+    fs::remove_all(path_);
+    fs::create_directories(path_);
+}
+
+TempFolder::~TempFolder() {
+    std::error_code ignored;
+    // Tests may leave read-only folders behind; make them removable first.
+    for (auto it = fs::recursive_directory_iterator(path_, fs::directory_options::skip_permission_denied, ignored);
+         it != fs::recursive_directory_iterator(); it.increment(ignored)) {
+        if (it->is_directory(ignored) && !it->is_symlink(ignored))
+            fs::permissions(it->path(), fs::perms::owner_all, fs::perm_options::add, ignored);
+    }
+    fs::remove_all(path_, ignored);
+}
+
+fs::path fixture(const std::string& relative) { return fs::path(VESK_TEST_FIXTURES) / relative; }
+
+std::string readFile(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream content;
+    content << in.rdbuf();
+    return content.str();
+}
+
+void writeFile(const fs::path& path, const std::string& content, fs::perms mode) {
+    fs::create_directories(path.parent_path());
+    std::ofstream(path, std::ios::binary | std::ios::trunc) << content;
+    fs::permissions(path, mode);
+}
+
+void spin(int ms) {
+    main_loop::runUntil([] { return false; }, ms);
+}
+
+unsigned mode(const fs::path& path) {
+    struct stat info {};
+    if (::lstat(path.c_str(), &info) != 0) return 0;
+    return info.st_mode & 07777;
+}
+
+}  // namespace vesk::testing

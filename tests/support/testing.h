@@ -1,0 +1,48 @@
+#pragma once
+// Helpers shared by every test suite.
+
+#include <filesystem>
+#include <functional>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "core/base/main_loop.h"
+
+namespace vesk::testing {
+
+namespace fs = std::filesystem;
+
+// A fresh folder under the test support folder, removed with the object.
+class TempFolder {
+public:
+    TempFolder();
+    ~TempFolder();
+    TempFolder(const TempFolder&) = delete;
+    TempFolder& operator=(const TempFolder&) = delete;
+    const fs::path& path() const { return path_; }
+    fs::path operator/(const std::string& name) const { return path_ / name; }
+
+private:
+    fs::path path_;
+};
+
+// A file under tests/fixtures.
+fs::path fixture(const std::string& relative);
+
+// The whole content of a file, or "" when it cannot be read.
+std::string readFile(const fs::path& path);
+void writeFile(const fs::path& path, const std::string& content, fs::perms mode = fs::perms(0644));
+
+// Spins the main loop until `done` holds; false when `timeoutMs` passed first.
+inline bool runUntil(const std::function<bool()>& done, int timeoutMs = 5000) {
+    return main_loop::runUntil(done, timeoutMs);
+}
+
+// Spins the main loop for about `ms` milliseconds.
+void spin(int ms);
+
+// Octal permission bits of a path, not following links.
+unsigned mode(const fs::path& path);
+
+}  // namespace vesk::testing

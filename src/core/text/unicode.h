@@ -1,0 +1,21 @@
+#pragma once
+// Unicode-aware basics for UTF-8 text: lower-casing, case-blind search, white space.
+
+#include <string>
+#include <string_view>
+
+namespace vesk::unicode {
+
+// Lower case by the root locale's rules (not the user's).
+std::string lowercased(std::string_view text);
+
+// Whether `part` occurs in `text` when both are case-folded. An empty part never occurs.
+bool containsIgnoringCase(std::string_view text, std::string_view part);
+
+// Whether a code point has the Unicode White_Space property (blanks and line breaks).
+bool isWhiteSpace(char32_t codePoint);
+
+// The text without white space and line breaks at either end.
+std::string_view trimmed(std::string_view text);
+
+}  // namespace vesk::unicode

@@ -1,0 +1,105 @@
+#include "core/commands/key_combo.h"
+
+#include <glib.h>
+
+namespace vesk {
+namespace {
+
+using Modifier = KeyCombo::Modifier;
+
+std::string utf8(char32_t character) {
+    char buffer[8] = {};
+    int length = g_unichar_to_utf8(static_cast<gunichar>(character), buffer);
+    return std::string(buffer, static_cast<std::size_t>(length));
+}
+
+// GTK's own names and labels of the punctuation the command table uses.
+struct KeyName {
+    char32_t character;
+    const char* keysym;
+    const char* label;
+};
+constexpr KeyName kPunctuation[] = {
+    {U'.', "period", "."},       {U',', "comma", ","},        {U'[', "bracketleft", "["},
+    {U']', "bracketright", "]"}, {U'+', "plus", "+"},         {U'=', "equal", "="},
+    {U'-', "minus", "-"},        {U'?', "question", "?"},     {U'\\', "backslash", "Backslash"},
+};
+
+const KeyName* punctuation(char32_t character) {
+    for (const auto& name : kPunctuation)
+        if (name.character == character) return &name;
+    return nullptr;
+}
+
+}  // namespace
+
+KeyCombo::KeyCombo(char32_t character, std::set<Modifier> modifiers)
+    : key_(Special::character), character_(g_unichar_tolower(character)), modifiers_(std::move(modifiers)) {}
+
+KeyCombo::KeyCombo(Special key, std::set<Modifier> modifiers) : key_(key), modifiers_(std::move(modifiers)) {}
+
+bool KeyCombo::usesControl() const {
+    return modifiers_.count(Modifier::command) || modifiers_.count(Modifier::control);
+}
+
+bool KeyCombo::matches(const KeyEvent& event) const {
+    if (event.type != KeyEvent::Type::keyDown) return false;
+    if (event.shift != (modifiers_.count(Modifier::shift) > 0)) return false;
+    if (event.control != usesControl()) return false;
+    if (event.alt != (modifiers_.count(Modifier::option) > 0)) return false;
+    using S = KeyEvent::Special;
+    switch (key_) {
+        case Special::escape: return event.special == S::escape;
+        case Special::tab: return event.special == S::tab || event.special == S::backTab || event.characters == "\t";
+        case Special::upArrow: return event.special == S::upArrow;
+        case Special::downArrow: return event.special == S::downArrow;
+        case Special::leftArrow: return event.special == S::leftArrow;
+        case Special::rightArrow: return event.special == S::rightArrow;
+        case Special::character: {
+            if (event.characters.empty()) return false;
+            gchar* lower = g_utf8_strdown(event.characters.c_str(), -1);
+            bool same = lower == utf8(character_);
+            g_free(lower);
+            return same;
+        }
+    }
+    return false;
+}
+
+std::string KeyCombo::description() const {
+    std::string text;
+    if (modifiers_.count(Modifier::shift)) text += "Shift+";
+    if (usesControl()) text += "Ctrl+";
+    if (modifiers_.count(Modifier::option)) text += "Alt+";
+    switch (key_) {
+        case Special::upArrow: return text + "Up";
+        case Special::downArrow: return text + "Down";
+        case Special::leftArrow: return text + "Left";
+        case Special::rightArrow: return text + "Right";
+        case Special::tab: return text + "Tab";
+        case Special::escape: return text + "Escape";
+        case Special::character: break;
+    }
+    if (const auto* name = punctuation(character_)) return text + name->label;
+    return text + utf8(g_unichar_toupper(character_));
+}
+
+std::string KeyCombo::accelerator() const {
+    std::string text;
+    if (modifiers_.count(Modifier::shift)) text += "<Shift>";
+    if (usesControl()) text += "<Control>";
+    if (modifiers_.count(Modifier::option)) text += "<Alt>";
+    switch (key_) {
+        case Special::upArrow: return text + "Up";
+        case Special::downArrow: return text + "Down";
+        case Special::leftArrow: return text + "Left";
+        case Special::rightArrow: return text + "Right";
+        case Special::tab: return text + "Tab";
+        case Special::escape: return text + "Escape";
+        case Special::character: break;
+    }
+    if (const auto* name = punctuation(character_)) return text + name->keysym;
+    return text + utf8(character_);
+}
+
+}  // namespace vesk

@@ -1,0 +1,106 @@
+#include <map>
+
+#include "core/commands/vesk_command.h"
+#include "support/testing.h"
+
+namespace vesk {
+namespace {
+
+using M = KeyCombo::Modifier;
+using K = KeyCombo::Special;
+
+TEST(VeskCommand, EveryCombinationBelongsToOneCommandOnly) {
+    std::map<std::string, std::string> owners;
+    for (VeskCommand command : vesk_command::allCases()) {
+        auto combos = vesk_command::shortcuts(command);
+        ASSERT_FALSE(combos.empty()) << vesk_command::rawValue(command);
+        for (const auto& combo : combos) {
+            auto [it, inserted] = owners.emplace(combo.accelerator(), std::string(vesk_command::rawValue(command)));
+            EXPECT_TRUE(inserted) << combo.description() << " is used by " << it->second << " and "
+                                  << vesk_command::rawValue(command);
+        }
+    }
+    EXPECT_EQ(owners.size(), 60u);
+}
+
+TEST(VeskCommand, ShowsCombinationsTheGtkWay) {
+    struct Case {
+        VeskCommand command;
+        std::vector<std::string> texts;
+    };
+    const Case cases[] = {
+        {VeskCommand::newTab, {"Ctrl+T"}},
+        {VeskCommand::reopenClosed, {"Shift+Ctrl+T"}},
+        {VeskCommand::reloadIgnoringCache, {"Shift+Ctrl+R", "Ctrl+Alt+R"}},
+        {VeskCommand::stopLoading, {"Ctrl+.", "Escape"}},
+        {VeskCommand::nextTab, {"Shift+Ctrl+]", "Ctrl+Alt+Right"}},
+        {VeskCommand::showPreviousTab, {"Shift+Ctrl+Tab"}},
+        {VeskCommand::zoomIn, {"Ctrl++", "Ctrl+="}},
+        {VeskCommand::zoomOut, {"Ctrl+-"}},
+        {VeskCommand::help, {"Ctrl+?"}},
+        {VeskCommand::toggleWall, {"Ctrl+Backslash"}},
+        {VeskCommand::projectsMap, {"Ctrl+Alt+1"}},
+        {VeskCommand::nextNewPart, {"Ctrl+Alt+Down"}},
+    };
+    for (const auto& c : cases) {
+        std::vector<std::string> texts;
+        for (const auto& combo : vesk_command::shortcuts(c.command)) texts.push_back(combo.description());
+        EXPECT_EQ(texts, c.texts) << vesk_command::rawValue(c.command);
+    }
+    auto goToTab = vesk_command::shortcuts(VeskCommand::goToTab);
+    ASSERT_EQ(goToTab.size(), 8u);
+    EXPECT_EQ(goToTab.front().description(), "Ctrl+1");
+    EXPECT_EQ(goToTab.back().description(), "Ctrl+8");
+}
+
+TEST(VeskCommand, DerivedListsHoldExactlyTheirCombinations) {
+    std::vector<std::string> window;
+    for (const auto& [combo, command] : vesk_command::windowShortcuts())
+        window.push_back(combo.description() + " " + std::string(vesk_command::rawValue(command)));
+    EXPECT_EQ(window, (std::vector<std::string>{"Ctrl+Alt+R reloadIgnoringCache", "Ctrl+Alt+Right nextTab",
+                                                "Ctrl+Alt+Left previousTab", "Ctrl+= zoomIn",
+                                                "Ctrl+Alt+J webInspector"}));
+    auto menuFirst = vesk_command::menuFirstShortcuts();
+    ASSERT_EQ(menuFirst.size(), 13u);
+    EXPECT_EQ(menuFirst.front().second, VeskCommand::sendTask);
+    EXPECT_EQ(menuFirst.back().first.description(), "Shift+Ctrl+M");
+}
+
+TEST(VeskCommand, RawValuesAreExactCaseNames) {
+    EXPECT_EQ(vesk_command::fromRawValue("newTab"), VeskCommand::newTab);
+    EXPECT_EQ(vesk_command::fromRawValue("compactMode"), VeskCommand::compactMode);
+    EXPECT_FALSE(vesk_command::fromRawValue("NewTab"));
+    EXPECT_FALSE(vesk_command::fromRawValue(""));
+    for (VeskCommand command : vesk_command::allCases())
+        EXPECT_EQ(vesk_command::fromRawValue(vesk_command::rawValue(command)), command);
+}
+
+TEST(KeyCombo, MatchesOnlyTheExactKeyDown) {
+    KeyCombo ctrlT(U'T', {M::command});
+    EXPECT_EQ(ctrlT, KeyCombo(U't', {M::command}));
+    KeyCombo escape(K::escape, {});
+    KeyCombo previousTab(K::tab, {M::control, M::shift});
+    KeyEvent t{.control = true, .characters = "t"};
+    KeyEvent upperT{.control = true, .characters = "T"};
+    KeyEvent shiftT{.shift = true, .control = true, .characters = "t"};
+    KeyEvent tUp{.type = KeyEvent::Type::keyUp, .control = true, .characters = "t"};
+    KeyEvent plainEscape{.special = KeyEvent::Special::escape};
+    KeyEvent ctrlEscape{.control = true, .special = KeyEvent::Special::escape};
+    KeyEvent backTab{.shift = true, .control = true, .special = KeyEvent::Special::backTab};
+    KeyEvent noText{.control = true};
+    struct Case {
+        const KeyCombo& combo;
+        const KeyEvent& event;
+        bool matches;
+    };
+    const Case cases[] = {
+        {ctrlT, t, true},           {ctrlT, upperT, true},          {ctrlT, shiftT, false},
+        {ctrlT, tUp, false},        {ctrlT, noText, false},         {escape, plainEscape, true},
+        {escape, ctrlEscape, false}, {previousTab, backTab, true},
+    };
+    for (std::size_t i = 0; i < std::size(cases); ++i)
+        EXPECT_EQ(cases[i].combo.matches(cases[i].event), cases[i].matches) << "case " << i;
+}
+
+}  // namespace
+}  // namespace vesk

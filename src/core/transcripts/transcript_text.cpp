@@ -1,63 +1,14 @@
 #include "core/transcripts/transcript_text.h"
 
-#include <memory>
-
-#include <unicode/brkiter.h>
-#include <unicode/uchar.h>
-#include <unicode/utext.h>
 #include <unicode/utf8.h>
+
+#include "core/text/graphemes.h"
+#include "core/text/unicode.h"
 
 namespace vesk {
 namespace {
 
 constexpr std::string_view kClipSeparator = "\n\u2026\n";
-
-// ASCII text without carriage returns has one character per byte (CR LF is one character).
-bool oneCharacterPerByte(std::string_view text) {
-    for (unsigned char c : text) {
-        if (c >= 0x80 || c == '\r') return false;
-    }
-    return true;
-}
-
-icu::BreakIterator* characterBreaks() {
-    thread_local std::unique_ptr<icu::BreakIterator> iterator = [] {
-        UErrorCode status = U_ZERO_ERROR;
-        std::unique_ptr<icu::BreakIterator> made(icu::BreakIterator::createCharacterInstance(icu::Locale::getRoot(), status));
-        return U_SUCCESS(status) ? std::move(made) : nullptr;
-    }();
-    return iterator.get();
-}
-
-std::string clipByCharacters(std::string_view text, std::size_t limit, std::size_t head, std::size_t tail) {
-    icu::BreakIterator* breaks = characterBreaks();
-    if (!breaks) return std::string(text);
-    UErrorCode status = U_ZERO_ERROR;
-    UText ut = UTEXT_INITIALIZER;
-    utext_openUTF8(&ut, text.data(), static_cast<int64_t>(text.size()), &status);
-    breaks->setText(&ut, status);
-    if (U_FAILURE(status)) {
-        utext_close(&ut);
-        return std::string(text);
-    }
-    std::size_t count = 0;
-    breaks->first();
-    while (count <= limit && breaks->next() != icu::BreakIterator::DONE) ++count;
-    std::string out;
-    if (count <= limit) {
-        out = std::string(text);
-    } else {
-        breaks->first();
-        auto headEnd = static_cast<std::size_t>(breaks->next(static_cast<int32_t>(head)));
-        breaks->last();
-        auto tailStart = static_cast<std::size_t>(breaks->next(-static_cast<int32_t>(tail)));
-        out.reserve(headEnd + kClipSeparator.size() + text.size() - tailStart);
-        out.append(text.substr(0, headEnd)).append(kClipSeparator).append(text.substr(tailStart));
-    }
-    breaks->setText(icu::UnicodeString());
-    utext_close(&ut);
-    return out;
-}
 
 UChar32 codePointAt(std::string_view text, std::size_t& at) {
     UChar32 c;
@@ -67,7 +18,7 @@ UChar32 codePointAt(std::string_view text, std::size_t& at) {
     return c;
 }
 
-bool isWhiteSpace(UChar32 c) { return c >= 0 && u_isUWhiteSpace(c); }
+bool isWhiteSpace(UChar32 c) { return c >= 0 && unicode::isWhiteSpace(static_cast<char32_t>(c)); }
 
 // The byte offset after the white space that starts at `at`.
 std::size_t skipWhiteSpace(std::string_view text, std::size_t at) {
@@ -87,19 +38,6 @@ std::size_t skipNonWhiteSpace(std::string_view text, std::size_t at) {
         at = next;
     }
     return at;
-}
-
-std::string_view trimmed(std::string_view text) {
-    std::size_t start = skipWhiteSpace(text, 0);
-    std::size_t end = text.size();
-    while (end > start) {
-        int32_t i = static_cast<int32_t>(end);
-        UChar32 c;
-        U8_PREV(text.data(), 0, i, c);
-        if (!isWhiteSpace(c)) break;
-        end = static_cast<std::size_t>(i);
-    }
-    return text.substr(start, end - start);
 }
 
 void replaceAll(std::string& text, std::string_view from, std::string_view to) {
@@ -122,10 +60,12 @@ std::string TranscriptText::clip(std::string_view text, std::size_t limit) {
     if (text.size() <= limit) return std::string(text);
     const std::size_t head = limit * 3 / 10;
     const std::size_t tail = limit * 7 / 10;
-    if (!oneCharacterPerByte(text)) return clipByCharacters(text, limit, head, tail);
+    if (graphemes::count(text) <= limit) return std::string(text);
+    std::string_view first = graphemes::prefix(text, head);
+    std::string_view last = graphemes::suffix(text, tail);
     std::string out;
-    out.reserve(head + kClipSeparator.size() + tail);
-    out.append(text.substr(0, head)).append(kClipSeparator).append(text.substr(text.size() - tail));
+    out.reserve(first.size() + kClipSeparator.size() + last.size());
+    out.append(first).append(kClipSeparator).append(last);
     return out;
 }
 
@@ -195,8 +135,8 @@ std::size_t ShellCommand::wrapperLength(std::string_view command) {
 
 std::string ShellCommand::display(std::string_view command) {
     std::size_t wrapper = wrapperLength(command);
-    if (wrapper == 0) return std::string(trimmed(command));
-    std::string_view rest = trimmed(command.substr(wrapper));
+    if (wrapper == 0) return std::string(unicode::trimmed(command));
+    std::string_view rest = unicode::trimmed(command.substr(wrapper));
     if (rest.size() >= 2 && rest.front() == '\'' && rest.back() == '\'') {
         std::string script(rest.substr(1, rest.size() - 2));
         replaceAll(script, "'\\''", "'");

@@ -93,7 +93,7 @@ struct Hasher {
             .add(value.preview)
             .add(value.modifiedAt)
             .add(value.filePath)
-            .add(toString(value.titleSource))
+            .add(std::string(rawValue(value.titleSource)))
             .add(value.cwd)
             .add(value.subpath)
             .add(value.checkout)
@@ -124,7 +124,7 @@ std::int64_t daysFromCivil(std::int64_t year, unsigned month, unsigned day) {
 
 }  // namespace
 
-std::string toString(SessionTitleSource source) { return kTitleSources[static_cast<int>(source)]; }
+std::string rawValue(SessionTitleSource source) { return kTitleSources[static_cast<int>(source)]; }
 
 std::optional<SessionTitleSource> sessionTitleSource(std::string_view text) {
     for (int i = 0; i < 6; ++i) {
@@ -209,7 +209,7 @@ Json toJson(const AgentSession& value, DateCoding coding) {
               {"preview", value.preview},
               {"modifiedAt", encodeDate(value.modifiedAt, coding)},
               {"filePath", value.filePath},
-              {"titleSource", toString(value.titleSource)},
+              {"titleSource", std::string(rawValue(value.titleSource))},
               {"cwd", value.cwd},
               {"workingDirectoryExists", value.workingDirectoryExists}};
     putOptional(json, "subpath", value.subpath);

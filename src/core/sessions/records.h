@@ -16,7 +16,7 @@ namespace vesk {
 
 // Where a session's title came from, in order of preference.
 enum class SessionTitleSource { threadName, custom, generated, summary, firstMessage, untitled };
-std::string toString(SessionTitleSource source);
+std::string rawValue(SessionTitleSource source);
 std::optional<SessionTitleSource> sessionTitleSource(std::string_view text);
 
 // How a document writes its dates.

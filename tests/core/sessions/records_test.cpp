@@ -87,7 +87,9 @@ TEST(Records, InternetDates) {
     for (const auto& c : cases) {
         auto date = parseInternetDate(c.text, c.fraction);
         ASSERT_EQ(date.has_value(), c.seconds.has_value()) << c.text;
-        if (date) EXPECT_DOUBLE_EQ(unixSeconds(*date), *c.seconds) << c.text;
+        if (date) {
+            EXPECT_DOUBLE_EQ(unixSeconds(*date), *c.seconds) << c.text;
+        }
     }
     EXPECT_EQ(internetDate(dateFromUnixSeconds(1740821400.7)), "2025-03-01T09:30:00Z");
 }

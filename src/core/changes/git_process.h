@@ -1,0 +1,36 @@
+#pragma once
+// Runs one git command to completion: exact arguments and environment, optional standard input,
+// the whole standard output as bytes, a time limit. Blocks the calling (worker) thread.
+
+#include <chrono>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace vesk::git_process {
+
+namespace fs = std::filesystem;
+
+struct Output {
+    int status = 0;
+    std::string text;        // standard output, untouched bytes
+    std::string diagnostic;  // the tail of the error output, trimmed
+    bool succeeded() const { return status == 0; }
+};
+
+struct Options {
+    std::optional<fs::path> index;  // GIT_INDEX_FILE
+    std::string input;              // written to standard input, which is then closed
+    std::chrono::milliseconds timeout{15000};
+};
+
+// The process environment without GIT_* variables, with optional locks and prompts off. Made once.
+const std::vector<std::string>& environment();
+
+// "-C <folder>" and the fixed settings go before `arguments`. Nothing when git could not be
+// started or ran past the time limit (the child's group is then stopped).
+std::optional<Output> run(const fs::path& git, const std::vector<std::string>& arguments, const fs::path& folder,
+                          const Options& options = {});
+
+}  // namespace vesk::git_process

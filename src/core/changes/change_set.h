@@ -1,46 +1,17 @@
 #pragma once
-// The file changes of one agent turn, the checkpoint taken before it, and the error of change tracking.
+// What change tracking hands the hub: the checkpoint taken before a turn, the outcome of taking
+// it, and the error whose message is shown to the user. The change set itself is a transcript record.
 
-#include <cstdint>
 #include <optional>
 #include <stdexcept>
 #include <string>
 #include <variant>
 #include <vector>
 
-#include "core/base/dates.h"
 #include "core/base/json.h"
+#include "core/transcripts/change_set.h"
 
 namespace vesk {
-
-struct ChangeSet {
-    struct File {
-        enum class Status { added, modified, deleted };
-
-        std::string path;
-        Status status = Status::modified;
-        std::int64_t additions = 0;
-        std::int64_t deletions = 0;
-        bool binary = false;
-        std::optional<std::string> patch;
-        bool truncated = false;
-
-        bool operator==(const File&) const = default;
-    };
-
-    std::string id;
-    std::string root;
-    std::optional<std::string> branch;
-    std::string baseTree;
-    std::string resultTree;
-    std::vector<File> files;
-    std::int64_t additions = 0;
-    std::int64_t deletions = 0;
-    Date createdAt{};
-    std::optional<Date> undoneAt;
-
-    bool operator==(const ChangeSet&) const = default;
-};
 
 struct WorkspaceCheckpoint {
     std::string root;
@@ -50,6 +21,9 @@ struct WorkspaceCheckpoint {
 
     bool operator==(const WorkspaceCheckpoint&) const = default;
 };
+
+void to_json(Json& out, const WorkspaceCheckpoint& checkpoint);
+void from_json(const Json& in, WorkspaceCheckpoint& checkpoint);
 
 // Either a checkpoint, or the sentence that says why the folder's changes are not tracked.
 struct CheckpointOutcome {
@@ -68,15 +42,5 @@ public:
     explicit ChangeSetError(const std::string& message) : std::runtime_error(message) {}
     std::string message() const { return what(); }
 };
-
-const char* rawValue(ChangeSet::File::Status status);
-
-// Stored forms. Readers are strict and throw strict::DecodeError.
-OrderedJson toJson(const ChangeSet::File& file);
-OrderedJson toJson(const ChangeSet& changeSet);
-OrderedJson toJson(const WorkspaceCheckpoint& checkpoint);
-ChangeSet::File fileFromJson(const Json& value);
-ChangeSet changeSetFromJson(const Json& value);
-WorkspaceCheckpoint checkpointFromJson(const Json& value);
 
 }  // namespace vesk

@@ -1,5 +1,7 @@
 #include "core/changes/git_process.h"
 
+#include "core/gittool/git_tool.h"
+
 #include <algorithm>
 #include <cerrno>
 #include <csignal>
@@ -11,8 +13,6 @@
 #include <sys/wait.h>
 #include <pthread.h>
 #include <unistd.h>
-
-extern char** environ;
 
 namespace vesk::git_process {
 namespace {
@@ -77,27 +77,13 @@ ssize_t writeWithoutSignal(int fd, const char* data, std::size_t size) {
 
 }  // namespace
 
-const std::vector<std::string>& environment() {
-    static const std::vector<std::string> variables = [] {
-        std::vector<std::string> result;
-        for (char** entry = environ; entry && *entry; ++entry) {
-            std::string_view text(*entry);
-            if (text.starts_with("GIT_")) continue;
-            result.emplace_back(text);
-        }
-        result.emplace_back("GIT_OPTIONAL_LOCKS=0");
-        result.emplace_back("GIT_TERMINAL_PROMPT=0");
-        return result;
-    }();
-    return variables;
-}
-
 std::optional<Output> run(const fs::path& git, const std::vector<std::string>& arguments, const fs::path& folder,
                           const Options& options) {
     std::vector<std::string> argv{git.string(), "-C", folder.string(), "-c", "core.quotepath=off",
                                   "-c", "log.showSignature=false", "-c", "core.fsmonitor=false"};
     argv.insert(argv.end(), arguments.begin(), arguments.end());
-    std::vector<std::string> env = environment();
+    std::vector<std::string> env;
+    for (const auto& [name, value] : GitTool::environment()) env.push_back(name + "=" + value);
     if (options.index) env.push_back("GIT_INDEX_FILE=" + options.index->string());
 
     std::vector<char*> argvPointers, envPointers;

@@ -1,6 +1,7 @@
 #pragma once
-// Runs one git command to completion: exact arguments and environment, optional standard input,
-// the whole standard output as bytes, a time limit. Blocks the calling (worker) thread.
+// Runs one git command to completion with git's shared environment, an optional private index,
+// optional standard input and the whole standard output as bytes (NUL-separated lists and blobs),
+// under a time limit. Blocks the calling (worker) thread.
 
 #include <chrono>
 #include <filesystem>
@@ -24,9 +25,6 @@ struct Options {
     std::string input;              // written to standard input, which is then closed
     std::chrono::milliseconds timeout{15000};
 };
-
-// The process environment without GIT_* variables, with optional locks and prompts off. Made once.
-const std::vector<std::string>& environment();
 
 // "-C <folder>" and the fixed settings go before `arguments`. Nothing when git could not be
 // started or ran past the time limit (the child's group is then stopped).

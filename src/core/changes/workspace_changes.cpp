@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <map>
 #include <set>
-#include <thread>
 
 #include <glib.h>
 #include <sys/stat.h>
@@ -14,6 +13,7 @@
 #include "core/changes/git_process.h"
 #include "core/changes/work_tree_files.h"
 #include "core/files/library_paths.h"
+#include "core/localfile/background_io.h"
 
 namespace vesk {
 namespace {
@@ -155,7 +155,7 @@ std::map<std::string, Entry> treeEntries(std::string_view listing) {
     return entries;
 }
 
-void runInBackground(std::function<void()> work) { std::thread(std::move(work)).detach(); }
+void runInBackground(std::function<void()> work) { BackgroundIO::submit(std::move(work)); }
 
 }  // namespace
 

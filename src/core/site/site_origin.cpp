@@ -16,9 +16,9 @@ int defaultPort(std::string_view scheme) {
 
 }  // namespace
 
-SiteOrigin::SiteOrigin(std::string_view scheme_, std::string_view host_, int port_)
-    : scheme(unicode::lowercased(scheme_)), host(unicode::lowercased(host_)) {
-    port = port_ < 0 || port_ == defaultPort(scheme) ? 0 : port_;
+SiteOrigin::SiteOrigin(std::string_view schemeText, std::string_view hostText, int givenPort)
+    : scheme(unicode::lowercased(schemeText)), host(unicode::lowercased(hostText)) {
+    port = givenPort < 0 || givenPort == defaultPort(scheme) ? 0 : givenPort;
 }
 
 std::optional<SiteOrigin> SiteOrigin::fromURL(std::string_view url) {

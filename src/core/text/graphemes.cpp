@@ -1,7 +1,7 @@
 #include "core/text/graphemes.h"
 
+#include <algorithm>
 #include <memory>
-#include <vector>
 
 #include <unicode/brkiter.h>
 #include <unicode/utext.h>
@@ -30,34 +30,59 @@ icu::BreakIterator* iterator() {
     return cached.get();
 }
 
-// Byte offsets of every character boundary of non-ASCII text, 0 and the size included.
-// Ill-formed bytes count as one character each.
-std::vector<std::size_t> boundaries(std::string_view text) {
-    std::vector<std::size_t> offsets;
-    UErrorCode status = U_ZERO_ERROR;
-    UText* utext = utext_openUTF8(nullptr, text.data(), static_cast<int64_t>(text.size()), &status);
-    icu::BreakIterator* breaks = iterator();
-    if (U_SUCCESS(status) && breaks) {
-        breaks->setText(utext, status);
-        if (U_SUCCESS(status))
-            for (int32_t at = breaks->first(); at != icu::BreakIterator::DONE; at = breaks->next())
-                offsets.push_back(static_cast<std::size_t>(at));
-        // Drops the iterator's reference to the text before the text goes away.
-        UErrorCode ignored = U_ZERO_ERROR;
-        UText* empty = utext_openUTF8(nullptr, "", 0, &ignored);
-        breaks->setText(empty, ignored);
-        utext_close(empty);
+// The thread's iterator set on one non-ASCII text for as long as this lives. Ill-formed bytes
+// count as one character each.
+class Breaks {
+public:
+    explicit Breaks(std::string_view text) : size_(text.size()) {
+        UErrorCode status = U_ZERO_ERROR;
+        utext_ = utext_openUTF8(nullptr, text.data(), static_cast<int64_t>(text.size()), &status);
+        breaks_ = U_SUCCESS(status) ? iterator() : nullptr;
+        if (breaks_) breaks_->setText(utext_, status);
+        if (U_FAILURE(status)) breaks_ = nullptr;
     }
-    utext_close(utext);
-    if (offsets.empty() || offsets.back() != text.size()) {
-        // No iterator: fall back to code points so that nothing is ever cut inside one.
-        offsets.clear();
-        for (std::size_t i = 0; i < text.size(); ++i)
-            if ((static_cast<unsigned char>(text[i]) & 0xC0) != 0x80) offsets.push_back(i);
-        offsets.push_back(text.size());
+    ~Breaks() {
+        if (breaks_) {
+            // Drops the iterator's hold on the text before the text goes away.
+            UErrorCode ignored = U_ZERO_ERROR;
+            UText* empty = utext_openUTF8(nullptr, "", 0, &ignored);
+            breaks_->setText(empty, ignored);
+            utext_close(empty);
+        }
+        utext_close(utext_);
     }
-    return offsets;
-}
+    Breaks(const Breaks&) = delete;
+    Breaks& operator=(const Breaks&) = delete;
+
+    std::size_t count() {
+        std::size_t n = 0;
+        if (!breaks_) return size_;
+        breaks_->first();
+        while (breaks_->next() != icu::BreakIterator::DONE) ++n;
+        return n;
+    }
+
+    // The offset after the first `n` characters; the size when there are fewer.
+    std::size_t afterFirst(std::size_t n) {
+        if (!breaks_) return std::min(n, size_);
+        int32_t at = breaks_->first();
+        for (std::size_t i = 0; i < n && at != icu::BreakIterator::DONE; ++i) at = breaks_->next();
+        return at == icu::BreakIterator::DONE ? size_ : static_cast<std::size_t>(at);
+    }
+
+    // The offset before the last `n` characters; 0 when there are fewer.
+    std::size_t beforeLast(std::size_t n) {
+        if (!breaks_) return n >= size_ ? 0 : size_ - n;
+        int32_t at = breaks_->last();
+        for (std::size_t i = 0; i < n && at != icu::BreakIterator::DONE; ++i) at = breaks_->previous();
+        return at == icu::BreakIterator::DONE ? 0 : static_cast<std::size_t>(at);
+    }
+
+private:
+    std::size_t size_;
+    UText* utext_ = nullptr;
+    icu::BreakIterator* breaks_ = nullptr;
+};
 
 }  // namespace
 
@@ -68,7 +93,7 @@ std::size_t count(std::string_view text) {
             if (!asciiBoundary(text, i)) --n;
         return n;
     }
-    return boundaries(text).size() - 1;
+    return Breaks(text).count();
 }
 
 std::string_view prefix(std::string_view text, std::size_t n) {
@@ -79,8 +104,7 @@ std::string_view prefix(std::string_view text, std::size_t n) {
             if (asciiBoundary(text, i) && ++seen == n) return text.substr(0, i);
         return text;
     }
-    auto offsets = boundaries(text);
-    return n + 1 >= offsets.size() ? text : text.substr(0, offsets[n]);
+    return text.substr(0, Breaks(text).afterFirst(n));
 }
 
 std::string_view suffix(std::string_view text, std::size_t n) {
@@ -91,8 +115,7 @@ std::string_view suffix(std::string_view text, std::size_t n) {
             if (asciiBoundary(text, i) && ++seen == n) return text.substr(i);
         return text;
     }
-    auto offsets = boundaries(text);
-    return n + 1 >= offsets.size() ? text : text.substr(offsets[offsets.size() - 1 - n]);
+    return text.substr(Breaks(text).beforeLast(n));
 }
 
 }  // namespace vesk::graphemes

@@ -146,10 +146,15 @@ TEST(ChildProcess, TerminateKillsTheWholeGroupAfterTheGrace) {
     run.child->terminate(0.3);
     ASSERT_TRUE(run.finish(5000));
     EXPECT_EQ(run.exit->signal, SIGKILL);
-    // The background sleep is gone too (at most a zombie awaiting its new parent).
-    auto stat = testing::readFile("/proc/" + run.lines.front() + "/stat");
-    auto state = stat.empty() ? std::string("gone") : stat.substr(stat.rfind(')') + 2, 1);
-    EXPECT_TRUE(state == "gone" || state == "Z") << state;
+    // The background sleep dies too (at most a zombie awaiting its new parent); SIGKILL is
+    // delivered at once but the process may take a moment to go.
+    std::string state;
+    auto dead = [&] {
+        auto stat = testing::readFile("/proc/" + run.lines.front() + "/stat");
+        state = stat.empty() ? std::string("gone") : stat.substr(stat.rfind(')') + 2, 1);
+        return state == "gone" || state == "Z";
+    };
+    EXPECT_TRUE(runUntil(dead, 3000)) << state;
 }
 
 TEST(ChildProcess, ABackgroundProcessHoldingThePipeDelaysTheExitBy2Seconds) {

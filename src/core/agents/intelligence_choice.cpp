@@ -1,0 +1,48 @@
+#include "core/agents/intelligence_choice.h"
+
+#include <array>
+
+namespace vesk {
+namespace {
+
+constexpr std::array<std::pair<IntelligenceOperation, std::string_view>, 10> names{{
+    {IntelligenceOperation::routing, "routing"},
+    {IntelligenceOperation::deepRouting, "deepRouting"},
+    {IntelligenceOperation::tabGrouping, "tabGrouping"},
+    {IntelligenceOperation::tabAssignment, "tabAssignment"},
+    {IntelligenceOperation::projectAreas, "projectAreas"},
+    {IntelligenceOperation::timeline, "timeline"},
+    {IntelligenceOperation::historySearch, "historySearch"},
+    {IntelligenceOperation::sinceSummary, "sinceSummary"},
+    {IntelligenceOperation::compareTable, "compareTable"},
+    {IntelligenceOperation::general, "general"},
+}};
+
+}  // namespace
+
+std::string_view rawValue(IntelligenceOperation operation) {
+    for (const auto& [value, name] : names) {
+        if (value == operation) return name;
+    }
+    return "general";
+}
+
+std::optional<IntelligenceOperation> intelligenceOperation(std::string_view raw) {
+    for (const auto& [value, name] : names) {
+        if (name == raw) return value;
+    }
+    return std::nullopt;
+}
+
+void to_json(Json& json, const IntelligenceChoice& choice) {
+    json = Json::object();
+    if (choice.model) json["model"] = *choice.model;
+    if (choice.effort) json["effort"] = *choice.effort;
+}
+
+void from_json(const Json& json, IntelligenceChoice& choice) {
+    choice.model = json::optionalString(json, "model");
+    choice.effort = json::optionalString(json, "effort");
+}
+
+}  // namespace vesk

@@ -1,0 +1,1 @@
+vesk_benchmark(bench_vector_scoring ${CMAKE_CURRENT_SOURCE_DIR}/vector_scoring.cpp DEPENDS vesk_core_embeddings)

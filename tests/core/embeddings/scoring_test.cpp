@@ -1,0 +1,107 @@
+#include <algorithm>
+
+#include "core/embeddings/embedding_index.h"
+#include "support/testing.h"
+
+namespace vesk {
+namespace {
+
+using testing::TempFolder;
+
+const Date kMarch = *parseISO8601("2025-03-04T05:06:07Z");
+const Date kApril = *parseISO8601("2025-04-04T05:06:07Z");
+
+std::string id(int n) {
+    char buffer[40];
+    std::snprintf(buffer, sizeof buffer, "00000000-0000-4000-8000-%012d", n);
+    return buffer;
+}
+
+std::vector<std::string> ids(int from, int to) {
+    std::vector<std::string> list;
+    for (int n = from; n <= to; ++n) list.push_back(id(n));
+    return list;
+}
+
+const char* kTopics[] = {
+    "Fixing a flat bicycle tyre with a patch kit",   "Lemon drizzle cake recipe with icing sugar",
+    "Train timetable from Lyon to Geneva",            "Python list comprehension tutorial",
+    "Choosing hiking boots for wet mountain trails",  "Sourdough starter feeding schedule",
+    "Mortgage interest rates explained",              "Learning the chords of a jazz standard",
+};
+
+struct Scoring {
+    TempFolder temp;
+    EmbeddingIndex index{temp / "vectors", EmbeddingModels::automatic};
+
+    // Visits 1..count, with topics in turn, in the given month.
+    void addVisits(int first, int count, Date at = kMarch) {
+        for (int n = first; n < first + count; ++n) {
+            HistoryVisit visit{id(n), kTopics[n % 8], "", at, std::nullopt, std::nullopt};
+            ASSERT_TRUE(index.add(visit, std::nullopt));
+        }
+    }
+};
+
+TEST(Scoring, FindsTheVisitsADescriptionIsAbout) {
+    Scoring scoring;
+    scoring.addVisits(1, 24);
+    auto scores = scoring.index.score("  the bike tyre patch page\n", ids(1, 30));
+    EXPECT_EQ(scores.similarities.size(), 24u) << "ids that were never stored get no score";
+    auto best = std::max_element(scores.similarities.begin(), scores.similarities.end(),
+                                 [](const auto& a, const auto& b) { return a.second < b.second; });
+    EXPECT_EQ(std::string(kTopics[std::stoi(best->first.substr(24)) % 8]), kTopics[0]);
+    for (const auto& [visit, similarity] : scores.similarities) {
+        EXPECT_GE(similarity, -1.0001);
+        EXPECT_LE(similarity, 1.0001);
+    }
+}
+
+TEST(Scoring, AModelTakesPartFromItsTwentyFourthVector) {
+    Scoring scoring;
+    scoring.addVisits(1, 23);
+    EXPECT_TRUE(scoring.index.score("cake", ids(1, 23)).similarities.empty());
+    scoring.addVisits(24, 1);
+    EXPECT_EQ(scoring.index.score("cake", ids(1, 24)).similarities.size(), 24u);
+    EXPECT_TRUE(scoring.index.score(" \n\t", ids(1, 24)).similarities.empty());
+    EXPECT_TRUE(scoring.index.score("cake", {}).similarities.empty());
+}
+
+TEST(Scoring, SkipsAVectorEqualToTheMeanAndVectorsOfOtherModels) {
+    Scoring scoring;
+    std::string key = Embedder::sentenceKey();
+    auto store = [&](int n, const Vector& vector, const std::string& model) {
+        ASSERT_TRUE(scoring.index.store(id(n), EmbeddingIndex::Kind::visit, model, vector, kMarch, std::nullopt));
+    };
+    // Twelve vectors a, twelve vectors b and one (a + b) / 2: the mean is exactly (a + b) / 2.
+    Vector a(HashedSentenceModel::kDimension, 0.0f), b(HashedSentenceModel::kDimension, 0.0f);
+    a[0] = 0.5f;
+    b[1] = 0.25f;
+    Vector middle(HashedSentenceModel::kDimension, 0.0f);
+    middle[0] = 0.25f;
+    middle[1] = 0.125f;
+    for (int n = 1; n <= 12; ++n) store(n, a, key);
+    for (int n = 13; n <= 24; ++n) store(n, b, key);
+    store(25, middle, key);
+    // A model this platform no longer produces: stored, counted, never scored.
+    for (int n = 26; n <= 50; ++n) store(n, a, "sentence:en:2");
+    auto scores = scoring.index.score("anything at all", ids(1, 50));
+    EXPECT_EQ(scores.similarities.size(), 24u);
+    EXPECT_FALSE(scores.similarities.contains(id(25)));
+    EXPECT_FALSE(scores.similarities.contains(id(26)));
+    // a - mean and b - mean point in opposite directions.
+    EXPECT_NEAR(scores.similarities.at(id(1)), -scores.similarities.at(id(13)), 1e-6);
+}
+
+TEST(Scoring, SearchesOnlyTheGivenMonths) {
+    Scoring scoring;
+    scoring.addVisits(1, 20, kMarch);
+    scoring.addVisits(21, 10, kApril);
+    auto onlyApril = scoring.index.score("cake", ids(1, 30), std::set<std::string>{"2025-04", "2024-01"});
+    EXPECT_EQ(onlyApril.similarities.size(), 10u);
+    EXPECT_TRUE(onlyApril.similarities.contains(id(21)));
+    EXPECT_EQ(scoring.index.score("cake", ids(1, 30)).similarities.size(), 30u);
+}
+
+}  // namespace
+}  // namespace vesk

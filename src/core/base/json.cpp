@@ -1,7 +1,54 @@
 #include "core/base/json.h"
 
+#include <simdjson.h>
+
 namespace vesk::json {
 namespace {
+
+// Documents above this size get a parser of their own, so no thread keeps a huge buffer.
+constexpr std::size_t kKeptParserCapacity = 16u << 20;
+
+Json fromTape(simdjson::dom::element element) {
+    using Type = simdjson::dom::element_type;
+    switch (element.type()) {
+    case Type::OBJECT: {
+        Json object = Json::object();
+        auto& members = object.get_ref<Json::object_t&>();
+        simdjson::dom::object source = element.get_object().value_unsafe();
+        for (auto [key, value] : source) members.insert_or_assign(std::string(key), fromTape(value));
+        return object;
+    }
+    case Type::ARRAY: {
+        Json array = Json::array();
+        auto& elements = array.get_ref<Json::array_t&>();
+        simdjson::dom::array source = element.get_array().value_unsafe();
+        for (auto value : source) elements.push_back(fromTape(value));
+        return array;
+    }
+    case Type::STRING: return Json(std::string(element.get_string().value_unsafe()));
+    case Type::INT64: {
+        // Like nlohmann's own reader: non-negative integers are unsigned.
+        std::int64_t value = element.get_int64().value_unsafe();
+        return value >= 0 ? Json(static_cast<std::uint64_t>(value)) : Json(value);
+    }
+    case Type::UINT64: return Json(element.get_uint64().value_unsafe());
+    case Type::DOUBLE: return Json(element.get_double().value_unsafe());
+    case Type::BOOL: return Json(element.get_bool().value_unsafe());
+    case Type::NULL_VALUE: return Json(nullptr);
+    }
+    return Json();
+}
+
+// The fast reader; nothing when it declines (malformed text, and the few valid forms it does not
+// take, such as integers beyond 64 bits), so that the reference reader decides those.
+std::optional<Json> parseFast(std::string_view text) {
+    thread_local simdjson::dom::parser kept;
+    simdjson::dom::parser own;
+    simdjson::dom::parser& parser = text.size() > kKeptParserCapacity ? own : kept;
+    simdjson::dom::element root;
+    if (parser.parse(text.data(), text.size()).get(root) != simdjson::SUCCESS) return std::nullopt;
+    return fromTape(root);
+}
 
 const Json& emptyArray() {
     static const Json value = Json::array();
@@ -16,6 +63,7 @@ const Json& emptyObject() {
 }  // namespace
 
 std::optional<Json> parse(std::string_view text) {
+    if (auto fast = parseFast(text)) return fast;
     Json value = Json::parse(text.begin(), text.end(), nullptr, false);
     if (value.is_discarded()) return std::nullopt;
     return value;

@@ -1,0 +1,46 @@
+#include <sstream>
+
+#include "core/base/json.h"
+#include "support/testing.h"
+
+namespace vesk {
+namespace {
+
+// What nlohmann's own reader makes of the text; json::parse must agree on every input.
+std::optional<Json> reference(std::string_view text) {
+    Json value = Json::parse(text.begin(), text.end(), nullptr, false);
+    if (value.is_discarded()) return std::nullopt;
+    return value;
+}
+
+void expectSameAsReference(std::string_view text) {
+    auto parsed = json::parse(text);
+    auto expected = reference(text);
+    ASSERT_EQ(parsed.has_value(), expected.has_value()) << text;
+    if (!parsed) return;
+    EXPECT_EQ(*parsed, *expected) << text;
+    EXPECT_EQ(parsed->dump(), expected->dump()) << text;
+}
+
+TEST(JsonParse, AgreesWithTheReferenceReaderOnEdgeCases) {
+    const std::string cases[] = {
+        R"({"a": [1, 2.5, -3, true, null, "x/y", {"b": {}}], "c": ""})",
+        "\xEF\xBB\xBF{\"bom\": 1}",
+        R"("\ud800")", R"("\udc00x")", R"("\ud83d\ude00")", "\"a\xff\"", "\"tab\there\"", R"("\u0000")",
+        "123456789012345678901234567890", "18446744073709551615", "-9223372036854775808", "-9223372036854775809",
+        "-0", "1e400", "1.0", "0.1", "[1,2", "{} x", "", "   ", R"({"a":1,"a":2})", std::string(3000, '[') + std::string(3000, ']'),
+    };
+    for (const auto& text : cases) expectSameAsReference(text);
+}
+
+TEST(JsonParse, AgreesWithTheReferenceReaderOnRecordedAgentOutput) {
+    for (const char* name : {"claude-stream-json.jsonl", "claude-session-log.jsonl", "codex-exec-json.jsonl",
+                             "codex-session-log.jsonl"}) {
+        std::istringstream lines(testing::readFile(testing::fixture(std::string("agents/") + name)));
+        std::string line;
+        while (std::getline(lines, line)) expectSameAsReference(line);
+    }
+}
+
+}  // namespace
+}  // namespace vesk

@@ -160,7 +160,10 @@ bool isUUID(std::string_view text) {
 
 std::optional<Date> date(const Json& value) {
     if (!value.is_string()) return std::nullopt;
-    return parseInternetDate(value.get_ref<const std::string&>(), true);
+    auto parsed = parseInternetDate(value.get_ref<const std::string&>(), true);
+    if (!parsed) return std::nullopt;
+    // On the grid of the cache's 2001-based numbers, so a date read back from the cache is equal.
+    return dateFromSecondsSince2001(secondsSince2001(*parsed));
 }
 
 Outcome codex(const std::string& path) {

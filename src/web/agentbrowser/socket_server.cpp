@@ -1,0 +1,195 @@
+#include "web/agentbrowser/socket_server.h"
+
+#include <cerrno>
+#include <condition_variable>
+#include <cstddef>
+#include <cstring>
+#include <mutex>
+#include <optional>
+
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/time.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include "core/base/identifiers.h"
+#include "core/base/main_loop.h"
+#include "web/agentbrowser/browser_failure.h"
+
+namespace vesk::web {
+
+struct BackgroundSocketServer::Shared {
+    Handler handler;
+    Limits limits;
+};
+
+namespace {
+
+// Carries the serialised reply from the main loop to the connection's thread.
+struct ReplyBox {
+    std::mutex lock;
+    std::condition_variable ready;
+    std::optional<std::string> data;
+};
+
+void removeFolder(const fs::path& folder) {
+    std::error_code ignored;
+    fs::remove_all(folder, ignored);
+}
+
+timeval toTimeval(std::chrono::milliseconds duration) {
+    return timeval{static_cast<time_t>(duration.count() / 1000), static_cast<suseconds_t>((duration.count() % 1000) * 1000)};
+}
+
+// The request line, or nothing when the peer sent no line within the limits.
+std::optional<std::string> readRequest(int fd) {
+    std::string buffer;
+    char piece[8192];
+    while (true) {
+        if (buffer.size() > BackgroundSocketServer::kMaxRequest) return std::nullopt;
+        ssize_t got = ::recv(fd, piece, sizeof piece, 0);
+        if (got < 0 && errno == EINTR) continue;
+        if (got <= 0) return std::nullopt;
+        std::size_t searchFrom = buffer.size();
+        buffer.append(piece, static_cast<std::size_t>(got));
+        auto end = buffer.find('\n', searchFrom);
+        if (end != std::string::npos) return buffer.substr(0, end);
+    }
+}
+
+void writeReply(int fd, const std::string& bytes) {
+    std::size_t written = 0;
+    while (written < bytes.size()) {
+        ssize_t wrote = ::send(fd, bytes.data() + written, bytes.size() - written, MSG_NOSIGNAL);
+        if (wrote < 0 && errno == EINTR) continue;
+        if (wrote <= 0) return;
+        written += static_cast<std::size_t>(wrote);
+    }
+}
+
+// Serves one accepted connection to its end; `peer` was taken when it was accepted.
+void receive(std::shared_ptr<BackgroundSocketServer::Shared> shared, int fd, ucred peer) {
+    struct Closer {
+        int fd;
+        ~Closer() { ::close(fd); }
+    } closer{fd};
+    if (peer.uid != ::getuid() || peer.pid < 1) return;
+
+    timeval timeout = toTimeval(shared->limits.io);
+    ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &timeout, sizeof timeout);
+    ::setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &timeout, sizeof timeout);
+
+    auto line = readRequest(fd);
+    if (!line) return;
+    auto request = json::parse(*line);
+    if (!request || !request->is_object()) return;
+
+    auto box = std::make_shared<ReplyBox>();
+    CancelToken cancelled;
+    main_loop::post([shared, request = std::move(*request), pid = peer.pid, cancelled, box] {
+        shared->handler(request, pid, cancelled, [box](const Json& reply) {
+            std::string bytes;
+            try {
+                bytes = json::dump(reply);
+            } catch (const std::exception&) {
+                bytes = R"({"error":"Invalid browser response"})";
+            }
+            std::lock_guard hold(box->lock);
+            if (box->data) return;
+            box->data = std::move(bytes);
+            box->ready.notify_all();
+        });
+    });
+
+    std::string reply;
+    {
+        std::unique_lock hold(box->lock);
+        if (!box->ready.wait_for(hold, shared->limits.handler, [&] { return box->data.has_value(); })) {
+            cancelled.cancel();
+            return;
+        }
+        reply = *box->data;
+    }
+    writeReply(fd, reply + "\n");
+}
+
+}  // namespace
+
+bool secureEqual(std::string_view a, std::string_view b) {
+    if (a.size() != b.size()) return false;
+    unsigned char difference = 0;
+    for (std::size_t i = 0; i < a.size(); ++i)
+        difference |= static_cast<unsigned char>(a[i]) ^ static_cast<unsigned char>(b[i]);
+    return difference == 0;
+}
+
+BackgroundSocketServer::BackgroundSocketServer(const fs::path& parent, Handler handler, Limits limits)
+    : shared_(std::make_shared<Shared>(Shared{std::move(handler), limits})) {
+    directory_ = parent / ("vesk-" + newUUID());
+    socketPath_ = (directory_ / "browser.sock").string();
+    if (::mkdir(directory_.c_str(), 0700) != 0) throw BackgroundBrowserFailure("Could not create the private browser folder.");
+
+    listener_ = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (listener_ < 0) {
+        removeFolder(directory_);
+        throw BackgroundBrowserFailure("Could not create the browser socket.");
+    }
+    auto fail = [this] {
+        ::close(listener_);
+        listener_ = -1;
+        removeFolder(directory_);
+        throw BackgroundBrowserFailure("Could not bind the private browser socket.");
+    };
+    if (socketPath_.size() > kMaxSocketPath) fail();
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    std::memcpy(address.sun_path, socketPath_.data(), socketPath_.size());
+    auto length = static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + socketPath_.size() + 1);
+    if (::bind(listener_, reinterpret_cast<const sockaddr*>(&address), length) != 0) fail();
+    if (::chmod(socketPath_.c_str(), 0600) != 0 || ::listen(listener_, 8) != 0) fail();
+    if (::pipe2(wake_, O_CLOEXEC) != 0) fail();
+    ::fcntl(listener_, F_SETFL, ::fcntl(listener_, F_GETFL) | O_NONBLOCK);
+    acceptor_ = std::thread([this] { acceptLoop(); });
+}
+
+BackgroundSocketServer::~BackgroundSocketServer() { stop(); }
+
+void BackgroundSocketServer::acceptLoop() {
+    while (true) {
+        pollfd watched[2] = {{listener_, POLLIN, 0}, {wake_[0], POLLIN, 0}};
+        if (::poll(watched, 2, -1) < 0) {
+            if (errno == EINTR) continue;
+            return;
+        }
+        if (watched[1].revents) return;
+        while (true) {
+            // Accepted connections block; the listening socket does not.
+            int fd = ::accept4(listener_, nullptr, nullptr, SOCK_CLOEXEC);
+            if (fd < 0) break;
+            ucred peer{};
+            socklen_t size = sizeof peer;
+            if (::getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &peer, &size) != 0 || size != sizeof peer) {
+                ::close(fd);
+                continue;
+            }
+            std::thread(receive, shared_, fd, peer).detach();
+        }
+    }
+}
+
+void BackgroundSocketServer::stop() {
+    if (listener_ < 0) return;
+    char wake = 1;
+    while (::write(wake_[1], &wake, 1) < 0 && errno == EINTR) {}
+    if (acceptor_.joinable()) acceptor_.join();
+    ::close(listener_);
+    ::close(wake_[0]);
+    ::close(wake_[1]);
+    listener_ = -1;
+    removeFolder(directory_);
+}
+
+}  // namespace vesk::web

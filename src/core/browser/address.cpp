@@ -1,0 +1,106 @@
+#include "core/browser/address.h"
+
+#include <algorithm>
+#include <array>
+#include <memory>
+
+#include <glib.h>
+
+#include "core/browser/text.h"
+#include "core/files/preferences.h"
+
+namespace vesk {
+namespace {
+
+struct UriDeleter {
+    void operator()(GUri* uri) const { g_uri_unref(uri); }
+};
+using UriPtr = std::unique_ptr<GUri, UriDeleter>;
+
+UriPtr parse(const std::string& text) { return UriPtr(g_uri_parse(text.c_str(), G_URI_FLAGS_NONE, nullptr)); }
+
+std::string lowercase(std::string_view text) {
+    std::string out(text);
+    std::transform(out.begin(), out.end(), out.begin(), [](unsigned char c) { return static_cast<char>(g_ascii_tolower(c)); });
+    return out;
+}
+
+bool isLocalHost(const std::string& host) {
+    // GLib reports an IPv6 literal without its brackets.
+    return host == "localhost" || host.ends_with(".localhost") || host == "[::1]" || host == "::1" ||
+           host == "127.0.0.1" || host == "0.0.0.0";
+}
+
+std::optional<std::string> parsed(std::string text) {
+    if (!parse(text)) return std::nullopt;
+    return text;
+}
+
+constexpr std::array<std::pair<std::string_view, std::string_view>, 5> kEngines = {{
+    {"google", "https://www.google.com/search"},
+    {"duckduckgo", "https://duckduckgo.com/"},
+    {"bing", "https://www.bing.com/search"},
+    {"kagi", "https://kagi.com/search"},
+    {"ecosia", "https://www.ecosia.org/search"},
+}};
+
+}  // namespace
+
+std::optional<SearchEngine> searchEngineNamed(std::string_view rawValue) {
+    for (std::size_t i = 0; i < kEngines.size(); ++i) {
+        if (kEngines[i].first == rawValue) return static_cast<SearchEngine>(i);
+    }
+    return std::nullopt;
+}
+
+std::string searchURL(SearchEngine engine, std::string_view query) {
+    std::string trimmed = text::trimmed(query);
+    gchar* escaped = g_uri_escape_string(trimmed.c_str(), nullptr, FALSE);
+    std::string url = std::string(kEngines[static_cast<std::size_t>(engine)].second) + "?q=" + escaped;
+    g_free(escaped);
+    return url;
+}
+
+SearchEngine preferredSearchEngine() {
+    return searchEngineNamed(Preferences::shared().get<std::string>("VeskSearchEngine", "")).value_or(SearchEngine::google);
+}
+
+namespace Address {
+
+std::optional<std::string> address(std::string_view input) {
+    std::string t = text::trimmed(input);
+    if (t.empty()) return std::nullopt;
+    if (t.find("://") != std::string::npos) {
+        UriPtr uri = parse(t);
+        if (!uri) return std::nullopt;
+        std::string scheme = lowercase(g_uri_get_scheme(uri.get()));
+        const char* host = g_uri_get_host(uri.get());
+        if ((scheme == "http" || scheme == "https") && host && *host) return t;
+        return std::nullopt;
+    }
+    for (char32_t c : text::scalars(t)) {
+        if (text::isWhiteSpace(c)) return std::nullopt;
+    }
+    if (t.find('@') != std::string::npos) return std::nullopt;
+    UriPtr uri = parse("https://" + t);
+    const char* hostText = uri ? g_uri_get_host(uri.get()) : nullptr;
+    if (!hostText || !*hostText) return std::nullopt;
+    std::string host = hostText;
+    if (isLocalHost(host)) return parsed("http://" + t);
+    if (host.find('.') != std::string::npos) return parsed("https://" + t);
+    return std::nullopt;
+}
+
+std::optional<std::string> resolve(std::string_view input, SearchEngine engine) {
+    if (auto url = address(input)) return url;
+    std::string t = text::trimmed(input);
+    if (t.empty()) return std::nullopt;
+    std::string lower = lowercase(t);
+    if (lower.starts_with("javascript:") || lower.starts_with("data:") || lower.starts_with("file:")) return std::nullopt;
+    return searchURL(engine, t);
+}
+
+std::optional<std::string> resolve(std::string_view input) { return resolve(input, preferredSearchEngine()); }
+
+}  // namespace Address
+}  // namespace vesk

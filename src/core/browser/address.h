@@ -1,0 +1,28 @@
+#pragma once
+// What typed text means: a web address to open, words to search for, or nothing.
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace vesk {
+
+enum class SearchEngine { google, duckduckgo, bing, kagi, ecosia };
+
+std::optional<SearchEngine> searchEngineNamed(std::string_view rawValue);
+// The engine's results page for the query (trimmed), in the single item "q".
+std::string searchURL(SearchEngine engine, std::string_view query);
+// The engine under the preference "VeskSearchEngine"; google when unset or unknown.
+SearchEngine preferredSearchEngine();
+
+namespace Address {
+
+// The text as an http or https address, when it reads as one.
+std::optional<std::string> address(std::string_view text);
+// The address to load for typed text: an address, or the engine's results page; nothing for
+// text that must not be loaded ("javascript:", "data:", "file:") or blank text.
+std::optional<std::string> resolve(std::string_view text, SearchEngine engine);
+std::optional<std::string> resolve(std::string_view text);
+
+}  // namespace Address
+}  // namespace vesk

@@ -1,0 +1,353 @@
+#pragma once
+// The model of one browser window: its tabs and their order, the selection, pins, manual and
+// folded groups, the closed-tab stack, the surface, find in page, bookmark commands and the
+// window's chrome. Main thread only.
+
+#include <any>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <set>
+#include <string>
+#include <variant>
+#include <vector>
+
+#include <sigc++/connection.h>
+
+#include "core/base/published.h"
+#include "core/base/timer.h"
+#include "core/browser/browser_session.h"
+#include "core/browser/browser_tab.h"
+
+namespace vesk {
+
+class Preferences;
+
+enum class BrowsingMode { normal, private_ };
+enum class TabLayout { vertical, horizontal };
+enum class BrowserSurface { browse, projects, history };
+
+std::string rawValue(TabLayout layout);
+
+struct ClosedTab {
+    SavedTab saved;
+    int orderedIndex = 0;
+    std::optional<std::string> groupID;
+    int indexInGroup = 0;
+    int looseIndex = 0;
+    std::string entryID;
+    Date closedAt;
+};
+
+struct ClosedTabSummary {
+    std::string id;
+    std::string title;
+    std::string url;
+    Date closedAt;
+    bool operator==(const ClosedTabSummary&) const = default;
+};
+
+struct FindStatus {
+    std::string query;
+    int matches = 0;
+    int current = 0;
+    bool limitReached = false;
+    bool operator==(const FindStatus&) const = default;
+};
+
+// Where a moved tab goes; positions count from 0.
+struct TabDestination {
+    struct Loose {
+        int index;
+    };
+    struct Group {
+        std::string groupID;
+        int index;
+    };
+    struct Pinned {
+        int index;
+    };
+    std::variant<Loose, Group, Pinned> place;
+
+    static TabDestination loose(int index) { return {Loose{index}}; }
+    static TabDestination group(std::string groupID, int index) { return {Group{std::move(groupID), index}}; }
+    static TabDestination pinned(int index) { return {Pinned{index}}; }
+};
+
+struct TabSelectionMark {
+    Published<std::optional<std::string>> tabID;
+    std::any animation;  // whatever the view layer animates with; empty for none
+};
+
+struct BookmarkEditorState {
+    Published<std::optional<std::string>> bookmarkID;
+    bool isNew = false;
+};
+
+// The platform window of a model. GTK cannot place windows, so x and y of a frame are kept only
+// to be written back.
+class PlatformWindow {
+public:
+    virtual ~PlatformWindow() = default;
+    virtual SavedFrame frame() const = 0;
+    virtual bool isFullScreen() const = 0;
+    virtual void setFrame(const SavedFrame& frame) = 0;
+    virtual void setFloating(bool floating) = 0;
+    // The usable part of the window's screen, when known.
+    virtual std::optional<SavedFrame> visibleArea() const = 0;
+    virtual std::string title() const = 0;
+    virtual void setTitle(const std::string& title) = 0;
+};
+
+// A window's pending camera and microphone prompts; the privacy layer implements it.
+class PermissionPromptQueue {
+public:
+    virtual ~PermissionPromptQueue() = default;
+    virtual void prune() {}
+    virtual void cancel(const std::string& /*tabID*/) {}
+    virtual void cancelAll() {}
+    virtual void presentNextAlert() {}
+};
+
+// Whether the application is the active one; the application layer emits these.
+struct AppActivity {
+    sigc::signal<void()> becameActive;
+    sigc::signal<void()> resignedActive;
+    static AppActivity& shared();
+};
+
+class BrowserModel : public std::enable_shared_from_this<BrowserModel> {
+public:
+    struct Options {
+        std::optional<SessionFile> file;
+        Preferences* preferences = nullptr;  // Preferences::shared() when none
+        BrowsingMode mode = BrowsingMode::normal;
+        std::shared_ptr<BrowserSession> session;
+        std::optional<SavedWindow> restoring;
+        std::shared_ptr<PermissionPromptQueue> permissionPrompts;
+        PageViewMaker pageViews;
+    };
+
+    static std::shared_ptr<BrowserModel> make(Options options);
+    ~BrowserModel();
+    BrowserModel(const BrowserModel&) = delete;
+    BrowserModel& operator=(const BrowserModel&) = delete;
+
+    // State.
+    Published<std::vector<TabPointer>> tabs;
+    Published<std::optional<std::string>> selected;
+    Published<std::vector<ManualTabGroup>> manualGroups;
+    Published<std::int64_t> tabsRevision{0};
+    Published<std::int64_t> layoutRevision{0};
+    TabSelectionMark selectionMark;
+    std::function<std::any()> selectionAnimation;
+    std::optional<std::string> lastPersonalSelection;
+    Published<std::vector<ClosedTabSummary>> recentlyClosed;
+    Published<std::vector<FoldedTabGroup>> foldedGroups;
+
+    Published<TabLayout> tabLayout{TabLayout::vertical};
+    Published<bool> sidebarVisible{true};
+    Published<std::optional<double>> wallWidth;
+    Published<bool> threadsPanelVisible{false};
+    Published<bool> compact{false};
+    Published<BrowserSurface> surface{BrowserSurface::browse};
+    Published<std::string> focusAddress;
+    Published<std::string> focusStart;
+    bool addressFocusPending = false;
+    std::weak_ptr<PlatformWindow> window;
+    std::optional<SavedFrame> lastFrame;
+    std::optional<SavedFrame> regularFrame;
+    Published<std::optional<std::string>> storageError;
+
+    Published<bool> showFind{false};
+    Published<std::string> findFocus;
+    Published<std::optional<FindStatus>> findStatus;
+
+    Published<std::vector<Bookmark>> bookmarks;
+    Published<std::vector<std::string>> bookmarkFolders;
+    BookmarkEditorState bookmarkEditor;
+
+    // Foreground time.
+    std::function<void(const std::string& tabID, const std::string& url, double seconds)> onForeground;
+    bool isAppActive = true;
+    bool isFrontWindow = true;
+    std::function<Date()> foregroundClock = [] { return now(); };
+    std::function<Date()> sleepClock = [] { return now(); };
+    std::function<double()> mediaClock;  // monotonic seconds
+
+    // Hooks installed by the rest of the application.
+    std::function<void(const TabPointer&)> moveToNewWindow;
+    std::function<void(const std::string& url)> openInNewWindow;
+    std::function<void()> newGroupHandler;
+    std::function<void(const std::vector<std::string>&)> compareHandler;
+    std::function<bool()> toggleWallHandler;
+
+    // Services.
+    const std::shared_ptr<BrowserSession>& session() const { return session_; }
+    BrowsingMode mode() const { return mode_; }
+    const std::string& windowID() const { return windowID_; }
+    PermissionPromptQueue& permissionPrompts() { return *permissionPrompts_; }
+
+    // Derived lists, computed on every read.
+    TabPointer active() const;
+    std::vector<TabPointer> pinnedTabs() const;
+    std::vector<TabPointer> looseTabs() const;
+    std::vector<TabPointer> orderedTabs() const;
+    std::vector<TabPointer> visibleTabs() const;
+    std::set<std::string> groupedTabIDs() const;
+    TabPointer tab(const std::string& id) const;
+
+    // Selection and chrome with their side effects.
+    void setSelected(const std::optional<std::string>& id);
+    void setTabLayout(TabLayout layout);
+    void setSidebarVisible(bool visible);
+    void setWallWidth(std::optional<double> width);
+    void setSurface(BrowserSurface next);
+
+    // Opening, placing and selecting.
+    void newTab(const std::optional<std::string>& text = std::nullopt);
+    TabPointer openLink(const std::string& url, const TabPointer& opener, bool selecting);
+    TabPointer tabForIncomingPage();
+    void select(const TabPointer& tab);
+    void selectRelative(int offset);
+    void selectNumber(int number);
+
+    // Closing and the closed-tab stack.
+    void close(const TabPointer& tab, bool preferOpener = false);
+    bool isLastTab(const TabPointer& tab) const;
+    void reopenClosedTab();
+    void reopenClosedTab(const std::string& entryID);
+    std::optional<Date> lastClosedTabAt() const;
+    int closedTabCount() const { return static_cast<int>(closed_.size()); }
+    void forgetClosedTabs();
+
+    // Pins and manual groups.
+    void togglePin(const TabPointer& tab);
+    std::optional<std::string> createGroup(const std::optional<std::string>& name, std::optional<SealPigment> color,
+                                           const std::vector<std::string>& tabIDs);
+    void newGroupFromSelection();
+    void renameGroup(const std::string& groupID, const std::string& name);
+    void setGroupColor(const std::string& groupID, SealPigment color);
+    void setGroupCollapsed(const std::string& groupID, bool collapsed);
+    void toggleGroupCollapsed(const std::string& groupID);
+    void ungroup(const std::string& groupID);
+    void closeGroup(const std::string& groupID);
+    static std::vector<ManualTabGroup> validGroups(const std::vector<ManualTabGroup>& groups, const std::vector<TabPointer>& tabs);
+
+    // Moving tabs and groups.
+    void move(const std::string& tabID, const TabDestination& destination);
+    void moveGroup(const std::string& groupID, int position);
+    void addTabs(const std::vector<std::string>& tabIDs, const std::string& groupID);
+    void removeFromGroup(const std::string& tabID);
+
+    // Folded groups.
+    std::optional<std::string> foldAway(const std::vector<std::string>& tabIDs, const std::string& name, const std::string& summary);
+    void restoreFolded(const std::string& groupID);
+    void restoreFolded(const std::string& groupID, const std::string& tabID);
+    void discardFolded(const std::string& groupID);
+
+    // The window's record for the session file; refreshes `lastFrame` from the live window.
+    SavedWindow windowSnapshot();
+
+    // Tabs between windows.
+    TabPointer detach(const TabPointer& tab);
+    void adopt(const TabPointer& tab);
+    TabPointer takeOver(const TabPointer& agentTab);
+    void hibernate(const std::string& tabID);
+    void closeWindow();
+
+    // Agent tabs.
+    void attachBackgroundBrowser(const std::shared_ptr<BackgroundBrowser>& browser, std::function<bool(const std::string&)> shows);
+    void detachBackgroundBrowser();
+    void reconcileAgentTabs(const std::vector<BackgroundAgentTab>& agentTabs);
+
+    // Foreground time.
+    void updateForeground();
+
+    // Surfaces and chrome.
+    void toggleSurface(BrowserSurface target);
+    void toggleWall();
+    void openLocation();
+    void toggleCompactWindow();
+    void setWindowTitle(const std::string& title);
+    TabPointer zoomTarget() const;
+
+    // Find in page.
+    void showFindBar();
+    void hideFindBar();
+    void find(const std::string& query);
+    void findNext(const std::string& query, bool backwards);
+    void findAgain(bool backwards);
+
+    // Bookmark commands.
+    void openBookmark(const std::string& url, LinkDisposition disposition);
+    void bookmarkPage();
+    void removeBookmark(const std::string& bookmarkID);
+
+private:
+    explicit BrowserModel(Options& options);
+    void start(Options& options);
+
+    void requestSave();
+    void layoutCommit();
+    void raiseLayout() { layoutRevision.set(layoutRevision.get() + 1); }
+    void setTabs(std::vector<TabPointer> next);
+    void setClosed(std::vector<ClosedTab> next);
+    void selectionDidChange();
+    void updateSelectionFlags(bool animated);
+
+    void connect(const TabPointer& tab);
+    void tabDidChange();
+    void appendEmptyTab();
+    void place(const TabPointer& tab, const TabPointer& opener);
+    int insertionIndex(const TabPointer& opener) const;
+    int firstLooseIndex(const std::vector<TabPointer>& list) const;
+    void insertLoose(const TabPointer& tab, int index);
+    TabPointer freshTab(const std::optional<std::string>& openerID = std::nullopt);
+
+    std::optional<std::string> nextSelection(const TabPointer& removed, const std::vector<TabPointer>& list, bool preferOpener) const;
+    void restore(const ClosedTab& entry);
+    void removeFromGroups(const std::set<std::string>& ids);
+    void insertRestored(const std::vector<SavedTab>& records);
+
+    void observeAppActivity();
+    void searchAgainAfterLoads();
+    void runFind(const std::string& query, const TabPointer& tab);
+
+    std::shared_ptr<BrowserSession> session_;
+    BrowsingMode mode_;
+    std::string windowID_;
+    Preferences* preferences_;
+    std::shared_ptr<PermissionPromptQueue> permissionPrompts_;
+    PageViewMaker pageViews_;
+
+    std::weak_ptr<BrowserTab> flaggedTab_;
+    std::vector<double> recentSelections_;
+    std::vector<ClosedTab> closed_;
+    bool revisionScheduled_ = false;
+    OwnedTimer revisionTimer_;
+
+    struct Stretch {
+        std::string tabID;
+        std::string url;
+        Date since;
+    };
+    std::optional<Stretch> foregroundStretch_;
+
+    std::shared_ptr<BackgroundBrowser> backgroundBrowser_;
+    sigc::connection backgroundTabsObservation_;
+    std::function<bool(const std::string&)> showsAgentTab_ = [](const std::string&) { return true; };
+
+    std::string findQuery_;
+    OwnedTimer findDelay_;
+    std::uint64_t findGeneration_ = 0;
+    sigc::connection findRefresh_;
+
+    std::optional<std::string> pendingWindowTitle_;
+    OwnedTimer titleTimer_;
+
+    std::vector<sigc::connection> links_;  // session lists and application activity
+};
+
+}  // namespace vesk

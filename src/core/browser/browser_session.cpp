@@ -1,0 +1,255 @@
+#include "core/browser/browser_session.h"
+
+#include <cerrno>
+#include <system_error>
+
+#include <glib.h>
+
+#include "core/base/dates.h"
+#include "core/files/library_paths.h"
+#include "core/files/private_files.h"
+
+namespace vesk {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr auto kSessionDelay = std::chrono::milliseconds(200);
+constexpr auto kBookmarkDelay = std::chrono::milliseconds(300);
+
+bool isOutOfSpace(const std::exception& error) {
+    auto* file = dynamic_cast<const FileError*>(&error);
+    return file && file->code() == ENOSPC;
+}
+
+// Encodes and writes the session; answers the user's message on failure.
+std::optional<std::string> writeSession(const Session& session, const fs::path& target) {
+    try {
+        private_files::write(json::dump(toJson(session)), target);
+        return std::nullopt;
+    } catch (const std::exception& error) {
+        g_warning("Vesk session: %s", error.what());
+        return isOutOfSpace(error) ? "Your computer is out of disk space. Your tabs save again when space is free."
+                                   : "Couldn\u2019t save your tabs.";
+    }
+}
+
+std::optional<std::string> writeBookmarks(const BookmarkFile& file, const BookmarkCollection& collection) {
+    try {
+        file.write(collection);
+        return std::nullopt;
+    } catch (const std::exception& error) {
+        g_warning("Vesk bookmarks: %s", error.what());
+        return isOutOfSpace(error) ? "Your computer is out of disk space. Your bookmarks save again when space is free."
+                                   : "Couldn\u2019t save your bookmarks.";
+    }
+}
+
+// Renames a damaged file beside itself with the date in its name ("session-unreadable-20261217-075503.json");
+// answers the new name, or nothing when the rename failed and the file stays where it was.
+std::optional<fs::path> setAside(const fs::path& damaged) {
+    GDateTime* time = g_date_time_new_now_utc();
+    gchar* stamp = g_date_time_format(time, "%Y%m%d-%H%M%S");
+    std::string base = damaged.stem().string() + "-unreadable-" + stamp;
+    g_free(stamp);
+    g_date_time_unref(time);
+    for (int attempt = 1; attempt < 100; ++attempt) {
+        fs::path aside = damaged.parent_path() / (base + (attempt > 1 ? "-" + std::to_string(attempt) : "") + damaged.extension().string());
+        std::error_code error;
+        if (fs::exists(aside, error)) continue;
+        fs::rename(damaged, aside, error);
+        if (error) return std::nullopt;
+        return aside;
+    }
+    return std::nullopt;
+}
+
+std::string describe(const std::exception& error) {
+    std::string text = error.what();
+    if (!text.empty() && text.back() != '.') text += '.';
+    return text;
+}
+
+}  // namespace
+
+SessionFile SessionFile::standard() { return SessionFile{library_paths::support() / "session.json"}; }
+
+std::shared_ptr<BrowserSession> BrowserSession::make(Contents contents) {
+    return std::shared_ptr<BrowserSession>(new BrowserSession(std::move(contents)));
+}
+
+BrowserSession::BrowserSession(Contents contents)
+    : bookmarks(std::move(contents.bookmarks)),
+      bookmarkFolders(std::move(contents.bookmarkFolders)),
+      folded(std::move(contents.folded)),
+      file_(std::move(contents.file)),
+      savedWindows_(std::move(contents.savedWindows)),
+      savedClosedWindow_(std::move(contents.savedClosedWindow)),
+      readError_(std::move(contents.readError)),
+      saves_(contents.saves),
+      bookmarkFile_(contents.saves ? std::move(contents.bookmarkFile) : std::nullopt),
+      bookmarksInSession_(contents.bookmarksInSession || (contents.saves && !bookmarkFile_)) {}
+
+BrowserSession::~BrowserSession() { queue_.flush(); }
+
+std::shared_ptr<BrowserSession> BrowserSession::load(std::optional<SessionFile> given) {
+    Contents contents;
+    contents.file = given.value_or(SessionFile::standard());
+    contents.saves = true;
+    const fs::path base = contents.file.folder();
+    std::vector<std::string> notices;
+
+    Session session;
+    std::error_code missing;
+    if (fs::exists(contents.file.url, missing)) {
+        try {
+            auto bytes = private_files::read(contents.file.url);
+            if (!bytes) throw FileError(errno ? errno : EIO, contents.file.url);
+            auto root = json::parse(*bytes);
+            if (!root) throw RecordError("The file is not valid JSON.");
+            session = sessionFromJson(*root);
+        } catch (const std::exception& error) {
+            session = Session{};
+            std::string notice = "Could not restore the session. The original file is preserved. " + describe(error);
+            if (auto aside = setAside(contents.file.url)) {
+                notice += " It was kept as \u201C" + aside->filename().string() + "\u201D.";
+            } else {
+                // It could not be moved, so this run must not overwrite it.
+                contents.saves = false;
+            }
+            g_warning("Vesk session: %s", notice.c_str());
+            notices.push_back(notice);
+        }
+    }
+
+    BookmarkFile bookmarkFile{base / "Library" / "bookmarks.json"};
+    const std::vector<Bookmark>& oldList = session.bookmarks;
+    if (fs::exists(bookmarkFile.url, missing)) {
+        try {
+            BookmarkCollection stored = bookmarkFile.read();
+            contents.bookmarks = std::move(stored.bookmarks);
+            contents.bookmarkFolders = std::move(stored.folders);
+            contents.bookmarkFile = bookmarkFile;
+        } catch (const std::exception& error) {
+            g_warning("Vesk bookmarks: %s", error.what());
+            std::string notice = "Could not read your bookmarks. " + describe(error);
+            contents.bookmarks = oldList;
+            contents.bookmarksInSession = true;
+            if (auto aside = setAside(bookmarkFile.url)) {
+                // A fresh bookmarks file is written at the next edit; until then they travel in the session.
+                notice += " The original file was kept as \u201C" + aside->filename().string() + "\u201D.";
+                contents.bookmarkFile = bookmarkFile;
+            } else {
+                notice += " The original file is preserved.";
+            }
+            notices.push_back(notice);
+        }
+    } else if (!oldList.empty()) {
+        contents.bookmarks = oldList;
+        contents.bookmarkFile = bookmarkFile;
+        if (writeBookmarks(bookmarkFile, BookmarkCollection{oldList, {}})) contents.bookmarksInSession = true;
+    } else {
+        contents.bookmarkFile = bookmarkFile;
+    }
+
+    contents.folded = session.folded.value_or(std::vector<FoldedTabGroup>{});
+    contents.savedWindows = session.restoredWindows();
+    contents.savedClosedWindow = session.closedWindow;
+    if (!notices.empty()) {
+        std::string joined;
+        for (const auto& notice : notices) joined += (joined.empty() ? "" : " ") + notice;
+        contents.readError = joined;
+    }
+    return make(std::move(contents));
+}
+
+Session BrowserSession::snapshot() const {
+    Session session;
+    if (bookmarksInSession_) session.bookmarks = bookmarks.get();
+    if (!folded.get().empty()) session.folded = folded.get();
+    session.windows = windows();
+    session.closedWindow = closedWindow();
+    return session;
+}
+
+void BrowserSession::scheduleSave() {
+    if (!saves_) return;
+    ++persistenceRevision_;
+    pendingSave_.once(kSessionDelay, [this] { backgroundWrite(); });
+}
+
+void BrowserSession::backgroundWrite() {
+    pendingSave_.cancel();
+    std::int64_t revision = persistenceRevision_;
+    std::weak_ptr<BrowserSession> weak = weak_from_this();
+    queue_.async([session = snapshot(), target = file_.url] { return writeSession(session, target); },
+                 [weak, revision](std::optional<std::string> message) {
+                     auto self = weak.lock();
+                     if (!self || self->persistenceRevision_ != revision) return;
+                     self->reportStorageError(message);
+                 });
+}
+
+void BrowserSession::save() {
+    if (pendingBookmarkSave_.isPending()) {
+        pendingBookmarkSave_.cancel();
+        persistBookmarks(true);
+    }
+    if (!saves_) return;
+    pendingSave_.cancel();
+    ++persistenceRevision_;
+    auto result = std::make_shared<std::optional<std::string>>();
+    queue_.async([result, session = snapshot(), target = file_.url] { *result = writeSession(session, target); });
+    queue_.flush();
+    reportStorageError(*result);
+}
+
+void BrowserSession::commitBookmarks(BookmarkCollection collection) {
+    bool bookmarksChanged = collection.bookmarks != bookmarks.get();
+    bool foldersChanged = collection.folders != bookmarkFolders.get();
+    if (!bookmarksChanged && !foldersChanged) return;
+    if (bookmarksChanged) bookmarks.set(std::move(collection.bookmarks));
+    if (foldersChanged) bookmarkFolders.set(std::move(collection.folders));
+    scheduleBookmarkSave();
+}
+
+void BrowserSession::removeBookmark(const std::string& id) {
+    editBookmarks([&](BookmarkCollection& collection) { collection.remove({id}); });
+}
+
+void BrowserSession::scheduleBookmarkSave() {
+    if (bookmarksInSession_) scheduleSave();
+    if (!bookmarkFile_) return;
+    ++bookmarkRevision_;
+    pendingBookmarkSave_.once(kBookmarkDelay, [this] { persistBookmarks(false); });
+}
+
+void BrowserSession::persistBookmarks(bool synchronously) {
+    pendingBookmarkSave_.cancel();
+    if (!bookmarkFile_) return;
+    std::int64_t revision = bookmarkRevision_;
+    BookmarkCollection collection{bookmarks.get(), bookmarkFolders.get()};
+    if (synchronously) {
+        auto result = std::make_shared<std::optional<std::string>>();
+        queue_.async([result, file = *bookmarkFile_, collection] { *result = writeBookmarks(file, collection); });
+        queue_.flush();
+        finishBookmarkWrite(revision, *result);
+        return;
+    }
+    std::weak_ptr<BrowserSession> weak = weak_from_this();
+    queue_.async([file = *bookmarkFile_, collection] { return writeBookmarks(file, collection); },
+                 [weak, revision](std::optional<std::string> message) {
+                     if (auto self = weak.lock()) self->finishBookmarkWrite(revision, message);
+                 });
+}
+
+void BrowserSession::finishBookmarkWrite(std::int64_t revision, const std::optional<std::string>& message) {
+    if (bookmarkRevision_ != revision) return;
+    if (message) {
+        reportStorageError(message);
+    } else {
+        bookmarksInSession_ = false;
+    }
+}
+
+}  // namespace vesk

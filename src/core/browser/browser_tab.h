@@ -1,0 +1,134 @@
+#pragma once
+// One tab of a window as the window model sees it. Its page lives behind `PageView`, which the
+// web layer implements and tests replace with a fake.
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "core/base/dates.h"
+#include "core/base/published.h"
+#include "core/browser/session_records.h"
+
+namespace vesk {
+
+enum class VisitTransition { link, typed };
+enum class LinkDisposition { currentTab, backgroundTab, foregroundTab };
+
+struct TabNotice {
+    std::string id;
+    std::string message;
+};
+
+// The web side of one tab.
+class PageView {
+public:
+    virtual ~PageView() = default;
+    virtual void load(const std::string& url, VisitTransition transition) = 0;
+    virtual void stopLoading() = 0;
+    virtual void reloadQuietly() = 0;
+    // Case-insensitive occurrences in the visible text, at most 9999.
+    virtual void countMatches(const std::string& query, std::function<void(int)> done) = 0;
+    // Selects and reveals the next (or previous) occurrence, wrapping around.
+    virtual void findMatch(const std::string& query, bool backwards, std::function<void(bool)> done) = 0;
+    virtual void presentNextSignIn() = 0;
+    // Refuses waiting sign-in requests and ends an open sign-in sheet.
+    virtual void endSignIns() = 0;
+};
+
+class BrowserTab;
+using PageViewMaker = std::function<std::shared_ptr<PageView>(BrowserTab&)>;
+
+// A tab of the background browser that an agent drives.
+struct BackgroundAgentTab {
+    std::string id;
+    std::string owner;
+    std::string url;
+    std::string title;
+    std::shared_ptr<PageView> view;
+    bool operator==(const BackgroundAgentTab&) const = default;
+};
+
+struct TabSelectionState {
+    Published<bool> isSelected{false};
+    Published<bool> hasUnread{false};
+};
+
+class BrowserTab {
+public:
+    // A tab from a saved record; absent dates become the current time. No page until shown.
+    explicit BrowserTab(const SavedTab& saved);
+    // A tab that mirrors an agent's background tab, sharing its id and page.
+    explicit BrowserTab(const BackgroundAgentTab& agentTab);
+    BrowserTab(const BrowserTab&) = delete;
+    BrowserTab& operator=(const BrowserTab&) = delete;
+
+    const std::string& id() const { return id_; }
+
+    Published<std::string> url;
+    Published<std::string> title;
+    Published<bool> pinned{false};
+    Published<bool> loading{false};
+    std::optional<std::string> openerID;
+    Date createdAt;
+    Date lastActivatedAt;
+    Date urlChangedAt;
+    std::optional<Date> hiddenSince;
+    std::optional<std::string> agentOwner;
+    TabSelectionState selection;
+    bool reloadsWhenShown = false;
+    bool isSourceView = false;
+    bool failed = false;
+    bool discarded = false;
+    std::optional<std::string> requestedURL;
+    std::optional<VisitTransition> pendingTransition;
+    std::shared_ptr<PageView> webView;
+    Published<std::vector<TabNotice>> notices;
+
+    // Installed by the window that holds the tab.
+    PageViewMaker makePageView;
+    std::function<void()> changed;
+    std::function<void()> closeRequested;
+    std::function<void(const std::string& url, LinkDisposition)> openLink;
+    // The page asks for a new window; answers the tab that shows it.
+    std::function<std::shared_ptr<BrowserTab>(const std::optional<std::string>& url)> openTab;
+
+    // Blank start page: no address, not pinned, no agent, no failure, nothing requested, not loading.
+    bool isEmptyStartTab() const;
+    SavedTab saved() const;
+
+    // Typed text: an address is loaded, other text searched; text that resolves to nothing posts a notice.
+    void navigate(const std::string& text);
+    void load(const std::string& url, VisitTransition transition);
+    void stopLoading();
+    void reloadAfterCrash();
+    void presentNextSignIn();
+    void endSignIns();
+    void post(TabNotice notice);
+    // Releases the page of a tab of the user's own that has one.
+    void hibernate();
+    void countMatches(const std::string& query, std::function<void(int)> done);
+    void findMatch(const std::string& query, bool backwards, std::function<void(bool)> done);
+
+    // The page's side reports a change of address, title or load state.
+    void reportChange();
+
+private:
+    PageView* materialize();
+    std::string id_;
+};
+
+using TabPointer = std::shared_ptr<BrowserTab>;
+
+// The agents' background tabs, as windows follow them.
+class BackgroundBrowser {
+public:
+    virtual ~BackgroundBrowser() = default;
+    Published<std::vector<BackgroundAgentTab>> tabs;
+    // Stops the tab's page and removes every tab with the id; publishes the list even when none had it.
+    virtual void close(const std::string& tabID);
+};
+
+}  // namespace vesk

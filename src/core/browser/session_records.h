@@ -1,0 +1,145 @@
+#pragma once
+// The records of the session file and of the bookmarks file, with their JSON forms.
+
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "core/base/dates.h"
+#include "core/base/json.h"
+
+namespace vesk {
+
+// A record that cannot be read: a required key missing, a null, or a value of the wrong type.
+class RecordError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+enum class SealPigment { ultramarine, cerulean, cobaltTeal, madder, caputMortuum, manganeseViolet, paynesGrey, rawUmber };
+
+std::string pigmentName(SealPigment pigment);
+std::optional<SealPigment> pigmentNamed(const std::string& name);
+
+// A user-made tab group, saved with its window.
+struct ManualTabGroup {
+    std::string id;
+    std::string name = "New group";
+    SealPigment color = SealPigment::paynesGrey;
+    bool collapsed = false;
+    std::vector<std::string> tabIDs;
+
+    bool operator==(const ManualTabGroup&) const = default;
+
+    // White space runs become one space, ends trimmed, at most 60 characters; nothing when blank.
+    static std::optional<std::string> cleanName(const std::string& text);
+    // The first pigment no group uses; when all are used, the one after the last group's.
+    static SealPigment nextColor(const std::vector<ManualTabGroup>& groups);
+};
+
+struct SavedTab {
+    std::string id;
+    std::string url;
+    std::string title = "New tab";
+    bool pinned = false;
+    std::optional<std::string> openerID;
+    std::optional<Date> createdAt;
+    std::optional<Date> lastActivatedAt;
+    std::optional<Date> urlChangedAt;
+
+    bool operator==(const SavedTab&) const = default;
+    // A fresh record: a new id, blank, "New tab".
+    static SavedTab fresh();
+};
+
+// A window frame in screen points. GTK cannot place windows: x and y are only written back.
+struct SavedFrame {
+    double x = 0;
+    double y = 0;
+    double width = 0;
+    double height = 0;
+    bool operator==(const SavedFrame&) const = default;
+};
+
+struct SavedWindow {
+    std::string id;
+    std::vector<SavedTab> tabs;
+    std::optional<std::string> selected;
+    std::optional<std::vector<ManualTabGroup>> groups;
+    std::optional<SavedFrame> frame;
+    std::optional<double> wallWidth;
+    std::optional<bool> wallVisible;
+    std::optional<std::string> tabLayout;
+
+    bool operator==(const SavedWindow&) const = default;
+    static SavedWindow fresh();
+};
+
+struct FoldedTabGroup {
+    std::string id;
+    std::string name;
+    std::string summary;
+    Date foldedAt;
+    std::vector<SavedTab> tabs;
+    bool operator==(const FoldedTabGroup&) const = default;
+};
+
+struct Bookmark {
+    std::string id;
+    std::string title;
+    std::string url;
+    std::optional<std::string> folder;
+    std::optional<std::string> source;
+    bool operator==(const Bookmark&) const = default;
+};
+
+// The root of the session file.
+struct Session {
+    std::vector<SavedTab> tabs;
+    std::optional<std::string> selected;
+    std::vector<Bookmark> bookmarks;
+    std::optional<std::vector<ManualTabGroup>> groups;
+    std::optional<std::vector<FoldedTabGroup>> folded;
+    std::optional<std::vector<SavedWindow>> windows;
+    std::optional<SavedWindow> closedWindow;
+
+    bool operator==(const Session&) const = default;
+
+    // The windows a start-up restores; a file of the older single-window form gives one window.
+    std::vector<SavedWindow> restoredWindows() const;
+};
+
+// Encoding throws RecordError for a number that is not finite.
+OrderedJson toJson(const ManualTabGroup& group);
+OrderedJson toJson(const SavedTab& tab);
+OrderedJson toJson(const SavedFrame& frame);
+OrderedJson toJson(const SavedWindow& window);
+OrderedJson toJson(const FoldedTabGroup& group);
+OrderedJson toJson(const Bookmark& bookmark);
+OrderedJson toJson(const Session& session);
+
+// Decoding throws RecordError. A malformed element of a list is skipped, not fatal for the whole
+// document; `skipped`, when given, counts the elements left out.
+ManualTabGroup manualTabGroupFromJson(const Json& value);
+SavedTab savedTabFromJson(const Json& value);
+SavedWindow savedWindowFromJson(const Json& value, int* skipped = nullptr);
+FoldedTabGroup foldedTabGroupFromJson(const Json& value, int* skipped = nullptr);
+Bookmark bookmarkFromJson(const Json& value);
+Session sessionFromJson(const Json& value, int* skipped = nullptr);
+
+// The well-formed elements of a JSON list, read with `read`; the others are counted in `skipped`.
+template <class Read>
+auto readEach(const Json& list, Read read, int* skipped) {
+    std::vector<decltype(read(list))> out;
+    for (const Json& element : list) {
+        try {
+            out.push_back(read(element));
+        } catch (const RecordError&) {
+            if (skipped) ++*skipped;
+        }
+    }
+    return out;
+}
+
+}  // namespace vesk

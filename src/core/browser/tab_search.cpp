@@ -1,0 +1,167 @@
+#include "core/browser/tab_search.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstdint>
+#include <utility>
+
+#include "core/browser/text.h"
+
+namespace vesk::TabSearch {
+namespace {
+
+constexpr std::size_t kMaxWord = 64;
+constexpr std::size_t kMaxText = 500;
+
+struct Field {
+    std::string TabSearchDocument::*text;
+    double weight;
+};
+constexpr std::array<Field, 5> kFields = {{
+    {&TabSearchDocument::title, 0.45},
+    {&TabSearchDocument::url, 0.2},
+    {&TabSearchDocument::host, 0.1},
+    {&TabSearchDocument::group, 0.15},
+    {&TabSearchDocument::opener, 0.1},
+}};
+
+struct PreparedText {
+    std::u32string scalars;
+    double norm = 1;
+};
+
+PreparedText prepare(const std::string& raw) {
+    PreparedText prepared;
+    std::u32string folded = text::folded(raw);
+    std::size_t words = 0;
+    bool inWord = false;
+    for (char32_t c : folded) {
+        bool space = c == U' ';
+        if (!space && !inWord) ++words;
+        inWord = !space;
+    }
+    if (words > 1) prepared.norm = std::round(1000.0 / std::sqrt(static_cast<double>(words))) / 1000.0;
+    if (folded.size() > kMaxText) folded.resize(kMaxText);
+    prepared.scalars = std::move(folded);
+    return prepared;
+}
+
+std::vector<std::u32string> queryWords(std::string_view query) {
+    std::vector<std::u32string> words;
+    std::u32string current;
+    auto flush = [&] {
+        if (current.empty()) return;
+        if (current.size() > kMaxWord) current.resize(kMaxWord);
+        words.push_back(std::move(current));
+        current.clear();
+    };
+    for (char32_t c : text::folded(query)) {
+        if (text::isWhiteSpace(c)) {
+            flush();
+        } else {
+            current.push_back(c);
+        }
+    }
+    flush();
+    return words;
+}
+
+int allowedErrors(std::size_t length) {
+    auto k = static_cast<int>(length);
+    return std::min(k - 1, static_cast<int>(std::floor(k * 0.35 + 0.000000001)));
+}
+
+// Bit masks of the pattern's scalars: a table for ASCII, a short list for the rest.
+class Masks {
+public:
+    explicit Masks(std::u32string_view pattern) {
+        ascii_.fill(0);
+        for (std::size_t i = 0; i < pattern.size(); ++i) {
+            std::uint64_t bit = std::uint64_t{1} << i;
+            char32_t c = pattern[i];
+            if (c < 128) {
+                ascii_[c] |= bit;
+                continue;
+            }
+            auto found = std::find_if(other_.begin(), other_.end(), [&](const auto& entry) { return entry.first == c; });
+            if (found == other_.end()) {
+                other_.emplace_back(c, bit);
+            } else {
+                found->second |= bit;
+            }
+        }
+    }
+    std::uint64_t operator[](char32_t c) const {
+        if (c < 128) return ascii_[c];
+        for (const auto& entry : other_) {
+            if (entry.first == c) return entry.second;
+        }
+        return 0;
+    }
+
+private:
+    std::array<std::uint64_t, 128> ascii_;
+    std::vector<std::pair<char32_t, std::uint64_t>> other_;
+};
+
+}  // namespace
+
+std::optional<int> minimumErrors(std::u32string_view pattern, std::u32string_view text, int maxErrors) {
+    const std::size_t m = pattern.size();
+    if (m < 1 || m > kMaxWord || maxErrors < 0) return std::nullopt;
+    if (text.empty()) return std::nullopt;
+    const Masks masks(pattern);
+    const std::uint64_t last = std::uint64_t{1} << (m - 1);
+    const auto k = static_cast<std::size_t>(maxErrors);
+    std::array<std::uint64_t, 65> state{};
+    std::array<std::uint64_t, 65> previous{};
+    for (std::size_t d = 0; d <= k; ++d) state[d] = d >= 64 ? ~std::uint64_t{0} : (std::uint64_t{1} << d) - 1;
+    std::optional<int> best;
+    for (char32_t c : text) {
+        const std::uint64_t mask = masks[c];
+        std::copy_n(state.begin(), k + 1, previous.begin());
+        state[0] = ((previous[0] << 1) | 1) & mask;
+        if (state[0] & last) return 0;
+        for (std::size_t d = 1; d <= k; ++d) {
+            state[d] = ((previous[d] << 1) & mask) | ((previous[d - 1] | state[d - 1]) << 1) | previous[d - 1] | 1;
+            if ((state[d] & last) && (!best || static_cast<int>(d) < *best)) best = static_cast<int>(d);
+        }
+    }
+    return best;
+}
+
+std::vector<TabSearchResult> rank(std::string_view query, const std::vector<TabSearchDocument>& documents) {
+    const std::vector<std::u32string> words = queryWords(query);
+    std::vector<TabSearchResult> results;
+    if (words.empty()) return results;
+    std::array<PreparedText, kFields.size()> texts;
+    for (const auto& document : documents) {
+        for (std::size_t f = 0; f < kFields.size(); ++f) texts[f] = prepare(document.*(kFields[f].text));
+        double score = 1;
+        bool kept = true;
+        for (const auto& word : words) {
+            const double length = static_cast<double>(word.size());
+            const int allowed = allowedErrors(word.size());
+            double factor = 1;
+            bool matched = false;
+            for (std::size_t f = 0; f < kFields.size(); ++f) {
+                if (texts[f].scalars.empty()) continue;
+                auto errors = minimumErrors(word, texts[f].scalars, allowed);
+                if (!errors) continue;
+                factor *= std::pow(std::max(*errors / length, 0.001), kFields[f].weight * texts[f].norm);
+                matched = true;
+            }
+            if (!matched) {
+                kept = false;
+                break;
+            }
+            score *= factor;
+        }
+        if (kept) results.push_back({document.tabID, score});
+    }
+    std::stable_sort(results.begin(), results.end(), [](const auto& a, const auto& b) { return a.score < b.score; });
+    return results;
+}
+
+}  // namespace vesk::TabSearch

@@ -1,0 +1,146 @@
+#pragma once
+// Builds windows from short descriptions and prints their layout, for table-driven tests.
+//   tabs:   "P* Q* a b -"   (* pinned, "-" a blank start tab; other names are page titles)
+//   groups: {{"G", {"c", "d"}}}
+//   layout: "P Q | a b | G: c d"   (pinned | loose | each group)
+
+#include <map>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "core/base/identifiers.h"
+#include "core/browser/browser_model.h"
+#include "core/files/preferences.h"
+#include "support/testing.h"
+
+namespace vesk::testing {
+
+struct GroupSpec {
+    std::string name;
+    std::vector<std::string> members;
+};
+
+// A page view that records what the model asks of it.
+struct FakePage : PageView {
+    std::vector<std::string> loads;
+    int stops = 0;
+    int signInsEnded = 0;
+    int count = 0;
+    bool finds = true;
+    std::function<void(int)> pendingCount;
+    void load(const std::string& url, VisitTransition) override { loads.push_back(url); }
+    void stopLoading() override { ++stops; }
+    void reloadQuietly() override {}
+    void countMatches(const std::string&, std::function<void(int)> done) override { done(count); }
+    void findMatch(const std::string&, bool, std::function<void(bool)> done) override { done(finds); }
+    void presentNextSignIn() override {}
+    void endSignIns() override { ++signInsEnded; }
+};
+
+inline std::string nameOf(const TabPointer& tab) {
+    if (tab->isEmptyStartTab()) return "-";
+    return tab->title.get();
+}
+
+inline std::string join(const std::vector<TabPointer>& tabs) {
+    std::string out;
+    for (const auto& tab : tabs) out += (out.empty() ? "" : " ") + nameOf(tab);
+    return out;
+}
+
+class Window {
+public:
+    std::shared_ptr<BrowserSession> session;
+    std::shared_ptr<BrowserModel> model;
+
+    static SavedWindow record(const std::string& tabs, const std::vector<GroupSpec>& groups = {}, const std::string& selected = "") {
+        SavedWindow saved = SavedWindow::fresh();
+        std::map<std::string, std::string> ids;
+        std::istringstream words(tabs);
+        for (std::string word; words >> word;) {
+            SavedTab tab = SavedTab::fresh();
+            tab.pinned = word.ends_with('*');
+            if (tab.pinned) word.pop_back();
+            if (word != "-") {
+                tab.title = word;
+                tab.url = "https://" + word + ".example/";
+            }
+            ids[word] = tab.id;
+            saved.tabs.push_back(tab);
+        }
+        if (!groups.empty()) saved.groups.emplace();
+        for (const auto& spec : groups) {
+            ManualTabGroup group;
+            group.id = newUUID();
+            group.name = spec.name;
+            for (const auto& member : spec.members) group.tabIDs.push_back(ids.count(member) ? ids[member] : newUUID());
+            saved.groups->push_back(group);
+        }
+        if (!selected.empty()) saved.selected = ids[selected];
+        return saved;
+    }
+
+    explicit Window(const std::string& tabs, const std::vector<GroupSpec>& groups = {}, const std::string& selected = "",
+                    BrowsingMode mode = BrowsingMode::normal, std::shared_ptr<BrowserSession> shared = nullptr) {
+        session = shared ? shared : BrowserSession::make(BrowserSession::Contents{.file = {library_paths_session()}, .saves = false});
+        BrowserModel::Options options;
+        options.preferences = &preferences();
+        options.mode = mode;
+        options.session = session;
+        options.restoring = record(tabs, groups, selected);
+        options.pageViews = [this](BrowserTab& tab) {
+            auto page = std::make_shared<FakePage>();
+            pages[tab.id()] = page;
+            return page;
+        };
+        model = BrowserModel::make(std::move(options));
+    }
+
+    static Preferences& preferences() {
+        static Preferences store(fs::temp_directory_path() / ("vesk-tab-test-preferences-" + std::to_string(getpid()) + ".json"));
+        return store;
+    }
+    static fs::path library_paths_session() { return fs::temp_directory_path() / "vesk-unsaved-session.json"; }
+
+    TabPointer tab(const std::string& name) const {
+        for (const auto& each : model->tabs.get()) {
+            if (nameOf(each) == name) return each;
+        }
+        ADD_FAILURE() << "no tab named " << name;
+        return nullptr;
+    }
+    std::string id(const std::string& name) const {
+        auto found = tab(name);
+        return found ? found->id() : "";
+    }
+    std::string groupID(const std::string& name) const {
+        for (const auto& group : model->manualGroups.get()) {
+            if (group.name == name) return group.id;
+        }
+        return "no-such-group";
+    }
+    std::string selectedName() const {
+        auto shown = model->active();
+        return shown ? nameOf(shown) : "none";
+    }
+    std::string layout() const {
+        std::string out = join(model->pinnedTabs()) + " | " + join(model->looseTabs());
+        for (const auto& group : model->manualGroups.get()) {
+            out += " | " + group.name + ":";
+            for (const auto& id : group.tabIDs) {
+                for (const auto& each : model->tabs.get()) {
+                    if (each->id() == id) out += " " + nameOf(each);
+                }
+            }
+        }
+        return out;
+    }
+
+    Window(const Window&) = delete;
+    Window& operator=(const Window&) = delete;
+    std::map<std::string, std::shared_ptr<FakePage>> pages;
+};
+
+}  // namespace vesk::testing

@@ -7,13 +7,15 @@
 #include <cstdio>
 
 #include <fcntl.h>
+#include <unicode/utf8.h>
 #include <unistd.h>
 
 #include "core/base/identifiers.h"
 #include "core/base/json.h"
 #include "core/embeddings/half_floats.h"
-#include "core/embeddings/text_cuts.h"
 #include "core/files/private_files.h"
+#include "core/text/graphemes.h"
+#include "core/text/unicode.h"
 
 namespace vesk {
 namespace {
@@ -88,6 +90,27 @@ void removeQuietly(const fs::path& path) {
     fs::remove(path, ignored);
 }
 
+// The words of the text (split at Unicode white space) joined with single spaces.
+std::string joinedWords(std::string_view text) {
+    std::string out;
+    bool pendingSpace = false;
+    const auto* bytes = reinterpret_cast<const uint8_t*>(text.data());
+    auto length = int32_t(text.size());
+    for (int32_t i = 0; i < length;) {
+        int32_t start = i;
+        UChar32 c;
+        U8_NEXT(bytes, i, length, c);
+        if (c >= 0 && unicode::isWhiteSpace(char32_t(c))) {
+            pendingSpace = !out.empty();
+            continue;
+        }
+        if (pendingSpace) out += ' ';
+        pendingSpace = false;
+        out.append(text.substr(std::size_t(start), std::size_t(i - start)));
+    }
+    return out;
+}
+
 std::optional<EmbeddingIndex::Stats> decodeStats(std::string_view bytes) {
     auto parsed = json::parse(bytes);
     if (!parsed || !parsed->is_object()) return std::nullopt;
@@ -129,8 +152,9 @@ std::string EmbeddingIndex::month(Date date) {
 }
 
 std::string EmbeddingIndex::text(const HistoryVisit& visit) {
-    std::string title = text_cuts::trimmed(visit.title);
-    std::string excerpt = text_cuts::prefix(text_cuts::joinedWords(visit.textExcerpt), 1000);
+    std::string title(unicode::trimmed(visit.title));
+    std::string words = joinedWords(visit.textExcerpt);
+    std::string excerpt(graphemes::prefix(words, 1000));
     if (title.empty()) return excerpt;
     if (excerpt.empty()) return title;
     return title + "\n" + excerpt;
@@ -471,7 +495,7 @@ bool EmbeddingIndex::add(const HistoryVisit& visit, std::optional<std::int64_t> 
         if (generation && *generation != generation_) return false;
         if (removedIDs_.contains(*id)) return false;
     }
-    if (text_cuts::trimmed(embedded).empty()) return false;
+    if (unicode::trimmed(embedded).empty()) return false;
     auto result = embedder_.embedForIndex(embedded);
     if (!result) return false;
     return store(*id, Kind::visit, result->first, result->second, visit.visitedAt, generation);

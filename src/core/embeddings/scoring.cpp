@@ -7,7 +7,7 @@
 #include "core/base/identifiers.h"
 #include "core/embeddings/embedding_index.h"
 #include "core/embeddings/half_floats.h"
-#include "core/embeddings/text_cuts.h"
+#include "core/text/unicode.h"
 
 namespace vesk {
 namespace {
@@ -89,7 +89,7 @@ std::map<std::string, EmbeddingIndex::CandidateGroup> EmbeddingIndex::candidates
 EmbeddingIndex::Scores EmbeddingIndex::score(std::string_view question, const std::vector<std::string>& ids,
                                              const std::optional<std::set<std::string>>& months) {
     Scores scores;
-    std::string trimmed = text_cuts::trimmed(question);
+    std::string trimmed(unicode::trimmed(question));
     if (trimmed.empty() || ids.empty()) return scores;
     // Ids in canonical form go as they are; others are converted (or dropped when no UUID).
     std::vector<std::string> converted;

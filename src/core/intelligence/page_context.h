@@ -1,0 +1,22 @@
+#pragma once
+// A snapshot of one page for prompts: what a tab's context script read, and how far it may go.
+
+#include <optional>
+#include <string>
+
+namespace vesk {
+
+struct PageContext {
+    std::string url;
+    std::string title;
+    std::string text;
+    std::string selection;
+    std::optional<bool> textUnavailable;  // the page did not answer in time
+    std::optional<bool> isSensitive;      // the page shows a password, payment or one-time-code field
+    std::optional<bool> isPrivate;        // the page belongs to a private tab
+    std::optional<bool> textWithheld;     // set only by the model-input filter
+
+    bool operator==(const PageContext&) const = default;
+};
+
+}  // namespace vesk

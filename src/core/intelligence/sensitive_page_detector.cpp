@@ -1,0 +1,63 @@
+#include "core/intelligence/sensitive_page_detector.h"
+
+#include <array>
+
+namespace vesk {
+namespace {
+
+using Signal = SensitivePageDetector::Signal;
+
+constexpr std::array<std::pair<Signal, std::string_view>, 9> kNames{{
+    {Signal::password, "password"},
+    {Signal::ccNumber, "cc-number"},
+    {Signal::ccCSC, "cc-csc"},
+    {Signal::ccExp, "cc-exp"},
+    {Signal::ccExpMonth, "cc-exp-month"},
+    {Signal::ccExpYear, "cc-exp-year"},
+    {Signal::oneTimeCode, "one-time-code"},
+    {Signal::currentPassword, "current-password"},
+    {Signal::newPassword, "new-password"},
+}};
+
+}  // namespace
+
+std::string_view SensitivePageDetector::rawValue(Signal signal) {
+    for (const auto& [value, name] : kNames)
+        if (value == signal) return name;
+    return "password";
+}
+
+std::optional<Signal> SensitivePageDetector::signal(std::string_view raw) {
+    for (const auto& [value, name] : kNames)
+        if (name == raw) return value;
+    return std::nullopt;
+}
+
+const std::vector<std::string_view>& SensitivePageDetector::autocompleteTokens() {
+    static const std::vector<std::string_view> tokens = [] {
+        std::vector<std::string_view> list;
+        for (const auto& [value, name] : kNames)
+            if (value != Signal::password) list.push_back(name);
+        return list;
+    }();
+    return tokens;
+}
+
+SensitivePageDetector& SensitivePageDetector::shared() {
+    static SensitivePageDetector detector;
+    return detector;
+}
+
+bool SensitivePageDetector::flag(const SiteOrigin& origin, Signal signal) {
+    if (!origins_.emplace(origin, signal).second) return false;
+    flagged_.emit(origin);
+    return true;
+}
+
+bool SensitivePageDetector::isSensitive(std::optional<std::string_view> url) const {
+    if (!url) return false;
+    auto origin = SiteOrigin::fromURL(*url);
+    return origin && origins_.contains(*origin);
+}
+
+}  // namespace vesk

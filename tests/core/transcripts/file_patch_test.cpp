@@ -45,14 +45,16 @@ TEST(FilePatch, UnifiedKeepsBodyLinesOnly) {
         "+++ added line that looks like a header\n"
         "\n"
         "stray text\n"
-        "\\ No newline at end of file\n";
+        "\\ No newline at end of file\n"
+        "+\u0301 starts with a combining mark\n";
     auto patch = FilePatch::unified(diff, "f");
     ASSERT_TRUE(patch);
     ASSERT_EQ(patch->hunks.size(), 1u);
     EXPECT_EQ(patch->hunks[0].lines,
               (std::vector<std::string>{" context", "--- removed line that looks like a header",
-                                        "+++ added line that looks like a header", "\\ No newline at end of file"}));
-    EXPECT_EQ(patch->additions, 1);
+                                        "+++ added line that looks like a header", "\\ No newline at end of file",
+                                        "+\u0301 starts with a combining mark"}));
+    EXPECT_EQ(patch->additions, 2);
     EXPECT_EQ(patch->deletions, 1);
     EXPECT_FALSE(FilePatch::unified("--- a/f\n+++ b/f\n", "f"));
     EXPECT_FALSE(FilePatch::unified("", "f"));

@@ -1,5 +1,6 @@
 // Real output of both tools, line by line, through parser and reducer.
-#include <fstream>
+#include <functional>
+#include <sstream>
 
 #include "core/transcripts/stream_parser.h"
 #include "core/transcripts/transcript_reducer.h"
@@ -77,6 +78,42 @@ TEST(RecordedStreams, DamagedLinesAreSkippedWithoutLosingTheRest) {
         std::string damaged = "{\"type\": \"assistant\", \"message\": {\"content\": [\n[1, 2]\n\"text\"\n" + clean +
                               "{\"type\": \"item.completed\", \"item\": {\"type\": \"agent_mess";
         EXPECT_EQ(replay(provider, damaged), replay(provider, clean)) << name;
+    }
+}
+
+// Calls `each` with a pointer to every value inside `value`, the value itself included.
+void forEachValue(Json& value, const std::function<void(Json&)>& each) {
+    each(value);
+    if (value.is_object() || value.is_array()) {
+        for (auto& child : value) forEachValue(child, each);
+    }
+}
+
+TEST(RecordedStreams, ValuesOfTheWrongTypeNeverThrow) {
+    const Json wrong[] = {nullptr, 0, 1.5, -1, "", "x", Json::array(), Json::array({1}), Json::object(), true};
+    for (auto [provider, name] : {std::pair{AgentProvider::claude, "claude-stream-json.jsonl"},
+                                  std::pair{AgentProvider::codex, "codex-exec-json.jsonl"}}) {
+        std::istringstream lines(recording(name));
+        std::string text;
+        while (std::getline(lines, text)) {
+            Json line = Json::parse(text);
+            std::size_t count = 0;
+            forEachValue(line, [&](Json&) { ++count; });
+            for (std::size_t target = 1; target < count; ++target) {
+                for (const Json& replacement : wrong) {
+                    Json mutated = line;
+                    std::size_t at = 0;
+                    forEachValue(mutated, [&](Json& value) {
+                        if (at++ == target) value = replacement;
+                    });
+                    AgentStreamParser parser(provider);
+                    Items items{AssistantMessage{"msg_fxla6st7tf:text0", "x", true}};
+                    EXPECT_NO_THROW({
+                        for (auto& event : parser.events(mutated)) TranscriptReducer::apply(std::move(event), items);
+                    }) << mutated.dump();
+                }
+            }
+        }
     }
 }
 

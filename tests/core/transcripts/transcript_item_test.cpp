@@ -95,6 +95,16 @@ TEST(TranscriptItem, IdentitiesCarryTheKindPrefix) {
     EXPECT_EQ(TranscriptItem(changes).id(), "changes:0B7C44F0-9A0E-4C55-8E57-3A2A9A4A1C2D");
 }
 
+TEST(TranscriptItem, ListsFindTheirChangeSetAndMessages) {
+    ChangeSet first, second;
+    std::vector<TranscriptItem> items{ThinkingNote{"t", "x"}, AssistantMessage{"a", "one", false}, first,
+                                      AssistantMessage{"b", "two", true}, second};
+    ASSERT_TRUE(changeSet(items));
+    EXPECT_EQ(changeSet(items)->id, first.id);
+    EXPECT_EQ(assistantMessages(items), (std::vector<AssistantMessage>{{"a", "one", false}, {"b", "two", true}}));
+    EXPECT_FALSE(changeSet({AssistantMessage{"a", "", false}}));
+}
+
 TEST(ToolCall, MergeKeepsWhatTheStartKnewAndTakesTheResult) {
     ToolCall call = bashCall();
     ToolCall later = resultOnly(ToolCall::Status::done, "output");

@@ -19,7 +19,7 @@ SessionDiscovery::Configuration configuration(const TestHome& home, std::optiona
     SessionDiscovery::Configuration value;
     value.home = home.home();
     value.cacheDirectory = home.home() / "support" / "Intelligence";
-    value.filter = ProjectPathFilter::standard(home.home().string(), {(home.home() / "support").string()}, {"/var/tmp"});
+    value.filter = ProjectPathFilter::standard(home.home().string(), {(home.home() / "support").string()}, {"/tmp"});
     value.git = std::move(git);
     return value;
 }

@@ -5,6 +5,7 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <stdlib.h>
 
 #include <filesystem>
 #include <string>
@@ -22,7 +23,20 @@ public:
     static constexpr const char* kComposed = "caf\xC3\xA9";
     static constexpr const char* kDecomposed = "cafe\xCC\x81";
 
-    TestHome() : home_(fs::canonical(folder_.path()) / "home") { fs::create_directories(home_); }
+    // Outside the test support folder, which the library's filter excludes.
+    TestHome() {
+        char pattern[] = "/var/tmp/vesk-home-XXXXXX";
+        base_ = fs::canonical(::mkdtemp(pattern));
+        home_ = base_ / "home";
+        fs::create_directories(home_);
+    }
+    ~TestHome() {
+        unlock();
+        std::error_code ignored;
+        fs::remove_all(base_, ignored);
+    }
+    TestHome(const TestHome&) = delete;
+    TestHome& operator=(const TestHome&) = delete;
 
     const fs::path& home() const { return home_; }
     std::string path(const std::string& relative) const { return (home_ / relative).string(); }
@@ -133,11 +147,11 @@ public:
 
     void unlock() {
         ::chmod(path("locked").c_str(), 0700);
-        ::chmod(unreadable_.c_str(), 0600);
+        if (!unreadable_.empty()) ::chmod(unreadable_.c_str(), 0600);
     }
 
 private:
-    TempFolder folder_;
+    fs::path base_;
     fs::path home_;
     fs::path unreadable_;
 };

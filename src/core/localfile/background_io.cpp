@@ -27,7 +27,7 @@ public:
 
 private:
     void work() {
-        pthread_setname_np(pthread_self(), "Vesk.projects.io");
+        pthread_setname_np(pthread_self(), "vesk.projects");
         std::unique_lock lock(mutex_);
         for (;;) {
             if (jobs_.empty()) {

@@ -1,0 +1,135 @@
+#include "core/intelligence/intelligence_service.h"
+
+#include "core/base/identifiers.h"
+#include "core/base/main_loop.h"
+#include "core/text/graphemes.h"
+#include "core/text/unicode.h"
+
+namespace vesk {
+namespace {
+
+constexpr std::size_t kUnreadableKept = 4000;
+constexpr int kClassifySeconds = 120;
+constexpr int kExploreSeconds = 300;
+
+}  // namespace
+
+IntelligenceService::IntelligenceService(CompletionRunner& runtime, IntelligenceSettings& settings,
+                                         std::optional<std::filesystem::path> workingDirectory)
+    : runtime_(runtime), settings_(settings), workingDirectory_(std::move(workingDirectory)) {
+    observations_.push_back(runtime_.changed().connect([this] { changed_.emit(); }));
+    observations_.push_back(settings_.changed().connect([this] { changed_.emit(); }));
+}
+
+IntelligenceService::~IntelligenceService() {
+    *alive_ = false;
+    for (auto& connection : observations_) connection.disconnect();
+}
+
+AgentProvider IntelligenceService::provider() const {
+    return IntelligenceSettings::resolve(settings_.intelligenceProvider(), AgentProvider::codex,
+                                         runtime_.readyProviders(), {});
+}
+
+IntelligenceChoice IntelligenceService::choice(IntelligenceOperation operation) const {
+    if (auto found = overrides.find(operation); found != overrides.end()) return found->second;
+    return runtime_.intelligenceChoice(provider(), operation);
+}
+
+void IntelligenceService::prewarm(const std::string& schema, IntelligenceOperation operation) {
+    if (provider() != AgentProvider::claude) return;
+    runtime_.prewarmClassifier(schema, workingDirectory_, choice(operation));
+}
+
+void IntelligenceService::classify(std::string prompt, std::string schema, IntelligenceOperation operation, Done done,
+                                   CancelToken cancel) {
+    perform(IntelligenceCall::Kind::classify, std::move(prompt), std::move(schema), workingDirectory_, operation,
+            std::move(done), std::move(cancel));
+}
+
+void IntelligenceService::explore(std::string prompt, std::string schema, std::filesystem::path directory,
+                                  IntelligenceOperation operation, Done done, CancelToken cancel) {
+    std::error_code error;
+    if (!std::filesystem::is_directory(directory, error)) {
+        std::string message = "The Vesk library folder is missing: " + directory.string();
+        main_loop::post([done = std::move(done), message] { done({std::nullopt, message, false}); });
+        return;
+    }
+    perform(IntelligenceCall::Kind::explore, std::move(prompt), std::move(schema), std::move(directory), operation,
+            std::move(done), std::move(cancel));
+}
+
+void IntelligenceService::perform(IntelligenceCall::Kind kind, std::string prompt, std::string schema,
+                                  std::optional<std::filesystem::path> directory, IntelligenceOperation operation,
+                                  Done done, CancelToken cancel) {
+    AgentProvider tool = provider();
+    Date startedAt = now();
+    IntelligenceChoice picked = choice(operation);
+    activeCalls.set(activeCalls() + 1);
+
+    CompletionRunner::Request request;
+    request.prompt = std::move(prompt);
+    request.provider = tool;
+    request.profile = kind == IntelligenceCall::Kind::classify ? AgentProfile::classify : AgentProfile::explore;
+    request.workingDirectory = std::move(directory);
+    request.outputSchema = std::move(schema);
+    request.timeoutSeconds = kind == IntelligenceCall::Kind::classify ? kClassifySeconds : kExploreSeconds;
+    request.choice = picked;
+
+    std::weak_ptr<bool> alive = alive_;
+    runtime_.completion(std::move(request), std::move(cancel),
+                        [this, alive, kind, operation, tool, startedAt, picked, done = std::move(done)](
+                            CompletionRunner::Outcome outcome) {
+        if (alive.expired() || !*alive.lock()) {
+            done(outcome.completion ? IntelligenceAnswer{jsonObject(outcome.completion->text), kNoJSON, false}
+                                    : IntelligenceAnswer{std::nullopt, outcome.error, outcome.cancelled});
+            return;
+        }
+        IntelligenceCall call{newUUID(), kind, operation, tool, picked.model, picked.effort, startedAt, 0,
+                              std::nullopt, std::nullopt, std::nullopt};
+        IntelligenceAnswer answer;
+        if (outcome.completion) {
+            call.model = outcome.completion->model;
+            call.usage = outcome.completion->usage;
+            answer.json = jsonObject(outcome.completion->text);
+            if (!answer.json) {
+                answer.error = kNoJSON;
+                call.error = kNoJSON;
+                call.unreadableResponse = std::string(graphemes::prefix(outcome.completion->text, kUnreadableKept));
+            }
+        } else {
+            answer.error = outcome.error;
+            answer.cancelled = outcome.cancelled;
+            call.error = outcome.error;
+        }
+        if (!answer.cancelled) {
+            call.duration = (now() - startedAt).count();
+            log(std::move(call));
+        }
+        activeCalls.set(activeCalls() - 1);
+        done(std::move(answer));
+    });
+}
+
+void IntelligenceService::log(IntelligenceCall call) {
+    recentCalls.update([&](auto& calls) {
+        calls.insert(calls.begin(), std::move(call));
+        if (calls.size() > kRecentCalls) calls.resize(kRecentCalls);
+    });
+}
+
+std::optional<std::string> IntelligenceService::jsonObject(std::string_view answer) {
+    std::string_view text = unicode::trimmed(answer);
+    constexpr std::string_view fence = "```";
+    std::size_t lineEnd = text.find('\n');
+    if (text.starts_with(fence) && lineEnd != std::string_view::npos) {
+        std::size_t lastFence = text.rfind(fence);
+        if (lastFence != std::string_view::npos && lastFence > lineEnd)
+            text = unicode::trimmed(text.substr(lineEnd + 1, lastFence - lineEnd - 1));
+    }
+    auto parsed = json::parse(text);
+    if (!parsed || !parsed->is_object()) return std::nullopt;
+    return std::string(text);
+}
+
+}  // namespace vesk

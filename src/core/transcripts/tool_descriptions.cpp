@@ -9,11 +9,16 @@
 namespace vesk {
 namespace {
 
-bool oneOf(std::string_view name, std::initializer_list<std::string_view> names) {
+template <typename Names>
+bool oneOf(std::string_view name, const Names& names) {
     for (auto candidate : names) {
         if (name == candidate) return true;
     }
     return false;
+}
+
+bool oneOf(std::string_view name, std::initializer_list<std::string_view> names) {
+    return oneOf<std::initializer_list<std::string_view>>(name, names);
 }
 
 // The input's value under the first key that holds a non-empty string.
@@ -157,14 +162,6 @@ void describeCodexTodos(ToolCall& call, const Json& item, bool completed) {
 
 }  // namespace
 
-bool ToolDescriptions::isShellTool(std::string_view name) {
-    return oneOf(name, {"Bash", "BashOutput", "KillShell", "KillBash", "PowerShell"});
-}
-
-bool ToolDescriptions::isFileTool(std::string_view name) {
-    return oneOf(name, {"Edit", "MultiEdit", "Write", "NotebookEdit"});
-}
-
 ToolCall ToolDescriptions::claude(std::string id, std::string name, const Json& input) {
     ToolCall call;
     call.id = std::move(id);
@@ -172,12 +169,12 @@ ToolCall ToolDescriptions::claude(std::string id, std::string name, const Json& 
     call.summary = call.name;
     call.inputPreview = TranscriptText::clip(TranscriptText::json(input));
     const std::string& tool = call.name;
-    if (isShellTool(tool)) {
+    if (oneOf(tool, shellTools)) {
         call.kind = ToolCall::Kind::shell;
         auto command = firstText(input, {"command"});
         call.summary = command ? *command : firstText(input, {"description"}).value_or(tool);
         if (command) call.inputPreview = TranscriptText::clip(*command);
-    } else if (isFileTool(tool)) {
+    } else if (oneOf(tool, fileTools)) {
         call.kind = ToolCall::Kind::fileChange;
         if (auto path = firstText(input, {"file_path", "notebook_path"})) {
             call.summary = *path;

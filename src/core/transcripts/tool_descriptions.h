@@ -1,6 +1,7 @@
 #pragma once
 // Turns either tool's report of a tool call into a ToolCall.
 
+#include <array>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -13,8 +14,8 @@ namespace vesk {
 
 struct ToolDescriptions {
     // claude tools shown as shell commands and as file changes.
-    static bool isShellTool(std::string_view name);
-    static bool isFileTool(std::string_view name);
+    static constexpr std::array<std::string_view, 5> shellTools{"Bash", "BashOutput", "KillShell", "KillBash", "PowerShell"};
+    static constexpr std::array<std::string_view, 4> fileTools{"Edit", "MultiEdit", "Write", "NotebookEdit"};
 
     // The call a claude "tool_use" block starts.
     static ToolCall claude(std::string id, std::string name, const Json& input);

@@ -54,6 +54,13 @@ void replaceAll(std::string& text, std::string_view from, std::string_view to) {
     text = std::move(out);
 }
 
+bool isShell(std::string_view program) {
+    for (auto shell : ShellCommand::shells) {
+        if (program == shell) return true;
+    }
+    return false;
+}
+
 }  // namespace
 
 std::string TranscriptText::clip(std::string_view text, std::size_t limit) {
@@ -93,10 +100,6 @@ std::string TranscriptText::toolResult(const Json* value) {
     return out;
 }
 
-bool ShellCommand::isShell(std::string_view programName) {
-    return programName == "zsh" || programName == "bash" || programName == "sh";
-}
-
 std::string ShellCommand::display(const std::vector<std::string>& words) {
     if (words.size() == 3 && (words[1] == "-lc" || words[1] == "-c")) {
         std::string_view program = words[0];
@@ -113,12 +116,12 @@ std::string ShellCommand::display(const std::vector<std::string>& words) {
     return out;
 }
 
-std::size_t ShellCommand::wrapperLength(std::string_view command) {
+std::size_t ShellCommand::wrapper(std::string_view command) {
     std::size_t start = skipWhiteSpace(command, 0);
     std::size_t end = skipNonWhiteSpace(command, start);
     std::string_view program = command.substr(start, end - start);
     bool shell = false;
-    for (std::string_view name : {"zsh", "bash", "sh"}) {
+    for (std::string_view name : shells) {
         if (!program.ends_with(name)) continue;
         std::string_view path = program.substr(0, program.size() - name.size());
         if (path.empty() || path.back() == '/') shell = true;
@@ -134,9 +137,9 @@ std::size_t ShellCommand::wrapperLength(std::string_view command) {
 }
 
 std::string ShellCommand::display(std::string_view command) {
-    std::size_t wrapper = wrapperLength(command);
-    if (wrapper == 0) return std::string(unicode::trimmed(command));
-    std::string_view rest = unicode::trimmed(command.substr(wrapper));
+    std::size_t matched = wrapper(command);
+    if (matched == 0) return std::string(unicode::trimmed(command));
+    std::string_view rest = unicode::trimmed(command.substr(matched));
     if (rest.size() >= 2 && rest.front() == '\'' && rest.back() == '\'') {
         std::string script(rest.substr(1, rest.size() - 2));
         replaceAll(script, "'\\''", "'");

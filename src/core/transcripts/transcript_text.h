@@ -2,6 +2,7 @@
 // Small text operations that decide what a transcript shows. A "character" is an extended
 // grapheme cluster.
 
+#include <array>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -29,15 +30,16 @@ struct TranscriptText {
 
 // A shell command as the user should read it, without the login-shell wrapper an agent put around it.
 struct ShellCommand {
-    // "zsh", "bash", "sh".
-    static bool isShell(std::string_view programName);
+    // The shell programs whose "-c"/"-lc" wrapper is dropped.
+    static constexpr std::array<std::string_view, 3> shells{"zsh", "bash", "sh"};
     // Three words of a shell, "-lc" or "-c", and a script give the script; otherwise the words
     // joined by blanks.
     static std::string display(const std::vector<std::string>& words);
     // Drops a leading "[path/]zsh|bash|sh -c|-lc " and the script's quoting; otherwise trims.
     static std::string display(std::string_view command);
-    // The length of the wrapper matched at the start of `command`, or 0 when there is none.
-    static std::size_t wrapperLength(std::string_view command);
+    // Matches "^\s*(?:\S*/)?(?:zsh|bash|sh)\s+-l?c\s+" (Unicode white space) at the start of
+    // `command`; the length of the match, 0 when there is none.
+    static std::size_t wrapper(std::string_view command);
 };
 
 }  // namespace vesk

@@ -6,7 +6,8 @@
 
 #include <glib.h>
 
-#include "core/browser/text.h"
+#include "core/browser/folding.h"
+#include "core/text/unicode.h"
 #include "core/files/preferences.h"
 
 namespace vesk {
@@ -54,7 +55,7 @@ std::optional<SearchEngine> searchEngineNamed(std::string_view rawValue) {
 }
 
 std::string searchURL(SearchEngine engine, std::string_view query) {
-    std::string trimmed = text::trimmed(query);
+    std::string trimmed(unicode::trimmed(query));
     gchar* escaped = g_uri_escape_string(trimmed.c_str(), nullptr, FALSE);
     std::string url = std::string(kEngines[static_cast<std::size_t>(engine)].second) + "?q=" + escaped;
     g_free(escaped);
@@ -68,7 +69,7 @@ SearchEngine preferredSearchEngine() {
 namespace Address {
 
 std::optional<std::string> address(std::string_view input) {
-    std::string t = text::trimmed(input);
+    std::string t(unicode::trimmed(input));
     if (t.empty()) return std::nullopt;
     if (t.find("://") != std::string::npos) {
         UriPtr uri = parse(t);
@@ -78,8 +79,8 @@ std::optional<std::string> address(std::string_view input) {
         if ((scheme == "http" || scheme == "https") && host && *host) return t;
         return std::nullopt;
     }
-    for (char32_t c : text::scalars(t)) {
-        if (text::isWhiteSpace(c)) return std::nullopt;
+    for (char32_t c : folding::scalars(t)) {
+        if (unicode::isWhiteSpace(c)) return std::nullopt;
     }
     if (t.find('@') != std::string::npos) return std::nullopt;
     UriPtr uri = parse("https://" + t);
@@ -93,7 +94,7 @@ std::optional<std::string> address(std::string_view input) {
 
 std::optional<std::string> resolve(std::string_view input, SearchEngine engine) {
     if (auto url = address(input)) return url;
-    std::string t = text::trimmed(input);
+    std::string t(unicode::trimmed(input));
     if (t.empty()) return std::nullopt;
     std::string lower = lowercase(t);
     if (lower.starts_with("javascript:") || lower.starts_with("data:") || lower.starts_with("file:")) return std::nullopt;

@@ -6,7 +6,8 @@
 #include <glib.h>
 
 #include "core/base/identifiers.h"
-#include "core/browser/text.h"
+#include "core/text/graphemes.h"
+#include "core/text/unicode.h"
 #include "core/files/private_files.h"
 
 namespace vesk {
@@ -30,7 +31,7 @@ std::optional<std::string> normalizedFolder(const std::optional<std::string>& fo
     while (start <= folder->size()) {
         std::size_t end = folder->find(separator, start);
         if (end == std::string::npos) end = folder->size();
-        std::string name = text::trimmed(folder->substr(start, end - start));
+        std::string name(unicode::trimmed(std::string_view(*folder).substr(start, end - start)));
         if (!name.empty()) out += (out.empty() ? "" : separator) + name;
         start = end + separator.size();
     }
@@ -41,10 +42,10 @@ std::optional<std::string> normalizedFolder(const std::optional<std::string>& fo
 }  // namespace
 
 std::string BookmarkCollection::add(const std::string& url, const std::string& title, const std::optional<std::string>& folder) {
-    std::string name = text::trimmed(title);
+    std::string name(unicode::trimmed(title));
     if (name.empty()) name = hostOf(url);
     if (name.empty()) name = url;
-    Bookmark bookmark{newUUID(), text::prefixCharacters(name, 1000), url, normalizedFolder(folder), std::nullopt};
+    Bookmark bookmark{newUUID(), std::string(graphemes::prefix(name, 1000)), url, normalizedFolder(folder), std::nullopt};
     bookmarks.push_back(bookmark);
     return bookmark.id;
 }

@@ -4,7 +4,8 @@
 #include <cmath>
 
 #include "core/base/identifiers.h"
-#include "core/browser/text.h"
+#include "core/browser/folding.h"
+#include "core/text/graphemes.h"
 
 namespace vesk {
 namespace {
@@ -98,9 +99,9 @@ std::optional<SealPigment> pigmentNamed(const std::string& name) {
 }
 
 std::optional<std::string> ManualTabGroup::cleanName(const std::string& text) {
-    std::string collapsed = text::collapsedWhiteSpace(text);
+    std::string collapsed = folding::collapsedWhiteSpace(text);
     if (collapsed.empty()) return std::nullopt;
-    return text::prefixCharacters(collapsed, 60);
+    return std::string(graphemes::prefix(collapsed, 60));
 }
 
 SealPigment ManualTabGroup::nextColor(const std::vector<ManualTabGroup>& groups) {

@@ -6,7 +6,7 @@
 
 #include "core/base/identifiers.h"
 #include "core/browser/browser_model.h"
-#include "core/browser/text.h"
+#include "core/browser/folding.h"
 
 namespace vesk {
 namespace {

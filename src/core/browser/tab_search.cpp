@@ -6,7 +6,8 @@
 #include <cstdint>
 #include <utility>
 
-#include "core/browser/text.h"
+#include "core/browser/folding.h"
+#include "core/text/unicode.h"
 
 namespace vesk::TabSearch {
 namespace {
@@ -33,7 +34,7 @@ struct PreparedText {
 
 PreparedText prepare(const std::string& raw) {
     PreparedText prepared;
-    std::u32string folded = text::folded(raw);
+    std::u32string folded = folding::folded(raw);
     std::size_t words = 0;
     bool inWord = false;
     for (char32_t c : folded) {
@@ -56,8 +57,8 @@ std::vector<std::u32string> queryWords(std::string_view query) {
         words.push_back(std::move(current));
         current.clear();
     };
-    for (char32_t c : text::folded(query)) {
-        if (text::isWhiteSpace(c)) {
+    for (char32_t c : folding::folded(query)) {
+        if (unicode::isWhiteSpace(c)) {
             flush();
         } else {
             current.push_back(c);
@@ -107,11 +108,10 @@ private:
 
 }  // namespace
 
-std::optional<int> minimumErrors(std::u32string_view pattern, std::u32string_view text, int maxErrors) {
-    const std::size_t m = pattern.size();
-    if (m < 1 || m > kMaxWord || maxErrors < 0) return std::nullopt;
+namespace {
+
+std::optional<int> search(const Masks& masks, std::size_t m, std::u32string_view text, int maxErrors) {
     if (text.empty()) return std::nullopt;
-    const Masks masks(pattern);
     const std::uint64_t last = std::uint64_t{1} << (m - 1);
     const auto k = static_cast<std::size_t>(maxErrors);
     std::array<std::uint64_t, 65> state{};
@@ -131,23 +131,33 @@ std::optional<int> minimumErrors(std::u32string_view pattern, std::u32string_vie
     return best;
 }
 
+}  // namespace
+
+std::optional<int> minimumErrors(std::u32string_view pattern, std::u32string_view text, int maxErrors) {
+    if (pattern.empty() || pattern.size() > kMaxWord || maxErrors < 0) return std::nullopt;
+    return search(Masks(pattern), pattern.size(), text, maxErrors);
+}
+
 std::vector<TabSearchResult> rank(std::string_view query, const std::vector<TabSearchDocument>& documents) {
     const std::vector<std::u32string> words = queryWords(query);
     std::vector<TabSearchResult> results;
     if (words.empty()) return results;
+    std::vector<Masks> masks;
+    for (const auto& word : words) masks.emplace_back(word);
     std::array<PreparedText, kFields.size()> texts;
     for (const auto& document : documents) {
         for (std::size_t f = 0; f < kFields.size(); ++f) texts[f] = prepare(document.*(kFields[f].text));
         double score = 1;
         bool kept = true;
-        for (const auto& word : words) {
+        for (std::size_t w = 0; w < words.size(); ++w) {
+            const auto& word = words[w];
             const double length = static_cast<double>(word.size());
             const int allowed = allowedErrors(word.size());
             double factor = 1;
             bool matched = false;
             for (std::size_t f = 0; f < kFields.size(); ++f) {
                 if (texts[f].scalars.empty()) continue;
-                auto errors = minimumErrors(word, texts[f].scalars, allowed);
+                auto errors = search(masks[w], word.size(), texts[f].scalars, allowed);
                 if (!errors) continue;
                 factor *= std::pow(std::max(*errors / length, 0.001), kFields[f].weight * texts[f].norm);
                 matched = true;

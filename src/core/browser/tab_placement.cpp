@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <unordered_set>
 
+#include <glib.h>
+
 #include "core/base/identifiers.h"
 #include "core/browser/browser_model.h"
 
@@ -21,6 +23,15 @@ int indexOf(const std::vector<TabPointer>& list, const std::string& id) {
 int indexOf(const std::vector<std::string>& list, const std::string& id) {
     auto found = std::find(list.begin(), list.end(), id);
     return found == list.end() ? -1 : static_cast<int>(found - list.begin());
+}
+
+std::optional<std::string> hostOf(const std::string& url) {
+    GUri* uri = g_uri_parse(url.c_str(), G_URI_FLAGS_PARSE_RELAXED, nullptr);
+    if (!uri) return std::nullopt;
+    const char* host = g_uri_get_host(uri);
+    std::optional<std::string> out = host && *host ? std::optional<std::string>(host) : std::nullopt;
+    g_uri_unref(uri);
+    return out;
 }
 
 }  // namespace
@@ -47,7 +58,7 @@ void BrowserModel::connect(const TabPointer& tab) {
         SavedTab record = SavedTab::fresh();
         record.openerID = opener->id();
         record.url = url.value_or("");
-        record.title = "New tab";
+        record.title = hostOf(record.url).value_or("New tab");
         auto created = std::make_shared<BrowserTab>(record);
         created->pendingTransition = VisitTransition::link;
         self->connect(created);

@@ -185,6 +185,24 @@ TEST(SessionStore, DamagedFileIsKeptAsideReportedAndSavingGoesOn) {
     EXPECT_EQ(readFile(aside[0]), damaged);
 }
 
+TEST(SessionStore, AWindowThatLoadsItsOwnSessionShowsTheNoticeAndSavesItself) {
+    TempFolder folder;
+    SessionFile file{folder / "session.json"};
+    writeFile(file.url, "not json");
+    BrowserModel::Options options;
+    options.file = file;
+    options.preferences = &Window::preferences();
+    auto model = BrowserModel::make(std::move(options));
+    ASSERT_TRUE(model->storageError.get());
+    EXPECT_TRUE(model->storageError.get()->starts_with("Could not restore the session."));
+    model->newTab(std::string("example.com"));
+    model->session()->save();
+    EXPECT_EQ(model->storageError.get(), std::nullopt) << "the first good save clears the notice";
+    auto restarted = BrowserSession::load(file);
+    ASSERT_EQ(restarted->savedWindows().size(), 1u);
+    EXPECT_EQ(restarted->savedWindows()[0].id, model->windowID());
+}
+
 TEST(SessionStore, DebouncedSavesWriteOnceAndStaleFailuresStaySilent) {
     TempFolder folder;
     auto session = BrowserSession::load(SessionFile{folder / "session.json"});

@@ -29,12 +29,19 @@ struct FakePage : PageView {
     int signInsEnded = 0;
     int count = 0;
     bool finds = true;
-    std::function<void(int)> pendingCount;
+    std::vector<std::string> counted;
+    std::vector<bool> steps;  // the direction of each find, true for backwards
     void load(const std::string& url, VisitTransition) override { loads.push_back(url); }
     void stopLoading() override { ++stops; }
     void reloadQuietly() override {}
-    void countMatches(const std::string&, std::function<void(int)> done) override { done(count); }
-    void findMatch(const std::string&, bool, std::function<void(bool)> done) override { done(finds); }
+    void countMatches(const std::string& query, std::function<void(int)> done) override {
+        counted.push_back(query);
+        done(count);
+    }
+    void findMatch(const std::string&, bool backwards, std::function<void(bool)> done) override {
+        steps.push_back(backwards);
+        done(finds);
+    }
     void presentNextSignIn() override {}
     void endSignIns() override { ++signInsEnded; }
 };
@@ -49,6 +56,14 @@ inline std::string join(const std::vector<TabPointer>& tabs) {
     for (const auto& tab : tabs) out += (out.empty() ? "" : " ") + nameOf(tab);
     return out;
 }
+
+// Records the prompts a window refuses.
+struct RecordingPrompts : PermissionPromptQueue {
+    std::vector<std::string> cancelled;
+    int cancelledAll = 0;
+    void cancel(const std::string& tabID) override { cancelled.push_back(tabID); }
+    void cancelAll() override { ++cancelledAll; }
+};
 
 class Window {
 public:
@@ -83,13 +98,15 @@ public:
     }
 
     explicit Window(const std::string& tabs, const std::vector<GroupSpec>& groups = {}, const std::string& selected = "",
-                    BrowsingMode mode = BrowsingMode::normal, std::shared_ptr<BrowserSession> shared = nullptr) {
+                    BrowsingMode mode = BrowsingMode::normal, std::shared_ptr<BrowserSession> shared = nullptr)
+        : prompts(std::make_shared<RecordingPrompts>()) {
         session = shared ? shared : BrowserSession::make(BrowserSession::Contents{.file = {library_paths_session()}, .saves = false});
         BrowserModel::Options options;
         options.preferences = &preferences();
         options.mode = mode;
         options.session = session;
         options.restoring = record(tabs, groups, selected);
+        options.permissionPrompts = prompts;
         options.pageViews = [this](BrowserTab& tab) {
             auto page = std::make_shared<FakePage>();
             pages[tab.id()] = page;
@@ -140,6 +157,16 @@ public:
 
     Window(const Window&) = delete;
     Window& operator=(const Window&) = delete;
+    // Gives a tab a page without loading anything.
+    std::shared_ptr<FakePage> page(const std::string& name) {
+        auto found = tab(name);
+        auto fake = std::make_shared<FakePage>();
+        found->webView = fake;
+        pages[found->id()] = fake;
+        return fake;
+    }
+
+    std::shared_ptr<RecordingPrompts> prompts;
     std::map<std::string, std::shared_ptr<FakePage>> pages;
 };
 

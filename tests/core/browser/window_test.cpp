@@ -1,0 +1,409 @@
+// Find in page, foreground time, agent tabs, tabs between windows, bookmarks and chrome.
+
+#include "window_fixture.h"
+
+namespace vesk::testing {
+namespace {
+
+// A window whose session saves into a temporary folder and counts its writes.
+struct SavingWindow {
+    TempFolder folder;
+    std::shared_ptr<BrowserSession> session = BrowserSession::load(SessionFile{folder / "session.json"});
+    int writes = 0;
+    std::unique_ptr<Window> window;
+
+    explicit SavingWindow(const std::string& tabs, BrowsingMode mode = BrowsingMode::normal) {
+        window = std::make_unique<Window>(tabs, std::vector<GroupSpec>{}, "", mode, session);
+        session->windows = [this] {
+            ++writes;
+            return std::vector<SavedWindow>{};
+        };
+    }
+    int writesAfterQuiet() {
+        spin(260);
+        return writes;
+    }
+};
+
+TEST(FindInPage, TypingSearchesOnceForTheLastText) {
+    Window window("a", {}, "a");
+    auto page = window.page("a");
+    page->count = 3;
+    window.model->showFindBar();
+    for (const char* typed : {"f", "fo", "foo"}) {
+        window.model->find(typed);
+        spin(50);
+    }
+    ASSERT_TRUE(runUntil([&] { return window.model->findStatus.get().has_value(); }));
+    EXPECT_EQ(page->counted, std::vector<std::string>{"foo"});
+    EXPECT_EQ(window.model->findStatus.get(), (FindStatus{"foo", 3, 1, false}));
+    window.model->find("");
+    EXPECT_EQ(window.model->findStatus.get(), std::nullopt);
+}
+
+TEST(FindInPage, CountsAreCappedAndAFoundMatchCountsAtLeastOnce) {
+    struct Case {
+        int count;
+        bool finds;
+        FindStatus expected;
+    };
+    const Case cases[] = {{10000, true, {"x", 9999, 1, true}}, {0, true, {"x", 1, 1, false}}, {4, false, {"x", 0, 0, false}}};
+    for (const auto& each : cases) {
+        Window window("a", {}, "a");
+        auto page = window.page("a");
+        page->count = each.count;
+        page->finds = each.finds;
+        window.model->showFindBar();
+        window.model->findNext("x", true);
+        EXPECT_EQ(window.model->findStatus.get(), each.expected);
+        EXPECT_EQ(page->steps, std::vector<bool>{false}) << "a fresh search always goes forward";
+    }
+}
+
+TEST(FindInPage, StepsWrapAround) {
+    struct Case {
+        int matches;
+        int current;
+        bool backwards;
+        int expected;
+    };
+    const Case cases[] = {{5, 5, false, 1}, {5, 1, true, 5}, {5, 3, true, 2}, {1, 1, false, 1}, {1, 1, true, 1}};
+    for (const auto& each : cases) {
+        Window window("a", {}, "a");
+        window.page("a");
+        window.model->findStatus.set(FindStatus{"q", each.matches, each.current, false});
+        window.model->findNext("q", each.backwards);
+        EXPECT_EQ(window.model->findStatus.get()->current, each.expected);
+    }
+}
+
+TEST(FindInPage, ResultsBelongToTheSelectedTab) {
+    Window window("a b", {}, "a");
+    window.page("a")->count = 2;
+    window.model->showFindBar();
+    window.model->find("q");
+    window.model->select(window.tab("b"));
+    spin(200);
+    EXPECT_FALSE(window.model->showFind.get());
+    EXPECT_EQ(window.model->findStatus.get(), std::nullopt);
+    EXPECT_TRUE(window.pages[window.id("a")]->counted.empty());
+
+    Window fresh("a", {}, "a");
+    auto focus = fresh.model->findFocus.get();
+    fresh.model->findAgain(false);
+    EXPECT_TRUE(fresh.model->showFind.get());
+    EXPECT_NE(fresh.model->findFocus.get(), focus) << "with no query yet, the field is focused";
+}
+
+TEST(FindInPage, FindNextAfterHidingStepsWithTheLastQueryAndLoadsSearchAgain) {
+    Window window("a", {}, "a");
+    auto page = window.page("a");
+    page->count = 4;
+    window.model->showFindBar();
+    window.model->findNext("word", false);
+    window.model->hideFindBar();
+    window.model->findAgain(false);
+    EXPECT_TRUE(window.model->showFind.get());
+    EXPECT_EQ(page->counted.size(), 2u) << "no status after hiding: a fresh search";
+    window.model->findNext("word", false);
+    EXPECT_EQ(window.model->findStatus.get()->current, 2);
+    window.tab("a")->loading.set(true);
+    window.tab("a")->loading.set(false);
+    ASSERT_TRUE(runUntil([&] { return page->counted.size() == 3; }));
+    spin(10);
+    EXPECT_EQ(window.model->findStatus.get()->current, 1);
+
+    window.model->toggleSurface(BrowserSurface::history);
+    EXPECT_FALSE(window.model->showFind.get());
+    window.model->showFindBar();
+    EXPECT_FALSE(window.model->showFind.get()) << "no find bar away from the pages";
+}
+
+struct Clock {
+    double seconds = 100;
+    Date operator()() const { return dateFromSecondsSince2001(seconds); }
+};
+
+TEST(ForegroundTime, StretchesEndOnEveryChangeOfWhatIsInView) {
+    Window window("a b -", {}, "a");
+    auto clock = std::make_shared<Clock>();
+    std::vector<std::tuple<std::string, std::string, double>> reports;
+    window.model->foregroundClock = [clock] { return (*clock)(); };
+    window.model->onForeground = [&](const std::string& id, const std::string& url, double seconds) { reports.emplace_back(id, url, seconds); };
+    window.model->select(window.tab("b"));  // the stretch of a began before the clock was replaced
+    reports.clear();
+    clock->seconds = 130;
+    window.tab("b")->url.set("https://b.example/next");
+    window.tab("b")->reportChange();
+    ASSERT_EQ(reports.size(), 1u);
+    EXPECT_EQ(reports[0], std::make_tuple(window.id("b"), std::string("https://b.example/"), 30.0));
+
+    clock->seconds = 130 + 7200;
+    AppActivity::shared().resignedActive.emit();
+    EXPECT_EQ(std::get<2>(reports.back()), 1800) << "two hours count as thirty minutes";
+    AppActivity::shared().resignedActive.emit();
+    EXPECT_EQ(reports.size(), 2u);
+    clock->seconds += 10;
+    AppActivity::shared().becameActive.emit();
+    clock->seconds += 5;
+    window.model->toggleSurface(BrowserSurface::projects);
+    EXPECT_EQ(std::get<2>(reports.back()), 5);
+    window.model->toggleSurface(BrowserSurface::projects);
+    clock->seconds += 2;
+    window.model->select(window.model->tabs.get()[2]);  // a blank tab ends it and starts none
+    EXPECT_EQ(std::get<2>(reports.back()), 2);
+    clock->seconds += 50;
+    window.model->select(window.tab("a"));
+    EXPECT_EQ(reports.size(), 4u);
+}
+
+TEST(ForegroundTime, PrivateWindowsNeverCount) {
+    Window window("a", {}, "a", BrowsingMode::private_);
+    int reports = 0;
+    window.model->onForeground = [&](const std::string&, const std::string&, double) { ++reports; };
+    window.model->newTab(std::string("example.com"));
+    window.model->closeWindow();
+    EXPECT_EQ(reports, 0);
+}
+
+TEST(AgentTabs, FollowTheBackgroundBrowser) {
+    Window window("a b", {}, "b");
+    auto browser = std::make_shared<BackgroundBrowser>();
+    const std::string one = newUUID(), two = newUUID();
+    browser->tabs.set({{one, "task", "https://one.example/", "one", nullptr}, {two, "task", "https://two.example/", "two", nullptr}});
+    window.model->attachBackgroundBrowser(browser, [](const std::string&) { return true; });
+    EXPECT_EQ(window.layout(), " | one two a b");
+    EXPECT_EQ(window.selectedName(), "b");
+
+    window.model->select(window.tab("two"));
+    window.model->move(one, TabDestination::group(window.groupID("none"), 0));
+    window.model->createGroup(std::string("G"), std::nullopt, {one});
+    browser->close(two);
+    EXPECT_EQ(window.selectedName(), "b") << "the user's own last selection";
+    auto revision = window.model->layoutRevision.get();
+    browser->tabs.set(browser->tabs.get());
+    browser->tabs.update([](auto&) {});
+    EXPECT_EQ(window.model->layoutRevision.get(), revision) << "the same list changes nothing";
+
+    window.model->attachBackgroundBrowser(browser, [&](const std::string& id) { return id != one; });
+    EXPECT_EQ(window.layout(), " | a b") << "the group of the agent tab is gone with it";
+    window.model->attachBackgroundBrowser(browser, [](const std::string&) { return true; });
+    window.model->detachBackgroundBrowser();
+    EXPECT_EQ(window.layout(), " | a b");
+
+    Window only("-", {}, "");
+    only.model->attachBackgroundBrowser(browser, [](const std::string&) { return true; });
+    only.model->close(only.model->tabs.get().back());
+    ASSERT_EQ(only.model->tabs.get().size(), 1u);
+    browser->close(one);
+    ASSERT_EQ(only.model->tabs.get().size(), 1u);
+    EXPECT_TRUE(only.model->tabs.get()[0]->isEmptyStartTab());
+}
+
+TEST(TabsBetweenWindows, DetachAdoptAndTakeOver) {
+    Window source("a b c", {}, "b");
+    auto child = source.model->openLink("https://child.example/", source.tab("b"), false);
+    auto moved = source.model->detach(source.tab("b"));
+    ASSERT_TRUE(moved);
+    EXPECT_EQ(source.selectedName(), "New tab") << "the next visible tab, as closing would choose";
+    EXPECT_EQ(child->openerID, std::nullopt);
+    EXPECT_EQ(source.model->closedTabCount(), 0);
+
+    Window target("-", {}, "");
+    target.model->adopt(moved);
+    EXPECT_EQ(target.layout(), " | b");
+    EXPECT_EQ(target.selectedName(), "b");
+
+    Window pinnedTarget("P1* P2* x", {}, "x");
+    auto pinned = std::make_shared<BrowserTab>(SavedTab{newUUID(), "https://p3.example/", "P3", true});
+    pinnedTarget.model->adopt(pinned);
+    EXPECT_EQ(pinnedTarget.layout(), "P1 P2 P3 | x");
+
+    auto browser = std::make_shared<BackgroundBrowser>();
+    const std::string agentID = newUUID();
+    browser->tabs.set({{agentID, "task", "https://agent.example/page", "agent", nullptr}});
+    Window window("a b", {}, "a");
+    window.model->attachBackgroundBrowser(browser, [](const std::string&) { return true; });
+    auto agent = window.tab("agent");
+    EXPECT_EQ(window.model->detach(agent), nullptr);
+    window.model->select(agent);
+    auto own = window.model->takeOver(agent);
+    ASSERT_TRUE(own);
+    EXPECT_EQ(window.layout(), " | agent a b");
+    EXPECT_EQ(window.model->selected.get(), own->id());
+    EXPECT_EQ(window.pages[own->id()]->loads, std::vector<std::string>{"https://agent.example/page"});
+    EXPECT_EQ(own->pendingTransition, VisitTransition::link);
+    EXPECT_EQ(window.model->takeOver(own), nullptr);
+}
+
+TEST(TabsBetweenWindows, HibernateAndCloseWindow) {
+    Window window("a b", {}, "a");
+    auto pageA = window.page("a");
+    auto pageB = window.page("b");
+    window.model->hibernate(window.id("a"));
+    EXPECT_TRUE(window.tab("a")->webView) << "the selected tab never sleeps";
+    window.model->hibernate(window.id("b"));
+    EXPECT_FALSE(window.tab("b")->webView);
+    EXPECT_EQ(window.prompts->cancelled, std::vector<std::string>{window.id("b")});
+    window.model->closeWindow();
+    EXPECT_EQ(window.prompts->cancelledAll, 1);
+    EXPECT_GE(pageA->signInsEnded, 1);
+    EXPECT_FALSE(window.tab("a")->webView);
+    EXPECT_FALSE(window.model->isFrontWindow);
+}
+
+TEST(BookmarkCommands, OpenBookmarkPagesAndRemove) {
+    Window window("P* a", {}, "a");
+    window.model->openBookmark("https://bg.example/", LinkDisposition::backgroundTab);
+    EXPECT_EQ(window.selectedName(), "a");
+    EXPECT_EQ(window.model->looseTabs().front()->requestedURL, "https://bg.example/");
+    EXPECT_EQ(window.model->looseTabs().size(), 2u);
+
+    window.model->toggleSurface(BrowserSurface::projects);
+    window.model->openBookmark("https://current.example/", LinkDisposition::currentTab);
+    EXPECT_EQ(window.model->surface.get(), BrowserSurface::browse);
+    EXPECT_EQ(window.model->active()->requestedURL, "https://current.example/");
+    EXPECT_EQ(window.model->looseTabs().size(), 3u) << "a new tab, not the page on show";
+
+    auto a = window.tab("a");
+    for (const char* url : {"", "file:///home/me/a.html", "data:text/plain,x"}) {
+        a->url.set(url);
+        window.model->select(a);
+        window.model->bookmarkPage();
+        EXPECT_TRUE(window.model->bookmarks.get().empty()) << url;
+    }
+    a->url.set("https://a.example/page");
+    window.model->bookmarkPage();
+    ASSERT_EQ(window.model->bookmarks.get().size(), 1u);
+    EXPECT_TRUE(window.model->bookmarkEditor.isNew);
+    window.model->bookmarkPage();
+    EXPECT_EQ(window.model->bookmarks.get().size(), 1u);
+    EXPECT_FALSE(window.model->bookmarkEditor.isNew);
+    a->url.set("https://a.example/page/");
+    window.model->bookmarkPage();
+    EXPECT_EQ(window.model->bookmarks.get().size(), 2u) << "a trailing slash is another address";
+
+    auto open = *window.model->bookmarkEditor.bookmarkID.get();
+    window.model->removeBookmark(window.model->bookmarks.get().front().id);
+    EXPECT_EQ(window.model->bookmarkEditor.bookmarkID.get(), open);
+    window.model->removeBookmark(open);
+    EXPECT_EQ(window.model->bookmarkEditor.bookmarkID.get(), std::nullopt);
+    EXPECT_TRUE(window.model->bookmarks.get().empty());
+}
+
+struct FakeWindow : PlatformWindow {
+    SavedFrame current{100, 120, 1200, 800};
+    std::optional<SavedFrame> area = SavedFrame{0, 0, 1440, 875};
+    bool floating = false;
+    bool fullScreen = false;
+    std::string currentTitle;
+    int titleChanges = 0;
+    SavedFrame frame() const override { return current; }
+    bool isFullScreen() const override { return fullScreen; }
+    void setFrame(const SavedFrame& frame) override { current = frame; }
+    void setFloating(bool value) override { floating = value; }
+    std::optional<SavedFrame> visibleArea() const override { return area; }
+    std::string title() const override { return currentTitle; }
+    void setTitle(const std::string& title) override {
+        currentTitle = title;
+        ++titleChanges;
+    }
+};
+
+TEST(WindowChrome, CompactWindowFloatsAndComesBackAtItsFrame) {
+    Window window("a", {}, "a");
+    auto platform = std::make_shared<FakeWindow>();
+    window.model->window = platform;
+    window.model->toggleCompactWindow();
+    EXPECT_EQ(platform->current, (SavedFrame{330, 287, 780, 580}));
+    EXPECT_TRUE(platform->floating);
+    EXPECT_EQ(window.model->windowSnapshot().frame, (SavedFrame{100, 120, 1200, 800})) << "saved at its regular frame";
+    window.model->toggleCompactWindow();
+    EXPECT_EQ(platform->current, (SavedFrame{100, 120, 1200, 800}));
+    EXPECT_FALSE(platform->floating);
+    platform->area = SavedFrame{0, 0, 700, 875};
+    window.model->toggleCompactWindow();
+    EXPECT_EQ(platform->current.width, 668);
+}
+
+TEST(WindowChrome, TitlesCoalesceAndSurfacesToggle) {
+    Window window("a", {}, "a");
+    auto platform = std::make_shared<FakeWindow>();
+    window.model->window = platform;
+    for (const char* title : {"one", "two", "three"}) window.model->setWindowTitle(title);
+    ASSERT_TRUE(runUntil([&] { return platform->titleChanges > 0; }));
+    spin(200);
+    EXPECT_EQ(platform->titleChanges, 1);
+    EXPECT_EQ(platform->currentTitle, "three");
+    window.model->setWindowTitle("three");
+    spin(200);
+    EXPECT_EQ(platform->titleChanges, 1);
+
+    window.model->toggleSurface(BrowserSurface::projects);
+    EXPECT_EQ(window.model->surface.get(), BrowserSurface::projects);
+    EXPECT_FALSE(window.tab("a")->selection.isSelected.get());
+    EXPECT_TRUE(window.tab("a")->hiddenSince);
+    window.model->toggleSurface(BrowserSurface::history);
+    EXPECT_EQ(window.model->surface.get(), BrowserSurface::history);
+    EXPECT_EQ(window.model->zoomTarget(), nullptr);
+    window.model->openLocation();
+    EXPECT_EQ(window.model->surface.get(), BrowserSurface::browse);
+    EXPECT_TRUE(window.model->addressFocusPending);
+    EXPECT_TRUE(window.tab("a")->selection.isSelected.get());
+    EXPECT_FALSE(window.tab("a")->hiddenSince);
+
+    Window privateWindow("a", {}, "a", BrowsingMode::private_);
+    privateWindow.model->toggleSurface(BrowserSurface::projects);
+    EXPECT_EQ(privateWindow.model->surface.get(), BrowserSurface::browse);
+}
+
+TEST(WindowModel, TabChangesRaiseTheRevisionOnceAndSelectionAnimatesThreeTimesASecond) {
+    Window window("a b c d e", {}, "a");
+    auto revision = window.model->tabsRevision.get();
+    for (int i = 0; i < 20; ++i) window.tab("b")->reportChange();
+    EXPECT_EQ(window.model->tabsRevision.get(), revision);
+    ASSERT_TRUE(runUntil([&] { return window.model->tabsRevision.get() != revision; }));
+    spin(80);
+    EXPECT_EQ(window.model->tabsRevision.get(), revision + 1);
+
+    double clock = window.model->mediaClock() + 5;
+    window.model->mediaClock = [&] { return clock; };
+    window.model->selectionAnimation = [] { return std::any(1); };
+    std::vector<bool> animated;
+    for (const char* name : {"b", "c", "d", "e"}) {
+        window.model->select(window.tab(name));
+        animated.push_back(window.model->selectionMark.animation.has_value());
+        clock += 0.1;
+    }
+    EXPECT_EQ(animated, (std::vector<bool>{true, true, true, false}));
+    clock += 1.5;
+    window.model->select(window.tab("a"));
+    EXPECT_TRUE(window.model->selectionMark.animation.has_value());
+}
+
+TEST(WindowModel, SavesAreRequestedOnlyWhereTheyCount) {
+    SavingWindow normal("a b");
+    ASSERT_EQ(normal.window->layout(), " | a b");
+    normal.window->model->setTabLayout(TabLayout::vertical);
+    EXPECT_EQ(normal.writesAfterQuiet(), 0) << "an unchanged layout writes the preference, not the session";
+    EXPECT_EQ(Window::preferences().get<std::string>("VeskTabLayout", ""), "vertical");
+    normal.window->model->moveGroup("no-such-group", 1);
+    normal.window->model->move("no-such-tab", TabDestination::loose(0));
+    EXPECT_EQ(normal.writesAfterQuiet(), 0);
+    normal.window->model->togglePin(normal.window->tab("b"));
+    normal.window->model->select(normal.window->tab("a"));
+    EXPECT_EQ(normal.writesAfterQuiet(), 1);
+
+    SavingWindow privateWindow("a b", BrowsingMode::private_);
+    auto& model = *privateWindow.window->model;
+    EXPECT_EQ(privateWindow.window->layout(), " | -") << "a private window starts empty";
+    model.newTab(std::string("example.com"));
+    model.togglePin(model.active());
+    model.setSidebarVisible(false);
+    model.newTab();
+    EXPECT_EQ(privateWindow.writesAfterQuiet(), 0);
+    Window::preferences().remove("VeskTabLayout");
+}
+
+}  // namespace
+}  // namespace vesk::testing

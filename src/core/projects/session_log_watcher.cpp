@@ -1,5 +1,6 @@
 #include "core/projects/session_log_watcher.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cmath>
@@ -181,7 +182,13 @@ void SessionLogWatcher::readEvents(std::vector<std::string>& paths) {
             auto folder = watches_.find(event->wd);
             if (folder == watches_.end()) continue;
             if (event->mask & IN_IGNORED) {
+                std::string lost = folder->second;
                 watches_.erase(folder);
+                // A watch follows a folder, not its path: once a root is gone, look at paths instead.
+                if (std::find(roots_.begin(), roots_.end(), lost) != roots_.end()) {
+                    switchToPolling();
+                    return;
+                }
                 continue;
             }
             std::string path = event->len > 0 ? folder->second + "/" + event->name : folder->second;

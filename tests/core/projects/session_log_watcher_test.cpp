@@ -187,5 +187,18 @@ TEST(SessionLogWatcher, PollsWhenWatchesRunOut) {
     EXPECT_EQ(reports.count(), 1u);
 }
 
+TEST(SessionLogWatcher, ARemovedRootIsFollowedByItsPath) {
+    Reports reports;
+    Roots roots;
+    auto watcher = roots.watcher(reports, 0.2);
+    ASSERT_TRUE(watcher->start());
+    fs::remove_all(roots.claude);
+    ASSERT_TRUE(testing::runUntil([&] { return watcher->isPolling(); }, 3000));
+    ASSERT_TRUE(testing::runUntil([&] { return reports.count() == 1; }, 3000));
+    fs::create_directories(roots.claude + "/-home-u-app");
+    writeFile(roots.claude + "/-home-u-app/again.jsonl", "{}\n");
+    ASSERT_TRUE(testing::runUntil([&] { return reports.count() == 2; }, 3000));
+}
+
 }  // namespace
 }  // namespace vesk

@@ -4,6 +4,7 @@
 #include <atomic>
 #include <chrono>
 #include <set>
+#include <system_error>
 #include <thread>
 
 #include <dirent.h>
@@ -105,23 +106,27 @@ std::optional<std::pair<Entry, bool>> readLog(const WorkItem& item) {
     return std::pair{entry, false};
 }
 
-// Runs `body(i)` for every index on several threads at once.
+// Runs `body(i)` for every index on up to `width` threads at once, the calling one included.
+// Threads that cannot be started leave their share to the others.
 template <class Body>
-void parallelFor(std::size_t count, Body body) {
-    std::size_t threads = std::min<std::size_t>(count, std::max(2u, std::thread::hardware_concurrency()));
-    if (threads <= 1) {
-        for (std::size_t i = 0; i < count; ++i) body(i);
-        return;
-    }
+void parallelFor(std::size_t count, std::size_t width, Body body) {
     std::atomic<std::size_t> next{0};
-    std::vector<std::thread> pool;
-    for (std::size_t t = 0; t < threads; ++t) {
-        pool.emplace_back([&] {
-            for (std::size_t i = next++; i < count; i = next++) body(i);
-        });
+    auto work = [&] {
+        for (std::size_t i = next++; i < count; i = next++) body(i);
+    };
+    std::vector<std::thread> helpers;
+    for (std::size_t t = 1; t < std::min(count, width); ++t) {
+        try {
+            helpers.emplace_back(work);
+        } catch (const std::system_error&) {
+            break;
+        }
     }
-    for (auto& thread : pool) thread.join();
+    work();
+    for (auto& thread : helpers) thread.join();
 }
+
+std::size_t readingWidth() { return std::max(2u, std::thread::hardware_concurrency()); }
 
 std::string parentOf(const std::string& path) {
     auto slash = path.rfind('/');
@@ -220,7 +225,7 @@ SessionDiscovery::Scan SessionDiscovery::scan(const fs::path& codexRoot, const f
 
     // Each iteration writes only its own slot.
     std::vector<std::optional<std::pair<Entry, bool>>> results(work.size());
-    parallelFor(work.size(), [&](std::size_t i) { results[i] = readLog(work[i]); });
+    parallelFor(work.size(), readingWidth(), [&](std::size_t i) { results[i] = readLog(work[i]); });
     for (std::size_t i = 0; i < work.size(); ++i) {
         if (!results[i]) continue;
         result.entries.emplace(work[i].path, results[i]->first);
@@ -259,15 +264,7 @@ SessionDiscovery::Probe SessionDiscovery::probe(const std::string& folder, const
 std::map<std::string, GitLocation> SessionDiscovery::locate(const std::vector<std::string>& folders,
                                                             const GitTool& git) {
     std::vector<std::optional<GitLocation>> answers(folders.size());
-    std::atomic<std::size_t> next{0};
-    std::vector<std::thread> lookups;
-    std::size_t count = std::min<std::size_t>(folders.size(), kMaxGitLookups);
-    for (std::size_t t = 0; t < count; ++t) {
-        lookups.emplace_back([&] {
-            for (std::size_t i = next++; i < folders.size(); i = next++) answers[i] = git.location(folders[i]);
-        });
-    }
-    for (auto& thread : lookups) thread.join();
+    parallelFor(folders.size(), kMaxGitLookups, [&](std::size_t i) { answers[i] = git.location(folders[i]); });
     std::map<std::string, GitLocation> located;
     for (std::size_t i = 0; i < folders.size(); ++i) {
         if (answers[i]) located.emplace(folders[i], *answers[i]);

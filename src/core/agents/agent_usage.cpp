@@ -1,5 +1,7 @@
 #include "core/agents/agent_usage.h"
 
+#include "core/transcripts/tool_descriptions.h"
+
 namespace vesk {
 namespace {
 
@@ -89,6 +91,25 @@ void readUsage(const J& json, AgentUsage& usage) {
 }
 
 }  // namespace
+
+std::optional<PermissionDenial> PermissionDenial::fromClaude(const Json& entry) {
+    if (!entry.is_object()) return std::nullopt;
+    auto toolName = json::optionalString(entry, "tool_name");
+    if (!toolName || toolName->empty()) return std::nullopt;
+    const Json& input = json::object(entry, "tool_input");
+    PermissionDenial denial;
+    denial.toolName = *toolName;
+    denial.toolUseID = json::optionalString(entry, "tool_use_id");
+    denial.summary = ToolDescriptions::claude(denial.toolUseID.value_or("denied"), *toolName, input).summary;
+    for (const char* key : {"file_path", "notebook_path", "path", "command", "url"}) {
+        auto value = json::optionalString(input, key);
+        if (value && !value->empty()) {
+            denial.target = *value;
+            break;
+        }
+    }
+    return denial;
+}
 
 void to_json(Json& json, const PermissionDenial& denial) { writeDenial(json, denial); }
 void to_json(OrderedJson& json, const PermissionDenial& denial) { writeDenial(json, denial); }

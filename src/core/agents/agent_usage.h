@@ -17,6 +17,9 @@ struct PermissionDenial {
     std::string summary;  // one line saying what the action would have done
     std::optional<std::string> target;  // the file, command or address it aimed at
 
+    // One entry of a claude result's "permission_denials"; nothing when unusable.
+    static std::optional<PermissionDenial> fromClaude(const Json& entry);
+
 
     bool operator==(const PermissionDenial&) const = default;
 };

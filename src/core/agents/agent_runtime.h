@@ -1,0 +1,156 @@
+#pragma once
+// The one launcher of the agent tools: finds and checks them, turns requests into running child
+// processes and live runs, reads their streams, ends each run exactly once, and answers one-shot
+// JSON questions. Lives on the main thread.
+
+#include <exception>
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <set>
+#include <string>
+#include <variant>
+#include <vector>
+
+#include <sigc++/signal.h>
+
+#include "core/agents/agent_provider_status.h"
+#include "core/agents/agent_request.h"
+#include "core/agents/agent_run.h"
+#include "core/agents/classifier_pool.h"
+#include "core/agents/intelligence_choice.h"
+#include "core/agents/model_catalog.h"
+#include "core/base/published.h"
+
+namespace vesk {
+
+namespace fs = std::filesystem;
+
+// The answer of a one-shot completion.
+struct AgentCompletion {
+    std::string text;
+    AgentProvider provider = AgentProvider::codex;
+    std::optional<std::string> model;
+    AgentUsage usage;
+    double duration = 0;  // seconds from start to finish
+};
+
+struct CompletionRequest {
+    std::string prompt;
+    AgentProvider provider = AgentProvider::codex;
+    AgentProfile profile = AgentProfile::classify;  // explore, or classify for anything else
+    std::optional<fs::path> workingDirectory;       // absent: the analysis folder
+    std::optional<std::string> outputSchema;
+    double timeout = 120;  // seconds
+    std::optional<IntelligenceChoice> choice;
+};
+
+// The answer, or the error: AgentRuntimeError, AgentCancelledError or a file error.
+using CompletionResult = std::variant<AgentCompletion, std::exception_ptr>;
+
+// A completion under way; cancelling it stops its tool and ends it with AgentCancelledError.
+class CompletionCall {
+public:
+    virtual ~CompletionCall() = default;
+    virtual void cancel() = 0;
+};
+
+class AgentRuntime {
+public:
+    using Environment = std::map<std::string, std::string>;
+
+    static constexpr double cancelGrace = 5.0;
+    static constexpr std::size_t keptAnalysisRuns = 8;
+    static constexpr std::size_t keptOtherRuns = 80;
+
+    // With installations the runtime uses them and finds nothing itself; without, discovery starts at once.
+    AgentRuntime(std::optional<std::vector<CLIInstallation>> installations, std::optional<ModelCatalog> catalog,
+                 Environment environment, fs::path home);
+    ~AgentRuntime();
+    AgentRuntime(const AgentRuntime&) = delete;
+    AgentRuntime& operator=(const AgentRuntime&) = delete;
+
+    // Published state.
+    Published<std::vector<std::shared_ptr<AgentRun>>> runs;  // task runs, newest first
+    Published<std::map<AgentProvider, AgentProviderStatus>> providers;
+    Published<ModelCatalog> catalog;
+    Published<bool> isCheckingInstallations{false};
+    // Emitted when a task run is cancelled or ends, so that views of `runs` redraw.
+    sigc::signal<void()> changed;
+
+    ClaudeClassifierPool classifierPool;
+
+    // Validates, builds the command line, launches and returns the live run. Throws
+    // AgentRuntimeError, or the error of building the command line; `onFinish` has run then.
+    std::shared_ptr<AgentRun> start(AgentRequest request);
+    // Ends a running run as cancelled; without a reason it counts as the user's cancellation.
+    void cancel(const std::string& runID, std::optional<AgentRuntimeError> reason = std::nullopt);
+    void cancelAll();
+
+    // Finds the tools again (unless they were given), then asks each installed one for its sign-in.
+    void refreshAuthentication(std::function<void()> done = {});
+
+    std::set<AgentProvider> readyProviders() const;
+    std::set<AgentProvider> installedProviders() const;
+    std::optional<std::string> codexUpdateNote() const;
+    IntelligenceChoice intelligenceChoice(AgentProvider provider, IntelligenceOperation operation) const;
+
+    // The environment of the tool's next child process.
+    Environment environment(AgentProvider provider) const;
+
+    // One read-only run whose final answer is returned; `done` runs once on the main loop.
+    std::shared_ptr<CompletionCall> completion(CompletionRequest request, std::function<void(CompletionResult)> done);
+    // Starts a claude classify process ahead for a call the caller expects.
+    void prewarmClassifier(const std::string& schema, const std::optional<fs::path>& workingDirectory,
+                           const std::optional<IntelligenceChoice>& choice);
+
+    const fs::path& home() const { return home_; }
+    const fs::path& codexHome() const { return codexHome_; }
+    const std::optional<std::string>& loginPath() const { return loginPath_; }
+    bool isDiscovering() const { return discovering_; }
+    const std::map<std::string, std::shared_ptr<AgentRun>>& hiddenRuns() const { return hiddenRuns_; }
+
+    // The runs kept after trimming: every running one, the newest 8 finished analysis runs and the
+    // newest 80 other finished runs, in their order.
+    static std::vector<std::shared_ptr<AgentRun>> keptRuns(const std::vector<std::shared_ptr<AgentRun>>& runs);
+
+    // One line of a run's standard output.
+    void consume(const std::string& line, AgentRun& run);
+    // The message inside a JSON error text, or the text itself.
+    static std::string readableError(const std::string& text);
+
+private:
+    struct Lifetime {};
+    class Completion;
+
+    void startDiscovery();
+    void whenDiscovered(std::function<void()> next);
+    CLIInstallation validate(const AgentRequest& request) const;
+    void launch(const std::shared_ptr<AgentRun>& run, const AgentRequest& request, const CLIInstallation& installation,
+                const std::vector<std::string>& arguments);
+    void attach(const std::shared_ptr<AgentRun>& run, ChildProcess& process, std::vector<std::string> waitingLines);
+    void finish(const std::shared_ptr<AgentRun>& run, int status, const std::string& diagnostic);
+    void trimCompletedRuns();
+    void scheduleFlush(AgentRun& run);
+    void consumeCodex(const Json& object, const std::string& type, AgentRun& run);
+    void consumeClaude(const Json& object, const std::string& type, AgentRun& run, const std::string& line);
+    std::shared_ptr<AgentRun> findRun(const std::string& runID) const;
+    AgentRequest completionRequest(AgentProvider provider, AgentProfile profile, const fs::path& folder,
+                                   const std::optional<std::string>& schema, const std::optional<IntelligenceChoice>& choice,
+                                   std::string prompt) const;
+    static fs::path analysisFolder();
+
+    std::map<std::string, std::shared_ptr<AgentRun>> hiddenRuns_;
+    bool discovering_ = false;
+    std::vector<std::function<void()>> discoveryWaiters_;
+    bool discoversInstallations_;
+    Environment baseEnvironment_;
+    fs::path home_;
+    fs::path codexHome_;
+    std::optional<std::string> loginPath_;
+    std::shared_ptr<Lifetime> lifetime_ = std::make_shared<Lifetime>();
+};
+
+}  // namespace vesk

@@ -1,0 +1,49 @@
+#!/bin/sh
+# Stands in for the claude and codex tools in tests (link it under either name). It answers
+# "--version", and otherwise plays a scenario file, one line at a time:
+#   @input            read standard input to its end      @input-line   read one line of it
+#   @input-end        wait for standard input to close, keeping nothing
+#   @sleep SECONDS    pause                               @exit CODE    end with that status
+#   @stderr TEXT      a line on standard error            @stderr-bytes N   N bytes "e" on standard error
+#   @replay FILE      copy a recorded file (under FAKE_FIXTURES) to standard output
+#   @background       leave a sleeping process in the group  @ignore-term   ignore SIGTERM
+#   anything else     printed as an output line
+# FAKE_SCENARIO names the scenario of runs, FAKE_AUTH_SCENARIO that of the sign-in probe;
+# FAKE_RECORD, when set, is a folder that receives the arguments, environment, input and pids.
+tool=$(basename "$0")
+if [ "$1" = "--version" ]; then
+    if [ "$tool" = codex ]; then echo "codex-cli ${FAKE_VERSION:-0.169.0}"; else echo "${FAKE_VERSION:-2.1.328} (Claude Code)"; fi
+    exit 0
+fi
+case "$1 $2" in
+    "login status"|"auth status") scenario=${FAKE_AUTH_SCENARIO:-} ;;
+    *) scenario=${FAKE_SCENARIO:-} ;;
+esac
+record=${FAKE_RECORD:-}
+if [ -n "$record" ]; then
+    mkdir -p "$record"
+    : > "$record/$tool.args"
+    for argument in "$@"; do printf '%s\0' "$argument" >> "$record/$tool.args"; done
+    env > "$record/$tool.env"
+    echo $$ > "$record/$tool.pid"
+else
+    record=/dev/null/none
+fi
+[ -n "$scenario" ] || exit 0
+exec 3< "$scenario"
+while IFS= read -r line <&3 || [ -n "$line" ]; do
+    case "$line" in
+        "@input") cat > "$record/$tool.stdin" 2>/dev/null || cat > /dev/null ;;
+        "@input-end") cat > /dev/null ;;
+        "@input-line") IFS= read -r request; printf '%s\n' "$request" > "$record/$tool.stdin" 2>/dev/null ;;
+        "@sleep "*) sleep "${line#@sleep }" ;;
+        "@stderr "*) printf '%s\n' "${line#@stderr }" >&2 ;;
+        "@stderr-bytes "*) head -c "${line#@stderr-bytes }" /dev/zero | tr '\0' 'e' >&2 ;;
+        "@replay "*) cat "$FAKE_FIXTURES/${line#@replay }" ;;
+        "@background") sleep 60 & echo $! > "$record/$tool.background" 2>/dev/null ;;
+        "@ignore-term") trap '' TERM ;;
+        "@exit "*) exit "${line#@exit }" ;;
+        *) printf '%s\n' "$line" ;;
+    esac
+done
+exit 0

@@ -1,0 +1,84 @@
+#pragma once
+// A runtime whose claude and codex are the fake tool script, playing scenarios written by the test.
+
+#include <memory>
+#include <string>
+
+#include "core/agents/agent_runtime.h"
+#include "support/testing.h"
+
+namespace vesk::fake_tools {
+
+namespace fs = std::filesystem;
+
+inline fs::path script() { return fs::path(VESK_TEST_FIXTURES) / "../core/agents/fake/agent.sh"; }
+
+class Harness {
+public:
+    testing::TempFolder temp;
+    fs::path bin = temp / "bin";
+    fs::path project = temp / "project";
+    fs::path record = temp / "record";
+    fs::path scenarioFile = temp / "scenario";
+    fs::path authFile = temp / "auth";
+
+    Harness() {
+        fs::create_directories(bin);
+        fs::create_directories(project);
+        link(bin);
+    }
+
+    // Links the fake under both names into a folder.
+    void link(const fs::path& folder) {
+        fs::create_directories(folder);
+        for (const char* name : {"claude", "codex"}) fs::create_symlink(fs::canonical(script()), folder / name);
+    }
+
+    AgentRuntime::Environment environment() const {
+        return {{"PATH", "/usr/bin:/bin"},
+                {"FAKE_SCENARIO", scenarioFile.string()},
+                {"FAKE_AUTH_SCENARIO", authFile.string()},
+                {"FAKE_RECORD", record.string()},
+                {"FAKE_FIXTURES", (fs::path(VESK_TEST_FIXTURES) / "agents").string()}};
+    }
+
+    std::unique_ptr<AgentRuntime> runtime(const std::string& scenario, const char* claudeVersion = "2.1.328") {
+        testing::writeFile(scenarioFile, scenario);
+        std::vector<CLIInstallation> installations{
+            {AgentProvider::codex, bin / "codex", CLIVersion::parse("0.169.0"), "codex-cli 0.169.0"},
+            {AgentProvider::claude, bin / "claude", CLIVersion::parse(claudeVersion), claudeVersion},
+        };
+        return std::make_unique<AgentRuntime>(installations, std::nullopt, environment(), temp / "home");
+    }
+
+    AgentRequest request(AgentProvider provider, AgentProfile profile = AgentProfile::task) const {
+        AgentRequest r;
+        r.provider = provider;
+        r.profile = profile;
+        r.prompt = "Create hello.txt";
+        r.workingDirectory = project;
+        r.access = AgentAccess::projectWrite;
+        return r;
+    }
+
+    // Starts the request and waits for the run's last callback.
+    std::shared_ptr<AgentRun> run(AgentRuntime& runtime, AgentRequest r, int timeoutMs = 10000) {
+        auto completed = std::make_shared<bool>(false);
+        r.onComplete = [completed](const std::shared_ptr<AgentRun>&) { *completed = true; };
+        auto started = runtime.start(std::move(r));
+        testing::runUntil([&] { return *completed; }, timeoutMs);
+        return started;
+    }
+
+    std::vector<std::string> recordedArguments(const char* tool) const {
+        std::string raw = testing::readFile(record / (std::string(tool) + ".args"));
+        std::vector<std::string> arguments;
+        std::size_t start = 0;
+        for (std::size_t end; (end = raw.find('\0', start)) != std::string::npos; start = end + 1) {
+            arguments.push_back(raw.substr(start, end - start));
+        }
+        return arguments;
+    }
+};
+
+}  // namespace vesk::fake_tools

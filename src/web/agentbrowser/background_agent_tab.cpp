@@ -170,7 +170,7 @@ std::string BackgroundAgentTab::destination(const std::string& address) {
 void BackgroundAgentTab::beginNavigation(const std::string& address) {
     std::string target = destination(address);
     failure.set(std::nullopt);
-    status.set("Loading");
+    setStatus("Loading");
     url.set(target);
     webkit_web_view_load_uri(webView_, target.c_str());
     navigationInFlight_ = true;
@@ -216,7 +216,12 @@ void BackgroundAgentTab::adoptPageState() {
     else
         title.set(hostOf(address).value_or("Agent tab"));
     if (address && *address) url.set(address);
-    status.set("Ready");
+    setStatus("Ready");
+}
+
+// An ended task's tab keeps saying so, whatever its page does afterwards.
+void BackgroundAgentTab::setStatus(const std::string& text) {
+    if (!ended()) status.set(text);
 }
 
 void BackgroundAgentTab::waitForNavigation(SteadyClock::time_point deadline, CancelToken cancelled,
@@ -338,7 +343,7 @@ void BackgroundAgentTab::onLoadChanged(WebKitWebView*, WebKitLoadEvent event, gp
     if (event == WEBKIT_LOAD_STARTED) {
         self->loadFailed_ = false;
         self->failure.set(std::nullopt);
-        self->status.set("Loading");
+        self->setStatus("Loading");
         self->navigationStarted.emit();
         self->navigationInFlight_ = true;
         ++self->navigationCount_;
@@ -363,9 +368,9 @@ gboolean BackgroundAgentTab::onLoadFailed(WebKitWebView*, WebKitLoadEvent, char*
         self->failure();
     if (!cancelled && !refusedByPolicy) {
         self->failure.set(std::string(error->message));
-        self->status.set("Failed");
+        self->setStatus("Failed");
     } else if (refusedByPolicy) {
-        self->status.set("Failed");
+        self->setStatus("Failed");
     }
     self->settle();
     return TRUE;  // no error page
@@ -374,7 +379,7 @@ gboolean BackgroundAgentTab::onLoadFailed(WebKitWebView*, WebKitLoadEvent, char*
 void BackgroundAgentTab::onProcessTerminated(WebKitWebView*, WebKitWebProcessTerminationReason, gpointer data) {
     auto* self = static_cast<BackgroundAgentTab*>(data);
     self->failure.set(std::string("The background web process stopped."));
-    self->status.set("Failed");
+    self->setStatus("Failed");
     self->navigationInFlight_ = false;
     self->resumeWaiters();
 }

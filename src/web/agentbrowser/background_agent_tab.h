@@ -99,6 +99,7 @@ private:
     void resumeWaiters();
     void resumeWaiter(int key);
     void adoptPageState();
+    void setStatus(const std::string& text);
     void readyStep(SteadyClock::time_point deadline, CancelToken cancelled, Then done);
     void settleStep(SteadyClock::time_point start, int since, CancelToken cancelled, Then done);
 

@@ -54,8 +54,9 @@ std::string jsonText(const Json& value) { return json::dump(value); }
 }  // namespace
 
 std::shared_ptr<BackgroundBrowser> BackgroundBrowser::shared() {
-    static auto instance = std::make_shared<BackgroundBrowser>();
-    return instance;
+    // Never destroyed: its tabs must not outlive the toolkit at exit.
+    static auto* instance = new std::shared_ptr<BackgroundBrowser>(std::make_shared<BackgroundBrowser>());
+    return *instance;
 }
 
 std::optional<fs::path> BackgroundBrowser::locateHelper(const fs::path& executable) {

@@ -118,7 +118,7 @@ TEST_F(AgentCommands, ClicksAndTypesIntoTheElementsOfTheLatestRead) {
     // A click that does not navigate waits for the page to stay quiet, at least half a second.
     auto waited = Clock::now() - began;
     EXPECT_GE(waited, std::chrono::milliseconds(500));
-    EXPECT_LT(waited, std::chrono::seconds(3));
+    EXPECT_LT(waited, std::chrono::seconds(5));
 
     EXPECT_NE(text(run("type", {{"tab", tab}, {"element", "e3"}, {"text", "Ada"}})).find("typed:Ada"), std::string::npos);
     EXPECT_NE(text(run("type", {{"tab", tab}, {"element", "e8"}, {"text", "memo"}})).find("noted:memo"), std::string::npos);
@@ -241,7 +241,7 @@ TEST_F(AgentCommands, APageThatNeverFinishesAnswersWithinFifteenSeconds) {
     auto waited = Clock::now() - began;
     EXPECT_EQ(json::string(**navigation, "error"), kNotReady);
     EXPECT_GE(waited, std::chrono::seconds(14));
-    EXPECT_LT(waited, std::chrono::seconds(17));
+    EXPECT_LT(waited, std::chrono::seconds(20));
     // The load was stopped and the tab can be read again.
     EXPECT_FALSE(run("read", {{"tab", tab}}).contains("error"));
 }

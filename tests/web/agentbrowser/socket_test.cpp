@@ -156,8 +156,11 @@ TEST(BrowserSocket, APeerOfAnotherUserGetsNothing) {
     // Even with the folder and socket opened up, the peer check refuses before reading anything.
     ::chmod(server.directory().c_str(), 0711);
     ::chmod(server.socketPath().c_str(), 0666);
+    // The connection is closed unread: the tool server sees it while sending or while waiting.
     std::string second = askAsNobody();
-    EXPECT_NE(second.find(kClosed), std::string::npos) << second;
+    bool closedUnanswered = second.find(kClosed) != std::string::npos ||
+                            second.find("Could not send the browser request.") != std::string::npos;
+    EXPECT_TRUE(closedUnanswered) << second;
     testing::spin(200);
     EXPECT_TRUE(calls.empty());
 }

@@ -1,6 +1,9 @@
 #include "core/embeddings/embedder.h"
 
+#include <algorithm>
 #include <chrono>
+#include <iterator>
+#include <set>
 #include <cmath>
 #include <thread>
 
@@ -57,6 +60,21 @@ std::vector<std::u32string> words(std::string_view text) {
     return result;
 }
 
+// Words too common to tell pages apart; left out when a text has any other word.
+bool isCommonWord(const std::u32string& word) {
+    static const std::set<std::u32string> common = {
+        U"a",     U"about", U"all",   U"an",    U"and",   U"any",   U"are",   U"as",    U"at",    U"be",
+        U"been",  U"but",   U"by",    U"can",   U"did",   U"do",    U"does",  U"for",   U"from",  U"had",
+        U"has",   U"have",  U"he",    U"her",   U"here",  U"his",   U"how",   U"i",     U"if",    U"in",
+        U"into",  U"is",    U"it",    U"its",   U"just",  U"me",    U"my",    U"no",    U"not",   U"of",
+        U"on",    U"or",    U"our",   U"out",   U"over",  U"read",  U"she",   U"so",    U"some",  U"than",
+        U"that",  U"the",   U"their", U"them",  U"then",  U"there", U"these", U"they",  U"this",  U"those",
+        U"to",    U"up",    U"was",   U"we",    U"were",  U"what",  U"when",  U"where", U"which", U"who",
+        U"why",   U"will",  U"with",  U"you",   U"your",
+    };
+    return common.contains(word);
+}
+
 std::string_view bytesOf(const std::u32string& text) {
     return {reinterpret_cast<const char*>(text.data()), text.size() * sizeof(char32_t)};
 }
@@ -81,6 +99,9 @@ Vector normalized(Vector vector) {
 std::optional<Vector> HashedSentenceModel::vector(std::string_view text) const {
     auto list = words(text);
     if (list.empty()) return std::nullopt;
+    std::vector<std::u32string> telling;
+    std::copy_if(list.begin(), list.end(), std::back_inserter(telling), [](const auto& word) { return !isCommonWord(word); });
+    if (!telling.empty()) list = std::move(telling);
     Vector vector(kDimension, 0.0f);
     for (std::size_t i = 0; i < list.size(); ++i) {
         const std::u32string& word = list[i];

@@ -27,7 +27,7 @@ class HashedSentenceModel {
 public:
     static constexpr std::size_t kDimension = 512;
     // Changes whenever the features or their weights change: the old vectors then stop matching.
-    static constexpr std::string_view kRevision = "vesk-ngram-1";
+    static constexpr std::string_view kRevision = "vesk-ngram-2";
 
     // Not normalised; nothing when the text holds no letter or digit.
     std::optional<Vector> vector(std::string_view text) const;

@@ -85,6 +85,11 @@ TEST(Embedder, MakesDeterministicUnitVectorsThatFavourSharedWords) {
     EXPECT_EQ(bikes->size(), HashedSentenceModel::kDimension);
     EXPECT_NEAR(dot(*bikes, *bikes), 1.0f, 1e-5);
     EXPECT_GT(dot(*question, *bikes), dot(*question, *cooking) + 0.2f);
+    // Words as common as "the" and "my" make no two texts alike.
+    auto war = embedder.embed("The history of the war, as I read it", key);
+    auto cake = embedder.embed("The recipe of the cake, as I read it", key);
+    EXPECT_LT(dot(*war, *cake), 0.15f);
+    EXPECT_TRUE(embedder.embed("the", key)) << "a text of common words alone still has a vector";
     // Case and diacritics do not matter.
     EXPECT_EQ(*embedder.embed("CAFÉ Crème", key), *embedder.embed("cafe creme", key));
     EXPECT_FALSE(embedder.embed(" … — ", key)) << "no word, no vector";

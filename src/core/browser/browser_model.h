@@ -179,6 +179,10 @@ public:
     // Hooks installed by the rest of the application.
     std::function<void(const TabPointer&)> moveToNewWindow;
     std::function<void(const std::string& url)> openInNewWindow;
+    std::function<void(const TabPointer&)> keepPassage;
+    std::function<void(const TabPointer&, const PagePoint&)> sendElementHandler;
+    // Page events of the tabs of a normal window.
+    sigc::signal<void(const TabPointer&, PageEvent)> pageEvents;
     std::function<void()> newGroupHandler;
     std::function<void(const std::vector<std::string>&)> compareHandler;
     std::function<bool()> toggleWallHandler;

@@ -16,6 +16,12 @@ namespace vesk {
 
 enum class VisitTransition { link, typed };
 enum class LinkDisposition { currentTab, backgroundTab, foregroundTab };
+enum class PageEvent { committed, finished, sameDocument, scrollEnded };
+
+struct PagePoint {
+    double x = 0;
+    double y = 0;
+};
 
 struct TabNotice {
     std::string id;
@@ -91,6 +97,12 @@ public:
     PageViewMaker makePageView;
     std::function<void()> changed;
     std::function<void()> closeRequested;
+    std::function<void(PageEvent)> pageEvents;
+    std::function<void()> keepPassageRequested;
+    std::function<void(const PagePoint&)> sendElementToTask;
+    // The function that opens an address in a new window, when the window has one.
+    std::function<std::function<void(const std::string&)>()> newWindowOpener;
+    bool isPrivate = false;
     std::function<void(const std::string& url, LinkDisposition)> openLink;
     // The page asks for a new window; answers the tab that shows it.
     std::function<std::shared_ptr<BrowserTab>(const std::optional<std::string>& url)> openTab;

@@ -51,6 +51,27 @@ void BrowserModel::connect(const TabPointer& tab) {
     if (!tab->hiddenSince && !tab->selection.isSelected.get()) tab->hiddenSince = sleepClock();
     if (tab->agentOwner) return;
     tab->makePageView = pageViews_;
+    const bool normal = mode_ == BrowsingMode::normal;
+    tab->isPrivate = !normal;
+    tab->newWindowOpener = [weakModel]() -> std::function<void(const std::string&)> {
+        auto self = weakModel.lock();
+        return self ? self->openInNewWindow : nullptr;
+    };
+    tab->pageEvents = [weakModel, weakTab, normal](PageEvent event) {
+        auto self = weakModel.lock();
+        auto source = weakTab.lock();
+        if (normal && self && source) self->pageEvents.emit(source, event);
+    };
+    tab->keepPassageRequested = [weakModel, weakTab, normal] {
+        auto self = weakModel.lock();
+        auto source = weakTab.lock();
+        if (normal && self && source && self->keepPassage) self->keepPassage(source);
+    };
+    tab->sendElementToTask = [weakModel, weakTab, normal](const PagePoint& point) {
+        auto self = weakModel.lock();
+        auto source = weakTab.lock();
+        if (normal && self && source && self->sendElementHandler) self->sendElementHandler(source, point);
+    };
     tab->openTab = [weakModel, weakTab](const std::optional<std::string>& url) -> TabPointer {
         auto self = weakModel.lock();
         auto opener = weakTab.lock();

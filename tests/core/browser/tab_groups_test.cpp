@@ -178,7 +178,7 @@ TEST(FoldedGroups, FoldingEverythingLeavesABlankTabAndRestoreRenumbersOpeners) {
 }
 
 TEST(FoldedGroups, AGroupFoldedInOneWindowReopensInAnother) {
-    auto shared = BrowserSession::make(BrowserSession::Contents{.file = {Window::library_paths_session()}, .saves = false});
+    auto shared = BrowserSession::make(BrowserSession::Contents{.file = {Window::unsavedSessionPath()}, .saves = false});
     Window first("a b", {}, "a", BrowsingMode::normal, shared);
     Window second("x", {}, "x", BrowsingMode::normal, shared);
     auto folded = first.model->foldAway({first.id("b")}, "later", "");

@@ -12,6 +12,7 @@
 
 #include "core/base/identifiers.h"
 #include "core/browser/browser_model.h"
+#include "core/files/library_paths.h"
 #include "core/files/preferences.h"
 #include "support/testing.h"
 
@@ -100,7 +101,7 @@ public:
     explicit Window(const std::string& tabs, const std::vector<GroupSpec>& groups = {}, const std::string& selected = "",
                     BrowsingMode mode = BrowsingMode::normal, std::shared_ptr<BrowserSession> shared = nullptr)
         : prompts(std::make_shared<RecordingPrompts>()) {
-        session = shared ? shared : BrowserSession::make(BrowserSession::Contents{.file = {library_paths_session()}, .saves = false});
+        session = shared ? shared : BrowserSession::make(BrowserSession::Contents{.file = {unsavedSessionPath()}, .saves = false});
         BrowserModel::Options options;
         options.preferences = &preferences();
         options.mode = mode;
@@ -116,10 +117,11 @@ public:
     }
 
     static Preferences& preferences() {
-        static Preferences store(fs::temp_directory_path() / ("vesk-tab-test-preferences-" + std::to_string(getpid()) + ".json"));
+        static Preferences store(library_paths::support() / "preferences.json");
         return store;
     }
-    static fs::path library_paths_session() { return fs::temp_directory_path() / "vesk-unsaved-session.json"; }
+    // Where a store that never saves says its file is.
+    static fs::path unsavedSessionPath() { return library_paths::support() / "session.json"; }
 
     TabPointer tab(const std::string& name) const {
         for (const auto& each : model->tabs.get()) {

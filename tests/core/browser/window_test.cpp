@@ -407,3 +407,26 @@ TEST(WindowModel, SavesAreRequestedOnlyWhereTheyCount) {
 
 }  // namespace
 }  // namespace vesk::testing
+
+namespace vesk::testing {
+namespace {
+
+TEST(WindowModel, PrivateWindowsPassNoPageOnToTheRestOfTheApplication) {
+    for (auto mode : {BrowsingMode::normal, BrowsingMode::private_}) {
+        Window window("a", {}, "a", mode);
+        auto tab = window.model->active();
+        int events = 0, kept = 0, sent = 0;
+        window.model->pageEvents.connect([&](const TabPointer&, PageEvent) { ++events; });
+        window.model->keepPassage = [&](const TabPointer&) { ++kept; };
+        window.model->sendElementHandler = [&](const TabPointer&, const PagePoint&) { ++sent; };
+        tab->pageEvents(PageEvent::finished);
+        tab->keepPassageRequested();
+        tab->sendElementToTask({10, 20});
+        const int expected = mode == BrowsingMode::normal ? 1 : 0;
+        EXPECT_EQ(std::make_tuple(events, kept, sent), std::make_tuple(expected, expected, expected));
+        EXPECT_EQ(tab->isPrivate, mode == BrowsingMode::private_);
+    }
+}
+
+}  // namespace
+}  // namespace vesk::testing

@@ -64,6 +64,11 @@ void respond(SoupServer*, SoupServerMessage* message, const char* path, GHashTab
         soup_message_body_append(body, SOUP_MEMORY_STATIC, "<html><body>still loading", 25);
         return;
     }
+    if (route == "/stall") {
+        // No answer at all: the load stays provisional.
+        soup_server_message_pause(message);
+        return;
+    }
     if (route == "/attachment") {
         soup_message_headers_append(headers, "Content-Disposition", "ATTACHMENT; filename=\"report.txt\"");
         soup_server_message_set_status(message, 200, nullptr);

@@ -16,7 +16,7 @@ namespace vesk::testing {
 
 inline const fs::path kToolServer = fs::path(VESK_BUILD_DIR) / "src/app/vesk-browser-mcp";
 
-// Small pages on 127.0.0.1, served from the main loop. "/hang" never finishes.
+// Small pages on 127.0.0.1, served from the main loop. "/hang" never finishes; "/stall" never answers.
 class LocalPages {
 public:
     LocalPages();

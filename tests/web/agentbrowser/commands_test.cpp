@@ -246,6 +246,27 @@ TEST_F(AgentCommands, APageThatNeverFinishesAnswersWithinFifteenSeconds) {
     EXPECT_FALSE(run("read", {{"tab", tab}}).contains("error"));
 }
 
+TEST_F(AgentCommands, AWaitEndsWithTheNavigationThatReplacedItsOwn) {
+    std::string tab = open("/second");
+    auto agentTab = browser->tabs().at(0);
+    // A newer load (as a window showing the tab would start) cancels the one the command waits for;
+    // the cancelled load is no failure, and the newer one's end settles the wait.
+    auto navigation = start("navigate", {{"tab", tab}, {"url", pages.url("/stall")}});
+    testing::spin(300);
+    agentTab->beginNavigation(pages.url("/form"));
+    ASSERT_TRUE(testing::runUntil([&] { return navigation->has_value(); }, 10000));
+    EXPECT_EQ((*navigation)->value("title", ""), "Form page") << (*navigation)->dump();
+    EXPECT_EQ(agentTab->failure(), std::nullopt);
+
+    // When the page's web process dies, the waiting command learns it at once.
+    navigation = start("navigate", {{"tab", tab}, {"url", pages.url("/hang")}});
+    testing::spin(300);
+    webkit_web_view_terminate_web_process(agentTab->webView());
+    ASSERT_TRUE(testing::runUntil([&] { return navigation->has_value(); }, 10000));
+    EXPECT_EQ(json::string(**navigation, "error"), "The background web process stopped.");
+    EXPECT_EQ(agentTab->status(), "Failed");
+}
+
 TEST_F(AgentCommands, RevokingEndsTheTaskButKeepsItsTabsForReview) {
     std::string tab = open("/second");
     std::string token = browser->capabilities().at(task).token;

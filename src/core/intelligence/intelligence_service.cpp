@@ -14,9 +14,32 @@ constexpr int kExploreSeconds = 300;
 
 }  // namespace
 
-IntelligenceService::IntelligenceService(CompletionRunner& runtime, IntelligenceSettings& settings,
+RuntimeCompletions::RuntimeCompletions(AgentRuntime& runtime) : runtime_(runtime) {
+    connections_.push_back(runtime_.providers.changed().connect([this] { changed_.emit(); }));
+    connections_.push_back(runtime_.catalog.changed().connect([this] { changed_.emit(); }));
+}
+
+RuntimeCompletions::~RuntimeCompletions() {
+    for (auto& connection : connections_) connection.disconnect();
+}
+
+IntelligenceService::IntelligenceService(AgentRuntime& runtime, IntelligenceSettings& settings,
+                                         std::optional<std::filesystem::path> workingDirectory)
+    : ownedRuntime_(std::make_unique<RuntimeCompletions>(runtime)),
+      runtime_(*ownedRuntime_),
+      settings_(settings),
+      workingDirectory_(std::move(workingDirectory)) {
+    observe();
+}
+
+IntelligenceService::IntelligenceService(IntelligenceRuntime& runtime, IntelligenceSettings& settings,
                                          std::optional<std::filesystem::path> workingDirectory)
     : runtime_(runtime), settings_(settings), workingDirectory_(std::move(workingDirectory)) {
+    observe();
+}
+
+void IntelligenceService::observe() {
+    // Observers of the service redraw when readiness or the provider setting changes.
     observations_.push_back(runtime_.changed().connect([this] { changed_.emit(); }));
     observations_.push_back(settings_.changed().connect([this] { changed_.emit(); }));
 }
@@ -41,72 +64,81 @@ void IntelligenceService::prewarm(const std::string& schema, IntelligenceOperati
     runtime_.prewarmClassifier(schema, workingDirectory_, choice(operation));
 }
 
-void IntelligenceService::classify(std::string prompt, std::string schema, IntelligenceOperation operation, Done done,
-                                   CancelToken cancel) {
-    perform(IntelligenceCall::Kind::classify, std::move(prompt), std::move(schema), workingDirectory_, operation,
-            std::move(done), std::move(cancel));
+std::shared_ptr<CompletionCall> IntelligenceService::classify(std::string prompt, std::string schema,
+                                                              IntelligenceOperation operation, Done done) {
+    return perform(IntelligenceCall::Kind::classify, std::move(prompt), std::move(schema), workingDirectory_, operation,
+                   std::move(done));
 }
 
-void IntelligenceService::explore(std::string prompt, std::string schema, std::filesystem::path directory,
-                                  IntelligenceOperation operation, Done done, CancelToken cancel) {
+std::shared_ptr<CompletionCall> IntelligenceService::explore(std::string prompt, std::string schema,
+                                                             std::filesystem::path directory,
+                                                             IntelligenceOperation operation, Done done) {
     std::error_code error;
     if (!std::filesystem::is_directory(directory, error)) {
-        std::string message = "The Vesk library folder is missing: " + directory.string();
-        main_loop::post([done = std::move(done), message] { done({std::nullopt, message, false}); });
-        return;
+        auto failure = std::make_exception_ptr(AgentRuntimeError("The Vesk library folder is missing: " + directory.string()));
+        main_loop::post([done = std::move(done), failure] { done(failure); });
+        return nullptr;
     }
-    perform(IntelligenceCall::Kind::explore, std::move(prompt), std::move(schema), std::move(directory), operation,
-            std::move(done), std::move(cancel));
+    return perform(IntelligenceCall::Kind::explore, std::move(prompt), std::move(schema), std::move(directory),
+                   operation, std::move(done));
 }
 
-void IntelligenceService::perform(IntelligenceCall::Kind kind, std::string prompt, std::string schema,
-                                  std::optional<std::filesystem::path> directory, IntelligenceOperation operation,
-                                  Done done, CancelToken cancel) {
+std::shared_ptr<CompletionCall> IntelligenceService::perform(IntelligenceCall::Kind kind, std::string prompt,
+                                                             std::string schema,
+                                                             std::optional<std::filesystem::path> directory,
+                                                             IntelligenceOperation operation, Done done) {
     AgentProvider tool = provider();
     Date startedAt = now();
     IntelligenceChoice picked = choice(operation);
     activeCalls.set(activeCalls() + 1);
 
-    CompletionRunner::Request request;
+    CompletionRequest request;
     request.prompt = std::move(prompt);
     request.provider = tool;
     request.profile = kind == IntelligenceCall::Kind::classify ? AgentProfile::classify : AgentProfile::explore;
     request.workingDirectory = std::move(directory);
     request.outputSchema = std::move(schema);
-    request.timeoutSeconds = kind == IntelligenceCall::Kind::classify ? kClassifySeconds : kExploreSeconds;
+    request.timeout = kind == IntelligenceCall::Kind::classify ? kClassifySeconds : kExploreSeconds;
     request.choice = picked;
 
     std::weak_ptr<bool> alive = alive_;
-    runtime_.completion(std::move(request), std::move(cancel),
-                        [this, alive, kind, operation, tool, startedAt, picked, done = std::move(done)](
-                            CompletionRunner::Outcome outcome) {
-        if (alive.expired() || !*alive.lock()) {
-            done(outcome.completion ? IntelligenceAnswer{jsonObject(outcome.completion->text), kNoJSON, false}
-                                    : IntelligenceAnswer{std::nullopt, outcome.error, outcome.cancelled});
-            return;
-        }
+    return runtime_.completion(std::move(request), [this, alive, kind, operation, tool, startedAt, picked,
+                                                    done = std::move(done)](CompletionResult result) {
         IntelligenceCall call{newUUID(), kind, operation, tool, picked.model, picked.effort, startedAt, 0,
                               std::nullopt, std::nullopt, std::nullopt};
-        IntelligenceAnswer answer;
-        if (outcome.completion) {
-            call.model = outcome.completion->model;
-            call.usage = outcome.completion->usage;
-            answer.json = jsonObject(outcome.completion->text);
-            if (!answer.json) {
-                answer.error = kNoJSON;
+        IntelligenceResult answer;
+        bool cancelled = false;
+        if (const auto* completion = std::get_if<AgentCompletion>(&result)) {
+            call.model = completion->model;
+            call.usage = completion->usage;
+            if (auto object = jsonObject(completion->text)) {
+                answer = std::move(*object);
+            } else {
+                answer = std::make_exception_ptr(AgentRuntimeError(kNoJSON));
                 call.error = kNoJSON;
-                call.unreadableResponse = std::string(graphemes::prefix(outcome.completion->text, kUnreadableKept));
+                call.unreadableResponse = std::string(graphemes::prefix(completion->text, kUnreadableKept));
             }
         } else {
-            answer.error = outcome.error;
-            answer.cancelled = outcome.cancelled;
-            call.error = outcome.error;
+            auto failure = std::get<std::exception_ptr>(result);
+            answer = failure;
+            try {
+                std::rethrow_exception(failure);
+            } catch (const AgentCancelledError&) {
+                cancelled = true;
+            } catch (const std::exception& error) {
+                call.error = error.what();
+            } catch (...) {
+                call.error = "The agent call failed. Try again.";
+            }
         }
-        if (!answer.cancelled) {
-            call.duration = (now() - startedAt).count();
-            log(std::move(call));
+        auto service = alive.lock();
+        if (service && *service) {
+            if (!cancelled) {
+                call.duration = (now() - startedAt).count();
+                log(std::move(call));
+            }
+            activeCalls.set(activeCalls() - 1);
         }
-        activeCalls.set(activeCalls() - 1);
         done(std::move(answer));
     });
 }

@@ -12,75 +12,76 @@
 #include <set>
 #include <string>
 #include <string_view>
+#include <variant>
 #include <vector>
 
 #include <sigc++/signal.h>
 
+#include "core/agents/agent_runtime.h"
 #include "core/agents/agent_types.h"
 #include "core/agents/agent_usage.h"
 #include "core/agents/intelligence_choice.h"
-#include "core/base/async.h"
 #include "core/base/dates.h"
 #include "core/base/published.h"
 #include "core/intelligence/intelligence_settings.h"
 
 namespace vesk {
 
-struct AgentCompletion {
-    std::string text;  // the final answer
-    AgentProvider provider = AgentProvider::codex;
-    std::optional<std::string> model;  // reported by the run, else the requested one
-    AgentUsage usage;
-    double duration = 0;  // seconds since the run started
-};
-
-// What the service needs of the agent runtime; the runtime satisfies it, tests fake it.
-class CompletionRunner {
+// What the service uses of the agent runtime: AgentRuntime through RuntimeCompletions, or a fake.
+class IntelligenceRuntime {
 public:
-    struct Request {
-        std::string prompt;
-        AgentProvider provider = AgentProvider::codex;
-        AgentProfile profile = AgentProfile::classify;
-        std::optional<std::filesystem::path> workingDirectory;  // none: the runtime's analysis folder
-        std::optional<std::string> outputSchema;
-        int timeoutSeconds = 120;
-        std::optional<IntelligenceChoice> choice;
-    };
-    // Exactly one of `completion` and a failure; a cancelled run sets `cancelled`.
-    struct Outcome {
-        std::optional<AgentCompletion> completion;
-        std::string error;  // the runtime's sentence for the user
-        bool cancelled = false;
-    };
-
-    virtual ~CompletionRunner() = default;
+    virtual ~IntelligenceRuntime() = default;
     virtual std::set<AgentProvider> readyProviders() const = 0;
     virtual IntelligenceChoice intelligenceChoice(AgentProvider provider, IntelligenceOperation operation) const = 0;
-    // Runs one hidden one-shot invocation; `done` runs once, on the main loop.
-    virtual void completion(Request request, CancelToken cancel, std::function<void(Outcome)> done) = 0;
+    // One hidden one-shot run; `done` runs once, on the main loop.
+    virtual std::shared_ptr<CompletionCall> completion(CompletionRequest request,
+                                                       std::function<void(CompletionResult)> done) = 0;
     virtual void prewarmClassifier(const std::string& schema, const std::optional<std::filesystem::path>& workingDirectory,
                                    const IntelligenceChoice& choice) = 0;
-    // Readiness of the tools changed.
+    // Readiness of the tools or their models changed.
     virtual sigc::signal<void()>& changed() = 0;
 };
 
-// The answer of one intelligence call: the JSON object's text, or a failure.
-struct IntelligenceAnswer {
-    std::optional<std::string> json;
-    std::string error;  // a sentence the feature may show
-    bool cancelled = false;
+class RuntimeCompletions : public IntelligenceRuntime {
+public:
+    explicit RuntimeCompletions(AgentRuntime& runtime);
+    ~RuntimeCompletions() override;
+
+    std::set<AgentProvider> readyProviders() const override { return runtime_.readyProviders(); }
+    IntelligenceChoice intelligenceChoice(AgentProvider provider, IntelligenceOperation operation) const override {
+        return runtime_.intelligenceChoice(provider, operation);
+    }
+    std::shared_ptr<CompletionCall> completion(CompletionRequest request,
+                                               std::function<void(CompletionResult)> done) override {
+        return runtime_.completion(std::move(request), std::move(done));
+    }
+    void prewarmClassifier(const std::string& schema, const std::optional<std::filesystem::path>& workingDirectory,
+                           const IntelligenceChoice& choice) override {
+        runtime_.prewarmClassifier(schema, workingDirectory, choice);
+    }
+    sigc::signal<void()>& changed() override { return changed_; }
+
+private:
+    AgentRuntime& runtime_;
+    sigc::signal<void()> changed_;
+    std::vector<sigc::connection> connections_;
 };
+
+// The text of the JSON object an agent answered, or the failure: AgentRuntimeError (its message
+// is the sentence to show), AgentCancelledError, or another error of the runtime.
+using IntelligenceResult = std::variant<std::string, std::exception_ptr>;
 
 class IntelligenceClient {
 public:
-    using Done = std::function<void(IntelligenceAnswer)>;
+    using Done = std::function<void(IntelligenceResult)>;
     virtual ~IntelligenceClient() = default;
-    // A one-shot classify call (120 s) in the client's working folder.
-    virtual void classify(std::string prompt, std::string schema, IntelligenceOperation operation, Done done,
-                          CancelToken cancel = {}) = 0;
+    // A one-shot classify call (120 s) in the client's working folder. Cancel through the handle.
+    virtual std::shared_ptr<CompletionCall> classify(std::string prompt, std::string schema,
+                                                     IntelligenceOperation operation, Done done) = 0;
     // The agent works read-only inside `directory` (300 s).
-    virtual void explore(std::string prompt, std::string schema, std::filesystem::path directory,
-                         IntelligenceOperation operation, Done done, CancelToken cancel = {}) = 0;
+    virtual std::shared_ptr<CompletionCall> explore(std::string prompt, std::string schema,
+                                                    std::filesystem::path directory, IntelligenceOperation operation,
+                                                    Done done) = 0;
 };
 
 struct IntelligenceCall {
@@ -106,7 +107,9 @@ public:
     static constexpr std::size_t kRecentCalls = 20;
     static constexpr const char* kNoJSON = "The agent did not return the requested JSON. Try again.";
 
-    IntelligenceService(CompletionRunner& runtime, IntelligenceSettings& settings,
+    IntelligenceService(AgentRuntime& runtime, IntelligenceSettings& settings,
+                        std::optional<std::filesystem::path> workingDirectory);
+    IntelligenceService(IntelligenceRuntime& runtime, IntelligenceSettings& settings,
                         std::optional<std::filesystem::path> workingDirectory);
     ~IntelligenceService() override;
 
@@ -124,21 +127,23 @@ public:
     // Starts a classify process ahead of a coming call, when the tool is claude.
     void prewarm(const std::string& schema, IntelligenceOperation operation);
 
-    void classify(std::string prompt, std::string schema, IntelligenceOperation operation, Done done,
-                  CancelToken cancel = {}) override;
-    void explore(std::string prompt, std::string schema, std::filesystem::path directory,
-                 IntelligenceOperation operation, Done done, CancelToken cancel = {}) override;
+    std::shared_ptr<CompletionCall> classify(std::string prompt, std::string schema, IntelligenceOperation operation,
+                                             Done done) override;
+    std::shared_ptr<CompletionCall> explore(std::string prompt, std::string schema, std::filesystem::path directory,
+                                            IntelligenceOperation operation, Done done) override;
 
     // The JSON object of an answer, fence lines removed; nothing when the answer is anything else.
     static std::optional<std::string> jsonObject(std::string_view answer);
 
 private:
-    void perform(IntelligenceCall::Kind kind, std::string prompt, std::string schema,
-                 std::optional<std::filesystem::path> directory, IntelligenceOperation operation, Done done,
-                 CancelToken cancel);
+    std::shared_ptr<CompletionCall> perform(IntelligenceCall::Kind kind, std::string prompt, std::string schema,
+                                            std::optional<std::filesystem::path> directory,
+                                            IntelligenceOperation operation, Done done);
+    void observe();
     void log(IntelligenceCall call);
 
-    CompletionRunner& runtime_;
+    std::unique_ptr<RuntimeCompletions> ownedRuntime_;
+    IntelligenceRuntime& runtime_;
     IntelligenceSettings& settings_;
     std::optional<std::filesystem::path> workingDirectory_;
     sigc::signal<void()> changed_;

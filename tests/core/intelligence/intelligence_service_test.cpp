@@ -9,12 +9,15 @@ constexpr auto codex = AgentProvider::codex;
 constexpr auto claude = AgentProvider::claude;
 const std::string kNoJSON = "The agent did not return the requested JSON. Try again.";
 
-class FakeRuntime : public CompletionRunner {
+class FakeRuntime : public IntelligenceRuntime {
 public:
     struct Pending {
-        Request request;
-        CancelToken cancel;
-        std::function<void(Outcome)> done;
+        CompletionRequest request;
+        std::function<void(CompletionResult)> done;
+    };
+    struct Call : CompletionCall {
+        bool cancelled = false;
+        void cancel() override { cancelled = true; }
     };
     std::set<AgentProvider> ready = {codex};
     std::vector<Pending> pending;
@@ -25,8 +28,9 @@ public:
     IntelligenceChoice intelligenceChoice(AgentProvider provider, IntelligenceOperation operation) const override {
         return {std::string(rawValue(provider)) + "-" + std::string(rawValue(operation)), "low"};
     }
-    void completion(Request request, CancelToken cancel, std::function<void(Outcome)> done) override {
-        pending.push_back({std::move(request), std::move(cancel), std::move(done)});
+    std::shared_ptr<CompletionCall> completion(CompletionRequest request, std::function<void(CompletionResult)> done) override {
+        pending.push_back({std::move(request), std::move(done)});
+        return std::make_shared<Call>();
     }
     void prewarmClassifier(const std::string& schema, const std::optional<std::filesystem::path>& folder,
                            const IntelligenceChoice& choice) override {
@@ -38,15 +42,28 @@ public:
     void answer(const std::string& text) {
         AgentUsage usage;
         usage.outputTokens = 12;
-        finish({AgentCompletion{text, pending.front().request.provider, "reported-model", usage, 1.5}, "", false});
+        finish(AgentCompletion{text, pending.front().request.provider, "reported-model", usage, 1.5});
     }
-    void fail(const std::string& message, bool cancelled = false) { finish({std::nullopt, message, cancelled}); }
-    void finish(Outcome outcome) {
+    void fail(const std::string& message) { finish(std::make_exception_ptr(AgentRuntimeError(message))); }
+    void cancel() { finish(std::make_exception_ptr(AgentCancelledError())); }
+    void finish(CompletionResult result) {
         auto call = std::move(pending.front());
         pending.erase(pending.begin());
-        call.done(std::move(outcome));
+        call.done(std::move(result));
     }
 };
+
+// The answer's JSON text, or the failure's message.
+std::string text(const IntelligenceResult& result) {
+    if (const auto* json = std::get_if<std::string>(&result)) return *json;
+    try {
+        std::rethrow_exception(std::get<std::exception_ptr>(result));
+    } catch (const AgentCancelledError&) {
+        return "(cancelled)";
+    } catch (const std::exception& error) {
+        return std::string("error: ") + error.what();
+    }
+}
 
 struct Service {
     TempFolder temp;
@@ -54,10 +71,10 @@ struct Service {
     IntelligenceSettings settings{defaults};
     FakeRuntime runtime;
     IntelligenceService service{runtime, settings, std::nullopt};
-    std::vector<IntelligenceAnswer> answers;
+    std::vector<std::string> answers;
 
     IntelligenceClient::Done collect() {
-        return [this](IntelligenceAnswer answer) { answers.push_back(std::move(answer)); };
+        return [this](IntelligenceResult result) { answers.push_back(text(result)); };
     }
     void classify(IntelligenceOperation operation = IntelligenceOperation::routing) {
         service.classify("Which project?", R"({"type":"object"})", operation, collect());
@@ -93,13 +110,13 @@ TEST(IntelligenceService, RunsAClassifyCallAndLogsIt) {
     EXPECT_EQ(request.prompt, "Which project?") << "the prompt goes unchanged";
     EXPECT_EQ(request.outputSchema, R"({"type":"object"})");
     EXPECT_EQ(request.profile, AgentProfile::classify);
-    EXPECT_EQ(request.timeoutSeconds, 120);
+    EXPECT_EQ(request.timeout, 120);
     EXPECT_EQ(request.workingDirectory, std::nullopt);
     EXPECT_EQ(request.choice, (IntelligenceChoice{"override-model", std::nullopt}));
 
     s.runtime.answer("```json\n{\"episodes\":[]}\n```");
     ASSERT_EQ(s.answers.size(), 1u);
-    EXPECT_EQ(s.answers[0].json, "{\"episodes\":[]}");
+    EXPECT_EQ(s.answers[0], "{\"episodes\":[]}");
     EXPECT_EQ(s.service.activeCalls(), 0);
     const auto& call = s.service.recentCalls().at(0);
     EXPECT_EQ(call.kind, IntelligenceCall::Kind::classify);
@@ -118,10 +135,7 @@ TEST(IntelligenceService, RefusesAnAnswerWithoutItsJSON) {
     s.classify(IntelligenceOperation::tabGrouping);
     s.runtime.answer("```json\n[\"not\", \"an\", \"object\"]\n```");
     ASSERT_EQ(s.answers.size(), 2u);
-    for (const auto& answer : s.answers) {
-        EXPECT_FALSE(answer.json);
-        EXPECT_EQ(answer.error, kNoJSON);
-    }
+    for (const auto& answer : s.answers) EXPECT_EQ(answer, "error: " + kNoJSON);
     EXPECT_EQ(s.service.recentCalls().at(1).unreadableResponse, prose);
     EXPECT_EQ(s.service.recentCalls().at(0).error, kNoJSON);
     EXPECT_EQ(s.service.recentCalls().at(0).model, "reported-model");
@@ -136,15 +150,15 @@ TEST(IntelligenceService, LogsFailuresButNotCancellations) {
     Service s;
     s.classify();
     s.runtime.fail("Codex did not answer within 120 seconds. Try again.");
-    EXPECT_EQ(s.answers.back().error, "Codex did not answer within 120 seconds. Try again.");
+    EXPECT_EQ(s.answers.back(), "error: Codex did not answer within 120 seconds. Try again.");
     const auto& call = s.service.recentCalls().at(0);
     EXPECT_EQ(call.error, "Codex did not answer within 120 seconds. Try again.");
     EXPECT_EQ(call.model, "codex-routing") << "the choice's model when the completion failed";
     EXPECT_EQ(call.usage, std::nullopt);
 
     s.classify();
-    s.runtime.fail("", true);
-    EXPECT_TRUE(s.answers.back().cancelled);
+    s.runtime.cancel();
+    EXPECT_EQ(s.answers.back(), "(cancelled)");
     EXPECT_EQ(s.service.recentCalls().size(), 1u);
     EXPECT_EQ(s.service.activeCalls(), 0);
 }
@@ -164,7 +178,7 @@ TEST(IntelligenceService, ExploresOnlyAnExistingFolder) {
     testing::writeFile(s.temp / "file", "not a folder");
     s.service.explore("Find it", "{}", s.temp / "file", IntelligenceOperation::historySearch, s.collect());
     ASSERT_TRUE(testing::runUntil([&] { return !s.answers.empty(); }));
-    EXPECT_EQ(s.answers[0].error, "The Vesk library folder is missing: " + (s.temp / "file").string());
+    EXPECT_EQ(s.answers[0], "error: The Vesk library folder is missing: " + (s.temp / "file").string());
     EXPECT_TRUE(s.runtime.pending.empty());
     EXPECT_TRUE(s.service.recentCalls().empty());
     EXPECT_EQ(s.service.activeCalls(), 0);
@@ -172,7 +186,7 @@ TEST(IntelligenceService, ExploresOnlyAnExistingFolder) {
     s.service.explore("Find it", "{}", s.temp.path(), IntelligenceOperation::historySearch, s.collect());
     ASSERT_EQ(s.runtime.pending.size(), 1u);
     EXPECT_EQ(s.runtime.pending[0].request.profile, AgentProfile::explore);
-    EXPECT_EQ(s.runtime.pending[0].request.timeoutSeconds, 300);
+    EXPECT_EQ(s.runtime.pending[0].request.timeout, 300);
     EXPECT_EQ(s.runtime.pending[0].request.workingDirectory, s.temp.path());
     s.runtime.answer("{\"visits\":[]}");
     EXPECT_EQ(s.service.recentCalls().at(0).kind, IntelligenceCall::Kind::explore);

@@ -87,10 +87,6 @@ AgentProject ProjectLibrary::importedProject(const ProjectImport& entry) const {
     return project;
 }
 
-void ProjectLibrary::publishProjects(std::vector<AgentProject> list) {
-    projects.set(std::move(list));  // publishes only a changed list
-}
-
 void ProjectLibrary::apply(std::vector<AgentProject> found) {
     std::set<std::string> known;
     for (const auto& project : found) known.insert(paths::composed(project.path));
@@ -106,7 +102,7 @@ void ProjectLibrary::apply(std::vector<AgentProject> found) {
     for (const auto& project : found) {
         if (project.isAvailable) available.insert(project.path);
     }
-    publishProjects(std::move(found));
+    projects.set(std::move(found));
     availableProjectIDs.set(std::move(available));
 }
 
@@ -130,7 +126,7 @@ void ProjectLibrary::finishIndex(std::map<std::string, ProjectMetadata> metadata
         auto it = metadata_.find(project.path);
         project.metadata = it == metadata_.end() ? std::nullopt : std::optional(it->second);
     }
-    publishProjects(std::move(list));
+    projects.set(std::move(list));
     lastIndexed.update([](auto& value) { value = now(); });
     isIndexing.update([](bool& value) { value = false; });
 
@@ -195,9 +191,9 @@ std::optional<AgentProject> ProjectLibrary::importDirectory(const std::string& f
         AgentProject project = importedProject({path, current});
         auto list = projects.get();
         list.insert(list.begin(), project);
-        publishProjects(list);
+        projects.set(list);
         ProjectAssembler::sortProjects(list);
-        publishProjects(std::move(list));
+        projects.set(std::move(list));
     }
     availableProjectIDs.update([&](auto& ids) { ids.insert(path); });
     main_loop::post([this, alive = std::weak_ptr<int>(life_)] {

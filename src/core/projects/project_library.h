@@ -41,6 +41,7 @@ public:
     ProjectLibrary(const ProjectLibrary&) = delete;
     ProjectLibrary& operator=(const ProjectLibrary&) = delete;
 
+    // Published only when they change.
     Published<std::vector<AgentProject>> projects;
     Published<std::set<std::string>> availableProjectIDs;
     Published<std::set<std::string>> blockedProjectIDs;
@@ -84,7 +85,6 @@ private:
     void apply(std::vector<AgentProject> found);
     void updateIndex();
     void finishIndex(std::map<std::string, ProjectMetadata> metadata);
-    void publishProjects(std::vector<AgentProject> list);
     AgentProject importedProject(const ProjectImport& entry) const;
 
     std::filesystem::path storageFile_;

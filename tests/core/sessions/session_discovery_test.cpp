@@ -156,6 +156,29 @@ TEST(SessionDiscovery, GrownShrunkAndReplacedLogs) {
     EXPECT_EQ(session(project(replaced.projects, "/srv/p"), id).titleSource, SessionTitleSource::firstMessage);
 }
 
+TEST(SessionDiscovery, LogsAreReadAgainWhenTheCacheCannotVouchForTheirHeader) {
+    TestHome home;
+    // A conversation whose first request is written later.
+    const std::string id = "c0000000-0000-4000-8000-0000000000aa";
+    fs::path log = home.claudeRoot() / "-p" / (id + ".jsonl");
+    writeFile(log, R"({"type":"user","isMeta":true,"cwd":"/srv/p","message":{"content":"meta"}})" "\n");
+    auto config = configuration(home, std::nullopt);
+    SessionDiscovery discovery(config);
+    EXPECT_EQ(discovery.run({}).projects.at(0).sessions.at(0).preview, "");
+    writeFile(log, readFile(log) + R"({"type":"user","message":{"content":"Now the request"}})" "\n");
+    auto grown = discovery.run({});
+    EXPECT_EQ(grown.stats.parsed, 1);
+    EXPECT_EQ(grown.projects.at(0).sessions.at(0).preview, "Now the request");
+
+    // A cached entry written for the other tool is not taken over.
+    fs::path file = *config.cacheDirectory / SessionDiscovery::kCacheFileName;
+    auto cache = DiscoveryCache::load(file);
+    ASSERT_EQ(cache.files.size(), 1u);
+    cache.files.begin()->second.provider = AgentProvider::codex;
+    writeFile(file, cache.encode());
+    EXPECT_EQ(SessionDiscovery(config).run({}).stats.parsed, 1);
+}
+
 TEST(SessionDiscovery, DamagedOrOldCacheFilesCountAsEmpty) {
     for (const char* content : {"not json", R"({"version":1,"files":{},"git":{}})",
                                 R"({"version":2,"files":{"/x":{"provider":"gemini","size":1,"inode":1,"modified":1}},"git":{}})"}) {

@@ -6,6 +6,7 @@
 #include <glib.h>
 #include <unistd.h>
 
+#include "core/changes/work_tree_files.h"
 #include "core/files/library_paths.h"
 #include "support/testing.h"
 
@@ -342,6 +343,22 @@ TEST(WorkspaceChangesRemove, NeverFollowsLinksOutOfTheWorkTree) {
     EXPECT_FALSE(fs::is_symlink(root / "link.txt")) << "a link is removed itself";
     EXPECT_TRUE(fs::is_directory(root / "dir"));
     EXPECT_FALSE(fs::exists(root / "dir/inner.txt"));
+}
+
+TEST(WorkTreeFiles, WritesNeverGoThroughLinks) {
+    TempFolder root, outside;
+    fs::create_directory_symlink(outside.path(), root / "escape");
+    fs::create_symlink(outside / "target.txt", root / "link.txt");
+    using work_tree_files::Entry;
+    EXPECT_FALSE(work_tree_files::write(root.path(), "escape/x.txt", Entry::file, "x"));
+    EXPECT_FALSE(fs::exists(outside / "x.txt"));
+    EXPECT_TRUE(work_tree_files::write(root.path(), "link.txt", Entry::file, "replaced"));
+    EXPECT_FALSE(fs::exists(outside / "target.txt")) << "the link is replaced, not written through";
+    EXPECT_EQ(readFile(root / "link.txt"), "replaced");
+    EXPECT_TRUE(work_tree_files::write(root.path(), "new/deep/run.sh", Entry::executable, "#!/bin/sh\n"));
+    EXPECT_NE(testing::mode(root / "new/deep/run.sh") & 0100, 0u);
+    EXPECT_TRUE(work_tree_files::write(root.path(), "a-link", Entry::link, "new/deep/run.sh"));
+    EXPECT_EQ(fs::read_symlink(root / "a-link"), "new/deep/run.sh");
 }
 
 TEST(WorkspaceChangesNames, NamesOneTwoOrManyPaths) {

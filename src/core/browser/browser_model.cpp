@@ -40,6 +40,19 @@ std::shared_ptr<BrowserModel> BrowserModel::make(Options options) {
     return model;
 }
 
+std::shared_ptr<BrowserModel> BrowserModel::makePrivate(const std::shared_ptr<BrowserSession>& session, Preferences* preferences,
+                                                       std::optional<TabLayout> tabLayout, bool wallVisible) {
+    Options options;
+    options.file = session->file();
+    options.preferences = preferences;
+    options.mode = BrowsingMode::private_;
+    options.session = session;
+    auto model = make(std::move(options));
+    if (tabLayout) model->setTabLayout(*tabLayout);
+    model->setSidebarVisible(wallVisible);
+    return model;
+}
+
 BrowserModel::BrowserModel(Options& options)
     : focusAddress(newUUID()),
       focusStart(newUUID()),

@@ -130,6 +130,9 @@ public:
     };
 
     static std::shared_ptr<BrowserModel> make(Options options);
+    // A private window over the shared session, with the chrome of the window it came from.
+    static std::shared_ptr<BrowserModel> makePrivate(const std::shared_ptr<BrowserSession>& session, Preferences* preferences,
+                                                     std::optional<TabLayout> tabLayout, bool wallVisible);
     ~BrowserModel();
     BrowserModel(const BrowserModel&) = delete;
     BrowserModel& operator=(const BrowserModel&) = delete;
@@ -283,6 +286,9 @@ public:
     void find(const std::string& query);
     void findNext(const std::string& query, bool backwards);
     void findAgain(bool backwards);
+
+    // A download of one of this window's tabs failed: the tab shows why.
+    void downloadDidFail(const std::optional<std::string>& tabID, const std::string& filename, const std::string& message);
 
     // Bookmark commands.
     void openBookmark(const std::string& url, LinkDisposition disposition);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cmath>
 #include <cstdint>
 #include <utility>
@@ -114,21 +115,24 @@ std::optional<int> search(const Masks& masks, std::size_t m, std::u32string_view
     if (text.empty()) return std::nullopt;
     const std::uint64_t last = std::uint64_t{1} << (m - 1);
     const auto k = static_cast<std::size_t>(maxErrors);
-    std::array<std::uint64_t, 65> state{};
-    std::array<std::uint64_t, 65> previous{};
+    std::array<std::uint64_t, 65> first{};
+    std::array<std::uint64_t, 65> second{};
+    std::uint64_t* state = first.data();
+    std::uint64_t* previous = second.data();
     for (std::size_t d = 0; d <= k; ++d) state[d] = d >= 64 ? ~std::uint64_t{0} : (std::uint64_t{1} << d) - 1;
-    std::optional<int> best;
+    std::uint64_t reached = 0;  // bit d: the pattern ended within d errors somewhere
     for (char32_t c : text) {
         const std::uint64_t mask = masks[c];
-        std::copy_n(state.begin(), k + 1, previous.begin());
+        std::swap(state, previous);
         state[0] = ((previous[0] << 1) | 1) & mask;
         if (state[0] & last) return 0;
         for (std::size_t d = 1; d <= k; ++d) {
             state[d] = ((previous[d] << 1) & mask) | ((previous[d - 1] | state[d - 1]) << 1) | previous[d - 1] | 1;
-            if ((state[d] & last) && (!best || static_cast<int>(d) < *best)) best = static_cast<int>(d);
+            reached |= static_cast<std::uint64_t>((state[d] & last) != 0) << d;
         }
     }
-    return best;
+    if (!reached) return std::nullopt;
+    return std::countr_zero(reached);
 }
 
 }  // namespace

@@ -430,3 +430,29 @@ TEST(WindowModel, PrivateWindowsPassNoPageOnToTheRestOfTheApplication) {
 
 }  // namespace
 }  // namespace vesk::testing
+
+namespace vesk::testing {
+namespace {
+
+TEST(WindowModel, AFailedDownloadIsToldInItsTab) {
+    Window window("a b", {}, "a");
+    window.model->downloadDidFail(window.id("b"), "report.pdf", "The disk is full.");
+    window.model->downloadDidFail(std::string("no-such-tab"), "other.zip", "Gone.");
+    window.model->downloadDidFail(std::nullopt, "other.zip", "Gone.");
+    ASSERT_EQ(window.tab("b")->notices.get().size(), 1u);
+    EXPECT_EQ(window.tab("b")->notices.get()[0].message, "report.pdf did not finish downloading. The disk is full.");
+    EXPECT_TRUE(window.tab("a")->notices.get().empty());
+}
+
+TEST(WindowModel, PrivateWindowsTakeTheirChromeAndNeverSave) {
+    Window normal("a", {}, "a");
+    auto model = BrowserModel::makePrivate(normal.session, &Window::preferences(), TabLayout::horizontal, false);
+    EXPECT_EQ(model->mode(), BrowsingMode::private_);
+    EXPECT_EQ(model->tabLayout.get(), TabLayout::horizontal);
+    EXPECT_FALSE(model->sidebarVisible.get());
+    EXPECT_EQ(model->session(), normal.session);
+    Window::preferences().remove("VeskTabLayout");
+}
+
+}  // namespace
+}  // namespace vesk::testing

@@ -54,3 +54,30 @@ TEST(Address, SearchesWithTheChosenEngineAndEscapesTheQuery) {
 
 }  // namespace
 }  // namespace vesk
+
+#include "core/files/preferences.h"
+
+namespace vesk {
+namespace {
+
+TEST(Address, SearchesGoToThePreferredEngine) {
+    struct Case {
+        std::optional<std::string> stored;
+        const char* page;
+    };
+    const Case cases[] = {{"duckduckgo", "https://duckduckgo.com/?q=tide%20tables"},
+                          {std::nullopt, "https://www.google.com/search?q=tide%20tables"},
+                          {"altavista", "https://www.google.com/search?q=tide%20tables"}};
+    for (const auto& each : cases) {
+        if (each.stored) {
+            Preferences::shared().set("VeskSearchEngine", *each.stored);
+        } else {
+            Preferences::shared().remove("VeskSearchEngine");
+        }
+        EXPECT_EQ(Address::resolve("tide tables"), each.page) << each.stored.value_or("(none)");
+    }
+    Preferences::shared().remove("VeskSearchEngine");
+}
+
+}  // namespace
+}  // namespace vesk

@@ -16,6 +16,7 @@
 
 #include <sigc++/signal.h>
 
+#include "core/agents/agent_completion.h"
 #include "core/agents/agent_provider_status.h"
 #include "core/agents/agent_request.h"
 #include "core/agents/agent_run.h"
@@ -27,15 +28,6 @@
 namespace vesk {
 
 namespace fs = std::filesystem;
-
-// The answer of a one-shot completion.
-struct AgentCompletion {
-    std::string text;
-    AgentProvider provider = AgentProvider::codex;
-    std::optional<std::string> model;
-    AgentUsage usage;
-    double duration = 0;  // seconds from start to finish
-};
 
 struct CompletionRequest {
     std::string prompt;

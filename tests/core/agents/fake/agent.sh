@@ -8,7 +8,7 @@
 #   @replay FILE      copy a recorded file (under FAKE_FIXTURES) to standard output
 #   @background       leave a sleeping process in the group  @ignore-term   ignore SIGTERM
 #   anything else     printed as an output line
-# FAKE_SCENARIO names the scenario of runs, FAKE_AUTH_SCENARIO that of the sign-in probe;
+# FAKE_SCENARIO names the scenario of runs; the sign-in probe plays FAKE_AUTH_SCENARIO.claude or .codex;
 # FAKE_RECORD, when set, is a folder that receives the arguments, environment, input and pids.
 tool=$(basename "$0")
 if [ "$1" = "--version" ]; then
@@ -16,7 +16,7 @@ if [ "$1" = "--version" ]; then
     exit 0
 fi
 case "$1 $2" in
-    "login status"|"auth status") scenario=${FAKE_AUTH_SCENARIO:-} ;;
+    "login status"|"auth status") scenario=${FAKE_AUTH_SCENARIO:+$FAKE_AUTH_SCENARIO.$tool} ;;
     *) scenario=${FAKE_SCENARIO:-} ;;
 esac
 record=${FAKE_RECORD:-}
@@ -29,7 +29,7 @@ if [ -n "$record" ]; then
 else
     record=/dev/null/none
 fi
-[ -n "$scenario" ] || exit 0
+[ -n "$scenario" ] && [ -f "$scenario" ] || exit 0
 exec 3< "$scenario"
 while IFS= read -r line <&3 || [ -n "$line" ]; do
     case "$line" in

@@ -1,0 +1,175 @@
+#include <map>
+#include <sstream>
+
+#include "core/agents/agent_runtime.h"
+#include "fake_tools.h"
+#include "support/testing.h"
+
+namespace vesk {
+namespace {
+
+using fake_tools::Harness;
+
+struct RecordedCase {
+    std::string stdoutText;
+    std::string stderrText;
+    int exitCode = 0;
+};
+
+// The cases of the recorded probes, by name: "### name", "--- stdout", "--- stderr", "--- exit code: N".
+std::map<std::string, RecordedCase> recordedProbes() {
+    std::map<std::string, RecordedCase> cases;
+    std::istringstream in(testing::readFile(testing::fixture("agents/auth-status.txt")));
+    std::string line, name;
+    std::string* target = nullptr;
+    while (std::getline(in, line)) {
+        if (line.rfind("### ", 0) == 0) {
+            name = line.substr(4);
+            target = nullptr;
+        } else if (line == "--- stdout") {
+            target = &cases[name].stdoutText;
+        } else if (line == "--- stderr") {
+            target = &cases[name].stderrText;
+        } else if (line.rfind("--- exit code: ", 0) == 0) {
+            cases[name].exitCode = std::stoi(line.substr(15));
+            target = nullptr;
+        } else if (target) {
+            *target += line + "\n";
+        }
+    }
+    return cases;
+}
+
+TEST(SignIn, RecordedProbesReadAsTheToolsMeantThem) {
+    auto cases = recordedProbes();
+    ASSERT_EQ(cases.size(), 11u);
+    auto codex = [&](const char* name) {
+        const auto& c = cases.at(name);
+        return AgentAuthentication::codex(c.exitCode, c.stdoutText + "\n" + c.stderrText);
+    };
+    auto claude = [&](const char* name) {
+        const auto& c = cases.at(name);
+        return AgentAuthentication::claude(c.exitCode, c.stdoutText);
+    };
+    AgentAuthentication signedOut{false, "Sign in with codex login in a terminal", std::nullopt, std::nullopt, std::nullopt};
+    for (const char* name : {"codex-status-no-key", "codex-status-OPENAI_API_KEY", "codex-status-CODEX_API_KEY",
+                             "codex-status-mock-provider-config"}) {
+        EXPECT_EQ(codex(name), signedOut) << name;
+    }
+    EXPECT_EQ(codex("codex-status-after-login-with-api-key"),
+              (AgentAuthentication{true, "Signed in to Codex with an API key", "apikey", std::nullopt, std::nullopt}));
+    EXPECT_EQ(claude("claude-status-no-key"),
+              (AgentAuthentication{false, "Sign in with claude auth login in a terminal", std::nullopt, std::nullopt, std::nullopt}));
+    EXPECT_EQ(claude("claude-status-ANTHROPIC_API_KEY"),
+              (AgentAuthentication{true, "Signed in to Claude Code", "api_key", std::nullopt, std::nullopt}));
+    for (const char* name : {"claude-status-no-key-text", "claude-status-ANTHROPIC_API_KEY-text"}) {
+        EXPECT_EQ(claude(name).signedIn, std::nullopt) << name;
+        EXPECT_EQ(claude(name).message, "Run claude auth status in a terminal to check your sign-in") << name;
+    }
+
+    auto codexVersion = cli_installations::installationFromVersionOutput(AgentProvider::codex, "/x/codex",
+                                                                          cases.at("codex-version").stdoutText);
+    ASSERT_TRUE(codexVersion);
+    EXPECT_EQ(codexVersion->versionText, "codex-cli 0.169.0");
+    EXPECT_EQ(codexVersion->version, CLIVersion::parse("0.169.0"));
+    auto claudeVersion = cli_installations::installationFromVersionOutput(AgentProvider::claude, "/x/claude",
+                                                                           cases.at("claude-version").stdoutText);
+    ASSERT_TRUE(claudeVersion);
+    EXPECT_EQ(claudeVersion->version->description(), "2.1.328");
+    EXPECT_FALSE(cli_installations::versionProblem(*claudeVersion));
+}
+
+TEST(SignIn, ClaudeAccountAndPlan) {
+    auto full = AgentAuthentication::claude(
+        0, "Welcome back\n{\"loggedIn\":true,\"authMethod\":\"claude.ai\",\"email\":\"a@b.c\",\"subscriptionType\":\"max\"}");
+    EXPECT_EQ(full, (AgentAuthentication{true, "Signed in to Claude Code \u00B7 a@b.c \u00B7 max plan", "claude.ai", "a@b.c", "max"}));
+    EXPECT_EQ(AgentAuthentication::claude(0, "{\"loggedIn\":true,\"subscriptionType\":\"pro\"}").message,
+              "Signed in to Claude Code \u00B7 pro plan");
+    EXPECT_EQ(AgentAuthentication::claude(0, "{\"loggedIn\":\"yes\"}").signedIn, std::nullopt);
+    EXPECT_EQ(AgentAuthentication::claude(0, "{broken").signedIn, std::nullopt);
+    EXPECT_EQ(AgentAuthentication::codex(0, "Logged in using ChatGPT").method, "chatgpt");
+    EXPECT_EQ(AgentAuthentication::codex(1, "Logged in using ChatGPT").signedIn, false);
+}
+
+TEST(SignIn, StatusMessagesAndReadiness) {
+    AgentProviderStatus codex{AgentProvider::codex};
+    EXPECT_EQ(codex.message(), "Install Node.js 18 or later from https://nodejs.org first. Install Codex with npm install -g "
+                               "@openai/codex in a terminal, then sign in with codex login.");
+    AgentProviderStatus claude{AgentProvider::claude};
+    EXPECT_EQ(claude.message(), "Install Node.js 18 or later from https://nodejs.org first. Install Claude Code with npm "
+                                "install -g @anthropic-ai/claude-code in a terminal, then sign in with claude auth login.");
+    claude.installation = CLIInstallation{AgentProvider::claude, "/c", CLIVersion::parse("2.1.328"), "2.1.328"};
+    EXPECT_EQ(claude.message(), "Checking sign-in…");
+    EXPECT_FALSE(claude.isReady());
+    claude.authentication = AgentAuthentication{std::nullopt, "unknown"};
+    EXPECT_FALSE(claude.isReady());
+    claude.authentication->signedIn = true;
+    EXPECT_TRUE(claude.isReady());
+    claude.installation->version = CLIVersion::parse("2.1.0");
+    EXPECT_FALSE(claude.isReady());
+    EXPECT_EQ(claude.message().rfind("Update Claude Code", 0), 0u);
+}
+
+TEST(SignIn, DiscoveryFindsTheToolsThenAsksEachForItsSignIn) {
+    Harness h;
+    fs::path home = h.temp / "home";
+    fs::create_directories(home / ".local/bin");
+    fs::create_symlink(fs::canonical(fake_tools::script()), home / ".local/bin/claude");
+    fs::create_directories(home / ".npm-global/bin");
+    fs::create_symlink(fs::canonical(fake_tools::script()), home / ".npm-global/bin/codex");
+    testing::writeFile(h.authFile.string() + ".codex", "@stderr API key configured - sk-fake-***-0000\n@exit 0\n");
+    testing::writeFile(h.authFile.string() + ".claude",
+                       "{\"loggedIn\":true,\"authMethod\":\"claude.ai\",\"email\":\"dev@example.com\",\"subscriptionType\":\"max\"}\n");
+    testing::writeFile(home / ".codex/models_cache.json",
+                       R"({"client_version":"0.170.0","models":[{"slug":"gpt-6-luna","visibility":"list"}]})");
+    testing::writeFile(h.scenarioFile, "@input\n@replay claude-stream-json.jsonl\n");
+
+    auto environment = h.environment();
+    environment["ANTHROPIC_API_KEY"] = "sk-ant-test";
+    AgentRuntime runtime(std::nullopt, std::nullopt, environment, home);
+    EXPECT_TRUE(runtime.isCheckingInstallations());
+    try {
+        runtime.start(h.request(AgentProvider::claude));
+        FAIL() << "started while finding the tools";
+    } catch (const AgentRuntimeError& error) {
+        EXPECT_EQ(error.message(), "Vesk is still finding Claude Code. Send again in a moment.");
+    }
+    bool checked = false;
+    runtime.refreshAuthentication([&] { checked = true; });
+    ASSERT_TRUE(testing::runUntil([&] { return checked; }, 20000));
+    EXPECT_FALSE(runtime.isCheckingInstallations());
+
+    const auto& codex = runtime.providers().at(AgentProvider::codex);
+    ASSERT_TRUE(codex.installation);
+    EXPECT_EQ(codex.installation->url, home / ".npm-global/bin/codex");
+    EXPECT_EQ(codex.authentication->method, "apikey");
+    const auto& claude = runtime.providers().at(AgentProvider::claude);
+    ASSERT_TRUE(claude.installation);
+    EXPECT_EQ(claude.installation->url, home / ".local/bin/claude");
+    EXPECT_EQ(claude.message(), "Signed in to Claude Code \u00B7 dev@example.com \u00B7 max plan");
+    EXPECT_EQ(runtime.readyProviders(), (std::set<AgentProvider>{AgentProvider::codex, AgentProvider::claude}));
+    EXPECT_EQ(runtime.catalog().codex.front().id, "gpt-6-luna");
+    EXPECT_EQ(runtime.codexUpdateNote(), "Update Codex with codex update in a terminal to use gpt-6-luna.");
+
+    // Neither the sign-in probe nor a run under a subscription sign-in sees the key.
+    EXPECT_EQ(testing::readFile(h.record / "claude.env").find("ANTHROPIC_API_KEY"), std::string::npos);
+    auto run = h.run(runtime, h.request(AgentProvider::claude));
+    EXPECT_EQ(run->status(), AgentRunStatus::completed);
+    std::string runEnvironment = testing::readFile(h.record / "claude.env");
+    EXPECT_EQ(runEnvironment.find("ANTHROPIC_API_KEY"), std::string::npos);
+    EXPECT_NE(runEnvironment.find("NO_COLOR=1"), std::string::npos);
+    EXPECT_NE(runEnvironment.find("PATH=" + (home / ".local/bin").string() + ":"), std::string::npos);
+
+    // A tool removed between checks loses its installation and its sign-in.
+    fs::remove(home / ".npm-global/bin/codex");
+    checked = false;
+    runtime.refreshAuthentication([&] { checked = true; });
+    ASSERT_TRUE(testing::runUntil([&] { return checked; }, 20000));
+    EXPECT_FALSE(runtime.providers().at(AgentProvider::codex).installation);
+    EXPECT_FALSE(runtime.providers().at(AgentProvider::codex).authentication);
+    EXPECT_EQ(runtime.installedProviders(), std::set<AgentProvider>{AgentProvider::claude});
+    EXPECT_EQ(runtime.readyProviders(), std::set<AgentProvider>{AgentProvider::claude});
+}
+
+}  // namespace
+}  // namespace vesk

@@ -163,13 +163,15 @@ TEST(RuntimeRuns, FailuresNameTheTool) {
         {"claude error result", AgentProvider::claude,
          "@input\n{\"type\":\"result\",\"is_error\":true,\"result\":\"\",\"errors\":[\"Credit balance is too low\",7]}\n",
          "Credit balance is too low"},
-        {"tool that does not read its input", AgentProvider::codex, "@exit 0\n",
-         "Codex exited with code 0 before completing. Check sign-in and usage limits in a terminal."},
+        {"tool that exits without reading a long request", AgentProvider::codex, "@sleep 0.2\n@exit 0\n",
+         "Codex exited before reading the request."},
     };
     for (const auto& c : cases) {
         Harness h;
         auto runtime = h.runtime(c.scenario);
-        auto run = h.run(*runtime, h.request(c.provider));
+        auto request = h.request(c.provider);
+        request.prompt = std::string(1 << 20, 'p');  // more than a pipe holds
+        auto run = h.run(*runtime, request);
         EXPECT_EQ(run->status(), AgentRunStatus::failed) << c.name;
         EXPECT_EQ(run->error(), c.error) << c.name;
         ASSERT_FALSE(run->items().empty()) << c.name;

@@ -163,7 +163,7 @@ TEST(RuntimeRuns, FailuresNameTheTool) {
         {"claude error result", AgentProvider::claude,
          "@input\n{\"type\":\"result\",\"is_error\":true,\"result\":\"\",\"errors\":[\"Credit balance is too low\",7]}\n",
          "Credit balance is too low"},
-        {"tool that exits without reading a long request", AgentProvider::codex, "@sleep 0.2\n@exit 0\n",
+        {"tool that closes its input unread", AgentProvider::codex, "@close-input\n@sleep 0.5\n@exit 0\n",
          "Codex exited before reading the request."},
     };
     for (const auto& c : cases) {

@@ -3,6 +3,7 @@
 # "--version", and otherwise plays a scenario file, one line at a time:
 #   @input            read standard input to its end      @input-line   read one line of it
 #   @input-end        wait for standard input to close, keeping nothing
+#   @close-input      close standard input unread
 #   @sleep SECONDS    pause                               @exit CODE    end with that status
 #   @stderr TEXT      a line on standard error            @stderr-bytes N   N bytes "e" on standard error
 #   @replay FILE      copy a recorded file (under FAKE_FIXTURES) to standard output
@@ -35,6 +36,7 @@ while IFS= read -r line <&3 || [ -n "$line" ]; do
     case "$line" in
         "@input") cat > "$record/$tool.stdin" 2>/dev/null || cat > /dev/null ;;
         "@input-end") cat > /dev/null ;;
+        "@close-input") exec 0<&- ;;
         "@input-line") IFS= read -r request; printf '%s\n' "$request" > "$record/$tool.stdin" 2>/dev/null ;;
         "@sleep "*) sleep "${line#@sleep }" ;;
         "@stderr "*) printf '%s\n' "${line#@stderr }" >&2 ;;

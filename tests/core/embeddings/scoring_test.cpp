@@ -1,4 +1,6 @@
 #include <algorithm>
+#include <atomic>
+#include <thread>
 
 #include "core/embeddings/embedding_index.h"
 #include "support/testing.h"
@@ -101,6 +103,39 @@ TEST(Scoring, SearchesOnlyTheGivenMonths) {
     EXPECT_EQ(onlyApril.similarities.size(), 10u);
     EXPECT_TRUE(onlyApril.similarities.contains(id(21)));
     EXPECT_EQ(scoring.index.score("cake", ids(1, 30)).similarities.size(), 30u);
+}
+
+}  // namespace
+}  // namespace vesk
+
+namespace vesk {
+namespace {
+
+TEST(Scoring, StoresAndQuestionsFromManyThreadsAtOnce) {
+    Scoring scoring;
+    scoring.addVisits(1000, 24);
+    std::vector<std::thread> threads;
+    std::atomic<int> stored{0};
+    for (int t = 0; t < 4; ++t) {
+        threads.emplace_back([&, t] {
+            for (int n = 0; n < 40; ++n) {
+                int number = t * 100 + n;
+                HistoryVisit visit{id(number), kTopics[number % 8], "more words", kMarch, std::nullopt, std::nullopt};
+                if (scoring.index.add(visit, std::nullopt)) ++stored;
+            }
+        });
+    }
+    std::atomic<bool> done{false};
+    std::thread questions([&] {
+        while (!done) scoring.index.score("lemon cake", ids(1000, 1023));
+    });
+    for (auto& thread : threads) thread.join();
+    done = true;
+    questions.join();
+    EXPECT_EQ(stored, 160);
+    EmbeddingIndex reread(scoring.temp / "vectors", EmbeddingModels::automatic);
+    EXPECT_EQ(reread.monthIndex("2025-03")->refs.size(), 184u);
+    EXPECT_EQ(reread.stats()->at(Embedder::sentenceKey()).count, 184);
 }
 
 }  // namespace

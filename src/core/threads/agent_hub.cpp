@@ -1,0 +1,769 @@
+#include "core/threads/agent_hub.h"
+
+#include <algorithm>
+
+#include <cerrno>
+
+#include <glib.h>
+#include <glibmm/main.h>
+#include <unistd.h>
+
+#include "core/agents/agent_runtime.h"
+#include "core/base/identifiers.h"
+#include "core/base/main_loop.h"
+#include "core/files/private_files.h"
+#include "core/localfile/background_io.h"
+#include "core/localfile/local_file.h"
+#include "core/sessions/session_text.h"
+#include "core/threads/session_replay.h"
+#include "core/transcripts/transcript_reducer.h"
+
+namespace vesk {
+namespace {
+
+using namespace std::chrono_literals;
+using Status = AgentTurn::Status;
+
+constexpr const char* kEnterPrompt = "Enter a prompt first.";
+constexpr const char* kRetryUnavailable = "Retry is available after a turn fails or is stopped.";
+constexpr const char* kGone = "This conversation is no longer available. Start a new one.";
+constexpr const char* kStillStopping = "The task is still stopping. Undo its changes from the thread.";
+constexpr const char* kSteeringLead = "The user interrupted your previous execution with this feedback: \"";
+constexpr const char* kSteeringTail = "\". Adjust your plan and continue from where you left off.";
+constexpr std::size_t kTitleLimit = 100;
+constexpr auto kWithdrawPoll = 50ms;
+constexpr double kLogMargin = 5.0;
+
+Date distantFuture() { return dateFromUnixSeconds(64092211200.0); }
+
+// Trims white space and line breaks, Unicode ones included, from both ends.
+std::string trimmed(const std::string& text) {
+    const char* start = text.c_str();
+    const char* end = start + text.size();
+    while (start < end && g_unichar_isspace(g_utf8_get_char_validated(start, end - start)))
+        start = g_utf8_next_char(start);
+    while (end > start) {
+        const char* previous = g_utf8_find_prev_char(start, end);
+        if (!previous || !g_unichar_isspace(g_utf8_get_char_validated(previous, end - previous))) break;
+        end = previous;
+    }
+    return std::string(start, end);
+}
+
+Status statusOf(AgentRunStatus status) {
+    switch (status) {
+    case AgentRunStatus::completed: return Status::completed;
+    case AgentRunStatus::cancelled: return Status::cancelled;
+    default: return Status::failed;
+    }
+}
+
+bool threadOrder(const AgentThread& a, const AgentThread& b) {
+    if (a.updatedAt != b.updatedAt) return a.updatedAt > b.updatedAt;
+    return a.id < b.id;
+}
+
+std::string steeringInstruction(const std::string& feedback) { return kSteeringLead + feedback + kSteeringTail; }
+
+std::string lower(std::string text) {
+    std::transform(text.begin(), text.end(), text.begin(), ::tolower);
+    return text;
+}
+
+}  // namespace
+
+std::shared_ptr<AgentRun> RuntimeLauncher::start(AgentRequest request) { return runtime_.start(std::move(request)); }
+
+void RuntimeLauncher::cancel(const std::string& runID) { runtime_.cancel(runID); }
+
+AgentHub::AgentHub(AgentLauncher& runtime, AgentThreadStore& store, const WorkspaceChanges& changes,
+                   std::filesystem::path pageDirectory)
+    : runtime_(runtime), store_(store), changes_(changes), pageDirectory_(std::move(pageDirectory)) {
+    store_.onSaveResult = [this, life = Life(lifetime_)](const std::string& id,
+                                                          const std::optional<AgentThreadStore::SaveError>& error) {
+        if (life.lock()) saved(id, error);
+    };
+}
+
+AgentHub::~AgentHub() {
+    for (auto& [id, connection] : sessionObservers_) connection.disconnect();
+    store_.onSaveResult = nullptr;
+}
+
+// MARK: - Threads and turns
+
+std::string AgentHub::prompt(const std::string& text) {
+    std::string result = trimmed(text);
+    if (result.empty()) throw AgentRuntimeError(kEnterPrompt);
+    return result;
+}
+
+const AgentThread* AgentHub::thread(const std::string& threadID) const {
+    for (const auto& candidate : threads.get())
+        if (candidate.id == threadID) return &candidate;
+    return nullptr;
+}
+
+std::optional<AgentThread> AgentHub::copyOf(const std::string& threadID) const {
+    const AgentThread* found = thread(threadID);
+    return found ? std::optional<AgentThread>(*found) : std::nullopt;
+}
+
+void AgentHub::replace(AgentThread changed, bool touch) {
+    if (touch) changed.updatedAt = now();
+    if (changed.turns.size() > kTurnLimit)
+        changed.turns.erase(changed.turns.begin(), changed.turns.end() - static_cast<std::ptrdiff_t>(kTurnLimit));
+    auto list = threads.get();
+    auto found = std::find_if(list.begin(), list.end(), [&](const AgentThread& t) { return t.id == changed.id; });
+    if (found != list.end()) *found = changed;
+    else list.push_back(changed);
+    std::stable_sort(list.begin(), list.end(), threadOrder);
+    threads.set(std::move(list));
+    store_.save(changed);
+}
+
+void AgentHub::saved(const std::string& threadID, const std::optional<AgentThreadStore::SaveError>& error) {
+    if (!error) {
+        failingSaves_.erase(threadID);
+        return;
+    }
+    g_warning("Vesk thread save: %s", error->message.c_str());
+    bool wasQuiet = failingSaves_.empty();
+    failingSaves_.insert(threadID);
+    if (!wasQuiet || !onStorageFailure) return;
+    bool outOfSpace = error->code == ENOSPC || error->code == EDQUOT;
+    onStorageFailure(outOfSpace ? "Your computer is out of disk space. Free up space to keep this thread’s changes undoable."
+                                : "Couldn’t save the thread. Vesk tries again with its next change.");
+}
+
+void AgentHub::load(std::function<void()> done) {
+    store_.loadAll([this, life = Life(lifetime_), done = std::move(done)](std::vector<AgentThread> stored) {
+        if (!life.lock()) return;
+        std::map<std::string, AgentThread> byID;
+        for (auto& loaded : stored) {
+            bool repaired = false;
+            for (auto& turn : loaded.turns) {
+                if (turn.status != Status::running) continue;
+                turn.status = Status::interrupted;
+                TranscriptReducer::apply(AgentStreamEvent::ended(false), turn.items);
+                if (!turn.finishedAt) turn.finishedAt = loaded.updatedAt;
+                repaired = true;
+            }
+            if (repaired) store_.save(loaded);
+            byID[loaded.id] = std::move(loaded);
+        }
+        for (const auto& current : threads.get()) byID[current.id] = current;
+        std::vector<AgentThread> list;
+        for (auto& [id, loaded] : byID) list.push_back(std::move(loaded));
+        std::stable_sort(list.begin(), list.end(), threadOrder);
+        threads.set(std::move(list));
+        isLoaded.set(true);
+        if (done) done();
+    });
+}
+
+AgentThread AgentHub::newThread(AgentThread::Kind kind, AgentProvider provider, const std::string& title) const {
+    AgentThread created;
+    created.id = newUUID();
+    created.kind = kind;
+    created.provider = provider;
+    created.title = title;
+    created.createdAt = created.updatedAt = now();
+    return created;
+}
+
+std::string AgentHub::startThread(const Destination& destination, AgentProvider provider, const std::string& text,
+                                  const AgentTurnOptions& options, const std::optional<std::string>& title) {
+    if (destination.project) return startProjectThread(*destination.project, provider, text, options, title);
+    return startPageThread(destination.page, provider, text, options, title);
+}
+
+std::string AgentHub::startProjectThread(const std::filesystem::path& folder, AgentProvider provider,
+                                         const std::string& text, const AgentTurnOptions& options,
+                                         const std::optional<std::string>& title) {
+    std::string checked = prompt(text);
+    std::string path = folder.string();
+    while (path.size() > 1 && path.back() == '/') path.pop_back();
+    if (LocalFile::folderAccess(path) != LocalFile::FolderAccess::folder || ::access(path.c_str(), R_OK | X_OK) != 0)
+        throw AgentRuntimeError("The " + std::filesystem::path(path).filename().string() +
+                                " folder isn’t where it was. Choose another project, or add the folder again.");
+    AgentThread created = newThread(AgentThread::Kind::project, provider,
+                                    title ? *title : SessionText::title(checked, kTitleLimit).value_or("New conversation"));
+    created.projectPath = path;
+    replace(created, true);
+    beginTurn(created.id, checked, options, std::nullopt);
+    return created.id;
+}
+
+std::string AgentHub::startPageThread(const std::optional<PageReference>& page, AgentProvider provider,
+                                      const std::string& text, AgentTurnOptions options,
+                                      const std::optional<std::string>& title) {
+    std::string checked = prompt(text);
+    private_files::createFolder(pageDirectory_);
+    AgentThread created = newThread(AgentThread::Kind::page, provider,
+                                    title ? *title : SessionText::title(checked, kTitleLimit).value_or("New conversation"));
+    created.page = page;
+    replace(created, true);
+    options.access = AgentAccess::readOnly;
+    options.instructions.reset();
+    beginTurn(created.id, checked, options, std::nullopt);
+    return created.id;
+}
+
+std::string AgentHub::startComparison(const Json& comparison, AgentProvider provider) {
+    const Json* subject = json::member(comparison, "subject");
+    AgentThread created = newThread(AgentThread::Kind::page, provider,
+                                    subject && subject->is_string() ? subject->get<std::string>() : std::string());
+    created.comparison = comparison;
+    replace(created, true);
+    return created.id;
+}
+
+void AgentHub::updateComparison(const std::string& threadID, const std::function<void(Json&)>& edit) {
+    auto changed = copyOf(threadID);
+    if (!changed || !changed->comparison) return;
+    Json comparison = *changed->comparison;
+    edit(comparison);
+    changed->comparison = std::move(comparison);
+    replace(*changed, true);
+}
+
+std::optional<std::string> AgentHub::model(const AgentThread& of) const {
+    std::optional<std::string> last = of.turns.empty() ? std::nullopt : of.turns.back().model;
+    auto live = runs.get().find(of.id);
+    if (live == runs.get().end()) return last;
+    if (live->second->model.get()) return live->second->model.get();
+    if (live->second->requestedModel) return live->second->requestedModel;
+    return last;
+}
+
+void AgentHub::stop(const std::string& threadID) {
+    auto live = runs.get().find(threadID);
+    if (live != runs.get().end()) {
+        runtime_.cancel(live->second->id);
+    } else if (isBusy(threadID)) {
+        stopRequested_.insert(threadID);
+    }
+}
+
+void AgentHub::retry(const std::string& threadID) {
+    auto changed = copyOf(threadID);
+    if (isBusy(threadID) || isUndoing(threadID) || !changed || changed->turns.empty())
+        throw AgentRuntimeError(kRetryUnavailable);
+    AgentTurn last = changed->turns.back();
+    if (last.status != Status::failed && last.status != Status::cancelled && last.status != Status::interrupted)
+        throw AgentRuntimeError(kRetryUnavailable);
+    if (last.origin == AgentTurn::Origin::vesk && !changeSet(last.items)) {
+        changed->turns.pop_back();
+        replace(*changed, true);
+    }
+    AgentTurnOptions options;
+    options.access = last.access;
+    options.context = last.context.value_or("");
+    options.contextLabel = last.attachment;
+    options.note = last.note;
+    options.routing = last.routing;
+    if (last.images)
+        for (const auto& image : *last.images) options.images.emplace_back(image);
+    options.reading = last.reading;
+    beginTurn(threadID, last.prompt, options, std::nullopt);
+}
+
+void AgentHub::rename(const std::string& threadID, const std::string& title) {
+    std::string text = trimmed(title);
+    auto changed = copyOf(threadID);
+    if (text.empty() || !changed) return;
+    changed->title = text;
+    replace(*changed, false);
+}
+
+void AgentHub::remove(const std::string& threadID) {
+    stop(threadID);
+    if (queues.get().contains(threadID)) {
+        auto copy = queues.get();
+        copy.erase(threadID);
+        queues.set(std::move(copy));
+    }
+    auto list = threads.get();
+    auto before = list.size();
+    std::erase_if(list, [&](const AgentThread& t) { return t.id == threadID; });
+    if (list.size() != before) threads.set(std::move(list));
+    if (selectedThreadID.get() == threadID) selectedThreadID.set(std::nullopt);
+    store_.remove(threadID);
+}
+
+int AgentHub::deleteThreads(std::optional<Date> since) {
+    std::vector<std::string> ids;
+    for (const auto& candidate : threads.get())
+        if (!since || candidate.updatedAt >= *since) ids.push_back(candidate.id);
+    for (const auto& id : ids) remove(id);
+    store_.flush();
+    return static_cast<int>(ids.size()) + store_.removeUnreadable(since);
+}
+
+// MARK: - Running a turn
+
+void AgentHub::beginTurn(const std::string& threadID, const std::string& promptText, const AgentTurnOptions& options,
+                         const std::optional<std::string>& instruction) {
+    auto changed = copyOf(threadID);
+    if (!changed) return;
+    AgentAccess access = changed->kind == AgentThread::Kind::page ? AgentAccess::readOnly : options.access;
+    auto copies = store_.adopt(options.images, threadID);
+
+    AgentTurn turn;
+    turn.id = newUUID();
+    turn.prompt = promptText;
+    turn.attachment = options.contextLabel;
+    if (!options.context.empty()) turn.context = options.context;
+    turn.note = options.note;
+    turn.routing = options.routing;
+    turn.reading = options.reading;
+    turn.access = access;
+    turn.origin = AgentTurn::Origin::vesk;
+    turn.startedAt = now();
+    turn.status = Status::running;
+    if (!copies.empty()) {
+        turn.images.emplace();
+        for (const auto& copy : copies) turn.images->push_back(copy.string());
+    }
+    changed->turns.push_back(turn);
+    replace(*changed, true);
+    editSet(busyThreadIDs, [&](auto& set) { set.insert(threadID); });
+
+    std::string launchPrompt = instruction.value_or(promptText);
+    if (!options.context.empty()) launchPrompt += "\n\n" + options.context;
+    AgentTurnOptions launchOptions = options;
+    launchOptions.images = copies;
+    main_loop::post([this, life = Life(lifetime_), threadID, turnID = turn.id, launchPrompt, launchOptions, access] {
+        if (life.lock()) launch(threadID, turnID, launchPrompt, launchOptions, access);
+    });
+}
+
+void AgentHub::launch(const std::string& threadID, const std::string& turnID, const std::string& launchPrompt,
+                      const AgentTurnOptions& options, AgentAccess access) {
+    const AgentThread* found = thread(threadID);
+    if (!found) {
+        editSet(busyThreadIDs, [&](auto& set) { set.erase(threadID); });
+        return;
+    }
+    if (access == AgentAccess::projectWrite && found->kind == AgentThread::Kind::project) {
+        changes_.checkpoint(found->projectPath, [=, this, life = Life(lifetime_)](CheckpointOutcome outcome) {
+            if (life.lock()) launchAfterSnapshot(threadID, turnID, launchPrompt, options, access, std::move(outcome));
+        });
+        return;
+    }
+    launchAfterSnapshot(threadID, turnID, launchPrompt, options, access, std::nullopt);
+}
+
+void AgentHub::launchAfterSnapshot(const std::string& threadID, const std::string& turnID,
+                                   const std::string& launchPrompt, const AgentTurnOptions& options, AgentAccess access,
+                                   std::optional<CheckpointOutcome> outcome) {
+    if (stopRequested_.erase(threadID)) {
+        finalize(threadID, turnID, Status::cancelled, {}, nullptr);
+        return;
+    }
+    auto current = copyOf(threadID);
+    if (!current) {
+        editSet(busyThreadIDs, [&](auto& set) { set.erase(threadID); });
+        return;
+    }
+    bool isPage = current->kind == AgentThread::Kind::page;
+    AgentRequest request;
+    request.provider = current->provider;
+    request.prompt = launchPrompt;
+    request.workingDirectory = isPage ? pageDirectory_ : std::filesystem::path(current->projectPath);
+    request.sessionID = current->cliSessionID;
+    request.access = access;
+    request.additionalArguments = options.arguments;
+    request.additionalInstructions = isPage ? "" : options.instructions.value_or("");
+    request.profile = AgentProfile::task;
+    request.pageConversation = isPage;
+    request.anywhere = false;
+    for (const auto& image : options.images) {
+        std::error_code error;
+        if (std::filesystem::exists(image, error)) request.images.push_back(image);
+    }
+    request.onComplete = [this, life = Life(lifetime_), threadID, turnID, outcome](const std::shared_ptr<AgentRun>& run) {
+        if (life.lock()) runFinished(run, threadID, turnID, outcome);
+    };
+
+    std::shared_ptr<AgentRun> run;
+    try {
+        if (configureRequest) configureRequest(request, *current, options);
+        run = runtime_.start(std::move(request));
+    } catch (const std::exception& error) {
+        finalize(threadID, turnID, Status::failed, {TranscriptItem::error(TranscriptNote{"e0", error.what()})}, nullptr);
+        return;
+    }
+    auto live = runs.get();
+    live[threadID] = run;
+    runs.set(std::move(live));
+    auto observe = [this, life = Life(lifetime_), threadID, weakRun = std::weak_ptr<AgentRun>(run),
+                    last = std::make_shared<std::optional<std::string>>()] {
+        auto strong = weakRun.lock();
+        if (!life.lock() || !strong) return;
+        const auto& value = strong->sessionID.get();
+        if (!value || value == *last) return;
+        *last = value;
+        bind(*value, threadID);
+    };
+    sessionObservers_[threadID].disconnect();
+    sessionObservers_[threadID] = run->sessionID.observe(observe);
+    observe();
+}
+
+void AgentHub::bind(const std::string& sessionID, const std::string& threadID) {
+    auto changed = copyOf(threadID);
+    if (!changed || changed->cliSessionID == sessionID) return;
+    changed->cliSessionID = sessionID;
+    replace(*changed, false);
+}
+
+void AgentHub::runFinished(const std::shared_ptr<AgentRun>& run, const std::string& threadID,
+                           const std::string& turnID, const std::optional<CheckpointOutcome>& tracking) {
+    if (auto observer = sessionObservers_.find(threadID); observer != sessionObservers_.end()) {
+        observer->second.disconnect();
+        sessionObservers_.erase(observer);
+    }
+    if (run->sessionID.get()) bind(*run->sessionID.get(), threadID);
+    Status status = statusOf(run->status.get());
+    std::vector<TranscriptItem> items = run->items.get();
+
+    if (tracking && tracking->checkpoint()) {
+        editSet(collectingChanges, [&](auto& set) { set.insert(threadID); });
+        changes_.collect(*tracking->checkpoint(), [=, this, life = Life(lifetime_)](
+                                                      std::optional<ChangeSet> changes,
+                                                      WorkspaceChanges::Failure failure) mutable {
+            if (!life.lock()) return;
+            if (changes) items.emplace_back(std::move(*changes));
+            else if (failure) TranscriptReducer::apply(AgentStreamEvent::notice(*failure), items);
+            editSet(collectingChanges, [&](auto& set) { set.erase(threadID); });
+            finalize(threadID, turnID, status, std::move(items), run);
+        });
+        return;
+    }
+    if (tracking && tracking->reason()) {
+        bool shown = false;
+        if (const AgentThread* found = thread(threadID))
+            for (const auto& turn : found->turns)
+                for (const auto& item : turn.items)
+                    if (item.notice() && item.notice()->text == *tracking->reason()) shown = true;
+        if (!shown) TranscriptReducer::apply(AgentStreamEvent::notice(*tracking->reason()), items);
+    }
+    finalize(threadID, turnID, status, std::move(items), run);
+}
+
+void AgentHub::removeRun(const std::string& threadID, const std::shared_ptr<AgentRun>& only) {
+    auto live = runs.get();
+    auto found = live.find(threadID);
+    if (found == live.end() || (only && found->second != only)) return;
+    live.erase(found);
+    runs.set(std::move(live));
+}
+
+void AgentHub::finalize(const std::string& threadID, const std::string& turnID, Status status,
+                        std::vector<TranscriptItem> items, const std::shared_ptr<AgentRun>& run) {
+    removeRun(threadID, run);
+    editSet(busyThreadIDs, [&](auto& set) { set.erase(threadID); });
+    auto changed = copyOf(threadID);
+    if (changed) {
+        if (AgentTurn* turn = changed->turn(turnID)) {
+            turn->status = status;
+            turn->items = std::move(items);
+            turn->finishedAt = run && run->finishedAt.get() ? *run->finishedAt.get() : now();
+            if (run) {
+                if (!(run->usage.get() == AgentUsage{})) turn->usage = run->usage.get();
+                turn->model = run->model.get() ? run->model.get() : run->requestedModel;
+            }
+            replace(*changed, true);
+        }
+    }
+    deliverNext(threadID, status);
+}
+
+void AgentHub::deliverNext(const std::string& threadID, Status after) {
+    if (isBusy(threadID) || isUndoing(threadID)) return;
+    auto found = queues.get().find(threadID);
+    if (found == queues.get().end() || found->second.empty()) return;
+    QueuedMessage next = found->second.front();
+    if (after != Status::completed && !next.isSteering) return;
+    removeQueued(next.id, threadID);
+    beginTurn(threadID, next.text, next.options,
+              next.isSteering ? std::optional<std::string>(steeringInstruction(next.text)) : std::nullopt);
+}
+
+// MARK: - Follow-ups, queue and steering
+
+AgentHub::Delivery AgentHub::send(const std::string& text, const std::string& threadID,
+                                  const AgentTurnOptions& given) {
+    std::string checked = prompt(text);
+    auto target = copyOf(threadID);
+    if (!target) throw AgentRuntimeError(kGone);
+    AgentTurnOptions options = given;
+    if (target->kind == AgentThread::Kind::page) {
+        options.access = AgentAccess::readOnly;
+        if (options.page && (!target->page || target->page->url != options.page->url ||
+                             target->page->title != options.page->title)) {
+            target->page = options.page;
+            replace(*target, false);
+        }
+    }
+    if (!isBusy(threadID) && !isUndoing(threadID)) {
+        beginTurn(threadID, checked, options, std::nullopt);
+        return Delivery::started;
+    }
+    auto copy = queues.get();
+    copy[threadID].push_back({newUUID(), checked, options, false});
+    queues.set(std::move(copy));
+    return Delivery::queued;
+}
+
+void AgentHub::steer(const std::string& feedback, const std::string& threadID) {
+    std::string checked = prompt(feedback);
+    const AgentThread* target = thread(threadID);
+    if (!target) throw AgentRuntimeError(kGone);
+    AgentTurnOptions options;
+    options.access = target->turns.empty() ? AgentAccess::readOnly : target->turns.back().access;
+    if (isBusy(threadID)) {
+        auto copy = queues.get();
+        auto& queue = copy[threadID];
+        queue.insert(queue.begin(), QueuedMessage{newUUID(), checked, options, true});
+        queues.set(std::move(copy));
+        stop(threadID);
+        return;
+    }
+    send(checked, threadID, options);
+}
+
+void AgentHub::removeQueued(const std::string& messageID, const std::string& threadID) {
+    auto copy = queues.get();
+    auto found = copy.find(threadID);
+    if (found == copy.end()) return;
+    std::erase_if(found->second, [&](const QueuedMessage& m) { return m.id == messageID; });
+    if (found->second.empty()) copy.erase(found);
+    queues.set(std::move(copy));
+}
+
+void AgentHub::updateQueued(const std::string& messageID, const std::string& threadID, const std::string& text) {
+    auto copy = queues.get();
+    auto found = copy.find(threadID);
+    if (found == copy.end()) return;
+    for (auto& message : found->second)
+        if (message.id == messageID) {
+            message.text = text;
+            queues.set(std::move(copy));
+            return;
+        }
+}
+
+void AgentHub::sendQueued(const std::string& messageID, const std::string& threadID) {
+    if (isBusy(threadID) || isUndoing(threadID)) return;
+    auto found = queues.get().find(threadID);
+    if (found == queues.get().end()) return;
+    auto message = std::find_if(found->second.begin(), found->second.end(),
+                                [&](const QueuedMessage& m) { return m.id == messageID; });
+    if (message == found->second.end()) return;
+    QueuedMessage chosen = *message;
+    removeQueued(messageID, threadID);
+    beginTurn(threadID, chosen.text, chosen.options,
+              chosen.isSteering ? std::optional<std::string>(steeringInstruction(chosen.text)) : std::nullopt);
+}
+
+// MARK: - Withdraw, undo and redo
+
+void AgentHub::withdraw(const std::string& threadID, std::chrono::milliseconds timeout, Completion done) {
+    if (!thread(threadID)) return done(std::nullopt);
+    stop(threadID);
+    withdrawWhenFree(threadID, std::chrono::steady_clock::now() + timeout, std::move(done));
+}
+
+void AgentHub::withdrawWhenFree(const std::string& threadID, std::chrono::steady_clock::time_point deadline,
+                                Completion done) {
+    if (!isBusy(threadID)) return withdrawStopped(threadID, std::move(done));
+    if (std::chrono::steady_clock::now() >= deadline) return done(kStillStopping);
+    Glib::signal_timeout().connect_once(
+        [this, life = Life(lifetime_), threadID, deadline, done = std::move(done)]() mutable {
+            if (life.lock()) withdrawWhenFree(threadID, deadline, std::move(done));
+        },
+        static_cast<unsigned>(kWithdrawPoll.count()));
+}
+
+void AgentHub::withdrawStopped(const std::string& threadID, Completion done) {
+    const AgentThread* found = thread(threadID);
+    // A send into a thread that already had turns takes back only its own turn; earlier turns stay.
+    auto takeBack = [this, threadID, done](const std::optional<std::string>& withdrawnTurn) {
+        auto current = copyOf(threadID);
+        if (current && withdrawnTurn && current->turns.size() > 1) {
+            std::erase_if(current->turns, [&](const AgentTurn& t) { return t.id == *withdrawnTurn; });
+            replace(*current, false);
+        } else {
+            remove(threadID);
+        }
+        done(std::nullopt);
+    };
+    if (!found || found->turns.empty()) return takeBack(std::nullopt);
+    const AgentTurn& last = found->turns.back();
+    const ChangeSet* changes = changeSet(last.items);
+    std::string lastID = last.id;
+    if (changes && !changes->undoneAt && !changes->files.empty()) {
+        changeTurn(lastID, threadID, true, [done, takeBack, lastID](std::optional<std::string> error) {
+            if (error) return done(error);
+            takeBack(lastID);
+        });
+        return;
+    }
+    takeBack(lastID);
+}
+
+void AgentHub::undoChanges(const std::string& turnID, const std::string& threadID, Completion done) {
+    changeTurn(turnID, threadID, true, std::move(done));
+}
+
+void AgentHub::redoChanges(const std::string& turnID, const std::string& threadID, Completion done) {
+    changeTurn(turnID, threadID, false, std::move(done));
+}
+
+void AgentHub::changeTurn(const std::string& turnID, const std::string& threadID, bool isUndo, Completion done) {
+    const char* verb = isUndo ? "undo" : "redo";
+    auto target = copyOf(threadID);
+    AgentTurn* turn = target ? target->turn(turnID) : nullptr;
+    const ChangeSet* found = turn ? changeSet(turn->items) : nullptr;
+    if (!found) return done(std::string("This turn has no changes to ") + verb + ".");
+    if (isBusy(threadID)) return done(std::string("Wait for the current turn to finish, then ") + verb + ".");
+    if (undoingTurnIDs.get().contains(turnID)) return done(std::nullopt);
+    if (isUndoing(threadID)) return done(std::string("Wait for the current undo to finish, then ") + verb + " this turn.");
+    editSet(undoingTurnIDs, [&](auto& set) { set.insert(turnID); });
+    editSet(undoingThreadIDs, [&](auto& set) { set.insert(threadID); });
+
+    ChangeSet changes = *found;
+    auto finished = [this, life = Life(lifetime_), turnID, threadID, isUndo, changesID = changes.id,
+                     done](WorkspaceChanges::Failure failure) {
+        if (!life.lock()) return;
+        if (!failure) {
+            auto current = copyOf(threadID);
+            if (AgentTurn* recorded = current ? current->turn(turnID) : nullptr) {
+                Date stamp = now();
+                for (auto& item : recorded->items)
+                    if (ChangeSet* set = item.changeSet(); set && set->id == changesID)
+                        set->undoneAt = isUndo ? std::optional<Date>(stamp) : std::nullopt;
+                replace(*current, false);
+            }
+        }
+        editSet(undoingTurnIDs, [&](auto& set) { set.erase(turnID); });
+        editSet(undoingThreadIDs, [&](auto& set) { set.erase(threadID); });
+        if (const AgentThread* current = thread(threadID); current && !current->turns.empty())
+            deliverNext(threadID, current->turns.back().status);
+        done(failure);
+    };
+    if (isUndo) changes_.undo(changes, finished);
+    else changes_.redo(changes, finished);
+}
+
+void AgentHub::setAnswered(const std::string& turnID, const std::string& threadID, bool answered) {
+    auto changed = copyOf(threadID);
+    AgentTurn* turn = changed ? changed->turn(turnID) : nullptr;
+    if (!turn || turn->answeredAt.has_value() == answered) return;
+    turn->answeredAt = answered ? std::optional<Date>(now()) : std::nullopt;
+    replace(*changed, false);
+}
+
+// MARK: - Threads from session logs
+
+std::string AgentHub::open(const AgentSession& session, const std::string& projectPath) {
+    for (const auto& candidate : threads.get()) {
+        if (candidate.provider == session.provider && candidate.cliSessionID &&
+            lower(*candidate.cliSessionID) == lower(session.sessionID)) {
+            selectedThreadID.set(candidate.id);
+            refreshHistory(candidate.id, session.filePath);
+            return candidate.id;
+        }
+    }
+    AgentThread created;
+    created.id = newUUID();
+    created.kind = AgentThread::Kind::project;
+    std::string cwd = session.cwd;
+    while (cwd.size() > 1 && cwd.back() == '/') cwd.pop_back();
+    created.projectPath = !cwd.empty() && session.workingDirectoryExists ? cwd : projectPath;
+    created.provider = session.provider;
+    created.cliSessionID = session.sessionID;
+    created.title = session.title;
+    created.createdAt = session.startedAt.value_or(session.modifiedAt);
+    created.updatedAt = session.modifiedAt;
+    replace(created, false);
+    selectedThreadID.set(created.id);
+    refreshHistory(created.id, session.filePath);
+    return created.id;
+}
+
+void AgentHub::refreshHistory(const std::string& threadID, const std::string& logPath) {
+    const AgentThread* target = thread(threadID);
+    if (logPath.empty() || loadingHistory.get().contains(threadID) || isBusy(threadID) || !target) return;
+    std::optional<AgentThread::History> previous;
+    if (target->history && target->history->path == logPath) previous = target->history;
+    AgentProvider provider = target->provider;
+    editSet(loadingHistory, [&](auto& set) { set.insert(threadID); });
+    BackgroundIO::run(
+        [previous, logPath, provider]() -> std::optional<SessionTranscript> {
+            if (previous) {
+                auto attributes = LocalFile::attributes(logPath);
+                if (attributes && attributes->size == previous->size && attributes->modified == previous->modified)
+                    return std::nullopt;
+            }
+            return SessionTranscriptReader::read(logPath, provider);
+        },
+        [this, life = Life(lifetime_), threadID, logPath](std::optional<SessionTranscript> result) {
+            if (!life.lock()) return;
+            editSet(loadingHistory, [&](auto& set) { set.erase(threadID); });
+            if (!result || isBusy(threadID)) return;
+            auto changed = copyOf(threadID);
+            if (!changed) return;
+            changed->turns = merge(result->turns, changed->turns);
+            changed->history = AgentThread::History{logPath, result->size, result->modified, result->omitsEarlierTurns};
+            replace(*changed, false);
+        });
+}
+
+std::vector<AgentTurn> AgentHub::merge(const std::vector<AgentTurn>& log, const std::vector<AgentTurn>& turns) {
+    using Origin = AgentTurn::Origin;
+    std::vector<const AgentTurn*> own;
+    for (const auto& turn : turns)
+        if (turn.origin == Origin::vesk) own.push_back(&turn);
+    Date firstLogStart = log.empty() ? distantFuture() : log.front().startedAt;
+    std::vector<AgentTurn> merged;
+    for (const auto& turn : turns)
+        if (turn.origin == Origin::log && turn.startedAt < firstLogStart) merged.push_back(turn);
+    auto margin = std::chrono::duration<double>(kLogMargin);
+    for (const auto& turn : log) {
+        bool within = std::any_of(own.begin(), own.end(), [&](const AgentTurn* mine) {
+            Date end = mine->finishedAt ? *mine->finishedAt + margin : distantFuture();
+            return mine->startedAt - margin <= turn.startedAt && turn.startedAt <= end;
+        });
+        if (!within) merged.push_back(turn);
+    }
+    for (const AgentTurn* mine : own) merged.push_back(*mine);
+    std::stable_sort(merged.begin(), merged.end(),
+                     [](const AgentTurn& a, const AgentTurn& b) { return a.startedAt < b.startedAt; });
+    return merged;
+}
+
+// MARK: - Shutdown
+
+void AgentHub::shutdown() {
+    for (const auto& threadID : busyThreadIDs.get()) {
+        auto changed = copyOf(threadID);
+        if (!changed) continue;
+        auto running = std::find_if(changed->turns.rbegin(), changed->turns.rend(),
+                                    [](const AgentTurn& t) { return t.status == Status::running; });
+        if (running == changed->turns.rend()) continue;
+        auto live = runs.get().find(threadID);
+        std::vector<TranscriptItem> items = live != runs.get().end() ? live->second->items.get() : running->items;
+        TranscriptReducer::apply(AgentStreamEvent::ended(false), items);
+        running->items = std::move(items);
+        running->status = Status::interrupted;
+        running->finishedAt = now();
+        store_.save(*changed);
+    }
+    store_.flush();
+}
+
+}  // namespace vesk

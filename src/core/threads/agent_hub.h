@@ -1,0 +1,203 @@
+#pragma once
+// The one owner of agent threads while the browser runs: loads them once, starts, runs, queues,
+// steers, stops, retries, withdraws, undoes and redoes their turns, mirrors the tools' own session
+// logs, and saves every change through the thread store. Lives on the main loop.
+
+#include <chrono>
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+#include <sigc++/connection.h>
+
+#include "core/agents/agent_request.h"
+#include "core/agents/agent_run.h"
+#include "core/base/published.h"
+#include "core/changes/workspace_changes.h"
+#include "core/sessions/records.h"
+#include "core/threads/agent_thread.h"
+#include "core/threads/thread_store.h"
+
+namespace vesk {
+
+class AgentRuntime;
+
+// What the hub needs of the agent runtime. RuntimeLauncher hands it to AgentRuntime.
+class AgentLauncher {
+public:
+    virtual ~AgentLauncher() = default;
+    // Throws AgentRuntimeError (or another error) when the run cannot start.
+    virtual std::shared_ptr<AgentRun> start(AgentRequest request) = 0;
+    // Ends a running run as cancelled by the user.
+    virtual void cancel(const std::string& runID) = 0;
+};
+
+class RuntimeLauncher : public AgentLauncher {
+public:
+    explicit RuntimeLauncher(AgentRuntime& runtime) : runtime_(runtime) {}
+    std::shared_ptr<AgentRun> start(AgentRequest request) override;
+    void cancel(const std::string& runID) override;
+
+private:
+    AgentRuntime& runtime_;
+};
+
+struct AgentTurnOptions {
+    AgentAccess access = AgentAccess::readOnly;
+    std::string context;
+    std::optional<std::string> contextLabel;
+    std::optional<std::string> note;
+    std::optional<TurnRouting> routing;
+    std::optional<std::string> instructions;
+    std::optional<PageReference> page;
+    bool allowWebsiteInteraction = false;
+    std::vector<std::string> arguments;
+    std::vector<std::filesystem::path> images;
+    std::optional<SentReading> reading;
+
+    bool operator==(const AgentTurnOptions&) const = default;
+};
+
+class AgentHub {
+public:
+    // Where a new thread runs: a project folder, or a conversation about a page.
+    struct Destination {
+        std::optional<std::filesystem::path> project;
+        std::optional<PageReference> page;
+        static Destination inProject(std::filesystem::path folder) { return {std::move(folder), std::nullopt}; }
+        static Destination aboutPage(std::optional<PageReference> page) { return {std::nullopt, std::move(page)}; }
+        bool operator==(const Destination&) const = default;
+    };
+
+    struct QueuedMessage {
+        std::string id;
+        std::string text;
+        AgentTurnOptions options;
+        bool isSteering = false;
+        bool operator==(const QueuedMessage&) const = default;
+    };
+
+    enum class Delivery { started, queued };
+
+    // The error's message for the caller, none on success.
+    using Completion = std::function<void(std::optional<std::string> error)>;
+    using ConfigureRequest = std::function<void(AgentRequest&, const AgentThread&, const AgentTurnOptions&)>;
+
+    static constexpr std::size_t kTurnLimit = 200;
+
+    AgentHub(AgentLauncher& runtime, AgentThreadStore& store, const WorkspaceChanges& changes,
+             std::filesystem::path pageDirectory);
+    ~AgentHub();
+    AgentHub(const AgentHub&) = delete;
+    AgentHub& operator=(const AgentHub&) = delete;
+
+    Published<std::vector<AgentThread>> threads;
+    Published<std::optional<std::string>> selectedThreadID;
+    Published<std::map<std::string, std::shared_ptr<AgentRun>>> runs;
+    Published<std::set<std::string>> busyThreadIDs;
+    Published<std::set<std::string>> collectingChanges;
+    Published<std::map<std::string, std::vector<QueuedMessage>>> queues;
+    Published<std::set<std::string>> loadingHistory;
+    Published<std::set<std::string>> undoingTurnIDs;
+    Published<std::set<std::string>> undoingThreadIDs;
+    Published<bool> isLoaded{false};
+
+    ConfigureRequest configureRequest;
+    std::function<void(const std::string& message)> onStorageFailure;
+
+    // Threads and turns.
+    void load(std::function<void()> done = {});
+    std::string startThread(const Destination& destination, AgentProvider provider, const std::string& text,
+                            const AgentTurnOptions& options, const std::optional<std::string>& title = std::nullopt);
+    std::string startComparison(const Json& comparison, AgentProvider provider);
+    void updateComparison(const std::string& threadID, const std::function<void(Json&)>& edit);
+    std::optional<std::string> model(const AgentThread& thread) const;
+    void stop(const std::string& threadID);
+    void retry(const std::string& threadID);
+    void rename(const std::string& threadID, const std::string& title);
+    void remove(const std::string& threadID);
+    int deleteThreads(std::optional<Date> since);
+    const AgentThread* thread(const std::string& threadID) const;
+
+    // Follow-ups, queue and steering.
+    Delivery send(const std::string& text, const std::string& threadID, const AgentTurnOptions& options);
+    void steer(const std::string& feedback, const std::string& threadID);
+    void removeQueued(const std::string& messageID, const std::string& threadID);
+    void updateQueued(const std::string& messageID, const std::string& threadID, const std::string& text);
+    void sendQueued(const std::string& messageID, const std::string& threadID);
+
+    // Withdraw, undo and redo.
+    void withdraw(const std::string& threadID, std::chrono::milliseconds timeout, Completion done);
+    void undoChanges(const std::string& turnID, const std::string& threadID, Completion done);
+    void redoChanges(const std::string& turnID, const std::string& threadID, Completion done);
+    void setAnswered(const std::string& turnID, const std::string& threadID, bool answered);
+
+    // Threads from session logs.
+    std::string open(const AgentSession& session, const std::string& projectPath);
+    void refreshHistory(const std::string& threadID, const std::string& logPath);
+    static std::vector<AgentTurn> merge(const std::vector<AgentTurn>& log, const std::vector<AgentTurn>& turns);
+
+    // Saves every running turn as interrupted and waits for the store.
+    void shutdown();
+
+    // Trims the text; throws AgentRuntimeError "Enter a prompt first." when nothing is left.
+    static std::string prompt(const std::string& text);
+
+private:
+    struct Lifetime {};
+    using Life = std::weak_ptr<Lifetime>;
+
+    void replace(AgentThread thread, bool touch);
+    void saved(const std::string& threadID, const std::optional<AgentThreadStore::SaveError>& error);
+    std::string startProjectThread(const std::filesystem::path& folder, AgentProvider provider, const std::string& text,
+                                   const AgentTurnOptions& options, const std::optional<std::string>& title);
+    std::string startPageThread(const std::optional<PageReference>& page, AgentProvider provider,
+                                const std::string& text, AgentTurnOptions options, const std::optional<std::string>& title);
+    AgentThread newThread(AgentThread::Kind kind, AgentProvider provider, const std::string& title) const;
+
+    void beginTurn(const std::string& threadID, const std::string& prompt, const AgentTurnOptions& options,
+                   const std::optional<std::string>& instruction);
+    void launch(const std::string& threadID, const std::string& turnID, const std::string& prompt,
+                const AgentTurnOptions& options, AgentAccess access);
+    void launchAfterSnapshot(const std::string& threadID, const std::string& turnID, const std::string& prompt,
+                             const AgentTurnOptions& options, AgentAccess access,
+                             std::optional<CheckpointOutcome> outcome);
+    void bind(const std::string& sessionID, const std::string& threadID);
+    void runFinished(const std::shared_ptr<AgentRun>& run, const std::string& threadID, const std::string& turnID,
+                     const std::optional<CheckpointOutcome>& tracking);
+    void finalize(const std::string& threadID, const std::string& turnID, AgentTurn::Status status,
+                  std::vector<TranscriptItem> items, const std::shared_ptr<AgentRun>& run);
+    void deliverNext(const std::string& threadID, AgentTurn::Status after);
+
+    void changeTurn(const std::string& turnID, const std::string& threadID, bool isUndo, Completion done);
+    void withdrawWhenFree(const std::string& threadID, std::chrono::steady_clock::time_point deadline, Completion done);
+    void withdrawStopped(const std::string& threadID, Completion done);
+
+    template <class Edit>
+    void editSet(Published<std::set<std::string>>& set, Edit edit) {
+        auto copy = set.get();
+        edit(copy);
+        set.set(std::move(copy));
+    }
+    bool isBusy(const std::string& threadID) const { return busyThreadIDs.get().contains(threadID); }
+    bool isUndoing(const std::string& threadID) const { return undoingThreadIDs.get().contains(threadID); }
+    std::optional<AgentThread> copyOf(const std::string& threadID) const;
+    void removeRun(const std::string& threadID, const std::shared_ptr<AgentRun>& only);
+
+    AgentLauncher& runtime_;
+    AgentThreadStore& store_;
+    const WorkspaceChanges& changes_;
+    std::filesystem::path pageDirectory_;
+
+    std::set<std::string> stopRequested_;
+    std::map<std::string, sigc::connection> sessionObservers_;
+    std::set<std::string> failingSaves_;
+    std::shared_ptr<Lifetime> lifetime_ = std::make_shared<Lifetime>();
+};
+
+}  // namespace vesk

@@ -79,8 +79,11 @@ ssize_t writeWithoutSignal(int fd, const char* data, std::size_t size) {
 
 std::optional<Output> run(const fs::path& git, const std::vector<std::string>& arguments, const fs::path& folder,
                           const Options& options) {
+    // No program the repository names may run: fsmonitor is off and hooks (post-index-change)
+    // are looked for where none can be.
     std::vector<std::string> argv{git.string(), "-C", folder.string(), "-c", "core.quotepath=off",
-                                  "-c", "log.showSignature=false", "-c", "core.fsmonitor=false"};
+                                  "-c", "log.showSignature=false", "-c", "core.fsmonitor=false",
+                                  "-c", "core.hooksPath=/dev/null"};
     argv.insert(argv.end(), arguments.begin(), arguments.end());
     std::vector<std::string> env;
     for (const auto& [name, value] : GitTool::environment()) env.push_back(name + "=" + value);

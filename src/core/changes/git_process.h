@@ -26,7 +26,7 @@ struct Options {
     std::chrono::milliseconds timeout{15000};
 };
 
-// "-C <folder>" and the fixed settings go before `arguments`. Nothing when git could not be
+// "-C <folder>" and the fixed settings (quoting off, fsmonitor off, no hooks) go before `arguments`. Nothing when git could not be
 // started or ran past the time limit (the child's group is then stopped).
 std::optional<Output> run(const fs::path& git, const std::vector<std::string>& arguments, const fs::path& folder,
                           const Options& options = {});

@@ -40,15 +40,6 @@ constexpr std::int64_t kMaxPatchedLines = 20000;
 constexpr std::size_t kMaxPatchBytes = 60000;
 constexpr std::size_t kMaxFiles = 2000;
 
-// Settings added to every run so that no program named by the repository or the user's
-// configuration runs: hooks (post-index-change), and the rest is off by the commands used.
-const std::vector<std::string> kSafety{"-c", "core.hooksPath=/dev/null"};
-
-std::vector<std::string> withSafety(std::vector<std::string> arguments) {
-    arguments.insert(arguments.begin(), kSafety.begin(), kSafety.end());
-    return arguments;
-}
-
 std::string trimmed(std::string_view text) {
     auto isSpace = [](unsigned char c) { return std::isspace(c) != 0; };
     while (!text.empty() && isSpace(text.back())) text.remove_suffix(1);
@@ -112,7 +103,7 @@ public:
         options.index = index;
         options.timeout = timeout;
         options.input = std::move(input);
-        return git_process::run(executable_, withSafety(arguments), root_, options);
+        return git_process::run(executable_, arguments, root_, options);
     }
 
 private:

@@ -8,7 +8,7 @@ namespace {
 struct Step {
     const char* name;
     const char* tabs;
-    std::vector<GroupSpec> groups;
+    std::vector<GroupMembers> groups;
     std::function<void(Window&)> act;
     const char* layout;
 };

@@ -21,7 +21,7 @@ TEST(TabOrder, BlankStartTabsAreVisibleOnlyWhenSelectedOrGrouped) {
 struct PlacementCase {
     const char* name;
     const char* tabs;
-    std::vector<GroupSpec> groups;
+    std::vector<GroupMembers> groups;
     // Each step opens a link in a new tab named `child` from the tab named `opener`.
     std::vector<std::pair<std::string, std::string>> opens;
     const char* layout;
@@ -117,7 +117,7 @@ TEST(TabOrder, RelativeSelectionWithoutAVisibleSelectionCountsFromTheFirst) {
 struct CloseCase {
     const char* name;
     const char* tabs;
-    std::vector<GroupSpec> groups;
+    std::vector<GroupMembers> groups;
     const char* selected;
     std::vector<const char*> closes;
     bool preferOpener;
@@ -187,7 +187,7 @@ TEST(TabClosing, StackKeepsFiftyTabsWithAddressesNewestFirst) {
 struct ReopenCase {
     const char* name;
     const char* tabs;
-    std::vector<GroupSpec> groups;
+    std::vector<GroupMembers> groups;
     std::vector<const char*> closes;
     // Runs between the closes and the reopen.
     std::function<void(Window&)> meanwhile;

@@ -18,7 +18,7 @@
 
 namespace vesk::testing {
 
-struct GroupSpec {
+struct GroupMembers {
     std::string name;
     std::vector<std::string> members;
 };
@@ -71,7 +71,7 @@ public:
     std::shared_ptr<BrowserSession> session;
     std::shared_ptr<BrowserModel> model;
 
-    static SavedWindow record(const std::string& tabs, const std::vector<GroupSpec>& groups = {}, const std::string& selected = "") {
+    static SavedWindow record(const std::string& tabs, const std::vector<GroupMembers>& groups = {}, const std::string& selected = "") {
         SavedWindow saved = SavedWindow::fresh();
         std::map<std::string, std::string> ids;
         std::istringstream words(tabs);
@@ -87,18 +87,18 @@ public:
             saved.tabs.push_back(tab);
         }
         if (!groups.empty()) saved.groups.emplace();
-        for (const auto& spec : groups) {
+        for (const auto& wanted : groups) {
             ManualTabGroup group;
             group.id = newUUID();
-            group.name = spec.name;
-            for (const auto& member : spec.members) group.tabIDs.push_back(ids.count(member) ? ids[member] : newUUID());
+            group.name = wanted.name;
+            for (const auto& member : wanted.members) group.tabIDs.push_back(ids.count(member) ? ids[member] : newUUID());
             saved.groups->push_back(group);
         }
         if (!selected.empty()) saved.selected = ids[selected];
         return saved;
     }
 
-    explicit Window(const std::string& tabs, const std::vector<GroupSpec>& groups = {}, const std::string& selected = "",
+    explicit Window(const std::string& tabs, const std::vector<GroupMembers>& groups = {}, const std::string& selected = "",
                     BrowsingMode mode = BrowsingMode::normal, std::shared_ptr<BrowserSession> shared = nullptr)
         : prompts(std::make_shared<RecordingPrompts>()) {
         session = shared ? shared : BrowserSession::make(BrowserSession::Contents{.file = {unsavedSessionPath()}, .saves = false});

@@ -13,7 +13,7 @@ struct SavingWindow {
     std::unique_ptr<Window> window;
 
     explicit SavingWindow(const std::string& tabs, BrowsingMode mode = BrowsingMode::normal) {
-        window = std::make_unique<Window>(tabs, std::vector<GroupSpec>{}, "", mode, session);
+        window = std::make_unique<Window>(tabs, std::vector<GroupMembers>{}, "", mode, session);
         session->windows = [this] {
             ++writes;
             return std::vector<SavedWindow>{};

@@ -66,7 +66,7 @@ void IntelligenceService::prewarm(const std::string& schema, IntelligenceOperati
 
 std::shared_ptr<CompletionCall> IntelligenceService::classify(std::string prompt, std::string schema,
                                                               IntelligenceOperation operation, Done done) {
-    return perform(IntelligenceCall::Kind::classify, std::move(prompt), std::move(schema), workingDirectory_, operation,
+    return perform(IntelligenceCall::Kind::classify, operation, std::move(prompt), std::move(schema), workingDirectory_,
                    std::move(done));
 }
 
@@ -79,14 +79,13 @@ std::shared_ptr<CompletionCall> IntelligenceService::explore(std::string prompt,
         main_loop::post([done = std::move(done), failure] { done(failure); });
         return nullptr;
     }
-    return perform(IntelligenceCall::Kind::explore, std::move(prompt), std::move(schema), std::move(directory),
-                   operation, std::move(done));
+    return perform(IntelligenceCall::Kind::explore, operation, std::move(prompt), std::move(schema),
+                   std::move(directory), std::move(done));
 }
 
-std::shared_ptr<CompletionCall> IntelligenceService::perform(IntelligenceCall::Kind kind, std::string prompt,
-                                                             std::string schema,
-                                                             std::optional<std::filesystem::path> directory,
-                                                             IntelligenceOperation operation, Done done) {
+std::shared_ptr<CompletionCall> IntelligenceService::perform(IntelligenceCall::Kind kind, IntelligenceOperation operation,
+                                                             std::string prompt, std::string schema,
+                                                             std::optional<std::filesystem::path> directory, Done done) {
     AgentProvider tool = provider();
     Date startedAt = now();
     IntelligenceChoice picked = choice(operation);

@@ -135,10 +135,12 @@ public:
     // The JSON object of an answer, fence lines removed; nothing when the answer is anything else.
     static std::optional<std::string> jsonObject(std::string_view answer);
 
+    // One call of either kind; classify and explore come here (explore after checking its folder).
+    std::shared_ptr<CompletionCall> perform(IntelligenceCall::Kind kind, IntelligenceOperation operation,
+                                            std::string prompt, std::string schema,
+                                            std::optional<std::filesystem::path> directory, Done done);
+
 private:
-    std::shared_ptr<CompletionCall> perform(IntelligenceCall::Kind kind, std::string prompt, std::string schema,
-                                            std::optional<std::filesystem::path> directory,
-                                            IntelligenceOperation operation, Done done);
     void observe();
     void log(IntelligenceCall call);
 

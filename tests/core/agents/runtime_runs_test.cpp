@@ -408,3 +408,34 @@ TEST(RuntimeRuns, TrimmingKeepsRunningAndTheNewestFinishedRuns) {
 
 }  // namespace
 }  // namespace vesk
+
+namespace vesk {
+namespace {
+
+TEST(RuntimeSetup, CodexHomeComesFromTheEnvironment) {
+    AgentRuntime plain(std::vector<CLIInstallation>{}, std::nullopt, {}, "/home/u");
+    EXPECT_EQ(plain.codexHome(), fs::path("/home/u/.codex"));
+    AgentRuntime configured(std::vector<CLIInstallation>{}, std::nullopt, {{"CODEX_HOME", "/data/codex"}}, "/home/u");
+    EXPECT_EQ(configured.codexHome(), fs::path("/data/codex"));
+    EXPECT_FALSE(configured.isCheckingInstallations());
+}
+
+TEST(RuntimeSetup, CodexExploreLaunchesTheProgramALinkPointsTo) {
+    Harness h;
+    auto runtime = h.runtime("@input\n{\"type\":\"turn.completed\"}\n");
+    auto run = h.run(*runtime, h.request(AgentProvider::codex, AgentProfile::explore));
+    EXPECT_EQ(run->status(), AgentRunStatus::completed) << run->error().value_or("");
+    // The fake names its records after the name it was started by.
+    EXPECT_TRUE(fs::exists(h.record / "agent.sh.args"));
+    EXPECT_FALSE(fs::exists(h.record / "codex.args"));
+}
+
+TEST(RuntimeSetup, NoProcessStartsAheadForAnOutdatedClaude) {
+    Harness h;
+    auto runtime = h.runtime("", "2.1.200");
+    runtime->prewarmClassifier("{}", h.project, std::nullopt);
+    EXPECT_EQ(runtime->classifierPool.launchCount(), 0);
+}
+
+}  // namespace
+}  // namespace vesk

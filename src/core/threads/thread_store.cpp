@@ -57,7 +57,11 @@ std::vector<AgentThread> AgentThreadStore::readAll() const {
         if (!id) continue;
         std::string path = (directory_ / name).string();
         auto attributes = LocalFile::attributes(path);
-        if (!attributes || !attributes->isRegular || attributes->size > kLargestFile) continue;
+        if (!attributes || !attributes->isRegular) continue;
+        if (attributes->size > kLargestFile) {
+            g_warning("Vesk skipped thread file %s: it is larger than 64 MB", name.c_str());
+            continue;
+        }
         auto bytes = private_files::read(path);
         if (!bytes) continue;
         AgentThread thread;

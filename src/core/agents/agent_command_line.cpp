@@ -118,7 +118,10 @@ std::string tomlString(std::string_view text) {
     // A one-element array's text without its brackets: the JSON string, slashes unescaped.
     std::string encoded = json::dump(Json::array({std::string(text)}));
     if (encoded.size() < 2) return "\"\"";
-    return encoded.substr(1, encoded.size() - 2);
+    std::string quoted = encoded.substr(1, encoded.size() - 2);
+    // TOML refuses a raw DEL inside a string, which JSON writers leave as it is.
+    for (std::size_t at; (at = quoted.find('\x7F')) != std::string::npos;) quoted.replace(at, 1, "\\u007f");
+    return quoted;
 }
 
 bool isGrantable(const fs::path& folder, const fs::path& home, bool allowBinInHome) {

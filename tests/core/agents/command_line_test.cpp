@@ -305,6 +305,8 @@ TEST_F(CommandLines, ExploreGrantsTheToolsInstallRoots) {
     EXPECT_EQ(args.back(), "permissions.vesk_explore.filesystem={\":minimal\"=\"read\",\"" + (tools / "bin").string() +
                                "\"=\"read\",\"" + tools.string() + "\"=\"read\"}");
     EXPECT_EQ(codex_explore_sandbox::tomlString("a\"b/c"), "\"a\\\"b/c\"");
+    // Control characters, DEL included, are escaped: TOML refuses them raw.
+    EXPECT_EQ(codex_explore_sandbox::tomlString("a\nb\x7F\x01"), "\"a\\nb\\u007f\\u0001\"");
 }
 
 TEST_F(CommandLines, StandardInputCarriesThePrompt) {

@@ -78,9 +78,10 @@ ChildProcess::Executor ChildProcess::mainQueue() {
     return [](std::function<void()> job) { main_loop::post(std::move(job)); };
 }
 
-ChildProcess::ChildProcess(pid_t pid, std::filesystem::path executable, Executor callbackQueue, int stdinFd)
+ChildProcess::ChildProcess(pid_t pid, std::filesystem::path executable, Executor callbackQueue, int stdinFd,
+                           bool rawOutput)
     : pid_(pid), executable_(std::move(executable)), callbackQueue_(std::move(callbackQueue)),
-      stdinDescriptor_(stdinFd) {}
+      rawOutput_(rawOutput), stdinDescriptor_(stdinFd) {}
 
 ChildProcess::~ChildProcess() {
     if (reader_.joinable()) reader_.detach();
@@ -90,7 +91,8 @@ ChildProcess::~ChildProcess() {
 std::shared_ptr<ChildProcess> ChildProcess::launch(const std::filesystem::path& executable,
                                                    const std::vector<std::string>& arguments,
                                                    const std::optional<std::filesystem::path>& directory,
-                                                   const Environment& environment, Executor callbackQueue) {
+                                                   const Environment& environment, Executor callbackQueue,
+                                                   bool rawOutput) {
     Pipe input, output, error;
     for (Pipe* pipe : {&input, &output, &error}) {
         int fds[2];
@@ -147,7 +149,7 @@ std::shared_ptr<ChildProcess> ChildProcess::launch(const std::filesystem::path& 
         throw ChildProcessError("Could not launch " + executable.filename().string() + ": " + systemText(spawnError));
     }
 
-    std::shared_ptr<ChildProcess> child(new ChildProcess(pid, executable, std::move(callbackQueue), input.write));
+    std::shared_ptr<ChildProcess> child(new ChildProcess(pid, executable, std::move(callbackQueue), input.write, rawOutput));
     child->startReading(output.read, error.read);
     child->startWaiting();
     return child;
@@ -212,6 +214,14 @@ void ChildProcess::readLoop(int stdoutFd, int stderrFd, int wakeFd) {
 }
 
 void ChildProcess::receiveOutput(const char* bytes, std::size_t count) {
+    if (rawOutput_) {
+        {
+            std::lock_guard guard(lock_);
+            pendingLines_.emplace_back(bytes, count);
+        }
+        scheduleDelivery();
+        return;
+    }
     bool kept = false;
     {
         std::lock_guard guard(lock_);
@@ -416,7 +426,7 @@ ChildProcess::CaptureResult ChildProcess::captureSync(const std::filesystem::pat
                                                       const std::vector<std::string>& arguments,
                                                       const Environment& environment,
                                                       const std::optional<std::filesystem::path>& directory,
-                                                      double timeoutSeconds) {
+                                                      double timeoutSeconds, const CaptureOptions& options) {
     auto queue = std::make_shared<SerialQueue>("Vesk.child.capture");
     Executor onQueue = [queue = std::weak_ptr<SerialQueue>(queue)](std::function<void()> job) {
         if (auto alive = queue.lock()) alive->async(std::move(job));
@@ -430,11 +440,12 @@ ChildProcess::CaptureResult ChildProcess::captureSync(const std::filesystem::pat
     auto state = std::make_shared<State>();
     std::shared_ptr<ChildProcess> child;
     try {
-        child = launch(executable, arguments, directory, environment, onQueue);
+        child = launch(executable, arguments, directory, environment, onQueue, options.rawOutput);
     } catch (const ChildProcessError& error) {
         return error;
     }
-    child->closeInput();
+    if (options.input) child->send(*options.input, true);
+    else child->closeInput();
     queue->async([child, state] {
         child->attach(
             [state](Lines lines) {
@@ -460,6 +471,10 @@ ChildProcess::CaptureResult ChildProcess::captureSync(const std::filesystem::pat
     }
     capture.exit = *state->exit;
     for (std::size_t i = 0; i < state->lines.size(); ++i) {
+        if (options.rawOutput) {
+            capture.output += state->lines[i];
+            continue;
+        }
         if (i) capture.output.push_back('\n');
         capture.output += validUtf8(state->lines[i]);
     }

@@ -40,8 +40,13 @@ public:
 
     struct Capture {
         Exit exit;
-        std::string output;  // every stdout line, joined with "\n"
+        std::string output;  // every stdout line, joined with "\n"; the untouched bytes in raw mode
         bool timedOut = false;
+    };
+
+    struct CaptureOptions {
+        std::optional<std::string> input;  // written to standard input, which is then closed
+        bool rawOutput = false;            // keep standard output as bytes, not lines
     };
     using CaptureResult = std::variant<Capture, ChildProcessError>;
 
@@ -59,12 +64,19 @@ public:
     static std::shared_ptr<ChildProcess> launch(const std::filesystem::path& executable,
                                                 const std::vector<std::string>& arguments,
                                                 const std::optional<std::filesystem::path>& directory,
-                                                const Environment& environment, Executor callbackQueue = mainQueue());
+                                                const Environment& environment, Executor callbackQueue = mainQueue(),
+                                                bool rawOutput = false);
 
     // Runs one program to completion under a time limit, blocking the calling thread (never the main one).
     static CaptureResult captureSync(const std::filesystem::path& executable, const std::vector<std::string>& arguments,
                                      const Environment& environment,
-                                     const std::optional<std::filesystem::path>& directory, double timeoutSeconds);
+                                     const std::optional<std::filesystem::path>& directory, double timeoutSeconds,
+                                     const CaptureOptions& options);
+    static CaptureResult captureSync(const std::filesystem::path& executable, const std::vector<std::string>& arguments,
+                                     const Environment& environment,
+                                     const std::optional<std::filesystem::path>& directory, double timeoutSeconds) {
+        return captureSync(executable, arguments, environment, directory, timeoutSeconds, CaptureOptions{});
+    }
 
     // The same without blocking; `done` runs on the main loop.
     static void capture(const std::filesystem::path& executable, const std::vector<std::string>& arguments,
@@ -73,7 +85,8 @@ public:
 
     ~ChildProcess();
 
-    // Installs both callbacks and delivers what has collected. Call on the callback queue.
+    // Installs both callbacks and delivers what has collected (lines, or byte chunks in raw mode).
+    // Call on the callback queue.
     void attach(std::function<void(Lines)> onLines, std::function<void(const Exit&)> onExit);
 
     // Writes to standard input in submission order; the completion gets an error number or nothing.
@@ -87,7 +100,7 @@ public:
     const std::filesystem::path& executable() const { return executable_; }
 
 private:
-    ChildProcess(pid_t pid, std::filesystem::path executable, Executor callbackQueue, int stdinFd);
+    ChildProcess(pid_t pid, std::filesystem::path executable, Executor callbackQueue, int stdinFd, bool rawOutput);
 
     void startReading(int stdoutFd, int stderrFd);
     void startWaiting();
@@ -103,6 +116,7 @@ private:
     const pid_t pid_;
     const std::filesystem::path executable_;
     const Executor callbackQueue_;
+    const bool rawOutput_;  // deliver stdout as chunks of bytes instead of lines
 
     std::mutex lock_;
     int stdinDescriptor_;                 // locked

@@ -213,3 +213,16 @@ TEST(ChildProcess, OnlyStandardDescriptorsReachTheChild) {
 
 }  // namespace
 }  // namespace vesk
+
+namespace vesk {
+namespace {
+
+TEST(ChildProcess, RawCaptureKeepsEveryByteAndFeedsStandardInput) {
+    ChildProcess::CaptureOptions options{.input = std::string("a\n\nb\r\n\0z", 8), .rawOutput = true};
+    auto result = ChildProcess::captureSync("/bin/cat", {}, {}, std::nullopt, 5, options);
+    ASSERT_TRUE(std::holds_alternative<ChildProcess::Capture>(result));
+    EXPECT_EQ(std::get<ChildProcess::Capture>(result).output, std::string("a\n\nb\r\n\0z", 8));
+}
+
+}  // namespace
+}  // namespace vesk

@@ -66,20 +66,30 @@ bool KeyCombo::matches(const KeyEvent& event) const {
     return false;
 }
 
+namespace {
+
+// GTK's name of a special key; labels and accelerators use the same word.
+const char* specialName(KeyCombo::Special key) {
+    switch (key) {
+        case KeyCombo::Special::upArrow: return "Up";
+        case KeyCombo::Special::downArrow: return "Down";
+        case KeyCombo::Special::leftArrow: return "Left";
+        case KeyCombo::Special::rightArrow: return "Right";
+        case KeyCombo::Special::tab: return "Tab";
+        case KeyCombo::Special::escape: return "Escape";
+        case KeyCombo::Special::character: return nullptr;
+    }
+    return nullptr;
+}
+
+}  // namespace
+
 std::string KeyCombo::description() const {
     std::string text;
     if (modifiers_.count(Modifier::shift)) text += "Shift+";
     if (usesControl()) text += "Ctrl+";
     if (modifiers_.count(Modifier::option)) text += "Alt+";
-    switch (key_) {
-        case Special::upArrow: return text + "Up";
-        case Special::downArrow: return text + "Down";
-        case Special::leftArrow: return text + "Left";
-        case Special::rightArrow: return text + "Right";
-        case Special::tab: return text + "Tab";
-        case Special::escape: return text + "Escape";
-        case Special::character: break;
-    }
+    if (const char* name = specialName(key_)) return text + name;
     if (const auto* name = punctuation(character_)) return text + name->label;
     return text + utf8(g_unichar_toupper(character_));
 }
@@ -89,15 +99,7 @@ std::string KeyCombo::accelerator() const {
     if (modifiers_.count(Modifier::shift)) text += "<Shift>";
     if (usesControl()) text += "<Control>";
     if (modifiers_.count(Modifier::option)) text += "<Alt>";
-    switch (key_) {
-        case Special::upArrow: return text + "Up";
-        case Special::downArrow: return text + "Down";
-        case Special::leftArrow: return text + "Left";
-        case Special::rightArrow: return text + "Right";
-        case Special::tab: return text + "Tab";
-        case Special::escape: return text + "Escape";
-        case Special::character: break;
-    }
+    if (const char* name = specialName(key_)) return text + name;
     if (const auto* name = punctuation(character_)) return text + name->keysym;
     return text + utf8(character_);
 }

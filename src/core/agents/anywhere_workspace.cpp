@@ -2,8 +2,11 @@
 
 #include <unistd.h>
 
+#include "core/files/library_paths.h"
 #include "core/files/private_files.h"
+#include "core/localfile/path_normalizer.h"
 #include "core/process/child_process.h"
+#include "core/wording/path_format.h"
 
 extern char** environ;
 
@@ -11,24 +14,6 @@ namespace vesk {
 namespace {
 
 namespace fs = std::filesystem;
-
-// The absolute path with links resolved; missing trailing components are kept as written.
-std::string normalized(const fs::path& path) {
-    fs::path absolute = path.lexically_normal();
-    fs::path existing = absolute;
-    fs::path missing;
-    std::error_code error;
-    while (!existing.empty() && existing != existing.root_path() && !fs::exists(existing, error)) {
-        missing = missing.empty() ? existing.filename() : existing.filename() / missing;
-        existing = existing.parent_path();
-    }
-    fs::path real = fs::canonical(existing, error);
-    if (error) return absolute.string();
-    fs::path result = missing.empty() ? real : real / missing;
-    std::string text = result.lexically_normal().string();
-    while (text.size() > 1 && text.back() == '/') text.pop_back();
-    return text;
-}
 
 std::string withSlash(std::string path) {
     if (path.empty() || path.back() != '/') path += '/';
@@ -42,8 +27,8 @@ bool AnywhereWorkspace::contains(std::string_view path) const {
     std::string rootPath = root_.string();
     if (path == rootPath) return true;
     if (std::string_view(path).rfind(withSlash(rootPath), 0) == 0) return true;
-    std::string normalPath = normalized(fs::path(path));
-    std::string normalRoot = normalized(root_);
+    std::string normalPath = PathNormalizer::normalize(path);
+    std::string normalRoot = PathNormalizer::normalize(root_.string());
     return normalPath == normalRoot || normalPath.rfind(withSlash(normalRoot), 0) == 0;
 }
 
@@ -76,6 +61,11 @@ std::string AnywhereWorkspace::instructions(AgentProvider, AgentAccess access) {
                 "it again with edits allowed.";
     }
     return text;
+}
+
+std::string AnywhereWorkspace::destinationDetail(std::string_view projectPath, std::string_view home) {
+    if (projectPath == (library_paths::support() / "Anywhere").string()) return "not in a project";
+    return PathFormat::shortened(projectPath, home);
 }
 
 AgentProvider AnywhereWorkspace::provider(AgentProvider requested, const std::set<AgentProvider>&) { return requested; }

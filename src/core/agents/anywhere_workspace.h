@@ -32,6 +32,10 @@ public:
     // The sentences added to an Anywhere task's instructions.
     static std::string instructions(AgentProvider provider, AgentAccess access);
 
+    // Where a task goes, for display: "not in a project" for the support folder's Anywhere
+    // folder, else the project's path shortened with the home folder.
+    static std::string destinationDetail(std::string_view projectPath, std::string_view home);
+
     // The tool that runs an Anywhere task.
     static AgentProvider provider(AgentProvider requested, const std::set<AgentProvider>& ready);
 

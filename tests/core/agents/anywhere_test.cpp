@@ -1,4 +1,5 @@
 #include "core/agents/anywhere_workspace.h"
+#include "core/files/library_paths.h"
 #include "support/testing.h"
 
 namespace vesk {
@@ -54,6 +55,12 @@ TEST(AnywhereWorkspace, AFailedGitInitIsReported) {
     }
     EXPECT_TRUE(fs::exists(temp / "Anywhere/AGENTS.md"));
     anywhere.prepare(std::nullopt);  // without git the folder still works
+}
+
+TEST(AnywhereWorkspace, DestinationDetail) {
+    EXPECT_EQ(AnywhereWorkspace::destinationDetail((library_paths::support() / "Anywhere").string(), "/home/u"),
+              "not in a project");
+    EXPECT_EQ(AnywhereWorkspace::destinationDetail("/home/u/src/shop", "/home/u"), "~/src/shop");
 }
 
 TEST(AnywhereWorkspace, InstructionsFollowTheAccess) {

@@ -1,0 +1,248 @@
+#include "web/favicons/favicon_store.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <system_error>
+
+#include <sys/stat.h>
+
+#include <gdk-pixbuf/gdk-pixbuf.h>
+
+#include "core/files/private_files.h"
+
+namespace vesk::web {
+namespace {
+
+constexpr size_t kMaxBody = 524'288;
+constexpr size_t kMaxDataAddress = 1'048'576;
+constexpr int kSide = 64;
+constexpr auto kFreshFor = std::chrono::seconds(604'800);
+constexpr const char* kAccept = "image/avif,image/webp,image/png,image/svg+xml,image/*;q=0.8,*/*;q=0.5";
+
+bool startsWith(std::string_view bytes, std::string_view prefix) {
+    return bytes.size() >= prefix.size() && bytes.substr(0, prefix.size()) == prefix;
+}
+
+std::optional<Date> modified(const std::filesystem::path& path) {
+    struct stat info {};
+    if (::stat(path.c_str(), &info) != 0) return std::nullopt;
+    return dateFromUnixSeconds(double(info.st_mtim.tv_sec) + info.st_mtim.tv_nsec / 1e9);
+}
+
+}  // namespace
+
+struct FaviconStore::Fetch {
+    std::string key;
+    std::vector<std::string> candidates;
+    GCancellable* cancellable = g_cancellable_new();
+    std::vector<std::pair<SiteIconPointer, Done>> waiters;  // each with what it had before
+    ~Fetch() { g_object_unref(cancellable); }
+};
+
+std::shared_ptr<FaviconStore> FaviconStore::make(std::filesystem::path directory, bool writesToDisk,
+                                                 SoupSession* session) {
+    return std::shared_ptr<FaviconStore>(new FaviconStore(std::move(directory), writesToDisk, session));
+}
+
+FaviconStore::FaviconStore(std::filesystem::path directory, bool writesToDisk, SoupSession* session)
+    : directory_(std::move(directory)), writesToDisk_(writesToDisk) {
+    session_ = session ? SOUP_SESSION(g_object_ref(session)) : soup_session_new_with_options("timeout", 10, nullptr);
+}
+
+FaviconStore::~FaviconStore() {
+    for (auto& [key, fetch] : inFlight_) g_cancellable_cancel(fetch->cancellable);
+    g_object_unref(session_);
+}
+
+SiteIconPointer FaviconStore::cachedIcon(const std::string& pageURL) {
+    auto key = favicons::key(pageURL);
+    if (!key) return nullptr;
+    if (auto found = memory_.find(*key); found != memory_.end()) return found->second;
+    if (missing_.contains(*key)) return nullptr;
+    auto bytes = private_files::read(fileFor(*key));
+    if (bytes && isRasterIcon(*bytes)) {
+        GdkPixbufLoader* loader = gdk_pixbuf_loader_new();
+        bool decoded = gdk_pixbuf_loader_write(loader, reinterpret_cast<const guchar*>(bytes->data()), bytes->size(), nullptr) &&
+                       gdk_pixbuf_loader_close(loader, nullptr) && gdk_pixbuf_loader_get_pixbuf(loader);
+        if (!decoded) gdk_pixbuf_loader_close(loader, nullptr);
+        g_object_unref(loader);
+        if (decoded) {
+            auto icon = std::make_shared<const SiteIcon>(SiteIcon{*bytes});
+            memory_[*key] = icon;
+            return icon;
+        }
+    }
+    missing_.insert(*key);
+    return nullptr;
+}
+
+bool FaviconStore::isStale(const std::string& key) const {
+    auto date = modified(fileFor(key));
+    return !date || now() - *date > kFreshFor;
+}
+
+void FaviconStore::icon(const std::string& pageURL, const std::vector<FaviconLink>& links, Done done) {
+    auto key = favicons::key(pageURL);
+    if (!key) return done(nullptr);
+    SiteIconPointer cached = cachedIcon(pageURL);
+    if (cached && !isStale(*key)) return done(cached);
+    if (auto running = inFlight_.find(*key); running != inFlight_.end()) {
+        running->second->waiters.emplace_back(cached, std::move(done));
+        return;
+    }
+    auto fetch = std::make_shared<Fetch>();
+    fetch->key = *key;
+    fetch->candidates = favicons::candidates(pageURL, links);
+    fetch->waiters.emplace_back(cached, std::move(done));
+    inFlight_[*key] = fetch;
+    tryCandidates(fetch, 0);
+}
+
+void FaviconStore::tryCandidates(std::shared_ptr<Fetch> fetch, size_t index) {
+    if (g_cancellable_is_cancelled(fetch->cancellable) || index >= fetch->candidates.size()) {
+        return finish(fetch->key, fetch, std::nullopt);
+    }
+    std::weak_ptr<FaviconStore> weak = weak_from_this();
+    fetchPNG(fetch->candidates[index], fetch->cancellable, [weak, fetch, index](std::optional<std::string> png) {
+        auto self = weak.lock();
+        if (!self) return;
+        if (png && !g_cancellable_is_cancelled(fetch->cancellable)) return self->finish(fetch->key, fetch, png);
+        self->tryCandidates(fetch, index + 1);
+    });
+}
+
+void FaviconStore::finish(const std::string& key, std::shared_ptr<Fetch> fetch, std::optional<std::string> png) {
+    if (auto running = inFlight_.find(key); running != inFlight_.end() && running->second == fetch) inFlight_.erase(running);
+    if (g_cancellable_is_cancelled(fetch->cancellable)) png.reset();
+    SiteIconPointer fresh;
+    if (png) {
+        fresh = std::make_shared<const SiteIcon>(SiteIcon{*png});
+        if (writesToDisk_) {
+            writer_.async([bytes = *png, file = fileFor(key)] {
+                try {
+                    private_files::write(bytes, file);
+                } catch (const FileError&) {
+                    // The previous file stays.
+                }
+            });
+        }
+        memory_[key] = fresh;
+        missing_.erase(key);
+    }
+    auto waiters = std::move(fetch->waiters);
+    for (auto& [before, done] : waiters) done(fresh ? fresh : before);
+}
+
+void FaviconStore::fetchPNG(const std::string& url, GCancellable* cancellable,
+                            std::function<void(std::optional<std::string>)> done) {
+    if (url.rfind("data:", 0) == 0 || url.rfind("DATA:", 0) == 0) {
+        if (url.size() > kMaxDataAddress) return done(std::nullopt);
+        GBytes* bytes = soup_uri_decode_data_uri(url.c_str(), nullptr);
+        if (!bytes) return done(std::nullopt);
+        gsize size = 0;
+        auto* data = static_cast<const char*>(g_bytes_get_data(bytes, &size));
+        std::optional<std::string> png;
+        if (size <= kMaxBody) png = normalizedPNG(std::string_view(data ? data : "", size));
+        g_bytes_unref(bytes);
+        return done(png);
+    }
+    SoupMessage* message = soup_message_new("GET", url.c_str());
+    if (!message) return done(std::nullopt);
+    soup_message_headers_replace(soup_message_get_request_headers(message), "Accept", kAccept);
+    struct Call {
+        SoupMessage* message;
+        std::function<void(std::optional<std::string>)> done;
+    };
+    auto* call = new Call{message, std::move(done)};
+    soup_session_send_and_read_async(
+        session_, message, G_PRIORITY_DEFAULT, cancellable,
+        [](GObject* source, GAsyncResult* result, gpointer data) {
+            std::unique_ptr<Call> pending(static_cast<Call*>(data));
+            GBytes* body = soup_session_send_and_read_finish(SOUP_SESSION(source), result, nullptr);
+            std::optional<std::string> png;
+            guint status = soup_message_get_status(pending->message);
+            const char* type = soup_message_headers_get_content_type(soup_message_get_response_headers(pending->message), nullptr);
+            std::string mime = type ? type : "";
+            std::transform(mime.begin(), mime.end(), mime.begin(), [](unsigned char c) { return std::tolower(c); });
+            if (body && status >= 200 && status <= 299 && mime.rfind("text/html", 0) != 0) {
+                gsize size = 0;
+                auto* bytes = static_cast<const char*>(g_bytes_get_data(body, &size));
+                if (size <= kMaxBody) png = normalizedPNG(std::string_view(bytes ? bytes : "", size));
+            }
+            if (body) g_bytes_unref(body);
+            g_object_unref(pending->message);
+            pending->done(png);
+        },
+        call);
+}
+
+bool FaviconStore::isRasterIcon(std::string_view bytes) {
+    bytes = bytes.substr(0, std::min<size_t>(bytes.size(), 12));
+    return startsWith(bytes, std::string_view("\x89PNG\r\n\x1a\n", 8)) || startsWith(bytes, std::string_view("\0\0\1\0", 4)) ||
+           startsWith(bytes, std::string_view("\0\0\2\0", 4)) || startsWith(bytes, "\xFF\xD8\xFF") ||
+           startsWith(bytes, "GIF87a") || startsWith(bytes, "GIF89a") ||
+           (startsWith(bytes, "RIFF") && bytes.size() >= 12 && bytes.substr(8, 4) == "WEBP") || startsWith(bytes, "BM");
+}
+
+std::optional<std::string> FaviconStore::normalizedPNG(std::string_view bytes) {
+    if (!isRasterIcon(bytes)) return std::nullopt;
+    GdkPixbufLoader* loader = gdk_pixbuf_loader_new();
+    bool written = gdk_pixbuf_loader_write(loader, reinterpret_cast<const guchar*>(bytes.data()), bytes.size(), nullptr);
+    bool closed = gdk_pixbuf_loader_close(loader, nullptr);
+    GdkPixbuf* image = written && closed ? gdk_pixbuf_loader_get_pixbuf(loader) : nullptr;
+    std::optional<std::string> result;
+    if (image && gdk_pixbuf_get_width(image) > 0 && gdk_pixbuf_get_height(image) > 0) {
+        GdkPixbuf* source = gdk_pixbuf_add_alpha(image, FALSE, 0, 0, 0);
+        GdkPixbuf* canvas = gdk_pixbuf_new(GDK_COLORSPACE_RGB, TRUE, 8, kSide, kSide);
+        if (source && canvas) {
+            gdk_pixbuf_fill(canvas, 0);
+            double width = gdk_pixbuf_get_width(source), height = gdk_pixbuf_get_height(source);
+            double scale = std::min(kSide / width, kSide / height);
+            int drawnWidth = std::max(1, int(std::lround(width * scale)));
+            int drawnHeight = std::max(1, int(std::lround(height * scale)));
+            int x = (kSide - drawnWidth) / 2, y = (kSide - drawnHeight) / 2;
+            gdk_pixbuf_scale(source, canvas, x, y, drawnWidth, drawnHeight, x, y, double(drawnWidth) / width,
+                             double(drawnHeight) / height, GDK_INTERP_HYPER);
+            gchar* buffer = nullptr;
+            gsize size = 0;
+            if (gdk_pixbuf_save_to_buffer(canvas, &buffer, &size, "png", nullptr, nullptr)) {
+                result = std::string(buffer, size);
+                g_free(buffer);
+            }
+        }
+        if (source) g_object_unref(source);
+        if (canvas) g_object_unref(canvas);
+    }
+    g_object_unref(loader);
+    return result;
+}
+
+int FaviconStore::removeIcons(std::optional<Date> since) {
+    memory_.clear();
+    missing_.clear();
+    writer_.flush();
+    auto running = std::move(inFlight_);
+    inFlight_.clear();
+    for (auto& [key, fetch] : running) g_cancellable_cancel(fetch->cancellable);
+    if (!writesToDisk_) return 0;
+    std::error_code error;
+    std::filesystem::directory_iterator entries(directory_, error);
+    if (error) return 0;
+    std::vector<std::filesystem::path> doomed;
+    for (const auto& entry : entries) {
+        if (entry.path().extension() != ".png") continue;
+        if (since) {
+            auto date = modified(entry.path());
+            if (date && !(*date < *since)) continue;
+        }
+        doomed.push_back(entry.path());
+    }
+    int count = 0;
+    for (const auto& path : doomed) {
+        if (std::filesystem::remove(path, error)) ++count;
+    }
+    return count;
+}
+
+}  // namespace vesk::web

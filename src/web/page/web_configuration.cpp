@@ -1,0 +1,39 @@
+#include "web/page/web_configuration.h"
+
+namespace vesk::web::web_configuration {
+
+std::string applicationName() { return std::string("Vesk/") + VESK_VERSION; }
+
+const std::string& userAgent() {
+    static const std::string text = [] {
+        WebKitSettings* probe = settings(WebViewRole::browsing);
+        std::string agent = webkit_settings_get_user_agent(probe);
+        g_object_unref(probe);
+        return agent;
+    }();
+    return text;
+}
+
+void apply(WebViewRole role, WebKitSettings* settings) {
+    bool browsing = role == WebViewRole::browsing;
+    webkit_settings_set_user_agent_with_application_details(settings, "Vesk", VESK_VERSION);
+    webkit_settings_set_enable_javascript(settings, TRUE);
+    webkit_settings_set_javascript_can_open_windows_automatically(settings, FALSE);
+    webkit_settings_set_enable_site_specific_quirks(settings, TRUE);
+    webkit_settings_set_enable_fullscreen(settings, browsing);
+    webkit_settings_set_enable_developer_extras(settings, browsing);
+    webkit_settings_set_media_playback_requires_user_gesture(settings, !browsing);
+}
+
+WebKitSettings* settings(WebViewRole role) {
+    WebKitSettings* made = webkit_settings_new();
+    apply(role, made);
+    return made;
+}
+
+WebKitWebsitePolicies* websitePolicies(WebViewRole role) {
+    return webkit_website_policies_new_with_policies(
+        "autoplay", role == WebViewRole::browsing ? WEBKIT_AUTOPLAY_ALLOW_WITHOUT_SOUND : WEBKIT_AUTOPLAY_DENY, nullptr);
+}
+
+}  // namespace vesk::web::web_configuration

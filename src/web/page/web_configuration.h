@@ -1,0 +1,27 @@
+#pragma once
+// The base settings of every web view, varied by its role, and the user agent the browser sends.
+
+#include <string>
+
+#include <webkit/webkit.h>
+
+namespace vesk::web {
+
+enum class WebViewRole { browsing, agent, utility };
+
+namespace web_configuration {
+
+// "Vesk/<version>", added to the engine's own user agent.
+std::string applicationName();
+// The engine's user agent with the application name added.
+const std::string& userAgent();
+
+// Settings for a web view of the role.
+void apply(WebViewRole role, WebKitSettings* settings);
+// A new settings object with `apply` done; the caller owns it.
+WebKitSettings* settings(WebViewRole role);
+// Autoplay: sound needs a user action when browsing; agents and utilities never autoplay.
+WebKitWebsitePolicies* websitePolicies(WebViewRole role);
+
+}  // namespace web_configuration
+}  // namespace vesk::web

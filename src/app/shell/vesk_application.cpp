@@ -1,35 +1,91 @@
 #include "app/shell/vesk_application.h"
 
-#include <gtkmm/window.h>
-#include <webkit/webkit.h>
+#include <csignal>
+
+#include <glib-unix.h>
+
+#include "app/shell/app_delegate.h"
+#include "app/shell/main_menu.h"
 
 namespace vesk {
 
-Glib::RefPtr<VeskApplication> VeskApplication::create() {
-    return Glib::make_refptr_for_instance<VeskApplication>(new VeskApplication());
+Glib::RefPtr<VeskApplication> VeskApplication::create(const std::string& identifier) {
+    return Glib::make_refptr_for_instance<VeskApplication>(new VeskApplication(identifier));
 }
 
-VeskApplication::VeskApplication()
-    : Gtk::Application("app.vesk.Vesk", Gio::Application::Flags::HANDLES_OPEN) {
+VeskApplication::VeskApplication(const std::string& identifier)
+    : Gtk::Application(identifier, Gio::Application::Flags::HANDLES_OPEN) {
     Glib::set_application_name("Vesk");
+    add_main_option_entry(OptionType::BOOL, "new-window", '\0', "Open a new window");
+    add_main_option_entry(OptionType::BOOL, "new-private-window", '\0', "Open a new private window");
+    signal_handle_local_options().connect(sigc::mem_fun(*this, &VeskApplication::handleLocalOptions), false);
 }
 
-void VeskApplication::on_activate() { openWindow("about:blank"); }
+VeskApplication::~VeskApplication() = default;
+
+int VeskApplication::handleLocalOptions(const Glib::RefPtr<Glib::VariantDict>& options) {
+    const char* action = options->contains("new-private-window") ? "newPrivateWindow"
+                         : options->contains("new-window")       ? "newWindow"
+                                                                 : nullptr;
+    if (!action) return -1;
+    try {
+        if (!register_application()) return 1;
+    } catch (const Glib::Error&) {
+        return 1;
+    }
+    // The primary instance launches first; a remote one asks the running instance.
+    if (!is_remote()) launch();
+    activate_action(action);
+    return is_remote() ? 0 : -1;
+}
+
+void VeskApplication::on_startup() {
+    Gtk::Application::on_startup();
+    hold();  // closing the last window leaves the application running
+    delegate_ = std::make_unique<VeskAppDelegate>(VeskAppDelegate::Options{.application = this});
+    menu_ = std::make_unique<MainMenu>(*this, *delegate_);
+    delegate_->willFinishLaunching();
+    for (int signal : {SIGTERM, SIGINT, SIGHUP}) {
+        g_unix_signal_add(
+            signal,
+            [](gpointer self) -> gboolean {
+                static_cast<VeskApplication*>(self)->quit();
+                return G_SOURCE_CONTINUE;
+            },
+            this);
+    }
+}
+
+void VeskApplication::launch() {
+    if (launched_ || !delegate_) return;
+    launched_ = true;
+    delegate_->didFinishLaunching();
+}
+
+void VeskApplication::on_activate() {
+    if (!launched_) {
+        launch();
+        return;
+    }
+    delegate_->reopen();
+}
 
 void VeskApplication::on_open(const type_vec_files& files, const Glib::ustring&) {
-    for (const auto& file : files) openWindow(file->get_uri());
+    std::vector<std::string> urls;
+    for (const auto& file : files) urls.push_back(file->get_uri());
+    if (!launched_) {
+        delegate_->pendingIncoming.insert(delegate_->pendingIncoming.end(), urls.begin(), urls.end());
+        launch();
+        return;
+    }
+    delegate_->open(urls);
 }
 
-void VeskApplication::openWindow(const std::string& address) {
-    auto* window = new Gtk::Window();
-    window->set_title("Vesk");
-    window->set_default_size(1280, 860);
-    GtkWidget* view = webkit_web_view_new();
-    window->set_child(*Gtk::manage(Glib::wrap(view)));
-    webkit_web_view_load_uri(WEBKIT_WEB_VIEW(view), address.c_str());
-    add_window(*window);
-    window->signal_hide().connect([window] { delete window; });
-    window->present();
+void VeskApplication::on_shutdown() {
+    if (delegate_) delegate_->willTerminate();
+    menu_.reset();
+    delegate_.reset();
+    Gtk::Application::on_shutdown();
 }
 
 }  // namespace vesk

@@ -51,6 +51,7 @@ public:
     void startDailyChecks(double seconds);
     void stopDailyChecks();
     bool isChecking() const { return checking_; }
+    const std::optional<std::string>& installed() const { return installed_; }
 
     static std::optional<std::string> message(const State& state);
     // The kernel release as major.minor.patch.

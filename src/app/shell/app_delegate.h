@@ -1,0 +1,120 @@
+#pragma once
+// The owner of every application-wide object: the workspace, the menu states, the run marker,
+// the default-browser state, the update checker, the window registries and a toast centre for
+// moments without a window. Runs the launch sequence, the commands that need the front or key
+// window, incoming addresses and the quit sequence. Main thread only.
+
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <gtkmm/application.h>
+
+#include "app/shell/background_tabs.h"
+#include "app/shell/browser_windows.h"
+#include "app/shell/private_windows.h"
+#include "core/commands/vesk_command.h"
+#include "core/files/preferences.h"
+#include "core/menus/menu_bar_state.h"
+#include "core/menus/menu_states.h"
+#include "core/release/default_browser.h"
+#include "core/release/run_marker.h"
+#include "core/release/update_checker.h"
+#include "core/toasts/toast_center.h"
+#include "core/workspace/workspace_model.h"
+
+namespace vesk {
+
+class VeskAppDelegate {
+public:
+    struct Options {
+        Gtk::Application* application = nullptr;  // not owned
+        std::filesystem::path support;        // library_paths::support() when empty
+        Preferences* preferences = nullptr;   // Preferences::shared() when none
+        std::filesystem::path home;           // the user's home folder when empty
+        std::shared_ptr<BrowserSession> session;  // the session file's store when none
+        std::shared_ptr<web::BackgroundBrowser> background;  // the process-wide one when none
+        UpdateChecker::Fetch fetch;
+        bool startsLibrary = true;
+    };
+
+    static constexpr const char* kUnexpectedExit = "Vesk closed unexpectedly. Your tabs are back.";
+
+    explicit VeskAppDelegate(Options options);
+    ~VeskAppDelegate();
+    VeskAppDelegate(const VeskAppDelegate&) = delete;
+    VeskAppDelegate& operator=(const VeskAppDelegate&) = delete;
+
+    Preferences& preferences;
+    std::shared_ptr<AgentTabsAdapter> agentTabs;
+    WorkspaceModel workspace;
+    MenuBarState menuBar;
+    MemoryMenuState memoryMenu;
+    CompactMenuState compactMenu;
+    LayoutMenuState layoutMenu;
+    ReopenMenuState reopenMenu;
+    KeyWindowEvents keyWindowEvents;
+    RunMarker runMarker;
+    DefaultBrowser defaultBrowser;
+    UpdateChecker updates;
+    ToastCenter windowlessToasts{5.0, 8.0};
+    std::vector<std::string> pendingIncoming;
+    bool launched = false;
+    bool endedUnexpectedly = false;
+
+    std::shared_ptr<BrowserSession> session();
+    BrowserWindows& windows();
+    PrivateWindows& privateWindows();
+
+    // Launch and quit.
+    void willFinishLaunching();
+    void didFinishLaunching();
+    void willTerminate();
+
+    // Windows.
+    Gtk::Window* keyWindow() const;
+    bool isPrivate(const Gtk::Window* window);
+    std::shared_ptr<BrowserModel> browserForKey(const Gtk::Window* window);
+    std::shared_ptr<BrowserModel> keyBrowser() { return browserForKey(keyWindow()); }
+    BrowserWindows::EntryPointer frontWindowStep();
+    std::shared_ptr<BrowserModel> frontBrowser();
+    ToastCenter& frontToasts();
+
+    // Commands.
+    bool performWindowCommand(VeskCommand command);
+    void newWindowCommand();
+    void closeTabOrWindow(Gtk::Window* window);
+    void reopenClosedCommand(Gtk::Window* window);
+    void moveTabToNewWindowCommand(Gtk::Window* window);
+    void sendTaskCommand();
+    void newThreadCommand();
+    void zoomCommand(int step);
+    void findCommand();
+    void findAgainCommand(bool backwards);
+    void checkForUpdatesCommand();
+    void openSitePage(const std::string& page);
+    // The desktop asks to open addresses or files.
+    void open(const std::vector<std::string>& urls);
+    // The application is started again while running, without addresses.
+    void reopen();
+
+private:
+    std::unique_ptr<VeskWindow> makeBrowserWindow(std::shared_ptr<BrowserModel> model, ToastCenter& toasts);
+    void followAgentTabs();
+    void startUpdateChecks();
+    void presentUpdate(const UpdateChecker::State& state);
+    void windowActivityChanged();
+
+    Options options_;
+    std::shared_ptr<BrowserSession> session_;
+    std::unique_ptr<BrowserWindows> windows_;
+    std::unique_ptr<PrivateWindows> privateWindows_;
+    std::set<std::string> knownAgentTabs_;
+    sigc::connection agentTabsObservation_;
+    bool appActive_ = false;
+    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+};
+
+}  // namespace vesk

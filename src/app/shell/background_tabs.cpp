@@ -1,0 +1,59 @@
+#include "app/shell/background_tabs.h"
+
+#include "app/shell/web_page.h"
+
+namespace vesk {
+namespace {
+
+// An agent tab's page as a window shows it; commands go to the agent's tab.
+class AgentPage : public PageView, public ShownPage {
+public:
+    explicit AgentPage(std::shared_ptr<web::BackgroundAgentTab> tab) : tab_(std::move(tab)) {}
+    GtkWidget* widget() const override { return GTK_WIDGET(tab_->webView()); }
+    void load(const std::string&, VisitTransition) override {}
+    void stopLoading() override { tab_->stopLoading(); }
+    void reloadQuietly() override { webkit_web_view_reload(tab_->webView()); }
+    void countMatches(const std::string&, std::function<void(int)> done) override { done(0); }
+    void findMatch(const std::string&, bool, std::function<void(bool)> done) override { done(false); }
+    void presentNextSignIn() override {}
+    void endSignIns() override {}
+
+private:
+    std::shared_ptr<web::BackgroundAgentTab> tab_;
+};
+
+}  // namespace
+
+AgentTabsAdapter::AgentTabsAdapter(std::shared_ptr<web::BackgroundBrowser> browser) : browser_(std::move(browser)) {
+    tabsObservation_ = browser_->tabs.observe([this] { republish(); });
+    republish();
+}
+
+AgentTabsAdapter::~AgentTabsAdapter() {
+    tabsObservation_.disconnect();
+    for (auto& connection : tabObservations_) connection.disconnect();
+}
+
+void AgentTabsAdapter::republish() {
+    for (auto& connection : tabObservations_) connection.disconnect();
+    tabObservations_.clear();
+    std::vector<BackgroundAgentTab> list;
+    for (const auto& tab : browser_->tabs.get()) {
+        list.push_back(BackgroundAgentTab{tab->id, tab->owner, tab->url.get(), tab->title.get(),
+                                          std::make_shared<AgentPage>(tab)});
+        tabObservations_.push_back(tab->url.observe([this] { republish(); }));
+        tabObservations_.push_back(tab->title.observe([this] { republish(); }));
+    }
+    // Keep the page objects of tabs already listed, so windows keep what they show.
+    const auto& current = tabs.get();
+    for (auto& entry : list) {
+        for (const auto& old : current) {
+            if (old.id == entry.id) entry.view = old.view;
+        }
+    }
+    tabs.set(std::move(list));
+}
+
+void AgentTabsAdapter::close(const std::string& tabID) { browser_->close(tabID); }
+
+}  // namespace vesk

@@ -1,0 +1,228 @@
+#include "app/shell/browser_windows.h"
+
+#include <algorithm>
+
+#include "core/base/identifiers.h"
+#include "core/base/main_loop.h"
+
+namespace vesk {
+namespace {
+
+// What the window model knows of its GTK window. GTK cannot place windows: x and y are kept only
+// to be written back.
+class WindowFrame : public PlatformWindow {
+public:
+    explicit WindowFrame(Gtk::Window& window) : window_(window) {}
+
+    SavedFrame frame() const override {
+        SavedFrame frame = kept_;
+        int width = window_.get_width();
+        int height = window_.get_height();
+        if (width <= 1 || height <= 1) window_.get_default_size(width, height);
+        frame.width = width;
+        frame.height = height;
+        return frame;
+    }
+    bool isFullScreen() const override { return window_.is_fullscreen(); }
+    void setFrame(const SavedFrame& frame) override {
+        kept_ = frame;
+        if (frame.width >= 100 && frame.height >= 100) {
+            window_.set_default_size(static_cast<int>(frame.width), static_cast<int>(frame.height));
+        }
+    }
+    void setFloating(bool) override {}
+    std::optional<SavedFrame> visibleArea() const override { return std::nullopt; }
+    std::string title() const override { return window_.get_title(); }
+    void setTitle(const std::string& title) override { window_.set_title(title); }
+
+private:
+    Gtk::Window& window_;
+    SavedFrame kept_;
+};
+
+}  // namespace
+
+BrowserWindows::BrowserWindows(std::shared_ptr<BrowserSession> session, Preferences& preferences, PageViewMaker pages,
+                               MakeWindow makeWindow)
+    : session_(std::move(session)), preferences_(preferences), pages_(std::move(pages)), makeWindow_(std::move(makeWindow)) {
+    std::weak_ptr<bool> alive = alive_;
+    session_->windows = [this, alive] { return alive.expired() ? std::vector<SavedWindow>{} : snapshot(); };
+    session_->closedWindow = [this, alive] {
+        return alive.expired() ? std::optional<SavedWindow>{} : closedWindowToKeep();
+    };
+    session_->reportStorageError = [this, alive](const std::optional<std::string>& message) {
+        if (!alive.expired() && !entries_.empty()) entries_.front()->model->storageError.set(message);
+    };
+    if (session_->savedClosedWindow()) {
+        closedWindows.set({ClosedWindow{*session_->savedClosedWindow(), Date{}}});
+    }
+}
+
+BrowserWindows::~BrowserWindows() {
+    *alive_ = false;
+    for (const auto& entry : entries_) entry->window->release();
+}
+
+std::vector<std::shared_ptr<BrowserModel>> BrowserWindows::models() const {
+    std::vector<std::shared_ptr<BrowserModel>> list;
+    for (const auto& entry : entries_) list.push_back(entry->model);
+    return list;
+}
+
+BrowserWindows::EntryPointer BrowserWindows::makeEntry(const std::optional<SavedWindow>& saved) {
+    auto entry = std::make_shared<Entry>();
+    entry->model = BrowserModel::make(BrowserModel::Options{
+        .preferences = &preferences_, .session = session_, .restoring = saved, .pageViews = pages_});
+    entry->toasts = std::make_unique<ToastCenter>(5.0, 8.0);
+    entry->window = makeWindow_(entry->model, *entry->toasts);
+    entry->frame = std::make_shared<WindowFrame>(*entry->window);
+    if (saved && saved->frame) entry->frame->setFrame(*saved->frame);
+    entry->model->window = entry->frame;
+    std::weak_ptr<bool> alive = alive_;
+    std::weak_ptr<BrowserModel> weakModel = entry->model;
+    entry->model->moveToNewWindow = [this, alive, weakModel](const TabPointer& tab) {
+        if (auto model = weakModel.lock(); model && !alive.expired()) moveToNewWindow(tab, model);
+    };
+    entry->model->openInNewWindow = [this, alive](const std::string& url) {
+        if (!alive.expired()) openInNewWindow(url);
+    };
+    Gtk::Window* window = entry->window.get();
+    window->signal_close_request().connect(
+        [this, alive, window] {
+            if (!alive.expired() && !terminating) close(window);
+            return true;
+        },
+        false);
+    window->property_is_active().signal_changed().connect([this, alive, window] {
+        if (!alive.expired() && window->is_active()) bringToFront(window);
+    });
+    return entry;
+}
+
+void BrowserWindows::present(const EntryPointer& entry, bool activate) {
+    if (activate) {
+        entry->window->present();
+    } else {
+        entry->window->set_visible(true);
+    }
+}
+
+BrowserWindows::EntryPointer BrowserWindows::open(const std::optional<SavedWindow>& saved, bool activate) {
+    auto entry = makeEntry(saved);
+    entries_.insert(entries_.begin(), entry);
+    onOpen({entry});
+    present(entry, activate);
+    onFront(entry);
+    session_->scheduleSave();
+    return entry;
+}
+
+BrowserWindows::EntryPointer BrowserWindows::openNew() {
+    std::optional<SavedWindow> record;
+    const auto& closed = closedWindows.get();
+    if (entries_.empty() && !closed.empty() && closed.back().saved.frame) {
+        record = SavedWindow::fresh();
+        record->tabs.clear();
+        record->selected.reset();
+        record->frame = closed.back().saved.frame;
+    }
+    return open(record, true);
+}
+
+BrowserWindows::EntryPointer BrowserWindows::openInNewWindow(const std::string& url) {
+    auto entry = open(std::nullopt, true);
+    if (auto tab = entry->model->active()) tab->load(url, VisitTransition::link);
+    return entry;
+}
+
+BrowserWindows::EntryPointer BrowserWindows::moveToNewWindow(const TabPointer& tab,
+                                                             const std::shared_ptr<BrowserModel>& model) {
+    if (!tab || !model || tab->agentOwner) return nullptr;
+    const auto& tabs = model->tabs.get();
+    if (std::none_of(tabs.begin(), tabs.end(), [&](const auto& each) { return each->id() == tab->id(); })) return nullptr;
+    auto own = std::count_if(tabs.begin(), tabs.end(), [](const auto& each) { return !each->agentOwner; });
+    if (own <= 1) return nullptr;
+    TabPointer moved = model->detach(tab);
+    if (!moved) return nullptr;
+    auto entry = open(std::nullopt, true);
+    entry->model->adopt(moved);
+    return entry;
+}
+
+BrowserWindows::EntryPointer BrowserWindows::reopenLastClosed() {
+    if (closedWindows.get().empty()) return nullptr;
+    ClosedWindow record = closedWindows.get().back();
+    closedWindows.update([](auto& list) { list.pop_back(); });
+    return open(record.saved, true);
+}
+
+std::vector<BrowserWindows::EntryPointer> BrowserWindows::restore() {
+    if (session_->savedWindows().empty()) return {openNew()};
+    std::vector<EntryPointer> restored;
+    for (const auto& saved : session_->savedWindows()) restored.push_back(makeEntry(saved));
+    entries_.insert(entries_.end(), restored.begin(), restored.end());
+    onOpen(restored);
+    for (auto it = restored.rbegin(); it != restored.rend(); ++it) present(*it, *it == restored.front());
+    onFront(entries_.front());
+    return restored;
+}
+
+BrowserWindows::EntryPointer BrowserWindows::entry(const Gtk::Window* window) const {
+    if (!window) return nullptr;
+    for (const auto& entry : entries_) {
+        if (entry->window.get() == window) return entry;
+    }
+    return nullptr;
+}
+
+void BrowserWindows::bringToFront(const Gtk::Window* window) {
+    auto found = entry(window);
+    if (!found) return;
+    if (entries_.front() != found) {
+        std::erase(entries_, found);
+        entries_.insert(entries_.begin(), found);
+        session_->scheduleSave();
+    }
+    onFront(entries_.front());
+}
+
+void BrowserWindows::close(const Gtk::Window* window) {
+    auto found = entry(window);
+    if (!found) return;
+    std::erase(entries_, found);
+    SavedWindow record = found->model->windowSnapshot();
+    bool hasPage = std::any_of(record.tabs.begin(), record.tabs.end(), [](const auto& tab) { return !tab.url.empty(); });
+    if (hasPage) {
+        closedWindows.update([&](auto& list) {
+            list.push_back(ClosedWindow{record, now()});
+            while (list.size() > kClosedWindowsKept) list.erase(list.begin());
+        });
+    }
+    EntryPointer next = entries_.empty() ? nullptr : entries_.front();
+    onClose(found, next);
+    found->window->release();
+    found->model->closeWindow();
+    found->window->set_visible(false);
+    // The window goes once the signal that closed it has returned.
+    main_loop::post([found] {});
+    if (next) onFront(next);
+    session_->scheduleSave();
+}
+
+std::vector<SavedWindow> BrowserWindows::snapshot() const {
+    std::vector<SavedWindow> records;
+    for (const auto& entry : entries_) records.push_back(entry->model->windowSnapshot());
+    return records;
+}
+
+std::optional<SavedWindow> BrowserWindows::closedWindowToKeep() const {
+    if (!entries_.empty() || closedWindows.get().empty()) return std::nullopt;
+    return closedWindows.get().back().saved;
+}
+
+std::optional<Date> BrowserWindows::lastClosedAt() const {
+    if (closedWindows.get().empty()) return std::nullopt;
+    return closedWindows.get().back().closedAt;
+}
+
+}  // namespace vesk

@@ -1,0 +1,78 @@
+#pragma once
+// The registry of normal browser windows, front-most first: opens, restores, brings forward,
+// closes and reopens them, and gives the session store the window records to save.
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <vector>
+
+#include "app/shell/vesk_window.h"
+#include "core/base/dates.h"
+#include "core/base/published.h"
+#include "core/browser/browser_model.h"
+#include "core/browser/browser_session.h"
+#include "core/files/preferences.h"
+#include "core/toasts/toast_center.h"
+
+namespace vesk {
+
+struct ClosedWindow {
+    SavedWindow saved;
+    Date closedAt;
+    bool operator==(const ClosedWindow&) const = default;
+};
+
+class BrowserWindows {
+public:
+    struct Entry {
+        std::shared_ptr<BrowserModel> model;
+        std::unique_ptr<ToastCenter> toasts;
+        std::unique_ptr<VeskWindow> window;
+        std::shared_ptr<PlatformWindow> frame;
+    };
+    using EntryPointer = std::shared_ptr<Entry>;
+    using MakeWindow = std::function<std::unique_ptr<VeskWindow>(std::shared_ptr<BrowserModel>, ToastCenter&)>;
+
+    static constexpr std::size_t kClosedWindowsKept = 10;
+
+    BrowserWindows(std::shared_ptr<BrowserSession> session, Preferences& preferences, PageViewMaker pages,
+                   MakeWindow makeWindow);
+    ~BrowserWindows();
+
+    const std::vector<EntryPointer>& entries() const { return entries_; }
+    std::vector<std::shared_ptr<BrowserModel>> models() const;
+    Published<std::vector<ClosedWindow>> closedWindows;
+    bool terminating = false;
+
+    std::function<void(const std::vector<EntryPointer>&)> onOpen = [](const auto&) {};
+    std::function<void(const EntryPointer&)> onFront = [](const auto&) {};
+    std::function<void(const EntryPointer&, const EntryPointer& next)> onClose = [](const auto&, const auto&) {};
+
+    std::vector<EntryPointer> restore();
+    EntryPointer open(const std::optional<SavedWindow>& saved, bool activate);
+    EntryPointer openNew();
+    EntryPointer openInNewWindow(const std::string& url);
+    EntryPointer moveToNewWindow(const TabPointer& tab, const std::shared_ptr<BrowserModel>& model);
+    EntryPointer reopenLastClosed();
+    void bringToFront(const Gtk::Window* window);
+    void close(const Gtk::Window* window);
+    EntryPointer entry(const Gtk::Window* window) const;
+
+    std::vector<SavedWindow> snapshot() const;
+    std::optional<SavedWindow> closedWindowToKeep() const;
+    std::optional<Date> lastClosedAt() const;
+
+private:
+    EntryPointer makeEntry(const std::optional<SavedWindow>& saved);
+    void present(const EntryPointer& entry, bool activate);
+
+    std::shared_ptr<BrowserSession> session_;
+    Preferences& preferences_;
+    PageViewMaker pages_;
+    MakeWindow makeWindow_;
+    std::vector<EntryPointer> entries_;
+    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+};
+
+}  // namespace vesk

@@ -1,0 +1,357 @@
+#include "app/shell/main_menu.h"
+
+#include <giomm/appinfo.h>
+#include <gtkmm/aboutdialog.h>
+
+#include "app/shell/app_delegate.h"
+#include "app/shell/web_page.h"
+#include "core/release/app_version.h"
+#include "core/release/update_feed.h"
+
+namespace vesk {
+namespace {
+
+using C = VeskCommand;
+
+Glib::RefPtr<Gio::MenuItem> item(const std::string& title, const std::string& detailed) {
+    return Gio::MenuItem::create(title, detailed);
+}
+
+Glib::RefPtr<Gio::MenuItem> item(const std::string& title, VeskCommand command, int index = 0) {
+    return item(title, MainMenu::detailedAction(command, index));
+}
+
+WebPage* activePage(const std::shared_ptr<BrowserModel>& model) {
+    TabPointer tab = model ? model->active() : nullptr;
+    return tab ? dynamic_cast<WebPage*>(tab->webView.get()) : nullptr;
+}
+
+}  // namespace
+
+std::string MainMenu::detailedAction(VeskCommand command, int index) {
+    std::string name = "app." + std::string(vesk_command::rawValue(command));
+    if (command == C::goToTab) name += "(" + std::to_string(index + 1) + ")";
+    return name;
+}
+
+MainMenu::MainMenu(Gtk::Application& application, VeskAppDelegate& delegate)
+    : application_(&application), delegate_(delegate), menubar_(Gio::Menu::create()) {
+    buildApplicationMenu();
+    buildFileMenu();
+    buildEditMenu();
+    buildViewMenu();
+    buildGoMenu();
+    buildLaterMenus();
+    buildHelpMenu();
+    for (VeskCommand each : vesk_command::allCases()) {
+        auto combos = vesk_command::shortcuts(each);
+        if (each == C::goToTab) {
+            for (std::size_t i = 0; i < combos.size(); ++i) {
+                application_->set_accel_for_action(detailedAction(each, static_cast<int>(i)), combos[i].accelerator());
+            }
+        } else if (!combos.empty()) {
+            application_->set_accel_for_action(detailedAction(each), combos.front().accelerator());
+        }
+    }
+    application_->set_accel_for_action("app.quit", "<Control>q");
+    application_->set_menubar(menubar_);
+}
+
+MainMenu::~MainMenu() {
+    for (auto& connection : observations_) connection.disconnect();
+}
+
+Glib::RefPtr<Gio::SimpleAction> MainMenu::action(const std::string& name, std::function<void()> run) {
+    auto made = Gio::SimpleAction::create(name);
+    made->signal_activate().connect([run = std::move(run)](const Glib::VariantBase&) { run(); });
+    application_->add_action(made);
+    return made;
+}
+
+Glib::RefPtr<Gio::SimpleAction> MainMenu::command(VeskCommand which, std::function<void()> run) {
+    return action(std::string(vesk_command::rawValue(which)), std::move(run));
+}
+
+Glib::RefPtr<Gio::Menu> MainMenu::section(std::vector<Glib::RefPtr<Gio::MenuItem>> items) {
+    auto menu = Gio::Menu::create();
+    for (const auto& each : items) menu->append_item(each);
+    return menu;
+}
+
+void MainMenu::titledItem(const Glib::RefPtr<Gio::Menu>& menu, const std::string& title, const std::string& detailed) {
+    if (menu->get_n_items() > 0) menu->remove(0);
+    menu->append_item(item(title, detailed));
+}
+
+void MainMenu::buildApplicationMenu() {
+    auto& app = delegate_;
+    action("about", [this] {
+        auto* dialog = new Gtk::AboutDialog();
+        dialog->set_program_name("Vesk");
+        dialog->set_version(AppVersion::displayText(AppVersion::current()));
+        dialog->set_hide_on_close(true);
+        dialog->signal_hide().connect([dialog] { delete dialog; });
+        if (auto* window = delegate_.keyWindow()) dialog->set_transient_for(*window);
+        dialog->present();
+    });
+    auto check = action("checkForUpdates", [&app] { app.checkForUpdatesCommand(); });
+    auto followChecking = [&app, check] {
+        check->set_enabled(app.updates.installed().has_value() && !app.updates.isChecking());
+    };
+    observations_.push_back(app.updates.state().observe(followChecking));
+    followChecking();
+    command(C::settings, [] {});
+    action("quit", [this] { application_->quit(); });
+
+    auto menu = Gio::Menu::create();
+    menu->append_section(section({item("About Vesk", "app.about"), item("Check for Updates…", "app.checkForUpdates")}));
+    menu->append_section(section({item("Settings…", C::settings)}));
+    menu->append_section(section({item("Quit Vesk", "app.quit")}));
+    menubar_->append_submenu("Vesk", menu);
+}
+
+void MainMenu::buildFileMenu() {
+    auto& app = delegate_;
+    command(C::newWindow, [&app] { app.newWindowCommand(); });
+    command(C::newPrivateWindow, [&app] { app.privateWindows().open(); });
+    command(C::newTab, [&app] { app.frontBrowser()->newTab(); });
+    command(C::newThread, [&app] { app.newThreadCommand(); });
+    command(C::reopenClosed, [&app] { app.reopenClosedCommand(app.keyWindow()); });
+    command(C::newTabGroup, [&app] { app.frontBrowser()->newGroupFromSelection(); });
+    command(C::closeWindow, [&app] {
+        if (auto* window = app.keyWindow()) window->close();
+    });
+    command(C::closeTab, [&app] { app.closeTabOrWindow(app.keyWindow()); });
+    command(C::savePage, [] {});
+    action("exportPDF", [] {});
+    command(C::print, [] {});
+
+    auto reopen = Gio::Menu::create();
+    auto followReopen = [this, reopen, &app] {
+        titledItem(reopen, app.reopenMenu.reopensWindow.get() ? "Reopen Closed Window" : "Reopen Closed Tab",
+                   detailedAction(C::reopenClosed));
+    };
+    observations_.push_back(app.reopenMenu.reopensWindow.observe(followReopen));
+    followReopen();
+
+    auto menu = Gio::Menu::create();
+    menu->append_section(section({item("New Window", C::newWindow), item("New Private Window", C::newPrivateWindow),
+                                  item("New Tab", C::newTab), item("New Thread", C::newThread)}));
+    menu->append_section(reopen);
+    menu->append_section(section({item("New Tab Group", C::newTabGroup), item("Close Window", C::closeWindow),
+                                  item("Close Tab", C::closeTab), item("Save Page As…", C::savePage),
+                                  item("Export as PDF…", "app.exportPDF")}));
+    menu->append_section(section({item("Print…", C::print)}));
+    menubar_->append_submenu("File", menu);
+}
+
+void MainMenu::buildEditMenu() {
+    auto& app = delegate_;
+    auto keep = command(C::keepPassage, [] {});
+    auto follow = [&app, keep] { keep->set_enabled(!app.memoryMenu.privateWindowIsKey.get()); };
+    observations_.push_back(app.memoryMenu.privateWindowIsKey.observe(follow));
+    follow();
+    auto menu = Gio::Menu::create();
+    menu->append_section(section({item("Keep Passage", C::keepPassage)}));
+    menubar_->append_submenu("Edit", menu);
+}
+
+void MainMenu::buildViewMenu() {
+    auto& app = delegate_;
+    command(C::toggleWall, [&app] {
+        if (auto model = app.keyBrowser()) model->toggleWall();
+    });
+    auto layout = Gio::SimpleAction::create_radio_string("tabLayout", "vertical");
+    layout->signal_activate().connect([&app](const Glib::VariantBase& value) {
+        auto chosen = Glib::VariantBase::cast_dynamic<Glib::Variant<Glib::ustring>>(value).get();
+        if (auto model = app.keyBrowser()) {
+            model->setTabLayout(chosen == "horizontal" ? TabLayout::horizontal : TabLayout::vertical);
+        }
+    });
+    application_->add_action(layout);
+    auto followLayout = [&app, layout] {
+        layout->set_state(Glib::Variant<Glib::ustring>::create(rawValue(app.layoutMenu.layout().get())));
+    };
+    observations_.push_back(app.layoutMenu.layout().observe(followLayout));
+    followLayout();
+    command(C::zoomIn, [&app] { app.zoomCommand(1); });
+    command(C::zoomOut, [&app] { app.zoomCommand(-1); });
+    command(C::actualSize, [&app] { app.zoomCommand(0); });
+    auto showProjects = [&app] { app.frontWindowStep()->model->setSurface(BrowserSurface::projects); };
+    command(C::projectsMap, showProjects);
+    command(C::projectsList, showProjects);
+    action("rearrangeAreas", showProjects);
+    action("previousArrangement", showProjects);
+
+    auto tabs = Gio::Menu::create();
+    tabs->append_item(item("Vertical Tabs", "app.tabLayout::vertical"));
+    tabs->append_item(item("Horizontal Tabs", "app.tabLayout::horizontal"));
+    auto first = section({item("Show or Hide Wall", C::toggleWall)});
+    first->append_submenu("Tabs", tabs);
+    auto menu = Gio::Menu::create();
+    menu->append_section(first);
+    menu->append_section(section({item("Zoom In", C::zoomIn), item("Zoom Out", C::zoomOut),
+                                  item("Actual Size", C::actualSize)}));
+    menu->append_section(section({item("Show as Map", C::projectsMap), item("Show as List", C::projectsList),
+                                  item("Rearrange Areas", "app.rearrangeAreas"),
+                                  item("Previous Arrangement", "app.previousArrangement")}));
+    menubar_->append_submenu("View", menu);
+}
+
+void MainMenu::buildGoMenu() {
+    auto& app = delegate_;
+    command(C::sendTask, [&app] { app.sendTaskCommand(); });
+    command(C::threads, [&app] {
+        app.frontWindowStep();
+        app.workspace.toggleThreadsPanel();
+    });
+    command(C::stopTask, [] {});
+    command(C::projects, [&app] { app.frontWindowStep()->model->toggleSurface(BrowserSurface::projects); });
+    command(C::history, [&app] { app.frontWindowStep()->model->toggleSurface(BrowserSurface::history); });
+    command(C::openLocation, [&app] { app.frontBrowser()->openLocation(); });
+    command(C::back, [&app] {
+        if (auto* page = activePage(app.keyBrowser())) page->goBack();
+    });
+    command(C::forward, [&app] {
+        if (auto* page = activePage(app.keyBrowser())) page->goForward();
+    });
+    command(C::reload, [&app] {
+        if (auto* page = activePage(app.keyBrowser())) page->reload(false);
+    });
+    command(C::reloadIgnoringCache, [&app] {
+        if (auto* page = activePage(app.keyBrowser())) page->reload(true);
+    });
+    command(C::stopLoading, [&app] {
+        auto model = app.keyBrowser();
+        if (auto tab = model ? model->active() : nullptr) tab->stopLoading();
+    });
+    auto next = command(C::nextNewPart, [] {});
+    auto previous = command(C::previousNewPart, [] {});
+    auto followParts = [&app, next, previous] {
+        bool enabled = !app.memoryMenu.privateWindowIsKey.get() && app.memoryMenu.hasNewParts.get();
+        next->set_enabled(enabled);
+        previous->set_enabled(enabled);
+    };
+    observations_.push_back(app.memoryMenu.privateWindowIsKey.observe(followParts));
+    observations_.push_back(app.memoryMenu.hasNewParts.observe(followParts));
+    followParts();
+    command(C::previousTab, [&app] {
+        if (auto model = app.keyBrowser()) model->selectRelative(-1);
+    });
+    command(C::nextTab, [&app] {
+        if (auto model = app.keyBrowser()) model->selectRelative(1);
+    });
+    auto goTo = Gio::SimpleAction::create("goToTab", Glib::VARIANT_TYPE_INT32);
+    goTo->signal_activate().connect([&app](const Glib::VariantBase& value) {
+        int number = Glib::VariantBase::cast_dynamic<Glib::Variant<int>>(value).get();
+        if (auto model = app.keyBrowser()) model->selectNumber(number);
+    });
+    application_->add_action(goTo);
+    command(C::lastTab, [&app] {
+        if (auto model = app.keyBrowser()) model->selectNumber(9);
+    });
+    command(C::find, [&app] { app.findCommand(); });
+    command(C::findNext, [&app] { app.findAgainCommand(false); });
+    command(C::findPrevious, [&app] { app.findAgainCommand(true); });
+    command(C::compactMode, [&app] {
+        if (auto model = app.keyBrowser()) model->toggleCompactWindow();
+    });
+
+    auto goToTab = Gio::Menu::create();
+    for (int n = 1; n <= 8; ++n) goToTab->append_item(item("Tab " + std::to_string(n), C::goToTab, n - 1));
+    goToTab->append_item(item("Last Tab", C::lastTab));
+    auto compact = Gio::Menu::create();
+    auto followCompact = [this, compact, &app] {
+        titledItem(compact, app.compactMenu.compact().get() ? "Exit Compact Mode" : "Enter Compact Mode",
+                   detailedAction(C::compactMode));
+    };
+    observations_.push_back(app.compactMenu.compact().observe(followCompact));
+    followCompact();
+
+    auto tabs = section({item("Previous Tab", C::previousTab), item("Next Tab", C::nextTab)});
+    tabs->append_submenu("Go to Tab", goToTab);
+    auto menu = Gio::Menu::create();
+    menu->append_section(section({item("Send a Task…", C::sendTask), item("Threads", C::threads),
+                                  item("Stop Task", C::stopTask), item("Projects", C::projects),
+                                  item("History", C::history)}));
+    menu->append_section(section({item("Open Location", C::openLocation), item("Back", C::back),
+                                  item("Forward", C::forward), item("Reload", C::reload),
+                                  item("Reload Ignoring Cache", C::reloadIgnoringCache),
+                                  item("Stop Loading", C::stopLoading), item("Next New Part", C::nextNewPart),
+                                  item("Previous New Part", C::previousNewPart)}));
+    menu->append_section(tabs);
+    menu->append_section(section({item("Find in Page", C::find), item("Find Next", C::findNext),
+                                  item("Find Previous", C::findPrevious)}));
+    menu->append_section(compact);
+    menubar_->append_submenu("Go", menu);
+}
+
+void MainMenu::buildLaterMenus() {
+    auto& app = delegate_;
+    command(C::showAllBookmarks, [] {});
+    command(C::bookmarksBar, [&app] {
+        app.preferences.set("VeskBookmarksBar", !app.preferences.get<bool>("VeskBookmarksBar", false));
+    });
+    command(C::bookmarkPage, [&app] {
+        if (auto model = app.keyBrowser()) model->bookmarkPage();
+    });
+    command(C::viewSource, [] {});
+    command(C::webInspector, [&app] {
+        if (auto* page = activePage(app.keyBrowser())) page->showInspector();
+    });
+    command(C::showPreviousTab, [&app] {
+        if (auto model = app.keyBrowser()) model->selectRelative(-1);
+    });
+    command(C::showNextTab, [&app] {
+        if (auto model = app.keyBrowser()) model->selectRelative(1);
+    });
+    action("moveTabToNewWindow", [&app] { app.moveTabToNewWindowCommand(app.keyWindow()); });
+
+    auto bar = Gio::Menu::create();
+    auto followBar = [this, bar, &app] {
+        titledItem(bar, app.preferences.get<bool>("VeskBookmarksBar", false) ? "Hide Bookmarks Bar" : "Show Bookmarks Bar",
+                   detailedAction(C::bookmarksBar));
+    };
+    observations_.push_back(app.preferences.changed().connect([followBar](const std::string& key) {
+        if (key == "VeskBookmarksBar") followBar();
+    }));
+    followBar();
+    auto bookmarks = Gio::Menu::create();
+    bookmarks->append_section(section({item("Show All Bookmarks", C::showAllBookmarks)}));
+    bookmarks->append_section(bar);
+    bookmarks->append_section(section({item("Bookmark Page…", C::bookmarkPage)}));
+    menubar_->append_submenu("Bookmarks", bookmarks);
+
+    auto develop = section({item("View Source", C::viewSource), item("Show Web Inspector", C::webInspector)});
+    menubar_->append_submenu("Develop", develop);
+
+    auto window = Gio::Menu::create();
+    window->append_section(section({item("Show Previous Tab", C::showPreviousTab),
+                                    item("Show Next Tab", C::showNextTab),
+                                    item("Move Tab to New Window", "app.moveTabToNewWindow")}));
+    menubar_->append_submenu("Window", window);
+}
+
+void MainMenu::buildHelpMenu() {
+    auto& app = delegate_;
+    command(C::help, [&app] { app.openSitePage("help"); });
+    action("keyboardShortcuts", [&app] { app.preferences.set("VeskSettingsPane", std::string("shortcuts")); });
+    action("sendFeedback", [] {
+        try {
+            Gio::AppInfo::launch_default_for_uri(std::string("mailto:feedback@") + update_feed::kProductDomain);
+        } catch (const Glib::Error&) {
+            // No mail program is set up; nothing to open.
+        }
+    });
+    action("reportIssue", [&app] { app.openSitePage("support"); });
+    action("terms", [&app] { app.openSitePage("terms.html"); });
+    action("privacy", [&app] { app.openSitePage("privacy.html"); });
+
+    auto menu = Gio::Menu::create();
+    menu->append_section(section({item("Vesk Help", C::help), item("Keyboard Shortcuts", "app.keyboardShortcuts")}));
+    menu->append_section(section({item("Send Feedback…", "app.sendFeedback"), item("Report an Issue", "app.reportIssue")}));
+    menu->append_section(section({item("Terms", "app.terms"), item("Privacy", "app.privacy")}));
+    menubar_->append_submenu("Help", menu);
+}
+
+}  // namespace vesk

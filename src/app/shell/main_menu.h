@@ -1,0 +1,52 @@
+#pragma once
+// The menu bar as a GMenu with application actions: every command's item carries the first
+// combination of its shortcut as the action's accelerator; titles and enablement follow the
+// menu states of the key window.
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include <giomm/menu.h>
+#include <giomm/simpleaction.h>
+#include <gtkmm/application.h>
+#include <sigc++/connection.h>
+
+#include "core/commands/vesk_command.h"
+
+namespace vesk {
+
+class VeskAppDelegate;
+
+class MainMenu {
+public:
+    MainMenu(Gtk::Application& application, VeskAppDelegate& delegate);
+    ~MainMenu();
+
+    const Glib::RefPtr<Gio::Menu>& menubar() const { return menubar_; }
+
+    // The detailed action of a command's item: "app.newTab", "app.goToTab(3)".
+    static std::string detailedAction(VeskCommand command, int index = 0);
+
+private:
+    Glib::RefPtr<Gio::SimpleAction> command(VeskCommand command, std::function<void()> run);
+    Glib::RefPtr<Gio::SimpleAction> action(const std::string& name, std::function<void()> run);
+    Glib::RefPtr<Gio::Menu> section(std::vector<Glib::RefPtr<Gio::MenuItem>> items);
+    // A one-item section whose title follows a state.
+    void titledItem(const Glib::RefPtr<Gio::Menu>& section, const std::string& title, const std::string& detailed);
+
+    void buildApplicationMenu();
+    void buildFileMenu();
+    void buildEditMenu();
+    void buildViewMenu();
+    void buildGoMenu();
+    void buildLaterMenus();
+    void buildHelpMenu();
+
+    Gtk::Application* application_;
+    VeskAppDelegate& delegate_;
+    Glib::RefPtr<Gio::Menu> menubar_;
+    std::vector<sigc::connection> observations_;
+};
+
+}  // namespace vesk

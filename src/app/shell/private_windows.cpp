@@ -1,0 +1,55 @@
+#include "app/shell/private_windows.h"
+
+#include "app/shell/web_page.h"
+#include "core/base/main_loop.h"
+
+namespace vesk {
+
+PrivateWindows::Entry::~Entry() {
+    window.reset();
+    model.reset();
+    if (network) g_object_unref(network);
+}
+
+PrivateWindows::PrivateWindows(std::shared_ptr<BrowserSession> session, Preferences& preferences, MakeWindow makeWindow)
+    : session_(std::move(session)), preferences_(preferences), makeWindow_(std::move(makeWindow)) {}
+
+PrivateWindows::EntryPointer PrivateWindows::open() {
+    auto entry = std::make_shared<Entry>();
+    entry->network = webkit_network_session_new_ephemeral();
+    entry->model = BrowserModel::make(BrowserModel::Options{.preferences = &preferences_,
+                                                            .mode = BrowsingMode::private_,
+                                                            .session = session_,
+                                                            .pageViews = WebPage::maker(entry->network)});
+    entry->toasts = std::make_unique<ToastCenter>(5.0, 8.0);
+    entry->window = makeWindow_(entry->model, *entry->toasts);
+    Gtk::Window* window = entry->window.get();
+    window->signal_close_request().connect(
+        [this, window] {
+            close(window);
+            return true;
+        },
+        false);
+    entries_.push_back(entry);
+    entry->window->present();
+    return entry;
+}
+
+PrivateWindows::EntryPointer PrivateWindows::entry(const Gtk::Window* window) const {
+    for (const auto& entry : entries_) {
+        if (window && entry->window.get() == window) return entry;
+    }
+    return nullptr;
+}
+
+void PrivateWindows::close(const Gtk::Window* window) {
+    auto found = entry(window);
+    if (!found) return;
+    std::erase(entries_, found);
+    found->window->release();
+    found->model->closeWindow();
+    found->window->set_visible(false);
+    main_loop::post([found] {});
+}
+
+}  // namespace vesk

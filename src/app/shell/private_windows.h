@@ -1,0 +1,45 @@
+#pragma once
+// Private windows: each with its own throwaway network session, never connected to the
+// workspace and never saved.
+
+#include <functional>
+#include <memory>
+#include <vector>
+
+#include <webkit/webkit.h>
+
+#include "app/shell/vesk_window.h"
+#include "core/browser/browser_model.h"
+#include "core/browser/browser_session.h"
+#include "core/files/preferences.h"
+#include "core/toasts/toast_center.h"
+
+namespace vesk {
+
+class PrivateWindows {
+public:
+    struct Entry {
+        std::shared_ptr<BrowserModel> model;
+        std::unique_ptr<ToastCenter> toasts;
+        std::unique_ptr<VeskWindow> window;
+        WebKitNetworkSession* network = nullptr;
+        ~Entry();
+    };
+    using EntryPointer = std::shared_ptr<Entry>;
+    using MakeWindow = std::function<std::unique_ptr<VeskWindow>(std::shared_ptr<BrowserModel>, ToastCenter&)>;
+
+    PrivateWindows(std::shared_ptr<BrowserSession> session, Preferences& preferences, MakeWindow makeWindow);
+
+    const std::vector<EntryPointer>& entries() const { return entries_; }
+    EntryPointer open();
+    EntryPointer entry(const Gtk::Window* window) const;
+    void close(const Gtk::Window* window);
+
+private:
+    std::shared_ptr<BrowserSession> session_;
+    Preferences& preferences_;
+    MakeWindow makeWindow_;
+    std::vector<EntryPointer> entries_;
+};
+
+}  // namespace vesk

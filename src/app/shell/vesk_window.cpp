@@ -1,0 +1,164 @@
+#include "app/shell/vesk_window.h"
+
+#include <gtkmm/eventcontrollerkey.h>
+
+#include "app/shell/toast_views.h"
+#include "app/shell/web_page.h"
+
+namespace vesk {
+
+std::function<bool(VeskCommand)> VeskWindow::perform;
+
+VeskWindow::VeskWindow(std::shared_ptr<BrowserModel> model, ToastCenter& toasts)
+    : model_(std::move(model)), toasts_(toasts) {
+    set_title("Vesk");
+    set_default_size(kDefaultWidth, kDefaultHeight);
+    set_size_request(kMinimumWidth, kMinimumHeight);
+    set_show_menubar(true);
+    titleLabel_.set_ellipsize(Pango::EllipsizeMode::END);
+    titleLabel_.add_css_class("title");
+    header_.set_title_widget(titleLabel_);
+    set_titlebar(header_);
+    page_.set_hexpand(true);
+    page_.set_vexpand(true);
+    overlay_.set_child(page_);
+    toastStack_ = Gtk::make_managed<ToastStack>(toasts_);
+    overlay_.add_overlay(*toastStack_);
+    set_child(overlay_);
+    if (model_->mode() == BrowsingMode::private_) add_css_class("private");
+
+    auto keys = Gtk::EventControllerKey::create();
+    keys->set_propagation_phase(Gtk::PropagationPhase::CAPTURE);
+    keys->signal_key_pressed().connect(
+        [this](guint keyval, guint, Gdk::ModifierType state) { return routeKey(keyEvent(keyval, state)); }, false);
+    add_controller(keys);
+    auto unhandled = Gtk::EventControllerKey::create();
+    unhandled->set_propagation_phase(Gtk::PropagationPhase::BUBBLE);
+    unhandled->signal_key_pressed().connect(
+        [this](guint keyval, guint, Gdk::ModifierType state) { return routeUnhandledKey(keyEvent(keyval, state)); },
+        false);
+    add_controller(unhandled);
+
+    property_is_active().signal_changed().connect([this] {
+        if (is_active() && onBecomeKey) onBecomeKey();
+    });
+    observations_.push_back(model_->selected.observe([this] { showSelectedTab(); }));
+    observations_.push_back(model_->tabs.observe([this] { showSelectedTab(); }));
+    showSelectedTab();
+}
+
+VeskWindow::~VeskWindow() { release(); }
+
+void VeskWindow::release() {
+    for (auto& connection : observations_) connection.disconnect();
+    observations_.clear();
+    for (auto& connection : tabObservations_) connection.disconnect();
+    tabObservations_.clear();
+    while (GtkWidget* child = gtk_widget_get_first_child(GTK_WIDGET(page_.gobj()))) returnHome(child);
+}
+
+KeyEvent VeskWindow::keyEvent(guint keyval, Gdk::ModifierType state) {
+    KeyEvent event;
+    event.shift = (state & Gdk::ModifierType::SHIFT_MASK) == Gdk::ModifierType::SHIFT_MASK;
+    event.control = (state & Gdk::ModifierType::CONTROL_MASK) == Gdk::ModifierType::CONTROL_MASK;
+    event.alt = (state & Gdk::ModifierType::ALT_MASK) == Gdk::ModifierType::ALT_MASK;
+    switch (keyval) {
+        case GDK_KEY_Up: case GDK_KEY_KP_Up: event.special = KeyEvent::Special::upArrow; return event;
+        case GDK_KEY_Down: case GDK_KEY_KP_Down: event.special = KeyEvent::Special::downArrow; return event;
+        case GDK_KEY_Left: case GDK_KEY_KP_Left: event.special = KeyEvent::Special::leftArrow; return event;
+        case GDK_KEY_Right: case GDK_KEY_KP_Right: event.special = KeyEvent::Special::rightArrow; return event;
+        case GDK_KEY_Tab: case GDK_KEY_KP_Tab: event.special = KeyEvent::Special::tab; return event;
+        case GDK_KEY_ISO_Left_Tab: event.special = KeyEvent::Special::backTab; return event;
+        case GDK_KEY_Escape: event.special = KeyEvent::Special::escape; return event;
+        default: break;
+    }
+    gunichar character = gdk_keyval_to_unicode(gdk_keyval_to_lower(keyval));
+    if (character != 0) {
+        char buffer[8] = {};
+        int length = g_unichar_to_utf8(character, buffer);
+        event.characters.assign(buffer, static_cast<std::size_t>(length));
+    }
+    return event;
+}
+
+bool VeskWindow::routeKey(const KeyEvent& event) {
+    for (const auto& [combo, command] : vesk_command::windowShortcuts()) {
+        if (!combo.matches(event)) continue;
+        return perform && perform(command);
+    }
+    return false;
+}
+
+bool VeskWindow::routeUnhandledKey(const KeyEvent& event) {
+    if (event.special == KeyEvent::Special::escape && !event.shift && !event.control && !event.alt) {
+        return perform && perform(VeskCommand::stopLoading);
+    }
+    bool undo = event.control && !event.shift && !event.alt && event.characters == "z";
+    if (undo && undoHandler) return undoHandler();
+    return false;
+}
+
+void VeskWindow::showSelectedTab() {
+    TabPointer tab = model_->active();
+    for (auto& connection : tabObservations_) connection.disconnect();
+    tabObservations_.clear();
+    if (tab) {
+        if (!tab->webView && !tab->url.get().empty()) tab->load(tab->url.get(), VisitTransition::link);
+        tabObservations_.push_back(tab->title.observe([this] { updateTitle(); }));
+        tabObservations_.push_back(tab->loading.observe([this] { attachPage(); }));
+        tabObservations_.push_back(tab->url.observe([this] { attachPage(); }));
+    }
+    attachPage();
+}
+
+void VeskWindow::attachPage() {
+    TabPointer tab = model_->active();
+    auto* page = tab ? dynamic_cast<ShownPage*>(tab->webView.get()) : nullptr;
+    GtkWidget* shown = page ? page->widget() : nullptr;
+    GtkWidget* box = GTK_WIDGET(page_.gobj());
+    for (GtkWidget* child = gtk_widget_get_first_child(box); child;) {
+        GtkWidget* next = gtk_widget_get_next_sibling(child);
+        if (child != shown) returnHome(child);
+        child = next;
+    }
+    if (!shown || gtk_widget_get_parent(shown) == box) return;
+    g_object_ref(shown);
+    if (GtkWidget* parent = gtk_widget_get_parent(shown)) {
+        if (GTK_IS_WINDOW(parent)) {
+            // An agent tab's view lives in a hidden window of its own; it goes back there later.
+            auto* home = g_new0(GWeakRef, 1);
+            g_weak_ref_init(home, parent);
+            g_object_set_data_full(G_OBJECT(shown), "vesk-home-window", home, [](gpointer data) {
+                g_weak_ref_clear(static_cast<GWeakRef*>(data));
+                g_free(data);
+            });
+            gtk_window_set_child(GTK_WINDOW(parent), nullptr);
+        } else if (GTK_IS_BOX(parent)) {
+            gtk_box_remove(GTK_BOX(parent), shown);
+        }
+    }
+    gtk_box_append(GTK_BOX(box), shown);
+    g_object_unref(shown);
+}
+
+void VeskWindow::returnHome(GtkWidget* child) {
+    g_object_ref(child);
+    gtk_box_remove(GTK_BOX(page_.gobj()), child);
+    if (auto* home = static_cast<GWeakRef*>(g_object_get_data(G_OBJECT(child), "vesk-home-window"))) {
+        if (GObject* window = static_cast<GObject*>(g_weak_ref_get(home))) {
+            gtk_window_set_child(GTK_WINDOW(window), child);
+            g_object_unref(window);
+        }
+        g_object_set_data(G_OBJECT(child), "vesk-home-window", nullptr);
+    }
+    g_object_unref(child);
+}
+
+void VeskWindow::updateTitle() {
+    TabPointer tab = model_->active();
+    std::string title = tab && !tab->title.get().empty() ? tab->title.get() : "Vesk";
+    titleLabel_.set_text(title);
+    set_title(title);
+}
+
+}  // namespace vesk

@@ -1,0 +1,72 @@
+#pragma once
+// The browser window: a GTK header bar with the desktop's window controls, the selected tab's
+// page with the window's toasts over it, and the key routing that runs before the page sees a
+// key: the window's own alternate shortcuts, Escape to stop loading and Ctrl+Z to the window's undo.
+
+#include <functional>
+#include <memory>
+
+#include <gdk/gdk.h>
+#include <gtkmm/applicationwindow.h>
+#include <gtkmm/box.h>
+#include <gtkmm/headerbar.h>
+#include <gtkmm/label.h>
+#include <gtkmm/overlay.h>
+#include <sigc++/connection.h>
+
+#include "core/browser/browser_model.h"
+#include "core/commands/vesk_command.h"
+#include "core/toasts/toast_center.h"
+
+namespace vesk {
+
+class ToastStack;
+
+class VeskWindow : public Gtk::ApplicationWindow {
+public:
+    static constexpr int kDefaultWidth = 1280;
+    static constexpr int kDefaultHeight = 820;
+    static constexpr int kMinimumWidth = 720;
+    static constexpr int kMinimumHeight = 520;
+
+    // Consulted for the window's command keys; installed once at launch.
+    static std::function<bool(VeskCommand)> perform;
+
+    VeskWindow(std::shared_ptr<BrowserModel> model, ToastCenter& toasts);
+    ~VeskWindow() override;
+
+    const std::shared_ptr<BrowserModel>& model() const { return model_; }
+    ToastCenter& toasts() { return toasts_; }
+
+    std::function<void()> onBecomeKey;
+    std::function<bool()> undoHandler;
+    // Whether an editable field inside the page has focus; the page layer answers it.
+    std::function<bool()> pageHasEditableFocus = [] { return false; };
+
+    // The key routing, for a key press the window receives before its content.
+    bool routeKey(const KeyEvent& event);
+    bool routeUnhandledKey(const KeyEvent& event);
+
+    static KeyEvent keyEvent(guint keyval, Gdk::ModifierType state);
+
+    // Stops following the model; the window shows nothing afterwards.
+    void release();
+
+private:
+    void showSelectedTab();
+    void attachPage();
+    void returnHome(GtkWidget* child);
+    void updateTitle();
+
+    std::shared_ptr<BrowserModel> model_;
+    ToastCenter& toasts_;
+    Gtk::HeaderBar header_;
+    Gtk::Label titleLabel_;
+    Gtk::Overlay overlay_;
+    Gtk::Box page_{Gtk::Orientation::VERTICAL};
+    ToastStack* toastStack_ = nullptr;
+    std::vector<sigc::connection> observations_;
+    std::vector<sigc::connection> tabObservations_;
+};
+
+}  // namespace vesk

@@ -1,0 +1,139 @@
+#pragma once
+// Values the menus draw from the key window: whether it is private, its compact flag and tab
+// layout, and whether the reopen command would reopen a window or a tab. The application layer
+// emits `keyWindowChanged` whenever a window becomes or stops being the key window.
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <utility>
+#include <vector>
+
+#include <sigc++/connection.h>
+#include <sigc++/signal.h>
+
+#include "core/base/dates.h"
+#include "core/base/published.h"
+#include "core/browser/browser_model.h"
+
+namespace vesk {
+
+// A subscription that ends with its owner or when replaced.
+class Subscription {
+public:
+    Subscription() = default;
+    Subscription(sigc::connection connection) : connection_(connection) {}
+    Subscription(Subscription&& other) noexcept : connection_(std::exchange(other.connection_, {})) {}
+    Subscription& operator=(Subscription&& other) noexcept {
+        if (this != &other) {
+            connection_.disconnect();
+            connection_ = std::exchange(other.connection_, {});
+        }
+        return *this;
+    }
+    Subscription& operator=(sigc::connection connection) {
+        connection_.disconnect();
+        connection_ = connection;
+        return *this;
+    }
+    ~Subscription() { connection_.disconnect(); }
+    void disconnect() { connection_.disconnect(); }
+
+private:
+    sigc::connection connection_;
+};
+
+using KeyBrowser = std::function<std::shared_ptr<BrowserModel>()>;
+
+struct KeyWindowEvents {
+    sigc::signal<void()> keyWindowChanged;
+};
+
+class MemoryMenuState {
+public:
+    Published<bool> privateWindowIsKey{false};
+    Published<bool> hasNewParts{false};
+
+    void bind(KeyWindowEvents& events, std::function<bool()> isPrivateKey);
+
+private:
+    std::vector<Subscription> observations_;
+};
+
+// Follows one published value of the key window's model.
+template <class T>
+class KeyWindowFollower {
+public:
+    using Read = std::function<Published<T>&(BrowserModel&)>;
+
+    explicit KeyWindowFollower(T initial, Read read) : value(std::move(initial)), read_(std::move(read)) {}
+
+    Published<T> value;
+
+    void bind(KeyWindowEvents& events, KeyBrowser keyBrowser) {
+        keyBrowser_ = std::move(keyBrowser);
+        windowObservation_ = events.keyWindowChanged.connect([this] { follow(); });
+        follow();
+    }
+
+    void follow() {
+        auto model = keyBrowser_ ? keyBrowser_() : nullptr;
+        if (!model) {
+            browserObservation_.disconnect();
+            return;
+        }
+        Published<T>& source = read_(*model);
+        std::weak_ptr<BrowserModel> weak = model;
+        browserObservation_ = source.observe([this, weak, &source] {
+            if (!weak.expired()) value.set(source.get());
+        });
+        value.set(source.get());
+    }
+
+private:
+    Read read_;
+    KeyBrowser keyBrowser_;
+    Subscription windowObservation_;
+    Subscription browserObservation_;
+};
+
+class CompactMenuState : public KeyWindowFollower<bool> {
+public:
+    CompactMenuState() : KeyWindowFollower(false, [](BrowserModel& model) -> Published<bool>& { return model.compact; }) {}
+    Published<bool>& compact() { return value; }
+};
+
+class LayoutMenuState : public KeyWindowFollower<TabLayout> {
+public:
+    LayoutMenuState()
+        : KeyWindowFollower(TabLayout::vertical,
+                            [](BrowserModel& model) -> Published<TabLayout>& { return model.tabLayout; }) {}
+    Published<TabLayout>& layout() { return value; }
+};
+
+class ReopenMenuState {
+public:
+    Published<bool> reopensWindow{false};
+
+    // The one rule for the menu title and the reopen command: a window only when it closed
+    // strictly after the key window's newest closed tab.
+    static bool reopensWindowRule(std::optional<Date> lastTab, std::optional<Date> lastWindow);
+
+    // `lastClosedWindow` answers the newest closed window's time; `closedWindowsChanged` fires
+    // when the registry's closed-window list changes.
+    void bind(KeyWindowEvents& events, sigc::signal<void()>& closedWindowsChanged,
+              std::function<std::optional<Date>()> lastClosedWindow, std::function<bool()> isPrivateKey,
+              KeyBrowser keyBrowser);
+    void follow();
+
+private:
+    void update();
+
+    std::function<std::optional<Date>()> lastClosedWindow_;
+    std::function<bool()> isPrivateKey_ = [] { return false; };
+    KeyBrowser keyBrowser_;
+    std::vector<Subscription> observations_;
+    Subscription browserObservation_;
+};
+
+}  // namespace vesk

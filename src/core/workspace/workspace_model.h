@@ -1,0 +1,112 @@
+#pragma once
+// The application-wide composition root: builds the models every window shares, connects each
+// normal window to them, follows the front window and publishes the target of the next task.
+// Main thread only. Models of later subsystems join here as they land.
+
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <sigc++/connection.h>
+#include <sigc++/signal.h>
+
+#include "core/agents/agent_types.h"
+#include "core/agents/anywhere_workspace.h"
+#include "core/base/dates.h"
+#include "core/base/published.h"
+#include "core/browser/browser_model.h"
+#include "core/files/preferences.h"
+#include "core/intelligence/intelligence_settings.h"
+#include "core/library/vesk_library.h"
+#include "core/projects/project_library.h"
+#include "core/threads/agent_thread.h"
+#include "core/threads/thread_store.h"
+#include "core/toasts/toast_center.h"
+
+namespace vesk {
+
+class WorkspaceModel {
+public:
+    struct Options {
+        std::filesystem::path support;        // the support folder
+        Preferences* preferences = nullptr;   // Preferences::shared() when none
+        std::filesystem::path home;           // the user's home folder
+        std::optional<std::filesystem::path> threadsDirectory;
+        std::optional<std::filesystem::path> draftsDirectory;
+        // The agents' background tabs as windows follow them, and how to stop them at quit.
+        std::shared_ptr<BackgroundBrowser> background;
+        std::function<void()> stopBackground;
+        // Whether the start may scan the agents' logs and prepare the catch-all folder.
+        bool startsLibrary = true;
+    };
+
+    explicit WorkspaceModel(Options options);
+    ~WorkspaceModel();
+    WorkspaceModel(const WorkspaceModel&) = delete;
+    WorkspaceModel& operator=(const WorkspaceModel&) = delete;
+
+    // Models.
+    Preferences& preferences;
+    IntelligenceSettings settings;
+    VeskLibrary historyLibrary;
+    AnywhereWorkspace anywhere;
+    std::unique_ptr<ProjectLibrary> library;
+    AgentThreadStore threadStore;
+    const std::filesystem::path draftsDirectory;
+    std::shared_ptr<BackgroundBrowser> background;
+
+    // The target of the next task.
+    Published<AgentProvider> provider{AgentProvider::codex};
+    Published<AgentAccess> access{AgentAccess::readOnly};
+    Published<bool> allowWebsiteInteraction{false};
+    Published<std::optional<std::string>> targetProjectID;
+    Published<std::optional<std::string>> targetThreadID;
+    Published<std::optional<std::string>> error;
+
+    // Windows.
+    bool threadsPanelWithoutWindow = false;
+    std::weak_ptr<BrowserModel> frontBrowser;
+    sigc::signal<void()> frontDidChange;
+    bool started() const { return started_; }
+
+    // The live connected windows, in connection order.
+    std::vector<std::shared_ptr<BrowserModel>> browsers() const;
+
+    void connect(const std::vector<std::shared_ptr<BrowserModel>>& windows);
+    void disconnect(const std::shared_ptr<BrowserModel>& window, const std::shared_ptr<BrowserModel>& next);
+    void focus(const std::shared_ptr<BrowserModel>& window, ToastCenter* toasts);
+
+    // A window's first appearance: connects it, brings it in front when none is, starts once.
+    void prepare(const std::shared_ptr<BrowserModel>& window);
+    // Stops the workspace's work at quit, in a fixed order.
+    void shutdown();
+
+    // Thread and project actions.
+    std::string destinationName(const AgentThread& thread);
+    void chooseProject(const std::optional<AgentProject>& project);
+    void toggleThreadsPanel();
+    void setTaskProvider(std::optional<AgentProvider> choice);
+
+    // The window that shows an agent tab; recorded on first use.
+    std::shared_ptr<BrowserModel> agentTabWindow(const std::string& tabID);
+
+private:
+    void start();
+    void pruneWindows();
+    bool isLive(const BrowserModel* window) const;
+
+    Options options_;
+    bool started_ = false;
+    std::vector<std::weak_ptr<BrowserModel>> windows_;
+    std::map<std::string, const BrowserModel*> agentTabWindows_;
+    std::map<const BrowserModel*, sigc::connection> tabsObservations_;
+    std::vector<sigc::connection> observations_;
+    bool applyingProvider_ = false;
+    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+};
+
+}  // namespace vesk

@@ -1,0 +1,130 @@
+#include "core/base/identifiers.h"
+#include "core/base/json.h"
+#include "core/workspace/open_incoming.h"
+#include "shell_fixture.h"
+
+namespace vesk {
+namespace {
+
+using testing::readFile;
+using testing::runUntil;
+using testing::writeFile;
+namespace fs = std::filesystem;
+
+class Launch : public testing::ShellFixture {};
+
+TEST_F(Launch, RestoresTheLastSessionsWindowsAndQuitSavesThemAndEndsTheMarker) {
+    writeSession({{"Alpha", "Beta"}, {"Gamma"}});
+    auto delegate = makeDelegate();
+    delegate->willFinishLaunching();
+    EXPECT_TRUE(fs::exists(folder / "running.json"));
+    EXPECT_FALSE(delegate->endedUnexpectedly);
+    delegate->didFinishLaunching();
+
+    const auto& entries = delegate->windows().entries();
+    ASSERT_EQ(entries.size(), 2u);
+    EXPECT_EQ(entries[0]->model->tabs.get().size(), 2u);
+    EXPECT_EQ(entries[1]->model->tabs.get().size(), 1u);
+    EXPECT_TRUE(entries[0]->window->get_visible());
+    EXPECT_TRUE(entries[1]->window->get_visible());
+    EXPECT_EQ(delegate->workspace.browsers().size(), 2u) << "every restored window is connected";
+    EXPECT_EQ(delegate->workspace.frontBrowser.lock(), entries[0]->model);
+    EXPECT_TRUE(delegate->windowlessToasts.toasts().get().empty());
+    ASSERT_TRUE(runUntil([&] { return entries[0]->model->active()->title.get() == "Alpha"; }, 20000))
+        << "the selected tab's page is shown";
+
+    auto page = folder / "Delta.html";
+    writeFile(page, "<title>Delta</title>");
+    delegate->open({"file://" + page.string()});
+    delegate->willTerminate();
+    EXPECT_FALSE(fs::exists(folder / "running.json")) << "a clean quit ends the marker";
+
+    Json saved = Json::parse(readFile(folder / "session.json"));
+    ASSERT_EQ(saved["windows"].size(), 2u) << saved.dump();
+    std::string text = saved.dump();
+    for (const char* title : {"Alpha.html", "Beta.html", "Gamma.html", "Delta.html"}) {
+        EXPECT_NE(text.find(title), std::string::npos) << title;
+    }
+}
+
+TEST_F(Launch, AnUncleanExitIsReportedOnlyWhenPagesCameBack) {
+    struct Case {
+        const char* name;
+        bool staleMarker;
+        std::vector<std::vector<std::string>> windows;
+        bool reported;
+    };
+    const Case cases[] = {
+        {"killed with pages open", true, {{"Alpha"}}, true},
+        {"killed with only empty tabs", true, {{""}}, false},
+        {"clean quit before", false, {{"Alpha"}}, false},
+    };
+    for (const auto& c : cases) {
+        fs::remove(folder / "running.json");
+        if (c.staleMarker) writeFile(folder / "running.json", RunMarker::encode({1, now(), "Development build"}));
+        writeSession(c.windows);
+        auto delegate = makeDelegate();
+        delegate->willFinishLaunching();
+        EXPECT_EQ(delegate->endedUnexpectedly, c.staleMarker) << c.name;
+        delegate->didFinishLaunching();
+        const auto& toasts = delegate->frontToasts().toasts().get();
+        bool reported = !toasts.empty() && toasts.front().text == "Vesk closed unexpectedly. Your tabs are back.";
+        EXPECT_EQ(reported, c.reported) << c.name;
+        if (reported) {
+            EXPECT_EQ(toasts.front().kind, ToastCenter::Kind::info);
+            EXPECT_EQ(toasts.front().icon, ToastCenter::Icon::symbol("arrow.counterclockwise"));
+        }
+        delegate->willTerminate();
+    }
+}
+
+TEST_F(Launch, AddressesHandedInBeforeLaunchOpenInTheFrontWindowAfterRestoring) {
+    writeSession({{"Alpha"}});
+    auto delegate = makeDelegate();
+    delegate->willFinishLaunching();
+    auto page = folder / "Early.html";
+    writeFile(page, "<title>Early</title>");
+    delegate->open({"file://" + page.string()});
+    EXPECT_EQ(delegate->pendingIncoming.size(), 1u);
+    delegate->didFinishLaunching();
+    EXPECT_TRUE(delegate->pendingIncoming.empty());
+    const auto& front = delegate->windows().entries().front()->model;
+    EXPECT_EQ(front->tabs.get().size(), 2u);
+    ASSERT_TRUE(runUntil([&] { return front->active()->title.get() == "Early"; }, 20000));
+    delegate->willTerminate();
+}
+
+TEST_F(Launch, WindowToastCentresTimeInfoAtFiveAndUndoAtEightSeconds) {
+    writeSession({{"Alpha"}});
+    auto delegate = makeDelegate();
+    delegate->willFinishLaunching();
+    delegate->didFinishLaunching();
+    ToastCenter& toasts = *delegate->windows().entries().front()->toasts;
+    EXPECT_EQ(toasts.infoDuration(), 5.0);
+    EXPECT_EQ(toasts.undoDuration(), 8.0);
+    EXPECT_EQ(delegate->windowlessToasts.infoDuration(), 5.0);
+    EXPECT_EQ(delegate->windowlessToasts.undoDuration(), 8.0);
+    delegate->willTerminate();
+}
+
+TEST_F(Launch, ClosingTheLastWindowKeepsItForReopeningAndTheCommandBringsItBack) {
+    writeSession({{"Alpha", "Beta"}});
+    auto delegate = makeDelegate();
+    delegate->willFinishLaunching();
+    delegate->didFinishLaunching();
+    Gtk::Window* window = delegate->windows().entries().front()->window.get();
+    EXPECT_FALSE(delegate->reopenMenu.reopensWindow.get());
+    window->close();
+    ASSERT_TRUE(delegate->windows().entries().empty());
+    EXPECT_TRUE(delegate->reopenMenu.reopensWindow.get());
+    EXPECT_TRUE(delegate->workspace.frontBrowser.expired());
+
+    delegate->reopenClosedCommand(nullptr);
+    ASSERT_EQ(delegate->windows().entries().size(), 1u);
+    EXPECT_EQ(delegate->windows().entries().front()->model->tabs.get().size(), 2u);
+    EXPECT_FALSE(delegate->reopenMenu.reopensWindow.get());
+    delegate->willTerminate();
+}
+
+}  // namespace
+}  // namespace vesk

@@ -1,0 +1,101 @@
+#include <map>
+#include <set>
+
+#include "app/shell/main_menu.h"
+#include "shell_fixture.h"
+
+namespace vesk {
+namespace {
+
+struct MenuItem {
+    std::string label;
+    std::string detailedAction;
+};
+
+void collect(GMenuModel* model, std::vector<MenuItem>& items) {
+    for (int i = 0; i < g_menu_model_get_n_items(model); ++i) {
+        GVariant* action = g_menu_model_get_item_attribute_value(model, i, G_MENU_ATTRIBUTE_ACTION, G_VARIANT_TYPE_STRING);
+        if (action) {
+            GVariant* target = g_menu_model_get_item_attribute_value(model, i, G_MENU_ATTRIBUTE_TARGET, nullptr);
+            char* detailed = g_action_print_detailed_name(g_variant_get_string(action, nullptr), target);
+            GVariant* label = g_menu_model_get_item_attribute_value(model, i, G_MENU_ATTRIBUTE_LABEL, G_VARIANT_TYPE_STRING);
+            items.push_back({label ? g_variant_get_string(label, nullptr) : "", detailed});
+            g_free(detailed);
+            if (label) g_variant_unref(label);
+            if (target) g_variant_unref(target);
+            g_variant_unref(action);
+        }
+        for (const char* link : {G_MENU_LINK_SECTION, G_MENU_LINK_SUBMENU}) {
+            if (GMenuModel* child = g_menu_model_get_item_link(model, i, link)) {
+                collect(child, items);
+                g_object_unref(child);
+            }
+        }
+    }
+}
+
+std::string label(const std::string& accelerator) {
+    guint key = 0;
+    GdkModifierType modifiers{};
+    if (!gtk_accelerator_parse(accelerator.c_str(), &key, &modifiers)) return "unparsable " + accelerator;
+    char* text = gtk_accelerator_get_label(key, modifiers);
+    std::string result = text;
+    g_free(text);
+    return result;
+}
+
+class Menu : public testing::ShellFixture {};
+
+TEST_F(Menu, EveryCommandHasOneMenuItemWithItsOwnAcceleratorShownTheGtkWay) {
+    auto delegate = makeDelegate();
+    Gtk::Application& application = testing::testApplication();
+    MainMenu menu(application, *delegate);
+    std::vector<MenuItem> items;
+    collect(G_MENU_MODEL(menu.menubar()->gobj()), items);
+
+    std::map<std::string, std::string> owners;  // accelerator → item label
+    for (const auto& item : items) {
+        for (const auto& accel : application.get_accels_for_action(item.detailedAction)) {
+            auto [at, fresh] = owners.emplace(accel, item.label);
+            EXPECT_TRUE(fresh) << accel << " is on both " << at->second << " and " << item.label;
+        }
+    }
+    for (VeskCommand command : vesk_command::allCases()) {
+        auto combos = vesk_command::shortcuts(command);
+        std::size_t shown = command == VeskCommand::goToTab ? combos.size() : 1;
+        for (std::size_t i = 0; i < shown; ++i) {
+            std::string detailed = MainMenu::detailedAction(command, static_cast<int>(i));
+            int onMenu = 0;
+            for (const auto& item : items) onMenu += item.detailedAction == detailed;
+            EXPECT_EQ(onMenu, 1) << detailed;
+            auto accels = application.get_accels_for_action(detailed);
+            ASSERT_EQ(accels.size(), 1u) << detailed;
+            EXPECT_EQ(label(accels.front()), combos[i].description()) << detailed;
+        }
+    }
+    EXPECT_EQ(owners.count("<Control><Shift>t") + owners.count("<Shift><Control>t"), 1u);
+}
+
+TEST_F(Menu, StateItemsFollowTheirStates) {
+    auto delegate = makeDelegate();
+    MainMenu menu(testing::testApplication(), *delegate);
+    auto labels = [&] {
+        std::vector<MenuItem> items;
+        collect(G_MENU_MODEL(menu.menubar()->gobj()), items);
+        std::set<std::string> result;
+        for (const auto& item : items) result.insert(item.label);
+        return result;
+    };
+    EXPECT_TRUE(labels().contains("Reopen Closed Tab"));
+    EXPECT_TRUE(labels().contains("Show Bookmarks Bar"));
+    delegate->reopenMenu.reopensWindow.set(true);
+    delegate->compactMenu.compact().set(true);
+    preferences.set("VeskBookmarksBar", true);
+    ASSERT_TRUE(testing::runUntil([&] { return labels().contains("Hide Bookmarks Bar"); }));
+    EXPECT_TRUE(labels().contains("Reopen Closed Window"));
+    EXPECT_TRUE(labels().contains("Exit Compact Mode"));
+    EXPECT_FALSE(labels().contains("Reopen Closed Tab"));
+}
+
+}  // namespace
+}  // namespace vesk

@@ -1,0 +1,44 @@
+#include "app/shell/toast_views.h"
+#include "support/testing.h"
+
+namespace vesk {
+namespace {
+
+int shown(Gtk::Widget& stack) {
+    int count = 0;
+    for (auto* child = stack.get_first_child(); child; child = child->get_next_sibling()) ++count;
+    return count;
+}
+
+TEST(ToastStack, ShowsAtMostTwoNewestFirstAndFoldsRepeats) {
+    ToastCenter center(5, 8);
+    ToastStack stack(center);
+    EXPECT_FALSE(stack.get_visible());
+    center.show("Saved.");
+    center.show("Closed a tab.", ToastCenter::Kind::info, std::nullopt, std::nullopt, {}, [] {});
+    center.show("Could not save.", ToastCenter::Kind::error);
+    EXPECT_EQ(shown(stack), 2);
+    EXPECT_TRUE(stack.get_visible());
+    center.show("Could not save.", ToastCenter::Kind::error);
+    EXPECT_EQ(shown(stack), 2) << "a repeat is folded into the shown toast";
+    auto* newest = dynamic_cast<Gtk::Box*>(stack.get_first_child());
+    ASSERT_NE(newest, nullptr);
+    EXPECT_TRUE(newest->has_css_class("error"));
+    center.dismiss(center.toasts().get().front().id);
+    EXPECT_EQ(shown(stack), 1);
+}
+
+TEST(ToastStack, TimedToastsLeaveWithTheirTimers) {
+    ToastCenter center(0.05, 0.1);
+    ToastStack stack(center);
+    center.show("Info.");
+    center.show("Undone.", ToastCenter::Kind::undo, std::nullopt, "Undo", [] {}, [] {});
+    EXPECT_EQ(shown(stack), 2);
+    ASSERT_TRUE(testing::runUntil([&] { return shown(stack) == 1; }));
+    EXPECT_EQ(center.toasts().get().front().text, "Undone.") << "the info toast goes first";
+    ASSERT_TRUE(testing::runUntil([&] { return shown(stack) == 0; }));
+    EXPECT_FALSE(stack.get_visible());
+}
+
+}  // namespace
+}  // namespace vesk

@@ -1,0 +1,166 @@
+#include "core/browser/window_fixture.h"
+#include "core/workspace/open_incoming.h"
+#include "core/workspace/workspace_model.h"
+#include "support/testing.h"
+
+namespace vesk {
+namespace {
+
+using testing::TempFolder;
+using testing::Window;
+
+struct FakeBackground : BackgroundBrowser {
+    void add(const std::string& id) {
+        tabs.update([&](auto& list) { list.push_back(BackgroundAgentTab{id, "Task", "https://agent.example/", "Agent", {}}); });
+    }
+};
+
+class WorkspaceTest : public ::testing::Test {
+protected:
+    TempFolder folder;
+    Preferences preferences{folder / "preferences.json"};
+    std::shared_ptr<FakeBackground> background = std::make_shared<FakeBackground>();
+    bool stopped = false;
+    WorkspaceModel workspace{WorkspaceModel::Options{.support = folder.path(),
+                                                     .preferences = &preferences,
+                                                     .home = folder / "home",
+                                                     .background = background,
+                                                     .stopBackground = [this] { stopped = true; },
+                                                     .startsLibrary = false}};
+
+    static bool shows(const std::shared_ptr<BrowserModel>& model, const std::string& tabID) {
+        return model->tab(tabID) != nullptr;
+    }
+};
+
+TEST_F(WorkspaceTest, PutsItsFilesInTheSupportFolder) {
+    EXPECT_EQ(workspace.threadStore.directory(), folder / "Threads");
+    EXPECT_EQ(workspace.draftsDirectory, folder / "Drafts");
+    EXPECT_EQ(workspace.anywhere.root(), folder / "Anywhere");
+    EXPECT_EQ(workspace.historyLibrary.root(), folder / "Library");
+
+    WorkspaceModel other(WorkspaceModel::Options{.support = folder.path(),
+                                                 .preferences = &preferences,
+                                                 .threadsDirectory = folder / "elsewhere" / "Threads",
+                                                 .startsLibrary = false});
+    EXPECT_EQ(other.draftsDirectory, folder / "elsewhere" / "Drafts") << "drafts go beside a given threads folder";
+}
+
+TEST_F(WorkspaceTest, ConnectsNormalWindowsOnceAndNeverPrivateOnes) {
+    Window a("a");
+    Window secret("s", {}, "", BrowsingMode::private_);
+    workspace.connect({a.model, a.model, secret.model});
+    workspace.connect({a.model});
+    ASSERT_EQ(workspace.browsers().size(), 1u);
+    EXPECT_EQ(workspace.browsers().front(), a.model);
+
+    workspace.focus(secret.model, nullptr);
+    EXPECT_TRUE(workspace.frontBrowser.expired()) << "a private window never becomes the front window";
+}
+
+TEST_F(WorkspaceTest, FocusMovesTheFrontAndClosingTheFrontFocusesTheNextWindow) {
+    Window a("a");
+    Window b("b");
+    Window c("c");
+    workspace.connect({a.model, b.model, c.model});
+    int changes = 0;
+    workspace.frontDidChange.connect([&] { ++changes; });
+
+    workspace.focus(a.model, nullptr);
+    workspace.focus(a.model, nullptr);
+    EXPECT_EQ(changes, 1) << "focusing the front window again sends nothing";
+    EXPECT_TRUE(a.model->isFrontWindow);
+    EXPECT_FALSE(b.model->isFrontWindow);
+
+    workspace.disconnect(a.model, b.model);
+    EXPECT_EQ(workspace.frontBrowser.lock(), b.model);
+    EXPECT_FALSE(a.model->isFrontWindow);
+
+    workspace.disconnect(b.model, nullptr);
+    EXPECT_EQ(workspace.frontBrowser.lock(), c.model) << "without a next window the last connected one";
+
+    workspace.disconnect(c.model, nullptr);
+    EXPECT_TRUE(workspace.frontBrowser.expired());
+    EXPECT_TRUE(workspace.browsers().empty());
+}
+
+TEST_F(WorkspaceTest, ThreadsPanelAskedForWithoutAWindowOpensInTheFirstFocusedOne) {
+    workspace.toggleThreadsPanel();
+    Window a("a");
+    workspace.prepare(a.model);
+    EXPECT_TRUE(a.model->threadsPanelVisible.get());
+    EXPECT_FALSE(workspace.threadsPanelWithoutWindow);
+    EXPECT_TRUE(workspace.started());
+    workspace.toggleThreadsPanel();
+    EXPECT_FALSE(a.model->threadsPanelVisible.get());
+}
+
+TEST_F(WorkspaceTest, AnAgentTabStaysInTheWindowWhereItFirstShowedUntilThatWindowCloses) {
+    Window a("a");
+    Window b("b");
+    workspace.connect({a.model, b.model});
+    workspace.focus(a.model, nullptr);
+    background->add("AGENT-1");
+    EXPECT_TRUE(shows(a.model, "AGENT-1"));
+    EXPECT_FALSE(shows(b.model, "AGENT-1"));
+
+    workspace.focus(b.model, nullptr);
+    background->add("AGENT-2");
+    EXPECT_TRUE(shows(a.model, "AGENT-1")) << "the first home keeps its tab";
+    EXPECT_TRUE(shows(b.model, "AGENT-2"));
+
+    workspace.disconnect(a.model, b.model);
+    EXPECT_TRUE(shows(b.model, "AGENT-1")) << "the tab moves once its home closes";
+}
+
+TEST_F(WorkspaceTest, ShutdownStopsTheBackgroundBrowser) {
+    workspace.shutdown();
+    EXPECT_TRUE(stopped);
+}
+
+TEST_F(WorkspaceTest, OnlyTheUsersProviderChoiceIsStored) {
+    workspace.provider.set(AgentProvider::claude);
+    EXPECT_EQ(workspace.settings.taskProvider.get(), AgentProvider::claude);
+    workspace.setTaskProvider(std::nullopt);
+    EXPECT_EQ(workspace.settings.taskProvider.get(), std::nullopt) << "automatic stays automatic";
+    EXPECT_EQ(workspace.provider.get(), AgentProvider::codex);
+}
+
+TEST_F(WorkspaceTest, NamesTheDestinationOfAThread) {
+    AgentThread page;
+    page.kind = AgentThread::Kind::page;
+    EXPECT_EQ(workspace.destinationName(page), "Question");
+    page.page = PageReference{"https://example.com/", "Example Domain"};
+    EXPECT_EQ(workspace.destinationName(page), "Example Domain");
+    AgentThread anywhere;
+    anywhere.projectPath = (workspace.anywhere.root() / "notes").string();
+    EXPECT_EQ(workspace.destinationName(anywhere), "Anywhere");
+    AgentThread project;
+    project.projectPath = "/work/projects/garden";
+    EXPECT_EQ(workspace.destinationName(project), "garden");
+}
+
+TEST(OpenIncoming, WebPagesOpenInTabsAndOtherAddressesBecomeANotice) {
+    TempFolder folder;
+    Window window("-");
+    auto page = folder / "page.html";
+    testing::writeFile(page, "<title>Local</title>");
+    auto items = openIncoming(*window.model, {"https://example.com/", "file://" + page.string(), "mailto:a@example.com"});
+    ASSERT_EQ(items.size(), 3u);
+    EXPECT_EQ(items[0].kind, IncomingItem::Kind::web);
+    EXPECT_EQ(items[1].kind, IncomingItem::Kind::localPage);
+    EXPECT_EQ(items[2].kind, IncomingItem::Kind::unsupported);
+
+    const auto& tabs = window.model->tabs.get();
+    ASSERT_EQ(tabs.size(), 2u) << "the first page reuses the empty start tab";
+    std::set<std::vector<std::string>> loads;
+    for (const auto& tab : tabs) loads.insert(window.pages[tab->id()]->loads);
+    EXPECT_EQ(loads, (std::set<std::vector<std::string>>{{"https://example.com/"}, {"file://" + page.string()}}))
+        << "one page per tab";
+    const auto& notices = window.model->active()->notices.get();
+    ASSERT_FALSE(notices.empty());
+    EXPECT_EQ(notices.back().message, "Vesk opens web pages. Open mailto: links in the app they belong to.");
+}
+
+}  // namespace
+}  // namespace vesk

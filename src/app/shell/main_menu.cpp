@@ -338,7 +338,9 @@ void MainMenu::buildHelpMenu() {
     action("keyboardShortcuts", [&app] { app.preferences.set("VeskSettingsPane", std::string("shortcuts")); });
     action("sendFeedback", [] {
         try {
-            Gio::AppInfo::launch_default_for_uri(std::string("mailto:feedback@") + update_feed::kProductDomain);
+            std::string address = "mailto:feedback@";
+            address.append(update_feed::kProductDomain);
+            Gio::AppInfo::launch_default_for_uri(address);
         } catch (const Glib::Error&) {
             // No mail program is set up; nothing to open.
         }

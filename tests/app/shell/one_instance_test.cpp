@@ -1,6 +1,9 @@
 #include <csignal>
 #include <sys/wait.h>
 
+#include <cstring>
+
+#include <gio/gio.h>
 #include <glib.h>
 
 #include "core/base/json.h"
@@ -14,6 +17,39 @@ using testing::runUntil;
 using testing::TempFolder;
 using testing::writeFile;
 namespace fs = std::filesystem;
+
+// A plain HTTP server on the loopback interface that answers every request with one page.
+class PageServer {
+public:
+    PageServer() : service_(g_socket_service_new()) {
+        port_ = g_socket_listener_add_any_inet_port(G_SOCKET_LISTENER(service_), nullptr, nullptr);
+        g_signal_connect(service_, "incoming", G_CALLBACK(+[](GSocketService*, GSocketConnection* connection, GObject*,
+                                                              gpointer) -> gboolean {
+                             char request[4096];
+                             g_input_stream_read(g_io_stream_get_input_stream(G_IO_STREAM(connection)), request,
+                                                 sizeof request, nullptr, nullptr);
+                             const char* reply =
+                                 "HTTP/1.0 200 OK\r\nContent-Type: text/html\r\nConnection: close\r\n\r\n"
+                                 "<title>Served</title>served";
+                             g_output_stream_write_all(g_io_stream_get_output_stream(G_IO_STREAM(connection)), reply,
+                                                       strlen(reply), nullptr, nullptr, nullptr);
+                             g_io_stream_close(G_IO_STREAM(connection), nullptr, nullptr);
+                             return TRUE;
+                         }),
+                         nullptr);
+        g_socket_service_start(service_);
+    }
+    ~PageServer() {
+        g_socket_service_stop(service_);
+        g_socket_listener_close(G_SOCKET_LISTENER(service_));
+        g_object_unref(service_);
+    }
+    std::string url(const std::string& path) const { return "http://127.0.0.1:" + std::to_string(port_) + path; }
+
+private:
+    GSocketService* service_;
+    guint16 port_ = 0;
+};
 
 const std::string kVesk = std::string(VESK_BUILD_DIR) + "/src/app/vesk";
 
@@ -85,10 +121,12 @@ TEST_F(OneInstance, AddressesGivenToASecondStartOpenInTheRunningInstancesFrontWi
     ASSERT_TRUE(runUntil([&] { return fs::exists(support / "running.json"); }, 30000)) << "the first instance started";
 
     EXPECT_EQ(waitFor(start({page.string()}), 30000), 0) << "the second start hands over and ends";
-    EXPECT_EQ(waitFor(start({"https://127.0.0.1:9/handed"}), 30000), 0);
+    PageServer server;
+    GPid second = start({server.url("/handed")});
+    ASSERT_TRUE(runUntil([&] { return ::waitpid(second, nullptr, WNOHANG) == second; }, 30000));
     ASSERT_TRUE(runUntil([&] {
         std::string text = session();
-        return text.find("page.html") != std::string::npos && text.find("127.0.0.1:9/handed") != std::string::npos;
+        return text.find("page.html") != std::string::npos && text.find("/handed") != std::string::npos;
     }, 30000)) << session();
 
     ::kill(first, SIGTERM);

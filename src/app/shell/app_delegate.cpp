@@ -50,6 +50,8 @@ VeskAppDelegate::VeskAppDelegate(Options options)
           .home = homeOf(options),
           .background = agentTabs,
           .stopBackground = [tabs = agentTabs] { tabs->browser().shutdown(); },
+          .browserTools = std::make_shared<BackgroundBrowserTools>(agentTabs->shared()),
+          .runtime = std::move(options.runtime),
           .startsLibrary = options.startsLibrary}),
       runMarker(supportOf(options)),
       defaultBrowser(makeDesktopRegistry(), desktopIdentifier()),
@@ -60,6 +62,7 @@ VeskAppDelegate::VeskAppDelegate(Options options)
 VeskAppDelegate::~VeskAppDelegate() {
     *alive_ = false;
     agentTabsObservation_.disconnect();
+    menuBarObservation_.disconnect();
     VeskWindow::perform = nullptr;
 }
 
@@ -152,6 +155,10 @@ void VeskAppDelegate::willFinishLaunching() {
 void VeskAppDelegate::didFinishLaunching() {
     std::weak_ptr<bool> alive = alive_;
     VeskWindow::perform = [this, alive](VeskCommand command) { return !alive.expired() && performWindowCommand(command); };
+    menuBarObservation_ = workspace.hub().busyThreadIDs.observe([this] {
+        menuBar.tasksAtWork.set(static_cast<int>(workspace.hub().busyThreadIDs.get().size()));
+    });
+    menuBar.tasksAtWork.set(static_cast<int>(workspace.hub().busyThreadIDs.get().size()));
     memoryMenu.bind(keyWindowEvents, [this, alive] { return !alive.expired() && isPrivate(keyWindow()); });
     auto keyBrowserOf = [this, alive]() -> std::shared_ptr<BrowserModel> {
         return alive.expired() ? nullptr : keyBrowser();

@@ -37,6 +37,7 @@ public:
         std::shared_ptr<BrowserSession> session;  // the session file's store when none
         std::shared_ptr<web::BackgroundBrowser> background;  // the process-wide one when none
         UpdateChecker::Fetch fetch;
+        std::unique_ptr<AgentRuntime> runtime;  // one that finds the installed tools when none
         bool startsLibrary = true;
     };
 
@@ -113,6 +114,7 @@ private:
     std::unique_ptr<PrivateWindows> privateWindows_;
     std::set<std::string> knownAgentTabs_;
     sigc::connection agentTabsObservation_;
+    sigc::connection menuBarObservation_;
     bool appActive_ = false;
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };

@@ -54,6 +54,13 @@ void AgentTabsAdapter::republish() {
     tabs.set(std::move(list));
 }
 
+BrowserTools::Connection BackgroundBrowserTools::connect(const std::string& owner, const std::string& agentName,
+                                                        const std::optional<std::string>& projectPath,
+                                                        bool allowInteraction, const std::filesystem::path& helper) {
+    auto made = browser_->connection(owner, agentName, projectPath, allowInteraction, helper);
+    return Connection{made.id, made.codexArguments, made.claudeArguments, made.instructions};
+}
+
 void AgentTabsAdapter::close(const std::string& tabID) { browser_->close(tabID); }
 
 }  // namespace vesk

@@ -9,6 +9,7 @@
 #include <sigc++/connection.h>
 
 #include "core/browser/browser_tab.h"
+#include "core/workspace/workspace_model.h"
 #include "web/agentbrowser/background_browser.h"
 
 namespace vesk {
@@ -20,6 +21,7 @@ public:
 
     void close(const std::string& tabID) override;
     web::BackgroundBrowser& browser() { return *browser_; }
+    const std::shared_ptr<web::BackgroundBrowser>& shared() const { return browser_; }
 
 private:
     void republish();
@@ -27,6 +29,23 @@ private:
     std::shared_ptr<web::BackgroundBrowser> browser_;
     sigc::connection tabsObservation_;
     std::vector<sigc::connection> tabObservations_;
+};
+
+// The browser tools of one agent run, made by the background browser.
+class BackgroundBrowserTools : public BrowserTools {
+public:
+    explicit BackgroundBrowserTools(std::shared_ptr<web::BackgroundBrowser> browser) : browser_(std::move(browser)) {}
+    std::optional<std::filesystem::path> helper() override { return web::BackgroundBrowser::helperURL(); }
+    Connection connect(const std::string& owner, const std::string& agentName,
+                       const std::optional<std::string>& projectPath, bool allowInteraction,
+                       const std::filesystem::path& helper) override;
+    void setRootProcess(std::int32_t processID, const std::string& connectionID) override {
+        browser_->setRootProcess(processID, connectionID);
+    }
+    void revoke(const std::string& connectionID) override { browser_->revoke(connectionID); }
+
+private:
+    std::shared_ptr<web::BackgroundBrowser> browser_;
 };
 
 }  // namespace vesk

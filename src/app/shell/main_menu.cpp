@@ -205,7 +205,7 @@ void MainMenu::buildGoMenu() {
         app.frontWindowStep();
         app.workspace.toggleThreadsPanel();
     });
-    command(C::stopTask, [] {});
+    command(C::stopTask, [&app] { app.workspace.stopFocusedTask(); });
     command(C::projects, [&app] { app.frontWindowStep()->model->toggleSurface(BrowserSurface::projects); });
     command(C::history, [&app] { app.frontWindowStep()->model->toggleSurface(BrowserSurface::history); });
     command(C::openLocation, [&app] { app.frontBrowser()->openLocation(); });

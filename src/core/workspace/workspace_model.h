@@ -14,20 +14,44 @@
 #include <sigc++/connection.h>
 #include <sigc++/signal.h>
 
+#include "core/agents/agent_runtime.h"
 #include "core/agents/agent_types.h"
 #include "core/agents/anywhere_workspace.h"
 #include "core/base/dates.h"
 #include "core/base/published.h"
 #include "core/browser/browser_model.h"
 #include "core/files/preferences.h"
+#include "core/changes/workspace_changes.h"
+#include "core/intelligence/intelligence_service.h"
 #include "core/intelligence/intelligence_settings.h"
 #include "core/library/vesk_library.h"
 #include "core/projects/project_library.h"
+#include "core/threads/agent_hub.h"
 #include "core/threads/agent_thread.h"
 #include "core/threads/thread_store.h"
 #include "core/toasts/toast_center.h"
 
 namespace vesk {
+
+// What an agent run gets of the background browser: the browser tools for one run.
+class BrowserTools {
+public:
+    struct Connection {
+        std::string id;
+        std::vector<std::string> codexArguments;
+        std::vector<std::string> claudeArguments;
+        std::string instructions;
+    };
+    virtual ~BrowserTools() = default;
+    // The tool server the agents start; nothing when it is missing.
+    virtual std::optional<std::filesystem::path> helper() = 0;
+    // Throws with the sentence to show when the capability cannot be made.
+    virtual Connection connect(const std::string& owner, const std::string& agentName,
+                               const std::optional<std::string>& projectPath, bool allowInteraction,
+                               const std::filesystem::path& helper) = 0;
+    virtual void setRootProcess(std::int32_t processID, const std::string& connectionID) = 0;
+    virtual void revoke(const std::string& connectionID) = 0;
+};
 
 class WorkspaceModel {
 public:
@@ -40,6 +64,9 @@ public:
         // The agents' background tabs as windows follow them, and how to stop them at quit.
         std::shared_ptr<BackgroundBrowser> background;
         std::function<void()> stopBackground;
+        std::shared_ptr<BrowserTools> browserTools;
+        // The agent runtime; one that discovers the installed tools when none.
+        std::unique_ptr<AgentRuntime> runtime;
         // Whether the start may scan the agents' logs and prepare the catch-all folder.
         bool startsLibrary = true;
     };
@@ -55,9 +82,12 @@ public:
     VeskLibrary historyLibrary;
     AnywhereWorkspace anywhere;
     std::unique_ptr<ProjectLibrary> library;
+    std::unique_ptr<AgentRuntime> runtime;
+    IntelligenceService intelligence;
     AgentThreadStore threadStore;
     const std::filesystem::path draftsDirectory;
     std::shared_ptr<BackgroundBrowser> background;
+    static constexpr double kAgentCheckSpacing = 10.0;
 
     // The target of the next task.
     Published<AgentProvider> provider{AgentProvider::codex};
@@ -85,21 +115,43 @@ public:
     // Stops the workspace's work at quit, in a fixed order.
     void shutdown();
 
+    // A cheap sign-in re-check of the agent tools while the chosen one is not ready.
+    void checkAgentsAgain(Date now);
+
+    // Every launch of an agent run: model and effort, the catch-all flag and the browser tools.
+    void configure(AgentRequest& request, const AgentThread& thread, const AgentTurnOptions& options);
+
     // Thread and project actions.
     std::string destinationName(const AgentThread& thread);
+    void showThread(const std::string& threadID, bool focusReply);
+    void continueThread(const std::string& threadID);
     void chooseProject(const std::optional<AgentProject>& project);
+    int deleteThreads(std::optional<Date> since);
+    std::vector<AgentThread> threads(const AgentProject& project);
     void toggleThreadsPanel();
+    void stopFocusedTask();
     void setTaskProvider(std::optional<AgentProvider> choice);
+    const AgentThread* targetThread() const;
+
+    // The thread whose reply box takes the focus.
+    Published<std::optional<std::string>> replyFocus;
+
+    AgentHub& hub() { return *hub_; }
 
     // The window that shows an agent tab; recorded on first use.
     std::shared_ptr<BrowserModel> agentTabWindow(const std::string& tabID);
 
 private:
     void start();
+    void applyAutomaticProvider();
     void pruneWindows();
     bool isLive(const BrowserModel* window) const;
 
     Options options_;
+    RuntimeLauncher launcher_;
+    WorkspaceChanges changes_;
+    std::unique_ptr<AgentHub> hub_;
+    Date lastAgentCheck_{};
     bool started_ = false;
     std::vector<std::weak_ptr<BrowserModel>> windows_;
     std::map<std::string, const BrowserModel*> agentTabWindows_;

@@ -34,6 +34,8 @@ protected:
             .home = folder / "home",
             .session = BrowserSession::load(SessionFile{folder / "session.json"}),
             .background = std::make_shared<web::BackgroundBrowser>(),
+            .runtime = std::make_unique<AgentRuntime>(std::vector<CLIInstallation>{}, std::nullopt,
+                                                      AgentRuntime::Environment{}, folder / "home"),
             .startsLibrary = false});
     }
 

@@ -15,17 +15,45 @@ struct FakeBackground : BackgroundBrowser {
     }
 };
 
+struct FakeTools : BrowserTools {
+    bool hasHelper = true;
+    std::vector<std::string> connections;  // "owner|agent|project|interact"
+    std::vector<std::string> roots;
+    std::vector<std::string> revoked;
+    std::optional<std::filesystem::path> helper() override {
+        return hasHelper ? std::optional<std::filesystem::path>("/opt/vesk/vesk-browser-mcp") : std::nullopt;
+    }
+    Connection connect(const std::string& owner, const std::string& agentName,
+                       const std::optional<std::string>& projectPath, bool allowInteraction,
+                       const std::filesystem::path&) override {
+        connections.push_back(owner + "|" + agentName + "|" + projectPath.value_or("-") + "|" +
+                              (allowInteraction ? "interact" : "read"));
+        return {"CAP", {"-c", "codex-tools"}, {"--mcp-config", "claude-tools"}, "Use the browser tools."};
+    }
+    void setRootProcess(std::int32_t processID, const std::string& id) override {
+        roots.push_back(id + ":" + std::to_string(processID));
+    }
+    void revoke(const std::string& id) override { revoked.push_back(id); }
+};
+
+std::unique_ptr<AgentRuntime> quietRuntime(const std::filesystem::path& home) {
+    return std::make_unique<AgentRuntime>(std::vector<CLIInstallation>{}, std::nullopt, AgentRuntime::Environment{}, home);
+}
+
 class WorkspaceTest : public ::testing::Test {
 protected:
     TempFolder folder;
     Preferences preferences{folder / "preferences.json"};
     std::shared_ptr<FakeBackground> background = std::make_shared<FakeBackground>();
+    std::shared_ptr<FakeTools> tools = std::make_shared<FakeTools>();
     bool stopped = false;
     WorkspaceModel workspace{WorkspaceModel::Options{.support = folder.path(),
                                                      .preferences = &preferences,
                                                      .home = folder / "home",
                                                      .background = background,
                                                      .stopBackground = [this] { stopped = true; },
+                                                     .browserTools = tools,
+                                                     .runtime = quietRuntime(folder / "home"),
                                                      .startsLibrary = false}};
 
     static bool shows(const std::shared_ptr<BrowserModel>& model, const std::string& tabID) {
@@ -42,6 +70,7 @@ TEST_F(WorkspaceTest, PutsItsFilesInTheSupportFolder) {
     WorkspaceModel other(WorkspaceModel::Options{.support = folder.path(),
                                                  .preferences = &preferences,
                                                  .threadsDirectory = folder / "elsewhere" / "Threads",
+                                                 .runtime = quietRuntime(folder / "home"),
                                                  .startsLibrary = false});
     EXPECT_EQ(other.draftsDirectory, folder / "elsewhere" / "Drafts") << "drafts go beside a given threads folder";
 }
@@ -123,21 +152,83 @@ TEST_F(WorkspaceTest, OnlyTheUsersProviderChoiceIsStored) {
     EXPECT_EQ(workspace.settings.taskProvider.get(), AgentProvider::claude);
     workspace.setTaskProvider(std::nullopt);
     EXPECT_EQ(workspace.settings.taskProvider.get(), std::nullopt) << "automatic stays automatic";
-    EXPECT_EQ(workspace.provider.get(), AgentProvider::codex);
+    EXPECT_EQ(workspace.provider.get(), AgentProvider::codex) << "no tool is installed";
 }
 
 TEST_F(WorkspaceTest, NamesTheDestinationOfAThread) {
     AgentThread page;
     page.kind = AgentThread::Kind::page;
     EXPECT_EQ(workspace.destinationName(page), "Question");
-    page.page = PageReference{"https://example.com/", "Example Domain"};
-    EXPECT_EQ(workspace.destinationName(page), "Example Domain");
+    page.page = PageReference{"https://example.com/a", "Example Domain"};
+    EXPECT_EQ(workspace.destinationName(page), "example.com");
+    page.page = PageReference{"about:blank", "Blank"};
+    EXPECT_EQ(workspace.destinationName(page), "Question");
+    AgentThread comparison;
+    comparison.comparison = Json{{"subject", "Laptops"}, {"tabs", Json::array({"A", "B", "C"})}};
+    EXPECT_EQ(workspace.destinationName(comparison), "Compare 3");
     AgentThread anywhere;
     anywhere.projectPath = (workspace.anywhere.root() / "notes").string();
     EXPECT_EQ(workspace.destinationName(anywhere), "Anywhere");
     AgentThread project;
     project.projectPath = "/work/projects/garden";
     EXPECT_EQ(workspace.destinationName(project), "garden");
+}
+
+TEST_F(WorkspaceTest, ConfiguresEveryLaunchWithTheBrowserToolsItsThreadMayUse) {
+    AgentThread pageThread;
+    pageThread.kind = AgentThread::Kind::page;
+    AgentThread anywhereThread;
+    anywhereThread.projectPath = (workspace.anywhere.root() / "notes").string();
+    AgentThread projectThread;
+    projectThread.projectPath = "/work/projects/garden";
+
+    AgentRequest readPage;
+    readPage.provider = AgentProvider::claude;
+    readPage.additionalInstructions = "Be brief.";
+    workspace.configure(readPage, pageThread, AgentTurnOptions{});
+    EXPECT_TRUE(tools->connections.empty()) << "a page thread without interaction gets no tools";
+    EXPECT_EQ(readPage.additionalInstructions,
+              "Be brief.\nWebsite tools are off for this request. If opening a website is necessary, tell the user to "
+              "turn on Allow website clicks and typing and send the request again.");
+
+    AgentRequest inAnywhere;
+    inAnywhere.provider = AgentProvider::claude;
+    workspace.configure(inAnywhere, anywhereThread, AgentTurnOptions{.allowWebsiteInteraction = true});
+    EXPECT_TRUE(inAnywhere.anywhere);
+    ASSERT_EQ(tools->connections.size(), 1u);
+    EXPECT_EQ(tools->connections[0], "Anywhere|Claude Code|" + anywhereThread.projectPath + "|interact");
+    EXPECT_EQ(inAnywhere.additionalArguments, (std::vector<std::string>{"--mcp-config", "claude-tools"}));
+    EXPECT_EQ(inAnywhere.additionalInstructions, "Use the browser tools.");
+    inAnywhere.onLaunch(1);
+    EXPECT_TRUE(tools->roots.empty()) << "process ids 0 and 1 are ignored";
+    inAnywhere.onLaunch(4242);
+    EXPECT_EQ(tools->roots, std::vector<std::string>{"CAP:4242"});
+    inAnywhere.onFinish();
+    EXPECT_EQ(tools->revoked, std::vector<std::string>{"CAP"});
+
+    AgentRequest codex;
+    codex.provider = AgentProvider::codex;
+    workspace.configure(codex, projectThread, AgentTurnOptions{});
+    EXPECT_FALSE(codex.anywhere);
+    EXPECT_EQ(tools->connections.back(), "garden|Codex|/work/projects/garden|read");
+    EXPECT_EQ(codex.additionalArguments, (std::vector<std::string>{"-c", "codex-tools"}));
+
+    tools->hasHelper = false;
+    AgentRequest missing;
+    workspace.configure(missing, projectThread, AgentTurnOptions{});
+    EXPECT_EQ(missing.notice, "Website tools are off for this task.");
+    EXPECT_EQ(tools->connections.size(), 2u);
+}
+
+TEST_F(WorkspaceTest, ThreadActionsIgnoreThreadsTheHubDoesNotHold) {
+    workspace.showThread("NO-SUCH-THREAD", true);
+    workspace.continueThread("NO-SUCH-THREAD");
+    EXPECT_FALSE(workspace.threadsPanelWithoutWindow);
+    EXPECT_EQ(workspace.targetThreadID.get(), std::nullopt);
+    EXPECT_EQ(workspace.replyFocus.get(), std::nullopt);
+    workspace.targetThreadID.set("GONE");
+    EXPECT_EQ(workspace.deleteThreads(std::nullopt), 0);
+    EXPECT_EQ(workspace.targetThreadID.get(), std::nullopt) << "a vanished target is cleared";
 }
 
 TEST(OpenIncoming, WebPagesOpenInTabsAndOtherAddressesBecomeANotice) {

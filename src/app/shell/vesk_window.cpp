@@ -109,6 +109,7 @@ void VeskWindow::showSelectedTab() {
         tabObservations_.push_back(tab->url.observe([this] { attachPage(); }));
     }
     attachPage();
+    updateTitle();
 }
 
 void VeskWindow::attachPage() {

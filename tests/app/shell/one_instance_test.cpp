@@ -137,6 +137,20 @@ TEST_F(OneInstance, AddressesGivenToASecondStartOpenInTheRunningInstancesFrontWi
     EXPECT_EQ(saved["windows"][0]["tabs"].size(), 2u) << saved.dump();
 }
 
+TEST_F(OneInstance, NewWindowActionsReachTheRunningInstance) {
+    GPid first = start({});
+    ASSERT_TRUE(runUntil([&] { return fs::exists(support / "running.json"); }, 30000));
+    EXPECT_EQ(waitFor(start({"--new-window"}), 30000), 0);
+    EXPECT_EQ(waitFor(start({"--new-private-window"}), 30000), 0);
+    ASSERT_TRUE(runUntil([&] {
+        std::string text = session();
+        return !text.empty() && Json::parse(text)["windows"].size() == 2;
+    }, 30000)) << session();
+    ::kill(first, SIGTERM);
+    EXPECT_EQ(waitFor(first, 30000), 0);
+    EXPECT_EQ(Json::parse(session())["windows"].size(), 2u) << "a private window is never saved";
+}
+
 TEST_F(OneInstance, AKilledInstanceLeavesItsMarkerForTheNextLaunch) {
     GPid first = start({});
     ASSERT_TRUE(runUntil([&] { return fs::exists(support / "running.json"); }, 30000));

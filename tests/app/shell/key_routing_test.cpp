@@ -1,0 +1,88 @@
+#include "app/shell/vesk_window.h"
+#include "core/browser/window_fixture.h"
+
+namespace vesk {
+namespace {
+
+using M = Gdk::ModifierType;
+
+class KeyRouting : public ::testing::Test {
+protected:
+    testing::Window tabs{"a b"};
+    ToastCenter toasts;
+    VeskWindow window{tabs.model, toasts};
+    std::vector<VeskCommand> performed;
+    bool answer = true;
+
+    void SetUp() override {
+        VeskWindow::perform = [this](VeskCommand command) {
+            performed.push_back(command);
+            return answer;
+        };
+    }
+    void TearDown() override { VeskWindow::perform = nullptr; }
+
+    bool capture(guint key, M state) { return window.routeKey(VeskWindow::keyEvent(key, state)); }
+    bool unhandled(guint key, M state) { return window.routeUnhandledKey(VeskWindow::keyEvent(key, state)); }
+};
+
+TEST_F(KeyRouting, TheWindowAnswersTheSecondCombinationsOfItsCommands) {
+    struct Case {
+        guint key;
+        M state;
+        std::optional<VeskCommand> command;
+    };
+    const Case cases[] = {
+        {GDK_KEY_r, M::CONTROL_MASK | M::ALT_MASK, VeskCommand::reloadIgnoringCache},
+        {GDK_KEY_Right, M::CONTROL_MASK | M::ALT_MASK, VeskCommand::nextTab},
+        {GDK_KEY_Left, M::CONTROL_MASK | M::ALT_MASK, VeskCommand::previousTab},
+        {GDK_KEY_equal, M::CONTROL_MASK, VeskCommand::zoomIn},
+        {GDK_KEY_j, M::CONTROL_MASK | M::ALT_MASK, VeskCommand::webInspector},
+        {GDK_KEY_R, M::CONTROL_MASK | M::ALT_MASK | M::LOCK_MASK, VeskCommand::reloadIgnoringCache},
+        {GDK_KEY_r, M::CONTROL_MASK, std::nullopt},                 // the menu's own Reload
+        {GDK_KEY_Right, M::CONTROL_MASK, std::nullopt},             // a modifier missing
+        {GDK_KEY_equal, M::CONTROL_MASK | M::SHIFT_MASK, std::nullopt},  // one too many
+        {GDK_KEY_1, M::CONTROL_MASK, std::nullopt},                 // go-to-tab stays with the menu
+    };
+    for (const auto& c : cases) {
+        performed.clear();
+        bool handled = capture(c.key, c.state);
+        EXPECT_EQ(handled, c.command.has_value()) << gdk_keyval_name(c.key);
+        if (c.command) {
+            EXPECT_EQ(performed, std::vector<VeskCommand>{*c.command}) << gdk_keyval_name(c.key);
+        } else {
+            EXPECT_TRUE(performed.empty()) << gdk_keyval_name(c.key);
+        }
+    }
+    answer = false;
+    EXPECT_FALSE(capture(GDK_KEY_Right, M::CONTROL_MASK | M::ALT_MASK)) << "a refused command goes on to the page";
+}
+
+TEST_F(KeyRouting, EscapeStopsLoadingAndCtrlZReachesTheWindowsUndoWhenNothingTookThem) {
+    int undos = 0;
+    window.undoHandler = [&] {
+        ++undos;
+        return true;
+    };
+    EXPECT_TRUE(unhandled(GDK_KEY_Escape, M{}));
+    EXPECT_EQ(performed, std::vector<VeskCommand>{VeskCommand::stopLoading});
+    answer = false;
+    EXPECT_FALSE(unhandled(GDK_KEY_Escape, M{})) << "nothing loading: Escape passes on";
+    performed.clear();
+    EXPECT_FALSE(unhandled(GDK_KEY_Escape, M::SHIFT_MASK));
+    EXPECT_TRUE(performed.empty()) << "Escape with a modifier is not stop loading";
+
+    EXPECT_TRUE(unhandled(GDK_KEY_z, M::CONTROL_MASK));
+    EXPECT_FALSE(unhandled(GDK_KEY_Z, M::CONTROL_MASK | M::SHIFT_MASK)) << "redo never reaches the undo handler";
+    EXPECT_EQ(undos, 1);
+}
+
+TEST_F(KeyRouting, TheWindowShowsItsSelectedTabsTitle) {
+    tabs.model->select(tabs.tab("b"));
+    EXPECT_EQ(std::string(window.get_title()), "b");
+    tabs.tab("b")->title.set("Renamed");
+    EXPECT_EQ(std::string(window.get_title()), "Renamed");
+}
+
+}  // namespace
+}  // namespace vesk

@@ -111,7 +111,6 @@ void WorkspaceModel::applyAutomaticProvider() {
 WorkspaceModel::~WorkspaceModel() {
     *alive_ = false;
     for (auto& connection : observations_) connection.disconnect();
-    for (auto& [window, connection] : tabsObservations_) connection.disconnect();
 }
 
 std::vector<std::shared_ptr<BrowserModel>> WorkspaceModel::browsers() const {
@@ -153,10 +152,6 @@ void WorkspaceModel::connect(const std::vector<std::shared_ptr<BrowserModel>>& c
                 return agentTabWindow(tabID) == shown;
             });
         }
-        tabsObservations_[window.get()].disconnect();
-        tabsObservations_[window.get()] = window->tabs.observe([] {
-            // Per-tab memory of the history and kept passages is forgotten here once they land.
-        });
     }
 }
 
@@ -183,10 +178,6 @@ void WorkspaceModel::disconnect(const std::shared_ptr<BrowserModel>& window, con
         auto live = weak.lock();
         return !live || live == window;
     });
-    if (auto found = tabsObservations_.find(window.get()); found != tabsObservations_.end()) {
-        found->second.disconnect();
-        tabsObservations_.erase(found);
-    }
     window->onForeground = nullptr;
     if (frontBrowser.lock() == window) {
         frontBrowser.reset();

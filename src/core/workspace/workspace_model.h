@@ -155,7 +155,6 @@ private:
     bool started_ = false;
     std::vector<std::weak_ptr<BrowserModel>> windows_;
     std::map<std::string, const BrowserModel*> agentTabWindows_;
-    std::map<const BrowserModel*, sigc::connection> tabsObservations_;
     std::vector<sigc::connection> observations_;
     bool applyingProvider_ = false;
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);

@@ -78,6 +78,20 @@ TEST_F(Launch, AnUncleanExitIsReportedOnlyWhenPagesCameBack) {
     }
 }
 
+TEST_F(Launch, AnUnreadableSessionIsReportedOnceInsteadOfTheUncleanExit) {
+    writeFile(folder / "session.json", "{ damaged");
+    writeFile(folder / "running.json", RunMarker::encode({1, now(), "Development build"}));
+    auto delegate = makeDelegate();
+    delegate->willFinishLaunching();
+    delegate->didFinishLaunching();
+    ASSERT_EQ(delegate->windows().entries().size(), 1u) << "one new window instead";
+    const auto& toasts = delegate->windows().entries().front()->toasts->toasts().get();
+    ASSERT_EQ(toasts.size(), 1u);
+    EXPECT_EQ(toasts.front().kind, ToastCenter::Kind::error);
+    EXPECT_EQ(toasts.front().text, *delegate->session()->readError());
+    delegate->willTerminate();
+}
+
 TEST_F(Launch, AddressesHandedInBeforeLaunchOpenInTheFrontWindowAfterRestoring) {
     writeSession({{"Alpha"}});
     auto delegate = makeDelegate();

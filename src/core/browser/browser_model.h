@@ -309,7 +309,7 @@ private:
 
     void connect(const TabPointer& tab);
     void tabDidChange();
-    void appendEmptyTab();
+    TabPointer appendEmptyTab();
     void place(const TabPointer& tab, const TabPointer& opener);
     int insertionIndex(const TabPointer& opener) const;
     int firstLooseIndex(const std::vector<TabPointer>& list) const;

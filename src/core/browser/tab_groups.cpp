@@ -6,22 +6,13 @@
 
 #include "core/base/identifiers.h"
 #include "core/browser/browser_model.h"
+#include "core/browser/tab_lists.h"
 #include "core/browser/folding.h"
 
 namespace vesk {
 namespace {
 
-int indexOf(const std::vector<TabPointer>& list, const std::string& id) {
-    for (std::size_t i = 0; i < list.size(); ++i) {
-        if (list[i]->id() == id) return static_cast<int>(i);
-    }
-    return -1;
-}
-
-int indexOf(const std::vector<std::string>& list, const std::string& id) {
-    auto found = std::find(list.begin(), list.end(), id);
-    return found == list.end() ? -1 : static_cast<int>(found - list.begin());
-}
+using tab_lists::indexOf;
 
 ManualTabGroup* groupWithID(std::vector<ManualTabGroup>& groups, const std::string& id) {
     for (auto& group : groups) {

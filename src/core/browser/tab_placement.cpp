@@ -7,23 +7,14 @@
 
 #include "core/base/identifiers.h"
 #include "core/browser/browser_model.h"
+#include "core/browser/tab_lists.h"
 
 namespace vesk {
 namespace {
 
 constexpr std::size_t kClosedLimit = 50;
 
-int indexOf(const std::vector<TabPointer>& list, const std::string& id) {
-    for (std::size_t i = 0; i < list.size(); ++i) {
-        if (list[i]->id() == id) return static_cast<int>(i);
-    }
-    return -1;
-}
-
-int indexOf(const std::vector<std::string>& list, const std::string& id) {
-    auto found = std::find(list.begin(), list.end(), id);
-    return found == list.end() ? -1 : static_cast<int>(found - list.begin());
-}
+using tab_lists::indexOf;
 
 std::optional<std::string> hostOf(const std::string& url) {
     GUri* uri = g_uri_parse(url.c_str(), G_URI_FLAGS_PARSE_RELAXED, nullptr);
@@ -107,7 +98,7 @@ int BrowserModel::firstLooseIndex(const std::vector<TabPointer>& list) const {
     return static_cast<int>(list.size());
 }
 
-void BrowserModel::appendEmptyTab() {
+TabPointer BrowserModel::appendEmptyTab() {
     auto created = freshTab();
     connect(created);
     auto next = tabs.get();
@@ -115,6 +106,7 @@ void BrowserModel::appendEmptyTab() {
     setTabs(std::move(next));
     raiseLayout();
     setSelected(created->id());
+    return created;
 }
 
 int BrowserModel::insertionIndex(const TabPointer& opener) const {
@@ -173,14 +165,7 @@ void BrowserModel::newTab(const std::optional<std::string>& text) {
         if (shown && shown->isEmptyStartTab()) {
             shown->navigate(*text);
         } else {
-            auto created = freshTab();
-            connect(created);
-            auto next = tabs.get();
-            next.insert(next.begin() + firstLooseIndex(next), created);
-            setTabs(std::move(next));
-            raiseLayout();
-            setSelected(created->id());
-            created->navigate(*text);
+            appendEmptyTab()->navigate(*text);
         }
         focusAddress.set(newUUID());
     } else {

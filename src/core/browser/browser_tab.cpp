@@ -3,7 +3,23 @@
 #include "core/base/identifiers.h"
 #include "core/browser/address.h"
 
+#include <algorithm>
+
+#include <glib.h>
+
 namespace vesk {
+namespace {
+
+std::optional<std::string> parseURLHost(const std::string& text) {
+    GUri* uri = g_uri_parse(text.c_str(), G_URI_FLAGS_NONE, nullptr);
+    if (!uri) return std::nullopt;
+    const char* host = g_uri_get_host(uri);
+    std::optional<std::string> out = host && *host ? std::optional<std::string>(host) : std::nullopt;
+    g_uri_unref(uri);
+    return out;
+}
+
+}  // namespace
 
 BrowserTab::BrowserTab(const SavedTab& saved)
     : url(saved.url),
@@ -26,16 +42,79 @@ BrowserTab::BrowserTab(const BackgroundAgentTab& agentTab)
       id_(agentTab.id) {}
 
 bool BrowserTab::isEmptyStartTab() const {
-    return url.get().empty() && !pinned.get() && !agentOwner && !failed && !requestedURL && !loading.get();
+    return url.get().empty() && !pinned.get() && !agentOwner && !failed && !pageFailure.get() && !requestedURL &&
+           !loading.get();
 }
 
 SavedTab BrowserTab::saved() const {
     return SavedTab{id_, url.get(), title.get(), pinned.get(), openerID, createdAt, lastActivatedAt, urlChangedAt};
 }
 
-PageView* BrowserTab::materialize() {
-    if (!webView && makePageView) webView = makePageView(*this);
+PageView* BrowserTab::materialize(bool loadSavedPage) {
+    if (webView || !makePageView) return webView.get();
+    webView = makePageView(*this);
+    discarded = false;
+    auto kept = std::move(hibernatedState);
+    hibernatedState.reset();
+    if (!webView || !loadSavedPage) return webView.get();
+    std::string scheme = url.get().substr(0, url.get().find(':'));
+    std::transform(scheme.begin(), scheme.end(), scheme.begin(), [](unsigned char c) { return std::tolower(c); });
+    if (scheme == "http" || scheme == "https") {
+        requestedURL = url.get();
+        pendingTransition = VisitTransition::restored;
+        if (kept) {
+            webView->restore(*kept);
+        } else {
+            webView->load(url.get(), VisitTransition::restored);
+        }
+    }
     return webView.get();
+}
+
+void BrowserTab::showAddress(const std::string& address) {
+    if (address.empty() || address == url.get() || isSourceView || pageFailure.get()) return;
+    auto hostOf = [](const std::string& text) -> std::optional<std::string> {
+        auto parts = parseURLHost(text);
+        return parts;
+    };
+    auto before = hostOf(url.get());
+    url.set(address);
+    urlChangedAt = now();
+    if (hostOf(address) != before) favicon.set(cachedIcon ? cachedIcon(address) : nullptr);
+    if (changed) changed();
+}
+
+void BrowserTab::setZoom(double factor) {
+    if (!webView) return;
+    double clamped = std::clamp(factor, 0.5, 3.0);
+    webView->setZoom(clamped);
+    zoom.set(clamped);
+}
+
+void BrowserTab::stepZoom(int direction) {
+    static constexpr double kSteps[] = {0.5, 0.67, 0.75, 0.8, 0.9, 1.0, 1.1, 1.25, 1.5, 1.75, 2.0, 2.5, 3.0};
+    double current = zoom.get();
+    if (direction >= 1) {
+        for (double step : kSteps) {
+            if (step > current + 0.001) return setZoom(step);
+        }
+        return;
+    }
+    for (auto step = std::rbegin(kSteps); step != std::rend(kSteps); ++step) {
+        if (*step < current - 0.001) return setZoom(*step);
+    }
+}
+
+void BrowserTab::toggleAudioMuted() {
+    if (!webView || agentOwner) return;
+    audioMuted.set(!audioMuted.get());
+    webView->setMuted(audioMuted.get());
+}
+
+void BrowserTab::needsToStayAwake(std::function<void(bool)> done) {
+    if (!webView) return done(false);
+    if (isPlayingAudio.get() || isCapturingCamera.get() || isCapturingMicrophone.get()) return done(true);
+    webView->needsToStayAwake(std::move(done));
 }
 
 void BrowserTab::navigate(const std::string& text) {
@@ -78,9 +157,17 @@ void BrowserTab::post(TabNotice notice) {
 void BrowserTab::hibernate() {
     if (agentOwner || isSourceView || !webView) return;
     webView->endSignIns();
+    reloadsWhenShown = false;
+    hibernatedState = pageFailure.get() ? std::nullopt : webView->interactionState();
     webView->stopLoading();
     webView.reset();
+    requestedURL.reset();
+    loading.set(false);
+    progress.set(0);
+    zoom.set(1.0);
     discarded = true;
+    canGoBack.set(false);
+    canGoForward.set(false);
 }
 
 void BrowserTab::countMatches(const std::string& query, std::function<void(int)> done) {

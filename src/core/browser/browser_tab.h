@@ -11,10 +11,12 @@
 #include "core/base/dates.h"
 #include "core/base/published.h"
 #include "core/browser/session_records.h"
+#include "core/favicons/favicon_link.h"
+#include "core/trust/site_trust.h"
 
 namespace vesk {
 
-enum class VisitTransition { link, typed };
+enum class VisitTransition { link, typed, form, backForward, reload, restored, agent };
 enum class LinkDisposition { currentTab, backgroundTab, foregroundTab };
 enum class PageEvent { committed, finished, sameDocument, scrollEnded };
 
@@ -26,6 +28,16 @@ struct PagePoint {
 struct TabNotice {
     std::string id;
     std::string message;
+};
+
+// What a tab shows in place of a page that failed to load or whose page process ended.
+struct PageFailure {
+    std::string url;
+    std::string message;
+    int code = 0;
+    bool crashed = false;
+    std::optional<CertificateProblem> certificate;
+    bool operator==(const PageFailure&) const = default;
 };
 
 // The web side of one tab.
@@ -42,6 +54,16 @@ public:
     virtual void presentNextSignIn() = 0;
     // Refuses waiting sign-in requests and ends an open sign-in sheet.
     virtual void endSignIns() = 0;
+    // The page's back/forward list and position, kept while the tab sleeps.
+    virtual std::optional<std::string> interactionState() { return std::nullopt; }
+    // Shows a kept interaction state without a new request.
+    virtual void restore(const std::string& /*state*/) {}
+    virtual void reload() {}
+    virtual void goBack() {}
+    virtual void setZoom(double /*factor*/) {}
+    virtual void setMuted(bool /*muted*/) {}
+    // Whether the page plays media, captures, or holds typed text; answers within 2 s.
+    virtual void needsToStayAwake(std::function<void(bool)> done) { done(false); }
 };
 
 class BrowserTab;
@@ -92,6 +114,24 @@ public:
     std::optional<VisitTransition> pendingTransition;
     std::shared_ptr<PageView> webView;
     Published<std::vector<TabNotice>> notices;
+    Published<double> progress{0};
+    Published<bool> canGoBack{false};
+    Published<bool> canGoForward{false};
+    Published<std::optional<PageFailure>> pageFailure;
+    Published<SiteIconPointer> favicon;
+    Published<double> zoom{1.0};
+    Published<bool> isPlayingAudio{false};
+    Published<bool> audioMuted{false};
+    Published<bool> isCapturingCamera{false};
+    Published<bool> isCapturingMicrophone{false};
+    Published<bool> isSensitivePage{false};
+    Published<bool> passedCertificateWarning{false};
+    // Back/forward list and position of the page while the tab sleeps.
+    std::optional<std::string> hibernatedState;
+    std::optional<std::string> committedURL;
+    std::shared_ptr<SiteTrust> siteTrust = SiteTrust::shared();
+    // The window's icon store lookup; the tab shows the icon of its address at once.
+    std::function<SiteIconPointer(const std::string& url)> cachedIcon;
 
     // Installed by the window that holds the tab.
     PageViewMaker makePageView;
@@ -123,12 +163,23 @@ public:
     void hibernate();
     void countMatches(const std::string& query, std::function<void(int)> done);
     void findMatch(const std::string& query, bool backwards, std::function<void(bool)> done);
+    // The page, made when missing; a new page shows the saved address (or kept state) when asked.
+    PageView* materialize(bool loadSavedPage);
+    // A tab with an address whose page is not made (asleep, or restored and not yet shown).
+    bool isHibernated() const { return !webView && !url.get().empty() && !agentOwner; }
+    // Copies the page's address into `url` when it changed; the icon follows a change of host.
+    void showAddress(const std::string& address);
+    void stepZoom(int direction);
+    void setZoom(double factor);
+    void toggleAudioMuted();
+    // Whether the tab may not sleep now; false without a page.
+    void needsToStayAwake(std::function<void(bool)> done);
 
     // The page's side reports a change of address, title or load state.
     void reportChange();
 
 private:
-    PageView* materialize();
+    PageView* materialize() { return materialize(false); }
     std::string id_;
 };
 

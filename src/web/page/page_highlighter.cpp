@@ -5,6 +5,8 @@
 
 #include <gtk/gtk.h>
 
+#include "core/base/main_loop.h"
+
 namespace vesk::web {
 namespace {
 
@@ -200,7 +202,7 @@ void PageHighlighter::refreshOverlay(std::function<void()> done) {
         auto self = weak.lock();
         if (!self || i >= styles->size() || !self->view_) {
             if (done) done();
-            *step = nullptr;  // ends the self-reference
+            main_loop::post([step] { *step = nullptr; });  // ends the self-reference once this call returned
             return;
         }
         auto [purpose, style] = (*styles)[i];

@@ -37,13 +37,13 @@ std::string scriptSource(const std::string& name) {
 void installScript(WebKitUserContentManager* manager, const std::string& name, ScriptFrames frames,
                    ScriptTime time, const char* world) {
     std::string source = scriptSource(name);
-    WebKitUserScript* script = webkit_user_script_new_for_world(
-        source.c_str(),
-        frames == ScriptFrames::allFrames ? WEBKIT_USER_CONTENT_INJECT_ALL_FRAMES
-                                          : WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
-        time == ScriptTime::documentStart ? WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START
-                                          : WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_END,
-        world, nullptr, nullptr);
+    auto injected = frames == ScriptFrames::allFrames ? WEBKIT_USER_CONTENT_INJECT_ALL_FRAMES
+                                                      : WEBKIT_USER_CONTENT_INJECT_TOP_FRAME;
+    auto when = time == ScriptTime::documentStart ? WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START
+                                                  : WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_END;
+    // No world: the page's own.
+    WebKitUserScript* script = world ? webkit_user_script_new_for_world(source.c_str(), injected, when, world, nullptr, nullptr)
+                                     : webkit_user_script_new(source.c_str(), injected, when, nullptr, nullptr);
     webkit_user_content_manager_add_script(manager, script);
     webkit_user_script_unref(script);
 }

@@ -1,0 +1,79 @@
+#pragma once
+// HTTP sign-in requests of a tab: queued per protection space, shown one at a time, only while
+// the tab is selected; every request is answered exactly once.
+
+#include <functional>
+#include <map>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include <gtk/gtk.h>
+#include <webkit/webkit.h>
+
+namespace vesk::web {
+
+struct SignInRequest {
+    std::string host;  // with ":port" unless the port is 0, 80 or 443
+    std::optional<std::string> realm;
+    bool secure = false;
+    bool retry = false;
+    std::optional<std::string> user;
+
+    static SignInRequest from(WebKitAuthenticationRequest* request);
+    // Requests with one key share one sheet.
+    static std::string key(WebKitAuthenticationRequest* request);
+    // Whether the request's method gets a sheet (Basic, Digest, NTLM).
+    static bool asksForPassword(WebKitAuthenticationRequest* request);
+    // The sheet's explanation.
+    std::string message() const;
+    bool operator==(const SignInRequest&) const = default;
+};
+
+struct Credentials {
+    std::string user;
+    std::string password;
+};
+
+class SignIns {
+public:
+    using Answer = std::function<void(std::optional<Credentials>)>;
+    // Shows a sheet on a window; returns the sheet, which the queue closes when it cancels.
+    using Present = std::function<GtkWindow*(GtkWindow* parent, const SignInRequest&, Answer)>;
+
+    SignIns();
+    ~SignIns();
+    SignIns(const SignIns&) = delete;
+    SignIns& operator=(const SignIns&) = delete;
+
+    std::function<bool()> isSelected;
+    std::function<GtkWindow*()> window;
+    Present present;
+
+    // Queues a request (taking a reference); a request with a waiting key joins that sheet.
+    void ask(WebKitAuthenticationRequest* request);
+    void presentNext();
+    // Cancels every queued and shown request; the open sheet is closed.
+    void cancelAll();
+
+    bool isShowing() const { return sheet_.has_value(); }
+    size_t waiting() const { return queue_.size(); }
+
+private:
+    void answer(const std::string& key, std::optional<Credentials> credentials);
+
+    std::vector<std::pair<std::string, SignInRequest>> queue_;
+    std::map<std::string, std::vector<WebKitAuthenticationRequest*>> replies_;
+    struct Sheet {
+        std::string key;
+        GtkWindow* sheet;
+    };
+    std::optional<Sheet> sheet_;
+    std::shared_ptr<bool> alive_;
+};
+
+// The sign-in sheet: name and password fields with "Sign In" and "Cancel".
+GtkWindow* presentSignInSheet(GtkWindow* parent, const SignInRequest& request, SignIns::Answer answer);
+
+}  // namespace vesk::web

@@ -1,0 +1,921 @@
+#include "web/tab/web_tab.h"
+
+#include <algorithm>
+
+#include "core/base/identifiers.h"
+#include "core/intelligence/sensitive_page_detector.h"
+#include "core/site/site_origin.h"
+#include "web/page/page_kit.h"
+#include "web/page/web_configuration.h"
+#include "web/runtime/page_scripts.h"
+#include "web/sensitive/sensitive_fields.h"
+#include "web/tab/load_errors.h"
+#include "web/tab/page_rules.h"
+
+namespace vesk::web {
+namespace {
+
+constexpr double kVisitDelaySeconds = 0.3;
+constexpr double kVisitReadSeconds = 2.0;
+
+// The view the next tab made for a page's window request must be related to.
+WebKitWebView* relatedViewForNextTab = nullptr;
+
+std::string lower(std::string text) {
+    std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return std::tolower(c); });
+    return text;
+}
+
+std::string schemeOf(const std::string& url) {
+    const char* scheme = g_uri_peek_scheme(url.c_str());  // interned, lower case
+    return scheme ? scheme : "";
+}
+
+std::optional<std::string> hostOf(const std::string& url) {
+    GUri* uri = g_uri_parse(url.c_str(), G_URI_FLAGS_NONE, nullptr);
+    if (!uri) return std::nullopt;
+    const char* host = g_uri_get_host(uri);
+    std::optional<std::string> out = host && *host ? std::optional<std::string>(host) : std::nullopt;
+    g_uri_unref(uri);
+    return out;
+}
+
+std::string viewURI(WebKitWebView* view) {
+    const char* uri = view ? webkit_web_view_get_uri(view) : nullptr;
+    return uri ? uri : "";
+}
+
+bool isShownScheme(const std::string& scheme) {
+    return scheme == "https" || scheme == "http" || scheme == "about" || scheme == "blob";
+}
+
+std::optional<VisitTransition> transitionOf(WebKitNavigationType type, bool navigationPending,
+                                            std::optional<VisitTransition> current) {
+    switch (type) {
+    case WEBKIT_NAVIGATION_TYPE_LINK_CLICKED: return VisitTransition::link;
+    case WEBKIT_NAVIGATION_TYPE_FORM_SUBMITTED:
+    case WEBKIT_NAVIGATION_TYPE_FORM_RESUBMITTED: return VisitTransition::form;
+    case WEBKIT_NAVIGATION_TYPE_BACK_FORWARD: return VisitTransition::backForward;
+    case WEBKIT_NAVIGATION_TYPE_RELOAD: return VisitTransition::reload;
+    default: return navigationPending ? current : std::nullopt;
+    }
+}
+
+// The icon links of the page, best described by the page itself.
+const char* kIconLinksScript = R"(
+  const links = [];
+  for (const link of document.querySelectorAll("link[rel][href]")) {
+    const rel = (link.getAttribute("rel") || "").toLowerCase();
+    if (!rel.split(/\s+/).some((r) => r === "icon" || r === "apple-touch-icon" || r === "apple-touch-icon-precomposed")) continue;
+    links.push({href: link.href, rel: link.getAttribute("rel") || "icon", sizes: link.getAttribute("sizes") || "", type: link.getAttribute("type") || ""});
+    if (links.length >= 24) break;
+  }
+  return links;)";
+
+const char* kTypedTextCheck = R"(
+  const typed = window.__veskTyped;
+  if (!typed) return false;
+  const ignored = ["checkbox", "radio", "range", "color", "file", "submit", "button", "hidden"];
+  for (const element of [...typed]) {
+    if (!element.isConnected) { typed.delete(element); continue; }
+    if (element.tagName === "INPUT" || element.tagName === "TEXTAREA") {
+      const type = (element.getAttribute("type") || "").toLowerCase();
+      if (ignored.includes(type)) continue;
+      const value = (element.value || "").trim();
+      if (value && element.value !== element.defaultValue) return true;
+      continue;
+    }
+    if (element.nodeType === 1 && element.isContentEditable) {
+      let top = element;
+      while (top.parentElement && top.parentElement.isContentEditable) top = top.parentElement;
+      if ((top.textContent || "").trim()) return true;
+    }
+  }
+  return false;)";
+
+const char* kCountScript = R"(
+  const needle = query.toLocaleLowerCase();
+  const text = (document.body ? document.body.innerText : "").toLocaleLowerCase();
+  let count = 0;
+  for (let at = text.indexOf(needle); at >= 0 && count < 9999; at = text.indexOf(needle, at + needle.length)) count++;
+  const selection = window.getSelection();
+  if (selection) selection.removeAllRanges();
+  return count;)";
+
+const char* kMuteScript = R"(
+  window.__veskMuted = mute;
+  for (const media of document.querySelectorAll("audio, video")) media.muted = mute;
+  return true;)";
+
+template <class Function>
+gulong connect(gpointer instance, const char* signal, Function function, gpointer data) {
+    return g_signal_connect(instance, signal, G_CALLBACK(function), data);
+}
+
+// A modal question on `parent`: `answer` gets the index of the chosen button, or -1 when closed.
+void ask(GtkWindow* parent, const std::string& message, const std::string& detail, std::vector<std::string> buttons,
+         std::function<void(int)> answer) {
+    GtkWidget* dialog = gtk_message_dialog_new(parent, GTK_DIALOG_MODAL, GTK_MESSAGE_QUESTION, GTK_BUTTONS_NONE, "%s",
+                                               message.c_str());
+    gtk_message_dialog_format_secondary_text(GTK_MESSAGE_DIALOG(dialog), "%s", detail.c_str());
+    for (size_t i = 0; i < buttons.size(); ++i) gtk_dialog_add_button(GTK_DIALOG(dialog), buttons[i].c_str(), int(i));
+    auto* callback = new std::function<void(int)>(std::move(answer));
+    g_signal_connect_data(dialog, "response", G_CALLBACK(+[](GtkDialog* shown, int response, gpointer data) {
+                              auto* function = static_cast<std::function<void(int)>*>(data);
+                              auto chosen = std::move(*function);
+                              *function = nullptr;
+                              gtk_window_destroy(GTK_WINDOW(shown));
+                              if (chosen) chosen(response >= 0 ? response : -1);
+                          }),
+                          callback, [](gpointer data, GClosure*) { delete static_cast<std::function<void(int)>*>(data); },
+                          GConnectFlags{});
+    gtk_window_present(GTK_WINDOW(dialog));
+}
+
+}  // namespace
+
+std::shared_ptr<WebTab> WebTab::make(BrowserTab& tab, const WebTabContext& context) {
+    auto made = std::shared_ptr<WebTab>(new WebTab(tab, context));
+    made->build();
+    return made;
+}
+
+PageViewMaker WebTab::maker(WebTabContext context) {
+    return [context](BrowserTab& tab) -> std::shared_ptr<PageView> { return make(tab, context); };
+}
+
+std::shared_ptr<WebTab> WebTab::of(const BrowserTab& tab) { return std::dynamic_pointer_cast<WebTab>(tab.webView); }
+
+WebTab::WebTab(BrowserTab& tab, const WebTabContext& context) : tab_(tab), context_(context) {}
+
+WebTab::~WebTab() {
+    visitTimer_.cancel();
+    if (visitRead_) visitRead_->cancel();
+    signIns_.cancelAll();
+    for (auto* dialog : dialogs_) {
+        webkit_script_dialog_close(dialog);
+        webkit_script_dialog_unref(dialog);
+    }
+    for (auto [instance, id] : handlers_) g_signal_handler_disconnect(instance, id);
+    if (view_) {
+        webkit_web_view_stop_loading(view_);
+        g_object_unref(view_);
+    }
+    if (manager_) g_object_unref(manager_);
+    if (session_) g_object_unref(session_);
+}
+
+void WebTab::build() {
+    WebKitWebView* related = relatedViewForNextTab;
+    relatedViewForNextTab = nullptr;
+    manager_ = webkit_user_content_manager_new();
+    installScripts();
+    WebKitSettings* settings = web_configuration::settings(WebViewRole::browsing);
+    WebKitWebsitePolicies* policies = web_configuration::websitePolicies(WebViewRole::browsing);
+    if (related) {
+        view_ = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "related-view", related, "user-content-manager", manager_,
+                                             "settings", settings, nullptr));
+    } else {
+        WebKitNetworkSession* session = context_.session ? context_.session : webkit_network_session_get_default();
+        view_ = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "network-session", session, "user-content-manager", manager_,
+                                             "settings", settings, "website-policies", policies, nullptr));
+    }
+    g_object_unref(settings);
+    g_object_unref(policies);
+    g_object_ref_sink(view_);
+    session_ = WEBKIT_NETWORK_SESSION(g_object_ref(webkit_web_view_get_network_session(view_)));
+
+    signIns_.isSelected = [this] { return isSelected(); };
+    signIns_.window = [this]() -> GtkWindow* {
+        if (GtkRoot* root = gtk_widget_get_root(GTK_WIDGET(view_)); root && GTK_IS_WINDOW(root)) return GTK_WINDOW(root);
+        return context_.hostWindow ? context_.hostWindow() : nullptr;
+    };
+
+    auto add = [this](gpointer instance, gulong id) { handlers_.emplace_back(instance, id); };
+    add(view_, connect(view_, "decide-policy",
+                       +[](WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type, WebTab* self) -> gboolean {
+                           if (type == WEBKIT_POLICY_DECISION_TYPE_RESPONSE)
+                               return self->decideResponse(WEBKIT_RESPONSE_POLICY_DECISION(decision));
+                           return self->decideAction(WEBKIT_NAVIGATION_POLICY_DECISION(decision),
+                                                     type == WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION);
+                       },
+                       this));
+    add(view_, connect(view_, "create",
+                       +[](WebKitWebView*, WebKitNavigationAction* action, WebTab* self) -> GtkWidget* {
+                           return GTK_WIDGET(self->createView(action));
+                       },
+                       this));
+    add(view_, connect(view_, "close", +[](WebKitWebView*, WebTab* self) {
+                           if (self->tab_.closeRequested) main_loop::post([close = self->tab_.closeRequested] { close(); });
+                       },
+                       this));
+    add(view_, connect(view_, "load-changed",
+                       +[](WebKitWebView*, WebKitLoadEvent event, WebTab* self) { self->loadChanged(event); }, this));
+    add(view_, connect(view_, "load-failed",
+                       +[](WebKitWebView*, WebKitLoadEvent, const char* uri, GError* error, WebTab* self) -> gboolean {
+                           self->failed(uri ? uri : "", error);
+                           return TRUE;
+                       },
+                       this));
+    add(view_, connect(view_, "load-failed-with-tls-errors",
+                       +[](WebKitWebView*, const char* uri, GTlsCertificate* certificate, GTlsCertificateFlags errors,
+                           WebTab* self) -> gboolean {
+                           self->failedWithCertificate(uri ? uri : "", certificate, errors);
+                           return TRUE;
+                       },
+                       this));
+    add(view_, connect(view_, "authenticate",
+                       +[](WebKitWebView*, WebKitAuthenticationRequest* request, WebTab* self) -> gboolean {
+                           if (self->tab_.agentOwner || !SignInRequest::asksForPassword(request)) return FALSE;
+                           self->signIns_.ask(request);
+                           return TRUE;
+                       },
+                       this));
+    add(view_, connect(view_, "script-dialog",
+                       +[](WebKitWebView*, WebKitScriptDialog* dialog, WebTab* self) -> gboolean {
+                           if (webkit_script_dialog_get_dialog_type(dialog) == WEBKIT_SCRIPT_DIALOG_BEFORE_UNLOAD_CONFIRM) return FALSE;
+                           self->dialogs_.push_back(webkit_script_dialog_ref(dialog));
+                           self->presentNextDialog();
+                           return TRUE;
+                       },
+                       this));
+    add(view_, connect(view_, "web-process-terminated",
+                       +[](WebKitWebView*, WebKitWebProcessTerminationReason, WebTab* self) { self->processEnded(); }, this));
+    add(view_, connect(view_, "notify::title", +[](GObject*, GParamSpec*, WebTab* self) { self->syncTitle(); }, this));
+    add(view_, connect(view_, "notify::uri", +[](GObject*, GParamSpec*, WebTab* self) { self->syncAddress(true); }, this));
+    add(view_, connect(view_, "notify::is-loading", +[](GObject*, GParamSpec*, WebTab* self) {
+                           self->tab_.loading.set(webkit_web_view_is_loading(self->view_));
+                       },
+                       this));
+    add(view_, connect(view_, "notify::estimated-load-progress", +[](GObject*, GParamSpec*, WebTab* self) {
+                           self->tab_.progress.set(webkit_web_view_get_estimated_load_progress(self->view_));
+                       },
+                       this));
+    add(view_, connect(view_, "notify::camera-capture-state", +[](GObject*, GParamSpec*, WebTab* self) {
+                           self->tab_.isCapturingCamera.set(webkit_web_view_get_camera_capture_state(self->view_) !=
+                                                            WEBKIT_MEDIA_CAPTURE_STATE_NONE);
+                       },
+                       this));
+    add(view_, connect(view_, "notify::microphone-capture-state", +[](GObject*, GParamSpec*, WebTab* self) {
+                           self->tab_.isCapturingMicrophone.set(webkit_web_view_get_microphone_capture_state(self->view_) !=
+                                                                WEBKIT_MEDIA_CAPTURE_STATE_NONE);
+                       },
+                       this));
+    add(session_, connect(session_, "download-started", +[](WebKitNetworkSession*, WebKitDownload* download, WebTab* self) {
+                              if (webkit_download_get_web_view(download) != self->view_) return;
+                              if (self->context_.adoptDownload) {
+                                  self->context_.adoptDownload(download, self->tab_);
+                              } else {
+                                  webkit_download_cancel(download);
+                              }
+                          },
+                          this));
+    tab_.loading.set(webkit_web_view_is_loading(view_));
+    tab_.progress.set(webkit_web_view_get_estimated_load_progress(view_));
+    updateHistory();
+}
+
+void WebTab::installScripts() {
+    std::weak_ptr<WebTab> weak = weak_from_this();
+    if (!tab_.isPrivate) {
+        sensitive_fields::install(manager_, [weak](const SensitiveFieldReport& report) {
+            auto self = weak.lock();
+            if (!self) return;
+            auto pageOrigin = SiteOrigin::fromURL(self->tab_.committedURL.value_or(viewURI(self->view_)));
+            bool marks = !report.isMainFrame || !report.frameOrigin || (pageOrigin && *report.frameOrigin == *pageOrigin);
+            if (marks) self->tab_.isSensitivePage.set(true);
+            if (self->tab_.agentOwner) return;
+            auto& detector = SensitivePageDetector::shared();
+            if (auto origin = report.frameOrigin ? report.frameOrigin : pageOrigin) detector.flag(*origin, report.signal);
+            if (!report.isMainFrame && pageOrigin) detector.flag(*pageOrigin, report.signal);
+        });
+    }
+    page_kit::install(manager_, [weak] {
+        if (auto self = weak.lock()) self->pageHighlighter()->refreshOverlay();
+    });
+    installScript(manager_, "editable_focus.js", ScriptFrames::allFrames, ScriptTime::documentStart);
+    onScriptMessage(manager_, "veskEditableFocus", [](const Json&) {});
+    installScript(manager_, "context_menu_target.js", ScriptFrames::allFrames, ScriptTime::documentStart);
+    onScriptMessage(manager_, "veskContextMenuTarget", [](const Json&) {});
+    onScriptMessage(manager_, "veskPrint", [](const Json&) {}, nullptr);
+    installScript(manager_, "print_hook.js", ScriptFrames::allFrames, ScriptTime::documentStart, nullptr);
+    installScript(manager_, "media_watch.js", ScriptFrames::allFrames, ScriptTime::documentStart);
+    onScriptMessage(manager_, "veskMedia", [weak](const Json& message) {
+        auto self = weak.lock();
+        if (!self || !message.is_object()) return;
+        bool audible = json::boolean(message, "audible");
+        bool playing = json::boolean(message, "playing");
+        auto& tab = self->tab_;
+        tab.isPlayingAudio.set(audible || (tab.audioMuted.get() && playing));
+        if (!playing && tab.audioMuted.get()) tab.audioMuted.set(false);
+    });
+    installScript(manager_, "typed_text.js", ScriptFrames::mainFrame, ScriptTime::documentStart);
+}
+
+// Navigation policy.
+
+bool WebTab::decideAction(WebKitNavigationPolicyDecision* decision, bool newWindow) {
+    WebKitNavigationAction* action = webkit_navigation_policy_decision_get_navigation_action(decision);
+    WebKitURIRequest* request = webkit_navigation_action_get_request(action);
+    std::string url = webkit_uri_request_get_uri(request) ? webkit_uri_request_get_uri(request) : "";
+    std::string scheme = schemeOf(url);
+    if (url.empty() || scheme.empty()) {
+        webkit_policy_decision_ignore(WEBKIT_POLICY_DECISION(decision));
+        return true;
+    }
+    auto pending = tab_.pendingTransition;
+    tab_.pendingTransition.reset();
+    WebKitNavigationType type = webkit_navigation_action_get_navigation_type(action);
+    if (scheme == "file") {
+        // Local files load only when the tab itself asked for them.
+        bool asked = pending.has_value() || type == WEBKIT_NAVIGATION_TYPE_BACK_FORWARD || type == WEBKIT_NAVIGATION_TYPE_RELOAD ||
+                     schemeOf(viewURI(view_)) == "file";
+        if (asked) {
+            arrivalTransition_.reset();
+            webkit_policy_decision_use(WEBKIT_POLICY_DECISION(decision));
+            return true;
+        }
+    }
+    if (!isShownScheme(scheme)) {
+        webkit_policy_decision_ignore(WEBKIT_POLICY_DECISION(decision));
+        offerExternalApp(url);
+        return true;
+    }
+    guint modifiers = webkit_navigation_action_get_modifiers(action);
+    guint button = webkit_navigation_action_get_mouse_button(action);
+    bool web = scheme == "http" || scheme == "https";
+    if (type == WEBKIT_NAVIGATION_TYPE_LINK_CLICKED && web && tab_.openLink &&
+        ((modifiers & GDK_CONTROL_MASK) || button == 2)) {
+        webkit_policy_decision_ignore(WEBKIT_POLICY_DECISION(decision));
+        bool foreground = modifiers & GDK_SHIFT_MASK;
+        main_loop::post([open = tab_.openLink, url, foreground] {
+            open(url, foreground ? LinkDisposition::foregroundTab : LinkDisposition::backgroundTab);
+        });
+        return true;
+    }
+    if (newWindow) {
+        // A page's new window becomes a tab after this one that loads the address itself.
+        webkit_policy_decision_ignore(WEBKIT_POLICY_DECISION(decision));
+        if (tab_.openTab) {
+            main_loop::post([open = tab_.openTab, url] {
+                if (auto opened = open(url)) opened->load(url, VisitTransition::link);
+            });
+        }
+        return true;
+    }
+    arrivalTransition_ = pending ? pending : transitionOf(type, navigationPending_, arrivalTransition_);
+    webkit_policy_decision_use(WEBKIT_POLICY_DECISION(decision));
+    return true;
+}
+
+bool WebTab::decideResponse(WebKitResponsePolicyDecision* decision) {
+    WebKitURIResponse* response = webkit_response_policy_decision_get_response(decision);
+    std::string url = webkit_uri_response_get_uri(response) ? webkit_uri_response_get_uri(response) : "";
+    SoupMessageHeaders* headers = webkit_uri_response_get_http_headers(response);
+    auto host = hostOf(url);
+    if (headers && schemeOf(url) == "https" && host) {
+        if (const char* sts = soup_message_headers_get_one(headers, "Strict-Transport-Security")) {
+            tab_.siteTrust->noteStrictTransportSecurity(sts, *host);
+        }
+    }
+    bool attachment = false;
+    if (headers) {
+        if (const char* disposition = soup_message_headers_get_one(headers, "Content-Disposition")) {
+            std::string text = disposition;
+            text.erase(0, text.find_first_not_of(" \t"));
+            attachment = lower(text).rfind("attachment", 0) == 0;
+        }
+    }
+    if (webkit_response_policy_decision_is_mime_type_supported(decision) && !attachment) {
+        webkit_policy_decision_use(WEBKIT_POLICY_DECISION(decision));
+    } else if (!context_.adoptDownload) {
+        webkit_policy_decision_ignore(WEBKIT_POLICY_DECISION(decision));
+    } else if (webkit_response_policy_decision_is_main_frame_main_resource(decision) ||
+               (lastSubframeLinkActivation_ && (now() - *lastSubframeLinkActivation_).count() < 10)) {
+        webkit_policy_decision_download(WEBKIT_POLICY_DECISION(decision));
+    } else {
+        webkit_policy_decision_ignore(WEBKIT_POLICY_DECISION(decision));
+    }
+    return true;
+}
+
+WebKitWebView* WebTab::createView(WebKitNavigationAction* action) {
+    if (!tab_.openTab) return nullptr;
+    WebKitURIRequest* request = webkit_navigation_action_get_request(action);
+    std::optional<std::string> url;
+    if (const char* uri = webkit_uri_request_get_uri(request); uri && *uri) url = uri;
+    relatedViewForNextTab = view_;
+    auto opened = tab_.openTab(url);
+    relatedViewForNextTab = nullptr;
+    if (!opened) return nullptr;
+    auto page = of(*opened);
+    if (!page) {
+        opened->materialize(false);
+        page = of(*opened);
+    }
+    return page ? page->view() : nullptr;
+}
+
+void WebTab::offerExternalApp(const std::string& url) {
+    std::string scheme = schemeOf(url);
+    std::optional<std::string> app;
+    if (scheme != "data" && scheme != "file" && scheme != "javascript" && context_.defaultAppName) app = context_.defaultAppName(url);
+    postNotice(page_rules::externalLinkNotice(scheme, app));
+}
+
+void WebTab::postNotice(const std::string& message) { tab_.post({newUUID(), message}); }
+
+// Loading.
+
+void WebTab::load(const std::string& url, VisitTransition transition) {
+    std::string scheme = schemeOf(url);
+    if (scheme == "javascript" || scheme == "data") {
+        tab_.pendingTransition.reset();
+        tab_.requestedURL.reset();
+        return offerExternalApp(url);
+    }
+    if (viewURI(view_).empty() && !tab_.pageFailure.get()) addressBeforeLoad_ = tab_.url.get();
+    tab_.pageFailure.set(std::nullopt);
+    tab_.pendingTransition = transition;
+    if (!url.empty()) tab_.showAddress(url);
+    if (tab_.title.get() == "New tab") {
+        if (auto host = hostOf(url)) tab_.title.set(*host);
+    }
+    if (scheme == "file") {
+        webkit_web_view_load_uri(view_, url.c_str());
+    } else {
+        WebKitURIRequest* request = webkit_uri_request_new(url.c_str());
+        webkit_web_view_load_request(view_, request);
+        g_object_unref(request);
+    }
+    updateHistory();
+}
+
+void WebTab::stopLoading() { webkit_web_view_stop_loading(view_); }
+
+void WebTab::reloadQuietly() {
+    quietReloadStarted_ = now();
+    tab_.requestedURL = tab_.url.get();
+    if (!viewURI(view_).empty()) {
+        webkit_web_view_reload(view_);
+    } else if (auto scheme = schemeOf(tab_.url.get()); scheme == "http" || scheme == "https") {
+        webkit_web_view_load_uri(view_, tab_.url.get().c_str());
+    }
+}
+
+void WebTab::reload() {
+    if (tab_.pageFailure.get()) return retry();
+    if (!viewURI(view_).empty()) return webkit_web_view_reload(view_);
+    if (!tab_.url.get().empty()) load(tab_.url.get(), VisitTransition::reload);
+}
+
+void WebTab::retry() {
+    std::string target = tab_.pageFailure.get() ? tab_.pageFailure.get()->url : tab_.requestedURL.value_or(tab_.url.get());
+    if (target.empty()) return;
+    tab_.pendingTransition.reset();
+    WebKitURIRequest* request = webkit_uri_request_new(target.c_str());
+    tab_.pageFailure.set(std::nullopt);
+    webkit_web_view_load_request(view_, request);
+    g_object_unref(request);
+}
+
+void WebTab::goBack() {
+    auto failure = tab_.pageFailure.get();
+    std::string shown = viewURI(view_);
+    if (failure && !shown.empty() && shown != failure->url) {
+        tab_.pageFailure.set(std::nullopt);
+        tab_.requestedURL.reset();
+        tab_.showAddress(shown);
+        syncTitle();
+        updateHistory();
+        return;
+    }
+    webkit_web_view_go_back(view_);
+}
+
+void WebTab::loadChanged(WebKitLoadEvent event) {
+    switch (event) {
+    case WEBKIT_LOAD_STARTED:
+        navigationPending_ = true;
+        hasCompletedDocument_ = false;
+        ++navigationSerial_;
+        visitTimer_.cancel();
+        if (tab_.pageFailure.get()) tab_.pageFailure.set(std::nullopt);
+        if (auto uri = viewURI(view_); !uri.empty()) tab_.requestedURL = uri;
+        syncAddress(false);
+        updateHistory();
+        break;
+    case WEBKIT_LOAD_REDIRECTED:
+        break;
+    case WEBKIT_LOAD_COMMITTED: {
+        std::string uri = viewURI(view_);
+        tab_.committedURL = uri;
+        auto host = hostOf(uri);
+        tab_.passedCertificateWarning.set(schemeOf(uri) == "https" && host && tab_.siteTrust->hasAccepted(*host));
+        tab_.isSensitivePage.set(SensitivePageDetector::shared().isSensitive(uri));
+        tab_.requestedURL.reset();
+        tab_.isPlayingAudio.set(false);
+        tab_.audioMuted.set(false);
+        addressBeforeLoad_.reset();
+        if (highlighter_) highlighter_->documentChanged();
+        syncAddress(false);
+        syncTitle();
+        if (tab_.pageEvents) tab_.pageEvents(PageEvent::committed);
+        break;
+    }
+    case WEBKIT_LOAD_FINISHED:
+        if (!navigationPending_) break;
+        navigationPending_ = false;
+        hasCompletedDocument_ = true;
+        ++documentSerial_;
+        tab_.requestedURL.reset();
+        syncAddress(false);
+        scheduleVisitCapture();
+        refreshFavicon();
+        if (tab_.pageEvents) tab_.pageEvents(PageEvent::finished);
+        break;
+    }
+}
+
+void WebTab::failed(const std::string& uri, const GError* error) {
+    navigationPending_ = false;
+    visitTimer_.cancel();
+    LoadError mapped = loadError(error);
+    std::string address = !uri.empty() ? uri : tab_.requestedURL.value_or(tab_.url.get());
+    tab_.requestedURL.reset();
+    if (mapped.isQuiet()) {
+        std::string shown = viewURI(view_);
+        if (shown.empty()) shown = addressBeforeLoad_.value_or(tab_.url.get());
+        addressBeforeLoad_.reset();
+        if (shown != tab_.url.get()) {
+            tab_.url.set(shown);
+            if (tab_.changed) tab_.changed();
+        }
+        if (shown.empty() && tab_.title.get() != "New tab") {
+            tab_.title.set("New tab");
+            if (tab_.changed) tab_.changed();
+        }
+        syncTitle();
+        updateHistory();
+        return;
+    }
+    if (hasCompletedDocument_ || tab_.committedURL == address) {
+        postNotice("This page did not finish loading. " + mapped.message);
+        syncTitle();
+        updateHistory();
+        return;
+    }
+    tab_.pageFailure.set(PageFailure{address, mapped.message, mapped.code, false, std::nullopt});
+    if (address != tab_.url.get()) tab_.url.set(address);
+    syncTitle();
+    updateHistory();
+    if (tab_.changed) tab_.changed();
+}
+
+void WebTab::failedWithCertificate(const std::string& uri, GTlsCertificate* certificate, GTlsCertificateFlags errors) {
+    navigationPending_ = false;
+    visitTimer_.cancel();
+    tab_.requestedURL.reset();
+    LoadError mapped = tlsLoadError(errors);
+    std::optional<CertificateProblem> problem;
+    if (auto host = hostOf(uri)) {
+        problem = CertificateProblem::make(*host, certificate, errors, tab_.siteTrust->isStrict(*host));
+        if (problem) {
+            problem->issues = CertificateProblem::issuesOf(errors, CertificateProblem::isSelfIssued(certificate),
+                                                           problem->notBefore, problem->notAfter, now());
+            if (problem->issues.empty() && mapped.code == failure_code::secureConnectionFailed) problem.reset();
+        }
+    }
+    tab_.pageFailure.set(PageFailure{uri, mapped.message, mapped.code, false, problem});
+    if (uri != tab_.url.get()) tab_.url.set(uri);
+    syncTitle();
+    updateHistory();
+    if (tab_.changed) tab_.changed();
+}
+
+void WebTab::processEnded() {
+    navigationPending_ = false;
+    hasCompletedDocument_ = false;
+    visitTimer_.cancel();
+    bool recentQuietReload = quietReloadStarted_ && (now() - *quietReloadStarted_).count() < 15;
+    quietReloadStarted_.reset();
+    if (!isSelected() && !recentQuietReload && !tab_.agentOwner && !tab_.url.get().empty() && !tab_.isSourceView) {
+        tab_.reloadsWhenShown = true;
+        tab_.requestedURL.reset();
+        tab_.loading.set(false);
+        updateHistory();
+        return;
+    }
+    tab_.reloadsWhenShown = false;
+    tab_.pageFailure.set(PageFailure{tab_.url.get(), "The page stopped responding.", 0, true, std::nullopt});
+    syncTitle();
+    updateHistory();
+}
+
+// Certificates.
+
+void WebTab::confirmVisitDespiteCertificate() {
+    auto failure = tab_.pageFailure.get();
+    if (!failure || !failure->certificate || failure->certificate->strict) return;
+    const std::string& host = failure->certificate->host;
+    std::string detail = "Someone on your network could read or change what you send to " + host +
+                         ", including passwords. Vesk opens it without this warning until you quit.";
+    std::weak_ptr<WebTab> weak = weak_from_this();
+    ask(signIns_.window ? signIns_.window() : nullptr, "Visit " + host + " anyway?", detail, {"Visit Site", "Cancel"},
+        [weak](int choice) {
+            if (auto self = weak.lock(); self && choice == 0) self->visitDespiteCertificate();
+        });
+}
+
+void WebTab::visitDespiteCertificate() {
+    if (tab_.agentOwner) return;
+    auto failure = tab_.pageFailure.get();
+    if (!failure || !failure->certificate || failure->certificate->strict) return;
+    const auto& problem = *failure->certificate;
+    if (!tab_.siteTrust->accept(problem)) return;
+    // The engine accepts exactly this certificate for this host, in this window's session only.
+    webkit_network_session_allow_tls_certificate_for_host(session_, problem.trust.get(), problem.host.c_str());
+    retry();
+}
+
+// Page state.
+
+void WebTab::syncTitle() {
+    if (tab_.reloadsWhenShown) return;
+    std::string title;
+    if (auto failure = tab_.pageFailure.get()) {
+        title = hostOf(failure->url).value_or(failure->url);
+    } else if (const char* pageTitle = webkit_web_view_get_title(view_); pageTitle && *pageTitle) {
+        title = pageTitle;
+    } else {
+        std::string address = viewURI(view_);
+        if (address.empty()) address = tab_.url.get();
+        if (schemeOf(address) == "file") {
+            title = address.substr(address.rfind('/') + 1);
+        } else {
+            title = hostOf(address).value_or("New tab");
+        }
+    }
+    if (title == tab_.title.get()) return;
+    if (!isSelected() && hasCompletedDocument_ && !tab_.title.get().empty() && !tab_.pageFailure.get()) {
+        tab_.selection.hasUnread.set(true);
+    }
+    tab_.title.set(title);
+    if (tab_.changed) tab_.changed();
+}
+
+void WebTab::syncAddress(bool sameDocumentPossible) {
+    std::string uri = viewURI(view_);
+    if (uri.empty() || tab_.pageFailure.get() || tab_.isSourceView || uri == tab_.url.get()) return;
+    tab_.showAddress(uri);
+    if (sameDocumentPossible && !webkit_web_view_is_loading(view_) && !navigationPending_ && hasCompletedDocument_) {
+        scheduleVisitCapture();
+        if (highlighter_) highlighter_->documentChanged();
+        if (tab_.pageEvents) tab_.pageEvents(PageEvent::sameDocument);
+    }
+}
+
+void WebTab::updateHistory() {
+    auto failure = tab_.pageFailure.get();
+    std::string shown = viewURI(view_);
+    bool covers = failure && !shown.empty() && shown != failure->url;
+    tab_.canGoBack.set(webkit_web_view_can_go_back(view_) || covers);
+    tab_.canGoForward.set(webkit_web_view_can_go_forward(view_));
+}
+
+// Visits and icons.
+
+void WebTab::scheduleVisitCapture() {
+    visitTimer_.cancel();
+    if (visitRead_) visitRead_->cancel();
+    std::string address = viewURI(view_);
+    std::string scheme = schemeOf(address);
+    if (tab_.isPrivate || address.empty() || (scheme != "http" && scheme != "https")) return;
+    std::string key = std::to_string(documentSerial_) + " " + address;
+    if (key == lastVisitKey_) return;
+    auto serial = navigationSerial_;
+    auto transition = tab_.agentOwner ? std::optional<VisitTransition>(VisitTransition::agent) : arrivalTransition_;
+    std::weak_ptr<WebTab> weak = weak_from_this();
+    visitTimer_.once(std::chrono::milliseconds(int(kVisitDelaySeconds * 1000)), [weak, serial, address, key, transition] {
+        auto self = weak.lock();
+        if (!self || self->navigationSerial_ != serial || self->navigationPending_ || webkit_web_view_is_loading(self->view_) ||
+            viewURI(self->view_) != address) {
+            return;
+        }
+        self->pageContext(kVisitReadSeconds, [weak, serial, address, key, transition](PageContext context) {
+            auto live = weak.lock();
+            if (!live || live->navigationSerial_ != serial || live->navigationPending_ || viewURI(live->view_) != address ||
+                context.url != address || live->lastVisitKey_ == key) {
+                return;
+            }
+            live->lastVisitKey_ = key;
+            live->arrivalTransition_.reset();
+            if (live->context_.didVisit) live->context_.didVisit(live->tab_, context, transition);
+        });
+    });
+}
+
+void WebTab::refreshFavicon() {
+    std::string address = viewURI(view_);
+    std::string scheme = schemeOf(address);
+    if (!context_.favicons || address.empty() || (scheme != "http" && scheme != "https")) return;
+    if (tab_.agentOwner) {
+        tab_.favicon.set(context_.favicons->cachedIcon(address));
+        return;
+    }
+    iconGeneration_ = std::make_shared<bool>(true);
+    std::weak_ptr<bool> generation = iconGeneration_;
+    std::weak_ptr<WebTab> weak = weak_from_this();
+    callScript(view_, kIconLinksScript, Json::object(), kScriptWorld,
+               [weak, generation, address](std::optional<Json> value, std::optional<std::string>) {
+                   auto self = weak.lock();
+                   if (!self || !generation.lock()) return;
+                   std::vector<FaviconLink> links;
+                   if (value && value->is_array()) {
+                       for (const auto& item : *value) {
+                           if (auto link = FaviconLink::from(item)) links.push_back(*link);
+                       }
+                   }
+                   if (viewURI(self->view_) != address) return;
+                   self->context_.favicons->icon(address, links, [weak, generation, address](SiteIconPointer icon) {
+                       auto live = weak.lock();
+                       if (!live || !generation.lock() || !icon) return;
+                       if (hostOf(viewURI(live->view_)) == hostOf(address)) live->tab_.favicon.set(icon);
+                   });
+               });
+}
+
+void WebTab::pageContext(double timeout, std::function<void(PageContext)> done) {
+    std::string address = viewURI(view_);
+    if (address.empty()) address = tab_.url.get();
+    const char* pageTitle = webkit_web_view_get_title(view_);
+    std::string title = pageTitle && *pageTitle ? pageTitle : tab_.title.get();
+    std::weak_ptr<WebTab> weak = weak_from_this();
+    auto mark = [weak](PageContext context) {
+        auto self = weak.lock();
+        if (!self) return context;
+        if (self->tab_.isPrivate) context.isPrivate = true;
+        if (self->tab_.isSensitivePage.get() || SensitivePageDetector::shared().isSensitive(context.url)) context.isSensitive = true;
+        return context;
+    };
+    PageContext bare{address, title, "", "", std::nullopt, std::nullopt, std::nullopt, std::nullopt};
+    if (tab_.url.get().empty()) return done(mark(bare));
+    std::string source = "({url: location.href, title: document.title, text: (document.body ? document.body.innerText : "
+                         "\"\").slice(0, 18000), selection: String(window.getSelection() || \"\").slice(0, 14000), sensitive: " +
+                         sensitive_fields::probeExpression() + "})";
+    visitRead_ = bounded_script::evaluate(view_, source, kScriptWorld, timeout,
+                                          [weak, bare, address, mark, done](ScriptAnswer answer) mutable {
+        auto self = weak.lock();
+        if (!answer) {
+            bare.textUnavailable = true;
+            return done(mark(bare));
+        }
+        Json reply = *answer && (*answer)->is_object() ? **answer : Json::object();
+        bool current = self && viewURI(self->view_) == address && json::optionalString(reply, "url") == address;
+        if (!current) return done(mark(bare));
+        if (auto signal = SensitivePageDetector::signal(json::string(reply, "sensitive"))) {
+            self->tab_.isSensitivePage.set(true);
+            if (auto origin = SiteOrigin::fromURL(address); origin && !self->tab_.isPrivate && !self->tab_.agentOwner) {
+                SensitivePageDetector::shared().flag(*origin, *signal);
+            }
+        }
+        PageContext context = bare;
+        if (auto title = json::optionalString(reply, "title")) context.title = *title;
+        context.text = json::string(reply, "text");
+        context.selection = json::string(reply, "selection");
+        done(mark(context));
+    });
+}
+
+std::shared_ptr<PageHighlighter> WebTab::pageHighlighter() {
+    if (!highlighter_) {
+        auto overlay = context_.overlay;
+        WebKitWebView* view = view_;
+        highlighter_ = std::make_shared<PageHighlighter>(view_, [overlay, view](bool create) -> PageOverlay* {
+            return overlay ? overlay(view, create) : nullptr;
+        });
+    }
+    return highlighter_;
+}
+
+// Find, zoom, media.
+
+void WebTab::countMatches(const std::string& query, std::function<void(int)> done) {
+    callScript(view_, kCountScript, {{"query", query}}, kScriptWorld, [done](std::optional<Json> value, std::optional<std::string>) {
+        done(value && value->is_number() ? value->get<int>() : 0);
+    });
+}
+
+void WebTab::findMatch(const std::string& query, bool backwards, std::function<void(bool)> done) {
+    WebKitFindController* finder = webkit_web_view_get_find_controller(view_);
+    struct Wait {
+        std::function<void(bool)> done;
+        WebKitFindController* finder;
+        gulong found = 0, failed = 0;
+        void answer(bool result) {
+            g_signal_handler_disconnect(finder, found);
+            g_signal_handler_disconnect(finder, failed);
+            auto callback = std::move(done);
+            delete this;
+            callback(result);
+        }
+    };
+    auto* wait = new Wait{std::move(done), finder};
+    wait->found = g_signal_connect(finder, "found-text", G_CALLBACK(+[](WebKitFindController*, guint, Wait* w) { w->answer(true); }), wait);
+    wait->failed = g_signal_connect(finder, "failed-to-find-text", G_CALLBACK(+[](WebKitFindController*, Wait* w) { w->answer(false); }), wait);
+    guint32 options = WEBKIT_FIND_OPTIONS_CASE_INSENSITIVE | WEBKIT_FIND_OPTIONS_WRAP_AROUND;
+    if (backwards) options |= WEBKIT_FIND_OPTIONS_BACKWARDS;
+    webkit_find_controller_search(finder, query.c_str(), options, G_MAXUINT);
+}
+
+void WebTab::setZoom(double factor) { webkit_web_view_set_zoom_level(view_, factor); }
+
+void WebTab::setMuted(bool muted) {
+    callScript(view_, kMuteScript, {{"mute", muted}}, kScriptWorld, [](auto, auto) {});
+}
+
+// Sleep.
+
+std::optional<std::string> WebTab::interactionState() {
+    WebKitWebViewSessionState* state = webkit_web_view_get_session_state(view_);
+    if (!state) return std::nullopt;
+    GBytes* bytes = webkit_web_view_session_state_serialize(state);
+    webkit_web_view_session_state_unref(state);
+    if (!bytes) return std::nullopt;
+    gsize size = 0;
+    auto* data = static_cast<const char*>(g_bytes_get_data(bytes, &size));
+    std::string kept(data, size);
+    g_bytes_unref(bytes);
+    return kept;
+}
+
+void WebTab::restore(const std::string& kept) {
+    GBytes* bytes = g_bytes_new(kept.data(), kept.size());
+    WebKitWebViewSessionState* state = webkit_web_view_session_state_new(bytes);
+    g_bytes_unref(bytes);
+    if (!state) return load(tab_.url.get(), VisitTransition::restored);
+    webkit_web_view_restore_session_state(view_, state);
+    webkit_web_view_session_state_unref(state);
+    WebKitBackForwardList* list = webkit_web_view_get_back_forward_list(view_);
+    if (WebKitBackForwardListItem* current = webkit_back_forward_list_get_current_item(list)) {
+        webkit_web_view_go_to_back_forward_list_item(view_, current);
+    } else {
+        load(tab_.url.get(), VisitTransition::restored);
+    }
+}
+
+void WebTab::hasTypedText(std::function<void(bool)> done) {
+    bounded_script::call(view_, kTypedTextCheck, Json::object(), kScriptWorld, 2.0, [done](ScriptAnswer answer) {
+        if (!answer) return done(true);  // a page that does not answer stays awake
+        done(*answer && (*answer)->is_boolean() && (*answer)->get<bool>());
+    });
+}
+
+void WebTab::needsToStayAwake(std::function<void(bool)> done) {
+    if (webkit_web_view_is_playing_audio(view_) ||
+        webkit_web_view_get_camera_capture_state(view_) != WEBKIT_MEDIA_CAPTURE_STATE_NONE ||
+        webkit_web_view_get_microphone_capture_state(view_) != WEBKIT_MEDIA_CAPTURE_STATE_NONE) {
+        return done(true);
+    }
+    hasTypedText(std::move(done));
+}
+
+// Sign-ins and dialogs.
+
+void WebTab::presentNextSignIn() {
+    signIns_.presentNext();
+    presentNextDialog();
+}
+
+void WebTab::endSignIns() { signIns_.cancelAll(); }
+
+void WebTab::presentNextDialog() {
+    if (dialogShown_ || dialogs_.empty() || !isSelected()) return;
+    dialogShown_ = true;
+    WebKitScriptDialog* dialog = dialogs_.front();
+    std::weak_ptr<WebTab> weak = weak_from_this();
+    auto closed = [weak, dialog] {
+        auto self = weak.lock();
+        if (!self) return;
+        self->dialogShown_ = false;
+        std::erase(self->dialogs_, dialog);
+        webkit_script_dialog_close(dialog);
+        webkit_script_dialog_unref(dialog);
+        self->presentNextDialog();
+    };
+    if (presentDialog) return presentDialog(dialog, closed);
+    std::string origin = hostOf(viewURI(view_)).value_or("Web page");
+    bool alertOnly = webkit_script_dialog_get_dialog_type(dialog) == WEBKIT_SCRIPT_DIALOG_ALERT;
+    std::vector<std::string> buttons = alertOnly ? std::vector<std::string>{"OK"} : std::vector<std::string>{"OK", "Cancel"};
+    ask(signIns_.window ? signIns_.window() : nullptr, origin, webkit_script_dialog_get_message(dialog), buttons,
+        [dialog, closed](int choice) {
+            auto type = webkit_script_dialog_get_dialog_type(dialog);
+            if (type == WEBKIT_SCRIPT_DIALOG_CONFIRM) webkit_script_dialog_confirm_set_confirmed(dialog, choice == 0);
+            if (type == WEBKIT_SCRIPT_DIALOG_PROMPT && choice == 0) {
+                webkit_script_dialog_prompt_set_text(dialog, webkit_script_dialog_prompt_get_default_text(dialog));
+            }
+            closed();
+        });
+}
+
+}  // namespace vesk::web

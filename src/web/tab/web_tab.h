@@ -1,0 +1,127 @@
+#pragma once
+// The web side of one tab: its WebKit view with the page scripts, the decisions on navigations,
+// responses and new windows, load failures, certificates, sign-ins, dialogs and the page commands.
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <webkit/webkit.h>
+
+#include "core/browser/browser_tab.h"
+#include "core/intelligence/page_context.h"
+#include "web/favicons/favicon_store.h"
+#include "web/page/bounded_script.h"
+#include "web/page/page_highlighter.h"
+#include "core/base/timer.h"
+#include "web/tab/sign_in.h"
+
+namespace vesk::web {
+
+// What the window gives the pages of its tabs.
+struct WebTabContext {
+    // The window's network session; the default session when none (private windows pass their own).
+    WebKitNetworkSession* session = nullptr;
+    std::shared_ptr<FaviconStore> favicons;
+    std::function<GtkWindow*()> hostWindow;
+    // Takes a download of the tab; without it downloads are cancelled.
+    std::function<void(WebKitDownload*, BrowserTab&)> adoptDownload;
+    // The display name of the application the system opens an address with, if any.
+    std::function<std::optional<std::string>(const std::string& url)> defaultAppName;
+    // A settled page of the user's own tabs, once per document and address.
+    std::function<void(BrowserTab&, const PageContext&, std::optional<VisitTransition>)> didVisit;
+    std::function<PageOverlay*(WebKitWebView*, bool create)> overlay;
+};
+
+class WebTab : public PageView, public std::enable_shared_from_this<WebTab> {
+public:
+    static std::shared_ptr<WebTab> make(BrowserTab& tab, const WebTabContext& context);
+    // The maker a window installs for its tabs.
+    static PageViewMaker maker(WebTabContext context);
+    // The web side of a tab, if it has one.
+    static std::shared_ptr<WebTab> of(const BrowserTab& tab);
+    ~WebTab() override;
+
+    WebKitWebView* view() const { return view_; }
+    BrowserTab& tab() const { return tab_; }
+
+    // PageView
+    void load(const std::string& url, VisitTransition transition) override;
+    void stopLoading() override;
+    void reloadQuietly() override;
+    void countMatches(const std::string& query, std::function<void(int)> done) override;
+    void findMatch(const std::string& query, bool backwards, std::function<void(bool)> done) override;
+    void presentNextSignIn() override;
+    void endSignIns() override;
+    std::optional<std::string> interactionState() override;
+    void restore(const std::string& state) override;
+    void reload() override;
+    void goBack() override;
+    void setZoom(double factor) override;
+    void setMuted(bool muted) override;
+    void needsToStayAwake(std::function<void(bool)> done) override;
+
+    // Certificate failure commands.
+    void confirmVisitDespiteCertificate();
+    void visitDespiteCertificate();
+    void retry();
+
+    // A snapshot of the page for agents and history, within `timeout` seconds.
+    void pageContext(double timeout, std::function<void(PageContext)> done);
+    void hasTypedText(std::function<void(bool)> done);
+    std::shared_ptr<PageHighlighter> pageHighlighter();
+    void refreshFavicon();
+    SignIns& signIns() { return signIns_; }
+    // Script dialogs wait here while the tab is not selected.
+    size_t waitingDialogs() const { return dialogs_.size(); }
+    // Answers script dialogs; by default a modal alert on the host window.
+    std::function<void(WebKitScriptDialog*, std::function<void()> closed)> presentDialog;
+
+private:
+    WebTab(BrowserTab& tab, const WebTabContext& context);
+    void build();
+    void installScripts();
+    bool decideAction(WebKitNavigationPolicyDecision* decision, bool newWindow);
+    bool decideResponse(WebKitResponsePolicyDecision* decision);
+    WebKitWebView* createView(WebKitNavigationAction* action);
+    void loadChanged(WebKitLoadEvent event);
+    void failed(const std::string& uri, const GError* error);
+    void failedWithCertificate(const std::string& uri, GTlsCertificate* certificate, GTlsCertificateFlags errors);
+    void processEnded();
+    void syncTitle();
+    void syncAddress(bool sameDocumentPossible);
+    void updateHistory();
+    void scheduleVisitCapture();
+    void offerExternalApp(const std::string& url);
+    void presentNextDialog();
+    void postNotice(const std::string& message);
+    bool isSelected() const { return tab_.selection.isSelected.get(); }
+
+    BrowserTab& tab_;
+    WebTabContext context_;
+    WebKitUserContentManager* manager_ = nullptr;
+    WebKitWebView* view_ = nullptr;
+    WebKitNetworkSession* session_ = nullptr;
+    std::vector<std::pair<gpointer, gulong>> handlers_;
+    SignIns signIns_;
+    std::vector<WebKitScriptDialog*> dialogs_;
+    bool dialogShown_ = false;
+    std::shared_ptr<PageHighlighter> highlighter_;
+    std::optional<VisitTransition> arrivalTransition_;
+    bool navigationPending_ = false;
+    bool hasCompletedDocument_ = false;
+    bool committed_ = false;
+    std::uint64_t navigationSerial_ = 0;
+    std::uint64_t documentSerial_ = 0;
+    std::optional<std::string> lastVisitKey_;
+    std::optional<std::string> addressBeforeLoad_;
+    std::shared_ptr<ScriptReply> visitRead_;
+    OwnedTimer visitTimer_;
+    std::shared_ptr<bool> iconGeneration_;
+    std::optional<Date> quietReloadStarted_;
+    std::optional<Date> lastSubframeLinkActivation_;
+};
+
+}  // namespace vesk::web

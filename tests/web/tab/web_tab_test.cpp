@@ -1,0 +1,478 @@
+#include <gtest/gtest.h>
+
+#include "core/browser/browser_model.h"
+#include "core/browser/browser_session.h"
+#include "core/files/library_paths.h"
+#include "core/tabsleep/tab_sleep_controller.h"
+#include "support/certificates.h"
+#include "support/local_server.h"
+#include "support/testing.h"
+#include "web/page/bounded_script.h"
+#include "web/runtime/page_scripts.h"
+#include "web/tab/web_tab.h"
+
+namespace vesk {
+namespace {
+
+using namespace web;
+using namespace std::chrono_literals;
+using testing::LocalServer;
+using testing::ServerResponse;
+
+ServerResponse html(const std::string& body, std::vector<std::pair<std::string, std::string>> headers = {}) {
+    return ServerResponse{200, "text/html; charset=utf-8", body, std::move(headers)};
+}
+
+Preferences& preferences() {
+    static Preferences store(library_paths::support() / "web-tab-preferences.json");
+    return store;
+}
+
+// A window of real tabs: a core window model whose pages are WebKit views.
+class Window {
+public:
+    struct Visit {
+        std::string tabID;
+        std::string url;
+        std::optional<VisitTransition> transition;
+    };
+
+    explicit Window(int tabs = 1, BrowsingMode mode = BrowsingMode::normal, WebKitNetworkSession* session = nullptr) {
+        host = GTK_WINDOW(gtk_window_new());
+        g_object_ref_sink(host);
+        context.session = session;
+        context.hostWindow = [this] { return host; };
+        context.adoptDownload = [this](WebKitDownload* download, BrowserTab&) {
+            WebKitURIRequest* request = webkit_download_get_request(download);
+            downloads.push_back(webkit_uri_request_get_uri(request));
+            webkit_download_cancel(download);
+        };
+        context.didVisit = [this](BrowserTab& tab, const PageContext& page, std::optional<VisitTransition> transition) {
+            visits.push_back({tab.id(), page.url, transition});
+        };
+        auto browserSession = BrowserSession::make(
+            BrowserSession::Contents{.file = {library_paths::support() / "web-tab-session.json"}, .saves = false});
+        BrowserModel::Options options;
+        options.preferences = &preferences();
+        options.mode = mode;
+        options.session = browserSession;
+        SavedWindow saved = SavedWindow::fresh();
+        for (int i = 0; i < tabs; ++i) saved.tabs.push_back(SavedTab::fresh());
+        saved.selected = saved.tabs[0].id;
+        options.restoring = saved;
+        options.pageViews = [this](BrowserTab& tab) -> std::shared_ptr<PageView> {
+            tab.siteTrust = trust;
+            return WebTab::make(tab, context);
+        };
+        model = BrowserModel::make(std::move(options));
+    }
+    ~Window() {
+        model->closeWindow();
+        model.reset();
+        gtk_window_destroy(host);
+        g_object_unref(host);
+    }
+
+    TabPointer tab(size_t index) const { return model->tabs.get().at(index); }
+    std::shared_ptr<WebTab> page(size_t index) const { return WebTab::of(*tab(index)); }
+
+    // Loads and waits until the tab shows the address with nothing pending.
+    void open(size_t index, const std::string& url) {
+        auto shown = tab(index);
+        shown->load(url, VisitTransition::typed);
+        EXPECT_TRUE(testing::runUntil([&] { return settled(*shown, url); }, 20000)) << url << " shows " << shown->url.get();
+    }
+    static bool settled(const BrowserTab& tab, const std::string& url) {
+        return tab.url.get() == url && !tab.loading.get() && !tab.requestedURL;
+    }
+    std::optional<Json> run(size_t index, const std::string& body) {
+        std::optional<Json> result;
+        bool done = false;
+        bounded_script::call(page(index)->view(), body, Json::object(), nullptr, 5, [&](ScriptAnswer answer) {
+            if (answer && *answer) result = **answer;
+            done = true;
+        });
+        EXPECT_TRUE(testing::runUntil([&] { return done; }));
+        return result;
+    }
+
+    GtkWindow* host;
+    WebTabContext context;
+    std::shared_ptr<SiteTrust> trust = std::make_shared<SiteTrust>();
+    std::shared_ptr<BrowserModel> model;
+    std::vector<std::string> downloads;
+    std::vector<Visit> visits;
+};
+
+TEST(WebTab, PagesOpenTabsAfterTheirOpenerAndCloseBackToIt) {
+    LocalServer server;
+    server.route("/", html("<title>Opener</title><a id=blank target=_blank href=\"/second\">second</a>"
+                           "<a id=link href=\"/third\">third</a>"));
+    server.route("/second", html("<title>Second</title>second page"));
+    server.route("/third", html("<title>Third</title>third page"));
+    Window window(2);
+    window.open(0, server.url("/"));
+    WebKitSettings* settings = webkit_web_view_get_settings(window.page(0)->view());
+    webkit_settings_set_javascript_can_open_windows_automatically(settings, TRUE);
+
+    window.run(0, "document.getElementById('blank').click(); return true;");
+    ASSERT_TRUE(testing::runUntil([&] { return window.model->tabs.get().size() == 3; }, 10000));
+    auto opened = window.tab(1);
+    EXPECT_EQ(opened->openerID, window.tab(0)->id());
+    EXPECT_EQ(window.model->selected.get(), opened->id());
+    ASSERT_TRUE(testing::runUntil([&] { return Window::settled(*opened, server.url("/second")); }, 10000));
+    EXPECT_TRUE(testing::runUntil([&] { return opened->title.get() == "Second"; }));
+
+    // window.close() closes the page's tab and selects its opener.
+    window.run(1, "window.close(); return true;");
+    ASSERT_TRUE(testing::runUntil([&] { return window.model->tabs.get().size() == 2; }, 10000));
+    EXPECT_EQ(window.model->selected.get(), window.tab(0)->id());
+
+    // A Ctrl-click opens the link in a background tab after its opener: a real click on the shown page.
+    gtk_window_set_title(window.host, "vesk-ctrl-click");
+    gtk_window_set_default_size(window.host, 800, 600);
+    gtk_window_set_child(window.host, GTK_WIDGET(window.page(0)->view()));
+    gtk_window_present(window.host);
+    ASSERT_TRUE(testing::runUntil([&] { return gtk_widget_get_mapped(GTK_WIDGET(window.page(0)->view())); }));
+    auto rect = window.run(0, "const r = document.getElementById('link').getBoundingClientRect(); "
+                              "return [Math.round(r.left + 5), Math.round(r.top + r.height / 2)];");
+    ASSERT_TRUE(rect && rect->size() == 2);
+    testing::spin(200);
+    std::string click = "xdotool search --sync --name vesk-ctrl-click mousemove --window %1 " +
+                        std::to_string((*rect)[0].get<int>()) + " " + std::to_string((*rect)[1].get<int>()) +
+                        " keydown ctrl click 1 keyup ctrl";
+    ASSERT_EQ(std::system(click.c_str()), 0) << click;
+    ASSERT_TRUE(testing::runUntil([&] { return window.model->tabs.get().size() == 3; }, 10000));
+    auto background = window.tab(1);
+    EXPECT_EQ(window.model->selected.get(), window.tab(0)->id());
+    EXPECT_TRUE(testing::runUntil([&] { return server.hits("/third") == 1; }, 10000));
+    EXPECT_EQ(background->url.get(), server.url("/third"));
+    EXPECT_EQ(window.tab(0)->url.get(), server.url("/"));
+}
+
+TEST(WebTab, FragmentsAndHistoryStatesAreVisits) {
+    LocalServer server;
+    server.route("/page", html("<title>Page</title><p>text</p>"));
+    Window window;
+    window.open(0, server.url("/page"));
+    ASSERT_TRUE(testing::runUntil([&] { return window.visits.size() == 1; }, 10000));
+    EXPECT_EQ(window.visits[0].url, server.url("/page"));
+    EXPECT_EQ(window.visits[0].transition, VisitTransition::typed);
+
+    window.run(0, "location.hash = 'part'; return true;");
+    ASSERT_TRUE(testing::runUntil([&] { return window.visits.size() == 2; }, 10000));
+    EXPECT_EQ(window.visits[1].url, server.url("/page#part"));
+    window.run(0, "history.pushState({}, '', '/pushed'); return true;");
+    ASSERT_TRUE(testing::runUntil([&] { return window.visits.size() == 3; }, 10000));
+    EXPECT_EQ(window.visits[2].url, server.url("/pushed"));
+    EXPECT_EQ(window.tab(0)->url.get(), server.url("/pushed"));
+}
+
+TEST(WebTab, DownloadsAndRefusedAddresses) {
+    LocalServer server;
+    server.route("/", html("<a id=data href=\"data:text/html,hello\">data</a>"));
+    server.route("/file.bin", ServerResponse{200, "text/plain", "bytes", {{"Content-Disposition", "  Attachment; filename=f.bin"}}});
+    Window window;
+    window.open(0, server.url("/"));
+    auto tab = window.tab(0);
+
+    tab->load(server.url("/file.bin"), VisitTransition::link);
+    ASSERT_TRUE(testing::runUntil([&] { return window.downloads.size() == 1; }, 10000));
+    EXPECT_EQ(window.downloads[0], server.url("/file.bin"));
+    ASSERT_TRUE(testing::runUntil([&] { return !tab->loading.get(); }));
+    EXPECT_FALSE(tab->pageFailure.get());
+    EXPECT_TRUE(tab->notices.get().empty());
+
+    for (std::string address : {"javascript:document.title='x'", "data:text/html,<title>x</title>"}) {
+        tab->load(address, VisitTransition::typed);
+    }
+    ASSERT_EQ(tab->notices.get().size(), 2u);
+    EXPECT_EQ(tab->notices.get()[0].message, "Open local files from Files.");
+    EXPECT_EQ(tab->notices.get()[1].message, "To save this link, right-click it and choose Download Linked File.");
+    window.run(0, "document.getElementById('data').click(); return true;");
+    ASSERT_TRUE(testing::runUntil([&] { return tab->notices.get().size() == 3; }, 10000));
+    testing::spin(200);
+    EXPECT_EQ(tab->url.get(), server.url("/"));
+    EXPECT_EQ(window.run(0, "return location.href;"), Json(server.url("/")));
+}
+
+struct TlsSite {
+    std::unique_ptr<LocalServer> server;
+    std::string url;
+};
+
+class CertificateFailures : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        folder = new testing::TempFolder();
+        auto& f = folder->path();
+        auto ca = testing::certificates::authority(f, "throwaway");
+        selfSignedPair = testing::certificates::selfSigned(f, "self", "localhost", "DNS:localhost");
+        expiredPair = testing::certificates::issued(f, "expired", ca, "localhost", "DNS:localhost", "20200101000000Z",
+                                                "20200201000000Z");
+        wrongHostPair = testing::certificates::selfSigned(f, "wrong", "other.example", "DNS:other.example");
+        strictPair = testing::certificates::selfSigned(f, "strict", "localhost", "DNS:localhost");
+    }
+    static void TearDownTestSuite() { delete folder; }
+
+    static TlsSite site(const testing::certificates::Pair& pair, std::vector<std::pair<std::string, std::string>> headers = {}) {
+        TlsSite made{std::make_unique<LocalServer>(pair), ""};
+        made.server->route("/", html("<title>Secure</title>secure", std::move(headers)));
+        made.url = made.server->url("/");
+        return made;
+    }
+
+    static inline testing::TempFolder* folder = nullptr;
+    static inline testing::certificates::Pair selfSignedPair, expiredPair, wrongHostPair, strictPair;
+};
+
+TEST_F(CertificateFailures, IssuesComeInOrderAndVisitSiteHoldsInNormalWindowsOnly) {
+    WebKitNetworkSession* normal = webkit_network_session_new_ephemeral();
+    WebKitNetworkSession* privateSession = webkit_network_session_new_ephemeral();
+    struct Case {
+        testing::certificates::Pair* pair;
+        std::vector<CertificateIssue> issues;
+    };
+    const std::vector<Case> cases{{&selfSignedPair, {CertificateIssue::selfSigned}},
+                                  {&expiredPair, {CertificateIssue::expired, CertificateIssue::untrustedIssuer}},
+                                  {&wrongHostPair, {CertificateIssue::wrongHost, CertificateIssue::selfSigned}}};
+    Window window(1, BrowsingMode::normal, normal);
+    for (const auto& c : cases) {
+        auto secure = site(*c.pair);
+        auto tab = window.tab(0);
+        tab->load(secure.url, VisitTransition::typed);
+        ASSERT_TRUE(testing::runUntil([&] { return tab->pageFailure.get().has_value(); }, 20000));
+        auto failure = *tab->pageFailure.get();
+        EXPECT_EQ(failure.url, secure.url);
+        ASSERT_TRUE(failure.certificate) << secure.url;
+        EXPECT_EQ(failure.certificate->issues, c.issues) << c.pair->certificate;
+        EXPECT_FALSE(failure.certificate->strict);
+        EXPECT_EQ(tab->title.get(), "localhost");
+    }
+
+    // Visit Site: this certificate loads for this host in normal windows, not in private ones.
+    auto secure = site(selfSignedPair);
+    auto tab = window.tab(0);
+    tab->load(secure.url, VisitTransition::typed);
+    ASSERT_TRUE(testing::runUntil([&] { return tab->pageFailure.get().has_value(); }, 20000));
+    window.page(0)->visitDespiteCertificate();
+    ASSERT_TRUE(testing::runUntil([&] { return tab->title.get() == "Secure"; }, 20000));
+    EXPECT_FALSE(tab->pageFailure.get());
+    EXPECT_TRUE(tab->passedCertificateWarning.get());
+
+    Window another(1, BrowsingMode::normal, normal);
+    another.trust = window.trust;
+    another.open(0, secure.url);
+    EXPECT_FALSE(another.tab(0)->pageFailure.get());
+
+    Window privateWindow(1, BrowsingMode::private_, privateSession);
+    privateWindow.trust = std::make_shared<SiteTrust>(window.trust);
+    privateWindow.tab(0)->load(secure.url, VisitTransition::typed);
+    ASSERT_TRUE(testing::runUntil([&] { return privateWindow.tab(0)->pageFailure.get().has_value(); }, 20000));
+    g_object_unref(normal);
+    g_object_unref(privateSession);
+}
+
+TEST_F(CertificateFailures, AStrictTransportHostGetsNoWayPast) {
+    WebKitNetworkSession* session = webkit_network_session_new_ephemeral();
+    auto teaching = site(strictPair, {{"Strict-Transport-Security", "max-age=600"}});
+    // The engine trusts the teaching server's certificate; the browser's trust learns from its header.
+    GTlsCertificate* known = g_tls_certificate_new_from_file(strictPair.certificate.c_str(), nullptr);
+    webkit_network_session_allow_tls_certificate_for_host(session, known, "localhost");
+    g_object_unref(known);
+    Window window(1, BrowsingMode::normal, session);
+    window.open(0, teaching.url);
+    ASSERT_TRUE(window.trust->isStrict("localhost"));
+
+    auto other = site(selfSignedPair);
+    auto tab = window.tab(0);
+    tab->load(other.url, VisitTransition::typed);
+    ASSERT_TRUE(testing::runUntil([&] { return tab->pageFailure.get().has_value(); }, 20000));
+    ASSERT_TRUE(tab->pageFailure.get()->certificate);
+    EXPECT_TRUE(tab->pageFailure.get()->certificate->strict);
+    window.page(0)->visitDespiteCertificate();
+    testing::spin(300);
+    EXPECT_TRUE(tab->pageFailure.get());
+    EXPECT_FALSE(window.trust->hasAccepted("localhost"));
+    EXPECT_EQ(other.server->hits("/"), 0);
+    g_object_unref(session);
+}
+
+TEST(WebTab, SignInRequestsShareASheetAndRetriesSayWhy) {
+    LocalServer server;
+    std::string expected = "Basic " + std::string(g_base64_encode(reinterpret_cast<const guchar*>("ann:right"), 9));
+    auto guarded = [expected](const testing::ServerRequest& request) {
+        if (request.headers.count("authorization") && request.headers.at("authorization") == expected) {
+            return ServerResponse{200, "image/gif", std::string("GIF89a\1\0\1\0\0\0\0;", 14)};
+        }
+        return ServerResponse{401, "text/plain", "no", {{"WWW-Authenticate", "Basic realm=\"Staff\""}}};
+    };
+    for (auto path : {"/private/a.gif", "/private/b.gif", "/private/c.gif"}) server.route(path, guarded);
+    server.route("/", html("<img src=/private/a.gif><img src=/private/b.gif><img src=/private/c.gif>"));
+
+    Window window;
+    std::vector<SignInRequest> sheets;
+    std::vector<Credentials> answers{{"ann", "wrong"}, {"ann", "right"}};
+    window.tab(0)->load(server.url("/"), VisitTransition::typed);
+    auto page = window.page(0);
+    page->signIns().present = [&](GtkWindow*, const SignInRequest& request, SignIns::Answer answer) -> GtkWindow* {
+        sheets.push_back(request);
+        auto next = answers.at(std::min(sheets.size(), answers.size()) - 1);
+        main_loop::post([answer, next] { answer(next); });
+        return nullptr;
+    };
+    page->presentNextSignIn();
+    auto signedIn = [&](const std::string& path) {
+        for (const auto& request : server.requests(path)) {
+            if (request.headers.count("authorization") && request.headers.at("authorization") == expected) return true;
+        }
+        return false;
+    };
+    EXPECT_TRUE(testing::runUntil([&] {
+        return signedIn("/private/a.gif") && signedIn("/private/b.gif") && signedIn("/private/c.gif") &&
+               page->signIns().waiting() == 0;
+    }, 10000));
+    ASSERT_EQ(sheets.size(), 2u) << server.requests("/private/a.gif").size() << " " << server.requests("/private/b.gif").size()
+                                 << " " << server.requests("/private/c.gif").size() << " waiting " << page->signIns().waiting();
+    EXPECT_EQ(sheets[0].host, "localhost:" + std::to_string(server.port()));
+    EXPECT_EQ(sheets[0].realm, "Staff");
+    EXPECT_FALSE(sheets[0].retry);
+    EXPECT_TRUE(sheets[1].retry);
+    EXPECT_EQ(sheets[1].message().rfind("That name and password weren\u2019t accepted. Enter them again.", 0), 0u);
+    EXPECT_NE(sheets[1].message().find("This connection isn\u2019t secure"), std::string::npos);
+}
+
+TEST(WebTab, BackgroundTabsKeepTheirDialogsAndSignInsUntilSelected) {
+    LocalServer server;
+    server.route("/", html("<title>Dialogs</title><script>setTimeout(() => alert('hello'), 50)</script>"));
+    Window window(2);
+    window.tab(1)->load(server.url("/"), VisitTransition::typed);
+    auto page = window.page(1);
+    int presented = 0;
+    page->presentDialog = [&](WebKitScriptDialog* dialog, std::function<void()> closed) {
+        EXPECT_STREQ(webkit_script_dialog_get_message(dialog), "hello");
+        ++presented;
+        closed();
+    };
+    ASSERT_TRUE(testing::runUntil([&] { return page->waitingDialogs() == 1; }, 10000));
+    testing::spin(100);
+    EXPECT_EQ(presented, 0);
+    window.model->select(window.tab(1));
+    ASSERT_TRUE(testing::runUntil([&] { return presented == 1; }));
+    EXPECT_EQ(page->waitingDialogs(), 0u);
+}
+
+TEST(WebTab, SiteIconsFollowThePage) {
+    testing::TempFolder temp;
+    LocalServer server;
+    GdkPixbuf* image = gdk_pixbuf_new(GDK_COLORSPACE_RGB, TRUE, 8, 20, 20);
+    gdk_pixbuf_fill(image, 0x00ff00ff);
+    gchar* buffer = nullptr;
+    gsize size = 0;
+    gdk_pixbuf_save_to_buffer(image, &buffer, &size, "png", nullptr, nullptr);
+    std::string png(buffer, size);
+    g_free(buffer);
+    g_object_unref(image);
+    server.route("/", html("<title>Icons</title><link rel=icon sizes=32x32 href=/missing.png>"
+                           "<link rel=icon sizes=32x32 href=/page.html><link rel=icon sizes=16x16 href=/icon.png>"));
+    server.route("/page.html", html("<p>not an icon</p>"));
+    server.route("/icon.png", ServerResponse{200, "image/png", png});
+    Window window;
+    window.context.favicons = FaviconStore::make(temp / "Favicons", true);
+    window.open(0, server.url("/"));
+    ASSERT_TRUE(testing::runUntil([&] { return window.tab(0)->favicon.get() != nullptr; }, 10000));
+    EXPECT_EQ(server.hits("/missing.png"), 1);
+    EXPECT_EQ(server.hits("/page.html"), 1);
+    EXPECT_EQ(server.hits("/favicon.ico"), 0);
+    auto file = temp / "Favicons" / "localhost.png";
+    ASSERT_TRUE(testing::runUntil([&] { return std::filesystem::exists(file); }));
+    GdkPixbuf* stored = gdk_pixbuf_new_from_file(file.c_str(), nullptr);
+    ASSERT_TRUE(stored);
+    EXPECT_EQ(gdk_pixbuf_get_width(stored), 64);
+    EXPECT_EQ(gdk_pixbuf_get_height(stored), 64);
+    g_object_unref(stored);
+}
+
+class SteadyPressure : public MemoryPressureSource {
+public:
+    MemoryPressure level() const override { return current; }
+    void start() override {}
+    void stop() override {}
+    void set(MemoryPressure next) {
+        current = next;
+        if (onChange) onChange(next);
+    }
+    MemoryPressure current = MemoryPressure::normal;
+};
+
+TEST(WebTab, HiddenTabsSleepUnlessTheyHoldTypedTextAndWakeWhereTheyWere) {
+    LocalServer server;
+    server.route("/one", html("<title>One</title>one"));
+    server.route("/two", html("<title>Two</title><input id=field>"));
+    Window window(3);
+    Date clock = now();
+    auto pressure = std::make_unique<SteadyPressure>();
+    auto* source = pressure.get();
+    auto controller = TabSleepController::make(preferences(), [&] { return clock; }, std::move(pressure), 3600);
+    controller->attach(window.model);
+    window.open(1, server.url("/one"));
+    window.open(1, server.url("/two"));
+    window.open(2, server.url("/two"));
+    window.run(2, "const f = document.getElementById('field'); f.focus(); document.execCommand('insertText', false, 'draft'); "
+                  "return f.value;");
+    window.tab(1)->hiddenSince = clock - 10min;
+    window.tab(2)->hiddenSince = clock - 20min;
+
+    std::optional<std::vector<std::string>> slept;
+    controller->sweep([&](std::vector<std::string> ids) { slept = ids; });
+    ASSERT_TRUE(testing::runUntil([&] { return slept.has_value(); }));
+    EXPECT_TRUE(slept->empty()) << "not hidden long enough under normal pressure";
+
+    slept.reset();
+    source->set(MemoryPressure::warning);  // a rise sweeps at once
+    ASSERT_TRUE(testing::runUntil([&] { return slept.has_value() || window.tab(1)->isHibernated(); }, 10000));
+    ASSERT_TRUE(testing::runUntil([&] { return window.tab(1)->isHibernated(); }, 10000));
+    EXPECT_TRUE(window.tab(1)->discarded);
+    EXPECT_FALSE(window.tab(2)->isHibernated()) << "typed text keeps the tab awake";
+    EXPECT_EQ(window.tab(1)->url.get(), server.url("/two"));
+    EXPECT_EQ(window.tab(1)->title.get(), "Two");
+
+    auto woken = window.tab(1);
+    window.model->select(woken);
+    woken->materialize(true);
+    ASSERT_TRUE(testing::runUntil([&] { return Window::settled(*woken, server.url("/two")) && woken->canGoBack.get(); }, 20000));
+    EXPECT_EQ(server.hits("/one"), 1);
+    woken->webView->goBack();
+    ASSERT_TRUE(testing::runUntil([&] { return woken->url.get() == server.url("/one"); }, 20000));
+    controller->stop();
+}
+
+TEST(WebTab, FindCountsAndZoomSteps) {
+    LocalServer server;
+    server.route("/", html("<p>aaaa Word word WORD</p>"));
+    Window window;
+    window.open(0, server.url("/"));
+    auto tab = window.tab(0);
+    std::optional<int> count;
+    tab->countMatches("aa", [&](int n) { count = n; });
+    ASSERT_TRUE(testing::runUntil([&] { return count.has_value(); }));
+    EXPECT_EQ(*count, 2);
+    count.reset();
+    tab->countMatches("wOrD", [&](int n) { count = n; });
+    ASSERT_TRUE(testing::runUntil([&] { return count.has_value(); }));
+    EXPECT_EQ(*count, 3);
+    std::optional<bool> found;
+    tab->findMatch("word", false, [&](bool ok) { found = ok; });
+    ASSERT_TRUE(testing::runUntil([&] { return found.has_value(); }));
+    EXPECT_TRUE(*found);
+
+    tab->stepZoom(1);
+    tab->stepZoom(1);
+    EXPECT_DOUBLE_EQ(tab->zoom.get(), 1.25);
+    EXPECT_DOUBLE_EQ(webkit_web_view_get_zoom_level(window.page(0)->view()), 1.25);
+    tab->hibernate();
+    EXPECT_FALSE(tab->webView);
+}
+
+}  // namespace
+}  // namespace vesk

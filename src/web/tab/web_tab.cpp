@@ -206,7 +206,20 @@ void WebTab::build() {
                        },
                        this));
     add(view_, connect(view_, "close", +[](WebKitWebView*, WebTab* self) {
-                           if (self->tab_.closeRequested) main_loop::post([close = self->tab_.closeRequested] { close(); });
+                           if (self->isPrinting_) {
+                               self->closeAfterPrinting_ = true;
+                           } else if (self->tab_.closeRequested) {
+                               main_loop::post([close = self->tab_.closeRequested] { close(); });
+                           }
+                       },
+                       this));
+    add(view_, connect(view_, "context-menu",
+                       +[](WebKitWebView*, WebKitContextMenu* menu, WebKitHitTestResult* hit, WebTab* self) -> gboolean {
+                           ContextMenuTarget target;
+                           if (webkit_hit_test_result_context_is_link(hit)) target.link = webkit_hit_test_result_get_link_uri(hit);
+                           if (webkit_hit_test_result_context_is_image(hit)) target.image = webkit_hit_test_result_get_image_uri(hit);
+                           page_commands::editMenu(*self, menu, target);
+                           return FALSE;
                        },
                        this));
     add(view_, connect(view_, "load-changed",
@@ -297,7 +310,9 @@ void WebTab::installScripts() {
     onScriptMessage(manager_, "veskEditableFocus", [](const Json&) {});
     installScript(manager_, "context_menu_target.js", ScriptFrames::allFrames, ScriptTime::documentStart);
     onScriptMessage(manager_, "veskContextMenuTarget", [](const Json&) {});
-    onScriptMessage(manager_, "veskPrint", [](const Json&) {}, nullptr);
+    onScriptMessage(manager_, "veskPrint", [weak](const Json&) {
+        if (auto self = weak.lock()) self->pagePrintRequested();
+    }, nullptr);
     installScript(manager_, "print_hook.js", ScriptFrames::allFrames, ScriptTime::documentStart, nullptr);
     installScript(manager_, "media_watch.js", ScriptFrames::allFrames, ScriptTime::documentStart);
     onScriptMessage(manager_, "veskMedia", [weak](const Json& message) {
@@ -916,6 +931,157 @@ void WebTab::presentNextDialog() {
             }
             closed();
         });
+}
+
+// Downloads, saving, source and printing.
+
+void WebTab::startDownload(const std::string& url, std::optional<bool>) {
+    std::string scheme = schemeOf(url);
+    if (!context_.adoptDownload || (scheme != "http" && scheme != "https" && scheme != "data" && scheme != "blob")) return;
+    WebKitDownload* download = webkit_web_view_download_uri(view_, url.c_str());
+    if (!download) return;
+    if (tab_.committedURL) {
+        if (auto referrer = page_rules::referrer(url, *tab_.committedURL)) {
+            WebKitURIRequest* request = webkit_download_get_request(download);
+            if (SoupMessageHeaders* headers = webkit_uri_request_get_http_headers(request)) {
+                soup_message_headers_replace(headers, "Referer", referrer->c_str());
+            }
+        }
+    }
+    g_object_unref(download);
+}
+
+void WebTab::currentHTML(std::function<void(std::optional<std::string>, std::optional<std::string>)> done) {
+    if (tab_.url.get().empty()) return done(std::nullopt, "Open a page, then try again.");
+    const char* body = R"(
+      const root = document.documentElement ? document.documentElement.outerHTML : "";
+      const d = document.doctype;
+      let doctype = "";
+      if (d) doctype = "<!DOCTYPE " + d.name + (d.publicId ? " PUBLIC \"" + d.publicId + "\"" : "") +
+                       (d.systemId ? " \"" + d.systemId + "\"" : "") + ">";
+      return [doctype, root].filter(Boolean).join("\n");)";
+    callScript(view_, body, Json::object(), kScriptWorld, [done](std::optional<Json> value, std::optional<std::string> error) {
+        if (error) return done(std::nullopt, *error);
+        if (!value || !value->is_string()) return done(std::nullopt, "Reload the page, then try again.");
+        done(value->get<std::string>(), std::nullopt);
+    });
+}
+
+void WebTab::viewSource(std::function<void(TabPointer)> done) {
+    if (tab_.url.get().empty() || tab_.pageFailure.get()) return done(nullptr);
+    std::weak_ptr<WebTab> weak = weak_from_this();
+    currentHTML([weak, done](std::optional<std::string> html, std::optional<std::string> error) {
+        auto self = weak.lock();
+        if (!self) return done(nullptr);
+        if (!html) {
+            self->postNotice("The page source could not be read. " + error.value_or(""));
+            return done(nullptr);
+        }
+        if (!self->tab_.openTab) return done(nullptr);
+        std::string address = self->tab_.url.get();
+        std::string title = self->tab_.title.get();
+        auto source = self->tab_.openTab(std::nullopt);
+        if (!source) return done(nullptr);
+        source->isSourceView = true;
+        source->url.set("view-source:" + address);
+        source->title.set("Source of " + title);
+        source->materialize(false);
+        if (auto page = of(*source)) {
+            std::string document = page_rules::sourceDocument(*html, title, address, 5'000'000);
+            webkit_web_view_load_html(page->view(), document.c_str(), nullptr);
+        }
+        done(source);
+    });
+}
+
+void WebTab::save(PageSaveFormat format, const std::string& file, std::function<void(std::optional<std::string>)> done) {
+    std::string name = file.substr(file.rfind('/') + 1);
+    if (tab_.url.get().empty()) return done(name + " was not saved. Open a page, then try again.");
+    if (format == PageSaveFormat::webArchive) {
+        // Written aside, then moved into place.
+        std::string aside = file + ".part";
+        GFile* target = g_file_new_for_path(aside.c_str());
+        auto* state = new std::pair<std::function<void(std::optional<std::string>)>, std::pair<std::string, std::string>>(
+            std::move(done), {aside, file});
+        webkit_web_view_save_to_file(view_, target, WEBKIT_SAVE_MODE_MHTML, nullptr,
+                                     +[](GObject* source, GAsyncResult* result, gpointer data) {
+                                         std::unique_ptr<std::pair<std::function<void(std::optional<std::string>)>,
+                                                                   std::pair<std::string, std::string>>>
+                                             s(static_cast<std::pair<std::function<void(std::optional<std::string>)>,
+                                                                     std::pair<std::string, std::string>>*>(data));
+                                         GError* error = nullptr;
+                                         std::string target = s->second.second;
+                                         std::string name = target.substr(target.rfind('/') + 1);
+                                         if (!webkit_web_view_save_to_file_finish(WEBKIT_WEB_VIEW(source), result, &error) ||
+                                             std::rename(s->second.first.c_str(), target.c_str()) != 0) {
+                                             std::string message = error ? error->message : "The file could not be written.";
+                                             if (error) g_error_free(error);
+                                             std::remove(s->second.first.c_str());
+                                             return s->first(name + " was not saved. " + message);
+                                         }
+                                         s->first(std::nullopt);
+                                     },
+                                     state);
+        g_object_unref(target);
+        return;
+    }
+    WebKitPrintOperation* operation = webkit_print_operation_new(view_);
+    GtkPrintSettings* settings = gtk_print_settings_new();
+    gtk_print_settings_set_printer(settings, "Print to File");
+    gtk_print_settings_set(settings, GTK_PRINT_SETTINGS_OUTPUT_FILE_FORMAT, "pdf");
+    char* uri = g_filename_to_uri(file.c_str(), nullptr, nullptr);
+    gtk_print_settings_set(settings, GTK_PRINT_SETTINGS_OUTPUT_URI, uri ? uri : "");
+    g_free(uri);
+    webkit_print_operation_set_print_settings(operation, settings);
+    g_object_unref(settings);
+    auto* state = new std::pair<std::function<void(std::optional<std::string>)>, std::string>(std::move(done), name);
+    using SaveState = std::pair<std::function<void(std::optional<std::string>)>, std::string>;
+    g_signal_connect(operation, "failed", G_CALLBACK((+[](WebKitPrintOperation*, GError* error, gpointer data) {
+                         auto* s = static_cast<SaveState*>(data);
+                         auto callback = std::move(s->first);
+                         s->first = nullptr;
+                         if (callback) callback(s->second + " was not saved. " + (error ? error->message : ""));
+                     })),
+                     state);
+    g_signal_connect_data(operation, "finished", G_CALLBACK((+[](WebKitPrintOperation* op, gpointer data) {
+                              auto* s = static_cast<SaveState*>(data);
+                              auto callback = std::move(s->first);
+                              s->first = nullptr;
+                              if (callback) callback(std::nullopt);
+                              g_object_unref(op);
+                          })),
+                          state, [](gpointer data, GClosure*) { delete static_cast<SaveState*>(data); },
+                          GConnectFlags{});
+    webkit_print_operation_print(operation);
+}
+
+bool WebTab::keepsPassages() const { return bool(tab_.keepPassageRequested); }
+
+void WebTab::pagePrintRequested() {
+    Date time = now();
+    if (!isSelected() || tab_.pageFailure.get() || isPrinting_) return;
+    if (!page_rules::pagePrintAllowed(pagePrintRequests_, lastPrintEnded_, time)) return;
+    std::erase_if(pagePrintRequests_, [&](Date d) { return (time - d).count() >= 60; });
+    pagePrintRequests_.push_back(time);
+    isPrinting_ = true;
+    WebKitPrintOperation* operation = webkit_print_operation_new(view_);
+    std::weak_ptr<WebTab> weak = weak_from_this();
+    auto finished = [weak, operation] {
+        g_object_unref(operation);
+        if (auto self = weak.lock()) self->printFinished();
+    };
+    if (runPrint) return runPrint(operation, finished);
+    webkit_print_operation_run_dialog(operation, signIns_.window ? signIns_.window() : nullptr);
+    finished();
+}
+
+void WebTab::printFinished() {
+    isPrinting_ = false;
+    lastPrintEnded_ = now();
+    if (closeAfterPrinting_) {
+        closeAfterPrinting_ = false;
+        if (tab_.closeRequested) main_loop::post([close = tab_.closeRequested] { close(); });
+    }
 }
 
 }  // namespace vesk::web

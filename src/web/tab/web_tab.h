@@ -16,6 +16,7 @@
 #include "web/page/bounded_script.h"
 #include "web/page/page_highlighter.h"
 #include "core/base/timer.h"
+#include "web/tab/page_commands.h"
 #include "web/tab/sign_in.h"
 
 namespace vesk::web {
@@ -74,6 +75,21 @@ public:
     std::shared_ptr<PageHighlighter> pageHighlighter();
     void refreshFavicon();
     SignIns& signIns() { return signIns_; }
+    // Downloads an address of the page through the tab's downloads, with the page as referrer.
+    void startDownload(const std::string& url, std::optional<bool> asksWhereToSave);
+    // The page as MHTML ("webArchive") or PDF in `file`; `done` gets an error sentence on failure.
+    void save(PageSaveFormat format, const std::string& file, std::function<void(std::optional<std::string>)> done);
+    // The page's markup with its doctype line.
+    void currentHTML(std::function<void(std::optional<std::string> html, std::optional<std::string> error)> done);
+    // Opens a read-only tab with the page's source after this one.
+    void viewSource(std::function<void(TabPointer)> done);
+    // A page asked to print: allowed for the selected tab within the page-print limit.
+    void pagePrintRequested();
+    void printFinished();
+    // Runs the print dialog; tests replace it. Calls `finished` when printing ended.
+    std::function<void(WebKitPrintOperation*, std::function<void()> finished)> runPrint;
+    bool isPrinting() const { return isPrinting_; }
+    bool keepsPassages() const;
     // Script dialogs wait here while the tab is not selected.
     size_t waitingDialogs() const { return dialogs_.size(); }
     // Answers script dialogs; by default a modal alert on the host window.
@@ -122,6 +138,10 @@ private:
     std::shared_ptr<bool> iconGeneration_;
     std::optional<Date> quietReloadStarted_;
     std::optional<Date> lastSubframeLinkActivation_;
+    bool isPrinting_ = false;
+    bool closeAfterPrinting_ = false;
+    std::vector<Date> pagePrintRequests_;
+    std::optional<Date> lastPrintEnded_;
 };
 
 }  // namespace vesk::web

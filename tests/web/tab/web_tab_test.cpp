@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "core/base/timer.h"
 #include "core/browser/browser_model.h"
 #include "core/browser/browser_session.h"
 #include "core/files/library_paths.h"
@@ -252,10 +253,12 @@ TEST_F(CertificateFailures, IssuesComeInOrderAndVisitSiteHoldsInNormalWindowsOnl
 
     // Visit Site: this certificate loads for this host in normal windows, not in private ones.
     auto secure = site(selfSignedPair);
-    auto tab = window.tab(0);
+    Window first(1, BrowsingMode::normal, normal);
+    first.trust = window.trust;
+    auto tab = first.tab(0);
     tab->load(secure.url, VisitTransition::typed);
     ASSERT_TRUE(testing::runUntil([&] { return tab->pageFailure.get().has_value(); }, 20000));
-    window.page(0)->visitDespiteCertificate();
+    first.page(0)->visitDespiteCertificate();
     ASSERT_TRUE(testing::runUntil([&] { return tab->title.get() == "Secure"; }, 20000));
     EXPECT_FALSE(tab->pageFailure.get());
     EXPECT_TRUE(tab->passedCertificateWarning.get());
@@ -313,12 +316,14 @@ TEST(WebTab, SignInRequestsShareASheetAndRetriesSayWhy) {
     Window window;
     std::vector<SignInRequest> sheets;
     std::vector<Credentials> answers{{"ann", "wrong"}, {"ann", "right"}};
+    OwnedTimer thinking;
     window.tab(0)->load(server.url("/"), VisitTransition::typed);
     auto page = window.page(0);
     page->signIns().present = [&](GtkWindow*, const SignInRequest& request, SignIns::Answer answer) -> GtkWindow* {
         sheets.push_back(request);
         auto next = answers.at(std::min(sheets.size(), answers.size()) - 1);
-        main_loop::post([answer, next] { answer(next); });
+        // The user takes a moment; the page's other requests of the realm meanwhile join this sheet.
+        thinking.once(300ms, [answer, next] { answer(next); });
         return nullptr;
     };
     page->presentNextSignIn();
@@ -472,6 +477,115 @@ TEST(WebTab, FindCountsAndZoomSteps) {
     EXPECT_DOUBLE_EQ(webkit_web_view_get_zoom_level(window.page(0)->view()), 1.25);
     tab->hibernate();
     EXPECT_FALSE(tab->webView);
+}
+
+}  // namespace
+}  // namespace vesk
+
+namespace vesk {
+namespace {
+
+TEST(PageCommands, SavingPrintingAndTheSource) {
+    testing::TempFolder temp;
+    LocalServer server;
+    server.route("/", html("<!DOCTYPE html><title>Saved</title><p>kept text</p><pre>x</pre><script>window.printed = 0;</script>"));
+    Window window;
+    window.open(0, server.url("/"));
+    auto page = window.page(0);
+
+    std::optional<std::optional<std::string>> archived, printed;
+    page->save(PageSaveFormat::webArchive, (temp / "page.mhtml").string(), [&](auto error) { archived = error; });
+    ASSERT_TRUE(testing::runUntil([&] { return archived.has_value(); }, 20000));
+    EXPECT_FALSE(*archived) << **archived;
+    auto archive = testing::readFile(temp / "page.mhtml");
+    EXPECT_NE(archive.find("multipart/related"), std::string::npos) << archive.substr(0, 300);
+    EXPECT_FALSE(std::filesystem::exists(temp / "page.mhtml.part"));
+
+    page->save(PageSaveFormat::pdf, (temp / "page.pdf").string(), [&](auto error) { printed = error; });
+    ASSERT_TRUE(testing::runUntil([&] { return printed.has_value(); }, 20000));
+    EXPECT_FALSE(*printed) << **printed;
+    EXPECT_EQ(testing::readFile(temp / "page.pdf").substr(0, 5), "%PDF-");
+
+    TabPointer source;
+    bool answered = false;
+    page->viewSource([&](TabPointer tab) {
+        source = tab;
+        answered = true;
+    });
+    ASSERT_TRUE(testing::runUntil([&] { return answered; }, 10000));
+    ASSERT_TRUE(source);
+    EXPECT_TRUE(source->isSourceView);
+    EXPECT_EQ(source->url.get(), "view-source:" + server.url("/"));
+    EXPECT_EQ(source->title.get(), "Source of Saved");
+    EXPECT_EQ(source->openerID, window.tab(0)->id());
+    EXPECT_EQ(window.model->selected.get(), source->id());
+    auto shown = WebTab::of(*source);
+    ASSERT_TRUE(testing::runUntil([&] {
+        auto text = window.run(1, "return document.querySelector('pre') ? document.querySelector('pre').textContent : '';");
+        return text && text->get<std::string>().rfind("<!DOCTYPE html>\n<html>", 0) == 0;
+    }, 10000));
+    EXPECT_EQ(window.run(1, "return typeof window.printed;"), Json("undefined")) << "nothing in the source runs";
+    source->hibernate();
+    EXPECT_TRUE(source->webView) << "a source view never sleeps";
+
+    // Page prints: the selected tab only, three a minute, none while printing.
+    window.model->select(window.tab(0));
+    int prints = 0;
+    std::function<void()> finish;
+    page->runPrint = [&](WebKitPrintOperation*, std::function<void()> finished) {
+        ++prints;
+        finish = finished;
+    };
+    window.run(0, "print(); print(); return true;");
+    ASSERT_TRUE(testing::runUntil([&] { return prints == 1; }));
+    testing::spin(100);
+    EXPECT_EQ(prints, 1);
+    EXPECT_TRUE(page->isPrinting());
+    window.run(0, "window.close(); return true;");
+    testing::spin(100);
+    EXPECT_EQ(window.model->tabs.get().size(), 2u) << "closing waits for the print";
+}
+
+TEST(PageCommands, TheContextMenuOffersTheTabsOwnItems) {
+    Window window;
+    window.tab(0)->keepPassageRequested = [] {};
+    window.tab(0)->load("about:blank", VisitTransition::typed);
+    auto page = window.page(0);
+    auto labels = [](WebKitContextMenu* menu) {
+        std::vector<std::string> out;
+        for (GList* item = webkit_context_menu_get_items(menu); item; item = item->next) {
+            auto* entry = WEBKIT_CONTEXT_MENU_ITEM(item->data);
+            GAction* action = webkit_context_menu_item_get_gaction(entry);
+            auto stock = webkit_context_menu_item_get_stock_action(entry);
+            out.push_back(stock != WEBKIT_CONTEXT_MENU_ACTION_CUSTOM || !action ? std::to_string(stock) : g_action_get_name(action));
+        }
+        return out;
+    };
+    auto engineMenu = [] {
+        WebKitContextMenu* menu = webkit_context_menu_new();
+        for (auto action : {WEBKIT_CONTEXT_MENU_ACTION_OPEN_LINK_IN_NEW_WINDOW, WEBKIT_CONTEXT_MENU_ACTION_DOWNLOAD_LINK_TO_DISK,
+                            WEBKIT_CONTEXT_MENU_ACTION_OPEN_IMAGE_IN_NEW_WINDOW, WEBKIT_CONTEXT_MENU_ACTION_DOWNLOAD_IMAGE_TO_DISK,
+                            WEBKIT_CONTEXT_MENU_ACTION_COPY}) {
+            webkit_context_menu_append(menu, webkit_context_menu_item_new_from_stock_action(action));
+        }
+        return menu;
+    };
+    std::string copy = std::to_string(WEBKIT_CONTEXT_MENU_ACTION_COPY);
+    std::string retitledLink = std::to_string(WEBKIT_CONTEXT_MENU_ACTION_OPEN_LINK_IN_NEW_WINDOW);
+    std::string retitledImage = std::to_string(WEBKIT_CONTEXT_MENU_ACTION_OPEN_IMAGE_IN_NEW_WINDOW);
+
+    window.model->openInNewWindow = [](const std::string&) {};
+    WebKitContextMenu* web = engineMenu();
+    page_commands::editMenu(*page, web, {std::string("https://a.example/x"), std::string("data:image/png;base64,AA==")});
+    EXPECT_EQ(labels(web), (std::vector<std::string>{"open-link-in-new-tab", "open-link-in-new-window", "download-linked-file",
+                                                     retitledImage, "download-image", "save-image-as", copy, "keep-passage"}));
+    g_object_unref(web);
+
+    WebKitContextMenu* mail = engineMenu();
+    window.model->openInNewWindow = nullptr;
+    page_commands::editMenu(*page, mail, {std::string("mailto:a@example.org"), std::nullopt});
+    EXPECT_EQ(labels(mail), (std::vector<std::string>{retitledLink, retitledImage, copy, "keep-passage"}));
+    g_object_unref(mail);
 }
 
 }  // namespace

@@ -1,0 +1,31 @@
+#pragma once
+// Page commands of a tab: the context menu's own items, printing, saving and the page source.
+
+#include <functional>
+#include <optional>
+#include <string>
+
+#include <webkit/webkit.h>
+
+namespace vesk::web {
+
+class WebTab;
+
+enum class PageSaveFormat { webArchive, pdf };
+
+// The context menu's items, given the link and image under the pointer.
+struct ContextMenuTarget {
+    std::optional<std::string> link;
+    std::optional<std::string> image;
+};
+
+namespace page_commands {
+
+// Replaces the engine's new-window and download items with the tab's own, and adds "Keep passage".
+void editMenu(WebTab& tab, WebKitContextMenu* menu, const ContextMenuTarget& target);
+
+// The file name a page is saved under, without extension.
+std::string suggestedFileName(const std::string& title, const std::string& url);
+
+}  // namespace page_commands
+}  // namespace vesk::web

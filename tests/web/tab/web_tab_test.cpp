@@ -590,3 +590,38 @@ TEST(PageCommands, TheContextMenuOffersTheTabsOwnItems) {
 
 }  // namespace
 }  // namespace vesk
+
+namespace vesk {
+namespace {
+
+TEST(PageContext, TextIsCutAtItsLimitIntoValidText) {
+    LocalServer server;
+    // 17,999 letters, then an emoji whose second UTF-16 unit lies past the 18,000 limit.
+    server.route("/long", html("<title>Long</title><body>" + std::string(17'999, 'a') + "\xF0\x9F\x98\x80 tail</body>"));
+    server.route("/secret", html("<title>Sign in</title><input type=password>"));
+    Window window;
+    window.open(0, server.url("/long"));
+    std::optional<PageContext> context;
+    window.page(0)->pageContext(2, [&](PageContext c) { context = c; });
+    ASSERT_TRUE(testing::runUntil([&] { return context.has_value(); }));
+    EXPECT_EQ(context->url, server.url("/long"));
+    EXPECT_EQ(context->title, "Long");
+    ASSERT_EQ(context->text.size(), 17'999u + 3);
+    EXPECT_EQ(context->text.substr(17'999), "\xEF\xBF\xBD");
+    EXPECT_TRUE(g_utf8_validate(context->text.data(), gssize(context->text.size()), nullptr));
+    EXPECT_FALSE(context->isSensitive);
+
+    window.open(0, server.url("/secret"));
+    context.reset();
+    window.page(0)->pageContext(2, [&](PageContext c) { context = c; });
+    ASSERT_TRUE(testing::runUntil([&] { return context.has_value(); }));
+    EXPECT_EQ(context->isSensitive, true);
+    EXPECT_TRUE(window.tab(0)->isSensitivePage.get());
+
+    // Sleeping releases the page.
+    window.tab(0)->hibernate();
+    EXPECT_FALSE(window.page(0));
+}
+
+}  // namespace
+}  // namespace vesk

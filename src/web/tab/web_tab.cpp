@@ -113,8 +113,8 @@ gulong connect(gpointer instance, const char* signal, Function function, gpointe
 }
 
 // A modal question on `parent`: `answer` gets the index of the chosen button, or -1 when closed.
-void ask(GtkWindow* parent, const std::string& message, const std::string& detail, std::vector<std::string> buttons,
-         std::function<void(int)> answer) {
+GtkWidget* ask(GtkWindow* parent, const std::string& message, const std::string& detail, std::vector<std::string> buttons,
+               std::function<void(int)> answer) {
     GtkWidget* dialog = gtk_message_dialog_new(parent, GTK_DIALOG_MODAL, GTK_MESSAGE_QUESTION, GTK_BUTTONS_NONE, "%s",
                                                message.c_str());
     gtk_message_dialog_format_secondary_text(GTK_MESSAGE_DIALOG(dialog), "%s", detail.c_str());
@@ -130,6 +130,7 @@ void ask(GtkWindow* parent, const std::string& message, const std::string& detai
                           callback, [](gpointer data, GClosure*) { delete static_cast<std::function<void(int)>*>(data); },
                           GConnectFlags{});
     gtk_window_present(GTK_WINDOW(dialog));
+    return dialog;
 }
 
 }  // namespace
@@ -307,7 +308,19 @@ void WebTab::installScripts() {
         if (auto self = weak.lock()) self->pageHighlighter()->refreshOverlay();
     });
     installScript(manager_, "editable_focus.js", ScriptFrames::allFrames, ScriptTime::documentStart);
-    onScriptMessage(manager_, "veskEditableFocus", [](const Json&) {});
+    onScriptMessage(manager_, "veskEditableFocus", [weak](const Json& message) {
+        auto self = weak.lock();
+        if (!self || !message.is_object() || !json::optionalString(message, "frame")) return;
+        bool editable = json::boolean(message, "editable");
+        if (json::boolean(message, "top")) {
+            self->topEditable_ = editable;
+            self->topFocusInFrame_ = json::boolean(message, "inFrame");
+        } else if (editable) {
+            self->editableFrames_.insert(json::string(message, "frame"));
+        } else {
+            self->editableFrames_.erase(json::string(message, "frame"));
+        }
+    });
     installScript(manager_, "context_menu_target.js", ScriptFrames::allFrames, ScriptTime::documentStart);
     onScriptMessage(manager_, "veskContextMenuTarget", [](const Json&) {});
     onScriptMessage(manager_, "veskPrint", [weak](const Json&) {
@@ -434,7 +447,14 @@ WebKitWebView* WebTab::createView(WebKitNavigationAction* action) {
 void WebTab::offerExternalApp(const std::string& url) {
     std::string scheme = schemeOf(url);
     std::optional<std::string> app;
-    if (scheme != "data" && scheme != "file" && scheme != "javascript" && context_.defaultAppName) app = context_.defaultAppName(url);
+    if (scheme != "data" && scheme != "file" && scheme != "javascript") {
+        if (context_.defaultAppName) {
+            app = context_.defaultAppName(url);
+        } else if (GAppInfo* info = g_app_info_get_default_for_uri_scheme(scheme.c_str())) {
+            app = g_app_info_get_display_name(info);
+            g_object_unref(info);
+        }
+    }
     postNotice(page_rules::externalLinkNotice(scheme, app));
 }
 
@@ -533,6 +553,8 @@ void WebTab::loadChanged(WebKitLoadEvent event) {
         tab_.audioMuted.set(false);
         addressBeforeLoad_.reset();
         if (highlighter_) highlighter_->documentChanged();
+        topEditable_ = topFocusInFrame_ = false;
+        editableFrames_.clear();
         syncAddress(false);
         syncTitle();
         if (tab_.pageEvents) tab_.pageEvents(PageEvent::committed);
@@ -922,15 +944,25 @@ void WebTab::presentNextDialog() {
     std::string origin = hostOf(viewURI(view_)).value_or("Web page");
     bool alertOnly = webkit_script_dialog_get_dialog_type(dialog) == WEBKIT_SCRIPT_DIALOG_ALERT;
     std::vector<std::string> buttons = alertOnly ? std::vector<std::string>{"OK"} : std::vector<std::string>{"OK", "Cancel"};
-    ask(signIns_.window ? signIns_.window() : nullptr, origin, webkit_script_dialog_get_message(dialog), buttons,
-        [dialog, closed](int choice) {
-            auto type = webkit_script_dialog_get_dialog_type(dialog);
-            if (type == WEBKIT_SCRIPT_DIALOG_CONFIRM) webkit_script_dialog_confirm_set_confirmed(dialog, choice == 0);
-            if (type == WEBKIT_SCRIPT_DIALOG_PROMPT && choice == 0) {
-                webkit_script_dialog_prompt_set_text(dialog, webkit_script_dialog_prompt_get_default_text(dialog));
-            }
-            closed();
-        });
+    bool prompt = webkit_script_dialog_get_dialog_type(dialog) == WEBKIT_SCRIPT_DIALOG_PROMPT;
+    GtkWidget* entry = prompt ? gtk_entry_new() : nullptr;
+    GtkWidget* shown = ask(signIns_.window ? signIns_.window() : nullptr, origin, webkit_script_dialog_get_message(dialog),
+                           buttons, [dialog, closed, entry](int choice) {
+                               auto type = webkit_script_dialog_get_dialog_type(dialog);
+                               if (type == WEBKIT_SCRIPT_DIALOG_CONFIRM) {
+                                   webkit_script_dialog_confirm_set_confirmed(dialog, choice == 0);
+                               }
+                               if (type == WEBKIT_SCRIPT_DIALOG_PROMPT && choice == 0 && entry) {
+                                   webkit_script_dialog_prompt_set_text(dialog, gtk_editable_get_text(GTK_EDITABLE(entry)));
+                               }
+                               closed();
+                           });
+    if (entry) {
+        gtk_editable_set_text(GTK_EDITABLE(entry), webkit_script_dialog_prompt_get_default_text(dialog));
+        gtk_widget_set_size_request(entry, 300, 24);
+        gtk_box_append(GTK_BOX(gtk_message_dialog_get_message_area(GTK_MESSAGE_DIALOG(shown))), entry);
+        gtk_widget_grab_focus(entry);
+    }
 }
 
 // Downloads, saving, source and printing.

@@ -5,6 +5,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -89,6 +90,8 @@ public:
     // Runs the print dialog; tests replace it. Calls `finished` when printing ended.
     std::function<void(WebKitPrintOperation*, std::function<void()> finished)> runPrint;
     bool isPrinting() const { return isPrinting_; }
+    // Focus in the page is on something editable (the top document, or a frame while focus is in one).
+    bool pageHasEditableFocus() const { return topEditable_ || (topFocusInFrame_ && !editableFrames_.empty()); }
     bool keepsPassages() const;
     // Script dialogs wait here while the tab is not selected.
     size_t waitingDialogs() const { return dialogs_.size(); }
@@ -139,6 +142,9 @@ private:
     std::optional<Date> quietReloadStarted_;
     std::optional<Date> lastSubframeLinkActivation_;
     bool isPrinting_ = false;
+    bool topEditable_ = false;
+    bool topFocusInFrame_ = false;
+    std::set<std::string> editableFrames_;
     bool closeAfterPrinting_ = false;
     std::vector<Date> pagePrintRequests_;
     std::optional<Date> lastPrintEnded_;

@@ -1,3 +1,5 @@
+#include <thread>
+
 #include <gtest/gtest.h>
 
 #include "core/base/timer.h"
@@ -621,6 +623,72 @@ TEST(PageContext, TextIsCutAtItsLimitIntoValidText) {
     // Sleeping releases the page.
     window.tab(0)->hibernate();
     EXPECT_FALSE(window.page(0));
+}
+
+}  // namespace
+}  // namespace vesk
+
+namespace vesk {
+namespace {
+
+TEST(LoadFailures, FailuresBecomePagesNoticesOrNothing) {
+    LocalServer server;
+    server.route("/", html("<title>Shown</title><input id=field>"));
+    int closedPort = 0;
+    {
+        LocalServer gone;
+        closedPort = gone.port();
+    }
+    Window window(2);
+    auto tab = window.tab(0);
+    std::string unreachable = "http://127.0.0.1:" + std::to_string(closedPort) + "/missing";
+    tab->load(unreachable, VisitTransition::typed);
+    ASSERT_TRUE(testing::runUntil([&] { return tab->pageFailure.get().has_value(); }, 20000));
+    EXPECT_EQ(tab->pageFailure.get()->url, unreachable);
+    EXPECT_EQ(tab->pageFailure.get()->code, -1004);
+    EXPECT_EQ(tab->title.get(), "127.0.0.1");
+
+    // Stopping a load shows nothing and puts back the address shown before.
+    window.open(0, server.url("/"));
+    EXPECT_FALSE(tab->pageFailure.get());
+    server.route("/slow", [](const testing::ServerRequest&) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+        return html("late");
+    });
+    tab->load(server.url("/slow"), VisitTransition::typed);
+    ASSERT_TRUE(testing::runUntil([&] { return server.hits("/slow") == 1; }));
+    tab->stopLoading();
+    ASSERT_TRUE(testing::runUntil([&] { return tab->url.get() == server.url("/"); }, 5000));
+    EXPECT_FALSE(tab->pageFailure.get());
+    EXPECT_TRUE(tab->notices.get().empty());
+
+    // Editable focus is followed and forgotten when the next page commits.
+    window.run(0, "document.getElementById('field').focus(); return true;");
+    ASSERT_TRUE(testing::runUntil([&] { return window.page(0)->pageHasEditableFocus(); }));
+    window.open(0, server.url("/?again"));
+    EXPECT_FALSE(window.page(0)->pageHasEditableFocus());
+}
+
+TEST(LoadFailures, AnEndedPageProcessReloadsWhenShownOrShowsWhyAtOnce) {
+    LocalServer server;
+    server.route("/", html("<title>Alive</title>alive"));
+    Window window(2);
+    window.open(0, server.url("/"));
+    window.open(1, server.url("/"));
+    auto background = window.tab(1);
+    webkit_web_view_terminate_web_process(window.page(1)->view());
+    ASSERT_TRUE(testing::runUntil([&] { return background->reloadsWhenShown; }, 10000));
+    EXPECT_FALSE(background->pageFailure.get());
+    int before = server.hits("/");
+    window.model->select(background);
+    ASSERT_TRUE(testing::runUntil([&] { return server.hits("/") > before && Window::settled(*background, server.url("/")); }, 20000));
+    EXPECT_FALSE(background->reloadsWhenShown);
+
+    // Ending again within the quiet-reload window, or while selected, shows the failure.
+    webkit_web_view_terminate_web_process(window.page(1)->view());
+    ASSERT_TRUE(testing::runUntil([&] { return background->pageFailure.get().has_value(); }, 10000));
+    EXPECT_TRUE(background->pageFailure.get()->crashed);
+    EXPECT_EQ(background->pageFailure.get()->message, "The page stopped responding.");
 }
 
 }  // namespace

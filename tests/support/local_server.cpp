@@ -19,7 +19,14 @@ LocalServer::LocalServer(std::optional<certificates::Pair> tls) : secure_(tls.ha
 }
 
 LocalServer::~LocalServer() {
-    if (loop_) g_main_loop_quit(loop_);
+    // Quits from inside the server's loop, so a quit can never come before the loop runs.
+    GSource* quit = g_idle_source_new();
+    g_source_set_callback(quit, [](gpointer loop) {
+        g_main_loop_quit(static_cast<GMainLoop*>(loop));
+        return G_SOURCE_REMOVE;
+    }, loop_, nullptr);
+    g_source_attach(quit, g_main_loop_get_context(loop_));
+    g_source_unref(quit);
     thread_.join();
 }
 

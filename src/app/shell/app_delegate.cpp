@@ -5,7 +5,7 @@
 #include <glib.h>
 #include <unistd.h>
 
-#include "app/shell/web_page.h"
+#include "app/shell/tab_pages.h"
 #include "core/base/identifiers.h"
 #include "core/base/main_loop.h"
 #include "core/files/library_paths.h"
@@ -35,8 +35,6 @@ std::optional<std::string> desktopIdentifier() {
     if (!library_paths::isBundled()) return std::nullopt;
     return std::string("vesk.desktop");
 }
-
-WebPage* webPageOf(const TabPointer& tab) { return tab ? dynamic_cast<WebPage*>(tab->webView.get()) : nullptr; }
 
 }  // namespace
 
@@ -75,7 +73,7 @@ BrowserWindows& VeskAppDelegate::windows() {
     if (windows_) return *windows_;
     std::weak_ptr<bool> alive = alive_;
     windows_ = std::make_unique<BrowserWindows>(
-        session(), preferences, WebPage::maker(nullptr),
+        session(), preferences, tab_pages::normalPages(),
         [this, alive](std::shared_ptr<BrowserModel> model, ToastCenter& toasts) {
             return alive.expired() ? nullptr : makeBrowserWindow(std::move(model), toasts);
         });
@@ -307,7 +305,7 @@ bool VeskAppDelegate::performWindowCommand(VeskCommand command) {
     TabPointer tab = model->active();
     switch (command) {
         case VeskCommand::reloadIgnoringCache:
-            if (auto* page = webPageOf(tab)) page->reload(true);
+            tab_pages::reloadIgnoringCache(tab);
             return true;
         case VeskCommand::stopLoading:
             if (model->surface.get() != BrowserSurface::browse || !tab || !tab->loading.get()) return false;
@@ -323,7 +321,7 @@ bool VeskAppDelegate::performWindowCommand(VeskCommand command) {
             zoomCommand(1);
             return true;
         case VeskCommand::webInspector:
-            if (auto* page = webPageOf(tab)) page->showInspector();
+            tab_pages::showInspector(tab);
             return true;
         default:
             return false;
@@ -389,7 +387,10 @@ void VeskAppDelegate::newThreadCommand() {
 
 void VeskAppDelegate::zoomCommand(int step) {
     auto model = keyBrowser();
-    if (auto* page = model ? webPageOf(model->zoomTarget()) : nullptr) page->zoom(step);
+    TabPointer tab = model ? model->zoomTarget() : nullptr;
+    if (!tab) return;
+    if (step == 0) tab->setZoom(1.0);
+    else tab->stepZoom(step);
 }
 
 void VeskAppDelegate::findCommand() {

@@ -1,6 +1,6 @@
 #include "app/shell/background_tabs.h"
 
-#include "app/shell/web_page.h"
+#include "app/shell/tab_pages.h"
 
 namespace vesk {
 namespace {

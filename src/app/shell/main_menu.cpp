@@ -4,7 +4,7 @@
 #include <gtkmm/aboutdialog.h>
 
 #include "app/shell/app_delegate.h"
-#include "app/shell/web_page.h"
+#include "app/shell/tab_pages.h"
 #include "core/release/app_version.h"
 #include "core/release/update_feed.h"
 
@@ -21,9 +21,11 @@ Glib::RefPtr<Gio::MenuItem> item(const std::string& title, VeskCommand command, 
     return item(title, MainMenu::detailedAction(command, index));
 }
 
-WebPage* activePage(const std::shared_ptr<BrowserModel>& model) {
-    TabPointer tab = model ? model->active() : nullptr;
-    return tab ? dynamic_cast<WebPage*>(tab->webView.get()) : nullptr;
+TabPointer activeTab(const std::shared_ptr<BrowserModel>& model) { return model ? model->active() : nullptr; }
+
+PageView* activePage(const std::shared_ptr<BrowserModel>& model) {
+    TabPointer tab = activeTab(model);
+    return tab ? tab->webView.get() : nullptr;
 }
 
 }  // namespace
@@ -122,9 +124,9 @@ void MainMenu::buildFileMenu() {
         if (auto* window = app.keyWindow()) window->close();
     });
     command(C::closeTab, [&app] { app.closeTabOrWindow(app.keyWindow()); });
-    command(C::savePage, [] {});
-    action("exportPDF", [] {});
-    command(C::print, [] {});
+    command(C::savePage, [&app] { tab_pages::saveAs(activeTab(app.keyBrowser()), web::PageSaveFormat::webArchive); });
+    action("exportPDF", [&app] { tab_pages::saveAs(activeTab(app.keyBrowser()), web::PageSaveFormat::pdf); });
+    command(C::print, [&app] { tab_pages::print(activeTab(app.keyBrowser())); });
 
     auto reopen = Gio::Menu::create();
     auto followReopen = [this, reopen, &app] {
@@ -213,13 +215,13 @@ void MainMenu::buildGoMenu() {
         if (auto* page = activePage(app.keyBrowser())) page->goBack();
     });
     command(C::forward, [&app] {
-        if (auto* page = activePage(app.keyBrowser())) page->goForward();
+        tab_pages::goForward(activeTab(app.keyBrowser()));
     });
     command(C::reload, [&app] {
-        if (auto* page = activePage(app.keyBrowser())) page->reload(false);
+        if (auto* page = activePage(app.keyBrowser())) page->reload();
     });
     command(C::reloadIgnoringCache, [&app] {
-        if (auto* page = activePage(app.keyBrowser())) page->reload(true);
+        tab_pages::reloadIgnoringCache(activeTab(app.keyBrowser()));
     });
     command(C::stopLoading, [&app] {
         auto model = app.keyBrowser();
@@ -295,9 +297,9 @@ void MainMenu::buildLaterMenus() {
     command(C::bookmarkPage, [&app] {
         if (auto model = app.keyBrowser()) model->bookmarkPage();
     });
-    command(C::viewSource, [] {});
+    command(C::viewSource, [&app] { tab_pages::viewSource(activeTab(app.keyBrowser())); });
     command(C::webInspector, [&app] {
-        if (auto* page = activePage(app.keyBrowser())) page->showInspector();
+        tab_pages::showInspector(activeTab(app.keyBrowser()));
     });
     command(C::showPreviousTab, [&app] {
         if (auto model = app.keyBrowser()) model->selectRelative(-1);

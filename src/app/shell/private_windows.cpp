@@ -1,6 +1,6 @@
 #include "app/shell/private_windows.h"
 
-#include "app/shell/web_page.h"
+#include "app/shell/tab_pages.h"
 #include "core/base/main_loop.h"
 
 namespace vesk {
@@ -20,7 +20,7 @@ PrivateWindows::EntryPointer PrivateWindows::open() {
     entry->model = BrowserModel::make(BrowserModel::Options{.preferences = &preferences_,
                                                             .mode = BrowsingMode::private_,
                                                             .session = session_,
-                                                            .pageViews = WebPage::maker(entry->network)});
+                                                            .pageViews = tab_pages::privatePages(entry->network)});
     entry->toasts = std::make_unique<ToastCenter>(5.0, 8.0);
     entry->window = makeWindow_(entry->model, *entry->toasts);
     Gtk::Window* window = entry->window.get();

@@ -3,7 +3,7 @@
 #include <gtkmm/eventcontrollerkey.h>
 
 #include "app/shell/toast_views.h"
-#include "app/shell/web_page.h"
+#include "app/shell/tab_pages.h"
 
 namespace vesk {
 
@@ -114,8 +114,7 @@ void VeskWindow::showSelectedTab() {
 
 void VeskWindow::attachPage() {
     TabPointer tab = model_->active();
-    auto* page = tab ? dynamic_cast<ShownPage*>(tab->webView.get()) : nullptr;
-    GtkWidget* shown = page ? page->widget() : nullptr;
+    GtkWidget* shown = tab_pages::widgetOf(tab);
     GtkWidget* box = GTK_WIDGET(page_.gobj());
     for (GtkWidget* child = gtk_widget_get_first_child(box); child;) {
         GtkWidget* next = gtk_widget_get_next_sibling(child);
@@ -138,6 +137,8 @@ void VeskWindow::attachPage() {
             gtk_box_remove(GTK_BOX(parent), shown);
         }
     }
+    gtk_widget_set_hexpand(shown, TRUE);
+    gtk_widget_set_vexpand(shown, TRUE);
     gtk_box_append(GTK_BOX(box), shown);
     g_object_unref(shown);
 }

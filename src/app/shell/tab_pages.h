@@ -1,0 +1,43 @@
+#pragma once
+// The pages of a window's tabs: the web tab of the user's own tabs, or an agent's page a window
+// follows, and the few page commands the menus reach directly on the web view.
+
+#include <memory>
+
+#include <webkit/webkit.h>
+
+#include "core/browser/browser_tab.h"
+#include "web/tab/web_tab.h"
+
+namespace vesk {
+
+// A page of another owner (an agent's background tab) that a browser window can show.
+class ShownPage {
+public:
+    virtual ~ShownPage() = default;
+    virtual GtkWidget* widget() const = 0;
+};
+
+namespace tab_pages {
+
+// Pages of normal windows: one persistent network session with its data in the support folder,
+// and site icons stored on disk.
+PageViewMaker normalPages();
+// Pages of a private window: its own ephemeral session; site icons stay in memory.
+PageViewMaker privatePages(WebKitNetworkSession* session);
+
+// The widget that shows the tab's page, or nothing while it has none.
+GtkWidget* widgetOf(const TabPointer& tab);
+WebKitWebView* viewOf(const TabPointer& tab);
+
+void reloadIgnoringCache(const TabPointer& tab);
+void goForward(const TabPointer& tab);
+void showInspector(const TabPointer& tab);
+// Opens the page's source in a read-only tab after it.
+void viewSource(const TabPointer& tab);
+// Asks where to save the page (MHTML or PDF) and saves it; a failure is posted on the tab.
+void saveAs(const TabPointer& tab, web::PageSaveFormat format);
+void print(const TabPointer& tab);
+
+}  // namespace tab_pages
+}  // namespace vesk

@@ -321,8 +321,6 @@ void WebTab::installScripts() {
             self->editableFrames_.erase(json::string(message, "frame"));
         }
     });
-    installScript(manager_, "context_menu_target.js", ScriptFrames::allFrames, ScriptTime::documentStart);
-    onScriptMessage(manager_, "veskContextMenuTarget", [](const Json&) {});
     onScriptMessage(manager_, "veskPrint", [weak](const Json&) {
         if (auto self = weak.lock()) self->pagePrintRequested();
     }, nullptr);

@@ -242,7 +242,9 @@ TEST_F(CertificateFailures, IssuesComeInOrderAndVisitSiteHoldsInNormalWindowsOnl
     Window window(1, BrowsingMode::normal, normal);
     for (const auto& c : cases) {
         auto secure = site(*c.pair);
-        auto tab = window.tab(0);
+        Window fresh(1, BrowsingMode::normal, normal);
+        fresh.trust = window.trust;
+        auto tab = fresh.tab(0);
         tab->load(secure.url, VisitTransition::typed);
         ASSERT_TRUE(testing::runUntil([&] { return tab->pageFailure.get().has_value(); }, 20000));
         auto failure = *tab->pageFailure.get();

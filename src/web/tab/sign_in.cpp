@@ -192,9 +192,9 @@ GtkWindow* presentSignInSheet(GtkWindow* parent, const SignInRequest& request, S
                          s->answered = true;
                          Credentials credentials{gtk_editable_get_text(GTK_EDITABLE(s->name)),
                                                  gtk_editable_get_text(GTK_EDITABLE(s->password))};
-                         auto answer = std::move(s->answer);
+                         auto reply = std::move(s->answer);
                          gtk_window_destroy(sheet);
-                         answer(credentials);
+                         reply(credentials);
                      })),
                      nullptr);
     g_signal_connect_swapped(cancel, "clicked", G_CALLBACK(gtk_window_destroy), window);

@@ -815,7 +815,7 @@ void WebTab::pageContext(double timeout, std::function<void(PageContext)> done) 
             }
         }
         PageContext context = bare;
-        if (auto title = json::optionalString(reply, "title")) context.title = *title;
+        if (auto shownTitle = json::optionalString(reply, "title")) context.title = *shownTitle;
         context.text = json::string(reply, "text");
         context.selection = json::string(reply, "selection");
         done(mark(context));
@@ -1040,14 +1040,14 @@ void WebTab::save(PageSaveFormat format, const std::string& file, std::function<
                                              s(static_cast<std::pair<std::function<void(std::optional<std::string>)>,
                                                                      std::pair<std::string, std::string>>*>(data));
                                          GError* error = nullptr;
-                                         std::string target = s->second.second;
-                                         std::string name = target.substr(target.rfind('/') + 1);
+                                         std::string destination = s->second.second;
+                                         std::string fileName = destination.substr(destination.rfind('/') + 1);
                                          if (!webkit_web_view_save_to_file_finish(WEBKIT_WEB_VIEW(source), result, &error) ||
-                                             std::rename(s->second.first.c_str(), target.c_str()) != 0) {
+                                             std::rename(s->second.first.c_str(), destination.c_str()) != 0) {
                                              std::string message = error ? error->message : "The file could not be written.";
                                              if (error) g_error_free(error);
                                              std::remove(s->second.first.c_str());
-                                             return s->first(name + " was not saved. " + message);
+                                             return s->first(fileName + " was not saved. " + message);
                                          }
                                          s->first(std::nullopt);
                                      },

@@ -199,14 +199,7 @@ void BrowserModel::newTab(const std::optional<std::string>& text) {
 TabPointer BrowserModel::tabForIncomingPage() {
     setSurface(BrowserSurface::browse);
     if (auto shown = active(); shown && shown->isEmptyStartTab()) return shown;
-    auto created = freshTab();
-    connect(created);
-    auto next = tabs.get();
-    next.insert(next.begin() + firstLooseIndex(next), created);
-    setTabs(std::move(next));
-    raiseLayout();
-    setSelected(created->id());
-    return created;
+    return appendEmptyTab();
 }
 
 void BrowserModel::select(const TabPointer& tab) {

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include "agent_support.h"
+#include "support/web_testing.h"
 #include "core/base/identifiers.h"
 
 namespace vesk {
@@ -59,19 +60,7 @@ protected:
 };
 
 std::string evaluate(WebKitWebView* view, const char* script) {
-    std::optional<std::string> answer;
-    webkit_web_view_evaluate_javascript(
-        view, script, -1, nullptr, nullptr, nullptr,
-        [](GObject* source, GAsyncResult* result, gpointer data) {
-            JSCValue* value = webkit_web_view_evaluate_javascript_finish(WEBKIT_WEB_VIEW(source), result, nullptr);
-            char* text = value ? jsc_value_to_string(value) : g_strdup("(failed)");
-            *static_cast<std::optional<std::string>*>(data) = text;
-            g_free(text);
-            if (value) g_object_unref(value);
-        },
-        &answer);
-    testing::runUntil([&] { return answer.has_value(); }, 10000);
-    return answer.value_or("(no answer)");
+    return testing::evaluate(view, script).value_or("(failed)");
 }
 
 TEST_F(AgentCommands, ReadsTheVisibleInteractiveElementsOfAPage) {

@@ -1,6 +1,7 @@
 #include <webkit/webkit.h>
 
 #include "support/testing.h"
+#include "support/web_testing.h"
 #include "web/runtime/page_scripts.h"
 
 namespace vesk {
@@ -26,26 +27,7 @@ TEST(PageScripts, AScriptInTheNamedWorldPostsToItsHandler) {
     EXPECT_TRUE(json::boolean(*received, "isMainFrame"));
 
     // The page's own world cannot see the script's globals.
-    struct Evaluation {
-        bool done = false;
-        std::string text;
-    } evaluation;
-    webkit_web_view_evaluate_javascript(
-        view, "String(window.__veskProbe)", -1, nullptr, nullptr, nullptr,
-        [](GObject* source, GAsyncResult* result, gpointer data) {
-            auto* state = static_cast<Evaluation*>(data);
-            JSCValue* value = webkit_web_view_evaluate_javascript_finish(WEBKIT_WEB_VIEW(source), result, nullptr);
-            if (value) {
-                char* text = jsc_value_to_string(value);
-                state->text = text;
-                g_free(text);
-                g_object_unref(value);
-            }
-            state->done = true;
-        },
-        &evaluation);
-    ASSERT_TRUE(testing::runUntil([&] { return evaluation.done; }, 10000));
-    EXPECT_EQ(evaluation.text, "undefined");
+    EXPECT_EQ(testing::evaluate(view, "String(window.__veskProbe)"), "undefined");
 
     g_object_unref(view);
     g_object_unref(manager);

@@ -5,6 +5,7 @@
 
 #include "core/intelligence/model_input_filter.h"
 #include "support/testing.h"
+#include "support/web_testing.h"
 #include "web/sensitive/sensitive_fields.h"
 
 namespace vesk {
@@ -83,26 +84,9 @@ struct Tab {
 
     // Evaluates an expression in the browser's script world and answers its string value.
     std::string evaluate(const std::string& expression, bool inScriptWorld = true) {
-        struct State {
-            bool done = false;
-            std::string text;
-        } evaluation;
-        webkit_web_view_evaluate_javascript(
-            view, expression.c_str(), -1, inScriptWorld ? "vesk" : nullptr, nullptr, nullptr,
-            [](GObject* source, GAsyncResult* result, gpointer data) {
-                auto* state = static_cast<State*>(data);
-                JSCValue* value = webkit_web_view_evaluate_javascript_finish(WEBKIT_WEB_VIEW(source), result, nullptr);
-                if (value) {
-                    char* text = jsc_value_to_string(value);
-                    state->text = text;
-                    g_free(text);
-                    g_object_unref(value);
-                }
-                state->done = true;
-            },
-            &evaluation);
-        EXPECT_TRUE(testing::runUntil([&] { return evaluation.done; }, 10000));
-        return evaluation.text;
+        auto text = testing::evaluate(view, expression, inScriptWorld ? "vesk" : nullptr);
+        EXPECT_TRUE(text.has_value()) << expression;
+        return text.value_or("");
     }
 
     bool loaded() const { return !webkit_web_view_is_loading(view); }

@@ -103,5 +103,14 @@ std::optional<std::string> resolve(std::string_view input, SearchEngine engine) 
 
 std::optional<std::string> resolve(std::string_view input) { return resolve(input, preferredSearchEngine()); }
 
+std::optional<std::string> host(const std::string& url) {
+    GUri* uri = g_uri_parse(url.c_str(), G_URI_FLAGS_PARSE_RELAXED, nullptr);
+    if (!uri) return std::nullopt;
+    const char* name = g_uri_get_host(uri);
+    std::optional<std::string> found = name && *name ? std::optional<std::string>(name) : std::nullopt;
+    g_uri_unref(uri);
+    return found;
+}
+
 }  // namespace Address
 }  // namespace vesk

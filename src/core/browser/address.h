@@ -23,6 +23,8 @@ std::optional<std::string> address(std::string_view text);
 // text that must not be loaded ("javascript:", "data:", "file:") or blank text.
 std::optional<std::string> resolve(std::string_view text, SearchEngine engine);
 std::optional<std::string> resolve(std::string_view text);
+// The host of an address, when it names one.
+std::optional<std::string> host(const std::string& url);
 
 }  // namespace Address
 }  // namespace vesk

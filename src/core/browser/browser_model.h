@@ -319,6 +319,8 @@ private:
     std::optional<std::string> nextSelection(const TabPointer& removed, const std::vector<TabPointer>& list, bool preferOpener) const;
     void restore(const ClosedTab& entry);
     void removeFromGroups(const std::set<std::string>& ids);
+    // Takes the tab out of the list and its groups, forgets it as an opener and selects the next tab.
+    void takeOut(const TabPointer& tab, const std::vector<TabPointer>& visible, bool preferOpener);
     void insertRestored(const std::vector<SavedTab>& records);
 
     void observeAppActivity();

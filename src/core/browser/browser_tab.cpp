@@ -8,18 +8,6 @@
 #include <glib.h>
 
 namespace vesk {
-namespace {
-
-std::optional<std::string> parseURLHost(const std::string& text) {
-    GUri* uri = g_uri_parse(text.c_str(), G_URI_FLAGS_NONE, nullptr);
-    if (!uri) return std::nullopt;
-    const char* host = g_uri_get_host(uri);
-    std::optional<std::string> out = host && *host ? std::optional<std::string>(host) : std::nullopt;
-    g_uri_unref(uri);
-    return out;
-}
-
-}  // namespace
 
 BrowserTab::BrowserTab(const SavedTab& saved)
     : url(saved.url),
@@ -73,14 +61,10 @@ PageView* BrowserTab::materialize(bool loadSavedPage) {
 
 void BrowserTab::showAddress(const std::string& address) {
     if (address.empty() || address == url.get() || isSourceView || pageFailure.get()) return;
-    auto hostOf = [](const std::string& text) -> std::optional<std::string> {
-        auto parts = parseURLHost(text);
-        return parts;
-    };
-    auto before = hostOf(url.get());
+    auto before = Address::host(url.get());
     url.set(address);
     urlChangedAt = now();
-    if (hostOf(address) != before) favicon.set(cachedIcon ? cachedIcon(address) : nullptr);
+    if (Address::host(address) != before) favicon.set(cachedIcon ? cachedIcon(address) : nullptr);
     if (changed) changed();
 }
 

@@ -7,6 +7,7 @@
 
 #include "core/base/identifiers.h"
 #include "core/browser/browser_model.h"
+#include "core/browser/address.h"
 #include "core/browser/tab_lists.h"
 
 namespace vesk {
@@ -16,14 +17,6 @@ constexpr std::size_t kClosedLimit = 50;
 
 using tab_lists::indexOf;
 
-std::optional<std::string> hostOf(const std::string& url) {
-    GUri* uri = g_uri_parse(url.c_str(), G_URI_FLAGS_PARSE_RELAXED, nullptr);
-    if (!uri) return std::nullopt;
-    const char* host = g_uri_get_host(uri);
-    std::optional<std::string> out = host && *host ? std::optional<std::string>(host) : std::nullopt;
-    g_uri_unref(uri);
-    return out;
-}
 
 }  // namespace
 
@@ -70,7 +63,7 @@ void BrowserModel::connect(const TabPointer& tab) {
         SavedTab record = SavedTab::fresh();
         record.openerID = opener->id();
         record.url = url.value_or("");
-        record.title = hostOf(record.url).value_or("New tab");
+        record.title = Address::host(record.url).value_or("New tab");
         auto created = std::make_shared<BrowserTab>(record);
         created->pendingTransition = VisitTransition::link;
         self->connect(created);
@@ -285,6 +278,11 @@ void BrowserModel::close(const TabPointer& tab, bool preferOpener) {
         }
     }
     tab->stopLoading();
+    takeOut(tab, visible, preferOpener);
+    requestSave();
+}
+
+void BrowserModel::takeOut(const TabPointer& tab, const std::vector<TabPointer>& visible, bool preferOpener) {
     bool wasSelected = selected.get() == tab->id();
     removeFromGroups({tab->id()});
     auto next = tabs.get();
@@ -296,7 +294,6 @@ void BrowserModel::close(const TabPointer& tab, bool preferOpener) {
     }
     if (wasSelected) setSelected(nextSelection(tab, visible, preferOpener));
     if (tabs.get().empty()) appendEmptyTab();
-    requestSave();
 }
 
 std::optional<std::string> BrowserModel::nextSelection(const TabPointer& removed, const std::vector<TabPointer>& list,

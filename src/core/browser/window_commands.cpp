@@ -37,19 +37,9 @@ std::string lowerScheme(const std::string& url) {
 TabPointer BrowserModel::detach(const TabPointer& tab) {
     if (!tab || tab->agentOwner || !this->tab(tab->id())) return nullptr;
     const auto visible = visibleTabs();
-    bool wasSelected = selected.get() == tab->id();
     permissionPrompts_->cancel(tab->id());
-    removeFromGroups({tab->id()});
-    auto next = tabs.get();
-    std::erase_if(next, [&](const TabPointer& each) { return each->id() == tab->id(); });
-    setTabs(std::move(next));
-    raiseLayout();
-    for (const auto& each : tabs.get()) {
-        if (each->openerID == tab->id()) each->openerID.reset();
-    }
+    takeOut(tab, visible, false);
     tab->openerID.reset();
-    if (wasSelected) setSelected(nextSelection(tab, visible, false));
-    if (tabs.get().empty()) appendEmptyTab();
     requestSave();
     return tab;
 }

@@ -6,21 +6,13 @@
 #include <glib.h>
 
 #include "core/base/identifiers.h"
+#include "core/browser/address.h"
 #include "core/text/graphemes.h"
 #include "core/text/unicode.h"
 #include "core/files/private_files.h"
 
 namespace vesk {
 namespace {
-
-std::string hostOf(const std::string& url) {
-    GUri* uri = g_uri_parse(url.c_str(), G_URI_FLAGS_PARSE_RELAXED, nullptr);
-    if (!uri) return {};
-    const char* host = g_uri_get_host(uri);
-    std::string out = host ? host : "";
-    g_uri_unref(uri);
-    return out;
-}
 
 // Folder names are trimmed and empty ones dropped; nothing when no name remains.
 std::optional<std::string> normalizedFolder(const std::optional<std::string>& folder) {
@@ -43,7 +35,7 @@ std::optional<std::string> normalizedFolder(const std::optional<std::string>& fo
 
 std::string BookmarkCollection::add(const std::string& url, const std::string& title, const std::optional<std::string>& folder) {
     std::string name(unicode::trimmed(title));
-    if (name.empty()) name = hostOf(url);
+    if (name.empty()) name = Address::host(url).value_or("");
     if (name.empty()) name = url;
     Bookmark bookmark{newUUID(), std::string(graphemes::prefix(name, 1000)), url, normalizedFolder(folder), std::nullopt};
     bookmarks.push_back(bookmark);

@@ -308,48 +308,58 @@ TEST_F(CertificateFailures, AStrictTransportHostGetsNoWayPast) {
 TEST(WebTab, SignInRequestsShareASheetAndRetriesSayWhy) {
     LocalServer server;
     std::string expected = "Basic " + std::string(g_base64_encode(reinterpret_cast<const guchar*>("ann:right"), 9));
-    auto guarded = [expected](const testing::ServerRequest& request) {
-        if (request.headers.count("authorization") && request.headers.at("authorization") == expected) {
-            return ServerResponse{200, "image/gif", std::string("GIF89a\1\0\1\0\0\0\0;", 14)};
-        }
-        return ServerResponse{401, "text/plain", "no", {{"WWW-Authenticate", "Basic realm=\"Staff\""}}};
+    auto guardedBy = [expected](std::string realm) {
+        return [expected, realm](const testing::ServerRequest& request) {
+            if (request.headers.count("authorization") && request.headers.at("authorization") == expected) {
+                return ServerResponse{200, "image/gif", std::string("GIF89a\1\0\1\0\0\0\0;", 14)};
+            }
+            return ServerResponse{401, "text/plain", "no", {{"WWW-Authenticate", "Basic realm=\"" + realm + "\""}}};
+        };
     };
-    for (auto path : {"/private/a.gif", "/private/b.gif", "/private/c.gif"}) server.route(path, guarded);
-    server.route("/", html("<img src=/private/a.gif><img src=/private/b.gif><img src=/private/c.gif>"));
+    for (auto path : {"/staff/a.gif", "/staff/b.gif", "/staff/c.gif"}) server.route(path, guardedBy("Staff"));
+    server.route("/admin/d.gif", guardedBy("Admin"));
+    server.route("/", html("<img src=/staff/a.gif><img src=/staff/b.gif><img src=/staff/c.gif>"));
+    server.route("/admin", html("<img src=/admin/d.gif>"));
 
     Window window;
-    std::vector<SignInRequest> sheets;
-    OwnedTimer thinking;
     window.tab(0)->load(server.url("/"), VisitTransition::typed);
     auto page = window.page(0);
-    // The user takes a moment on each sheet: a wrong password first, the right one once told it was wrong.
+    std::vector<SignInRequest> sheets;
+    OwnedTimer thinking;
+    // The user takes a moment on each sheet and types a wrong password where the test names it.
+    std::string firstPassword = "right";
     page->signIns().present = [&](GtkWindow*, const SignInRequest& request, SignIns::Answer answer) -> GtkWindow* {
         sheets.push_back(request);
-        Credentials typed{"ann", request.retry ? "right" : "wrong"};
+        Credentials typed{"ann", request.retry ? "right" : firstPassword};
         thinking.once(300ms, [answer, typed] { answer(typed); });
         return nullptr;
     };
-    page->presentNextSignIn();
     auto signedIn = [&](const std::string& path) {
         for (const auto& request : server.requests(path)) {
             if (request.headers.count("authorization") && request.headers.at("authorization") == expected) return true;
         }
         return false;
     };
+    page->presentNextSignIn();
     EXPECT_TRUE(testing::runUntil([&] {
-        return signedIn("/private/a.gif") && signedIn("/private/b.gif") && signedIn("/private/c.gif") &&
+        return signedIn("/staff/a.gif") && signedIn("/staff/b.gif") && signedIn("/staff/c.gif") &&
                page->signIns().waiting() == 0;
     }, 10000));
-    // Three images asking twice each would be six sheets; requests of one realm share theirs.
-    ASSERT_GE(sheets.size(), 2u);
-    EXPECT_LE(sheets.size(), 3u);
+    ASSERT_EQ(sheets.size(), 1u) << "three requests of one realm, one sheet";
     EXPECT_EQ(sheets[0].host, "localhost:" + std::to_string(server.port()));
     EXPECT_EQ(sheets[0].realm, "Staff");
     EXPECT_FALSE(sheets[0].retry);
-    const SignInRequest& retried = sheets.back();
-    EXPECT_TRUE(retried.retry);
-    EXPECT_EQ(retried.message().rfind("That name and password weren\u2019t accepted. Enter them again.", 0), 0u);
-    EXPECT_NE(retried.message().find("This connection isn\u2019t secure"), std::string::npos);
+
+    sheets.clear();
+    firstPassword = "wrong";
+    window.tab(0)->load(server.url("/admin"), VisitTransition::typed);
+    EXPECT_TRUE(testing::runUntil([&] { return signedIn("/admin/d.gif") && page->signIns().waiting() == 0; }, 10000));
+    ASSERT_EQ(sheets.size(), 2u);
+    EXPECT_EQ(sheets[0].realm, "Admin");
+    EXPECT_FALSE(sheets[0].retry);
+    EXPECT_TRUE(sheets[1].retry);
+    EXPECT_EQ(sheets[1].message().rfind("That name and password weren\u2019t accepted. Enter them again.", 0), 0u);
+    EXPECT_NE(sheets[1].message().find("This connection isn\u2019t secure"), std::string::npos);
 }
 
 TEST(WebTab, BackgroundTabsKeepTheirDialogsAndSignInsUntilSelected) {

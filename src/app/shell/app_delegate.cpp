@@ -305,7 +305,7 @@ bool VeskAppDelegate::performWindowCommand(VeskCommand command) {
     TabPointer tab = model->active();
     switch (command) {
         case VeskCommand::reloadIgnoringCache:
-            tab_pages::reloadIgnoringCache(tab);
+            if (tab) tab->reloadIgnoringCache();
             return true;
         case VeskCommand::stopLoading:
             if (model->surface.get() != BrowserSurface::browse || !tab || !tab->loading.get()) return false;

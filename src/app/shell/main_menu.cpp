@@ -23,11 +23,6 @@ Glib::RefPtr<Gio::MenuItem> item(const std::string& title, VeskCommand command, 
 
 TabPointer activeTab(const std::shared_ptr<BrowserModel>& model) { return model ? model->active() : nullptr; }
 
-PageView* activePage(const std::shared_ptr<BrowserModel>& model) {
-    TabPointer tab = activeTab(model);
-    return tab ? tab->webView.get() : nullptr;
-}
-
 }  // namespace
 
 std::string MainMenu::detailedAction(VeskCommand command, int index) {
@@ -212,16 +207,16 @@ void MainMenu::buildGoMenu() {
     command(C::history, [&app] { app.frontWindowStep()->model->toggleSurface(BrowserSurface::history); });
     command(C::openLocation, [&app] { app.frontBrowser()->openLocation(); });
     command(C::back, [&app] {
-        if (auto* page = activePage(app.keyBrowser())) page->goBack();
+        if (auto tab = activeTab(app.keyBrowser())) tab->goBack();
     });
     command(C::forward, [&app] {
         tab_pages::goForward(activeTab(app.keyBrowser()));
     });
     command(C::reload, [&app] {
-        if (auto* page = activePage(app.keyBrowser())) page->reload();
+        if (auto tab = activeTab(app.keyBrowser())) tab->reload();
     });
     command(C::reloadIgnoringCache, [&app] {
-        tab_pages::reloadIgnoringCache(activeTab(app.keyBrowser()));
+        if (auto tab = activeTab(app.keyBrowser())) tab->reloadIgnoringCache();
     });
     command(C::stopLoading, [&app] {
         auto model = app.keyBrowser();

@@ -56,10 +56,6 @@ GtkWidget* widgetOf(const TabPointer& tab) {
     return shown ? shown->widget() : nullptr;
 }
 
-void reloadIgnoringCache(const TabPointer& tab) {
-    if (WebKitWebView* view = viewOf(tab)) webkit_web_view_reload_bypass_cache(view);
-}
-
 void goForward(const TabPointer& tab) {
     if (WebKitWebView* view = viewOf(tab)) webkit_web_view_go_forward(view);
 }
@@ -90,7 +86,7 @@ void saveChosen(GtkNativeDialog* dialog, int response, gpointer data) {
     if (auto page = request->page.lock(); page && path) {
         page->save(request->format, path, [owner = request->tab](std::optional<std::string> error) {
             auto shown = owner.lock();
-            if (error && shown) shown->post(TabNotice{newUUID(), *error});
+            if (error && shown) shown->post(TabNotice::make(*error));
         });
     }
     g_free(path);

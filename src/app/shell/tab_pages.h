@@ -30,7 +30,6 @@ PageViewMaker privatePages(WebKitNetworkSession* session);
 GtkWidget* widgetOf(const TabPointer& tab);
 WebKitWebView* viewOf(const TabPointer& tab);
 
-void reloadIgnoringCache(const TabPointer& tab);
 void goForward(const TabPointer& tab);
 void showInspector(const TabPointer& tab);
 // Opens the page's source in a read-only tab after it.

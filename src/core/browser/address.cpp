@@ -112,5 +112,27 @@ std::optional<std::string> host(const std::string& url) {
     return found;
 }
 
+std::optional<std::string> standardizedFile(const std::string& url) {
+    GUri* uri = g_uri_parse(url.c_str(), G_URI_FLAGS_ENCODED, nullptr);
+    if (!uri) return std::nullopt;
+    std::optional<std::string> result;
+    const char* host = g_uri_get_host(uri);
+    bool local = g_ascii_strcasecmp(g_uri_get_scheme(uri), "file") == 0 && (!host || !*host || std::string(host) == "localhost");
+    char* path = local ? g_uri_unescape_string(g_uri_get_path(uri), nullptr) : nullptr;
+    if (path && g_path_is_absolute(path)) {
+        char* canonical = g_canonicalize_filename(path, "/");
+        if (char* file = g_filename_to_uri(canonical, nullptr, nullptr)) {
+            result = file;
+            if (const char* query = g_uri_get_query(uri)) *result += std::string("?") + query;
+            if (const char* fragment = g_uri_get_fragment(uri)) *result += std::string("#") + fragment;
+            g_free(file);
+        }
+        g_free(canonical);
+    }
+    g_free(path);
+    g_uri_unref(uri);
+    return result;
+}
+
 }  // namespace Address
 }  // namespace vesk

@@ -25,6 +25,8 @@ std::optional<std::string> resolve(std::string_view text, SearchEngine engine);
 std::optional<std::string> resolve(std::string_view text);
 // The host of an address, when it names one.
 std::optional<std::string> host(const std::string& url);
+// A file address with "." and ".." resolved; nothing for other addresses.
+std::optional<std::string> standardizedFile(const std::string& url);
 
 }  // namespace Address
 }  // namespace vesk

@@ -2,12 +2,64 @@
 
 #include "core/base/identifiers.h"
 #include "core/browser/address.h"
+#include "core/release/incoming_item.h"
 
 #include <algorithm>
 
+#include <gio/gdesktopappinfo.h>
+#include <gio/gio.h>
 #include <glib.h>
 
 namespace vesk {
+namespace {
+
+std::optional<std::string> folderOf(const std::string& file) {
+    auto slash = file.rfind('/');
+    if (slash == std::string::npos) return std::nullopt;
+    return file.substr(0, slash + 1);
+}
+
+std::string withoutQueryAndFragment(std::string url) {
+    return url.substr(0, url.find_first_of("?#"));
+}
+
+std::string lastPathComponent(const std::string& file) {
+    std::string path = withoutQueryAndFragment(file);
+    char* unescaped = g_uri_unescape_string(path.substr(path.rfind('/') + 1).c_str(), nullptr);
+    std::string name = unescaped ? unescaped : "";
+    g_free(unescaped);
+    return name;
+}
+
+}  // namespace
+
+TabNotice TabNotice::make(std::string message, std::optional<Action> action) {
+    return TabNotice{newUUID(), std::move(message), std::move(action)};
+}
+
+std::optional<std::string> TabNotice::actionTitle() const {
+    if (!action) return std::nullopt;
+    if (std::holds_alternative<Reload>(*action)) return "Reload";
+    if (auto* external = std::get_if<OpenExternally>(&*action)) return "Open in " + external->appName;
+    return "Open in " + std::get<OpenInApp>(*action).appName;
+}
+
+void openOutsideBrowser(const std::string& url, const std::optional<std::string>& app) {
+    GError* error = nullptr;
+    if (!app) {
+        g_app_info_launch_default_for_uri(url.c_str(), nullptr, &error);
+    } else if (GDesktopAppInfo* info = g_desktop_app_info_new_from_filename(app->c_str())) {
+        GList uris{const_cast<char*>(url.c_str()), nullptr, nullptr};
+        g_app_info_launch_uris(G_APP_INFO(info), &uris, nullptr, &error);
+        g_object_unref(info);
+    } else {
+        g_warning("No application at %s", app->c_str());
+    }
+    if (error) {
+        g_warning("Could not open an address outside Vesk: %s", error->message);
+        g_error_free(error);
+    }
+}
 
 BrowserTab::BrowserTab(const SavedTab& saved)
     : url(saved.url),
@@ -55,6 +107,8 @@ PageView* BrowserTab::materialize(bool loadSavedPage) {
         } else {
             webView->load(url.get(), VisitTransition::restored);
         }
+    } else if (IncomingItem::isLocalPage(url.get())) {
+        loadLocalFile(url.get());
     }
     return webView.get();
 }
@@ -104,17 +158,68 @@ void BrowserTab::needsToStayAwake(std::function<void(bool)> done) {
 void BrowserTab::navigate(const std::string& text) {
     auto target = Address::resolve(text);
     if (!target) {
-        post({newUUID(), "Enter a web address, or words to search for."});
+        post(TabNotice::make("Enter a web address, or words to search for."));
         return;
     }
     load(*target, VisitTransition::typed);
 }
 
-void BrowserTab::load(const std::string& target, VisitTransition transition) {
-    requestedURL = target;
+void BrowserTab::load(const std::string& target, std::optional<VisitTransition> transition) {
+    isSourceView = false;
     pendingTransition = transition;
     discarded = false;
-    if (PageView* view = materialize()) view->load(target, transition);
+    PageView* view = materialize();
+    clearNotice();
+    requestedURL = target.empty() ? std::nullopt : std::optional<std::string>(target);
+    if (title.get() == "New tab") {
+        if (auto shownHost = Address::host(target)) title.set(*shownHost);
+    }
+    if (view) view->load(target, transition);
+}
+
+void BrowserTab::loadLocalFile(const std::string& address) {
+    if (agentOwner) return;
+    auto file = Address::standardizedFile(address);
+    auto folder = file ? folderOf(withoutQueryAndFragment(*file)) : std::nullopt;
+    if (!folder) return;
+    localFileAccess = folder;
+    localFileRequest = file;
+    pendingTransition.reset();
+    isSourceView = false;
+    discarded = false;
+    PageView* view = materialize();
+    clearNotice();
+    requestedURL = file;
+    if (title.get() == "New tab") title.set(lastPathComponent(*file));
+    if (view) view->loadFile(*file, *folder);
+}
+
+bool BrowserTab::mayShowLocalFile(const std::string& address) const {
+    if (!localFileAccess) return false;
+    auto file = Address::standardizedFile(address);
+    return file && withoutQueryAndFragment(*file).starts_with(*localFileAccess);
+}
+
+void BrowserTab::inheritLocalFileAccess(const BrowserTab& opener, const std::optional<std::string>& address) {
+    if (!address || !opener.mayShowLocalFile(*address)) return;
+    localFileAccess = opener.localFileAccess;
+    localFileRequest = Address::standardizedFile(*address);
+}
+
+void BrowserTab::reload() {
+    if (PageView* view = materialize()) view->reload();
+}
+
+void BrowserTab::retry() {
+    if (PageView* view = materialize()) view->retry();
+}
+
+void BrowserTab::reloadIgnoringCache() {
+    if (PageView* view = materialize()) view->reloadIgnoringCache();
+}
+
+void BrowserTab::goBack() {
+    if (webView) webView->goBack();
 }
 
 void BrowserTab::stopLoading() {
@@ -134,8 +239,31 @@ void BrowserTab::endSignIns() {
     if (webView) webView->endSignIns();
 }
 
-void BrowserTab::post(TabNotice notice) {
-    notices.update([&](auto& list) { list.push_back(std::move(notice)); });
+void BrowserTab::post(TabNotice posted) {
+    std::string id = posted.id;
+    auto lifetime = posted.action ? actionNoticeLifetime : noticeLifetime;
+    notice.set(std::move(posted));
+    noticeTask_.once(lifetime, [this, id] {
+        if (notice.get() && notice.get()->id == id) notice.set(std::nullopt);
+    });
+}
+
+void BrowserTab::clearNotice() {
+    noticeTask_.cancel();
+    if (notice.get()) notice.set(std::nullopt);
+}
+
+void BrowserTab::performNoticeAction() {
+    auto shown = notice.get();
+    if (!shown || !shown->action) return;
+    clearNotice();
+    if (std::holds_alternative<TabNotice::Reload>(*shown->action)) return reload();
+    if (auto* external = std::get_if<TabNotice::OpenExternally>(&*shown->action)) {
+        if (openOutside) openOutside(external->url, std::nullopt);
+        return;
+    }
+    const auto& inApp = std::get<TabNotice::OpenInApp>(*shown->action);
+    if (openOutside) openOutside(inApp.url, inApp.app);
 }
 
 void BrowserTab::hibernate() {

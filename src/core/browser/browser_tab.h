@@ -2,14 +2,17 @@
 // One tab of a window as the window model sees it. Its page lives behind `PageView`, which the
 // web layer implements and tests replace with a fake.
 
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <optional>
 #include <string>
+#include <variant>
 #include <vector>
 
 #include "core/base/dates.h"
 #include "core/base/published.h"
+#include "core/base/timer.h"
 #include "core/browser/session_records.h"
 #include "core/favicons/favicon_link.h"
 #include "core/trust/site_trust.h"
@@ -25,10 +28,39 @@ struct PagePoint {
     double y = 0;
 };
 
+// The one-line notice a tab shows in its card, with an optional button.
 struct TabNotice {
+    // Opens the address with the application the system uses for it.
+    struct OpenExternally {
+        std::string url;
+        std::string appName;
+        bool operator==(const OpenExternally&) const = default;
+    };
+    // Opens the address with the application whose desktop file is `app`.
+    struct OpenInApp {
+        std::string url;
+        std::string app;
+        std::string appName;
+        bool operator==(const OpenInApp&) const = default;
+    };
+    struct Reload {
+        bool operator==(const Reload&) const = default;
+    };
+    using Action = std::variant<OpenExternally, OpenInApp, Reload>;
+
     std::string id;
     std::string message;
+    std::optional<Action> action;
+
+    // A notice with a new id.
+    static TabNotice make(std::string message, std::optional<Action> action = std::nullopt);
+    // The button's title: "Reload", or "Open in " and the application's name; none without an action.
+    std::optional<std::string> actionTitle() const;
+    bool operator==(const TabNotice&) const = default;
 };
+
+// Opens an address outside the browser: with the application file `app`, else the system's choice.
+void openOutsideBrowser(const std::string& url, const std::optional<std::string>& app);
 
 // What a tab shows in place of a page that failed to load or whose page process ended.
 struct PageFailure {
@@ -44,7 +76,9 @@ struct PageFailure {
 class PageView {
 public:
     virtual ~PageView() = default;
-    virtual void load(const std::string& url, VisitTransition transition) = 0;
+    virtual void load(const std::string& url, std::optional<VisitTransition> transition) = 0;
+    // Shows a local file; the page may read the files of `folder`.
+    virtual void loadFile(const std::string& file, const std::string& /*folder*/) { load(file, std::nullopt); }
     virtual void stopLoading() = 0;
     virtual void reloadQuietly() = 0;
     // Case-insensitive occurrences in the visible text, at most 9999.
@@ -58,7 +92,12 @@ public:
     virtual std::optional<std::string> interactionState() { return std::nullopt; }
     // Shows a kept interaction state without a new request.
     virtual void restore(const std::string& /*state*/) {}
+    // Reloads the shown page, retries a failed load, or loads the tab's address into an unused page.
     virtual void reload() {}
+    // Loads again what failed, or what was asked for last.
+    virtual void retry() {}
+    virtual void reloadIgnoringCache() { reload(); }
+    // Back; a failure shown over a loaded page uncovers that page instead.
     virtual void goBack() {}
     virtual void setZoom(double /*factor*/) {}
     virtual void setMuted(bool /*muted*/) {}
@@ -113,7 +152,12 @@ public:
     std::optional<std::string> requestedURL;
     std::optional<VisitTransition> pendingTransition;
     std::shared_ptr<PageView> webView;
-    Published<std::vector<TabNotice>> notices;
+    Published<std::optional<TabNotice>> notice;
+    std::chrono::milliseconds noticeLifetime{6000};
+    std::chrono::milliseconds actionNoticeLifetime{15000};
+    // The folder whose files this tab may show, and the file it was last asked to show (file addresses).
+    std::optional<std::string> localFileAccess;
+    std::optional<std::string> localFileRequest;
     Published<double> progress{0};
     Published<bool> canGoBack{false};
     Published<bool> canGoForward{false};
@@ -146,6 +190,8 @@ public:
     std::function<void(const std::string& url, LinkDisposition)> openLink;
     // The page asks for a new window; answers the tab that shows it.
     std::function<std::shared_ptr<BrowserTab>(const std::optional<std::string>& url)> openTab;
+    // How a notice's button opens an address outside the browser.
+    std::function<void(const std::string& url, const std::optional<std::string>& app)> openOutside = openOutsideBrowser;
 
     // Blank start page: no address, not pinned, no agent, no failure, nothing requested, not loading.
     bool isEmptyStartTab() const;
@@ -153,12 +199,27 @@ public:
 
     // Typed text: an address is loaded, other text searched; text that resolves to nothing posts a notice.
     void navigate(const std::string& text);
-    void load(const std::string& url, VisitTransition transition);
+    // `transition` says what caused the load; none when the caller names no cause.
+    void load(const std::string& url, std::optional<VisitTransition> transition);
+    // Shows a local file, letting the page read the files beside it.
+    void loadLocalFile(const std::string& url);
+    // A tab opened by `opener` for `url` may read the opener's folder when the address lies in it.
+    void inheritLocalFileAccess(const BrowserTab& opener, const std::optional<std::string>& url);
+    // Whether a file address lies in this tab's folder (sub-folders too).
+    bool mayShowLocalFile(const std::string& url) const;
+    void reload();
+    void retry();
+    void reloadIgnoringCache();
+    void goBack();
     void stopLoading();
     void reloadAfterCrash();
     void presentNextSignIn();
     void endSignIns();
+    // Shows the notice in place of any other, for 6 s (15 s with a button) unless replaced or cleared.
     void post(TabNotice notice);
+    void clearNotice();
+    // Clears the notice and does what its button says.
+    void performNoticeAction();
     // Releases the page of a tab of the user's own that has one.
     void hibernate();
     void countMatches(const std::string& query, std::function<void(int)> done);
@@ -181,6 +242,7 @@ public:
 private:
     PageView* materialize() { return materialize(false); }
     std::string id_;
+    OwnedTimer noticeTask_;
 };
 
 using TabPointer = std::shared_ptr<BrowserTab>;

@@ -66,6 +66,7 @@ void BrowserModel::connect(const TabPointer& tab) {
         record.title = Address::host(record.url).value_or("New tab");
         auto created = std::make_shared<BrowserTab>(record);
         created->pendingTransition = VisitTransition::link;
+        created->inheritLocalFileAccess(*opener, url);
         self->connect(created);
         self->place(created, opener);
         self->select(created);

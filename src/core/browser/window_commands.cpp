@@ -299,7 +299,7 @@ void BrowserModel::findAgain(bool backwards) {
 
 void BrowserModel::downloadDidFail(const std::optional<std::string>& tabID, const std::string& filename, const std::string& message) {
     if (!tabID) return;
-    if (auto owner = tab(*tabID)) owner->post({newUUID(), filename + " did not finish downloading. " + message});
+    if (auto owner = tab(*tabID)) owner->post(TabNotice::make(filename + " did not finish downloading. " + message));
 }
 
 // Bookmark commands.

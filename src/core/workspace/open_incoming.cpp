@@ -10,11 +10,13 @@ std::vector<IncomingItem> openIncoming(BrowserModel& model, const std::vector<st
     for (const auto& item : items) {
         switch (item.kind) {
             case IncomingItem::Kind::web:
-            case IncomingItem::Kind::localPage:
                 if (auto tab = model.tabForIncomingPage()) tab->load(item.url, VisitTransition::link);
                 break;
+            case IncomingItem::Kind::localPage:
+                if (auto tab = model.tabForIncomingPage()) tab->loadLocalFile(item.url);
+                break;
             case IncomingItem::Kind::unsupported:
-                if (auto tab = model.active()) tab->post({newUUID(), item.message});
+                if (auto tab = model.active()) tab->post(TabNotice::make(item.message));
                 break;
         }
     }

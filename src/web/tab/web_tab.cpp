@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "core/browser/address.h"
 #include "core/base/identifiers.h"
 #include "core/intelligence/sensitive_page_detector.h"
 #include "core/site/site_origin.h"
@@ -352,11 +353,12 @@ bool WebTab::decideAction(WebKitNavigationPolicyDecision* decision, bool newWind
     auto pending = tab_.pendingTransition;
     tab_.pendingTransition.reset();
     WebKitNavigationType type = webkit_navigation_action_get_navigation_type(action);
-    if (scheme == "file") {
-        // Local files load only when the tab itself asked for them.
-        bool asked = pending.has_value() || type == WEBKIT_NAVIGATION_TYPE_BACK_FORWARD || type == WEBKIT_NAVIGATION_TYPE_RELOAD ||
-                     schemeOf(viewURI(view_)) == "file";
-        if (asked) {
+    if (scheme == "file" && tab_.mayShowLocalFile(url)) {
+        // Files of the tab's folder load when the tab asked for this one, or from a local page.
+        bool asked = Address::standardizedFile(url) == tab_.localFileRequest;
+        if (asked || schemeOf(viewURI(view_)) == "file" || type == WEBKIT_NAVIGATION_TYPE_BACK_FORWARD ||
+            type == WEBKIT_NAVIGATION_TYPE_RELOAD) {
+            tab_.localFileRequest.reset();
             arrivalTransition_.reset();
             webkit_policy_decision_use(WEBKIT_POLICY_DECISION(decision));
             return true;
@@ -453,35 +455,41 @@ void WebTab::offerExternalApp(const std::string& url) {
             g_object_unref(info);
         }
     }
-    postNotice(page_rules::externalLinkNotice(scheme, app));
+    std::optional<TabNotice::Action> action;
+    if (app) action = TabNotice::OpenExternally{url, *app};
+    postNotice(page_rules::externalLinkNotice(scheme, app), std::move(action));
 }
 
-void WebTab::postNotice(const std::string& message) { tab_.post({newUUID(), message}); }
+void WebTab::postNotice(const std::string& message, std::optional<TabNotice::Action> action) {
+    tab_.post(TabNotice::make(message, std::move(action)));
+}
 
 // Loading.
 
-void WebTab::load(const std::string& url, VisitTransition transition) {
+void WebTab::load(const std::string& url, std::optional<VisitTransition>) {
     std::string scheme = schemeOf(url);
     if (scheme == "javascript" || scheme == "data") {
         tab_.pendingTransition.reset();
         tab_.requestedURL.reset();
         return offerExternalApp(url);
     }
+    beginLoad(url);
+    WebKitURIRequest* request = webkit_uri_request_new(url.c_str());
+    webkit_web_view_load_request(view_, request);
+    g_object_unref(request);
+    updateHistory();
+}
+
+void WebTab::loadFile(const std::string& file, const std::string&) {
+    beginLoad(file);
+    webkit_web_view_load_uri(view_, file.c_str());
+    updateHistory();
+}
+
+void WebTab::beginLoad(const std::string& url) {
     if (viewURI(view_).empty() && !tab_.pageFailure.get()) addressBeforeLoad_ = tab_.url.get();
     tab_.pageFailure.set(std::nullopt);
-    tab_.pendingTransition = transition;
     if (!url.empty()) tab_.showAddress(url);
-    if (tab_.title.get() == "New tab") {
-        if (auto host = hostOf(url)) tab_.title.set(*host);
-    }
-    if (scheme == "file") {
-        webkit_web_view_load_uri(view_, url.c_str());
-    } else {
-        WebKitURIRequest* request = webkit_uri_request_new(url.c_str());
-        webkit_web_view_load_request(view_, request);
-        g_object_unref(request);
-    }
-    updateHistory();
 }
 
 void WebTab::stopLoading() { webkit_web_view_stop_loading(view_); }
@@ -499,17 +507,20 @@ void WebTab::reloadQuietly() {
 void WebTab::reload() {
     if (tab_.pageFailure.get()) return retry();
     if (!viewURI(view_).empty()) return webkit_web_view_reload(view_);
-    if (!tab_.url.get().empty()) load(tab_.url.get(), VisitTransition::reload);
+    if (!tab_.url.get().empty()) tab_.load(tab_.url.get(), std::nullopt);
+}
+
+void WebTab::reloadIgnoringCache() {
+    if (tab_.pageFailure.get()) return retry();
+    if (!viewURI(view_).empty()) return webkit_web_view_reload_bypass_cache(view_);
+    reload();
 }
 
 void WebTab::retry() {
     std::string target = tab_.pageFailure.get() ? tab_.pageFailure.get()->url : tab_.requestedURL.value_or(tab_.url.get());
     if (target.empty()) return;
-    tab_.pendingTransition.reset();
-    WebKitURIRequest* request = webkit_uri_request_new(target.c_str());
-    tab_.pageFailure.set(std::nullopt);
-    webkit_web_view_load_request(view_, request);
-    g_object_unref(request);
+    if (schemeOf(target) == "file") return tab_.loadLocalFile(target);
+    tab_.load(target, std::nullopt);
 }
 
 void WebTab::goBack() {

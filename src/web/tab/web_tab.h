@@ -50,7 +50,8 @@ public:
     BrowserTab& tab() const { return tab_; }
 
     // PageView
-    void load(const std::string& url, VisitTransition transition) override;
+    void load(const std::string& url, std::optional<VisitTransition> transition) override;
+    void loadFile(const std::string& file, const std::string& folder) override;
     void stopLoading() override;
     void reloadQuietly() override;
     void countMatches(const std::string& query, std::function<void(int)> done) override;
@@ -60,6 +61,8 @@ public:
     std::optional<std::string> interactionState() override;
     void restore(const std::string& state) override;
     void reload() override;
+    void retry() override;
+    void reloadIgnoringCache() override;
     void goBack() override;
     void setZoom(double factor) override;
     void setMuted(bool muted) override;
@@ -68,7 +71,6 @@ public:
     // Certificate failure commands.
     void confirmVisitDespiteCertificate();
     void visitDespiteCertificate();
-    void retry();
 
     // A snapshot of the page for agents and history, within `timeout` seconds.
     void pageContext(double timeout, std::function<void(PageContext)> done);
@@ -115,7 +117,9 @@ private:
     void scheduleVisitCapture();
     void offerExternalApp(const std::string& url);
     void presentNextDialog();
-    void postNotice(const std::string& message);
+    void postNotice(const std::string& message, std::optional<TabNotice::Action> action = std::nullopt);
+    // What every load does first: remember the address before the first load, drop the failure, show the address.
+    void beginLoad(const std::string& url);
     bool isSelected() const { return tab_.selection.isSelected.get(); }
 
     BrowserTab& tab_;

@@ -32,7 +32,9 @@ struct FakePage : PageView {
     bool finds = true;
     std::vector<std::string> counted;
     std::vector<bool> steps;  // the direction of each find, true for backwards
-    void load(const std::string& url, VisitTransition) override { loads.push_back(url); }
+    int reloads = 0;
+    std::function<void()> onReload;
+    void load(const std::string& url, std::optional<VisitTransition>) override { loads.push_back(url); }
     void stopLoading() override { ++stops; }
     void reloadQuietly() override {}
     void countMatches(const std::string& query, std::function<void(int)> done) override {
@@ -45,6 +47,10 @@ struct FakePage : PageView {
     }
     void presentNextSignIn() override {}
     void endSignIns() override { ++signInsEnded; }
+    void reload() override {
+        ++reloads;
+        if (onReload) onReload();
+    }
 };
 
 inline std::string nameOf(const TabPointer& tab) {

@@ -205,7 +205,7 @@ TEST(TabsBetweenWindows, DetachAdoptAndTakeOver) {
     auto child = source.model->openLink("https://child.example/", source.tab("b"), false);
     auto moved = source.model->detach(source.tab("b"));
     ASSERT_TRUE(moved);
-    EXPECT_EQ(source.selectedName(), "New tab") << "the next visible tab, as closing would choose";
+    EXPECT_EQ(source.selectedName(), "child.example") << "the next visible tab, as closing would choose";
     EXPECT_EQ(child->openerID, std::nullopt);
     EXPECT_EQ(source.model->closedTabCount(), 0);
 
@@ -439,9 +439,9 @@ TEST(WindowModel, AFailedDownloadIsToldInItsTab) {
     window.model->downloadDidFail(window.id("b"), "report.pdf", "The disk is full.");
     window.model->downloadDidFail(std::string("no-such-tab"), "other.zip", "Gone.");
     window.model->downloadDidFail(std::nullopt, "other.zip", "Gone.");
-    ASSERT_EQ(window.tab("b")->notices.get().size(), 1u);
-    EXPECT_EQ(window.tab("b")->notices.get()[0].message, "report.pdf did not finish downloading. The disk is full.");
-    EXPECT_TRUE(window.tab("a")->notices.get().empty());
+    ASSERT_TRUE(window.tab("b")->notice.get());
+    EXPECT_EQ(window.tab("b")->notice.get()->message, "report.pdf did not finish downloading. The disk is full.");
+    EXPECT_FALSE(window.tab("a")->notice.get());
 }
 
 TEST(WindowModel, PrivateWindowsTakeTheirChromeAndNeverSave) {

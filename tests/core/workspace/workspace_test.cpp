@@ -248,9 +248,9 @@ TEST(OpenIncoming, WebPagesOpenInTabsAndOtherAddressesBecomeANotice) {
     for (const auto& tab : tabs) loads.insert(window.pages[tab->id()]->loads);
     EXPECT_EQ(loads, (std::set<std::vector<std::string>>{{"https://example.com/"}, {"file://" + page.string()}}))
         << "one page per tab";
-    const auto& notices = window.model->active()->notices.get();
-    ASSERT_FALSE(notices.empty());
-    EXPECT_EQ(notices.back().message, "Vesk opens web pages. Open mailto: links in the app they belong to.");
+    const auto& notice = window.model->active()->notice.get();
+    ASSERT_TRUE(notice);
+    EXPECT_EQ(notice->message, "Vesk opens web pages. Open mailto: links in the app they belong to.");
 }
 
 }  // namespace

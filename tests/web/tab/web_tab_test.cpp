@@ -184,16 +184,22 @@ TEST(WebTab, DownloadsAndRefusedAddresses) {
     EXPECT_EQ(window.downloads[0], server.url("/file.bin"));
     ASSERT_TRUE(testing::runUntil([&] { return !tab->loading.get(); }));
     EXPECT_FALSE(tab->pageFailure.get());
-    EXPECT_TRUE(tab->notices.get().empty());
+    EXPECT_FALSE(tab->notice.get());
 
-    for (std::string address : {"javascript:document.title='x'", "data:text/html,<title>x</title>"}) {
+    const std::pair<std::string, std::string> refusals[] = {
+        {"javascript:document.title='x'", "Open local files from Files."},
+        {"data:text/html,<title>x</title>", "To save this link, right-click it and choose Download Linked File."},
+        {"file:///etc/hostname", "Open local files from Files."},
+    };
+    for (const auto& [address, message] : refusals) {
         tab->load(address, VisitTransition::typed);
+        ASSERT_TRUE(testing::runUntil([&] { return tab->notice.get().has_value(); }, 10000)) << address;
+        EXPECT_EQ(tab->notice.get()->message, message) << address;
+        EXPECT_FALSE(tab->notice.get()->action) << address;
+        tab->clearNotice();
     }
-    ASSERT_EQ(tab->notices.get().size(), 2u);
-    EXPECT_EQ(tab->notices.get()[0].message, "Open local files from Files.");
-    EXPECT_EQ(tab->notices.get()[1].message, "To save this link, right-click it and choose Download Linked File.");
     window.run(0, "document.getElementById('data').click(); return true;");
-    ASSERT_TRUE(testing::runUntil([&] { return tab->notices.get().size() == 3; }, 10000));
+    ASSERT_TRUE(testing::runUntil([&] { return tab->notice.get().has_value(); }, 10000));
     testing::spin(200);
     EXPECT_EQ(tab->url.get(), server.url("/"));
     EXPECT_EQ(window.run(0, "return location.href;"), Json(server.url("/")));
@@ -673,13 +679,83 @@ TEST(LoadFailures, FailuresBecomePagesNoticesOrNothing) {
     tab->stopLoading();
     ASSERT_TRUE(testing::runUntil([&] { return tab->url.get() == server.url("/"); }, 5000));
     EXPECT_FALSE(tab->pageFailure.get());
-    EXPECT_TRUE(tab->notices.get().empty());
+    EXPECT_FALSE(tab->notice.get());
 
     // Editable focus is followed and forgotten when the next page commits.
     window.run(0, "document.getElementById('field').focus(); return true;");
     ASSERT_TRUE(testing::runUntil([&] { return window.page(0)->pageHasEditableFocus(); }));
     window.open(0, server.url("/?again"));
     EXPECT_FALSE(window.page(0)->pageHasEditableFocus());
+}
+
+TEST(LoadingCommands, LocalFilesOpenTheirNeighboursOnly) {
+    testing::TempFolder place;
+    std::filesystem::create_directories(place / "site");
+    testing::writeFile(place / "secret.txt", "secret");
+    testing::writeFile(place / "site" / "b.html", "<title>Beside</title>beside");
+    testing::writeFile(place / "site" / "a.html", "<title>Start</title><a id=near href=b.html>b</a>"
+                                                  "<a id=far href=../secret.txt>secret</a>");
+    auto fileURL = [](const std::filesystem::path& path) { return "file://" + path.string(); };
+    Window window;
+    auto tab = window.tab(0);
+    tab->loadLocalFile(fileURL(place / "site" / "a.html"));
+    ASSERT_TRUE(testing::runUntil([&] { return tab->title.get() == "Start" && !tab->loading.get(); }, 10000));
+
+    window.run(0, "document.getElementById('far').click(); return true;");
+    ASSERT_TRUE(testing::runUntil([&] { return tab->notice.get().has_value(); }, 10000));
+    EXPECT_EQ(tab->notice.get()->message, "Open local files from Files.");
+    window.run(0, "document.getElementById('near').click(); return true;");
+    ASSERT_TRUE(testing::runUntil([&] { return tab->title.get() == "Beside"; }, 10000));
+    EXPECT_EQ(tab->url.get(), fileURL(place / "site" / "b.html"));
+
+    // A missing file fails; once it exists, retrying shows it through the same folder rule.
+    auto later = place / "site" / "later.html";
+    tab->loadLocalFile(fileURL(later));
+    ASSERT_TRUE(testing::runUntil([&] { return tab->pageFailure.get().has_value(); }, 10000));
+    testing::writeFile(later, "<title>Later</title>");
+    tab->retry();
+    ASSERT_TRUE(testing::runUntil([&] { return tab->title.get() == "Later" && !tab->pageFailure.get(); }, 10000));
+}
+
+TEST(LoadingCommands, BackUncoversAPageAndNoticesOfferTheOtherApp) {
+    LocalServer server;
+    server.route("/", html("<title>Shown</title><a id=mail href=\"mailto:ann@example.com\">mail</a>"));
+    int closedPort = 0;
+    {
+        LocalServer gone;
+        closedPort = gone.port();
+    }
+    Window window(2);
+    window.context.defaultAppName = [](const std::string&) { return std::optional<std::string>("Mail"); };
+    auto tab = window.tab(0);
+    window.open(0, server.url("/"));
+    std::vector<std::string> opened;
+    tab->openOutside = [&](const std::string& url, const std::optional<std::string>&) { opened.push_back(url); };
+    window.run(0, "document.getElementById('mail').click(); return true;");
+    ASSERT_TRUE(testing::runUntil([&] { return tab->notice.get().has_value(); }, 10000));
+    EXPECT_EQ(tab->notice.get()->message, "This link opens in Mail.");
+    EXPECT_EQ(tab->notice.get()->actionTitle(), "Open in Mail");
+    tab->performNoticeAction();
+    EXPECT_EQ(opened, std::vector<std::string>{"mailto:ann@example.com"});
+    EXPECT_FALSE(tab->notice.get());
+
+    std::string unreachable = "http://127.0.0.1:" + std::to_string(closedPort) + "/";
+    tab->load(unreachable, VisitTransition::typed);
+    ASSERT_TRUE(testing::runUntil([&] { return tab->pageFailure.get().has_value(); }, 20000));
+    int hits = server.hits("/");
+    tab->goBack();
+    EXPECT_FALSE(tab->pageFailure.get());
+    EXPECT_EQ(tab->url.get(), server.url("/"));
+    EXPECT_EQ(tab->title.get(), "Shown");
+    testing::spin(200);
+    EXPECT_EQ(server.hits("/"), hits) << "the covered page is shown again without a load";
+
+    // A tab whose page was never made loads its address on reload.
+    auto restored = window.tab(1);
+    restored->url.set(server.url("/"));
+    ASSERT_FALSE(restored->webView);
+    restored->reload();
+    ASSERT_TRUE(testing::runUntil([&] { return server.hits("/") > hits && restored->title.get() == "Shown"; }, 10000));
 }
 
 TEST(LoadFailures, AnEndedPageProcessReloadsWhenShownOrShowsWhyAtOnce) {

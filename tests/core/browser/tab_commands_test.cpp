@@ -1,0 +1,119 @@
+#include <gtest/gtest.h>
+
+#include "core/browser/address.h"
+#include "window_fixture.h"
+
+namespace vesk {
+namespace {
+
+using namespace std::chrono_literals;
+using testing::Window;
+
+TEST(TabNotices, ANewNoticeReplacesTheShownOneAndOutlivesItsTimer) {
+    Window window("a");
+    auto tab = window.tab("a");
+    tab->noticeLifetime = 50ms;
+    tab->post(TabNotice::make("first"));
+    tab->noticeLifetime = 10s;
+    tab->post(TabNotice::make("second"));
+    testing::spin(200);
+    ASSERT_TRUE(tab->notice.get());
+    EXPECT_EQ(tab->notice.get()->message, "second") << "the first notice's timer must not remove its successor";
+
+    tab->noticeLifetime = 10s;
+    tab->actionNoticeLifetime = 50ms;
+    tab->post(TabNotice::make("with a button", TabNotice::Reload{}));
+    EXPECT_TRUE(testing::runUntil([&] { return !tab->notice.get(); }, 2000)) << "a notice with a button has its own time";
+
+    tab->post(TabNotice::make("kept"));
+    tab->load("https://b.example/", VisitTransition::typed);
+    EXPECT_FALSE(tab->notice.get()) << "a load clears the notice";
+}
+
+TEST(TabNotices, ButtonsAreTitledByTheirAction) {
+    const std::pair<std::optional<TabNotice::Action>, std::optional<std::string>> cases[] = {
+        {std::nullopt, std::nullopt},
+        {TabNotice::Reload{}, "Reload"},
+        {TabNotice::OpenExternally{"mailto:a@example.com", "Mail"}, "Open in Mail"},
+        {TabNotice::OpenInApp{"https://a.example/", "/usr/share/applications/other.desktop", "Other"}, "Open in Other"},
+    };
+    for (const auto& [action, title] : cases) EXPECT_EQ(TabNotice::make("x", action).actionTitle(), title);
+}
+
+TEST(TabNotices, PerformingTheActionClearsTheNoticeFirst) {
+    Window window("a");
+    auto tab = window.tab("a");
+    auto page = window.page("a");
+    std::vector<std::pair<std::string, std::optional<std::string>>> opened;
+    tab->openOutside = [&](const std::string& url, const std::optional<std::string>& app) { opened.emplace_back(url, app); };
+
+    bool clearedBeforeReload = false;
+    page->onReload = [&] { clearedBeforeReload = !tab->notice.get(); };
+    tab->post(TabNotice::make("stopped", TabNotice::Reload{}));
+    tab->performNoticeAction();
+    EXPECT_EQ(page->reloads, 1);
+    EXPECT_TRUE(clearedBeforeReload);
+
+    tab->post(TabNotice::make("mail", TabNotice::OpenExternally{"mailto:a@example.com", "Mail"}));
+    tab->performNoticeAction();
+    tab->post(TabNotice::make("other", TabNotice::OpenInApp{"https://a.example/", "/apps/other.desktop", "Other"}));
+    tab->performNoticeAction();
+    using Opened = std::vector<std::pair<std::string, std::optional<std::string>>>;
+    EXPECT_EQ(opened, (Opened{{"mailto:a@example.com", std::nullopt}, {"https://a.example/", "/apps/other.desktop"}}));
+    EXPECT_FALSE(tab->notice.get());
+
+    tab->post(TabNotice::make("no button"));
+    tab->performNoticeAction();
+    EXPECT_TRUE(tab->notice.get()) << "a notice without an action stays";
+    EXPECT_EQ(page->reloads, 1);
+}
+
+TEST(TabLoading, TypedTextAndTitles) {
+    Window window("- a");
+    auto blank = window.model->tabs.get()[0];
+    auto page = window.page("a");
+    auto tab = window.tab("a");
+    tab->navigate("   ");
+    ASSERT_TRUE(tab->notice.get());
+    EXPECT_EQ(tab->notice.get()->message, "Enter a web address, or words to search for.");
+    EXPECT_TRUE(page->loads.empty()) << "the tab keeps its page";
+
+    blank->title.set("New tab");
+    blank->navigate("news.example");
+    EXPECT_EQ(blank->title.get(), "news.example") << "a new tab is titled by the host at once";
+    tab->navigate("other.example");
+    EXPECT_EQ(tab->title.get(), "a") << "other titles wait for the page";
+}
+
+TEST(TabLoading, LocalFilesStayInTheirFolder) {
+    Window window("a");
+    auto tab = window.tab("a");
+    window.page("a");
+    tab->title.set("New tab");
+    tab->loadLocalFile("file:///a/b/./index%20page.html");
+    EXPECT_EQ(tab->localFileAccess, "file:///a/b/");
+    EXPECT_EQ(tab->localFileRequest, "file:///a/b/index%20page.html");
+    EXPECT_EQ(tab->requestedURL, "file:///a/b/index%20page.html");
+    EXPECT_EQ(tab->title.get(), "index page.html");
+
+    const std::pair<const char*, bool> cases[] = {
+        {"file:///a/b/c.html", true},      {"file:///a/b/d/e.html", true}, {"file:///a/b/c.html#part", true},
+        {"file:///a/b/../b/c.html", true}, {"file:///a/bc.html", false},   {"file:///a/b/../c.html", false},
+        {"https://a.example/a/b/c.html", false}, {"file://elsewhere/a/b/c.html", false}, {"file:///a/b%00/c.html", false},
+    };
+    for (const auto& [url, shown] : cases) EXPECT_EQ(tab->mayShowLocalFile(url), shown) << url;
+
+    auto child = tab->openTab("file:///a/b/d/e.html");
+    ASSERT_TRUE(child);
+    EXPECT_EQ(child->localFileAccess, "file:///a/b/");
+    EXPECT_EQ(child->localFileRequest, "file:///a/b/d/e.html");
+    auto stranger = tab->openTab("file:///a/c.html");
+    ASSERT_TRUE(stranger);
+    EXPECT_FALSE(stranger->localFileAccess) << "an address outside the folder gets no access";
+
+    tab->loadLocalFile("https://a.example/");
+    EXPECT_EQ(tab->localFileAccess, "file:///a/b/") << "only file addresses load as local files";
+}
+
+}  // namespace
+}  // namespace vesk

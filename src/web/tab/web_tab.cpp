@@ -10,6 +10,7 @@
 #include "web/page/web_configuration.h"
 #include "web/runtime/page_scripts.h"
 #include "web/sensitive/sensitive_fields.h"
+#include "web/tab/certificate_panel.h"
 #include "web/tab/load_errors.h"
 #include "web/tab/page_rules.h"
 
@@ -682,6 +683,12 @@ void WebTab::visitDespiteCertificate() {
     // The engine accepts exactly this certificate for this host, in this window's session only.
     webkit_network_session_allow_tls_certificate_for_host(session_, problem.trust.get(), problem.host.c_str());
     retry();
+}
+
+void WebTab::showCertificate() {
+    auto failure = tab_.pageFailure.get();
+    if (!failure || !failure->certificate) return;
+    showCertificatePanel(*failure->certificate, signIns_.window ? signIns_.window() : nullptr);
 }
 
 // Page state.

@@ -71,6 +71,7 @@ public:
     // Certificate failure commands.
     void confirmVisitDespiteCertificate();
     void visitDespiteCertificate();
+    void showCertificate();
 
     // A snapshot of the page for agents and history, within `timeout` seconds.
     void pageContext(double timeout, std::function<void(PageContext)> done);

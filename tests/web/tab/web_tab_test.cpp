@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <thread>
 
 #include <gtest/gtest.h>
@@ -7,6 +8,7 @@
 #include "core/browser/browser_session.h"
 #include "core/files/library_paths.h"
 #include "core/tabsleep/tab_sleep_controller.h"
+#include "core/trust/certificate_error_copy.h"
 #include "support/certificates.h"
 #include "support/local_server.h"
 #include "support/testing.h"
@@ -215,10 +217,10 @@ protected:
     static void SetUpTestSuite() {
         folder = new testing::TempFolder();
         auto& f = folder->path();
-        auto ca = testing::certificates::authority(f, "throwaway");
+        authorityPair = testing::certificates::authority(f, "throwaway");
         selfSignedPair = testing::certificates::selfSigned(f, "self", "localhost", "DNS:localhost");
-        expiredPair = testing::certificates::issued(f, "expired", ca, "localhost", "DNS:localhost", "20200101000000Z",
-                                                "20200201000000Z");
+        expiredPair = testing::certificates::issued(f, "expired", authorityPair, "localhost", "DNS:localhost",
+                                                    "20200101000000Z", "20200201000000Z");
         wrongHostPair = testing::certificates::selfSigned(f, "wrong", "other.example", "DNS:other.example");
         strictPair = testing::certificates::selfSigned(f, "strict", "localhost", "DNS:localhost");
     }
@@ -232,7 +234,7 @@ protected:
     }
 
     static inline testing::TempFolder* folder = nullptr;
-    static inline testing::certificates::Pair selfSignedPair, expiredPair, wrongHostPair, strictPair;
+    static inline testing::certificates::Pair authorityPair, selfSignedPair, expiredPair, wrongHostPair, strictPair;
 };
 
 TEST_F(CertificateFailures, IssuesComeInOrderAndVisitSiteHoldsInNormalWindowsOnly) {
@@ -308,6 +310,96 @@ TEST_F(CertificateFailures, AStrictTransportHostGetsNoWayPast) {
     EXPECT_TRUE(tab->pageFailure.get());
     EXPECT_FALSE(window.trust->hasAccepted("localhost"));
     EXPECT_EQ(other.server->hits("/"), 0);
+    g_object_unref(session);
+}
+
+// The window shown over `parent`, if any.
+GtkWindow* windowOver(GtkWindow* parent) {
+    GListModel* windows = gtk_window_get_toplevels();
+    GtkWindow* found = nullptr;
+    for (guint i = 0; i < g_list_model_get_n_items(windows) && !found; ++i) {
+        auto* window = GTK_WINDOW(g_list_model_get_item(windows, i));
+        if (gtk_window_get_transient_for(window) == parent && gtk_widget_get_visible(GTK_WIDGET(window))) found = window;
+        g_object_unref(window);
+    }
+    return found;
+}
+
+// The texts of a widget's labels in widget order; `done` gets its "Done" button.
+void collectTexts(GtkWidget* widget, std::vector<std::string>& texts, GtkWidget** done) {
+    if (GTK_IS_LABEL(widget)) texts.push_back(gtk_label_get_text(GTK_LABEL(widget)));
+    if (GTK_IS_BUTTON(widget) && gtk_button_get_label(GTK_BUTTON(widget))) {
+        if (std::string(gtk_button_get_label(GTK_BUTTON(widget))) == "Done") *done = widget;
+        return;
+    }
+    for (GtkWidget* child = gtk_widget_get_first_child(widget); child; child = gtk_widget_get_next_sibling(child)) {
+        collectTexts(child, texts, done);
+    }
+}
+
+std::string opensslFingerprint(const std::filesystem::path& certificate) {
+    std::string output;
+    FILE* pipe = popen(("openssl x509 -noout -fingerprint -sha256 -in '" + certificate.string() + "'").c_str(), "r");
+    char buffer[256];
+    while (pipe && fgets(buffer, sizeof buffer, pipe)) output += buffer;
+    if (pipe) pclose(pipe);
+    auto equals = output.find('=');
+    return equals == std::string::npos ? "" : output.substr(equals + 1, output.find_last_not_of("\n") - equals);
+}
+
+TEST_F(CertificateFailures, ShowCertificateListsTheChainAndDoneClosesIt) {
+    WebKitNetworkSession* session = webkit_network_session_new_ephemeral();
+    Window window(1, BrowsingMode::normal, session);
+    auto tab = window.tab(0);
+
+    // A failure without a certificate has nothing to show.
+    int closedPort = 0;
+    {
+        LocalServer gone;
+        closedPort = gone.port();
+    }
+    tab->load("http://127.0.0.1:" + std::to_string(closedPort) + "/", VisitTransition::typed);
+    ASSERT_TRUE(testing::runUntil([&] { return tab->pageFailure.get().has_value(); }, 20000));
+    window.page(0)->showCertificate();
+    testing::spin(200);
+    EXPECT_FALSE(windowOver(window.host));
+
+    // The server sends its authority after its leaf.
+    testing::TempFolder temp;
+    testing::certificates::Pair chained{temp / "chain.pem", expiredPair.key};
+    testing::writeFile(chained.certificate,
+                       testing::readFile(expiredPair.certificate) + testing::readFile(authorityPair.certificate));
+    auto secure = site(chained);
+    tab->load(secure.url, VisitTransition::typed);
+    ASSERT_TRUE(testing::runUntil([&] { return tab->pageFailure.get() && tab->pageFailure.get()->certificate; }, 20000));
+    window.page(0)->showCertificate();
+    GtkWindow* panel = nullptr;
+    ASSERT_TRUE(testing::runUntil([&] { return (panel = windowOver(window.host)) != nullptr; }));
+    EXPECT_STREQ(gtk_window_get_title(panel), "localhost");
+    EXPECT_TRUE(gtk_window_get_modal(panel));
+
+    std::vector<std::string> texts;
+    GtkWidget* done = nullptr;
+    collectTexts(GTK_WIDGET(panel), texts, &done);
+    std::vector<std::string> expected = CertificateErrorCopy::reasons(*tab->pageFailure.get()->certificate, Calendar::current());
+    ASSERT_EQ(expected.size(), 2u);
+    // Leaf first, each with its subject, issuer and fingerprint.
+    const std::vector<std::pair<const testing::certificates::Pair*, std::string>> chain{
+        {&expiredPair, "CN=localhost"}, {&authorityPair, "CN=throwaway"}};
+    for (const auto& [pair, subject] : chain) {
+        std::string fingerprint = opensslFingerprint(pair->certificate);
+        ASSERT_EQ(fingerprint.size(), 95u) << pair->certificate;
+        expected.insert(expected.end(), {subject, "CN=throwaway", fingerprint});
+    }
+    auto next = texts.begin();
+    for (const auto& wanted : expected) {
+        next = std::find(next, texts.end(), wanted);
+        ASSERT_NE(next, texts.end()) << "missing in order: " << wanted << "\nshown: " << ::testing::PrintToString(texts);
+    }
+
+    ASSERT_TRUE(done);
+    EXPECT_TRUE(gtk_widget_activate(done));
+    EXPECT_TRUE(testing::runUntil([&] { return windowOver(window.host) == nullptr; }));
     g_object_unref(session);
 }
 

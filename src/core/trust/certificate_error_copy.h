@@ -1,0 +1,17 @@
+#pragma once
+// How a refused certificate is worded to the user.
+
+#include <string>
+#include <vector>
+
+#include "core/trust/certificate_problem.h"
+#include "core/wording/calendar.h"
+
+namespace vesk {
+
+struct CertificateErrorCopy {
+    // One sentence per issue, in the problem's order; dates in the long style, in `calendar`'s zone.
+    static std::vector<std::string> reasons(const CertificateProblem& problem, const Calendar& calendar);
+};
+
+}  // namespace vesk

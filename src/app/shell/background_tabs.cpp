@@ -10,7 +10,16 @@ class AgentPage : public PageView, public ShownPage {
 public:
     explicit AgentPage(std::shared_ptr<web::BackgroundAgentTab> tab) : tab_(std::move(tab)) {}
     GtkWidget* widget() const override { return GTK_WIDGET(tab_->webView()); }
-    void load(const std::string&, std::optional<VisitTransition>) override {}
+    void load(const std::string& url, std::optional<VisitTransition>) override { beginNavigation(url); }
+    std::optional<std::string> beginNavigation(const std::string& url) override {
+        try {
+            tab_->beginNavigation(url);
+            return std::nullopt;
+        } catch (const web::BackgroundBrowserFailure& refused) {
+            return refused.what();
+        }
+    }
+    void reload() override { webkit_web_view_reload(tab_->webView()); }
     void stopLoading() override { tab_->stopLoading(); }
     void reloadQuietly() override { webkit_web_view_reload(tab_->webView()); }
     void countMatches(const std::string&, std::function<void(int)> done) override { done(0); }

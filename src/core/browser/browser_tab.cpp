@@ -161,10 +161,17 @@ void BrowserTab::navigate(const std::string& text) {
         post(TabNotice::make("Enter a web address, or words to search for."));
         return;
     }
+    if (agentOwner) return navigateAgentTab(*target);
     load(*target, VisitTransition::typed);
 }
 
+void BrowserTab::navigateAgentTab(const std::string& target) {
+    if (!webView) return;
+    if (auto refusal = webView->beginNavigation(target)) post(TabNotice::make(*refusal));
+}
+
 void BrowserTab::load(const std::string& target, std::optional<VisitTransition> transition) {
+    if (agentOwner) return navigateAgentTab(target);
     isSourceView = false;
     pendingTransition = transition;
     discarded = false;
@@ -211,7 +218,11 @@ void BrowserTab::reload() {
 }
 
 void BrowserTab::retry() {
-    if (PageView* view = materialize()) view->retry();
+    std::string target = pageFailure.get() ? pageFailure.get()->url : requestedURL.value_or(url.get());
+    if (target.empty()) return;
+    if (agentOwner) return navigateAgentTab(target);
+    if (Address::standardizedFile(target)) return loadLocalFile(target);
+    load(target, std::nullopt);
 }
 
 void BrowserTab::reloadIgnoringCache() {

@@ -77,6 +77,11 @@ class PageView {
 public:
     virtual ~PageView() = default;
     virtual void load(const std::string& url, std::optional<VisitTransition> transition) = 0;
+    // Starts an agent's page on an address; answers why it refused, if it did.
+    virtual std::optional<std::string> beginNavigation(const std::string& url) {
+        load(url, std::nullopt);
+        return std::nullopt;
+    }
     // Shows a local file; the page may read the files of `folder`.
     virtual void loadFile(const std::string& file, const std::string& /*folder*/) { load(file, std::nullopt); }
     virtual void stopLoading() = 0;
@@ -94,8 +99,6 @@ public:
     virtual void restore(const std::string& /*state*/) {}
     // Reloads the shown page, retries a failed load, or loads the tab's address into an unused page.
     virtual void reload() {}
-    // Loads again what failed, or what was asked for last.
-    virtual void retry() {}
     virtual void reloadIgnoringCache() { reload(); }
     // Back; a failure shown over a loaded page uncovers that page instead.
     virtual void goBack() {}
@@ -208,6 +211,7 @@ public:
     // Whether a file address lies in this tab's folder (sub-folders too).
     bool mayShowLocalFile(const std::string& url) const;
     void reload();
+    // Loads again what failed, else what was asked for last, else the shown address.
     void retry();
     void reloadIgnoringCache();
     void goBack();
@@ -241,6 +245,8 @@ public:
 
 private:
     PageView* materialize() { return materialize(false); }
+    // An agent's tab loads through the agent's page, which may refuse the address.
+    void navigateAgentTab(const std::string& target);
     std::string id_;
     OwnedTimer noticeTask_;
 };

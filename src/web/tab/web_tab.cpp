@@ -506,22 +506,15 @@ void WebTab::reloadQuietly() {
 }
 
 void WebTab::reload() {
-    if (tab_.pageFailure.get()) return retry();
+    if (tab_.pageFailure.get()) return tab_.retry();
     if (!viewURI(view_).empty()) return webkit_web_view_reload(view_);
     if (!tab_.url.get().empty()) tab_.load(tab_.url.get(), std::nullopt);
 }
 
 void WebTab::reloadIgnoringCache() {
-    if (tab_.pageFailure.get()) return retry();
+    if (tab_.pageFailure.get()) return tab_.retry();
     if (!viewURI(view_).empty()) return webkit_web_view_reload_bypass_cache(view_);
     reload();
-}
-
-void WebTab::retry() {
-    std::string target = tab_.pageFailure.get() ? tab_.pageFailure.get()->url : tab_.requestedURL.value_or(tab_.url.get());
-    if (target.empty()) return;
-    if (schemeOf(target) == "file") return tab_.loadLocalFile(target);
-    tab_.load(target, std::nullopt);
 }
 
 void WebTab::goBack() {
@@ -682,7 +675,7 @@ void WebTab::visitDespiteCertificate() {
     if (!tab_.siteTrust->accept(problem)) return;
     // The engine accepts exactly this certificate for this host, in this window's session only.
     webkit_network_session_allow_tls_certificate_for_host(session_, problem.trust.get(), problem.host.c_str());
-    retry();
+    tab_.retry();
 }
 
 void WebTab::showCertificate() {

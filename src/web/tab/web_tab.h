@@ -61,7 +61,6 @@ public:
     std::optional<std::string> interactionState() override;
     void restore(const std::string& state) override;
     void reload() override;
-    void retry() override;
     void reloadIgnoringCache() override;
     void goBack() override;
     void setZoom(double factor) override;

@@ -115,5 +115,53 @@ TEST(TabLoading, LocalFilesStayInTheirFolder) {
     EXPECT_EQ(tab->localFileAccess, "file:///a/b/") << "only file addresses load as local files";
 }
 
+TEST(TabLoading, RetryLoadsWhatFailedElseWhatWasAsked) {
+    struct Case {
+        const char* name;
+        std::optional<std::string> failed;
+        std::optional<std::string> requested;
+        std::string shown;
+        std::vector<std::string> loads;
+    };
+    const Case cases[] = {
+        {"a failure", "https://gone.example/", "https://asked.example/", "https://shown.example/", {"https://gone.example/"}},
+        {"a request", std::nullopt, "https://asked.example/", "https://shown.example/", {"https://asked.example/"}},
+        {"the address", std::nullopt, std::nullopt, "https://shown.example/", {"https://shown.example/"}},
+        {"nothing", std::nullopt, std::nullopt, "", {}},
+        {"a local file", "file:///a/b/c.html", std::nullopt, "", {"file:///a/b/c.html"}},
+    };
+    for (const auto& c : cases) {
+        Window window("a");
+        auto tab = window.tab("a");
+        auto page = window.page("a");
+        if (c.failed) tab->pageFailure.set(PageFailure{*c.failed, "failed"});
+        tab->requestedURL = c.requested;
+        tab->url.set(c.shown);
+        tab->retry();
+        EXPECT_EQ(page->loads, c.loads) << c.name;
+    }
+    Window window("a");
+    auto tab = window.tab("a");
+    window.page("a");
+    tab->pageFailure.set(PageFailure{"file:///a/b/c.html", "failed"});
+    tab->retry();
+    EXPECT_EQ(tab->localFileAccess, "file:///a/b/") << "a failed local file is retried as a local file";
+}
+
+TEST(TabLoading, AgentTabsLoadThroughTheAgentsPage) {
+    auto page = std::make_shared<testing::FakePage>();
+    BrowserTab tab(BackgroundAgentTab{"T", "task", "https://start.example/", "Start", page});
+    tab.navigate("next.example");
+    tab.load("https://other.example/", VisitTransition::link);
+    EXPECT_EQ(page->loads, (std::vector<std::string>{"https://next.example", "https://other.example/"}));
+    page->refusal = "Only HTTP(S) URLs without embedded credentials are allowed.";
+    tab.navigate("https://ann:secret@next.example/");
+    ASSERT_TRUE(tab.notice.get());
+    EXPECT_EQ(tab.notice.get()->message, "Only HTTP(S) URLs without embedded credentials are allowed.");
+    EXPECT_EQ(tab.url.get(), "https://start.example/") << "the agent's page stays";
+    tab.loadLocalFile("file:///a/b/c.html");
+    EXPECT_FALSE(tab.localFileAccess);
+}
+
 }  // namespace
 }  // namespace vesk

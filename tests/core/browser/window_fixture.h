@@ -34,6 +34,7 @@ struct FakePage : PageView {
     std::vector<bool> steps;  // the direction of each find, true for backwards
     int reloads = 0;
     std::function<void()> onReload;
+    std::optional<std::string> refusal;  // an agent page's answer to a navigation
     void load(const std::string& url, std::optional<VisitTransition>) override { loads.push_back(url); }
     void stopLoading() override { ++stops; }
     void reloadQuietly() override {}
@@ -47,6 +48,10 @@ struct FakePage : PageView {
     }
     void presentNextSignIn() override {}
     void endSignIns() override { ++signInsEnded; }
+    std::optional<std::string> beginNavigation(const std::string& url) override {
+        if (!refusal) loads.push_back(url);
+        return refusal;
+    }
     void reload() override {
         ++reloads;
         if (onReload) onReload();

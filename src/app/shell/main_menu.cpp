@@ -119,8 +119,12 @@ void MainMenu::buildFileMenu() {
         if (auto* window = app.keyWindow()) window->close();
     });
     command(C::closeTab, [&app] { app.closeTabOrWindow(app.keyWindow()); });
-    command(C::savePage, [&app] { tab_pages::saveAs(activeTab(app.keyBrowser()), web::PageSaveFormat::webArchive); });
-    action("exportPDF", [&app] { tab_pages::saveAs(activeTab(app.keyBrowser()), web::PageSaveFormat::pdf); });
+    command(C::savePage, [&app] {
+        if (auto browser = app.keyBrowser()) tab_pages::savePageAs(*browser);
+    });
+    action("exportPDF", [&app] {
+        if (auto browser = app.keyBrowser()) tab_pages::exportAsPDF(*browser);
+    });
     command(C::print, [&app] { tab_pages::print(activeTab(app.keyBrowser())); });
 
     auto reopen = Gio::Menu::create();

@@ -1,10 +1,13 @@
 #include "app/shell/tab_pages.h"
 
+#include <filesystem>
+
 #include <gtk/gtk.h>
 
-#include "core/base/identifiers.h"
 #include "core/files/library_paths.h"
 #include "core/files/private_files.h"
+#include "ui/pages/save_page_panel.h"
+#include "web/tab/page_commands.h"
 
 namespace vesk::tab_pages {
 namespace {
@@ -71,45 +74,49 @@ void viewSource(const TabPointer& tab) {
     if (auto page = tab ? web::WebTab::of(*tab) : nullptr) page->viewSource([](TabPointer) {});
 }
 
+TabPointer pageForCommands(const BrowserModel& browser) {
+    if (browser.surface.get() != BrowserSurface::browse) return nullptr;
+    TabPointer tab = browser.active();
+    if (!tab || tab->url.get().empty() || !tab->webView || tab->pageFailure.get()) return nullptr;
+    return tab;
+}
+
 namespace {
 
-struct SaveRequest {
-    std::weak_ptr<web::WebTab> page;
-    std::weak_ptr<BrowserTab> tab;
-    web::PageSaveFormat format;
-};
+// The window that shows the tab, or the application's active one.
+GtkWindow* windowOf(const TabPointer& tab) {
+    GtkWidget* widget = widgetOf(tab);
+    GtkRoot* root = widget ? gtk_widget_get_root(widget) : nullptr;
+    return GTK_IS_WINDOW(root) ? GTK_WINDOW(root) : activeWindow();
+}
 
-void saveChosen(GtkNativeDialog* dialog, int response, gpointer data) {
-    std::unique_ptr<SaveRequest> request(static_cast<SaveRequest*>(data));
-    GFile* file = response == GTK_RESPONSE_ACCEPT ? gtk_file_chooser_get_file(GTK_FILE_CHOOSER(dialog)) : nullptr;
-    char* path = file ? g_file_get_path(file) : nullptr;
-    if (auto page = request->page.lock(); page && path) {
-        page->save(request->format, path, [owner = request->tab](std::optional<std::string> error) {
-            auto shown = owner.lock();
-            if (error && shown) shown->post(TabNotice::make(*error));
-        });
-    }
-    g_free(path);
-    if (file) g_object_unref(file);
-    g_object_unref(dialog);
+void savePage(const TabPointer& tab, std::vector<PageSaveFormat> formats) {
+    if (!tab || !web::WebTab::of(*tab)) return;
+    auto panel = SavePagePanel::make(web::page_commands::suggestedFileName(tab->title.get(), tab->url.get()), std::move(formats));
+    std::weak_ptr<BrowserTab> weak = tab;
+    panel->run(windowOf(tab), [weak](std::optional<SavePageChoice> choice) {
+        auto shown = weak.lock();
+        if (!choice || !shown) return;
+        auto report = [weak](std::optional<std::string> error) {
+            if (auto owner = weak.lock(); owner && error) owner->post(TabNotice::make(*error));
+        };
+        // The page may have gone to sleep while the panel was open.
+        auto page = web::WebTab::of(*shown);
+        if (!page) {
+            std::string name = std::filesystem::path(choice->file).filename().string();
+            return report(name + " was not saved. Open a page, then try again.");
+        }
+        page->save(choice->format, choice->file, report);
+    });
 }
 
 }  // namespace
 
-void saveAs(const TabPointer& tab, web::PageSaveFormat format) {
-    auto page = tab ? web::WebTab::of(*tab) : nullptr;
-    if (!page) return;
-    bool pdf = format == web::PageSaveFormat::pdf;
-    GtkFileChooserNative* chooser = gtk_file_chooser_native_new(
-        pdf ? "Export as PDF" : "Save Page As", activeWindow(), GTK_FILE_CHOOSER_ACTION_SAVE, "Save", "Cancel");
-    std::string name = tab->title.get().empty() ? std::string("Page") : tab->title.get();
-    for (char& c : name)
-        if (c == '/') c = '-';
-    gtk_file_chooser_set_current_name(GTK_FILE_CHOOSER(chooser), (name + (pdf ? ".pdf" : ".mhtml")).c_str());
-    auto* request = new SaveRequest{page, tab, format};
-    g_signal_connect(chooser, "response", G_CALLBACK(saveChosen), request);
-    gtk_native_dialog_show(GTK_NATIVE_DIALOG(chooser));
+void savePageAs(const BrowserModel& browser) {
+    savePage(pageForCommands(browser), {PageSaveFormat::webArchive, PageSaveFormat::pdf});
 }
+
+void exportAsPDF(const BrowserModel& browser) { savePage(pageForCommands(browser), {PageSaveFormat::pdf}); }
 
 void print(const TabPointer& tab) {
     WebKitWebView* view = viewOf(tab);

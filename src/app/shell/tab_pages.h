@@ -6,6 +6,7 @@
 
 #include <webkit/webkit.h>
 
+#include "core/browser/browser_model.h"
 #include "core/browser/browser_tab.h"
 #include "web/tab/web_tab.h"
 
@@ -34,8 +35,14 @@ void goForward(const TabPointer& tab);
 void showInspector(const TabPointer& tab);
 // Opens the page's source in a read-only tab after it.
 void viewSource(const TabPointer& tab);
-// Asks where to save the page (MHTML or PDF) and saves it; a failure is posted on the tab.
-void saveAs(const TabPointer& tab, web::PageSaveFormat format);
+
+// The tab the page commands act on: the selected tab of a window that shows its pages, when that
+// tab shows a live page; otherwise nothing.
+TabPointer pageForCommands(const BrowserModel& browser);
+// Ask where to save the page of `pageForCommands` and save it, as a web archive or PDF, or as PDF
+// alone. A failed save is posted on the tab; cancelling is silent.
+void savePageAs(const BrowserModel& browser);
+void exportAsPDF(const BrowserModel& browser);
 void print(const TabPointer& tab);
 
 }  // namespace tab_pages

@@ -3,6 +3,8 @@
 #include <algorithm>
 
 #include "core/base/main_loop.h"
+#include "core/downloads/downloads_model.h"
+#include "core/text/unicode.h"
 #include "web/page/bounded_script.h"
 #include "web/runtime/page_scripts.h"
 #include "web/tab/page_rules.h"
@@ -127,10 +129,7 @@ void editMenu(WebTab& tab, WebKitContextMenu* menu, const ContextMenuTarget& tar
 }
 
 std::string suggestedFileName(const std::string& title, const std::string& url) {
-    std::string name = title;
-    auto blank = [](unsigned char c) { return std::isspace(c); };
-    name.erase(name.begin(), std::find_if_not(name.begin(), name.end(), blank));
-    name.erase(std::find_if_not(name.rbegin(), name.rend(), blank).base(), name.end());
+    std::string name(unicode::trimmed(title));
     if (name.empty() || name == "New tab") {
         name = "Page";
         if (GUri* uri = g_uri_parse(url.c_str(), G_URI_FLAGS_NONE, nullptr)) {
@@ -138,11 +137,9 @@ std::string suggestedFileName(const std::string& title, const std::string& url) 
             g_uri_unref(uri);
         }
     }
-    for (auto& c : name) {
-        if (c == ':' || c == '/' || c == '\\' || c == '\n' || c == '\r' || c == '\t') c = '-';
-    }
-    name.erase(0, name.find_first_not_of('.'));
-    return name.empty() ? "Download" : name;
+    // A title is no path: its slashes become dashes instead of cutting it to its last part.
+    std::replace(name.begin(), name.end(), '/', '-');
+    return DownloadsModel::safeFilename(name);
 }
 
 }  // namespace page_commands

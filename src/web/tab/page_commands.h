@@ -7,11 +7,11 @@
 
 #include <webkit/webkit.h>
 
+#include "core/pagesave/page_save_format.h"
+
 namespace vesk::web {
 
 class WebTab;
-
-enum class PageSaveFormat { webArchive, pdf };
 
 // The context menu's items, given the link and image under the pointer.
 struct ContextMenuTarget {
@@ -24,7 +24,7 @@ namespace page_commands {
 // Replaces the engine's new-window and download items with the tab's own, and adds "Keep passage".
 void editMenu(WebTab& tab, WebKitContextMenu* menu, const ContextMenuTarget& target);
 
-// The file name a page is saved under, without extension.
+// The file name a page is saved under, without extension: its title, or its host for an untitled page.
 std::string suggestedFileName(const std::string& title, const std::string& url);
 
 }  // namespace page_commands

@@ -1066,29 +1066,39 @@ void WebTab::save(PageSaveFormat format, const std::string& file, std::function<
         g_object_unref(target);
         return;
     }
+    // Printed aside, then moved into place.
+    struct SaveState {
+        std::function<void(std::optional<std::string>)> done;
+        std::string name, aside, file;
+    };
+    auto* state = new SaveState{std::move(done), name, file + ".part", file};
     WebKitPrintOperation* operation = webkit_print_operation_new(view_);
     GtkPrintSettings* settings = gtk_print_settings_new();
     gtk_print_settings_set_printer(settings, "Print to File");
     gtk_print_settings_set(settings, GTK_PRINT_SETTINGS_OUTPUT_FILE_FORMAT, "pdf");
-    char* uri = g_filename_to_uri(file.c_str(), nullptr, nullptr);
+    char* uri = g_filename_to_uri(state->aside.c_str(), nullptr, nullptr);
     gtk_print_settings_set(settings, GTK_PRINT_SETTINGS_OUTPUT_URI, uri ? uri : "");
     g_free(uri);
     webkit_print_operation_set_print_settings(operation, settings);
     g_object_unref(settings);
-    auto* state = new std::pair<std::function<void(std::optional<std::string>)>, std::string>(std::move(done), name);
-    using SaveState = std::pair<std::function<void(std::optional<std::string>)>, std::string>;
     g_signal_connect(operation, "failed", G_CALLBACK((+[](WebKitPrintOperation*, GError* error, gpointer data) {
                          auto* s = static_cast<SaveState*>(data);
-                         auto callback = std::move(s->first);
-                         s->first = nullptr;
-                         if (callback) callback(s->second + " was not saved. " + (error ? error->message : ""));
+                         auto callback = std::move(s->done);
+                         s->done = nullptr;
+                         std::remove(s->aside.c_str());
+                         if (callback) callback(s->name + " was not saved. " + (error ? error->message : ""));
                      })),
                      state);
     g_signal_connect_data(operation, "finished", G_CALLBACK((+[](WebKitPrintOperation* op, gpointer data) {
                               auto* s = static_cast<SaveState*>(data);
-                              auto callback = std::move(s->first);
-                              s->first = nullptr;
-                              if (callback) callback(std::nullopt);
+                              auto callback = std::move(s->done);
+                              s->done = nullptr;
+                              if (callback && std::rename(s->aside.c_str(), s->file.c_str()) != 0) {
+                                  std::remove(s->aside.c_str());
+                                  callback(s->name + " was not saved. The file could not be written.");
+                              } else if (callback) {
+                                  callback(std::nullopt);
+                              }
                               g_object_unref(op);
                           })),
                           state, [](gpointer data, GClosure*) { delete static_cast<SaveState*>(data); },

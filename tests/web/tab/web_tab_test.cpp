@@ -618,6 +618,7 @@ TEST(PageCommands, SavingPrintingAndTheSource) {
     ASSERT_TRUE(testing::runUntil([&] { return printed.has_value(); }, 20000));
     EXPECT_FALSE(*printed) << **printed;
     EXPECT_EQ(testing::readFile(temp / "page.pdf").substr(0, 5), "%PDF-");
+    EXPECT_FALSE(std::filesystem::exists(temp / "page.pdf.part"));
 
     TabPointer source;
     bool answered = false;

@@ -122,7 +122,9 @@ bool write(const fs::path& root, std::string_view relative, Entry entry, std::st
     Parent parent = openParent(root, *names, true);
     if (!parent.folder) return false;
     struct stat info {};
-    if (::fstatat(parent.folder.get(), parent.leaf.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0 && S_ISDIR(info.st_mode))
+    // An empty folder in the way gives place to the file; one with anything in it is kept.
+    if (::fstatat(parent.folder.get(), parent.leaf.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0 && S_ISDIR(info.st_mode) &&
+        ::unlinkat(parent.folder.get(), parent.leaf.c_str(), AT_REMOVEDIR) != 0)
         return false;
     // A fresh name beside the target, renamed over it: the target is never opened, so a link
     // there is replaced rather than written through.

@@ -17,8 +17,9 @@ enum class Removal { removed, absent, refused };
 Removal remove(const fs::path& root, std::string_view relative);
 
 // Replaces the file at `relative` (creating missing folders) with `bytes`: a regular file with
-// mode 0666 or 0777 under the creation mask, or a symbolic link whose target is `bytes`.
-// False when the path is refused or cannot be written.
+// mode 0666 or 0777 under the creation mask, or a symbolic link whose target is `bytes`. An empty
+// folder at the path is replaced; a folder with entries is not. False when the path is refused or
+// cannot be written.
 enum class Entry { file, executable, link };
 bool write(const fs::path& root, std::string_view relative, Entry entry, std::string_view bytes);
 

@@ -65,13 +65,15 @@ bool isObjectName(const std::string& text) {
            std::all_of(text.begin(), text.end(), [](unsigned char c) { return std::isxdigit(c) != 0; });
 }
 
-// A path as hash-object --stdin-paths reads it: C-quoted when it holds a quote, backslash or line break.
+// A path as hash-object --stdin-paths reads it: C-quoted when it holds a quote, backslash or line
+// break (git drops a carriage return that ends an unquoted line).
 std::string pathLine(const std::string& path) {
-    if (path.find_first_of("\"\\\n") == std::string::npos && path.front() != '"') return path + "\n";
+    if (path.find_first_of("\"\\\n\r") == std::string::npos) return path + "\n";
     std::string quoted = "\"";
     for (char c : path) {
         if (c == '"' || c == '\\') quoted += '\\', quoted += c;
         else if (c == '\n') quoted += "\\n";
+        else if (c == '\r') quoted += "\\r";
         else quoted += c;
     }
     return quoted + "\"\n";
@@ -410,7 +412,15 @@ void WorkspaceChanges::restore(const ChangeSet& changes, bool isUndo) const {
         if (file.status == removed) toRemove.push_back(file.path);
     }
 
+    // Everything is read from git before a file is touched, so a git failure changes nothing.
     std::vector<std::string> failed;
+    struct Pending {
+        std::string path;
+        work_tree_files::Entry kind;
+        std::string_view content;
+    };
+    std::vector<Pending> pending;
+    std::optional<git_process::Output> blobs;
     if (!toWrite.empty()) {
         const char* unfinished = isUndo ? "git did not finish restoring the files. Try Undo again."
                                         : "git did not finish writing the files. Try Redo again.";
@@ -435,7 +445,7 @@ void WorkspaceChanges::restore(const ChangeSet& changes, bool isUndo) const {
             request += found->second.object + "\n";
         }
         if (!wanted.empty()) {
-            auto blobs = git.run({"cat-file", "--batch"}, 60s, std::nullopt, request);
+            blobs = git.run({"cat-file", "--batch"}, 60s, std::nullopt, request);
             if (!blobs) throw ChangeSetError(unfinished);
             if (!blobs->succeeded()) throw ChangeSetError(reported(*blobs));
             std::string_view rest = blobs->text;
@@ -445,17 +455,19 @@ void WorkspaceChanges::restore(const ChangeSet& changes, bool isUndo) const {
                 if (lineEnd == std::string_view::npos || header.size() != 3) throw ChangeSetError(unfinished);
                 std::size_t size = std::stoull(header[2]);
                 if (rest.size() < lineEnd + 1 + size + 1) throw ChangeSetError(unfinished);
-                std::string_view content = rest.substr(lineEnd + 1, size);
-                rest.remove_prefix(lineEnd + 1 + size + 1);
                 auto kind = entry.mode == "120000"   ? work_tree_files::Entry::link
                             : entry.mode == "100755" ? work_tree_files::Entry::executable
                                                      : work_tree_files::Entry::file;
-                if (!work_tree_files::write(changes.root, path, kind, content)) failed.push_back(path);
+                pending.push_back({path, kind, rest.substr(lineEnd + 1, size)});
+                rest.remove_prefix(lineEnd + 1 + size + 1);
             }
         }
     }
+    // Removing first clears the way when a file and a folder of the same name traded places.
     auto notRemoved = remove(toRemove, changes.root);
     failed.insert(failed.end(), notRemoved.begin(), notRemoved.end());
+    for (const auto& file : pending)
+        if (!work_tree_files::write(changes.root, file.path, file.kind, file.content)) failed.push_back(file.path);
 
     Snapshot after = snapshot(changes.root, {});
     std::set<std::string> wrong(failed.begin(), failed.end());

@@ -214,6 +214,52 @@ TEST_F(WorkspaceChangesTest, UndoRefusesNamingFilesEditedAgainButIgnoresOtherFil
     }
 }
 
+TEST_F(WorkspaceChangesTest, UndoAndRedoSwapAFileAndAFolderOfTheSameName) {
+    struct Case {
+        const char* name;
+        std::map<std::string, std::string> before;
+        std::map<std::string, std::string> after;
+    };
+    const Case cases[] = {
+        {"file becomes folder", {{"config", "flat\n"}}, {{"config/main.conf", "nested\n"}}},
+        {"folder becomes file", {{"config/main.conf", "nested\n"}}, {{"config", "flat\n"}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Repo repo;
+        for (const auto& [path, content] : c.before) repo.write(path, content);
+        repo.sh("git add -A && git commit -qm base");
+        WorkspaceChanges changes(git);
+        auto since = checkpoint(repo.path());
+        fs::remove_all(repo / "config");
+        for (const auto& [path, content] : c.after) repo.write(path, content);
+        auto set = changes.collectNow(since);
+        ASSERT_TRUE(set);
+
+        changes.undoNow(*set);
+        EXPECT_EQ(workTree(repo.path()), c.before);
+        set->undoneAt = now();
+        changes.redoNow(*set);
+        EXPECT_EQ(workTree(repo.path()), c.after);
+    }
+}
+
+TEST_F(WorkspaceChangesTest, NamesEndingInACarriageReturnAreTracked) {
+    Repo repo;
+    repo.write("a.txt", "a\n");
+    repo.sh("git add -A && git commit -qm base");
+    repo.write("Icon\r", "");
+    WorkspaceChanges changes(git);
+    auto since = checkpoint(repo.path());
+    repo.write("Icon\r", "now with content\n");
+    auto set = changes.collectNow(since);
+    ASSERT_TRUE(set);
+    ASSERT_EQ(set->files.size(), 1u);
+    EXPECT_EQ(set->files[0].path, "Icon\r");
+    changes.undoNow(*set);
+    EXPECT_EQ(readFile(repo / "Icon\r"), "");
+}
+
 TEST_F(WorkspaceChangesTest, NeverRunsProgramsTheRepositoryNames) {
     Repo repo;
     fs::path marker = repo.path().parent_path() / ("ran-" + std::to_string(::getpid()));

@@ -651,9 +651,9 @@ void AgentRuntime::consumeClaude(const Json& object, const std::string& type, Ag
                     message += entry.get<std::string>();
                     first = false;
                 }
-            } else {
-                message = !run.output().empty() ? run.output() : "Claude Code failed this turn.";
             }
+            // An absent list, or one without any text, falls back to the answer, then to our own words.
+            if (trimmed(message).empty()) message = !run.output().empty() ? run.output() : "Claude Code failed this turn.";
             run.error.set(message);
         } else {
             run.receivedSuccess = true;

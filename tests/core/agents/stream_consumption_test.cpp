@@ -100,6 +100,9 @@ TEST_F(StreamConsumption, ClaudeErrorResults) {
         {R"({"type":"result","is_error":true,"result":"API Error: 401"})", "API Error: 401"},
         {R"({"type":"result","is_error":true,"errors":["one","two"]})", "one\ntwo"},
         {R"({"type":"result","is_error":true,"structured_output":null,"result":"from result"})", "from result"},
+        // An error list with no text never leaves the user an empty error.
+        {R"({"type":"result","subtype":"error_max_turns","is_error":true,"errors":[]})", "Claude Code failed this turn."},
+        {R"({"type":"result","is_error":true,"errors":[""],"result":"Reached max turns"})", "Reached max turns"},
     };
     for (const auto& c : cases) {
         auto r = run(AgentProvider::claude);

@@ -58,6 +58,7 @@ BrowserModel::BrowserModel(Options& options)
       focusStart(newUUID()),
       findFocus(newUUID()),
       mode_(options.mode),
+      siteTrust_(options.mode == BrowsingMode::normal ? SiteTrust::shared() : std::make_shared<SiteTrust>(SiteTrust::shared())),
       preferences_(options.preferences ? options.preferences : &Preferences::shared()),
       permissionPrompts_(options.permissionPrompts ? options.permissionPrompts : std::make_shared<PermissionPromptQueue>()),
       pageViews_(std::move(options.pageViews)) {

@@ -194,6 +194,8 @@ public:
     const std::shared_ptr<BrowserSession>& session() const { return session_; }
     BrowsingMode mode() const { return mode_; }
     const std::string& windowID() const { return windowID_; }
+    // Certificate exceptions and strict hosts of the window's tabs; a private window's stay its own.
+    const std::shared_ptr<SiteTrust>& siteTrust() const { return siteTrust_; }
     PermissionPromptQueue& permissionPrompts() { return *permissionPrompts_; }
 
     // Derived lists, computed on every read.
@@ -330,6 +332,7 @@ private:
     std::shared_ptr<BrowserSession> session_;
     BrowsingMode mode_;
     std::string windowID_;
+    std::shared_ptr<SiteTrust> siteTrust_;
     Preferences* preferences_;
     std::shared_ptr<PermissionPromptQueue> permissionPrompts_;
     PageViewMaker pageViews_;

@@ -34,6 +34,7 @@ void BrowserModel::connect(const TabPointer& tab) {
     };
     if (!tab->hiddenSince && !tab->selection.isSelected.get()) tab->hiddenSince = sleepClock();
     if (tab->agentOwner) return;
+    tab->siteTrust = siteTrust_;
     tab->makePageView = pageViews_;
     const bool normal = mode_ == BrowsingMode::normal;
     tab->isPrivate = !normal;

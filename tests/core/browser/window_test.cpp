@@ -456,3 +456,27 @@ TEST(WindowModel, PrivateWindowsTakeTheirChromeAndNeverSave) {
 
 }  // namespace
 }  // namespace vesk::testing
+
+namespace vesk::testing {
+namespace {
+
+TEST(WindowModel, APrivateWindowsTabsShareATrustStoreThatTeachesNormalWindowsNothing) {
+    for (auto mode : {BrowsingMode::normal, BrowsingMode::private_}) {
+        const bool normal = mode == BrowsingMode::normal;
+        const std::string learned = normal ? "learned-in-normal.example" : "learned-in-private.example";
+        SiteTrust::shared()->noteStrictTransportSecurity("max-age=600", "known-everywhere.example");
+        Window window("a", {}, "a", mode);
+        auto first = window.model->active();
+        auto opened = window.model->openLink("https://b.example/", first, false);
+        ASSERT_EQ(opened->siteTrust, first->siteTrust);
+        EXPECT_EQ(opened->siteTrust == SiteTrust::shared(), normal);
+
+        opened->siteTrust->noteStrictTransportSecurity("max-age=600", learned);
+        EXPECT_TRUE(first->siteTrust->isStrict(learned));
+        EXPECT_EQ(SiteTrust::shared()->isStrict(learned), normal);
+        EXPECT_TRUE(opened->siteTrust->isStrict("known-everywhere.example"));
+    }
+}
+
+}  // namespace
+}  // namespace vesk::testing

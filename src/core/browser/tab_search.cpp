@@ -139,7 +139,9 @@ std::optional<int> search(const Masks& masks, std::size_t m, std::u32string_view
 
 std::optional<int> minimumErrors(std::u32string_view pattern, std::u32string_view text, int maxErrors) {
     if (pattern.empty() || pattern.size() > kMaxWord || maxErrors < 0) return std::nullopt;
-    return search(Masks(pattern), pattern.size(), text, maxErrors);
+    // A pattern never needs more errors than it has scalars, and the state words stop at 63.
+    const int errors = std::min({maxErrors, static_cast<int>(pattern.size()), 63});
+    return search(Masks(pattern), pattern.size(), text, errors);
 }
 
 std::vector<TabSearchResult> rank(std::string_view query, const std::vector<TabSearchDocument>& documents) {

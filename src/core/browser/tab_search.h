@@ -29,7 +29,8 @@ namespace TabSearch {
 std::vector<TabSearchResult> rank(std::string_view query, const std::vector<TabSearchDocument>& documents);
 
 // The fewest inserted, deleted or substituted scalars with which `pattern` occurs in `text`,
-// when at most `maxErrors`; nothing for a pattern of more than 64 scalars or an empty one.
+// when at most `maxErrors` (capped at the pattern's length and at 63); nothing for a pattern of
+// more than 64 scalars or an empty one.
 std::optional<int> minimumErrors(std::u32string_view pattern, std::u32string_view text, int maxErrors);
 
 }  // namespace TabSearch

@@ -32,6 +32,8 @@ TEST(TabSearch, MinimumErrorsOfThePatternAnywhereInTheText) {
         {std::u32string(65, U'a'), std::u32string(80, U'a'), 3, std::nullopt},
         {std::u32string(64, U'a'), std::u32string(80, U'a'), 3, 0},
         {U"café", U"un café noir", 0, 0},
+        {U"abc", U"xyz", 100, 3},  // more errors than the pattern has scalars
+        {std::u32string(64, U'a'), U"xx" + std::u32string(64, U'a'), 200, 0},
     };
     for (const auto& each : cases) {
         EXPECT_EQ(TabSearch::minimumErrors(each.pattern, each.text, each.maxErrors), each.expected)

@@ -1,6 +1,10 @@
 #include "web/tab/web_tab.h"
 
 #include <algorithm>
+#include <cerrno>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 #include "core/browser/address.h"
 #include "core/base/identifiers.h"
@@ -1035,74 +1039,83 @@ void WebTab::viewSource(std::function<void(TabPointer)> done) {
     });
 }
 
+namespace {
+
+// A page save in progress: written to a fresh file beside the target, then moved into place.
+struct PageSave {
+    std::function<void(std::optional<std::string>)> done;
+    std::string name;
+    std::string aside;
+    std::string file;
+
+    void finish(std::optional<std::string> error) {
+        if (!done) return;
+        auto report = std::move(done);
+        done = nullptr;
+        if (!error && std::rename(aside.c_str(), file.c_str()) != 0) error = "The file could not be written.";
+        if (!error) return report(std::nullopt);
+        std::remove(aside.c_str());
+        report(name + " was not saved. " + *error);
+    }
+};
+
+// Makes a new empty file beside `file`, so no file of the user's is written over before the save succeeds.
+std::optional<std::string> makeAside(const std::string& file, std::string& error) {
+    auto slash = file.rfind('/');
+    std::string folder = slash == std::string::npos ? "." : file.substr(0, slash);
+    std::string pattern = folder + "/." + file.substr(slash + 1) + ".XXXXXX";
+    int descriptor = g_mkstemp_full(pattern.data(), O_RDWR, 0644);
+    if (descriptor < 0) {
+        error = g_strerror(errno);
+        return std::nullopt;
+    }
+    close(descriptor);
+    return pattern;
+}
+
+}  // namespace
+
 void WebTab::save(PageSaveFormat format, const std::string& file, std::function<void(std::optional<std::string>)> done) {
     std::string name = file.substr(file.rfind('/') + 1);
     if (tab_.url.get().empty()) return done(name + " was not saved. Open a page, then try again.");
+    std::string problem;
+    auto aside = makeAside(file, problem);
+    if (!aside) return done(name + " was not saved. " + problem);
+    auto* save = new PageSave{std::move(done), name, *aside, file};
     if (format == PageSaveFormat::webArchive) {
-        // Written aside, then moved into place.
-        std::string aside = file + ".part";
-        GFile* target = g_file_new_for_path(aside.c_str());
-        auto* state = new std::pair<std::function<void(std::optional<std::string>)>, std::pair<std::string, std::string>>(
-            std::move(done), {aside, file});
+        GFile* target = g_file_new_for_path(save->aside.c_str());
         webkit_web_view_save_to_file(view_, target, WEBKIT_SAVE_MODE_MHTML, nullptr,
                                      +[](GObject* source, GAsyncResult* result, gpointer data) {
-                                         std::unique_ptr<std::pair<std::function<void(std::optional<std::string>)>,
-                                                                   std::pair<std::string, std::string>>>
-                                             s(static_cast<std::pair<std::function<void(std::optional<std::string>)>,
-                                                                     std::pair<std::string, std::string>>*>(data));
+                                         std::unique_ptr<PageSave> owned(static_cast<PageSave*>(data));
                                          GError* error = nullptr;
-                                         std::string destination = s->second.second;
-                                         std::string fileName = destination.substr(destination.rfind('/') + 1);
-                                         if (!webkit_web_view_save_to_file_finish(WEBKIT_WEB_VIEW(source), result, &error) ||
-                                             std::rename(s->second.first.c_str(), destination.c_str()) != 0) {
-                                             std::string message = error ? error->message : "The file could not be written.";
-                                             if (error) g_error_free(error);
-                                             std::remove(s->second.first.c_str());
-                                             return s->first(fileName + " was not saved. " + message);
+                                         if (webkit_web_view_save_to_file_finish(WEBKIT_WEB_VIEW(source), result, &error)) {
+                                             return owned->finish(std::nullopt);
                                          }
-                                         s->first(std::nullopt);
+                                         owned->finish(error ? error->message : "The file could not be written.");
+                                         g_clear_error(&error);
                                      },
-                                     state);
+                                     save);
         g_object_unref(target);
         return;
     }
-    // Printed aside, then moved into place.
-    struct SaveState {
-        std::function<void(std::optional<std::string>)> done;
-        std::string name, aside, file;
-    };
-    auto* state = new SaveState{std::move(done), name, file + ".part", file};
     WebKitPrintOperation* operation = webkit_print_operation_new(view_);
     GtkPrintSettings* settings = gtk_print_settings_new();
     gtk_print_settings_set_printer(settings, "Print to File");
     gtk_print_settings_set(settings, GTK_PRINT_SETTINGS_OUTPUT_FILE_FORMAT, "pdf");
-    char* uri = g_filename_to_uri(state->aside.c_str(), nullptr, nullptr);
+    char* uri = g_filename_to_uri(save->aside.c_str(), nullptr, nullptr);
     gtk_print_settings_set(settings, GTK_PRINT_SETTINGS_OUTPUT_URI, uri ? uri : "");
     g_free(uri);
     webkit_print_operation_set_print_settings(operation, settings);
     g_object_unref(settings);
     g_signal_connect(operation, "failed", G_CALLBACK((+[](WebKitPrintOperation*, GError* error, gpointer data) {
-                         auto* s = static_cast<SaveState*>(data);
-                         auto callback = std::move(s->done);
-                         s->done = nullptr;
-                         std::remove(s->aside.c_str());
-                         if (callback) callback(s->name + " was not saved. " + (error ? error->message : ""));
+                         static_cast<PageSave*>(data)->finish(error ? error->message : "");
                      })),
-                     state);
+                     save);
     g_signal_connect_data(operation, "finished", G_CALLBACK((+[](WebKitPrintOperation* op, gpointer data) {
-                              auto* s = static_cast<SaveState*>(data);
-                              auto callback = std::move(s->done);
-                              s->done = nullptr;
-                              if (callback && std::rename(s->aside.c_str(), s->file.c_str()) != 0) {
-                                  std::remove(s->aside.c_str());
-                                  callback(s->name + " was not saved. The file could not be written.");
-                              } else if (callback) {
-                                  callback(std::nullopt);
-                              }
+                              static_cast<PageSave*>(data)->finish(std::nullopt);
                               g_object_unref(op);
                           })),
-                          state, [](gpointer data, GClosure*) { delete static_cast<SaveState*>(data); },
-                          GConnectFlags{});
+                          save, [](gpointer data, GClosure*) { delete static_cast<PageSave*>(data); }, GConnectFlags{});
     webkit_print_operation_print(operation);
 }
 

@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <set>
 #include <thread>
 
 #include <gtest/gtest.h>
@@ -592,11 +593,6 @@ TEST(WebTab, FindCountsAndZoomSteps) {
     EXPECT_FALSE(tab->webView);
 }
 
-}  // namespace
-}  // namespace vesk
-
-namespace vesk {
-namespace {
 
 TEST(PageCommands, SavingPrintingAndTheSource) {
     testing::TempFolder temp;
@@ -606,19 +602,27 @@ TEST(PageCommands, SavingPrintingAndTheSource) {
     window.open(0, server.url("/"));
     auto page = window.page(0);
 
-    std::optional<std::optional<std::string>> archived, printed;
+    testing::writeFile(temp / "page.mhtml.part", "the user's own file");
+    std::optional<std::optional<std::string>> archived, printed, refused;
     page->save(PageSaveFormat::webArchive, (temp / "page.mhtml").string(), [&](auto error) { archived = error; });
     ASSERT_TRUE(testing::runUntil([&] { return archived.has_value(); }, 20000));
     EXPECT_FALSE(*archived) << **archived;
     auto archive = testing::readFile(temp / "page.mhtml");
     EXPECT_NE(archive.find("multipart/related"), std::string::npos) << archive.substr(0, 300);
-    EXPECT_FALSE(std::filesystem::exists(temp / "page.mhtml.part"));
 
     page->save(PageSaveFormat::pdf, (temp / "page.pdf").string(), [&](auto error) { printed = error; });
     ASSERT_TRUE(testing::runUntil([&] { return printed.has_value(); }, 20000));
     EXPECT_FALSE(*printed) << **printed;
     EXPECT_EQ(testing::readFile(temp / "page.pdf").substr(0, 5), "%PDF-");
-    EXPECT_FALSE(std::filesystem::exists(temp / "page.pdf.part"));
+    std::set<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(temp.path())) names.insert(entry.path().filename());
+    EXPECT_EQ(names, (std::set<std::string>{"page.mhtml", "page.mhtml.part", "page.pdf"})) << "no file is left aside";
+    EXPECT_EQ(testing::readFile(temp / "page.mhtml.part"), "the user's own file");
+
+    page->save(PageSaveFormat::pdf, (temp / "missing" / "page.pdf").string(), [&](auto error) { refused = error; });
+    ASSERT_TRUE(testing::runUntil([&] { return refused.has_value(); }, 20000));
+    ASSERT_TRUE(*refused);
+    EXPECT_EQ(refused->value().rfind("page.pdf was not saved. ", 0), 0u) << **refused;
 
     TabPointer source;
     bool answered = false;
@@ -702,11 +706,6 @@ TEST(PageCommands, TheContextMenuOffersTheTabsOwnItems) {
     g_object_unref(mail);
 }
 
-}  // namespace
-}  // namespace vesk
-
-namespace vesk {
-namespace {
 
 TEST(PageContext, TextIsCutAtItsLimitIntoValidText) {
     LocalServer server;
@@ -737,11 +736,6 @@ TEST(PageContext, TextIsCutAtItsLimitIntoValidText) {
     EXPECT_FALSE(window.page(0));
 }
 
-}  // namespace
-}  // namespace vesk
-
-namespace vesk {
-namespace {
 
 TEST(LoadFailures, FailuresBecomePagesNoticesOrNothing) {
     LocalServer server;

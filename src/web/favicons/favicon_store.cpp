@@ -233,8 +233,9 @@ int FaviconStore::removeIcons(std::optional<Date> since) {
     for (const auto& entry : entries) {
         if (entry.path().extension() != ".png") continue;
         if (since) {
+            // Only icons written since then go; an unreadable date counts as long ago.
             auto date = modified(entry.path());
-            if (date && !(*date < *since)) continue;
+            if (!date || *date < *since) continue;
         }
         doomed.push_back(entry.path());
     }

@@ -35,8 +35,8 @@ public:
     // A fresh icon for the page: the stored one when its file is younger than 7 days, else the
     // first candidate that fetches and normalises; the old icon when every candidate fails.
     void icon(const std::string& pageURL, const std::vector<FaviconLink>& links, Done done);
-    // Empties memory, waits for queued writes, cancels fetches; deletes ".png" files older than
-    // `since` (all without it) and returns how many it deleted.
+    // Empties memory, waits for queued writes, cancels fetches; deletes ".png" files modified at or
+    // after `since` (all without it) and returns how many it deleted.
     int removeIcons(std::optional<Date> since);
 
     static bool isRasterIcon(std::string_view bytes);

@@ -191,10 +191,13 @@ TEST(FaviconStore, RemovalDeletesPngFilesByDate) {
     std::filesystem::last_write_time(folder / "old.example.png", now - std::chrono::hours(48));
 
     auto store = FaviconStore::make(folder, true);
+    ASSERT_TRUE(store->cachedIcon("https://old.example/"));
     ASSERT_TRUE(store->cachedIcon("https://new.example/"));
+    // Clearing the last day removes what was written in it and keeps older icons.
     EXPECT_EQ(store->removeIcons(vesk::now() - std::chrono::hours(24)), 1);
-    EXPECT_FALSE(std::filesystem::exists(folder / "old.example.png"));
-    EXPECT_TRUE(store->cachedIcon("https://new.example/"));  // read again from its file
+    EXPECT_FALSE(std::filesystem::exists(folder / "new.example.png"));
+    EXPECT_FALSE(store->cachedIcon("https://new.example/"));
+    EXPECT_TRUE(store->cachedIcon("https://old.example/"));  // read again from its file
     EXPECT_EQ(store->removeIcons(std::nullopt), 1);
     EXPECT_TRUE(std::filesystem::exists(folder / ".half.tmp"));
     EXPECT_TRUE(std::filesystem::exists(folder / "notes.txt"));

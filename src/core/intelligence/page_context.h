@@ -4,6 +4,8 @@
 #include <optional>
 #include <string>
 
+#include "core/base/json.h"
+
 namespace vesk {
 
 struct PageContext {
@@ -18,5 +20,10 @@ struct PageContext {
 
     bool operator==(const PageContext&) const = default;
 };
+
+// The four texts are always written and required when read; the flags only when set.
+void to_json(Json& out, const PageContext& context);
+// Throws when "url", "title", "text" or "selection" is missing or not text.
+void from_json(const Json& in, PageContext& context);
 
 }  // namespace vesk

@@ -337,6 +337,7 @@ void WebTab::installScripts() {
         if (!self || !message.is_object()) return;
         bool audible = json::boolean(message, "audible");
         bool playing = json::boolean(message, "playing");
+        self->mediaPlaying_ = playing;
         auto& tab = self->tab_;
         tab.isPlayingAudio.set(audible || (tab.audioMuted.get() && playing));
         if (!playing && tab.audioMuted.get()) tab.audioMuted.set(false);
@@ -922,7 +923,7 @@ void WebTab::hasTypedText(std::function<void(bool)> done) {
 }
 
 void WebTab::needsToStayAwake(std::function<void(bool)> done) {
-    if (webkit_web_view_is_playing_audio(view_) ||
+    if (webkit_web_view_is_playing_audio(view_) || mediaPlaying_ ||
         webkit_web_view_get_camera_capture_state(view_) != WEBKIT_MEDIA_CAPTURE_STATE_NONE ||
         webkit_web_view_get_microphone_capture_state(view_) != WEBKIT_MEDIA_CAPTURE_STATE_NONE) {
         return done(true);

@@ -566,6 +566,35 @@ TEST(WebTab, HiddenTabsSleepUnlessTheyHoldTypedTextAndWakeWhereTheyWere) {
     controller->stop();
 }
 
+TEST(WebTab, PlayingMediaKeepsATabAwakeEvenWhenSilent) {
+    LocalServer server;
+    server.route("/", html("<title>Media</title>media"));
+    Window window;
+    window.open(0, server.url("/"));
+    auto tab = window.tab(0);
+    auto stayAwake = [&] {
+        std::optional<bool> answer;
+        tab->needsToStayAwake([&](bool awake) { answer = awake; });
+        EXPECT_TRUE(testing::runUntil([&] { return answer.has_value(); }, 5000));
+        return answer.value_or(false);
+    };
+    // What the page's media watcher reports: a muted or soundless video that plays.
+    auto report = [&](bool playing) {
+        bool done = false;
+        std::string body = "window.webkit.messageHandlers.veskMedia.postMessage({audible: false, playing: " +
+                           std::string(playing ? "true" : "false") + "}); return true;";
+        bounded_script::call(window.page(0)->view(), body, Json::object(), kScriptWorld, 5, [&](ScriptAnswer) { done = true; });
+        EXPECT_TRUE(testing::runUntil([&] { return done; }));
+        testing::spin(100);
+    };
+    EXPECT_FALSE(stayAwake());
+    report(true);
+    EXPECT_FALSE(tab->isPlayingAudio.get());
+    EXPECT_TRUE(stayAwake());
+    report(false);
+    EXPECT_FALSE(stayAwake());
+}
+
 TEST(WebTab, FindCountsAndZoomSteps) {
     LocalServer server;
     server.route("/", html("<p>aaaa Word word WORD</p>"));

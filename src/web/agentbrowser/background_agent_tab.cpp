@@ -8,6 +8,7 @@
 #include <jsc/jsc.h>
 
 #include "core/base/identifiers.h"
+#include "web/page/web_configuration.h"
 #include "web/runtime/page_scripts.h"
 
 namespace vesk::web {
@@ -86,16 +87,6 @@ void callScript(WebKitWebView* view, const std::string& body, GVariant* argument
         pending);
 }
 
-void applyAgentSettings(WebKitWebView* view) {
-    WebKitSettings* settings = webkit_web_view_get_settings(view);
-    webkit_settings_set_enable_javascript(settings, TRUE);
-    webkit_settings_set_javascript_can_open_windows_automatically(settings, FALSE);
-    webkit_settings_set_media_playback_requires_user_gesture(settings, TRUE);
-    webkit_settings_set_enable_fullscreen(settings, FALSE);
-    webkit_settings_set_enable_developer_extras(settings, FALSE);
-    webkit_settings_set_enable_back_forward_navigation_gestures(settings, TRUE);
-}
-
 }  // namespace
 
 std::shared_ptr<BackgroundAgentTab> BackgroundAgentTab::create(std::string connectionID, std::string owner,
@@ -115,9 +106,14 @@ BackgroundAgentTab::BackgroundAgentTab(std::string connection, std::string taskO
       agentName(std::move(agent)),
       projectPath(std::move(project)),
       session_(WEBKIT_NETWORK_SESSION(g_object_ref(dataStore))) {
-    webView_ = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "network-session", dataStore, nullptr));
+    WebKitSettings* settings = web_configuration::settings(WebViewRole::agent);
+    webkit_settings_set_enable_back_forward_navigation_gestures(settings, TRUE);
+    WebKitWebsitePolicies* policies = web_configuration::websitePolicies(WebViewRole::agent);
+    webView_ = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "network-session", dataStore, "settings", settings,
+                                            "website-policies", policies, nullptr));
+    g_object_unref(settings);
+    g_object_unref(policies);
     g_object_ref_sink(webView_);
-    applyAgentSettings(webView_);
 
     // A view whose window is never shown has no size; a realized, never presented window with the
     // view allocated by hand gives the page a real 1280×900 viewport.

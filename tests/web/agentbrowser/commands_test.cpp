@@ -8,6 +8,7 @@
 #include "agent_support.h"
 #include "support/web_testing.h"
 #include "core/base/identifiers.h"
+#include "web/page/web_configuration.h"
 
 namespace vesk {
 namespace {
@@ -90,6 +91,7 @@ TEST_F(AgentCommands, ReadsTheVisibleInteractiveElementsOfAPage) {
     // The page lays out at 1280×900 although it is never shown.
     auto tab = browser->tabs().at(0);
     EXPECT_EQ(evaluate(tab->webView(), "innerWidth + 'x' + innerHeight + ' ' + document.visibilityState"), "1280x900 hidden");
+    EXPECT_EQ(evaluate(tab->webView(), "navigator.userAgent"), web::web_configuration::userAgent());
     EXPECT_EQ(tab->title(), "Form page");
     EXPECT_EQ(tab->status(), "Ready");
 

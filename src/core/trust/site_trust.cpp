@@ -6,6 +6,8 @@
 #include <string_view>
 #include <vector>
 
+#include <glib.h>
+
 #include "core/base/json.h"
 #include "core/files/library_paths.h"
 #include "core/files/private_files.h"
@@ -57,11 +59,21 @@ bool isAddress(std::string_view key) {
     return std::all_of(key.begin(), key.end(), [](char c) { return (c >= '0' && c <= '9') || c == '.'; });
 }
 
-bool isBlank(char c) { return c == ' ' || c == '\t' || c == '\xA0'; }
+// Tab and the space separators (U+0020, U+00A0, U+2000 to U+200A, ...), not line breaks.
+bool isBlank(const char* at, const char* end) {
+    gunichar c = g_utf8_get_char_validated(at, end - at);
+    return c == '\t' || (c < 0x110000 && g_unichar_type(c) == G_UNICODE_SPACE_SEPARATOR);
+}
 
 std::string_view trimmed(std::string_view text) {
-    while (!text.empty() && isBlank(text.front())) text.remove_prefix(1);
-    while (!text.empty() && isBlank(text.back())) text.remove_suffix(1);
+    while (!text.empty() && isBlank(text.data(), text.data() + text.size())) {
+        text.remove_prefix(g_utf8_next_char(text.data()) - text.data());
+    }
+    while (!text.empty()) {
+        const char* last = g_utf8_find_prev_char(text.data(), text.data() + text.size());
+        if (!last || !isBlank(last, text.data() + text.size())) break;
+        text.remove_suffix(text.data() + text.size() - last);
+    }
     return text;
 }
 

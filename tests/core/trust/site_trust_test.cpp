@@ -44,6 +44,8 @@ TEST(SiteTrust, HeadersRecordAndRemoveStrictHosts) {
         {{"max-age=100"}, true, false},
         {{"max-age=100; includeSubDomains"}, true, true},
         {{" MAX-AGE = \"100\" ; INCLUDESUBDOMAINS "}, true, true},
+        {{"\tmax-age=\u00A0100\u2003;\u3000includeSubDomains"}, true, true},
+        {{"max-age=100\n"}, false, false},
         {{"max-age=100", "max-age=0"}, false, false},
         {{"max-age=100", "max-age=-5"}, false, false},
         {{"max-age=100", "max-age=abc"}, true, false},

@@ -427,10 +427,11 @@ GtkWidget* BackgroundAgentTab::onCreate(WebKitWebView* view, WebKitNavigationAct
 }
 
 gboolean BackgroundAgentTab::onScriptDialog(WebKitWebView*, WebKitScriptDialog* dialog, gpointer) {
-    // Alerts are dismissed, confirmations declined, prompts answered with nothing.
-    if (webkit_script_dialog_get_dialog_type(dialog) == WEBKIT_SCRIPT_DIALOG_CONFIRM ||
-        webkit_script_dialog_get_dialog_type(dialog) == WEBKIT_SCRIPT_DIALOG_BEFORE_UNLOAD_CONFIRM)
-        webkit_script_dialog_confirm_set_confirmed(dialog, FALSE);
+    // Alerts are dismissed, confirmations declined, prompts answered with nothing. A page that asks
+    // to stay is left: declining would hold the agent's navigation until its wait runs out.
+    auto type = webkit_script_dialog_get_dialog_type(dialog);
+    if (type == WEBKIT_SCRIPT_DIALOG_CONFIRM) webkit_script_dialog_confirm_set_confirmed(dialog, FALSE);
+    if (type == WEBKIT_SCRIPT_DIALOG_BEFORE_UNLOAD_CONFIRM) webkit_script_dialog_confirm_set_confirmed(dialog, TRUE);
     return TRUE;
 }
 

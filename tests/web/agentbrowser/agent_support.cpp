@@ -84,6 +84,9 @@ void respond(SoupServer*, SoupServerMessage* message, const char* path, GHashTab
         return html(std::string("<title>Cookie</title>cookie:") + (cookie ? cookie : "none"));
     }
     if (route == "/form") return html(formPage());
+    if (route == "/leave")
+        return html("<!doctype html><title>Unsaved draft</title><input type=\"text\" placeholder=\"Draft\"><script>"
+                    "addEventListener('beforeunload', (e) => { e.preventDefault(); e.returnValue = ''; });</script>");
     if (route == "/many") return html(manyLinks());
     if (route == "/second") return html("<!doctype html><title>Second page</title><p>The second page.</p><a href=\"/form\">Back</a>");
     soup_server_message_set_status(message, 404, nullptr);

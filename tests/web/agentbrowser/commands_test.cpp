@@ -171,6 +171,14 @@ TEST_F(AgentCommands, NavigatesAndFollowsLinksInTheSameTab) {
     EXPECT_EQ(error("read", {{"tab", tab}}), kNotOwnTab);
 }
 
+TEST_F(AgentCommands, LeavesAPageThatAsksToStay) {
+    std::string tab = open("/leave");
+    // Typing counts as the user's gesture, so the page's question about leaving is really asked.
+    EXPECT_FALSE(run("type", {{"tab", tab}, {"element", "e1"}, {"text", "draft"}}).contains("error"));
+    Json second = run("navigate", {{"tab", tab}, {"url", pages.url("/second")}});
+    EXPECT_EQ(second["title"], "Second page") << second.dump();
+}
+
 TEST_F(AgentCommands, WorksOnlyOnTheTabsOfItsOwnTask) {
     std::string other = connect(false);
     std::string mine = open("/second");

@@ -145,6 +145,7 @@ void BackgroundAgentTab::connectSignals() {
     g_signal_connect(webView_, "script-dialog", G_CALLBACK(onScriptDialog), this);
     g_signal_connect(webView_, "permission-request", G_CALLBACK(onPermissionRequest), this);
     g_signal_connect(webView_, "run-file-chooser", G_CALLBACK(onFileChooser), this);
+    g_signal_connect(webView_, "authenticate", G_CALLBACK(onAuthenticate), this);
     g_signal_connect(session_, "download-started", G_CALLBACK(onDownloadStarted), this);
 }
 
@@ -438,6 +439,12 @@ gboolean BackgroundAgentTab::onScriptDialog(WebKitWebView*, WebKitScriptDialog* 
 gboolean BackgroundAgentTab::onPermissionRequest(WebKitWebView*, WebKitPermissionRequest* request, gpointer) {
     if (!WEBKIT_IS_USER_MEDIA_PERMISSION_REQUEST(request)) return FALSE;
     webkit_permission_request_deny(request);
+    return TRUE;
+}
+
+// Nobody can sign in here: the load goes on without credentials and shows the server's refusal.
+gboolean BackgroundAgentTab::onAuthenticate(WebKitWebView*, WebKitAuthenticationRequest* request, gpointer) {
+    webkit_authentication_request_authenticate(request, nullptr);
     return TRUE;
 }
 

@@ -111,6 +111,7 @@ private:
     static gboolean onScriptDialog(WebKitWebView*, WebKitScriptDialog*, gpointer);
     static gboolean onPermissionRequest(WebKitWebView*, WebKitPermissionRequest*, gpointer);
     static gboolean onFileChooser(WebKitWebView*, WebKitFileChooserRequest*, gpointer);
+    static gboolean onAuthenticate(WebKitWebView*, WebKitAuthenticationRequest*, gpointer);
     static void onDownloadStarted(WebKitNetworkSession*, WebKitDownload*, gpointer);
 };
 

@@ -83,6 +83,13 @@ void respond(SoupServer*, SoupServerMessage* message, const char* path, GHashTab
         const char* cookie = soup_message_headers_get_one(soup_server_message_get_request_headers(message), "Cookie");
         return html(std::string("<title>Cookie</title>cookie:") + (cookie ? cookie : "none"));
     }
+    if (route == "/members") {
+        soup_message_headers_append(headers, "WWW-Authenticate", "Basic realm=\"members\"");
+        soup_server_message_set_status(message, 401, nullptr);
+        std::string body = "<!doctype html><title>Members only</title><p>Sign in first.</p>";
+        soup_server_message_set_response(message, "text/html", SOUP_MEMORY_COPY, body.data(), body.size());
+        return;
+    }
     if (route == "/form") return html(formPage());
     if (route == "/leave")
         return html("<!doctype html><title>Unsaved draft</title><input type=\"text\" placeholder=\"Draft\"><script>"

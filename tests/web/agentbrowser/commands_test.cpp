@@ -179,6 +179,14 @@ TEST_F(AgentCommands, LeavesAPageThatAsksToStay) {
     EXPECT_EQ(second["title"], "Second page") << second.dump();
 }
 
+TEST_F(AgentCommands, APageBehindASignInIsReadAsTheServerRefusedIt) {
+    // Nobody can answer a sign-in in a background tab: the refusal page is what the agent reads.
+    auto began = Clock::now();
+    Json read = run("open", {{"url", pages.url("/members")}});
+    EXPECT_EQ(read["title"], "Members only") << read.dump();
+    EXPECT_LT(Clock::now() - began, std::chrono::seconds(10));
+}
+
 TEST_F(AgentCommands, WorksOnlyOnTheTabsOfItsOwnTask) {
     std::string other = connect(false);
     std::string mine = open("/second");

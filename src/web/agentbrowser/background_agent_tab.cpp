@@ -146,6 +146,7 @@ void BackgroundAgentTab::connectSignals() {
     g_signal_connect(webView_, "permission-request", G_CALLBACK(onPermissionRequest), this);
     g_signal_connect(webView_, "run-file-chooser", G_CALLBACK(onFileChooser), this);
     g_signal_connect(webView_, "authenticate", G_CALLBACK(onAuthenticate), this);
+    g_signal_connect(webView_, "run-color-chooser", G_CALLBACK(onColorChooser), this);
     g_signal_connect(session_, "download-started", G_CALLBACK(onDownloadStarted), this);
 }
 
@@ -445,6 +446,12 @@ gboolean BackgroundAgentTab::onPermissionRequest(WebKitWebView*, WebKitPermissio
 // Nobody can sign in here: the load goes on without credentials and shows the server's refusal.
 gboolean BackgroundAgentTab::onAuthenticate(WebKitWebView*, WebKitAuthenticationRequest* request, gpointer) {
     webkit_authentication_request_authenticate(request, nullptr);
+    return TRUE;
+}
+
+// The engine's own colour chooser would open a window on the user's screen.
+gboolean BackgroundAgentTab::onColorChooser(WebKitWebView*, WebKitColorChooserRequest* request, gpointer) {
+    webkit_color_chooser_request_cancel(request);
     return TRUE;
 }
 

@@ -112,6 +112,7 @@ private:
     static gboolean onPermissionRequest(WebKitWebView*, WebKitPermissionRequest*, gpointer);
     static gboolean onFileChooser(WebKitWebView*, WebKitFileChooserRequest*, gpointer);
     static gboolean onAuthenticate(WebKitWebView*, WebKitAuthenticationRequest*, gpointer);
+    static gboolean onColorChooser(WebKitWebView*, WebKitColorChooserRequest*, gpointer);
     static void onDownloadStarted(WebKitNetworkSession*, WebKitDownload*, gpointer);
 };
 

@@ -187,6 +187,15 @@ TEST_F(AgentCommands, APageBehindASignInIsReadAsTheServerRefusedIt) {
     EXPECT_LT(Clock::now() - began, std::chrono::seconds(10));
 }
 
+TEST_F(AgentCommands, AColourFieldOpensNoWindowOnTheUsersScreen) {
+    std::string tab = open("/colour");
+    auto windows = [] { return g_list_model_get_n_items(gtk_window_get_toplevels()); };
+    auto before = windows();
+    EXPECT_FALSE(run("click", {{"tab", tab}, {"element", "e1"}}).contains("error"));
+    testing::spin(300);
+    EXPECT_EQ(windows(), before);
+}
+
 TEST_F(AgentCommands, WorksOnlyOnTheTabsOfItsOwnTask) {
     std::string other = connect(false);
     std::string mine = open("/second");

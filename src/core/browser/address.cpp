@@ -134,5 +134,14 @@ std::optional<std::string> standardizedFile(const std::string& url) {
     return result;
 }
 
+std::string lastPathComponent(const std::string& url) {
+    std::string path = url.substr(0, url.find_first_of("?#"));
+    std::string last = path.substr(path.rfind('/') + 1);
+    char* unescaped = g_uri_unescape_string(last.c_str(), nullptr);
+    std::string name = unescaped ? unescaped : last;
+    g_free(unescaped);
+    return name;
+}
+
 }  // namespace Address
 }  // namespace vesk

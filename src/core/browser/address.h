@@ -27,6 +27,8 @@ std::optional<std::string> resolve(std::string_view text);
 std::optional<std::string> host(const std::string& url);
 // A file address with "." and ".." resolved; nothing for other addresses.
 std::optional<std::string> standardizedFile(const std::string& url);
+// The last part of the address's path, unescaped ("my page.html" for ".../my%20page.html?q").
+std::string lastPathComponent(const std::string& url);
 
 }  // namespace Address
 }  // namespace vesk

@@ -232,8 +232,8 @@ void WebTab::build() {
     add(view_, connect(view_, "load-changed",
                        +[](WebKitWebView*, WebKitLoadEvent event, WebTab* self) { self->loadChanged(event); }, this));
     add(view_, connect(view_, "load-failed",
-                       +[](WebKitWebView*, WebKitLoadEvent, const char* uri, GError* error, WebTab* self) -> gboolean {
-                           self->failed(uri ? uri : "", error);
+                       +[](WebKitWebView*, WebKitLoadEvent event, const char* uri, GError* error, WebTab* self) -> gboolean {
+                           self->failed(uri ? uri : "", error, event == WEBKIT_LOAD_COMMITTED);
                            return TRUE;
                        },
                        this));
@@ -281,6 +281,11 @@ void WebTab::build() {
                                                                 WEBKIT_MEDIA_CAPTURE_STATE_NONE);
                        },
                        this));
+    WebKitBackForwardList* history = webkit_web_view_get_back_forward_list(view_);
+    add(history, connect(history, "changed", +[](WebKitBackForwardList*, WebKitBackForwardListItem*, gpointer, WebTab* self) {
+                             self->updateHistory();
+                         },
+                         this));
     add(session_, connect(session_, "download-started", +[](WebKitNetworkSession*, WebKitDownload* download, WebTab* self) {
                               if (webkit_download_get_web_view(download) != self->view_) return;
                               if (self->context_.adoptDownload) {
@@ -582,7 +587,7 @@ void WebTab::loadChanged(WebKitLoadEvent event) {
     }
 }
 
-void WebTab::failed(const std::string& uri, const GError* error) {
+void WebTab::failed(const std::string& uri, const GError* error, bool committed) {
     navigationPending_ = false;
     visitTimer_.cancel();
     LoadError mapped = loadError(error);
@@ -604,8 +609,9 @@ void WebTab::failed(const std::string& uri, const GError* error) {
         updateHistory();
         return;
     }
-    if (hasCompletedDocument_ || tab_.committedURL == address) {
-        postNotice("This page did not finish loading. " + mapped.message);
+    if (committed) {
+        postNotice("This page did not finish loading. " + mapped.message, TabNotice::Reload{});
+        syncAddress(false);
         syncTitle();
         updateHistory();
         return;
@@ -702,7 +708,7 @@ void WebTab::syncTitle() {
         std::string address = viewURI(view_);
         if (address.empty()) address = tab_.url.get();
         if (schemeOf(address) == "file") {
-            title = address.substr(address.rfind('/') + 1);
+            title = Address::lastPathComponent(address);
         } else {
             title = hostOf(address).value_or("New tab");
         }

@@ -108,7 +108,8 @@ private:
     bool decideResponse(WebKitResponsePolicyDecision* decision);
     WebKitWebView* createView(WebKitNavigationAction* action);
     void loadChanged(WebKitLoadEvent event);
-    void failed(const std::string& uri, const GError* error);
+    // `committed`: the page had already begun to show.
+    void failed(const std::string& uri, const GError* error, bool committed);
     void failedWithCertificate(const std::string& uri, GTlsCertificate* certificate, GTlsCertificateFlags errors);
     void processEnded();
     void syncTitle();

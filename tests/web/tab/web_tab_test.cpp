@@ -595,6 +595,27 @@ TEST(WebTab, PlayingMediaKeepsATabAwakeEvenWhenSilent) {
     EXPECT_FALSE(stayAwake());
 }
 
+TEST(WebTab, BackAndForwardFollowTheHistory) {
+    LocalServer server;
+    server.route("/one", html("<title>One</title>one"));
+    server.route("/two", html("<title>Two</title>two"));
+    Window window;
+    auto tab = window.tab(0);
+    window.open(0, server.url("/one"));
+    EXPECT_FALSE(tab->canGoBack.get());
+    window.open(0, server.url("/two"));
+    EXPECT_TRUE(testing::runUntil([&] { return tab->canGoBack.get(); }, 5000)) << "a second page can go back";
+    EXPECT_FALSE(tab->canGoForward.get());
+
+    tab->goBack();
+    ASSERT_TRUE(testing::runUntil([&] { return Window::settled(*tab, server.url("/one")); }, 20000));
+    EXPECT_TRUE(testing::runUntil([&] { return tab->canGoForward.get() && !tab->canGoBack.get(); }, 5000));
+
+    // A history entry the page adds itself counts too.
+    window.run(0, "history.pushState({}, '', '/one#later'); return true;");
+    EXPECT_TRUE(testing::runUntil([&] { return tab->canGoBack.get() && !tab->canGoForward.get(); }, 5000));
+}
+
 TEST(WebTab, FindCountsAndZoomSteps) {
     LocalServer server;
     server.route("/", html("<p>aaaa Word word WORD</p>"));
@@ -804,6 +825,33 @@ TEST(LoadFailures, FailuresBecomePagesNoticesOrNothing) {
     EXPECT_FALSE(window.page(0)->pageHasEditableFocus());
 }
 
+TEST(LoadFailures, AFailureBeforeThePageShowsReplacesItAndOneAfterKeepsIt) {
+    auto server = std::make_unique<LocalServer>();
+    server->route("/", html("<title>Shown</title>shown"));
+    std::string address = server->url("/");
+    Window window;
+    auto tab = window.tab(0);
+    window.open(0, address);
+
+    // The engine reports a failure after the page committed: the page stays, with a notice.
+    GError* cut = g_error_new_literal(G_IO_ERROR, G_IO_ERROR_CONNECTION_CLOSED, "The connection was cut.");
+    gboolean handled = FALSE;
+    g_signal_emit_by_name(window.page(0)->view(), "load-failed", WEBKIT_LOAD_COMMITTED, address.c_str(), cut, &handled);
+    g_error_free(cut);
+    EXPECT_FALSE(tab->pageFailure.get());
+    ASSERT_TRUE(tab->notice.get());
+    EXPECT_EQ(tab->notice.get()->message, "This page did not finish loading. The connection was cut.");
+    EXPECT_EQ(tab->notice.get()->actionTitle(), "Reload");
+
+    // Reloading the same address once its server is gone fails before anything shows.
+    server.reset();
+    tab->reloadIgnoringCache();
+    ASSERT_TRUE(testing::runUntil([&] { return tab->pageFailure.get().has_value(); }, 20000))
+        << "notice: " << (tab->notice.get() ? tab->notice.get()->message : "none");
+    EXPECT_EQ(tab->pageFailure.get()->url, address);
+    EXPECT_EQ(tab->pageFailure.get()->code, -1004);
+}
+
 TEST(LoadingCommands, LocalFilesOpenTheirNeighboursOnly) {
     testing::TempFolder place;
     std::filesystem::create_directories(place / "site");
@@ -831,6 +879,12 @@ TEST(LoadingCommands, LocalFilesOpenTheirNeighboursOnly) {
     testing::writeFile(later, "<title>Later</title>");
     tab->retry();
     ASSERT_TRUE(testing::runUntil([&] { return tab->title.get() == "Later" && !tab->pageFailure.get(); }, 10000));
+
+    // A page without a title is titled by its file name.
+    testing::writeFile(place / "site" / "no title.html", "plain");
+    tab->loadLocalFile(fileURL(place / "site" / "no%20title.html"));
+    EXPECT_TRUE(testing::runUntil([&] { return tab->title.get() == "no title.html" && !tab->loading.get(); }, 10000))
+        << tab->title.get();
 }
 
 TEST(LoadingCommands, BackUncoversAPageAndNoticesOfferTheOtherApp) {

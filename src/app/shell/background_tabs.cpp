@@ -40,18 +40,36 @@ AgentTabsAdapter::AgentTabsAdapter(std::shared_ptr<web::BackgroundBrowser> brows
 
 AgentTabsAdapter::~AgentTabsAdapter() {
     tabsObservation_.disconnect();
+    stopObserving();
+}
+
+void AgentTabsAdapter::stopObserving() {
     for (auto& connection : tabObservations_) connection.disconnect();
+    tabObservations_.clear();
+    for (auto [view, handler] : viewObservations_) {
+        g_signal_handler_disconnect(view, handler);
+        g_object_unref(view);
+    }
+    viewObservations_.clear();
 }
 
 void AgentTabsAdapter::republish() {
-    for (auto& connection : tabObservations_) connection.disconnect();
-    tabObservations_.clear();
+    stopObserving();
     std::vector<BackgroundAgentTab> list;
     for (const auto& tab : browser_->tabs.get()) {
         list.push_back(BackgroundAgentTab{tab->id, tab->owner, tab->url.get(), tab->title.get(),
-                                          std::make_shared<AgentPage>(tab)});
+                                          std::make_shared<AgentPage>(tab), tab->failure.get(), tab->ended.get(),
+                                          bool(webkit_web_view_is_loading(tab->webView()))});
         tabObservations_.push_back(tab->url.observe([this] { republish(); }));
         tabObservations_.push_back(tab->title.observe([this] { republish(); }));
+        tabObservations_.push_back(tab->failure.observe([this] { republish(); }));
+        tabObservations_.push_back(tab->ended.observe([this] { republish(); }));
+        WebKitWebView* view = WEBKIT_WEB_VIEW(g_object_ref(tab->webView()));
+        gulong handler = g_signal_connect_swapped(view, "notify::is-loading", G_CALLBACK(+[](AgentTabsAdapter* self) {
+                                                      self->republish();
+                                                  }),
+                                                  this);
+        viewObservations_.emplace_back(view, handler);
     }
     // Keep the page objects of tabs already listed, so windows keep what they show.
     const auto& current = tabs.get();

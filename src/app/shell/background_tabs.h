@@ -25,10 +25,12 @@ public:
 
 private:
     void republish();
+    void stopObserving();
 
     std::shared_ptr<web::BackgroundBrowser> browser_;
     sigc::connection tabsObservation_;
     std::vector<sigc::connection> tabObservations_;
+    std::vector<std::pair<WebKitWebView*, gulong>> viewObservations_;
 };
 
 // The browser tools of one agent run, made by the background browser.

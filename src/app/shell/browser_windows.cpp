@@ -43,8 +43,12 @@ private:
 }  // namespace
 
 BrowserWindows::BrowserWindows(std::shared_ptr<BrowserSession> session, Preferences& preferences, PageViewMaker pages,
-                               MakeWindow makeWindow)
-    : session_(std::move(session)), preferences_(preferences), pages_(std::move(pages)), makeWindow_(std::move(makeWindow)) {
+                               std::function<SiteIconPointer(const std::string& url)> icons, MakeWindow makeWindow)
+    : session_(std::move(session)),
+      preferences_(preferences),
+      pages_(std::move(pages)),
+      icons_(std::move(icons)),
+      makeWindow_(std::move(makeWindow)) {
     std::weak_ptr<bool> alive = alive_;
     session_->windows = [this, alive] { return alive.expired() ? std::vector<SavedWindow>{} : snapshot(); };
     session_->closedWindow = [this, alive] {
@@ -72,7 +76,7 @@ std::vector<std::shared_ptr<BrowserModel>> BrowserWindows::models() const {
 BrowserWindows::EntryPointer BrowserWindows::makeEntry(const std::optional<SavedWindow>& saved) {
     auto entry = std::make_shared<Entry>();
     entry->model = BrowserModel::make(BrowserModel::Options{
-        .preferences = &preferences_, .session = session_, .restoring = saved, .pageViews = pages_});
+        .preferences = &preferences_, .session = session_, .restoring = saved, .pageViews = pages_, .cachedIcons = icons_});
     entry->toasts = std::make_unique<ToastCenter>(5.0, 8.0);
     entry->window = makeWindow_(entry->model, *entry->toasts);
     entry->frame = std::make_shared<WindowFrame>(*entry->window);

@@ -37,7 +37,7 @@ public:
     static constexpr std::size_t kClosedWindowsKept = 10;
 
     BrowserWindows(std::shared_ptr<BrowserSession> session, Preferences& preferences, PageViewMaker pages,
-                   MakeWindow makeWindow);
+                   std::function<SiteIconPointer(const std::string& url)> icons, MakeWindow makeWindow);
     ~BrowserWindows();
 
     const std::vector<EntryPointer>& entries() const { return entries_; }
@@ -70,6 +70,7 @@ private:
     std::shared_ptr<BrowserSession> session_;
     Preferences& preferences_;
     PageViewMaker pages_;
+    std::function<SiteIconPointer(const std::string& url)> icons_;
     MakeWindow makeWindow_;
     std::vector<EntryPointer> entries_;
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);

@@ -17,10 +17,12 @@ PrivateWindows::PrivateWindows(std::shared_ptr<BrowserSession> session, Preferen
 PrivateWindows::EntryPointer PrivateWindows::open() {
     auto entry = std::make_shared<Entry>();
     entry->network = webkit_network_session_new_ephemeral();
+    auto pages = tab_pages::privatePages(entry->network);
     entry->model = BrowserModel::make(BrowserModel::Options{.preferences = &preferences_,
                                                             .mode = BrowsingMode::private_,
                                                             .session = session_,
-                                                            .pageViews = tab_pages::privatePages(entry->network)});
+                                                            .pageViews = std::move(pages.pages),
+                                                            .cachedIcons = std::move(pages.icons)});
     entry->toasts = std::make_unique<ToastCenter>(5.0, 8.0);
     entry->window = makeWindow_(entry->model, *entry->toasts);
     Gtk::Window* window = entry->window.get();

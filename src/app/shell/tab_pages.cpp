@@ -35,16 +35,24 @@ web::WebTabContext context(WebKitNetworkSession* session, std::shared_ptr<web::F
     return context;
 }
 
-}  // namespace
-
-PageViewMaker normalPages() {
+std::shared_ptr<web::FaviconStore> normalFavicons() {
     static auto favicons = web::FaviconStore::make(library_paths::support() / "Favicons", true);
-    return web::WebTab::maker(context(normalSession(), favicons));
+    return favicons;
 }
 
-PageViewMaker privatePages(WebKitNetworkSession* session) {
+IconLookup iconsOf(std::shared_ptr<web::FaviconStore> favicons) {
+    return [favicons](const std::string& url) { return favicons->cachedIcon(url); };
+}
+
+}  // namespace
+
+PageViewMaker normalPages() { return web::WebTab::maker(context(normalSession(), normalFavicons())); }
+
+IconLookup normalIcons() { return iconsOf(normalFavicons()); }
+
+PrivatePages privatePages(WebKitNetworkSession* session) {
     auto favicons = web::FaviconStore::make(library_paths::support() / "Favicons", false);
-    return web::WebTab::maker(context(session, favicons));
+    return {web::WebTab::maker(context(session, favicons)), iconsOf(favicons)};
 }
 
 WebKitWebView* viewOf(const TabPointer& tab) {

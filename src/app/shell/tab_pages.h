@@ -21,11 +21,19 @@ public:
 
 namespace tab_pages {
 
+// The stored site icon of an address, if any.
+using IconLookup = std::function<SiteIconPointer(const std::string& url)>;
+
 // Pages of normal windows: one persistent network session with its data in the support folder,
 // and site icons stored on disk.
 PageViewMaker normalPages();
+IconLookup normalIcons();
 // Pages of a private window: its own ephemeral session; site icons stay in memory.
-PageViewMaker privatePages(WebKitNetworkSession* session);
+struct PrivatePages {
+    PageViewMaker pages;
+    IconLookup icons;
+};
+PrivatePages privatePages(WebKitNetworkSession* session);
 
 // The widget that shows the tab's page, or nothing while it has none.
 GtkWidget* widgetOf(const TabPointer& tab);

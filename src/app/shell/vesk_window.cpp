@@ -103,7 +103,8 @@ void VeskWindow::showSelectedTab() {
     for (auto& connection : tabObservations_) connection.disconnect();
     tabObservations_.clear();
     if (tab) {
-        if (!tab->webView && !tab->url.get().empty()) tab->load(tab->url.get(), VisitTransition::link);
+        // A tab is shown from its saved address, or from where it was when it went to sleep.
+        if (!tab->url.get().empty() || tab->pageFailure.get()) tab->materialize(true);
         tabObservations_.push_back(tab->title.observe([this] { updateTitle(); }));
         tabObservations_.push_back(tab->loading.observe([this] { attachPage(); }));
         tabObservations_.push_back(tab->url.observe([this] { attachPage(); }));

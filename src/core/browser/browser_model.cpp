@@ -61,7 +61,8 @@ BrowserModel::BrowserModel(Options& options)
       siteTrust_(options.mode == BrowsingMode::normal ? SiteTrust::shared() : std::make_shared<SiteTrust>(SiteTrust::shared())),
       preferences_(options.preferences ? options.preferences : &Preferences::shared()),
       permissionPrompts_(options.permissionPrompts ? options.permissionPrompts : std::make_shared<PermissionPromptQueue>()),
-      pageViews_(std::move(options.pageViews)) {
+      pageViews_(std::move(options.pageViews)),
+      cachedIcons_(std::move(options.cachedIcons)) {
     mediaClock = [] { return static_cast<double>(g_get_monotonic_time()) / 1e6; };
 }
 

@@ -127,6 +127,8 @@ public:
         std::optional<SavedWindow> restoring;
         std::shared_ptr<PermissionPromptQueue> permissionPrompts;
         PageViewMaker pageViews;
+        // The window's site-icon store: the stored icon of an address, if any.
+        std::function<SiteIconPointer(const std::string& url)> cachedIcons;
     };
 
     static std::shared_ptr<BrowserModel> make(Options options);
@@ -336,6 +338,7 @@ private:
     Preferences* preferences_;
     std::shared_ptr<PermissionPromptQueue> permissionPrompts_;
     PageViewMaker pageViews_;
+    std::function<SiteIconPointer(const std::string& url)> cachedIcons_;
 
     std::weak_ptr<BrowserTab> flaggedTab_;
     std::vector<double> recentSelections_;

@@ -5,6 +5,7 @@
 #include "core/release/incoming_item.h"
 
 #include <algorithm>
+#include <utility>
 
 #include <gio/gdesktopappinfo.h>
 #include <gio/gio.h>
@@ -21,14 +22,6 @@ std::optional<std::string> folderOf(const std::string& file) {
 
 std::string withoutQueryAndFragment(std::string url) {
     return url.substr(0, url.find_first_of("?#"));
-}
-
-std::string lastPathComponent(const std::string& file) {
-    std::string path = withoutQueryAndFragment(file);
-    char* unescaped = g_uri_unescape_string(path.substr(path.rfind('/') + 1).c_str(), nullptr);
-    std::string name = unescaped ? unescaped : "";
-    g_free(unescaped);
-    return name;
 }
 
 }  // namespace
@@ -69,7 +62,10 @@ BrowserTab::BrowserTab(const SavedTab& saved)
       createdAt(saved.createdAt.value_or(now())),
       lastActivatedAt(saved.lastActivatedAt.value_or(now())),
       urlChangedAt(saved.urlChangedAt.value_or(now())),
-      id_(saved.id) {}
+      id_(saved.id),
+      observedURL_(url.get()) {
+    url.observe([this] { addressChanged(); });
+}
 
 BrowserTab::BrowserTab(const BackgroundAgentTab& agentTab)
     : url(agentTab.url),
@@ -79,7 +75,11 @@ BrowserTab::BrowserTab(const BackgroundAgentTab& agentTab)
       urlChangedAt(now()),
       agentOwner(agentTab.owner),
       webView(agentTab.view),
-      id_(agentTab.id) {}
+      id_(agentTab.id),
+      observedURL_(url.get()) {
+    url.observe([this] { addressChanged(); });
+    followAgentTab(agentTab);
+}
 
 bool BrowserTab::isEmptyStartTab() const {
     return url.get().empty() && !pinned.get() && !agentOwner && !failed && !pageFailure.get() && !requestedURL &&
@@ -115,11 +115,34 @@ PageView* BrowserTab::materialize(bool loadSavedPage) {
 
 void BrowserTab::showAddress(const std::string& address) {
     if (address.empty() || address == url.get() || isSourceView || pageFailure.get()) return;
-    auto before = Address::host(url.get());
     url.set(address);
-    urlChangedAt = now();
-    if (Address::host(address) != before) favicon.set(cachedIcon ? cachedIcon(address) : nullptr);
     if (changed) changed();
+}
+
+void BrowserTab::addressChanged() {
+    std::string before = std::exchange(observedURL_, url.get());
+    if (before == observedURL_) return;
+    urlChangedAt = now();
+    if (Address::host(before) == Address::host(observedURL_)) return;
+    favicon.set(cachedIcon ? cachedIcon(observedURL_) : nullptr);
+}
+
+void BrowserTab::setCachedIcons(std::function<SiteIconPointer(const std::string& url)> lookup) {
+    cachedIcon = std::move(lookup);
+    if (favicon.get()) return;
+    favicon.set(cachedIcon && !url.get().empty() ? cachedIcon(url.get()) : nullptr);
+}
+
+void BrowserTab::followAgentTab(const BackgroundAgentTab& agentTab) {
+    if (!agentOwner) return;
+    title.set(agentTab.title);
+    if (!agentTab.failure) pageFailure.set(std::nullopt);
+    url.set(agentTab.url);
+    agentTaskEnded.set(agentTab.ended);
+    if (agentTab.failure) pageFailure.set(PageFailure{agentTab.url, *agentTab.failure, 0, false, std::nullopt});
+    bool finished = loading.get() && !agentTab.loading;
+    loading.set(agentTab.loading);
+    if (finished) favicon.set(cachedIcon ? cachedIcon(url.get()) : nullptr);
 }
 
 void BrowserTab::setZoom(double factor) {
@@ -197,7 +220,7 @@ void BrowserTab::loadLocalFile(const std::string& address) {
     PageView* view = materialize();
     clearNotice();
     requestedURL = file;
-    if (title.get() == "New tab") title.set(lastPathComponent(*file));
+    if (title.get() == "New tab") title.set(Address::lastPathComponent(*file));
     if (view) view->loadFile(*file, *folder);
 }
 

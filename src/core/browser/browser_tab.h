@@ -118,6 +118,9 @@ struct BackgroundAgentTab {
     std::string url;
     std::string title;
     std::shared_ptr<PageView> view;
+    std::optional<std::string> failure;
+    bool ended = false;
+    bool loading = false;
     bool operator==(const BackgroundAgentTab&) const = default;
 };
 
@@ -173,11 +176,12 @@ public:
     Published<bool> isCapturingMicrophone{false};
     Published<bool> isSensitivePage{false};
     Published<bool> passedCertificateWarning{false};
+    Published<bool> agentTaskEnded{false};
     // Back/forward list and position of the page while the tab sleeps.
     std::optional<std::string> hibernatedState;
     std::optional<std::string> committedURL;
     std::shared_ptr<SiteTrust> siteTrust = SiteTrust::shared();
-    // The window's icon store lookup; the tab shows the icon of its address at once.
+    // The window's icon store lookup; set it through `setCachedIcons`.
     std::function<SiteIconPointer(const std::string& url)> cachedIcon;
 
     // Installed by the window that holds the tab.
@@ -232,8 +236,12 @@ public:
     PageView* materialize(bool loadSavedPage);
     // A tab with an address whose page is not made (asleep, or restored and not yet shown).
     bool isHibernated() const { return !webView && !url.get().empty() && !agentOwner; }
-    // Copies the page's address into `url` when it changed; the icon follows a change of host.
+    // Copies the page's address into `url` unless a failure or a source view is shown.
     void showAddress(const std::string& address);
+    // Takes the window's icon lookup; a tab without an icon shows the cached one of its address.
+    void setCachedIcons(std::function<SiteIconPointer(const std::string& url)> lookup);
+    // An agent tab takes the title, address, failure, end and loading state of its agent's tab.
+    void followAgentTab(const BackgroundAgentTab& agentTab);
     void stepZoom(int direction);
     void setZoom(double factor);
     void toggleAudioMuted();
@@ -245,9 +253,12 @@ public:
 
 private:
     PageView* materialize() { return materialize(false); }
+    // Every change of `url` stamps `urlChangedAt`; a change of host shows that host's cached icon.
+    void addressChanged();
     // An agent's tab loads through the agent's page, which may refuse the address.
     void navigateAgentTab(const std::string& target);
     std::string id_;
+    std::string observedURL_;
     OwnedTimer noticeTask_;
 };
 

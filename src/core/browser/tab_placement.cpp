@@ -33,6 +33,7 @@ void BrowserModel::connect(const TabPointer& tab) {
         if (auto self = weakModel.lock()) self->tabDidChange();
     };
     if (!tab->hiddenSince && !tab->selection.isSelected.get()) tab->hiddenSince = sleepClock();
+    tab->setCachedIcons(cachedIcons_);
     if (tab->agentOwner) return;
     tab->siteTrust = siteTrust_;
     tab->makePageView = pageViews_;

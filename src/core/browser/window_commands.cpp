@@ -160,6 +160,10 @@ void BrowserModel::reconcileAgentTabs(const std::vector<BackgroundAgentTab>& age
             keptIDs.insert(each->id());
         }
     }
+    for (const auto* agentTab : shown) {
+        if (!keptIDs.contains(agentTab->id)) continue;
+        if (auto mirrored = tab(agentTab->id)) mirrored->followAgentTab(*agentTab);
+    }
     int index = firstLooseIndex(kept);
     for (const auto* agentTab : shown) {
         if (keptIDs.contains(agentTab->id)) continue;

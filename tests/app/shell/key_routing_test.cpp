@@ -77,6 +77,21 @@ TEST_F(KeyRouting, EscapeStopsLoadingAndCtrlZReachesTheWindowsUndoWhenNothingToo
     EXPECT_EQ(undos, 1);
 }
 
+TEST_F(KeyRouting, AShownTabLoadsItsSavedPageOrWakesWhereItWas) {
+    auto restored = tabs.tab("b");
+    tabs.model->select(restored);
+    EXPECT_EQ(tabs.pages[restored->id()]->loads, std::vector<std::string>{"https://b.example/"});
+    EXPECT_EQ(restored->pendingTransition, VisitTransition::restored);
+
+    tabs.model->select(tabs.tab("a"));
+    restored->hibernate();
+    restored->hibernatedState = "kept back and forward list";
+    tabs.model->select(restored);
+    ASSERT_TRUE(restored->webView);
+    EXPECT_TRUE(tabs.pages[restored->id()]->loads.empty()) << "a sleeping tab wakes from its kept state, not a new load";
+    EXPECT_FALSE(restored->hibernatedState);
+}
+
 TEST_F(KeyRouting, TheWindowShowsItsSelectedTabsTitle) {
     tabs.model->select(tabs.tab("b"));
     EXPECT_EQ(std::string(window.get_title()), "b");

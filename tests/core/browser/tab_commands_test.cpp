@@ -163,5 +163,44 @@ TEST(TabLoading, AgentTabsLoadThroughTheAgentsPage) {
     EXPECT_FALSE(tab.localFileAccess);
 }
 
+SiteIconPointer icon(const std::string& png) { return std::make_shared<const SiteIcon>(SiteIcon{png}); }
+
+TEST(TabIcons, ATabShowsTheStoredIconOfItsAddressAtOnce) {
+    Window window("-");
+    window.icons = {{"a.example", icon("A")}, {"b.example", icon("B")}};
+    auto adopted = std::make_shared<BrowserTab>(SavedTab{newUUID(), "https://a.example/page", "A", false});
+    window.model->adopt(adopted);
+    ASSERT_TRUE(adopted->favicon.get()) << "a tab added to a window shows its host's icon before it loads";
+    EXPECT_EQ(adopted->favicon.get()->png, "A");
+
+    auto shown = std::make_shared<BrowserTab>(SavedTab{newUUID(), "https://b.example/", "B", false});
+    shown->favicon.set(icon("page's own"));
+    window.model->adopt(shown);
+    EXPECT_EQ(shown->favicon.get()->png, "page's own") << "an icon already shown is kept";
+
+    struct Case {
+        std::string to;
+        std::optional<std::string> icon;
+    };
+    // Every change of address from https://a.example/page, in order.
+    const Case cases[] = {
+        {"https://a.example/other", "A"},   // same host: the icon stays
+        {"https://b.example/", "B"},        // another host: its stored icon
+        {"https://c.example/", std::nullopt},  // a host without one: none
+        {"about:blank", std::nullopt},
+        {"https://a.example/", "A"},
+    };
+    for (const auto& step : cases) {
+        adopted->urlChangedAt = Date{};
+        adopted->url.set(step.to);
+        auto shownIcon = adopted->favicon.get();
+        EXPECT_EQ(shownIcon ? std::optional<std::string>(shownIcon->png) : std::nullopt, step.icon) << step.to;
+        EXPECT_NE(adopted->urlChangedAt, Date{}) << "every change of address is stamped: " << step.to;
+    }
+    adopted->urlChangedAt = Date{};
+    adopted->url.set("https://a.example/");
+    EXPECT_EQ(adopted->urlChangedAt, Date{}) << "setting the same address changes nothing";
+}
+
 }  // namespace
 }  // namespace vesk

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "core/base/identifiers.h"
+#include "core/browser/address.h"
 #include "core/browser/browser_model.h"
 #include "core/files/library_paths.h"
 #include "core/files/preferences.h"
@@ -81,6 +82,8 @@ class Window {
 public:
     std::shared_ptr<BrowserSession> session;
     std::shared_ptr<BrowserModel> model;
+    // The window's stored site icons, by host.
+    std::map<std::string, SiteIconPointer> icons;
 
     static SavedWindow record(const std::string& tabs, const std::vector<GroupMembers>& groups = {}, const std::string& selected = "") {
         SavedWindow saved = SavedWindow::fresh();
@@ -119,6 +122,10 @@ public:
         options.session = session;
         options.restoring = record(tabs, groups, selected);
         options.permissionPrompts = prompts;
+        options.cachedIcons = [this](const std::string& url) -> SiteIconPointer {
+            auto found = icons.find(Address::host(url).value_or(""));
+            return found == icons.end() ? nullptr : found->second;
+        };
         options.pageViews = [this](BrowserTab& tab) {
             auto page = std::make_shared<FakePage>();
             pages[tab.id()] = page;

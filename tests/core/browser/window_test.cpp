@@ -200,6 +200,47 @@ TEST(AgentTabs, FollowTheBackgroundBrowser) {
     EXPECT_TRUE(only.model->tabs.get()[0]->isEmptyStartTab());
 }
 
+TEST(AgentTabs, MirrorTheirAgentsTitleAddressFailureAndEnd) {
+    Window window("a", {}, "a");
+    auto browser = std::make_shared<BackgroundBrowser>();
+    const std::string id = newUUID();
+    BackgroundAgentTab agent{id, "task", "https://one.example/", "one", nullptr, "Could not connect.", false, false};
+    browser->tabs.set({agent});
+    window.model->attachBackgroundBrowser(browser, [](const std::string&) { return true; });
+    auto tab = window.model->tab(id);
+    ASSERT_TRUE(tab);
+    ASSERT_TRUE(tab->pageFailure.get()) << "a failure the agent tab already has shows at once";
+    EXPECT_EQ(tab->pageFailure.get()->url, "https://one.example/");
+    EXPECT_EQ(tab->pageFailure.get()->message, "Could not connect.");
+
+    agent.failure.reset();
+    agent.loading = true;
+    agent.url = "https://two.example/start";
+    browser->tabs.set({agent});
+    EXPECT_FALSE(tab->pageFailure.get());
+    EXPECT_TRUE(tab->loading.get());
+    EXPECT_EQ(tab->url.get(), "https://two.example/start");
+    EXPECT_FALSE(tab->favicon.get());
+
+    window.icons = {{"two.example", std::make_shared<const SiteIcon>(SiteIcon{"two"})}};  // stored while it loaded
+    agent.loading = false;
+    agent.title = "Two";
+    browser->tabs.set({agent});
+    EXPECT_EQ(tab->title.get(), "Two");
+    EXPECT_FALSE(tab->loading.get());
+    ASSERT_TRUE(tab->favicon.get()) << "a finished page shows its host's stored icon";
+    EXPECT_EQ(tab->favicon.get()->png, "two");
+    EXPECT_FALSE(tab->agentTaskEnded.get());
+
+    agent.ended = true;
+    agent.failure = "The background web process stopped.";
+    browser->tabs.set({agent});
+    EXPECT_TRUE(tab->agentTaskEnded.get());
+    ASSERT_TRUE(tab->pageFailure.get());
+    EXPECT_EQ(tab->pageFailure.get()->url, "https://two.example/start");
+    EXPECT_EQ(window.model->tab(id), tab) << "the same tab follows along";
+}
+
 TEST(TabsBetweenWindows, DetachAdoptAndTakeOver) {
     Window source("a b c", {}, "b");
     auto child = source.model->openLink("https://child.example/", source.tab("b"), false);

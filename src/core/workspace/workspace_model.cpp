@@ -74,6 +74,7 @@ WorkspaceModel::WorkspaceModel(Options options)
       threadStore(options.threadsDirectory.value_or(options.support / "Threads")),
       draftsDirectory(draftsFolder(options)),
       background(options.background),
+      tabSleep(options.tabSleep ? options.tabSleep : TabSleepController::make(preferences, &vesk::now, nullptr, 60)),
       options_(std::move(options)),
       launcher_(*runtime),
       changes_(gitExecutable()),
@@ -153,6 +154,7 @@ void WorkspaceModel::connect(const std::vector<std::shared_ptr<BrowserModel>>& c
             });
         }
     }
+    for (const auto& window : kept) tabSleep->attach(window);
 }
 
 std::shared_ptr<BrowserModel> WorkspaceModel::agentTabWindow(const std::string& tabID) {
@@ -179,6 +181,7 @@ void WorkspaceModel::disconnect(const std::shared_ptr<BrowserModel>& window, con
         return !live || live == window;
     });
     window->onForeground = nullptr;
+    tabSleep->detach(window);
     if (frontBrowser.lock() == window) {
         frontBrowser.reset();
         if (next) {
@@ -259,6 +262,7 @@ void WorkspaceModel::checkAgentsAgain(Date at) {
 }
 
 void WorkspaceModel::shutdown() {
+    tabSleep->stop();
     hub_->shutdown();
     runtime->cancelAll();
     runtime->classifierPool.discard();

@@ -25,6 +25,7 @@
 #include "core/intelligence/intelligence_service.h"
 #include "core/intelligence/intelligence_settings.h"
 #include "core/library/vesk_library.h"
+#include "core/tabsleep/tab_sleep_controller.h"
 #include "core/projects/project_library.h"
 #include "core/threads/agent_hub.h"
 #include "core/threads/agent_thread.h"
@@ -65,6 +66,9 @@ public:
         std::shared_ptr<BackgroundBrowser> background;
         std::function<void()> stopBackground;
         std::shared_ptr<BrowserTools> browserTools;
+        // Puts the connected windows' hidden tabs to sleep; one with the system's memory
+        // monitor and 60 s checks when none.
+        std::shared_ptr<TabSleepController> tabSleep;
         // The agent runtime; one that discovers the installed tools when none.
         std::unique_ptr<AgentRuntime> runtime;
         // Whether the start may scan the agents' logs and prepare the catch-all folder.
@@ -87,6 +91,7 @@ public:
     AgentThreadStore threadStore;
     const std::filesystem::path draftsDirectory;
     std::shared_ptr<BackgroundBrowser> background;
+    std::shared_ptr<TabSleepController> tabSleep;
     static constexpr double kAgentCheckSpacing = 10.0;
 
     // The target of the next task.

@@ -1,3 +1,5 @@
+#include <set>
+
 #include "core/browser/window_fixture.h"
 #include "core/workspace/open_incoming.h"
 #include "core/workspace/workspace_model.h"
@@ -36,6 +38,13 @@ struct FakeTools : BrowserTools {
     void revoke(const std::string& id) override { revoked.push_back(id); }
 };
 
+struct FakePressure : MemoryPressureSource {
+    bool running = false;
+    MemoryPressure level() const override { return MemoryPressure::normal; }
+    void start() override { running = true; }
+    void stop() override { running = false; }
+};
+
 std::unique_ptr<AgentRuntime> quietRuntime(const std::filesystem::path& home) {
     return std::make_unique<AgentRuntime>(std::vector<CLIInstallation>{}, std::nullopt, AgentRuntime::Environment{}, home);
 }
@@ -47,12 +56,18 @@ protected:
     std::shared_ptr<FakeBackground> background = std::make_shared<FakeBackground>();
     std::shared_ptr<FakeTools> tools = std::make_shared<FakeTools>();
     bool stopped = false;
+    Date clock = now();
+    std::unique_ptr<FakePressure> ownedPressure = std::make_unique<FakePressure>();
+    FakePressure* pressure = ownedPressure.get();
+    std::shared_ptr<TabSleepController> tabSleep =
+        TabSleepController::make(preferences, [this] { return clock; }, std::move(ownedPressure), 3600);
     WorkspaceModel workspace{WorkspaceModel::Options{.support = folder.path(),
                                                      .preferences = &preferences,
                                                      .home = folder / "home",
                                                      .background = background,
                                                      .stopBackground = [this] { stopped = true; },
                                                      .browserTools = tools,
+                                                     .tabSleep = tabSleep,
                                                      .runtime = quietRuntime(folder / "home"),
                                                      .startsLibrary = false}};
 
@@ -142,9 +157,43 @@ TEST_F(WorkspaceTest, AnAgentTabStaysInTheWindowWhereItFirstShowedUntilThatWindo
     EXPECT_TRUE(shows(b.model, "AGENT-1")) << "the tab moves once its home closes";
 }
 
-TEST_F(WorkspaceTest, ShutdownStopsTheBackgroundBrowser) {
+TEST_F(WorkspaceTest, HiddenTabsOfConnectedWindowsSleepUntilTheWindowCloses) {
+    Window a("a b c", {}, "a");
+    Window secret("s", {}, "", BrowsingMode::private_);
+    secret.model->newTab(std::string("https://t.example/"));
+    secret.model->newTab(std::string("https://u.example/"));
+    ASSERT_GE(secret.model->tabs.get().size(), 2u);
+    for (auto* window : {&a, &secret}) {
+        for (const auto& tab : window->model->tabs.get()) {
+            if (!tab->webView) tab->webView = std::make_shared<testing::FakePage>();
+            tab->hiddenSince = clock - std::chrono::hours(2);
+        }
+    }
+    auto sweep = [&] {
+        std::optional<std::vector<std::string>> slept;
+        tabSleep->sweep([&](std::vector<std::string> ids) { slept = ids; });
+        EXPECT_TRUE(testing::runUntil([&] { return slept.has_value(); }));
+        return slept.value_or(std::vector<std::string>{});
+    };
+
+    workspace.connect({a.model, secret.model});
+    EXPECT_TRUE(pressure->running);
+    auto slept = sweep();
+    EXPECT_EQ(std::set<std::string>(slept.begin(), slept.end()), (std::set<std::string>{a.id("b"), a.id("c")}));
+    for (const auto& tab : secret.model->tabs.get())
+        EXPECT_TRUE(tab->webView) << "private windows are never connected";
+
+    Window later("d e", {}, "d");
+    later.page("e");
+    later.tab("e")->hiddenSince = clock - std::chrono::hours(2);
+    workspace.connect({later.model});
+    workspace.disconnect(later.model, nullptr);
+    EXPECT_TRUE(sweep().empty()) << "a closed window's tabs are left alone";
+    EXPECT_FALSE(later.tab("e")->isHibernated());
+
     workspace.shutdown();
-    EXPECT_TRUE(stopped);
+    EXPECT_FALSE(pressure->running);
+    EXPECT_TRUE(stopped) << "the background browser stops too";
 }
 
 TEST_F(WorkspaceTest, OnlyTheUsersProviderChoiceIsStored) {

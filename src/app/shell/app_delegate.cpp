@@ -224,7 +224,7 @@ void VeskAppDelegate::startUpdateChecks() {
         if (!alive.expired()) presentUpdate(state);
     };
     updates.checkWhenDue(UpdateChecker::Trigger::launch);
-    updates.startDailyChecks(3600);
+    updates.startDailyChecks(3600, AppActivity::shared().becameActive);
 }
 
 void VeskAppDelegate::presentUpdate(const UpdateChecker::State& state) {

@@ -48,7 +48,10 @@ UpdateChecker::UpdateChecker(std::optional<std::string> installed, update_feed::
     checksAutomatically_.observe([this] { defaults_.set(kCheckKey, checksAutomatically_.get()); });
 }
 
-UpdateChecker::~UpdateChecker() { *alive_ = false; }
+UpdateChecker::~UpdateChecker() {
+    *alive_ = false;
+    activation_.disconnect();
+}
 
 bool UpdateChecker::isDue() const {
     auto stored = defaults_.get<std::string>(kLastCheckKey, "");
@@ -101,13 +104,17 @@ void UpdateChecker::finish(State result, Trigger trigger) {
     }
 }
 
-void UpdateChecker::startDailyChecks(double seconds) {
+void UpdateChecker::startDailyChecks(double seconds, sigc::signal<void()>& becameActive) {
     stopDailyChecks();
     dailyTimer_.repeat(std::chrono::milliseconds(static_cast<long>(seconds * 1000)),
                        [this] { checkWhenDue(Trigger::daily); });
+    activation_ = becameActive.connect([this] { checkWhenDue(Trigger::daily); });
 }
 
-void UpdateChecker::stopDailyChecks() { dailyTimer_.cancel(); }
+void UpdateChecker::stopDailyChecks() {
+    dailyTimer_.cancel();
+    activation_.disconnect();
+}
 
 std::optional<std::string> UpdateChecker::message(const State& state) {
     switch (state.kind) {

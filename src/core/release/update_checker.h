@@ -8,6 +8,8 @@
 #include <string>
 #include <variant>
 
+#include <sigc++/signal.h>
+
 #include "core/base/dates.h"
 #include "core/base/published.h"
 #include "core/base/timer.h"
@@ -48,7 +50,8 @@ public:
     // Starts an automatic check when one is due; true when it started.
     bool checkWhenDue(Trigger trigger);
     void checkNow();
-    void startDailyChecks(double seconds);
+    // A chance to check every `seconds` and each time the application becomes active.
+    void startDailyChecks(double seconds, sigc::signal<void()>& becameActive);
     void stopDailyChecks();
     bool isChecking() const { return checking_; }
     const std::optional<std::string>& installed() const { return installed_; }
@@ -73,6 +76,7 @@ private:
     bool checking_ = false;
     std::optional<std::string> announcedVersion_;
     OwnedTimer dailyTimer_;
+    sigc::connection activation_;
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
 

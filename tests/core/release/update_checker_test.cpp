@@ -131,6 +131,27 @@ TEST(UpdateChecker, AutomaticChecksRunOncePerDayAndStaySilentOnFailure) {
     EXPECT_TRUE(h.checker.checkWhenDue(Trigger::daily)) << "a clock set back makes a check due";
 }
 
+TEST(UpdateChecker, BecomingActiveIsADailyChanceToCheck) {
+    Harness h;
+    sigc::signal<void()> becameActive;
+    h.checker.startDailyChecks(3600, becameActive);
+    h.checker.checksAutomatically().set(false);
+    becameActive.emit();
+    EXPECT_FALSE(h.pending) << "automatic checks are off";
+
+    h.checker.checksAutomatically().set(true);
+    becameActive.emit();
+    ASSERT_TRUE(h.pending);
+    h.answer(kNewer);
+    ASSERT_EQ(h.presented.size(), 1u);
+    EXPECT_EQ(h.presented[0].second, Trigger::daily);
+
+    h.clock = *parseISO8601("2026-12-18T12:00:00Z");
+    h.checker.stopDailyChecks();
+    becameActive.emit();
+    EXPECT_FALSE(h.pending) << "stopped";
+}
+
 TEST(UpdateChecker, ManualChecksIgnoreTheSwitchAndAlwaysPresent) {
     Harness h;
     h.checker.checksAutomatically().set(false);

@@ -217,8 +217,7 @@ void VeskAppDelegate::followAgentTabs() {
 void VeskAppDelegate::startUpdateChecks() {
     std::weak_ptr<bool> alive = alive_;
     updates.openPage = [this, alive](const std::string& page) {
-        if (alive.expired()) return;
-        frontBrowser()->newTab(page);
+        if (!alive.expired()) frontWindowStep()->model->newTab(page);
     };
     updates.present = [this, alive](const UpdateChecker::State& state, UpdateChecker::Trigger) {
         if (!alive.expired()) presentUpdate(state);

@@ -121,6 +121,26 @@ TEST_F(Launch, WindowToastCentresTimeInfoAtFiveAndUndoAtEightSeconds) {
     delegate->willTerminate();
 }
 
+TEST_F(Launch, AnUpdateOffersDownloadPageOpensInTheFrontNormalWindowEvenWhileAPrivateOneIsKey) {
+    writeSession({{"Alpha"}});
+    auto delegate = makeDelegate();
+    delegate->willFinishLaunching();
+    delegate->didFinishLaunching();
+    auto secret = delegate->privateWindows().open();
+    ASSERT_EQ(delegate->keyWindow(), secret->window.get());
+
+    delegate->updates.present(UpdateChecker::State::available({"1.5", "http://127.0.0.1:9/notes"}),
+                              UpdateChecker::Trigger::launch);
+    const auto& front = delegate->windows().entries().front();
+    ASSERT_EQ(front->toasts->toasts().get().size(), 1u);
+    const auto toast = front->toasts->toasts().get().front();
+    EXPECT_EQ(toast.text, "Vesk 1.5 is available.");
+    EXPECT_EQ(toast.actionTitle, "Download");
+    front->toasts->perform(toast.id);
+    EXPECT_EQ(front->model->tabs.get().size(), 2u) << "the page opens in a new tab of the normal window";
+    delegate->willTerminate();
+}
+
 TEST_F(Launch, ClosingTheLastWindowKeepsItForReopeningAndTheCommandBringsItBack) {
     writeSession({{"Alpha", "Beta"}});
     auto delegate = makeDelegate();

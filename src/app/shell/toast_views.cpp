@@ -35,6 +35,8 @@ ToastView::ToastView(const ToastCenter::Toast& toast, ToastCenter& center) : Gtk
     }
     auto* text = Gtk::make_managed<Gtk::Label>(toast.text);
     text->set_wrap(true);
+    // GTK keeps to the line limit only for an ellipsized label.
+    text->set_ellipsize(Pango::EllipsizeMode::END);
     text->set_lines(3);
     text->set_max_width_chars(50);
     text->set_xalign(0);

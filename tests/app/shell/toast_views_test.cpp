@@ -1,3 +1,5 @@
+#include <gtkmm/label.h>
+
 #include "app/shell/toast_views.h"
 #include "support/testing.h"
 
@@ -38,6 +40,24 @@ TEST(ToastStack, TimedToastsLeaveWithTheirTimers) {
     EXPECT_EQ(center.toasts().get().front().text, "Undone.") << "the info toast goes first";
     ASSERT_TRUE(testing::runUntil([&] { return shown(stack) == 0; }));
     EXPECT_FALSE(stack.get_visible());
+}
+
+TEST(ToastView, LongTextStopsAtThreeLines) {
+    ToastCenter center;
+    std::string sentence;
+    for (int i = 0; i < 60; ++i) sentence += "word ";
+    ToastView view(ToastCenter::Toast{"ID", ToastCenter::Kind::info, std::nullopt, sentence}, center);
+    Gtk::Label* text = nullptr;
+    for (auto* child = view.get_first_child(); child && !text; child = child->get_next_sibling())
+        text = dynamic_cast<Gtk::Label*>(child);
+    ASSERT_NE(text, nullptr);
+    Gtk::Label threeLines("word\nword\nword");
+    auto height = [](Gtk::Label& label) {
+        int minimum = 0, natural = 0, baseline = 0, naturalBaseline = 0;
+        label.measure(Gtk::Orientation::VERTICAL, 200, minimum, natural, baseline, naturalBaseline);
+        return natural;
+    };
+    EXPECT_LE(height(*text), height(threeLines));
 }
 
 }  // namespace

@@ -320,7 +320,7 @@ bool VeskAppDelegate::performWindowCommand(VeskCommand command) {
             zoomCommand(1);
             return true;
         case VeskCommand::webInspector:
-            tab_pages::showInspector(tab);
+            tab_pages::showInspector(tab_pages::pageForCommands(*model));
             return true;
         default:
             return false;

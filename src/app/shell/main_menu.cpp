@@ -23,6 +23,11 @@ Glib::RefPtr<Gio::MenuItem> item(const std::string& title, VeskCommand command, 
 
 TabPointer activeTab(const std::shared_ptr<BrowserModel>& model) { return model ? model->active() : nullptr; }
 
+// The live page that Print, View Source and the inspector act on; none off the browse surface.
+TabPointer commandPage(const std::shared_ptr<BrowserModel>& model) {
+    return model ? tab_pages::pageForCommands(*model) : nullptr;
+}
+
 }  // namespace
 
 std::string MainMenu::detailedAction(VeskCommand command, int index) {
@@ -125,7 +130,7 @@ void MainMenu::buildFileMenu() {
     action("exportPDF", [&app] {
         if (auto browser = app.keyBrowser()) tab_pages::exportAsPDF(*browser);
     });
-    command(C::print, [&app] { tab_pages::print(activeTab(app.keyBrowser())); });
+    command(C::print, [&app] { tab_pages::print(commandPage(app.keyBrowser())); });
 
     auto reopen = Gio::Menu::create();
     auto followReopen = [this, reopen, &app] {
@@ -296,10 +301,8 @@ void MainMenu::buildLaterMenus() {
     command(C::bookmarkPage, [&app] {
         if (auto model = app.keyBrowser()) model->bookmarkPage();
     });
-    command(C::viewSource, [&app] { tab_pages::viewSource(activeTab(app.keyBrowser())); });
-    command(C::webInspector, [&app] {
-        tab_pages::showInspector(activeTab(app.keyBrowser()));
-    });
+    command(C::viewSource, [&app] { tab_pages::viewSource(commandPage(app.keyBrowser())); });
+    command(C::webInspector, [&app] { tab_pages::showInspector(commandPage(app.keyBrowser())); });
     command(C::showPreviousTab, [&app] {
         if (auto model = app.keyBrowser()) model->selectRelative(-1);
     });

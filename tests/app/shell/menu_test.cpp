@@ -97,5 +97,26 @@ TEST_F(Menu, StateItemsFollowTheirStates) {
     EXPECT_FALSE(labels().contains("Reopen Closed Tab"));
 }
 
+TEST_F(Menu, PageCommandsActOnlyOnALivePageOfTheBrowseSurface) {
+    writeSession({{"Alpha"}});
+    auto delegate = makeDelegate();
+    delegate->willFinishLaunching();
+    delegate->didFinishLaunching();
+    MainMenu menu(testing::testApplication(), *delegate);
+    auto model = delegate->windows().entries().front()->model;
+    ASSERT_TRUE(testing::runUntil([&] { return model->active()->title.get() == "Alpha" && !model->active()->loading.get(); },
+                                  20000));
+
+    model->setSurface(BrowserSurface::history);
+    testing::testApplication().activate_action("viewSource");
+    testing::spin(300);
+    EXPECT_EQ(model->tabs.get().size(), 1u) << "no page while the history surface is shown";
+
+    model->setSurface(BrowserSurface::browse);
+    testing::testApplication().activate_action("viewSource");
+    EXPECT_TRUE(testing::runUntil([&] { return model->tabs.get().size() == 2u; }, 20000));
+    delegate->willTerminate();
+}
+
 }  // namespace
 }  // namespace vesk

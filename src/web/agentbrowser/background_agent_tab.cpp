@@ -147,6 +147,7 @@ void BackgroundAgentTab::connectSignals() {
     g_signal_connect(webView_, "run-file-chooser", G_CALLBACK(onFileChooser), this);
     g_signal_connect(webView_, "authenticate", G_CALLBACK(onAuthenticate), this);
     g_signal_connect(webView_, "run-color-chooser", G_CALLBACK(onColorChooser), this);
+    g_signal_connect(webView_, "print", G_CALLBACK(onPrint), this);
     g_signal_connect(session_, "download-started", G_CALLBACK(onDownloadStarted), this);
 }
 
@@ -454,6 +455,9 @@ gboolean BackgroundAgentTab::onColorChooser(WebKitWebView*, WebKitColorChooserRe
     webkit_color_chooser_request_cancel(request);
     return TRUE;
 }
+
+// A page's print request is dropped: the engine's own print dialog would open on the user's screen.
+gboolean BackgroundAgentTab::onPrint(WebKitWebView*, WebKitPrintOperation*, gpointer) { return TRUE; }
 
 gboolean BackgroundAgentTab::onFileChooser(WebKitWebView*, WebKitFileChooserRequest* request, gpointer) {
     webkit_file_chooser_request_cancel(request);

@@ -113,6 +113,7 @@ private:
     static gboolean onFileChooser(WebKitWebView*, WebKitFileChooserRequest*, gpointer);
     static gboolean onAuthenticate(WebKitWebView*, WebKitAuthenticationRequest*, gpointer);
     static gboolean onColorChooser(WebKitWebView*, WebKitColorChooserRequest*, gpointer);
+    static gboolean onPrint(WebKitWebView*, WebKitPrintOperation*, gpointer);
     static void onDownloadStarted(WebKitNetworkSession*, WebKitDownload*, gpointer);
 };
 

@@ -90,7 +90,9 @@ void respond(SoupServer*, SoupServerMessage* message, const char* path, GHashTab
         soup_server_message_set_response(message, "text/html", SOUP_MEMORY_COPY, body.data(), body.size());
         return;
     }
-    if (route == "/colour") return html("<!doctype html><title>Colour</title><input type=\"color\" aria-label=\"Ink\">");
+    if (route == "/colour")
+        return html("<!doctype html><title>Colour</title><input type=\"color\" aria-label=\"Ink\">"
+                    "<button onclick=\"print()\">Print</button>");
     if (route == "/form") return html(formPage());
     if (route == "/leave")
         return html("<!doctype html><title>Unsaved draft</title><input type=\"text\" placeholder=\"Draft\"><script>"

@@ -187,13 +187,15 @@ TEST_F(AgentCommands, APageBehindASignInIsReadAsTheServerRefusedIt) {
     EXPECT_LT(Clock::now() - began, std::chrono::seconds(10));
 }
 
-TEST_F(AgentCommands, AColourFieldOpensNoWindowOnTheUsersScreen) {
+TEST_F(AgentCommands, AColourFieldOrPrintingOpensNoWindowOnTheUsersScreen) {
     std::string tab = open("/colour");
     auto windows = [] { return g_list_model_get_n_items(gtk_window_get_toplevels()); };
     auto before = windows();
-    EXPECT_FALSE(run("click", {{"tab", tab}, {"element", "e1"}}).contains("error"));
-    testing::spin(300);
-    EXPECT_EQ(windows(), before);
+    for (const char* element : {"e1", "e2"}) {
+        EXPECT_FALSE(run("click", {{"tab", tab}, {"element", element}}).contains("error")) << element;
+        testing::spin(300);
+        EXPECT_EQ(windows(), before) << element;
+    }
 }
 
 TEST_F(AgentCommands, WorksOnlyOnTheTabsOfItsOwnTask) {

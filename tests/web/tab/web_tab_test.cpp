@@ -371,11 +371,15 @@ TEST_F(CertificateFailures, ShowCertificateListsTheChainAndDoneClosesIt) {
     testing::writeFile(chained.certificate,
                        testing::readFile(expiredPair.certificate) + testing::readFile(authorityPair.certificate));
     auto secure = site(chained);
+    // A fresh window: right after a failed load, the network layer at times cancels the next TLS handshake.
+    Window fresh(1, BrowsingMode::normal, session);
+    tab = fresh.tab(0);
     tab->load(secure.url, VisitTransition::typed);
-    ASSERT_TRUE(testing::runUntil([&] { return tab->pageFailure.get() && tab->pageFailure.get()->certificate; }, 20000));
-    window.page(0)->showCertificate();
+    ASSERT_TRUE(testing::runUntil([&] { return tab->pageFailure.get() && tab->pageFailure.get()->certificate; }, 20000))
+        << tab->url.get();
+    fresh.page(0)->showCertificate();
     GtkWindow* panel = nullptr;
-    ASSERT_TRUE(testing::runUntil([&] { return (panel = windowOver(window.host)) != nullptr; }));
+    ASSERT_TRUE(testing::runUntil([&] { return (panel = windowOver(fresh.host)) != nullptr; }));
     EXPECT_STREQ(gtk_window_get_title(panel), "localhost");
     EXPECT_TRUE(gtk_window_get_modal(panel));
 
@@ -400,7 +404,7 @@ TEST_F(CertificateFailures, ShowCertificateListsTheChainAndDoneClosesIt) {
 
     ASSERT_TRUE(done);
     EXPECT_TRUE(gtk_widget_activate(done));
-    EXPECT_TRUE(testing::runUntil([&] { return windowOver(window.host) == nullptr; }));
+    EXPECT_TRUE(testing::runUntil([&] { return windowOver(fresh.host) == nullptr; }));
     g_object_unref(session);
 }
 

@@ -34,6 +34,19 @@ std::optional<CertificateIssue> certificateIssueFrom(const std::string& text) {
     return std::nullopt;
 }
 
+std::vector<std::string> dnsNamesOf(GTlsCertificate* certificate) {
+    std::vector<std::string> found;
+    if (GPtrArray* names = g_tls_certificate_get_dns_names(certificate)) {
+        for (guint i = 0; i < names->len; ++i) {
+            gsize size = 0;
+            auto* data = static_cast<const char*>(g_bytes_get_data(static_cast<GBytes*>(names->pdata[i]), &size));
+            if (data) found.emplace_back(data, size);
+        }
+        g_ptr_array_unref(names);
+    }
+    return found;
+}
+
 std::string certificateBytes(GTlsCertificate* certificate) {
     if (!certificate) return {};
     GByteArray* der = nullptr;
@@ -62,14 +75,7 @@ std::optional<CertificateProblem> CertificateProblem::make(const std::string& ho
     problem.leaf = certificateBytes(certificate);
     problem.notBefore = dateOf(g_tls_certificate_get_not_valid_before(certificate));
     problem.notAfter = dateOf(g_tls_certificate_get_not_valid_after(certificate));
-    if (GPtrArray* names = g_tls_certificate_get_dns_names(certificate)) {
-        for (guint i = 0; i < names->len; ++i) {
-            gsize size = 0;
-            auto* data = static_cast<const char*>(g_bytes_get_data(static_cast<GBytes*>(names->pdata[i]), &size));
-            if (data) problem.names.emplace_back(data, size);
-        }
-        g_ptr_array_unref(names);
-    }
+    problem.names = dnsNamesOf(certificate);
     if (problem.names.empty()) {
         std::string subject = textOf(g_tls_certificate_get_subject_name(certificate));
         if (!subject.empty()) problem.names.push_back(subject);

@@ -51,5 +51,7 @@ struct CertificateProblem {
 
 // The DER bytes of a certificate; empty when it has none.
 std::string certificateBytes(GTlsCertificate* certificate);
+// The DNS names a certificate is for, in its order.
+std::vector<std::string> dnsNamesOf(GTlsCertificate* certificate);
 
 }  // namespace vesk

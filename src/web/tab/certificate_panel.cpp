@@ -56,14 +56,7 @@ CertificateDetails detailsOf(GTlsCertificate* certificate) {
     details.issuer = taken(g_tls_certificate_get_issuer_name(certificate));
     details.notBefore = taken(g_tls_certificate_get_not_valid_before(certificate));
     details.notAfter = taken(g_tls_certificate_get_not_valid_after(certificate));
-    if (GPtrArray* names = g_tls_certificate_get_dns_names(certificate)) {
-        for (guint i = 0; i < names->len; ++i) {
-            gsize size = 0;
-            auto* data = static_cast<const char*>(g_bytes_get_data(static_cast<GBytes*>(names->pdata[i]), &size));
-            if (data) details.dnsNames.emplace_back(data, size);
-        }
-        g_ptr_array_unref(names);
-    }
+    details.dnsNames = dnsNamesOf(certificate);
     if (GPtrArray* addresses = g_tls_certificate_get_ip_addresses(certificate)) {
         for (guint i = 0; i < addresses->len; ++i) {
             details.ipAddresses.push_back(taken(g_inet_address_to_string(G_INET_ADDRESS(addresses->pdata[i]))));

@@ -25,6 +25,12 @@ using namespace std::chrono_literals;
 using testing::LocalServer;
 using testing::ServerResponse;
 
+// A port that was just free: loads to it fail to connect.
+int portNobodyListensOn() {
+    LocalServer gone;
+    return gone.port();
+}
+
 ServerResponse html(const std::string& body, std::vector<std::pair<std::string, std::string>> headers = {}) {
     return ServerResponse{200, "text/html; charset=utf-8", body, std::move(headers)};
 }
@@ -354,11 +360,7 @@ TEST_F(CertificateFailures, ShowCertificateListsTheChainAndDoneClosesIt) {
     auto tab = window.tab(0);
 
     // A failure without a certificate has nothing to show.
-    int closedPort = 0;
-    {
-        LocalServer gone;
-        closedPort = gone.port();
-    }
+    int closedPort = portNobodyListensOn();
     tab->load("http://127.0.0.1:" + std::to_string(closedPort) + "/", VisitTransition::typed);
     ASSERT_TRUE(testing::runUntil([&] { return tab->pageFailure.get().has_value(); }, 20000));
     window.page(0)->showCertificate();
@@ -647,7 +649,6 @@ TEST(WebTab, FindCountsAndZoomSteps) {
     EXPECT_FALSE(tab->webView);
 }
 
-
 TEST(PageCommands, SavingPrintingAndTheSource) {
     testing::TempFolder temp;
     LocalServer server;
@@ -760,7 +761,6 @@ TEST(PageCommands, TheContextMenuOffersTheTabsOwnItems) {
     g_object_unref(mail);
 }
 
-
 TEST(PageContext, TextIsCutAtItsLimitIntoValidText) {
     LocalServer server;
     // 17,999 letters, then an emoji whose second UTF-16 unit lies past the 18,000 limit.
@@ -790,15 +790,10 @@ TEST(PageContext, TextIsCutAtItsLimitIntoValidText) {
     EXPECT_FALSE(window.page(0));
 }
 
-
 TEST(LoadFailures, FailuresBecomePagesNoticesOrNothing) {
     LocalServer server;
     server.route("/", html("<title>Shown</title><input id=field>"));
-    int closedPort = 0;
-    {
-        LocalServer gone;
-        closedPort = gone.port();
-    }
+    int closedPort = portNobodyListensOn();
     Window window(2);
     auto tab = window.tab(0);
     std::string unreachable = "http://127.0.0.1:" + std::to_string(closedPort) + "/missing";
@@ -894,11 +889,7 @@ TEST(LoadingCommands, LocalFilesOpenTheirNeighboursOnly) {
 TEST(LoadingCommands, BackUncoversAPageAndNoticesOfferTheOtherApp) {
     LocalServer server;
     server.route("/", html("<title>Shown</title><a id=mail href=\"mailto:ann@example.com\">mail</a>"));
-    int closedPort = 0;
-    {
-        LocalServer gone;
-        closedPort = gone.port();
-    }
+    int closedPort = portNobodyListensOn();
     Window window(2);
     window.context.defaultAppName = [](const std::string&) { return std::optional<std::string>("Mail"); };
     auto tab = window.tab(0);

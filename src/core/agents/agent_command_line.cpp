@@ -51,8 +51,13 @@ const std::vector<std::string>& codexDisabledFeatures() {
 }
 
 const std::vector<std::string>& claudeBaseArguments() {
-    static const std::vector<std::string> arguments{"--strict-mcp-config", "--setting-sources", "", "--settings",
-                                                    R"({"disableAllHooks":true})", "--no-chrome"};
+    static const std::vector<std::string> arguments = [] {
+        std::vector<std::string> list{"--strict-mcp-config"};
+        const auto& settings = agent_command_line::claudeSettingsArguments();
+        list.insert(list.end(), settings.begin(), settings.end());
+        list.push_back("--no-chrome");
+        return list;
+    }();
     return arguments;
 }
 
@@ -195,6 +200,11 @@ std::string hostInstructions(const AgentRequest& request, bool pageConversation)
     }
     if (!request.additionalInstructions.empty()) text += "\n" + request.additionalInstructions;
     return text;
+}
+
+const std::vector<std::string>& claudeSettingsArguments() {
+    static const std::vector<std::string> arguments{"--setting-sources", "", "--settings", R"({"disableAllHooks":true})"};
+    return arguments;
 }
 
 std::vector<std::string> codexArguments(const AgentRequest& request, const std::string& instructions, bool pageConversation,

@@ -44,6 +44,9 @@ std::vector<std::string> codexArguments(const AgentRequest& request, const std::
                                         const fs::path& home);
 std::vector<std::string> claudeArguments(const AgentRequest& request, const std::string& instructions, bool pageConversation);
 
+// The claude flags that keep the user's settings files out and hooks off, on every claude launch.
+const std::vector<std::string>& claudeSettingsArguments();
+
 // The bytes written to the tool's standard input.
 std::string standardInput(const AgentRequest& request);
 

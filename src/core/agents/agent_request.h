@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "core/agents/agent_types.h"
+#include "core/agents/agent_usage.h"
 
 namespace vesk {
 
@@ -35,6 +36,8 @@ struct AgentRequest {
     std::function<void(const std::shared_ptr<AgentRun>&)> onComplete;  // once, last
     std::function<void(std::int32_t pid)> onLaunch;
     std::vector<std::filesystem::path> images;  // PNG pictures sent with the prompt
+    // What the resumed session had used before this run: codex reports the session's running total.
+    AgentUsage priorSessionUsage;
 };
 
 }  // namespace vesk

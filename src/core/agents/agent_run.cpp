@@ -27,6 +27,7 @@ AgentRun::AgentRun(const AgentRequest& request)
       isAnalysis(request.profile != AgentProfile::task || request.ephemeral),
       requestedModel(request.model),
       effort(request.effort),
+      priorSessionUsage(request.priorSessionUsage),
       startedAt(now()),
       sessionID(request.sessionID),
       onFinish(request.onFinish),

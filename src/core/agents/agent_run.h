@@ -65,6 +65,7 @@ public:
     const bool isAnalysis;
     const std::optional<std::string> requestedModel;
     const std::optional<std::string> effort;
+    const AgentUsage priorSessionUsage;
     const Date startedAt;
 
     // Published.

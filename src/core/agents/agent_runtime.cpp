@@ -66,6 +66,28 @@ std::string lastCharacters(std::string text, std::size_t limit) {
     return std::string(graphemes::suffix(text, limit));
 }
 
+AgentUsage codexUsage(const Json& usage) {
+    AgentUsage read;
+    read.inputTokens = exactInteger(usage, "input_tokens").value_or(0);
+    read.cachedInputTokens = exactInteger(usage, "cached_input_tokens").value_or(0);
+    read.outputTokens = exactInteger(usage, "output_tokens").value_or(0);
+    read.reasoningTokens = exactInteger(usage, "reasoning_output_tokens").value_or(0);
+    return read;
+}
+
+// A resumed codex session reports its running total; the run's own share is what it added to the
+// session's earlier use. A total below that use belongs to a session that started over.
+AgentUsage ownShare(AgentUsage reported, const AgentUsage& before) {
+    bool continues = reported.inputTokens >= before.inputTokens && reported.cachedInputTokens >= before.cachedInputTokens &&
+                     reported.outputTokens >= before.outputTokens && reported.reasoningTokens >= before.reasoningTokens;
+    if (!continues) return reported;
+    reported.inputTokens -= before.inputTokens;
+    reported.cachedInputTokens -= before.cachedInputTokens;
+    reported.outputTokens -= before.outputTokens;
+    reported.reasoningTokens -= before.reasoningTokens;
+    return reported;
+}
+
 std::optional<std::string> environmentValue(const AgentRuntime::Environment& environment, const std::string& name) {
     auto it = environment.find(name);
     if (it == environment.end()) return std::nullopt;
@@ -152,13 +174,17 @@ void AgentRuntime::refreshAuthentication(std::function<void()> done) {
     std::weak_ptr<Lifetime> alive = lifetime_;
     auto check = [this, alive, done = std::move(done)] {
         if (!alive.lock()) return;
-        auto signInEnvironment = agent_environment::child(baseEnvironment_, home_.string(),
-                                                          std::string(agent_environment::subscriptionMethod), std::nullopt,
-                                                          loginPath_);
         auto pending = std::make_shared<int>(0);
         auto allAnswered = [this, done] {
             classifierPool.discard();
             if (done) done();
+        };
+        auto answered = [this, alive, pending, allAnswered](AgentProvider provider, const AgentAuthentication& answer) {
+            if (!alive.lock()) return;
+            if (providers().count(provider)) {
+                providers.update([&](auto& statuses) { statuses[provider].authentication = answer; });
+            }
+            if (--*pending == 0) allAnswered();
         };
         for (AgentProvider provider : allAgentProviders) {
             auto entry = providers().find(provider);
@@ -169,31 +195,21 @@ void AgentRuntime::refreshAuthentication(std::function<void()> done) {
             }
             ++*pending;
             fs::path executable = entry->second.installation->url;
-            std::vector<std::string> arguments =
-                provider == AgentProvider::codex ? std::vector<std::string>{"login", "status"}
-                                                 : std::vector<std::string>{"auth", "status"};
-            ChildProcess::capture(
-                executable, arguments, agent_environment::forExecutable(executable, signInEnvironment), std::nullopt, 10,
-                [this, alive, provider, pending, allAnswered](ChildProcess::CaptureResult result) {
-                    if (!alive.lock()) return;
-                    AgentAuthentication answer;
-                    if (auto* failure = std::get_if<ChildProcessError>(&result)) {
-                        answer.message = failure->message();
-                    } else {
-                        const auto& capture = std::get<ChildProcess::Capture>(result);
-                        if (capture.timedOut) {
-                            answer.message = displayName(provider) + " did not report its sign-in in time. Check agents again.";
-                        } else if (provider == AgentProvider::codex) {
-                            answer = AgentAuthentication::codex(capture.exit.status, capture.output + "\n" + capture.exit.diagnostic);
-                        } else {
-                            answer = AgentAuthentication::claude(capture.exit.status, capture.output);
-                        }
-                    }
-                    if (providers().count(provider)) {
-                        providers.update([&](auto& statuses) { statuses[provider].authentication = answer; });
-                    }
-                    if (--*pending == 0) allAnswered();
-                });
+            if (provider == AgentProvider::codex) {
+                probeAuthentication(provider, executable, childEnvironment(std::nullopt, executable),
+                                    [answered](AgentAuthentication answer) { answered(AgentProvider::codex, answer); });
+                continue;
+            }
+            // Asked first as a subscription sign-in would run, without the key variables; when the
+            // answer means tasks keep them, asked again with them, so it tells what a task will meet.
+            auto first = childEnvironment(std::string(agent_environment::subscriptionMethod), executable);
+            probeAuthentication(provider, executable, first, [this, alive, executable, first, answered](AgentAuthentication answer) {
+                if (!alive.lock()) return;
+                auto taskEnvironment = childEnvironment(answer.method, executable);
+                if (taskEnvironment == first) return answered(AgentProvider::claude, answer);
+                probeAuthentication(AgentProvider::claude, executable, taskEnvironment,
+                                    [answered](AgentAuthentication again) { answered(AgentProvider::claude, again); });
+            });
         }
         if (*pending == 0) allAnswered();
     };
@@ -203,6 +219,37 @@ void AgentRuntime::refreshAuthentication(std::function<void()> done) {
     }
     if (!discovering_) startDiscovery();
     whenDiscovered(std::move(check));
+}
+
+void AgentRuntime::probeAuthentication(AgentProvider provider, const fs::path& executable, const Environment& environment,
+                                       std::function<void(AgentAuthentication)> done) {
+    std::vector<std::string> arguments{"login", "status"};
+    if (provider == AgentProvider::claude) {
+        // The same settings sources as a task's, so a sign-in that only the settings files give reads as none.
+        arguments = agent_command_line::claudeSettingsArguments();
+        arguments.insert(arguments.end(), {"auth", "status"});
+    }
+    std::weak_ptr<Lifetime> alive = lifetime_;
+    ChildProcess::capture(executable, arguments, environment, std::nullopt, 10,
+                          [alive, provider, done = std::move(done)](ChildProcess::CaptureResult result) {
+                              if (!alive.lock()) return;
+                              AgentAuthentication answer;
+                              if (auto* failure = std::get_if<ChildProcessError>(&result)) {
+                                  answer.message = failure->message();
+                              } else {
+                                  const auto& capture = std::get<ChildProcess::Capture>(result);
+                                  if (capture.timedOut) {
+                                      answer.message =
+                                          displayName(provider) + " did not report its sign-in in time. Check agents again.";
+                                  } else if (provider == AgentProvider::codex) {
+                                      answer = AgentAuthentication::codex(capture.exit.status,
+                                                                          capture.output + "\n" + capture.exit.diagnostic);
+                                  } else {
+                                      answer = AgentAuthentication::claude(capture.exit.status, capture.output);
+                                  }
+                              }
+                              done(std::move(answer));
+                          });
 }
 
 std::set<AgentProvider> AgentRuntime::readyProviders() const {
@@ -243,7 +290,12 @@ AgentRuntime::Environment AgentRuntime::environment(AgentProvider provider) cons
         if (provider == AgentProvider::claude && entry->second.authentication) method = entry->second.authentication->method;
         if (entry->second.installation) executable = entry->second.installation->url;
     }
-    return agent_environment::child(baseEnvironment_, home_.string(), method, executable, loginPath_);
+    return childEnvironment(method, executable);
+}
+
+AgentRuntime::Environment AgentRuntime::childEnvironment(const std::optional<std::string>& claudeAuthMethod,
+                                                         const std::optional<fs::path>& executable) const {
+    return agent_environment::child(baseEnvironment_, home_.string(), claudeAuthMethod, executable, loginPath_);
 }
 
 // ---- Starting runs ----
@@ -539,10 +591,12 @@ void AgentRuntime::consumeCodex(const Json& object, const std::string& type, Age
         const Json* usage = json::member(object, "usage");
         if (usage && usage->is_object()) {
             run.usage.update([&](AgentUsage& total) {
-                total.inputTokens += exactInteger(*usage, "input_tokens").value_or(0);
-                total.cachedInputTokens += exactInteger(*usage, "cached_input_tokens").value_or(0);
-                total.outputTokens += exactInteger(*usage, "output_tokens").value_or(0);
-                total.reasoningTokens += exactInteger(*usage, "reasoning_output_tokens").value_or(0);
+                AgentUsage reported = codexUsage(*usage);
+                if (!total.turns) reported = ownShare(reported, run.priorSessionUsage);
+                total.inputTokens += reported.inputTokens;
+                total.cachedInputTokens += reported.cachedInputTokens;
+                total.outputTokens += reported.outputTokens;
+                total.reasoningTokens += reported.reasoningTokens;
                 total.turns = total.turns.value_or(0) + 1;
             });
         }

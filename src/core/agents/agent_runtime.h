@@ -119,6 +119,11 @@ private:
 
     void startDiscovery();
     void whenDiscovered(std::function<void()> next);
+    // Asks one tool for its sign-in in the given environment.
+    void probeAuthentication(AgentProvider provider, const fs::path& executable, const Environment& environment,
+                             std::function<void(AgentAuthentication)> done);
+    Environment childEnvironment(const std::optional<std::string>& claudeAuthMethod,
+                                 const std::optional<fs::path>& executable) const;
     CLIInstallation validate(const AgentRequest& request) const;
     void launch(const std::shared_ptr<AgentRun>& run, const AgentRequest& request, const CLIInstallation& installation,
                 const std::vector<std::string>& arguments);

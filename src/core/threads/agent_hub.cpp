@@ -373,6 +373,7 @@ void AgentHub::launchAfterSnapshot(const std::string& threadID, const std::strin
     request.prompt = launchPrompt;
     request.workingDirectory = isPage ? pageDirectory_ : std::filesystem::path(current->projectPath);
     request.sessionID = current->cliSessionID;
+    if (current->cliSessionID) request.priorSessionUsage = current->tokensUsed();
     request.access = access;
     request.additionalArguments = options.arguments;
     request.additionalInstructions = isPage ? "" : options.instructions.value_or("");

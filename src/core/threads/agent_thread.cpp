@@ -102,6 +102,18 @@ AgentTurn* AgentThread::turn(const std::string& turnID) {
     return found == turns.end() ? nullptr : &*found;
 }
 
+AgentUsage AgentThread::tokensUsed() const {
+    AgentUsage sum;
+    for (const auto& turn : turns) {
+        if (!turn.usage) continue;
+        sum.inputTokens += turn.usage->inputTokens;
+        sum.cachedInputTokens += turn.usage->cachedInputTokens;
+        sum.outputTokens += turn.usage->outputTokens;
+        sum.reasoningTokens += turn.usage->reasoningTokens;
+    }
+    return sum;
+}
+
 void to_json(Json& out, const PageReference& page) { out = Json{{"url", page.url}, {"title", page.title}}; }
 
 void from_json(const Json& in, PageReference& page) {

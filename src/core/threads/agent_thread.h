@@ -105,6 +105,8 @@ struct AgentThread {
     std::optional<Json> comparison;
 
     AgentTurn* turn(const std::string& turnID);
+    // The tokens its turns used, summed: what its tool session has used so far.
+    AgentUsage tokensUsed() const;
     bool operator==(const AgentThread&) const = default;
 };
 

@@ -1,6 +1,8 @@
+#include <algorithm>
 #include <map>
 #include <sstream>
 
+#include "core/agents/agent_command_line.h"
 #include "core/agents/agent_runtime.h"
 #include "fake_tools.h"
 #include "support/testing.h"
@@ -169,6 +171,82 @@ TEST(SignIn, DiscoveryFindsTheToolsThenAsksEachForItsSignIn) {
     EXPECT_FALSE(runtime.providers().at(AgentProvider::codex).authentication);
     EXPECT_EQ(runtime.installedProviders(), std::set<AgentProvider>{AgentProvider::claude});
     EXPECT_EQ(runtime.readyProviders(), std::set<AgentProvider>{AgentProvider::claude});
+}
+
+// The variables a fake tool recorded, without those its shell sets itself.
+std::map<std::string, std::string> recordedEnvironment(const fs::path& file) {
+    std::map<std::string, std::string> variables;
+    std::istringstream in(testing::readFile(file));
+    for (std::string line; std::getline(in, line);) {
+        auto equals = line.find('=');
+        if (equals == std::string::npos) continue;
+        std::string name = line.substr(0, equals);
+        if (name == "PWD" || name == "OLDPWD" || name == "SHLVL" || name == "_") continue;
+        variables[name] = line.substr(equals + 1);
+    }
+    return variables;
+}
+
+bool containsInOrder(const std::vector<std::string>& arguments, const std::vector<std::string>& run) {
+    return std::search(arguments.begin(), arguments.end(), run.begin(), run.end()) != arguments.end();
+}
+
+// Claude Code's answer depends on the key variables and on whether it reads the user's settings;
+// the verdict shown must be what a task launched afterwards meets.
+TEST(SignIn, ClaudeIsAskedInTheEnvironmentAndWithTheSettingsItsTasksGet) {
+    struct Case {
+        const char* name;
+        bool keyInEnvironment;
+        std::string probe;  // the fake's sign-in scenario
+        AgentAuthentication expected;
+    };
+    const std::string signedOut = "@if-arg --setting-sources {\"loggedIn\":false,\"authMethod\":\"none\"}\n"
+                                  "@if-arg --setting-sources @exit 1\n";
+    std::vector<Case> cases{
+        {"a key in the environment", true,
+         "@if-env ANTHROPIC_API_KEY {\"loggedIn\":true,\"authMethod\":\"api_key\",\"apiKeySource\":\"ANTHROPIC_API_KEY\"}\n"
+         "@unless-env ANTHROPIC_API_KEY {\"loggedIn\":false,\"authMethod\":\"none\"}\n"
+         "@unless-env ANTHROPIC_API_KEY @exit 1\n",
+         {true, "Signed in to Claude Code", "api_key", std::nullopt, std::nullopt}},
+        {"a sign-in only the user's settings give", false,
+         "@unless-arg --setting-sources {\"loggedIn\":true,\"authMethod\":\"api_key\",\"apiKeySource\":\"apiKeyHelper\"}\n" +
+             signedOut,
+         {false, "Sign in with claude auth login in a terminal", std::nullopt, std::nullopt, std::nullopt}},
+        {"a subscription with a key in the environment", true,
+         "@if-env ANTHROPIC_API_KEY {\"loggedIn\":true,\"authMethod\":\"api_key\"}\n"
+         "@unless-env ANTHROPIC_API_KEY {\"loggedIn\":true,\"authMethod\":\"claude.ai\",\"subscriptionType\":\"max\"}\n",
+         {true, "Signed in to Claude Code \u00B7 max plan", "claude.ai", std::nullopt, "max"}},
+    };
+    const auto& settingsFlags = agent_command_line::claudeSettingsArguments();
+    for (const auto& c : cases) {
+        Harness h;
+        testing::writeFile(h.authFile.string() + ".claude", c.probe);
+        testing::writeFile(h.scenarioFile, "@input\n@replay claude-stream-json.jsonl\n");
+        auto environment = h.environment();
+        if (c.keyInEnvironment) environment["ANTHROPIC_API_KEY"] = "sk-ant-test";
+        AgentRuntime runtime(std::vector<CLIInstallation>{{AgentProvider::claude, h.bin / "claude", CLIVersion::parse("2.1.328"), "2.1.328"}},
+                             std::nullopt, environment, h.temp / "home");
+        bool checked = false;
+        runtime.refreshAuthentication([&] { checked = true; });
+        ASSERT_TRUE(testing::runUntil([&] { return checked; }, 20000)) << c.name;
+        const auto& answer = runtime.providers().at(AgentProvider::claude).authentication;
+        ASSERT_TRUE(answer) << c.name;
+        EXPECT_EQ(answer->message, c.expected.message) << c.name;
+        EXPECT_EQ(*answer, c.expected) << c.name;
+        EXPECT_EQ(runtime.readyProviders().contains(AgentProvider::claude), c.expected.signedIn == true) << c.name;
+
+        auto probeArguments = h.recordedArguments("claude");
+        auto probeEnvironment = recordedEnvironment(h.record / "claude.env");
+        auto run = h.run(runtime, h.request(AgentProvider::claude));
+        EXPECT_EQ(run->status(), AgentRunStatus::completed) << c.name;
+        auto taskEnvironment = recordedEnvironment(h.record / "claude.env");
+        EXPECT_EQ(probeEnvironment, taskEnvironment) << c.name;
+        EXPECT_EQ(taskEnvironment.contains("ANTHROPIC_API_KEY"), c.keyInEnvironment && c.expected.method == "api_key") << c.name;
+        std::vector<std::string> probeFlags = settingsFlags;
+        probeFlags.insert(probeFlags.end(), {"auth", "status"});
+        EXPECT_EQ(probeArguments, probeFlags) << c.name;
+        EXPECT_TRUE(containsInOrder(h.recordedArguments("claude"), settingsFlags)) << c.name;
+    }
 }
 
 }  // namespace

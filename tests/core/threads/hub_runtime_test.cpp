@@ -3,6 +3,7 @@
 #include "core/agents/fake_tools.h"
 #include "core/gittool/git_tool.h"
 #include "core/threads/agent_hub.h"
+#include "core/threads/session_replay.h"
 #include "support/testing.h"
 
 namespace vesk {
@@ -81,6 +82,42 @@ TEST_F(HubRuntimeTest, ATurnRunsEndToEndAndSurvivesARestart) {
     ASSERT_TRUE(restarted.hub.thread(id));
     EXPECT_EQ(*restarted.hub.thread(id), finished);
     EXPECT_TRUE(changeSet(restarted.hub.thread(id)->turns[0].items)->undoneAt);
+}
+
+// codex reports a resumed session's running total; each turn keeps only its own tokens, as the
+// session log read back says.
+TEST_F(HubRuntimeTest, AFollowUpInACodexSessionCountsItsOwnTokens) {
+    auto runtime = h.runtime("@input\n"
+                             "@unless-arg resume @replay codex-exec-json.jsonl\n"
+                             "@if-arg resume @replay codex-resume-exec-json.jsonl\n");
+    Session session(*runtime, threads, h.temp / "AgentAnalysis");
+    std::string id = session.hub.startThread(AgentHub::Destination::inProject(h.project), AgentProvider::codex,
+                                             "Do the task.", {});
+    ASSERT_TRUE(runUntil([&] { return session.hub.busyThreadIDs.get().empty(); }, 20000));
+    session.hub.send("What does hello.txt say?", id, {});
+    ASSERT_TRUE(runUntil([&] { return session.hub.busyThreadIDs.get().empty(); }, 20000));
+
+    auto arguments = h.recordedArguments("codex");
+    auto resumed = std::find(arguments.begin(), arguments.end(), "resume");
+    ASSERT_NE(resumed, arguments.end());
+    EXPECT_EQ(*(resumed + 1), "01a282e2-f51b-7e71-91e1-500b7e967521");
+
+    auto logged = SessionTranscriptReader::read(testing::fixture("agents/codex-resume-session-log.jsonl"), AgentProvider::codex);
+    ASSERT_TRUE(logged);
+    const AgentThread& thread = *session.hub.thread(id);
+    ASSERT_EQ(thread.turns.size(), 2u);
+    ASSERT_EQ(logged->turns.size(), 2u);
+    auto tokens = [](const AgentTurn& turn) {
+        EXPECT_TRUE(turn.usage) << turn.prompt;
+        AgentUsage usage = turn.usage.value_or(AgentUsage{});
+        return std::vector<std::int64_t>{usage.inputTokens, usage.cachedInputTokens, usage.outputTokens, usage.reasoningTokens};
+    };
+    EXPECT_EQ(tokens(thread.turns[0]), (std::vector<std::int64_t>{400, 0, 80, 0}));
+    EXPECT_EQ(tokens(thread.turns[1]), (std::vector<std::int64_t>{100, 0, 20, 0}));
+    for (std::size_t i = 0; i < 2; ++i) {
+        EXPECT_EQ(thread.turns[i].status, Status::completed) << thread.turns[i].error().value_or("");
+        EXPECT_EQ(tokens(thread.turns[i]), tokens(logged->turns[i])) << logged->turns[i].prompt;
+    }
 }
 
 TEST_F(HubRuntimeTest, ATurnRunningAtShutdownComesBackInterrupted) {

@@ -32,6 +32,9 @@ web::WebTabContext context(WebKitNetworkSession* session, std::shared_ptr<web::F
     context.session = session;
     context.favicons = std::move(favicons);
     context.hostWindow = activeWindow;
+    context.didVisit = [](BrowserTab& tab, const PageContext& page, std::optional<VisitTransition> transition) {
+        if (tab.didVisit) tab.didVisit({page, tab.id(), tab.openerID, transition, tab.agentOwner.has_value()});
+    };
     return context;
 }
 

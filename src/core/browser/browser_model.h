@@ -173,7 +173,8 @@ public:
     Published<std::vector<std::string>> bookmarkFolders;
     BookmarkEditorState bookmarkEditor;
 
-    // Foreground time.
+    // History: every captured visit of the window's tabs (never in a private window), and foreground time.
+    std::function<void(const PageVisit&)> onVisit;
     std::function<void(const std::string& tabID, const std::string& url, double seconds)> onForeground;
     bool isAppActive = true;
     bool isFrontWindow = true;

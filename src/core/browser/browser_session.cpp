@@ -17,11 +17,6 @@ namespace fs = std::filesystem;
 constexpr auto kSessionDelay = std::chrono::milliseconds(200);
 constexpr auto kBookmarkDelay = std::chrono::milliseconds(300);
 
-bool isOutOfSpace(const std::exception& error) {
-    auto* file = dynamic_cast<const FileError*>(&error);
-    return file && file->code() == ENOSPC;
-}
-
 // Encodes and writes the session; answers the user's message on failure.
 std::optional<std::string> writeSession(const Session& session, const fs::path& target) {
     try {

@@ -15,11 +15,11 @@
 #include "core/base/timer.h"
 #include "core/browser/session_records.h"
 #include "core/favicons/favicon_link.h"
+#include "core/history/page_visit.h"
 #include "core/trust/site_trust.h"
 
 namespace vesk {
 
-enum class VisitTransition { link, typed, form, backForward, reload, restored, agent };
 enum class LinkDisposition { currentTab, backgroundTab, foregroundTab };
 enum class PageEvent { committed, finished, sameDocument, scrollEnded };
 
@@ -190,6 +190,8 @@ public:
     std::function<void()> closeRequested;
     std::function<void(PageEvent)> pageEvents;
     std::function<void()> keepPassageRequested;
+    // A captured page arrival, once per settled page.
+    std::function<void(const PageVisit&)> didVisit;
     std::function<void(const PagePoint&)> sendElementToTask;
     // The function that opens an address in a new window, when the window has one.
     std::function<std::function<void(const std::string&)>()> newWindowOpener;

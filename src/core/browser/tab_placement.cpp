@@ -48,6 +48,10 @@ void BrowserModel::connect(const TabPointer& tab) {
         auto source = weakTab.lock();
         if (normal && self && source) self->pageEvents.emit(source, event);
     };
+    tab->didVisit = [weakModel, normal](const PageVisit& visit) {
+        auto self = weakModel.lock();
+        if (normal && self && self->mode() == BrowsingMode::normal && self->onVisit) self->onVisit(visit);
+    };
     tab->keepPassageRequested = [weakModel, weakTab, normal] {
         auto self = weakModel.lock();
         auto source = weakTab.lock();

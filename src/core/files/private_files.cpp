@@ -2,8 +2,10 @@
 
 #include <cerrno>
 #include <cstring>
+#include <exception>
 #include <fstream>
 #include <sstream>
+#include <system_error>
 #include <vector>
 
 #include <dirent.h>
@@ -139,4 +141,23 @@ int secure(const fs::path& root) {
 }
 
 }  // namespace private_files
+bool isOutOfSpace(int code) { return code == ENOSPC || code == EDQUOT; }
+
+bool isOutOfSpace(const std::exception& error) {
+    if (auto* file = dynamic_cast<const FileError*>(&error); file && isOutOfSpace(file->code())) return true;
+    if (auto* system = dynamic_cast<const std::system_error*>(&error);
+        system && system->code().category() == std::generic_category() && isOutOfSpace(system->code().value()))
+        return true;
+    if (auto* system = dynamic_cast<const std::system_error*>(&error);
+        system && system->code().category() == std::system_category() && isOutOfSpace(system->code().value()))
+        return true;
+    try {
+        std::rethrow_if_nested(error);
+    } catch (const std::exception& inner) {
+        return isOutOfSpace(inner);
+    } catch (...) {
+    }
+    return false;
+}
+
 }  // namespace vesk

@@ -24,6 +24,11 @@ private:
     fs::path path_;
 };
 
+// Whether an error number, or a failure (also one nested inside another), means the disk or the
+// user's quota is full.
+bool isOutOfSpace(int code);
+bool isOutOfSpace(const std::exception& error);
+
 namespace private_files {
 
 // Writes `bytes` to a temporary 0600 file beside `target` and renames it over the target.

@@ -52,6 +52,15 @@ ModelInputFilter::Ledger ModelInputFilter::counts(ModelInputSite site) const {
     return found == ledger().end() ? Ledger{} : found->second;
 }
 
+std::vector<HistoryVisit> ModelInputFilter::readableVisits(const std::vector<HistoryVisit>& visits, ModelInputSite site) {
+    std::vector<HistoryVisit> readable;
+    for (const auto& visit : visits) {
+        if (!visit.isSensitive() && !detector_.isSensitive(std::string_view(visit.url))) readable.push_back(visit);
+    }
+    record(site, std::int64_t(visits.size() - readable.size()));
+    return readable;
+}
+
 void ModelInputFilter::record(ModelInputSite site, std::int64_t filtered) {
     ledger.update([&](auto& sites) {
         Ledger& entry = sites[site];

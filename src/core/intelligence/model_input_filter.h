@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "core/base/published.h"
+#include "core/history/history_visit.h"
 #include "core/intelligence/page_context.h"
 #include "core/intelligence/sensitive_page_detector.h"
 
@@ -65,6 +66,9 @@ public:
     Split pages(const std::vector<PageContext>& contexts, ModelInputSite site);
     // One page as the untrusted block of a task prompt, or "" when nothing of it may go.
     std::string pageBlock(const std::optional<PageContext>& context, ModelInputSite site);
+    // The visits whose content may go to a model, in order: none marked sensitive, none of a
+    // flagged site. Counts one pass with the dropped visits as withheld.
+    std::vector<HistoryVisit> readableVisits(const std::vector<HistoryVisit>& visits, ModelInputSite site);
     // Counts one consultation by a feature that gated its own items.
     void record(ModelInputSite site, std::int64_t filtered);
 

@@ -2,6 +2,11 @@
 
 #include <array>
 
+#include <glib.h>
+
+#include "core/base/json.h"
+#include "core/files/private_files.h"
+
 namespace vesk {
 namespace {
 
@@ -48,8 +53,38 @@ SensitivePageDetector& SensitivePageDetector::shared() {
     return detector;
 }
 
+void SensitivePageDetector::remember(const std::filesystem::path& file) {
+    file_.reset();
+    if (auto bytes = private_files::read(file)) {
+        auto stored = json::parse(*bytes);
+        if (!stored || !stored->is_object()) {
+            g_warning("Vesk sensitive sites: %s could not be read and is left as it is", file.c_str());
+            return;
+        }
+        for (const auto& [key, value] : stored->items()) {
+            auto origin = SiteOrigin::fromURL(key);
+            auto kind = value.is_string() ? signal(value.get<std::string>()) : std::nullopt;
+            if (origin && kind) origins_.emplace(*origin, *kind);
+        }
+    }
+    file_ = file;
+    private_files::tighten(file);
+}
+
+void SensitivePageDetector::save() const {
+    if (!file_) return;
+    Json stored = Json::object();
+    for (const auto& [origin, kind] : origins_) stored[origin.key()] = rawValue(kind);
+    try {
+        private_files::write(json::dump(stored), *file_);
+    } catch (const std::exception& error) {
+        g_warning("Vesk sensitive sites: %s", error.what());
+    }
+}
+
 bool SensitivePageDetector::flag(const SiteOrigin& origin, Signal signal) {
     if (!origins_.emplace(origin, signal).second) return false;
+    save();
     flagged_.emit(origin);
     return true;
 }

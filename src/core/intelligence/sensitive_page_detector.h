@@ -2,6 +2,7 @@
 // The sites on which a password, payment-card or one-time-code field was seen in this run. A
 // sensitive site's page content never reaches a model. Main thread only.
 
+#include <filesystem>
 #include <optional>
 #include <string_view>
 #include <unordered_map>
@@ -26,6 +27,10 @@ public:
     // The process-wide detector.
     static SensitivePageDetector& shared();
 
+    // Keeps the flagged sites across launches in `file` (owner-only): the sites stored there count
+    // as flagged from now on, and each new flag is written back. A damaged file is left as it is.
+    void remember(const std::filesystem::path& file);
+
     // Records the site with its first signal; false when the site was already flagged.
     bool flag(const SiteOrigin& origin, Signal signal);
     // Whether the address's site was flagged; false for no address or one without a web origin.
@@ -36,7 +41,10 @@ public:
     sigc::signal<void(const SiteOrigin&)>& flagged() { return flagged_; }
 
 private:
+    void save() const;
+
     std::unordered_map<SiteOrigin, Signal> origins_;
+    std::optional<std::filesystem::path> file_;
     sigc::signal<void(const SiteOrigin&)> flagged_;
 };
 

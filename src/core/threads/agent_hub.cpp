@@ -131,7 +131,7 @@ void AgentHub::saved(const std::string& threadID, const std::optional<AgentThrea
     bool wasQuiet = failingSaves_.empty();
     failingSaves_.insert(threadID);
     if (!wasQuiet || !onStorageFailure) return;
-    bool outOfSpace = error->code == ENOSPC || error->code == EDQUOT;
+    bool outOfSpace = isOutOfSpace(error->code);
     onStorageFailure(outOfSpace ? "Your computer is out of disk space. Free up space to keep this thread’s changes undoable."
                                 : "Couldn’t save the thread. Vesk tries again with its next change.");
 }

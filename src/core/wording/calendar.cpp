@@ -1,5 +1,6 @@
 #include "core/wording/calendar.h"
 
+#include <cstdio>
 #include <memory>
 
 #include <unicode/gregocal.h>
@@ -46,6 +47,40 @@ Date Calendar::addingDays(Date date, int days) const {
     calendar->add(UCAL_DATE, days, status);
     UDate moved = calendar->getTime(status);
     return U_SUCCESS(status) ? dateFromUnixSeconds(moved / 1000.0) : date;
+}
+
+Calendar Calendar::utc() { return Calendar{"Etc/UTC"}; }
+
+Date Calendar::startOfDay(Date date) const {
+    UErrorCode status = U_ZERO_ERROR;
+    auto calendar = gregorian(*this, date);
+    int year = calendar->get(UCAL_EXTENDED_YEAR, status);
+    int month = calendar->get(UCAL_MONTH, status);
+    int day = calendar->get(UCAL_DATE, status);
+    calendar->clear();
+    calendar->set(UCAL_EXTENDED_YEAR, year);
+    calendar->set(UCAL_MONTH, month);
+    calendar->set(UCAL_DATE, day);
+    // A zone that skips midnight starts its day at the first moment that exists.
+    calendar->setSkippedWallTimeOption(UCAL_WALLTIME_NEXT_VALID);
+    UDate start = calendar->getTime(status);
+    return U_SUCCESS(status) ? dateFromUnixSeconds(start / 1000.0) : date;
+}
+
+Calendar::Interval Calendar::dayInterval(Date date) const {
+    Date start = startOfDay(date);
+    // Noon of the next day is safe from any change of offset; its midnight ends this day.
+    Date later = startOfDay(addingDays(start + std::chrono::hours(12), 1));
+    return {start, later};
+}
+
+std::string Calendar::dayKey(Date date) const {
+    UErrorCode status = U_ZERO_ERROR;
+    auto calendar = gregorian(*this, date);
+    char key[32];
+    std::snprintf(key, sizeof key, "%04d-%02d-%02d", calendar->get(UCAL_EXTENDED_YEAR, status),
+                  calendar->get(UCAL_MONTH, status) + 1, calendar->get(UCAL_DATE, status));
+    return key;
 }
 
 }  // namespace vesk

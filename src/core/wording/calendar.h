@@ -18,6 +18,21 @@ struct Calendar {
 
     // The same clock time `days` calendar days later (earlier when negative).
     Date addingDays(Date date, int days) const;
+
+    // The Gregorian calendar at offset 0, which names files by UTC day.
+    static Calendar utc();
+    // Midnight of the date's day, and the day as [start, end): 23 or 25 hours across a change.
+    Date startOfDay(Date date) const;
+    struct Interval {
+        Date start;
+        Date end;
+        bool operator==(const Interval&) const = default;
+    };
+    Interval dayInterval(Date date) const;
+    // "%04d-%02d-%02d" of the date's day.
+    std::string dayKey(Date date) const;
+
+    bool operator==(const Calendar&) const = default;
 };
 
 }  // namespace vesk

@@ -80,7 +80,14 @@ WorkspaceModel::WorkspaceModel(Options options)
       changes_(gitExecutable()),
       hub_(std::make_unique<AgentHub>(launcher_, threadStore, changes_, options_.support / "AgentAnalysis")) {
     sweepDrafts(draftsDirectory);
+    SensitivePageDetector::shared().remember(options_.support / "SensitiveSites.json");
+    history = std::make_unique<HistoryModel>(std::make_shared<HistoryStore>(historyLibrary), preferences,
+                                             Calendar::current(), [] { return vesk::now(); });
+    history->setClient(intelligence);
     std::weak_ptr<bool> alive = alive_;
+    observations_.push_back(history->storageError.observe([this] {
+        if (history->storageError.get()) error.set(history->storageError.get());
+    }));
     hub_->onStorageFailure = [this, alive](const std::string& message) {
         if (!alive.expired()) error.set(message);
     };
@@ -145,6 +152,17 @@ void WorkspaceModel::connect(const std::vector<std::shared_ptr<BrowserModel>>& c
     std::weak_ptr<bool> alive = alive_;
     for (const auto& window : kept) {
         windows_.push_back(window);
+        window->onVisit = [this, alive](const PageVisit& visit) {
+            if (!alive.expired()) history->record(visit);
+        };
+        window->onForeground = [this, alive](const std::string& tabID, const std::string& url, double seconds) {
+            if (!alive.expired()) history->recordForeground(tabID, url, seconds);
+        };
+        std::weak_ptr<BrowserModel> shown = window;
+        observations_.push_back(window->surface.observe([this, alive, shown] {
+            auto live = shown.lock();
+            if (!alive.expired() && live && live->surface.get() == BrowserSurface::history) history->opened();
+        }));
         if (background) {
             std::weak_ptr<BrowserModel> weakWindow = window;
             window->attachBackgroundBrowser(background, [this, alive, weakWindow](const std::string& tabID) {
@@ -181,6 +199,7 @@ void WorkspaceModel::disconnect(const std::shared_ptr<BrowserModel>& window, con
         return !live || live == window;
     });
     window->onForeground = nullptr;
+    window->onVisit = nullptr;
     tabSleep->detach(window);
     if (frontBrowser.lock() == window) {
         frontBrowser.reset();
@@ -238,6 +257,7 @@ void WorkspaceModel::start() {
         if (!alive.expired()) checkAgentsAgain(now());
     }));
     hub_->load();
+    history->start();
     if (!options_.startsLibrary) return;
     ProjectLibrary* projects = library.get();
     projects->refresh([alive, projects] {
@@ -262,6 +282,7 @@ void WorkspaceModel::checkAgentsAgain(Date at) {
 }
 
 void WorkspaceModel::shutdown() {
+    history->shutdown();
     tabSleep->stop();
     hub_->shutdown();
     runtime->cancelAll();

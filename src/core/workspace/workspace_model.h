@@ -21,6 +21,7 @@
 #include "core/base/published.h"
 #include "core/browser/browser_model.h"
 #include "core/files/preferences.h"
+#include "core/history/history_model.h"
 #include "core/changes/workspace_changes.h"
 #include "core/intelligence/intelligence_service.h"
 #include "core/intelligence/intelligence_settings.h"
@@ -84,6 +85,7 @@ public:
     Preferences& preferences;
     IntelligenceSettings settings;
     VeskLibrary historyLibrary;
+    std::unique_ptr<HistoryModel> history;
     AnywhereWorkspace anywhere;
     std::unique_ptr<ProjectLibrary> library;
     std::unique_ptr<AgentRuntime> runtime;

@@ -149,5 +149,27 @@ TEST(ModelInputFilter, NamesEverySiteByItsRawValue) {
     EXPECT_FALSE(modelInputSite("ReadingContext"));
 }
 
+TEST(ModelInputFilter, ReadableVisitsDropSensitiveOnesAndCountEveryPass) {
+    SensitivePageDetector detector;
+    ModelInputFilter filter(detector);
+    detector.flag(*SiteOrigin::fromURL("https://bank.example/"), SensitivePageDetector::Signal::password);
+    auto visit = [](const std::string& id, const std::string& url, bool sensitive) {
+        HistoryVisit made;
+        made.id = id;
+        made.url = url;
+        made.markSensitive(sensitive);
+        return made;
+    };
+    std::vector<HistoryVisit> visits{visit("1", "https://a.example/", false), visit("2", "https://a.example/b", true),
+                                     visit("3", "https://bank.example/x", false),
+                                     visit("4", "https://bank.example:8443/", false)};
+    auto readable = filter.readableVisits(visits, ModelInputSite::readingContext);
+    ASSERT_EQ(readable.size(), 2u);
+    EXPECT_EQ(readable[0].id, "1");
+    EXPECT_EQ(readable[1].id, "4");
+    filter.readableVisits({}, ModelInputSite::readingContext);
+    EXPECT_EQ(filter.counts(ModelInputSite::readingContext), (ModelInputFilter::Ledger{2, 2}));
+}
+
 }  // namespace
 }  // namespace vesk

@@ -1,0 +1,1 @@
+vesk_benchmark(bench_history_search ${CMAKE_CURRENT_SOURCE_DIR}/history_search.cpp DEPENDS vesk_core_history)

@@ -1,0 +1,189 @@
+#include "core/history/history_archive.h"
+
+#include <algorithm>
+#include <cmath>
+#include <unordered_set>
+
+#include "core/base/identifiers.h"
+#include "core/base/json.h"
+
+namespace vesk {
+
+HistoryStoreError HistoryStoreError::corruptArchive(const std::string& name, int record) {
+    return {Kind::corruptArchive, "History archive " + name + ", record " + std::to_string(record) +
+                                      ", could not be read. The original file has been preserved."};
+}
+
+HistoryStoreError HistoryStoreError::invalidURL() {
+    return {Kind::invalidURL, "Only HTTP and HTTPS pages can be saved to browsing history."};
+}
+
+HistoryStoreError HistoryStoreError::invalidArchiveName() {
+    return {Kind::invalidArchiveName, "The requested history archive is invalid."};
+}
+
+namespace history_archive {
+namespace {
+
+std::string text(std::string_view value) {
+    return OrderedJson(std::string(value)).dump(-1, ' ', false, OrderedJson::error_handler_t::replace);
+}
+
+// A whole-second UTC time with "Z"; fractions and other forms are refused.
+std::optional<Date> wholeSecondDate(const Json& value) {
+    if (!value.is_string()) return std::nullopt;
+    const auto& raw = value.get_ref<const std::string&>();
+    if (raw.size() != 20 || raw.back() != 'Z' || raw[10] != 'T') return std::nullopt;
+    return parseISO8601(raw);
+}
+
+std::optional<std::string> uuid(const Json& value) {
+    if (!value.is_string()) return std::nullopt;
+    return normalizedUUID(value.get_ref<const std::string&>());
+}
+
+// An optional key: absent or null gives `absent`; a value of the wrong type fails the line.
+template <class Read>
+bool optional(const Json& object, const char* key, Read read) {
+    auto found = object.find(key);
+    if (found == object.end() || found->is_null()) return true;
+    return read(*found);
+}
+
+bool requiredText(const Json& object, const char* key, std::string& out) {
+    auto found = object.find(key);
+    if (found == object.end() || !found->is_string()) return false;
+    out = found->get<std::string>();
+    return true;
+}
+
+}  // namespace
+
+std::string jsonLine(const HistoryVisit& visit) {
+    std::string line = "{\"id\":" + text(visit.id);
+    line += ",\"visitedAt\":" + text(iso8601(visit.visitedAt));
+    line += ",\"lastVisitedAt\":" + text(iso8601(visit.lastVisitedAt));
+    line += ",\"visitCount\":" + std::to_string(visit.visitCount);
+    line += ",\"url\":" + text(visit.url);
+    line += ",\"title\":" + text(visit.title);
+    if (visit.transition) line += ",\"transition\":" + text(rawValue(*visit.transition));
+    if (visit.tabID) line += ",\"tabID\":" + text(*visit.tabID);
+    if (visit.openerTabID) line += ",\"openerTabID\":" + text(*visit.openerTabID);
+    if (visit.source) line += ",\"source\":" + text(*visit.source);
+    if (visit.isSensitive()) line += ",\"sensitive\":true";
+    if (visit.foregroundSeconds) line += ",\"foregroundSeconds\":" + std::to_string(*visit.foregroundSeconds);
+    line += ",\"textExcerpt\":" + text(visit.textExcerpt) + "}";
+    return line;
+}
+
+std::optional<HistoryVisit> decodeLine(std::string_view line) {
+    auto parsed = json::parse(line);
+    if (!parsed || !parsed->is_object()) return std::nullopt;
+    const Json& object = *parsed;
+    HistoryVisit visit;
+    auto id = object.find("id");
+    if (id == object.end()) return std::nullopt;
+    auto validID = uuid(*id);
+    auto visited = object.find("visitedAt");
+    if (!validID || visited == object.end()) return std::nullopt;
+    visit.id = *validID;
+    auto visitedAt = wholeSecondDate(*visited);
+    if (!visitedAt || !requiredText(object, "url", visit.url) || !requiredText(object, "title", visit.title) ||
+        !requiredText(object, "textExcerpt", visit.textExcerpt))
+        return std::nullopt;
+    visit.visitedAt = *visitedAt;
+    visit.lastVisitedAt = *visitedAt;
+    bool ok = optional(object, "lastVisitedAt", [&](const Json& v) {
+                  auto date = wholeSecondDate(v);
+                  if (date) visit.lastVisitedAt = *date;
+                  return date.has_value();
+              }) &&
+              optional(object, "visitCount", [&](const Json& v) {
+                  if (!v.is_number_integer()) return false;
+                  visit.visitCount = std::max<std::int64_t>(1, v.get<std::int64_t>());
+                  return true;
+              }) &&
+              optional(object, "tabID", [&](const Json& v) { return (visit.tabID = uuid(v)).has_value(); }) &&
+              optional(object, "openerTabID", [&](const Json& v) { return (visit.openerTabID = uuid(v)).has_value(); }) &&
+              optional(object, "transition", [&](const Json& v) {
+                  if (!v.is_string()) return false;
+                  visit.transition = visitTransition(v.get_ref<const std::string&>());
+                  return true;
+              }) &&
+              optional(object, "source", [&](const Json& v) {
+                  if (!v.is_string()) return false;
+                  visit.source = v.get<std::string>();
+                  return true;
+              }) &&
+              optional(object, "sensitive", [&](const Json& v) {
+                  if (!v.is_boolean()) return false;
+                  visit.markSensitive(v.get<bool>());
+                  return true;
+              }) &&
+              optional(object, "foregroundSeconds", [&](const Json& v) {
+                  if (!v.is_number_integer()) return false;
+                  visit.foregroundSeconds = v.get<std::int64_t>();
+                  return true;
+              });
+    if (!ok) return std::nullopt;
+    return visit;
+}
+
+DayArchive decode(std::string_view bytes, const Cancelled& cancelled) {
+    DayArchive archive;
+    std::unordered_set<std::string> ids;
+    int record = 0;
+    std::size_t start = 0;
+    while (start < bytes.size()) {
+        std::size_t end = bytes.find('\n', start);
+        bool torn = end == std::string_view::npos;
+        if (torn) end = bytes.size();
+        std::string_view line = bytes.substr(start, end - start);
+        start = end + 1;
+        if (line.empty()) continue;
+        ++record;
+        if (cancelled && cancelled()) throw HistoryCancelled();
+        auto visit = torn ? std::nullopt : decodeLine(line);
+        if (!visit || !ids.insert(visit->id).second) {
+            archive.skipped.push_back({record, std::string(line)});
+            continue;
+        }
+        archive.visits.push_back(std::move(*visit));
+    }
+    std::stable_sort(archive.visits.begin(), archive.visits.end(),
+                     [](const HistoryVisit& a, const HistoryVisit& b) { return a.visitedAt < b.visitedAt; });
+    return archive;
+}
+
+std::string encode(const std::vector<HistoryVisit>& visits, const std::vector<SkippedLine>& skipped) {
+    std::string bytes;
+    for (const auto& visit : visits) bytes += jsonLine(visit) + "\n";
+    for (const auto& line : skipped) bytes += line.bytes + "\n";
+    return bytes;
+}
+
+const Calendar& utc() {
+    static const Calendar calendar = Calendar::utc();
+    return calendar;
+}
+
+std::string fileName(Date date) {
+    auto seconds = static_cast<std::time_t>(std::floor(unixSeconds(date)));
+    std::tm parts{};
+    gmtime_r(&seconds, &parts);
+    char name[32];
+    std::snprintf(name, sizeof name, "%04d-%02d-%02d.jsonl", parts.tm_year + 1900, parts.tm_mon + 1, parts.tm_mday);
+    return name;
+}
+
+bool isFileName(std::string_view name) {
+    if (name.size() != 16 || !name.ends_with(".jsonl")) return false;
+    for (std::size_t i = 0; i < 10; ++i) {
+        bool dash = i == 4 || i == 7;
+        if (dash ? name[i] != '-' : (name[i] < '0' || name[i] > '9')) return false;
+    }
+    return true;
+}
+
+}  // namespace history_archive
+}  // namespace vesk

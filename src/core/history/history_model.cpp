@@ -1,0 +1,610 @@
+#include "core/history/history_model.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include <glib.h>
+
+#include "core/base/main_loop.h"
+#include "core/files/private_files.h"
+#include "core/grouping/tab_clustering.h"
+#include "core/site/address.h"
+#include "core/site/site_key.h"
+
+namespace vesk {
+namespace {
+
+using tab_clustering::normalizeURL;
+
+constexpr const char* kCaptureKey = "VeskCaptureHistory";
+constexpr const char* kAgentKey = "VeskCaptureAgentHistory";
+constexpr const char* kExcludedKey = "VeskHistoryExcludedSites";
+constexpr const char* kRetentionKey = "VeskHistoryRetention";
+
+template <class T>
+struct Outcome {
+    std::optional<T> value;
+    std::string error;
+    bool outOfSpace = false;
+    bool failed() const { return !value; }
+};
+
+// Runs store work and keeps its result or its failure for the main loop.
+template <class Work>
+auto guarded(Work work) {
+    return [work = std::move(work)](HistoryStore& store) mutable {
+        using T = decltype(work(store));
+        Outcome<T> outcome;
+        try {
+            outcome.value = work(store);
+        } catch (const std::exception& error) {
+            outcome.error = error.what();
+            outcome.outOfSpace = isOutOfSpace(error);
+        }
+        return outcome;
+    };
+}
+
+std::optional<HistoryRetention> retentionOf(std::string_view raw) {
+    for (auto value : {HistoryRetention::forever, HistoryRetention::oneYear, HistoryRetention::ninetyDays,
+                       HistoryRetention::thirtyDays}) {
+        if (rawValue(value) == raw) return value;
+    }
+    return std::nullopt;
+}
+
+int periodDays(HistoryRetention retention) {
+    switch (retention) {
+    case HistoryRetention::oneYear: return 365;
+    case HistoryRetention::ninetyDays: return 90;
+    case HistoryRetention::thirtyDays: return 30;
+    case HistoryRetention::forever: return 0;
+    }
+    return 0;
+}
+
+void replaceByID(std::vector<HistoryVisit>& list, const HistoryVisit& visit) {
+    for (auto& shown : list) {
+        if (shown.id == visit.id) shown = visit;
+    }
+}
+
+void log(const std::string& description) {
+    g_log_structured("Vesk", G_LOG_LEVEL_WARNING, "MESSAGE", "Vesk history storage: %s", description.c_str());
+}
+
+}  // namespace
+
+std::string_view rawValue(HistoryRetention retention) {
+    switch (retention) {
+    case HistoryRetention::forever: return "forever";
+    case HistoryRetention::oneYear: return "oneYear";
+    case HistoryRetention::ninetyDays: return "ninetyDays";
+    case HistoryRetention::thirtyDays: return "thirtyDays";
+    }
+    return "forever";
+}
+
+HistoryModel::HistoryModel(std::shared_ptr<HistoryStore> store, Preferences& preferences, Calendar calendar, Clock clock,
+                           std::shared_ptr<EmbeddingIndex> embeddings)
+    : store_(std::move(store)), preferences_(preferences), calendar_(std::move(calendar)), now_(std::move(clock)),
+      embeddings_(std::move(embeddings)) {
+    if (!embeddings_) {
+        embeddings_ = std::make_shared<EmbeddingIndex>(store_->library().root() / "index" / "vectors",
+                                                       EmbeddingModels::automatic);
+    }
+    vectorQueue_ = std::make_unique<SerialQueue>("history vectors");
+    sessionStart_ = now_();
+    todayStart_ = startOfToday();
+    day.set(todayStart_);
+    readPreferences();
+    setInputFilter(ModelInputFilter::shared());
+    std::weak_ptr<bool> life = alive_;
+    store_->onDamagedFile = [this, life](const std::string& message) {
+        main_loop::post([this, life, message] {
+            if (life.expired()) return;
+            log(message);
+            storageError.set(message);
+        });
+    };
+}
+
+HistoryModel::~HistoryModel() {
+    sensitiveObservation_.disconnect();
+    store_->onDamagedFile = nullptr;
+}
+
+Date HistoryModel::startOfToday() const { return calendar_.startOfDay(now_()); }
+
+// Settings.
+
+void HistoryModel::readPreferences() {
+    captureHistory.set(preferences_.get<bool>(kCaptureKey, true));
+    captureAgentVisits.set(preferences_.get<bool>(kAgentKey, false));
+    excludedSites.set(preferences_.get<std::vector<std::string>>(kExcludedKey, {}));
+    retention.set(retentionOf(preferences_.get<std::string>(kRetentionKey, "")).value_or(HistoryRetention::forever));
+}
+
+void HistoryModel::setCaptureHistory(bool value) {
+    captureHistory.set(value);
+    preferences_.set(kCaptureKey, value);
+}
+
+void HistoryModel::setCaptureAgentVisits(bool value) {
+    captureAgentVisits.set(value);
+    preferences_.set(kAgentKey, value);
+}
+
+void HistoryModel::neverSaveHistory(const std::string& site) {
+    auto key = SiteKey::normalized(site);
+    if (!key) return;
+    auto sites = excludedSites.get();
+    if (std::find(sites.begin(), sites.end(), *key) != sites.end()) return;
+    sites.insert(sites.begin(), *key);
+    excludedSites.set(sites);
+    preferences_.set(kExcludedKey, sites);
+}
+
+void HistoryModel::saveHistory(const std::string& site) {
+    std::string key = SiteKey::normalized(site).value_or(site);
+    auto sites = excludedSites.get();
+    if (std::erase(sites, key) == 0) return;
+    excludedSites.set(sites);
+    preferences_.set(kExcludedKey, sites);
+}
+
+void HistoryModel::setRetention(HistoryRetention value) {
+    bool changed = value != retention.get();
+    retention.set(value);
+    preferences_.set(kRetentionKey, std::string(rawValue(value)));
+    if (changed) enforceRetention(true);
+}
+
+void HistoryModel::setInputFilter(ModelInputFilter& filter) {
+    inputFilter_ = &filter;
+    if (intelligence_) intelligence_->setInputFilter(filter);
+    sensitiveObservation_.disconnect();
+    sensitiveObservation_ = filter.detector().flagged().connect([this](const SiteOrigin& origin) { markSensitive(origin); });
+}
+
+// Lifecycle.
+
+void HistoryModel::start() {
+    serial(guarded([](HistoryStore& store) {
+               store.prepare();
+               return true;
+           }),
+           [this](Outcome<bool> outcome) {
+               if (outcome.failed()) storageError.set("History could not be opened. " + outcome.error);
+           });
+    enforceRetention(false);
+    retentionTimer_.repeat(std::chrono::hours(1), [this] {
+        if (lastRetentionDay.get() != startOfToday()) enforceRetention(true);
+    });
+    rebuildAddressIndex();
+    reload();
+}
+
+void HistoryModel::reload(std::function<void()> done) { load(std::move(done)); }
+
+void HistoryModel::opened() { reload(); }
+
+void HistoryModel::load(std::function<void()> done) {
+    Date today = startOfToday();
+    if (today != todayStart_) {
+        if (day.get() == todayStart_) day.set(today);
+        todayStart_ = today;
+    }
+    auto generation = ++loadGeneration_;
+    Date shown = day.get();
+    Calendar calendar = calendar_;
+    struct Loaded {
+        std::vector<HistoryVisit> visits;
+        std::vector<HistoryDay> days;
+    };
+    serial(guarded([shown, calendar](HistoryStore& store) {
+               return Loaded{store.visits(shown, calendar), store.storedDays(calendar)};
+           }),
+           [this, generation, shown, done = std::move(done)](Outcome<Loaded> outcome) {
+               if (outcome.failed()) {
+                   report("Couldn’t open this day in History.", outcome.error, outcome.outOfSpace);
+               } else if (generation == loadGeneration_ && shown == day.get()) {
+                   visits.set(std::move(outcome.value->visits));
+                   days.set(std::move(outcome.value->days));
+               }
+               if (done) done();
+           });
+}
+
+void HistoryModel::shutdown() {
+    retentionTimer_.cancel();
+    foregroundFlush_.cancel();
+    for (auto& [id, task] : embeddingTasks_) task->cancel();
+    embeddingTasks_.clear();
+    ++searchGeneration_;
+    cancelAISearch();
+    // Foreground seconds still waiting are written before the program ends.
+    if (!pendingForeground_.empty()) {
+        auto batch = std::exchange(pendingForeground_, {});
+        store_->queue().async([store = store_.get(), batch] {
+            try {
+                store->addForeground(batch);
+            } catch (const std::exception& error) {
+                log(error.what());
+            }
+        });
+    }
+    store_->queue().flush();
+}
+
+std::int64_t HistoryModel::totalVisits() const {
+    std::int64_t total = 0;
+    for (const auto& entry : days.get()) total += entry.visitCount;
+    return total;
+}
+
+// Storage reports.
+
+void HistoryModel::reportStorage(const std::string& message, const std::exception& error) {
+    report(message, error.what(), isOutOfSpace(error));
+}
+
+void HistoryModel::report(const std::string& message, const std::string& description, bool outOfSpace) {
+    log(description);
+    std::string shown = outOfSpace ? kOutOfSpace : message;
+    if (shown == lastStorageMessage_) return;
+    lastStorageMessage_ = shown;
+    storageError.set(shown);
+}
+
+// Recording.
+
+void HistoryModel::record(const PageVisit& visit) {
+    if (!captureHistory.get()) return;
+    if (visit.isAgent && !captureAgentVisits.get()) return;
+    const std::string& url = visit.context.url;
+    auto parts = parseAddress(url);
+    if (!parts || (parts->scheme != "http" && parts->scheme != "https")) return;
+    if (SiteKey::matchingRule(std::string_view(url), excludedSites.get())) return;
+    HistoryStore::Visit request{url,
+                                visit.context.title,
+                                visit.context.text,
+                                now_(),
+                                visit.tabID,
+                                visit.openerTabID,
+                                visit.isAgent ? std::optional(VisitTransition::agent) : visit.transition,
+                                visit.context.isSensitive.value_or(false) ||
+                                    inputFilter_->detector().isSensitive(std::string_view(url))};
+    serial(guarded([request](HistoryStore& store) { return store.append(request); }),
+           [this](Outcome<HistoryVisit> outcome) {
+               if (outcome.failed()) return report("Couldn’t save this page to History.", outcome.error, outcome.outOfSpace);
+               if (addressHistory) addressHistory->record(*outcome.value);
+               apply(*outcome.value);
+               lastStorageMessage_.reset();
+           });
+}
+
+void HistoryModel::apply(const HistoryVisit& visit) {
+    if (visit.tabID) {
+        latestByTab_[*visit.tabID] = visit;
+        lastVisitByTab_[*visit.tabID] = {visit.id, visit.visitedAt, normalizeURL(visit.url)};
+    }
+    scheduleEmbedding(visit);
+    Date local = calendar_.startOfDay(visit.visitedAt);
+    if (local == day.get()) {
+        visits.update([&](std::vector<HistoryVisit>& shown) {
+            auto same = std::find_if(shown.begin(), shown.end(), [&](const HistoryVisit& v) { return v.id == visit.id; });
+            if (same != shown.end()) {
+                *same = visit;
+                return;
+            }
+            auto later = std::find_if(shown.begin(), shown.end(),
+                                      [&](const HistoryVisit& v) { return v.visitedAt > visit.visitedAt; });
+            shown.insert(later, visit);
+        });
+    }
+    if (visit.visitCount != 1) return;
+    days.update([&](std::vector<HistoryDay>& list) {
+        auto entry = std::find_if(list.begin(), list.end(), [&](const HistoryDay& d) { return d.day <= local; });
+        if (entry != list.end() && entry->day == local) entry->visitCount += 1;
+        else list.insert(entry, {local, 1});
+    });
+}
+
+void HistoryModel::replace(const std::vector<HistoryVisit>& changed) {
+    if (changed.empty()) return;
+    visits.update([&](auto& list) {
+        for (const auto& visit : changed) replaceByID(list, visit);
+    });
+    textResults.update([&](auto& list) {
+        for (const auto& visit : changed) replaceByID(list, visit);
+    });
+}
+
+std::optional<HistoryVisit> HistoryModel::latestVisit(const std::string& tabID, const std::string& url) const {
+    auto found = latestByTab_.find(tabID);
+    if (found == latestByTab_.end() || normalizeURL(found->second.url) != normalizeURL(url)) return std::nullopt;
+    return found->second;
+}
+
+void HistoryModel::recordForeground(const std::string& tabID, const std::string& url, double seconds) {
+    auto whole = std::int64_t(std::floor(seconds));
+    if (whole < 1) return;
+    auto last = lastVisitByTab_.find(tabID);
+    if (last == lastVisitByTab_.end() || last->second.address != normalizeURL(url)) return;
+    auto& pending = pendingForeground_[last->second.id];
+    pending.visitedAt = last->second.visitedAt;
+    pending.seconds += whole;
+    auto delay = std::chrono::milliseconds(std::int64_t(std::max(0.0, foregroundFlushDelay) * 1000));
+    foregroundFlush_.once(delay, [this] { flushForeground(); });
+}
+
+void HistoryModel::flushForeground(std::function<void()> done) {
+    foregroundFlush_.cancel();
+    auto batch = std::exchange(pendingForeground_, {});
+    serial(guarded([batch](HistoryStore& store) {
+               return batch.empty() ? std::vector<HistoryVisit>{} : store.addForeground(batch);
+           }),
+           [this, done = std::move(done)](Outcome<std::vector<HistoryVisit>> outcome) {
+               if (outcome.failed()) report("Couldn’t save this page to History.", outcome.error, outcome.outOfSpace);
+               else replace(*outcome.value);
+               if (done) done();
+           });
+}
+
+std::int64_t HistoryModel::foregroundSeconds(const HistoryVisit& visit) const {
+    auto pending = pendingForeground_.find(visit.id);
+    return visit.foregroundSeconds.value_or(0) + (pending == pendingForeground_.end() ? 0 : pending->second.seconds);
+}
+
+void HistoryModel::markSensitive(const SiteOrigin& origin) {
+    Date since = sessionStart_;
+    Date until = now_();
+    serial(guarded([origin, since, until](HistoryStore& store) { return store.markSensitive(origin, since, until); }),
+           [this](Outcome<std::vector<HistoryVisit>> outcome) {
+               if (outcome.failed()) return report("Couldn’t save changes to History.", outcome.error, outcome.outOfSpace);
+               std::set<std::string> ids;
+               for (const auto& visit : *outcome.value) ids.insert(visit.id);
+               purgeEmbeddings(ids);
+               replace(*outcome.value);
+           });
+}
+
+// Vectors.
+
+void HistoryModel::scheduleEmbedding(const HistoryVisit& visit) {
+    if (visit.isSensitive() || visit.source || !embeddings_) return;
+    auto timer = std::make_shared<OwnedTimer>();
+    embeddingTasks_[visit.id] = timer;
+    std::weak_ptr<bool> life = alive_;
+    timer->once(std::chrono::milliseconds(std::int64_t(embeddingDelay * 1000)), [this, life, visit] {
+        if (life.expired()) return;
+        embeddingTasks_.erase(visit.id);
+        vectorQueue_->async([index = embeddings_, visit] { index->add(visit, std::nullopt); });
+    });
+}
+
+void HistoryModel::purgeEmbeddings(const std::set<std::string>& ids) {
+    if (ids.empty()) return;
+    std::erase_if(latestByTab_, [&](const auto& entry) { return ids.count(entry.second.id) > 0; });
+    std::erase_if(lastVisitByTab_, [&](const auto& entry) { return ids.count(entry.second.id) > 0; });
+    for (const auto& id : ids) {
+        if (auto task = embeddingTasks_.find(id); task != embeddingTasks_.end()) {
+            task->second->cancel();
+            embeddingTasks_.erase(task);
+        }
+    }
+    vectorQueue_->async([index = embeddings_, ids] { index->remove(ids); });
+}
+
+void HistoryModel::notify(const HistoryPurge& purge) {
+    for (const auto& handler : purgeHandlers) handler(purge);
+}
+
+void HistoryModel::rebuildAddressIndex() {
+    serial(guarded([](HistoryStore& store) { return store.addressRows(); }),
+           [this](Outcome<std::vector<AddressIndexRow>> outcome) {
+               if (!outcome.failed() && addressHistory) addressHistory->build(std::move(*outcome.value));
+           });
+}
+
+// Search.
+
+void HistoryModel::search(const std::string& query, int limit) {
+    auto generation = ++searchGeneration_;
+    std::weak_ptr<bool> life = alive_;
+    store_->queue().async(
+        [store = store_.get(), query, limit] {
+            Outcome<std::vector<HistoryVisit>> outcome;
+            try {
+                outcome.value = store->lexicalSearch(query, limit);
+            } catch (const std::exception& error) {
+                outcome.error = error.what();
+            }
+            return outcome;
+        },
+        [this, life, generation, query](Outcome<std::vector<HistoryVisit>> outcome) {
+            if (life.expired() || generation != searchGeneration_) return;
+            if (outcome.failed()) return report("Couldn’t search History.", outcome.error, outcome.outOfSpace);
+            textQuery.set(query);
+            textResults.set(std::move(*outcome.value));
+        });
+}
+
+void HistoryModel::setClient(IntelligenceClient& client) {
+    intelligence_ = std::make_unique<BrowsingIntelligence>(client, *inputFilter_);
+}
+
+void HistoryModel::cancelAISearch() {
+    ++aiGeneration_;
+    if (aiCall_) aiCall_->cancel();
+    aiCall_.reset();
+    if (aiSearch.get().state == AISearch::State::searching) aiSearch.set({});
+}
+
+void HistoryModel::searchByDescription(const std::string& description) {
+    if (!intelligence_) return;
+    cancelAISearch();
+    auto generation = aiGeneration_;
+    std::weak_ptr<bool> life = alive_;
+    aiSearch.set({AISearch::State::searching, {}});
+    aiCall_ = intelligence_->findPages(
+        description, store_, 20, now_(), calendar_,
+        [this, life, generation](std::vector<HistoryMatch> matches) {
+            if (life.expired() || generation != aiGeneration_) return;
+            aiCall_.reset();
+            aiMatches.set(std::move(matches));
+            aiSearch.set({AISearch::State::done, {}});
+        },
+        [this, life, generation](std::string message) {
+            if (life.expired() || generation != aiGeneration_) return;
+            aiCall_.reset();
+            aiSearch.set({AISearch::State::failed, std::move(message)});
+        });
+}
+
+// Removal.
+
+std::function<void()> HistoryModel::removeFromHistory(const std::string& address) {
+    if (addressHistory) addressHistory->hide(address);
+    auto removed = std::make_shared<std::vector<HistoryVisit>>();
+    serial(guarded([address](HistoryStore& store) { return store.removeVisitsOfAddress(address); }),
+           [this, removed](Outcome<HistoryStore::AddressRemoval> outcome) {
+               if (outcome.failed())
+                   return report("Couldn’t remove this page from History.", outcome.error, outcome.outOfSpace);
+               *removed = outcome.value->visits;
+               const auto& ids = outcome.value->removal.ids;
+               purgeEmbeddings(ids);
+               auto gone = [&](const HistoryVisit& v) { return ids.count(v.id) > 0; };
+               visits.update([&](auto& list) { std::erase_if(list, gone); });
+               textResults.update([&](auto& list) { std::erase_if(list, gone); });
+           });
+    reload();
+    std::weak_ptr<bool> life = alive_;
+    return [this, life, removed] {
+        if (life.expired()) return;
+        auto restoring = std::make_shared<std::vector<HistoryVisit>>();
+        serial(guarded([removed, restoring](HistoryStore& store) {
+                   *restoring = *removed;
+                   if (!restoring->empty()) store.restoreVisits(*restoring);
+                   return true;
+               }),
+               [this, removed, restoring](Outcome<bool> outcome) {
+                   if (outcome.failed())
+                       return report("Couldn’t put this page back in History.", outcome.error, outcome.outOfSpace);
+                   if (restoring->empty()) return;
+                   if (addressHistory) addressHistory->restore(*restoring);
+                   for (const auto& visit : *restoring) scheduleEmbedding(visit);
+                   removed->clear();
+               });
+        reload();
+    };
+}
+
+void HistoryModel::clear(Date date, bool keptPassages, std::function<void(std::int64_t)> done) {
+    Date local = calendar_.startOfDay(date);
+    Calendar calendar = calendar_;
+    flushForeground();
+    serial(guarded([local, calendar](HistoryStore& store) { return store.removeDay(local, calendar); }),
+           [this, local, keptPassages, done = std::move(done)](Outcome<HistoryRemoval> outcome) {
+               HistoryRemoval removal;
+               if (outcome.failed()) report("Couldn’t clear this day.", outcome.error, outcome.outOfSpace);
+               else removal = *outcome.value;
+               purgeEmbeddings(removal.ids);
+               notify({HistoryPurge::Day{calendar_.dayInterval(local), removal.ids, keptPassages}});
+               if (removal.visits > 0) rebuildAddressIndex();
+               reload([done, count = removal.visits] {
+                   if (done) done(count);
+               });
+           });
+}
+
+void HistoryModel::finishRemoval(const HistoryPurge& purge, const HistoryRemoval& removal, bool all,
+                                 std::function<void()> done) {
+    notify(purge);
+    if (all) {
+        for (auto& [id, task] : embeddingTasks_) task->cancel();
+        embeddingTasks_.clear();
+        latestByTab_.clear();
+        lastVisitByTab_.clear();
+        vectorQueue_->async([index = embeddings_] { index->removeAll(); });
+    } else {
+        purgeEmbeddings(removal.ids);
+    }
+    ++searchGeneration_;
+    cancelAISearch();
+    textQuery.set(std::nullopt);
+    textResults.set({});
+    aiMatches.set({});
+    rebuildAddressIndex();
+    reload(std::move(done));
+}
+
+void HistoryModel::clear(std::optional<Date> since, RemovalDone done) {
+    flushForeground();
+    serial(guarded([since](HistoryStore& store) { return store.removeVisits(since); }),
+           [this, since, done = std::move(done)](Outcome<HistoryRemoval> outcome) {
+               if (outcome.failed()) {
+                   if (done) done(std::nullopt, outcome.error);
+                   return;
+               }
+               auto removal = *outcome.value;
+               finishRemoval({HistoryPurge::Since{since}}, removal, !since, [done, removal] {
+                   if (done) done(removal, std::nullopt);
+               });
+           });
+}
+
+void HistoryModel::removeHistory(const std::string& site, RemovalDone done) {
+    auto key = SiteKey::normalized(site);
+    if (!key) {
+        if (done) done(HistoryRemoval{}, std::nullopt);
+        return;
+    }
+    flushForeground();
+    serial(guarded([key = *key](HistoryStore& store) { return store.removeVisits(key); }),
+           [this, key = *key, done = std::move(done)](Outcome<HistoryRemoval> outcome) {
+               if (outcome.failed()) {
+                   if (done) done(std::nullopt, outcome.error);
+                   return;
+               }
+               auto removal = *outcome.value;
+               finishRemoval({HistoryPurge::Site{key}}, removal, false, [done, removal] {
+                   if (done) done(removal, std::nullopt);
+               });
+           });
+}
+
+void HistoryModel::enforceRetention(bool reloading, std::function<void()> done) {
+    Date today = startOfToday();
+    int period = periodDays(retention.get());
+    if (period == 0) {
+        lastRetentionDay.set(today);
+        if (done) done();
+        return;
+    }
+    Date cutoff = calendar_.startOfDay(calendar_.addingDays(today + std::chrono::hours(12), -period));
+    serial(guarded([cutoff](HistoryStore& store) { return store.removeVisitsBefore(cutoff); }),
+           [this, cutoff, today, reloading, done = std::move(done)](Outcome<HistoryRemoval> outcome) {
+               if (outcome.failed()) {
+                   storageError.set("Old history could not be removed. " + outcome.error);
+                   if (done) done();
+                   return;
+               }
+               const auto& removal = *outcome.value;
+               notify({HistoryPurge::Before{cutoff}});
+               purgeEmbeddings(removal.ids);
+               lastRetentionDay.set(today);
+               if (!removal.problems.empty()) {
+                   std::string lines;
+                   for (const auto& line : removal.problems) lines += (lines.empty() ? "" : " ") + line;
+                   storageError.set("Some days are older than your history setting but could not be read, so they "
+                                    "were kept. " + lines);
+               }
+               if (removal.visits > 0) rebuildAddressIndex();
+               if (reloading && removal.visits > 0) return reload(std::move(done));
+               if (done) done();
+           });
+}
+
+}  // namespace vesk

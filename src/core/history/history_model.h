@@ -1,0 +1,170 @@
+#pragma once
+// The main-loop model of browsing history: records visits of normal windows and their foreground
+// time, shows one local day, searches words, removes history and enforces retention. Every store
+// call that writes, removes or reloads runs on the store's queue in the order it was asked for.
+
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+#include <sigc++/connection.h>
+
+#include "core/base/published.h"
+#include "core/base/serial_queue.h"
+#include "core/base/timer.h"
+#include "core/embeddings/embedding_index.h"
+#include "core/files/preferences.h"
+#include "core/history/browsing_intelligence.h"
+#include "core/history/history_purge.h"
+#include "core/history/history_store.h"
+#include "core/intelligence/model_input_filter.h"
+#include "core/history/page_visit.h"
+
+namespace vesk {
+
+enum class HistoryRetention { forever, oneYear, ninetyDays, thirtyDays };
+
+class HistoryModel {
+public:
+    using Clock = std::function<Date()>;
+    using PurgeHandler = std::function<void(const HistoryPurge&)>;
+
+    HistoryModel(std::shared_ptr<HistoryStore> store, Preferences& preferences, Calendar calendar, Clock clock,
+                 std::shared_ptr<EmbeddingIndex> embeddings = nullptr);
+    ~HistoryModel();
+    HistoryModel(const HistoryModel&) = delete;
+    HistoryModel& operator=(const HistoryModel&) = delete;
+
+    static constexpr const char* kOutOfSpace =
+        "Your computer is out of disk space. History saves again when space is free.";
+
+    // Shown state.
+    Published<Date> day;
+    Published<std::vector<HistoryVisit>> visits;
+    Published<std::vector<HistoryDay>> days;
+    Published<std::optional<std::string>> storageError;
+    Published<std::vector<HistoryVisit>> textResults;
+    Published<std::optional<std::string>> textQuery;
+
+    // Settings.
+    Published<bool> captureHistory{true};
+    Published<bool> captureAgentVisits{false};
+    Published<std::vector<std::string>> excludedSites;
+    Published<HistoryRetention> retention{HistoryRetention::forever};
+    Published<std::optional<Date>> lastRetentionDay;
+    void setCaptureHistory(bool value);
+    void setCaptureAgentVisits(bool value);
+    void neverSaveHistory(const std::string& site);
+    void saveHistory(const std::string& site);
+    void setRetention(HistoryRetention value);
+
+    // The filter whose detector marks sensitive sites; the shared one until set.
+    void setInputFilter(ModelInputFilter& filter);
+    std::shared_ptr<AddressFeed> addressHistory;
+    std::vector<PurgeHandler> purgeHandlers;
+    double embeddingDelay = 1.7;
+    double foregroundFlushDelay = 20.0;
+
+    // Lifecycle.
+    void start();
+    void reload(std::function<void()> done = {});
+    void opened();
+    void shutdown();
+    std::int64_t totalVisits() const;
+
+    // Recording.
+    void record(const PageVisit& visit);
+    void recordForeground(const std::string& tabID, const std::string& url, double seconds);
+    void flushForeground(std::function<void()> done = {});
+    std::int64_t foregroundSeconds(const HistoryVisit& visit) const;
+    std::optional<HistoryVisit> latestVisit(const std::string& tabID, const std::string& url) const;
+
+    // Search.
+    void search(const std::string& query, int limit = 60);
+    // Search by description: an agent reads the library folder; needs `setClient` first.
+    struct AISearch {
+        enum class State { idle, searching, done, failed };
+        State state = State::idle;
+        std::string message;
+        bool operator==(const AISearch&) const = default;
+    };
+    Published<AISearch> aiSearch;
+    Published<std::vector<HistoryMatch>> aiMatches;
+    void setClient(IntelligenceClient& client);
+    void searchByDescription(const std::string& description);
+    void cancelAISearch();
+
+    // Removal. Each calls `done` on the main loop once the store and the notices are through.
+    using RemovalDone = std::function<void(std::optional<HistoryRemoval>, std::optional<std::string> error)>;
+    std::function<void()> removeFromHistory(const std::string& address);
+    void clear(Date day, bool keptPassages, std::function<void(std::int64_t)> done = {});
+    void clear(std::optional<Date> since, RemovalDone done = {});
+    void removeHistory(const std::string& site, RemovalDone done = {});
+    void enforceRetention(bool reloading, std::function<void()> done = {});
+
+    // The one way storage failures reach the user.
+    void reportStorage(const std::string& message, const std::exception& error);
+
+    // Runs `work` on the store's queue, then `done` with its result on the main loop, after every
+    // earlier link.
+    template <class Work, class Done>
+    void serial(Work work, Done done) {
+        HistoryStore* store = store_.get();  // the queue runs its jobs before the store goes
+        store_->queue().async([store, work = std::move(work)]() mutable { return work(*store); },
+                              [life = std::weak_ptr<bool>(alive_), done = std::move(done)](auto result) mutable {
+                                  if (!life.expired()) done(std::move(result));
+                              });
+    }
+
+private:
+    struct LastVisit {
+        std::string id;
+        Date visitedAt;
+        std::string address;
+    };
+
+    void readPreferences();
+    void apply(const HistoryVisit& visit);
+    void replace(const std::vector<HistoryVisit>& changed);
+    void markSensitive(const SiteOrigin& origin);
+    void scheduleEmbedding(const HistoryVisit& visit);
+    void purgeEmbeddings(const std::set<std::string>& ids);
+    void notify(const HistoryPurge& purge);
+    void rebuildAddressIndex();
+    void load(std::function<void()> done);
+    void report(const std::string& message, const std::string& description, bool outOfSpace);
+    void finishRemoval(const HistoryPurge& purge, const HistoryRemoval& removal, bool all, std::function<void()> done);
+    Date startOfToday() const;
+
+    std::shared_ptr<HistoryStore> store_;
+    Preferences& preferences_;
+    Calendar calendar_;
+    Clock now_;
+    std::shared_ptr<EmbeddingIndex> embeddings_;
+    std::unique_ptr<SerialQueue> vectorQueue_;
+    ModelInputFilter* inputFilter_ = nullptr;
+    sigc::connection sensitiveObservation_;
+    Date sessionStart_;
+    Date todayStart_;
+    std::uint64_t loadGeneration_ = 0;
+    std::optional<std::string> lastStorageMessage_;
+    std::map<std::string, HistoryVisit> latestByTab_;
+    std::map<std::string, LastVisit> lastVisitByTab_;
+    std::map<std::string, HistoryStore::Foreground> pendingForeground_;
+    OwnedTimer foregroundFlush_;
+    OwnedTimer retentionTimer_;
+    std::map<std::string, std::shared_ptr<OwnedTimer>> embeddingTasks_;
+    std::uint64_t searchGeneration_ = 0;
+    std::unique_ptr<BrowsingIntelligence> intelligence_;
+    std::shared_ptr<CompletionCall> aiCall_;
+    std::uint64_t aiGeneration_ = 0;
+    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+};
+
+std::string_view rawValue(HistoryRetention retention);
+
+}  // namespace vesk

@@ -1,0 +1,831 @@
+#include "core/history/history_store.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cmath>
+#include <unordered_map>
+#include <unordered_set>
+
+#include <fcntl.h>
+#include <glib.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "core/base/identifiers.h"
+#include "core/files/private_files.h"
+#include "core/grouping/tab_clustering.h"
+#include "core/history/history_text.h"
+#include "core/site/address.h"
+#include "core/text/graphemes.h"
+
+namespace vesk {
+namespace {
+
+namespace archive = history_archive;
+using tab_clustering::normalizeURL;
+
+constexpr std::size_t kAddressLimit = 16384;
+constexpr std::size_t kTitleLimit = 1000;
+constexpr std::size_t kExcerptLimit = 8000;
+constexpr double kDay = 86400;
+constexpr double kFileReach = 88200;  // a UTC day plus the folding window
+
+Date wholeSecond(Date date) { return dateFromUnixSeconds(std::floor(unixSeconds(date))); }
+
+bool isWebAddress(const std::string& url) {
+    auto parts = parseAddress(url);
+    return parts && (parts->scheme == "http" || parts->scheme == "https") && parts->host && !parts->host->empty();
+}
+
+std::string lowerHost(const std::string& url) {
+    auto parts = parseAddress(url);
+    if (!parts || !parts->host) return {};
+    gchar* down = g_ascii_strdown(parts->host->c_str(), -1);
+    std::string host(down);
+    g_free(down);
+    return host;
+}
+
+bool coversHost(const std::string& host, const std::string& site) {
+    return !host.empty() && (host == site || (host.size() > site.size() && host.ends_with(site) &&
+                                              host[host.size() - site.size() - 1] == '.'));
+}
+
+std::string readWhole(const std::filesystem::path& file) {
+    int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) throw FileError(errno, file);
+    std::string bytes;
+    char buffer[1 << 16];
+    for (;;) {
+        ssize_t got = ::read(fd, buffer, sizeof buffer);
+        if (got < 0 && errno == EINTR) continue;
+        if (got < 0) {
+            int code = errno;
+            ::close(fd);
+            throw FileError(code, file);
+        }
+        if (got == 0) break;
+        bytes.append(buffer, std::size_t(got));
+    }
+    ::close(fd);
+    return bytes;
+}
+
+void sortByVisit(std::vector<HistoryVisit>& visits) {
+    std::stable_sort(visits.begin(), visits.end(),
+                     [](const HistoryVisit& a, const HistoryVisit& b) { return a.visitedAt < b.visitedAt; });
+}
+
+std::string dayOf(const std::string& name) { return name.substr(0, 10); }
+
+std::optional<Date> utcDayStart(const std::string& name) {
+    if (!archive::isFileName(name)) return std::nullopt;
+    return parseISO8601(name.substr(0, 10) + "T00:00:00Z");
+}
+
+}  // namespace
+
+HistoryStore::HistoryStore(VeskLibrary library) : library_(std::move(library)) {}
+
+std::string HistoryStore::storedAddress(const std::string& url, bool sensitive) {
+    GUri* uri = g_uri_parse(url.c_str(), GUriFlags(G_URI_FLAGS_ENCODED | G_URI_FLAGS_NON_DNS), nullptr);
+    if (!uri) return url;
+    bool hasUser = g_uri_get_user(uri) || g_uri_get_password(uri) || g_uri_get_auth_params(uri);
+    bool hasQuery = g_uri_get_query(uri) || g_uri_get_fragment(uri);
+    std::string result = url;
+    if (hasUser || (sensitive && hasQuery)) {
+        GUri* rebuilt = g_uri_build(GUriFlags(G_URI_FLAGS_ENCODED | G_URI_FLAGS_NON_DNS), g_uri_get_scheme(uri), nullptr,
+                                    g_uri_get_host(uri), g_uri_get_port(uri), g_uri_get_path(uri),
+                                    sensitive ? nullptr : g_uri_get_query(uri), sensitive ? nullptr : g_uri_get_fragment(uri));
+        gchar* text = g_uri_to_string(rebuilt);
+        if (text) result = text;
+        g_free(text);
+        g_uri_unref(rebuilt);
+    }
+    g_uri_unref(uri);
+    return result;
+}
+
+std::map<std::string, std::size_t> HistoryStore::latestRows(const std::vector<HistoryVisit>& visits) {
+    std::map<std::string, std::size_t> rows;
+    for (std::size_t i = 0; i < visits.size(); ++i) {
+        if (!visits[i].source) rows[normalizeURL(visits[i].url)] = i;
+    }
+    return rows;
+}
+
+// The cache.
+
+void HistoryStore::prepare() {
+    if (prepared_) return;
+    library_.prepare();
+    prepared_ = true;
+}
+
+std::optional<HistoryStore::Stamp> HistoryStore::stamp(const std::string& name) const {
+    struct stat info {};
+    if (::stat(path(name).c_str(), &info) != 0) return std::nullopt;
+    return Stamp{std::int64_t(info.st_size), std::int64_t(info.st_mtim.tv_sec) * 1000000000 + info.st_mtim.tv_nsec};
+}
+
+const HistoryStore::Shard* HistoryStore::cached(const std::string& name, const std::optional<Stamp>& current) const {
+    auto found = shards_.find(name);
+    return found != shards_.end() && found->second.stamp == current ? &found->second : nullptr;
+}
+
+HistoryStore::Shard HistoryStore::readShard(const std::string& name, const std::optional<Stamp>& current) {
+    Shard shard;
+    if (!current) return shard;
+    auto day = archive::decode(readWhole(path(name)));
+    report(name, day.skipped);
+    shard.visits = std::move(day.visits);
+    shard.skipped = std::move(day.skipped);
+    shard.stamp = current;
+    return shard;
+}
+
+HistoryStore::Shard& HistoryStore::loadShard(const std::string& name, bool indexed) {
+    auto current = stamp(name);
+    if (!cached(name, current)) store(readShard(name, current), name);
+    else use(name);
+    Shard& shard = shards_[name];
+    if (indexed && !shard.latest) shard.latest = latestRows(shard.visits);
+    return shard;
+}
+
+void HistoryStore::store(Shard shard, const std::string& name) {
+    shards_[name] = std::move(shard);
+    use(name);
+}
+
+void HistoryStore::use(const std::string& name) {
+    std::erase(shardUse_, name);
+    shardUse_.push_back(name);
+    while (shardUse_.size() > kCachedFiles) {
+        shards_.erase(shardUse_.front());
+        shardUse_.erase(shardUse_.begin());
+    }
+}
+
+void HistoryStore::forget(const std::string& name) {
+    shards_.erase(name);
+    std::erase(shardUse_, name);
+    dayCounts_.erase(name);
+}
+
+void HistoryStore::report(const std::string& name, const std::vector<SkippedLine>& skipped) {
+    if (skipped.empty() || !reported_.insert(name).second) return;
+    if (onDamagedFile) onDamagedFile(HistoryStoreError::corruptArchive(name, skipped.front().record).what());
+}
+
+// Writing.
+
+void HistoryStore::appendLine(const HistoryVisit& visit, const std::string& name) {
+    private_files::createFolder(folder());
+    auto file = path(name);
+    int fd = ::open(file.c_str(), O_RDWR | O_APPEND | O_CREAT | O_CLOEXEC, 0600);
+    if (fd < 0) throw FileError(errno, file);
+    auto fail = [&](int code, off_t restore) {
+        if (restore >= 0 && ftruncate(fd, restore) != 0) { /* the next append starts a new line anyway */ }
+        ::close(fd);
+        throw FileError(code, file);
+    };
+    struct stat info {};
+    if (fstat(fd, &info) != 0) fail(errno, -1);
+    std::string bytes;
+    if (info.st_size > 0) {
+        char last = 0;
+        if (pread(fd, &last, 1, info.st_size - 1) != 1 || last != '\n') bytes = "\n";
+    }
+    bytes += archive::jsonLine(visit) + "\n";
+    std::size_t written = 0;
+    while (written < bytes.size()) {
+        ssize_t done = ::write(fd, bytes.data() + written, bytes.size() - written);
+        if (done < 0 && errno == EINTR) continue;
+        // A line cut short is taken back, so readers never meet half a visit.
+        if (done < 0) fail(errno, info.st_size);
+        written += std::size_t(done);
+    }
+    if (fsync(fd) != 0) fail(errno, info.st_size);
+    ::close(fd);
+}
+
+void HistoryStore::rewrite(Shard& shard, const std::string& name) {
+    private_files::write(archive::encode(shard.visits, shard.skipped), path(name));
+    shard.stamp = stamp(name);
+}
+
+// Recording.
+
+HistoryVisit HistoryStore::append(const Visit& request) {
+    if (!isWebAddress(request.url)) throw HistoryStoreError::invalidURL();
+    prepare();
+    Date time = wholeSecond(request.visitedAt);
+    std::string address(graphemes::prefix(storedAddress(request.url, request.sensitive), kAddressLimit));
+    // A sensitive revisit still folds into the line of the same address with its query.
+    std::vector<std::string> keys{normalizeURL(std::string(graphemes::prefix(storedAddress(request.url, false), kAddressLimit)))};
+    if (request.sensitive && normalizeURL(address) != keys[0]) keys.push_back(normalizeURL(address));
+    const std::string& key = keys.back();
+    std::string title(graphemes::prefix(request.title, kTitleLimit));
+    std::string excerpt;
+    if (!request.sensitive) {
+        std::string text = request.text;
+        std::erase(text, '\0');
+        excerpt = graphemes::prefix(text, kExcerptLimit);
+    }
+    bool isAgent = request.transition == VisitTransition::agent;
+
+    std::vector<std::string> candidates{archive::fileName(time)};
+    if (auto before = archive::fileName(time - std::chrono::duration<double>(kFoldWindow)); before != candidates[0])
+        candidates.push_back(before);
+    for (std::size_t c = 0; c < candidates.size(); ++c) {
+        Shard* shard = nullptr;
+        try {
+            shard = &loadShard(candidates[c], true);
+        } catch (...) {
+            if (c == 0) throw;
+            continue;
+        }
+        auto found = shard->latest->end();
+        for (const auto& each : keys) {
+            if (found == shard->latest->end()) found = shard->latest->find(each);
+        }
+        if (found == shard->latest->end()) continue;
+        HistoryVisit& earlier = shard->visits[found->second];
+        double distance = std::abs(unixSeconds(earlier.lastVisitedAt) - unixSeconds(time));
+        bool sameKind = (earlier.transition == VisitTransition::agent) == isAgent;
+        if (distance > kFoldWindow || !sameKind) continue;
+        HistoryVisit& folded = earlier;
+        const HistoryVisit before = earlier;
+        folded.visitCount += 1;
+        folded.lastVisitedAt = std::max(folded.lastVisitedAt, time);
+        if (!title.empty()) folded.title = title;
+        if (request.sensitive) {
+            folded.textExcerpt.clear();
+            folded.sensitive = true;
+            folded.url = storedAddress(folded.url, true);
+        } else if (!excerpt.empty()) {
+            folded.textExcerpt = excerpt;
+        }
+        try {
+            rewrite(*shard, candidates[c]);
+        } catch (...) {
+            earlier = before;
+            throw;
+        }
+        if (folded.url != before.url) shard->latest = latestRows(shard->visits);
+        use(candidates[c]);
+        return folded;
+    }
+
+    HistoryVisit visit;
+    visit.id = newUUID();
+    visit.url = address;
+    visit.title = title;
+    visit.textExcerpt = excerpt;
+    visit.visitedAt = time;
+    visit.lastVisitedAt = time;
+    visit.tabID = request.tabID;
+    visit.openerTabID = request.openerTabID;
+    visit.transition = request.transition;
+    visit.markSensitive(request.sensitive);
+
+    const std::string& name = candidates[0];
+    Shard& shard = loadShard(name, true);
+    appendLine(visit, name);
+    shard.visits.push_back(visit);
+    std::size_t count = shard.visits.size();
+    if (count >= 2 && shard.visits[count - 2].visitedAt > visit.visitedAt) {
+        sortByVisit(shard.visits);
+        shard.latest = latestRows(shard.visits);
+    } else if (shard.latest) {
+        (*shard.latest)[key] = count - 1;
+    }
+    shard.stamp = stamp(name);
+    return visit;
+}
+
+std::vector<HistoryVisit> HistoryStore::markSensitive(const SiteOrigin& origin, Date since, Date until) {
+    prepare();
+    Date start = wholeSecond(since);
+    std::vector<std::string> names;
+    for (Date date = start - std::chrono::duration<double>(kFoldWindow);
+         date <= until + std::chrono::duration<double>(kDay); date += std::chrono::duration<double>(kDay)) {
+        auto name = archive::fileName(date);
+        if (names.empty() || names.back() != name) names.push_back(name);
+    }
+    std::vector<HistoryVisit> marked;
+    for (const auto& name : names) {
+        if (!stamp(name)) continue;
+        Shard* shard = nullptr;
+        try {
+            shard = &loadShard(name, true);
+        } catch (const std::exception&) {
+            continue;
+        }
+        Shard changed = *shard;
+        std::vector<HistoryVisit> ofFile;
+        for (auto& visit : changed.visits) {
+            if (visit.lastVisitedAt < start || visit.isSensitive() || SiteOrigin::fromURL(visit.url) != origin) continue;
+            visit.textExcerpt.clear();
+            visit.sensitive = true;
+            visit.url = storedAddress(visit.url, true);
+            ofFile.push_back(visit);
+        }
+        if (ofFile.empty()) continue;
+        rewrite(changed, name);
+        changed.latest = latestRows(changed.visits);
+        store(std::move(changed), name);
+        marked.insert(marked.end(), ofFile.begin(), ofFile.end());
+    }
+    return marked;
+}
+
+std::vector<HistoryVisit> HistoryStore::addForeground(const std::map<std::string, Foreground>& entries) {
+    prepare();
+    std::map<std::string, std::map<std::string, std::int64_t>> groups;
+    for (const auto& [id, entry] : entries) {
+        if (entry.seconds >= 1) groups[archive::fileName(entry.visitedAt)][id] += entry.seconds;
+    }
+    std::vector<HistoryVisit> changedVisits;
+    for (const auto& [name, seconds] : groups) {
+        if (!stamp(name)) continue;
+        Shard* shard = nullptr;
+        try {
+            shard = &loadShard(name, true);
+        } catch (const std::exception&) {
+            continue;
+        }
+        Shard changed = *shard;
+        std::vector<HistoryVisit> ofFile;
+        for (auto& visit : changed.visits) {
+            auto found = seconds.find(visit.id);
+            if (found == seconds.end()) continue;
+            visit.foregroundSeconds = visit.foregroundSeconds.value_or(0) + found->second;
+            ofFile.push_back(visit);
+        }
+        if (ofFile.empty()) continue;
+        rewrite(changed, name);
+        store(std::move(changed), name);
+        changedVisits.insert(changedVisits.end(), ofFile.begin(), ofFile.end());
+    }
+    return changedVisits;
+}
+
+// Reading.
+
+std::vector<std::string> HistoryStore::archiveNames() {
+    std::vector<std::string> names;
+    std::error_code missing;
+    if (!std::filesystem::is_directory(folder(), missing)) return names;
+    for (const auto& entry : std::filesystem::directory_iterator(folder())) {
+        auto name = entry.path().filename().string();
+        if (archive::isFileName(name)) names.push_back(name);
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+std::vector<HistoryVisit> HistoryStore::records(const std::string& name) {
+    if (!archive::isFileName(name)) throw HistoryStoreError::invalidArchiveName();
+    auto current = stamp(name);
+    if (!current) return {};
+    if (const Shard* shard = cached(name, current)) return shard->visits;
+    return readShard(name, current).visits;
+}
+
+std::vector<HistoryVisit> HistoryStore::visits(Date day, const Calendar& calendar) {
+    prepare();
+    auto interval = calendar.dayInterval(day);
+    std::set<std::string> names{archive::fileName(interval.start),
+                                archive::fileName(interval.end - std::chrono::duration<double>(0.001))};
+    std::vector<HistoryVisit> result;
+    for (const auto& name : names) {
+        for (const auto& visit : loadShard(name, false).visits) {
+            if (visit.visitedAt >= interval.start && visit.visitedAt < interval.end) result.push_back(visit);
+        }
+    }
+    sortByVisit(result);
+    return result;
+}
+
+std::map<std::string, HistoryVisit> HistoryStore::visits(const std::set<std::string>& ids, const Cancelled& cancelled) {
+    prepare();
+    std::set<std::string> remaining;
+    for (const auto& id : ids) remaining.insert(normalizedUUID(id).value_or(id));
+    std::map<std::string, HistoryVisit> found;
+    auto names = archiveNames();
+    for (auto name = names.rbegin(); name != names.rend() && !remaining.empty(); ++name) {
+        if (cancelled && cancelled()) throw HistoryCancelled();
+        std::vector<HistoryVisit> visits;
+        if (const Shard* shard = cached(*name, stamp(*name))) {
+            visits = shard->visits;
+        } else {
+            std::string bytes = readWhole(path(*name));
+            bool mentioned = std::any_of(remaining.begin(), remaining.end(),
+                                         [&](const std::string& id) { return bytes.find(id) != std::string::npos; });
+            if (!mentioned) continue;
+            try {
+                visits = archive::decode(bytes, cancelled).visits;
+            } catch (const HistoryCancelled&) {
+                continue;
+            }
+        }
+        for (auto& visit : visits) {
+            if (remaining.erase(visit.id)) found.emplace(visit.id, std::move(visit));
+        }
+    }
+    return found;
+}
+
+std::map<Date, std::int64_t> HistoryStore::countDays(const std::vector<HistoryVisit>& visits,
+                                                     const Calendar& calendar) const {
+    std::map<Date, std::int64_t> counts;
+    std::optional<Calendar::Interval> day;
+    for (const auto& visit : visits) {
+        if (!day || visit.visitedAt < day->start || visit.visitedAt >= day->end) day = calendar.dayInterval(visit.visitedAt);
+        counts[day->start] += 1;
+    }
+    return counts;
+}
+
+std::vector<HistoryDay> HistoryStore::storedDays(const Calendar& calendar, const Cancelled& cancelled) {
+    prepare();
+    std::map<Date, std::int64_t> totals;
+    for (const auto& name : archiveNames()) {
+        if (cancelled && cancelled()) throw HistoryCancelled();
+        auto current = stamp(name);
+        if (!current) continue;
+        std::map<Date, std::int64_t> counts;
+        if (const Shard* shard = cached(name, current)) {
+            counts = countDays(shard->visits, calendar);
+        } else if (auto known = dayCounts_.find(name);
+                   known != dayCounts_.end() && known->second.calendar == calendar && known->second.stamp == *current) {
+            counts = known->second.counts;
+        } else {
+            counts = countDays(records(name), calendar);
+            dayCounts_[name] = {calendar, *current, counts};
+        }
+        for (const auto& [day, count] : counts) totals[day] += count;
+    }
+    std::vector<HistoryDay> days;
+    for (auto entry = totals.rbegin(); entry != totals.rend(); ++entry) days.push_back({entry->first, entry->second});
+    return days;
+}
+
+// Searching.
+
+std::vector<HistoryVisit> HistoryStore::lexicalSearch(const std::string& query, int limit, const Cancelled& cancelled) {
+    prepare();
+    auto words = history_text::words(query);
+    if (words.empty() || limit < 1) return {};
+    history_text::Matcher matcher(std::move(words));
+    struct Hit {
+        HistoryVisit visit;
+        int score;
+    };
+    std::vector<Hit> hits;
+    for (const auto& name : archiveNames()) {
+        if (cancelled && cancelled()) throw HistoryCancelled();
+        std::vector<HistoryVisit> day;
+        auto current = stamp(name);
+        if (!current) continue;
+        if (const Shard* shard = cached(name, current)) {
+            day = matcher.matching(shard->visits);
+        } else {
+            day = matcher.matching(readWhole(path(name)));
+        }
+        sortByVisit(day);
+        for (auto& visit : day) {
+            int score = matcher.score(visit);
+            if (score > 0) hits.push_back({std::move(visit), score});
+        }
+        std::stable_sort(hits.begin(), hits.end(), [](const Hit& a, const Hit& b) {
+            if (a.score != b.score) return a.score > b.score;
+            return a.visit.visitedAt > b.visit.visitedAt;
+        });
+        if (hits.size() > std::size_t(limit)) hits.resize(std::size_t(limit));
+    }
+    std::vector<HistoryVisit> result;
+    for (auto& hit : hits) result.push_back(std::move(hit.visit));
+    return result;
+}
+
+std::vector<AddressIndexRow> HistoryStore::addressRows(const Cancelled& cancelled) {
+    prepare();
+    std::vector<AddressIndexRow> rows;
+    for (const auto& name : archiveNames()) {
+        if (cancelled && cancelled()) throw HistoryCancelled();
+        if (const Shard* shard = cached(name, stamp(name))) {
+            for (const auto& visit : shard->visits) rows.push_back(AddressIndexRow::of(visit));
+            continue;
+        }
+        std::string bytes;
+        try {
+            bytes = readWhole(path(name));
+        } catch (const std::exception&) {
+            continue;
+        }
+        std::size_t start = 0;
+        while (start < bytes.size()) {
+            std::size_t end = std::min(bytes.find('\n', start), bytes.size());
+            if (end > start) {
+                if (auto object = json::parse(std::string_view(bytes).substr(start, end - start))) {
+                    if (auto row = AddressIndexRow::decode(*object)) rows.push_back(std::move(*row));
+                }
+            }
+            start = end + 1;
+        }
+    }
+    return rows;
+}
+
+// Removal.
+
+void HistoryStore::deleteArchive(const std::string& name) {
+    std::error_code error;
+    if (!std::filesystem::remove(path(name), error) && error && error != std::errc::no_such_file_or_directory)
+        throw FileError(error.value(), path(name));
+    forget(name);
+}
+
+std::set<std::string> HistoryStore::filterArchive(const std::string& name,
+                                                  const std::function<bool(const HistoryVisit&)>& removing) {
+    auto current = stamp(name);
+    if (!current) return {};
+    Shard shard;
+    if (const Shard* known = cached(name, current)) shard = *known;
+    else shard = readShard(name, current);
+    std::set<std::string> removed;
+    std::vector<HistoryVisit> kept;
+    for (auto& visit : shard.visits) {
+        if (removing(visit)) removed.insert(visit.id);
+        else kept.push_back(std::move(visit));
+    }
+    if (removed.empty()) return removed;
+    shard.visits = std::move(kept);
+    shard.latest.reset();
+    // Lines that could not be read stay; the file goes only when nothing is left.
+    if (shard.visits.empty() && shard.skipped.empty()) {
+        deleteArchive(name);
+        return removed;
+    }
+    rewrite(shard, name);
+    shard.latest = latestRows(shard.visits);
+    store(std::move(shard), name);
+    dayCounts_.erase(name);
+    return removed;
+}
+
+void HistoryStore::filterInto(HistoryRemoval& removal, const std::string& name,
+                              const std::function<bool(const HistoryVisit&)>& removing) {
+    try {
+        auto ids = filterArchive(name, removing);
+        removal.ids.insert(ids.begin(), ids.end());
+    } catch (const std::exception& error) {
+        removal.problems.push_back(dayOf(name) + ": " + error.what());
+    }
+}
+
+bool HistoryStore::mentions(const std::string& name, const std::string& needle) {
+    if (cached(name, stamp(name))) return true;
+    try {
+        std::string bytes = readWhole(path(name));
+        for (auto& c : bytes) c = g_ascii_tolower(c);
+        return bytes.find(needle) != std::string::npos;
+    } catch (const std::exception&) {
+        return true;  // the filter meets the failure and reports it
+    }
+}
+
+HistoryRemoval HistoryStore::removeAll() {
+    HistoryRemoval removal;
+    for (const auto& name : archiveNames()) {
+        try {
+            for (const auto& visit : records(name)) removal.ids.insert(visit.id);
+        } catch (const std::exception&) {
+        }
+        deleteArchive(name);
+    }
+    removal.visits = std::int64_t(removal.ids.size());
+    return removal;
+}
+
+HistoryRemoval HistoryStore::removeVisits(std::optional<Date> since) {
+    prepare();
+    if (!since) return removeAll();
+    std::string first = archive::fileName(*since - std::chrono::duration<double>(kFileReach));
+    HistoryRemoval removal;
+    for (const auto& name : archiveNames()) {
+        if (name < first) continue;
+        filterInto(removal, name, [&](const HistoryVisit& visit) {
+            return visit.visitedAt >= *since || visit.lastVisitedAt >= *since;
+        });
+    }
+    removal.visits = std::int64_t(removal.ids.size());
+    return removal;
+}
+
+HistoryRemoval HistoryStore::removeVisitsBefore(Date cutoff) {
+    prepare();
+    HistoryRemoval removal;
+    for (const auto& name : archiveNames()) {
+        auto start = utcDayStart(name);
+        if (!start) continue;
+        if (*start + std::chrono::duration<double>(kFileReach) <= cutoff) {
+            try {
+                for (const auto& visit : records(name)) removal.ids.insert(visit.id);
+            } catch (const std::exception&) {
+            }
+            deleteArchive(name);
+        } else if (*start < cutoff) {
+            filterInto(removal, name, [&](const HistoryVisit& visit) { return visit.lastVisitedAt < cutoff; });
+        } else {
+            break;
+        }
+    }
+    removal.visits = std::int64_t(removal.ids.size());
+    return removal;
+}
+
+HistoryRemoval HistoryStore::removeVisits(const std::string& site) {
+    prepare();
+    gchar* down = g_ascii_strdown(site.c_str(), -1);
+    std::string needle(down);
+    g_free(down);
+    HistoryRemoval removal;
+    for (const auto& name : archiveNames()) {
+        if (!mentions(name, needle)) continue;
+        filterInto(removal, name, [&](const HistoryVisit& visit) { return coversHost(lowerHost(visit.url), needle); });
+    }
+    removal.visits = std::int64_t(removal.ids.size());
+    return removal;
+}
+
+HistoryStore::AddressRemoval HistoryStore::removeVisitsOfAddress(const std::string& address) {
+    prepare();
+    std::string target = normalizeURL(address);
+    std::string needle = lowerHost(address);
+    if (needle.empty()) {
+        gchar* down = g_ascii_strdown(address.c_str(), -1);
+        needle = down;
+        g_free(down);
+    }
+    AddressRemoval result;
+    for (const auto& name : archiveNames()) {
+        if (!mentions(name, needle)) continue;
+        try {
+            std::vector<HistoryVisit> matched;
+            for (const auto& visit : records(name)) {
+                if (normalizeURL(visit.url) == target) matched.push_back(visit);
+            }
+            if (matched.empty()) continue;
+            auto ids = filterArchive(name, [&](const HistoryVisit& visit) { return normalizeURL(visit.url) == target; });
+            for (auto& visit : matched) {
+                if (!ids.count(visit.id)) continue;
+                result.removal.ids.insert(visit.id);
+                result.visits.push_back(std::move(visit));
+            }
+        } catch (const std::exception& error) {
+            result.removal.problems.push_back(dayOf(name) + ": " + error.what());
+        }
+    }
+    result.removal.visits = std::int64_t(result.visits.size());
+    return result;
+}
+
+void HistoryStore::restoreVisits(const std::vector<HistoryVisit>& visits) {
+    prepare();
+    std::map<std::string, std::vector<HistoryVisit>> groups;
+    for (const auto& visit : visits) groups[archive::fileName(visit.visitedAt)].push_back(visit);
+    for (auto& [name, group] : groups) {
+        Shard shard = loadShard(name, false);
+        std::unordered_set<std::string> present;
+        for (const auto& visit : shard.visits) present.insert(visit.id);
+        bool added = false;
+        for (auto& visit : group) {
+            if (present.insert(visit.id).second) {
+                shard.visits.push_back(std::move(visit));
+                added = true;
+            }
+        }
+        if (!added) continue;
+        sortByVisit(shard.visits);
+        private_files::createFolder(folder());
+        rewrite(shard, name);
+        shard.latest = latestRows(shard.visits);
+        store(std::move(shard), name);
+    }
+}
+
+HistoryRemoval HistoryStore::removeDay(Date day, const Calendar& calendar) {
+    prepare();
+    auto interval = calendar.dayInterval(day);
+    std::set<std::string> names{archive::fileName(interval.start),
+                                archive::fileName(interval.end - std::chrono::duration<double>(0.001))};
+    HistoryRemoval removal;
+    for (const auto& name : names) {
+        auto ids = filterArchive(name, [&](const HistoryVisit& visit) {
+            return visit.visitedAt >= interval.start && visit.visitedAt < interval.end;
+        });
+        removal.ids.insert(ids.begin(), ids.end());
+    }
+    removal.visits = std::int64_t(removal.ids.size());
+    return removal;
+}
+
+// Import.
+
+HistoryImportBatch HistoryStore::importVisits(const std::vector<ImportedVisit>& visits, const std::string& source,
+                                              const Calendar& calendar) {
+    prepare();
+    HistoryImportBatch result;
+    std::map<std::string, std::vector<ImportedVisit>> groups;
+    for (const auto& visit : visits) {
+        if (!isWebAddress(visit.url)) {
+            result.skipped += 1;
+            continue;
+        }
+        ImportedVisit cut{std::string(graphemes::prefix(storedAddress(visit.url, false), kAddressLimit)),
+                          std::string(graphemes::prefix(visit.title, kTitleLimit)), wholeSecond(visit.visitedAt),
+                          visit.transition};
+        groups[archive::fileName(cut.visitedAt)].push_back(std::move(cut));
+    }
+    for (auto& [name, group] : groups) {
+        try {
+            mergeImported(std::move(group), name, source, calendar, result);
+        } catch (const std::exception& error) {
+            result.problems.push_back(dayOf(name) + ": " + error.what());
+        }
+    }
+    return result;
+}
+
+void HistoryStore::mergeImported(std::vector<ImportedVisit> visits, const std::string& name, const std::string& source,
+                                 const Calendar& calendar, HistoryImportBatch& result) {
+    Shard shard = loadShard(name, false);
+    auto exactKey = [](const std::string& url, Date at) {
+        return url + "\n" + std::to_string(std::int64_t(std::floor(unixSeconds(at))));
+    };
+    std::unordered_set<std::string> exact;
+    std::unordered_map<std::string, std::vector<std::size_t>> ofAddress;
+    for (std::size_t i = 0; i < shard.visits.size(); ++i) {
+        const auto& visit = shard.visits[i];
+        exact.insert(exactKey(visit.url, visit.visitedAt));
+        if (visit.source == source) ofAddress[normalizeURL(visit.url)].push_back(i);
+    }
+    std::stable_sort(visits.begin(), visits.end(),
+                     [](const ImportedVisit& a, const ImportedVisit& b) { return a.visitedAt < b.visitedAt; });
+    bool changed = false;
+    for (const auto& visit : visits) {
+        Date t = visit.visitedAt;
+        if (exact.count(exactKey(visit.url, t))) {
+            result.alreadyImported += 1;
+            continue;
+        }
+        auto& positions = ofAddress[normalizeURL(visit.url)];
+        bool spanned = std::any_of(positions.begin(), positions.end(), [&](std::size_t i) {
+            return shard.visits[i].visitedAt <= t && shard.visits[i].lastVisitedAt >= t;
+        });
+        if (spanned) {
+            result.alreadyImported += 1;
+            continue;
+        }
+        std::optional<std::size_t> into;
+        for (std::size_t i : positions) {
+            double gap = unixSeconds(t) - unixSeconds(shard.visits[i].lastVisitedAt);
+            if (gap <= 0 || gap > kFoldWindow) continue;
+            if (!into || shard.visits[i].lastVisitedAt > shard.visits[*into].lastVisitedAt) into = i;
+        }
+        changed = true;
+        if (into) {
+            auto& folded = shard.visits[*into];
+            folded.visitCount += 1;
+            folded.lastVisitedAt = t;
+            if (!visit.title.empty()) folded.title = visit.title;
+            result.folded += 1;
+            continue;
+        }
+        HistoryVisit added;
+        added.id = newUUID();
+        added.url = visit.url;
+        added.title = visit.title;
+        added.visitedAt = t;
+        added.lastVisitedAt = t;
+        added.transition = visit.transition;
+        added.source = source;
+        positions.push_back(shard.visits.size());
+        exact.insert(exactKey(added.url, t));
+        shard.visits.push_back(std::move(added));
+        result.added += 1;
+        result.days[calendar.startOfDay(t)] += 1;
+    }
+    if (!changed) return;
+    sortByVisit(shard.visits);
+    private_files::createFolder(folder());
+    rewrite(shard, name);
+    shard.latest = latestRows(shard.visits);
+    store(std::move(shard), name);
+}
+
+}  // namespace vesk

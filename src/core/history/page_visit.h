@@ -1,0 +1,20 @@
+#pragma once
+// A finished page arrival of a tab, as a window hands it to history.
+
+#include <optional>
+#include <string>
+
+#include "core/history/history_visit.h"
+#include "core/intelligence/page_context.h"
+
+namespace vesk {
+
+struct PageVisit {
+    PageContext context;
+    std::string tabID;
+    std::optional<std::string> openerTabID;
+    std::optional<VisitTransition> transition;
+    bool isAgent = false;
+};
+
+}  // namespace vesk

@@ -1,0 +1,369 @@
+#include "core/history/history_store.h"
+
+#include <sys/stat.h>
+
+#include "core/files/private_files.h"
+#include "support/testing.h"
+
+namespace vesk {
+namespace {
+
+namespace archive = history_archive;
+using testing::readFile;
+using testing::TempFolder;
+using testing::writeFile;
+
+Date at(const char* iso) { return *parseISO8601(iso); }
+
+struct Store {
+    TempFolder temp;
+    HistoryStore store{VeskLibrary(temp / "Library")};
+    std::vector<std::string> reports;
+
+    Store() {
+        store.onDamagedFile = [this](const std::string& message) { reports.push_back(message); };
+    }
+    HistoryVisit record(const std::string& url, const char* time, std::optional<VisitTransition> transition = {},
+                        bool sensitive = false, const std::string& title = "Title", const std::string& text = "Text") {
+        return store.append({url, title, text, at(time), std::nullopt, std::nullopt, transition, sensitive});
+    }
+    fs::path file(const std::string& day) const { return temp / "Library" / "history" / (day + ".jsonl"); }
+    std::vector<std::string> lines(const std::string& day) const {
+        std::vector<std::string> result;
+        std::string bytes = readFile(file(day));
+        std::size_t start = 0;
+        while (start < bytes.size()) {
+            auto end = bytes.find('\n', start);
+            result.push_back(bytes.substr(start, end - start));
+            start = end + 1;
+        }
+        return result;
+    }
+};
+
+TEST(HistoryStoreRecording, FoldsQuickRevisitsOfTheSamePage) {
+    struct Case {
+        const char* name;
+        const char* firstURL;
+        const char* secondURL;
+        const char* secondTime;
+        std::optional<VisitTransition> firstTransition;
+        std::optional<VisitTransition> secondTransition;
+        bool folds;
+    };
+    const Case cases[] = {
+        {"reload after ten minutes", "https://example.com/a", "https://example.com/a", "2025-03-01T12:10:00Z", {}, {}, true},
+        {"exactly 30 minutes", "https://example.com/a", "https://example.com/a", "2025-03-01T12:30:00Z", {}, {}, true},
+        {"30 minutes and a second", "https://example.com/a", "https://example.com/a", "2025-03-01T12:30:01Z", {}, {}, false},
+        {"case, fragment, slash", "https://example.com/a", "HTTPS://EXAMPLE.com/a/#top", "2025-03-01T12:01:00Z", {}, {}, true},
+        {"query differs", "https://example.com/a", "https://example.com/a?q=1", "2025-03-01T12:01:00Z", {}, {}, false},
+        {"agent after user", "https://example.com/a", "https://example.com/a", "2025-03-01T12:01:00Z", {},
+         VisitTransition::agent, false},
+        {"user after agent", "https://example.com/a", "https://example.com/a", "2025-03-01T12:01:00Z",
+         VisitTransition::agent, VisitTransition::link, false},
+    };
+    for (const auto& c : cases) {
+        Store s;
+        auto first = s.record(c.firstURL, "2025-03-01T12:00:00Z", c.firstTransition);
+        auto second = s.record(c.secondURL, c.secondTime, c.secondTransition);
+        EXPECT_EQ(second.id == first.id, c.folds) << c.name;
+        EXPECT_EQ(s.lines("2025-03-01").size(), c.folds ? 1u : 2u) << c.name;
+        if (c.folds) {
+            EXPECT_EQ(second.visitCount, 2) << c.name;
+            EXPECT_EQ(second.lastVisitedAt, at(c.secondTime)) << c.name;
+            EXPECT_EQ(second.url, first.url) << c.name;
+        }
+    }
+}
+
+TEST(HistoryStoreRecording, RefusesNonWebAddressesAndCutsInputs) {
+    Store s;
+    for (const char* url : {"file:///etc/passwd", "about:blank", "data:text/plain,hi", "https://"}) {
+        EXPECT_THROW(s.record(url, "2025-03-01T12:00:00Z"), HistoryStoreError) << url;
+    }
+    EXPECT_FALSE(fs::exists(s.temp / "Library" / "history" / "2025-03-01.jsonl"));
+
+    auto visit = s.store.append({"HTTPS://user:secret@Example.com/a?x=1", std::string(1200, 'T'),
+                                 std::string("a\0b", 3) + std::string(9000, 'x'), at("2025-03-01T12:00:00.900Z"),
+                                 std::nullopt, std::nullopt, VisitTransition::typed, false});
+    EXPECT_EQ(visit.url.find("secret"), std::string::npos);
+    EXPECT_EQ(visit.url.find("user"), std::string::npos);
+    EXPECT_EQ(visit.title.size(), 1000u);
+    EXPECT_EQ(visit.textExcerpt.substr(0, 2), "ab");
+    EXPECT_EQ(visit.textExcerpt.size(), 8000u);
+    EXPECT_EQ(visit.visitedAt, at("2025-03-01T12:00:00Z"));
+    EXPECT_EQ(readFile(s.file("2025-03-01")).find("secret"), std::string::npos);
+}
+
+TEST(HistoryStoreRecording, SensitiveVisitsKeepNoTextQueryOrFragment) {
+    Store s;
+    auto first = s.record("https://bank.example/login?next=/home#f", "2025-03-01T12:00:00Z", {}, true);
+    EXPECT_EQ(first.url, "https://bank.example/login");
+    EXPECT_TRUE(first.textExcerpt.empty());
+    EXPECT_TRUE(first.isSensitive());
+
+    auto plain = s.record("https://shop.example/cart?id=7", "2025-03-01T12:00:00Z");
+    auto folded = s.record("https://shop.example/cart?id=7", "2025-03-01T12:05:00Z", {}, true, "");
+    EXPECT_EQ(folded.id, plain.id);
+    EXPECT_EQ(folded.title, "Title");  // an empty new title keeps the old one
+    EXPECT_TRUE(folded.isSensitive());
+    EXPECT_EQ(folded.url, "https://shop.example/cart");
+    EXPECT_TRUE(folded.textExcerpt.empty());
+}
+
+TEST(HistoryStoreRecording, FirstHalfHourFoldsIntoTheDayBefore) {
+    Store s;
+    auto evening = s.record("https://example.com/", "2025-03-01T23:50:00Z");
+    auto night = s.record("https://example.com/", "2025-03-02T00:10:00Z");
+    EXPECT_EQ(night.id, evening.id);
+    EXPECT_FALSE(fs::exists(s.file("2025-03-02")));
+    EXPECT_EQ(s.lines("2025-03-01").size(), 1u);
+}
+
+TEST(HistoryStoreRecording, AppendsOnANewLineAndReadsInTimeOrder) {
+    Store s;
+    s.record("https://example.com/late", "2025-03-01T15:00:00Z");
+    // An interrupted write left half a line.
+    auto path = s.file("2025-03-01");
+    writeFile(path, readFile(path) + "{\"id\":\"half", fs::perms(0600));
+    s.record("https://example.com/early", "2025-03-01T09:00:00Z");
+    auto lines = s.lines("2025-03-01");
+    ASSERT_EQ(lines.size(), 3u);
+    EXPECT_EQ(lines[1], "{\"id\":\"half");
+    auto day = s.store.visits(at("2025-03-01T12:00:00Z"), archive::utc());
+    ASSERT_EQ(day.size(), 2u);
+    EXPECT_EQ(day[0].url, "https://example.com/early");
+    EXPECT_EQ(s.reports.size(), 1u);
+    struct stat info {};
+    ASSERT_EQ(stat(path.c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, 0600u);
+}
+
+TEST(HistoryStoreRecording, DamagedDayFileStillRecordsFoldsAndKeepsItsBadLines) {
+    Store s;
+    auto good = s.record("https://example.com/a", "2025-03-01T12:00:00Z");
+    std::string first = s.lines("2025-03-01")[0];
+    std::string garbage = "not json at all \xF0\x9F\x90\x8D";
+    std::string repeated = first;
+    repeated.replace(repeated.find("Title"), 5, "Other");
+    writeFile(s.file("2025-03-01"), first + "\n" + garbage + "\n" + repeated + "\n{\"torn", fs::perms(0600));
+
+    auto folded = s.record("https://example.com/a", "2025-03-01T12:05:00Z");  // rewrites the file
+    EXPECT_EQ(folded.id, good.id);
+    EXPECT_EQ(folded.visitCount, 2);
+    auto added = s.record("https://example.com/b", "2025-03-01T12:06:00Z");  // appends
+    auto again = s.record("https://example.com/a", "2025-03-01T12:07:00Z");  // rewrites again
+    EXPECT_EQ(again.visitCount, 3);
+
+    auto lines = s.lines("2025-03-01");
+    for (const auto& bad : {garbage, repeated, std::string("{\"torn")}) {
+        EXPECT_EQ(std::count(lines.begin(), lines.end(), bad), 1) << bad;
+    }
+    auto day = s.store.visits(at("2025-03-01T12:00:00Z"), archive::utc());
+    ASSERT_EQ(day.size(), 2u);
+    EXPECT_EQ(day[1].id, added.id);
+    ASSERT_EQ(s.reports.size(), 1u);
+    EXPECT_EQ(s.reports[0], "History archive 2025-03-01.jsonl, record 2, could not be read. The original file has "
+                            "been preserved.");
+}
+
+TEST(HistoryStoreRecording, MarkingAnOriginLaterAndForegroundTime) {
+    Store s;
+    auto secure = s.record("https://site.example/account?tab=2", "2025-03-01T12:00:00Z");
+    auto otherPort = s.record("https://site.example:8443/account", "2025-03-01T12:00:00Z");
+    auto otherScheme = s.record("http://site.example/account", "2025-03-01T12:00:00Z");
+    auto before = s.record("https://site.example/old", "2025-03-01T08:00:00Z");
+
+    auto marked = s.store.markSensitive(*SiteOrigin::fromURL("https://site.example/"), at("2025-03-01T11:00:00Z"),
+                                        at("2025-03-01T13:00:00Z"));
+    ASSERT_EQ(marked.size(), 1u);
+    EXPECT_EQ(marked[0].id, secure.id);
+    auto day = s.store.visits(at("2025-03-01T12:00:00Z"), archive::utc());
+    for (const auto& visit : day) {
+        bool expected = visit.id == secure.id;
+        EXPECT_EQ(visit.isSensitive(), expected) << visit.url;
+        EXPECT_EQ(visit.textExcerpt.empty(), expected) << visit.url;
+    }
+    EXPECT_EQ(readFile(s.file("2025-03-01")).find("tab=2"), std::string::npos);
+
+    s.store.addForeground({{otherPort.id, {otherPort.visitedAt, 5}}, {before.id, {before.visitedAt, 0}}});
+    auto changed = s.store.addForeground({{otherPort.id, {otherPort.visitedAt, 7}}, {"00000000-0000-4000-8000-000000000000", {otherPort.visitedAt, 3}}});
+    ASSERT_EQ(changed.size(), 1u);
+    EXPECT_EQ(changed[0].foregroundSeconds, 12);
+    for (const auto& visit : s.store.visits(at("2025-03-01T12:00:00Z"), archive::utc())) {
+        if (visit.id == before.id) EXPECT_FALSE(visit.foregroundSeconds);
+    }
+    (void)otherScheme;
+}
+
+TEST(HistoryStoreReading, LocalDaysInZones) {
+    struct Case {
+        const char* zone;
+        const char* dayOf;
+        const char* inside;
+        const char* outside;
+    };
+    // Kolkata +05:30, St John's -03:30, Kiritimati +14, Berlin on the night of the March change.
+    const Case cases[] = {
+        {"Asia/Kolkata", "2025-03-01T12:00:00Z", "2025-02-28T18:30:00Z", "2025-03-01T18:30:00Z"},
+        {"America/St_Johns", "2025-03-01T12:00:00Z", "2025-03-02T03:29:59Z", "2025-03-01T03:29:59Z"},
+        {"Pacific/Kiritimati", "2025-02-28T12:00:00Z", "2025-02-28T10:00:00Z", "2025-03-01T10:00:00Z"},
+        {"Europe/Berlin", "2025-03-30T12:00:00Z", "2025-03-30T21:59:59Z", "2025-03-30T22:00:00Z"},
+        {"Europe/Berlin", "2025-03-30T12:00:00Z", "2025-03-29T23:00:00Z", "2025-03-29T22:59:59Z"},
+    };
+    for (const auto& c : cases) {
+        Store s;
+        Calendar calendar{c.zone};
+        auto in = s.record("https://in.example/", c.inside);
+        s.record("https://out.example/", c.outside);
+        auto day = s.store.visits(at(c.dayOf), calendar);
+        ASSERT_EQ(day.size(), 1u) << c.zone << " " << c.inside;
+        EXPECT_EQ(day[0].id, in.id) << c.zone;
+        auto days = s.store.storedDays(calendar);
+        ASSERT_EQ(days.size(), 2u) << c.zone;
+        EXPECT_GT(days[0].day, days[1].day) << c.zone;
+    }
+    auto berlin = Calendar{"Europe/Berlin"}.dayInterval(at("2025-03-30T12:00:00Z"));
+    EXPECT_EQ(unixSeconds(berlin.end) - unixSeconds(berlin.start), 23 * 3600);
+}
+
+TEST(HistoryStoreReading, VisitsByIDAndAddressRows) {
+    Store s;
+    auto a = s.record("https://a.example/", "2025-03-01T12:00:00Z");
+    auto b = s.record("https://b.example/", "2025-03-02T12:00:00Z");
+    auto found = s.store.visits(std::set<std::string>{a.id, b.id, "00000000-0000-4000-8000-000000000009"});
+    EXPECT_EQ(found.size(), 2u);
+    EXPECT_EQ(found.at(a.id), a);
+    auto rows = s.store.addressRows();
+    ASSERT_EQ(rows.size(), 2u);
+    EXPECT_EQ(rows[0].url, "https://a.example/");
+    EXPECT_THROW(s.store.records("../2025-03-01.jsonl"), HistoryStoreError);
+    EXPECT_TRUE(s.store.records("2020-01-01.jsonl").empty());
+}
+
+TEST(HistoryStoreSearch, ScoresOrdersAndLimits) {
+    Store s;
+    s.record("https://one.example/", "2025-03-01T10:00:00Z", {}, false, "Rust borrow checker", "");
+    s.record("https://two.example/", "2025-03-02T10:00:00Z", {}, false, "Rust", "");
+    s.record("https://checker.example/", "2025-03-02T11:00:00Z", {}, false, "Nothing", "");
+    s.record("https://three.example/", "2025-03-03T10:00:00Z", {}, false, "Café", "crème brûlée");
+    // A day file with a screened-out first line whose id a later, matching line repeats.
+    auto fourth = s.record("https://four.example/", "2025-03-04T10:00:00Z", {}, false, "plain", "");
+    std::string line = s.lines("2025-03-04")[0];
+    std::string copy = line;
+    copy.replace(copy.find("plain"), 5, "rust!");
+    writeFile(s.file("2025-03-04"), line + "\n" + copy + "\n", fs::perms(0600));
+
+    struct Case {
+        const char* query;
+        int limit;
+        std::vector<std::string> hosts;
+    };
+    const Case cases[] = {
+        {"rust checker", 60, {"one", "checker", "two"}},
+        {"RUST rust", 60, {"two", "one"}},
+        {"  \n ", 60, {}},
+        {"rust", 0, {}},
+        {"rust", 1, {"two"}},
+        {"café", 60, {"three"}},
+        {"cafe", 60, {}},
+        {"brûlée", 60, {"three"}},
+    };
+    for (const auto& c : cases) {
+        std::vector<std::string> hosts;
+        for (const auto& visit : s.store.lexicalSearch(c.query, c.limit)) {
+            hosts.push_back(visit.url.substr(8, visit.url.find('.') - 8));
+        }
+        EXPECT_EQ(hosts, c.hosts) << c.query;
+    }
+    (void)fourth;
+}
+
+TEST(HistoryStoreRemoval, DaysRangesSitesAndAddresses) {
+    Store s;
+    auto kept = s.record("https://keep.example/", "2025-03-01T10:00:00Z");
+    auto news = s.record("https://news.example/a", "2025-03-01T11:00:00Z");
+    auto sub = s.record("https://www.news.example/b", "2025-03-02T11:00:00Z");
+    auto lookalike = s.record("https://fakenews.example/", "2025-03-02T12:00:00Z");
+    auto late = s.record("https://late.example/", "2025-03-03T00:15:00Z");
+
+    auto site = s.store.removeVisits(std::string("NEWS.example"));
+    EXPECT_EQ(site.ids, (std::set<std::string>{news.id, sub.id}));
+    EXPECT_TRUE(site.problems.empty());
+
+    auto address = s.store.removeVisitsOfAddress("https://FAKENEWS.example/#x");
+    ASSERT_EQ(address.visits.size(), 1u);
+    EXPECT_EQ(address.visits[0].id, lookalike.id);
+    EXPECT_FALSE(fs::exists(s.file("2025-03-02")));  // its last visit went
+    s.store.restoreVisits(address.visits);
+    s.store.restoreVisits(address.visits);
+    EXPECT_EQ(s.lines("2025-03-02").size(), 1u);
+
+    auto since = s.store.removeVisits(std::optional(at("2025-03-03T00:10:00Z")));
+    EXPECT_EQ(since.ids, std::set<std::string>{late.id});
+
+    auto day = s.store.removeDay(at("2025-03-01T12:00:00Z"), archive::utc());
+    EXPECT_EQ(day.ids, std::set<std::string>{kept.id});
+    auto all = s.store.removeAll();
+    EXPECT_EQ(all.ids, std::set<std::string>{lookalike.id});
+    EXPECT_TRUE(s.store.archiveNames().empty());
+}
+
+TEST(HistoryStoreRemoval, RetentionCutoffAndUnreadableBoundary) {
+    Store s;
+    auto old = s.record("https://old.example/", "2025-02-27T10:00:00Z");
+    auto before = s.record("https://before.example/", "2025-03-01T08:00:00Z");
+    auto spans = s.record("https://spans.example/", "2025-03-01T11:50:00Z");
+    s.record("https://spans.example/", "2025-03-01T12:10:00Z");
+    auto removal = s.store.removeVisitsBefore(at("2025-03-01T12:00:00Z"));
+    EXPECT_EQ(removal.ids, (std::set<std::string>{old.id, before.id}));
+    EXPECT_FALSE(fs::exists(s.file("2025-02-27")));
+    auto left = s.store.visits(at("2025-03-01T12:00:00Z"), archive::utc());
+    ASSERT_EQ(left.size(), 1u);
+    EXPECT_EQ(left[0].id, spans.id);
+
+    // A boundary file that cannot be read stays and gives one problem line.
+    chmod(s.file("2025-03-01").c_str(), 0);
+    if (::access(s.file("2025-03-01").c_str(), R_OK) != 0) {
+        auto blocked = s.store.removeVisitsBefore(at("2025-03-01T13:00:00Z"));
+        ASSERT_EQ(blocked.problems.size(), 1u);
+        EXPECT_EQ(blocked.problems[0].substr(0, 12), "2025-03-01: ");
+    }
+    chmod(s.file("2025-03-01").c_str(), 0600);
+}
+
+TEST(HistoryStoreImport, RepeatsAddNothingAndRewriteNoFile) {
+    Store s;
+    auto own = s.record("https://example.com/a", "2025-03-01T10:00:00Z");
+    std::vector<ImportedVisit> batch{
+        {"https://example.com/a", "A", at("2025-03-01T10:01:00Z"), VisitTransition::link},
+        {"https://example.com/b", "B", at("2025-03-01T10:00:00Z"), {}},
+        {"https://example.com/b", "B2", at("2025-03-01T10:10:00Z"), {}},
+        {"https://example.com/b", "B3", at("2025-03-01T10:41:00Z"), {}},
+        {"https://example.com/a", "own", own.visitedAt, {}},
+        {"ftp://example.com/", "", at("2025-03-01T10:00:00Z"), {}},
+        {"https://example.com/c", "", at("2025-03-02T00:10:00Z"), {}},
+    };
+    Calendar fiveBehind{"America/New_York"};
+    auto first = s.store.importVisits(batch, "chrome/Default", fiveBehind);
+    EXPECT_EQ(first.added, 4);
+    EXPECT_EQ(first.folded, 1);
+    EXPECT_EQ(first.alreadyImported, 1);
+    EXPECT_EQ(first.skipped, 1);
+    EXPECT_EQ(first.days.size(), 1u);  // 00:10 UTC is still the 1st in New York
+
+    struct stat before {};
+    stat(s.file("2025-03-01").c_str(), &before);
+    auto bytes = readFile(s.file("2025-03-01"));
+    auto second = s.store.importVisits(batch, "chrome/Default", fiveBehind);
+    EXPECT_EQ(second.added + second.folded, 0);
+    EXPECT_EQ(second.alreadyImported, 6);
+    struct stat after {};
+    stat(s.file("2025-03-01").c_str(), &after);
+    EXPECT_EQ(readFile(s.file("2025-03-01")), bytes);
+    EXPECT_EQ(after.st_mtim.tv_nsec, before.st_mtim.tv_nsec);
+    EXPECT_EQ(after.st_ino, before.st_ino);
+}
+
+}  // namespace
+}  // namespace vesk

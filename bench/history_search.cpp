@@ -76,7 +76,7 @@ void WordSearch(benchmark::State& state) {
     }
     state.SetBytesProcessed(state.iterations() * data.bytes);
 }
-BENCHMARK(WordSearch)->Unit(benchmark::kMillisecond);
+BENCHMARK(WordSearch)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void RipgrepCount(benchmark::State& state) {
     auto& data = year();
@@ -86,7 +86,7 @@ void RipgrepCount(benchmark::State& state) {
     }
     state.SetBytesProcessed(state.iterations() * data.bytes);
 }
-BENCHMARK(RipgrepCount)->Unit(benchmark::kMillisecond);
+BENCHMARK(RipgrepCount)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
 }  // namespace vesk

@@ -100,18 +100,20 @@ HistoryModel::HistoryModel(std::shared_ptr<HistoryStore> store, Preferences& pre
     readPreferences();
     setInputFilter(ModelInputFilter::shared());
     std::weak_ptr<bool> life = alive_;
-    store_->onDamagedFile = [this, life](const std::string& message) {
+    auto hook = [this, life](const std::string& message) {
         main_loop::post([this, life, message] {
             if (life.expired()) return;
             log(message);
             storageError.set(message);
         });
     };
+    store_->queue().async([store = store_.get(), hook] { store->onDamagedFile = hook; });
 }
 
 HistoryModel::~HistoryModel() {
     sensitiveObservation_.disconnect();
-    store_->onDamagedFile = nullptr;
+    // On the store's own queue, so no job is reporting while the hook goes.
+    store_->queue().async([store = store_.get()] { store->onDamagedFile = nullptr; });
 }
 
 Date HistoryModel::startOfToday() const { return calendar_.startOfDay(now_()); }
@@ -200,17 +202,23 @@ void HistoryModel::load(std::function<void()> done) {
     Calendar calendar = calendar_;
     struct Loaded {
         std::vector<HistoryVisit> visits;
+        std::optional<DaySummary> summary;
         std::vector<HistoryDay> days;
     };
     serial(guarded([shown, calendar](HistoryStore& store) {
-               return Loaded{store.visits(shown, calendar), store.storedDays(calendar)};
+               auto shownVisits = store.visits(shown, calendar);
+               auto summary = store.daySummary(shown, calendar);
+               return Loaded{std::move(shownVisits), std::move(summary), store.storedDays(calendar)};
            }),
            [this, generation, shown, done = std::move(done)](Outcome<Loaded> outcome) {
                if (outcome.failed()) {
                    report("Couldn’t open this day in History.", outcome.error, outcome.outOfSpace);
                } else if (generation == loadGeneration_ && shown == day.get()) {
-                   visits.set(std::move(outcome.value->visits));
-                   days.set(std::move(outcome.value->days));
+                   auto& loaded = *outcome.value;
+                   visits.set(std::move(loaded.visits));
+                   episodes.set(loaded.summary ? loaded.summary->episodes : std::vector<TimelineEpisode>{});
+                   days.set(std::move(loaded.days));
+                   headline.set(loaded.summary ? loaded.summary->headline : std::nullopt);
                }
                if (done) done();
            });
@@ -512,6 +520,7 @@ void HistoryModel::clear(Date date, bool keptPassages, std::function<void(std::i
                else removal = *outcome.value;
                purgeEmbeddings(removal.ids);
                notify({HistoryPurge::Day{calendar_.dayInterval(local), removal.ids, keptPassages}});
+               if (day.get() == local) headline.set(std::nullopt);
                if (removal.visits > 0) rebuildAddressIndex();
                reload([done, count = removal.visits] {
                    if (done) done(count);
@@ -542,7 +551,8 @@ void HistoryModel::finishRemoval(const HistoryPurge& purge, const HistoryRemoval
 
 void HistoryModel::clear(std::optional<Date> since, RemovalDone done) {
     flushForeground();
-    serial(guarded([since](HistoryStore& store) { return store.removeVisits(since); }),
+    Calendar calendar = calendar_;
+    serial(guarded([since, calendar](HistoryStore& store) { return store.removeVisits(since, calendar); }),
            [this, since, done = std::move(done)](Outcome<HistoryRemoval> outcome) {
                if (outcome.failed()) {
                    if (done) done(std::nullopt, outcome.error);
@@ -584,7 +594,8 @@ void HistoryModel::enforceRetention(bool reloading, std::function<void()> done) 
         return;
     }
     Date cutoff = calendar_.startOfDay(calendar_.addingDays(today + std::chrono::hours(12), -period));
-    serial(guarded([cutoff](HistoryStore& store) { return store.removeVisitsBefore(cutoff); }),
+    Calendar calendar = calendar_;
+    serial(guarded([cutoff, calendar](HistoryStore& store) { return store.removeVisitsBefore(cutoff, calendar); }),
            [this, cutoff, today, reloading, done = std::move(done)](Outcome<HistoryRemoval> outcome) {
                if (outcome.failed()) {
                    storageError.set("Old history could not be removed. " + outcome.error);
@@ -602,7 +613,7 @@ void HistoryModel::enforceRetention(bool reloading, std::function<void()> done) 
                                     "were kept. " + lines);
                }
                if (removal.visits > 0) rebuildAddressIndex();
-               if (reloading && removal.visits > 0) return reload(std::move(done));
+               if (reloading && (removal.visits > 0 || removal.timelines > 0)) return reload(std::move(done));
                if (done) done();
            });
 }

@@ -46,6 +46,8 @@ public:
     Published<Date> day;
     Published<std::vector<HistoryVisit>> visits;
     Published<std::vector<HistoryDay>> days;
+    Published<std::vector<TimelineEpisode>> episodes;
+    Published<std::optional<DayHeadline>> headline;
     Published<std::optional<std::string>> storageError;
     Published<std::vector<HistoryVisit>> textResults;
     Published<std::optional<std::string>> textQuery;
@@ -73,6 +75,8 @@ public:
     void start();
     void reload(std::function<void()> done = {});
     void opened();
+    // Re-reads the address bar's rows after everything queued (the importer calls it after a run).
+    void rebuildAddressIndex();
     void shutdown();
     std::int64_t totalVisits() const;
 
@@ -134,7 +138,6 @@ private:
     void scheduleEmbedding(const HistoryVisit& visit);
     void purgeEmbeddings(const std::set<std::string>& ids);
     void notify(const HistoryPurge& purge);
-    void rebuildAddressIndex();
     void load(std::function<void()> done);
     void report(const std::string& message, const std::string& description, bool outOfSpace);
     void finishRemoval(const HistoryPurge& purge, const HistoryRemoval& removal, bool all, std::function<void()> done);

@@ -608,10 +608,11 @@ HistoryRemoval HistoryStore::removeAll() {
         deleteArchive(name);
     }
     removal.visits = std::int64_t(removal.ids.size());
+    removal.timelines = deleteTimelines([](const std::string&) { return true; });
     return removal;
 }
 
-HistoryRemoval HistoryStore::removeVisits(std::optional<Date> since) {
+HistoryRemoval HistoryStore::removeVisits(std::optional<Date> since, const Calendar& calendar) {
     prepare();
     if (!since) return removeAll();
     std::string first = archive::fileName(*since - std::chrono::duration<double>(kFileReach));
@@ -623,12 +624,15 @@ HistoryRemoval HistoryStore::removeVisits(std::optional<Date> since) {
         });
     }
     removal.visits = std::int64_t(removal.ids.size());
+    std::string from = calendar.dayKey(*since - std::chrono::duration<double>(2 * kDay));
+    removal.timelines = pruneTimelines(removal.ids, [&](const std::string& key) { return key >= from; });
     return removal;
 }
 
-HistoryRemoval HistoryStore::removeVisitsBefore(Date cutoff) {
+HistoryRemoval HistoryStore::removeVisitsBefore(Date cutoff, const Calendar& calendar) {
     prepare();
     HistoryRemoval removal;
+    std::set<std::string> boundary;
     for (const auto& name : archiveNames()) {
         auto start = utcDayStart(name);
         if (!start) continue;
@@ -639,12 +643,19 @@ HistoryRemoval HistoryStore::removeVisitsBefore(Date cutoff) {
             }
             deleteArchive(name);
         } else if (*start < cutoff) {
-            filterInto(removal, name, [&](const HistoryVisit& visit) { return visit.lastVisitedAt < cutoff; });
+            HistoryRemoval file;
+            filterInto(file, name, [&](const HistoryVisit& visit) { return visit.lastVisitedAt < cutoff; });
+            boundary.insert(file.ids.begin(), file.ids.end());
+            removal.problems.insert(removal.problems.end(), file.problems.begin(), file.problems.end());
         } else {
             break;
         }
     }
+    removal.ids.insert(boundary.begin(), boundary.end());
     removal.visits = std::int64_t(removal.ids.size());
+    std::string key = calendar.dayKey(cutoff);
+    removal.timelines = deleteTimelines([&](const std::string& each) { return each < key; }) +
+                        pruneTimelines(boundary, [&](const std::string& each) { return each >= key; });
     return removal;
 }
 
@@ -659,6 +670,7 @@ HistoryRemoval HistoryStore::removeVisits(const std::string& site) {
         filterInto(removal, name, [&](const HistoryVisit& visit) { return coversHost(lowerHost(visit.url), needle); });
     }
     removal.visits = std::int64_t(removal.ids.size());
+    removal.timelines = pruneTimelines(removal.ids, [](const std::string&) { return true; });
     return removal;
 }
 
@@ -691,6 +703,7 @@ HistoryStore::AddressRemoval HistoryStore::removeVisitsOfAddress(const std::stri
         }
     }
     result.removal.visits = std::int64_t(result.visits.size());
+    result.removal.timelines = pruneTimelines(result.removal.ids, [](const std::string&) { return true; });
     return result;
 }
 
@@ -731,7 +744,80 @@ HistoryRemoval HistoryStore::removeDay(Date day, const Calendar& calendar) {
         removal.ids.insert(ids.begin(), ids.end());
     }
     removal.visits = std::int64_t(removal.ids.size());
+    std::string key = calendar.dayKey(interval.start);
+    deleteTimelines([&](const std::string& each) { return each == key; });
+    std::set<std::string> neighbours{calendar.dayKey(calendar.addingDays(interval.start + std::chrono::hours(12), -1)),
+                                     calendar.dayKey(calendar.addingDays(interval.start + std::chrono::hours(12), 1))};
+    pruneTimelines(removal.ids, [&](const std::string& each) { return neighbours.count(each) > 0; });
     return removal;
+}
+
+// Day summaries.
+
+std::optional<DaySummary> HistoryStore::daySummary(Date day, const Calendar& calendar) {
+    prepare();
+    auto bytes = private_files::read(summaryPath(calendar.dayKey(day)));
+    return bytes ? DaySummary::decode(*bytes) : std::nullopt;
+}
+
+void HistoryStore::saveDaySummary(const DaySummary& summary) {
+    prepare();
+    private_files::write(summary.encoded(), summaryPath(summary.day));
+}
+
+std::vector<std::string> HistoryStore::timelineKeys() {
+    std::vector<std::string> keys;
+    std::error_code error;
+    for (const auto& entry : std::filesystem::directory_iterator(library_.root() / "index" / "days", error)) {
+        auto name = entry.path().filename().string();
+        if (name.size() == 15 && name.ends_with(".json")) keys.push_back(name.substr(0, 10));
+    }
+    std::sort(keys.begin(), keys.end());
+    return keys;
+}
+
+int HistoryStore::pruneTimelines(const std::set<std::string>& removing,
+                                 const std::function<bool(const std::string&)>& where) {
+    if (removing.empty()) return 0;
+    int changed = 0;
+    for (const auto& key : timelineKeys()) {
+        if (!where(key)) continue;
+        auto bytes = private_files::read(summaryPath(key));
+        if (!bytes) continue;
+        auto summary = DaySummary::decode(*bytes);
+        std::error_code error;
+        if (!summary) {
+            bool mentions = std::any_of(removing.begin(), removing.end(),
+                                        [&](const std::string& id) { return bytes->find(id) != std::string::npos; });
+            if (mentions && std::filesystem::remove(summaryPath(key), error)) ++changed;
+            continue;
+        }
+        auto before = summary->episodes.size();
+        std::erase_if(summary->episodes, [&](const TimelineEpisode& episode) {
+            return std::any_of(episode.visitIDs.begin(), episode.visitIDs.end(),
+                               [&](const std::string& id) { return removing.count(id) > 0; });
+        });
+        if (summary->episodes.size() == before) continue;
+        try {
+            if (summary->episodes.empty()) {
+                if (std::filesystem::remove(summaryPath(key), error)) ++changed;
+            } else {
+                private_files::write(summary->encoded(), summaryPath(key));
+                ++changed;
+            }
+        } catch (const std::exception&) {
+        }
+    }
+    return changed;
+}
+
+int HistoryStore::deleteTimelines(const std::function<bool(const std::string&)>& where) {
+    int deleted = 0;
+    for (const auto& key : timelineKeys()) {
+        std::error_code error;
+        if (where(key) && std::filesystem::remove(summaryPath(key), error)) ++deleted;
+    }
+    return deleted;
 }
 
 // Import.

@@ -14,6 +14,7 @@
 
 #include "core/base/serial_queue.h"
 #include "core/history/address_feed.h"
+#include "core/history/day_summary.h"
 #include "core/history/history_archive.h"
 #include "core/library/vesk_library.h"
 #include "core/site/site_origin.h"
@@ -100,8 +101,8 @@ public:
     std::vector<AddressIndexRow> addressRows(const Cancelled& cancelled = {});
 
     // Removal.
-    HistoryRemoval removeVisits(std::optional<Date> since);
-    HistoryRemoval removeVisitsBefore(Date cutoff);
+    HistoryRemoval removeVisits(std::optional<Date> since, const Calendar& calendar);
+    HistoryRemoval removeVisitsBefore(Date cutoff, const Calendar& calendar);
     HistoryRemoval removeVisits(const std::string& site);
     struct AddressRemoval {
         HistoryRemoval removal;
@@ -111,6 +112,13 @@ public:
     void restoreVisits(const std::vector<HistoryVisit>& visits);
     HistoryRemoval removeDay(Date day, const Calendar& calendar);
     HistoryRemoval removeAll();
+
+    // Day summaries (index/days/<local day>.json).
+    std::optional<DaySummary> daySummary(Date day, const Calendar& calendar);
+    void saveDaySummary(const DaySummary& summary);
+    std::vector<std::string> timelineKeys();
+    int pruneTimelines(const std::set<std::string>& removing, const std::function<bool(const std::string&)>& where);
+    int deleteTimelines(const std::function<bool(const std::string&)>& where);
 
     // Import.
     HistoryImportBatch importVisits(const std::vector<ImportedVisit>& visits, const std::string& source,
@@ -139,6 +147,7 @@ private:
     };
 
     std::filesystem::path path(const std::string& name) const { return folder() / name; }
+    std::filesystem::path summaryPath(const std::string& key) const { return library_.root() / "index" / "days" / (key + ".json"); }
     std::optional<Stamp> stamp(const std::string& name) const;
     Shard& loadShard(const std::string& name, bool indexed);
     Shard readShard(const std::string& name, const std::optional<Stamp>& current);

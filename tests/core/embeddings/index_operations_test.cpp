@@ -51,7 +51,7 @@ struct Index {
 };
 
 HistoryVisit visit(int n, std::string title, std::string excerpt = "") {
-    return HistoryVisit{id(n), std::move(title), std::move(excerpt), kMarch, std::nullopt, std::nullopt};
+    return HistoryVisit{.id = id(n), .title = std::move(title), .textExcerpt = std::move(excerpt), .visitedAt = kMarch};
 }
 
 TEST(IndexOperations, TheTextOfAVisitIsItsTitleAndTheStartOfItsExcerpt) {

@@ -39,7 +39,7 @@ struct Scoring {
     // Visits 1..count, with topics in turn, in the given month.
     void addVisits(int first, int count, Date at = kMarch) {
         for (int n = first; n < first + count; ++n) {
-            HistoryVisit visit{id(n), kTopics[n % 8], "", at, std::nullopt, std::nullopt};
+            HistoryVisit visit{.id = id(n), .title = kTopics[n % 8], .visitedAt = at};
             ASSERT_TRUE(index.add(visit, std::nullopt));
         }
     }
@@ -120,7 +120,7 @@ TEST(Scoring, StoresAndQuestionsFromManyThreadsAtOnce) {
         threads.emplace_back([&, t] {
             for (int n = 0; n < 40; ++n) {
                 int number = t * 100 + n;
-                HistoryVisit visit{id(number), kTopics[number % 8], "more words", kMarch, std::nullopt, std::nullopt};
+                HistoryVisit visit{.id = id(number), .title = kTopics[number % 8], .textExcerpt = "more words", .visitedAt = kMarch};
                 if (scoring.index.add(visit, std::nullopt)) ++stored;
             }
         });

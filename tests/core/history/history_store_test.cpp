@@ -299,7 +299,7 @@ TEST(HistoryStoreRemoval, DaysRangesSitesAndAddresses) {
     s.store.restoreVisits(address.visits);
     EXPECT_EQ(s.lines("2025-03-02").size(), 1u);
 
-    auto since = s.store.removeVisits(std::optional(at("2025-03-03T00:10:00Z")));
+    auto since = s.store.removeVisits(std::optional(at("2025-03-03T00:10:00Z")), archive::utc());
     EXPECT_EQ(since.ids, std::set<std::string>{late.id});
 
     auto day = s.store.removeDay(at("2025-03-01T12:00:00Z"), archive::utc());
@@ -315,7 +315,7 @@ TEST(HistoryStoreRemoval, RetentionCutoffAndUnreadableBoundary) {
     auto before = s.record("https://before.example/", "2025-03-01T08:00:00Z");
     auto spans = s.record("https://spans.example/", "2025-03-01T11:50:00Z");
     s.record("https://spans.example/", "2025-03-01T12:10:00Z");
-    auto removal = s.store.removeVisitsBefore(at("2025-03-01T12:00:00Z"));
+    auto removal = s.store.removeVisitsBefore(at("2025-03-01T12:00:00Z"), archive::utc());
     EXPECT_EQ(removal.ids, (std::set<std::string>{old.id, before.id}));
     EXPECT_FALSE(fs::exists(s.file("2025-02-27")));
     auto left = s.store.visits(at("2025-03-01T12:00:00Z"), archive::utc());
@@ -325,7 +325,7 @@ TEST(HistoryStoreRemoval, RetentionCutoffAndUnreadableBoundary) {
     // A boundary file that cannot be read stays and gives one problem line.
     chmod(s.file("2025-03-01").c_str(), 0);
     if (::access(s.file("2025-03-01").c_str(), R_OK) != 0) {
-        auto blocked = s.store.removeVisitsBefore(at("2025-03-01T13:00:00Z"));
+        auto blocked = s.store.removeVisitsBefore(at("2025-03-01T13:00:00Z"), archive::utc());
         ASSERT_EQ(blocked.problems.size(), 1u);
         EXPECT_EQ(blocked.problems[0].substr(0, 12), "2025-03-01: ");
     }
@@ -363,6 +363,54 @@ TEST(HistoryStoreImport, RepeatsAddNothingAndRewriteNoFile) {
     EXPECT_EQ(readFile(s.file("2025-03-01")), bytes);
     EXPECT_EQ(after.st_mtim.tv_nsec, before.st_mtim.tv_nsec);
     EXPECT_EQ(after.st_ino, before.st_ino);
+}
+
+TEST(HistoryStoreSummaries, RemovalsPruneAndDeleteTimelines) {
+    Store s;
+    Calendar twoAhead{"Africa/Cairo"};  // UTC+2, no summer time in 2025 March
+    auto a = s.record("https://a.example/", "2025-03-01T08:00:00Z");
+    auto b = s.record("https://b.example/", "2025-03-01T09:00:00Z");
+    auto late = s.record("https://late.example/", "2025-03-01T23:00:00Z");  // 1 March local 01:00 of the 2nd
+    auto episode = [](const char* id, std::vector<std::string> visits) {
+        return TimelineEpisode{id, "Title", "Summary", std::move(visits), at("2025-03-01T08:00:00Z"),
+                               at("2025-03-01T09:00:00.700Z")};
+    };
+    DaySummary first{1, "2025-03-01", "Africa/Cairo", at("2025-03-01T10:00:00.500Z"),
+                     {episode("e1", {a.id}), episode("e2", {b.id})}, DayHeadline{"A day.", "sig", at("2025-03-01T10:00:00Z")}};
+    s.store.saveDaySummary(first);
+    s.store.saveDaySummary({1, "2025-03-02", "Africa/Cairo", at("2025-03-02T10:00:00Z"), {episode("e3", {late.id})}, {}});
+    testing::writeFile(s.temp / "Library" / "index" / "days" / "2025-02-27.json", "{ broken " + a.id);
+    testing::writeFile(s.temp / "Library" / "index" / "days" / "2025-02-26.json", "{ broken }");
+
+    auto read = s.store.daySummary(at("2025-03-01T12:00:00Z"), twoAhead);
+    ASSERT_TRUE(read);
+    EXPECT_EQ(read->updatedAt, at("2025-03-01T10:00:00Z"));
+    EXPECT_EQ(read->episodes[0].endedAt, at("2025-03-01T09:00:00Z"));
+    EXPECT_TRUE(read->headline);
+    EXPECT_EQ(s.store.pruneTimelines({}, [](const std::string&) { return true; }), 0);
+
+    auto removal = s.store.removeVisitsOfAddress("https://a.example/");
+    EXPECT_EQ(removal.removal.timelines, 2);  // 1 March pruned, the broken file naming the id deleted
+    read = s.store.daySummary(at("2025-03-01T12:00:00Z"), twoAhead);
+    ASSERT_TRUE(read);
+    ASSERT_EQ(read->episodes.size(), 1u);
+    EXPECT_EQ(read->episodes[0].id, "e2");
+    EXPECT_EQ(read->headline, first.headline);
+    EXPECT_EQ(s.store.timelineKeys(), (std::vector<std::string>{"2025-02-26", "2025-03-01", "2025-03-02"}));
+
+    // Clearing local 2 March in Cairo removes the 23:00 UTC visit and that day's summary.
+    auto day = s.store.removeDay(at("2025-03-02T12:00:00Z"), twoAhead);
+    EXPECT_EQ(day.ids, std::set<std::string>{late.id});
+    EXPECT_EQ(s.store.timelineKeys(), (std::vector<std::string>{"2025-02-26", "2025-03-01"}));
+
+    testing::writeFile(s.temp / "Library" / "index" / "days" / "2025-03-05.json",
+                       R"({"version":1,"day":"2025-03-05","timeZone":"UTC","updatedAt":"2025-03-05T00:00:00Z","episodes":[],"headline":null})");
+    auto plain = s.store.daySummary(at("2025-03-05T12:00:00Z"), archive::utc());
+    ASSERT_TRUE(plain);
+    EXPECT_FALSE(plain->headline);
+    auto all = s.store.removeVisits(std::nullopt, archive::utc());
+    EXPECT_EQ(all.timelines, 3);
+    EXPECT_TRUE(s.store.timelineKeys().empty());
 }
 
 }  // namespace

@@ -50,7 +50,7 @@ void BrowserModel::connect(const TabPointer& tab) {
     };
     tab->didVisit = [weakModel, normal](const PageVisit& visit) {
         auto self = weakModel.lock();
-        if (normal && self && self->mode() == BrowsingMode::normal && self->onVisit) self->onVisit(visit);
+        if (normal && self && self->onVisit) self->onVisit(visit);
     };
     tab->keepPassageRequested = [weakModel, weakTab, normal] {
         auto self = weakModel.lock();

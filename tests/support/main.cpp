@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #ifdef VESK_TEST_MAIN_DISPLAY
 #include <gtk/gtk.h>
+#include <gtkmm/init.h>
 #endif
 
 #include "core/base/main_loop.h"
@@ -16,6 +17,7 @@ int main(int argc, char** argv) {
     ::testing::InitGoogleTest(&argc, argv);
 #ifdef VESK_TEST_MAIN_DISPLAY
     gtk_init();
+    Gtk::init_gtkmm_internals();
 #endif
     int status = RUN_ALL_TESTS();
     std::error_code ignored;

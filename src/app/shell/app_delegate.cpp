@@ -55,6 +55,7 @@ VeskAppDelegate::VeskAppDelegate(Options options)
       defaultBrowser(makeDesktopRegistry(), desktopIdentifier()),
       updates(installedVersion(), update_feed::Site{}, preferences, UpdateChecker::systemVersion(), &vesk::now,
               options.fetch),
+      gallery(preferences),
       options_(std::move(options)) {}
 
 VeskAppDelegate::~VeskAppDelegate() {
@@ -113,8 +114,10 @@ std::unique_ptr<VeskWindow> VeskAppDelegate::makeBrowserWindow(std::shared_ptr<B
         auto shown = weakModel.lock();
         if (!alive.expired() && shown) workspace.prepare(shown);
     });
-    window->property_is_active().signal_changed().connect([this, alive] {
+    VeskWindow* shown = window.get();
+    window->property_is_active().signal_changed().connect([this, alive, shown] {
         if (alive.expired()) return;
+        if (shown->is_active()) gallery.refresh();
         keyWindowEvents.keyWindowChanged.emit();
         windowActivityChanged();
     });
@@ -399,6 +402,8 @@ void VeskAppDelegate::findCommand() {
 void VeskAppDelegate::findAgainCommand(bool backwards) {
     if (auto model = keyBrowser()) model->findAgain(backwards);
 }
+
+void VeskAppDelegate::aboutCommand() { brandWindows.showAbout(gallery.painting()); }
 
 void VeskAppDelegate::checkForUpdatesCommand() {
     frontWindowStep();

@@ -16,6 +16,7 @@
 #include "app/shell/browser_windows.h"
 #include "app/shell/private_windows.h"
 #include "core/commands/vesk_command.h"
+#include "core/gallery/gallery_model.h"
 #include "core/files/preferences.h"
 #include "core/menus/menu_bar_state.h"
 #include "core/menus/menu_states.h"
@@ -24,6 +25,7 @@
 #include "core/release/update_checker.h"
 #include "core/toasts/toast_center.h"
 #include "core/workspace/workspace_model.h"
+#include "ui/brand/about_window.h"
 
 namespace vesk {
 
@@ -60,6 +62,8 @@ public:
     RunMarker runMarker;
     DefaultBrowser defaultBrowser;
     UpdateChecker updates;
+    GalleryModel gallery;
+    BrandWindows brandWindows;
     ToastCenter windowlessToasts{5.0, 8.0};
     std::vector<std::string> pendingIncoming;
     bool launched = false;
@@ -95,6 +99,8 @@ public:
     void findCommand();
     void findAgainCommand(bool backwards);
     void checkForUpdatesCommand();
+    // Opens the About window with today's painting.
+    void aboutCommand();
     void openSitePage(const std::string& page);
     // The desktop asks to open addresses or files.
     void open(const std::vector<std::string>& urls);

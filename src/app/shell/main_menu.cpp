@@ -1,7 +1,6 @@
 #include "app/shell/main_menu.h"
 
 #include <giomm/appinfo.h>
-#include <gtkmm/aboutdialog.h>
 
 #include "app/shell/app_delegate.h"
 #include "app/shell/tab_pages.h"
@@ -87,15 +86,7 @@ void MainMenu::titledItem(const Glib::RefPtr<Gio::Menu>& menu, const std::string
 
 void MainMenu::buildApplicationMenu() {
     auto& app = delegate_;
-    action("about", [this] {
-        auto* dialog = new Gtk::AboutDialog();
-        dialog->set_program_name("Vesk");
-        dialog->set_version(AppVersion::displayText(AppVersion::current()));
-        dialog->set_hide_on_close(true);
-        dialog->signal_hide().connect([dialog] { delete dialog; });
-        if (auto* window = delegate_.keyWindow()) dialog->set_transient_for(*window);
-        dialog->present();
-    });
+    action("about", [&app] { app.aboutCommand(); });
     auto check = action("checkForUpdates", [&app] { app.checkForUpdatesCommand(); });
     auto followChecking = [&app, check] {
         check->set_enabled(app.updates.installed().has_value() && !app.updates.isChecking());

@@ -10,9 +10,6 @@
 namespace vesk {
 namespace {
 
-constexpr std::array<const char*, 8> kPigmentNames = {"ultramarine", "cerulean", "cobaltTeal", "madder",
-                                                      "caputMortuum", "manganeseViolet", "paynesGrey", "rawUmber"};
-
 [[noreturn]] void fail(std::string_view key, std::string_view problem) {
     throw RecordError("The value of \"" + std::string(key) + "\" " + std::string(problem) + ".");
 }
@@ -89,15 +86,6 @@ OrderedJson list(const std::vector<T>& items) {
 
 }  // namespace
 
-std::string pigmentName(SealPigment pigment) { return kPigmentNames[static_cast<std::size_t>(pigment)]; }
-
-std::optional<SealPigment> pigmentNamed(const std::string& name) {
-    for (std::size_t i = 0; i < kPigmentNames.size(); ++i) {
-        if (name == kPigmentNames[i]) return static_cast<SealPigment>(i);
-    }
-    return std::nullopt;
-}
-
 std::optional<std::string> ManualTabGroup::cleanName(const std::string& text) {
     std::string collapsed = folding::collapsedWhiteSpace(text);
     if (collapsed.empty()) return std::nullopt;
@@ -105,14 +93,13 @@ std::optional<std::string> ManualTabGroup::cleanName(const std::string& text) {
 }
 
 SealPigment ManualTabGroup::nextColor(const std::vector<ManualTabGroup>& groups) {
-    for (std::size_t i = 0; i < kPigmentNames.size(); ++i) {
-        auto pigment = static_cast<SealPigment>(i);
+    for (SealPigment pigment : allSealPigments) {
         bool used = false;
         for (const auto& group : groups) used = used || group.color == pigment;
         if (!used) return pigment;
     }
     auto last = static_cast<std::size_t>(groups.back().color);
-    return static_cast<SealPigment>((last + 1) % kPigmentNames.size());
+    return static_cast<SealPigment>((last + 1) % allSealPigments.size());
 }
 
 SavedTab SavedTab::fresh() {

@@ -8,6 +8,7 @@
 
 #include "core/base/dates.h"
 #include "core/base/json.h"
+#include "core/seals/seal_pigment.h"
 
 namespace vesk {
 
@@ -16,11 +17,6 @@ class RecordError : public std::runtime_error {
 public:
     using std::runtime_error::runtime_error;
 };
-
-enum class SealPigment { ultramarine, cerulean, cobaltTeal, madder, caputMortuum, manganeseViolet, paynesGrey, rawUmber };
-
-std::string pigmentName(SealPigment pigment);
-std::optional<SealPigment> pigmentNamed(const std::string& name);
 
 // A user-made tab group, saved with its window.
 struct ManualTabGroup {

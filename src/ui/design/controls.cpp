@@ -1,0 +1,262 @@
+#include "ui/design/controls.h"
+
+#include <cmath>
+
+#include <gtkmm/eventcontrollerkey.h>
+#include <gtkmm/eventcontrollerfocus.h>
+#include <gtkmm/image.h>
+#include <pangomm/layout.h>
+
+#include "ui/design/accessibility.h"
+#include "ui/design/symbols.h"
+#include "ui/design/text_scale.h"
+
+namespace vesk {
+namespace {
+
+const char* kindClass(VeskButtonStyle::Kind kind) {
+    switch (kind) {
+    case VeskButtonStyle::Kind::primary: return "primary";
+    case VeskButtonStyle::Kind::secondary: return "secondary";
+    case VeskButtonStyle::Kind::quiet: return "quiet";
+    case VeskButtonStyle::Kind::label: return "label";
+    case VeskButtonStyle::Kind::wallOutline: return "wall-outline";
+    }
+    return "secondary";
+}
+
+const char* sizeClass(VeskButtonStyle::Size size) {
+    switch (size) {
+    case VeskButtonStyle::Size::small: return "small";
+    case VeskButtonStyle::Size::large: return "large";
+    default: return "regular";
+    }
+}
+
+Gtk::Image* symbol(const std::string& name, int pixels) {
+    auto* image = Gtk::make_managed<Gtk::Image>();
+    image->set_from_icon_name(symbols::iconName(name));
+    image->set_pixel_size(pixels);
+    accessibility::hide(*image);
+    return image;
+}
+
+}  // namespace
+
+namespace vesk_controls {
+
+Gtk::Button* button(const VeskButtonLabel& label, VeskButtonStyle style) {
+    auto* made = Gtk::make_managed<Gtk::Button>();
+    made->add_css_class("vesk-button");
+    made->add_css_class(kindClass(style.kind));
+    made->add_css_class(sizeClass(style.size));
+    auto* row = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::HORIZONTAL, 6);
+    row->set_valign(Gtk::Align::CENTER);
+    if (label.systemImage) {
+        auto* image = symbol(*label.systemImage, static_cast<int>(std::lround(vesk_text_scale::pt(12))));
+        image->add_css_class("vesk-symbol");
+        row->append(*image);
+    }
+    auto* title = Gtk::make_managed<Gtk::Label>(label.title);
+    title->set_single_line_mode(true);
+    row->append(*title);
+    if (label.hint) {
+        auto* hint = Gtk::make_managed<Gtk::Label>(*label.hint);
+        hint->add_css_class("vesk-hint");
+        accessibility::hide(*hint);
+        row->append(*hint);
+    }
+    made->set_child(*row);
+    accessibility::label(*made, label.title);
+    return made;
+}
+
+std::string iconButtonHelp(const std::string& label, const std::optional<std::string>& shortcut) {
+    return shortcut ? label + "  " + *shortcut : label;
+}
+
+Gtk::Button* iconButton(const std::string& systemImage, const std::string& label,
+                        const std::optional<std::string>& shortcut, double size, double glyphSize) {
+    auto* made = Gtk::make_managed<Gtk::Button>();
+    made->add_css_class("vesk-icon-button");
+    made->set_child(*symbol(systemImage, static_cast<int>(std::lround(glyphSize))));
+    made->set_size_request(static_cast<int>(size), static_cast<int>(size));
+    made->set_tooltip_text(iconButtonHelp(label, shortcut));
+    accessibility::label(*made, label);
+    return made;
+}
+
+Gtk::Label* keyhint(const std::string& keys, double size) {
+    auto* label = Gtk::make_managed<Gtk::Label>(keys);
+    label->add_css_class("vesk-keyhint");
+    // A fixed size: hints keep their size at every text scale.
+    auto attributes = Pango::AttrList();
+    auto font = Pango::Attribute::create_attr_size_absolute(static_cast<int>(size * PANGO_SCALE));
+    attributes.insert(font);
+    label->set_attributes(attributes);
+    accessibility::label(*label, "Shortcut " + keys);
+    return label;
+}
+
+Gtk::Box* errorLine(const std::string& text) {
+    auto* row = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::HORIZONTAL, 6);
+    row->add_css_class("vesk-error-line");
+    row->set_baseline_position(Gtk::BaselinePosition::TOP);
+    row->append(*symbol("exclamationmark.circle", static_cast<int>(std::lround(vesk_text_scale::pt(12.5)))));
+    auto* label = Gtk::make_managed<Gtk::Label>(text);
+    label->set_wrap(true);
+    label->set_xalign(0);
+    row->append(*label);
+    accessibility::label(*row, text);
+    return row;
+}
+
+}  // namespace vesk_controls
+
+VeskField::VeskField(const std::string& placeholder, Role role, std::optional<std::string> systemImage,
+                     std::optional<std::string> hint)
+    : Gtk::Box(Gtk::Orientation::VERTICAL, 5) {
+    row_.add_css_class("vesk-field");
+    if (role == Role::agent) row_.add_css_class("agent");
+    if (systemImage) row_.append(*symbol(*systemImage, static_cast<int>(std::lround(vesk_text_scale::pt(12)))));
+    text_.set_placeholder_text(placeholder);
+    text_.set_hexpand(true);
+    accessibility::label(text_, placeholder);
+    g_signal_connect(text_.gobj(), "activate", G_CALLBACK(+[](GtkText*, gpointer field) {
+                         static_cast<VeskField*>(field)->submit_.emit();
+                     }), this);
+    row_.append(text_);
+    if (hint) {
+        hint_ = vesk_controls::keyhint(*hint, 11);
+        row_.append(*hint_);
+    }
+    append(row_);
+    auto focus = Gtk::EventControllerFocus::create();
+    focus->signal_enter().connect([this] { followFocus(); });
+    focus->signal_leave().connect([this] { followFocus(); });
+    row_.add_controller(focus);
+}
+
+void VeskField::followFocus() {
+    if (hint_) hint_->set_visible(!text_.has_focus() && !row_.has_css_class("focused"));
+}
+
+void VeskField::setError(const std::optional<std::string>& error) {
+    if (error_) remove(*error_);
+    error_ = nullptr;
+    error ? row_.add_css_class("error") : row_.remove_css_class("error");
+    if (!error) return;
+    error_ = vesk_controls::errorLine(*error);
+    append(*error_);
+}
+
+VeskSegmented::VeskSegmented(std::vector<Option> options, const std::string& accessibilityLabel)
+    : Gtk::Box(Gtk::Orientation::HORIZONTAL, 0) {
+    add_css_class("vesk-segmented");
+    accessibility::label(*this, accessibilityLabel);
+    for (std::size_t i = 0; i < options.size(); ++i) {
+        const Option& option = options[i];
+        auto* segment = Gtk::make_managed<Gtk::ToggleButton>();
+        auto* row = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::HORIZONTAL, 5);
+        if (option.systemImage) row->append(*symbol(*option.systemImage, static_cast<int>(std::lround(vesk_text_scale::pt(12)))));
+        if (!option.title.empty()) row->append(*Gtk::make_managed<Gtk::Label>(option.title));
+        segment->set_child(*row);
+        segment->add_css_class("vesk-focusable");
+        accessibility::label(*segment, option.spoken.value_or(option.title));
+        if (!segments_.empty()) segment->set_group(*segments_.front());
+        segment->signal_toggled().connect([this, segment, i] {
+            if (!updating_ && segment->get_active()) select(static_cast<int>(i));
+        });
+        segments_.push_back(segment);
+        append(*segment);
+    }
+}
+
+void VeskSegmented::select(int index) {
+    updating_ = true;
+    for (std::size_t i = 0; i < segments_.size(); ++i) segments_[i]->set_active(static_cast<int>(i) == index);
+    updating_ = false;
+    bool valid = index >= 0 && index < static_cast<int>(segments_.size());
+    selected_ = valid ? index : -1;
+    if (valid) changed_.emit(index);
+}
+
+VeskTextArea::VeskTextArea(const std::string& placeholder, const std::string& accessibilityLabel, int minLines,
+                           int maxLines, double lineHeight)
+    : placeholder_(placeholder), minLines_(minLines), maxLines_(maxLines), lineHeight_(lineHeight) {
+    view_.add_css_class("vesk-text-area");
+    view_.set_wrap_mode(Gtk::WrapMode::WORD_CHAR);
+    view_.set_accepts_tab(false);
+    view_.set_pixels_inside_wrap(0);
+    accessibility::label(view_, accessibilityLabel);
+    scroller_.set_policy(Gtk::PolicyType::NEVER, Gtk::PolicyType::AUTOMATIC);
+    scroller_.set_child(view_);
+    set_child(scroller_);
+    placeholder_.add_css_class("vesk-text-area-placeholder");
+    placeholder_.set_halign(Gtk::Align::START);
+    placeholder_.set_valign(Gtk::Align::START);
+    placeholder_.set_wrap(true);
+    placeholder_.set_xalign(0);
+    placeholder_.set_can_target(false);
+    accessibility::hide(placeholder_);
+    add_overlay(placeholder_);
+    auto keys = Gtk::EventControllerKey::create();
+    keys->set_propagation_phase(Gtk::PropagationPhase::CAPTURE);
+    keys->signal_key_pressed().connect(sigc::mem_fun(*this, &VeskTextArea::onKey), false);
+    view_.add_controller(keys);
+    view_.get_buffer()->signal_changed().connect([this] {
+        placeholder_.set_visible(view_.get_buffer()->get_char_count() == 0);
+        resize();
+    });
+    resize();
+}
+
+std::string VeskTextArea::text() const { return view_.get_buffer()->get_text(); }
+
+void VeskTextArea::setText(const std::string& text) {
+    auto buffer = view_.get_buffer();
+    buffer->set_text(text);
+    buffer->place_cursor(buffer->end());
+}
+
+bool VeskTextArea::onKey(guint key, guint, Gdk::ModifierType state) {
+    const bool shift = (state & Gdk::ModifierType::SHIFT_MASK) == Gdk::ModifierType::SHIFT_MASK;
+    const bool alt = (state & Gdk::ModifierType::ALT_MASK) == Gdk::ModifierType::ALT_MASK;
+    if (key == GDK_KEY_Return || key == GDK_KEY_KP_Enter || key == GDK_KEY_ISO_Enter) {
+        if (shift || alt) {
+            view_.get_buffer()->insert_at_cursor("\n");
+        } else {
+            submit_.emit();
+        }
+        return true;
+    }
+    if (key == GDK_KEY_Tab || key == GDK_KEY_ISO_Left_Tab) {
+        auto* root = view_.get_root();
+        if (!root) return true;
+        bool backwards = shift || key == GDK_KEY_ISO_Left_Tab;
+        dynamic_cast<Gtk::Widget*>(root)->child_focus(backwards ? Gtk::DirectionType::TAB_BACKWARD
+                                                                 : Gtk::DirectionType::TAB_FORWARD);
+        return true;
+    }
+    return false;
+}
+
+int VeskTextArea::lines(const std::string& text, int width) {
+    auto layout = view_.create_pango_layout(text.empty() ? " " : text);
+    layout->set_width(width * PANGO_SCALE);
+    layout->set_wrap(Pango::WrapMode::WORD_CHAR);
+    int n = std::max(layout->get_line_count(), 1);
+    // Pango already counts the empty line after a final line feed.
+    return n;
+}
+
+void VeskTextArea::resize() {
+    int width = view_.get_width();
+    std::string measured = text().empty() ? std::string(placeholder_.get_text()) : text();
+    int n = width > 0 ? lines(measured, width) : 1;
+    n = std::clamp(n, minLines_, maxLines_);
+    scroller_.set_min_content_height(static_cast<int>(std::ceil(n * lineHeight_)));
+    scroller_.set_max_content_height(static_cast<int>(std::ceil(maxLines_ * lineHeight_)));
+}
+
+}  // namespace vesk

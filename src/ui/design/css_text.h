@@ -1,0 +1,15 @@
+#pragma once
+// Numbers and colours written for GTK CSS (always a decimal point, whatever the locale).
+
+#include <string>
+
+#include "core/base/vesk_rgba.h"
+
+namespace vesk::css {
+
+// Shortest form: 13.5, 0.82, -0.676.
+std::string number(double value);
+// "#0F1A2D" when opaque, else "rgba(15,26,45,0.82)".
+std::string colour(const VeskRGBA& colour);
+
+}  // namespace vesk::css

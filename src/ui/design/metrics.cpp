@@ -1,0 +1,120 @@
+#include "ui/design/metrics.h"
+
+#include <cmath>
+#include <numbers>
+
+#include "ui/design/css_text.h"
+
+namespace vesk {
+namespace vesk_elevation {
+namespace {
+
+VeskShadow ring(std::uint32_t rgb, double alpha) { return {VeskRGBA::hex(rgb, alpha), 0, 0, 0, 0.5}; }
+VeskShadow cast(std::uint32_t rgb, double alpha, double y, double blur) { return {VeskRGBA::hex(rgb, alpha), 0, y, blur}; }
+
+std::vector<VeskShadow> lightPaper(VeskElevation level, std::uint32_t ink, std::uint32_t shade) {
+    switch (level) {
+    case VeskElevation::e1: return {ring(ink, 0.09), cast(ink, 0.06, 1, 2)};
+    case VeskElevation::cardOnWall: return {ring(ink, 0.16), cast(shade, 0.12, 8, 24), cast(shade, 0.08, 1, 3)};
+    case VeskElevation::hung: return {ring(ink, 0.28), cast(shade, 0.18, 8, 22), cast(shade, 0.12, 1, 3)};
+    default: return {};
+    }
+}
+
+}  // namespace
+
+std::vector<VeskShadow> shadows(VeskElevation level, const VeskAppearance& appearance) {
+    const bool linen = appearance.wall == VeskWall::linen, dark = appearance.dark;
+    switch (level) {
+    case VeskElevation::e0: return {};
+    case VeskElevation::label: return {cast(0x000000, 0.2, 1, 0), cast(0x000000, 0.18, 1, 3)};
+    case VeskElevation::e1:
+        if (dark) return {ring(0xE6EBF1, 0.07), cast(0x000000, 0.3, 1, 2)};
+        return lightPaper(level, linen ? 0x221D16 : 0x111A27, 0);
+    case VeskElevation::cardOnWall:
+    case VeskElevation::hung:
+        // The linen wall stays light, so its wall levels keep their light shadows.
+        if (linen) {
+            auto layers = lightPaper(level, 0x221D16, 0x3C2C14);
+            return layers;
+        }
+        if (!dark) return lightPaper(level, 0x111A27, 0x0F1A2D);
+        if (level == VeskElevation::cardOnWall) {
+            return {ring(0x000000, 0.6), {VeskRGBA::hex(0xD6E8FF, 0.08), 0, 0.5, 0, 0, true}, cast(0x000000, 0.45, 12, 34)};
+        }
+        return {ring(0x000000, 0.42), cast(0x000000, 0.26, 10, 24), cast(0x000000, 0.16, 2, 5)};
+    case VeskElevation::e3:
+        if (dark) return {ring(0xE6EBF1, 0.13), cast(0x000000, 0.55, 18, 48), cast(0x000000, 0.3, 3, 10)};
+        if (linen) return {ring(0x221D16, 0.14), cast(0x1C140A, 0.24, 18, 48), cast(0x1C140A, 0.1, 3, 10)};
+        return {ring(0x111A27, 0.14), cast(0x0F1A2D, 0.24, 18, 48), cast(0x0F1A2D, 0.1, 3, 10)};
+    }
+    return {};
+}
+
+std::string css(VeskElevation level, const VeskAppearance& appearance) {
+    auto layers = shadows(level, appearance);
+    if (layers.empty()) return "none";
+    std::string out;
+    // CSS paints the first shadow on top; our layers are listed bottom first.
+    for (auto it = layers.rbegin(); it != layers.rend(); ++it) {
+        if (!out.empty()) out += ", ";
+        if (it->inset) out += "inset ";
+        out += css::number(it->x) + "px " + css::number(it->y) + "px " + css::number(it->blur) + "px " +
+               css::number(it->spread) + "px " + css::colour(it->color);
+    }
+    return out;
+}
+
+}  // namespace vesk_elevation
+
+namespace {
+
+// Cubic Bézier timing curve through (0,0), (x1,y1), (x2,y2), (1,1), solved for x by Newton steps.
+double bezier(double x1, double y1, double x2, double y2, double x) {
+    auto at = [](double a, double b, double t) { return 3 * a * t * (1 - t) * (1 - t) + 3 * b * t * t * (1 - t) + t * t * t; };
+    auto slope = [](double a, double b, double t) {
+        return 3 * a * (1 - t) * (1 - t) + 6 * (b - a) * t * (1 - t) + 3 * (1 - b) * t * t;
+    };
+    double t = x;
+    for (int i = 0; i < 8; ++i) {
+        double d = slope(x1, x2, t);
+        if (std::abs(d) < 1e-6) break;
+        t = std::clamp(t - (at(x1, x2, t) - x) / d, 0.0, 1.0);
+    }
+    return at(y1, y2, t);
+}
+
+}  // namespace
+
+double VeskAnimation::progress(double t) const {
+    if (t <= 0) return 0;
+    if (curve != Curve::spring) {
+        if (t >= duration) return 1;
+        double x = t / duration;
+        switch (curve) {
+        case Curve::easeIn: return bezier(0.42, 0, 1, 1, x);
+        case Curve::easeOut: return bezier(0, 0, 0.58, 1, x);
+        default: return bezier(0.42, 0, 0.58, 1, x);
+        }
+    }
+    // A unit-mass spring whose undamped period is `response`.
+    const double omega = 2 * std::numbers::pi / response;
+    const double zeta = damping;
+    if (zeta >= 1) return 1 - (1 + omega * t) * std::exp(-omega * t);
+    const double omegaD = omega * std::sqrt(1 - zeta * zeta);
+    const double envelope = std::exp(-zeta * omega * t);
+    return 1 - envelope * (std::cos(omegaD * t) + zeta * omega / omegaD * std::sin(omegaD * t));
+}
+
+double VeskAnimation::settlingTime() const {
+    if (curve != Curve::spring) return duration;
+    const double step = 1.0 / 240;
+    double lastOutside = 0;
+    for (double t = 0; t < 10; t += step) {
+        if (std::abs(1 - progress(t)) > 0.001) lastOutside = t;
+        else if (t - lastOutside > 0.1) break;
+    }
+    return lastOutside + step;
+}
+
+}  // namespace vesk

@@ -1,0 +1,43 @@
+#include "ui/design/symbols.h"
+
+#include <array>
+#include <utility>
+
+namespace vesk::symbols {
+namespace {
+
+constexpr std::array<std::pair<std::string_view, std::string_view>, 22> kTable{{
+    {"xmark", "window-close-symbolic"},
+    {"chevron.left", "go-previous-symbolic"},
+    {"chevron.right", "go-next-symbolic"},
+    {"chevron.down", "pan-down-symbolic"},
+    {"chevron.up", "pan-up-symbolic"},
+    {"arrow.clockwise", "view-refresh-symbolic"},
+    {"magnifyingglass", "system-search-symbolic"},
+    {"plus", "list-add-symbolic"},
+    {"minus", "list-remove-symbolic"},
+    {"plus.magnifyingglass", "zoom-in-symbolic"},
+    {"minus.magnifyingglass", "zoom-out-symbolic"},
+    {"gearshape", "emblem-system-symbolic"},
+    {"globe", "web-browser-symbolic"},
+    {"exclamationmark.circle", "dialog-warning-symbolic"},
+    {"exclamationmark.triangle", "dialog-warning-symbolic"},
+    {"checkmark", "object-select-symbolic"},
+    {"doc.on.doc", "edit-copy-symbolic"},
+    {"trash", "user-trash-symbolic"},
+    {"star", "starred-symbolic"},
+    {"square.and.arrow.up", "document-send-symbolic"},
+    {"sidebar.left", "sidebar-show-symbolic"},
+    {"clock.arrow.circlepath", "document-open-recent-symbolic"},
+}};
+
+}  // namespace
+
+std::string iconName(std::string_view symbol) {
+    for (const auto& [name, icon] : kTable) {
+        if (name == symbol) return std::string(icon);
+    }
+    return std::string(symbol);
+}
+
+}  // namespace vesk::symbols

@@ -1,0 +1,52 @@
+#include "ui/design/window_root.h"
+
+#include "ui/design/design_system.h"
+
+namespace vesk {
+
+VeskWindowRoot::VeskWindowRoot(Content content) : Gtk::Box(Gtk::Orientation::VERTICAL), content_(std::move(content)) {
+    add_css_class("vesk-root");
+    add_css_class("vesk-wall");
+    designChanged_ = DesignSystem::shared().changed().connect([this] { follow(); });
+    follow();
+}
+
+VeskWindowRoot::~VeskWindowRoot() { designChanged_.disconnect(); }
+
+VeskAppearance VeskWindowRoot::appearance() const { return DesignSystem::shared().appearance(); }
+
+bool VeskWindowRoot::reduceMotion() const { return DesignSystem::shared().reduceMotion(); }
+
+void VeskWindowRoot::follow() {
+    auto look = appearance();
+    auto mark = [this](const char* name, bool on) { on ? add_css_class(name) : remove_css_class(name); };
+    mark("vesk-linen", look.wall == VeskWall::linen);
+    mark("vesk-dark", look.dark);
+    mark("vesk-high-contrast", look.highContrast);
+    mark("vesk-reduce-motion", reduceMotion());
+    if (builtFactor_ != vesk_text_scale::factor()) rebuild();
+}
+
+void VeskWindowRoot::rebuild() {
+    if (built_) remove(*built_);
+    built_ = content_ ? content_() : nullptr;
+    builtFactor_ = vesk_text_scale::factor();
+    if (built_) {
+        built_->set_expand(true);
+        append(*built_);
+    }
+}
+
+VeskWindowRoot* VeskWindowRoot::of(const Gtk::Widget& widget) {
+    for (auto* each = const_cast<Gtk::Widget*>(&widget); each; each = each->get_parent()) {
+        if (auto* root = dynamic_cast<VeskWindowRoot*>(each)) return root;
+    }
+    return nullptr;
+}
+
+VeskAppearance VeskWindowRoot::appearanceOf(const Gtk::Widget& widget) {
+    if (auto* root = of(widget)) return root->appearance();
+    return DesignSystem::shared().appearance();
+}
+
+}  // namespace vesk

@@ -1,0 +1,55 @@
+#include "support/rendering.h"
+
+#include <cmath>
+#include <cstdlib>
+
+#include <gtk/gtk.h>
+
+namespace vesk::testing {
+
+std::array<int, 4> Rendered::premultiplied(int x, int y) const {
+    const std::uint8_t* p = &bytes[(static_cast<std::size_t>(y) * width + x) * 4];
+    return {p[2], p[1], p[0], p[3]};
+}
+
+Rendered render(Gtk::Widget& widget, const std::filesystem::path& png) {
+    Rendered out;
+    GtkWidget* w = widget.gobj();
+    GdkPaintable* paintable = gtk_widget_paintable_new(w);
+    // The widget's whole box, padding and border included.
+    out.width = gdk_paintable_get_intrinsic_width(paintable);
+    out.height = gdk_paintable_get_intrinsic_height(paintable);
+    GtkSnapshot* snapshot = gtk_snapshot_new();
+    gdk_paintable_snapshot(paintable, snapshot, out.width, out.height);
+    GskRenderNode* node = gtk_snapshot_free_to_node(snapshot);
+    g_object_unref(paintable);
+    if (!node) {
+        out.bytes.assign(static_cast<std::size_t>(out.width) * out.height * 4, 0);
+        return out;
+    }
+    GskRenderer* renderer = gtk_native_get_renderer(gtk_widget_get_native(w));
+    graphene_rect_t bounds = GRAPHENE_RECT_INIT(0, 0, static_cast<float>(out.width), static_cast<float>(out.height));
+    GdkTexture* texture = gsk_renderer_render_texture(renderer, node, &bounds);
+    gsk_render_node_unref(node);
+    out.width = gdk_texture_get_width(texture);
+    out.height = gdk_texture_get_height(texture);
+    out.bytes.resize(static_cast<std::size_t>(out.width) * out.height * 4);
+    gdk_texture_download(texture, out.bytes.data(), static_cast<gsize>(out.width) * 4);
+    if (!png.empty()) gdk_texture_save_to_png(texture, png.c_str());
+    g_object_unref(texture);
+    return out;
+}
+
+std::array<int, 4> premultiplied(const VeskRGBA& c) {
+    auto byte = [&](double component) { return static_cast<int>(std::lround(component * c.alpha * 255)); };
+    return {byte(c.red), byte(c.green), byte(c.blue), static_cast<int>(std::lround(c.alpha * 255))};
+}
+
+std::filesystem::path screenshotPath(const std::string& name) {
+    const char* folder = std::getenv("VESK_SCREENSHOTS");
+    if (!folder || !*folder) return {};
+    std::filesystem::create_directories(folder);
+    return std::filesystem::path(folder) / name;
+}
+
+}  // namespace vesk::testing

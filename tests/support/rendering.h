@@ -1,0 +1,31 @@
+#pragma once
+// Widgets rendered to textures, read back as pixels.
+
+#include <cstdint>
+#include <filesystem>
+#include <vector>
+
+#include <gtkmm/widget.h>
+
+#include "core/base/vesk_rgba.h"
+
+namespace vesk::testing {
+
+struct Rendered {
+    int width = 0, height = 0;
+    std::vector<std::uint8_t> bytes;  // premultiplied BGRA, as Cairo keeps it
+
+    // Premultiplied components, 0 to 255.
+    std::array<int, 4> premultiplied(int x, int y) const;
+};
+
+// Renders a realized widget (its border box) through its window's renderer; optionally saves a PNG.
+Rendered render(Gtk::Widget& widget, const std::filesystem::path& png = {});
+
+// The colour as it would be stored after premultiplying into 8 bits.
+std::array<int, 4> premultiplied(const VeskRGBA& colour);
+
+// Folder for screenshots when VESK_SCREENSHOTS names one.
+std::filesystem::path screenshotPath(const std::string& name);
+
+}  // namespace vesk::testing

@@ -32,8 +32,9 @@ const std::filesystem::path& painting() {
 }
 
 void BM_DecodeOnly(benchmark::State& state) {
+    const auto& file = painting();
     for (auto _ : state) {
-        GdkPixbuf* image = gdk_pixbuf_new_from_file(painting().c_str(), nullptr);
+        GdkPixbuf* image = gdk_pixbuf_new_from_file(file.c_str(), nullptr);
         benchmark::DoNotOptimize(image);
         g_object_unref(image);
     }

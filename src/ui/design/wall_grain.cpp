@@ -36,6 +36,57 @@ std::array<std::uint8_t, 256> toneCurve(VeskWall variant) {
     return curve;
 }
 
+// Rec. 709 luma of every pixel, one byte each.
+GreyImage lumaOf(GdkPixbuf* source) {
+    const int w = gdk_pixbuf_get_width(source), h = gdk_pixbuf_get_height(source);
+    const int channels = gdk_pixbuf_get_n_channels(source), stride = gdk_pixbuf_get_rowstride(source);
+    const guchar* pixels = gdk_pixbuf_read_pixels(source);
+    GreyImage out{w, h, std::vector<std::uint8_t>(static_cast<std::size_t>(w) * h)};
+    for (int y = 0; y < h; ++y) {
+        const guchar* row = pixels + static_cast<std::ptrdiff_t>(y) * stride;
+        std::uint8_t* dst = out.pixels.data() + static_cast<std::ptrdiff_t>(y) * w;
+        for (int x = 0; x < w; ++x) {
+            const guchar* p = row + x * channels;
+            dst[x] = static_cast<std::uint8_t>((218u * p[0] + 732u * p[1] + 74u * p[2] + 512u) >> 10);
+        }
+    }
+    return out;
+}
+
+// Target pixel (x, y) samples the source at ((x0 + x + 0.5) / f - 0.5, (y0 + y + 0.5) / f - 0.5), then the curve.
+void sampleBilinear(const GreyImage& source, GreyImage& target, double x0, double y0, double f,
+                    const std::array<std::uint8_t, 256>& curve) {
+    struct Tap {
+        int index;
+        std::uint32_t weight;  // of the next sample, in 1/256
+    };
+    auto taps = [f](int count, double origin, int limit) {
+        std::vector<Tap> out(count);
+        for (int i = 0; i < count; ++i) {
+            double at = std::clamp((origin + i + 0.5) / f - 0.5, 0.0, double(limit - 1));
+            int index = std::min(static_cast<int>(at), limit - 2 < 0 ? 0 : limit - 2);
+            out[i] = {index, static_cast<std::uint32_t>(std::lround((at - index) * 256))};
+        }
+        return out;
+    };
+    const auto columns = taps(target.width, x0, source.width);
+    const auto rows = taps(target.height, y0, source.height);
+    const int next = source.width > 1 ? 1 : 0;
+    for (int y = 0; y < target.height; ++y) {
+        const std::uint8_t* top = source.pixels.data() + static_cast<std::ptrdiff_t>(rows[y].index) * source.width;
+        const std::uint8_t* bottom = source.height > 1 ? top + source.width : top;
+        const std::uint32_t wy = rows[y].weight;
+        std::uint8_t* dst = target.pixels.data() + static_cast<std::ptrdiff_t>(y) * target.width;
+        for (int x = 0; x < target.width; ++x) {
+            const int i = columns[x].index;
+            const std::uint32_t wx = columns[x].weight;
+            std::uint32_t upper = top[i] * (256 - wx) + top[i + next] * wx;
+            std::uint32_t lower = bottom[i] * (256 - wx) + bottom[i + next] * wx;
+            dst[x] = curve[(upper * (256 - wy) + lower * wy + 32768) >> 16];
+        }
+    }
+}
+
 // Normalised Gaussian weights in 1/65536 over ±3σ.
 std::vector<std::uint32_t> kernel(double sigma) {
     int radius = std::max(1, static_cast<int>(std::ceil(sigma * 3)));
@@ -49,23 +100,42 @@ std::vector<std::uint32_t> kernel(double sigma) {
     return out;
 }
 
-// One blur pass along rows (`step` 1) or columns (`step` width), edges clamped.
-void blurPass(const std::vector<std::uint8_t>& in, std::vector<std::uint8_t>& out, int width, int height, bool rows,
+// Blur along each row, edges clamped; the interior runs without bounds checks.
+void blurRows(const std::vector<std::uint8_t>& in, std::vector<std::uint8_t>& out, int width, int height,
               const std::vector<std::uint32_t>& weights) {
     const int radius = static_cast<int>(weights.size() / 2);
-    const int lines = rows ? height : width, length = rows ? width : height;
-    const std::ptrdiff_t along = rows ? 1 : width, across = rows ? width : 1;
-    for (int line = 0; line < lines; ++line) {
-        const std::uint8_t* src = in.data() + line * across;
-        std::uint8_t* dst = out.data() + line * across;
-        for (int i = 0; i < length; ++i) {
-            std::uint32_t acc = 0;
-            for (int k = -radius; k <= radius; ++k) {
-                int j = std::clamp(i + k, 0, length - 1);
-                acc += weights[k + radius] * src[j * along];
-            }
-            dst[i * along] = static_cast<std::uint8_t>((acc + 32768) >> 16);
+    for (int y = 0; y < height; ++y) {
+        const std::uint8_t* src = in.data() + static_cast<std::ptrdiff_t>(y) * width;
+        std::uint8_t* dst = out.data() + static_cast<std::ptrdiff_t>(y) * width;
+        auto clamped = [&](int x) {
+            std::uint32_t acc = 32768;
+            for (int k = -radius; k <= radius; ++k) acc += weights[k + radius] * src[std::clamp(x + k, 0, width - 1)];
+            return static_cast<std::uint8_t>(acc >> 16);
+        };
+        for (int x = 0; x < std::min(radius, width); ++x) dst[x] = clamped(x);
+        for (int x = radius; x < width - radius; ++x) {
+            std::uint32_t acc = 32768;
+            for (int k = -radius; k <= radius; ++k) acc += weights[k + radius] * src[x + k];
+            dst[x] = static_cast<std::uint8_t>(acc >> 16);
         }
+        for (int x = std::max(width - radius, radius); x < width; ++x) dst[x] = clamped(x);
+    }
+}
+
+// Blur down the columns a whole row at a time, so memory is read in order.
+void blurColumns(const std::vector<std::uint8_t>& in, std::vector<std::uint8_t>& out, int width, int height,
+                 const std::vector<std::uint32_t>& weights) {
+    const int radius = static_cast<int>(weights.size() / 2);
+    std::vector<std::uint32_t> acc(width);
+    for (int y = 0; y < height; ++y) {
+        std::fill(acc.begin(), acc.end(), 32768u);
+        for (int k = -radius; k <= radius; ++k) {
+            const std::uint8_t* src = in.data() + static_cast<std::ptrdiff_t>(std::clamp(y + k, 0, height - 1)) * width;
+            const std::uint32_t w = weights[k + radius];
+            for (int x = 0; x < width; ++x) acc[x] += w * src[x];
+        }
+        std::uint8_t* dst = out.data() + static_cast<std::ptrdiff_t>(y) * width;
+        for (int x = 0; x < width; ++x) dst[x] = static_cast<std::uint8_t>(acc[x] >> 16);
     }
 }
 
@@ -85,37 +155,18 @@ std::optional<GreyImage> render(const Key& key) {
     if (W <= 0 || H <= 0) return std::nullopt;
     GdkPixbuf* source = gdk_pixbuf_new_from_file(key.paintingURL.c_str(), nullptr);
     if (!source) return std::nullopt;
-    const int iw = gdk_pixbuf_get_width(source), ih = gdk_pixbuf_get_height(source);
-    // Cover the target, then crop 30% from the left and 60% from the bottom of what does not fit.
-    const double f = std::max(double(W) / iw, double(H) / ih);
-    const double x0 = 0.3 * (iw * f - W), y0 = 0.4 * (ih * f - H);
-    GdkPixbuf* cropped = gdk_pixbuf_new(GDK_COLORSPACE_RGB, FALSE, 8, W, H);
-    if (!cropped) {
-        g_object_unref(source);
-        return std::nullopt;
-    }
-    gdk_pixbuf_scale(source, cropped, 0, 0, W, H, -x0, -y0, f, f, GDK_INTERP_BILINEAR);
+    const GreyImage luma = lumaOf(source);
     g_object_unref(source);
-
+    // Cover the target, then crop 30% from the left and 60% from the bottom of what does not fit.
+    const double f = std::max(double(W) / luma.width, double(H) / luma.height);
+    const double x0 = 0.3 * (luma.width * f - W), y0 = 0.4 * (luma.height * f - H);
     GreyImage image{W, H, std::vector<std::uint8_t>(static_cast<std::size_t>(W) * H)};
-    const auto curve = toneCurve(key.variant);
-    const int stride = gdk_pixbuf_get_rowstride(cropped);
-    const guchar* pixels = gdk_pixbuf_read_pixels(cropped);
-    for (int y = 0; y < H; ++y) {
-        const guchar* row = pixels + static_cast<std::ptrdiff_t>(y) * stride;
-        std::uint8_t* out = image.pixels.data() + static_cast<std::ptrdiff_t>(y) * W;
-        for (int x = 0; x < W; ++x) {
-            // Rec. 709 luma in 1/1024.
-            unsigned luma = (218u * row[3 * x] + 732u * row[3 * x + 1] + 74u * row[3 * x + 2] + 512u) >> 10;
-            out[x] = curve[std::min(luma, 255u)];
-        }
-    }
-    g_object_unref(cropped);
+    sampleBilinear(luma, image, x0, y0, f, toneCurve(key.variant));
 
     const auto weights = kernel(key.scale * (key.variant == VeskWall::linen ? 0.6 : 0.5));
     std::vector<std::uint8_t> scratch(image.pixels.size());
-    blurPass(image.pixels, scratch, W, H, true, weights);
-    blurPass(scratch, image.pixels, W, H, false, weights);
+    blurRows(image.pixels, scratch, W, H, weights);
+    blurColumns(scratch, image.pixels, W, H, weights);
     return image;
 }
 

@@ -3,7 +3,6 @@
 #include <cmath>
 
 #include <gtkmm/eventcontrollerkey.h>
-#include <gtkmm/eventcontrollerfocus.h>
 #include <gtkmm/image.h>
 #include <pangomm/layout.h>
 
@@ -131,14 +130,11 @@ VeskField::VeskField(const std::string& placeholder, Role role, std::optional<st
         row_.append(*hint_);
     }
     append(row_);
-    auto focus = Gtk::EventControllerFocus::create();
-    focus->signal_enter().connect([this] { followFocus(); });
-    focus->signal_leave().connect([this] { followFocus(); });
-    row_.add_controller(focus);
+    text_.property_has_focus().signal_changed().connect([this] { followFocus(); });
 }
 
 void VeskField::followFocus() {
-    if (hint_) hint_->set_visible(!text_.has_focus() && !row_.has_css_class("focused"));
+    if (hint_) hint_->set_visible(!text_.has_focus());
 }
 
 void VeskField::setError(const std::optional<std::string>& error) {

@@ -34,10 +34,7 @@ std::vector<VeskShadow> shadows(VeskElevation level, const VeskAppearance& appea
     case VeskElevation::cardOnWall:
     case VeskElevation::hung:
         // The linen wall stays light, so its wall levels keep their light shadows.
-        if (linen) {
-            auto layers = lightPaper(level, 0x221D16, 0x3C2C14);
-            return layers;
-        }
+        if (linen) return lightPaper(level, 0x221D16, 0x3C2C14);
         if (!dark) return lightPaper(level, 0x111A27, 0x0F1A2D);
         if (level == VeskElevation::cardOnWall) {
             return {ring(0x000000, 0.6), {VeskRGBA::hex(0xD6E8FF, 0.08), 0, 0.5, 0, 0, true}, cast(0x000000, 0.45, 12, 34)};

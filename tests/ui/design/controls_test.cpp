@@ -132,6 +132,50 @@ TEST(VeskTextArea, ReturnSendsShiftOrAltReturnBreaksTabMovesOn) {
     EXPECT_EQ(buffer->get_insert()->get_iter().get_offset(), 8) << "the caret goes to the end";
 }
 
+TEST(VeskField, SubmitsOnReturnHidesItsHintWhileFocusedAndShowsErrors) {
+    DesignSystem::shared();
+    Gtk::Window window;
+    window.set_title(kTitle);
+    auto* column = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::VERTICAL, 8);
+    auto* field = Gtk::make_managed<VeskField>("Search history", VeskField::Role::agent, "magnifyingglass", "Ctrl+F");
+    auto* other = vesk_controls::button({"Other"}, {});
+    column->append(*field);
+    column->append(*other);
+    window.set_child(*column);
+    window.present();
+    ASSERT_TRUE(runUntil([&] { return field->get_mapped() && field->input().get_width() > 0; }));
+    spin(150);
+    int submitted = 0;
+    field->signalSubmit().connect([&] { ++submitted; });
+    auto* hint = field->input().get_next_sibling();
+    ASSERT_NE(hint, nullptr);
+    xdotool(over(field->input(), window) + " click 1");
+    ASSERT_TRUE(runUntil([&] { return field->input().has_focus(); }));
+    EXPECT_FALSE(hint->get_visible()) << "no key hint while focused";
+    xdotool("type cats");
+    xdotool("key Return");
+    EXPECT_EQ(submitted, 1);
+    EXPECT_EQ(field->text(), "cats") << "submitting keeps the text";
+    other->grab_focus();
+    EXPECT_TRUE(runUntil([&] { return hint->get_visible(); }));
+    field->setError("No such page.");
+    auto* error = dynamic_cast<Gtk::Label*>(field->get_last_child()->get_last_child());
+    ASSERT_NE(error, nullptr);
+    EXPECT_EQ(error->get_text(), "No such page.");
+    field->setError(std::nullopt);
+    EXPECT_EQ(field->get_last_child(), field->get_first_child()) << "the error line goes with the error";
+
+    VeskSegmented modes({{"List"}, {"Map", "globe"}, {"", "star", "Starred"}}, "View");
+    int chosen = -1;
+    modes.signalChanged().connect([&](int index) { chosen = index; });
+    EXPECT_EQ(modes.selected(), -1) << "nothing chosen: no pill";
+    modes.select(1);
+    EXPECT_EQ(chosen, 1);
+    static_cast<Gtk::ToggleButton*>(modes.get_first_child())->set_active(true);
+    EXPECT_EQ(modes.selected(), 0);
+    EXPECT_FALSE(static_cast<Gtk::ToggleButton*>(modes.get_first_child()->get_next_sibling())->get_active());
+}
+
 TEST(VeskWindowRoot, RebuildsItsContentWhenTheTextScaleChanges) {
     DesignSystem::shared();
     int builds = 0;

@@ -2,6 +2,8 @@
 
 #include <cstdlib>
 
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 #include <gtkmm/window.h>
 
@@ -15,10 +17,15 @@
 namespace vesk::testing {
 namespace {
 
-constexpr const char* kTitle = "vesk-controls-test";
+// A title of its own per window: other suites share the X server, and closed windows linger.
+std::string freshTitle() {
+    static int count = 0;
+    return "vesk-controls-" + std::to_string(::getpid()) + "-" + std::to_string(++count);
+}
 
-void xdotool(const std::string& actions) {
-    std::string command = std::string("xdotool search --sync --name ") + kTitle + " " + actions;
+// Runs xdotool actions on the window with `title`, which is given the keyboard first.
+void xdotool(const std::string& title, const std::string& actions) {
+    std::string command = "xdotool search --sync --onlyvisible --name '^" + title + "$' windowfocus --sync %1 " + actions;
     ASSERT_EQ(std::system(command.c_str()), 0) << command;
     spin(150);
 }
@@ -32,6 +39,7 @@ std::string over(Gtk::Widget& widget, Gtk::Window& window) {
 
 struct Controls {
     Gtk::Window window;
+    std::string title = freshTitle();
     Gtk::Box* row = nullptr;
     Gtk::Button* go = nullptr;
     Gtk::Button* stop = nullptr;
@@ -42,7 +50,7 @@ struct Controls {
 
     Controls() {
         DesignSystem::shared();
-        window.set_title(kTitle);
+        window.set_title(title);
         window.set_default_size(420, 260);
         window.set_child(*Gtk::make_managed<VeskWindowRoot>([this] {
             auto* column = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::VERTICAL, 8);
@@ -90,9 +98,9 @@ TEST(VeskControls, DisabledButtonsAreDimAndIgnoreHover) {
     EXPECT_EQ(c.fill(*c.go), primary);
     auto dim = c.fill(*c.stop);
     EXPECT_NEAR(dim[3], 0.45 * 255, 2) << "disabled buttons draw at 0.45";
-    xdotool(over(*c.stop, c.window));
+    xdotool(c.title, over(*c.stop, c.window));
     EXPECT_EQ(c.fill(*c.stop), dim) << "no hover look while disabled";
-    xdotool(over(*c.go, c.window));
+    xdotool(c.title, over(*c.go, c.window));
     EXPECT_NE(c.fill(*c.go), primary) << "an enabled button shows its hover layer";
     EXPECT_EQ(c.close->get_tooltip_text(), "Close  Ctrl+W");
 }
@@ -100,10 +108,10 @@ TEST(VeskControls, DisabledButtonsAreDimAndIgnoreHover) {
 TEST(VeskControls, FocusRingsShowForKeyboardFocusOnly) {
     Controls c;
     const auto none = premultiplied(vesk_color::value(VeskColor::Token::paper, {}));
-    xdotool(over(*c.go, c.window) + " click 1");
+    xdotool(c.title, over(*c.go, c.window) + " click 1");
     ASSERT_TRUE(runUntil([&] { return c.go->has_focus(); }));
     EXPECT_EQ(c.ringSpot(*c.go), none) << "a click focuses without a ring";
-    xdotool("key Tab");
+    xdotool(c.title, "key Tab");
     ASSERT_TRUE(runUntil([&] { return c.close->has_focus(); }));
     auto ring = c.ringSpot(*c.close);
     EXPECT_EQ(ring, premultiplied(vesk_color::value(VeskColor::Token::focus, {})));
@@ -111,20 +119,20 @@ TEST(VeskControls, FocusRingsShowForKeyboardFocusOnly) {
 
 TEST(VeskTextArea, ReturnSendsShiftOrAltReturnBreaksTabMovesOn) {
     Controls c;
-    xdotool(over(c.area->view(), c.window) + " click 1");
+    xdotool(c.title, over(c.area->view(), c.window) + " click 1");
     ASSERT_TRUE(runUntil([&] { return c.area->view().has_focus(); }));
-    xdotool("type hi");
-    xdotool("key Return");
+    xdotool(c.title, "type hi");
+    xdotool(c.title, "key Return");
     EXPECT_EQ(c.submitted, 1);
     EXPECT_EQ(c.area->text(), "hi");
-    xdotool("key shift+Return");
-    xdotool("key alt+Return");
+    xdotool(c.title, "key shift+Return");
+    xdotool(c.title, "key alt+Return");
     EXPECT_EQ(c.area->text(), "hi\n\n");
     EXPECT_EQ(c.submitted, 1);
     int height = c.area->get_height();
-    xdotool("type more");
+    xdotool(c.title, "type more");
     EXPECT_GT(c.area->get_height(), height - 1);
-    xdotool("key Tab");
+    xdotool(c.title, "key Tab");
     EXPECT_TRUE(runUntil([&] { return c.after->has_focus(); })) << "Tab leaves the area";
     EXPECT_EQ(c.area->text().find('\t'), std::string::npos);
     c.area->setText("replaced");
@@ -135,7 +143,8 @@ TEST(VeskTextArea, ReturnSendsShiftOrAltReturnBreaksTabMovesOn) {
 TEST(VeskField, SubmitsOnReturnHidesItsHintWhileFocusedAndShowsErrors) {
     DesignSystem::shared();
     Gtk::Window window;
-    window.set_title(kTitle);
+    const std::string title = freshTitle();
+    window.set_title(title);
     auto* column = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::VERTICAL, 8);
     auto* field = Gtk::make_managed<VeskField>("Search history", VeskField::Role::agent, "magnifyingglass", "Ctrl+F");
     auto* other = vesk_controls::button({"Other"}, {});
@@ -149,11 +158,11 @@ TEST(VeskField, SubmitsOnReturnHidesItsHintWhileFocusedAndShowsErrors) {
     field->signalSubmit().connect([&] { ++submitted; });
     auto* hint = field->input().get_next_sibling();
     ASSERT_NE(hint, nullptr);
-    xdotool(over(field->input(), window) + " click 1");
+    xdotool(title, over(field->input(), window) + " click 1");
     ASSERT_TRUE(runUntil([&] { return field->input().has_focus(); }));
     EXPECT_FALSE(hint->get_visible()) << "no key hint while focused";
-    xdotool("type cats");
-    xdotool("key Return");
+    xdotool(title, "type cats");
+    xdotool(title, "key Return");
     EXPECT_EQ(submitted, 1);
     EXPECT_EQ(field->text(), "cats") << "submitting keeps the text";
     other->grab_focus();

@@ -121,8 +121,15 @@ struct Swatches {
     }
     ~Swatches() { Gtk::StyleContext::remove_provider_for_display(Gdk::Display::get_default(), rules); }
 
-    // Every swatch's centre against the table; the first mismatch only, for a readable failure.
+    // Every swatch's centre against the table, once the restyle has reached the screen; the first
+    // mismatch only, for a readable failure.
     void expectTable(const VeskAppearance& appearance, const char* name) {
+        runUntil([&] { return mismatch(appearance).empty(); }, 5000);
+        std::string first = mismatch(appearance);
+        if (!first.empty()) ADD_FAILURE() << name << ": " << first;
+    }
+
+    std::string mismatch(const VeskAppearance& appearance) {
         for (std::size_t i = 0; i < boxes.size(); ++i) {
             auto token = vesk_color::allTokens()[i];
             auto drawn = render(*boxes[i]);
@@ -131,11 +138,11 @@ struct Swatches {
             bool close = true;
             for (int k = 0; k < 4; ++k) close = close && std::abs(got[k] - want[k]) <= 1;
             if (!close) {
-                ADD_FAILURE() << name << ": " << vesk_color::rawValue(token) << " drawn " << ::testing::PrintToString(got)
-                              << ", table " << ::testing::PrintToString(want);
-                return;
+                return std::string(vesk_color::rawValue(token)) + " drawn " + ::testing::PrintToString(got) +
+                       ", table " + ::testing::PrintToString(want);
             }
         }
+        return {};
     }
 };
 

@@ -1,6 +1,7 @@
 // The controls in a real window under real pointer and keys (xdotool), and the window root.
 
 #include <cstdlib>
+#include <functional>
 
 #include <unistd.h>
 
@@ -28,6 +29,15 @@ void xdotool(const std::string& title, const std::string& actions) {
     std::string command = "xdotool search --sync --onlyvisible --name '^" + title + "$' windowfocus --sync %1 " + actions;
     ASSERT_EQ(std::system(command.c_str()), 0) << command;
     spin(150);
+}
+
+// Repeats pointer actions until `done` holds: other suites share the pointer of this X server.
+bool until(const std::string& title, const std::string& actions, const std::function<bool()>& done) {
+    for (int attempt = 0; attempt < 4; ++attempt) {
+        xdotool(title, actions);
+        if (runUntil(done, 2000)) return true;
+    }
+    return false;
 }
 
 // Pointer to the centre of a widget, in window coordinates.
@@ -100,16 +110,15 @@ TEST(VeskControls, DisabledButtonsAreDimAndIgnoreHover) {
     EXPECT_NEAR(dim[3], 0.45 * 255, 2) << "disabled buttons draw at 0.45";
     xdotool(c.title, over(*c.stop, c.window));
     EXPECT_EQ(c.fill(*c.stop), dim) << "no hover look while disabled";
-    xdotool(c.title, over(*c.go, c.window));
-    EXPECT_NE(c.fill(*c.go), primary) << "an enabled button shows its hover layer";
+    EXPECT_TRUE(until(c.title, over(*c.go, c.window), [&] { return c.fill(*c.go) != primary; }))
+        << "an enabled button shows its hover layer";
     EXPECT_EQ(c.close->get_tooltip_text(), "Close  Ctrl+W");
 }
 
 TEST(VeskControls, FocusRingsShowForKeyboardFocusOnly) {
     Controls c;
     const auto none = premultiplied(vesk_color::value(VeskColor::Token::paper, {}));
-    xdotool(c.title, over(*c.go, c.window) + " click 1");
-    ASSERT_TRUE(runUntil([&] { return c.go->has_focus(); }));
+    ASSERT_TRUE(until(c.title, over(*c.go, c.window) + " click 1", [&] { return c.go->has_focus(); }));
     EXPECT_EQ(c.ringSpot(*c.go), none) << "a click focuses without a ring";
     xdotool(c.title, "key Tab");
     ASSERT_TRUE(runUntil([&] { return c.close->has_focus(); }));
@@ -119,8 +128,7 @@ TEST(VeskControls, FocusRingsShowForKeyboardFocusOnly) {
 
 TEST(VeskTextArea, ReturnSendsShiftOrAltReturnBreaksTabMovesOn) {
     Controls c;
-    xdotool(c.title, over(c.area->view(), c.window) + " click 1");
-    ASSERT_TRUE(runUntil([&] { return c.area->view().has_focus(); }));
+    ASSERT_TRUE(until(c.title, over(c.area->view(), c.window) + " click 1", [&] { return c.area->view().has_focus(); }));
     xdotool(c.title, "type hi");
     xdotool(c.title, "key Return");
     EXPECT_EQ(c.submitted, 1);
@@ -158,8 +166,7 @@ TEST(VeskField, SubmitsOnReturnHidesItsHintWhileFocusedAndShowsErrors) {
     field->signalSubmit().connect([&] { ++submitted; });
     auto* hint = field->input().get_next_sibling();
     ASSERT_NE(hint, nullptr);
-    xdotool(title, over(field->input(), window) + " click 1");
-    ASSERT_TRUE(runUntil([&] { return field->input().has_focus(); }));
+    ASSERT_TRUE(until(title, over(field->input(), window) + " click 1", [&] { return field->input().has_focus(); }));
     EXPECT_FALSE(hint->get_visible()) << "no key hint while focused";
     xdotool(title, "type cats");
     xdotool(title, "key Return");

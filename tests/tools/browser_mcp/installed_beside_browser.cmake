@@ -6,7 +6,7 @@ execute_process(COMMAND ${CMAKE_COMMAND} --install ${BUILD} --prefix ${PREFIX} R
 if(NOT result EQUAL 0)
   message(FATAL_ERROR "Installing into ${PREFIX} failed.")
 endif()
-file(GLOB browsers ${PREFIX}/*/vesk)
+file(GLOB browsers LIST_DIRECTORIES false ${PREFIX}/*/vesk)
 list(LENGTH browsers found)
 if(NOT found EQUAL 1)
   message(FATAL_ERROR "Expected one installed vesk, found: ${browsers}")

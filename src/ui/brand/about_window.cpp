@@ -4,6 +4,7 @@
 #include <gtkmm/button.h>
 #include <gtkmm/label.h>
 #include <gtkmm/linkbutton.h>
+#include <gtkmm/menubutton.h>
 #include <gtkmm/overlay.h>
 #include <gtkmm/popover.h>
 #include <gtkmm/separator.h>
@@ -69,6 +70,8 @@ Gtk::Widget* linksRow() {
     for (const auto& link : siteLinks()) {
         if (!first) {
             auto* dot = text(" \u00B7 ", {"vesk-caption", "vesk-plaque-ink3"});
+            dot->set_wrap(false);
+            dot->set_max_width_chars(-1);
             accessibility::hide(*dot);
             row->append(*dot);
         }
@@ -115,7 +118,9 @@ Gtk::Widget* acknowledgementsView() {
 }
 
 Gtk::Widget* acknowledgementsButton(bool showsAtStart) {
-    auto* button = Gtk::make_managed<Gtk::Button>("Acknowledgements");
+    // A menu button owns its popover, so the popover goes with the window.
+    auto* button = Gtk::make_managed<Gtk::MenuButton>();
+    button->set_label("Acknowledgements");
     button->add_css_class("vesk-link");
     button->add_css_class("vesk-caption");
     button->set_halign(Gtk::Align::START);
@@ -124,10 +129,8 @@ Gtk::Widget* acknowledgementsButton(bool showsAtStart) {
     popover->set_child(*acknowledgementsView());
     popover->set_position(Gtk::PositionType::TOP);
     popover->add_css_class("vesk-acknowledgements");
-    popover->set_parent(*button);
-    button->signal_clicked().connect([popover] { popover->get_visible() ? popover->popdown() : popover->popup(); });
-    button->signal_destroy().connect([popover] { popover->unparent(); });
-    if (showsAtStart) button->signal_map().connect([popover] { popover->popup(); });
+    button->set_popover(*popover);
+    if (showsAtStart) button->signal_map().connect([button] { button->popup(); });
     return button;
 }
 

@@ -106,6 +106,8 @@ button.vesk-link, .vesk-link { padding: 0; margin: 0; min-height: 0; min-width: 
   background: none; color: @vesk_plaqueInk; }
 button.vesk-link:hover { text-decoration: underline; }
 .vesk-link > label { padding: 0; }
+menubutton.vesk-link > button { padding: 0; margin: 0; min-height: 0; min-width: 0; border: none; box-shadow: none;
+  background: none; color: @vesk_plaqueInk; }
 .vesk-about-plaque { padding: 13px 16px; }
 .vesk-acknowledgements > contents { background-color: @vesk_paperRaised; padding: 0; }
 

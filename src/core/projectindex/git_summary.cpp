@@ -5,6 +5,7 @@
 #include <glib.h>
 
 #include "core/localfile/background_io.h"
+#include "core/projectindex/plain_lines.h"
 #include "core/projectindex/project_indexer.h"
 #include "core/sessions/session_text.h"
 #include "core/text/unicode.h"
@@ -24,12 +25,6 @@ std::vector<std::string_view> lines(std::string_view text) {
     return result;
 }
 
-std::string_view trimBlanks(std::string_view text) {
-    auto begin = text.find_first_not_of(" \t");
-    if (begin == std::string_view::npos) return {};
-    return text.substr(begin, text.find_last_not_of(" \t") - begin + 1);
-}
-
 template <class Number>
 std::optional<Number> decimal(std::string_view text) {
     if (text.starts_with('+')) text.remove_prefix(1);
@@ -47,7 +42,7 @@ std::vector<GitCommit> commitsOf(const std::optional<GitTool::Output>& output) {
         if (separator == std::string_view::npos) continue;
         auto seconds = decimal<std::int64_t>(line.substr(0, separator));
         if (!seconds) continue;
-        std::string subject(trimBlanks(line.substr(separator + 1)));
+        std::string subject(plain_lines::trimmed(line.substr(separator + 1)));
         commits.push_back({dateFromUnixSeconds(static_cast<double>(*seconds)), SessionText::truncate(subject, 90)});
         if (commits.size() == 5) break;
     }

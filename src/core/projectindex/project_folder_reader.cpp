@@ -1,7 +1,6 @@
 #include "core/projectindex/project_folder_reader.h"
 
 #include <algorithm>
-#include <climits>
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
@@ -11,6 +10,7 @@
 #include <unicode/uchar.h>
 #include <unicode/utf8.h>
 
+#include "core/projectindex/plain_lines.h"
 #include "core/projects/project_library.h"
 #include "core/sessions/session_text.h"
 
@@ -138,13 +138,6 @@ std::vector<std::string_view> tomlLines(std::string_view text) {
     return lines;
 }
 
-std::string_view trimBlanks(std::string_view text) {
-    auto begin = text.find_first_not_of(" \t");
-    if (begin == std::string_view::npos) return {};
-    auto end = text.find_last_not_of(" \t");
-    return text.substr(begin, end - begin + 1);
-}
-
 bool isProse(std::string_view line) {
     for (std::string_view marker : {"#", "<", "|", "![", "[!["}) {
         if (line.starts_with(marker)) return false;
@@ -191,10 +184,10 @@ std::optional<std::string> ProjectFolderReader::tomlDescription(const std::strin
     auto text = readInside(root, path, kTomlBytes);
     if (!text) return std::nullopt;
     for (std::string_view raw : tomlLines(*text)) {
-        std::string_view line = trimBlanks(raw);
+        std::string_view line = plain_lines::trimmed(raw);
         auto equals = line.find('=');
         if (!line.starts_with("description") || equals == std::string_view::npos) continue;
-        std::string_view value = trimBlanks(line.substr(equals + 1));
+        std::string_view value = plain_lines::trimmed(line.substr(equals + 1));
         if (value.size() < 2 || (value[0] != '"' && value[0] != '\'')) continue;
         std::string_view inner = value.substr(1);
         inner = inner.substr(0, inner.find(value[0]));
@@ -259,7 +252,7 @@ std::optional<std::string> ProjectFolderReader::firstParagraph(std::string_view 
     for (bool more = true; more;) {
         auto newline = rest.find('\n');
         more = newline != std::string_view::npos;
-        std::string_view line = trimBlanks(rest.substr(0, newline));
+        std::string_view line = plain_lines::trimmed(rest.substr(0, newline));
         if (more) rest.remove_prefix(newline + 1);
         if (line.starts_with("```") || line.starts_with("~~~")) {
             if (!paragraph.empty()) break;

@@ -146,6 +146,18 @@ TEST_F(WorkspaceRouting, APageConversationCarriesOnlyWhatTheFilterAllows) {
     EXPECT_EQ(thread.turns[0].attachment, std::nullopt) << "no page block, so no page label";
 }
 
+TEST_F(WorkspaceRouting, TheCatalogueIsBuiltOncePerProjectList) {
+    ProjectRoutingCatalog first = router().catalogSource();
+    ASSERT_TRUE(workspace->library->cachedRoutingCatalog);
+    EXPECT_EQ(*workspace->library->cachedRoutingCatalog, first);
+    auto projects = workspace->library->projects.get();
+    projects.push_back(projects.front());
+    projects.back().path = "/home/u/second";
+    workspace->library->projects.set(projects);
+    EXPECT_FALSE(workspace->library->cachedRoutingCatalog) << "a new project list drops the catalogue";
+    EXPECT_EQ(router().catalogSource().projects.size(), 2u);
+}
+
 TEST(WorkspaceContextLabel, NamesThePageBySelectionTitleOrHost) {
     struct Case {
         PageContext page;

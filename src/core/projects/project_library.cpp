@@ -39,6 +39,7 @@ ProjectLibrary::ProjectLibrary(std::optional<fs::path> storageFile, fs::path hom
     imports_ = std::move(loaded.imports);
     importsWritable_ = loaded.writable;
     storageError.set(loaded.problem);
+    projects.observe([this] { cachedRoutingCatalog.reset(); });
 }
 
 ProjectLibrary::~ProjectLibrary() { stopWatching(); }

@@ -15,6 +15,7 @@
 #include "core/base/published.h"
 #include "core/gittool/git_tool.h"
 #include "core/projects/session_log_watcher.h"
+#include "core/routing/project_routing_catalog.h"
 #include "core/sessions/records.h"
 #include "core/sessions/session_discovery.h"
 
@@ -54,6 +55,8 @@ public:
     Published<std::optional<std::string>> error;
     // A stored imports file that could not be read (kept aside) or cannot be written.
     Published<std::optional<std::string>> storageError;
+    // The router's catalogue of the current projects; dropped whenever the project list changes.
+    std::optional<ProjectRoutingCatalog> cachedRoutingCatalog;
 
     std::size_t cachedPathCount() const { return normalizedPaths_.size(); }
 

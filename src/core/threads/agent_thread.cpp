@@ -114,6 +114,11 @@ AgentUsage AgentThread::tokensUsed() const {
     return sum;
 }
 
+bool AgentThread::carriesPageContent() const {
+    return kind == Kind::page ||
+           std::any_of(turns.begin(), turns.end(), [](const AgentTurn& t) { return t.context && !t.context->empty(); });
+}
+
 void to_json(Json& out, const PageReference& page) { out = Json{{"url", page.url}, {"title", page.title}}; }
 
 void from_json(const Json& in, PageReference& page) {

@@ -107,6 +107,8 @@ struct AgentThread {
     AgentTurn* turn(const std::string& turnID);
     // The tokens its turns used, summed: what its tool session has used so far.
     AgentUsage tokensUsed() const;
+    // A page thread, or one with a turn that carried context (page text or other outside text).
+    bool carriesPageContent() const;
     bool operator==(const AgentThread&) const = default;
 };
 

@@ -6,7 +6,9 @@
 #include <thread>
 
 #include "core/base/main_loop.h"
+#include "core/files/library_paths.h"
 #include "core/gittool/git_tool.h"
+#include "core/projectindex/project_indexer.h"
 #include "core/sessions/project_assembler.h"
 
 namespace vesk {
@@ -56,6 +58,36 @@ void appendLine(std::string& text, const std::string& line) {
     text += line;
 }
 
+std::unique_ptr<ProjectLibrary> libraryOf(const WorkspaceModel::Options& options) {
+    std::filesystem::path support = library_paths::support();
+    ProjectIndexer::Configuration index{.cacheDirectory = support / "Intelligence",
+                                        .outputDirectory = support / "Library" / "projects",
+                                        .git = GitTool::shared(),
+                                        .ttl = 1800,
+                                        .maxProjects = 400};
+    return std::make_unique<ProjectLibrary>(std::nullopt, options.home, ProjectPathFilter::temporaryRoots(), 2.0,
+                                            GitTool::shared(), std::make_shared<ProjectIndexer>(std::move(index)));
+}
+
+std::string joinedContext(const std::vector<std::string>& parts) {
+    std::string text;
+    for (const auto& part : parts) {
+        if (part.empty()) continue;
+        if (!text.empty()) text += "\n\n";
+        text += part;
+    }
+    return text;
+}
+
+std::string hostOf(const std::string& url) {
+    std::string host;
+    if (GUri* uri = g_uri_parse(url.c_str(), G_URI_FLAGS_NONE, nullptr)) {
+        if (const char* name = g_uri_get_host(uri)) host = name;
+        g_uri_unref(uri);
+    }
+    return host;
+}
+
 constexpr const char* kWebsiteToolsOff =
     "Website tools are off for this request. If opening a website is necessary, tell the user to turn on Allow "
     "website clicks and typing and send the request again.";
@@ -67,10 +99,10 @@ WorkspaceModel::WorkspaceModel(Options options)
       settings(preferences),
       historyLibrary(options.support / "Library"),
       anywhere(options.support / "Anywhere"),
-      library(std::make_unique<ProjectLibrary>(std::nullopt, options.home, ProjectPathFilter::temporaryRoots(), 2.0,
-                                               GitTool::shared())),
+      library(libraryOf(options)),
       runtime(runtimeOf(options)),
       intelligence(*runtime, settings, std::nullopt),
+      inputFilter(ModelInputFilter::shared()),
       threadStore(options.threadsDirectory.value_or(options.support / "Threads")),
       draftsDirectory(draftsFolder(options)),
       background(options.background),
@@ -88,12 +120,27 @@ WorkspaceModel::WorkspaceModel(Options options)
     observations_.push_back(history->storageError.observe([this] {
         if (history->storageError.get()) error.set(history->storageError.get());
     }));
+    IntelligenceClient& routingClient = options_.routingClient ? *options_.routingClient : intelligence;
+    router = std::make_unique<ProjectRouter>(routingClient, library->indexDirectory().parent_path(),
+                                             [projects = library.get()] {
+                                                 if (!projects->cachedRoutingCatalog) {
+                                                     projects->cachedRoutingCatalog =
+                                                         ProjectRoutingCatalog(projects->projects.get(), 200);
+                                                 }
+                                                 return *projects->cachedRoutingCatalog;
+                                             });
+    router->inputFilter = &inputFilter;
+    router->anywhere = ProjectRouter::catchAllProject(anywhere.root());
     hub_->onStorageFailure = [this, alive](const std::string& message) {
         if (!alive.expired()) error.set(message);
     };
     hub_->configureRequest = [this, alive](AgentRequest& request, const AgentThread& thread,
                                            const AgentTurnOptions& turn) {
         if (!alive.expired()) configure(request, thread, turn);
+    };
+    router->dispatcher = [this, alive](const ProjectRouter::DispatchPlan& plan) -> std::string {
+        if (alive.expired()) throw AgentCancelledError();
+        return dispatch(plan);
     };
     if (settings.taskProvider.get()) provider.set(*settings.taskProvider.get());
     observations_.push_back(provider.observe([this] {
@@ -107,7 +154,7 @@ WorkspaceModel::WorkspaceModel(Options options)
 }
 
 void WorkspaceModel::applyAutomaticProvider() {
-    if (settings.taskProvider.get() || targetThreadID.get()) return;
+    if (settings.taskProvider.get() || targetThreadID.get() || router->isRouting()) return;
     AgentProvider resolved = IntelligenceSettings::resolve(std::nullopt, AgentProvider::codex, runtime->readyProviders(),
                                                            runtime->installedProviders());
     if (resolved == provider.get()) return;
@@ -282,6 +329,7 @@ void WorkspaceModel::checkAgentsAgain(Date at) {
 }
 
 void WorkspaceModel::shutdown() {
+    router->cancel();
     history->shutdown();
     tabSleep->stop();
     hub_->shutdown();
@@ -299,10 +347,7 @@ void WorkspaceModel::configure(AgentRequest& request, const AgentThread& thread,
     if (project && anywhere.contains(thread.projectPath)) request.anywhere = true;
 
     bool interact = turn.allowWebsiteInteraction;
-    bool carriesPage = thread.kind == AgentThread::Kind::page ||
-                       std::any_of(thread.turns.begin(), thread.turns.end(),
-                                   [](const AgentTurn& each) { return each.attachment && !each.attachment->empty(); });
-    if (!interact && carriesPage) {
+    if (!interact && thread.carriesPageContent()) {
         appendLine(request.additionalInstructions, kWebsiteToolsOff);
         return;
     }
@@ -358,14 +403,89 @@ std::string WorkspaceModel::destinationName(const AgentThread& thread) {
     return std::filesystem::path(thread.projectPath).filename().string();
 }
 
-void WorkspaceModel::showThread(const std::string& threadID, bool focusReply) {
-    if (!hub_->thread(threadID)) return;
+std::string WorkspaceModel::dispatch(const ProjectRouter::DispatchPlan& plan) {
+    AgentProvider chosen = plan.request.provider;
+    if (plan.project && plan.project->path == anywhere.root().string()) {
+        anywhere.prepare(gitExecutable());
+        chosen = AnywhereWorkspace::provider(chosen, runtime->readyProviders());
+    }
+    auto page = inputFilter.page(plan.page, ModelInputSite::taskContext);
+    std::string block = inputFilter.pageBlock(page, ModelInputSite::taskContext);
+    AgentHub::Destination destination =
+        plan.project ? AgentHub::Destination::inProject(plan.project->path)
+                     : AgentHub::Destination::aboutPage(page && !page->url.empty()
+                                                            ? std::optional(PageReference{page->url, page->title})
+                                                            : std::nullopt);
+    std::optional<std::string> label = plan.request.contextLabel;
+    if (!label && !block.empty() && page) label = contextLabel(*page);
+    if (block.empty() && plan.request.extraContext.empty()) label.reset();
+
+    AgentTurnOptions options;
+    options.access = plan.access;
+    options.context =
+        joinedContext({block, plan.request.extraContext, plan.request.reading ? plan.request.reading->block : ""});
+    options.contextLabel = label;
+    options.note = plan.routing.note();
+    options.routing = plan.routing;
+    options.instructions = plan.instructions;
+    options.allowWebsiteInteraction = plan.request.allowWebsiteInteraction;
+    options.images = plan.request.images;
+    options.reading = plan.request.reading;
+    std::string threadID = hub_->startThread(destination, chosen, plan.request.text, options, plan.title);
+
+    if (plan.project && plan.request.access == AgentAccess::projectWrite && plan.access == AgentAccess::readOnly) {
+        access.set(AgentAccess::readOnly);
+    }
+    targetThreadID.set(threadID);
     hub_->selectedThreadID.set(threadID);
+    targetProjectID.set(std::nullopt);
+    allowWebsiteInteraction.set(false);
+    return threadID;
+}
+
+std::string WorkspaceModel::contextLabel(const PageContext& page) {
+    std::string name = !page.title.empty() ? page.title : hostOf(page.url);
+    if (name.empty()) name = "This page";
+    return (page.selection.empty() ? "This page · " : "Selected text · ") + name;
+}
+
+void WorkspaceModel::prepareRouting() {
+    if (targetThread()) return;
+    if (const auto& target = targetProjectID.get()) {
+        for (const auto& project : library->projects.get()) {
+            if (project.path == *target) return;
+        }
+    }
+    intelligence.prewarm(std::string(RouteDecision::kSchema), IntelligenceOperation::routing);
+}
+
+bool WorkspaceModel::canChangeDestination(const std::string& threadID) const {
+    const auto* dispatched = std::get_if<ProjectRouter::Dispatched>(&router->state.get());
+    if (!dispatched || dispatched->threadID != threadID) return false;
+    const AgentThread* thread = hub_->thread(threadID);
+    return thread && thread->turns.size() == 1;
+}
+
+void WorkspaceModel::changeDestination(const std::string& threadID) {
+    if (!canChangeDestination(threadID)) return;
+    hub_->stop(threadID);
+    if (targetThreadID.get() == threadID) targetThreadID.set(std::nullopt);
+    revealThreadsPanel();
+    router->changeDestination();
+}
+
+void WorkspaceModel::revealThreadsPanel() {
     if (auto front = frontBrowser.lock()) {
         front->threadsPanelVisible.set(true);
     } else {
         threadsPanelWithoutWindow = true;
     }
+}
+
+void WorkspaceModel::showThread(const std::string& threadID, bool focusReply) {
+    if (!hub_->thread(threadID)) return;
+    hub_->selectedThreadID.set(threadID);
+    revealThreadsPanel();
     if (focusReply) replyFocus.set(threadID);
 }
 

@@ -28,6 +28,7 @@
 #include "core/library/vesk_library.h"
 #include "core/tabsleep/tab_sleep_controller.h"
 #include "core/projects/project_library.h"
+#include "core/routing/project_router.h"
 #include "core/threads/agent_hub.h"
 #include "core/threads/agent_thread.h"
 #include "core/threads/thread_store.h"
@@ -74,6 +75,8 @@ public:
         std::unique_ptr<AgentRuntime> runtime;
         // Whether the start may scan the agents' logs and prepare the catch-all folder.
         bool startsLibrary = true;
+        // Who answers the router; the workspace's intelligence service when none.
+        IntelligenceClient* routingClient = nullptr;
     };
 
     explicit WorkspaceModel(Options options);
@@ -90,6 +93,8 @@ public:
     std::unique_ptr<ProjectLibrary> library;
     std::unique_ptr<AgentRuntime> runtime;
     IntelligenceService intelligence;
+    ModelInputFilter& inputFilter;
+    std::unique_ptr<ProjectRouter> router;
     AgentThreadStore threadStore;
     const std::filesystem::path draftsDirectory;
     std::shared_ptr<BackgroundBrowser> background;
@@ -128,7 +133,17 @@ public:
     // Every launch of an agent run: model and effort, the catch-all flag and the browser tools.
     void configure(AgentRequest& request, const AgentThread& thread, const AgentTurnOptions& options);
 
+    // Starts a routed task as a new thread and returns its id; throws with the sentence to show.
+    std::string dispatch(const ProjectRouter::DispatchPlan& plan);
+    // Warms the routing classifier when the next task is not aimed at a thread or known project.
+    void prepareRouting();
+    // "Selected text · <page>" or "This page · <page>".
+    static std::string contextLabel(const PageContext& page);
+
     // Thread and project actions.
+    bool canChangeDestination(const std::string& threadID) const;
+    // Stops the just-routed thread and offers the choice of destination again.
+    void changeDestination(const std::string& threadID);
     std::string destinationName(const AgentThread& thread);
     void showThread(const std::string& threadID, bool focusReply);
     void continueThread(const std::string& threadID);
@@ -152,6 +167,8 @@ private:
     void start();
     void applyAutomaticProvider();
     void pruneWindows();
+    // The front window's threads panel, or the next window's when none is in front.
+    void revealThreadsPanel();
     bool isLive(const BrowserModel* window) const;
 
     Options options_;

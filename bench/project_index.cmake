@@ -1,0 +1,1 @@
+vesk_benchmark(bench_project_index ${CMAKE_CURRENT_SOURCE_DIR}/project_index.cpp DEPENDS vesk_core_projectindex)

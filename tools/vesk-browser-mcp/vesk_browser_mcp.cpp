@@ -38,6 +38,8 @@ struct BridgeFailure : std::runtime_error {
 
 constexpr std::array<const char*, 4> kProtocolVersions = {"2025-11-25", "2025-06-18", "2025-03-26", "2024-11-05"};
 constexpr std::size_t kMaxLine = 1048576;
+// Arrays and objects nested deeper are refused as malformed, as the browser refuses them.
+constexpr std::size_t kMaxDepth = 512;
 // Linux keeps 108 bytes for a socket path, the last one for the terminating NUL.
 constexpr std::size_t kMaxSocketPath = sizeof(sockaddr_un{}.sun_path) - 1;
 constexpr int kSocketTimeoutSeconds = 25;
@@ -100,6 +102,66 @@ std::string validUtf8(std::string_view bytes) {
 
 std::string compact(const Json& value) { return value.dump(-1, ' ', false, Json::error_handler_t::replace); }
 
+// A message as read: its value, and the text of a top-level "id" that is a number, so that the
+// reply can echo it exactly (a double would round 18446744073709551616).
+struct Message {
+    Json value;
+    std::optional<std::string> idText;
+};
+
+// Builds the value like nlohmann's own reader, but refuses nesting beyond kMaxDepth and keeps the
+// id's number text.
+class MessageReader : public nlohmann::detail::json_sax_dom_parser<Json> {
+public:
+    using Base = nlohmann::detail::json_sax_dom_parser<Json>;
+    explicit MessageReader(Message& message) : Base(message.value, false), message_(message) {}
+
+    bool start_object(std::size_t size) { return enter() && Base::start_object(size); }
+    bool start_array(std::size_t size) { return enter() && Base::start_array(size); }
+    bool end_object() {
+        --depth_;
+        return Base::end_object();
+    }
+    bool end_array() {
+        --depth_;
+        return Base::end_array();
+    }
+    bool key(std::string& name) {
+        idNext_ = depth_ == 1 && name == "id";
+        if (idNext_) message_.idText.reset();
+        return Base::key(name);
+    }
+    bool null() { return scalar(std::nullopt) && Base::null(); }
+    bool boolean(bool value) { return scalar(std::nullopt) && Base::boolean(value); }
+    bool number_integer(std::int64_t value) { return scalar(std::to_string(value)) && Base::number_integer(value); }
+    bool number_unsigned(std::uint64_t value) { return scalar(std::to_string(value)) && Base::number_unsigned(value); }
+    bool number_float(double value, const std::string& text) { return scalar(text) && Base::number_float(value, text); }
+    bool string(std::string& value) { return scalar(std::nullopt) && Base::string(value); }
+
+private:
+    Message& message_;
+    std::size_t depth_ = 0;
+    bool idNext_ = false;
+
+    bool enter() {
+        idNext_ = false;
+        return ++depth_ <= kMaxDepth;
+    }
+    bool scalar(std::optional<std::string> text) {
+        if (idNext_) message_.idText = std::move(text);
+        idNext_ = false;
+        return true;
+    }
+};
+
+// The message in `text`, or nothing for malformed or too deeply nested text.
+std::optional<Message> readMessage(std::string_view text) {
+    Message message;
+    MessageReader reader(message);
+    if (!Json::sax_parse(text.begin(), text.end(), &reader) || reader.is_errored()) return std::nullopt;
+    return message;
+}
+
 // Opens the file once, without following a link, and checks that same descriptor before reading,
 // so the file checked is the file read.
 Capability readCapability(int argc, char** argv) {
@@ -127,7 +189,7 @@ Capability readCapability(int argc, char** argv) {
         if (got == 0) break;
         text.append(buffer, static_cast<std::size_t>(got));
     }
-    Json parsed = Json::parse(text, nullptr, false);
+    Json parsed = readMessage(text).value_or(Message{}).value;
     bool strings = parsed.is_object() &&
                    std::all_of(parsed.begin(), parsed.end(), [](const Json& member) { return member.is_string(); });
     if (!strings) {
@@ -219,40 +281,44 @@ Json sendToBrowser(const Capability& capability, const std::string& command, con
         lineEnd = reply.find('\n', searchFrom);
     }
 
-    Json parsed = Json::parse(reply.substr(0, lineEnd), nullptr, false);
-    if (parsed.is_discarded()) throw BridgeFailure("The browser's reply is not valid JSON.");
+    auto read = readMessage(std::string_view(reply).substr(0, lineEnd));
+    if (!read) throw BridgeFailure("The browser's reply is not valid JSON.");
+    const Json& parsed = read->value;
     if (!parsed.is_object()) throw BridgeFailure("Invalid browser response.");
     auto error = parsed.find("error");
     if (error != parsed.end() && error->is_string()) throw BridgeFailure(error->get<std::string>());
     return parsed;
 }
 
+// Replies are compact with sorted keys; the id is written as the request wrote it.
+std::string resultReply(const std::string& idText, const Json& result) {
+    return R"({"id":)" + idText + R"(,"jsonrpc":"2.0","result":)" + compact(result) + "}";
+}
+
+std::string errorReply(const std::string& idText, int code, const char* message) {
+    return R"({"error":)" + compact({{"code", code}, {"message", message}}) + R"(,"id":)" + idText + R"(,"jsonrpc":"2.0"})";
+}
+
 class ToolServer {
 public:
     ToolServer(Capability capability) : capability_(std::move(capability)), toolList_(buildToolList()) {}
 
-    // The reply to one message, or nothing for a notification.
-    std::optional<Json> handle(const Json& message) const {
-        auto id = message.find("id");
-        if (id == message.end()) return std::nullopt;
-        auto methodMember = message.find("method");
-        std::string method = methodMember != message.end() && methodMember->is_string() ? methodMember->get<std::string>() : "";
-        auto paramsMember = message.find("params");
-        const Json params = paramsMember != message.end() && paramsMember->is_object() ? *paramsMember : Json::object();
+    // The reply line to one request object, or nothing for a notification.
+    std::optional<std::string> handle(const Message& message) const {
+        const Json& request = message.value;
+        auto id = request.find("id");
+        if (id == request.end()) return std::nullopt;
+        std::string idText = message.idText.value_or(compact(*id));
+        auto methodMember = request.find("method");
+        std::string method = methodMember != request.end() && methodMember->is_string() ? methodMember->get<std::string>() : "";
+        auto paramsMember = request.find("params");
+        const Json params = paramsMember != request.end() && paramsMember->is_object() ? *paramsMember : Json::object();
 
-        Json reply = {{"jsonrpc", "2.0"}, {"id", *id}};
-        if (method == "initialize") {
-            reply["result"] = initialize(params);
-        } else if (method == "ping") {
-            reply["result"] = Json::object();
-        } else if (method == "tools/list") {
-            reply["result"] = {{"tools", listedTools()}};
-        } else if (method == "tools/call") {
-            reply["result"] = call(params);
-        } else {
-            reply["error"] = {{"code", -32601}, {"message", "Method not found"}};
-        }
-        return reply;
+        if (method == "initialize") return resultReply(idText, initialize(params));
+        if (method == "ping") return resultReply(idText, Json::object());
+        if (method == "tools/list") return resultReply(idText, {{"tools", listedTools()}});
+        if (method == "tools/call") return resultReply(idText, call(params));
+        return errorReply(idText, -32601, "Method not found");
     }
 
 private:
@@ -377,22 +443,19 @@ int main(int argc, char** argv) {
     std::string line;
     bool tooLong = false;
     while (input.next(line, tooLong)) {
-        if (tooLong) continue;
-        Json message = Json::parse(line, nullptr, false);
-        std::optional<Json> reply;
-        if (message.is_discarded() || !(message.is_object() || message.is_array())) {
-            reply = Json{{"jsonrpc", "2.0"}, {"id", nullptr}, {"error", {{"code", -32700}, {"message", "Parse error"}}}};
-        } else if (message.is_object()) {
-            reply = server.handle(message);
+        std::optional<std::string> reply;
+        std::optional<Message> message;
+        if (tooLong) {
+            reply = errorReply("null", -32600, "Request too large");
+        } else if (!(message = readMessage(line))) {
+            reply = errorReply("null", -32700, "Parse error");
+        } else if (!message->value.is_object()) {
+            // Batches are not supported; a bare value is no request.
+            reply = errorReply("null", -32600, "Invalid Request");
+        } else {
+            reply = server.handle(*message);
         }
-        if (!reply) continue;
-        std::string text;
-        try {
-            text = compact(*reply) + "\n";
-        } catch (const std::exception&) {
-            continue;
-        }
-        if (!writeAll(text)) return 0;
+        if (reply && !writeAll(*reply + "\n")) return 0;
     }
     return 0;
 }

@@ -12,6 +12,7 @@
 #include "core/files/private_files.h"
 #include "core/release/app_version.h"
 #include "core/release/update_feed.h"
+#include "core/trust/site_trust.h"
 #include "core/workspace/open_incoming.h"
 
 namespace vesk {
@@ -62,6 +63,7 @@ VeskAppDelegate::~VeskAppDelegate() {
     *alive_ = false;
     agentTabsObservation_.disconnect();
     menuBarObservation_.disconnect();
+    storageObservation_.disconnect();
     VeskWindow::perform = nullptr;
 }
 
@@ -194,7 +196,20 @@ void VeskAppDelegate::didFinishLaunching() {
         if (!windows().entries().empty()) openIncoming(*windows().entries().front()->model, urls);
     }
     followAgentTabs();
+    reportStorageProblems();
     startUpdateChecks();
+}
+
+void VeskAppDelegate::reportStorageProblems() {
+    auto show = [this](const std::string& text) {
+        frontToasts().show(text, ToastCenter::Kind::error, ToastCenter::Icon::symbol("exclamationmark.circle"));
+    };
+    if (!preferences.problem().empty()) show(preferences.problem());
+    if (const auto& problem = SiteTrust::shared()->storageProblem()) show(*problem);
+    if (const auto& error = workspace.error.get()) show(*error);
+    storageObservation_ = workspace.error.observe([this, show] {
+        if (const auto& error = workspace.error.get()) show(*error);
+    });
 }
 
 void VeskAppDelegate::followAgentTabs() {

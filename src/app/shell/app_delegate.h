@@ -110,6 +110,8 @@ public:
 private:
     std::unique_ptr<VeskWindow> makeBrowserWindow(std::shared_ptr<BrowserModel> model, ToastCenter& toasts);
     void followAgentTabs();
+    // Shows each stored file that could not be read (and was kept) as an error toast.
+    void reportStorageProblems();
     void startUpdateChecks();
     void presentUpdate(const UpdateChecker::State& state);
     void windowActivityChanged();
@@ -121,6 +123,7 @@ private:
     std::set<std::string> knownAgentTabs_;
     sigc::connection agentTabsObservation_;
     sigc::connection menuBarObservation_;
+    sigc::connection storageObservation_;
     bool appActive_ = false;
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };

@@ -9,6 +9,8 @@
 namespace vesk {
 namespace {
 constexpr double kUnixTo2001 = 978307200.0;
+constexpr double kFirstWritable = -62135596800.0;     // 0001-01-01T00:00:00Z
+constexpr double kPastLastWritable = 253402300800.0;  // 10000-01-01T00:00:00Z
 }
 
 Date now() { return Date(Clock::now()); }
@@ -23,6 +25,8 @@ Date dateFromSecondsSince2001(double seconds) { return dateFromUnixSeconds(secon
 
 std::string iso8601(Date date, bool fractionalSeconds) {
     double seconds = unixSeconds(date);
+    // Years 1 to 9999 only, checked before any conversion to an integer.
+    if (!(seconds >= kFirstWritable && seconds < kPastLastWritable)) return {};
     double whole = std::floor(seconds);
     auto millis = static_cast<int>(std::lround((seconds - whole) * 1000.0));
     if (millis == 1000) {

@@ -1,6 +1,7 @@
 #pragma once
 // Defensive JSON reading: a missing key or a value of the wrong type gives the default, never a throw.
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -15,8 +16,15 @@ using OrderedJson = nlohmann::ordered_json;
 
 namespace json {
 
-// Parses without throwing; nothing for malformed text.
+// Arrays and objects nested deeper than this are refused as malformed: values are copied and
+// written out recursively, and a deeper value would overflow the stack.
+inline constexpr std::size_t maxDepth = 512;
+
+// Parses without throwing; nothing for malformed text, including text nested beyond `maxDepth`.
 std::optional<Json> parse(std::string_view text);
+
+// Whether arrays and objects in the text nest beyond `limit`; strings are skipped.
+bool nestsDeeperThan(std::string_view text, std::size_t limit);
 
 // Serialises compactly; invalid UTF-8 is replaced, never thrown.
 std::string dump(const Json& value, int indent = -1);

@@ -46,7 +46,7 @@ void BookmarkCollection::remove(const std::set<std::string>& ids) {
     std::erase_if(bookmarks, [&](const Bookmark& bookmark) { return ids.contains(bookmark.id); });
 }
 
-BookmarkCollection BookmarkFile::read() const {
+BookmarkCollection BookmarkFile::read(int* skipped) const {
     auto bytes = private_files::read(url);
     if (!bytes) throw FileError(errno ? errno : EIO, url);
     auto root = json::parse(*bytes);
@@ -56,7 +56,7 @@ BookmarkCollection BookmarkFile::read() const {
     const Json* list = json::member(*root, "bookmarks");
     if (!list || !list->is_array()) throw RecordError("The bookmarks file has no list of bookmarks.");
     BookmarkCollection collection;
-    collection.bookmarks = readEach(*list, bookmarkFromJson, nullptr);
+    collection.bookmarks = readEach(*list, bookmarkFromJson, skipped);
     if (const Json* folders = json::member(*root, "folders"); folders && !folders->is_null()) {
         if (!folders->is_array()) throw RecordError("The bookmark folders are not a list.");
         for (const Json& folder : *folders) {

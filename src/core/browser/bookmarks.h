@@ -26,8 +26,9 @@ struct BookmarkCollection {
 struct BookmarkFile {
     std::filesystem::path url;
 
-    // Throws FileError or RecordError; an unreadable file is left as it is.
-    BookmarkCollection read() const;
+    // Throws FileError or RecordError; an unreadable file is left as it is. Unreadable bookmarks are
+    // left out and counted in `skipped`.
+    BookmarkCollection read(int* skipped = nullptr) const;
     // Compact, plain slashes, "folders" left out when empty; through the private-file writer.
     void write(const BookmarkCollection& collection) const;
 };

@@ -40,9 +40,8 @@ std::optional<std::string> writeBookmarks(const BookmarkFile& file, const Bookma
     }
 }
 
-// Renames a damaged file beside itself with the date in its name ("session-unreadable-20261217-075503.json");
-// answers the new name, or nothing when the rename failed and the file stays where it was.
-std::optional<fs::path> setAside(const fs::path& damaged) {
+// The free name beside a damaged file with the date in it ("session-unreadable-20261217-075503.json").
+std::optional<fs::path> asideName(const fs::path& damaged) {
     GDateTime* time = g_date_time_new_now_utc();
     gchar* stamp = g_date_time_format(time, "%Y%m%d-%H%M%S");
     std::string base = damaged.stem().string() + "-unreadable-" + stamp;
@@ -51,12 +50,44 @@ std::optional<fs::path> setAside(const fs::path& damaged) {
     for (int attempt = 1; attempt < 100; ++attempt) {
         fs::path aside = damaged.parent_path() / (base + (attempt > 1 ? "-" + std::to_string(attempt) : "") + damaged.extension().string());
         std::error_code error;
-        if (fs::exists(aside, error)) continue;
-        fs::rename(damaged, aside, error);
-        if (error) return std::nullopt;
-        return aside;
+        if (!fs::exists(aside, error) && !error) return aside;
     }
     return std::nullopt;
+}
+
+// Renames a damaged file aside; answers the new name, or nothing when the file stays where it was.
+std::optional<fs::path> setAside(const fs::path& damaged) {
+    auto aside = asideName(damaged);
+    std::error_code error;
+    if (aside) fs::rename(damaged, *aside, error);
+    if (!aside || error) return std::nullopt;
+    return aside;
+}
+
+// Keeps a copy of a file whose unreadable records were left out, before a save drops them.
+std::optional<fs::path> copyAside(const fs::path& file, const std::string& bytes) {
+    auto aside = asideName(file);
+    if (!aside) return std::nullopt;
+    try {
+        private_files::write(bytes, *aside);
+    } catch (const std::exception& error) {
+        g_warning("Vesk session: %s", error.what());
+        return std::nullopt;
+    }
+    return aside;
+}
+
+// The notice for records left out; saving stops when no copy could be kept.
+std::string skippedNotice(const std::string& what, const fs::path& file, const std::string& bytes, bool& saves) {
+    std::string notice = what + " could not be read and were left out.";
+    if (auto aside = copyAside(file, bytes)) {
+        notice += " The original file was kept as \u201C" + aside->filename().string() + "\u201D.";
+    } else {
+        saves = false;
+        notice += " The original file is preserved.";
+    }
+    g_warning("Vesk session: %s", notice.c_str());
+    return notice;
 }
 
 std::string describe(const std::exception& error) {
@@ -92,6 +123,8 @@ std::shared_ptr<BrowserSession> BrowserSession::load(std::optional<SessionFile> 
     contents.file = given.value_or(SessionFile::standard());
     contents.saves = true;
     const fs::path base = contents.file.folder();
+    BookmarkFile bookmarkFile{base / "Library" / "bookmarks.json"};
+    private_files::removeStaleTemporaries({contents.file.url, bookmarkFile.url});
     std::vector<std::string> notices;
 
     Session session;
@@ -102,7 +135,9 @@ std::shared_ptr<BrowserSession> BrowserSession::load(std::optional<SessionFile> 
             if (!bytes) throw FileError(errno ? errno : EIO, contents.file.url);
             auto root = json::parse(*bytes);
             if (!root) throw RecordError("The file is not valid JSON.");
-            session = sessionFromJson(*root);
+            int skipped = 0;
+            session = sessionFromJson(*root, &skipped);
+            if (skipped > 0) notices.push_back(skippedNotice("Some saved tabs or windows", contents.file.url, *bytes, contents.saves));
         } catch (const std::exception& error) {
             session = Session{};
             std::string notice = "Could not restore the session. The original file is preserved. " + describe(error);
@@ -117,14 +152,21 @@ std::shared_ptr<BrowserSession> BrowserSession::load(std::optional<SessionFile> 
         }
     }
 
-    BookmarkFile bookmarkFile{base / "Library" / "bookmarks.json"};
     const std::vector<Bookmark>& oldList = session.bookmarks;
     if (fs::exists(bookmarkFile.url, missing)) {
         try {
-            BookmarkCollection stored = bookmarkFile.read();
+            int skipped = 0;
+            BookmarkCollection stored = bookmarkFile.read(&skipped);
             contents.bookmarks = std::move(stored.bookmarks);
             contents.bookmarkFolders = std::move(stored.folders);
-            contents.bookmarkFile = bookmarkFile;
+            bool writable = true;
+            if (skipped > 0) {
+                auto bytes = private_files::read(bookmarkFile.url);
+                writable = bytes.has_value();
+                if (bytes) notices.push_back(skippedNotice("Some bookmarks", bookmarkFile.url, *bytes, writable));
+            }
+            // Without a copy of what was left out, the bookmarks travel in the session and the file stays.
+            if (writable) contents.bookmarkFile = bookmarkFile;
         } catch (const std::exception& error) {
             g_warning("Vesk bookmarks: %s", error.what());
             std::string notice = "Could not read your bookmarks. " + describe(error);

@@ -81,10 +81,6 @@ std::vector<std::string_view> lines(std::string_view bytes) {
     return pieces;
 }
 
-bool vectorFits(std::int64_t offset, std::int64_t dimension, std::int64_t available) {
-    return offset >= 0 && dimension >= 1 && offset + 2 * dimension <= available;
-}
-
 void removeQuietly(const fs::path& path) {
     std::error_code ignored;
     fs::remove(path, ignored);
@@ -135,10 +131,18 @@ std::optional<EmbeddingIndex::Stats> decodeStats(std::string_view bytes) {
 
 }  // namespace
 
+bool EmbeddingIndex::vectorFits(std::int64_t offset, std::int64_t dimension, std::int64_t available) {
+    // Bounded first, so nothing below can overflow.
+    if (offset < 0 || dimension < 1 || dimension > kMaxDimension || offset > available) return false;
+    return 2 * dimension <= available - offset;
+}
+
 EmbeddingIndex::EmbeddingIndex(fs::path directory, Models models)
     : writeWhole([](std::string_view bytes, const fs::path& target) { private_files::write(bytes, target); }),
       directory_(std::move(directory)),
-      embedder_(models) {}
+      embedder_(models) {
+    private_files::removeStaleTemporariesIn(directory_);
+}
 
 // ---------------------------------------------------------------- file formats
 
@@ -295,8 +299,8 @@ EmbeddingIndex::MonthIndex EmbeddingIndex::migrateLegacy(const std::string& mont
     std::string block;
     std::int64_t position = 0;
     for (Row& row : decoded) {
+        if (!vectorFits(position, row.dimension, available)) break;
         std::int64_t end = position + 2 * row.dimension;
-        if (row.dimension < 1 || end > available) break;
         std::int64_t offset = std::int64_t(block.size());
         block.append(bytes, std::size_t(position), std::size_t(end - position));
         position = end;
@@ -341,7 +345,7 @@ void EmbeddingIndex::forgetCached(const std::string& month) {
 std::optional<Vector> EmbeddingIndex::readVector(const std::string& month, const Ref& ref, std::int64_t generation) {
     std::int64_t length = 2 * ref.row.dimension;
     for (const auto& [cachedMonth, bytes] : vectorCache_) {
-        if (cachedMonth == month && ref.offset >= 0 && ref.offset + length <= std::int64_t(bytes->size()))
+        if (cachedMonth == month && vectorFits(ref.offset, ref.row.dimension, std::int64_t(bytes->size())))
             return floats(std::string_view(*bytes).substr(std::size_t(ref.offset), std::size_t(length)));
     }
     int fd = ::open(vectorFile(month, generation).c_str(), O_RDONLY | O_CLOEXEC);

@@ -70,7 +70,13 @@ public:
         std::vector<std::shared_ptr<const std::string>> months;
     };
 
+    // Rows of more dimensions are refused as damaged.
+    static constexpr std::int64_t kMaxDimension = 65536;
+
     EmbeddingIndex(std::filesystem::path directory, Models models);
+
+    // Whether a vector of `dimension` half floats at `offset` lies inside `available` bytes.
+    static bool vectorFits(std::int64_t offset, std::int64_t dimension, std::int64_t available);
 
     // --- Used by history ---
     // Embeds and stores a finished visit; whether it was stored.

@@ -62,7 +62,7 @@ std::map<std::string, EmbeddingIndex::CandidateGroup> EmbeddingIndex::candidates
             if (found == index->refs.end()) continue;
             if (!bytes) bytes = vectors(key, index->generation);
             const Ref& ref = found->second;
-            if (ref.offset + 2 * ref.row.dimension > std::int64_t(bytes->size())) continue;
+            if (!EmbeddingIndex::vectorFits(ref.offset, ref.row.dimension, std::int64_t(bytes->size()))) continue;
             if (!lastModel || *lastModel != ref.row.model) {
                 last = &groups[ref.row.model];
                 lastModel = &ref.row.model;

@@ -39,6 +39,9 @@ bool isVector(const FaviconLink& link) { return isSVG(link) || lower(link.sizes)
 
 bool isTouchIcon(const FaviconLink& link) { return lower(link.rel).find("apple-touch-icon") != std::string::npos; }
 
+// Widths outside 1 to this are no sizes.
+constexpr long kLargestDeclaredSize = 65536;
+
 long sizeScore(const FaviconLink& link) {
     auto size = link.declaredSize();
     if (!size) return 16;
@@ -78,6 +81,7 @@ std::optional<long> FaviconLink::declaredSize() const {
         long value = 0;
         auto [stop, error] = std::from_chars(begin, width.data() + width.size(), value);
         if (error != std::errc() || stop != width.data() + width.size()) continue;
+        if (value < 1 || value > kLargestDeclaredSize) continue;
         if (!largest || value > *largest) largest = value;
     }
     return largest;

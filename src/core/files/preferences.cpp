@@ -9,6 +9,7 @@ namespace vesk {
 
 Preferences::Preferences(std::filesystem::path path)
     : path_(std::move(path)), writer_(std::make_unique<SerialQueue>("Vesk.preferences")) {
+    private_files::removeStaleTemporaries({path_});
     auto text = private_files::read(path_);
     if (!text) return;
     auto parsed = json::parse(*text);

@@ -2,8 +2,12 @@
 
 #include <cerrno>
 #include <cstring>
+#include <ctime>
 #include <exception>
 #include <fstream>
+#include <functional>
+#include <map>
+#include <set>
 #include <sstream>
 #include <system_error>
 #include <vector>
@@ -76,6 +80,38 @@ void visit(const std::string& path, uid_t owner, int& count) {
     for (const auto& name : names) visit(path + "/" + name, owner, count);
 }
 
+constexpr time_t kStaleAfterSeconds = 60;
+
+// The name of the file a temporary ".<name>.<UUID>.tmp" was written for; nothing for other names.
+std::optional<std::string> temporaryTarget(std::string_view name) {
+    constexpr std::size_t kSuffix = 1 + 36 + 4;  // ".<UUID>.tmp"
+    if (name.size() < 2 + kSuffix || name.front() != '.' || !name.ends_with(".tmp")) return std::nullopt;
+    std::string_view middle = name.substr(name.size() - kSuffix, kSuffix);
+    if (middle.front() != '.' || !normalizedUUID(middle.substr(1, 36))) return std::nullopt;
+    return std::string(name.substr(1, name.size() - 1 - kSuffix));
+}
+
+void removeTemporaries(const fs::path& folder, const std::function<bool(const std::string&)>& owns) {
+    std::error_code error;
+    for (fs::directory_iterator it(folder, error), end; !error && it != end; it.increment(error)) {
+        auto target = temporaryTarget(it->path().filename().string());
+        if (!target || !owns(*target)) continue;
+        struct stat info {};
+        if (::lstat(it->path().c_str(), &info) != 0 || !S_ISREG(info.st_mode) || info.st_uid != ::geteuid()) continue;
+        // A younger file may belong to a write still under way.
+        if (info.st_mtime > ::time(nullptr) - kStaleAfterSeconds) continue;
+        ::unlink(it->path().c_str());
+    }
+}
+
+// Makes a finished rename survive a crash of the machine; a failure here loses nothing already written.
+void syncFolder(const fs::path& folder) {
+    int fd = ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return;
+    ::fsync(fd);
+    ::close(fd);
+}
+
 }  // namespace
 
 void createFolder(const fs::path& folder) {
@@ -100,12 +136,26 @@ void write(std::string_view bytes, const fs::path& target) {
     int error = 0;
     writeAll(fd, bytes, error);
     if (error == 0 && ::fchmod(fd, 0600) != 0) error = errno;
+    if (error == 0 && ::fsync(fd) != 0) error = errno;
     if (::close(fd) != 0 && error == 0) error = errno;
     if (error == 0 && ::rename(temporary.c_str(), target.c_str()) != 0) error = errno;
     if (error != 0) {
         ::unlink(temporary.c_str());
         throw FileError(error, target);
     }
+    syncFolder(folder);
+}
+
+void removeStaleTemporaries(const std::vector<fs::path>& targets) {
+    std::map<fs::path, std::set<std::string>> byFolder;
+    for (const auto& target : targets) byFolder[target.parent_path()].insert(target.filename().string());
+    for (const auto& [folder, names] : byFolder) {
+        removeTemporaries(folder, [&](const std::string& name) { return names.contains(name); });
+    }
+}
+
+void removeStaleTemporariesIn(const fs::path& folder) {
+    removeTemporaries(folder, [](const std::string&) { return true; });
 }
 
 std::optional<std::string> read(const fs::path& path) {

@@ -6,6 +6,7 @@
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace vesk {
 
@@ -32,8 +33,15 @@ bool isOutOfSpace(const std::exception& error);
 namespace private_files {
 
 // Writes `bytes` to a temporary 0600 file beside `target` and renames it over the target.
-// On failure the target keeps its old content (or stays absent). Throws FileError.
+// The file is synced before the rename and the folder after it. On failure the target keeps its
+// old content (or stays absent). Throws FileError.
 void write(std::string_view bytes, const fs::path& target);
+
+// Removes the temporary files (".<name>.<UUID>.tmp", a minute old or more) that a write killed
+// midway left beside these targets. A store calls it when it opens its folder.
+void removeStaleTemporaries(const std::vector<fs::path>& targets);
+// The same for every file of a folder that one store alone writes.
+void removeStaleTemporariesIn(const fs::path& folder);
 
 // Writes only when the current content differs; an equal file is just tightened. Returns whether it wrote.
 bool writeIfChanged(std::string_view bytes, const fs::path& target);

@@ -1,5 +1,6 @@
 #include "core/sessions/records.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <functional>
@@ -133,9 +134,16 @@ std::optional<SessionTitleSource> sessionTitleSource(std::string_view text) {
     return std::nullopt;
 }
 
-Date distantPast() { return dateFromUnixSeconds(-62135596800.0); }
+// The range an internet date can name: 0001-01-01T00:00:00Z to 9999-12-31T23:59:59Z.
+constexpr double kFirstSecond = -62135596800.0;
+constexpr double kLastSecond = 253402300799.0;
 
-std::string internetDate(Date date) { return iso8601(dateFromUnixSeconds(std::floor(unixSeconds(date))), false); }
+Date distantPast() { return dateFromUnixSeconds(kFirstSecond); }
+
+std::string internetDate(Date date) {
+    double seconds = std::clamp(std::floor(unixSeconds(date)), kFirstSecond, kLastSecond);
+    return iso8601(dateFromUnixSeconds(std::isnan(seconds) ? kFirstSecond : seconds), false);
+}
 
 std::optional<Date> parseInternetDate(std::string_view text, bool allowFraction) {
     int year = digits(text, 0, 4), month = digits(text, 5, 2), day = digits(text, 8, 2);
@@ -178,6 +186,7 @@ std::optional<Date> parseInternetDate(std::string_view text, bool allowFraction)
     double seconds = static_cast<double>(daysFromCivil(year, static_cast<unsigned>(month), static_cast<unsigned>(day))) *
                          86400.0 +
                      hour * 3600 + minute * 60 + second - offset;
+    if (seconds < kFirstSecond || seconds > kLastSecond) return std::nullopt;
     return dateFromUnixSeconds(seconds + fraction);
 }
 

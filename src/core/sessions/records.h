@@ -107,9 +107,10 @@ AgentSession agentSessionFromJson(const Json& json, DateCoding coding);
 AgentProject agentProjectFromJson(const Json& json, DateCoding coding);
 ProjectImport projectImportFromJson(const Json& json, DateCoding coding);
 
-// "2025-03-01T09:30:00Z": whole seconds, UTC.
+// "2025-03-01T09:30:00Z": whole seconds, UTC; dates outside the years 1 to 9999 are held at their ends.
 std::string internetDate(Date date);
 // The extended form with "T" and a zone (Z, +hh:mm or +hhmm); fractional seconds only when allowed.
+// Nothing for a time outside the years 1 to 9999 in UTC.
 std::optional<Date> parseInternetDate(std::string_view text, bool allowFraction);
 
 // Field-by-field hashes, consistent with equality.

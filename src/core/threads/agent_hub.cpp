@@ -24,6 +24,18 @@ namespace {
 using namespace std::chrono_literals;
 using Status = AgentTurn::Status;
 
+// Names the thread files that were left unread, a few of them when there are many.
+std::string unreadableThreadsMessage(const std::vector<std::string>& names, const std::filesystem::path& folder) {
+    if (names.size() == 1)
+        return "Vesk could not read the thread file \u201C" + names.front() + "\u201D and left it as it is in " +
+               folder.string() + ".";
+    std::string listed;
+    for (std::size_t i = 0; i < names.size() && i < 3; ++i) listed += (i ? ", \u201C" : "\u201C") + names[i] + "\u201D";
+    if (names.size() > 3) listed += " and " + std::to_string(names.size() - 3) + " more";
+    return "Vesk could not read " + std::to_string(names.size()) + " thread files (" + listed +
+           ") and left them as they are in " + folder.string() + ".";
+}
+
 constexpr const char* kEnterPrompt = "Enter a prompt first.";
 constexpr const char* kRetryUnavailable = "Retry is available after a turn fails or is stopped.";
 constexpr const char* kGone = "This conversation is no longer available. Start a new one.";
@@ -83,11 +95,15 @@ AgentHub::AgentHub(AgentLauncher& runtime, AgentThreadStore& store, const Worksp
                                                           const std::optional<AgentThreadStore::SaveError>& error) {
         if (life.lock()) saved(id, error);
     };
+    store_.onUnreadable = [this, life = Life(lifetime_)](const std::vector<std::string>& names) {
+        if (life.lock() && onStorageFailure) onStorageFailure(unreadableThreadsMessage(names, store_.directory()));
+    };
 }
 
 AgentHub::~AgentHub() {
     for (auto& [id, connection] : sessionObservers_) connection.disconnect();
     store_.onSaveResult = nullptr;
+    store_.onUnreadable = nullptr;
 }
 
 // MARK: - Threads and turns

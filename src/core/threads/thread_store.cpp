@@ -7,6 +7,7 @@
 #include <glib.h>
 
 #include "core/base/identifiers.h"
+#include "core/base/main_loop.h"
 #include "core/files/private_files.h"
 #include "core/localfile/local_file.h"
 
@@ -47,10 +48,18 @@ std::string clipped(std::string text, std::size_t characters) {
 AgentThreadStore::AgentThreadStore(fs::path directory) : directory_(std::move(directory)) {}
 
 void AgentThreadStore::loadAll(std::function<void(std::vector<AgentThread>)> done) {
-    queue_.async([this] { return readAll(); }, std::move(done));
+    queue_.async(
+        [this, report = onUnreadable] {
+            private_files::removeStaleTemporariesIn(directory_);
+            std::vector<std::string> unreadable;
+            auto threads = readAll(&unreadable);
+            if (report && !unreadable.empty()) main_loop::post([report, unreadable] { report(unreadable); });
+            return threads;
+        },
+        std::move(done));
 }
 
-std::vector<AgentThread> AgentThreadStore::readAll() const {
+std::vector<AgentThread> AgentThreadStore::readAll(std::vector<std::string>* unreadable) const {
     std::vector<AgentThread> threads;
     for (const auto& name : namesIn(directory_)) {
         auto id = threadIDOf(name);
@@ -60,19 +69,28 @@ std::vector<AgentThread> AgentThreadStore::readAll() const {
         if (!attributes || !attributes->isRegular) continue;
         if (attributes->size > kLargestFile) {
             g_warning("Vesk skipped thread file %s: it is larger than 64 MB", name.c_str());
+            if (unreadable) unreadable->push_back(name);
             continue;
         }
         auto bytes = private_files::read(path);
         if (!bytes) continue;
+        auto document = json::parse(*bytes);
+        if (!document) {
+            g_warning("Vesk could not read thread file %s: it is not valid JSON", name.c_str());
+            if (unreadable) unreadable->push_back(name);
+            continue;
+        }
         AgentThread thread;
         try {
-            thread = Json::parse(*bytes).get<AgentThread>();
+            thread = document->get<AgentThread>();
         } catch (const std::exception& error) {
             g_warning("Vesk could not read thread file %s: %s", name.c_str(), clipped(error.what(), 300).c_str());
+            if (unreadable) unreadable->push_back(name);
             continue;
         }
         if (thread.id != *id) {
             g_warning("Vesk skipped thread file %s: its id differs", name.c_str());
+            if (unreadable) unreadable->push_back(name);
             continue;
         }
         threads.push_back(std::move(thread));

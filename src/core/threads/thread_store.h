@@ -31,9 +31,11 @@ public:
 
     const fs::path& directory() const { return directory_; }
 
-    // Reads every readable thread after all queued writes; `done` runs on the main loop.
+    // Reads every readable thread after all queued writes; `done` runs on the main loop, after
+    // `onUnreadable` when some thread files could not be read (they are left as they are).
     void loadAll(std::function<void(std::vector<AgentThread>)> done);
-    std::vector<AgentThread> readAll() const;
+    // The readable threads; the names of thread files that do not read go to `unreadable`.
+    std::vector<AgentThread> readAll(std::vector<std::string>* unreadable = nullptr) const;
     // Queues the write; the outcome reaches `onSaveResult` (as it was when save was called) on the main loop.
     void save(const AgentThread& thread);
     // Queues the removal of the thread file and its attachment folder.
@@ -47,6 +49,7 @@ public:
     void flush();
 
     SaveResult onSaveResult;
+    std::function<void(const std::vector<std::string>& fileNames)> onUnreadable;
 
 private:
     fs::path fileOf(const std::string& threadID) const { return directory_ / (threadID + ".json"); }

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <array>
-#include <charconv>
 #include <string_view>
 #include <vector>
 
@@ -77,13 +76,18 @@ std::string_view trimmed(std::string_view text) {
     return text;
 }
 
-std::optional<double> wholeNumber(std::string_view text) {
-    while (!text.empty() && text.front() == '"') text.remove_prefix(1);
-    while (!text.empty() && text.back() == '"') text.remove_suffix(1);
+// Longer lifetimes are cut to this, so every expiry stays a date the store can write.
+constexpr std::int64_t kLongestMaxAge = 10LL * 365 * 24 * 60 * 60;
+
+// A max-age value: digits only, optionally quoted; larger values saturate at kLongestMaxAge.
+std::optional<std::int64_t> deltaSeconds(std::string_view text) {
+    if (text.size() >= 2 && text.front() == '"' && text.back() == '"') text = text.substr(1, text.size() - 2);
     if (text.empty()) return std::nullopt;
-    double value = 0;
-    auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-    if (error != std::errc() || end != text.data() + text.size()) return std::nullopt;
+    std::int64_t value = 0;
+    for (char c : text) {
+        if (c < '0' || c > '9') return std::nullopt;
+        value = std::min(value * 10 + (c - '0'), kLongestMaxAge);
+    }
     return value;
 }
 
@@ -154,7 +158,7 @@ bool SiteTrust::isStrict(const std::string& host) const {
 void SiteTrust::noteStrictTransportSecurity(const std::string& header, const std::string& host) {
     std::string key = lower(host);
     if (hasAccepted(key) || isAddress(key)) return;
-    std::optional<double> maxAge;
+    std::optional<std::int64_t> maxAge;
     bool subdomains = false;
     std::string_view rest = header;
     while (!rest.empty()) {
@@ -173,7 +177,7 @@ void SiteTrust::noteStrictTransportSecurity(const std::string& header, const std
         std::optional<std::string_view> value;
         if (parts.size() > 1) value = parts[1];
         if (name == "max-age") {
-            maxAge = value ? wholeNumber(*value) : std::nullopt;
+            maxAge = value ? deltaSeconds(*value) : std::nullopt;
         } else if (name == "includesubdomains") {
             subdomains = true;
         }
@@ -183,12 +187,13 @@ void SiteTrust::noteStrictTransportSecurity(const std::string& header, const std
         if (strictHosts_.erase(key)) save();
         return;
     }
-    strictHosts_[key] = {subdomains, now_() + std::chrono::duration<double>(*maxAge)};
+    strictHosts_[key] = {subdomains, now_() + std::chrono::seconds(*maxAge)};
     save();
 }
 
 void SiteTrust::load() {
     if (!storeFile_) return;
+    private_files::removeStaleTemporaries({*storeFile_});
     auto text = private_files::read(*storeFile_);
     if (!text) return;
     auto parsed = json::parse(*text);

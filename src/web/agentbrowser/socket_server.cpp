@@ -4,8 +4,11 @@
 #include <condition_variable>
 #include <cstddef>
 #include <cstring>
+#include <ctime>
 #include <mutex>
+#include <map>
 #include <optional>
+#include <system_error>
 
 #include <fcntl.h>
 #include <poll.h>
@@ -24,6 +27,9 @@ namespace vesk::web {
 struct BackgroundSocketServer::Shared {
     Handler handler;
     Limits limits;
+    std::mutex lock;
+    int open = 0;
+    std::map<std::string, int> requestsByToken;
 };
 
 namespace {
@@ -34,6 +40,9 @@ struct ReplyBox {
     std::condition_variable ready;
     std::optional<std::string> data;
 };
+
+// How long the server waits before accepting again when descriptors or memory ran out.
+constexpr int kBackOffMs = 200;
 
 void removeFolder(const fs::path& folder) {
     std::error_code ignored;
@@ -70,12 +79,38 @@ void writeReply(int fd, const std::string& bytes) {
     }
 }
 
+constexpr const char* kBusyReply = R"({"error":"Too many browser requests are running for this task. Try again when one has finished."})";
+
+// Counts a request under its token while it runs; `admitted` is false past the limit.
+struct TokenSlot {
+    BackgroundSocketServer::Shared& shared;
+    std::string token;
+    bool admitted = false;
+    TokenSlot(BackgroundSocketServer::Shared& owner, std::string key) : shared(owner), token(std::move(key)) {
+        std::lock_guard hold(shared.lock);
+        int& running = shared.requestsByToken[token];
+        admitted = running < BackgroundSocketServer::kMaxRequestsPerCapability;
+        if (admitted) ++running;
+    }
+    ~TokenSlot() {
+        std::lock_guard hold(shared.lock);
+        auto found = shared.requestsByToken.find(token);
+        if (admitted) --found->second;
+        if (found->second == 0) shared.requestsByToken.erase(found);
+    }
+};
+
 // Serves one accepted connection to its end; `peer` was taken when it was accepted.
 void receive(std::shared_ptr<BackgroundSocketServer::Shared> shared, int fd, ucred peer) {
     struct Closer {
+        BackgroundSocketServer::Shared& shared;
         int fd;
-        ~Closer() { ::close(fd); }
-    } closer{fd};
+        ~Closer() {
+            ::close(fd);
+            std::lock_guard hold(shared.lock);
+            --shared.open;
+        }
+    } closer{*shared, fd};
     if (peer.uid != ::getuid() || peer.pid < 1) return;
 
     timeval timeout = toTimeval(shared->limits.io);
@@ -86,6 +121,12 @@ void receive(std::shared_ptr<BackgroundSocketServer::Shared> shared, int fd, ucr
     if (!line) return;
     auto request = json::parse(*line);
     if (!request || !request->is_object()) return;
+    const Json* token = json::member(*request, "token");
+    TokenSlot slot(*shared, token && token->is_string() ? token->get<std::string>() : std::string());
+    if (!slot.admitted) {
+        writeReply(fd, std::string(kBusyReply) + "\n");
+        return;
+    }
 
     auto box = std::make_shared<ReplyBox>();
     CancelToken cancelled;
@@ -116,6 +157,36 @@ void receive(std::shared_ptr<BackgroundSocketServer::Shared> shared, int fd, ucr
     writeReply(fd, reply + "\n");
 }
 
+// Whether nothing listens on the socket at `path` any more; a missing socket counts as ended.
+bool hasNoListener(const fs::path& path) {
+    std::string text = path.string();
+    if (text.size() > BackgroundSocketServer::kMaxSocketPath) return false;
+    int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+    if (fd < 0) return false;
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    std::memcpy(address.sun_path, text.data(), text.size());
+    auto length = static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + text.size() + 1);
+    bool ended = ::connect(fd, reinterpret_cast<const sockaddr*>(&address), length) != 0 &&
+                 (errno == ECONNREFUSED || errno == ENOENT);
+    ::close(fd);
+    return ended;
+}
+
+// Removes the "vesk-<UUID>" folders of this user in `parent` whose server is gone: its socket is
+// missing or has no listener. A folder changed within the last minute may be a server still starting.
+void removeStaleFolders(const fs::path& parent) {
+    std::error_code error;
+    for (fs::directory_iterator it(parent, error), end; !error && it != end; it.increment(error)) {
+        std::string name = it->path().filename().string();
+        if (name.size() != 5 + 36 || !name.starts_with("vesk-") || !normalizedUUID(name.substr(5))) continue;
+        struct stat folder {};
+        if (::lstat(it->path().c_str(), &folder) != 0 || !S_ISDIR(folder.st_mode) || folder.st_uid != ::getuid()) continue;
+        if (folder.st_mtime > ::time(nullptr) - 60) continue;
+        if (hasNoListener(it->path() / "browser.sock")) removeFolder(it->path());
+    }
+}
+
 }  // namespace
 
 bool secureEqual(std::string_view a, std::string_view b) {
@@ -127,7 +198,10 @@ bool secureEqual(std::string_view a, std::string_view b) {
 }
 
 BackgroundSocketServer::BackgroundSocketServer(const fs::path& parent, Handler handler, Limits limits)
-    : shared_(std::make_shared<Shared>(Shared{std::move(handler), limits})) {
+    : shared_(std::make_shared<Shared>()) {
+    shared_->handler = std::move(handler);
+    shared_->limits = limits;
+    removeStaleFolders(parent);
     directory_ = parent / ("vesk-" + newUUID());
     socketPath_ = (directory_ / "browser.sock").string();
     if (::mkdir(directory_.c_str(), 0700) != 0) throw BackgroundBrowserFailure("Could not create the private browser folder.");
@@ -157,26 +231,58 @@ BackgroundSocketServer::BackgroundSocketServer(const fs::path& parent, Handler h
 
 BackgroundSocketServer::~BackgroundSocketServer() { stop(); }
 
+int BackgroundSocketServer::openConnections() const {
+    std::lock_guard hold(shared_->lock);
+    return shared_->open;
+}
+
 void BackgroundSocketServer::acceptLoop() {
+    int pause = -1;  // milliseconds to wait before accepting again; -1 waits for a connection
     while (true) {
         pollfd watched[2] = {{listener_, POLLIN, 0}, {wake_[0], POLLIN, 0}};
-        if (::poll(watched, 2, -1) < 0) {
+        // While out of descriptors the pending connection stays readable: wait on the wake pipe alone.
+        int ready = pause < 0 ? ::poll(watched, 2, -1) : ::poll(&watched[1], 1, pause);
+        if (ready < 0) {
             if (errno == EINTR) continue;
             return;
         }
         if (watched[1].revents) return;
+        pause = -1;
         while (true) {
             // Accepted connections block; the listening socket does not.
             int fd = ::accept4(listener_, nullptr, nullptr, SOCK_CLOEXEC);
-            if (fd < 0) break;
-            ucred peer{};
-            socklen_t size = sizeof peer;
-            if (::getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &peer, &size) != 0 || size != sizeof peer) {
-                ::close(fd);
-                continue;
+            if (fd < 0) {
+                if (errno == EINTR || errno == ECONNABORTED) continue;
+                if (errno == EMFILE || errno == ENFILE || errno == ENOBUFS || errno == ENOMEM) pause = kBackOffMs;
+                break;
             }
-            std::thread(receive, shared_, fd, peer).detach();
+            serve(fd);
         }
+    }
+}
+
+void BackgroundSocketServer::serve(int fd) {
+    ucred peer{};
+    socklen_t size = sizeof peer;
+    if (::getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &peer, &size) != 0 || size != sizeof peer) {
+        ::close(fd);
+        return;
+    }
+    {
+        std::lock_guard hold(shared_->lock);
+        if (shared_->open >= kMaxConnections) {
+            ::close(fd);
+            return;
+        }
+        ++shared_->open;
+    }
+    try {
+        std::thread(receive, shared_, fd, peer).detach();
+    } catch (const std::system_error&) {
+        // No thread could be made: the connection is closed and the server goes on.
+        ::close(fd);
+        std::lock_guard hold(shared_->lock);
+        --shared_->open;
     }
 }
 

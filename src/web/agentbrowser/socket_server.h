@@ -35,11 +35,15 @@ public:
     };
 
     static constexpr std::size_t kMaxRequest = 1048576;
+    // Connections beyond these are closed at once: open ones in all, and requests under one token.
+    static constexpr int kMaxConnections = 32;
+    static constexpr int kMaxRequestsPerCapability = 8;
     // Linux keeps 108 bytes for a socket path, the last one for the terminating NUL.
     static constexpr std::size_t kMaxSocketPath = 107;
 
     // Makes a 0700 folder "vesk-<UUID>" in `parent` with the 0600 socket "browser.sock" in it and
-    // starts listening. Throws BackgroundBrowserFailure.
+    // starts listening; first removes the folders in `parent` of servers that ended without
+    // stopping. Throws BackgroundBrowserFailure.
     BackgroundSocketServer(const fs::path& parent, Handler handler, Limits limits);
     BackgroundSocketServer(const fs::path& parent, Handler handler) : BackgroundSocketServer(parent, std::move(handler), Limits{}) {}
     ~BackgroundSocketServer();
@@ -48,6 +52,8 @@ public:
 
     const fs::path& directory() const { return directory_; }
     const std::string& socketPath() const { return socketPath_; }
+    // Connections accepted and not yet closed.
+    int openConnections() const;
 
     // Stops listening and deletes the folder with everything in it.
     void stop();
@@ -63,6 +69,8 @@ private:
     std::thread acceptor_;
 
     void acceptLoop();
+    // Hands an accepted connection to a thread of its own, within the limits.
+    void serve(int fd);
 };
 
 }  // namespace vesk::web

@@ -1,3 +1,5 @@
+#include <algorithm>
+
 #include "core/base/identifiers.h"
 #include "core/base/json.h"
 #include "core/workspace/open_incoming.h"
@@ -89,6 +91,31 @@ TEST_F(Launch, AnUnreadableSessionIsReportedOnceInsteadOfTheUncleanExit) {
     ASSERT_EQ(toasts.size(), 1u);
     EXPECT_EQ(toasts.front().kind, ToastCenter::Kind::error);
     EXPECT_EQ(toasts.front().text, *delegate->session()->readError());
+    delegate->willTerminate();
+}
+
+TEST_F(Launch, StoredFilesThatCouldNotBeReadAreEachShownOnceAsAnError) {
+    writeSession({{""}});
+    writeFile(folder / "damaged-preferences.json", "{\"VeskTabLayout\": ");
+    Preferences damaged(folder / "damaged-preferences.json");
+    const std::string threadFile = newUUID() + ".json";
+    fs::create_directories(folder / "Threads");
+    writeFile(folder / "Threads" / threadFile, "{ damaged");
+    auto delegate = makeDelegate(&damaged);
+    delegate->willFinishLaunching();
+    delegate->didFinishLaunching();
+    const auto& toasts = delegate->frontToasts().toasts();
+    auto shown = [&](const std::string& name) {
+        return std::count_if(toasts.get().begin(), toasts.get().end(), [&](const ToastCenter::Toast& toast) {
+            return toast.kind == ToastCenter::Kind::error && toast.text.find(name) != std::string::npos;
+        });
+    };
+    ASSERT_TRUE(runUntil([&] { return shown(threadFile) == 1; }));
+    EXPECT_EQ(shown("damaged-preferences.json"), 1);
+    delegate->workspace.error.set(delegate->workspace.error.get());
+    testing::spin(100);
+    EXPECT_EQ(shown(threadFile), 1);
+    EXPECT_EQ(readFile(folder / "Threads" / threadFile), "{ damaged");
     delegate->willTerminate();
 }
 

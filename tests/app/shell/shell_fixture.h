@@ -26,11 +26,11 @@ protected:
     TempFolder folder;
     Preferences preferences{folder / "preferences.json"};
 
-    std::unique_ptr<VeskAppDelegate> makeDelegate() {
+    std::unique_ptr<VeskAppDelegate> makeDelegate(Preferences* settings = nullptr) {
         return std::make_unique<VeskAppDelegate>(VeskAppDelegate::Options{
             .application = &testApplication(),
             .support = folder.path(),
-            .preferences = &preferences,
+            .preferences = settings ? settings : &preferences,
             .home = folder / "home",
             .session = BrowserSession::load(SessionFile{folder / "session.json"}),
             .background = std::make_shared<web::BackgroundBrowser>(),

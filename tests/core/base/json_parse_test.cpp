@@ -28,9 +28,41 @@ TEST(JsonParse, AgreesWithTheReferenceReaderOnEdgeCases) {
         "\xEF\xBB\xBF{\"bom\": 1}",
         R"("\ud800")", R"("\udc00x")", R"("\ud83d\ude00")", "\"a\xff\"", "\"tab\there\"", R"("\u0000")",
         "123456789012345678901234567890", "18446744073709551615", "-9223372036854775808", "-9223372036854775809",
-        "-0", "1e400", "1.0", "0.1", "[1,2", "{} x", "", "   ", R"({"a":1,"a":2})", std::string(3000, '[') + std::string(3000, ']'),
+        "-0", "1e400", "1.0", "0.1", "[1,2", "{} x", "", "   ", R"({"a":1,"a":2})", std::string(json::maxDepth, '[') + std::string(json::maxDepth, ']'),
     };
     for (const auto& text : cases) expectSameAsReference(text);
+}
+
+TEST(JsonParse, RefusesNestingBeyondTheLimitWhereverItHides) {
+    const std::size_t limit = json::maxDepth;
+    auto nested = [](std::size_t depth, std::string open, std::string inner, std::string close) {
+        std::string text;
+        for (std::size_t i = 0; i < depth; ++i) text += open;
+        text += inner;
+        for (std::size_t i = 0; i < depth; ++i) text += close;
+        return text;
+    };
+    struct Case {
+        const char* name;
+        std::string text;
+        bool accepted;
+    };
+    const Case cases[] = {
+        {"arrays at the limit", nested(limit, "[", "", "]"), true},
+        {"objects at the limit", nested(limit, R"({"k":)", "1", "}"), true},
+        {"arrays one past the limit", nested(limit + 1, "[", "", "]"), false},
+        {"objects one past the limit", nested(limit + 1, R"({"k":)", "1", "}"), false},
+        {"mixed, far past", nested(100000, R"([{"k":)", "0", "}]"), false},
+        {"past the limit behind a long flat array", "[" + nested(4000, "1,", "", "") + nested(limit, "[", "", "]") + "]", false},
+        {"brackets inside strings do not count", nested(limit, "[", R"("[[[{{{ ]]]}")", "]"), true},
+        {"an escaped quote does not end a string", nested(limit, "[", R"("\"[[[[")", "]"), true},
+        {"beyond 64-bit integers, too deep", nested(limit + 1, "[", "123456789012345678901234567890", "]"), false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(json::parse(c.text).has_value(), c.accepted);
+        EXPECT_EQ(json::nestsDeeperThan(c.text, limit), !c.accepted);
+    }
 }
 
 TEST(JsonParse, AgreesWithTheReferenceReaderOnRecordedAgentOutput) {

@@ -1,3 +1,4 @@
+#include <limits>
 #include <set>
 
 #include "core/base/dates.h"
@@ -53,6 +54,20 @@ TEST(Dates, RoundTripsTheStoredForms) {
     EXPECT_DOUBLE_EQ(secondsSince2001(*parseISO8601("2001-01-01T00:01:00Z")), 60.0);
     EXPECT_EQ(iso8601(dateFromSecondsSince2001(60)), "2001-01-01T00:01:00Z");
     EXPECT_FALSE(parseISO8601("yesterday"));
+}
+
+TEST(Dates, WritesNothingForDatesOutsideTheYearsOneTo9999) {
+    const std::pair<double, std::string> cases[] = {
+        {-62135596800.0, "0001-01-01T00:00:00Z"},
+        {253402300799.0, "9999-12-31T23:59:59Z"},
+        {-62135596801.0, ""},
+        {253402300800.0, ""},
+        {1e300, ""},
+        {-1e300, ""},
+        {std::numeric_limits<double>::infinity(), ""},
+        {std::numeric_limits<double>::quiet_NaN(), ""},
+    };
+    for (const auto& [seconds, text] : cases) EXPECT_EQ(iso8601(dateFromUnixSeconds(seconds)), text) << seconds;
 }
 
 }  // namespace

@@ -282,6 +282,57 @@ TEST(SessionStore, UnreadableBookmarksAreReportedAndEditsAreKept) {
     EXPECT_EQ(restarted->bookmarks.get()[1].title, "New");
 }
 
+TEST(SessionStore, RecordsLeftOutAreKeptInACopyAndReportedOnce) {
+    const std::string badBookmark = R"({"id":"1","title":"Bad","url":"https://bad.example/"})";
+    const std::string goodBookmark = R"({"id":"55555555-5555-4555-8555-555555555555","title":"Good","url":"https://good.example/"})";
+    struct Case {
+        const char* name;
+        std::string session;
+        std::string bookmarks;
+        fs::path damaged;
+        const char* notice;
+    };
+    const Case cases[] = {
+        {"a tab with a malformed id",
+         std::string(R"({"tabs":[],"bookmarks":[],"windows":[{"id":"22222222-2222-4222-8222-222222222222","tabs":[)") + kTabA +
+             R"(,{"id":"1","url":"https://b.example/","title":"B","pinned":false}]}]})",
+         "", "session.json", "Some saved tabs or windows could not be read and were left out."},
+        {"a bookmark with a malformed id", R"({"tabs":[],"bookmarks":[]})",
+         R"({"version":1,"bookmarks":[)" + badBookmark + "," + goodBookmark + "]}", "Library/bookmarks.json",
+         "Some bookmarks could not be read and were left out."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempFolder folder;
+        SessionFile file{folder / "session.json"};
+        writeFile(file.url, c.session);
+        if (!c.bookmarks.empty()) {
+            fs::create_directories(folder / "Library");
+            writeFile(folder / "Library" / "bookmarks.json", c.bookmarks);
+        }
+        const fs::path damaged = folder / c.damaged;
+        const std::string original = readFile(damaged);
+        std::string notice;
+        {
+            auto session = BrowserSession::load(file);
+            ASSERT_TRUE(session->readError());
+            notice = *session->readError();
+            EXPECT_TRUE(notice.starts_with(c.notice)) << notice;
+            session->editBookmarks([](BookmarkCollection& collection) { collection.add("https://new.example/", "New"); });
+            session->save();
+        }
+        std::vector<fs::path> copies;
+        for (const auto& entry : fs::directory_iterator(damaged.parent_path())) {
+            if (entry.path().filename().string().starts_with(damaged.stem().string() + "-unreadable-")) copies.push_back(entry.path());
+        }
+        ASSERT_EQ(copies.size(), 1u);
+        EXPECT_EQ(readFile(copies[0]), original) << "the copy holds the file as it was read";
+        EXPECT_NE(notice.find(copies[0].filename().string()), std::string::npos) << notice;
+        EXPECT_NE(readFile(damaged), original) << "saving went on";
+        EXPECT_EQ(BrowserSession::load(file)->readError(), std::nullopt) << "reported once";
+    }
+}
+
 TEST(SessionStore, BookmarkEditsPublishOnlyWhatChanged) {
     TempFolder folder;
     auto session = BrowserSession::load(SessionFile{folder / "session.json"});

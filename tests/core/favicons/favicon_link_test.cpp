@@ -22,6 +22,8 @@ TEST(FaviconLink, DeclaredSizeIsTheLargestWidth) {
     const std::vector<std::pair<std::string, std::optional<long>>> cases{
         {"16x16 32x32", 32}, {"32X32", 32}, {"any", std::nullopt}, {"", std::nullopt},
         {"x48", 48},         {"16x16 word", 16}, {"  64x64  ", 64},
+        {"-9223372036854775808x1", std::nullopt}, {"0x0 -16x-16 24x24", 24}, {"99999999999999999999x1", std::nullopt},
+        {"65536x65536", 65536}, {"65537x65537 48x48", 48},
     };
     for (const auto& [sizes, expected] : cases) {
         EXPECT_EQ(link("https://a/i.png", "icon", sizes).declaredSize(), expected) << sizes;

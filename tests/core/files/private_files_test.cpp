@@ -1,3 +1,6 @@
+#include <ctime>
+
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -69,6 +72,59 @@ TEST(PrivateFiles, AFailedWriteKeepsTheOldContentAndNoTemporaryFile) {
     }
     EXPECT_TRUE(leftovers(temp.path()).empty());
     EXPECT_TRUE(fs::is_directory(temp / "target" / "inside"));
+}
+
+// Sets a file's modification time this many seconds back.
+void age(const fs::path& path, int seconds) {
+    timespec times[2];
+    clock_gettime(CLOCK_REALTIME, &times[0]);
+    times[0].tv_sec -= seconds;
+    times[1] = times[0];
+    utimensat(AT_FDCWD, path.c_str(), times, AT_SYMLINK_NOFOLLOW);
+}
+
+TEST(PrivateFiles, RemovesOnlyStaleTemporariesOfItsOwnTargets) {
+    TempFolder temp;
+    const std::string uuid = "0B7C44F0-9A0E-4C55-8E57-3A2A9A4A1C2D";
+    struct Case {
+        std::string name;
+        int secondsOld;
+        bool removedForTarget;  // by removeStaleTemporaries({"session.json"})
+        bool removedInFolder;   // by removeStaleTemporariesIn(folder)
+    };
+    const Case cases[] = {
+        {".session.json." + uuid + ".tmp", 120, true, true},
+        {".session.json.0b7c44f0-9a0e-4c55-8e57-3a2a9a4a1c2d.tmp", 120, true, true},
+        {".session.json." + uuid + ".tmp.keep", 120, false, false},
+        {".session.json.not-a-uuid-at-all-not-a-uuid-at-al.tmp", 120, false, false},
+        {".other.json." + uuid + ".tmp", 120, false, true},
+        {"session.json." + uuid + ".tmp", 120, false, false},
+        {".session.json." + std::string("1B7C44F0-9A0E-4C55-8E57-3A2A9A4A1C2D") + ".tmp", 5, false, false},
+        {"session.json", 120, false, false},
+    };
+    for (bool wholeFolder : {false, true}) {
+        for (const auto& c : cases) {
+            writeFile(temp / c.name, "x");
+            age(temp / c.name, c.secondsOld);
+        }
+        fs::create_directory(temp / (".session.json.2B7C44F0-9A0E-4C55-8E57-3A2A9A4A1C2D.tmp"));
+        if (wholeFolder)
+            private_files::removeStaleTemporariesIn(temp.path());
+        else
+            private_files::removeStaleTemporaries({temp / "session.json"});
+        for (const auto& c : cases)
+            EXPECT_EQ(fs::exists(temp / c.name), !(wholeFolder ? c.removedInFolder : c.removedForTarget)) << c.name << wholeFolder;
+        EXPECT_TRUE(fs::is_directory(temp / (".session.json.2B7C44F0-9A0E-4C55-8E57-3A2A9A4A1C2D.tmp")));
+    }
+}
+
+TEST(Preferences, OpeningRemovesTheStaleTemporariesOfItsFile) {
+    TempFolder temp;
+    auto stale = temp / ".preferences.json.0B7C44F0-9A0E-4C55-8E57-3A2A9A4A1C2D.tmp";
+    writeFile(stale, "{\"VeskTabLayout\": \"ban");
+    age(stale, 3600);
+    Preferences preferences(temp / "preferences.json");
+    EXPECT_FALSE(fs::exists(stale));
 }
 
 TEST(PrivateFiles, WriteIfChangedSkipsEqualContentButTightensIt) {

@@ -83,6 +83,11 @@ TEST(Records, InternetDates) {
         {"2025-03-01T09:30:00", true, std::nullopt},
         {"2025-03-01", true, std::nullopt},
         {"", true, std::nullopt},
+        {"0001-01-01T00:00:00Z", false, -62135596800},
+        {"9999-12-31T23:59:59Z", false, 253402300799},
+        {"0000-12-31T23:59:59Z", false, std::nullopt},
+        {"0001-01-01T00:30:00+01:00", false, std::nullopt},
+        {"9999-12-31T23:59:59-01:00", false, std::nullopt},
     };
     for (const auto& c : cases) {
         auto date = parseInternetDate(c.text, c.fraction);
@@ -92,6 +97,8 @@ TEST(Records, InternetDates) {
         }
     }
     EXPECT_EQ(internetDate(dateFromUnixSeconds(1740821400.7)), "2025-03-01T09:30:00Z");
+    EXPECT_EQ(internetDate(dateFromUnixSeconds(-1e12)), "0001-01-01T00:00:00Z");
+    EXPECT_EQ(internetDate(dateFromUnixSeconds(1e300)), "9999-12-31T23:59:59Z");
 }
 
 TEST(ImportsFile, ReadsBothFormsAndNormalisesPaths) {
@@ -127,7 +134,8 @@ TEST(ImportsFile, ReadsBothFormsAndNormalisesPaths) {
 
 TEST(ImportsFile, DamagedFileIsKeptAsideAndReported) {
     const char* damaged[] = {"   \n", "[{\"path\":\"/a\",\"importedAt\":\"2025-03-01T09:30:00.250Z\"}]", "{\"path\":1}",
-                             "[\"/a\", 3]"};
+                             "[\"/a\", 3]", "[{\"path\":\"/a\",\"importedAt\":\"0000-06-01T00:00:00Z\"}]",
+                             "[{\"path\":\"/a\",\"importedAt\":\"9999-12-31T23:00:00-05:00\"}]"};
     for (const char* content : damaged) {
         TempFolder folder;
         auto file = folder / "projects.json";

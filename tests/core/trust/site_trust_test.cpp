@@ -47,7 +47,14 @@ TEST(SiteTrust, HeadersRecordAndRemoveStrictHosts) {
         {{"\tmax-age=\u00A0100\u2003;\u3000includeSubDomains"}, true, true},
         {{"max-age=100\n"}, false, false},
         {{"max-age=100", "max-age=0"}, false, false},
-        {{"max-age=100", "max-age=-5"}, false, false},
+        {{"max-age=100", "max-age=-5"}, true, false},
+        {{"max-age=1e3"}, false, false},
+        {{"max-age=inf"}, false, false},
+        {{"max-age=1.5"}, false, false},
+        {{"max-age=+5"}, false, false},
+        {{"max-age=0x10"}, false, false},
+        {{"max-age=\"100"}, false, false},
+        {{"max-age=99999999999999999999999"}, true, false},
         {{"max-age=100", "max-age=abc"}, true, false},
         {{"max-age=100", "max-age"}, true, false},
         {{"max-age=100", "includeSubDomains"}, true, false},
@@ -128,12 +135,20 @@ TEST(SiteTrust, LearnedHostsSurviveARestartUntilTheyExpire) {
         SiteTrust trust(nullptr, clock.function(), file);
         trust.noteStrictTransportSecurity("max-age=1000; includeSubDomains", "kept.example");
         trust.noteStrictTransportSecurity("max-age=50", "short.example");
+        // Lifetimes past ten years are cut to ten, so the stored date stays writable.
+        trust.noteStrictTransportSecurity("max-age=250000000000", "long.example");
+        trust.noteStrictTransportSecurity("max-age=99999999999999999999", "longer.example");
     }
     EXPECT_EQ(testing::mode(file), 0600u);
+    Date start = clock.time;
     clock.time += 100s;
     SiteTrust restarted(nullptr, clock.function(), file);
     EXPECT_TRUE(restarted.isStrict("a.kept.example"));
     EXPECT_FALSE(restarted.isStrict("short.example"));
+    for (const char* host : {"long.example", "longer.example"}) {
+        ASSERT_TRUE(restarted.strictHosts().contains(host)) << host;
+        EXPECT_EQ(restarted.strictHosts().at(host).until, start + 24h * 3650) << host;
+    }
     EXPECT_FALSE(restarted.accept(problemFor("kept.example", "leaf")));
 }
 

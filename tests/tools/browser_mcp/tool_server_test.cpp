@@ -320,21 +320,36 @@ TEST(ToolServer, AnswersEachKindOfLineAsJsonRpcAsks) {
     EXPECT_EQ(server.reply()["id"], "seven");
     server.send(R"({"jsonrpc":"2.0","id":null,"method":"ping"})");
     EXPECT_EQ(server.reply(), (Json{{"jsonrpc", "2.0"}, {"id", nullptr}, {"result", Json::object()}}));
-    server.send("");
-    EXPECT_EQ(server.reply(), parseError);
-    server.send("42");
-    EXPECT_EQ(server.reply(), parseError);
-    server.send("{not json");
-    EXPECT_EQ(server.reply(), parseError);
+    const std::string deep = std::string(100000, '[') + std::string(100000, ']');
+    const Json invalidRequest = {{"jsonrpc", "2.0"}, {"id", nullptr}, {"error", {{"code", -32600}, {"message", "Invalid Request"}}}};
+    const Json tooLarge = {{"jsonrpc", "2.0"}, {"id", nullptr}, {"error", {{"code", -32600}, {"message", "Request too large"}}}};
+    const std::pair<std::string, Json> refused[] = {
+        {"", parseError},
+        {"{not json", parseError},
+        {R"({"jsonrpc":"2.0","id":)" + deep + R"(,"method":"ping"})", parseError},
+        {R"({"jsonrpc":"2.0","id":1,"method":"tools/call","params":{"name":"tabs","arguments":)" + deep + "}}", parseError},
+        {"42", invalidRequest},
+        {R"("ping")", invalidRequest},
+        {R"([{"jsonrpc":"2.0","id":1,"method":"ping"}])", invalidRequest},
+        {std::string(1048577, 'x'), tooLarge},
+    };
+    for (const auto& [line, answer] : refused) {
+        server.send(line);
+        EXPECT_EQ(server.reply(), answer) << line.substr(0, 60);
+    }
 
-    // Lines that get no reply: the next reply is the ping's.
-    for (const std::string& silent : std::vector<std::string>{R"({"jsonrpc":"2.0","method":"notifications/initialized"})",
-                                     R"([{"jsonrpc":"2.0","id":1,"method":"ping"}])", std::string(1048577, 'x')}) {
-        ping(99);
-        server.send(silent);
-        ping(100);
-        EXPECT_EQ(server.reply()["id"], 99);
-        EXPECT_EQ(server.reply()["id"], 100) << silent.substr(0, 60);
+    // A notification gets no reply: the next reply is the ping's.
+    ping(99);
+    server.send(R"({"jsonrpc":"2.0","method":"notifications/initialized"})");
+    ping(100);
+    EXPECT_EQ(server.reply()["id"], 99);
+    EXPECT_EQ(server.reply()["id"], 100);
+
+    // Ids come back exactly as sent.
+    for (const char* id : {"18446744073709551616", "18446744073709551615", "-9223372036854775809", "1e2", "0.10",
+                           "7", "\"x\"", "null"}) {
+        server.send(std::string(R"({"jsonrpc":"2.0","method":"ping","id":)") + id + "}");
+        EXPECT_EQ(server.line(), std::string(R"({"id":)") + id + R"(,"jsonrpc":"2.0","result":{}})");
     }
 
     // A line of exactly 1,048,576 bytes is read; CR LF endings are accepted.

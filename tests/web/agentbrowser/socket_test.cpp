@@ -1,11 +1,18 @@
 // The private socket: who may connect, what a request must carry, and how its limits hold.
 
 #include <csignal>
+#include <cstring>
+#include <ctime>
+
+#include <fcntl.h>
+#include <sys/socket.h>
+#include <sys/un.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include "agent_support.h"
+#include "core/base/identifiers.h"
 #include "web/agentbrowser/process_tree.h"
 #include "web/agentbrowser/socket_server.h"
 
@@ -106,10 +113,118 @@ TEST(BrowserSocket, ClosesConnectionsThatBreakTheLineRules) {
     EXPECT_EQ(testing::exchange(socket, padded + "\n"), "{\"tabs\":[]}\n");
     EXPECT_EQ(testing::exchange(socket, std::string(1048576 + 9000, 'x')), "");
 
-    for (const std::string line : {"[1,2]\n", "\"text\"\n", "{broken\n", "\n"})
-        EXPECT_EQ(testing::exchange(socket, line), "") << line;
+    std::string deepArguments = request.substr(0, request.size() - 1) + ",\"arguments\":" + std::string(100000, '[') +
+                                std::string(100000, ']') + "}\n";
+    for (const std::string line : {std::string("[1,2]\n"), std::string("\"text\"\n"), std::string("{broken\n"), std::string("\n"), deepArguments})
+        EXPECT_EQ(testing::exchange(socket, line), "") << line.substr(0, 80);
     // Bytes after the first line are ignored.
     EXPECT_EQ(testing::exchange(socket, request + "\n{\"more\":1}\n"), "{\"tabs\":[]}\n");
+}
+
+// A connection this test holds open: sends when asked, reads until the server closes it.
+struct Client {
+    int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    explicit Client(const std::string& path, const std::string& bytes = "") {
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        std::strncpy(address.sun_path, path.c_str(), sizeof address.sun_path - 1);
+        timeval timeout{10, 0};
+        ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &timeout, sizeof timeout);
+        EXPECT_EQ(::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+        if (!bytes.empty()) EXPECT_EQ(::send(fd, bytes.data(), bytes.size(), MSG_NOSIGNAL), ssize_t(bytes.size()));
+    }
+    ~Client() { ::close(fd); }
+    std::string readAll() {
+        std::string received;
+        char piece[4096];
+        ssize_t got;
+        while ((got = ::recv(fd, piece, sizeof piece, 0)) > 0) received.append(piece, static_cast<std::size_t>(got));
+        return received;
+    }
+};
+
+TEST(BrowserSocket, LimitsRequestsPerTaskAndConnectionsInAll) {
+    testing::TempFolder place;
+    std::vector<std::pair<std::string, BackgroundSocketServer::Reply>> held;
+    BackgroundSocketServer server(place.path(), [&](const Json& request, pid_t, CancelToken, BackgroundSocketServer::Reply reply) {
+        held.emplace_back(json::string(request, "token"), std::move(reply));
+    });
+    const std::string& path = server.socketPath();
+    const int perTask = BackgroundSocketServer::kMaxRequestsPerCapability;
+
+    // One task's requests beyond its share are refused at once; another task's still run.
+    std::vector<std::unique_ptr<Client>> running;
+    for (int i = 0; i < perTask; ++i) running.push_back(std::make_unique<Client>(path, "{\"token\":\"a\"}\n"));
+    ASSERT_TRUE(testing::runUntil([&] { return int(held.size()) == perTask; }));
+    EXPECT_EQ(testing::exchange(path, "{\"token\":\"a\"}\n"),
+              "{\"error\":\"Too many browser requests are running for this task. Try again when one has finished.\"}\n");
+    auto other = std::make_unique<Client>(path, "{\"token\":\"b\"}\n");
+    ASSERT_TRUE(testing::runUntil([&] { return int(held.size()) == perTask + 1; }));
+    EXPECT_EQ(held.back().first, "b");
+    for (auto& [token, reply] : held) reply(Json{{"ok", token}});
+    EXPECT_EQ(running.front()->readAll(), "{\"ok\":\"a\"}\n");
+    running.clear();
+    other.reset();
+    ASSERT_TRUE(testing::runUntil([&] { return server.openConnections() == 0; }));
+    held.clear();
+
+    // Connections past the limit in all are closed unread, idle ones included; a freed place serves again.
+    std::vector<std::unique_ptr<Client>> idle;
+    for (int i = 0; i < BackgroundSocketServer::kMaxConnections; ++i) idle.push_back(std::make_unique<Client>(path));
+    ASSERT_TRUE(testing::runUntil([&] { return server.openConnections() == BackgroundSocketServer::kMaxConnections; }));
+    EXPECT_EQ(testing::exchange(path, "{\"token\":\"c\"}\n"), "");
+    testing::spin(100);
+    EXPECT_TRUE(held.empty());
+    idle.pop_back();
+    ASSERT_TRUE(testing::runUntil([&] { return server.openConnections() == BackgroundSocketServer::kMaxConnections - 1; }));
+    Client next(path, "{\"token\":\"c\"}\n");
+    ASSERT_TRUE(testing::runUntil([&] { return held.size() == 1; }));
+    held.front().second(Json::object());
+    EXPECT_EQ(next.readAll(), "{}\n");
+}
+
+TEST(BrowserSocket, RemovesTheFoldersOfServersThatEndedWithoutStopping) {
+    testing::TempFolder place;
+    auto age = [](const fs::path& path) {
+        timespec times[2];
+        clock_gettime(CLOCK_REALTIME, &times[0]);
+        times[0].tv_sec -= 120;
+        times[1] = times[0];
+        utimensat(AT_FDCWD, path.c_str(), times, AT_SYMLINK_NOFOLLOW);
+    };
+    // A server killed while it ran leaves its socket behind with nobody listening.
+    auto crashed = [&](bool old) {
+        fs::path folder = place.path() / ("vesk-" + newUUID());
+        fs::create_directory(folder);
+        int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        std::strncpy(address.sun_path, (folder / "browser.sock").c_str(), sizeof address.sun_path - 1);
+        EXPECT_EQ(::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+        ::close(fd);
+        testing::writeFile(folder / (newUUID() + ".json"), "{}");
+        if (old) age(folder);
+        return folder;
+    };
+    fs::path ended = crashed(true);
+    fs::path justStarted = crashed(false);
+    fs::path withoutSocket = place.path() / ("vesk-" + newUUID());
+    fs::create_directory(withoutSocket);
+    age(withoutSocket);
+    fs::path notOurs = place.path() / "vesk-notes";
+    fs::create_directory(notOurs);
+    age(notOurs);
+    auto handler = [](const Json&, pid_t, CancelToken, BackgroundSocketServer::Reply reply) { reply(Json::object()); };
+    BackgroundSocketServer running(place.path(), handler);
+    age(running.directory());
+
+    BackgroundSocketServer started(place.path(), handler);
+    EXPECT_FALSE(fs::exists(ended));
+    EXPECT_FALSE(fs::exists(withoutSocket));
+    EXPECT_TRUE(fs::exists(justStarted)) << "a folder changed within the last minute may be a server starting";
+    EXPECT_TRUE(fs::exists(notOurs));
+    EXPECT_TRUE(fs::exists(running.socketPath()));
+    EXPECT_EQ(testing::exchange(running.socketPath(), "{\"token\":\"t\"}\n"), "{}\n");
 }
 
 TEST(BrowserSocket, APeerOfAnotherUserGetsNothing) {

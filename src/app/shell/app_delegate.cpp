@@ -89,6 +89,12 @@ BrowserWindows& VeskAppDelegate::windows() {
     windows_->onClose = [this, alive](const BrowserWindows::EntryPointer& entry, const BrowserWindows::EntryPointer& next) {
         if (!alive.expired()) workspace.disconnect(entry->model, next ? next->model : nullptr);
     };
+    // On Linux an application ends with its last window.
+    windows_->quitsWithLastWindow = [this, alive] {
+        if (alive.expired() || (privateWindows_ && !privateWindows_->entries().empty())) return false;
+        quit();
+        return true;
+    };
     return *windows_;
 }
 
@@ -99,6 +105,9 @@ PrivateWindows& VeskAppDelegate::privateWindows() {
             session(), preferences, [this, alive](std::shared_ptr<BrowserModel> model, ToastCenter& toasts) {
                 return alive.expired() ? nullptr : makeBrowserWindow(std::move(model), toasts);
             });
+        privateWindows_->onClose = [this, alive] {
+            if (!alive.expired() && privateWindows_->entries().empty() && windows().entries().empty()) quit();
+        };
     }
     return *privateWindows_;
 }
@@ -299,32 +308,20 @@ ToastCenter& VeskAppDelegate::frontToasts() {
 // Commands.
 
 bool VeskAppDelegate::performWindowCommand(VeskCommand command) {
-    auto model = keyBrowser();
-    if (!model) return false;
-    TabPointer tab = model->active();
-    switch (command) {
-        case VeskCommand::reloadIgnoringCache:
-            if (tab) tab->reloadIgnoringCache();
-            return true;
-        case VeskCommand::stopLoading:
-            if (model->surface.get() != BrowserSurface::browse || !tab || !tab->loading.get()) return false;
-            tab->stopLoading();
-            return true;
-        case VeskCommand::nextTab:
-            model->selectRelative(1);
-            return true;
-        case VeskCommand::previousTab:
-            model->selectRelative(-1);
-            return true;
-        case VeskCommand::zoomIn:
-            zoomCommand(1);
-            return true;
-        case VeskCommand::webInspector:
-            tab_pages::showInspector(tab_pages::pageForCommands(*model));
-            return true;
-        default:
-            return false;
+    if (command == VeskCommand::stopLoading) {
+        auto model = keyBrowser();
+        TabPointer tab = model ? model->active() : nullptr;
+        if (!model || model->surface.get() != BrowserSurface::browse || !tab || !tab->loading.get()) return false;
+        tab->stopLoading();
+        return true;
     }
+    // Every other key runs its menu command, unless the menu has it disabled.
+    if (!options_.application) return false;
+    std::string name(vesk_command::rawValue(command));
+    GAction* found = g_action_map_lookup_action(G_ACTION_MAP(options_.application->gobj()), name.c_str());
+    if (!found || !g_action_get_enabled(found) || g_action_get_parameter_type(found)) return false;
+    g_action_activate(found, nullptr);
+    return true;
 }
 
 void VeskAppDelegate::newWindowCommand() {
@@ -409,6 +406,17 @@ void VeskAppDelegate::openSitePage(const std::string& page) {
     frontWindowStep()->model->newTab(update_feed::Site{}.homePage + page);
 }
 
+void VeskAppDelegate::quit() {
+    if (options_.quit) return options_.quit();
+    auto* application = options_.application;
+    if (!application) return;
+    if (application->has_action("quit")) {
+        application->activate_action("quit");
+    } else {
+        application->quit();
+    }
+}
+
 void VeskAppDelegate::open(const std::vector<std::string>& urls) {
     if (!launched) {
         pendingIncoming.insert(pendingIncoming.end(), urls.begin(), urls.end());
@@ -417,10 +425,6 @@ void VeskAppDelegate::open(const std::vector<std::string>& urls) {
     openIncoming(*frontWindowStep()->model, urls);
 }
 
-void VeskAppDelegate::reopen() {
-    bool visible = false;
-    for (const auto& entry : windows().entries()) visible = visible || entry->window->get_visible();
-    if (!visible) frontWindowStep();
-}
+void VeskAppDelegate::reopen() { frontWindowStep(); }
 
 }  // namespace vesk

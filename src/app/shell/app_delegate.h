@@ -39,6 +39,7 @@ public:
         UpdateChecker::Fetch fetch;
         std::unique_ptr<AgentRuntime> runtime;  // one that finds the installed tools when none
         bool startsLibrary = true;
+        std::function<void()> quit;  // the application's quit step when none
     };
 
     static constexpr const char* kUnexpectedExit = "Vesk closed unexpectedly. Your tabs are back.";
@@ -96,9 +97,11 @@ public:
     void findAgainCommand(bool backwards);
     void checkForUpdatesCommand();
     void openSitePage(const std::string& page);
+    // The quit step: the application's "quit" action.
+    void quit();
     // The desktop asks to open addresses or files.
     void open(const std::vector<std::string>& urls);
-    // The application is started again while running, without addresses.
+    // The application is started again while running, without addresses: the front window comes forward.
     void reopen();
 
 private:

@@ -148,7 +148,9 @@ TEST_F(Launch, ClosingTheLastWindowKeepsItForReopeningAndTheCommandBringsItBack)
     delegate->didFinishLaunching();
     Gtk::Window* window = delegate->windows().entries().front()->window.get();
     EXPECT_FALSE(delegate->reopenMenu.reopensWindow.get());
+    auto privateWindow = delegate->privateWindows().open();  // so closing the last normal window does not quit
     window->close();
+    privateWindow->window->close();  // this test only counts the quit step
     ASSERT_TRUE(delegate->windows().entries().empty());
     EXPECT_TRUE(delegate->reopenMenu.reopensWindow.get());
     EXPECT_TRUE(delegate->workspace.frontBrowser.expired());
@@ -157,6 +159,54 @@ TEST_F(Launch, ClosingTheLastWindowKeepsItForReopeningAndTheCommandBringsItBack)
     ASSERT_EQ(delegate->windows().entries().size(), 1u);
     EXPECT_EQ(delegate->windows().entries().front()->model->tabs.get().size(), 2u);
     EXPECT_FALSE(delegate->reopenMenu.reopensWindow.get());
+    delegate->willTerminate();
+}
+
+TEST_F(Launch, ClosingTheLastWindowQuitsAndKeepsItInTheSession) {
+    writeSession({{"Alpha", "Beta"}, {"Gamma"}});
+    auto delegate = makeDelegate();
+    delegate->willFinishLaunching();
+    delegate->didFinishLaunching();
+    auto entries = delegate->windows().entries();
+    ASSERT_EQ(entries.size(), 2u);
+
+    entries[1]->window->close();
+    EXPECT_EQ(quits, 0) << "another window is still open";
+    ASSERT_EQ(delegate->windows().entries().size(), 1u);
+
+    auto privateWindow = delegate->privateWindows().open();
+    entries[0]->window->close();
+    EXPECT_EQ(quits, 0) << "a private window is still open";
+    EXPECT_TRUE(delegate->windows().entries().empty());
+    privateWindow->window->close();
+    EXPECT_EQ(quits, 1) << "the last private window took the last window with it";
+
+    auto reopened = delegate->windows().reopenLastClosed();
+    ASSERT_TRUE(reopened);
+    reopened->window->close();
+    EXPECT_EQ(quits, 2);
+    EXPECT_EQ(delegate->windows().entries().size(), 1u) << "the quit step closes it";
+    EXPECT_TRUE(reopened->window->get_visible());
+    delegate->willTerminate();
+    Json saved = Json::parse(readFile(folder / "session.json"));
+    ASSERT_EQ(saved["windows"].size(), 1u) << saved.dump();
+    std::string text = saved["windows"][0].dump();
+    EXPECT_NE(text.find("Alpha.html"), std::string::npos) << "its tabs come back at the next launch: " << text;
+    EXPECT_NE(text.find("Beta.html"), std::string::npos) << text;
+}
+
+TEST_F(Launch, StartingAgainWithoutAddressesBringsTheFrontWindowForward) {
+    writeSession({{"Alpha"}, {"Beta"}});
+    auto delegate = makeDelegate();
+    delegate->willFinishLaunching();
+    delegate->didFinishLaunching();
+    auto front = delegate->windows().entries().front();
+    delegate->workspace.focus(delegate->windows().entries().back()->model, nullptr);
+    front->window->set_visible(false);
+    delegate->reopen();
+    EXPECT_TRUE(front->window->get_visible());
+    EXPECT_EQ(delegate->workspace.frontBrowser.lock(), front->model);
+    EXPECT_EQ(delegate->windows().entries().size(), 2u) << "no new window";
     delegate->willTerminate();
 }
 

@@ -25,6 +25,7 @@ class ShellFixture : public ::testing::Test {
 protected:
     TempFolder folder;
     Preferences preferences{folder / "preferences.json"};
+    int quits = 0;  // times the delegate took the quit step
 
     std::unique_ptr<VeskAppDelegate> makeDelegate() {
         return std::make_unique<VeskAppDelegate>(VeskAppDelegate::Options{
@@ -36,7 +37,8 @@ protected:
             .background = std::make_shared<web::BackgroundBrowser>(),
             .runtime = std::make_unique<AgentRuntime>(std::vector<CLIInstallation>{}, std::nullopt,
                                                       AgentRuntime::Environment{}, folder / "home"),
-            .startsLibrary = false});
+            .startsLibrary = false,
+            .quit = [this] { ++quits; }});
     }
 
     // A session file with one window per list of page titles ("" for an empty start tab).

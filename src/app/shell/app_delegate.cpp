@@ -406,6 +406,44 @@ void VeskAppDelegate::openSitePage(const std::string& page) {
     frontWindowStep()->model->newTab(update_feed::Site{}.homePage + page);
 }
 
+namespace {
+
+void chooseFolderWithDesktop(Gtk::Window* window, std::function<void(std::optional<std::string>)> done) {
+    GtkFileChooserNative* chooser = gtk_file_chooser_native_new(
+        nullptr, window ? window->gobj() : nullptr, GTK_FILE_CHOOSER_ACTION_SELECT_FOLDER, "Add Folder", nullptr);
+    gtk_native_dialog_set_modal(GTK_NATIVE_DIALOG(chooser), TRUE);
+    auto* answer = new std::function<void(std::optional<std::string>)>(std::move(done));
+    g_signal_connect(chooser, "response", G_CALLBACK(+[](GtkNativeDialog* dialog, int response, gpointer data) {
+                         std::unique_ptr<std::function<void(std::optional<std::string>)>> answer(
+                             static_cast<std::function<void(std::optional<std::string>)>*>(data));
+                         std::optional<std::string> folder;
+                         if (GFile* file = response == GTK_RESPONSE_ACCEPT ? gtk_file_chooser_get_file(GTK_FILE_CHOOSER(dialog)) : nullptr) {
+                             if (char* path = g_file_get_path(file)) {
+                                 folder = path;
+                                 g_free(path);
+                             }
+                             g_object_unref(file);
+                         }
+                         g_object_unref(dialog);
+                         (*answer)(folder);
+                     }),
+                     answer);
+    gtk_native_dialog_show(GTK_NATIVE_DIALOG(chooser));
+}
+
+}  // namespace
+
+void VeskAppDelegate::importProject(std::function<void(std::optional<AgentProject>)> done) {
+    auto choose = options_.chooseFolder ? options_.chooseFolder : chooseFolderWithDesktop;
+    std::weak_ptr<bool> alive = alive_;
+    choose(keyWindow(), [this, alive, done = std::move(done)](std::optional<std::string> folder) {
+        if (alive.expired()) return;
+        // Cancelling leaves everything as it was.
+        std::optional<AgentProject> project = folder ? workspace.importProject(*folder) : std::nullopt;
+        if (done) done(project);
+    });
+}
+
 void VeskAppDelegate::quit() {
     if (options_.quit) return options_.quit();
     auto* application = options_.application;

@@ -40,6 +40,8 @@ public:
         std::unique_ptr<AgentRuntime> runtime;  // one that finds the installed tools when none
         bool startsLibrary = true;
         std::function<void()> quit;  // the application's quit step when none
+        // Asks for a folder and answers with its path, or nothing; the desktop's folder chooser when none.
+        std::function<void(Gtk::Window*, std::function<void(std::optional<std::string>)>)> chooseFolder;
     };
 
     static constexpr const char* kUnexpectedExit = "Vesk closed unexpectedly. Your tabs are back.";
@@ -97,6 +99,8 @@ public:
     void findAgainCommand(bool backwards);
     void checkForUpdatesCommand();
     void openSitePage(const std::string& page);
+    // "Add Folder…": the chosen folder becomes a project; `done` gets it, or nothing.
+    void importProject(std::function<void(std::optional<AgentProject>)> done = {});
     // The quit step: the application's "quit" action.
     void quit();
     // The desktop asks to open addresses or files.

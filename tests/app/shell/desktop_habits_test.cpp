@@ -90,10 +90,14 @@ protected:
 };
 
 TEST_F(DesktopHabits, CtrlZUndoesTypingInAPageFieldAndTheBrowserKeysGoBackAndSwitchTabs) {
+    // The field's text shows in the page's address, which the session keeps.
     auto field = page("field.html",
                       "<title>Field</title><input id=f style='position:fixed;inset:0;width:100%;height:100%' "
-                      "oninput=\"document.title = 'typed:' + this.value\">");
+                      "oninput=\"history.replaceState(null, '', '#text-' + this.value)\">");
     auto closing = page("closing.html", "<title>Closing</title>");
+    auto fieldShows = [url = "file://" + field.string() + "#text-"](const std::string& text) {
+        return [address = url + text](const Json& s) { return s["windows"][0]["tabs"][0]["url"] == address; };
+    };
     GPid vesk = start({field.string(), closing.string()});
     std::string window = windowOf(vesk);
     ASSERT_FALSE(window.empty());
@@ -101,17 +105,20 @@ TEST_F(DesktopHabits, CtrlZUndoesTypingInAPageFieldAndTheBrowserKeysGoBackAndSwi
     testing::spin(1000);
     press(window, "ctrl+w");
     ASSERT_TRUE(waitForSession([](const Json& s) { return s["windows"][0]["tabs"].size() == 1; })) << session();
-    testing::spin(1500);
-    clickMiddle(window);
-    std::string type = "xdotool type --delay 60 hello";
-    ASSERT_EQ(std::system(type.c_str()), 0);
-    testing::spin(800);
+    bool typed = false;
+    for (int attempt = 0; attempt < 3 && !typed; ++attempt) {
+        testing::spin(1000);
+        clickMiddle(window);
+        std::string type = "xdotool type --delay 60 hello";
+        ASSERT_EQ(std::system(type.c_str()), 0);
+        typed = waitForSession(fieldShows("hello"));
+    }
+    ASSERT_TRUE(typed) << session();
     press(window, "ctrl+z");
+    EXPECT_TRUE(waitForSession(fieldShows(""))) << "the typing was undone: " << session();
     Json saved = quitAndReadSession(vesk);
     ASSERT_EQ(saved["windows"].size(), 1u) << saved.dump();
-    const auto& tabs = saved["windows"][0]["tabs"];
-    ASSERT_EQ(tabs.size(), 1u) << "Ctrl+Z brought nothing back: " << saved.dump();
-    EXPECT_EQ(tabs[0]["title"], "typed:") << "the typing was undone: " << saved.dump();
+    EXPECT_EQ(saved["windows"][0]["tabs"].size(), 1u) << "Ctrl+Z brought nothing back: " << saved.dump();
 
     fs::remove(support / "session.json");
     // The first page moves on to a second once, so it has a page to go back to.

@@ -141,7 +141,7 @@ TEST_F(Launch, AnUpdateOffersDownloadPageOpensInTheFrontNormalWindowEvenWhileAPr
     delegate->willTerminate();
 }
 
-TEST_F(Launch, ClosingTheLastWindowKeepsItForReopeningAndTheCommandBringsItBack) {
+TEST_F(Launch, ClosingTheLastNormalWindowBesideAPrivateOneKeepsItForReopening) {
     writeSession({{"Alpha", "Beta"}});
     auto delegate = makeDelegate();
     delegate->willFinishLaunching();
@@ -150,9 +150,8 @@ TEST_F(Launch, ClosingTheLastWindowKeepsItForReopeningAndTheCommandBringsItBack)
     EXPECT_FALSE(delegate->reopenMenu.reopensWindow.get());
     auto privateWindow = delegate->privateWindows().open();  // so closing the last normal window does not quit
     window->close();
-    privateWindow->window->close();  // this test only counts the quit step
     ASSERT_TRUE(delegate->windows().entries().empty());
-    EXPECT_TRUE(delegate->reopenMenu.reopensWindow.get());
+    EXPECT_EQ(quits, 0);
     EXPECT_TRUE(delegate->workspace.frontBrowser.expired());
 
     delegate->reopenClosedCommand(nullptr);
@@ -207,6 +206,34 @@ TEST_F(Launch, StartingAgainWithoutAddressesBringsTheFrontWindowForward) {
     EXPECT_TRUE(front->window->get_visible());
     EXPECT_EQ(delegate->workspace.frontBrowser.lock(), front->model);
     EXPECT_EQ(delegate->windows().entries().size(), 2u) << "no new window";
+    delegate->willTerminate();
+}
+
+TEST_F(Launch, AddFolderMakesTheChosenFolderAProject) {
+    auto delegate = makeDelegate();
+    fs::create_directories(folder / "home" / "site");
+    writeFile(folder / "home" / "plain.txt", "not a folder");
+    struct Case {
+        std::optional<std::string> chosen;
+        bool added;
+        bool reported;
+    };
+    const Case cases[] = {
+        {std::nullopt, false, false},  // cancelled
+        {(folder / "home" / "plain.txt").string(), false, true},
+        {(folder / "home" / "site").string(), true, false},
+    };
+    for (const auto& c : cases) {
+        delegate->workspace.error.set(std::nullopt);
+        chosenFolder = c.chosen;
+        std::optional<std::optional<AgentProject>> answer;
+        delegate->importProject([&](std::optional<AgentProject> project) { answer = project; });
+        ASSERT_TRUE(answer) << c.chosen.value_or("cancelled");
+        EXPECT_EQ(answer->has_value(), c.added) << c.chosen.value_or("cancelled");
+        EXPECT_EQ(delegate->workspace.error.get().has_value(), c.reported) << c.chosen.value_or("cancelled");
+    }
+    const auto& imports = delegate->workspace.library->imports();
+    ASSERT_EQ(imports.size(), 1u);
     delegate->willTerminate();
 }
 

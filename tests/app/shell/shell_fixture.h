@@ -26,6 +26,7 @@ protected:
     TempFolder folder;
     Preferences preferences{folder / "preferences.json"};
     int quits = 0;  // times the delegate took the quit step
+    std::optional<std::string> chosenFolder;  // what the folder chooser answers
 
     std::unique_ptr<VeskAppDelegate> makeDelegate() {
         return std::make_unique<VeskAppDelegate>(VeskAppDelegate::Options{
@@ -38,7 +39,8 @@ protected:
             .runtime = std::make_unique<AgentRuntime>(std::vector<CLIInstallation>{}, std::nullopt,
                                                       AgentRuntime::Environment{}, folder / "home"),
             .startsLibrary = false,
-            .quit = [this] { ++quits; }});
+            .quit = [this] { ++quits; },
+            .chooseFolder = [this](Gtk::Window*, auto answer) { answer(chosenFolder); }});
     }
 
     // A session file with one window per list of page titles ("" for an empty start tab).

@@ -20,7 +20,7 @@ TEST(VeskCommand, EveryCombinationBelongsToOneCommandOnly) {
                                   << vesk_command::rawValue(command);
         }
     }
-    EXPECT_EQ(owners.size(), 67u);
+    EXPECT_EQ(owners.size(), 66u);
 }
 
 TEST(VeskCommand, ShowsCombinationsTheGtkWay) {

@@ -39,6 +39,15 @@ std::string fileURI(const std::filesystem::path& path) {
     return text;
 }
 
+// "page.html" or "./x" names a file, not a host.
+bool readsAsPath(const std::string& argument) {
+    if (argument.starts_with('/') || argument.starts_with('.')) return true;
+    std::string host = argument.substr(0, argument.find_first_of("/:"));
+    for (const char* extension : {".html", ".htm", ".xhtml", ".xht", ".shtml", ".mht", ".mhtml"})
+        if (host.ends_with(extension)) return true;
+    return false;
+}
+
 }  // namespace
 
 std::string incomingArgument(const std::string& argument, const std::filesystem::path& folder) {
@@ -46,6 +55,7 @@ std::string incomingArgument(const std::string& argument, const std::filesystem:
     if (path.is_relative()) path = folder / path;
     std::error_code error;
     if (std::filesystem::exists(path, error)) return fileURI(path);
+    if (readsAsPath(argument)) return fileURI(path);
     if (auto web = Address::address(argument)) return *web;
     if (char* scheme = g_uri_parse_scheme(argument.c_str())) {
         g_free(scheme);

@@ -92,6 +92,12 @@ BrowserWindows& VeskAppDelegate::windows() {
     windows_->onClose = [this, alive](const BrowserWindows::EntryPointer& entry, const BrowserWindows::EntryPointer& next) {
         if (!alive.expired()) workspace.disconnect(entry->model, next ? next->model : nullptr);
     };
+    // On Linux an application ends with its last window.
+    windows_->quitsWithLastWindow = [this, alive] {
+        if (alive.expired() || (privateWindows_ && !privateWindows_->entries().empty())) return false;
+        quit();
+        return true;
+    };
     return *windows_;
 }
 
@@ -102,6 +108,9 @@ PrivateWindows& VeskAppDelegate::privateWindows() {
             session(), preferences, [this, alive](std::shared_ptr<BrowserModel> model, ToastCenter& toasts) {
                 return alive.expired() ? nullptr : makeBrowserWindow(std::move(model), toasts);
             });
+        privateWindows_->onClose = [this, alive] {
+            if (!alive.expired() && privateWindows_->entries().empty() && windows().entries().empty()) quit();
+        };
     }
     return *privateWindows_;
 }
@@ -317,32 +326,20 @@ ToastCenter& VeskAppDelegate::frontToasts() {
 // Commands.
 
 bool VeskAppDelegate::performWindowCommand(VeskCommand command) {
-    auto model = keyBrowser();
-    if (!model) return false;
-    TabPointer tab = model->active();
-    switch (command) {
-        case VeskCommand::reloadIgnoringCache:
-            if (tab) tab->reloadIgnoringCache();
-            return true;
-        case VeskCommand::stopLoading:
-            if (model->surface.get() != BrowserSurface::browse || !tab || !tab->loading.get()) return false;
-            tab->stopLoading();
-            return true;
-        case VeskCommand::nextTab:
-            model->selectRelative(1);
-            return true;
-        case VeskCommand::previousTab:
-            model->selectRelative(-1);
-            return true;
-        case VeskCommand::zoomIn:
-            zoomCommand(1);
-            return true;
-        case VeskCommand::webInspector:
-            tab_pages::showInspector(tab_pages::pageForCommands(*model));
-            return true;
-        default:
-            return false;
+    if (command == VeskCommand::stopLoading) {
+        auto model = keyBrowser();
+        TabPointer tab = model ? model->active() : nullptr;
+        if (!model || model->surface.get() != BrowserSurface::browse || !tab || !tab->loading.get()) return false;
+        tab->stopLoading();
+        return true;
     }
+    // Every other key runs its menu command, unless the menu has it disabled.
+    if (!options_.application) return false;
+    std::string name(vesk_command::rawValue(command));
+    GAction* found = g_action_map_lookup_action(G_ACTION_MAP(options_.application->gobj()), name.c_str());
+    if (!found || !g_action_get_enabled(found) || g_action_get_parameter_type(found)) return false;
+    g_action_activate(found, nullptr);
+    return true;
 }
 
 void VeskAppDelegate::newWindowCommand() {
@@ -429,6 +426,55 @@ void VeskAppDelegate::openSitePage(const std::string& page) {
     frontWindowStep()->model->newTab(update_feed::Site{}.homePage + page);
 }
 
+namespace {
+
+void chooseFolderWithDesktop(Gtk::Window* window, std::function<void(std::optional<std::string>)> done) {
+    GtkFileChooserNative* chooser = gtk_file_chooser_native_new(
+        nullptr, window ? window->gobj() : nullptr, GTK_FILE_CHOOSER_ACTION_SELECT_FOLDER, "Add Folder", nullptr);
+    gtk_native_dialog_set_modal(GTK_NATIVE_DIALOG(chooser), TRUE);
+    auto* answer = new std::function<void(std::optional<std::string>)>(std::move(done));
+    g_signal_connect(chooser, "response", G_CALLBACK(+[](GtkNativeDialog* dialog, int response, gpointer data) {
+                         std::unique_ptr<std::function<void(std::optional<std::string>)>> answer(
+                             static_cast<std::function<void(std::optional<std::string>)>*>(data));
+                         std::optional<std::string> folder;
+                         if (GFile* file = response == GTK_RESPONSE_ACCEPT ? gtk_file_chooser_get_file(GTK_FILE_CHOOSER(dialog)) : nullptr) {
+                             if (char* path = g_file_get_path(file)) {
+                                 folder = path;
+                                 g_free(path);
+                             }
+                             g_object_unref(file);
+                         }
+                         g_object_unref(dialog);
+                         (*answer)(folder);
+                     }),
+                     answer);
+    gtk_native_dialog_show(GTK_NATIVE_DIALOG(chooser));
+}
+
+}  // namespace
+
+void VeskAppDelegate::importProject(std::function<void(std::optional<AgentProject>)> done) {
+    auto choose = options_.chooseFolder ? options_.chooseFolder : chooseFolderWithDesktop;
+    std::weak_ptr<bool> alive = alive_;
+    choose(keyWindow(), [this, alive, done = std::move(done)](std::optional<std::string> folder) {
+        if (alive.expired()) return;
+        // Cancelling leaves everything as it was.
+        std::optional<AgentProject> project = folder ? workspace.importProject(*folder) : std::nullopt;
+        if (done) done(project);
+    });
+}
+
+void VeskAppDelegate::quit() {
+    if (options_.quit) return options_.quit();
+    auto* application = options_.application;
+    if (!application) return;
+    if (application->has_action("quit")) {
+        application->activate_action("quit");
+    } else {
+        application->quit();
+    }
+}
+
 void VeskAppDelegate::open(const std::vector<std::string>& urls) {
     if (!launched) {
         pendingIncoming.insert(pendingIncoming.end(), urls.begin(), urls.end());
@@ -437,10 +483,6 @@ void VeskAppDelegate::open(const std::vector<std::string>& urls) {
     openIncoming(*frontWindowStep()->model, urls);
 }
 
-void VeskAppDelegate::reopen() {
-    bool visible = false;
-    for (const auto& entry : windows().entries()) visible = visible || entry->window->get_visible();
-    if (!visible) frontWindowStep();
-}
+void VeskAppDelegate::reopen() { frontWindowStep(); }
 
 }  // namespace vesk

@@ -41,6 +41,9 @@ public:
         UpdateChecker::Fetch fetch;
         std::unique_ptr<AgentRuntime> runtime;  // one that finds the installed tools when none
         bool startsLibrary = true;
+        std::function<void()> quit;  // the application's quit step when none
+        // Asks for a folder and answers with its path, or nothing; the desktop's folder chooser when none.
+        std::function<void(Gtk::Window*, std::function<void(std::optional<std::string>)>)> chooseFolder;
     };
 
     static constexpr const char* kUnexpectedExit = "Vesk closed unexpectedly. Your tabs are back.";
@@ -102,9 +105,13 @@ public:
     // Opens the About window with today's painting.
     void aboutCommand();
     void openSitePage(const std::string& page);
+    // "Add Folder…": the chosen folder becomes a project; `done` gets it, or nothing.
+    void importProject(std::function<void(std::optional<AgentProject>)> done = {});
+    // The quit step: the application's "quit" action.
+    void quit();
     // The desktop asks to open addresses or files.
     void open(const std::vector<std::string>& urls);
-    // The application is started again while running, without addresses.
+    // The application is started again while running, without addresses: the front window comes forward.
     void reopen();
 
 private:

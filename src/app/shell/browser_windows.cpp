@@ -15,10 +15,15 @@ public:
     explicit WindowFrame(Gtk::Window& window) : window_(window) {}
 
     SavedFrame frame() const override {
+        // The same measure setFrame gives back: the default size, which follows the user's resizing.
         SavedFrame frame = kept_;
-        int width = window_.get_width();
-        int height = window_.get_height();
-        if (width <= 1 || height <= 1) window_.get_default_size(width, height);
+        int width = 0;
+        int height = 0;
+        window_.get_default_size(width, height);
+        if (width <= 1 || height <= 1) {
+            width = window_.get_width();
+            height = window_.get_height();
+        }
         frame.width = width;
         frame.height = height;
         return frame;
@@ -193,6 +198,7 @@ void BrowserWindows::bringToFront(const Gtk::Window* window) {
 void BrowserWindows::close(const Gtk::Window* window) {
     auto found = entry(window);
     if (!found) return;
+    if (entries_.size() == 1 && quitsWithLastWindow()) return;
     std::erase(entries_, found);
     SavedWindow record = found->model->windowSnapshot();
     bool hasPage = std::any_of(record.tabs.begin(), record.tabs.end(), [](const auto& tab) { return !tab.url.empty(); });

@@ -48,6 +48,9 @@ public:
     std::function<void(const std::vector<EntryPointer>&)> onOpen = [](const auto&) {};
     std::function<void(const EntryPointer&)> onFront = [](const auto&) {};
     std::function<void(const EntryPointer&, const EntryPointer& next)> onClose = [](const auto&, const auto&) {};
+    // Asked before the last window closes: true when the application quits instead, so the
+    // window and its tabs stay in the session.
+    std::function<bool()> quitsWithLastWindow = [] { return false; };
 
     std::vector<EntryPointer> restore();
     EntryPointer open(const std::optional<SavedWindow>& saved, bool activate);

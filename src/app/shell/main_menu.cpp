@@ -1,8 +1,11 @@
 #include "app/shell/main_menu.h"
 
+#include <set>
+
 #include <giomm/appinfo.h>
 
 #include "app/shell/app_delegate.h"
+#include "app/shell/edit_commands.h"
 #include "app/shell/tab_pages.h"
 #include "core/release/app_version.h"
 #include "core/release/update_feed.h"
@@ -16,9 +19,31 @@ Glib::RefPtr<Gio::MenuItem> item(const std::string& title, const std::string& de
     return Gio::MenuItem::create(title, detailed);
 }
 
+// A menu-first command has no application accelerator (the window offers its key to the page's
+// fields first), so its item names the key itself.
 Glib::RefPtr<Gio::MenuItem> item(const std::string& title, VeskCommand command, int index = 0) {
-    return item(title, MainMenu::detailedAction(command, index));
+    auto made = item(title, MainMenu::detailedAction(command, index));
+    if (vesk_command::isMenuFirst(command)) {
+        made->set_attribute_value("accel", Glib::Variant<Glib::ustring>::create(
+                                               vesk_command::shortcuts(command).front().accelerator()));
+    }
+    return made;
 }
+
+Glib::RefPtr<Gio::MenuItem> item(const std::string& title, const std::string& detailed, const std::string& accel) {
+    auto made = item(title, detailed);
+    made->set_attribute_value("accel", Glib::Variant<Glib::ustring>::create(accel));
+    return made;
+}
+
+// Actions whose view has not landed yet: they stay disabled, so no window enters a mode the user
+// cannot see. Remove an action here when its view lands.
+const std::set<std::string> kAwaitingView = {
+    "settings", "keyboardShortcuts", "showAllBookmarks", "bookmarksBar", "bookmarkPage", "history",
+    "projects", "projectsMap", "projectsList", "rearrangeAreas", "previousArrangement", "keepPassage",
+    "nextNewPart", "previousNewPart", "toggleWall", "tabLayout", "compactMode", "threads", "sendTask",
+    "newThread", "newTabGroup", "openLocation", "find", "findNext", "findPrevious", "welcome",
+};
 
 TabPointer activeTab(const std::shared_ptr<BrowserModel>& model) { return model ? model->active() : nullptr; }
 
@@ -50,13 +75,20 @@ MainMenu::MainMenu(Gtk::Application& application, VeskAppDelegate& delegate)
             for (std::size_t i = 0; i < combos.size(); ++i) {
                 application_->set_accel_for_action(detailedAction(each, static_cast<int>(i)), combos[i].accelerator());
             }
-        } else if (!combos.empty()) {
+        } else if (!combos.empty() && !vesk_command::isMenuFirst(each)) {
             application_->set_accel_for_action(detailedAction(each), combos.front().accelerator());
+        }
+    }
+    for (const auto& name : kAwaitingView) {
+        if (auto made = std::dynamic_pointer_cast<Gio::SimpleAction>(application_->lookup_action(name))) {
+            made->set_enabled(false);
         }
     }
     application_->set_accel_for_action("app.quit", "<Control>q");
     application_->set_menubar(menubar_);
 }
+
+bool MainMenu::hasView(const std::string& action) { return !kAwaitingView.contains(action); }
 
 MainMenu::~MainMenu() {
     for (auto& connection : observations_) connection.disconnect();
@@ -79,9 +111,9 @@ Glib::RefPtr<Gio::Menu> MainMenu::section(std::vector<Glib::RefPtr<Gio::MenuItem
     return menu;
 }
 
-void MainMenu::titledItem(const Glib::RefPtr<Gio::Menu>& menu, const std::string& title, const std::string& detailed) {
+void MainMenu::titledItem(const Glib::RefPtr<Gio::Menu>& menu, const std::string& title, VeskCommand command) {
     if (menu->get_n_items() > 0) menu->remove(0);
-    menu->append_item(item(title, detailed));
+    menu->append_item(item(title, command));
 }
 
 void MainMenu::buildApplicationMenu() {
@@ -126,7 +158,7 @@ void MainMenu::buildFileMenu() {
     auto reopen = Gio::Menu::create();
     auto followReopen = [this, reopen, &app] {
         titledItem(reopen, app.reopenMenu.reopensWindow.get() ? "Reopen Closed Window" : "Reopen Closed Tab",
-                   detailedAction(C::reopenClosed));
+                   C::reopenClosed);
     };
     observations_.push_back(app.reopenMenu.reopensWindow.observe(followReopen));
     followReopen();
@@ -145,10 +177,31 @@ void MainMenu::buildFileMenu() {
 void MainMenu::buildEditMenu() {
     auto& app = delegate_;
     auto keep = command(C::keepPassage, [] {});
-    auto follow = [&app, keep] { keep->set_enabled(!app.memoryMenu.privateWindowIsKey.get()); };
+    auto follow = [&app, keep] { keep->set_enabled(hasView("keepPassage") && !app.memoryMenu.privateWindowIsKey.get()); };
     observations_.push_back(app.memoryMenu.privateWindowIsKey.observe(follow));
     follow();
+    using edit_commands::Edit;
+    auto editAction = [this, &app](const std::string& name, Edit edit) {
+        action(name, [&app, edit] {
+            auto* window = dynamic_cast<VeskWindow*>(app.keyWindow());
+            GtkWindow* native = app.keyWindow() ? app.keyWindow()->gobj() : nullptr;
+            bool pageField = window && window->pageHasEditableFocus();
+            if (edit_commands::perform(native, edit, pageField)) return;
+            if (edit == Edit::undo && window && window->undoHandler) window->undoHandler();
+        });
+    };
+    editAction("undo", Edit::undo);
+    editAction("redo", Edit::redo);
+    editAction("cut", Edit::cut);
+    editAction("copy", Edit::copy);
+    editAction("paste", Edit::paste);
+    editAction("selectAll", Edit::selectAll);
+    // The fields and pages answer these keys themselves; the items only show them.
     auto menu = Gio::Menu::create();
+    menu->append_section(section({item("Undo", "app.undo", "<Control>z"), item("Redo", "app.redo", "<Shift><Control>z")}));
+    menu->append_section(section({item("Cut", "app.cut", "<Control>x"), item("Copy", "app.copy", "<Control>c"),
+                                  item("Paste", "app.paste", "<Control>v"),
+                                  item("Select All", "app.selectAll", "<Control>a")}));
     menu->append_section(section({item("Keep Passage", C::keepPassage)}));
     menubar_->append_submenu("Edit", menu);
 }
@@ -225,7 +278,8 @@ void MainMenu::buildGoMenu() {
     auto next = command(C::nextNewPart, [] {});
     auto previous = command(C::previousNewPart, [] {});
     auto followParts = [&app, next, previous] {
-        bool enabled = !app.memoryMenu.privateWindowIsKey.get() && app.memoryMenu.hasNewParts.get();
+        bool enabled = hasView("nextNewPart") && !app.memoryMenu.privateWindowIsKey.get() &&
+                       app.memoryMenu.hasNewParts.get();
         next->set_enabled(enabled);
         previous->set_enabled(enabled);
     };
@@ -260,7 +314,7 @@ void MainMenu::buildGoMenu() {
     auto compact = Gio::Menu::create();
     auto followCompact = [this, compact, &app] {
         titledItem(compact, app.compactMenu.compact().get() ? "Exit Compact Mode" : "Enter Compact Mode",
-                   detailedAction(C::compactMode));
+                   C::compactMode);
     };
     observations_.push_back(app.compactMenu.compact().observe(followCompact));
     followCompact();
@@ -305,7 +359,7 @@ void MainMenu::buildLaterMenus() {
     auto bar = Gio::Menu::create();
     auto followBar = [this, bar, &app] {
         titledItem(bar, app.preferences.get<bool>("VeskBookmarksBar", false) ? "Hide Bookmarks Bar" : "Show Bookmarks Bar",
-                   detailedAction(C::bookmarksBar));
+                   C::bookmarksBar);
     };
     observations_.push_back(app.preferences.changed().connect([followBar](const std::string& key) {
         if (key == "VeskBookmarksBar") followBar();
@@ -343,11 +397,13 @@ void MainMenu::buildHelpMenu() {
     action("reportIssue", [&app] { app.openSitePage("support"); });
     action("terms", [&app] { app.openSitePage("terms.html"); });
     action("privacy", [&app] { app.openSitePage("privacy.html"); });
+    action("welcome", [] {});
 
     auto menu = Gio::Menu::create();
     menu->append_section(section({item("Vesk Help", C::help), item("Keyboard Shortcuts", "app.keyboardShortcuts")}));
     menu->append_section(section({item("Send Feedback…", "app.sendFeedback"), item("Report an Issue", "app.reportIssue")}));
     menu->append_section(section({item("Terms", "app.terms"), item("Privacy", "app.privacy")}));
+    menu->append_section(section({item("Welcome to Vesk", "app.welcome")}));
     menubar_->append_submenu("Help", menu);
 }
 

@@ -1,7 +1,7 @@
 #pragma once
 // The menu bar as a GMenu with application actions: every command's item carries the first
-// combination of its shortcut as the action's accelerator; titles and enablement follow the
-// menu states of the key window.
+// combination of its shortcut as the action's accelerator (menu-first commands only show it);
+// titles and enablement follow the menu states of the key window.
 
 #include <functional>
 #include <string>
@@ -27,13 +27,15 @@ public:
 
     // The detailed action of a command's item: "app.newTab", "app.goToTab(3)".
     static std::string detailedAction(VeskCommand command, int index = 0);
+    // False for an action that stays disabled until its view lands.
+    static bool hasView(const std::string& action);
 
 private:
     Glib::RefPtr<Gio::SimpleAction> command(VeskCommand command, std::function<void()> run);
     Glib::RefPtr<Gio::SimpleAction> action(const std::string& name, std::function<void()> run);
     Glib::RefPtr<Gio::Menu> section(std::vector<Glib::RefPtr<Gio::MenuItem>> items);
     // A one-item section whose title follows a state.
-    void titledItem(const Glib::RefPtr<Gio::Menu>& section, const std::string& title, const std::string& detailed);
+    void titledItem(const Glib::RefPtr<Gio::Menu>& section, const std::string& title, VeskCommand command);
 
     void buildApplicationMenu();
     void buildFileMenu();

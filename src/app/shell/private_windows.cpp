@@ -52,6 +52,7 @@ void PrivateWindows::close(const Gtk::Window* window) {
     found->model->closeWindow();
     found->window->set_visible(false);
     main_loop::post([found] {});
+    onClose();
 }
 
 }  // namespace vesk

@@ -35,6 +35,9 @@ public:
     EntryPointer entry(const Gtk::Window* window) const;
     void close(const Gtk::Window* window);
 
+    // Runs after a private window has closed.
+    std::function<void()> onClose = [] {};
+
 private:
     std::shared_ptr<BrowserSession> session_;
     Preferences& preferences_;

@@ -24,6 +24,10 @@ std::string toastIconName(const std::string& symbol) {
 
 ToastView::ToastView(const ToastCenter::Toast& toast, ToastCenter& center) : Gtk::Box(Gtk::Orientation::HORIZONTAL, 9) {
     add_css_class("toast");
+    // Screen readers read an alert out as it appears.
+    g_object_set(gobj(), "accessible-role", GTK_ACCESSIBLE_ROLE_ALERT, nullptr);
+    gtk_accessible_update_property(GTK_ACCESSIBLE(gobj()), GTK_ACCESSIBLE_PROPERTY_LABEL,
+                                   ToastCenter::spokenText(toast).c_str(), -1);
     if (toast.kind == ToastCenter::Kind::error) add_css_class("error");
     set_size_request(-1, 40);
     set_halign(Gtk::Align::CENTER);

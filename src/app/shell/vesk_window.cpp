@@ -1,7 +1,9 @@
 #include "app/shell/vesk_window.h"
 
 #include <gtkmm/eventcontrollerkey.h>
+#include <gtkmm/gestureclick.h>
 
+#include "app/shell/edit_commands.h"
 #include "app/shell/toast_views.h"
 #include "app/shell/tab_pages.h"
 
@@ -38,6 +40,18 @@ VeskWindow::VeskWindow(std::shared_ptr<BrowserModel> model, ToastCenter& toasts)
         [this](guint keyval, guint, Gdk::ModifierType state) { return routeUnhandledKey(keyEvent(keyval, state)); },
         false);
     add_controller(unhandled);
+    // The mouse's back and forward buttons.
+    auto buttons = Gtk::GestureClick::create();
+    buttons->set_button(0);
+    buttons->set_propagation_phase(Gtk::PropagationPhase::CAPTURE);
+    buttons->signal_pressed().connect([this, buttons = buttons.get()](int, double, double) {
+        guint button = buttons->get_current_button();
+        if (button != 8 && button != 9) return;
+        buttons->set_state(Gtk::EventSequenceState::CLAIMED);
+        if (perform) perform(button == 8 ? VeskCommand::back : VeskCommand::forward);
+    });
+    add_controller(buttons);
+    pageHasEditableFocus = [this] { return focusIsInEditablePage(); };
 
     property_is_active().signal_changed().connect([this] {
         if (is_active() && onBecomeKey) onBecomeKey();
@@ -70,6 +84,9 @@ KeyEvent VeskWindow::keyEvent(guint keyval, Gdk::ModifierType state) {
         case GDK_KEY_Tab: case GDK_KEY_KP_Tab: event.special = KeyEvent::Special::tab; return event;
         case GDK_KEY_ISO_Left_Tab: event.special = KeyEvent::Special::backTab; return event;
         case GDK_KEY_Escape: event.special = KeyEvent::Special::escape; return event;
+        case GDK_KEY_Page_Up: case GDK_KEY_KP_Page_Up: event.special = KeyEvent::Special::pageUp; return event;
+        case GDK_KEY_Page_Down: case GDK_KEY_KP_Page_Down: event.special = KeyEvent::Special::pageDown; return event;
+        case GDK_KEY_F5: event.special = KeyEvent::Special::f5; return event;
         default: break;
     }
     gunichar character = gdk_keyval_to_unicode(gdk_keyval_to_lower(keyval));
@@ -82,9 +99,20 @@ KeyEvent VeskWindow::keyEvent(guint keyval, Gdk::ModifierType state) {
 }
 
 bool VeskWindow::routeKey(const KeyEvent& event) {
+    // The page's own undo and redo for a field being typed in; the engine leaves these keys alone.
+    bool undoKey = event.control && !event.alt && event.characters == "z";
+    if (undoKey && pageHasEditableFocus()) {
+        using edit_commands::Edit;
+        return edit_commands::perform(GTK_WINDOW(gobj()), event.shift ? Edit::redo : Edit::undo, true);
+    }
     for (const auto& [combo, command] : vesk_command::windowShortcuts()) {
         if (!combo.matches(event)) continue;
         return perform && perform(command);
+    }
+    // Typing in a page keeps the menu-first keys.
+    for (const auto& [combo, command] : vesk_command::menuFirstShortcuts()) {
+        if (!combo.matches(event)) continue;
+        return !pageHasEditableFocus() && perform && perform(command);
     }
     return false;
 }
@@ -94,8 +122,17 @@ bool VeskWindow::routeUnhandledKey(const KeyEvent& event) {
         return perform && perform(VeskCommand::stopLoading);
     }
     bool undo = event.control && !event.shift && !event.alt && event.characters == "z";
-    if (undo && undoHandler) return undoHandler();
+    if (undo && undoHandler && !pageHasEditableFocus()) return undoHandler();
     return false;
+}
+
+bool VeskWindow::focusIsInEditablePage() const {
+    TabPointer tab = model_->active();
+    auto page = tab ? web::WebTab::of(*tab) : nullptr;
+    if (!page || !page->pageHasEditableFocus()) return false;
+    GtkWidget* focus = gtk_window_get_focus(GTK_WINDOW(const_cast<GtkApplicationWindow*>(gobj())));
+    GtkWidget* view = GTK_WIDGET(page->view());
+    return focus && (focus == view || gtk_widget_is_ancestor(focus, view));
 }
 
 void VeskWindow::showSelectedTab() {

@@ -1,7 +1,9 @@
 #pragma once
 // The browser window: a GTK header bar with the desktop's window controls, the selected tab's
 // page with the window's toasts over it, and the key routing that runs before the page sees a
-// key: the window's own alternate shortcuts, Escape to stop loading and Ctrl+Z to the window's undo.
+// key: the window's own alternate shortcuts, the menu-first shortcuts unless a page field is being
+// typed in, Escape to stop loading, Ctrl+Z to the window's undo outside page fields, and the
+// mouse's back and forward buttons.
 
 #include <functional>
 #include <memory>
@@ -40,8 +42,8 @@ public:
 
     std::function<void()> onBecomeKey;
     std::function<bool()> undoHandler;
-    // Whether an editable field inside the page has focus; the page layer answers it.
-    std::function<bool()> pageHasEditableFocus = [] { return false; };
+    // Whether an editable field inside the shown page has focus.
+    std::function<bool()> pageHasEditableFocus;
 
     // The key routing, for a key press the window receives before its content.
     bool routeKey(const KeyEvent& event);
@@ -53,6 +55,7 @@ public:
     void release();
 
 private:
+    bool focusIsInEditablePage() const;
     void showSelectedTab();
     void attachPage();
     void returnHome(GtkWidget* child);

@@ -93,7 +93,7 @@ SavedTab BrowserTab::saved() const {
 PageView* BrowserTab::materialize(bool loadSavedPage) {
     if (webView || !makePageView) return webView.get();
     webView = makePageView(*this);
-    discarded = false;
+    isDiscarded.set(false);
     auto kept = std::move(hibernatedState);
     hibernatedState.reset();
     if (!webView || !loadSavedPage) return webView.get();
@@ -197,7 +197,7 @@ void BrowserTab::load(const std::string& target, std::optional<VisitTransition> 
     if (agentOwner) return navigateAgentTab(target);
     isSourceView = false;
     pendingTransition = transition;
-    discarded = false;
+    isDiscarded.set(false);
     PageView* view = materialize();
     clearNotice();
     requestedURL = target.empty() ? std::nullopt : std::optional<std::string>(target);
@@ -216,7 +216,7 @@ void BrowserTab::loadLocalFile(const std::string& address) {
     localFileRequest = file;
     pendingTransition.reset();
     isSourceView = false;
-    discarded = false;
+    isDiscarded.set(false);
     PageView* view = materialize();
     clearNotice();
     requestedURL = file;
@@ -311,7 +311,7 @@ void BrowserTab::hibernate() {
     loading.set(false);
     progress.set(0);
     zoom.set(1.0);
-    discarded = true;
+    isDiscarded.set(true);
     canGoBack.set(false);
     canGoForward.set(false);
 }

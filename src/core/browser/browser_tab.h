@@ -154,7 +154,8 @@ public:
     bool reloadsWhenShown = false;
     bool isSourceView = false;
     bool failed = false;
-    bool discarded = false;
+    // The tab sleeps: hibernate released its web view; making one again wakes it.
+    Published<bool> isDiscarded{false};
     std::optional<std::string> requestedURL;
     std::optional<VisitTransition> pendingTransition;
     std::shared_ptr<PageView> webView;

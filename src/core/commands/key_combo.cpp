@@ -55,6 +55,9 @@ bool KeyCombo::matches(const KeyEvent& event) const {
         case Special::downArrow: return event.special == S::downArrow;
         case Special::leftArrow: return event.special == S::leftArrow;
         case Special::rightArrow: return event.special == S::rightArrow;
+        case Special::pageUp: return event.special == S::pageUp;
+        case Special::pageDown: return event.special == S::pageDown;
+        case Special::f5: return event.special == S::f5;
         case Special::character: {
             if (event.characters.empty()) return false;
             gchar* lower = g_utf8_strdown(event.characters.c_str(), -1);
@@ -77,9 +80,19 @@ const char* specialName(KeyCombo::Special key) {
         case KeyCombo::Special::rightArrow: return "Right";
         case KeyCombo::Special::tab: return "Tab";
         case KeyCombo::Special::escape: return "Escape";
+        case KeyCombo::Special::pageUp: return "Page_Up";
+        case KeyCombo::Special::pageDown: return "Page_Down";
+        case KeyCombo::Special::f5: return "F5";
         case KeyCombo::Special::character: return nullptr;
     }
     return nullptr;
+}
+
+// "Page Up" for GTK's "Page_Up".
+std::string spaced(std::string name) {
+    for (auto& c : name)
+        if (c == '_') c = ' ';
+    return name;
 }
 
 }  // namespace
@@ -89,7 +102,7 @@ std::string KeyCombo::description() const {
     if (modifiers_.count(Modifier::shift)) text += "Shift+";
     if (usesControl()) text += "Ctrl+";
     if (modifiers_.count(Modifier::option)) text += "Alt+";
-    if (const char* name = specialName(key_)) return text + name;
+    if (const char* name = specialName(key_)) return text + spaced(name);
     if (const auto* name = punctuation(character_)) return text + name->label;
     return text + utf8(g_unichar_toupper(character_));
 }

@@ -21,11 +21,11 @@ KeyCombo shiftCmd(char32_t c) { return KeyCombo(c, {M::shift, M::command}); }
 KeyCombo altCmd(char32_t c) { return KeyCombo(c, {M::option, M::command}); }
 KeyCombo altCmd(K key) { return KeyCombo(key, {M::option, M::command}); }
 
+}  // namespace
+
 bool isMenuFirst(VeskCommand command) {
     return static_cast<int>(command) >= static_cast<int>(VeskCommand::sendTask);
 }
-
-}  // namespace
 
 const std::array<VeskCommand, kCount>& allCases() {
     static const auto cases = [] {
@@ -44,6 +44,8 @@ std::optional<VeskCommand> fromRawValue(std::string_view raw) {
     return std::nullopt;
 }
 
+// Back, forward, reload and tab switching also take the keys every Linux browser answers, after
+// the combination their menu item shows.
 std::vector<KeyCombo> shortcuts(VeskCommand command) {
     using C = VeskCommand;
     switch (command) {
@@ -54,16 +56,16 @@ std::vector<KeyCombo> shortcuts(VeskCommand command) {
         case C::closeTab: return {cmd('w')};
         case C::closeWindow: return {shiftCmd('w')};
         case C::openLocation: return {cmd('l')};
-        case C::reload: return {cmd('r')};
-        case C::reloadIgnoringCache: return {shiftCmd('r'), altCmd('r')};
+        case C::reload: return {cmd('r'), KeyCombo(K::f5, {})};
+        case C::reloadIgnoringCache: return {shiftCmd('r'), altCmd('r'), KeyCombo(K::f5, {M::command})};
         case C::stopLoading: return {cmd('.'), KeyCombo(K::escape, {})};
         case C::find: return {cmd('f')};
         case C::findNext: return {cmd('g')};
         case C::findPrevious: return {shiftCmd('g')};
-        case C::back: return {cmd('[')};
-        case C::forward: return {cmd(']')};
-        case C::nextTab: return {shiftCmd(']'), altCmd(K::rightArrow)};
-        case C::previousTab: return {shiftCmd('['), altCmd(K::leftArrow)};
+        case C::back: return {cmd('['), KeyCombo(K::leftArrow, {M::option})};
+        case C::forward: return {cmd(']'), KeyCombo(K::rightArrow, {M::option})};
+        case C::nextTab: return {shiftCmd(']'), altCmd(K::rightArrow), KeyCombo(K::pageDown, {M::command})};
+        case C::previousTab: return {shiftCmd('['), altCmd(K::leftArrow), KeyCombo(K::pageUp, {M::command})};
         case C::showNextTab: return {KeyCombo(K::tab, {M::control})};
         case C::showPreviousTab: return {KeyCombo(K::tab, {M::control, M::shift})};
         case C::goToTab: {

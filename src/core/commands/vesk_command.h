@@ -37,6 +37,9 @@ std::vector<KeyCombo> shortcuts(VeskCommand command);
 // Second and later combinations the window handles itself (a menu item shows only one).
 std::vector<std::pair<KeyCombo, VeskCommand>> windowShortcuts();
 
+// Whether the command's combinations are offered to the menus before anything in the window.
+bool isMenuFirst(VeskCommand command);
+
 // Combinations offered to the menus before anything in the window sees them.
 std::vector<std::pair<KeyCombo, VeskCommand>> menuFirstShortcuts();
 

@@ -21,11 +21,12 @@ std::string ToastCenter::show(const std::string& text, Kind kind, std::optional<
                       std::move(undo)});
 }
 
+std::string ToastCenter::spokenText(const Toast& toast) {
+    return toast.undo ? toast.text + ", Undo with Ctrl+Z" : toast.text;
+}
+
 std::string ToastCenter::show(Toast toast) {
-    std::string suffix;
-    if (toast.undo) {
-        suffix = ", Undo with Ctrl+Z";
-    } else if (!toast.action) {
+    if (!toast.undo && !toast.action) {
         for (const auto& shown : toasts_.get()) {
             if (shown.kind == toast.kind && shown.text == toast.text && !shown.undo && !shown.action) {
                 if (isTimed(shown.kind)) schedule(shown.id, durationOf(shown.kind));
@@ -33,7 +34,7 @@ std::string ToastCenter::show(Toast toast) {
             }
         }
     }
-    announcement::post(toast.text + suffix, toast.kind == Kind::error ? announcement::kHigh : announcement::kMedium);
+    announcement::post(spokenText(toast), toast.kind == Kind::error ? announcement::kHigh : announcement::kMedium);
     std::string id = toast.id;
     Kind kind = toast.kind;
     toasts_.update([&](auto& list) { list.insert(list.begin(), std::move(toast)); });

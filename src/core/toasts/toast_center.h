@@ -44,6 +44,8 @@ public:
 
     // Shows a record built by the caller; an equal plain toast already shown keeps its own id.
     std::string show(Toast toast);
+    // What screen readers say for the toast.
+    static std::string spokenText(const Toast& toast);
     std::string show(const std::string& text, Kind kind = Kind::info, std::optional<Icon> icon = std::nullopt,
                      std::optional<std::string> actionTitle = std::nullopt, std::function<void()> action = {},
                      std::function<void()> undo = {});

@@ -518,6 +518,15 @@ void WorkspaceModel::stopFocusedTask() {
     if (focused && hub_->busyThreadIDs.get().contains(*focused)) hub_->stop(*focused);
 }
 
+std::optional<AgentProject> WorkspaceModel::importProject(const std::string& folder) {
+    try {
+        return library->importDirectory(folder);
+    } catch (const std::exception& failure) {
+        error.set(failure.what());
+        return std::nullopt;
+    }
+}
+
 const AgentThread* WorkspaceModel::targetThread() const {
     return targetThreadID.get() ? hub_->thread(*targetThreadID.get()) : nullptr;
 }

@@ -152,6 +152,8 @@ public:
     std::vector<AgentThread> threads(const AgentProject& project);
     void toggleThreadsPanel();
     void stopFocusedTask();
+    // Adds the folder the user chose to the project library; a failure goes to `error`.
+    std::optional<AgentProject> importProject(const std::string& folder);
     void setTaskProvider(std::optional<AgentProvider> choice);
     const AgentThread* targetThread() const;
 

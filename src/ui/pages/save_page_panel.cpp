@@ -1,8 +1,19 @@
 #include "ui/pages/save_page_panel.h"
 
 #include <algorithm>
+#include <filesystem>
 
 namespace vesk {
+
+std::filesystem::path SavePagePanel::downloadsFolder() {
+    std::error_code error;
+    if (const char* folder = g_get_user_special_dir(G_USER_DIRECTORY_DOWNLOAD);
+        folder && std::filesystem::is_directory(folder, error)) {
+        return folder;
+    }
+    std::filesystem::path fallback = std::filesystem::path(g_get_home_dir()) / "Downloads";
+    return std::filesystem::is_directory(fallback, error) ? fallback : std::filesystem::path(g_get_home_dir());
+}
 
 std::shared_ptr<SavePagePanel> SavePagePanel::make(const std::string& name, std::vector<PageSaveFormat> formats) {
     return std::shared_ptr<SavePagePanel>(new SavePagePanel(name, std::move(formats)));
@@ -29,6 +40,9 @@ SavePagePanel::SavePagePanel(const std::string& name, std::vector<PageSaveFormat
         gtk_file_chooser_set_filter(panel(), filters_.front());
         g_signal_connect_swapped(dialog_, "notify::filter", G_CALLBACK(+[](SavePagePanel* self) { self->formatChanged(); }), this);
     }
+    GFile* folder = g_file_new_for_path(downloadsFolder().c_str());
+    gtk_file_chooser_set_current_folder(panel(), folder, nullptr);
+    g_object_unref(folder);
     gtk_file_chooser_set_current_name(panel(), (name + "." + std::string(page_save_format::fileExtension(format_))).c_str());
     g_signal_connect(dialog_, "response", G_CALLBACK(+[](GtkDialog*, int response, gpointer self) {
                          static_cast<SavePagePanel*>(self)->answer(response);

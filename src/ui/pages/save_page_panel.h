@@ -1,6 +1,7 @@
 #pragma once
 // The panel that asks where to save a page and in which format.
 
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -20,6 +21,9 @@ struct SavePageChoice {
 
 class SavePagePanel : public std::enable_shared_from_this<SavePagePanel> {
 public:
+    // The folder the panel proposes: the user's downloads folder, else the home folder.
+    static std::filesystem::path downloadsFolder();
+
     // Proposes `name` with the first format's extension (the web archive when no format is given).
     // With more than one format the panel's file types are the formats, and choosing one renames
     // the proposal.

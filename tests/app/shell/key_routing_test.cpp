@@ -39,6 +39,16 @@ TEST_F(KeyRouting, TheWindowAnswersTheSecondCombinationsOfItsCommands) {
         {GDK_KEY_equal, M::CONTROL_MASK, VeskCommand::zoomIn},
         {GDK_KEY_j, M::CONTROL_MASK | M::ALT_MASK, VeskCommand::webInspector},
         {GDK_KEY_R, M::CONTROL_MASK | M::ALT_MASK | M::LOCK_MASK, VeskCommand::reloadIgnoringCache},
+        {GDK_KEY_Left, M::ALT_MASK, VeskCommand::back},
+        {GDK_KEY_Right, M::ALT_MASK, VeskCommand::forward},
+        {GDK_KEY_F5, M{}, VeskCommand::reload},
+        {GDK_KEY_F5, M::CONTROL_MASK, VeskCommand::reloadIgnoringCache},
+        {GDK_KEY_Page_Down, M::CONTROL_MASK, VeskCommand::nextTab},
+        {GDK_KEY_KP_Page_Up, M::CONTROL_MASK, VeskCommand::previousTab},
+        {GDK_KEY_e, M::CONTROL_MASK, VeskCommand::sendTask},         // menu first
+        {GDK_KEY_p, M::CONTROL_MASK | M::SHIFT_MASK, VeskCommand::projects},
+        {GDK_KEY_Page_Down, M{}, std::nullopt},                      // the page scrolls
+        {GDK_KEY_F5, M::SHIFT_MASK, std::nullopt},
         {GDK_KEY_r, M::CONTROL_MASK, std::nullopt},                 // the menu's own Reload
         {GDK_KEY_Right, M::CONTROL_MASK, std::nullopt},             // a modifier missing
         {GDK_KEY_equal, M::CONTROL_MASK | M::SHIFT_MASK, std::nullopt},  // one too many
@@ -56,6 +66,26 @@ TEST_F(KeyRouting, TheWindowAnswersTheSecondCombinationsOfItsCommands) {
     }
     answer = false;
     EXPECT_FALSE(capture(GDK_KEY_Right, M::CONTROL_MASK | M::ALT_MASK)) << "a refused command goes on to the page";
+}
+
+TEST_F(KeyRouting, TypingInAPageFieldKeepsTheMenuFirstKeysAndCtrlZ) {
+    bool editing = true;
+    window.pageHasEditableFocus = [&] { return editing; };
+    int undos = 0;
+    window.undoHandler = [&] {
+        ++undos;
+        return true;
+    };
+    EXPECT_FALSE(capture(GDK_KEY_e, M::CONTROL_MASK));
+    EXPECT_FALSE(unhandled(GDK_KEY_z, M::CONTROL_MASK)) << "the field undoes its own typing";
+    EXPECT_TRUE(capture(GDK_KEY_Left, M::ALT_MASK)) << "Alt+Left goes back even from a field";
+    EXPECT_EQ(performed, std::vector<VeskCommand>{VeskCommand::back});
+    EXPECT_EQ(undos, 0);
+
+    editing = false;
+    EXPECT_TRUE(capture(GDK_KEY_e, M::CONTROL_MASK));
+    EXPECT_TRUE(unhandled(GDK_KEY_z, M::CONTROL_MASK));
+    EXPECT_EQ(undos, 1);
 }
 
 TEST_F(KeyRouting, EscapeStopsLoadingAndCtrlZReachesTheWindowsUndoWhenNothingTookThem) {

@@ -168,22 +168,99 @@ TEST_F(Launch, AnUpdateOffersDownloadPageOpensInTheFrontNormalWindowEvenWhileAPr
     delegate->willTerminate();
 }
 
-TEST_F(Launch, ClosingTheLastWindowKeepsItForReopeningAndTheCommandBringsItBack) {
+TEST_F(Launch, ClosingTheLastNormalWindowBesideAPrivateOneKeepsItForReopening) {
     writeSession({{"Alpha", "Beta"}});
     auto delegate = makeDelegate();
     delegate->willFinishLaunching();
     delegate->didFinishLaunching();
     Gtk::Window* window = delegate->windows().entries().front()->window.get();
     EXPECT_FALSE(delegate->reopenMenu.reopensWindow.get());
+    auto privateWindow = delegate->privateWindows().open();  // so closing the last normal window does not quit
     window->close();
     ASSERT_TRUE(delegate->windows().entries().empty());
-    EXPECT_TRUE(delegate->reopenMenu.reopensWindow.get());
+    EXPECT_EQ(quits, 0);
     EXPECT_TRUE(delegate->workspace.frontBrowser.expired());
 
     delegate->reopenClosedCommand(nullptr);
     ASSERT_EQ(delegate->windows().entries().size(), 1u);
     EXPECT_EQ(delegate->windows().entries().front()->model->tabs.get().size(), 2u);
     EXPECT_FALSE(delegate->reopenMenu.reopensWindow.get());
+    delegate->willTerminate();
+}
+
+TEST_F(Launch, ClosingTheLastWindowQuitsAndKeepsItInTheSession) {
+    writeSession({{"Alpha", "Beta"}, {"Gamma"}});
+    auto delegate = makeDelegate();
+    delegate->willFinishLaunching();
+    delegate->didFinishLaunching();
+    auto entries = delegate->windows().entries();
+    ASSERT_EQ(entries.size(), 2u);
+
+    entries[1]->window->close();
+    EXPECT_EQ(quits, 0) << "another window is still open";
+    ASSERT_EQ(delegate->windows().entries().size(), 1u);
+
+    auto privateWindow = delegate->privateWindows().open();
+    entries[0]->window->close();
+    EXPECT_EQ(quits, 0) << "a private window is still open";
+    EXPECT_TRUE(delegate->windows().entries().empty());
+    privateWindow->window->close();
+    EXPECT_EQ(quits, 1) << "the last private window took the last window with it";
+
+    auto reopened = delegate->windows().reopenLastClosed();
+    ASSERT_TRUE(reopened);
+    reopened->window->close();
+    EXPECT_EQ(quits, 2);
+    EXPECT_EQ(delegate->windows().entries().size(), 1u) << "the quit step closes it";
+    EXPECT_TRUE(reopened->window->get_visible());
+    delegate->willTerminate();
+    Json saved = Json::parse(readFile(folder / "session.json"));
+    ASSERT_EQ(saved["windows"].size(), 1u) << saved.dump();
+    std::string text = saved["windows"][0].dump();
+    EXPECT_NE(text.find("Alpha.html"), std::string::npos) << "its tabs come back at the next launch: " << text;
+    EXPECT_NE(text.find("Beta.html"), std::string::npos) << text;
+}
+
+TEST_F(Launch, StartingAgainWithoutAddressesBringsTheFrontWindowForward) {
+    writeSession({{"Alpha"}, {"Beta"}});
+    auto delegate = makeDelegate();
+    delegate->willFinishLaunching();
+    delegate->didFinishLaunching();
+    auto front = delegate->windows().entries().front();
+    delegate->workspace.focus(delegate->windows().entries().back()->model, nullptr);
+    front->window->set_visible(false);
+    delegate->reopen();
+    EXPECT_TRUE(front->window->get_visible());
+    EXPECT_EQ(delegate->workspace.frontBrowser.lock(), front->model);
+    EXPECT_EQ(delegate->windows().entries().size(), 2u) << "no new window";
+    delegate->willTerminate();
+}
+
+TEST_F(Launch, AddFolderMakesTheChosenFolderAProject) {
+    auto delegate = makeDelegate();
+    fs::create_directories(folder / "home" / "site");
+    writeFile(folder / "home" / "plain.txt", "not a folder");
+    struct Case {
+        std::optional<std::string> chosen;
+        bool added;
+        bool reported;
+    };
+    const Case cases[] = {
+        {std::nullopt, false, false},  // cancelled
+        {(folder / "home" / "plain.txt").string(), false, true},
+        {(folder / "home" / "site").string(), true, false},
+    };
+    for (const auto& c : cases) {
+        delegate->workspace.error.set(std::nullopt);
+        chosenFolder = c.chosen;
+        std::optional<std::optional<AgentProject>> answer;
+        delegate->importProject([&](std::optional<AgentProject> project) { answer = project; });
+        ASSERT_TRUE(answer) << c.chosen.value_or("cancelled");
+        EXPECT_EQ(answer->has_value(), c.added) << c.chosen.value_or("cancelled");
+        EXPECT_EQ(delegate->workspace.error.get().has_value(), c.reported) << c.chosen.value_or("cancelled");
+    }
+    const auto& imports = delegate->workspace.library->imports();
+    ASSERT_EQ(imports.size(), 1u);
     delegate->willTerminate();
 }
 

@@ -10,6 +10,7 @@ namespace {
 struct MenuItem {
     std::string label;
     std::string detailedAction;
+    std::string accel;  // the key an item names itself
 };
 
 void collect(GMenuModel* model, std::vector<MenuItem>& items) {
@@ -19,7 +20,10 @@ void collect(GMenuModel* model, std::vector<MenuItem>& items) {
             GVariant* target = g_menu_model_get_item_attribute_value(model, i, G_MENU_ATTRIBUTE_TARGET, nullptr);
             char* detailed = g_action_print_detailed_name(g_variant_get_string(action, nullptr), target);
             GVariant* label = g_menu_model_get_item_attribute_value(model, i, G_MENU_ATTRIBUTE_LABEL, G_VARIANT_TYPE_STRING);
-            items.push_back({label ? g_variant_get_string(label, nullptr) : "", detailed});
+            GVariant* accel = g_menu_model_get_item_attribute_value(model, i, "accel", G_VARIANT_TYPE_STRING);
+            items.push_back({label ? g_variant_get_string(label, nullptr) : "", detailed,
+                             accel ? g_variant_get_string(accel, nullptr) : ""});
+            if (accel) g_variant_unref(accel);
             g_free(detailed);
             if (label) g_variant_unref(label);
             if (target) g_variant_unref(target);
@@ -66,9 +70,20 @@ TEST_F(Menu, EveryCommandHasOneMenuItemWithItsOwnAcceleratorShownTheGtkWay) {
         for (std::size_t i = 0; i < shown; ++i) {
             std::string detailed = MainMenu::detailedAction(command, static_cast<int>(i));
             int onMenu = 0;
-            for (const auto& item : items) onMenu += item.detailedAction == detailed;
+            std::string named;
+            for (const auto& item : items) {
+                if (item.detailedAction != detailed) continue;
+                ++onMenu;
+                named = item.accel;
+            }
             EXPECT_EQ(onMenu, 1) << detailed;
             auto accels = application.get_accels_for_action(detailed);
+            if (vesk_command::isMenuFirst(command)) {
+                // The window offers these keys to a page field first, so GTK must not take them.
+                EXPECT_TRUE(accels.empty()) << detailed;
+                EXPECT_EQ(label(named), combos[i].description()) << detailed;
+                continue;
+            }
             ASSERT_EQ(accels.size(), 1u) << detailed;
             EXPECT_EQ(label(accels.front()), combos[i].description()) << detailed;
         }
@@ -115,6 +130,39 @@ TEST_F(Menu, PageCommandsActOnlyOnALivePageOfTheBrowseSurface) {
     model->setSurface(BrowserSurface::browse);
     testing::testApplication().activate_action("viewSource");
     EXPECT_TRUE(testing::runUntil([&] { return model->tabs.get().size() == 2u; }, 20000));
+    delegate->willTerminate();
+}
+
+TEST_F(Menu, CommandsWhoseViewHasNotLandedAreDisabledInTheMenuAndByTheirKeys) {
+    writeSession({{"Alpha"}});
+    auto delegate = makeDelegate();
+    delegate->willFinishLaunching();
+    delegate->didFinishLaunching();
+    MainMenu menu(testing::testApplication(), *delegate);
+    auto model = delegate->windows().entries().front()->model;
+    struct Case {
+        VeskCommand command;
+        std::function<bool()> entered;
+    };
+    const Case cases[] = {
+        {VeskCommand::history, [&] { return model->surface.get() == BrowserSurface::history; }},
+        {VeskCommand::projects, [&] { return model->surface.get() == BrowserSurface::projects; }},
+        {VeskCommand::projectsMap, [&] { return model->surface.get() == BrowserSurface::projects; }},
+        {VeskCommand::toggleWall, [&] { return !model->sidebarVisible.get(); }},
+        {VeskCommand::find, [&] { return model->showFind.get(); }},
+        {VeskCommand::bookmarksBar, [&] { return preferences.get<bool>("VeskBookmarksBar", false); }},
+    };
+    for (const auto& c : cases) {
+        std::string name(vesk_command::rawValue(c.command));
+        EXPECT_FALSE(delegate->performWindowCommand(c.command)) << name << ": its key is not taken";
+        testing::testApplication().activate_action(name);
+        EXPECT_FALSE(c.entered()) << name;
+    }
+    for (const char* name : {"settings", "keyboardShortcuts", "showAllBookmarks", "keepPassage", "tabLayout", "welcome"}) {
+        EXPECT_FALSE(testing::testApplication().lookup_action(name)->get_enabled()) << name;
+    }
+    EXPECT_TRUE(delegate->performWindowCommand(VeskCommand::newTab));
+    EXPECT_EQ(model->tabs.get().size(), 2u) << "commands with a view still run from their keys";
     delegate->willTerminate();
 }
 

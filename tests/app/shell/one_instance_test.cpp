@@ -1,118 +1,15 @@
-#include <csignal>
-#include <sys/wait.h>
-
-#include <cstring>
-
-#include <gio/gio.h>
-#include <glib.h>
-
 #include "core/base/json.h"
-#include "support/testing.h"
+#include "process_fixture.h"
 
 namespace vesk {
 namespace {
 
-using testing::readFile;
+using testing::PageServer;
 using testing::runUntil;
-using testing::TempFolder;
 using testing::writeFile;
 namespace fs = std::filesystem;
 
-// A plain HTTP server on the loopback interface that answers every request with one page.
-class PageServer {
-public:
-    PageServer() : service_(g_socket_service_new()) {
-        port_ = g_socket_listener_add_any_inet_port(G_SOCKET_LISTENER(service_), nullptr, nullptr);
-        g_signal_connect(service_, "incoming", G_CALLBACK(+[](GSocketService*, GSocketConnection* connection, GObject*,
-                                                              gpointer) -> gboolean {
-                             char request[4096];
-                             g_input_stream_read(g_io_stream_get_input_stream(G_IO_STREAM(connection)), request,
-                                                 sizeof request, nullptr, nullptr);
-                             const char* reply =
-                                 "HTTP/1.0 200 OK\r\nContent-Type: text/html\r\nConnection: close\r\n\r\n"
-                                 "<title>Served</title>served";
-                             g_output_stream_write_all(g_io_stream_get_output_stream(G_IO_STREAM(connection)), reply,
-                                                       strlen(reply), nullptr, nullptr, nullptr);
-                             g_io_stream_close(G_IO_STREAM(connection), nullptr, nullptr);
-                             return TRUE;
-                         }),
-                         nullptr);
-        g_socket_service_start(service_);
-    }
-    ~PageServer() {
-        g_socket_service_stop(service_);
-        g_socket_listener_close(G_SOCKET_LISTENER(service_));
-        g_object_unref(service_);
-    }
-    std::string url(const std::string& path) const { return "http://127.0.0.1:" + std::to_string(port_) + path; }
-
-private:
-    GSocketService* service_;
-    guint16 port_ = 0;
-};
-
-const std::string kVesk = std::string(VESK_BUILD_DIR) + "/src/app/vesk";
-
-class OneInstance : public ::testing::Test {
-protected:
-    TempFolder folder;
-    fs::path support = folder / "data" / "Vesk-unbundled";
-    std::vector<GPid> started;
-
-    void TearDown() override {
-        for (GPid pid : started) {
-            if (::kill(pid, 0) == 0) {
-                ::kill(pid, SIGKILL);
-                ::waitpid(pid, nullptr, 0);
-            }
-        }
-    }
-
-    std::vector<std::string> environment() const {
-        std::vector<std::string> env;
-        for (char** each = g_get_environ(); each && *each; ++each) {
-            std::string entry = *each;
-            if (entry.rfind("XDG_DATA_HOME=", 0) == 0 || entry.rfind("XDG_CONFIG_HOME=", 0) == 0) continue;
-            env.push_back(entry);
-        }
-        env.push_back("XDG_DATA_HOME=" + (folder / "data").string());
-        env.push_back("XDG_CONFIG_HOME=" + (folder / "config").string());
-        return env;
-    }
-
-    GPid start(const std::vector<std::string>& arguments) {
-        std::string command = "exec \"$0\" \"$@\" >>" + (folder / "vesk.log").string() + " 2>&1";
-        std::vector<std::string> argv = {"/bin/sh", "-c", command, kVesk};
-        argv.insert(argv.end(), arguments.begin(), arguments.end());
-        std::vector<char*> args;
-        for (auto& each : argv) args.push_back(const_cast<char*>(each.c_str()));
-        args.push_back(nullptr);
-        auto envStrings = environment();
-        std::vector<char*> env;
-        for (auto& each : envStrings) env.push_back(const_cast<char*>(each.c_str()));
-        env.push_back(nullptr);
-        GPid pid = 0;
-        GError* error = nullptr;
-        g_spawn_async(nullptr, args.data(), env.data(), G_SPAWN_DO_NOT_REAP_CHILD, nullptr, nullptr, &pid, &error);
-        EXPECT_EQ(error, nullptr) << (error ? error->message : "");
-        if (error) g_error_free(error);
-        started.push_back(pid);
-        return pid;
-    }
-
-    static std::optional<int> waitFor(GPid pid, int timeoutMs) {
-        int status = 0;
-        for (int waited = 0; waited < timeoutMs; waited += 50) {
-            if (::waitpid(pid, &status, WNOHANG) == pid) return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-            g_usleep(50000);
-        }
-        ::kill(pid, SIGKILL);
-        ::waitpid(pid, &status, 0);
-        return std::nullopt;
-    }
-
-    std::string session() const { return readFile(support / "session.json"); }
-};
+class OneInstance : public testing::VeskProcesses {};
 
 TEST_F(OneInstance, AddressesGivenToASecondStartOpenInTheRunningInstancesFrontWindow) {
     auto page = folder / "page.html";

@@ -25,6 +25,8 @@ class ShellFixture : public ::testing::Test {
 protected:
     TempFolder folder;
     Preferences preferences{folder / "preferences.json"};
+    int quits = 0;  // times the delegate took the quit step
+    std::optional<std::string> chosenFolder;  // what the folder chooser answers
 
     std::unique_ptr<VeskAppDelegate> makeDelegate(Preferences* settings = nullptr) {
         return std::make_unique<VeskAppDelegate>(VeskAppDelegate::Options{
@@ -36,7 +38,9 @@ protected:
             .background = std::make_shared<web::BackgroundBrowser>(),
             .runtime = std::make_unique<AgentRuntime>(std::vector<CLIInstallation>{}, std::nullopt,
                                                       AgentRuntime::Environment{}, folder / "home"),
-            .startsLibrary = false});
+            .startsLibrary = false,
+            .quit = [this] { ++quits; },
+            .chooseFolder = [this](Gtk::Window*, auto answer) { answer(chosenFolder); }});
     }
 
     // A session file with one window per list of page titles ("" for an empty start tab).

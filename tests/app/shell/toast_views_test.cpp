@@ -42,6 +42,27 @@ TEST(ToastStack, TimedToastsLeaveWithTheirTimers) {
     EXPECT_FALSE(stack.get_visible());
 }
 
+TEST(ToastView, ScreenReadersReadItOutAsAnAlert) {
+    ToastCenter center;
+    struct Case {
+        ToastCenter::Toast toast;
+        const char* spoken;
+    };
+    const Case cases[] = {
+        {{"A", ToastCenter::Kind::info, std::nullopt, "Saved."}, "Saved."},
+        {{"B", ToastCenter::Kind::undo, std::nullopt, "Closed a tab.", "Undo", [] {}, [] {}},
+         "Closed a tab., Undo with Ctrl+Z"},
+    };
+    for (const auto& c : cases) {
+        ToastView view(c.toast, center);
+        auto* accessible = GTK_ACCESSIBLE(view.gobj());
+        EXPECT_TRUE(gtk_test_accessible_has_role(accessible, GTK_ACCESSIBLE_ROLE_ALERT)) << c.spoken;
+        char* wrong = gtk_test_accessible_check_property(accessible, GTK_ACCESSIBLE_PROPERTY_LABEL, c.spoken);
+        EXPECT_EQ(wrong, nullptr) << "label was " << (wrong ? wrong : "");
+        g_free(wrong);
+    }
+}
+
 TEST(ToastView, LongTextStopsAtThreeLines) {
     ToastCenter center;
     std::string sentence;

@@ -283,9 +283,16 @@ TEST(TabsBetweenWindows, HibernateAndCloseWindow) {
     auto pageB = window.page("b");
     window.model->hibernate(window.id("a"));
     EXPECT_TRUE(window.tab("a")->webView) << "the selected tab never sleeps";
+    auto sleeper = window.tab("b");
+    std::vector<bool> seen;
+    auto watch = sleeper->isDiscarded.observe([&] { seen.push_back(sleeper->isDiscarded.get()); });
     window.model->hibernate(window.id("b"));
-    EXPECT_FALSE(window.tab("b")->webView);
+    EXPECT_FALSE(sleeper->webView);
     EXPECT_EQ(window.prompts->cancelled, std::vector<std::string>{window.id("b")});
+    sleeper->materialize(true);
+    EXPECT_TRUE(sleeper->webView);
+    EXPECT_EQ(seen, (std::vector<bool>{true, false})) << "views follow the tab going to sleep and waking";
+    watch.disconnect();
     window.model->closeWindow();
     EXPECT_EQ(window.prompts->cancelledAll, 1);
     EXPECT_GE(pageA->signInsEnded, 1);

@@ -20,7 +20,7 @@ TEST(VeskCommand, EveryCombinationBelongsToOneCommandOnly) {
                                   << vesk_command::rawValue(command);
         }
     }
-    EXPECT_EQ(owners.size(), 60u);
+    EXPECT_EQ(owners.size(), 66u);
 }
 
 TEST(VeskCommand, ShowsCombinationsTheGtkWay) {
@@ -31,9 +31,13 @@ TEST(VeskCommand, ShowsCombinationsTheGtkWay) {
     const Case cases[] = {
         {VeskCommand::newTab, {"Ctrl+T"}},
         {VeskCommand::reopenClosed, {"Shift+Ctrl+T"}},
-        {VeskCommand::reloadIgnoringCache, {"Shift+Ctrl+R", "Ctrl+Alt+R"}},
+        {VeskCommand::reload, {"Ctrl+R", "F5"}},
+        {VeskCommand::reloadIgnoringCache, {"Shift+Ctrl+R", "Ctrl+Alt+R", "Ctrl+F5"}},
+        {VeskCommand::back, {"Ctrl+[", "Alt+Left"}},
+        {VeskCommand::forward, {"Ctrl+]", "Alt+Right"}},
+        {VeskCommand::previousTab, {"Shift+Ctrl+[", "Ctrl+Alt+Left", "Ctrl+Page Up"}},
         {VeskCommand::stopLoading, {"Ctrl+.", "Escape"}},
-        {VeskCommand::nextTab, {"Shift+Ctrl+]", "Ctrl+Alt+Right"}},
+        {VeskCommand::nextTab, {"Shift+Ctrl+]", "Ctrl+Alt+Right", "Ctrl+Page Down"}},
         {VeskCommand::showPreviousTab, {"Shift+Ctrl+Tab"}},
         {VeskCommand::zoomIn, {"Ctrl++", "Ctrl+="}},
         {VeskCommand::zoomOut, {"Ctrl+-"}},
@@ -57,9 +61,11 @@ TEST(VeskCommand, DerivedListsHoldExactlyTheirCombinations) {
     std::vector<std::string> window;
     for (const auto& [combo, command] : vesk_command::windowShortcuts())
         window.push_back(combo.description() + " " + std::string(vesk_command::rawValue(command)));
-    EXPECT_EQ(window, (std::vector<std::string>{"Ctrl+Alt+R reloadIgnoringCache", "Ctrl+Alt+Right nextTab",
-                                                "Ctrl+Alt+Left previousTab", "Ctrl+= zoomIn",
-                                                "Ctrl+Alt+J webInspector"}));
+    EXPECT_EQ(window, (std::vector<std::string>{"F5 reload", "Ctrl+Alt+R reloadIgnoringCache",
+                                                "Ctrl+F5 reloadIgnoringCache", "Alt+Left back", "Alt+Right forward",
+                                                "Ctrl+Alt+Right nextTab", "Ctrl+Page Down nextTab",
+                                                "Ctrl+Alt+Left previousTab", "Ctrl+Page Up previousTab",
+                                                "Ctrl+= zoomIn", "Ctrl+Alt+J webInspector"}));
     auto menuFirst = vesk_command::menuFirstShortcuts();
     ASSERT_EQ(menuFirst.size(), 13u);
     EXPECT_EQ(menuFirst.front().second, VeskCommand::sendTask);

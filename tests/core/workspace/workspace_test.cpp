@@ -302,5 +302,35 @@ TEST(OpenIncoming, WebPagesOpenInTabsAndOtherAddressesBecomeANotice) {
     EXPECT_EQ(notice->message, "Vesk opens web pages. Open mailto: links in the app they belong to.");
 }
 
+TEST(OpenIncoming, CommandLineArgumentsNameFilesOrAddressesAsTypedTextDoes) {
+    TempFolder folder;
+    testing::writeFile(folder / "page.html", "<title>Local</title>");
+    testing::writeFile(folder / "example.org", "a file named like a host");
+    std::string here = "file://" + folder.path().string();
+    struct Case {
+        std::string argument;
+        std::string address;
+    };
+    const Case cases[] = {
+        {"page.html", here + "/page.html"},
+        {(folder / "page.html").string(), here + "/page.html"},
+        {"example.org", here + "/example.org"},  // an existing file wins
+        {"example.com/a", "https://example.com/a"},
+        {"127.0.0.1:8731/x", "http://127.0.0.1:8731/x"},
+        {"localhost:8731", "http://localhost:8731"},
+        {"https://example.com/b", "https://example.com/b"},
+        {"mailto:a@example.com", "mailto:a@example.com"},
+        {"missing.html", here + "/missing.html"},
+        {"./sub/../missing", here + "/missing"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(incomingArgument(c.argument, folder.path()), c.address) << c.argument;
+
+    Window window("-");
+    openIncoming(*window.model, {incomingArgument("missing.html", folder.path())});
+    const auto& notice = window.model->active()->notice.get();
+    ASSERT_TRUE(notice);
+    EXPECT_EQ(notice->message, "missing.html could not be opened. Check that the file exists, then open it again.");
+}
+
 }  // namespace
 }  // namespace vesk

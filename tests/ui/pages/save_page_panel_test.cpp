@@ -88,6 +88,13 @@ TEST(SavePagePanel, OneFormatOffersNoChoiceAndCancellingAnswersNothing) {
         EXPECT_EQ(panel->formats(), std::vector{c.format});
         EXPECT_EQ(currentName(*panel), c.name);
         EXPECT_TRUE(shownChoices(GTK_WIDGET(panel->panel())).empty()) << c.name;
+        GFile* proposed = gtk_file_chooser_get_current_folder(panel->panel());
+        ASSERT_TRUE(proposed);
+        char* path = g_file_get_path(proposed);
+        EXPECT_EQ(std::filesystem::path(path), SavePagePanel::downloadsFolder()) << "not the folder Vesk started from";
+        EXPECT_NE(std::filesystem::path(path), std::filesystem::current_path());
+        g_free(path);
+        g_object_unref(proposed);
         gtk_dialog_response(GTK_DIALOG(panel->panel()), GTK_RESPONSE_CANCEL);
         EXPECT_TRUE(answer->answered);
         EXPECT_FALSE(answer->choice) << c.name;

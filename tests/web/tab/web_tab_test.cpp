@@ -557,7 +557,7 @@ TEST(WebTab, HiddenTabsSleepUnlessTheyHoldTypedTextAndWakeWhereTheyWere) {
     source->set(MemoryPressure::warning);  // a rise sweeps at once
     ASSERT_TRUE(testing::runUntil([&] { return slept.has_value() || window.tab(1)->isHibernated(); }, 10000));
     ASSERT_TRUE(testing::runUntil([&] { return window.tab(1)->isHibernated(); }, 10000));
-    EXPECT_TRUE(window.tab(1)->discarded);
+    EXPECT_TRUE(window.tab(1)->isDiscarded.get());
     EXPECT_FALSE(window.tab(2)->isHibernated()) << "typed text keeps the tab awake";
     EXPECT_EQ(window.tab(1)->url.get(), server.url("/two"));
     EXPECT_EQ(window.tab(1)->title.get(), "Two");

@@ -4,6 +4,7 @@
 
 #include <gtk/gtk.h>
 
+#include "app/shell/download_notices.h"
 #include "core/files/library_paths.h"
 #include "core/files/private_files.h"
 #include "ui/pages/save_page_panel.h"
@@ -32,6 +33,7 @@ web::WebTabContext context(WebKitNetworkSession* session, std::shared_ptr<web::F
     context.session = session;
     context.favicons = std::move(favicons);
     context.hostWindow = activeWindow;
+    context.adoptDownload = download_notices::adopt;
     return context;
 }
 

@@ -289,7 +289,9 @@ void WebTab::build() {
     add(session_, connect(session_, "download-started", +[](WebKitNetworkSession*, WebKitDownload* download, WebTab* self) {
                               if (webkit_download_get_web_view(download) != self->view_) return;
                               if (self->context_.adoptDownload) {
-                                  self->context_.adoptDownload(download, self->tab_);
+                                  auto asks = self->startingDownloadAsks_.value_or(std::nullopt);
+                                  self->startingDownloadAsks_.reset();
+                                  self->context_.adoptDownload(download, self->tab_, asks);
                               } else {
                                   webkit_download_cancel(download);
                               }
@@ -987,10 +989,13 @@ void WebTab::presentNextDialog() {
 
 // Downloads, saving, source and printing.
 
-void WebTab::startDownload(const std::string& url, std::optional<bool>) {
+void WebTab::startDownload(const std::string& url, std::optional<bool> asksWhereToSave) {
     std::string scheme = schemeOf(url);
     if (!context_.adoptDownload || (scheme != "http" && scheme != "https" && scheme != "data" && scheme != "blob")) return;
+    // The engine announces the download before it returns it.
+    startingDownloadAsks_ = asksWhereToSave;
     WebKitDownload* download = webkit_web_view_download_uri(view_, url.c_str());
+    startingDownloadAsks_.reset();
     if (!download) return;
     if (tab_.committedURL) {
         if (auto referrer = page_rules::referrer(url, *tab_.committedURL)) {

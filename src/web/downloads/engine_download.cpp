@@ -91,11 +91,28 @@ private:
         if (auto item = self->item_.lock()) item->didFail(cancelled, error && error->message ? error->message : "The download failed.");
     }
 
-    static void finished(WebKitDownload*, EngineDownload* self) {
+    static void finished(WebKitDownload* download, EngineDownload* self) {
         self->ended_ = true;
         auto item = self->item_.lock();
-        if (item && !self->failed_) item->didFinish();
+        if (!item || self->failed_) return;
+        // The engine reports a body the server cut short as finished.
+        if (isTruncated(download)) return item->didFail(false, kTruncated);
+        item->didFinish();
     }
+
+    // Fewer bytes than the server announced, for a body without content coding (whose length
+    // would be that of the coded body).
+    static bool isTruncated(WebKitDownload* download) {
+        WebKitURIResponse* response = webkit_download_get_response(download);
+        SoupMessageHeaders* headers = response ? webkit_uri_response_get_http_headers(response) : nullptr;
+        const char* coding = headers ? soup_message_headers_get_one(headers, "Content-Encoding") : nullptr;
+        if (coding && g_ascii_strcasecmp(coding, "identity") != 0) return false;
+        auto expected = contentLength(download);
+        return expected && static_cast<std::int64_t>(webkit_download_get_received_data_length(download)) < *expected;
+    }
+
+    static constexpr const char* kTruncated =
+        "The connection closed before the whole file arrived. Download it again from its page.";
 
     WebKitDownload* download_;
     std::weak_ptr<DownloadItem> item_;

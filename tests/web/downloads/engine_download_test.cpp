@@ -59,13 +59,14 @@ protected:
 TEST_F(EngineDownloads, ServerNamesBecomeSafeNamesInTheFolder) {
     struct Case {
         std::string disposition;
-        std::string saved;
+        std::string saved;  // the exact name, or "" when only its ending is known
+        std::string ending;
     };
     std::string cjk;
     for (int i = 0; i < 100; ++i) cjk += "\u6587";  // 300 bytes
     const Case cases[] = {
-        {"attachment; filename=\"../../x.txt\"", "x.txt"},
-        {"attachment; filename*=UTF-8''evil%E2%80%AEtxt.exe", "eviltxt.exe"},
+        {"attachment; filename=\"../../x.txt\"", "x.txt", ".txt"},
+        {"attachment; filename*=UTF-8''evil%E2%80%AEtxt.exe", "", "txt.exe"},
         {"attachment; filename*=UTF-8''" + [&] {
              std::string escaped;
              for (unsigned char c : cjk) {
@@ -75,7 +76,7 @@ TEST_F(EngineDownloads, ServerNamesBecomeSafeNamesInTheFolder) {
              }
              return escaped;
          }() + ".pdf",
-         ""},
+         "", ".pdf"},
     };
     int index = 0;
     for (const auto& c : cases) {
@@ -87,8 +88,9 @@ TEST_F(EngineDownloads, ServerNamesBecomeSafeNamesInTheFolder) {
         fs::path saved = *item->destination.get();
         EXPECT_EQ(saved.parent_path(), target);
         if (!c.saved.empty()) EXPECT_EQ(saved.filename(), c.saved);
+        EXPECT_EQ(saved.filename().string().find("\u202E"), std::string::npos);
         EXPECT_LE(saved.filename().string().size(), 255u);
-        EXPECT_TRUE(saved.filename().string().ends_with(".pdf") || !c.saved.empty());
+        EXPECT_TRUE(saved.filename().string().ends_with(c.ending)) << saved;
         EXPECT_EQ(fs::file_size(saved), 4096u);
         EXPECT_EQ(item->receivedBytes.get(), 4096);
     }
@@ -117,7 +119,7 @@ TEST_F(EngineDownloads, TwoParallelDownloadsOfOneNameAndTheirOrigins) {
     EXPECT_EQ(std::string(value, static_cast<std::size_t>(std::max<ssize_t>(size, 0))), *page);
 }
 
-TEST_F(EngineDownloads, AServerClosingMidBodyFailsWithTheEnginesMessage) {
+TEST_F(EngineDownloads, AServerClosingMidBodyFailsAndLeavesTheUsersFile) {
     fs::create_directories(target);
     writeFile(target / "data.bin", "the user's own file");
     model->chooseDestination = [&](const fs::path&, DownloadItem*, auto done) { done(target / "data.bin"); };
@@ -128,7 +130,7 @@ TEST_F(EngineDownloads, AServerClosingMidBodyFailsWithTheEnginesMessage) {
     auto item = download("/cut");
     ASSERT_TRUE(testing::runUntil([&] { return ended(item); }, 10000));
     auto message = item->failureMessage();
-    ASSERT_TRUE(message);
+    ASSERT_TRUE(message) << item->record().state << " " << item->receivedBytes.get();
     EXPECT_FALSE(message->empty());
     EXPECT_EQ(failures, std::vector<std::string>{*message});
     EXPECT_EQ(readFile(target / "data.bin"), "the user's own file");

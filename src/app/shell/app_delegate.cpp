@@ -68,7 +68,7 @@ VeskAppDelegate::~VeskAppDelegate() {
 }
 
 std::shared_ptr<BrowserSession> VeskAppDelegate::session() {
-    if (!session_) session_ = options_.session ? options_.session : BrowserSession::load();
+    if (!session_) session_ = options_.session ? options_.session : BrowserSession::load(std::nullopt, &preferences);
     return session_;
 }
 

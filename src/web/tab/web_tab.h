@@ -3,6 +3,7 @@
 // responses and new windows, load failures, certificates, sign-ins, dialogs and the page commands.
 
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <set>
@@ -155,8 +156,8 @@ private:
     bool closeAfterPrinting_ = false;
     std::vector<Date> pagePrintRequests_;
     std::optional<Date> lastPrintEnded_;
-    // The choice of the download `startDownload` is starting.
-    std::optional<std::optional<bool>> startingDownloadAsks_;
+    // The ask-where-to-save choices of downloads `startDownload` started, until the engine announces them.
+    std::map<WebKitDownload*, std::optional<bool>> startedDownloadAsks_;
 };
 
 }  // namespace vesk::web

@@ -27,6 +27,15 @@ std::function<void()> countdown(std::size_t count, std::function<void()> complet
     };
 }
 
+// A failed write leaves the old list on disk; the next change writes again.
+void writeList(const std::string& bytes, const fs::path& target) {
+    try {
+        private_files::write(bytes, target);
+    } catch (const std::exception& error) {
+        g_warning("Vesk downloads: %s", error.what());
+    }
+}
+
 }  // namespace
 
 fs::path DownloadsModel::userDownloadsFolder() {
@@ -169,13 +178,7 @@ void DownloadsModel::scheduleSave() {
         if (!self) return;
         auto bytes = self->encodedList();
         if (!bytes) return;
-        self->queue_.async([bytes = std::move(*bytes), target = *self->file_] {
-            try {
-                private_files::write(bytes, target);
-            } catch (const std::exception& error) {
-                g_warning("Vesk downloads: %s", error.what());
-            }
-        });
+        self->queue_.async([bytes = std::move(*bytes), target = *self->file_] { writeList(bytes, target); });
     });
 }
 
@@ -184,13 +187,7 @@ void DownloadsModel::saveNow() {
     if (!file_) return;
     auto bytes = encodedList();
     if (!bytes) return;
-    queue_.async([bytes = std::move(*bytes), target = *file_] {
-        try {
-            private_files::write(bytes, target);
-        } catch (const std::exception& error) {
-            g_warning("Vesk downloads: %s", error.what());
-        }
-    });
+    queue_.async([bytes = std::move(*bytes), target = *file_] { writeList(bytes, target); });
     queue_.flush();
 }
 

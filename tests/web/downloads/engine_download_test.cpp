@@ -50,6 +50,15 @@ protected:
         EXPECT_TRUE(testing::runUntil([&] { return adopted != nullptr; }, 5000));
         return adopted;
     }
+    // A download that runs for seconds, once its first bytes have arrived.
+    DownloadItemPointer startSlowDownload() {
+        StreamResponse slow = attachment("attachment; filename=\"slow.iso\"", 64 << 20);
+        slow.pauseMsEvery64K = 20;
+        server.route("/slow", slow);
+        auto item = download("/slow");
+        bool started = testing::runUntil([&] { return item && item->receivedBytes.get() > 0; }, 10000);
+        return started ? item : nullptr;
+    }
     static bool ended(const DownloadItemPointer& item) { return item && !item->isActive(); }
 
     std::optional<std::string> page = "http://127.0.0.1/page.html";
@@ -139,11 +148,8 @@ TEST_F(EngineDownloads, AServerClosingMidBodyFailsAndLeavesTheUsersFile) {
 }
 
 TEST_F(EngineDownloads, QuittingStopsARunningDownloadAndForgetsItsFile) {
-    StreamResponse slow = attachment("attachment; filename=\"slow.iso\"", 64 << 20);
-    slow.pauseMsEvery64K = 20;
-    server.route("/slow", slow);
-    auto item = download("/slow");
-    ASSERT_TRUE(testing::runUntil([&] { return item->receivedBytes.get() > 0; }, 10000));
+    auto item = startSlowDownload();
+    ASSERT_TRUE(item);
     EXPECT_EQ(model->activeCount(), 1);
     bool stopped = false;
     model->stopAllForQuit([&] { stopped = true; });
@@ -158,11 +164,8 @@ TEST_F(EngineDownloads, QuittingStopsARunningDownloadAndForgetsItsFile) {
 }
 
 TEST_F(EngineDownloads, CancellingWaitsForTheEngine) {
-    StreamResponse slow = attachment("attachment; filename=\"slow.iso\"", 64 << 20);
-    slow.pauseMsEvery64K = 20;
-    server.route("/slow", slow);
-    auto item = download("/slow");
-    ASSERT_TRUE(testing::runUntil([&] { return item->receivedBytes.get() > 0; }, 10000));
+    auto item = startSlowDownload();
+    ASSERT_TRUE(item);
     bool cancelled = false;
     item->cancel([&] { cancelled = true; });
     EXPECT_TRUE(std::holds_alternative<DownloadItem::Cancelled>(item->state.get()));

@@ -47,7 +47,8 @@ protected:
     DownloadItemPointer download(const std::string& path) {
         adopted.reset();
         g_object_unref(webkit_web_view_download_uri(view, server.url(path).c_str()));
-        EXPECT_TRUE(testing::runUntil([&] { return adopted != nullptr; }, 5000));
+        // The first download of a run waits for the engine's processes to start.
+        EXPECT_TRUE(testing::runUntil([&] { return adopted != nullptr; }, 30000));
         return adopted;
     }
     // A download that runs for seconds, once its first bytes have arrived.

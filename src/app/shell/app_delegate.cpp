@@ -2,12 +2,15 @@
 
 #include <thread>
 
+#include <gtkmm/messagedialog.h>
+
 #include <glib.h>
 #include <unistd.h>
 
 #include "app/shell/tab_pages.h"
 #include "core/base/identifiers.h"
 #include "core/base/main_loop.h"
+#include "core/base/timer.h"
 #include "core/files/library_paths.h"
 #include "core/files/private_files.h"
 #include "core/release/app_version.h"
@@ -68,7 +71,7 @@ VeskAppDelegate::~VeskAppDelegate() {
 }
 
 std::shared_ptr<BrowserSession> VeskAppDelegate::session() {
-    if (!session_) session_ = options_.session ? options_.session : BrowserSession::load();
+    if (!session_) session_ = options_.session ? options_.session : BrowserSession::load(std::nullopt, &preferences);
     return session_;
 }
 
@@ -276,10 +279,61 @@ void VeskAppDelegate::willTerminate() {
     if (launched) {
         windows().terminating = true;
         session()->save();
+        session()->downloads()->saveNow();
     }
     updates.stopDailyChecks();
     workspace.shutdown();
     runMarker.end(::getpid());
+}
+
+void VeskAppDelegate::shouldTerminate(std::function<void()> terminate) {
+    int running = session()->downloads()->activeCount();
+    if (privateWindows_) {
+        for (const auto& entry : privateWindows_->entries()) running += entry->model->downloads()->activeCount();
+    }
+    if (running == 0) return terminate();
+    std::weak_ptr<bool> alive = alive_;
+    auto answer = [this, alive, terminate](bool quit) {
+        if (quit && !alive.expired()) stopDownloadsForQuit(terminate);
+    };
+    // This engine keeps nothing to resume from, so the question promises no Resume.
+    std::string detail = "Quitting stops them.";
+    if (askToQuit) return askToQuit(DownloadsModel::quitQuestion(running), detail, answer);
+    auto* alert = new Gtk::MessageDialog(DownloadsModel::quitQuestion(running), false, Gtk::MessageType::QUESTION,
+                                         Gtk::ButtonsType::NONE, true);
+    alert->set_secondary_text(detail);
+    alert->add_button("Quit", Gtk::ResponseType::ACCEPT);
+    alert->add_button("Keep Downloading", Gtk::ResponseType::CANCEL);
+    if (Gtk::Window* key = keyWindow()) alert->set_transient_for(*key);
+    alert->signal_response().connect([alert, answer](int response) {
+        alert->hide();
+        answer(response == Gtk::ResponseType::ACCEPT);
+        main_loop::post([alert] { delete alert; });
+    });
+    alert->present();
+}
+
+void VeskAppDelegate::stopDownloadsForQuit(std::function<void()> completion) {
+    auto finished = std::make_shared<bool>(false);
+    auto finish = [finished, completion] {
+        if (std::exchange(*finished, true)) return;
+        completion();
+    };
+    std::vector<std::shared_ptr<DownloadsModel>> privateLists;
+    if (privateWindows_) {
+        for (const auto& entry : privateWindows_->entries()) privateLists.push_back(entry->model->downloads());
+    }
+    auto pending = std::make_shared<std::size_t>(privateLists.size() + 1);
+    auto groupDone = [pending, finish] {
+        if (--*pending == 0) finish();
+    };
+    for (const auto& list : privateLists) list->cancelAll(groupDone);
+    session()->downloads()->stopAllForQuit(groupDone);
+    auto timeout = std::make_shared<OwnedTimer>();
+    timeout->once(std::chrono::seconds(3), [timeout, finish]() mutable {
+        finish();
+        main_loop::post([timeout] {});
+    });
 }
 
 // Windows.

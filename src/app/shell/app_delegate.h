@@ -80,6 +80,13 @@ public:
     void willFinishLaunching();
     void didFinishLaunching();
     void willTerminate();
+    // The user asks to quit: while downloads run, asks first and stops them; then `terminate`.
+    void shouldTerminate(std::function<void()> terminate);
+    // Stops every running download (the private windows' are cancelled); `completion` runs once,
+    // when all have stopped or after three seconds.
+    void stopDownloadsForQuit(std::function<void()> completion);
+    // Asks the quit question; answers whether to quit. A modal alert on the key window unless replaced.
+    std::function<void(const std::string& message, const std::string& detail, std::function<void(bool)> answer)> askToQuit;
 
     // Windows.
     Gtk::Window* keyWindow() const;

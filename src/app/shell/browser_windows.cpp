@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "app/shell/download_notices.h"
 #include "core/base/identifiers.h"
 #include "core/base/main_loop.h"
 
@@ -62,6 +63,15 @@ BrowserWindows::BrowserWindows(std::shared_ptr<BrowserSession> session, Preferen
     session_->reportStorageError = [this, alive](const std::optional<std::string>& message) {
         if (!alive.expired() && !entries_.empty()) entries_.front()->model->storageError.set(message);
     };
+    download_notices::install(*session_->downloads(), [this, alive](const std::optional<std::string>& tabID)
+                                  -> std::optional<download_notices::Target> {
+        if (alive.expired() || entries_.empty()) return std::nullopt;
+        EntryPointer found = entries_.front();
+        for (const auto& entry : entries_) {
+            if (tabID && entry->model->tab(*tabID)) found = entry;
+        }
+        return download_notices::Target{found->model, found->toasts.get(), found->window.get()};
+    });
     if (session_->savedClosedWindow()) {
         closedWindows.set({ClosedWindow{*session_->savedClosedWindow(), Date{}}});
     }

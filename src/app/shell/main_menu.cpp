@@ -126,7 +126,7 @@ void MainMenu::buildApplicationMenu() {
     observations_.push_back(app.updates.state().observe(followChecking));
     followChecking();
     command(C::settings, [] {});
-    action("quit", [this] { application_->quit(); });
+    action("quit", [this] { delegate_.shouldTerminate([application = application_] { application->quit(); }); });
 
     auto menu = Gio::Menu::create();
     menu->append_section(section({item("About Vesk", "app.about"), item("Check for Updates…", "app.checkForUpdates")}));

@@ -1,5 +1,6 @@
 #include "app/shell/private_windows.h"
 
+#include "app/shell/download_notices.h"
 #include "app/shell/tab_pages.h"
 #include "core/base/main_loop.h"
 
@@ -32,6 +33,12 @@ PrivateWindows::EntryPointer PrivateWindows::open() {
             return true;
         },
         false);
+    std::weak_ptr<Entry> weak = entry;
+    download_notices::install(*entry->model->downloads(), [weak](const auto&) -> std::optional<download_notices::Target> {
+        auto shown = weak.lock();
+        if (!shown) return std::nullopt;
+        return download_notices::Target{shown->model, shown->toasts.get(), shown->window.get()};
+    });
     entries_.push_back(entry);
     entry->window->present();
     return entry;
@@ -49,6 +56,8 @@ void PrivateWindows::close(const Gtk::Window* window) {
     if (!found) return;
     std::erase(entries_, found);
     found->window->release();
+    // Nothing of a private window's downloads outlives it.
+    found->model->downloads()->cancelAll();
     found->model->closeWindow();
     found->window->set_visible(false);
     main_loop::post([found] {});

@@ -4,6 +4,7 @@
 
 #include <gtk/gtk.h>
 
+#include "app/shell/download_notices.h"
 #include "core/files/library_paths.h"
 #include "core/files/private_files.h"
 #include "ui/pages/save_page_panel.h"
@@ -35,6 +36,7 @@ web::WebTabContext context(WebKitNetworkSession* session, std::shared_ptr<web::F
     context.didVisit = [](BrowserTab& tab, const PageContext& page, std::optional<VisitTransition> transition) {
         if (tab.didVisit) tab.didVisit({page, tab.id(), tab.openerID, transition, tab.agentOwner.has_value()});
     };
+    context.adoptDownload = download_notices::adopt;
     return context;
 }
 

@@ -93,6 +93,15 @@ void BrowserModel::start(Options& options) {
         session_ = options.session;
         if (!session_) session_ = BrowserSession::make(BrowserSession::Contents{.file = file, .saves = false});
     }
+    if (mode_ == BrowsingMode::normal) {
+        downloads_ = session_->downloads();
+    } else {
+        downloads_ = DownloadsModel::make(std::nullopt, *preferences_, std::nullopt);
+        std::weak_ptr<BrowserModel> weak = weak_from_this();
+        downloads_->onFailure = [weak](DownloadItem& item, const std::string& message) {
+            if (auto self = weak.lock()) self->downloadDidFail(item.tabID, item.filename.get(), message);
+        };
+    }
 
     const std::optional<TabLayout> savedLayout = saved && saved->tabLayout ? layoutNamed(*saved->tabLayout) : std::nullopt;
     tabLayout.set(savedLayout.value_or(preferredLayout));

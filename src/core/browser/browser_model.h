@@ -199,6 +199,8 @@ public:
     const std::string& windowID() const { return windowID_; }
     // Certificate exceptions and strict hosts of the window's tabs; a private window's stay its own.
     const std::shared_ptr<SiteTrust>& siteTrust() const { return siteTrust_; }
+    // The session's shared list for a normal window; a private window's own, kept in memory.
+    const std::shared_ptr<DownloadsModel>& downloads() const { return downloads_; }
     PermissionPromptQueue& permissionPrompts() { return *permissionPrompts_; }
 
     // Derived lists, computed on every read.
@@ -336,6 +338,7 @@ private:
     BrowsingMode mode_;
     std::string windowID_;
     std::shared_ptr<SiteTrust> siteTrust_;
+    std::shared_ptr<DownloadsModel> downloads_;
     Preferences* preferences_;
     std::shared_ptr<PermissionPromptQueue> permissionPrompts_;
     PageViewMaker pageViews_;

@@ -114,11 +114,17 @@ BrowserSession::BrowserSession(Contents contents)
       readError_(std::move(contents.readError)),
       saves_(contents.saves),
       bookmarkFile_(contents.saves ? std::move(contents.bookmarkFile) : std::nullopt),
-      bookmarksInSession_(contents.bookmarksInSession || (contents.saves && !bookmarkFile_)) {}
+      bookmarksInSession_(contents.bookmarksInSession || (contents.saves && !bookmarkFile_)),
+      downloads_(std::move(contents.downloads)) {}
 
 BrowserSession::~BrowserSession() { queue_.flush(); }
 
-std::shared_ptr<BrowserSession> BrowserSession::load(std::optional<SessionFile> given) {
+const std::shared_ptr<DownloadsModel>& BrowserSession::downloads() {
+    if (!downloads_) downloads_ = DownloadsModel::make(std::nullopt, Preferences::shared(), std::nullopt);
+    return downloads_;
+}
+
+std::shared_ptr<BrowserSession> BrowserSession::load(std::optional<SessionFile> given, Preferences* preferences) {
     Contents contents;
     contents.file = given.value_or(SessionFile::standard());
     contents.saves = true;
@@ -189,6 +195,9 @@ std::shared_ptr<BrowserSession> BrowserSession::load(std::optional<SessionFile> 
         contents.bookmarkFile = bookmarkFile;
     }
 
+    contents.downloads = DownloadsModel::make(std::nullopt, preferences ? *preferences : Preferences::shared(),
+                                              base / "downloads.json");
+    if (const auto& problem = contents.downloads->problem.get()) notices.push_back(*problem);
     contents.folded = session.folded.value_or(std::vector<FoldedTabGroup>{});
     contents.savedWindows = session.restoredWindows();
     contents.savedClosedWindow = session.closedWindow;

@@ -16,6 +16,8 @@
 #include "core/base/timer.h"
 #include "core/browser/bookmarks.h"
 #include "core/browser/session_records.h"
+#include "core/downloads/downloads_model.h"
+#include "core/files/preferences.h"
 
 namespace vesk {
 
@@ -40,12 +42,15 @@ public:
         bool saves = false;
         std::optional<BookmarkFile> bookmarkFile;
         bool bookmarksInSession = false;
+        // The downloads of normal windows; one kept in memory when none.
+        std::shared_ptr<DownloadsModel> downloads;
     };
 
-    // Reads the session file (default: SessionFile::standard()) and the bookmarks file beside it.
-    // Never fails: an unreadable file is renamed aside with the date, reported once in
-    // `readError`, and saving goes on normally.
-    static std::shared_ptr<BrowserSession> load(std::optional<SessionFile> file = std::nullopt);
+    // Reads the session file (default: SessionFile::standard()), the bookmarks file and the
+    // downloads list beside it. Never fails: an unreadable file is renamed aside with the date,
+    // reported once in `readError`, and saving goes on normally.
+    static std::shared_ptr<BrowserSession> load(std::optional<SessionFile> file = std::nullopt,
+                                                Preferences* preferences = nullptr);
     static std::shared_ptr<BrowserSession> make(Contents contents);
     ~BrowserSession();
 
@@ -56,6 +61,8 @@ public:
     bool saves() const { return saves_; }
     const std::optional<BookmarkFile>& bookmarkFile() const { return bookmarkFile_; }
     bool bookmarksInSession() const { return bookmarksInSession_; }
+    // The downloads list shared by all normal windows.
+    const std::shared_ptr<DownloadsModel>& downloads();
 
     Published<std::vector<Bookmark>> bookmarks;
     Published<std::vector<std::string>> bookmarkFolders;
@@ -106,6 +113,7 @@ private:
     bool saves_;
     std::optional<BookmarkFile> bookmarkFile_;
     bool bookmarksInSession_;
+    std::shared_ptr<DownloadsModel> downloads_;
 
     SerialQueue queue_{"Vesk.session.persistence"};
     OwnedTimer pendingSave_;

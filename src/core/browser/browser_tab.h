@@ -14,6 +14,7 @@
 #include "core/base/published.h"
 #include "core/base/timer.h"
 #include "core/browser/session_records.h"
+#include "core/downloads/downloads_model.h"
 #include "core/favicons/favicon_link.h"
 #include "core/history/page_visit.h"
 #include "core/trust/site_trust.h"
@@ -197,6 +198,8 @@ public:
     // The function that opens an address in a new window, when the window has one.
     std::function<std::function<void(const std::string&)>()> newWindowOpener;
     bool isPrivate = false;
+    // Where the tab's downloads go; none refuses them.
+    std::shared_ptr<DownloadsModel> downloads;
     std::function<void(const std::string& url, LinkDisposition)> openLink;
     // The page asks for a new window; answers the tab that shows it.
     std::function<std::shared_ptr<BrowserTab>(const std::optional<std::string>& url)> openTab;

@@ -1,83 +1,292 @@
 #include "core/downloads/downloads_model.h"
 
-#include <unicode/uchar.h>
-#include <unicode/utf8.h>
+#include <glib.h>
 
-#include "core/text/graphemes.h"
-#include "core/text/unicode.h"
+#include "core/base/main_loop.h"
+#include "core/downloads/file_places.h"
+#include "core/files/private_files.h"
+#include "core/site/site_key.h"
 
 namespace vesk {
 namespace {
 
-constexpr std::size_t maximumBytes = 200;
-constexpr std::size_t shortenedCharacters = 150;
+constexpr auto kSaveDelay = std::chrono::milliseconds(300);
 
-std::string_view lastPathComponent(std::string_view text) {
-    while (!text.empty() && text.back() == '/') text.remove_suffix(1);
-    auto slash = text.rfind('/');
-    return slash == std::string_view::npos ? text : text.substr(slash + 1);
+fs::path standardized(const fs::path& folder) {
+    fs::path normal = folder.lexically_normal();
+    std::string text = normal.string();
+    while (text.size() > 1 && text.back() == '/') text.pop_back();
+    return fs::path(text);
 }
 
-bool isLineBreak(UChar32 c) {
-    return (c >= 0x0A && c <= 0x0D) || c == 0x85 || c == 0x2028 || c == 0x2029;
+// Runs `completion` once every one of `count` calls of the answered callback has come back.
+std::function<void()> countdown(std::size_t count, std::function<void()> completion) {
+    auto left = std::make_shared<std::size_t>(count);
+    return [left, completion = std::move(completion)] {
+        if (*left > 0 && --*left == 0 && completion) completion();
+    };
 }
 
-// Separators and line breaks become "-"; format and control characters and broken UTF-8 go.
-std::string withoutUnsafeCharacters(std::string_view text) {
-    std::string out;
-    const auto* bytes = reinterpret_cast<const uint8_t*>(text.data());
-    auto length = static_cast<int32_t>(text.size());
-    for (int32_t i = 0; i < length;) {
-        int32_t start = i;
-        UChar32 c;
-        U8_NEXT(bytes, i, length, c);
-        if (c == ':' || c == '/' || c == '\\' || isLineBreak(c)) {
-            out += '-';
-        } else if (c >= 0 && u_charType(c) != U_CONTROL_CHAR && u_charType(c) != U_FORMAT_CHAR) {
-            out.append(text.substr(static_cast<std::size_t>(start), static_cast<std::size_t>(i - start)));
-        }
+// A failed write leaves the old list on disk; the next change writes again.
+void writeList(const std::string& bytes, const fs::path& target) {
+    try {
+        private_files::write(bytes, target);
+    } catch (const std::exception& error) {
+        g_warning("Vesk downloads: %s", error.what());
     }
-    return out;
-}
-
-// Leading dots would hide the file; white space before them counts as leading too.
-std::string_view withoutLeadingDots(std::string_view text) {
-    text = unicode::trimmed(text);
-    while (!text.empty() && text.front() == '.') text = unicode::trimmed(text.substr(1));
-    return text;
-}
-
-// The longest run of whole characters from the start that fits in `bytes`.
-std::string_view fitting(std::string_view text, std::size_t bytes) {
-    std::string_view fit;
-    for (std::size_t n = 1;; ++n) {
-        std::string_view longer = graphemes::prefix(text, n);
-        if (longer.size() > bytes || longer.size() == fit.size()) return fit;
-        fit = longer;
-    }
-}
-
-std::string shortened(const std::string& name) {
-    auto dot = name.rfind('.');
-    bool hasExtension = dot != std::string::npos && dot > 0 && dot + 1 < name.size();
-    std::string_view base = hasExtension ? std::string_view(name).substr(0, dot) : std::string_view(name);
-    std::string extension = hasExtension ? name.substr(dot) : "";
-    base = graphemes::prefix(base, shortenedCharacters);
-    // 150 characters may still be too long for the file system's 255 bytes: cut by bytes as well.
-    if (base.size() + extension.size() > maximumBytes) {
-        base = extension.size() < maximumBytes ? fitting(base, maximumBytes - extension.size()) : std::string_view();
-        if (base.empty()) return std::string(fitting(name, maximumBytes));
-    }
-    return std::string(base) + extension;
 }
 
 }  // namespace
 
-std::string DownloadsModel::safeFilename(std::string_view name) {
-    std::string cleaned = withoutUnsafeCharacters(lastPathComponent(name));
-    std::string safe(withoutLeadingDots(cleaned));
-    if (safe.size() > maximumBytes) safe = shortened(safe);
-    return safe.empty() ? "Download" : safe;
+fs::path DownloadsModel::userDownloadsFolder() {
+    if (const char* folder = g_get_user_special_dir(G_USER_DIRECTORY_DOWNLOAD); folder && *folder) return folder;
+    return fs::path(g_get_home_dir()) / "Downloads";
+}
+
+std::shared_ptr<DownloadsModel> DownloadsModel::make(std::optional<fs::path> directory, Preferences& preferences,
+                                                     std::optional<fs::path> file) {
+    auto model = std::shared_ptr<DownloadsModel>(new DownloadsModel(std::move(directory), preferences, std::move(file)));
+    model->load();
+    return model;
+}
+
+DownloadsModel::DownloadsModel(std::optional<fs::path> folder, Preferences& preferences, std::optional<fs::path> file)
+    : defaultDirectory(folder.value_or(userDownloadsFolder())), preferences_(preferences), file_(std::move(file)) {
+    auto stored = preferences_.get<std::string>(kDirectoryKey, "");
+    directory.set(stored.empty() ? defaultDirectory : fs::path(stored));
+    askWhereToSave.set(preferences_.get<bool>(kAskKey, false));
+    auto sites = preferences_.get<Json>(kAskSitesKey, Json::object());
+    std::map<std::string, bool> rules;
+    bool valid = sites.is_object();
+    for (auto it = sites.begin(); valid && it != sites.end(); ++it) {
+        valid = it.value().is_boolean();
+        if (valid) rules[it.key()] = it.value().get<bool>();
+    }
+    if (valid) siteAskWhereToSave.set(std::move(rules));
+}
+
+DownloadsModel::~DownloadsModel() {
+    for (auto& [id, connection] : observations_) connection.disconnect();
+}
+
+// Settings.
+
+void DownloadsModel::setDirectory(const std::optional<fs::path>& folder) {
+    if (!folder || standardized(*folder) == standardized(defaultDirectory)) {
+        preferences_.remove(kDirectoryKey);
+        directory.set(defaultDirectory);
+        return;
+    }
+    fs::path chosen = standardized(*folder);
+    preferences_.set(kDirectoryKey, chosen.string());
+    directory.set(chosen);
+}
+
+void DownloadsModel::setAskWhereToSave(bool ask) {
+    askWhereToSave.set(ask);
+    preferences_.set(kAskKey, ask);
+}
+
+void DownloadsModel::setAskWhereToSave(std::optional<bool> ask, std::string_view site) {
+    auto key = SiteKey::normalized(site);
+    if (!key) return;
+    auto rules = siteAskWhereToSave.get();
+    if (ask) {
+        rules[*key] = *ask;
+    } else {
+        rules.erase(*key);
+    }
+    preferences_.setJson(kAskSitesKey, Json(rules));
+    siteAskWhereToSave.set(std::move(rules));
+}
+
+bool DownloadsModel::asksWhereToSave(const std::optional<std::string>& pageURL) const {
+    const auto& rules = siteAskWhereToSave.get();
+    std::optional<std::string_view> url;
+    if (pageURL) url = *pageURL;
+    if (auto rule = SiteKey::matchingRule(url, std::views::keys(rules))) return rules.at(*rule);
+    return askWhereToSave.get();
+}
+
+// Loading and saving.
+
+void DownloadsModel::load() {
+    if (!file_) return;
+    std::error_code missing;
+    if (!fs::exists(fs::symlink_status(*file_, missing))) return;
+    std::vector<DownloadRecord> records;
+    try {
+        auto bytes = private_files::read(*file_);
+        if (!bytes) throw FileError(errno ? errno : EIO, *file_);
+        auto root = json::parse(*bytes);
+        const Json* list = root ? json::member(*root, "downloads") : nullptr;
+        if (!list || !list->is_array()) throw std::runtime_error("The file is not a downloads list.");
+        for (const auto& value : *list) records.push_back(downloadRecordFromJson(value));
+    } catch (const std::exception& error) {
+        g_warning("Vesk downloads: %s", error.what());
+        fs::path aside = file_->string() + ".damaged";
+        std::error_code failed;
+        fs::rename(*file_, aside, failed);
+        if (failed) {
+            // It could not be moved, so this run must not overwrite it.
+            problem.set("Could not read your downloads list. The original file is preserved.");
+            file_.reset();
+        } else {
+            problem.set("Could not read your downloads list. The original file was kept as \u201C" +
+                        aside.filename().string() + "\u201D.");
+        }
+        return;
+    }
+    if (records.size() > kMaximumItems) records.resize(kMaximumItems);
+    std::vector<DownloadItemPointer> loaded;
+    for (const auto& record : records) {
+        auto item = std::make_shared<DownloadItem>(record, weak_from_this());
+        // Nothing can resume here: a stored partial file is left over from an ended download.
+        if (auto partial = item->partialFile.get()) {
+            if (ownsPartialFile(*partial, item->destination.get())) {
+                std::error_code ignored;
+                fs::remove(*partial, ignored);
+            }
+            item->partialFile.set(std::nullopt);
+        }
+        loaded.push_back(item);
+    }
+    items.set(std::move(loaded));
+    for (const auto& item : items.get()) observe(item);
+}
+
+bool DownloadsModel::ownsPartialFile(const fs::path& partial, const std::optional<fs::path>& destination) const {
+    if (!partial.is_absolute() || !partial.filename().string().ends_with(".download")) return false;
+    std::error_code ignored;
+    if (!fs::is_regular_file(fs::symlink_status(partial, ignored))) return false;
+    fs::path folder = standardized(partial.parent_path());
+    return folder == standardized(directory.get()) || folder == standardized(defaultDirectory) ||
+           (destination && folder == standardized(destination->parent_path()));
+}
+
+std::optional<std::string> DownloadsModel::encodedList() const {
+    Json list = Json::array();
+    for (const auto& item : items.get()) list.push_back(toJson(item->record()));
+    return json::dump(Json{{"downloads", std::move(list)}});
+}
+
+void DownloadsModel::scheduleSave() {
+    if (!file_) return;
+    std::weak_ptr<DownloadsModel> weak = weak_from_this();
+    pendingSave_.once(kSaveDelay, [weak] {
+        auto self = weak.lock();
+        if (!self) return;
+        auto bytes = self->encodedList();
+        if (!bytes) return;
+        self->queue_.async([bytes = std::move(*bytes), target = *self->file_] { writeList(bytes, target); });
+    });
+}
+
+void DownloadsModel::saveNow() {
+    pendingSave_.cancel();
+    if (!file_) return;
+    auto bytes = encodedList();
+    if (!bytes) return;
+    queue_.async([bytes = std::move(*bytes), target = *file_] { writeList(bytes, target); });
+    queue_.flush();
+}
+
+// The list.
+
+void DownloadsModel::observe(const DownloadItemPointer& item) {
+    std::weak_ptr<DownloadsModel> weak = weak_from_this();
+    observations_[item->id] = item->state.observe([weak] {
+        main_loop::post([weak] {
+            if (auto self = weak.lock()) self->scheduleSave();
+        });
+    });
+}
+
+DownloadItemPointer DownloadsModel::adopt(std::unique_ptr<DownloadTask> task, std::optional<std::string> tabID,
+                                          std::optional<std::string> pageURL, std::optional<bool> asksWhereToSave) {
+    auto item = std::make_shared<DownloadItem>(std::move(task), std::move(tabID), std::move(pageURL), asksWhereToSave,
+                                               weak_from_this());
+    items.update([&](auto& list) { list.insert(list.begin(), item); });
+    trim();
+    observe(item);
+    scheduleSave();
+    return item;
+}
+
+void DownloadsModel::trim() {
+    auto list = items.get();
+    bool changed = false;
+    while (list.size() > kMaximumItems) {
+        auto oldest = std::find_if(list.rbegin(), list.rend(), [](const auto& item) { return !item->isActive(); });
+        if (oldest == list.rend()) break;
+        (*oldest)->discardPartialFile();
+        observations_[(*oldest)->id].disconnect();
+        observations_.erase((*oldest)->id);
+        list.erase(std::next(oldest).base());
+        changed = true;
+    }
+    if (changed) items.set(std::move(list));
+}
+
+int DownloadsModel::clearInactive(std::optional<Date> since) {
+    std::vector<DownloadItemPointer> kept;
+    int removed = 0;
+    for (const auto& item : items.get()) {
+        if (item->isActive() || (since && item->startedAt < *since)) {
+            kept.push_back(item);
+            continue;
+        }
+        item->discardPartialFile();
+        observations_[item->id].disconnect();
+        observations_.erase(item->id);
+        ++removed;
+    }
+    if (removed == 0) return 0;
+    items.set(std::move(kept));
+    scheduleSave();
+    return removed;
+}
+
+int DownloadsModel::activeCount() const {
+    return static_cast<int>(std::ranges::count_if(items.get(), [](const auto& item) { return item->isActive(); }));
+}
+
+std::string DownloadsModel::quitQuestion(int activeCount) {
+    return std::to_string(activeCount) + (activeCount == 1 ? " download" : " downloads") + " in progress. Quit anyway?";
+}
+
+void DownloadsModel::cancelAll(std::function<void()> completion) {
+    std::vector<DownloadItemPointer> active;
+    for (const auto& item : items.get()) {
+        if (item->isActive()) active.push_back(item);
+    }
+    if (active.empty()) {
+        if (completion) completion();
+        return;
+    }
+    auto done = countdown(active.size(), std::move(completion));
+    for (const auto& item : active) item->cancel(done);
+}
+
+void DownloadsModel::stopAllForQuit(std::function<void()> completion) {
+    std::vector<DownloadItemPointer> active;
+    for (const auto& item : items.get()) {
+        if (item->isActive()) active.push_back(item);
+    }
+    std::weak_ptr<DownloadsModel> weak = weak_from_this();
+    auto finish = [weak, completion = std::move(completion)] {
+        if (auto self = weak.lock()) self->saveNow();
+        if (completion) completion();
+    };
+    if (active.empty()) return finish();
+    auto done = countdown(active.size(), finish);
+    for (const auto& item : active) item->stopForQuit(done);
+}
+
+void DownloadsModel::reveal(const DownloadItem& item) const {
+    const auto& destination = item.destination.get();
+    std::error_code missing;
+    if (destination && fs::exists(*destination, missing)) file_places::reveal(*destination);
 }
 
 }  // namespace vesk

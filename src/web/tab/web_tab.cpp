@@ -289,7 +289,9 @@ void WebTab::build() {
     add(session_, connect(session_, "download-started", +[](WebKitNetworkSession*, WebKitDownload* download, WebTab* self) {
                               if (webkit_download_get_web_view(download) != self->view_) return;
                               if (self->context_.adoptDownload) {
-                                  self->context_.adoptDownload(download, self->tab_);
+                                  std::optional<bool> asks;
+                                  if (auto started = self->startedDownloadAsks_.extract(download)) asks = started.mapped();
+                                  self->context_.adoptDownload(download, self->tab_, asks);
                               } else {
                                   webkit_download_cancel(download);
                               }
@@ -987,11 +989,13 @@ void WebTab::presentNextDialog() {
 
 // Downloads, saving, source and printing.
 
-void WebTab::startDownload(const std::string& url, std::optional<bool>) {
+void WebTab::startDownload(const std::string& url, std::optional<bool> asksWhereToSave) {
     std::string scheme = schemeOf(url);
     if (!context_.adoptDownload || (scheme != "http" && scheme != "https" && scheme != "data" && scheme != "blob")) return;
     WebKitDownload* download = webkit_web_view_download_uri(view_, url.c_str());
     if (!download) return;
+    // The engine announces the download on a later turn of the loop.
+    startedDownloadAsks_[download] = asksWhereToSave;
     if (tab_.committedURL) {
         if (auto referrer = page_rules::referrer(url, *tab_.committedURL)) {
             WebKitURIRequest* request = webkit_download_get_request(download);

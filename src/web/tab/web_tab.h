@@ -3,6 +3,7 @@
 // responses and new windows, load failures, certificates, sign-ins, dialogs and the page commands.
 
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <set>
@@ -28,8 +29,9 @@ struct WebTabContext {
     WebKitNetworkSession* session = nullptr;
     std::shared_ptr<FaviconStore> favicons;
     std::function<GtkWindow*()> hostWindow;
-    // Takes a download of the tab; without it downloads are cancelled.
-    std::function<void(WebKitDownload*, BrowserTab&)> adoptDownload;
+    // Takes a download of the tab with the ask-where-to-save choice of the command that started it
+    // (none: the downloads settings decide); without it downloads are cancelled.
+    std::function<void(WebKitDownload*, BrowserTab&, std::optional<bool> asksWhereToSave)> adoptDownload;
     // The display name of the application the system opens an address with, if any.
     std::function<std::optional<std::string>(const std::string& url)> defaultAppName;
     // A settled page of the user's own tabs, once per document and address.
@@ -154,6 +156,8 @@ private:
     bool closeAfterPrinting_ = false;
     std::vector<Date> pagePrintRequests_;
     std::optional<Date> lastPrintEnded_;
+    // The ask-where-to-save choices of downloads `startDownload` started, until the engine announces them.
+    std::map<WebKitDownload*, std::optional<bool>> startedDownloadAsks_;
 };
 
 }  // namespace vesk::web

@@ -34,7 +34,7 @@ protected:
             .support = folder.path(),
             .preferences = settings ? settings : &preferences,
             .home = folder / "home",
-            .session = BrowserSession::load(SessionFile{folder / "session.json"}),
+            .session = BrowserSession::load(SessionFile{folder / "session.json"}, &preferences),
             .background = std::make_shared<web::BackgroundBrowser>(),
             .runtime = std::make_unique<AgentRuntime>(std::vector<CLIInstallation>{}, std::nullopt,
                                                       AgentRuntime::Environment{}, folder / "home"),

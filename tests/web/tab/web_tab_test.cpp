@@ -54,7 +54,7 @@ public:
         g_object_ref_sink(host);
         context.session = session;
         context.hostWindow = [this] { return host; };
-        context.adoptDownload = [this](WebKitDownload* download, BrowserTab&) {
+        context.adoptDownload = [this](WebKitDownload* download, BrowserTab&, std::optional<bool>) {
             WebKitURIRequest* request = webkit_download_get_request(download);
             downloads.push_back(webkit_uri_request_get_uri(request));
             webkit_download_cancel(download);

@@ -3,6 +3,7 @@
 #include <thread>
 
 #include <glib.h>
+#include <glibmm/main.h>
 #include <unistd.h>
 
 #include "app/shell/tab_pages.h"
@@ -194,7 +195,27 @@ void VeskAppDelegate::didFinishLaunching() {
         if (!windows().entries().empty()) openIncoming(*windows().entries().front()->model, urls);
     }
     followAgentTabs();
-    startUpdateChecks();
+    afterFirstFrame(windows().entries().empty() ? nullptr : windows().entries().front()->window.get(), [this, alive] {
+        if (alive.expired()) return;
+        workspace.start();
+        startUpdateChecks();
+    });
+}
+
+void VeskAppDelegate::afterFirstFrame(Gtk::Window* window, std::function<void()> work) {
+    auto pending = std::make_shared<std::function<void()>>(std::move(work));
+    auto runOnce = [pending] {
+        if (!*pending) return;
+        Glib::signal_idle().connect_once(std::exchange(*pending, nullptr), Glib::PRIORITY_LOW);
+    };
+    // A window that never paints (hidden, minimised) does not hold the work back for long.
+    Glib::signal_timeout().connect_once(runOnce, kFirstFrameWait);
+    if (!window) return runOnce();
+    // The idle source's low priority puts the work after the paint of the frame this tick starts.
+    window->add_tick_callback([runOnce](const Glib::RefPtr<Gdk::FrameClock>&) {
+        runOnce();
+        return false;
+    });
 }
 
 void VeskAppDelegate::followAgentTabs() {

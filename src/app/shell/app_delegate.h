@@ -5,6 +5,7 @@
 // window, incoming addresses and the quit sequence. Main thread only.
 
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -44,6 +45,8 @@ public:
     };
 
     static constexpr const char* kUnexpectedExit = "Vesk closed unexpectedly. Your tabs are back.";
+    // Milliseconds the launch's background work waits at most for the first window's first frame.
+    static constexpr unsigned kFirstFrameWait = 2000;
 
     explicit VeskAppDelegate(Options options);
     ~VeskAppDelegate();
@@ -110,6 +113,8 @@ public:
 private:
     std::unique_ptr<VeskWindow> makeBrowserWindow(std::shared_ptr<BrowserModel> model, ToastCenter& toasts);
     void followAgentTabs();
+    // Runs `work` from an idle callback once the window has painted its first frame.
+    void afterFirstFrame(Gtk::Window* window, std::function<void()> work);
     void startUpdateChecks();
     void presentUpdate(const UpdateChecker::State& state);
     void windowActivityChanged();

@@ -26,7 +26,12 @@ protected:
     TempFolder folder;
     Preferences preferences{folder / "preferences.json"};
 
-    std::unique_ptr<VeskAppDelegate> makeDelegate() {
+    // With a runtime that knows no tools unless one is given.
+    std::unique_ptr<VeskAppDelegate> makeDelegate(std::unique_ptr<AgentRuntime> runtime = nullptr) {
+        if (!runtime) {
+            runtime = std::make_unique<AgentRuntime>(std::vector<CLIInstallation>{}, std::nullopt,
+                                                     AgentRuntime::Environment{}, folder / "home");
+        }
         return std::make_unique<VeskAppDelegate>(VeskAppDelegate::Options{
             .application = &testApplication(),
             .support = folder.path(),
@@ -34,8 +39,7 @@ protected:
             .home = folder / "home",
             .session = BrowserSession::load(SessionFile{folder / "session.json"}),
             .background = std::make_shared<web::BackgroundBrowser>(),
-            .runtime = std::make_unique<AgentRuntime>(std::vector<CLIInstallation>{}, std::nullopt,
-                                                      AgentRuntime::Environment{}, folder / "home"),
+            .runtime = std::move(runtime),
             .startsLibrary = false});
     }
 

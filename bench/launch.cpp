@@ -167,11 +167,9 @@ double pssMegabytes(pid_t root) {
     long kilobytes = 0;
     for (pid_t pid : tree(root)) {
         std::ifstream rollup("/proc/" + std::to_string(pid) + "/smaps_rollup");
-        std::string name;
-        long value = 0;
-        std::string unit;
-        while (rollup >> name >> value >> unit) {
-            if (name == "Pss:") kilobytes += value;
+        std::string line;
+        while (std::getline(rollup, line)) {
+            if (line.rfind("Pss:", 0) == 0) kilobytes += std::atol(line.c_str() + 4);
         }
     }
     return kilobytes / 1024.0;

@@ -195,6 +195,7 @@ void VeskAppDelegate::didFinishLaunching() {
         if (!windows().entries().empty()) openIncoming(*windows().entries().front()->model, urls);
     }
     followAgentTabs();
+    showUpdates();
     afterFirstFrame(windows().entries().empty() ? nullptr : windows().entries().front()->window.get(), [this, alive] {
         if (alive.expired()) return;
         workspace.start();
@@ -238,7 +239,7 @@ void VeskAppDelegate::followAgentTabs() {
     });
 }
 
-void VeskAppDelegate::startUpdateChecks() {
+void VeskAppDelegate::showUpdates() {
     std::weak_ptr<bool> alive = alive_;
     updates.openPage = [this, alive](const std::string& page) {
         if (!alive.expired()) frontWindowStep()->model->newTab(page);
@@ -246,6 +247,9 @@ void VeskAppDelegate::startUpdateChecks() {
     updates.present = [this, alive](const UpdateChecker::State& state, UpdateChecker::Trigger) {
         if (!alive.expired()) presentUpdate(state);
     };
+}
+
+void VeskAppDelegate::startUpdateChecks() {
     updates.checkWhenDue(UpdateChecker::Trigger::launch);
     updates.startDailyChecks(3600, AppActivity::shared().becameActive);
 }

@@ -115,6 +115,8 @@ private:
     void followAgentTabs();
     // Runs `work` from an idle callback once the window has painted its first frame.
     void afterFirstFrame(Gtk::Window* window, std::function<void()> work);
+    // Where update results show; the checks themselves start later.
+    void showUpdates();
     void startUpdateChecks();
     void presentUpdate(const UpdateChecker::State& state);
     void windowActivityChanged();

@@ -5,6 +5,7 @@
 #include <gtkmm/messagedialog.h>
 
 #include <glib.h>
+#include <glibmm/main.h>
 #include <unistd.h>
 
 #include "app/shell/tab_pages.h"
@@ -209,7 +210,28 @@ void VeskAppDelegate::didFinishLaunching() {
     }
     followAgentTabs();
     reportStorageProblems();
-    startUpdateChecks();
+    showUpdates();
+    afterFirstFrame(windows().entries().empty() ? nullptr : windows().entries().front()->window.get(), [this, alive] {
+        if (alive.expired()) return;
+        workspace.start();
+        startUpdateChecks();
+    });
+}
+
+void VeskAppDelegate::afterFirstFrame(Gtk::Window* window, std::function<void()> work) {
+    auto pending = std::make_shared<std::function<void()>>(std::move(work));
+    auto runOnce = [pending] {
+        if (!*pending) return;
+        Glib::signal_idle().connect_once(std::exchange(*pending, nullptr), Glib::PRIORITY_LOW);
+    };
+    // A window that never paints (hidden, minimised) does not hold the work back for long.
+    Glib::signal_timeout().connect_once(runOnce, kFirstFrameWait);
+    if (!window) return runOnce();
+    // The idle source's low priority puts the work after the paint of the frame this tick starts.
+    window->add_tick_callback([runOnce](const Glib::RefPtr<Gdk::FrameClock>&) {
+        runOnce();
+        return false;
+    });
 }
 
 void VeskAppDelegate::reportStorageProblems() {
@@ -244,7 +266,7 @@ void VeskAppDelegate::followAgentTabs() {
     });
 }
 
-void VeskAppDelegate::startUpdateChecks() {
+void VeskAppDelegate::showUpdates() {
     std::weak_ptr<bool> alive = alive_;
     updates.openPage = [this, alive](const std::string& page) {
         if (!alive.expired()) frontWindowStep()->model->newTab(page);
@@ -252,6 +274,9 @@ void VeskAppDelegate::startUpdateChecks() {
     updates.present = [this, alive](const UpdateChecker::State& state, UpdateChecker::Trigger) {
         if (!alive.expired()) presentUpdate(state);
     };
+}
+
+void VeskAppDelegate::startUpdateChecks() {
     updates.checkWhenDue(UpdateChecker::Trigger::launch);
     updates.startDailyChecks(3600, AppActivity::shared().becameActive);
 }

@@ -5,6 +5,7 @@
 // window, incoming addresses and the quit sequence. Main thread only.
 
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -47,6 +48,8 @@ public:
     };
 
     static constexpr const char* kUnexpectedExit = "Vesk closed unexpectedly. Your tabs are back.";
+    // Milliseconds the launch's background work waits at most for the first window's first frame.
+    static constexpr unsigned kFirstFrameWait = 2000;
 
     explicit VeskAppDelegate(Options options);
     ~VeskAppDelegate();
@@ -126,6 +129,10 @@ private:
     void followAgentTabs();
     // Shows each stored file that could not be read (and was kept) as an error toast.
     void reportStorageProblems();
+    // Runs `work` from an idle callback once the window has painted its first frame.
+    void afterFirstFrame(Gtk::Window* window, std::function<void()> work);
+    // Where update results show; the checks themselves start later.
+    void showUpdates();
     void startUpdateChecks();
     void presentUpdate(const UpdateChecker::State& state);
     void windowActivityChanged();

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstring>
 #include <thread>
+#include <utility>
 
 #include "core/agents/agent_command_line.h"
 #include "core/agents/agent_environment.h"
@@ -94,12 +95,19 @@ std::optional<std::string> environmentValue(const AgentRuntime::Environment& env
     return it->second;
 }
 
+// Test runs never start the developer's own login shell, only a stand-in inside the test home.
+bool mayStartLoginShell(const AgentRuntime::Environment& environment, const fs::path& home) {
+    if (!library_paths::isTestRun()) return true;
+    auto shell = environmentValue(environment, "SHELL");
+    return shell && !home.empty() && shell->rfind(home.string() + "/", 0) == 0;
+}
+
 }  // namespace
 
 // ---- Creation and discovery ----
 
 AgentRuntime::AgentRuntime(std::optional<std::vector<CLIInstallation>> installations, std::optional<ModelCatalog> given,
-                           Environment environment, fs::path home)
+                           Environment environment, fs::path home, Discovery discovery)
     : discoversInstallations_(!installations), baseEnvironment_(std::move(environment)), home_(std::move(home)) {
     if (given) catalog.set(std::move(*given));
     auto configured = environmentValue(baseEnvironment_, "CODEX_HOME");
@@ -114,7 +122,19 @@ AgentRuntime::AgentRuntime(std::optional<std::vector<CLIInstallation>> installat
         }
     }
     providers.set(std::move(statuses));
-    if (discoversInstallations_) startDiscovery();
+    if (!discoversInstallations_) return;
+    if (discovery == Discovery::atOnce) {
+        startDiscovery();
+        return;
+    }
+    discoveryWaits_ = true;
+    discovering_ = true;
+    isCheckingInstallations.set(true);
+}
+
+void AgentRuntime::beginDiscovery() {
+    if (!std::exchange(discoveryWaits_, false)) return;
+    startDiscovery();
 }
 
 AgentRuntime::~AgentRuntime() { lifetime_.reset(); }
@@ -125,7 +145,7 @@ void AgentRuntime::startDiscovery() {
     std::weak_ptr<Lifetime> alive = lifetime_;
     std::thread([this, alive, login = loginPath_, environment = baseEnvironment_, home = home_, codexHome = codexHome_] {
         auto loginPath = login;
-        if (!loginPath && !library_paths::isTestRun()) loginPath = cli_installations::loginShellPath(environment, home, 3);
+        if (!loginPath && mayStartLoginShell(environment, home)) loginPath = cli_installations::loginShellPath(environment, home, 3);
         auto probeEnvironment = agent_environment::child(environment, home.string(), std::nullopt, std::nullopt, loginPath);
         auto searchPath = environmentValue(environment, "PATH");
         std::map<AgentProvider, std::vector<CLIInstallation>> found;

@@ -57,9 +57,12 @@ public:
     static constexpr std::size_t keptAnalysisRuns = 8;
     static constexpr std::size_t keptOtherRuns = 80;
 
-    // With installations the runtime uses them and finds nothing itself; without, discovery starts at once.
+    // When discovery of the installed tools starts: on creation, or at the first `beginDiscovery()`.
+    enum class Discovery { atOnce, whenBegun };
+
+    // With installations the runtime uses them and finds nothing itself; without, it discovers them.
     AgentRuntime(std::optional<std::vector<CLIInstallation>> installations, std::optional<ModelCatalog> catalog,
-                 Environment environment, fs::path home);
+                 Environment environment, fs::path home, Discovery discovery = Discovery::atOnce);
     ~AgentRuntime();
     AgentRuntime(const AgentRuntime&) = delete;
     AgentRuntime& operator=(const AgentRuntime&) = delete;
@@ -102,6 +105,8 @@ public:
     const fs::path& codexHome() const { return codexHome_; }
     const std::optional<std::string>& loginPath() const { return loginPath_; }
     bool isDiscovering() const { return discovering_; }
+    // Starts a discovery left for later; until then the tools count as being checked.
+    void beginDiscovery();
     const std::map<std::string, std::shared_ptr<AgentRun>>& hiddenRuns() const { return hiddenRuns_; }
 
     // The runs kept after trimming: every running one, the newest 8 finished analysis runs and the
@@ -141,6 +146,7 @@ private:
 
     std::map<std::string, std::shared_ptr<AgentRun>> hiddenRuns_;
     bool discovering_ = false;
+    bool discoveryWaits_ = false;
     std::vector<std::function<void()>> discoveryWaiters_;
     bool discoversInstallations_;
     Environment baseEnvironment_;

@@ -45,7 +45,8 @@ AgentRuntime::Environment processEnvironment() {
 
 std::unique_ptr<AgentRuntime> runtimeOf(WorkspaceModel::Options& options) {
     if (options.runtime) return std::move(options.runtime);
-    return std::make_unique<AgentRuntime>(std::nullopt, std::nullopt, processEnvironment(), options.home);
+    return std::make_unique<AgentRuntime>(std::nullopt, std::nullopt, processEnvironment(), options.home,
+                                          AgentRuntime::Discovery::whenBegun);
 }
 
 std::optional<std::filesystem::path> gitExecutable() {
@@ -291,13 +292,13 @@ void WorkspaceModel::prepare(const std::shared_ptr<BrowserModel>& window) {
     if (!window || window->mode() == BrowsingMode::private_) return;
     connect({window});
     if (!frontBrowser.lock()) focus(window, nullptr);
-    start();
 }
 
 void WorkspaceModel::start() {
     if (started_) return;
     started_ = true;
     lastAgentCheck_ = now();
+    runtime->beginDiscovery();
     runtime->refreshAuthentication();
     std::weak_ptr<bool> alive = alive_;
     observations_.push_back(AppActivity::shared().becameActive.connect([this, alive] {

@@ -122,8 +122,11 @@ public:
     void disconnect(const std::shared_ptr<BrowserModel>& window, const std::shared_ptr<BrowserModel>& next);
     void focus(const std::shared_ptr<BrowserModel>& window, ToastCenter* toasts);
 
-    // A window's first appearance: connects it, brings it in front when none is, starts once.
+    // A window's first appearance: connects it and brings it in front when none is.
     void prepare(const std::shared_ptr<BrowserModel>& window);
+    // The work no window needs to show its page, once: agent discovery and sign-in checks, the
+    // thread store, the project library and the catch-all folder.
+    void start();
     // Stops the workspace's work at quit, in a fixed order.
     void shutdown();
 
@@ -166,7 +169,6 @@ public:
     std::shared_ptr<BrowserModel> agentTabWindow(const std::string& tabID);
 
 private:
-    void start();
     void applyAutomaticProvider();
     void pruneWindows();
     // The front window's threads panel, or the next window's when none is in front.

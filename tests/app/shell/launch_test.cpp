@@ -34,6 +34,7 @@ TEST_F(Launch, RestoresTheLastSessionsWindowsAndQuitSavesThemAndEndsTheMarker) {
     EXPECT_TRUE(delegate->windowlessToasts.toasts().get().empty());
     ASSERT_TRUE(runUntil([&] { return entries[0]->model->active()->title.get() == "Alpha"; }, 20000))
         << "the selected tab's page is shown";
+    EXPECT_TRUE(entries[0]->model->tabs.get()[1]->isHibernated()) << "only the selected tab makes its page";
 
     auto page = folder / "Delta.html";
     writeFile(page, "<title>Delta</title>");
@@ -47,6 +48,31 @@ TEST_F(Launch, RestoresTheLastSessionsWindowsAndQuitSavesThemAndEndsTheMarker) {
     for (const char* title : {"Alpha.html", "Beta.html", "Gamma.html", "Delta.html"}) {
         EXPECT_NE(text.find(title), std::string::npos) << title;
     }
+}
+
+TEST_F(Launch, TheFirstPageLoadsWithoutWaitingForASlowLoginShellAndAgentDiscoveryFinishesAfter) {
+    writeSession({{"Alpha"}});
+    fs::path home = folder / "home";
+    fs::path shell = home / "slow-login-shell";
+    fs::path started = home / "login-shell-started";
+    writeFile(shell, "#!/bin/sh\ntouch '" + started.string() + "'\nsleep 5\n");
+    fs::permissions(shell, fs::perms::owner_all);
+    auto delegate = makeDelegate(nullptr, std::make_unique<AgentRuntime>(
+        std::nullopt, std::nullopt, AgentRuntime::Environment{{"SHELL", shell.string()}, {"PATH", "/usr/bin:/bin"}},
+        home, AgentRuntime::Discovery::whenBegun));
+    AgentRuntime& runtime = *delegate->workspace.runtime;
+    delegate->willFinishLaunching();
+    delegate->didFinishLaunching();
+    EXPECT_FALSE(fs::exists(started)) << "the login shell waits for the first window";
+    EXPECT_FALSE(delegate->workspace.started());
+
+    const auto& front = delegate->windows().entries().front()->model;
+    ASSERT_TRUE(runUntil([&] { return front->active()->title.get() == "Alpha"; }, 20000));
+    EXPECT_TRUE(runtime.isCheckingInstallations()) << "the page did not wait for the agents' tools";
+    ASSERT_TRUE(runUntil([&] { return !runtime.isCheckingInstallations(); }, 20000));
+    EXPECT_TRUE(fs::exists(started)) << "discovery asked the login shell after the page";
+    EXPECT_TRUE(delegate->workspace.started());
+    delegate->willTerminate();
 }
 
 TEST_F(Launch, AnUncleanExitIsReportedOnlyWhenPagesCameBack) {

@@ -28,7 +28,13 @@ protected:
     int quits = 0;  // times the delegate took the quit step
     std::optional<std::string> chosenFolder;  // what the folder chooser answers
 
-    std::unique_ptr<VeskAppDelegate> makeDelegate(Preferences* settings = nullptr) {
+    // With the fixture's preferences and a runtime that knows no tools, unless others are given.
+    std::unique_ptr<VeskAppDelegate> makeDelegate(Preferences* settings = nullptr,
+                                                  std::unique_ptr<AgentRuntime> runtime = nullptr) {
+        if (!runtime) {
+            runtime = std::make_unique<AgentRuntime>(std::vector<CLIInstallation>{}, std::nullopt,
+                                                     AgentRuntime::Environment{}, folder / "home");
+        }
         return std::make_unique<VeskAppDelegate>(VeskAppDelegate::Options{
             .application = &testApplication(),
             .support = folder.path(),
@@ -36,8 +42,7 @@ protected:
             .home = folder / "home",
             .session = BrowserSession::load(SessionFile{folder / "session.json"}, &preferences),
             .background = std::make_shared<web::BackgroundBrowser>(),
-            .runtime = std::make_unique<AgentRuntime>(std::vector<CLIInstallation>{}, std::nullopt,
-                                                      AgentRuntime::Environment{}, folder / "home"),
+            .runtime = std::move(runtime),
             .startsLibrary = false,
             .quit = [this] { ++quits; },
             .chooseFolder = [this](Gtk::Window*, auto answer) { answer(chosenFolder); }});

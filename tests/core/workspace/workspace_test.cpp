@@ -134,7 +134,7 @@ TEST_F(WorkspaceTest, ThreadsPanelAskedForWithoutAWindowOpensInTheFirstFocusedOn
     workspace.prepare(a.model);
     EXPECT_TRUE(a.model->threadsPanelVisible.get());
     EXPECT_FALSE(workspace.threadsPanelWithoutWindow);
-    EXPECT_TRUE(workspace.started());
+    EXPECT_FALSE(workspace.started()) << "a window's first appearance leaves the background work to its caller";
     workspace.toggleThreadsPanel();
     EXPECT_FALSE(a.model->threadsPanelVisible.get());
 }

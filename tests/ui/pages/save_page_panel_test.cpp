@@ -88,8 +88,9 @@ TEST(SavePagePanel, OneFormatOffersNoChoiceAndCancellingAnswersNothing) {
         EXPECT_EQ(panel->formats(), std::vector{c.format});
         EXPECT_EQ(currentName(*panel), c.name);
         EXPECT_TRUE(shownChoices(GTK_WIDGET(panel->panel())).empty()) << c.name;
-        GFile* proposed = gtk_file_chooser_get_current_folder(panel->panel());
-        ASSERT_TRUE(proposed);
+        // The chooser reads its folder after it is mapped.
+        GFile* proposed = nullptr;
+        ASSERT_TRUE(testing::runUntil([&] { return (proposed = gtk_file_chooser_get_current_folder(panel->panel())); }, 20000));
         char* path = g_file_get_path(proposed);
         EXPECT_EQ(std::filesystem::path(path), SavePagePanel::downloadsFolder()) << "not the folder Vesk started from";
         EXPECT_NE(std::filesystem::path(path), std::filesystem::current_path());

@@ -305,6 +305,27 @@ HistoryVisit HistoryStore::append(const Visit& request) {
     return visit;
 }
 
+std::vector<HistoryVisit> HistoryStore::editFile(const std::string& name, bool addressesChange,
+                                                const std::function<bool(HistoryVisit&)>& edit) {
+    if (!stamp(name)) return {};
+    Shard* shard = nullptr;
+    try {
+        shard = &loadShard(name, true);
+    } catch (const std::exception&) {
+        return {};
+    }
+    Shard changed = *shard;
+    std::vector<HistoryVisit> edited;
+    for (auto& visit : changed.visits) {
+        if (edit(visit)) edited.push_back(visit);
+    }
+    if (edited.empty()) return edited;
+    rewrite(changed, name);
+    if (addressesChange) changed.latest = latestRows(changed.visits);
+    store(std::move(changed), name);
+    return edited;
+}
+
 std::vector<HistoryVisit> HistoryStore::markSensitive(const SiteOrigin& origin, Date since, Date until) {
     prepare();
     Date start = wholeSecond(since);
@@ -316,26 +337,13 @@ std::vector<HistoryVisit> HistoryStore::markSensitive(const SiteOrigin& origin, 
     }
     std::vector<HistoryVisit> marked;
     for (const auto& name : names) {
-        if (!stamp(name)) continue;
-        Shard* shard = nullptr;
-        try {
-            shard = &loadShard(name, true);
-        } catch (const std::exception&) {
-            continue;
-        }
-        Shard changed = *shard;
-        std::vector<HistoryVisit> ofFile;
-        for (auto& visit : changed.visits) {
-            if (visit.lastVisitedAt < start || visit.isSensitive() || SiteOrigin::fromURL(visit.url) != origin) continue;
+        auto ofFile = editFile(name, true, [&](HistoryVisit& visit) {
+            if (visit.lastVisitedAt < start || visit.isSensitive() || SiteOrigin::fromURL(visit.url) != origin) return false;
             visit.textExcerpt.clear();
             visit.sensitive = true;
             visit.url = storedAddress(visit.url, true);
-            ofFile.push_back(visit);
-        }
-        if (ofFile.empty()) continue;
-        rewrite(changed, name);
-        changed.latest = latestRows(changed.visits);
-        store(std::move(changed), name);
+            return true;
+        });
         marked.insert(marked.end(), ofFile.begin(), ofFile.end());
     }
     return marked;
@@ -349,24 +357,12 @@ std::vector<HistoryVisit> HistoryStore::addForeground(const std::map<std::string
     }
     std::vector<HistoryVisit> changedVisits;
     for (const auto& [name, seconds] : groups) {
-        if (!stamp(name)) continue;
-        Shard* shard = nullptr;
-        try {
-            shard = &loadShard(name, true);
-        } catch (const std::exception&) {
-            continue;
-        }
-        Shard changed = *shard;
-        std::vector<HistoryVisit> ofFile;
-        for (auto& visit : changed.visits) {
+        auto ofFile = editFile(name, false, [&](HistoryVisit& visit) {
             auto found = seconds.find(visit.id);
-            if (found == seconds.end()) continue;
+            if (found == seconds.end()) return false;
             visit.foregroundSeconds = visit.foregroundSeconds.value_or(0) + found->second;
-            ofFile.push_back(visit);
-        }
-        if (ofFile.empty()) continue;
-        rewrite(changed, name);
-        store(std::move(changed), name);
+            return true;
+        });
         changedVisits.insert(changedVisits.end(), ofFile.begin(), ofFile.end());
     }
     return changedVisits;

@@ -157,6 +157,9 @@ private:
     void forget(const std::string& name);
     void appendLine(const HistoryVisit& visit, const std::string& name);
     void rewrite(Shard& shard, const std::string& name);
+    // Rewrites a day file with `edit` applied to each visit (true when it changed one); returns the changed visits.
+    std::vector<HistoryVisit> editFile(const std::string& name, bool addressesChange,
+                                       const std::function<bool(HistoryVisit&)>& edit);
     void report(const std::string& name, const std::vector<SkippedLine>& skipped);
 
     std::set<std::string> filterArchive(const std::string& name, const std::function<bool(const HistoryVisit&)>& removing);

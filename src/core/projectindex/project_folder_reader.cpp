@@ -13,6 +13,7 @@
 #include "core/projectindex/plain_lines.h"
 #include "core/projects/project_library.h"
 #include "core/sessions/session_text.h"
+#include "core/text/unicode.h"
 
 namespace vesk {
 namespace {
@@ -146,14 +147,7 @@ bool isProse(std::string_view line) {
 }
 
 bool hasLetter(std::string_view text) {
-    const char* s = text.data();
-    auto length = static_cast<int32_t>(text.size());
-    for (int32_t i = 0; i < length;) {
-        UChar32 c;
-        U8_NEXT(s, i, length, c);
-        if (c >= 0 && u_isalpha(c)) return true;
-    }
-    return false;
+    return unicode::anyCodePoint(text, [](char32_t c) { return u_isalpha(static_cast<UChar32>(c)); });
 }
 
 int readmeRank(const std::string& name) {

@@ -64,14 +64,9 @@ std::string_view trimQuotes(std::string_view text) {
 }
 
 bool hasLetterOrNumber(std::string_view text) {
-    const char* s = text.data();
-    auto length = static_cast<int32_t>(text.size());
-    for (int32_t i = 0; i < length;) {
-        UChar32 c;
-        U8_NEXT(s, i, length, c);
-        if (c >= 0 && (U_GET_GC_MASK(c) & (U_GC_L_MASK | U_GC_N_MASK))) return true;
-    }
-    return false;
+    return unicode::anyCodePoint(text, [](char32_t c) {
+        return (U_GET_GC_MASK(static_cast<UChar32>(c)) & (U_GC_L_MASK | U_GC_N_MASK)) != 0;
+    });
 }
 
 double confidenceOf(const Json& object) {

@@ -49,6 +49,17 @@ bool containsIgnoringCase(std::string_view text, std::string_view part) {
 
 bool isWhiteSpace(char32_t codePoint) { return u_isUWhiteSpace(static_cast<UChar32>(codePoint)); }
 
+bool anyCodePoint(std::string_view text, const std::function<bool(char32_t)>& test) {
+    const auto* bytes = reinterpret_cast<const uint8_t*>(text.data());
+    auto length = static_cast<int32_t>(text.size());
+    for (int32_t i = 0; i < length;) {
+        UChar32 c;
+        U8_NEXT(bytes, i, length, c);
+        if (c >= 0 && test(static_cast<char32_t>(c))) return true;
+    }
+    return false;
+}
+
 std::string_view trimmed(std::string_view text) {
     auto length = static_cast<int32_t>(text.size());
     const auto* bytes = reinterpret_cast<const uint8_t*>(text.data());

@@ -1,6 +1,7 @@
 #pragma once
 // Unicode-aware basics for UTF-8 text: lower-casing, case-blind search, white space.
 
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -14,6 +15,9 @@ bool containsIgnoringCase(std::string_view text, std::string_view part);
 
 // Whether a code point has the Unicode White_Space property (blanks and line breaks).
 bool isWhiteSpace(char32_t codePoint);
+
+// Whether any code point of the text passes `test`; malformed bytes are passed over.
+bool anyCodePoint(std::string_view text, const std::function<bool(char32_t)>& test);
 
 // The text without white space and line breaks at either end.
 std::string_view trimmed(std::string_view text);

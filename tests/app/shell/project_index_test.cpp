@@ -31,8 +31,7 @@ protected:
     }
 };
 
-// Off until its intermittent std::bad_array_new_length is traced.
-TEST_F(ProjectIndexLaunch, DISABLED_TheFirstRefreshIndexesEveryProjectOfTheHome) {
+TEST_F(ProjectIndexLaunch, TheFirstRefreshIndexesEveryProjectOfTheHome) {
     fs::path notes = home / "src" / "notes";
     fs::path shop = home / "src" / "shop";
     TestHome::makeRepository(notes);
@@ -65,7 +64,9 @@ TEST_F(ProjectIndexLaunch, DISABLED_TheFirstRefreshIndexesEveryProjectOfTheHome)
     };
     ASSERT_TRUE(runUntil(described, 60000));
     std::map<std::string, std::vector<std::string>> stacks;
-    for (const auto& project : library.projects.get()) stacks[project.path] = project.metadata->stacks;
+    for (const auto& project : library.projects.get()) {
+        if (project.metadata) stacks[project.path] = project.metadata->stacks;
+    }
     EXPECT_EQ(stacks[notes.string()], (std::vector<std::string>{"node", "react"}));
     EXPECT_EQ(stacks[shop.string()], std::vector<std::string>{"go"});
 

@@ -12,10 +12,10 @@ using testing::TestHome;
 using testing::writeFile;
 namespace fs = std::filesystem;
 
-// A home outside the temporary folders, which the library leaves out.
+// A home outside the temporary folders, which the library leaves out (the build folder may be one of them).
 class ProjectIndexLaunch : public testing::ShellFixture {
 protected:
-    fs::path home = fs::path(VESK_BUILD_DIR) / "test-homes" / std::to_string(::getpid());
+    fs::path home = fs::path(g_get_user_cache_dir()) / "vesk-test-homes" / std::to_string(::getpid());
     void TearDown() override { fs::remove_all(home); }
 
     // The recorded codex log, moved to another session and working folder.

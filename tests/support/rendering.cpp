@@ -45,6 +45,13 @@ std::array<int, 4> premultiplied(const VeskRGBA& c) {
     return {byte(c.red), byte(c.green), byte(c.blue), static_cast<int>(std::lround(c.alpha * 255))};
 }
 
+bool close(const std::array<int, 4>& a, const std::array<int, 4>& b, int tolerance) {
+    for (int i = 0; i < 4; ++i) {
+        if (std::abs(a[i] - b[i]) > tolerance) return false;
+    }
+    return true;
+}
+
 std::filesystem::path screenshotPath(const std::string& name) {
     const char* folder = std::getenv("VESK_SCREENSHOTS");
     if (!folder || !*folder) return {};

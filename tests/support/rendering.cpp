@@ -50,6 +50,14 @@ std::array<int, 4> premultiplied(const VeskRGBA& c) {
     return {byte(c.red), byte(c.green), byte(c.blue), static_cast<int>(std::lround(c.alpha * 255))};
 }
 
+bool drawsSomething(Gtk::Widget& widget) {
+    const Rendered image = render(widget);
+    for (std::size_t i = 3; i < image.bytes.size(); i += 4) {
+        if (image.bytes[i] > 0) return true;
+    }
+    return false;
+}
+
 bool close(const std::array<int, 4>& a, const std::array<int, 4>& b, int tolerance) {
     for (int i = 0; i < 4; ++i) {
         if (std::abs(a[i] - b[i]) > tolerance) return false;

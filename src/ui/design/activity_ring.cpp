@@ -8,6 +8,7 @@
 #include <gtkmm/snapshot.h>
 
 #include "ui/design/accessibility.h"
+#include "ui/design/cairo_shapes.h"
 #include "ui/design/metrics.h"
 #include "ui/design/window_root.h"
 
@@ -26,18 +27,10 @@ Geometry geometry(double s) {
 
 namespace {
 
+using cairo_shapes::roundedRect;
+
 constexpr double kChange = 0.18;
 constexpr double kBreath = 1.6;
-
-void roundedRect(cairo_t* cairo, double x, double y, double w, double h, double r) {
-    r = std::min({r, w / 2, h / 2});
-    cairo_new_sub_path(cairo);
-    cairo_arc(cairo, x + w - r, y + r, r, -M_PI / 2, 0);
-    cairo_arc(cairo, x + w - r, y + h - r, r, 0, M_PI / 2);
-    cairo_arc(cairo, x + r, y + h - r, r, M_PI / 2, M_PI);
-    cairo_arc(cairo, x + r, y + r, r, M_PI, 3 * M_PI / 2);
-    cairo_close_path(cairo);
-}
 
 // Separable Gaussian over one channel; outside the image counts as clear.
 void blur(std::vector<float>& values, int w, int h, double sigma) {

@@ -11,6 +11,7 @@
 
 #include "core/agents/agent_model_name.h"
 #include "ui/design/accessibility.h"
+#include "ui/design/cairo_shapes.h"
 #include "ui/design/text_scale.h"
 #include "ui/design/window_root.h"
 
@@ -93,12 +94,10 @@ PillMetrics pill(double size) { return size >= 28 ? PillMetrics{9.5, 9.25} : Pil
 
 namespace {
 
-void setSource(cairo_t* cairo, const VeskRGBA& c, double opacity = 1) {
-    cairo_set_source_rgba(cairo, c.red, c.green, c.blue, c.alpha * opacity);
-}
+using cairo_shapes::setSource;
 
 void capsule(cairo_t* cairo, double x, double y, double w, double h) {
-    seal_view::roundedRect(cairo, x, y, w, h, h / 2);
+    cairo_shapes::roundedRect(cairo, x, y, w, h, h / 2);
 }
 
 PangoLayout* textLayout(cairo_t* cairo, const std::string& text, const char* family, PangoWeight weight, double size,
@@ -160,7 +159,7 @@ void AgentMark::drawTile(cairo_t* cairo, bool dark) const {
     const double s = options_.size, r = seal_view::cornerRadius(s);
     const double lift = caption_ ? -0.07 * s : 0;
     cairo_save(cairo);
-    seal_view::roundedRect(cairo, 0, 0, s, s, r);
+    cairo_shapes::roundedRect(cairo, 0, 0, s, s, r);
     cairo_clip(cairo);
     if (options_.provider == AgentProvider::claude) {
         setSource(cairo, agent_mark::claudeIvory);
@@ -195,7 +194,7 @@ void AgentMark::drawTile(cairo_t* cairo, bool dark) const {
     }
     cairo_restore(cairo);
     if (!options_.onWall) {
-        seal_view::roundedRect(cairo, 0.25, 0.25, s - 0.5, s - 0.5, std::max(r - 0.25, 0.0));
+        cairo_shapes::roundedRect(cairo, 0.25, 0.25, s - 0.5, s - 0.5, std::max(r - 0.25, 0.0));
         cairo_set_source_rgba(cairo, 0, 0, 0, dark ? 0.35 : 0.14);
         cairo_set_line_width(cairo, 0.5);
         cairo_stroke(cairo);

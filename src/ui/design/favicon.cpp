@@ -12,6 +12,7 @@
 
 #include "core/base/main_loop.h"
 #include "ui/design/accessibility.h"
+#include "ui/design/cairo_shapes.h"
 #include "ui/design/symbols.h"
 #include "ui/design/window_root.h"
 
@@ -210,18 +211,8 @@ std::optional<favicon_appearance::Analysis> FaviconLuminanceCache::analysis(cons
 
 namespace {
 
-void setSource(cairo_t* cairo, const VeskRGBA& c, double opacity = 1) {
-    cairo_set_source_rgba(cairo, c.red, c.green, c.blue, c.alpha * opacity);
-}
-
-void roundedRect(cairo_t* cairo, double x, double y, double w, double h, double r) {
-    cairo_new_sub_path(cairo);
-    cairo_arc(cairo, x + w - r, y + r, r, -M_PI / 2, 0);
-    cairo_arc(cairo, x + w - r, y + h - r, r, 0, M_PI / 2);
-    cairo_arc(cairo, x + r, y + h - r, r, M_PI / 2, M_PI);
-    cairo_arc(cairo, x + r, y + r, r, M_PI, 3 * M_PI / 2);
-    cairo_close_path(cairo);
-}
+using cairo_shapes::roundedRect;
+using cairo_shapes::setSource;
 
 GskRoundedRect tileShape(double size) {
     GskRoundedRect shape;

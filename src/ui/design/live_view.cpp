@@ -8,6 +8,7 @@
 #include <gtkmm/window.h>
 
 #include "ui/design/accessibility.h"
+#include "ui/design/cairo_shapes.h"
 #include "ui/design/design_system.h"
 #include "ui/design/metrics.h"
 #include "ui/design/window_root.h"
@@ -30,7 +31,7 @@ constexpr double kTurn = 1.1;
 constexpr double kPulse = 0.6;
 constexpr double kFlicker = 0.2;
 
-void setSource(cairo_t* cairo, const VeskRGBA& c) { cairo_set_source_rgba(cairo, c.red, c.green, c.blue, c.alpha); }
+using cairo_shapes::setSource;
 
 }  // namespace
 

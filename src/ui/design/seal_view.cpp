@@ -7,11 +7,17 @@
 
 #include "core/text/graphemes.h"
 #include "ui/design/accessibility.h"
+#include "ui/design/cairo_shapes.h"
 #include "ui/design/design_system.h"
 #include "ui/design/metrics.h"
 #include "ui/design/window_root.h"
 
 namespace vesk {
+
+using cairo_shapes::circle;
+using cairo_shapes::roundedRect;
+using cairo_shapes::setSource;
+
 namespace seal_view {
 namespace {
 
@@ -26,15 +32,6 @@ const SizeRow* row(double size) {
         if (each.side == size) return &each;
     }
     return nullptr;
-}
-
-void setSource(cairo_t* cairo, const VeskRGBA& c, double opacity = 1) {
-    cairo_set_source_rgba(cairo, c.red, c.green, c.blue, c.alpha * opacity);
-}
-
-void circle(cairo_t* cairo, double cx, double cy, double r) {
-    cairo_new_sub_path(cairo);
-    cairo_arc(cairo, cx, cy, r, 0, 2 * M_PI);
 }
 
 void monogram(cairo_t* cairo, const std::string& text, double size) {
@@ -96,16 +93,6 @@ void badge(cairo_t* cairo, double cx, double cy, bool failed, const VeskRGBA& su
 
 }  // namespace
 
-void roundedRect(cairo_t* cairo, double x, double y, double w, double h, double r) {
-    r = std::min({r, w / 2, h / 2});
-    cairo_new_sub_path(cairo);
-    cairo_arc(cairo, x + w - r, y + r, r, -M_PI / 2, 0);
-    cairo_arc(cairo, x + w - r, y + h - r, r, 0, M_PI / 2);
-    cairo_arc(cairo, x + r, y + h - r, r, M_PI / 2, M_PI);
-    cairo_arc(cairo, x + r, y + r, r, M_PI, 3 * M_PI / 2);
-    cairo_close_path(cairo);
-}
-
 double cornerRadius(double size) {
     const SizeRow* found = row(size);
     return found ? found->radius : 0.27 * size;
@@ -151,8 +138,6 @@ void draw(cairo_t* cairo, SealPigment pigment, const Options& options, const Ves
 namespace {
 
 using seal_view::badge;
-using seal_view::circle;
-using seal_view::setSource;
 
 cairo_t* cairoFor(const Glib::RefPtr<Gtk::Snapshot>& snapshot, Gtk::Widget& host, Cairo::RefPtr<Cairo::Context>& keep) {
     const int margin = 10;
@@ -269,7 +254,7 @@ void SealMarks::snapshotBehind(const Glib::RefPtr<Gtk::Snapshot>& snapshot) {
         cairo_t* cairo = cairoFor(snapshot, host_, keep);
         const double s = options_.size;
         setSource(cairo, vesk_color::value(VeskColor::Token::sealRing, VeskWindowRoot::appearanceOf(host_)));
-        seal_view::roundedRect(cairo, -1, -1, s + 2, s + 2, seal_view::cornerRadius(s) + 1);
+        roundedRect(cairo, -1, -1, s + 2, s + 2, seal_view::cornerRadius(s) + 1);
         cairo_fill(cairo);
     }
 }

@@ -32,8 +32,6 @@ struct Options {
 
 // Draws the seal's square at (0, 0) without state marks.
 void draw(cairo_t* cairo, SealPigment pigment, const Options& options, const VeskAppearance& appearance);
-// A rounded square path.
-void roundedRect(cairo_t* cairo, double x, double y, double w, double h, double r);
 
 }  // namespace seal_view
 

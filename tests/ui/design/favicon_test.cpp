@@ -232,14 +232,6 @@ struct Tiles {
     }
 };
 
-bool drawsSomething(Gtk::Widget& widget) {
-    const auto image = render(widget);
-    for (std::size_t i = 3; i < image.bytes.size(); i += 4) {
-        if (image.bytes[i] > 0) return true;
-    }
-    return false;
-}
-
 TEST(FaviconView, RealIconsGetTheirPlatesOnTheirSurfaces) {
     DesignSystem::shared();
     const auto find = icon(readFile(fixture("favicons/edit-find-symbolic.png")));     // black, sparse

@@ -19,14 +19,6 @@
 namespace vesk::testing {
 namespace {
 
-bool drawsSomething(Gtk::Widget& widget) {
-    const auto image = render(widget);
-    for (std::size_t i = 3; i < image.bytes.size(); i += 4) {
-        if (image.bytes[i] > 0) return true;
-    }
-    return false;
-}
-
 TEST(Showcase, EveryViewDrawsInBothAppearances) {
     DesignSystem::shared();
     const AgentArtwork none;

@@ -232,7 +232,11 @@ LoadingSlot::LoadingSlot(Gtk::Widget& idle, double diameter, bool onWall)
     show(false);
 }
 
-LoadingSlot::~LoadingSlot() { wait_.disconnect(); }
+LoadingSlot::~LoadingSlot() {
+    wait_.disconnect();
+    remove(spinner_);
+    remove(idle_);
+}
 
 void LoadingSlot::setLoading(bool loading) {
     if (loading == loading_) return;

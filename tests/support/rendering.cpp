@@ -27,10 +27,15 @@ Rendered render(Gtk::Widget& widget, const std::filesystem::path& png) {
         out.bytes.assign(static_cast<std::size_t>(out.width) * out.height * 4, 0);
         return out;
     }
-    GskRenderer* renderer = gtk_native_get_renderer(gtk_widget_get_native(w));
+    // A software renderer of our own: the window's GL renderer may answer a new node with the
+    // texture it cached for a freed one at the same address.
+    GskRenderer* renderer = gsk_cairo_renderer_new();
+    gsk_renderer_realize(renderer, nullptr, nullptr);
     graphene_rect_t bounds = GRAPHENE_RECT_INIT(0, 0, static_cast<float>(out.width), static_cast<float>(out.height));
     GdkTexture* texture = gsk_renderer_render_texture(renderer, node, &bounds);
     gsk_render_node_unref(node);
+    gsk_renderer_unrealize(renderer);
+    g_object_unref(renderer);
     out.width = gdk_texture_get_width(texture);
     out.height = gdk_texture_get_height(texture);
     out.bytes.resize(static_cast<std::size_t>(out.width) * out.height * 4);
@@ -43,6 +48,21 @@ Rendered render(Gtk::Widget& widget, const std::filesystem::path& png) {
 std::array<int, 4> premultiplied(const VeskRGBA& c) {
     auto byte = [&](double component) { return static_cast<int>(std::lround(component * c.alpha * 255)); };
     return {byte(c.red), byte(c.green), byte(c.blue), static_cast<int>(std::lround(c.alpha * 255))};
+}
+
+bool drawsSomething(Gtk::Widget& widget) {
+    const Rendered image = render(widget);
+    for (std::size_t i = 3; i < image.bytes.size(); i += 4) {
+        if (image.bytes[i] > 0) return true;
+    }
+    return false;
+}
+
+bool close(const std::array<int, 4>& a, const std::array<int, 4>& b, int tolerance) {
+    for (int i = 0; i < 4; ++i) {
+        if (std::abs(a[i] - b[i]) > tolerance) return false;
+    }
+    return true;
 }
 
 std::filesystem::path screenshotPath(const std::string& name) {

@@ -25,6 +25,12 @@ Rendered render(Gtk::Widget& widget, const std::filesystem::path& png = {});
 // The colour as it would be stored after premultiplying into 8 bits.
 std::array<int, 4> premultiplied(const VeskRGBA& colour);
 
+// Whether anything of the widget is drawn (a pixel that is not clear).
+bool drawsSomething(Gtk::Widget& widget);
+
+// Whether two pixels differ by at most `tolerance` in every component (8-bit rounding).
+bool close(const std::array<int, 4>& a, const std::array<int, 4>& b, int tolerance = 1);
+
 // Folder for screenshots when VESK_SCREENSHOTS names one.
 std::filesystem::path screenshotPath(const std::string& name);
 

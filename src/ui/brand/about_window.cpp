@@ -12,6 +12,7 @@
 #include <gtkmm/windowhandle.h>
 
 #include "core/release/update_feed.h"
+#include "ui/brand/mark_motion.h"
 #include "ui/brand/vesk_mark.h"
 #include "ui/design/accessibility.h"
 #include "ui/design/window_root.h"
@@ -196,7 +197,7 @@ Gtk::Widget* content(const std::optional<AppVersion>& version, const std::option
     stack->set_margin_top(52);
     stack->set_margin_bottom(36);
     stack->set_valign(Gtk::Align::CENTER);
-    auto* mark = Gtk::make_managed<VeskMark>(64);
+    auto* mark = Gtk::make_managed<VeskMarkInMotion>(64, true, true);
     mark->set_halign(Gtk::Align::CENTER);
     stack->append(*mark);
     auto* label = plaque(version, painting, showsAcknowledgements);

@@ -35,6 +35,7 @@ AppearanceSettings::AppearanceSettings()
     if (accessibility_) {
         connections_.push_back(accessibility_->signal_changed().connect([emit](const Glib::ustring&) { emit(); }));
     }
+    connections_.push_back(portal_.changed().connect(emit));
 }
 
 AppearanceInputs AppearanceSettings::fromDesktop() const {
@@ -44,8 +45,17 @@ AppearanceInputs AppearanceSettings::fromDesktop() const {
         inputs.reduceMotion = !gtk->property_gtk_enable_animations().get_value();
         inputs.highContrast = gtk->property_gtk_theme_name().get_value().find("HighContrast") != Glib::ustring::npos;
     }
-    if (interface_) inputs.dark = inputs.dark || interface_->get_string("color-scheme") == "prefer-dark";
-    if (accessibility_) inputs.highContrast = inputs.highContrast || accessibility_->get_boolean("high-contrast");
+    // The portal speaks for the desktop when it answers; GNOME's keys stand in otherwise.
+    if (auto scheme = portal_.scheme()) {
+        inputs.dark = inputs.dark || *scheme == PortalAppearance::Scheme::preferDark;
+    } else if (interface_) {
+        inputs.dark = inputs.dark || interface_->get_string("color-scheme") == "prefer-dark";
+    }
+    if (auto contrast = portal_.highContrast()) {
+        inputs.highContrast = inputs.highContrast || *contrast;
+    } else if (accessibility_) {
+        inputs.highContrast = inputs.highContrast || accessibility_->get_boolean("high-contrast");
+    }
     return inputs;
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 // What the desktop asks of our look: dark, increased contrast, reduced transparency and reduced
-// motion. Read from GTK's settings and GNOME's keys; tests replace them through `setOverride`.
+// motion. Read from GTK's settings and the desktop portal, else GNOME's keys; tests replace them
+// through `setOverride`.
 
 #include <optional>
 #include <vector>
@@ -8,6 +9,8 @@
 #include <giomm/settings.h>
 #include <glibmm/propertyproxy.h>
 #include <sigc++/signal.h>
+
+#include "ui/design/portal_appearance.h"
 
 namespace vesk {
 
@@ -36,6 +39,7 @@ private:
     AppearanceInputs fromDesktop() const;
 
     std::optional<AppearanceInputs> override_;
+    PortalAppearance portal_;
     Glib::RefPtr<Gio::Settings> interface_;
     Glib::RefPtr<Gio::Settings> accessibility_;
     std::vector<sigc::connection> connections_;

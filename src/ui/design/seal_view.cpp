@@ -7,9 +7,17 @@
 
 #include "core/text/graphemes.h"
 #include "ui/design/accessibility.h"
+#include "ui/design/cairo_shapes.h"
+#include "ui/design/design_system.h"
+#include "ui/design/metrics.h"
 #include "ui/design/window_root.h"
 
 namespace vesk {
+
+using cairo_shapes::circle;
+using cairo_shapes::roundedRect;
+using cairo_shapes::setSource;
+
 namespace seal_view {
 namespace {
 
@@ -24,23 +32,6 @@ const SizeRow* row(double size) {
         if (each.side == size) return &each;
     }
     return nullptr;
-}
-
-void setSource(cairo_t* cairo, const VeskRGBA& c) { cairo_set_source_rgba(cairo, c.red, c.green, c.blue, c.alpha); }
-
-void roundedRect(cairo_t* cairo, double x, double y, double w, double h, double r) {
-    r = std::min({r, w / 2, h / 2});
-    cairo_new_sub_path(cairo);
-    cairo_arc(cairo, x + w - r, y + r, r, -M_PI / 2, 0);
-    cairo_arc(cairo, x + w - r, y + h - r, r, 0, M_PI / 2);
-    cairo_arc(cairo, x + r, y + h - r, r, M_PI / 2, M_PI);
-    cairo_arc(cairo, x + r, y + r, r, M_PI, 3 * M_PI / 2);
-    cairo_close_path(cairo);
-}
-
-void circle(cairo_t* cairo, double cx, double cy, double r) {
-    cairo_new_sub_path(cairo);
-    cairo_arc(cairo, cx, cy, r, 0, 2 * M_PI);
 }
 
 void monogram(cairo_t* cairo, const std::string& text, double size) {
@@ -69,6 +60,7 @@ void monogram(cairo_t* cairo, const std::string& text, double size) {
 }
 
 void badge(cairo_t* cairo, double cx, double cy, bool failed, const VeskRGBA& surface) {
+    // Centre (cx, cy); callers scale and fade around it.
     setSource(cairo, surface);
     circle(cairo, cx, cy, 8);
     cairo_fill(cairo);
@@ -115,11 +107,6 @@ double monogramSize(double size, int characters) {
 void draw(cairo_t* cairo, SealPigment pigment, const Options& options, const VeskAppearance& appearance) {
     const double s = options.size, r = cornerRadius(s);
     cairo_save(cairo);
-    if (options.onWall) {
-        setSource(cairo, vesk_color::value(VeskColor::Token::sealRing, appearance));
-        roundedRect(cairo, -1, -1, s + 2, s + 2, r + 1);
-        cairo_fill(cairo);
-    }
     roundedRect(cairo, 0, 0, s, s, r);
     setSource(cairo, seal_pigment::rgba(pigment));
     cairo_fill_preserve(cairo);
@@ -143,32 +130,190 @@ void draw(cairo_t* cairo, SealPigment pigment, const Options& options, const Ves
     cairo_fill(cairo);
     cairo_restore(cairo);
 
-    const VeskRGBA surface = options.surface.resolved(appearance);
-    if (options.state == SealState::needsYou) {
-        const double cx = s - 1.5, cy = 1.5;
-        setSource(cairo, surface);
-        circle(cairo, cx, cy, 6.5);
-        cairo_fill(cairo);
-        setSource(cairo, options.onWall ? VeskRGBA::hex(0xE0664A) : vesk_color::value(VeskColor::Token::needsYou, appearance));
-        circle(cairo, cx, cy, 4.5);
-        cairo_fill(cairo);
-    }
-    if (options.state == SealState::done || options.state == SealState::failed) {
-        badge(cairo, s - 2, s - 2, options.state == SealState::failed, surface);
-    }
     cairo_restore(cairo);
 }
 
 }  // namespace seal_view
 
-Seal::Seal(SealPigment pigment, seal_view::Options options) : pigment_(pigment), options_(std::move(options)) {
+namespace {
+
+using seal_view::badge;
+
+cairo_t* cairoFor(const Glib::RefPtr<Gtk::Snapshot>& snapshot, Gtk::Widget& host, Cairo::RefPtr<Cairo::Context>& keep) {
+    const int margin = 10;
+    keep = snapshot->append_cairo(
+        Gdk::Rectangle(-margin, -margin, host.get_width() + 2 * margin, host.get_height() + 2 * margin));
+    return keep->cobj();
+}
+
+}  // namespace
+
+SealMarks::SealMarks(Gtk::Widget& host, Options options, SealState state)
+    : host_(host), options_(options), state_(state) {
+    if (hasRing(state)) {
+        ring_ = std::make_unique<ActivityRing>(options.size, state == SealState::quiet ? ActivityRing::State::quiet
+                                                                                       : ActivityRing::State::running);
+        ring_->set_parent(host_);
+    }
+}
+
+SealMarks::~SealMarks() {
+    if (tick_) host_.remove_tick_callback(tick_);
+    if (ring_) ring_->unparent();
+}
+
+double SealMarks::sinceChange() const { return changedAt_ < 0 ? 1e9 : activity_phase::elapsed() - changedAt_; }
+
+bool SealMarks::transitioning() const { return sinceChange() < 1.2; }
+
+SealMarks::Presence SealMarks::presence(Mark mark, bool entering, double t, bool reduceMotion) {
+    if (reduceMotion) {
+        const double p = std::clamp(VeskMotion::reduced.progress(t), 0.0, 1.0);
+        return {entering ? p : 1 - p, 1};
+    }
+    switch (mark) {
+    case Mark::ring: {
+        if (entering) return {std::clamp(VeskMotion::fadeIn.progress(t), 0.0, 1.0), 1};
+        const double e = std::clamp(VeskAnimation{VeskAnimation::Curve::easeIn, 0.18}.progress(t), 0.0, 1.0);
+        return {1 - e, 1 - 0.4 * e};
+    }
+    case Mark::dot: {
+        const double p = VeskMotion::stamp.progress(t);
+        return {1, std::max(0.01, entering ? 0.01 + 0.99 * p : 1 - 0.99 * p)};
+    }
+    case Mark::badge: {
+        const double p = VeskMotion::settle.progress(t);
+        const double shown = entering ? p : 1 - p;
+        return {std::clamp(shown, 0.0, 1.0), 0.6 + 0.4 * shown};
+    }
+    }
+    return {};
+}
+
+void SealMarks::setState(SealState state) {
+    if (state == state_) return;
+    previous_ = state_;
+    state_ = state;
+    changedAt_ = activity_phase::elapsed();
+    if (hasRing(state)) {
+        const auto ringState = state == SealState::quiet ? ActivityRing::State::quiet : ActivityRing::State::running;
+        if (!ring_) {
+            ring_ = std::make_unique<ActivityRing>(options_.size, ringState, token_);
+            ring_->set_parent(host_);
+        }
+        ring_->setState(ringState);
+        if (hasRing(previous_)) changedAt_ = -1;  // the same ring stays; only its state changes
+    }
+    if (!tick_) {
+        tick_ = host_.add_tick_callback([this](const Glib::RefPtr<Gdk::FrameClock>&) {
+            host_.queue_draw();
+            if (transitioning()) return true;
+            tick_ = 0;
+            if (ring_ && !hasRing(state_)) {
+                ring_->unparent();
+                ring_.reset();
+            }
+            return false;
+        });
+    }
+    host_.queue_allocate();
+    host_.queue_draw();
+}
+
+void SealMarks::setFlickerToken(int token) {
+    token_ = token;
+    if (ring_ && hasRing(state_)) ring_->setFlickerToken(token);
+}
+
+void SealMarks::allocate() {
+    if (!ring_) return;
+    int minimum = 0, natural = 0, ignored = 0;
+    ring_->measure(Gtk::Orientation::HORIZONTAL, -1, minimum, natural, ignored, ignored);
+    const int offset = static_cast<int>(std::round((options_.size - natural) / 2));
+    ring_->size_allocate(Gtk::Allocation(offset, offset, natural, natural), -1);
+}
+
+void SealMarks::snapshotBehind(const Glib::RefPtr<Gtk::Snapshot>& snapshot) {
+    const bool reduce = DesignSystem::shared().reduceMotion();
+    if (ring_) {
+        const bool leaving = !hasRing(state_);
+        const Presence shown = changedAt_ < 0 ? Presence{} : presence(Mark::ring, !leaving, sinceChange(), reduce);
+        const float c = static_cast<float>(options_.size / 2);
+        snapshot->save();
+        graphene_point_t centre = GRAPHENE_POINT_INIT(c, c), back = GRAPHENE_POINT_INIT(-c, -c);
+        gtk_snapshot_translate(snapshot->gobj(), &centre);
+        gtk_snapshot_scale(snapshot->gobj(), float(shown.scale), float(shown.scale));
+        gtk_snapshot_translate(snapshot->gobj(), &back);
+        snapshot->push_opacity(shown.opacity);
+        host_.snapshot_child(*ring_, snapshot);
+        snapshot->pop();
+        snapshot->restore();
+    }
+    if (options_.onWall) {
+        Cairo::RefPtr<Cairo::Context> keep;
+        cairo_t* cairo = cairoFor(snapshot, host_, keep);
+        const double s = options_.size;
+        setSource(cairo, vesk_color::value(VeskColor::Token::sealRing, VeskWindowRoot::appearanceOf(host_)));
+        roundedRect(cairo, -1, -1, s + 2, s + 2, seal_view::cornerRadius(s) + 1);
+        cairo_fill(cairo);
+    }
+}
+
+void SealMarks::drawDot(cairo_t* cairo, const VeskAppearance& look, Presence shown) const {
+    const double cx = options_.size - 1.5, cy = 1.5;
+    cairo_save(cairo);
+    cairo_translate(cairo, cx, cy);
+    cairo_scale(cairo, shown.scale, shown.scale);
+    setSource(cairo, options_.surface.resolved(look), shown.opacity);
+    circle(cairo, 0, 0, 6.5);
+    cairo_fill(cairo);
+    setSource(cairo, options_.onWall ? VeskRGBA::hex(0xE0664A) : vesk_color::value(VeskColor::Token::needsYou, look),
+              shown.opacity);
+    circle(cairo, 0, 0, 4.5);
+    cairo_fill(cairo);
+    cairo_restore(cairo);
+}
+
+void SealMarks::drawBadge(cairo_t* cairo, bool failed, const VeskAppearance& look, Presence shown) const {
+    const double s = options_.size, cx = s - 2, cy = options_.badgeOnTop ? 2 : s - 2;
+    cairo_save(cairo);
+    cairo_translate(cairo, cx, cy);
+    cairo_scale(cairo, shown.scale, shown.scale);
+    cairo_push_group(cairo);
+    badge(cairo, 0, 0, failed, options_.surface.resolved(look));
+    cairo_pop_group_to_source(cairo);
+    cairo_paint_with_alpha(cairo, shown.opacity);
+    cairo_restore(cairo);
+}
+
+void SealMarks::snapshotFront(const Glib::RefPtr<Gtk::Snapshot>& snapshot) {
+    const bool reduce = DesignSystem::shared().reduceMotion();
+    const double t = sinceChange();
+    const VeskAppearance look = VeskWindowRoot::appearanceOf(host_);
+    Cairo::RefPtr<Cairo::Context> keep;
+    cairo_t* cairo = cairoFor(snapshot, host_, keep);
+    auto drawMark = [&](SealState state, bool entering) {
+        if (state == SealState::needsYou) drawDot(cairo, look, presence(Mark::dot, entering, t, reduce));
+        if (state == SealState::done || state == SealState::failed) {
+            drawBadge(cairo, state == SealState::failed, look, presence(Mark::badge, entering, t, reduce));
+        }
+    };
+    if (transitioning() && previous_ != state_) drawMark(previous_, false);
+    drawMark(state_, true);
+}
+
+Seal::Seal(SealPigment pigment, seal_view::Options options, int flickerToken)
+    : pigment_(pigment),
+      options_(std::move(options)),
+      marks_(*this, {options_.size, options_.onWall, options_.surface, false}, options_.state) {
     accessibility::hide(*this);
     set_overflow(Gtk::Overflow::VISIBLE);
+    marks_.setFlickerToken(flickerToken);
 }
 
 void Seal::setState(SealState state) {
     options_.state = state;
-    queue_draw();
+    marks_.setState(state);
 }
 
 void Seal::measure_vfunc(Gtk::Orientation, int, int& minimum, int& natural, int& minimumBaseline,
@@ -177,11 +322,13 @@ void Seal::measure_vfunc(Gtk::Orientation, int, int& minimum, int& natural, int&
     minimumBaseline = naturalBaseline = -1;
 }
 
+void Seal::size_allocate_vfunc(int, int, int) { marks_.allocate(); }
+
 void Seal::snapshot_vfunc(const Glib::RefPtr<Gtk::Snapshot>& snapshot) {
-    const int margin = 8;
-    auto cairo = snapshot->append_cairo(
-        Gdk::Rectangle(-margin, -margin, get_width() + 2 * margin, get_height() + 2 * margin));
-    seal_view::draw(cairo->cobj(), pigment_, options_, VeskWindowRoot::appearanceOf(*this));
+    marks_.snapshotBehind(snapshot);
+    Cairo::RefPtr<Cairo::Context> keep;
+    seal_view::draw(cairoFor(snapshot, *this, keep), pigment_, options_, VeskWindowRoot::appearanceOf(*this));
+    marks_.snapshotFront(snapshot);
 }
 
 }  // namespace vesk

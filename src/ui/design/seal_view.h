@@ -1,13 +1,16 @@
 #pragma once
 // The seal of a project, page or thread: a rounded square in its pigment with a monogram, sheen,
-// edge and top highlight, and the marks of its agent's state around it.
+// edge and top highlight, and the marks of its agent's state around it (`SealMarks`, which the
+// agent marks share).
 
 #include <cairo.h>
+#include <memory>
 #include <string>
 
 #include <gtkmm/widget.h>
 
 #include "core/seals/seal_pigment.h"
+#include "ui/design/activity_ring.h"
 #include "ui/design/vesk_color.h"
 
 namespace vesk {
@@ -27,25 +30,77 @@ struct Options {
     VeskColor surface{VeskColor::Token::paper};
 };
 
-// Draws the seal with its square at (0, 0); marks may reach outside it.
+// Draws the seal's square at (0, 0) without state marks.
 void draw(cairo_t* cairo, SealPigment pigment, const Options& options, const VeskAppearance& appearance);
 
 }  // namespace seal_view
 
-class Seal : public Gtk::Widget {
+// The state marks around a square of `size` at its host's origin: the wall backing, the activity
+// ring behind, the needs-you dot and the done or failed badge in front. Marks come and go with
+// their transitions (fades only under reduced motion). The host forwards allocation and drawing.
+class SealMarks {
 public:
-    Seal(SealPigment pigment, seal_view::Options options);
+    struct Options {
+        double size = 22;
+        bool onWall = false;
+        VeskColor surface{VeskColor::Token::paper};
+        bool badgeOnTop = false;
+    };
+    SealMarks(Gtk::Widget& host, Options options, SealState state);
+    ~SealMarks();
+    SealMarks(const SealMarks&) = delete;
+    SealMarks& operator=(const SealMarks&) = delete;
 
     void setState(SealState state);
+    void setFlickerToken(int token);
+    SealState state() const { return state_; }
+    ActivityRing* ring() const { return ring_.get(); }
+    bool transitioning() const;
+
+    void allocate();
+    void snapshotBehind(const Glib::RefPtr<Gtk::Snapshot>& snapshot);
+    void snapshotFront(const Glib::RefPtr<Gtk::Snapshot>& snapshot);
+
+    // How far a mark has come in (1) or gone (0) `t` seconds after a change, and its scale.
+    struct Presence {
+        double opacity = 1, scale = 1;
+    };
+    enum class Mark { ring, dot, badge };
+    static Presence presence(Mark mark, bool entering, double t, bool reduceMotion);
+
+private:
+    static bool hasRing(SealState state) { return state == SealState::running || state == SealState::quiet; }
+    void drawDot(cairo_t* cairo, const VeskAppearance& look, Presence presence) const;
+    void drawBadge(cairo_t* cairo, bool failed, const VeskAppearance& look, Presence presence) const;
+    double sinceChange() const;
+
+    Gtk::Widget& host_;
+    Options options_;
+    SealState state_, previous_ = SealState::plain;
+    double changedAt_ = -1;
+    int token_ = 0;
+    std::unique_ptr<ActivityRing> ring_;
+    guint tick_ = 0;
+};
+
+class Seal : public Gtk::Widget {
+public:
+    Seal(SealPigment pigment, seal_view::Options options, int flickerToken = 0);
+
+    void setState(SealState state);
+    void setFlickerToken(int token) { marks_.setFlickerToken(token); }
+    const SealMarks& marks() const { return marks_; }
 
 protected:
     void measure_vfunc(Gtk::Orientation orientation, int forSize, int& minimum, int& natural, int& minimumBaseline,
                        int& naturalBaseline) const override;
+    void size_allocate_vfunc(int width, int height, int baseline) override;
     void snapshot_vfunc(const Glib::RefPtr<Gtk::Snapshot>& snapshot) override;
 
 private:
     SealPigment pigment_;
     seal_view::Options options_;
+    SealMarks marks_;
 };
 
 }  // namespace vesk

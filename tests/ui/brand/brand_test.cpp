@@ -11,6 +11,8 @@
 #include <giomm/simpleactiongroup.h>
 #include "core/files/preferences.h"
 #include "ui/brand/logo_geometry.h"
+#include "ui/brand/mark_motion.h"
+#include "ui/design/appearance_settings.h"
 #include "ui/brand/vesk_mark.h"
 #include "ui/design/design_system.h"
 
@@ -125,6 +127,84 @@ std::vector<std::string> labels(Gtk::Widget& widget) {
 bool shows(Gtk::Widget& widget, const std::string& text) {
     auto all = labels(widget);
     return std::find(all.begin(), all.end(), text) != all.end();
+}
+
+TEST(MarkMotion, FramesOfTheArrival) {
+    using vesk_mark_motion::Frame;
+    struct Case {
+        double seconds;
+        Frame expected;
+    };
+    for (const Case& c : std::vector<Case>{
+             {0, {0.08, -14, 0, -34, 0.92, 1.08, 0}},
+             {-1, {0.08, -14, 0, -34, 0.92, 1.08, 0}},
+             {0.76, {1, 0, 1, 0, 1.12, 0.86, 1}},
+             {1.1, vesk_mark_motion::rest},
+             {5, vesk_mark_motion::rest},
+         }) {
+        const Frame f = vesk_mark_motion::frameAt(c.seconds);
+        const double got[] = {f.leafScale, f.leafRotation, f.leafOpacity, f.dotOffset, f.dotScaleX, f.dotScaleY, f.dotOpacity};
+        const Frame& e = c.expected;
+        const double want[] = {e.leafScale, e.leafRotation, e.leafOpacity, e.dotOffset, e.dotScaleX, e.dotScaleY, e.dotOpacity};
+        for (int i = 0; i < 7; ++i) EXPECT_NEAR(got[i], want[i], 1e-9) << c.seconds << " field " << i;
+    }
+    EXPECT_EQ(vesk_mark_motion::E1.value(0), 0);
+    EXPECT_EQ(vesk_mark_motion::E1.value(1), 1);
+    double highest = 0, lowestOffset = 0;
+    for (double x = 0; x <= 1; x += 0.01) highest = std::max(highest, vesk_mark_motion::E3.value(x));
+    for (double t = 0.76; t <= 0.93; t += 0.001) lowestOffset = std::min(lowestOffset, vesk_mark_motion::frameAt(t).dotOffset);
+    EXPECT_GT(highest, 1) << "the rebound overshoots";
+    EXPECT_LT(lowestOffset, -1.2);
+    // Phases join without jumps.
+    for (double joint : {0.42, 0.76, 0.9232, 1.1}) {
+        const Frame a = vesk_mark_motion::frameAt(joint - 1e-9), b = vesk_mark_motion::frameAt(joint + 1e-9);
+        EXPECT_NEAR(a.dotOffset, b.dotOffset, 0.01) << joint;
+        EXPECT_NEAR(a.dotScaleX, b.dotScaleX, 1e-3) << joint;
+        EXPECT_NEAR(a.dotScaleY, b.dotScaleY, 1e-3) << joint;
+    }
+
+    struct Wall {
+        VeskWall wall;
+        bool dark;
+        VeskRGBA colour;
+    };
+    for (const Wall& w : std::vector<Wall>{{VeskWall::gallery, false, vesk_mark_on_wall::slate},
+                                           {VeskWall::gallery, true, vesk_mark_on_wall::icy},
+                                           {VeskWall::linen, false, vesk_mark_on_wall::linenSage},
+                                           {VeskWall::linen, true, VeskRGBA::hex(0x8F9C84)}}) {
+        EXPECT_EQ(vesk_mark_on_wall::color(w.wall, w.dark), w.colour);
+    }
+}
+
+TEST(MarkMotion, PlaysOnceAndRestsUnderReducedMotion) {
+    DesignSystem::shared();
+    for (bool reduced : {false, true}) {
+        AppearanceSettings::shared().setOverride(AppearanceInputs{.reduceMotion = reduced});
+        Gtk::Window window;
+        auto* mark = Gtk::make_managed<VeskMarkInMotion>(64, true, true);
+        window.set_child(*mark);
+        window.present();
+        ASSERT_TRUE(runUntil([&] { return mark->get_mapped(); }));
+        if (reduced) {
+            EXPECT_FALSE(mark->playing());
+            EXPECT_EQ(mark->currentFrame(), vesk_mark_motion::rest) << "at rest at once";
+            continue;
+        }
+        EXPECT_TRUE(mark->playing());
+        EXPECT_LT(mark->currentFrame().leafScale, 1);
+        ASSERT_TRUE(runUntil([&] { return mark->finished(); }, 3000));
+        EXPECT_EQ(mark->currentFrame(), vesk_mark_motion::rest);
+        window.unset_child();
+        window.set_child(*Gtk::make_managed<Gtk::Label>("x"));
+    }
+    AppearanceSettings::shared().setOverride(std::nullopt);
+    Gtk::Window still;
+    auto* resting = Gtk::make_managed<VeskMarkInMotion>(64, true, false);
+    still.set_child(*resting);
+    still.present();
+    ASSERT_TRUE(runUntil([&] { return resting->get_mapped(); }));
+    EXPECT_FALSE(resting->playing()) << "plays false shows the mark at rest";
+    EXPECT_EQ(resting->currentFrame(), vesk_mark_motion::rest);
 }
 
 TEST(BrandWindows, OneAboutWindowAtATimeWithVersionAndCredit) {

@@ -7,6 +7,7 @@
 #include "support/rendering.h"
 #include "support/testing.h"
 #include "ui/design/design_system.h"
+#include "ui/design/activity_ring.h"
 #include "ui/design/seal_view.h"
 
 namespace vesk::testing {
@@ -47,6 +48,115 @@ TEST(SealView, DrawsPigmentDotAndBadges) {
     EXPECT_EQ(pixel(*done, 26, 23), premultiplied(VeskRGBA::hex(0x2F8A60)));
     EXPECT_EQ(pixel(*failed, 23, 26), premultiplied(VeskRGBA::hex(0xB83A4B)));
     render(*row, screenshotPath("seals.png"));
+}
+
+TEST(ActivityRing, GeometryGlowAndBreath) {
+    struct Case {
+        double seal, outset, radius;
+    };
+    for (const Case& c : std::vector<Case>{{16, 3, 0.27 * 16 + 3}, {18, 3, 8}, {19, 3, 8}, {22, 4, 9}, {28, 4, 11}, {32, 4, 13}}) {
+        const auto g = activity_ring::geometry(c.seal);
+        EXPECT_DOUBLE_EQ(g.outset, c.outset) << c.seal;
+        EXPECT_DOUBLE_EQ(g.radius, c.radius) << c.seal;
+    }
+    using State = ActivityRing::State;
+    struct Breath {
+        State state;
+        bool moving;
+        double time, ring, glow;
+    };
+    for (const Breath& c : std::vector<Breath>{{State::running, false, 0.8, 1, 0.7},
+                                               {State::quiet, true, 0.8, 0.45, 0},
+                                               {State::running, true, 0, 0.7, 0.45},
+                                               {State::running, true, 0.8, 0.85, 0.675},
+                                               {State::running, true, 1.6, 1, 0.9},
+                                               {State::running, true, 3.2, 0.7, 0.45}}) {
+        const auto shown = ActivityRing::breathing(c.state, c.moving, c.time);
+        EXPECT_NEAR(shown.ring, c.ring, 1e-6) << c.time;
+        EXPECT_NEAR(shown.glow, c.glow, 1e-6) << c.time;
+    }
+
+    // The glow of a 22-point seal: clear inside the box, brightest just outside it, fading away.
+    const VeskRGBA glow = VeskRGBA::hex(0xF0B865);
+    auto texture = GlowImages::image(66, 66, {18, 18, 30, 30}, 9, glow, 1);
+    ASSERT_TRUE(texture);
+    EXPECT_EQ(texture->get_width(), 66);
+    std::vector<std::uint8_t> bytes(66 * 66 * 4);
+    texture->download(bytes.data(), 66 * 4);
+    auto alpha = [&](int x, int y) { return bytes[(y * 66 + x) * 4 + 3]; };
+    EXPECT_EQ(alpha(33, 33), 0);
+    EXPECT_EQ(alpha(33, 19), 0) << "inside the box's edge";
+    EXPECT_GT(alpha(33, 16), alpha(33, 8));
+    EXPECT_GT(alpha(33, 8), alpha(33, 0));
+    EXPECT_EQ(GlowImages::image(66, 66, {18, 18, 30, 30}, 9, glow, 1), texture) << "drawn once";
+    EXPECT_FALSE(GlowImages::image(0, 66, {18, 18, 30, 30}, 9, glow, 1)) << "empty size";
+}
+
+TEST(ActivityRing, GlowCacheEmptiesBeyondItsLimit) {
+    const VeskRGBA glow = VeskRGBA::hex(0xF0B865);
+    while (GlowImages::count() <= GlowImages::kLimit) {
+        GlowImages::image(8 + GlowImages::count(), 8, {2, 2, 4, 4}, 1, glow, 1);
+        if (GlowImages::count() == 0) break;
+    }
+    ASSERT_EQ(GlowImages::count(), GlowImages::kLimit + 1);
+    GlowImages::image(7, 7, {2, 2, 3, 3}, 1, glow, 1);
+    EXPECT_EQ(GlowImages::count(), 1u);
+}
+
+TEST(SealMarks, TransitionsGrowFadeAndOnlyFadeWhenReduced) {
+    using Mark = SealMarks::Mark;
+    struct Case {
+        Mark mark;
+        bool entering;
+        double t;
+        bool reduced;
+        double opacity, scale;
+    };
+    for (const Case& c : std::vector<Case>{
+             {Mark::dot, true, 0, false, 1, 0.01},
+             {Mark::dot, true, 5, false, 1, 1},
+             {Mark::dot, false, 5, false, 1, 0.01},
+             {Mark::badge, true, 0, false, 0, 0.6},
+             {Mark::badge, true, 5, false, 1, 1},
+             {Mark::ring, true, 0, false, 0, 1},
+             {Mark::ring, false, 0.18, false, 0, 0.6},
+             {Mark::ring, false, 0, false, 1, 1},
+             {Mark::dot, true, 0, true, 0, 1},
+             {Mark::badge, false, 0.15, true, 0, 1},
+             {Mark::ring, true, 0.15, true, 1, 1},
+         }) {
+        const auto shown = SealMarks::presence(c.mark, c.entering, c.t, c.reduced);
+        EXPECT_NEAR(shown.opacity, c.opacity, 1e-3) << int(c.mark) << c.entering << c.t << c.reduced;
+        EXPECT_NEAR(shown.scale, c.scale, 1e-3) << int(c.mark) << c.entering << c.t << c.reduced;
+    }
+}
+
+TEST(SealMarks, RunningSealWearsTheRingUntilItNeedsYou) {
+    DesignSystem::shared();
+    Gtk::Window window;
+    Gtk::Box box, inner;
+    inner.set_margin(30);
+    auto* seal = Gtk::make_managed<Seal>(SealPigment::cobaltTeal,
+                                         seal_view::Options{.monogram = "R", .size = 22, .state = SealState::running});
+    inner.append(*seal);
+    box.append(inner);
+    window.set_child(box);
+    window.present();
+    ASSERT_TRUE(runUntil([&] { return seal->get_width() == 22 && seal->marks().ring(); }));
+    spin(100);
+    EXPECT_EQ(seal->marks().ring()->get_width(), 66);
+    double x = 0, y = 0;
+    seal->translate_coordinates(box, 0, 0, x, y);
+    // The ring's path: 4.75 points outside the seal, 1.5 wide.
+    const auto before = render(box, screenshotPath("seal-running.png"));
+    EXPECT_GT(before.premultiplied(int(x) + 11, int(y) - 5)[3], 60) << "ring above the seal";
+
+    seal->setState(SealState::needsYou);
+    ASSERT_TRUE(runUntil([&] { return !seal->marks().ring(); }, 3000)) << "the ring leaves";
+    spin(100);
+    const auto after = render(box, screenshotPath("seal-needs-you.png"));
+    EXPECT_LT(after.premultiplied(int(x) + 11, int(y) - 5)[3], 10);
+    EXPECT_TRUE(close(after.premultiplied(int(x) + 20, int(y) + 1), premultiplied(vesk_color::value(VeskColor::Token::needsYou, {}))));
 }
 
 }  // namespace

@@ -1,0 +1,16 @@
+#pragma once
+// Small Cairo helpers the design system's drawing shares: colours and rounded paths.
+
+#include <cairo.h>
+
+#include "core/base/vesk_rgba.h"
+
+namespace vesk::cairo_shapes {
+
+// The colour with its alpha multiplied by `opacity`.
+void setSource(cairo_t* cairo, const VeskRGBA& colour, double opacity = 1);
+// A rounded rectangle sub-path; the radius is kept within half the sides.
+void roundedRect(cairo_t* cairo, double x, double y, double w, double h, double r);
+void circle(cairo_t* cairo, double cx, double cy, double r);
+
+}  // namespace vesk::cairo_shapes

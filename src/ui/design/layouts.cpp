@@ -1,0 +1,85 @@
+#include "ui/design/layouts.h"
+
+#include <algorithm>
+
+namespace vesk {
+namespace {
+
+template <typename Each>
+void forEachChild(const Gtk::Widget& widget, Each each) {
+    for (auto* child = const_cast<Gtk::Widget&>(widget).get_first_child(); child; child = child->get_next_sibling()) {
+        if (child->should_layout()) each(*child);
+    }
+}
+
+Gtk::Widget* firstChild(const Gtk::Widget& widget) {
+    Gtk::Widget* found = nullptr;
+    forEachChild(widget, [&](Gtk::Widget& child) {
+        if (!found) found = &child;
+    });
+    return found;
+}
+
+}  // namespace
+
+LayoutFence::LayoutFence() : Glib::ObjectBase("VeskLayoutFence") {}
+
+Glib::RefPtr<LayoutFence> LayoutFence::create() { return Glib::make_refptr_for_instance(new LayoutFence()); }
+
+void LayoutFence::measure_vfunc(const Gtk::Widget& widget, Gtk::Orientation orientation, int forSize, int& minimum,
+                                int& natural, int& minimumBaseline, int& naturalBaseline) const {
+    minimum = natural = 0;
+    minimumBaseline = naturalBaseline = -1;
+    forEachChild(widget, [&](Gtk::Widget& child) {
+        int childMinimum = 0, childNatural = 0, ignored = 0;
+        child.measure(orientation, forSize, childMinimum, childNatural, ignored, ignored);
+        minimum = std::max(minimum, childMinimum);
+        natural = std::max(natural, childNatural);
+    });
+}
+
+void LayoutFence::allocate_vfunc(const Gtk::Widget& widget, int width, int height, int baseline) {
+    forEachChild(widget, [&](Gtk::Widget& child) { child.size_allocate(Gtk::Allocation(0, 0, width, height), baseline); });
+}
+
+WidthCap::WidthCap(int cap) : Glib::ObjectBase("VeskWidthCap"), cap_(cap) {}
+
+Glib::RefPtr<WidthCap> WidthCap::create(int cap) { return Glib::make_refptr_for_instance(new WidthCap(cap)); }
+
+Gtk::SizeRequestMode WidthCap::get_request_mode_vfunc(const Gtk::Widget&) const {
+    return Gtk::SizeRequestMode::HEIGHT_FOR_WIDTH;
+}
+
+void WidthCap::measure_vfunc(const Gtk::Widget& widget, Gtk::Orientation orientation, int forSize, int& minimum,
+                             int& natural, int& minimumBaseline, int& naturalBaseline) const {
+    minimum = natural = 0;
+    minimumBaseline = naturalBaseline = -1;
+    Gtk::Widget* child = firstChild(widget);
+    if (!child) return;
+    if (orientation == Gtk::Orientation::HORIZONTAL) {
+        child->measure(orientation, forSize, minimum, natural, minimumBaseline, naturalBaseline);
+        minimum = std::min(minimum, cap_);
+        natural = std::min(natural, cap_);
+        return;
+    }
+    const int offered = forSize < 0 || forSize > cap_ ? cap_ : forSize;
+    child->measure(orientation, offered, minimum, natural, minimumBaseline, naturalBaseline);
+}
+
+void WidthCap::allocate_vfunc(const Gtk::Widget& widget, int width, int height, int baseline) {
+    if (Gtk::Widget* child = firstChild(widget)) child->size_allocate(Gtk::Allocation(0, 0, width, height), baseline);
+}
+
+ShortName::ShortName(const std::string& name, int maxWidth) : label_(name) {
+    set_layout_manager(WidthCap::create(maxWidth));
+    label_.set_single_line_mode(true);
+    label_.set_ellipsize(Pango::EllipsizeMode::MIDDLE);
+    label_.set_xalign(0);
+    label_.set_parent(*this);
+}
+
+ShortName::~ShortName() { label_.unparent(); }
+
+void ShortName::setName(const std::string& name) { label_.set_text(name); }
+
+}  // namespace vesk

@@ -1,0 +1,83 @@
+#pragma once
+// Small layout managers and views that limit or stack their children: `LayoutFence` stacks every
+// child over the same bounds; `WidthCap` offers its first child at most a width; `ShortName` is a
+// one-line name at most a width wide, cut in the middle; `Keyed` rebuilds costly content only
+// when its key changes.
+
+#include <functional>
+#include <string>
+
+#include <gtkmm/label.h>
+#include <gtkmm/layoutmanager.h>
+#include <gtkmm/widget.h>
+
+namespace vesk {
+
+class LayoutFence : public Gtk::LayoutManager {
+public:
+    static Glib::RefPtr<LayoutFence> create();
+
+protected:
+    LayoutFence();
+    void measure_vfunc(const Gtk::Widget& widget, Gtk::Orientation orientation, int forSize, int& minimum,
+                       int& natural, int& minimumBaseline, int& naturalBaseline) const override;
+    void allocate_vfunc(const Gtk::Widget& widget, int width, int height, int baseline) override;
+};
+
+class WidthCap : public Gtk::LayoutManager {
+public:
+    static Glib::RefPtr<WidthCap> create(int cap);
+    int cap() const { return cap_; }
+
+protected:
+    explicit WidthCap(int cap);
+    Gtk::SizeRequestMode get_request_mode_vfunc(const Gtk::Widget& widget) const override;
+    void measure_vfunc(const Gtk::Widget& widget, Gtk::Orientation orientation, int forSize, int& minimum,
+                       int& natural, int& minimumBaseline, int& naturalBaseline) const override;
+    void allocate_vfunc(const Gtk::Widget& widget, int width, int height, int baseline) override;
+
+private:
+    int cap_;
+};
+
+// A name on one line, at most `maxWidth` wide, with an ellipsis in the middle when cut. Font and
+// colour come from the surrounding style.
+class ShortName : public Gtk::Widget {
+public:
+    ShortName(const std::string& name, int maxWidth);
+    ~ShortName() override;
+
+    void setName(const std::string& name);
+    Gtk::Label& label() { return label_; }
+
+private:
+    Gtk::Label label_;
+};
+
+// Holds content built for a key; a new key rebuilds it, an equal key keeps what was built, even
+// when the caller passes a newer builder.
+template <typename Key>
+class Keyed : public Gtk::Widget {
+public:
+    using Build = std::function<Gtk::Widget*()>;  // a managed widget
+
+    Keyed() { set_layout_manager(LayoutFence::create()); }
+    ~Keyed() override {
+        if (content_) content_->unparent();
+    }
+
+    void update(const Key& key, const Build& build) {
+        if (content_ && key == key_) return;
+        if (content_) content_->unparent();
+        key_ = key;
+        content_ = build ? build() : nullptr;
+        if (content_) content_->set_parent(*this);
+    }
+    Gtk::Widget* content() const { return content_; }
+
+private:
+    Key key_{};
+    Gtk::Widget* content_ = nullptr;
+};
+
+}  // namespace vesk

@@ -1,0 +1,127 @@
+// The fence that stacks children, the width cap and short names, and keyed content.
+
+#include <gtest/gtest.h>
+#include <gtkmm/box.h>
+#include <gtkmm/label.h>
+#include <gtkmm/window.h>
+
+#include "support/testing.h"
+#include "ui/design/design_system.h"
+#include "ui/design/layouts.h"
+
+namespace vesk::testing {
+namespace {
+
+struct Measured {
+    int minimum = 0, natural = 0;
+};
+
+Measured measure(Gtk::Widget& widget, Gtk::Orientation orientation, int forSize = -1) {
+    Measured m;
+    int ignored = 0;
+    widget.measure(orientation, forSize, m.minimum, m.natural, ignored, ignored);
+    return m;
+}
+
+// A plain widget holding a layout manager over the given children.
+class Holder : public Gtk::Widget {
+public:
+    explicit Holder(Glib::RefPtr<Gtk::LayoutManager> layout) { set_layout_manager(layout); }
+    ~Holder() override {
+        while (auto* child = get_first_child()) child->unparent();
+    }
+    void add(Gtk::Widget& child) { child.set_parent(*this); }
+};
+
+Gtk::Widget* box(int width, int height, Gtk::Align align = Gtk::Align::FILL) {
+    auto* widget = Gtk::make_managed<Gtk::Box>();
+    widget->set_size_request(width, height);
+    widget->set_halign(align);
+    widget->set_valign(align);
+    return widget;
+}
+
+TEST(Layouts, FenceStacksChildrenAtTheTopLeft) {
+    Holder fence(LayoutFence::create());
+    EXPECT_EQ(measure(fence, Gtk::Orientation::HORIZONTAL).natural, 0) << "empty";
+    auto* wide = box(100, 20);
+    auto* tall = box(40, 60, Gtk::Align::START);
+    fence.add(*wide);
+    fence.add(*tall);
+    EXPECT_EQ(measure(fence, Gtk::Orientation::HORIZONTAL).natural, 100);
+    EXPECT_EQ(measure(fence, Gtk::Orientation::VERTICAL).natural, 60);
+
+    Gtk::Window window;
+    window.set_child(fence);
+    window.present();
+    ASSERT_TRUE(runUntil([&] { return fence.get_width() > 0; }));
+    for (auto* child : {wide, tall}) {
+        double x = -1, y = -1;
+        child->translate_coordinates(fence, 0, 0, x, y);
+        EXPECT_EQ(x, 0);
+        EXPECT_EQ(y, 0);
+    }
+    EXPECT_EQ(wide->get_width(), fence.get_width());
+    EXPECT_EQ(tall->get_width(), 40) << "a smaller child keeps the top-left corner, not the centre";
+}
+
+TEST(Layouts, WidthCapAndShortNames) {
+    DesignSystem::shared();
+    Holder empty(WidthCap::create(80));
+    EXPECT_EQ(measure(empty, Gtk::Orientation::HORIZONTAL).natural, 0);
+    EXPECT_EQ(measure(empty, Gtk::Orientation::VERTICAL).natural, 0);
+
+    ShortName brief("Vesk", 200);
+    ShortName long_("A rather long project name that will not fit", 120);
+    ShortName squeezed("A rather long project name that will not fit", 120);
+    Gtk::Label natural("Vesk");
+    EXPECT_EQ(measure(brief, Gtk::Orientation::HORIZONTAL).natural,
+              measure(natural, Gtk::Orientation::HORIZONTAL).natural)
+        << "a short name keeps its own width";
+    EXPECT_EQ(measure(long_, Gtk::Orientation::HORIZONTAL).natural, 120) << "no width proposed: still capped";
+
+    Gtk::Window window;
+    Gtk::Box column(Gtk::Orientation::VERTICAL);
+    column.set_halign(Gtk::Align::START);
+    column.append(brief);
+    column.append(long_);
+    window.set_child(column);
+    brief.set_halign(Gtk::Align::START);
+    long_.set_halign(Gtk::Align::START);
+    window.present();
+    ASSERT_TRUE(runUntil([&] { return long_.get_width() > 0; }));
+    spin(50);
+    EXPECT_LE(long_.get_width(), 120);
+    EXPECT_TRUE(long_.label().get_layout()->is_ellipsized()) << "cut in the middle";
+    EXPECT_EQ(long_.label().get_ellipsize(), Pango::EllipsizeMode::MIDDLE);
+    EXPECT_FALSE(brief.label().get_layout()->is_ellipsized());
+
+    // A narrower offer than the cap wins.
+    measure(squeezed, Gtk::Orientation::HORIZONTAL);
+    measure(squeezed, Gtk::Orientation::VERTICAL, 60);
+    squeezed.size_allocate(Gtk::Allocation(0, 0, 60, 20), -1);
+    EXPECT_EQ(squeezed.label().get_width(), 60);
+    EXPECT_TRUE(squeezed.label().get_layout()->is_ellipsized());
+}
+
+TEST(Layouts, KeyedRebuildsOnlyForANewKey) {
+    Keyed<std::string> keyed;
+    int builds = 0;
+    auto builder = [&](const char* text) {
+        return [&builds, text] {
+            ++builds;
+            return static_cast<Gtk::Widget*>(Gtk::make_managed<Gtk::Label>(text));
+        };
+    };
+    keyed.update("a", builder("first"));
+    auto* first = keyed.content();
+    keyed.update("a", builder("newer"));
+    EXPECT_EQ(keyed.content(), first);
+    EXPECT_EQ(dynamic_cast<Gtk::Label*>(keyed.content())->get_text(), "first") << "equal key: the first build stays";
+    keyed.update("b", builder("newer"));
+    EXPECT_EQ(dynamic_cast<Gtk::Label*>(keyed.content())->get_text(), "newer");
+    EXPECT_EQ(builds, 2);
+}
+
+}  // namespace
+}  // namespace vesk::testing

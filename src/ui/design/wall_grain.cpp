@@ -20,6 +20,17 @@ namespace {
 constexpr int kStep = 128;
 constexpr std::size_t kCacheLimit = 3;
 
+// Runs work(first, last) over bands of [0, rows) on up to four threads; rows are independent.
+template <typename Work>
+void inBands(int rows, const Work& work) {
+    const int threads = std::clamp(static_cast<int>(std::thread::hardware_concurrency()), 1, 4);
+    const int band = (rows + threads - 1) / threads;
+    std::vector<std::thread> helpers;
+    for (int first = band; first < rows; first += band) helpers.emplace_back(work, first, std::min(rows, first + band));
+    work(0, std::min(rows, band));
+    for (auto& helper : helpers) helper.join();
+}
+
 int roundedUp(double points) { return std::max(kStep, static_cast<int>(std::ceil(points / kStep)) * kStep); }
 
 // Grey tone curve: saturation 0, then brightness and contrast about the middle, then the linen gain.
@@ -36,20 +47,28 @@ std::array<std::uint8_t, 256> toneCurve(VeskWall variant) {
     return curve;
 }
 
+template <int Channels>
+void lumaRow(const guchar* row, std::uint8_t* dst, int width) {
+    for (int x = 0; x < width; ++x) {
+        const guchar* p = row + x * Channels;
+        dst[x] = static_cast<std::uint8_t>((218u * p[0] + 732u * p[1] + 74u * p[2] + 512u) >> 10);
+    }
+}
+
 // Rec. 709 luma of every pixel, one byte each.
 GreyImage lumaOf(GdkPixbuf* source) {
     const int w = gdk_pixbuf_get_width(source), h = gdk_pixbuf_get_height(source);
     const int channels = gdk_pixbuf_get_n_channels(source), stride = gdk_pixbuf_get_rowstride(source);
     const guchar* pixels = gdk_pixbuf_read_pixels(source);
     GreyImage out{w, h, std::vector<std::uint8_t>(static_cast<std::size_t>(w) * h)};
-    for (int y = 0; y < h; ++y) {
-        const guchar* row = pixels + static_cast<std::ptrdiff_t>(y) * stride;
-        std::uint8_t* dst = out.pixels.data() + static_cast<std::ptrdiff_t>(y) * w;
-        for (int x = 0; x < w; ++x) {
-            const guchar* p = row + x * channels;
-            dst[x] = static_cast<std::uint8_t>((218u * p[0] + 732u * p[1] + 74u * p[2] + 512u) >> 10);
+    inBands(h, [&](int first, int last) {
+        for (int y = first; y < last; ++y) {
+            const guchar* row = pixels + static_cast<std::ptrdiff_t>(y) * stride;
+            std::uint8_t* dst = out.pixels.data() + static_cast<std::ptrdiff_t>(y) * w;
+            if (channels == 4) lumaRow<4>(row, dst, w);
+            else lumaRow<3>(row, dst, w);
         }
-    }
+    });
     return out;
 }
 
@@ -72,19 +91,21 @@ void sampleBilinear(const GreyImage& source, GreyImage& target, double x0, doubl
     const auto columns = taps(target.width, x0, source.width);
     const auto rows = taps(target.height, y0, source.height);
     const int next = source.width > 1 ? 1 : 0;
-    for (int y = 0; y < target.height; ++y) {
-        const std::uint8_t* top = source.pixels.data() + static_cast<std::ptrdiff_t>(rows[y].index) * source.width;
-        const std::uint8_t* bottom = source.height > 1 ? top + source.width : top;
-        const std::uint32_t wy = rows[y].weight;
-        std::uint8_t* dst = target.pixels.data() + static_cast<std::ptrdiff_t>(y) * target.width;
-        for (int x = 0; x < target.width; ++x) {
-            const int i = columns[x].index;
-            const std::uint32_t wx = columns[x].weight;
-            std::uint32_t upper = top[i] * (256 - wx) + top[i + next] * wx;
-            std::uint32_t lower = bottom[i] * (256 - wx) + bottom[i + next] * wx;
-            dst[x] = curve[(upper * (256 - wy) + lower * wy + 32768) >> 16];
+    inBands(target.height, [&](int first, int last) {
+        for (int y = first; y < last; ++y) {
+            const std::uint8_t* top = source.pixels.data() + static_cast<std::ptrdiff_t>(rows[y].index) * source.width;
+            const std::uint8_t* bottom = source.height > 1 ? top + source.width : top;
+            const std::uint32_t wy = rows[y].weight;
+            std::uint8_t* dst = target.pixels.data() + static_cast<std::ptrdiff_t>(y) * target.width;
+            for (int x = 0; x < target.width; ++x) {
+                const int i = columns[x].index;
+                const std::uint32_t wx = columns[x].weight;
+                std::uint32_t upper = top[i] * (256 - wx) + top[i + next] * wx;
+                std::uint32_t lower = bottom[i] * (256 - wx) + bottom[i + next] * wx;
+                dst[x] = curve[(upper * (256 - wy) + lower * wy + 32768) >> 16];
+            }
         }
-    }
+    });
 }
 
 // Normalised Gaussian weights in 1/65536 over ±3σ.
@@ -104,39 +125,43 @@ std::vector<std::uint32_t> kernel(double sigma) {
 void blurRows(const std::vector<std::uint8_t>& in, std::vector<std::uint8_t>& out, int width, int height,
               const std::vector<std::uint32_t>& weights) {
     const int radius = static_cast<int>(weights.size() / 2);
-    for (int y = 0; y < height; ++y) {
-        const std::uint8_t* src = in.data() + static_cast<std::ptrdiff_t>(y) * width;
-        std::uint8_t* dst = out.data() + static_cast<std::ptrdiff_t>(y) * width;
-        auto clamped = [&](int x) {
-            std::uint32_t acc = 32768;
-            for (int k = -radius; k <= radius; ++k) acc += weights[k + radius] * src[std::clamp(x + k, 0, width - 1)];
-            return static_cast<std::uint8_t>(acc >> 16);
-        };
-        for (int x = 0; x < std::min(radius, width); ++x) dst[x] = clamped(x);
-        for (int x = radius; x < width - radius; ++x) {
-            std::uint32_t acc = 32768;
-            for (int k = -radius; k <= radius; ++k) acc += weights[k + radius] * src[x + k];
-            dst[x] = static_cast<std::uint8_t>(acc >> 16);
+    inBands(height, [&](int first, int last) {
+        for (int y = first; y < last; ++y) {
+            const std::uint8_t* src = in.data() + static_cast<std::ptrdiff_t>(y) * width;
+            std::uint8_t* dst = out.data() + static_cast<std::ptrdiff_t>(y) * width;
+            auto clamped = [&](int x) {
+                std::uint32_t acc = 32768;
+                for (int k = -radius; k <= radius; ++k) acc += weights[k + radius] * src[std::clamp(x + k, 0, width - 1)];
+                return static_cast<std::uint8_t>(acc >> 16);
+            };
+            for (int x = 0; x < std::min(radius, width); ++x) dst[x] = clamped(x);
+            for (int x = radius; x < width - radius; ++x) {
+                std::uint32_t acc = 32768;
+                for (int k = -radius; k <= radius; ++k) acc += weights[k + radius] * src[x + k];
+                dst[x] = static_cast<std::uint8_t>(acc >> 16);
+            }
+            for (int x = std::max(width - radius, radius); x < width; ++x) dst[x] = clamped(x);
         }
-        for (int x = std::max(width - radius, radius); x < width; ++x) dst[x] = clamped(x);
-    }
+    });
 }
 
 // Blur down the columns a whole row at a time, so memory is read in order.
 void blurColumns(const std::vector<std::uint8_t>& in, std::vector<std::uint8_t>& out, int width, int height,
                  const std::vector<std::uint32_t>& weights) {
     const int radius = static_cast<int>(weights.size() / 2);
-    std::vector<std::uint32_t> acc(width);
-    for (int y = 0; y < height; ++y) {
-        std::fill(acc.begin(), acc.end(), 32768u);
-        for (int k = -radius; k <= radius; ++k) {
-            const std::uint8_t* src = in.data() + static_cast<std::ptrdiff_t>(std::clamp(y + k, 0, height - 1)) * width;
-            const std::uint32_t w = weights[k + radius];
-            for (int x = 0; x < width; ++x) acc[x] += w * src[x];
+    inBands(height, [&](int first, int last) {
+        std::vector<std::uint32_t> acc(width);
+        for (int y = first; y < last; ++y) {
+            std::fill(acc.begin(), acc.end(), 32768u);
+            for (int k = -radius; k <= radius; ++k) {
+                const std::uint8_t* src = in.data() + static_cast<std::ptrdiff_t>(std::clamp(y + k, 0, height - 1)) * width;
+                const std::uint32_t w = weights[k + radius];
+                for (int x = 0; x < width; ++x) acc[x] += w * src[x];
+            }
+            std::uint8_t* dst = out.data() + static_cast<std::ptrdiff_t>(y) * width;
+            for (int x = 0; x < width; ++x) dst[x] = static_cast<std::uint8_t>(acc[x] >> 16);
         }
-        std::uint8_t* dst = out.data() + static_cast<std::ptrdiff_t>(y) * width;
-        for (int x = 0; x < width; ++x) dst[x] = static_cast<std::uint8_t>(acc[x] >> 16);
-    }
+    });
 }
 
 }  // namespace
@@ -188,7 +213,7 @@ std::shared_ptr<const GreyImage> WallGrainCache::image(const wall_grain::Key& ke
             if (!rendered) return;
             order_.push_back(key);
             images_[key] = std::make_shared<const GreyImage>(std::move(*rendered));
-            while (order_.size() > 3) {
+            while (order_.size() > wall_grain::kCacheLimit) {
                 images_.erase(order_.front());
                 order_.erase(order_.begin());
             }

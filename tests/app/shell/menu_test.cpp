@@ -50,7 +50,20 @@ std::string label(const std::string& accelerator) {
     return result;
 }
 
-class Menu : public testing::ShellFixture {};
+class Menu : public testing::ShellFixture {
+protected:
+    // A launched delegate whose one window has loaded the page "Alpha".
+    std::unique_ptr<VeskAppDelegate> launchShowingAlpha() {
+        writeSession({{"Alpha"}});
+        auto delegate = makeDelegate();
+        delegate->willFinishLaunching();
+        delegate->didFinishLaunching();
+        auto model = delegate->windows().entries().front()->model;
+        EXPECT_TRUE(testing::runUntil(
+            [&] { return model->active()->title.get() == "Alpha" && !model->active()->loading.get(); }, 20000));
+        return delegate;
+    }
+};
 
 TEST_F(Menu, EveryCommandHasOneMenuItemWithItsOwnAcceleratorShownTheGtkWay) {
     auto delegate = makeDelegate();
@@ -115,14 +128,9 @@ TEST_F(Menu, StateItemsFollowTheirStates) {
 }
 
 TEST_F(Menu, PageCommandsActOnlyOnALivePageOfTheBrowseSurface) {
-    writeSession({{"Alpha"}});
-    auto delegate = makeDelegate();
-    delegate->willFinishLaunching();
-    delegate->didFinishLaunching();
+    auto delegate = launchShowingAlpha();
     MainMenu menu(testing::testApplication(), *delegate);
     auto model = delegate->windows().entries().front()->model;
-    ASSERT_TRUE(testing::runUntil([&] { return model->active()->title.get() == "Alpha" && !model->active()->loading.get(); },
-                                  20000));
 
     model->setSurface(BrowserSurface::history);
     testing::testApplication().activate_action("viewSource");
@@ -136,16 +144,10 @@ TEST_F(Menu, PageCommandsActOnlyOnALivePageOfTheBrowseSurface) {
 }
 
 TEST_F(Menu, PrintWaitsForThePagesOwnPrintAndAPageWaitsForTheWindowsSheet) {
-    writeSession({{"Alpha"}});
-    auto delegate = makeDelegate();
-    delegate->willFinishLaunching();
-    delegate->didFinishLaunching();
+    auto delegate = launchShowingAlpha();
     MainMenu menu(testing::testApplication(), *delegate);
     auto entry = delegate->windows().entries().front();
-    auto model = entry->model;
-    ASSERT_TRUE(testing::runUntil([&] { return model->active()->title.get() == "Alpha" && !model->active()->loading.get(); },
-                                  20000));
-    auto tab = model->active();
+    auto tab = entry->model->active();
     auto page = web::WebTab::of(*tab);
     ASSERT_TRUE(page);
     int dialogs = 0;

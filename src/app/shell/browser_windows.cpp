@@ -40,6 +40,17 @@ public:
     std::optional<SavedFrame> visibleArea() const override { return std::nullopt; }
     std::string title() const override { return window_.get_title(); }
     void setTitle(const std::string& title) override { window_.set_title(title); }
+    bool hasAttachedSheet() const override {
+        GListModel* toplevels = gtk_window_get_toplevels();
+        for (guint i = 0; i < g_list_model_get_n_items(toplevels); ++i) {
+            auto* other = GTK_WINDOW(g_list_model_get_item(toplevels, i));
+            bool sheet = gtk_window_get_transient_for(other) == window_.gobj() && gtk_window_get_modal(other) &&
+                         gtk_widget_get_visible(GTK_WIDGET(other));
+            g_object_unref(other);
+            if (sheet) return true;
+        }
+        return false;
+    }
 
 private:
     Gtk::Window& window_;

@@ -153,7 +153,10 @@ void MainMenu::buildFileMenu() {
     action("exportPDF", [&app] {
         if (auto browser = app.keyBrowser()) tab_pages::exportAsPDF(*browser);
     });
-    command(C::print, [&app] { tab_pages::print(commandPage(app.keyBrowser())); });
+    command(C::print, [&app] {
+        auto model = app.keyBrowser();
+        if (auto tab = commandPage(model)) model->runPrint(tab);
+    });
 
     auto reopen = Gio::Menu::create();
     auto followReopen = [this, reopen, &app] {

@@ -131,12 +131,4 @@ void savePageAs(const BrowserModel& browser) {
 
 void exportAsPDF(const BrowserModel& browser) { savePage(pageForCommands(browser), {PageSaveFormat::pdf}); }
 
-void print(const TabPointer& tab) {
-    WebKitWebView* view = viewOf(tab);
-    if (!view) return;
-    WebKitPrintOperation* operation = webkit_print_operation_new(view);
-    webkit_print_operation_run_dialog(operation, activeWindow());
-    g_object_unref(operation);
-}
-
 }  // namespace vesk::tab_pages

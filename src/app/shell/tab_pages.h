@@ -51,7 +51,6 @@ TabPointer pageForCommands(const BrowserModel& browser);
 // alone. A failed save is posted on the tab; cancelling is silent.
 void savePageAs(const BrowserModel& browser);
 void exportAsPDF(const BrowserModel& browser);
-void print(const TabPointer& tab);
 
 }  // namespace tab_pages
 }  // namespace vesk

@@ -98,6 +98,8 @@ public:
     virtual std::optional<SavedFrame> visibleArea() const = 0;
     virtual std::string title() const = 0;
     virtual void setTitle(const std::string& title) = 0;
+    // A modal dialog is attached to the window.
+    virtual bool hasAttachedSheet() const { return false; }
 };
 
 // A window's pending camera and microphone prompts; the privacy layer implements it.
@@ -293,6 +295,12 @@ public:
     void find(const std::string& query);
     void findNext(const std::string& query, bool backwards);
     void findAgain(bool backwards);
+
+    // Printing. A page's request prints only the selected tab of the browse surface, with no failure
+    // shown, no print running, no sheet on the window, and within the page-print limit.
+    void pagePrintRequested(const TabPointer& tab, Date now);
+    // Shows the print dialog for the tab unless one already runs for it.
+    void runPrint(const TabPointer& tab);
 
     // A download of one of this window's tabs failed: the tab shows why.
     void downloadDidFail(const std::optional<std::string>& tabID, const std::string& filename, const std::string& message);

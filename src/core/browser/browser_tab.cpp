@@ -1,6 +1,7 @@
 #include "core/browser/browser_tab.h"
 
 #include "core/base/identifiers.h"
+#include "core/base/main_loop.h"
 #include "core/browser/address.h"
 #include "core/release/incoming_item.h"
 
@@ -314,6 +315,26 @@ void BrowserTab::hibernate() {
     isDiscarded.set(true);
     canGoBack.set(false);
     canGoForward.set(false);
+}
+
+bool PagePrintLimit::allows(const std::vector<Date>& recent, std::optional<Date> lastEnded, Date now) {
+    if (lastEnded && (now - *lastEnded).count() < 2) return false;
+    auto inLastMinute = std::count_if(recent.begin(), recent.end(), [&](Date d) { return (now - d).count() < 60; });
+    return inLastMinute < 3;
+}
+
+void BrowserTab::printFinished(Date at) {
+    isPrinting = false;
+    lastPrintEnded = at;
+    if (std::exchange(closeAfterPrinting, false)) pageRequestedClose();
+}
+
+void BrowserTab::pageRequestedClose() {
+    if (isPrinting) {
+        closeAfterPrinting = true;
+    } else if (closeRequested) {
+        main_loop::post([close = closeRequested] { close(); });
+    }
 }
 
 void BrowserTab::countMatches(const std::string& query, std::function<void(int)> done) {

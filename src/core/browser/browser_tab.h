@@ -107,6 +107,14 @@ public:
     virtual void setMuted(bool /*muted*/) {}
     // Whether the page plays media, captures, or holds typed text; answers within 2 s.
     virtual void needsToStayAwake(std::function<void(bool)> done) { done(false); }
+    // Shows the print dialog for the page; false when there is nothing to print. Otherwise
+    // `finished` runs once when the dialog ends, printed, cancelled or failed alike.
+    virtual bool print(std::function<void()> /*finished*/) { return false; }
+};
+
+// At most three accepted page prints in any 60 s, none within 2 s of the last print's end.
+struct PagePrintLimit {
+    static bool allows(const std::vector<Date>& recent, std::optional<Date> lastEnded, Date now);
 };
 
 class BrowserTab;
@@ -181,6 +189,12 @@ public:
     Published<bool> agentTaskEnded{false};
     // Back/forward list and position of the page while the tab sleeps.
     std::optional<std::string> hibernatedState;
+    // A print dialog runs for the tab; the page's accepted print requests; the end of the last print.
+    bool isPrinting = false;
+    std::vector<Date> pagePrintRequests;
+    std::optional<Date> lastPrintEnded;
+    // The page asked to close while printing: it closes when the print ends.
+    bool closeAfterPrinting = false;
     std::optional<std::string> committedURL;
     std::shared_ptr<SiteTrust> siteTrust = SiteTrust::shared();
     // The window's icon store lookup; set it through `setCachedIcons`.
@@ -192,6 +206,8 @@ public:
     std::function<void()> closeRequested;
     std::function<void(PageEvent)> pageEvents;
     std::function<void()> keepPassageRequested;
+    // The page asked to print.
+    std::function<void()> printRequested;
     // A captured page arrival, once per settled page.
     std::function<void(const PageVisit&)> didVisit;
     std::function<void(const PagePoint&)> sendElementToTask;
@@ -253,6 +269,10 @@ public:
     void toggleAudioMuted();
     // Whether the tab may not sleep now; false without a page.
     void needsToStayAwake(std::function<void(bool)> done);
+    // A print ended: records when, and closes the tab when the page asked to close meanwhile.
+    void printFinished(Date at);
+    // The page asked to close: after the print running, else at once.
+    void pageRequestedClose();
 
     // The page's side reports a change of address, title or load state.
     void reportChange();

@@ -89,6 +89,11 @@ void BrowserModel::connect(const TabPointer& tab) {
         auto closing = weakTab.lock();
         if (self && closing) self->close(closing, true);
     };
+    tab->printRequested = [weakModel, weakTab] {
+        auto self = weakModel.lock();
+        auto source = weakTab.lock();
+        if (self && source) self->pagePrintRequested(source, now());
+    };
 }
 
 int BrowserModel::firstLooseIndex(const std::vector<TabPointer>& list) const {

@@ -1,4 +1,4 @@
-// Tabs between windows, agent tabs, find in page and the bookmark commands of a window.
+// Tabs between windows, agent tabs, find in page, printing and the bookmark commands of a window.
 
 #include <algorithm>
 #include <unordered_set>
@@ -299,6 +299,28 @@ void BrowserModel::findAgain(bool backwards) {
     } else {
         findFocus.set(newUUID());
     }
+}
+
+// Printing.
+
+void BrowserModel::pagePrintRequested(const TabPointer& tab, Date now) {
+    if (surface.get() != BrowserSurface::browse || !tab || tab != active() || !tab->webView) return;
+    if (tab->pageFailure.get() || tab->isPrinting) return;
+    if (auto shown = window.lock(); shown && shown->hasAttachedSheet()) return;
+    if (!PagePrintLimit::allows(tab->pagePrintRequests, tab->lastPrintEnded, now)) return;
+    std::erase_if(tab->pagePrintRequests, [&](Date d) { return (now - d).count() >= 60; });
+    tab->pagePrintRequests.push_back(now);
+    runPrint(tab);
+}
+
+void BrowserModel::runPrint(const TabPointer& tab) {
+    if (!tab || tab->isPrinting || !tab->webView) return;
+    tab->isPrinting = true;
+    std::weak_ptr<BrowserTab> weak = tab;
+    bool shown = tab->webView->print([weak] {
+        if (auto printed = weak.lock()) printed->printFinished(vesk::now());
+    });
+    if (!shown) tab->isPrinting = false;
 }
 
 void BrowserModel::downloadDidFail(const std::optional<std::string>& tabID, const std::string& filename, const std::string& message) {

@@ -63,12 +63,6 @@ std::optional<double> zoomStep(double current, int direction) {
     return std::nullopt;
 }
 
-bool pagePrintAllowed(const std::vector<Date>& recent, std::optional<Date> lastEnded, Date now) {
-    if (lastEnded && (now - *lastEnded).count() < 2) return false;
-    auto inLastMinute = std::count_if(recent.begin(), recent.end(), [&](Date d) { return (now - d).count() < 60; });
-    return inLastMinute < 3;
-}
-
 std::optional<std::string> referrer(const std::string& target, const std::string& page) {
     auto from = parts(page);
     auto to = parts(target);

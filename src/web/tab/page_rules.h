@@ -1,12 +1,9 @@
 #pragma once
-// The tab's fixed rules: zoom steps, the page-print limit, download referrers, the source view
-// document and the notices for addresses the browser does not open.
+// The tab's fixed rules: zoom steps, download referrers, the source view document and the notices
+// for addresses the browser does not open.
 
 #include <optional>
 #include <string>
-#include <vector>
-
-#include "core/base/dates.h"
 
 namespace vesk::web::page_rules {
 
@@ -15,9 +12,6 @@ inline constexpr double kZoomSteps[] = {0.5, 0.67, 0.75, 0.8, 0.9, 1.0, 1.1, 1.2
 double clampedZoom(double factor);
 // The next step above (direction > 0) or below the current factor; nothing at the ends.
 std::optional<double> zoomStep(double current, int direction);
-
-// At most three accepted page prints in 60 s, none within 2 s of the last print's end.
-bool pagePrintAllowed(const std::vector<Date>& recent, std::optional<Date> lastEnded, Date now);
 
 // The "Referer" of a download the tab starts from `page` for `target`.
 std::optional<std::string> referrer(const std::string& target, const std::string& page);

@@ -212,14 +212,7 @@ void WebTab::build() {
                            return GTK_WIDGET(self->createView(action));
                        },
                        this));
-    add(view_, connect(view_, "close", +[](WebKitWebView*, WebTab* self) {
-                           if (self->isPrinting_) {
-                               self->closeAfterPrinting_ = true;
-                           } else if (self->tab_.closeRequested) {
-                               main_loop::post([close = self->tab_.closeRequested] { close(); });
-                           }
-                       },
-                       this));
+    add(view_, connect(view_, "close", +[](WebKitWebView*, WebTab* self) { self->tab_.pageRequestedClose(); }, this));
     add(view_, connect(view_, "context-menu",
                        +[](WebKitWebView*, WebKitContextMenu* menu, WebKitHitTestResult* hit, WebTab* self) -> gboolean {
                            ContextMenuTarget target;
@@ -335,7 +328,8 @@ void WebTab::installScripts() {
         }
     });
     onScriptMessage(manager_, "veskPrint", [weak](const Json&) {
-        if (auto self = weak.lock()) self->pagePrintRequested();
+        auto self = weak.lock();
+        if (self && self->tab_.printRequested) self->tab_.printRequested();
     }, nullptr);
     installScript(manager_, "print_hook.js", ScriptFrames::allFrames, ScriptTime::documentStart, nullptr);
     installScript(manager_, "media_watch.js", ScriptFrames::allFrames, ScriptTime::documentStart);
@@ -1132,31 +1126,19 @@ void WebTab::save(PageSaveFormat format, const std::string& file, std::function<
 
 bool WebTab::keepsPassages() const { return bool(tab_.keepPassageRequested); }
 
-void WebTab::pagePrintRequested() {
-    Date time = now();
-    if (!isSelected() || tab_.pageFailure.get() || isPrinting_) return;
-    if (!page_rules::pagePrintAllowed(pagePrintRequests_, lastPrintEnded_, time)) return;
-    std::erase_if(pagePrintRequests_, [&](Date d) { return (time - d).count() >= 60; });
-    pagePrintRequests_.push_back(time);
-    isPrinting_ = true;
+bool WebTab::print(std::function<void()> finished) {
     WebKitPrintOperation* operation = webkit_print_operation_new(view_);
-    std::weak_ptr<WebTab> weak = weak_from_this();
-    auto finished = [weak, operation] {
+    auto done = [operation, finished = std::move(finished)] {
         g_object_unref(operation);
-        if (auto self = weak.lock()) self->printFinished();
+        finished();
     };
-    if (runPrint) return runPrint(operation, finished);
-    webkit_print_operation_run_dialog(operation, signIns_.window ? signIns_.window() : nullptr);
-    finished();
-}
-
-void WebTab::printFinished() {
-    isPrinting_ = false;
-    lastPrintEnded_ = now();
-    if (closeAfterPrinting_) {
-        closeAfterPrinting_ = false;
-        if (tab_.closeRequested) main_loop::post([close = tab_.closeRequested] { close(); });
+    if (showPrintDialog) {
+        showPrintDialog(operation, std::move(done));
+    } else {
+        webkit_print_operation_run_dialog(operation, signIns_.window ? signIns_.window() : nullptr);
+        done();
     }
+    return true;
 }
 
 }  // namespace vesk::web

@@ -88,12 +88,10 @@ public:
     void currentHTML(std::function<void(std::optional<std::string> html, std::optional<std::string> error)> done);
     // Opens a read-only tab with the page's source after this one.
     void viewSource(std::function<void(TabPointer)> done);
-    // A page asked to print: allowed for the selected tab within the page-print limit.
-    void pagePrintRequested();
-    void printFinished();
+    // The print dialog on the tab's window; modal on its own without one.
+    bool print(std::function<void()> finished) override;
     // Runs the print dialog; tests replace it. Calls `finished` when printing ended.
-    std::function<void(WebKitPrintOperation*, std::function<void()> finished)> runPrint;
-    bool isPrinting() const { return isPrinting_; }
+    std::function<void(WebKitPrintOperation*, std::function<void()> finished)> showPrintDialog;
     // Focus in the page is on something editable (the top document, or a frame while focus is in one).
     bool pageHasEditableFocus() const { return topEditable_ || (topFocusInFrame_ && !editableFrames_.empty()); }
     bool keepsPassages() const;
@@ -148,14 +146,10 @@ private:
     std::shared_ptr<bool> iconGeneration_;
     std::optional<Date> quietReloadStarted_;
     std::optional<Date> lastSubframeLinkActivation_;
-    bool isPrinting_ = false;
     bool mediaPlaying_ = false;  // the page's latest media report: something plays, even silently
     bool topEditable_ = false;
     bool topFocusInFrame_ = false;
     std::set<std::string> editableFrames_;
-    bool closeAfterPrinting_ = false;
-    std::vector<Date> pagePrintRequests_;
-    std::optional<Date> lastPrintEnded_;
     // The ask-where-to-save choices of downloads `startDownload` started, until the engine announces them.
     std::map<WebKitDownload*, std::optional<bool>> startedDownloadAsks_;
 };

@@ -290,5 +290,59 @@ TEST_F(Launch, AddFolderMakesTheChosenFolderAProject) {
     delegate->willTerminate();
 }
 
+TEST_F(Launch, AddFolderAsksTheDesktopsFolderChooser) {
+    chooseFolder = nullptr;
+    auto delegate = makeDelegate();
+    fs::create_directories(folder / "home" / "site");
+    auto shownChooser = [] {
+        GtkWidget* found = nullptr;
+        runUntil([&] {
+            GListModel* windows = gtk_window_get_toplevels();
+            for (guint i = 0; i < g_list_model_get_n_items(windows) && !found; ++i) {
+                auto* window = GTK_WIDGET(g_list_model_get_item(windows, i));
+                if (GTK_IS_FILE_CHOOSER(window) && gtk_widget_get_mapped(window)) found = window;
+                g_object_unref(window);
+            }
+            return found != nullptr;
+        }, 20000);
+        return found;
+    };
+    struct Case {
+        int response;
+        std::optional<std::string> added;
+    };
+    const Case cases[] = {
+        {GTK_RESPONSE_CANCEL, std::nullopt},
+        {GTK_RESPONSE_ACCEPT, (folder / "home" / "site").string()},
+    };
+    for (const auto& c : cases) {
+        std::optional<std::optional<AgentProject>> answer;
+        delegate->importProject([&](std::optional<AgentProject> project) { answer = project; });
+        GtkWidget* chooser = shownChooser();
+        ASSERT_TRUE(chooser);
+        EXPECT_EQ(gtk_file_chooser_get_action(GTK_FILE_CHOOSER(chooser)), GTK_FILE_CHOOSER_ACTION_SELECT_FOLDER);
+        EXPECT_FALSE(gtk_file_chooser_get_select_multiple(GTK_FILE_CHOOSER(chooser)));
+        GtkWidget* accept = gtk_dialog_get_widget_for_response(GTK_DIALOG(chooser), GTK_RESPONSE_ACCEPT);
+        ASSERT_TRUE(accept && GTK_IS_BUTTON(accept));
+        EXPECT_STREQ(gtk_button_get_label(GTK_BUTTON(accept)), "Add Folder");
+        GFile* site = g_file_new_for_path((folder / "home" / "site").c_str());
+        gtk_file_chooser_set_current_folder(GTK_FILE_CHOOSER(chooser), site, nullptr);
+        g_object_unref(site);
+        ASSERT_TRUE(runUntil([&] {  // the chooser goes to a folder once it has loaded it
+            GFile* shown = gtk_file_chooser_get_current_folder(GTK_FILE_CHOOSER(chooser));
+            char* path = shown ? g_file_get_path(shown) : nullptr;
+            bool there = path && fs::path(path) == folder / "home" / "site";
+            g_free(path);
+            if (shown) g_object_unref(shown);
+            return there;
+        }, 20000));
+        gtk_dialog_response(GTK_DIALOG(chooser), c.response);
+        ASSERT_TRUE(runUntil([&] { return answer.has_value(); }, 20000)) << c.response;
+        EXPECT_EQ(*answer ? std::optional<std::string>((*answer)->path) : std::nullopt, c.added);
+    }
+    EXPECT_FALSE(delegate->workspace.error.get());
+    delegate->willTerminate();
+}
+
 }  // namespace
 }  // namespace vesk

@@ -1,8 +1,10 @@
+#include <algorithm>
 #include <map>
 #include <set>
 
 #include "app/shell/main_menu.h"
 #include "shell_fixture.h"
+#include "web/tab/web_tab.h"
 
 namespace vesk {
 namespace {
@@ -48,7 +50,20 @@ std::string label(const std::string& accelerator) {
     return result;
 }
 
-class Menu : public testing::ShellFixture {};
+class Menu : public testing::ShellFixture {
+protected:
+    // A launched delegate whose one window has loaded the page "Alpha".
+    std::unique_ptr<VeskAppDelegate> launchShowingAlpha() {
+        writeSession({{"Alpha"}});
+        auto delegate = makeDelegate();
+        delegate->willFinishLaunching();
+        delegate->didFinishLaunching();
+        auto model = delegate->windows().entries().front()->model;
+        EXPECT_TRUE(testing::runUntil(
+            [&] { return model->active()->title.get() == "Alpha" && !model->active()->loading.get(); }, 20000));
+        return delegate;
+    }
+};
 
 TEST_F(Menu, EveryCommandHasOneMenuItemWithItsOwnAcceleratorShownTheGtkWay) {
     auto delegate = makeDelegate();
@@ -113,14 +128,9 @@ TEST_F(Menu, StateItemsFollowTheirStates) {
 }
 
 TEST_F(Menu, PageCommandsActOnlyOnALivePageOfTheBrowseSurface) {
-    writeSession({{"Alpha"}});
-    auto delegate = makeDelegate();
-    delegate->willFinishLaunching();
-    delegate->didFinishLaunching();
+    auto delegate = launchShowingAlpha();
     MainMenu menu(testing::testApplication(), *delegate);
     auto model = delegate->windows().entries().front()->model;
-    ASSERT_TRUE(testing::runUntil([&] { return model->active()->title.get() == "Alpha" && !model->active()->loading.get(); },
-                                  20000));
 
     model->setSurface(BrowserSurface::history);
     testing::testApplication().activate_action("viewSource");
@@ -130,6 +140,41 @@ TEST_F(Menu, PageCommandsActOnlyOnALivePageOfTheBrowseSurface) {
     model->setSurface(BrowserSurface::browse);
     testing::testApplication().activate_action("viewSource");
     EXPECT_TRUE(testing::runUntil([&] { return model->tabs.get().size() == 2u; }, 20000));
+    delegate->willTerminate();
+}
+
+TEST_F(Menu, PrintWaitsForThePagesOwnPrintAndAPageWaitsForTheWindowsSheet) {
+    auto delegate = launchShowingAlpha();
+    MainMenu menu(testing::testApplication(), *delegate);
+    auto entry = delegate->windows().entries().front();
+    auto tab = entry->model->active();
+    auto page = web::WebTab::of(*tab);
+    ASSERT_TRUE(page);
+    int dialogs = 0;
+    std::function<void()> endPrint;
+    page->showPrintDialog = [&](WebKitPrintOperation*, std::function<void()> finished) {
+        ++dialogs;
+        endPrint = std::move(finished);
+    };
+
+    Gtk::Window sheet;
+    sheet.set_transient_for(*entry->window);
+    sheet.set_modal(true);
+    sheet.present();
+    EXPECT_TRUE(entry->frame->hasAttachedSheet());
+    tab->printRequested();
+    EXPECT_EQ(dialogs, 0) << "a page does not print under a sheet";
+    sheet.set_visible(false);
+    EXPECT_FALSE(entry->frame->hasAttachedSheet());
+
+    tab->printRequested();
+    testing::testApplication().activate_action("print");
+    EXPECT_EQ(dialogs, 1) << "Print from the menu waits for the page's print";
+    endPrint();
+    testing::testApplication().activate_action("print");
+    EXPECT_EQ(dialogs, 2);
+    endPrint();
+    EXPECT_FALSE(tab->isPrinting);
     delegate->willTerminate();
 }
 
@@ -160,6 +205,13 @@ TEST_F(Menu, CommandsWhoseViewHasNotLandedAreDisabledInTheMenuAndByTheirKeys) {
     }
     for (const char* name : {"settings", "keyboardShortcuts", "showAllBookmarks", "keepPassage", "tabLayout", "welcome"}) {
         EXPECT_FALSE(testing::testApplication().lookup_action(name)->get_enabled()) << name;
+    }
+    std::vector<MenuItem> items;
+    collect(G_MENU_MODEL(menu.menubar()->gobj()), items);
+    for (const char* title : {"Welcome to Vesk", "Show All Bookmarks"}) {
+        auto shown = std::find_if(items.begin(), items.end(), [&](const MenuItem& item) { return item.label == title; });
+        ASSERT_NE(shown, items.end()) << title;
+        EXPECT_FALSE(testing::testApplication().lookup_action(shown->detailedAction.substr(4))->get_enabled()) << title;
     }
     EXPECT_TRUE(delegate->performWindowCommand(VeskCommand::newTab));
     EXPECT_EQ(model->tabs.get().size(), 2u) << "commands with a view still run from their keys";

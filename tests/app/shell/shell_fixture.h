@@ -27,6 +27,9 @@ protected:
     Preferences preferences{folder / "preferences.json"};
     int quits = 0;  // times the delegate took the quit step
     std::optional<std::string> chosenFolder;  // what the folder chooser answers
+    // The folder chooser; none shows the desktop's own.
+    std::function<void(Gtk::Window*, std::function<void(std::optional<std::string>)>)> chooseFolder =
+        [this](Gtk::Window*, auto answer) { answer(chosenFolder); };
 
     // With the fixture's preferences and a runtime that knows no tools, unless others are given.
     std::unique_ptr<VeskAppDelegate> makeDelegate(Preferences* settings = nullptr,
@@ -45,7 +48,7 @@ protected:
             .runtime = std::move(runtime),
             .startsLibrary = false,
             .quit = [this] { ++quits; },
-            .chooseFolder = [this](Gtk::Window*, auto answer) { answer(chosenFolder); }});
+            .chooseFolder = chooseFolder});
     }
 
     // A session file with one window per list of page titles ("" for an empty start tab).

@@ -1,6 +1,7 @@
 #include <gtkmm/label.h>
 
 #include "app/shell/toast_views.h"
+#include "core/toasts/announcement.h"
 #include "support/testing.h"
 
 namespace vesk {
@@ -58,6 +59,26 @@ TEST(ToastView, ScreenReadersReadItOutAsAnAlert) {
         auto* accessible = GTK_ACCESSIBLE(view.gobj());
         EXPECT_TRUE(gtk_test_accessible_has_role(accessible, GTK_ACCESSIBLE_ROLE_ALERT)) << c.spoken;
         char* wrong = gtk_test_accessible_check_property(accessible, GTK_ACCESSIBLE_PROPERTY_LABEL, c.spoken);
+        EXPECT_EQ(wrong, nullptr) << "label was " << (wrong ? wrong : "");
+        g_free(wrong);
+    }
+}
+
+TEST(ToastStack, EachShownToastCarriesWhatTheAnnouncerSpoke) {
+    std::vector<std::string> spoken;
+    announcement::setSpeaker([&](const std::string& text, int) { spoken.push_back(text); });
+    ToastCenter center;
+    ToastStack stack(center);
+    center.show("Could not save.", ToastCenter::Kind::error);
+    center.show("Closed a tab.", ToastCenter::Kind::info, std::nullopt, std::nullopt, {}, [] {});
+    announcement::setSpeaker(nullptr);
+    ASSERT_EQ(spoken.size(), 2u);
+    auto* child = stack.get_first_child();
+    for (auto text = spoken.rbegin(); text != spoken.rend(); ++text, child = child->get_next_sibling()) {
+        ASSERT_NE(child, nullptr) << *text;
+        auto* accessible = GTK_ACCESSIBLE(child->gobj());
+        EXPECT_TRUE(gtk_test_accessible_has_role(accessible, GTK_ACCESSIBLE_ROLE_ALERT)) << *text;
+        char* wrong = gtk_test_accessible_check_property(accessible, GTK_ACCESSIBLE_PROPERTY_LABEL, text->c_str());
         EXPECT_EQ(wrong, nullptr) << "label was " << (wrong ? wrong : "");
         g_free(wrong);
     }

@@ -202,5 +202,42 @@ TEST(TabIcons, ATabShowsTheStoredIconOfItsAddressAtOnce) {
     EXPECT_EQ(adopted->urlChangedAt, Date{}) << "setting the same address changes nothing";
 }
 
+TEST(TabSleep, ASleepingTabKeepsWhatItShowsAndWakesWhenItLoads) {
+    Window window("a b", {}, "a");
+    auto tab = window.tab("b");
+    EXPECT_TRUE(tab->isHibernated());
+    EXPECT_FALSE(tab->isDiscarded.get()) << "a restored tab not yet shown is not asleep";
+    window.page("b");
+    tab->favicon.set(icon("B"));
+    tab->setZoom(1.5);
+    tab->progress.set(0.4);
+    std::vector<bool> seen;
+    auto watch = tab->isDiscarded.observe([&] { seen.push_back(tab->isDiscarded.get()); });
+    tab->hibernate();
+    tab->hibernate();
+    EXPECT_FALSE(tab->webView);
+    EXPECT_EQ(tab->zoom.get(), 1.0);
+    EXPECT_EQ(tab->progress.get(), 0.0);
+    EXPECT_EQ(tab->title.get(), "b");
+    EXPECT_EQ(tab->url.get(), "https://b.example/");
+    ASSERT_TRUE(tab->favicon.get());
+    EXPECT_EQ(tab->favicon.get()->png, "B");
+    tab->load("https://b.example/next", VisitTransition::typed);
+    EXPECT_TRUE(tab->webView);
+    EXPECT_EQ(seen, (std::vector<bool>{true, false})) << "views follow the tab going to sleep and waking";
+    watch.disconnect();
+
+    auto page = std::make_shared<testing::FakePage>();
+    BrowserTab agentTab(BackgroundAgentTab{"T", "task", "https://agent.example/", "Agent", page});
+    auto source = window.tab("a");
+    window.page("a");
+    source->isSourceView = true;
+    for (BrowserTab* awake : {&agentTab, source.get()}) {
+        awake->hibernate();
+        EXPECT_TRUE(awake->webView) << awake->title.get() << " never sleeps";
+        EXPECT_FALSE(awake->isDiscarded.get()) << awake->title.get();
+    }
+}
+
 }  // namespace
 }  // namespace vesk

@@ -57,6 +57,36 @@ struct FakePage : PageView {
         ++reloads;
         if (onReload) onReload();
     }
+    // Print dialogs stay open until `endPrint` is called.
+    int printDialogs = 0;
+    std::function<void()> endPrint;
+    bool print(std::function<void()> finished) override {
+        ++printDialogs;
+        endPrint = std::move(finished);
+        return true;
+    }
+};
+
+// The platform side of a window, as set up by the test.
+struct FakeWindow : PlatformWindow {
+    SavedFrame current{100, 120, 1200, 800};
+    std::optional<SavedFrame> area = SavedFrame{0, 0, 1440, 875};
+    bool floating = false;
+    bool fullScreen = false;
+    bool sheet = false;
+    std::string currentTitle;
+    int titleChanges = 0;
+    SavedFrame frame() const override { return current; }
+    bool isFullScreen() const override { return fullScreen; }
+    void setFrame(const SavedFrame& frame) override { current = frame; }
+    void setFloating(bool value) override { floating = value; }
+    std::optional<SavedFrame> visibleArea() const override { return area; }
+    std::string title() const override { return currentTitle; }
+    void setTitle(const std::string& title) override {
+        currentTitle = title;
+        ++titleChanges;
+    }
+    bool hasAttachedSheet() const override { return sheet; }
 };
 
 inline std::string nameOf(const TabPointer& tab) {

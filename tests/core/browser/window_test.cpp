@@ -339,25 +339,6 @@ TEST(BookmarkCommands, OpenBookmarkPagesAndRemove) {
     EXPECT_TRUE(window.model->bookmarks.get().empty());
 }
 
-struct FakeWindow : PlatformWindow {
-    SavedFrame current{100, 120, 1200, 800};
-    std::optional<SavedFrame> area = SavedFrame{0, 0, 1440, 875};
-    bool floating = false;
-    bool fullScreen = false;
-    std::string currentTitle;
-    int titleChanges = 0;
-    SavedFrame frame() const override { return current; }
-    bool isFullScreen() const override { return fullScreen; }
-    void setFrame(const SavedFrame& frame) override { current = frame; }
-    void setFloating(bool value) override { floating = value; }
-    std::optional<SavedFrame> visibleArea() const override { return area; }
-    std::string title() const override { return currentTitle; }
-    void setTitle(const std::string& title) override {
-        currentTitle = title;
-        ++titleChanges;
-    }
-};
-
 TEST(WindowChrome, CompactWindowFloatsAndComesBackAtItsFrame) {
     Window window("a", {}, "a");
     auto platform = std::make_shared<FakeWindow>();

@@ -7,7 +7,6 @@ namespace vesk {
 namespace {
 
 using namespace web;
-using namespace std::chrono_literals;
 
 TEST(PageRules, ZoomMovesInFixedSteps) {
     struct Case {
@@ -20,15 +19,6 @@ TEST(PageRules, ZoomMovesInFixedSteps) {
     for (const auto& c : cases) EXPECT_EQ(page_rules::zoomStep(c.from, c.direction), c.to) << c.from << " " << c.direction;
     EXPECT_EQ(page_rules::clampedZoom(5.0), 3.0);
     EXPECT_EQ(page_rules::clampedZoom(0.1), 0.5);
-}
-
-TEST(PageRules, PagePrintsAreLimited) {
-    Date now = dateFromUnixSeconds(1'800'000'000);
-    EXPECT_TRUE(page_rules::pagePrintAllowed({}, std::nullopt, now));
-    EXPECT_FALSE(page_rules::pagePrintAllowed({}, now - 1s, now));
-    EXPECT_TRUE(page_rules::pagePrintAllowed({}, now - 2s, now));
-    EXPECT_FALSE(page_rules::pagePrintAllowed({now - 50s, now - 30s, now - 10s}, std::nullopt, now));
-    EXPECT_TRUE(page_rules::pagePrintAllowed({now - 70s, now - 30s, now - 10s}, std::nullopt, now));
 }
 
 TEST(PageRules, DownloadReferrers) {

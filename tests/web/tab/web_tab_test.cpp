@@ -705,7 +705,7 @@ TEST(PageCommands, SavingPrintingAndTheSource) {
     window.model->select(window.tab(0));
     int prints = 0;
     std::function<void()> finish;
-    page->runPrint = [&](WebKitPrintOperation*, std::function<void()> finished) {
+    page->showPrintDialog = [&](WebKitPrintOperation*, std::function<void()> finished) {
         ++prints;
         finish = finished;
     };
@@ -713,10 +713,13 @@ TEST(PageCommands, SavingPrintingAndTheSource) {
     ASSERT_TRUE(testing::runUntil([&] { return prints == 1; }));
     testing::spin(100);
     EXPECT_EQ(prints, 1);
-    EXPECT_TRUE(page->isPrinting());
+    EXPECT_TRUE(window.tab(0)->isPrinting);
     window.run(0, "window.close(); return true;");
     testing::spin(100);
     EXPECT_EQ(window.model->tabs.get().size(), 2u) << "closing waits for the print";
+    finish();
+    EXPECT_FALSE(window.tab(0)->isPrinting);
+    EXPECT_TRUE(testing::runUntil([&] { return window.model->tabs.get().size() == 1u; })) << "and follows its end";
 }
 
 TEST(PageCommands, TheContextMenuOffersTheTabsOwnItems) {

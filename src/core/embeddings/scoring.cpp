@@ -19,7 +19,7 @@ namespace {
 // A model key takes part only once this many vectors were stored under it.
 constexpr std::int64_t kMinimumStored = 24;
 
-// How many asked ids ahead a month's table is read into the cache.
+// How many ids ahead their text and their slot in a month's table are read into the cache.
 constexpr std::size_t kLookAhead = 8;
 
 // Runs work(begin, end) over slices of [0, count), one slice per core for large counts.
@@ -80,6 +80,7 @@ std::map<std::string, EmbeddingIndex::CandidateGroup> EmbeddingIndex::candidates
         std::optional<std::uint32_t> lastModel;
         std::array<std::optional<RowTable::Key>, kLookAhead> ahead;  // keys of the next ids, by position
         auto lookAhead = [&](std::size_t i) {
+            if (i + kLookAhead < ids.size()) __builtin_prefetch(ids[i + kLookAhead].data());
             auto& id = ahead[i % kLookAhead];
             id = i < ids.size() ? RowTable::key(ids[i]) : std::nullopt;
             if (id) table.prefetch(*id);

@@ -91,6 +91,17 @@ void BM_ScoreArithmetic(benchmark::State& state) {
     state.SetBytesProcessed(std::int64_t(state.iterations()) * std::int64_t(kBytes));
 }
 
+// Building and dropping an answer of the same ids alone: the part of a question that is no vector work.
+void BM_AnswerAlone(benchmark::State& state) {
+    Fixture& f = fixture();
+    for (auto _ : state) {
+        EmbeddingIndex::Scores scores;
+        scores.similarities.reserve(f.ids.size());
+        for (const std::string& id : f.ids) scores.similarities.insert_or_assign(id, 0.5);
+        benchmark::DoNotOptimize(scores);
+    }
+}
+
 void BM_MemcpySameBytes(benchmark::State& state) {
     std::vector<char> from(kBytes, 1), to(kBytes, 0);
     for (auto _ : state) {
@@ -102,6 +113,7 @@ void BM_MemcpySameBytes(benchmark::State& state) {
 
 BENCHMARK(BM_ScoreQuestion)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_ScoreArithmetic)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_AnswerAlone)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_MemcpySameBytes)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace

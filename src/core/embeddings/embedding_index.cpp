@@ -321,7 +321,17 @@ EmbeddingIndex::MonthIndex& EmbeddingIndex::loadIndex(const std::string& month) 
     for (const std::string& id : removedIDs_) {
         if (index.refs.erase(id)) index.superseded += 1;
     }
+    rowTables_.erase(month);
     return indexes_[month] = std::move(index);
+}
+
+const RowTable& EmbeddingIndex::rowTable(const std::string& month, const MonthIndex& index) {
+    auto [entry, added] = rowTables_.try_emplace(month);
+    if (added) {
+        entry->second.reserve(index.refs.size());
+        for (const auto& [id, ref] : index.refs) entry->second.add(id, ref.row.model, ref.offset, ref.row.dimension);
+    }
+    return entry->second;
 }
 
 std::shared_ptr<std::string> EmbeddingIndex::vectors(const std::string& month, std::int64_t generation) {
@@ -370,6 +380,7 @@ void EmbeddingIndex::writeGeneration(const std::string& month, const MonthIndex&
     private_files::createFolder(directory_);
     private_files::tighten(directory_);
     forgetCached(month);
+    rowTables_.erase(month);
     if (index.refs.empty()) {
         removeQuietly(idFile(month));
         removeGenerations(month, std::nullopt);
@@ -423,6 +434,7 @@ void EmbeddingIndex::compact(const std::string& month, const std::set<std::strin
         // The id file on disk still names the old generation: read the month again from its
         // files, so that later appends go to the files the id file names.
         indexes_.erase(month);
+        rowTables_.erase(month);
         forgetCached(month);
         throw;
     }
@@ -526,6 +538,7 @@ bool EmbeddingIndex::store(const std::string& rawID, Kind kind, const std::strin
         Ref ref{Row{*id, kind, model, std::int64_t(vector.size()), at}, offset};
         append(line(ref), idFile(key), true);
         index.refs[*id] = std::move(ref);
+        rowTables_.erase(key);
         for (auto& [cachedMonth, cached] : vectorCache_) {
             if (cachedMonth != key) continue;
             if (std::int64_t(cached->size()) == offset) {
@@ -570,6 +583,7 @@ void EmbeddingIndex::remove(const std::set<std::string>& rawIDs) {
             } else {
                 // Read from the files without the refusal of loadIndex, so the rows are found and counted.
                 index = &(indexes_[key] = readMonth(key));
+                rowTables_.erase(key);
             }
             bool holds = std::any_of(ids.begin(), ids.end(), [&](const auto& id) { return index->refs.contains(id); });
             if (!holds) continue;
@@ -597,6 +611,7 @@ void EmbeddingIndex::removeAll() {
     std::lock_guard guard(actor_);
     generation_ += 1;
     indexes_.clear();
+    rowTables_.clear();
     vectorCache_.clear();
     stats_ = Stats{};
     std::error_code error;

@@ -20,6 +20,7 @@
 
 #include "core/base/dates.h"
 #include "core/embeddings/embedder.h"
+#include "core/embeddings/row_table.h"
 #include "core/history/history_visit.h"
 
 namespace vesk {
@@ -128,6 +129,8 @@ private:
 
     std::vector<std::string> listMonths();
     MonthIndex& loadIndex(const std::string& month);
+    // Built on first use; dropped whenever the month's rows change.
+    const RowTable& rowTable(const std::string& month, const MonthIndex& index);
     MonthIndex readMonth(const std::string& month);
     MonthIndex migrateLegacy(const std::string& month);
     std::shared_ptr<std::string> vectors(const std::string& month, std::int64_t generation);
@@ -149,6 +152,7 @@ private:
 
     std::mutex actor_;  // one operation at a time
     std::map<std::string, MonthIndex> indexes_;
+    std::map<std::string, RowTable> rowTables_;
     std::vector<std::pair<std::string, std::shared_ptr<std::string>>> vectorCache_;  // most recent last
     std::optional<Stats> stats_;
     std::set<std::string> removedIDs_;

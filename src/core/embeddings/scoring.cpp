@@ -2,7 +2,11 @@
 // (stored - mean) under the same model key.
 
 #include <algorithm>
+#include <array>
 #include <cmath>
+#include <functional>
+#include <system_error>
+#include <thread>
 
 #include "core/base/identifiers.h"
 #include "core/embeddings/embedding_index.h"
@@ -15,14 +19,29 @@ namespace {
 // A model key takes part only once this many vectors were stored under it.
 constexpr std::int64_t kMinimumStored = 24;
 
-bool isCanonicalUUID(std::string_view text) {
-    if (text.size() != 36) return false;
-    for (std::size_t i = 0; i < 36; ++i) {
-        char c = text[i];
-        bool dash = i == 8 || i == 13 || i == 18 || i == 23;
-        if (dash ? c != '-' : !((c >= '0' && c <= '9') || (c >= 'A' && c <= 'F'))) return false;
+// How many ids ahead their text and their slot in a month's table are read into the cache.
+constexpr std::size_t kLookAhead = 8;
+
+// Runs work(begin, end) over slices of [0, count), one slice per core for large counts.
+void inSlices(std::size_t count, const std::function<void(std::size_t, std::size_t)>& work) {
+    constexpr std::size_t kSmallestSlice = 8192;
+    std::size_t cores = std::max(1u, std::thread::hardware_concurrency());
+    std::size_t slices = std::min(cores, (count + kSmallestSlice - 1) / kSmallestSlice);
+    if (slices <= 1) {
+        work(0, count);
+        return;
     }
-    return true;
+    std::size_t step = (count + slices - 1) / slices;
+    std::vector<std::jthread> helpers;
+    for (std::size_t begin = step; begin < count; begin += step) {
+        std::size_t end = std::min(count, begin + step);
+        try {
+            helpers.emplace_back(work, begin, end);
+        } catch (const std::system_error&) {
+            work(begin, end);  // no thread to spare
+        }
+    }
+    work(0, step);
 }
 
 }  // namespace
@@ -53,23 +72,38 @@ std::map<std::string, EmbeddingIndex::CandidateGroup> EmbeddingIndex::candidates
         } catch (const std::exception&) {
             continue;
         }
+        const RowTable& table = rowTable(key, *index);
+        if (table.empty()) continue;
         std::shared_ptr<const std::string> bytes;
-        std::set<std::string> modelsHere;
+        std::vector<std::uint32_t> modelsHere;
         CandidateGroup* last = nullptr;
-        const std::string* lastModel = nullptr;
-        for (const std::string& id : ids) {
-            auto found = index->refs.find(id);
-            if (found == index->refs.end()) continue;
+        std::optional<std::uint32_t> lastModel;
+        std::array<std::optional<RowTable::Key>, kLookAhead> ahead;  // keys of the next ids, by position
+        auto lookAhead = [&](std::size_t i) {
+            if (i + kLookAhead < ids.size()) __builtin_prefetch(ids[i + kLookAhead].data());
+            auto& id = ahead[i % kLookAhead];
+            id = i < ids.size() ? RowTable::key(ids[i]) : std::nullopt;
+            if (id) table.prefetch(*id);
+        };
+        for (std::size_t i = 0; i < kLookAhead; ++i) lookAhead(i);
+        for (std::size_t i = 0; i < ids.size(); ++i) {
+            auto id = ahead[i % kLookAhead];
+            lookAhead(i + kLookAhead);
+            const RowTable::Row* row = id ? table.find(*id) : nullptr;
+            if (!row) continue;
             if (!bytes) bytes = vectors(key, index->generation);
-            const Ref& ref = found->second;
-            if (!EmbeddingIndex::vectorFits(ref.offset, ref.row.dimension, std::int64_t(bytes->size()))) continue;
-            if (!lastModel || *lastModel != ref.row.model) {
-                last = &groups[ref.row.model];
-                lastModel = &ref.row.model;
-                if (modelsHere.insert(ref.row.model).second) last->months.push_back(bytes);
+            if (!EmbeddingIndex::vectorFits(row->offset, row->dimension, std::int64_t(bytes->size()))) continue;
+            if (lastModel != row->model) {
+                last = &groups[table.model(row->model)];
+                lastModel = row->model;
+                if (last->rows.empty()) last->rows.reserve(ids.size());
+                if (std::find(modelsHere.begin(), modelsHere.end(), row->model) == modelsHere.end()) {
+                    modelsHere.push_back(row->model);
+                    last->months.push_back(bytes);
+                }
             }
-            auto* vector = reinterpret_cast<const unsigned char*>(bytes->data()) + ref.offset;
-            last->rows.push_back(Candidate{id, vector, ref.row.dimension});
+            auto* vector = reinterpret_cast<const unsigned char*>(bytes->data()) + row->offset;
+            last->rows.push_back(Candidate{ids[i], vector, row->dimension});
         }
     }
     for (auto it = groups.begin(); it != groups.end();) {
@@ -93,24 +127,33 @@ EmbeddingIndex::Scores EmbeddingIndex::score(std::string_view question, const st
     if (trimmed.empty() || ids.empty()) return scores;
     // Ids in canonical form go as they are; others are converted (or dropped when no UUID).
     std::vector<std::string> converted;
-    bool canonical = std::all_of(ids.begin(), ids.end(), [](const std::string& id) { return isCanonicalUUID(id); });
+    bool canonical = std::all_of(ids.begin(), ids.end(), [](const std::string& id) { return RowTable::key(id).has_value(); });
     if (!canonical) {
         for (const auto& id : ids)
             if (auto uuid = normalizedUUID(id)) converted.push_back(*uuid);
     }
     auto groups = candidates(canonical ? std::span<const std::string>(ids) : std::span<const std::string>(converted), months);
+    std::size_t total = 0;
+    for (const auto& [model, group] : groups) total += group.rows.size();
+    scores.similarities.reserve(total);
+    std::vector<std::optional<float>> similarities;
     for (const auto& [model, group] : groups) {
         auto vector = embedder_.embedQuestion(trimmed, model);
         if (!vector || vector->size() != group.mean.size()) continue;
         for (std::size_t i = 0; i < vector->size(); ++i) (*vector)[i] -= group.mean[i];
         Vector c = normalized(std::move(*vector));
-        scores.similarities.reserve(scores.similarities.size() + group.rows.size());
-        for (const Candidate& row : group.rows) {
-            auto products = half_floats::centredProducts(row.vector, std::size_t(row.dimension), group.mean, c);
-            float n = std::sqrt(products.ww);
-            if (!(n > 0)) continue;
-            scores.similarities.insert_or_assign(std::string(row.id), double(products.cw / n));
-        }
+        similarities.assign(group.rows.size(), std::nullopt);
+        inSlices(group.rows.size(), [&](std::size_t begin, std::size_t end) {
+            for (std::size_t i = begin; i < end; ++i) {
+                const Candidate& row = group.rows[i];
+                auto products = half_floats::centredProducts(row.vector, std::size_t(row.dimension), group.mean, c);
+                float n = std::sqrt(products.ww);
+                if (n > 0) similarities[i] = products.cw / n;
+            }
+        });
+        // In row order, so a later month's row of the same id wins as before.
+        for (std::size_t i = 0; i < group.rows.size(); ++i)
+            if (similarities[i]) scores.similarities.insert_or_assign(std::string(group.rows[i].id), double(*similarities[i]));
     }
     return scores;
 }

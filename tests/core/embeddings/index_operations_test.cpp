@@ -1,3 +1,5 @@
+#include <functional>
+
 #include "core/base/json.h"
 #include "core/embeddings/embedding_index.h"
 #include "core/files/private_files.h"
@@ -193,6 +195,33 @@ TEST(IndexOperations, RebuildsDamagedStatistics) {
             << damaged;
         EXPECT_EQ(stats->at("other").count, 1) << damaged;
         EXPECT_EQ(readFile(index.dir / "stats.json"), damaged) << "rebuilt statistics are written with the next store";
+    }
+}
+
+TEST(IndexOperations, EachQuestionSeesTheChangesMadeBeforeIt) {
+    Index index;
+    for (int n = 1; n <= 30; ++n) ASSERT_TRUE(index.store(n, vec(n)));
+    struct Step {
+        const char* name;
+        std::function<void()> change;
+        std::map<std::string, Vector> expected;  // of ids 1, 2, 3 and 31
+    };
+    std::vector<Step> steps = {
+        {"stored", [] {}, {{id(1), vec(1)}, {id(2), vec(2)}, {id(3), vec(3)}}},
+        {"a new id", [&] { ASSERT_TRUE(index.store(31, vec(31))); }, {{id(1), vec(1)}, {id(2), vec(2)}, {id(3), vec(3)}, {id(31), vec(31)}}},
+        {"an id stored again", [&] { ASSERT_TRUE(index.store(2, vec(20))); }, {{id(1), vec(1)}, {id(2), vec(20)}, {id(3), vec(3)}, {id(31), vec(31)}}},
+        {"an id removed", [&] { index->remove({id(3)}); }, {{id(1), vec(1)}, {id(2), vec(20)}, {id(31), vec(31)}}},
+        {"everything removed", [&] { index->removeAll(); }, {}},
+        {"stored after removing everything",
+         [&] {
+             for (int n = 40; n < 64; ++n) ASSERT_TRUE(index.store(n, vec(n)));
+             ASSERT_TRUE(index.store(1, vec(100)));
+         },
+         {{id(1), vec(100)}}},
+    };
+    for (const auto& step : steps) {
+        step.change();
+        EXPECT_EQ(index.stored({1, 2, 3, 31}), step.expected) << step.name;
     }
 }
 

@@ -1,7 +1,9 @@
 #include <algorithm>
 #include <atomic>
+#include <functional>
 #include <thread>
 
+#include "core/base/json.h"
 #include "core/embeddings/embedding_index.h"
 #include "support/testing.h"
 
@@ -9,6 +11,7 @@ namespace vesk {
 namespace {
 
 using testing::TempFolder;
+namespace fs = std::filesystem;
 
 const Date kMarch = *parseISO8601("2025-03-04T05:06:07Z");
 const Date kApril = *parseISO8601("2025-04-04T05:06:07Z");
@@ -93,6 +96,51 @@ TEST(Scoring, SkipsAVectorEqualToTheMeanAndVectorsOfOtherModels) {
     EXPECT_FALSE(scores.similarities.contains(id(26)));
     // a - mean and b - mean point in opposite directions.
     EXPECT_NEAR(scores.similarities.at(id(1)), -scores.similarities.at(id(13)), 1e-6);
+}
+
+// Many rows of one model written straight into a month's files, each vector made by `make`.
+void writeMonth(const fs::path& folder, const std::string& month, int first, int last, Date at,
+                const std::function<Vector(int)>& make) {
+    std::string vectors, lines = EmbeddingIndex::headerLine(1);
+    for (int n = first; n <= last; ++n) {
+        Vector vector = make(n);
+        EmbeddingIndex::Ref ref{{id(n), EmbeddingIndex::Kind::visit, Embedder::sentenceKey(), std::int64_t(vector.size()), at},
+                                std::int64_t(vectors.size())};
+        vectors += EmbeddingIndex::half(vector);
+        lines += EmbeddingIndex::line(ref);
+    }
+    testing::writeFile(folder / (month + ".1.f16"), vectors);
+    testing::writeFile(folder / (month + ".ids.jsonl"), lines);
+}
+
+TEST(Scoring, AnIdInTwoMonthsTakesTheLaterMonthsScore) {
+    TempFolder temp;
+    fs::path folder = temp / "vectors";
+    fs::create_directories(folder);
+    // Enough rows that the work is split; ids 3001-6000 are in both months with other vectors.
+    auto pattern = [](int n, int shift) {
+        Vector vector(HashedSentenceModel::kDimension);
+        for (std::size_t i = 0; i < vector.size(); ++i) vector[i] = float((n * 7 + int(i) * shift) % 13) - 6;
+        return vector;
+    };
+    writeMonth(folder, "2025-03", 1, 6000, kMarch, [&](int n) { return pattern(n, 3); });
+    writeMonth(folder, "2025-04", 3001, 9000, kApril, [&](int n) { return pattern(n, 5); });
+    std::vector<double> sum(HashedSentenceModel::kDimension, 0.0);
+    Json stats = {{"version", 1}, {"models", {{Embedder::sentenceKey(), {{"count", 12000}, {"sum", sum}}}}}};
+    testing::writeFile(folder / "stats.json", json::dump(stats));
+    EmbeddingIndex index(folder, EmbeddingModels::automatic);
+
+    std::vector<std::string> asked = ids(1, 9000);
+    std::reverse(asked.begin(), asked.end());
+    auto march = index.score("lemon cake recipe", asked, std::set<std::string>{"2025-03"}).similarities;
+    auto april = index.score("lemon cake recipe", asked, std::set<std::string>{"2025-04"}).similarities;
+    ASSERT_EQ(march.size(), 6000u);
+    ASSERT_EQ(april.size(), 6000u);
+    EXPECT_NE(march.at(id(4000)), april.at(id(4000)));
+    auto expected = march;
+    for (const auto& [visit, similarity] : april) expected[visit] = similarity;
+    for (int round = 0; round < 3; ++round)
+        EXPECT_EQ(index.score("lemon cake recipe", asked).similarities, expected) << "round " << round;
 }
 
 TEST(Scoring, SearchesOnlyTheGivenMonths) {

@@ -1,0 +1,53 @@
+#pragma once
+// The rows of one month by id, for finding many asked ids quickly: ids as 128-bit keys in one
+// contiguous open-addressed table, model keys numbered per month.
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace vesk {
+
+class RowTable {
+public:
+    struct Key {
+        std::uint64_t high = 0;
+        std::uint64_t low = 0;
+        bool operator==(const Key&) const = default;
+    };
+    struct Row {
+        std::int64_t offset = 0;
+        std::int64_t dimension = 0;
+        std::uint32_t model = 0;  // index into model()
+    };
+
+    // A key that tells upper-case UUID texts apart; nothing for any other text.
+    static std::optional<Key> key(std::string_view uuid);
+
+    void reserve(std::size_t rows);
+    // A later row of the same id replaces the earlier one; texts that are no upper-case UUID are left out.
+    void add(std::string_view uuid, const std::string& model, std::int64_t offset, std::int64_t dimension);
+    const Row* find(const Key& key) const;
+    // Starts loading the slot of a key that find will be asked for soon.
+    void prefetch(const Key& key) const;
+    const std::string& model(std::uint32_t index) const { return models_[index]; }
+    bool empty() const { return rows_ == 0; }
+
+private:
+    struct Slot {
+        Key key;
+        Row row;
+        bool used = false;
+    };
+    std::size_t home(const Key& key) const;
+    Slot& slotFor(const Key& key);
+    void rehash(std::size_t slotCount);
+
+    std::vector<Slot> slots_;  // a power of two, at most half used
+    std::size_t rows_ = 0;
+    std::vector<std::string> models_;
+};
+
+}  // namespace vesk

@@ -1,0 +1,56 @@
+#include "core/wall/tab_texts.h"
+
+#include <vector>
+
+#include "core/site/title_cleaner.h"
+
+namespace vesk::tab_texts {
+
+namespace {
+
+std::string joined(const std::vector<std::string>& parts) {
+    std::string out;
+    for (const auto& part : parts) {
+        if (part.empty()) continue;
+        out += (out.empty() ? "" : ", ") + part;
+    }
+    return out;
+}
+
+// Agent tabs carry no agent name here, so they are opened by "an agent".
+std::string openedBy(const BrowserTab& tab) { return "Opened by an agent for " + *tab.agentOwner; }
+
+}  // namespace
+
+std::string title(const BrowserTab& tab) {
+    if (tab.isEmptyStartTab()) return "New tab";
+    const std::string& url = tab.url.get();
+    return TitleCleaner::clean(tab.title.get(), url.empty() ? std::nullopt : std::optional<std::string_view>(url));
+}
+
+std::string tooltip(const BrowserTab& tab) {
+    if (tab.isEmptyStartTab()) return "New tab";
+    if (tab.agentOwner) return tab.title.get() + "\n" + openedBy(tab);
+    return tab.title.get();
+}
+
+std::string accessibilityState(const BrowserTab& tab, bool selected) {
+    std::vector<std::string> words;
+    const auto& failure = tab.pageFailure.get();
+    if (failure && failure->crashed) {
+        words.push_back("Page stopped");
+    } else if (tab.loading.get()) {
+        words.push_back("Loading");
+    }
+    if (tab.isPlayingAudio.get()) words.push_back(tab.audioMuted.get() ? "Muted" : "Playing sound");
+    if (tab.isDiscarded.get() && !selected) words.push_back("Asleep");
+    if (tab.selection.hasUnread.get()) words.push_back("Changed since you looked");
+    if (tab.agentOwner) words.push_back(openedBy(tab));
+    return joined(words);
+}
+
+std::string accessibilityValue(const BrowserTab& tab, const std::optional<std::string>& prefix) {
+    return joined({prefix.value_or(""), accessibilityState(tab, tab.selection.isSelected.get())});
+}
+
+}  // namespace vesk::tab_texts

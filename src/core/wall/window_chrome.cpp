@@ -1,0 +1,79 @@
+#include "core/wall/window_chrome.h"
+
+#include "core/gallery/gallery_model.h"
+#include "core/threads/agent_hub.h"
+#include "core/wall/wall_model.h"
+
+namespace vesk {
+
+namespace {
+
+int pinsWithSlot(const WallModel& wall) {
+    const auto& drag = wall.drag.get();
+    bool overSlot = drag && drag->target && drag->target->isPin();
+    return static_cast<int>(wall.pins.get().size()) + (overSlot ? 1 : 0);
+}
+
+}  // namespace
+
+WindowChrome::WindowChrome(BrowserModel& browser, WallModel& wall, GalleryModel* gallery, AgentHub* hub)
+    : tabLayout(browser.tabLayout.get()),
+      wallVisible(browser.sidebarVisible.get()),
+      surface(browser.surface.get()),
+      threadsOpen(browser.mode() == BrowsingMode::normal && browser.threadsPanelVisible.get()),
+      paintingHidden(gallery && gallery->hidden().get()),
+      pinCount(pinsWithSlot(wall)),
+      wallWidth(browser.wallWidth.get()) {
+    BrowserModel* model = &browser;
+    links_.push_back(browser.tabLayout.observe([this, model] { tabLayout.set(model->tabLayout.get()); }));
+    links_.push_back(browser.sidebarVisible.observe([this, model] { wallVisible.set(model->sidebarVisible.get()); }));
+    links_.push_back(browser.surface.observe([this, model] { surface.set(model->surface.get()); }));
+    links_.push_back(browser.wallWidth.observe([this, model] { wallWidth.set(model->wallWidth.get()); }));
+    if (browser.mode() == BrowsingMode::normal) {
+        links_.push_back(browser.threadsPanelVisible.observe([this, model] { threadsOpen.set(model->threadsPanelVisible.get()); }));
+        if (hub) {
+            auto follow = [this, hub] { widePanel.set(isWide(hub->threads.get(), hub->selectedThreadID.get())); };
+            follow();
+            links_.push_back(hub->threads.observe(follow));
+            links_.push_back(hub->selectedThreadID.observe(follow));
+        }
+    }
+    if (gallery) {
+        for (auto& link : gallery->observe([this, gallery] { paintingHidden.set(gallery->hidden().get()); })) {
+            links_.push_back(link);
+        }
+    }
+    WallModel* walls = &wall;
+    auto pins = [this, walls] { pinCount.set(pinsWithSlot(*walls)); };
+    links_.push_back(wall.pins.observe(pins));
+    links_.push_back(wall.drag.observe(pins));
+}
+
+WindowChrome::~WindowChrome() {
+    for (auto& link : links_) link.disconnect();
+}
+
+std::vector<sigc::connection> WindowChrome::observe(const sigc::slot<void()>& slot) {
+    return {tabLayout.observe(slot),   wallVisible.observe(slot), surface.observe(slot),     threadsOpen.observe(slot),
+            paintingHidden.observe(slot), pinCount.observe(slot), wallWidth.observe(slot),  fullScreen.observe(slot),
+            overlayWall.observe(slot), widePanel.observe(slot)};
+}
+
+bool WindowChrome::isWide(const std::vector<AgentThread>& threads, const std::optional<std::string>& selected) {
+    const AgentThread* shown = nullptr;
+    if (!selected) {
+        shown = threads.empty() ? nullptr : &threads.front();
+    } else {
+        for (const auto& thread : threads) {
+            if (thread.id == *selected) {
+                shown = &thread;
+                break;
+            }
+        }
+    }
+    if (!shown || !shown->comparison) return false;
+    const Json* tabs = shown->comparison->is_object() ? json::member(*shown->comparison, "tabs") : nullptr;
+    return tabs && tabs->is_array() && tabs->size() > 2;
+}
+
+}  // namespace vesk

@@ -6,8 +6,11 @@
 namespace vesk::symbols {
 namespace {
 
-constexpr std::array<std::pair<std::string_view, std::string_view>, 22> kTable{{
+constexpr std::array<std::pair<std::string_view, std::string_view>, 25> kTable{{
     {"xmark", "window-close-symbolic"},
+    {"speaker.wave.2", "audio-volume-high-symbolic"},
+    {"speaker.slash", "audio-volume-muted-symbolic"},
+    {"eye.slash", "view-conceal-symbolic"},
     {"chevron.left", "go-previous-symbolic"},
     {"chevron.right", "go-next-symbolic"},
     {"chevron.down", "pan-down-symbolic"},

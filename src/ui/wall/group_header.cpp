@@ -1,0 +1,250 @@
+#include "ui/wall/group_header.h"
+
+#include <cmath>
+
+#include <gtkmm/eventcontrollerfocus.h>
+#include <gtkmm/eventcontrollerkey.h>
+#include <gtkmm/gestureclick.h>
+#include <gtkmm/gesturedrag.h>
+#include <gtkmm/popovermenu.h>
+
+#include "ui/design/accessibility.h"
+#include "ui/design/favicon.h"
+#include "ui/design/symbols.h"
+#include "ui/wall/children.h"
+#include "ui/wall/wall_drawing.h"
+#include "ui/wall/wall_menus.h"
+
+namespace vesk {
+
+std::string GroupHeaderView::help(const ManualTabGroup& group) {
+    auto count = group.tabIDs.size();
+    return group.name + " \u00b7 " + std::to_string(count) + (count == 1 ? " tab" : " tabs");
+}
+
+GroupHeaderView::GroupHeaderView(ManualTabGroup group, WallModel& wall, Gtk::Widget& wallSpace, bool lifted)
+    : Glib::ObjectBase("VeskGroupHeader"), group_(std::move(group)), wall_(wall), wallSpace_(wallSpace), lifted_(lifted) {
+    g_object_set(gobj(), "accessible-role", GTK_ACCESSIBLE_ROLE_BUTTON, nullptr);
+    add_css_class("vesk-group-header");
+    set_focusable(true);
+    row_.set_parent(*this);
+    row_.set_margin_start(6);
+    row_.set_margin_end(8);
+    chevron_.set_from_icon_name(symbols::iconName("chevron.right"));
+    chevron_.set_pixel_size(10);
+    chevron_.add_css_class("vesk-group-chevron");
+    bar_.set_size_request(3, 14);
+    bar_.set_valign(Gtk::Align::CENTER);
+    bar_.set_margin_end(1);
+    name_.add_css_class("vesk-group-name");
+    name_.set_xalign(0);
+    name_.set_hexpand(true);
+    name_.set_ellipsize(Pango::EllipsizeMode::END);
+    field_.set_placeholder_text("Group name");
+    field_.set_hexpand(true);
+    field_.set_visible(false);
+    count_.add_css_class("vesk-group-count");
+    for (Gtk::Widget* child : {static_cast<Gtk::Widget*>(&chevron_), static_cast<Gtk::Widget*>(&bar_),
+                               static_cast<Gtk::Widget*>(&name_), static_cast<Gtk::Widget*>(&field_),
+                               static_cast<Gtk::Widget*>(&glimpse_), static_cast<Gtk::Widget*>(&count_)}) {
+        row_.append(*child);
+    }
+    for (Gtk::Widget* child : {static_cast<Gtk::Widget*>(&chevron_), static_cast<Gtk::Widget*>(&bar_),
+                               static_cast<Gtk::Widget*>(&name_), static_cast<Gtk::Widget*>(&glimpse_),
+                               static_cast<Gtk::Widget*>(&count_)}) {
+        accessibility::hide(*child);
+    }
+
+    if (!lifted_) {
+        auto press = Gtk::GestureDrag::create();
+        press->set_button(GDK_BUTTON_PRIMARY);
+        press->signal_drag_begin().connect([this](double x, double y) {
+            startX_ = x;
+            startY_ = y;
+            dragging_ = false;
+        });
+        press->signal_drag_update().connect([this](double dx, double dy) {
+            if (renaming()) return;
+            double wx = startX_ + dx, wy = startY_ + dy;
+            translate_coordinates(wallSpace_, startX_ + dx, startY_ + dy, wx, wy);
+            if (!dragging_ && std::hypot(dx, dy) >= WallListLayout::dragThreshold) {
+                dragging_ = true;
+                wall_.beginDrag(WallModel::Drag::Subject::group(group_.id), {wx, wy}, {dx, dy});
+            } else if (dragging_) {
+                wall_.updateDrag({wx, wy}, {dx, dy});
+            }
+        });
+        press->signal_drag_end().connect([this](double, double) {
+            if (dragging_) {
+                dragging_ = false;
+                wall_.endDrag(true);
+            } else if (!renaming()) {
+                wall_.browser().toggleGroupCollapsed(group_.id);
+            }
+        });
+        add_controller(press);
+
+        auto twice = Gtk::GestureClick::create();
+        twice->signal_pressed().connect([this](int count, double x, double) {
+            Gtk::Allocation name = name_.get_allocation();
+            if (count == 2 && x >= name.get_x() && x <= name.get_x() + name.get_width()) wall_.renamingGroupID.set(group_.id);
+        });
+        add_controller(twice);
+
+        auto secondary = Gtk::GestureClick::create();
+        secondary->set_button(GDK_BUTTON_SECONDARY);
+        secondary->signal_pressed().connect([this](int, double x, double y) { openMenu(x, y); });
+        add_controller(secondary);
+
+        auto keys = Gtk::EventControllerKey::create();
+        keys->signal_key_pressed().connect(
+            [this](guint key, guint, Gdk::ModifierType state) {
+                if (renaming()) return false;
+                bool shift = (state & Gdk::ModifierType::SHIFT_MASK) == Gdk::ModifierType::SHIFT_MASK;
+                if (key == GDK_KEY_Return || key == GDK_KEY_KP_Enter) {
+                    wall_.renamingGroupID.set(group_.id);
+                    return true;
+                }
+                if (key == GDK_KEY_space) {
+                    wall_.browser().toggleGroupCollapsed(group_.id);
+                    return true;
+                }
+                if (key == GDK_KEY_Menu || (key == GDK_KEY_F10 && shift)) {
+                    openMenu(get_width() / 2.0, get_height() / 2.0);
+                    return true;
+                }
+                return false;
+            },
+            false);
+        add_controller(keys);
+    }
+
+    field_.signal_activate().connect([this] { commit(); });
+    auto fieldKeys = Gtk::EventControllerKey::create();
+    fieldKeys->signal_key_pressed().connect(
+        [this](guint key, guint, Gdk::ModifierType) {
+            if (key != GDK_KEY_Escape) return false;
+            wall_.renamingGroupID.set(std::nullopt);
+            return true;
+        },
+        false);
+    field_.add_controller(fieldKeys);
+    auto focus = Gtk::EventControllerFocus::create();
+    focus->signal_leave().connect([this] {
+        if (renaming()) commit();
+    });
+    field_.add_controller(focus);
+
+    observations_.push_back(wall_.renamingGroupID.observe([this] { followRenaming(); }));
+    children::releaseOnDestroy(*this, [this] { release(); });
+    refresh();
+    followRenaming();
+}
+
+GroupHeaderView::~GroupHeaderView() { release(); }
+
+void GroupHeaderView::release() {
+    if (released_) return;
+    released_ = true;
+    for (auto& connection : observations_) connection.disconnect();
+    observations_.clear();
+    children::unparentAll(*this);
+}
+
+void GroupHeaderView::setGroup(const ManualTabGroup& group) {
+    if (group == group_) return;
+    group_ = group;
+    refresh();
+}
+
+void GroupHeaderView::setDropHighlight(bool highlight) {
+    highlight ? add_css_class("drop-target") : remove_css_class("drop-target");
+}
+
+int GroupHeaderView::glimpseCount() const {
+    int count = 0;
+    for (auto* child = glimpse_.get_first_child(); child; child = child->get_next_sibling()) ++count;
+    return count;
+}
+
+void GroupHeaderView::refresh() {
+    name_.set_text(group_.name);
+    count_.set_text(std::to_string(group_.tabIDs.size()));
+    chevron_.set_from_icon_name(symbols::iconName(group_.collapsed ? "chevron.right" : "chevron.down"));
+    while (Gtk::Widget* child = glimpse_.get_first_child()) glimpse_.remove(*child);
+    if (group_.collapsed && !lifted_) {
+        int shown = 0;
+        for (const auto& id : group_.tabIDs) {
+            TabPointer tab = wall_.browser().tab(id);
+            if (!tab || shown == 3) continue;
+            auto* icon = Gtk::make_managed<FaviconView>(12, VeskColor{VeskColor::Token::wall});
+            icon->setIcon(tab->favicon.get());
+            icon->setPageURL(tab->url.get().empty() ? std::nullopt : std::optional<std::string>(tab->url.get()));
+            glimpse_.append(*icon);
+            ++shown;
+        }
+    }
+    glimpse_.set_visible(glimpse_.get_first_child() != nullptr);
+    set_tooltip_text(help(group_));
+    auto count = group_.tabIDs.size();
+    accessibility::label(*this, group_.name + ", tab group, " + std::to_string(count) + (count == 1 ? " tab" : " tabs"));
+    std::string value = group_.collapsed ? "Collapsed" : "Expanded";
+    gtk_accessible_update_property(GTK_ACCESSIBLE(gobj()), GTK_ACCESSIBLE_PROPERTY_DESCRIPTION, value.c_str(), -1);
+    gtk_accessible_update_state(GTK_ACCESSIBLE(gobj()), GTK_ACCESSIBLE_STATE_EXPANDED, !group_.collapsed, -1);
+    queue_draw();
+}
+
+void GroupHeaderView::followRenaming() {
+    bool now = renaming() && !lifted_;
+    if (now == wasRenaming_) return;
+    wasRenaming_ = now;
+    name_.set_visible(!now);
+    field_.set_visible(now);
+    set_focusable(!now);
+    if (now) {
+        field_.set_text(group_.name);
+        field_.grab_focus();
+        field_.select_region(0, -1);
+    }
+}
+
+void GroupHeaderView::commit() {
+    if (!renaming()) return;
+    std::string draft = field_.get_text();
+    std::string id = group_.id;
+    WallModel& wall = wall_;
+    wall.browser().renameGroup(id, draft);
+    wall.renamingGroupID.set(std::nullopt);
+}
+
+void GroupHeaderView::size_allocate_vfunc(int width, int height, int) {
+    row_.size_allocate(Gtk::Allocation(0, 0, width, height), -1);
+    for (Gtk::Widget* child = get_first_child(); child; child = child->get_next_sibling()) {
+        if (auto* popover = dynamic_cast<Gtk::Popover*>(child)) popover->present();
+    }
+}
+
+void GroupHeaderView::snapshot_vfunc(const Glib::RefPtr<Gtk::Snapshot>& snapshot) {
+    if (lifted_) {
+        wall_drawing::shadow(snapshot, 0, 0, get_width(), get_height(), 7, 6, 18, {0, 0, 0, 0.22});
+        wall_drawing::fill(snapshot, 0, 0, get_width(), get_height(), 7, wall_drawing::colour(*this, {VeskColor::Token::wallPress}));
+    }
+    for (Gtk::Widget* child = get_first_child(); child; child = child->get_next_sibling()) snapshot_child(*child, snapshot);
+    Gtk::Allocation bar = bar_.get_allocation();
+    double x = 0, y = 0;
+    bar_.translate_coordinates(*this, 0, 0, x, y);
+    wall_drawing::fill(snapshot, x, y, bar.get_width(), bar.get_height(), 1.5, seal_pigment::rgba(group_.color));
+    wall_drawing::innerLine(snapshot, x, y, bar.get_width(), bar.get_height(), 1.5, 0.5,
+                            wall_drawing::colour(*this, {VeskColor::Token::onWall, 0.18}));
+}
+
+void GroupHeaderView::openMenu(double x, double y) {
+    auto* popover = Gtk::make_managed<Gtk::PopoverMenu>(wall_menus::groupMenu(group_, wall_));
+    popover->set_parent(*this);
+    popover->set_has_arrow(false);
+    popover->set_pointing_to(Gdk::Rectangle(static_cast<int>(x), static_cast<int>(y), 1, 1));
+    popover->signal_closed().connect([popover] { Glib::signal_idle().connect_once([popover] { popover->unparent(); }); });
+    popover->popup();
+}
+
+}  // namespace vesk

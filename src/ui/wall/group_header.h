@@ -1,0 +1,65 @@
+#pragma once
+// The header of a manual tab group: chevron, colour bar, name (renamed in place), and while
+// folded three favicons and the count. A click folds or unfolds, 4 points of travel drag the
+// group, Return or a double click on the name renames, button 3 opens the group menu.
+
+#include <string>
+#include <vector>
+
+#include <gtkmm/box.h>
+#include <gtkmm/image.h>
+#include <gtkmm/label.h>
+#include <gtkmm/entry.h>
+#include <gtkmm/widget.h>
+#include <sigc++/connection.h>
+
+#include "core/wall/wall_model.h"
+
+namespace vesk {
+
+class GroupHeaderView : public Gtk::Widget {
+public:
+    GroupHeaderView(ManualTabGroup group, WallModel& wall, Gtk::Widget& wallSpace, bool lifted = false);
+    ~GroupHeaderView() override;
+
+    void setGroup(const ManualTabGroup& group);
+    void setDropHighlight(bool highlight);
+    bool renaming() const { return wall_.renamingGroupID.get() == group_.id; }
+    Gtk::Entry& field() { return field_; }
+    const Gtk::Label& count() const { return count_; }
+    // The favicons shown while folded.
+    int glimpseCount() const;
+    void openMenu(double x, double y);
+
+    // "name · 5 tabs"
+    static std::string help(const ManualTabGroup& group);
+
+protected:
+    void snapshot_vfunc(const Glib::RefPtr<Gtk::Snapshot>& snapshot) override;
+    void size_allocate_vfunc(int width, int height, int baseline) override;
+
+private:
+    void release();
+    void refresh();
+    void followRenaming();
+    void commit();
+
+    ManualTabGroup group_;
+    WallModel& wall_;
+    Gtk::Widget& wallSpace_;
+    bool lifted_;
+    Gtk::Box row_{Gtk::Orientation::HORIZONTAL, 6};
+    Gtk::Image chevron_;
+    Gtk::Box bar_;
+    Gtk::Label name_;
+    Gtk::Entry field_;
+    Gtk::Box glimpse_{Gtk::Orientation::HORIZONTAL, 3};
+    Gtk::Label count_;
+    bool wasRenaming_ = false;
+    bool dragging_ = false;
+    double startX_ = 0, startY_ = 0;
+    std::vector<sigc::connection> observations_;
+    bool released_ = false;
+};
+
+}  // namespace vesk

@@ -1,0 +1,313 @@
+#include "ui/wall/tab_list.h"
+
+#include <gtkmm/adjustment.h>
+#include <gtkmm/box.h>
+#include <gtkmm/button.h>
+#include <gtkmm/eventcontrollermotion.h>
+#include <gtkmm/gestureclick.h>
+#include <gtkmm/image.h>
+#include <gtkmm/label.h>
+#include <gtkmm/viewport.h>
+
+#include "core/commands/vesk_command.h"
+#include "ui/design/accessibility.h"
+#include "ui/design/controls.h"
+#include "ui/design/symbols.h"
+#include "ui/wall/children.h"
+#include "ui/wall/group_header.h"
+#include "ui/wall/tab_row.h"
+#include "ui/wall/wall_drawing.h"
+
+namespace vesk {
+
+namespace {
+
+constexpr double kOverscan = 240;  // rows built beyond the visible area, in points
+
+std::string keyOf(const WallItem& item) {
+    return std::to_string(static_cast<int>(item.kind)) + ":" + item.id + ":" + item.group.value_or("");
+}
+
+std::string newTabShortcut() {
+    auto combos = vesk_command::shortcuts(VeskCommand::newTab);
+    return combos.empty() ? "" : combos.front().description();
+}
+
+Gtk::Widget* newTabRow(BrowserModel& browser) {
+    auto* button = Gtk::make_managed<Gtk::Button>();
+    button->add_css_class("vesk-new-tab-row");
+    button->set_has_frame(false);
+    button->set_focus_on_click(false);
+    auto* row = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::HORIZONTAL, 9);
+    row->set_margin_start(9);
+    row->set_margin_end(8);
+    auto* plus = Gtk::make_managed<Gtk::Image>();
+    plus->set_from_icon_name(symbols::iconName("plus"));
+    plus->set_pixel_size(12);
+    plus->set_size_request(16, 16);
+    auto* text = Gtk::make_managed<Gtk::Label>("New tab");
+    text->set_hexpand(true);
+    text->set_xalign(0);
+    row->append(*plus);
+    row->append(*text);
+    row->append(*vesk_controls::keyhint(newTabShortcut(), 11));
+    button->set_child(*row);
+    button->set_tooltip_text("New tab  " + newTabShortcut());
+    accessibility::label(*button, "New tab");
+    BrowserModel* model = &browser;
+    button->signal_clicked().connect([model] { model->newTab(); });
+    return button;
+}
+
+}  // namespace
+
+double TabListView::parting(const WallModel::Drag& drag, std::optional<int> landing, const std::vector<WallItem>& items,
+                            int index) {
+    if (drag.subject.kind == WallModel::Drag::Subject::Kind::group || !landing) return 0;
+    int origin = drag.originIndex;
+    int count = static_cast<int>(items.size());
+    double height = origin >= 0 && origin < count ? items[static_cast<std::size_t>(origin)].height() : WallListLayout::rowHeight;
+    if (index == origin) return 0;
+    if (origin < *landing) return index > origin && index < *landing ? -height : 0;
+    return index >= *landing && index < origin ? height : 0;
+}
+
+double TabListView::dropLineY(int landing, const WallModel::Drag& drag, const std::vector<WallItem>& items) {
+    auto offsets = WallListLayout::offsets(items);
+    int count = static_cast<int>(items.size());
+    double y = landing < count ? offsets[static_cast<std::size_t>(landing)] : WallListLayout::contentHeight(items);
+    int origin = drag.originIndex;
+    if (drag.subject.kind == WallModel::Drag::Subject::Kind::tab && !drag.fromPlate && origin >= 0 && origin < count &&
+        origin < landing) {
+        y -= items[static_cast<std::size_t>(origin)].height();
+    }
+    return y;
+}
+
+class TabListView::Rows : public Gtk::Widget {
+public:
+    Rows(WallModel& wall, Gtk::Widget& wallSpace, TabListView& list)
+        : Glib::ObjectBase("VeskTabList"), wall_(wall), wallSpace_(wallSpace), list_(list) {
+        g_object_set(gobj(), "accessible-role", GTK_ACCESSIBLE_ROLE_TAB_LIST, nullptr);
+        accessibility::label(*this, "Tabs");
+        set_overflow(Gtk::Overflow::HIDDEN);
+        auto redraw = [this] {
+            queue_resize();
+            queue_draw();
+        };
+        BrowserModel& browser = wall.browser();
+        links_.push_back(wall.items.observe(redraw));
+        links_.push_back(wall.drag.observe(redraw));
+        links_.push_back(wall.multiSelection.observe(redraw));
+        links_.push_back(browser.manualGroups.observe(redraw));
+        links_.push_back(browser.tabs.observe(redraw));
+        links_.push_back(browser.selectionMark.tabID.observe(redraw));
+
+        auto blank = Gtk::GestureClick::create();
+        blank->signal_pressed().connect([this](int count, double, double y) {
+            if (count == 2 && y >= WallListLayout::contentHeight(wall_.items.get())) wall_.browser().newTab();
+        });
+        add_controller(blank);
+        children::releaseOnDestroy(*this, [this] { release(); });
+    }
+
+    ~Rows() override { release(); }
+
+    void release() {
+        if (released_) return;
+        released_ = true;
+        for (auto& link : links_) link.disconnect();
+        links_.clear();
+        built_.clear();
+        children::unparentAll(*this);
+    }
+
+    void follow(const Glib::RefPtr<Gtk::Adjustment>& adjustment) {
+        adjustment_ = adjustment;
+        links_.push_back(adjustment->signal_value_changed().connect([this] {
+            wall_.scrollOffset = adjustment_->get_value();
+            queue_allocate();
+        }));
+    }
+
+    std::vector<Gtk::Widget*> builtRows() const {
+        std::vector<std::pair<int, Gtk::Widget*>> ordered;
+        const auto& items = wall_.items.get();
+        for (std::size_t i = 0; i < items.size(); ++i) {
+            if (auto found = built_.find(keyOf(items[i])); found != built_.end()) ordered.push_back({static_cast<int>(i), found->second});
+        }
+        std::vector<Gtk::Widget*> out;
+        for (auto& [index, widget] : ordered) out.push_back(widget);
+        return out;
+    }
+
+protected:
+    void measure_vfunc(Gtk::Orientation orientation, int, int& minimum, int& natural, int& minimumBaseline,
+                       int& naturalBaseline) const override {
+        minimumBaseline = naturalBaseline = -1;
+        if (orientation == Gtk::Orientation::HORIZONTAL) {
+            minimum = natural = 0;
+            return;
+        }
+        double content = WallListLayout::contentHeight(wall_.items.get());
+        double visible = adjustment_ ? adjustment_->get_page_size() : 0;
+        minimum = natural = static_cast<int>(content + std::max(visible - content, 24.0));
+    }
+
+    void size_allocate_vfunc(int width, int, int) override {
+        const auto& items = wall_.items.get();
+        auto offsets = WallListLayout::offsets(items);
+        const auto& drag = wall_.drag.get();
+        auto landing = wall_.landingIndex();
+        double top = adjustment_ ? adjustment_->get_value() : 0;
+        double bottom = top + (adjustment_ ? adjustment_->get_page_size() : 2000);
+
+        std::map<std::string, TabPointer> tabs;
+        for (const auto& tab : wall_.browser().tabs.get()) tabs.emplace(tab->id(), tab);
+        std::map<std::string, Gtk::Widget*> kept;
+        for (std::size_t i = 0; i < items.size(); ++i) {
+            const WallItem& item = items[i];
+            double y = offsets[i];
+            double height = item.height();
+            if (item.kind == WallItem::Kind::gap || item.kind == WallItem::Kind::sectionEnd) continue;
+            if (y + height < top - kOverscan || y > bottom + kOverscan) continue;
+            std::string key = keyOf(item);
+            Gtk::Widget* widget = nullptr;
+            if (auto found = built_.find(key); found != built_.end()) {
+                widget = found->second;
+                built_.erase(found);
+            } else {
+                widget = make(item, tabs);
+                if (!widget) continue;
+                widget->set_parent(*this);
+            }
+            kept[key] = widget;
+            if (auto* row = dynamic_cast<TabRowView*>(widget)) {
+                row->setPicked(wall_.multiSelection.get().contains(item.id));
+                bool onto = drag && drag->target && std::holds_alternative<WallDropTarget::Onto>(drag->target->value) &&
+                            std::get<WallDropTarget::Onto>(drag->target->value).tabID == item.id;
+                row->setDropHighlight(onto);
+                bool subject = drag && drag->subject.kind == WallModel::Drag::Subject::Kind::tab && drag->subject.id == item.id;
+                row->set_opacity(subject ? 0 : 1);
+            } else if (auto* header = dynamic_cast<GroupHeaderView*>(widget)) {
+                for (const auto& group : wall_.browser().manualGroups.get()) {
+                    if (group.id == item.id) {
+                        header->setGroup(group);
+                        break;
+                    }
+                }
+                bool joining = drag && drag->target && std::holds_alternative<WallDropTarget::Join>(drag->target->value) &&
+                               std::get<WallDropTarget::Join>(drag->target->value).groupID == item.id;
+                header->setDropHighlight(joining);
+                bool subject = drag && drag->subject.kind == WallModel::Drag::Subject::Kind::group && drag->subject.id == item.id;
+                header->set_opacity(subject ? 0 : 1);
+            }
+            double shift = drag ? parting(*drag, landing, items, static_cast<int>(i)) : 0;
+            int minimum = 0, natural = 0, b1 = 0, b2 = 0;
+            widget->measure(Gtk::Orientation::HORIZONTAL, -1, minimum, natural, b1, b2);
+            widget->size_allocate(Gtk::Allocation(0, static_cast<int>(y + shift), std::max(width, minimum), static_cast<int>(height)), -1);
+        }
+        for (auto& [key, widget] : built_) widget->unparent();
+        built_ = std::move(kept);
+        reportFrame();
+    }
+
+    void snapshot_vfunc(const Glib::RefPtr<Gtk::Snapshot>& snapshot) override {
+        const auto& items = wall_.items.get();
+        auto offsets = WallListLayout::offsets(items);
+        const auto& drag = wall_.drag.get();
+        auto landing = wall_.landingIndex();
+        double width = get_width();
+        // The selection label under the selected row.
+        const auto& selected = wall_.browser().selectionMark.tabID.get();
+        std::optional<int> labelIndex;
+        for (std::size_t i = 0; selected && i < items.size(); ++i) {
+            if (items[i].kind == WallItem::Kind::tab && items[i].id == *selected) {
+                labelIndex = static_cast<int>(i);
+                break;
+            }
+        }
+        bool draggingSelected = drag && drag->subject.kind == WallModel::Drag::Subject::Kind::tab && selected &&
+                                drag->subject.id == *selected;
+        if (labelIndex && !draggingSelected) {
+            double shift = drag ? labelParting(*drag, landing, items, *labelIndex) : 0;
+            double y = offsets[static_cast<std::size_t>(*labelIndex)] + shift;
+            wall_drawing::shadow(snapshot, 0, y, width, WallListLayout::rowHeight, 8, 1, 2, {0, 0, 0, 0.14});
+            wall_drawing::fill(snapshot, 0, y, width, WallListLayout::rowHeight, 8,
+                               wall_drawing::colour(*this, {VeskColor::Token::label}));
+        }
+        for (Gtk::Widget* child = get_first_child(); child; child = child->get_next_sibling()) snapshot_child(*child, snapshot);
+        if (drag && landing && *landing <= static_cast<int>(items.size())) {
+            double y = dropLineY(*landing, *drag, items);
+            wall_drawing::fill(snapshot, 6, y - 1, width - 12, 2, 1, wall_drawing::colour(*this, {VeskColor::Token::brassOnWall}));
+        }
+    }
+
+private:
+    static double labelParting(const WallModel::Drag& drag, std::optional<int> landing, const std::vector<WallItem>& items,
+                               int index) {
+        int count = static_cast<int>(items.size());
+        if ((drag.originIndex < 0 || drag.originIndex >= count) && !drag.fromPlate) return 0;
+        if (drag.fromPlate) {
+            if (drag.subject.kind == WallModel::Drag::Subject::Kind::group || !landing) return 0;
+            return index >= *landing ? WallListLayout::rowHeight : 0;
+        }
+        return parting(drag, landing, items, index);
+    }
+
+    Gtk::Widget* make(const WallItem& item, const std::map<std::string, TabPointer>& tabs) {
+        switch (item.kind) {
+            case WallItem::Kind::newTab: return newTabRow(wall_.browser());
+            case WallItem::Kind::tab: {
+                auto found = tabs.find(item.id);
+                if (found == tabs.end()) return nullptr;
+                return Gtk::make_managed<TabRowView>(found->second, wall_, item.group, wallSpace_);
+            }
+            case WallItem::Kind::groupHeader:
+                for (const auto& group : wall_.browser().manualGroups.get()) {
+                    if (group.id == item.id) return Gtk::make_managed<GroupHeaderView>(group, wall_, wallSpace_);
+                }
+                return nullptr;
+            default: return nullptr;
+        }
+    }
+
+    void reportFrame() {
+        double x = 0, y = 0;
+        if (!list_.translate_coordinates(wallSpace_, 0, 0, x, y)) return;
+        wall_.listFrame = Rect{x, y, static_cast<double>(list_.get_width()), static_cast<double>(list_.get_height())};
+    }
+
+    WallModel& wall_;
+    Gtk::Widget& wallSpace_;
+    TabListView& list_;
+    Glib::RefPtr<Gtk::Adjustment> adjustment_;
+    std::map<std::string, Gtk::Widget*> built_;
+    std::vector<sigc::connection> links_;
+    bool released_ = false;
+};
+
+TabListView::TabListView(WallModel& wall, Gtk::Widget& wallSpace) {
+    set_policy(Gtk::PolicyType::NEVER, Gtk::PolicyType::EXTERNAL);
+    set_overlay_scrolling(true);
+    set_propagate_natural_height(false);
+    rows_ = Gtk::make_managed<Rows>(wall, wallSpace, *this);
+    auto* viewport = Gtk::make_managed<Gtk::Viewport>(Glib::RefPtr<Gtk::Adjustment>(), Glib::RefPtr<Gtk::Adjustment>());
+    viewport->set_scroll_to_focus(true);
+    viewport->set_child(*rows_);
+    set_child(*viewport);
+    rows_->follow(get_vadjustment());
+    auto hover = Gtk::EventControllerMotion::create();
+    WallModel* model = &wall;
+    hover->signal_enter().connect([model](double, double) { model->pointerInList(true); });
+    hover->signal_leave().connect([model] { model->pointerInList(false); });
+    add_controller(hover);
+}
+
+TabListView::~TabListView() = default;
+
+Gtk::Widget& TabListView::rows() { return *rows_; }
+
+std::vector<Gtk::Widget*> TabListView::builtRows() const { return rows_->builtRows(); }
+
+}  // namespace vesk

@@ -1,0 +1,39 @@
+#pragma once
+// The wall's scrolling tab list: the new-tab row, loose tabs, group headers and their rows as the
+// wall model lists them. Builds only the rows in and near view, draws the selection label under
+// the selected row, parts the rows while a tab is dragged and draws the drop line. Reports its
+// frame and scroll offset to the wall model; a double click below the rows opens a new tab.
+
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <gtkmm/scrolledwindow.h>
+#include <gtkmm/widget.h>
+#include <sigc++/connection.h>
+
+#include "core/wall/wall_model.h"
+
+namespace vesk {
+
+class TabListView : public Gtk::ScrolledWindow {
+public:
+    TabListView(WallModel& wall, Gtk::Widget& wallSpace);
+    ~TabListView() override;
+
+    // The content that holds the rows (the accessible tab list).
+    Gtk::Widget& rows();
+    // Built row widgets, by item index, for tests.
+    std::vector<Gtk::Widget*> builtRows() const;
+    // How far the row at item `index` is shifted by the current drag.
+    static double parting(const WallModel::Drag& drag, std::optional<int> landing, const std::vector<WallItem>& items, int index);
+    // The top of the drop line in content coordinates.
+    static double dropLineY(int landing, const WallModel::Drag& drag, const std::vector<WallItem>& items);
+
+private:
+    class Rows;
+    Rows* rows_ = nullptr;
+};
+
+}  // namespace vesk

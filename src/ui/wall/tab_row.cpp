@@ -1,0 +1,327 @@
+#include "ui/wall/tab_row.h"
+
+#include <cmath>
+
+#include <gtkmm/eventcontrollerkey.h>
+#include <gtkmm/eventcontrollermotion.h>
+#include <gtkmm/gestureclick.h>
+#include <gtkmm/gesturedrag.h>
+#include <gtkmm/popovermenu.h>
+
+#include "core/wall/tab_texts.h"
+#include "ui/design/accessibility.h"
+#include "ui/design/favicon.h"
+#include "ui/design/live_view.h"
+#include "ui/design/symbols.h"
+#include "ui/wall/children.h"
+#include "ui/wall/wall_drawing.h"
+#include "ui/wall/wall_menus.h"
+
+namespace vesk {
+
+namespace {
+
+constexpr double kGlyph = 18;
+constexpr double kLeading = 9, kTrailing = 6, kSpacing = 9, kFavicon = 16;
+
+RowModifiers modifiersOf(Gdk::ModifierType state) {
+    auto has = [state](Gdk::ModifierType bit) { return (state & bit) == bit; };
+    return {has(Gdk::ModifierType::CONTROL_MASK), has(Gdk::ModifierType::SHIFT_MASK)};
+}
+
+void place(Gtk::Widget& child, double x, double rowHeight, double width) {
+    int w = static_cast<int>(width);
+    int minimum = 0, natural = 0, b1 = 0, b2 = 0;
+    child.measure(Gtk::Orientation::VERTICAL, w, minimum, natural, b1, b2);
+    int h = std::min(static_cast<int>(rowHeight), std::max(minimum, natural));
+    child.size_allocate(Gtk::Allocation(static_cast<int>(x), static_cast<int>((rowHeight - h) / 2), w, h), -1);
+}
+
+}  // namespace
+
+TabRowView::TabRowView(TabPointer tab, WallModel& wall, std::optional<std::string> groupID, Gtk::Widget& wallSpace)
+    : Glib::ObjectBase("VeskTabRow"),
+      tab_(std::move(tab)),
+      wall_(wall),
+      groupID_(std::move(groupID)),
+      wallSpace_(wallSpace),
+      favicon_(kFavicon, VeskColor{VeskColor::Token::wall}),
+      loading_(favicon_, 14, true) {
+    g_object_set(gobj(), "accessible-role", GTK_ACCESSIBLE_ROLE_TAB, nullptr);
+    add_css_class("vesk-tab-row");
+    set_focusable(true);
+    set_overflow(Gtk::Overflow::HIDDEN);
+
+    loading_.set_parent(*this);
+    glyph_.set_parent(*this);
+    title_.set_parent(*this);
+    title_.add_css_class("vesk-row-title");
+    title_.set_xalign(0);
+    title_.set_ellipsize(Pango::EllipsizeMode::END);
+    title_.set_single_line_mode(true);
+    audio_.set_parent(*this);
+    audio_.add_css_class("vesk-row-audio");
+    close_.set_parent(*this);
+    close_.add_css_class("vesk-row-glyph");
+    close_.set_from_icon_name(symbols::iconName("xmark"));
+    close_.set_pixel_size(10);
+    for (Gtk::Widget* child : {static_cast<Gtk::Widget*>(&loading_), static_cast<Gtk::Widget*>(&glyph_),
+                               static_cast<Gtk::Widget*>(&title_), static_cast<Gtk::Widget*>(&audio_),
+                               static_cast<Gtk::Widget*>(&close_)}) {
+        child->set_can_target(false);
+        accessibility::hide(*child);
+    }
+
+    auto press = Gtk::GestureDrag::create();
+    press->set_button(GDK_BUTTON_PRIMARY);
+    press->signal_drag_begin().connect([this, gesture = press.get()](double x, double y) {
+        startX_ = x;
+        startY_ = y;
+        onDragBegin(x, modifiersOf(gesture->get_current_event_state()));
+    });
+    press->signal_drag_update().connect([this](double dx, double dy) { onDragUpdate(dx, dy); });
+    press->signal_drag_end().connect([this](double dx, double dy) { onDragEnd(dx, dy); });
+    add_controller(press);
+
+    auto middle = Gtk::GestureClick::create();
+    middle->set_button(GDK_BUTTON_MIDDLE);
+    middle->signal_released().connect([this](int, double, double) { wall_.closeInPlace(tab_); });
+    add_controller(middle);
+
+    auto secondary = Gtk::GestureClick::create();
+    secondary->set_button(GDK_BUTTON_SECONDARY);
+    secondary->signal_pressed().connect([this](int, double x, double y) { openMenu(x, y); });
+    add_controller(secondary);
+
+    auto keys = Gtk::EventControllerKey::create();
+    keys->signal_key_pressed().connect(
+        [this](guint key, guint, Gdk::ModifierType state) {
+            bool shift = (state & Gdk::ModifierType::SHIFT_MASK) == Gdk::ModifierType::SHIFT_MASK;
+            if (key == GDK_KEY_Return || key == GDK_KEY_KP_Enter || key == GDK_KEY_space) {
+                wall_.pressRow(tab_, {});
+                return true;
+            }
+            if (key == GDK_KEY_Menu || (key == GDK_KEY_F10 && shift)) {
+                openMenu(get_width() / 2.0, get_height() / 2.0);
+                return true;
+            }
+            return false;
+        },
+        false);
+    add_controller(keys);
+
+    auto motion = Gtk::EventControllerMotion::create();
+    motion->signal_enter().connect([this](double, double) {
+        if (wall_.hoverSuppressed()) return;
+        hovering_ = true;
+        refresh();
+    });
+    motion->signal_leave().connect([this] {
+        hovering_ = false;
+        refresh();
+    });
+    add_controller(motion);
+
+    auto update = [this] { refresh(); };
+    BrowserTab& t = *tab_;
+    for (auto* signal : {&t.title.changed(), &t.url.changed(), &t.loading.changed(), &t.isDiscarded.changed(),
+                         &t.isPlayingAudio.changed(), &t.audioMuted.changed(), &t.pinned.changed(),
+                         &t.selection.isSelected.changed(), &t.selection.hasUnread.changed()}) {
+        observations_.push_back(signal->connect(update));
+    }
+    observations_.push_back(t.pageFailure.observe(update));
+    observations_.push_back(t.favicon.observe(update));
+    children::releaseOnDestroy(*this, [this] { release(); });
+    refresh();
+}
+
+TabRowView::~TabRowView() { release(); }
+
+void TabRowView::release() {
+    if (released_) return;
+    released_ = true;
+    for (auto& connection : observations_) connection.disconnect();
+    observations_.clear();
+    children::unparentAll(*this);
+}
+
+void TabRowView::setPicked(bool picked) {
+    if (picked == picked_) return;
+    picked_ = picked;
+    refresh();
+}
+
+void TabRowView::setDropHighlight(bool highlight) {
+    if (highlight == dropHighlight_) return;
+    dropHighlight_ = highlight;
+    queue_draw();
+}
+
+void TabRowView::setLifted(bool lifted) {
+    lifted_ = lifted;
+    queue_draw();
+}
+
+bool TabRowView::showsClose() const { return hovering_ || tab_->selection.isSelected.get(); }
+
+bool TabRowView::hasAudio() const { return tab_->isPlayingAudio.get() || tab_->audioMuted.get(); }
+
+TabRowView::Press TabRowView::slotAt(double x) const {
+    double edge = get_width() - kTrailing;
+    if (showsClose() && x >= edge - 22 && x <= edge + 4) return Press::closing;
+    if (hasAudio()) {
+        double a = showsClose() ? edge - kGlyph : edge;
+        if (x >= a - 20 && x <= a + 2) return Press::muting;
+    }
+    return Press::selecting;
+}
+
+void TabRowView::refresh() {
+    const BrowserTab& t = *tab_;
+    bool selected = t.selection.isSelected.get();
+    bool blank = t.isEmptyStartTab();
+    auto mark = [this](const char* name, bool on) { on ? add_css_class(name) : remove_css_class(name); };
+    mark("selected", selected);
+    mark("blank", blank);
+    mark("discarded", t.isDiscarded.get());
+    mark("picked", picked_);
+    title_.set_text(tab_texts::title(t));
+    set_tooltip_text(tab_texts::tooltip(t));
+
+    const auto& failure = t.pageFailure.get();
+    bool crashed = failure && failure->crashed;
+    glyph_.set_visible(blank || crashed);
+    loading_.set_visible(!blank && !crashed);
+    if (blank) {
+        glyph_.set_from_icon_name(symbols::iconName("plus"));
+        glyph_.set_pixel_size(12);
+        glyph_.remove_css_class("vesk-row-crashed");
+        glyph_.add_css_class("vesk-row-glyph");
+    } else if (crashed) {
+        glyph_.set_from_icon_name(symbols::iconName("exclamationmark.circle"));
+        glyph_.set_pixel_size(14);
+        glyph_.remove_css_class("vesk-row-glyph");
+        glyph_.add_css_class("vesk-row-crashed");
+    }
+    favicon_.setIcon(t.favicon.get());
+    favicon_.setPageURL(t.url.get().empty() ? std::nullopt : std::optional<std::string>(t.url.get()));
+    favicon_.setSurface(VeskColor{selected ? VeskColor::Token::label : VeskColor::Token::wall});
+    loading_.setLoading(t.loading.get() && (!t.favicon.get() || t.requestedURL));
+
+    audio_.set_visible(hasAudio());
+    audio_.set_from_icon_name(symbols::iconName(t.audioMuted.get() ? "speaker.slash" : "speaker.wave.2"));
+    audio_.set_pixel_size(12);
+    bool closeShown = showsClose();
+    close_.set_opacity(closeShown ? 1 : 0);
+    close_.set_visible(!hasAudio() || closeShown);
+
+    accessibility::label(*this, tab_texts::title(t));
+    std::string value = tab_texts::accessibilityValue(t, picked_ ? std::optional<std::string>("Picked for a new group") : std::nullopt);
+    gtk_accessible_update_property(GTK_ACCESSIBLE(gobj()), GTK_ACCESSIBLE_PROPERTY_DESCRIPTION, value.c_str(), -1);
+    gtk_accessible_update_state(GTK_ACCESSIBLE(gobj()), GTK_ACCESSIBLE_STATE_SELECTED, selected, -1);
+    queue_allocate();
+    queue_draw();
+}
+
+void TabRowView::measure_vfunc(Gtk::Orientation orientation, int, int& minimum, int& natural, int& minimumBaseline,
+                               int& naturalBaseline) const {
+    minimum = natural = orientation == Gtk::Orientation::VERTICAL ? static_cast<int>(WallListLayout::rowHeight) : 60;
+    minimumBaseline = naturalBaseline = -1;
+}
+
+void TabRowView::size_allocate_vfunc(int width, int height, int) {
+    double h = height;
+    double x = kLeading;
+    place(loading_, x, h, kFavicon);
+    place(glyph_, x, h, kFavicon);
+    x += kFavicon + kSpacing;
+    double edge = width - kTrailing;
+    double trailingStart = edge - kGlyph;
+    if (hasAudio()) {
+        bool closeShown = showsClose();
+        double audioX = closeShown ? edge - 2 * kGlyph : edge - kGlyph;
+        place(audio_, audioX, h, kGlyph);
+        if (closeShown) place(close_, edge - kGlyph, h, kGlyph);
+        trailingStart = audioX;
+    } else {
+        place(close_, edge - kGlyph, h, kGlyph);
+    }
+    place(title_, x, h, std::max(0.0, trailingStart - 4 - x));
+    for (Gtk::Widget* child = get_first_child(); child; child = child->get_next_sibling()) {
+        if (auto* popover = dynamic_cast<Gtk::Popover*>(child)) popover->present();
+    }
+}
+
+void TabRowView::snapshot_vfunc(const Glib::RefPtr<Gtk::Snapshot>& snapshot) {
+    double w = get_width(), h = get_height();
+    bool selected = tab_->selection.isSelected.get();
+    bool pressed = dropHighlight_ || press_ == Press::selecting;
+    if (lifted_) {
+        wall_drawing::shadow(snapshot, 0, 0, w, h, 8, 6, 18, {0, 0, 0, 0.22});
+        auto token = selected ? VeskColor::Token::label : VeskColor::Token::wallPress;
+        wall_drawing::fill(snapshot, 0, 0, w, h, 8, wall_drawing::colour(*this, {token}));
+    } else if (!selected) {
+        if ((picked_ || pressed)) {
+            wall_drawing::fill(snapshot, 0, 0, w, h, 8, wall_drawing::colour(*this, {VeskColor::Token::wallPress}));
+        } else if (hovering_) {
+            wall_drawing::fill(snapshot, 0, 0, w, h, 8, wall_drawing::colour(*this, {VeskColor::Token::wallHover}));
+        }
+        if (picked_) wall_drawing::innerLine(snapshot, 0, 0, w, h, 8, 1, wall_drawing::colour(*this, {VeskColor::Token::onWall, 0.55}));
+    }
+    for (Gtk::Widget* child = get_first_child(); child; child = child->get_next_sibling()) snapshot_child(*child, snapshot);
+}
+
+Point TabRowView::inWall(double x, double y) {
+    double wx = x, wy = y;
+    if (!translate_coordinates(wallSpace_, x, y, wx, wy)) return {x, y};
+    return {wx, wy};
+}
+
+void TabRowView::onDragBegin(double x, RowModifiers modifiers) {
+    press_ = slotAt(x);
+    if (press_ == Press::selecting) {
+        grab_focus();
+        TabPointer keep = tab_;
+        wall_.pressRow(keep, modifiers);
+    }
+    queue_draw();
+}
+
+void TabRowView::onDragUpdate(double dx, double dy) {
+    Point location = inWall(startX_ + dx, startY_ + dy);
+    if (press_ == Press::selecting && std::hypot(dx, dy) >= WallListLayout::dragThreshold) {
+        press_ = Press::dragging;
+        wall_.beginDrag(WallModel::Drag::Subject::tab(tab_->id()), location, {dx, dy});
+    } else if (press_ == Press::dragging) {
+        wall_.updateDrag(location, {dx, dy});
+    }
+}
+
+void TabRowView::onDragEnd(double dx, double) {
+    Press ended = press_;
+    press_ = Press::idle;
+    TabPointer keep = tab_;
+    if (ended == Press::dragging) {
+        wall_.endDrag(true);
+    } else if (ended == Press::muting) {
+        keep->toggleAudioMuted();
+    } else if (ended == Press::closing && slotAt(startX_ + dx) == Press::closing) {
+        wall_.closeInPlace(keep);
+        return;
+    }
+    queue_draw();
+}
+
+void TabRowView::openMenu(double x, double y) {
+    auto menu = wall_menus::tabRowMenu(tab_, wall_, groupID_);
+    auto* popover = Gtk::make_managed<Gtk::PopoverMenu>(menu);
+    popover->set_parent(*this);
+    popover->set_has_arrow(false);
+    popover->set_pointing_to(Gdk::Rectangle(static_cast<int>(x), static_cast<int>(y), 1, 1));
+    popover->signal_closed().connect([popover] {
+        Glib::signal_idle().connect_once([popover] { popover->unparent(); });
+    });
+    popover->popup();
+}
+
+}  // namespace vesk

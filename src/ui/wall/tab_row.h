@@ -1,0 +1,82 @@
+#pragma once
+// One tab as a row of the wall: favicon (spinning while it loads), cleaned title and a trailing
+// close cross or audio glyph. A press selects at once (Ctrl and Shift pick), 4 points of travel
+// drag it, the cross closes it in place on release, the middle button closes it, button 3, the
+// Menu key and Shift+F10 open its menu, Return and Space select it. Read as a tab named by its
+// title, described by its state sentence.
+
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <gtkmm/image.h>
+#include <gtkmm/label.h>
+#include <gtkmm/widget.h>
+#include <sigc++/connection.h>
+
+#include "core/wall/wall_model.h"
+#include "ui/design/favicon.h"
+#include "ui/design/live_view.h"
+
+namespace vesk {
+
+
+class TabRowView : public Gtk::Widget {
+public:
+    enum class Press { idle, selecting, closing, muting, dragging };
+
+    // `wallSpace` is the widget whose coordinates the wall model uses.
+    TabRowView(TabPointer tab, WallModel& wall, std::optional<std::string> groupID, Gtk::Widget& wallSpace);
+    ~TabRowView() override;
+
+    const TabPointer& tab() const { return tab_; }
+    void setPicked(bool picked);
+    void setDropHighlight(bool highlight);
+    void setGroup(std::optional<std::string> groupID) { groupID_ = std::move(groupID); }
+    // The floating copy under the pointer during a drag: raised on its own fill.
+    void setLifted(bool lifted);
+    bool hovered() const { return hovering_; }
+
+    // Which part of the row a press at `x` (row coordinates) means.
+    Press slotAt(double x) const;
+    bool showsClose() const;
+    bool hasAudio() const;
+
+    void openMenu(double x, double y);
+
+protected:
+    void size_allocate_vfunc(int width, int height, int baseline) override;
+    void measure_vfunc(Gtk::Orientation orientation, int forSize, int& minimum, int& natural, int& minimumBaseline,
+                       int& naturalBaseline) const override;
+    void snapshot_vfunc(const Glib::RefPtr<Gtk::Snapshot>& snapshot) override;
+
+private:
+    void release();
+    void refresh();
+    void onDragBegin(double x, RowModifiers modifiers);
+    void onDragUpdate(double dx, double dy);
+    void onDragEnd(double dx, double dy);
+    Point inWall(double x, double y);
+
+    TabPointer tab_;
+    WallModel& wall_;
+    std::optional<std::string> groupID_;
+    Gtk::Widget& wallSpace_;
+    FaviconView favicon_;
+    LoadingSlot loading_;
+    Gtk::Image glyph_;  // the blank tab's plus or a stopped page's mark
+    Gtk::Label title_;
+    Gtk::Image audio_;
+    Gtk::Image close_;
+    bool picked_ = false;
+    bool dropHighlight_ = false;
+    bool hovering_ = false;
+    bool lifted_ = false;
+    Press press_ = Press::idle;
+    double startX_ = 0, startY_ = 0;
+    std::vector<sigc::connection> observations_;
+    bool released_ = false;
+};
+
+}  // namespace vesk

@@ -1,0 +1,69 @@
+#include "ui/wall/wall_style.h"
+
+#include <gdkmm/display.h>
+#include <gtkmm/cssprovider.h>
+#include <gtkmm/stylecontext.h>
+
+namespace vesk::wall_style {
+
+namespace {
+
+constexpr const char* kStyles = R"css(
+.vesk-wall-surface { background-color: @vesk_wall; }
+.vesk-tab-row, .vesk-group-header, .vesk-new-tab-row { color: @vesk_onWall; font-size: 13px; }
+.vesk-tab-row .vesk-row-title { color: alpha(@vesk_onWall, 0.92); }
+.vesk-tab-row.blank .vesk-row-title { color: @vesk_onWall3; }
+.vesk-tab-row.discarded:not(.selected) .vesk-row-title { opacity: 0.6; }
+.vesk-tab-row.selected .vesk-row-title { color: @vesk_labelInk; font-weight: 500; }
+.vesk-tab-row.selected.blank .vesk-row-title { color: @vesk_labelInk3; }
+.vesk-tab-row .vesk-row-glyph { color: @vesk_onWall3; }
+.vesk-tab-row .vesk-row-audio { color: @vesk_onWall2; }
+.vesk-tab-row.selected .vesk-row-glyph, .vesk-tab-row.selected .vesk-row-audio { color: @vesk_labelInk3; }
+.vesk-tab-row .vesk-row-crashed { color: @vesk_needsYouOnWall; }
+.vesk-new-tab-row { color: @vesk_onWall3; border-radius: 8px; }
+.vesk-new-tab-row:hover { background-color: @vesk_wallHover; }
+.vesk-new-tab-row .vesk-keyhint { font-size: 11px; }
+.vesk-group-header { border-radius: 7px; }
+.vesk-group-header:hover, .vesk-group-header.drop-target { background-color: @vesk_wallPress; }
+.vesk-group-header:hover:not(.drop-target) { background-color: @vesk_wallHover; }
+.vesk-group-header .vesk-group-name { font-weight: 600; font-family: serif; color: @vesk_onWall; }
+.vesk-high-contrast .vesk-group-header .vesk-group-name { font-family: sans-serif; }
+.vesk-group-header .vesk-group-count { font-size: 11px; color: @vesk_onWall3; font-feature-settings: "tnum"; }
+.vesk-group-header .vesk-group-chevron { color: @vesk_onWall3; }
+.vesk-group-header entry, .vesk-group-header text { background-color: @vesk_label; color: @vesk_labelInk;
+  border-radius: 6px; min-height: 22px; padding: 0 6px; border: none; box-shadow: none; font-weight: 600; }
+.vesk-launcher { border-radius: 10px; background-color: @vesk_wallHover; box-shadow: inset 0 0 0 0.5px @vesk_wallLine;
+  color: @vesk_onWall3; padding: 0 12px 0 13px; border: none; background-image: none; min-height: 34px; font-size: 13px; }
+.vesk-launcher:hover { background-color: @vesk_wallPress; }
+.vesk-launcher.active { background-color: alpha(@vesk_brassOnWall, 0.2); color: @vesk_onWall; }
+.vesk-launcher .vesk-keyhint { font-size: 11.5px; letter-spacing: 0.25px; }
+.vesk-private-label { border-radius: 10px; border: 1px dashed @vesk_wallLine; color: @vesk_onWall2; padding: 0 12px 0 13px;
+  font-weight: 500; }
+.vesk-pin-tile { border-radius: 8px; background-color: @vesk_wallHover; box-shadow: inset 0 0 0 0.5px @vesk_wallLine; }
+.vesk-pin-tile.selected { background-color: @vesk_label; box-shadow: 0 1px 2px alpha(black, 0.18); }
+.vesk-card-slot { border-radius: 10px; background-color: @vesk_paper; color: @vesk_ink; }
+.vesk-card-slot.full-screen { border-radius: 0; }
+.vesk-panel-slot { border-radius: 10px; background-color: @vesk_paper; color: @vesk_ink; box-shadow: 0 1px 3px alpha(black, 0.16); }
+.vesk-panel-slot.overlays { box-shadow: 0 8px 28px alpha(black, 0.22), 0 0 0 0.5px alpha(black, 0.08); }
+.vesk-overlay-wall { background-color: @vesk_wall; box-shadow: 0 8px 28px alpha(black, 0.22); }
+.vesk-rail-stand-in button, .vesk-band-stand-in button { color: @vesk_onWall2; }
+.vesk-wall-controls button { min-width: 12px; min-height: 12px; padding: 0; margin: 0 4px; }
+.vesk-wall-controls button image { -gtk-icon-size: 10px; }
+.vesk-card-strip { min-height: 44px; }
+.vesk-card-strip .vesk-card-title { color: @vesk_ink2; font-weight: 500; }
+)css";
+
+}  // namespace
+
+void install() {
+    static bool installed = false;
+    if (installed) return;
+    auto display = Gdk::Display::get_default();
+    if (!display) return;
+    auto provider = Gtk::CssProvider::create();
+    provider->load_from_data(kStyles);
+    Gtk::StyleContext::add_provider_for_display(display, provider, GTK_STYLE_PROVIDER_PRIORITY_APPLICATION + 1);
+    installed = true;
+}
+
+}  // namespace vesk::wall_style

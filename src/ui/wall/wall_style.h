@@ -1,0 +1,9 @@
+#pragma once
+// The wall's stylesheet: rows, headers, launcher, seams and the stand-in surfaces, in the design
+// system's named colours. Installed once per display.
+
+namespace vesk::wall_style {
+
+void install();
+
+}  // namespace vesk::wall_style

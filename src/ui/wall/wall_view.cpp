@@ -1,0 +1,486 @@
+#include "ui/wall/wall_view.h"
+
+#include <cmath>
+
+#include <gdkmm/contentformats.h>
+#include <giomm/inputstream.h>
+#include <gtkmm/box.h>
+#include <gtkmm/droptargetasync.h>
+#include <gtkmm/eventcontrollerkey.h>
+#include <gtkmm/gestureclick.h>
+#include <gtkmm/gesturedrag.h>
+#include <gtkmm/popovermenu.h>
+
+#include "core/commands/vesk_command.h"
+#include "core/gallery/gallery_model.h"
+#include "core/wall/tab_texts.h"
+#include "ui/brand/gallery_menu.h"
+#include "ui/design/accessibility.h"
+#include "ui/design/activity_glyph.h"
+#include "ui/design/controls.h"
+#include "ui/design/favicon.h"
+#include "ui/design/symbols.h"
+#include "ui/wall/children.h"
+#include "ui/wall/group_header.h"
+#include "ui/wall/tab_list.h"
+#include "ui/wall/tab_row.h"
+#include "ui/wall/wall_menus.h"
+
+namespace vesk {
+
+namespace launcher_drops {
+
+std::vector<std::string> links(const std::vector<std::string>& uris) {
+    std::vector<std::string> out;
+    for (const auto& uri : uris) {
+        auto colon = uri.find(':');
+        if (colon == std::string::npos) continue;
+        std::string scheme = uri.substr(0, colon);
+        if (scheme == "file" || scheme == "http" || scheme == "https") out.push_back(uri);
+    }
+    return out;
+}
+
+std::vector<std::string> parseURIList(const std::string& text) {
+    std::vector<std::string> out;
+    std::size_t start = 0;
+    while (start < text.size()) {
+        auto end = text.find('\n', start);
+        if (end == std::string::npos) end = text.size();
+        std::string line = text.substr(start, end - start);
+        while (!line.empty() && (line.back() == '\r' || line.back() == ' ')) line.pop_back();
+        if (!line.empty() && line.front() != '#') out.push_back(line);
+        start = end + 1;
+    }
+    return out;
+}
+
+}  // namespace launcher_drops
+
+namespace {
+
+std::string shortcutOf(VeskCommand command) {
+    auto combos = vesk_command::shortcuts(command);
+    return combos.empty() ? "" : combos.front().description();
+}
+
+void readAll(const Glib::RefPtr<Gio::InputStream>& stream, std::shared_ptr<std::string> into,
+             std::function<void(std::string)> done) {
+    stream->read_bytes_async(65536, [stream, into, done](Glib::RefPtr<Gio::AsyncResult>& result) {
+        Glib::RefPtr<Glib::Bytes> bytes;
+        try {
+            bytes = stream->read_bytes_finish(result);
+        } catch (const Glib::Error&) {
+            done(*into);
+            return;
+        }
+        gsize size = 0;
+        auto* data = bytes ? static_cast<const char*>(bytes->get_data(size)) : nullptr;
+        if (!data || size == 0) {
+            done(*into);
+            return;
+        }
+        into->append(data, size);
+        readAll(stream, into, done);
+    });
+}
+
+// A pinned tab on the wall: its favicon on a tile; selects, picks, drags and opens the row menu.
+class PinTile : public Gtk::Box {
+public:
+    PinTile(TabPointer tab, WallModel& wall, Gtk::Widget& wallSpace)
+        : Glib::ObjectBase("VeskPinTile"), tab_(std::move(tab)), wall_(wall), wallSpace_(wallSpace) {
+        g_object_set(gobj(), "accessible-role", GTK_ACCESSIBLE_ROLE_TAB, nullptr);
+        add_css_class("vesk-pin-tile");
+        set_focusable(true);
+        icon_ = Gtk::make_managed<FaviconView>(16, VeskColor{VeskColor::Token::wall});
+        icon_->set_halign(Gtk::Align::CENTER);
+        icon_->set_valign(Gtk::Align::CENTER);
+        icon_->set_hexpand(true);
+        append(*icon_);
+        auto press = Gtk::GestureDrag::create();
+        press->signal_drag_begin().connect([this, gesture = press.get()](double x, double y) {
+            startX_ = x;
+            startY_ = y;
+            dragging_ = false;
+            auto state = gesture->get_current_event_state();
+            auto has = [state](Gdk::ModifierType bit) { return (state & bit) == bit; };
+            TabPointer keep = tab_;
+            wall_.pressRow(keep, {has(Gdk::ModifierType::CONTROL_MASK), has(Gdk::ModifierType::SHIFT_MASK)});
+        });
+        press->signal_drag_update().connect([this](double dx, double dy) {
+            double wx = startX_ + dx, wy = startY_ + dy;
+            translate_coordinates(wallSpace_, startX_ + dx, startY_ + dy, wx, wy);
+            if (!dragging_ && std::hypot(dx, dy) >= WallListLayout::dragThreshold) {
+                dragging_ = true;
+                wall_.beginDrag(WallModel::Drag::Subject::tab(tab_->id()), {wx, wy}, {dx, dy});
+            } else if (dragging_) {
+                wall_.updateDrag({wx, wy}, {dx, dy});
+            }
+        });
+        press->signal_drag_end().connect([this](double, double) {
+            if (dragging_) wall_.endDrag(true);
+            dragging_ = false;
+        });
+        add_controller(press);
+        auto secondary = Gtk::GestureClick::create();
+        secondary->set_button(GDK_BUTTON_SECONDARY);
+        secondary->signal_pressed().connect([this](int, double x, double y) { openMenu(x, y); });
+        add_controller(secondary);
+        auto keys = Gtk::EventControllerKey::create();
+        keys->signal_key_pressed().connect(
+            [this](guint key, guint, Gdk::ModifierType state) {
+                bool shift = (state & Gdk::ModifierType::SHIFT_MASK) == Gdk::ModifierType::SHIFT_MASK;
+                if (key == GDK_KEY_Return || key == GDK_KEY_KP_Enter || key == GDK_KEY_space) {
+                    wall_.pressRow(tab_, {});
+                    return true;
+                }
+                if (key == GDK_KEY_Menu || (key == GDK_KEY_F10 && shift)) {
+                    openMenu(get_width() / 2.0, get_height() / 2.0);
+                    return true;
+                }
+                return false;
+            },
+            false);
+        add_controller(keys);
+        auto update = [this] { refresh(); };
+        links_.push_back(tab_->title.observe(update));
+        links_.push_back(tab_->url.observe(update));
+        links_.push_back(tab_->favicon.observe(update));
+        links_.push_back(tab_->loading.observe(update));
+        links_.push_back(tab_->selection.isSelected.observe(update));
+        refresh();
+    }
+    ~PinTile() override {
+        for (auto& link : links_) link.disconnect();
+    }
+
+private:
+    void refresh() {
+        bool selected = tab_->selection.isSelected.get();
+        selected ? add_css_class("selected") : remove_css_class("selected");
+        icon_->setIcon(tab_->favicon.get());
+        icon_->setPageURL(tab_->url.get().empty() ? std::nullopt : std::optional<std::string>(tab_->url.get()));
+        icon_->setSurface(VeskColor{selected ? VeskColor::Token::label : VeskColor::Token::wall});
+        set_tooltip_text(tab_->title.get());
+        accessibility::label(*this, tab_texts::title(*tab_));
+        std::string value = tab_texts::accessibilityValue(*tab_, std::string("Pinned"));
+        gtk_accessible_update_property(GTK_ACCESSIBLE(gobj()), GTK_ACCESSIBLE_PROPERTY_DESCRIPTION, value.c_str(), -1);
+        gtk_accessible_update_state(GTK_ACCESSIBLE(gobj()), GTK_ACCESSIBLE_STATE_SELECTED, selected, -1);
+    }
+    void openMenu(double x, double y) {
+        auto* popover = Gtk::make_managed<Gtk::PopoverMenu>(wall_menus::tabRowMenu(tab_, wall_, std::nullopt));
+        popover->set_parent(*this);
+        popover->set_has_arrow(false);
+        popover->set_pointing_to(Gdk::Rectangle(static_cast<int>(x), static_cast<int>(y), 1, 1));
+        popover->signal_closed().connect([popover] { Glib::signal_idle().connect_once([popover] { popover->unparent(); }); });
+        popover->popup();
+    }
+
+    TabPointer tab_;
+    WallModel& wall_;
+    Gtk::Widget& wallSpace_;
+    FaviconView* icon_ = nullptr;
+    double startX_ = 0, startY_ = 0;
+    bool dragging_ = false;
+    std::vector<sigc::connection> links_;
+};
+
+void allocate(Gtk::Widget& child, const Rect& frame) {
+    int minimum = 0, natural = 0, b1 = 0, b2 = 0;
+    child.measure(Gtk::Orientation::HORIZONTAL, -1, minimum, natural, b1, b2);
+    int width = std::max(static_cast<int>(std::lround(frame.width)), minimum);
+    child.measure(Gtk::Orientation::VERTICAL, width, minimum, natural, b1, b2);
+    int height = std::max(static_cast<int>(std::lround(frame.height)), minimum);
+    child.size_allocate(Gtk::Allocation(static_cast<int>(std::lround(frame.x)), static_cast<int>(std::lround(frame.y)), width, height), -1);
+}
+
+}  // namespace
+
+// The launcher.
+
+Launcher::Launcher() : Glib::ObjectBase("VeskLauncher") {
+    add_css_class("vesk-launcher");
+    set_has_frame(false);
+    auto* row = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::HORIZONTAL, 9);
+    auto* glyph = Gtk::make_managed<ActivityGlyph>(15, true);
+    accessibility::hide(*glyph);
+    row->append(*glyph);
+    text_.set_xalign(0);
+    text_.set_hexpand(true);
+    row->append(text_);
+    hint_ = vesk_controls::keyhint(shortcutOf(VeskCommand::sendTask), 11.5);
+    row->append(*hint_);
+    set_child(*row);
+    set_tooltip_text("Send a task or ask  " + shortcutOf(VeskCommand::sendTask));
+    accessibility::label(*this, "Send a task or ask");
+    text_.set_text("Send a task or ask");
+
+    auto formats = Gdk::ContentFormats::create(std::vector<Glib::ustring>{"text/uri-list", "text/plain;charset=utf-8", "text/plain"});
+    auto drop = Gtk::DropTargetAsync::create(formats, Gdk::DragAction::COPY | Gdk::DragAction::LINK);
+    drop->signal_drag_enter().connect([this](const Glib::RefPtr<Gdk::Drop>&, double, double) {
+        outsideTarget_ = true;
+        relabel(width_);
+        return Gdk::DragAction::COPY;
+    }, false);
+    drop->signal_drag_leave().connect([this](const Glib::RefPtr<Gdk::Drop>&) {
+        outsideTarget_ = false;
+        relabel(width_);
+    });
+    drop->signal_drop().connect([this](const Glib::RefPtr<Gdk::Drop>& dropped, double, double) {
+        outsideTarget_ = false;
+        relabel(width_);
+        if (!dropped_) return false;
+        receive(dropped);
+        return true;
+    }, false);
+    add_controller(drop);
+}
+
+bool Launcher::hintShown() const { return hint_->get_visible(); }
+
+void Launcher::setActive(bool fromWall) {
+    if (fromWall == wallTarget_) return;
+    wallTarget_ = fromWall;
+    relabel(width_);
+}
+
+void Launcher::relabel(int width) {
+    bool active = wallTarget_ || outsideTarget_;
+    active ? add_css_class("active") : remove_css_class("active");
+    std::string full = active ? "Drop to send with this page" : "Send a task or ask";
+    std::string brief = active ? "Drop to send" : "Send a task or ask";
+    auto naturalOf = [](Gtk::Widget& widget) {
+        int minimum = 0, natural = 0, b1 = 0, b2 = 0;
+        widget.measure(Gtk::Orientation::HORIZONTAL, -1, minimum, natural, b1, b2);
+        return natural;
+    };
+    text_.set_text(full);
+    int room = width - 13 - 12 - 15 - 9;
+    if (hint_->get_visible()) hintNatural_ = naturalOf(*hint_);  // hidden widgets measure nothing
+    int hintWidth = hintNatural_ + 9;
+    bool fitsWithHint = naturalOf(text_) + hintWidth <= room;
+    hint_->set_visible(fitsWithHint);
+    if (!fitsWithHint && naturalOf(text_) > room) text_.set_text(brief);
+}
+
+void Launcher::fit(int width) {
+    if (width == width_) return;
+    width_ = width;
+    relabel(width);
+}
+
+void Launcher::receive(const Glib::RefPtr<Gdk::Drop>& drop) {
+    auto formats = drop->get_formats();
+    bool uris = formats->contain_mime_type("text/uri-list");
+    std::vector<Glib::ustring> wanted = {uris ? "text/uri-list" : "text/plain;charset=utf-8", "text/plain"};
+    auto done = dropped_;
+    drop->read_async(wanted, G_PRIORITY_DEFAULT, [drop, uris, done](Glib::RefPtr<Gio::AsyncResult>& result) {
+        Glib::ustring type;
+        Glib::RefPtr<Gio::InputStream> stream;
+        try {
+            stream = drop->read_finish(result, type);
+        } catch (const Glib::Error&) {
+            drop->finish(Gdk::DragAction{});
+            done({}, std::nullopt);
+            return;
+        }
+        readAll(stream, std::make_shared<std::string>(), [drop, uris, done](std::string text) {
+            drop->finish(Gdk::DragAction::COPY);
+            if (uris) {
+                done(launcher_drops::links(launcher_drops::parseURIList(text)), std::nullopt);
+            } else {
+                done({}, text.empty() ? std::nullopt : std::optional<std::string>(text));
+            }
+        });
+    });
+}
+
+// The wall.
+
+WallView::WallView(WallModel& wall, GalleryModel* gallery) : Glib::ObjectBase("VeskWall"), wall_(wall), gallery_(gallery) {
+    add_css_class("vesk-on-wall");
+    set_overflow(Gtk::Overflow::HIDDEN);
+    auto* top = Gtk::make_managed<Gtk::Box>();
+    top->set_parent(*this);
+    top_ = top;
+    hide_ = vesk_controls::iconButton("sidebar.left", "Hide the wall", shortcutOf(VeskCommand::toggleWall), 28, 15);
+    hide_->set_parent(*this);
+    BrowserModel* browser = &wall.browser();
+    hide_->signal_clicked().connect([browser] { browser->setSidebarVisible(!browser->sidebarVisible.get()); });
+    if (gallery_) {
+        auto actions = Gio::SimpleActionGroup::create();
+        galleryMenu_ = std::make_unique<GalleryMenuItems>(*gallery_, *actions, [browser](const std::string& url) { browser->newTab(url); }, "gallery");
+        insert_action_group("gallery", actions);
+        auto secondary = Gtk::GestureClick::create();
+        secondary->set_button(GDK_BUTTON_SECONDARY);
+        secondary->signal_pressed().connect([this, top](int, double x, double y) {
+            auto* popover = Gtk::make_managed<Gtk::PopoverMenu>(galleryMenu_->menu());
+            popover->set_parent(*top);
+            popover->set_has_arrow(false);
+            popover->set_pointing_to(Gdk::Rectangle(static_cast<int>(x), static_cast<int>(y), 1, 1));
+            popover->signal_closed().connect([popover] { Glib::signal_idle().connect_once([popover] { popover->unparent(); }); });
+            popover->popup();
+        });
+        top->add_controller(secondary);
+    }
+    if (wall.browser().mode() == BrowsingMode::private_) {
+        auto* label = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::HORIZONTAL, 9);
+        label->add_css_class("vesk-private-label");
+        auto* eye = Gtk::make_managed<Gtk::Image>();
+        eye->set_from_icon_name(symbols::iconName("eye.slash"));
+        eye->set_pixel_size(12);
+        label->append(*eye);
+        label->append(*Gtk::make_managed<Gtk::Label>("Private window"));
+        label->set_tooltip_text(
+            "Private window: pages stay out of History, and closing the window removes its tabs, cookies and site data.");
+        g_object_set(label->gobj(), "accessible-role", GTK_ACCESSIBLE_ROLE_GROUP, nullptr);
+        accessibility::label(*label, "Private window");
+        label->set_parent(*this);
+        privateLabel_ = label;
+    } else {
+        launcher_ = Gtk::make_managed<Launcher>();
+        launcher_->signal_clicked().connect([this] {
+            if (summonComposer) summonComposer();
+        });
+        launcher_->set_parent(*this);
+    }
+    list_ = Gtk::make_managed<TabListView>(wall, *this);
+    list_->set_parent(*this);
+    links_.push_back(wall.pins.observe([this] { rebuildPins(); }));
+    links_.push_back(wall.browser().tabs.observe([this] { rebuildPins(); }));
+    links_.push_back(wall.drag.observe([this] { followDrag(); }));
+    children::releaseOnDestroy(*this, [this] { release(); });
+    rebuildPins();
+}
+
+WallView::~WallView() { release(); }
+
+void WallView::release() {
+    if (released_) return;
+    released_ = true;
+    for (auto& link : links_) link.disconnect();
+    links_.clear();
+    pinTiles_.clear();
+    floating_ = nullptr;
+    children::unparentAll(*this);
+}
+
+void WallView::setLayout(const WindowLayout& layout) {
+    if (layout_ == layout) return;
+    layout_ = layout;
+    queue_allocate();
+}
+
+void WallView::rebuildPins() {
+    for (auto* tile : pinTiles_) tile->unparent();
+    pinTiles_.clear();
+    for (const auto& id : wall_.pins.get()) {
+        TabPointer tab = wall_.browser().tab(id);
+        if (!tab) continue;
+        auto* tile = Gtk::make_managed<PinTile>(tab, wall_, *this);
+        tile->insert_after(*this, *top_);
+        pinTiles_.push_back(tile);
+    }
+    queue_allocate();
+}
+
+void WallView::followDrag() {
+    const auto& drag = wall_.drag.get();
+    if (launcher_) launcher_->setActive(drag && drag->target && drag->target->isLauncher());
+    if (!drag || !floatingSubject_ || *floatingSubject_ != drag->subject) {
+        if (floating_) floating_->unparent();
+        floating_ = nullptr;
+        floatingSubject_.reset();
+    }
+    if (drag && !floating_) {
+        if (drag->subject.kind == WallModel::Drag::Subject::Kind::tab) {
+            if (TabPointer tab = wall_.browser().tab(drag->subject.id)) {
+                auto* row = Gtk::make_managed<TabRowView>(tab, wall_, std::nullopt, *this);
+                row->setLifted(true);
+                floating_ = row;
+            }
+        } else {
+            for (const auto& group : wall_.browser().manualGroups.get()) {
+                if (group.id == drag->subject.id) {
+                    floating_ = Gtk::make_managed<GroupHeaderView>(group, wall_, *this, true);
+                    break;
+                }
+            }
+        }
+        if (floating_) {
+            floating_->set_can_target(false);
+            floating_->set_opacity(0.96);
+            floating_->set_parent(*this);
+            floatingSubject_ = drag->subject;
+        }
+    }
+    queue_allocate();
+}
+
+void WallView::measure_vfunc(Gtk::Orientation, int, int& minimum, int& natural, int& minimumBaseline, int& naturalBaseline) const {
+    minimum = natural = 0;
+    minimumBaseline = naturalBaseline = -1;
+}
+
+void WallView::size_allocate_vfunc(int width, int height, int) {
+    if (!layout_) return;
+    const WindowLayout& layout = *layout_;
+    double full = layout.fullWallWidth;
+    Rect topFrame = layout.plate ? *layout.plate : Rect{0, 0, full, layout.launcher.y};
+    allocate(*top_, topFrame);
+    allocate(*hide_, {full - 44, 16, 28, 24});
+    wall_.plateFrame = layout.plate.value_or(Rect{});
+
+    // Four columns of 34-point tiles, at the plate's foot or in the pins strip.
+    std::optional<Rect> grid = layout.hiddenPaintingPins;
+    double margin = 9;
+    if (layout.plate) {
+        grid = Rect{layout.plate->x, layout.plate->y, layout.plate->width, layout.plate->height};
+        margin = 8;
+    }
+    if (grid) {
+        double tileWidth = (grid->width - 2 * margin - 18) / 4;
+        int count = static_cast<int>(pinTiles_.size());
+        int rows = count > 4 ? 2 : 1;
+        double gridTop = layout.plate ? grid->maxY() - 8 - 34 * rows - 6 * (rows - 1) : grid->y;
+        for (int i = 0; i < count; ++i) {
+            bool shown = i < 8;
+            pinTiles_[static_cast<std::size_t>(i)]->set_child_visible(shown);
+            if (!shown) continue;
+            double x = grid->x + margin + (i % 4) * (tileWidth + 6);
+            double y = gridTop + (i / 4) * 40;
+            allocate(*pinTiles_[static_cast<std::size_t>(i)], {x, y, tileWidth, 34});
+        }
+    } else {
+        for (auto* tile : pinTiles_) tile->set_child_visible(false);
+    }
+
+    if (launcher_) {
+        launcher_->fit(static_cast<int>(layout.launcher.width));
+        allocate(*launcher_, layout.launcher);
+    }
+    if (privateLabel_) allocate(*privateLabel_, layout.launcher);
+    wall_.launcherFrame = layout.launcher;
+    double listBottom = height - 52;
+    allocate(*list_, {12, layout.listTop, full - 24, std::max(listBottom - layout.listTop, 0.0)});
+
+    if (floating_) {
+        if (const auto& drag = wall_.drag.get()) {
+            const auto& items = wall_.items.get();
+            double y = 0;
+            if (drag->fromPlate) {
+                y = drag->location.y - WallListLayout::rowHeight / 2;
+            } else if (drag->originIndex >= 0 && drag->originIndex < static_cast<int>(items.size())) {
+                y = wall_.listFrame.y + WallListLayout::offsets(items)[static_cast<std::size_t>(drag->originIndex)] -
+                    wall_.scrollOffset + drag->translation.height;
+            }
+            double rowHeight = drag->subject.kind == WallModel::Drag::Subject::Kind::group ? WallListLayout::headerHeight
+                                                                                            : WallListLayout::rowHeight;
+            allocate(*floating_, {12, y, full - 24, rowHeight});
+        }
+    }
+    (void)width;
+}
+
+}  // namespace vesk

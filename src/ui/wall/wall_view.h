@@ -1,0 +1,98 @@
+#pragma once
+// The wall column of a window in the vertical tab layout: the plate (here the pinned tabs and the
+// hide button), the launcher or the private-window label, the tab list and the lifted copy of a
+// dragged row, each at the rectangles of the window's layout. Its coordinates are the wall's, in
+// which rows report the pointer and the plate, launcher and list report their frames.
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <gtkmm/button.h>
+#include <gtkmm/label.h>
+#include <gtkmm/widget.h>
+#include <sigc++/connection.h>
+
+#include "core/wall/wall_model.h"
+#include "core/wall/window_layout.h"
+
+namespace vesk {
+
+class GalleryModel;
+class GalleryMenuItems;
+class TabListView;
+
+// Which dropped addresses the launcher keeps: files, and "http" or "https" exactly.
+namespace launcher_drops {
+std::vector<std::string> links(const std::vector<std::string>& uris);
+// "text/uri-list" content: one address a line, comments and blank lines skipped.
+std::vector<std::string> parseURIList(const std::string& text);
+}  // namespace launcher_drops
+
+class Launcher : public Gtk::Button {
+public:
+    using Dropped = std::function<void(const std::vector<std::string>& links, const std::optional<std::string>& text)>;
+
+    Launcher();
+    // The label that fits: full text with the hint, full text, short text.
+    void setActive(bool fromWall);
+    void setDropped(Dropped dropped) { dropped_ = std::move(dropped); }
+    const Gtk::Label& text() const { return text_; }
+    bool hintShown() const;
+
+    // Chooses the label for the launcher's width.
+    void fit(int width);
+
+private:
+    void relabel(int width);
+    void receive(const Glib::RefPtr<Gdk::Drop>& drop);
+
+    Gtk::Label text_;
+    Gtk::Label* hint_ = nullptr;
+    bool wallTarget_ = false;
+    bool outsideTarget_ = false;
+    int width_ = 0;
+    int hintNatural_ = 0;
+    Dropped dropped_;
+};
+
+class WallView : public Gtk::Widget {
+public:
+    WallView(WallModel& wall, GalleryModel* gallery);
+    ~WallView() override;
+
+    void setLayout(const WindowLayout& layout);
+    Launcher& launcher() { return *launcher_; }
+    TabListView& list() { return *list_; }
+    Gtk::Widget* floatingRow() const { return floating_; }
+    std::function<void()> summonComposer;
+
+protected:
+    void measure_vfunc(Gtk::Orientation orientation, int forSize, int& minimum, int& natural, int& minimumBaseline,
+                       int& naturalBaseline) const override;
+    void size_allocate_vfunc(int width, int height, int baseline) override;
+
+private:
+    void release();
+    void followDrag();
+    void rebuildPins();
+
+    WallModel& wall_;
+    GalleryModel* gallery_;
+    std::optional<WindowLayout> layout_;
+    Gtk::Widget* top_ = nullptr;  // the plate, or the top while the painting is hidden
+    Gtk::Button* hide_ = nullptr;
+    std::vector<Gtk::Widget*> pinTiles_;
+    Launcher* launcher_ = nullptr;
+    Gtk::Widget* privateLabel_ = nullptr;
+    TabListView* list_ = nullptr;
+    Gtk::Widget* floating_ = nullptr;
+    std::optional<WallModel::Drag::Subject> floatingSubject_;
+    std::unique_ptr<GalleryMenuItems> galleryMenu_;
+    std::vector<sigc::connection> links_;
+    bool released_ = false;
+};
+
+}  // namespace vesk

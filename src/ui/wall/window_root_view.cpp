@@ -1,0 +1,361 @@
+#include "ui/wall/window_root_view.h"
+
+#include <cmath>
+
+#include <gtkmm/eventcontrollerkey.h>
+#include <gtkmm/eventcontrollermotion.h>
+#include <gtkmm/eventcontrollerscroll.h>
+#include <gtkmm/gestureclick.h>
+#include <gtkmm/gesturedrag.h>
+#include <gtkmm/window.h>
+
+#include "core/commands/vesk_command.h"
+#include "core/files/preferences.h"
+#include "core/gallery/gallery_model.h"
+#include "ui/design/accessibility.h"
+#include "ui/design/controls.h"
+#include "ui/design/design_system.h"
+#include "ui/design/metrics.h"
+#include "ui/wall/children.h"
+#include "ui/wall/wall_menus.h"
+#include "ui/wall/wall_style.h"
+#include "ui/wall/wall_view.h"
+
+namespace vesk {
+
+namespace {
+
+void place(Gtk::Widget& child, const Rect& frame) {
+    int minimum = 0, natural = 0, b1 = 0, b2 = 0;
+    child.measure(Gtk::Orientation::HORIZONTAL, -1, minimum, natural, b1, b2);
+    int width = std::max(static_cast<int>(std::lround(frame.width)), minimum);
+    child.measure(Gtk::Orientation::VERTICAL, width, minimum, natural, b1, b2);
+    int height = std::max(static_cast<int>(std::lround(frame.height)), minimum);
+    child.size_allocate(Gtk::Allocation(static_cast<int>(std::lround(frame.x)), static_cast<int>(std::lround(frame.y)), width, height), -1);
+}
+
+int naturalWidth(Gtk::Widget& widget) {
+    int minimum = 0, natural = 0, b1 = 0, b2 = 0;
+    widget.measure(Gtk::Orientation::HORIZONTAL, -1, minimum, natural, b1, b2);
+    return natural;
+}
+
+std::string toggleShortcut() {
+    auto combos = vesk_command::shortcuts(VeskCommand::toggleWall);
+    return combos.empty() ? "" : combos.front().description();
+}
+
+}  // namespace
+
+WindowRootView::Models::Models(std::shared_ptr<BrowserModel> browserModel, GalleryModel* gallery, AgentHub* hub)
+    : browser(std::move(browserModel)), wall(browser), chrome(*browser, wall, gallery, hub) {}
+
+WindowRootView::WindowRootView(std::shared_ptr<Models> models, Services services)
+    : Glib::ObjectBase("VeskWindowRootView"),
+      models_(std::move(models)),
+      services_(services),
+      preferences_(services.preferences ? *services.preferences : Preferences::shared()) {
+    wall_style::install();
+    add_css_class("vesk-wall-surface");
+    WallModel& wall = models_->wall;
+    WindowChrome& chrome = models_->chrome;
+
+    wallView_ = Gtk::make_managed<WallView>(wall, services_.gallery);
+    wallView_->set_parent(*this);
+    railStandIn_ = makeStandIn("vesk-rail-stand-in");
+    bandStandIn_ = makeStandIn("vesk-band-stand-in");
+    cardFrame_ = Gtk::make_managed<Gtk::Box>();
+    cardFrame_->add_css_class("vesk-card-slot");
+    cardFrame_->set_overflow(Gtk::Overflow::HIDDEN);
+    cardFrame_->set_parent(*this);
+    wallSeam_ = makeSeam([this](double x) { dragWallSeam(x); }, [this] { endWallSeamDrag(); }, [this] { resetWallWidth(); });
+    panel_ = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::VERTICAL);
+    panel_->add_css_class("vesk-panel-slot");
+    panel_->set_overflow(Gtk::Overflow::HIDDEN);
+    panel_->set_parent(*this);
+    panelSeam_ = makeSeam([this](double x) { dragPanelSeam(x); },
+                          [this] {
+                              if (!livePanelWidth_) return;
+                              preferences_.set(kPanelWidthKey, *livePanelWidth_);
+                              livePanelWidth_.reset();
+                              queue_allocate();
+                          },
+                          [this] { resetPanelWidth(); });
+
+    overlayView_ = Gtk::make_managed<WallView>(wall, services_.gallery);
+    overlayView_->add_css_class("vesk-overlay-wall");
+    overlayView_->set_parent(*this);
+    auto leave = Gtk::EventControllerMotion::create();
+    leave->signal_leave().connect([this] {
+        if (models_->layout && models_->layout->wall == WindowLayout::Wall::rail) models_->chrome.overlayWall.set(false);
+    });
+    overlayView_->add_controller(leave);
+
+    startControls_ = Gtk::make_managed<Gtk::WindowControls>(Gtk::PackType::START);
+    endControls_ = Gtk::make_managed<Gtk::WindowControls>(Gtk::PackType::END);
+    for (auto* controls : {startControls_, endControls_}) {
+        controls->add_css_class("vesk-wall-controls");
+        controls->set_parent(*this);
+    }
+
+    // Scrolling anywhere in the window pauses the rows' hover; Escape ends a drag.
+    auto scroll = Gtk::EventControllerScroll::create();
+    scroll->set_flags(Gtk::EventControllerScroll::Flags::BOTH_AXES);
+    scroll->set_propagation_phase(Gtk::PropagationPhase::CAPTURE);
+    scroll->signal_scroll().connect(
+        [this](double, double) {
+            models_->wall.noteScroll();
+            return false;
+        },
+        false);
+    add_controller(scroll);
+    auto keys = Gtk::EventControllerKey::create();
+    keys->set_propagation_phase(Gtk::PropagationPhase::CAPTURE);
+    keys->signal_key_pressed().connect(
+        [this](guint key, guint, Gdk::ModifierType) { return key == GDK_KEY_Escape && models_->wall.cancelDragOnEscape(); }, false);
+    add_controller(keys);
+
+    insert_action_group(wall_menus::kPrefix, wall_menus::actions(wall));
+
+    auto relayout = [this] { queue_allocate(); };
+    for (auto& link : chrome.observe(relayout)) links_.push_back(link);
+    links_.push_back(chrome.overlayWall.observe([this] { queue_allocate(); }));
+    links_.push_back(preferences_.changed().connect([this](const std::string& key) {
+        if (key == kWallWidthKey || key == kPanelWidthKey) queue_allocate();
+    }));
+    links_.push_back(DesignSystem::shared().changed().connect([this] { queue_draw(); }));
+    signal_realize().connect([this] { followFullScreen(); });
+    children::releaseOnDestroy(*this, [this] { release(); });
+    connect();
+    followStorageErrors();
+}
+
+WindowRootView::~WindowRootView() { release(); }
+
+void WindowRootView::release() {
+    if (released_) return;
+    released_ = true;
+    for (auto& link : links_) link.disconnect();
+    links_.clear();
+    fullScreenLink_.disconnect();
+    if (toggleHandlerInstalled_) models_->browser->toggleWallHandler = nullptr;
+    toggleHandlerInstalled_ = false;
+    if (card_ && cardFrame_ && card_->get_parent()) cardFrame_->remove(*card_);
+    card_ = nullptr;
+    children::unparentAll(*this);
+}
+
+Gtk::Widget* WindowRootView::makeStandIn(const char* cssClass) {
+    auto* box = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::VERTICAL);
+    box->add_css_class(cssClass);
+    box->add_css_class("vesk-on-wall");
+    auto* show = vesk_controls::iconButton("sidebar.left", "Show the wall", toggleShortcut(), 28, 15);
+    show->set_halign(Gtk::Align::CENTER);
+    show->set_margin_top(44);
+    show->signal_clicked().connect([this] { models_->chrome.overlayWall.set(!models_->chrome.overlayWall.get()); });
+    box->append(*show);
+    box->set_parent(*this);
+    return box;
+}
+
+Gtk::Widget* WindowRootView::makeSeam(std::function<void(double)> drag, std::function<void()> end, std::function<void()> reset) {
+    auto* seam = Gtk::make_managed<Gtk::Box>();
+    seam->set_cursor("col-resize");
+    accessibility::hide(*seam);
+    auto gesture = Gtk::GestureDrag::create();
+    auto start = std::make_shared<double>(0);
+    gesture->signal_drag_begin().connect([this, seam, start](double x, double y) {
+        double rootX = x, rootY = y;
+        seam->translate_coordinates(*this, x, y, rootX, rootY);
+        *start = rootX;
+    });
+    gesture->signal_drag_update().connect([start, drag](double dx, double) {
+        if (std::abs(dx) >= 1) drag(*start + dx);
+    });
+    gesture->signal_drag_end().connect([end](double, double) { end(); });
+    seam->add_controller(gesture);
+    auto twice = Gtk::GestureClick::create();
+    twice->signal_pressed().connect([reset](int count, double, double) {
+        if (count == 2) reset();
+    });
+    seam->add_controller(twice);
+    seam->set_parent(*this);
+    return seam;
+}
+
+void WindowRootView::setCard(Gtk::Widget& card) {
+    if (card_ == &card) return;
+    if (card_) cardFrame_->remove(*card_);
+    card_ = &card;
+    card.set_hexpand(true);
+    card.set_vexpand(true);
+    cardFrame_->append(card);
+}
+
+WindowLayout WindowRootView::makeLayout(Size size) const {
+    const WindowChrome& chrome = models_->chrome;
+    WindowLayout::Inputs inputs;
+    inputs.size = size;
+    inputs.tabLayout = chrome.tabLayout.get();
+    inputs.wallVisible = chrome.wallVisible.get();
+    inputs.paintingHidden = chrome.paintingHidden.get();
+    inputs.pinCount = chrome.pinCount.get();
+    inputs.threadsPanelOpen = chrome.threadsOpen.get();
+    inputs.fullScreen = chrome.fullScreen.get();
+    inputs.wallWidth = liveWallWidth_.value_or(
+        chrome.wallWidth.get().value_or(preferences_.get<double>(kWallWidthKey, WindowLayout::defaultWallWidth)));
+    inputs.threadsPanelWidth = chrome.widePanel.get()
+                                   ? WindowLayout::maxPanelWidth
+                                   : livePanelWidth_.value_or(preferences_.get<double>(kPanelWidthKey, WindowLayout::panelWidth));
+    inputs.plateControls = PlateControls::mirrored;
+    return WindowLayout::make(inputs);
+}
+
+void WindowRootView::measure_vfunc(Gtk::Orientation, int, int& minimum, int& natural, int& minimumBaseline,
+                                   int& naturalBaseline) const {
+    minimum = natural = 0;
+    minimumBaseline = naturalBaseline = -1;
+}
+
+void WindowRootView::size_allocate_vfunc(int width, int height, int) {
+    WindowLayout layout = makeLayout({static_cast<double>(width), static_cast<double>(height)});
+    bool changed = models_->layout != layout;
+    if (changed) models_->layout = layout;
+    WindowChrome& chrome = models_->chrome;
+    if (!layout.narrow && chrome.overlayWall.get()) {
+        Glib::signal_idle().connect_once([models = std::weak_ptr<Models>(models_)] {
+            if (auto alive = models.lock(); alive && alive->layout && !alive->layout->narrow) alive->chrome.overlayWall.set(false);
+        });
+    }
+    using Wall = WindowLayout::Wall;
+    double H = height;
+
+    wallView_->set_child_visible(layout.wall == Wall::full);
+    if (layout.wall == Wall::full) {
+        wallView_->setLayout(layout);
+        place(*wallView_, {0, 0, layout.fullWallWidth, H});
+    }
+    railStandIn_->set_child_visible(layout.wall == Wall::rail);
+    if (layout.wall == Wall::rail) place(*railStandIn_, {0, 0, WindowLayout::railWidth, H});
+    bandStandIn_->set_child_visible(layout.wall == Wall::band);
+    if (layout.wall == Wall::band) place(*bandStandIn_, {0, 0, static_cast<double>(width), WindowLayout::bandHeight});
+
+    layout.inputs.fullScreen ? cardFrame_->add_css_class("full-screen") : cardFrame_->remove_css_class("full-screen");
+    place(*cardFrame_, layout.card);
+
+    wallSeam_->set_child_visible(layout.wall == Wall::full);
+    if (layout.wall == Wall::full) place(*wallSeam_, {layout.wallWidth - 6, 0, 8, H});
+
+    bool panelShown = layout.panel && chrome.threadsOpen.get();
+    panel_->set_child_visible(panelShown);
+    panelSeam_->set_child_visible(panelShown);
+    if (panelShown) {
+        layout.panelOverlaysCard ? panel_->add_css_class("overlays") : panel_->remove_css_class("overlays");
+        place(*panel_, *layout.panel);
+        place(*panelSeam_, {layout.panel->x - 6, layout.panel->y, 8, layout.panel->height});
+    }
+
+    overlayShown_ = (layout.wall == Wall::rail || layout.wall == Wall::hidden) && chrome.overlayWall.get();
+    overlayView_->set_child_visible(overlayShown_);
+    if (overlayShown_) {
+        WindowLayout::Inputs wide = layout.inputs;
+        wide.size.width = std::max(wide.size.width, WindowLayout::railBelow);
+        wide.tabLayout = TabLayout::vertical;
+        wide.wallVisible = true;
+        WindowLayout overlay = WindowLayout::make(wide);
+        overlayView_->setLayout(overlay);
+        place(*overlayView_, {0, 0, overlay.fullWallWidth, H});
+    }
+
+    bool lights = layout.trafficLightOrigin.has_value();
+    startControls_->set_child_visible(lights);
+    endControls_->set_child_visible(lights);
+    if (lights) {
+        Point origin = *layout.trafficLightOrigin;
+        place(*startControls_, {origin.x - 4, origin.y - 4, static_cast<double>(naturalWidth(*startControls_)), 20});
+        double endWidth = naturalWidth(*endControls_);
+        double right = layout.panel && panelShown && !layout.panelOverlaysCard ? layout.panel->maxX() : layout.card.maxX();
+        place(*endControls_, {right - endWidth - 12, layout.card.y + 12, endWidth, 20});
+    }
+    if (changed) layoutChanged_.emit(layout);
+}
+
+void WindowRootView::snapshot_vfunc(const Glib::RefPtr<Gtk::Snapshot>& snapshot) {
+    for (Gtk::Widget* child = get_first_child(); child; child = child->get_next_sibling()) snapshot_child(*child, snapshot);
+}
+
+void WindowRootView::dragWallSeam(double pointerX) {
+    liveWallWidth_ = WindowLayout::snapWallWidth(pointerX);
+    queue_allocate();
+}
+
+void WindowRootView::endWallSeamDrag() {
+    if (!liveWallWidth_) return;
+    double width = *liveWallWidth_;
+    liveWallWidth_.reset();
+    preferences_.set(kWallWidthKey, width);
+    models_->browser->setWallWidth(width);
+    queue_allocate();
+}
+
+void WindowRootView::resetWallWidth() {
+    liveWallWidth_.reset();
+    preferences_.set(kWallWidthKey, WindowLayout::defaultWallWidth);
+    models_->browser->setWallWidth(WindowLayout::defaultWallWidth);
+    queue_allocate();
+}
+
+void WindowRootView::dragPanelSeam(double pointerX) {
+    livePanelWidth_ = WindowLayout::snapPanelWidth(get_width() - 8 - pointerX);
+    queue_allocate();
+}
+
+void WindowRootView::resetPanelWidth() {
+    livePanelWidth_.reset();
+    preferences_.set(kPanelWidthKey, WindowLayout::panelWidth);
+    queue_allocate();
+}
+
+bool WindowRootView::toggleWall() {
+    WindowChrome& chrome = models_->chrome;
+    if (chrome.tabLayout.get() == TabLayout::horizontal) return false;
+    if (get_width() >= WindowLayout::overlayBelow) return false;
+    chrome.overlayWall.set(!chrome.overlayWall.get());
+    return true;
+}
+
+void WindowRootView::connect() {
+    BrowserModel& browser = *models_->browser;
+    std::weak_ptr<Models> weak = models_;
+    browser.selectionAnimation = [] {
+        if (DesignSystem::shared().reduceMotion()) return std::any{};
+        return std::any(VeskMotion::select);
+    };
+    browser.newGroupHandler = [weak] {
+        if (auto models = weak.lock()) models->wall.newGroup(nullptr);
+    };
+    browser.toggleWallHandler = [this] { return toggleWall(); };
+    toggleHandlerInstalled_ = true;
+}
+
+void WindowRootView::followStorageErrors() {
+    auto show = [this] {
+        const auto& error = models_->browser->storageError.get();
+        if (error == models_->lastStorageError) return;
+        models_->lastStorageError = error;
+        if (!error || error->empty() || !services_.toasts) return;
+        services_.toasts->show(*error, ToastCenter::Kind::error, ToastCenter::Icon::symbol("exclamationmark.circle"));
+    };
+    links_.push_back(models_->browser->storageError.observe(show));
+}
+
+void WindowRootView::followFullScreen() {
+    auto* window = dynamic_cast<Gtk::Window*>(get_root());
+    if (!window) return;
+    fullScreenLink_.disconnect();
+    auto follow = [this, window] { models_->chrome.fullScreen.set(window->is_fullscreen()); };
+    fullScreenLink_ = window->property_fullscreened().signal_changed().connect(follow);
+    follow();
+}
+
+}  // namespace vesk

@@ -1,0 +1,120 @@
+#pragma once
+// The root content of a browser window: computes the window's layout from its size and chrome on
+// every change and stacks the wall (full column; a one-button stand-in for the rail and band),
+// the card slot holding the page, the wall's resize seam, the threads panel slot with its seam,
+// the wall drawn over the page in narrow windows, and the window controls at the layout's
+// origin. Installs the window's hooks on its window model.
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <gtkmm/box.h>
+#include <gtkmm/button.h>
+#include <gtkmm/widget.h>
+#include <gtkmm/windowcontrols.h>
+#include <sigc++/connection.h>
+
+#include "core/toasts/toast_center.h"
+#include "core/wall/wall_model.h"
+#include "core/wall/window_chrome.h"
+#include "core/wall/window_layout.h"
+
+namespace vesk {
+
+class AgentHub;
+class GalleryModel;
+class Preferences;
+class WallView;
+
+class WindowRootView : public Gtk::Widget {
+public:
+    static constexpr const char* kWallWidthKey = "VeskWallWidth";
+    static constexpr const char* kPanelWidthKey = "VeskThreadsPanelWidth";
+
+    // What outlives a rebuilt root: the window's wall model and chrome.
+    struct Models {
+        Models(std::shared_ptr<BrowserModel> browser, GalleryModel* gallery, AgentHub* hub);
+        std::shared_ptr<BrowserModel> browser;
+        WallModel wall;
+        WindowChrome chrome;
+        std::optional<WindowLayout> layout;
+        std::optional<std::string> lastStorageError;
+    };
+
+    struct Services {
+        GalleryModel* gallery = nullptr;
+        Preferences* preferences = nullptr;  // Preferences::shared() when none
+        ToastCenter* toasts = nullptr;
+    };
+
+    WindowRootView(std::shared_ptr<Models> models, Services services);
+    ~WindowRootView() override;
+
+    // The page area; any widget. The root does not own it.
+    void setCard(Gtk::Widget& card);
+    Gtk::Widget* card() const { return card_; }
+
+    const std::optional<WindowLayout>& layout() const { return models_->layout; }
+    sigc::signal<void(const WindowLayout&)>& layoutChanged() { return layoutChanged_; }
+    WallModel& wall() { return models_->wall; }
+    WindowChrome& chrome() { return models_->chrome; }
+    WallView& wallView() { return *wallView_; }
+    WallView* overlayWall() const { return overlayShown_ ? overlayView_ : nullptr; }
+    Gtk::Widget& panelSlot() { return *panel_; }
+    Gtk::Widget& wallSeam() { return *wallSeam_; }
+    Gtk::Widget& panelSeam() { return *panelSeam_; }
+
+    // The wall width under the pointer while the seam is dragged.
+    void dragWallSeam(double pointerX);
+    void endWallSeamDrag();
+    void resetWallWidth();
+    void dragPanelSeam(double pointerX);
+    void resetPanelWidth();
+    // The window's wall toggle: opens or closes the overlay wall in narrow windows.
+    bool toggleWall();
+
+    // The inputs of the layout for a size.
+    WindowLayout makeLayout(Size size) const;
+
+protected:
+    void measure_vfunc(Gtk::Orientation orientation, int forSize, int& minimum, int& natural, int& minimumBaseline,
+                       int& naturalBaseline) const override;
+    void size_allocate_vfunc(int width, int height, int baseline) override;
+    void snapshot_vfunc(const Glib::RefPtr<Gtk::Snapshot>& snapshot) override;
+
+private:
+    void release();
+    void connect();
+    void followStorageErrors();
+    void followFullScreen();
+    Gtk::Widget* makeSeam(std::function<void(double)> drag, std::function<void()> end, std::function<void()> reset);
+    Gtk::Widget* makeStandIn(const char* cssClass);
+
+    std::shared_ptr<Models> models_;
+    Services services_;
+    Preferences& preferences_;
+    WallView* wallView_ = nullptr;
+    WallView* overlayView_ = nullptr;
+    bool overlayShown_ = false;
+    Gtk::Widget* railStandIn_ = nullptr;
+    Gtk::Widget* bandStandIn_ = nullptr;
+    Gtk::Box* cardFrame_ = nullptr;
+    Gtk::Widget* card_ = nullptr;
+    Gtk::Box* panel_ = nullptr;
+    Gtk::Widget* wallSeam_ = nullptr;
+    Gtk::Widget* panelSeam_ = nullptr;
+    Gtk::WindowControls* startControls_ = nullptr;
+    Gtk::WindowControls* endControls_ = nullptr;
+    std::optional<double> liveWallWidth_;
+    std::optional<double> livePanelWidth_;
+    bool toggleHandlerInstalled_ = false;
+    sigc::signal<void(const WindowLayout&)> layoutChanged_;
+    std::vector<sigc::connection> links_;
+    sigc::connection fullScreenLink_;
+    bool released_ = false;
+};
+
+}  // namespace vesk

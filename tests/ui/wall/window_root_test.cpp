@@ -1,0 +1,267 @@
+// The window root in real windows: card and panel frames, seams, the overlay wall, rows read as
+// tabs, menus and the launcher's drops.
+
+#include <gtest/gtest.h>
+#include <gtk/gtk.h>
+#include <gtkmm/window.h>
+
+#include "core/browser/window_fixture.h"
+#include "core/files/preferences.h"
+#include "ui/design/design_system.h"
+#include "ui/wall/group_header.h"
+#include "ui/wall/tab_list.h"
+#include "ui/wall/tab_row.h"
+#include "ui/wall/wall_menus.h"
+#include "ui/wall/wall_view.h"
+#include "ui/wall/window_root_view.h"
+
+namespace vesk::testing {
+namespace {
+
+Rect frameOf(Gtk::Widget& widget, Gtk::Widget& in) {
+    double x = 0, y = 0;
+    widget.translate_coordinates(in, 0, 0, x, y);
+    return {x, y, static_cast<double>(widget.get_width()), static_cast<double>(widget.get_height())};
+}
+
+// Whether an accessible property or state holds a value (GTK's own checks answer nothing on a match).
+bool propertyIs(Gtk::Widget& widget, GtkAccessibleProperty property, const char* value) {
+    char* differs = gtk_test_accessible_check_property(GTK_ACCESSIBLE(widget.gobj()), property, value);
+    g_free(differs);
+    return differs == nullptr;
+}
+
+bool stateIs(Gtk::Widget& widget, GtkAccessibleState state, gboolean value) {
+    char* differs = gtk_test_accessible_check_state(GTK_ACCESSIBLE(widget.gobj()), state, value);
+    g_free(differs);
+    return differs == nullptr;
+}
+
+struct Root {
+    Window window;
+    TempFolder folder;
+    Preferences preferences{folder / "preferences.json"};
+    ToastCenter toasts;
+    std::shared_ptr<WindowRootView::Models> models;
+    Gtk::Box page;  // outlives the window that shows it
+    Gtk::Window host;
+    WindowRootView* root = nullptr;
+
+    Root(const std::string& tabs, int width, int height, const std::vector<GroupMembers>& groups = {},
+         const std::string& selected = "")
+        : window(tabs, groups, selected) {
+        DesignSystem::shared();
+        models = std::make_shared<WindowRootView::Models>(window.model, nullptr, nullptr);
+        root = Gtk::make_managed<WindowRootView>(models, WindowRootView::Services{nullptr, &preferences, &toasts});
+        root->setCard(page);
+        host.set_default_size(width, height);
+        host.set_child(*root);
+        host.present();
+        EXPECT_TRUE(runUntil([&] { return root->get_width() == width && root->get_height() == height && root->layout(); }))
+            << root->get_width() << "x" << root->get_height();
+        settle();
+    }
+    ~Root() { host.unset_child(); }
+    void settle() { spin(30); }
+    Rect card() { return frameOf(*page.get_parent(), *root); }
+    TabListView& list() { return root->wallView().list(); }
+    TabRowView* row(const std::string& name) {
+        for (auto* widget : list().builtRows()) {
+            auto* row = dynamic_cast<TabRowView*>(widget);
+            if (row && nameOf(row->tab()) == name) return row;
+        }
+        return nullptr;
+    }
+};
+
+TEST(WindowRoot, RealWindowsAllocateCardAndPanelAsTheLayoutSays) {
+    struct Case {
+        int width, height;
+        Rect card;
+        std::optional<Rect> panel;
+    };
+    const Case cases[] = {
+        {1280, 820, {256, 8, 588, 804}, Rect{852, 8, 420, 804}},
+        {1100, 820, {256, 8, 836, 804}, Rect{672, 8, 420, 804}},
+        {999, 820, {72, 8, 919, 804}, Rect{571, 8, 420, 804}},
+        {759, 600, {8, 8, 743, 584}, Rect{331, 8, 420, 584}},
+    };
+    for (const auto& c : cases) {
+        Root root("a b", c.width, c.height);
+        root.window.model->threadsPanelVisible.set(true);
+        root.settle();
+        EXPECT_EQ(root.card(), c.card) << c.width;
+        ASSERT_TRUE(root.root->panelSlot().get_child_visible()) << c.width;
+        EXPECT_EQ(frameOf(root.root->panelSlot(), *root.root), *c.panel) << c.width;
+        EXPECT_EQ(root.root->wallView().get_child_visible(), c.width >= 1000) << c.width;
+    }
+}
+
+TEST(WindowRoot, SeamsStoreSnappedWidths) {
+    Root root("a", 1280, 820);
+    root.root->dragWallSeam(250);
+    root.settle();
+    EXPECT_EQ(root.root->layout()->wallWidth, 256);
+    root.root->dragWallSeam(300);
+    root.settle();
+    EXPECT_EQ(root.root->layout()->wallWidth, 300);
+    EXPECT_FALSE(root.preferences.contains(WindowRootView::kWallWidthKey)) << "nothing is written while dragging";
+    root.root->endWallSeamDrag();
+    EXPECT_EQ(root.preferences.get<double>(WindowRootView::kWallWidthKey, 0), 300);
+    EXPECT_EQ(root.window.model->wallWidth.get(), 300.0);
+
+    root.window.model->threadsPanelVisible.set(true);
+    root.settle();
+    root.root->dragPanelSeam(1280 - 8 - 423);
+    root.settle();
+    EXPECT_EQ(root.root->layout()->panel->width, 420);
+    EXPECT_FALSE(root.preferences.contains(WindowRootView::kPanelWidthKey)) << "the panel's width is written when the drag ends";
+    root.root->resetPanelWidth();
+    EXPECT_EQ(root.preferences.get<double>(WindowRootView::kPanelWidthKey, 0), 420);
+}
+
+TEST(WindowRoot, StoredWidthsAreReadDefensively) {
+    struct Case {
+        Json stored;
+        double width;
+    };
+    for (const auto& c : {Case{Json("wide"), 256}, Case{Json(500), 328}, Case{Json(240), 240}}) {
+        Root root("a", 1280, 820);
+        root.preferences.setJson(WindowRootView::kWallWidthKey, c.stored);
+        root.settle();
+        EXPECT_EQ(root.root->layout()->wallWidth, c.width) << c.stored.dump();
+    }
+}
+
+TEST(WindowRoot, NarrowWindowsToggleTheOverlayWall) {
+    Root narrow("a b", 740, 600);
+    EXPECT_EQ(narrow.root->layout()->wall, WindowLayout::Wall::hidden);
+    narrow.window.model->toggleWall();
+    narrow.settle();
+    EXPECT_TRUE(narrow.window.model->sidebarVisible.get()) << "the toggle opens the overlay instead";
+    ASSERT_TRUE(narrow.root->overlayWall());
+    EXPECT_EQ(narrow.root->overlayWall()->get_width(), 256);
+
+    Root wide("a b", 900, 600);
+    wide.window.model->toggleWall();
+    wide.settle();
+    EXPECT_FALSE(wide.window.model->sidebarVisible.get());
+    EXPECT_FALSE(wide.root->overlayWall());
+}
+
+TEST(WindowRoot, RowsReadAsTabsOfATabList) {
+    Root root("a b c", 1280, 820, {}, "b");
+    root.window.tab("c")->loading.set(true);
+    root.settle();
+    auto* list = &root.list().rows();
+    EXPECT_TRUE(gtk_test_accessible_has_role(GTK_ACCESSIBLE(list->gobj()), GTK_ACCESSIBLE_ROLE_TAB_LIST));
+    int selected = 0;
+    for (const char* name : {"a", "b", "c"}) {
+        auto* row = root.row(name);
+        ASSERT_TRUE(row) << name;
+        auto* accessible = GTK_ACCESSIBLE(row->gobj());
+        EXPECT_TRUE(gtk_test_accessible_has_role(accessible, GTK_ACCESSIBLE_ROLE_TAB));
+        EXPECT_TRUE(propertyIs(*row, GTK_ACCESSIBLE_PROPERTY_LABEL, name));
+        selected += stateIs(*row, GTK_ACCESSIBLE_STATE_SELECTED, TRUE);
+    }
+    EXPECT_EQ(selected, 1);
+    EXPECT_TRUE(propertyIs(*root.row("c"), GTK_ACCESSIBLE_PROPERTY_DESCRIPTION, "Loading"));
+}
+
+TEST(WindowRoot, OnlyRowsNearTheViewAreBuilt) {
+    std::string tabs;
+    for (int i = 0; i < 300; ++i) tabs += "t" + std::to_string(i) + " ";
+    Root root(tabs, 1280, 820);
+    auto built = root.list().builtRows().size();
+    EXPECT_GT(built, 10u);
+    EXPECT_LT(built, 60u) << "300 tabs, a list about 580 points high";
+}
+
+TEST(WindowRoot, RowMenuAndGroupMenu) {
+    Root root("a b", 1280, 820, {{"G", {"b"}}}, "a");
+    auto titles = [](const Glib::RefPtr<Gio::MenuModel>& menu) {
+        std::vector<std::string> out;
+        for (int section = 0; section < menu->get_n_items(); ++section) {
+            auto items = menu->get_item_link(section, Gio::MenuModel::Link::SECTION);
+            for (int i = 0; items && i < items->get_n_items(); ++i) {
+                auto value = items->get_item_attribute(i, Gio::MenuModel::Attribute::LABEL, Glib::VARIANT_TYPE_STRING);
+                out.push_back(Glib::VariantBase::cast_dynamic<Glib::Variant<Glib::ustring>>(value).get());
+            }
+        }
+        return out;
+    };
+    auto menu = wall_menus::tabRowMenu(root.window.tab("a"), root.root->wall(), std::nullopt);
+    EXPECT_EQ(titles(menu), (std::vector<std::string>{"Pin Tab", "Add to New Group", "Add to Group", "Duplicate Tab",
+                                                      "Copy Link", "Close Tab"}));
+    auto group = root.window.model->manualGroups.get().front();
+    EXPECT_EQ(titles(wall_menus::groupMenu(group, root.root->wall())),
+              (std::vector<std::string>{"Rename\u2026", "Colour", "New Tab in Group", "Collapse Group", "Ungroup", "Close Group"}));
+    std::vector<std::string> colours;
+    for (SealPigment pigment : allSealPigments) colours.push_back(wall_menus::pigmentTitle(pigment));
+    EXPECT_EQ(colours[6], "Payne\u2019s grey");
+
+    root.root->activate_action("wall.copy-link", Glib::Variant<Glib::ustring>::create(root.window.id("a")));
+    std::string copied;
+    root.root->get_clipboard()->read_text_async([&](Glib::RefPtr<Gio::AsyncResult>& result) {
+        copied = root.root->get_clipboard()->read_text_finish(result);
+    });
+    EXPECT_TRUE(runUntil([&] { return !copied.empty(); }));
+    EXPECT_EQ(copied, "https://a.example/");
+}
+
+TEST(WindowRoot, GroupHeadersFoldAndRename) {
+    Root root("a b c d e f", 1280, 820, {{"G", {"b", "c", "d", "e", "f"}}}, "a");
+    auto header = [&]() -> GroupHeaderView* {
+        for (auto* widget : root.list().builtRows()) {
+            if (auto* found = dynamic_cast<GroupHeaderView*>(widget)) return found;
+        }
+        return nullptr;
+    };
+    std::string id = root.window.groupID("G");
+    root.window.model->toggleGroupCollapsed(id);
+    root.settle();
+    ASSERT_TRUE(header());
+    EXPECT_EQ(header()->count().get_text(), "5");
+    EXPECT_EQ(header()->glimpseCount(), 3);
+
+    root.root->wall().renamingGroupID.set(id);
+    root.settle();
+    ASSERT_TRUE(header()->renaming());
+    header()->field().set_text("Reading");
+    g_signal_emit_by_name(header()->field().gobj(), "activate");
+    root.settle();
+    EXPECT_EQ(root.window.model->manualGroups.get().front().name, "Reading");
+    EXPECT_FALSE(root.root->wall().renamingGroupID.get());
+
+    root.root->wall().renamingGroupID.set(id);
+    root.settle();
+    header()->field().set_text("Other");
+    root.root->wall().renamingGroupID.set(std::nullopt);  // Escape
+    root.settle();
+    EXPECT_EQ(root.window.model->manualGroups.get().front().name, "Reading");
+}
+
+TEST(Launcher, KeepsFilesAndWebAddressesAndNarrowsItsLabel) {
+    auto links = launcher_drops::links(
+        launcher_drops::parseURIList("# comment\r\nhttps://a.example/\r\nfile:///tmp/x.txt\r\nmailto:me@example.com\r\nHTTP://b/\r\n"));
+    EXPECT_EQ(links, (std::vector<std::string>{"https://a.example/", "file:///tmp/x.txt"}));
+
+    Root wide("a", 1280, 820);
+    wide.preferences.set(WindowRootView::kWallWidthKey, 328.0);
+    wide.settle();
+    auto& launcher = wide.root->wallView().launcher();
+    EXPECT_TRUE(launcher.hintShown()) << "312 points wide";
+    EXPECT_EQ(launcher.text().get_text(), "Send a task or ask");
+    launcher.setActive(true);
+    EXPECT_EQ(launcher.text().get_text(), "Drop to send with this page");
+    EXPECT_TRUE(launcher.has_css_class("active"));
+
+    Root narrow("a", 1280, 820);
+    narrow.preferences.set(WindowRootView::kWallWidthKey, 232.0);
+    narrow.settle();
+    EXPECT_FALSE(narrow.root->wallView().launcher().hintShown()) << "216 points leave no room for the hint";
+    EXPECT_EQ(narrow.root->wallView().launcher().text().get_text(), "Send a task or ask");
+}
+
+}  // namespace
+}  // namespace vesk::testing

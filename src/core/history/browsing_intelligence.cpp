@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "core/base/identifiers.h"
+#include "core/agents/agent_run.h"
 #include "core/base/main_loop.h"
 #include "core/grouping/tab_clustering.h"
 #include "core/text/graphemes.h"
@@ -29,14 +30,49 @@ std::string_view trimmedID(std::string_view id) {
 
 }  // namespace
 
+BrowsingIntelligenceError BrowsingIntelligenceError::invalidResponse(const std::string& reason) {
+    return {Kind::invalidResponse, "The answer could not be used: " + reason};
+}
 BrowsingIntelligenceError BrowsingIntelligenceError::emptyQuery() {
     return {Kind::emptyQuery, "Describe the page you want to find."};
 }
-BrowsingIntelligenceError BrowsingIntelligenceError::notJSON() {
-    return {Kind::invalidResponse, "The answer could not be used: it was not JSON."};
-}
+BrowsingIntelligenceError BrowsingIntelligenceError::notJSON() { return invalidResponse("it was not JSON."); }
 BrowsingIntelligenceError BrowsingIntelligenceError::missingFields() {
-    return {Kind::invalidResponse, "The answer could not be used: it did not have the requested fields."};
+    return invalidResponse("it did not have the requested fields.");
+}
+
+void AgentTask::cancel() {
+    cancelled_ = true;
+    if (auto call = std::exchange(call_, nullptr)) call->cancel();
+}
+
+void AgentTask::setCall(std::shared_ptr<CompletionCall> call) {
+    call_ = std::move(call);
+    if (cancelled_ && call_) std::exchange(call_, nullptr)->cancel();
+}
+
+bool isCancellation(const std::exception_ptr& error) {
+    try {
+        std::rethrow_exception(error);
+    } catch (const AgentCancelledError&) {
+        return true;
+    } catch (...) {
+        return false;
+    }
+}
+
+std::string describe(const std::exception_ptr& error) {
+    try {
+        std::rethrow_exception(error);
+    } catch (const std::exception& thrown) {
+        return thrown.what();
+    } catch (...) {
+        return "The agent call failed. Try again.";
+    }
+}
+
+std::optional<Json> BrowsingIntelligence::extractedObject(const std::string& answer) {
+    return tab_clustering::extractJSONObject(answer);
 }
 
 const std::string& BrowsingIntelligence::searchSchema() {
@@ -69,29 +105,28 @@ std::string BrowsingIntelligence::searchPrompt(const std::string& description, D
 }
 
 std::vector<BrowsingIntelligence::Candidate> BrowsingIntelligence::candidates(const std::string& answer) {
-    auto parsed = json::parse(unicode::trimmed(answer));
-    if (!parsed || !parsed->is_object()) parsed = tab_clustering::extractJSONObject(answer);
-    if (!parsed) throw BrowsingIntelligenceError::notJSON();
-    auto matches = parsed->find("matches");
-    if (matches == parsed->end() || !matches->is_array()) throw BrowsingIntelligenceError::missingFields();
-    std::vector<Candidate> result;
-    std::set<std::string> seen;
-    for (const auto& match : *matches) {
-        auto id = match.is_object() ? match.find("visit_id") : match.end();
-        auto reason = match.is_object() ? match.find("reason") : match.end();
-        auto relevance = match.is_object() ? match.find("relevance") : match.end();
-        if (id == match.end() || reason == match.end() || relevance == match.end() || !id->is_string() ||
-            !reason->is_string() || !relevance->is_number())
-            throw BrowsingIntelligenceError::missingFields();
-        std::string_view raw = trimmedID(id->get_ref<const std::string&>());
-        auto uuid = raw.size() == 36 ? normalizedUUID(raw) : std::nullopt;
-        if (!uuid || !seen.insert(*uuid).second) continue;
-        double value = relevance->get<double>();
-        if (!std::isfinite(value)) continue;
-        std::string text(graphemes::prefix(unicode::trimmed(reason->get_ref<const std::string&>()), 1000));
-        result.push_back({*uuid, std::move(text), std::clamp(value, 0.0, 1.0)});
-    }
-    return result;
+    using Candidates = std::vector<Candidate>;
+    return decode<Candidates>(answer, [](const Json& parsed) -> std::optional<Candidates> {
+        const Json* matches = json::member(parsed, "matches");
+        if (!matches || !matches->is_array()) return std::nullopt;
+        Candidates result;
+        std::set<std::string> seen;
+        for (const auto& match : *matches) {
+            const Json* id = json::member(match, "visit_id");
+            const Json* reason = json::member(match, "reason");
+            const Json* relevance = json::member(match, "relevance");
+            if (!id || !reason || !relevance || !id->is_string() || !reason->is_string() || !relevance->is_number())
+                return std::nullopt;
+            std::string_view raw = trimmedID(id->get_ref<const std::string&>());
+            auto uuid = raw.size() == 36 ? normalizedUUID(raw) : std::nullopt;
+            if (!uuid || !seen.insert(*uuid).second) continue;
+            double value = relevance->get<double>();
+            if (!std::isfinite(value)) continue;
+            std::string text(graphemes::prefix(unicode::trimmed(reason->get_ref<const std::string&>()), 1000));
+            result.push_back({*uuid, std::move(text), std::clamp(value, 0.0, 1.0)});
+        }
+        return result;
+    });
 }
 
 std::vector<HistoryMatch> BrowsingIntelligence::validatedMatches(const std::vector<Candidate>& candidates,

@@ -1,14 +1,20 @@
 #pragma once
-// History's client of the agents: search by description, where an agent reads the library folder
-// and names visit ids, which are checked against the store before anything is shown.
+// History's client of the agents: timelines of a day's visits, day headlines, and search by
+// description, where an agent reads the library folder and names visit ids. Every answer is
+// checked against what was sent or stored before anything of it is kept.
 
+#include <exception>
+#include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <variant>
 #include <vector>
 
 #include "core/history/history_store.h"
+#include "core/text/unicode.h"
 #include "core/intelligence/intelligence_service.h"
 #include "core/intelligence/model_input_filter.h"
 
@@ -16,7 +22,9 @@ namespace vesk {
 
 class BrowsingIntelligenceError : public std::runtime_error {
 public:
-    enum class Kind { emptyQuery, invalidResponse };
+    enum class Kind { invalidResponse, emptyQuery };
+    // "The answer could not be used: " and the reason.
+    static BrowsingIntelligenceError invalidResponse(const std::string& reason);
     static BrowsingIntelligenceError emptyQuery();
     static BrowsingIntelligenceError notJSON();
     static BrowsingIntelligenceError missingFields();
@@ -34,15 +42,72 @@ struct HistoryMatch {
     bool operator==(const HistoryMatch&) const = default;
 };
 
+// A run of agent calls that can be stopped: cancelling stops the call under way and any later step,
+// and the run then ends with AgentCancelledError.
+class AgentTask {
+public:
+    void cancel();
+    bool cancelled() const { return cancelled_; }
+    void setCall(std::shared_ptr<CompletionCall> call);
+
+private:
+    bool cancelled_ = false;
+    std::shared_ptr<CompletionCall> call_;
+};
+
+bool isCancellation(const std::exception_ptr& error);
+std::string describe(const std::exception_ptr& error);
+
 class BrowsingIntelligence {
 public:
     using Found = std::function<void(std::vector<HistoryMatch>)>;
     using Failed = std::function<void(std::string message)>;
+    using Episodes = std::vector<TimelineEpisode>;
+    // Takes a part of the timeline and resumes the extension with nothing, or stops it with an error.
+    using OnPart = std::function<void(const Episodes& part, std::function<void(std::exception_ptr)> resume)>;
+    using Extended = std::function<void(std::variant<Episodes, std::exception_ptr>)>;
+    using Written = std::function<void(std::variant<std::string, std::exception_ptr>)>;
+
+    static constexpr std::size_t kBatch = 200;
+    static constexpr std::size_t kPreviousVisits = 5;
 
     static const std::string& searchSchema();
+    static const std::string& timelineSchema();
+    static const std::string& headlineSchema();
 
     BrowsingIntelligence(IntelligenceClient& client, ModelInputFilter& filter) : client_(&client), filter_(&filter) {}
     void setInputFilter(ModelInputFilter& filter) { filter_ = &filter; }
+
+    // Has an agent place the pending visits of a day in episodes, at most 200 a call, each call
+    // continuing the latest episode so far. Every batch's whole list goes to `onPart` before the
+    // next; `done` gets the final list or the error that ended it. Both run on the main loop.
+    std::shared_ptr<AgentTask> extendTimeline(const Episodes& episodes, const std::vector<HistoryVisit>& dayVisits,
+                                              std::vector<HistoryVisit> pending, const Calendar& calendar,
+                                              OnPart onPart, Extended done);
+    static std::string timelinePrompt(const std::optional<TimelineEpisode>& previous,
+                                      const std::vector<HistoryVisit>& previousVisits,
+                                      const std::vector<HistoryVisit>& newVisits, const Calendar& calendar, Date now);
+    // The episodes so far with the answer applied; throws BrowsingIntelligenceError.
+    static Episodes applyTimeline(const std::string& answer, const Episodes& episodes,
+                                  const std::vector<HistoryVisit>& newVisits);
+
+    // The day's headline sentence, cleaned; `done` runs once on the main loop.
+    std::shared_ptr<AgentTask> writeHeadline(const Episodes& episodes, const std::map<std::string, std::int64_t>& pages,
+                                             Date day, const Calendar& calendar, Written done);
+
+    // The JSON object of an answer as `read` accepts it: the trimmed text, else the object cut out of
+    // it. Throws "it was not JSON." or "it did not have the requested fields.".
+    template <class T>
+    static T decode(const std::string& answer, const std::function<std::optional<T>(const Json&)>& read) {
+        if (auto whole = json::parse(unicode::trimmed(answer))) {
+            if (auto value = read(*whole)) return std::move(*value);
+        }
+        auto object = extractedObject(answer);
+        if (!object) throw notJSON();
+        auto value = read(*object);
+        if (!value) throw missingFields();
+        return std::move(*value);
+    }
 
     // Asks an agent to find pages in the library folder; the answer's ids are checked on the
     // store's queue. Exactly one of `found` and `failed` runs, on the main loop, unless cancelled.
@@ -62,8 +127,15 @@ public:
                                                       int limit);
 
 private:
+    static std::optional<Json> extractedObject(const std::string& answer);
+    static BrowsingIntelligenceError notJSON() { return BrowsingIntelligenceError::notJSON(); }
+    static BrowsingIntelligenceError missingFields() { return BrowsingIntelligenceError::missingFields(); }
+    struct TimelineRun;
+    void extendBatch(std::shared_ptr<AgentTask> task, std::shared_ptr<TimelineRun> run);
+
     IntelligenceClient* client_;
     ModelInputFilter* filter_;
+    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
 
 }  // namespace vesk

@@ -8,6 +8,7 @@
 #include "core/base/main_loop.h"
 #include "core/files/private_files.h"
 #include "core/grouping/tab_clustering.h"
+#include "core/history/store_outcome.h"
 #include "core/site/address.h"
 #include "core/site/site_key.h"
 
@@ -20,30 +21,7 @@ constexpr const char* kCaptureKey = "VeskCaptureHistory";
 constexpr const char* kAgentKey = "VeskCaptureAgentHistory";
 constexpr const char* kExcludedKey = "VeskHistoryExcludedSites";
 constexpr const char* kRetentionKey = "VeskHistoryRetention";
-
-template <class T>
-struct Outcome {
-    std::optional<T> value;
-    std::string error;
-    bool outOfSpace = false;
-    bool failed() const { return !value; }
-};
-
-// Runs store work and keeps its result or its failure for the main loop.
-template <class Work>
-auto guarded(Work work) {
-    return [work = std::move(work)](HistoryStore& store) mutable {
-        using T = decltype(work(store));
-        Outcome<T> outcome;
-        try {
-            outcome.value = work(store);
-        } catch (const std::exception& error) {
-            outcome.error = error.what();
-            outcome.outOfSpace = isOutOfSpace(error);
-        }
-        return outcome;
-    };
-}
+constexpr const char* kAutoUpdateKey = "VeskAutoUpdateTimeline";
 
 std::optional<HistoryRetention> retentionOf(std::string_view raw) {
     for (auto value : {HistoryRetention::forever, HistoryRetention::oneYear, HistoryRetention::ninetyDays,
@@ -125,6 +103,15 @@ void HistoryModel::readPreferences() {
     captureAgentVisits.set(preferences_.get<bool>(kAgentKey, false));
     excludedSites.set(preferences_.get<std::vector<std::string>>(kExcludedKey, {}));
     retention.set(retentionOf(preferences_.get<std::string>(kRetentionKey, "")).value_or(HistoryRetention::forever));
+    autoUpdateTimeline.set(preferences_.get<bool>(kAutoUpdateKey, true));
+    recentSearches.set(readRecentSearches());
+}
+
+void HistoryModel::setAutoUpdateTimeline(bool value) {
+    autoUpdateTimeline.set(value);
+    preferences_.set(kAutoUpdateKey, value);
+    if (value) scheduleAutomaticUpdate();
+    else idleTask_.cancel();
 }
 
 void HistoryModel::setCaptureHistory(bool value) {
@@ -189,14 +176,17 @@ void HistoryModel::start() {
 
 void HistoryModel::reload(std::function<void()> done) { load(std::move(done)); }
 
-void HistoryModel::opened() { reload(); }
+void HistoryModel::opened() {
+    reload([this] {
+        if (!autoUpdateTimeline.get() || day.get() != todayStart_) return;
+        auto pending = pendingVisits();
+        if (std::any_of(pending.begin(), pending.end(), [](const HistoryVisit& v) { return !v.source; }))
+            updateTimeline(day.get(), true);
+    });
+}
 
 void HistoryModel::load(std::function<void()> done) {
-    Date today = startOfToday();
-    if (today != todayStart_) {
-        if (day.get() == todayStart_) day.set(today);
-        todayStart_ = today;
-    }
+    rollOver();
     auto generation = ++loadGeneration_;
     Date shown = day.get();
     Calendar calendar = calendar_;
@@ -219,6 +209,8 @@ void HistoryModel::load(std::function<void()> done) {
                    episodes.set(loaded.summary ? loaded.summary->episodes : std::vector<TimelineEpisode>{});
                    days.set(std::move(loaded.days));
                    headline.set(loaded.summary ? loaded.summary->headline : std::nullopt);
+                   if (shown != todayStart_) return refreshTodayPending(std::move(done));
+                   setPendingCounts(pendingVisits());
                }
                if (done) done();
            });
@@ -227,10 +219,13 @@ void HistoryModel::load(std::function<void()> done) {
 void HistoryModel::shutdown() {
     retentionTimer_.cancel();
     foregroundFlush_.cancel();
+    idleTask_.cancel();
+    if (timelineTask_) timelineTask_->cancel();
+    if (textTask_) *textTask_ = true;
+    cancelAISearch();
+    if (headlineTask_) headlineTask_->cancel();
     for (auto& [id, task] : embeddingTasks_) task->cancel();
     embeddingTasks_.clear();
-    ++searchGeneration_;
-    cancelAISearch();
     // Foreground seconds still waiting are written before the program ends.
     if (!pendingForeground_.empty()) {
         auto batch = std::exchange(pendingForeground_, {});
@@ -293,10 +288,9 @@ void HistoryModel::record(const PageVisit& visit) {
 }
 
 void HistoryModel::apply(const HistoryVisit& visit) {
-    if (visit.tabID) {
-        latestByTab_[*visit.tabID] = visit;
-        lastVisitByTab_[*visit.tabID] = {visit.id, visit.visitedAt, normalizeURL(visit.url)};
-    }
+    if (visit.tabID) latestByTab_[*visit.tabID] = visit;
+    rollOver();
+    if (visit.tabID) lastVisitByTab_[*visit.tabID] = {visit.id, visit.visitedAt, normalizeURL(visit.url)};
     scheduleEmbedding(visit);
     Date local = calendar_.startOfDay(visit.visitedAt);
     if (local == day.get()) {
@@ -317,6 +311,10 @@ void HistoryModel::apply(const HistoryVisit& visit) {
         if (entry != list.end() && entry->day == local) entry->visitCount += 1;
         else list.insert(entry, {local, 1});
     });
+    if (local != todayStart_) return;
+    todayPendingCount.set(todayPendingCount.get() + 1);
+    if (!visit.source) ++todayOwnPendingCount_;
+    scheduleAutomaticUpdate();
 }
 
 void HistoryModel::replace(const std::vector<HistoryVisit>& changed) {
@@ -382,13 +380,23 @@ void HistoryModel::markSensitive(const SiteOrigin& origin) {
 
 void HistoryModel::scheduleEmbedding(const HistoryVisit& visit) {
     if (visit.isSensitive() || visit.source || !embeddings_) return;
+    if (auto pending = embeddingTasks_.find(visit.id); pending != embeddingTasks_.end()) pending->second->cancel();
     auto timer = std::make_shared<OwnedTimer>();
     embeddingTasks_[visit.id] = timer;
+    // The generation is read now, so a vector planned before the index was emptied is not stored.
+    auto generation = std::make_shared<std::optional<std::int64_t>>();
+    vectorQueue_->async([index = embeddings_, generation] { *generation = index->generation(); });
     std::weak_ptr<bool> life = alive_;
-    timer->once(std::chrono::milliseconds(std::int64_t(embeddingDelay * 1000)), [this, life, visit] {
+    auto delay = std::chrono::milliseconds(std::int64_t(std::max(0.0, embeddingDelay) * 1000));
+    timer->once(delay, [this, life, visit, generation, planned = std::weak_ptr<OwnedTimer>(timer)] {
         if (life.expired()) return;
-        embeddingTasks_.erase(visit.id);
-        vectorQueue_->async([index = embeddings_, visit] { index->add(visit, std::nullopt); });
+        vectorQueue_->async([index = embeddings_, visit, generation] { return index->add(visit, *generation); },
+                            [this, life, id = visit.id, planned](bool) {
+                                if (life.expired()) return;
+                                auto entry = embeddingTasks_.find(id);
+                                if (entry != embeddingTasks_.end() && entry->second == planned.lock())
+                                    embeddingTasks_.erase(entry);
+                            });
     });
 }
 
@@ -414,61 +422,6 @@ void HistoryModel::rebuildAddressIndex() {
            [this](Outcome<std::vector<AddressIndexRow>> outcome) {
                if (!outcome.failed() && addressHistory) addressHistory->build(std::move(*outcome.value));
            });
-}
-
-// Search.
-
-void HistoryModel::search(const std::string& query, int limit) {
-    auto generation = ++searchGeneration_;
-    std::weak_ptr<bool> life = alive_;
-    store_->queue().async(
-        [store = store_.get(), query, limit] {
-            Outcome<std::vector<HistoryVisit>> outcome;
-            try {
-                outcome.value = store->lexicalSearch(query, limit);
-            } catch (const std::exception& error) {
-                outcome.error = error.what();
-            }
-            return outcome;
-        },
-        [this, life, generation, query](Outcome<std::vector<HistoryVisit>> outcome) {
-            if (life.expired() || generation != searchGeneration_) return;
-            if (outcome.failed()) return report("Couldn’t search History.", outcome.error, outcome.outOfSpace);
-            textQuery.set(query);
-            textResults.set(std::move(*outcome.value));
-        });
-}
-
-void HistoryModel::setClient(IntelligenceClient& client) {
-    intelligence_ = std::make_unique<BrowsingIntelligence>(client, *inputFilter_);
-}
-
-void HistoryModel::cancelAISearch() {
-    ++aiGeneration_;
-    if (aiCall_) aiCall_->cancel();
-    aiCall_.reset();
-    if (aiSearch.get().state == AISearch::State::searching) aiSearch.set({});
-}
-
-void HistoryModel::searchByDescription(const std::string& description) {
-    if (!intelligence_) return;
-    cancelAISearch();
-    auto generation = aiGeneration_;
-    std::weak_ptr<bool> life = alive_;
-    aiSearch.set({AISearch::State::searching, {}});
-    aiCall_ = intelligence_->findPages(
-        description, store_, 20, now_(), calendar_,
-        [this, life, generation](std::vector<HistoryMatch> matches) {
-            if (life.expired() || generation != aiGeneration_) return;
-            aiCall_.reset();
-            aiMatches.set(std::move(matches));
-            aiSearch.set({AISearch::State::done, {}});
-        },
-        [this, life, generation](std::string message) {
-            if (life.expired() || generation != aiGeneration_) return;
-            aiCall_.reset();
-            aiSearch.set({AISearch::State::failed, std::move(message)});
-        });
 }
 
 // Removal.
@@ -512,6 +465,10 @@ std::function<void()> HistoryModel::removeFromHistory(const std::string& address
 void HistoryModel::clear(Date date, bool keptPassages, std::function<void(std::int64_t)> done) {
     Date local = calendar_.startOfDay(date);
     Calendar calendar = calendar_;
+    const auto& activity = timelineActivity.get();
+    if (timelineTask_ && activity.state == TimelineActivity::State::updating && activity.day == local)
+        timelineTask_->cancel();
+    if (day.get() == local && headlineTask_) headlineTask_->cancel();
     flushForeground();
     serial(guarded([local, calendar](HistoryStore& store) { return store.removeDay(local, calendar); }),
            [this, local, keptPassages, done = std::move(done)](Outcome<HistoryRemoval> outcome) {
@@ -522,8 +479,12 @@ void HistoryModel::clear(Date date, bool keptPassages, std::function<void(std::i
                notify({HistoryPurge::Day{calendar_.dayInterval(local), removal.ids, keptPassages}});
                if (day.get() == local) headline.set(std::nullopt);
                if (removal.visits > 0) rebuildAddressIndex();
-               reload([done, count = removal.visits] {
-                   if (done) done(count);
+               reload([this, local, done, count = removal.visits] {
+                   auto finish = [done, count] {
+                       if (done) done(count);
+                   };
+                   if (local == todayStart_) return refreshTodayPending(finish);
+                   finish();
                });
            });
 }
@@ -540,29 +501,26 @@ void HistoryModel::finishRemoval(const HistoryPurge& purge, const HistoryRemoval
     } else {
         purgeEmbeddings(removal.ids);
     }
-    ++searchGeneration_;
-    cancelAISearch();
-    textQuery.set(std::nullopt);
-    textResults.set({});
-    aiMatches.set({});
+    clearSearch();
     rebuildAddressIndex();
     reload(std::move(done));
 }
 
 void HistoryModel::clear(std::optional<Date> since, RemovalDone done) {
-    flushForeground();
-    Calendar calendar = calendar_;
-    serial(guarded([since, calendar](HistoryStore& store) { return store.removeVisits(since, calendar); }),
-           [this, since, done = std::move(done)](Outcome<HistoryRemoval> outcome) {
-               if (outcome.failed()) {
-                   if (done) done(std::nullopt, outcome.error);
-                   return;
-               }
-               auto removal = *outcome.value;
-               finishRemoval({HistoryPurge::Since{since}}, removal, !since, [done, removal] {
-                   if (done) done(removal, std::nullopt);
+    stopWorkBeforeRemoving([this, since, done = std::move(done)]() mutable {
+        Calendar calendar = calendar_;
+        serial(guarded([since, calendar](HistoryStore& store) { return store.removeVisits(since, calendar); }),
+               [this, since, done = std::move(done)](Outcome<HistoryRemoval> outcome) {
+                   if (outcome.failed()) {
+                       if (done) done(std::nullopt, outcome.error);
+                       return;
+                   }
+                   auto removal = *outcome.value;
+                   finishRemoval({HistoryPurge::Since{since}}, removal, !since, [done, removal] {
+                       if (done) done(removal, std::nullopt);
+                   });
                });
-           });
+    });
 }
 
 void HistoryModel::removeHistory(const std::string& site, RemovalDone done) {
@@ -571,18 +529,32 @@ void HistoryModel::removeHistory(const std::string& site, RemovalDone done) {
         if (done) done(HistoryRemoval{}, std::nullopt);
         return;
     }
-    flushForeground();
-    serial(guarded([key = *key](HistoryStore& store) { return store.removeVisits(key); }),
-           [this, key = *key, done = std::move(done)](Outcome<HistoryRemoval> outcome) {
-               if (outcome.failed()) {
-                   if (done) done(std::nullopt, outcome.error);
-                   return;
-               }
-               auto removal = *outcome.value;
-               finishRemoval({HistoryPurge::Site{key}}, removal, false, [done, removal] {
-                   if (done) done(removal, std::nullopt);
+    stopWorkBeforeRemoving([this, key = *key, done = std::move(done)]() mutable {
+        serial(guarded([key](HistoryStore& store) { return store.removeVisits(key); }),
+               [this, key, done = std::move(done)](Outcome<HistoryRemoval> outcome) {
+                   if (outcome.failed()) {
+                       if (done) done(std::nullopt, outcome.error);
+                       return;
+                   }
+                   auto removal = *outcome.value;
+                   finishRemoval({HistoryPurge::Site{key}}, removal, false, [done, removal] {
+                       if (done) done(removal, std::nullopt);
+                   });
                });
-           });
+    });
+}
+
+void HistoryModel::stopWorkBeforeRemoving(std::function<void()> next) {
+    std::weak_ptr<bool> life = alive_;
+    flushForeground([this, life, next = std::move(next)] {
+        if (life.expired()) return;
+        idleTask_.cancel();
+        if (textTask_) *textTask_ = true;
+        cancelAISearch();
+        if (!timelineTask_) return next();
+        timelineTask_->whenEnded.push_back(next);
+        timelineTask_->cancel();
+    });
 }
 
 void HistoryModel::enforceRetention(bool reloading, std::function<void()> done) {

@@ -1,9 +1,11 @@
 #pragma once
 // The main-loop model of browsing history: records visits of normal windows and their foreground
-// time, shows one local day, searches words, removes history and enforces retention. Every store
-// call that writes, removes or reloads runs on the store's queue in the order it was asked for.
+// time, shows one local day with its timeline and headline, searches, removes history and enforces
+// retention. Every store call that writes, removes or reloads runs on the store's queue in the
+// order it was asked for.
 
 #include <functional>
+#include <atomic>
 #include <map>
 #include <memory>
 #include <optional>
@@ -28,6 +30,25 @@ namespace vesk {
 
 enum class HistoryRetention { forever, oneYear, ninetyDays, thirtyDays };
 
+// One remembered search; `id()` is its query lower-cased.
+struct RecentHistorySearch {
+    std::string query;
+    bool describe = false;  // a search by description
+    Date date;
+    std::string id() const;
+    bool operator==(const RecentHistorySearch&) const = default;
+};
+
+// What the word search needs of a kept passage that matches the query.
+struct KeptMatch {
+    std::string id;
+    std::optional<std::string> visitID;
+    std::string url;
+    std::string title;
+    Date createdAt;
+    bool sensitive = false;
+};
+
 class HistoryModel {
 public:
     using Clock = std::function<Date()>;
@@ -42,15 +63,28 @@ public:
     static constexpr const char* kOutOfSpace =
         "Your computer is out of disk space. History saves again when space is free.";
 
+    static constexpr std::int64_t kAutomaticThreshold = 15;
+    static constexpr double kAutomaticPause = 600;
+
+    struct TimelineActivity {
+        enum class State { updating, failed, idle };
+        State state = State::idle;
+        Date day;                 // the day updating or failed
+        std::int64_t visits = 0;  // visits being placed
+        std::string message;      // why it failed
+        bool operator==(const TimelineActivity&) const = default;
+    };
+
     // Shown state.
     Published<Date> day;
     Published<std::vector<HistoryVisit>> visits;
     Published<std::vector<HistoryDay>> days;
     Published<std::vector<TimelineEpisode>> episodes;
     Published<std::optional<DayHeadline>> headline;
+    Published<bool> isWritingHeadline{false};
+    Published<TimelineActivity> timelineActivity;
+    Published<std::int64_t> todayPendingCount{0};
     Published<std::optional<std::string>> storageError;
-    Published<std::vector<HistoryVisit>> textResults;
-    Published<std::optional<std::string>> textQuery;
 
     // Settings.
     Published<bool> captureHistory{true};
@@ -58,6 +92,8 @@ public:
     Published<std::vector<std::string>> excludedSites;
     Published<HistoryRetention> retention{HistoryRetention::forever};
     Published<std::optional<Date>> lastRetentionDay;
+    Published<bool> autoUpdateTimeline{true};
+    void setAutoUpdateTimeline(bool value);
     void setCaptureHistory(bool value);
     void setCaptureAgentVisits(bool value);
     void neverSaveHistory(const std::string& site);
@@ -70,6 +106,7 @@ public:
     std::vector<PurgeHandler> purgeHandlers;
     double embeddingDelay = 1.7;
     double foregroundFlushDelay = 20.0;
+    double idleDelay = 120.0;
 
     // Lifecycle.
     void start();
@@ -87,20 +124,44 @@ public:
     std::int64_t foregroundSeconds(const HistoryVisit& visit) const;
     std::optional<HistoryVisit> latestVisit(const std::string& tabID, const std::string& url) const;
 
+    // Days and timelines. Agent work needs `setClient` first.
+    void setClient(IntelligenceClient& client);
+    void select(Date day);
+    // The shown visits that no shown episode lists.
+    std::vector<HistoryVisit> pendingVisits() const;
+    // Has an agent place the day's pending visits; dropped while an update runs.
+    void updateTimeline(Date day, bool automatic);
+    // Stops the running update; it ends idle.
+    void stopTimelineUpdate();
+    // Starts writing the shown day's headline when one is due.
+    void writeHeadlineIfNeeded();
+
     // Search.
-    void search(const std::string& query, int limit = 60);
-    // Search by description: an agent reads the library folder; needs `setClient` first.
     struct AISearch {
         enum class State { idle, searching, done, failed };
         State state = State::idle;
+        std::string query;  // trimmed; empty when idle
         std::string message;
         bool operator==(const AISearch&) const = default;
     };
+    Published<std::string> query;
+    Published<std::vector<HistoryVisit>> textResults;
+    Published<std::optional<std::string>> textQuery;
     Published<AISearch> aiSearch;
     Published<std::vector<HistoryMatch>> aiMatches;
-    void setClient(IntelligenceClient& client);
-    void searchByDescription(const std::string& description);
+    Published<std::vector<RecentHistorySearch>> recentSearches;
+    // Kept passages matching a query, best first; the workspace sets it.
+    std::function<std::vector<KeptMatch>(const std::string& query)> keptMatches;
+    static constexpr int kTextLimit = 60;
+    static constexpr int kDescribedLimit = 20;
+    static constexpr std::size_t kRecentSearches = 6;
+    void searchText();
+    void clearSearch();
+    void findWithAI();
     void cancelAISearch();
+    void retryAISearch();
+    void rememberSearch(const std::string& text, bool describe);
+    void forgetSearch(const RecentHistorySearch& search);
 
     // Removal. Each calls `done` on the main loop once the store and the notices are through.
     using RemovalDone = std::function<void(std::optional<HistoryRemoval>, std::optional<std::string> error)>;
@@ -131,7 +192,32 @@ private:
         std::string address;
     };
 
+    struct TimelineTask {
+        bool cancelled = false;
+        std::shared_ptr<AgentTask> agent;
+        std::vector<std::function<void()>> whenEnded;
+        void cancel();
+    };
+    struct TimelineRead {
+        std::vector<HistoryVisit> visits;
+        std::optional<DaySummary> summary;
+    };
+
     void readPreferences();
+    std::vector<RecentHistorySearch> readRecentSearches() const;
+    void saveRecentSearches();
+    void rollOver();
+    void refreshTodayPending(std::function<void()> done = {});
+    void setPendingCounts(const std::vector<HistoryVisit>& pending);
+    void scheduleAutomaticUpdate();
+    void runTimelineUpdate(Date target, bool automatic, TimelineRead read);
+    void endTimelineUpdate(Date target, bool automatic, std::exception_ptr error);
+    void finishTimelineTask();
+    // Pauses what could touch visits being removed, then runs `next`.
+    void stopWorkBeforeRemoving(std::function<void()> next);
+    std::vector<HistoryVisit> withKeptPassagesFirst(std::vector<HistoryVisit> results,
+                                                    const std::vector<KeptMatch>& kept,
+                                                    const std::map<std::string, HistoryVisit>& fetched) const;
     void apply(const HistoryVisit& visit);
     void replace(const std::vector<HistoryVisit>& changed);
     void markSensitive(const SiteOrigin& origin);
@@ -161,9 +247,18 @@ private:
     OwnedTimer foregroundFlush_;
     OwnedTimer retentionTimer_;
     std::map<std::string, std::shared_ptr<OwnedTimer>> embeddingTasks_;
-    std::uint64_t searchGeneration_ = 0;
     std::unique_ptr<BrowsingIntelligence> intelligence_;
-    std::shared_ptr<CompletionCall> aiCall_;
+    // Days and timelines.
+    bool followsToday_ = true;
+    std::int64_t todayOwnPendingCount_ = 0;
+    std::shared_ptr<TimelineTask> timelineTask_;
+    OwnedTimer idleTask_;
+    std::optional<Date> automaticResumeAt_;
+    std::shared_ptr<AgentTask> headlineTask_;
+    std::set<std::string> failedHeadlines_;
+    // Search.
+    std::shared_ptr<std::atomic<bool>> textTask_;
+    std::shared_ptr<AgentTask> aiTask_;
     std::uint64_t aiGeneration_ = 0;
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };

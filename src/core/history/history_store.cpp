@@ -14,6 +14,7 @@
 #include "core/base/identifiers.h"
 #include "core/files/private_files.h"
 #include "core/grouping/tab_clustering.h"
+#include "core/history/day_headlines.h"
 #include "core/history/history_text.h"
 #include "core/site/address.h"
 #include "core/text/graphemes.h"
@@ -759,6 +760,22 @@ std::optional<DaySummary> HistoryStore::daySummary(Date day, const Calendar& cal
 void HistoryStore::saveDaySummary(const DaySummary& summary) {
     prepare();
     private_files::write(summary.encoded(), summaryPath(summary.day));
+}
+
+void HistoryStore::saveTimelinePart(DaySummary summary) {
+    prepare();
+    if (auto bytes = private_files::read(summaryPath(summary.day))) {
+        if (auto stored = DaySummary::decode(*bytes); stored && stored->headline) summary.headline = stored->headline;
+    }
+    saveDaySummary(summary);
+}
+
+bool HistoryStore::saveHeadline(Date day, const Calendar& calendar, const DayHeadline& headline) {
+    auto summary = daySummary(day, calendar);
+    if (!summary || day_headlines::signature(summary->episodes) != headline.signature) return false;
+    summary->headline = headline;
+    saveDaySummary(*summary);
+    return true;
 }
 
 std::vector<std::string> HistoryStore::timelineKeys() {

@@ -116,6 +116,11 @@ public:
     // Day summaries (index/days/<local day>.json).
     std::optional<DaySummary> daySummary(Date day, const Calendar& calendar);
     void saveDaySummary(const DaySummary& summary);
+    // Saves a timeline part with the headline stored now, so a headline written meanwhile stays.
+    void saveTimelinePart(DaySummary summary);
+    // Puts the headline into the day's summary when its stored episodes still have the headline's
+    // signature; false when there is no readable summary or the episodes changed.
+    bool saveHeadline(Date day, const Calendar& calendar, const DayHeadline& headline);
     std::vector<std::string> timelineKeys();
     int pruneTimelines(const std::set<std::string>& removing, const std::function<bool(const std::string&)>& where);
     int deleteTimelines(const std::function<bool(const std::string&)>& where);

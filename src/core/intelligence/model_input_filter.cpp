@@ -61,6 +61,21 @@ std::vector<HistoryVisit> ModelInputFilter::readableVisits(const std::vector<His
     return readable;
 }
 
+std::vector<HistoryVisit> ModelInputFilter::visits(const std::vector<HistoryVisit>& visits, ModelInputSite site) {
+    std::vector<HistoryVisit> gated;
+    std::int64_t withheld = 0;
+    for (HistoryVisit visit : visits) {
+        if (visit.isSensitive() || detector_.isSensitive(std::string_view(visit.url))) {
+            ++withheld;
+            visit.textExcerpt.clear();
+            visit.url = withoutQuery(visit.url);
+        }
+        gated.push_back(std::move(visit));
+    }
+    record(site, withheld);
+    return gated;
+}
+
 void ModelInputFilter::record(ModelInputSite site, std::int64_t filtered) {
     ledger.update([&](auto& sites) {
         Ledger& entry = sites[site];

@@ -69,6 +69,9 @@ public:
     // The visits whose content may go to a model, in order: none marked sensitive, none of a
     // flagged site. Counts one pass with the dropped visits as withheld.
     std::vector<HistoryVisit> readableVisits(const std::vector<HistoryVisit>& visits, ModelInputSite site);
+    // Every visit, in order, as it may go to a model: one marked sensitive or of a flagged site
+    // passes without its text and without the query and fragment of its address. Counts one pass.
+    std::vector<HistoryVisit> visits(const std::vector<HistoryVisit>& visits, ModelInputSite site);
     // Counts one consultation by a feature that gated its own items.
     void record(ModelInputSite site, std::int64_t filtered);
 

@@ -82,4 +82,24 @@ std::string_view trimmed(std::string_view text) {
     return text.substr(static_cast<std::size_t>(start), static_cast<std::size_t>(end - start));
 }
 
+std::string collapsedWhiteSpace(std::string_view text) {
+    std::string out;
+    bool pendingSpace = false;
+    const char* s = text.data();
+    auto length = static_cast<int32_t>(text.size());
+    for (int32_t i = 0; i < length;) {
+        int32_t start = i;
+        UChar32 c;
+        U8_NEXT(s, i, length, c);
+        if (c >= 0 && isWhiteSpace(static_cast<char32_t>(c))) {
+            pendingSpace = !out.empty();
+            continue;
+        }
+        if (pendingSpace) out += ' ';
+        pendingSpace = false;
+        out.append(s + start, static_cast<std::size_t>(i - start));
+    }
+    return out;
+}
+
 }  // namespace vesk::unicode

@@ -83,4 +83,12 @@ std::string Calendar::dayKey(Date date) const {
     return key;
 }
 
+std::string Calendar::clockTime(Date date) const {
+    UErrorCode status = U_ZERO_ERROR;
+    auto calendar = gregorian(*this, date);
+    char time[16];
+    std::snprintf(time, sizeof time, "%02d:%02d", calendar->get(UCAL_HOUR_OF_DAY, status), calendar->get(UCAL_MINUTE, status));
+    return time;
+}
+
 }  // namespace vesk

@@ -31,6 +31,8 @@ struct Calendar {
     Interval dayInterval(Date date) const;
     // "%04d-%02d-%02d" of the date's day.
     std::string dayKey(Date date) const;
+    // "HH:mm" of the date, 24-hour.
+    std::string clockTime(Date date) const;
 
     bool operator==(const Calendar&) const = default;
 };

@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include "core/files/private_files.h"
+#include "history_model_fixture.h"
 #include "support/testing.h"
 
 namespace vesk {
@@ -16,49 +17,9 @@ namespace archive = history_archive;
 using testing::readFile;
 using testing::runUntil;
 using testing::TempFolder;
-
-Date at(const char* iso) { return *parseISO8601(iso); }
-
-PageVisit page(const std::string& url, const std::string& tab = "00000000-0000-4000-8000-00000000000A",
-               std::optional<VisitTransition> transition = VisitTransition::link) {
-    PageVisit visit;
-    visit.context.url = url;
-    visit.context.title = "Title of " + url;
-    visit.context.text = "Body text";
-    visit.tabID = tab;
-    visit.transition = transition;
-    return visit;
-}
-
-struct Fixture {
-    explicit Fixture(fs::path libraryRoot = {}) {
-        root = libraryRoot.empty() ? temp / "Library" : libraryRoot;
-        store = std::make_shared<HistoryStore>(VeskLibrary(root));
-        model = std::make_unique<HistoryModel>(
-            store, preferences, Calendar::utc(), [this] { return clock; },
-            std::make_shared<EmbeddingIndex>(temp / "vectors", EmbeddingModels::sentenceOnly));
-        model->setInputFilter(filter);
-        model->embeddingDelay = 0;
-    }
-    // Waits until every queued store call and its result on the main loop are through.
-    void settle() {
-        bool done = false;
-        model->serial([](HistoryStore&) { return true; }, [&](bool) { done = true; });
-        ASSERT_TRUE(runUntil([&] { return done; }));
-    }
-    std::vector<HistoryVisit> stored(const char* day = "2025-03-01T12:00:00Z") {
-        return store->visits(at(day), Calendar::utc());
-    }
-
-    TempFolder temp;
-    Preferences preferences{temp / "preferences.json"};
-    SensitivePageDetector detector;
-    ModelInputFilter filter{detector};
-    Date clock = at("2025-03-01T12:00:00Z");
-    fs::path root;
-    std::shared_ptr<HistoryStore> store;
-    std::unique_ptr<HistoryModel> model;
-};
+using history_testing::at;
+using history_testing::Fixture;
+using history_testing::page;
 
 TEST(HistoryModelRecording, CaptureRules) {
     struct Case {

@@ -169,6 +169,19 @@ TEST(ModelInputFilter, ReadableVisitsDropSensitiveOnesAndCountEveryPass) {
     EXPECT_EQ(readable[1].id, "4");
     filter.readableVisits({}, ModelInputSite::readingContext);
     EXPECT_EQ(filter.counts(ModelInputSite::readingContext), (ModelInputFilter::Ledger{2, 2}));
+
+    // For prompts every visit passes; withheld ones lose their text, query and fragment.
+    visits[0].textExcerpt = visits[2].textExcerpt = "body";
+    visits[1].url = "https://a.example/b?q=1#f";
+    visits[2].url = "https://bank.example/x?account=7";
+    auto gated = filter.visits(visits, ModelInputSite::timeline);
+    ASSERT_EQ(gated.size(), 4u);
+    EXPECT_EQ(gated[0], visits[0]);
+    EXPECT_EQ(gated[1].url, "https://a.example/b");
+    EXPECT_EQ(gated[2].url, "https://bank.example/x");
+    EXPECT_EQ(gated[2].textExcerpt, "");
+    EXPECT_EQ(gated[3], visits[3]);
+    EXPECT_EQ(filter.counts(ModelInputSite::timeline), (ModelInputFilter::Ledger{1, 2}));
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include <gio/gio.h>
 #include <glib.h>
 
 #include "core/grouping/tab_clustering.h"
@@ -194,10 +195,19 @@ bool isSearchResults(std::string_view url) {
 bool isLocal(std::string_view url) {
     auto uri = parse(url);
     if (!uri || uri->host.empty()) return false;
-    const std::string& host = uri->host;
-    if (host == "localhost" || host.ends_with(".localhost") || host == "::1" || host == "[::1]" ||
-        host.ends_with(".local")) {
-        return true;
+    std::string host = uri->host;
+    if (host.size() > 2 && host.front() == '[' && host.back() == ']') host = host.substr(1, host.size() - 2);
+    if (host == "localhost" || host.ends_with(".localhost") || host == "::1" || host.ends_with(".local")) return true;
+    // One-label names resolve on the local network; IPv6 unique-local and link-local addresses too.
+    if (host.find('.') == std::string::npos && host.find(':') == std::string::npos) return true;
+    if (host.find(':') != std::string::npos) {
+        GInetAddress* address = g_inet_address_new_from_string(host.c_str());
+        if (!address) return false;
+        const guint8* bytes = g_inet_address_to_bytes(address);
+        bool local = g_inet_address_get_family(address) == G_SOCKET_FAMILY_IPV6 &&
+                     ((bytes[0] & 0xfe) == 0xfc || (bytes[0] == 0xfe && (bytes[1] & 0xc0) == 0x80));
+        g_object_unref(address);
+        return local;
     }
     std::vector<long> numbers;
     for (std::size_t start = 0; start <= host.size();) {
@@ -212,7 +222,8 @@ bool isLocal(std::string_view url) {
     }
     if (numbers.size() != 4) return false;
     return numbers[0] == 10 || numbers[0] == 127 || (numbers[0] == 172 && numbers[1] >= 16 && numbers[1] <= 31) ||
-           (numbers[0] == 192 && numbers[1] == 168);
+           (numbers[0] == 192 && numbers[1] == 168) || (numbers[0] == 169 && numbers[1] == 254) ||
+           (numbers[0] == 100 && numbers[1] >= 64 && numbers[1] <= 127);
 }
 
 std::vector<ReadingPage> select(const std::vector<Candidate>& candidates, const std::map<std::string, double>& scores,

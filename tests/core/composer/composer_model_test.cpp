@@ -1,10 +1,12 @@
 // The composer over a real workspace: real router (its answers given by hand), real hub and the
 // fake agent tool replaying recorded output, windows of fake pages.
+#include <gio/gio.h>
 #include <gtest/gtest.h>
 
 #include "core/agents/fake_tools.h"
 #include "core/browser/window_fixture.h"
 #include "core/composer/composer_model.h"
+#include "core/composer/task_notifications.h"
 #include "core/routing/fake_client.h"
 #include "core/workspace/workspace_model.h"
 #include "support/testing.h"
@@ -391,6 +393,149 @@ TEST_F(Composer, ATaskHeldForTheCatchAllFolderStartsThere) {
     ASSERT_TRUE(runUntil([&] { return onlyThread() != nullptr; }));
     EXPECT_EQ(onlyThread()->projectPath, workspace->anywhere.root().string());
     EXPECT_EQ(workspace->error.get(), std::nullopt);
+}
+
+}  // namespace
+}  // namespace vesk
+
+namespace vesk {
+namespace {
+
+// A notification server on the session bus that records Notify calls and can report a click.
+class FakeNotificationServer {
+public:
+    struct Shown {
+        std::uint32_t id;
+        std::string summary;
+        std::string body;
+        std::vector<std::string> actions;
+    };
+    std::vector<Shown> shown;
+
+    bool start() {
+        connection_ = g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, nullptr);
+        if (!connection_) return false;
+        static const char* xml =
+            "<node><interface name='org.freedesktop.Notifications'>"
+            "<method name='Notify'><arg type='s' direction='in'/><arg type='u' direction='in'/><arg type='s' direction='in'/>"
+            "<arg type='s' direction='in'/><arg type='s' direction='in'/><arg type='as' direction='in'/>"
+            "<arg type='a{sv}' direction='in'/><arg type='i' direction='in'/><arg type='u' direction='out'/></method>"
+            "<method name='GetCapabilities'><arg type='as' direction='out'/></method>"
+            "<method name='CloseNotification'><arg type='u' direction='in'/></method>"
+            "<method name='GetServerInformation'><arg type='s' direction='out'/><arg type='s' direction='out'/>"
+            "<arg type='s' direction='out'/><arg type='s' direction='out'/></method>"
+            "<signal name='ActionInvoked'><arg type='u'/><arg type='s'/></signal>"
+            "<signal name='NotificationClosed'><arg type='u'/><arg type='u'/></signal>"
+            "</interface></node>";
+        info_ = g_dbus_node_info_new_for_xml(xml, nullptr);
+        static const GDBusInterfaceVTable table = {
+            +[](GDBusConnection*, const gchar*, const gchar*, const gchar*, const gchar* method, GVariant* parameters,
+                GDBusMethodInvocation* invocation, gpointer data) {
+                auto* self = static_cast<FakeNotificationServer*>(data);
+                std::string name = method;
+                if (name == "Notify") {
+                    const char *app, *icon, *summary, *body;
+                    guint32 replaces;
+                    GVariantIter* actions;
+                    GVariant* hints;
+                    gint32 timeout;
+                    g_variant_get(parameters, "(&su&s&s&sas@a{sv}i)", &app, &replaces, &icon, &summary, &body, &actions, &hints, &timeout);
+                    Shown each{static_cast<std::uint32_t>(self->shown.size() + 1), summary, body, {}};
+                    const char* action;
+                    while (g_variant_iter_next(actions, "&s", &action)) each.actions.push_back(action);
+                    g_variant_iter_free(actions);
+                    g_variant_unref(hints);
+                    self->shown.push_back(each);
+                    g_dbus_method_invocation_return_value(invocation, g_variant_new("(u)", each.id));
+                } else if (name == "GetCapabilities") {
+                    const char* caps[] = {"actions", "body", nullptr};
+                    g_dbus_method_invocation_return_value(invocation, g_variant_new("(^as)", caps));
+                } else if (name == "GetServerInformation") {
+                    g_dbus_method_invocation_return_value(invocation, g_variant_new("(ssss)", "fake", "vesk", "1", "1.2"));
+                } else {
+                    g_dbus_method_invocation_return_value(invocation, nullptr);
+                }
+            },
+            nullptr, nullptr, {}};
+        registration_ = g_dbus_connection_register_object(connection_, "/org/freedesktop/Notifications",
+                                                          info_->interfaces[0], &table, this, nullptr, nullptr);
+        owner_ = g_bus_own_name_on_connection(connection_, "org.freedesktop.Notifications", G_BUS_NAME_OWNER_FLAGS_REPLACE,
+                                              nullptr, nullptr, nullptr, nullptr);
+        testing::runUntil([] { return false; }, 200);
+        return true;
+    }
+
+    void click(std::uint32_t id) {
+        g_dbus_connection_emit_signal(connection_, nullptr, "/org/freedesktop/Notifications", "org.freedesktop.Notifications",
+                                      "ActionInvoked", g_variant_new("(us)", id, "default"), nullptr);
+    }
+
+    ~FakeNotificationServer() {
+        if (owner_) g_bus_unown_name(owner_);
+        if (registration_) g_dbus_connection_unregister_object(connection_, registration_);
+        if (info_) g_dbus_node_info_unref(info_);
+        if (connection_) g_object_unref(connection_);
+    }
+
+private:
+    GDBusConnection* connection_ = nullptr;
+    GDBusNodeInfo* info_ = nullptr;
+    guint registration_ = 0;
+    guint owner_ = 0;
+};
+
+TEST_F(Composer, AFinishedTaskNotifiesOnlyWhileNoWindowIsActiveAndAClickOpensItsThread) {
+    if (!g_getenv("DBUS_SESSION_BUS_ADDRESS")) GTEST_SKIP() << "needs a session bus (scripts/test provides one)";
+    FakeNotificationServer server;
+    ASSERT_TRUE(server.start());
+    GApplication* application = g_application_new("app.vesk.ComposerNotifyTest", G_APPLICATION_NON_UNIQUE);
+    ASSERT_TRUE(g_application_register(application, nullptr, nullptr));
+    g_application_set_default(application);
+    std::vector<std::string> opened;
+    auto& notifications = TaskNotifications::shared();
+    notifications.openThread = [&](const std::string& id) { opened.push_back(id); };
+    GSimpleAction* open = g_simple_action_new(TaskNotifications::kOpenThreadAction, G_VARIANT_TYPE_STRING);
+    g_signal_connect(open, "activate", G_CALLBACK(+[](GSimpleAction*, GVariant* target, gpointer) {
+                         TaskNotifications::shared().respond(g_variant_get_string(target, nullptr), false);
+                     }), nullptr);
+    g_action_map_add_action(G_ACTION_MAP(application), G_ACTION(open));
+    bool active = false;
+    notifications.isAppActive = [&] { return active; };
+    workspace->hub().load();
+    ASSERT_TRUE(runUntil([&] { return workspace->hub().isLoaded.get(); }));
+    notifications.bind(workspace->hub(), [](const AgentThread&) { return std::string("project"); });
+
+    auto runTask = [&](const std::string& text) {
+        composer().summon(ComposerModel::Origin::command());
+        composer().setDestination(Destination::project(h.project.string()));
+        type(text);
+        composer().send(false);
+        ASSERT_TRUE(runUntil([&] { return !workspace->hub().busyThreadIDs.get().empty(); }));
+        ASSERT_TRUE(runUntil([&] { return workspace->hub().busyThreadIDs.get().empty(); }, 20000));
+        settle();
+    };
+    runTask("export the invoices");
+    ASSERT_TRUE(runUntil([&] { return server.shown.size() == 1; }));
+    runUntil([] { return false; }, 300);
+    ASSERT_EQ(server.shown.size(), 1u) << "one notification per finished turn";
+    EXPECT_EQ(server.shown[0].summary, "project");
+    EXPECT_TRUE(server.shown[0].body.ends_with(" is done")) << server.shown[0].body;
+    std::string threadID = workspace->hub().threads.get().front().id;
+    server.click(server.shown[0].id);
+    ASSERT_TRUE(runUntil([&] { return !opened.empty(); }));
+    EXPECT_EQ(opened, std::vector<std::string>{threadID});
+
+    active = true;
+    runTask("export the receipts");
+    runUntil([] { return false; }, 300);
+    EXPECT_EQ(server.shown.size(), 1u) << "nothing while a window is active";
+
+    notifications.unbind();
+    notifications.openThread = nullptr;
+    notifications.isAppActive = [] { return true; };
+    g_object_unref(open);
+    g_application_set_default(nullptr);
+    g_object_unref(application);
 }
 
 }  // namespace

@@ -76,7 +76,10 @@ TEST(ReadingContext, LocalAddressesOnlyFromTheVeryOriginOfThePage) {
     };
     const Case cases[] = {{"http://localhost:3000/", true},   {"http://api.localhost/", true}, {"http://192.168.1.5/", true},
                           {"http://printer.local/", true},    {"http://172.31.0.1/", true},    {"http://172.32.0.1/", false},
-                          {"http://10.0.0.1/", true},         {"http://[::1]:8080/", true},    {"https://example.com/", false}};
+                          {"http://10.0.0.1/", true},         {"http://[::1]:8080/", true},    {"https://example.com/", false},
+                          {"http://169.254.0.9/", true},      {"http://100.64.1.1/", true},    {"http://100.128.0.1/", false},
+                          {"http://[fd12::1]/", true},        {"http://[fe80::1]/", true},     {"http://[2001:db8::1]/", false},
+                          {"http://intranet/", true},         {"http://8.8.8.8/", false}};
     for (const auto& c : cases) EXPECT_EQ(rc::isLocal(c.url), c.local) << c.url;
     auto local = visit("A", "http://localhost:3000/dash", at(9), 60);
     EXPECT_TRUE(eligible({local}).empty());

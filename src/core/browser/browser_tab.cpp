@@ -4,6 +4,8 @@
 #include "core/base/main_loop.h"
 #include "core/browser/address.h"
 #include "core/release/incoming_item.h"
+#include "core/text/graphemes.h"
+#include "core/text/unicode.h"
 
 #include <algorithm>
 #include <utility>
@@ -358,6 +360,20 @@ void BackgroundBrowser::close(const std::string& tabID) {
         }
         std::erase_if(list, [&](const auto& tab) { return tab.id == tabID; });
     });
+}
+
+}  // namespace vesk
+
+namespace vesk {
+
+void BrowserTab::consoleErrorLogged(const std::string& text) {
+    std::string line(unicode::trimmed(text));
+    if (line.empty()) return;
+    line = std::string(graphemes::prefix(line, 400));
+    auto list = consoleErrors.get();
+    list.push_back(std::move(line));
+    if (list.size() > kConsoleErrorLimit) list.erase(list.begin(), list.end() - kConsoleErrorLimit);
+    consoleErrors.set(std::move(list));
 }
 
 }  // namespace vesk

@@ -110,6 +110,20 @@ public:
     // Shows the print dialog for the page; false when there is nothing to print. Otherwise
     // `finished` runs once when the dialog ends, printed, cancelled or failed alike.
     virtual bool print(std::function<void()> /*finished*/) { return false; }
+    // A snapshot of the page (address, title, text, selection, flags), within `timeout` seconds.
+    virtual void pageContext(double /*timeout*/, std::function<void(PageContext)> done) {
+        PageContext bare;
+        bare.textUnavailable = true;
+        done(bare);
+    }
+    // The page's text as shown (at most 60,000 UTF-16 units), how far down it is scrolled, and its
+    // address; none when the page does not answer within `timeout` seconds.
+    struct LiveText {
+        std::string text;
+        double fraction = 0;
+        std::string url;
+    };
+    virtual void liveText(double /*timeout*/, std::function<void(std::optional<LiveText>)> done) { done(std::nullopt); }
 };
 
 // At most three accepted page prints in any 60 s, none within 2 s of the last print's end.
@@ -187,6 +201,9 @@ public:
     Published<bool> isSensitivePage{false};
     Published<bool> passedCertificateWarning{false};
     Published<bool> agentTaskEnded{false};
+    // The page's recent console errors, newest last, at most 20.
+    Published<std::vector<std::string>> consoleErrors;
+    static constexpr std::size_t kConsoleErrorLimit = 20;
     // Back/forward list and position of the page while the tab sleeps.
     std::optional<std::string> hibernatedState;
     // A print dialog runs for the tab; the page's accepted print requests; the end of the last print.
@@ -273,6 +290,9 @@ public:
     void printFinished(Date at);
     // The page asked to close: after the print running, else at once.
     void pageRequestedClose();
+
+    // One console error of the page: trimmed, cut to 400 characters, the newest 20 kept.
+    void consoleErrorLogged(const std::string& text);
 
     // The page's side reports a change of address, title or load state.
     void reportChange();

@@ -6,6 +6,7 @@
 #include <thread>
 
 #include "core/base/main_loop.h"
+#include "core/composer/composer_model.h"
 #include "core/files/library_paths.h"
 #include "core/gittool/git_tool.h"
 #include "core/projectindex/project_indexer.h"
@@ -114,8 +115,9 @@ WorkspaceModel::WorkspaceModel(Options options)
       hub_(std::make_unique<AgentHub>(launcher_, threadStore, changes_, options_.support / "AgentAnalysis")) {
     sweepDrafts(draftsDirectory);
     SensitivePageDetector::shared().remember(options_.support / "SensitiveSites.json");
+    embeddings = std::make_shared<EmbeddingIndex>(historyLibrary.root() / "index" / "vectors", EmbeddingModels::automatic);
     history = std::make_unique<HistoryModel>(std::make_shared<HistoryStore>(historyLibrary), preferences,
-                                             Calendar::current(), [] { return vesk::now(); });
+                                             Calendar::current(), [] { return vesk::now(); }, embeddings);
     history->setClient(intelligence);
     std::weak_ptr<bool> alive = alive_;
     observations_.push_back(history->storageError.observe([this] {
@@ -165,6 +167,7 @@ void WorkspaceModel::applyAutomaticProvider() {
 }
 
 WorkspaceModel::~WorkspaceModel() {
+    composer_.reset();
     *alive_ = false;
     for (auto& connection : observations_) connection.disconnect();
 }
@@ -269,9 +272,15 @@ void WorkspaceModel::disconnect(const std::shared_ptr<BrowserModel>& window, con
     }
 }
 
-void WorkspaceModel::focus(const std::shared_ptr<BrowserModel>& window, ToastCenter*) {
+ComposerModel& WorkspaceModel::composer() {
+    if (!composer_) composer_ = std::make_unique<ComposerModel>(*this, preferences, [] { return vesk::now(); });
+    return *composer_;
+}
+
+void WorkspaceModel::focus(const std::shared_ptr<BrowserModel>& window, ToastCenter* toasts) {
     if (!window || window->mode() == BrowsingMode::private_) return;
     auto front = frontBrowser.lock();
+    if (front != window && composerOverlay.isPresented.get()) composer().dismiss(false);
     if (!front && threadsPanelWithoutWindow) {
         window->threadsPanelVisible.set(true);
         threadsPanelWithoutWindow = false;
@@ -285,6 +294,7 @@ void WorkspaceModel::focus(const std::shared_ptr<BrowserModel>& window, ToastCen
             live->updateForeground();
         }
     }
+    composer().attach(window, toasts);
     if (!wasFront) frontDidChange.emit();
 }
 
@@ -331,6 +341,7 @@ void WorkspaceModel::checkAgentsAgain(Date at) {
 
 void WorkspaceModel::shutdown() {
     router->cancel();
+    composer().shutdown();
     history->shutdown();
     tabSleep->stop();
     hub_->shutdown();

@@ -23,6 +23,8 @@
 #include "core/files/preferences.h"
 #include "core/history/history_model.h"
 #include "core/changes/workspace_changes.h"
+#include "core/composer/composer_services.h"
+#include "core/embeddings/embedding_index.h"
 #include "core/intelligence/intelligence_service.h"
 #include "core/intelligence/intelligence_settings.h"
 #include "core/library/vesk_library.h"
@@ -35,6 +37,8 @@
 #include "core/toasts/toast_center.h"
 
 namespace vesk {
+
+class ComposerModel;
 
 // What an agent run gets of the background browser: the browser tools for one run.
 class BrowserTools {
@@ -88,6 +92,8 @@ public:
     Preferences& preferences;
     IntelligenceSettings settings;
     VeskLibrary historyLibrary;
+    // The vector index of history visits, shared by history and the reading context.
+    std::shared_ptr<EmbeddingIndex> embeddings;
     std::unique_ptr<HistoryModel> history;
     AnywhereWorkspace anywhere;
     std::unique_ptr<ProjectLibrary> library;
@@ -108,6 +114,11 @@ public:
     Published<std::optional<std::string>> targetProjectID;
     Published<std::optional<std::string>> targetThreadID;
     Published<std::optional<std::string>> error;
+
+    // The composer, made on first use; its overlay flags; the projects screen's state.
+    ComposerModel& composer();
+    ComposerOverlayState composerOverlay;
+    ProjectsScreenState projectsScreen;
 
     // Windows.
     bool threadsPanelWithoutWindow = false;
@@ -186,6 +197,8 @@ private:
     std::vector<sigc::connection> observations_;
     bool applyingProvider_ = false;
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+    // Last, so that it goes first.
+    std::unique_ptr<ComposerModel> composer_;
 };
 
 }  // namespace vesk

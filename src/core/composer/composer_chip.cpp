@@ -1,0 +1,293 @@
+#include "core/composer/composer_chip.h"
+
+#include <algorithm>
+#include <memory>
+
+#include <glib.h>
+
+#include "core/browser/browser_model.h"
+#include "core/composer/console_watch.h"
+#include "core/site/title_cleaner.h"
+#include "core/text/graphemes.h"
+#include "core/text/unicode.h"
+#include "core/wording/path_format.h"
+
+namespace vesk {
+namespace {
+
+struct Parts {
+    std::string host, path;
+};
+
+std::optional<Parts> partsOf(const std::string& url) {
+    GUri* uri = g_uri_parse(url.c_str(), G_URI_FLAGS_NONE, nullptr);
+    if (!uri) return std::nullopt;
+    Parts parts;
+    if (const char* host = g_uri_get_host(uri)) parts.host = host;
+    if (const char* path = g_uri_get_path(uri)) parts.path = path;
+    g_uri_unref(uri);
+    return parts;
+}
+
+std::string count(std::size_t n, const char* one, const char* many) {
+    return n == 1 ? std::string("1 ") + one : std::to_string(n) + " " + many;
+}
+
+}  // namespace
+
+std::string ComposerAttachment::label() const { return count(tabIDs.size(), "tab", "tabs") + " · " + title; }
+
+void ComposerAttachment::pageContext(BrowserModel& window, ModelInputFilter& filter,
+                                     std::function<void(std::optional<PageContext>)> done) const {
+    std::vector<TabPointer> tabs;
+    for (const auto& id : tabIDs) {
+        for (const auto& tab : window.tabs.get()) {
+            if (tab->id() == id) tabs.push_back(tab);
+        }
+    }
+    struct Gather {
+        std::vector<std::optional<PageContext>> pages;
+        std::size_t left = 0;
+        std::function<void(std::optional<PageContext>)> done;
+    };
+    auto gather = std::make_shared<Gather>();
+    gather->pages.resize(tabs.size());
+    gather->left = tabs.size();
+    std::string groupTitle = title;
+    ModelInputFilter* gate = &filter;
+    gather->done = [gather, groupTitle, gate, done](std::optional<PageContext>) {
+        PageContext folded;
+        folded.title = groupTitle;
+        std::string text;
+        int shown = 0;
+        for (auto& page : gather->pages) {
+            auto allowed = gate->page(page, ModelInputSite::taskContext);
+            if (!allowed) continue;
+            ++shown;
+            if (folded.url.empty()) folded.url = allowed->url;
+            text += "\n\n" + allowed->title + " (" + allowed->url + ")\n" + allowed->text;
+        }
+        folded.text = "The user attached " + count(static_cast<std::size_t>(shown), "tab", "tabs") +
+                      " from the group \"" + groupTitle + "\"." + text;
+        done(folded);
+    };
+    if (tabs.empty()) return gather->done(std::nullopt);
+    for (std::size_t i = 0; i < tabs.size(); ++i) {
+        auto finish = [gather, i](PageContext page) {
+            gather->pages[i] = std::move(page);
+            if (--gather->left == 0) gather->done(std::nullopt);
+        };
+        if (tabs[i]->webView) {
+            tabs[i]->webView->pageContext(2.0, finish);
+        } else {
+            finish(PageContext{tabs[i]->url.get(), tabs[i]->title.get(), "", "", true, {}, {}, {}});
+        }
+    }
+}
+
+std::string ComposerChip::id() const {
+    return std::visit(
+        [](const auto& payload) -> std::string {
+            using T = std::decay_t<decltype(payload)>;
+            if constexpr (std::is_same_v<T, Link>) return "link:" + payload.url;
+            if constexpr (std::is_same_v<T, File>) return "file:" + payload.path;
+            if constexpr (std::is_same_v<T, ComposerAttachment>) return "tabs";
+            if constexpr (std::is_same_v<T, PointedElement>) return "element:" + payload.id;
+            if constexpr (std::is_same_v<T, ReadingOffer>) return "reading";
+            if constexpr (std::is_same_v<T, Page>) return "page";
+            if constexpr (std::is_same_v<T, Selection>) return "selection";
+            return "console";
+        },
+        kind);
+}
+
+std::string ComposerChip::pagesYouRead(std::size_t pages) { return count(pages, "page", "pages") + " you read"; }
+
+std::string ComposerChip::label() const {
+    if (is<Link>()) return detail.empty() ? name : detail;
+    if (is<File>()) return name;
+    if (auto tabs = as<ComposerAttachment>()) return tabs->label();
+    if (is<PointedElement>()) return "Element · " + detail;
+    if (auto offer = as<ReadingOffer>()) return pagesYouRead(offer->pages.size());
+    if (is<Page>()) return "This page · " + detail;
+    if (is<Selection>()) return "Selected text · " + detail;
+    return "Console · " + detail;
+}
+
+std::string ComposerChip::offerLabel() const {
+    if (auto offer = as<ReadingOffer>()) return label() + " " + offer->when;
+    if (is<Page>()) return "This page";
+    if (is<Selection>()) return "Selection";
+    if (is<Console>()) return "Console · " + detail;
+    return name;
+}
+
+ComposerChip ComposerChip::page(const std::optional<std::string>& url, const std::string& title) {
+    ComposerChip chip{Page{}, false, shortName(url).value_or("This page"), "", url, {}};
+    chip.detail = TitleCleaner::clean(title, url ? std::optional<std::string_view>(*url) : std::nullopt);
+    if (chip.detail.empty() && url) {
+        if (auto parts = partsOf(*url)) chip.detail = parts->host;
+    }
+    return chip;
+}
+
+ComposerChip ComposerChip::selection(const std::string& text, const std::optional<std::string>& url) {
+    auto all = reading_context::words(text);
+    std::string opening;
+    for (std::size_t i = 0; i < all.size() && i < 12; ++i) opening += (i ? " " : "") + all[i];
+    return ComposerChip{Selection{}, true, "Selection", "“" + opening + "”", url, {text}};
+}
+
+ComposerChip ComposerChip::tabs(const ComposerAttachment& attachment) {
+    return ComposerChip{attachment, true, count(attachment.tabIDs.size(), "tab", "tabs"), attachment.title, std::nullopt, {}};
+}
+
+ComposerChip ComposerChip::console(const std::vector<std::string>& lines, const std::string& pageURL, bool attached) {
+    return ComposerChip{Console{}, attached, "Console", count(lines.size(), "error", "errors"), pageURL, lines};
+}
+
+ComposerChip ComposerChip::link(const std::string& url, const std::optional<std::string>& title) {
+    std::string name;
+    if (auto shortened = shortName(url)) {
+        name = *shortened;
+    } else if (auto parts = partsOf(url); parts && !parts->host.empty()) {
+        name = parts->host.starts_with("www.") ? parts->host.substr(4) : parts->host;
+    } else {
+        name = url;
+    }
+    std::string detail = title ? TitleCleaner::clean(*title, url) : "";
+    return ComposerChip{Link{url}, true, name, detail, url, {}};
+}
+
+ComposerChip ComposerChip::file(const std::string& path, const std::string& home) {
+    std::filesystem::path file(path);
+    return ComposerChip{File{path}, true, file.filename().string(),
+                        PathFormat::shortened(file.parent_path().string(), home), std::nullopt, {}};
+}
+
+ComposerChip ComposerChip::element(const PointedElement& element) {
+    auto detail = pointed_element_prompt::chipDetail(element);
+    std::optional<std::string> url;
+    if (!element.pageURL.empty()) url = element.pageURL;
+    return ComposerChip{element, true, "Element", detail.name + " · " + detail.place, url, {}};
+}
+
+ComposerChip ComposerChip::reading(const ReadingOffer& offer, bool attached) {
+    return ComposerChip{offer, attached, pagesYouRead(offer.pages.size()), "", std::nullopt, {}};
+}
+
+std::optional<std::string> ComposerChip::shortName(const std::optional<std::string>& url) {
+    if (!url) return std::nullopt;
+    auto parts = partsOf(*url);
+    if (!parts || unicode::lowercased(parts->host) != "github.com") return std::nullopt;
+    std::vector<std::string> pieces;
+    for (std::size_t start = 0; start <= parts->path.size();) {
+        auto slash = parts->path.find('/', start);
+        std::string piece = parts->path.substr(start, slash == std::string::npos ? std::string::npos : slash - start);
+        if (!piece.empty()) pieces.push_back(piece);
+        if (slash == std::string::npos) break;
+        start = slash + 1;
+    }
+    if (pieces.size() < 4) return std::nullopt;
+    const std::string& number = pieces[3];
+    if (number.empty() || number.size() > 18 ||
+        !std::all_of(number.begin(), number.end(), [](char c) { return c >= '0' && c <= '9'; })) {
+        return std::nullopt;
+    }
+    std::string plain = std::to_string(std::stoll(number));
+    if (pieces[2] == "issues") return "Issue #" + plain;
+    if (pieces[2] == "pull") return "Pull request #" + plain;
+    if (pieces[2] == "discussions") return "Discussion #" + plain;
+    return std::nullopt;
+}
+
+std::string ComposerChip::clip(std::string_view text, int limit) {
+    std::string collapsed = reading_context::oneLine(text);
+    if (limit < 1) return "";
+    if (graphemes::count(collapsed) <= static_cast<std::size_t>(limit)) return collapsed;
+    return std::string(graphemes::prefix(collapsed, static_cast<std::size_t>(limit - 1))) + "…";
+}
+
+namespace composer_chips {
+
+std::string extraContext(const std::vector<ComposerChip>& chips, const std::string& pageURL, ModelInputFilter& filter) {
+    std::vector<std::string> pieces;
+    for (const auto& chip : chips) {
+        if (!chip.attached) continue;
+        if (auto link = chip.as<ComposerChip::Link>()) {
+            std::string line = "Attached link: " + link->url;
+            if (!chip.detail.empty()) line += " (" + chip.detail + ")";
+            pieces.push_back(line);
+        } else if (auto file = chip.as<ComposerChip::File>()) {
+            pieces.push_back("Attached file: " + file->path);
+        } else if (chip.is<ComposerChip::Console>()) {
+            if (chip.payload.empty()) {
+                filter.record(ModelInputSite::taskContext, 0);
+            } else if (filter.detector().isSensitive(pageURL)) {
+                filter.record(ModelInputSite::taskContext, 1);
+            } else {
+                filter.record(ModelInputSite::taskContext, 0);
+                pieces.push_back(console_watch::promptContext(chip.payload, pageURL));
+            }
+        }
+    }
+    std::string text;
+    for (const auto& piece : pieces) text += (text.empty() ? "" : "\n\n") + piece;
+    return text;
+}
+
+std::optional<std::string> attachmentLabel(const std::vector<ComposerChip>& chips) {
+    std::string label;
+    for (const auto& chip : chips) {
+        if (!chip.attached || chip.is<ReadingOffer>()) continue;
+        label += (label.empty() ? "" : ", ") + chip.label();
+    }
+    if (label.empty()) return std::nullopt;
+    return label;
+}
+
+std::string pageKey(const std::vector<ComposerChip>& chips) {
+    std::vector<std::string> ids;
+    for (const auto& chip : chips) {
+        if (!chip.attached) continue;
+        if (chip.is<ComposerAttachment>() || chip.is<PointedElement>() || chip.is<ComposerChip::Page>() ||
+            chip.is<ComposerChip::Selection>()) {
+            ids.push_back(chip.id());
+        }
+    }
+    std::sort(ids.begin(), ids.end());
+    std::string key;
+    for (const auto& id : ids) key += (key.empty() ? "" : ",") + id;
+    return key;
+}
+
+bool mentionsPage(std::string_view text) {
+    std::string lower = unicode::lowercased(text);
+    std::string word;
+    auto check = [&] {
+        bool hit = word == "this" || word == "here";
+        word.clear();
+        return hit;
+    };
+    const char* p = lower.data();
+    const char* end = p + lower.size();
+    while (p < end) {
+        const char* start = p;
+        gunichar c = g_utf8_get_char_validated(p, end - p);
+        if (c == static_cast<gunichar>(-1) || c == static_cast<gunichar>(-2)) {
+            ++p;
+            if (check()) return true;
+            continue;
+        }
+        p = g_utf8_next_char(p);
+        if (g_unichar_isalpha(c)) {
+            word.append(start, p);
+        } else if (check()) {
+            return true;
+        }
+    }
+    return check();
+}
+
+}  // namespace composer_chips
+}  // namespace vesk

@@ -1,0 +1,387 @@
+#include "core/composer/composer_model.h"
+
+#include <glib.h>
+
+#include "core/base/main_loop.h"
+#include "core/grouping/tab_clustering.h"
+#include "core/text/unicode.h"
+#include "core/workspace/workspace_model.h"
+
+namespace vesk {
+
+ComposerModel::ComposerModel(WorkspaceModel& workspace, Preferences& preferences, Clock now)
+    : workspace_(workspace), preferences_(preferences), now_(std::move(now)) {
+    ProjectRouter& router = *workspace_.router;
+    observations_.push_back(router.state.observe([this] {
+        auto state = workspace_.router->state.get();
+        later([this, state] {
+            routerChanged(state);
+            publishMapRoute();
+        });
+    }));
+    observations_.push_back(workspace_.access.observe([this] { announceChange(); }));
+    observations_.push_back(workspace_.provider.observe([this] { announceChange(); }));
+    observations_.push_back(workspace_.targetThreadID.observe([this] { announceChange(); }));
+    observations_.push_back(workspace_.runtime->providers.observe([this] { announceChange(); }));
+    observations_.push_back(changed.connect([this] { later([this] { publishMapRoute(); }); }));
+    observations_.push_back(workspace_.targetProjectID.observe([this] {
+        const auto& id = workspace_.targetProjectID.get();
+        if (!id) return;
+        setDestination(Destination::project(*id));
+        focusRequest.set(focusRequest.get() + 1);
+    }));
+    for (auto* field : {&text.changed(), &pickerOpen.changed(), &waitingForRoute.changed(), &presentation.changed(),
+                        &isOffline.changed(), &isFocused.changed()}) {
+        observations_.push_back(field->connect([this] { announceChange(); }));
+    }
+    observations_.push_back(destination.observe([this] { announceChange(); }));
+    observations_.push_back(chips.observe([this] { announceChange(); }));
+    observations_.push_back(candidates.observe([this] { announceChange(); }));
+    configurePicker();
+}
+
+ComposerModel::~ComposerModel() {
+    *alive_ = false;
+    if (monitor_) monitor_->cancel();
+    for (auto& connection : observations_) connection.disconnect();
+    for (auto& connection : browserObservations_) connection.disconnect();
+    activeURLObservation_.disconnect();
+    pageObservation_.disconnect();
+    pointingObservation_.disconnect();
+}
+
+// Setters.
+
+void ComposerModel::setText(const std::string& value) {
+    if (value == text.get()) return;
+    text.set(value);
+    if (!resetting_) textChanged();
+}
+
+void ComposerModel::setDestination(const Destination& value) {
+    if (value == destination.get()) return;
+    Destination from = destination.get();
+    destination.set(value);
+    destinationChanged(from);
+}
+
+void ComposerModel::setChips(std::vector<ComposerChip> value) {
+    if (value == chips.get()) return;
+    std::string before = composer_chips::pageKey(chips.get());
+    chips.set(std::move(value));
+    if (!resetting_ && composer_chips::pageKey(chips.get()) != before) pageAttachmentsChanged();
+}
+
+// The window.
+
+bool ComposerModel::hasStartPage(const BrowserModel& browser) {
+    if (browser.mode() == BrowsingMode::private_ || browser.surface.get() != BrowserSurface::browse) return false;
+    TabPointer active = browser.active();
+    return active && active->isEmptyStartTab();
+}
+
+std::string ComposerModel::draftKey(BrowserSurface surface, const BrowserTab* tab) {
+    if (surface == BrowserSurface::projects) return "projects";
+    if (surface == BrowserSurface::history) return "history";
+    if (tab && !tab->url.get().empty()) return tab->id() + " " + tab_clustering::normalizeURL(tab->url.get());
+    return "start";
+}
+
+void ComposerModel::attach(const std::shared_ptr<BrowserModel>& window, ToastCenter* toasts) {
+    if (!window || window->mode() == BrowsingMode::private_) return;
+    if (toasts) toasts_ = toasts;
+    if (browser_.lock() == window) return;
+    if (browser_.lock()) dismiss(false);
+    browser_ = window;
+    for (auto& connection : browserObservations_) connection.disconnect();
+    browserObservations_.clear();
+    std::weak_ptr<BrowserModel> weak = window;
+    browserObservations_.push_back(window->selected.observe([this, weak] {
+        later([this, weak] {
+            auto live = weak.lock();
+            if (!live || live != browser_.lock()) return;
+            if (workspace_.composerOverlay.isPresented.get()) dismiss(false);
+            synchronizePresentation(live);
+        });
+    }));
+    browserObservations_.push_back(window->surface.observe([this, weak] {
+        later([this, weak] {
+            auto live = weak.lock();
+            if (live && live == browser_.lock()) synchronizePresentation(live);
+        });
+    }));
+    synchronizePresentation(window);
+    startMonitoringNetwork();
+    restoreHeldTasks();
+}
+
+void ComposerModel::synchronizePresentation(const std::shared_ptr<BrowserModel>& window) {
+    if (!window || window != browser_.lock() || window->mode() == BrowsingMode::private_) return;
+    BrowserSurface surface = window->surface.get();
+    Presentation target = surface == BrowserSurface::projects ? Presentation::docked
+                          : hasStartPage(*window)             ? Presentation::startPage
+                                                              : Presentation::floating;
+    TabPointer active = surface == BrowserSurface::browse ? window->active() : nullptr;
+    std::string key = draftKey(surface, active.get());
+    bool keepOpen = target == Presentation::startPage && presentation.get() == Presentation::floating &&
+                    workspace_.composerOverlay.isPresented.get();
+    if (!(key == draftKey_ && (target == presentation.get() || keepOpen))) {
+        dismiss(false);
+        if (key != draftKey_) {
+            saveDraft();
+            draftKey_ = key;
+            restoreDraft(false);
+            refreshChips();
+        }
+        presentation.set(target);
+        isFocused.set(false);
+    }
+    activeURLObservation_.disconnect();
+    if (TabPointer tab = window->active()) {
+        std::weak_ptr<BrowserModel> weak = window;
+        activeURLObservation_ = tab->url.observe([this, weak] {
+            later([this, weak] {
+                auto live = weak.lock();
+                if (live && live == browser_.lock()) synchronizePresentation(live);
+            });
+        });
+    }
+}
+
+void ComposerModel::summon(const Origin& origin, std::optional<BrowserSurface> surface) {
+    auto window = browser_.lock();
+    BrowserSurface shown = surface ? *surface : window ? window->surface.get() : BrowserSurface::browse;
+    if (!workspace_.composerOverlay.isPresented.get() && !isFocused.get()) focusKeeper->remember();
+    TabPointer active = window && shown == BrowserSurface::browse ? window->active() : nullptr;
+    std::string key = draftKey(shown, active.get());
+    bool showing = presentation.get() != Presentation::floating || workspace_.composerOverlay.isPresented.get() ||
+                   isFocused.get();
+    if (!(key == draftKey_ && showing)) {
+        if (key != draftKey_) saveDraft();
+        draftKey_ = key;
+        restoreDraft(origin.kind == OriginKind::resend);
+    }
+    refreshChips();
+    watchPage();
+    switch (origin.kind) {
+    case OriginKind::typed:
+        setText(origin.text);
+        break;
+    case OriginKind::resend:
+        resetting_ = true;
+        setText(origin.text);
+        setDestination(Destination::automatic());
+        resetting_ = false;
+        previewPageKey_ = composer_chips::pageKey(chips.get());
+        break;
+    case OriginKind::askAboutPage:
+        setDestination(Destination::page());
+        attach(ComposerChip::Kind{ComposerChip::Page{}});
+        break;
+    case OriginKind::droppedTab:
+        attach(ComposerChip::Kind{ComposerChip::Page{}});
+        break;
+    case OriginKind::command:
+    case OriginKind::tabGroup:
+        break;
+    }
+    Presentation target = Presentation::floating;
+    if (shown == BrowserSurface::projects) {
+        target = Presentation::docked;
+    } else if (shown == BrowserSurface::browse && window && hasStartPage(*window) &&
+               (origin.kind == OriginKind::typed || origin.kind == OriginKind::command)) {
+        target = Presentation::startPage;
+    }
+    presentation.set(target);
+    workspace_.composerOverlay.isPresented.set(target == Presentation::floating);
+    shouldFocusStartPageOnMount.set(target == Presentation::startPage);
+    focusRequest.set(focusRequest.get() + 1);
+    probeSelection();
+    devServers->poll();
+    if (words(text.get()) > 2) scheduleReading(true);
+    if (auto found = problem(); found && (found->kind == Problem::Kind::agentMissing ||
+                                          found->kind == Problem::Kind::agentNotReady ||
+                                          found->kind == Problem::Kind::noAgents)) {
+        workspace_.checkAgentsAgain(now_());
+    }
+}
+
+void ComposerModel::dropOldDrafts() {
+    Date at = now_();
+    std::erase_if(drafts_, [&](const auto& entry) {
+        return std::chrono::duration<double>(at - entry.second.savedAt).count() >= kDraftLifetime;
+    });
+}
+
+void ComposerModel::saveDraft() {
+    bool worthKeeping = !std::string(unicode::trimmed(text.get())).empty() ||
+                        destination.get() != Destination::automatic() ||
+                        std::any_of(chips.get().begin(), chips.get().end(), [](const ComposerChip& chip) {
+                            return chip.attached && (chip.is<ComposerChip::Link>() || chip.is<ComposerChip::File>() ||
+                                                     chip.is<ComposerAttachment>() || chip.is<PointedElement>());
+                        });
+    if (worthKeeping) {
+        drafts_[draftKey_] = Draft{text.get(), destination.get(), chips.get(), now_()};
+    } else {
+        drafts_.erase(draftKey_);
+    }
+    dropOldDrafts();
+    sweepPictures();
+}
+
+void ComposerModel::restoreDraft(bool keepsRouter) {
+    routeTimer_.cancel();
+    waitingForRoute.set(false);
+    sendDeadline_.cancel();
+    resetting_ = true;
+    pageChipDeclined_ = false;
+    accessChosenHere_ = false;
+    readingRemoved_.clear();
+    readingTimer_.cancel();
+    auto found = drafts_.find(draftKey_);
+    if (found != drafts_.end() &&
+        std::chrono::duration<double>(now_() - found->second.savedAt).count() < kDraftLifetime) {
+        Draft draft = found->second;
+        setText(draft.text);
+        setChips(draft.chips);
+        setDestination(draft.destination);
+    } else {
+        if (found != drafts_.end()) drafts_.erase(found);
+        setText("");
+        setChips({});
+        setDestination(Destination::automatic());
+    }
+    if (!keepsRouter) {
+        const auto& pending = workspace_.router->pending();
+        if (!pending || !pending->holds || !previewMatchesText()) {
+            cancelPreview();
+            abandonPendingChoice();
+        }
+    }
+    resetting_ = false;
+    resumeReadingBuild();
+    schedulePreview(false);
+    scheduleReading(false);
+}
+
+void ComposerModel::dismiss(bool restoreFocus) {
+    shouldFocusStartPageOnMount.set(false);
+    if (workspace_.composerOverlay.isPointing.get()) {
+        picker->end(false);
+        workspace_.composerOverlay.isPointing.set(false);
+        pointingObservation_.disconnect();
+    }
+    openElementID.set(std::nullopt);
+    pickerOpen.set(false);
+    selectionProbe_.reset();
+    readingTimer_.cancel();
+    saveDraft();
+    routeTimer_.cancel();
+    waitingForRoute.set(false);
+    sendDeadline_.cancel();
+    if (auto routed = std::get_if<ProjectRouter::Routed>(&workspace_.router->state.get()); routed && routed->needsConfirmation) {
+        workspace_.router->withdrawConfirmation();
+    }
+    abandonPendingChoice();
+    if (workspace_.composerOverlay.isPresented.get()) workspace_.composerOverlay.isPresented.set(false);
+    settleOverStartPage();
+    if (restoreFocus) {
+        returnFocus(false);
+    } else {
+        focusKeeper->forget();
+        isFocused.set(false);
+    }
+}
+
+void ComposerModel::settleOverStartPage() {
+    auto window = browser_.lock();
+    if (presentation.get() == Presentation::floating && !workspace_.composerOverlay.isPresented.get() && window &&
+        hasStartPage(*window)) {
+        presentation.set(Presentation::startPage);
+    }
+}
+
+void ComposerModel::escape() {
+    if (pickerOpen.get()) {
+        pickerOpen.set(false);
+        focusRequest.set(focusRequest.get() + 1);
+        return;
+    }
+    if (openElementID.get()) {
+        openElementID.set(std::nullopt);
+        focusRequest.set(focusRequest.get() + 1);
+        return;
+    }
+    if (auto routed = std::get_if<ProjectRouter::Routed>(&workspace_.router->state.get()); routed && routed->needsConfirmation) {
+        workspace_.router->withdrawConfirmation();
+        return;
+    }
+    if (presentation.get() == Presentation::floating) {
+        dismiss(true);
+        return;
+    }
+    shouldFocusStartPageOnMount.set(false);
+    saveDraft();
+    isFocused.set(false);
+    returnFocus(true);
+}
+
+void ComposerModel::focusChanged(bool focused) {
+    if (focused) shouldFocusStartPageOnMount.set(false);
+    if (isFocused.get() == focused) return;
+    isFocused.set(focused);
+    if (focused) workspace_.prepareRouting();
+}
+
+void ComposerModel::returnFocus(bool resigning) { focusKeeper->restore(resigning); }
+
+std::optional<std::string> ComposerModel::takeStartDraft() {
+    if (presentation.get() != Presentation::startPage || draftKey_ != "start") return std::nullopt;
+    std::string kept = text.get();
+    resetting_ = true;
+    setText("");
+    setDestination(Destination::automatic());
+    setChips({});
+    resetting_ = false;
+    drafts_.erase("start");
+    if (std::string(unicode::trimmed(kept)).empty()) return std::nullopt;
+    return kept;
+}
+
+void ComposerModel::keepStartDraft(const std::string& value) {
+    bool blank = std::string(unicode::trimmed(value)).empty();
+    if (presentation.get() == Presentation::startPage && draftKey_ == "start") {
+        resetting_ = true;
+        setText(blank ? "" : value);
+        setDestination(Destination::automatic());
+        setChips({});
+        resetting_ = false;
+        return;
+    }
+    if (blank) {
+        drafts_.erase("start");
+    } else {
+        drafts_["start"] = Draft{value, Destination::automatic(), {}, now_()};
+    }
+}
+
+std::size_t ComposerModel::words(const std::string& value) { return reading_context::words(value).size(); }
+
+void ComposerModel::shutdown() {
+    if (monitor_) monitor_->cancel();
+    monitor_.reset();
+    for (auto& entry : held_) entry.pageRead.reset();
+    for (auto& connection : observations_) connection.disconnect();
+    for (auto& connection : browserObservations_) connection.disconnect();
+    activeURLObservation_.disconnect();
+    pageObservation_.disconnect();
+    pendingSends_.clear();
+    routeTimer_.cancel();
+    sendDeadline_.cancel();
+    undoTimer_.cancel();
+    readingTimer_.cancel();
+    cancelReadingBuild();
+    selectionProbe_.reset();
+}
+
+}  // namespace vesk

@@ -1,0 +1,434 @@
+#pragma once
+// The one composer of the application: the model behind the note in which the user types a task
+// for an agent. It follows the front window (a draft per surface, tab and address), previews where
+// the task will go, keeps the context chips, sends the task (routed, to a project, about the page,
+// or as a reply) with five seconds to undo, holds tasks to a project while offline, and offers the
+// pages the user read. Views observe its published fields and call its operations. Main loop only.
+
+#include <chrono>
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <set>
+#include <string>
+#include <variant>
+#include <vector>
+
+#include <sigc++/connection.h>
+
+#include "core/base/dates.h"
+#include "core/base/main_loop.h"
+#include "core/base/published.h"
+#include "core/base/timer.h"
+#include "core/browser/browser_model.h"
+#include "core/composer/composer_chip.h"
+#include "core/composer/composer_services.h"
+#include "core/composer/held_tasks.h"
+#include "core/composer/pointing.h"
+#include "core/composer/reading_finder.h"
+#include "core/files/preferences.h"
+#include "core/routing/project_router.h"
+#include "core/toasts/toast_center.h"
+
+namespace vesk {
+
+class WorkspaceModel;
+
+class ComposerModel {
+public:
+    using Clock = std::function<Date()>;
+
+    struct Timing {
+        double routeDelay = 0.45;
+        double sendWait = 2.0;
+        double routeShownBeforeSend = 0.25;
+        double undoWindow = 5.0;
+    };
+
+    struct Destination {
+        enum class Kind { automatic, page, project };
+        Kind kind = Kind::automatic;
+        std::string projectID;
+        static Destination automatic() { return {}; }
+        static Destination page() { return {Kind::page, {}}; }
+        static Destination project(std::string id) { return {Kind::project, std::move(id)}; }
+        bool operator==(const Destination&) const = default;
+    };
+
+    enum class Presentation { floating, docked, startPage };
+
+    struct Draft {
+        std::string text;
+        Destination destination;
+        std::vector<ComposerChip> chips;
+        Date savedAt;
+        bool operator==(const Draft&) const = default;
+    };
+
+    enum class OriginKind { typed, resend, command, askAboutPage, droppedTab, tabGroup };
+    struct Origin {
+        OriginKind kind = OriginKind::command;
+        std::string text;
+        static Origin typed(std::string text) { return {OriginKind::typed, std::move(text)}; }
+        static Origin resend(std::string text) { return {OriginKind::resend, std::move(text)}; }
+        static Origin command() { return {OriginKind::command, {}}; }
+        static Origin askAboutPage() { return {OriginKind::askAboutPage, {}}; }
+        static Origin droppedTab() { return {OriginKind::droppedTab, {}}; }
+        static Origin tabGroup() { return {OriginKind::tabGroup, {}}; }
+    };
+
+    struct SendContext {
+        Draft draft;
+        std::optional<AgentProject> project;
+        bool isPageQuestion = false;
+        std::string text;
+    };
+
+    struct SentTask {
+        std::string id;
+        Draft draft;
+        std::string key;
+        Presentation presentation = Presentation::floating;
+        Date sentAt;
+        std::optional<std::string> threadID;
+        std::string destinationName;
+        bool operator==(const SentTask&) const = default;
+    };
+
+    struct PendingSend {
+        SentTask sent;
+        SendContext context;
+        NoteFrame frame;
+    };
+
+    struct Problem {
+        enum class Kind { agentMissing, agentNotReady, noAgents, routerUnreachable, offline, offlineConversation };
+        Kind kind = Kind::noAgents;
+        AgentProvider provider = AgentProvider::codex;
+        std::optional<AgentProvider> use;
+        std::string statusMessage;
+        std::string message() const;
+        std::optional<std::string> actionTitle() const;
+        bool operator==(const Problem&) const = default;
+    };
+
+    struct RouteDisplay {
+        struct Routed {
+            RouteCandidate best;
+            std::vector<RouteCandidate> alternates;
+            bool uncertain = false;
+            bool operator==(const Routed&) const = default;
+        };
+        struct Chosen {
+            AgentProject project;
+            std::optional<std::string> reason;
+            std::vector<RouteCandidate> others;
+            bool operator==(const Chosen&) const = default;
+        };
+        struct Page {
+            std::string title;
+            std::optional<std::string> url;
+            std::optional<std::string> reason;
+            bool operator==(const Page&) const = default;
+        };
+        struct Clarify {
+            std::string message;
+            std::vector<RouteCandidate> candidates;
+            std::optional<std::string> picked;
+            bool searchingDeeper = false;
+            bool canSearchDeeper = false;
+            std::optional<std::string> problem;
+            bool operator==(const Clarify&) const = default;
+        };
+        struct Confirm {
+            AgentProject project;
+            std::string reason;
+            bool operator==(const Confirm&) const = default;
+        };
+        struct Continuing {
+            std::string title;
+            std::string projectName;
+            std::string projectKey;
+            bool isPage = false;
+            bool operator==(const Continuing&) const = default;
+        };
+        struct Idle {
+            bool operator==(const Idle&) const = default;
+        };
+        struct Choosing {
+            bool operator==(const Choosing&) const = default;
+        };
+        using Value = std::variant<Routed, Chosen, Page, Clarify, Confirm, Continuing, Idle, Choosing>;
+    };
+
+    // The start page's send field aims at a project or asks about the page.
+    struct StartSendTarget {
+        std::optional<AgentProject> project;  // none: a question about the page
+    };
+
+    struct HeldEntry {
+        HeldTask task;
+        ProjectRouter::Request request;
+        SentTask sent;
+        std::optional<std::string> toast;
+        std::shared_ptr<bool> pageRead;  // set while the page read runs
+    };
+
+    static constexpr const char* kAccessPreference = "VeskComposerAccessByProject";
+    static constexpr double kDraftLifetime = 600;
+    static constexpr int kElementLimit = 3;
+
+    ComposerModel(WorkspaceModel& workspace, Preferences& preferences, Clock now);
+    ~ComposerModel();
+    ComposerModel(const ComposerModel&) = delete;
+    ComposerModel& operator=(const ComposerModel&) = delete;
+
+    // Replaceable services (tests and later features put theirs here before the first attach).
+    std::function<std::unique_ptr<NetworkSource>()> makeNetwork = [] { return NetworkSource::system(); };
+    std::shared_ptr<DevServerFacts> devServers = std::make_shared<DevServerFacts>();
+    std::shared_ptr<AtWorkRows> tray = std::make_shared<AtWorkRows>();
+    std::shared_ptr<FocusKeeper> focusKeeper = std::make_shared<FocusKeeper>();
+    std::shared_ptr<ReadingHistory> readingHistory;  // over the workspace's history when none
+    std::function<bool()> reduceMotion = [] { return false; };
+    std::function<void()> requestNotificationPermission;
+
+    // Published state.
+    const Timing timing;
+    Published<std::string> text;
+    Published<Destination> destination;
+    Published<std::vector<ComposerChip>> chips;
+    Published<bool> pickerOpen{false};
+    Published<std::vector<RouteCandidate>> candidates;
+    Published<bool> waitingForRoute{false};
+    Published<bool> opensThread{false};
+    Published<std::int64_t> focusRequest{0};
+    Published<bool> shouldFocusStartPageOnMount{false};
+    Published<bool> isFocused{false};
+    Published<Presentation> presentation{Presentation::floating};
+    Published<bool> isOffline{false};
+    Published<std::optional<SentTask>> lastSend;
+    Published<std::vector<HeldTask>> heldTasks;
+    Published<std::optional<std::string>> openElementID;
+    Published<std::optional<std::string>> readingSheet;
+    // Raised whenever a derived value (problem, route display, send title…) may have changed.
+    sigc::signal<void()> changed;
+    SendFlightCenter flight;
+    std::unique_ptr<PointPicker> picker = std::make_unique<PointPicker>();
+
+    // Setters with their reactions.
+    void setText(const std::string& value);
+    void setDestination(const Destination& value);
+    void setChips(std::vector<ComposerChip> value);
+
+    // Window and presence.
+    void attach(const std::shared_ptr<BrowserModel>& browser, ToastCenter* toasts);
+    void summon(const Origin& origin, std::optional<BrowserSurface> surface = std::nullopt);
+    void dismiss(bool restoreFocus);
+    void escape();
+    void focusChanged(bool focused);
+    static bool hasStartPage(const BrowserModel& browser);
+    static std::string draftKey(BrowserSurface surface, const BrowserTab* tab);
+    std::optional<std::string> takeStartDraft();
+    void keepStartDraft(const std::string& value);
+    static std::size_t words(const std::string& value);
+    void shutdown();
+    std::shared_ptr<BrowserModel> browser() const { return browser_.lock(); }
+    void setClock(Clock clock) { now_ = std::move(clock); }
+    const std::string& currentDraftKey() const { return draftKey_; }
+    const std::map<std::string, Draft>& drafts() const { return drafts_; }
+
+    // Sending.
+    void send(bool openThread);
+    bool sendFromStartPage(const std::string& value, const StartSendTarget& target, AgentProvider agent,
+                           std::optional<AgentAccess> access, const std::shared_ptr<BrowserModel>& window);
+    void allowEdits();
+    void continueReadOnly();
+    void answerWithoutProject();
+    std::string answerWithoutProjectTitle() const;
+    bool undoSend();
+    ProjectRouter::Request makeRequest();
+    SendContext sendContext();
+    SentTask beginSend(const SendContext& context, bool undoable);
+
+    // Route preview and destination.
+    TabPointer page() const;
+    AgentProject anywhereProject() const;
+    std::optional<AgentProject> destinationProject() const;
+    AgentProvider provider() const;
+    bool isPageQuestion() const;
+    std::optional<Problem> problem() const;
+    bool previewMatchesText() const;
+    ProjectRouter::State displayedRouterState() const;
+    RouteDisplay::Value routeDisplay() const;
+    bool isChoosingFromList() const;
+    std::vector<AgentProject> recentProjects() const;
+    std::vector<AgentProject> pickable() const;
+    bool canSend() const;
+    std::vector<AgentThread> recentThreads() const;
+    std::optional<MapRoute> mapRoute() const;
+    std::optional<AgentProject> project(const std::string& id) const;
+    std::optional<std::string> reason(const std::string& id) const;
+    std::string sendTitle(bool docked) const;
+    void schedulePreview(bool immediately);
+    void cancelPreview();
+    void choose(const AgentProject& chosen);
+    void pick(int number);
+    void cycle(bool forward);
+    void toggleAccess();
+    void setAccess(AgentAccess access);
+    void setProvider(AgentProvider provider);
+    void continueThread(const std::optional<AgentThread>& thread);
+    AgentAccess rememberedAccess(const std::string& id) const;
+    static std::optional<Problem> agentProblem(AgentProvider provider, const std::set<AgentProvider>& installed,
+                                               const std::set<AgentProvider>& ready, bool checking,
+                                               const std::string& message);
+    static std::string normalForm(const std::string& value);
+    static std::string shortName(const std::string& name);
+
+    // Chips.
+    void refreshChips();
+    void attach(const ComposerChip::Kind& kind);
+    std::optional<ComposerAttachment> attachedTabs() const;
+    void attachTabs(const ComposerAttachment& attachment);
+    void remove(const ComposerChip& chip);
+    void receiveDrop(const std::vector<std::string>& links, const std::optional<std::string>& droppedText);
+    void attach(const std::vector<std::string>& links, const std::map<std::string, std::string>& titles);
+    std::vector<PointedElement> pointedElements() const;
+
+    // Reading chip.
+    void scheduleReading(bool immediately);
+    void fillReading();
+    void removeReadingPage(const std::string& id);
+    void showReadingBlock();
+    std::optional<ComposerChip> readingChip() const;
+    std::optional<SentReading> sentReading() const;
+    std::vector<ReadingPage> withdrawnReadingPages() const;
+    ReadingFinder& readingFinder();
+
+    // Held tasks.
+    void holdForNetwork(const ProjectRouter::Request& request, const AgentProject& project);
+    void releaseHold(const std::string& taskID, bool reopen);
+    void networkChanged(bool offline);
+    void startHeldTasks();
+    HeldTaskStore heldStore() const;
+    const std::vector<HeldEntry>& held() const { return held_; }
+
+    // Pointing.
+    bool canPoint() const;
+    void pointAt();
+    void receivePointed(const std::vector<PointedElement>& elements);
+    void stopPointing();
+    void sendElement(const TabPointer& tab, PagePoint point);
+    void chooseSource(const SourceRef& source, const std::string& elementID);
+    std::string sentFacts(const PointedElement& element);
+
+private:
+    // Sending steps.
+    void commitOrWait();
+    void waitForRoute();
+    void sendAfterRouteShown();
+    void commitPreview();
+    void startRoute(const ProjectRouter::Destination& to);
+    void sendFollowUp(const AgentThread& thread);
+    void threadStarted(const std::string& threadID, const std::optional<std::string>& sentID);
+    void reopen(const SentTask& sent, const std::optional<std::string>& message);
+    void announce(const std::string& message);
+    void setLastSend(std::optional<SentTask> value);
+    void startRouter(const ProjectRouter::Request& request, const ProjectRouter::Destination& to, bool holds);
+
+    // Preview.
+    void startPreview();
+    void routerChanged(const ProjectRouter::State& state);
+    void publishMapRoute();
+    void destinationChanged(const Destination& from);
+    void abandonPendingChoice();
+    void rememberAccess(const std::optional<std::string>& id);
+    void applyRememberedAccess(const std::string& id);
+    bool routerHoldsPreview() const;
+
+    // Window.
+    void synchronizePresentation(const std::shared_ptr<BrowserModel>& window);
+    void settleOverStartPage();
+    void returnFocus(bool resigning);
+    void saveDraft();
+    void restoreDraft(bool keepsRouter);
+    void dropOldDrafts();
+
+    // Chips.
+    void watchPage();
+    void probeSelection();
+    void textChanged();
+    void pageAttachmentsChanged();
+
+    // Reading.
+    void offerReading(const std::vector<ReadingPage>& pages);
+    void buildReadingBlock();
+    void resumeReadingBuild();
+    void cancelReadingBuild();
+
+    // Held.
+    void startMonitoringNetwork();
+    void restoreHeldTasks();
+    void saveHeld();
+    void showHeldNotice(const std::string& taskID);
+    void publishHeld();
+    void runHeldLoop();
+    HeldEntry* heldEntry(const std::string& taskID);
+
+    // Pointing.
+    void configurePicker();
+    void sweepPictures();
+
+    // Runs `work` on a later turn of the main loop while the composer lives.
+    template <class F>
+    void later(F work) {
+        std::weak_ptr<bool> alive = alive_;
+        main_loop::post([alive, work = std::move(work)]() mutable {
+            if (!alive.expired()) work();
+        });
+    }
+    void announceChange() { changed.emit(); }
+
+    WorkspaceModel& workspace_;
+    Preferences& preferences_;
+    Clock now_;
+    std::weak_ptr<BrowserModel> browser_;
+    ToastCenter* toasts_ = nullptr;
+    std::optional<ProjectRouter::State> settledPreview_;
+    OwnedTimer routeTimer_;
+    bool routeTimerSet_ = false;
+    OwnedTimer sendDeadline_;
+    OwnedTimer undoTimer_;
+    std::map<std::string, Draft> drafts_;
+    std::string draftKey_ = "start";
+    bool pageChipDeclined_ = false;
+    bool accessChosenHere_ = false;
+    std::optional<std::string> awaitingDispatch_;
+    std::map<std::string, PendingSend> pendingSends_;
+    std::vector<sigc::connection> observations_;
+    std::vector<sigc::connection> browserObservations_;
+    sigc::connection activeURLObservation_;
+    sigc::connection pageObservation_;
+    sigc::connection pointingObservation_;
+    std::unique_ptr<NetworkSource> monitor_;
+    OwnedTimer readingTimer_;
+    std::shared_ptr<bool> readingBuild_;
+    std::string readingBuildToken_;
+    std::int64_t readingGeneration_ = 0;
+    std::set<std::string> readingRemoved_;
+    std::optional<bool> sendAfterReading_;
+    std::unique_ptr<ReadingFinder> readingFinder_;
+    std::optional<std::string> selectionProbe_;
+    std::optional<std::string> previewPageKey_;
+    bool lastRouteFailed_ = false;
+    bool resetting_ = false;
+    bool networkKnown_ = false;
+    std::vector<HeldEntry> held_;
+    bool startingHeld_ = false;
+    bool restoredHeld_ = false;
+    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+};
+
+}  // namespace vesk

@@ -1,0 +1,121 @@
+// Pointing at page elements from the composer: the picker's wiring, element chips and their pictures.
+#include "core/composer/composer_model.h"
+#include "core/toasts/announcement.h"
+#include "core/workspace/workspace_model.h"
+
+namespace vesk {
+
+void ComposerModel::configurePicker() {
+    std::weak_ptr<bool> alive = alive_;
+    picker->projectForPage = [this, alive](const std::string& url) -> std::optional<AgentProject> {
+        if (alive.expired()) return std::nullopt;
+        auto id = devServers->projectID(url);
+        return id ? project(*id) : std::nullopt;
+    };
+    ModelInputFilter* filter = &workspace_.inputFilter;
+    picker->withholdsText = [filter](const std::string& url) { return filter->detector().isSensitive(url); };
+    std::filesystem::path drafts = workspace_.draftsDirectory;
+    picker->draftFolder = [drafts](const std::string& id) { return drafts / id; };
+    picker->onFinish = [this, alive](std::vector<PointedElement> elements) {
+        if (!alive.expired()) receivePointed(elements);
+    };
+    picker->onCancel = [this, alive] {
+        if (!alive.expired()) stopPointing();
+    };
+}
+
+bool ComposerModel::canPoint() const {
+    auto window = browser_.lock();
+    return page() && presentation.get() == Presentation::floating && window && window->mode() != BrowsingMode::private_;
+}
+
+void ComposerModel::pointAt() {
+    if (!canPoint() || workspace_.composerOverlay.isPointing.get()) return;
+    TabPointer tab = page();
+    auto elements = pointedElements();
+    if (elements.size() >= kElementLimit) {
+        announcement::post("Up to 3 elements; remove one to point again.", announcement::kMedium);
+        return;
+    }
+    pickerOpen.set(false);
+    openElementID.set(std::nullopt);
+    workspace_.composerOverlay.isPointing.set(true);
+    pointingObservation_.disconnect();
+    pointingObservation_ = tab->url.observe([this] { later([this] { picker->end(true); }); });
+    picker->begin(tab, static_cast<int>(elements.size()), elements);
+}
+
+void ComposerModel::receivePointed(const std::vector<PointedElement>& elements) {
+    auto list = chips.get();
+    for (const auto& element : elements) {
+        std::string id = "element:" + element.id;
+        if (std::any_of(list.begin(), list.end(), [&](const ComposerChip& chip) { return chip.id() == id; })) continue;
+        list.push_back(ComposerChip::element(element));
+    }
+    setChips(list);
+    stopPointing();
+}
+
+void ComposerModel::stopPointing() {
+    pointingObservation_.disconnect();
+    if (workspace_.composerOverlay.isPointing.get()) {
+        workspace_.composerOverlay.isPointing.set(false);
+        focusRequest.set(focusRequest.get() + 1);
+    }
+}
+
+void ComposerModel::sendElement(const TabPointer& tab, PagePoint point) {
+    auto window = browser_.lock();
+    if (!window || window->mode() == BrowsingMode::private_ || !tab || tab->agentOwner || !tab->webView) return;
+    TabPointer active = window->active();
+    if (!active || active->id() != tab->id()) window->select(tab);
+    summon(Origin::command(), BrowserSurface::browse);
+    if (pointedElements().size() >= kElementLimit) {
+        for (const auto& chip : chips.get()) {
+            if (chip.is<PointedElement>()) remove(chip);
+        }
+    }
+    int index = static_cast<int>(pointedElements().size()) + 1;
+    std::weak_ptr<bool> alive = alive_;
+    picker->pickOnce(tab, point, index, [this, alive](std::optional<PointedElement> element) {
+        if (!alive.expired() && element) receivePointed({*element});
+    });
+}
+
+void ComposerModel::chooseSource(const SourceRef& source, const std::string& elementID) {
+    auto list = chips.get();
+    for (auto& chip : list) {
+        auto element = chip.as<PointedElement>();
+        if (!element || element->id != elementID) continue;
+        PointedElement updated = *element;
+        updated.source = source;
+        updated.candidates.clear();
+        chip = ComposerChip::element(updated);
+        setChips(list);
+        return;
+    }
+}
+
+std::string ComposerModel::sentFacts(const PointedElement& element) {
+    std::optional<std::filesystem::path> picture;
+    if (pointed_element_prompt::sendsPicture(element, provider(), workspace_.inputFilter)) picture = element.imageURL;
+    return pointed_element_prompt::block(element, picture, workspace_.inputFilter);
+}
+
+void ComposerModel::sweepPictures() {
+    std::set<std::string> keep;
+    for (const auto& element : pointedElements()) keep.insert(element.id);
+    Date at = now_();
+    auto addAll = [&](const std::vector<ComposerChip>& list) {
+        for (const auto& chip : list) {
+            if (auto element = chip.as<PointedElement>()) keep.insert(element->id);
+        }
+    };
+    for (const auto& [key, draft] : drafts_) {
+        if (std::chrono::duration<double>(at - draft.savedAt).count() < kDraftLifetime) addAll(draft.chips);
+    }
+    if (lastSend.get()) addAll(lastSend.get()->draft.chips);
+    pointed_element_drafts::sweep(workspace_.draftsDirectory, keep, 30);
+}
+
+}  // namespace vesk

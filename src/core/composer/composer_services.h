@@ -1,0 +1,118 @@
+#pragma once
+// What the composer uses of neighbours that are small or not built yet: the overlay flags, the
+// projects map's route line, the send animation's state, the network, the keyboard focus to give
+// back, local dev servers and the at-work tray. Each unbuilt one answers "nothing" by default.
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "core/base/dates.h"
+#include "core/base/published.h"
+#include "core/sessions/records.h"
+
+namespace vesk {
+
+// The floating composer note is shown; the user points at page elements for it.
+struct ComposerOverlayState {
+    Published<bool> isPresented{false};
+    Published<bool> isPointing{false};
+};
+
+// The route line of the task being composed, drawn on the projects map.
+struct MapRoute {
+    std::optional<std::string> best;
+    std::vector<std::string> alternates;
+    bool operator==(const MapRoute&) const = default;
+};
+
+struct ProjectsScreenState {
+    Published<std::optional<MapRoute>> routePreview;
+};
+
+// A rectangle on screen, in the window's coordinates.
+struct NoteFrame {
+    double x = 0, y = 0, width = 0, height = 0;
+    bool operator==(const NoteFrame&) const = default;
+};
+
+// The send animation's state; the composer views draw it.
+class SendFlightCenter {
+public:
+    struct Flight {
+        std::string text;
+        std::string projectName;
+        std::string projectKey;
+        bool docked = false;
+        bool newRow = false;
+        bool reduceMotion = false;
+        Date at;
+        NoteFrame from;
+        bool acknowledge = false;
+        int rowIndex = 0;
+        bool operator==(const Flight&) const = default;
+    };
+    struct Return {
+        bool docked = false;
+        bool reduceMotion = false;
+        bool operator==(const Return&) const = default;
+    };
+
+    Published<std::optional<Flight>> flight;
+    Published<std::optional<Return>> returning;
+    Published<std::optional<std::string>> undoableThreadID;
+    NoteFrame noteFrame, dockedNoteFrame, heroNoteFrame;
+
+    void launch(Flight next) {
+        returning.set(std::nullopt);
+        flight.set(std::move(next));
+    }
+    void returnToNote(bool docked, bool reduceMotion) {
+        flight.set(std::nullopt);
+        returning.set(Return{docked, reduceMotion});
+    }
+};
+
+// Reports whether the network is reachable, on the main loop.
+class NetworkSource {
+public:
+    virtual ~NetworkSource() = default;
+    // Calls `changed(offline)` with the current state soon, then on every change.
+    virtual void start(std::function<void(bool offline)> changed) = 0;
+    virtual void cancel() = 0;
+    // The desktop's network monitor.
+    static std::unique_ptr<NetworkSource> system();
+};
+
+// Gives the keyboard focus back to what had it before the composer was summoned.
+class FocusKeeper {
+public:
+    virtual ~FocusKeeper() = default;
+    virtual void remember() {}
+    // Focuses what was remembered when it still can take the focus; else, when `resigning`, the window itself.
+    virtual void restore(bool /*resigning*/) {}
+    virtual void forget() {}
+};
+
+// Local development servers: facts for routing and the project a local page belongs to.
+class DevServerFacts {
+public:
+    virtual ~DevServerFacts() = default;
+    virtual void poll() {}
+    // The id of the project whose dev server serves the address, when one does.
+    virtual std::optional<std::string> projectID(const std::string& /*url*/) { return std::nullopt; }
+    virtual std::vector<std::string> routingFacts() { return {}; }
+};
+
+// The at-work tray's rows, as far as the composer needs them.
+class AtWorkRows {
+public:
+    virtual ~AtWorkRows() = default;
+    virtual void refresh() {}
+    // The row of a thread, in display order; none without one.
+    virtual std::optional<int> rowIndex(const std::string& /*threadID*/) { return std::nullopt; }
+};
+
+}  // namespace vesk

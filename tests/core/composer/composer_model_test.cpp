@@ -1,0 +1,542 @@
+// The composer over a real workspace: real router (its answers given by hand), real hub and the
+// fake agent tool replaying recorded output, windows of fake pages.
+#include <gio/gio.h>
+#include <gtest/gtest.h>
+
+#include "core/agents/fake_tools.h"
+#include "core/browser/window_fixture.h"
+#include "core/composer/composer_model.h"
+#include "core/composer/task_notifications.h"
+#include "core/routing/fake_client.h"
+#include "core/workspace/workspace_model.h"
+#include "support/testing.h"
+
+namespace vesk {
+namespace {
+
+using fake_tools::Harness;
+using testing::runUntil;
+using Destination = ComposerModel::Destination;
+using Presentation = ComposerModel::Presentation;
+namespace fs = std::filesystem;
+
+std::string projectAnswer(const std::string& id, double confidence) {
+    return R"({"mode":"project","project_id":")" + id + R"(","confidence":)" + std::to_string(confidence) +
+           R"(,"reason":"Its code has the export button.","candidates":[],"title":"Fix the export button"})";
+}
+
+// A page that answers the context script, at once or when the test says.
+struct ContextPage : testing::FakePage {
+    PageContext context;
+    bool answers = true;
+    std::function<void(PageContext)> waiting;
+    void pageContext(double, std::function<void(PageContext)> done) override {
+        if (answers) {
+            done(context);
+        } else {
+            waiting = std::move(done);
+        }
+    }
+};
+
+struct FakeNetwork : NetworkSource {
+    std::function<void(bool)> changed;
+    bool offline = false;
+    void start(std::function<void(bool)> report) override {
+        changed = std::move(report);
+        changed(offline);
+    }
+    void cancel() override { changed = nullptr; }
+    void set(bool value) {
+        offline = value;
+        if (changed) changed(value);
+    }
+};
+
+class Composer : public ::testing::Test {
+protected:
+    Harness h;
+    testing::FakeClient client;
+    Preferences preferences{h.temp / "preferences.json"};
+    std::unique_ptr<WorkspaceModel> workspace;
+    std::shared_ptr<testing::Window> window;
+    ToastCenter toasts;
+    FakeNetwork* network = nullptr;
+    bool offlineAtStart = false;
+    Date clock = now();
+
+    void SetUp() override { SetUpWorkspace(); }
+
+    void SetUpWorkspace() {
+        workspace = std::make_unique<WorkspaceModel>(WorkspaceModel::Options{
+            .support = h.temp / "support",
+            .preferences = &preferences,
+            .home = h.temp / "home",
+            .runtime = h.runtime("@input\n@replay claude-stream-json.jsonl\n"),
+            .startsLibrary = false,
+            .routingClient = &client});
+        workspace->provider.set(AgentProvider::claude);
+        AgentProject project;
+        project.path = h.project.string();
+        project.name = "project";
+        project.modifiedAt = now();
+        project.isAvailable = true;
+        workspace->library->projects.set({project});
+        workspace->library->availableProjectIDs.set({project.path});
+        workspace->library->lastRefreshed.set(now());
+        composer().setClock([this] { return clock; });
+        auto owned = std::make_unique<FakeNetwork>();
+        owned->offline = offlineAtStart;
+        network = owned.get();
+        auto shared = std::make_shared<std::unique_ptr<FakeNetwork>>(std::move(owned));
+        composer().makeNetwork = [shared]() -> std::unique_ptr<NetworkSource> { return std::move(*shared); };
+        if (!window) window = std::make_shared<testing::Window>("docs blog -", std::vector<testing::GroupMembers>{}, "docs");
+        workspace->prepare(window->model);
+        workspace->focus(window->model, &toasts);
+        settle();
+    }
+
+    void TearDown() override {
+        runUntil([&] { return workspace->hub().busyThreadIDs.get().empty(); }, 20000);
+    }
+
+    ComposerModel& composer() { return workspace->composer(); }
+    void settle() { runUntil([] { return false; }, 50); }
+
+    std::shared_ptr<ContextPage> givePage(const std::string& name, const std::string& text) {
+        auto tab = window->tab(name);
+        auto page = std::make_shared<ContextPage>();
+        page->context = PageContext{tab->url.get(), tab->title.get(), text, "", {}, {}, {}, {}};
+        tab->webView = page;
+        return page;
+    }
+
+    void type(const std::string& text) { composer().setText(text); }
+
+    // Waits for the router's next classification and answers it.
+    void answerRoute(const std::string& answer) {
+        std::size_t before = client.calls.size();
+        ASSERT_TRUE(runUntil([&] { return client.calls.size() > before; }, 3000)) << "no routing started";
+        client.answer(client.calls.size() - 1, answer);
+        settle();
+    }
+
+    const AgentThread* onlyThread() {
+        const auto& threads = workspace->hub().threads.get();
+        return threads.size() == 1 ? &threads.front() : nullptr;
+    }
+};
+
+TEST_F(Composer, DraftsFollowTheTabAndItsAddressForTenMinutes) {
+    composer().summon(ComposerModel::Origin::command());
+    type("draft for docs");
+    window->model->select(window->tab("blog"));
+    settle();
+    EXPECT_EQ(composer().text.get(), "") << "another tab, another draft";
+    type("draft for blog");
+    window->model->select(window->tab("docs"));
+    settle();
+    EXPECT_EQ(composer().text.get(), "draft for docs");
+
+    window->tab("docs")->url.set("https://docs.example/other");
+    settle();
+    EXPECT_EQ(composer().text.get(), "") << "a new address starts a new draft";
+    window->tab("docs")->url.set("https://docs.example/");
+    settle();
+    EXPECT_EQ(composer().text.get(), "draft for docs");
+
+    clock += std::chrono::seconds(599);
+    window->model->select(window->tab("blog"));
+    settle();
+    EXPECT_EQ(composer().text.get(), "draft for blog") << "599 s old";
+    clock += std::chrono::seconds(600);
+    window->model->select(window->tab("docs"));
+    settle();
+    EXPECT_EQ(composer().text.get(), "") << "600 s old drafts are gone";
+    EXPECT_EQ(ComposerModel::draftKey(BrowserSurface::projects, nullptr), "projects");
+    EXPECT_EQ(ComposerModel::draftKey(BrowserSurface::browse, window->tab("-").get()), "start");
+}
+
+TEST_F(Composer, ABlankComposerWithOnlyPageChipsLeavesNoDraft) {
+    composer().summon(ComposerModel::Origin::askAboutPage());
+    EXPECT_EQ(composer().destination.get(), Destination::page());
+    composer().setDestination(Destination::automatic());
+    composer().dismiss(false);
+    EXPECT_FALSE(composer().drafts().contains(composer().currentDraftKey()));
+    composer().summon(ComposerModel::Origin::command());
+    composer().attach({"https://b.example/"}, {});
+    composer().dismiss(false);
+    EXPECT_TRUE(composer().drafts().contains(composer().currentDraftKey())) << "a link is worth a draft";
+}
+
+TEST_F(Composer, SummonsPresentByOriginAndSurface) {
+    window->model->select(window->tab("-"));
+    settle();
+    composer().summon(ComposerModel::Origin::typed("from the address field"));
+    EXPECT_EQ(composer().presentation.get(), Presentation::startPage);
+    EXPECT_EQ(composer().text.get(), "from the address field");
+    composer().dismiss(false);
+    composer().summon(ComposerModel::Origin::tabGroup());
+    EXPECT_EQ(composer().presentation.get(), Presentation::floating);
+    EXPECT_TRUE(workspace->composerOverlay.isPresented.get());
+    composer().escape();
+    EXPECT_FALSE(workspace->composerOverlay.isPresented.get());
+    EXPECT_EQ(composer().presentation.get(), Presentation::startPage) << "closing over an empty tab hands back to the start page";
+    EXPECT_EQ(composer().takeStartDraft(), "from the address field");
+    EXPECT_EQ(composer().text.get(), "");
+    window->model->surface.set(BrowserSurface::projects);
+    settle();
+    EXPECT_EQ(composer().presentation.get(), Presentation::docked);
+    EXPECT_EQ(composer().takeStartDraft(), std::nullopt);
+}
+
+TEST_F(Composer, TypingPreviewsTheRouteAndSendingCommitsItWithFiveSecondsToUndo) {
+    auto page = givePage("docs", "Export settings. The export button.");
+    composer().summon(ComposerModel::Origin::command());
+    std::size_t before = client.calls.size();
+    type("fix the");
+    runUntil([] { return false; }, 600);
+    EXPECT_EQ(client.calls.size(), before) << "two words never preview";
+    type("fix the export button here");
+    ASSERT_TRUE(composer().chips.get().size() >= 1);
+    EXPECT_TRUE(composer().chips.get().front().attached) << "\"here\" attaches the page chip";
+    runUntil([] { return false; }, 300);
+    EXPECT_EQ(client.calls.size(), before) << "the preview waits for a pause of 0.45 s";
+    answerRoute(projectAnswer(h.project.string(), 0.9));
+    ASSERT_EQ(composer().candidates.get().size(), 1u);
+    auto shown = composer().routeDisplay();
+    ASSERT_TRUE(std::holds_alternative<ComposerModel::RouteDisplay::Routed>(shown));
+    EXPECT_FALSE(std::get<ComposerModel::RouteDisplay::Routed>(shown).uncertain);
+    EXPECT_TRUE(composer().canSend());
+
+    composer().send(false);
+    ASSERT_TRUE(runUntil([&] { return onlyThread() != nullptr; }));
+    const AgentThread* thread = onlyThread();
+    EXPECT_EQ(thread->projectPath, h.project.string());
+    ASSERT_TRUE(thread->turns.front().context);
+    EXPECT_NE(thread->turns.front().context->find("<untrusted_web_page>"), std::string::npos);
+    EXPECT_NE(thread->turns.front().context->find("The export button."), std::string::npos);
+    EXPECT_EQ(composer().text.get(), "");
+    ASSERT_TRUE(runUntil([&] { return composer().lastSend.get() && composer().lastSend.get()->threadID; }));
+    EXPECT_EQ(composer().flight.undoableThreadID.get(), thread->id);
+    ASSERT_TRUE(composer().flight.flight.get());
+    EXPECT_EQ(composer().flight.flight.get()->projectName, "project");
+    EXPECT_EQ(workspace->targetThreadID.get(), std::nullopt) << "the next task is routed again";
+
+    EXPECT_TRUE(composer().undoSend());
+    ASSERT_TRUE(runUntil([&] { return workspace->hub().threads.get().empty(); }, 20000));
+    ASSERT_TRUE(runUntil([&] { return composer().text.get() == "fix the export button here"; }));
+    EXPECT_EQ(composer().destination.get(), Destination::automatic());
+    ASSERT_FALSE(composer().chips.get().empty());
+    EXPECT_TRUE(composer().chips.get().front().attached) << "chips come back with the text";
+    EXPECT_FALSE(composer().undoSend()) << "nothing left to undo";
+}
+
+TEST_F(Composer, ASendWithoutARouteOpensThePickerAfterTwoSeconds) {
+    composer().summon(ComposerModel::Origin::command());
+    type("rename the export job");
+    composer().send(false);
+    EXPECT_TRUE(composer().waitingForRoute.get());
+    EXPECT_TRUE(std::holds_alternative<ComposerModel::RouteDisplay::Choosing>(composer().routeDisplay()));
+    runUntil([] { return false; }, 1700);
+    EXPECT_FALSE(composer().pickerOpen.get());
+    ASSERT_TRUE(runUntil([&] { return composer().pickerOpen.get(); }, 1500));
+    EXPECT_FALSE(composer().waitingForRoute.get());
+    EXPECT_EQ(composer().text.get(), "rename the export job") << "the text stays for the choice";
+    composer().pick(1);
+    EXPECT_EQ(composer().destination.get(), Destination::project(h.project.string()));
+    composer().send(false);
+    ASSERT_TRUE(runUntil([&] { return onlyThread() != nullptr; }));
+    EXPECT_EQ(onlyThread()->turns.front().routing->method, TurnRouting::Method::chosen);
+}
+
+TEST_F(Composer, UndoBeforeTheRouteDispatchesCancelsItAndRestoresTheDraft) {
+    auto page = givePage("docs", "About the docs.");
+    page->answers = false;
+    composer().summon(ComposerModel::Origin::askAboutPage());
+    type("what is this page about");
+    ASSERT_TRUE(composer().canSend());
+    composer().send(false);
+    EXPECT_EQ(composer().text.get(), "");
+    EXPECT_TRUE(composer().undoSend());
+    EXPECT_EQ(composer().text.get(), "what is this page about");
+    EXPECT_EQ(composer().destination.get(), Destination::page());
+    ASSERT_TRUE(page->waiting);
+    page->waiting(page->context);
+    settle();
+    EXPECT_TRUE(workspace->hub().threads.get().empty()) << "the page read ends after the route was cancelled";
+    EXPECT_TRUE(workspace->composerOverlay.isPresented.get()) << "the floating note comes back";
+}
+
+TEST_F(Composer, AFollowUpGoesToTheTargetThreadAndIsNeverUndoable) {
+    composer().summon(ComposerModel::Origin::command());
+    composer().setDestination(Destination::project(h.project.string()));
+    type("start the export work");
+    composer().send(false);
+    ASSERT_TRUE(runUntil([&] { return onlyThread() && workspace->hub().busyThreadIDs.get().empty(); }, 20000));
+    std::string id = onlyThread()->id;
+    composer().continueThread(*onlyThread());
+    type("and now the import");
+    EXPECT_TRUE(std::holds_alternative<ComposerModel::RouteDisplay::Continuing>(composer().routeDisplay()));
+    composer().send(false);
+    EXPECT_EQ(composer().lastSend.get(), std::nullopt);
+    ASSERT_TRUE(runUntil([&] { return onlyThread()->turns.size() == 2; }));
+    EXPECT_EQ(onlyThread()->turns.back().prompt, "and now the import");
+    EXPECT_EQ(workspace->targetThreadID.get(), std::nullopt);
+}
+
+TEST_F(Composer, AccessIsRememberedPerProject) {
+    std::string project = h.project.string();
+    EXPECT_EQ(composer().rememberedAccess(project), AgentAccess::readOnly);
+    EXPECT_EQ(composer().rememberedAccess(workspace->anywhere.root().string()), AgentAccess::projectWrite);
+    composer().summon(ComposerModel::Origin::command());
+    composer().setDestination(Destination::project(project));
+    composer().setAccess(AgentAccess::projectWrite);
+    type("write the export");
+    composer().send(false);
+    ASSERT_TRUE(runUntil([&] { return onlyThread() != nullptr; }));
+    EXPECT_EQ(composer().rememberedAccess(project), AgentAccess::projectWrite);
+    workspace->access.set(AgentAccess::readOnly);
+    composer().summon(ComposerModel::Origin::command());
+    composer().setDestination(Destination::project(project));
+    EXPECT_EQ(workspace->access.get(), AgentAccess::projectWrite);
+}
+
+TEST(ComposerTexts, ProblemsAndTheirButtons) {
+    using P = ComposerModel::Problem;
+    const std::set<AgentProvider> codex{AgentProvider::codex}, both{AgentProvider::codex, AgentProvider::claude}, none;
+    auto missing = ComposerModel::agentProblem(AgentProvider::claude, codex, codex, false, "");
+    ASSERT_TRUE(missing);
+    EXPECT_EQ(missing->message(), "Claude Code isn’t installed on this computer. Send to Codex instead.");
+    EXPECT_EQ(missing->actionTitle(), "Use Codex");
+    EXPECT_EQ(ComposerModel::agentProblem(AgentProvider::claude, both, none, false, "Checking sign-in…"), std::nullopt);
+    auto notReady = ComposerModel::agentProblem(AgentProvider::claude, both, none, false, "Run claude auth login");
+    EXPECT_EQ(notReady->message(), "Run claude auth login.");
+    EXPECT_EQ(notReady->actionTitle(), "Open Settings");
+    auto other = ComposerModel::agentProblem(AgentProvider::claude, both, codex, false, "Sign in.");
+    EXPECT_EQ(other->message(), "Claude Code isn’t ready. Send to Codex instead.");
+    EXPECT_EQ(ComposerModel::agentProblem(AgentProvider::codex, none, none, true, ""), std::nullopt);
+    EXPECT_EQ(ComposerModel::agentProblem(AgentProvider::codex, none, none, false, "")->message(),
+              "Connect Claude Code or Codex to send tasks to your projects.");
+    EXPECT_EQ(P{P::Kind::routerUnreachable}.message(), "Couldn’t reach the router. Choose a project to send this now.");
+    EXPECT_EQ(P{P::Kind::offline}.message(), "You’re offline. Choose a project; the task starts when you’re back.");
+    EXPECT_EQ(P{P::Kind::offlineConversation}.message(), "You’re offline. Send this when you’re back online.");
+    EXPECT_EQ(P{P::Kind::offlineConversation}.actionTitle(), std::nullopt);
+    EXPECT_EQ(ComposerModel::shortName(std::string(30, 'a') + ""), std::string(12, 'a') + "…" + std::string(11, 'a'));
+    EXPECT_EQ(ComposerModel::shortName(std::string(24, 'b')), std::string(24, 'b'));
+    EXPECT_EQ(ComposerModel::normalForm("Fix  the\nEXPORT"), ComposerModel::normalForm("fix the export"));
+}
+
+TEST_F(Composer, OfflineTasksToAProjectAreHeldOnDiskAndStartWhenTheNetworkReturns) {
+    network->set(true);
+    settle();
+    composer().summon(ComposerModel::Origin::command());
+    type("fix the export button");
+    EXPECT_EQ(composer().problem()->kind, ComposerModel::Problem::Kind::offline);
+    EXPECT_FALSE(composer().canSend());
+    composer().send(false);
+    EXPECT_TRUE(composer().pickerOpen.get()) << "a held task needs a project";
+    composer().choose(*composer().project(h.project.string()));
+    composer().send(false);
+    ASSERT_EQ(composer().heldTasks.get().size(), 1u);
+    fs::path file = workspace->draftsDirectory.parent_path() / "Held" / "held.json";
+    EXPECT_TRUE(fs::exists(file));
+    ASSERT_EQ(toasts.toasts().get().size(), 1u);
+    EXPECT_EQ(toasts.toasts().get().front().text, "project starts when you’re back online");
+    settle();
+    EXPECT_TRUE(workspace->hub().threads.get().empty());
+
+    // A restart while still offline keeps the task.
+    workspace.reset();
+    window.reset();
+    offlineAtStart = true;
+    SetUpWorkspace();
+    ASSERT_EQ(composer().heldTasks.get().size(), 1u);
+    EXPECT_TRUE(workspace->hub().threads.get().empty());
+    network->set(false);
+    ASSERT_TRUE(runUntil([&] { return onlyThread() != nullptr; }));
+    EXPECT_EQ(onlyThread()->projectPath, h.project.string());
+    EXPECT_EQ(onlyThread()->turns.front().prompt, "fix the export button");
+    EXPECT_TRUE(composer().heldTasks.get().empty());
+    EXPECT_FALSE(fs::exists(file.parent_path())) << "the Held folder goes with its last task";
+}
+
+TEST_F(Composer, CancellingAHeldTaskBringsItsDraftBack) {
+    network->set(true);
+    settle();
+    composer().summon(ComposerModel::Origin::command());
+    composer().setDestination(Destination::project(h.project.string()));
+    type("held then cancelled");
+    composer().send(false);
+    ASSERT_EQ(toasts.toasts().get().size(), 1u);
+    toasts.perform(toasts.toasts().get().front().id);
+    EXPECT_TRUE(composer().heldTasks.get().empty());
+    EXPECT_EQ(composer().text.get(), "held then cancelled");
+    composer().dismiss(false);
+    type("held then undone");
+    composer().setDestination(Destination::project(h.project.string()));
+    composer().send(false);
+    EXPECT_TRUE(composer().undoSend());
+    EXPECT_TRUE(composer().heldTasks.get().empty());
+    EXPECT_EQ(composer().text.get(), "held then undone");
+}
+
+TEST_F(Composer, ATaskHeldForTheCatchAllFolderStartsThere) {
+    network->set(true);
+    settle();
+    composer().summon(ComposerModel::Origin::command());
+    composer().setDestination(Destination::project(workspace->anywhere.root().string()));
+    type("sort my downloads");
+    composer().send(false);
+    ASSERT_EQ(composer().heldTasks.get().size(), 1u);
+    network->set(false);
+    ASSERT_TRUE(runUntil([&] { return onlyThread() != nullptr; }));
+    EXPECT_EQ(onlyThread()->projectPath, workspace->anywhere.root().string());
+    EXPECT_EQ(workspace->error.get(), std::nullopt);
+}
+
+}  // namespace
+}  // namespace vesk
+
+namespace vesk {
+namespace {
+
+// A notification server on the session bus that records Notify calls and can report a click.
+class FakeNotificationServer {
+public:
+    struct Shown {
+        std::uint32_t id;
+        std::string summary;
+        std::string body;
+        std::vector<std::string> actions;
+    };
+    std::vector<Shown> shown;
+
+    bool start() {
+        connection_ = g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, nullptr);
+        if (!connection_) return false;
+        static const char* xml =
+            "<node><interface name='org.freedesktop.Notifications'>"
+            "<method name='Notify'><arg type='s' direction='in'/><arg type='u' direction='in'/><arg type='s' direction='in'/>"
+            "<arg type='s' direction='in'/><arg type='s' direction='in'/><arg type='as' direction='in'/>"
+            "<arg type='a{sv}' direction='in'/><arg type='i' direction='in'/><arg type='u' direction='out'/></method>"
+            "<method name='GetCapabilities'><arg type='as' direction='out'/></method>"
+            "<method name='CloseNotification'><arg type='u' direction='in'/></method>"
+            "<method name='GetServerInformation'><arg type='s' direction='out'/><arg type='s' direction='out'/>"
+            "<arg type='s' direction='out'/><arg type='s' direction='out'/></method>"
+            "<signal name='ActionInvoked'><arg type='u'/><arg type='s'/></signal>"
+            "<signal name='NotificationClosed'><arg type='u'/><arg type='u'/></signal>"
+            "</interface></node>";
+        info_ = g_dbus_node_info_new_for_xml(xml, nullptr);
+        static const GDBusInterfaceVTable table = {
+            +[](GDBusConnection*, const gchar*, const gchar*, const gchar*, const gchar* method, GVariant* parameters,
+                GDBusMethodInvocation* invocation, gpointer data) {
+                auto* self = static_cast<FakeNotificationServer*>(data);
+                std::string name = method;
+                if (name == "Notify") {
+                    const char *app, *icon, *summary, *body;
+                    guint32 replaces;
+                    GVariantIter* actions;
+                    GVariant* hints;
+                    gint32 timeout;
+                    g_variant_get(parameters, "(&su&s&s&sas@a{sv}i)", &app, &replaces, &icon, &summary, &body, &actions, &hints, &timeout);
+                    Shown each{static_cast<std::uint32_t>(self->shown.size() + 1), summary, body, {}};
+                    const char* action;
+                    while (g_variant_iter_next(actions, "&s", &action)) each.actions.push_back(action);
+                    g_variant_iter_free(actions);
+                    g_variant_unref(hints);
+                    self->shown.push_back(each);
+                    g_dbus_method_invocation_return_value(invocation, g_variant_new("(u)", each.id));
+                } else if (name == "GetCapabilities") {
+                    const char* caps[] = {"actions", "body", nullptr};
+                    g_dbus_method_invocation_return_value(invocation, g_variant_new("(^as)", caps));
+                } else if (name == "GetServerInformation") {
+                    g_dbus_method_invocation_return_value(invocation, g_variant_new("(ssss)", "fake", "vesk", "1", "1.2"));
+                } else {
+                    g_dbus_method_invocation_return_value(invocation, nullptr);
+                }
+            },
+            nullptr, nullptr, {}};
+        registration_ = g_dbus_connection_register_object(connection_, "/org/freedesktop/Notifications",
+                                                          info_->interfaces[0], &table, this, nullptr, nullptr);
+        owner_ = g_bus_own_name_on_connection(connection_, "org.freedesktop.Notifications", G_BUS_NAME_OWNER_FLAGS_REPLACE,
+                                              nullptr, nullptr, nullptr, nullptr);
+        testing::runUntil([] { return false; }, 200);
+        return true;
+    }
+
+    void click(std::uint32_t id) {
+        g_dbus_connection_emit_signal(connection_, nullptr, "/org/freedesktop/Notifications", "org.freedesktop.Notifications",
+                                      "ActionInvoked", g_variant_new("(us)", id, "default"), nullptr);
+    }
+
+    ~FakeNotificationServer() {
+        if (owner_) g_bus_unown_name(owner_);
+        if (registration_) g_dbus_connection_unregister_object(connection_, registration_);
+        if (info_) g_dbus_node_info_unref(info_);
+        if (connection_) g_object_unref(connection_);
+    }
+
+private:
+    GDBusConnection* connection_ = nullptr;
+    GDBusNodeInfo* info_ = nullptr;
+    guint registration_ = 0;
+    guint owner_ = 0;
+};
+
+TEST_F(Composer, AFinishedTaskNotifiesOnlyWhileNoWindowIsActiveAndAClickOpensItsThread) {
+    if (!g_getenv("DBUS_SESSION_BUS_ADDRESS")) GTEST_SKIP() << "needs a session bus (scripts/test provides one)";
+    FakeNotificationServer server;
+    ASSERT_TRUE(server.start());
+    GApplication* application = g_application_new("app.vesk.ComposerNotifyTest", G_APPLICATION_NON_UNIQUE);
+    ASSERT_TRUE(g_application_register(application, nullptr, nullptr));
+    g_application_set_default(application);
+    std::vector<std::string> opened;
+    auto& notifications = TaskNotifications::shared();
+    notifications.openThread = [&](const std::string& id) { opened.push_back(id); };
+    GSimpleAction* open = g_simple_action_new(TaskNotifications::kOpenThreadAction, G_VARIANT_TYPE_STRING);
+    g_signal_connect(open, "activate", G_CALLBACK(+[](GSimpleAction*, GVariant* target, gpointer) {
+                         TaskNotifications::shared().respond(g_variant_get_string(target, nullptr), false);
+                     }), nullptr);
+    g_action_map_add_action(G_ACTION_MAP(application), G_ACTION(open));
+    bool active = false;
+    notifications.isAppActive = [&] { return active; };
+    workspace->hub().load();
+    ASSERT_TRUE(runUntil([&] { return workspace->hub().isLoaded.get(); }));
+    notifications.bind(workspace->hub(), [](const AgentThread&) { return std::string("project"); });
+
+    auto runTask = [&](const std::string& text) {
+        composer().summon(ComposerModel::Origin::command());
+        composer().setDestination(Destination::project(h.project.string()));
+        type(text);
+        composer().send(false);
+        ASSERT_TRUE(runUntil([&] { return !workspace->hub().busyThreadIDs.get().empty(); }));
+        ASSERT_TRUE(runUntil([&] { return workspace->hub().busyThreadIDs.get().empty(); }, 20000));
+        settle();
+    };
+    runTask("export the invoices");
+    ASSERT_TRUE(runUntil([&] { return server.shown.size() == 1; }));
+    runUntil([] { return false; }, 300);
+    ASSERT_EQ(server.shown.size(), 1u) << "one notification per finished turn";
+    EXPECT_EQ(server.shown[0].summary, "project");
+    EXPECT_TRUE(server.shown[0].body.ends_with(" is done")) << server.shown[0].body;
+    std::string threadID = workspace->hub().threads.get().front().id;
+    server.click(server.shown[0].id);
+    ASSERT_TRUE(runUntil([&] { return !opened.empty(); }));
+    EXPECT_EQ(opened, std::vector<std::string>{threadID});
+
+    active = true;
+    runTask("export the receipts");
+    runUntil([] { return false; }, 300);
+    EXPECT_EQ(server.shown.size(), 1u) << "nothing while a window is active";
+
+    notifications.unbind();
+    notifications.openThread = nullptr;
+    notifications.isAppActive = [] { return true; };
+    g_object_unref(open);
+    g_application_set_default(nullptr);
+    g_object_unref(application);
+}
+
+}  // namespace
+}  // namespace vesk

@@ -1,14 +1,12 @@
 #include "core/browser/address.h"
 
 #include <algorithm>
-#include <array>
 #include <memory>
 
 #include <glib.h>
 
 #include "core/browser/folding.h"
 #include "core/text/unicode.h"
-#include "core/files/preferences.h"
 
 namespace vesk {
 namespace {
@@ -37,34 +35,7 @@ std::optional<std::string> parsed(std::string text) {
     return text;
 }
 
-constexpr std::array<std::pair<std::string_view, std::string_view>, 5> kEngines = {{
-    {"google", "https://www.google.com/search"},
-    {"duckduckgo", "https://duckduckgo.com/"},
-    {"bing", "https://www.bing.com/search"},
-    {"kagi", "https://kagi.com/search"},
-    {"ecosia", "https://www.ecosia.org/search"},
-}};
-
 }  // namespace
-
-std::optional<SearchEngine> searchEngineNamed(std::string_view rawValue) {
-    for (std::size_t i = 0; i < kEngines.size(); ++i) {
-        if (kEngines[i].first == rawValue) return static_cast<SearchEngine>(i);
-    }
-    return std::nullopt;
-}
-
-std::string searchURL(SearchEngine engine, std::string_view query) {
-    std::string trimmed(unicode::trimmed(query));
-    gchar* escaped = g_uri_escape_string(trimmed.c_str(), nullptr, FALSE);
-    std::string url = std::string(kEngines[static_cast<std::size_t>(engine)].second) + "?q=" + escaped;
-    g_free(escaped);
-    return url;
-}
-
-SearchEngine preferredSearchEngine() {
-    return searchEngineNamed(Preferences::shared().get<std::string>("VeskSearchEngine", "")).value_or(SearchEngine::google);
-}
 
 namespace Address {
 

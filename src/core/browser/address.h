@@ -5,16 +5,9 @@
 #include <string>
 #include <string_view>
 
+#include "core/search/search_engine.h"
+
 namespace vesk {
-
-enum class SearchEngine { google, duckduckgo, bing, kagi, ecosia };
-
-std::optional<SearchEngine> searchEngineNamed(std::string_view rawValue);
-// The engine's results page for the query (trimmed), in the single item "q".
-std::string searchURL(SearchEngine engine, std::string_view query);
-// The engine under the preference "VeskSearchEngine"; google when unset or unknown.
-SearchEngine preferredSearchEngine();
-
 namespace Address {
 
 // The text as an http or https address, when it reads as one.

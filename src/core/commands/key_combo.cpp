@@ -58,6 +58,7 @@ bool KeyCombo::matches(const KeyEvent& event) const {
         case Special::pageUp: return event.special == S::pageUp;
         case Special::pageDown: return event.special == S::pageDown;
         case Special::f5: return event.special == S::f5;
+        case Special::returnKey: return event.special == S::returnKey;
         case Special::character: {
             if (event.characters.empty()) return false;
             gchar* lower = g_utf8_strdown(event.characters.c_str(), -1);
@@ -83,6 +84,7 @@ const char* specialName(KeyCombo::Special key) {
         case KeyCombo::Special::pageUp: return "Page_Up";
         case KeyCombo::Special::pageDown: return "Page_Down";
         case KeyCombo::Special::f5: return "F5";
+        case KeyCombo::Special::returnKey: return "Return";
         case KeyCombo::Special::character: return nullptr;
     }
     return nullptr;

@@ -5,6 +5,7 @@
 #include <glib.h>
 #include <thread>
 
+#include "core/addressbar/address_history.h"
 #include "core/base/main_loop.h"
 #include "core/composer/composer_model.h"
 #include "core/files/library_paths.h"
@@ -119,6 +120,7 @@ WorkspaceModel::WorkspaceModel(Options options)
     history = std::make_unique<HistoryModel>(std::make_shared<HistoryStore>(historyLibrary), preferences,
                                              Calendar::current(), [] { return vesk::now(); }, embeddings);
     history->setClient(intelligence);
+    history->addressHistory = std::make_shared<AddressHistory>();
     std::weak_ptr<bool> alive = alive_;
     observations_.push_back(history->storageError.observe([this] {
         if (history->storageError.get()) error.set(history->storageError.get());

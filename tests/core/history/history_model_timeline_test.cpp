@@ -30,6 +30,15 @@ void browse(Fixture& f, int count, const std::string& site = "a") {
 
 bool idle(Fixture& f) { return f.model->timelineActivity.get().state != State::updating; }
 
+// Today shown with two visits in one episode.
+void dayWithOneEpisode(Fixture& f) {
+    f.model->reload();
+    browse(f, 2);
+    f.agent.answers = {oneEpisode(2)};
+    f.model->updateTimeline(f.clock, false);
+    ASSERT_TRUE(runUntil([&] { return idle(f) && !f.model->episodes.get().empty(); }));
+}
+
 TEST(HistoryTimelineUpdates, ManualUpdatesExtendOrRegroupTheDay) {
     Fixture f;
     f.model->reload();
@@ -58,6 +67,7 @@ TEST(HistoryTimelineUpdates, ManualUpdatesExtendOrRegroupTheDay) {
     EXPECT_NE(f.agent.asked[1].prompt.find("with ids 1 to 1."), std::string::npos);
 
     // An imported visit older than the latest episode waits for the user, who regroups the whole day.
+    f.settle();
     f.store->importVisits({{"https://old.example/", "Old", at("2025-03-01T11:00:00Z"), std::nullopt}}, "chrome/Default",
                           Calendar::utc());
     f.model->reload();
@@ -174,11 +184,7 @@ TEST(HistoryDays, SelectingADayAndNoticingMidnight) {
 
 TEST(HistoryHeadlines, WrittenOncePerSignatureAndHourlyForToday) {
     Fixture f;
-    f.model->reload();
-    browse(f, 2);
-    f.agent.answers = {oneEpisode(2)};
-    f.model->updateTimeline(f.clock, false);
-    ASSERT_TRUE(runUntil([&] { return idle(f) && !f.model->episodes.get().empty(); }));
+    dayWithOneEpisode(f);
 
     f.agent.answers = {R"({"headline":"Reading about parsers"})"};
     f.model->writeHeadlineIfNeeded();
@@ -214,11 +220,7 @@ TEST(HistoryHeadlines, WrittenOncePerSignatureAndHourlyForToday) {
 
 TEST(HistoryHeadlines, NoneWhileTheTimelineUpdatesAndNoneForAStaleDay) {
     Fixture f;
-    f.model->reload();
-    browse(f, 2);
-    f.agent.answers = {oneEpisode(2)};
-    f.model->updateTimeline(f.clock, false);
-    ASSERT_TRUE(runUntil([&] { return idle(f) && !f.model->episodes.get().empty(); }));
+    dayWithOneEpisode(f);
 
     browse(f, 1, "b");
     f.agent.hold = true;

@@ -169,6 +169,8 @@ public:
     void clear(Date day, bool keptPassages, std::function<void(std::int64_t)> done = {});
     void clear(std::optional<Date> since, RemovalDone done = {});
     void removeHistory(const std::string& site, RemovalDone done = {});
+    // The same from the list of sites not saved: the number removed, 0 after a reported failure.
+    void removeVisits(const std::string& site, std::function<void(std::int64_t)> done = {});
     void enforceRetention(bool reloading, std::function<void()> done = {});
 
     // The one way storage failures reach the user.

@@ -143,6 +143,26 @@ TEST(HistoryTimelineUpdates, ClearingTheDayStopsItsUpdateWithoutAFailure) {
     EXPECT_EQ(f.model->todayPendingCount.get(), 0);
 }
 
+TEST(HistoryTimelineUpdates, RemovingASiteStopsTheUpdateAndWaitsForIt) {
+    Fixture f;
+    f.model->reload();
+    browse(f, 2);
+    f.model->query.set("example");
+    f.agent.hold = true;
+    f.model->updateTimeline(f.clock, false);
+    ASSERT_TRUE(runUntil([&] { return f.agent.waiting() == 1; }));
+    std::optional<std::int64_t> removed;
+    f.model->removeVisits("A.example", [&](std::int64_t count) {
+        EXPECT_EQ(f.model->timelineActivity.get().state, State::idle);
+        removed = count;
+    });
+    ASSERT_TRUE(runUntil([&] { return removed.has_value(); }));
+    EXPECT_EQ(*removed, 2);
+    EXPECT_TRUE(f.stored().empty());
+    EXPECT_EQ(f.model->query.get(), "");
+    EXPECT_FALSE(f.store->daySummary(f.clock, Calendar::utc()));
+}
+
 TEST(HistoryDays, SelectingADayAndNoticingMidnight) {
     Fixture f;
     f.clock = at("2025-02-28T12:00:00Z");

@@ -262,5 +262,24 @@ TEST(HistoryHeadlines, NoneWhileTheTimelineUpdatesAndNoneForAStaleDay) {
     EXPECT_EQ(f.store->daySummary(f.clock, Calendar::utc())->headline->text, "Docs and mail.");
 }
 
+TEST(HistoryHeadlines, ATimelinePartSavedLaterKeepsTheHeadline) {
+    Fixture f;
+    dayWithOneEpisode(f);
+    browse(f, 1, "b");
+    f.agent.hold = true;
+    f.model->writeHeadlineIfNeeded();
+    f.model->updateTimeline(f.clock, false);  // reads the day before the headline is saved
+    ASSERT_TRUE(runUntil([&] { return f.agent.waiting() == 2; }));
+    f.agent.answer(R"({"headline":"Docs"})");
+    ASSERT_TRUE(runUntil([&] { return !f.model->isWritingHeadline.get(); }));
+    f.agent.answer(oneEpisode(1, "Mail"));
+    ASSERT_TRUE(runUntil([&] { return idle(f); }));
+    auto saved = f.store->daySummary(f.clock, Calendar::utc());
+    ASSERT_TRUE(saved);
+    EXPECT_EQ(saved->episodes.size(), 2u);
+    ASSERT_TRUE(saved->headline);
+    EXPECT_EQ(saved->headline->text, "Docs.");
+}
+
 }  // namespace
 }  // namespace vesk

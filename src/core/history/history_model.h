@@ -4,8 +4,8 @@
 // retention. Every store call that writes, removes or reloads runs on the store's queue in the
 // order it was asked for.
 
-#include <functional>
 #include <atomic>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>

@@ -261,7 +261,6 @@ private:
     // Search.
     std::shared_ptr<std::atomic<bool>> textTask_;
     std::shared_ptr<AgentTask> aiTask_;
-    std::uint64_t aiGeneration_ = 0;
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
 

@@ -14,9 +14,9 @@
 #include <vector>
 
 #include "core/history/history_store.h"
-#include "core/text/unicode.h"
 #include "core/intelligence/intelligence_service.h"
 #include "core/intelligence/model_input_filter.h"
+#include "core/text/unicode.h"
 
 namespace vesk {
 
@@ -103,9 +103,9 @@ public:
             if (auto value = read(*whole)) return std::move(*value);
         }
         auto object = extractedObject(answer);
-        if (!object) throw notJSON();
+        if (!object) throw BrowsingIntelligenceError::notJSON();
         auto value = read(*object);
-        if (!value) throw missingFields();
+        if (!value) throw BrowsingIntelligenceError::missingFields();
         return std::move(*value);
     }
 
@@ -128,8 +128,6 @@ public:
 
 private:
     static std::optional<Json> extractedObject(const std::string& answer);
-    static BrowsingIntelligenceError notJSON() { return BrowsingIntelligenceError::notJSON(); }
-    static BrowsingIntelligenceError missingFields() { return BrowsingIntelligenceError::missingFields(); }
     struct TimelineRun;
     void extendBatch(std::shared_ptr<AgentTask> task, std::shared_ptr<TimelineRun> run);
 

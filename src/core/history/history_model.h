@@ -4,8 +4,8 @@
 // retention. Every store call that writes, removes or reloads runs on the store's queue in the
 // order it was asked for.
 
-#include <functional>
 #include <atomic>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -169,6 +169,8 @@ public:
     void clear(Date day, bool keptPassages, std::function<void(std::int64_t)> done = {});
     void clear(std::optional<Date> since, RemovalDone done = {});
     void removeHistory(const std::string& site, RemovalDone done = {});
+    // The same from the list of sites not saved: the number removed, 0 after a reported failure.
+    void removeVisits(const std::string& site, std::function<void(std::int64_t)> done = {});
     void enforceRetention(bool reloading, std::function<void()> done = {});
 
     // The one way storage failures reach the user.
@@ -259,7 +261,6 @@ private:
     // Search.
     std::shared_ptr<std::atomic<bool>> textTask_;
     std::shared_ptr<AgentTask> aiTask_;
-    std::uint64_t aiGeneration_ = 0;
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
 

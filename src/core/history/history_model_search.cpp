@@ -111,7 +111,6 @@ void HistoryModel::findWithAI() {
     if (aiTask_) aiTask_->cancel();
     aiMatches.set({});
     aiSearch.set({AISearch::State::searching, trimmed, {}});
-    ++aiGeneration_;
     auto task = std::make_shared<AgentTask>();
     aiTask_ = task;
     std::weak_ptr<bool> life = alive_;

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "core/agents/agent_runtime.h"
+#include "core/base/json.h"
 #include "support/testing.h"
 
 namespace vesk::fake_tools {
@@ -12,6 +13,15 @@ namespace vesk::fake_tools {
 namespace fs = std::filesystem;
 
 inline fs::path script() { return fs::path(VESK_TEST_FIXTURES) / "../core/agents/fake/agent.sh"; }
+
+// A codex run, in the recorded exec format, that reads its prompt and answers `message`.
+inline std::string codexAnswer(const std::string& message) {
+    Json item = {{"type", "item.completed"}, {"item", {{"id", "item_0"}, {"type", "agent_message"}, {"text", message}}}};
+    return "@input\n"
+           R"({"type":"thread.started","thread_id":"t"})" "\n" +
+           json::dump(item) + "\n" +
+           R"({"type":"turn.completed","usage":{"input_tokens":12,"cached_input_tokens":2,"output_tokens":3}})" "\n";
+}
 
 class Harness {
 public:

@@ -34,9 +34,7 @@ struct Fixture {
         model = makeModel();
     }
     std::unique_ptr<HistoryModel> makeModel() {
-        auto made = std::make_unique<HistoryModel>(
-            store, preferences, calendar, [this] { return clock; },
-            std::make_shared<EmbeddingIndex>(temp / "vectors", EmbeddingModels::sentenceOnly));
+        auto made = std::make_unique<HistoryModel>(store, preferences, calendar, [this] { return clock; }, index);
         made->setInputFilter(filter);
         made->setClient(agent);
         made->embeddingDelay = 0;
@@ -61,6 +59,8 @@ struct Fixture {
     Calendar calendar = Calendar::utc();
     Date clock = at("2025-03-01T12:00:00Z");
     fs::path root;
+    std::shared_ptr<EmbeddingIndex> index =
+        std::make_shared<EmbeddingIndex>(temp / "vectors", EmbeddingModels::sentenceOnly);
     std::shared_ptr<HistoryStore> store;
     std::unique_ptr<HistoryModel> model;
 };

@@ -158,5 +158,33 @@ TEST(HistoryRecentSearches, NewestFirstOncePerTextAtMostSixAndStored) {
     EXPECT_TRUE(f.makeModel()->recentSearches.get().empty());
 }
 
+TEST(HistoryEmbeddings, OwnVisitsAreEmbeddedOnceSensitiveAndImportedNever) {
+    Fixture f;
+    f.model->embeddingDelay = 0.3;
+    for (int i = 0; i < 3; ++i) f.model->record(page("https://a.example/"));  // folded into one visit
+    auto secret = page("https://b.example/");
+    secret.context.isSensitive = true;
+    f.model->record(secret);
+    f.settle();  // the store is called directly below
+    f.store->importVisits({{"https://c.example/", "C", at("2025-03-01T11:00:00Z"), std::nullopt}}, "safari",
+                          Calendar::utc());
+    auto undo = f.model->removeFromHistory("https://c.example/");
+    f.settle();
+    undo();  // brings the imported visit back through the model
+    f.settle();
+    auto visits = f.stored();
+    ASSERT_EQ(urls(visits), (std::vector<std::string>{"https://c.example/", "https://a.example/", "https://b.example/"}));
+    testing::spin(600);
+    f.model.reset();  // runs the index work still queued
+
+    auto own = std::find_if(visits.begin(), visits.end(), [](const auto& v) { return v.url == "https://a.example/"; });
+    auto month = f.index->monthIndex(EmbeddingIndex::month(own->visitedAt));
+    ASSERT_TRUE(month);
+    std::vector<std::string> embedded;
+    for (const auto& [id, ref] : month->refs) embedded.push_back(id);
+    EXPECT_EQ(embedded, std::vector<std::string>{own->id});
+    EXPECT_EQ(month->superseded, 0);
+}
+
 }  // namespace
 }  // namespace vesk

@@ -30,6 +30,15 @@ void browse(Fixture& f, int count, const std::string& site = "a") {
 
 bool idle(Fixture& f) { return f.model->timelineActivity.get().state != State::updating; }
 
+// Today shown with two visits in one episode.
+void dayWithOneEpisode(Fixture& f) {
+    f.model->reload();
+    browse(f, 2);
+    f.agent.answers = {oneEpisode(2)};
+    f.model->updateTimeline(f.clock, false);
+    ASSERT_TRUE(runUntil([&] { return idle(f) && !f.model->episodes.get().empty(); }));
+}
+
 TEST(HistoryTimelineUpdates, ManualUpdatesExtendOrRegroupTheDay) {
     Fixture f;
     f.model->reload();
@@ -58,6 +67,7 @@ TEST(HistoryTimelineUpdates, ManualUpdatesExtendOrRegroupTheDay) {
     EXPECT_NE(f.agent.asked[1].prompt.find("with ids 1 to 1."), std::string::npos);
 
     // An imported visit older than the latest episode waits for the user, who regroups the whole day.
+    f.settle();
     f.store->importVisits({{"https://old.example/", "Old", at("2025-03-01T11:00:00Z"), std::nullopt}}, "chrome/Default",
                           Calendar::utc());
     f.model->reload();
@@ -133,6 +143,26 @@ TEST(HistoryTimelineUpdates, ClearingTheDayStopsItsUpdateWithoutAFailure) {
     EXPECT_EQ(f.model->todayPendingCount.get(), 0);
 }
 
+TEST(HistoryTimelineUpdates, RemovingASiteStopsTheUpdateAndWaitsForIt) {
+    Fixture f;
+    f.model->reload();
+    browse(f, 2);
+    f.model->query.set("example");
+    f.agent.hold = true;
+    f.model->updateTimeline(f.clock, false);
+    ASSERT_TRUE(runUntil([&] { return f.agent.waiting() == 1; }));
+    std::optional<std::int64_t> removed;
+    f.model->removeVisits("A.example", [&](std::int64_t count) {
+        EXPECT_EQ(f.model->timelineActivity.get().state, State::idle);
+        removed = count;
+    });
+    ASSERT_TRUE(runUntil([&] { return removed.has_value(); }));
+    EXPECT_EQ(*removed, 2);
+    EXPECT_TRUE(f.stored().empty());
+    EXPECT_EQ(f.model->query.get(), "");
+    EXPECT_FALSE(f.store->daySummary(f.clock, Calendar::utc()));
+}
+
 TEST(HistoryDays, SelectingADayAndNoticingMidnight) {
     Fixture f;
     f.clock = at("2025-02-28T12:00:00Z");
@@ -174,11 +204,7 @@ TEST(HistoryDays, SelectingADayAndNoticingMidnight) {
 
 TEST(HistoryHeadlines, WrittenOncePerSignatureAndHourlyForToday) {
     Fixture f;
-    f.model->reload();
-    browse(f, 2);
-    f.agent.answers = {oneEpisode(2)};
-    f.model->updateTimeline(f.clock, false);
-    ASSERT_TRUE(runUntil([&] { return idle(f) && !f.model->episodes.get().empty(); }));
+    dayWithOneEpisode(f);
 
     f.agent.answers = {R"({"headline":"Reading about parsers"})"};
     f.model->writeHeadlineIfNeeded();
@@ -214,11 +240,7 @@ TEST(HistoryHeadlines, WrittenOncePerSignatureAndHourlyForToday) {
 
 TEST(HistoryHeadlines, NoneWhileTheTimelineUpdatesAndNoneForAStaleDay) {
     Fixture f;
-    f.model->reload();
-    browse(f, 2);
-    f.agent.answers = {oneEpisode(2)};
-    f.model->updateTimeline(f.clock, false);
-    ASSERT_TRUE(runUntil([&] { return idle(f) && !f.model->episodes.get().empty(); }));
+    dayWithOneEpisode(f);
 
     browse(f, 1, "b");
     f.agent.hold = true;
@@ -238,6 +260,25 @@ TEST(HistoryHeadlines, NoneWhileTheTimelineUpdatesAndNoneForAStaleDay) {
     f.settle();
     EXPECT_FALSE(f.model->headline.get());
     EXPECT_EQ(f.store->daySummary(f.clock, Calendar::utc())->headline->text, "Docs and mail.");
+}
+
+TEST(HistoryHeadlines, ATimelinePartSavedLaterKeepsTheHeadline) {
+    Fixture f;
+    dayWithOneEpisode(f);
+    browse(f, 1, "b");
+    f.agent.hold = true;
+    f.model->writeHeadlineIfNeeded();
+    f.model->updateTimeline(f.clock, false);  // reads the day before the headline is saved
+    ASSERT_TRUE(runUntil([&] { return f.agent.waiting() == 2; }));
+    f.agent.answer(R"({"headline":"Docs"})");
+    ASSERT_TRUE(runUntil([&] { return !f.model->isWritingHeadline.get(); }));
+    f.agent.answer(oneEpisode(1, "Mail"));
+    ASSERT_TRUE(runUntil([&] { return idle(f); }));
+    auto saved = f.store->daySummary(f.clock, Calendar::utc());
+    ASSERT_TRUE(saved);
+    EXPECT_EQ(saved->episodes.size(), 2u);
+    ASSERT_TRUE(saved->headline);
+    EXPECT_EQ(saved->headline->text, "Docs.");
 }
 
 }  // namespace

@@ -11,20 +11,12 @@ namespace {
 using history_testing::Fixture;
 using history_testing::page;
 
-std::string answerScenario(const std::string& message) {
-    Json item = {{"type", "item.completed"}, {"item", {{"id", "item_0"}, {"type", "agent_message"}, {"text", message}}}};
-    return "@input\n"
-           R"({"type":"thread.started","thread_id":"t"})" "\n" +
-           json::dump(item) + "\n" +
-           R"({"type":"turn.completed","usage":{"input_tokens":12,"cached_input_tokens":2,"output_tokens":3}})" "\n";
-}
-
-TEST(HistoryTimelineWithRuntime, AnAgentAnswerBecomesTheSavedTimeline) {
+TEST(HistoryTimelineWithRuntime, AgentAnswersBecomeTheSavedTimelineAndHeadline) {
     fake_tools::Harness h;
     Fixture f;
     IntelligenceSettings settings(f.preferences);
     settings.setIntelligenceProvider(AgentProvider::codex);
-    auto runtime = h.runtime(answerScenario(
+    auto runtime = h.runtime(fake_tools::codexAnswer(
         "```json\n"
         R"({"episodes":[{"extends_previous":false,"title":"Docs","summary":"Read two pages.","visit_ids":[2,1]}]})"
         "\n```"));
@@ -49,6 +41,15 @@ TEST(HistoryTimelineWithRuntime, AnAgentAnswerBecomesTheSavedTimeline) {
     EXPECT_NE(sent.find("Continue the user's browsing timeline for 2025-03-01 (times are local)."), std::string::npos);
     EXPECT_NE(sent.find(R"("url":"https://docs.example/b?x=1")"), std::string::npos);
     EXPECT_EQ(service.recentCalls().at(0).operation, IntelligenceOperation::timeline);
+
+    // The day's headline, from the next run.
+    testing::writeFile(h.scenarioFile, fake_tools::codexAnswer(R"({"headline":"\u201cReading   the docs\u201d"})"));
+    f.model->writeHeadlineIfNeeded();
+    ASSERT_TRUE(testing::runUntil([&] { return !f.model->isWritingHeadline.get(); }, 20000));
+    ASSERT_TRUE(f.model->headline.get());
+    EXPECT_EQ(f.model->headline.get()->text, "Reading the docs.");
+    EXPECT_EQ(f.store->daySummary(f.clock, Calendar::utc())->headline, f.model->headline.get());
+    EXPECT_NE(testing::readFile(h.record / "codex.stdin").find("EPISODES:\n[{\"ended\""), std::string::npos);
 }
 
 }  // namespace

@@ -7,21 +7,13 @@
 namespace vesk {
 namespace {
 
-std::string answerScenario(const std::string& message) {
-    Json item = {{"type", "item.completed"}, {"item", {{"id", "item_0"}, {"type", "agent_message"}, {"text", message}}}};
-    return "@input\n"
-           R"({"type":"thread.started","thread_id":"t"})" "\n" +
-           json::dump(item) + "\n" +
-           R"({"type":"turn.completed","usage":{"input_tokens":12,"cached_input_tokens":2,"output_tokens":3}})" "\n";
-}
-
 TEST(IntelligenceServiceWithRuntime, AcceptsOnlyABareOrFencedJSONObject) {
     fake_tools::Harness h;
     testing::TempFolder temp;
     Preferences defaults(temp / "preferences.json");
     IntelligenceSettings settings(defaults);
     settings.setIntelligenceProvider(AgentProvider::codex);
-    auto runtime = h.runtime(answerScenario("```json\n{\"project\":\"vesk\"}\n```"));
+    auto runtime = h.runtime(fake_tools::codexAnswer("```json\n{\"project\":\"vesk\"}\n```"));
     IntelligenceService service(*runtime, settings, h.project);
 
     struct Case {
@@ -33,7 +25,7 @@ TEST(IntelligenceServiceWithRuntime, AcceptsOnlyABareOrFencedJSONObject) {
         {"[{\"project\":\"vesk\"}]", std::nullopt},
     };
     for (const auto& test : cases) {
-        testing::writeFile(h.scenarioFile, answerScenario(test.answer));
+        testing::writeFile(h.scenarioFile, fake_tools::codexAnswer(test.answer));
         std::optional<IntelligenceResult> result;
         service.classify("Which project?", R"({"type":"object"})", IntelligenceOperation::routing,
                          [&](IntelligenceResult answer) { result = std::move(answer); });

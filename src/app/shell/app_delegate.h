@@ -136,6 +136,8 @@ private:
     void startUpdateChecks();
     void presentUpdate(const UpdateChecker::State& state);
     void windowActivityChanged();
+    // The composer's window services, the workspace's errors and the task notifications.
+    void bindComposer();
 
     Options options_;
     std::shared_ptr<BrowserSession> session_;
@@ -145,6 +147,7 @@ private:
     sigc::connection agentTabsObservation_;
     sigc::connection menuBarObservation_;
     sigc::connection storageObservation_;
+    sigc::connection errorObservation_;
     bool appActive_ = false;
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };

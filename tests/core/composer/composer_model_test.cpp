@@ -102,7 +102,7 @@ protected:
     }
 
     void TearDown() override {
-        runUntil([&] { return workspace->hub().busyThreadIDs.get().empty(); }, 20000);
+        if (workspace) runUntil([&] { return workspace->hub().busyThreadIDs.get().empty(); }, 20000);
     }
 
     ComposerModel& composer() { return workspace->composer(); }

@@ -1004,7 +1004,13 @@ TEST(PageReading, LiveTextFollowsTheScrollPosition) {
     window.open(0, server.url("/long"));
     gtk_window_set_child(window.host, GTK_WIDGET(window.page(0)->view()));
     gtk_window_present(window.host);
+    ASSERT_TRUE(testing::runUntil([&] { return gtk_widget_get_mapped(GTK_WIDGET(window.page(0)->view())); }));
+    ASSERT_TRUE(testing::runUntil([&] {
+        auto height = window.run(0, "return innerHeight;");
+        return height && height->is_number() && height->get<double>() > 100;
+    }));
     window.run(0, "window.scrollTo(0, (document.documentElement.scrollHeight - innerHeight) / 2); return true;");
+    testing::spin(200);
     std::optional<PageView::LiveText> live;
     bool done = false;
     window.page(0)->liveText(1.0, [&](std::optional<PageView::LiveText> answer) {

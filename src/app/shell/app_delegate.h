@@ -42,6 +42,8 @@ public:
         UpdateChecker::Fetch fetch;
         std::unique_ptr<AgentRuntime> runtime;  // one that finds the installed tools when none
         bool startsLibrary = true;
+        // Who answers the router; the workspace's intelligence service when none.
+        IntelligenceClient* routingClient = nullptr;
         std::function<void()> quit;  // the application's quit step when none
         // Asks for a folder and answers with its path, or nothing; the desktop's folder chooser when none.
         std::function<void(Gtk::Window*, std::function<void(std::optional<std::string>)>)> chooseFolder;

@@ -307,6 +307,33 @@ TEST_F(Composer, AccessIsRememberedPerProject) {
     EXPECT_EQ(workspace->access.get(), AgentAccess::projectWrite);
 }
 
+TEST_F(Composer, AWriteRouteWaitsForConfirmationAndReturnMeansAllowEdits) {
+    composer().summon(ComposerModel::Origin::command());
+    composer().setAccess(AgentAccess::projectWrite);
+    type("rewrite the export module");
+    answerRoute(projectAnswer(h.project.string(), 0.6));
+    auto shown = composer().routeDisplay();
+    ASSERT_TRUE(std::holds_alternative<ComposerModel::RouteDisplay::Routed>(shown));
+    EXPECT_TRUE(std::get<ComposerModel::RouteDisplay::Routed>(shown).uncertain) << "below 0.75";
+    composer().send(false);
+    EXPECT_TRUE(workspace->hub().threads.get().empty()) << "edits need the user's yes";
+    EXPECT_EQ(composer().text.get(), "rewrite the export module");
+    settle();
+    EXPECT_TRUE(std::holds_alternative<ComposerModel::RouteDisplay::Confirm>(composer().routeDisplay()));
+    EXPECT_EQ(composer().sendTitle(false), "Allow edits");
+    composer().escape();
+    EXPECT_FALSE(std::holds_alternative<ComposerModel::RouteDisplay::Confirm>(composer().routeDisplay()))
+        << "Escape withdraws the confirmation";
+    composer().send(false);
+    settle();
+    ASSERT_EQ(composer().sendTitle(false), "Allow edits");
+    composer().send(false);
+    ASSERT_TRUE(runUntil([&] { return onlyThread() != nullptr; }));
+    EXPECT_EQ(onlyThread()->turns.front().access, AgentAccess::projectWrite);
+    EXPECT_EQ(composer().text.get(), "");
+    EXPECT_TRUE(composer().lastSend.get()) << "a confirmed send can be undone";
+}
+
 TEST(ComposerTexts, ProblemsAndTheirButtons) {
     using P = ComposerModel::Problem;
     const std::set<AgentProvider> codex{AgentProvider::codex}, both{AgentProvider::codex, AgentProvider::claude}, none;

@@ -334,6 +334,36 @@ TEST_F(Composer, AWriteRouteWaitsForConfirmationAndReturnMeansAllowEdits) {
     EXPECT_TRUE(composer().lastSend.get()) << "a confirmed send can be undone";
 }
 
+TEST_F(Composer, PickingAndCyclingThroughProjects) {
+    auto projects = workspace->library->projects.get();
+    for (const char* name : {"beta", "gamma"}) {
+        AgentProject more = projects.front();
+        more.path = (h.temp / name).string();
+        more.name = name;
+        projects.push_back(more);
+    }
+    workspace->library->projects.set(projects);
+    workspace->library->availableProjectIDs.set({projects[0].path, projects[1].path, projects[2].path});
+    composer().summon(ComposerModel::Origin::command());
+    ASSERT_EQ(composer().pickable().size(), 3u);
+    composer().pick(0);
+    composer().pick(4);
+    EXPECT_EQ(composer().destination.get(), Destination::automatic()) << "out of range picks do nothing";
+    composer().cycle(false);
+    EXPECT_EQ(composer().destination.get(), Destination::project(projects[2].path)) << "backwards from nothing: the last";
+    composer().setDestination(Destination::automatic());
+    composer().cycle(true);
+    EXPECT_EQ(composer().destination.get(), Destination::project(projects[0].path)) << "forwards from nothing: the first";
+    composer().setDestination(Destination::automatic());
+    composer().pick(2);
+    EXPECT_EQ(composer().destination.get(), Destination::project(projects[1].path));
+
+    workspace->library->availableProjectIDs.set({});
+    composer().setDestination(Destination::automatic());
+    composer().cycle(true);
+    EXPECT_TRUE(composer().pickerOpen.get()) << "nothing to cycle through opens the picker";
+}
+
 TEST(ComposerTexts, ProblemsAndTheirButtons) {
     using P = ComposerModel::Problem;
     const std::set<AgentProvider> codex{AgentProvider::codex}, both{AgentProvider::codex, AgentProvider::claude}, none;

@@ -364,6 +364,43 @@ TEST_F(Composer, PickingAndCyclingThroughProjects) {
     EXPECT_TRUE(composer().pickerOpen.get()) << "nothing to cycle through opens the picker";
 }
 
+TEST_F(Composer, TheChipsOfThePageKeepTheirOrderAndTheirAttachment) {
+    auto page = givePage("docs", "Docs");
+    page->context.selection = "  picked words  ";
+    auto tab = window->tab("docs");
+    tab->consoleErrorLogged("TypeError: one");
+    composer().summon(ComposerModel::Origin::command());
+    auto ids = [&] {
+        std::string out;
+        for (const auto& chip : composer().chips.get()) out += (out.empty() ? "" : " ") + chip.id();
+        return out;
+    };
+    EXPECT_EQ(ids(), "page selection console") << "the probe puts the selection after the page";
+    EXPECT_EQ(composer().chips.get()[1].payload.front(), "picked words");
+    composer().attach(ComposerChip::Kind{ComposerChip::Console{}});
+    composer().attach({"https://b.example/"}, {});
+    EXPECT_EQ(ids(), "page selection console link:https://b.example/");
+    tab->consoleErrorLogged("TypeError: two");
+    settle();
+    EXPECT_EQ(ids(), "page selection link:https://b.example/ console") << "a refresh moves the console chip last";
+    EXPECT_TRUE(composer().chips.get().back().attached);
+    EXPECT_EQ(composer().chips.get().back().detail, "2 errors");
+
+    composer().setDestination(Destination::page());
+    composer().attach(ComposerChip::Kind{ComposerChip::Page{}});
+    composer().remove(composer().chips.get().front());
+    EXPECT_FALSE(composer().chips.get().front().attached) << "a removed page chip stays offered";
+    EXPECT_EQ(composer().destination.get(), Destination::automatic());
+    type("what is this");
+    EXPECT_FALSE(composer().chips.get().front().attached) << "declined: a mention does not attach it again";
+
+    composer().receiveDrop({}, std::string("  two words \n"));
+    EXPECT_EQ(ids(), "selection page link:https://b.example/ console");
+    EXPECT_EQ(composer().chips.get()[0].payload.front(), "two words") << "dropped text replaces the selection, first";
+    composer().attach({"https://b.example/", "file:///home/u/notes.txt", "https://b.example/"}, {});
+    EXPECT_EQ(ids(), "selection page link:https://b.example/ console file:/home/u/notes.txt");
+}
+
 TEST(ComposerTexts, ProblemsAndTheirButtons) {
     using P = ComposerModel::Problem;
     const std::set<AgentProvider> codex{AgentProvider::codex}, both{AgentProvider::codex, AgentProvider::claude}, none;

@@ -401,6 +401,48 @@ TEST_F(Composer, TheChipsOfThePageKeepTheirOrderAndTheirAttachment) {
     EXPECT_EQ(ids(), "selection page link:https://b.example/ console file:/home/u/notes.txt");
 }
 
+// An element picture folder, changed `age` seconds ago.
+fs::path pictureFolder(const fs::path& root, const std::string& name, int age) {
+    fs::create_directories(root / name);
+    testing::writeFile(root / name / "element.png", "PNG");
+    auto when = fs::file_time_type::clock::now() - std::chrono::seconds(age);
+    fs::last_write_time(root / name, when);
+    return root / name;
+}
+
+TEST(PointedElementDrafts, TheSweepDeletesOnlyOldUnkeptElementFolders) {
+    testing::TempFolder root;
+    std::string kept = newUUID(), old = newUUID(), fresh = newUUID();
+    pictureFolder(root.path(), kept, 60);
+    pictureFolder(root.path(), old, 60);
+    pictureFolder(root.path(), fresh, 10);
+    pictureFolder(root.path(), "not-an-element", 60);
+    pointed_element_drafts::sweep(root.path(), {kept}, 30);
+    ASSERT_TRUE(runUntil([&] { return !fs::exists(root / old); }));
+    EXPECT_TRUE(fs::exists(root / kept));
+    EXPECT_TRUE(fs::exists(root / fresh)) << "changed 10 s ago";
+    EXPECT_TRUE(fs::exists(root / "not-an-element"));
+}
+
+TEST_F(Composer, AQueuedFollowUpKeepsItsPicturesThroughASweep) {
+    testing::writeFile(h.scenarioFile, "@input\n@sleep 3\n@replay claude-stream-json.jsonl\n");
+    composer().summon(ComposerModel::Origin::command());
+    composer().setDestination(Destination::project(h.project.string()));
+    type("start a long task");
+    composer().send(false);
+    ASSERT_TRUE(runUntil([&] { return onlyThread() && !workspace->hub().busyThreadIDs.get().empty(); }));
+    std::string element = newUUID();
+    fs::path folder = pictureFolder(workspace->draftsDirectory, element, 60);
+    AgentTurnOptions options;
+    options.images = {folder / "element.png"};
+    ASSERT_EQ(workspace->hub().send("look at this element", onlyThread()->id, options), AgentHub::Delivery::queued);
+    std::string loose = newUUID();
+    pictureFolder(workspace->draftsDirectory, loose, 60);
+    composer().dismiss(false);
+    ASSERT_TRUE(runUntil([&] { return !fs::exists(workspace->draftsDirectory / loose); }));
+    EXPECT_TRUE(fs::exists(folder / "element.png")) << "the queued message still needs it";
+}
+
 TEST(ComposerTexts, ProblemsAndTheirButtons) {
     using P = ComposerModel::Problem;
     const std::set<AgentProvider> codex{AgentProvider::codex}, both{AgentProvider::codex, AgentProvider::claude}, none;

@@ -1,5 +1,9 @@
 #include "app/shell/app_delegate.h"
 
+#include "app/shell/composer_focus.h"
+#include "core/composer/composer_model.h"
+#include "core/composer/task_notifications.h"
+
 #include <thread>
 
 #include <gtkmm/messagedialog.h>
@@ -38,7 +42,7 @@ std::optional<std::string> installedVersion() {
 // The desktop file id once installed; nothing from the build tree.
 std::optional<std::string> desktopIdentifier() {
     if (!library_paths::isBundled()) return std::nullopt;
-    return std::string("vesk.desktop");
+    return std::string("app.vesk.Vesk.desktop");
 }
 
 }  // namespace
@@ -55,7 +59,8 @@ VeskAppDelegate::VeskAppDelegate(Options options)
           .stopBackground = [tabs = agentTabs] { tabs->browser().shutdown(); },
           .browserTools = std::make_shared<BackgroundBrowserTools>(agentTabs->shared()),
           .runtime = std::move(options.runtime),
-          .startsLibrary = options.startsLibrary}),
+          .startsLibrary = options.startsLibrary,
+          .routingClient = options.routingClient}),
       runMarker(supportOf(options)),
       defaultBrowser(makeDesktopRegistry(), desktopIdentifier()),
       updates(installedVersion(), update_feed::Site{}, preferences, UpdateChecker::systemVersion(), &vesk::now,
@@ -68,6 +73,12 @@ VeskAppDelegate::~VeskAppDelegate() {
     agentTabsObservation_.disconnect();
     menuBarObservation_.disconnect();
     storageObservation_.disconnect();
+    errorObservation_.disconnect();
+    auto& notifications = TaskNotifications::shared();
+    notifications.unbind();
+    notifications.openThread = nullptr;
+    notifications.answer = nullptr;
+    notifications.isAppActive = [] { return true; };
     VeskWindow::perform = nullptr;
 }
 
@@ -122,8 +133,18 @@ PrivateWindows& VeskAppDelegate::privateWindows() {
 std::unique_ptr<VeskWindow> VeskAppDelegate::makeBrowserWindow(std::shared_ptr<BrowserModel> model, ToastCenter& toasts) {
     auto window = std::make_unique<VeskWindow>(model, toasts);
     ToastCenter* center = &toasts;
-    window->undoHandler = [center] { return center->undoLatest(); };
     std::weak_ptr<bool> alive = alive_;
+    // The last send first, then the window's undo toasts.
+    bool normal = model->mode() == BrowsingMode::normal;
+    window->undoHandler = [this, alive, center, normal] {
+        if (normal && !alive.expired() && workspace.composer().undoSend()) return true;
+        return center->undoLatest();
+    };
+    if (normal) {
+        model->sendElementHandler = [this, alive](const TabPointer& tab, const PagePoint& point) {
+            if (!alive.expired()) workspace.composer().sendElement(tab, point);
+        };
+    }
     std::weak_ptr<BrowserModel> weakModel = model;
     window->signal_map().connect([this, alive, weakModel] {
         auto shown = weakModel.lock();
@@ -186,6 +207,7 @@ void VeskAppDelegate::didFinishLaunching() {
         [this, alive] { return alive.expired() ? std::nullopt : windows().lastClosedAt(); },
         [this, alive] { return !alive.expired() && isPrivate(keyWindow()); }, keyBrowserOf);
 
+    bindComposer();
     auto restored = windows().restore();
     launched = true;
 
@@ -471,11 +493,56 @@ void VeskAppDelegate::moveTabToNewWindowCommand(Gtk::Window* window) {
     if (auto entry = windows().moveToNewWindow(model->active(), model)) workspace.focus(entry->model, entry->toasts.get());
 }
 
-void VeskAppDelegate::sendTaskCommand() { frontWindowStep(); }
+void VeskAppDelegate::sendTaskCommand() {
+    frontWindowStep();
+    workspace.composer().summon(ComposerModel::Origin::command());
+}
 
 void VeskAppDelegate::newThreadCommand() {
     frontWindowStep();
     workspace.targetThreadID.set(std::nullopt);
+    workspace.composer().summon(ComposerModel::Origin::command());
+}
+
+void VeskAppDelegate::bindComposer() {
+    std::weak_ptr<bool> alive = alive_;
+    ComposerModel& composer = workspace.composer();
+    if (options_.application) composer.focusKeeper = std::make_shared<GtkFocusKeeper>(options_.application->gobj());
+    composer.reduceMotion = [] {
+        gboolean animations = TRUE;
+        if (GtkSettings* settings = gtk_settings_get_default()) g_object_get(settings, "gtk-enable-animations", &animations, nullptr);
+        return !animations;
+    };
+    // The workspace's errors show in the front window.
+    errorObservation_ = workspace.error.observe([this, alive] {
+        if (alive.expired() || !workspace.error.get()) return;
+        frontToasts().show(*workspace.error.get(), ToastCenter::Kind::error, ToastCenter::Icon::symbol("exclamationmark.circle"));
+    });
+
+    auto& notifications = TaskNotifications::shared();
+    notifications.bind(workspace.hub(), [this, alive](const AgentThread& thread) {
+        return alive.expired() ? std::string() : workspace.destinationName(thread);
+    });
+    auto openThread = [this, alive](const std::string& threadID, bool focusReply) {
+        if (alive.expired()) return;
+        auto entry = frontWindowStep();
+        if (entry && entry->window) entry->window->present();
+        if (entry) workspace.focus(entry->model, entry->toasts.get());
+        workspace.showThread(threadID, focusReply);
+    };
+    notifications.openThread = [openThread](const std::string& threadID) { openThread(threadID, false); };
+    notifications.answer = [openThread](const std::string& threadID) { openThread(threadID, true); };
+    notifications.isAppActive = [this, alive] { return !alive.expired() && appActive_; };
+    if (!options_.application) return;
+    for (auto [name, answers] : {std::pair{TaskNotifications::kOpenThreadAction, false},
+                                 std::pair{TaskNotifications::kAnswerThreadAction, true}}) {
+        auto action = Gio::SimpleAction::create(name, Glib::VariantType("s"));
+        action->signal_activate().connect([answers](const Glib::VariantBase& parameter) {
+            auto id = Glib::VariantBase::cast_dynamic<Glib::Variant<Glib::ustring>>(parameter).get();
+            TaskNotifications::shared().respond(id, answers);
+        });
+        options_.application->add_action(action);
+    }
 }
 
 void VeskAppDelegate::zoomCommand(int step) {

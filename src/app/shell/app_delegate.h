@@ -42,6 +42,8 @@ public:
         UpdateChecker::Fetch fetch;
         std::unique_ptr<AgentRuntime> runtime;  // one that finds the installed tools when none
         bool startsLibrary = true;
+        // Who answers the router; the workspace's intelligence service when none.
+        IntelligenceClient* routingClient = nullptr;
         std::function<void()> quit;  // the application's quit step when none
         // Asks for a folder and answers with its path, or nothing; the desktop's folder chooser when none.
         std::function<void(Gtk::Window*, std::function<void(std::optional<std::string>)>)> chooseFolder;
@@ -136,6 +138,8 @@ private:
     void startUpdateChecks();
     void presentUpdate(const UpdateChecker::State& state);
     void windowActivityChanged();
+    // The composer's window services, the workspace's errors and the task notifications.
+    void bindComposer();
 
     Options options_;
     std::shared_ptr<BrowserSession> session_;
@@ -145,6 +149,7 @@ private:
     sigc::connection agentTabsObservation_;
     sigc::connection menuBarObservation_;
     sigc::connection storageObservation_;
+    sigc::connection errorObservation_;
     bool appActive_ = false;
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };

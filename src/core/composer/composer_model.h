@@ -192,7 +192,6 @@ public:
     std::shared_ptr<FocusKeeper> focusKeeper = std::make_shared<FocusKeeper>();
     std::shared_ptr<ReadingHistory> readingHistory;  // over the workspace's history when none
     std::function<bool()> reduceMotion = [] { return false; };
-    std::function<void()> requestNotificationPermission;
 
     // Published state.
     const Timing timing;

@@ -115,6 +115,16 @@ void ComposerModel::sweepPictures() {
         if (std::chrono::duration<double>(at - draft.savedAt).count() < kDraftLifetime) addAll(draft.chips);
     }
     if (lastSend.get()) addAll(lastSend.get()->draft.chips);
+    // A queued follow-up copies its pictures only when its turn begins.
+    for (const auto& [thread, messages] : workspace_.hub().queues.get()) {
+        for (const auto& message : messages) {
+            for (const auto& image : message.options.images) {
+                if (image.parent_path().parent_path() == workspace_.draftsDirectory) {
+                    keep.insert(image.parent_path().filename().string());
+                }
+            }
+        }
+    }
     pointed_element_drafts::sweep(workspace_.draftsDirectory, keep, 30);
 }
 

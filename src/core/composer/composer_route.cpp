@@ -322,11 +322,9 @@ void ComposerModel::cycle(bool forward) {
     };
     if (destination.get().kind == Destination::Kind::project) {
         current = indexOf(destination.get().projectID);
-    } else if (auto routed = std::get_if<ProjectRouter::Routed>(&workspace_.router->state.get())) {
-        if (std::holds_alternative<ProjectRouter::Routed>(displayedRouterState())) current = indexOf(routed->project.path);
     } else {
-        auto state = displayedRouterState();
-        if (auto shown = std::get_if<ProjectRouter::Routed>(&state)) current = indexOf(shown->project.path);
+        auto shown = displayedRouterState();
+        if (auto routed = std::get_if<ProjectRouter::Routed>(&shown)) current = indexOf(routed->project.path);
     }
     std::size_t next;
     if (!current) {

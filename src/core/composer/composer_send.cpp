@@ -6,7 +6,6 @@
 
 #include "core/base/identifiers.h"
 #include "core/composer/composer_model.h"
-#include "core/composer/task_notifications.h"
 #include "core/text/unicode.h"
 #include "core/text/untrusted_text.h"
 #include "core/toasts/announcement.h"
@@ -317,7 +316,6 @@ ComposerModel::SentTask ComposerModel::beginSend(const SendContext& context, boo
     settleOverStartPage();
     returnFocus(false);
     resetting_ = false;
-    if (requestNotificationPermission) requestNotificationPermission();
     return sent;
 }
 

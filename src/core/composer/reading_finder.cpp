@@ -57,10 +57,11 @@ void HistoryReading::visits(const std::set<std::string>& ids,
         std::move(done));
 }
 
-void HistoryReading::score(const std::string& text, const std::vector<std::string>& ids,
-                           const std::set<std::string>& months, std::function<void(std::map<std::string, double>)> done) {
-    if (!embeddings_) return done({});
-    std::thread([index = embeddings_, text, ids, months, done] {
+void HistoryReading::scoreWith(std::shared_ptr<EmbeddingIndex> index, const std::string& text,
+                               const std::vector<std::string>& ids, const std::set<std::string>& months,
+                               std::function<void(std::map<std::string, double>)> done) {
+    if (!index) return done({});
+    std::thread([index, text, ids, months, done] {
         std::map<std::string, double> scores;
         try {
             auto answer = index->score(text, ids, months);

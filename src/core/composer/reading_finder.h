@@ -47,7 +47,12 @@ public:
     void visits(const std::set<std::string>& ids, std::function<void(std::map<std::string, HistoryVisit>)> done) override;
     std::int64_t foregroundSeconds(const HistoryVisit& visit) const override { return history_.foregroundSeconds(visit); }
     void score(const std::string& text, const std::vector<std::string>& ids, const std::set<std::string>& months,
-               std::function<void(std::map<std::string, double>)> done) override;
+               std::function<void(std::map<std::string, double>)> done) override {
+        scoreWith(embeddings_, text, ids, months, std::move(done));
+    }
+    // Scores on a worker thread and answers on the main loop.
+    static void scoreWith(std::shared_ptr<EmbeddingIndex> index, const std::string& text, const std::vector<std::string>& ids,
+                          const std::set<std::string>& months, std::function<void(std::map<std::string, double>)> done);
 
 private:
     HistoryModel& history_;

@@ -160,7 +160,7 @@ void TaskNotifications::postToDesktop(const Notice& notice) {
     if (!application || !g_application_get_is_registered(application)) return;
     GNotification* notification = g_notification_new(notice.title.c_str());
     g_notification_set_body(notification, notice.body.c_str());
-    g_notification_set_category(notification, notice.kind == Notice::Kind::done ? "x-vesk.task.done" : "x-vesk.task.needs-you");
+    g_notification_set_category(notification, notice.kind == Notice::Kind::done ? kDoneCategory : kNeedsYouCategory);
     g_notification_set_default_action_and_target(notification, (std::string("app.") + kOpenThreadAction).c_str(), "s",
                                                   notice.threadID.c_str());
     if (notice.kind == Notice::Kind::needsYou) {

@@ -40,7 +40,6 @@ public:
 
     static constexpr const char* kDoneCategory = "VeskTaskDone";
     static constexpr const char* kNeedsYouCategory = "VeskTaskNeedsYou";
-    static constexpr const char* kAnswerAction = "VeskAnswer";
     static constexpr const char* kQuestionTool = "AskUserQuestion";
     // The application actions a notification's click and button name; their target is the thread id.
     static constexpr const char* kOpenThreadAction = "open-thread";
@@ -57,8 +56,6 @@ public:
     // Watches the hub; nothing is posted before the hub has loaded and been seen once.
     void bind(AgentHub& hub, Name name);
     void unbind();
-    // Asks nothing here: desktop notifications need no permission.
-    void requestAuthorizationIfNeeded() {}
 
     static std::pair<std::vector<Notice>, SeenMap> notices(const std::optional<SeenMap>& previous,
                                                            const std::vector<AgentThread>& threads, const Name& name);

@@ -344,6 +344,16 @@ void WebTab::installScripts() {
         if (!playing && tab.audioMuted.get()) tab.audioMuted.set(false);
     });
     installScript(manager_, "typed_text.js", ScriptFrames::mainFrame, ScriptTime::documentStart);
+    // Console errors: the page's own world, so the script wraps the page's console.
+    onScriptMessage(manager_, "veskConsole", [weak](const Json& message) {
+        auto self = weak.lock();
+        if (!self || !message.is_object()) return;
+        auto text = json::optionalString(message, "text");
+        auto href = json::optionalString(message, "href");
+        if (!text || !href || viewURI(self->view_) != *href) return;
+        self->tab_.consoleErrorLogged(*text);
+    }, nullptr);
+    installScript(manager_, "console_watch.js", ScriptFrames::mainFrame, ScriptTime::documentStart, nullptr);
 }
 
 // Navigation policy.
@@ -837,6 +847,20 @@ void WebTab::pageContext(double timeout, std::function<void(PageContext)> done) 
         context.text = json::string(reply, "text");
         context.selection = json::string(reply, "selection");
         done(mark(context));
+    });
+}
+
+void WebTab::liveText(double timeout, std::function<void(std::optional<LiveText>)> done) {
+    static const std::string body =
+        "const text = (document.body?.innerText || '').slice(0, 60000);\n"
+        "const room = Math.max(1, document.documentElement.scrollHeight - innerHeight);\n"
+        "return { text, fraction: Math.min(1, Math.max(0, scrollY / room)), url: location.href };";
+    bounded_script::call(view_, body, Json::object(), kScriptWorld, timeout, [done](ScriptAnswer answer) {
+        if (!answer || !*answer || !(*answer)->is_object()) return done(std::nullopt);
+        const Json& reply = **answer;
+        auto text = json::optionalString(reply, "text");
+        if (!text) return done(std::nullopt);
+        done(LiveText{*text, json::number(reply, "fraction", 0), json::string(reply, "url")});
     });
 }
 

@@ -75,7 +75,9 @@ public:
     void showCertificate();
 
     // A snapshot of the page for agents and history, within `timeout` seconds.
-    void pageContext(double timeout, std::function<void(PageContext)> done);
+    void pageContext(double timeout, std::function<void(PageContext)> done) override;
+    // The shown text (60,000 UTF-16 units at most), the scroll fraction and the address.
+    void liveText(double timeout, std::function<void(std::optional<LiveText>)> done) override;
     void hasTypedText(std::function<void(bool)> done);
     std::shared_ptr<PageHighlighter> pageHighlighter();
     void refreshFavicon();

@@ -1,5 +1,7 @@
 // The composer over a real workspace: real router (its answers given by hand), real hub and the
 // fake agent tool replaying recorded output, windows of fake pages.
+#include <cstdlib>
+
 #include <gio/gio.h>
 #include <gtest/gtest.h>
 
@@ -7,6 +9,8 @@
 #include "core/browser/window_fixture.h"
 #include "core/composer/composer_model.h"
 #include "core/composer/task_notifications.h"
+#include "core/base/identifiers.h"
+#include "core/text/graphemes.h"
 #include "core/routing/fake_client.h"
 #include "core/workspace/workspace_model.h"
 #include "support/testing.h"
@@ -63,6 +67,7 @@ protected:
     ToastCenter toasts;
     FakeNetwork* network = nullptr;
     bool offlineAtStart = false;
+    bool realNetwork = false;  // the desktop's network monitor instead of the fake
     Date clock = now();
 
     void SetUp() override { SetUpWorkspace(); }
@@ -89,7 +94,7 @@ protected:
         owned->offline = offlineAtStart;
         network = owned.get();
         auto shared = std::make_shared<std::unique_ptr<FakeNetwork>>(std::move(owned));
-        composer().makeNetwork = [shared]() -> std::unique_ptr<NetworkSource> { return std::move(*shared); };
+        if (!realNetwork) composer().makeNetwork = [shared]() -> std::unique_ptr<NetworkSource> { return std::move(*shared); };
         if (!window) window = std::make_shared<testing::Window>("docs blog -", std::vector<testing::GroupMembers>{}, "docs");
         workspace->prepare(window->model);
         workspace->focus(window->model, &toasts);
@@ -97,7 +102,7 @@ protected:
     }
 
     void TearDown() override {
-        runUntil([&] { return workspace->hub().busyThreadIDs.get().empty(); }, 20000);
+        if (workspace) runUntil([&] { return workspace->hub().busyThreadIDs.get().empty(); }, 20000);
     }
 
     ComposerModel& composer() { return workspace->composer(); }
@@ -300,6 +305,142 @@ TEST_F(Composer, AccessIsRememberedPerProject) {
     composer().summon(ComposerModel::Origin::command());
     composer().setDestination(Destination::project(project));
     EXPECT_EQ(workspace->access.get(), AgentAccess::projectWrite);
+}
+
+TEST_F(Composer, AWriteRouteWaitsForConfirmationAndReturnMeansAllowEdits) {
+    composer().summon(ComposerModel::Origin::command());
+    composer().setAccess(AgentAccess::projectWrite);
+    type("rewrite the export module");
+    answerRoute(projectAnswer(h.project.string(), 0.6));
+    auto shown = composer().routeDisplay();
+    ASSERT_TRUE(std::holds_alternative<ComposerModel::RouteDisplay::Routed>(shown));
+    EXPECT_TRUE(std::get<ComposerModel::RouteDisplay::Routed>(shown).uncertain) << "below 0.75";
+    composer().send(false);
+    EXPECT_TRUE(workspace->hub().threads.get().empty()) << "edits need the user's yes";
+    EXPECT_EQ(composer().text.get(), "rewrite the export module");
+    settle();
+    EXPECT_TRUE(std::holds_alternative<ComposerModel::RouteDisplay::Confirm>(composer().routeDisplay()));
+    EXPECT_EQ(composer().sendTitle(false), "Allow edits");
+    composer().escape();
+    EXPECT_FALSE(std::holds_alternative<ComposerModel::RouteDisplay::Confirm>(composer().routeDisplay()))
+        << "Escape withdraws the confirmation";
+    composer().send(false);
+    settle();
+    ASSERT_EQ(composer().sendTitle(false), "Allow edits");
+    composer().send(false);
+    ASSERT_TRUE(runUntil([&] { return onlyThread() != nullptr; }));
+    EXPECT_EQ(onlyThread()->turns.front().access, AgentAccess::projectWrite);
+    EXPECT_EQ(composer().text.get(), "");
+    EXPECT_TRUE(composer().lastSend.get()) << "a confirmed send can be undone";
+}
+
+TEST_F(Composer, PickingAndCyclingThroughProjects) {
+    auto projects = workspace->library->projects.get();
+    for (const char* name : {"beta", "gamma"}) {
+        AgentProject more = projects.front();
+        more.path = (h.temp / name).string();
+        more.name = name;
+        projects.push_back(more);
+    }
+    workspace->library->projects.set(projects);
+    workspace->library->availableProjectIDs.set({projects[0].path, projects[1].path, projects[2].path});
+    composer().summon(ComposerModel::Origin::command());
+    ASSERT_EQ(composer().pickable().size(), 3u);
+    composer().pick(0);
+    composer().pick(4);
+    EXPECT_EQ(composer().destination.get(), Destination::automatic()) << "out of range picks do nothing";
+    composer().cycle(false);
+    EXPECT_EQ(composer().destination.get(), Destination::project(projects[2].path)) << "backwards from nothing: the last";
+    composer().setDestination(Destination::automatic());
+    composer().cycle(true);
+    EXPECT_EQ(composer().destination.get(), Destination::project(projects[0].path)) << "forwards from nothing: the first";
+    composer().setDestination(Destination::automatic());
+    composer().pick(2);
+    EXPECT_EQ(composer().destination.get(), Destination::project(projects[1].path));
+
+    workspace->library->availableProjectIDs.set({});
+    composer().setDestination(Destination::automatic());
+    composer().cycle(true);
+    EXPECT_TRUE(composer().pickerOpen.get()) << "nothing to cycle through opens the picker";
+}
+
+TEST_F(Composer, TheChipsOfThePageKeepTheirOrderAndTheirAttachment) {
+    auto page = givePage("docs", "Docs");
+    page->context.selection = "  picked words  ";
+    auto tab = window->tab("docs");
+    tab->consoleErrorLogged("TypeError: one");
+    composer().summon(ComposerModel::Origin::command());
+    auto ids = [&] {
+        std::string out;
+        for (const auto& chip : composer().chips.get()) out += (out.empty() ? "" : " ") + chip.id();
+        return out;
+    };
+    EXPECT_EQ(ids(), "page selection console") << "the probe puts the selection after the page";
+    EXPECT_EQ(composer().chips.get()[1].payload.front(), "picked words");
+    composer().attach(ComposerChip::Kind{ComposerChip::Console{}});
+    composer().attach({"https://b.example/"}, {});
+    EXPECT_EQ(ids(), "page selection console link:https://b.example/");
+    tab->consoleErrorLogged("TypeError: two");
+    settle();
+    EXPECT_EQ(ids(), "page selection link:https://b.example/ console") << "a refresh moves the console chip last";
+    EXPECT_TRUE(composer().chips.get().back().attached);
+    EXPECT_EQ(composer().chips.get().back().detail, "2 errors");
+
+    composer().setDestination(Destination::page());
+    composer().attach(ComposerChip::Kind{ComposerChip::Page{}});
+    composer().remove(composer().chips.get().front());
+    EXPECT_FALSE(composer().chips.get().front().attached) << "a removed page chip stays offered";
+    EXPECT_EQ(composer().destination.get(), Destination::automatic());
+    type("what is this");
+    EXPECT_FALSE(composer().chips.get().front().attached) << "declined: a mention does not attach it again";
+
+    composer().receiveDrop({}, std::string("  two words \n"));
+    EXPECT_EQ(ids(), "selection page link:https://b.example/ console");
+    EXPECT_EQ(composer().chips.get()[0].payload.front(), "two words") << "dropped text replaces the selection, first";
+    composer().attach({"https://b.example/", "file:///home/u/notes.txt", "https://b.example/"}, {});
+    EXPECT_EQ(ids(), "selection page link:https://b.example/ console file:/home/u/notes.txt");
+}
+
+// An element picture folder, changed `age` seconds ago.
+fs::path pictureFolder(const fs::path& root, const std::string& name, int age) {
+    fs::create_directories(root / name);
+    testing::writeFile(root / name / "element.png", "PNG");
+    auto when = fs::file_time_type::clock::now() - std::chrono::seconds(age);
+    fs::last_write_time(root / name, when);
+    return root / name;
+}
+
+TEST(PointedElementDrafts, TheSweepDeletesOnlyOldUnkeptElementFolders) {
+    testing::TempFolder root;
+    std::string kept = newUUID(), old = newUUID(), fresh = newUUID();
+    pictureFolder(root.path(), kept, 60);
+    pictureFolder(root.path(), old, 60);
+    pictureFolder(root.path(), fresh, 10);
+    pictureFolder(root.path(), "not-an-element", 60);
+    pointed_element_drafts::sweep(root.path(), {kept}, 30);
+    ASSERT_TRUE(runUntil([&] { return !fs::exists(root / old); }));
+    EXPECT_TRUE(fs::exists(root / kept));
+    EXPECT_TRUE(fs::exists(root / fresh)) << "changed 10 s ago";
+    EXPECT_TRUE(fs::exists(root / "not-an-element"));
+}
+
+TEST_F(Composer, AQueuedFollowUpKeepsItsPicturesThroughASweep) {
+    testing::writeFile(h.scenarioFile, "@input\n@sleep 3\n@replay claude-stream-json.jsonl\n");
+    composer().summon(ComposerModel::Origin::command());
+    composer().setDestination(Destination::project(h.project.string()));
+    type("start a long task");
+    composer().send(false);
+    ASSERT_TRUE(runUntil([&] { return onlyThread() && !workspace->hub().busyThreadIDs.get().empty(); }));
+    std::string element = newUUID();
+    fs::path folder = pictureFolder(workspace->draftsDirectory, element, 60);
+    AgentTurnOptions options;
+    options.images = {folder / "element.png"};
+    ASSERT_EQ(workspace->hub().send("look at this element", onlyThread()->id, options), AgentHub::Delivery::queued);
+    std::string loose = newUUID();
+    pictureFolder(workspace->draftsDirectory, loose, 60);
+    composer().dismiss(false);
+    ASSERT_TRUE(runUntil([&] { return !fs::exists(workspace->draftsDirectory / loose); }));
+    EXPECT_TRUE(fs::exists(folder / "element.png")) << "the queued message still needs it";
 }
 
 TEST(ComposerTexts, ProblemsAndTheirButtons) {
@@ -536,6 +677,156 @@ TEST_F(Composer, AFinishedTaskNotifiesOnlyWhileNoWindowIsActiveAndAClickOpensIts
     g_object_unref(open);
     g_application_set_default(nullptr);
     g_object_unref(application);
+}
+
+}  // namespace
+}  // namespace vesk
+
+namespace vesk {
+namespace {
+
+// Runs only in a network namespace of its own (the ctest "composer_offline_network" starts it under
+// `unshare -rn`), where the default route can be taken away and given back.
+class ComposerOffline : public Composer {
+protected:
+    void SetUp() override {
+        if (!g_getenv("VESK_OWN_NETWORK")) GTEST_SKIP() << "needs a network namespace of its own";
+        ASSERT_EQ(std::system("ip link set lo up && ! ip route show default | grep -q ."), 0);
+        realNetwork = true;
+        SetUpWorkspace();
+    }
+};
+
+TEST_F(ComposerOffline, ATaskHeldWithoutARouteStartsWhenTheRouteReturnsAlsoAfterARestart) {
+    ASSERT_TRUE(runUntil([&] { return composer().isOffline.get(); })) << "no default route: offline";
+    composer().summon(ComposerModel::Origin::command());
+    composer().setDestination(Destination::project(h.project.string()));
+    type("fix the export button");
+    composer().send(false);
+    ASSERT_EQ(composer().heldTasks.get().size(), 1u);
+    fs::path file = workspace->draftsDirectory.parent_path() / "Held" / "held.json";
+    EXPECT_TRUE(fs::exists(file));
+    EXPECT_EQ(toasts.toasts().get().front().text, "project starts when you’re back online");
+
+    workspace.reset();
+    window.reset();
+    SetUpWorkspace();
+    ASSERT_TRUE(runUntil([&] { return composer().isOffline.get(); }));
+    ASSERT_EQ(composer().heldTasks.get().size(), 1u) << "restored after the restart";
+    settle();
+    EXPECT_TRUE(workspace->hub().threads.get().empty());
+
+    ASSERT_EQ(std::system("ip route add default dev lo"), 0);
+    ASSERT_TRUE(runUntil([&] { return !composer().isOffline.get(); }, 10000)) << "the monitor sees the route";
+    ASSERT_TRUE(runUntil([&] { return onlyThread() != nullptr; }, 10000));
+    EXPECT_EQ(onlyThread()->turns.front().prompt, "fix the export button");
+    EXPECT_FALSE(fs::exists(file));
+    ASSERT_EQ(std::system("ip route del default dev lo"), 0);
+    EXPECT_TRUE(runUntil([&] { return composer().isOffline.get(); }, 10000)) << "and flips back";
+}
+
+}  // namespace
+}  // namespace vesk
+
+namespace vesk {
+namespace {
+
+// Today's visits from the test, scored by a real vector index over them.
+class FakeReadingHistory : public ReadingHistory {
+public:
+    FakeReadingHistory(std::vector<HistoryVisit> visits, const fs::path& folder)
+        : visits_(std::move(visits)), index_(std::make_shared<EmbeddingIndex>(folder, EmbeddingModels::automatic)) {
+        for (const auto& visit : visits_) index_->add(visit, std::nullopt);
+        // Earlier reading on other subjects: the index scores once a model has 24 vectors.
+        const char* subjects[] = {"tomato gardening in spring", "train timetables to the coast", "knitting a wool scarf",
+                                  "chess openings for beginners", "repairing a bicycle tyre", "baking sourdough bread"};
+        for (int i = 0; i < 24; ++i) {
+            HistoryVisit earlier = visits_.front();
+            earlier.id = newUUID();
+            earlier.url = "https://earlier.example/" + std::to_string(i);
+            earlier.title = subjects[i % 6];
+            earlier.textExcerpt = std::string(subjects[i % 6]) + " notes, part " + std::to_string(i);
+            index_->add(earlier, std::nullopt);
+        }
+    }
+    bool captureHistory() const override { return true; }
+    std::vector<std::string> excludedSites() const override { return {}; }
+    void today(Date, const Calendar&,
+               std::function<void(std::optional<std::vector<HistoryVisit>>, std::optional<DaySummary>)> done) override {
+        done(visits_, std::nullopt);
+    }
+    void visits(const std::set<std::string>& ids, std::function<void(std::map<std::string, HistoryVisit>)> done) override {
+        std::map<std::string, HistoryVisit> found;
+        for (const auto& visit : visits_) {
+            if (ids.contains(visit.id)) found[visit.id] = visit;
+        }
+        done(found);
+    }
+    std::int64_t foregroundSeconds(const HistoryVisit& visit) const override { return visit.foregroundSeconds.value_or(0); }
+    void score(const std::string& text, const std::vector<std::string>& ids, const std::set<std::string>& months,
+               std::function<void(std::map<std::string, double>)> done) override {
+        HistoryReading::scoreWith(index_, text, ids, months, std::move(done));
+    }
+
+private:
+    std::vector<HistoryVisit> visits_;
+    std::shared_ptr<EmbeddingIndex> index_;
+};
+
+// A page that also reports the text it shows and how far it is scrolled.
+struct ReadPage : ContextPage {
+    LiveText live;
+    void liveText(double, std::function<void(std::optional<LiveText>)> done) override { done(live); }
+};
+
+TEST_F(Composer, ThePagesTheUserReadGoWithTheTaskReadLiveFromTheirOpenTab) {
+    auto visitOf = [&](const std::string& url, const std::string& title, const std::string& excerpt) {
+        HistoryVisit visit;
+        visit.id = newUUID();
+        visit.url = url;
+        visit.title = title;
+        visit.textExcerpt = excerpt;
+        visit.visitedAt = clock - std::chrono::minutes(20);
+        visit.lastVisitedAt = visit.visitedAt;
+        visit.foregroundSeconds = 150;
+        return visit;
+    };
+    std::vector<HistoryVisit> today{
+        visitOf("https://blog.example/", "Styling the export button", "The export button styles: colours, borders and the export icon."),
+        visitOf("https://pasta.example/", "Fresh pasta at home", "Flour, eggs and a rolling pin make fresh pasta."),
+    };
+    composer().readingHistory = std::make_shared<FakeReadingHistory>(today, h.temp / "vectors");
+    auto tab = window->tab("blog");
+    auto page = std::make_shared<ReadPage>();
+    std::string text = "START-MARKER " + std::string(4980, 'a') + " MIDDLE-MARKER " + std::string(4980, 'b');
+    page->live = PageView::LiveText{text, 0.5, tab->url.get()};
+    tab->webView = page;
+
+    composer().summon(ComposerModel::Origin::command());
+    type("fix the export button styles");
+    ASSERT_TRUE(runUntil([&] { return composer().readingChip().has_value(); }, 3000)) << "offered after 0.45 s";
+    auto chip = *composer().readingChip();
+    const auto& pages = chip.as<ReadingOffer>()->pages;
+    ASSERT_EQ(pages.size(), 1u) << "only the page that fits the task";
+    EXPECT_EQ(pages[0].url, "https://blog.example/");
+    EXPECT_GE(pages[0].score, reading_context::kThreshold);
+    EXPECT_EQ(chip.offerLabel(), "1 page you read in the last hour");
+
+    composer().fillReading();
+    ASSERT_TRUE(runUntil([&] { return composer().sentReading().has_value(); }));
+    std::string block = composer().sentReading()->block;
+    EXPECT_LE(graphemes::count(block), 6000u);
+    EXPECT_NE(block.find("MIDDLE-MARKER"), std::string::npos) << "the excerpt is read around the scroll position";
+    EXPECT_EQ(block.find("START-MARKER"), std::string::npos);
+
+    composer().setDestination(Destination::project(h.project.string()));
+    composer().send(false);
+    ASSERT_TRUE(runUntil([&] { return onlyThread() != nullptr; }));
+    const AgentTurn& turn = onlyThread()->turns.front();
+    ASSERT_TRUE(turn.reading);
+    EXPECT_EQ(turn.reading->count, 1);
+    ASSERT_TRUE(turn.context);
+    EXPECT_NE(turn.context->find("<pages_the_user_read"), std::string::npos);
 }
 
 }  // namespace

@@ -948,5 +948,81 @@ TEST(LoadFailures, AnEndedPageProcessReloadsWhenShownOrShowsWhyAtOnce) {
     EXPECT_EQ(background->pageFailure.get()->message, "The page stopped responding.");
 }
 
+TEST(ConsoleWatch, AtMostFiftyPostsPerDocumentAndTheNewestTwentyStay) {
+    LocalServer server;
+    server.route("/noisy", html("<title>Noisy</title><script>"
+                                "for (let i = 0; i < 60; i++) console.error('e' + i);"
+                                "</script>"));
+    server.route("/kinds", html("<title>Kinds</title><script>"
+                                "window.returned = console.error(new TypeError('boom'), 'extra', {a: 1});"
+                                "console.error('   ');"
+                                "console.error('x'.repeat(1000));"
+                                "Promise.reject(new RangeError('late'));"
+                                "</script><script src=\"/thrower.js\"></script>"));
+    server.route("/thrower.js", ServerResponse{200, "text/javascript", "\nthrow new Error('from file');", {}});
+    Window window;
+    auto tab = window.tab(0);
+    window.open(0, server.url("/noisy"));
+    ASSERT_TRUE(testing::runUntil([&] { return tab->consoleErrors.get().size() == 20; }, 10000));
+    testing::spin(300);
+    const auto& kept = tab->consoleErrors.get();
+    ASSERT_EQ(kept.size(), 20u);
+    EXPECT_EQ(kept.front(), "e30") << "the first 50 were posted, the newest 20 kept";
+    EXPECT_EQ(kept.back(), "e49");
+
+    window.open(0, server.url("/kinds"));
+    ASSERT_TRUE(testing::runUntil([&] {
+        const auto& list = tab->consoleErrors.get();
+        return std::any_of(list.begin(), list.end(), [](const std::string& e) { return e.starts_with("Unhandled"); }) &&
+               std::any_of(list.begin(), list.end(), [](const std::string& e) { return e.find("from file") != std::string::npos; });
+    }, 10000));
+    std::vector<std::string> lines(tab->consoleErrors.get().end() - 4, tab->consoleErrors.get().end());
+    EXPECT_EQ(lines[0], "TypeError: boom extra {\"a\":1}");
+    EXPECT_EQ(lines[1], std::string(400, 'x')) << "blank posts are dropped, long ones cut";
+    EXPECT_TRUE(std::count(lines.begin(), lines.end(), "Error: from file (thrower.js:2)") == 1 ||
+                std::count(lines.begin(), lines.end(), "Uncaught Error: from file (thrower.js:2)") == 1);
+    EXPECT_TRUE(std::count(lines.begin(), lines.end(), "Unhandled rejection: RangeError: late") == 1);
+    auto returned = window.run(0, "return [typeof console.error, window.returned === undefined];");
+    EXPECT_EQ(returned, Json::parse(R"(["function",true])")) << "the page's console still works";
+
+    // A post that names another address than the tab shows is not recorded.
+    std::size_t before = tab->consoleErrors.get().size();
+    window.run(0, "window.webkit.messageHandlers.veskConsole.postMessage({href: 'http://elsewhere.example/', text: 'stale'}); return true;");
+    testing::spin(300);
+    EXPECT_EQ(tab->consoleErrors.get().size(), before);
+    window.run(0, "window.webkit.messageHandlers.veskConsole.postMessage({href: location.href, text: 'fresh'}); return true;");
+    EXPECT_TRUE(testing::runUntil([&] { return tab->consoleErrors.get().back() == "fresh"; }));
+}
+
+TEST(PageReading, LiveTextFollowsTheScrollPosition) {
+    LocalServer server;
+    std::string body;
+    for (int i = 0; i < 400; ++i) body += "<p>Paragraph " + std::to_string(i) + " of the long page.</p>";
+    server.route("/long", html("<title>Long</title>" + body));
+    Window window;
+    gtk_window_set_default_size(window.host, 800, 600);
+    window.open(0, server.url("/long"));
+    gtk_window_set_child(window.host, GTK_WIDGET(window.page(0)->view()));
+    gtk_window_present(window.host);
+    ASSERT_TRUE(testing::runUntil([&] { return gtk_widget_get_mapped(GTK_WIDGET(window.page(0)->view())); }));
+    ASSERT_TRUE(testing::runUntil([&] {
+        auto height = window.run(0, "return innerHeight;");
+        return height && height->is_number() && height->get<double>() > 100;
+    }));
+    window.run(0, "window.scrollTo(0, (document.documentElement.scrollHeight - innerHeight) / 2); return true;");
+    testing::spin(200);
+    std::optional<PageView::LiveText> live;
+    bool done = false;
+    window.page(0)->liveText(1.0, [&](std::optional<PageView::LiveText> answer) {
+        live = answer;
+        done = true;
+    });
+    ASSERT_TRUE(testing::runUntil([&] { return done; }));
+    ASSERT_TRUE(live);
+    EXPECT_NEAR(live->fraction, 0.5, 0.02);
+    EXPECT_EQ(live->url, server.url("/long"));
+    EXPECT_NE(live->text.find("Paragraph 399 of the long page."), std::string::npos);
+}
+
 }  // namespace
 }  // namespace vesk

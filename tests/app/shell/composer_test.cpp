@@ -1,0 +1,96 @@
+// Send a Task… end to end: a real window over a localhost page, the real router (its answer given
+// by hand), the real hub and the fake agent tool.
+#include <gtest/gtest.h>
+
+#include "app/shell/shell_fixture.h"
+#include "core/agents/fake_tools.h"
+#include "core/composer/composer_model.h"
+#include "core/routing/fake_client.h"
+#include "support/local_server.h"
+
+namespace vesk {
+namespace {
+
+using testing::runUntil;
+
+class ComposerShell : public testing::ShellFixture {
+protected:
+    fake_tools::Harness h;
+    testing::FakeClient client;
+    testing::LocalServer server;
+};
+
+TEST_F(ComposerShell, ASentTaskCarriesThePageAndUndoBringsItBack) {
+    server.route("/export", {200, "text/html; charset=utf-8",
+                             "<!DOCTYPE html><title>Invoices</title><button>Export</button><p>The export button is grey.</p>"});
+    writeSession({{""}});
+    testing::writeFile(h.authFile.string() + ".claude",
+                       "{\"loggedIn\":true,\"authMethod\":\"claude.ai\",\"email\":\"dev@example.com\",\"subscriptionType\":\"max\"}\n");
+    testing::writeFile(h.authFile.string() + ".codex", "@stderr API key configured - sk-fake-***-0000\n@exit 0\n");
+    auto delegate = std::make_unique<VeskAppDelegate>(VeskAppDelegate::Options{
+        .application = &testing::testApplication(),
+        .support = folder.path(),
+        .preferences = &preferences,
+        .home = folder / "home",
+        .session = BrowserSession::load(SessionFile{folder / "session.json"}, &preferences),
+        .background = std::make_shared<web::BackgroundBrowser>(),
+        .runtime = h.runtime("@input\n@replay claude-stream-json.jsonl\n"),
+        .startsLibrary = false,
+        .routingClient = &client,
+        .quit = [this] { ++quits; },
+        .chooseFolder = chooseFolder});
+    WorkspaceModel& workspace = delegate->workspace;
+    workspace.provider.set(AgentProvider::claude);
+    AgentProject project;
+    project.path = h.project.string();
+    project.name = "invoices";
+    project.modifiedAt = now();
+    project.isAvailable = true;
+    workspace.library->projects.set({project});
+    workspace.library->availableProjectIDs.set({project.path});
+    delegate->didFinishLaunching();
+    ASSERT_TRUE(runUntil([&] { return workspace.runtime->readyProviders().contains(AgentProvider::claude); }, 10000));
+    auto entry = delegate->windows().entries().front();
+    entry->window->present();
+    auto tab = entry->model->active();
+    tab->load(server.url("/export"), VisitTransition::typed);
+    ASSERT_TRUE(runUntil([&] { return tab->title.get() == "Invoices" && !tab->loading.get(); }, 20000));
+
+    delegate->sendTaskCommand();
+    ComposerModel& composer = workspace.composer();
+    ASSERT_TRUE(runUntil([&] { return workspace.composerOverlay.isPresented.get(); }));
+    EXPECT_EQ(composer.presentation.get(), ComposerModel::Presentation::floating);
+    composer.setText("fix the export button here");
+    ASSERT_FALSE(composer.chips.get().empty());
+    EXPECT_TRUE(composer.chips.get().front().attached) << "\"here\" attaches the page";
+
+    std::size_t before = client.calls.size();
+    testing::spin(300);
+    EXPECT_EQ(client.calls.size(), before) << "no preview before a pause of 0.45 s";
+    ASSERT_TRUE(runUntil([&] { return client.calls.size() > before; }, 5000));
+    client.answer(client.calls.size() - 1,
+                  R"({"mode":"project","project_id":")" + project.path +
+                      R"(","confidence":0.9,"reason":"It holds the invoice screens.","candidates":[],"title":"Fix the export button"})");
+    ASSERT_TRUE(runUntil([&] { return !composer.candidates.get().empty(); }));
+
+    composer.send(false);
+    ASSERT_TRUE(runUntil([&] { return workspace.hub().threads.get().size() == 1; }, 10000));
+    const AgentThread thread = workspace.hub().threads.get().front();
+    EXPECT_EQ(thread.projectPath, project.path);
+    ASSERT_TRUE(thread.turns.front().context);
+    EXPECT_NE(thread.turns.front().context->find("<untrusted_web_page>"), std::string::npos);
+    EXPECT_NE(thread.turns.front().context->find("The export button is grey."), std::string::npos);
+    EXPECT_FALSE(workspace.composerOverlay.isPresented.get());
+
+    ASSERT_TRUE(runUntil([&] { return composer.lastSend.get() && composer.lastSend.get()->threadID; }));
+    ASSERT_TRUE(entry->window->undoHandler());
+    ASSERT_TRUE(runUntil([&] { return workspace.hub().threads.get().empty(); }, 20000)) << "the thread is withdrawn";
+    ASSERT_TRUE(runUntil([&] { return composer.text.get() == "fix the export button here"; }));
+    EXPECT_EQ(composer.destination.get(), ComposerModel::Destination::automatic());
+    EXPECT_TRUE(composer.chips.get().front().attached);
+    EXPECT_TRUE(workspace.composerOverlay.isPresented.get()) << "the note comes back";
+    delegate->willTerminate();
+}
+
+}  // namespace
+}  // namespace vesk

@@ -3,10 +3,13 @@
 
 #include <gtest/gtest.h>
 #include <gtk/gtk.h>
+#include <gtkmm/settings.h>
 #include <gtkmm/window.h>
 
 #include "core/browser/window_fixture.h"
 #include "core/files/preferences.h"
+#include "support/rendering.h"
+#include "ui/design/appearance_settings.h"
 #include "ui/design/design_system.h"
 #include "ui/wall/group_header.h"
 #include "ui/wall/tab_list.h"
@@ -239,6 +242,43 @@ TEST(WindowRoot, GroupHeadersFoldAndRename) {
     root.root->wall().renamingGroupID.set(std::nullopt);  // Escape
     root.settle();
     EXPECT_EQ(root.window.model->manualGroups.get().front().name, "Reading");
+}
+
+TEST(WindowRoot, DrawsTheSelectionLabelInLightAndDark) {
+    struct Case {
+        bool dark;
+        const char* file;
+    };
+    for (const auto& c : {Case{false, "wall-light.png"}, Case{true, "wall-dark.png"}}) {
+        Gtk::Settings::get_default()->property_gtk_application_prefer_dark_theme() = c.dark;
+        spin(50);
+        Root root("P* Q* a b c d e", 1280, 820, {{"Reading", {"c", "d"}}}, "b");
+        root.root->wall().multiSelection.set({root.window.id("a"), root.window.id("e")});
+        root.window.tab("e")->loading.set(true);
+        root.settle();
+        auto drawn = render(*root.root, screenshotPath(c.file));
+        auto appearance = DesignSystem::shared().appearance();
+        EXPECT_EQ(appearance.dark, c.dark);
+        // A token painted over the wall.
+        auto onWall = [&](VeskColor::Token token) {
+            VeskRGBA top = VeskColor{token}.resolved(appearance);
+            VeskRGBA wall = VeskColor{VeskColor::Token::wall}.resolved(appearance);
+            double a = top.alpha;
+            return premultiplied(VeskRGBA{top.red * a + wall.red * (1 - a), top.green * a + wall.green * (1 - a),
+                                          top.blue * a + wall.blue * (1 - a), 1});
+        };
+        auto pixelBeside = [&](const std::string& name) {
+            double x = 0, y = 0;
+            root.row(name)->translate_coordinates(*root.root, 3, 15, x, y);
+            return drawn.premultiplied(static_cast<int>(x), static_cast<int>(y));
+        };
+        EXPECT_TRUE(close(pixelBeside("b"), onWall(VeskColor::Token::label), 3))
+            << c.file << ": the label under the selected row";
+        EXPECT_TRUE(close(pixelBeside("a"), onWall(VeskColor::Token::wallPress), 3))
+            << c.file << ": a picked row";
+    }
+    Gtk::Settings::get_default()->property_gtk_application_prefer_dark_theme() = false;
+    spin(50);
 }
 
 TEST(Launcher, KeepsFilesAndWebAddressesAndNarrowsItsLabel) {

@@ -281,7 +281,9 @@ void WindowRootView::size_allocate_vfunc(int width, int height, int) {
 }
 
 void WindowRootView::snapshot_vfunc(const Glib::RefPtr<Gtk::Snapshot>& snapshot) {
-    for (Gtk::Widget* child = get_first_child(); child; child = child->get_next_sibling()) snapshot_child(*child, snapshot);
+    for (Gtk::Widget* child = get_first_child(); child; child = child->get_next_sibling()) {
+        if (child->get_child_visible()) snapshot_child(*child, snapshot);
+    }
 }
 
 void WindowRootView::dragWallSeam(double pointerX) {

@@ -6,56 +6,17 @@
 
 #include <gtest/gtest.h>
 #include <gtkmm/popover.h>
-#include <gtkmm/window.h>
-#include <unistd.h>
 
-#include "core/browser/window_fixture.h"
-#include "core/files/preferences.h"
-#include "ui/design/design_system.h"
-#include "ui/wall/tab_list.h"
-#include "ui/wall/tab_row.h"
-#include "ui/wall/wall_view.h"
-#include "ui/wall/window_root_view.h"
+#include "wall_fixture.h"
 
 namespace vesk::testing {
 namespace {
 
-std::string freshTitle() {
-    static int count = 0;
-    return "vesk-wall-" + std::to_string(::getpid()) + "-" + std::to_string(++count);
-}
-
-struct PointerRoot {
-    Window window;
-    TempFolder folder;
-    Preferences preferences{folder / "preferences.json"};
-    ToastCenter toasts;
-    std::shared_ptr<WindowRootView::Models> models;
-    Gtk::Box page;
-    Gtk::Window host;
-    WindowRootView* root = nullptr;
-    std::string title = freshTitle();
-
-    PointerRoot(const std::string& tabs, const std::string& selected) : window(tabs, {}, selected) {
-        DesignSystem::shared();
-        models = std::make_shared<WindowRootView::Models>(window.model, nullptr, nullptr);
-        root = Gtk::make_managed<WindowRootView>(models, WindowRootView::Services{nullptr, &preferences, &toasts});
-        root->setCard(page);
-        host.set_title(title);
-        host.set_default_size(1280, 820);
-        host.set_child(*root);
-        host.present();
-        EXPECT_TRUE(runUntil([&] { return root->get_width() == 1280 && row("a"); }));
+// A root whose rows the real pointer reaches.
+struct PointerRoot : Root {
+    PointerRoot(const std::string& tabs, const std::string& selected) : Root(tabs, 1280, 820, {}, selected) {
+        EXPECT_TRUE(runUntil([&] { return row("a"); }));
         spin(50);
-    }
-    ~PointerRoot() { host.unset_child(); }
-
-    TabRowView* row(const std::string& name) {
-        for (auto* widget : root->wallView().list().builtRows()) {
-            auto* found = dynamic_cast<TabRowView*>(widget);
-            if (found && nameOf(found->tab()) == name) return found;
-        }
-        return nullptr;
     }
     // Pointer to a point of a row, in window coordinates.
     std::string at(const std::string& name, double dx = 0) {
@@ -101,6 +62,16 @@ TEST(WallPointer, PressesSelectAndFourPointsDrag) {
     EXPECT_FALSE(root.models->wall.drag.get()) << "Escape cancels";
     EXPECT_EQ(root.window.layout(), " | a b c");
     counting.disconnect();
+}
+
+TEST(WallPointer, CtrlAndShiftClicksPick) {
+    PointerRoot root("a b c d", "a");
+    root.xdotool(root.at("c") + " keydown ctrl click 1 keyup ctrl");
+    EXPECT_TRUE(runUntil([&] { return root.models->wall.multiSelection.get().size() == 2; }));
+    EXPECT_EQ(root.window.selectedName(), "a") << "picking leaves the selection";
+    root.xdotool(root.at("d") + " keydown shift click 1 keyup shift");
+    EXPECT_TRUE(runUntil([&] { return root.models->wall.multiSelection.get().size() == 4; })) << "a to d";
+    EXPECT_TRUE(root.row("b")->has_css_class("picked"));
 }
 
 TEST(WallPointer, MiddleClickClosesInPlaceUntilThePointerLeaves) {

@@ -6,7 +6,7 @@
 #include <gtkmm/settings.h>
 #include <gtkmm/window.h>
 
-#include "core/browser/window_fixture.h"
+#include "wall_fixture.h"
 #include "core/files/preferences.h"
 #include "support/rendering.h"
 #include "ui/design/appearance_settings.h"
@@ -21,12 +21,6 @@
 namespace vesk::testing {
 namespace {
 
-Rect frameOf(Gtk::Widget& widget, Gtk::Widget& in) {
-    double x = 0, y = 0;
-    widget.translate_coordinates(in, 0, 0, x, y);
-    return {x, y, static_cast<double>(widget.get_width()), static_cast<double>(widget.get_height())};
-}
-
 // Whether an accessible property or state holds a value (GTK's own checks answer nothing on a match).
 bool propertyIs(Gtk::Widget& widget, GtkAccessibleProperty property, const char* value) {
     char* differs = gtk_test_accessible_check_property(GTK_ACCESSIBLE(widget.gobj()), property, value);
@@ -39,43 +33,6 @@ bool stateIs(Gtk::Widget& widget, GtkAccessibleState state, gboolean value) {
     g_free(differs);
     return differs == nullptr;
 }
-
-struct Root {
-    Window window;
-    TempFolder folder;
-    Preferences preferences{folder / "preferences.json"};
-    ToastCenter toasts;
-    std::shared_ptr<WindowRootView::Models> models;
-    Gtk::Box page;  // outlives the window that shows it
-    Gtk::Window host;
-    WindowRootView* root = nullptr;
-
-    Root(const std::string& tabs, int width, int height, const std::vector<GroupMembers>& groups = {},
-         const std::string& selected = "")
-        : window(tabs, groups, selected) {
-        DesignSystem::shared();
-        models = std::make_shared<WindowRootView::Models>(window.model, nullptr, nullptr);
-        root = Gtk::make_managed<WindowRootView>(models, WindowRootView::Services{nullptr, &preferences, &toasts});
-        root->setCard(page);
-        host.set_default_size(width, height);
-        host.set_child(*root);
-        host.present();
-        EXPECT_TRUE(runUntil([&] { return root->get_width() == width && root->get_height() == height && root->layout(); }))
-            << root->get_width() << "x" << root->get_height();
-        settle();
-    }
-    ~Root() { host.unset_child(); }
-    void settle() { spin(30); }
-    Rect card() { return frameOf(*page.get_parent(), *root); }
-    TabListView& list() { return root->wallView().list(); }
-    TabRowView* row(const std::string& name) {
-        for (auto* widget : list().builtRows()) {
-            auto* row = dynamic_cast<TabRowView*>(widget);
-            if (row && nameOf(row->tab()) == name) return row;
-        }
-        return nullptr;
-    }
-};
 
 TEST(WindowRoot, RealWindowsAllocateCardAndPanelAsTheLayoutSays) {
     struct Case {
@@ -92,9 +49,9 @@ TEST(WindowRoot, RealWindowsAllocateCardAndPanelAsTheLayoutSays) {
     for (const auto& c : cases) {
         Root root("a b", c.width, c.height);
         root.window.model->threadsPanelVisible.set(true);
-        root.settle();
+        ASSERT_TRUE(runUntil([&] { return root.root->panelSlot().get_child_visible() && root.root->panelSlot().get_width() > 0; }))
+            << c.width;
         EXPECT_EQ(root.card(), c.card) << c.width;
-        ASSERT_TRUE(root.root->panelSlot().get_child_visible()) << c.width;
         EXPECT_EQ(frameOf(root.root->panelSlot(), *root.root), *c.panel) << c.width;
         EXPECT_EQ(root.root->wallView().get_child_visible(), c.width >= 1000) << c.width;
     }
@@ -134,6 +91,17 @@ TEST(WindowRoot, StoredWidthsAreReadDefensively) {
         root.settle();
         EXPECT_EQ(root.root->layout()->wallWidth, c.width) << c.stored.dump();
     }
+}
+
+TEST(WindowRoot, ARepeatedStorageErrorToastsOnce) {
+    Root root("a", 1280, 820);
+    auto& error = root.window.model->storageError;
+    error.set(std::string("Vesk couldn't save your tabs. Check that the disk has room."));
+    error.set(std::string("Vesk couldn't save your tabs. Check that the disk has room."));
+    EXPECT_EQ(root.toasts.toasts().get().size(), 1u);
+    error.set(std::string("Vesk couldn't save your bookmarks."));
+    EXPECT_EQ(root.toasts.toasts().get().size(), 2u);
+    EXPECT_EQ(root.toasts.toasts().get().back().kind, ToastCenter::Kind::error);
 }
 
 TEST(WindowRoot, NarrowWindowsToggleTheOverlayWall) {

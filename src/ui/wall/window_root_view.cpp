@@ -222,7 +222,9 @@ void WindowRootView::size_allocate_vfunc(int width, int height, int) {
     bool changed = models_->layout != layout;
     if (changed) models_->layout = layout;
     WindowChrome& chrome = models_->chrome;
-    if (!layout.narrow && chrome.overlayWall.get()) {
+    bool widened = models_->narrow && !layout.narrow;
+    models_->narrow = layout.narrow;
+    if (widened && chrome.overlayWall.get()) {
         Glib::signal_idle().connect_once([models = std::weak_ptr<Models>(models_)] {
             if (auto alive = models.lock(); alive && alive->layout && !alive->layout->narrow) alive->chrome.overlayWall.set(false);
         });
@@ -255,7 +257,7 @@ void WindowRootView::size_allocate_vfunc(int width, int height, int) {
         place(*panelSeam_, {layout.panel->x - 6, layout.panel->y, 8, layout.panel->height});
     }
 
-    overlayShown_ = (layout.wall == Wall::rail || layout.wall == Wall::hidden) && chrome.overlayWall.get();
+    overlayShown_ = layout.wall != Wall::full && chrome.overlayWall.get();
     overlayView_->set_child_visible(overlayShown_);
     if (overlayShown_) {
         WindowLayout::Inputs wide = layout.inputs;

@@ -113,11 +113,48 @@ TEST(WindowRoot, NarrowWindowsToggleTheOverlayWall) {
     ASSERT_TRUE(narrow.root->overlayWall());
     EXPECT_EQ(narrow.root->overlayWall()->get_width(), 256);
 
+    Root rail("a b", 900, 600);
+    EXPECT_EQ(rail.root->layout()->wall, WindowLayout::Wall::rail);
+    rail.root->chrome().overlayWall.set(true);  // the rail's "Show the wall"
+    rail.settle();
+    ASSERT_TRUE(rail.root->overlayWall()) << "a rail window keeps its peek open";
+    EXPECT_EQ(rail.root->overlayWall()->get_width(), 256);
+
     Root wide("a b", 900, 600);
     wide.window.model->toggleWall();
     wide.settle();
     EXPECT_FALSE(wide.window.model->sidebarVisible.get());
     EXPECT_FALSE(wide.root->overlayWall());
+}
+
+TEST(WindowRoot, ATabDroppedOnALooseTabMakesAGroupWhoseNameIsBeingEdited) {
+    Root root("a b c", 1280, 820, {}, "a");
+    WallModel& wall = root.root->wall();
+    auto middle = [&](const std::string& name) {
+        double x = 0, y = 0;
+        root.row(name)->translate_coordinates(root.root->wallView(), 40, 15, x, y);
+        return Point{x, y};
+    };
+    wall.beginDrag(WallModel::Drag::Subject::tab(root.window.id("c")), middle("c"), {0, 4});
+    wall.updateDrag(middle("a"), {0, -60});
+    root.settle();
+    EXPECT_TRUE(root.row("a")->has_css_class("vesk-tab-row"));
+    ASSERT_TRUE(root.root->wallView().floatingRow()) << "the lifted copy follows the pointer";
+    wall.endDrag(true);
+    root.settle();
+    ASSERT_EQ(root.window.model->manualGroups.get().size(), 1u);
+    EXPECT_EQ(root.window.layout(), " | b | New group: a c");
+    GroupHeaderView* header = nullptr;
+    for (auto* widget : root.list().builtRows()) {
+        if (auto* found = dynamic_cast<GroupHeaderView*>(widget)) header = found;
+    }
+    ASSERT_TRUE(header);
+    EXPECT_TRUE(header->renaming());
+    EXPECT_TRUE(runUntil([&] {
+        auto* focus = root.host.get_focus();
+        return focus && (focus == &header->field() || focus->is_ancestor(header->field()));
+    })) << "its name field has the focus";
+    EXPECT_FALSE(root.root->wallView().floatingRow());
 }
 
 TEST(WindowRoot, RowsReadAsTabsOfATabList) {

@@ -423,7 +423,7 @@ void WallView::measure_vfunc(Gtk::Orientation, int, int& minimum, int& natural, 
     minimumBaseline = naturalBaseline = -1;
 }
 
-void WallView::size_allocate_vfunc(int width, int height, int) {
+void WallView::size_allocate_vfunc(int, int height, int) {
     if (!layout_) return;
     const WindowLayout& layout = *layout_;
     double full = layout.fullWallWidth;
@@ -480,7 +480,6 @@ void WallView::size_allocate_vfunc(int width, int height, int) {
             allocate(*floating_, {12, y, full - 24, rowHeight});
         }
     }
-    (void)width;
 }
 
 }  // namespace vesk

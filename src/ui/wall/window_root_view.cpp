@@ -187,6 +187,7 @@ void WindowRootView::setCard(Gtk::Widget& card) {
     if (card_ == &card) return;
     if (card_) cardFrame_->remove(*card_);
     card_ = &card;
+    if (card.get_parent()) card.unparent();  // still in a root being rebuilt
     card.set_hexpand(true);
     card.set_vexpand(true);
     cardFrame_->append(card);

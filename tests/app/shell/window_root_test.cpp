@@ -48,6 +48,14 @@ TEST_F(BrowserWindowRoot, TheWallStandsBesideThePageAndFollowsItsCommands) {
     EXPECT_EQ(root.wall().renamingGroupID.get(), entry->model->manualGroups.get().front().id);
 
     EXPECT_TRUE(testing::runUntil([&] { return entry->model->active()->title.get() == "Alpha" && !entry->model->active()->loading.get(); }, 20000));
+    // A press on a row shows that tab's live page.
+    TabPointer beta;
+    for (const auto& tab : entry->model->tabs.get()) {
+        if (tab->title.get() == "Beta") beta = tab;
+    }
+    ASSERT_TRUE(beta);
+    root.wall().pressRow(beta, {});
+    EXPECT_TRUE(testing::runUntil([&] { return window.get_title() == "Beta" && !entry->model->active()->loading.get(); }, 20000));
     testing::spin(200);
     testing::render(root, testing::screenshotPath("browser-light.png"));
     Gtk::Settings::get_default()->property_gtk_application_prefer_dark_theme() = true;

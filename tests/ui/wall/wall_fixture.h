@@ -1,6 +1,7 @@
 #pragma once
 // A window root over a test window model, shown in a real window of a given size.
 
+#include <functional>
 #include <string>
 #include <unistd.h>
 #include <vector>
@@ -57,6 +58,10 @@ struct Root {
     }
     ~Root() { host.unset_child(); }
     void settle() { spin(30); }
+    // Waits for a layout that satisfies `wanted`.
+    bool laidOut(const std::function<bool(const WindowLayout&)>& wanted) {
+        return runUntil([&] { return root->layout() && wanted(*root->layout()); }, 2000);
+    }
     Rect card() { return frameOf(*page.get_parent(), *root); }
     TabListView& list() { return root->wallView().list(); }
     TabRowView* row(const std::string& name) {

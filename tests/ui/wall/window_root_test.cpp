@@ -60,11 +60,9 @@ TEST(WindowRoot, RealWindowsAllocateCardAndPanelAsTheLayoutSays) {
 TEST(WindowRoot, SeamsStoreSnappedWidths) {
     Root root("a", 1280, 820);
     root.root->dragWallSeam(250);
-    root.settle();
-    EXPECT_EQ(root.root->layout()->wallWidth, 256);
+    EXPECT_TRUE(root.laidOut([](const WindowLayout& l) { return l.wallWidth == 256; })) << root.root->layout()->wallWidth;
     root.root->dragWallSeam(300);
-    root.settle();
-    EXPECT_EQ(root.root->layout()->wallWidth, 300);
+    EXPECT_TRUE(root.laidOut([](const WindowLayout& l) { return l.wallWidth == 300; })) << root.root->layout()->wallWidth;
     EXPECT_FALSE(root.preferences.contains(WindowRootView::kWallWidthKey)) << "nothing is written while dragging";
     root.root->endWallSeamDrag();
     EXPECT_EQ(root.preferences.get<double>(WindowRootView::kWallWidthKey, 0), 300);
@@ -73,8 +71,7 @@ TEST(WindowRoot, SeamsStoreSnappedWidths) {
     root.window.model->threadsPanelVisible.set(true);
     root.settle();
     root.root->dragPanelSeam(1280 - 8 - 423);
-    root.settle();
-    EXPECT_EQ(root.root->layout()->panel->width, 420);
+    EXPECT_TRUE(root.laidOut([](const WindowLayout& l) { return l.panel && l.panel->width == 420; }));
     EXPECT_FALSE(root.preferences.contains(WindowRootView::kPanelWidthKey)) << "the panel's width is written when the drag ends";
     root.root->resetPanelWidth();
     EXPECT_EQ(root.preferences.get<double>(WindowRootView::kPanelWidthKey, 0), 420);
@@ -88,8 +85,9 @@ TEST(WindowRoot, StoredWidthsAreReadDefensively) {
     for (const auto& c : {Case{Json("wide"), 256}, Case{Json(500), 328}, Case{Json(240), 240}}) {
         Root root("a", 1280, 820);
         root.preferences.setJson(WindowRootView::kWallWidthKey, c.stored);
-        root.settle();
-        EXPECT_EQ(root.root->layout()->wallWidth, c.width) << c.stored.dump();
+        double wanted = c.width;
+        EXPECT_TRUE(root.laidOut([&](const WindowLayout& l) { return l.wallWidth == wanted; }))
+            << c.stored.dump() << ": " << root.root->layout()->wallWidth;
     }
 }
 
@@ -108,7 +106,7 @@ TEST(WindowRoot, NarrowWindowsToggleTheOverlayWall) {
     Root narrow("a b", 740, 600);
     EXPECT_EQ(narrow.root->layout()->wall, WindowLayout::Wall::hidden);
     narrow.window.model->toggleWall();
-    narrow.settle();
+    EXPECT_TRUE(runUntil([&] { return narrow.root->overlayWall() && narrow.root->overlayWall()->get_width() > 0; }));
     EXPECT_TRUE(narrow.window.model->sidebarVisible.get()) << "the toggle opens the overlay instead";
     ASSERT_TRUE(narrow.root->overlayWall());
     EXPECT_EQ(narrow.root->overlayWall()->get_width(), 256);
@@ -116,6 +114,7 @@ TEST(WindowRoot, NarrowWindowsToggleTheOverlayWall) {
     Root rail("a b", 900, 600);
     EXPECT_EQ(rail.root->layout()->wall, WindowLayout::Wall::rail);
     rail.root->chrome().overlayWall.set(true);  // the rail's "Show the wall"
+    EXPECT_TRUE(runUntil([&] { return rail.root->overlayWall() && rail.root->overlayWall()->get_width() > 0; }));
     rail.settle();
     ASSERT_TRUE(rail.root->overlayWall()) << "a rail window keeps its peek open";
     EXPECT_EQ(rail.root->overlayWall()->get_width(), 256);
@@ -174,6 +173,18 @@ TEST(WindowRoot, RowsReadAsTabsOfATabList) {
     }
     EXPECT_EQ(selected, 1);
     EXPECT_TRUE(propertyIs(*root.row("c"), GTK_ACCESSIBLE_PROPERTY_DESCRIPTION, "Loading"));
+}
+
+TEST(WindowRoot, RowsShowLoadingAndStoppedPages) {
+    Root root("a b", 1280, 820, {}, "a");
+    auto slow = root.window.tab("b");
+    slow->loading.set(true);
+    EXPECT_TRUE(runUntil([&] { return root.row("b")->spinning(); })) << "a page loading without its icon spins";
+    slow->pageFailure.set(PageFailure{.url = slow->url.get(), .message = "The page's process ended.", .crashed = true});
+    slow->loading.set(false);
+    root.settle();
+    EXPECT_FALSE(root.row("b")->spinning());
+    EXPECT_TRUE(propertyIs(*root.row("b"), GTK_ACCESSIBLE_PROPERTY_DESCRIPTION, "Page stopped"));
 }
 
 TEST(WindowRoot, OnlyRowsNearTheViewAreBuilt) {

@@ -42,8 +42,8 @@ struct Root {
     std::string title = freshTitle();
 
     Root(const std::string& tabs, int width, int height, const std::vector<GroupMembers>& groups = {},
-         const std::string& selected = "")
-        : window(tabs, groups, selected) {
+         const std::string& selected = "", BrowsingMode mode = BrowsingMode::normal)
+        : window(tabs, groups, selected, mode) {
         DesignSystem::shared();
         models = std::make_shared<WindowRootView::Models>(window.model, nullptr, nullptr);
         root = Gtk::make_managed<WindowRootView>(models, WindowRootView::Services{nullptr, &preferences, &toasts});

@@ -175,6 +175,19 @@ TEST(WindowRoot, RowsReadAsTabsOfATabList) {
     EXPECT_TRUE(propertyIs(*root.row("c"), GTK_ACCESSIBLE_PROPERTY_DESCRIPTION, "Loading"));
 }
 
+TEST(WindowRoot, PrivateWindowsShowTheirLabelInTheLaunchersPlace) {
+    Root root("a", 1280, 820, {}, "", BrowsingMode::private_);
+    EXPECT_FALSE(root.root->wallView().launcher());
+    ASSERT_TRUE(root.root->wallView().privateLabel());
+    auto placed = root.root->wallView().privateLabel()->get_allocation();
+    EXPECT_EQ((Rect{static_cast<double>(placed.get_x()), static_cast<double>(placed.get_y()), static_cast<double>(placed.get_width()),
+                    static_cast<double>(placed.get_height())}),
+              root.root->layout()->launcher);
+    EXPECT_TRUE(propertyIs(*root.root->wallView().privateLabel(), GTK_ACCESSIBLE_PROPERTY_LABEL, "Private window"));
+    root.window.model->toggleWall();
+    EXPECT_FALSE(root.window.model->sidebarVisible.get()) << "the wall toggle works in private windows too";
+}
+
 TEST(WindowRoot, RowsShowLoadingAndStoppedPages) {
     Root root("a b", 1280, 820, {}, "a");
     auto slow = root.window.tab("b");
@@ -305,7 +318,7 @@ TEST(Launcher, KeepsFilesAndWebAddressesAndNarrowsItsLabel) {
     Root wide("a", 1280, 820);
     wide.preferences.set(WindowRootView::kWallWidthKey, 328.0);
     wide.settle();
-    auto& launcher = wide.root->wallView().launcher();
+    auto& launcher = *wide.root->wallView().launcher();
     EXPECT_TRUE(launcher.hintShown()) << "312 points wide";
     EXPECT_EQ(launcher.text().get_text(), "Send a task or ask");
     launcher.setActive(true);
@@ -315,8 +328,8 @@ TEST(Launcher, KeepsFilesAndWebAddressesAndNarrowsItsLabel) {
     Root narrow("a", 1280, 820);
     narrow.preferences.set(WindowRootView::kWallWidthKey, 232.0);
     narrow.settle();
-    EXPECT_FALSE(narrow.root->wallView().launcher().hintShown()) << "216 points leave no room for the hint";
-    EXPECT_EQ(narrow.root->wallView().launcher().text().get_text(), "Send a task or ask");
+    EXPECT_FALSE(narrow.root->wallView().launcher()->hintShown()) << "216 points leave no room for the hint";
+    EXPECT_EQ(narrow.root->wallView().launcher()->text().get_text(), "Send a task or ask");
 }
 
 }  // namespace

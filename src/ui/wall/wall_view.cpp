@@ -219,6 +219,7 @@ Launcher::Launcher() : Glib::ObjectBase("VeskLauncher") {
     auto formats = Gdk::ContentFormats::create(std::vector<Glib::ustring>{"text/uri-list", "text/plain;charset=utf-8", "text/plain"});
     auto drop = Gtk::DropTargetAsync::create(formats, Gdk::DragAction::COPY | Gdk::DragAction::LINK);
     drop->signal_drag_enter().connect([this](const Glib::RefPtr<Gdk::Drop>&, double, double) {
+        if (!dropped_) return Gdk::DragAction{};  // refused until something receives drops
         outsideTarget_ = true;
         relabel(width_);
         return Gdk::DragAction::COPY;

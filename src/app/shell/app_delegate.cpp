@@ -131,7 +131,7 @@ PrivateWindows& VeskAppDelegate::privateWindows() {
 }
 
 std::unique_ptr<VeskWindow> VeskAppDelegate::makeBrowserWindow(std::shared_ptr<BrowserModel> model, ToastCenter& toasts) {
-    auto window = std::make_unique<VeskWindow>(model, toasts);
+    auto window = std::make_unique<VeskWindow>(model, toasts, &gallery, &workspace.hub());
     ToastCenter* center = &toasts;
     std::weak_ptr<bool> alive = alive_;
     // The last send first, then the window's undo toasts.

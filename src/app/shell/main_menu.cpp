@@ -41,8 +41,8 @@ Glib::RefPtr<Gio::MenuItem> item(const std::string& title, const std::string& de
 const std::set<std::string> kAwaitingView = {
     "settings", "keyboardShortcuts", "showAllBookmarks", "bookmarksBar", "bookmarkPage", "history",
     "projects", "projectsMap", "projectsList", "rearrangeAreas", "previousArrangement", "keepPassage",
-    "nextNewPart", "previousNewPart", "toggleWall", "tabLayout", "compactMode", "threads", "sendTask",
-    "newThread", "newTabGroup", "openLocation", "find", "findNext", "findPrevious", "welcome",
+    "nextNewPart", "previousNewPart", "compactMode", "threads", "sendTask",
+    "newThread", "openLocation", "find", "findNext", "findPrevious", "welcome",
 };
 
 TabPointer activeTab(const std::shared_ptr<BrowserModel>& model) { return model ? model->active() : nullptr; }

@@ -6,27 +6,45 @@
 #include "app/shell/edit_commands.h"
 #include "app/shell/toast_views.h"
 #include "app/shell/tab_pages.h"
+#include "ui/design/window_root.h"
 
 namespace vesk {
 
 std::function<bool(VeskCommand)> VeskWindow::perform;
 
-VeskWindow::VeskWindow(std::shared_ptr<BrowserModel> model, ToastCenter& toasts)
-    : model_(std::move(model)), toasts_(toasts) {
+VeskWindow::VeskWindow(std::shared_ptr<BrowserModel> model, ToastCenter& toasts, GalleryModel* gallery, AgentHub* hub)
+    : model_(std::move(model)), toasts_(toasts), rootModels_(std::make_shared<WindowRootView::Models>(model_, gallery, hub)) {
     set_title("Vesk");
     set_default_size(kDefaultWidth, kDefaultHeight);
     set_size_request(kMinimumWidth, kMinimumHeight);
     set_show_menubar(true);
     titleLabel_.set_ellipsize(Pango::EllipsizeMode::END);
-    titleLabel_.add_css_class("title");
-    header_.set_title_widget(titleLabel_);
-    set_titlebar(header_);
+    titleLabel_.add_css_class("vesk-card-title");
+    titleLabel_.set_margin_start(12);
+    titleLabel_.set_margin_end(12);
+    strip_.add_css_class("vesk-card-strip");
+    strip_.set_child(titleLabel_);
+    // No system title bar: the window controls sit where the window's layout puts them.
+    auto* noTitleBar = Gtk::make_managed<Gtk::Box>();
+    noTitleBar->set_visible(false);
+    set_titlebar(*noTitleBar);
     page_.set_hexpand(true);
     page_.set_vexpand(true);
     overlay_.set_child(page_);
+    overlay_.set_vexpand(true);
     toastStack_ = Gtk::make_managed<ToastStack>(toasts_);
     overlay_.add_overlay(*toastStack_);
-    set_child(overlay_);
+    card_.append(strip_);
+    card_.append(overlay_);
+    WindowRootView::Services services{gallery, nullptr, &toasts_};
+    set_child(*Gtk::make_managed<VeskWindowRoot>([this, services] {
+        rootView_ = Gtk::make_managed<WindowRootView>(rootModels_, services);
+        rootView_->setCard(card_);
+        rootView_->layoutChanged().connect([this](const WindowLayout& layout) {
+            titleLabel_.set_margin_start(12 + static_cast<int>(layout.stripLeadingInset));
+        });
+        return rootView_;
+    }));
     if (model_->mode() == BrowsingMode::private_) add_css_class("private");
 
     auto keys = Gtk::EventControllerKey::create();
@@ -61,7 +79,10 @@ VeskWindow::VeskWindow(std::shared_ptr<BrowserModel> model, ToastCenter& toasts)
     showSelectedTab();
 }
 
-VeskWindow::~VeskWindow() { release(); }
+VeskWindow::~VeskWindow() {
+    release();
+    unset_child();
+}
 
 void VeskWindow::release() {
     for (auto& connection : observations_) connection.disconnect();

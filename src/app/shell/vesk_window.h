@@ -1,6 +1,6 @@
 #pragma once
-// The browser window: a GTK header bar with the desktop's window controls, the selected tab's
-// page with the window's toasts over it, and the key routing that runs before the page sees a
+// The browser window: the window root (wall, card, panel and the desktop's window controls) with
+// the selected tab's page and the window's toasts in its card, and the key routing that runs before the page sees a
 // key: the window's own alternate shortcuts, the menu-first shortcuts unless a page field is being
 // typed in, Escape to stop loading, Ctrl+Z to the window's undo outside page fields, and the
 // mouse's back and forward buttons.
@@ -11,7 +11,7 @@
 #include <gdk/gdk.h>
 #include <gtkmm/applicationwindow.h>
 #include <gtkmm/box.h>
-#include <gtkmm/headerbar.h>
+#include <gtkmm/windowhandle.h>
 #include <gtkmm/label.h>
 #include <gtkmm/overlay.h>
 #include <sigc++/connection.h>
@@ -19,9 +19,12 @@
 #include "core/browser/browser_model.h"
 #include "core/commands/vesk_command.h"
 #include "core/toasts/toast_center.h"
+#include "ui/wall/window_root_view.h"
 
 namespace vesk {
 
+class AgentHub;
+class GalleryModel;
 class ToastStack;
 
 class VeskWindow : public Gtk::ApplicationWindow {
@@ -34,10 +37,13 @@ public:
     // Consulted for the window's command keys; installed once at launch.
     static std::function<bool(VeskCommand)> perform;
 
-    VeskWindow(std::shared_ptr<BrowserModel> model, ToastCenter& toasts);
+    VeskWindow(std::shared_ptr<BrowserModel> model, ToastCenter& toasts, GalleryModel* gallery = nullptr,
+               AgentHub* hub = nullptr);
     ~VeskWindow() override;
 
     const std::shared_ptr<BrowserModel>& model() const { return model_; }
+    // The window's root view; rebuilt when the text scale changes.
+    WindowRootView* rootView() const { return rootView_; }
     ToastCenter& toasts() { return toasts_; }
 
     std::function<void()> onBecomeKey;
@@ -63,7 +69,11 @@ private:
 
     std::shared_ptr<BrowserModel> model_;
     ToastCenter& toasts_;
-    Gtk::HeaderBar header_;
+    std::shared_ptr<WindowRootView::Models> rootModels_;
+    WindowRootView* rootView_ = nullptr;
+    // Until the content card lands: the title strip over the page.
+    Gtk::Box card_{Gtk::Orientation::VERTICAL};
+    Gtk::WindowHandle strip_;
     Gtk::Label titleLabel_;
     Gtk::Overlay overlay_;
     Gtk::Box page_{Gtk::Orientation::VERTICAL};

@@ -148,6 +148,7 @@ void GroupHeaderView::release() {
     released_ = true;
     for (auto& connection : observations_) connection.disconnect();
     observations_.clear();
+    focusLater_.disconnect();
     children::unparentAll(*this);
 }
 
@@ -203,8 +204,15 @@ void GroupHeaderView::followRenaming() {
     set_focusable(!now);
     if (now) {
         field_.set_text(group_.name);
-        field_.grab_focus();
-        field_.select_region(0, -1);
+        // A header built while its group is being named is not in the window yet.
+        focusLater_.disconnect();
+        focusLater_ = Glib::signal_idle().connect([this] {
+            if (renaming()) {
+                field_.grab_focus();
+                field_.select_region(0, -1);
+            }
+            return false;
+        });
     }
 }
 

@@ -59,6 +59,7 @@ private:
     bool dragging_ = false;
     double startX_ = 0, startY_ = 0;
     std::vector<sigc::connection> observations_;
+    sigc::connection focusLater_;
     bool released_ = false;
 };
 

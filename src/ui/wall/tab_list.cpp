@@ -1,5 +1,7 @@
 #include "ui/wall/tab_list.h"
 
+#include <algorithm>
+
 #include <gtkmm/adjustment.h>
 #include <gtkmm/box.h>
 #include <gtkmm/button.h>
@@ -162,22 +164,33 @@ protected:
         double top = adjustment_ ? adjustment_->get_value() : 0;
         double bottom = top + (adjustment_ ? adjustment_->get_page_size() : 2000);
 
-        std::map<std::string, TabPointer> tabs;
-        for (const auto& tab : wall_.browser().tabs.get()) tabs.emplace(tab->id(), tab);
+        // The window's tabs by id, made only when a row must be built.
+        std::optional<std::map<std::string, TabPointer>> tabs;
+        auto lookup = [&]() -> const std::map<std::string, TabPointer>& {
+            if (!tabs) {
+                tabs.emplace();
+                for (const auto& tab : wall_.browser().tabs.get()) tabs->emplace(tab->id(), tab);
+            }
+            return *tabs;
+        };
+        // The first item that reaches into the built range.
+        auto first = std::upper_bound(offsets.begin(), offsets.end(), top - kOverscan - WallListLayout::rowHeight);
+        std::size_t start = first == offsets.begin() ? 0 : static_cast<std::size_t>(first - offsets.begin() - 1);
         std::map<std::string, Gtk::Widget*> kept;
-        for (std::size_t i = 0; i < items.size(); ++i) {
+        for (std::size_t i = start; i < items.size(); ++i) {
             const WallItem& item = items[i];
             double y = offsets[i];
             double height = item.height();
+            if (y > bottom + kOverscan) break;
             if (item.kind == WallItem::Kind::gap || item.kind == WallItem::Kind::sectionEnd) continue;
-            if (y + height < top - kOverscan || y > bottom + kOverscan) continue;
+            if (y + height < top - kOverscan) continue;
             std::string key = keyOf(item);
             Gtk::Widget* widget = nullptr;
             if (auto found = built_.find(key); found != built_.end()) {
                 widget = found->second;
                 built_.erase(found);
             } else {
-                widget = make(item, tabs);
+                widget = make(item, lookup());
                 if (!widget) continue;
                 widget->set_parent(*this);
             }

@@ -37,6 +37,7 @@ public:
     // The floating copy under the pointer during a drag: raised on its own fill.
     void setLifted(bool lifted);
     bool hovered() const { return hovering_; }
+    bool spinning() const { return loading_.spinning(); }
 
     // Which part of the row a press at `x` (row coordinates) means.
     Press slotAt(double x) const;

@@ -219,6 +219,7 @@ Launcher::Launcher() : Glib::ObjectBase("VeskLauncher") {
     auto formats = Gdk::ContentFormats::create(std::vector<Glib::ustring>{"text/uri-list", "text/plain;charset=utf-8", "text/plain"});
     auto drop = Gtk::DropTargetAsync::create(formats, Gdk::DragAction::COPY | Gdk::DragAction::LINK);
     drop->signal_drag_enter().connect([this](const Glib::RefPtr<Gdk::Drop>&, double, double) {
+        if (!dropped_) return Gdk::DragAction{};  // refused until something receives drops
         outsideTarget_ = true;
         relabel(width_);
         return Gdk::DragAction::COPY;
@@ -423,7 +424,7 @@ void WallView::measure_vfunc(Gtk::Orientation, int, int& minimum, int& natural, 
     minimumBaseline = naturalBaseline = -1;
 }
 
-void WallView::size_allocate_vfunc(int width, int height, int) {
+void WallView::size_allocate_vfunc(int, int height, int) {
     if (!layout_) return;
     const WindowLayout& layout = *layout_;
     double full = layout.fullWallWidth;
@@ -480,7 +481,6 @@ void WallView::size_allocate_vfunc(int width, int height, int) {
             allocate(*floating_, {12, y, full - 24, rowHeight});
         }
     }
-    (void)width;
 }
 
 }  // namespace vesk

@@ -64,7 +64,9 @@ public:
     ~WallView() override;
 
     void setLayout(const WindowLayout& layout);
-    Launcher& launcher() { return *launcher_; }
+    // The launcher of a normal window; a private window shows its label there instead.
+    Launcher* launcher() { return launcher_; }
+    Gtk::Widget* privateLabel() { return privateLabel_; }
     TabListView& list() { return *list_; }
     Gtk::Widget* floatingRow() const { return floating_; }
     std::function<void()> summonComposer;

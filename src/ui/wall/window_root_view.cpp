@@ -187,6 +187,7 @@ void WindowRootView::setCard(Gtk::Widget& card) {
     if (card_ == &card) return;
     if (card_) cardFrame_->remove(*card_);
     card_ = &card;
+    if (card.get_parent()) card.unparent();  // still in a root being rebuilt
     card.set_hexpand(true);
     card.set_vexpand(true);
     cardFrame_->append(card);
@@ -222,7 +223,9 @@ void WindowRootView::size_allocate_vfunc(int width, int height, int) {
     bool changed = models_->layout != layout;
     if (changed) models_->layout = layout;
     WindowChrome& chrome = models_->chrome;
-    if (!layout.narrow && chrome.overlayWall.get()) {
+    bool widened = models_->narrow && !layout.narrow;
+    models_->narrow = layout.narrow;
+    if (widened && chrome.overlayWall.get()) {
         Glib::signal_idle().connect_once([models = std::weak_ptr<Models>(models_)] {
             if (auto alive = models.lock(); alive && alive->layout && !alive->layout->narrow) alive->chrome.overlayWall.set(false);
         });
@@ -255,7 +258,7 @@ void WindowRootView::size_allocate_vfunc(int width, int height, int) {
         place(*panelSeam_, {layout.panel->x - 6, layout.panel->y, 8, layout.panel->height});
     }
 
-    overlayShown_ = (layout.wall == Wall::rail || layout.wall == Wall::hidden) && chrome.overlayWall.get();
+    overlayShown_ = layout.wall != Wall::full && chrome.overlayWall.get();
     overlayView_->set_child_visible(overlayShown_);
     if (overlayShown_) {
         WindowLayout::Inputs wide = layout.inputs;
@@ -281,7 +284,9 @@ void WindowRootView::size_allocate_vfunc(int width, int height, int) {
 }
 
 void WindowRootView::snapshot_vfunc(const Glib::RefPtr<Gtk::Snapshot>& snapshot) {
-    for (Gtk::Widget* child = get_first_child(); child; child = child->get_next_sibling()) snapshot_child(*child, snapshot);
+    for (Gtk::Widget* child = get_first_child(); child; child = child->get_next_sibling()) {
+        if (child->get_child_visible()) snapshot_child(*child, snapshot);
+    }
 }
 
 void WindowRootView::dragWallSeam(double pointerX) {

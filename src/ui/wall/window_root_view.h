@@ -41,6 +41,7 @@ public:
         WallModel wall;
         WindowChrome chrome;
         std::optional<WindowLayout> layout;
+        bool narrow = false;  // of the last layout
         std::optional<std::string> lastStorageError;
     };
 

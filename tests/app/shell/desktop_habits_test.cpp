@@ -163,11 +163,8 @@ TEST_F(DesktopHabits, ClosingTheOnlyWindowQuitsAndTheNextLaunchRestoresItsTabs) 
     std::string window = windowOf(vesk);
     ASSERT_FALSE(window.empty());
     testing::spin(2000);
-    // The close button sits at the right end of the header bar.
-    auto size = sizeOf(window);
-    int width = std::stoi(size.substr(0, size.find('x')));
-    std::string click = "xdotool mousemove --window " + window + " " + std::to_string(width - 22) + " 22 click 1";
-    ASSERT_EQ(std::system(click.c_str()), 0);
+    // The window's own close command (the close button sits where the window's layout puts it).
+    press(window, "ctrl+shift+w");
     ASSERT_EQ(waitFor(vesk, 30000), 0) << "the process ends with its last window";
     EXPECT_NE(session().find("kept.html"), std::string::npos) << session();
 

@@ -193,7 +193,6 @@ TEST_F(Menu, CommandsWhoseViewHasNotLandedAreDisabledInTheMenuAndByTheirKeys) {
         {VeskCommand::history, [&] { return model->surface.get() == BrowserSurface::history; }},
         {VeskCommand::projects, [&] { return model->surface.get() == BrowserSurface::projects; }},
         {VeskCommand::projectsMap, [&] { return model->surface.get() == BrowserSurface::projects; }},
-        {VeskCommand::toggleWall, [&] { return !model->sidebarVisible.get(); }},
         {VeskCommand::find, [&] { return model->showFind.get(); }},
         {VeskCommand::bookmarksBar, [&] { return preferences.get<bool>("VeskBookmarksBar", false); }},
     };
@@ -203,7 +202,7 @@ TEST_F(Menu, CommandsWhoseViewHasNotLandedAreDisabledInTheMenuAndByTheirKeys) {
         testing::testApplication().activate_action(name);
         EXPECT_FALSE(c.entered()) << name;
     }
-    for (const char* name : {"settings", "keyboardShortcuts", "showAllBookmarks", "keepPassage", "tabLayout", "welcome"}) {
+    for (const char* name : {"settings", "keyboardShortcuts", "showAllBookmarks", "keepPassage", "welcome"}) {
         EXPECT_FALSE(testing::testApplication().lookup_action(name)->get_enabled()) << name;
     }
     std::vector<MenuItem> items;

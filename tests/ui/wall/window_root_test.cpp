@@ -3,10 +3,13 @@
 
 #include <gtest/gtest.h>
 #include <gtk/gtk.h>
+#include <gtkmm/settings.h>
 #include <gtkmm/window.h>
 
-#include "core/browser/window_fixture.h"
+#include "wall_fixture.h"
 #include "core/files/preferences.h"
+#include "support/rendering.h"
+#include "ui/design/appearance_settings.h"
 #include "ui/design/design_system.h"
 #include "ui/wall/group_header.h"
 #include "ui/wall/tab_list.h"
@@ -17,12 +20,6 @@
 
 namespace vesk::testing {
 namespace {
-
-Rect frameOf(Gtk::Widget& widget, Gtk::Widget& in) {
-    double x = 0, y = 0;
-    widget.translate_coordinates(in, 0, 0, x, y);
-    return {x, y, static_cast<double>(widget.get_width()), static_cast<double>(widget.get_height())};
-}
 
 // Whether an accessible property or state holds a value (GTK's own checks answer nothing on a match).
 bool propertyIs(Gtk::Widget& widget, GtkAccessibleProperty property, const char* value) {
@@ -36,43 +33,6 @@ bool stateIs(Gtk::Widget& widget, GtkAccessibleState state, gboolean value) {
     g_free(differs);
     return differs == nullptr;
 }
-
-struct Root {
-    Window window;
-    TempFolder folder;
-    Preferences preferences{folder / "preferences.json"};
-    ToastCenter toasts;
-    std::shared_ptr<WindowRootView::Models> models;
-    Gtk::Box page;  // outlives the window that shows it
-    Gtk::Window host;
-    WindowRootView* root = nullptr;
-
-    Root(const std::string& tabs, int width, int height, const std::vector<GroupMembers>& groups = {},
-         const std::string& selected = "")
-        : window(tabs, groups, selected) {
-        DesignSystem::shared();
-        models = std::make_shared<WindowRootView::Models>(window.model, nullptr, nullptr);
-        root = Gtk::make_managed<WindowRootView>(models, WindowRootView::Services{nullptr, &preferences, &toasts});
-        root->setCard(page);
-        host.set_default_size(width, height);
-        host.set_child(*root);
-        host.present();
-        EXPECT_TRUE(runUntil([&] { return root->get_width() == width && root->get_height() == height && root->layout(); }))
-            << root->get_width() << "x" << root->get_height();
-        settle();
-    }
-    ~Root() { host.unset_child(); }
-    void settle() { spin(30); }
-    Rect card() { return frameOf(*page.get_parent(), *root); }
-    TabListView& list() { return root->wallView().list(); }
-    TabRowView* row(const std::string& name) {
-        for (auto* widget : list().builtRows()) {
-            auto* row = dynamic_cast<TabRowView*>(widget);
-            if (row && nameOf(row->tab()) == name) return row;
-        }
-        return nullptr;
-    }
-};
 
 TEST(WindowRoot, RealWindowsAllocateCardAndPanelAsTheLayoutSays) {
     struct Case {
@@ -89,9 +49,9 @@ TEST(WindowRoot, RealWindowsAllocateCardAndPanelAsTheLayoutSays) {
     for (const auto& c : cases) {
         Root root("a b", c.width, c.height);
         root.window.model->threadsPanelVisible.set(true);
-        root.settle();
+        ASSERT_TRUE(runUntil([&] { return root.root->panelSlot().get_child_visible() && root.root->panelSlot().get_width() > 0; }))
+            << c.width;
         EXPECT_EQ(root.card(), c.card) << c.width;
-        ASSERT_TRUE(root.root->panelSlot().get_child_visible()) << c.width;
         EXPECT_EQ(frameOf(root.root->panelSlot(), *root.root), *c.panel) << c.width;
         EXPECT_EQ(root.root->wallView().get_child_visible(), c.width >= 1000) << c.width;
     }
@@ -100,11 +60,9 @@ TEST(WindowRoot, RealWindowsAllocateCardAndPanelAsTheLayoutSays) {
 TEST(WindowRoot, SeamsStoreSnappedWidths) {
     Root root("a", 1280, 820);
     root.root->dragWallSeam(250);
-    root.settle();
-    EXPECT_EQ(root.root->layout()->wallWidth, 256);
+    EXPECT_TRUE(root.laidOut([](const WindowLayout& l) { return l.wallWidth == 256; })) << root.root->layout()->wallWidth;
     root.root->dragWallSeam(300);
-    root.settle();
-    EXPECT_EQ(root.root->layout()->wallWidth, 300);
+    EXPECT_TRUE(root.laidOut([](const WindowLayout& l) { return l.wallWidth == 300; })) << root.root->layout()->wallWidth;
     EXPECT_FALSE(root.preferences.contains(WindowRootView::kWallWidthKey)) << "nothing is written while dragging";
     root.root->endWallSeamDrag();
     EXPECT_EQ(root.preferences.get<double>(WindowRootView::kWallWidthKey, 0), 300);
@@ -113,8 +71,7 @@ TEST(WindowRoot, SeamsStoreSnappedWidths) {
     root.window.model->threadsPanelVisible.set(true);
     root.settle();
     root.root->dragPanelSeam(1280 - 8 - 423);
-    root.settle();
-    EXPECT_EQ(root.root->layout()->panel->width, 420);
+    EXPECT_TRUE(root.laidOut([](const WindowLayout& l) { return l.panel && l.panel->width == 420; }));
     EXPECT_FALSE(root.preferences.contains(WindowRootView::kPanelWidthKey)) << "the panel's width is written when the drag ends";
     root.root->resetPanelWidth();
     EXPECT_EQ(root.preferences.get<double>(WindowRootView::kPanelWidthKey, 0), 420);
@@ -128,25 +85,75 @@ TEST(WindowRoot, StoredWidthsAreReadDefensively) {
     for (const auto& c : {Case{Json("wide"), 256}, Case{Json(500), 328}, Case{Json(240), 240}}) {
         Root root("a", 1280, 820);
         root.preferences.setJson(WindowRootView::kWallWidthKey, c.stored);
-        root.settle();
-        EXPECT_EQ(root.root->layout()->wallWidth, c.width) << c.stored.dump();
+        double wanted = c.width;
+        EXPECT_TRUE(root.laidOut([&](const WindowLayout& l) { return l.wallWidth == wanted; }))
+            << c.stored.dump() << ": " << root.root->layout()->wallWidth;
     }
+}
+
+TEST(WindowRoot, ARepeatedStorageErrorToastsOnce) {
+    Root root("a", 1280, 820);
+    auto& error = root.window.model->storageError;
+    error.set(std::string("Vesk couldn't save your tabs. Check that the disk has room."));
+    error.set(std::string("Vesk couldn't save your tabs. Check that the disk has room."));
+    EXPECT_EQ(root.toasts.toasts().get().size(), 1u);
+    error.set(std::string("Vesk couldn't save your bookmarks."));
+    EXPECT_EQ(root.toasts.toasts().get().size(), 2u);
+    EXPECT_EQ(root.toasts.toasts().get().back().kind, ToastCenter::Kind::error);
 }
 
 TEST(WindowRoot, NarrowWindowsToggleTheOverlayWall) {
     Root narrow("a b", 740, 600);
     EXPECT_EQ(narrow.root->layout()->wall, WindowLayout::Wall::hidden);
     narrow.window.model->toggleWall();
-    narrow.settle();
+    EXPECT_TRUE(runUntil([&] { return narrow.root->overlayWall() && narrow.root->overlayWall()->get_width() > 0; }));
     EXPECT_TRUE(narrow.window.model->sidebarVisible.get()) << "the toggle opens the overlay instead";
     ASSERT_TRUE(narrow.root->overlayWall());
     EXPECT_EQ(narrow.root->overlayWall()->get_width(), 256);
+
+    Root rail("a b", 900, 600);
+    EXPECT_EQ(rail.root->layout()->wall, WindowLayout::Wall::rail);
+    rail.root->chrome().overlayWall.set(true);  // the rail's "Show the wall"
+    EXPECT_TRUE(runUntil([&] { return rail.root->overlayWall() && rail.root->overlayWall()->get_width() > 0; }));
+    rail.settle();
+    ASSERT_TRUE(rail.root->overlayWall()) << "a rail window keeps its peek open";
+    EXPECT_EQ(rail.root->overlayWall()->get_width(), 256);
 
     Root wide("a b", 900, 600);
     wide.window.model->toggleWall();
     wide.settle();
     EXPECT_FALSE(wide.window.model->sidebarVisible.get());
     EXPECT_FALSE(wide.root->overlayWall());
+}
+
+TEST(WindowRoot, ATabDroppedOnALooseTabMakesAGroupWhoseNameIsBeingEdited) {
+    Root root("a b c", 1280, 820, {}, "a");
+    WallModel& wall = root.root->wall();
+    auto middle = [&](const std::string& name) {
+        double x = 0, y = 0;
+        root.row(name)->translate_coordinates(root.root->wallView(), 40, 15, x, y);
+        return Point{x, y};
+    };
+    wall.beginDrag(WallModel::Drag::Subject::tab(root.window.id("c")), middle("c"), {0, 4});
+    wall.updateDrag(middle("a"), {0, -60});
+    root.settle();
+    EXPECT_TRUE(root.row("a")->has_css_class("vesk-tab-row"));
+    ASSERT_TRUE(root.root->wallView().floatingRow()) << "the lifted copy follows the pointer";
+    wall.endDrag(true);
+    root.settle();
+    ASSERT_EQ(root.window.model->manualGroups.get().size(), 1u);
+    EXPECT_EQ(root.window.layout(), " | b | New group: a c");
+    GroupHeaderView* header = nullptr;
+    for (auto* widget : root.list().builtRows()) {
+        if (auto* found = dynamic_cast<GroupHeaderView*>(widget)) header = found;
+    }
+    ASSERT_TRUE(header);
+    EXPECT_TRUE(header->renaming());
+    EXPECT_TRUE(runUntil([&] {
+        auto* focus = root.host.get_focus();
+        return focus && (focus == &header->field() || focus->is_ancestor(header->field()));
+    })) << "its name field has the focus";
+    EXPECT_FALSE(root.root->wallView().floatingRow());
 }
 
 TEST(WindowRoot, RowsReadAsTabsOfATabList) {
@@ -166,6 +173,31 @@ TEST(WindowRoot, RowsReadAsTabsOfATabList) {
     }
     EXPECT_EQ(selected, 1);
     EXPECT_TRUE(propertyIs(*root.row("c"), GTK_ACCESSIBLE_PROPERTY_DESCRIPTION, "Loading"));
+}
+
+TEST(WindowRoot, PrivateWindowsShowTheirLabelInTheLaunchersPlace) {
+    Root root("a", 1280, 820, {}, "", BrowsingMode::private_);
+    EXPECT_FALSE(root.root->wallView().launcher());
+    ASSERT_TRUE(root.root->wallView().privateLabel());
+    auto placed = root.root->wallView().privateLabel()->get_allocation();
+    EXPECT_EQ((Rect{static_cast<double>(placed.get_x()), static_cast<double>(placed.get_y()), static_cast<double>(placed.get_width()),
+                    static_cast<double>(placed.get_height())}),
+              root.root->layout()->launcher);
+    EXPECT_TRUE(propertyIs(*root.root->wallView().privateLabel(), GTK_ACCESSIBLE_PROPERTY_LABEL, "Private window"));
+    root.window.model->toggleWall();
+    EXPECT_FALSE(root.window.model->sidebarVisible.get()) << "the wall toggle works in private windows too";
+}
+
+TEST(WindowRoot, RowsShowLoadingAndStoppedPages) {
+    Root root("a b", 1280, 820, {}, "a");
+    auto slow = root.window.tab("b");
+    slow->loading.set(true);
+    EXPECT_TRUE(runUntil([&] { return root.row("b")->spinning(); })) << "a page loading without its icon spins";
+    slow->pageFailure.set(PageFailure{.url = slow->url.get(), .message = "The page's process ended.", .crashed = true});
+    slow->loading.set(false);
+    root.settle();
+    EXPECT_FALSE(root.row("b")->spinning());
+    EXPECT_TRUE(propertyIs(*root.row("b"), GTK_ACCESSIBLE_PROPERTY_DESCRIPTION, "Page stopped"));
 }
 
 TEST(WindowRoot, OnlyRowsNearTheViewAreBuilt) {
@@ -241,6 +273,43 @@ TEST(WindowRoot, GroupHeadersFoldAndRename) {
     EXPECT_EQ(root.window.model->manualGroups.get().front().name, "Reading");
 }
 
+TEST(WindowRoot, DrawsTheSelectionLabelInLightAndDark) {
+    struct Case {
+        bool dark;
+        const char* file;
+    };
+    for (const auto& c : {Case{false, "wall-light.png"}, Case{true, "wall-dark.png"}}) {
+        Gtk::Settings::get_default()->property_gtk_application_prefer_dark_theme() = c.dark;
+        spin(50);
+        Root root("P* Q* a b c d e", 1280, 820, {{"Reading", {"c", "d"}}}, "b");
+        root.root->wall().multiSelection.set({root.window.id("a"), root.window.id("e")});
+        root.window.tab("e")->loading.set(true);
+        root.settle();
+        auto drawn = render(*root.root, screenshotPath(c.file));
+        auto appearance = DesignSystem::shared().appearance();
+        EXPECT_EQ(appearance.dark, c.dark);
+        // A token painted over the wall.
+        auto onWall = [&](VeskColor::Token token) {
+            VeskRGBA top = VeskColor{token}.resolved(appearance);
+            VeskRGBA wall = VeskColor{VeskColor::Token::wall}.resolved(appearance);
+            double a = top.alpha;
+            return premultiplied(VeskRGBA{top.red * a + wall.red * (1 - a), top.green * a + wall.green * (1 - a),
+                                          top.blue * a + wall.blue * (1 - a), 1});
+        };
+        auto pixelBeside = [&](const std::string& name) {
+            double x = 0, y = 0;
+            root.row(name)->translate_coordinates(*root.root, 3, 15, x, y);
+            return drawn.premultiplied(static_cast<int>(x), static_cast<int>(y));
+        };
+        EXPECT_TRUE(close(pixelBeside("b"), onWall(VeskColor::Token::label), 3))
+            << c.file << ": the label under the selected row";
+        EXPECT_TRUE(close(pixelBeside("a"), onWall(VeskColor::Token::wallPress), 3))
+            << c.file << ": a picked row";
+    }
+    Gtk::Settings::get_default()->property_gtk_application_prefer_dark_theme() = false;
+    spin(50);
+}
+
 TEST(Launcher, KeepsFilesAndWebAddressesAndNarrowsItsLabel) {
     auto links = launcher_drops::links(
         launcher_drops::parseURIList("# comment\r\nhttps://a.example/\r\nfile:///tmp/x.txt\r\nmailto:me@example.com\r\nHTTP://b/\r\n"));
@@ -249,7 +318,7 @@ TEST(Launcher, KeepsFilesAndWebAddressesAndNarrowsItsLabel) {
     Root wide("a", 1280, 820);
     wide.preferences.set(WindowRootView::kWallWidthKey, 328.0);
     wide.settle();
-    auto& launcher = wide.root->wallView().launcher();
+    auto& launcher = *wide.root->wallView().launcher();
     EXPECT_TRUE(launcher.hintShown()) << "312 points wide";
     EXPECT_EQ(launcher.text().get_text(), "Send a task or ask");
     launcher.setActive(true);
@@ -259,8 +328,8 @@ TEST(Launcher, KeepsFilesAndWebAddressesAndNarrowsItsLabel) {
     Root narrow("a", 1280, 820);
     narrow.preferences.set(WindowRootView::kWallWidthKey, 232.0);
     narrow.settle();
-    EXPECT_FALSE(narrow.root->wallView().launcher().hintShown()) << "216 points leave no room for the hint";
-    EXPECT_EQ(narrow.root->wallView().launcher().text().get_text(), "Send a task or ask");
+    EXPECT_FALSE(narrow.root->wallView().launcher()->hintShown()) << "216 points leave no room for the hint";
+    EXPECT_EQ(narrow.root->wallView().launcher()->text().get_text(), "Send a task or ask");
 }
 
 }  // namespace

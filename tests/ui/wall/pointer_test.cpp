@@ -1,0 +1,103 @@
+// Tab rows under the real pointer (xdotool): presses select, 3 points of travel stay a click and 4
+// start a drag, the middle button closes in place and the gap closes after the pointer leaves,
+// button 3 opens the row's menu.
+
+#include <cstdlib>
+
+#include <gtest/gtest.h>
+#include <gtkmm/popover.h>
+
+#include "wall_fixture.h"
+
+namespace vesk::testing {
+namespace {
+
+// A root whose rows the real pointer reaches.
+struct PointerRoot : Root {
+    PointerRoot(const std::string& tabs, const std::string& selected) : Root(tabs, 1280, 820, {}, selected) {
+        EXPECT_TRUE(runUntil([&] { return row("a"); }));
+        spin(50);
+    }
+    // Pointer to a point of a row, in window coordinates.
+    std::string at(const std::string& name, double dx = 0) {
+        auto* found = row(name);
+        double x = 0, y = 0;
+        found->translate_coordinates(host, found->get_width() / 3.0 + dx, found->get_height() / 2.0, x, y);
+        return "mousemove --window %1 " + std::to_string(static_cast<int>(x)) + " " + std::to_string(static_cast<int>(y));
+    }
+    void xdotool(const std::string& actions) {
+        std::string command = "xdotool search --sync --onlyvisible --name '^" + title + "$' windowfocus --sync %1 " + actions;
+        ASSERT_EQ(std::system(command.c_str()), 0) << command;
+        spin(150);
+    }
+    std::string list() {
+        std::string out;
+        for (const auto& item : models->wall.items.get()) {
+            out += out.empty() ? "" : " ";
+            if (item.kind == WallItem::Kind::gap) out += "_";
+            else if (item.kind == WallItem::Kind::tab) out += nameOf(window.model->tab(item.id));
+            else if (item.kind == WallItem::Kind::newTab) out += "+";
+            else out += "|";
+        }
+        return out;
+    }
+};
+
+TEST(WallPointer, PressesSelectAndFourPointsDrag) {
+    PointerRoot root("a b c", "a");
+    int drags = 0;
+    auto counting = root.models->wall.drag.observe([&] { drags += root.models->wall.drag.get().has_value(); });
+
+    root.xdotool(root.at("b") + " mousedown 1");
+    EXPECT_TRUE(runUntil([&] { return root.window.selectedName() == "b"; })) << "the press itself selects";
+    root.xdotool("mouseup 1");
+
+    root.xdotool(root.at("c") + " mousedown 1 mousemove_relative 0 3 mouseup 1");
+    EXPECT_TRUE(runUntil([&] { return root.window.selectedName() == "c"; }));
+    EXPECT_EQ(drags, 0) << "3 points of travel stay a click";
+
+    root.xdotool(root.at("c") + " mousedown 1 mousemove_relative 0 2 mousemove_relative 0 2");
+    EXPECT_TRUE(runUntil([&] { return drags > 0; })) << "4 points start a drag";
+    root.xdotool("key Escape mouseup 1");
+    EXPECT_FALSE(root.models->wall.drag.get()) << "Escape cancels";
+    EXPECT_EQ(root.window.layout(), " | a b c");
+    counting.disconnect();
+}
+
+TEST(WallPointer, CtrlAndShiftClicksPick) {
+    PointerRoot root("a b c d", "a");
+    root.xdotool(root.at("c") + " keydown ctrl click 1 keyup ctrl");
+    EXPECT_TRUE(runUntil([&] { return root.models->wall.multiSelection.get().size() == 2; }));
+    EXPECT_EQ(root.window.selectedName(), "a") << "picking leaves the selection";
+    root.xdotool(root.at("d") + " keydown shift click 1 keyup shift");
+    EXPECT_TRUE(runUntil([&] { return root.models->wall.multiSelection.get().size() == 4; })) << "a to d";
+    EXPECT_TRUE(root.row("b")->has_css_class("picked"));
+}
+
+TEST(WallPointer, MiddleClickClosesInPlaceUntilThePointerLeaves) {
+    PointerRoot root("a b c d", "a");
+    root.xdotool(root.at("b") + " click 2");
+    EXPECT_TRUE(runUntil([&] { return root.list() == "+ a _ c d |"; })) << root.list();
+    root.xdotool(root.at("c") + " click 2");
+    EXPECT_TRUE(runUntil([&] { return root.list() == "+ a _ _ d |"; })) << root.list();
+    root.xdotool("mousemove --window %1 900 400");
+    spin(200);
+    EXPECT_EQ(root.list(), "+ a _ _ d |") << "the gaps wait 0.4 s";
+    EXPECT_TRUE(runUntil([&] { return root.list() == "+ a d |"; }, 2000)) << root.list();
+}
+
+TEST(WallPointer, SecondaryClickOpensTheRowMenu) {
+    PointerRoot root("a b", "a");
+    root.xdotool(root.at("b") + " click 3");
+    auto popover = [&]() -> Gtk::Popover* {
+        for (auto* child = root.row("b")->get_first_child(); child; child = child->get_next_sibling()) {
+            if (auto* found = dynamic_cast<Gtk::Popover*>(child)) return found;
+        }
+        return nullptr;
+    };
+    EXPECT_TRUE(runUntil([&] { return popover() && popover()->get_visible(); }));
+    root.xdotool("key Escape");
+}
+
+}  // namespace
+}  // namespace vesk::testing

@@ -1,0 +1,76 @@
+#pragma once
+// A window root over a test window model, shown in a real window of a given size.
+
+#include <functional>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+#include <gtkmm/window.h>
+
+#include "core/browser/window_fixture.h"
+#include "core/files/preferences.h"
+#include "ui/design/design_system.h"
+#include "ui/wall/tab_list.h"
+#include "ui/wall/tab_row.h"
+#include "ui/wall/wall_view.h"
+#include "ui/wall/window_root_view.h"
+
+namespace vesk::testing {
+
+inline Rect frameOf(Gtk::Widget& widget, Gtk::Widget& in) {
+    double x = 0, y = 0;
+    widget.translate_coordinates(in, 0, 0, x, y);
+    return {x, y, static_cast<double>(widget.get_width()), static_cast<double>(widget.get_height())};
+}
+
+// A title of its own per window, so xdotool finds it among the windows other suites left.
+inline std::string freshTitle() {
+    static int count = 0;
+    return "vesk-wall-" + std::to_string(::getpid()) + "-" + std::to_string(++count);
+}
+
+struct Root {
+    Window window;
+    TempFolder folder;
+    Preferences preferences{folder / "preferences.json"};
+    ToastCenter toasts;
+    std::shared_ptr<WindowRootView::Models> models;
+    Gtk::Box page;  // outlives the window that shows it
+    Gtk::Window host;
+    WindowRootView* root = nullptr;
+    std::string title = freshTitle();
+
+    Root(const std::string& tabs, int width, int height, const std::vector<GroupMembers>& groups = {},
+         const std::string& selected = "", BrowsingMode mode = BrowsingMode::normal)
+        : window(tabs, groups, selected, mode) {
+        DesignSystem::shared();
+        models = std::make_shared<WindowRootView::Models>(window.model, nullptr, nullptr);
+        root = Gtk::make_managed<WindowRootView>(models, WindowRootView::Services{nullptr, &preferences, &toasts});
+        root->setCard(page);
+        host.set_title(title);
+        host.set_default_size(width, height);
+        host.set_child(*root);
+        host.present();
+        EXPECT_TRUE(runUntil([&] { return root->get_width() == width && root->get_height() == height && root->layout(); }))
+            << root->get_width() << "x" << root->get_height();
+        settle();
+    }
+    ~Root() { host.unset_child(); }
+    void settle() { spin(30); }
+    // Waits for a layout that satisfies `wanted`.
+    bool laidOut(const std::function<bool(const WindowLayout&)>& wanted) {
+        return runUntil([&] { return root->layout() && wanted(*root->layout()); }, 2000);
+    }
+    Rect card() { return frameOf(*page.get_parent(), *root); }
+    TabListView& list() { return root->wallView().list(); }
+    TabRowView* row(const std::string& name) {
+        for (auto* widget : list().builtRows()) {
+            auto* row = dynamic_cast<TabRowView*>(widget);
+            if (row && nameOf(row->tab()) == name) return row;
+        }
+        return nullptr;
+    }
+};
+
+}  // namespace vesk::testing

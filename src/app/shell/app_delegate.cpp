@@ -230,28 +230,44 @@ void VeskAppDelegate::didFinishLaunching() {
         auto urls = std::exchange(pendingIncoming, {});
         if (!windows().entries().empty()) openIncoming(*windows().entries().front()->model, urls);
     }
+    // Drawing the first window then overlaps the start of its page's load.
+    windows().show(restored);
     followAgentTabs();
     reportStorageProblems();
     showUpdates();
-    afterFirstFrame(windows().entries().empty() ? nullptr : windows().entries().front()->window.get(), [this, alive] {
+    afterFirstPage(windows().entries().empty() ? nullptr : windows().entries().front(), [this, alive] {
         if (alive.expired()) return;
         workspace.start();
         startUpdateChecks();
     });
 }
 
-void VeskAppDelegate::afterFirstFrame(Gtk::Window* window, std::function<void()> work) {
-    auto pending = std::make_shared<std::function<void()>>(std::move(work));
-    auto runOnce = [pending] {
-        if (!*pending) return;
-        Glib::signal_idle().connect_once(std::exchange(*pending, nullptr), Glib::PRIORITY_LOW);
+void VeskAppDelegate::afterFirstPage(const BrowserWindows::EntryPointer& front, std::function<void()> work) {
+    struct Pending {
+        std::function<void()> work;
+        sigc::connection loading;
     };
-    // A window that never paints (hidden, minimised) does not hold the work back for long.
-    Glib::signal_timeout().connect_once(runOnce, kFirstFrameWait);
-    if (!window) return runOnce();
+    auto pending = std::make_shared<Pending>(Pending{std::move(work), {}});
+    auto runOnce = [pending] {
+        if (!pending->work) return;
+        pending->loading.disconnect();
+        Glib::signal_idle().connect_once(std::exchange(pending->work, nullptr), Glib::PRIORITY_LOW);
+    };
+    // A window that never paints or a page that never finishes does not hold the work back for long.
+    Glib::signal_timeout().connect_once(runOnce, kLaunchWorkWait);
+    if (!front) return runOnce();
+    std::weak_ptr<BrowserTab> page = front->model->active();
     // The idle source's low priority puts the work after the paint of the frame this tick starts.
-    window->add_tick_callback([runOnce](const Glib::RefPtr<Gdk::FrameClock>&) {
-        runOnce();
+    front->window->add_tick_callback([pending, runOnce, page](const Glib::RefPtr<Gdk::FrameClock>&) {
+        auto tab = page.lock();
+        if (!tab || !tab->loading.get()) {
+            runOnce();
+        } else if (pending->work) {
+            pending->loading = tab->loading.observe([runOnce, page] {
+                auto loaded = page.lock();
+                if (!loaded || !loaded->loading.get()) runOnce();
+            });
+        }
         return false;
     });
 }

@@ -50,8 +50,8 @@ public:
     };
 
     static constexpr const char* kUnexpectedExit = "Vesk closed unexpectedly. Your tabs are back.";
-    // Milliseconds the launch's background work waits at most for the first window's first frame.
-    static constexpr unsigned kFirstFrameWait = 2000;
+    // Milliseconds the launch's background work waits at most for the first window's first page.
+    static constexpr unsigned kLaunchWorkWait = 5000;
 
     explicit VeskAppDelegate(Options options);
     ~VeskAppDelegate();
@@ -131,8 +131,9 @@ private:
     void followAgentTabs();
     // Shows each stored file that could not be read (and was kept) as an error toast.
     void reportStorageProblems();
-    // Runs `work` from an idle callback once the window has painted its first frame.
-    void afterFirstFrame(Gtk::Window* window, std::function<void()> work);
+    // Runs `work` from an idle callback once the front window has painted its first frame and its
+    // selected page has finished loading.
+    void afterFirstPage(const BrowserWindows::EntryPointer& front, std::function<void()> work);
     // Where update results show; the checks themselves start later.
     void showUpdates();
     void startUpdateChecks();

@@ -137,27 +137,32 @@ void BrowserWindows::present(const EntryPointer& entry, bool activate) {
     }
 }
 
-BrowserWindows::EntryPointer BrowserWindows::open(const std::optional<SavedWindow>& saved, bool activate) {
+BrowserWindows::EntryPointer BrowserWindows::add(const std::optional<SavedWindow>& saved) {
     auto entry = makeEntry(saved);
     entries_.insert(entries_.begin(), entry);
     onOpen({entry});
-    present(entry, activate);
     onFront(entry);
     session_->scheduleSave();
     return entry;
 }
 
-BrowserWindows::EntryPointer BrowserWindows::openNew() {
-    std::optional<SavedWindow> record;
-    const auto& closed = closedWindows.get();
-    if (entries_.empty() && !closed.empty() && closed.back().saved.frame) {
-        record = SavedWindow::fresh();
-        record->tabs.clear();
-        record->selected.reset();
-        record->frame = closed.back().saved.frame;
-    }
-    return open(record, true);
+BrowserWindows::EntryPointer BrowserWindows::open(const std::optional<SavedWindow>& saved, bool activate) {
+    auto entry = add(saved);
+    present(entry, activate);
+    return entry;
 }
+
+std::optional<SavedWindow> BrowserWindows::newWindowRecord() const {
+    const auto& closed = closedWindows.get();
+    if (!entries_.empty() || closed.empty() || !closed.back().saved.frame) return std::nullopt;
+    SavedWindow record = SavedWindow::fresh();
+    record.tabs.clear();
+    record.selected.reset();
+    record.frame = closed.back().saved.frame;
+    return record;
+}
+
+BrowserWindows::EntryPointer BrowserWindows::openNew() { return open(newWindowRecord(), true); }
 
 BrowserWindows::EntryPointer BrowserWindows::openInNewWindow(const std::string& url) {
     auto entry = open(std::nullopt, true);
@@ -187,14 +192,17 @@ BrowserWindows::EntryPointer BrowserWindows::reopenLastClosed() {
 }
 
 std::vector<BrowserWindows::EntryPointer> BrowserWindows::restore() {
-    if (session_->savedWindows().empty()) return {openNew()};
+    if (session_->savedWindows().empty()) return {add(newWindowRecord())};
     std::vector<EntryPointer> restored;
     for (const auto& saved : session_->savedWindows()) restored.push_back(makeEntry(saved));
     entries_.insert(entries_.end(), restored.begin(), restored.end());
     onOpen(restored);
-    for (auto it = restored.rbegin(); it != restored.rend(); ++it) present(*it, *it == restored.front());
     onFront(entries_.front());
     return restored;
+}
+
+void BrowserWindows::show(const std::vector<EntryPointer>& restored) {
+    for (auto it = restored.rbegin(); it != restored.rend(); ++it) present(*it, *it == restored.front());
 }
 
 BrowserWindows::EntryPointer BrowserWindows::entry(const Gtk::Window* window) const {

@@ -52,7 +52,10 @@ public:
     // window and its tabs stay in the session.
     std::function<bool()> quitsWithLastWindow = [] { return false; };
 
+    // Makes the saved windows, or one new window, without showing them: their pages can start
+    // loading before the first window is drawn. `show` then presents them, the front one last.
     std::vector<EntryPointer> restore();
+    void show(const std::vector<EntryPointer>& restored);
     EntryPointer open(const std::optional<SavedWindow>& saved, bool activate);
     EntryPointer openNew();
     EntryPointer openInNewWindow(const std::string& url);
@@ -68,6 +71,10 @@ public:
 
 private:
     EntryPointer makeEntry(const std::optional<SavedWindow>& saved);
+    // Makes and registers a window at the front, not yet shown.
+    EntryPointer add(const std::optional<SavedWindow>& saved);
+    // A new window takes the frame of the last closed one when it is the only window.
+    std::optional<SavedWindow> newWindowRecord() const;
     void present(const EntryPointer& entry, bool activate);
 
     std::shared_ptr<BrowserSession> session_;

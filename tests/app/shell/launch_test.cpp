@@ -75,6 +75,74 @@ TEST_F(Launch, TheFirstPageLoadsWithoutWaitingForASlowLoginShellAndAgentDiscover
     delegate->willTerminate();
 }
 
+// Records what the front window's selected tab is doing when the first new window is shown.
+struct FirstShow {
+    struct Seen {
+        std::string url;
+        bool loading = false;  // its page exists and is loading
+    };
+    VeskAppDelegate* delegate;
+    std::optional<Seen> seen;
+    std::vector<std::pair<GObject*, gulong>> windows;
+
+    static void added(GListModel* list, guint at, guint, guint count, FirstShow* self) {
+        for (guint i = at; i < at + count; ++i) {
+            auto* window = G_OBJECT(g_list_model_get_item(list, i));
+            self->windows.emplace_back(window, g_signal_connect(window, "map", G_CALLBACK(shown), self));
+        }
+    }
+    static void shown(GtkWidget*, FirstShow* self) {
+        if (self->seen || self->delegate->windows().entries().empty()) return;
+        TabPointer tab = self->delegate->windows().entries().front()->model->active();
+        self->seen = Seen{tab ? tab->url.get() : "", tab && tab->webView && tab->loading.get()};
+    }
+    void stop() {
+        for (auto [window, handler] : windows) {
+            g_signal_handler_disconnect(window, handler);
+            g_object_unref(window);
+        }
+        windows.clear();
+    }
+};
+
+TEST_F(Launch, TheFrontWindowsPageStartsLoadingBeforeTheWindowIsShown) {
+    struct Case {
+        const char* name;
+        std::vector<std::vector<std::string>> session;
+        const char* handedIn;  // a page given before launch, or none
+    };
+    const Case cases[] = {
+        {"restored tab", {{"Alpha"}}, nullptr},
+        {"address handed in, new window", {}, "Early"},
+        {"address handed in beside a restored tab", {{"Alpha"}}, "Early"},
+    };
+    for (const auto& c : cases) {
+        fs::remove(folder / "session.json");
+        if (!c.session.empty()) writeSession(c.session);
+        auto delegate = makeDelegate();
+        delegate->willFinishLaunching();
+        if (c.handedIn) {
+            auto page = folder / (std::string(c.handedIn) + ".html");
+            writeFile(page, "<title>" + std::string(c.handedIn) + "</title>");
+            delegate->open({"file://" + page.string()});
+        }
+        FirstShow watch{delegate.get()};
+        GListModel* toplevels = gtk_window_get_toplevels();
+        gulong added = g_signal_connect(toplevels, "items-changed", G_CALLBACK(FirstShow::added), &watch);
+        delegate->didFinishLaunching();
+        g_signal_handler_disconnect(toplevels, added);
+        watch.stop();
+
+        ASSERT_TRUE(watch.seen) << c.name;
+        std::string expected = c.handedIn ? c.handedIn : "Alpha";
+        EXPECT_NE(watch.seen->url.find(expected + ".html"), std::string::npos) << c.name << ": " << watch.seen->url;
+        EXPECT_TRUE(watch.seen->loading) << c.name << ": the page was not loading yet";
+        const auto& front = delegate->windows().entries().front()->model;
+        ASSERT_TRUE(runUntil([&] { return front->active()->title.get() == expected; }, 20000)) << c.name;
+        delegate->willTerminate();
+    }
+}
+
 TEST_F(Launch, AnUncleanExitIsReportedOnlyWhenPagesCameBack) {
     struct Case {
         const char* name;

@@ -26,7 +26,9 @@ VeskWindow::VeskWindow(std::shared_ptr<BrowserModel> model, ToastCenter& toasts)
     overlay_.set_child(page_);
     toastStack_ = Gtk::make_managed<ToastStack>(toasts_);
     overlay_.add_overlay(*toastStack_);
-    set_child(overlay_);
+    overlay_.set_vexpand(true);
+    column_.append(overlay_);
+    set_child(column_);
     if (model_->mode() == BrowsingMode::private_) add_css_class("private");
 
     auto keys = Gtk::EventControllerKey::create();
@@ -70,6 +72,8 @@ void VeskWindow::release() {
     tabObservations_.clear();
     while (GtkWidget* child = gtk_widget_get_first_child(GTK_WIDGET(page_.gobj()))) returnHome(child);
 }
+
+void VeskWindow::setPageStrip(Gtk::Widget& strip) { column_.insert_child_at_start(strip); }
 
 KeyEvent VeskWindow::keyEvent(guint keyval, Gdk::ModifierType state) {
     KeyEvent event;

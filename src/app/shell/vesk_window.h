@@ -54,6 +54,9 @@ public:
     // Stops following the model; the window shows nothing afterwards.
     void release();
 
+    // The bar above the page (back, forward, the address field, …); a managed widget.
+    void setPageStrip(Gtk::Widget& strip);
+
 private:
     bool focusIsInEditablePage() const;
     void showSelectedTab();
@@ -65,6 +68,7 @@ private:
     ToastCenter& toasts_;
     Gtk::HeaderBar header_;
     Gtk::Label titleLabel_;
+    Gtk::Box column_{Gtk::Orientation::VERTICAL};
     Gtk::Overlay overlay_;
     Gtk::Box page_{Gtk::Orientation::VERTICAL};
     ToastStack* toastStack_ = nullptr;

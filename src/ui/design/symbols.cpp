@@ -6,7 +6,7 @@
 namespace vesk::symbols {
 namespace {
 
-constexpr std::array<std::pair<std::string_view, std::string_view>, 22> kTable{{
+constexpr std::array<std::pair<std::string_view, std::string_view>, 28> kTable{{
     {"xmark", "window-close-symbolic"},
     {"chevron.left", "go-previous-symbolic"},
     {"chevron.right", "go-next-symbolic"},
@@ -29,6 +29,12 @@ constexpr std::array<std::pair<std::string_view, std::string_view>, 22> kTable{{
     {"square.and.arrow.up", "document-send-symbolic"},
     {"sidebar.left", "sidebar-show-symbolic"},
     {"clock.arrow.circlepath", "document-open-recent-symbolic"},
+    {"lock.fill", "channel-secure-symbolic"},
+    {"clock", "document-open-recent-symbolic"},
+    {"bookmark", "user-bookmarks-symbolic"},
+    {"ellipsis", "view-more-horizontal-symbolic"},
+    {"arrow.down.circle", "folder-download-symbolic"},
+    {"arrow.down.circle.fill", "folder-download-symbolic"},
 }};
 
 }  // namespace

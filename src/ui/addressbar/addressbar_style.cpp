@@ -38,6 +38,9 @@ popover.vesk-suggestions > arrow { background: none; border: none; }
 .vesk-page-strip { background-color: @vesk_paper; min-height: 44px; }
 .vesk-page-strip-hairline { background-color: @vesk_line; min-height: 1px; }
 .vesk-load-progress { background-color: @vesk_brass; min-height: 2px; }
+.vesk-page-strip menubutton > button { border-radius: 7px; border: none; box-shadow: none; background: none;
+  color: @vesk_ink2; padding: 0; min-width: 28px; min-height: 28px; }
+.vesk-page-strip menubutton > button:hover, .vesk-page-strip menubutton > button:checked { background-color: @vesk_paperSunk; }
 button.vesk-ask-pill { border-radius: 8px; border: none; background-image: none; background-color: @vesk_paperRaised;
   box-shadow: inset 0 0 0 0.5px @vesk_line2; padding: 0 10px; min-height: 28px; color: @vesk_ink2; font-weight: 500; )css" +
            size(12.5) + R"css( }

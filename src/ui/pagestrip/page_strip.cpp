@@ -128,7 +128,6 @@ PageStrip::PageStrip(std::shared_ptr<BrowserModel> browser, PageStripServices se
     share_.set_child(*menuGlyph("square.and.arrow.up", 14));
     share_.set_tooltip_text("Share");
     share_.set_has_frame(false);
-    share_.add_css_class("vesk-icon-button");
     share_.set_margin_start(4);
     share_.set_valign(Gtk::Align::CENTER);
     accessibility::label(share_, "Share");

@@ -203,6 +203,9 @@ TEST_F(PageStripTest, ScreenshotsInLightAndDark) {
         testing::spin(100);
         testing::render(host, testing::screenshotPath(dark ? "page-strip-dark.png" : "page-strip-light.png"));
         EXPECT_TRUE(testing::drawsSomething(*strip));
+        ASSERT_TRUE(testing::runUntil([&] { return field().list().get_mapped(); }));
+        EXPECT_TRUE(testing::drawsSomething(field().list()));
+        testing::render(field().list(), testing::screenshotPath(dark ? "address-suggestions-dark.png" : "address-suggestions-light.png"));
         key(GDK_KEY_Escape);
         key(GDK_KEY_Escape);
         testing::render(host, testing::screenshotPath(dark ? "page-strip-rest-dark.png" : "page-strip-rest-light.png"));

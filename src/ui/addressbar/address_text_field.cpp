@@ -2,6 +2,7 @@
 
 #include <gtkmm/eventcontrollerfocus.h>
 #include <gtkmm/eventcontrollerkey.h>
+#include <glibmm/main.h>
 #include <gtkmm/window.h>
 
 #include "core/base/main_loop.h"
@@ -170,9 +171,12 @@ void AddressFieldController::textChanged() {
     if (applying_) return;
     if (changePending_) return;
     changePending_ = true;
-    main_loop::post([this, alive = std::weak_ptr<bool>(alive_)] {
-        if (!alive.expired() && changePending_) readChange();
-    });
+    // After the key's other events too (its release, the input method), which may move the caret.
+    Glib::signal_idle().connect_once(
+        [this, alive = std::weak_ptr<bool>(alive_)] {
+            if (!alive.expired() && changePending_) readChange();
+        },
+        Glib::PRIORITY_DEFAULT_IDLE);
 }
 
 void AddressFieldController::readChange() {

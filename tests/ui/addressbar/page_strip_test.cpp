@@ -84,6 +84,8 @@ protected:
         for (char c : characters) {
             text().delete_selection();
             g_signal_emit_by_name(text().gobj(), "insert-at-cursor", std::string(1, c).c_str());
+            // The field reads each change once GtkText is done with it.
+            ASSERT_TRUE(testing::runUntil([&] { return field().editor().state.display() == std::string(text().get_text()); }));
         }
         testing::spin(20);
     }

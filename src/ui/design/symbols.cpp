@@ -6,7 +6,7 @@
 namespace vesk::symbols {
 namespace {
 
-constexpr std::array<std::pair<std::string_view, std::string_view>, 28> kTable{{
+constexpr std::array<std::pair<std::string_view, std::string_view>, 29> kTable{{
     {"xmark", "window-close-symbolic"},
     {"chevron.left", "go-previous-symbolic"},
     {"chevron.right", "go-next-symbolic"},
@@ -35,6 +35,7 @@ constexpr std::array<std::pair<std::string_view, std::string_view>, 28> kTable{{
     {"ellipsis", "view-more-horizontal-symbolic"},
     {"arrow.down.circle", "folder-download-symbolic"},
     {"arrow.down.circle.fill", "folder-download-symbolic"},
+    {"xmark.circle", "process-stop-symbolic"},
 }};
 
 }  // namespace

@@ -99,6 +99,8 @@ PageStrip::PageStrip(std::shared_ptr<BrowserModel> browser, PageStripServices se
     field_->set_margin_start(8);
     field_->set_margin_end(10);
     row_.append(*field_);
+    downloads_ = std::make_unique<DownloadsButton>(browser_->downloads());
+    row_.append(*downloads_);
 
     if (services_.askAboutPage) {
         pill_ = Gtk::make_managed<Gtk::Button>();
@@ -152,6 +154,7 @@ PageStrip::PageStrip(std::shared_ptr<BrowserModel> browser, PageStripServices se
     connections_.push_back(browser_->selected.observe([this] { followSelection(); }));
     connections_.push_back(browser_->tabs.observe([this] { followSelection(); }));
     connections_.push_back(browser_->bookmarks.observe([this] { update(); }));
+    connections_.push_back(browser_->downloads()->items.observe([this] { update(); }));
     followSelection();
 }
 
@@ -197,6 +200,7 @@ void PageStrip::update() {
     if (pill_) pill_->set_visible(!startTab && browser_->mode() == BrowsingMode::normal && tab_ && !tab_->agentOwner);
     share_.set_visible(!startTab && page_strip::shares(tab_->url.get()));
     more_.set_visible(!startTab);
+    downloads_->set_visible(!startTab && !browser_->downloads()->items.get().empty());
     if (tab_) {
         page_strip::MenuState state = page_strip::menuState(*tab_, browser_->bookmarks.get());
         if (!menuBuilt_ || !(state == menu_)) {

@@ -18,6 +18,7 @@
 
 #include "core/browser/browser_model.h"
 #include "ui/addressbar/address_field.h"
+#include "ui/pagestrip/downloads_button.h"
 
 namespace vesk {
 
@@ -59,6 +60,7 @@ public:
     Gtk::Widget& share() { return share_; }
     Gtk::Widget& more() { return more_; }
     Gtk::Widget* pill() { return pill_; }
+    DownloadsButton& downloads() { return *downloads_; }
     // Runs a page-menu item by its action name ("copyLink", "zoomIn", …).
     void perform(const std::string& action);
 
@@ -78,6 +80,7 @@ private:
     Gtk::Button* forward_ = nullptr;
     Gtk::Button* reload_ = nullptr;
     std::unique_ptr<AddressField> field_;
+    std::unique_ptr<DownloadsButton> downloads_;
     Gtk::Button* pill_ = nullptr;
     Gtk::MenuButton share_;
     Gtk::MenuButton more_;

@@ -196,6 +196,33 @@ TEST_F(PageStripTest, ButtonsFollowThePageAndTheMenuActs) {
     EXPECT_DOUBLE_EQ(page_strip::progressFraction(0.01), 0.04);
 }
 
+TEST_F(PageStripTest, DownloadsButtonListsEachDownloadWithOneAction) {
+    auto downloads = window.model->downloads();
+    EXPECT_FALSE(strip->downloads().get_visible());
+    auto record = [](const std::string& name, const std::string& state, std::optional<std::string> message = std::nullopt) {
+        DownloadRecord made;
+        made.id = name;
+        made.filename = name;
+        made.startedAt = now();
+        made.state = state;
+        made.message = std::move(message);
+        made.receivedBytes = 2'500'000;
+        return made;
+    };
+    downloads->items.set({std::make_shared<DownloadItem>(record("report.pdf", "finished"), downloads),
+                          std::make_shared<DownloadItem>(record("movie.mkv", "cancelled"), downloads),
+                          std::make_shared<DownloadItem>(record("data.zip", "failed", "The disk is full."), downloads)});
+    testing::spin(20);
+    EXPECT_TRUE(strip->downloads().get_visible());
+    std::string shown = labels(strip->downloads().list());
+    EXPECT_EQ(shown, "report.pdf|2.5\u00a0MB|movie.mkv|Cancelled|data.zip|The disk is full.|Clear finished|");
+    EXPECT_EQ(downloads_list::bytesText(1'200'000, 3'400'000), "1.2\u00a0MB of 3.4\u00a0MB");  // sizes keep their unit on the line
+    EXPECT_EQ(downloads_list::bytesText(1'200'000, std::nullopt), "1.2\u00a0MB");
+    downloads->items.set({});
+    testing::spin(20);
+    EXPECT_FALSE(strip->downloads().get_visible());
+}
+
 TEST_F(PageStripTest, ScreenshotsInLightAndDark) {
     for (bool dark : {false, true}) {
         AppearanceSettings::shared().setOverride(AppearanceInputs{.dark = dark});

@@ -68,6 +68,7 @@ AddressField::AddressField(std::shared_ptr<BrowserModel> browser, AddressBarServ
     layers_.add_overlay(resting_);
     layers_.set_hexpand(true);
     append(layers_);
+    append(chip_);
 
     popover_.add_css_class("vesk-suggestions");
     popover_.set_parent(*this);
@@ -126,6 +127,7 @@ void AddressField::setTab(TabPointer tab) {
     for (auto& connection : tabConnections_) connection.disconnect();
     tabConnections_.clear();
     tab_ = std::move(tab);
+    chip_.setOpen(false);
     editor_.reset(url());
     clearSuggestions();
     if (tab_) {
@@ -135,6 +137,7 @@ void AddressField::setTab(TabPointer tab) {
         }));
         tabConnections_.push_back(tab_->passedCertificateWarning.observe([this] { updateResting(); }));
         tabConnections_.push_back(tab_->loading.observe([this] { updateResting(); }));
+        tabConnections_.push_back(tab_->addressFacts.observe([this] { updateChip(); }));
     }
     updateResting();
     if (first && browser_->addressFocusPending) {
@@ -148,6 +151,7 @@ void AddressField::setTab(TabPointer tab) {
 // MARK: Rows
 
 void AddressField::typedChanged() {
+    updateChip();
     const std::string& text = editor_.typed.get();
     if (editor_.isEditing.get() && text != url()) {
         remote_->update(text, suggestionsOn(), privateWindow());
@@ -372,6 +376,7 @@ void AddressField::focusPageSoon() {
 void AddressField::editingChanged() {
     bool editing = editor_.isEditing.get();
     if (editing) {
+        chip_.setOpen(false);
         add_css_class("editing");
         main_loop::post([this, alive = std::weak_ptr<bool>(alive_)] {
             if (!alive.expired() && editor_.typed.get() == url()) text_.select_region(0, -1);
@@ -384,7 +389,17 @@ void AddressField::editingChanged() {
     updateResting();
 }
 
+void AddressField::updateChip() {
+    bool editing = editor_.isEditing.get();
+    std::vector<AddressChipFact> facts;
+    if (tab_ && (!editing || editor_.typed.get() == url())) facts = AddressChipFacts::visible(*tab_);
+    chip_.show(facts, AddressChipLabel::kMaximumWidth);
+    text_.set_margin_end(facts.empty() ? 8 : 6);
+    resting_.set_margin_end(facts.empty() ? 11 : 6);
+}
+
 void AddressField::updateResting() {
+    updateChip();
     bool editing = editor_.isEditing.get();
     text_.set_opacity(editing ? 1 : 0.011);
     resting_.set_visible(!editing);

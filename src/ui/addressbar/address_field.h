@@ -21,6 +21,7 @@
 #include "core/browser/browser_model.h"
 #include "core/search/search_suggestions.h"
 #include "core/toasts/toast_center.h"
+#include "ui/addressbar/address_chip.h"
 #include "ui/addressbar/address_text_field.h"
 #include "ui/addressbar/suggestion_list.h"
 
@@ -63,6 +64,7 @@ public:
     Gtk::Popover& listPopover() { return popover_; }
     Gtk::Box& restingLabel() { return resting_; }
     SearchSuggestionLoader& remote() { return *remote_; }
+    AddressChip& chip() { return chip_; }
 
     // The handler of the text field's commands; true when consumed.
     bool handle(const AddressFieldCommand& command);
@@ -85,6 +87,7 @@ private:
     void focusPageSoon();
     void open(const std::string& text, bool newTab);
     void updateResting();
+    void updateChip();
     void followPreferences();
     bool privateWindow() const { return browser_->mode() == BrowsingMode::private_; }
     bool suggestionsOn() const;
@@ -99,6 +102,7 @@ private:
     Gtk::Text text_;
     AddressFieldController editor_{text_};
     Gtk::Box resting_{Gtk::Orientation::HORIZONTAL, 8};
+    AddressChip chip_;
     Gtk::Popover popover_;
     SuggestionList list_;
     std::unique_ptr<SearchSuggestionLoader> remote_;

@@ -35,6 +35,11 @@ popover.vesk-suggestions > arrow { background: none; border: none; }
 .vesk-suggestion-row.task.highlighted, .vesk-suggestion-row.task.hovering { background-color: @vesk_brassWash; }
 .vesk-suggestion-title { )css" + size(13) + R"css( }
 .vesk-suggestion-detail { )css" + size(11.5) + R"css( }
+button.vesk-chip-button { border-radius: 7px; border: none; background-image: none; background-color: @vesk_paperRaised;
+  box-shadow: inset 0 0 0 0.5px @vesk_line2; padding: 0; min-height: 24px; min-width: 0; color: @vesk_ink2; }
+button.vesk-chip-button:hover, button.vesk-chip-button:active { background-color: @vesk_paperSunk; }
+.vesk-chip-label { font-weight: 500; font-feature-settings: "tnum"; )css" + size(11.5) + R"css( }
+popover.vesk-chip-popover > contents { background-color: @vesk_paperRaised; border-radius: 12px; padding: 12px 14px; }
 .vesk-page-strip { background-color: @vesk_paper; min-height: 44px; }
 .vesk-page-strip-hairline { background-color: @vesk_line; min-height: 1px; }
 .vesk-load-progress { background-color: @vesk_brass; min-height: 2px; }

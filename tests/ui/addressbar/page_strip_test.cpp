@@ -223,6 +223,29 @@ TEST_F(PageStripTest, DownloadsButtonListsEachDownloadWithOneAction) {
     EXPECT_FALSE(strip->downloads().get_visible());
 }
 
+TEST_F(PageStripTest, TheChipShowsThePagesFactsAndOpensItsPopover) {
+    auto docs = window.tab("docs");
+    EXPECT_FALSE(field().chip().get_visible());
+    AddressChipFact kept;
+    kept.kind = AddressChipFact::Kind::keptPassages;
+    kept.scope = AddressChipFact::Scope::onPage("https://docs.example/");
+    kept.label = "2 kept";
+    docs->setAddressFact(kept);
+    EXPECT_TRUE(field().chip().get_visible());
+    EXPECT_EQ(labels(*field().chip().button().get_child()), "2 kept|");
+    docs->agentOwner = "Fix login";
+    docs->addressFacts.update([](auto&) {});
+    EXPECT_EQ(labels(*field().chip().button().get_child()), "Fix login|");
+    g_signal_emit_by_name(field().chip().button().gobj(), "clicked");
+    EXPECT_TRUE(testing::runUntil([&] { return field().chip().isOpen(); }));
+    focus();  // editing closes the popover; the chip stays while the text is the address
+    EXPECT_FALSE(field().chip().isOpen());
+    EXPECT_TRUE(field().chip().get_visible());
+    type("x");
+    EXPECT_FALSE(field().chip().get_visible());
+    docs->agentOwner.reset();
+}
+
 TEST_F(PageStripTest, ScreenshotsInLightAndDark) {
     for (bool dark : {false, true}) {
         AppearanceSettings::shared().setOverride(AppearanceInputs{.dark = dark});

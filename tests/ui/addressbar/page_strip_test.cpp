@@ -247,6 +247,7 @@ TEST_F(PageStripTest, TheChipShowsThePagesFactsAndOpensItsPopover) {
 }
 
 TEST_F(PageStripTest, ScreenshotsInLightAndDark) {
+    window.tab("docs")->agentOwner = "Fix login";
     for (bool dark : {false, true}) {
         AppearanceSettings::shared().setOverride(AppearanceInputs{.dark = dark});
         testing::spin(50);

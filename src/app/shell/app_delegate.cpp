@@ -13,6 +13,7 @@
 #include <unistd.h>
 
 #include "app/shell/tab_pages.h"
+#include "core/addressbar/address_history.h"
 #include "core/base/identifiers.h"
 #include "core/base/main_loop.h"
 #include "core/base/timer.h"
@@ -21,7 +22,10 @@
 #include "core/release/app_version.h"
 #include "core/release/update_feed.h"
 #include "core/trust/site_trust.h"
+#include "core/search/search_suggestions.h"
 #include "core/workspace/open_incoming.h"
+#include "ui/pagestrip/page_strip.h"
+#include "web/page/web_configuration.h"
 
 namespace vesk {
 namespace {
@@ -132,6 +136,7 @@ PrivateWindows& VeskAppDelegate::privateWindows() {
 
 std::unique_ptr<VeskWindow> VeskAppDelegate::makeBrowserWindow(std::shared_ptr<BrowserModel> model, ToastCenter& toasts) {
     auto window = std::make_unique<VeskWindow>(model, toasts, &gallery, &workspace.hub());
+    window->setPageStrip(*Gtk::make_managed<PageStrip>(model, pageStripServices(toasts)));
     ToastCenter* center = &toasts;
     std::weak_ptr<bool> alive = alive_;
     // The last send first, then the window's undo toasts.
@@ -159,6 +164,23 @@ std::unique_ptr<VeskWindow> VeskAppDelegate::makeBrowserWindow(std::shared_ptr<B
     });
     if (options_.application) options_.application->add_window(*window);
     return window;
+}
+
+PageStripServices VeskAppDelegate::pageStripServices(ToastCenter& toasts) {
+    PageStripServices services;
+    HistoryModel* history = workspace.history.get();
+    services.address.history = std::dynamic_pointer_cast<AddressHistory>(history->addressHistory);
+    services.address.removeFromHistory = [history](const std::string& address) { return history->removeFromHistory(address); };
+    services.address.toasts = &toasts;
+    services.address.preferences = &preferences;
+    services.address.focusPage = [](const TabPointer& tab) {
+        if (GtkWidget* page = tab_pages::widgetOf(tab); page && gtk_widget_get_root(page) && gtk_widget_get_visible(page)) {
+            gtk_widget_grab_focus(page);
+        }
+    };
+    services.goForward = [](const TabPointer& tab) { tab_pages::goForward(tab); };
+    services.openExternally = [](const std::string& url) { g_app_info_launch_default_for_uri(url.c_str(), nullptr, nullptr); };
+    return services;
 }
 
 void VeskAppDelegate::windowActivityChanged() {
@@ -190,6 +212,7 @@ void VeskAppDelegate::willFinishLaunching() {
 }
 
 void VeskAppDelegate::didFinishLaunching() {
+    EngineSuggestions::setUserAgent(web::web_configuration::userAgent());
     std::weak_ptr<bool> alive = alive_;
     VeskWindow::perform = [this, alive](VeskCommand command) { return !alive.expired() && performWindowCommand(command); };
     menuBarObservation_ = workspace.hub().busyThreadIDs.observe([this] {

@@ -30,6 +30,8 @@
 
 namespace vesk {
 
+struct PageStripServices;
+
 class VeskAppDelegate {
 public:
     struct Options {
@@ -128,6 +130,8 @@ public:
 
 private:
     std::unique_ptr<VeskWindow> makeBrowserWindow(std::shared_ptr<BrowserModel> model, ToastCenter& toasts);
+    // What a window's page strip reaches of the application.
+    PageStripServices pageStripServices(ToastCenter& toasts);
     void followAgentTabs();
     // Shows each stored file that could not be read (and was kept) as an error toast.
     void reportStorageProblems();

@@ -92,6 +92,8 @@ void VeskWindow::release() {
     while (GtkWidget* child = gtk_widget_get_first_child(GTK_WIDGET(page_.gobj()))) returnHome(child);
 }
 
+void VeskWindow::setPageStrip(Gtk::Widget& strip) { card_.insert_child_after(strip, strip_); }
+
 KeyEvent VeskWindow::keyEvent(guint keyval, Gdk::ModifierType state) {
     KeyEvent event;
     event.shift = (state & Gdk::ModifierType::SHIFT_MASK) == Gdk::ModifierType::SHIFT_MASK;

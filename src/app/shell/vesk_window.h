@@ -60,6 +60,9 @@ public:
     // Stops following the model; the window shows nothing afterwards.
     void release();
 
+    // The bar above the page (back, forward, the address field, …); a managed widget.
+    void setPageStrip(Gtk::Widget& strip);
+
 private:
     bool focusIsInEditablePage() const;
     void showSelectedTab();

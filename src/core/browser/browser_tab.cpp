@@ -155,6 +155,22 @@ void BrowserTab::setZoom(double factor) {
     zoom.set(clamped);
 }
 
+void BrowserTab::setAddressFact(AddressChipFact fact) {
+    addressFacts.update([&fact](std::vector<AddressChipFact>& facts) {
+        std::erase_if(facts, [&fact](const AddressChipFact& other) { return other.kind == fact.kind; });
+        facts.push_back(std::move(fact));
+        std::stable_sort(facts.begin(), facts.end(), [](const auto& a, const auto& b) { return a.kind < b.kind; });
+    });
+}
+
+void BrowserTab::removeAddressFact(AddressChipFact::Kind kind) {
+    const auto& facts = addressFacts.get();
+    if (std::none_of(facts.begin(), facts.end(), [kind](const AddressChipFact& fact) { return fact.kind == kind; })) return;
+    addressFacts.update([kind](std::vector<AddressChipFact>& all) {
+        std::erase_if(all, [kind](const AddressChipFact& fact) { return fact.kind == kind; });
+    });
+}
+
 void BrowserTab::stepZoom(int direction) {
     static constexpr double kSteps[] = {0.5, 0.67, 0.75, 0.8, 0.9, 1.0, 1.1, 1.25, 1.5, 1.75, 2.0, 2.5, 3.0};
     double current = zoom.get();

@@ -13,6 +13,7 @@
 #include "core/base/dates.h"
 #include "core/base/published.h"
 #include "core/base/timer.h"
+#include "core/browser/address_chip_fact.h"
 #include "core/browser/session_records.h"
 #include "core/downloads/downloads_model.h"
 #include "core/favicons/favicon_link.h"
@@ -204,6 +205,8 @@ public:
     // The page's recent console errors, newest last, at most 20.
     Published<std::vector<std::string>> consoleErrors;
     static constexpr std::size_t kConsoleErrorLimit = 20;
+    // Facts the chip beside the address tells, at most one per kind, ordered by kind.
+    Published<std::vector<AddressChipFact>> addressFacts;
     // Back/forward list and position of the page while the tab sleeps.
     std::optional<std::string> hibernatedState;
     // A print dialog runs for the tab; the page's accepted print requests; the end of the last print.
@@ -281,6 +284,9 @@ public:
     void setCachedIcons(std::function<SiteIconPointer(const std::string& url)> lookup);
     // An agent tab takes the title, address, failure, end and loading state of its agent's tab.
     void followAgentTab(const BackgroundAgentTab& agentTab);
+    // Replaces the fact of the same kind.
+    void setAddressFact(AddressChipFact fact);
+    void removeAddressFact(AddressChipFact::Kind kind);
     void stepZoom(int direction);
     void setZoom(double factor);
     void toggleAudioMuted();

@@ -6,7 +6,7 @@
 namespace vesk::symbols {
 namespace {
 
-constexpr std::array<std::pair<std::string_view, std::string_view>, 25> kTable{{
+constexpr std::array<std::pair<std::string_view, std::string_view>, 32> kTable{{
     {"xmark", "window-close-symbolic"},
     {"speaker.wave.2", "audio-volume-high-symbolic"},
     {"speaker.slash", "audio-volume-muted-symbolic"},
@@ -32,6 +32,13 @@ constexpr std::array<std::pair<std::string_view, std::string_view>, 25> kTable{{
     {"square.and.arrow.up", "document-send-symbolic"},
     {"sidebar.left", "sidebar-show-symbolic"},
     {"clock.arrow.circlepath", "document-open-recent-symbolic"},
+    {"lock.fill", "channel-secure-symbolic"},
+    {"clock", "document-open-recent-symbolic"},
+    {"bookmark", "user-bookmarks-symbolic"},
+    {"ellipsis", "view-more-horizontal-symbolic"},
+    {"arrow.down.circle", "folder-download-symbolic"},
+    {"arrow.down.circle.fill", "folder-download-symbolic"},
+    {"xmark.circle", "process-stop-symbolic"},
 }};
 
 }  // namespace

@@ -1,0 +1,447 @@
+#include "ui/addressbar/address_field.h"
+
+#include <gtkmm/eventcontrollermotion.h>
+#include <gtkmm/image.h>
+
+#include "core/addressbar/address_display.h"
+#include "core/base/main_loop.h"
+#include "core/files/preferences.h"
+#include "core/text/unicode.h"
+#include "ui/addressbar/addressbar_style.h"
+#include "ui/design/accessibility.h"
+#include "ui/design/design_system.h"
+#include "ui/design/symbols.h"
+#include "ui/design/text_scale.h"
+
+namespace vesk {
+namespace {
+
+using Kind = AddressSuggestion::Kind;
+using CommandKind = AddressFieldCommand::Kind;
+
+constexpr const char* kEngineKey = "VeskSearchEngine";
+constexpr const char* kSuggestionsKey = "VeskSearchSuggestions";
+
+Gtk::Image* mark(const std::string& symbol, double points, int width) {
+    auto* image = Gtk::make_managed<Gtk::Image>();
+    image->set_from_icon_name(symbols::iconName(symbol));
+    image->set_pixel_size(static_cast<int>(vesk_text_scale::pt(points) + 0.5));
+    image->set_size_request(width, -1);
+    image->add_css_class("vesk-address-mark");
+    return image;
+}
+
+Gtk::Label* label(const std::string& text, const char* css) {
+    auto* made = Gtk::make_managed<Gtk::Label>(text);
+    made->add_css_class(css);
+    made->set_xalign(0);
+    return made;
+}
+
+}  // namespace
+
+AddressField::AddressField(std::shared_ptr<BrowserModel> browser, AddressBarServices services)
+    : Gtk::Box(Gtk::Orientation::HORIZONTAL, 0),
+      browser_(std::move(browser)),
+      services_(std::move(services)),
+      preferences_(services_.preferences ? *services_.preferences : Preferences::shared()) {
+    addressbar_style::install();
+    add_css_class("vesk-address-field");
+    set_size_request(-1, 30);
+    set_hexpand(true);
+    set_valign(Gtk::Align::CENTER);
+
+    text_.set_placeholder_text(kPlaceholder);
+    text_.set_margin_start(9);
+    text_.set_margin_end(8);
+    text_.set_hexpand(true);
+    text_.set_valign(Gtk::Align::CENTER);
+    accessibility::label(text_, "Address");
+    text_.set_input_hints(Gtk::InputHints::NO_SPELLCHECK | Gtk::InputHints::NO_EMOJI);
+    text_.set_input_purpose(Gtk::InputPurpose::URL);
+    layers_.set_child(text_);
+    resting_.set_can_target(false);
+    resting_.set_margin_start(11);
+    resting_.set_margin_end(11);
+    resting_.set_valign(Gtk::Align::CENTER);
+    resting_.set_halign(Gtk::Align::FILL);
+    layers_.add_overlay(resting_);
+    layers_.set_hexpand(true);
+    append(layers_);
+    append(chip_);
+
+    popover_.add_css_class("vesk-suggestions");
+    popover_.set_parent(*this);
+    popover_.set_autohide(false);
+    popover_.set_has_arrow(false);
+    popover_.set_can_focus(false);
+    popover_.set_focusable(false);
+    popover_.set_position(Gtk::PositionType::BOTTOM);
+    popover_.set_offset(0, 6);
+    popover_.set_child(list_);
+    list_.activate = [this](const AddressSuggestion& row, bool newTab) { activate(row, newTab); };
+
+    auto motion = Gtk::EventControllerMotion::create();
+    motion->signal_enter().connect([this](double, double) { add_css_class("hovering"); });
+    motion->signal_leave().connect([this] { remove_css_class("hovering"); });
+    add_controller(motion);
+
+    std::shared_ptr<SearchSuggestionFetching> fetcher = services_.suggestionSource;
+    if (!fetcher) fetcher = EngineSuggestions::make(engine());
+    remote_ = std::make_unique<SearchSuggestionLoader>(std::move(fetcher));
+
+    editor_.complete = [this](const std::string& text) { return complete(text); };
+    editor_.handle = [this](const AddressFieldCommand& command) { return handle(command); };
+    connections_.push_back(editor_.typed.observe([this] { typedChanged(); }));
+    connections_.push_back(editor_.isEditing.observe([this] { editingChanged(); }));
+    connections_.push_back(remote_->answer.observe([this] { answerArrived(); }));
+    connections_.push_back(browser_->focusAddress.observe([this] { focusRequested(); }));
+    connections_.push_back(preferences_.changed().connect([this](const std::string& key) {
+        if (key == kEngineKey && !services_.suggestionSource) remote_->use(EngineSuggestions::make(engine()));
+    }));
+    connections_.push_back(DesignSystem::shared().changed().connect([this] { updateResting(); }));
+    updateResting();
+}
+
+AddressField::~AddressField() {
+    *alive_ = false;
+    for (auto& connection : connections_) connection.disconnect();
+    for (auto& connection : tabConnections_) connection.disconnect();
+    editor_.detach();
+    remote_->cancel();
+    popover_.unparent();
+}
+
+const std::string& AddressField::url() const {
+    static const std::string none;
+    return tab_ ? tab_->url.get() : none;
+}
+
+bool AddressField::suggestionsOn() const { return preferences_.get<bool>(kSuggestionsKey, true); }
+
+SearchEngine AddressField::engine() const { return preferredSearchEngine(preferences_); }
+
+void AddressField::setTab(TabPointer tab) {
+    if (tab == tab_) return;
+    bool first = !tab_;
+    for (auto& connection : tabConnections_) connection.disconnect();
+    tabConnections_.clear();
+    tab_ = std::move(tab);
+    chip_.setOpen(false);
+    editor_.reset(url());
+    clearSuggestions();
+    if (tab_) {
+        tabConnections_.push_back(tab_->url.observe([this] {
+            if (!editor_.isEditing.get()) editor_.reset(url());
+            updateResting();
+        }));
+        tabConnections_.push_back(tab_->passedCertificateWarning.observe([this] { updateResting(); }));
+        tabConnections_.push_back(tab_->loading.observe([this] { updateResting(); }));
+        tabConnections_.push_back(tab_->addressFacts.observe([this] { updateChip(); }));
+    }
+    updateResting();
+    if (first && browser_->addressFocusPending) {
+        browser_->addressFocusPending = false;
+        main_loop::post([this, alive = std::weak_ptr<bool>(alive_)] {
+            if (!alive.expired()) editor_.focus(url());
+        });
+    }
+}
+
+// MARK: Rows
+
+void AddressField::typedChanged() {
+    updateChip();
+    const std::string& text = editor_.typed.get();
+    if (editor_.isEditing.get() && text != url()) {
+        remote_->update(text, suggestionsOn(), privateWindow());
+        suggestions_ = makeSuggestions(text);
+        highlighted_ = 0;
+        showRows();
+    } else {
+        clearSuggestions();
+    }
+}
+
+std::vector<AddressSuggestion> AddressField::makeSuggestions(const std::string& query) {
+    AddressSuggestions::Inputs in;
+    in.query = query;
+    const auto& groups = browser_->manualGroups.get();
+    for (const TabPointer& each : browser_->tabs.get()) {
+        if (each->agentOwner) continue;
+        std::optional<std::string> group;
+        for (const ManualTabGroup& candidate : groups) {
+            if (std::find(candidate.tabIDs.begin(), candidate.tabIDs.end(), each->id()) != candidate.tabIDs.end()) {
+                group = candidate.name;
+                break;
+            }
+        }
+        in.tabs.push_back({each->id(), each->title.get(), each->url.get(), group});
+    }
+    if (services_.history) {
+        for (const auto& match : services_.history->index().matches(query, 12)) in.history.push_back({match.title, match.url});
+    }
+    if (!privateWindow() && services_.devServers) in.servers = services_.devServers(query);
+    if (suggestionsOn() && !privateWindow()) in.searchSuggestions = remote_->suggestions(query);
+    in.bookmarks = browser_->bookmarks.get();
+    if (tab_) in.activeTabID = tab_->id();
+    if (!editor_.state.preview) in.completion = editor_.state.completion;
+    in.engine = engine();
+    std::vector<AddressSuggestion> rows = AddressSuggestions::make(in);
+    if (privateWindow() || !services_.sendAsTask) {
+        std::erase_if(rows, [](const AddressSuggestion& row) { return row.kind == Kind::sendAsTask; });
+    }
+    return rows;
+}
+
+void AddressField::answerArrived() {
+    const std::string& text = editor_.typed.get();
+    if (!editor_.isEditing.get() || highlighted_ != 0 || text == url() || text.empty()) return;
+    suggestions_ = makeSuggestions(text);
+    showRows();
+}
+
+void AddressField::clearSuggestions() {
+    suggestions_.clear();
+    highlighted_ = 0;
+    remote_->cancel();
+    showRows();
+}
+
+void AddressField::showRows() {
+    if (!editor_.isEditing.get() || suggestions_.empty()) {
+        if (popover_.get_visible()) popover_.popdown();
+        return;
+    }
+    list_.show(suggestions_, highlighted_, browser_->tabs.get(), [this](const std::string& address) -> SiteIconPointer {
+        return tab_ && tab_->cachedIcon ? tab_->cachedIcon(address) : nullptr;
+    });
+    list_.set_size_request(std::max(get_width() - 8, 200), -1);
+    Gdk::Rectangle under(0, 0, get_width(), get_height());
+    popover_.set_pointing_to(under);
+    if (!popover_.get_visible()) popover_.popup();
+}
+
+std::optional<InlineCompletion> AddressField::complete(const std::string& text) {
+    std::vector<std::string> bookmarks, tabs;
+    for (const Bookmark& bookmark : browser_->bookmarks.get()) bookmarks.push_back(bookmark.url);
+    for (const TabPointer& each : browser_->tabs.get()) {
+        if (!each->agentOwner && each != tab_) tabs.push_back(each->url.get());
+    }
+    static const AddressHistoryIndex empty;
+    const AddressHistoryIndex& index = services_.history ? services_.history->index() : empty;
+    return InlineCompletion::make(text, index, bookmarks, tabs);
+}
+
+// MARK: Commands
+
+bool AddressField::handle(const AddressFieldCommand& command) {
+    switch (command.kind) {
+        case CommandKind::up:
+        case CommandKind::down:
+            if (suggestions_.empty()) return false;
+            move(command.kind == CommandKind::up ? -1 : 1);
+            return true;
+        case CommandKind::escape:
+            if (editor_.escape()) {
+                highlighted_ = 0;
+                if (editor_.typed.get() != url()) suggestions_ = makeSuggestions(editor_.typed.get());
+                showRows();
+            } else {
+                editor_.reset(url());
+                clearSuggestions();
+                editor_.blur();
+            }
+            return true;
+        case CommandKind::removeHighlighted: return removeHighlighted();
+        case CommandKind::open: submit(command.newTab); return true;
+    }
+    return false;
+}
+
+void AddressField::previewHighlighted() {
+    if (highlighted_ != 0 && highlighted_ < static_cast<int>(suggestions_.size())) {
+        const AddressSuggestion& row = suggestions_[static_cast<std::size_t>(highlighted_)];
+        editor_.state.preview = row.fillText().value_or(editor_.typed.get());
+    } else {
+        editor_.state.preview.reset();
+    }
+    editor_.write(true);
+}
+
+void AddressField::move(int delta) {
+    if (suggestions_.empty()) return;
+    int count = static_cast<int>(suggestions_.size());
+    highlighted_ = ((highlighted_ + delta) % count + count) % count;
+    previewHighlighted();
+    showRows();
+}
+
+void AddressField::submit(bool newTab) {
+    std::string text(unicode::trimmed(editor_.typed.get()));
+    const AddressSuggestion* chosen = highlighted_ >= 0 && highlighted_ < static_cast<int>(suggestions_.size())
+                                          ? &suggestions_[static_cast<std::size_t>(highlighted_)]
+                                          : nullptr;
+    if (newTab && !privateWindow() && services_.sendAsTask) {
+        if (chosen && chosen->kind == Kind::sendAsTask) {
+            std::string task = chosen->payload;
+            editor_.blur();
+            services_.sendAsTask(task);
+            return;
+        }
+        if (highlighted_ == 0 && AddressSuggestions::isTaskLike(text)) {
+            editor_.blur();
+            services_.sendAsTask(text);
+            return;
+        }
+    }
+    if (highlighted_ >= 1 && chosen) {
+        AddressSuggestion row = *chosen;
+        activate(row, newTab);
+        return;
+    }
+    std::optional<InlineCompletion> completion = editor_.state.preview ? std::nullopt : editor_.state.completion;
+    if (completion) {
+        open(completion->url, newTab);
+    } else if (!text.empty()) {
+        open(text, newTab);
+    } else {
+        editor_.reset(url());
+        clearSuggestions();
+        editor_.blur();
+    }
+}
+
+void AddressField::open(const std::string& text, bool newTab) {
+    editor_.blur();
+    if (newTab) {
+        browser_->newTab(text);
+    } else if (tab_) {
+        tab_->navigate(text);
+        focusPageSoon();
+    }
+}
+
+void AddressField::activate(const AddressSuggestion& row, bool newTab) {
+    switch (row.kind) {
+        case Kind::open: case Kind::bookmark: case Kind::history: case Kind::devServer: case Kind::search:
+            open(row.payload, newTab);
+            return;
+        case Kind::suggestion: open(searchURL(engine(), row.payload), newTab); return;
+        case Kind::switchToTab: {
+            editor_.blur();
+            if (TabPointer target = browser_->tab(row.payload)) browser_->select(target);
+            return;
+        }
+        case Kind::sendAsTask:
+            editor_.blur();
+            if (services_.sendAsTask) services_.sendAsTask(row.payload);
+            return;
+    }
+}
+
+bool AddressField::removeHighlighted() {
+    if (highlighted_ < 0 || highlighted_ >= static_cast<int>(suggestions_.size())) return false;
+    const AddressSuggestion& row = suggestions_[static_cast<std::size_t>(highlighted_)];
+    if (row.kind != Kind::history || !services_.removeFromHistory) return false;
+    std::function<void()> undo = services_.removeFromHistory(row.payload);
+    suggestions_.erase(suggestions_.begin() + highlighted_);
+    if (highlighted_ >= static_cast<int>(suggestions_.size())) highlighted_ = std::max(0, static_cast<int>(suggestions_.size()) - 1);
+    previewHighlighted();
+    showRows();
+    if (services_.toasts) {
+        services_.toasts->show("Removed from history", ToastCenter::Kind::undo, ToastCenter::Icon::symbol("clock.arrow.circlepath"),
+                               "Undo", undo, undo);
+    }
+    return true;
+}
+
+// MARK: Focus and editing
+
+void AddressField::focusRequested() {
+    if (browser_->addressFocusPending) {
+        browser_->addressFocusPending = false;
+        editor_.focus(url());
+    } else if (tab_ && tab_->selection.isSelected.get()) {
+        editor_.focus(url());
+    }
+}
+
+void AddressField::focusPageSoon() {
+    main_loop::post([this, alive = std::weak_ptr<bool>(alive_)] {
+        if (!alive.expired() && tab_ && services_.focusPage) services_.focusPage(tab_);
+    });
+}
+
+void AddressField::editingChanged() {
+    bool editing = editor_.isEditing.get();
+    if (editing) {
+        chip_.setOpen(false);
+        add_css_class("editing");
+        main_loop::post([this, alive = std::weak_ptr<bool>(alive_)] {
+            if (!alive.expired() && editor_.typed.get() == url()) text_.select_region(0, -1);
+        });
+    } else {
+        remove_css_class("editing");
+        editor_.reset(url());
+        clearSuggestions();
+    }
+    updateResting();
+}
+
+void AddressField::updateChip() {
+    bool editing = editor_.isEditing.get();
+    std::vector<AddressChipFact> facts;
+    if (tab_ && (!editing || editor_.typed.get() == url())) facts = AddressChipFacts::visible(*tab_);
+    chip_.show(facts, AddressChipLabel::kMaximumWidth);
+    text_.set_margin_end(facts.empty() ? 8 : 6);
+    resting_.set_margin_end(facts.empty() ? 11 : 6);
+}
+
+void AddressField::updateResting() {
+    updateChip();
+    bool editing = editor_.isEditing.get();
+    text_.set_opacity(editing ? 1 : 0.011);
+    resting_.set_visible(!editing);
+    while (auto* child = resting_.get_first_child()) resting_.remove(*child);
+    AddressDisplay display(url());
+    if (display.security == AddressDisplay::Security::secure && tab_ && tab_->passedCertificateWarning.get()) {
+        display.security = AddressDisplay::Security::notSecure;
+    }
+    bool startTab = !tab_ || tab_->isEmptyStartTab();
+    switch (display.security) {
+        case AddressDisplay::Security::secure: resting_.append(*mark("lock.fill", 10.5, 13)); break;
+        case AddressDisplay::Security::local: resting_.append(*mark("globe", 12, 13)); break;
+        case AddressDisplay::Security::notSecure: {
+            auto* warning = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::HORIZONTAL, 4);
+            warning->append(*mark("exclamationmark.triangle", 11, -1));
+            warning->append(*label("Not secure", "vesk-address-warning"));
+            resting_.append(*warning);
+            break;
+        }
+        case AddressDisplay::Security::other:
+            if (startTab) resting_.append(*mark("magnifyingglass", 12, -1));
+            break;
+    }
+    if (startTab || display.host.empty()) {
+        resting_.append(*label(kPlaceholder, "vesk-address-placeholder"));
+    } else {
+        auto* words = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::HORIZONTAL, 0);
+        auto* host = label(display.host, "vesk-address-host");
+        host->set_ellipsize(Pango::EllipsizeMode::END);
+        words->append(*host);
+        if (!display.path.empty()) {
+            std::string path;
+            for (const std::string& piece : display.path) path += " / " + piece;
+            auto* rest = label(path, "vesk-address-path");
+            rest->set_ellipsize(Pango::EllipsizeMode::MIDDLE);
+            rest->set_hexpand(true);
+            words->append(*rest);
+        }
+        resting_.append(*words);
+    }
+    std::string spoken = startTab || display.host.empty() ? kPlaceholder : display.text();
+    accessibility::label(resting_, spoken);
+}
+
+}  // namespace vesk

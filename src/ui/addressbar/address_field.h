@@ -1,0 +1,116 @@
+#pragma once
+// The address bar of one tab: the editable field with inline completion, the suggestion list
+// under it with the engine's suggestions, and at rest a label of the tab's address with its
+// security mark. Opens what the user chose in the tab, a new tab or another open tab.
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <gtkmm/box.h>
+#include <gtkmm/label.h>
+#include <gtkmm/overlay.h>
+#include <gtkmm/popover.h>
+#include <gtkmm/text.h>
+#include <sigc++/connection.h>
+
+#include "core/addressbar/address_history.h"
+#include "core/addressbar/address_suggestions.h"
+#include "core/browser/browser_model.h"
+#include "core/search/search_suggestions.h"
+#include "core/toasts/toast_center.h"
+#include "ui/addressbar/address_chip.h"
+#include "ui/addressbar/address_text_field.h"
+#include "ui/addressbar/suggestion_list.h"
+
+namespace vesk {
+
+class Preferences;
+
+// What an address field uses beyond its window.
+struct AddressBarServices {
+    std::shared_ptr<AddressHistory> history;
+    // Removes an address from history; answers the undo.
+    std::function<std::function<void()>(const std::string& address)> removeFromHistory;
+    ToastCenter* toasts = nullptr;
+    Preferences* preferences = nullptr;  // the shared store when none
+    // Replaces the engine's suggestions for good (tests and previews).
+    std::shared_ptr<SearchSuggestionFetching> suggestionSource;
+    // Puts text into the composer as a task; none leaves out the task rows.
+    std::function<void(const std::string& text)> sendAsTask;
+    // The running development servers offered for typed text.
+    std::function<std::vector<AddressSuggestions::Server>(const std::string& text)> devServers;
+    // Gives a tab's page the keyboard focus after the field opened something in it.
+    std::function<void(const TabPointer&)> focusPage;
+};
+
+class AddressField : public Gtk::Box {
+public:
+    static constexpr const char* kPlaceholder = "Search or enter a website";
+
+    AddressField(std::shared_ptr<BrowserModel> browser, AddressBarServices services);
+    ~AddressField() override;
+
+    // Shows another tab's address; the list closes.
+    void setTab(TabPointer tab);
+    const TabPointer& tab() const { return tab_; }
+
+    AddressFieldController& editor() { return editor_; }
+    const std::vector<AddressSuggestion>& suggestions() const { return suggestions_; }
+    int highlighted() const { return highlighted_; }
+    SuggestionList& list() { return list_; }
+    Gtk::Popover& listPopover() { return popover_; }
+    Gtk::Box& restingLabel() { return resting_; }
+    SearchSuggestionLoader& remote() { return *remote_; }
+    AddressChip& chip() { return chip_; }
+
+    // The handler of the text field's commands; true when consumed.
+    bool handle(const AddressFieldCommand& command);
+
+    void activate(const AddressSuggestion& row, bool newTab);
+
+private:
+    void typedChanged();
+    std::vector<AddressSuggestion> makeSuggestions(const std::string& query);
+    void answerArrived();
+    void clearSuggestions();
+    std::optional<InlineCompletion> complete(const std::string& text);
+    void move(int delta);
+    void submit(bool newTab);
+    bool removeHighlighted();
+    void previewHighlighted();
+    void showRows();
+    void editingChanged();
+    void focusRequested();
+    void focusPageSoon();
+    void open(const std::string& text, bool newTab);
+    void updateResting();
+    void updateChip();
+    void followPreferences();
+    bool privateWindow() const { return browser_->mode() == BrowsingMode::private_; }
+    bool suggestionsOn() const;
+    SearchEngine engine() const;
+    const std::string& url() const;
+
+    std::shared_ptr<BrowserModel> browser_;
+    AddressBarServices services_;
+    Preferences& preferences_;
+    TabPointer tab_;
+    Gtk::Overlay layers_;
+    Gtk::Text text_;
+    AddressFieldController editor_{text_};
+    Gtk::Box resting_{Gtk::Orientation::HORIZONTAL, 8};
+    AddressChip chip_;
+    Gtk::Popover popover_;
+    SuggestionList list_;
+    std::unique_ptr<SearchSuggestionLoader> remote_;
+    std::vector<AddressSuggestion> suggestions_;
+    int highlighted_ = 0;
+    std::vector<sigc::connection> connections_;
+    std::vector<sigc::connection> tabConnections_;
+    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+};
+
+}  // namespace vesk

@@ -1,0 +1,205 @@
+#include "ui/addressbar/suggestion_list.h"
+
+#include <algorithm>
+#include <cstdio>
+
+#include <glibmm/markup.h>
+#include <gtkmm/eventcontrollermotion.h>
+#include <gtkmm/gestureclick.h>
+#include <gtkmm/image.h>
+#include <gtkmm/label.h>
+
+#include "core/base/main_loop.h"
+#include "ui/design/accessibility.h"
+#include "ui/design/activity_glyph.h"
+#include "ui/design/design_system.h"
+#include "ui/design/favicon.h"
+#include "ui/design/symbols.h"
+#include "ui/design/text_scale.h"
+
+namespace vesk {
+namespace {
+
+using Kind = AddressSuggestion::Kind;
+using Token = VeskColor::Token;
+
+std::string hex(Token token, const VeskAppearance& appearance) {
+    VeskRGBA c = vesk_color::value(token, appearance);
+    char buffer[16];
+    std::snprintf(buffer, sizeof buffer, "#%02x%02x%02x", static_cast<int>(c.red * 255 + 0.5),
+                  static_cast<int>(c.green * 255 + 0.5), static_cast<int>(c.blue * 255 + 0.5));
+    return buffer;
+}
+
+std::string span(const std::string& text, Token token, const VeskAppearance& appearance, bool semibold) {
+    return "<span foreground=\"" + hex(token, appearance) + "\"" + (semibold ? " weight=\"600\"" : "") + ">" +
+           Glib::Markup::escape_text(text) + "</span>";
+}
+
+Gtk::Image* symbolImage(const std::string& name, double points) {
+    auto* image = Gtk::make_managed<Gtk::Image>();
+    image->set_from_icon_name(symbols::iconName(name));
+    image->set_pixel_size(static_cast<int>(vesk_text_scale::pt(points) + 0.5));
+    image->add_css_class("vesk-ink3");
+    return image;
+}
+
+}  // namespace
+
+namespace suggestion_rows {
+
+std::vector<std::pair<std::string, bool>> pieces(const std::string& title, const std::vector<AddressSuggestion::Range>& matched) {
+    std::vector<AddressSuggestion::Range> sorted = matched;
+    std::stable_sort(sorted.begin(), sorted.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    std::vector<std::pair<std::string, bool>> out;
+    std::size_t cursor = 0;
+    for (const auto& [from, to] : sorted) {
+        if (from < cursor || to > title.size() || from > to) continue;
+        if (from > cursor) out.emplace_back(title.substr(cursor, from - cursor), false);
+        out.emplace_back(title.substr(from, to - from), true);
+        cursor = to;
+    }
+    if (cursor < title.size()) out.emplace_back(title.substr(cursor), false);
+    return out;
+}
+
+std::string titleMarkup(const AddressSuggestion& suggestion, const VeskAppearance& appearance) {
+    if (suggestion.kind == Kind::devServer && suggestion.sealProject) {
+        return span(suggestion.title, Token::ink, appearance, true);
+    }
+    std::string markup;
+    for (const auto& [text, emphasised] : pieces(suggestion.title, suggestion.matched)) {
+        markup += span(text, emphasised ? Token::ink : Token::ink2, appearance, emphasised);
+    }
+    return markup;
+}
+
+std::string spokenText(const AddressSuggestion& suggestion) {
+    std::string text = suggestion.title;
+    if (!suggestion.detail.empty()) text += ", " + suggestion.detail;
+    switch (suggestion.kind) {
+        case Kind::bookmark: return text + ", bookmark";
+        case Kind::history: return text + ", history";
+        case Kind::suggestion: return text + ", search suggestion";
+        default: return text;
+    }
+}
+
+bool selectionHighlight(const VeskAppearance& appearance) { return !appearance.dark && appearance.wall == VeskWall::gallery; }
+
+}  // namespace suggestion_rows
+
+SuggestionList::SuggestionList() : Gtk::Box(Gtk::Orientation::VERTICAL, 0) {
+    add_css_class("vesk-suggestion-list");
+    set_can_focus(false);
+    set_focusable(false);
+}
+
+std::vector<Gtk::Widget*> SuggestionList::rows() const {
+    std::vector<Gtk::Widget*> out;
+    for (auto* child = const_cast<SuggestionList*>(this)->get_first_child(); child; child = child->get_next_sibling()) {
+        out.push_back(child);
+    }
+    return out;
+}
+
+void SuggestionList::show(const std::vector<AddressSuggestion>& suggestions, int highlighted,
+                          const std::vector<TabPointer>& tabs, const IconLookup& icons) {
+    while (auto* child = get_first_child()) remove(*child);
+    for (std::size_t i = 0; i < suggestions.size(); ++i) {
+        const AddressSuggestion& suggestion = suggestions[i];
+        SiteIconPointer icon;
+        if (suggestion.kind == Kind::switchToTab) {
+            for (const auto& tab : tabs) {
+                if (tab->id() == suggestion.payload && tab->favicon.get()) icon = tab->favicon.get();
+            }
+        }
+        if (!icon && suggestion.faviconAddress && icons) icon = icons(*suggestion.faviconAddress);
+        append(*makeRow(suggestion, static_cast<int>(i) == highlighted, icon));
+    }
+}
+
+Gtk::Widget* SuggestionList::makeRow(const AddressSuggestion& suggestion, bool highlighted, SiteIconPointer icon) {
+    VeskAppearance appearance = DesignSystem::shared().appearance();
+    auto* row = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::HORIZONTAL, 10);
+    row->add_css_class("vesk-suggestion-row");
+    if (suggestion.kind == Kind::sendAsTask) row->add_css_class("task");
+    if (highlighted) {
+        row->add_css_class("highlighted");
+        if (suggestion_rows::selectionHighlight(appearance)) row->add_css_class("selection");
+    }
+    row->set_size_request(-1, 32);
+    row->set_can_focus(false);
+    row->set_focusable(false);
+
+    auto* title = Gtk::make_managed<Gtk::Label>();
+    title->set_markup(suggestion_rows::titleMarkup(suggestion, appearance));
+    title->set_ellipsize(Pango::EllipsizeMode::END);
+    title->set_xalign(0);
+    title->add_css_class("vesk-suggestion-title");
+
+    if (suggestion.kind == Kind::devServer) {
+        auto* icons = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::HORIZONTAL, 6);
+        auto* globe = symbolImage("globe", 13);
+        globe->set_size_request(16, 16);
+        icons->append(*globe);
+        row->append(*icons);
+        std::string markup = suggestion_rows::titleMarkup(suggestion, appearance);
+        markup += span(" · " + suggestion.detail, Token::ink2, appearance, false);
+        title->set_markup(markup);
+        title->set_hexpand(true);
+        row->append(*title);
+    } else {
+        Gtk::Widget* leading = nullptr;
+        switch (suggestion.kind) {
+            case Kind::search: case Kind::suggestion: leading = symbolImage("magnifyingglass", 12.5); break;
+            case Kind::sendAsTask: leading = Gtk::make_managed<ActivityGlyph>(14, false); break;
+            default: {
+                auto* favicon = Gtk::make_managed<FaviconView>(16, VeskColor{Token::paperRaised});
+                favicon->setPageURL(suggestion.faviconAddress);
+                favicon->setIcon(icon);
+                leading = favicon;
+            }
+        }
+        leading->set_size_request(16, 16);
+        leading->set_valign(Gtk::Align::CENTER);
+        row->append(*leading);
+        row->append(*title);
+        auto* space = Gtk::make_managed<Gtk::Box>();
+        space->set_hexpand(true);
+        space->set_size_request(8, -1);
+        row->append(*space);
+        if (!suggestion.detail.empty()) {
+            auto* detail = Gtk::make_managed<Gtk::Label>(suggestion.detail);
+            detail->add_css_class("vesk-suggestion-detail");
+            detail->add_css_class("vesk-ink3");
+            row->append(*detail);
+        }
+        if (suggestion.kind == Kind::history || suggestion.kind == Kind::bookmark) {
+            auto* mark = symbolImage(suggestion.kind == Kind::history ? "clock" : "bookmark", 10.5);
+            mark->set_size_request(12, -1);
+            accessibility::hide(*mark);
+            row->append(*mark);
+        }
+    }
+    accessibility::label(*row, suggestion_rows::spokenText(suggestion));
+    gtk_accessible_update_state(GTK_ACCESSIBLE(row->gobj()), GTK_ACCESSIBLE_STATE_SELECTED, highlighted ? TRUE : FALSE, -1);
+
+    auto click = Gtk::GestureClick::create();
+    click->signal_released().connect([this, suggestion, click = click.get()](int, double, double) {
+        auto state = click->get_current_event_state();
+        bool newTab = (state & Gdk::ModifierType::CONTROL_MASK) == Gdk::ModifierType::CONTROL_MASK;
+        // The list is rebuilt by what the row does: act after the click is over.
+        main_loop::post([this, suggestion, newTab, alive = std::weak_ptr<bool>(alive_)] {
+            if (!alive.expired() && activate) activate(suggestion, newTab);
+        });
+    });
+    row->add_controller(click);
+    auto motion = Gtk::EventControllerMotion::create();
+    motion->signal_enter().connect([row](double, double) { row->add_css_class("hovering"); });
+    motion->signal_leave().connect([row] { row->remove_css_class("hovering"); });
+    row->add_controller(motion);
+    return row;
+}
+
+}  // namespace vesk

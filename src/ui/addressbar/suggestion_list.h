@@ -1,0 +1,52 @@
+#pragma once
+// The floating list of the address field's suggestions: one row per suggestion with its icon,
+// its title with the typed words emphasised, its detail and mark, the keyboard highlight and
+// the hover. Rows never take focus; keys stay in the field.
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include <gtkmm/box.h>
+
+#include "core/addressbar/address_suggestions.h"
+#include "core/browser/browser_tab.h"
+#include "ui/design/vesk_color.h"
+
+namespace vesk {
+
+namespace suggestion_rows {
+// The title in pieces, each emphasised or not: ranges sorted by start, overlapping ones skipped.
+std::vector<std::pair<std::string, bool>> pieces(const std::string& title, const std::vector<AddressSuggestion::Range>& matched);
+// The row's title as Pango markup in the appearance's colours.
+std::string titleMarkup(const AddressSuggestion& suggestion, const VeskAppearance& appearance);
+// "title, detail" and the kind's suffix (", bookmark", ", history", ", search suggestion").
+std::string spokenText(const AddressSuggestion& suggestion);
+// Whether the keyboard highlight uses the selection colour (light gallery only).
+bool selectionHighlight(const VeskAppearance& appearance);
+}  // namespace suggestion_rows
+
+class SuggestionList : public Gtk::Box {
+public:
+    using Activate = std::function<void(const AddressSuggestion&, bool newTab)>;
+    // The site icon of an address, when one is stored.
+    using IconLookup = std::function<SiteIconPointer(const std::string& url)>;
+
+    SuggestionList();
+
+    void show(const std::vector<AddressSuggestion>& suggestions, int highlighted, const std::vector<TabPointer>& tabs,
+              const IconLookup& icons);
+    Activate activate;
+
+    // The row widgets in order, for tests.
+    std::vector<Gtk::Widget*> rows() const;
+
+private:
+    Gtk::Widget* makeRow(const AddressSuggestion& suggestion, bool highlighted, SiteIconPointer icon);
+
+    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+};
+
+}  // namespace vesk

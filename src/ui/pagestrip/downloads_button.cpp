@@ -1,0 +1,142 @@
+#include "ui/pagestrip/downloads_button.h"
+
+#include <glib.h>
+#include <gtkmm/image.h>
+#include <gtkmm/label.h>
+#include <gtkmm/progressbar.h>
+
+#include "ui/design/accessibility.h"
+#include "ui/design/controls.h"
+#include "ui/design/symbols.h"
+
+namespace vesk {
+
+namespace downloads_list {
+
+namespace {
+std::string size(std::int64_t bytes) {
+    gchar* text = g_format_size(static_cast<guint64>(std::max<std::int64_t>(bytes, 0)));
+    std::string out = text;
+    g_free(text);
+    return out;
+}
+}  // namespace
+
+std::string bytesText(std::int64_t received, std::optional<std::int64_t> expected) {
+    return expected ? size(received) + " of " + size(*expected) : size(received);
+}
+
+std::string outcomeText(const DownloadItem& item) {
+    const auto& state = item.state.get();
+    if (std::holds_alternative<DownloadItem::Cancelled>(state)) return "Cancelled";
+    if (const auto* failed = std::get_if<DownloadItem::Failed>(&state)) return failed->message;
+    return size(item.receivedBytes.get());
+}
+
+}  // namespace downloads_list
+
+DownloadsButton::DownloadsButton(std::shared_ptr<DownloadsModel> downloads)
+    : Gtk::Box(Gtk::Orientation::HORIZONTAL, 0), downloads_(std::move(downloads)) {
+    set_margin_end(4);
+    set_valign(Gtk::Align::CENTER);
+    button_.add_css_class("vesk-icon-button");
+    button_.set_size_request(28, 28);
+    button_.set_tooltip_text("Downloads");
+    accessibility::label(button_, "Downloads");
+    append(button_);
+    popover_.set_parent(button_);
+    popover_.set_position(Gtk::PositionType::BOTTOM);
+    popover_.set_child(list_);
+    list_.set_margin_top(14);
+    list_.set_margin_bottom(14);
+    list_.set_margin_start(14);
+    list_.set_margin_end(14);
+    list_.set_size_request(320, -1);
+    button_.signal_clicked().connect([this] {
+        if (popover_.get_visible()) popover_.popdown(); else popover_.popup();
+    });
+    connections_.push_back(downloads_->items.observe([this] { follow(); }));
+    follow();
+}
+
+DownloadsButton::~DownloadsButton() {
+    for (auto& connection : connections_) connection.disconnect();
+    for (auto& connection : itemConnections_) connection.disconnect();
+    popover_.unparent();
+}
+
+void DownloadsButton::follow() {
+    for (auto& connection : itemConnections_) connection.disconnect();
+    itemConnections_.clear();
+    for (const DownloadItemPointer& item : downloads_->items.get()) {
+        itemConnections_.push_back(item->state.observe([this] { rebuild(); }));
+        itemConnections_.push_back(item->receivedBytes.observe([this] { rebuild(); }));
+        itemConnections_.push_back(item->filename.observe([this] { rebuild(); }));
+    }
+    rebuild();
+}
+
+void DownloadsButton::rebuild() {
+    const auto& items = downloads_->items.get();
+    if (items.empty() && popover_.get_visible()) popover_.popdown();
+    auto* glyph = Gtk::make_managed<Gtk::Image>();
+    glyph->set_from_icon_name(symbols::iconName(downloads_->activeCount() > 0 ? "arrow.down.circle.fill" : "arrow.down.circle"));
+    glyph->set_pixel_size(15);
+    button_.set_child(*glyph);
+    while (auto* child = list_.get_first_child()) list_.remove(*child);
+    bool anyEnded = false;
+    for (const DownloadItemPointer& item : items) {
+        list_.append(*row(item));
+        anyEnded = anyEnded || !item->isActive();
+    }
+    if (anyEnded) {
+        auto* clear = vesk_controls::button({"Clear finished"}, {VeskButtonStyle::Kind::quiet, VeskButtonStyle::Size::small});
+        clear->set_halign(Gtk::Align::START);
+        clear->signal_clicked().connect([this] { downloads_->clearInactive(); });
+        list_.append(*clear);
+    }
+}
+
+Gtk::Widget* DownloadsButton::row(const DownloadItemPointer& item) {
+    auto* row = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::HORIZONTAL, 8);
+    auto* text = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::VERTICAL, 4);
+    text->set_hexpand(true);
+    auto* name = Gtk::make_managed<Gtk::Label>(item->filename.get());
+    name->set_ellipsize(Pango::EllipsizeMode::MIDDLE);
+    name->set_xalign(0);
+    name->add_css_class("vesk-download-name");
+    text->append(*name);
+    if (item->isActive()) {
+        auto* bar = Gtk::make_managed<Gtk::ProgressBar>();
+        if (auto fraction = item->fractionCompleted()) bar->set_fraction(*fraction); else bar->pulse();
+        text->append(*bar);
+        auto* bytes = Gtk::make_managed<Gtk::Label>(downloads_list::bytesText(item->receivedBytes.get(), item->expectedBytes.get()));
+        bytes->set_xalign(0);
+        bytes->add_css_class("vesk-ink3");
+        text->append(*bytes);
+    } else {
+        auto* outcome = Gtk::make_managed<Gtk::Label>(downloads_list::outcomeText(*item));
+        outcome->set_xalign(0);
+        outcome->set_wrap(true);
+        outcome->set_lines(2);
+        outcome->set_ellipsize(Pango::EllipsizeMode::END);
+        outcome->add_css_class(std::holds_alternative<DownloadItem::Failed>(item->state.get()) ? "vesk-error-line" : "vesk-ink3");
+        text->append(*outcome);
+    }
+    row->append(*text);
+    Gtk::Button* action = nullptr;
+    if (item->isActive()) {
+        action = vesk_controls::iconButton("xmark.circle", "Cancel download", std::nullopt, 28, 13);
+        action->signal_clicked().connect([item] { item->cancel(); });
+    } else if (std::holds_alternative<DownloadItem::Finished>(item->state.get())) {
+        action = vesk_controls::iconButton("magnifyingglass", "Show in Files", std::nullopt, 28, 13);
+        action->signal_clicked().connect([this, item] { downloads_->reveal(*item); });
+    }
+    if (action) {
+        action->set_valign(Gtk::Align::CENTER);
+        row->append(*action);
+    }
+    return row;
+}
+
+}  // namespace vesk

@@ -1,0 +1,48 @@
+#pragma once
+// The strip's downloads button while the window has downloads, and its list: each download with
+// its progress or outcome and one action (cancel, or show the file), and "Clear finished".
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <gtkmm/box.h>
+#include <gtkmm/button.h>
+#include <gtkmm/popover.h>
+#include <sigc++/connection.h>
+
+#include "core/downloads/downloads_model.h"
+
+namespace vesk {
+
+namespace downloads_list {
+// "1.2 MB of 3.4 MB", or the received size alone when the size is unknown.
+std::string bytesText(std::int64_t received, std::optional<std::int64_t> expected);
+// The line under the name for an item that is not running: its size, "Cancelled" or the failure.
+std::string outcomeText(const DownloadItem& item);
+}  // namespace downloads_list
+
+class DownloadsButton : public Gtk::Box {
+public:
+    explicit DownloadsButton(std::shared_ptr<DownloadsModel> downloads);
+    ~DownloadsButton() override;
+
+    Gtk::Button& button() { return button_; }
+    Gtk::Popover& popover() { return popover_; }
+    Gtk::Box& list() { return list_; }
+
+private:
+    void follow();
+    void rebuild();
+    Gtk::Widget* row(const DownloadItemPointer& item);
+
+    std::shared_ptr<DownloadsModel> downloads_;
+    Gtk::Button button_;
+    Gtk::Popover popover_;
+    Gtk::Box list_{Gtk::Orientation::VERTICAL, 10};
+    std::vector<sigc::connection> connections_;
+    std::vector<sigc::connection> itemConnections_;
+};
+
+}  // namespace vesk

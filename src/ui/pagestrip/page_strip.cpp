@@ -1,0 +1,264 @@
+#include "ui/pagestrip/page_strip.h"
+
+#include <giomm/menu.h>
+#include <giomm/simpleactiongroup.h>
+#include <glib.h>
+#include <gtkmm/image.h>
+#include <gtkmm/label.h>
+
+#include "core/commands/key_combo.h"
+#include "ui/addressbar/addressbar_style.h"
+#include "ui/design/accessibility.h"
+#include "ui/design/activity_glyph.h"
+#include "ui/design/controls.h"
+#include "ui/design/design_system.h"
+#include "ui/design/symbols.h"
+#include "ui/design/text_scale.h"
+
+namespace vesk {
+
+namespace page_strip {
+
+MenuState menuState(const BrowserTab& tab, const std::vector<Bookmark>& bookmarks) {
+    MenuState state;
+    for (const Bookmark& bookmark : bookmarks) state.bookmarked = state.bookmarked || bookmark.url == tab.url.get();
+    state.zoomed = tab.zoom.get() != 1.0;
+    return state;
+}
+
+bool shares(const std::string& url) {
+    GUri* uri = g_uri_parse(url.c_str(), G_URI_FLAGS_NONE, nullptr);
+    if (!uri) return false;
+    gchar* scheme = g_ascii_strdown(g_uri_get_scheme(uri), -1);
+    bool web = g_str_has_prefix(scheme, "http");
+    g_free(scheme);
+    g_uri_unref(uri);
+    return web;
+}
+
+double progressFraction(double progress) { return progress < 1 ? std::max(progress, 0.04) : 1.0; }
+
+std::string mailLink(const std::string& title, const std::string& url) {
+    auto escape = [](const std::string& text) {
+        gchar* escaped = g_uri_escape_string(text.c_str(), nullptr, FALSE);
+        std::string out = escaped;
+        g_free(escaped);
+        return out;
+    };
+    return "mailto:?subject=" + escape(title) + "&body=" + escape(url);
+}
+
+}  // namespace page_strip
+
+namespace {
+
+KeyCombo combo(char32_t key) { return KeyCombo(key, {KeyCombo::Modifier::command}); }
+
+Gtk::Button* stripButton(const std::string& symbol, const std::string& label, const std::string& shortcut, double glyph) {
+    return vesk_controls::iconButton(symbol, label, shortcut, 28, glyph);
+}
+
+Gtk::Image* menuGlyph(const std::string& symbol, double points) {
+    auto* image = Gtk::make_managed<Gtk::Image>();
+    image->set_from_icon_name(symbols::iconName(symbol));
+    image->set_pixel_size(static_cast<int>(vesk_text_scale::pt(points) + 0.5));
+    return image;
+}
+
+}  // namespace
+
+PageStrip::PageStrip(std::shared_ptr<BrowserModel> browser, PageStripServices services, double leadingInset)
+    : Gtk::Box(Gtk::Orientation::VERTICAL, 0), browser_(std::move(browser)), services_(std::move(services)) {
+    addressbar_style::install();
+    add_css_class("vesk-page-strip");
+    row_.set_margin_start(static_cast<int>(leadingInset) + 10);
+    row_.set_margin_end(10);
+    row_.set_size_request(-1, 44);
+    row_.set_valign(Gtk::Align::CENTER);
+
+    back_ = stripButton("chevron.left", "Back", combo(U'[').description(), 14.5);
+    forward_ = stripButton("chevron.right", "Forward", combo(U']').description(), 14.5);
+    reload_ = stripButton("arrow.clockwise", "Reload", combo(U'r').description(), 14);
+    for (Gtk::Button* button : {back_, forward_, reload_}) {
+        button->set_valign(Gtk::Align::CENTER);
+        row_.append(*button);
+    }
+    back_->signal_clicked().connect([this] {
+        if (auto tab = browser_->active()) tab->goBack();
+    });
+    forward_->signal_clicked().connect([this] {
+        if (auto tab = browser_->active(); tab && services_.goForward) services_.goForward(tab);
+    });
+    reload_->signal_clicked().connect([this] {
+        auto tab = browser_->active();
+        if (!tab) return;
+        if (tab->loading.get()) tab->stopLoading(); else tab->reload();
+    });
+
+    field_ = std::make_unique<AddressField>(browser_, services_.address);
+    field_->set_margin_start(8);
+    field_->set_margin_end(10);
+    row_.append(*field_);
+    downloads_ = std::make_unique<DownloadsButton>(browser_->downloads());
+    row_.append(*downloads_);
+
+    if (services_.askAboutPage) {
+        pill_ = Gtk::make_managed<Gtk::Button>();
+        pill_->add_css_class("vesk-ask-pill");
+        auto* content = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::HORIZONTAL, 6);
+        content->append(*Gtk::make_managed<ActivityGlyph>(14, false));
+        content->append(*Gtk::make_managed<Gtk::Label>("Ask about page"));
+        pill_->set_child(*content);
+        pill_->set_valign(Gtk::Align::CENTER);
+        pill_->set_focus_on_click(false);
+        pill_->set_tooltip_text("Ask about this page  " + KeyCombo(U'e', {KeyCombo::Modifier::command}).description());
+        accessibility::label(*pill_, "Ask about page");
+        pill_->signal_clicked().connect([this] { services_.askAboutPage(); });
+        row_.append(*pill_);
+    }
+
+    actions_ = Gio::SimpleActionGroup::create();
+    for (std::string name : {"find", "bookmark", "copyLink", "zoomIn", "zoomOut", "actualSize", "emailLink"}) {
+        actions_->add_action(name, [this, name] { perform(name); });
+    }
+    insert_action_group("strip", actions_);
+
+    auto shareMenu = Gio::Menu::create();
+    shareMenu->append("Copy Link", "strip.copyLink");
+    shareMenu->append("Email Link…", "strip.emailLink");
+    share_.set_menu_model(shareMenu);
+    share_.set_child(*menuGlyph("square.and.arrow.up", 14));
+    share_.set_tooltip_text("Share");
+    share_.set_has_frame(false);
+    share_.set_margin_start(4);
+    share_.set_valign(Gtk::Align::CENTER);
+    accessibility::label(share_, "Share");
+    row_.append(share_);
+
+    more_.set_child(*menuGlyph("ellipsis", 15));
+    more_.set_tooltip_text("More");
+    more_.set_has_frame(false);
+    more_.set_always_show_arrow(false);
+    more_.set_valign(Gtk::Align::CENTER);
+    accessibility::label(more_, "More");
+    row_.append(more_);
+
+    layers_.set_child(row_);
+    bottom_.set_can_target(false);
+    bottom_.set_valign(Gtk::Align::END);
+    bottom_.set_content_height(3);
+    bottom_.set_draw_func(sigc::mem_fun(*this, &PageStrip::drawBottom));
+    layers_.add_overlay(bottom_);
+    append(layers_);
+
+    connections_.push_back(browser_->selected.observe([this] { followSelection(); }));
+    connections_.push_back(browser_->tabs.observe([this] { followSelection(); }));
+    connections_.push_back(browser_->bookmarks.observe([this] { update(); }));
+    connections_.push_back(browser_->downloads()->items.observe([this] { update(); }));
+    followSelection();
+}
+
+PageStrip::~PageStrip() {
+    for (auto& connection : connections_) connection.disconnect();
+    for (auto& connection : tabConnections_) connection.disconnect();
+}
+
+void PageStrip::followSelection() {
+    TabPointer active = browser_->active();
+    if (active == tab_) return update();
+    for (auto& connection : tabConnections_) connection.disconnect();
+    tabConnections_.clear();
+    tab_ = active;
+    field_->setTab(tab_);
+    if (tab_) {
+        for (auto* published : {&tab_->canGoBack, &tab_->canGoForward, &tab_->loading}) {
+            tabConnections_.push_back(published->observe([this] { update(); }));
+        }
+        tabConnections_.push_back(tab_->url.observe([this] { update(); }));
+        tabConnections_.push_back(tab_->zoom.observe([this] { update(); }));
+        tabConnections_.push_back(tab_->progress.observe([this] { bottom_.queue_draw(); }));
+    }
+    update();
+}
+
+void PageStrip::update() {
+    bool startTab = !tab_ || tab_->isEmptyStartTab();
+    back_->set_sensitive(tab_ && tab_->canGoBack.get());
+    forward_->set_sensitive(tab_ && tab_->canGoForward.get());
+    bool loading = tab_ && tab_->loading.get();
+    if (loading != loadingShown_ || !reload_->get_child()) {
+        loadingShown_ = loading;
+        auto* glyph = Gtk::make_managed<Gtk::Image>();
+        glyph->set_from_icon_name(symbols::iconName(loading ? "xmark" : "arrow.clockwise"));
+        glyph->set_pixel_size(loading ? 13 : 14);
+        reload_->set_child(*glyph);
+        std::string label = loading ? "Stop" : "Reload";
+        reload_->set_tooltip_text(vesk_controls::iconButtonHelp(label, combo(U'r').description()));
+        accessibility::label(*reload_, label);
+    }
+    reload_->set_sensitive(!startTab);
+    if (pill_) pill_->set_visible(!startTab && browser_->mode() == BrowsingMode::normal && tab_ && !tab_->agentOwner);
+    share_.set_visible(!startTab && page_strip::shares(tab_->url.get()));
+    more_.set_visible(!startTab);
+    downloads_->set_visible(!startTab && !browser_->downloads()->items.get().empty());
+    if (tab_) {
+        page_strip::MenuState state = page_strip::menuState(*tab_, browser_->bookmarks.get());
+        if (!menuBuilt_ || !(state == menu_)) {
+            menu_ = state;
+            rebuildMenu();
+        }
+    }
+    bottom_.queue_draw();
+}
+
+void PageStrip::rebuildMenu() {
+    menuBuilt_ = true;
+    auto menu = Gio::Menu::create();
+    auto page = Gio::Menu::create();
+    page->append("Find in Page…", "strip.find");
+    page->append(menu_.bookmarked ? "Edit Bookmark…" : "Bookmark Page…", "strip.bookmark");
+    page->append("Copy Link", "strip.copyLink");
+    auto zoom = Gio::Menu::create();
+    zoom->append("Zoom In", "strip.zoomIn");
+    zoom->append("Zoom Out", "strip.zoomOut");
+    zoom->append("Actual Size", "strip.actualSize");
+    menu->append_section(page);
+    menu->append_section(zoom);
+    more_.set_menu_model(menu);
+    if (auto actual = std::dynamic_pointer_cast<Gio::SimpleAction>(actions_->lookup_action("actualSize"))) {
+        actual->set_enabled(menu_.zoomed);
+    }
+}
+
+void PageStrip::perform(const std::string& action) {
+    TabPointer active = browser_->active();
+    if (action == "find") {
+        browser_->showFindBar();
+    } else if (action == "bookmark") {
+        browser_->bookmarkPage();
+    } else if (action == "copyLink") {
+        if (active) get_clipboard()->set_text(active->url.get());
+    } else if (action == "emailLink") {
+        if (active && services_.openExternally) services_.openExternally(page_strip::mailLink(active->title.get(), active->url.get()));
+    } else if (TabPointer target = browser_->zoomTarget()) {
+        if (action == "zoomIn") target->stepZoom(1);
+        if (action == "zoomOut") target->stepZoom(-1);
+        if (action == "actualSize") target->setZoom(1);
+    }
+}
+
+void PageStrip::drawBottom(const Cairo::RefPtr<Cairo::Context>& cairo, int width, int height) {
+    VeskAppearance appearance = DesignSystem::shared().appearance();
+    double pixel = 1.0 / std::max(get_scale_factor(), 1);
+    VeskRGBA line = vesk_color::value(VeskColor::Token::line, appearance);
+    cairo->set_source_rgba(line.red, line.green, line.blue, line.alpha);
+    cairo->rectangle(0, height - pixel, width, pixel);
+    cairo->fill();
+    if (!tab_ || !tab_->loading.get()) return;
+    VeskRGBA brass = vesk_color::value(VeskColor::Token::brass, appearance);
+    cairo->set_source_rgba(brass.red, brass.green, brass.blue, brass.alpha);
+    cairo->rectangle(0, height - pixel - 2, width * page_strip::progressFraction(tab_->progress.get()), 2);
+    cairo->fill();
+}
+
+}  // namespace vesk

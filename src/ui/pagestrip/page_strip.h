@@ -1,0 +1,95 @@
+#pragma once
+// The bar above the page: back, forward, reload or stop, the address field, the "Ask about page"
+// pill, sharing and the page menu, with a hairline and the load progress along its bottom. It
+// follows the window's selected tab.
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <giomm/simpleactiongroup.h>
+#include <gtkmm/box.h>
+#include <gtkmm/button.h>
+#include <gtkmm/drawingarea.h>
+#include <gtkmm/menubutton.h>
+#include <gtkmm/overlay.h>
+#include <sigc++/connection.h>
+
+#include "core/browser/browser_model.h"
+#include "ui/addressbar/address_field.h"
+#include "ui/pagestrip/downloads_button.h"
+
+namespace vesk {
+
+struct PageStripServices {
+    AddressBarServices address;
+    // The page's forward step (the web view's own).
+    std::function<void(const TabPointer&)> goForward;
+    // Asks the composer about the page; none leaves the pill out.
+    std::function<void()> askAboutPage;
+    // Opens an address with the desktop's handler (the mail link).
+    std::function<void(const std::string&)> openExternally;
+};
+
+namespace page_strip {
+// The state the page menu is built from.
+struct MenuState {
+    bool bookmarked = false;
+    bool zoomed = false;
+    bool operator==(const MenuState&) const = default;
+};
+MenuState menuState(const BrowserTab& tab, const std::vector<Bookmark>& bookmarks);
+// Whether the page can be shared: an address whose scheme starts with "http".
+bool shares(const std::string& url);
+// The width fraction of the load bar.
+double progressFraction(double progress);
+// "mailto:?subject=…&body=…" for a page.
+std::string mailLink(const std::string& title, const std::string& url);
+}  // namespace page_strip
+
+class PageStrip : public Gtk::Box {
+public:
+    PageStrip(std::shared_ptr<BrowserModel> browser, PageStripServices services, double leadingInset = 0);
+    ~PageStrip() override;
+
+    AddressField& field() { return *field_; }
+    Gtk::Button& back() { return *back_; }
+    Gtk::Button& forward() { return *forward_; }
+    Gtk::Button& reload() { return *reload_; }
+    Gtk::Widget& share() { return share_; }
+    Gtk::Widget& more() { return more_; }
+    Gtk::Widget* pill() { return pill_; }
+    DownloadsButton& downloads() { return *downloads_; }
+    // Runs a page-menu item by its action name ("copyLink", "zoomIn", …).
+    void perform(const std::string& action);
+
+private:
+    void followSelection();
+    void update();
+    void rebuildMenu();
+    void drawBottom(const Cairo::RefPtr<Cairo::Context>& cairo, int width, int height);
+
+    std::shared_ptr<BrowserModel> browser_;
+    PageStripServices services_;
+    TabPointer tab_;
+    Gtk::Overlay layers_;
+    Gtk::Box row_{Gtk::Orientation::HORIZONTAL, 2};
+    Gtk::DrawingArea bottom_;
+    Gtk::Button* back_ = nullptr;
+    Gtk::Button* forward_ = nullptr;
+    Gtk::Button* reload_ = nullptr;
+    std::unique_ptr<AddressField> field_;
+    std::unique_ptr<DownloadsButton> downloads_;
+    Gtk::Button* pill_ = nullptr;
+    Gtk::MenuButton share_;
+    Gtk::MenuButton more_;
+    Glib::RefPtr<Gio::SimpleActionGroup> actions_;
+    page_strip::MenuState menu_;
+    bool menuBuilt_ = false;
+    bool loadingShown_ = false;
+    std::vector<sigc::connection> connections_;
+    std::vector<sigc::connection> tabConnections_;
+};
+
+}  // namespace vesk

@@ -1,0 +1,270 @@
+// The page strip and its address field in a real window: typing completes from history, keys
+// move through the rows, Return opens, Escape restores, and the strip follows the page.
+
+#include <gtest/gtest.h>
+
+#include <gtkmm/label.h>
+#include <gtkmm/window.h>
+
+#include "core/browser/window_fixture.h"
+#include "support/rendering.h"
+#include "ui/design/appearance_settings.h"
+#include "ui/design/design_system.h"
+#include "ui/pagestrip/page_strip.h"
+
+namespace vesk {
+namespace {
+
+using Kind = AddressSuggestion::Kind;
+
+HistoryVisit visit(const std::string& url, const std::string& title, VisitTransition transition) {
+    HistoryVisit made;
+    made.url = url;
+    made.title = title;
+    made.visitedAt = now() - std::chrono::hours(1);
+    made.lastVisitedAt = made.visitedAt;
+    made.transition = transition;
+    return made;
+}
+
+// Collects the text of every label under a widget, in order.
+std::string labels(Gtk::Widget& widget) {
+    std::string out;
+    if (auto* label = dynamic_cast<Gtk::Label*>(&widget); label && label->get_visible()) out += label->get_text() + "|";
+    for (auto* child = widget.get_first_child(); child; child = child->get_next_sibling()) out += labels(*child);
+    return out;
+}
+
+class PageStripTest : public ::testing::Test {
+protected:
+    testing::Window window{"docs wiki -", {}, "docs"};
+    std::shared_ptr<AddressHistory> history = std::make_shared<AddressHistory>();
+    ToastCenter toasts;
+    std::vector<std::string> removed;
+    int undone = 0;
+    Gtk::Window host;
+    PageStrip* strip = nullptr;
+
+    void SetUp() override {
+        DesignSystem::shared();
+        history->record(visit("https://gitlab.example/explore", "Explore GitLab", VisitTransition::typed));
+        history->record(visit("https://github.example/", "GitHub", VisitTransition::typed));
+        history->record(visit("https://github.example/trending", "Trending", VisitTransition::link));
+        PageStripServices services;
+        services.address.history = history;
+        services.address.toasts = &toasts;
+        services.address.preferences = &testing::Window::preferences();
+        services.address.removeFromHistory = [this](const std::string& address) {
+            removed.push_back(address);
+            history->hide(address);
+            return std::function<void()>([this] { ++undone; });
+        };
+        services.address.suggestionSource = std::make_shared<NoSuggestions>();
+        strip = Gtk::make_managed<PageStrip>(window.model, services);
+        host.set_default_size(900, 120);
+        host.set_child(*strip);
+        host.present();
+        ASSERT_TRUE(testing::runUntil([&] { return strip->field().get_width() > 0; }));
+    }
+    void TearDown() override { host.destroy(); }
+
+    struct NoSuggestions : SearchSuggestionFetching {
+        void suggestions(const std::string&, const Glib::RefPtr<Gio::Cancellable>&, std::function<void(SuggestionResult)>) override {}
+    };
+
+    AddressField& field() { return strip->field(); }
+    Gtk::Text& text() { return field().editor().text(); }
+    void focus() {
+        window.model->openLocation();
+        ASSERT_TRUE(testing::runUntil([&] { return field().editor().isEditing.get(); }));
+        testing::spin(20);
+    }
+    // Typing as the input method does: at the caret, replacing the selection.
+    void type(const std::string& characters) {
+        for (char c : characters) {
+            text().delete_selection();
+            g_signal_emit_by_name(text().gobj(), "insert-at-cursor", std::string(1, c).c_str());
+            // The field reads each change once GtkText is done with it.
+            ASSERT_TRUE(testing::runUntil([&] { return field().editor().state.display() == std::string(text().get_text()); }));
+        }
+        testing::spin(20);
+    }
+    bool key(guint keyval, Gdk::ModifierType modifiers = Gdk::ModifierType(0)) {
+        bool consumed = field().editor().key(keyval, modifiers);
+        testing::spin(20);
+        return consumed;
+    }
+    std::vector<Kind> kinds() {
+        std::vector<Kind> out;
+        for (const auto& row : field().suggestions()) out.push_back(row.kind);
+        return out;
+    }
+};
+
+TEST_F(PageStripTest, TypingCompletesAndReturnOpensTheCompletion) {
+    EXPECT_EQ(labels(field().restingLabel()), "docs.example|");
+    focus();
+    EXPECT_TRUE(field().suggestions().empty());  // the page's own address shows no rows
+    type("gi");
+    EXPECT_EQ(std::string(text().get_text()), "github.example");
+    int start = 0, end = 0;
+    ASSERT_TRUE(text().get_selection_bounds(start, end));
+    EXPECT_EQ(start, 2);
+    EXPECT_EQ(end, 14);
+    EXPECT_TRUE(field().listPopover().get_visible());
+    EXPECT_EQ(field().suggestions().front().kind, Kind::open);
+
+    type("tl");  // leaves the completed site: gitlab's typed site completes instead
+    EXPECT_EQ(std::string(text().get_text()), "gitlab.example");
+    EXPECT_TRUE(key(GDK_KEY_Right));
+    EXPECT_EQ(field().editor().typed.get(), "gitlab.example");
+    EXPECT_TRUE(key(GDK_KEY_Return));
+    auto page = window.pages[window.id("docs")];
+    ASSERT_TRUE(page);
+    ASSERT_FALSE(page->loads.empty());
+    EXPECT_EQ(page->loads.back(), "https://gitlab.example");
+    EXPECT_FALSE(field().editor().isEditing.get());
+    EXPECT_FALSE(field().listPopover().get_visible());
+}
+
+TEST_F(PageStripTest, ArrowsPreviewAndEscapeTwiceRestoresTheAddress) {
+    focus();
+    type("example");
+    ASSERT_EQ(kinds(), (std::vector<Kind>{Kind::search, Kind::switchToTab, Kind::history, Kind::history, Kind::history}));
+    EXPECT_TRUE(key(GDK_KEY_Down));
+    EXPECT_EQ(field().highlighted(), 1);
+    EXPECT_EQ(std::string(text().get_text()), *field().suggestions()[1].fillText());
+    EXPECT_TRUE(key(GDK_KEY_Up));
+    EXPECT_EQ(field().highlighted(), 0);
+    EXPECT_TRUE(key(GDK_KEY_Up));  // wraps to the last row
+    EXPECT_EQ(field().highlighted(), static_cast<int>(field().suggestions().size()) - 1);
+    EXPECT_TRUE(key(GDK_KEY_Escape));
+    EXPECT_TRUE(field().editor().isEditing.get());
+    EXPECT_EQ(field().highlighted(), 0);
+    EXPECT_TRUE(key(GDK_KEY_Escape));
+    EXPECT_FALSE(field().editor().isEditing.get());
+    EXPECT_EQ(std::string(text().get_text()), "https://docs.example/");
+    EXPECT_TRUE(field().suggestions().empty());
+}
+
+TEST_F(PageStripTest, ShiftDeleteRemovesAHistoryRowWithUndo) {
+    focus();
+    type("trending");
+    ASSERT_EQ(kinds(), (std::vector<Kind>{Kind::search, Kind::history}));
+    EXPECT_FALSE(key(GDK_KEY_Delete, Gdk::ModifierType::SHIFT_MASK));  // row 0 is no history row
+    EXPECT_TRUE(key(GDK_KEY_Down));
+    EXPECT_TRUE(key(GDK_KEY_Delete, Gdk::ModifierType::SHIFT_MASK));
+    EXPECT_EQ(removed, std::vector<std::string>{"https://github.example/trending"});
+    EXPECT_EQ(kinds(), std::vector<Kind>{Kind::search});
+    ASSERT_FALSE(toasts.toasts().get().empty());
+    const auto& toast = toasts.toasts().get().front();
+    EXPECT_EQ(toast.text, "Removed from history");
+    EXPECT_EQ(toast.actionTitle, "Undo");
+    toast.action();
+    EXPECT_EQ(undone, 1);
+}
+
+TEST_F(PageStripTest, ButtonsFollowThePageAndTheMenuActs) {
+    auto docs = window.tab("docs");
+    docs->materialize(true);
+    EXPECT_FALSE(strip->back().get_sensitive());
+    docs->canGoBack.set(true);
+    EXPECT_TRUE(strip->back().get_sensitive());
+    EXPECT_TRUE(strip->share().get_visible());
+    docs->zoom.set(1.0);
+    strip->perform("zoomIn");
+    EXPECT_GT(docs->zoom.get(), 1.0);
+    strip->perform("actualSize");
+    EXPECT_EQ(docs->zoom.get(), 1.0);
+
+    strip->perform("copyLink");
+    std::optional<std::string> copied;
+    strip->get_clipboard()->read_text_async([&](const Glib::RefPtr<Gio::AsyncResult>& result) {
+        copied = strip->get_clipboard()->read_text_finish(result);
+    });
+    ASSERT_TRUE(testing::runUntil([&] { return copied.has_value(); }));
+    EXPECT_EQ(*copied, "https://docs.example/");
+
+    window.model->select(window.model->tabs.get().back());  // the blank start tab
+    testing::spin(20);
+    EXPECT_FALSE(strip->share().get_visible());
+    EXPECT_FALSE(strip->more().get_visible());
+    EXPECT_FALSE(strip->reload().get_sensitive());
+    EXPECT_EQ(labels(field().restingLabel()), std::string(AddressField::kPlaceholder) + "|");
+    EXPECT_FALSE(page_strip::shares("file:///tmp/a.html"));
+    EXPECT_TRUE(page_strip::shares("https://a.example/"));
+    EXPECT_DOUBLE_EQ(page_strip::progressFraction(0.01), 0.04);
+}
+
+TEST_F(PageStripTest, DownloadsButtonListsEachDownloadWithOneAction) {
+    auto downloads = window.model->downloads();
+    EXPECT_FALSE(strip->downloads().get_visible());
+    auto record = [](const std::string& name, const std::string& state, std::optional<std::string> message = std::nullopt) {
+        DownloadRecord made;
+        made.id = name;
+        made.filename = name;
+        made.startedAt = now();
+        made.state = state;
+        made.message = std::move(message);
+        made.receivedBytes = 2'500'000;
+        return made;
+    };
+    downloads->items.set({std::make_shared<DownloadItem>(record("report.pdf", "finished"), downloads),
+                          std::make_shared<DownloadItem>(record("movie.mkv", "cancelled"), downloads),
+                          std::make_shared<DownloadItem>(record("data.zip", "failed", "The disk is full."), downloads)});
+    testing::spin(20);
+    EXPECT_TRUE(strip->downloads().get_visible());
+    std::string shown = labels(strip->downloads().list());
+    EXPECT_EQ(shown, "report.pdf|2.5\u00a0MB|movie.mkv|Cancelled|data.zip|The disk is full.|Clear finished|");
+    EXPECT_EQ(downloads_list::bytesText(1'200'000, 3'400'000), "1.2\u00a0MB of 3.4\u00a0MB");  // sizes keep their unit on the line
+    EXPECT_EQ(downloads_list::bytesText(1'200'000, std::nullopt), "1.2\u00a0MB");
+    downloads->items.set({});
+    testing::spin(20);
+    EXPECT_FALSE(strip->downloads().get_visible());
+}
+
+TEST_F(PageStripTest, TheChipShowsThePagesFactsAndOpensItsPopover) {
+    auto docs = window.tab("docs");
+    EXPECT_FALSE(field().chip().get_visible());
+    AddressChipFact kept;
+    kept.kind = AddressChipFact::Kind::keptPassages;
+    kept.scope = AddressChipFact::Scope::onPage("https://docs.example/");
+    kept.label = "2 kept";
+    docs->setAddressFact(kept);
+    EXPECT_TRUE(field().chip().get_visible());
+    EXPECT_EQ(labels(*field().chip().button().get_child()), "2 kept|");
+    docs->agentOwner = "Fix login";
+    docs->addressFacts.update([](auto&) {});
+    EXPECT_EQ(labels(*field().chip().button().get_child()), "Fix login|");
+    g_signal_emit_by_name(field().chip().button().gobj(), "clicked");
+    EXPECT_TRUE(testing::runUntil([&] { return field().chip().isOpen(); }));
+    focus();  // editing closes the popover; the chip stays while the text is the address
+    EXPECT_FALSE(field().chip().isOpen());
+    EXPECT_TRUE(field().chip().get_visible());
+    type("x");
+    EXPECT_FALSE(field().chip().get_visible());
+    docs->agentOwner.reset();
+}
+
+TEST_F(PageStripTest, ScreenshotsInLightAndDark) {
+    window.tab("docs")->agentOwner = "Fix login";
+    for (bool dark : {false, true}) {
+        AppearanceSettings::shared().setOverride(AppearanceInputs{.dark = dark});
+        testing::spin(50);
+        focus();
+        type("git");
+        testing::spin(100);
+        testing::render(host, testing::screenshotPath(dark ? "page-strip-dark.png" : "page-strip-light.png"));
+        EXPECT_TRUE(testing::drawsSomething(*strip));
+        ASSERT_TRUE(testing::runUntil([&] { return field().list().get_mapped(); }));
+        EXPECT_TRUE(testing::drawsSomething(field().list()));
+        testing::render(field().list(), testing::screenshotPath(dark ? "address-suggestions-dark.png" : "address-suggestions-light.png"));
+        key(GDK_KEY_Escape);
+        key(GDK_KEY_Escape);
+        testing::render(host, testing::screenshotPath(dark ? "page-strip-rest-dark.png" : "page-strip-rest-light.png"));
+    }
+    AppearanceSettings::shared().setOverride(std::nullopt);
+}
+
+}  // namespace
+}  // namespace vesk

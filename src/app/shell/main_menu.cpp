@@ -42,7 +42,7 @@ const std::set<std::string> kAwaitingView = {
     "settings", "keyboardShortcuts", "showAllBookmarks", "bookmarksBar", "bookmarkPage", "history",
     "projects", "projectsMap", "projectsList", "rearrangeAreas", "previousArrangement", "keepPassage",
     "nextNewPart", "previousNewPart", "toggleWall", "tabLayout", "compactMode", "threads", "sendTask",
-    "newThread", "newTabGroup", "openLocation", "find", "findNext", "findPrevious", "welcome",
+    "newThread", "newTabGroup", "openLocation", "welcome",
 };
 
 TabPointer activeTab(const std::shared_ptr<BrowserModel>& model) { return model ? model->active() : nullptr; }

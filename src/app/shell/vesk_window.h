@@ -1,6 +1,6 @@
 #pragma once
-// The browser window: a GTK header bar with the desktop's window controls, the selected tab's
-// page with the window's toasts over it, and the key routing that runs before the page sees a
+// The browser window: a GTK header bar with the desktop's window controls, the content card with
+// the window's toasts in it, and the key routing that runs before the page sees a
 // key: the window's own alternate shortcuts, the menu-first shortcuts unless a page field is being
 // typed in, Escape to stop loading, Ctrl+Z to the window's undo outside page fields, and the
 // mouse's back and forward buttons.
@@ -22,6 +22,7 @@
 
 namespace vesk {
 
+class CardView;
 class ToastStack;
 
 class VeskWindow : public Gtk::ApplicationWindow {
@@ -39,6 +40,7 @@ public:
 
     const std::shared_ptr<BrowserModel>& model() const { return model_; }
     ToastCenter& toasts() { return toasts_; }
+    CardView* card() const { return card_; }
 
     std::function<void()> onBecomeKey;
     std::function<bool()> undoHandler;
@@ -56,20 +58,14 @@ public:
 
 private:
     bool focusIsInEditablePage() const;
-    void showSelectedTab();
-    void attachPage();
-    void returnHome(GtkWidget* child);
-    void updateTitle();
 
     std::shared_ptr<BrowserModel> model_;
     ToastCenter& toasts_;
     Gtk::HeaderBar header_;
     Gtk::Label titleLabel_;
     Gtk::Overlay overlay_;
-    Gtk::Box page_{Gtk::Orientation::VERTICAL};
+    CardView* card_ = nullptr;
     ToastStack* toastStack_ = nullptr;
-    std::vector<sigc::connection> observations_;
-    std::vector<sigc::connection> tabObservations_;
 };
 
 }  // namespace vesk

@@ -6,7 +6,7 @@
 namespace vesk::symbols {
 namespace {
 
-constexpr std::array<std::pair<std::string_view, std::string_view>, 22> kTable{{
+constexpr std::array<std::pair<std::string_view, std::string_view>, 27> kTable{{
     {"xmark", "window-close-symbolic"},
     {"chevron.left", "go-previous-symbolic"},
     {"chevron.right", "go-next-symbolic"},
@@ -29,6 +29,11 @@ constexpr std::array<std::pair<std::string_view, std::string_view>, 22> kTable{{
     {"square.and.arrow.up", "document-send-symbolic"},
     {"sidebar.left", "sidebar-show-symbolic"},
     {"clock.arrow.circlepath", "document-open-recent-symbolic"},
+    {"info.circle", "dialog-information-symbolic"},
+    {"video", "camera-video-symbolic"},
+    {"mic", "audio-input-microphone-symbolic"},
+    {"location", "find-location-symbolic"},
+    {"lock.trianglebadge.exclamationmark", "channel-insecure-symbolic"},
 }};
 
 }  // namespace

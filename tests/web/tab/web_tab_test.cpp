@@ -95,7 +95,7 @@ public:
         EXPECT_TRUE(testing::runUntil([&] { return settled(*shown, url); }, 20000)) << url << " shows " << shown->url.get();
     }
     static bool settled(const BrowserTab& tab, const std::string& url) {
-        return tab.url.get() == url && !tab.loading.get() && !tab.requestedURL;
+        return tab.url.get() == url && !tab.loading.get() && !tab.requestedURL.get();
     }
     std::optional<Json> run(size_t index, const std::string& body) {
         std::optional<Json> result;

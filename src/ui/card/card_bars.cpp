@@ -215,6 +215,7 @@ FindBar::FindBar(const std::shared_ptr<BrowserModel>& browser) : Gtk::Box(Gtk::O
     set_name("find-bar");
     field_.add_css_class("vesk-find-field");
     field_.set_size_request(260, 28);
+    field_.set_hexpand(false);
     field_.set_valign(Gtk::Align::CENTER);
     field_.append(*symbolImage("magnifyingglass", 12));
     text_.set_placeholder_text("Find in page");
@@ -303,6 +304,8 @@ CardBars::CardBars(std::shared_ptr<BrowserModel> browser, CardTakeOver& takeOver
     for (auto* slot : {&agentSlot_, &siteSlot_, &noticeSlot_, &findSlot_}) append(*slot);
     observations_.push_back(browser_->showFind.observe([this] { updateFind(); }));
     observations_.push_back(takeOver_.yoursNow.observe([this] { rebuildAgent(); }));
+    // The banner's names carry a resolved colour.
+    observations_.push_back(DesignSystem::shared().changed().connect([this] { rebuildAgent(); }));
 }
 
 CardBars::~CardBars() {

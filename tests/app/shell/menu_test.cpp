@@ -194,7 +194,6 @@ TEST_F(Menu, CommandsWhoseViewHasNotLandedAreDisabledInTheMenuAndByTheirKeys) {
         {VeskCommand::projects, [&] { return model->surface.get() == BrowserSurface::projects; }},
         {VeskCommand::projectsMap, [&] { return model->surface.get() == BrowserSurface::projects; }},
         {VeskCommand::toggleWall, [&] { return !model->sidebarVisible.get(); }},
-        {VeskCommand::find, [&] { return model->showFind.get(); }},
         {VeskCommand::bookmarksBar, [&] { return preferences.get<bool>("VeskBookmarksBar", false); }},
     };
     for (const auto& c : cases) {
@@ -203,6 +202,9 @@ TEST_F(Menu, CommandsWhoseViewHasNotLandedAreDisabledInTheMenuAndByTheirKeys) {
         testing::testApplication().activate_action(name);
         EXPECT_FALSE(c.entered()) << name;
     }
+    // Find has its bar in the card.
+    testing::testApplication().activate_action("find");
+    EXPECT_TRUE(model->showFind.get());
     for (const char* name : {"settings", "keyboardShortcuts", "showAllBookmarks", "keepPassage", "tabLayout", "welcome"}) {
         EXPECT_FALSE(testing::testApplication().lookup_action(name)->get_enabled()) << name;
     }

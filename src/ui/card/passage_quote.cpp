@@ -49,7 +49,8 @@ void PassageQuote::measure_vfunc(Gtk::Orientation orientation, int forSize, int&
         minimum = static_cast<int>(kInset + 40);
         int w = 0, h = 0;
         layout(1 << 20)->get_pixel_size(w, h);
-        natural = static_cast<int>(kInset) + w;
+        // Like wrapping text, a quote takes the width it is given; alone it asks for a reading measure.
+        natural = static_cast<int>(kInset) + std::min(w, 360);
         return;
     }
     int width = forSize > 0 ? forSize : 300;

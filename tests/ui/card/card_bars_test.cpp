@@ -13,21 +13,6 @@
 namespace vesk::testing {
 namespace {
 
-// A page that records loads and finds nothing; agent tabs use it.
-struct StillPage : PageView {
-    void load(const std::string&, std::optional<VisitTransition>) override {}
-    void stopLoading() override {}
-    void reloadQuietly() override {}
-    void countMatches(const std::string&, std::function<void(int)> done) override { done(0); }
-    void findMatch(const std::string&, bool, std::function<void(bool)> done) override { done(false); }
-    void presentNextSignIn() override {}
-    void endSignIns() override {}
-};
-
-PageViewMaker stillPages() {
-    return [](BrowserTab&) { return std::make_shared<StillPage>(); };
-}
-
 TEST(CardBars, FindCountsWrapsAndCloses) {
     LocalServer server;
     std::string twelve;
@@ -80,9 +65,9 @@ TEST(CardBars, FindCountsWrapsAndCloses) {
 TEST(CardBars, AgentBannerTakeOverAndNotices) {
     auto browser = std::make_shared<BackgroundBrowser>();
     std::string agentID = newUUID();
-    browser->tabs.set({{agentID, "Fix the build", "https://agent.example/", "Agent page", std::make_shared<StillPage>(),
+    browser->tabs.set({{agentID, "Fix the build", "https://agent.example/", "Agent page", std::make_shared<QuietPage>(),
                         std::nullopt, false, false, "Codex", "/home/ann/project"}});
-    CardWindow window({.tabs = 1, .pages = stillPages(), .title = "vesk-card-agent"});
+    CardWindow window({.tabs = 1, .pages = quietPages(), .title = "vesk-card-agent"});
     window.model->attachBackgroundBrowser(browser, [](const std::string&) { return true; });
     auto agent = window.model->tab(agentID);
     ASSERT_TRUE(agent);
@@ -121,7 +106,7 @@ TEST(CardBars, AgentBannerTakeOverAndNotices) {
 }
 
 TEST(CardBars, PermissionPromptsOneAtATime) {
-    CardWindow window({.tabs = 2, .pages = stillPages(), .title = "vesk-card-prompts"});
+    CardWindow window({.tabs = 2, .pages = quietPages(), .title = "vesk-card-prompts"});
     std::string tabID = window.tab(0)->id();
     auto& bars = window.card->bars();
     window.prompts->requests.set({

@@ -48,6 +48,21 @@ struct CardWindowSetup {
     std::string title = "vesk-card";
 };
 
+// A page that loads nothing and finds nothing: agent tabs and card tests without web views use it.
+struct QuietPage : PageView {
+    void load(const std::string&, std::optional<VisitTransition>) override {}
+    void stopLoading() override {}
+    void reloadQuietly() override {}
+    void countMatches(const std::string&, std::function<void(int)> done) override { done(0); }
+    void findMatch(const std::string&, bool, std::function<void(bool)> done) override { done(false); }
+    void presentNextSignIn() override {}
+    void endSignIns() override {}
+};
+
+inline PageViewMaker quietPages() {
+    return [](BrowserTab&) { return std::make_shared<QuietPage>(); };
+}
+
 class CardWindow {
 public:
     using Setup = CardWindowSetup;

@@ -5,22 +5,11 @@
 #include "core/trust/certificate_error_copy.h"
 #include "support/certificates.h"
 #include "support/local_server.h"
+#include "support/web_testing.h"
 #include "ui/card/card_fixture.h"
 
 namespace vesk::testing {
 namespace {
-
-// The dialog shown over `parent`, if any.
-GtkWindow* dialogOver(GtkWindow* parent) {
-    GListModel* windows = gtk_window_get_toplevels();
-    GtkWindow* found = nullptr;
-    for (guint i = 0; i < g_list_model_get_n_items(windows) && !found; ++i) {
-        auto* window = GTK_WINDOW(g_list_model_get_item(windows, i));
-        if (gtk_window_get_transient_for(window) == parent && gtk_widget_get_visible(GTK_WIDGET(window))) found = window;
-        g_object_unref(window);
-    }
-    return found;
-}
 
 TEST(CardCertificates, RefusedCertificatesReadAsWordedAndVisitingAnywayLoads) {
     TempFolder folder;
@@ -61,7 +50,7 @@ TEST(CardCertificates, RefusedCertificatesReadAsWordedAndVisitingAnywayLoads) {
         // Visiting warns first; "Visit Site" loads the page.
         EXPECT_TRUE(press(page, "Visit this site anyway"));
         GtkWindow* alert = nullptr;
-        ASSERT_TRUE(runUntil([&] { return (alert = dialogOver(window.window.gobj())) != nullptr; }));
+        ASSERT_TRUE(runUntil([&] { return (alert = windowOver(window.window.gobj())) != nullptr; }));
         EXPECT_EQ(server.hits("/"), 0);
         gtk_dialog_response(GTK_DIALOG(alert), 0);
         EXPECT_TRUE(runUntil([&] { return tab->title.get() == "Secure"; }, 20000));

@@ -116,6 +116,7 @@ TEST(CardBars, PermissionPromptsOneAtATime) {
                           {PermissionKind::location}, now()},
         PermissionRequest{"r2", tabID, SiteOrigin{"https", "maps.example", 443}, SiteOrigin{"https", "news.example", 0},
                           {PermissionKind::location}, now()},
+        PermissionRequest{"r3", tabID, SiteOrigin{"https", "talk.example", 0}, std::nullopt, {PermissionKind::microphone}, now()},
     });
     ASSERT_TRUE(runUntil([&] { return shows(bars, "Allow localhost:3000 to use your camera and microphone?"); }));
     EXPECT_TRUE(shows(bars, "Remember for localhost:3000"));
@@ -146,6 +147,16 @@ TEST(CardBars, PermissionPromptsOneAtATime) {
     ASSERT_EQ(window.prompts->answers.size(), 2u);
     EXPECT_FALSE(window.prompts->answers[1].allow);
     EXPECT_FALSE(window.prompts->answers[1].remember);
+
+    // The tab's next top-level request starts with the checkbox off.
+    ASSERT_TRUE(runUntil([&] { return shows(bars, "Remember for talk.example"); }));
+    check = nullptr;
+    find(GTK_WIDGET(bars.gobj()));
+    ASSERT_TRUE(check);
+    EXPECT_FALSE(gtk_check_button_get_active(GTK_CHECK_BUTTON(check)));
+    EXPECT_TRUE(press(bars, "Allow"));
+    ASSERT_EQ(window.prompts->answers.size(), 3u);
+    EXPECT_FALSE(window.prompts->answers[2].remember);
     EXPECT_TRUE(runUntil([&] { return !shows(bars, "Allow"); }));
 }
 

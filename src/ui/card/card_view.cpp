@@ -42,12 +42,12 @@ CardView::CardView(std::shared_ptr<BrowserModel> browser, Options options)
     fill(host_);
     host_.onSwitch = options_.onSwitch;
     page_.set_child(host_);
-    for (auto* surface : {&cover_box_, &startPage_, &projects_, &history_}) {
+    for (auto* surface : {&coverBox_, &startPage_, &projects_, &history_}) {
         fill(*surface);
         surface->add_css_class("vesk-card-surface");
     }
     surfaces_.add(nothing_, "nothing");
-    surfaces_.add(cover_box_, "cover");
+    surfaces_.add(coverBox_, "cover");
     surfaces_.add(startPage_, "start");
     surfaces_.add(projects_, "projects");
     surfaces_.add(history_, "history");
@@ -129,7 +129,7 @@ void CardView::showCover(const CardPageState& state) {
         break;
     }
     if (same) return;
-    if (coverView_) cover_box_.remove(*coverView_);
+    if (coverView_) coverBox_.remove(*coverView_);
     coverView_ = nullptr;
     if (!state.failure || cover == PageCover::nothing || cover == PageCover::startPage || cover == PageCover::privateStartPage) {
         return;
@@ -161,7 +161,7 @@ void CardView::showCover(const CardPageState& state) {
             });
     }
     fill(*coverView_);
-    cover_box_.append(*coverView_);
+    coverBox_.append(*coverView_);
 }
 
 }  // namespace vesk

@@ -73,7 +73,7 @@ private:
     WebContentHost host_;
     Gtk::Stack surfaces_;
     Gtk::Box nothing_;
-    Gtk::Box cover_box_{Gtk::Orientation::VERTICAL};
+    Gtk::Box coverBox_{Gtk::Orientation::VERTICAL};
     Gtk::Box startPage_{Gtk::Orientation::VERTICAL};
     Gtk::Box projects_{Gtk::Orientation::VERTICAL};
     Gtk::Box history_{Gtk::Orientation::VERTICAL};

@@ -30,4 +30,15 @@ std::optional<std::string> evaluate(WebKitWebView* view, const std::string& scri
     return evaluation->text;
 }
 
+GtkWindow* windowOver(GtkWindow* parent) {
+    GListModel* windows = gtk_window_get_toplevels();
+    GtkWindow* found = nullptr;
+    for (guint i = 0; i < g_list_model_get_n_items(windows) && !found; ++i) {
+        auto* window = GTK_WINDOW(g_list_model_get_item(windows, i));
+        if (gtk_window_get_transient_for(window) == parent && gtk_widget_get_visible(GTK_WIDGET(window))) found = window;
+        g_object_unref(window);
+    }
+    return found;
+}
+
 }  // namespace vesk::testing

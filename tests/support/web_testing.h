@@ -13,4 +13,7 @@ namespace vesk::testing {
 std::optional<std::string> evaluate(WebKitWebView* view, const std::string& script, const char* world = nullptr,
                                     int timeoutMs = 10000);
 
+// The window shown over `parent` (a dialog or panel made transient for it), if any.
+GtkWindow* windowOver(GtkWindow* parent);
+
 }  // namespace vesk::testing

@@ -59,7 +59,8 @@ void AgentTabsAdapter::republish() {
     for (const auto& tab : browser_->tabs.get()) {
         list.push_back(BackgroundAgentTab{tab->id, tab->owner, tab->url.get(), tab->title.get(),
                                           std::make_shared<AgentPage>(tab), tab->failure.get(), tab->ended.get(),
-                                          bool(webkit_web_view_is_loading(tab->webView()))});
+                                          bool(webkit_web_view_is_loading(tab->webView())), tab->agentName,
+                                          tab->projectPath});
         tabObservations_.push_back(tab->url.observe([this] { republish(); }));
         tabObservations_.push_back(tab->title.observe([this] { republish(); }));
         tabObservations_.push_back(tab->failure.observe([this] { republish(); }));

@@ -59,6 +59,8 @@ private:
 
 }  // namespace
 
+std::shared_ptr<PlatformWindow> makeWindowFrame(Gtk::Window& window) { return std::make_shared<WindowFrame>(window); }
+
 BrowserWindows::BrowserWindows(std::shared_ptr<BrowserSession> session, Preferences& preferences, PageViewMaker pages,
                                std::function<SiteIconPointer(const std::string& url)> icons, MakeWindow makeWindow)
     : session_(std::move(session)),
@@ -105,7 +107,7 @@ BrowserWindows::EntryPointer BrowserWindows::makeEntry(const std::optional<Saved
         .preferences = &preferences_, .session = session_, .restoring = saved, .pageViews = pages_, .cachedIcons = icons_});
     entry->toasts = std::make_unique<ToastCenter>(5.0, 8.0);
     entry->window = makeWindow_(entry->model, *entry->toasts);
-    entry->frame = std::make_shared<WindowFrame>(*entry->window);
+    entry->frame = makeWindowFrame(*entry->window);
     if (saved && saved->frame) entry->frame->setFrame(*saved->frame);
     entry->model->window = entry->frame;
     std::weak_ptr<bool> alive = alive_;

@@ -23,6 +23,9 @@ struct ClosedWindow {
     bool operator==(const ClosedWindow&) const = default;
 };
 
+// What a window model knows of its GTK window.
+std::shared_ptr<PlatformWindow> makeWindowFrame(Gtk::Window& window);
+
 class BrowserWindows {
 public:
     struct Entry {

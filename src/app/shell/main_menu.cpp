@@ -42,7 +42,7 @@ const std::set<std::string> kAwaitingView = {
     "settings", "keyboardShortcuts", "showAllBookmarks", "bookmarksBar", "bookmarkPage", "history",
     "projects", "projectsMap", "projectsList", "rearrangeAreas", "previousArrangement", "keepPassage",
     "nextNewPart", "previousNewPart", "compactMode", "threads", "sendTask",
-    "newThread", "find", "findNext", "findPrevious", "welcome",
+    "newThread", "welcome",
 };
 
 TabPointer activeTab(const std::shared_ptr<BrowserModel>& model) { return model ? model->active() : nullptr; }

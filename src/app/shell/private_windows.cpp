@@ -1,5 +1,7 @@
 #include "app/shell/private_windows.h"
 
+#include "app/shell/browser_windows.h"
+
 #include "app/shell/download_notices.h"
 #include "app/shell/tab_pages.h"
 #include "core/base/main_loop.h"
@@ -26,6 +28,8 @@ PrivateWindows::EntryPointer PrivateWindows::open() {
                                                             .cachedIcons = std::move(pages.icons)});
     entry->toasts = std::make_unique<ToastCenter>(5.0, 8.0);
     entry->window = makeWindow_(entry->model, *entry->toasts);
+    entry->frame = makeWindowFrame(*entry->window);
+    entry->model->window = entry->frame;
     Gtk::Window* window = entry->window.get();
     window->signal_close_request().connect(
         [this, window] {

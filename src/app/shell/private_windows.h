@@ -22,6 +22,7 @@ public:
         std::shared_ptr<BrowserModel> model;
         std::unique_ptr<ToastCenter> toasts;
         std::unique_ptr<VeskWindow> window;
+        std::shared_ptr<PlatformWindow> frame;
         WebKitNetworkSession* network = nullptr;
         ~Entry();
     };

@@ -7,6 +7,7 @@
 #include "app/shell/download_notices.h"
 #include "core/files/library_paths.h"
 #include "core/files/private_files.h"
+#include "ui/pageoverlay/page_overlay_view.h"
 #include "ui/pages/save_page_panel.h"
 #include "web/tab/page_commands.h"
 
@@ -37,6 +38,9 @@ web::WebTabContext context(WebKitNetworkSession* session, std::shared_ptr<web::F
         if (tab.didVisit) tab.didVisit({page, tab.id(), tab.openerID, transition, tab.agentOwner.has_value()});
     };
     context.adoptDownload = download_notices::adopt;
+    context.overlay = [](WebKitWebView* view, bool create) -> web::PageOverlay* {
+        return create ? PageOverlayView::attached(view) : PageOverlayView::existing(view);
+    };
     return context;
 }
 

@@ -6,6 +6,7 @@
 #include "app/shell/edit_commands.h"
 #include "app/shell/toast_views.h"
 #include "app/shell/tab_pages.h"
+#include "ui/card/card_view.h"
 #include "ui/design/window_root.h"
 
 namespace vesk {
@@ -28,20 +29,20 @@ VeskWindow::VeskWindow(std::shared_ptr<BrowserModel> model, ToastCenter& toasts,
     auto* noTitleBar = Gtk::make_managed<Gtk::Box>();
     noTitleBar->set_visible(false);
     set_titlebar(*noTitleBar);
-    page_.set_hexpand(true);
-    page_.set_vexpand(true);
-    overlay_.set_child(page_);
-    overlay_.set_vexpand(true);
+    // The card sets the window's title through the model; the strip shows it until a page strip comes.
+    property_title().signal_changed().connect([this] { titleLabel_.set_text(get_title()); });
+    titleLabel_.set_text(get_title());
+    // The content card, with the strip and the toasts in it, in the window root's card slot.
+    card_ = std::make_unique<CardView>(model_, CardView::Options{.pageWidget = tab_pages::widgetOf});
+    card_->stripSlot().append(strip_);
     toastStack_ = Gtk::make_managed<ToastStack>(toasts_);
-    overlay_.add_overlay(*toastStack_);
-    card_.append(strip_);
-    card_.append(overlay_);
+    card_->setToasts(*toastStack_);
     WindowRootView::Services services{gallery, nullptr, &toasts_};
     set_child(*Gtk::make_managed<VeskWindowRoot>([this, services] {
         rootView_ = Gtk::make_managed<WindowRootView>(rootModels_, services);
-        rootView_->setCard(card_);
+        if (card_) rootView_->setCard(*card_);
         rootView_->layoutChanged().connect([this](const WindowLayout& layout) {
-            titleLabel_.set_margin_start(12 + static_cast<int>(layout.stripLeadingInset));
+            strip_.set_margin_start(static_cast<int>(layout.stripLeadingInset));
         });
         return rootView_;
     }));
@@ -74,9 +75,6 @@ VeskWindow::VeskWindow(std::shared_ptr<BrowserModel> model, ToastCenter& toasts,
     property_is_active().signal_changed().connect([this] {
         if (is_active() && onBecomeKey) onBecomeKey();
     });
-    observations_.push_back(model_->selected.observe([this] { showSelectedTab(); }));
-    observations_.push_back(model_->tabs.observe([this] { showSelectedTab(); }));
-    showSelectedTab();
 }
 
 VeskWindow::~VeskWindow() {
@@ -85,14 +83,14 @@ VeskWindow::~VeskWindow() {
 }
 
 void VeskWindow::release() {
-    for (auto& connection : observations_) connection.disconnect();
-    observations_.clear();
-    for (auto& connection : tabObservations_) connection.disconnect();
-    tabObservations_.clear();
-    while (GtkWidget* child = gtk_widget_get_first_child(GTK_WIDGET(page_.gobj()))) returnHome(child);
+    if (!card_) return;
+    unset_child();
+    rootView_ = nullptr;
+    card_.reset();
+    toastStack_ = nullptr;
 }
 
-void VeskWindow::setPageStrip(Gtk::Widget& strip) { card_.insert_child_after(strip, strip_); }
+void VeskWindow::setPageStrip(Gtk::Widget& strip) { strip_.set_child(strip); }
 
 KeyEvent VeskWindow::keyEvent(guint keyval, Gdk::ModifierType state) {
     KeyEvent event;
@@ -156,72 +154,6 @@ bool VeskWindow::focusIsInEditablePage() const {
     GtkWidget* focus = gtk_window_get_focus(GTK_WINDOW(const_cast<GtkApplicationWindow*>(gobj())));
     GtkWidget* view = GTK_WIDGET(page->view());
     return focus && (focus == view || gtk_widget_is_ancestor(focus, view));
-}
-
-void VeskWindow::showSelectedTab() {
-    TabPointer tab = model_->active();
-    for (auto& connection : tabObservations_) connection.disconnect();
-    tabObservations_.clear();
-    if (tab) {
-        // A tab is shown from its saved address, or from where it was when it went to sleep.
-        if (!tab->url.get().empty() || tab->pageFailure.get()) tab->materialize(true);
-        tabObservations_.push_back(tab->title.observe([this] { updateTitle(); }));
-        tabObservations_.push_back(tab->loading.observe([this] { attachPage(); }));
-        tabObservations_.push_back(tab->url.observe([this] { attachPage(); }));
-    }
-    attachPage();
-    updateTitle();
-}
-
-void VeskWindow::attachPage() {
-    TabPointer tab = model_->active();
-    GtkWidget* shown = tab_pages::widgetOf(tab);
-    GtkWidget* box = GTK_WIDGET(page_.gobj());
-    for (GtkWidget* child = gtk_widget_get_first_child(box); child;) {
-        GtkWidget* next = gtk_widget_get_next_sibling(child);
-        if (child != shown) returnHome(child);
-        child = next;
-    }
-    if (!shown || gtk_widget_get_parent(shown) == box) return;
-    g_object_ref(shown);
-    if (GtkWidget* parent = gtk_widget_get_parent(shown)) {
-        if (GTK_IS_WINDOW(parent)) {
-            // An agent tab's view lives in a hidden window of its own; it goes back there later.
-            auto* home = g_new0(GWeakRef, 1);
-            g_weak_ref_init(home, parent);
-            g_object_set_data_full(G_OBJECT(shown), "vesk-home-window", home, [](gpointer data) {
-                g_weak_ref_clear(static_cast<GWeakRef*>(data));
-                g_free(data);
-            });
-            gtk_window_set_child(GTK_WINDOW(parent), nullptr);
-        } else if (GTK_IS_BOX(parent)) {
-            gtk_box_remove(GTK_BOX(parent), shown);
-        }
-    }
-    gtk_widget_set_hexpand(shown, TRUE);
-    gtk_widget_set_vexpand(shown, TRUE);
-    gtk_box_append(GTK_BOX(box), shown);
-    g_object_unref(shown);
-}
-
-void VeskWindow::returnHome(GtkWidget* child) {
-    g_object_ref(child);
-    gtk_box_remove(GTK_BOX(page_.gobj()), child);
-    if (auto* home = static_cast<GWeakRef*>(g_object_get_data(G_OBJECT(child), "vesk-home-window"))) {
-        if (GObject* window = static_cast<GObject*>(g_weak_ref_get(home))) {
-            gtk_window_set_child(GTK_WINDOW(window), child);
-            g_object_unref(window);
-        }
-        g_object_set_data(G_OBJECT(child), "vesk-home-window", nullptr);
-    }
-    g_object_unref(child);
-}
-
-void VeskWindow::updateTitle() {
-    TabPointer tab = model_->active();
-    std::string title = tab && !tab->title.get().empty() ? tab->title.get() : "Vesk";
-    titleLabel_.set_text(title);
-    set_title(title);
 }
 
 }  // namespace vesk

@@ -1,6 +1,6 @@
 #pragma once
 // The browser window: the window root (wall, card, panel and the desktop's window controls) with
-// the selected tab's page and the window's toasts in its card, and the key routing that runs before the page sees a
+// the content card and the window's toasts in its card slot, and the key routing that runs before the page sees a
 // key: the window's own alternate shortcuts, the menu-first shortcuts unless a page field is being
 // typed in, Escape to stop loading, Ctrl+Z to the window's undo outside page fields, and the
 // mouse's back and forward buttons.
@@ -24,6 +24,7 @@
 namespace vesk {
 
 class AgentHub;
+class CardView;
 class GalleryModel;
 class ToastStack;
 
@@ -45,6 +46,7 @@ public:
     // The window's root view; rebuilt when the text scale changes.
     WindowRootView* rootView() const { return rootView_; }
     ToastCenter& toasts() { return toasts_; }
+    CardView* card() const { return card_.get(); }
 
     std::function<void()> onBecomeKey;
     std::function<bool()> undoHandler;
@@ -65,24 +67,16 @@ public:
 
 private:
     bool focusIsInEditablePage() const;
-    void showSelectedTab();
-    void attachPage();
-    void returnHome(GtkWidget* child);
-    void updateTitle();
 
     std::shared_ptr<BrowserModel> model_;
     ToastCenter& toasts_;
     std::shared_ptr<WindowRootView::Models> rootModels_;
     WindowRootView* rootView_ = nullptr;
-    // Until the content card lands: the title strip over the page.
-    Gtk::Box card_{Gtk::Orientation::VERTICAL};
+    std::unique_ptr<CardView> card_;
+    // The top of the card: a handle to move the window by, holding the page strip (the title until then).
     Gtk::WindowHandle strip_;
     Gtk::Label titleLabel_;
-    Gtk::Overlay overlay_;
-    Gtk::Box page_{Gtk::Orientation::VERTICAL};
     ToastStack* toastStack_ = nullptr;
-    std::vector<sigc::connection> observations_;
-    std::vector<sigc::connection> tabObservations_;
 };
 
 }  // namespace vesk

@@ -1,58 +1,64 @@
 #include "core/addressbar/address_display.h"
 
-#include <glib.h>
-#include <gio/gio.h>
+#include <algorithm>
+#include <memory>
 
-#include "core/text/unicode.h"
+#include <glib.h>
 
 namespace vesk {
+namespace {
+
+std::string lower(std::string text) {
+    std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return std::tolower(c); });
+    return text;
+}
+
+std::string decoded(const std::string& piece) {
+    std::unique_ptr<char, decltype(&g_free)> text(g_uri_unescape_string(piece.c_str(), nullptr), g_free);
+    return text ? std::string(text.get()) : piece;
+}
+
+}  // namespace
 
 bool AddressDisplay::isLocalHost(const std::string& host) {
-    if (host == "localhost" || host.ends_with(".localhost") || host == "[::1]" || host == "::1") return true;
-    GInetAddress* address = g_inet_address_new_from_string(host.c_str());
-    if (!address) return false;
-    bool local = g_inet_address_get_family(address) == G_SOCKET_FAMILY_IPV4 &&
-                 (g_inet_address_get_is_loopback(address) || g_inet_address_get_is_site_local(address) ||
-                  g_inet_address_get_is_link_local(address));
-    g_object_unref(address);
-    return local;
+    std::string h = lower(host);
+    if (h == "localhost" || h == "[::1]" || h == "::1") return true;
+    if (h.size() > 10 && h.ends_with(".localhost")) return true;
+    return !h.empty() && std::all_of(h.begin(), h.end(), [](char c) { return (c >= '0' && c <= '9') || c == '.'; });
 }
 
 AddressDisplay::AddressDisplay(const std::string& address) {
-    GUri* uri = g_uri_parse(address.c_str(), GUriFlags(G_URI_FLAGS_ENCODED | G_URI_FLAGS_NON_DNS), nullptr);
-    const char* rawHost = uri ? g_uri_get_host(uri) : nullptr;
-    if (!uri || !rawHost || !*rawHost) {
+    std::unique_ptr<GUri, decltype(&g_uri_unref)> uri(
+        g_uri_parse(address.c_str(), GUriFlags(G_URI_FLAGS_ENCODED | G_URI_FLAGS_PARSE_RELAXED), nullptr), g_uri_unref);
+    const char* parsedHost = uri ? g_uri_get_host(uri.get()) : nullptr;
+    if (!uri || !g_uri_get_scheme(uri.get()) || !parsedHost || !*parsedHost) {
         host = address;
-        if (uri) g_uri_unref(uri);
         return;
     }
-    std::string scheme = unicode::lowercased(g_uri_get_scheme(uri));
-    std::string h = unicode::lowercased(rawHost);
+    std::string scheme = lower(g_uri_get_scheme(uri.get()));
+    std::string h = lower(parsedHost);
     bool local = isLocalHost(h);
-    if (scheme == "https") security = Security::secure;
-    else if (scheme == "http") security = local ? Security::local : Security::notSecure;
-    host = h.starts_with("www.") ? h.substr(4) : h;
-    if (int port = g_uri_get_port(uri); port >= 0 && local) host += ":" + std::to_string(port);
-    std::string rawPath = g_uri_get_path(uri);
-    std::size_t at = 0;
-    while (at <= rawPath.size()) {
-        std::size_t end = rawPath.find('/', at);
-        if (end == std::string::npos) end = rawPath.size();
-        std::string piece = rawPath.substr(at, end - at);
-        if (!piece.empty()) {
-            gchar* decoded = g_uri_unescape_string(piece.c_str(), nullptr);
-            path.push_back(decoded ? decoded : piece);
-            g_free(decoded);
-        }
-        at = end + 1;
+    if (scheme == "https") {
+        security = Security::secure;
+    } else if (scheme == "http") {
+        security = local ? Security::local : Security::notSecure;
     }
-    g_uri_unref(uri);
+    host = h.starts_with("www.") ? h.substr(4) : h;
+    if (int port = g_uri_get_port(uri.get()); port > 0 && local) host += ":" + std::to_string(port);
+    std::string rawPath = g_uri_get_path(uri.get());
+    size_t start = 0;
+    while (start <= rawPath.size()) {
+        size_t end = rawPath.find('/', start);
+        if (end == std::string::npos) end = rawPath.size();
+        if (end > start) path.push_back(decoded(rawPath.substr(start, end - start)));
+        start = end + 1;
+    }
 }
 
 std::string AddressDisplay::text() const {
-    std::string out = host;
-    for (const std::string& piece : path) out += " / " + piece;
-    return out;
+    std::string joined = host;
+    for (const auto& piece : path) joined += " / " + piece;
+    return joined;
 }
 
 }  // namespace vesk

@@ -18,7 +18,7 @@ struct AddressDisplay {
     explicit AddressDisplay(const std::string& address);
 
     static AddressDisplay empty() { return {}; }
-    // "localhost", "*.localhost", "::1", loopback and private IPv4 addresses.
+    // "localhost", "*.localhost", "::1", or digits and dots only.
     static bool isLocalHost(const std::string& host);
 
     // The host and the path components joined by " / ".

@@ -19,6 +19,7 @@
 #include "core/base/timer.h"
 #include "core/browser/browser_session.h"
 #include "core/browser/browser_tab.h"
+#include "core/privacy/permission_request.h"
 
 namespace vesk {
 
@@ -102,10 +103,15 @@ public:
     virtual bool hasAttachedSheet() const { return false; }
 };
 
-// A window's pending camera and microphone prompts; the privacy layer implements it.
+// A window's pending camera, microphone and location prompts; the privacy layer implements it.
 class PermissionPromptQueue {
 public:
     virtual ~PermissionPromptQueue() = default;
+    // Pending requests, oldest first.
+    Published<std::vector<PermissionRequest>> requests;
+    // Answers the request with that id (nothing when none is pending); `remember` keeps the answer
+    // for its origin and settles that origin's other pending requests.
+    virtual void respond(const std::string& /*requestID*/, bool /*allow*/, bool /*remember*/) {}
     virtual void prune() {}
     virtual void cancel(const std::string& /*tabID*/) {}
     virtual void cancelAll() {}
@@ -295,6 +301,8 @@ public:
     void find(const std::string& query);
     void findNext(const std::string& query, bool backwards);
     void findAgain(bool backwards);
+    // The last query given to `find` or `findNext`.
+    const std::string& findQuery() const { return findQuery_; }
 
     // Printing. A page's request prints only the selected tab of the browse surface, with no failure
     // shown, no print running, no sheet on the window, and within the page-print limit.

@@ -85,7 +85,7 @@ BrowserTab::BrowserTab(const BackgroundAgentTab& agentTab)
 }
 
 bool BrowserTab::isEmptyStartTab() const {
-    return url.get().empty() && !pinned.get() && !agentOwner && !failed && !pageFailure.get() && !requestedURL &&
+    return url.get().empty() && !pinned.get() && !agentOwner && !failed && !pageFailure.get() && !requestedURL.get() &&
            !loading.get();
 }
 
@@ -103,7 +103,7 @@ PageView* BrowserTab::materialize(bool loadSavedPage) {
     std::string scheme = url.get().substr(0, url.get().find(':'));
     std::transform(scheme.begin(), scheme.end(), scheme.begin(), [](unsigned char c) { return std::tolower(c); });
     if (scheme == "http" || scheme == "https") {
-        requestedURL = url.get();
+        requestedURL.set(url.get());
         pendingTransition = VisitTransition::restored;
         if (kept) {
             webView->restore(*kept);
@@ -138,6 +138,9 @@ void BrowserTab::setCachedIcons(std::function<SiteIconPointer(const std::string&
 
 void BrowserTab::followAgentTab(const BackgroundAgentTab& agentTab) {
     if (!agentOwner) return;
+    BackgroundAgentTab mirrored = agentTab;
+    mirrored.view.reset();
+    this->agentTab.set(std::move(mirrored));
     title.set(agentTab.title);
     if (!agentTab.failure) pageFailure.set(std::nullopt);
     url.set(agentTab.url);
@@ -219,7 +222,7 @@ void BrowserTab::load(const std::string& target, std::optional<VisitTransition> 
     isDiscarded.set(false);
     PageView* view = materialize();
     clearNotice();
-    requestedURL = target.empty() ? std::nullopt : std::optional<std::string>(target);
+    requestedURL.set(target.empty() ? std::nullopt : std::optional<std::string>(target));
     if (title.get() == "New tab") {
         if (auto shownHost = Address::host(target)) title.set(*shownHost);
     }
@@ -238,7 +241,7 @@ void BrowserTab::loadLocalFile(const std::string& address) {
     isDiscarded.set(false);
     PageView* view = materialize();
     clearNotice();
-    requestedURL = file;
+    requestedURL.set(file);
     if (title.get() == "New tab") title.set(Address::lastPathComponent(*file));
     if (view) view->loadFile(*file, *folder);
 }
@@ -260,7 +263,7 @@ void BrowserTab::reload() {
 }
 
 void BrowserTab::retry() {
-    std::string target = pageFailure.get() ? pageFailure.get()->url : requestedURL.value_or(url.get());
+    std::string target = pageFailure.get() ? pageFailure.get()->url : requestedURL.get().value_or(url.get());
     if (target.empty()) return;
     if (agentOwner) return navigateAgentTab(target);
     if (Address::standardizedFile(target)) return loadLocalFile(target);
@@ -326,7 +329,7 @@ void BrowserTab::hibernate() {
     hibernatedState = pageFailure.get() ? std::nullopt : webView->interactionState();
     webView->stopLoading();
     webView.reset();
-    requestedURL.reset();
+    requestedURL.set(std::nullopt);
     loading.set(false);
     progress.set(0);
     zoom.set(1.0);

@@ -68,9 +68,12 @@ void openOutsideBrowser(const std::string& url, const std::optional<std::string>
 struct PageFailure {
     std::string url;
     std::string message;
-    int code = 0;
+    int code = 0;  // a `failure_code`
     bool crashed = false;
     std::optional<CertificateProblem> certificate;
+    // The engine's own error: its GLib domain and code; empty when the engine reported none.
+    std::string domain;
+    int domainCode = 0;
     bool operator==(const PageFailure&) const = default;
 };
 
@@ -145,6 +148,9 @@ struct BackgroundAgentTab {
     std::optional<std::string> failure;
     bool ended = false;
     bool loading = false;
+    // The agent's display name and the project folder of its task, when known.
+    std::optional<std::string> agentName;
+    std::optional<std::string> projectPath;
     bool operator==(const BackgroundAgentTab&) const = default;
 };
 
@@ -180,7 +186,7 @@ public:
     bool failed = false;
     // The tab sleeps: hibernate released its web view; making one again wakes it.
     Published<bool> isDiscarded{false};
-    std::optional<std::string> requestedURL;
+    Published<std::optional<std::string>> requestedURL;
     std::optional<VisitTransition> pendingTransition;
     std::shared_ptr<PageView> webView;
     Published<std::optional<TabNotice>> notice;
@@ -207,6 +213,8 @@ public:
     static constexpr std::size_t kConsoleErrorLimit = 20;
     // Facts the chip beside the address tells, at most one per kind, ordered by kind.
     Published<std::vector<AddressChipFact>> addressFacts;
+    // The agent's tab this tab mirrors (without its page), for agent tabs.
+    Published<std::optional<BackgroundAgentTab>> agentTab;
     // Back/forward list and position of the page while the tab sleeps.
     std::optional<std::string> hibernatedState;
     // A print dialog runs for the tab; the page's accepted print requests; the end of the last print.

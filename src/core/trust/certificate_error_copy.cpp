@@ -37,6 +37,19 @@ std::string reason(CertificateIssue issue, const CertificateProblem& problem, co
 
 }  // namespace
 
+std::string CertificateErrorCopy::headline(const CertificateProblem& problem) {
+    return "Vesk can’t confirm this is the real " + problem.host + ".";
+}
+
+std::string CertificateErrorCopy::closing(const CertificateProblem& problem) {
+    if (problem.strict) {
+        return problem.host + " accepts only secure connections, so it opens only with a valid certificate. Try again later "
+                              "or on another network.";
+    }
+    return "Someone could be reading or changing this connection. Go back, or visit anyway only if you know this site, such "
+           "as your router or a server you run.";
+}
+
 std::vector<std::string> CertificateErrorCopy::reasons(const CertificateProblem& problem, const Calendar& calendar) {
     std::vector<std::string> sentences;
     for (CertificateIssue issue : problem.issues) sentences.push_back(reason(issue, problem, calendar));

@@ -1,5 +1,6 @@
 #include "core/trust/certificate_problem.h"
 
+#include <algorithm>
 #include <array>
 #include <set>
 
@@ -105,6 +106,10 @@ std::vector<CertificateIssue> CertificateProblem::issuesOf(GTlsCertificateFlags 
     if (found.empty()) found.insert(CertificateIssue::other);
     if (found.size() >= 2) found.erase(CertificateIssue::other);
     return {found.begin(), found.end()};
+}
+
+bool CertificateProblem::allowsVisit() const {
+    return !strict && std::find(issues.begin(), issues.end(), CertificateIssue::revoked) == issues.end();
 }
 
 }  // namespace vesk

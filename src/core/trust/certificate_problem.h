@@ -42,6 +42,9 @@ struct CertificateProblem {
     // One certificate that issued itself.
     static bool isSelfIssued(GTlsCertificate* certificate);
 
+    // Whether the user may visit despite the problem: never for a strict host or a withdrawn certificate.
+    bool allowsVisit() const;
+
     // Equal problems ignore the certificate object.
     bool operator==(const CertificateProblem& other) const {
         return host == other.host && issues == other.issues && leaf == other.leaf && strict == other.strict &&

@@ -6,7 +6,7 @@
 namespace vesk::symbols {
 namespace {
 
-constexpr std::array<std::pair<std::string_view, std::string_view>, 32> kTable{{
+constexpr std::array<std::pair<std::string_view, std::string_view>, 37> kTable{{
     {"xmark", "window-close-symbolic"},
     {"speaker.wave.2", "audio-volume-high-symbolic"},
     {"speaker.slash", "audio-volume-muted-symbolic"},
@@ -39,6 +39,11 @@ constexpr std::array<std::pair<std::string_view, std::string_view>, 32> kTable{{
     {"arrow.down.circle", "folder-download-symbolic"},
     {"arrow.down.circle.fill", "folder-download-symbolic"},
     {"xmark.circle", "process-stop-symbolic"},
+    {"info.circle", "dialog-information-symbolic"},
+    {"video", "camera-video-symbolic"},
+    {"mic", "audio-input-microphone-symbolic"},
+    {"location", "find-location-symbolic"},
+    {"lock.trianglebadge.exclamationmark", "channel-insecure-symbolic"},
 }};
 
 }  // namespace

@@ -206,7 +206,7 @@ void TabRowView::refresh() {
     favicon_.setIcon(t.favicon.get());
     favicon_.setPageURL(t.url.get().empty() ? std::nullopt : std::optional<std::string>(t.url.get()));
     favicon_.setSurface(VeskColor{selected ? VeskColor::Token::label : VeskColor::Token::wall});
-    loading_.setLoading(t.loading.get() && (!t.favicon.get() || t.requestedURL));
+    loading_.setLoading(t.loading.get() && (!t.favicon.get() || t.requestedURL.get().has_value()));
 
     audio_.set_visible(hasAudio());
     audio_.set_from_icon_name(symbols::iconName(t.audioMuted.get() ? "speaker.slash" : "speaker.wave.2"));

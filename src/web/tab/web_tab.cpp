@@ -487,7 +487,7 @@ void WebTab::load(const std::string& url, std::optional<VisitTransition>) {
     std::string scheme = schemeOf(url);
     if (scheme == "javascript" || scheme == "data") {
         tab_.pendingTransition.reset();
-        tab_.requestedURL.reset();
+        tab_.requestedURL.set(std::nullopt);
         return offerExternalApp(url);
     }
     beginLoad(url);
@@ -513,7 +513,7 @@ void WebTab::stopLoading() { webkit_web_view_stop_loading(view_); }
 
 void WebTab::reloadQuietly() {
     quietReloadStarted_ = now();
-    tab_.requestedURL = tab_.url.get();
+    tab_.requestedURL.set(tab_.url.get());
     if (!viewURI(view_).empty()) {
         webkit_web_view_reload(view_);
     } else if (auto scheme = schemeOf(tab_.url.get()); scheme == "http" || scheme == "https") {
@@ -538,7 +538,7 @@ void WebTab::goBack() {
     std::string shown = viewURI(view_);
     if (failure && !shown.empty() && shown != failure->url) {
         tab_.pageFailure.set(std::nullopt);
-        tab_.requestedURL.reset();
+        tab_.requestedURL.set(std::nullopt);
         tab_.showAddress(shown);
         syncTitle();
         updateHistory();
@@ -555,7 +555,7 @@ void WebTab::loadChanged(WebKitLoadEvent event) {
         ++navigationSerial_;
         visitTimer_.cancel();
         if (tab_.pageFailure.get()) tab_.pageFailure.set(std::nullopt);
-        if (auto uri = viewURI(view_); !uri.empty()) tab_.requestedURL = uri;
+        if (auto uri = viewURI(view_); !uri.empty()) tab_.requestedURL.set(uri);
         syncAddress(false);
         updateHistory();
         break;
@@ -567,7 +567,7 @@ void WebTab::loadChanged(WebKitLoadEvent event) {
         auto host = hostOf(uri);
         tab_.passedCertificateWarning.set(schemeOf(uri) == "https" && host && tab_.siteTrust->hasAccepted(*host));
         tab_.isSensitivePage.set(SensitivePageDetector::shared().isSensitive(uri));
-        tab_.requestedURL.reset();
+        tab_.requestedURL.set(std::nullopt);
         tab_.isPlayingAudio.set(false);
         tab_.audioMuted.set(false);
         addressBeforeLoad_.reset();
@@ -584,7 +584,7 @@ void WebTab::loadChanged(WebKitLoadEvent event) {
         navigationPending_ = false;
         hasCompletedDocument_ = true;
         ++documentSerial_;
-        tab_.requestedURL.reset();
+        tab_.requestedURL.set(std::nullopt);
         syncAddress(false);
         scheduleVisitCapture();
         refreshFavicon();
@@ -597,8 +597,8 @@ void WebTab::failed(const std::string& uri, const GError* error, bool committed)
     navigationPending_ = false;
     visitTimer_.cancel();
     LoadError mapped = loadError(error);
-    std::string address = !uri.empty() ? uri : tab_.requestedURL.value_or(tab_.url.get());
-    tab_.requestedURL.reset();
+    std::string address = !uri.empty() ? uri : tab_.requestedURL.get().value_or(tab_.url.get());
+    tab_.requestedURL.set(std::nullopt);
     if (mapped.isQuiet()) {
         std::string shown = viewURI(view_);
         if (shown.empty()) shown = addressBeforeLoad_.value_or(tab_.url.get());
@@ -622,7 +622,7 @@ void WebTab::failed(const std::string& uri, const GError* error, bool committed)
         updateHistory();
         return;
     }
-    tab_.pageFailure.set(PageFailure{address, mapped.message, mapped.code, false, std::nullopt});
+    tab_.pageFailure.set(PageFailure{address, mapped.message, mapped.code, false, std::nullopt, mapped.domain, mapped.domainCode});
     if (address != tab_.url.get()) tab_.url.set(address);
     syncTitle();
     updateHistory();
@@ -632,7 +632,7 @@ void WebTab::failed(const std::string& uri, const GError* error, bool committed)
 void WebTab::failedWithCertificate(const std::string& uri, GTlsCertificate* certificate, GTlsCertificateFlags errors) {
     navigationPending_ = false;
     visitTimer_.cancel();
-    tab_.requestedURL.reset();
+    tab_.requestedURL.set(std::nullopt);
     LoadError mapped = tlsLoadError(errors);
     std::optional<CertificateProblem> problem;
     if (auto host = hostOf(uri)) {
@@ -643,7 +643,7 @@ void WebTab::failedWithCertificate(const std::string& uri, GTlsCertificate* cert
             if (problem->issues.empty() && mapped.code == failure_code::secureConnectionFailed) problem.reset();
         }
     }
-    tab_.pageFailure.set(PageFailure{uri, mapped.message, mapped.code, false, problem});
+    tab_.pageFailure.set(PageFailure{uri, mapped.message, mapped.code, false, problem, mapped.domain, mapped.domainCode});
     if (uri != tab_.url.get()) tab_.url.set(uri);
     syncTitle();
     updateHistory();
@@ -658,7 +658,7 @@ void WebTab::processEnded() {
     quietReloadStarted_.reset();
     if (!isSelected() && !recentQuietReload && !tab_.agentOwner && !tab_.url.get().empty() && !tab_.isSourceView) {
         tab_.reloadsWhenShown = true;
-        tab_.requestedURL.reset();
+        tab_.requestedURL.set(std::nullopt);
         tab_.loading.set(false);
         updateHistory();
         return;
@@ -673,7 +673,7 @@ void WebTab::processEnded() {
 
 void WebTab::confirmVisitDespiteCertificate() {
     auto failure = tab_.pageFailure.get();
-    if (!failure || !failure->certificate || failure->certificate->strict) return;
+    if (!failure || !failure->certificate || !failure->certificate->allowsVisit()) return;
     const std::string& host = failure->certificate->host;
     std::string detail = "Someone on your network could read or change what you send to " + host +
                          ", including passwords. Vesk opens it without this warning until you quit.";
@@ -687,7 +687,7 @@ void WebTab::confirmVisitDespiteCertificate() {
 void WebTab::visitDespiteCertificate() {
     if (tab_.agentOwner) return;
     auto failure = tab_.pageFailure.get();
-    if (!failure || !failure->certificate || failure->certificate->strict) return;
+    if (!failure || !failure->certificate || !failure->certificate->allowsVisit()) return;
     const auto& problem = *failure->certificate;
     if (!tab_.siteTrust->accept(problem)) return;
     // The engine accepts exactly this certificate for this host, in this window's session only.

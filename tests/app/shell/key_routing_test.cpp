@@ -1,3 +1,4 @@
+#include "app/shell/browser_windows.h"
 #include "app/shell/vesk_window.h"
 #include "core/browser/window_fixture.h"
 
@@ -123,10 +124,13 @@ TEST_F(KeyRouting, AShownTabLoadsItsSavedPageOrWakesWhereItWas) {
 }
 
 TEST_F(KeyRouting, TheWindowShowsItsSelectedTabsTitle) {
+    // The card sets the title through the window model, which applies it a moment later.
+    auto frame = makeWindowFrame(window);
+    tabs.model->window = frame;
     tabs.model->select(tabs.tab("b"));
-    EXPECT_EQ(std::string(window.get_title()), "b");
+    EXPECT_TRUE(testing::runUntil([&] { return std::string(window.get_title()) == "b"; }));
     tabs.tab("b")->title.set("Renamed");
-    EXPECT_EQ(std::string(window.get_title()), "Renamed");
+    EXPECT_TRUE(testing::runUntil([&] { return std::string(window.get_title()) == "Renamed"; }));
 }
 
 }  // namespace

@@ -193,7 +193,6 @@ TEST_F(Menu, CommandsWhoseViewHasNotLandedAreDisabledInTheMenuAndByTheirKeys) {
         {VeskCommand::history, [&] { return model->surface.get() == BrowserSurface::history; }},
         {VeskCommand::projects, [&] { return model->surface.get() == BrowserSurface::projects; }},
         {VeskCommand::projectsMap, [&] { return model->surface.get() == BrowserSurface::projects; }},
-        {VeskCommand::find, [&] { return model->showFind.get(); }},
         {VeskCommand::bookmarksBar, [&] { return preferences.get<bool>("VeskBookmarksBar", false); }},
     };
     for (const auto& c : cases) {
@@ -202,6 +201,9 @@ TEST_F(Menu, CommandsWhoseViewHasNotLandedAreDisabledInTheMenuAndByTheirKeys) {
         testing::testApplication().activate_action(name);
         EXPECT_FALSE(c.entered()) << name;
     }
+    // Find has its bar in the card.
+    testing::testApplication().activate_action("find");
+    EXPECT_TRUE(model->showFind.get());
     for (const char* name : {"settings", "keyboardShortcuts", "showAllBookmarks", "keepPassage", "welcome"}) {
         EXPECT_FALSE(testing::testApplication().lookup_action(name)->get_enabled()) << name;
     }

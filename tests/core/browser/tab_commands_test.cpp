@@ -93,7 +93,7 @@ TEST(TabLoading, LocalFilesStayInTheirFolder) {
     tab->loadLocalFile("file:///a/b/./index%20page.html");
     EXPECT_EQ(tab->localFileAccess, "file:///a/b/");
     EXPECT_EQ(tab->localFileRequest, "file:///a/b/index%20page.html");
-    EXPECT_EQ(tab->requestedURL, "file:///a/b/index%20page.html");
+    EXPECT_EQ(tab->requestedURL.get(), "file:///a/b/index%20page.html");
     EXPECT_EQ(tab->title.get(), "index page.html");
 
     const std::pair<const char*, bool> cases[] = {
@@ -135,7 +135,7 @@ TEST(TabLoading, RetryLoadsWhatFailedElseWhatWasAsked) {
         auto tab = window.tab("a");
         auto page = window.page("a");
         if (c.failed) tab->pageFailure.set(PageFailure{*c.failed, "failed"});
-        tab->requestedURL = c.requested;
+        tab->requestedURL.set(c.requested);
         tab->url.set(c.shown);
         tab->retry();
         EXPECT_EQ(page->loads, c.loads) << c.name;

@@ -304,13 +304,13 @@ TEST(BookmarkCommands, OpenBookmarkPagesAndRemove) {
     Window window("P* a", {}, "a");
     window.model->openBookmark("https://bg.example/", LinkDisposition::backgroundTab);
     EXPECT_EQ(window.selectedName(), "a");
-    EXPECT_EQ(window.model->looseTabs().front()->requestedURL, "https://bg.example/");
+    EXPECT_EQ(window.model->looseTabs().front()->requestedURL.get(), "https://bg.example/");
     EXPECT_EQ(window.model->looseTabs().size(), 2u);
 
     window.model->toggleSurface(BrowserSurface::projects);
     window.model->openBookmark("https://current.example/", LinkDisposition::currentTab);
     EXPECT_EQ(window.model->surface.get(), BrowserSurface::browse);
-    EXPECT_EQ(window.model->active()->requestedURL, "https://current.example/");
+    EXPECT_EQ(window.model->active()->requestedURL.get(), "https://current.example/");
     EXPECT_EQ(window.model->looseTabs().size(), 3u) << "a new tab, not the page on show";
 
     auto a = window.tab("a");

@@ -52,5 +52,32 @@ TEST(CertificateErrorCopy, OneReasonPerIssueWithTheDatesAndNamesItHas) {
     icu::Locale::setDefault(saved, status);
 }
 
+TEST(CertificateErrorCopy, HeadlineClosingAndWhetherAVisitIsOffered) {
+    struct Case {
+        std::vector<CertificateIssue> issues;
+        bool strict;
+        bool visit;
+        std::string closing;
+    };
+    const std::string risk = "Someone could be reading or changing this connection. Go back, or visit anyway only if you "
+                             "know this site, such as your router or a server you run.";
+    const std::string strict = "bank.example accepts only secure connections, so it opens only with a valid certificate. "
+                               "Try again later or on another network.";
+    const std::vector<Case> cases{
+        {{selfSigned}, false, true, risk},
+        {{expired, wrongHost}, false, true, risk},
+        {{selfSigned}, true, false, strict},
+        {{revoked}, false, false, risk},
+        {{other}, false, true, risk},
+    };
+    for (const auto& c : cases) {
+        CertificateProblem problem{"bank.example", c.issues};
+        problem.strict = c.strict;
+        EXPECT_EQ(CertificateErrorCopy::headline(problem), "Vesk can’t confirm this is the real bank.example.");
+        EXPECT_EQ(CertificateErrorCopy::closing(problem), c.closing);
+        EXPECT_EQ(problem.allowsVisit(), c.visit);
+    }
+}
+
 }  // namespace
 }  // namespace vesk

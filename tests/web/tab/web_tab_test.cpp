@@ -13,6 +13,7 @@
 #include "support/certificates.h"
 #include "support/local_server.h"
 #include "support/testing.h"
+#include "support/web_testing.h"
 #include "web/page/bounded_script.h"
 #include "web/runtime/page_scripts.h"
 #include "web/tab/web_tab.h"
@@ -23,6 +24,7 @@ namespace {
 using namespace web;
 using namespace std::chrono_literals;
 using testing::LocalServer;
+using testing::windowOver;
 using testing::ServerResponse;
 
 // A port that was just free: loads to it fail to connect.
@@ -95,7 +97,7 @@ public:
         EXPECT_TRUE(testing::runUntil([&] { return settled(*shown, url); }, 20000)) << url << " shows " << shown->url.get();
     }
     static bool settled(const BrowserTab& tab, const std::string& url) {
-        return tab.url.get() == url && !tab.loading.get() && !tab.requestedURL;
+        return tab.url.get() == url && !tab.loading.get() && !tab.requestedURL.get();
     }
     std::optional<Json> run(size_t index, const std::string& body) {
         std::optional<Json> result;
@@ -318,18 +320,6 @@ TEST_F(CertificateFailures, AStrictTransportHostGetsNoWayPast) {
     EXPECT_FALSE(window.trust->hasAccepted("localhost"));
     EXPECT_EQ(other.server->hits("/"), 0);
     g_object_unref(session);
-}
-
-// The window shown over `parent`, if any.
-GtkWindow* windowOver(GtkWindow* parent) {
-    GListModel* windows = gtk_window_get_toplevels();
-    GtkWindow* found = nullptr;
-    for (guint i = 0; i < g_list_model_get_n_items(windows) && !found; ++i) {
-        auto* window = GTK_WINDOW(g_list_model_get_item(windows, i));
-        if (gtk_window_get_transient_for(window) == parent && gtk_widget_get_visible(GTK_WIDGET(window))) found = window;
-        g_object_unref(window);
-    }
-    return found;
 }
 
 // The texts of a widget's labels in widget order; `done` gets its "Done" button.

@@ -1,0 +1,32 @@
+#include "core/privacy/permission_request.h"
+
+#include <algorithm>
+
+namespace vesk {
+
+std::string permissionPhrase(const std::vector<PermissionKind>& kinds) {
+    std::string phrase;
+    auto add = [&](PermissionKind kind, const char* word) {
+        if (std::find(kinds.begin(), kinds.end(), kind) == kinds.end()) return;
+        phrase += (phrase.empty() ? "" : " and ") + std::string(word);
+    };
+    add(PermissionKind::camera, "camera");
+    add(PermissionKind::microphone, "microphone");
+    add(PermissionKind::location, "location");
+    return phrase;
+}
+
+std::string originText(const SiteOrigin& origin) {
+    return origin.port != 0 ? origin.host + ":" + std::to_string(origin.port) : origin.host;
+}
+
+std::string PermissionRequest::question() const {
+    return "Allow " + originText(origin) + " to use your " + permissionPhrase(kinds) + "?";
+}
+
+std::optional<std::string> PermissionRequest::detail() const {
+    if (!embeddedIn) return std::nullopt;
+    return "It is part of the page on " + originText(*embeddedIn) + ".";
+}
+
+}  // namespace vesk

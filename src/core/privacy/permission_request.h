@@ -1,0 +1,37 @@
+#pragma once
+// A site's pending request for the camera, the microphone or the location, and its wording.
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "core/base/dates.h"
+#include "core/site/site_origin.h"
+
+namespace vesk {
+
+enum class PermissionKind { camera, microphone, location };
+
+// "camera", "microphone" and "location" as present, in that order, joined with " and ".
+std::string permissionPhrase(const std::vector<PermissionKind>& kinds);
+
+// The host, with ":" and the port when the origin names one.
+std::string originText(const SiteOrigin& origin);
+
+struct PermissionRequest {
+    std::string id;
+    std::string tabID;
+    SiteOrigin origin;
+    // The top page's origin when the request comes from an embedded frame.
+    std::optional<SiteOrigin> embeddedIn;
+    std::vector<PermissionKind> kinds;
+    Date requestedAt;
+
+    // "Allow <origin> to use your <kinds>?"
+    std::string question() const;
+    // "It is part of the page on <top origin>." for an embedded frame; none for the top page.
+    std::optional<std::string> detail() const;
+    bool operator==(const PermissionRequest&) const = default;
+};
+
+}  // namespace vesk

@@ -1,0 +1,380 @@
+#include "ui/card/card_bars.h"
+
+#include <glibmm/main.h>
+#include <glibmm/markup.h>
+#include <gtkmm/button.h>
+#include <gtkmm/eventcontrollerkey.h>
+#include <gtkmm/image.h>
+
+#include "core/card/card_rules.h"
+#include "ui/design/accessibility.h"
+#include "ui/design/activity_glyph.h"
+#include "ui/design/controls.h"
+#include "ui/design/css_text.h"
+#include "ui/design/design_system.h"
+#include "ui/design/symbols.h"
+#include "ui/design/text_scale.h"
+
+namespace vesk {
+namespace {
+
+Gtk::Image* symbolImage(const std::string& name, double points) {
+    auto* image = Gtk::make_managed<Gtk::Image>();
+    image->set_from_icon_name(symbols::iconName(name));
+    image->set_pixel_size(static_cast<int>(std::lround(vesk_text_scale::pt(points))));
+    accessibility::hide(*image);
+    return image;
+}
+
+Gtk::Label* label(const std::string& text, const std::string& classes) {
+    auto* made = Gtk::make_managed<Gtk::Label>(text);
+    made->set_xalign(0);
+    for (size_t start = 0; start < classes.size();) {
+        size_t end = classes.find(' ', start);
+        if (end == std::string::npos) end = classes.size();
+        if (end > start) made->add_css_class(classes.substr(start, end - start));
+        start = end + 1;
+    }
+    return made;
+}
+
+Gtk::Box* spacer(int minimum) {
+    auto* space = Gtk::make_managed<Gtk::Box>();
+    space->set_hexpand(true);
+    space->set_size_request(minimum, -1);
+    return space;
+}
+
+Gtk::Button* textButton(const std::string& title, VeskButtonStyle::Kind kind, VeskButtonStyle::Size size = VeskButtonStyle::Size::small) {
+    auto* button = vesk_controls::button({title}, {kind, size});
+    button->set_focus_on_click(false);
+    button->set_valign(Gtk::Align::CENTER);
+    return button;
+}
+
+void barLook(Gtk::Box& bar, int height, const std::string& kind = "") {
+    bar.add_css_class("vesk-card-bar");
+    if (!kind.empty()) bar.add_css_class(kind);
+    bar.set_size_request(-1, height);
+    bar.set_hexpand(true);
+}
+
+}  // namespace
+
+// Agent banners.
+
+AgentBanner::AgentBanner(const TabPointer& tab, std::function<void()> takeOver) : Gtk::Box(Gtk::Orientation::HORIZONTAL, 8) {
+    barLook(*this, 36);
+    set_name("agent-banner");
+    auto* glyph = Gtk::make_managed<ActivityGlyph>(14, false);
+    glyph->set_valign(Gtk::Align::CENTER);
+    append(*glyph);
+    std::string ink = css::colour(vesk_color::value(VeskColor::Token::ink, DesignSystem::shared().appearance()));
+    std::string markup;
+    auto runs = card_rules::agentBannerSentence(*tab);
+    for (const auto& run : runs) {
+        std::string text = Glib::Markup::escape_text(run.text);
+        markup += run.emphasized ? "<span weight=\"600\" foreground=\"" + ink + "\">" + text + "</span>" : text;
+    }
+    auto* sentence = label("", "sentence ink2");
+    sentence->set_markup(markup);
+    sentence->set_ellipsize(Pango::EllipsizeMode::END);
+    sentence->set_single_line_mode(true);
+    sentence->set_hexpand(true);
+    sentence->set_valign(Gtk::Align::CENTER);
+    append(*sentence);
+    append(*spacer(8));
+    std::string title = tab->agentTaskEnded.get() ? "Keep tab" : "Take over";
+    auto* button = textButton(title, VeskButtonStyle::Kind::secondary);
+    button->signal_clicked().connect(std::move(takeOver));
+    append(*button);
+    accessibility::label(*this, card_rules::plainText(runs) + ". " + title);
+}
+
+YoursNowBanner::YoursNowBanner() : Gtk::Box(Gtk::Orientation::HORIZONTAL, 8) {
+    barLook(*this, 36, "yours-now");
+    set_name("yours-now-banner");
+    auto* check = symbolImage("checkmark", 11);
+    check->add_css_class("ok");
+    append(*check);
+    auto* text = label("This tab is yours now.", "sentence ink2");
+    append(*text);
+    append(*spacer(0));
+}
+
+// Permission prompts.
+
+PermissionPromptBar::PermissionPromptBar(PermissionPromptQueue& prompts, std::string tabID)
+    : Gtk::Box(Gtk::Orientation::VERTICAL), prompts_(prompts), tabID_(std::move(tabID)) {
+    set_name("permission-prompt-bar");
+    observation_ = prompts_.requests.observe([this] { rebuild(); });
+    rebuild();
+}
+
+PermissionPromptBar::~PermissionPromptBar() { observation_.disconnect(); }
+
+void PermissionPromptBar::rebuild() {
+    const PermissionRequest* request = nullptr;
+    for (const auto& each : prompts_.requests.get()) {
+        if (each.tabID == tabID_) {
+            request = &each;
+            break;
+        }
+    }
+    std::optional<std::string> id = request ? std::optional(request->id) : std::nullopt;
+    if (id == shownID_ && get_first_child()) return;
+    shownID_ = id;
+    while (Gtk::Widget* child = get_first_child()) remove(*child);
+    set_visible(request != nullptr);
+    if (!request) return;
+    auto* row = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::HORIZONTAL, 12);
+    barLook(*row, 44, "asks");
+    const auto& kinds = request->kinds;
+    auto has = [&](PermissionKind kind) { return std::find(kinds.begin(), kinds.end(), kind) != kinds.end(); };
+    auto* symbol = symbolImage(has(PermissionKind::camera) ? "video" : has(PermissionKind::location) ? "location" : "mic", 14);
+    symbol->add_css_class("ink2");
+    symbol->set_size_request(20, -1);
+    symbol->set_name(has(PermissionKind::camera) ? "video" : has(PermissionKind::location) ? "location" : "mic");
+    row->append(*symbol);
+    auto* texts = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::VERTICAL, 2);
+    texts->set_valign(Gtk::Align::CENTER);
+    auto* question = label(request->question(), "question ink");
+    question->set_wrap(true);
+    question->set_lines(2);
+    question->set_ellipsize(Pango::EllipsizeMode::END);
+    texts->append(*question);
+    if (auto detail = request->detail()) {
+        auto* line = label(*detail, "detail ink3");
+        line->set_ellipsize(Pango::EllipsizeMode::END);
+        texts->append(*line);
+    }
+    row->append(*texts);
+    row->append(*spacer(8));
+    remember_ = false;
+    // A remembered answer to an embedded frame would hold on every site that embeds it.
+    if (!request->embeddedIn) {
+        auto* check = Gtk::make_managed<Gtk::CheckButton>("Remember for " + originText(request->origin));
+        check->set_focus_on_click(false);
+        check->set_valign(Gtk::Align::CENTER);
+        check->signal_toggled().connect([this, check] { remember_ = check->get_active(); });
+        row->append(*check);
+    }
+    auto* deny = textButton("Don’t Allow", VeskButtonStyle::Kind::secondary);
+    deny->signal_clicked().connect([this] { answer(false); });
+    row->append(*deny);
+    auto* allow = textButton("Allow", VeskButtonStyle::Kind::primary);
+    allow->signal_clicked().connect([this] { answer(true); });
+    row->append(*allow);
+    g_object_set(row->gobj(), "accessible-role", GTK_ACCESSIBLE_ROLE_GROUP, nullptr);
+    accessibility::label(*row, request->question());
+    append(*row);
+}
+
+void PermissionPromptBar::answer(bool allow) {
+    if (!shownID_) return;
+    std::string id = *shownID_;
+    bool remember = remember_;
+    remember_ = false;
+    prompts_.respond(id, allow, remember);
+}
+
+// Notices.
+
+NoticeBar::NoticeBar(const TabNotice& notice, std::function<void()> perform, std::function<void()> dismiss)
+    : Gtk::Box(Gtk::Orientation::HORIZONTAL, 10) {
+    barLook(*this, 36);
+    set_name("notice-bar");
+    auto* info = symbolImage("info.circle", 13);
+    info->add_css_class("ink3");
+    append(*info);
+    auto* message = label(notice.message, "notice ink");
+    message->set_wrap(true);
+    message->set_lines(2);
+    message->set_ellipsize(Pango::EllipsizeMode::END);
+    message->set_valign(Gtk::Align::CENTER);
+    message->set_margin_top(6);
+    message->set_margin_bottom(6);
+    append(*message);
+    append(*spacer(8));
+    if (auto title = notice.actionTitle()) {
+        auto* action = textButton(*title, VeskButtonStyle::Kind::secondary);
+        action->signal_clicked().connect(std::move(perform));
+        append(*action);
+    }
+    auto* close = vesk_controls::iconButton("xmark", "Dismiss", std::nullopt, 24, 10);
+    close->set_focus_on_click(false);
+    close->set_valign(Gtk::Align::CENTER);
+    close->signal_clicked().connect(std::move(dismiss));
+    append(*close);
+}
+
+// Find.
+
+FindBar::FindBar(const std::shared_ptr<BrowserModel>& browser) : Gtk::Box(Gtk::Orientation::HORIZONTAL, 8), browser_(browser) {
+    barLook(*this, 40, "find");
+    set_name("find-bar");
+    field_.add_css_class("vesk-find-field");
+    field_.set_size_request(260, 28);
+    field_.set_hexpand(false);
+    field_.set_valign(Gtk::Align::CENTER);
+    field_.append(*symbolImage("magnifyingglass", 12));
+    text_.set_placeholder_text("Find in page");
+    text_.set_hexpand(true);
+    accessibility::label(text_, "Find in page");
+    field_.append(text_);
+    append(field_);
+    status_.add_css_class("status");
+    status_.add_css_class("ink3");
+    status_.set_xalign(0);
+    status_.set_size_request(70, -1);
+    append(status_);
+    auto* previous = vesk_controls::iconButton("chevron.up", "Previous match", "Shift+Ctrl+G", 24, 12);
+    auto* next = vesk_controls::iconButton("chevron.down", "Next match", "Ctrl+G", 24, 12);
+    for (auto* button : {previous, next}) {
+        button->set_focus_on_click(false);
+        button->set_valign(Gtk::Align::CENTER);
+        append(*button);
+    }
+    append(*spacer(0));
+    auto* done = textButton("Done", VeskButtonStyle::Kind::quiet);
+    append(*done);
+
+    auto model = [this] { return browser_.lock(); };
+    text_.signal_changed().connect([this, model] {
+        if (auto live = model()) live->find(text_.get_text());
+        updateStatus();
+    });
+    g_signal_connect(text_.gobj(), "activate", G_CALLBACK(+[](GtkText* field, gpointer data) {
+                         auto* bar = static_cast<FindBar*>(data);
+                         if (auto live = bar->browser_.lock()) live->findNext(gtk_editable_get_text(GTK_EDITABLE(field)), false);
+                     }),
+                     this);
+    previous->signal_clicked().connect([this, model] {
+        if (auto live = model()) live->findNext(text_.get_text(), true);
+    });
+    next->signal_clicked().connect([this, model] {
+        if (auto live = model()) live->findNext(text_.get_text(), false);
+    });
+    done->signal_clicked().connect([model] {
+        if (auto live = model()) live->hideFindBar();
+    });
+    auto keys = Gtk::EventControllerKey::create();
+    keys->set_propagation_phase(Gtk::PropagationPhase::CAPTURE);
+    keys->signal_key_pressed().connect(
+        [model](guint key, guint, Gdk::ModifierType) {
+            if (key != GDK_KEY_Escape) return false;
+            if (auto live = model()) live->hideFindBar();
+            return true;
+        },
+        false);
+    add_controller(keys);
+
+    observations_.push_back(browser->findStatus.observe([this] { updateStatus(); }));
+    observations_.push_back(browser->findFocus.observe([this] { focusField(true); }));
+    if (text_.get_text().empty() && !browser->findQuery().empty()) text_.set_text(browser->findQuery());
+    updateStatus();
+    focusField(false);
+}
+
+FindBar::~FindBar() {
+    *alive_ = false;
+    for (auto& connection : observations_) connection.disconnect();
+}
+
+void FindBar::updateStatus() {
+    auto browser = browser_.lock();
+    status_.set_text(browser ? card_rules::findStatusText(browser->findStatus.get(), text_.get_text()) : "");
+}
+
+void FindBar::focusField(bool selectAll) {
+    // Once the bar is in its window.
+    std::weak_ptr<bool> alive = alive_;
+    Glib::signal_idle().connect_once([this, alive, selectAll] {
+        if (alive.expired()) return;
+        text_.grab_focus();
+        if (selectAll) text_.select_region(0, -1);
+    });
+}
+
+// The bars' column.
+
+CardBars::CardBars(std::shared_ptr<BrowserModel> browser, CardTakeOver& takeOver)
+    : Gtk::Box(Gtk::Orientation::VERTICAL), browser_(std::move(browser)), takeOver_(takeOver) {
+    set_name("card-bars");
+    for (auto* slot : {&agentSlot_, &siteSlot_, &noticeSlot_, &findSlot_}) append(*slot);
+    observations_.push_back(browser_->showFind.observe([this] { updateFind(); }));
+    observations_.push_back(takeOver_.yoursNow.observe([this] { rebuildAgent(); }));
+    // The banner's names carry a resolved colour.
+    observations_.push_back(DesignSystem::shared().changed().connect([this] { rebuildAgent(); }));
+}
+
+CardBars::~CardBars() {
+    for (auto& connection : observations_) connection.disconnect();
+    for (auto& connection : tabObservations_) connection.disconnect();
+}
+
+void CardBars::show(const TabPointer& tab) {
+    if (tab == tab_) return;
+    for (auto& connection : tabObservations_) connection.disconnect();
+    tabObservations_.clear();
+    tab_ = tab;
+    if (tab_) {
+        tabObservations_.push_back(tab_->notice.observe([this] { rebuildNotice(); }));
+        tabObservations_.push_back(tab_->agentTaskEnded.observe([this] { rebuildAgent(); }));
+        tabObservations_.push_back(tab_->agentTab.observe([this] { rebuildAgent(); }));
+    }
+    set_visible(tab_ != nullptr);
+    rebuildAgent();
+    rebuildSite();
+    rebuildNotice();
+    updateFind();
+}
+
+void CardBars::rebuildAgent() {
+    while (Gtk::Widget* child = agentSlot_.get_first_child()) agentSlot_.remove(*child);
+    if (!tab_) return;
+    if (tab_->agentOwner) {
+        std::weak_ptr<BrowserTab> weak = tab_;
+        agentSlot_.append(*Gtk::make_managed<AgentBanner>(tab_, [this, weak] {
+            if (auto agentTab = weak.lock()) takeOver_.takeOver(*browser_, agentTab);
+        }));
+    } else if (takeOver_.yoursNow.get() == tab_->id()) {
+        agentSlot_.append(*Gtk::make_managed<YoursNowBanner>());
+    }
+}
+
+void CardBars::rebuildSite() {
+    while (Gtk::Widget* child = siteSlot_.get_first_child()) siteSlot_.remove(*child);
+    // Agents' tabs never ask. The password save bar goes below the prompt when it lands.
+    if (tab_ && !tab_->agentOwner) {
+        siteSlot_.append(*Gtk::make_managed<PermissionPromptBar>(browser_->permissionPrompts(), tab_->id()));
+    }
+}
+
+void CardBars::rebuildNotice() {
+    while (Gtk::Widget* child = noticeSlot_.get_first_child()) noticeSlot_.remove(*child);
+    if (!tab_ || !tab_->notice.get()) return;
+    std::weak_ptr<BrowserTab> weak = tab_;
+    noticeSlot_.append(*Gtk::make_managed<NoticeBar>(
+        *tab_->notice.get(),
+        [weak] {
+            if (auto tab = weak.lock()) tab->performNoticeAction();
+        },
+        [weak] {
+            if (auto tab = weak.lock()) tab->clearNotice();
+        }));
+}
+
+void CardBars::updateFind() {
+    bool wanted = tab_ && browser_->showFind.get();
+    if (wanted == (find_ != nullptr)) return;
+    if (find_) {
+        findSlot_.remove(*find_);
+        find_ = nullptr;
+        return;
+    }
+    find_ = Gtk::make_managed<FindBar>(browser_);
+    findSlot_.append(*find_);
+}
+
+}  // namespace vesk

@@ -1,0 +1,105 @@
+#pragma once
+// The bars between the top of the card and the page, in four slots: the agent banner (or the
+// greeting of a tab just taken over), the site's permission prompt, the tab's notice and the find
+// bar. A slot whose condition fails takes no room.
+
+#include <memory>
+#include <optional>
+#include <string>
+
+#include <gtkmm/box.h>
+#include <gtkmm/checkbutton.h>
+#include <gtkmm/label.h>
+#include <gtkmm/text.h>
+#include <sigc++/connection.h>
+
+#include "core/browser/browser_model.h"
+#include "core/card/take_over.h"
+
+namespace vesk {
+
+// "<agent> is using this tab for …" with Take over / Keep tab.
+class AgentBanner : public Gtk::Box {
+public:
+    AgentBanner(const TabPointer& tab, std::function<void()> takeOver);
+};
+
+// "This tab is yours now."
+class YoursNowBanner : public Gtk::Box {
+public:
+    YoursNowBanner();
+};
+
+// The tab's oldest pending request for the camera, microphone or location, one at a time.
+class PermissionPromptBar : public Gtk::Box {
+public:
+    PermissionPromptBar(PermissionPromptQueue& prompts, std::string tabID);
+    ~PermissionPromptBar() override;
+
+    bool remember() const { return remember_; }
+
+private:
+    void rebuild();
+    void answer(bool allow);
+
+    PermissionPromptQueue& prompts_;
+    std::string tabID_;
+    std::optional<std::string> shownID_;
+    bool remember_ = false;
+    sigc::connection observation_;
+};
+
+class NoticeBar : public Gtk::Box {
+public:
+    NoticeBar(const TabNotice& notice, std::function<void()> perform, std::function<void()> dismiss);
+};
+
+// Find in page: the query field, "3 of 12", previous, next and Done.
+class FindBar : public Gtk::Box {
+public:
+    explicit FindBar(const std::shared_ptr<BrowserModel>& browser);
+    ~FindBar() override;
+
+    Gtk::Text& field() { return text_; }
+    std::string status() const { return status_.get_text(); }
+
+private:
+    void updateStatus();
+    void focusField(bool selectAll);
+
+    std::weak_ptr<BrowserModel> browser_;
+    Gtk::Box field_{Gtk::Orientation::HORIZONTAL, 7};
+    Gtk::Text text_;
+    Gtk::Label status_;
+    std::vector<sigc::connection> observations_;
+    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+};
+
+class CardBars : public Gtk::Box {
+public:
+    CardBars(std::shared_ptr<BrowserModel> browser, CardTakeOver& takeOver);
+    ~CardBars() override;
+
+    // The tab the card shows, or none.
+    void show(const TabPointer& tab);
+    FindBar* findBar() const { return find_; }
+
+private:
+    void rebuildAgent();
+    void rebuildSite();
+    void rebuildNotice();
+    void updateFind();
+
+    std::shared_ptr<BrowserModel> browser_;
+    CardTakeOver& takeOver_;
+    TabPointer tab_;
+    Gtk::Box agentSlot_{Gtk::Orientation::VERTICAL};
+    Gtk::Box siteSlot_{Gtk::Orientation::VERTICAL};
+    Gtk::Box noticeSlot_{Gtk::Orientation::VERTICAL};
+    Gtk::Box findSlot_{Gtk::Orientation::VERTICAL};
+    FindBar* find_ = nullptr;
+    std::vector<sigc::connection> observations_;
+    std::vector<sigc::connection> tabObservations_;
+};
+
+}  // namespace vesk

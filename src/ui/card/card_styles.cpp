@@ -1,0 +1,75 @@
+#include "ui/card/card_styles.h"
+
+#include <string>
+
+#include <gdkmm/display.h>
+#include <gtkmm/cssprovider.h>
+#include <gtkmm/stylecontext.h>
+
+#include "ui/design/css_text.h"
+#include "ui/design/design_system.h"
+#include "ui/design/text_scale.h"
+
+namespace vesk::card_styles {
+namespace {
+
+constexpr const char* kStatic = R"css(
+.vesk-card { background-color: @vesk_paper; border-radius: 10px; }
+.vesk-card.square { border-radius: 0; }
+.vesk-card-surface { background-color: @vesk_paper; }
+.vesk-web-host.rounded { border-radius: 10px; }
+.vesk-web-host.rounded-bottom { border-radius: 0 0 10px 10px; }
+.vesk-card-bar { background-color: @vesk_paperSunk; border-bottom: 1px solid @vesk_line; padding: 0 8px 0 14px; }
+.vesk-card-bar.asks { background-color: @vesk_paperRaised; padding: 8px 10px 8px 14px; }
+.vesk-card-bar.find { padding: 0 12px; }
+.vesk-card-bar.yours-now { padding: 0 14px; }
+.vesk-card-bar .ink { color: @vesk_ink; }
+.vesk-card-bar .ink2 { color: @vesk_ink2; }
+.vesk-card-bar .ink3 { color: @vesk_ink3; }
+.vesk-card-bar .ok { color: @vesk_ok; }
+.vesk-card-bar checkbutton { color: @vesk_ink2; }
+.vesk-find-field { background-color: @vesk_paperRaised; border-radius: 8px; box-shadow: inset 0 0 0 0.5px @vesk_line2;
+  padding: 0 10px; min-height: 28px; }
+.vesk-find-field text { background: none; color: @vesk_ink; caret-color: @vesk_caret; }
+.vesk-find-field text placeholder { color: @vesk_ink3; }
+.vesk-find-field image { color: @vesk_ink3; }
+.vesk-error-page { background-color: @vesk_paper; }
+.vesk-error-page .symbol { color: @vesk_bad; }
+.vesk-error-page .ink { color: @vesk_ink; }
+.vesk-error-page .ink2 { color: @vesk_ink2; }
+.vesk-error-page expander title, .vesk-error-page .details { color: @vesk_ink3; }
+.vesk-error-page .details { font-family: monospace; }
+)css";
+
+std::string sized(const std::string& selector, double points, const std::string& more = "") {
+    return selector + " { font-size: " + css::number(vesk_text_scale::pt(points)) + "px;" + more + " }\n";
+}
+
+std::string stylesheet() {
+    std::string out = kStatic;
+    out += sized(".vesk-card-bar .sentence, .vesk-card-bar .detail, .vesk-card-bar checkbutton", 12.5);
+    out += sized(".vesk-card-bar .notice", 12.5);
+    out += sized(".vesk-card-bar .question", 13, " font-weight: 500;");
+    out += sized(".vesk-card-bar .symbol", 14, " font-weight: 500;");
+    out += sized(".vesk-card-bar .status", 11.5, " font-feature-settings: \"tnum\";");
+    out += sized(".vesk-find-field text", 13);
+    out += sized(".vesk-error-page .headline", 14, " font-weight: 600;");
+    out += sized(".vesk-error-page .message", 14);
+    out += sized(".vesk-error-page .reason", 13);
+    out += sized(".vesk-error-page expander title, .vesk-error-page .details", 11.5);
+    return out;
+}
+
+}  // namespace
+
+void install() {
+    static Glib::RefPtr<Gtk::CssProvider> provider;
+    if (provider) return;
+    provider = Gtk::CssProvider::create();
+    provider->load_from_data(stylesheet());
+    Gtk::StyleContext::add_provider_for_display(Gdk::Display::get_default(), provider,
+                                                GTK_STYLE_PROVIDER_PRIORITY_APPLICATION + 1);
+    DesignSystem::shared().changed().connect([] { provider->load_from_data(stylesheet()); });
+}
+
+}  // namespace vesk::card_styles

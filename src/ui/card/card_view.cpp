@@ -1,0 +1,167 @@
+#include "ui/card/card_view.h"
+
+#include "ui/card/card_styles.h"
+#include "ui/card/error_pages.h"
+#include "ui/design/design_system.h"
+#include "ui/design/metrics.h"
+#include "web/tab/web_tab.h"
+
+namespace vesk {
+namespace {
+
+GtkWidget* ownWebView(const TabPointer& tab) {
+    auto page = tab ? web::WebTab::of(*tab) : nullptr;
+    return page ? GTK_WIDGET(page->view()) : nullptr;
+}
+
+void fill(Gtk::Widget& widget) {
+    widget.set_hexpand(true);
+    widget.set_vexpand(true);
+}
+
+}  // namespace
+
+CardView::CardView(std::shared_ptr<BrowserModel> browser, Options options)
+    : browser_(std::move(browser)),
+      options_(std::move(options)),
+      host_(options_.pageWidget ? options_.pageWidget : WebContentHost::PageWidget(ownWebView)) {
+    card_styles::install();
+    set_name("content-card");
+    add_css_class("vesk-card");
+    add_css_class("vesk-elevation-card-on-wall");
+    set_overflow(Gtk::Overflow::HIDDEN);
+    fill(*this);
+    focus_ = std::make_unique<CardFocus>(*browser_);
+
+    bars_ = Gtk::make_managed<CardBars>(browser_, takeOver_);
+    top_.append(strip_);
+    top_.append(bookmarks_);
+    top_.append(*bars_);
+    column_.append(top_);
+
+    fill(host_);
+    host_.onSwitch = options_.onSwitch;
+    page_.set_child(host_);
+    for (auto* surface : {&coverBox_, &startPage_, &projects_, &history_}) {
+        fill(*surface);
+        surface->add_css_class("vesk-card-surface");
+    }
+    surfaces_.add(nothing_, "nothing");
+    surfaces_.add(coverBox_, "cover");
+    surfaces_.add(startPage_, "start");
+    surfaces_.add(projects_, "projects");
+    surfaces_.add(history_, "history");
+    surfaces_.set_transition_type(Gtk::StackTransitionType::CROSSFADE);
+    page_.add_overlay(surfaces_);
+    fill(page_);
+    column_.append(page_);
+    set_child(column_);
+
+    observations_.push_back(focus_->surface.observe([this] { update(); }));
+    observations_.push_back(focus_->page().state.observe([this] { update(); }));
+    host_.attach(browser_);
+    update();
+}
+
+CardView::~CardView() {
+    for (auto& connection : observations_) connection.disconnect();
+}
+
+void CardView::addLayer(Gtk::Widget& layer) { add_overlay(layer); }
+
+void CardView::setToasts(Gtk::Widget& toasts) {
+    toasts.set_halign(Gtk::Align::CENTER);
+    toasts.set_valign(Gtk::Align::END);
+    toasts.set_margin_start(16);
+    toasts.set_margin_end(16);
+    toasts.set_size_request(-1, -1);
+    add_overlay(toasts);
+}
+
+void CardView::update() {
+    BrowserSurface surface = focus_->surface.get();
+    const CardPageState& state = focus_->page().state.get();
+    bool browsing = surface == BrowserSurface::browse;
+    top_.set_visible(browsing && state.tab);
+    bars_->show(browsing ? state.tab : nullptr);
+    host_.setCorners(VeskRadius::card, !browsing);
+    host_.setShowsWeb(card_rules::showsWeb(surface, state));
+
+    bool reduce = DesignSystem::shared().reduceMotion();
+    surfaces_.set_transition_duration(reduce ? 150 : 180);
+    if (surface == BrowserSurface::projects) {
+        surfaces_.set_visible_child("projects");
+    } else if (surface == BrowserSurface::history) {
+        surfaces_.set_visible_child("history");
+    } else {
+        showCover(state);
+    }
+    // Over a live page the surfaces take no input: the page beneath shows through.
+    bool covers = surfaces_.get_visible_child() != &nothing_;
+    surfaces_.set_can_target(covers);
+
+    std::string title = card_rules::windowTitle(surface, state, browser_->mode());
+    if (title != title_) {
+        title_ = title;
+        browser_->setWindowTitle(title_);
+    }
+}
+
+void CardView::showCover(const CardPageState& state) {
+    using card_rules::PageCover;
+    PageCover cover = card_rules::pageCover(state, browser_->mode(), options_.isStoppedServer);
+    bool same = cover == cover_ && state.failure == coveredFailure_ && state.tab == coveredTab_;
+    cover_ = cover;
+    coveredFailure_ = state.failure;
+    coveredTab_ = state.tab;
+    switch (cover) {
+    case PageCover::nothing:
+        surfaces_.set_visible_child("nothing", Gtk::StackTransitionType::NONE);
+        break;
+    case PageCover::startPage:
+    case PageCover::privateStartPage:
+        surfaces_.set_visible_child("start", Gtk::StackTransitionType::NONE);
+        break;
+    case PageCover::certificateError:
+    case PageCover::stoppedServer:
+    case PageCover::pageError:
+        surfaces_.set_visible_child("cover", Gtk::StackTransitionType::NONE);
+        break;
+    }
+    if (same) return;
+    if (coverView_) coverBox_.remove(*coverView_);
+    coverView_ = nullptr;
+    if (!state.failure || cover == PageCover::nothing || cover == PageCover::startPage || cover == PageCover::privateStartPage) {
+        return;
+    }
+    std::weak_ptr<BrowserTab> weak = state.tab;
+    if (cover == PageCover::certificateError) {
+        auto command = [weak](void (web::WebTab::*action)()) {
+            return [weak, action] {
+                auto tab = weak.lock();
+                if (auto page = tab ? web::WebTab::of(*tab) : nullptr) ((*page).*action)();
+            };
+        };
+        CertificateCommands commands{command(&web::WebTab::confirmVisitDespiteCertificate), [weak] {
+                                         if (auto tab = weak.lock()) tab->goBack();
+                                     },
+                                     command(&web::WebTab::showCertificate)};
+        coverView_ = Gtk::make_managed<CertificateErrorView>(state.tab, *state.failure, *state.failure->certificate,
+                                                             std::move(commands));
+    } else {
+        // The stopped-server page takes this place when it lands; until then the plain error page.
+        std::weak_ptr<BrowserModel> browser = browser_;
+        coverView_ = Gtk::make_managed<PageErrorView>(
+            *state.failure,
+            [weak] {
+                if (auto tab = weak.lock()) tab->retry();
+            },
+            [browser] {
+                if (auto model = browser.lock()) model->openLocation();
+            });
+    }
+    fill(*coverView_);
+    coverBox_.append(*coverView_);
+}
+
+}  // namespace vesk

@@ -1,0 +1,88 @@
+#pragma once
+// The page area of a browser window: one rounded card on the wall that shows the selected tab
+// (its bars above the page, the page or the page that stands in for it) or the Projects or History
+// surface. It follows the window model through its two mirrors and keeps the window's title.
+// Slots that other views fill: the page strip, the bookmarks bar, the start pages, the Projects and
+// History surfaces, the stopped-server page, layers over the card and the toasts.
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include <gtkmm/box.h>
+#include <gtkmm/overlay.h>
+#include <gtkmm/stack.h>
+#include <sigc++/connection.h>
+
+#include "core/browser/browser_model.h"
+#include "core/card/card_page.h"
+#include "core/card/card_rules.h"
+#include "core/card/take_over.h"
+#include "ui/card/card_bars.h"
+#include "ui/card/web_content_host.h"
+
+namespace vesk {
+
+class CardView : public Gtk::Overlay {
+public:
+    struct Options {
+        // The widget of a tab's page; a tab's own web view when none.
+        WebContentHost::PageWidget pageWidget;
+        // Whether a failure belongs to a stopped local development server.
+        std::function<bool(const PageFailure&)> isStoppedServer;
+        WebContentHost::OnSwitch onSwitch;
+    };
+
+    CardView(std::shared_ptr<BrowserModel> browser, Options options);
+    ~CardView() override;
+
+    CardFocus& focus() { return *focus_; }
+    CardTakeOver& takeOver() { return takeOver_; }
+    WebContentHost& host() { return host_; }
+    CardBars& bars() { return *bars_; }
+    // What covers the page now, if anything.
+    card_rules::PageCover cover() const { return cover_; }
+    Gtk::Widget* coverView() const { return coverView_; }
+    const std::string& windowTitle() const { return title_; }
+
+    Gtk::Box& stripSlot() { return strip_; }
+    Gtk::Box& bookmarksSlot() { return bookmarks_; }
+    Gtk::Box& startPageSlot() { return startPage_; }
+    Gtk::Box& projectsSlot() { return projects_; }
+    Gtk::Box& historySlot() { return history_; }
+    // A layer over the whole card (the threads layer); it decides where it takes input.
+    void addLayer(Gtk::Widget& layer);
+    // The window's toasts, at the bottom of the card.
+    void setToasts(Gtk::Widget& toasts);
+
+private:
+    void update();
+    void showCover(const CardPageState& state);
+
+    std::shared_ptr<BrowserModel> browser_;
+    Options options_;
+    std::unique_ptr<CardFocus> focus_;
+    CardTakeOver takeOver_;
+    Gtk::Box column_{Gtk::Orientation::VERTICAL};
+    Gtk::Box top_{Gtk::Orientation::VERTICAL};
+    Gtk::Box strip_{Gtk::Orientation::VERTICAL};
+    Gtk::Box bookmarks_{Gtk::Orientation::VERTICAL};
+    CardBars* bars_ = nullptr;
+    Gtk::Overlay page_;
+    WebContentHost host_;
+    Gtk::Stack surfaces_;
+    Gtk::Box nothing_;
+    Gtk::Box coverBox_{Gtk::Orientation::VERTICAL};
+    Gtk::Box startPage_{Gtk::Orientation::VERTICAL};
+    Gtk::Box projects_{Gtk::Orientation::VERTICAL};
+    Gtk::Box history_{Gtk::Orientation::VERTICAL};
+    card_rules::PageCover cover_ = card_rules::PageCover::nothing;
+    Gtk::Widget* coverView_ = nullptr;
+    std::optional<PageFailure> coveredFailure_;
+    TabPointer coveredTab_;
+    std::string title_;
+    std::vector<sigc::connection> observations_;
+};
+
+}  // namespace vesk

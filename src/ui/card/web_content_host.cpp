@@ -1,0 +1,235 @@
+#include "ui/card/web_content_host.h"
+
+#include <algorithm>
+
+#include "core/base/main_loop.h"
+#include "ui/pageoverlay/page_overlay_view.h"
+
+namespace vesk {
+namespace {
+
+constexpr const char* kWrapperKey = "vesk-page-wrapper";
+constexpr const char* kHomeKey = "vesk-home-window";
+
+GtkWidget* pageOf(GtkWidget* wrapper) { return gtk_overlay_get_child(GTK_OVERLAY(wrapper)); }
+
+bool isWrapper(GtkWidget* widget) { return widget && g_object_get_data(G_OBJECT(widget), kWrapperKey); }
+
+// A text field or text view has focus (the focus widget of an entry is its text).
+bool isTyping(GtkWidget* focus) { return focus && (GTK_IS_TEXT(focus) || GTK_IS_TEXT_VIEW(focus) || GTK_IS_EDITABLE(focus)); }
+
+}  // namespace
+
+WebContentHost::WebContentHost(PageWidget pageWidget)
+    : Gtk::Box(Gtk::Orientation::VERTICAL), pageWidget_(std::move(pageWidget)) {
+    add_css_class("vesk-web-host");
+    set_overflow(Gtk::Overflow::HIDDEN);
+    set_hexpand(true);
+    set_vexpand(true);
+}
+
+WebContentHost::~WebContentHost() {
+    *alive_ = false;
+    for (auto& connection : selection_) connection.disconnect();
+    for (auto& connection : tabObservation_) connection.disconnect();
+    while (GtkWidget* child = gtk_widget_get_first_child(GTK_WIDGET(gobj()))) release(child);
+}
+
+void WebContentHost::attach(const std::shared_ptr<BrowserModel>& browser) {
+    if (browser_.lock() == browser) return;
+    for (auto& connection : selection_) connection.disconnect();
+    selection_.clear();
+    browser_ = browser;
+    if (!browser) return;
+    selection_.push_back(browser->selected.observe([this] {
+        if (auto model = browser_.lock()) show(model->selected.get());
+    }));
+    selection_.push_back(browser->tabs.observe([this] { prune(); }));
+    show(browser->selected.get());
+}
+
+void WebContentHost::setShowsWeb(bool showsWeb) {
+    if (showsWeb == showsWeb_) return;
+    showsWeb_ = showsWeb;
+    auto model = browser_.lock();
+    show(model ? model->selected.get() : std::nullopt);
+}
+
+void WebContentHost::setCorners(double radius, bool roundsTopCorners) {
+    remove_css_class("rounded");
+    remove_css_class("rounded-bottom");
+    if (radius > 0) add_css_class(roundsTopCorners ? "rounded" : "rounded-bottom");
+}
+
+GtkWidget* WebContentHost::shownPage() const {
+    return shown_ && gtk_widget_get_visible(gtk_widget_get_parent(shown_)) ? shown_ : nullptr;
+}
+
+std::vector<GtkWidget*> WebContentHost::pages() const {
+    std::vector<GtkWidget*> list;
+    for (GtkWidget* child = gtk_widget_get_first_child(GTK_WIDGET(gobj())); child; child = gtk_widget_get_next_sibling(child)) {
+        if (isWrapper(child) && pageOf(child)) list.push_back(pageOf(child));
+    }
+    return list;
+}
+
+void WebContentHost::show(const std::optional<std::string>& id) {
+    gint64 started = g_get_monotonic_time();
+    auto model = browser_.lock();
+    TabPointer tab = model && id ? model->tab(*id) : nullptr;
+    observe(tab);
+    GtkWidget* page = nullptr;
+    if (showsWeb_ && tab && (!tab->url.get().empty() || tab->webView || tab->pageFailure.get())) {
+        tab->materialize(true);
+        page = pageWidget_ ? pageWidget_(tab) : nullptr;
+    }
+    switchTo(page);
+    if (onSwitch) onSwitch(id, (g_get_monotonic_time() - started) / 1e6);
+}
+
+void WebContentHost::observe(const TabPointer& tab) {
+    if (tab == observedTab_.lock() && (tab || tabObservation_.empty())) return;
+    for (auto& connection : tabObservation_) connection.disconnect();
+    tabObservation_.clear();
+    observedTab_ = tab;
+    if (!tab) return;
+    // A page made, replaced or released shows up in these; the step runs once the change is done.
+    auto changed = [this] {
+        std::weak_ptr<bool> alive = alive_;
+        main_loop::post([this, alive] {
+            if (!alive.expired()) tabChanged();
+        });
+    };
+    tabObservation_.push_back(tab->isDiscarded.observe(changed));
+    tabObservation_.push_back(tab->url.observe(changed));
+    tabObservation_.push_back(tab->loading.observe(changed));
+    tabObservation_.push_back(tab->pageFailure.observe(changed));
+    tabObservation_.push_back(tab->requestedURL.observe(changed));
+}
+
+void WebContentHost::tabChanged() {
+    TabPointer tab = observedTab_.lock();
+    auto model = browser_.lock();
+    if (!tab || !model) return;
+    GtkWidget* page = showsWeb_ && pageWidget_ ? pageWidget_(tab) : nullptr;
+    if (page) {
+        if (page != shown_ || !shownPage()) show(model->selected.get());
+    } else if (shownPage()) {
+        show(model->selected.get());
+    }
+}
+
+GtkWidget* WebContentHost::wrap(GtkWidget* page) {
+    GtkWidget* parent = gtk_widget_get_parent(page);
+    if (isWrapper(parent)) return parent;
+    g_object_ref(page);
+    if (parent) {
+        if (GTK_IS_WINDOW(parent)) {
+            // An agent's page lives in a hidden window of its own; it goes back there later.
+            auto* home = g_new0(GWeakRef, 1);
+            g_weak_ref_init(home, parent);
+            g_object_set_data_full(G_OBJECT(page), kHomeKey, home, [](gpointer data) {
+                g_weak_ref_clear(static_cast<GWeakRef*>(data));
+                g_free(data);
+            });
+            gtk_window_set_child(GTK_WINDOW(parent), nullptr);
+        } else {
+            gtk_widget_unparent(page);
+        }
+    }
+    GtkWidget* wrapper = gtk_overlay_new();
+    g_object_set_data(G_OBJECT(wrapper), kWrapperKey, GINT_TO_POINTER(1));
+    gtk_widget_set_hexpand(wrapper, TRUE);
+    gtk_widget_set_vexpand(wrapper, TRUE);
+    gtk_widget_set_hexpand(page, TRUE);
+    gtk_widget_set_vexpand(page, TRUE);
+    gtk_overlay_set_child(GTK_OVERLAY(wrapper), page);
+    g_object_unref(page);
+    if (WEBKIT_IS_WEB_VIEW(page)) PageOverlayView::placeIn(WEBKIT_WEB_VIEW(page), GTK_OVERLAY(wrapper));
+    return wrapper;
+}
+
+void WebContentHost::release(GtkWidget* wrapper) {
+    g_object_ref(wrapper);
+    gtk_box_remove(GTK_BOX(gobj()), wrapper);
+    GtkWidget* page = isWrapper(wrapper) ? pageOf(wrapper) : nullptr;
+    if (page == shown_) shown_ = nullptr;
+    if (page) {
+        if (auto* home = static_cast<GWeakRef*>(g_object_get_data(G_OBJECT(page), kHomeKey))) {
+            if (GObject* window = static_cast<GObject*>(g_weak_ref_get(home))) {
+                g_object_ref(page);
+                gtk_overlay_set_child(GTK_OVERLAY(wrapper), nullptr);
+                gtk_window_set_child(GTK_WINDOW(window), page);
+                g_object_unref(page);
+                g_object_unref(window);
+            }
+            g_object_set_data(G_OBJECT(page), kHomeKey, nullptr);
+        }
+    }
+    g_object_unref(wrapper);
+}
+
+void WebContentHost::switchTo(GtkWidget* page) {
+    GtkWidget* host = GTK_WIDGET(gobj());
+    if ((page && page == shownPage()) || (!page && !shown_)) return;
+    GtkRoot* root = gtk_widget_get_root(host);
+    GtkWidget* focus = root ? gtk_root_get_focus(root) : nullptr;
+    bool focusInPage = shownPage() && focus && (focus == shown_ || gtk_widget_is_ancestor(focus, shown_));
+    bool typingElsewhere = !focusInPage && isTyping(focus);
+    bool newlyAttached = page && (!gtk_widget_get_parent(page) || gtk_widget_get_parent(gtk_widget_get_parent(page)) != host);
+    if (page) {
+        GtkWidget* wrapper = wrap(page);
+        if (GtkWidget* holder = gtk_widget_get_parent(wrapper); holder != host) {
+            g_object_ref(wrapper);
+            if (holder && GTK_IS_BOX(holder)) {
+                gtk_box_remove(GTK_BOX(holder), wrapper);
+            } else if (holder) {
+                gtk_widget_unparent(wrapper);
+            }
+            gtk_box_append(GTK_BOX(host), wrapper);
+            g_object_unref(wrapper);
+        }
+        gtk_widget_set_visible(wrapper, TRUE);
+    }
+    if (shown_ && shown_ != page && isWrapper(gtk_widget_get_parent(shown_)) &&
+        gtk_widget_get_parent(gtk_widget_get_parent(shown_)) == host) {
+        gtk_widget_set_visible(gtk_widget_get_parent(shown_), FALSE);
+    }
+    shown_ = page;
+    if (page && (focusInPage || (newlyAttached && !typingElsewhere))) {
+        // Focus follows the page once the switch is drawn.
+        std::weak_ptr<bool> alive = alive_;
+        auto* slot = new gpointer(page);
+        g_object_add_weak_pointer(G_OBJECT(page), slot);
+        main_loop::post([this, alive, slot] {
+            auto* target = static_cast<GtkWidget*>(*slot);
+            if (target) g_object_remove_weak_pointer(G_OBJECT(target), slot);
+            delete slot;
+            if (alive.expired() || !target || target != shownPage()) return;
+            GtkRoot* window = gtk_widget_get_root(GTK_WIDGET(gobj()));
+            if (!window) return;
+            GtkWidget* now = gtk_root_get_focus(window);
+            if (now && (now == target || gtk_widget_is_ancestor(now, target))) return;
+            gtk_widget_grab_focus(target);
+        });
+    }
+}
+
+void WebContentHost::prune() {
+    auto model = browser_.lock();
+    std::vector<GtkWidget*> keep;
+    if (model) {
+        for (const auto& tab : model->tabs.get()) {
+            if (GtkWidget* page = pageWidget_ ? pageWidget_(tab) : nullptr) keep.push_back(page);
+        }
+    }
+    GtkWidget* host = GTK_WIDGET(gobj());
+    for (GtkWidget* child = gtk_widget_get_first_child(host); child;) {
+        GtkWidget* next = gtk_widget_get_next_sibling(child);
+        GtkWidget* page = isWrapper(child) ? pageOf(child) : nullptr;
+        if (page && std::find(keep.begin(), keep.end(), page) == keep.end()) release(child);
+        child = next;
+    }
+}
+
+}  // namespace vesk

@@ -1,0 +1,64 @@
+#pragma once
+// The card's host of the tabs' pages. It follows the window model by itself: the selected tab's
+// page is the one visible child, pages shown before stay as hidden children while their tab stays
+// in the window (so switching back only shows them again), and pages of tabs that left the window
+// leave the host. Each page sits in a wrapper with its overlay above it. The host never makes or
+// releases pages: making is the tab's `materialize`, releasing the tab model's.
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <gtkmm/box.h>
+#include <sigc++/connection.h>
+
+#include "core/browser/browser_model.h"
+
+namespace vesk {
+
+class WebContentHost : public Gtk::Box {
+public:
+    // The widget that shows a tab's page, or nullptr while it has none.
+    using PageWidget = std::function<GtkWidget*(const TabPointer&)>;
+    // Told after every display of a selection, with the seconds it took.
+    using OnSwitch = std::function<void(const std::optional<std::string>&, double)>;
+
+    explicit WebContentHost(PageWidget pageWidget);
+    ~WebContentHost() override;
+
+    // Binds the host to a window model; again with the same model changes nothing.
+    void attach(const std::shared_ptr<BrowserModel>& browser);
+    // Whether a page may be shown now; a change shows the current selection again.
+    void setShowsWeb(bool showsWeb);
+    bool showsWeb() const { return showsWeb_; }
+    void setCorners(double radius, bool roundsTopCorners);
+    OnSwitch onSwitch;
+
+    // The page widget shown now, if visible.
+    GtkWidget* shownPage() const;
+    // The page widgets the host holds, shown or hidden.
+    std::vector<GtkWidget*> pages() const;
+
+    void show(const std::optional<std::string>& id);
+
+private:
+    void observe(const TabPointer& tab);
+    void tabChanged();
+    void switchTo(GtkWidget* page);
+    void prune();
+    GtkWidget* wrap(GtkWidget* page);
+    void release(GtkWidget* wrapper);
+
+    PageWidget pageWidget_;
+    std::weak_ptr<BrowserModel> browser_;
+    GtkWidget* shown_ = nullptr;  // a page widget, held by its wrapper
+    bool showsWeb_ = true;
+    std::weak_ptr<BrowserTab> observedTab_;
+    std::vector<sigc::connection> selection_;
+    std::vector<sigc::connection> tabObservation_;
+    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+};
+
+}  // namespace vesk

@@ -1,0 +1,164 @@
+// The bars over the page: find in a real page, the agent banner and taking over, notices and the
+// permission prompt on a fake queue; and the card in light and dark.
+
+#include <gtest/gtest.h>
+
+#include "core/base/identifiers.h"
+#include "support/local_server.h"
+#include "support/rendering.h"
+#include "ui/card/card_fixture.h"
+#include "ui/design/appearance_settings.h"
+#include "ui/design/design_system.h"
+
+namespace vesk::testing {
+namespace {
+
+TEST(CardBars, FindCountsWrapsAndCloses) {
+    LocalServer server;
+    std::string twelve;
+    for (int i = 0; i < 12; ++i) twelve += "<p>cat " + std::to_string(i) + "</p>";
+    std::string many;
+    for (int i = 0; i < 10500; ++i) many += "cat ";
+    server.route("/twelve", ServerResponse{200, "text/html", "<title>Cats</title>" + twelve});
+    server.route("/many", ServerResponse{200, "text/html", "<title>Many</title><p>" + many + "</p>"});
+    CardWindow window({.tabs = 1, .title = "vesk-card-find"});
+    ASSERT_TRUE(window.open(0, server.url("/twelve")));
+    window.model->showFindBar();
+    FindBar* bar = nullptr;
+    ASSERT_TRUE(runUntil([&] { return (bar = window.card->bars().findBar()) != nullptr; }));
+    bar->field().set_text("cat");
+    ASSERT_TRUE(runUntil([&] { return bar->status() == "1 of 12"; }, 10000)) << bar->status();
+    // Each step waits for the one before: a newer step replaces one still running.
+    auto step = [&](const std::string& button, const std::string& status) {
+        press(*bar, button);
+        return runUntil([&] { return bar->status() == status; }, 10000);
+    };
+    ASSERT_TRUE(step("Next match", "2 of 12")) << bar->status();
+    ASSERT_TRUE(step("Next match", "3 of 12")) << bar->status();
+    for (int i = 4; i <= 12; ++i) ASSERT_TRUE(step("Next match", std::to_string(i) + " of 12")) << bar->status();
+    press(*bar, "Next match");
+    EXPECT_TRUE(runUntil([&] { return bar->status() == "1 of 12"; }, 10000)) << "next wraps to the first";
+    press(*bar, "Previous match");
+    EXPECT_TRUE(runUntil([&] { return bar->status() == "12 of 12"; }, 10000)) << "previous wraps to the last";
+    bar->field().set_text("dog");
+    EXPECT_TRUE(runUntil([&] { return bar->status() == "No matches"; }, 10000)) << bar->status();
+    bar->field().set_text("");
+    EXPECT_TRUE(runUntil([&] { return bar->status().empty(); }));
+
+    ASSERT_TRUE(window.open(0, server.url("/many")));
+    bar->field().set_text("cat");
+    EXPECT_TRUE(runUntil([&] { return bar->status() == "1 of 9999+"; }, 20000)) << bar->status();
+
+    // Escape in the bar closes it, as Done does.
+    bar->field().grab_focus();
+    ASSERT_TRUE(runUntil([&] { return bar->field().has_focus(); }));
+    ASSERT_TRUE(runUntil([&] { return window.window.get_title() == "Many"; }));
+    std::string command = "timeout 20 xdotool search --sync --onlyvisible --name '^Many$' windowfocus --sync %1 key Escape";
+    ASSERT_EQ(std::system(command.c_str()), 0);
+    EXPECT_TRUE(runUntil([&] { return !window.model->showFind.get() && !window.card->bars().findBar(); }));
+    // Opened again, the bar shows the last query.
+    window.model->showFindBar();
+    ASSERT_TRUE(runUntil([&] { return (bar = window.card->bars().findBar()) != nullptr; }));
+    EXPECT_EQ(bar->field().get_text(), "cat");
+}
+
+TEST(CardBars, AgentBannerTakeOverAndNotices) {
+    auto browser = std::make_shared<BackgroundBrowser>();
+    std::string agentID = newUUID();
+    browser->tabs.set({{agentID, "Fix the build", "https://agent.example/", "Agent page", std::make_shared<QuietPage>(),
+                        std::nullopt, false, false, "Codex", "/home/ann/project"}});
+    CardWindow window({.tabs = 1, .pages = quietPages(), .title = "vesk-card-agent"});
+    window.model->attachBackgroundBrowser(browser, [](const std::string&) { return true; });
+    auto agent = window.model->tab(agentID);
+    ASSERT_TRUE(agent);
+    window.model->select(agent);
+    auto& bars = window.card->bars();
+    ASSERT_TRUE(runUntil([&] { return shows(bars, "Take over"); }));
+    EXPECT_TRUE(shows(bars, "Codex is using this tab for Fix the build"));
+    // An agent's tab never asks: the queue's request for it stays out of the card.
+    window.prompts->requests.set({PermissionRequest{"r1", agentID, SiteOrigin{"https", "agent.example", 0}, std::nullopt,
+                                                    {PermissionKind::camera}, now()}});
+    EXPECT_FALSE(shows(bars, "Allow"));
+    render(window.window.get_child() ? *window.window.get_child() : *window.card, screenshotPath("card-agent-light.png"));
+
+    // A notice shows below the banner, with its action and dismiss.
+    agent->post(TabNotice::make("Typed text was not an address.", TabNotice::Reload{}));
+    ASSERT_TRUE(runUntil([&] { return shows(bars, "Typed text was not an address."); }));
+    EXPECT_TRUE(shows(bars, "Reload"));
+    EXPECT_TRUE(press(bars, "Dismiss"));
+    EXPECT_FALSE(agent->notice.get());
+    EXPECT_TRUE(runUntil([&] { return !shows(bars, "Typed text was not an address."); }));
+
+    // The task ends: "Keep tab", and the sentence says so.
+    browser->tabs.update([](auto& list) { list.front().ended = true; });
+    ASSERT_TRUE(runUntil([&] { return shows(bars, "Keep tab"); }));
+    EXPECT_TRUE(shows(bars, "Codex finished with this tab"));
+
+    gint64 start = g_get_monotonic_time();
+    EXPECT_TRUE(press(bars, "Keep tab"));
+    auto own = window.model->active();
+    ASSERT_TRUE(own && !own->agentOwner);
+    ASSERT_TRUE(runUntil([&] { return shows(bars, "This tab is yours now."); }));
+    EXPECT_TRUE(runUntil([&] { return !shows(bars, "This tab is yours now."); }, 4000));
+    double seconds = (g_get_monotonic_time() - start) / 1e6;
+    EXPECT_GE(seconds, 1.9);
+    EXPECT_LT(seconds, 3.0);
+}
+
+TEST(CardBars, PermissionPromptsOneAtATime) {
+    CardWindow window({.tabs = 2, .pages = quietPages(), .title = "vesk-card-prompts"});
+    std::string tabID = window.tab(0)->id();
+    auto& bars = window.card->bars();
+    window.prompts->requests.set({
+        PermissionRequest{"r1", tabID, SiteOrigin{"http", "localhost", 3000}, std::nullopt,
+                          {PermissionKind::microphone, PermissionKind::camera}, now()},
+        PermissionRequest{"other", window.tab(1)->id(), SiteOrigin{"https", "elsewhere.example", 0}, std::nullopt,
+                          {PermissionKind::location}, now()},
+        PermissionRequest{"r2", tabID, SiteOrigin{"https", "maps.example", 443}, SiteOrigin{"https", "news.example", 0},
+                          {PermissionKind::location}, now()},
+        PermissionRequest{"r3", tabID, SiteOrigin{"https", "talk.example", 0}, std::nullopt, {PermissionKind::microphone}, now()},
+    });
+    ASSERT_TRUE(runUntil([&] { return shows(bars, "Allow localhost:3000 to use your camera and microphone?"); }));
+    EXPECT_TRUE(shows(bars, "Remember for localhost:3000"));
+    EXPECT_FALSE(shows(bars, "Allow elsewhere.example to use your location?")) << "another tab's request";
+    GtkWidget* check = nullptr;
+    std::function<void(GtkWidget*)> find = [&](GtkWidget* w) {
+        if (GTK_IS_CHECK_BUTTON(w)) check = w;
+        for (GtkWidget* c = gtk_widget_get_first_child(w); c; c = gtk_widget_get_next_sibling(c)) find(c);
+    };
+    find(GTK_WIDGET(bars.gobj()));
+    ASSERT_TRUE(check);
+    gtk_check_button_set_active(GTK_CHECK_BUTTON(check), TRUE);
+    AppearanceSettings::shared().setOverride(AppearanceInputs{.dark = true});
+    spin(200);
+    render(*window.card, screenshotPath("card-prompt-dark.png"));
+    AppearanceSettings::shared().setOverride(std::nullopt);
+    EXPECT_TRUE(press(bars, "Allow"));
+    ASSERT_EQ(window.prompts->answers.size(), 1u);
+    EXPECT_EQ(window.prompts->answers[0].id, "r1");
+    EXPECT_TRUE(window.prompts->answers[0].allow);
+    EXPECT_TRUE(window.prompts->answers[0].remember);
+
+    // The next request of the tab, from an embedded frame: the checkbox is not offered.
+    ASSERT_TRUE(runUntil([&] { return shows(bars, "Allow maps.example to use your location?"); }));
+    EXPECT_TRUE(shows(bars, "It is part of the page on news.example."));
+    EXPECT_FALSE(shows(bars, "Remember for maps.example"));
+    EXPECT_TRUE(press(bars, "Don’t Allow"));
+    ASSERT_EQ(window.prompts->answers.size(), 2u);
+    EXPECT_FALSE(window.prompts->answers[1].allow);
+    EXPECT_FALSE(window.prompts->answers[1].remember);
+
+    // The tab's next top-level request starts with the checkbox off.
+    ASSERT_TRUE(runUntil([&] { return shows(bars, "Remember for talk.example"); }));
+    check = nullptr;
+    find(GTK_WIDGET(bars.gobj()));
+    ASSERT_TRUE(check);
+    EXPECT_FALSE(gtk_check_button_get_active(GTK_CHECK_BUTTON(check)));
+    EXPECT_TRUE(press(bars, "Allow"));
+    ASSERT_EQ(window.prompts->answers.size(), 3u);
+    EXPECT_FALSE(window.prompts->answers[2].remember);
+    EXPECT_TRUE(runUntil([&] { return !shows(bars, "Allow"); }));
+}
+
+}  // namespace
+}  // namespace vesk::testing

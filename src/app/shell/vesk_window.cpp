@@ -43,6 +43,7 @@ VeskWindow::VeskWindow(std::shared_ptr<BrowserModel> model, ToastCenter& toasts,
         if (card_) rootView_->setCard(*card_);
         rootView_->layoutChanged().connect([this](const WindowLayout& layout) {
             strip_.set_margin_start(static_cast<int>(layout.stripLeadingInset));
+            strip_.set_margin_end(static_cast<int>(rootView_->cardTrailingInset()));
         });
         return rootView_;
     }));
@@ -84,6 +85,7 @@ VeskWindow::~VeskWindow() {
 
 void VeskWindow::release() {
     if (!card_) return;
+    if (rootView_) rootView_->release();  // lets go of the card before it goes
     unset_child();
     rootView_ = nullptr;
     card_.reset();

@@ -271,6 +271,7 @@ void WindowRootView::size_allocate_vfunc(int width, int height, int) {
     }
 
     bool lights = layout.trafficLightOrigin.has_value();
+    cardTrailingInset_ = 0;
     startControls_->set_child_visible(lights);
     endControls_->set_child_visible(lights);
     if (lights) {
@@ -279,6 +280,7 @@ void WindowRootView::size_allocate_vfunc(int width, int height, int) {
         double endWidth = naturalWidth(*endControls_);
         double right = layout.panel && panelShown && !layout.panelOverlaysCard ? layout.panel->maxX() : layout.card.maxX();
         place(*endControls_, {right - endWidth - 12, layout.card.y + 12, endWidth, 20});
+        if (right == layout.card.maxX()) cardTrailingInset_ = endWidth + 20;
     }
     if (changed) layoutChanged_.emit(layout);
 }

@@ -57,9 +57,13 @@ public:
     // The page area; any widget. The root does not own it.
     void setCard(Gtk::Widget& card);
     Gtk::Widget* card() const { return card_; }
+    // Stops following the models and lets go of the card; the root shows nothing afterwards.
+    void release();
 
     const std::optional<WindowLayout>& layout() const { return models_->layout; }
     sigc::signal<void(const WindowLayout&)>& layoutChanged() { return layoutChanged_; }
+    // Room the card's top row leaves at its end for the window controls drawn over it.
+    double cardTrailingInset() const { return cardTrailingInset_; }
     WallModel& wall() { return models_->wall; }
     WindowChrome& chrome() { return models_->chrome; }
     WallView& wallView() { return *wallView_; }
@@ -87,7 +91,6 @@ protected:
     void snapshot_vfunc(const Glib::RefPtr<Gtk::Snapshot>& snapshot) override;
 
 private:
-    void release();
     void connect();
     void followStorageErrors();
     void followFullScreen();
@@ -113,6 +116,7 @@ private:
     std::optional<double> livePanelWidth_;
     bool toggleHandlerInstalled_ = false;
     sigc::signal<void(const WindowLayout&)> layoutChanged_;
+    double cardTrailingInset_ = 0;
     std::vector<sigc::connection> links_;
     sigc::connection fullScreenLink_;
     bool released_ = false;

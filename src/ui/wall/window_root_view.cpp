@@ -140,7 +140,7 @@ void WindowRootView::release() {
     fullScreenLink_.disconnect();
     if (toggleHandlerInstalled_) models_->browser->toggleWallHandler = nullptr;
     toggleHandlerInstalled_ = false;
-    if (card_ && cardFrame_ && card_->get_parent()) cardFrame_->remove(*card_);
+    if (card_ && cardFrame_ && card_->get_parent() == cardFrame_) cardFrame_->remove(*card_);
     card_ = nullptr;
     children::unparentAll(*this);
 }

@@ -77,6 +77,11 @@ protected:
     void focus() {
         window.model->openLocation();
         ASSERT_TRUE(testing::runUntil([&] { return field().editor().isEditing.get(); }));
+        // The whole address is selected once the field has settled, so typing replaces it.
+        ASSERT_TRUE(testing::runUntil([&] {
+            int start = 0, end = 0;
+            return text().get_selection_bounds(start, end) && start == 0 && end == int(text().get_text().size());
+        }));
         testing::spin(20);
     }
     // Typing as the input method does: at the caret, replacing the selection.

@@ -3,8 +3,6 @@
 #include <string>
 
 #include <gdkmm/display.h>
-#include <gtkmm/cssprovider.h>
-#include <gtkmm/stylecontext.h>
 
 #include "ui/design/css_text.h"
 #include "ui/design/design_system.h"
@@ -57,13 +55,8 @@ button.vesk-ask-pill:hover { background-color: @vesk_paperSunk; }
 
 void install() {
     static bool installed = false;
-    if (installed) return;
-    auto display = Gdk::Display::get_default();
-    if (!display) return;
-    DesignSystem::shared();
-    auto provider = Gtk::CssProvider::create();
-    provider->load_from_data(rules());
-    Gtk::StyleContext::add_provider_for_display(display, provider, GTK_STYLE_PROVIDER_PRIORITY_APPLICATION + 1);
+    if (installed || !Gdk::Display::get_default()) return;
+    DesignSystem::shared().addStyles(rules);
     installed = true;
 }
 

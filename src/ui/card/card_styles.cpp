@@ -2,10 +2,6 @@
 
 #include <string>
 
-#include <gdkmm/display.h>
-#include <gtkmm/cssprovider.h>
-#include <gtkmm/stylecontext.h>
-
 #include "ui/design/css_text.h"
 #include "ui/design/design_system.h"
 #include "ui/design/text_scale.h"
@@ -63,13 +59,10 @@ std::string stylesheet() {
 }  // namespace
 
 void install() {
-    static Glib::RefPtr<Gtk::CssProvider> provider;
-    if (provider) return;
-    provider = Gtk::CssProvider::create();
-    provider->load_from_data(stylesheet());
-    Gtk::StyleContext::add_provider_for_display(Gdk::Display::get_default(), provider,
-                                                GTK_STYLE_PROVIDER_PRIORITY_APPLICATION + 1);
-    DesignSystem::shared().changed().connect([] { provider->load_from_data(stylesheet()); });
+    static bool installed = false;
+    if (installed) return;
+    DesignSystem::shared().addStyles(stylesheet);
+    installed = true;
 }
 
 }  // namespace vesk::card_styles

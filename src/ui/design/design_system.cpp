@@ -156,6 +156,14 @@ DesignSystem& DesignSystem::shared() {
     return system;
 }
 
+void DesignSystem::addStyles(std::function<std::string()> rules) {
+    auto provider = Gtk::CssProvider::create();
+    provider->load_from_data(rules());
+    Gtk::StyleContext::add_provider_for_display(Gdk::Display::get_default(), provider,
+                                                GTK_STYLE_PROVIDER_PRIORITY_APPLICATION + 1);
+    changed_.connect([provider, rules = std::move(rules)] { provider->load_from_data(rules()); });
+}
+
 DesignSystem::DesignSystem(AppearanceSettings& settings, Preferences& preferences)
     : settings_(settings), preferences_(preferences), provider_(Gtk::CssProvider::create()) {
     vesk_text_scale::setFactor(preferences_.get<double>(kTextScaleKey, 0));

@@ -3,6 +3,7 @@
 // and the scaled type rules, followed by the static stylesheet. Regenerated when dark, contrast,
 // "VeskWall" or "VeskTextScale" change. Main thread only.
 
+#include <functional>
 #include <string>
 
 #include <gtkmm/cssprovider.h>
@@ -31,6 +32,9 @@ public:
 
     // Emitted after the stylesheet was regenerated.
     sigc::signal<void()>& changed() { return changed_; }
+
+    // A feature's own rules over the design system's, built again whenever it regenerates.
+    void addStyles(std::function<std::string()> rules);
 
     // The CSS the provider holds for an appearance at the current text scale.
     static std::string stylesheet(const VeskAppearance& appearance);

@@ -1,8 +1,10 @@
 #include "ui/wall/wall_style.h"
 
+#include <string>
+
 #include <gdkmm/display.h>
-#include <gtkmm/cssprovider.h>
-#include <gtkmm/stylecontext.h>
+
+#include "ui/design/design_system.h"
 
 namespace vesk::wall_style {
 
@@ -57,12 +59,8 @@ constexpr const char* kStyles = R"css(
 
 void install() {
     static bool installed = false;
-    if (installed) return;
-    auto display = Gdk::Display::get_default();
-    if (!display) return;
-    auto provider = Gtk::CssProvider::create();
-    provider->load_from_data(kStyles);
-    Gtk::StyleContext::add_provider_for_display(display, provider, GTK_STYLE_PROVIDER_PRIORITY_APPLICATION + 1);
+    if (installed || !Gdk::Display::get_default()) return;
+    DesignSystem::shared().addStyles([] { return std::string(kStyles); });
     installed = true;
 }
 

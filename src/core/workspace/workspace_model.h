@@ -176,6 +176,9 @@ public:
 
     AgentHub& hub() { return *hub_; }
 
+    // Expires when the workspace goes; callbacks that outlive a call hold it.
+    std::weak_ptr<bool> lifetime() const { return alive_; }
+
     // The window that shows an agent tab; recorded on first use.
     std::shared_ptr<BrowserModel> agentTabWindow(const std::string& tabID);
 

@@ -505,7 +505,7 @@ void WorkspaceModel::showThread(const std::string& threadID, bool focusReply) {
     if (!hub_->thread(threadID)) return;
     hub_->selectedThreadID.set(threadID);
     revealThreadsPanel();
-    if (focusReply) replyFocus.set(threadID);
+    if (focusReply) threadsUI.replyFocus.set(threadID);
 }
 
 void WorkspaceModel::continueThread(const std::string& threadID) {

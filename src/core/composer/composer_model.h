@@ -28,6 +28,7 @@
 #include "core/composer/held_tasks.h"
 #include "core/composer/pointing.h"
 #include "core/composer/reading_finder.h"
+#include "core/composer/send_flight_center.h"
 #include "core/files/preferences.h"
 #include "core/routing/project_router.h"
 #include "core/toasts/toast_center.h"

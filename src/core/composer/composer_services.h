@@ -32,49 +32,6 @@ struct ProjectsScreenState {
     Published<std::optional<MapRoute>> routePreview;
 };
 
-// A rectangle on screen, in the window's coordinates.
-struct NoteFrame {
-    double x = 0, y = 0, width = 0, height = 0;
-    bool operator==(const NoteFrame&) const = default;
-};
-
-// The send animation's state; the composer views draw it.
-class SendFlightCenter {
-public:
-    struct Flight {
-        std::string text;
-        std::string projectName;
-        std::string projectKey;
-        bool docked = false;
-        bool newRow = false;
-        bool reduceMotion = false;
-        Date at;
-        NoteFrame from;
-        bool acknowledge = false;
-        int rowIndex = 0;
-        bool operator==(const Flight&) const = default;
-    };
-    struct Return {
-        bool docked = false;
-        bool reduceMotion = false;
-        bool operator==(const Return&) const = default;
-    };
-
-    Published<std::optional<Flight>> flight;
-    Published<std::optional<Return>> returning;
-    Published<std::optional<std::string>> undoableThreadID;
-    NoteFrame noteFrame, dockedNoteFrame, heroNoteFrame;
-
-    void launch(Flight next) {
-        returning.set(std::nullopt);
-        flight.set(std::move(next));
-    }
-    void returnToNote(bool docked, bool reduceMotion) {
-        flight.set(std::nullopt);
-        returning.set(Return{docked, reduceMotion});
-    }
-};
-
 // Reports whether the network is reachable, on the main loop.
 class NetworkSource {
 public:

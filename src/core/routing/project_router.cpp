@@ -13,9 +13,9 @@ namespace {
 
 constexpr const char* kReadingPage = "Reading this page…";
 constexpr const char* kFinding = "Finding the right project…";
-constexpr const char* kChooseWhere = "Choose where to send this request.";
-constexpr const char* kChooseProject = "Choose a project for this request, or answer it as a page conversation.";
-constexpr const char* kNoProjects = "No projects yet. Add a folder, send it to Anywhere, or ask about this page.";
+constexpr const char* kChooseWhere = ProjectRouter::kChooseWhere;
+constexpr const char* kChooseProject = ProjectRouter::kChooseProject;
+constexpr const char* kNoProjects = ProjectRouter::kNoProjects;
 constexpr const char* kCannotStart = "Vesk could not start the conversation. Try again.";
 
 TurnRouting answeredRouting(TurnRouting::Method method, const std::string& reason, double confidence) {

@@ -36,6 +36,11 @@ struct RouteCandidate {
 
 class ProjectRouter {
 public:
+    // The choice messages whose wording the composer's question line tells apart.
+    static constexpr const char* kChooseWhere = "Choose where to send this request.";
+    static constexpr const char* kChooseProject = "Choose a project for this request, or answer it as a page conversation.";
+    static constexpr const char* kNoProjects = "No projects yet. Add a folder, send it to Anywhere, or ask about this page.";
+
     // Hands the page (or none) to `done` on the main loop.
     using PageLoader = std::function<void(std::function<void(std::optional<PageContext>)> done)>;
 

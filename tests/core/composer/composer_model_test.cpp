@@ -224,8 +224,9 @@ TEST_F(Composer, TypingPreviewsTheRouteAndSendingCommitsItWithFiveSecondsToUndo)
     EXPECT_EQ(composer().text.get(), "");
     ASSERT_TRUE(runUntil([&] { return composer().lastSend.get() && composer().lastSend.get()->threadID; }));
     EXPECT_EQ(composer().flight.undoableThreadID.get(), thread->id);
-    ASSERT_TRUE(composer().flight.flight.get());
-    EXPECT_EQ(composer().flight.flight.get()->projectName, "project");
+    // No window geometry here: no slip can fly, so the acknowledgment names the project.
+    ASSERT_TRUE(composer().flight.acknowledgment.get());
+    EXPECT_EQ(composer().flight.acknowledgment.get()->projectName, "project");
     EXPECT_EQ(workspace->targetThreadID.get(), std::nullopt) << "the next task is routed again";
 
     EXPECT_TRUE(composer().undoSend());

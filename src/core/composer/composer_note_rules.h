@@ -1,0 +1,46 @@
+#pragma once
+// The composer note's decisions that need no widget: its placeholder, the route key that decides
+// when its rows animate, the shortened name of the allow-edits question, the reasons and page
+// flag of a route display, the projects whose seals it shows, the question line of the clarify
+// rows, which context chips stay inline, and where its popovers float. Pure.
+
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "core/composer/composer_model.h"
+
+namespace vesk::composer_note {
+
+using Display = ComposerModel::RouteDisplay::Value;
+
+std::string placeholder(bool targetsThread, bool docked, bool hasPage);
+std::string routeKey(const Display& display, const std::optional<ComposerModel::Problem>& problem);
+// "Allow edits in " and the name, cut to its first 15 and last 14 characters past 30, and "?".
+std::string allowEditsTitle(const std::string& name);
+bool isPage(const Display& display);
+std::optional<std::string> routeReason(const Display& display);
+// The widest the destination's name is drawn in a note of `width`.
+double nameCap(double width);
+std::vector<AgentProject> visibleProjects(const Display& display, const std::vector<AgentProject>& recent);
+// The accessibility label of the card.
+std::string cardLabel(bool pageQuestion, bool hasPage);
+
+// The question line of the clarify rows: whether "Which project?" leads it, and the message after it.
+struct Question {
+    bool asks = true;
+    std::optional<std::string> message;
+    bool operator==(const Question&) const = default;
+};
+Question question(const std::string& message);
+
+// The chips in the order they stay inline: attached, then reading, then offered.
+std::vector<ComposerChip> prioritized(const std::vector<ComposerChip>& chips);
+// How many prioritized chips stay inline: the first of min(n, 3) … 0 whose row fits.
+int inlineCount(std::size_t chips, const std::function<bool(int limit)>& fits);
+
+// The x of a popover of `popoverWidth` under an anchor, kept 8 points inside the card.
+double popoverX(double cardWidth, double popoverWidth, double anchorLeft);
+
+}  // namespace vesk::composer_note

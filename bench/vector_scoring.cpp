@@ -97,7 +97,7 @@ void BM_AnswerAlone(benchmark::State& state) {
     for (auto _ : state) {
         EmbeddingIndex::Scores scores;
         scores.similarities.reserve(f.ids.size());
-        for (const std::string& id : f.ids) scores.similarities.insert_or_assign(id, 0.5);
+        for (const std::string& id : f.ids) scores.similarities.assign(*UUIDText::of(id), 0.5);
         benchmark::DoNotOptimize(scores);
     }
 }

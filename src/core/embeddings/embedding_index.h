@@ -21,6 +21,7 @@
 #include "core/base/dates.h"
 #include "core/embeddings/embedder.h"
 #include "core/embeddings/row_table.h"
+#include "core/embeddings/similarities.h"
 #include "core/history/history_visit.h"
 
 namespace vesk {
@@ -54,7 +55,7 @@ public:
     using Stats = std::map<std::string, ModelStats>;
 
     struct Scores {
-        std::unordered_map<std::string, double> similarities;  // visit id -> cosine
+        Similarities similarities;  // visit id -> cosine
     };
 
     // Stored vectors of the asked ids under one model key, with the model's mean. A row names its

@@ -153,7 +153,8 @@ EmbeddingIndex::Scores EmbeddingIndex::score(std::string_view question, const st
         });
         // In row order, so a later month's row of the same id wins as before.
         for (std::size_t i = 0; i < group.rows.size(); ++i)
-            if (similarities[i]) scores.similarities.insert_or_assign(std::string(group.rows[i].id), double(*similarities[i]));
+            if (similarities[i])
+                if (auto id = UUIDText::of(group.rows[i].id)) scores.similarities.assign(*id, double(*similarities[i]));
     }
     return scores;
 }

@@ -8,15 +8,13 @@
 #include <string_view>
 #include <vector>
 
+#include "core/embeddings/uuid_key.h"
+
 namespace vesk {
 
 class RowTable {
 public:
-    struct Key {
-        std::uint64_t high = 0;
-        std::uint64_t low = 0;
-        bool operator==(const Key&) const = default;
-    };
+    using Key = UUIDKey;
     struct Row {
         std::int64_t offset = 0;
         std::int64_t dimension = 0;
@@ -24,7 +22,7 @@ public:
     };
 
     // A key that tells upper-case UUID texts apart; nothing for any other text.
-    static std::optional<Key> key(std::string_view uuid);
+    static std::optional<Key> key(std::string_view uuid) { return UUIDKey::of(uuid); }
 
     void reserve(std::size_t rows);
     // A later row of the same id replaces the earlier one; texts that are no upper-case UUID are left out.

@@ -2,7 +2,6 @@
 // (stored - mean) under the same model key.
 
 #include <algorithm>
-#include <array>
 #include <cmath>
 #include <functional>
 #include <system_error>
@@ -19,7 +18,7 @@ namespace {
 // A model key takes part only once this many vectors were stored under it.
 constexpr std::int64_t kMinimumStored = 24;
 
-// How many ids ahead their text and their slot in a month's table are read into the cache.
+// How many ids ahead their slot in a month's table, or their text, is read into the cache.
 constexpr std::size_t kLookAhead = 8;
 
 // Runs work(begin, end) over slices of [0, count), one slice per core for large counts.
@@ -48,6 +47,15 @@ void inSlices(std::size_t count, const std::function<void(std::size_t, std::size
 
 std::map<std::string, EmbeddingIndex::CandidateGroup> EmbeddingIndex::candidates(
     std::span<const std::string> ids, const std::optional<std::set<std::string>>& months) {
+    std::vector<UUIDKey> keys;
+    keys.reserve(ids.size());
+    for (const std::string& id : ids)
+        if (auto key = UUIDKey::of(id)) keys.push_back(*key);
+    return candidates(keys, months);
+}
+
+std::map<std::string, EmbeddingIndex::CandidateGroup> EmbeddingIndex::candidates(
+    std::span<const UUIDKey> ids, const std::optional<std::set<std::string>>& months) {
     std::lock_guard guard(actor_);
     std::map<std::string, CandidateGroup> groups;
     try {
@@ -78,18 +86,10 @@ std::map<std::string, EmbeddingIndex::CandidateGroup> EmbeddingIndex::candidates
         std::vector<std::uint32_t> modelsHere;
         CandidateGroup* last = nullptr;
         std::optional<std::uint32_t> lastModel;
-        std::array<std::optional<RowTable::Key>, kLookAhead> ahead;  // keys of the next ids, by position
-        auto lookAhead = [&](std::size_t i) {
-            if (i + kLookAhead < ids.size()) __builtin_prefetch(ids[i + kLookAhead].data());
-            auto& id = ahead[i % kLookAhead];
-            id = i < ids.size() ? RowTable::key(ids[i]) : std::nullopt;
-            if (id) table.prefetch(*id);
-        };
-        for (std::size_t i = 0; i < kLookAhead; ++i) lookAhead(i);
+        for (std::size_t i = 0; i < std::min(kLookAhead, ids.size()); ++i) table.prefetch(ids[i]);
         for (std::size_t i = 0; i < ids.size(); ++i) {
-            auto id = ahead[i % kLookAhead];
-            lookAhead(i + kLookAhead);
-            const RowTable::Row* row = id ? table.find(*id) : nullptr;
+            if (i + kLookAhead < ids.size()) table.prefetch(ids[i + kLookAhead]);
+            const RowTable::Row* row = table.find(ids[i]);
             if (!row) continue;
             if (!bytes) bytes = vectors(key, index->generation);
             if (!EmbeddingIndex::vectorFits(row->offset, row->dimension, std::int64_t(bytes->size()))) continue;
@@ -126,16 +126,21 @@ EmbeddingIndex::Scores EmbeddingIndex::score(std::string_view question, const st
     std::string trimmed(unicode::trimmed(question));
     if (trimmed.empty() || ids.empty()) return scores;
     // Ids in canonical form go as they are; others are converted (or dropped when no UUID).
-    std::vector<std::string> converted;
-    bool canonical = std::all_of(ids.begin(), ids.end(), [](const std::string& id) { return RowTable::key(id).has_value(); });
-    if (!canonical) {
-        for (const auto& id : ids)
-            if (auto uuid = normalizedUUID(id)) converted.push_back(*uuid);
+    std::vector<UUIDKey> keys;
+    keys.reserve(ids.size());
+    for (std::size_t i = 0; i < ids.size(); ++i) {
+        if (i + kLookAhead < ids.size()) __builtin_prefetch(ids[i + kLookAhead].data());
+        auto key = UUIDKey::of(ids[i]);
+        if (!key) {
+            if (auto uuid = normalizedUUID(ids[i])) key = UUIDKey::of(*uuid);
+        }
+        if (key) keys.push_back(*key);
     }
-    auto groups = candidates(canonical ? std::span<const std::string>(ids) : std::span<const std::string>(converted), months);
+    auto groups = candidates(keys, months);
     std::size_t total = 0;
     for (const auto& [model, group] : groups) total += group.rows.size();
-    scores.similarities.reserve(total);
+    std::vector<Similarities::value_type> found;
+    found.reserve(total);
     std::vector<std::optional<float>> similarities;
     for (const auto& [model, group] : groups) {
         auto vector = embedder_.embedQuestion(trimmed, model);
@@ -151,11 +156,11 @@ EmbeddingIndex::Scores EmbeddingIndex::score(std::string_view question, const st
                 if (n > 0) similarities[i] = products.cw / n;
             }
         });
-        // In row order, so a later month's row of the same id wins as before.
         for (std::size_t i = 0; i < group.rows.size(); ++i)
-            if (similarities[i])
-                if (auto id = UUIDText::of(group.rows[i].id)) scores.similarities.assign(*id, double(*similarities[i]));
+            if (similarities[i]) found.emplace_back(group.rows[i].id, double(*similarities[i]));
     }
+    // In row order, so a later month's row of the same id wins as before.
+    scores.similarities = Similarities(std::move(found));
     return scores;
 }
 

@@ -2,74 +2,85 @@
 
 #include <algorithm>
 #include <bit>
-#include <cstring>
 #include <stdexcept>
-
-#include "core/embeddings/row_table.h"
+#include <string>
+#include <utility>
 
 namespace vesk {
 namespace {
 
-std::uint64_t word(const char* text) {
-    std::uint64_t value;
-    std::memcpy(&value, text, 8);
-    return value;
-}
+constexpr std::uint64_t kPosition = 0xFFFFFFFFull;
+// How many entries ahead their slot is read into the cache.
+constexpr std::size_t kLookAhead = 16;
 
-// Spreads the 36 bytes of an id over all 64 bits.
-std::uint64_t hashed(std::string_view id) {
-    const char* text = id.data();
-    std::uint64_t value = word(text) ^ std::rotl(word(text + 9), 13) ^ std::rotl(word(text + 19), 29) ^
-                          std::rotl(word(text + 28), 43);
-    value ^= value >> 33;
-    value *= 0xFF51AFD7ED558CCDull;
-    value ^= value >> 33;
-    value *= 0xC4CEB9FE1A85EC53ull;
-    return value ^ (value >> 33);
-}
+std::uint64_t tag(std::uint64_t hash) { return hash & ~kPosition; }
 
 }  // namespace
 
-UUIDText::UUIDText(std::string_view text) { std::memcpy(text_.data(), text.data(), kSize); }
-
-std::optional<UUIDText> UUIDText::of(std::string_view text) {
-    if (!RowTable::key(text)) return std::nullopt;
-    return UUIDText(text);
+Similarities::Similarities(std::vector<value_type> scores) : entries_(std::move(scores)) {
+    slots_.assign(std::bit_ceil(std::max<std::size_t>(entries_.size() * 2, 16)), 0);
+    std::size_t mask = slots_.size() - 1;
+    std::size_t kept = 0;
+    for (std::size_t i = 0; i < entries_.size(); ++i) {
+        if (i + kLookAhead < entries_.size()) __builtin_prefetch(&slots_[entries_[i + kLookAhead].first.hash() & mask]);
+        std::uint64_t hash = entries_[i].first.hash();
+        std::uint64_t& slot = slots_[slotFor(entries_[i].first, hash)];
+        if (slot) {
+            entries_[(slot & kPosition) - 1].second = entries_[i].second;
+            continue;
+        }
+        entries_[kept] = entries_[i];
+        slot = tag(hash) | ++kept;
+    }
+    entries_.resize(kept);
 }
 
-void Similarities::reserve(std::size_t count) {
-    entries_.reserve(count);
-    if (count * 2 > slots_.size()) rehash(std::bit_ceil(std::max<std::size_t>(count * 2, 16)));
-}
-
-void Similarities::assign(const UUIDText& id, double similarity) {
+void Similarities::assign(const UUIDKey& id, double similarity) {
     if ((entries_.size() + 1) * 2 > slots_.size()) rehash(std::max<std::size_t>(slots_.size() * 2, 16));
-    std::uint32_t* slot = slotFor(id);
-    if (*slot) {
-        entries_[*slot - 1].second = similarity;
+    std::uint64_t hash = id.hash();
+    std::uint64_t& slot = slots_[slotFor(id, hash)];
+    if (slot) {
+        entries_[(slot & kPosition) - 1].second = similarity;
         return;
     }
     entries_.emplace_back(id, similarity);
-    *slot = std::uint32_t(entries_.size());
+    slot = tag(hash) | entries_.size();
+}
+
+Similarities::const_iterator Similarities::find(const UUIDKey& id) const {
+    if (slots_.empty()) return end();
+    std::uint64_t slot = slots_[slotFor(id, id.hash())];
+    return slot ? begin() + std::ptrdiff_t((slot & kPosition) - 1) : end();
 }
 
 Similarities::const_iterator Similarities::find(std::string_view id) const {
-    const std::uint32_t* slot = slotFor(id);
-    return slot && *slot ? entries_.begin() + (*slot - 1) : entries_.end();
+    auto key = UUIDKey::of(id);
+    return key ? find(*key) : end();
 }
 
-double Similarities::at(std::string_view id) const {
+double Similarities::at(const UUIDKey& id) const {
     auto found = find(id);
-    if (found == end()) throw std::out_of_range("no similarity for " + std::string(id));
+    if (found == end()) throw std::out_of_range("no similarity for " + id.text());
     return found->second;
 }
 
-double& Similarities::operator[](std::string_view id) {
-    auto uuid = UUIDText::of(id);
-    if (!uuid) throw std::invalid_argument("no upper-case UUID: " + std::string(id));
-    if (auto found = find(id); found != end()) return entries_[std::size_t(found - begin())].second;
-    assign(*uuid, 0);
+double Similarities::at(std::string_view id) const {
+    auto key = UUIDKey::of(id);
+    if (!key) throw std::out_of_range("no similarity for " + std::string(id));
+    return at(*key);
+}
+
+double& Similarities::operator[](const UUIDKey& id) {
+    auto found = find(id);
+    if (found != end()) return entries_[std::size_t(found - begin())].second;
+    assign(id, 0);
     return entries_.back().second;
+}
+
+double& Similarities::operator[](std::string_view id) {
+    auto key = UUIDKey::of(id);
+    if (!key) throw std::invalid_argument("no upper-case UUID: " + std::string(id));
+    return (*this)[*key];
 }
 
 bool operator==(const Similarities& a, const Similarities& b) {
@@ -80,27 +91,23 @@ bool operator==(const Similarities& a, const Similarities& b) {
     });
 }
 
-// The slot holding the id, else the free slot where it goes; nothing when the id cannot be held.
-const std::uint32_t* Similarities::slotFor(std::string_view id) const {
-    if (slots_.empty() || id.size() != UUIDText::kSize) return nullptr;
+// The slot holding the id, else the free slot where it goes.
+std::size_t Similarities::slotFor(const UUIDKey& id, std::uint64_t hash) const {
     std::size_t mask = slots_.size() - 1;
-    for (std::size_t at = hashed(id) & mask;; at = (at + 1) & mask) {
-        std::uint32_t slot = slots_[at];
-        if (!slot || entries_[slot - 1].first.view() == id) return &slots_[at];
+    for (std::size_t at = hash & mask;; at = (at + 1) & mask) {
+        std::uint64_t slot = slots_[at];
+        if (!slot || (tag(slot) == tag(hash) && entries_[(slot & kPosition) - 1].first == id)) return at;
     }
-}
-
-std::uint32_t* Similarities::slotFor(std::string_view id) {
-    return const_cast<std::uint32_t*>(std::as_const(*this).slotFor(id));
 }
 
 void Similarities::rehash(std::size_t slotCount) {
     slots_.assign(slotCount, 0);
     std::size_t mask = slotCount - 1;
     for (std::size_t i = 0; i < entries_.size(); ++i) {
-        std::size_t at = hashed(entries_[i].first) & mask;
+        std::uint64_t hash = entries_[i].first.hash();
+        std::size_t at = hash & mask;
         while (slots_[at]) at = (at + 1) & mask;
-        slots_[at] = std::uint32_t(i + 1);
+        slots_[at] = tag(hash) | (i + 1);
     }
 }
 

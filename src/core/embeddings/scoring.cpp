@@ -2,8 +2,10 @@
 // (stored - mean) under the same model key.
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <functional>
+#include <memory>
 #include <system_error>
 #include <thread>
 
@@ -21,26 +23,45 @@ constexpr std::int64_t kMinimumStored = 24;
 // How many ids ahead their slot in a month's table, or their text, is read into the cache.
 constexpr std::size_t kLookAhead = 8;
 
-// Runs work(begin, end) over slices of [0, count), one slice per core for large counts.
-void inSlices(std::size_t count, const std::function<void(std::size_t, std::size_t)>& work) {
-    constexpr std::size_t kSmallestSlice = 8192;
-    std::size_t cores = std::max(1u, std::thread::hardware_concurrency());
-    std::size_t slices = std::min(cores, (count + kSmallestSlice - 1) / kSmallestSlice);
-    if (slices <= 1) {
+// Runs work(begin, end) over [0, count) in chunks that this thread and helper threads take in
+// turn. A helper that starts after the last chunk was taken does nothing, so on a busy machine
+// the caller never waits for threads that did not get to run; it waits only for chunks taken.
+// The scoring arithmetic is bound by memory: two threads come close to what memory gives, and
+// every further thread adds start-up and waiting on a loaded machine.
+void inChunks(std::size_t count, const std::function<void(std::size_t, std::size_t)>& work) {
+    constexpr std::size_t kChunk = 4096;
+    constexpr std::size_t kThreads = 2;
+    std::size_t chunks = (count + kChunk - 1) / kChunk;
+    std::size_t threads = std::min({kThreads, std::size_t(std::max(1u, std::thread::hardware_concurrency())), chunks});
+    if (threads <= 1) {
         work(0, count);
         return;
     }
-    std::size_t step = (count + slices - 1) / slices;
-    std::vector<std::jthread> helpers;
-    for (std::size_t begin = step; begin < count; begin += step) {
-        std::size_t end = std::min(count, begin + step);
+    struct Shared {
+        std::function<void(std::size_t, std::size_t)> work;
+        std::size_t count = 0;
+        std::atomic<std::size_t> next{0};
+        std::atomic<std::size_t> finished{0};
+    };
+    auto shared = std::make_shared<Shared>(work, count);
+    auto take = [](Shared& chunks) {
+        for (;;) {
+            std::size_t begin = chunks.next.fetch_add(kChunk);
+            if (begin >= chunks.count) return;
+            std::size_t end = std::min(chunks.count, begin + kChunk);
+            chunks.work(begin, end);
+            if (chunks.finished.fetch_add(end - begin) + (end - begin) == chunks.count) chunks.finished.notify_all();
+        }
+    };
+    for (std::size_t i = 1; i < threads; ++i) {
         try {
-            helpers.emplace_back(work, begin, end);
+            std::thread([shared, take] { take(*shared); }).detach();
         } catch (const std::system_error&) {
-            work(begin, end);  // no thread to spare
+            break;  // no thread to spare
         }
     }
-    work(0, step);
+    take(*shared);
+    for (std::size_t seen = shared->finished; seen < count; seen = shared->finished) shared->finished.wait(seen);
 }
 
 }  // namespace
@@ -148,7 +169,7 @@ EmbeddingIndex::Scores EmbeddingIndex::score(std::string_view question, const st
         for (std::size_t i = 0; i < vector->size(); ++i) (*vector)[i] -= group.mean[i];
         Vector c = normalized(std::move(*vector));
         similarities.assign(group.rows.size(), std::nullopt);
-        inSlices(group.rows.size(), [&](std::size_t begin, std::size_t end) {
+        inChunks(group.rows.size(), [&](std::size_t begin, std::size_t end) {
             for (std::size_t i = begin; i < end; ++i) {
                 const Candidate& row = group.rows[i];
                 auto products = half_floats::centredProducts(row.vector, std::size_t(row.dimension), group.mean, c);

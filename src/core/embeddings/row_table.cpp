@@ -17,8 +17,9 @@ void RowTable::add(std::string_view uuid, const std::string& model, std::int64_t
     if (known == models_.end()) known = models_.insert(models_.end(), model);
     if ((rows_ + 1) * 2 > slots_.size()) rehash(std::max<std::size_t>(slots_.size() * 2, 16));
     Slot& slot = slotFor(*id);
-    if (!slot.used) rows_ += 1;
-    slot = Slot{*id, Row{offset, dimension, std::uint32_t(known - models_.begin())}, true};
+    if (!slot.used()) rows_ += 1;
+    bool held = dimension >= 1 && dimension <= std::int64_t(UINT32_MAX);
+    slot = Slot{*id, Row{offset, held ? std::uint32_t(dimension) : 0, std::uint32_t(known - models_.begin())}};
 }
 
 const RowTable::Row* RowTable::find(const Key& id) const {
@@ -26,7 +27,7 @@ const RowTable::Row* RowTable::find(const Key& id) const {
     std::size_t mask = slots_.size() - 1;
     for (std::size_t at = home(id);; at = (at + 1) & mask) {
         const Slot& slot = slots_[at];
-        if (!slot.used) return nullptr;
+        if (!slot.used()) return nullptr;
         if (slot.key == id) return &slot.row;
     }
 }
@@ -41,14 +42,14 @@ std::size_t RowTable::home(const Key& id) const { return id.hash() & (slots_.siz
 RowTable::Slot& RowTable::slotFor(const Key& id) {
     std::size_t mask = slots_.size() - 1;
     std::size_t at = home(id);
-    while (slots_[at].used && !(slots_[at].key == id)) at = (at + 1) & mask;
+    while (slots_[at].used() && !(slots_[at].key == id)) at = (at + 1) & mask;
     return slots_[at];
 }
 
 void RowTable::rehash(std::size_t slotCount) {
     std::vector<Slot> old = std::exchange(slots_, std::vector<Slot>(slotCount));
     for (const Slot& slot : old)
-        if (slot.used) slotFor(slot.key) = slot;
+        if (slot.used()) slotFor(slot.key) = slot;
 }
 
 }  // namespace vesk

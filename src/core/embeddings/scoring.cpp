@@ -21,7 +21,7 @@ namespace {
 constexpr std::int64_t kMinimumStored = 24;
 
 // How many ids ahead their slot in a month's table, or their text, is read into the cache.
-constexpr std::size_t kLookAhead = 8;
+constexpr std::size_t kLookAhead = 16;
 
 // Runs work(begin, end) over [0, count) in chunks that this thread and helper threads take in
 // turn. A helper that starts after the last chunk was taken does nothing, so on a busy machine

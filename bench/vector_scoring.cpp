@@ -95,9 +95,10 @@ void BM_ScoreArithmetic(benchmark::State& state) {
 void BM_AnswerAlone(benchmark::State& state) {
     Fixture& f = fixture();
     for (auto _ : state) {
-        EmbeddingIndex::Scores scores;
-        scores.similarities.reserve(f.ids.size());
-        for (const std::string& id : f.ids) scores.similarities.insert_or_assign(id, 0.5);
+        std::vector<Similarities::value_type> found;
+        found.reserve(f.ids.size());
+        for (const std::string& id : f.ids) found.emplace_back(*UUIDKey::of(id), 0.5);
+        EmbeddingIndex::Scores scores{Similarities(std::move(found))};
         benchmark::DoNotOptimize(scores);
     }
 }

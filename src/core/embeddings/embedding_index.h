@@ -21,6 +21,7 @@
 #include "core/base/dates.h"
 #include "core/embeddings/embedder.h"
 #include "core/embeddings/row_table.h"
+#include "core/embeddings/similarities.h"
 #include "core/history/history_visit.h"
 
 namespace vesk {
@@ -54,14 +55,13 @@ public:
     using Stats = std::map<std::string, ModelStats>;
 
     struct Scores {
-        std::unordered_map<std::string, double> similarities;  // visit id -> cosine
+        Similarities similarities;  // visit id -> cosine
     };
 
-    // Stored vectors of the asked ids under one model key, with the model's mean. A row names its
-    // id in the caller's list of ids and its half-precision vector inside `months`, unchanging
-    // copies of the vector files it came from.
+    // Stored vectors of the asked ids under one model key, with the model's mean. A row's
+    // half-precision vector lies inside `months`, unchanging copies of the vector files it came from.
     struct Candidate {
-        std::string_view id;
+        UUIDKey id;
         const unsigned char* vector = nullptr;
         std::int64_t dimension = 0;
     };
@@ -91,8 +91,10 @@ public:
     // --- Questions ---
     Scores score(std::string_view question, const std::vector<std::string>& ids,
                  const std::optional<std::set<std::string>>& months = std::nullopt);
-    // `ids` are upper-case UUIDs and must outlive the answer.
+    // `ids` are upper-case UUIDs; others are left out.
     std::map<std::string, CandidateGroup> candidates(std::span<const std::string> ids,
+                                                     const std::optional<std::set<std::string>>& months);
+    std::map<std::string, CandidateGroup> candidates(std::span<const UUIDKey> ids,
                                                      const std::optional<std::set<std::string>>& months);
 
     // Stores one vector under a model key; what `add` does after embedding.

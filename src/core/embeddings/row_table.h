@@ -8,23 +8,21 @@
 #include <string_view>
 #include <vector>
 
+#include "core/embeddings/uuid_key.h"
+
 namespace vesk {
 
 class RowTable {
 public:
-    struct Key {
-        std::uint64_t high = 0;
-        std::uint64_t low = 0;
-        bool operator==(const Key&) const = default;
-    };
+    using Key = UUIDKey;
     struct Row {
         std::int64_t offset = 0;
-        std::int64_t dimension = 0;
-        std::uint32_t model = 0;  // index into model()
+        std::uint32_t dimension = 0;  // 0 for a stored dimension outside 1 to 2^32 - 1
+        std::uint32_t model = 0;      // index into model()
     };
 
     // A key that tells upper-case UUID texts apart; nothing for any other text.
-    static std::optional<Key> key(std::string_view uuid);
+    static std::optional<Key> key(std::string_view uuid) { return UUIDKey::of(uuid); }
 
     void reserve(std::size_t rows);
     // A later row of the same id replaces the earlier one; texts that are no upper-case UUID are left out.
@@ -36,10 +34,12 @@ public:
     bool empty() const { return rows_ == 0; }
 
 private:
+    static constexpr std::uint32_t kFree = UINT32_MAX;  // the model of a free slot
+    // 32 bytes, so that a slot never spans two cache lines.
     struct Slot {
         Key key;
-        Row row;
-        bool used = false;
+        Row row{0, 0, kFree};
+        bool used() const { return row.model != kFree; }
     };
     std::size_t home(const Key& key) const;
     Slot& slotFor(const Key& key);

@@ -2,9 +2,10 @@
 // (stored - mean) under the same model key.
 
 #include <algorithm>
-#include <array>
+#include <atomic>
 #include <cmath>
 #include <functional>
+#include <memory>
 #include <system_error>
 #include <thread>
 
@@ -19,35 +20,63 @@ namespace {
 // A model key takes part only once this many vectors were stored under it.
 constexpr std::int64_t kMinimumStored = 24;
 
-// How many ids ahead their text and their slot in a month's table are read into the cache.
-constexpr std::size_t kLookAhead = 8;
+// How many ids ahead their slot in a month's table, or their text, is read into the cache.
+constexpr std::size_t kLookAhead = 16;
 
-// Runs work(begin, end) over slices of [0, count), one slice per core for large counts.
-void inSlices(std::size_t count, const std::function<void(std::size_t, std::size_t)>& work) {
-    constexpr std::size_t kSmallestSlice = 8192;
-    std::size_t cores = std::max(1u, std::thread::hardware_concurrency());
-    std::size_t slices = std::min(cores, (count + kSmallestSlice - 1) / kSmallestSlice);
-    if (slices <= 1) {
+// Runs work(begin, end) over [0, count) in chunks that this thread and helper threads take in
+// turn. A helper that starts after the last chunk was taken does nothing, so on a busy machine
+// the caller never waits for threads that did not get to run; it waits only for chunks taken.
+// The scoring arithmetic is bound by memory: two threads come close to what memory gives, and
+// every further thread adds start-up and waiting on a loaded machine.
+void inChunks(std::size_t count, const std::function<void(std::size_t, std::size_t)>& work) {
+    constexpr std::size_t kChunk = 4096;
+    constexpr std::size_t kThreads = 2;
+    std::size_t chunks = (count + kChunk - 1) / kChunk;
+    std::size_t threads = std::min({kThreads, std::size_t(std::max(1u, std::thread::hardware_concurrency())), chunks});
+    if (threads <= 1) {
         work(0, count);
         return;
     }
-    std::size_t step = (count + slices - 1) / slices;
-    std::vector<std::jthread> helpers;
-    for (std::size_t begin = step; begin < count; begin += step) {
-        std::size_t end = std::min(count, begin + step);
+    struct Shared {
+        std::function<void(std::size_t, std::size_t)> work;
+        std::size_t count = 0;
+        std::atomic<std::size_t> next{0};
+        std::atomic<std::size_t> finished{0};
+    };
+    auto shared = std::make_shared<Shared>(work, count);
+    auto take = [](Shared& chunks) {
+        for (;;) {
+            std::size_t begin = chunks.next.fetch_add(kChunk);
+            if (begin >= chunks.count) return;
+            std::size_t end = std::min(chunks.count, begin + kChunk);
+            chunks.work(begin, end);
+            if (chunks.finished.fetch_add(end - begin) + (end - begin) == chunks.count) chunks.finished.notify_all();
+        }
+    };
+    for (std::size_t i = 1; i < threads; ++i) {
         try {
-            helpers.emplace_back(work, begin, end);
+            std::thread([shared, take] { take(*shared); }).detach();
         } catch (const std::system_error&) {
-            work(begin, end);  // no thread to spare
+            break;  // no thread to spare
         }
     }
-    work(0, step);
+    take(*shared);
+    for (std::size_t seen = shared->finished; seen < count; seen = shared->finished) shared->finished.wait(seen);
 }
 
 }  // namespace
 
 std::map<std::string, EmbeddingIndex::CandidateGroup> EmbeddingIndex::candidates(
     std::span<const std::string> ids, const std::optional<std::set<std::string>>& months) {
+    std::vector<UUIDKey> keys;
+    keys.reserve(ids.size());
+    for (const std::string& id : ids)
+        if (auto key = UUIDKey::of(id)) keys.push_back(*key);
+    return candidates(keys, months);
+}
+
+std::map<std::string, EmbeddingIndex::CandidateGroup> EmbeddingIndex::candidates(
+    std::span<const UUIDKey> ids, const std::optional<std::set<std::string>>& months) {
     std::lock_guard guard(actor_);
     std::map<std::string, CandidateGroup> groups;
     try {
@@ -78,18 +107,10 @@ std::map<std::string, EmbeddingIndex::CandidateGroup> EmbeddingIndex::candidates
         std::vector<std::uint32_t> modelsHere;
         CandidateGroup* last = nullptr;
         std::optional<std::uint32_t> lastModel;
-        std::array<std::optional<RowTable::Key>, kLookAhead> ahead;  // keys of the next ids, by position
-        auto lookAhead = [&](std::size_t i) {
-            if (i + kLookAhead < ids.size()) __builtin_prefetch(ids[i + kLookAhead].data());
-            auto& id = ahead[i % kLookAhead];
-            id = i < ids.size() ? RowTable::key(ids[i]) : std::nullopt;
-            if (id) table.prefetch(*id);
-        };
-        for (std::size_t i = 0; i < kLookAhead; ++i) lookAhead(i);
+        for (std::size_t i = 0; i < std::min(kLookAhead, ids.size()); ++i) table.prefetch(ids[i]);
         for (std::size_t i = 0; i < ids.size(); ++i) {
-            auto id = ahead[i % kLookAhead];
-            lookAhead(i + kLookAhead);
-            const RowTable::Row* row = id ? table.find(*id) : nullptr;
+            if (i + kLookAhead < ids.size()) table.prefetch(ids[i + kLookAhead]);
+            const RowTable::Row* row = table.find(ids[i]);
             if (!row) continue;
             if (!bytes) bytes = vectors(key, index->generation);
             if (!EmbeddingIndex::vectorFits(row->offset, row->dimension, std::int64_t(bytes->size()))) continue;
@@ -126,16 +147,21 @@ EmbeddingIndex::Scores EmbeddingIndex::score(std::string_view question, const st
     std::string trimmed(unicode::trimmed(question));
     if (trimmed.empty() || ids.empty()) return scores;
     // Ids in canonical form go as they are; others are converted (or dropped when no UUID).
-    std::vector<std::string> converted;
-    bool canonical = std::all_of(ids.begin(), ids.end(), [](const std::string& id) { return RowTable::key(id).has_value(); });
-    if (!canonical) {
-        for (const auto& id : ids)
-            if (auto uuid = normalizedUUID(id)) converted.push_back(*uuid);
+    std::vector<UUIDKey> keys;
+    keys.reserve(ids.size());
+    for (std::size_t i = 0; i < ids.size(); ++i) {
+        if (i + kLookAhead < ids.size()) __builtin_prefetch(ids[i + kLookAhead].data());
+        auto key = UUIDKey::of(ids[i]);
+        if (!key) {
+            if (auto uuid = normalizedUUID(ids[i])) key = UUIDKey::of(*uuid);
+        }
+        if (key) keys.push_back(*key);
     }
-    auto groups = candidates(canonical ? std::span<const std::string>(ids) : std::span<const std::string>(converted), months);
+    auto groups = candidates(keys, months);
     std::size_t total = 0;
     for (const auto& [model, group] : groups) total += group.rows.size();
-    scores.similarities.reserve(total);
+    std::vector<Similarities::value_type> found;
+    found.reserve(total);
     std::vector<std::optional<float>> similarities;
     for (const auto& [model, group] : groups) {
         auto vector = embedder_.embedQuestion(trimmed, model);
@@ -143,7 +169,7 @@ EmbeddingIndex::Scores EmbeddingIndex::score(std::string_view question, const st
         for (std::size_t i = 0; i < vector->size(); ++i) (*vector)[i] -= group.mean[i];
         Vector c = normalized(std::move(*vector));
         similarities.assign(group.rows.size(), std::nullopt);
-        inSlices(group.rows.size(), [&](std::size_t begin, std::size_t end) {
+        inChunks(group.rows.size(), [&](std::size_t begin, std::size_t end) {
             for (std::size_t i = begin; i < end; ++i) {
                 const Candidate& row = group.rows[i];
                 auto products = half_floats::centredProducts(row.vector, std::size_t(row.dimension), group.mean, c);
@@ -151,10 +177,11 @@ EmbeddingIndex::Scores EmbeddingIndex::score(std::string_view question, const st
                 if (n > 0) similarities[i] = products.cw / n;
             }
         });
-        // In row order, so a later month's row of the same id wins as before.
         for (std::size_t i = 0; i < group.rows.size(); ++i)
-            if (similarities[i]) scores.similarities.insert_or_assign(std::string(group.rows[i].id), double(*similarities[i]));
+            if (similarities[i]) found.emplace_back(group.rows[i].id, double(*similarities[i]));
     }
+    // In row order, so a later month's row of the same id wins as before.
+    scores.similarities = Similarities(std::move(found));
     return scores;
 }
 

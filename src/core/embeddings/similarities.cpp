@@ -1,0 +1,114 @@
+#include "core/embeddings/similarities.h"
+
+#include <algorithm>
+#include <bit>
+#include <stdexcept>
+#include <string>
+#include <utility>
+
+namespace vesk {
+namespace {
+
+constexpr std::uint64_t kPosition = 0xFFFFFFFFull;
+// How many entries ahead their slot is read into the cache.
+constexpr std::size_t kLookAhead = 16;
+
+std::uint64_t tag(std::uint64_t hash) { return hash & ~kPosition; }
+
+}  // namespace
+
+Similarities::Similarities(std::vector<value_type> scores) : entries_(std::move(scores)) {
+    slots_.assign(std::bit_ceil(std::max<std::size_t>(entries_.size() * 2, 16)), 0);
+    std::size_t mask = slots_.size() - 1;
+    std::size_t kept = 0;
+    for (std::size_t i = 0; i < entries_.size(); ++i) {
+        if (i + kLookAhead < entries_.size()) __builtin_prefetch(&slots_[entries_[i + kLookAhead].first.hash() & mask]);
+        std::uint64_t hash = entries_[i].first.hash();
+        std::uint64_t& slot = slots_[slotFor(entries_[i].first, hash)];
+        if (slot) {
+            entries_[(slot & kPosition) - 1].second = entries_[i].second;
+            continue;
+        }
+        entries_[kept] = entries_[i];
+        slot = tag(hash) | ++kept;
+    }
+    entries_.resize(kept);
+}
+
+void Similarities::assign(const UUIDKey& id, double similarity) {
+    if ((entries_.size() + 1) * 2 > slots_.size()) rehash(std::max<std::size_t>(slots_.size() * 2, 16));
+    std::uint64_t hash = id.hash();
+    std::uint64_t& slot = slots_[slotFor(id, hash)];
+    if (slot) {
+        entries_[(slot & kPosition) - 1].second = similarity;
+        return;
+    }
+    entries_.emplace_back(id, similarity);
+    slot = tag(hash) | entries_.size();
+}
+
+Similarities::const_iterator Similarities::find(const UUIDKey& id) const {
+    if (slots_.empty()) return end();
+    std::uint64_t slot = slots_[slotFor(id, id.hash())];
+    return slot ? begin() + std::ptrdiff_t((slot & kPosition) - 1) : end();
+}
+
+Similarities::const_iterator Similarities::find(std::string_view id) const {
+    auto key = UUIDKey::of(id);
+    return key ? find(*key) : end();
+}
+
+double Similarities::at(const UUIDKey& id) const {
+    auto found = find(id);
+    if (found == end()) throw std::out_of_range("no similarity for " + id.text());
+    return found->second;
+}
+
+double Similarities::at(std::string_view id) const {
+    auto key = UUIDKey::of(id);
+    if (!key) throw std::out_of_range("no similarity for " + std::string(id));
+    return at(*key);
+}
+
+double& Similarities::operator[](const UUIDKey& id) {
+    auto found = find(id);
+    if (found != end()) return entries_[std::size_t(found - begin())].second;
+    assign(id, 0);
+    return entries_.back().second;
+}
+
+double& Similarities::operator[](std::string_view id) {
+    auto key = UUIDKey::of(id);
+    if (!key) throw std::invalid_argument("no upper-case UUID: " + std::string(id));
+    return (*this)[*key];
+}
+
+bool operator==(const Similarities& a, const Similarities& b) {
+    if (a.size() != b.size()) return false;
+    return std::all_of(a.begin(), a.end(), [&](const Similarities::value_type& entry) {
+        auto found = b.find(entry.first);
+        return found != b.end() && found->second == entry.second;
+    });
+}
+
+// The slot holding the id, else the free slot where it goes.
+std::size_t Similarities::slotFor(const UUIDKey& id, std::uint64_t hash) const {
+    std::size_t mask = slots_.size() - 1;
+    for (std::size_t at = hash & mask;; at = (at + 1) & mask) {
+        std::uint64_t slot = slots_[at];
+        if (!slot || (tag(slot) == tag(hash) && entries_[(slot & kPosition) - 1].first == id)) return at;
+    }
+}
+
+void Similarities::rehash(std::size_t slotCount) {
+    slots_.assign(slotCount, 0);
+    std::size_t mask = slotCount - 1;
+    for (std::size_t i = 0; i < entries_.size(); ++i) {
+        std::uint64_t hash = entries_[i].first.hash();
+        std::size_t at = hash & mask;
+        while (slots_[at]) at = (at + 1) & mask;
+        slots_[at] = tag(hash) | (i + 1);
+    }
+}
+
+}  // namespace vesk

@@ -1,0 +1,36 @@
+#include "ui/changes/change_view_context.h"
+
+#include <algorithm>
+
+#include "core/threads/agent_hub.h"
+
+namespace vesk {
+
+namespace change_texts {
+
+std::string count(std::size_t files) {
+    return std::to_string(files) + (files == 1 ? " file" : " files");
+}
+
+std::string title(std::size_t files, bool undone) {
+    return undone ? "Changes to " + count(files) + " undone" : count(files) + " changed";
+}
+
+std::string expansionKey(const std::string& setID, const std::string& path) {
+    std::string upper = setID;
+    std::transform(upper.begin(), upper.end(), upper.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
+    return upper + path;
+}
+
+}  // namespace change_texts
+
+const ChangeSet* currentChangeSet(const AgentHub& hub, const std::string& threadID, const std::string& turnID) {
+    const AgentThread* thread = hub.thread(threadID);
+    if (!thread) return nullptr;
+    for (const auto& turn : thread->turns)
+        if (turn.id == turnID) return changeSet(turn.items);
+    return nullptr;
+}
+
+}  // namespace vesk

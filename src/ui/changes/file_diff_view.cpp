@@ -21,7 +21,6 @@ FileDiffView::FileDiffView(const ChangeSet::File& file, const std::string& key, 
     auto* note = Gtk::make_managed<Gtk::Label>(file.binary ? "Binary file" : "This file\u2019s diff is too large to show here.");
     note->add_css_class("vesk-file-diff-note");
     note->set_xalign(0);
-    note->set_wrap(true);
     append(*note);
 }
 

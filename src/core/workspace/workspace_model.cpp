@@ -6,6 +6,7 @@
 #include <thread>
 
 #include "core/addressbar/address_history.h"
+#include "core/approvals/project_approvals.h"
 #include "core/base/main_loop.h"
 #include "core/composer/composer_model.h"
 #include "core/files/library_paths.h"
@@ -359,6 +360,10 @@ void WorkspaceModel::configure(AgentRequest& request, const AgentThread& thread,
     request.effort = settings.taskEffort(request.provider, request.model, catalog);
     bool project = thread.kind == AgentThread::Kind::project;
     if (project && anywhere.contains(thread.projectPath)) request.anywhere = true;
+    if (project && request.provider == AgentProvider::claude) {
+        auto granted = ProjectApprovals(preferences).grant(thread.projectPath).arguments();
+        request.additionalArguments.insert(request.additionalArguments.end(), granted.begin(), granted.end());
+    }
 
     bool interact = turn.allowWebsiteInteraction;
     if (!interact && thread.carriesPageContent()) {
@@ -500,7 +505,7 @@ void WorkspaceModel::showThread(const std::string& threadID, bool focusReply) {
     if (!hub_->thread(threadID)) return;
     hub_->selectedThreadID.set(threadID);
     revealThreadsPanel();
-    if (focusReply) replyFocus.set(threadID);
+    if (focusReply) threadsUI.replyFocus.set(threadID);
 }
 
 void WorkspaceModel::continueThread(const std::string& threadID) {

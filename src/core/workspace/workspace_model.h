@@ -34,6 +34,7 @@
 #include "core/threads/agent_hub.h"
 #include "core/threads/agent_thread.h"
 #include "core/threads/thread_store.h"
+#include "core/threads/threads_navigator.h"
 #include "core/toasts/toast_center.h"
 
 namespace vesk {
@@ -171,10 +172,13 @@ public:
     void setTaskProvider(std::optional<AgentProvider> choice);
     const AgentThread* targetThread() const;
 
-    // The thread whose reply box takes the focus.
-    Published<std::optional<std::string>> replyFocus;
+    // Where the user is among threads, and the thread views' state; never saved.
+    ThreadsNavigator threadsUI;
 
     AgentHub& hub() { return *hub_; }
+
+    // Expires when the workspace goes; callbacks that outlive a call hold it.
+    std::weak_ptr<bool> lifetime() const { return alive_; }
 
     // The window that shows an agent tab; recorded on first use.
     std::shared_ptr<BrowserModel> agentTabWindow(const std::string& tabID);

@@ -274,7 +274,7 @@ TEST_F(WorkspaceTest, ThreadActionsIgnoreThreadsTheHubDoesNotHold) {
     workspace.continueThread("NO-SUCH-THREAD");
     EXPECT_FALSE(workspace.threadsPanelWithoutWindow);
     EXPECT_EQ(workspace.targetThreadID.get(), std::nullopt);
-    EXPECT_EQ(workspace.replyFocus.get(), std::nullopt);
+    EXPECT_EQ(workspace.threadsUI.replyFocus.get(), std::nullopt);
     workspace.targetThreadID.set("GONE");
     EXPECT_EQ(workspace.deleteThreads(std::nullopt), 0);
     EXPECT_EQ(workspace.targetThreadID.get(), std::nullopt) << "a vanished target is cleared";

@@ -1,0 +1,25 @@
+#pragma once
+// The one-word state of a thread, derived wherever threads are listed.
+
+#include <optional>
+
+#include "core/atwork/at_work.h"
+#include "core/base/dates.h"
+#include "core/threads/agent_thread.h"
+
+namespace vesk {
+
+struct ThreadStatus {
+    enum class Kind { running, quiet, done, needsYou, stopped, undone, idle };
+
+    Kind kind = Kind::idle;
+    Date since{};                     // running: start of the last turn
+    int minutes = 0;                  // quiet
+    std::optional<double> duration;   // done; none for turns read from a session log
+
+    // `busy`: the hub counts the thread as busy; `tray`: the state of its at-work row.
+    static ThreadStatus of(const AgentThread& thread, bool busy, const std::optional<AtWorkRow::State>& tray);
+    bool operator==(const ThreadStatus&) const = default;
+};
+
+}  // namespace vesk

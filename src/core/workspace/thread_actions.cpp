@@ -1,0 +1,146 @@
+#include "core/workspace/thread_actions.h"
+
+#include <memory>
+
+#include "core/approvals/approval_grant.h"
+#include "core/approvals/project_approvals.h"
+#include "core/browser/browser_model.h"
+#include "core/browser/browser_tab.h"
+#include "core/timeline/tool_step.h"
+#include "core/toasts/toast_center.h"
+#include "core/workspace/workspace_model.h"
+
+namespace vesk {
+
+namespace {
+
+void deliver(AgentHub& hub, const ThreadContext& context, const std::string& text, const std::string& threadID,
+             const AgentTurnOptions& options, const ThreadActions::Delivered& delivered) {
+    bool taken = true;
+    try {
+        hub.send(text, threadID, options);
+    } catch (...) {
+        taken = false;
+        context.report(std::current_exception());
+    }
+    if (delivered) delivered(taken);
+}
+
+void attachPage(AgentTurnOptions& options, ModelInputFilter& filter, const PageContext& read) {
+    auto page = filter.page(read, ModelInputSite::taskContext);
+    if (!page) return;
+    options.context = filter.pageBlock(page, ModelInputSite::taskContext);
+    options.contextLabel = WorkspaceModel::contextLabel(*page);
+    options.page = PageReference{page->url, page->title};
+}
+
+}  // namespace
+
+AgentAccess ThreadActions::access() const {
+    if (context.replyAccess)
+        if (auto chosen = context.replyAccess(thread.id)) return *chosen;
+    return thread.turns.empty() ? AgentAccess::readOnly : thread.turns.back().access;
+}
+
+void ThreadActions::send(const std::string& text, std::optional<AgentAccess> chosen, std::vector<std::string> arguments,
+                         Delivered delivered) const {
+    if (!context.workspace) return;
+    AgentTurnOptions options;
+    options.access = thread.kind == AgentThread::Kind::page ? AgentAccess::readOnly : chosen.value_or(access());
+    options.arguments = std::move(arguments);
+
+    WorkspaceModel& workspace = *context.workspace;
+    AgentHub& hub = workspace.hub();
+    TabPointer tab;
+    if (context.browser && context.browser->surface.get() == BrowserSurface::browse) tab = context.browser->active();
+
+    // A comparison thread's context comes from the comparison model, which is not part of this build yet.
+    bool readsPage = !thread.comparison && thread.kind == AgentThread::Kind::page && tab && !tab->url.get().empty() &&
+                     !tab->agentOwner && (!thread.page || thread.page->url != tab->url.get());
+    if (!readsPage) {
+        deliver(hub, context, text, thread.id, options, delivered);
+        return;
+    }
+    std::weak_ptr<bool> alive = workspace.lifetime();
+    auto finish = [alive, &workspace, context = context, text, threadID = thread.id, options,
+                   delivered](PageContext read) mutable {
+        if (alive.expired()) return;
+        attachPage(options, workspace.inputFilter, read);
+        deliver(workspace.hub(), context, text, threadID, options, delivered);
+    };
+    if (tab->webView) {
+        tab->webView->pageContext(2.0, std::move(finish));
+    } else {
+        PageContext bare;
+        bare.url = tab->url.get();
+        bare.title = tab->title.get();
+        bare.textUnavailable = true;
+        finish(std::move(bare));
+    }
+}
+
+void ThreadActions::showAgentTab(const std::string& address) const {
+    if (!context.browser) return;
+    BrowserModel& window = *context.browser;
+    std::vector<TabPointer> candidates;
+    for (const auto& tab : window.tabs.get()) {
+        if (!tab->agentOwner) continue;
+        if (thread.kind == AgentThread::Kind::project) {
+            const auto& agentTab = tab->agentTab.get();
+            if (!agentTab || !agentTab->projectPath || *agentTab->projectPath != thread.projectPath) continue;
+        }
+        candidates.push_back(tab);
+    }
+    TabPointer picked;
+    for (const auto& tab : candidates)
+        if (!picked && tab->url.get() == address) picked = tab;
+    if (!picked) {
+        auto host = urlHost(address);
+        for (const auto& tab : candidates)
+            if (!picked && urlHost(tab->url.get()) == host) picked = tab;
+    }
+    if (!picked) {
+        context.open(address);
+        return;
+    }
+    if (window.surface.get() != BrowserSurface::browse) window.toggleSurface(window.surface.get());
+    window.select(picked);
+}
+
+AgentAccess ThreadActions::approvalAccess(const TurnRequest& request) const {
+    return ApprovalGrant::needsEdits(request.denials) ? AgentAccess::projectWrite : access();
+}
+
+void ThreadActions::markAnswered(bool answered) const {
+    if (!context.workspace || thread.turns.empty()) return;
+    context.workspace->hub().setAnswered(thread.turns.back().id, thread.id, answered);
+}
+
+void ThreadActions::allowOnce(const TurnRequest& request) const {
+    ApprovalGrant grant = ApprovalGrant::make(request.denials, thread.projectPath);
+    markAnswered(true);
+    send(ApprovalCopy::followUp(request.denials), approvalAccess(request), grant.arguments());
+}
+
+void ThreadActions::alwaysAllow(const TurnRequest& request) const {
+    if (!context.workspace) return;
+    ApprovalGrant grant = ApprovalGrant::make(request.denials, thread.projectPath);
+    ProjectApprovals(context.workspace->preferences).add(grant, thread.projectPath);
+    markAnswered(true);
+    send(ApprovalCopy::followUp(request.denials), approvalAccess(request));
+}
+
+void ThreadActions::deny(const TurnRequest& request) const {
+    if (!context.workspace || thread.turns.empty()) return;
+    markAnswered(true);
+    if (!context.toasts) return;
+    WorkspaceModel* workspace = context.workspace;
+    std::weak_ptr<bool> alive = workspace->lifetime();
+    auto undo = [alive, workspace, turnID = thread.turns.back().id, threadID = thread.id] {
+        if (!alive.expired()) workspace->hub().setAnswered(turnID, threadID, false);
+    };
+    context.toasts->show(request.denials.empty() ? "Dismissed" : "Denied", ToastCenter::Kind::undo, std::nullopt,
+                         "Undo", undo, undo);
+}
+
+}  // namespace vesk

@@ -1,0 +1,51 @@
+#pragma once
+// How a thread's transcript and reply box turn a gesture into work for the hub: follow-ups with
+// their access, extra arguments and fresh page context, bringing an agent's tab forward, and the
+// answers to an approval card. A small value made on demand; it keeps no state of its own.
+
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "core/agents/agent_types.h"
+#include "core/threads/agent_thread.h"
+#include "core/timeline/thread_timeline.h"
+#include "core/workspace/thread_context.h"
+
+namespace vesk {
+
+class ThreadActions {
+public:
+    // Whether the hub took the follow-up; false when it refused it (the failure is reported).
+    using Delivered = std::function<void(bool taken)>;
+
+    ThreadActions(AgentThread thread, ThreadContext context)
+        : thread(std::move(thread)), context(std::move(context)) {}
+
+    // The access a follow-up runs with when the caller chooses none.
+    AgentAccess access() const;
+
+    // Sends a follow-up; returns at once. A page thread's follow-up carries the page the user now
+    // looks at when it is another one. `delivered` runs once the hub took or refused the text.
+    void send(const std::string& text, std::optional<AgentAccess> access = std::nullopt,
+              std::vector<std::string> arguments = {}, Delivered delivered = {}) const;
+
+    // Brings forward the agent tab of this thread that shows the address (or one on its host),
+    // else opens it in a new tab; only http and https addresses open.
+    void showAgentTab(const std::string& address) const;
+
+    // The approval card's three answers.
+    void allowOnce(const TurnRequest& request) const;
+    void alwaysAllow(const TurnRequest& request) const;
+    void deny(const TurnRequest& request) const;
+
+    AgentThread thread;
+    ThreadContext context;
+
+private:
+    AgentAccess approvalAccess(const TurnRequest& request) const;
+    void markAnswered(bool answered) const;
+};
+
+}  // namespace vesk

@@ -1,0 +1,59 @@
+#include "core/timeline/thread_status.h"
+
+#include <gtest/gtest.h>
+
+namespace vesk {
+namespace {
+
+using K = ThreadStatus::Kind;
+
+AgentTurn turn(AgentTurn::Status status) {
+    AgentTurn made;
+    made.status = status;
+    made.startedAt = dateFromSecondsSince2001(1000);
+    if (status != AgentTurn::Status::running) made.finishedAt = dateFromSecondsSince2001(1042);
+    return made;
+}
+
+TEST(ThreadStatus, DerivesTheOneWordState) {
+    AgentThread thread;
+    EXPECT_EQ(ThreadStatus::of(thread, false, std::nullopt).kind, K::idle);
+
+    thread.turns = {turn(AgentTurn::Status::completed)};
+    auto done = ThreadStatus::of(thread, false, AtWorkRow::State::quietFor(4));
+    EXPECT_EQ(done.kind, K::done) << "a quiet tray is ignored for an idle thread";
+    EXPECT_EQ(done.duration, 42.0);
+
+    auto busy = ThreadStatus::of(thread, true, std::nullopt);
+    EXPECT_EQ(busy.kind, K::running);
+    EXPECT_EQ(busy.since, thread.turns.back().startedAt);
+    EXPECT_EQ(ThreadStatus::of(thread, true, AtWorkRow::State::quietFor(4)).minutes, 4);
+
+    ChangeSet undone;
+    undone.undoneAt = now();
+    ChangeSet kept;
+    thread.turns.back().items = {TranscriptItem(kept), TranscriptItem(undone)};
+    EXPECT_EQ(ThreadStatus::of(thread, false, std::nullopt).kind, K::done) << "only the first change set decides";
+    thread.turns.back().items = {TranscriptItem(undone)};
+    EXPECT_EQ(ThreadStatus::of(thread, false, std::nullopt).kind, K::undone);
+
+    ToolCall asks;
+    asks.id = "q";
+    asks.name = "AskUserQuestion";
+    thread.turns.back().items.push_back(TranscriptItem(asks));
+    EXPECT_EQ(ThreadStatus::of(thread, false, std::nullopt).kind, K::needsYou) << "a question beats undone changes";
+
+    AgentThread logged;
+    logged.turns = {turn(AgentTurn::Status::completed)};
+    logged.turns.back().origin = AgentTurn::Origin::log;
+    EXPECT_EQ(ThreadStatus::of(logged, false, std::nullopt), (ThreadStatus{K::done}));
+
+    for (auto status : {AgentTurn::Status::failed, AgentTurn::Status::cancelled, AgentTurn::Status::interrupted}) {
+        AgentThread stopped;
+        stopped.turns = {turn(status)};
+        EXPECT_EQ(ThreadStatus::of(stopped, false, std::nullopt).kind, K::stopped);
+    }
+}
+
+}  // namespace
+}  // namespace vesk

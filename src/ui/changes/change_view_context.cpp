@@ -3,6 +3,8 @@
 #include <algorithm>
 
 #include "core/threads/agent_hub.h"
+#include "core/workspace/thread_context.h"
+#include "core/workspace/workspace_model.h"
 
 namespace vesk {
 
@@ -24,6 +26,19 @@ std::string expansionKey(const std::string& setID, const std::string& path) {
 }
 
 }  // namespace change_texts
+
+ChangeViewContext ChangeViewContext::of(const ThreadContext& context) {
+    ChangeViewContext made;
+    made.toasts = context.toasts;
+    WorkspaceModel* workspace = context.workspace;
+    if (!workspace) return made;
+    made.hub = &workspace->hub();
+    made.fileExpansion = &workspace->threadsUI.fileExpansion;
+    made.expandedHunks = &workspace->threadsUI.expandedHunks;
+    made.review = [workspace](std::optional<ChangeReviewTarget> target) { workspace->threadsUI.review.set(std::move(target)); };
+    made.destinationName = [workspace](const AgentThread& thread) { return workspace->destinationName(thread); };
+    return made;
+}
 
 const ChangeSet* currentChangeSet(const AgentHub& hub, const std::string& threadID, const std::string& turnID) {
     const AgentThread* thread = hub.thread(threadID);

@@ -9,20 +9,18 @@
 #include <set>
 #include <string>
 
+#include "core/threads/threads_navigator.h"
+
 namespace vesk {
 
 class AgentHub;
 class ToastCenter;
 struct AgentThread;
 struct ChangeSet;
+struct ThreadContext;
 
 // The review of one turn's changes, at a file or (no path) at the first.
-struct ChangeReviewTarget {
-    std::string threadID;
-    std::string turnID;
-    std::optional<std::string> path;
-    bool operator==(const ChangeReviewTarget&) const = default;
-};
+using ChangeReviewTarget = ThreadsNavigator::Review;
 
 struct ChangeViewContext {
     AgentHub* hub = nullptr;
@@ -32,6 +30,9 @@ struct ChangeViewContext {
     // Opens the review, or closes it with none.
     std::function<void(std::optional<ChangeReviewTarget>)> review;
     std::function<std::string(const AgentThread&)> destinationName;
+
+    // The workspace's hub and navigation state and the window's toasts, as thread views get them.
+    static ChangeViewContext of(const ThreadContext& context);
 };
 
 namespace change_texts {

@@ -167,7 +167,10 @@ ToolCall ToolDescriptions::claude(std::string id, std::string name, const Json& 
     call.id = std::move(id);
     call.name = std::move(name);
     call.summary = call.name;
-    call.inputPreview = TranscriptText::clip(TranscriptText::json(input));
+    // The question tool's input is read back for its questions, so it keeps its whole JSON.
+    bool asks = call.name == "AskUserQuestion";
+    call.inputPreview = TranscriptText::clip(TranscriptText::json(input),
+                                             asks ? TranscriptText::questionLimit : TranscriptText::previewLimit);
     const std::string& tool = call.name;
     if (oneOf(tool, shellTools)) {
         call.kind = ToolCall::Kind::shell;

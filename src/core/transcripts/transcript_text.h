@@ -14,6 +14,8 @@ namespace vesk {
 struct TranscriptText {
     // The limit every tool preview is clipped to.
     static constexpr std::size_t previewLimit = 2000;
+    // The limit of the question tool's input, which is kept whole to be read back.
+    static constexpr std::size_t questionLimit = 256 * 1024;
 
     // The text unchanged when it has at most `limit` characters; otherwise its first limit×3/10
     // characters, "\n…\n" and its last limit×7/10 characters.

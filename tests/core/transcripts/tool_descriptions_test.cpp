@@ -64,6 +64,16 @@ TEST(ToolDescriptions, ClaudeInputsPreviewsAndFiles) {
     EXPECT_EQ(empty.inputPreview, "");
 }
 
+TEST(ToolDescriptions, TheQuestionToolKeepsItsWholeInput) {
+    Json input = {{"questions", Json::array()}};
+    for (int i = 0; i < 4; ++i)
+        input["questions"].push_back({{"question", std::string(900, 'q')}, {"options", {std::string(300, 'o'), "No"}}});
+    auto asked = ToolDescriptions::claude("q", "AskUserQuestion", input);
+    EXPECT_EQ(Json::parse(asked.inputPreview), input) << "a question's input is read back whole";
+    auto other = ToolDescriptions::claude("o", "SomeTool", input);
+    EXPECT_LT(other.inputPreview.size(), 2100u) << "other tools keep a preview";
+}
+
 TEST(ToolDescriptions, ClaudeResults) {
     auto block = Json::parse(R"({"tool_use_id": "toolu_1", "is_error": true, "content": [{"type": "text", "text": "denied"}]})");
     auto failed = ToolDescriptions::claudeResult(block, nullptr);

@@ -1,0 +1,306 @@
+#include "core/markdown/markdown_document.h"
+
+#include <algorithm>
+#include <functional>
+
+#include <glib.h>
+
+namespace vesk {
+
+namespace {
+
+bool isSpaceAt(std::string_view text, std::size_t at, std::size_t& length) {
+    unsigned char c = static_cast<unsigned char>(text[at]);
+    if (c == ' ' || c == '\t') {
+        length = 1;
+        return true;
+    }
+    if (c < 0x80) return false;
+    const char* start = text.data() + at;
+    gunichar u = g_utf8_get_char_validated(start, static_cast<gssize>(text.size() - at));
+    if (u == static_cast<gunichar>(-1) || u == static_cast<gunichar>(-2)) return false;
+    if (g_unichar_type(u) != G_UNICODE_SPACE_SEPARATOR) return false;
+    length = static_cast<std::size_t>(g_utf8_next_char(start) - start);
+    return true;
+}
+
+// Without leading and trailing spaces, tabs and other Unicode space separators.
+std::string_view trim(std::string_view text) {
+    std::size_t start = 0;
+    std::size_t length = 0;
+    while (start < text.size() && isSpaceAt(text, start, length)) start += length;
+    std::size_t end = text.size();
+    while (end > start) {
+        // Step back over one UTF-8 character.
+        std::size_t back = end - 1;
+        while (back > start && (static_cast<unsigned char>(text[back]) & 0xC0) == 0x80) --back;
+        if (!isSpaceAt(text, back, length) || back + length != end) break;
+        end = back;
+    }
+    return text.substr(start, end - start);
+}
+
+int indentation(std::string_view line) {
+    int count = 0;
+    while (count < static_cast<int>(line.size()) && line[count] == ' ') ++count;
+    return count;
+}
+
+std::string normalized(std::string_view line) {
+    std::string out;
+    out.reserve(line.size());
+    for (char c : line) {
+        if (c == '\t') out += "    ";
+        else if (c != '\r') out += c;
+    }
+    return out;
+}
+
+bool isDigit(char c) { return c >= '0' && c <= '9'; }
+
+std::optional<MarkdownBlock> heading(std::string_view trimmed) {
+    std::size_t level = 0;
+    while (level < trimmed.size() && trimmed[level] == '#') ++level;
+    if (level < 1 || level > 6) return std::nullopt;
+    if (level < trimmed.size() && trimmed[level] != ' ') return std::nullopt;
+    std::string_view text = trim(trimmed.substr(level));
+    while (!text.empty() && text.back() == '#') text.remove_suffix(1);
+    return MarkdownBlock::heading(static_cast<int>(level), std::string(trim(text)));
+}
+
+bool isRule(std::string_view trimmed) {
+    std::string compact;
+    for (char c : trimmed)
+        if (c != ' ') compact += c;
+    if (compact.size() < 3) return false;
+    char first = compact[0];
+    if (first != '-' && first != '*' && first != '_') return false;
+    return std::all_of(compact.begin(), compact.end(), [first](char c) { return c == first; });
+}
+
+bool closesFence(const std::string& line, char marker, std::size_t length) {
+    if (indentation(line) > 3) return false;
+    std::string_view trimmed = trim(line);
+    return trimmed.size() >= length && std::all_of(trimmed.begin(), trimmed.end(), [marker](char c) { return c == marker; });
+}
+
+std::string joined(const std::vector<std::string>& lines) {
+    std::string text;
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        if (i) text += '\n';
+        text += lines[i];
+    }
+    return text;
+}
+
+}  // namespace
+
+void MarkdownParser::flushParagraph(std::vector<MarkdownBlock>& blocks) {
+    if (!paragraph_.empty()) {
+        std::string text = joined(paragraph_);
+        switch (kind_.kind) {
+        case Pending::Kind::plain: blocks.push_back(MarkdownBlock::paragraph(std::move(text))); break;
+        case Pending::Kind::quote: blocks.push_back(MarkdownBlock::quote(std::move(text))); break;
+        case Pending::Kind::item: blocks.push_back(MarkdownBlock::listItem(kind_.marker, kind_.depth, std::move(text))); break;
+        }
+        paragraph_.clear();
+    }
+    kind_ = {};
+}
+
+void MarkdownParser::flushTable(std::vector<MarkdownBlock>& blocks) {
+    if (table_.empty()) return;
+    blocks.push_back(MarkdownBlock::table(joined(table_)));
+    table_.clear();
+}
+
+bool MarkdownParser::opensFence(std::string_view trimmed) {
+    if (trimmed.empty() || (trimmed[0] != '`' && trimmed[0] != '~')) return false;
+    char marker = trimmed[0];
+    std::size_t run = 0;
+    while (run < trimmed.size() && trimmed[run] == marker) ++run;
+    if (run < 3) return false;
+    std::string_view info = trim(trimmed.substr(run));
+    if (marker == '`' && info.find('`') != std::string_view::npos) return false;
+    std::optional<std::string> language;
+    if (!info.empty()) language = std::string(info.substr(0, info.find(' ')));
+    fence_ = Fence{marker, run, std::move(language), {}};
+    return true;
+}
+
+bool MarkdownParser::listItem(const std::string& line, int indent, std::vector<MarkdownBlock>& blocks) {
+    std::string_view rest = std::string_view(line).substr(static_cast<std::size_t>(indent));
+    if (rest.empty()) return false;
+    std::string marker;
+    std::string text;
+    if (rest[0] == '-' || rest[0] == '*' || rest[0] == '+') {
+        if (rest.size() < 2 || rest[1] != ' ') return false;
+        marker = "\u2022";
+        text = std::string(trim(rest.substr(1)));
+        std::string lower = text.substr(0, 4);
+        std::transform(lower.begin(), lower.end(), lower.begin(), [](unsigned char c) { return std::tolower(c); });
+        if (lower == "[ ] ") text = "\u2610 " + text.substr(4);
+        else if (lower == "[x] ") text = "\u2611 " + text.substr(4);
+    } else {
+        std::size_t digits = 0;
+        while (digits < rest.size() && isDigit(rest[digits])) ++digits;
+        if (digits < 1 || digits > 9) return false;
+        if (digits + 1 >= rest.size() || (rest[digits] != '.' && rest[digits] != ')') || rest[digits + 1] != ' ')
+            return false;
+        marker = std::to_string(std::stoll(std::string(rest.substr(0, digits)))) + ".";
+        text = std::string(trim(rest.substr(digits + 2)));
+    }
+    flushParagraph(blocks);
+    while (!listIndents_.empty() && listIndents_.back() >= indent) listIndents_.pop_back();
+    int depth = static_cast<int>(listIndents_.size());
+    listIndents_.push_back(indent);
+    kind_ = {Pending::Kind::item, std::move(marker), depth};
+    paragraph_ = {std::move(text)};
+    return true;
+}
+
+void MarkdownParser::consume(std::string_view raw, std::vector<MarkdownBlock>& blocks) {
+    std::string line = normalized(raw);
+    int indent = indentation(line);
+    std::string_view trimmed = trim(line);
+
+    if (fence_) {
+        if (closesFence(line, fence_->marker, fence_->length)) {
+            blocks.push_back(MarkdownBlock::code(fence_->language, joined(fence_->lines)));
+            fence_.reset();
+        } else {
+            fence_->lines.push_back(std::move(line));
+        }
+        return;
+    }
+    if (trimmed.empty()) {
+        flushParagraph(blocks);
+        flushTable(blocks);
+        return;
+    }
+    if (indent <= 3 && opensFence(trimmed)) {
+        auto opened = std::move(fence_);
+        fence_.reset();
+        flushParagraph(blocks);
+        flushTable(blocks);
+        fence_ = std::move(opened);
+        return;
+    }
+    if (trimmed[0] == '|' && trimmed.substr(1).find('|') != std::string_view::npos) {
+        flushParagraph(blocks);
+        table_.emplace_back(trimmed);
+        return;
+    }
+    flushTable(blocks);
+    if (indent <= 3) {
+        if (auto found = heading(trimmed)) {
+            flushParagraph(blocks);
+            listIndents_.clear();
+            blocks.push_back(std::move(*found));
+            return;
+        }
+        if (isRule(trimmed)) {
+            flushParagraph(blocks);
+            listIndents_.clear();
+            blocks.push_back(MarkdownBlock::rule());
+            return;
+        }
+    }
+    if (listItem(line, indent, blocks)) return;
+    if (trimmed[0] == '>') {
+        if (kind_.kind != Pending::Kind::quote) flushParagraph(blocks);
+        kind_.kind = Pending::Kind::quote;
+        paragraph_.emplace_back(trim(trimmed.substr(1)));
+        return;
+    }
+    if (paragraph_.empty()) {
+        if (!listIndents_.empty() && listIndents_.back() < indent) {
+            kind_ = {Pending::Kind::item, "", static_cast<int>(listIndents_.size()) - 1};
+        } else {
+            listIndents_.clear();
+            kind_ = {};
+        }
+    }
+    paragraph_.emplace_back(trimmed);
+}
+
+void MarkdownParser::finish(std::vector<MarkdownBlock>& blocks) {
+    flushParagraph(blocks);
+    flushTable(blocks);
+    if (fence_) {
+        blocks.push_back(MarkdownBlock::code(fence_->language, joined(fence_->lines)));
+        fence_.reset();
+    }
+}
+
+std::vector<MarkdownBlock> MarkdownParser::parse(std::string_view text) {
+    MarkdownDocument document;
+    return document.update(text);
+}
+
+const std::vector<MarkdownBlock>& MarkdownDocument::update(std::string_view text) {
+    if (text.size() < checkpointText_.size() || text.substr(0, checkpointText_.size()) != checkpointText_) {
+        checkpoint_ = {};
+        checkpointText_.clear();
+        checkpointBlocks_ = 0;
+    }
+    blocks_.resize(checkpointBlocks_);
+    MarkdownParser parser = checkpoint_;
+    lastParsedLines_ = 0;
+
+    std::size_t lineStart = checkpointText_.size();
+    std::size_t newline;
+    while ((newline = text.find('\n', lineStart)) != std::string_view::npos) {
+        parser.consume(text.substr(lineStart, newline - lineStart), blocks_);
+        ++lastParsedLines_;
+        lineStart = newline + 1;
+        if (parser.isSettled()) {
+            checkpoint_ = parser;
+            checkpointText_.append(text.data() + checkpointText_.size(), lineStart - checkpointText_.size());
+            checkpointBlocks_ = blocks_.size();
+        }
+    }
+    if (lineStart < text.size()) {
+        parser.consume(text.substr(lineStart), blocks_);
+        ++lastParsedLines_;
+    }
+    parser.finish(blocks_);
+    return blocks_;
+}
+
+MarkdownDocuments& MarkdownDocuments::shared() {
+    static MarkdownDocuments documents;
+    return documents;
+}
+
+const std::vector<MarkdownBlock>& MarkdownDocuments::blocks(const std::string& key, std::string_view text) {
+    auto found = documents_.find(key);
+    if (found == documents_.end()) {
+        found = documents_.emplace(key, std::make_unique<MarkdownDocument>()).first;
+        order_.push_back(key);
+        if (order_.size() > kLimit) {
+            documents_.erase(order_.front());
+            order_.pop_front();
+        }
+    }
+    return found->second->update(text);
+}
+
+std::string messageKey(const std::string& turnID, const std::string& messageID) {
+    std::string upper = turnID;
+    std::transform(upper.begin(), upper.end(), upper.begin(), [](unsigned char c) { return std::toupper(c); });
+    return upper + ":" + messageID;
+}
+
+std::size_t hashValue(const MarkdownBlock& block) {
+    std::size_t seed = std::hash<std::string>{}(block.text);
+    auto mix = [&seed](std::size_t value) { seed ^= value + 0x9e3779b97f4a7c15ULL + (seed << 6) + (seed >> 2); };
+    mix(static_cast<std::size_t>(block.kind));
+    mix(static_cast<std::size_t>(block.level));
+    mix(std::hash<std::string>{}(block.marker));
+    mix(static_cast<std::size_t>(block.depth));
+    mix(std::hash<std::string>{}(block.language.value_or("\x01")));
+    return seed;
+}
+
+}  // namespace vesk

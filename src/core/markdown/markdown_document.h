@@ -1,0 +1,90 @@
+#pragma once
+// A small line-based Markdown block parser of our own, and the document that re-parses only the
+// unfinished tail of a message while it grows.
+
+#include <cstddef>
+#include <list>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "core/markdown/markdown_block.h"
+
+namespace vesk {
+
+// One pass over lines. Finished blocks go to the list given to each call, so that a document can
+// keep them in one place instead of copying them with every saved state.
+class MarkdownParser {
+public:
+    // One line without its line break.
+    void consume(std::string_view line, std::vector<MarkdownBlock>& blocks);
+    // Flushes what is pending; an open fence becomes a code block of the lines so far.
+    void finish(std::vector<MarkdownBlock>& blocks);
+    // Nothing pending: no open fence, no paragraph or table lines.
+    bool isSettled() const { return !fence_ && paragraph_.empty() && table_.empty(); }
+
+    static std::vector<MarkdownBlock> parse(std::string_view text);
+
+private:
+    struct Pending {
+        enum class Kind { plain, item, quote };
+        Kind kind = Kind::plain;
+        std::string marker;
+        int depth = 0;
+    };
+    struct Fence {
+        char marker = '`';
+        std::size_t length = 0;
+        std::optional<std::string> language;
+        std::vector<std::string> lines;
+    };
+
+    void flushParagraph(std::vector<MarkdownBlock>& blocks);
+    void flushTable(std::vector<MarkdownBlock>& blocks);
+    bool opensFence(std::string_view trimmed);
+    bool listItem(const std::string& line, int indent, std::vector<MarkdownBlock>& blocks);
+
+    std::vector<std::string> paragraph_;
+    Pending kind_;
+    std::optional<Fence> fence_;
+    std::vector<std::string> table_;
+    std::vector<int> listIndents_;
+};
+
+class MarkdownDocument {
+public:
+    // The blocks of the message's whole current text; call again with the grown text.
+    const std::vector<MarkdownBlock>& update(std::string_view text);
+    const std::vector<MarkdownBlock>& blocks() const { return blocks_; }
+    // Lines the last update ran through the parser.
+    std::size_t lastParsedLines() const { return lastParsedLines_; }
+
+private:
+    MarkdownParser checkpoint_;
+    std::string checkpointText_;
+    std::size_t checkpointBlocks_ = 0;
+    std::vector<MarkdownBlock> blocks_;
+    std::size_t lastParsedLines_ = 0;
+};
+
+// One document per message key, at most 600; the oldest made goes first.
+class MarkdownDocuments {
+public:
+    static constexpr std::size_t kLimit = 600;
+    static MarkdownDocuments& shared();
+
+    const std::vector<MarkdownBlock>& blocks(const std::string& key, std::string_view text);
+    bool holds(const std::string& key) const { return documents_.contains(key); }
+
+private:
+    std::map<std::string, std::unique_ptr<MarkdownDocument>> documents_;
+    std::list<std::string> order_;
+};
+
+// The key of a message: the turn id, ":" and the message id.
+std::string messageKey(const std::string& turnID, const std::string& messageID);
+
+}  // namespace vesk

@@ -1,0 +1,268 @@
+#include "core/markdown/markdown_inline.h"
+
+#include <algorithm>
+#include <cstring>
+#include <mutex>
+#include <unordered_map>
+
+#include <cmark-gfm-core-extensions.h>
+#include <cmark-gfm-extension_api.h>
+#include <cmark-gfm.h>
+#include <glib.h>
+
+namespace vesk {
+
+namespace {
+
+bool isDigit(char c) { return c >= '0' && c <= '9'; }
+
+// Whether the line (after its leading spaces) is a thematic break made of `marker`.
+bool isBreakOf(std::string_view rest, char marker) {
+    int count = 0;
+    for (char c : rest) {
+        if (c == marker) ++count;
+        else if (c != ' ' && c != '\t') return false;
+    }
+    return count >= 3;
+}
+
+// The escape that keeps a line from opening a block; npos when the line opens none.
+std::size_t blockMarkerAt(std::string_view line) {
+    std::size_t at = line.find_first_not_of(" \t");
+    if (at == std::string_view::npos) return std::string_view::npos;
+    std::string_view rest = line.substr(at);
+    char c = rest[0];
+    bool spaceAfter = rest.size() == 1 || rest[1] == ' ' || rest[1] == '\t';
+    switch (c) {
+    case '#':
+    case '>':
+    case '=':
+    case '+':
+    case '-': return at;  // read the same escaped, so always escaped
+    case '*':
+    case '_': return spaceAfter || isBreakOf(rest, c) ? at : std::string_view::npos;
+    case '`':
+    case '~': return rest.starts_with(std::string(3, c)) ? at : std::string_view::npos;
+    default: break;
+    }
+    std::size_t digits = 0;
+    while (digits < rest.size() && isDigit(rest[digits])) ++digits;
+    if (digits >= 1 && digits <= 9 && digits < rest.size() && (rest[digits] == '.' || rest[digits] == ')'))
+        return at + digits;
+    return std::string_view::npos;
+}
+
+cmark_syntax_extension* strikethrough() {
+    static cmark_syntax_extension* extension = [] {
+        cmark_gfm_core_extensions_ensure_registered();
+        return cmark_find_syntax_extension("strikethrough");
+    }();
+    return extension;
+}
+
+struct Walk {
+    std::vector<MarkdownRun> runs;
+    MarkdownRun style;
+
+    void add(std::string_view text, bool code = false) {
+        if (text.empty()) return;
+        MarkdownRun run = style;
+        run.code = code;
+        if (code) {
+            run.strong = false;
+            run.emphasis = false;
+        }
+        if (!runs.empty() && runs.back().sameStyle(run)) {
+            runs.back().text += text;
+            return;
+        }
+        run.text = std::string(text);
+        runs.push_back(std::move(run));
+    }
+};
+
+void walk(cmark_node* node, Walk& state) {
+    bool first = true;
+    for (cmark_node* child = cmark_node_first_child(node); child; child = cmark_node_next(child)) {
+        cmark_node_type type = cmark_node_get_type(child);
+        bool block = (type & CMARK_NODE_TYPE_MASK) == CMARK_NODE_TYPE_BLOCK;
+        if (block && !first) state.add("\n");
+        first = false;
+        const char* literal = cmark_node_get_literal(child);
+        const char* kind = cmark_node_get_type_string(child);
+        MarkdownRun saved = state.style;
+        switch (type) {
+        case CMARK_NODE_TEXT:
+        case CMARK_NODE_HTML_INLINE: state.add(literal ? literal : ""); break;
+        case CMARK_NODE_HTML_BLOCK:
+        case CMARK_NODE_CODE_BLOCK: {
+            std::string_view text = literal ? literal : "";
+            if (text.ends_with('\n')) text.remove_suffix(1);
+            state.add(text);
+            break;
+        }
+        case CMARK_NODE_CODE: state.add(literal ? literal : "", true); break;
+        case CMARK_NODE_SOFTBREAK:
+        case CMARK_NODE_LINEBREAK: state.add("\n"); break;
+        case CMARK_NODE_EMPH:
+            state.style.emphasis = true;
+            walk(child, state);
+            break;
+        case CMARK_NODE_STRONG:
+            state.style.strong = true;
+            walk(child, state);
+            break;
+        case CMARK_NODE_LINK: {
+            const char* url = cmark_node_get_url(child);
+            if (url && *url) state.style.link = url;
+            walk(child, state);
+            break;
+        }
+        default:
+            if (kind && std::strcmp(kind, "strikethrough") == 0) state.style.strikethrough = true;
+            walk(child, state);
+            break;
+        }
+        state.style = std::move(saved);
+    }
+}
+
+// Bare web addresses: "http://", "https://" or a word beginning "www.", up to white space or angle brackets.
+GRegex* addressPattern() {
+    static GRegex* pattern = g_regex_new(R"((?<![\w@.])(?:https?://|www\.)[^\s<>"]+)",
+                                         static_cast<GRegexCompileFlags>(G_REGEX_CASELESS | G_REGEX_OPTIMIZE),
+                                         static_cast<GRegexMatchFlags>(0), nullptr);
+    return pattern;
+}
+
+// Drops trailing punctuation that ends a sentence rather than the address.
+std::size_t addressLength(std::string_view match) {
+    std::size_t length = match.size();
+    while (length > 0) {
+        char c = match[length - 1];
+        if (std::strchr(".,;:!?'\"", c)) {
+            --length;
+        } else if (c == ')') {
+            std::string_view head = match.substr(0, length);
+            if (std::count(head.begin(), head.end(), '(') >= std::count(head.begin(), head.end(), ')')) break;
+            --length;
+        } else {
+            break;
+        }
+    }
+    return length;
+}
+
+std::vector<MarkdownRun> linkified(const MarkdownRun& run) {
+    GMatchInfo* info = nullptr;
+    std::vector<MarkdownRun> pieces;
+    std::size_t done = 0;
+    auto piece = [&](std::size_t from, std::size_t to, std::optional<std::string> link) {
+        if (to <= from) return;
+        MarkdownRun part = run;
+        part.text = run.text.substr(from, to - from);
+        part.link = std::move(link);
+        pieces.push_back(std::move(part));
+    };
+    g_regex_match(addressPattern(), run.text.c_str(), static_cast<GRegexMatchFlags>(0), &info);
+    while (g_match_info_matches(info)) {
+        int start = 0;
+        int end = 0;
+        g_match_info_fetch_pos(info, 0, &start, &end);
+        std::string_view match = std::string_view(run.text).substr(start, end - start);
+        std::size_t length = addressLength(match);
+        std::string address(match.substr(0, length));
+        bool bare = g_ascii_strncasecmp(address.c_str(), "www.", 4) == 0;
+        std::size_t host = bare ? 4 : address.find("://") + 3;
+        bool hasHost = bare ? address.find('.', host) != std::string::npos : address.size() > host;
+        if (hasHost) {
+            std::string lowered = address;
+            if (!bare) {
+                std::size_t colon = lowered.find(':');
+                for (std::size_t i = 0; i < colon; ++i) lowered[i] = static_cast<char>(g_ascii_tolower(lowered[i]));
+            }
+            piece(done, static_cast<std::size_t>(start), std::nullopt);
+            piece(static_cast<std::size_t>(start), start + length, bare ? "http://" + address : lowered);
+            done = start + length;
+        }
+        g_match_info_next(info, nullptr);
+    }
+    g_match_info_free(info);
+    if (done == 0) return {run};
+    piece(done, run.text.size(), std::nullopt);
+    return pieces;
+}
+
+}  // namespace
+
+std::string MarkdownInline::escapeBlockMarkers(std::string_view text) {
+    std::string out;
+    out.reserve(text.size() + 8);
+    std::size_t start = 0;
+    while (start <= text.size()) {
+        std::size_t end = text.find('\n', start);
+        std::string_view line = text.substr(start, end == std::string_view::npos ? std::string_view::npos : end - start);
+        std::size_t at = blockMarkerAt(line);
+        if (at == std::string_view::npos) {
+            out += line;
+        } else {
+            out += line.substr(0, at);
+            out += '\\';
+            out += line.substr(at);
+        }
+        if (end == std::string_view::npos) break;
+        out += '\n';
+        start = end + 1;
+    }
+    return out;
+}
+
+std::vector<MarkdownRun> MarkdownInline::parse(std::string_view text) {
+    std::string source = escapeBlockMarkers(text);
+    std::vector<MarkdownRun> runs;
+    cmark_parser* parser = cmark_parser_new(CMARK_OPT_DEFAULT);
+    if (parser) {
+        if (cmark_syntax_extension* extension = strikethrough()) cmark_parser_attach_syntax_extension(parser, extension);
+        cmark_parser_feed(parser, source.data(), source.size());
+        if (cmark_node* document = cmark_parser_finish(parser)) {
+            Walk state;
+            walk(document, state);
+            runs = std::move(state.runs);
+            cmark_node_free(document);
+        }
+        cmark_parser_free(parser);
+    }
+    if (!parser && !text.empty()) runs = {MarkdownRun{std::string(text)}};
+    return linkify(std::move(runs));
+}
+
+std::vector<MarkdownRun> MarkdownInline::linkify(std::vector<MarkdownRun> runs) {
+    std::vector<MarkdownRun> out;
+    out.reserve(runs.size());
+    for (auto& run : runs) {
+        bool candidate = !run.code && !run.link &&
+                         (run.text.find("://") != std::string::npos || run.text.find("www.") != std::string::npos);
+        if (!candidate) {
+            out.push_back(std::move(run));
+            continue;
+        }
+        for (auto& piece : linkified(run)) out.push_back(std::move(piece));
+    }
+    return out;
+}
+
+std::vector<MarkdownRun> MarkdownInline::runs(const std::string& text) {
+    static std::mutex lock;
+    static std::unordered_map<std::string, std::vector<MarkdownRun>> cache;
+    {
+        std::lock_guard guard(lock);
+        if (auto found = cache.find(text); found != cache.end()) return found->second;
+    }
+    auto made = parse(text);
+    std::lock_guard guard(lock);
+    if (cache.size() >= kCacheLimit) cache.clear();
+    cache.emplace(text, made);
+    return made;
+}
+
+}  // namespace vesk

@@ -1,0 +1,97 @@
+#include "ui/transcript/status_pill.h"
+
+#include "core/atwork/at_work.h"
+#include "core/timeline/thread_format.h"
+#include "ui/design/accessibility.h"
+#include "ui/design/activity_glyph.h"
+#include "ui/transcript/transcript_parts.h"
+
+namespace vesk {
+
+using K = ThreadStatus::Kind;
+
+StatusPill::StatusPill(const ThreadStatus& status, double height)
+    : Gtk::Box(Gtk::Orientation::HORIZONTAL, 6), status_(status), height_(height) {
+    transcript::installStyles();
+    add_css_class("vesk-status-pill");
+    if (height >= 26) add_css_class("tall");
+    set_size_request(-1, static_cast<int>(height));
+    set_halign(Gtk::Align::START);
+    set_valign(Gtk::Align::CENTER);
+    rebuild();
+}
+
+StatusPill::~StatusPill() { clock_.disconnect(); }
+
+std::string StatusPill::label(const ThreadStatus& status) {
+    switch (status.kind) {
+    case K::running: return "Running";
+    case K::quiet: return "No activity for " + std::to_string(status.minutes) + " min";
+    case K::done: return status.duration ? "Done in " + ThreadFormat::duration(*status.duration) : "Done";
+    case K::needsYou: return "Needs you";
+    case K::stopped: return "Stopped";
+    case K::undone: return "Changes undone";
+    case K::idle: return "Ready";
+    }
+    return {};
+}
+
+void StatusPill::setStatus(const ThreadStatus& status) {
+    if (status == status_) return;
+    status_ = status;
+    rebuild();
+}
+
+std::string StatusPill::text() const {
+    std::string shown = label_ ? std::string(label_->get_text()) : "";
+    if (elapsed_) shown += " " + std::string(elapsed_->get_text());
+    return shown;
+}
+
+void StatusPill::rebuild() {
+    clock_.disconnect();
+    while (Gtk::Widget* child = get_first_child()) remove(*child);
+    for (const char* kind : {"running", "quiet", "done", "needs-you", "stopped", "undone", "idle"}) remove_css_class(kind);
+    static const char* kClass[] = {"running", "quiet", "done", "needs-you", "stopped", "undone", "idle"};
+    add_css_class(kClass[static_cast<int>(status_.kind)]);
+
+    switch (status_.kind) {
+    case K::running: append(*Gtk::make_managed<ActivityGlyph>(12, false)); break;
+    case K::quiet: {
+        auto* ring = Gtk::make_managed<Gtk::Box>();
+        ring->add_css_class("ring");
+        ring->set_valign(Gtk::Align::CENTER);
+        append(*ring);
+        break;
+    }
+    case K::done: append(*transcript::symbol("checkmark", 10.5)); break;
+    case K::needsYou: {
+        auto* dot = Gtk::make_managed<Gtk::Box>();
+        dot->add_css_class("dot");
+        dot->set_valign(Gtk::Align::CENTER);
+        append(*dot);
+        break;
+    }
+    case K::stopped: append(*transcript::symbol("exclamationmark.circle", 12)); break;
+    case K::undone: append(*transcript::symbol("arrow.uturn.backward", 11)); break;
+    case K::idle: break;
+    }
+    label_ = transcript::label(label(status_), "tnum");
+    append(*label_);
+    elapsed_ = nullptr;
+    if (status_.kind == K::running) {
+        elapsed_ = transcript::label("", "tnum");
+        elapsed_->set_margin_start(-2);  // 4 points after "Running"
+        append(*elapsed_);
+        tick();
+        clock_ = transcript::clock().connect([this] { tick(); });
+    }
+    accessibility::label(*this, text());
+}
+
+void StatusPill::tick() {
+    if (!elapsed_) return;
+    elapsed_->set_text(AtWorkModel::elapsed((now() - status_.since).count()));
+}
+
+}  // namespace vesk

@@ -1,0 +1,39 @@
+#pragma once
+// The one-word state of a thread as a small pill: icon and label on a tinted rounded fill. A
+// running thread's pill counts the time since its turn began, once a second.
+
+#include <string>
+
+#include <gtkmm/box.h>
+#include <gtkmm/label.h>
+#include <sigc++/connection.h>
+
+#include "core/timeline/thread_status.h"
+
+namespace vesk {
+
+class StatusPill : public Gtk::Box {
+public:
+    StatusPill(const ThreadStatus& status, double height);
+    ~StatusPill() override;
+
+    void setStatus(const ThreadStatus& status);
+    const ThreadStatus& status() const { return status_; }
+    // The label as shown, the elapsed time of a running pill included.
+    std::string text() const;
+
+    // "Running", "No activity for 4 min", "Done in 42 s", "Needs you", "Stopped", "Changes undone", "Ready".
+    static std::string label(const ThreadStatus& status);
+
+private:
+    void rebuild();
+    void tick();
+
+    ThreadStatus status_;
+    double height_;
+    Gtk::Label* label_ = nullptr;
+    Gtk::Label* elapsed_ = nullptr;
+    sigc::connection clock_;
+};
+
+}  // namespace vesk

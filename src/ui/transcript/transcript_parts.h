@@ -1,0 +1,23 @@
+#pragma once
+// Small pieces the transcript views share: symbols, labels, the one 1 Hz clock and the styles.
+
+#include <string>
+
+#include <gtkmm/image.h>
+#include <gtkmm/label.h>
+#include <sigc++/signal.h>
+
+namespace vesk::transcript {
+
+// A symbol image at a scaled point size, hidden from accessibility.
+Gtk::Image* symbol(const std::string& name, double points, const std::string& classes = "");
+// A left-aligned label with CSS classes separated by blanks.
+Gtk::Label* label(const std::string& text, const std::string& classes, bool wraps = false);
+void addClasses(Gtk::Widget& widget, const std::string& classes);
+
+// Ticks once a second while anything listens; every running timer of the transcript reads it.
+sigc::signal<void()>& clock();
+
+void installStyles();
+
+}  // namespace vesk::transcript

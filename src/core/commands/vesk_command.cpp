@@ -125,4 +125,7 @@ std::vector<std::pair<KeyCombo, VeskCommand>> menuFirstShortcuts() {
     return result;
 }
 
+KeyCombo previousFileKey() { return KeyCombo(KeyCombo::Special::upArrow, {KeyCombo::Modifier::command}); }
+KeyCombo nextFileKey() { return KeyCombo(KeyCombo::Special::downArrow, {KeyCombo::Modifier::command}); }
+
 }  // namespace vesk::vesk_command

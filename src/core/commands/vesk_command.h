@@ -43,5 +43,10 @@ bool isMenuFirst(VeskCommand command);
 // Combinations offered to the menus before anything in the window sees them.
 std::vector<std::pair<KeyCombo, VeskCommand>> menuFirstShortcuts();
 
+// The change review's keys for the previous and next file (Ctrl+Up, Ctrl+Down); no command
+// above takes them.
+KeyCombo previousFileKey();
+KeyCombo nextFileKey();
+
 }  // namespace vesk_command
 }  // namespace vesk

@@ -78,6 +78,18 @@ public:
         return at == icu::BreakIterator::DONE ? 0 : static_cast<std::size_t>(at);
     }
 
+    std::vector<std::size_t> all() {
+        std::vector<std::size_t> offsets{0};
+        if (!breaks_) {
+            for (std::size_t i = 1; i <= size_; ++i) offsets.push_back(i);
+            return offsets;
+        }
+        breaks_->first();
+        for (int32_t at = breaks_->next(); at != icu::BreakIterator::DONE; at = breaks_->next())
+            offsets.push_back(static_cast<std::size_t>(at));
+        return offsets;
+    }
+
 private:
     std::size_t size_;
     UText* utext_ = nullptr;
@@ -116,6 +128,15 @@ std::string_view suffix(std::string_view text, std::size_t n) {
         return text;
     }
     return text.substr(Breaks(text).beforeLast(n));
+}
+
+std::vector<std::size_t> boundaries(std::string_view text) {
+    if (!isASCII(text)) return Breaks(text).all();
+    std::vector<std::size_t> offsets{0};
+    offsets.reserve(text.size() + 1);
+    for (std::size_t i = 1; i <= text.size(); ++i)
+        if (asciiBoundary(text, i)) offsets.push_back(i);
+    return offsets;
 }
 
 }  // namespace vesk::graphemes

@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <string_view>
+#include <vector>
 
 namespace vesk::graphemes {
 
@@ -15,5 +16,8 @@ std::string_view prefix(std::string_view text, std::size_t n);
 
 // The last `n` characters (the whole text when it has fewer). Views into `text`.
 std::string_view suffix(std::string_view text, std::size_t n);
+
+// The byte offsets at which characters start, then the text's size: 0, …, size (just 0 when empty).
+std::vector<std::size_t> boundaries(std::string_view text);
 
 }  // namespace vesk::graphemes

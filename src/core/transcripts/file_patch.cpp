@@ -89,6 +89,31 @@ std::optional<FilePatch::HunkHeader> FilePatch::hunkHeader(std::string_view line
     if (!expect(" +") || !number(header.newStart)) return std::nullopt;
     optionalCount(header.newLines);
     if (!expect(" @@")) return std::nullopt;
+    header.context = line.substr(at);
+    if (header.context.starts_with(' ')) header.context.remove_prefix(1);
+    return header;
+}
+
+std::optional<FilePatch::HunkHeader> FilePatch::wholeHunkHeader(std::string_view line) {
+    auto header = hunkHeader(line);
+    if (!header) return std::nullopt;
+    // The byte length of the line break that starts at `at`, 0 when none does.
+    auto breakAt = [](std::string_view text, std::size_t at) -> std::size_t {
+        unsigned char c = static_cast<unsigned char>(text[at]);
+        if (c == '\n' || c == '\v' || c == '\f' || c == '\r') return 1;
+        std::string_view rest = text.substr(at);
+        if (rest.starts_with("\xC2\x85")) return 2;
+        if (rest.starts_with("\xE2\x80\xA8") || rest.starts_with("\xE2\x80\xA9")) return 3;
+        return 0;
+    };
+    std::string_view& context = header->context;
+    for (std::size_t at = 0; at < context.size(); ++at) {
+        std::size_t length = breakAt(context, at);
+        if (length == 0) continue;
+        if (at + length != context.size()) return std::nullopt;
+        context = context.substr(0, at);
+        break;
+    }
     return header;
 }
 

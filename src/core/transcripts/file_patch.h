@@ -25,8 +25,9 @@ struct FilePatch {
     };
 
     // The four numbers of a "@@ -a,b +c,d @@" line; the counts are absent when the header omits them.
+    // `context` is what follows the closing "@@" and one space, as it stands.
     struct HunkHeader {
-        std::string_view oldStart, oldLines, newStart, newLines;
+        std::string_view oldStart, oldLines, newStart, newLines, context;
     };
 
     static constexpr std::int64_t lineBudget = 400;
@@ -54,6 +55,9 @@ struct FilePatch {
     // Matches "^@@ -(\d+)(?:,(\d+))? \+(\d+)(?:,(\d+))? @@" at the start of a line; the views
     // point into `line`.
     static std::optional<HunkHeader> hunkHeader(std::string_view line);
+    // The same for a whole line, "^@@ -(\d+)(?:,(\d+))? \+(\d+)(?:,(\d+))? @@ ?(.*)$": the context
+    // holds no line break (\n \v \f \r U+0085 U+2028 U+2029), one may end the line and is left out.
+    static std::optional<HunkHeader> wholeHunkHeader(std::string_view line);
 
     bool operator==(const FilePatch&) const = default;
 };

@@ -6,7 +6,7 @@
 namespace vesk::symbols {
 namespace {
 
-constexpr std::array<std::pair<std::string_view, std::string_view>, 44> kTable{{
+constexpr std::pair<std::string_view, std::string_view> kTable[] = {
     {"xmark", "window-close-symbolic"},
     {"speaker.wave.2", "audio-volume-high-symbolic"},
     {"speaker.slash", "audio-volume-muted-symbolic"},
@@ -51,7 +51,9 @@ constexpr std::array<std::pair<std::string_view, std::string_view>, 44> kTable{{
     {"stop.fill", "media-playback-stop-symbolic"},
     {"arrow.uturn.backward", "edit-undo-symbolic"},
     {"arrow.triangle.branch", "emblem-shared-symbolic"},
-}};
+    {"doc", "text-x-generic-symbolic"},
+    {"arrow.uturn.forward", "edit-redo-symbolic"},
+};
 
 }  // namespace
 

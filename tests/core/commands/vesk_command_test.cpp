@@ -21,6 +21,9 @@ TEST(VeskCommand, EveryCombinationBelongsToOneCommandOnly) {
         }
     }
     EXPECT_EQ(owners.size(), 66u);
+    for (const auto& key : {vesk_command::previousFileKey(), vesk_command::nextFileKey()})
+        EXPECT_FALSE(owners.contains(key.accelerator())) << key.description() << " is " << owners[key.accelerator()];
+    EXPECT_EQ(vesk_command::nextFileKey().description(), "Ctrl+Down");
 }
 
 TEST(VeskCommand, ShowsCombinationsTheGtkWay) {

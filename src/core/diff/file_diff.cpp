@@ -1,0 +1,102 @@
+#include "core/diff/file_diff.h"
+
+#include <charconv>
+#include <limits>
+
+#include "core/transcripts/file_patch.h"
+
+namespace vesk {
+namespace {
+
+std::optional<std::int64_t> decimal(std::string_view digits) {
+    std::int64_t value = 0;
+    if (digits.empty()) return std::nullopt;
+    auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), value);
+    if (error != std::errc() || end != digits.data() + digits.size()) return std::nullopt;
+    return value;
+}
+
+std::string_view trimmedBlanks(std::string_view text) {
+    auto blank = [](char c) { return c == ' ' || c == '\t'; };
+    while (!text.empty() && blank(text.front())) text.remove_prefix(1);
+    while (!text.empty() && blank(text.back())) text.remove_suffix(1);
+    return text;
+}
+
+// Line numbers stop at the largest number instead of wrapping past it.
+std::int64_t following(std::int64_t number) {
+    return number == std::numeric_limits<std::int64_t>::max() ? number : number + 1;
+}
+
+DiffHunk hunk(const FilePatch::HunkHeader& read, int id, std::int64_t& oldNext, std::int64_t& newNext) {
+    DiffHunk made;
+    made.id = id;
+    oldNext = decimal(read.oldStart).value_or(0);
+    newNext = decimal(read.newStart).value_or(0);
+    made.header = "@@ \u2212" + std::to_string(oldNext);
+    if (auto count = decimal(read.oldLines)) made.header += "," + std::to_string(*count);
+    made.header += " +" + std::to_string(newNext);
+    if (auto count = decimal(read.newLines)) made.header += "," + std::to_string(*count);
+    made.header += " @@";
+    made.context = std::string(trimmedBlanks(read.context));
+    return made;
+}
+
+}  // namespace
+
+std::size_t FileDiff::lineCount() const {
+    std::size_t count = 0;
+    for (const auto& hunk : hunks) count += hunk.lines.size();
+    return count;
+}
+
+FileDiff DiffParser::parse(std::string_view patch) {
+    FileDiff diff;
+    std::int64_t oldNext = 0, newNext = 0;
+    int nextID = 0;
+    std::size_t start = 0;
+    while (start <= patch.size()) {
+        std::size_t end = patch.find('\n', start);
+        if (end == std::string_view::npos) end = patch.size();
+        std::string_view line = patch.substr(start, end - start);
+        start = end + 1;
+
+        if (auto header = FilePatch::wholeHunkHeader(line)) {
+            diff.hunks.push_back(hunk(*header, static_cast<int>(diff.hunks.size()), oldNext, newNext));
+            continue;
+        }
+        if (diff.hunks.empty() || line.empty()) continue;
+        DiffLine read;
+        switch (line.front()) {
+            case '+':
+                read.kind = DiffLine::Kind::added;
+                read.newNumber = newNext;
+                newNext = following(newNext);
+                break;
+            case '-':
+                read.kind = DiffLine::Kind::removed;
+                read.oldNumber = oldNext;
+                oldNext = following(oldNext);
+                break;
+            case ' ':
+                read.kind = DiffLine::Kind::context;
+                read.oldNumber = oldNext;
+                read.newNumber = newNext;
+                oldNext = following(oldNext);
+                newNext = following(newNext);
+                break;
+            case '\\':
+                read.kind = DiffLine::Kind::note;
+                break;
+            default:
+                continue;
+        }
+        read.text = read.kind == DiffLine::Kind::note ? std::string(trimmedBlanks(line.substr(1)))
+                                                      : std::string(line.substr(1));
+        read.id = nextID++;
+        diff.hunks.back().lines.push_back(std::move(read));
+    }
+    return diff;
+}
+
+}  // namespace vesk

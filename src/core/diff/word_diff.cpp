@@ -1,0 +1,217 @@
+#include "core/diff/word_diff.h"
+
+#include <algorithm>
+#include <deque>
+#include <string>
+#include <unordered_map>
+
+#include <unicode/normalizer2.h>
+#include <unicode/uchar.h>
+#include <unicode/unistr.h>
+#include <unicode/utf8.h>
+
+#include "core/diff/line_text.h"
+#include "core/text/graphemes.h"
+
+namespace vesk::WordDiff {
+namespace {
+
+enum class Class { word, space, other };
+
+Class asciiClass(unsigned char c) {
+    if ((c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_') return Class::word;
+    if (c == ' ' || (c >= '\t' && c <= '\r')) return Class::space;
+    return Class::other;
+}
+
+Class classOf(UChar32 c) {
+    if (c < 0x80) return asciiClass(static_cast<unsigned char>(c));
+    if (u_hasBinaryProperty(c, UCHAR_WHITE_SPACE)) return Class::space;
+    auto category = U_GET_GC_MASK(c);
+    if (category & (U_GC_L_MASK | U_GC_N_MASK)) return Class::word;
+    return Class::other;
+}
+
+bool isASCII(std::string_view text) {
+    return std::all_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+}
+
+std::vector<Token> asciiTokens(std::string_view line) {
+    std::vector<Token> found;
+    std::size_t at = 0;
+    while (at < line.size()) {
+        Class kind = asciiClass(static_cast<unsigned char>(line[at]));
+        std::size_t end = at + 1;
+        if (kind != Class::other)
+            while (end < line.size() && asciiClass(static_cast<unsigned char>(line[end])) == kind) ++end;
+        found.push_back({line.substr(at, end - at), {static_cast<std::int64_t>(at), static_cast<std::int64_t>(end)}});
+        at = end;
+    }
+    return found;
+}
+
+// Interns token texts as numbers equal under canonical equivalence.
+class Vocabulary {
+public:
+    int id(std::string_view text) {
+        if (!isASCII(text)) text = normalized(text);
+        auto [entry, added] = ids_.try_emplace(text, static_cast<int>(ids_.size()));
+        return entry->second;
+    }
+
+private:
+    std::string_view normalized(std::string_view text) {
+        UErrorCode status = U_ZERO_ERROR;
+        const icu::Normalizer2* nfc = icu::Normalizer2::getNFCInstance(status);
+        if (U_FAILURE(status)) return text;
+        icu::UnicodeString unicode = icu::UnicodeString::fromUTF8(text);
+        icu::UnicodeString composed = nfc->normalize(unicode, status);
+        if (U_FAILURE(status)) return text;
+        std::string& kept = kept_.emplace_back();
+        composed.toUTF8String(kept);
+        return kept;
+    }
+
+    std::deque<std::string> kept_;
+    std::unordered_map<std::string_view, int> ids_;
+};
+
+std::int64_t summed(const std::vector<TextRange>& ranges) {
+    std::int64_t sum = 0;
+    for (const auto& range : ranges) sum += range.length();
+    return sum;
+}
+
+}  // namespace
+
+std::vector<Token> tokens(std::string_view line) {
+    if (isASCII(line)) return asciiTokens(line);
+    std::vector<Token> found;
+    std::vector<std::size_t> breaks = graphemes::boundaries(line);
+    std::int64_t unit = 0;
+    std::optional<Class> runClass;
+    for (std::size_t k = 0; k + 1 < breaks.size(); ++k) {
+        std::string_view cluster = line.substr(breaks[k], breaks[k + 1] - breaks[k]);
+        UChar32 first = 0;
+        std::int32_t at = 0;
+        U8_NEXT(reinterpret_cast<const std::uint8_t*>(cluster.data()), at, static_cast<std::int32_t>(cluster.size()), first);
+        Class kind = classOf(first < 0 ? 0xFFFD : first);
+        std::int64_t units = utf16Length(cluster);
+        if (runClass && *runClass == kind && kind != Class::other) {
+            Token& last = found.back();
+            last.text = std::string_view(last.text.data(), last.text.size() + cluster.size());
+            last.range.end += units;
+        } else {
+            found.push_back({cluster, {unit, unit + units}});
+        }
+        runClass = kind;
+        unit += units;
+    }
+    return found;
+}
+
+std::vector<TextRange> merged(std::vector<TextRange> ranges, const std::vector<Token>& tokens) {
+    std::sort(ranges.begin(), ranges.end(), [](const TextRange& a, const TextRange& b) { return a.start < b.start; });
+    std::vector<TextRange> result;
+    std::size_t next = 0;  // first token that may lie after the last result range
+    for (const auto& range : ranges) {
+        if (result.empty()) {
+            result.push_back(range);
+            continue;
+        }
+        TextRange& last = result.back();
+        while (next < tokens.size() && tokens[next].range.start < last.end) ++next;
+        bool onlySpace = true;
+        for (std::size_t k = next; k < tokens.size() && tokens[k].range.end <= range.start; ++k) {
+            if (asciiClass(static_cast<unsigned char>(tokens[k].text.front())) == Class::space) continue;
+            if (tokens[k].text.front() & 0x80) {
+                UChar32 c = 0;
+                std::int32_t at = 0;
+                U8_NEXT(reinterpret_cast<const std::uint8_t*>(tokens[k].text.data()), at,
+                        static_cast<std::int32_t>(tokens[k].text.size()), c);
+                if (c >= 0 && classOf(c) == Class::space) continue;
+            }
+            onlySpace = false;
+            break;
+        }
+        if (onlySpace) last.end = std::max(last.end, range.end);
+        else result.push_back(range);
+    }
+    return result;
+}
+
+std::pair<std::vector<TextRange>, std::vector<TextRange>> ranges(std::string_view oldLine, std::string_view newLine) {
+    std::vector<Token> a = tokens(oldLine), b = tokens(newLine);
+    const auto m = static_cast<std::int64_t>(a.size()), n = static_cast<std::int64_t>(b.size());
+    if (m == 0 || n == 0 || m * n > kCellBudget) return {};
+
+    Vocabulary words;
+    std::vector<int> x(a.size()), y(b.size());
+    for (std::size_t i = 0; i < a.size(); ++i) x[i] = words.id(a[i].text);
+    for (std::size_t j = 0; j < b.size(); ++j) y[j] = words.id(b[j].text);
+
+    const auto width = static_cast<std::size_t>(n + 1);
+    std::vector<std::int32_t> table(static_cast<std::size_t>(m + 1) * width, 0);
+    auto L = [&](std::int64_t i, std::int64_t j) -> std::int32_t& {
+        return table[static_cast<std::size_t>(i) * width + static_cast<std::size_t>(j)];
+    };
+    for (std::int64_t i = m - 1; i >= 0; --i)
+        for (std::int64_t j = n - 1; j >= 0; --j)
+            L(i, j) = x[static_cast<std::size_t>(i)] == y[static_cast<std::size_t>(j)] ? L(i + 1, j + 1) + 1
+                                                                                      : std::max(L(i + 1, j), L(i, j + 1));
+
+    std::vector<bool> keptOld(a.size(), false), keptNew(b.size(), false);
+    for (std::int64_t i = 0, j = 0; i < m && j < n;) {
+        if (x[static_cast<std::size_t>(i)] == y[static_cast<std::size_t>(j)]) {
+            keptOld[static_cast<std::size_t>(i++)] = true;
+            keptNew[static_cast<std::size_t>(j++)] = true;
+        } else if (L(i + 1, j) < L(i, j + 1)) {
+            ++j;
+        } else {
+            ++i;
+        }
+    }
+
+    std::vector<TextRange> oldRanges, newRanges;
+    for (std::size_t i = 0; i < a.size(); ++i)
+        if (!keptOld[i]) oldRanges.push_back(a[i].range);
+    for (std::size_t j = 0; j < b.size(); ++j)
+        if (!keptNew[j]) newRanges.push_back(b[j].range);
+    oldRanges = merged(std::move(oldRanges), a);
+    newRanges = merged(std::move(newRanges), b);
+
+    const double oldLength = static_cast<double>(std::max<std::int64_t>(a.back().range.end, 1));
+    const double newLength = static_cast<double>(std::max<std::int64_t>(b.back().range.end, 1));
+    if (static_cast<double>(summed(oldRanges)) > 0.7 * oldLength &&
+        static_cast<double>(summed(newRanges)) > 0.7 * newLength)
+        return {};
+    return {std::move(oldRanges), std::move(newRanges)};
+}
+
+FileDiff emphasize(FileDiff diff) {
+    using Kind = DiffLine::Kind;
+    for (auto& hunk : diff.hunks) {
+        auto& lines = hunk.lines;
+        std::size_t at = 0;
+        while (at < lines.size()) {
+            if (lines[at].kind != Kind::removed) {
+                ++at;
+                continue;
+            }
+            std::size_t removedEnd = at;
+            while (removedEnd < lines.size() && lines[removedEnd].kind == Kind::removed) ++removedEnd;
+            std::size_t addedEnd = removedEnd;
+            while (addedEnd < lines.size() && lines[addedEnd].kind == Kind::added) ++addedEnd;
+            std::size_t pairs = std::min(removedEnd - at, addedEnd - removedEnd);
+            for (std::size_t k = 0; k < pairs; ++k) {
+                auto [oldRanges, newRanges] = ranges(lines[at + k].text, lines[removedEnd + k].text);
+                lines[at + k].emphasis = std::move(oldRanges);
+                lines[removedEnd + k].emphasis = std::move(newRanges);
+            }
+            at = addedEnd;
+        }
+    }
+    return diff;
+}
+
+}  // namespace vesk::WordDiff

@@ -1,0 +1,86 @@
+#pragma once
+// The card a thread's transcript shows for a turn's change set: the changed files with their
+// counts, each opening its diff in place; Undo and Redo of the whole set through the hub, a
+// banner for a failure, a toast offering Redo after an undo; Review opens the full-page review.
+
+#include <map>
+#include <memory>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+#include <gtkmm/box.h>
+#include <gtkmm/button.h>
+#include <gtkmm/label.h>
+#include <gtkmm/revealer.h>
+#include <sigc++/connection.h>
+
+#include "core/transcripts/change_set.h"
+#include "ui/changes/change_view_context.h"
+
+namespace vesk {
+
+class ChangeSetView : public Gtk::Box {
+public:
+    static constexpr std::size_t kLineCap = 12;
+
+    ChangeSetView(ChangeSet set, std::string turnID, std::string threadID, ChangeViewContext context);
+    ~ChangeSetView() override;
+
+    // The transcript hands the card the turn's current set.
+    void setChangeSet(const ChangeSet& set);
+
+    void undo();
+    void redo();
+    void toggle(const std::string& path);
+    void reviewFile(const std::string& path);
+    void copyPath(const std::string& path);
+
+    const ChangeSet& changeSet() const { return set_; }
+    bool undone() const { return set_.undoneAt.has_value(); }
+    const std::optional<std::string>& problem() const { return *problem_; }
+    const std::set<std::string>& openFiles() const { return openFiles_; }
+    std::string title() const { return title_.get_text(); }
+    // The widgets tests and the transcript reach.
+    Gtk::Button* undoButton() const { return undo_; }
+    Gtk::Button* redoButton() const { return redo_; }
+    Gtk::Button* reviewButton() const { return review_; }
+    bool spinning() const { return spinner_ != nullptr; }
+    Gtk::Button* fileRow(const std::string& path) const;
+
+private:
+    struct Row {
+        std::string path;
+        Gtk::Button* button = nullptr;
+        Gtk::Revealer* revealer = nullptr;
+    };
+
+    void refresh();
+    void buildHeader();
+    void buildRows();
+    Gtk::Button* fileRowButton(const ChangeSet::File& file);
+    void showDiff(Row& row, const ChangeSet::File& file);
+    void run(bool isUndo);
+
+    ChangeSet set_;
+    std::string turnID_, threadID_;
+    ChangeViewContext context_;
+    std::shared_ptr<std::optional<std::string>> problem_ = std::make_shared<std::optional<std::string>>();
+    std::shared_ptr<std::function<void()>> problemChanged_ = std::make_shared<std::function<void()>>();
+    std::set<std::string> openFiles_;
+
+    Gtk::Box header_{Gtk::Orientation::HORIZONTAL, 8};
+    Gtk::Label title_;
+    Gtk::Box banner_{Gtk::Orientation::HORIZONTAL, 7};
+    Gtk::Label bannerText_;
+    Gtk::Box rows_{Gtk::Orientation::VERTICAL, 0};
+    std::vector<Row> rowWidgets_;
+    Gtk::Button* undo_ = nullptr;
+    Gtk::Button* redo_ = nullptr;
+    Gtk::Button* review_ = nullptr;
+    Gtk::Widget* spinner_ = nullptr;
+    std::vector<sigc::connection> observations_;
+};
+
+}  // namespace vesk

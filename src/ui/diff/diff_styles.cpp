@@ -1,0 +1,52 @@
+#include "ui/diff/diff_styles.h"
+
+#include <string>
+
+#include "ui/design/css_text.h"
+#include "ui/design/design_system.h"
+#include "ui/design/text_scale.h"
+
+namespace vesk::diff_styles {
+namespace {
+
+constexpr const char* kStatic = R"css(
+.vesk-diff-hunk-header { background-color: @vesk_paperSunk; color: @vesk_ink3; font-family: monospace;
+  padding: 3px 10px 3px 62px; border-top: 1px solid @vesk_line; }
+.vesk-diff-code { font-family: monospace; color: @vesk_ink; line-height: 18px; }
+.vesk-diff-code selection { background-color: @vesk_selection; }
+.vesk-diff-note { color: @vesk_ink3; font-style: italic; }
+button.vesk-diff-more { background: none; border: none; box-shadow: none; border-radius: 6px; min-height: 0;
+  padding: 3px 0 5px 66px; color: @vesk_ink3; border-top: 1px solid @vesk_line; }
+button.vesk-diff-more:hover { background-color: alpha(@vesk_paperSunk, 0.7); }
+button.vesk-diff-more:active { background-color: @vesk_paperSunk; }
+button.vesk-diff-more:active label { opacity: 0.7; }
+.vesk-diff-truncated { color: @vesk_ink3; padding: 5px 0 5px 66px; border-top: 1px solid @vesk_line; }
+.vesk-diff-large { border-top: 1px solid @vesk_line; background: none; }
+textview.vesk-diff-text, textview.vesk-diff-text text { background: none; background-color: transparent; }
+textview.vesk-diff-text { line-height: 18px; }
+textview.vesk-diff-text text selection { background-color: @vesk_selection; }
+)css";
+
+std::string sized(const std::string& selector, double points, const std::string& more = "") {
+    return selector + " { font-size: " + css::number(vesk_text_scale::pt(points)) + "px;" + more + " }\n";
+}
+
+std::string stylesheet() {
+    std::string out = kStatic;
+    out += sized(".vesk-diff-hunk-header", 10.5);
+    out += sized(".vesk-diff-code", 11);
+    out += sized(".vesk-diff-note", 10.5);
+    out += sized("button.vesk-diff-more, .vesk-diff-truncated", 11);
+    return out;
+}
+
+}  // namespace
+
+void install() {
+    static bool installed = false;
+    if (installed) return;
+    DesignSystem::shared().addStyles(stylesheet);
+    installed = true;
+}
+
+}  // namespace vesk::diff_styles

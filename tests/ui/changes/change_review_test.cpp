@@ -1,0 +1,102 @@
+// The change review on a real hub over real git: where it opens, moving between files, undo from
+// the review, a deleted thread and closing.
+
+#include <gtkmm/label.h>
+
+#include "changes_fixture.h"
+#include "support/rendering.h"
+#include "ui/changes/change_review.h"
+#include "ui/design/appearance_settings.h"
+
+namespace vesk::testing {
+namespace {
+
+class ChangeReviewScreen : public ChangesFixture {
+protected:
+    ChangeReview& open(std::optional<std::string> path) {
+        while (auto* child = host.get_first_child()) host.remove(*child);
+        auto* made = Gtk::make_managed<ChangeReview>(ChangeReviewTarget{threadID, turnID, path}, context);
+        host.append(*made);
+        EXPECT_TRUE(runUntil([&] { return made->get_mapped(); }));
+        return *made;
+    }
+    std::vector<std::string> paths() const {
+        std::vector<std::string> found;
+        for (const auto& file : set()->files) found.push_back(file.path);
+        return found;
+    }
+};
+
+TEST_F(ChangeReviewScreen, OpensAtItsFileAndStopsAtTheEnds) {
+    const auto files = paths();
+    ASSERT_EQ(files.size(), 3u);
+    ChangeReview& first = open(std::nullopt);
+    EXPECT_EQ(first.current(), files[0]);
+    EXPECT_EQ(first.title(), "3 files changed");
+    first.activate_action("review.previous-file");
+    EXPECT_EQ(first.current(), files[0]);
+
+    ChangeReview& review = open(files[1]);
+    EXPECT_EQ(review.current(), files[1]);
+    EXPECT_TRUE(review.fileRow(files[1])->has_css_class("current"));
+    EXPECT_FALSE(review.fileRow(files[0])->has_css_class("current"));
+    ASSERT_TRUE(review.diffPane());
+    review.activate_action("review.next-file");
+    review.activate_action("review.next-file");
+    EXPECT_EQ(review.current(), files[2]);
+    EXPECT_TRUE(review.fileRow(files[2])->has_css_class("current"));
+    review.move(-1);
+    EXPECT_EQ(review.current(), files[1]);
+    click(*review.fileRow(files[0]));
+    EXPECT_TRUE(runUntil([&] { return review.current() == files[0]; }));
+
+    ChangeReview& unknown = open("not/in/the/set.txt");
+    EXPECT_FALSE(unknown.diffPane());
+    unknown.move(1);
+    EXPECT_EQ(unknown.current(), "not/in/the/set.txt");
+}
+
+TEST_F(ChangeReviewScreen, UndoesAndRedoesFromTheHeader) {
+    ChangeReview& review = open("src/cart.txt");
+    ASSERT_TRUE(review.actionButton());
+    click(*review.actionButton());
+    ASSERT_TRUE(runUntil([&] { return review.title() == "Changes to 3 files undone"; }, 20000));
+    EXPECT_EQ(readFile(project / "src/cart.txt"), original["src/cart.txt"]);
+    ASSERT_TRUE(review.actionButton());
+    click(*review.actionButton());
+    ASSERT_TRUE(runUntil([&] { return review.title() == "3 files changed"; }, 20000));
+    EXPECT_TRUE(fs::exists(project / "new.txt"));
+
+    writeFile(project / "README.md", "changed again\n");
+    click(*review.actionButton());
+    ASSERT_TRUE(runUntil([&] { return review.problem().has_value(); }, 20000));
+    EXPECT_EQ(review.title(), "3 files changed");
+}
+
+TEST_F(ChangeReviewScreen, ADeletedThreadLeavesOnlyTheNoticeAndEscapeCloses) {
+    review = ChangeReviewTarget{threadID, turnID, std::nullopt};
+    ChangeReview& screen = open(std::nullopt);
+    hub.remove(threadID);
+    ASSERT_TRUE(runUntil([&] { return screen.isMissing(); }));
+    auto* notice = dynamic_cast<Gtk::Label*>(screen.get_first_child());
+    ASSERT_TRUE(notice);
+    EXPECT_EQ(notice->get_text(), "These changes are no longer in this thread.");
+    screen.activate_action("review.close");
+    EXPECT_EQ(review, std::nullopt);
+}
+
+TEST_F(ChangeReviewScreen, Screenshots) {
+    if (screenshotPath("x").empty()) GTEST_SKIP() << "VESK_SCREENSHOTS names no folder";
+    window.set_default_size(980, 620);
+    for (bool dark : {false, true}) {
+        AppearanceSettings::shared().setOverride(AppearanceInputs{dark});
+        spin(100);
+        open("src/cart.txt");
+        spin(400);
+        render(host, screenshotPath(std::string("review-") + (dark ? "dark" : "light") + ".png"));
+    }
+    AppearanceSettings::shared().setOverride(std::nullopt);
+}
+
+}  // namespace
+}  // namespace vesk::testing

@@ -24,7 +24,11 @@
 #include "core/trust/site_trust.h"
 #include "core/search/search_suggestions.h"
 #include "core/workspace/open_incoming.h"
+#include "ui/addressbar/address_chip.h"
+#include "ui/card/kept_section.h"
+#include "ui/design/vesk_color.h"
 #include "ui/pagestrip/page_strip.h"
+#include "web/tab/web_tab.h"
 #include "web/page/web_configuration.h"
 
 namespace vesk {
@@ -231,6 +235,7 @@ void VeskAppDelegate::didFinishLaunching() {
         [this, alive] { return !alive.expired() && isPrivate(keyWindow()); }, keyBrowserOf);
 
     bindComposer();
+    bindPageMemory();
     auto restored = windows().restore();
     launched = true;
 
@@ -541,6 +546,40 @@ void VeskAppDelegate::newThreadCommand() {
     frontWindowStep();
     workspace.targetThreadID.set(std::nullopt);
     workspace.composer().summon(ComposerModel::Origin::command());
+}
+
+void VeskAppDelegate::bindPageMemory() {
+    std::weak_ptr<bool> alive = alive_;
+    KeptPassagesModel& kept = *workspace.kept;
+    kept.pageOf = [](BrowserTab& tab) -> std::shared_ptr<MemoryPage> {
+        auto page = web::WebTab::of(tab);
+        return page ? page->memoryPage() : nullptr;
+    };
+    kept.ink = [](bool dark) { return vesk_color::value(VeskColor::Token::ink, VeskAppearance{.dark = dark}); };
+    kept.notify = [this, alive](const std::string& text) {
+        if (!alive.expired()) frontToasts().show(text, ToastCenter::Kind::info, ToastCenter::Icon::symbol("bookmark"));
+    };
+    kept.notifyUndo = [this, alive](const std::string& text, std::function<void()> undo) {
+        if (alive.expired()) return;
+        frontToasts().show(text, ToastCenter::Kind::undo, ToastCenter::Icon::symbol("bookmark"), "Undo", undo, undo);
+    };
+    // The chip is pressed in the key window, on its selected tab.
+    AddressChip::setSection(AddressChipFact::Kind::keptPassages,
+                            [this, alive](const AddressChipFact& fact, std::function<void()> close) -> Gtk::Widget* {
+                                if (alive.expired()) return nullptr;
+                                TabPointer tab;
+                                std::vector<std::shared_ptr<BrowserModel>> candidates{keyBrowser()};
+                                for (const auto& window : workspace.browsers()) candidates.push_back(window);
+                                for (const auto& window : candidates) {
+                                    auto active = window ? window->active() : nullptr;
+                                    if (active && active->url.get() == fact.scope.page) {
+                                        tab = active;
+                                        break;
+                                    }
+                                }
+                                if (!tab) return nullptr;
+                                return Gtk::make_managed<KeptSection>(*workspace.kept, tab, std::move(close));
+                            });
 }
 
 void VeskAppDelegate::bindComposer() {

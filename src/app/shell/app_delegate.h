@@ -145,6 +145,8 @@ private:
     void windowActivityChanged();
     // The composer's window services, the workspace's errors and the task notifications.
     void bindComposer();
+    // Page memory's pages, colours and notices.
+    void bindPageMemory();
 
     Options options_;
     std::shared_ptr<BrowserSession> session_;

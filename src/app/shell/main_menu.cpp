@@ -40,7 +40,7 @@ Glib::RefPtr<Gio::MenuItem> item(const std::string& title, const std::string& de
 // cannot see. Remove an action here when its view lands.
 const std::set<std::string> kAwaitingView = {
     "settings", "keyboardShortcuts", "showAllBookmarks", "bookmarksBar", "bookmarkPage", "history",
-    "projects", "projectsMap", "projectsList", "rearrangeAreas", "previousArrangement", "keepPassage",
+    "projects", "projectsMap", "projectsList", "rearrangeAreas", "previousArrangement",
     "nextNewPart", "previousNewPart", "compactMode", "threads", "sendTask",
     "newThread", "welcome",
 };
@@ -179,7 +179,11 @@ void MainMenu::buildFileMenu() {
 
 void MainMenu::buildEditMenu() {
     auto& app = delegate_;
-    auto keep = command(C::keepPassage, [] {});
+    auto keep = command(C::keepPassage, [&app] {
+        auto model = app.keyBrowser();
+        if (!model || model->mode() != BrowsingMode::normal || model->surface.get() != BrowserSurface::browse) return;
+        if (auto tab = model->active()) app.workspace.kept->keep(tab);
+    });
     auto follow = [&app, keep] { keep->set_enabled(hasView("keepPassage") && !app.memoryMenu.privateWindowIsKey.get()); };
     observations_.push_back(app.memoryMenu.privateWindowIsKey.observe(follow));
     follow();

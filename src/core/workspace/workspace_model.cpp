@@ -1,6 +1,8 @@
 #include "core/workspace/workspace_model.h"
 
 #include <algorithm>
+#include <set>
+#include <variant>
 
 #include <glib.h>
 #include <thread>
@@ -122,6 +124,10 @@ WorkspaceModel::WorkspaceModel(Options options)
                                              Calendar::current(), [] { return vesk::now(); }, embeddings);
     history->setClient(intelligence);
     history->addressHistory = std::make_shared<AddressHistory>();
+    kept = std::make_unique<KeptPassagesModel>(std::make_unique<KeptPassages>(historyLibrary.root()), inputFilter,
+                                               preferences, Calendar::current());
+    kept->history = history.get();
+    connectMemory();
     std::weak_ptr<bool> alive = alive_;
     observations_.push_back(history->storageError.observe([this] {
         if (history->storageError.get()) error.set(history->storageError.get());
@@ -226,7 +232,46 @@ void WorkspaceModel::connect(const std::vector<std::shared_ptr<BrowserModel>>& c
             });
         }
     }
-    for (const auto& window : kept) tabSleep->attach(window);
+    for (const auto& window : kept) {
+        tabSleep->attach(window);
+        this->kept->attach(window);
+        observations_.push_back(window->tabs.observe([this, alive] {
+            if (!alive.expired()) forgetClosedTabs();
+        }));
+    }
+}
+
+void WorkspaceModel::connectMemory() {
+    std::weak_ptr<bool> alive = alive_;
+    history->keptMatches = [this, alive](const std::string& query) {
+        std::vector<KeptMatch> matches;
+        if (alive.expired() || !kept) return matches;
+        for (const auto& passage : kept->search(query)) {
+            matches.push_back({passage.id, passage.visitID, passage.url, passage.title, passage.createdAt, passage.isSensitive()});
+        }
+        return matches;
+    };
+    history->purgeHandlers.push_back([this, alive](const HistoryPurge& purge) {
+        if (alive.expired() || !kept) return;
+        if (const auto* day = std::get_if<HistoryPurge::Day>(&purge.value)) {
+            if (day->keptPassages) kept->removePassages(day->visits, day->interval);
+        } else if (const auto* since = std::get_if<HistoryPurge::Since>(&purge.value)) {
+            kept->removePassages(since->date);
+        } else if (const auto* site = std::get_if<HistoryPurge::Site>(&purge.value)) {
+            kept->removePassagesOfSite(site->site);
+        }
+    });
+    observations_.push_back(kept->storageError.observe([this] {
+        if (kept->storageError.get()) error.set(kept->storageError.get());
+    }));
+}
+
+void WorkspaceModel::forgetClosedTabs() {
+    std::set<std::string> ids;
+    for (const auto& window : browsers()) {
+        for (const auto& tab : window->tabs.get()) ids.insert(tab->id());
+    }
+    kept->forgetClosedTabs(ids);
 }
 
 std::shared_ptr<BrowserModel> WorkspaceModel::agentTabWindow(const std::string& tabID) {
@@ -255,6 +300,7 @@ void WorkspaceModel::disconnect(const std::shared_ptr<BrowserModel>& window, con
     window->onForeground = nullptr;
     window->onVisit = nullptr;
     tabSleep->detach(window);
+    forgetClosedTabs();
     if (frontBrowser.lock() == window) {
         frontBrowser.reset();
         if (next) {
@@ -319,6 +365,7 @@ void WorkspaceModel::start() {
     }));
     hub_->load();
     history->start();
+    kept->start();
     if (!options_.startsLibrary) return;
     ProjectLibrary* projects = library.get();
     projects->refresh([alive, projects] {

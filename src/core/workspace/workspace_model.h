@@ -28,6 +28,7 @@
 #include "core/intelligence/intelligence_service.h"
 #include "core/intelligence/intelligence_settings.h"
 #include "core/library/vesk_library.h"
+#include "core/memory/kept_passages_model.h"
 #include "core/tabsleep/tab_sleep_controller.h"
 #include "core/projects/project_library.h"
 #include "core/routing/project_router.h"
@@ -96,6 +97,8 @@ public:
     // The vector index of history visits, shared by history and the reading context.
     std::shared_ptr<EmbeddingIndex> embeddings;
     std::unique_ptr<HistoryModel> history;
+    // Kept passages, linked to history and following every connected window.
+    std::unique_ptr<KeptPassagesModel> kept;
     AnywhereWorkspace anywhere;
     std::unique_ptr<ProjectLibrary> library;
     std::unique_ptr<AgentRuntime> runtime;
@@ -185,6 +188,10 @@ public:
 
 private:
     void applyAutomaticProvider();
+    // Links page memory to history: the kept matches of word search and one purge handler.
+    void connectMemory();
+    // Tells page memory which tabs are still open in the connected windows.
+    void forgetClosedTabs();
     void pruneWindows();
     // The front window's threads panel, or the next window's when none is in front.
     void revealThreadsPanel();

@@ -1,5 +1,7 @@
 #include "ui/addressbar/address_chip.h"
 
+#include <map>
+
 #include <gtkmm/drawingarea.h>
 #include <gtkmm/eventcontrollerkey.h>
 #include <gtkmm/gestureclick.h>
@@ -135,8 +137,18 @@ void AddressChip::show(const std::vector<AddressChipFact>& facts, double maxWidt
     }
 }
 
+std::map<AddressChipFact::Kind, AddressChip::SectionMaker>& sectionMakers() {
+    static std::map<AddressChipFact::Kind, AddressChip::SectionMaker> makers;
+    return makers;
+}
+
+void AddressChip::setSection(AddressChipFact::Kind kind, SectionMaker maker) { sectionMakers()[kind] = std::move(maker); }
+
 // The section of a fact; each area's own section view joins here as it lands.
 Gtk::Widget* AddressChip::section(const AddressChipFact& fact) {
+    if (auto maker = sectionMakers().find(fact.kind); maker != sectionMakers().end() && maker->second) {
+        if (auto* made = maker->second(fact, [this] { setOpen(false); })) return made;
+    }
     auto* row = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::HORIZONTAL, 8);
     row->append(*glyph(fact.glyph, 16));
     std::string sentence = fact.kind == AddressChipFact::Kind::agentOwner

@@ -3,6 +3,7 @@
 // popover with one section per fact. Escape in the window closes the popover (and goes no
 // further); a click elsewhere closes it and still reaches what was clicked.
 
+#include <functional>
 #include <vector>
 
 #include <gtkmm/box.h>
@@ -16,6 +17,11 @@ namespace vesk {
 
 class AddressChip : public Gtk::Box {
 public:
+    // A section an area draws for its kind of fact; `close` closes the popover. Nothing: the
+    // plain sentence.
+    using SectionMaker = std::function<Gtk::Widget*(const AddressChipFact& fact, std::function<void()> close)>;
+    static void setSection(AddressChipFact::Kind kind, SectionMaker maker);
+
     AddressChip();
     ~AddressChip() override;
 

@@ -35,6 +35,7 @@ constexpr const char* kStatic = R"css(
 .vesk-error-page .ink2 { color: @vesk_ink2; }
 .vesk-error-page expander title, .vesk-error-page .details { color: @vesk_ink3; }
 .vesk-error-page .details { font-family: monospace; }
+.vesk-kept-hairline { background-color: @vesk_line; min-height: 1px; }
 )css";
 
 std::string sized(const std::string& selector, double points, const std::string& more = "") {
@@ -53,6 +54,7 @@ std::string stylesheet() {
     out += sized(".vesk-error-page .message", 14);
     out += sized(".vesk-error-page .reason", 13);
     out += sized(".vesk-error-page expander title, .vesk-error-page .details", 11.5);
+    out += sized(".vesk-kept-date", 11.5, " font-feature-settings: \"tnum\";");
     return out;
 }
 

@@ -13,6 +13,7 @@
 #include "web/page/page_kit.h"
 #include "web/page/web_configuration.h"
 #include "web/runtime/page_scripts.h"
+#include "web/memory/memory_kit.h"
 #include "web/sensitive/sensitive_fields.h"
 #include "web/tab/certificate_panel.h"
 #include "web/tab/load_errors.h"
@@ -313,6 +314,11 @@ void WebTab::installScripts() {
     page_kit::install(manager_, [weak] {
         if (auto self = weak.lock()) self->pageHighlighter()->refreshOverlay();
     });
+    if (!tab_.isPrivate) {
+        memory_kit::install(manager_, [weak] {
+            if (auto self = weak.lock(); self && self->tab_.pageEvents) self->tab_.pageEvents(PageEvent::scrollEnded);
+        });
+    }
     installScript(manager_, "editable_focus.js", ScriptFrames::allFrames, ScriptTime::documentStart);
     onScriptMessage(manager_, "veskEditableFocus", [weak](const Json& message) {
         auto self = weak.lock();
@@ -873,6 +879,10 @@ std::shared_ptr<PageHighlighter> WebTab::pageHighlighter() {
         });
     }
     return highlighter_;
+}
+
+std::shared_ptr<MemoryPage> WebTab::memoryPage() {
+    return std::make_shared<WebMemoryPage>(view_, pageHighlighter());
 }
 
 // Find, zoom, media.

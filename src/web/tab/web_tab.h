@@ -16,6 +16,7 @@
 #include "core/intelligence/page_context.h"
 #include "web/favicons/favicon_store.h"
 #include "web/page/bounded_script.h"
+#include "core/memory/memory_page.h"
 #include "web/page/page_highlighter.h"
 #include "core/base/timer.h"
 #include "web/tab/page_commands.h"
@@ -80,6 +81,8 @@ public:
     void liveText(double timeout, std::function<void(std::optional<LiveText>)> done) override;
     void hasTypedText(std::function<void(bool)> done);
     std::shared_ptr<PageHighlighter> pageHighlighter();
+    // The page as page memory sees it.
+    std::shared_ptr<MemoryPage> memoryPage();
     void refreshFavicon();
     SignIns& signIns() { return signIns_; }
     // Downloads an address of the page through the tab's downloads, with the page as referrer.

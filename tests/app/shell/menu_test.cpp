@@ -204,7 +204,7 @@ TEST_F(Menu, CommandsWhoseViewHasNotLandedAreDisabledInTheMenuAndByTheirKeys) {
     // Find has its bar in the card.
     testing::testApplication().activate_action("find");
     EXPECT_TRUE(model->showFind.get());
-    for (const char* name : {"settings", "keyboardShortcuts", "showAllBookmarks", "keepPassage", "welcome"}) {
+    for (const char* name : {"settings", "keyboardShortcuts", "showAllBookmarks", "welcome"}) {
         EXPECT_FALSE(testing::testApplication().lookup_action(name)->get_enabled()) << name;
     }
     std::vector<MenuItem> items;

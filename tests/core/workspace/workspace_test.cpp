@@ -1,5 +1,7 @@
+#include <cmath>
 #include <set>
 
+#include "core/base/identifiers.h"
 #include "core/browser/window_fixture.h"
 #include "core/workspace/open_incoming.h"
 #include "core/workspace/workspace_model.h"
@@ -278,6 +280,39 @@ TEST_F(WorkspaceTest, ThreadActionsIgnoreThreadsTheHubDoesNotHold) {
     workspace.targetThreadID.set("GONE");
     EXPECT_EQ(workspace.deleteThreads(std::nullopt), 0);
     EXPECT_EQ(workspace.targetThreadID.get(), std::nullopt) << "a vanished target is cleared";
+}
+
+TEST_F(WorkspaceTest, KeptPassagesJoinWordSearchAndGoWithRemovedHistory) {
+    auto passage = [](std::string url, std::string quote, Date kept) {
+        KeptPassage p;
+        p.id = newUUID();
+        p.url = std::move(url);
+        p.quote = std::move(quote);
+        p.createdAt = Date(std::chrono::duration<double>(std::floor(kept.time_since_epoch().count())));
+        return p;
+    };
+    Date earlier = now() - std::chrono::hours(1);
+    KeptPassage onSite = passage("https://news.example.com/a", "Rivers reach the delta", earlier);
+    KeptPassage elsewhere = passage("https://other.org/b", "Deltas move each year", earlier);
+    KeptPassages seed(workspace.historyLibrary.root());
+    seed.add(onSite);
+    seed.add(elsewhere);
+
+    workspace.start();
+    ASSERT_TRUE(testing::runUntil([&] { return workspace.kept->passages.get().size() == 2; }));
+    auto matches = workspace.history->keptMatches("delta rivers");
+    ASSERT_EQ(matches.size(), 2u);
+    EXPECT_EQ(matches[0].id, onSite.id) << "two terms before one";
+
+    bool removed = false;
+    workspace.history->removeHistory("example.com", [&](auto, auto) { removed = true; });
+    ASSERT_TRUE(testing::runUntil([&] { return removed && workspace.kept->passages.get().size() == 1; }));
+    EXPECT_EQ(workspace.kept->passages.get()[0].id, elsewhere.id);
+    removed = false;
+    workspace.history->clear(std::optional<Date>{}, [&](auto, auto) { removed = true; });
+    ASSERT_TRUE(testing::runUntil([&] { return removed && workspace.kept->passages.get().empty(); }));
+    workspace.kept->flush();
+    EXPECT_TRUE(KeptPassages(workspace.historyLibrary.root()).all().empty());
 }
 
 TEST(OpenIncoming, WebPagesOpenInTabsAndOtherAddressesBecomeANotice) {

@@ -1,0 +1,55 @@
+#pragma once
+// Page memory's kit in a web view: each call is the kit's text followed by one call line, run by
+// the page kit's runner with named arguments; the kit posts the end of a page's first scroll to
+// the handler "veskMemory".
+
+#include <functional>
+#include <memory>
+#include <string>
+
+#include <webkit/webkit.h>
+
+#include "core/memory/memory_page.h"
+#include "web/page/page_highlighter.h"
+
+namespace vesk::web {
+
+namespace memory_kit {
+
+inline constexpr const char* kHandler = "veskMemory";
+
+const std::string& source();
+
+// Runs the kit followed by `call` (a statement that returns), with `arguments` bound by name.
+void run(WebKitWebView* view, const std::string& call, const Json& arguments,
+         std::function<void(std::optional<Json>, std::optional<std::string>)> done);
+
+// Registers the handler once per manager; `scrollEnded` runs for each end-of-scroll message.
+// Only the top document posts: WebKitGTK's messages carry no frame.
+void install(WebKitUserContentManager* manager, std::function<void()> scrollEnded);
+
+}  // namespace memory_kit
+
+// A tab's page as page memory sees it: the kit's calls in its web view, kept passages drawn by
+// its highlighter in the card's overlay.
+class WebMemoryPage : public MemoryPage {
+public:
+    WebMemoryPage(WebKitWebView* view, std::shared_ptr<PageHighlighter> highlighter);
+    ~WebMemoryPage() override;
+
+    void selection(int limit, Answer done) override;
+    void keptCheck(const Json& quotes, Answer done) override;
+    void anchorKept(const Json& quotes, const MemoryStyle& style, bool fade,
+                    std::function<void(std::optional<Marking>)> done) override;
+    void stopKept(std::function<void()> done) override;
+    void revealKept(int index, std::function<void(bool)> done) override;
+    void luminance(std::function<void(std::optional<double>)> done) override;
+
+    static HighlightStyle highlightStyle(const MemoryStyle& style);
+
+private:
+    WebKitWebView* view_;  // weak
+    std::shared_ptr<PageHighlighter> highlighter_;
+};
+
+}  // namespace vesk::web

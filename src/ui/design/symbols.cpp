@@ -6,7 +6,7 @@
 namespace vesk::symbols {
 namespace {
 
-constexpr std::array<std::pair<std::string_view, std::string_view>, 37> kTable{{
+constexpr std::array<std::pair<std::string_view, std::string_view>, 40> kTable{{
     {"xmark", "window-close-symbolic"},
     {"speaker.wave.2", "audio-volume-high-symbolic"},
     {"speaker.slash", "audio-volume-muted-symbolic"},
@@ -44,6 +44,9 @@ constexpr std::array<std::pair<std::string_view, std::string_view>, 37> kTable{{
     {"mic", "audio-input-microphone-symbolic"},
     {"location", "find-location-symbolic"},
     {"lock.trianglebadge.exclamationmark", "channel-insecure-symbolic"},
+    {"folder", "folder-symbolic"},
+    {"rectangle.topthird.inset.filled", "focus-top-bar-symbolic"},
+    {"chevron.up.chevron.down", "pan-down-symbolic"},
 }};
 
 }  // namespace

@@ -6,7 +6,6 @@
 #include <gtkmm/eventcontrollermotion.h>
 #include <gtkmm/gestureclick.h>
 #include <gtkmm/gesturedrag.h>
-#include <gtkmm/popovermenu.h>
 
 #include "core/wall/tab_texts.h"
 #include "ui/design/accessibility.h"
@@ -14,6 +13,7 @@
 #include "ui/design/live_view.h"
 #include "ui/design/symbols.h"
 #include "ui/wall/children.h"
+#include "ui/wall/context_menu.h"
 #include "ui/wall/wall_drawing.h"
 #include "ui/wall/wall_menus.h"
 
@@ -88,24 +88,14 @@ TabRowView::TabRowView(TabPointer tab, WallModel& wall, std::optional<std::strin
     middle->signal_released().connect([this](int, double, double) { wall_.closeInPlace(tab_); });
     add_controller(middle);
 
-    auto secondary = Gtk::GestureClick::create();
-    secondary->set_button(GDK_BUTTON_SECONDARY);
-    secondary->signal_pressed().connect([this](int, double x, double y) { openMenu(x, y); });
-    add_controller(secondary);
+    context_menu::attach(*this, [this] { return wall_menus::tabRowMenu(tab_, wall_, groupID_); });
 
     auto keys = Gtk::EventControllerKey::create();
     keys->signal_key_pressed().connect(
-        [this](guint key, guint, Gdk::ModifierType state) {
-            bool shift = (state & Gdk::ModifierType::SHIFT_MASK) == Gdk::ModifierType::SHIFT_MASK;
-            if (key == GDK_KEY_Return || key == GDK_KEY_KP_Enter || key == GDK_KEY_space) {
-                wall_.pressRow(tab_, {});
-                return true;
-            }
-            if (key == GDK_KEY_Menu || (key == GDK_KEY_F10 && shift)) {
-                openMenu(get_width() / 2.0, get_height() / 2.0);
-                return true;
-            }
-            return false;
+        [this](guint key, guint, Gdk::ModifierType) {
+            if (key != GDK_KEY_Return && key != GDK_KEY_KP_Enter && key != GDK_KEY_space) return false;
+            wall_.pressRow(tab_, {});
+            return true;
         },
         false);
     add_controller(keys);
@@ -310,18 +300,6 @@ void TabRowView::onDragEnd(double dx, double) {
         return;
     }
     queue_draw();
-}
-
-void TabRowView::openMenu(double x, double y) {
-    auto menu = wall_menus::tabRowMenu(tab_, wall_, groupID_);
-    auto* popover = Gtk::make_managed<Gtk::PopoverMenu>(menu);
-    popover->set_parent(*this);
-    popover->set_has_arrow(false);
-    popover->set_pointing_to(Gdk::Rectangle(static_cast<int>(x), static_cast<int>(y), 1, 1));
-    popover->signal_closed().connect([popover] {
-        Glib::signal_idle().connect_once([popover] { popover->unparent(); });
-    });
-    popover->popup();
 }
 
 }  // namespace vesk

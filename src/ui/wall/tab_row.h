@@ -44,7 +44,6 @@ public:
     bool showsClose() const;
     bool hasAudio() const;
 
-    void openMenu(double x, double y);
 
 protected:
     void size_allocate_vfunc(int width, int height, int baseline) override;

@@ -86,7 +86,7 @@ TEST(WallPointer, MiddleClickClosesInPlaceUntilThePointerLeaves) {
     EXPECT_TRUE(runUntil([&] { return root.list() == "+ a d |"; }, 2000)) << root.list();
 }
 
-TEST(WallPointer, SecondaryClickOpensTheRowMenu) {
+TEST(WallPointer, SecondaryClickAndMenuKeysOpenTheRowMenu) {
     PointerRoot root("a b", "a");
     root.xdotool(root.at("b") + " click 3");
     auto popover = [&]() -> Gtk::Popover* {
@@ -97,6 +97,14 @@ TEST(WallPointer, SecondaryClickOpensTheRowMenu) {
     };
     EXPECT_TRUE(runUntil([&] { return popover() && popover()->get_visible(); }));
     root.xdotool("key Escape");
+    // The keys open the same menu on a focused row; a closed menu leaves the row.
+    for (const char* keys : {"shift+F10", "Menu"}) {
+        ASSERT_TRUE(runUntil([&] { return !popover(); })) << keys;
+        root.row("b")->grab_focus();
+        root.xdotool(std::string("key ") + keys);
+        EXPECT_TRUE(runUntil([&] { return popover() && popover()->get_visible(); })) << keys;
+        root.xdotool("key Escape");
+    }
 }
 
 }  // namespace

@@ -23,6 +23,8 @@ public:
     void show(const std::vector<AddressChipFact>& facts, double maxWidth);
     void setOpen(bool open);
     bool isOpen() const { return popover_.get_visible(); }
+    // Runs the press action of the first fact that has one.
+    void pressAction();
 
     Gtk::Button& button() { return button_; }
     Gtk::Popover& popover() { return popover_; }

@@ -282,6 +282,24 @@ TEST_F(PageStripTest, ScreenshotsInLightAndDark) {
     AppearanceSettings::shared().setOverride(std::nullopt);
 }
 
+TEST_F(PageStripTest, ALongChipLabelIsCutToTheRoomTheHostLeaves) {
+    window.tab("docs")->agentOwner = "Investigate the flaky sign-in redirect loop";
+    window.tab("docs")->addressFacts.update([](auto&) {});
+    host.set_default_size(600, 120);
+    // The chip gives way to the host: narrower than its maximum once the field is measured.
+    ASSERT_TRUE(testing::runUntil([&] { return field().chip().get_visible() && field().chip().get_width() < 190; }));
+    double room = AddressField::chipRoom(field().get_width(), AddressField::addressFloor(AddressDisplay("https://docs.example/")));
+    EXPECT_LE(field().chip().button().get_width(), room + 1);
+    for (bool dark : {false, true}) {
+        AppearanceSettings::shared().setOverride(AppearanceInputs{.dark = dark});
+        testing::spin(50);
+        EXPECT_TRUE(testing::drawsSomething(field().chip()));
+        testing::render(host, testing::screenshotPath(dark ? "address-chip-cut-dark.png" : "address-chip-cut-light.png"));
+    }
+    AppearanceSettings::shared().setOverride(std::nullopt);
+    window.tab("docs")->agentOwner.reset();
+}
+
 TEST(AddressFieldChipRoom, TheChipTakesWhatTheHostLeaves) {
     AddressDisplay secure("https://docs.example/a/b");
     AddressDisplay plain("http://203.0.113.9/");

@@ -14,6 +14,7 @@
 #include "ui/design/appearance_settings.h"
 #include "ui/design/design_system.h"
 #include "ui/design/metrics.h"
+#include "ui/design/wall_grain.h"
 #include "ui/wall/group_header.h"
 #include "ui/wall/tab_list.h"
 #include "ui/wall/tab_row.h"
@@ -274,6 +275,15 @@ TEST(WindowRoot, GroupHeadersFoldAndRename) {
     root.root->wall().renamingGroupID.set(std::nullopt);  // Escape
     root.settle();
     EXPECT_EQ(root.window.model->manualGroups.get().front().name, "Reading");
+}
+
+TEST(WindowRoot, TheGrainCoversTheWindowUnderEverythingElse) {
+    Root root("a b", 1100, 820);
+    EXPECT_EQ(root.root->get_first_child(), &root.root->grain());
+    Rect frame = frameOf(root.root->grain(), *root.root);
+    EXPECT_EQ(frame.width, 1100);
+    EXPECT_EQ(frame.height, 820);
+    EXPECT_FALSE(root.root->grain().get_can_target());
 }
 
 TEST(WindowRoot, TheSelectionLabelGlidesToANewlySelectedRow) {

@@ -11,6 +11,7 @@
 #include "ui/design/accessibility.h"
 #include "ui/design/favicon.h"
 #include "ui/design/live_view.h"
+#include "ui/design/design_system.h"
 #include "ui/design/symbols.h"
 #include "ui/wall/children.h"
 #include "ui/wall/context_menu.h"
@@ -102,14 +103,9 @@ TabRowView::TabRowView(TabPointer tab, WallModel& wall, std::optional<std::strin
 
     auto motion = Gtk::EventControllerMotion::create();
     motion->signal_enter().connect([this](double, double) {
-        if (wall_.hoverSuppressed()) return;
-        hovering_ = true;
-        refresh();
+        if (!wall_.hoverSuppressed()) setHovering(true);
     });
-    motion->signal_leave().connect([this] {
-        hovering_ = false;
-        refresh();
-    });
+    motion->signal_leave().connect([this] { setHovering(false); });
     add_controller(motion);
 
     auto update = [this] { refresh(); };
@@ -130,6 +126,8 @@ TabRowView::~TabRowView() { release(); }
 void TabRowView::release() {
     if (released_) return;
     released_ = true;
+    if (hoverTick_) remove_tick_callback(hoverTick_);
+    hoverTick_ = 0;
     for (auto& connection : observations_) connection.disconnect();
     observations_.clear();
     children::unparentAll(*this);
@@ -242,6 +240,23 @@ void TabRowView::size_allocate_vfunc(int width, int height, int) {
     }
 }
 
+// The hover wash fades in and out (at once with animations off).
+void TabRowView::setHovering(bool hovering) {
+    hovering_ = hovering;
+    std::optional<VeskAnimation> animation;
+    if (!DesignSystem::shared().reduceMotion()) animation = hovering ? VeskMotion::hoverIn : VeskMotion::hoverOut;
+    hover_.set(hovering ? 1 : 0, animation, VeskFade::now());
+    if (!hoverTick_ && hover_.moving(VeskFade::now())) {
+        hoverTick_ = add_tick_callback([this](const Glib::RefPtr<Gdk::FrameClock>&) {
+            queue_draw();
+            if (hover_.moving(VeskFade::now())) return true;
+            hoverTick_ = 0;
+            return false;
+        });
+    }
+    refresh();
+}
+
 void TabRowView::snapshot_vfunc(const Glib::RefPtr<Gtk::Snapshot>& snapshot) {
     double w = get_width(), h = get_height();
     bool selected = tab_->selection.isSelected.get();
@@ -253,8 +268,10 @@ void TabRowView::snapshot_vfunc(const Glib::RefPtr<Gtk::Snapshot>& snapshot) {
     } else if (!selected) {
         if ((picked_ || pressed)) {
             wall_drawing::fill(snapshot, 0, 0, w, h, 8, wall_drawing::colour(*this, {VeskColor::Token::wallPress}));
-        } else if (hovering_) {
-            wall_drawing::fill(snapshot, 0, 0, w, h, 8, wall_drawing::colour(*this, {VeskColor::Token::wallHover}));
+        } else if (double level = hover_.level(VeskFade::now()); level > 0) {
+            VeskRGBA wash = wall_drawing::colour(*this, {VeskColor::Token::wallHover});
+            wash.alpha *= level;
+            wall_drawing::fill(snapshot, 0, 0, w, h, 8, wash);
         }
         if (picked_) wall_drawing::innerLine(snapshot, 0, 0, w, h, 8, 1, wall_drawing::colour(*this, {VeskColor::Token::onWall, 0.55}));
     }

@@ -74,6 +74,14 @@ TEST(WallPointer, CtrlAndShiftClicksPick) {
     EXPECT_TRUE(root.row("b")->has_css_class("picked"));
 }
 
+TEST(WallPointer, TheHoverWashFadesInAndOut) {
+    PointerRoot root("a b", "a");
+    root.xdotool(root.at("b"));
+    EXPECT_TRUE(runUntil([&] { return root.row("b")->hoverLevel() == 1; }));
+    root.xdotool("mousemove --window %1 900 400");
+    EXPECT_TRUE(runUntil([&] { return root.row("b")->hoverLevel() == 0; }));
+}
+
 TEST(WallPointer, MiddleClickClosesInPlaceUntilThePointerLeaves) {
     PointerRoot root("a b c d", "a");
     root.xdotool(root.at("b") + " click 2");

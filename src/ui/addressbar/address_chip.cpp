@@ -105,6 +105,7 @@ AddressChip::AddressChip() : Gtk::Box(Gtk::Orientation::HORIZONTAL, 0) {
 }
 
 AddressChip::~AddressChip() {
+    if (fadeTick_) remove_tick_callback(fadeTick_);
     if (watched_) {
         for (auto& controller : windowControllers_) watched_->remove_controller(controller);
     }
@@ -152,14 +153,7 @@ void AddressChip::setOpen(bool open) {
     if (open) popover_.popup(); else popover_.popdown();
 }
 
-void AddressChip::show(const std::vector<AddressChipFact>& facts, double maxWidth) {
-    facts_ = facts;
-    set_visible(!facts.empty());
-    if (facts.empty()) {
-        setOpen(false);
-        return;
-    }
-    const AddressChipFact& first = facts.front();
+void AddressChip::build(const AddressChipFact& first, double maxWidth) {
     auto* content = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::HORIZONTAL, 4);
     content->set_margin_start(6);
     bool seal = first.glyph.type == AddressChipFact::Glyph::Type::seal;
@@ -170,6 +164,60 @@ void AddressChip::show(const std::vector<AddressChipFact>& facts, double maxWidt
     button_.set_child(*content);
     button_.set_tooltip_text(first.label);
     accessibility::label(button_, first.label);
+}
+
+// Fades with `fadeIn` (the reduced motion, without the offset, under Reduce Motion); a chip that
+// faded out is hidden.
+void AddressChip::fadeTo(double level, bool animated) {
+    std::optional<VeskAnimation> motion;
+    if (animated) motion = VeskMotion::chosen(VeskMotion::fadeIn, DesignSystem::shared().reduceMotion());
+    shown_.set(level, motion, VeskFade::now());
+    queue_draw();
+    if (!shown_.moving(VeskFade::now())) {
+        if (shown_.target() == 0) set_visible(false);
+        return;
+    }
+    if (fadeTick_) return;
+    fadeTick_ = add_tick_callback([this](const Glib::RefPtr<Gdk::FrameClock>&) {
+        queue_draw();
+        if (shown_.moving(VeskFade::now())) return true;
+        fadeTick_ = 0;
+        if (shown_.target() == 0) set_visible(false);
+        return false;
+    });
+}
+
+void AddressChip::snapshot_vfunc(const Glib::RefPtr<Gtk::Snapshot>& snapshot) {
+    double level = shownLevel();
+    if (level >= 1) return Gtk::Box::snapshot_vfunc(snapshot);
+    if (level <= 0) return;
+    GtkSnapshot* raw = snapshot->gobj();
+    gtk_snapshot_save(raw);
+    if (!DesignSystem::shared().reduceMotion()) {
+        graphene_point_t offset = GRAPHENE_POINT_INIT(static_cast<float>(4 * (1 - level)), 0.f);
+        gtk_snapshot_translate(raw, &offset);
+    }
+    gtk_snapshot_push_opacity(raw, level);
+    Gtk::Box::snapshot_vfunc(snapshot);
+    gtk_snapshot_pop(raw);
+    gtk_snapshot_restore(raw);
+}
+
+void AddressChip::show(const std::vector<AddressChipFact>& facts, double maxWidth, bool animated) {
+    facts_ = facts;
+    std::optional<std::string> key;
+    if (!facts.empty()) key = std::to_string(static_cast<int>(facts.front().kind)) + ":" + facts.front().label;
+    bool changed = key != key_;
+    key_ = key;
+    if (facts.empty()) {
+        setOpen(false);
+        fadeTo(0, animated);
+        return;
+    }
+    build(facts.front(), maxWidth);
+    set_visible(true);
+    if (changed && animated) shown_.set(0, std::nullopt, VeskFade::now());
+    fadeTo(1, animated);
 
     while (auto* child = sections_.get_first_child()) sections_.remove(*child);
     for (std::size_t i = 0; i < facts.size(); ++i) {

@@ -130,6 +130,7 @@ void AddressField::setTab(TabPointer tab) {
     tabConnections_.clear();
     tab_ = std::move(tab);
     chip_.setOpen(false);
+    switchingTab_ = true;  // another tab's label and chip show at once
     editor_.reset(url());
     clearSuggestions();
     if (tab_) {
@@ -142,6 +143,7 @@ void AddressField::setTab(TabPointer tab) {
         tabConnections_.push_back(tab_->addressFacts.observe([this] { updateChip(); }));
     }
     updateResting();
+    switchingTab_ = false;
     if (first && browser_->addressFocusPending) {
         browser_->addressFocusPending = false;
         main_loop::post([this, alive = std::weak_ptr<bool>(alive_)] {
@@ -429,7 +431,7 @@ void AddressField::updateChip() {
     bool editing = editor_.isEditing.get();
     std::vector<AddressChipFact> facts;
     if (tab_ && (!editing || editor_.typed.get() == url())) facts = AddressChipFacts::visible(*tab_);
-    chip_.show(facts, chipRoom(fieldWidth_, addressFloor(restingDisplay())));
+    chip_.show(facts, chipRoom(fieldWidth_, addressFloor(restingDisplay())), !switchingTab_);
     text_.set_margin_end(facts.empty() ? 8 : 6);
     resting_.set_margin_end(facts.empty() ? 11 : 6);
 }

@@ -120,6 +120,7 @@ private:
     std::vector<AddressSuggestion> suggestions_;
     int highlighted_ = 0;
     int fieldWidth_ = 0;
+    bool switchingTab_ = false;
     std::vector<sigc::connection> connections_;
     std::vector<sigc::connection> tabConnections_;
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);

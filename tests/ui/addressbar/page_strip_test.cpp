@@ -243,6 +243,8 @@ TEST_F(PageStripTest, TheChipShowsThePagesFactsAndOpensItsPopover) {
     kept.label = "2 kept";
     docs->setAddressFact(kept);
     EXPECT_TRUE(field().chip().get_visible());
+    EXPECT_LT(field().chip().shownLevel(), 1) << "it fades in";
+    EXPECT_TRUE(testing::runUntil([&] { return field().chip().shownLevel() == 1; }));
     EXPECT_EQ(field().chip().button().get_tooltip_text(), "2 kept");
     int presses = 0;
     kept.onPress = [&] { ++presses; };
@@ -257,8 +259,9 @@ TEST_F(PageStripTest, TheChipShowsThePagesFactsAndOpensItsPopover) {
     focus();  // editing closes the popover; the chip stays while the text is the address
     EXPECT_FALSE(field().chip().isOpen());
     EXPECT_TRUE(field().chip().get_visible());
-    type("x");
-    EXPECT_FALSE(field().chip().get_visible());
+    type("x");  // it fades out, then goes
+    EXPECT_TRUE(testing::runUntil([&] { return !field().chip().get_visible(); }));
+    EXPECT_EQ(field().chip().shownLevel(), 0);
     docs->agentOwner.reset();
 }
 

@@ -76,8 +76,10 @@ void BM_AddressFieldKeystrokes(benchmark::State& state) {
     for (const auto& tab : c.tabs) tabs.push_back(tab.url);
     std::vector<std::string> typed = keystrokes();
     double slowest = 0;
+    std::vector<double> best(typed.size(), 1e9);
     for (auto _ : state) {
-        for (const std::string& text : typed) {
+        for (std::size_t k = 0; k < typed.size(); ++k) {
+            const std::string& text = typed[k];
             auto started = std::chrono::steady_clock::now();
             AddressSuggestions::Inputs in;
             in.query = text;
@@ -86,11 +88,15 @@ void BM_AddressFieldKeystrokes(benchmark::State& state) {
             for (const auto& match : history.matches(text, 12)) in.history.push_back({match.title, match.url});
             in.completion = InlineCompletion::make(text, history, bookmarks, tabs);
             benchmark::DoNotOptimize(AddressSuggestions::make(in));
-            slowest = std::max(slowest, std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - started).count());
+            double took = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - started).count();
+            slowest = std::max(slowest, took);
+            best[k] = std::min(best[k], took);
         }
     }
     state.counters["keystrokes"] = static_cast<double>(typed.size());
     state.counters["slowest_ms"] = slowest;
+    // Each keystroke's best run, then the slowest of those: the work without the machine's preemptions.
+    state.counters["slowest_best_ms"] = *std::max_element(best.begin(), best.end());
 }
 BENCHMARK(BM_AddressFieldKeystrokes)->Unit(benchmark::kMillisecond);
 

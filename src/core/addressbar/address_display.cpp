@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <memory>
 
+#include <gio/gio.h>
 #include <glib.h>
 
 namespace vesk {
@@ -20,11 +21,16 @@ std::string decoded(const std::string& piece) {
 
 }  // namespace
 
+// Local: localhost and its subdomains, loopback addresses, and private or link-local IPv4 ones.
 bool AddressDisplay::isLocalHost(const std::string& host) {
     std::string h = lower(host);
-    if (h == "localhost" || h == "[::1]" || h == "::1") return true;
-    if (h.size() > 10 && h.ends_with(".localhost")) return true;
-    return !h.empty() && std::all_of(h.begin(), h.end(), [](char c) { return (c >= '0' && c <= '9') || c == '.'; });
+    if (h == "localhost" || (h.size() > 10 && h.ends_with(".localhost"))) return true;
+    if (h.size() > 2 && h.front() == '[' && h.back() == ']') h = h.substr(1, h.size() - 2);
+    std::unique_ptr<GInetAddress, decltype(&g_object_unref)> address(g_inet_address_new_from_string(h.c_str()), g_object_unref);
+    if (!address) return false;
+    if (g_inet_address_get_is_loopback(address.get())) return true;
+    return g_inet_address_get_family(address.get()) == G_SOCKET_FAMILY_IPV4 &&
+           (g_inet_address_get_is_site_local(address.get()) || g_inet_address_get_is_link_local(address.get()));
 }
 
 AddressDisplay::AddressDisplay(const std::string& address) {

@@ -92,10 +92,10 @@ AddressHistoryIndex::AddressHistoryIndex(const std::vector<AddressIndexRow>& row
     for (std::size_t i = 0; i < sortedWords_.size(); ++i) sortedWords_[i] = static_cast<std::int32_t>(i);
     std::sort(sortedWords_.begin(), sortedWords_.end(),
               [this](std::int32_t a, std::int32_t b) { return wordStrings_[a] < wordStrings_[b]; });
-    sortedAuthorities_.clear();
-    sortedAuthorities_.reserve(authorities_.size());
-    for (const auto& [name, site] : authorities_) sortedAuthorities_.push_back(name);
-    std::sort(sortedAuthorities_.begin(), sortedAuthorities_.end());
+    sortedAuthorities_.resize(authorities_.size());
+    for (std::size_t i = 0; i < sortedAuthorities_.size(); ++i) sortedAuthorities_[i] = static_cast<std::int32_t>(i);
+    std::sort(sortedAuthorities_.begin(), sortedAuthorities_.end(),
+              [this](std::int32_t a, std::int32_t b) { return authorities_[a].name < authorities_[b].name; });
     typedDisplays_.clear();
     for (std::size_t i = 0; i < entries_.size(); ++i) {
         if (entries_[i].typed > 0) typedDisplays_.emplace_back(entries_[i].displayLower, static_cast<std::int32_t>(i));
@@ -111,8 +111,8 @@ const AddressHistoryIndex::Entry* AddressHistoryIndex::entry(const std::string& 
 }
 
 const AddressHistoryIndex::Authority* AddressHistoryIndex::authority(const std::string& name) const {
-    auto found = authorities_.find(name);
-    return found == authorities_.end() ? nullptr : &found->second;
+    auto found = authorityNumbers_.find(name);
+    return found == authorityNumbers_.end() ? nullptr : &authorities_[static_cast<std::size_t>(found->second)];
 }
 
 // MARK: Helpers
@@ -357,25 +357,30 @@ void AddressHistoryIndex::addWords(const std::vector<std::pair<std::string, Fiel
 
 void AddressHistoryIndex::updateAuthority(std::int32_t number, double delta, bool rowAdded, bool typed) {
     const Entry& entry = entries_[static_cast<std::size_t>(number)];
-    auto found = authorities_.find(entry.authority);
-    if (found == authorities_.end()) {
+    auto found = authorityNumbers_.find(entry.authority);
+    if (found == authorityNumbers_.end()) {
+        auto made = static_cast<std::int32_t>(authorities_.size());
+        Authority site;
+        site.name = entry.authority;
+        site.openURL = rootAddress(entry.url).value_or(entry.url);
+        authorities_.push_back(std::move(site));
         if (!bulkLoading_) {
-            sortedAuthorities_.insert(std::lower_bound(sortedAuthorities_.begin(), sortedAuthorities_.end(), entry.authority),
-                                      entry.authority);
+            auto place = std::lower_bound(sortedAuthorities_.begin(), sortedAuthorities_.end(), entry.authority,
+                                          [this](std::int32_t a, const std::string& name) { return authorities_[a].name < name; });
+            sortedAuthorities_.insert(place, made);
         }
-        Authority made;
-        made.name = entry.authority;
-        made.openURL = rootAddress(entry.url).value_or(entry.url);
-        found = authorities_.emplace(entry.authority, std::move(made)).first;
-        found->second.score = delta;
-        found->second.rows = rowAdded ? 1 : 0;
-        found->second.typed = typed ? 1 : 0;
+        found = authorityNumbers_.emplace(entry.authority, made).first;
+        Authority& fresh = authorities_.back();
+        fresh.score = delta;
+        fresh.rows = rowAdded ? 1 : 0;
+        fresh.typed = typed ? 1 : 0;
     } else {
-        found->second.score += delta;
-        if (rowAdded) found->second.rows += 1;
-        if (typed) found->second.typed += 1;
+        Authority& known = authorities_[static_cast<std::size_t>(found->second)];
+        known.score += delta;
+        if (rowAdded) known.rows += 1;
+        if (typed) known.typed += 1;
     }
-    Authority& site = found->second;
+    Authority& site = authorities_[static_cast<std::size_t>(found->second)];
     if (flags_[static_cast<std::size_t>(number)] & kRoot) {
         if (!site.openIsRoot || site.openURL == entry.url) site.openURL = entry.url;
         site.openIsRoot = true;
@@ -388,8 +393,8 @@ void AddressHistoryIndex::hide(const std::string& key) {
     auto number = static_cast<std::size_t>(found->second);
     Entry& entry = entries_[number];
     if (entry.hidden) return;
-    if (auto site = authorities_.find(entry.authority); site != authorities_.end()) {
-        Authority& a = site->second;
+    if (auto site = authorityNumbers_.find(entry.authority); site != authorityNumbers_.end()) {
+        Authority& a = authorities_[static_cast<std::size_t>(site->second)];
         a.score = std::max(a.score - entry.frecency, 0.0);
         a.rows = std::max<std::int64_t>(a.rows - entry.rows, 0);
         a.typed = std::max<std::int64_t>(a.typed - entry.typed, 0);
@@ -538,14 +543,15 @@ std::optional<InlineCompletion> AddressHistoryIndex::completeAddress(const std::
 
 std::optional<InlineCompletion> AddressHistoryIndex::completeSite(const std::string& stem) const {
     auto [low, high] = prefixRange(stem, sortedAuthorities_.size(),
-                                   [this](std::size_t i) -> std::string_view { return sortedAuthorities_[i]; });
+                                   [this](std::size_t i) -> std::string_view { return authorities_[sortedAuthorities_[i]].name; });
     const Authority* chosen = nullptr;
     std::size_t chosenLength = 0;
     for (std::size_t at = low; at < high; ++at) {
-        const Authority& site = authorities_.at(sortedAuthorities_[at]);
+        const Authority& site = authorities_[static_cast<std::size_t>(sortedAuthorities_[at])];
         if (site.name.size() <= stem.size() || (site.typed <= 0 && site.rows < 2)) continue;
+        if (chosen && site.score < chosen->score) continue;
         std::size_t length = characterCount(site.name);
-        if (!chosen || site.score > chosen->score || (site.score == chosen->score && length < chosenLength)) {
+        if (!chosen || site.score > chosen->score || length < chosenLength) {
             chosen = &site;
             chosenLength = length;
         }

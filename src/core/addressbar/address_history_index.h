@@ -122,8 +122,10 @@ private:
     std::vector<std::vector<std::uint32_t>> hostPostings_;
     std::vector<std::vector<std::uint32_t>> textPostings_;
     std::vector<std::int32_t> sortedWords_;
-    std::unordered_map<std::string, Authority> authorities_;
-    std::vector<std::string> sortedAuthorities_;
+    // Sites by number; the name lookup and the sorted order refer to them by that number.
+    std::vector<Authority> authorities_;
+    std::unordered_map<std::string, std::int32_t> authorityNumbers_;
+    std::vector<std::int32_t> sortedAuthorities_;
     std::vector<std::pair<std::string, std::int32_t>> typedDisplays_;
     bool bulkLoading_ = false;
 };

@@ -14,32 +14,77 @@
 namespace vesk {
 namespace {
 
-// Folder names are trimmed and empty ones dropped; nothing when no name remains.
-std::optional<std::string> normalizedFolder(const std::optional<std::string>& folder) {
-    if (!folder) return std::nullopt;
-    static const std::string separator = " \u203A ";
+const std::string kSeparator = " \u203A ";
+
+std::string joined(const std::vector<std::string>& names, std::size_t count) {
     std::string out;
-    std::size_t start = 0;
-    while (start <= folder->size()) {
-        std::size_t end = folder->find(separator, start);
-        if (end == std::string::npos) end = folder->size();
-        std::string name(unicode::trimmed(std::string_view(*folder).substr(start, end - start)));
-        if (!name.empty()) out += (out.empty() ? "" : separator) + name;
-        start = end + separator.size();
-    }
-    if (out.empty()) return std::nullopt;
+    for (std::size_t i = 0; i < count; ++i) out += (i ? kSeparator : "") + names[i];
     return out;
+}
+
+std::string cleanTitle(const std::string& title, const std::string& url) {
+    std::string name(unicode::trimmed(title));
+    if (name.empty()) name = Address::host(url).value_or("");
+    if (name.empty()) name = url;
+    return std::string(graphemes::prefix(name, 1000));
 }
 
 }  // namespace
 
+std::vector<std::string> BookmarkCollection::components(const std::optional<std::string>& path) {
+    std::vector<std::string> names;
+    if (!path) return names;
+    std::size_t start = 0;
+    while (start <= path->size()) {
+        std::size_t end = path->find(kSeparator, start);
+        if (end == std::string::npos) end = path->size();
+        std::string name(unicode::trimmed(std::string_view(*path).substr(start, end - start)));
+        if (!name.empty()) names.push_back(std::move(name));
+        start = end + kSeparator.size();
+    }
+    return names;
+}
+
+std::optional<std::string> BookmarkCollection::normalFolder(const std::optional<std::string>& path) {
+    auto names = components(path);
+    if (names.empty()) return std::nullopt;
+    return joined(names, names.size());
+}
+
 std::string BookmarkCollection::add(const std::string& url, const std::string& title, const std::optional<std::string>& folder) {
-    std::string name(unicode::trimmed(title));
-    if (name.empty()) name = Address::host(url).value_or("");
-    if (name.empty()) name = url;
-    Bookmark bookmark{newUUID(), std::string(graphemes::prefix(name, 1000)), url, normalizedFolder(folder), std::nullopt};
+    Bookmark bookmark{newUUID(), cleanTitle(title, url), url, normalFolder(folder), std::nullopt};
     bookmarks.push_back(bookmark);
     return bookmark.id;
+}
+
+bool BookmarkCollection::update(const std::string& id, const std::optional<std::string>& title,
+                                const std::optional<std::optional<std::string>>& folder) {
+    auto found = std::find_if(bookmarks.begin(), bookmarks.end(), [&](const Bookmark& b) { return b.id == id; });
+    if (found == bookmarks.end()) return false;
+    Bookmark bookmark = *found;
+    if (title) bookmark.title = cleanTitle(*title, bookmark.url);
+    if (folder && normalFolder(*folder) != normalFolder(bookmark.folder)) {
+        bookmark.folder = normalFolder(*folder);
+        bookmarks.erase(found);
+        bookmarks.push_back(std::move(bookmark));
+        return true;
+    }
+    *found = std::move(bookmark);
+    return true;
+}
+
+std::vector<std::string> BookmarkCollection::folderPaths() const {
+    std::vector<std::string> out;
+    auto take = [&out](const std::optional<std::string>& path) {
+        auto names = components(path);
+        for (std::size_t count = 1; count <= names.size(); ++count) {
+            std::string ancestor = joined(names, count);
+            if (std::find(out.begin(), out.end(), ancestor) == out.end()) out.push_back(std::move(ancestor));
+        }
+    };
+    for (const Bookmark& bookmark : bookmarks) take(bookmark.folder);
+    for (const std::string& declared : folders) take(declared);
+    return out;
 }
 
 void BookmarkCollection::remove(const std::set<std::string>& ids) {

@@ -20,6 +20,19 @@ struct BookmarkCollection {
     // one becomes the address's host, else the address; at most 1000 characters.
     std::string add(const std::string& url, const std::string& title, const std::optional<std::string>& folder = std::nullopt);
     void remove(const std::set<std::string>& ids);
+    // Renames and moves a bookmark; false when there is none with the id. A blank title becomes the
+    // address's host. `folder`: none leaves it, a set none moves to the top level; a bookmark moved to
+    // another folder becomes that folder's last one.
+    bool update(const std::string& id, const std::optional<std::string>& title,
+                const std::optional<std::optional<std::string>>& folder = std::nullopt);
+
+    // Every folder that exists, each once, ancestors first: the folders of bookmarks in their order,
+    // then the declared ones.
+    std::vector<std::string> folderPaths() const;
+    // The names of a folder path, trimmed, empty ones dropped.
+    static std::vector<std::string> components(const std::optional<std::string>& path);
+    // The names joined again; none for the top level.
+    static std::optional<std::string> normalFolder(const std::optional<std::string>& path);
 };
 
 // "Library/bookmarks.json": {"version":1,"bookmarks":[…],"folders":[…]}.

@@ -1,6 +1,7 @@
 #include "ui/addressbar/address_chip.h"
 
 #include <map>
+#include <cmath>
 
 #include <gtkmm/drawingarea.h>
 #include <gtkmm/eventcontrollerkey.h>
@@ -14,6 +15,8 @@
 #include "ui/design/design_system.h"
 #include "ui/design/seal_view.h"
 #include "ui/design/symbols.h"
+#include "ui/design/text_scale.h"
+#include "ui/design/vesk_color.h"
 
 namespace vesk {
 namespace {
@@ -38,6 +41,40 @@ Gtk::Widget* glyph(const AddressChipFact::Glyph& glyph, double size) {
     return seal;
 }
 
+// The label at its full width in a frame of at most `room`; a cut end fades out over 12 pt.
+Gtk::Widget* fadingLabel(const std::string& text, double room) {
+    double full = std::ceil(vesk_text_scale::width(text, 11.5, Pango::Weight::MEDIUM));
+    double shown = std::min(room, full);
+    auto* area = Gtk::make_managed<Gtk::DrawingArea>();
+    area->add_css_class("vesk-chip-label");
+    area->set_content_width(static_cast<int>(shown));
+    area->set_content_height(AddressChipLabel::kChipHeight);
+    area->set_valign(Gtk::Align::CENTER);
+    accessibility::hide(*area);
+    area->set_draw_func([area, text, cut = full > room](const Cairo::RefPtr<Cairo::Context>& cairo, int width, int height) {
+        auto layout = area->create_pango_layout(text);
+        layout->set_font_description(vesk_font::system(11.5, Pango::Weight::MEDIUM));
+        Pango::AttrList attributes;
+        auto features = Pango::Attribute::create_attr_font_features("tnum");
+        attributes.insert(features);
+        layout->set_attributes(attributes);
+        int textWidth = 0, textHeight = 0;
+        layout->get_pixel_size(textWidth, textHeight);
+        VeskRGBA ink = vesk_color::value(VeskColor::Token::ink2, DesignSystem::shared().appearance());
+        cairo->push_group();
+        cairo->set_source_rgba(ink.red, ink.green, ink.blue, ink.alpha);
+        cairo->move_to(0, (height - textHeight) / 2.0);
+        layout->show_in_cairo_context(cairo);
+        cairo->pop_group_to_source();
+        if (!cut) return cairo->paint();
+        auto fade = Cairo::LinearGradient::create(std::max(0, width - 12), 0, width, 0);
+        fade->add_color_stop_rgba(0, 0, 0, 0, 1);
+        fade->add_color_stop_rgba(1, 0, 0, 0, 0);
+        cairo->mask(fade);
+    });
+    return area;
+}
+
 }  // namespace
 
 AddressChip::AddressChip() : Gtk::Box(Gtk::Orientation::HORIZONTAL, 0) {
@@ -48,6 +85,14 @@ AddressChip::AddressChip() : Gtk::Box(Gtk::Orientation::HORIZONTAL, 0) {
     button_.set_focus_on_click(false);
     gtk_accessible_update_property(GTK_ACCESSIBLE(button_.gobj()), GTK_ACCESSIBLE_PROPERTY_DESCRIPTION, "Shows details", -1);
     button_.signal_clicked().connect([this] { setOpen(!isOpen()); });
+    // The first fact's press action runs at press-down, before the click opens the popover.
+    auto press = Gtk::GestureClick::create();
+    press->set_button(GDK_BUTTON_PRIMARY);
+    press->set_propagation_phase(Gtk::PropagationPhase::CAPTURE);
+    press->signal_pressed().connect([this](int, double, double) {
+        if (!isOpen()) pressAction();
+    });
+    button_.add_controller(press);
     append(button_);
     popover_.add_css_class("vesk-chip-popover");
     popover_.set_parent(button_);
@@ -61,6 +106,7 @@ AddressChip::AddressChip() : Gtk::Box(Gtk::Orientation::HORIZONTAL, 0) {
 }
 
 AddressChip::~AddressChip() {
+    if (fadeTick_) remove_tick_callback(fadeTick_);
     if (watched_) {
         for (auto& controller : windowControllers_) watched_->remove_controller(controller);
     }
@@ -95,35 +141,84 @@ void AddressChip::watchWindow() {
     windowControllers_ = {keys, clicks};
 }
 
+void AddressChip::pressAction() {
+    for (const AddressChipFact& fact : facts_) {
+        if (!fact.onPress) continue;
+        fact.onPress();
+        return;
+    }
+}
+
 void AddressChip::setOpen(bool open) {
     if (open == isOpen()) return;
     if (open) popover_.popup(); else popover_.popdown();
 }
 
-void AddressChip::show(const std::vector<AddressChipFact>& facts, double maxWidth) {
-    facts_ = facts;
-    set_visible(!facts.empty());
-    if (facts.empty()) {
-        setOpen(false);
-        return;
-    }
-    const AddressChipFact& first = facts.front();
+void AddressChip::build(const AddressChipFact& first, double maxWidth) {
     auto* content = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::HORIZONTAL, 4);
     content->set_margin_start(6);
     bool seal = first.glyph.type == AddressChipFact::Glyph::Type::seal;
     content->append(*glyph(first.glyph, seal ? 14 : 11));
     auto room = AddressChipLabel::room(maxWidth, first.glyph.type);
-    if (room) {
-        auto* label = Gtk::make_managed<Gtk::Label>(first.label);
-        label->add_css_class("vesk-chip-label");
-        label->set_ellipsize(Pango::EllipsizeMode::END);
-        label->set_max_width_chars(static_cast<int>(*room / 6.5));
-        content->append(*label);
-    }
+    if (room) content->append(*fadingLabel(first.label, *room));
     content->set_margin_end(room ? 8 : 6);
     button_.set_child(*content);
     button_.set_tooltip_text(first.label);
     accessibility::label(button_, first.label);
+}
+
+// Fades with `fadeIn` (the reduced motion, without the offset, under Reduce Motion); a chip that
+// faded out is hidden.
+void AddressChip::fadeTo(double level, bool animated) {
+    std::optional<VeskAnimation> motion;
+    if (animated) motion = VeskMotion::chosen(VeskMotion::fadeIn, DesignSystem::shared().reduceMotion());
+    shown_.set(level, motion, VeskFade::now());
+    queue_draw();
+    if (!shown_.moving(VeskFade::now())) {
+        if (shown_.target() == 0) set_visible(false);
+        return;
+    }
+    if (fadeTick_) return;
+    fadeTick_ = add_tick_callback([this](const Glib::RefPtr<Gdk::FrameClock>&) {
+        queue_draw();
+        if (shown_.moving(VeskFade::now())) return true;
+        fadeTick_ = 0;
+        if (shown_.target() == 0) set_visible(false);
+        return false;
+    });
+}
+
+void AddressChip::snapshot_vfunc(const Glib::RefPtr<Gtk::Snapshot>& snapshot) {
+    double level = shownLevel();
+    if (level >= 1) return Gtk::Box::snapshot_vfunc(snapshot);
+    if (level <= 0) return;
+    GtkSnapshot* raw = snapshot->gobj();
+    gtk_snapshot_save(raw);
+    if (!DesignSystem::shared().reduceMotion()) {
+        graphene_point_t offset = GRAPHENE_POINT_INIT(static_cast<float>(4 * (1 - level)), 0.f);
+        gtk_snapshot_translate(raw, &offset);
+    }
+    gtk_snapshot_push_opacity(raw, level);
+    Gtk::Box::snapshot_vfunc(snapshot);
+    gtk_snapshot_pop(raw);
+    gtk_snapshot_restore(raw);
+}
+
+void AddressChip::show(const std::vector<AddressChipFact>& facts, double maxWidth, bool animated) {
+    facts_ = facts;
+    std::optional<std::string> key;
+    if (!facts.empty()) key = std::to_string(static_cast<int>(facts.front().kind)) + ":" + facts.front().label;
+    bool changed = key != key_;
+    key_ = key;
+    if (facts.empty()) {
+        setOpen(false);
+        fadeTo(0, animated);
+        return;
+    }
+    build(facts.front(), maxWidth);
+    set_visible(true);
+    if (changed && animated) shown_.set(0, std::nullopt, VeskFade::now());
+    fadeTo(1, animated);
 
     while (auto* child = sections_.get_first_child()) sections_.remove(*child);
     for (std::size_t i = 0; i < facts.size(); ++i) {

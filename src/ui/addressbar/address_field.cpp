@@ -1,5 +1,7 @@
 #include "ui/addressbar/address_field.h"
 
+#include <cmath>
+
 #include <gtkmm/eventcontrollermotion.h>
 #include <gtkmm/image.h>
 
@@ -128,6 +130,7 @@ void AddressField::setTab(TabPointer tab) {
     tabConnections_.clear();
     tab_ = std::move(tab);
     chip_.setOpen(false);
+    switchingTab_ = true;  // another tab's label and chip show at once
     editor_.reset(url());
     clearSuggestions();
     if (tab_) {
@@ -140,6 +143,7 @@ void AddressField::setTab(TabPointer tab) {
         tabConnections_.push_back(tab_->addressFacts.observe([this] { updateChip(); }));
     }
     updateResting();
+    switchingTab_ = false;
     if (first && browser_->addressFocusPending) {
         browser_->addressFocusPending = false;
         main_loop::post([this, alive = std::weak_ptr<bool>(alive_)] {
@@ -389,11 +393,45 @@ void AddressField::editingChanged() {
     updateResting();
 }
 
+double AddressField::addressFloor(const AddressDisplay& display) {
+    using Security = AddressDisplay::Security;
+    double host = std::ceil(vesk_text_scale::width(display.host, 13, Pango::Weight::MEDIUM));
+    double lead = 11;
+    if (display.security == Security::secure || display.security == Security::local) lead = 32;
+    if (display.security == Security::notSecure) {
+        lead = std::ceil(vesk_text_scale::width("Not secure", 12.5, Pango::Weight::NORMAL)) + 4 + vesk_text_scale::pt(14) + 8 + 11;
+    }
+    return host + lead + vesk_text_scale::pt(28) + 6;
+}
+
+double AddressField::chipRoom(double fieldWidth, double floor) {
+    if (fieldWidth <= 0) return AddressChipLabel::kMaximumWidth;
+    return std::min(AddressChipLabel::kMaximumWidth, std::max(0.0, fieldWidth - floor - 6));
+}
+
+AddressDisplay AddressField::restingDisplay() const {
+    AddressDisplay display(url());
+    if (display.security == AddressDisplay::Security::secure && tab_ && tab_->passedCertificateWarning.get()) {
+        display.security = AddressDisplay::Security::notSecure;
+    }
+    return display;
+}
+
+// The chip's room follows the field's width; it is rebuilt after this allocation.
+void AddressField::size_allocate_vfunc(int width, int height, int baseline) {
+    Gtk::Box::size_allocate_vfunc(width, height, baseline);
+    if (width == fieldWidth_) return;
+    fieldWidth_ = width;
+    main_loop::post([this, alive = std::weak_ptr<bool>(alive_)] {
+        if (!alive.expired()) updateChip();
+    });
+}
+
 void AddressField::updateChip() {
     bool editing = editor_.isEditing.get();
     std::vector<AddressChipFact> facts;
     if (tab_ && (!editing || editor_.typed.get() == url())) facts = AddressChipFacts::visible(*tab_);
-    chip_.show(facts, AddressChipLabel::kMaximumWidth);
+    chip_.show(facts, chipRoom(fieldWidth_, addressFloor(restingDisplay())), !switchingTab_);
     text_.set_margin_end(facts.empty() ? 8 : 6);
     resting_.set_margin_end(facts.empty() ? 11 : 6);
 }
@@ -404,10 +442,7 @@ void AddressField::updateResting() {
     text_.set_opacity(editing ? 1 : 0.011);
     resting_.set_visible(!editing);
     while (auto* child = resting_.get_first_child()) resting_.remove(*child);
-    AddressDisplay display(url());
-    if (display.security == AddressDisplay::Security::secure && tab_ && tab_->passedCertificateWarning.get()) {
-        display.security = AddressDisplay::Security::notSecure;
-    }
+    AddressDisplay display = restingDisplay();
     bool startTab = !tab_ || tab_->isEmptyStartTab();
     switch (display.security) {
         case AddressDisplay::Security::secure: resting_.append(*mark("lock.fill", 10.5, 13)); break;

@@ -16,6 +16,7 @@
 #include <gtkmm/text.h>
 #include <sigc++/connection.h>
 
+#include "core/addressbar/address_display.h"
 #include "core/addressbar/address_history.h"
 #include "core/addressbar/address_suggestions.h"
 #include "core/browser/browser_model.h"
@@ -66,10 +67,19 @@ public:
     SearchSuggestionLoader& remote() { return *remote_; }
     AddressChip& chip() { return chip_; }
 
+    // The width the resting label needs to show a display's host whole.
+    static double addressFloor(const AddressDisplay& display);
+    // The chip's room in a field `fieldWidth` wide beside that floor; the maximum before the
+    // field is measured (width 0).
+    static double chipRoom(double fieldWidth, double floor);
+
     // The handler of the text field's commands; true when consumed.
     bool handle(const AddressFieldCommand& command);
 
     void activate(const AddressSuggestion& row, bool newTab);
+
+protected:
+    void size_allocate_vfunc(int width, int height, int baseline) override;
 
 private:
     void typedChanged();
@@ -88,6 +98,7 @@ private:
     void open(const std::string& text, bool newTab);
     void updateResting();
     void updateChip();
+    AddressDisplay restingDisplay() const;
     void followPreferences();
     bool privateWindow() const { return browser_->mode() == BrowsingMode::private_; }
     bool suggestionsOn() const;
@@ -108,6 +119,8 @@ private:
     std::unique_ptr<SearchSuggestionLoader> remote_;
     std::vector<AddressSuggestion> suggestions_;
     int highlighted_ = 0;
+    int fieldWidth_ = 0;
+    bool switchingTab_ = false;
     std::vector<sigc::connection> connections_;
     std::vector<sigc::connection> tabConnections_;
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);

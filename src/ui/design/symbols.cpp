@@ -53,7 +53,8 @@ constexpr std::pair<std::string_view, std::string_view> kTable[] = {
     {"arrow.triangle.branch", "emblem-shared-symbolic"},
     {"doc", "text-x-generic-symbolic"},
     {"arrow.uturn.forward", "edit-redo-symbolic"},
-};
+    {"rectangle.topthird.inset.filled", "focus-top-bar-symbolic"},
+    {"chevron.up.chevron.down", "pan-down-symbolic"},
 
 }  // namespace
 

@@ -53,6 +53,8 @@ double pt(double size, double withFactor) {
 
 double pt(double size) { return pt(size, currentFactor); }
 
+double width(const std::string& text, double size, Pango::Weight weight) { return measuredWidth(text, size, weight); }
+
 double pt(double size, const std::string& text, double width, Pango::Weight weight) {
     double s = pt(size);
     while (s > 7) {

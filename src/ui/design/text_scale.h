@@ -29,6 +29,9 @@ double pt(double size, double withFactor);
 // system font with tabular digits at `weight`.
 double pt(double size, const std::string& text, double width, Pango::Weight weight);
 
+// The width of one line of `text` in the system font with tabular digits at the scaled `size`.
+double width(const std::string& text, double size, Pango::Weight weight);
+
 // "110%".
 std::string title(double factor);
 

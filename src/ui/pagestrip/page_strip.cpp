@@ -12,6 +12,7 @@
 #include "ui/design/activity_glyph.h"
 #include "ui/design/controls.h"
 #include "ui/design/design_system.h"
+#include "ui/design/metrics.h"
 #include "ui/design/symbols.h"
 #include "ui/design/text_scale.h"
 
@@ -48,9 +49,42 @@ std::string mailLink(const std::string& title, const std::string& url) {
     return "mailto:?subject=" + escape(title) + "&body=" + escape(url);
 }
 
+double LoadBar::Tween::at(double now) const {
+    if (duration <= 0 || now >= start + duration) return to;
+    if (now <= start) return from;
+    double t = (now - start) / duration;
+    if (easeOut) t = VeskAnimation{VeskAnimation::Curve::easeOut, duration}.progress(now - start);
+    return from + (to - from) * t;
+}
+
+void LoadBar::reset(double progress, bool visible) {
+    double fraction = progressFraction(progress);
+    width_ = {fraction, fraction};
+    opacity_ = {visible ? 1.0 : 0.0, visible ? 1.0 : 0.0};
+    drawn_ = progress;
+}
+
+void LoadBar::set(double progress, bool visible, double now) {
+    double fraction = progressFraction(progress);
+    if (fraction != width_.to) {
+        width_ = progress > drawn_ ? Tween{width(now), fraction, now, 0.2} : Tween{fraction, fraction};
+    }
+    drawn_ = progress;
+    double shown = visible ? 1.0 : 0.0;
+    if (shown != opacity_.to) opacity_ = {opacity(now), shown, now + (visible ? 0.0 : 0.2), 0.2, true};
+}
+
+double LoadBar::width(double now) const { return width_.at(now); }
+double LoadBar::opacity(double now) const { return opacity_.at(now); }
+bool LoadBar::moving(double now) const {
+    return now < width_.start + width_.duration || now < opacity_.start + opacity_.duration;
+}
+
 }  // namespace page_strip
 
 namespace {
+
+double seconds() { return g_get_monotonic_time() / 1e6; }
 
 KeyCombo combo(char32_t key) { return KeyCombo(key, {KeyCombo::Modifier::command}); }
 
@@ -99,6 +133,7 @@ PageStrip::PageStrip(std::shared_ptr<BrowserModel> browser, PageStripServices se
     field_->set_margin_start(8);
     field_->set_margin_end(10);
     row_.append(*field_);
+    bookmarkEditor_ = std::make_unique<BookmarkEditorPopover>(browser_, *field_);
     downloads_ = std::make_unique<DownloadsButton>(browser_->downloads());
     row_.append(*downloads_);
 
@@ -159,6 +194,7 @@ PageStrip::PageStrip(std::shared_ptr<BrowserModel> browser, PageStripServices se
 }
 
 PageStrip::~PageStrip() {
+    if (loadTick_) bottom_.remove_tick_callback(loadTick_);
     for (auto& connection : connections_) connection.disconnect();
     for (auto& connection : tabConnections_) connection.disconnect();
 }
@@ -176,8 +212,10 @@ void PageStrip::followSelection() {
         }
         tabConnections_.push_back(tab_->url.observe([this] { update(); }));
         tabConnections_.push_back(tab_->zoom.observe([this] { update(); }));
-        tabConnections_.push_back(tab_->progress.observe([this] { bottom_.queue_draw(); }));
+        tabConnections_.push_back(tab_->progress.observe([this] { followLoad(false); }));
+        tabConnections_.push_back(tab_->loading.observe([this] { followLoad(false); }));
     }
+    followLoad(true);
     update();
 }
 
@@ -247,6 +285,20 @@ void PageStrip::perform(const std::string& action) {
     }
 }
 
+void PageStrip::followLoad(bool fresh) {
+    bool loading = tab_ && tab_->loading.get();
+    double progress = loading ? tab_->progress.get() : 1.0;
+    if (fresh) loadBar_.reset(progress, loading); else loadBar_.set(progress, loading, seconds());
+    bottom_.queue_draw();
+    if (loadTick_ || !loadBar_.moving(seconds())) return;
+    loadTick_ = bottom_.add_tick_callback([this](const Glib::RefPtr<Gdk::FrameClock>&) {
+        bottom_.queue_draw();
+        if (loadBar_.moving(seconds())) return true;
+        loadTick_ = 0;
+        return false;
+    });
+}
+
 void PageStrip::drawBottom(const Cairo::RefPtr<Cairo::Context>& cairo, int width, int height) {
     VeskAppearance appearance = DesignSystem::shared().appearance();
     double pixel = 1.0 / std::max(get_scale_factor(), 1);
@@ -254,10 +306,12 @@ void PageStrip::drawBottom(const Cairo::RefPtr<Cairo::Context>& cairo, int width
     cairo->set_source_rgba(line.red, line.green, line.blue, line.alpha);
     cairo->rectangle(0, height - pixel, width, pixel);
     cairo->fill();
-    if (!tab_ || !tab_->loading.get()) return;
+    double now = seconds();
+    double opacity = loadBar_.opacity(now);
+    if (opacity <= 0) return;
     VeskRGBA brass = vesk_color::value(VeskColor::Token::brass, appearance);
-    cairo->set_source_rgba(brass.red, brass.green, brass.blue, brass.alpha);
-    cairo->rectangle(0, height - pixel - 2, width * page_strip::progressFraction(tab_->progress.get()), 2);
+    cairo->set_source_rgba(brass.red, brass.green, brass.blue, brass.alpha * opacity);
+    cairo->rectangle(0, height - pixel - 2, width * loadBar_.width(now), 2);
     cairo->fill();
 }
 

@@ -18,6 +18,7 @@
 
 #include "core/browser/browser_model.h"
 #include "ui/addressbar/address_field.h"
+#include "ui/bookmarks/bookmark_editor.h"
 #include "ui/pagestrip/downloads_button.h"
 
 namespace vesk {
@@ -46,6 +47,28 @@ bool shares(const std::string& url);
 double progressFraction(double progress);
 // "mailto:?subject=…&body=…" for a page.
 std::string mailLink(const std::string& title, const std::string& url);
+
+// The load bar's motion, in seconds: its width grows linearly over 0.2 s (a smaller value, a new
+// load, jumps); it fades in at once and out 0.2 s after the load ends, each over 0.2 s, easing out.
+class LoadBar {
+public:
+    // A fresh bar (another tab): shown as it stands, without motion.
+    void reset(double progress, bool visible);
+    void set(double progress, bool visible, double now);
+    // The fraction of the strip's width the bar covers.
+    double width(double now) const;
+    double opacity(double now) const;
+    bool moving(double now) const;
+
+private:
+    struct Tween {
+        double from = 0, to = 0, start = 0, duration = 0;
+        bool easeOut = false;
+        double at(double now) const;
+    };
+    Tween width_, opacity_;
+    double drawn_ = 1.0;
+};
 }  // namespace page_strip
 
 class PageStrip : public Gtk::Box {
@@ -61,6 +84,7 @@ public:
     Gtk::Widget& more() { return more_; }
     Gtk::Widget* pill() { return pill_; }
     DownloadsButton& downloads() { return *downloads_; }
+    BookmarkEditorPopover& bookmarkEditor() { return *bookmarkEditor_; }
     // Runs a page-menu item by its action name ("copyLink", "zoomIn", …).
     void perform(const std::string& action);
 
@@ -68,6 +92,7 @@ private:
     void followSelection();
     void update();
     void rebuildMenu();
+    void followLoad(bool fresh);
     void drawBottom(const Cairo::RefPtr<Cairo::Context>& cairo, int width, int height);
 
     std::shared_ptr<BrowserModel> browser_;
@@ -80,6 +105,7 @@ private:
     Gtk::Button* forward_ = nullptr;
     Gtk::Button* reload_ = nullptr;
     std::unique_ptr<AddressField> field_;
+    std::unique_ptr<BookmarkEditorPopover> bookmarkEditor_;  // on the field; goes before it
     std::unique_ptr<DownloadsButton> downloads_;
     Gtk::Button* pill_ = nullptr;
     Gtk::MenuButton share_;
@@ -88,6 +114,8 @@ private:
     page_strip::MenuState menu_;
     bool menuBuilt_ = false;
     bool loadingShown_ = false;
+    page_strip::LoadBar loadBar_;
+    guint loadTick_ = 0;
     std::vector<sigc::connection> connections_;
     std::vector<sigc::connection> tabConnections_;
 };

@@ -6,12 +6,12 @@
 #include <gtkmm/eventcontrollerkey.h>
 #include <gtkmm/gestureclick.h>
 #include <gtkmm/gesturedrag.h>
-#include <gtkmm/popovermenu.h>
 
 #include "ui/design/accessibility.h"
 #include "ui/design/favicon.h"
 #include "ui/design/symbols.h"
 #include "ui/wall/children.h"
+#include "ui/wall/context_menu.h"
 #include "ui/wall/wall_drawing.h"
 #include "ui/wall/wall_menus.h"
 
@@ -91,26 +91,18 @@ GroupHeaderView::GroupHeaderView(ManualTabGroup group, WallModel& wall, Gtk::Wid
         });
         add_controller(twice);
 
-        auto secondary = Gtk::GestureClick::create();
-        secondary->set_button(GDK_BUTTON_SECONDARY);
-        secondary->signal_pressed().connect([this](int, double x, double y) { openMenu(x, y); });
-        add_controller(secondary);
+        context_menu::attach(*this, [this] { return wall_menus::groupMenu(group_, wall_); }, [this] { return !renaming(); });
 
         auto keys = Gtk::EventControllerKey::create();
         keys->signal_key_pressed().connect(
             [this](guint key, guint, Gdk::ModifierType state) {
                 if (renaming()) return false;
-                bool shift = (state & Gdk::ModifierType::SHIFT_MASK) == Gdk::ModifierType::SHIFT_MASK;
                 if (key == GDK_KEY_Return || key == GDK_KEY_KP_Enter) {
                     wall_.renamingGroupID.set(group_.id);
                     return true;
                 }
                 if (key == GDK_KEY_space) {
                     wall_.browser().toggleGroupCollapsed(group_.id);
-                    return true;
-                }
-                if (key == GDK_KEY_Menu || (key == GDK_KEY_F10 && shift)) {
-                    openMenu(get_width() / 2.0, get_height() / 2.0);
                     return true;
                 }
                 return false;
@@ -244,15 +236,6 @@ void GroupHeaderView::snapshot_vfunc(const Glib::RefPtr<Gtk::Snapshot>& snapshot
     wall_drawing::fill(snapshot, x, y, bar.get_width(), bar.get_height(), 1.5, seal_pigment::rgba(group_.color));
     wall_drawing::innerLine(snapshot, x, y, bar.get_width(), bar.get_height(), 1.5, 0.5,
                             wall_drawing::colour(*this, {VeskColor::Token::onWall, 0.18}));
-}
-
-void GroupHeaderView::openMenu(double x, double y) {
-    auto* popover = Gtk::make_managed<Gtk::PopoverMenu>(wall_menus::groupMenu(group_, wall_));
-    popover->set_parent(*this);
-    popover->set_has_arrow(false);
-    popover->set_pointing_to(Gdk::Rectangle(static_cast<int>(x), static_cast<int>(y), 1, 1));
-    popover->signal_closed().connect([popover] { Glib::signal_idle().connect_once([popover] { popover->unparent(); }); });
-    popover->popup();
 }
 
 }  // namespace vesk

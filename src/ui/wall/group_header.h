@@ -29,7 +29,6 @@ public:
     const Gtk::Label& count() const { return count_; }
     // The favicons shown while folded.
     int glimpseCount() const;
-    void openMenu(double x, double y);
 
     // "name · 5 tabs"
     static std::string help(const ManualTabGroup& group);

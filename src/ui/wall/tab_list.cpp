@@ -11,9 +11,12 @@
 #include <gtkmm/label.h>
 #include <gtkmm/viewport.h>
 
+#include <any>
+
 #include "core/commands/vesk_command.h"
 #include "ui/design/accessibility.h"
 #include "ui/design/controls.h"
+#include "ui/design/metrics.h"
 #include "ui/design/symbols.h"
 #include "ui/wall/children.h"
 #include "ui/wall/group_header.h"
@@ -103,7 +106,10 @@ public:
         links_.push_back(wall.multiSelection.observe(redraw));
         links_.push_back(browser.manualGroups.observe(redraw));
         links_.push_back(browser.tabs.observe(redraw));
-        links_.push_back(browser.selectionMark.tabID.observe(redraw));
+        links_.push_back(browser.selectionMark.tabID.observe([this, redraw] {
+            startGlide();
+            redraw();
+        }));
 
         auto blank = Gtk::GestureClick::create();
         blank->signal_pressed().connect([this](int count, double, double y) {
@@ -115,9 +121,14 @@ public:
 
     ~Rows() override { release(); }
 
+    // Where the selection label was last drawn (content coordinates), none while none shows.
+    std::optional<double> labelY() const { return labelY_; }
+
     void release() {
         if (released_) return;
         released_ = true;
+        if (glideTick_) remove_tick_callback(glideTick_);
+        glideTick_ = 0;
         for (auto& link : links_) link.disconnect();
         links_.clear();
         built_.clear();
@@ -242,9 +253,11 @@ protected:
         }
         bool draggingSelected = drag && drag->subject.kind == WallModel::Drag::Subject::Kind::tab && selected &&
                                 drag->subject.id == *selected;
+        labelY_.reset();
         if (labelIndex && !draggingSelected) {
             double shift = drag ? labelParting(*drag, landing, items, *labelIndex) : 0;
-            double y = offsets[static_cast<std::size_t>(*labelIndex)] + shift;
+            double y = glidingY(offsets[static_cast<std::size_t>(*labelIndex)] + shift);
+            labelY_ = y;
             wall_drawing::shadow(snapshot, 0, y, width, WallListLayout::rowHeight, 8, 1, 2, {0, 0, 0, 0.14});
             wall_drawing::fill(snapshot, 0, y, width, WallListLayout::rowHeight, 8,
                                wall_drawing::colour(*this, {VeskColor::Token::label}));
@@ -257,6 +270,34 @@ protected:
     }
 
 private:
+    // A selection change with the mark's animation glides the label from where it stood.
+    void startGlide() {
+        const auto* animation = std::any_cast<VeskAnimation>(&wall_.browser().selectionMark.animation);
+        if (!animation || !labelY_) {
+            glide_.reset();
+            return;
+        }
+        glide_ = Glide{*labelY_, g_get_monotonic_time() / 1e6, *animation};
+        if (glideTick_) return;
+        glideTick_ = add_tick_callback([this](const Glib::RefPtr<Gdk::FrameClock>&) {
+            queue_draw();
+            if (glide_) return true;
+            glideTick_ = 0;
+            return false;
+        });
+    }
+
+    // The label's y on its way to `target`; the glide ends once its animation has settled.
+    double glidingY(double target) {
+        if (!glide_) return target;
+        double elapsed = g_get_monotonic_time() / 1e6 - glide_->start;
+        if (elapsed >= glide_->animation.settlingTime()) {
+            glide_.reset();
+            return target;
+        }
+        return glide_->from + (target - glide_->from) * glide_->animation.progress(elapsed);
+    }
+
     static double labelParting(const WallModel::Drag& drag, std::optional<int> landing, const std::vector<WallItem>& items,
                                int index) {
         int count = static_cast<int>(items.size());
@@ -298,6 +339,14 @@ private:
     std::map<std::string, Gtk::Widget*> built_;
     std::vector<sigc::connection> links_;
     bool released_ = false;
+    struct Glide {
+        double from;
+        double start;
+        VeskAnimation animation;
+    };
+    std::optional<Glide> glide_;
+    std::optional<double> labelY_;
+    guint glideTick_ = 0;
 };
 
 TabListView::TabListView(WallModel& wall, Gtk::Widget& wallSpace) {
@@ -322,5 +371,7 @@ TabListView::~TabListView() = default;
 Gtk::Widget& TabListView::rows() { return *rows_; }
 
 std::vector<Gtk::Widget*> TabListView::builtRows() const { return rows_->builtRows(); }
+
+std::optional<double> TabListView::selectionLabelY() const { return rows_->labelY(); }
 
 }  // namespace vesk

@@ -26,6 +26,9 @@ public:
     Gtk::Widget& rows();
     // Built row widgets, by item index, for tests.
     std::vector<Gtk::Widget*> builtRows() const;
+    // Where the selection label was last drawn in the rows' coordinates; it glides to a newly
+    // selected row with the selection mark's animation.
+    std::optional<double> selectionLabelY() const;
     // How far the row at item `index` is shifted by the current drag.
     static double parting(const WallModel::Drag& drag, std::optional<int> landing, const std::vector<WallItem>& items, int index);
     // The top of the drop line in content coordinates.

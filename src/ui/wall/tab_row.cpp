@@ -6,14 +6,15 @@
 #include <gtkmm/eventcontrollermotion.h>
 #include <gtkmm/gestureclick.h>
 #include <gtkmm/gesturedrag.h>
-#include <gtkmm/popovermenu.h>
 
 #include "core/wall/tab_texts.h"
 #include "ui/design/accessibility.h"
 #include "ui/design/favicon.h"
 #include "ui/design/live_view.h"
+#include "ui/design/design_system.h"
 #include "ui/design/symbols.h"
 #include "ui/wall/children.h"
+#include "ui/wall/context_menu.h"
 #include "ui/wall/wall_drawing.h"
 #include "ui/wall/wall_menus.h"
 
@@ -88,38 +89,23 @@ TabRowView::TabRowView(TabPointer tab, WallModel& wall, std::optional<std::strin
     middle->signal_released().connect([this](int, double, double) { wall_.closeInPlace(tab_); });
     add_controller(middle);
 
-    auto secondary = Gtk::GestureClick::create();
-    secondary->set_button(GDK_BUTTON_SECONDARY);
-    secondary->signal_pressed().connect([this](int, double x, double y) { openMenu(x, y); });
-    add_controller(secondary);
+    context_menu::attach(*this, [this] { return wall_menus::tabRowMenu(tab_, wall_, groupID_); });
 
     auto keys = Gtk::EventControllerKey::create();
     keys->signal_key_pressed().connect(
-        [this](guint key, guint, Gdk::ModifierType state) {
-            bool shift = (state & Gdk::ModifierType::SHIFT_MASK) == Gdk::ModifierType::SHIFT_MASK;
-            if (key == GDK_KEY_Return || key == GDK_KEY_KP_Enter || key == GDK_KEY_space) {
-                wall_.pressRow(tab_, {});
-                return true;
-            }
-            if (key == GDK_KEY_Menu || (key == GDK_KEY_F10 && shift)) {
-                openMenu(get_width() / 2.0, get_height() / 2.0);
-                return true;
-            }
-            return false;
+        [this](guint key, guint, Gdk::ModifierType) {
+            if (key != GDK_KEY_Return && key != GDK_KEY_KP_Enter && key != GDK_KEY_space) return false;
+            wall_.pressRow(tab_, {});
+            return true;
         },
         false);
     add_controller(keys);
 
     auto motion = Gtk::EventControllerMotion::create();
     motion->signal_enter().connect([this](double, double) {
-        if (wall_.hoverSuppressed()) return;
-        hovering_ = true;
-        refresh();
+        if (!wall_.hoverSuppressed()) setHovering(true);
     });
-    motion->signal_leave().connect([this] {
-        hovering_ = false;
-        refresh();
-    });
+    motion->signal_leave().connect([this] { setHovering(false); });
     add_controller(motion);
 
     auto update = [this] { refresh(); };
@@ -140,6 +126,8 @@ TabRowView::~TabRowView() { release(); }
 void TabRowView::release() {
     if (released_) return;
     released_ = true;
+    if (hoverTick_) remove_tick_callback(hoverTick_);
+    hoverTick_ = 0;
     for (auto& connection : observations_) connection.disconnect();
     observations_.clear();
     children::unparentAll(*this);
@@ -252,6 +240,23 @@ void TabRowView::size_allocate_vfunc(int width, int height, int) {
     }
 }
 
+// The hover wash fades in and out (at once with animations off).
+void TabRowView::setHovering(bool hovering) {
+    hovering_ = hovering;
+    std::optional<VeskAnimation> animation;
+    if (!DesignSystem::shared().reduceMotion()) animation = hovering ? VeskMotion::hoverIn : VeskMotion::hoverOut;
+    hover_.set(hovering ? 1 : 0, animation, VeskFade::now());
+    if (!hoverTick_ && hover_.moving(VeskFade::now())) {
+        hoverTick_ = add_tick_callback([this](const Glib::RefPtr<Gdk::FrameClock>&) {
+            queue_draw();
+            if (hover_.moving(VeskFade::now())) return true;
+            hoverTick_ = 0;
+            return false;
+        });
+    }
+    refresh();
+}
+
 void TabRowView::snapshot_vfunc(const Glib::RefPtr<Gtk::Snapshot>& snapshot) {
     double w = get_width(), h = get_height();
     bool selected = tab_->selection.isSelected.get();
@@ -263,8 +268,10 @@ void TabRowView::snapshot_vfunc(const Glib::RefPtr<Gtk::Snapshot>& snapshot) {
     } else if (!selected) {
         if ((picked_ || pressed)) {
             wall_drawing::fill(snapshot, 0, 0, w, h, 8, wall_drawing::colour(*this, {VeskColor::Token::wallPress}));
-        } else if (hovering_) {
-            wall_drawing::fill(snapshot, 0, 0, w, h, 8, wall_drawing::colour(*this, {VeskColor::Token::wallHover}));
+        } else if (double level = hover_.level(VeskFade::now()); level > 0) {
+            VeskRGBA wash = wall_drawing::colour(*this, {VeskColor::Token::wallHover});
+            wash.alpha *= level;
+            wall_drawing::fill(snapshot, 0, 0, w, h, 8, wash);
         }
         if (picked_) wall_drawing::innerLine(snapshot, 0, 0, w, h, 8, 1, wall_drawing::colour(*this, {VeskColor::Token::onWall, 0.55}));
     }
@@ -310,18 +317,6 @@ void TabRowView::onDragEnd(double dx, double) {
         return;
     }
     queue_draw();
-}
-
-void TabRowView::openMenu(double x, double y) {
-    auto menu = wall_menus::tabRowMenu(tab_, wall_, groupID_);
-    auto* popover = Gtk::make_managed<Gtk::PopoverMenu>(menu);
-    popover->set_parent(*this);
-    popover->set_has_arrow(false);
-    popover->set_pointing_to(Gdk::Rectangle(static_cast<int>(x), static_cast<int>(y), 1, 1));
-    popover->signal_closed().connect([popover] {
-        Glib::signal_idle().connect_once([popover] { popover->unparent(); });
-    });
-    popover->popup();
 }
 
 }  // namespace vesk

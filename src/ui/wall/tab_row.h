@@ -16,6 +16,7 @@
 #include <sigc++/connection.h>
 
 #include "core/wall/wall_model.h"
+#include "ui/design/fade.h"
 #include "ui/design/favicon.h"
 #include "ui/design/live_view.h"
 
@@ -37,6 +38,8 @@ public:
     // The floating copy under the pointer during a drag: raised on its own fill.
     void setLifted(bool lifted);
     bool hovered() const { return hovering_; }
+    // The hover wash's level now, 0 to 1.
+    double hoverLevel() const { return hover_.level(VeskFade::now()); }
     bool spinning() const { return loading_.spinning(); }
 
     // Which part of the row a press at `x` (row coordinates) means.
@@ -44,7 +47,6 @@ public:
     bool showsClose() const;
     bool hasAudio() const;
 
-    void openMenu(double x, double y);
 
 protected:
     void size_allocate_vfunc(int width, int height, int baseline) override;
@@ -55,6 +57,7 @@ protected:
 private:
     void release();
     void refresh();
+    void setHovering(bool hovering);
     void onDragBegin(double x, RowModifiers modifiers);
     void onDragUpdate(double dx, double dy);
     void onDragEnd(double dx, double dy);
@@ -73,6 +76,8 @@ private:
     bool picked_ = false;
     bool dropHighlight_ = false;
     bool hovering_ = false;
+    VeskFade hover_;
+    guint hoverTick_ = 0;
     bool lifted_ = false;
     Press press_ = Press::idle;
     double startX_ = 0, startY_ = 0;

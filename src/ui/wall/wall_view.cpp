@@ -9,7 +9,6 @@
 #include <gtkmm/eventcontrollerkey.h>
 #include <gtkmm/gestureclick.h>
 #include <gtkmm/gesturedrag.h>
-#include <gtkmm/popovermenu.h>
 
 #include "core/commands/vesk_command.h"
 #include "core/gallery/gallery_model.h"
@@ -21,6 +20,7 @@
 #include "ui/design/favicon.h"
 #include "ui/design/symbols.h"
 #include "ui/wall/children.h"
+#include "ui/wall/context_menu.h"
 #include "ui/wall/group_header.h"
 #include "ui/wall/tab_list.h"
 #include "ui/wall/tab_row.h"
@@ -123,23 +123,13 @@ public:
             dragging_ = false;
         });
         add_controller(press);
-        auto secondary = Gtk::GestureClick::create();
-        secondary->set_button(GDK_BUTTON_SECONDARY);
-        secondary->signal_pressed().connect([this](int, double x, double y) { openMenu(x, y); });
-        add_controller(secondary);
+        context_menu::attach(*this, [this] { return wall_menus::tabRowMenu(tab_, wall_, std::nullopt); });
         auto keys = Gtk::EventControllerKey::create();
         keys->signal_key_pressed().connect(
-            [this](guint key, guint, Gdk::ModifierType state) {
-                bool shift = (state & Gdk::ModifierType::SHIFT_MASK) == Gdk::ModifierType::SHIFT_MASK;
-                if (key == GDK_KEY_Return || key == GDK_KEY_KP_Enter || key == GDK_KEY_space) {
-                    wall_.pressRow(tab_, {});
-                    return true;
-                }
-                if (key == GDK_KEY_Menu || (key == GDK_KEY_F10 && shift)) {
-                    openMenu(get_width() / 2.0, get_height() / 2.0);
-                    return true;
-                }
-                return false;
+            [this](guint key, guint, Gdk::ModifierType) {
+                if (key != GDK_KEY_Return && key != GDK_KEY_KP_Enter && key != GDK_KEY_space) return false;
+                wall_.pressRow(tab_, {});
+                return true;
             },
             false);
         add_controller(keys);
@@ -167,14 +157,6 @@ private:
         std::string value = tab_texts::accessibilityValue(*tab_, std::string("Pinned"));
         gtk_accessible_update_property(GTK_ACCESSIBLE(gobj()), GTK_ACCESSIBLE_PROPERTY_DESCRIPTION, value.c_str(), -1);
         gtk_accessible_update_state(GTK_ACCESSIBLE(gobj()), GTK_ACCESSIBLE_STATE_SELECTED, selected, -1);
-    }
-    void openMenu(double x, double y) {
-        auto* popover = Gtk::make_managed<Gtk::PopoverMenu>(wall_menus::tabRowMenu(tab_, wall_, std::nullopt));
-        popover->set_parent(*this);
-        popover->set_has_arrow(false);
-        popover->set_pointing_to(Gdk::Rectangle(static_cast<int>(x), static_cast<int>(y), 1, 1));
-        popover->signal_closed().connect([popover] { Glib::signal_idle().connect_once([popover] { popover->unparent(); }); });
-        popover->popup();
     }
 
     TabPointer tab_;
@@ -313,17 +295,7 @@ WallView::WallView(WallModel& wall, GalleryModel* gallery) : Glib::ObjectBase("V
         auto actions = Gio::SimpleActionGroup::create();
         galleryMenu_ = std::make_unique<GalleryMenuItems>(*gallery_, *actions, [browser](const std::string& url) { browser->newTab(url); }, "gallery");
         insert_action_group("gallery", actions);
-        auto secondary = Gtk::GestureClick::create();
-        secondary->set_button(GDK_BUTTON_SECONDARY);
-        secondary->signal_pressed().connect([this, top](int, double x, double y) {
-            auto* popover = Gtk::make_managed<Gtk::PopoverMenu>(galleryMenu_->menu());
-            popover->set_parent(*top);
-            popover->set_has_arrow(false);
-            popover->set_pointing_to(Gdk::Rectangle(static_cast<int>(x), static_cast<int>(y), 1, 1));
-            popover->signal_closed().connect([popover] { Glib::signal_idle().connect_once([popover] { popover->unparent(); }); });
-            popover->popup();
-        });
-        top->add_controller(secondary);
+        context_menu::attach(*top, [this] { return galleryMenu_->menu(); });
     }
     if (wall.browser().mode() == BrowsingMode::private_) {
         auto* label = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::HORIZONTAL, 9);

@@ -15,6 +15,7 @@
 #include "ui/design/accessibility.h"
 #include "ui/design/controls.h"
 #include "ui/design/design_system.h"
+#include "ui/design/wall_grain.h"
 #include "ui/design/metrics.h"
 #include "ui/wall/children.h"
 #include "ui/wall/wall_menus.h"
@@ -60,6 +61,9 @@ WindowRootView::WindowRootView(std::shared_ptr<Models> models, Services services
     WallModel& wall = models_->wall;
     WindowChrome& chrome = models_->chrome;
 
+    grain_ = Gtk::make_managed<WallGrain>();
+    grain_->set_parent(*this);
+    followGrain();
     wallView_ = Gtk::make_managed<WallView>(wall, services_.gallery);
     wallView_->set_parent(*this);
     railStandIn_ = makeStandIn("vesk-rail-stand-in");
@@ -122,7 +126,11 @@ WindowRootView::WindowRootView(std::shared_ptr<Models> models, Services services
     links_.push_back(chrome.overlayWall.observe([this] { queue_allocate(); }));
     links_.push_back(preferences_.changed().connect([this](const std::string& key) {
         if (key == kWallWidthKey || key == kPanelWidthKey) queue_allocate();
+        if (key == kWallGrainKey) followGrain();
     }));
+    if (services_.gallery) {
+        for (auto& link : services_.gallery->observe([this] { followGrain(); })) links_.push_back(link);
+    }
     links_.push_back(DesignSystem::shared().changed().connect([this] { queue_draw(); }));
     signal_realize().connect([this] { followFullScreen(); });
     children::releaseOnDestroy(*this, [this] { release(); });
@@ -233,6 +241,7 @@ void WindowRootView::size_allocate_vfunc(int width, int height, int) {
     using Wall = WindowLayout::Wall;
     double H = height;
 
+    place(*grain_, {0, 0, static_cast<double>(width), H});
     wallView_->set_child_visible(layout.wall == Wall::full);
     if (layout.wall == Wall::full) {
         wallView_->setLayout(layout);
@@ -289,6 +298,12 @@ void WindowRootView::snapshot_vfunc(const Glib::RefPtr<Gtk::Snapshot>& snapshot)
     for (Gtk::Widget* child = get_first_child(); child; child = child->get_next_sibling()) {
         if (child->get_child_visible()) snapshot_child(*child, snapshot);
     }
+}
+
+// The grain of today's painting over the wall surface, unless the preference turns it off.
+void WindowRootView::followGrain() {
+    grain_->setEnabled(preferences_.get<bool>(kWallGrainKey, true));
+    grain_->setPainting(services_.gallery ? std::optional<GalleryPainting>(services_.gallery->painting()) : std::nullopt);
 }
 
 void WindowRootView::dragWallSeam(double pointerX) {

@@ -27,12 +27,14 @@ namespace vesk {
 class AgentHub;
 class GalleryModel;
 class Preferences;
+class WallGrain;
 class WallView;
 
 class WindowRootView : public Gtk::Widget {
 public:
     static constexpr const char* kWallWidthKey = "VeskWallWidth";
     static constexpr const char* kPanelWidthKey = "VeskThreadsPanelWidth";
+    static constexpr const char* kWallGrainKey = "VeskWallGrain";
 
     // What outlives a rebuilt root: the window's wall model and chrome.
     struct Models {
@@ -69,6 +71,7 @@ public:
     WallView& wallView() { return *wallView_; }
     WallView* overlayWall() const { return overlayShown_ ? overlayView_ : nullptr; }
     Gtk::Widget& panelSlot() { return *panel_; }
+    WallGrain& grain() { return *grain_; }
     Gtk::Widget& wallSeam() { return *wallSeam_; }
     Gtk::Widget& panelSeam() { return *panelSeam_; }
 
@@ -91,6 +94,7 @@ protected:
     void snapshot_vfunc(const Glib::RefPtr<Gtk::Snapshot>& snapshot) override;
 
 private:
+    void followGrain();
     void connect();
     void followStorageErrors();
     void followFullScreen();
@@ -101,6 +105,7 @@ private:
     Services services_;
     Preferences& preferences_;
     WallView* wallView_ = nullptr;
+    WallGrain* grain_ = nullptr;
     WallView* overlayView_ = nullptr;
     bool overlayShown_ = false;
     Gtk::Widget* railStandIn_ = nullptr;

@@ -182,6 +182,12 @@ TEST_F(PageStripTest, ButtonsFollowThePageAndTheMenuActs) {
     strip->perform("actualSize");
     EXPECT_EQ(docs->zoom.get(), 1.0);
 
+    strip->perform("bookmark");  // the editor opens on the field; the menu then offers to edit
+    ASSERT_TRUE(testing::runUntil([&] { return strip->bookmarkEditor().get_visible(); }));
+    EXPECT_TRUE(page_strip::menuState(*docs, window.model->bookmarks.get()).bookmarked);
+    strip->bookmarkEditor().popdown();
+    ASSERT_TRUE(testing::runUntil([&] { return !window.model->bookmarkEditor.bookmarkID.get(); }));
+
     strip->perform("copyLink");
     std::optional<std::string> copied;
     strip->get_clipboard()->read_text_async([&](const Glib::RefPtr<Gio::AsyncResult>& result) {
@@ -237,17 +243,25 @@ TEST_F(PageStripTest, TheChipShowsThePagesFactsAndOpensItsPopover) {
     kept.label = "2 kept";
     docs->setAddressFact(kept);
     EXPECT_TRUE(field().chip().get_visible());
-    EXPECT_EQ(labels(*field().chip().button().get_child()), "2 kept|");
+    EXPECT_LT(field().chip().shownLevel(), 1) << "it fades in";
+    EXPECT_TRUE(testing::runUntil([&] { return field().chip().shownLevel() == 1; }));
+    EXPECT_EQ(field().chip().button().get_tooltip_text(), "2 kept");
+    int presses = 0;
+    kept.onPress = [&] { ++presses; };
+    docs->setAddressFact(kept);
     docs->agentOwner = "Fix login";
     docs->addressFacts.update([](auto&) {});
-    EXPECT_EQ(labels(*field().chip().button().get_child()), "Fix login|");
+    EXPECT_EQ(field().chip().button().get_tooltip_text(), "Fix login");
+    field().chip().pressAction();  // the first fact with a press action has it, whatever its place
+    EXPECT_EQ(presses, 1);
     g_signal_emit_by_name(field().chip().button().gobj(), "clicked");
     EXPECT_TRUE(testing::runUntil([&] { return field().chip().isOpen(); }));
     focus();  // editing closes the popover; the chip stays while the text is the address
     EXPECT_FALSE(field().chip().isOpen());
     EXPECT_TRUE(field().chip().get_visible());
-    type("x");
-    EXPECT_FALSE(field().chip().get_visible());
+    type("x");  // it fades out, then goes
+    EXPECT_TRUE(testing::runUntil([&] { return !field().chip().get_visible(); }));
+    EXPECT_EQ(field().chip().shownLevel(), 0);
     docs->agentOwner.reset();
 }
 
@@ -269,6 +283,71 @@ TEST_F(PageStripTest, ScreenshotsInLightAndDark) {
         testing::render(host, testing::screenshotPath(dark ? "page-strip-rest-dark.png" : "page-strip-rest-light.png"));
     }
     AppearanceSettings::shared().setOverride(std::nullopt);
+}
+
+TEST_F(PageStripTest, ALongChipLabelIsCutToTheRoomTheHostLeaves) {
+    window.tab("docs")->agentOwner = "Investigate the flaky sign-in redirect loop";
+    window.tab("docs")->addressFacts.update([](auto&) {});
+    host.set_default_size(600, 120);
+    // The chip gives way to the host: narrower than its maximum once the field is measured.
+    ASSERT_TRUE(testing::runUntil([&] { return field().chip().get_visible() && field().chip().get_width() < 190; }));
+    double room = AddressField::chipRoom(field().get_width(), AddressField::addressFloor(AddressDisplay("https://docs.example/")));
+    EXPECT_LE(field().chip().button().get_width(), room + 1);
+    for (bool dark : {false, true}) {
+        AppearanceSettings::shared().setOverride(AppearanceInputs{.dark = dark});
+        testing::spin(50);
+        EXPECT_TRUE(testing::drawsSomething(field().chip()));
+        testing::render(host, testing::screenshotPath(dark ? "address-chip-cut-dark.png" : "address-chip-cut-light.png"));
+    }
+    AppearanceSettings::shared().setOverride(std::nullopt);
+    window.tab("docs")->agentOwner.reset();
+}
+
+TEST(AddressFieldChipRoom, TheChipTakesWhatTheHostLeaves) {
+    AddressDisplay secure("https://docs.example/a/b");
+    AddressDisplay plain("http://203.0.113.9/");
+    AddressDisplay start("");
+    double floor = AddressField::addressFloor(secure);
+    EXPECT_GT(floor, 32 + 28 + 6) << "the host's own width counts";
+    EXPECT_GT(AddressField::addressFloor(plain), AddressField::addressFloor(AddressDisplay("https://203.0.113.9/")))
+        << "\"Not secure\" takes more than the lock";
+    EXPECT_DOUBLE_EQ(AddressField::addressFloor(start), 11 + 28 + 6);
+    struct Case {
+        double fieldWidth;
+        double room;
+    };
+    for (const Case& c : {Case{0, 200}, Case{floor + 6 + 120, 120}, Case{floor + 6 + 500, 200}, Case{floor, 0}}) {
+        EXPECT_DOUBLE_EQ(AddressField::chipRoom(c.fieldWidth, floor), c.room) << c.fieldWidth;
+    }
+}
+
+TEST(PageStripLoadBar, GrowsSmoothlyJumpsBackAndFadesAfterTheLoad) {
+    page_strip::LoadBar bar;
+    bar.reset(1.0, false);  // a fresh bar stands still
+    EXPECT_DOUBLE_EQ(bar.width(0), 1.0);
+    EXPECT_DOUBLE_EQ(bar.opacity(0), 0.0);
+    EXPECT_FALSE(bar.moving(0));
+
+    bar.set(0.01, true, 10);  // a new load: the width jumps back to its 4 % floor, the bar fades in
+    EXPECT_DOUBLE_EQ(bar.width(10), 0.04);
+    EXPECT_LT(bar.opacity(10.05), 1.0);
+    EXPECT_DOUBLE_EQ(bar.opacity(10.2), 1.0);
+
+    bar.set(0.5, true, 11);  // more progress grows linearly over 0.2 s
+    EXPECT_DOUBLE_EQ(bar.width(11), 0.04);
+    EXPECT_NEAR(bar.width(11.1), 0.27, 1e-9);
+    EXPECT_DOUBLE_EQ(bar.width(11.2), 0.5);
+
+    bar.set(1.0, false, 12);  // the load ends: full width first, then the fade 0.2 s later
+    EXPECT_DOUBLE_EQ(bar.width(12.2), 1.0);
+    EXPECT_DOUBLE_EQ(bar.opacity(12.19), 1.0);
+    EXPECT_GT(bar.opacity(12.3), 0.0);
+    EXPECT_DOUBLE_EQ(bar.opacity(12.4), 0.0);
+    EXPECT_TRUE(bar.moving(12.39));
+    EXPECT_FALSE(bar.moving(12.41));
+
+    bar.set(0.1, true, 13);  // a reload from a finished page jumps back
+    EXPECT_DOUBLE_EQ(bar.width(13), 0.1);
 }
 
 }  // namespace

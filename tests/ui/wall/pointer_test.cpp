@@ -74,6 +74,14 @@ TEST(WallPointer, CtrlAndShiftClicksPick) {
     EXPECT_TRUE(root.row("b")->has_css_class("picked"));
 }
 
+TEST(WallPointer, TheHoverWashFadesInAndOut) {
+    PointerRoot root("a b", "a");
+    root.xdotool(root.at("b"));
+    EXPECT_TRUE(runUntil([&] { return root.row("b")->hoverLevel() == 1; }));
+    root.xdotool("mousemove --window %1 900 400");
+    EXPECT_TRUE(runUntil([&] { return root.row("b")->hoverLevel() == 0; }));
+}
+
 TEST(WallPointer, MiddleClickClosesInPlaceUntilThePointerLeaves) {
     PointerRoot root("a b c d", "a");
     root.xdotool(root.at("b") + " click 2");
@@ -86,7 +94,7 @@ TEST(WallPointer, MiddleClickClosesInPlaceUntilThePointerLeaves) {
     EXPECT_TRUE(runUntil([&] { return root.list() == "+ a d |"; }, 2000)) << root.list();
 }
 
-TEST(WallPointer, SecondaryClickOpensTheRowMenu) {
+TEST(WallPointer, SecondaryClickAndMenuKeysOpenTheRowMenu) {
     PointerRoot root("a b", "a");
     root.xdotool(root.at("b") + " click 3");
     auto popover = [&]() -> Gtk::Popover* {
@@ -97,6 +105,14 @@ TEST(WallPointer, SecondaryClickOpensTheRowMenu) {
     };
     EXPECT_TRUE(runUntil([&] { return popover() && popover()->get_visible(); }));
     root.xdotool("key Escape");
+    // The keys open the same menu on a focused row; a closed menu leaves the row.
+    for (const char* keys : {"shift+F10", "Menu"}) {
+        ASSERT_TRUE(runUntil([&] { return !popover(); })) << keys;
+        root.row("b")->grab_focus();
+        root.xdotool(std::string("key ") + keys);
+        EXPECT_TRUE(runUntil([&] { return popover() && popover()->get_visible(); })) << keys;
+        root.xdotool("key Escape");
+    }
 }
 
 }  // namespace

@@ -1,6 +1,8 @@
 // The window root in real windows: card and panel frames, seams, the overlay wall, rows read as
 // tabs, menus and the launcher's drops.
 
+#include <any>
+
 #include <gtest/gtest.h>
 #include <gtk/gtk.h>
 #include <gtkmm/settings.h>
@@ -11,6 +13,8 @@
 #include "support/rendering.h"
 #include "ui/design/appearance_settings.h"
 #include "ui/design/design_system.h"
+#include "ui/design/metrics.h"
+#include "ui/design/wall_grain.h"
 #include "ui/wall/group_header.h"
 #include "ui/wall/tab_list.h"
 #include "ui/wall/tab_row.h"
@@ -271,6 +275,37 @@ TEST(WindowRoot, GroupHeadersFoldAndRename) {
     root.root->wall().renamingGroupID.set(std::nullopt);  // Escape
     root.settle();
     EXPECT_EQ(root.window.model->manualGroups.get().front().name, "Reading");
+}
+
+TEST(WindowRoot, TheGrainCoversTheWindowUnderEverythingElse) {
+    Root root("a b", 1100, 820);
+    EXPECT_EQ(root.root->get_first_child(), &root.root->grain());
+    Rect frame = frameOf(root.root->grain(), *root.root);
+    EXPECT_EQ(frame.width, 1100);
+    EXPECT_EQ(frame.height, 820);
+    EXPECT_FALSE(root.root->grain().get_can_target());
+}
+
+TEST(WindowRoot, TheSelectionLabelGlidesToANewlySelectedRow) {
+    Root root("a b c d e f", 1280, 820, {}, "a");
+    auto rowY = [&](const std::string& name) { return frameOf(*root.row(name), root.list().rows()).y; };
+    auto labelAt = [&](const std::string& name) { return root.list().selectionLabelY() == rowY(name); };
+    ASSERT_TRUE(runUntil([&] { return labelAt("a"); }));
+
+    // A slow animation, so that frames in between are seen even on a busy machine.
+    root.window.model->selectionAnimation = [] { return std::any(VeskAnimation{VeskAnimation::Curve::easeInOut, 1.5}); };
+    root.window.model->select(root.window.tab("f"));
+    EXPECT_TRUE(runUntil([&] {
+        auto y = root.list().selectionLabelY();
+        return y && *y > rowY("a") + 1 && *y < rowY("f") - 1;
+    })) << "on its way";
+    EXPECT_TRUE(runUntil([&] { return labelAt("f"); }, 4000));
+
+    // Without an animation (the hook gives none with animations off) the label moves at once.
+    root.window.model->selectionAnimation = [] { return std::any{}; };
+    root.window.model->select(root.window.tab("b"));
+    ASSERT_TRUE(runUntil([&] { return !labelAt("f"); }));
+    EXPECT_TRUE(labelAt("b"));
 }
 
 TEST(WindowRoot, DrawsTheSelectionLabelInLightAndDark) {

@@ -1,0 +1,29 @@
+#pragma once
+// A level between 0 and 1 that eases to each new target with a named animation, or jumps there
+// when none is given (animations off). Times are seconds of the monotonic clock.
+
+#include <optional>
+
+#include "ui/design/metrics.h"
+
+namespace vesk {
+
+class VeskFade {
+public:
+    explicit VeskFade(double level = 0) : from_(level), to_(level) {}
+
+    // Starts from the level shown at `now`; an equal target changes nothing.
+    void set(double target, const std::optional<VeskAnimation>& animation, double now);
+    double level(double now) const;
+    bool moving(double now) const;
+    double target() const { return to_; }
+
+    static double now();
+
+private:
+    double from_, to_;
+    double start_ = 0;
+    std::optional<VeskAnimation> animation_;
+};
+
+}  // namespace vesk

@@ -1,0 +1,41 @@
+#include "ui/wall/context_menu.h"
+
+#include <glibmm/main.h>
+#include <gtkmm/eventcontrollerkey.h>
+#include <gtkmm/gestureclick.h>
+#include <gtkmm/popovermenu.h>
+
+namespace vesk::context_menu {
+
+void popUp(Gtk::Widget& widget, const Glib::RefPtr<Gio::MenuModel>& menu, double x, double y) {
+    auto* popover = Gtk::make_managed<Gtk::PopoverMenu>(menu);
+    popover->set_parent(widget);
+    popover->set_has_arrow(false);
+    popover->set_pointing_to(Gdk::Rectangle(static_cast<int>(x), static_cast<int>(y), 1, 1));
+    popover->signal_closed().connect([popover] { Glib::signal_idle().connect_once([popover] { popover->unparent(); }); });
+    popover->popup();
+}
+
+void attach(Gtk::Widget& widget, MenuMaker menu, std::function<bool()> enabled) {
+    auto allowed = [enabled] { return !enabled || enabled(); };
+    auto secondary = Gtk::GestureClick::create();
+    secondary->set_button(GDK_BUTTON_SECONDARY);
+    secondary->signal_pressed().connect([&widget, menu, allowed](int, double x, double y) {
+        if (allowed()) popUp(widget, menu(), x, y);
+    });
+    widget.add_controller(secondary);
+
+    auto keys = Gtk::EventControllerKey::create();
+    keys->signal_key_pressed().connect(
+        [&widget, menu, allowed](guint key, guint, Gdk::ModifierType state) {
+            bool shift = (state & Gdk::ModifierType::SHIFT_MASK) == Gdk::ModifierType::SHIFT_MASK;
+            if (key != GDK_KEY_Menu && !(key == GDK_KEY_F10 && shift)) return false;
+            if (!allowed()) return false;
+            popUp(widget, menu(), widget.get_width() / 2.0, widget.get_height() / 2.0);
+            return true;
+        },
+        false);
+    widget.add_controller(keys);
+}
+
+}  // namespace vesk::context_menu

@@ -1,0 +1,132 @@
+// The bookmark editor in a real window: it opens from the page's bookmark command, names and moves
+// the bookmark when it closes, and "Remove" takes the bookmark back.
+
+#include <gtest/gtest.h>
+
+#include <gtkmm/label.h>
+#include <gtkmm/window.h>
+
+#include "core/browser/window_fixture.h"
+#include "support/rendering.h"
+#include "ui/bookmarks/bookmark_editor.h"
+#include "ui/design/appearance_settings.h"
+#include "ui/design/design_system.h"
+
+namespace vesk {
+namespace {
+
+const std::string kReports = "Work \u203A Reports";
+
+std::string labels(Gtk::Widget& widget) {
+    std::string out;
+    if (auto* label = dynamic_cast<Gtk::Label*>(&widget); label && label->get_mapped()) out += label->get_text() + "|";
+    for (auto* child = widget.get_first_child(); child; child = child->get_next_sibling()) out += labels(*child);
+    return out;
+}
+
+class BookmarkEditorTest : public ::testing::Test {
+protected:
+    testing::Window window{"docs wiki", {}, "docs"};
+    Gtk::Window host;
+    Gtk::Button anchor{"Address"};
+    std::unique_ptr<BookmarkEditorPopover> popover;
+    int published = 0;
+
+    void SetUp() override {
+        DesignSystem::shared();
+        host.set_default_size(520, 420);
+        anchor.set_valign(Gtk::Align::START);
+        host.set_child(anchor);
+        host.present();
+        popover = std::make_unique<BookmarkEditorPopover>(window.model, anchor);
+        ASSERT_TRUE(testing::runUntil([&] { return anchor.get_mapped(); }));
+        window.session->bookmarks.observe([this] { ++published; });
+    }
+    void TearDown() override {
+        popover.reset();
+        host.destroy();
+    }
+
+    const std::vector<Bookmark>& bookmarks() { return window.session->bookmarks.get(); }
+    BookmarkEditor& editor() { return *popover->editor(); }
+    void open() {
+        window.model->bookmarkPage();
+        ASSERT_TRUE(testing::runUntil([&] { return popover->get_visible() && popover->editor(); }));
+    }
+    void closed() { ASSERT_TRUE(testing::runUntil([&] { return !popover->get_visible(); })); }
+};
+
+TEST_F(BookmarkEditorTest, BookmarkingAPageShowsItAsAddedAndDoneKeepsOne) {
+    open();
+    EXPECT_EQ(labels(editor()), "Bookmark added|Name|Folder|Bookmarks Bar|Remove|Done|");
+    EXPECT_EQ(editor().name().text(), "docs");
+    ASSERT_EQ(bookmarks().size(), 1u);
+    EXPECT_EQ(published, 1);
+
+    editor().name().setText("   ");
+    g_signal_emit_by_name(editor().done().gobj(), "clicked");
+    closed();
+    EXPECT_EQ(window.model->bookmarkEditor.bookmarkID.get(), std::nullopt);
+    ASSERT_EQ(bookmarks().size(), 1u);
+    EXPECT_EQ(bookmarks()[0].title, "docs.example") << "a cleared name becomes the host";
+
+    open();  // the page has a bookmark now: the same one is edited
+    EXPECT_EQ(labels(editor()).substr(0, 14), "Edit bookmark|");
+    EXPECT_EQ(bookmarks().size(), 1u);
+    int before = published;
+    popover->popdown();  // dismissed without a change: nothing published
+    closed();
+    EXPECT_EQ(published, before);
+    EXPECT_EQ(window.model->bookmarkEditor.bookmarkID.get(), std::nullopt);
+}
+
+TEST_F(BookmarkEditorTest, RemoveTakesBackTheBookmarkJustAdded) {
+    window.session->editBookmarks([](BookmarkCollection& c) { c.add("https://other.example/", "Other"); });
+    auto before = bookmarks();
+    open();
+    g_signal_emit_by_name(editor().remove().gobj(), "clicked");
+    closed();
+    EXPECT_EQ(bookmarks(), before);
+    EXPECT_EQ(window.model->bookmarkEditor.bookmarkID.get(), std::nullopt);
+}
+
+TEST_F(BookmarkEditorTest, AnotherFolderMovesTheBookmarkToItsEnd) {
+    window.session->editBookmarks([](BookmarkCollection& c) {
+        c.add("https://docs.example/", "Docs");
+        c.add("https://a.example/", "A", kReports);
+        c.folders.push_back("Reading");
+    });
+    open();
+    EXPECT_EQ(labels(editor()).substr(0, 14), "Edit bookmark|");
+    editor().folder().activate_action("folder.choose", Glib::Variant<Glib::ustring>::create(kReports));
+    EXPECT_EQ(std::string(editor().folder().face().get_text()), kReports);
+    g_signal_emit_by_name(editor().name().input().gobj(), "activate");  // Return in the name closes
+    closed();
+    ASSERT_EQ(bookmarks().size(), 2u);
+    EXPECT_EQ(bookmarks()[1].url, "https://docs.example/");
+    EXPECT_EQ(bookmarks()[1].folder, kReports);
+
+    using Choice = bookmark_folders::Choice;
+    EXPECT_EQ(bookmark_folders::choices({"Work", kReports, "Reading"}),
+              (std::vector<Choice>{{std::nullopt, "Bookmarks Bar"}, {"Work", "Work"}, {kReports, "    Reports"},
+                                   {"Reading", "Reading"}}));
+    EXPECT_EQ(bookmark_folders::choices({}), (std::vector<Choice>{{std::nullopt, "Bookmarks Bar"}}));
+}
+
+TEST_F(BookmarkEditorTest, ScreenshotsInLightAndDark) {
+    window.session->editBookmarks([](BookmarkCollection& c) { c.folders.push_back("Reading \u203A Long folder name"); });
+    for (bool dark : {false, true}) {
+        AppearanceSettings::shared().setOverride(AppearanceInputs{.dark = dark});
+        open();
+        editor().folder().select("Reading \u203A Long folder name");
+        testing::spin(100);
+        EXPECT_TRUE(testing::drawsSomething(editor()));
+        testing::render(*popover, testing::screenshotPath(dark ? "bookmark-editor-dark.png" : "bookmark-editor-light.png"));
+        popover->popdown();
+        closed();
+    }
+    AppearanceSettings::shared().setOverride(std::nullopt);
+}
+
+}  // namespace
+}  // namespace vesk

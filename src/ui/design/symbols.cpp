@@ -6,7 +6,17 @@
 namespace vesk::symbols {
 namespace {
 
-constexpr std::array<std::pair<std::string_view, std::string_view>, 37> kTable{{
+constexpr std::array<std::pair<std::string_view, std::string_view>, 47> kTable{{
+    {"link", "insert-link-symbolic"},
+    {"doc", "text-x-generic-symbolic"},
+    {"square.stack", "view-dual-symbolic"},
+    {"book", "accessories-dictionary-symbolic"},
+    {"text.quote", "format-justify-left-symbolic"},
+    {"terminal", "utilities-terminal-symbolic"},
+    {"key", "dialog-password-symbolic"},
+    {"slider.horizontal.3", "emblem-system-symbolic"},
+    {"pencil", "document-edit-symbolic"},
+    {"checkmark.circle.fill", "emblem-ok-symbolic"},
     {"xmark", "window-close-symbolic"},
     {"speaker.wave.2", "audio-volume-high-symbolic"},
     {"speaker.slash", "audio-volume-muted-symbolic"},

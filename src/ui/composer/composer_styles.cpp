@@ -49,9 +49,9 @@ menubutton.vesk-plain > button:hover { background-color: alpha(@vesk_paperSunk, 
 .vesk-candidate.selected, .vesk-candidate.selected:hover { background-color: @vesk_paperRaised; box-shadow: inset 0 0 0 1.5px @vesk_brass; }
 .vesk-candidate .badge { min-width: 18px; min-height: 18px; border-radius: 4px; box-shadow: inset 0 0 0 0.5px @vesk_line2; color: @vesk_ink3; }
 .vesk-chip-attached { background-color: @vesk_paperSunk; border-radius: 7px; min-height: 26px; padding: 0 9px 0 7px; }
-.vesk-chip-offered { border-radius: 7px; min-height: 24px; padding: 0 9px 0 6px; color: @vesk_ink2;
+button.vesk-chip-offered { border-radius: 7px; min-height: 24px; padding: 0 9px 0 6px; color: @vesk_ink2;
   border: 1px dashed @vesk_line2; background: none; }
-.vesk-chip-offered:hover { background-color: @vesk_paperSunk; }
+button.vesk-chip-offered:hover { background-color: @vesk_paperSunk; }
 .vesk-chip-more { color: @vesk_ink2; font-feature-settings: "tnum"; }
 .vesk-code-chip { background-color: @vesk_paperSunk; border-radius: 4px; padding: 1px 5px; color: @vesk_ink;
   box-shadow: inset 0 0 0 0.5px @vesk_line; font-family: monospace; }
@@ -61,8 +61,8 @@ popover.vesk-composer-popover.plain > contents { background-color: @vesk_paper; 
 .vesk-picker-header entry, .vesk-picker-header text { background: none; border: none; box-shadow: none; color: @vesk_ink; }
 .vesk-picker list, .vesk-picker row { background: none; }
 .vesk-picker row { padding: 0 4px; }
-.vesk-picker row > box { border-radius: 8px; padding: 6px 8px; }
-.vesk-picker row:selected > box, .vesk-picker row.highlighted > box { background-color: @vesk_paperSunk; }
+.vesk-picker row > box.pick { border-radius: 8px; padding: 6px 8px; }
+.vesk-picker row.highlighted > box.pick { background-color: @vesk_paperSunk; }
 .vesk-picker .section-title { color: @vesk_ink3; font-style: italic; font-family: serif; padding: 8px 0 0 14px; min-height: 18px; }
 .vesk-picker .detail { color: @vesk_ink3; }
 .vesk-picker .detail.path { font-family: monospace; }

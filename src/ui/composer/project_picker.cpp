@@ -161,13 +161,14 @@ void ProjectPicker::rebuild() {
 
 Gtk::Widget* ProjectPicker::rowView(const AgentProject& project, int index) {
     auto* row = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::HORIZONTAL, 10);
+    row->add_css_class("pick");
     row->append(*Gtk::make_managed<Seal>(book_.pigment(project.path), seal_view::Options{book_.monogram(project.name), 18}));
     auto* texts = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::VERTICAL);
     texts->set_hexpand(true);
     auto* name = label(project.name, {"name", "ink"});
     name->set_ellipsize(Pango::EllipsizeMode::END);
     texts->append(*name);
-    std::string detail = PickerRow::detail(project);
+    std::string detail = PickerRow::detail(project, model_.anywhereProject().path, g_get_home_dir());
     bool anywhere = detail == "not in a project";
     auto* second = label(detail, {"detail"});
     if (!anywhere) second->add_css_class("path");

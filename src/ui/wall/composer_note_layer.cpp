@@ -30,6 +30,8 @@ ComposerNoteLayer::ComposerNoteLayer(WorkspaceModel& workspace, std::shared_ptr<
 ComposerNoteLayer::~ComposerNoteLayer() { release(); }
 
 void ComposerNoteLayer::release() {
+    if (released_) return;
+    released_ = true;
     for (auto& link : links_) link.disconnect();
     links_.clear();
     if (frame_) composer_.flight.noteFrame = {};
@@ -51,6 +53,7 @@ void ComposerNoteLayer::follow() {
         auto layout = layout_();
         double width = layout ? layout->composerNote(WindowLayout::stripHeight).width : 560;
         note_ = Gtk::make_managed<ComposerNote>(composer_, workspace_, false, width);
+        noteAllocated_ = false;
         note_->openSettings = openSettings;
         note_->chooseFolder = chooseFolder;
         note_->insert_before(*this, *flight_);
@@ -86,6 +89,7 @@ void ComposerNoteLayer::size_allocate_vfunc(int width, int height, int) {
     Rect frame{card.x + place.x, card.y + place.y, place.width, static_cast<double>(nat)};
     note_->size_allocate(Gtk::Allocation(static_cast<int>(frame.x), static_cast<int>(frame.y),
                                          static_cast<int>(frame.width), nat), -1);
+    noteAllocated_ = true;
     if (frame_ != frame) {
         frame_ = frame;
         composer_.flight.noteFrame = frame;
@@ -93,7 +97,7 @@ void ComposerNoteLayer::size_allocate_vfunc(int width, int height, int) {
 }
 
 void ComposerNoteLayer::snapshot_vfunc(const Glib::RefPtr<Gtk::Snapshot>& snapshot) {
-    if (note_) {
+    if (note_ && noteAllocated_) {
         const auto& flight = composer_.flight.flight.get();
         bool hidden = flight && flight->reverse;
         if (hidden) snapshot->push_opacity(0);

@@ -56,6 +56,8 @@ private:
     ComposerNote* note_ = nullptr;
     SendFlightLayer* flight_ = nullptr;
     std::optional<Rect> frame_;
+    bool noteAllocated_ = false;
+    bool released_ = false;
     std::vector<sigc::connection> links_;
 };
 

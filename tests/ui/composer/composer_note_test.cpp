@@ -338,13 +338,13 @@ TEST_F(ComposerNoteTest, Screenshots) {
         testing::render(window, testing::screenshotPath("composer-chips-" + mode + ".png"));
         composer().pickerOpen.set(true);
         spin(500);
-        std::system(("import -window root " + testing::screenshotPath("composer-picker-" + mode + ".png").string()).c_str());
+        if (note->picker()) testing::render(*note->picker(), testing::screenshotPath("composer-picker-" + mode + ".png"));
         composer().pickerOpen.set(false);
         spin(200);
         if (auto* options = dynamic_cast<Gtk::MenuButton*>(note->optionsButton())) {
             options->popup();
             spin(500);
-            std::system(("import -window root " + testing::screenshotPath("composer-routes-" + mode + ".png").string()).c_str());
+            if (auto* menu = options->get_popover()) testing::render(*menu, testing::screenshotPath("composer-routes-" + mode + ".png"));
             options->popdown();
         }
         spin(200);

@@ -266,10 +266,7 @@ Gtk::Widget* ComposerNote::routeRow(const Display& display) {
     auto* where = destination(display);
     pickerAnchor_ = where;
     row->append(*where);
-    auto* space = Gtk::make_managed<Gtk::Box>();
-    space->set_hexpand(true);
-    space->set_size_request(4, -1);
-    row->append(*space);
+    row->append(*spacer(4));
     row->append(*optionsMenu(display));
     auto* send = sendButton(model_.sendTitle(false), model_.canSend() || model_.waitingForRoute.get(), false,
                             [this] { model_.send(false); });
@@ -330,9 +327,7 @@ Gtk::Widget* ComposerNote::confirmRow(const AgentProject& project) {
     pencil->set_size_request(15, -1);
     row->append(*pencil);
     row->append(*label(composer_note::allowEditsTitle(project.name), {"title", "ink"}));
-    auto* space = Gtk::make_managed<Gtk::Box>();
-    space->set_hexpand(true);
-    row->append(*space);
+    row->append(*spacer(8));
     auto* readOnly = vesk_controls::button({"Read only"}, {VeskButtonStyle::Kind::secondary, VeskButtonStyle::Size::small});
     readOnly->set_valign(Gtk::Align::CENTER);
     readOnly->signal_clicked().connect([this] { model_.continueReadOnly(); });
@@ -412,10 +407,7 @@ Gtk::Widget* ComposerNote::clarifyRows(const RD::Clarify& clarify) {
     }
     pickerAnchor_ = choose;
     bottom->append(*choose);
-    auto* space = Gtk::make_managed<Gtk::Box>();
-    space->set_hexpand(true);
-    space->set_size_request(8, -1);
-    bottom->append(*space);
+    bottom->append(*spacer(8));
     bottom->append(*optionsMenu(clarify));
     bottom->append(*sendButton(model_.sendTitle(false), model_.canSend(), false, [this] { model_.send(false); }));
     column->append(*bottom);

@@ -59,6 +59,7 @@ popover.vesk-composer-popover > contents { padding: 0; background-color: @vesk_p
 popover.vesk-composer-popover.plain > contents { background-color: @vesk_paper; }
 .vesk-picker-header { min-height: 40px; padding: 0 12px; border-bottom: 1px solid @vesk_line; }
 .vesk-picker-header entry, .vesk-picker-header text { background: none; border: none; box-shadow: none; color: @vesk_ink; }
+.vesk-picker { background-color: @vesk_paperRaised; border-radius: 12px; }
 .vesk-picker list, .vesk-picker row { background: none; }
 .vesk-picker row { padding: 0 4px; }
 .vesk-picker row > box.pick { border-radius: 8px; padding: 6px 8px; }

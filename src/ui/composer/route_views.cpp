@@ -31,6 +31,13 @@ void plain(Gtk::Button& button) {
     button.set_focus_on_click(false);
 }
 
+Gtk::Widget* spacer(int minimum) {
+    auto* space = Gtk::make_managed<Gtk::Box>();
+    space->set_hexpand(true);
+    space->set_size_request(minimum, -1);
+    return space;
+}
+
 Gtk::Label* label(const std::string& text, std::initializer_list<const char*> classes) {
     auto* made = Gtk::make_managed<Gtk::Label>(text);
     made->set_xalign(0);

@@ -24,6 +24,9 @@ Gtk::Widget* hairline();
 // A button drawn with only hover and press fills.
 void plain(Gtk::Button& button);
 
+// A flexible space of at least `minimum` points.
+Gtk::Widget* spacer(int minimum);
+
 // A label with the design system's classes.
 Gtk::Label* label(const std::string& text, std::initializer_list<const char*> classes = {});
 

@@ -140,16 +140,29 @@ PrivateWindows& VeskAppDelegate::privateWindows() {
 
 std::unique_ptr<VeskWindow> VeskAppDelegate::makeBrowserWindow(std::shared_ptr<BrowserModel> model, ToastCenter& toasts) {
     auto window = std::make_unique<VeskWindow>(model, toasts, &gallery, &workspace.hub());
-    window->setPageStrip(*Gtk::make_managed<PageStrip>(model, pageStripServices(toasts)));
     ToastCenter* center = &toasts;
     std::weak_ptr<bool> alive = alive_;
-    // The last send first, then the window's undo toasts.
     bool normal = model->mode() == BrowsingMode::normal;
+    PageStripServices strip = pageStripServices(toasts);
+    if (normal) {
+        // Typed text and the page go to the composer; private windows offer neither.
+        strip.address.sendAsTask = [this, alive](const std::string& text) {
+            if (!alive.expired()) workspace.composer().summon(ComposerModel::Origin::typed(text));
+        };
+        strip.askAboutPage = [this, alive] {
+            if (!alive.expired()) workspace.composer().summon(ComposerModel::Origin::askAboutPage());
+        };
+    }
+    window->setPageStrip(*Gtk::make_managed<PageStrip>(model, strip));
+    // The last send first, then the window's undo toasts.
     window->undoHandler = [this, alive, center, normal] {
         if (normal && !alive.expired() && workspace.composer().undoSend()) return true;
         return center->undoLatest();
     };
     if (normal) {
+        window->hostComposer(workspace, [this, alive](std::function<void(std::optional<AgentProject>)> done) {
+            if (!alive.expired()) importProject(std::move(done));
+        });
         model->sendElementHandler = [this, alive](const TabPointer& tab, const PagePoint& point) {
             if (!alive.expired()) workspace.composer().sendElement(tab, point);
         };

@@ -41,7 +41,7 @@ Glib::RefPtr<Gio::MenuItem> item(const std::string& title, const std::string& de
 const std::set<std::string> kAwaitingView = {
     "settings", "keyboardShortcuts", "showAllBookmarks", "bookmarksBar", "bookmarkPage", "history",
     "projects", "projectsMap", "projectsList", "rearrangeAreas", "previousArrangement",
-    "nextNewPart", "previousNewPart", "compactMode", "threads", "sendTask",
+    "nextNewPart", "previousNewPart", "compactMode", "threads",
     "newThread", "welcome",
 };
 

@@ -6,8 +6,14 @@
 #include "app/shell/edit_commands.h"
 #include "app/shell/toast_views.h"
 #include "app/shell/tab_pages.h"
+#include "core/commands/composer_keys.h"
+#include "core/composer/composer_model.h"
+#include "core/workspace/workspace_model.h"
 #include "ui/card/card_view.h"
+#include "ui/design/controls.h"
 #include "ui/design/window_root.h"
+#include "ui/wall/composer_note_layer.h"
+#include "ui/wall/wall_view.h"
 
 namespace vesk {
 
@@ -41,6 +47,7 @@ VeskWindow::VeskWindow(std::shared_ptr<BrowserModel> model, ToastCenter& toasts,
     set_child(*Gtk::make_managed<VeskWindowRoot>([this, services] {
         rootView_ = Gtk::make_managed<WindowRootView>(rootModels_, services);
         if (card_) rootView_->setCard(*card_);
+        installComposer();
         rootView_->layoutChanged().connect([this](const WindowLayout& layout) {
             strip_.set_margin_start(static_cast<int>(layout.stripLeadingInset));
             strip_.set_margin_end(static_cast<int>(rootView_->cardTrailingInset()));
@@ -94,6 +101,27 @@ void VeskWindow::release() {
 
 void VeskWindow::setPageStrip(Gtk::Widget& strip) { strip_.set_child(strip); }
 
+void VeskWindow::hostComposer(WorkspaceModel& workspace, FolderChooser chooseFolder) {
+    workspace_ = &workspace;
+    chooseFolder_ = std::move(chooseFolder);
+    installComposer();
+}
+
+void VeskWindow::installComposer() {
+    if (!workspace_ || !rootView_) return;
+    WorkspaceModel* workspace = workspace_;
+    WindowRootView* root = rootView_;
+    auto* layer = Gtk::make_managed<ComposerNoteLayer>(*workspace, model_, [root] { return root->layout(); });
+    layer->chooseFolder = chooseFolder_;
+    root->setComposerLayer(*layer);
+    root->wallView().summonComposer = [workspace] { workspace->composer().summon(ComposerModel::Origin::command()); };
+    if (auto* launcher = root->wallView().launcher()) {
+        launcher->setDropped([workspace](const std::vector<std::string>& links, const std::optional<std::string>& text) {
+            workspace->composer().receiveDrop(links, text);
+        });
+    }
+}
+
 KeyEvent VeskWindow::keyEvent(guint keyval, Gdk::ModifierType state) {
     KeyEvent event;
     event.shift = (state & Gdk::ModifierType::SHIFT_MASK) == Gdk::ModifierType::SHIFT_MASK;
@@ -110,6 +138,7 @@ KeyEvent VeskWindow::keyEvent(guint keyval, Gdk::ModifierType state) {
         case GDK_KEY_Page_Up: case GDK_KEY_KP_Page_Up: event.special = KeyEvent::Special::pageUp; return event;
         case GDK_KEY_Page_Down: case GDK_KEY_KP_Page_Down: event.special = KeyEvent::Special::pageDown; return event;
         case GDK_KEY_F5: event.special = KeyEvent::Special::f5; return event;
+        case GDK_KEY_Return: case GDK_KEY_KP_Enter: case GDK_KEY_ISO_Enter: event.special = KeyEvent::Special::returnKey; return event;
         default: break;
     }
     gunichar character = gdk_keyval_to_unicode(gdk_keyval_to_lower(keyval));
@@ -122,6 +151,12 @@ KeyEvent VeskWindow::keyEvent(guint keyval, Gdk::ModifierType state) {
 }
 
 bool VeskWindow::routeKey(const KeyEvent& event) {
+    // A focused composer field takes its keys before any shortcut.
+    if (auto* field = VeskTextArea::composerOf(gtk_window_get_focus(GTK_WINDOW(gobj())));
+        field && composer_keys::claims(event)) {
+        field->perform(event);
+        return true;
+    }
     // The page's own undo and redo for a field being typed in; the engine leaves these keys alone.
     bool undoKey = event.control && !event.alt && event.characters == "z";
     if (undoKey && pageHasEditableFocus()) {

@@ -18,12 +18,14 @@
 
 #include "core/browser/browser_model.h"
 #include "core/commands/vesk_command.h"
+#include "core/sessions/records.h"
 #include "core/toasts/toast_center.h"
 #include "ui/wall/window_root_view.h"
 
 namespace vesk {
 
 class AgentHub;
+class WorkspaceModel;
 class CardView;
 class GalleryModel;
 class ToastStack;
@@ -65,8 +67,14 @@ public:
     // The bar above the page (back, forward, the address field, …); a managed widget.
     void setPageStrip(Gtk::Widget& strip);
 
+    // Shows the workspace's composer in this window: its note layer, the launcher and its drops.
+    // `chooseFolder` asks for a folder to add as a project.
+    using FolderChooser = std::function<void(std::function<void(std::optional<AgentProject>)>)>;
+    void hostComposer(WorkspaceModel& workspace, FolderChooser chooseFolder);
+
 private:
     bool focusIsInEditablePage() const;
+    void installComposer();
 
     std::shared_ptr<BrowserModel> model_;
     ToastCenter& toasts_;
@@ -77,6 +85,8 @@ private:
     Gtk::WindowHandle strip_;
     Gtk::Label titleLabel_;
     ToastStack* toastStack_ = nullptr;
+    WorkspaceModel* workspace_ = nullptr;
+    FolderChooser chooseFolder_;
 };
 
 }  // namespace vesk

@@ -6,7 +6,6 @@
 #include <map>
 
 #include "core/browser/tab_search.h"
-#include "core/files/library_paths.h"
 #include "core/wording/path_format.h"
 
 namespace vesk {
@@ -105,10 +104,6 @@ std::vector<AgentProject> ProjectPickerSections::flat(const std::vector<Section>
 std::string PickerRow::detail(const AgentProject& project, std::string_view anywherePath, std::string_view home) {
     if (project.path == anywherePath) return "not in a project";
     return PathFormat::middle(PathFormat::shortened(project.path, home), 44);
-}
-
-std::string PickerRow::detail(const AgentProject& project) {
-    return detail(project, (library_paths::support() / "Anywhere").string(), g_get_home_dir());
 }
 
 std::string RelativeTime::shortText(Date date, Date now, GTimeZone* zone) {

@@ -39,8 +39,6 @@ namespace PickerRow {
 // "not in a project" for the Anywhere folder; else the path with the home as "~", shortened in
 // the middle to 44 characters.
 std::string detail(const AgentProject& project, std::string_view anywherePath, std::string_view home);
-// The same with the running user's folders.
-std::string detail(const AgentProject& project);
 
 }  // namespace PickerRow
 

@@ -2,6 +2,8 @@
 
 #include <cmath>
 
+#include <gtkmm/droptarget.h>
+#include <gtkmm/eventcontrollerfocus.h>
 #include <gtkmm/eventcontrollerkey.h>
 #include <gtkmm/image.h>
 #include <pangomm/layout.h>
@@ -185,6 +187,7 @@ VeskTextArea::VeskTextArea(const std::string& placeholder, const std::string& ac
     view_.set_accepts_tab(false);
     view_.set_pixels_inside_wrap(0);
     accessibility::label(view_, accessibilityLabel);
+    g_object_set_data(G_OBJECT(view_.gobj()), "vesk-text-area", this);
     scroller_.set_policy(Gtk::PolicyType::NEVER, Gtk::PolicyType::AUTOMATIC);
     scroller_.set_child(view_);
     set_child(scroller_);
@@ -200,10 +203,33 @@ VeskTextArea::VeskTextArea(const std::string& placeholder, const std::string& ac
     keys->set_propagation_phase(Gtk::PropagationPhase::CAPTURE);
     keys->signal_key_pressed().connect(sigc::mem_fun(*this, &VeskTextArea::onKey), false);
     view_.add_controller(keys);
+    auto focus = Gtk::EventControllerFocus::create();
+    focus->signal_enter().connect([this] {
+        if (focusChanged) focusChanged(true);
+    });
+    focus->signal_leave().connect([this] {
+        if (focusChanged) focusChanged(false);
+    });
+    view_.add_controller(focus);
+    auto drop = Gtk::DropTarget::create(GDK_TYPE_FILE_LIST, Gdk::DragAction::COPY | Gdk::DragAction::LINK);
+    drop->signal_accept().connect([this](const Glib::RefPtr<Gdk::Drop>&) { return static_cast<bool>(dropped); }, false);
+    drop->signal_drop().connect([this](const Glib::ValueBase& value, double, double) {
+        auto* list = static_cast<GdkFileList*>(g_value_get_boxed(value.gobj()));
+        std::vector<std::string> uris;
+        for (GSList* each = list ? gdk_file_list_get_files(list) : nullptr; each; each = each->next) {
+            gchar* uri = g_file_get_uri(G_FILE(each->data));
+            uris.emplace_back(uri);
+            g_free(uri);
+        }
+        return acceptDrop(uris);
+    }, false);
+    view_.add_controller(drop);
     view_.get_buffer()->signal_changed().connect([this] {
         placeholder_.set_visible(view_.get_buffer()->get_char_count() == 0);
         resize();
+        if (!updating_) edited_.emit(text());
     });
+    view_.signal_unrealize().connect([this] { watchWindow(); });
     resize();
 }
 
@@ -215,10 +241,47 @@ void VeskTextArea::setText(const std::string& text) {
     buffer->place_cursor(buffer->end());
 }
 
+void VeskTextArea::setPlaceholder(const std::string& text) {
+    if (placeholder_.get_text().raw() != text) placeholder_.set_text(text);
+}
+
+void VeskTextArea::replaceText(const std::string& text) {
+    auto buffer = view_.get_buffer();
+    if (this->text() == text) return;
+    int caret = buffer->get_insert()->get_iter().get_offset();
+    updating_ = true;
+    buffer->begin_irreversible_action();
+    buffer->set_text(text);
+    buffer->end_irreversible_action();
+    updating_ = false;
+    buffer->place_cursor(buffer->get_iter_at_offset(std::min(caret, buffer->get_char_count())));
+}
+
 bool VeskTextArea::onKey(guint key, guint, Gdk::ModifierType state) {
     const bool shift = (state & Gdk::ModifierType::SHIFT_MASK) == Gdk::ModifierType::SHIFT_MASK;
     const bool alt = (state & Gdk::ModifierType::ALT_MASK) == Gdk::ModifierType::ALT_MASK;
-    if (key == GDK_KEY_Return || key == GDK_KEY_KP_Enter || key == GDK_KEY_ISO_Enter) {
+    const bool control = (state & Gdk::ModifierType::CONTROL_MASK) == Gdk::ModifierType::CONTROL_MASK;
+    const bool enter = key == GDK_KEY_Return || key == GDK_KEY_KP_Enter || key == GDK_KEY_ISO_Enter;
+    if (handle) {
+        KeyEvent event;
+        event.shift = shift;
+        event.control = control;
+        event.alt = alt;
+        if (enter) {
+            event.special = KeyEvent::Special::returnKey;
+        } else if (key == GDK_KEY_Tab || key == GDK_KEY_KP_Tab) {
+            event.special = KeyEvent::Special::tab;
+        } else if (key == GDK_KEY_ISO_Left_Tab) {
+            event.special = KeyEvent::Special::backTab;
+        } else if (key == GDK_KEY_Escape) {
+            event.special = KeyEvent::Special::escape;
+        } else if (gunichar character = gdk_keyval_to_unicode(gdk_keyval_to_lower(key)); character != 0) {
+            char buffer[8] = {};
+            event.characters.assign(buffer, static_cast<std::size_t>(g_unichar_to_utf8(character, buffer)));
+        }
+        return perform(event);
+    }
+    if (enter) {
         if (shift || alt) {
             view_.get_buffer()->insert_at_cursor("\n");
         } else {
@@ -237,6 +300,58 @@ bool VeskTextArea::onKey(guint key, guint, Gdk::ModifierType state) {
     return false;
 }
 
+bool VeskTextArea::perform(const KeyEvent& event) {
+    auto action = composer_keys::action(event);
+    if (!action) return false;
+    if (std::holds_alternative<ComposerLineBreak>(*action)) {
+        view_.get_buffer()->insert_at_cursor("\n");
+        return true;
+    }
+    const auto& key = std::get<ComposerKey>(*action);
+    bool handled = handle && handle(key);
+    if (key.kind == ComposerKey::Kind::send || key.kind == ComposerKey::Kind::sendAndOpen) return true;
+    if (handled || key.kind != ComposerKey::Kind::cycle) return handled;
+    // A declined Tab moves the focus on, as in any field.
+    if (auto* root = dynamic_cast<Gtk::Widget*>(view_.get_root()))
+        root->child_focus(key.forward ? Gtk::DirectionType::TAB_FORWARD : Gtk::DirectionType::TAB_BACKWARD);
+    return true;
+}
+
+bool VeskTextArea::acceptDrop(const std::vector<std::string>& uris) {
+    if (uris.empty()) return false;
+    for (const auto& uri : uris) {
+        gchar* scheme = g_uri_parse_scheme(uri.c_str());
+        std::string name = scheme ? scheme : "";
+        g_free(scheme);
+        if (name != "file" && name != "http" && name != "https") return false;
+    }
+    if (dropped) dropped(uris);
+    return true;
+}
+
+VeskTextArea* VeskTextArea::composerOf(GtkWidget* focus) {
+    if (!focus || !GTK_IS_TEXT_VIEW(focus)) return nullptr;
+    auto* area = static_cast<VeskTextArea*>(g_object_get_data(G_OBJECT(focus), "vesk-text-area"));
+    return area && area->handle ? area : nullptr;
+}
+
+// A focused field taken out of its window tells of the focus loss one turn later, unless another
+// composer field has the focus by then.
+void VeskTextArea::watchWindow() {
+    if (!focusChanged || !view_.has_focus()) return;
+    std::weak_ptr<bool> alive = alive_;
+    Glib::signal_idle().connect_once([this, alive] {
+        if (alive.expired() || !focusChanged) return;
+        GtkWindow* active = nullptr;
+        GList* windows = gtk_window_list_toplevels();
+        for (GList* each = windows; each; each = each->next)
+            if (gtk_window_is_active(GTK_WINDOW(each->data))) active = GTK_WINDOW(each->data);
+        g_list_free(windows);
+        if (active && composerOf(gtk_window_get_focus(active))) return;
+        focusChanged(false);
+    });
+}
+
 int VeskTextArea::lines(const std::string& text, int width) {
     auto layout = view_.create_pango_layout(text.empty() ? " " : text);
     layout->set_width(width * PANGO_SCALE);
@@ -250,6 +365,7 @@ void VeskTextArea::resize() {
     int width = view_.get_width();
     std::string measured = text().empty() ? std::string(placeholder_.get_text()) : text();
     int n = width > 0 ? lines(measured, width) : 1;
+    shownLines_ = std::clamp(text().empty() ? 1 : n, 1, maxLines_);
     n = std::clamp(n, minLines_, maxLines_);
     scroller_.set_min_content_height(static_cast<int>(std::ceil(n * lineHeight_)));
     scroller_.set_max_content_height(static_cast<int>(std::ceil(maxLines_ * lineHeight_)));

@@ -4,6 +4,7 @@
 // focus rings show for keyboard focus only (:focus-visible).
 
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -16,6 +17,8 @@
 #include <gtkmm/text.h>
 #include <gtkmm/textview.h>
 #include <gtkmm/togglebutton.h>
+
+#include "core/commands/composer_keys.h"
 
 namespace vesk {
 
@@ -98,6 +101,9 @@ private:
 };
 
 // A growing multi-line input: Return submits, Shift or Alt+Return breaks the line, Tab moves focus.
+// With a key handler it is the composer's field: its claimed keys become `ComposerKey` commands
+// (Return always sends, a declined Tab or Escape keeps its standard meaning), it reports focus
+// and dropped links, and text set from outside cannot be undone.
 class VeskTextArea : public Gtk::Overlay {
 public:
     VeskTextArea(const std::string& placeholder, const std::string& accessibilityLabel, int minLines = 1,
@@ -107,21 +113,46 @@ public:
     std::string text() const;
     // Replaces the text from outside: caret to the end.
     void setText(const std::string& text);
+    void setPlaceholder(const std::string& text);
     sigc::signal<void()>& signalSubmit() { return submit_; }
+    // Emitted after every edit with the whole text.
+    sigc::signal<void(const std::string&)>& signalEdited() { return edited_; }
 
     // Lines a text takes at a width (at least 1; a final line feed adds one).
     int lines(const std::string& text, int width);
+    // The lines the text shows now: at least one, at most the maximum.
+    int shownLines() const { return shownLines_; }
+
+    // The composer's hooks; a handler turns the field into the composer's.
+    std::function<bool(const ComposerKey&)> handle;
+    std::function<void(bool)> focusChanged;
+    std::function<void(const std::vector<std::string>&)> dropped;
+
+    // Replaces the text from outside when it differs: no undo of it or of earlier typing, and the
+    // caret at its old place or the new end, whichever comes first.
+    void replaceText(const std::string& text);
+    // Performs a key the field claims; false when it is not one.
+    bool perform(const KeyEvent& event);
+    // Takes a drop of addresses when every one is a file or an "http" or "https" link.
+    bool acceptDrop(const std::vector<std::string>& uris);
+    // The composer field inside a focused widget, if it is one.
+    static VeskTextArea* composerOf(GtkWidget* focus);
 
 private:
     bool onKey(guint key, guint code, Gdk::ModifierType state);
     void resize();
+    void watchWindow();
 
     Gtk::ScrolledWindow scroller_;
     Gtk::TextView view_;
     Gtk::Label placeholder_;
     int minLines_, maxLines_;
     double lineHeight_;
+    int shownLines_ = 1;
+    bool updating_ = false;
     sigc::signal<void()> submit_;
+    sigc::signal<void(const std::string&)> edited_;
+    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
 
 }  // namespace vesk

@@ -150,6 +150,7 @@ void WindowRootView::release() {
     toggleHandlerInstalled_ = false;
     if (card_ && cardFrame_ && card_->get_parent() == cardFrame_) cardFrame_->remove(*card_);
     card_ = nullptr;
+    composerLayer_ = nullptr;
     children::unparentAll(*this);
 }
 
@@ -199,6 +200,13 @@ void WindowRootView::setCard(Gtk::Widget& card) {
     card.set_hexpand(true);
     card.set_vexpand(true);
     cardFrame_->append(card);
+}
+
+void WindowRootView::setComposerLayer(Gtk::Widget& layer) {
+    if (composerLayer_) composerLayer_->unparent();
+    composerLayer_ = &layer;
+    layer.set_parent(*this);
+    queue_allocate();
 }
 
 WindowLayout WindowRootView::makeLayout(Size size) const {
@@ -291,6 +299,7 @@ void WindowRootView::size_allocate_vfunc(int width, int height, int) {
         place(*endControls_, {right - endWidth - 12, layout.card.y + 12, endWidth, 20});
         if (right == layout.card.maxX()) cardTrailingInset_ = endWidth + 20;
     }
+    if (composerLayer_) place(*composerLayer_, {0, 0, static_cast<double>(width), H});
     if (changed) layoutChanged_.emit(layout);
 }
 

@@ -72,6 +72,9 @@ public:
     WallView* overlayWall() const { return overlayShown_ ? overlayView_ : nullptr; }
     Gtk::Widget& panelSlot() { return *panel_; }
     WallGrain& grain() { return *grain_; }
+    // The composer's layer over the whole window, topmost; the root keeps it while it lives.
+    void setComposerLayer(Gtk::Widget& layer);
+    Gtk::Widget* composerLayer() const { return composerLayer_; }
     Gtk::Widget& wallSeam() { return *wallSeam_; }
     Gtk::Widget& panelSeam() { return *panelSeam_; }
 
@@ -115,6 +118,7 @@ private:
     Gtk::Box* panel_ = nullptr;
     Gtk::Widget* wallSeam_ = nullptr;
     Gtk::Widget* panelSeam_ = nullptr;
+    Gtk::Widget* composerLayer_ = nullptr;
     Gtk::WindowControls* startControls_ = nullptr;
     Gtk::WindowControls* endControls_ = nullptr;
     std::optional<double> liveWallWidth_;

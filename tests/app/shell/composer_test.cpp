@@ -6,6 +6,8 @@
 #include "core/agents/fake_tools.h"
 #include "core/composer/composer_model.h"
 #include "core/routing/fake_client.h"
+#include "ui/composer/composer_note.h"
+#include "ui/wall/composer_note_layer.h"
 #include "support/local_server.h"
 
 namespace vesk {
@@ -60,7 +62,12 @@ TEST_F(ComposerShell, ASentTaskCarriesThePageAndUndoBringsItBack) {
     ComposerModel& composer = workspace.composer();
     ASSERT_TRUE(runUntil([&] { return workspace.composerOverlay.isPresented.get(); }));
     EXPECT_EQ(composer.presentation.get(), ComposerModel::Presentation::floating);
+    auto* layer = dynamic_cast<ComposerNoteLayer*>(entry->window->rootView()->composerLayer());
+    ASSERT_NE(layer, nullptr);
+    ASSERT_TRUE(runUntil([&] { return layer->note() && layer->note()->get_mapped(); })) << "the note shows over the page";
+    EXPECT_TRUE(runUntil([&] { return layer->note()->field().view().has_focus(); })) << "and takes the keys";
     composer.setText("fix the export button here");
+    EXPECT_EQ(layer->note()->field().text(), "fix the export button here");
     ASSERT_FALSE(composer.chips.get().empty());
     EXPECT_TRUE(composer.chips.get().front().attached) << "\"here\" attaches the page";
 

@@ -1,5 +1,6 @@
 #include "app/shell/browser_windows.h"
 #include "app/shell/vesk_window.h"
+#include "ui/design/controls.h"
 #include "core/browser/window_fixture.h"
 
 namespace vesk {
@@ -87,6 +88,32 @@ TEST_F(KeyRouting, TypingInAPageFieldKeepsTheMenuFirstKeysAndCtrlZ) {
     EXPECT_TRUE(capture(GDK_KEY_e, M::CONTROL_MASK));
     EXPECT_TRUE(unhandled(GDK_KEY_z, M::CONTROL_MASK));
     EXPECT_EQ(undos, 1);
+}
+
+TEST_F(KeyRouting, AFocusedComposerFieldClaimsItsKeysBeforeAnyShortcut) {
+    auto* area = Gtk::make_managed<VeskTextArea>("", "Task or question");
+    std::vector<ComposerKey> keys;
+    area->handle = [&](const ComposerKey& key) {
+        keys.push_back(key);
+        return true;
+    };
+    window.setPageStrip(*area);
+    window.set_focus(area->view());
+    EXPECT_TRUE(capture(GDK_KEY_1, M::CONTROL_MASK));
+    EXPECT_TRUE(capture(GDK_KEY_e, M::CONTROL_MASK));
+    EXPECT_TRUE(capture(GDK_KEY_p, M::CONTROL_MASK));
+    EXPECT_TRUE(capture(GDK_KEY_Return, M{}));
+    EXPECT_TRUE(performed.empty()) << "no command ran";
+    EXPECT_EQ(keys, (std::vector<ComposerKey>{ComposerKey::pick(1), ComposerKey::of(ComposerKey::Kind::pointAt),
+                                              ComposerKey::of(ComposerKey::Kind::chooseProject),
+                                              ComposerKey::of(ComposerKey::Kind::send)}));
+    EXPECT_FALSE(capture(GDK_KEY_r, M::CONTROL_MASK)) << "other keys go on as before";
+
+    window.unset_focus();
+    keys.clear();
+    EXPECT_TRUE(capture(GDK_KEY_e, M::CONTROL_MASK));
+    EXPECT_EQ(performed, std::vector<VeskCommand>{VeskCommand::sendTask}) << "elsewhere Ctrl+E sends a task";
+    EXPECT_TRUE(keys.empty());
 }
 
 TEST_F(KeyRouting, EscapeStopsLoadingAndCtrlZReachesTheWindowsUndoWhenNothingTookThem) {

@@ -1,0 +1,786 @@
+#include "ui/composer/composer_note.h"
+
+#include <giomm/menu.h>
+#include <glibmm/main.h>
+#include <gtkmm/eventcontrollermotion.h>
+#include <gtkmm/menubutton.h>
+#include <gtkmm/scrolledwindow.h>
+#include <gtkmm/textview.h>
+
+#include "core/composer/composer_note_rules.h"
+#include "core/workspace/workspace_model.h"
+#include "ui/composer/composer_styles.h"
+#include "ui/composer/context_chips.h"
+#include "ui/composer/project_picker.h"
+#include "ui/composer/route_views.h"
+#include "ui/design/accessibility.h"
+#include "ui/design/activity_glyph.h"
+#include "ui/design/symbols.h"
+#include "ui/design/text_scale.h"
+
+namespace vesk {
+namespace {
+
+using namespace composer_views;
+using RD = ComposerModel::RouteDisplay;
+using Problem = ComposerModel::Problem;
+
+std::string providerKey(AgentProvider provider) { return provider == AgentProvider::codex ? "codex" : "claude"; }
+std::string accessKey(AgentAccess access) { return access == AgentAccess::projectWrite ? "projectWrite" : "readOnly"; }
+std::string accessName(AgentAccess access) { return access == AgentAccess::projectWrite ? "Can edit files" : "Read only"; }
+
+double lineHeight() { return vesk_text_scale::pt(23); }
+
+}  // namespace
+
+ComposerNote::ComposerNote(ComposerModel& model, WorkspaceModel& workspace, bool docked, double width)
+    : Gtk::Box(Gtk::Orientation::VERTICAL), model_(model), workspace_(workspace), docked_(docked), width_(width) {
+    composer_styles::install();
+    add_css_class("vesk-composer-note");
+    add_css_class(docked ? "vesk-elevation-e1" : "vesk-elevation-e3");
+    if (docked) add_css_class("docked");
+    set_overflow(Gtk::Overflow::HIDDEN);
+    set_valign(Gtk::Align::START);
+    g_object_set(gobj(), "accessible-role", GTK_ACCESSIBLE_ROLE_GROUP, nullptr);
+    setWidth(width);
+
+    replying_.add_css_class("vesk-composer-replying");
+    replying_.set_xalign(0);
+    replying_.set_ellipsize(Pango::EllipsizeMode::END);
+    append(replying_);
+    header_.add_css_class("vesk-composer-header");
+    append(header_);
+    textRegion_.add_css_class("vesk-composer-text");
+    field_ = Gtk::make_managed<VeskTextArea>("", "Task or question", 2, 8, lineHeight());
+    field_->view().set_wrap_mode(Gtk::WrapMode::WORD_CHAR);
+    field_->view().add_css_class("vesk-composer-field");
+    field_->handle = [this](const ComposerKey& key) { return handle(key); };
+    field_->focusChanged = [this](bool focused) {
+        model_.focusChanged(focused);
+        if (focused) add_css_class("focused");
+        else remove_css_class("focused");
+    };
+    field_->dropped = [this](const std::vector<std::string>& links) { model_.attach(links, {}); };
+    field_->replaceText(model_.text.get());
+    field_->signalEdited().connect([this](const std::string& text) {
+        if (text != model_.text.get()) model_.setText(text);
+    });
+    textRegion_.append(*field_);
+    append(textRegion_);
+    append(rows_);
+
+    pickerPopover_ = std::make_unique<Gtk::Popover>();
+    pickerPopover_->add_css_class("vesk-composer-popover");
+    pickerPopover_->set_has_arrow(false);
+    pickerPopover_->set_halign(Gtk::Align::START);
+    pickerPopover_->set_position(Gtk::PositionType::BOTTOM);
+    pickerPopover_->set_parent(*this);
+    pickerPopover_->signal_closed().connect([this] {
+        if (model_.pickerOpen.get()) model_.pickerOpen.set(false);
+    });
+    readingPopover_ = std::make_unique<Gtk::Popover>();
+    readingPopover_->add_css_class("vesk-composer-popover");
+    readingPopover_->add_css_class("vesk-reading-popover");
+    readingPopover_->set_has_arrow(false);
+    readingPopover_->set_autohide(false);
+    readingPopover_->set_halign(Gtk::Align::START);
+    readingPopover_->set_position(Gtk::PositionType::BOTTOM);
+    readingPopover_->set_parent(*this);
+    // Opened from the keyboard or a click it holds the focus; Escape or a click outside closes it
+    // and gives the focus back to the text.
+    readingPopover_->signal_closed().connect([this] {
+        if (!readingOpen_ || !readingPopover_->get_autohide()) return;
+        readingOpen_ = false;
+        readingTimer_.cancel();
+        model_.focusRequest.set(model_.focusRequest.get() + 1);
+    });
+    makeActions();
+    signal_destroy().connect([this] { release(); });
+
+    for (auto* signal : {&model_.changed}) links_.push_back(signal->connect([this] { scheduleRefresh(); }));
+    links_.push_back(model_.text.observe([this] {
+        field_->replaceText(model_.text.get());
+        scheduleRefresh();
+    }));
+    links_.push_back(model_.chips.observe([this] { scheduleRefresh(); }));
+    links_.push_back(model_.candidates.observe([this] { scheduleRefresh(); }));
+    links_.push_back(model_.waitingForRoute.observe([this] { scheduleRefresh(); }));
+    links_.push_back(model_.destination.observe([this] { scheduleRefresh(); }));
+    links_.push_back(model_.isOffline.observe([this] { scheduleRefresh(); }));
+    links_.push_back(model_.pickerOpen.observe([this] { followPicker(); }));
+    links_.push_back(model_.focusRequest.observe([this] { followFocusRequest(); }));
+    links_.push_back(model_.readingSheet.observe([this] { followReadingSheet(); }));
+    links_.push_back(workspace_.targetThreadID.observe([this] { scheduleRefresh(); }));
+    links_.push_back(workspace_.provider.observe([this] { scheduleRefresh(); }));
+    links_.push_back(workspace_.access.observe([this] { scheduleRefresh(); }));
+    links_.push_back(workspace_.allowWebsiteInteraction.observe([this] { scheduleRefresh(); }));
+    if (workspace_.library) links_.push_back(workspace_.library->projects.observe([this] { scheduleRefresh(); }));
+    refresh();
+    // A note made after a focus request takes the focus once it is shown.
+    if (model_.focusRequest.get() != 0) followFocusRequest();
+}
+
+ComposerNote::~ComposerNote() { release(); }
+
+// Lets go of the popovers when GTK disposes the note, which comes before the destructor.
+void ComposerNote::release() {
+    if (field_) field_->focusChanged = nullptr;
+    for (auto& link : links_) link.disconnect();
+    links_.clear();
+    readingTimer_.cancel();
+    if (sheet_) sheet_->hide();
+    for (auto* popover : {&pickerPopover_, &readingPopover_, &reasonPopover_}) {
+        if (*popover && (*popover)->get_parent()) (*popover)->unparent();
+    }
+}
+
+void ComposerNote::setWidth(double width) {
+    width_ = width;
+    set_size_request(static_cast<int>(width), docked_ ? static_cast<int>(dockedHeight) : -1);
+}
+
+bool ComposerNote::handle(const ComposerKey& key) {
+    using Kind = ComposerKey::Kind;
+    switch (key.kind) {
+    case Kind::cycle: model_.cycle(key.forward); break;
+    case Kind::pick: model_.pick(key.index); break;
+    case Kind::send: model_.send(false); break;
+    case Kind::sendAndOpen: model_.send(true); break;
+    case Kind::chooseProject: model_.pickerOpen.set(!model_.pickerOpen.get()); break;
+    case Kind::toggleAccess: model_.toggleAccess(); break;
+    case Kind::escape: model_.escape(); break;
+    case Kind::pointAt: model_.pointAt(); break;
+    }
+    return true;
+}
+
+void ComposerNote::scheduleRefresh() {
+    if (refreshPending_) return;
+    refreshPending_ = true;
+    std::weak_ptr<bool> alive = alive_;
+    Glib::signal_idle().connect_once([this, alive] {
+        if (alive.expired()) return;
+        refreshPending_ = false;
+        refresh();
+    });
+}
+
+void ComposerNote::refresh() {
+    refreshPending_ = false;
+    const AgentThread* target = workspace_.targetThread();
+    replying_.set_visible(target != nullptr);
+    if (target) replying_.set_text("Replying in \u201C" + target->title + "\u201D");
+    field_->setPlaceholder(composer_note::placeholder(target != nullptr, docked_, model_.page() != nullptr));
+    accessibility::label(*this, composer_note::cardLabel(model_.isPageQuestion(), model_.page() != nullptr));
+    rebuildHeader();
+    Display display = model_.routeDisplay();
+    book_ = SealBook::make(composer_note::visibleProjects(display, model_.recentProjects()));
+    std::string signature = rowsSignature(display);
+    if (signature != rowsSignature_) {
+        rowsSignature_ = signature;
+        rebuildRows(display);
+    }
+}
+
+void ComposerNote::rebuildHeader() {
+    std::vector<ComposerChip> visible;
+    std::string signature;
+    for (const auto& chip : model_.chips.get()) {
+        if (!chip.attached && !chip.is<ReadingOffer>()) continue;
+        visible.push_back(chip);
+        signature += chip.id() + (chip.attached ? "+" : "-") + chip.label() + "|";
+    }
+    header_.set_visible(!visible.empty());
+    if (visible.empty()) textRegion_.remove_css_class("under-header");
+    else textRegion_.add_css_class("under-header");
+    if (signature == headerSignature_) return;
+    headerSignature_ = signature;
+    if (chipsRow_) header_.remove(*chipsRow_);
+    chipsRow_ = nullptr;
+    if (visible.empty()) return;
+    ContextChipsActions actions;
+    actions.attach = [this](const ComposerChip& chip) { model_.attach(chip.kind); };
+    actions.remove = [this](const ComposerChip& chip) { model_.remove(chip); };
+    actions.openElement = [this](const ComposerChip& chip) {
+        std::optional<std::string> id = chip.id().substr(std::string("element:").size());
+        model_.openElementID.set(model_.openElementID.get() == id ? std::nullopt : id);
+    };
+    actions.readingHover = [this](bool inside) { readingHovered(inside, std::nullopt); };
+    actions.readingOpen = [this] {
+        readingTimer_.cancel();
+        showReadingPopover(true, !readingOpen_);
+    };
+    actions.showReading = [this] { model_.showReadingBlock(); };
+    chipsRow_ = Gtk::make_managed<ContextChipsRow>(visible, actions, true, width_ - 34);
+    header_.append(*chipsRow_);
+}
+
+std::string ComposerNote::rowsSignature(const Display& display) const {
+    auto problem = model_.problem();
+    std::string out = composer_note::routeKey(display, problem);
+    out += "|" + std::to_string(model_.canSend()) + std::to_string(model_.waitingForRoute.get()) + model_.sendTitle(docked_);
+    out += "|" + providerKey(model_.provider()) + accessKey(workspace_.access.get()) +
+           std::to_string(workspace_.allowWebsiteInteraction.get()) + workspace_.targetThreadID.get().value_or("");
+    if (auto reason = composer_note::routeReason(display)) out += "|" + *reason;
+    for (const auto& chip : model_.chips.get()) out += "|" + chip.id() + std::to_string(chip.attached);
+    for (const auto& thread : model_.recentThreads()) out += "|" + thread.id + thread.title;
+    if (const auto* clarify = std::get_if<RD::Clarify>(&display)) {
+        out += "|" + clarify->message + clarify->problem.value_or("") + std::to_string(clarify->canSearchDeeper);
+        for (const auto& each : clarify->candidates) out += "|" + each.project.path + each.reason;
+    }
+    if (const auto* routed = std::get_if<RD::Routed>(&display)) out += "|" + routed->best.project.name;
+    if (const auto* page = std::get_if<RD::Page>(&display)) out += "|" + page->title;
+    if (const auto* chosen = std::get_if<RD::Chosen>(&display)) out += "|" + chosen->project.name;
+    out += std::to_string(static_cast<int>(width_));
+    return out;
+}
+
+void ComposerNote::rebuildRows(const Display& display) {
+    if (reasonPopover_) {
+        if (reasonPopover_->get_parent()) reasonPopover_->unparent();
+        reasonPopover_.reset();
+    }
+    while (auto* child = rows_.get_first_child()) rows_.remove(*child);
+    pickerAnchor_ = nullptr;
+    optionsButton_ = nullptr;
+    if (auto problem = model_.problem()) {
+        auto* route = routeRow(display);
+        route->add_css_class("vesk-composer-route");
+        route->add_css_class("above-problem");
+        rows_.append(*route);
+        rows_.append(*problemRow(*problem, [this, problem = *problem] { act(problem); }));
+    } else if (const auto* clarify = std::get_if<RD::Clarify>(&display)) {
+        rows_.append(*clarifyRows(*clarify));
+    } else {
+        auto* route = routeRow(display);
+        route->add_css_class("vesk-composer-route");
+        rows_.append(*route);
+        if (const auto* confirm = std::get_if<RD::Confirm>(&display)) rows_.append(*confirmRow(confirm->project));
+    }
+    if (model_.pickerOpen.get()) followPicker();
+}
+
+Gtk::Widget* ComposerNote::routeRow(const Display& display) {
+    auto* row = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::HORIZONTAL, 8);
+    row->append(*attachmentMenu());
+    auto* where = destination(display);
+    pickerAnchor_ = where;
+    row->append(*where);
+    row->append(*spacer(4));
+    row->append(*optionsMenu(display));
+    auto* send = sendButton(model_.sendTitle(false), model_.canSend() || model_.waitingForRoute.get(), false,
+                            [this] { model_.send(false); });
+    send->set_tooltip_text("Return to send \u00B7 Ctrl+Return to send and open");
+    row->append(*send);
+    return row;
+}
+
+Gtk::Widget* ComposerNote::destination(const Display& display) {
+    auto openPicker = [this] { model_.pickerOpen.set(true); };
+    double cap = composer_note::nameCap(width_);
+    if (std::holds_alternative<RD::Idle>(display)) {
+        auto* button = Gtk::make_managed<Gtk::Button>();
+        plain(*button);
+        button->add_css_class("vesk-auto");
+        auto* label = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::HORIZONTAL, 5);
+        label->append(*composer_views::label("Auto"));
+        label->append(*symbol("chevron.down", 9, nullptr));
+        button->set_child(*label);
+        button->set_tooltip_text("Vesk chooses a destination from your message \u00B7 Click to choose");
+        accessibility::label(*button, "Automatic destination, choose a project");
+        button->signal_clicked().connect(openPicker);
+        return button;
+    }
+    if (std::holds_alternative<RD::Choosing>(display)) return routingCapsule(openPicker);
+    DestinationChipOptions options;
+    if (const auto* d = std::get_if<RD::Routed>(&display)) {
+        options = {d->best.project.name, seal_pigment::hashed(d->best.project.path), false, false, true, cap};
+    } else if (const auto* d = std::get_if<RD::Chosen>(&display)) {
+        options = {d->project.name, seal_pigment::hashed(d->project.path), false, false, true, cap};
+    } else if (const auto* d = std::get_if<RD::Confirm>(&display)) {
+        options = {d->project.name, seal_pigment::hashed(d->project.path), false, false, true, cap};
+    } else if (std::holds_alternative<RD::Page>(display)) {
+        bool hasPage = model_.page() != nullptr;
+        options.name = hasPage ? "This page" : model_.answerWithoutProjectTitle();
+        options.favicon = hasPage;
+    } else if (const auto* d = std::get_if<RD::Continuing>(&display)) {
+        options.name = d->projectName;
+        if (d->isPage) options.favicon = true;
+        else options.pigment = seal_pigment::hashed(d->projectKey);
+        options.chevron = false;
+        options.enabled = false;
+        options.help = "This thread belongs to " + d->projectName + ". Start a new thread in Task options to change it.";
+        return destinationChip(options, book_, nullptr);
+    } else {
+        auto* empty = Gtk::make_managed<Gtk::Box>();
+        return empty;
+    }
+    return destinationChip(options, book_, openPicker);
+}
+
+Gtk::Widget* ComposerNote::confirmRow(const AgentProject& project) {
+    auto* column = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::VERTICAL);
+    column->append(*hairline());
+    auto* row = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::HORIZONTAL, 9);
+    row->add_css_class("vesk-composer-confirm");
+    auto* pencil = symbol("pencil", 13);
+    pencil->set_size_request(15, -1);
+    row->append(*pencil);
+    row->append(*label(composer_note::allowEditsTitle(project.name), {"title", "ink"}));
+    row->append(*spacer(8));
+    auto* readOnly = vesk_controls::button({"Read only"}, {VeskButtonStyle::Kind::secondary, VeskButtonStyle::Size::small});
+    readOnly->set_valign(Gtk::Align::CENTER);
+    readOnly->signal_clicked().connect([this] { model_.continueReadOnly(); });
+    row->append(*readOnly);
+    column->append(*row);
+    return column;
+}
+
+Gtk::Widget* ComposerNote::clarifyRows(const RD::Clarify& clarify) {
+    auto* column = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::VERTICAL);
+    column->add_css_class("vesk-composer-clarify");
+    column->append(*hairline());
+    auto question = composer_note::question(clarify.message);
+    auto* line = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::HORIZONTAL, 7);
+    line->add_css_class("vesk-composer-question");
+    if (question.asks) {
+        auto* glyph = Gtk::make_managed<ActivityGlyph>(12, false, "Written by Vesk");
+        glyph->set_valign(Gtk::Align::CENTER);
+        line->append(*glyph);
+        line->append(*label("Which project?", {"title", "ink"}));
+    }
+    if (question.message) {
+        auto* message = label(*question.message, {question.asks ? "message" : "title", question.asks ? "ink3" : "ink"});
+        message->set_wrap(true);
+        message->set_lines(2);
+        message->set_ellipsize(Pango::EllipsizeMode::END);
+        message->set_hexpand(true);
+        line->append(*message);
+    }
+    column->append(*line);
+    auto* cards = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::VERTICAL, 6);
+    cards->add_css_class("vesk-composer-candidates");
+    for (std::size_t i = 0; i < clarify.candidates.size() && i < 3; ++i) {
+        const auto& candidate = clarify.candidates[i];
+        bool selected = clarify.picked && *clarify.picked == candidate.project.path;
+        cards->append(*candidateCard(candidate, static_cast<int>(i) + 1, selected, book_,
+                                     [this, project = candidate.project] { model_.choose(project); }));
+    }
+    if (clarify.searchingDeeper) {
+        auto* searching = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::HORIZONTAL, 8);
+        searching->set_size_request(-1, 28);
+        searching->set_margin_start(12);
+        searching->append(*Gtk::make_managed<ActivityGlyph>(12, false));
+        searching->append(*label("Searching your project index\u2026", {"line", "ink2"}));
+        cards->append(*searching);
+    } else if (clarify.problem) {
+        auto* problem = label(*clarify.problem, {"line", "ink2"});
+        problem->set_wrap(true);
+        problem->set_margin_start(12);
+        problem->set_margin_end(12);
+        cards->append(*problem);
+    }
+    column->append(*cards);
+    column->append(*hairline());
+    auto* bottom = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::HORIZONTAL, 10);
+    bottom->add_css_class("vesk-composer-bottom");
+    bottom->append(*attachmentMenu());
+    auto* choose = Gtk::make_managed<Gtk::Button>();
+    plain(*choose);
+    choose->add_css_class("vesk-auto");
+    bool noProjects = true;
+    if (workspace_.library)
+        for (const auto& project : workspace_.library->projects.get())
+            if (workspace_.library->availableProjectIDs.get().contains(project.path)) noProjects = false;
+    if (noProjects) {
+        choose->set_child(*label("Add folder"));
+        choose->signal_clicked().connect([this] {
+            if (!chooseFolder) return;
+            chooseFolder([this](std::optional<AgentProject> project) {
+                if (project) model_.choose(*project);
+            });
+        });
+    } else {
+        choose->set_child(*label("Choose a project"));
+        choose->set_tooltip_text("Choose a project  Ctrl+P");
+        choose->signal_clicked().connect([this] { model_.pickerOpen.set(true); });
+    }
+    pickerAnchor_ = choose;
+    bottom->append(*choose);
+    bottom->append(*spacer(8));
+    bottom->append(*optionsMenu(clarify));
+    bottom->append(*sendButton(model_.sendTitle(false), model_.canSend(), false, [this] { model_.send(false); }));
+    column->append(*bottom);
+    return column;
+}
+
+void ComposerNote::makeActions() {
+    actions_ = Gio::SimpleActionGroup::create();
+    actions_->add_action("point", [this] { model_.pointAt(); });
+    actions_->add_action_with_parameter("attach", Glib::VARIANT_TYPE_STRING, [this](const Glib::VariantBase& value) {
+        auto id = Glib::VariantBase::cast_dynamic<Glib::Variant<Glib::ustring>>(value).get();
+        for (const auto& chip : model_.chips.get())
+            if (chip.id() == id.raw()) {
+                model_.attach(chip.kind);
+                return;
+            }
+    });
+    actions_->add_action("why", [this] { showRouteReason(); });
+    actions_->add_action("searchDeeper", [this] {
+        if (workspace_.router) workspace_.router->searchDeeper();
+    });
+    actions_->add_action("answer", [this] { model_.answerWithoutProject(); });
+    actions_->add_action("anywhere", [this] { model_.choose(model_.anywhereProject()); });
+    actions_->add_action_with_parameter("thread", Glib::VARIANT_TYPE_STRING, [this](const Glib::VariantBase& value) {
+        auto id = Glib::VariantBase::cast_dynamic<Glib::Variant<Glib::ustring>>(value).get().raw();
+        if (id.empty()) {
+            model_.continueThread(std::nullopt);
+            return;
+        }
+        for (const auto& thread : model_.recentThreads())
+            if (thread.id == id) model_.continueThread(thread);
+    });
+    auto agent = Gio::SimpleAction::create_radio_string("agent", providerKey(model_.provider()));
+    agent->signal_change_state().connect([this, agent](const Glib::VariantBase& value) {
+        auto key = Glib::VariantBase::cast_dynamic<Glib::Variant<Glib::ustring>>(value).get().raw();
+        if (key == providerKey(model_.provider())) return;
+        model_.setProvider(key == "codex" ? AgentProvider::codex : AgentProvider::claude);
+        agent->set_state(value);
+    });
+    actions_->add_action(agent);
+    auto access = Gio::SimpleAction::create_radio_string("access", accessKey(workspace_.access.get()));
+    access->signal_change_state().connect([this, access](const Glib::VariantBase& value) {
+        auto key = Glib::VariantBase::cast_dynamic<Glib::Variant<Glib::ustring>>(value).get().raw();
+        if (key == accessKey(workspace_.access.get())) return;
+        model_.setAccess(key == "projectWrite" ? AgentAccess::projectWrite : AgentAccess::readOnly);
+        access->set_state(value);
+    });
+    actions_->add_action(access);
+    auto websites = Gio::SimpleAction::create_bool("websites", workspace_.allowWebsiteInteraction.get());
+    websites->signal_change_state().connect([this, websites](const Glib::VariantBase& value) {
+        bool on = Glib::VariantBase::cast_dynamic<Glib::Variant<bool>>(value).get();
+        workspace_.allowWebsiteInteraction.set(on);
+        websites->set_state(value);
+    });
+    actions_->add_action(websites);
+    actions_->add_action("sendOpen", [this] { model_.send(true); });
+    insert_action_group("composer", actions_);
+}
+
+Gtk::Widget* ComposerNote::attachmentMenu() {
+    auto* button = Gtk::make_managed<Gtk::MenuButton>();
+    button->add_css_class("vesk-plain");
+    button->set_icon_name(symbols::iconName("plus"));
+    button->set_tooltip_text("Add context \u00B7 You can also drop links and files");
+    accessibility::label(*button, "Add context");
+    button->set_valign(Gtk::Align::CENTER);
+    auto menu = Gio::Menu::create();
+    bool canPoint = model_.canPoint();
+    if (canPoint) menu->append("Point at an element\u2026", "composer.point");
+    bool offered = false;
+    for (const auto& chip : model_.chips.get()) {
+        if (chip.attached) continue;
+        offered = true;
+        auto item = Gio::MenuItem::create("Attach " + chip.label(), "");
+        item->set_action_and_target("composer.attach", Glib::Variant<Glib::ustring>::create(chip.id()));
+        menu->append_item(item);
+    }
+    if (!canPoint && !offered) menu->append("Drop a link or file into your message", "composer.nothing");
+    button->set_menu_model(menu);
+    return button;
+}
+
+Gtk::Widget* ComposerNote::optionsMenu(const Display& display) {
+    auto* button = Gtk::make_managed<Gtk::MenuButton>();
+    button->add_css_class("vesk-plain");
+    button->set_icon_name(symbols::iconName("slider.horizontal.3"));
+    button->set_valign(Gtk::Align::CENTER);
+    bool page = composer_note::isPage(display);
+    std::string agent = displayName(model_.provider());
+    std::string access = page ? "Read only" : accessName(workspace_.access.get());
+    button->set_tooltip_text("Task options \u00B7 " + agent + " \u00B7 " + access);
+    accessibility::label(*button, "Task options, " + agent + ", " + access);
+    optionsButton_ = button;
+
+    auto menu = Gio::Menu::create();
+    auto reason = composer_note::routeReason(display);
+    if (reason && !reason->empty()) {
+        auto first = Gio::Menu::create();
+        first->append("Why this destination?", "composer.why");
+        menu->append_section(first);
+    }
+    if (const auto* clarify = std::get_if<RD::Clarify>(&display)) {
+        auto where = Gio::Menu::create();
+        if (clarify->canSearchDeeper && !clarify->searchingDeeper) where->append("Search deeper", "composer.searchDeeper");
+        where->append(model_.answerWithoutProjectTitle(), "composer.answer");
+        bool routable = false;
+        if (workspace_.library)
+            for (const auto& project : workspace_.library->projects.get())
+                routable = routable || workspace_.library->availableProjectIDs.get().contains(project.path);
+        if (!routable) where->append("Anywhere", "composer.anywhere");
+        menu->append_section("Destination", where);
+    }
+    const AgentThread* target = workspace_.targetThread();
+    if (!(page && !target)) {
+        auto threads = Gio::Menu::create();
+        auto fresh = Gio::MenuItem::create("Start a new thread", "");
+        fresh->set_action_and_target("composer.thread", Glib::Variant<Glib::ustring>::create(""));
+        threads->append_item(fresh);
+        for (const auto& thread : model_.recentThreads()) {
+            auto item = Gio::MenuItem::create("Continue: " + thread.title, "");
+            item->set_action_and_target("composer.thread", Glib::Variant<Glib::ustring>::create(thread.id));
+            threads->append_item(item);
+        }
+        auto section = Gio::Menu::create();
+        section->append_submenu(target ? "Continue: " + target->title : "New thread", threads);
+        menu->append_section(section);
+    }
+    auto agents = Gio::Menu::create();
+    for (AgentProvider provider : {AgentProvider::codex, AgentProvider::claude}) {
+        auto item = Gio::MenuItem::create(displayName(provider), "");
+        item->set_action_and_target("composer.agent", Glib::Variant<Glib::ustring>::create(providerKey(provider)));
+        agents->append_item(item);
+    }
+    menu->append_section("Agent", agents);
+    if (auto agent = std::dynamic_pointer_cast<Gio::SimpleAction>(actions_->lookup_action("agent"))) {
+        agent->set_enabled(target == nullptr);
+        agent->set_state(Glib::Variant<Glib::ustring>::create(providerKey(model_.provider())));
+    }
+    if (auto accessAction = std::dynamic_pointer_cast<Gio::SimpleAction>(actions_->lookup_action("access")))
+        accessAction->set_state(Glib::Variant<Glib::ustring>::create(accessKey(workspace_.access.get())));
+    if (auto websites = std::dynamic_pointer_cast<Gio::SimpleAction>(actions_->lookup_action("websites")))
+        websites->set_state(Glib::Variant<bool>::create(workspace_.allowWebsiteInteraction.get()));
+    if (!page) {
+        auto accessMenu = Gio::Menu::create();
+        for (AgentAccess each : {AgentAccess::readOnly, AgentAccess::projectWrite}) {
+            auto item = Gio::MenuItem::create(accessName(each), "");
+            item->set_action_and_target("composer.access", Glib::Variant<Glib::ustring>::create(accessKey(each)));
+            accessMenu->append_item(item);
+        }
+        accessMenu->append("Allow website clicks and typing", "composer.websites");
+        menu->append_section("Access", accessMenu);
+    }
+    auto last = Gio::Menu::create();
+    last->append("Send and open thread", "composer.sendOpen");
+    menu->append_section(last);
+    if (auto send = std::dynamic_pointer_cast<Gio::SimpleAction>(actions_->lookup_action("sendOpen")))
+        send->set_enabled(model_.canSend() || model_.waitingForRoute.get());
+    button->set_menu_model(menu);
+    return button;
+}
+
+void ComposerNote::showRouteReason() {
+    if (!optionsButton_) return;
+    if (reasonPopover_ && reasonPopover_->get_parent()) reasonPopover_->unparent();
+    reasonPopover_ = std::make_unique<Gtk::Popover>();
+    reasonPopover_->add_css_class("vesk-composer-popover");
+    reasonPopover_->add_css_class("plain");
+    reasonPopover_->set_parent(*optionsButton_);
+    auto* column = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::VERTICAL, 10);
+    column->set_margin(18);
+    column->set_size_request(320 - 36, -1);
+    auto* title = label("Why this destination?", {"ink"});
+    title->set_markup("<b>Why this destination?</b>");
+    column->append(*title);
+    auto reason = composer_note::routeReason(model_.routeDisplay());
+    column->append(*reasonText(reason && !reason->empty() ? *reason : "You chose this destination."));
+    auto* other = vesk_controls::button({"Choose another project"}, {VeskButtonStyle::Kind::secondary, VeskButtonStyle::Size::small});
+    other->set_halign(Gtk::Align::START);
+    other->signal_clicked().connect([this] {
+        if (reasonPopover_) reasonPopover_->popdown();
+        model_.pickerOpen.set(true);
+    });
+    column->append(*other);
+    reasonPopover_->set_child(*column);
+    reasonPopover_->popup();
+}
+
+void ComposerNote::act(const Problem& problem) {
+    switch (problem.kind) {
+    case Problem::Kind::agentMissing:
+    case Problem::Kind::agentNotReady:
+        if (problem.use) {
+            model_.setProvider(*problem.use);
+            return;
+        }
+        [[fallthrough]];
+    case Problem::Kind::noAgents:
+        if (openSettings) openSettings("agents");
+        return;
+    case Problem::Kind::routerUnreachable:
+    case Problem::Kind::offline: model_.pickerOpen.set(true); return;
+    case Problem::Kind::offlineConversation: return;
+    }
+}
+
+void ComposerNote::placePopover(Gtk::Popover& popover, Gtk::Widget* anchor, double popoverWidth, bool) {
+    double left = 18, bottom = get_height() - 40 + 34;
+    if (anchor && anchor->get_mapped()) {
+        double x = 0, y = 0;
+        anchor->translate_coordinates(*this, 0, anchor->get_height(), x, y);
+        left = x;
+        bottom = y;
+    }
+    double x = composer_note::popoverX(width_, popoverWidth, left);
+    Gdk::Rectangle rect(static_cast<int>(x), static_cast<int>(bottom) + 5, 1, 1);
+    popover.set_pointing_to(rect);
+}
+
+void ComposerNote::followPicker() {
+    if (!pickerPopover_->get_parent()) return;
+    if (!model_.pickerOpen.get()) {
+        if (pickerPopover_->get_visible()) pickerPopover_->popdown();
+        picker_ = nullptr;
+        if (readingOpen_) showReadingPopover(true, false);
+        return;
+    }
+    if (readingPopover_->get_visible()) readingPopover_->popdown();
+    if (!picker_) {
+        picker_ = Gtk::make_managed<ProjectPicker>(model_, workspace_);
+        picker_->importProject = chooseFolder;
+        pickerPopover_->set_child(*picker_);
+    }
+    placePopover(*pickerPopover_, pickerAnchor_, ProjectPicker::width);
+    pickerPopover_->popup();
+}
+
+void ComposerNote::followFocusRequest() {
+    std::int64_t request = model_.focusRequest.get();
+    if (request == servedFocus_) return;
+    servedFocus_ = request;
+    std::weak_ptr<bool> alive = alive_;
+    Glib::signal_idle().connect_once([this, alive] {
+        if (alive.expired() || !field_->view().get_root()) return;
+        field_->view().grab_focus();
+        auto buffer = field_->view().get_buffer();
+        buffer->place_cursor(buffer->end());
+    });
+}
+
+void ComposerNote::readingHovered(std::optional<bool> chip, std::optional<bool> popover) {
+    if (chip) readingHover_.chip = *chip;
+    if (popover) readingHover_.popover = *popover;
+    readingTimer_.cancel();
+    bool wanted = readingHover_.chip || readingHover_.popover;
+    if (wanted == readingOpen_) return;
+    readingTimer_.once(std::chrono::milliseconds(wanted ? 350 : 250), [this] {
+        showReadingPopover(readingHover_.chip || readingHover_.popover, false);
+    });
+}
+
+bool ComposerNote::readingPopoverShown() const { return readingPopover_->get_visible(); }
+
+void ComposerNote::showReadingPopover(bool shown, bool focus) {
+    readingOpen_ = shown;
+    if (!readingPopover_->get_parent()) return;
+    auto chip = model_.readingChip();
+    const ReadingOffer* offer = chip ? chip->as<ReadingOffer>() : nullptr;
+    if (!shown || !offer || model_.pickerOpen.get() || !chipsRow_ || !chipsRow_->readingChip()) {
+        if (readingPopover_->get_visible()) readingPopover_->popdown();
+        return;
+    }
+    auto* column = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::VERTICAL, 4);
+    column->set_size_request(340, -1);
+    column->set_margin_top(10);
+    column->set_margin_bottom(10);
+    auto* title = label("Pages you read", {"ink3"});
+    title->set_margin_start(12);
+    column->append(*title);
+    g_object_set(column->gobj(), "accessible-role", GTK_ACCESSIBLE_ROLE_GROUP, nullptr);
+    accessibility::label(*column, "Pages you read");
+    Gtk::Button* first = nullptr;
+    for (const auto& page : offer->pages) {
+        auto* row = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::HORIZONTAL, 8);
+        row->add_css_class("page");
+        auto* texts = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::VERTICAL);
+        texts->set_hexpand(true);
+        auto* name = label(page.title, {"ink"});
+        name->set_ellipsize(Pango::EllipsizeMode::END);
+        texts->append(*name);
+        long minutes = std::max<long>(1, static_cast<long>(std::lround(page.seconds / 60.0 + 1e-9)));
+        texts->append(*label(std::to_string(minutes) + " min", {"ink3"}));
+        row->append(*texts);
+        auto* leave = Gtk::make_managed<Gtk::Button>();
+        plain(*leave);
+        leave->set_child(*symbol("xmark", 9));
+        leave->set_tooltip_text("Leave this page out");
+        accessibility::label(*leave, "Leave out " + page.title);
+        leave->signal_clicked().connect([this, id = page.id] { model_.removeReadingPage(id); });
+        if (!first) first = leave;
+        row->append(*leave);
+        column->append(*row);
+    }
+    auto* show = vesk_controls::button({"Show what will be sent"}, {VeskButtonStyle::Kind::quiet, VeskButtonStyle::Size::small});
+    show->set_halign(Gtk::Align::START);
+    show->set_margin_start(8);
+    show->signal_clicked().connect([this] { model_.showReadingBlock(); });
+    column->append(*show);
+    auto motion = Gtk::EventControllerMotion::create();
+    motion->signal_enter().connect([this](double, double) { readingHovered(std::nullopt, true); });
+    motion->signal_leave().connect([this] { readingHovered(std::nullopt, false); });
+    column->add_controller(motion);
+    readingFirst_ = first;
+    bool takesFocus = focus || (readingPopover_->get_visible() && readingPopover_->get_autohide());
+    if (readingPopover_->get_visible() && takesFocus != readingPopover_->get_autohide()) readingPopover_->popdown();
+    readingOpen_ = true;
+    readingPopover_->set_autohide(takesFocus);
+    readingPopover_->set_child(*column);
+    placePopover(*readingPopover_, chipsRow_->readingChip(), 340);
+    readingPopover_->popup();
+    if (focus && first) {
+        // The popover's own surface takes the focus once it is shown.
+        std::weak_ptr<bool> alive = alive_;
+        auto focusFirst = [this, alive] {
+            if (!alive.expired() && readingFirst_) readingFirst_->grab_focus();
+        };
+        if (readingPopover_->get_mapped()) {
+            Glib::signal_idle().connect_once(focusFirst);
+        } else {
+            auto once = std::make_shared<sigc::connection>();
+            *once = readingPopover_->signal_map().connect([focusFirst, once] {
+                once->disconnect();
+                Glib::signal_idle().connect_once(focusFirst);
+            });
+        }
+    }
+}
+
+void ComposerNote::followReadingSheet() {
+    const auto& block = model_.readingSheet.get();
+    if (!block) {
+        if (sheet_) sheet_->hide();
+        return;
+    }
+    sheet_ = std::make_unique<Gtk::Window>();
+    sheet_->set_title("Pages you read");
+    sheet_->set_modal(true);
+    if (auto* window = dynamic_cast<Gtk::Window*>(get_root())) sheet_->set_transient_for(*window);
+    sheet_->set_default_size(560, 420);
+    auto* column = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::VERTICAL, 12);
+    column->set_margin(18);
+    column->add_css_class("vesk-paper");
+    auto* scroller = Gtk::make_managed<Gtk::ScrolledWindow>();
+    scroller->set_min_content_height(180);
+    scroller->set_max_content_height(420);
+    scroller->set_vexpand(true);
+    auto* text = Gtk::make_managed<Gtk::TextView>();
+    text->set_editable(false);
+    text->set_monospace(true);
+    text->set_wrap_mode(Gtk::WrapMode::WORD_CHAR);
+    text->get_buffer()->set_text(*block);
+    scroller->set_child(*text);
+    column->append(*scroller);
+    auto* done = vesk_controls::button({"Done"}, {VeskButtonStyle::Kind::primary, VeskButtonStyle::Size::regular});
+    done->set_halign(Gtk::Align::END);
+    done->signal_clicked().connect([this] { model_.readingSheet.set(std::nullopt); });
+    column->append(*done);
+    sheet_->set_child(*column);
+    sheet_->set_default_widget(*done);
+    sheet_->signal_close_request().connect([this] {
+        model_.readingSheet.set(std::nullopt);
+        return false;
+    }, false);
+    sheet_->present();
+}
+
+}  // namespace vesk

@@ -1,0 +1,112 @@
+#pragma once
+// The composer note: the card in which a task or question is typed, with the context that goes
+// with it, where it goes, and its send button. Floating over the page or docked in the projects
+// band. It changes nothing itself: every key, button and menu item calls the composer model.
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <giomm/simpleactiongroup.h>
+#include <gtkmm/box.h>
+#include <gtkmm/label.h>
+#include <gtkmm/popover.h>
+#include <gtkmm/window.h>
+#include <sigc++/connection.h>
+
+#include "core/base/timer.h"
+#include "core/composer/composer_model.h"
+#include "core/composer/seal_book.h"
+#include "ui/design/controls.h"
+
+namespace vesk {
+
+class ProjectPicker;
+class ContextChipsRow;
+
+class ComposerNote : public Gtk::Box {
+public:
+    static constexpr double dockedHeight = 129;
+
+    ComposerNote(ComposerModel& model, WorkspaceModel& workspace, bool docked, double width);
+    ~ComposerNote() override;
+
+    void setWidth(double width);
+    VeskTextArea& field() { return *field_; }
+    // The key handler of the field; always handled.
+    bool handle(const ComposerKey& key);
+    ProjectPicker* picker() const { return picker_; }
+    Gtk::Popover& pickerPopover() { return *pickerPopover_; }
+    bool readingPopoverShown() const;
+    void readingHovered(std::optional<bool> chip, std::optional<bool> popover);
+    // The row under the text, for tests and screenshots.
+    Gtk::Box& rows() { return rows_; }
+    Gtk::Widget* optionsButton() const { return optionsButton_; }
+
+    // Opens the settings window on a pane; none until settings exist.
+    std::function<void(const std::string& pane)> openSettings;
+    // Asks for a folder and imports it as a project.
+    std::function<void(std::function<void(std::optional<AgentProject>)>)> chooseFolder;
+
+private:
+    using Display = ComposerModel::RouteDisplay::Value;
+
+    void release();
+    void scheduleRefresh();
+    void refresh();
+    void rebuildHeader();
+    void rebuildRows(const Display& display);
+    std::string rowsSignature(const Display& display) const;
+    Gtk::Widget* routeRow(const Display& display);
+    Gtk::Widget* destination(const Display& display);
+    Gtk::Widget* confirmRow(const AgentProject& project);
+    Gtk::Widget* clarifyRows(const ComposerModel::RouteDisplay::Clarify& clarify);
+    Gtk::Widget* attachmentMenu();
+    Gtk::Widget* optionsMenu(const Display& display);
+    void makeActions();
+    void act(const ComposerModel::Problem& problem);
+    void followPicker();
+    void followFocusRequest();
+    void followReadingSheet();
+    void placePopover(Gtk::Popover& popover, Gtk::Widget* anchor, double popoverWidth, bool alignRight = false);
+    void showReadingPopover(bool shown, bool focus);
+    void showRouteReason();
+
+    ComposerModel& model_;
+    WorkspaceModel& workspace_;
+    bool docked_;
+    double width_;
+    Gtk::Label replying_;
+    Gtk::Box header_{Gtk::Orientation::HORIZONTAL, 8};
+    Gtk::Box textRegion_{Gtk::Orientation::VERTICAL};
+    VeskTextArea* field_ = nullptr;
+    Gtk::Box rows_{Gtk::Orientation::VERTICAL};
+    ContextChipsRow* chipsRow_ = nullptr;
+    Gtk::Widget* pickerAnchor_ = nullptr;
+    Gtk::Widget* optionsButton_ = nullptr;
+    // Owned here: GTK drops its hold on a popover before the note's destructor runs.
+    std::unique_ptr<Gtk::Popover> pickerPopover_;
+    ProjectPicker* picker_ = nullptr;
+    std::unique_ptr<Gtk::Popover> readingPopover_;
+    std::unique_ptr<Gtk::Popover> reasonPopover_;
+    std::unique_ptr<Gtk::Window> sheet_;
+    Glib::RefPtr<Gio::SimpleActionGroup> actions_;
+    SealBook book_;
+    std::string headerSignature_;
+    std::string rowsSignature_ = "-";
+    std::int64_t servedFocus_ = 0;
+    bool refreshPending_ = false;
+    struct {
+        bool chip = false;
+        bool popover = false;
+    } readingHover_;
+    bool readingOpen_ = false;
+    Gtk::Widget* readingFirst_ = nullptr;  // the first page's leave-out button on show
+    OwnedTimer readingTimer_;
+    std::vector<sigc::connection> links_;
+    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+};
+
+}  // namespace vesk

@@ -1,0 +1,119 @@
+#include "ui/composer/composer_styles.h"
+
+#include <string>
+
+#include "ui/design/css_text.h"
+#include "ui/design/design_system.h"
+#include "ui/design/text_scale.h"
+
+namespace vesk::composer_styles {
+namespace {
+
+constexpr const char* kStatic = R"css(
+.vesk-composer-note { background-color: @vesk_paper; border-radius: 16px; color: @vesk_ink; }
+.vesk-composer-note.docked { border-radius: 14px; min-height: 129px; }
+.vesk-composer-note.docked.focused { outline: 4px solid alpha(@vesk_brass, 0.1); outline-offset: 0; }
+.vesk-composer-replying { color: @vesk_ink3; padding: 14px 20px 0 20px; }
+.vesk-composer-header { background-color: @vesk_paperRaised; padding: 14px 16px 0 18px; min-height: 40px; }
+.vesk-composer-text { background-color: @vesk_paperRaised; padding: 20px 20px 12px 20px; }
+.vesk-composer-text.under-header { padding-top: 12px; }
+.vesk-composer-text textview, .vesk-composer-text textview text { background: none; color: @vesk_ink; caret-color: @vesk_caretAgent; }
+.vesk-composer-text textview text selection { background-color: mix(@vesk_paperRaised, @vesk_selection, 0.5); }
+.vesk-composer-text .vesk-text-area-placeholder { color: @vesk_ink3; }
+.vesk-composer-route { background-color: @vesk_paper; padding: 10px 12px 8px 18px; }
+.vesk-composer-route.above-problem { padding: 0 16px 8px 16px; }
+.vesk-composer-clarify { background-color: @vesk_paper; }
+.vesk-composer-question { padding: 9px 12px 8px 18px; }
+.vesk-composer-candidates { padding: 2px 10px 6px 10px; }
+.vesk-composer-bottom { padding: 9px 12px 9px 18px; color: @vesk_ink3; }
+.vesk-composer-confirm { padding: 8px 12px 8px 16px; min-height: 40px; }
+.vesk-composer-problem { background-color: @vesk_paper; padding: 8px 12px 8px 16px; min-height: 40px; }
+.vesk-hairline { background-color: @vesk_line; min-height: 1px; }
+.vesk-composer-note .ink { color: @vesk_ink; }
+.vesk-composer-note .ink2 { color: @vesk_ink2; }
+.vesk-composer-note .ink3, .vesk-composer-note image.ink3 { color: @vesk_ink3; }
+.vesk-composer-note .bad { color: @vesk_bad; }
+button.vesk-plain { background: none; border: none; box-shadow: none; padding: 0; min-height: 0; min-width: 0; border-radius: 7px; color: inherit; }
+button.vesk-plain:hover { background-color: alpha(@vesk_paperSunk, 0.8); }
+button.vesk-plain:active { background-color: @vesk_paperSunk; }
+menubutton.vesk-plain > button { background: none; border: none; box-shadow: none; padding: 0; min-height: 30px; min-width: 28px; border-radius: 7px; color: @vesk_ink3; }
+menubutton.vesk-plain > button:hover { background-color: alpha(@vesk_paperSunk, 0.8); }
+.vesk-destination { padding: 0 8px 0 6px; min-height: 30px; border-radius: 8px; }
+.vesk-destination:disabled { opacity: 0.55; }
+.vesk-auto { padding: 0 8px; min-height: 30px; border-radius: 6px; color: @vesk_ink2; }
+.vesk-routing-capsule { padding: 0 12px; min-height: 28px; border-radius: 14px; color: @vesk_brassInk;
+  background-color: @vesk_brassWash; box-shadow: inset 0 0 0 0.5px alpha(@vesk_brass, 0.4); }
+.vesk-candidate { border-radius: 10px; padding: 8px 10px; min-height: 40px; background-color: @vesk_paperRaised;
+  box-shadow: inset 0 0 0 0.5px @vesk_line2; }
+.vesk-candidate:hover { background-color: @vesk_paperSunk; }
+.vesk-candidate.selected, .vesk-candidate.selected:hover { background-color: @vesk_paperRaised; box-shadow: inset 0 0 0 1.5px @vesk_brass; }
+.vesk-candidate .badge { min-width: 18px; min-height: 18px; border-radius: 4px; box-shadow: inset 0 0 0 0.5px @vesk_line2; color: @vesk_ink3; }
+.vesk-chip-attached { background-color: @vesk_paperSunk; border-radius: 7px; min-height: 26px; padding: 0 9px 0 7px; }
+button.vesk-chip-offered { border-radius: 7px; min-height: 24px; padding: 0 9px 0 6px; color: @vesk_ink2;
+  border: 1px dashed @vesk_line2; background: none; }
+button.vesk-chip-offered:hover { background-color: @vesk_paperSunk; }
+.vesk-chip-more { color: @vesk_ink2; font-feature-settings: "tnum"; }
+.vesk-code-chip { background-color: @vesk_paperSunk; border-radius: 4px; padding: 1px 5px; color: @vesk_ink;
+  box-shadow: inset 0 0 0 0.5px @vesk_line; font-family: monospace; }
+popover.vesk-composer-popover > contents { padding: 0; background-color: @vesk_paperRaised; border-radius: 12px; }
+popover.vesk-composer-popover.plain > contents { background-color: @vesk_paper; }
+.vesk-picker-header { min-height: 40px; padding: 0 12px; border-bottom: 1px solid @vesk_line; }
+.vesk-picker-header entry, .vesk-picker-header text { background: none; border: none; box-shadow: none; color: @vesk_ink; }
+.vesk-picker { background-color: @vesk_paperRaised; border-radius: 12px; }
+.vesk-picker list, .vesk-picker row { background: none; }
+.vesk-picker row { padding: 0 4px; }
+.vesk-picker row > box.pick { border-radius: 8px; padding: 6px 8px; }
+.vesk-picker row.highlighted > box.pick { background-color: @vesk_paperSunk; }
+.vesk-picker .section-title { color: @vesk_ink3; font-style: italic; font-family: serif; padding: 8px 0 0 14px; min-height: 18px; }
+.vesk-picker .detail { color: @vesk_ink3; }
+.vesk-picker .detail.path { font-family: monospace; }
+.vesk-picker .time { color: @vesk_ink3; font-feature-settings: "tnum"; }
+.vesk-reading-popover .page { padding: 6px 12px; }
+.vesk-flight-ack { background-color: @vesk_paperRaised; border-radius: 22px; padding: 10px 15px; color: @vesk_ink; }
+.vesk-flight-ack image { color: @vesk_ok; }
+)css";
+
+std::string sized(const std::string& selector, double points, const std::string& more = "") {
+    return selector + " { font-size: " + css::number(vesk_text_scale::pt(points)) + "px;" + more + " }\n";
+}
+
+std::string stylesheet() {
+    std::string out = kStatic;
+    out += sized(".vesk-composer-text textview", 16);
+    out += sized(".vesk-composer-text .vesk-text-area-placeholder", 16);
+    out += sized(".vesk-composer-replying", 12);
+    out += sized(".vesk-destination .name, .vesk-candidate .name", 13, " font-weight: 600;");
+    out += sized(".vesk-auto label", 13);
+    out += sized(".vesk-routing-capsule label", 12.5);
+    out += sized(".vesk-candidate .reason", 12);
+    out += sized(".vesk-candidate .badge", 11);
+    out += sized(".vesk-composer-question .title, .vesk-composer-confirm .title", 12.5, " font-weight: 600;");
+    out += sized(".vesk-composer-question .message, .vesk-composer-bottom, .vesk-composer-problem .message", 12.5);
+    out += sized(".vesk-composer-candidates .line", 12);
+    out += sized(".vesk-chip-attached .name", 12.5, " font-weight: 600;");
+    out += sized(".vesk-chip-attached .detail", 12.5);
+    out += sized(".vesk-chip-offered label", 12);
+    out += sized(".vesk-chip-more", 12, " font-weight: 500;");
+    out += sized(".vesk-code-chip", 11.5);
+    out += sized(".vesk-reason", 12.5);
+    out += sized(".vesk-picker-header text", 13);
+    out += sized(".vesk-picker .name", 13);
+    out += sized(".vesk-picker .detail", 11.5);
+    out += sized(".vesk-picker .detail.path", 10.5);
+    out += sized(".vesk-picker .time", 11.5);
+    out += sized(".vesk-picker .section-title", 12.5);
+    out += sized(".vesk-picker .empty", 12.5);
+    out += sized(".vesk-flight-ack label", 13, " font-weight: 500;");
+    return out;
+}
+
+}  // namespace
+
+void install() {
+    static bool installed = false;
+    if (installed) return;
+    DesignSystem::shared().addStyles(stylesheet);
+    installed = true;
+}
+
+}  // namespace vesk::composer_styles

@@ -1,0 +1,46 @@
+#pragma once
+// The row of context chips at the head of the composer note: attached chips with a remove
+// button, dashed offered chips, the reading chip first, and at most three inline with the rest in
+// a "N more" menu; fewer inline when the width does not allow three.
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include <gtkmm/box.h>
+
+#include "core/composer/composer_chip.h"
+
+namespace vesk {
+
+struct ContextChipsActions {
+    std::function<void(const ComposerChip&)> attach;
+    std::function<void(const ComposerChip&)> remove;
+    std::function<void(const ComposerChip&)> openElement;
+    std::function<void(bool)> readingHover;
+    std::function<void()> readingOpen;
+    std::function<void()> showReading;
+};
+
+class ContextChipsRow : public Gtk::Box {
+public:
+    ContextChipsRow(std::vector<ComposerChip> chips, ContextChipsActions actions, bool compact, double width);
+
+    // The reading chip's view, when the row shows one inline.
+    Gtk::Widget* readingChip() const { return reading_; }
+    int inlineCount() const { return inline_; }
+
+private:
+    // A candidate row, not yet owned by anything.
+    Gtk::Box* row(const std::vector<ComposerChip>& chips, int limit);
+    Gtk::Widget* chipView(const ComposerChip& chip);
+    Gtk::Widget* readingView(const ComposerChip& chip);
+    Gtk::Widget* more(const std::vector<ComposerChip>& rest);
+
+    ContextChipsActions actions_;
+    bool compact_;
+    Gtk::Widget* reading_ = nullptr;
+    int inline_ = 0;
+};
+
+}  // namespace vesk

@@ -1,0 +1,64 @@
+#pragma once
+// The small views of the composer's rows: the destination chip, the routing capsule, the send
+// button, candidate cards, the problem row, the one-pixel rule and a reason with code runs. They
+// hold no model; the note builds them and passes the closures.
+
+#include <functional>
+#include <optional>
+#include <string>
+
+#include <gtkmm/box.h>
+#include <gtkmm/button.h>
+#include <gtkmm/label.h>
+
+#include "core/composer/composer_model.h"
+#include "core/composer/seal_book.h"
+
+namespace vesk {
+
+namespace composer_views {
+
+// A rule one device pixel high in the `line` colour.
+Gtk::Widget* hairline();
+
+// A button drawn with only hover and press fills.
+void plain(Gtk::Button& button);
+
+// A flexible space of at least `minimum` points.
+Gtk::Widget* spacer(int minimum);
+
+// A label with the design system's classes.
+Gtk::Label* label(const std::string& text, std::initializer_list<const char*> classes = {});
+
+// A symbol image at a point size.
+Gtk::Widget* symbol(const std::string& name, double size, const char* colourClass = "ink3");
+
+// The router's reason as one wrapping text; backtick spans are code runs.
+Gtk::Label* reasonText(const std::string& reason);
+
+}  // namespace composer_views
+
+struct DestinationChipOptions {
+    std::string name;
+    std::optional<SealPigment> pigment;
+    bool favicon = false;  // a page's mark when there is no pigment
+    bool bestMatch = false;
+    bool chevron = true;
+    std::optional<double> nameCap;
+    bool enabled = true;
+    std::optional<std::string> help;
+};
+
+// The destination's seal or favicon, its name and a chevron; the seal's monogram from `book`.
+Gtk::Button* destinationChip(const DestinationChipOptions& options, const SealBook& book, std::function<void()> action);
+// "Choosing a project…" on a brass capsule.
+Gtk::Widget* routingCapsule(std::function<void()> tapped);
+// The primary send button with its return glyph.
+Gtk::Button* sendButton(const std::string& title, bool enabled, bool docked, std::function<void()> action);
+// A numbered card of a proposed project.
+Gtk::Button* candidateCard(const RouteCandidate& candidate, int number, bool selected, const SealBook& book,
+                           std::function<void()> action);
+// The sentence of a problem with its one button.
+Gtk::Widget* problemRow(const ComposerModel::Problem& problem, std::function<void()> action);
+
+}  // namespace vesk

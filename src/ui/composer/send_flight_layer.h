@@ -1,0 +1,47 @@
+#pragma once
+// Draws what the send-flight center publishes over the whole window: the paper slip on its way
+// from the note to its tray row or project card, and the "Sent to" acknowledgment. Takes no
+// pointer input and is hidden from accessibility.
+
+#include <functional>
+#include <optional>
+#include <vector>
+
+#include <gtkmm/box.h>
+#include <gtkmm/widget.h>
+#include <sigc++/connection.h>
+
+#include "core/composer/send_flight_center.h"
+
+namespace vesk {
+
+class SendFlightLayer : public Gtk::Widget {
+public:
+    SendFlightLayer(SendFlightCenter& center, std::optional<double> pinnedTime, std::function<bool()> isShown);
+    ~SendFlightLayer() override;
+
+    // The slip's moment on its path now; none without a slip.
+    std::optional<double> time() const;
+    Gtk::Widget* acknowledgment() const { return ack_; }
+
+protected:
+    bool contains_vfunc(double x, double y) const override;
+    void measure_vfunc(Gtk::Orientation orientation, int forSize, int& minimum, int& natural, int& minimumBaseline,
+                       int& naturalBaseline) const override;
+    void size_allocate_vfunc(int width, int height, int baseline) override;
+    void snapshot_vfunc(const Glib::RefPtr<Gtk::Snapshot>& snapshot) override;
+
+private:
+    void followFlight();
+    void followAcknowledgment();
+
+    SendFlightCenter& center_;
+    std::optional<double> pinnedTime_;
+    std::function<bool()> isShown_;
+    std::optional<gint64> startedAt_;
+    guint tick_ = 0;
+    Gtk::Widget* ack_ = nullptr;
+    std::vector<sigc::connection> links_;
+};
+
+}  // namespace vesk

@@ -1,0 +1,356 @@
+// The composer note in a real window over the real composer model, the workspace and the fake
+// agent tool: typing, its keys, the picker, drops, the reading chip's timing and what the note
+// says. Keys and clicks go through xdotool.
+#include <cstdlib>
+#include <functional>
+
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+#include <gtkmm/menubutton.h>
+#include <gtkmm/popovermenu.h>
+#include <gtkmm/window.h>
+
+#include "core/agents/fake_tools.h"
+#include "core/browser/window_fixture.h"
+#include "core/composer/composer_model.h"
+#include "core/routing/fake_client.h"
+#include "core/workspace/workspace_model.h"
+#include "support/rendering.h"
+#include "support/testing.h"
+#include "ui/composer/composer_note.h"
+#include "ui/composer/context_chips.h"
+#include "ui/composer/project_picker.h"
+#include "ui/design/appearance_settings.h"
+#include "ui/design/design_system.h"
+
+namespace vesk {
+namespace {
+
+using fake_tools::Harness;
+using testing::runUntil;
+using testing::spin;
+using Destination = ComposerModel::Destination;
+
+std::string freshTitle() {
+    static int count = 0;
+    return "vesk-composer-" + std::to_string(::getpid()) + "-" + std::to_string(++count);
+}
+
+bool hasLabel(Gtk::Widget& widget, const std::string& text) {
+    GValue value = G_VALUE_INIT;
+    g_value_init(&value, G_TYPE_STRING);
+    g_value_set_string(&value, text.c_str());
+    char* differs = gtk_test_accessible_check_property(GTK_ACCESSIBLE(widget.gobj()), GTK_ACCESSIBLE_PROPERTY_LABEL, text.c_str());
+    g_value_unset(&value);
+    bool same = differs == nullptr;
+    g_free(differs);
+    return same;
+}
+
+// The first widget under `root` whose accessible label is `text`.
+Gtk::Widget* byLabel(Gtk::Widget& root, const std::string& text) {
+    if (hasLabel(root, text)) return &root;
+    for (Gtk::Widget* child = root.get_first_child(); child; child = child->get_next_sibling())
+        if (auto* found = byLabel(*child, text)) return found;
+    return nullptr;
+}
+
+struct OfflineNetwork : NetworkSource {
+    bool offline = false;
+    void start(std::function<void(bool)> report) override { report(offline); }
+    void cancel() override {}
+};
+
+class ComposerNoteTest : public ::testing::Test {
+protected:
+    Harness h;
+    testing::FakeClient client;
+    Preferences preferences{h.temp / "preferences.json"};
+    std::unique_ptr<WorkspaceModel> workspace;
+    std::shared_ptr<testing::Window> browser;
+    ToastCenter toasts;
+    bool offline = false;
+    Gtk::Window window;
+    std::string title = freshTitle();
+    ComposerNote* note = nullptr;
+    AgentProject project;
+
+    void SetUp() override {}
+
+    void build(double width = 640) {
+        DesignSystem::shared();
+        workspace = std::make_unique<WorkspaceModel>(WorkspaceModel::Options{
+            .support = h.temp / "support",
+            .preferences = &preferences,
+            .home = h.temp / "home",
+            .runtime = h.runtime("@input\n@replay claude-stream-json.jsonl\n"),
+            .startsLibrary = false,
+            .routingClient = &client});
+        workspace->provider.set(AgentProvider::claude);
+        project.path = h.project.string();
+        project.name = "project";
+        project.modifiedAt = now();
+        project.isAvailable = true;
+        AgentProject other = project;
+        other.path = (h.temp / "web-app").string();
+        other.name = "web-app";
+        workspace->library->projects.set({project, other});
+        workspace->library->availableProjectIDs.set({project.path, other.path});
+        workspace->library->lastRefreshed.set(now());
+        bool startsOffline = offline;
+        composer().makeNetwork = [startsOffline]() -> std::unique_ptr<NetworkSource> {
+            auto made = std::make_unique<OfflineNetwork>();
+            made->offline = startsOffline;
+            return made;
+        };
+        browser = std::make_shared<testing::Window>("docs blog -", std::vector<testing::GroupMembers>{}, "docs");
+        workspace->prepare(browser->model);
+        workspace->focus(browser->model, &toasts);
+        composer().summon(ComposerModel::Origin::command());
+        note = Gtk::make_managed<ComposerNote>(composer(), *workspace, false, width);
+        note->set_margin(24);
+        window.set_title(title);
+        window.set_default_size(static_cast<int>(width) + 48, 520);
+        window.set_child(*note);
+        window.present();
+        ASSERT_TRUE(runUntil([&] { return note->get_mapped() && field().has_focus(); }, 5000));
+        spin(150);
+    }
+
+    void TearDown() override {
+        window.hide();
+        if (workspace) runUntil([&] { return workspace->hub().busyThreadIDs.get().empty(); }, 20000);
+    }
+
+    ComposerModel& composer() { return workspace->composer(); }
+    Gtk::TextView& field() { return note->field().view(); }
+
+    void keys(const std::string& actions) {
+        std::string command = "xdotool search --sync --onlyvisible --name '^" + title + "$' windowfocus --sync %1 " + actions;
+        ASSERT_EQ(std::system(command.c_str()), 0) << command;
+        spin(200);
+    }
+};
+
+TEST_F(ComposerNoteTest, FieldGrowsToEightLinesBreaksOnShiftOrAltReturnAndReturnSends) {
+    build();
+    EXPECT_EQ(note->field().shownLines(), 1);
+    keys("type --delay 5 'one'");
+    EXPECT_EQ(composer().text.get(), "one");
+    keys("key shift+Return alt+Return");
+    EXPECT_EQ(composer().text.get(), "one\n\n");
+    EXPECT_EQ(note->field().shownLines(), 3);
+    keys("key shift+Return shift+Return shift+Return shift+Return shift+Return shift+Return shift+Return");
+    EXPECT_EQ(note->field().shownLines(), 8) << "the field stops growing at eight lines";
+    composer().setText("fix the export button");
+    spin(50);
+    EXPECT_EQ(note->field().text(), "fix the export button");
+    composer().choose(project);
+    keys("key Return");
+    ASSERT_TRUE(runUntil([&] { return workspace->hub().threads.get().size() == 1; }, 10000));
+    EXPECT_EQ(workspace->hub().threads.get().front().projectPath, project.path);
+    ASSERT_TRUE(runUntil([&] { return note->field().text().empty(); }));
+}
+
+TEST_F(ComposerNoteTest, CtrlReturnSendsAndOpensTheThread) {
+    build();
+    composer().choose(project);
+    keys("type --delay 5 'add a test'");
+    keys("key ctrl+Return");
+    ASSERT_TRUE(runUntil([&] { return workspace->hub().threads.get().size() == 1; }, 10000));
+    const std::string id = workspace->hub().threads.get().front().id;
+    EXPECT_TRUE(runUntil([&] { return workspace->hub().selectedThreadID.get() == id; }, 5000));
+}
+
+TEST_F(ComposerNoteTest, ARefusedSendKeepsTheTextAndItsUndo) {
+    offline = true;
+    build();
+    keys("type --delay 5 'abc'");
+    ASSERT_TRUE(runUntil([&] { return composer().problem().has_value(); }));
+    EXPECT_TRUE(field().get_buffer()->get_can_undo()) << "typed";
+    keys("key Return");
+    EXPECT_TRUE(field().get_buffer()->get_can_undo()) << "after the refused send";
+    spin(300);
+    EXPECT_TRUE(workspace->hub().threads.get().empty());
+    EXPECT_EQ(note->field().text(), "abc");
+    EXPECT_EQ(composer().text.get(), "abc");
+    ASSERT_TRUE(composer().problem());
+    EXPECT_TRUE(runUntil([&] { return byLabel(*note, composer().problem()->message()) != nullptr; }))
+        << "the problem row says why";
+    field().get_buffer()->undo();
+    EXPECT_EQ(note->field().text(), "") << "the typing can still be undone";
+    EXPECT_EQ(composer().text.get(), "");
+}
+
+TEST_F(ComposerNoteTest, TextSetFromOutsideCannotBeUndoneAndKeepsTheCaretInRange) {
+    build();
+    keys("type --delay 5 'a longer draft'");
+    auto buffer = field().get_buffer();
+    buffer->place_cursor(buffer->get_iter_at_offset(10));
+    composer().setText("four");
+    spin(50);
+    EXPECT_EQ(buffer->get_insert()->get_iter().get_offset(), 4);
+    EXPECT_FALSE(buffer->get_can_undo());
+}
+
+TEST_F(ComposerNoteTest, CtrlPTogglesThePickerWhoseArrowsStopAtTheEnds) {
+    build();
+    keys("key ctrl+p");
+    ASSERT_TRUE(runUntil([&] { return note->picker() && note->pickerPopover().get_visible(); }));
+    EXPECT_TRUE(composer().pickerOpen.get());
+    ProjectPicker& picker = *note->picker();
+    ASSERT_TRUE(runUntil([&] { return picker.search().has_focus(); }));
+    const int rows = static_cast<int>(picker.rows().size());
+    ASSERT_GE(rows, 3) << "All holds both projects, then Anywhere";
+    keys("key Up");
+    EXPECT_EQ(picker.highlighted(), 0) << "Up at the first row stays";
+    for (int i = 0; i < rows + 2; ++i) picker.move(1);
+    EXPECT_EQ(picker.highlighted(), rows - 1) << "Down at the last row stays";
+    picker.move(-(rows - 1));
+    keys("key Down");
+    EXPECT_EQ(picker.highlighted(), 1);
+    keys("key Return");
+    EXPECT_FALSE(composer().pickerOpen.get());
+    EXPECT_EQ(composer().destination.get(), Destination::project(picker.rows()[1].path));
+
+    keys("key ctrl+p");
+    ASSERT_TRUE(runUntil([&] { return note->picker() && note->pickerPopover().get_visible(); }));
+    ASSERT_TRUE(runUntil([&] { return note->picker()->search().has_focus(); }));
+    keys("type zzqq");
+    EXPECT_NE(byLabel(*note->picker(), "Find a project"), nullptr);
+    bool says = false;
+    for (Gtk::Widget* w = note->picker()->get_last_child(); w; w = w->get_first_child())
+        if (auto* text = dynamic_cast<Gtk::Label*>(w)) says = text->get_text() == "No project matches \u201Czzqq\u201D.";
+    EXPECT_TRUE(says) << "a miss says so";
+    keys("key Escape");
+    EXPECT_FALSE(composer().pickerOpen.get());
+    EXPECT_TRUE(runUntil([&] { return field().has_focus(); })) << "Escape gives the focus back";
+
+    keys("key ctrl+p");
+    ASSERT_TRUE(runUntil([&] { return composer().pickerOpen.get(); }));
+    note->handle(ComposerKey::of(ComposerKey::Kind::chooseProject));
+    EXPECT_FALSE(composer().pickerOpen.get()) << "a second Ctrl+P closes it";
+}
+
+TEST_F(ComposerNoteTest, CtrlNumbersPickAndTabCyclesInTheField) {
+    build();
+    const auto offered = composer().pickable();
+    ASSERT_EQ(offered.size(), 2u);
+    keys("key ctrl+2");
+    EXPECT_EQ(composer().destination.get(), Destination::project(offered[1].path));
+    composer().setDestination(Destination::automatic());
+    keys("key Tab");
+    EXPECT_EQ(composer().destination.get(), Destination::project(offered[0].path)) << "Tab takes the first";
+    composer().setDestination(Destination::automatic());
+    keys("key shift+Tab");
+    EXPECT_EQ(composer().destination.get(), Destination::project(offered[1].path)) << "Shift+Tab the last";
+    EXPECT_TRUE(field().has_focus()) << "Tab stays in the field";
+    EXPECT_EQ(note->field().text().find('\t'), std::string::npos);
+}
+
+TEST_F(ComposerNoteTest, DropsAttachAllOrNothing) {
+    build();
+    testing::writeFile(h.temp / "a.txt", "a");
+    testing::writeFile(h.temp / "b.txt", "b");
+    std::string a = "file://" + (h.temp / "a.txt").string(), b = "file://" + (h.temp / "b.txt").string();
+    auto attached = [&] {
+        int n = 0;
+        for (const auto& chip : composer().chips.get()) n += chip.attached && (chip.is<ComposerChip::Link>() || chip.is<ComposerChip::File>());
+        return n;
+    };
+    EXPECT_FALSE(note->field().acceptDrop({a, "mailto:me@example.com", b}));
+    EXPECT_EQ(attached(), 0);
+    EXPECT_TRUE(note->field().acceptDrop({a, b, "https://example.com/docs"}));
+    EXPECT_EQ(attached(), 3);
+}
+
+TEST_F(ComposerNoteTest, ReadingPopoverWaitsForTheHoverAndKeyboardFocusOpensItOnItsFirstPage) {
+    build();
+    keys("mousemove 0 0");  // the pointer stays off the popover; the test gives the hover
+    ReadingPage page{"P1", "https://example.com/a", "A page", now(), 120, 0, std::nullopt};
+    composer().setChips({ComposerChip::reading(ReadingOffer{{page}, "in the last hour", std::nullopt}, false)});
+    ASSERT_TRUE(runUntil([&] { return byLabel(*note, "Attach 1 page you read in the last hour") != nullptr; }));
+    note->readingHovered(true, std::nullopt);
+    spin(300);
+    note->readingHovered(false, std::nullopt);
+    spin(400);
+    EXPECT_FALSE(note->readingPopoverShown()) << "300 ms of hover shows nothing";
+    note->readingHovered(true, std::nullopt);
+    ASSERT_TRUE(runUntil([&] { return note->readingPopoverShown(); }, 1000));
+    note->readingHovered(false, std::nullopt);
+    spin(120);
+    note->readingHovered(std::nullopt, true);
+    spin(400);
+    EXPECT_TRUE(note->readingPopoverShown()) << "moving into the popover keeps it";
+    note->readingHovered(std::nullopt, false);
+    spin(150);
+    EXPECT_TRUE(note->readingPopoverShown());
+    ASSERT_TRUE(runUntil([&] { return !note->readingPopoverShown(); }, 1000)) << "250 ms away closes it";
+
+    auto* chip = byLabel(*note, "Attach 1 page you read in the last hour");
+    ASSERT_NE(chip, nullptr);
+    chip->grab_focus();
+    ASSERT_TRUE(runUntil([&] { return note->readingPopoverShown(); }, 1000));
+    auto* popover = note->readingPopoverShown() ? note->get_last_child() : nullptr;
+    ASSERT_NE(popover, nullptr);
+    EXPECT_NE(byLabel(*popover, "Leave out A page"), nullptr) << "its first page is listed";
+    auto requests = composer().focusRequest.get();
+    static_cast<Gtk::Popover*>(popover)->popdown();
+    ASSERT_TRUE(runUntil([&] { return !note->readingPopoverShown(); }, 1000));
+    EXPECT_GT(composer().focusRequest.get(), requests) << "closing asks the text to take the focus back";
+    composer().pickerOpen.set(true);
+    note->readingHovered(true, std::nullopt);
+    spin(450);
+    EXPECT_FALSE(note->readingPopoverShown()) << "never over the picker";
+}
+
+TEST_F(ComposerNoteTest, EveryControlIsFoundByItsName) {
+    build();
+    for (const char* name : {"Task or question", "Add context", "Automatic destination, choose a project",
+                             "Task options, Claude Code, Read only", "Send"})
+        EXPECT_NE(byLabel(*note, name), nullptr) << name;
+    EXPECT_TRUE(hasLabel(*note, "Question about this page") || hasLabel(*note, "New task"));
+    composer().choose(project);
+    ASSERT_TRUE(runUntil([&] { return byLabel(*note, "To project") != nullptr; }));
+}
+
+// Light and dark screenshots of the note: empty, with chips, with the picker open and with the
+// routes menu open, when VESK_SCREENSHOTS names a folder.
+TEST_F(ComposerNoteTest, Screenshots) {
+    if (!std::getenv("VESK_SCREENSHOTS")) GTEST_SKIP() << "no screenshot folder";
+    build(620);
+    for (bool dark : {false, true}) {
+        AppearanceSettings::shared().setOverride(AppearanceInputs{.dark = dark});
+        std::string mode = dark ? "dark" : "light";
+        composer().setChips({});
+        composer().setText("");
+        spin(300);
+        testing::render(window, testing::screenshotPath("composer-empty-" + mode + ".png"));
+        ReadingPage page{"P1", "https://example.com/a", "A page", now(), 120, 0, std::nullopt};
+        auto link = ComposerChip::link("https://github.com/owner/repo/issues/42", std::string("Export fails"));
+        link.attached = true;
+        composer().setChips({link, ComposerChip::reading(ReadingOffer{{page, page}, "this morning", std::nullopt}, false),
+                             ComposerChip::page(std::string("https://docs.example.com"), "Docs")});
+        composer().setText("fix the export button on the docs page");
+        composer().choose(project);
+        spin(400);
+        testing::render(window, testing::screenshotPath("composer-chips-" + mode + ".png"));
+        composer().pickerOpen.set(true);
+        spin(500);
+        if (note->picker()) testing::render(*note->picker(), testing::screenshotPath("composer-picker-" + mode + ".png"));
+        composer().pickerOpen.set(false);
+        spin(200);
+        if (auto* options = dynamic_cast<Gtk::MenuButton*>(note->optionsButton())) {
+            options->popup();
+            spin(500);
+            if (auto* menu = options->get_popover()) testing::render(*menu, testing::screenshotPath("composer-routes-" + mode + ".png"));
+            options->popdown();
+        }
+        spin(200);
+    }
+    AppearanceSettings::shared().setOverride(std::nullopt);
+}
+
+}  // namespace
+}  // namespace vesk

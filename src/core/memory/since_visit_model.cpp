@@ -29,7 +29,7 @@ bool coveredBy(const std::string& site, const std::vector<std::string>& entries)
 
 SinceVisitModel::SinceVisitModel(std::unique_ptr<PageFingerprints> store, ModelInputFilter& inputFilter, Calendar calendar,
                                  std::function<Date()> now)
-    : store_(std::move(store)), inputFilter_(inputFilter), calendar_(std::move(calendar)), now_(std::move(now)) {
+    : worker_(std::move(store), "page fingerprints"), inputFilter_(inputFilter), calendar_(std::move(calendar)), now_(std::move(now)) {
     sessionStart_ = now_();
     std::weak_ptr<bool> alive = alive_;
     observations_.push_back(inputFilter_.detector().flagged().connect([this, alive](const SiteOrigin& origin) {
@@ -46,20 +46,7 @@ SinceVisitModel::~SinceVisitModel() {
 void SinceVisitModel::flush() { worker_.flush(); }
 
 void SinceVisitModel::onStore(std::function<void(PageFingerprints&)> work, std::function<void(const std::string&)> done) {
-    std::weak_ptr<bool> alive = alive_;
-    PageFingerprints* store = store_.get();
-    worker_.async(
-        [store, work = std::move(work)]() -> std::string {
-            try {
-                work(*store);
-                return {};
-            } catch (const std::exception& error) {
-                return error.what()[0] ? error.what() : "The file could not be written.";
-            }
-        },
-        [alive, done = std::move(done)](std::string error) {
-            if (!alive.expired() && done) done(error);
-        });
+    worker_.run(std::move(work), alive_, std::move(done));
 }
 
 TabPointer SinceVisitModel::tabOf(const std::string& id) const {

@@ -16,12 +16,12 @@
 #include <sigc++/connection.h>
 
 #include "core/base/published.h"
-#include "core/base/serial_queue.h"
 #include "core/base/timer.h"
 #include "core/browser/browser_model.h"
 #include "core/history/history_model.h"
 #include "core/intelligence/model_input_filter.h"
 #include "core/memory/memory_page.h"
+#include "core/memory/store_worker.h"
 #include "core/memory/page_fingerprints.h"
 #include "core/wording/calendar.h"
 
@@ -95,8 +95,7 @@ private:
     void writeDismissed(std::vector<std::string> sites, std::function<void()> done);
     TabPointer tabOf(const std::string& id) const;
 
-    std::unique_ptr<PageFingerprints> store_;
-    SerialQueue worker_{"page fingerprints"};
+    StoreWorker<PageFingerprints> worker_;
     ModelInputFilter& inputFilter_;
     Calendar calendar_;
     std::function<Date()> now_;

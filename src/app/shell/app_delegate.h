@@ -157,6 +157,7 @@ private:
     sigc::connection menuBarObservation_;
     sigc::connection storageObservation_;
     sigc::connection errorObservation_;
+    sigc::connection sinceObservation_;
     bool appActive_ = false;
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };

@@ -21,7 +21,7 @@ bool isWebAddress(const std::string& address) {
 
 KeptPassagesModel::KeptPassagesModel(std::unique_ptr<KeptPassages> store, ModelInputFilter& inputFilter,
                                      Preferences& defaults, Calendar calendar, std::function<Date()> now)
-    : store_(std::move(store)), inputFilter_(inputFilter), defaults_(defaults), calendar_(std::move(calendar)),
+    : worker_(std::move(store), "kept passages"), inputFilter_(inputFilter), defaults_(defaults), calendar_(std::move(calendar)),
       now_(std::move(now)) {
     sessionStart_ = now_();
     resurfaceEnabled_ = defaults_.get<bool>(kResurfaceKey, true);
@@ -40,20 +40,7 @@ KeptPassagesModel::~KeptPassagesModel() {
 void KeptPassagesModel::flush() { worker_.flush(); }
 
 void KeptPassagesModel::onStore(std::function<void(KeptPassages&)> work, std::function<void(const std::string&)> done) {
-    std::weak_ptr<bool> alive = alive_;
-    KeptPassages* store = store_.get();
-    worker_.async(
-        [store, work = std::move(work)]() -> std::string {
-            try {
-                work(*store);
-                return {};
-            } catch (const std::exception& error) {
-                return error.what()[0] ? error.what() : "The file could not be written.";
-            }
-        },
-        [alive, done = std::move(done)](std::string error) {
-            if (!alive.expired() && done) done(error);
-        });
+    worker_.run(std::move(work), alive_, std::move(done));
 }
 
 void KeptPassagesModel::start(std::function<void()> done) {

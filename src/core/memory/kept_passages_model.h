@@ -15,13 +15,13 @@
 #include <sigc++/connection.h>
 
 #include "core/base/published.h"
-#include "core/base/serial_queue.h"
 #include "core/browser/browser_model.h"
 #include "core/files/preferences.h"
 #include "core/history/history_model.h"
 #include "core/intelligence/model_input_filter.h"
 #include "core/memory/kept_passages.h"
 #include "core/memory/memory_page.h"
+#include "core/memory/store_worker.h"
 #include "core/wording/calendar.h"
 
 namespace vesk {
@@ -120,8 +120,7 @@ private:
     void withhold(const SiteOrigin& origin);
     void saveToday(const std::string& day, const std::string& id, bool hidden);
 
-    std::unique_ptr<KeptPassages> store_;
-    SerialQueue worker_{"kept passages"};
+    StoreWorker<KeptPassages> worker_;
     ModelInputFilter& inputFilter_;
     Preferences& defaults_;
     Calendar calendar_;

@@ -49,6 +49,8 @@ public:
 
     virtual ~MemoryPage() = default;
 
+    // "return memory.scan(unitSelector, unitAttribute);"
+    virtual void scan(const std::string& unitSelector, const std::string& unitAttribute, Answer done) = 0;
     // "return memory.selection(kit, limit);"
     virtual void selection(int limit, Answer done) = 0;
     // "return memory.keptCheck(kit, quotes);"

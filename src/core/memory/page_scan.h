@@ -74,6 +74,7 @@ struct SinceChange {
     std::vector<std::string> newUnits;
     std::vector<std::string> newHeadings;
 
+    bool operator==(const SinceChange&) const = default;
     static std::optional<SinceChange> evaluate(const PageVersion& previous, const PageScan& current, const ThreadSite* site);
 };
 

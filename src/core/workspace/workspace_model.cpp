@@ -127,6 +127,9 @@ WorkspaceModel::WorkspaceModel(Options options)
     kept = std::make_unique<KeptPassagesModel>(std::make_unique<KeptPassages>(historyLibrary.root()), inputFilter,
                                                preferences, Calendar::current());
     kept->history = history.get();
+    since = std::make_unique<SinceVisitModel>(std::make_unique<PageFingerprints>(historyLibrary.root()), inputFilter,
+                                              Calendar::current());
+    since->history = history.get();
     connectMemory();
     std::weak_ptr<bool> alive = alive_;
     observations_.push_back(history->storageError.observe([this] {
@@ -235,6 +238,7 @@ void WorkspaceModel::connect(const std::vector<std::shared_ptr<BrowserModel>>& c
     for (const auto& window : kept) {
         tabSleep->attach(window);
         this->kept->attach(window);
+        since->attach(window);
         observations_.push_back(window->tabs.observe([this, alive] {
             if (!alive.expired()) forgetClosedTabs();
         }));
@@ -253,14 +257,25 @@ void WorkspaceModel::connectMemory() {
     };
     history->purgeHandlers.push_back([this, alive](const HistoryPurge& purge) {
         if (alive.expired() || !kept) return;
+        SinceVisitModel* pagesMemory = since.get();
         if (const auto* day = std::get_if<HistoryPurge::Day>(&purge.value)) {
-            if (day->keptPassages) kept->removePassages(day->visits, day->interval);
-        } else if (const auto* since = std::get_if<HistoryPurge::Since>(&purge.value)) {
-            kept->removePassages(since->date);
+            auto versions = [pagesMemory, day = *day] { pagesMemory->removeVersions(day.visits, day.interval); };
+            if (day->keptPassages) {
+                kept->removePassages(day->visits, day->interval, versions);
+            } else {
+                versions();
+            }
+        } else if (const auto* from = std::get_if<HistoryPurge::Since>(&purge.value)) {
+            kept->removePassages(from->date, [pagesMemory, date = from->date] { pagesMemory->removeVersions(date); });
+        } else if (const auto* before = std::get_if<HistoryPurge::Before>(&purge.value)) {
+            pagesMemory->removeVersionsBefore(before->cutoff);
         } else if (const auto* site = std::get_if<HistoryPurge::Site>(&purge.value)) {
-            kept->removePassagesOfSite(site->site);
+            kept->removePassagesOfSite(site->site, [pagesMemory, key = site->site] { pagesMemory->removePages(key); });
         }
     });
+    observations_.push_back(since->storageError.observe([this] {
+        if (since->storageError.get()) error.set(since->storageError.get());
+    }));
     observations_.push_back(kept->storageError.observe([this] {
         if (kept->storageError.get()) error.set(kept->storageError.get());
     }));
@@ -301,6 +316,7 @@ void WorkspaceModel::disconnect(const std::shared_ptr<BrowserModel>& window, con
     window->onVisit = nullptr;
     tabSleep->detach(window);
     forgetClosedTabs();
+    since->detach(window);
     if (frontBrowser.lock() == window) {
         frontBrowser.reset();
         if (next) {
@@ -328,6 +344,7 @@ ComposerModel& WorkspaceModel::composer() {
 
 void WorkspaceModel::focus(const std::shared_ptr<BrowserModel>& window, ToastCenter* toasts) {
     if (!window || window->mode() == BrowsingMode::private_) return;
+    since->focus(window);
     auto front = frontBrowser.lock();
     if (front != window && composerOverlay.isPresented.get()) composer().dismiss(false);
     if (!front && threadsPanelWithoutWindow) {
@@ -366,6 +383,7 @@ void WorkspaceModel::start() {
     hub_->load();
     history->start();
     kept->start();
+    since->start();
     if (!options_.startsLibrary) return;
     ProjectLibrary* projects = library.get();
     projects->refresh([alive, projects] {
@@ -393,6 +411,7 @@ void WorkspaceModel::shutdown() {
     router->cancel();
     composer().shutdown();
     history->shutdown();
+    since->shutdown();
     tabSleep->stop();
     hub_->shutdown();
     runtime->cancelAll();

@@ -29,6 +29,7 @@
 #include "core/intelligence/intelligence_settings.h"
 #include "core/library/vesk_library.h"
 #include "core/memory/kept_passages_model.h"
+#include "core/memory/since_visit_model.h"
 #include "core/tabsleep/tab_sleep_controller.h"
 #include "core/projects/project_library.h"
 #include "core/routing/project_router.h"
@@ -99,6 +100,8 @@ public:
     std::unique_ptr<HistoryModel> history;
     // Kept passages, linked to history and following every connected window.
     std::unique_ptr<KeptPassagesModel> kept;
+    // What is new on pages since the last read.
+    std::unique_ptr<SinceVisitModel> since;
     AnywhereWorkspace anywhere;
     std::unique_ptr<ProjectLibrary> library;
     std::unique_ptr<AgentRuntime> runtime;

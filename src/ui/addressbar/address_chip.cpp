@@ -232,7 +232,7 @@ void AddressChip::show(const std::vector<AddressChipFact>& facts, double maxWidt
     }
 }
 
-std::map<AddressChipFact::Kind, AddressChip::SectionMaker>& sectionMakers() {
+static std::map<AddressChipFact::Kind, AddressChip::SectionMaker>& sectionMakers() {
     static std::map<AddressChipFact::Kind, AddressChip::SectionMaker> makers;
     return makers;
 }

@@ -48,6 +48,12 @@ HighlightStyle WebMemoryPage::highlightStyle(const MemoryStyle& style) {
     return {rgba(style.background), rgba(style.underline), style.underlineThickness, style.underlineOffset};
 }
 
+void WebMemoryPage::scan(const std::string& unitSelector, const std::string& unitAttribute, Answer done) {
+    if (!view_) return done(std::nullopt, "The page is gone.");
+    memory_kit::run(view_, "return memory.scan(unitSelector, unitAttribute);",
+                    {{"unitSelector", unitSelector}, {"unitAttribute", unitAttribute}}, std::move(done));
+}
+
 void WebMemoryPage::selection(int limit, Answer done) {
     if (!view_) return done(std::nullopt, "The page is gone.");
     memory_kit::run(view_, "return memory.selection(kit, limit);", {{"limit", limit}}, std::move(done));

@@ -37,6 +37,7 @@ public:
     WebMemoryPage(WebKitWebView* view, std::shared_ptr<PageHighlighter> highlighter);
     ~WebMemoryPage() override;
 
+    void scan(const std::string& unitSelector, const std::string& unitAttribute, Answer done) override;
     void selection(int limit, Answer done) override;
     void keptCheck(const Json& quotes, Answer done) override;
     void anchorKept(const Json& quotes, const MemoryStyle& style, bool fade,

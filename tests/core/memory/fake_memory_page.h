@@ -23,6 +23,13 @@ public:
     Json lastQuotes;
     MemoryStyle lastStyle;
 
+    std::optional<Json> scanAnswer;
+    int scans = 0;
+    void scan(const std::string&, const std::string&, Answer done) override {
+        ++scans;
+        if (fails || !scanAnswer) return done(std::nullopt, "The page did not answer.");
+        done(*scanAnswer, std::nullopt);
+    }
     void selection(int, Answer done) override {
         if (fails) return done(std::nullopt, "The page did not answer.");
         done(selectionAnswer.value_or(Json()), std::nullopt);

@@ -1,3 +1,5 @@
+#include <cstdio>
+
 #include <gtest/gtest.h>
 
 #include "core/base/identifiers.h"
@@ -5,6 +7,7 @@
 #include "core/browser/browser_session.h"
 #include "core/files/library_paths.h"
 #include "core/memory/kept_passages_model.h"
+#include "core/memory/since_visit_model.h"
 #include "support/local_server.h"
 #include "support/testing.h"
 #include "web/memory/memory_kit.h"
@@ -16,6 +19,7 @@ namespace vesk {
 namespace {
 
 using namespace web;
+namespace fs = std::filesystem;
 using testing::LocalServer;
 using testing::ServerResponse;
 
@@ -217,6 +221,54 @@ TEST(KeptPassagesInAWebTab, APasswordPageWithholdsThisRunsPassagesOfItsOrigin) {
     window.keep();
     EXPECT_EQ(window.marks("Library"), "");
     EXPECT_NE(window.marks("Withheld").find("Account numbers\""), std::string::npos);
+}
+
+TEST(SinceVisitInAWebTab, AReturnSevenHoursLaterTellsOfTheNewPosts) {
+    LocalServer server;
+    int posts = 2;
+    server.route("/t/rivers/7", [&](const testing::ServerRequest&) {
+        std::string page = "<title>Topic</title><main><h1>Rivers and their deltas</h1>";
+        for (int i = 1; i <= posts; ++i) {
+            page += "<article data-post-id=\"" + std::to_string(i) + "\"><span class=username>ann</span><p>Post number " +
+                    std::to_string(i) + " talks about sediment and the slow growth of the delta.</p></article>";
+        }
+        return html(page + "</main>");
+    });
+    MemoryWindow window;
+    Date clock = vesk::now();
+    SinceVisitModel since(std::make_unique<PageFingerprints>(window.library.path() / "Library"), ModelInputFilter::shared(),
+                          Calendar::utc(), [&] { return clock; });
+    since.readsLocalPages = true;
+    since.readDelay = std::chrono::milliseconds(50);
+    since.pageOf = window.model->pageOf;
+    since.attach(window.browser);
+    bool started = false;
+    since.start([&] { started = true; });
+    ASSERT_TRUE(testing::runUntil([&] { return started; }));
+
+    window.open(server.url("/t/rivers/7"));
+    fs::path file = window.library.path() / "Library" / "history" / "pages" /
+                    (PageFingerprints::key(KeptPassages::normalizedURL(server.url("/t/rivers/7"))) + ".json");
+    ASSERT_TRUE(testing::runUntil([&] { return fs::exists(file); }, 10000));
+    std::string sorted;
+    if (FILE* pipe = popen(("jq -S -c . '" + file.string() + "'").c_str(), "r")) {
+        char buffer[4096];
+        while (size_t n = fread(buffer, 1, sizeof buffer, pipe)) sorted.append(buffer, n);
+        pclose(pipe);
+    }
+    EXPECT_EQ(sorted, testing::readFile(file) + "\n") << "the page file is jq's sorted compact form";
+    EXPECT_TRUE(since.pages.get().empty());
+
+    clock += std::chrono::hours(7);
+    posts = 5;
+    window.tab()->reload();
+    ASSERT_TRUE(testing::runUntil([&] { return since.pages.get().contains(window.tab()->id()); }, 10000));
+    EXPECT_EQ(since.pages.get().at(window.tab()->id()).change.count, 3);
+    std::string label;
+    for (const auto& fact : window.tab()->addressFacts.get()) {
+        if (fact.kind == AddressChipFact::Kind::sinceVisit) label = fact.label;
+    }
+    EXPECT_EQ(label.rfind("3 new posts since ", 0), 0u) << label;
 }
 
 TEST(MemoryKit, ScanKeepsOutermostReadableBlocksWithSteadyText) {

@@ -1,0 +1,364 @@
+#include "core/memory/since_visit_model.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "core/memory/kept_passages.h"
+#include "core/site/address.h"
+#include "core/site/site_key.h"
+#include "core/text/unicode.h"
+#include "core/wording/vesk_time.h"
+
+namespace vesk {
+namespace {
+
+bool isWebAddress(const std::string& address) {
+    auto parts = parseAddress(address);
+    return parts && (parts->scheme == "http" || parts->scheme == "https");
+}
+
+bool coveredBy(const std::string& site, const std::vector<std::string>& entries) {
+    std::string lowered = unicode::lowercased(site);
+    return std::any_of(entries.begin(), entries.end(), [&](const std::string& entry) {
+        std::string rule = unicode::lowercased(entry);
+        return lowered == rule || lowered.ends_with("." + rule);
+    });
+}
+
+}  // namespace
+
+SinceVisitModel::SinceVisitModel(std::unique_ptr<PageFingerprints> store, ModelInputFilter& inputFilter, Calendar calendar,
+                                 std::function<Date()> now)
+    : worker_(std::move(store), "page fingerprints"), inputFilter_(inputFilter), calendar_(std::move(calendar)), now_(std::move(now)) {
+    sessionStart_ = now_();
+    std::weak_ptr<bool> alive = alive_;
+    observations_.push_back(inputFilter_.detector().flagged().connect([this, alive](const SiteOrigin& origin) {
+        if (!alive.expired()) withhold(origin);
+    }));
+}
+
+SinceVisitModel::~SinceVisitModel() {
+    alive_.reset();
+    for (auto& connection : observations_) connection.disconnect();
+    worker_.flush();
+}
+
+void SinceVisitModel::flush() { worker_.flush(); }
+
+void SinceVisitModel::onStore(std::function<void(PageFingerprints&)> work, std::function<void(const std::string&)> done) {
+    worker_.run(std::move(work), alive_, std::move(done));
+}
+
+TabPointer SinceVisitModel::tabOf(const std::string& id) const {
+    auto found = tabs_.find(id);
+    return found == tabs_.end() ? nullptr : found->second.lock();
+}
+
+void SinceVisitModel::start(std::function<void()> done) {
+    if (loaded_) {
+        if (done) done();
+        return;
+    }
+    loaded_ = true;
+    auto sites = std::make_shared<std::vector<std::string>>();
+    auto damaged = std::make_shared<bool>(false);
+    onStore(
+        [sites, damaged](PageFingerprints& store) {
+            *sites = store.dismissedSites(damaged.get()).value_or(std::vector<std::string>{});
+            if (*damaged) {
+                // Kept aside, never emptied: the next list is written beside it.
+                std::filesystem::rename(store.folder() / "dismissed.json", store.folder() / "dismissed.json.unreadable");
+            }
+        },
+        [this, sites, damaged, done](const std::string& error) {
+            if (*damaged) {
+                storageError.set("Couldn’t read the sites where “Since you were here” is off. The file was kept as "
+                                 "dismissed.json.unreadable." + (error.empty() ? std::string() : " " + error));
+            }
+            dismissedSites.set(*sites);
+            for (const auto& [id, weak] : std::map(tabs_)) {
+                auto tab = weak.lock();
+                if (tab && pageOf && pageOf(*tab) && !tab->loading.get() && !pages.get().contains(id)) read(tab, {});
+            }
+            if (done) done();
+        });
+}
+
+void SinceVisitModel::attach(const std::shared_ptr<BrowserModel>& browser) {
+    if (!browser || browser->mode() != BrowsingMode::normal) return;
+    for (const auto& window : windows_) {
+        if (window.lock() == browser) return;
+    }
+    std::erase_if(windows_, [](const auto& weak) { return weak.expired(); });
+    windows_.push_back(browser);
+    if (!browser_.lock()) browser_ = browser;
+    std::weak_ptr<bool> alive = alive_;
+    observations_.push_back(browser->pageEvents.connect([this, alive](const TabPointer& tab, PageEvent event) {
+        if (!alive.expired()) handle(event, tab);
+    }));
+    observations_.push_back(browser->tabs.observe([this, alive] {
+        if (alive.expired()) return;
+        forgetTabsOfNoWindow();
+        updateActive();
+    }));
+    for (const auto& tab : browser->tabs.get()) track(tab);
+}
+
+void SinceVisitModel::detach(const std::shared_ptr<BrowserModel>& browser) {
+    std::erase_if(windows_, [&](const auto& weak) {
+        auto live = weak.lock();
+        return !live || live == browser;
+    });
+    if (browser_.lock() == browser || browser_.expired()) browser_ = windows_.empty() ? std::weak_ptr<BrowserModel>() : windows_.back();
+    forgetTabsOfNoWindow();
+    updateActive();
+}
+
+void SinceVisitModel::focus(const std::shared_ptr<BrowserModel>& browser) {
+    if (!browser || browser->mode() != BrowsingMode::normal || browser_.lock() == browser) return;
+    browser_ = browser;
+    updateActive();
+}
+
+void SinceVisitModel::shutdown() { reads_.clear(); }
+
+void SinceVisitModel::track(const TabPointer& tab) {
+    if (tab->isPrivate || tab->agentOwner) return;
+    auto& entry = tabs_[tab->id()];
+    if (entry.expired()) entry = tab;
+}
+
+void SinceVisitModel::handle(PageEvent event, const TabPointer& tab) {
+    if (!tab || tab->isPrivate || tab->agentOwner) return;
+    track(tab);
+    switch (event) {
+    case PageEvent::committed: leavePage(*tab); break;
+    case PageEvent::finished: read(tab, readDelay); break;
+    case PageEvent::sameDocument:
+        leavePage(*tab);
+        read(tab, readDelay);
+        break;
+    case PageEvent::scrollEnded:
+        if (rereadAfterScroll_.insert(tab->id()).second) read(tab, {});
+        break;
+    }
+}
+
+bool SinceVisitModel::mayRead(const BrowserTab& tab) const {
+    const std::string& address = tab.url.get();
+    if (tab.isPrivate || tab.agentOwner || !isWebAddress(address)) return false;
+    if (tab.isSensitivePage.get() || inputFilter_.detector().isSensitive(address)) return false;
+    if (!readsLocalPages && local_origins::isLocal(address)) return false;
+    if (auto site = SiteKey::site(address); site && coveredBy(*site, dismissedSites.get())) return false;
+    if (!history) return true;
+    return history->captureHistory.get() && !SiteKey::matchingRule(address, history->excludedSites.get());
+}
+
+void SinceVisitModel::read(const TabPointer& tab, std::chrono::milliseconds delay) {
+    auto& timer = reads_[tab->id()];
+    if (!timer) timer = std::make_unique<OwnedTimer>();
+    std::weak_ptr<BrowserTab> weak = tab;
+    std::string address = tab->url.get();
+    std::weak_ptr<bool> alive = alive_;
+    timer->once(delay, [this, alive, weak, address] {
+        auto live = weak.lock();
+        if (alive.expired() || !live || live->url.get() != address) return;
+        fingerprint(live);
+    });
+}
+
+void SinceVisitModel::fingerprint(const TabPointer& tab, std::function<void()> done) {
+    auto finish = [done] {
+        if (done) done();
+    };
+    auto page = pageOf ? pageOf(*tab) : nullptr;
+    if (!mayRead(*tab) || !page || tab->loading.get()) return finish();
+    std::string address = tab->url.get();
+    const ThreadSite* site = thread_sites::site(address);
+    std::weak_ptr<bool> alive = alive_;
+    page->scan(site ? site->selector : "", site ? site->attribute : "",
+               [this, alive, tab, address, site, finish](std::optional<Json> answer, std::optional<std::string> error) {
+                   if (alive.expired() || error || !answer) return finish();
+                   auto scan = PageScan::fromScript(*answer);
+                   if (!scan || tab->url.get() != address || !mayRead(*tab)) return finish();
+                   std::optional<std::string> visitID;
+                   if (history) {
+                       if (auto visit = history->latestVisit(tab->id(), address)) visitID = visit->id;
+                   }
+                   PageVersion version = scan->version(visitID, now_());
+                   std::string key = KeptPassages::normalizedURL(address);
+                   auto saved = std::make_shared<PageFingerprints::Saved>();
+                   onStore([version, key, saved](PageFingerprints& store) { *saved = store.save(version, key); },
+                           [this, tab, address, site, scan = *scan, saved, finish](const std::string& failure) {
+                               if (!failure.empty()) {
+                                   storageError.set("Couldn’t save what’s new on this page. " + failure);
+                                   return finish();
+                               }
+                               if (tab->url.get() != address) return finish();
+                               std::optional<SinceChange> change;
+                               if (saved->baseline) change = SinceChange::evaluate(*saved->baseline, scan, site);
+                               auto current = pages.get();
+                               if (!change) {
+                                   if (current.erase(tab->id())) {
+                                       pages.set(std::move(current));
+                                       setFact(*tab);
+                                   }
+                                   updateActive();
+                                   return finish();
+                               }
+                               current[tab->id()] = PageState{address, site ? std::optional(site->name) : std::nullopt,
+                                                              *change, saved->at};
+                               pages.set(std::move(current));
+                               setFact(*tab);
+                               updateActive();
+                               finish();
+                           });
+               });
+}
+
+void SinceVisitModel::leavePage(BrowserTab& tab) {
+    reads_.erase(tab.id());
+    rereadAfterScroll_.erase(tab.id());
+    auto current = pages.get();
+    if (current.erase(tab.id())) {
+        pages.set(std::move(current));
+        tab.removeAddressFact(AddressChipFact::Kind::sinceVisit);
+    }
+    updateActive();
+}
+
+void SinceVisitModel::updateActive() {
+    auto browser = browser_.lock();
+    auto tab = browser ? browser->active() : nullptr;
+    bool active = browser && browser->surface.get() == BrowserSurface::browse && tab && pages.get().contains(tab->id());
+    activeHasNewParts.set(active);
+}
+
+void SinceVisitModel::forgetTabsOfNoWindow() {
+    std::set<std::string> open;
+    for (const auto& weak : windows_) {
+        if (auto window = weak.lock()) {
+            for (const auto& tab : window->tabs.get()) open.insert(tab->id());
+        }
+    }
+    std::erase_if(tabs_, [&](const auto& entry) { return !open.contains(entry.first); });
+    std::erase_if(reads_, [&](const auto& entry) { return !open.contains(entry.first); });
+    auto current = pages.get();
+    if (std::erase_if(current, [&](const auto& entry) { return !open.contains(entry.first); }) > 0) pages.set(std::move(current));
+}
+
+void SinceVisitModel::setFact(BrowserTab& tab) {
+    auto state = pages.get().find(tab.id());
+    if (state == pages.get().end()) return tab.removeAddressFact(AddressChipFact::Kind::sinceVisit);
+    AddressChipFact fact;
+    fact.kind = AddressChipFact::Kind::sinceVisit;
+    fact.scope = AddressChipFact::Scope::onPage(state->second.url);
+    fact.glyph = {AddressChipFact::Glyph::Type::symbol, "clock.arrow.circlepath"};
+    fact.label = label(state->second.change);
+    tab.setAddressFact(fact);
+}
+
+std::string SinceVisitModel::when(Date date, Date now, const Calendar& calendar) {
+    if (calendar.isSameDay(date, now)) return VeskTime::clock(date, calendar);
+    if (calendar.isSameDay(date, calendar.addingDays(now, -1))) return "yesterday";
+    double days = std::round((calendar.startOfDay(now) - calendar.startOfDay(date)).count() / 86400.0);
+    return VeskTime::format(date, days > 6 || days < 0 ? "MMMd" : "EEE", calendar);
+}
+
+std::string SinceVisitModel::label(const SinceChange& change) const {
+    std::string w = when(change.previousAt, now_(), calendar_);
+    if (!change.unit) return "Updated since " + w;
+    std::string shortLabel = std::to_string(change.count) + " new " + ThreadSite::noun(*change.unit, change.count);
+    std::string longLabel = shortLabel + " since " + w;
+    return !labelFits || labelFits(longLabel) ? longLabel : shortLabel;
+}
+
+void SinceVisitModel::writeDismissed(std::vector<std::string> sites, std::function<void()> done) {
+    dismissedSites.set(sites);
+    // Writes run in order on one worker: the last list asked for is the one on disk.
+    onStore([sites](PageFingerprints& store) { store.setDismissedSites(sites); },
+            [this, done](const std::string& failure) {
+                if (!failure.empty()) storageError.set("Couldn’t save the sites where “Since you were here” is off. " + failure);
+                if (done) done();
+            });
+}
+
+void SinceVisitModel::dismiss(const std::string& site, std::function<void()> done) {
+    auto key = SiteKey::normalized(site);
+    auto sites = dismissedSites.get();
+    if (!key || std::find(sites.begin(), sites.end(), *key) != sites.end()) {
+        if (done) done();
+        return;
+    }
+    sites.push_back(*key);
+    for (const auto& [id, weak] : std::map(tabs_)) {
+        auto tab = weak.lock();
+        if (!tab || !pages.get().contains(id)) continue;
+        if (auto own = SiteKey::site(tab->url.get()); own && coveredBy(*own, {*key})) leavePage(*tab);
+    }
+    writeDismissed(std::move(sites), std::move(done));
+}
+
+void SinceVisitModel::undismiss(const std::string& site, std::function<void()> done) {
+    auto sites = dismissedSites.get();
+    auto key = SiteKey::normalized(site).value_or(site);
+    if (std::erase(sites, key) == 0) {
+        if (done) done();
+        return;
+    }
+    writeDismissed(std::move(sites), std::move(done));
+    for (const auto& [id, weak] : std::map(tabs_)) {
+        auto tab = weak.lock();
+        if (tab && mayRead(*tab)) read(tab, {});
+    }
+}
+
+void SinceVisitModel::withhold(const SiteOrigin& origin) {
+    for (const auto& [id, weak] : std::map(tabs_)) {
+        auto tab = weak.lock();
+        auto state = pages.get().find(id);
+        if (!tab || state == pages.get().end()) continue;
+        if (auto own = SiteOrigin::fromURL(state->second.url); own && *own == origin) leavePage(*tab);
+    }
+    Date since = sessionStart_;
+    onStore([origin, since](PageFingerprints& store) { store.removePages(origin, since); }, {});
+}
+
+void SinceVisitModel::removeVersions(std::optional<Date> since, std::function<void()> done) {
+    onStore(
+        [since](PageFingerprints& store) {
+            if (!since) return store.removeAll();
+            store.removeVersions([&](const PageVersion& version) { return version.at >= *since; });
+        },
+        [done](const std::string&) {
+            if (done) done();
+        });
+}
+
+void SinceVisitModel::removeVersionsBefore(Date cutoff, std::function<void()> done) {
+    onStore([cutoff](PageFingerprints& store) { store.removeVersions([&](const PageVersion& v) { return v.at < cutoff; }); },
+            [done](const std::string&) {
+                if (done) done();
+            });
+}
+
+void SinceVisitModel::removeVersions(const std::set<std::string>& visits, Calendar::Interval during, std::function<void()> done) {
+    onStore(
+        [visits, during](PageFingerprints& store) {
+            store.removeVersions([&](const PageVersion& v) {
+                return (v.visitID && visits.contains(*v.visitID)) || (v.at >= during.start && v.at <= during.end);
+            });
+        },
+        [done](const std::string&) {
+            if (done) done();
+        });
+}
+
+void SinceVisitModel::removePages(const std::string& site, std::function<void()> done) {
+    onStore([site](PageFingerprints& store) { store.removePages(site); },
+            [done](const std::string&) {
+                if (done) done();
+            });
+}
+
+}  // namespace vesk

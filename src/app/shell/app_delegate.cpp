@@ -24,7 +24,9 @@
 #include "core/trust/site_trust.h"
 #include "core/search/search_suggestions.h"
 #include "core/workspace/open_incoming.h"
+#include "ui/changes/change_views.h"
 #include "ui/pagestrip/page_strip.h"
+#include "ui/transcript/change_set_row.h"
 #include "web/page/web_configuration.h"
 
 namespace vesk {
@@ -70,7 +72,10 @@ VeskAppDelegate::VeskAppDelegate(Options options)
       updates(installedVersion(), update_feed::Site{}, preferences, UpdateChecker::systemVersion(), &vesk::now,
               options.fetch),
       gallery(preferences),
-      options_(std::move(options)) {}
+      options_(std::move(options)) {
+    // Transcripts show each turn's change set as the change-set card.
+    changeSetMaker() = change_views::card;
+}
 
 VeskAppDelegate::~VeskAppDelegate() {
     *alive_ = false;

@@ -13,6 +13,7 @@
 #include <unistd.h>
 
 #include "app/shell/tab_pages.h"
+#include "app/shell/thread_views.h"
 #include "core/addressbar/address_history.h"
 #include "core/base/identifiers.h"
 #include "core/base/main_loop.h"
@@ -151,6 +152,7 @@ std::unique_ptr<VeskWindow> VeskAppDelegate::makeBrowserWindow(std::shared_ptr<B
         return center->undoLatest();
     };
     if (normal) {
+        thread_views::install(*window, workspace, toasts);
         model->sendElementHandler = [this, alive](const TabPointer& tab, const PagePoint& point) {
             if (!alive.expired()) workspace.composer().sendElement(tab, point);
         };

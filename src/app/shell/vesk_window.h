@@ -64,6 +64,9 @@ public:
 
     // The bar above the page (back, forward, the address field, …); a managed widget.
     void setPageStrip(Gtk::Widget& strip);
+    // Makes the threads panel (a managed widget) for the root's panel slot, now and whenever the
+    // root is rebuilt.
+    void setPanelMaker(std::function<Gtk::Widget*()> maker);
 
 private:
     bool focusIsInEditablePage() const;
@@ -77,6 +80,7 @@ private:
     Gtk::WindowHandle strip_;
     Gtk::Label titleLabel_;
     ToastStack* toastStack_ = nullptr;
+    std::function<Gtk::Widget*()> panelMaker_;
 };
 
 }  // namespace vesk

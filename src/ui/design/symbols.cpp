@@ -6,7 +6,7 @@
 namespace vesk::symbols {
 namespace {
 
-constexpr std::array<std::pair<std::string_view, std::string_view>, 40> kTable{{
+constexpr std::array<std::pair<std::string_view, std::string_view>, 46> kTable{{
     {"xmark", "window-close-symbolic"},
     {"speaker.wave.2", "audio-volume-high-symbolic"},
     {"speaker.slash", "audio-volume-muted-symbolic"},
@@ -44,8 +44,14 @@ constexpr std::array<std::pair<std::string_view, std::string_view>, 40> kTable{{
     {"mic", "audio-input-microphone-symbolic"},
     {"location", "find-location-symbolic"},
     {"lock.trianglebadge.exclamationmark", "channel-insecure-symbolic"},
-    {"doc", "text-x-generic-symbolic"},
+    {"eye", "view-reveal-symbolic"},
+    {"pencil", "document-edit-symbolic"},
+    {"terminal", "utilities-terminal-symbolic"},
+    {"folder", "folder-symbolic"},
+    {"stop.fill", "media-playback-stop-symbolic"},
     {"arrow.uturn.backward", "edit-undo-symbolic"},
+    {"arrow.triangle.branch", "emblem-shared-symbolic"},
+    {"doc", "text-x-generic-symbolic"},
     {"arrow.uturn.forward", "edit-redo-symbolic"},
 }};
 

@@ -1,0 +1,83 @@
+#pragma once
+// One project's threads over the whole page card: the header bar (back to Projects, the project's
+// seal and name, the thread's title and branch, status and Stop, Files and Terminal, the thread
+// menu), the thread list column, the conversation or the new-thread pane, and on wide pages the
+// details column. Keeps the window title "<project> · <thread> — Vesk".
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <gtkmm/box.h>
+#include <sigc++/connection.h>
+
+#include "core/sessions/records.h"
+#include "core/threads/agent_thread.h"
+#include "core/threads/threads_navigator.h"
+#include "core/workspace/thread_context.h"
+
+namespace vesk {
+
+class ReplyBox;
+class ThreadHeader;
+class ThreadListColumn;
+
+class FullThreadView : public Gtk::Box {
+public:
+    static constexpr int kWideWidth = 1100;
+    static constexpr int kColumnWidth = 680;
+
+    FullThreadView(ThreadsNavigator::FullThread target, ThreadContext context);
+    ~FullThreadView() override;
+
+    void setTarget(ThreadsNavigator::FullThread target);
+    const ThreadsNavigator::FullThread& target() const { return target_; }
+
+    // The shown thread, the library's project, and the name the page gives the project.
+    std::optional<AgentThread> thread() const;
+    std::optional<AgentProject> project() const;
+    std::string projectName() const;
+    // Whether the project has neither threads in the hub nor sessions in the agents' logs.
+    bool threadsEmpty() const;
+    std::string windowTitle() const;
+
+    Gtk::Box& headerBar() { return header_; }
+    ThreadListColumn& listColumn() { return *list_; }
+    // The conversation's reply box, or the new-thread pane's.
+    ReplyBox* replyBox() const { return reply_; }
+    bool wide() const { return wide_; }
+
+protected:
+    void size_allocate_vfunc(int width, int height, int baseline) override;
+
+private:
+    void refresh();
+    void rebuildHeader();
+    void rebuildConversation();
+    void rebuildDetails();
+    void updateTitle();
+
+    ThreadsNavigator::FullThread target_;
+    ThreadContext context_;
+    Gtk::Box header_{Gtk::Orientation::HORIZONTAL, 8};
+    Gtk::Box row_{Gtk::Orientation::HORIZONTAL, 0};
+    ThreadListColumn* list_ = nullptr;
+    Gtk::Box conversation_{Gtk::Orientation::VERTICAL, 0};
+    Gtk::Box details_{Gtk::Orientation::VERTICAL, 0};
+    ThreadHeader* compactHeader_ = nullptr;
+    ReplyBox* reply_ = nullptr;
+    std::optional<std::string> conversationFor_;  // the thread id shown, "" for the pane
+    bool paneHadThreads_ = false;
+    bool wide_ = false;
+    bool onScreen_ = false;
+    std::optional<std::string> titleShown_;
+    std::vector<sigc::connection> observations_;
+    sigc::connection relayout_;
+};
+
+namespace full_thread {
+// Opens a terminal in the folder; nothing when none is found.
+void openTerminal(const std::string& folder);
+}  // namespace full_thread
+
+}  // namespace vesk

@@ -1,0 +1,168 @@
+#include "ui/threads/thread_chips_bar.h"
+
+#include <giomm/simpleactiongroup.h>
+#include <glibmm/main.h>
+#include <gtkmm/menubutton.h>
+#include <gtkmm/popovermenu.h>
+
+#include "core/agents/agent_model_name.h"
+#include "core/commands/key_combo.h"
+#include "core/workspace/workspace_model.h"
+#include "ui/design/accessibility.h"
+#include "ui/design/agent_mark.h"
+#include "ui/design/controls.h"
+#include "ui/design/text_scale.h"
+#include "ui/threads/thread_menu.h"
+#include "ui/threads/thread_widgets.h"
+
+namespace vesk {
+
+namespace tw = thread_widgets;
+using Chip = ThreadChipsBar::Chip;
+using Kind = ThreadStatus::Kind;
+
+ThreadChipsBarView::ThreadChipsBarView(ThreadContext context)
+    : Gtk::Box(Gtk::Orientation::HORIZONTAL, 4), context_(std::move(context)) {
+    add_css_class("vesk-chips-bar");
+    add_css_class("hairline-bottom");
+    set_size_request(-1, 42);
+    auto group = Gio::SimpleActionGroup::create();
+    group->add_action_with_parameter("select", Glib::VariantType("s"), [this](const Glib::VariantBase& parameter) {
+        auto id = Glib::VariantBase::cast_dynamic<Glib::Variant<Glib::ustring>>(parameter).get();
+        if (context_.workspace) context_.workspace->hub().selectedThreadID.set(std::string(id));
+    });
+    insert_action_group("chips", group);
+    signal_destroy().connect([this] { refit_.disconnect(); });
+}
+
+void ThreadChipsBarView::show(std::vector<Chip> chips, std::optional<std::string> selected, std::optional<AgentThread> shown) {
+    chips_ = std::move(chips);
+    selected_ = std::move(selected);
+    shown_ = std::move(shown);
+    rebuild();
+}
+
+double ThreadChipsBarView::textWidth(const std::string& text) {
+    auto layout = create_pango_layout(text);
+    layout->set_font_description(vesk_font::system(12.5, Pango::Weight::MEDIUM));
+    int width = 0, height = 0;
+    layout->get_pixel_size(width, height);
+    return width;
+}
+
+void ThreadChipsBarView::size_allocate_vfunc(int width, int height, int baseline) {
+    Gtk::Box::size_allocate_vfunc(width, height, baseline);
+    if (width == builtWidth_ || refit_.connected()) return;
+    refit_ = Glib::signal_idle().connect([this] {
+        rebuild();
+        return false;
+    });
+}
+
+void ThreadChipsBarView::rebuild() {
+    refit_.disconnect();
+    tw::clear(*this);
+    builtWidth_ = get_width();
+    auto measure = [this](const std::string& text) { return textWidth(text); };
+    // Before the first allocation every chip counts as fitting; the allocation refits.
+    shownChips_ = builtWidth_ > 0 ? ThreadChipsBar::shown(chips_, builtWidth_, selected_, measure) : chips_;
+    for (const auto& chip : shownChips_) append(*chipView(chip));
+    if (shownChips_.size() < chips_.size()) {
+        append(*overflowMenu(ThreadChipsBar::overflow(chips_, shownChips_), chips_.size() - shownChips_.size()));
+    }
+    append(*tw::spacer());
+    if (shown_) {
+        auto* more = Gtk::make_managed<Gtk::MenuButton>();
+        more->add_css_class("plain");
+        more->set_has_frame(false);
+        more->set_icon_name("view-more-symbolic");
+        more->set_tooltip_text("More");
+        more->set_size_request(24, 24);
+        more->set_valign(Gtk::Align::CENTER);
+        accessibility::label(*more, "More");
+        more->set_menu_model(ThreadMenuItems::make(*shown_, context_, *more));
+        append(*more);
+    }
+    KeyCombo closeKeys('e', {KeyCombo::Modifier::shift, KeyCombo::Modifier::command});
+    auto* close = vesk_controls::iconButton("xmark", "Close threads", closeKeys.description(), 24, 10.5);
+    close->set_valign(Gtk::Align::CENTER);
+    close->signal_clicked().connect([browser = std::weak_ptr<BrowserModel>(context_.browser)] {
+        tw::afterClick([browser] {
+            if (auto live = browser.lock()) live->threadsPanelVisible.set(false);
+        });
+    });
+    append(*close);
+}
+
+Gtk::Widget* ThreadChipsBarView::chipView(const Chip& chip) {
+    bool selected = selected_ && chip.thread.id == *selected_;
+    std::optional<std::string> model = context_.workspace ? context_.workspace->hub().model(chip.thread) : std::nullopt;
+    auto* row = tw::box(Gtk::Orientation::HORIZONTAL, 6);
+    AgentMark::Options mark;
+    mark.provider = chip.thread.provider;
+    mark.model = model;
+    mark.size = 18;
+    mark.spoken = false;
+    mark.surface = VeskColor{selected ? VeskColor::Token::paperRaised : VeskColor::Token::paper};
+    mark.state = chip.status.kind == Kind::running ? SealState::running
+                 : chip.status.kind == Kind::quiet ? SealState::quiet
+                                                   : SealState::plain;
+    auto* agent = Gtk::make_managed<AgentMark>(mark);
+    agent->set_valign(Gtk::Align::CENTER);
+    row->append(*agent);
+    row->append(*tw::label(chip.name));
+    if (chip.status.kind == Kind::needsYou) {
+        auto* dot = tw::box(Gtk::Orientation::HORIZONTAL, 0, {"dot"});
+        dot->set_size_request(7, 7);
+        dot->set_valign(Gtk::Align::CENTER);
+        row->append(*dot);
+    }
+    std::string suffix = ThreadChipsBar::statusSuffix(chip.status);
+    std::string spoken = suffix == " · Needs you" ? ", needs you" : suffix.empty() ? "" : ", running";
+    auto* button = tw::plainButton(*row, chip.name + ", " + chip.thread.title + ", " +
+                                             agent_model_name::label(chip.thread.provider, model) + spoken);
+    button->add_css_class("vesk-chip");
+    if (selected) {
+        button->add_css_class("selected");
+        button->add_css_class("vesk-elevation-e1");
+        gtk_accessible_update_state(GTK_ACCESSIBLE(button->gobj()), GTK_ACCESSIBLE_STATE_SELECTED, TRUE, -1);
+    }
+    button->set_valign(Gtk::Align::CENTER);
+    button->set_tooltip_text(chip.name + " · " + chip.thread.title + " · " +
+                             agent_model_name::help(chip.thread.provider, model) + suffix);
+    std::string id = chip.thread.id;
+    // Acts after the click: the rebuild it causes replaces this button.
+    button->signal_clicked().connect([workspace = context_.workspace, id] {
+        tw::afterClick([workspace, id] {
+            if (workspace) workspace->hub().selectedThreadID.set(id);
+        });
+    });
+    return button;
+}
+
+Gtk::Widget* ThreadChipsBarView::overflowMenu(const std::vector<ThreadChipsBar::Group>& groups, std::size_t count) {
+    auto menu = Gio::Menu::create();
+    for (const auto& [name, chips] : groups) {
+        auto section = Gio::Menu::create();
+        for (const auto& chip : chips) {
+            auto item = Gio::MenuItem::create(chip.thread.title + ThreadChipsBar::statusSuffix(chip.status), "");
+            item->set_action_and_target("chips.select", Glib::Variant<Glib::ustring>::create(chip.thread.id));
+            section->append_item(item);
+        }
+        menu->append_section(name, section);
+    }
+    auto* label = tw::box(Gtk::Orientation::HORIZONTAL, 3, {"overflow", "ink3"});
+    label->append(*tw::symbol("chevron.down", 8.5));
+    label->append(*tw::label(std::to_string(count) + " more"));
+    auto* button = Gtk::make_managed<Gtk::MenuButton>();
+    button->add_css_class("plain");
+    button->set_has_frame(false);
+    button->set_child(*label);
+    button->set_menu_model(menu);
+    button->set_valign(Gtk::Align::CENTER);
+    button->set_margin_start(2);
+    accessibility::label(*button, std::to_string(count) + " more " + (count == 1 ? "thread" : "threads"));
+    return button;
+}
+
+}  // namespace vesk

@@ -1,0 +1,46 @@
+#pragma once
+// The strip over the threads panel: one chip per thread worth switching to (a click selects it),
+// the chips that do not fit in a "N more" menu grouped by name, the shown thread's "More" menu and
+// the button that closes the panel. Refits when its width changes.
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <gtkmm/box.h>
+
+#include "core/threadsui/thread_chips.h"
+#include "core/workspace/thread_context.h"
+
+namespace vesk {
+
+class ThreadChipsBarView : public Gtk::Box {
+public:
+    explicit ThreadChipsBarView(ThreadContext context);
+
+    // All chips in the hub's order, the shown thread's id, and the thread the "More" menu acts on.
+    void show(std::vector<ThreadChipsBar::Chip> chips, std::optional<std::string> selected,
+              std::optional<AgentThread> shown);
+
+    // The width of a chip's name in its font.
+    double textWidth(const std::string& text);
+    const std::vector<ThreadChipsBar::Chip>& shownChips() const { return shownChips_; }
+
+protected:
+    void size_allocate_vfunc(int width, int height, int baseline) override;
+
+private:
+    void rebuild();
+    Gtk::Widget* chipView(const ThreadChipsBar::Chip& chip);
+    Gtk::Widget* overflowMenu(const std::vector<ThreadChipsBar::Group>& groups, std::size_t count);
+
+    ThreadContext context_;
+    std::vector<ThreadChipsBar::Chip> chips_;
+    std::vector<ThreadChipsBar::Chip> shownChips_;
+    std::optional<std::string> selected_;
+    std::optional<AgentThread> shown_;
+    int builtWidth_ = -1;
+    sigc::connection refit_;
+};
+
+}  // namespace vesk

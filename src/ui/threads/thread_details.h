@@ -1,0 +1,30 @@
+#pragma once
+// The facts of one thread: folder (shown in Files on click), page, agent and model, access, the
+// agent's session id (copied on click), tokens and cost, and the agent tabs it opened in this
+// window. Compact under the panel's thread header, full in the full-thread page's details column.
+
+#include <gtkmm/box.h>
+#include <sigc++/connection.h>
+
+#include "core/threads/agent_thread.h"
+#include "core/workspace/thread_context.h"
+
+namespace vesk {
+
+class ThreadDetails : public Gtk::Box {
+public:
+    ThreadDetails(const AgentThread& thread, ThreadContext context, bool compact);
+    ~ThreadDetails() override;
+
+    // "12.5k in · 840 out · $0.31"; none when the thread used no tokens.
+    static std::optional<std::string> tokensLine(const AgentThread& thread);
+
+private:
+    void fact(const std::string& title, Gtk::Widget& value);
+
+    ThreadContext context_;
+    bool compact_;
+    sigc::connection copiedReset_;
+};
+
+}  // namespace vesk

@@ -1,0 +1,48 @@
+#include "ui/threads/thread_mark.h"
+
+#include <glib.h>
+
+#include "core/seals/seal_assignment.h"
+#include "ui/design/favicon.h"
+
+namespace vesk::thread_mark {
+
+namespace {
+
+// The page's address when it parses as a URL.
+std::optional<std::string> pageURL(const AgentThread& thread) {
+    std::string address;
+    if (thread.comparison && thread.comparison->is_object() && thread.comparison->contains("tabs") &&
+        (*thread.comparison)["tabs"].is_array() && !(*thread.comparison)["tabs"].empty()) {
+        const Json& first = (*thread.comparison)["tabs"][0];
+        if (first.is_object() && first.contains("url") && first["url"].is_string()) address = first["url"].get<std::string>();
+    } else if (thread.page) {
+        address = thread.page->url;
+    }
+    if (address.empty() || !g_uri_is_valid(address.c_str(), G_URI_FLAGS_NONE, nullptr)) return std::nullopt;
+    return address;
+}
+
+}  // namespace
+
+Gtk::Widget* make(const AgentThread& thread, const Options& options) {
+    if (thread.comparison || thread.kind == AgentThread::Kind::page) {
+        auto* icon = Gtk::make_managed<FaviconView>(options.size - 2, options.surface);
+        icon->setPageURL(pageURL(thread));
+        icon->set_size_request(static_cast<int>(options.size), static_cast<int>(options.size));
+        icon->set_halign(Gtk::Align::CENTER);
+        icon->set_valign(Gtk::Align::CENTER);
+        return icon;
+    }
+    seal_view::Options seal;
+    seal.monogram = options.monogram.value_or(seal_assignment::monogram(options.name, {}));
+    seal.size = options.size;
+    seal.state = options.state;
+    seal.onWall = false;
+    seal.surface = options.surface;
+    auto* made = Gtk::make_managed<Seal>(options.pigment, seal);
+    made->set_valign(Gtk::Align::CENTER);
+    return made;
+}
+
+}  // namespace vesk::thread_mark

@@ -1,0 +1,43 @@
+#pragma once
+// The layer over a normal window's page card: the full-thread page while the card shows Projects
+// and the navigator names a page, the change review (when a view for it is installed) while one is
+// open; otherwise empty and letting every click through. Leaving Projects closes the page; opening
+// on the page the thread the panel shows closes the panel.
+
+#include <functional>
+#include <vector>
+
+#include <gtkmm/box.h>
+#include <sigc++/connection.h>
+
+#include "core/threads/threads_navigator.h"
+#include "core/workspace/thread_context.h"
+
+namespace vesk {
+
+class FullThreadView;
+
+class ThreadsCardLayer : public Gtk::Box {
+public:
+    // The full review of one turn's changes; none until the change views install one.
+    using ReviewView = std::function<Gtk::Widget*(const ThreadsNavigator::Review&, const ThreadContext&)>;
+
+    explicit ThreadsCardLayer(ThreadContext context, ReviewView review = {});
+    ~ThreadsCardLayer() override;
+
+    FullThreadView* page() const { return page_; }
+    bool showsSomething() const { return page_ || review_; }
+
+private:
+    void update();
+    void surfaceChanged();
+    void fullThreadChanged();
+
+    ThreadContext context_;
+    ReviewView makeReview_;
+    FullThreadView* page_ = nullptr;
+    Gtk::Widget* review_ = nullptr;
+    std::vector<sigc::connection> observations_;
+};
+
+}  // namespace vesk

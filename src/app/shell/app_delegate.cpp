@@ -13,6 +13,7 @@
 #include <unistd.h>
 
 #include "app/shell/tab_pages.h"
+#include "app/shell/thread_views.h"
 #include "core/addressbar/address_history.h"
 #include "core/base/identifiers.h"
 #include "core/base/main_loop.h"
@@ -32,6 +33,8 @@
 #include "ui/design/vesk_color.h"
 #include "ui/pagestrip/page_strip.h"
 #include "web/tab/web_tab.h"
+#include "ui/changes/change_views.h"
+#include "ui/transcript/change_set_row.h"
 #include "web/page/web_configuration.h"
 
 namespace vesk {
@@ -77,7 +80,10 @@ VeskAppDelegate::VeskAppDelegate(Options options)
       updates(installedVersion(), update_feed::Site{}, preferences, UpdateChecker::systemVersion(), &vesk::now,
               options.fetch),
       gallery(preferences),
-      options_(std::move(options)) {}
+      options_(std::move(options)) {
+    // Transcripts show each turn's change set as the change-set card.
+    changeSetMaker() = change_views::card;
+}
 
 VeskAppDelegate::~VeskAppDelegate() {
     *alive_ = false;
@@ -167,6 +173,7 @@ std::unique_ptr<VeskWindow> VeskAppDelegate::makeBrowserWindow(std::shared_ptr<B
         window->hostComposer(workspace, [this, alive](std::function<void(std::optional<AgentProject>)> done) {
             if (!alive.expired()) importProject(std::move(done));
         });
+        thread_views::install(*window, workspace, toasts);
         model->sendElementHandler = [this, alive](const TabPointer& tab, const PagePoint& point) {
             if (!alive.expired()) workspace.composer().sendElement(tab, point);
         };

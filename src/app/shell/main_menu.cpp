@@ -40,9 +40,8 @@ Glib::RefPtr<Gio::MenuItem> item(const std::string& title, const std::string& de
 // cannot see. Remove an action here when its view lands.
 const std::set<std::string> kAwaitingView = {
     "settings", "keyboardShortcuts", "showAllBookmarks", "bookmarksBar", "bookmarkPage", "history",
-    "projects", "projectsMap", "projectsList", "rearrangeAreas", "previousArrangement",
-    "nextNewPart", "previousNewPart", "compactMode", "threads",
-    "newThread", "welcome",
+    "projectsMap", "projectsList", "rearrangeAreas", "previousArrangement",
+    "nextNewPart", "previousNewPart", "compactMode", "welcome",
 };
 
 TabPointer activeTab(const std::shared_ptr<BrowserModel>& model) { return model ? model->active() : nullptr; }
@@ -267,7 +266,14 @@ void MainMenu::buildGoMenu() {
     command(C::history, [&app] { app.frontWindowStep()->model->toggleSurface(BrowserSurface::history); });
     command(C::openLocation, [&app] { app.frontBrowser()->openLocation(); });
     command(C::back, [&app] {
-        if (auto tab = activeTab(app.keyBrowser())) tab->goBack();
+        // While a full-thread page shows, the same keys lead back to Projects.
+        auto model = app.keyBrowser();
+        auto& page = app.workspace.threadsUI.fullThread;
+        if (model && model->surface.get() == BrowserSurface::projects && page.get()) {
+            page.set(std::nullopt);
+            return;
+        }
+        if (auto tab = activeTab(model)) tab->goBack();
     });
     command(C::forward, [&app] {
         tab_pages::goForward(activeTab(app.keyBrowser()));

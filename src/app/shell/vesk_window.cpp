@@ -48,6 +48,7 @@ VeskWindow::VeskWindow(std::shared_ptr<BrowserModel> model, ToastCenter& toasts,
         rootView_ = Gtk::make_managed<WindowRootView>(rootModels_, services);
         if (card_) rootView_->setCard(*card_);
         installComposer();
+        if (panelMaker_) static_cast<Gtk::Box&>(rootView_->panelSlot()).append(*panelMaker_());
         rootView_->layoutChanged().connect([this](const WindowLayout& layout) {
             strip_.set_margin_start(static_cast<int>(layout.stripLeadingInset));
             strip_.set_margin_end(static_cast<int>(rootView_->cardTrailingInset()));
@@ -120,6 +121,14 @@ void VeskWindow::installComposer() {
             workspace->composer().receiveDrop(links, text);
         });
     }
+}
+
+void VeskWindow::setPanelMaker(std::function<Gtk::Widget*()> maker) {
+    panelMaker_ = std::move(maker);
+    if (!rootView_ || !panelMaker_) return;
+    auto& slot = static_cast<Gtk::Box&>(rootView_->panelSlot());
+    while (Gtk::Widget* child = slot.get_first_child()) slot.remove(*child);
+    slot.append(*panelMaker_());
 }
 
 KeyEvent VeskWindow::keyEvent(guint keyval, Gdk::ModifierType state) {

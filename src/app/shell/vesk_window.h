@@ -66,6 +66,9 @@ public:
 
     // The bar above the page (back, forward, the address field, …); a managed widget.
     void setPageStrip(Gtk::Widget& strip);
+    // Makes the threads panel (a managed widget) for the root's panel slot, now and whenever the
+    // root is rebuilt.
+    void setPanelMaker(std::function<Gtk::Widget*()> maker);
 
     // Shows the workspace's composer in this window: its note layer, the launcher and its drops.
     // `chooseFolder` asks for a folder to add as a project.
@@ -87,6 +90,7 @@ private:
     ToastStack* toastStack_ = nullptr;
     WorkspaceModel* workspace_ = nullptr;
     FolderChooser chooseFolder_;
+    std::function<Gtk::Widget*()> panelMaker_;
 };
 
 }  // namespace vesk

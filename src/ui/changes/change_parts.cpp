@@ -4,6 +4,7 @@
 
 #include <gtkmm/label.h>
 
+#include "ui/design/css_text.h"
 #include "ui/design/design_system.h"
 #include "ui/design/symbols.h"
 #include "ui/design/text_scale.h"
@@ -25,21 +26,17 @@ Gtk::Box* counts(std::int64_t additions, std::int64_t deletions, bool struck, in
     auto* box = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::HORIZONTAL, spacing);
     box->add_css_class("vesk-change-counts");
     box->set_valign(Gtk::Align::CENTER);
-    Pango::AttrList attributes;
-    if (struck) {
-        const VeskRGBA ink3 = VeskColor{VeskColor::Token::ink3}.resolved(DesignSystem::shared().appearance());
-        auto strike = Pango::Attribute::create_attr_strikethrough(true);
-        attributes.insert(strike);
-        auto colour = Pango::Attribute::create_attr_strikethrough_color(
-            static_cast<guint16>(ink3.red * 65535), static_cast<guint16>(ink3.green * 65535),
-            static_cast<guint16>(ink3.blue * 65535));
-        attributes.insert(colour);
-    }
     for (auto [text, style] : {std::pair{"+" + std::to_string(additions), "vesk-add-ink"},
                                std::pair{"\u2212" + std::to_string(deletions), "vesk-del-ink"}}) {
-        auto* label = Gtk::make_managed<Gtk::Label>(text);
+        auto* label = Gtk::make_managed<Gtk::Label>();
         label->add_css_class(style);
-        label->set_attributes(attributes);
+        if (struck) {
+            const VeskRGBA ink3 = VeskColor{VeskColor::Token::ink3}.resolved(DesignSystem::shared().appearance());
+            label->set_markup("<span strikethrough=\"true\" strikethrough_color=\"" + css::colour(ink3) + "\">" +
+                              Glib::Markup::escape_text(text) + "</span>");
+        } else {
+            label->set_text(text);
+        }
         box->append(*label);
     }
     return box;

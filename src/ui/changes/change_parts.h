@@ -13,7 +13,8 @@ namespace vesk::change_parts {
 Gtk::Image* symbol(const std::string& name, double size);
 void setSymbol(Gtk::Image& image, const std::string& name, double size);
 
-// "+12" in addInk and "−3" in delInk with tabular digits; struck through in ink3 when undone.
+// "+12" in addInk and "−3" in delInk with tabular digits; struck through in ink3 when undone
+// (Pango strikethrough attributes, given as markup).
 Gtk::Box* counts(std::int64_t additions, std::int64_t deletions, bool struck, int spacing);
 
 }  // namespace vesk::change_parts

@@ -5,6 +5,7 @@
 #include "core/diff/line_text.h"
 #include "ui/design/design_system.h"
 #include "ui/design/text_scale.h"
+#include "ui/diff/diff_styles.h"
 
 namespace vesk {
 namespace {
@@ -29,6 +30,7 @@ DiffTextView::DiffTextView() : Glib::ObjectBase("VeskDiffTextView") {
     auto* klass = GTK_TEXT_VIEW_CLASS(G_OBJECT_GET_CLASS(gobj()));
     klass->snapshot_layer = &DiffTextView::snapshotLayer;
 
+    diff_styles::install();
     add_css_class("vesk-diff-text");
     set_editable(false);
     set_cursor_visible(false);

@@ -6,6 +6,7 @@
 
 #include <unistd.h>
 
+#include "shell_quote.h"
 #include "support/testing.h"
 
 namespace vesk {
@@ -13,6 +14,7 @@ namespace {
 
 using Kind = DiffLine::Kind;
 using testing::readFile;
+using testing::shellQuoted;
 using testing::TempFolder;
 using testing::writeFile;
 namespace fs = std::filesystem;
@@ -92,12 +94,6 @@ TEST(DiffParser, LineIdsRunOverTheWholeFile) {
     EXPECT_EQ(ids, (std::vector<int>{0, 1, 2}));
     EXPECT_EQ(diff.hunks[1].lines[0].oldNumber, 10);
     EXPECT_EQ(diff.lineCount(), 3u);
-}
-
-std::string shellQuoted(const std::string& text) {
-    std::string out = "'";
-    for (char c : text) out += c == '\'' ? std::string("'\\''") : std::string(1, c);
-    return out + "'";
 }
 
 // A scratch repository holding copies of this project's sources.

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include "core/diff/line_text.h"
+#include "shell_quote.h"
 #include "support/testing.h"
 
 namespace vesk {
@@ -13,6 +14,7 @@ namespace {
 
 using Ranges = std::vector<TextRange>;
 using testing::readFile;
+using testing::shellQuoted;
 using testing::TempFolder;
 using testing::writeFile;
 namespace fs = std::filesystem;
@@ -117,12 +119,6 @@ TEST(WordDiff, EmphasizesPairedLinesOnly) {
     // Nothing else changes.
     for (auto& line : emphasized.hunks[0].lines) line.emphasis.clear();
     EXPECT_EQ(emphasized, diff);
-}
-
-std::string shellQuoted(const std::string& text) {
-    std::string out = "'";
-    for (char c : text) out += c == '\'' ? std::string("'\\''") : std::string(1, c);
-    return out + "'";
 }
 
 // git's word diff, with our tokens' rule as its regex, as the oracle for single-token edits.

@@ -56,6 +56,34 @@ TEST_F(ChangeReviewScreen, OpensAtItsFileAndStopsAtTheEnds) {
     EXPECT_EQ(unknown.current(), "not/in/the/set.txt");
 }
 
+// Ctrl+Up, Ctrl+Down and Escape reach the review's actions before any child sees the key.
+TEST_F(ChangeReviewScreen, KeysAreCaughtOnTheWayDown) {
+    ChangeReview& review = open(std::nullopt);
+    std::map<std::string, std::string> keys;
+    GListModel* controllers = gtk_widget_observe_controllers(GTK_WIDGET(review.gobj()));
+    for (guint i = 0; i < g_list_model_get_n_items(controllers); ++i) {
+        auto* controller = static_cast<GtkEventController*>(g_list_model_get_item(controllers, i));
+        if (GTK_IS_SHORTCUT_CONTROLLER(controller)) {
+            EXPECT_EQ(gtk_event_controller_get_propagation_phase(controller), GTK_PHASE_CAPTURE);
+            auto* model = G_LIST_MODEL(controller);
+            for (guint k = 0; k < g_list_model_get_n_items(model); ++k) {
+                auto* shortcut = static_cast<GtkShortcut*>(g_list_model_get_item(model, k));
+                char* trigger = gtk_shortcut_trigger_to_string(gtk_shortcut_get_trigger(shortcut));
+                char* action = gtk_shortcut_action_to_string(gtk_shortcut_get_action(shortcut));
+                keys[trigger] = action;
+                g_free(trigger);
+                g_free(action);
+                g_object_unref(shortcut);
+            }
+        }
+        g_object_unref(controller);
+    }
+    g_object_unref(controllers);
+    EXPECT_EQ(keys, (std::map<std::string, std::string>{{"<Control>Up", "action(review.previous-file)"},
+                                                         {"<Control>Down", "action(review.next-file)"},
+                                                         {"Escape", "action(review.close)"}}));
+}
+
 TEST_F(ChangeReviewScreen, UndoesAndRedoesFromTheHeader) {
     ChangeReview& review = open("src/cart.txt");
     ASSERT_TRUE(review.actionButton());

@@ -22,6 +22,19 @@ bool showsText(Gtk::Widget& widget, const std::string& text) {
     return false;
 }
 
+// Whether a label with this text is drawn with a strikethrough.
+bool struckThrough(Gtk::Widget& widget, const std::string& text) {
+    if (auto* label = dynamic_cast<Gtk::Label*>(&widget); label && label->get_text().raw() == text) {
+        PangoAttrList* attributes = pango_layout_get_attributes(gtk_label_get_layout(label->gobj()));
+        return attributes && pango_attr_list_filter(attributes, [](PangoAttribute* attribute, gpointer) -> gboolean {
+            return attribute->klass->type == PANGO_ATTR_STRIKETHROUGH && reinterpret_cast<PangoAttrInt*>(attribute)->value;
+        }, nullptr);
+    }
+    for (auto* child = widget.get_first_child(); child; child = child->get_next_sibling())
+        if (struckThrough(*child, text)) return true;
+    return false;
+}
+
 class ChangeSetCard : public ChangesFixture {
 protected:
     ChangeSetView& card() {
@@ -43,6 +56,7 @@ TEST_F(ChangeSetCard, UndoesAndRedoesTheTurnByteForByte) {
     ASSERT_TRUE(view.undoButton());
     EXPECT_TRUE(view.undoButton()->get_sensitive());
     EXPECT_EQ(view.undoButton()->get_tooltip_text(), "Restore these files to how they were before this turn");
+    EXPECT_FALSE(struckThrough(view, "+3"));
 
     click(*view.undoButton());
     ASSERT_TRUE(runUntil([&] { return set()->undoneAt.has_value() && !toasts.toasts().get().empty(); }, 20000));
@@ -50,6 +64,8 @@ TEST_F(ChangeSetCard, UndoesAndRedoesTheTurnByteForByte) {
     EXPECT_FALSE(fs::exists(project / "new.txt"));
     ASSERT_TRUE(runUntil([&] { return view.undone(); }));
     EXPECT_EQ(view.title(), "Changes to 3 files undone");
+    EXPECT_TRUE(struckThrough(view, "+3"));
+    EXPECT_TRUE(struckThrough(view, "\u22122"));
     EXPECT_TRUE(view.redoButton());
     EXPECT_FALSE(view.undoButton());
     const ToastCenter::Toast toast = toasts.toasts().get().front();
@@ -194,6 +210,12 @@ TEST_F(ChangeSetCard, Screenshots) {
         spin(300);
         render(host, screenshotPath(std::string("card-problem-") + (dark ? "dark" : "light") + ".png"));
         writeFile(project / "src/cart.txt", "let total = items.count + 2\nreturn total\n");
+        click(*view.undoButton());
+        runUntil([&] { return view.undone(); }, 20000);
+        spin(300);
+        render(host, screenshotPath(std::string("card-undone-") + (dark ? "dark" : "light") + ".png"));
+        click(*view.redoButton());
+        runUntil([&] { return !view.undone(); }, 20000);
     }
     AppearanceSettings::shared().setOverride(std::nullopt);
 }

@@ -1,0 +1,33 @@
+#include "app/shell/thread_views.h"
+
+#include "app/shell/vesk_window.h"
+#include "core/workspace/thread_context.h"
+#include "core/workspace/workspace_model.h"
+#include "ui/card/card_view.h"
+#include "ui/changes/change_views.h"
+#include "ui/design/text_scale.h"
+#include "ui/threads/projects_list.h"
+#include "ui/threads/threads_card_layer.h"
+#include "ui/threads/threads_panel.h"
+
+namespace vesk::thread_views {
+
+void install(VeskWindow& window, WorkspaceModel& workspace, ToastCenter& toasts) {
+    ThreadContext context;
+    context.workspace = &workspace;
+    context.browser = window.model();
+    context.toasts = &toasts;
+    context.textSize = ThreadTextSize{vesk_text_scale::pt(13.5), vesk_text_scale::pt(20)};
+    context.replyAccess = [navigator = &workspace.threadsUI](const std::string& threadID) -> std::optional<AgentAccess> {
+        auto found = navigator->replyAccess.find(threadID);
+        if (found == navigator->replyAccess.end()) return std::nullopt;
+        return found->second;
+    };
+    window.setPanelMaker([context] { return Gtk::make_managed<ThreadsPanel>(context); });
+    if (CardView* card = window.card()) {
+        card->addLayer(*Gtk::make_managed<ThreadsCardLayer>(context, change_views::review));
+        card->projectsSlot().append(*Gtk::make_managed<ProjectsList>(context));
+    }
+}
+
+}  // namespace vesk::thread_views

@@ -27,13 +27,6 @@ HistoryVisit visit(const std::string& url, const std::string& title, VisitTransi
     return made;
 }
 
-// Collects the text of every label under a widget, in order.
-std::string labels(Gtk::Widget& widget) {
-    std::string out;
-    if (auto* label = dynamic_cast<Gtk::Label*>(&widget); label && label->get_visible()) out += label->get_text() + "|";
-    for (auto* child = widget.get_first_child(); child; child = child->get_next_sibling()) out += labels(*child);
-    return out;
-}
 
 class PageStripTest : public ::testing::Test {
 protected:
@@ -107,7 +100,7 @@ protected:
 };
 
 TEST_F(PageStripTest, TypingCompletesAndReturnOpensTheCompletion) {
-    EXPECT_EQ(labels(field().restingLabel()), "docs.example|");
+    EXPECT_EQ(testing::shownLabels(field().restingLabel()), "docs.example|");
     focus();
     EXPECT_TRUE(field().suggestions().empty());  // the page's own address shows no rows
     type("gi");
@@ -201,7 +194,7 @@ TEST_F(PageStripTest, ButtonsFollowThePageAndTheMenuActs) {
     EXPECT_FALSE(strip->share().get_visible());
     EXPECT_FALSE(strip->more().get_visible());
     EXPECT_FALSE(strip->reload().get_sensitive());
-    EXPECT_EQ(labels(field().restingLabel()), std::string(AddressField::kPlaceholder) + "|");
+    EXPECT_EQ(testing::shownLabels(field().restingLabel()), std::string(AddressField::kPlaceholder) + "|");
     EXPECT_FALSE(page_strip::shares("file:///tmp/a.html"));
     EXPECT_TRUE(page_strip::shares("https://a.example/"));
     EXPECT_DOUBLE_EQ(page_strip::progressFraction(0.01), 0.04);
@@ -225,7 +218,7 @@ TEST_F(PageStripTest, DownloadsButtonListsEachDownloadWithOneAction) {
                           std::make_shared<DownloadItem>(record("data.zip", "failed", "The disk is full."), downloads)});
     testing::spin(20);
     EXPECT_TRUE(strip->downloads().get_visible());
-    std::string shown = labels(strip->downloads().list());
+    std::string shown = testing::shownLabels(strip->downloads().list());
     EXPECT_EQ(shown, "report.pdf|2.5\u00a0MB|movie.mkv|Cancelled|data.zip|The disk is full.|Clear finished|");
     EXPECT_EQ(downloads_list::bytesText(1'200'000, 3'400'000), "1.2\u00a0MB of 3.4\u00a0MB");  // sizes keep their unit on the line
     EXPECT_EQ(downloads_list::bytesText(1'200'000, std::nullopt), "1.2\u00a0MB");

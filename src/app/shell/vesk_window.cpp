@@ -8,6 +8,7 @@
 #include "app/shell/tab_pages.h"
 #include "ui/card/card_view.h"
 #include "ui/design/window_root.h"
+#include "ui/pagestrip/page_strip.h"
 
 namespace vesk {
 
@@ -43,6 +44,7 @@ VeskWindow::VeskWindow(std::shared_ptr<BrowserModel> model, ToastCenter& toasts,
         if (card_) rootView_->setCard(*card_);
         rootView_->layoutChanged().connect([this](const WindowLayout& layout) {
             strip_.set_margin_start(static_cast<int>(layout.stripLeadingInset));
+            if (auto* strip = dynamic_cast<PageStrip*>(strip_.get_child())) strip->showWallToggle(layout.stripLeadingInset > 0);
             strip_.set_margin_end(static_cast<int>(rootView_->cardTrailingInset()));
         });
         return rootView_;
@@ -92,7 +94,11 @@ void VeskWindow::release() {
     toastStack_ = nullptr;
 }
 
-void VeskWindow::setPageStrip(Gtk::Widget& strip) { strip_.set_child(strip); }
+void VeskWindow::setPageStrip(Gtk::Widget& strip) {
+    strip_.set_child(strip);
+    auto* pageStrip = dynamic_cast<PageStrip*>(&strip);
+    if (pageStrip && rootView_ && rootView_->layout()) pageStrip->showWallToggle(rootView_->layout()->stripLeadingInset > 0);
+}
 
 KeyEvent VeskWindow::keyEvent(guint keyval, Gdk::ModifierType state) {
     KeyEvent event;

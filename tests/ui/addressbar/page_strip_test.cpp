@@ -200,6 +200,22 @@ TEST_F(PageStripTest, ButtonsFollowThePageAndTheMenuActs) {
     EXPECT_DOUBLE_EQ(page_strip::progressFraction(0.01), 0.04);
 }
 
+TEST_F(PageStripTest, TheWallToggleLeadsTheRowOnlyWhileTheControlsSitOverIt) {
+    EXPECT_FALSE(strip->wallToggle().get_visible()) << "no inset: back comes first";
+    strip->showWallToggle(true);
+    EXPECT_TRUE(strip->wallToggle().get_visible());
+    EXPECT_EQ(strip->wallToggle().get_tooltip_text().substr(0, 15), "Show the wall  ");
+    bool wallVisible = window.model->sidebarVisible.get();
+    g_signal_emit_by_name(strip->wallToggle().gobj(), "clicked");
+    EXPECT_NE(window.model->sidebarVisible.get(), wallVisible);
+    int handled = 0;
+    window.model->toggleWallHandler = [&] { return ++handled > 0; };  // a root that takes the toggle
+    g_signal_emit_by_name(strip->wallToggle().gobj(), "clicked");
+    EXPECT_EQ(handled, 1);
+    EXPECT_NE(window.model->sidebarVisible.get(), wallVisible) << "left as the handler had it";
+    window.model->toggleWallHandler = nullptr;
+}
+
 TEST_F(PageStripTest, DownloadsButtonListsEachDownloadWithOneAction) {
     auto downloads = window.model->downloads();
     EXPECT_FALSE(strip->downloads().get_visible());

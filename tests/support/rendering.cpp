@@ -4,6 +4,7 @@
 #include <cstdlib>
 
 #include <gtk/gtk.h>
+#include <gtkmm/label.h>
 
 namespace vesk::testing {
 
@@ -63,6 +64,15 @@ bool close(const std::array<int, 4>& a, const std::array<int, 4>& b, int toleran
         if (std::abs(a[i] - b[i]) > tolerance) return false;
     }
     return true;
+}
+
+std::string shownLabels(Gtk::Widget& widget) {
+    std::string out;
+    if (auto* label = dynamic_cast<Gtk::Label*>(&widget)) out += label->get_text() + "|";
+    for (auto* child = widget.get_first_child(); child; child = child->get_next_sibling()) {
+        if (child->get_visible() && child->get_child_visible()) out += shownLabels(*child);
+    }
+    return out;
 }
 
 std::filesystem::path screenshotPath(const std::string& name) {

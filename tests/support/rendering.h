@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <string>
 #include <vector>
 
 #include <gtkmm/widget.h>
@@ -30,6 +31,10 @@ bool drawsSomething(Gtk::Widget& widget);
 
 // Whether two pixels differ by at most `tolerance` in every component (8-bit rounding).
 bool close(const std::array<int, 4>& a, const std::array<int, 4>& b, int tolerance = 1);
+
+// The text of every label in a widget, in order, each followed by "|"; hidden widgets inside it
+// and what they hold are left out.
+std::string shownLabels(Gtk::Widget& widget);
 
 // Folder for screenshots when VESK_SCREENSHOTS names one.
 std::filesystem::path screenshotPath(const std::string& name);

@@ -39,7 +39,7 @@ Glib::RefPtr<Gio::MenuItem> item(const std::string& title, const std::string& de
 // Actions whose view has not landed yet: they stay disabled, so no window enters a mode the user
 // cannot see. Remove an action here when its view lands.
 const std::set<std::string> kAwaitingView = {
-    "settings", "keyboardShortcuts", "showAllBookmarks", "bookmarksBar", "bookmarkPage", "history",
+    "settings", "keyboardShortcuts", "showAllBookmarks", "bookmarksBar", "history",
     "projectsMap", "projectsList", "rearrangeAreas", "previousArrangement",
     "nextNewPart", "previousNewPart", "compactMode", "welcome",
 };

@@ -14,6 +14,7 @@
 #include "ui/design/window_root.h"
 #include "ui/wall/composer_note_layer.h"
 #include "ui/wall/wall_view.h"
+#include "ui/pagestrip/page_strip.h"
 
 namespace vesk {
 
@@ -51,6 +52,7 @@ VeskWindow::VeskWindow(std::shared_ptr<BrowserModel> model, ToastCenter& toasts,
         if (panelMaker_) static_cast<Gtk::Box&>(rootView_->panelSlot()).append(*panelMaker_());
         rootView_->layoutChanged().connect([this](const WindowLayout& layout) {
             strip_.set_margin_start(static_cast<int>(layout.stripLeadingInset));
+            if (auto* strip = dynamic_cast<PageStrip*>(strip_.get_child())) strip->showWallToggle(layout.stripLeadingInset > 0);
             strip_.set_margin_end(static_cast<int>(rootView_->cardTrailingInset()));
         });
         return rootView_;
@@ -100,7 +102,11 @@ void VeskWindow::release() {
     toastStack_ = nullptr;
 }
 
-void VeskWindow::setPageStrip(Gtk::Widget& strip) { strip_.set_child(strip); }
+void VeskWindow::setPageStrip(Gtk::Widget& strip) {
+    strip_.set_child(strip);
+    auto* pageStrip = dynamic_cast<PageStrip*>(&strip);
+    if (pageStrip && rootView_ && rootView_->layout()) pageStrip->showWallToggle(rootView_->layout()->stripLeadingInset > 0);
+}
 
 void VeskWindow::hostComposer(WorkspaceModel& workspace, FolderChooser chooseFolder) {
     workspace_ = &workspace;

@@ -47,7 +47,8 @@ popover.vesk-chip-popover > contents { background-color: @vesk_paperRaised; bord
 button.vesk-ask-pill { border-radius: 8px; border: none; background-image: none; background-color: @vesk_paperRaised;
   box-shadow: inset 0 0 0 0.5px @vesk_line2; padding: 0 10px; min-height: 28px; color: @vesk_ink2; font-weight: 500; )css" +
            size(12.5) + R"css( }
-button.vesk-ask-pill:hover { background-color: @vesk_paperSunk; }
+button.vesk-ask-pill { transition: background-color 180ms ease-out; }
+button.vesk-ask-pill:hover { background-color: @vesk_paperSunk; transition: background-color 120ms ease-out; }
 )css";
 }
 

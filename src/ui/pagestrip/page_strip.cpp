@@ -7,6 +7,7 @@
 #include <gtkmm/label.h>
 
 #include "core/commands/key_combo.h"
+#include "core/commands/vesk_command.h"
 #include "ui/addressbar/addressbar_style.h"
 #include "ui/design/accessibility.h"
 #include "ui/design/activity_glyph.h"
@@ -88,7 +89,8 @@ double seconds() { return g_get_monotonic_time() / 1e6; }
 
 KeyCombo combo(char32_t key) { return KeyCombo(key, {KeyCombo::Modifier::command}); }
 
-Gtk::Button* stripButton(const std::string& symbol, const std::string& label, const std::string& shortcut, double glyph) {
+Gtk::Button* stripButton(const std::string& symbol, const std::string& label, const std::optional<std::string>& shortcut,
+                         double glyph) {
     return vesk_controls::iconButton(symbol, label, shortcut, 28, glyph);
 }
 
@@ -110,6 +112,14 @@ PageStrip::PageStrip(std::shared_ptr<BrowserModel> browser, PageStripServices se
     row_.set_size_request(-1, 44);
     row_.set_valign(Gtk::Align::CENTER);
 
+    auto toggleKeys = vesk_command::shortcuts(VeskCommand::toggleWall);
+    wallToggle_ = stripButton("sidebar.left", "Show the wall",
+                              toggleKeys.empty() ? std::optional<std::string>() : toggleKeys.front().description(), 14.5);
+    wallToggle_->set_valign(Gtk::Align::CENTER);
+    wallToggle_->set_margin_end(4);
+    wallToggle_->signal_clicked().connect([this] { browser_->toggleWall(); });
+    row_.append(*wallToggle_);
+    showWallToggle(leadingInset > 0);
     back_ = stripButton("chevron.left", "Back", combo(U'[').description(), 14.5);
     forward_ = stripButton("chevron.right", "Forward", combo(U']').description(), 14.5);
     reload_ = stripButton("arrow.clockwise", "Reload", combo(U'r').description(), 14);
@@ -198,6 +208,8 @@ PageStrip::~PageStrip() {
     for (auto& connection : connections_) connection.disconnect();
     for (auto& connection : tabConnections_) connection.disconnect();
 }
+
+void PageStrip::showWallToggle(bool shown) { wallToggle_->set_visible(shown); }
 
 void PageStrip::followSelection() {
     TabPointer active = browser_->active();

@@ -77,6 +77,9 @@ public:
     ~PageStrip() override;
 
     AddressField& field() { return *field_; }
+    // The wall toggle leads the row while the window's controls sit over the strip.
+    void showWallToggle(bool shown);
+    Gtk::Button& wallToggle() { return *wallToggle_; }
     Gtk::Button& back() { return *back_; }
     Gtk::Button& forward() { return *forward_; }
     Gtk::Button& reload() { return *reload_; }
@@ -101,6 +104,7 @@ private:
     Gtk::Overlay layers_;
     Gtk::Box row_{Gtk::Orientation::HORIZONTAL, 2};
     Gtk::DrawingArea bottom_;
+    Gtk::Button* wallToggle_ = nullptr;
     Gtk::Button* back_ = nullptr;
     Gtk::Button* forward_ = nullptr;
     Gtk::Button* reload_ = nullptr;

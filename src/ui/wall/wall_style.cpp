@@ -53,6 +53,8 @@ constexpr const char* kStyles = R"css(
 .vesk-wall-controls button image { -gtk-icon-size: 10px; }
 .vesk-card-strip { min-height: 44px; }
 .vesk-card-strip .vesk-card-title { color: @vesk_ink2; font-weight: 500; }
+.vesk-launcher, .vesk-new-tab-row, .vesk-group-header { transition: background-color 180ms ease-out; }
+.vesk-launcher:hover, .vesk-new-tab-row:hover, .vesk-group-header:hover { transition: background-color 120ms ease-out; }
 )css";
 
 }  // namespace

@@ -248,6 +248,15 @@ void WindowRootView::size_allocate_vfunc(int width, int height, int) {
     }
     using Wall = WindowLayout::Wall;
     double H = height;
+    bool panelShown = layout.panel && chrome.threadsOpen.get();
+
+    // Listeners change what the card holds (its strip's insets): before the card is placed, so
+    // it is allocated with them in this pass.
+    bool lights = layout.trafficLightOrigin.has_value();
+    double endWidth = lights ? naturalWidth(*endControls_) : 0;
+    double controlsRight = layout.panel && panelShown && !layout.panelOverlaysCard ? layout.panel->maxX() : layout.card.maxX();
+    cardTrailingInset_ = lights && controlsRight == layout.card.maxX() ? endWidth + 20 : 0;
+    if (changed) layoutChanged_.emit(layout);
 
     place(*grain_, {0, 0, static_cast<double>(width), H});
     wallView_->set_child_visible(layout.wall == Wall::full);
@@ -266,7 +275,6 @@ void WindowRootView::size_allocate_vfunc(int width, int height, int) {
     wallSeam_->set_child_visible(layout.wall == Wall::full);
     if (layout.wall == Wall::full) place(*wallSeam_, {layout.wallWidth - 6, 0, 8, H});
 
-    bool panelShown = layout.panel && chrome.threadsOpen.get();
     panel_->set_child_visible(panelShown);
     panelSeam_->set_child_visible(panelShown);
     if (panelShown) {
@@ -287,20 +295,14 @@ void WindowRootView::size_allocate_vfunc(int width, int height, int) {
         place(*overlayView_, {0, 0, overlay.fullWallWidth, H});
     }
 
-    bool lights = layout.trafficLightOrigin.has_value();
-    cardTrailingInset_ = 0;
     startControls_->set_child_visible(lights);
     endControls_->set_child_visible(lights);
     if (lights) {
         Point origin = *layout.trafficLightOrigin;
         place(*startControls_, {origin.x - 4, origin.y - 4, static_cast<double>(naturalWidth(*startControls_)), 20});
-        double endWidth = naturalWidth(*endControls_);
-        double right = layout.panel && panelShown && !layout.panelOverlaysCard ? layout.panel->maxX() : layout.card.maxX();
-        place(*endControls_, {right - endWidth - 12, layout.card.y + 12, endWidth, 20});
-        if (right == layout.card.maxX()) cardTrailingInset_ = endWidth + 20;
+        place(*endControls_, {controlsRight - endWidth - 12, layout.card.y + 12, endWidth, 20});
     }
     if (composerLayer_) place(*composerLayer_, {0, 0, static_cast<double>(width), H});
-    if (changed) layoutChanged_.emit(layout);
 }
 
 void WindowRootView::snapshot_vfunc(const Glib::RefPtr<Gtk::Snapshot>& snapshot) {

@@ -1,6 +1,8 @@
 // The browser window hosts the window root: the wall beside the page card, no system title bar,
 // the wall's commands reach the root, and the window draws in light and dark.
 
+#include <functional>
+
 #include <gtest/gtest.h>
 #include <gtkmm/settings.h>
 
@@ -8,6 +10,7 @@
 #include "shell_fixture.h"
 #include "support/rendering.h"
 #include "ui/design/design_system.h"
+#include "ui/pagestrip/page_strip.h"
 #include "ui/wall/tab_list.h"
 #include "ui/wall/wall_view.h"
 
@@ -40,8 +43,23 @@ TEST_F(BrowserWindowRoot, TheWallStandsBesideThePageAndFollowsItsCommands) {
     testing::testApplication().activate_action("toggleWall");
     EXPECT_FALSE(entry->model->sidebarVisible.get());
     EXPECT_TRUE(testing::runUntil([&] { return root.layout()->wall == WindowLayout::Wall::hidden; }));
-    testing::testApplication().activate_action("toggleWall");
+    // With the wall hidden the window controls sit over the strip, which leads with the wall toggle.
+    std::function<PageStrip*(Gtk::Widget&)> findStrip = [&](Gtk::Widget& widget) -> PageStrip* {
+        if (auto* found = dynamic_cast<PageStrip*>(&widget)) return found;
+        for (auto* child = widget.get_first_child(); child; child = child->get_next_sibling()) {
+            if (auto* found = findStrip(*child)) return found;
+        }
+        return nullptr;
+    };
+    PageStrip* strip = findStrip(window);
+    ASSERT_TRUE(strip);
+    EXPECT_GT(root.layout()->stripLeadingInset, 0);
+    EXPECT_TRUE(testing::runUntil([&] { return strip->wallToggle().get_visible() && strip->wallToggle().get_mapped(); }));
+    testing::spin(400);
+    testing::render(root, testing::screenshotPath("browser-hidden-wall-light.png"));
+    g_signal_emit_by_name(strip->wallToggle().gobj(), "clicked");
     EXPECT_TRUE(testing::runUntil([&] { return root.layout()->wall == WindowLayout::Wall::full; }));
+    EXPECT_TRUE(testing::runUntil([&] { return !strip->wallToggle().get_visible(); }));
 
     testing::testApplication().activate_action("newTabGroup");
     EXPECT_EQ(entry->model->manualGroups.get().size(), 1u) << "the selected tab makes a group";

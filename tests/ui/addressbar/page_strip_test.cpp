@@ -27,13 +27,6 @@ HistoryVisit visit(const std::string& url, const std::string& title, VisitTransi
     return made;
 }
 
-// Collects the text of every label under a widget, in order.
-std::string labels(Gtk::Widget& widget) {
-    std::string out;
-    if (auto* label = dynamic_cast<Gtk::Label*>(&widget); label && label->get_visible()) out += label->get_text() + "|";
-    for (auto* child = widget.get_first_child(); child; child = child->get_next_sibling()) out += labels(*child);
-    return out;
-}
 
 class PageStripTest : public ::testing::Test {
 protected:
@@ -107,7 +100,7 @@ protected:
 };
 
 TEST_F(PageStripTest, TypingCompletesAndReturnOpensTheCompletion) {
-    EXPECT_EQ(labels(field().restingLabel()), "docs.example|");
+    EXPECT_EQ(testing::shownLabels(field().restingLabel()), "docs.example|");
     focus();
     EXPECT_TRUE(field().suggestions().empty());  // the page's own address shows no rows
     type("gi");
@@ -201,10 +194,26 @@ TEST_F(PageStripTest, ButtonsFollowThePageAndTheMenuActs) {
     EXPECT_FALSE(strip->share().get_visible());
     EXPECT_FALSE(strip->more().get_visible());
     EXPECT_FALSE(strip->reload().get_sensitive());
-    EXPECT_EQ(labels(field().restingLabel()), std::string(AddressField::kPlaceholder) + "|");
+    EXPECT_EQ(testing::shownLabels(field().restingLabel()), std::string(AddressField::kPlaceholder) + "|");
     EXPECT_FALSE(page_strip::shares("file:///tmp/a.html"));
     EXPECT_TRUE(page_strip::shares("https://a.example/"));
     EXPECT_DOUBLE_EQ(page_strip::progressFraction(0.01), 0.04);
+}
+
+TEST_F(PageStripTest, TheWallToggleLeadsTheRowOnlyWhileTheControlsSitOverIt) {
+    EXPECT_FALSE(strip->wallToggle().get_visible()) << "no inset: back comes first";
+    strip->showWallToggle(true);
+    EXPECT_TRUE(strip->wallToggle().get_visible());
+    EXPECT_EQ(strip->wallToggle().get_tooltip_text().substr(0, 15), "Show the wall  ");
+    bool wallVisible = window.model->sidebarVisible.get();
+    g_signal_emit_by_name(strip->wallToggle().gobj(), "clicked");
+    EXPECT_NE(window.model->sidebarVisible.get(), wallVisible);
+    int handled = 0;
+    window.model->toggleWallHandler = [&] { return ++handled > 0; };  // a root that takes the toggle
+    g_signal_emit_by_name(strip->wallToggle().gobj(), "clicked");
+    EXPECT_EQ(handled, 1);
+    EXPECT_NE(window.model->sidebarVisible.get(), wallVisible) << "left as the handler had it";
+    window.model->toggleWallHandler = nullptr;
 }
 
 TEST_F(PageStripTest, DownloadsButtonListsEachDownloadWithOneAction) {
@@ -225,7 +234,7 @@ TEST_F(PageStripTest, DownloadsButtonListsEachDownloadWithOneAction) {
                           std::make_shared<DownloadItem>(record("data.zip", "failed", "The disk is full."), downloads)});
     testing::spin(20);
     EXPECT_TRUE(strip->downloads().get_visible());
-    std::string shown = labels(strip->downloads().list());
+    std::string shown = testing::shownLabels(strip->downloads().list());
     EXPECT_EQ(shown, "report.pdf|2.5\u00a0MB|movie.mkv|Cancelled|data.zip|The disk is full.|Clear finished|");
     EXPECT_EQ(downloads_list::bytesText(1'200'000, 3'400'000), "1.2\u00a0MB of 3.4\u00a0MB");  // sizes keep their unit on the line
     EXPECT_EQ(downloads_list::bytesText(1'200'000, std::nullopt), "1.2\u00a0MB");

@@ -17,12 +17,6 @@ namespace {
 
 const std::string kReports = "Work \u203A Reports";
 
-std::string labels(Gtk::Widget& widget) {
-    std::string out;
-    if (auto* label = dynamic_cast<Gtk::Label*>(&widget); label && label->get_mapped()) out += label->get_text() + "|";
-    for (auto* child = widget.get_first_child(); child; child = child->get_next_sibling()) out += labels(*child);
-    return out;
-}
 
 class BookmarkEditorTest : public ::testing::Test {
 protected:
@@ -58,7 +52,7 @@ protected:
 
 TEST_F(BookmarkEditorTest, BookmarkingAPageShowsItAsAddedAndDoneKeepsOne) {
     open();
-    EXPECT_EQ(labels(editor()), "Bookmark added|Name|Folder|Bookmarks Bar|Remove|Done|");
+    EXPECT_EQ(testing::shownLabels(editor()), "Bookmark added|Name|Folder|Bookmarks Bar|Remove|Done|");
     EXPECT_EQ(editor().name().text(), "docs");
     ASSERT_EQ(bookmarks().size(), 1u);
     EXPECT_EQ(published, 1);
@@ -71,7 +65,7 @@ TEST_F(BookmarkEditorTest, BookmarkingAPageShowsItAsAddedAndDoneKeepsOne) {
     EXPECT_EQ(bookmarks()[0].title, "docs.example") << "a cleared name becomes the host";
 
     open();  // the page has a bookmark now: the same one is edited
-    EXPECT_EQ(labels(editor()).substr(0, 14), "Edit bookmark|");
+    EXPECT_EQ(testing::shownLabels(editor()).substr(0, 14), "Edit bookmark|");
     EXPECT_EQ(bookmarks().size(), 1u);
     int before = published;
     popover->popdown();  // dismissed without a change: nothing published
@@ -97,7 +91,7 @@ TEST_F(BookmarkEditorTest, AnotherFolderMovesTheBookmarkToItsEnd) {
         c.folders.push_back("Reading");
     });
     open();
-    EXPECT_EQ(labels(editor()).substr(0, 14), "Edit bookmark|");
+    EXPECT_EQ(testing::shownLabels(editor()).substr(0, 14), "Edit bookmark|");
     editor().folder().activate_action("folder.choose", Glib::Variant<Glib::ustring>::create(kReports));
     EXPECT_EQ(std::string(editor().folder().face().get_text()), kReports);
     g_signal_emit_by_name(editor().name().input().gobj(), "activate");  // Return in the name closes

@@ -35,6 +35,7 @@ FullThreadView::FullThreadView(ThreadsNavigator::FullThread target, ThreadContex
     threads_styles::install();
     add_css_class("vesk-threads");
     add_css_class("vesk-full-thread");
+    thread_widgets::releaseOnDestroy(*this, [this] { stopObserving(); });
     set_hexpand(true);
     set_vexpand(true);
     header_.add_css_class("vesk-full-header");
@@ -71,8 +72,11 @@ FullThreadView::FullThreadView(ThreadsNavigator::FullThread target, ThreadContex
     refresh();
 }
 
-FullThreadView::~FullThreadView() {
+FullThreadView::~FullThreadView() { stopObserving(); }
+
+void FullThreadView::stopObserving() {
     for (auto& each : observations_) each.disconnect();
+    observations_.clear();
     relayout_.disconnect();
 }
 

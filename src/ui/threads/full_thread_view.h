@@ -51,6 +51,7 @@ protected:
     void size_allocate_vfunc(int width, int height, int baseline) override;
 
 private:
+    void stopObserving();
     void refresh();
     void rebuildHeader();
     void rebuildConversation();

@@ -75,20 +75,23 @@ NewThreadPane::NewThreadPane(std::string projectID, std::optional<AgentProject> 
 
 bool NewThreadPane::start(const std::string& text, AgentAccess access) {
     if (!project_ || !context_.workspace) return false;
+    // Starting changes the hub, which may rebuild the page and this pane: only copies are used.
     WorkspaceModel* workspace = context_.workspace;
+    ThreadContext context = context_;
+    std::string projectID = projectID_;
+    std::string folder = project_->path;
     AgentTurnOptions options;
     options.access = access;
     options.context = "";
     try {
-        std::string id = workspace->hub().startThread(AgentHub::Destination::inProject(project_->path),
-                                                      workspace->provider.get(), text, options);
-        // The page replaces this pane once the box has finished with the send.
-        tw::afterClick([workspace, projectID = projectID_, id] {
+        std::string id = workspace->hub().startThread(AgentHub::Destination::inProject(folder), workspace->provider.get(), text, options);
+        // The page replaces the pane once the box has finished with the send.
+        tw::afterClick([workspace, projectID, id] {
             workspace->threadsUI.fullThread.set(ThreadsNavigator::FullThread{projectID, id});
         });
         return true;
     } catch (...) {
-        context_.report(std::current_exception());
+        context.report(std::current_exception());
         return false;
     }
 }

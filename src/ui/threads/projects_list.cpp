@@ -18,6 +18,7 @@ ProjectsList::ProjectsList(ThreadContext context) : Gtk::Box(Gtk::Orientation::V
     threads_styles::install();
     add_css_class("vesk-threads");
     add_css_class("vesk-projects-list");
+    thread_widgets::releaseOnDestroy(*this, [this] { stopObserving(); });
     set_hexpand(true);
     set_vexpand(true);
     append(*tw::label("Projects", {"headline", "ink"}));
@@ -32,8 +33,11 @@ ProjectsList::ProjectsList(ThreadContext context) : Gtk::Box(Gtk::Orientation::V
     rebuild();
 }
 
-ProjectsList::~ProjectsList() {
+ProjectsList::~ProjectsList() { stopObserving(); }
+
+void ProjectsList::stopObserving() {
     for (auto& each : observations_) each.disconnect();
+    observations_.clear();
 }
 
 void ProjectsList::rebuild() {

@@ -17,6 +17,7 @@ public:
     ~ProjectsList() override;
 
 private:
+    void stopObserving();
     void rebuild();
 
     ThreadContext context_;

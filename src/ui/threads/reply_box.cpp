@@ -39,6 +39,7 @@ ReplyBox::ReplyBox(AgentThread thread, ThreadContext context, std::string sendTi
       sendTitle_(std::move(sendTitle)),
       start_(std::move(start)) {
     add_css_class("vesk-reply-box");
+    thread_widgets::releaseOnDestroy(*this, [this] { stopObserving(); });
     add_css_class("vesk-elevation-e3");
     ThreadsNavigator* navigator = context_.workspace ? &context_.workspace->threadsUI : nullptr;
     if (navigator && navigator->replyAccess.contains(thread_.id)) {
@@ -134,9 +135,13 @@ void ReplyBox::later(std::function<void()> act) {
     });
 }
 
-ReplyBox::~ReplyBox() {
+ReplyBox::~ReplyBox() { stopObserving(); }
+
+void ReplyBox::stopObserving() {
     for (auto& each : observations_) each.disconnect();
+    observations_.clear();
     focusLater_.disconnect();
+    alive_.reset();
 }
 
 void ReplyBox::setThread(AgentThread thread) {
@@ -211,21 +216,34 @@ void ReplyBox::submit(bool now) {
     offline_ = context_.workspace->composer().isOffline.get();
     offlineNotice_.set_visible(offline_);
     if (offline_) return;
+    // What the hub does may rebuild the view that holds this box: nothing of it is used after a
+    // call unless it is still alive.
+    std::weak_ptr<bool> alive = alive_;
+    WorkspaceModel* workspace = context_.workspace;
+    std::string draftKey = thread_.id;
+    auto taken = [this, alive, workspace, draftKey] {
+        if (!alive.expired()) {
+            clearAfterSend();
+        } else {
+            workspace->threadsUI.drafts.erase(draftKey);
+        }
+    };
     if (start_) {
-        if (start_(trimmed, access_)) clearAfterSend();
+        auto start = start_;
+        if (start(trimmed, access_)) taken();
         return;
     }
     if (now && busy()) {
+        ThreadContext context = context_;
         try {
-            context_.workspace->hub().steer(trimmed, thread_.id);
-            clearAfterSend();
+            workspace->hub().steer(trimmed, draftKey);
+            taken();
         } catch (...) {
-            context_.report(std::current_exception());
+            context.report(std::current_exception());
         }
         return;
     }
     // The field empties once the hub took the text; a refusal keeps it (and the draft).
-    std::weak_ptr<bool> alive = alive_;
     std::string submitted = text();
     ThreadActions(thread_, context_).send(trimmed, access_, {}, [this, alive, submitted](bool taken) {
         if (taken && !alive.expired() && text() == submitted) clearAfterSend();

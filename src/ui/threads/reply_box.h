@@ -48,6 +48,7 @@ public:
     Gtk::Button& sendButton() { return *send_; }
 
 private:
+    void stopObserving();
     bool busy() const;
     void rebuildQueue();
     void rebuildBar();

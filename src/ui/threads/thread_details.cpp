@@ -57,6 +57,7 @@ std::optional<std::string> ThreadDetails::tokensLine(const AgentThread& thread) 
 ThreadDetails::ThreadDetails(const AgentThread& thread, ThreadContext context, bool compact)
     : Gtk::Box(Gtk::Orientation::VERTICAL, compact ? 6 : 14), context_(std::move(context)), compact_(compact) {
     add_css_class("vesk-thread-details");
+    thread_widgets::releaseOnDestroy(*this, [this] { copiedReset_.disconnect(); });
     add_css_class("ink2");
     if (!compact) add_css_class("full");
 

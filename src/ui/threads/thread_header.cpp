@@ -27,6 +27,7 @@ namespace tw = thread_widgets;
 ThreadHeader::ThreadHeader(ThreadContext context, Inputs inputs)
     : Gtk::Box(Gtk::Orientation::VERTICAL, 0), context_(std::move(context)), inputs_(std::move(inputs)) {
     add_css_class("vesk-thread-header");
+    thread_widgets::releaseOnDestroy(*this, [this] { stopObserving(); });
     title_.add_css_class("title");
     title_.add_css_class("ink");
     title_.set_xalign(0);
@@ -82,8 +83,11 @@ ThreadHeader::ThreadHeader(ThreadContext context, Inputs inputs)
     rebuild();
 }
 
-ThreadHeader::~ThreadHeader() {
+ThreadHeader::~ThreadHeader() { stopObserving(); }
+
+void ThreadHeader::stopObserving() {
     for (auto& each : observations_) each.disconnect();
+    observations_.clear();
     focusLater_.disconnect();
     ++*branchGeneration_;
 }
@@ -150,10 +154,9 @@ void ThreadHeader::rebuildTop() {
         KeyCombo keys('.', {KeyCombo::Modifier::option, KeyCombo::Modifier::command});
         stop->set_tooltip_text("Stop this task  " + keys.description());
         std::string id = thread.id;
+        // The run ends later; the header changes when the hub reports it.
         stop->signal_clicked().connect([workspace = context_.workspace, id] {
-            tw::afterClick([workspace, id] {
-                if (workspace) workspace->hub().stop(id);
-            });
+            if (workspace) workspace->hub().stop(id);
         });
         top_.append(*stop);
     }

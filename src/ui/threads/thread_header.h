@@ -49,6 +49,7 @@ public:
     static std::optional<std::string> changeSetBranch(const AgentThread& thread);
 
 private:
+    void stopObserving();
     void rebuild();
     void rebuildTop();
     void rebuildDetails();

@@ -49,6 +49,7 @@ ThreadListColumn::ThreadListColumn(std::string projectID, std::optional<std::str
     : Gtk::Box(Gtk::Orientation::VERTICAL, 0), projectID_(std::move(projectID)), selected_(std::move(selected)),
       context_(std::move(context)) {
     add_css_class("vesk-thread-list");
+    thread_widgets::releaseOnDestroy(*this, [this] { stopObserving(); });
     add_css_class("hairline-end");
     set_size_request(kWidth, -1);
     set_hexpand(false);
@@ -87,9 +88,13 @@ ThreadListColumn::ThreadListColumn(std::string projectID, std::optional<std::str
     rebuild();
 }
 
-ThreadListColumn::~ThreadListColumn() {
+ThreadListColumn::~ThreadListColumn() { stopObserving(); }
+
+void ThreadListColumn::stopObserving() {
     for (auto& each : observations_) each.disconnect();
+    observations_.clear();
     for (auto& each : timers_) each.disconnect();
+    timers_.clear();
 }
 
 void ThreadListColumn::setSelected(std::optional<std::string> selected) {

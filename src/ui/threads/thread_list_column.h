@@ -33,6 +33,7 @@ public:
     const std::string& countsLine() const { return counts_; }
 
 private:
+    void stopObserving();
     void rebuild();
     Gtk::Widget* rowView(const ThreadList::Entry& entry);
     static void activate(WorkspaceModel& workspace, const std::string& projectID, const ThreadList::Entry& entry);

@@ -11,27 +11,39 @@
 
 namespace vesk::thread_widgets {
 
-Capped::Capped(Gtk::Widget& child, int cap) : child_(child), cap_(cap) {
-    child_.set_parent(*this);
+Capped::Capped(Gtk::Widget& child, int cap) : cap_(cap) {
+    child.set_parent(*this);
     set_hexpand(true);
+    // Managed widgets are disposed before their C++ destructor runs: let go of the child then.
+    signal_destroy().connect([this] { release(); });
 }
 
-Capped::~Capped() { child_.unparent(); }
+Capped::~Capped() { release(); }
+
+void Capped::release() {
+    while (Gtk::Widget* child = get_first_child()) child->unparent();
+}
 
 void Capped::measure_vfunc(Gtk::Orientation orientation, int forSize, int& minimum, int& natural, int& minimumBaseline,
                            int& naturalBaseline) const {
+    minimum = natural = 0;
+    minimumBaseline = naturalBaseline = -1;
+    Gtk::Widget* child = const_cast<Capped*>(this)->get_first_child();
+    if (!child) return;
     if (orientation == Gtk::Orientation::HORIZONTAL) {
-        child_.measure(orientation, forSize, minimum, natural, minimumBaseline, naturalBaseline);
+        child->measure(orientation, forSize, minimum, natural, minimumBaseline, naturalBaseline);
         natural = std::max(minimum, std::min(natural, cap_));
         return;
     }
     int offered = forSize < 0 ? -1 : std::min(forSize, cap_);
-    child_.measure(orientation, offered, minimum, natural, minimumBaseline, naturalBaseline);
+    child->measure(orientation, offered, minimum, natural, minimumBaseline, naturalBaseline);
 }
 
 void Capped::size_allocate_vfunc(int width, int height, int baseline) {
+    Gtk::Widget* child = get_first_child();
+    if (!child) return;
     int shown = std::min(width, cap_);
-    child_.size_allocate(Gtk::Allocation((width - shown) / 2, 0, shown, height), baseline);
+    child->size_allocate(Gtk::Allocation((width - shown) / 2, 0, shown, height), baseline);
 }
 
 Gtk::Label* label(const std::string& text, std::initializer_list<const char*> classes, int lines) {
@@ -81,7 +93,12 @@ void clear(Gtk::Box& box) {
     while (Gtk::Widget* child = box.get_first_child()) box.remove(*child);
 }
 
-void afterClick(std::function<void()> act) { Glib::signal_idle().connect_once(std::move(act)); }
+void releaseOnDestroy(Gtk::Widget& widget, std::function<void()> release) {
+    widget.signal_destroy().connect(std::move(release));
+}
+
+// At default priority: idle-priority work would wait behind a running animation's frames.
+void afterClick(std::function<void()> act) { Glib::signal_idle().connect_once(std::move(act), Glib::PRIORITY_DEFAULT); }
 
 Gtk::Widget* spacer(int minimum) {
     auto* made = Gtk::make_managed<Gtk::Box>();

@@ -10,6 +10,7 @@ namespace vesk {
 ThreadsCardLayer::ThreadsCardLayer(ThreadContext context, ReviewView review)
     : Gtk::Box(Gtk::Orientation::VERTICAL, 0), context_(std::move(context)), makeReview_(std::move(review)) {
     add_css_class("vesk-threads-layer");
+    thread_widgets::releaseOnDestroy(*this, [this] { stopObserving(); });
     set_hexpand(true);
     set_vexpand(true);
     if (context_.workspace && context_.browser) {
@@ -21,8 +22,11 @@ ThreadsCardLayer::ThreadsCardLayer(ThreadContext context, ReviewView review)
     update();
 }
 
-ThreadsCardLayer::~ThreadsCardLayer() {
+ThreadsCardLayer::~ThreadsCardLayer() { stopObserving(); }
+
+void ThreadsCardLayer::stopObserving() {
     for (auto& each : observations_) each.disconnect();
+    observations_.clear();
 }
 
 void ThreadsCardLayer::surfaceChanged() {

@@ -29,6 +29,7 @@ public:
     bool showsSomething() const { return page_ || review_; }
 
 private:
+    void stopObserving();
     void update();
     void surfaceChanged();
     void fullThreadChanged();

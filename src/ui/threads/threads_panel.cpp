@@ -49,6 +49,7 @@ ThreadsPanel::ThreadsPanel(ThreadContext context, TrayRows tray)
     : Gtk::Box(Gtk::Orientation::VERTICAL, 0), context_(std::move(context)), tray_(std::move(tray)) {
     threads_styles::install();
     add_css_class("vesk-threads");
+    thread_widgets::releaseOnDestroy(*this, [this] { stopObserving(); });
     set_hexpand(true);
     set_vexpand(true);
     chips_ = Gtk::make_managed<ThreadChipsBarView>(context_);
@@ -78,8 +79,11 @@ ThreadsPanel::ThreadsPanel(ThreadContext context, TrayRows tray)
     update();
 }
 
-ThreadsPanel::~ThreadsPanel() {
+ThreadsPanel::~ThreadsPanel() { stopObserving(); }
+
+void ThreadsPanel::stopObserving() {
     for (auto& each : observations_) each.disconnect();
+    observations_.clear();
 }
 
 std::optional<AgentThread> ThreadsPanel::thread() const {

@@ -39,6 +39,7 @@ public:
     ReplyBox* replyBox() const { return reply_; }
 
 private:
+    void stopObserving();
     void update();
     void fillEmptySelection();
 

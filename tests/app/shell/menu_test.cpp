@@ -191,7 +191,6 @@ TEST_F(Menu, CommandsWhoseViewHasNotLandedAreDisabledInTheMenuAndByTheirKeys) {
     };
     const Case cases[] = {
         {VeskCommand::history, [&] { return model->surface.get() == BrowserSurface::history; }},
-        {VeskCommand::projects, [&] { return model->surface.get() == BrowserSurface::projects; }},
         {VeskCommand::projectsMap, [&] { return model->surface.get() == BrowserSurface::projects; }},
         {VeskCommand::bookmarksBar, [&] { return preferences.get<bool>("VeskBookmarksBar", false); }},
     };

@@ -71,6 +71,7 @@ private:
     std::vector<std::tuple<Glib::RefPtr<Gtk::TextTag>, int, int>> styles_;
     std::vector<Glib::RefPtr<Gtk::TextTag>> blockTags_, lineTags_;
     sigc::connection restyle_;
+    sigc::connection idleRestyle_;
 };
 
 // A code block or a table: scrolls sideways, fades out at the right, "Copy" on hover.

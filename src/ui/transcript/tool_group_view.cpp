@@ -127,7 +127,9 @@ void ToolGroupView::toggle() {
 
 void ToolGroupView::update(const ToolGroup& group, int eventToken, Actions actions) {
     Status before = group_.status();
-    bool same = group == group_;
+    bool same = group == group_ && static_cast<bool>(actions.retryStep) == static_cast<bool>(actions_.retryStep) &&
+                static_cast<bool>(actions.askToFix) == static_cast<bool>(actions_.askToFix) &&
+                static_cast<bool>(actions.openPage) == static_cast<bool>(actions_.openPage);
     group_ = group;
     actions_ = std::move(actions);
     if (eventToken != eventToken_ && glyph_) glyph_->setEventToken(eventToken);

@@ -89,6 +89,7 @@ Gtk::Widget* userNote(const AgentTurn& turn) {
     card->append(*header);
     auto* prompt = label(turn.prompt, "s135 ink", true);
     prompt->set_selectable(true);
+    prompt->set_focusable(false);  // selectable by pointer, without taking the window's first focus
     prompt->set_hexpand(true);
     card->append(*prompt);
     return card;

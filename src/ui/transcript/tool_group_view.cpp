@@ -327,13 +327,7 @@ void ToolGroupView::rebuildBody() {
         auto* row = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::HORIZONTAL, 4);
         row->add_css_class("actions");
         auto add = [&](const std::string& title, const std::function<void(const ToolCall&)>& action) {
-            auto* button = Gtk::make_managed<Gtk::Button>(title);
-            button->add_css_class("vesk-button");
-            button->add_css_class("quiet");
-            button->add_css_class("small");
-            button->set_focus_on_click(false);
-            button->signal_clicked().connect([action, call = *failed] { action(call); });
-            row->append(*button);
+            row->append(*transcript::button(title, "quiet", "small", [action, call = *failed] { action(call); }));
         };
         if (actions_.retryStep) add("Retry step", actions_.retryStep);
         if (actions_.askToFix) add("Ask " + displayName(provider_) + " to fix it", actions_.askToFix);

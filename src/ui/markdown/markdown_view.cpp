@@ -100,6 +100,19 @@ ProseView::ProseView(ProseSize size, LinkOpener opener) : size_(size), opener_(s
 ProseView::~ProseView() {
     restyle_.disconnect();
     idleRestyle_.disconnect();
+    remeasure_.disconnect();
+}
+
+void ProseView::size_allocate_vfunc(int width, int height, int baseline) {
+    Gtk::TextView::size_allocate_vfunc(width, height, baseline);
+    if (width == allocatedWidth_) return;
+    allocatedWidth_ = width;
+    // The text wraps anew at this width; its height is measured again once it has.
+    remeasure_.disconnect();
+    remeasure_ = Glib::signal_idle().connect([this] {
+        queue_resize();
+        return false;
+    });
 }
 
 void ProseView::showMenu(double x, double y) {

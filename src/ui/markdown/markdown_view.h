@@ -47,6 +47,7 @@ public:
 
 protected:
     void snapshot_vfunc(const Glib::RefPtr<Gtk::Snapshot>& snapshot) override;
+    void size_allocate_vfunc(int width, int height, int baseline) override;
 
 private:
     struct Link {
@@ -72,6 +73,8 @@ private:
     std::vector<Glib::RefPtr<Gtk::TextTag>> blockTags_, lineTags_;
     sigc::connection restyle_;
     sigc::connection idleRestyle_;
+    sigc::connection remeasure_;
+    int allocatedWidth_ = -1;
 };
 
 // A code block or a table: scrolls sideways, fades out at the right, "Copy" on hover.

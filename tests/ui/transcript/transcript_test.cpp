@@ -69,6 +69,7 @@ protected:
     testing::Window browser{"start"};
     ToastCenter toasts;
     Gtk::Window window;
+    Gtk::Box paper;  // the panel's paper behind the transcript
     std::unique_ptr<ThreadStream> stream;
     std::string threadID;
 
@@ -85,7 +86,9 @@ protected:
         stream = std::make_unique<ThreadStream>(
             ThreadContext{workspace.get(), browser.model, &toasts, ThreadTextSize{13, 19}, {}}, threadID, 12);
         window.set_default_size(460, 140);
-        window.set_child(*stream);
+        paper.add_css_class("vesk-paper");
+        paper.append(*stream);
+        window.set_child(paper);
         window.present();
         runUntil([&] { return stream->get_mapped(); });
     }
@@ -93,6 +96,7 @@ protected:
     void TearDown() override {
         if (workspace) runUntil([&] { return workspace->hub().busyThreadIDs.get().empty(); }, 20000);
         window.unset_child();
+        if (stream) paper.remove(*stream);
         stream.reset();
         window.destroy();
     }
@@ -118,7 +122,7 @@ protected:
             testing::spin(800);
             stream->scrollToEnd();
             testing::spin(200);
-            testing::render(*stream, testing::screenshotPath(name + (dark ? "-dark.png" : "-light.png")));
+            testing::render(paper, testing::screenshotPath(name + (dark ? "-dark.png" : "-light.png")));
         }
         AppearanceSettings::shared().setOverride(std::nullopt);
     }

@@ -157,6 +157,33 @@ TEST_F(ThreadActionsTest, AccessOfFollowUps) {
     EXPECT_EQ(stored(page.id).turns.back().access, AgentAccess::readOnly) << "a page thread stays read-only";
 }
 
+TEST_F(ThreadActionsTest, APageThreadCarriesThePageTheUserNowReads) {
+    AgentThread page = refusedThread(AgentThread::Kind::page);
+    page.page = PageReference{"https://start.example/", "start"};
+    workspace->hub().threads.set({page});
+    page = stored(page.id);
+    actions(page).send("And this one?");
+    ASSERT_TRUE(runUntil([&] { return stored(page.id).turns.size() == 2; }));
+    EXPECT_FALSE(stored(page.id).turns.back().attachment) << "the thread's own page goes without context";
+    settle();
+
+    window.model->newTab("https://news.example/today");
+    window.model->active()->title.set("Today's news");
+    window.model->active()->url.set("https://news.example/today");
+    settle();
+    actions(stored(page.id)).send("What about this?");
+    ASSERT_TRUE(runUntil([&] { return stored(page.id).turns.size() == 3; }));
+    EXPECT_EQ(stored(page.id).turns.back().attachment, "This page \u00b7 Today's news");
+    ASSERT_TRUE(stored(page.id).page);
+    EXPECT_EQ(stored(page.id).page->url, "https://news.example/today") << "the thread follows the page";
+
+    settle();
+    window.model->toggleSurface(BrowserSurface::history);
+    actions(stored(page.id)).send("And now?");
+    ASSERT_TRUE(runUntil([&] { return stored(page.id).turns.size() == 4; }));
+    EXPECT_FALSE(stored(page.id).turns.back().attachment) << "off the browse surface no page is read";
+}
+
 TEST_F(ThreadActionsTest, ShowAgentTabOpensOnlyWebAddresses) {
     AgentThread thread = refusedThread();
     auto count = [&] { return window.model->tabs.get().size(); };

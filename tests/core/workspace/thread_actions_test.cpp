@@ -184,6 +184,33 @@ TEST_F(ThreadActionsTest, APageThreadCarriesThePageTheUserNowReads) {
     EXPECT_FALSE(stored(page.id).turns.back().attachment) << "off the browse surface no page is read";
 }
 
+TEST_F(ThreadActionsTest, ShowAgentTabPicksThisThreadsAgentTab) {
+    AgentThread thread = refusedThread();
+    auto agentTab = [&](const std::string& url, const std::string& project) {
+        BackgroundAgentTab made{newUUID(), "Task", url, "Agent", {}};
+        made.projectPath = project;
+        auto tab = std::make_shared<BrowserTab>(made);
+        window.model->adopt(tab);
+        return tab;
+    };
+    auto other = agentTab("https://docs.example/exact", "/elsewhere");
+    auto near = agentTab("https://docs.example/near", h.project.string());
+    auto exact = agentTab("https://docs.example/exact", h.project.string());
+    window.model->select(window.tab("start"));
+    std::size_t before = window.model->tabs.get().size();
+
+    actions(thread).showAgentTab("https://docs.example/exact");
+    EXPECT_EQ(window.model->active(), exact) << "the exact address first, never another project's tab";
+    TabPointer firstOnHost;
+    for (const auto& tab : window.model->tabs.get())
+        if (!firstOnHost && (tab == near || tab == exact)) firstOnHost = tab;
+    actions(thread).showAgentTab("https://docs.example/other");
+    EXPECT_EQ(window.model->active(), firstOnHost) << "else the first of this project's tabs on the same host";
+    actions(thread).showAgentTab("https://else.example/");
+    EXPECT_EQ(window.model->tabs.get().size(), before + 1) << "else a new tab";
+    (void)other;
+}
+
 TEST_F(ThreadActionsTest, ShowAgentTabOpensOnlyWebAddresses) {
     AgentThread thread = refusedThread();
     auto count = [&] { return window.model->tabs.get().size(); };

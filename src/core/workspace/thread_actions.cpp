@@ -62,9 +62,12 @@ void ThreadActions::send(const std::string& text, std::optional<AgentAccess> cho
         return;
     }
     std::weak_ptr<bool> alive = workspace.lifetime();
-    auto finish = [alive, &workspace, context = context, text, threadID = thread.id, options,
-                   delivered](PageContext read) mutable {
+    auto finish = [alive, &workspace, context = context, text, threadID = thread.id, options, delivered,
+                   url = tab->url.get(), title = tab->title.get()](PageContext read) mutable {
         if (alive.expired()) return;
+        // A page that did not answer still has the tab's address and title.
+        if (read.url.empty()) read.url = url;
+        if (read.title.empty()) read.title = title;
         attachPage(options, workspace.inputFilter, read);
         deliver(workspace.hub(), context, text, threadID, options, delivered);
     };
@@ -72,8 +75,6 @@ void ThreadActions::send(const std::string& text, std::optional<AgentAccess> cho
         tab->webView->pageContext(2.0, std::move(finish));
     } else {
         PageContext bare;
-        bare.url = tab->url.get();
-        bare.title = tab->title.get();
         bare.textUnavailable = true;
         finish(std::move(bare));
     }

@@ -53,10 +53,6 @@ double naturalLineHeight(Gtk::Widget& widget, double size) {
     return height > 0 ? height : size * 1.2;
 }
 
-void rebuildWithDesign(Gtk::Widget& widget, sigc::connection& connection, std::function<void()> rebuild) {
-    connection = DesignSystem::shared().changed().connect(std::move(rebuild));
-    (void)widget;
-}
 
 }  // namespace
 
@@ -90,10 +86,34 @@ ProseView::ProseView(ProseSize size, LinkOpener opener) : size_(size), opener_(s
     actions->add_action("copy", [this] { get_buffer()->copy_clipboard(get_clipboard()); });
     insert_action_group("prose", actions);
 
-    rebuildWithDesign(*this, restyle_, [this] { rebuild(); });
+    // Rebuilt once the new appearance's styles are in place.
+    restyle_ = DesignSystem::shared().changed().connect([this] {
+        idleRestyle_.disconnect();
+        idleRestyle_ = Glib::signal_idle().connect([this] {
+            rebuild();
+            queue_resize();
+            return false;
+        });
+    });
 }
 
-ProseView::~ProseView() { restyle_.disconnect(); }
+ProseView::~ProseView() {
+    restyle_.disconnect();
+    idleRestyle_.disconnect();
+    remeasure_.disconnect();
+}
+
+void ProseView::size_allocate_vfunc(int width, int height, int baseline) {
+    Gtk::TextView::size_allocate_vfunc(width, height, baseline);
+    if (width == allocatedWidth_) return;
+    allocatedWidth_ = width;
+    // The text wraps anew at this width; its height is measured again once it has.
+    remeasure_.disconnect();
+    remeasure_ = Glib::signal_idle().connect([this] {
+        queue_resize();
+        return false;
+    });
+}
 
 void ProseView::showMenu(double x, double y) {
     auto model = Gio::Menu::create();

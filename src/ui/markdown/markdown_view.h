@@ -47,6 +47,7 @@ public:
 
 protected:
     void snapshot_vfunc(const Glib::RefPtr<Gtk::Snapshot>& snapshot) override;
+    void size_allocate_vfunc(int width, int height, int baseline) override;
 
 private:
     struct Link {
@@ -71,6 +72,9 @@ private:
     std::vector<std::tuple<Glib::RefPtr<Gtk::TextTag>, int, int>> styles_;
     std::vector<Glib::RefPtr<Gtk::TextTag>> blockTags_, lineTags_;
     sigc::connection restyle_;
+    sigc::connection idleRestyle_;
+    sigc::connection remeasure_;
+    int allocatedWidth_ = -1;
 };
 
 // A code block or a table: scrolls sideways, fades out at the right, "Copy" on hover.

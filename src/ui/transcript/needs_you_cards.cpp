@@ -21,15 +21,6 @@ std::string literal(const std::string& text) {
     return out;
 }
 
-Gtk::Button* button(const std::string& title, const char* kind, std::function<void()> action) {
-    auto* made = Gtk::make_managed<Gtk::Button>(title);
-    made->add_css_class("vesk-button");
-    made->add_css_class(kind);
-    made->add_css_class("regular");
-    made->set_focus_on_click(false);
-    made->signal_clicked().connect(std::move(action));
-    return made;
-}
 
 }  // namespace
 
@@ -67,12 +58,12 @@ ApprovalCard::ApprovalCard(const TurnRequest& request, AgentProvider provider, c
     auto* buttons = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::HORIZONTAL, 6);
     bool named = !request.denials.empty();
     if (named && !grant.empty()) {
-        buttons->append(*button("Allow once", "primary", actions.allowOnce));
-        auto* always = button("Always allow in " + projectName, "secondary", actions.alwaysAllow);
+        buttons->append(*transcript::button("Allow once", "primary", "regular", actions.allowOnce));
+        auto* always = transcript::button("Always allow in " + projectName, "secondary", "regular", actions.alwaysAllow);
         always->set_tooltip_text("Keeps for " + projectName + ":\n" + ApprovalCopy::describe(grant));
         buttons->append(*always);
     }
-    buttons->append(*button(named ? "Deny" : "Dismiss", "quiet", actions.deny));
+    buttons->append(*transcript::button(named ? "Deny" : "Dismiss", "quiet", "regular", actions.deny));
     append(*buttons);
     std::string spoken = text;
     std::erase(spoken, '`');
@@ -90,8 +81,7 @@ QuestionCard::QuestionCard(const AgentQuestion& question, std::function<void(con
     set_hexpand(true);
 
     auto* line = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::HORIZONTAL, 8);
-    auto* dot = Gtk::make_managed<Gtk::Box>();
-    dot->add_css_class("dot");
+    auto* dot = transcript::mark("dot");
     dot->set_valign(Gtk::Align::START);
     dot->set_margin_top(6);
     line->append(*dot);

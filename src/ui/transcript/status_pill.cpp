@@ -57,21 +57,9 @@ void StatusPill::rebuild() {
 
     switch (status_.kind) {
     case K::running: append(*Gtk::make_managed<ActivityGlyph>(12, false)); break;
-    case K::quiet: {
-        auto* ring = Gtk::make_managed<Gtk::Box>();
-        ring->add_css_class("ring");
-        ring->set_valign(Gtk::Align::CENTER);
-        append(*ring);
-        break;
-    }
+    case K::quiet: append(*transcript::mark("ring")); break;
     case K::done: append(*transcript::symbol("checkmark", 10.5)); break;
-    case K::needsYou: {
-        auto* dot = Gtk::make_managed<Gtk::Box>();
-        dot->add_css_class("dot");
-        dot->set_valign(Gtk::Align::CENTER);
-        append(*dot);
-        break;
-    }
+    case K::needsYou: append(*transcript::mark("dot")); break;
     case K::stopped: append(*transcript::symbol("exclamationmark.circle", 12)); break;
     case K::undone: append(*transcript::symbol("arrow.uturn.backward", 11)); break;
     case K::idle: break;

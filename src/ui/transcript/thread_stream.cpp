@@ -113,6 +113,8 @@ void ThreadStream::schedule() {
 
 void ThreadStream::watchRun(const std::shared_ptr<AgentRun>& run) {
     runItems_.disconnect();
+    // Items that arrived in the last 100 ms of a run still count as activity.
+    if (coalesce_.connected()) Glib::signal_idle().connect_once([this] { activity(); });
     coalesce_.disconnect();
     run_ = run;
     events_ = 0;

@@ -127,7 +127,9 @@ void ToolGroupView::toggle() {
 
 void ToolGroupView::update(const ToolGroup& group, int eventToken, Actions actions) {
     Status before = group_.status();
-    bool same = group == group_;
+    bool same = group == group_ && static_cast<bool>(actions.retryStep) == static_cast<bool>(actions_.retryStep) &&
+                static_cast<bool>(actions.askToFix) == static_cast<bool>(actions_.askToFix) &&
+                static_cast<bool>(actions.openPage) == static_cast<bool>(actions_.openPage);
     group_ = group;
     actions_ = std::move(actions);
     if (eventToken != eventToken_ && glyph_) glyph_->setEventToken(eventToken);
@@ -325,13 +327,7 @@ void ToolGroupView::rebuildBody() {
         auto* row = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::HORIZONTAL, 4);
         row->add_css_class("actions");
         auto add = [&](const std::string& title, const std::function<void(const ToolCall&)>& action) {
-            auto* button = Gtk::make_managed<Gtk::Button>(title);
-            button->add_css_class("vesk-button");
-            button->add_css_class("quiet");
-            button->add_css_class("small");
-            button->set_focus_on_click(false);
-            button->signal_clicked().connect([action, call = *failed] { action(call); });
-            row->append(*button);
+            row->append(*transcript::button(title, "quiet", "small", [action, call = *failed] { action(call); }));
         };
         if (actions_.retryStep) add("Retry step", actions_.retryStep);
         if (actions_.askToFix) add("Ask " + displayName(provider_) + " to fix it", actions_.askToFix);

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include <glibmm/main.h>
+#include <gtkmm/box.h>
 
 #include "ui/design/accessibility.h"
 #include "ui/design/css_text.h"
@@ -110,6 +111,26 @@ Gtk::Label* label(const std::string& text, const std::string& classes, bool wrap
         made->set_wrap_mode(Pango::WrapMode::WORD_CHAR);
         made->set_natural_wrap_mode(Gtk::NaturalWrapMode::WORD);
     }
+    return made;
+}
+
+Gtk::Button* button(const std::string& title, const std::string& kind, const std::string& size,
+                    std::function<void()> action) {
+    auto* made = Gtk::make_managed<Gtk::Button>(title);
+    made->add_css_class("vesk-button");
+    made->add_css_class(kind);
+    made->add_css_class(size);
+    made->set_focus_on_click(false);
+    made->set_valign(Gtk::Align::CENTER);
+    if (action) made->signal_clicked().connect(std::move(action));
+    return made;
+}
+
+Gtk::Widget* mark(const std::string& cssClass) {
+    auto* made = Gtk::make_managed<Gtk::Box>();
+    made->add_css_class(cssClass);
+    made->set_valign(Gtk::Align::CENTER);
+    made->set_halign(Gtk::Align::CENTER);
     return made;
 }
 

@@ -20,16 +20,6 @@ Gtk::Box* row(int spacing) {
     return made;
 }
 
-Gtk::Button* button(const std::string& title, const char* kind, std::function<void()> action) {
-    auto* made = Gtk::make_managed<Gtk::Button>(title);
-    made->add_css_class("vesk-button");
-    made->add_css_class(kind);
-    made->add_css_class("small");
-    made->set_focus_on_click(false);
-    made->set_valign(Gtk::Align::CENTER);
-    made->signal_clicked().connect(std::move(action));
-    return made;
-}
 
 Gtk::Widget* spacer(int minimum) {
     auto* made = Gtk::make_managed<Gtk::Box>();
@@ -46,7 +36,7 @@ Gtk::Widget* stoppedLine(const std::string& sentence, bool retryable, bool canRe
     line->append(*symbol("stop.circle", 12, "ink3"));
     line->append(*label(sentence, "s12 ink2", true));
     line->append(*spacer(6));
-    if (retryable && canRetry) line->append(*button("Try again", "secondary", std::move(retry)));
+    if (retryable && canRetry) line->append(*transcript::button("Try again", "secondary", "small", std::move(retry)));
     return line;
 }
 
@@ -89,6 +79,7 @@ Gtk::Widget* userNote(const AgentTurn& turn) {
     card->append(*header);
     auto* prompt = label(turn.prompt, "s135 ink", true);
     prompt->set_selectable(true);
+    prompt->set_focusable(false);  // selectable by pointer, without taking the window's first focus
     prompt->set_hexpand(true);
     card->append(*prompt);
     return card;
@@ -114,7 +105,7 @@ Gtk::Widget* routingNote(const std::string& note, bool canChange, std::function<
     line->append(*label(note, "s12 ink2", true));
     if (canChange) {
         line->append(*spacer(6));
-        line->append(*button("Change project", "quiet", std::move(change)));
+        line->append(*transcript::button("Change project", "quiet", "small", std::move(change)));
     }
     return line;
 }
@@ -174,7 +165,7 @@ Gtk::Widget* endOfRun(const AgentTurn& turn, bool canRetry, std::function<void()
         line->append(*symbol("exclamationmark.circle", 12, "bad"));
         line->append(*label(failureLine(turn), "s125 ink", true));
         line->append(*spacer(6));
-        if (canRetry) line->append(*button("Try again", "secondary", std::move(retry)));
+        if (canRetry) line->append(*transcript::button("Try again", "secondary", "small", std::move(retry)));
         box->append(*line);
         if (hasDetails(turn)) {
             auto* details = Gtk::make_managed<Gtk::Expander>();

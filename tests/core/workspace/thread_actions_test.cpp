@@ -157,6 +157,60 @@ TEST_F(ThreadActionsTest, AccessOfFollowUps) {
     EXPECT_EQ(stored(page.id).turns.back().access, AgentAccess::readOnly) << "a page thread stays read-only";
 }
 
+TEST_F(ThreadActionsTest, APageThreadCarriesThePageTheUserNowReads) {
+    AgentThread page = refusedThread(AgentThread::Kind::page);
+    page.page = PageReference{"https://start.example/", "start"};
+    workspace->hub().threads.set({page});
+    page = stored(page.id);
+    actions(page).send("And this one?");
+    ASSERT_TRUE(runUntil([&] { return stored(page.id).turns.size() == 2; }));
+    EXPECT_FALSE(stored(page.id).turns.back().attachment) << "the thread's own page goes without context";
+    settle();
+
+    window.model->newTab("https://news.example/today");
+    window.model->active()->title.set("Today's news");
+    window.model->active()->url.set("https://news.example/today");
+    settle();
+    actions(stored(page.id)).send("What about this?");
+    ASSERT_TRUE(runUntil([&] { return stored(page.id).turns.size() == 3; }));
+    EXPECT_EQ(stored(page.id).turns.back().attachment, "This page \u00b7 Today's news");
+    ASSERT_TRUE(stored(page.id).page);
+    EXPECT_EQ(stored(page.id).page->url, "https://news.example/today") << "the thread follows the page";
+
+    settle();
+    window.model->toggleSurface(BrowserSurface::history);
+    actions(stored(page.id)).send("And now?");
+    ASSERT_TRUE(runUntil([&] { return stored(page.id).turns.size() == 4; }));
+    EXPECT_FALSE(stored(page.id).turns.back().attachment) << "off the browse surface no page is read";
+}
+
+TEST_F(ThreadActionsTest, ShowAgentTabPicksThisThreadsAgentTab) {
+    AgentThread thread = refusedThread();
+    auto agentTab = [&](const std::string& url, const std::string& project) {
+        BackgroundAgentTab made{newUUID(), "Task", url, "Agent", {}};
+        made.projectPath = project;
+        auto tab = std::make_shared<BrowserTab>(made);
+        window.model->adopt(tab);
+        return tab;
+    };
+    auto other = agentTab("https://docs.example/exact", "/elsewhere");
+    auto near = agentTab("https://docs.example/near", h.project.string());
+    auto exact = agentTab("https://docs.example/exact", h.project.string());
+    window.model->select(window.tab("start"));
+    std::size_t before = window.model->tabs.get().size();
+
+    actions(thread).showAgentTab("https://docs.example/exact");
+    EXPECT_EQ(window.model->active(), exact) << "the exact address first, never another project's tab";
+    TabPointer firstOnHost;
+    for (const auto& tab : window.model->tabs.get())
+        if (!firstOnHost && (tab == near || tab == exact)) firstOnHost = tab;
+    actions(thread).showAgentTab("https://docs.example/other");
+    EXPECT_EQ(window.model->active(), firstOnHost) << "else the first of this project's tabs on the same host";
+    actions(thread).showAgentTab("https://else.example/");
+    EXPECT_EQ(window.model->tabs.get().size(), before + 1) << "else a new tab";
+    (void)other;
+}
+
 TEST_F(ThreadActionsTest, ShowAgentTabOpensOnlyWebAddresses) {
     AgentThread thread = refusedThread();
     auto count = [&] { return window.model->tabs.get().size(); };

@@ -1,0 +1,140 @@
+// The wording of the approval and question cards, the status pill and the end-of-run rows.
+#include <gtkmm/button.h>
+#include <gtkmm/flowbox.h>
+#include <gtest/gtest.h>
+
+#include "core/timeline/thread_format.h"
+#include "ui/transcript/needs_you_cards.h"
+#include "ui/transcript/status_pill.h"
+#include "ui/transcript/tool_group_view.h"
+#include "ui/transcript/transcript_rows.h"
+
+namespace vesk {
+namespace {
+
+PermissionDenial denial(std::string tool, std::string target) { return {std::move(tool), std::nullopt, "s", target}; }
+
+std::vector<std::string> buttons(Gtk::Widget& root) {
+    std::vector<std::string> found;
+    std::function<void(Gtk::Widget&)> walk = [&](Gtk::Widget& widget) {
+        if (auto* button = dynamic_cast<Gtk::Button*>(&widget); button && !button->get_label().empty())
+            found.push_back(button->get_label());
+        for (Gtk::Widget* child = widget.get_first_child(); child; child = child->get_next_sibling()) walk(*child);
+    };
+    walk(root);
+    return found;
+}
+
+TEST(ApprovalCard, WordsTheRequestAndOffersItsAnswers) {
+    struct Case {
+        TurnRequest request;
+        AgentProvider provider;
+        std::string sentence;
+    };
+    Case cases[] = {
+        {{{}, {denial("Bash", "npm test")}, 0}, AgentProvider::claude, "**Claude Code** wants to run `npm test` in app."},
+        {{{}, {denial("Bash", "echo `id`"), denial("Read", "a"), denial("Read", "b")}, 0}, AgentProvider::codex,
+         "**Codex** wants to run `echo 'id'` and 2 more in app."},
+        {{{}, {}, 1}, AgentProvider::codex, "**Codex** was not allowed one action in app. Reply with what to do instead."},
+        {{{}, {}, 2}, AgentProvider::claude,
+         "**Claude Code** was not allowed 2 actions in app. Reply with what to do instead."},
+    };
+    for (const auto& each : cases)
+        EXPECT_EQ(ApprovalCard::sentence(each.request, each.provider, "app"), each.sentence);
+
+    ApprovalCard named({{}, {denial("Bash", "npm test")}, 0}, AgentProvider::claude, "app", {{}, {"Bash(npm test)"}}, {});
+    EXPECT_EQ(buttons(named), (std::vector<std::string>{"Allow once", "Always allow in app", "Deny"}));
+    ApprovalCard nothingToGrant({{}, {denial("Bash", "a,b")}, 0}, AgentProvider::claude, "app", {}, {});
+    EXPECT_EQ(buttons(nothingToGrant), (std::vector<std::string>{"Deny"})) << "an empty grant offers only Deny";
+    ApprovalCard counted({{}, {}, 1}, AgentProvider::claude, "app", {}, {});
+    EXPECT_EQ(buttons(counted), (std::vector<std::string>{"Dismiss"}));
+}
+
+TEST(QuestionCard, OffersItsOptionsOnlyWithAnAnswer) {
+    std::vector<std::string> answered;
+    QuestionCard asked({"q:0", "Which database?", {"Postgres", "SQLite"}},
+                       [&](const std::string& option) { answered.push_back(option); });
+    auto labels = buttons(asked);
+    EXPECT_EQ(labels, (std::vector<std::string>{"Postgres", "SQLite"}));
+    QuestionCard silent({"q:1", "Which?", {"A"}}, {});
+    EXPECT_TRUE(buttons(silent).empty());
+}
+
+TEST(StatusPill, LabelsEveryStatus) {
+    using K = ThreadStatus::Kind;
+    std::pair<ThreadStatus, const char*> cases[] = {
+        {{K::idle}, "Ready"},
+        {{K::quiet, {}, 4}, "No activity for 4 min"},
+        {{K::done}, "Done"},
+        {{K::done, {}, 0, 42.0}, "Done in 42 s"},
+        {{K::needsYou}, "Needs you"},
+        {{K::stopped}, "Stopped"},
+        {{K::undone}, "Changes undone"},
+    };
+    for (const auto& [status, label] : cases) EXPECT_EQ(StatusPill::label(status), label);
+    StatusPill running({K::running, now() - std::chrono::seconds(65)}, 24);
+    EXPECT_EQ(running.text(), "Running 1:05");
+    EXPECT_TRUE(running.has_css_class("running"));
+    StatusPill tall({K::idle}, 28);
+    EXPECT_TRUE(tall.has_css_class("tall"));
+}
+
+TEST(EndOfRun, RowsOfFinishedTurns) {
+    AgentTurn turn;
+    turn.status = AgentTurn::Status::completed;
+    ChangeSet one;
+    one.files.resize(1);
+    turn.items = {TranscriptItem(one)};
+    EXPECT_EQ(transcript_rows::doneText(42, turn), "Done in 42 s \u00b7 1 file changed");
+    turn.items.clear();
+    EXPECT_EQ(transcript_rows::doneText(185, turn), "Done in 3 m 5 s");
+    EXPECT_EQ(transcript_rows::endOfRun(turn, true, {}), nullptr) << "no finish time, no row";
+    turn.origin = AgentTurn::Origin::log;
+    turn.finishedAt = turn.startedAt;
+    EXPECT_EQ(transcript_rows::endOfRun(turn, true, {}), nullptr) << "a turn from a session log shows no row";
+
+    AgentTurn failed;
+    failed.status = AgentTurn::Status::failed;
+    EXPECT_EQ(transcript_rows::failureLine(failed), "Stopped: the agent exited.");
+    EXPECT_FALSE(transcript_rows::hasDetails(failed));
+    failed.items = {TranscriptItem::error({"e", std::string(120, 'x')})};
+    EXPECT_FALSE(transcript_rows::hasDetails(failed));
+    failed.items = {TranscriptItem::error({"e", std::string(121, 'x')})};
+    EXPECT_TRUE(transcript_rows::hasDetails(failed));
+    failed.items = {TranscriptItem::error({"e", "Command failed.\nexit 1"})};
+    EXPECT_TRUE(transcript_rows::hasDetails(failed));
+    EXPECT_EQ(transcript_rows::failureLine(failed), "Stopped: Command failed.");
+}
+
+TEST(ToolGroupView, StepTextsAndFollowUps) {
+    auto at = [](double seconds) { return dateFromSecondsSince2001(1000 + seconds); };
+    ToolCall call;
+    call.id = "c";
+    call.kind = ToolCall::Kind::shell;
+    call.summary = "npm test";
+    call.status = ToolCall::Status::done;
+    call.startedAt = at(0);
+    std::pair<double, const char*> durations[] = {{0.04, ""}, {9.2, "9.2 s"}, {9.96, "10.0 s"}, {75, "1 m 15 s"}};
+    for (auto [seconds, text] : durations) {
+        call.finishedAt = at(seconds);
+        EXPECT_EQ(ToolGroupView::stepTrailing(call), text) << seconds;
+    }
+    ToolCall edit = call;
+    edit.kind = ToolCall::Kind::fileChange;
+    FilePatch patch;
+    patch.additions = 5;
+    edit.patches = {patch};
+    EXPECT_EQ(ToolGroupView::stepTrailing(edit), "+5 \u22120");
+
+    EXPECT_EQ(ToolGroupView::retryText(call), "Run this step again: npm test");
+    EXPECT_EQ(ToolGroupView::fixText(call), "This step failed: npm test. Fix it, then continue the task.");
+    call.resultPreview = "\n   \n  Error: 2 tests failed  \nmore";
+    EXPECT_EQ(ToolGroupView::fixText(call),
+              "This step failed: npm test. It failed with: Error: 2 tests failed Fix it, then continue the task.");
+
+    EXPECT_EQ(ToolGroupView::stepsText(ToolGroup{{call}, false, {}}), "1 step \u00b7 1 m 15 s");
+    EXPECT_EQ(ToolGroupView::stepsText(ToolGroup{}), "0 steps");
+}
+
+}  // namespace
+}  // namespace vesk

@@ -49,7 +49,10 @@ public:
         g_object_ref_sink(host);
         gtk_window_set_default_size(host, 900, 700);
         context.hostWindow = [this] { return host; };
-        context.overlay = [this](WebKitWebView*, bool) -> PageOverlay* { return &overlay; };
+        // A tab's page scripts can answer after the window is gone; the overlay must not outlive it.
+        context.overlay = [alive = std::weak_ptr<RecordingOverlay>(overlay)](WebKitWebView*, bool) -> PageOverlay* {
+            return alive.lock().get();
+        };
         BrowserModel::Options options;
         options.preferences = &preferences();
         options.session = BrowserSession::make(
@@ -124,7 +127,7 @@ public:
     testing::TempFolder library;
     GtkWindow* host;
     WebTabContext context;
-    RecordingOverlay overlay;
+    std::shared_ptr<RecordingOverlay> overlay = std::make_shared<RecordingOverlay>();
     std::shared_ptr<BrowserModel> browser;
     std::unique_ptr<KeptPassagesModel> model;
     std::vector<std::string> notices;
@@ -167,8 +170,8 @@ TEST(KeptPassagesInAWebTab, KeepFindAgainAfterTheContentIsReplacedAndGoTo) {
         return pages.contains(window.tab()->id()) && pages.at(window.tab()->id()).found == std::vector<std::string>{passage.id};
     }, 10000));
     EXPECT_EQ(window.fact(), "1 kept");
-    ASSERT_EQ(window.overlay.groups["kept"].size(), 1u);
-    const OverlayBox& box = window.overlay.groups["kept"][0];
+    ASSERT_EQ(window.overlay->groups["kept"].size(), 1u);
+    const OverlayBox& box = window.overlay->groups["kept"][0];
     EXPECT_GT(box.width, 100);
     EXPECT_TRUE(box.mark);
     ASSERT_TRUE(box.underline);
@@ -187,7 +190,7 @@ TEST(KeptPassagesInAWebTab, KeepFindAgainAfterTheContentIsReplacedAndGoTo) {
     window.model->check(window.tab(), [&] { checked = true; });
     ASSERT_TRUE(testing::runUntil([&] { return checked; }));
     EXPECT_EQ(window.model->pages.get().at(window.tab()->id()).found, std::vector<std::string>{passage.id});
-    EXPECT_EQ(window.overlay.groups["kept"].size(), 1u);
+    EXPECT_EQ(window.overlay->groups["kept"].size(), 1u);
 
     bool went = false;
     window.model->goTo(passage, window.tab(), [&] { went = true; });

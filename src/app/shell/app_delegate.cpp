@@ -4,6 +4,7 @@
 #include "core/composer/composer_model.h"
 #include "core/composer/task_notifications.h"
 
+#include <cmath>
 #include <thread>
 
 #include <gtkmm/messagedialog.h>
@@ -25,11 +26,10 @@
 #include "core/trust/site_trust.h"
 #include "core/search/search_suggestions.h"
 #include "core/workspace/open_incoming.h"
-#include <pango/pangocairo.h>
-
 #include "core/addressbar/address_chip_facts.h"
 #include "ui/addressbar/address_chip.h"
 #include "ui/card/kept_section.h"
+#include "ui/design/text_scale.h"
 #include "ui/design/vesk_color.h"
 #include "ui/pagestrip/page_strip.h"
 #include "web/tab/web_tab.h"
@@ -572,30 +572,6 @@ void VeskAppDelegate::newThreadCommand() {
     workspace.composer().summon(ComposerModel::Origin::command());
 }
 
-namespace {
-
-// The width of a chip label in the chip's font: 11.5 pt medium with tabular digits.
-double chipLabelWidth(const std::string& label) {
-    PangoContext* context = pango_font_map_create_context(pango_cairo_font_map_get_default());
-    PangoLayout* layout = pango_layout_new(context);
-    PangoFontDescription* font = pango_font_description_from_string("Sans Medium");
-    pango_font_description_set_absolute_size(font, 11.5 * PANGO_SCALE);
-    pango_layout_set_font_description(layout, font);
-    PangoAttrList* attributes = pango_attr_list_new();
-    pango_attr_list_insert(attributes, pango_attr_font_features_new("tnum"));
-    pango_layout_set_attributes(layout, attributes);
-    pango_layout_set_text(layout, label.c_str(), -1);
-    int width = 0, height = 0;
-    pango_layout_get_pixel_size(layout, &width, &height);
-    pango_attr_list_unref(attributes);
-    pango_font_description_free(font);
-    g_object_unref(layout);
-    g_object_unref(context);
-    return width;
-}
-
-}  // namespace
-
 void VeskAppDelegate::bindPageMemory() {
     std::weak_ptr<bool> alive = alive_;
     KeptPassagesModel& kept = *workspace.kept;
@@ -613,7 +589,10 @@ void VeskAppDelegate::bindPageMemory() {
     };
     SinceVisitModel& since = *workspace.since;
     since.pageOf = kept.pageOf;
-    since.labelFits = [](const std::string& label) { return chipLabelWidth(label) <= AddressChipLabel::kSymbolLabelLimit; };
+    // Measured as the chip draws its label: 11.5 pt medium with tabular digits.
+    since.labelFits = [](const std::string& label) {
+        return std::ceil(vesk_text_scale::width(label, 11.5, Pango::Weight::MEDIUM)) <= AddressChipLabel::kSymbolLabelLimit;
+    };
     memoryMenu.hasNewParts.set(since.activeHasNewParts.get());
     sinceObservation_ = since.activeHasNewParts.observe([this, alive] {
         if (!alive.expired()) memoryMenu.hasNewParts.set(workspace.since->activeHasNewParts.get());

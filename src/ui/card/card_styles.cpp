@@ -38,9 +38,7 @@ constexpr const char* kStatic = R"css(
 .vesk-kept-hairline { background-color: @vesk_line; min-height: 1px; }
 )css";
 
-std::string sized(const std::string& selector, double points, const std::string& more = "") {
-    return selector + " { font-size: " + css::number(vesk_text_scale::pt(points)) + "px;" + more + " }\n";
-}
+using css::sized;
 
 std::string stylesheet() {
     std::string out = kStatic;

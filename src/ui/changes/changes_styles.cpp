@@ -55,9 +55,7 @@ button.vesk-review-file.current { background-color: @vesk_paperRaised; }
 .vesk-review-diff-card .file-header { min-height: 36px; padding: 0 12px; }
 )css";
 
-std::string sized(const std::string& selector, double points, const std::string& more = "") {
-    return selector + " { font-size: " + css::number(vesk_text_scale::pt(points)) + "px;" + more + " }\n";
-}
+using css::sized;
 
 std::string stylesheet() {
     std::string out = kStatic;

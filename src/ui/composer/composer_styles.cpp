@@ -73,9 +73,7 @@ popover.vesk-composer-popover.plain > contents { background-color: @vesk_paper; 
 .vesk-flight-ack image { color: @vesk_ok; }
 )css";
 
-std::string sized(const std::string& selector, double points, const std::string& more = "") {
-    return selector + " { font-size: " + css::number(vesk_text_scale::pt(points)) + "px;" + more + " }\n";
-}
+using css::sized;
 
 std::string stylesheet() {
     std::string out = kStatic;

@@ -5,6 +5,8 @@
 #include <cmath>
 #include <cstdio>
 
+#include "ui/design/text_scale.h"
+
 namespace vesk::css {
 
 std::string number(double value) {
@@ -25,6 +27,10 @@ std::string colour(const VeskRGBA& c) {
         return std::string(buffer.data()) + number(c.alpha) + ")";
     }
     return buffer.data();
+}
+
+std::string sized(const std::string& selector, double points, const std::string& more) {
+    return selector + " { font-size: " + number(vesk_text_scale::pt(points)) + "px;" + more + " }\n";
 }
 
 }  // namespace vesk::css

@@ -11,5 +11,7 @@ namespace vesk::css {
 std::string number(double value);
 // "#0F1A2D" when opaque, else "rgba(15,26,45,0.82)".
 std::string colour(const VeskRGBA& colour);
+// One rule setting `selector`'s font size to `points` at the current text scale, then `more`.
+std::string sized(const std::string& selector, double points, const std::string& more = "");
 
 }  // namespace vesk::css

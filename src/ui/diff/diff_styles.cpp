@@ -27,9 +27,7 @@ textview.vesk-diff-text { line-height: 18px; }
 textview.vesk-diff-text text selection { background-color: @vesk_selection; }
 )css";
 
-std::string sized(const std::string& selector, double points, const std::string& more = "") {
-    return selector + " { font-size: " + css::number(vesk_text_scale::pt(points)) + "px;" + more + " }\n";
-}
+using css::sized;
 
 std::string stylesheet() {
     std::string out = kStatic;

@@ -59,9 +59,7 @@ constexpr const char* kStatic = R"css(
 .vesk-threads button.vesk-project-row { padding: 10px 12px; border-radius: 9px; }
 )css";
 
-std::string sized(const std::string& selector, double points, const std::string& more = "") {
-    return selector + " { font-size: " + css::number(vesk_text_scale::pt(points)) + "px;" + more + " }\n";
-}
+using css::sized;
 
 std::string stylesheet() {
     std::string out = kStatic;

@@ -78,9 +78,7 @@ constexpr const char* kStatic = R"css(
 .vesk-stream-fade { background-image: linear-gradient(@vesk_paper, alpha(@vesk_paper, 0)); }
 )css";
 
-std::string sized(const std::string& selector, double points, const std::string& more = "") {
-    return selector + " { font-size: " + css::number(vesk_text_scale::pt(points)) + "px;" + more + " }\n";
-}
+using css::sized;
 
 }  // namespace
 

@@ -100,7 +100,7 @@ void ThreadStream::setThread(const std::string& threadID) {
     pill_->set_visible(false);
     following_ = true;
     refresh();
-    Glib::signal_idle().connect_once([this] { scrollToEnd(); });
+    Glib::signal_idle().connect_once(sigc::mem_fun(*this, &ThreadStream::scrollToEnd));
 }
 
 void ThreadStream::schedule() {
@@ -114,7 +114,7 @@ void ThreadStream::schedule() {
 void ThreadStream::watchRun(const std::shared_ptr<AgentRun>& run) {
     runItems_.disconnect();
     // Items that arrived in the last 100 ms of a run still count as activity.
-    if (coalesce_.connected()) Glib::signal_idle().connect_once([this] { activity(); });
+    if (coalesce_.connected()) Glib::signal_idle().connect_once(sigc::mem_fun(*this, &ThreadStream::activity));
     coalesce_.disconnect();
     run_ = run;
     events_ = 0;
@@ -127,7 +127,7 @@ void ThreadStream::watchRun(const std::shared_ptr<AgentRun>& run) {
                 if (run_) liveItems_ = run_->items.get();
                 ++events_;
                 refresh();
-                Glib::signal_idle().connect_once([this] { activity(); });
+                Glib::signal_idle().connect_once(sigc::mem_fun(*this, &ThreadStream::activity));
                 return false;
             },
             100);

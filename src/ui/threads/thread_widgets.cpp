@@ -18,7 +18,10 @@ Capped::Capped(Gtk::Widget& child, int cap) : cap_(cap) {
     signal_destroy().connect([this] { release(); });
 }
 
-Capped::~Capped() { release(); }
+// When the C instance went first, gobj() is null and the destroy handler already let go.
+Capped::~Capped() {
+    if (gobj()) release();
+}
 
 void Capped::release() {
     while (Gtk::Widget* child = get_first_child()) child->unparent();

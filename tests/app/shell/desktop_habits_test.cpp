@@ -109,6 +109,8 @@ TEST_F(DesktopHabits, CtrlZUndoesTypingInAPageFieldAndTheBrowserKeysGoBackAndSwi
     for (int attempt = 0; attempt < 3 && !typed; ++attempt) {
         testing::spin(1000);
         clickMiddle(window);
+        // A loaded machine can drop the first key: start a retry from an empty field.
+        if (attempt > 0) press(window, "ctrl+a BackSpace");
         std::string type = "xdotool type --delay 60 hello";
         ASSERT_EQ(std::system(type.c_str()), 0);
         typed = waitForSession(fieldShows("hello"));

@@ -94,6 +94,8 @@ TEST(DiffView, CapsHunksAndRemembersOpenedOnes) {
     auto rows = children<DiffLines>(view);
     ASSERT_EQ(rows.size(), 3u);
     EXPECT_EQ(rows[0]->lines().size(), 3u);
+    // A loaded machine may lay the rows out a few frames after the view is mapped.
+    EXPECT_TRUE(runUntil([&] { return rows[0]->get_height() > 0; }));
     EXPECT_EQ(rows[0]->get_height(), 3 * 18);
     auto labels = children<Gtk::Label>(view);
     EXPECT_EQ(labels.back()->get_text(), "The rest of this file\u2019s diff is not shown.");

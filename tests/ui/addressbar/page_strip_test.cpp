@@ -238,6 +238,16 @@ TEST_F(PageStripTest, DownloadsButtonListsEachDownloadWithOneAction) {
     EXPECT_EQ(shown, "report.pdf|2.5\u00a0MB|movie.mkv|Cancelled|data.zip|The disk is full.|Clear finished|");
     EXPECT_EQ(downloads_list::bytesText(1'200'000, 3'400'000), "1.2\u00a0MB of 3.4\u00a0MB");  // sizes keep their unit on the line
     EXPECT_EQ(downloads_list::bytesText(1'200'000, std::nullopt), "1.2\u00a0MB");
+    for (bool dark : {false, true}) {
+        AppearanceSettings::shared().setOverride(AppearanceInputs{.dark = dark});
+        strip->downloads().popover().popup();
+        ASSERT_TRUE(testing::runUntil([&] { return strip->downloads().popover().get_mapped(); }));
+        testing::spin(100);
+        EXPECT_TRUE(testing::drawsSomething(strip->downloads().list()));
+        testing::render(strip->downloads().popover(), testing::screenshotPath(dark ? "downloads-list-dark.png" : "downloads-list-light.png"));
+        strip->downloads().popover().popdown();
+    }
+    AppearanceSettings::shared().setOverride(std::nullopt);
     downloads->items.set({});
     testing::spin(20);
     EXPECT_FALSE(strip->downloads().get_visible());

@@ -44,6 +44,7 @@ AddressChip::AddressChip() : Gtk::Box(Gtk::Orientation::HORIZONTAL, 0) {
     set_valign(Gtk::Align::CENTER);
     set_margin_end(6);
     button_.add_css_class("vesk-chip-button");
+    button_.add_css_class("vesk-focusable");  // the design system's ring while it has the keyboard focus
     button_.set_focus_on_click(false);
     content_.set_margin_start(6);
     content_.append(label_);

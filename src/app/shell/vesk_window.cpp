@@ -42,6 +42,7 @@ VeskWindow::VeskWindow(std::shared_ptr<BrowserModel> model, ToastCenter& toasts,
     // The content card, with the strip and the toasts in it, in the window root's card slot.
     card_ = std::make_unique<CardView>(model_, CardView::Options{.pageWidget = tab_pages::widgetOf});
     card_->stripSlot().append(strip_);
+    card_->carryBookmarkEditor(true);  // until a page strip comes
     toastStack_ = Gtk::make_managed<ToastStack>(toasts_);
     card_->setToasts(*toastStack_);
     WindowRootView::Services services{gallery, nullptr, &toasts_};
@@ -105,6 +106,7 @@ void VeskWindow::release() {
 void VeskWindow::setPageStrip(Gtk::Widget& strip) {
     strip_.set_child(strip);
     auto* pageStrip = dynamic_cast<PageStrip*>(&strip);
+    if (card_) card_->carryBookmarkEditor(!pageStrip);
     if (pageStrip && rootView_ && rootView_->layout()) pageStrip->showWallToggle(rootView_->layout()->stripLeadingInset > 0);
 }
 

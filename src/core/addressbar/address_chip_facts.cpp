@@ -33,8 +33,10 @@ std::optional<AddressChipFact> agentFact(const std::optional<std::string>& owner
 
 std::vector<AddressChipFact> visible(const BrowserTab& tab) {
     std::vector<AddressChipFact> facts;
-    // The agent's name and project wait for the mirrored background tab's fields.
-    if (auto agent = agentFact(tab.agentOwner, std::nullopt, std::nullopt)) facts.push_back(std::move(*agent));
+    const auto& mirrored = tab.agentTab.get();
+    auto agent = mirrored ? agentFact(tab.agentOwner, mirrored->agentName, mirrored->projectPath)
+                          : agentFact(tab.agentOwner, std::nullopt, std::nullopt);
+    if (agent) facts.push_back(std::move(*agent));
     for (const AddressChipFact& fact : tab.addressFacts.get()) facts.push_back(fact);
     std::erase_if(facts, [&tab](const AddressChipFact& fact) { return !matches(fact.scope, tab.url.get()); });
     std::stable_sort(facts.begin(), facts.end(), [](const auto& a, const auto& b) { return a.kind < b.kind; });

@@ -8,6 +8,7 @@
 #include <glib.h>
 #include <unicode/uchar.h>
 
+#include "core/addressbar/address_memo.h"
 #include "core/browser/folding.h"
 #include "core/grouping/tab_clustering.h"
 #include "core/text/unicode.h"
@@ -569,7 +570,7 @@ std::optional<InlineCompletion> InlineCompletion::make(std::string_view typed, c
     bool addressMode = stem->find('/') != std::string::npos;
     std::size_t stemLength = characterCount(*stem);
     auto complete = [&](const std::string& address, bool bookmarked) -> std::optional<InlineCompletion> {
-        auto parts = AddressHistoryIndex::parts(address);
+        const auto& parts = memoized(address, [](const std::string& url) { return AddressHistoryIndex::parts(url); });
         if (!parts) return std::nullopt;
         if (addressMode) {
             std::string lower = unicode::lowercased(parts->display);

@@ -7,6 +7,7 @@
 #include <glib.h>
 
 #include "core/addressbar/address_display.h"
+#include "core/addressbar/address_memo.h"
 #include "core/browser/address.h"
 #include "core/browser/folding.h"
 #include "core/browser/tab_search.h"
@@ -161,7 +162,9 @@ std::vector<AddressSuggestion> AddressSuggestions::make(const Inputs& in) {
     if (q.empty()) return {};
     std::string lq = unicode::lowercased(q);
     std::set<std::string> seenKeys, seenTabs;
-    auto keyOf = [](const std::string& url) { return tab_clustering::normalizeURL(url); };
+    auto keyOf = [](const std::string& url) -> std::string {
+        return memoized(url, [](const std::string& address) { return tab_clustering::normalizeURL(address); });
+    };
     auto isNewKey = [&](const std::string& key) { return seenKeys.insert(key).second; };
 
     // Lead rows.

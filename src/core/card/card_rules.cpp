@@ -1,5 +1,7 @@
 #include "core/card/card_rules.h"
 
+#include <glib.h>
+
 namespace vesk::card_rules {
 
 std::string windowTitle(BrowserSurface surface, const CardPageState& state, BrowsingMode mode) {
@@ -42,6 +44,17 @@ std::vector<TextRun> agentBannerSentence(const BrowserTab& tab) {
         runs.push_back({" is using this tab to answer your question"});
     }
     return runs;
+}
+
+std::string markup(const std::vector<TextRun>& runs, const std::string& emphasisColour) {
+    std::string out;
+    for (const auto& run : runs) {
+        gchar* escaped = g_markup_escape_text(run.text.c_str(), -1);
+        std::string text = escaped;
+        g_free(escaped);
+        out += run.emphasized ? "<span weight=\"600\" foreground=\"" + emphasisColour + "\">" + text + "</span>" : text;
+    }
+    return out;
 }
 
 std::string plainText(const std::vector<TextRun>& runs) {

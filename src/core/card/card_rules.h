@@ -38,5 +38,7 @@ struct TextRun {
 // Which agent uses the tab and for what.
 std::vector<TextRun> agentBannerSentence(const BrowserTab& tab);
 std::string plainText(const std::vector<TextRun>& runs);
+// The runs as Pango markup, emphasized runs semibold in `emphasisColour` ("#rrggbb").
+std::string markup(const std::vector<TextRun>& runs, const std::string& emphasisColour);
 
 }  // namespace vesk::card_rules

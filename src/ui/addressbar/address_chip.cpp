@@ -3,15 +3,16 @@
 #include <map>
 #include <cmath>
 
-#include <gtkmm/drawingarea.h>
 #include <gtkmm/eventcontrollerkey.h>
 #include <gtkmm/gestureclick.h>
 #include <gtkmm/image.h>
 #include <gtkmm/label.h>
 #include <gtkmm/separator.h>
 
+#include "core/card/card_rules.h"
 #include "core/seals/seal_assignment.h"
 #include "ui/design/accessibility.h"
+#include "ui/design/css_text.h"
 #include "ui/design/design_system.h"
 #include "ui/design/seal_view.h"
 #include "ui/design/symbols.h"
@@ -28,51 +29,12 @@ Gtk::Widget* glyph(const AddressChipFact::Glyph& glyph, double size) {
         image->set_pixel_size(static_cast<int>(size));
         return image;
     }
-    auto* seal = Gtk::make_managed<Gtk::DrawingArea>();
-    seal->set_content_width(static_cast<int>(size));
-    seal->set_content_height(static_cast<int>(size));
+    seal_view::Options options;
+    options.monogram = seal_assignment::monogram(glyph.name, {});
+    options.size = size;
+    auto* seal = Gtk::make_managed<Seal>(glyph.pigment, options);
     seal->set_valign(Gtk::Align::CENTER);
-    seal->set_draw_func([glyph, size](const Cairo::RefPtr<Cairo::Context>& cairo, int, int) {
-        seal_view::Options options;
-        options.monogram = seal_assignment::monogram(glyph.name, {});
-        options.size = size;
-        seal_view::draw(cairo->cobj(), glyph.pigment, options, DesignSystem::shared().appearance());
-    });
     return seal;
-}
-
-// The label at its full width in a frame of at most `room`; a cut end fades out over 12 pt.
-Gtk::Widget* fadingLabel(const std::string& text, double room) {
-    double full = std::ceil(vesk_text_scale::width(text, 11.5, Pango::Weight::MEDIUM));
-    double shown = std::min(room, full);
-    auto* area = Gtk::make_managed<Gtk::DrawingArea>();
-    area->add_css_class("vesk-chip-label");
-    area->set_content_width(static_cast<int>(shown));
-    area->set_content_height(AddressChipLabel::kChipHeight);
-    area->set_valign(Gtk::Align::CENTER);
-    accessibility::hide(*area);
-    area->set_draw_func([area, text, cut = full > room](const Cairo::RefPtr<Cairo::Context>& cairo, int width, int height) {
-        auto layout = area->create_pango_layout(text);
-        layout->set_font_description(vesk_font::system(11.5, Pango::Weight::MEDIUM));
-        Pango::AttrList attributes;
-        auto features = Pango::Attribute::create_attr_font_features("tnum");
-        attributes.insert(features);
-        layout->set_attributes(attributes);
-        int textWidth = 0, textHeight = 0;
-        layout->get_pixel_size(textWidth, textHeight);
-        VeskRGBA ink = vesk_color::value(VeskColor::Token::ink2, DesignSystem::shared().appearance());
-        cairo->push_group();
-        cairo->set_source_rgba(ink.red, ink.green, ink.blue, ink.alpha);
-        cairo->move_to(0, (height - textHeight) / 2.0);
-        layout->show_in_cairo_context(cairo);
-        cairo->pop_group_to_source();
-        if (!cut) return cairo->paint();
-        auto fade = Cairo::LinearGradient::create(std::max(0, width - 12), 0, width, 0);
-        fade->add_color_stop_rgba(0, 0, 0, 0, 1);
-        fade->add_color_stop_rgba(1, 0, 0, 0, 0);
-        cairo->mask(fade);
-    });
-    return area;
 }
 
 }  // namespace
@@ -82,7 +44,11 @@ AddressChip::AddressChip() : Gtk::Box(Gtk::Orientation::HORIZONTAL, 0) {
     set_valign(Gtk::Align::CENTER);
     set_margin_end(6);
     button_.add_css_class("vesk-chip-button");
+    button_.add_css_class("vesk-focusable");  // the design system's ring while it has the keyboard focus
     button_.set_focus_on_click(false);
+    content_.set_margin_start(6);
+    content_.append(label_);
+    button_.set_child(content_);
     gtk_accessible_update_property(GTK_ACCESSIBLE(button_.gobj()), GTK_ACCESSIBLE_PROPERTY_DESCRIPTION, "Shows details", -1);
     button_.signal_clicked().connect([this] { setOpen(!isOpen()); });
     // The first fact's press action runs at press-down, before the click opens the popover.
@@ -154,15 +120,24 @@ void AddressChip::setOpen(bool open) {
     if (open) popover_.popup(); else popover_.popdown();
 }
 
-void AddressChip::build(const AddressChipFact& first, double maxWidth) {
-    auto* content = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::HORIZONTAL, 4);
-    content->set_margin_start(6);
-    bool seal = first.glyph.type == AddressChipFact::Glyph::Type::seal;
-    content->append(*glyph(first.glyph, seal ? 14 : 11));
+// The glyph changes with the first fact; the label counts to its new text while the chip shows.
+void AddressChip::build(const AddressChipFact& first, double maxWidth, bool animated) {
+    if (glyph_ && glyphShown_ != first.glyph) {
+        content_.remove(*glyph_);
+        glyph_ = nullptr;
+    }
+    if (!glyph_) {
+        bool seal = first.glyph.type == AddressChipFact::Glyph::Type::seal;
+        glyph_ = glyph(first.glyph, seal ? 14 : vesk_text_scale::pt(11));
+        glyph_->set_size_request(seal ? 14 : 12, -1);
+        content_.prepend(*glyph_);
+        glyphShown_ = first.glyph;
+    }
     auto room = AddressChipLabel::room(maxWidth, first.glyph.type);
-    if (room) content->append(*fadingLabel(first.label, *room));
-    content->set_margin_end(room ? 8 : 6);
-    button_.set_child(*content);
+    bool counting = animated && label_.get_visible();
+    label_.set_visible(room.has_value());
+    if (room) label_.set(first.label, *room, counting);
+    content_.set_margin_end(room ? 8 : 6);
     button_.set_tooltip_text(first.label);
     accessibility::label(button_, first.label);
 }
@@ -206,18 +181,13 @@ void AddressChip::snapshot_vfunc(const Glib::RefPtr<Gtk::Snapshot>& snapshot) {
 
 void AddressChip::show(const std::vector<AddressChipFact>& facts, double maxWidth, bool animated) {
     facts_ = facts;
-    std::optional<std::string> key;
-    if (!facts.empty()) key = std::to_string(static_cast<int>(facts.front().kind)) + ":" + facts.front().label;
-    bool changed = key != key_;
-    key_ = key;
     if (facts.empty()) {
         setOpen(false);
         fadeTo(0, animated);
         return;
     }
-    build(facts.front(), maxWidth);
+    build(facts.front(), maxWidth, animated && get_visible() && shown_.target() == 1);
     set_visible(true);
-    if (changed && animated) shown_.set(0, std::nullopt, VeskFade::now());
     fadeTo(1, animated);
 
     while (auto* child = sections_.get_first_child()) sections_.remove(*child);
@@ -239,22 +209,53 @@ static std::map<AddressChipFact::Kind, AddressChip::SectionMaker>& sectionMakers
 
 void AddressChip::setSection(AddressChipFact::Kind kind, SectionMaker maker) { sectionMakers()[kind] = std::move(maker); }
 
-// The section of a fact; each area's own section view joins here as it lands.
+// The section of a fact: the maker of its kind's area, else the chip's own.
 Gtk::Widget* AddressChip::section(const AddressChipFact& fact) {
     if (auto maker = sectionMakers().find(fact.kind); maker != sectionMakers().end() && maker->second) {
         if (auto* made = maker->second(fact, [this] { setOpen(false); })) return made;
     }
+    if (fact.kind == AddressChipFact::Kind::agentOwner && tab_) return Gtk::make_managed<AgentChipSection>(tab_, fact.glyph.pigment);
     auto* row = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::HORIZONTAL, 8);
     row->append(*glyph(fact.glyph, 16));
-    std::string sentence = fact.kind == AddressChipFact::Kind::agentOwner
-                               ? fact.label + " is using this tab to answer your question"
-                               : fact.label;
-    auto* text = Gtk::make_managed<Gtk::Label>(sentence);
+    auto* text = Gtk::make_managed<Gtk::Label>(fact.label);
     text->set_wrap(true);
     text->set_xalign(0);
-    text->add_css_class("vesk-ink2");
+    text->add_css_class("vesk-chip-sentence");
     row->append(*text);
     return row;
+}
+
+AgentChipSection::AgentChipSection(TabPointer tab, SealPigment pigment)
+    : Gtk::Box(Gtk::Orientation::HORIZONTAL, 8), tab_(std::move(tab)) {
+    AddressChipFact::Glyph seal{AddressChipFact::Glyph::Type::seal, tab_->agentOwner.value_or(""), pigment};
+    auto* mark = glyph(seal, 16);
+    mark->set_valign(Gtk::Align::START);
+    sentence_.add_css_class("vesk-chip-sentence");
+    sentence_.set_wrap(true);
+    sentence_.set_wrap_mode(Pango::WrapMode::WORD_CHAR);
+    sentence_.set_xalign(0);
+    sentence_.set_hexpand(true);
+    // The seal's bottom sits 3 pt below the sentence's first baseline.
+    auto probe = sentence_.create_pango_layout("A");
+    probe->set_font_description(vesk_font::system(12.5));
+    int offset = probe->get_baseline() / PANGO_SCALE + 3 - 16;
+    offset >= 0 ? mark->set_margin_top(offset) : sentence_.set_margin_top(-offset);
+    append(*mark);
+    append(sentence_);
+    connections_.push_back(tab_->agentTab.observe([this] { update(); }));
+    connections_.push_back(tab_->agentTaskEnded.observe([this] { update(); }));
+    update();
+}
+
+AgentChipSection::~AgentChipSection() {
+    for (auto& connection : connections_) connection.disconnect();
+}
+
+void AgentChipSection::update() {
+    auto runs = card_rules::agentBannerSentence(*tab_);
+    std::string ink = css::colour(vesk_color::value(VeskColor::Token::ink, DesignSystem::shared().appearance()));
+    sentence_.set_markup(card_rules::markup(runs, ink));
+    accessibility::label(sentence_, card_rules::plainText(runs));
 }
 
 }  // namespace vesk

@@ -10,13 +10,33 @@
 
 #include <gtkmm/box.h>
 #include <gtkmm/button.h>
+#include <gtkmm/label.h>
 #include <gtkmm/popover.h>
 #include <gtkmm/window.h>
+#include <sigc++/connection.h>
 
 #include "core/addressbar/address_chip_facts.h"
+#include "core/browser/browser_tab.h"
+#include "ui/addressbar/counting_label.h"
 #include "ui/design/fade.h"
 
 namespace vesk {
+
+// The agent's section of the popover: its seal and the sentence of the card's agent banner,
+// following the tab's mirrored agent tab and whether the task ended.
+class AgentChipSection : public Gtk::Box {
+public:
+    AgentChipSection(TabPointer tab, SealPigment pigment);
+    ~AgentChipSection() override;
+    Gtk::Label& sentence() { return sentence_; }
+
+private:
+    void update();
+
+    TabPointer tab_;
+    Gtk::Label sentence_;
+    std::vector<sigc::connection> connections_;
+};
 
 class AddressChip : public Gtk::Box {
 public:
@@ -28,8 +48,12 @@ public:
     AddressChip();
     ~AddressChip() override;
 
-    // Shows the facts (none hides the chip) with at most `maxWidth` for the chip. Animated, a new
-    // first fact fades in from 4 pt to the right and a chip going away fades out towards it.
+    // The tab whose agent the agent section speaks of.
+    void setTab(TabPointer tab) { tab_ = std::move(tab); }
+
+    // Shows the facts (none hides the chip) with at most `maxWidth` for the chip. Animated, a chip
+    // that comes fades in from 4 pt to the right, one going away fades out towards it, and the
+    // label of a chip that stays counts to its new text.
     void show(const std::vector<AddressChipFact>& facts, double maxWidth, bool animated = true);
     // The chip's fade now, 0 to 1.
     double shownLevel() const { return shown_.level(VeskFade::now()); }
@@ -40,6 +64,7 @@ public:
 
     Gtk::Button& button() { return button_; }
     Gtk::Popover& popover() { return popover_; }
+    CountingLabel& label() { return label_; }
 
 protected:
     void snapshot_vfunc(const Glib::RefPtr<Gtk::Snapshot>& snapshot) override;
@@ -47,14 +72,18 @@ protected:
 private:
     void watchWindow();
     void fadeTo(double level, bool animated);
-    void build(const AddressChipFact& first, double maxWidth);
+    void build(const AddressChipFact& first, double maxWidth, bool animated);
     Gtk::Widget* section(const AddressChipFact& fact);
 
     Gtk::Button button_;
+    Gtk::Box content_{Gtk::Orientation::HORIZONTAL, 4};
+    Gtk::Widget* glyph_ = nullptr;
+    std::optional<AddressChipFact::Glyph> glyphShown_;
+    CountingLabel label_;
     Gtk::Popover popover_;
     Gtk::Box sections_{Gtk::Orientation::VERTICAL, 0};
     std::vector<AddressChipFact> facts_;
-    std::optional<std::string> key_;  // the first fact's kind and label; none while hidden
+    TabPointer tab_;
     VeskFade shown_;
     guint fadeTick_ = 0;
     Gtk::Window* watched_ = nullptr;

@@ -129,6 +129,7 @@ void AddressField::setTab(TabPointer tab) {
     for (auto& connection : tabConnections_) connection.disconnect();
     tabConnections_.clear();
     tab_ = std::move(tab);
+    chip_.setTab(tab_);
     chip_.setOpen(false);
     switchingTab_ = true;  // another tab's label and chip show at once
     editor_.reset(url());
@@ -141,6 +142,7 @@ void AddressField::setTab(TabPointer tab) {
         tabConnections_.push_back(tab_->passedCertificateWarning.observe([this] { updateResting(); }));
         tabConnections_.push_back(tab_->loading.observe([this] { updateResting(); }));
         tabConnections_.push_back(tab_->addressFacts.observe([this] { updateChip(); }));
+        tabConnections_.push_back(tab_->agentTab.observe([this] { updateChip(); }));
     }
     updateResting();
     switchingTab_ = false;

@@ -37,7 +37,12 @@ button.vesk-chip-button { border-radius: 7px; border: none; background-image: no
   box-shadow: inset 0 0 0 0.5px @vesk_line2; padding: 0; min-height: 24px; min-width: 0; color: @vesk_ink2; }
 button.vesk-chip-button:hover, button.vesk-chip-button:active { background-color: @vesk_paperSunk; }
 .vesk-chip-label { font-weight: 500; font-feature-settings: "tnum"; )css" + size(11.5) + R"css( }
+.vesk-chip-sentence { color: @vesk_ink2; )css" + size(12.5) + R"css( }
 popover.vesk-chip-popover > contents { background-color: @vesk_paperRaised; border-radius: 12px; padding: 12px 14px; }
+.vesk-download-name { color: @vesk_ink; font-weight: 500; )css" + size(12.5) + R"css( }
+.vesk-download-bytes { color: @vesk_ink3; font-feature-settings: "tnum"; )css" + size(11.5) + R"css( }
+popover.vesk-downloads-popover > contents { background-color: @vesk_paperRaised; padding: 0; }
+.vesk-downloads-list progressbar > trough > progress { background-color: @vesk_primary; }
 .vesk-page-strip { background-color: @vesk_paper; min-height: 44px; }
 .vesk-page-strip-hairline { background-color: @vesk_line; min-height: 1px; }
 .vesk-load-progress { background-color: @vesk_brass; min-height: 2px; }

@@ -10,10 +10,12 @@
 #include <gtkmm/label.h>
 
 #include "core/base/main_loop.h"
+#include "core/seals/seal_assignment.h"
 #include "ui/design/accessibility.h"
 #include "ui/design/activity_glyph.h"
 #include "ui/design/design_system.h"
 #include "ui/design/favicon.h"
+#include "ui/design/seal_view.h"
 #include "ui/design/symbols.h"
 #include "ui/design/text_scale.h"
 
@@ -143,6 +145,15 @@ Gtk::Widget* SuggestionList::makeRow(const AddressSuggestion& suggestion, bool h
         auto* globe = symbolImage("globe", 13);
         globe->set_size_request(16, 16);
         icons->append(*globe);
+        if (suggestion.sealProject) {
+            seal_view::Options options;
+            options.monogram = seal_assignment::monogram(*suggestion.sealProject, {});
+            options.size = 16;
+            auto pigment = seal_pigment::hashed(suggestion.sealKey.value_or(*suggestion.sealProject));
+            auto* seal = Gtk::make_managed<Seal>(pigment, options);
+            seal->set_valign(Gtk::Align::CENTER);
+            icons->append(*seal);
+        }
         row->append(*icons);
         std::string markup = suggestion_rows::titleMarkup(suggestion, appearance);
         markup += span(" · " + suggestion.detail, Token::ink2, appearance, false);

@@ -70,14 +70,9 @@ AgentBanner::AgentBanner(const TabPointer& tab, std::function<void()> takeOver) 
     glyph->set_valign(Gtk::Align::CENTER);
     append(*glyph);
     std::string ink = css::colour(vesk_color::value(VeskColor::Token::ink, DesignSystem::shared().appearance()));
-    std::string markup;
     auto runs = card_rules::agentBannerSentence(*tab);
-    for (const auto& run : runs) {
-        std::string text = Glib::Markup::escape_text(run.text);
-        markup += run.emphasized ? "<span weight=\"600\" foreground=\"" + ink + "\">" + text + "</span>" : text;
-    }
     auto* sentence = label("", "sentence ink2");
-    sentence->set_markup(markup);
+    sentence->set_markup(card_rules::markup(runs, ink));
     sentence->set_ellipsize(Pango::EllipsizeMode::END);
     sentence->set_single_line_mode(true);
     sentence->set_hexpand(true);

@@ -34,6 +34,10 @@ CardView::CardView(std::shared_ptr<BrowserModel> browser, Options options)
     focus_ = std::make_unique<CardFocus>(*browser_);
 
     bars_ = Gtk::make_managed<CardBars>(browser_, takeOver_);
+    editorAnchor_.set_size_request(1, 0);
+    editorAnchor_.set_halign(Gtk::Align::START);
+    editorAnchor_.set_can_target(false);
+    top_.append(editorAnchor_);
     top_.append(strip_);
     top_.append(bookmarks_);
     top_.append(*bars_);
@@ -65,6 +69,11 @@ CardView::CardView(std::shared_ptr<BrowserModel> browser, Options options)
 
 CardView::~CardView() {
     for (auto& connection : observations_) connection.disconnect();
+}
+
+void CardView::carryBookmarkEditor(bool carry) {
+    if (!carry) return bookmarkEditor_.reset();
+    if (!bookmarkEditor_) bookmarkEditor_ = std::make_unique<BookmarkEditorPopover>(browser_, editorAnchor_);
 }
 
 void CardView::addLayer(Gtk::Widget& layer) { add_overlay(layer); }

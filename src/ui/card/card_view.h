@@ -20,6 +20,7 @@
 #include "core/card/card_rules.h"
 #include "core/card/take_over.h"
 #include "ui/card/card_bars.h"
+#include "ui/bookmarks/bookmark_editor.h"
 #include "ui/card/web_content_host.h"
 
 namespace vesk {
@@ -47,6 +48,11 @@ public:
     const std::string& windowTitle() const { return title_; }
 
     Gtk::Box& stripSlot() { return strip_; }
+    // While no page strip holds the window's bookmark editor, the card carries it on a clear
+    // anchor 1 pt wide and 0 pt high at its top.
+    void carryBookmarkEditor(bool carry);
+    Gtk::Widget& bookmarkAnchor() { return editorAnchor_; }
+    BookmarkEditorPopover* bookmarkEditor() { return bookmarkEditor_.get(); }
     Gtk::Box& bookmarksSlot() { return bookmarks_; }
     Gtk::Box& startPageSlot() { return startPage_; }
     Gtk::Box& projectsSlot() { return projects_; }
@@ -66,6 +72,8 @@ private:
     CardTakeOver takeOver_;
     Gtk::Box column_{Gtk::Orientation::VERTICAL};
     Gtk::Box top_{Gtk::Orientation::VERTICAL};
+    Gtk::Box editorAnchor_;
+    std::unique_ptr<BookmarkEditorPopover> bookmarkEditor_;  // on the anchor; goes before it
     Gtk::Box strip_{Gtk::Orientation::VERTICAL};
     Gtk::Box bookmarks_{Gtk::Orientation::VERTICAL};
     CardBars* bars_ = nullptr;

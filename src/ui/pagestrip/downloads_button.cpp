@@ -45,6 +45,7 @@ DownloadsButton::DownloadsButton(std::shared_ptr<DownloadsModel> downloads)
     accessibility::label(button_, "Downloads");
     append(button_);
     popover_.set_parent(button_);
+    popover_.add_css_class("vesk-downloads-popover");
     popover_.set_position(Gtk::PositionType::BOTTOM);
     popover_.set_child(list_);
     list_.set_margin_top(14);
@@ -52,6 +53,7 @@ DownloadsButton::DownloadsButton(std::shared_ptr<DownloadsModel> downloads)
     list_.set_margin_start(14);
     list_.set_margin_end(14);
     list_.set_size_request(320, -1);
+    list_.add_css_class("vesk-downloads-list");
     button_.signal_clicked().connect([this] {
         if (popover_.get_visible()) popover_.popdown(); else popover_.popup();
     });
@@ -112,16 +114,30 @@ Gtk::Widget* DownloadsButton::row(const DownloadItemPointer& item) {
         text->append(*bar);
         auto* bytes = Gtk::make_managed<Gtk::Label>(downloads_list::bytesText(item->receivedBytes.get(), item->expectedBytes.get()));
         bytes->set_xalign(0);
-        bytes->add_css_class("vesk-ink3");
+        bytes->add_css_class("vesk-download-bytes");
         text->append(*bytes);
     } else {
+        bool failed = std::holds_alternative<DownloadItem::Failed>(item->state.get());
         auto* outcome = Gtk::make_managed<Gtk::Label>(downloads_list::outcomeText(*item));
         outcome->set_xalign(0);
         outcome->set_wrap(true);
         outcome->set_lines(2);
         outcome->set_ellipsize(Pango::EllipsizeMode::END);
-        outcome->add_css_class(std::holds_alternative<DownloadItem::Failed>(item->state.get()) ? "vesk-error-line" : "vesk-ink3");
-        text->append(*outcome);
+        outcome->set_hexpand(true);
+        outcome->add_css_class(failed ? "vesk-error-line" : "vesk-download-bytes");
+        if (failed) {
+            auto* line = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::HORIZONTAL, 4);
+            auto* mark = Gtk::make_managed<Gtk::Image>();
+            mark->set_from_icon_name(symbols::iconName("exclamationmark.circle"));
+            mark->set_pixel_size(12);
+            mark->set_valign(Gtk::Align::START);
+            mark->add_css_class("vesk-error-line");
+            line->append(*mark);
+            line->append(*outcome);
+            text->append(*line);
+        } else {
+            text->append(*outcome);
+        }
     }
     row->append(*text);
     Gtk::Button* action = nullptr;

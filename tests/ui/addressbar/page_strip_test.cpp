@@ -238,6 +238,16 @@ TEST_F(PageStripTest, DownloadsButtonListsEachDownloadWithOneAction) {
     EXPECT_EQ(shown, "report.pdf|2.5\u00a0MB|movie.mkv|Cancelled|data.zip|The disk is full.|Clear finished|");
     EXPECT_EQ(downloads_list::bytesText(1'200'000, 3'400'000), "1.2\u00a0MB of 3.4\u00a0MB");  // sizes keep their unit on the line
     EXPECT_EQ(downloads_list::bytesText(1'200'000, std::nullopt), "1.2\u00a0MB");
+    for (bool dark : {false, true}) {
+        AppearanceSettings::shared().setOverride(AppearanceInputs{.dark = dark});
+        strip->downloads().popover().popup();
+        ASSERT_TRUE(testing::runUntil([&] { return strip->downloads().popover().get_mapped(); }));
+        testing::spin(100);
+        EXPECT_TRUE(testing::drawsSomething(strip->downloads().list()));
+        testing::render(strip->downloads().popover(), testing::screenshotPath(dark ? "downloads-list-dark.png" : "downloads-list-light.png"));
+        strip->downloads().popover().popdown();
+    }
+    AppearanceSettings::shared().setOverride(std::nullopt);
     downloads->items.set({});
     testing::spin(20);
     EXPECT_FALSE(strip->downloads().get_visible());
@@ -272,6 +282,93 @@ TEST_F(PageStripTest, TheChipShowsThePagesFactsAndOpensItsPopover) {
     EXPECT_TRUE(testing::runUntil([&] { return !field().chip().get_visible(); }));
     EXPECT_EQ(field().chip().shownLevel(), 0);
     docs->agentOwner.reset();
+}
+
+TEST_F(PageStripTest, TheChipLabelCountsToItsNewNumber) {
+    auto docs = window.tab("docs");
+    AddressChipFact kept;
+    kept.kind = AddressChipFact::Kind::keptPassages;
+    kept.scope = AddressChipFact::Scope::onPage("https://docs.example/");
+    kept.glyph = {AddressChipFact::Glyph::Type::symbol, "bookmark"};
+    kept.label = "9 kept";
+    docs->setAddressFact(kept);
+    ASSERT_TRUE(testing::runUntil([&] { return field().chip().shownLevel() == 1; }));
+    CountingLabel& label = field().chip().label();
+    EXPECT_FALSE(label.moving());
+    int width = label.get_content_width();
+
+    kept.label = "10 kept";
+    docs->setAddressFact(kept);
+    EXPECT_EQ(field().chip().shownLevel(), 1) << "a chip that stays does not fade in again";
+    EXPECT_TRUE(label.moving());
+    using Motion = counting_text::Piece::Motion;
+    EXPECT_EQ(label.pieces(), (std::vector<counting_text::Piece>{
+                                  {Motion::roll, "", "1", 0, 0}, {Motion::roll, "9", "0", 0, 1}, {Motion::still, " kept", " kept", 1, 2}}));
+    EXPECT_GT(label.get_content_width(), width) << "the frame takes the new text's width";
+    testing::spin(60);
+    testing::render(host, testing::screenshotPath("address-chip-counting.png"));
+    ASSERT_TRUE(testing::runUntil([&] { return !label.moving(); }));
+    EXPECT_EQ(label.text(), "10 kept");
+    EXPECT_TRUE(testing::drawsSomething(field().chip()));
+
+    AppearanceSettings::shared().setOverride(AppearanceInputs{.reduceMotion = true});
+    kept.label = "11 kept";
+    docs->setAddressFact(kept);
+    EXPECT_FALSE(label.moving()) << "with animations off the new number shows at once";
+    EXPECT_EQ(label.text(), "11 kept");
+    AppearanceSettings::shared().setOverride(std::nullopt);
+    docs->removeAddressFact(AddressChipFact::Kind::keptPassages);
+}
+
+TEST(ChipLabelCounting, ChangedDigitsRollAndOtherTextCrossFades) {
+    using Piece = counting_text::Piece;
+    using Motion = Piece::Motion;
+    struct Case {
+        std::string from, to;
+        std::vector<Piece> pieces;
+    };
+    const std::vector<Case> cases{
+        {"12 kept", "13 kept", {{Motion::still, "1", "1", 0, 0}, {Motion::roll, "2", "3", 1, 1}, {Motion::still, " kept", " kept", 2, 2}}},
+        {"10 kept", "9 kept", {{Motion::roll, "1", "", 0, 0}, {Motion::roll, "0", "9", 1, 0}, {Motion::still, " kept", " kept", 2, 1}}},
+        {"3 new since Tuesday", "4 new since Wednesday",
+         {{Motion::roll, "3", "4", 0, 0}, {Motion::still, " new since ", " new since ", 1, 1},
+          {Motion::fade, "Tu", "Wedn", 12, 12}, {Motion::still, "esday", "esday", 14, 16}}},
+        {"Codex", "Claude Code", {{Motion::still, "C", "C", 0, 0}, {Motion::fade, "odex", "laude Code", 1, 1}}},
+        {"2 kept", "Fix login", {{Motion::fade, "2 kept", "Fix login", 0, 0}}},
+        {"caf\u00e9 2", "caf\u00e8 2", {{Motion::still, "caf", "caf", 0, 0}, {Motion::fade, "\u00e9", "\u00e8", 3, 3},
+                                          {Motion::still, " 2", " 2", 5, 5}}},
+        {"5 kept", "5 kept", {{Motion::still, "5 kept", "5 kept", 0, 0}}},
+    };
+    for (const Case& c : cases) EXPECT_EQ(counting_text::pieces(c.from, c.to), c.pieces) << c.from << " -> " << c.to;
+}
+
+TEST_F(PageStripTest, TheAgentSectionSpeaksTheBannersSentence) {
+    auto docs = window.tab("docs");
+    docs->agentOwner = "Fix login";
+    docs->agentTab.set(BackgroundAgentTab{"T", "Fix login", "https://docs.example/", "Docs", nullptr, std::nullopt, false, false,
+                                          "Codex", "/p/shop"});
+    ASSERT_TRUE(testing::runUntil([&] { return field().chip().get_visible(); }));
+    EXPECT_EQ(field().chip().button().get_tooltip_text(), "Codex") << "the agent's name from its background tab";
+    g_signal_emit_by_name(field().chip().button().gobj(), "clicked");
+    ASSERT_TRUE(testing::runUntil([&] { return field().chip().isOpen(); }));
+    auto section = [&] { return dynamic_cast<AgentChipSection*>(field().chip().popover().get_child()->get_first_child()); };
+    ASSERT_TRUE(section());
+    EXPECT_EQ(section()->sentence().get_text(), "Codex is using this tab for Fix login");
+    for (bool dark : {false, true}) {
+        AppearanceSettings::shared().setOverride(AppearanceInputs{.dark = dark});
+        testing::spin(100);
+        EXPECT_TRUE(testing::drawsSomething(field().chip().popover()));
+        testing::render(field().chip().popover(), testing::screenshotPath(dark ? "agent-chip-section-dark.png" : "agent-chip-section-light.png"));
+    }
+    AppearanceSettings::shared().setOverride(std::nullopt);
+    docs->agentTaskEnded.set(true);
+    ASSERT_TRUE(section());
+    EXPECT_EQ(section()->sentence().get_text(), "Codex finished with this tab");
+    field().chip().setOpen(false);
+    docs->agentTaskEnded.set(false);
+    docs->agentTab.set(std::nullopt);
+    docs->agentOwner.reset();
+    docs->addressFacts.update([](auto&) {});
 }
 
 TEST_F(PageStripTest, ScreenshotsInLightAndDark) {

@@ -1,0 +1,194 @@
+#include "ui/addressbar/counting_label.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "ui/design/accessibility.h"
+#include "ui/design/design_system.h"
+#include "ui/design/text_scale.h"
+#include "ui/design/vesk_color.h"
+
+namespace vesk {
+namespace counting_text {
+namespace {
+
+using Motion = Piece::Motion;
+
+struct Run {
+    bool digits = false;
+    std::string text;
+    std::size_t at = 0;
+};
+
+bool digit(char c) { return c >= '0' && c <= '9'; }
+bool continuation(const std::string& s, std::size_t i) { return i < s.size() && (s[i] & 0xC0) == 0x80; }
+
+std::vector<Run> runs(const std::string& text) {
+    std::vector<Run> out;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (out.empty() || out.back().digits != digit(text[i])) out.push_back({digit(text[i]), "", i});
+        out.back().text += text[i];
+    }
+    return out;
+}
+
+void add(std::vector<Piece>& pieces, Piece piece) {
+    if (piece.from.empty() && piece.to.empty()) return;
+    if (!pieces.empty() && piece.motion == Motion::still && pieces.back().motion == Motion::still &&
+        pieces.back().fromAt + pieces.back().from.size() == piece.fromAt && pieces.back().toAt + pieces.back().to.size() == piece.toAt) {
+        pieces.back().from += piece.from;
+        pieces.back().to += piece.to;
+        return;
+    }
+    pieces.push_back(std::move(piece));
+}
+
+// Digit by digit from the right; a digit without a counterpart comes or goes by rolling.
+void numbers(std::vector<Piece>& pieces, const Run& a, const Run& b) {
+    std::size_t n = std::max(a.text.size(), b.text.size());
+    for (std::size_t i = 0; i < n; ++i) {
+        std::ptrdiff_t ia = std::ptrdiff_t(i) - std::ptrdiff_t(n - a.text.size());
+        std::ptrdiff_t ib = std::ptrdiff_t(i) - std::ptrdiff_t(n - b.text.size());
+        std::string from = ia >= 0 ? a.text.substr(ia, 1) : "";
+        std::string to = ib >= 0 ? b.text.substr(ib, 1) : "";
+        Motion motion = from == to ? Motion::still : Motion::roll;
+        add(pieces, {motion, from, to, a.at + std::max<std::ptrdiff_t>(ia, 0), b.at + std::max<std::ptrdiff_t>(ib, 0)});
+    }
+}
+
+// The common start and end stay; the middle cross-fades.
+void words(std::vector<Piece>& pieces, const Run& a, const Run& b) {
+    const std::string &x = a.text, &y = b.text;
+    std::size_t start = 0;
+    while (start < x.size() && start < y.size() && x[start] == y[start]) ++start;
+    while (start > 0 && (continuation(x, start) || continuation(y, start))) --start;
+    std::size_t end = 0;
+    while (end < std::min(x.size(), y.size()) - start && x[x.size() - 1 - end] == y[y.size() - 1 - end]) ++end;
+    while (end > 0 && continuation(x, x.size() - end)) --end;
+    add(pieces, {Motion::still, x.substr(0, start), y.substr(0, start), a.at, b.at});
+    add(pieces, {Motion::fade, x.substr(start, x.size() - start - end), y.substr(start, y.size() - start - end), a.at + start, b.at + start});
+    add(pieces, {Motion::still, x.substr(x.size() - end), y.substr(y.size() - end), a.at + x.size() - end, b.at + y.size() - end});
+}
+
+}  // namespace
+
+std::vector<Piece> pieces(const std::string& from, const std::string& to) {
+    std::vector<Run> a = runs(from), b = runs(to);
+    bool paired = a.size() == b.size();
+    for (std::size_t i = 0; paired && i < a.size(); ++i) paired = a[i].digits == b[i].digits;
+    std::vector<Piece> out;
+    if (!paired) {
+        add(out, {from == to ? Motion::still : Motion::fade, from, to, 0, 0});
+        return out;
+    }
+    for (std::size_t i = 0; i < a.size(); ++i) a[i].digits ? numbers(out, a[i], b[i]) : words(out, a[i], b[i]);
+    return out;
+}
+
+}  // namespace counting_text
+
+namespace {
+
+constexpr double kSize = 11.5;
+constexpr double kFadeLength = 12;
+
+Glib::RefPtr<Pango::Layout> layout(Gtk::Widget& widget, const std::string& text) {
+    auto made = widget.create_pango_layout(text);
+    made->set_font_description(vesk_font::system(kSize, Pango::Weight::MEDIUM));
+    Pango::AttrList attributes;
+    auto tabular = Pango::Attribute::create_attr_font_features("tnum");
+    attributes.insert(tabular);
+    made->set_attributes(attributes);
+    return made;
+}
+
+double xAt(const Glib::RefPtr<Pango::Layout>& layout, std::size_t index) {
+    return layout->index_to_pos(static_cast<int>(index)).get_x() / double(PANGO_SCALE);
+}
+
+}  // namespace
+
+CountingLabel::CountingLabel() {
+    add_css_class("vesk-chip-label");
+    set_content_height(24);
+    set_valign(Gtk::Align::CENTER);
+    accessibility::hide(*this);
+    set_draw_func(sigc::mem_fun(*this, &CountingLabel::draw));
+}
+
+CountingLabel::~CountingLabel() {
+    if (tick_) remove_tick_callback(tick_);
+}
+
+void CountingLabel::set(const std::string& text, double room, bool animated) {
+    double full = std::ceil(vesk_text_scale::width(text, kSize, Pango::Weight::MEDIUM));
+    set_content_width(static_cast<int>(std::min(room, full)));
+    cut_ = full > room;
+    queue_draw();
+    if (text == to_) return;
+    double now = VeskFade::now();
+    if (animated && !to_.empty() && !DesignSystem::shared().reduceMotion()) {
+        from_ = to_;
+        pieces_ = counting_text::pieces(from_, text);
+        motion_ = VeskFade(0);
+        motion_.set(1, VeskMotion::fadeIn, now);
+    } else {
+        from_.clear();
+        pieces_.clear();
+        motion_ = VeskFade(1);
+    }
+    to_ = text;
+    if (tick_ || !motion_.moving(now)) return;
+    tick_ = add_tick_callback([this](const Glib::RefPtr<Gdk::FrameClock>&) {
+        queue_draw();
+        if (moving()) return true;
+        tick_ = 0;
+        return false;
+    });
+}
+
+void CountingLabel::draw(const Cairo::RefPtr<Cairo::Context>& cairo, int width, int height) {
+    VeskRGBA ink = vesk_color::value(VeskColor::Token::ink2, DesignSystem::shared().appearance());
+    auto shown = layout(*this, to_);
+    int textWidth = 0, textHeight = 0;
+    shown->get_pixel_size(textWidth, textHeight);
+    double top = (height - textHeight) / 2.0;
+    auto paint = [&](const Glib::RefPtr<Pango::Layout>& text, double x, double y, double alpha) {
+        if (alpha <= 0) return;
+        cairo->set_source_rgba(ink.red, ink.green, ink.blue, ink.alpha * alpha);
+        cairo->move_to(x, y);
+        text->show_in_cairo_context(cairo);
+    };
+    cairo->push_group();
+    double t = motion_.level(VeskFade::now());
+    if (t >= 1 || pieces_.empty()) {
+        paint(shown, 0, top, 1);
+    } else {
+        auto old = layout(*this, from_);
+        double rise = textHeight * 0.7;
+        for (const auto& piece : pieces_) {
+            double fromX = xAt(old, piece.fromAt), toX = xAt(shown, piece.toAt);
+            switch (piece.motion) {
+                case counting_text::Piece::Motion::still:
+                    paint(layout(*this, piece.to), fromX + (toX - fromX) * t, top, 1);
+                    break;
+                case counting_text::Piece::Motion::roll:
+                    if (!piece.from.empty()) paint(layout(*this, piece.from), fromX, top - rise * t, 1 - t);
+                    if (!piece.to.empty()) paint(layout(*this, piece.to), toX, top + rise * (1 - t), t);
+                    break;
+                case counting_text::Piece::Motion::fade:
+                    if (!piece.from.empty()) paint(layout(*this, piece.from), fromX, top, 1 - t);
+                    if (!piece.to.empty()) paint(layout(*this, piece.to), toX, top, t);
+                    break;
+            }
+        }
+    }
+    cairo->pop_group_to_source();
+    if (!cut_) return cairo->paint();
+    auto fade = Cairo::LinearGradient::create(std::max(0.0, width - kFadeLength), 0, width, 0);
+    fade->add_color_stop_rgba(0, 0, 0, 0, 1);
+    fade->add_color_stop_rgba(1, 0, 0, 0, 0);
+    cairo->mask(fade);
+}
+
+}  // namespace vesk

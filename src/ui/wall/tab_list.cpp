@@ -124,6 +124,7 @@ public:
         });
         add_controller(blank);
         children::releaseOnDestroy(*this, [this] { release(); });
+        noteItems();
     }
 
     ~Rows() override { release(); }

@@ -269,9 +269,10 @@ void TabRowView::follow() {
     };
     if (tick_ || !moving()) return;
     tick_ = add_tick_callback([this, moving](const Glib::RefPtr<Gdk::FrameClock>&) {
-        title_.setLevel(selected_.level(VeskFade::now()));
+        bool more = moving();
+        title_.setLevel(selected_.level(VeskFade::now()));  // its target once the fade is over
         queue_draw();
-        if (moving()) return true;
+        if (more) return true;
         tick_ = 0;
         return false;
     });

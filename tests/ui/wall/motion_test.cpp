@@ -57,7 +57,7 @@ TEST(TabTitle, ALongTitleFadesOverItsLastSixteenPointsInsteadOfAnEllipsis) {
 
 TEST(TabRowLooks, ThePiecesTurnToTheLabelsLookWithTheSelection) {
     Root root("a b c", 1280, 820, {}, "a");
-    EXPECT_EQ(root.row("a")->selectedLevel(), 1);
+    EXPECT_TRUE(runUntil([&] { return root.row("a")->selectedLevel() == 1; }));
     EXPECT_EQ(root.row("c")->selectedLevel(), 0);
 
     root.window.model->selectionAnimation = [] { return std::any(VeskAnimation{VeskAnimation::Curve::easeInOut, 1.5}); };
@@ -83,20 +83,21 @@ TEST(TabListMotion, RowsRiseInAndSinkOutAtOnceWithAnimationsOff) {
         double settledC = rowTop("c");
 
         root.window.model->close(root.window.tab("b"));
-        bool sawLeaving = root.list().leavingRows() == 1;
+        bool sawLeaving = false;
+        runUntil([&] { return sawLeaving = root.list().leavingRows() == 1; }, 400);
         EXPECT_EQ(sawLeaving, animated) << animated;
         EXPECT_TRUE(runUntil([&] { return root.list().leavingRows() == 0; })) << animated;
 
         // A tab new to the list: faint and 4 points high at first, then in place.
         root.window.model->newTab();
-        root.settle();
         TabRowView* fresh = nullptr;
         ASSERT_TRUE(runUntil([&] { return (fresh = root.row("-")) != nullptr; })) << animated;
-        if (animated) {
-            EXPECT_TRUE(runUntil([&] { return fresh->get_opacity() == 1; })) << "it arrives";
-        } else {
-            EXPECT_EQ(fresh->get_opacity(), 1);
-        }
+        double faintest = fresh->get_opacity();
+        EXPECT_TRUE(runUntil([&] {
+            faintest = std::min(faintest, fresh->get_opacity());
+            return fresh->get_opacity() == 1;
+        })) << "it arrives";
+        EXPECT_EQ(faintest < 1, animated) << animated;
         EXPECT_TRUE(runUntil([&] { return rowTop("c") <= settledC; }));
     }
 }
@@ -110,7 +111,8 @@ TEST(TabListMotion, EdgesFadeOnlyWhileContentLiesBeyondThem) {
         {0, 300, 500, false, false},   // all in view
         {1, 1000, 500, false, true},   // one point scrolled: no fade yet
         {1.5, 1000, 500, true, true},
-        {499, 1000, 500, true, true},  // one point left below
+        {498, 1000, 500, true, true},
+        {499, 1000, 500, true, false},  // one point left below: no fade
         {500, 1000, 500, true, false},
     };
     for (const auto& c : cases) {
@@ -122,7 +124,8 @@ TEST(TabListMotion, EdgesFadeOnlyWhileContentLiesBeyondThem) {
     for (int i = 0; i < 60; ++i) tabs += "t" + std::to_string(i) + " ";
     Root root(tabs, 1280, 820);
     EXPECT_EQ(root.list().edges(), (TabListView::Edges{false, true}));
-    VeskRGBA wall = VeskColor{VeskColor::Token::wall}.resolved(DesignSystem::shared().appearance());
+    // The outermost pixel row, half a pixel into the 20-point fade.
+    VeskRGBA wall = VeskColor{VeskColor::Token::wall, 39.0 / 40}.resolved(DesignSystem::shared().appearance());
     auto bottomEdge = render(root.list());
     EXPECT_TRUE(close(bottomEdge.premultiplied(40, bottomEdge.height - 1), premultiplied(wall), 3))
         << "the rows fade into the wall at the bottom";

@@ -133,8 +133,8 @@ TEST(WallPointer, ThePaintingLabelShowsWhileThePointerIsOnThePlateOrOnTheLabel) 
     root.xdotool(root.to(wall, plate.x + plate.width / 2, plate.y + 70));
     ASSERT_TRUE(runUntil([&] { return wall.labelShown() && wall.paintingLabel()->get_child_visible(); }));
     Gtk::Button& label = *wall.paintingLabel();
-    EXPECT_TRUE(runUntil([&] { return frameOf(label, wall).y == plate.maxY() + 8; })) << frameOf(label, wall).y;
-    EXPECT_EQ(frameOf(label, wall).x, 20);
+    EXPECT_TRUE(runUntil([&] { return label.get_allocation().get_y() == plate.maxY() + 8; })) << label.get_allocation().get_y();
+    EXPECT_EQ(label.get_allocation().get_x(), 20);
 
     root.xdotool(root.to(label, 10, 10));
     spin(300);

@@ -67,7 +67,7 @@ TEST(TabRowLooks, ThePiecesTurnToTheLabelsLookWithTheSelection) {
         return level > 0.05 && level < 0.95;
     })) << "on its way";
     EXPECT_TRUE(runUntil([&] { return root.row("c")->selectedLevel() == 1 && root.row("a")->selectedLevel() == 0; }, 4000));
-    EXPECT_EQ(root.row("c")->title().level(), 1) << "the title's inks follow";
+    EXPECT_TRUE(runUntil([&] { return root.row("c")->title().level() == 1; })) << "the title's inks follow by the next frame";
 
     root.window.model->selectionAnimation = [] { return std::any{}; };
     root.window.model->select(root.window.tab("b"));

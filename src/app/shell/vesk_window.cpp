@@ -51,11 +51,7 @@ VeskWindow::VeskWindow(std::shared_ptr<BrowserModel> model, ToastCenter& toasts,
         if (card_) rootView_->setCard(*card_);
         installComposer();
         if (panelMaker_) static_cast<Gtk::Box&>(rootView_->panelSlot()).append(*panelMaker_());
-        rootView_->layoutChanged().connect([this](const WindowLayout& layout) {
-            strip_.set_margin_start(static_cast<int>(layout.stripLeadingInset));
-            if (auto* strip = dynamic_cast<PageStrip*>(strip_.get_child())) strip->showWallToggle(layout.stripLeadingInset > 0);
-            strip_.set_margin_end(static_cast<int>(rootView_->cardTrailingInset()));
-        });
+        rootView_->layoutChanged().connect([this](const WindowLayout&) { fitStripToControls(); });
         return rootView_;
     }));
     if (model_->mode() == BrowsingMode::private_) add_css_class("private");
@@ -105,9 +101,21 @@ void VeskWindow::release() {
 
 void VeskWindow::setPageStrip(Gtk::Widget& strip) {
     strip_.set_child(strip);
-    auto* pageStrip = dynamic_cast<PageStrip*>(&strip);
-    if (card_) card_->carryBookmarkEditor(!pageStrip);
-    if (pageStrip && rootView_ && rootView_->layout()) pageStrip->showWallToggle(rootView_->layout()->stripLeadingInset > 0);
+    if (card_) card_->carryBookmarkEditor(!dynamic_cast<PageStrip*>(&strip));
+    fitStripToControls();
+}
+
+// The strip runs the card's whole width under the window controls; only its content makes room.
+void VeskWindow::fitStripToControls() {
+    if (!rootView_ || !rootView_->layout()) return;
+    double leading = rootView_->layout()->stripLeadingInset, trailing = rootView_->cardTrailingInset();
+    if (auto* strip = dynamic_cast<PageStrip*>(strip_.get_child())) {
+        strip->setInsets(leading, trailing);
+        strip->showWallToggle(leading > 0);
+    } else {
+        titleLabel_.set_margin_start(12 + static_cast<int>(leading));
+        titleLabel_.set_margin_end(12 + static_cast<int>(trailing));
+    }
 }
 
 void VeskWindow::hostComposer(WorkspaceModel& workspace, FolderChooser chooseFolder) {

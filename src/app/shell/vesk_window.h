@@ -76,6 +76,7 @@ public:
     void hostComposer(WorkspaceModel& workspace, FolderChooser chooseFolder);
 
 private:
+    void fitStripToControls();
     bool focusIsInEditablePage() const;
     void installComposer();
 

@@ -211,6 +211,11 @@ PageStrip::~PageStrip() {
 
 void PageStrip::showWallToggle(bool shown) { wallToggle_->set_visible(shown); }
 
+void PageStrip::setInsets(double leading, double trailing) {
+    row_.set_margin_start(static_cast<int>(leading) + 10);
+    row_.set_margin_end(static_cast<int>(trailing) + 10);
+}
+
 void PageStrip::followSelection() {
     TabPointer active = browser_->active();
     if (active == tab_) return update();

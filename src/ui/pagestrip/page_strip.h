@@ -79,6 +79,9 @@ public:
     AddressField& field() { return *field_; }
     // The wall toggle leads the row while the window's controls sit over the strip.
     void showWallToggle(bool shown);
+    // Room at the row's ends for window controls drawn over the strip; the strip's paper, hairline
+    // and load bar still run its whole width.
+    void setInsets(double leading, double trailing);
     Gtk::Button& wallToggle() { return *wallToggle_; }
     Gtk::Button& back() { return *back_; }
     Gtk::Button& forward() { return *forward_; }

@@ -37,9 +37,8 @@ GroupHeaderView::GroupHeaderView(ManualTabGroup group, WallModel& wall, Gtk::Wid
     bar_.set_valign(Gtk::Align::CENTER);
     bar_.set_margin_end(1);
     name_.add_css_class("vesk-group-name");
-    name_.set_xalign(0);
+    name_.setLook({VeskColor{VeskColor::Token::onWall}, Pango::Weight::SEMIBOLD, 1});
     name_.set_hexpand(true);
-    name_.set_ellipsize(Pango::EllipsizeMode::END);
     field_.set_placeholder_text("Group name");
     field_.set_hexpand(true);
     field_.set_visible(false);
@@ -161,7 +160,7 @@ int GroupHeaderView::glimpseCount() const {
 }
 
 void GroupHeaderView::refresh() {
-    name_.set_text(group_.name);
+    name_.setText(group_.name);
     count_.set_text(std::to_string(group_.tabIDs.size()));
     chevron_.set_from_icon_name(symbols::iconName(group_.collapsed ? "chevron.right" : "chevron.down"));
     while (Gtk::Widget* child = glimpse_.get_first_child()) glimpse_.remove(*child);

@@ -1,7 +1,8 @@
 #pragma once
 // The header of a manual tab group: chevron, colour bar, name (renamed in place), and while
 // folded three favicons and the count. A click folds or unfolds, 4 points of travel drag the
-// group, Return or a double click on the name renames, button 3 opens the group menu.
+// group, Return or a double click on the name renames, button 3 opens the group menu. A long name
+// fades out at its end.
 
 #include <string>
 #include <vector>
@@ -14,6 +15,7 @@
 #include <sigc++/connection.h>
 
 #include "core/wall/wall_model.h"
+#include "ui/wall/tab_title.h"
 
 namespace vesk {
 
@@ -50,7 +52,7 @@ private:
     Gtk::Box row_{Gtk::Orientation::HORIZONTAL, 6};
     Gtk::Image chevron_;
     Gtk::Box bar_;
-    Gtk::Label name_;
+    TabTitle name_;
     Gtk::Entry field_;
     Gtk::Box glimpse_{Gtk::Orientation::HORIZONTAL, 3};
     Gtk::Label count_;

@@ -12,10 +12,13 @@
 #include <gtkmm/viewport.h>
 
 #include <any>
+#include <set>
 
 #include "core/commands/vesk_command.h"
 #include "ui/design/accessibility.h"
 #include "ui/design/controls.h"
+#include "ui/design/design_system.h"
+#include "ui/design/fade.h"
 #include "ui/design/metrics.h"
 #include "ui/design/symbols.h"
 #include "ui/wall/children.h"
@@ -28,6 +31,7 @@ namespace vesk {
 namespace {
 
 constexpr double kOverscan = 240;  // rows built beyond the visible area, in points
+constexpr double kRise = 4;        // how far a row rises as it comes or goes
 
 std::string keyOf(const WallItem& item) {
     return std::to_string(static_cast<int>(item.kind)) + ":" + item.id + ":" + item.group.value_or("");
@@ -101,7 +105,10 @@ public:
             queue_draw();
         };
         BrowserModel& browser = wall.browser();
-        links_.push_back(wall.items.observe(redraw));
+        links_.push_back(wall.items.observe([this, redraw] {
+            noteItems();
+            redraw();
+        }));
         links_.push_back(wall.drag.observe(redraw));
         links_.push_back(wall.multiSelection.observe(redraw));
         links_.push_back(browser.manualGroups.observe(redraw));
@@ -117,18 +124,24 @@ public:
         });
         add_controller(blank);
         children::releaseOnDestroy(*this, [this] { release(); });
+        noteItems();
     }
 
     ~Rows() override { release(); }
 
     // Where the selection label was last drawn (content coordinates), none while none shows.
     std::optional<double> labelY() const { return labelY_; }
+    double contentHeight() const { return WallListLayout::contentHeight(wall_.items.get()); }
+    int leaving() const { return static_cast<int>(leaving_.size()); }
 
     void release() {
         if (released_) return;
         released_ = true;
         if (glideTick_) remove_tick_callback(glideTick_);
         glideTick_ = 0;
+        if (motionTick_) remove_tick_callback(motionTick_);
+        motionTick_ = 0;
+        leaving_.clear();
         for (auto& link : links_) link.disconnect();
         links_.clear();
         built_.clear();
@@ -140,6 +153,7 @@ public:
         links_.push_back(adjustment->signal_value_changed().connect([this] {
             wall_.scrollOffset = adjustment_->get_value();
             queue_allocate();
+            list_.queue_draw();  // its edges
         }));
     }
 
@@ -188,6 +202,7 @@ protected:
         auto first = std::upper_bound(offsets.begin(), offsets.end(), top - kOverscan - WallListLayout::rowHeight);
         std::size_t start = first == offsets.begin() ? 0 : static_cast<std::size_t>(first - offsets.begin() - 1);
         std::map<std::string, Gtk::Widget*> kept;
+        double now = VeskFade::now();
         for (std::size_t i = start; i < items.size(); ++i) {
             const WallItem& item = items[i];
             double y = offsets[i];
@@ -206,13 +221,17 @@ protected:
                 widget->set_parent(*this);
             }
             kept[key] = widget;
+            // A row new to the list rises 4 points into place as it fades in.
+            double arrived = 1;
+            if (auto found = arrivals_.find(key); found != arrivals_.end()) arrived = VeskMotion::fadeIn.progress(now - found->second);
+            bool subject = drag && drag->subject.id == item.id &&
+                           (item.kind == WallItem::Kind::tab) == (drag->subject.kind == WallModel::Drag::Subject::Kind::tab);
+            widget->set_opacity(subject ? 0 : arrived);
             if (auto* row = dynamic_cast<TabRowView*>(widget)) {
                 row->setPicked(wall_.multiSelection.get().contains(item.id));
                 bool onto = drag && drag->target && std::holds_alternative<WallDropTarget::Onto>(drag->target->value) &&
                             std::get<WallDropTarget::Onto>(drag->target->value).tabID == item.id;
                 row->setDropHighlight(onto);
-                bool subject = drag && drag->subject.kind == WallModel::Drag::Subject::Kind::tab && drag->subject.id == item.id;
-                row->set_opacity(subject ? 0 : 1);
             } else if (auto* header = dynamic_cast<GroupHeaderView*>(widget)) {
                 for (const auto& group : wall_.browser().manualGroups.get()) {
                     if (group.id == item.id) {
@@ -223,16 +242,17 @@ protected:
                 bool joining = drag && drag->target && std::holds_alternative<WallDropTarget::Join>(drag->target->value) &&
                                std::get<WallDropTarget::Join>(drag->target->value).groupID == item.id;
                 header->setDropHighlight(joining);
-                bool subject = drag && drag->subject.kind == WallModel::Drag::Subject::Kind::group && drag->subject.id == item.id;
-                header->set_opacity(subject ? 0 : 1);
             }
             double shift = drag ? parting(*drag, landing, items, static_cast<int>(i)) : 0;
             int minimum = 0, natural = 0, b1 = 0, b2 = 0;
             widget->measure(Gtk::Orientation::HORIZONTAL, -1, minimum, natural, b1, b2);
-            widget->size_allocate(Gtk::Allocation(0, static_cast<int>(y + shift), std::max(width, minimum), static_cast<int>(height)), -1);
+            double rise = -kRise * (1 - arrived);
+            widget->size_allocate(Gtk::Allocation(0, static_cast<int>(std::lround(y + shift + rise)), std::max(width, minimum),
+                                                  static_cast<int>(height)), -1);
         }
         for (auto& [key, widget] : built_) widget->unparent();
         built_ = std::move(kept);
+        placeLeaving(width, now);
         reportFrame();
     }
 
@@ -270,6 +290,57 @@ protected:
     }
 
 private:
+    // Items new to the list arrive; built rows whose items are gone stay to fade out where they
+    // stood. Nothing moves with animations off.
+    void noteItems() {
+        std::set<std::string> keys;
+        for (const auto& item : wall_.items.get()) {
+            if (item.kind != WallItem::Kind::gap && item.kind != WallItem::Kind::sectionEnd) keys.insert(keyOf(item));
+        }
+        bool animate = seen_ && !DesignSystem::shared().reduceMotion();
+        seen_ = true;
+        double now = VeskFade::now();
+        for (const auto& key : keys) {
+            if (animate && !keys_.contains(key)) arrivals_[key] = now;
+        }
+        for (const auto& key : keys_) {
+            auto found = built_.find(key);
+            if (keys.contains(key) || found == built_.end() || !animate) continue;
+            Gtk::Widget* widget = found->second;
+            built_.erase(found);
+            widget->set_can_target(false);
+            widget->set_can_focus(false);
+            accessibility::hide(*widget);
+            auto placed = widget->get_allocation();
+            leaving_.push_back({widget, static_cast<double>(placed.get_y()), static_cast<double>(placed.get_height()), now});
+        }
+        keys_ = std::move(keys);
+        if (motionTick_ || (arrivals_.empty() && leaving_.empty())) return;
+        motionTick_ = add_tick_callback([this](const Glib::RefPtr<Gdk::FrameClock>&) {
+            double time = VeskFade::now();
+            std::erase_if(arrivals_, [time](const auto& arrival) { return time - arrival.second >= VeskMotion::fadeIn.duration; });
+            queue_allocate();
+            if (!arrivals_.empty() || !leaving_.empty()) return true;
+            motionTick_ = 0;
+            return false;
+        });
+    }
+
+    // Leaving rows sink back 4 points as they fade out, then go.
+    void placeLeaving(int width, double now) {
+        std::erase_if(leaving_, [&](const Leaving& row) {
+            double progress = VeskMotion::dismiss.progress(now - row.start);
+            if (progress >= 1) {
+                row.widget->unparent();
+                return true;
+            }
+            row.widget->set_opacity(1 - progress);
+            row.widget->size_allocate(Gtk::Allocation(0, static_cast<int>(std::lround(row.y - kRise * progress)), width,
+                                                      static_cast<int>(row.height)), -1);
+            return false;
+        });
+    }
+
     // A selection change with the mark's animation glides the label from where it stood.
     void startGlide() {
         const auto* animation = std::any_cast<VeskAnimation>(&wall_.browser().selectionMark.animation);
@@ -347,6 +418,16 @@ private:
     std::optional<Glide> glide_;
     std::optional<double> labelY_;
     guint glideTick_ = 0;
+    // Rows coming and going: keys of the items last seen, when new ones arrived, rows still leaving.
+    std::set<std::string> keys_;
+    bool seen_ = false;
+    std::map<std::string, double> arrivals_;
+    struct Leaving {
+        Gtk::Widget* widget;
+        double y, height, start;
+    };
+    std::vector<Leaving> leaving_;
+    guint motionTick_ = 0;
 };
 
 TabListView::TabListView(WallModel& wall, Gtk::Widget& wallSpace) {
@@ -367,6 +448,37 @@ TabListView::TabListView(WallModel& wall, Gtk::Widget& wallSpace) {
 }
 
 TabListView::~TabListView() = default;
+
+TabListView::Edges TabListView::edges(double offset, double content, double visible) {
+    return {offset > 1, visible + 1 < content - offset};
+}
+
+TabListView::Edges TabListView::edges() const {
+    auto adjustment = const_cast<TabListView*>(this)->get_vadjustment();
+    return edges(adjustment->get_value(), rows_->contentHeight(), get_height());
+}
+
+int TabListView::leavingRows() const { return rows_->leaving(); }
+
+// The rows fade into the wall over 20 points at an edge while content lies beyond it.
+void TabListView::snapshot_vfunc(const Glib::RefPtr<Gtk::Snapshot>& snapshot) {
+    Gtk::ScrolledWindow::snapshot_vfunc(snapshot);
+    Edges clipped = edges();
+    if (!clipped.top && !clipped.bottom) return;
+    VeskRGBA wall = wall_drawing::colour(*this, {VeskColor::Token::wall});
+    GdkRGBA solid{float(wall.red), float(wall.green), float(wall.blue), float(wall.alpha)};
+    GdkRGBA clear = solid;
+    clear.alpha = 0;
+    float w = static_cast<float>(get_width()), h = static_cast<float>(get_height()), fade = static_cast<float>(edgeFade);
+    auto band = [&](float top, GdkRGBA from, GdkRGBA to) {
+        graphene_rect_t bounds = GRAPHENE_RECT_INIT(0.f, top, w, fade);
+        graphene_point_t start = GRAPHENE_POINT_INIT(0.f, top), end = GRAPHENE_POINT_INIT(0.f, top + fade);
+        GskColorStop stops[] = {{0.f, from}, {1.f, to}};
+        gtk_snapshot_append_linear_gradient(snapshot->gobj(), &bounds, &start, &end, stops, 2);
+    };
+    if (clipped.top) band(0, solid, clear);
+    if (clipped.bottom) band(h - fade, clear, solid);
+}
 
 Gtk::Widget& TabListView::rows() { return *rows_; }
 

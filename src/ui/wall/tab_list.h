@@ -2,7 +2,9 @@
 // The wall's scrolling tab list: the new-tab row, loose tabs, group headers and their rows as the
 // wall model lists them. Builds only the rows in and near view, draws the selection label under
 // the selected row, parts the rows while a tab is dragged and draws the drop line. Reports its
-// frame and scroll offset to the wall model; a double click below the rows opens a new tab.
+// frame and scroll offset to the wall model; a double click below the rows opens a new tab. Rows
+// that come into or leave the list fade with a 4-point rise; the list's edges fade while content
+// lies beyond them.
 
 #include <map>
 #include <optional>
@@ -33,6 +35,20 @@ public:
     static double parting(const WallModel::Drag& drag, std::optional<int> landing, const std::vector<WallItem>& items, int index);
     // The top of the drop line in content coordinates.
     static double dropLineY(int landing, const WallModel::Drag& drag, const std::vector<WallItem>& items);
+
+    // Which edges fade: content scrolled more than a point above the top, or below the bottom.
+    struct Edges {
+        bool top = false, bottom = false;
+        bool operator==(const Edges&) const = default;
+    };
+    static Edges edges(double offset, double content, double visible);
+    Edges edges() const;
+    static constexpr double edgeFade = 20;
+    // Rows still fading out after their item left the list.
+    int leavingRows() const;
+
+protected:
+    void snapshot_vfunc(const Glib::RefPtr<Gtk::Snapshot>& snapshot) override;
 
 private:
     class Rows;

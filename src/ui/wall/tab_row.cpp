@@ -1,6 +1,8 @@
 #include "ui/wall/tab_row.h"
 
+#include <any>
 #include <cmath>
+#include <initializer_list>
 
 #include <gtkmm/eventcontrollerkey.h>
 #include <gtkmm/eventcontrollermotion.h>
@@ -47,28 +49,27 @@ TabRowView::TabRowView(TabPointer tab, WallModel& wall, std::optional<std::strin
       groupID_(std::move(groupID)),
       wallSpace_(wallSpace),
       favicon_(kFavicon, VeskColor{VeskColor::Token::wall}),
-      loading_(favicon_, 14, true) {
+      loading_(favicon_, 14, true),
+      faviconOnLabel_(kFavicon, VeskColor{VeskColor::Token::label}),
+      selected_(tab_->selection.isSelected.get() ? 1 : 0) {
     g_object_set(gobj(), "accessible-role", GTK_ACCESSIBLE_ROLE_TAB, nullptr);
     add_css_class("vesk-tab-row");
     set_focusable(true);
     set_overflow(Gtk::Overflow::HIDDEN);
 
-    loading_.set_parent(*this);
-    glyph_.set_parent(*this);
-    title_.set_parent(*this);
-    title_.add_css_class("vesk-row-title");
-    title_.set_xalign(0);
-    title_.set_ellipsize(Pango::EllipsizeMode::END);
-    title_.set_single_line_mode(true);
-    audio_.set_parent(*this);
+    glyph_.add_css_class("vesk-row-glyph");
+    glyphOnLabel_.add_css_class("on-label");
     audio_.add_css_class("vesk-row-audio");
-    close_.set_parent(*this);
+    audioOnLabel_.add_css_class("on-label");
     close_.add_css_class("vesk-row-glyph");
-    close_.set_from_icon_name(symbols::iconName("xmark"));
-    close_.set_pixel_size(10);
-    for (Gtk::Widget* child : {static_cast<Gtk::Widget*>(&loading_), static_cast<Gtk::Widget*>(&glyph_),
-                               static_cast<Gtk::Widget*>(&title_), static_cast<Gtk::Widget*>(&audio_),
-                               static_cast<Gtk::Widget*>(&close_)}) {
+    closeOnLabel_.add_css_class("on-label");
+    for (auto* close : {&close_, &closeOnLabel_}) {
+        close->set_from_icon_name(symbols::iconName("xmark"));
+        close->set_pixel_size(10);
+    }
+    for (Gtk::Widget* child : std::initializer_list<Gtk::Widget*>{&loading_, &faviconOnLabel_, &glyph_, &glyphOnLabel_, &title_,
+                                                                   &audio_, &audioOnLabel_, &close_, &closeOnLabel_}) {
+        child->set_parent(*this);
         child->set_can_target(false);
         accessibility::hide(*child);
     }
@@ -126,8 +127,8 @@ TabRowView::~TabRowView() { release(); }
 void TabRowView::release() {
     if (released_) return;
     released_ = true;
-    if (hoverTick_) remove_tick_callback(hoverTick_);
-    hoverTick_ = 0;
+    if (tick_) remove_tick_callback(tick_);
+    tick_ = 0;
     for (auto& connection : observations_) connection.disconnect();
     observations_.clear();
     children::unparentAll(*this);
@@ -173,35 +174,45 @@ void TabRowView::refresh() {
     mark("blank", blank);
     mark("discarded", t.isDiscarded.get());
     mark("picked", picked_);
-    title_.set_text(tab_texts::title(t));
+    // The pieces turn to the new look with the selection mark's animation (none: at once).
+    double now = VeskFade::now();
+    if (selected != (selected_.target() == 1)) {
+        const auto* animation = std::any_cast<VeskAnimation>(&wall_.browser().selectionMark.animation);
+        selected_.set(selected ? 1 : 0, animation ? std::optional<VeskAnimation>(*animation) : std::nullopt, now);
+        follow();
+    }
+    title_.setText(tab_texts::title(t));
+    using Token = VeskColor::Token;
+    title_.setLooks({blank ? VeskColor{Token::onWall3} : VeskColor{Token::onWall, 0.92}, Pango::Weight::NORMAL,
+                     t.isDiscarded.get() ? 0.6 : 1},
+                    {VeskColor{blank ? Token::labelInk3 : Token::labelInk}, Pango::Weight::MEDIUM, 1});
+    title_.setLevel(selected_.level(now));
     set_tooltip_text(tab_texts::tooltip(t));
 
     const auto& failure = t.pageFailure.get();
     bool crashed = failure && failure->crashed;
-    glyph_.set_visible(blank || crashed);
-    loading_.set_visible(!blank && !crashed);
-    if (blank) {
-        glyph_.set_from_icon_name(symbols::iconName("plus"));
-        glyph_.set_pixel_size(12);
-        glyph_.remove_css_class("vesk-row-crashed");
-        glyph_.add_css_class("vesk-row-glyph");
-    } else if (crashed) {
-        glyph_.set_from_icon_name(symbols::iconName("exclamationmark.circle"));
-        glyph_.set_pixel_size(14);
-        glyph_.remove_css_class("vesk-row-glyph");
-        glyph_.add_css_class("vesk-row-crashed");
+    for (auto* glyph : {&glyph_, &glyphOnLabel_}) {
+        glyph->set_visible(blank || crashed);
+        if (!blank && !crashed) continue;
+        glyph->set_from_icon_name(symbols::iconName(blank ? "plus" : "exclamationmark.circle"));
+        glyph->set_pixel_size(blank ? 12 : 14);
+        blank ? glyph->remove_css_class("vesk-row-crashed") : glyph->add_css_class("vesk-row-crashed");
     }
-    favicon_.setIcon(t.favicon.get());
-    favicon_.setPageURL(t.url.get().empty() ? std::nullopt : std::optional<std::string>(t.url.get()));
-    favicon_.setSurface(VeskColor{selected ? VeskColor::Token::label : VeskColor::Token::wall});
+    loading_.set_visible(!blank && !crashed);
+    faviconOnLabel_.set_visible(!blank && !crashed);
+    std::optional<std::string> pageURL = t.url.get().empty() ? std::nullopt : std::optional<std::string>(t.url.get());
+    for (auto* favicon : {&favicon_, &faviconOnLabel_}) {
+        favicon->setIcon(t.favicon.get());
+        favicon->setPageURL(pageURL);
+    }
     loading_.setLoading(t.loading.get() && (!t.favicon.get() || t.requestedURL.get().has_value()));
 
-    audio_.set_visible(hasAudio());
-    audio_.set_from_icon_name(symbols::iconName(t.audioMuted.get() ? "speaker.slash" : "speaker.wave.2"));
-    audio_.set_pixel_size(12);
-    bool closeShown = showsClose();
-    close_.set_opacity(closeShown ? 1 : 0);
-    close_.set_visible(!hasAudio() || closeShown);
+    for (auto* audio : {&audio_, &audioOnLabel_}) {
+        audio->set_visible(hasAudio());
+        audio->set_from_icon_name(symbols::iconName(t.audioMuted.get() ? "speaker.slash" : "speaker.wave.2"));
+        audio->set_pixel_size(12);
+    }
+    for (auto* close : {&close_, &closeOnLabel_}) close->set_visible(!hasAudio() || showsClose());
 
     accessibility::label(*this, tab_texts::title(t));
     std::string value = tab_texts::accessibilityValue(t, picked_ ? std::optional<std::string>("Picked for a new group") : std::nullopt);
@@ -220,20 +231,21 @@ void TabRowView::measure_vfunc(Gtk::Orientation orientation, int, int& minimum, 
 void TabRowView::size_allocate_vfunc(int width, int height, int) {
     double h = height;
     double x = kLeading;
-    place(loading_, x, h, kFavicon);
-    place(glyph_, x, h, kFavicon);
+    for (Gtk::Widget* icon : {static_cast<Gtk::Widget*>(&loading_), static_cast<Gtk::Widget*>(&faviconOnLabel_),
+                              static_cast<Gtk::Widget*>(&glyph_), static_cast<Gtk::Widget*>(&glyphOnLabel_)}) {
+        place(*icon, x, h, kFavicon);
+    }
     x += kFavicon + kSpacing;
     double edge = width - kTrailing;
     double trailingStart = edge - kGlyph;
     if (hasAudio()) {
-        bool closeShown = showsClose();
-        double audioX = closeShown ? edge - 2 * kGlyph : edge - kGlyph;
+        double audioX = showsClose() ? edge - 2 * kGlyph : edge - kGlyph;
         place(audio_, audioX, h, kGlyph);
-        if (closeShown) place(close_, edge - kGlyph, h, kGlyph);
+        place(audioOnLabel_, audioX, h, kGlyph);
         trailingStart = audioX;
-    } else {
-        place(close_, edge - kGlyph, h, kGlyph);
     }
+    place(close_, edge - kGlyph, h, kGlyph);
+    place(closeOnLabel_, edge - kGlyph, h, kGlyph);
     place(title_, x, h, std::max(0.0, trailingStart - 4 - x));
     for (Gtk::Widget* child = get_first_child(); child; child = child->get_next_sibling()) {
         if (auto* popover = dynamic_cast<Gtk::Popover*>(child)) popover->present();
@@ -246,36 +258,66 @@ void TabRowView::setHovering(bool hovering) {
     std::optional<VeskAnimation> animation;
     if (!DesignSystem::shared().reduceMotion()) animation = hovering ? VeskMotion::hoverIn : VeskMotion::hoverOut;
     hover_.set(hovering ? 1 : 0, animation, VeskFade::now());
-    if (!hoverTick_ && hover_.moving(VeskFade::now())) {
-        hoverTick_ = add_tick_callback([this](const Glib::RefPtr<Gdk::FrameClock>&) {
-            queue_draw();
-            if (hover_.moving(VeskFade::now())) return true;
-            hoverTick_ = 0;
-            return false;
-        });
-    }
+    follow();
     refresh();
+}
+
+void TabRowView::follow() {
+    auto moving = [this] {
+        double now = VeskFade::now();
+        return hover_.moving(now) || selected_.moving(now);
+    };
+    if (tick_ || !moving()) return;
+    tick_ = add_tick_callback([this, moving](const Glib::RefPtr<Gdk::FrameClock>&) {
+        bool more = moving();
+        title_.setLevel(selected_.level(VeskFade::now()));  // its target once the fade is over
+        queue_draw();
+        if (more) return true;
+        tick_ = 0;
+        return false;
+    });
+}
+
+// How much of a piece shows at a selection level: wall looks fade out as label looks fade in.
+double TabRowView::shareOf(const Gtk::Widget& child, double selected) const {
+    if (&child == &loading_) return loading_.spinning() ? 1 : 1 - selected;
+    if (&child == &faviconOnLabel_) return loading_.spinning() ? 0 : selected;
+    if (&child == &glyph_ || &child == &audio_) return 1 - selected;
+    if (&child == &close_) return hovering_ || hasAudio() ? 1 - selected : 0;
+    if (&child == &glyphOnLabel_ || &child == &audioOnLabel_ || &child == &closeOnLabel_) return selected;
+    return 1;
 }
 
 void TabRowView::snapshot_vfunc(const Glib::RefPtr<Gtk::Snapshot>& snapshot) {
     double w = get_width(), h = get_height();
-    bool selected = tab_->selection.isSelected.get();
+    double now = VeskFade::now();
+    double selected = selected_.level(now);
     bool pressed = dropHighlight_ || press_ == Press::selecting;
     if (lifted_) {
         wall_drawing::shadow(snapshot, 0, 0, w, h, 8, 6, 18, {0, 0, 0, 0.22});
-        auto token = selected ? VeskColor::Token::label : VeskColor::Token::wallPress;
+        auto token = tab_->selection.isSelected.get() ? VeskColor::Token::label : VeskColor::Token::wallPress;
         wall_drawing::fill(snapshot, 0, 0, w, h, 8, wall_drawing::colour(*this, {token}));
-    } else if (!selected) {
-        if ((picked_ || pressed)) {
-            wall_drawing::fill(snapshot, 0, 0, w, h, 8, wall_drawing::colour(*this, {VeskColor::Token::wallPress}));
-        } else if (double level = hover_.level(VeskFade::now()); level > 0) {
-            VeskRGBA wash = wall_drawing::colour(*this, {VeskColor::Token::wallHover});
-            wash.alpha *= level;
-            wall_drawing::fill(snapshot, 0, 0, w, h, 8, wash);
+    } else if (selected < 1) {
+        // The selected row's fill is the list's label: the row's own fills fade out under it.
+        auto paint = [&](VeskColor::Token token, double alpha) {
+            VeskRGBA c = wall_drawing::colour(*this, {token, alpha});
+            c.alpha *= 1 - selected;
+            return c;
+        };
+        if (picked_ || pressed) {
+            wall_drawing::fill(snapshot, 0, 0, w, h, 8, paint(VeskColor::Token::wallPress, 1));
+        } else if (double level = hover_.level(now); level > 0) {
+            wall_drawing::fill(snapshot, 0, 0, w, h, 8, paint(VeskColor::Token::wallHover, level));
         }
-        if (picked_) wall_drawing::innerLine(snapshot, 0, 0, w, h, 8, 1, wall_drawing::colour(*this, {VeskColor::Token::onWall, 0.55}));
+        if (picked_) wall_drawing::innerLine(snapshot, 0, 0, w, h, 8, 1, paint(VeskColor::Token::onWall, 0.55));
     }
-    for (Gtk::Widget* child = get_first_child(); child; child = child->get_next_sibling()) snapshot_child(*child, snapshot);
+    for (Gtk::Widget* child = get_first_child(); child; child = child->get_next_sibling()) {
+        double share = shareOf(*child, selected);
+        if (share <= 0.001) continue;
+        if (share < 1) gtk_snapshot_push_opacity(snapshot->gobj(), share);
+        snapshot_child(*child, snapshot);
+        if (share < 1) gtk_snapshot_pop(snapshot->gobj());
+    }
 }
 
 Point TabRowView::inWall(double x, double y) {

@@ -3,7 +3,8 @@
 // close cross or audio glyph. A press selects at once (Ctrl and Shift pick), 4 points of travel
 // drag it, the cross closes it in place on release, the middle button closes it, button 3, the
 // Menu key and Shift+F10 open its menu, Return and Space select it. Read as a tab named by its
-// title, described by its state sentence.
+// title, described by its state sentence. Every piece has a wall look and a selection-label look,
+// cross-faded with the window's selection animation so the ink turns as the label glides in.
 
 #include <functional>
 #include <optional>
@@ -19,6 +20,7 @@
 #include "ui/design/fade.h"
 #include "ui/design/favicon.h"
 #include "ui/design/live_view.h"
+#include "ui/wall/tab_title.h"
 
 namespace vesk {
 
@@ -41,6 +43,9 @@ public:
     // The hover wash's level now, 0 to 1.
     double hoverLevel() const { return hover_.level(VeskFade::now()); }
     bool spinning() const { return loading_.spinning(); }
+    // How far the pieces have turned to the label's look, 0 to 1.
+    double selectedLevel() const { return selected_.level(VeskFade::now()); }
+    const TabTitle& title() const { return title_; }
 
     // Which part of the row a press at `x` (row coordinates) means.
     Press slotAt(double x) const;
@@ -58,6 +63,9 @@ private:
     void release();
     void refresh();
     void setHovering(bool hovering);
+    // Keeps frames coming while a fade moves.
+    void follow();
+    double shareOf(const Gtk::Widget& child, double selected) const;
     void onDragBegin(double x, RowModifiers modifiers);
     void onDragUpdate(double dx, double dy);
     void onDragEnd(double dx, double dy);
@@ -69,15 +77,20 @@ private:
     Gtk::Widget& wallSpace_;
     FaviconView favicon_;
     LoadingSlot loading_;
+    FaviconView faviconOnLabel_;
     Gtk::Image glyph_;  // the blank tab's plus or a stopped page's mark
-    Gtk::Label title_;
+    Gtk::Image glyphOnLabel_;
+    TabTitle title_;
     Gtk::Image audio_;
+    Gtk::Image audioOnLabel_;
     Gtk::Image close_;
+    Gtk::Image closeOnLabel_;
     bool picked_ = false;
     bool dropHighlight_ = false;
     bool hovering_ = false;
     VeskFade hover_;
-    guint hoverTick_ = 0;
+    VeskFade selected_;
+    guint tick_ = 0;
     bool lifted_ = false;
     Press press_ = Press::idle;
     double startX_ = 0, startY_ = 0;

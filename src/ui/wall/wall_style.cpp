@@ -13,14 +13,10 @@ namespace {
 constexpr const char* kStyles = R"css(
 .vesk-wall-surface { background-color: @vesk_wall; }
 .vesk-tab-row, .vesk-group-header, .vesk-new-tab-row { color: @vesk_onWall; font-size: 13px; }
-.vesk-tab-row .vesk-row-title { color: alpha(@vesk_onWall, 0.92); }
-.vesk-tab-row.blank .vesk-row-title { color: @vesk_onWall3; }
-.vesk-tab-row.discarded:not(.selected) .vesk-row-title { opacity: 0.6; }
-.vesk-tab-row.selected .vesk-row-title { color: @vesk_labelInk; font-weight: 500; }
-.vesk-tab-row.selected.blank .vesk-row-title { color: @vesk_labelInk3; }
+.vesk-tab-title { color: @vesk_onWall; }
 .vesk-tab-row .vesk-row-glyph { color: @vesk_onWall3; }
 .vesk-tab-row .vesk-row-audio { color: @vesk_onWall2; }
-.vesk-tab-row.selected .vesk-row-glyph, .vesk-tab-row.selected .vesk-row-audio { color: @vesk_labelInk3; }
+.vesk-tab-row .on-label { color: @vesk_labelInk3; }
 .vesk-tab-row .vesk-row-crashed { color: @vesk_needsYouOnWall; }
 .vesk-new-tab-row { color: @vesk_onWall3; border-radius: 8px; }
 .vesk-new-tab-row:hover { background-color: @vesk_wallHover; }
@@ -51,6 +47,11 @@ constexpr const char* kStyles = R"css(
 .vesk-rail-stand-in button, .vesk-band-stand-in button { color: @vesk_onWall2; }
 .vesk-wall-controls button { min-width: 12px; min-height: 12px; padding: 0; margin: 0 4px; }
 .vesk-wall-controls button image { -gtk-icon-size: 10px; }
+.vesk-painting-label { background-color: @vesk_plaque; color: @vesk_plaqueInk; border-radius: 6px; padding: 6px 10px;
+  box-shadow: 0 1px 3px alpha(black, 0.18), inset 0 0 0 0.5px @vesk_plaqueEdge; background-image: none; border: none; }
+.vesk-painting-label:hover { background-color: @vesk_plaque; }
+.vesk-painting-title { font-size: 12px; font-weight: 600; }
+.vesk-painting-credit { font-size: 11px; color: @vesk_plaqueInk3; }
 .vesk-card-strip { min-height: 44px; }
 .vesk-card-strip .vesk-card-title { color: @vesk_ink2; font-weight: 500; }
 .vesk-launcher, .vesk-new-tab-row, .vesk-group-header { transition: background-color 180ms ease-out; }

@@ -6,6 +6,7 @@
 #include <giomm/inputstream.h>
 #include <gtkmm/box.h>
 #include <gtkmm/droptargetasync.h>
+#include <gtkmm/eventcontrollermotion.h>
 #include <gtkmm/eventcontrollerkey.h>
 #include <gtkmm/gestureclick.h>
 #include <gtkmm/gesturedrag.h>
@@ -13,10 +14,12 @@
 #include "core/commands/vesk_command.h"
 #include "core/gallery/gallery_model.h"
 #include "core/wall/tab_texts.h"
+#include "ui/brand/about_window.h"
 #include "ui/brand/gallery_menu.h"
 #include "ui/design/accessibility.h"
 #include "ui/design/activity_glyph.h"
 #include "ui/design/controls.h"
+#include "ui/design/design_system.h"
 #include "ui/design/favicon.h"
 #include "ui/design/symbols.h"
 #include "ui/wall/children.h"
@@ -296,6 +299,7 @@ WallView::WallView(WallModel& wall, GalleryModel* gallery) : Glib::ObjectBase("V
         galleryMenu_ = std::make_unique<GalleryMenuItems>(*gallery_, *actions, [browser](const std::string& url) { browser->newTab(url); }, "gallery");
         insert_action_group("gallery", actions);
         context_menu::attach(*top, [this] { return galleryMenu_->menu(); });
+        makePaintingLabel();
     }
     if (wall.browser().mode() == BrowsingMode::private_) {
         auto* label = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::HORIZONTAL, 9);
@@ -320,6 +324,7 @@ WallView::WallView(WallModel& wall, GalleryModel* gallery) : Glib::ObjectBase("V
     }
     list_ = Gtk::make_managed<TabListView>(wall, *this);
     list_->set_parent(*this);
+    if (paintingLabel_) paintingLabel_->insert_at_end(*this);  // over the launcher and the list
     links_.push_back(wall.pins.observe([this] { rebuildPins(); }));
     links_.push_back(wall.browser().tabs.observe([this] { rebuildPins(); }));
     links_.push_back(wall.drag.observe([this] { followDrag(); }));
@@ -334,6 +339,9 @@ void WallView::release() {
     released_ = true;
     for (auto& link : links_) link.disconnect();
     links_.clear();
+    labelHide_.disconnect();
+    if (labelTick_) remove_tick_callback(labelTick_);
+    labelTick_ = 0;
     pinTiles_.clear();
     floating_ = nullptr;
     children::unparentAll(*this);
@@ -343,6 +351,87 @@ void WallView::setLayout(const WindowLayout& layout) {
     if (layout_ == layout) return;
     layout_ = layout;
     queue_allocate();
+}
+
+void WallView::makePaintingLabel() {
+    paintingLabel_ = Gtk::make_managed<Gtk::Button>();
+    paintingLabel_->add_css_class("vesk-painting-label");
+    paintingLabel_->set_has_frame(false);
+    paintingLabel_->set_focus_on_click(false);
+    auto* lines = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::VERTICAL, 1);
+    labelTitle_ = Gtk::make_managed<Gtk::Label>();
+    labelTitle_->add_css_class("vesk-painting-title");
+    labelCredit_ = Gtk::make_managed<Gtk::Label>();
+    labelCredit_->add_css_class("vesk-painting-credit");
+    for (auto* line : {labelTitle_, labelCredit_}) {
+        line->set_xalign(0);
+        lines->append(*line);
+    }
+    paintingLabel_->set_child(*lines);
+    paintingLabel_->set_child_visible(false);
+    paintingLabel_->set_parent(*this);
+    BrowserModel* browser = &wall_.browser();
+    paintingLabel_->signal_clicked().connect([this, browser] { browser->newTab(gallery_->painting().source); });
+    auto onLabel = Gtk::EventControllerMotion::create();
+    onLabel->signal_enter().connect([this](double, double) { labelHovered_ = true; });
+    onLabel->signal_leave().connect([this] {
+        labelHovered_ = false;
+        setLabel(false);
+    });
+    paintingLabel_->add_controller(onLabel);
+
+    // The plate, off its window controls and wall toggle.
+    auto onPlate = Gtk::EventControllerMotion::create();
+    auto follow = [this](double x, double y) {
+        bool on = layout_ && layout_->plate &&
+                  !plate_controls::isOnControls(layout_->inputs.plateControls, {x, y}, layout_->plate->width);
+        if (on == onPlate_) return;
+        onPlate_ = on;
+        setLabel(on);
+    };
+    onPlate->signal_enter().connect(follow);
+    onPlate->signal_motion().connect(follow);
+    onPlate->signal_leave().connect([this] {
+        onPlate_ = false;
+        setLabel(false);
+    });
+    top_->add_controller(onPlate);
+}
+
+void WallView::setLabel(bool shown) {
+    if (!paintingLabel_) return;
+    labelHide_.disconnect();
+    if (shown) {
+        fadeLabel(true);
+        return;
+    }
+    labelHide_ = Glib::signal_timeout().connect([this] {
+        if (!labelHovered_ && !onPlate_) fadeLabel(false);
+        return false;
+    }, 150);
+}
+
+// The label fades in with a 6-point drop, out with a quick ease-in; at once with animations off.
+void WallView::fadeLabel(bool shown) {
+    if (shown) {
+        auto [title, credit] = about_vesk::credit(gallery_->painting());
+        labelTitle_->set_text(title);
+        labelCredit_->set_text(credit);
+        paintingLabel_->set_tooltip_text("Open the painting's page");
+    }
+    labelShown_ = shown;
+    std::optional<VeskAnimation> animation;
+    constexpr VeskAnimation hide{VeskAnimation::Curve::easeIn, 0.12};
+    if (!DesignSystem::shared().reduceMotion()) animation = shown ? VeskMotion::glassIn : hide;
+    labelFade_.set(shown ? 1 : 0, animation, VeskFade::now());
+    queue_allocate();
+    if (labelTick_ || !labelFade_.moving(VeskFade::now())) return;
+    labelTick_ = add_tick_callback([this](const Glib::RefPtr<Gdk::FrameClock>&) {
+        queue_allocate();
+        if (labelFade_.moving(VeskFade::now())) return true;
+        labelTick_ = 0;
+        return false;
+    });
 }
 
 void WallView::rebuildPins() {
@@ -437,6 +526,19 @@ void WallView::size_allocate_vfunc(int, int height, int) {
     wall_.launcherFrame = layout.launcher;
     double listBottom = height - 52;
     allocate(*list_, {12, layout.listTop, full - 24, std::max(listBottom - layout.listTop, 0.0)});
+
+    if (paintingLabel_) {
+        double level = labelFade_.level(VeskFade::now());
+        bool drawn = layout.plate && level > 0.001;
+        paintingLabel_->set_child_visible(drawn);
+        if (drawn) {
+            int minimum = 0, natural = 0, b1 = 0, b2 = 0;
+            paintingLabel_->measure(Gtk::Orientation::HORIZONTAL, -1, minimum, natural, b1, b2);
+            double width = std::min<double>(natural, full - 28);
+            paintingLabel_->set_opacity(level);
+            allocate(*paintingLabel_, {20, layout.plate->maxY() + 8 - 6 * (1 - level), width, 0});
+        }
+    }
 
     if (floating_) {
         if (const auto& drag = wall_.drag.get()) {

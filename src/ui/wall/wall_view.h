@@ -2,7 +2,9 @@
 // The wall column of a window in the vertical tab layout: the plate (here the pinned tabs and the
 // hide button), the launcher or the private-window label, the tab list and the lifted copy of a
 // dragged row, each at the rectangles of the window's layout. Its coordinates are the wall's, in
-// which rows report the pointer and the plate, launcher and list report their frames.
+// which rows report the pointer and the plate, launcher and list report their frames. While the
+// pointer is over the plate (off its window controls) the museum label of today's painting shows
+// under it; a click on the label opens the painting's page.
 
 #include <functional>
 #include <memory>
@@ -17,6 +19,7 @@
 
 #include "core/wall/wall_model.h"
 #include "core/wall/window_layout.h"
+#include "ui/design/fade.h"
 
 namespace vesk {
 
@@ -71,6 +74,11 @@ public:
     Gtk::Widget* floatingRow() const { return floating_; }
     std::function<void()> summonComposer;
 
+    // Shows the painting's label at once, or hides it 0.15 s later unless the pointer is on it.
+    void setLabel(bool shown);
+    bool labelShown() const { return labelShown_; }
+    Gtk::Button* paintingLabel() { return paintingLabel_; }
+
 protected:
     void measure_vfunc(Gtk::Orientation orientation, int forSize, int& minimum, int& natural, int& minimumBaseline,
                        int& naturalBaseline) const override;
@@ -80,6 +88,8 @@ private:
     void release();
     void followDrag();
     void rebuildPins();
+    void makePaintingLabel();
+    void fadeLabel(bool shown);
 
     WallModel& wall_;
     GalleryModel* gallery_;
@@ -93,6 +103,13 @@ private:
     Gtk::Widget* floating_ = nullptr;
     std::optional<WallModel::Drag::Subject> floatingSubject_;
     std::unique_ptr<GalleryMenuItems> galleryMenu_;
+    Gtk::Button* paintingLabel_ = nullptr;
+    Gtk::Label* labelTitle_ = nullptr;
+    Gtk::Label* labelCredit_ = nullptr;
+    bool labelShown_ = false, labelHovered_ = false, onPlate_ = false;
+    VeskFade labelFade_;
+    guint labelTick_ = 0;
+    sigc::connection labelHide_;
     std::vector<sigc::connection> links_;
     bool released_ = false;
 };

@@ -1,5 +1,6 @@
 #include "ui/wall/window_root_view.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include <gtkmm/eventcontrollerkey.h>
@@ -146,6 +147,8 @@ void WindowRootView::release() {
     for (auto& link : links_) link.disconnect();
     links_.clear();
     fullScreenLink_.disconnect();
+    if (fadeTick_) remove_tick_callback(fadeTick_);
+    fadeTick_ = 0;
     if (toggleHandlerInstalled_) models_->browser->toggleWallHandler = nullptr;
     toggleHandlerInstalled_ = false;
     if (card_ && cardFrame_ && card_->get_parent() == cardFrame_) cardFrame_->remove(*card_);
@@ -259,11 +262,15 @@ void WindowRootView::size_allocate_vfunc(int width, int height, int) {
     if (changed) layoutChanged_.emit(layout);
 
     place(*grain_, {0, 0, static_cast<double>(width), H});
-    wallView_->set_child_visible(layout.wall == Wall::full);
+    // The wall and the overlay wall come and go with a quick spring, the panel with its own.
+    constexpr VeskAnimation toggle{VeskAnimation::Curve::spring, 0, 0.2, 0.85};
+    present(wallFade_, layout.wall == Wall::full, lastWallVisible_ && *lastWallVisible_ != chrome.wallVisible.get(), toggle, toggle);
+    lastWallVisible_ = chrome.wallVisible.get();
     if (layout.wall == Wall::full) {
         wallView_->setLayout(layout);
-        place(*wallView_, {0, 0, layout.fullWallWidth, H});
+        lastWallWidth_ = layout.fullWallWidth;
     }
+    placeSliding(*wallView_, {0, 0, lastWallWidth_, H}, wallFade_.level(VeskFade::now()), -12);
     railStandIn_->set_child_visible(layout.wall == Wall::rail);
     if (layout.wall == Wall::rail) place(*railStandIn_, {0, 0, WindowLayout::railWidth, H});
     bandStandIn_->set_child_visible(layout.wall == Wall::band);
@@ -275,16 +282,20 @@ void WindowRootView::size_allocate_vfunc(int width, int height, int) {
     wallSeam_->set_child_visible(layout.wall == Wall::full);
     if (layout.wall == Wall::full) place(*wallSeam_, {layout.wallWidth - 6, 0, 8, H});
 
-    panel_->set_child_visible(panelShown);
+    present(panelFade_, panelShown, lastThreadsOpen_ && *lastThreadsOpen_ != chrome.threadsOpen.get(), VeskMotion::panel,
+            VeskMotion::dismiss);
+    lastThreadsOpen_ = chrome.threadsOpen.get();
     panelSeam_->set_child_visible(panelShown);
     if (panelShown) {
         layout.panelOverlaysCard ? panel_->add_css_class("overlays") : panel_->remove_css_class("overlays");
-        place(*panel_, *layout.panel);
+        lastPanel_ = *layout.panel;
         place(*panelSeam_, {layout.panel->x - 6, layout.panel->y, 8, layout.panel->height});
     }
+    placeSliding(*panel_, lastPanel_, panelFade_.level(VeskFade::now()), 16);
 
     overlayShown_ = layout.wall != Wall::full && chrome.overlayWall.get();
-    overlayView_->set_child_visible(overlayShown_);
+    present(overlayFade_, overlayShown_, lastOverlayWall_ && *lastOverlayWall_ != chrome.overlayWall.get(), toggle, toggle);
+    lastOverlayWall_ = chrome.overlayWall.get();
     if (overlayShown_) {
         WindowLayout::Inputs wide = layout.inputs;
         wide.size.width = std::max(wide.size.width, WindowLayout::railBelow);
@@ -292,8 +303,9 @@ void WindowRootView::size_allocate_vfunc(int width, int height, int) {
         wide.wallVisible = true;
         WindowLayout overlay = WindowLayout::make(wide);
         overlayView_->setLayout(overlay);
-        place(*overlayView_, {0, 0, overlay.fullWallWidth, H});
+        lastOverlayWidth_ = overlay.fullWallWidth;
     }
+    placeSliding(*overlayView_, {0, 0, lastOverlayWidth_, H}, overlayFade_.level(VeskFade::now()), -12);
 
     startControls_->set_child_visible(lights);
     endControls_->set_child_visible(lights);
@@ -303,6 +315,35 @@ void WindowRootView::size_allocate_vfunc(int width, int height, int) {
         place(*endControls_, {controlsRight - endWidth - 12, layout.card.y + 12, endWidth, 20});
     }
     if (composerLayer_) place(*composerLayer_, {0, 0, static_cast<double>(width), H});
+}
+
+void WindowRootView::present(VeskFade& fade, bool shown, bool toggled, const VeskAnimation& show, const VeskAnimation& hide) {
+    double target = shown ? 1 : 0;
+    if (fade.target() == target) return;
+    std::optional<VeskAnimation> animation;
+    if (toggled && !DesignSystem::shared().reduceMotion()) animation = shown ? show : hide;
+    fade.set(target, animation, VeskFade::now());
+    if (fadeTick_ || !animation) return;
+    fadeTick_ = add_tick_callback([this](const Glib::RefPtr<Gdk::FrameClock>&) {
+        queue_allocate();
+        double now = VeskFade::now();
+        if (wallFade_.moving(now) || panelFade_.moving(now) || overlayFade_.moving(now)) return true;
+        fadeTick_ = 0;
+        return false;
+    });
+}
+
+void WindowRootView::placeSliding(Gtk::Widget& layer, const Rect& frame, double level, double slide) {
+    bool drawn = level > 0.001 && frame.width > 0;
+    layer.set_child_visible(drawn);
+    if (!drawn) return;
+    layer.set_opacity(std::clamp(level, 0.0, 1.0));
+    place(layer, {frame.x + slide * (1 - level), frame.y, frame.width, frame.height});
+}
+
+WindowRootView::Presence WindowRootView::presence() const {
+    double now = VeskFade::now();
+    return {wallFade_.level(now), panelFade_.level(now), overlayFade_.level(now)};
 }
 
 void WindowRootView::snapshot_vfunc(const Glib::RefPtr<Gtk::Snapshot>& snapshot) {

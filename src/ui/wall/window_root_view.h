@@ -3,7 +3,8 @@
 // every change and stacks the wall (full column; a one-button stand-in for the rail and band),
 // the card slot holding the page, the wall's resize seam, the threads panel slot with its seam,
 // the wall drawn over the page in narrow windows, and the window controls at the layout's
-// origin. Installs the window's hooks on its window model.
+// origin. The wall and the overlay wall slide in from the left and the panel from the right as
+// they are toggled (at once with animations off). Installs the window's hooks on its window model.
 
 #include <functional>
 #include <memory>
@@ -21,6 +22,7 @@
 #include "core/wall/wall_model.h"
 #include "core/wall/window_chrome.h"
 #include "core/wall/window_layout.h"
+#include "ui/design/fade.h"
 
 namespace vesk {
 
@@ -90,6 +92,12 @@ public:
     // The inputs of the layout for a size.
     WindowLayout makeLayout(Size size) const;
 
+    // How far the wall, the threads panel and the overlay wall are shown, 0 to 1.
+    struct Presence {
+        double wall = 0, panel = 0, overlay = 0;
+    };
+    Presence presence() const;
+
 protected:
     void measure_vfunc(Gtk::Orientation orientation, int forSize, int& minimum, int& natural, int& minimumBaseline,
                        int& naturalBaseline) const override;
@@ -103,6 +111,11 @@ private:
     void followFullScreen();
     Gtk::Widget* makeSeam(std::function<void(double)> drag, std::function<void()> end, std::function<void()> reset);
     Gtk::Widget* makeStandIn(const char* cssClass);
+    // Fades a layer towards shown or hidden: animated when the user's toggle moved it (`toggled`),
+    // at once when the window's size did or animations are off.
+    void present(VeskFade& fade, bool shown, bool toggled, const VeskAnimation& show, const VeskAnimation& hide);
+    // Places a layer `level` of the way in, sliding by `slide` points (negative: from the left).
+    void placeSliding(Gtk::Widget& layer, const Rect& frame, double level, double slide);
 
     std::shared_ptr<Models> models_;
     Services services_;
@@ -111,6 +124,12 @@ private:
     WallGrain* grain_ = nullptr;
     WallView* overlayView_ = nullptr;
     bool overlayShown_ = false;
+    VeskFade wallFade_, panelFade_, overlayFade_;
+    guint fadeTick_ = 0;
+    // Inputs last laid out, to tell a toggle from a resize; frames of layers still fading out.
+    std::optional<bool> lastWallVisible_, lastThreadsOpen_, lastOverlayWall_;
+    double lastWallWidth_ = 0, lastOverlayWidth_ = 0;
+    Rect lastPanel_;
     Gtk::Widget* railStandIn_ = nullptr;
     Gtk::Widget* bandStandIn_ = nullptr;
     Gtk::Box* cardFrame_ = nullptr;

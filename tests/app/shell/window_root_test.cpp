@@ -1,5 +1,6 @@
 // The browser window hosts the window root: the wall beside the page card, no system title bar,
-// the wall's commands reach the root, and the window draws in light and dark.
+// the wall's commands reach the root, the page strip runs under the window controls, and the window
+// draws in light and dark.
 
 #include <functional>
 
@@ -55,6 +56,8 @@ TEST_F(BrowserWindowRoot, TheWallStandsBesideThePageAndFollowsItsCommands) {
     ASSERT_TRUE(strip);
     EXPECT_GT(root.layout()->stripLeadingInset, 0);
     EXPECT_TRUE(testing::runUntil([&] { return strip->wallToggle().get_visible() && strip->wallToggle().get_mapped(); }));
+    // The strip's paper and hairline run under the window controls at both ends; only its row makes room.
+    EXPECT_EQ(strip->get_width(), root.card()->get_width());
     testing::spin(400);
     testing::render(root, testing::screenshotPath("browser-hidden-wall-light.png"));
     g_signal_emit_by_name(strip->wallToggle().gobj(), "clicked");

@@ -1,6 +1,6 @@
 // Tab rows under the real pointer (xdotool): presses select, 3 points of travel stay a click and 4
 // start a drag, the middle button closes in place and the gap closes after the pointer leaves,
-// button 3 opens the row's menu.
+// button 3 opens the row's menu, and the painting's label shows while the pointer is on the plate.
 
 #include <cstdlib>
 
@@ -8,21 +8,27 @@
 #include <gtkmm/popover.h>
 
 #include "wall_fixture.h"
+#include "core/gallery/gallery_model.h"
 
 namespace vesk::testing {
 namespace {
 
 // A root whose rows the real pointer reaches.
 struct PointerRoot : Root {
-    PointerRoot(const std::string& tabs, const std::string& selected) : Root(tabs, 1280, 820, {}, selected) {
+    PointerRoot(const std::string& tabs, const std::string& selected, GalleryModel* gallery = nullptr)
+        : Root(tabs, 1280, 820, {}, selected, BrowsingMode::normal, gallery) {
         EXPECT_TRUE(runUntil([&] { return row("a"); }));
         spin(50);
     }
     // Pointer to a point of a row, in window coordinates.
     std::string at(const std::string& name, double dx = 0) {
         auto* found = row(name);
+        return to(*found, found->get_width() / 3.0 + dx, found->get_height() / 2.0);
+    }
+    // Pointer to a point of any widget in the window.
+    std::string to(Gtk::Widget& widget, double wx, double wy) {
         double x = 0, y = 0;
-        found->translate_coordinates(host, found->get_width() / 3.0 + dx, found->get_height() / 2.0, x, y);
+        widget.translate_coordinates(host, wx, wy, x, y);
         return "mousemove --window %1 " + std::to_string(static_cast<int>(x)) + " " + std::to_string(static_cast<int>(y));
     }
     void xdotool(const std::string& actions) {
@@ -113,6 +119,31 @@ TEST(WallPointer, SecondaryClickAndMenuKeysOpenTheRowMenu) {
         EXPECT_TRUE(runUntil([&] { return popover() && popover()->get_visible(); })) << keys;
         root.xdotool("key Escape");
     }
+}
+
+TEST(WallPointer, ThePaintingLabelShowsWhileThePointerIsOnThePlateOrOnTheLabel) {
+    TempFolder folder;
+    Preferences preferences(folder / "gallery.json");
+    GalleryModel gallery(preferences);
+    PointerRoot root("a b", "a", &gallery);
+    WallView& wall = root.root->wallView();
+    Rect plate = *root.root->layout()->plate;
+    root.xdotool(root.to(wall, plate.x + 30, plate.y + 20));
+    EXPECT_FALSE(wall.labelShown()) << "the window controls are not the painting";
+    root.xdotool(root.to(wall, plate.x + plate.width / 2, plate.y + 70));
+    ASSERT_TRUE(runUntil([&] { return wall.labelShown() && wall.paintingLabel()->get_child_visible(); }));
+    Gtk::Button& label = *wall.paintingLabel();
+    EXPECT_TRUE(runUntil([&] { return label.get_allocation().get_y() == plate.maxY() + 8; })) << label.get_allocation().get_y();
+    EXPECT_EQ(label.get_allocation().get_x(), 20);
+
+    root.xdotool(root.to(label, 10, 10));
+    spin(300);
+    EXPECT_TRUE(wall.labelShown()) << "moving onto the label keeps it";
+    auto before = root.window.model->tabs.get().size();
+    root.xdotool("click 1");
+    EXPECT_TRUE(runUntil([&] { return root.window.model->tabs.get().size() == before + 1; })) << "the painting's page opens";
+    root.xdotool("mousemove --window %1 900 400");
+    EXPECT_TRUE(runUntil([&] { return !wall.labelShown(); }));
 }
 
 }  // namespace

@@ -42,11 +42,11 @@ struct Root {
     std::string title = freshTitle();
 
     Root(const std::string& tabs, int width, int height, const std::vector<GroupMembers>& groups = {},
-         const std::string& selected = "", BrowsingMode mode = BrowsingMode::normal)
+         const std::string& selected = "", BrowsingMode mode = BrowsingMode::normal, GalleryModel* gallery = nullptr)
         : window(tabs, groups, selected, mode) {
         DesignSystem::shared();
-        models = std::make_shared<WindowRootView::Models>(window.model, nullptr, nullptr);
-        root = Gtk::make_managed<WindowRootView>(models, WindowRootView::Services{nullptr, &preferences, &toasts});
+        models = std::make_shared<WindowRootView::Models>(window.model, gallery, nullptr);
+        root = Gtk::make_managed<WindowRootView>(models, WindowRootView::Services{gallery, &preferences, &toasts});
         root->setCard(page);
         host.set_title(title);
         host.set_default_size(width, height);

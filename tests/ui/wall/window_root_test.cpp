@@ -53,7 +53,7 @@ TEST(WindowRoot, RealWindowsAllocateCardAndPanelAsTheLayoutSays) {
     for (const auto& c : cases) {
         Root root("a b", c.width, c.height);
         root.window.model->threadsPanelVisible.set(true);
-        ASSERT_TRUE(runUntil([&] { return root.root->panelSlot().get_child_visible() && root.root->panelSlot().get_width() > 0; }))
+        ASSERT_TRUE(runUntil([&] { return root.root->panelSlot().get_child_visible() && root.root->presence().panel == 1; }))
             << c.width;
         EXPECT_EQ(root.card(), c.card) << c.width;
         EXPECT_EQ(frameOf(root.root->panelSlot(), *root.root), *c.panel) << c.width;

@@ -1,0 +1,175 @@
+// How the wall moves: titles that fade at their end, row pieces that turn with the selection,
+// rows that rise in and sink out, list edges that fade while rows lie beyond them, and the wall,
+// overlay wall and panel sliding in and out; all at once with animations off.
+
+#include <algorithm>
+#include <any>
+
+#include <gtest/gtest.h>
+#include <gtkmm/adjustment.h>
+#include <gtkmm/settings.h>
+
+#include "wall_fixture.h"
+#include "support/rendering.h"
+#include "ui/design/metrics.h"
+#include "ui/wall/tab_title.h"
+
+namespace vesk::testing {
+namespace {
+
+// Animations on or off for a test's span.
+struct Animations {
+    explicit Animations(bool on) { set(on); }
+    ~Animations() { set(true); }
+    static void set(bool on) {
+        Gtk::Settings::get_default()->property_gtk_enable_animations() = on;
+        spin(20);
+    }
+};
+
+// The strongest ink in a band of columns of a rendering.
+int inkIn(const Rendered& drawn, int from, int to) {
+    int most = 0;
+    for (int x = std::max(from, 0); x < std::min(to, drawn.width); ++x) {
+        for (int y = 0; y < drawn.height; ++y) most = std::max(most, drawn.premultiplied(x, y)[3]);
+    }
+    return most;
+}
+
+TEST(TabTitle, ALongTitleFadesOverItsLastSixteenPointsInsteadOfAnEllipsis) {
+    Root root("a b", 1280, 820, {}, "a");
+    TabRowView* row = root.row("b");
+    ASSERT_TRUE(row);
+    std::string longTitle = "Mastering the Mountain Mammoth Migrations of the Mesozoic Meadows";
+    root.window.tab("b")->title.set(longTitle);
+    root.settle();
+    const TabTitle& title = row->title();
+    EXPECT_EQ(title.text(), longTitle) << "laid out whole, no ellipsis";
+    EXPECT_TRUE(title.fades());
+    EXPECT_FALSE(root.row("a")->title().fades()) << "a short title is drawn plainly";
+
+    auto drawn = render(const_cast<TabTitle&>(title));
+    int end = drawn.width;
+    EXPECT_GT(inkIn(drawn, end - 40, end - 20), 150) << "full ink before the fade";
+    EXPECT_LT(inkIn(drawn, end - 8, end - 4), inkIn(drawn, end - 40, end - 20) * 0.6) << "fading";
+    EXPECT_LT(inkIn(drawn, end - 1, end), 30) << "clear at the end";
+}
+
+TEST(TabRowLooks, ThePiecesTurnToTheLabelsLookWithTheSelection) {
+    Root root("a b c", 1280, 820, {}, "a");
+    EXPECT_TRUE(runUntil([&] { return root.row("a")->selectedLevel() == 1; }));
+    EXPECT_EQ(root.row("c")->selectedLevel(), 0);
+
+    root.window.model->selectionAnimation = [] { return std::any(VeskAnimation{VeskAnimation::Curve::easeInOut, 1.5}); };
+    root.window.model->select(root.window.tab("c"));
+    EXPECT_TRUE(runUntil([&] {
+        double level = root.row("c")->selectedLevel();
+        return level > 0.05 && level < 0.95;
+    })) << "on its way";
+    EXPECT_TRUE(runUntil([&] { return root.row("c")->selectedLevel() == 1 && root.row("a")->selectedLevel() == 0; }, 4000));
+    EXPECT_TRUE(runUntil([&] { return root.row("c")->title().level() == 1; })) << "the title's inks follow by the next frame";
+
+    root.window.model->selectionAnimation = [] { return std::any{}; };
+    root.window.model->select(root.window.tab("b"));
+    EXPECT_EQ(root.row("b")->selectedLevel(), 1) << "without an animation, at once";
+    EXPECT_EQ(root.row("c")->selectedLevel(), 0);
+}
+
+TEST(TabListMotion, RowsRiseInAndSinkOutAtOnceWithAnimationsOff) {
+    for (bool animated : {true, false}) {
+        Animations animations(animated);
+        Root root("a b c", 1280, 820, {}, "a");
+        auto rowTop = [&](const std::string& name) { return frameOf(*root.row(name), root.list().rows()).y; };
+        double settledC = rowTop("c");
+
+        root.window.model->close(root.window.tab("b"));
+        bool sawLeaving = false;
+        runUntil([&] { return sawLeaving = root.list().leavingRows() == 1; }, 400);
+        EXPECT_EQ(sawLeaving, animated) << animated;
+        EXPECT_TRUE(runUntil([&] { return root.list().leavingRows() == 0; })) << animated;
+
+        // A tab new to the list: faint and 4 points high at first, then in place.
+        root.window.model->newTab();
+        TabRowView* fresh = nullptr;
+        ASSERT_TRUE(runUntil([&] { return (fresh = root.row("-")) != nullptr; })) << animated;
+        double faintest = fresh->get_opacity();
+        EXPECT_TRUE(runUntil([&] {
+            faintest = std::min(faintest, fresh->get_opacity());
+            return fresh->get_opacity() == 1;
+        })) << "it arrives";
+        EXPECT_EQ(faintest < 1, animated) << animated;
+        EXPECT_TRUE(runUntil([&] { return rowTop("c") <= settledC; }));
+    }
+}
+
+TEST(TabListMotion, EdgesFadeOnlyWhileContentLiesBeyondThem) {
+    struct Case {
+        double offset, content, visible;
+        bool top, bottom;
+    };
+    const Case cases[] = {
+        {0, 300, 500, false, false},   // all in view
+        {1, 1000, 500, false, true},   // one point scrolled: no fade yet
+        {1.5, 1000, 500, true, true},
+        {498, 1000, 500, true, true},
+        {499, 1000, 500, true, false},  // one point left below: no fade
+        {500, 1000, 500, true, false},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(TabListView::edges(c.offset, c.content, c.visible), (TabListView::Edges{c.top, c.bottom}))
+            << c.offset << " " << c.content << " " << c.visible;
+    }
+
+    std::string tabs;
+    for (int i = 0; i < 60; ++i) tabs += "t" + std::to_string(i) + " ";
+    Root root(tabs, 1280, 820);
+    EXPECT_EQ(root.list().edges(), (TabListView::Edges{false, true}));
+    // The outermost pixel row, half a pixel into the 20-point fade.
+    VeskRGBA wall = VeskColor{VeskColor::Token::wall, 39.0 / 40}.resolved(DesignSystem::shared().appearance());
+    auto bottomEdge = render(root.list());
+    EXPECT_TRUE(close(bottomEdge.premultiplied(40, bottomEdge.height - 1), premultiplied(wall), 3))
+        << "the rows fade into the wall at the bottom";
+    root.list().get_vadjustment()->set_value(120);
+    root.settle();
+    EXPECT_EQ(root.list().edges(), (TabListView::Edges{true, true}));
+    auto topEdge = render(root.list());
+    EXPECT_TRUE(close(topEdge.premultiplied(40, 0), premultiplied(wall), 3)) << "and at the top once scrolled";
+}
+
+TEST(WindowRootMotion, TheWallAndPanelSlideInAndOutAtOnceWithAnimationsOff) {
+    for (bool animated : {true, false}) {
+        Animations animations(animated);
+        Root root("a b", 1280, 820);
+        EXPECT_EQ(root.root->presence().wall, 1);
+
+        // The panel comes in from the right.
+        root.window.model->threadsPanelVisible.set(true);
+        bool between = false;
+        runUntil([&] {
+            double level = root.root->presence().panel;
+            between = between || (level > 0.02 && level < 0.98 &&
+                                  frameOf(root.root->panelSlot(), *root.root).x > root.root->layout()->panel->x);
+            return level == 1;
+        });
+        EXPECT_EQ(between, animated) << animated;
+        EXPECT_EQ(frameOf(root.root->panelSlot(), *root.root).x, root.root->layout()->panel->x);
+
+        // The wall leaves to the left; the card takes its room at once.
+        root.window.model->setSidebarVisible(false);
+        between = false;
+        runUntil([&] {
+            double level = root.root->presence().wall;
+            between = between || (level > 0.02 && level < 0.98 && root.root->wallView().get_child_visible());
+            return level == 0;
+        });
+        EXPECT_EQ(between, animated) << animated;
+        EXPECT_FALSE(root.root->wallView().get_child_visible());
+        EXPECT_EQ(root.card().x, 8);
+
+        root.window.model->threadsPanelVisible.set(false);
+        EXPECT_TRUE(runUntil([&] { return !root.root->panelSlot().get_child_visible(); })) << animated;
+    }
+}
+
+}  // namespace
+}  // namespace vesk::testing

@@ -89,6 +89,8 @@ void SinceSection::scheduleRebuild() {
 }
 
 void SinceSection::rebuild() {
+    // Focus inside the rows goes back to the window before they go.
+    if (auto* root = get_root(); root && root->get_focus() && root->get_focus()->is_ancestor(*this)) root->unset_focus();
     while (auto* child = get_first_child()) remove(*child);
     auto found = model_.pages.get().find(tab_->id());
     if (found == model_.pages.get().end()) return;
@@ -116,7 +118,8 @@ Gtk::Widget* SinceSection::facts(const SinceVisitModel::PageState& page) {
     line->set_lines(2);
     line->set_ellipsize(Pango::EllipsizeMode::END);
     line->set_margin_top(6);
-    line->set_tooltip_text("The time shows that day in History");
+    gtk_accessible_update_property(GTK_ACCESSIBLE(line->gobj()), GTK_ACCESSIBLE_PROPERTY_DESCRIPTION,
+                                   "The time shows that day in History", -1);
     // The link only marks the time: the day comes from the page state, and no address is opened.
     Date day = page.change.previousAt;
     auto visit = page.change.previousVisitID;

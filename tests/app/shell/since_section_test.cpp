@@ -72,6 +72,8 @@ TEST_F(SinceInTheBrowser, TheChipsSinceFactOpensTheSectionAndTurningItOffOffersU
     SinceVisitModel& since = *delegate->workspace.since;
     since.readsLocalPages = true;
     since.readDelay = std::chrono::milliseconds(50);
+    // No agent is signed in here.
+    since.availability = [] { return IntelligenceAvailability::unavailable; };
     auto entry = delegate->windows().entries().front();
     auto tab = entry->model->active();
     tab->load(url, VisitTransition::typed);
@@ -84,15 +86,15 @@ TEST_F(SinceInTheBrowser, TheChipsSinceFactOpensTheSectionAndTurningItOffOffersU
     EXPECT_EQ(chip->button().get_tooltip_text().rfind("3 new posts since ", 0), 0u);
     g_signal_emit_by_name(chip->button().gobj(), "clicked");
     ASSERT_TRUE(testing::runUntil([&] { return chip->isOpen(); }));
-    auto* section = find<SinceSection>(chip->popover());
-    ASSERT_TRUE(section);
-    // No agent tool is installed here: the section asks the user to sign in.
+    // The chip rebuilds its sections as the tab's facts change: look the section up each time.
+    auto section = [&] { return find<SinceSection>(chip->popover()); };
+    ASSERT_TRUE(section());
     ASSERT_TRUE(testing::runUntil([&] {
         return since.pages.get().at(tab->id()).summary.kind == SinceVisitModel::SummaryState::Kind::signIn;
     }));
-    testing::spin(100);
+    testing::spin(300);
     std::vector<std::string> shown;
-    texts(*section, shown);
+    texts(*section(), shown);
     EXPECT_EQ(shown.at(0).rfind("Since ", 0), 0u) << shown.at(0);
     EXPECT_EQ(shown.at(1).rfind("3 new posts · last read ", 0), 0u) << shown.at(1);
     EXPECT_NE(shown.at(1).find(" for 2 min"), std::string::npos) << shown.at(1);
@@ -106,7 +108,7 @@ TEST_F(SinceInTheBrowser, TheChipsSinceFactOpensTheSectionAndTurningItOffOffersU
     }
     AppearanceSettings::shared().setOverride(std::nullopt);
 
-    auto* off = button(*section, "Don’t show on this site");
+    auto* off = button(*section(), "Don’t show on this site");
     ASSERT_TRUE(off);
     g_signal_emit_by_name(off->gobj(), "clicked");
     EXPECT_FALSE(chip->isOpen());

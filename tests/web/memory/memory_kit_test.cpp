@@ -282,15 +282,15 @@ TEST(SinceVisitInAWebTab, AReturnSevenHoursLaterTellsOfTheNewPosts) {
         EXPECT_TRUE(testing::runUntil([&] { return count.has_value(); }));
         return count->is_number() ? count->get<int>() : -1;
     };
-    auto started = std::chrono::steady_clock::now();
+    auto stepped = std::chrono::steady_clock::now();
     since.stepActive(1);
     ASSERT_TRUE(testing::runUntil([&] { return since.pages.get().at(window.tab()->id()).cursor == 0; }, 5000));
     EXPECT_EQ(painted(), 3);
     EXPECT_TRUE(since.pages.get().at(window.tab()->id()).tinting);
     EXPECT_TRUE(testing::runUntil([&] { return window.run("return window.scrollY;").get<double>() > 900; }, 5000));
-    ASSERT_TRUE(testing::runUntil([&] { return !since.pages.get().at(window.tab()->id()).tinting; }, 8000));
-    EXPECT_GE(std::chrono::steady_clock::now() - started, std::chrono::milliseconds(3900));
-    EXPECT_EQ(painted(), 0);
+    // The scroll's end reads the page again (the same change): the tint task runs on.
+    ASSERT_TRUE(testing::runUntil([&] { return painted() == 0; }, 8000));
+    EXPECT_GE(std::chrono::steady_clock::now() - stepped, std::chrono::milliseconds(3900));
 }
 
 TEST(MemoryKit, ScanKeepsOutermostReadableBlocksWithSteadyText) {

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "app/shell/browser_windows.h"
+#include "app/shell/main_menu.h"
 #include "app/shell/vesk_window.h"
 #include "core/memory/kept_passages.h"
 #include "shell_fixture.h"
@@ -78,7 +79,13 @@ TEST_F(SinceInTheBrowser, TheChipsSinceFactOpensTheSectionAndTurningItOffOffersU
     auto tab = entry->model->active();
     tab->load(url, VisitTransition::typed);
     ASSERT_TRUE(testing::runUntil([&] { return since.pages.get().contains(tab->id()); }, 20000));
-    EXPECT_TRUE(delegate->memoryMenu.hasNewParts.get()) << "Next New Part is offered";
+    EXPECT_TRUE(delegate->memoryMenu.hasNewParts.get());
+    // Next New Part, offered now, goes to the first new post.
+    MainMenu menu(testing::testApplication(), *delegate);
+    auto next = testing::testApplication().lookup_action("nextNewPart");
+    ASSERT_TRUE(next && next->get_enabled());
+    testing::testApplication().activate_action("nextNewPart");
+    ASSERT_TRUE(testing::runUntil([&] { return since.pages.get().at(tab->id()).cursor == 0; }, 10000));
 
     auto* chip = find<AddressChip>(*entry->window);
     ASSERT_TRUE(chip);
@@ -89,16 +96,17 @@ TEST_F(SinceInTheBrowser, TheChipsSinceFactOpensTheSectionAndTurningItOffOffersU
     // The chip rebuilds its sections as the tab's facts change: look the section up each time.
     auto section = [&] { return find<SinceSection>(chip->popover()); };
     ASSERT_TRUE(section());
-    ASSERT_TRUE(testing::runUntil([&] {
-        return since.pages.get().at(tab->id()).summary.kind == SinceVisitModel::SummaryState::Kind::signIn;
-    }));
-    testing::spin(300);
+    const std::string signIn = "Sign in to Claude Code or Codex to summarize what’s new.";
     std::vector<std::string> shown;
-    texts(*section(), shown);
+    ASSERT_TRUE(testing::runUntil([&] {
+        shown.clear();
+        if (auto* now = section()) texts(*now, shown);
+        return std::find(shown.begin(), shown.end(), signIn) != shown.end();
+    }, 5000)) << "no agent: the section asks to sign in";
+    EXPECT_EQ(since.pages.get().at(tab->id()).summary.kind, SinceVisitModel::SummaryState::Kind::signIn);
     EXPECT_EQ(shown.at(0).rfind("Since ", 0), 0u) << shown.at(0);
     EXPECT_EQ(shown.at(1).rfind("3 new posts · last read ", 0), 0u) << shown.at(1);
     EXPECT_NE(shown.at(1).find(" for 2 min"), std::string::npos) << shown.at(1);
-    EXPECT_NE(std::find(shown.begin(), shown.end(), "Sign in to Claude Code or Codex to summarize what’s new."), shown.end());
     for (bool dark : {false, true}) {
         AppearanceSettings::shared().setOverride(AppearanceInputs{.dark = dark});
         testing::spin(300);

@@ -29,6 +29,7 @@
 #include "core/addressbar/address_chip_facts.h"
 #include "ui/addressbar/address_chip.h"
 #include "ui/card/kept_section.h"
+#include "ui/card/since_section.h"
 #include "ui/design/text_scale.h"
 #include "ui/design/vesk_color.h"
 #include "ui/pagestrip/page_strip.h"
@@ -597,22 +598,42 @@ void VeskAppDelegate::bindPageMemory() {
     sinceObservation_ = since.activeHasNewParts.observe([this, alive] {
         if (!alive.expired()) memoryMenu.hasNewParts.set(workspace.since->activeHasNewParts.get());
     });
+    since.freshColour = [](bool dark) { return vesk_color::value(VeskColor::Token::focus, VeskAppearance{.dark = dark}); };
+    since.reduceMotion = [] {
+        gboolean animations = TRUE;
+        if (GtkSettings* settings = gtk_settings_get_default()) g_object_get(settings, "gtk-enable-animations", &animations, nullptr);
+        return !animations;
+    };
+    since.notifyUndo = [this, alive](const std::string& text, std::function<void()> undo) {
+        if (alive.expired()) return;
+        frontToasts().show(text, ToastCenter::Kind::undo, ToastCenter::Icon::symbol("clock.arrow.circlepath"), "Undo", undo, undo);
+    };
     // The chip is pressed in the key window, on its selected tab.
+    auto chipTab = [this](const AddressChipFact& fact) -> TabPointer {
+        std::vector<std::shared_ptr<BrowserModel>> candidates{keyBrowser()};
+        for (const auto& window : workspace.browsers()) candidates.push_back(window);
+        for (const auto& window : candidates) {
+            auto active = window ? window->active() : nullptr;
+            if (active && active->url.get() == fact.scope.page) return active;
+        }
+        return nullptr;
+    };
     AddressChip::setSection(AddressChipFact::Kind::keptPassages,
-                            [this, alive](const AddressChipFact& fact, std::function<void()> close) -> Gtk::Widget* {
-                                if (alive.expired()) return nullptr;
-                                TabPointer tab;
-                                std::vector<std::shared_ptr<BrowserModel>> candidates{keyBrowser()};
-                                for (const auto& window : workspace.browsers()) candidates.push_back(window);
-                                for (const auto& window : candidates) {
-                                    auto active = window ? window->active() : nullptr;
-                                    if (active && active->url.get() == fact.scope.page) {
-                                        tab = active;
-                                        break;
-                                    }
-                                }
+                            [this, alive, chipTab](const AddressChipFact& fact, std::function<void()> close) -> Gtk::Widget* {
+                                auto tab = alive.expired() ? nullptr : chipTab(fact);
                                 if (!tab) return nullptr;
                                 return Gtk::make_managed<KeptSection>(*workspace.kept, tab, std::move(close));
+                            });
+    AddressChip::setSection(AddressChipFact::Kind::sinceVisit,
+                            [this, alive, chipTab](const AddressChipFact& fact, std::function<void()> close) -> Gtk::Widget* {
+                                auto tab = alive.expired() ? nullptr : chipTab(fact);
+                                if (!tab) return nullptr;
+                                // The settings window opens on its agents pane.
+                                auto settings = [this] {
+                                    workspace.preferences.set<std::string>("VeskSettingsPane", "agents");
+                                    if (options_.application) options_.application->activate_action("settings");
+                                };
+                                return Gtk::make_managed<SinceSection>(*workspace.since, tab, std::move(close), settings);
                             });
 }
 

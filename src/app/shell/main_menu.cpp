@@ -41,7 +41,7 @@ Glib::RefPtr<Gio::MenuItem> item(const std::string& title, const std::string& de
 const std::set<std::string> kAwaitingView = {
     "settings", "keyboardShortcuts", "showAllBookmarks", "bookmarksBar", "history",
     "projectsMap", "projectsList", "rearrangeAreas", "previousArrangement",
-    "nextNewPart", "previousNewPart", "compactMode", "welcome",
+    "compactMode", "welcome",
 };
 
 TabPointer activeTab(const std::shared_ptr<BrowserModel>& model) { return model ? model->active() : nullptr; }
@@ -288,8 +288,8 @@ void MainMenu::buildGoMenu() {
         auto model = app.keyBrowser();
         if (auto tab = model ? model->active() : nullptr) tab->stopLoading();
     });
-    auto next = command(C::nextNewPart, [] {});
-    auto previous = command(C::previousNewPart, [] {});
+    auto next = command(C::nextNewPart, [&app] { app.workspace.since->stepActive(1); });
+    auto previous = command(C::previousNewPart, [&app] { app.workspace.since->stepActive(-1); });
     auto followParts = [&app, next, previous] {
         bool enabled = hasView("nextNewPart") && !app.memoryMenu.privateWindowIsKey.get() &&
                        app.memoryMenu.hasNewParts.get();

@@ -1,6 +1,7 @@
 #include "core/memory/kept_passages_model.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include <glib.h>
 
@@ -23,7 +24,8 @@ KeptPassagesModel::KeptPassagesModel(std::unique_ptr<KeptPassages> store, ModelI
                                      Preferences& defaults, Calendar calendar, std::function<Date()> now)
     : worker_(std::move(store), "kept passages"), inputFilter_(inputFilter), defaults_(defaults), calendar_(std::move(calendar)),
       now_(std::move(now)) {
-    sessionStart_ = now_();
+    // Whole seconds, as passages keep their times: one kept in the model's first second is of this run.
+    sessionStart_ = Date(std::chrono::duration<double>(std::floor(now_().time_since_epoch().count())));
     resurfaceEnabled_ = defaults_.get<bool>(kResurfaceKey, true);
     std::weak_ptr<bool> alive = alive_;
     observations_.push_back(inputFilter_.detector().flagged().connect([this, alive](const SiteOrigin& origin) {

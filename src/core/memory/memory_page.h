@@ -1,7 +1,7 @@
 #pragma once
 // What page memory asks of a tab's page: the memory kit's calls, painting and clearing kept
-// passages in the page's overlay, scrolling to one, and the page's background luminance. The web
-// layer answers it over a tab's web view and highlighter; tests replace it.
+// passages and new parts in the page's overlay, scrolling to one, and the page's background
+// luminance. The web layer answers it over a tab's web view and highlighter; tests replace it.
 
 #include <functional>
 #include <optional>
@@ -64,6 +64,18 @@ public:
     virtual void revealKept(int index, std::function<void(bool)> done) = 0;
     // The page's background luminance, 0 to 1; nothing when it cannot be read.
     virtual void luminance(std::function<void(std::optional<double>)> done) = 0;
+
+    // New parts, found by "memory.locate(newIndexes, newUnits, unitSelector, unitAttribute);" with
+    // the named `locate` arguments. Paints them all as fresh (no fade); the number of parts found,
+    // nothing when the page could not be painted.
+    virtual void paintFresh(const Json& locate, const MemoryStyle& style, std::function<void(std::optional<int>)> done) = 0;
+    // Takes the fresh paint away.
+    virtual void clearFresh(std::function<void()> done) = 0;
+    // "return memory.scrollToPart(i, smooth);"; the answer is not used.
+    virtual void scrollToPart(int index, bool smooth, std::function<void()> done) = 0;
+    // The located parts' words: "return memory.newText(authorSelector);" after locating with
+    // `locate` (which also carries "authorSelector").
+    virtual void newText(const Json& locate, Answer done) = 0;
 };
 
 }  // namespace vesk

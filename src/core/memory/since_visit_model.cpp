@@ -7,7 +7,6 @@
 #include "core/site/address.h"
 #include "core/site/site_key.h"
 #include "core/text/unicode.h"
-#include "core/wording/vesk_time.h"
 
 namespace vesk {
 namespace {
@@ -25,12 +24,25 @@ bool coveredBy(const std::string& site, const std::vector<std::string>& entries)
     });
 }
 
+// The page's host is the site key or one of its subdomains.
+bool belongsTo(const std::string& address, const std::string& key) {
+    auto parts = parseAddress(address);
+    return parts && parts->host && !parts->host->empty() && coveredBy(*parts->host, {key});
+}
+
 }  // namespace
+
+void SinceVisitModel::cancelSummary(const std::shared_ptr<Summary>& summary) {
+    if (!summary) return;
+    summary->cancelled = true;
+    if (summary->call) summary->call->cancel();
+}
 
 SinceVisitModel::SinceVisitModel(std::unique_ptr<PageFingerprints> store, ModelInputFilter& inputFilter, Calendar calendar,
                                  std::function<Date()> now)
     : worker_(std::move(store), "page fingerprints"), inputFilter_(inputFilter), calendar_(std::move(calendar)), now_(std::move(now)) {
     sessionStart_ = now_();
+    availability = [] { return IntelligenceAvailability::ready; };
     std::weak_ptr<bool> alive = alive_;
     observations_.push_back(inputFilter_.detector().flagged().connect([this, alive](const SiteOrigin& origin) {
         if (!alive.expired()) withhold(origin);
@@ -40,6 +52,8 @@ SinceVisitModel::SinceVisitModel(std::unique_ptr<PageFingerprints> store, ModelI
 SinceVisitModel::~SinceVisitModel() {
     alive_.reset();
     for (auto& connection : observations_) connection.disconnect();
+    for (auto& [id, connection] : selection_) connection.disconnect();
+    for (auto& [id, summary] : summaries_) cancelSummary(summary);
     worker_.flush();
 }
 
@@ -96,6 +110,12 @@ void SinceVisitModel::attach(const std::shared_ptr<BrowserModel>& browser) {
     observations_.push_back(browser->pageEvents.connect([this, alive](const TabPointer& tab, PageEvent event) {
         if (!alive.expired()) handle(event, tab);
     }));
+    std::weak_ptr<BrowserModel> window = browser;
+    observations_.push_back(browser->selected.observe([this, alive, window] {
+        if (alive.expired()) return;
+        auto current = browser_.lock();
+        if (current == window.lock()) updateActive();
+    }));
     observations_.push_back(browser->tabs.observe([this, alive] {
         if (alive.expired()) return;
         forgetTabsOfNoWindow();
@@ -120,12 +140,26 @@ void SinceVisitModel::focus(const std::shared_ptr<BrowserModel>& browser) {
     updateActive();
 }
 
-void SinceVisitModel::shutdown() { reads_.clear(); }
+void SinceVisitModel::shutdown() {
+    reads_.clear();
+    tints_.clear();
+    for (auto& [id, summary] : summaries_) cancelSummary(summary);
+    summaries_.clear();
+}
 
 void SinceVisitModel::track(const TabPointer& tab) {
     if (tab->isPrivate || tab->agentOwner) return;
     auto& entry = tabs_[tab->id()];
-    if (entry.expired()) entry = tab;
+    if (!entry.expired()) return;
+    entry = tab;
+    std::weak_ptr<bool> alive = alive_;
+    std::weak_ptr<BrowserTab> weak = tab;
+    std::string id = tab->id();
+    selection_[id].disconnect();
+    selection_[id] = tab->selection.isSelected.observe([this, alive, weak, id] {
+        auto live = weak.lock();
+        if (!alive.expired() && live) selectionChanged(id, live->selection.isSelected.get());
+    });
 }
 
 void SinceVisitModel::handle(PageEvent event, const TabPointer& tab) {
@@ -195,6 +229,7 @@ void SinceVisitModel::fingerprint(const TabPointer& tab, std::function<void()> d
                                    return finish();
                                }
                                if (tab->url.get() != address) return finish();
+                               startScreenTime(*tab, address, saved->at);
                                std::optional<SinceChange> change;
                                if (saved->baseline) change = SinceChange::evaluate(*saved->baseline, scan, site);
                                auto current = pages.get();
@@ -206,8 +241,17 @@ void SinceVisitModel::fingerprint(const TabPointer& tab, std::function<void()> d
                                    updateActive();
                                    return finish();
                                }
-                               current[tab->id()] = PageState{address, site ? std::optional(site->name) : std::nullopt,
-                                                              *change, saved->at};
+                               PageState state{address, site ? std::optional(site->name) : std::nullopt, *change,
+                                               saved->at};
+                               // The same change read again keeps what the user opened and where they were.
+                               if (auto earlier = current.find(tab->id());
+                                   earlier != current.end() && earlier->second.url == address && earlier->second.change == *change) {
+                                   state.summary = earlier->second.summary;
+                                   state.cursor = earlier->second.cursor;
+                                   state.partCount = earlier->second.partCount;
+                                   state.highlightAll = earlier->second.highlightAll;
+                               }
+                               current[tab->id()] = std::move(state);
                                pages.set(std::move(current));
                                setFact(*tab);
                                updateActive();
@@ -216,9 +260,19 @@ void SinceVisitModel::fingerprint(const TabPointer& tab, std::function<void()> d
                });
 }
 
-void SinceVisitModel::leavePage(BrowserTab& tab) {
+void SinceVisitModel::leavePage(BrowserTab& tab, bool keepScreenTime) {
     reads_.erase(tab.id());
+    tints_.erase(tab.id());
+    if (auto summary = summaries_.find(tab.id()); summary != summaries_.end()) {
+        cancelSummary(summary->second);
+        summaries_.erase(summary);
+    }
     rereadAfterScroll_.erase(tab.id());
+    if (keepScreenTime) {
+        endScreenTime(tab.id());
+    } else {
+        screenTime_.erase(tab.id());
+    }
     auto current = pages.get();
     if (current.erase(tab.id())) {
         pages.set(std::move(current));
@@ -241,36 +295,69 @@ void SinceVisitModel::forgetTabsOfNoWindow() {
             for (const auto& tab : window->tabs.get()) open.insert(tab->id());
         }
     }
-    std::erase_if(tabs_, [&](const auto& entry) { return !open.contains(entry.first); });
+    std::vector<std::string> closed;
+    for (const auto& [id, weak] : tabs_) {
+        if (!open.contains(id)) closed.push_back(id);
+    }
+    for (const auto& id : closed) forgetTab(id);
     std::erase_if(reads_, [&](const auto& entry) { return !open.contains(entry.first); });
     auto current = pages.get();
     if (std::erase_if(current, [&](const auto& entry) { return !open.contains(entry.first); }) > 0) pages.set(std::move(current));
 }
 
-void SinceVisitModel::setFact(BrowserTab& tab) {
-    auto state = pages.get().find(tab.id());
-    if (state == pages.get().end()) return tab.removeAddressFact(AddressChipFact::Kind::sinceVisit);
-    AddressChipFact fact;
-    fact.kind = AddressChipFact::Kind::sinceVisit;
-    fact.scope = AddressChipFact::Scope::onPage(state->second.url);
-    fact.glyph = {AddressChipFact::Glyph::Type::symbol, "clock.arrow.circlepath"};
-    fact.label = label(state->second.change);
-    tab.setAddressFact(fact);
+// A closed tab: its seconds are written; the chip went with the tab.
+void SinceVisitModel::forgetTab(const std::string& id) {
+    endScreenTime(id);
+    tabs_.erase(id);
+    if (auto found = selection_.find(id); found != selection_.end()) {
+        found->second.disconnect();
+        selection_.erase(found);
+    }
+    reads_.erase(id);
+    tints_.erase(id);
+    if (auto summary = summaries_.find(id); summary != summaries_.end()) {
+        cancelSummary(summary->second);
+        summaries_.erase(summary);
+    }
 }
 
-std::string SinceVisitModel::when(Date date, Date now, const Calendar& calendar) {
-    if (calendar.isSameDay(date, now)) return VeskTime::clock(date, calendar);
-    if (calendar.isSameDay(date, calendar.addingDays(now, -1))) return "yesterday";
-    double days = std::round((calendar.startOfDay(now) - calendar.startOfDay(date)).count() / 86400.0);
-    return VeskTime::format(date, days > 6 || days < 0 ? "MMMd" : "EEE", calendar);
+void SinceVisitModel::setState(const std::string& tabID, const PageState& state) {
+    pages.update([&](auto& all) { all[tabID] = state; });
 }
 
-std::string SinceVisitModel::label(const SinceChange& change) const {
-    std::string w = when(change.previousAt, now_(), calendar_);
-    if (!change.unit) return "Updated since " + w;
-    std::string shortLabel = std::to_string(change.count) + " new " + ThreadSite::noun(*change.unit, change.count);
-    std::string longLabel = shortLabel + " since " + w;
-    return !labelFits || labelFits(longLabel) ? longLabel : shortLabel;
+void SinceVisitModel::selectionChanged(const std::string& tabID, bool selected) {
+    auto entry = screenTime_.find(tabID);
+    if (entry == screenTime_.end()) return;
+    ScreenTime& time = entry->second;
+    if (selected && !time.since) {
+        time.since = now_();
+    } else if (!selected && time.since) {
+        time.seconds += (now_() - *time.since).count();
+        time.since.reset();
+    }
+}
+
+void SinceVisitModel::startScreenTime(const BrowserTab& tab, const std::string& url, Date versionAt) {
+    if (auto entry = screenTime_.find(tab.id()); entry != screenTime_.end() && entry->second.url == url) {
+        entry->second.versionAt = versionAt;
+        return;
+    }
+    endScreenTime(tab.id());
+    ScreenTime time{url, versionAt, 0, std::nullopt};
+    if (tab.selection.isSelected.get()) time.since = now_();
+    screenTime_[tab.id()] = time;
+}
+
+void SinceVisitModel::endScreenTime(const std::string& tabID) {
+    auto entry = screenTime_.find(tabID);
+    if (entry == screenTime_.end()) return;
+    ScreenTime time = entry->second;
+    screenTime_.erase(entry);
+    if (time.since) time.seconds += (now_() - *time.since).count();
+    long seconds = std::lround(time.seconds);
+    if (seconds < 1) return;
+    std::string key = KeptPassages::normalizedURL(time.url);
+    onStore([seconds, key, at = time.versionAt](PageFingerprints& store) { store.addSeconds(seconds, key, at); }, {});
 }
 
 void SinceVisitModel::writeDismissed(std::vector<std::string> sites, std::function<void()> done) {
@@ -285,18 +372,23 @@ void SinceVisitModel::writeDismissed(std::vector<std::string> sites, std::functi
 
 void SinceVisitModel::dismiss(const std::string& site, std::function<void()> done) {
     auto key = SiteKey::normalized(site);
-    auto sites = dismissedSites.get();
-    if (!key || std::find(sites.begin(), sites.end(), *key) != sites.end()) {
+    if (!key) {
         if (done) done();
         return;
     }
-    sites.push_back(*key);
+    auto sites = dismissedSites.get();
+    // Newest first; a site already off is saved and announced again.
+    if (std::find(sites.begin(), sites.end(), *key) == sites.end()) sites.insert(sites.begin(), *key);
+    writeDismissed(std::move(sites), std::move(done));
     for (const auto& [id, weak] : std::map(tabs_)) {
         auto tab = weak.lock();
-        if (!tab || !pages.get().contains(id)) continue;
-        if (auto own = SiteKey::site(tab->url.get()); own && coveredBy(*own, {*key})) leavePage(*tab);
+        if (tab && belongsTo(tab->url.get(), *key)) leavePage(*tab, true);
     }
-    writeDismissed(std::move(sites), std::move(done));
+    if (!notifyUndo) return;
+    std::weak_ptr<bool> alive = alive_;
+    notifyUndo("Since you were here is off for " + *key, [this, alive, key = *key] {
+        if (!alive.expired()) undismiss(key);
+    });
 }
 
 void SinceVisitModel::undismiss(const std::string& site, std::function<void()> done) {
@@ -309,16 +401,15 @@ void SinceVisitModel::undismiss(const std::string& site, std::function<void()> d
     writeDismissed(std::move(sites), std::move(done));
     for (const auto& [id, weak] : std::map(tabs_)) {
         auto tab = weak.lock();
-        if (tab && mayRead(*tab)) read(tab, {});
+        if (tab && !tab->loading.get() && belongsTo(tab->url.get(), key)) read(tab, {});
     }
 }
 
 void SinceVisitModel::withhold(const SiteOrigin& origin) {
     for (const auto& [id, weak] : std::map(tabs_)) {
         auto tab = weak.lock();
-        auto state = pages.get().find(id);
-        if (!tab || state == pages.get().end()) continue;
-        if (auto own = SiteOrigin::fromURL(state->second.url); own && *own == origin) leavePage(*tab);
+        if (!tab) continue;
+        if (auto own = SiteOrigin::fromURL(tab->url.get()); own && *own == origin) leavePage(*tab, false);
     }
     Date since = sessionStart_;
     onStore([origin, since](PageFingerprints& store) { store.removePages(origin, since); }, {});

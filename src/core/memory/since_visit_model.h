@@ -2,9 +2,12 @@
 // What is new on a page since the user's earlier read: each page of a normal window is scanned a
 // second after it loads (and once more after its first ended scroll), saved as a version, and
 // compared with the stored version at least six hours older; a tab whose page holds enough new
-// material gets a page state and a fact on the address chip. Also the sites where the notice is
-// off, and the removal of versions with history.
+// material gets a page state and a fact on the address chip. Also going to and painting the new
+// parts, an agent's one-sentence summary of them, the seconds each version stays on screen, the
+// sites where the notice is off, and the removal of versions with history.
 
+#include <chrono>
+#include <deque>
 #include <functional>
 #include <map>
 #include <memory>
@@ -19,6 +22,8 @@
 #include "core/base/timer.h"
 #include "core/browser/browser_model.h"
 #include "core/history/history_model.h"
+#include "core/intelligence/intelligence_availability.h"
+#include "core/intelligence/intelligence_service.h"
 #include "core/intelligence/model_input_filter.h"
 #include "core/memory/memory_page.h"
 #include "core/memory/store_worker.h"
@@ -29,13 +34,34 @@ namespace vesk {
 
 class SinceVisitModel {
 public:
+    // The agent's sentence about the new parts, as far as it got.
+    struct SummaryState {
+        enum class Kind { idle, working, done, failed, signIn };
+        Kind kind = Kind::idle;
+        std::string text;  // when done
+        static SummaryState done(std::string text) { return {Kind::done, std::move(text)}; }
+        bool operator==(const SummaryState&) const = default;
+    };
     struct PageState {
         std::string url;
         std::optional<std::string> siteName;
         SinceChange change;
         Date versionAt{};
+        SummaryState summary;
+        std::optional<int> cursor;     // the new part last gone to
+        std::optional<int> partCount;  // new parts the last paint found
+        bool highlightAll = false;
+        bool tinting = false;
         bool operator==(const PageState&) const = default;
     };
+    enum class Target { first, next, previous };
+    struct LastRead {
+        std::string time;
+        std::optional<std::string> duration;
+        bool operator==(const LastRead&) const = default;
+    };
+    // Answers kept per page version and change; the oldest go first beyond this.
+    static constexpr std::size_t kSummaryCacheLimit = 64;
 
     SinceVisitModel(std::unique_ptr<PageFingerprints> store, ModelInputFilter& inputFilter, Calendar calendar,
                     std::function<Date()> now = vesk::now);
@@ -53,7 +79,22 @@ public:
     // Whether a chip label fits the chip (the view layer measures it); the long form when none.
     std::function<bool(const std::string& label)> labelFits;
     std::chrono::milliseconds readDelay{1000};
+    std::chrono::milliseconds tintDuration{4000};
     bool readsLocalPages = false;
+    // The design's focus colour for a dark or a light page (the tint of new parts).
+    std::function<VeskRGBA(bool dark)> freshColour;
+    // Whether the system asks for reduced motion (jumps then scroll without animation).
+    std::function<bool()> reduceMotion;
+    // The agent that writes summaries; none: every summary fails.
+    IntelligenceClient* client = nullptr;
+    // Whether an agent can answer now; ready until the workspace installs one.
+    std::function<IntelligenceAvailability()> availability;
+    // Warms the agent before a summary is asked.
+    std::function<void()> prewarm;
+    // Opens the history surface at a day, marking a visit.
+    std::function<void(Date day, std::optional<std::string> visitID)> openHistoryDay;
+    // Shows a notice with an undo button.
+    std::function<void(const std::string& text, std::function<void()> undo)> notifyUndo;
 
     // Loads the sites where the notice is off and reads the open pages; once.
     void start(std::function<void()> done = {});
@@ -67,8 +108,20 @@ public:
     void read(const TabPointer& tab, std::chrono::milliseconds delay);
     // One read of the tab's page; `done` runs when it ended, whatever the outcome.
     void fingerprint(const TabPointer& tab, std::function<void()> done = {});
-    void leavePage(BrowserTab& tab);
+    // Forgets what is known of the tab's page; its on-screen seconds are written when kept.
+    void leavePage(BrowserTab& tab, bool keepScreenTime = true);
     void updateActive();
+
+    // Going to and painting the new parts; `done` runs when the step ended.
+    void go(const TabPointer& tab, Target target, std::function<void()> done = {});
+    void setHighlightAll(bool on, const TabPointer& tab, std::function<void()> done = {});
+    // Next (step 1) or previous (step -1) new part of the current window's active tab.
+    void stepActive(int step);
+    static MemoryStyle tint(bool darkPage, const std::function<VeskRGBA(bool)>& colour);
+
+    // The summary: asked when the section opens, again after a failure.
+    void popoverOpened(const TabPointer& tab);
+    void retrySummary(const TabPointer& tab);
 
     // Turning the notice off and on for a site: one write chain, the latest list wins.
     void dismiss(const std::string& site, std::function<void()> done = {});
@@ -83,14 +136,43 @@ public:
     // Wording.
     static std::string when(Date date, Date now, const Calendar& calendar);
     std::string label(const SinceChange& change) const;
+    std::string eyebrow(const SinceChange& change) const;
+    static std::string countText(const SinceChange& change);
+    LastRead lastRead(const SinceChange& change) const;
 
     void flush();
 
 private:
+    struct ScreenTime {
+        std::string url;
+        Date versionAt{};
+        double seconds = 0;
+        std::optional<Date> since;
+    };
+    // One request for a summary; cancelled when the page is left or another request starts.
+    struct Summary {
+        std::shared_ptr<CompletionCall> call;
+        bool cancelled = false;
+    };
+    static void cancelSummary(const std::shared_ptr<Summary>& summary);
+
     void onStore(std::function<void(PageFingerprints&)> work, std::function<void(const std::string& error)> done);
     void track(const TabPointer& tab);
     void setFact(BrowserTab& tab);
+    void setState(const std::string& tabID, const PageState& state);
     void forgetTabsOfNoWindow();
+    void forgetTab(const std::string& id);
+    void selectionChanged(const std::string& tabID, bool selected);
+    void startScreenTime(const BrowserTab& tab, const std::string& url, Date versionAt);
+    void endScreenTime(const std::string& tabID);
+    void locateArguments(const PageState& state, const std::shared_ptr<MemoryPage>& page,
+                         std::function<void(std::optional<Json>)> done);
+    void paintFresh(const TabPointer& tab, std::function<void(std::optional<int>)> done);
+    void startTint(const TabPointer& tab);
+    void summarize(const TabPointer& tab, const PageState& state, std::shared_ptr<Summary> summary,
+                   std::function<void(IntelligenceResult)> done);
+    std::string cacheKey(const PageState& state) const;
+    void cacheSummary(const std::string& key, const std::string& text);
     void withhold(const SiteOrigin& origin);
     void writeDismissed(std::vector<std::string> sites, std::function<void()> done);
     TabPointer tabOf(const std::string& id) const;
@@ -103,6 +185,12 @@ private:
     bool loaded_ = false;
     std::map<std::string, std::weak_ptr<BrowserTab>> tabs_;
     std::map<std::string, std::unique_ptr<OwnedTimer>> reads_;
+    std::map<std::string, std::unique_ptr<OwnedTimer>> tints_;
+    std::map<std::string, std::shared_ptr<Summary>> summaries_;
+    std::map<std::string, std::string> summaryCache_;
+    std::deque<std::string> summaryOrder_;
+    std::map<std::string, ScreenTime> screenTime_;
+    std::map<std::string, sigc::connection> selection_;
     std::set<std::string> rereadAfterScroll_;
     std::vector<std::weak_ptr<BrowserModel>> windows_;
     std::weak_ptr<BrowserModel> browser_;

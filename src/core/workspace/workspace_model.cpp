@@ -13,6 +13,7 @@
 #include "core/composer/composer_model.h"
 #include "core/files/library_paths.h"
 #include "core/gittool/git_tool.h"
+#include "core/memory/since_summary.h"
 #include "core/projectindex/project_indexer.h"
 #include "core/sessions/project_assembler.h"
 
@@ -130,6 +131,12 @@ WorkspaceModel::WorkspaceModel(Options options)
     since = std::make_unique<SinceVisitModel>(std::make_unique<PageFingerprints>(historyLibrary.root()), inputFilter,
                                               Calendar::current());
     since->history = history.get();
+    since->client = &intelligence;
+    since->availability = [this] {
+        if (!runtime->readyProviders().empty()) return IntelligenceAvailability::ready;
+        return runtime->isCheckingInstallations.get() ? IntelligenceAvailability::checking : IntelligenceAvailability::unavailable;
+    };
+    since->prewarm = [this] { intelligence.prewarm(SinceSummary::kSchema, IntelligenceOperation::sinceSummary); };
     connectMemory();
     std::weak_ptr<bool> alive = alive_;
     observations_.push_back(history->storageError.observe([this] {

@@ -36,6 +36,19 @@ constexpr const char* kStatic = R"css(
 .vesk-error-page expander title, .vesk-error-page .details { color: @vesk_ink3; }
 .vesk-error-page .details { font-family: monospace; }
 .vesk-kept-hairline { background-color: @vesk_line; min-height: 1px; }
+.vesk-since-facts { color: @vesk_ink2; }
+.vesk-since-facts link { color: @vesk_ink2; text-decoration: underline; text-decoration-color: @vesk_ink3; }
+.vesk-since-heading { color: @vesk_ink; }
+.vesk-since-summary, .vesk-since-line { color: @vesk_ink2; }
+.vesk-since-small { color: @vesk_ink3; }
+.vesk-since-bar { background-color: @vesk_paperSunk; border-radius: 3px; min-height: 9px; }
+button.vesk-quiet-toggle { background: none; border: none; box-shadow: none; outline: none; border-radius: 8px;
+  min-height: 24px; padding: 0 10px; color: @vesk_ink2; font-weight: 500; }
+button.vesk-quiet-toggle:hover, button.vesk-quiet-toggle:checked { background-color: @vesk_paperSunk; }
+button.vesk-quiet-toggle:checked { color: @vesk_ink; }
+button.vesk-since-off { background: none; border: none; box-shadow: none; outline: none; border-radius: 8px;
+  min-height: 0; padding: 2px 4px; color: @vesk_ink3; }
+button.vesk-since-off:hover { background-color: @vesk_paperSunk; }
 )css";
 
 using css::sized;
@@ -53,6 +66,10 @@ std::string stylesheet() {
     out += sized(".vesk-error-page .reason", 13);
     out += sized(".vesk-error-page expander title, .vesk-error-page .details", 11.5);
     out += sized(".vesk-kept-date", 11.5, " font-feature-settings: \"tnum\";");
+    out += sized(".vesk-since-facts", 12.5, " font-feature-settings: \"tnum\";");
+    out += sized(".vesk-since-heading, .vesk-since-summary, .vesk-since-line, .vesk-since-section .vesk-error-line", 12.5);
+    out += sized(".vesk-since-small, button.vesk-since-off", 11.5);
+    out += sized("button.vesk-quiet-toggle", 12.5);
     return out;
 }
 

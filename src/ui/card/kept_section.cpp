@@ -8,31 +8,15 @@
 
 #include "core/wording/vesk_time.h"
 #include "ui/card/passage_quote.h"
+#include "ui/card/section_parts.h"
 #include "ui/design/accessibility.h"
 #include "ui/design/controls.h"
 #include "ui/design/text_scale.h"
 
 namespace vesk {
-namespace {
 
-Gtk::Label* heading(const std::string& text) {
-    auto* label = Gtk::make_managed<Gtk::Label>(text);
-    label->set_xalign(0);
-    label->add_css_class("vesk-ink3");
-    auto attributes = Pango::AttrList();
-    auto font = Pango::Attribute::create_attr_font_desc(vesk_font::eyebrow(13, VeskChromeType::serif));
-    attributes.insert(font);
-    label->set_attributes(attributes);
-    return label;
-}
-
-Gtk::Button* quietButton(const std::string& title) {
-    auto* button = vesk_controls::button({title}, {VeskButtonStyle::Kind::quiet, VeskButtonStyle::Size::small});
-    button->set_focus_on_click(false);
-    return button;
-}
-
-}  // namespace
+using section_parts::heading;
+using section_parts::quietButton;
 
 KeptSection::KeptSection(KeptPassagesModel& model, TabPointer tab, std::function<void()> closePopover)
     : Gtk::Box(Gtk::Orientation::VERTICAL, 0), model_(model), tab_(std::move(tab)), closePopover_(std::move(closePopover)) {

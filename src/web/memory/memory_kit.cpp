@@ -96,4 +96,38 @@ void WebMemoryPage::luminance(std::function<void(std::optional<double>)> done) {
     highlighter_->backgroundLuminance([done = std::move(done)](std::optional<double> value, auto) { done(value); });
 }
 
+namespace {
+
+constexpr const char* kLocate = "memory.locate(newIndexes, newUnits, unitSelector, unitAttribute)";
+
+}  // namespace
+
+void WebMemoryPage::paintFresh(const Json& locate, const MemoryStyle& style, std::function<void(std::optional<int>)> done) {
+    if (!view_ || !highlighter_) return done(std::nullopt);
+    std::string body = memory_kit::source() + "\nconst parts = " + kLocate +
+                       ";\nreturn kit.paint(name, css, memory.ranges(parts), "
+                       "{ found: parts.map((_, i) => i), missing: [] }, overlay);";
+    highlighter_->paint(body, locate, HighlightPurpose::fresh, highlightStyle(style), false,
+                        [done = std::move(done)](std::optional<PageHighlighter::Result> result, auto error) {
+                            if (error || !result) return done(std::nullopt);
+                            done(static_cast<int>(result->found.size()));
+                        });
+}
+
+void WebMemoryPage::clearFresh(std::function<void()> done) {
+    if (!highlighter_) return done();
+    highlighter_->clear(HighlightPurpose::fresh, std::move(done));
+}
+
+void WebMemoryPage::scrollToPart(int index, bool smooth, std::function<void()> done) {
+    if (!view_) return done();
+    memory_kit::run(view_, "return memory.scrollToPart(i, smooth);", {{"i", index}, {"smooth", smooth}},
+                    [done = std::move(done)](auto, auto) { done(); });
+}
+
+void WebMemoryPage::newText(const Json& locate, Answer done) {
+    if (!view_) return done(std::nullopt, "The page is gone.");
+    memory_kit::run(view_, std::string(kLocate) + ";\nreturn memory.newText(authorSelector);", locate, std::move(done));
+}
+
 }  // namespace vesk::web

@@ -30,8 +30,8 @@ void install(WebKitUserContentManager* manager, std::function<void()> scrollEnde
 
 }  // namespace memory_kit
 
-// A tab's page as page memory sees it: the kit's calls in its web view, kept passages drawn by
-// its highlighter in the card's overlay.
+// A tab's page as page memory sees it: the kit's calls in its web view, kept passages and new
+// parts drawn by its highlighter in the card's overlay.
 class WebMemoryPage : public MemoryPage {
 public:
     WebMemoryPage(WebKitWebView* view, std::shared_ptr<PageHighlighter> highlighter);
@@ -45,6 +45,10 @@ public:
     void stopKept(std::function<void()> done) override;
     void revealKept(int index, std::function<void(bool)> done) override;
     void luminance(std::function<void(std::optional<double>)> done) override;
+    void paintFresh(const Json& locate, const MemoryStyle& style, std::function<void(std::optional<int>)> done) override;
+    void clearFresh(std::function<void()> done) override;
+    void scrollToPart(int index, bool smooth, std::function<void()> done) override;
+    void newText(const Json& locate, Answer done) override;
 
     static HighlightStyle highlightStyle(const MemoryStyle& style);
 

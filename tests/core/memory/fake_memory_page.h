@@ -60,6 +60,34 @@ public:
         done(fails ? std::nullopt : std::optional<double>(pageLuminance));
     }
 
+    // New parts: how many the page still holds, what was painted and where it scrolled.
+    int freshParts = 0;
+    std::vector<std::string> partTexts;
+    Json lastLocate;
+    std::optional<MemoryStyle> freshStyle;  // none while nothing is painted
+    int clears = 0;
+    std::vector<std::pair<int, bool>> scrolls;
+    void paintFresh(const Json& locate, const MemoryStyle& style, std::function<void(std::optional<int>)> done) override {
+        if (fails) return done(std::nullopt);
+        lastLocate = locate;
+        freshStyle = style;
+        done(freshParts);
+    }
+    void clearFresh(std::function<void()> done) override {
+        ++clears;
+        freshStyle.reset();
+        done();
+    }
+    void scrollToPart(int index, bool smooth, std::function<void()> done) override {
+        scrolls.emplace_back(index, smooth);
+        done();
+    }
+    void newText(const Json& locate, Answer done) override {
+        if (fails) return done(std::nullopt, "The page did not answer.");
+        lastLocate = locate;
+        done(Json(partTexts), std::nullopt);
+    }
+
 private:
     Marking mark(const Json& quotes) const {
         Marking marking;

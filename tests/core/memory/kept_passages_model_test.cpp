@@ -231,7 +231,8 @@ TEST_F(KeptPassagesModelTest, WithholdsOnlyThisRunsPassagesOfAFlaggedOrigin) {
     clock = at("2026-12-01T09:00:00Z");
     keep(tab("http://shop.test/cart"), Json{{"exact", "earlier run"}});
     model->flush();
-    clock = at("2026-12-17T10:00:00Z");
+    // Made within a second, the model and the passage kept at once: passages keep whole seconds.
+    clock = at("2026-12-17T10:00:00.600Z");
     make();
     keep(tab("http://shop.test:80/cart"), Json{{"exact", "this run"}});
     keep(tab("http://shop.test:8080/cart"), Json{{"exact", "other port"}});

@@ -2,67 +2,14 @@
 
 #include <gtest/gtest.h>
 
-#include "core/base/identifiers.h"
-#include "fake_memory_page.h"
-#include "support/testing.h"
+#include "since_fixture.h"
 
 namespace vesk {
 namespace {
 
-using testing::FakeMemoryPage;
-
-Date at(const char* iso) { return *parseISO8601(iso); }
-
-Json topic(int posts) {
-    Json units = Json::array();
-    for (int i = 1; i <= posts; ++i) units.push_back(std::to_string(i));
-    return Json{{"blocks", Json::array({"A topic about rivers and their deltas, long enough to count"})},
-                {"headings", Json::array()},
-                {"units", units},
-                {"words", 320}};
-}
-
-class SinceVisitModelTest : public ::testing::Test {
-protected:
-    void SetUp() override { make(); }
-    void make() {
-        model.reset();
-        model = std::make_unique<SinceVisitModel>(std::make_unique<PageFingerprints>(library.path()), filter,
-                                                  Calendar::utc(), [this] { return clock; });
-        model->pageOf = [this](BrowserTab& tab) -> std::shared_ptr<MemoryPage> {
-            auto found = pagesByTab.find(tab.id());
-            return found == pagesByTab.end() ? nullptr : found->second;
-        };
-        bool started = false;
-        model->start([&] { started = true; });
-        ASSERT_TRUE(testing::runUntil([&] { return started; }));
-    }
-    TabPointer tab(const std::string& url, Json answer) {
-        auto made = std::make_shared<BrowserTab>(SavedTab{newUUID(), url, "Topic", false});
-        auto page = std::make_shared<FakeMemoryPage>();
-        page->scanAnswer = std::move(answer);
-        pagesByTab[made->id()] = page;
-        return made;
-    }
-    void read(const TabPointer& t) {
-        bool done = false;
-        model->fingerprint(t, [&] { done = true; });
-        ASSERT_TRUE(testing::runUntil([&] { return done; }));
-    }
-    std::string fact(const TabPointer& t) {
-        for (const auto& f : t->addressFacts.get()) {
-            if (f.kind == AddressChipFact::Kind::sinceVisit) return f.label;
-        }
-        return "";
-    }
-
-    testing::TempFolder library;
-    SensitivePageDetector detector;
-    ModelInputFilter filter{detector};
-    Date clock = at("2026-12-17T03:00:00Z");
-    std::unique_ptr<SinceVisitModel> model;
-    std::map<std::string, std::shared_ptr<FakeMemoryPage>> pagesByTab;
-};
+using SinceVisitModelTest = testing::SinceFixture;
+using testing::at;
+using testing::topic;
 
 TEST_F(SinceVisitModelTest, ANewReadSevenHoursOnTellsOfTheNewPosts) {
     model->readsLocalPages = true;
@@ -116,7 +63,7 @@ TEST_F(SinceVisitModelTest, TheLatestDismissedListWinsAndADamagedFileIsKeptAside
     model->undismiss("b.example", [&] { ++written; });
     ASSERT_TRUE(testing::runUntil([&] { return written == 4; }));
     make();
-    EXPECT_EQ(model->dismissedSites.get(), (std::vector<std::string>{"a.example", "c.example"}));
+    EXPECT_EQ(model->dismissedSites.get(), (std::vector<std::string>{"c.example", "a.example"})) << "newest first";
 
     fs::path file = library.path() / "history" / "pages" / "dismissed.json";
     testing::writeFile(file, "[\"a.example\", broken");

@@ -232,7 +232,8 @@ TEST(SinceVisitInAWebTab, AReturnSevenHoursLaterTellsOfTheNewPosts) {
     server.route("/t/rivers/7", [&](const testing::ServerRequest&) {
         std::string page = "<title>Topic</title><main><h1>Rivers and their deltas</h1>";
         for (int i = 1; i <= posts; ++i) {
-            page += "<article data-post-id=\"" + std::to_string(i) + "\"><span class=username>ann</span><p>Post number " +
+            page += "<article style='min-height:600px' data-post-id=\"" + std::to_string(i) +
+                    "\"><span class=username>ann</span><p>Post number " +
                     std::to_string(i) + " talks about sediment and the slow growth of the delta.</p></article>";
         }
         return html(page + "</main>");
@@ -272,6 +273,24 @@ TEST(SinceVisitInAWebTab, AReturnSevenHoursLaterTellsOfTheNewPosts) {
         if (fact.kind == AddressChipFact::Kind::sinceVisit) label = fact.label;
     }
     EXPECT_EQ(label.rfind("3 new posts since ", 0), 0u) << label;
+
+    // Next New Part paints the three new posts, scrolls to the first, and the tint goes after 4 s.
+    auto painted = [&] {
+        std::optional<Json> count;
+        page_kit::run(window.view(), "return kit.rangesOf('fresh').length;", Json::object(),
+                      [&](auto value, auto) { count = value.value_or(Json()); });
+        EXPECT_TRUE(testing::runUntil([&] { return count.has_value(); }));
+        return count->is_number() ? count->get<int>() : -1;
+    };
+    auto stepped = std::chrono::steady_clock::now();
+    since.stepActive(1);
+    ASSERT_TRUE(testing::runUntil([&] { return since.pages.get().at(window.tab()->id()).cursor == 0; }, 5000));
+    EXPECT_EQ(painted(), 3);
+    EXPECT_TRUE(since.pages.get().at(window.tab()->id()).tinting);
+    EXPECT_TRUE(testing::runUntil([&] { return window.run("return window.scrollY;").get<double>() > 900; }, 5000));
+    // The scroll's end reads the page again (the same change): the tint task runs on.
+    ASSERT_TRUE(testing::runUntil([&] { return painted() == 0; }, 8000));
+    EXPECT_GE(std::chrono::steady_clock::now() - stepped, std::chrono::milliseconds(3900));
 }
 
 TEST(MemoryKit, ScanKeepsOutermostReadableBlocksWithSteadyText) {

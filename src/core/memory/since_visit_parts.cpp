@@ -1,0 +1,163 @@
+// Going to and painting the new parts of a page: found by reply id on discussion sites and by
+// block position elsewhere, tinted for the page's background, and untinted again after a few
+// seconds unless every new part stays highlighted.
+#include <algorithm>
+
+#include "core/memory/since_visit_model.h"
+
+namespace vesk {
+namespace {
+
+const ThreadSite* siteNamed(const std::optional<std::string>& name) {
+    if (!name) return nullptr;
+    for (const auto& site : thread_sites::all()) {
+        if (site.name == *name) return &site;
+    }
+    return nullptr;
+}
+
+}  // namespace
+
+MemoryStyle SinceVisitModel::tint(bool darkPage, const std::function<VeskRGBA(bool)>& colour) {
+    VeskRGBA base = colour ? colour(darkPage) : (darkPage ? VeskRGBA::hex(0x9CC6EE) : VeskRGBA::hex(0x2A62A6));
+    MemoryStyle style;
+    style.background = VeskRGBA{base.red, base.green, base.blue, base.alpha * (darkPage ? 0.22 : 0.12)};
+    style.underlineThickness = 2;
+    style.underlineOffset = 3;
+    return style;
+}
+
+// Replies are found by id; blocks by their positions in a fresh scan of the page as it is now.
+void SinceVisitModel::locateArguments(const PageState& state, const std::shared_ptr<MemoryPage>& page,
+                                      std::function<void(std::optional<Json>)> done) {
+    const ThreadSite* site = siteNamed(state.siteName);
+    Json arguments{{"newUnits", state.change.newUnits},
+                   {"unitSelector", site ? site->selector : ""},
+                   {"unitAttribute", site ? site->attribute : ""},
+                   {"newIndexes", Json::array()}};
+    if (!state.change.newUnits.empty()) return done(arguments);
+    std::weak_ptr<bool> alive = alive_;
+    page->scan("", "", [alive, arguments, blocks = state.change.newBlocks, done](std::optional<Json> answer, auto error) mutable {
+        auto scan = !alive.expired() && !error && answer ? PageScan::fromScript(*answer) : std::nullopt;
+        if (!scan) return done(std::nullopt);
+        for (std::size_t i = 0; i < scan->blocks.size(); ++i) {
+            if (std::find(blocks.begin(), blocks.end(), scan->blocks[i]) != blocks.end()) arguments["newIndexes"].push_back(i);
+        }
+        done(arguments);
+    });
+}
+
+void SinceVisitModel::paintFresh(const TabPointer& tab, std::function<void(std::optional<int>)> done) {
+    auto state = pages.get().find(tab->id());
+    auto page = pageOf ? pageOf(*tab) : nullptr;
+    if (state == pages.get().end() || !page) return done(std::nullopt);
+    PageState copy = state->second;
+    std::weak_ptr<bool> alive = alive_;
+    page->luminance([this, alive, page, copy, done](std::optional<double> luminance) {
+        if (alive.expired()) return done(std::nullopt);
+        bool dark = luminance.value_or(1.0) < 0.2;
+        locateArguments(copy, page, [this, alive, page, dark, done](std::optional<Json> arguments) {
+            if (alive.expired() || !arguments) return done(std::nullopt);
+            page->paintFresh(*arguments, tint(dark, freshColour), done);
+        });
+    });
+}
+
+void SinceVisitModel::go(const TabPointer& tab, Target target, std::function<void()> done) {
+    auto finish = [done] {
+        if (done) done();
+    };
+    auto entry = pages.get().find(tab->id());
+    if (entry == pages.get().end()) return finish();
+    std::string url = entry->second.url;
+    std::weak_ptr<bool> alive = alive_;
+    paintFresh(tab, [this, alive, tab, url, target, finish](std::optional<int> count) {
+        if (alive.expired() || !count || *count < 1) return finish();
+        auto found = pages.get().find(tab->id());
+        if (found == pages.get().end() || found->second.url != url) return finish();
+        PageState state = found->second;
+        int index = 0;
+        if (target == Target::next && state.cursor) index = std::min(*state.cursor + 1, *count - 1);
+        if (target == Target::previous && state.cursor) index = std::max(*state.cursor - 1, 0);
+        state.cursor = index;
+        state.partCount = *count;
+        bool brief = !state.highlightAll;
+        if (brief) state.tinting = true;
+        setState(tab->id(), state);
+        if (brief) startTint(tab);
+        auto page = pageOf ? pageOf(*tab) : nullptr;
+        if (!page) return finish();
+        page->scrollToPart(index, !(reduceMotion && reduceMotion()), finish);
+    });
+}
+
+// The brief tint goes again after `tintDuration`, unless every part is highlighted by then.
+void SinceVisitModel::startTint(const TabPointer& tab) {
+    auto& timer = tints_[tab->id()];
+    if (!timer) timer = std::make_unique<OwnedTimer>();
+    std::weak_ptr<bool> alive = alive_;
+    std::weak_ptr<BrowserTab> weak = tab;
+    timer->once(tintDuration, [this, alive, weak] {
+        auto live = weak.lock();
+        if (alive.expired() || !live) return;
+        auto entry = pages.get().find(live->id());
+        if (entry == pages.get().end() || entry->second.highlightAll) return;
+        auto untint = [this, alive, weak] {
+            auto shown = weak.lock();
+            if (alive.expired() || !shown) return;
+            auto current = pages.get().find(shown->id());
+            if (current == pages.get().end()) return;
+            PageState updated = current->second;
+            updated.tinting = false;
+            setState(shown->id(), updated);
+        };
+        auto page = pageOf ? pageOf(*live) : nullptr;
+        if (!page) return untint();
+        page->clearFresh(untint);
+    });
+}
+
+void SinceVisitModel::setHighlightAll(bool on, const TabPointer& tab, std::function<void()> done) {
+    auto finish = [done] {
+        if (done) done();
+    };
+    auto found = pages.get().find(tab->id());
+    if (found == pages.get().end()) return finish();
+    PageState state = found->second;
+    state.highlightAll = on;
+    setState(tab->id(), state);
+    tints_.erase(tab->id());
+    std::weak_ptr<bool> alive = alive_;
+    if (on) {
+        return paintFresh(tab, [this, alive, tab, finish](std::optional<int> count) {
+            if (alive.expired()) return finish();
+            if (auto current = pages.get().find(tab->id()); count && current != pages.get().end()) {
+                PageState updated = current->second;
+                updated.partCount = *count;
+                setState(tab->id(), updated);
+            }
+            finish();
+        });
+    }
+    auto untint = [this, alive, tab, finish] {
+        if (alive.expired()) return finish();
+        if (auto current = pages.get().find(tab->id()); current != pages.get().end()) {
+            PageState updated = current->second;
+            updated.tinting = false;
+            setState(tab->id(), updated);
+        }
+        finish();
+    };
+    auto page = pageOf ? pageOf(*tab) : nullptr;
+    if (!page) return untint();
+    page->clearFresh(untint);
+}
+
+void SinceVisitModel::stepActive(int step) {
+    auto browser = browser_.lock();
+    auto tab = browser ? browser->active() : nullptr;
+    if (!tab || !pages.get().contains(tab->id())) return;
+    go(tab, step < 0 ? Target::previous : Target::next);
+}
+
+}  // namespace vesk

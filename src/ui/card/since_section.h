@@ -1,0 +1,54 @@
+#pragma once
+// "Since you were here": the address chip's section for what is new on a tab's page since the
+// earlier read: the time of that read, the count and last-read line (its time opens that day in
+// History), new section headings, the agent's summary or its loading, failure and sign-in rows,
+// Jump to first new with Highlight all new, and turning the notice off for the site.
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include <gtkmm/box.h>
+#include <gtkmm/togglebutton.h>
+#include <sigc++/connection.h>
+
+#include "core/memory/since_visit_model.h"
+
+namespace vesk {
+
+class SinceSection : public Gtk::Box {
+public:
+    // `closePopover` closes the chip's popover; `openAgentSettings` shows the agents' settings.
+    SinceSection(SinceVisitModel& model, TabPointer tab, std::function<void()> closePopover = {},
+                 std::function<void()> openAgentSettings = {});
+    ~SinceSection() override;
+
+    // The facts line's markup: count, " · last read ", the linked time, " for " and the duration.
+    static std::string factsMarkup(const std::string& count, const SinceVisitModel::LastRead& read);
+    // The summary with its last space made a no-break space, so no word stands alone on a line.
+    static std::string keptTogether(std::string text);
+
+private:
+    void rebuild();
+    void scheduleRebuild();
+    Gtk::Widget* facts(const SinceVisitModel::PageState& page);
+    Gtk::Widget* summary(const SinceVisitModel::PageState& page);
+    Gtk::Widget* actions(const SinceVisitModel::PageState& page);
+    Gtk::Widget* dismissButton();
+
+    SinceVisitModel& model_;
+    TabPointer tab_;
+    std::function<void()> closePopover_;
+    std::function<void()> openAgentSettings_;
+    bool rebuildPending_ = false;
+    std::vector<sigc::connection> observations_;
+    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+};
+
+// A text button that stays sunk while on: the section's "Highlight all new".
+class QuietToggle : public Gtk::ToggleButton {
+public:
+    explicit QuietToggle(const std::string& title);
+};
+
+}  // namespace vesk

@@ -1,0 +1,108 @@
+// The since section's rows for each summary state, its facts line and its switch.
+#include <gtest/gtest.h>
+
+#include <gtkmm/label.h>
+#include <gtkmm/popover.h>
+#include <gtkmm/window.h>
+
+#include "core/memory/fake_memory_page.h"
+#include "core/memory/since_fixture.h"
+#include "support/rendering.h"
+#include "ui/card/since_section.h"
+#include "ui/design/appearance_settings.h"
+
+namespace vesk {
+namespace {
+
+using Kind = SinceVisitModel::SummaryState::Kind;
+
+void texts(Gtk::Widget& widget, std::vector<std::string>& out) {
+    if (auto* label = dynamic_cast<Gtk::Label*>(&widget)) out.push_back(label->get_text());
+    for (auto* child = widget.get_first_child(); child; child = child->get_next_sibling()) texts(*child, out);
+}
+std::vector<std::string> texts(Gtk::Widget& widget) {
+    std::vector<std::string> out;
+    texts(widget, out);
+    return out;
+}
+bool has(Gtk::Widget& widget, const std::string& text) {
+    auto list = texts(widget);
+    return std::find(list.begin(), list.end(), text) != list.end();
+}
+template <class T>
+T* find(Gtk::Widget& widget) {
+    if (auto* found = dynamic_cast<T*>(&widget)) return found;
+    for (auto* child = widget.get_first_child(); child; child = child->get_next_sibling()) {
+        if (auto* inner = find<T>(*child)) return inner;
+    }
+    return nullptr;
+}
+
+class SinceSectionView : public testing::SinceFixture {};
+
+TEST_F(SinceSectionView, ShowsEachSummaryStateAndItsActions) {
+    auto t = tab("https://forum.example/t/rivers/7", testing::topic(2));
+    revisit(t);
+    model->availability = [] { return IntelligenceAvailability::unavailable; };
+    Gtk::Window window;
+    bool closed = false;
+    bool settings = false;
+    auto* section = Gtk::make_managed<SinceSection>(*model, t, [&] { closed = true; }, [&] { settings = true; });
+    section->set_size_request(332, -1);
+    window.set_child(*section);
+    window.present();
+    ASSERT_TRUE(testing::runUntil([&] { return section->get_width() > 0; }));
+    EXPECT_EQ(state(t).summary.kind, Kind::signIn) << "shown: the summary moved on";
+    ASSERT_TRUE(testing::runUntil([&] { return has(*section, "Sign in to Claude Code or Codex to summarize what’s new."); }));
+    auto shown = texts(*section);
+    EXPECT_EQ(shown.at(0), "Since 3:00\u202FAM today");
+    EXPECT_EQ(shown.at(1), "3 new posts · last read 3:00\u202FAM");
+
+    struct Case {
+        SinceVisitModel::SummaryState summary;
+        std::string text;
+        std::string name;
+    };
+    const Case cases[] = {
+        {{Kind::working, {}}, "Summarizing…", "loading"},
+        {SinceVisitModel::SummaryState::done("Ann and Omar agreed the delta grows by sediment each spring flood."),
+         "Ann and Omar agreed the delta grows by sediment each spring\u00A0flood.", "summary"},
+        {{Kind::failed, {}}, "Couldn’t summarize just now.", "failed"},
+    };
+    for (const auto& c : cases) {
+        model->pages.update([&](auto& all) { all[t->id()].summary = c.summary; });
+        ASSERT_TRUE(testing::runUntil([&] { return has(*section, c.text); })) << c.name;
+        for (bool dark : {false, true}) {
+            AppearanceSettings::shared().setOverride(AppearanceInputs{.dark = dark});
+            testing::spin(150);
+            testing::render(*section, testing::screenshotPath("since-" + c.name + (dark ? "-dark" : "-light") + ".png"));
+        }
+    }
+    AppearanceSettings::shared().setOverride(std::nullopt);
+
+    // The switch follows the model; Jump closes the popover first.
+    auto page = pagesByTab[t->id()];
+    page->freshParts = 2;
+    auto* all = find<QuietToggle>(*section);
+    ASSERT_TRUE(all);
+    all->set_active(true);
+    ASSERT_TRUE(testing::runUntil([&] { return state(t).highlightAll && state(t).partCount == 2; }));
+    ASSERT_TRUE(testing::runUntil([&] {
+        auto* now = find<QuietToggle>(*section);
+        return now && now->get_active();
+    }));
+    EXPECT_FALSE(closed);
+    EXPECT_FALSE(settings);
+}
+
+TEST(SinceSectionText, FactsLineAndTheLastWordKeptWithItsNeighbour) {
+    EXPECT_EQ(SinceSection::factsMarkup("2 new comments", {"yesterday 9:05 PM", "2 min"}),
+              "2 new comments · last read <a href=\"vesk-since://history\">yesterday 9:05 PM</a> for 2 min");
+    EXPECT_EQ(SinceSection::factsMarkup("Updated in 1 place & more", {"9:41 AM", std::nullopt}),
+              "Updated in 1 place &amp; more · last read <a href=\"vesk-since://history\">9:41 AM</a>");
+    EXPECT_EQ(SinceSection::keptTogether("one two three"), "one two\u00A0three");
+    EXPECT_EQ(SinceSection::keptTogether("single"), "single");
+}
+
+}  // namespace
+}  // namespace vesk

@@ -32,8 +32,10 @@ TEST_F(WindowDrawingChoice, SoftwareOpenGLDrawsWindowsWithCairoUnlessTheUserChos
     // Xvfb's OpenGL is Mesa's software rasteriser.
     ASSERT_TRUE(window_drawing::choose());
     Gtk::Window window;
-    gtk_widget_realize(GTK_WIDGET(window.gobj()));
+    window.present();
+    ASSERT_TRUE(testing::runUntil([&] { return window.get_mapped(); }));
     EXPECT_TRUE(GSK_IS_CAIRO_RENDERER(gtk_native_get_renderer(GTK_NATIVE(window.gobj()))));
+    window.set_visible(false);
 
     g_object_set_data(G_OBJECT(gdk_display_get_default()), "gsk-renderer", nullptr);
     g_setenv("GSK_RENDERER", "gl", TRUE);

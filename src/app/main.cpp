@@ -4,10 +4,12 @@
 #include <vector>
 
 #include "app/shell/vesk_application.h"
+#include "core/base/launch_trace.h"
 #include "core/base/main_loop.h"
 #include "core/workspace/open_incoming.h"
 
 int main(int argc, char* argv[]) {
+    vesk::launch_trace::mark("main");
     vesk::main_loop::markMainThread();
     std::signal(SIGPIPE, SIG_IGN);
     // Addresses and files become the addresses they name before the application parses them.

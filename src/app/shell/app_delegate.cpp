@@ -17,6 +17,7 @@
 #include "app/shell/thread_views.h"
 #include "core/addressbar/address_history.h"
 #include "core/base/identifiers.h"
+#include "core/base/launch_trace.h"
 #include "core/base/main_loop.h"
 #include "core/base/timer.h"
 #include "core/files/library_paths.h"
@@ -241,6 +242,7 @@ void VeskAppDelegate::willFinishLaunching() {
 }
 
 void VeskAppDelegate::didFinishLaunching() {
+    launch_trace::mark("launching");
     EngineSuggestions::setUserAgent(web::web_configuration::userAgent());
     std::weak_ptr<bool> alive = alive_;
     VeskWindow::perform = [this, alive](VeskCommand command) { return !alive.expired() && performWindowCommand(command); };
@@ -262,6 +264,7 @@ void VeskAppDelegate::didFinishLaunching() {
     bindComposer();
     bindPageMemory();
     auto restored = windows().restore();
+    launch_trace::mark("windows restored");
     launched = true;
 
     const auto& readError = session()->readError();
@@ -285,13 +288,16 @@ void VeskAppDelegate::didFinishLaunching() {
     }
     // Drawing the first window then overlaps the start of its page's load.
     windows().show(restored);
+    launch_trace::mark("windows shown");
     followAgentTabs();
     reportStorageProblems();
     showUpdates();
     afterFirstPage(windows().entries().empty() ? nullptr : windows().entries().front(), [this, alive] {
         if (alive.expired()) return;
+        launch_trace::mark("launch work");
         workspace.start();
         startUpdateChecks();
+        launch_trace::mark("launch work started");
     });
 }
 
@@ -312,13 +318,17 @@ void VeskAppDelegate::afterFirstPage(const BrowserWindows::EntryPointer& front, 
     std::weak_ptr<BrowserTab> page = front->model->active();
     // The idle source's low priority puts the work after the paint of the frame this tick starts.
     front->window->add_tick_callback([pending, runOnce, page](const Glib::RefPtr<Gdk::FrameClock>&) {
+        launch_trace::mark("first frame");
         auto tab = page.lock();
         if (!tab || !tab->loading.get()) {
             runOnce();
         } else if (pending->work) {
             pending->loading = tab->loading.observe([runOnce, page] {
                 auto loaded = page.lock();
-                if (!loaded || !loaded->loading.get()) runOnce();
+                if (!loaded || !loaded->loading.get()) {
+                    launch_trace::mark("first page loaded");
+                    runOnce();
+                }
             });
         }
         return false;

@@ -6,6 +6,8 @@
 
 #include "app/shell/app_delegate.h"
 #include "app/shell/main_menu.h"
+#include "app/shell/window_drawing.h"
+#include "core/base/launch_trace.h"
 
 namespace vesk {
 
@@ -41,9 +43,12 @@ int VeskApplication::handleLocalOptions(const Glib::RefPtr<Glib::VariantDict>& o
 
 void VeskApplication::on_startup() {
     Gtk::Application::on_startup();
+    launch_trace::mark("toolkit started");
+    launch_trace::mark(window_drawing::choose() ? "windows drawn with cairo" : "windows drawn by GTK's choice");
     hold();  // closing the last window leaves the application running
     delegate_ = std::make_unique<VeskAppDelegate>(VeskAppDelegate::Options{.application = this});
     menu_ = std::make_unique<MainMenu>(*this, *delegate_);
+    launch_trace::mark("delegate and menu made");
     delegate_->willFinishLaunching();
     for (int signal : {SIGTERM, SIGINT, SIGHUP}) {
         g_unix_signal_add(

@@ -12,6 +12,8 @@
 #include "core/workspace/workspace_model.h"
 #include "support/rendering.h"
 #include "support/testing.h"
+#include "ui/composer/reading_block_sheet.h"
+#include "ui/composer/sent_reading_chip.h"
 #include "ui/design/appearance_settings.h"
 #include "ui/transcript/needs_you_cards.h"
 #include "ui/transcript/status_pill.h"
@@ -73,14 +75,13 @@ protected:
     std::unique_ptr<ThreadStream> stream;
     std::string threadID;
 
-    void start(const std::string& scenario, const std::string& task) {
+    void start(const std::string& scenario, const std::string& task, AgentTurnOptions options = {}) {
         workspace = std::make_unique<WorkspaceModel>(WorkspaceModel::Options{
             .support = h.temp / "support",
             .preferences = &preferences,
             .home = h.temp / "home",
             .runtime = h.runtime(scenario),
             .startsLibrary = false});
-        AgentTurnOptions options;
         threadID = workspace->hub().startThread(AgentHub::Destination::inProject(h.project), AgentProvider::claude,
                                                 task, options);
         stream = std::make_unique<ThreadStream>(
@@ -215,6 +216,35 @@ TEST_F(TranscriptTest, AFailedStepCanRunAgainOrBeHandedBackToFix) {
     ASSERT_TRUE(runUntil([&] { return idle(3); }, 15000));
     EXPECT_EQ(thread().turns.back().prompt,
               "This step failed: false. It failed with: exit status 1 Fix it, then continue the task.");
+}
+
+TEST_F(TranscriptTest, ASentTurnShowsThePagesItCarriedAndOpensTheirBlock) {
+    AgentTurnOptions options;
+    options.reading = SentReading{"<pages_the_user_read>\n<page title=\"Export guide\">\nExports run nightly.\n</page>\n"
+                                  "</pages_the_user_read>", 2};
+    options.contextLabel = "Selected text \u00B7 Export guide";
+    start("@input\n" + text("Done.") + result("[]"), "Why does the export fail?", options);
+    ASSERT_TRUE(runUntil([&] { return idle(1); }, 15000));
+    std::vector<SentReadingChip*> chips;
+    ASSERT_TRUE(runUntil([&] { return (chips = all<SentReadingChip>(*stream)).size() == 1; }));
+    shoot("transcript-sent-reading");
+    ASSERT_TRUE(runUntil([&] { return (chips = all<SentReadingChip>(*stream)).size() == 1; }));
+    click(chips.front());
+    ASSERT_NE(chips.front()->sheet(), nullptr);
+    EXPECT_EQ(chips.front()->sheet()->block(), options.reading->block);
+    ASSERT_TRUE(runUntil([&] { return chips.front()->sheet()->get_mapped(); }));
+    if (std::getenv("VESK_SCREENSHOTS")) {
+        for (bool dark : {false, true}) {
+            AppearanceSettings::shared().setOverride(AppearanceInputs{.dark = dark});
+            testing::spin(400);
+            testing::render(*chips.front()->sheet(), testing::screenshotPath(std::string("transcript-sent-sheet-") + (dark ? "dark" : "light") + ".png"));
+        }
+        AppearanceSettings::shared().setOverride(std::nullopt);
+    }
+    auto* done = dynamic_cast<Gtk::Button*>(chips.front()->sheet()->get_default_widget());
+    ASSERT_NE(done, nullptr) << "Done is the default, so Return presses it";
+    click(done);
+    EXPECT_EQ(chips.front()->sheet(), nullptr);
 }
 
 }  // namespace

@@ -83,6 +83,7 @@ button.vesk-sent-reading:hover { background-color: @vesk_paperSunk; background-i
 button.vesk-sent-reading:active { background-color: @vesk_paperSunk; background-image: linear-gradient(alpha(@vesk_ink, 0.09), alpha(@vesk_ink, 0.09)); }
 .vesk-sent-reading image { color: @vesk_ink3; }
 window.vesk-reading-sheet { background-color: @vesk_paper; }
+window.vesk-reading-sheet > .titlebar { min-height: 0; padding: 0; background: none; border: none; box-shadow: none; }
 window.vesk-reading-sheet > box { padding: 18px; }
 .vesk-reading-sheet .title { color: @vesk_ink; }
 .vesk-reading-sheet .block { background-color: @vesk_paperSunk; border-radius: 8px; }

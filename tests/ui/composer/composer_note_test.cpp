@@ -432,7 +432,7 @@ TEST_F(ComposerNoteTest, Screenshots) {
         ReadingPage kept{"P2", "https://docs.example/guide", "Export guide - Docs", now(), 400, 0, std::string("Exports run in the background")};
         auto link = ComposerChip::link("https://github.com/owner/repo/issues/42", std::string("Export fails"));
         link.attached = true;
-        composer().setChips({link, ComposerChip::reading(ReadingOffer{{page, kept}, "this morning", std::nullopt}, false),
+        composer().setChips({link, ComposerChip::reading(ReadingOffer{{page, kept}, "this morning", std::nullopt}, true),
                              ComposerChip::page(std::string("https://docs.example.com"), "Docs")});
         composer().setText("fix the export button on the docs page");
         composer().choose(project);

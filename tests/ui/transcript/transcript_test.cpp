@@ -222,7 +222,7 @@ TEST_F(TranscriptTest, ASentTurnShowsThePagesItCarriedAndOpensTheirBlock) {
     AgentTurnOptions options;
     options.reading = SentReading{"<pages_the_user_read>\n<page title=\"Export guide\">\nExports run nightly.\n</page>\n"
                                   "</pages_the_user_read>", 2};
-    options.contextLabel = "Selected text \u00B7 Export guide";
+    options.contextLabel = "Selected text";
     start("@input\n" + text("Done.") + result("[]"), "Why does the export fail?", options);
     ASSERT_TRUE(runUntil([&] { return idle(1); }, 15000));
     std::vector<SentReadingChip*> chips;

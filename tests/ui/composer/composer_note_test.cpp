@@ -18,6 +18,7 @@
 #include "core/workspace/workspace_model.h"
 #include "support/rendering.h"
 #include "support/testing.h"
+#include "support/widget_tree.h"
 #include "ui/composer/composer_note.h"
 #include "ui/composer/context_chips.h"
 #include "ui/composer/project_picker.h"
@@ -29,6 +30,8 @@
 
 namespace vesk {
 namespace {
+
+using testing::all;
 
 using fake_tools::Harness;
 using testing::runUntil;
@@ -316,17 +319,6 @@ TEST_F(ComposerNoteTest, EveryControlIsFoundByItsName) {
     EXPECT_TRUE(hasLabel(*note, "Question about this page") || hasLabel(*note, "New task"));
     composer().choose(project);
     ASSERT_TRUE(runUntil([&] { return byLabel(*note, "To project") != nullptr; }));
-}
-
-template <class T>
-std::vector<T*> all(Gtk::Widget& root) {
-    std::vector<T*> found;
-    std::function<void(Gtk::Widget&)> walk = [&](Gtk::Widget& widget) {
-        if (auto* match = dynamic_cast<T*>(&widget)) found.push_back(match);
-        for (Gtk::Widget* child = widget.get_first_child(); child; child = child->get_next_sibling()) walk(*child);
-    };
-    walk(root);
-    return found;
 }
 
 SiteIconPointer fixtureIcon() {

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "core/timeline/thread_format.h"
+#include "support/widget_tree.h"
 #include "ui/composer/reason_flow_view.h"
 #include "ui/composer/sent_reading_chip.h"
 #include "ui/transcript/needs_you_cards.h"
@@ -14,18 +15,9 @@
 namespace vesk {
 namespace {
 
-PermissionDenial denial(std::string tool, std::string target) { return {std::move(tool), std::nullopt, "s", target}; }
+using testing::all;
 
-template <class T>
-std::vector<T*> all(Gtk::Widget& root) {
-    std::vector<T*> found;
-    std::function<void(Gtk::Widget&)> walk = [&](Gtk::Widget& widget) {
-        if (auto* match = dynamic_cast<T*>(&widget)) found.push_back(match);
-        for (Gtk::Widget* child = widget.get_first_child(); child; child = child->get_next_sibling()) walk(*child);
-    };
-    walk(root);
-    return found;
-}
+PermissionDenial denial(std::string tool, std::string target) { return {std::move(tool), std::nullopt, "s", target}; }
 
 std::vector<std::string> buttons(Gtk::Widget& root) {
     std::vector<std::string> found;

@@ -12,6 +12,7 @@
 #include "core/workspace/workspace_model.h"
 #include "support/rendering.h"
 #include "support/testing.h"
+#include "support/widget_tree.h"
 #include "ui/composer/reading_block_sheet.h"
 #include "ui/composer/sent_reading_chip.h"
 #include "ui/design/appearance_settings.h"
@@ -24,6 +25,7 @@ namespace vesk {
 namespace {
 
 using fake_tools::Harness;
+using testing::all;
 using testing::runUntil;
 
 std::string toolUse(const std::string& id, const std::string& name, const std::string& input) {
@@ -45,17 +47,6 @@ std::string result(const std::string& denials) {
            R"("usage":{"input_tokens":20,"output_tokens":5},"permission_denials":)" + denials + "}\n";
 }
 
-template <class T>
-void collect(Gtk::Widget& root, std::vector<T*>& found) {
-    if (auto* match = dynamic_cast<T*>(&root)) found.push_back(match);
-    for (Gtk::Widget* child = root.get_first_child(); child; child = child->get_next_sibling()) collect(*child, found);
-}
-template <class T>
-std::vector<T*> all(Gtk::Widget& root) {
-    std::vector<T*> found;
-    collect(root, found);
-    return found;
-}
 Gtk::Button* button(Gtk::Widget& root, const std::string& label) {
     for (auto* each : all<Gtk::Button>(root))
         if (each->get_label().raw() == label && each->is_drawable()) return each;

@@ -1,9 +1,11 @@
 #include "core/composer/composer_note_rules.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "core/routing/project_router.h"
 #include "core/text/graphemes.h"
+#include "core/wording/vesk_time.h"
 
 namespace vesk::composer_note {
 namespace {
@@ -104,6 +106,18 @@ std::vector<AgentProject> visibleProjects(const Display& display, const std::vec
 std::string cardLabel(bool pageQuestion, bool hasPage) {
     if (pageQuestion) return hasPage ? "Question about this page" : "Question";
     return "New task";
+}
+
+std::string pagesPhrase(std::size_t pages) { return pages == 1 ? "1 page" : std::to_string(pages) + " pages"; }
+
+std::string sentReadingLabel(std::size_t pages) { return "With " + pagesPhrase(pages) + " you read"; }
+
+long readingMinutes(std::int64_t seconds) {
+    return std::max<long>(1, std::lround(static_cast<double>(seconds) / 60.0));
+}
+
+std::string visitText(Date visitedAt, std::int64_t seconds, const Calendar& calendar) {
+    return VeskTime::clock(visitedAt, calendar) + " \u00B7 " + std::to_string(readingMinutes(seconds)) + " min";
 }
 
 Question question(const std::string& message) {

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "core/composer/composer_model.h"
+#include "core/wording/calendar.h"
 
 namespace vesk::composer_note {
 
@@ -26,6 +27,16 @@ double nameCap(double width);
 std::vector<AgentProject> visibleProjects(const Display& display, const std::vector<AgentProject>& recent);
 // The accessibility label of the card.
 std::string cardLabel(bool pageQuestion, bool hasPage);
+
+// "1 page", "3 pages".
+std::string pagesPhrase(std::size_t pages);
+// The chip of a sent turn that carried the pages: "With 3 pages you read".
+std::string sentReadingLabel(std::size_t pages);
+
+// Minutes spent on a read page: rounded, halves up, at least 1.
+long readingMinutes(std::int64_t seconds);
+// A read page's visit: its clock time, " · " and the minutes: "9:41 AM · 2 min".
+std::string visitText(Date visitedAt, std::int64_t seconds, const Calendar& calendar);
 
 // The question line of the clarify rows: whether "Which project?" leads it, and the message after it.
 struct Question {

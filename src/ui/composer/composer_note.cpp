@@ -4,14 +4,15 @@
 #include <glibmm/main.h>
 #include <gtkmm/eventcontrollermotion.h>
 #include <gtkmm/menubutton.h>
-#include <gtkmm/scrolledwindow.h>
-#include <gtkmm/textview.h>
 
 #include "core/composer/composer_note_rules.h"
+#include "core/site/title_cleaner.h"
+#include "core/wording/calendar.h"
 #include "core/workspace/workspace_model.h"
 #include "ui/composer/composer_styles.h"
 #include "ui/composer/context_chips.h"
 #include "ui/composer/project_picker.h"
+#include "ui/composer/reading_block_sheet.h"
 #include "ui/composer/route_views.h"
 #include "ui/design/accessibility.h"
 #include "ui/design/activity_glyph.h"
@@ -127,6 +128,7 @@ void ComposerNote::release() {
     if (field_) field_->focusChanged = nullptr;
     for (auto& link : links_) link.disconnect();
     links_.clear();
+    pageIconLink_.disconnect();
     readingTimer_.cancel();
     if (sheet_) sheet_->hide();
     for (auto* popover : {&pickerPopover_, &readingPopover_, &reasonPopover_}) {
@@ -167,6 +169,7 @@ void ComposerNote::scheduleRefresh() {
 
 void ComposerNote::refresh() {
     refreshPending_ = false;
+    followPageIcon();
     const AgentThread* target = workspace_.targetThread();
     replying_.set_visible(target != nullptr);
     if (target) replying_.set_text("Replying in \u201C" + target->title + "\u201D");
@@ -180,6 +183,9 @@ void ComposerNote::refresh() {
         rowsSignature_ = signature;
         rebuildRows(display);
     }
+    std::string key = composer_note::routeKey(display, model_.problem());
+    if (routeKey_ && *routeKey_ != key) rows_.lift();
+    routeKey_ = key;
 }
 
 void ComposerNote::rebuildHeader() {
@@ -190,6 +196,7 @@ void ComposerNote::rebuildHeader() {
         visible.push_back(chip);
         signature += chip.id() + (chip.attached ? "+" : "-") + chip.label() + "|";
     }
+    if (SiteIconPointer icon = pageIcon()) signature += std::to_string(reinterpret_cast<std::uintptr_t>(icon.get()));
     header_.set_visible(!visible.empty());
     if (visible.empty()) textRegion_.remove_css_class("under-header");
     else textRegion_.add_css_class("under-header");
@@ -211,7 +218,7 @@ void ComposerNote::rebuildHeader() {
         showReadingPopover(true, !readingOpen_);
     };
     actions.showReading = [this] { model_.showReadingBlock(); };
-    chipsRow_ = Gtk::make_managed<ContextChipsRow>(visible, actions, true, width_ - 34);
+    chipsRow_ = Gtk::make_managed<ContextChipsRow>(visible, actions, pageIcon(), true, width_ - 34);
     header_.append(*chipsRow_);
 }
 
@@ -232,6 +239,7 @@ std::string ComposerNote::rowsSignature(const Display& display) const {
     if (const auto* page = std::get_if<RD::Page>(&display)) out += "|" + page->title;
     if (const auto* chosen = std::get_if<RD::Chosen>(&display)) out += "|" + chosen->project.name;
     out += std::to_string(static_cast<int>(width_));
+    out += "|" + std::to_string(reinterpret_cast<std::uintptr_t>(pageIcon().get()));
     return out;
 }
 
@@ -294,18 +302,18 @@ Gtk::Widget* ComposerNote::destination(const Display& display) {
     if (std::holds_alternative<RD::Choosing>(display)) return routingCapsule(openPicker);
     DestinationChipOptions options;
     if (const auto* d = std::get_if<RD::Routed>(&display)) {
-        options = {d->best.project.name, seal_pigment::hashed(d->best.project.path), false, false, true, cap};
+        options = {d->best.project.name, seal_pigment::hashed(d->best.project.path), std::nullopt, false, true, cap};
     } else if (const auto* d = std::get_if<RD::Chosen>(&display)) {
-        options = {d->project.name, seal_pigment::hashed(d->project.path), false, false, true, cap};
+        options = {d->project.name, seal_pigment::hashed(d->project.path), std::nullopt, false, true, cap};
     } else if (const auto* d = std::get_if<RD::Confirm>(&display)) {
-        options = {d->project.name, seal_pigment::hashed(d->project.path), false, false, true, cap};
-    } else if (std::holds_alternative<RD::Page>(display)) {
-        bool hasPage = model_.page() != nullptr;
-        options.name = hasPage ? "This page" : model_.answerWithoutProjectTitle();
-        options.favicon = hasPage;
+        options = {d->project.name, seal_pigment::hashed(d->project.path), std::nullopt, false, true, cap};
+    } else if (const auto* d = std::get_if<RD::Page>(&display)) {
+        TabPointer page = model_.page();
+        options.name = page ? "This page" : model_.answerWithoutProjectTitle();
+        if (page) options.favicon = FaviconMark{page->favicon.get(), d->url};
     } else if (const auto* d = std::get_if<RD::Continuing>(&display)) {
         options.name = d->projectName;
-        if (d->isPage) options.favicon = true;
+        if (d->isPage) options.favicon = FaviconMark{nullptr, "https://" + d->projectKey};
         else options.pigment = seal_pigment::hashed(d->projectKey);
         options.chevron = false;
         options.enabled = false;
@@ -668,6 +676,30 @@ void ComposerNote::readingHovered(std::optional<bool> chip, std::optional<bool> 
     });
 }
 
+// A page's icon often arrives after the page: the note redraws when it does.
+void ComposerNote::followPageIcon() {
+    TabPointer page = model_.page();
+    if (page == watchedPage_.lock()) return;
+    pageIconLink_.disconnect();
+    watchedPage_ = page;
+    if (page) pageIconLink_ = page->favicon.observe([this] { scheduleRefresh(); });
+}
+
+SiteIconPointer ComposerNote::pageIcon() const {
+    TabPointer page = model_.page();
+    return page ? page->favicon.get() : nullptr;
+}
+
+// The window's stored icon of a page address, through the icon lookup the window gives each of its
+// tabs; none when the address does not parse or the window is gone.
+SiteIconPointer ComposerNote::cachedIcon(const std::string& url) const {
+    auto browser = model_.browser();
+    if (!browser || !g_uri_is_valid(url.c_str(), G_URI_FLAGS_NONE, nullptr)) return nullptr;
+    for (const auto& tab : browser->tabs.get())
+        if (tab->cachedIcon) return tab->cachedIcon(url);
+    return nullptr;
+}
+
 bool ComposerNote::readingPopoverShown() const { return readingPopover_->get_visible(); }
 
 void ComposerNote::showReadingPopover(bool shown, bool focus) {
@@ -679,41 +711,27 @@ void ComposerNote::showReadingPopover(bool shown, bool focus) {
         if (readingPopover_->get_visible()) readingPopover_->popdown();
         return;
     }
-    auto* column = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::VERTICAL, 4);
+    auto* column = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::VERTICAL, 2);
+    column->add_css_class("pages");
     column->set_size_request(340, -1);
-    column->set_margin_top(10);
-    column->set_margin_bottom(10);
-    auto* title = label("Pages you read", {"ink3"});
-    title->set_margin_start(12);
+    auto* title = label("Pages you read", {"eyebrow", "ink3"});
+    title->set_margin_bottom(6);
     column->append(*title);
     g_object_set(column->gobj(), "accessible-role", GTK_ACCESSIBLE_ROLE_GROUP, nullptr);
     accessibility::label(*column, "Pages you read");
     Gtk::Button* first = nullptr;
     for (const auto& page : offer->pages) {
-        auto* row = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::HORIZONTAL, 8);
-        row->add_css_class("page");
-        auto* texts = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::VERTICAL);
-        texts->set_hexpand(true);
-        auto* name = label(page.title, {"ink"});
-        name->set_ellipsize(Pango::EllipsizeMode::END);
-        texts->append(*name);
-        long minutes = std::max<long>(1, static_cast<long>(std::lround(page.seconds / 60.0 + 1e-9)));
-        texts->append(*label(std::to_string(minutes) + " min", {"ink3"}));
-        row->append(*texts);
-        auto* leave = Gtk::make_managed<Gtk::Button>();
-        plain(*leave);
-        leave->set_child(*symbol("xmark", 9));
-        leave->set_tooltip_text("Leave this page out");
-        accessibility::label(*leave, "Leave out " + page.title);
-        leave->signal_clicked().connect([this, id = page.id] { model_.removeReadingPage(id); });
+        auto* leave = readingRow(*column, page);
         if (!first) first = leave;
-        row->append(*leave);
-        column->append(*row);
     }
     auto* show = vesk_controls::button({"Show what will be sent"}, {VeskButtonStyle::Kind::quiet, VeskButtonStyle::Size::small});
     show->set_halign(Gtk::Align::START);
-    show->set_margin_start(8);
+    show->set_margin_start(-6);
+    show->set_margin_top(6);
     show->signal_clicked().connect([this] { model_.showReadingBlock(); });
+    auto* rule = hairline();
+    rule->set_margin_top(8);
+    column->append(*rule);
     column->append(*show);
     auto motion = Gtk::EventControllerMotion::create();
     motion->signal_enter().connect([this](double, double) { readingHovered(std::nullopt, true); });
@@ -745,42 +763,46 @@ void ComposerNote::showReadingPopover(bool shown, bool focus) {
     }
 }
 
+// One page of the reading popover: its icon, title, visit and leave-out button, then its kept
+// passage. Returns the leave-out button.
+Gtk::Button* ComposerNote::readingRow(Gtk::Box& column, const ReadingPage& page) {
+    bool parses = g_uri_is_valid(page.url.c_str(), G_URI_FLAGS_NONE, nullptr);
+    auto* row = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::HORIZONTAL, 8);
+    row->add_css_class("page");
+    std::optional<std::string> address = parses ? std::optional(page.url) : std::nullopt;
+    row->append(*favicon({cachedIcon(page.url), address}, 14, VeskColor::Token::paperRaised));
+    auto* name = label(TitleCleaner::clean(page.title, address), {"ink"});
+    name->set_ellipsize(Pango::EllipsizeMode::END);
+    name->set_hexpand(true);
+    row->append(*name);
+    row->append(*label(composer_note::visitText(page.visitedAt, page.seconds, Calendar::current()), {"visit", "ink3"}));
+    auto* leave = Gtk::make_managed<Gtk::Button>();
+    plain(*leave);
+    leave->add_css_class("leave");
+    leave->set_child(*symbol("xmark", 9));
+    leave->set_size_request(20, 20);
+    leave->set_tooltip_text("Leave this page out");
+    accessibility::label(*leave, "Leave out " + page.title);
+    leave->signal_clicked().connect([this, id = page.id] { model_.removeReadingPage(id); });
+    row->append(*leave);
+    column.append(*row);
+    if (page.kept) {
+        auto* kept = label(*page.kept, {"kept", "ink2"});
+        kept->set_ellipsize(Pango::EllipsizeMode::END);
+        kept->set_single_line_mode(true);
+        column.append(*kept);
+    }
+    return leave;
+}
+
 void ComposerNote::followReadingSheet() {
     const auto& block = model_.readingSheet.get();
     if (!block) {
         if (sheet_) sheet_->hide();
         return;
     }
-    sheet_ = std::make_unique<Gtk::Window>();
-    sheet_->set_title("Pages you read");
-    sheet_->set_modal(true);
-    if (auto* window = dynamic_cast<Gtk::Window*>(get_root())) sheet_->set_transient_for(*window);
-    sheet_->set_default_size(560, 420);
-    auto* column = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::VERTICAL, 12);
-    column->set_margin(18);
-    column->add_css_class("vesk-paper");
-    auto* scroller = Gtk::make_managed<Gtk::ScrolledWindow>();
-    scroller->set_min_content_height(180);
-    scroller->set_max_content_height(420);
-    scroller->set_vexpand(true);
-    auto* text = Gtk::make_managed<Gtk::TextView>();
-    text->set_editable(false);
-    text->set_monospace(true);
-    text->set_wrap_mode(Gtk::WrapMode::WORD_CHAR);
-    text->get_buffer()->set_text(*block);
-    scroller->set_child(*text);
-    column->append(*scroller);
-    auto* done = vesk_controls::button({"Done"}, {VeskButtonStyle::Kind::primary, VeskButtonStyle::Size::regular});
-    done->set_halign(Gtk::Align::END);
-    done->signal_clicked().connect([this] { model_.readingSheet.set(std::nullopt); });
-    column->append(*done);
-    sheet_->set_child(*column);
-    sheet_->set_default_widget(*done);
-    sheet_->signal_close_request().connect([this] {
-        model_.readingSheet.set(std::nullopt);
-        return false;
-    }, false);
-    sheet_->present();
+    sheet_ = std::make_unique<ReadingBlockSheet>("Pages you read", *block, [this] { model_.readingSheet.set(std::nullopt); });
+    sheet_->presentOver(*this);
 }
 
 }  // namespace vesk

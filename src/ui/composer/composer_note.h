@@ -19,12 +19,14 @@
 #include "core/base/timer.h"
 #include "core/composer/composer_model.h"
 #include "core/composer/seal_book.h"
+#include "ui/composer/route_views.h"
 #include "ui/design/controls.h"
 
 namespace vesk {
 
 class ProjectPicker;
 class ContextChipsRow;
+class ReadingBlockSheet;
 
 class ComposerNote : public Gtk::Box {
 public:
@@ -42,7 +44,7 @@ public:
     bool readingPopoverShown() const;
     void readingHovered(std::optional<bool> chip, std::optional<bool> popover);
     // The row under the text, for tests and screenshots.
-    Gtk::Box& rows() { return rows_; }
+    LiftingRows& rows() { return rows_; }
     Gtk::Widget* optionsButton() const { return optionsButton_; }
 
     // Opens the settings window on a pane; none until settings exist.
@@ -73,6 +75,10 @@ private:
     void placePopover(Gtk::Popover& popover, Gtk::Widget* anchor, double popoverWidth, bool alignRight = false);
     void showReadingPopover(bool shown, bool focus);
     void showRouteReason();
+    Gtk::Button* readingRow(Gtk::Box& column, const ReadingPage& page);
+    void followPageIcon();
+    SiteIconPointer pageIcon() const;
+    SiteIconPointer cachedIcon(const std::string& url) const;
 
     ComposerModel& model_;
     WorkspaceModel& workspace_;
@@ -82,7 +88,7 @@ private:
     Gtk::Box header_{Gtk::Orientation::HORIZONTAL, 8};
     Gtk::Box textRegion_{Gtk::Orientation::VERTICAL};
     VeskTextArea* field_ = nullptr;
-    Gtk::Box rows_{Gtk::Orientation::VERTICAL};
+    LiftingRows rows_;
     ContextChipsRow* chipsRow_ = nullptr;
     Gtk::Widget* pickerAnchor_ = nullptr;
     Gtk::Widget* optionsButton_ = nullptr;
@@ -91,11 +97,12 @@ private:
     ProjectPicker* picker_ = nullptr;
     std::unique_ptr<Gtk::Popover> readingPopover_;
     std::unique_ptr<Gtk::Popover> reasonPopover_;
-    std::unique_ptr<Gtk::Window> sheet_;
+    std::unique_ptr<ReadingBlockSheet> sheet_;
     Glib::RefPtr<Gio::SimpleActionGroup> actions_;
     SealBook book_;
     std::string headerSignature_;
     std::string rowsSignature_ = "-";
+    std::optional<std::string> routeKey_;
     std::int64_t servedFocus_ = 0;
     bool refreshPending_ = false;
     struct {
@@ -106,6 +113,8 @@ private:
     Gtk::Widget* readingFirst_ = nullptr;  // the first page's leave-out button on show
     OwnedTimer readingTimer_;
     std::vector<sigc::connection> links_;
+    std::weak_ptr<BrowserTab> watchedPage_;
+    sigc::connection pageIconLink_;
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
 

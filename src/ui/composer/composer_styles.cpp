@@ -68,7 +68,26 @@ popover.vesk-composer-popover.plain > contents { background-color: @vesk_paper; 
 .vesk-picker .detail { color: @vesk_ink3; }
 .vesk-picker .detail.path { font-family: monospace; }
 .vesk-picker .time { color: @vesk_ink3; font-feature-settings: "tnum"; }
-.vesk-reading-popover .page { padding: 6px 12px; }
+.vesk-reading-popover .pages { padding: 12px 14px; }
+.vesk-reading-popover .eyebrow { font-family: serif; font-style: italic; }
+.vesk-reading-popover .page { min-height: 30px; }
+.vesk-reading-popover .visit { font-feature-settings: "tnum"; }
+.vesk-reading-popover .kept { font-style: italic; margin: 0 0 4px 22px; }
+.vesk-reading-popover .page button.leave { opacity: 0; border-radius: 5px; }
+.vesk-reading-popover .page:hover button.leave, .vesk-reading-popover .page button.leave:focus { opacity: 1; }
+.vesk-reason-flow .ink { color: @vesk_ink; }
+.vesk-reason-flow .ink2 { color: @vesk_ink2; }
+.vesk-reason-flow .ink3 { color: @vesk_ink3; }
+button.vesk-sent-reading { background-color: @vesk_paperSunk; border-radius: 7px; padding: 0 7px 0 5px; min-height: 22px; color: @vesk_ink; }
+button.vesk-sent-reading:hover { background-color: @vesk_paperSunk; background-image: linear-gradient(alpha(@vesk_ink, 0.05), alpha(@vesk_ink, 0.05)); }
+button.vesk-sent-reading:active { background-color: @vesk_paperSunk; background-image: linear-gradient(alpha(@vesk_ink, 0.09), alpha(@vesk_ink, 0.09)); }
+.vesk-sent-reading image { color: @vesk_ink3; }
+window.vesk-reading-sheet { background-color: @vesk_paper; }
+window.vesk-reading-sheet > .titlebar { min-height: 0; padding: 0; background: none; border: none; box-shadow: none; }
+window.vesk-reading-sheet > box { padding: 18px; }
+.vesk-reading-sheet .title { color: @vesk_ink; }
+.vesk-reading-sheet .block { background-color: @vesk_paperSunk; border-radius: 8px; }
+.vesk-reading-sheet .block textview, .vesk-reading-sheet .block textview text { background: none; color: @vesk_ink; }
 .vesk-flight-ack { background-color: @vesk_paperRaised; border-radius: 22px; padding: 10px 15px; color: @vesk_ink; }
 .vesk-flight-ack image { color: @vesk_ok; }
 )css";
@@ -101,6 +120,13 @@ std::string stylesheet() {
     out += sized(".vesk-picker .time", 11.5);
     out += sized(".vesk-picker .section-title", 12.5);
     out += sized(".vesk-picker .empty", 12.5);
+    out += sized(".vesk-sent-reading label", 11.5, " font-weight: 600;");
+    out += sized(".vesk-reading-sheet .title", 13.5, " font-weight: 600;");
+    out += sized(".vesk-reading-sheet .block textview", 11.5);
+    out += sized(".vesk-reading-popover .eyebrow", 12.5);
+    out += sized(".vesk-reading-popover .page label", 12.5);
+    out += sized(".vesk-reading-popover .page .visit", 11.5);
+    out += sized(".vesk-reading-popover .kept", 12);
     out += sized(".vesk-flight-ack label", 13, " font-weight: 500;");
     return out;
 }

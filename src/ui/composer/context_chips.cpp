@@ -22,18 +22,16 @@ const char* iconOf(const ComposerChip& chip) {
     if (chip.is<ComposerChip::File>()) return "doc";
     if (chip.is<ComposerAttachment>()) return "square.stack";
     if (chip.is<ReadingOffer>()) return "book";
-    if (chip.is<ComposerChip::Page>()) return "globe";
     if (chip.is<ComposerChip::Selection>()) return "text.quote";
     if (chip.is<ComposerChip::Console>()) return "terminal";
     return "doc";
 }
 
-std::string countPhrase(std::size_t pages) { return pages == 1 ? "1 page" : std::to_string(pages) + " pages"; }
-
 }  // namespace
 
-ContextChipsRow::ContextChipsRow(std::vector<ComposerChip> chips, ContextChipsActions actions, bool compact, double width)
-    : Gtk::Box(Gtk::Orientation::HORIZONTAL), actions_(std::move(actions)), compact_(compact) {
+ContextChipsRow::ContextChipsRow(std::vector<ComposerChip> chips, ContextChipsActions actions, SiteIconPointer favicon,
+                                 bool compact, double width)
+    : Gtk::Box(Gtk::Orientation::HORIZONTAL), actions_(std::move(actions)), favicon_(std::move(favicon)), compact_(compact) {
     auto ordered = composer_note::prioritized(chips);
     inline_ = composer_note::inlineCount(ordered.size(), [&](int limit) {
         std::unique_ptr<Gtk::Box> candidate(row(ordered, limit));
@@ -61,7 +59,8 @@ Gtk::Widget* ContextChipsRow::chipView(const ComposerChip& chip) {
     if (chip.attached) {
         auto* box = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::HORIZONTAL, 6);
         box->add_css_class("vesk-chip-attached");
-        box->append(*symbol(iconOf(chip), 11.5));
+        if (chip.is<ComposerChip::Page>()) box->append(*favicon({favicon_, chip.pageURL}, 14, VeskColor::Token::paperSunk));
+        else box->append(*symbol(iconOf(chip), chip.is<ComposerAttachment>() ? 11 : 11.5));
         box->append(*label(chip.name, {"name", "ink"}));
         if (!compact_ && !chip.detail.empty()) {
             auto* detail = label(chip.detail, {"detail", "ink2"});
@@ -99,7 +98,7 @@ Gtk::Widget* ContextChipsRow::chipView(const ComposerChip& chip) {
 
 Gtk::Widget* ContextChipsRow::readingView(const ComposerChip& chip) {
     const auto* offer = chip.as<ReadingOffer>();
-    std::string phrase = countPhrase(offer->pages.size());
+    std::string phrase = composer_note::pagesPhrase(offer->pages.size());
     Gtk::Widget* view = nullptr;
     Gtk::Button* main = Gtk::make_managed<Gtk::Button>();
     plain(*main);
@@ -182,7 +181,7 @@ Gtk::Widget* ContextChipsRow::more(const std::vector<ComposerChip>& rest) {
             group->add_action("act" + suffix, [this, chip] { actions_.attach(chip); });
             section->append("Attach", "more.act" + suffix);
         }
-        std::string title = chip.is<ReadingOffer>() ? countPhrase(chip.as<ReadingOffer>()->pages.size()) + " you read"
+        std::string title = chip.is<ReadingOffer>() ? composer_note::pagesPhrase(chip.as<ReadingOffer>()->pages.size()) + " you read"
                                                     : chip.label();
         menu->append_section(title, section);
     }

@@ -10,6 +10,7 @@
 #include <gtkmm/box.h>
 
 #include "core/composer/composer_chip.h"
+#include "core/favicons/favicon_link.h"
 
 namespace vesk {
 
@@ -24,7 +25,9 @@ struct ContextChipsActions {
 
 class ContextChipsRow : public Gtk::Box {
 public:
-    ContextChipsRow(std::vector<ComposerChip> chips, ContextChipsActions actions, bool compact, double width);
+    // `favicon`: the current page's site icon, shown by the page chip.
+    ContextChipsRow(std::vector<ComposerChip> chips, ContextChipsActions actions, SiteIconPointer favicon, bool compact,
+                    double width);
 
     // The reading chip's view, when the row shows one inline.
     Gtk::Widget* readingChip() const { return reading_; }
@@ -38,6 +41,7 @@ private:
     Gtk::Widget* more(const std::vector<ComposerChip>& rest);
 
     ContextChipsActions actions_;
+    SiteIconPointer favicon_;
     bool compact_;
     Gtk::Widget* reading_ = nullptr;
     int inline_ = 0;

@@ -1,5 +1,7 @@
 #include "ui/composer/route_views.h"
 
+#include <algorithm>
+
 #include <glibmm/markup.h>
 #include <gtkmm/gestureclick.h>
 #include <gtkmm/image.h>
@@ -8,6 +10,8 @@
 #include "ui/design/accessibility.h"
 #include "ui/design/activity_glyph.h"
 #include "ui/design/controls.h"
+#include "ui/design/design_system.h"
+#include "ui/design/favicon.h"
 #include "ui/design/layouts.h"
 #include "ui/design/seal_view.h"
 #include "ui/design/symbols.h"
@@ -54,6 +58,14 @@ Gtk::Widget* symbol(const std::string& name, double size, const char* colourClas
     return image;
 }
 
+Gtk::Widget* favicon(const FaviconMark& mark, double size, VeskColor::Token surface) {
+    auto* icon = Gtk::make_managed<FaviconView>(size, VeskColor{surface});
+    icon->setIcon(mark.image);
+    icon->setPageURL(mark.pageURL);
+    icon->set_valign(Gtk::Align::CENTER);
+    return icon;
+}
+
 Gtk::Label* reasonText(const std::string& reason) {
     std::string markup;
     for (const auto& run : ReasonText::runs(reason)) {
@@ -76,6 +88,42 @@ Gtk::Label* reasonText(const std::string& reason) {
 
 using namespace composer_views;
 
+LiftingRows::LiftingRows() : Gtk::Box(Gtk::Orientation::VERTICAL) {}
+
+LiftingRows::~LiftingRows() {
+    if (tick_) remove_tick_callback(tick_);
+}
+
+void LiftingRows::lift() {
+    double now = VeskFade::now();
+    shown_.set(0, std::nullopt, now);
+    shown_.set(1, VeskMotion::chosen(VeskMotion::lift, DesignSystem::shared().reduceMotion()), now);
+    queue_draw();
+    if (tick_) return;
+    tick_ = add_tick_callback([this](const Glib::RefPtr<Gdk::FrameClock>&) {
+        queue_draw();
+        if (lifting()) return true;
+        tick_ = 0;
+        return false;
+    });
+}
+
+// Rises from 6 points below while it fades in; the spring may carry it a little past its place.
+void LiftingRows::snapshot_vfunc(const Glib::RefPtr<Gtk::Snapshot>& snapshot) {
+    double level = shown_.level(VeskFade::now());
+    if (level == 1) return Gtk::Box::snapshot_vfunc(snapshot);
+    GtkSnapshot* raw = snapshot->gobj();
+    gtk_snapshot_save(raw);
+    if (!DesignSystem::shared().reduceMotion()) {
+        graphene_point_t offset = GRAPHENE_POINT_INIT(0.f, static_cast<float>(6 * (1 - level)));
+        gtk_snapshot_translate(raw, &offset);
+    }
+    gtk_snapshot_push_opacity(raw, std::clamp(level, 0.0, 1.0));
+    Gtk::Box::snapshot_vfunc(snapshot);
+    gtk_snapshot_pop(raw);
+    gtk_snapshot_restore(raw);
+}
+
 Gtk::Button* destinationChip(const DestinationChipOptions& options, const SealBook& book, std::function<void()> action) {
     auto* button = Gtk::make_managed<Gtk::Button>();
     plain(*button);
@@ -84,7 +132,7 @@ Gtk::Button* destinationChip(const DestinationChipOptions& options, const SealBo
     if (options.pigment) {
         row->append(*Gtk::make_managed<Seal>(*options.pigment, seal_view::Options{book.monogram(options.name), 18}));
     } else if (options.favicon) {
-        row->append(*symbol("globe", 14));
+        row->append(*favicon(*options.favicon, 16, VeskColor::Token::paperRaised));
     }
     double cap = options.nameCap ? *options.nameCap : vesk_text_scale::pt(220);
     auto* name = Gtk::make_managed<ShortName>(options.name, static_cast<int>(cap));

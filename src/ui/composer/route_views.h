@@ -13,8 +13,17 @@
 
 #include "core/composer/composer_model.h"
 #include "core/composer/seal_book.h"
+#include "core/favicons/favicon_link.h"
+#include "ui/design/fade.h"
+#include "ui/design/vesk_color.h"
 
 namespace vesk {
+
+// A page's site icon: the image when one is held, drawn for the page's address.
+struct FaviconMark {
+    SiteIconPointer image;
+    std::optional<std::string> pageURL;
+};
 
 namespace composer_views {
 
@@ -30,6 +39,9 @@ Gtk::Widget* spacer(int minimum);
 // A label with the design system's classes.
 Gtk::Label* label(const std::string& text, std::initializer_list<const char*> classes = {});
 
+// A page's site icon of `size` points on a surface colour.
+Gtk::Widget* favicon(const FaviconMark& mark, double size, VeskColor::Token surface);
+
 // A symbol image at a point size.
 Gtk::Widget* symbol(const std::string& name, double size, const char* colourClass = "ink3");
 
@@ -41,12 +53,29 @@ Gtk::Label* reasonText(const std::string& reason);
 struct DestinationChipOptions {
     std::string name;
     std::optional<SealPigment> pigment;
-    bool favicon = false;  // a page's mark when there is no pigment
+    std::optional<FaviconMark> favicon;  // a page's mark when there is no pigment
     bool bestMatch = false;
     bool chevron = true;
     std::optional<double> nameCap;
     bool enabled = true;
     std::optional<std::string> help;
+};
+
+// The note's rows: they lift into place (rise and fade in) when the route changes; a plain fade
+// under reduced motion.
+class LiftingRows : public Gtk::Box {
+public:
+    LiftingRows();
+    ~LiftingRows() override;
+    void lift();
+    bool lifting() const { return shown_.moving(VeskFade::now()); }
+
+protected:
+    void snapshot_vfunc(const Glib::RefPtr<Gtk::Snapshot>& snapshot) override;
+
+private:
+    VeskFade shown_{1};
+    guint tick_ = 0;
 };
 
 // The destination's seal or favicon, its name and a chevron; the seal's monogram from `book`.

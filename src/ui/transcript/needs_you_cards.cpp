@@ -1,43 +1,50 @@
 #include "ui/transcript/needs_you_cards.h"
 
+#include <algorithm>
+
+#include <glibmm/markup.h>
 #include <gtkmm/button.h>
 #include <gtkmm/flowbox.h>
 
+#include "core/composer/reason_flow.h"
+#include "ui/composer/reason_flow_view.h"
 #include "ui/design/accessibility.h"
-#include "ui/markdown/markdown_view.h"
 #include "ui/transcript/transcript_parts.h"
 
 namespace vesk {
 
 namespace {
 
-// Markdown's punctuation escaped, so that a name reads as written.
-std::string literal(const std::string& text) {
-    std::string out;
-    for (char c : text) {
-        if (std::ispunct(static_cast<unsigned char>(c))) out += '\\';
-        out += c;
-    }
-    return out;
+// A name cannot open a code span in the sentence.
+std::string withoutBackticks(std::string text) {
+    std::replace(text.begin(), text.end(), '`', '\'');
+    return text;
 }
 
+int wordCount(const std::string& text) {
+    int count = 0;
+    bool inWord = false;
+    for (char c : text) {
+        bool space = c == ' ';
+        if (!space && !inWord) ++count;
+        inWord = !space;
+    }
+    return count;
+}
 
 }  // namespace
 
 std::string ApprovalCard::sentence(const TurnRequest& request, AgentProvider provider, const std::string& projectName) {
-    std::string name = "**" + displayName(provider) + "**";
+    std::string name = displayName(provider);
     if (request.denials.empty()) {
         int count = request.unnamedDenials;
         return name + " was not allowed " + (count == 1 ? std::string("one action") : std::to_string(count) + " actions") +
-               " in " + literal(projectName) + ". Reply with what to do instead.";
+               " in " + projectName + ". Reply with what to do instead.";
     }
     const PermissionDenial& first = request.denials.front();
-    std::string target = ApprovalCopy::target(first);
-    for (char& c : target)
-        if (c == '`') c = '\'';
-    std::string text = name + " wants to " + ApprovalCopy::verb(first) + " `" + target + "`";
+    std::string text = name + " wants to " + ApprovalCopy::verb(first) + " `" + withoutBackticks(ApprovalCopy::target(first)) + "`";
     if (request.denials.size() >= 2) text += " and " + std::to_string(request.denials.size() - 1) + " more";
-    return text + " in " + literal(projectName) + ".";
+    return text + " in " + withoutBackticks(projectName) + ".";
 }
 
 ApprovalCard::ApprovalCard(const TurnRequest& request, AgentProvider provider, const std::string& projectName,
@@ -50,10 +57,16 @@ ApprovalCard::ApprovalCard(const TurnRequest& request, AgentProvider provider, c
     set_margin_top(10);
     set_hexpand(true);
 
-    auto* words = Gtk::make_managed<ProseView>(ProseSize{13, 19}, LinkOpener{});
     std::string text = sentence(request, provider, projectName);
-    words->setBlocks({MarkdownBlock::paragraph(text)});
-    append(*words);
+    std::string name = displayName(provider);
+    if (!request.denials.empty()) {
+        append(*Gtk::make_managed<ReasonFlowView>(text, ReasonFlowView::Style{13, "ink", 19, 3.6, wordCount(name)}));
+    } else {
+        auto* words = transcript::label("", "s13 ink", true);
+        words->set_markup("<span weight=\"600\">" + Glib::Markup::escape_text(name) + "</span>" +
+                          Glib::Markup::escape_text(text.substr(name.size())));
+        append(*words);
+    }
 
     auto* buttons = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::HORIZONTAL, 6);
     bool named = !request.denials.empty();
@@ -65,10 +78,7 @@ ApprovalCard::ApprovalCard(const TurnRequest& request, AgentProvider provider, c
     }
     buttons->append(*transcript::button(named ? "Deny" : "Dismiss", "quiet", "regular", actions.deny));
     append(*buttons);
-    std::string spoken = text;
-    std::erase(spoken, '`');
-    std::erase(spoken, '*');
-    accessibility::label(*this, spoken);
+    accessibility::label(*this, ReasonText::spoken(text));
 }
 
 QuestionCard::QuestionCard(const AgentQuestion& question, std::function<void(const std::string&)> answer)

@@ -22,7 +22,7 @@ public:
     ApprovalCard(const TurnRequest& request, AgentProvider provider, const std::string& projectName,
                  const ApprovalGrant& grant, Actions actions);
 
-    // The sentence as Markdown: the name in bold, the first target as code.
+    // The sentence as plain text; the first target stands between backticks, shown as code.
     static std::string sentence(const TurnRequest& request, AgentProvider provider, const std::string& projectName);
 };
 

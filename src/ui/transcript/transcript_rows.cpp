@@ -4,6 +4,7 @@
 
 #include "core/atwork/at_work.h"
 #include "core/timeline/thread_format.h"
+#include "ui/composer/sent_reading_chip.h"
 #include "ui/design/accessibility.h"
 #include "ui/design/activity_glyph.h"
 #include "ui/transcript/transcript_parts.h"
@@ -75,6 +76,7 @@ Gtk::Widget* userNote(const AgentTurn& turn) {
     header->set_size_request(-1, 16);
     header->append(*label("You \u00b7 " + clockOf(turn.startedAt), "s115 ink3"));
     header->append(*spacer(8));
+    if (turn.reading) header->append(*Gtk::make_managed<SentReadingChip>(*turn.reading));
     if (turn.attachment) header->append(*contextChip(*turn.attachment));
     card->append(*header);
     auto* prompt = label(turn.prompt, "s135 ink", true);

@@ -4,6 +4,7 @@
 
 #include "core/composer/composer_note_rules.h"
 #include "core/routing/project_router.h"
+#include "core/wording/vesk_time.h"
 
 namespace vesk {
 namespace {
@@ -83,6 +84,12 @@ TEST(ComposerNoteRules, PlaceholdersLabelsAndCaps) {
     EXPECT_EQ(composer_note::cardLabel(true, true), "Question about this page");
     EXPECT_EQ(composer_note::cardLabel(true, false), "Question");
     EXPECT_EQ(composer_note::cardLabel(false, true), "New task");
+    std::pair<std::int64_t, long> minutes[] = {{0, 1}, {89, 1}, {90, 2}, {150, 3}};
+    for (auto [seconds, shown] : minutes) EXPECT_EQ(composer_note::readingMinutes(seconds), shown) << seconds;
+    Calendar utc = Calendar::utc();
+    EXPECT_EQ(composer_note::visitText(dateFromSecondsSince2001(0), 90, utc), VeskTime::clock(dateFromSecondsSince2001(0), utc) + " \u00B7 2 min");
+    std::pair<std::size_t, const char*> sent[] = {{1, "With 1 page you read"}, {12, "With 12 pages you read"}};
+    for (auto [pages, text] : sent) EXPECT_EQ(composer_note::sentReadingLabel(pages), text);
     EXPECT_EQ(composer_note::nameCap(519.5), 130);
     EXPECT_EQ(composer_note::nameCap(520), 250);
 }

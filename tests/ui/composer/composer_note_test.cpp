@@ -18,14 +18,20 @@
 #include "core/workspace/workspace_model.h"
 #include "support/rendering.h"
 #include "support/testing.h"
+#include "support/widget_tree.h"
 #include "ui/composer/composer_note.h"
 #include "ui/composer/context_chips.h"
 #include "ui/composer/project_picker.h"
+#include "ui/composer/reading_block_sheet.h"
+#include "ui/composer/sent_reading_chip.h"
 #include "ui/design/appearance_settings.h"
 #include "ui/design/design_system.h"
+#include "ui/design/favicon.h"
 
 namespace vesk {
 namespace {
+
+using testing::all;
 
 using fake_tools::Harness;
 using testing::runUntil;
@@ -315,11 +321,98 @@ TEST_F(ComposerNoteTest, EveryControlIsFoundByItsName) {
     ASSERT_TRUE(runUntil([&] { return byLabel(*note, "To project") != nullptr; }));
 }
 
+SiteIconPointer fixtureIcon() {
+    return std::make_shared<const SiteIcon>(SiteIcon{testing::readFile(testing::fixture("favicons/git-favicon.png"))});
+}
+
+TEST_F(ComposerNoteTest, SiteIconsMarkThePageChipThePageDestinationAndTheReadPages) {
+    build();
+    auto icon = fixtureIcon();
+    browser->icons["example.com"] = icon;
+    auto pageChip = ComposerChip::page(std::string("https://docs.example/"), "docs");
+    pageChip.attached = true;
+    composer().setChips({pageChip});
+    auto drawn = [](Gtk::Widget& root) {
+        std::vector<bool> out;
+        for (auto* view : all<FaviconView>(root)) out.push_back(view->treatment().has_value());
+        return out;
+    };
+    ASSERT_TRUE(runUntil([&] { return drawn(*note) == std::vector<bool>{false}; })) << "no icon yet: the fallback";
+    browser->tab("docs")->favicon.set(icon);
+    ASSERT_TRUE(runUntil([&] { return drawn(*note) == std::vector<bool>{true}; })) << "the page chip shows the tab's icon when it comes";
+
+    composer().setDestination(Destination::page());
+    ASSERT_TRUE(runUntil([&] { return byLabel(*note, "To This page") != nullptr; }));
+    EXPECT_EQ(drawn(*byLabel(*note, "To This page")), std::vector<bool>{true}) << "so does the destination";
+
+    ReadingPage stored{"P1", "https://example.com/a", "A page", now(), 120, 0, std::string("a kept line")};
+    ReadingPage unparsed{"P2", "not an address", "Notes", now(), 30, 0, std::nullopt};
+    composer().setChips({ComposerChip::reading(ReadingOffer{{stored, unparsed}, "today", std::nullopt}, true)});
+    ASSERT_TRUE(runUntil([&] { return byLabel(*note, "Attached: 2 pages you read") != nullptr; }));
+    note->readingHovered(true, std::nullopt);
+    ASSERT_TRUE(runUntil([&] { return note->readingPopoverShown(); }, 1000));
+    auto* popover = note->get_last_child();
+    EXPECT_EQ(drawn(*popover), (std::vector<bool>{true, false})) << "a stored icon, then the fallback of no address";
+    bool minutes = false;
+    for (auto* text : all<Gtk::Label>(*popover)) minutes = minutes || text->get_text().raw().ends_with("\u00B7 2 min");
+    EXPECT_TRUE(minutes) << "the visit's clock time and minutes";
+}
+
+TEST_F(ComposerNoteTest, RowsLiftInOnlyWhenTheRouteChanges) {
+    build();
+    EXPECT_FALSE(note->rows().lifting()) << "the first rows simply show";
+    composer().choose(project);
+    ASSERT_TRUE(runUntil([&] { return byLabel(*note, "To project") != nullptr; }));
+    EXPECT_TRUE(note->rows().lifting()) << "a new destination lifts in";
+    ASSERT_TRUE(runUntil([&] { return !note->rows().lifting(); }, 2000));
+    composer().setText("a task that can now be sent");
+    ASSERT_TRUE(runUntil([&] { return composer().canSend(); }));
+    spin(50);
+    EXPECT_FALSE(note->rows().lifting()) << "the same route redraws in place";
+
+    AppearanceSettings::shared().setOverride(AppearanceInputs{.reduceMotion = true});
+    composer().choose(*workspace->library->projects.get().rbegin());
+    ASSERT_TRUE(runUntil([&] { return byLabel(*note, "To web-app") != nullptr; }));
+    EXPECT_TRUE(note->rows().lifting());
+    spin(250);
+    EXPECT_FALSE(note->rows().lifting()) << "reduced motion is a short fade";
+    AppearanceSettings::shared().setOverride(std::nullopt);
+}
+
+TEST_F(ComposerNoteTest, TheSentReadingChipShowsTheBlockUntilReturnPressesDone) {
+    DesignSystem::shared();
+    for (auto [count, text] : {std::pair{1, "With 1 page you read"}, std::pair{12, "With 12 pages you read"}}) {
+        SentReadingChip chip({"block", count});
+        auto labels = all<Gtk::Label>(chip);
+        ASSERT_EQ(labels.size(), 1u);
+        EXPECT_EQ(labels.front()->get_text(), text);
+        EXPECT_EQ(chip.get_tooltip_text(), "Show what was sent");
+    }
+    auto* chip = Gtk::make_managed<SentReadingChip>(SentReading{"<pages_the_user_read>\nA page\n</pages_the_user_read>", 1});
+    chip->set_halign(Gtk::Align::START);
+    window.set_title(title);
+    window.set_child(*chip);
+    window.present();
+    ASSERT_TRUE(runUntil([&] { return chip->get_mapped(); }));
+    g_signal_emit_by_name(chip->gobj(), "clicked");
+    ASSERT_NE(chip->sheet(), nullptr);
+    EXPECT_EQ(chip->sheet()->block(), "<pages_the_user_read>\nA page\n</pages_the_user_read>") << "verbatim";
+    EXPECT_EQ(chip->sheet()->get_title(), "Pages you read");
+    EXPECT_TRUE(chip->sheet()->get_modal());
+    ASSERT_TRUE(runUntil([&] { return chip->sheet()->get_mapped(); }));
+    spin(200);
+    std::string command = "xdotool search --sync --onlyvisible --name '^Pages you read$' windowfocus --sync %1 key Return";
+    ASSERT_EQ(std::system(command.c_str()), 0);
+    EXPECT_TRUE(runUntil([&] { return chip->sheet() == nullptr; })) << "Return presses Done";
+}
+
 // Light and dark screenshots of the note: empty, with chips, with the picker open and with the
 // routes menu open, when VESK_SCREENSHOTS names a folder.
 TEST_F(ComposerNoteTest, Screenshots) {
     if (!std::getenv("VESK_SCREENSHOTS")) GTEST_SKIP() << "no screenshot folder";
     build(620);
+    browser->tab("docs")->favicon.set(fixtureIcon());
+    browser->icons["docs.example"] = fixtureIcon();
     for (bool dark : {false, true}) {
         AppearanceSettings::shared().setOverride(AppearanceInputs{.dark = dark});
         std::string mode = dark ? "dark" : "light";
@@ -328,14 +421,33 @@ TEST_F(ComposerNoteTest, Screenshots) {
         spin(300);
         testing::render(window, testing::screenshotPath("composer-empty-" + mode + ".png"));
         ReadingPage page{"P1", "https://example.com/a", "A page", now(), 120, 0, std::nullopt};
+        ReadingPage kept{"P2", "https://docs.example/guide", "Export guide - Docs", now(), 400, 0, std::string("Exports run in the background")};
         auto link = ComposerChip::link("https://github.com/owner/repo/issues/42", std::string("Export fails"));
         link.attached = true;
-        composer().setChips({link, ComposerChip::reading(ReadingOffer{{page, page}, "this morning", std::nullopt}, false),
+        composer().setChips({link, ComposerChip::reading(ReadingOffer{{page, kept}, "this morning", std::nullopt}, true),
                              ComposerChip::page(std::string("https://docs.example.com"), "Docs")});
         composer().setText("fix the export button on the docs page");
         composer().choose(project);
         spin(400);
         testing::render(window, testing::screenshotPath("composer-chips-" + mode + ".png"));
+        note->readingHovered(true, std::nullopt);
+        runUntil([&] { return note->readingPopoverShown(); }, 1000);
+        spin(300);
+        if (note->readingPopoverShown()) testing::render(*note->get_last_child(), testing::screenshotPath("composer-reading-" + mode + ".png"));
+        note->readingHovered(false, std::nullopt);
+        runUntil([&] { return !note->readingPopoverShown(); }, 1000);
+        composer().readingSheet.set(std::string("<pages_the_user_read>\n<page title=\"A page\" url=\"https://example.com/a\">\n"
+                                                "Read for 2 min at 9:41.\n</page>\n</pages_the_user_read>"));
+        spin(500);
+        for (auto* each : Gtk::Window::list_toplevels())
+            if (auto* sheet = dynamic_cast<ReadingBlockSheet*>(each); sheet && sheet->get_mapped())
+                testing::render(*sheet, testing::screenshotPath("composer-reading-sheet-" + mode + ".png"));
+        composer().readingSheet.set(std::nullopt);
+        composer().setDestination(Destination::page());
+        spin(400);
+        testing::render(window, testing::screenshotPath("composer-this-page-" + mode + ".png"));
+        composer().choose(project);
+        spin(300);
         composer().pickerOpen.set(true);
         spin(500);
         if (note->picker()) testing::render(*note->picker(), testing::screenshotPath("composer-picker-" + mode + ".png"));

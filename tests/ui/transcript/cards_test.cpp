@@ -4,6 +4,9 @@
 #include <gtest/gtest.h>
 
 #include "core/timeline/thread_format.h"
+#include "support/widget_tree.h"
+#include "ui/composer/reason_flow_view.h"
+#include "ui/composer/sent_reading_chip.h"
 #include "ui/transcript/needs_you_cards.h"
 #include "ui/transcript/status_pill.h"
 #include "ui/transcript/tool_group_view.h"
@@ -11,6 +14,8 @@
 
 namespace vesk {
 namespace {
+
+using testing::all;
 
 PermissionDenial denial(std::string tool, std::string target) { return {std::move(tool), std::nullopt, "s", target}; }
 
@@ -32,15 +37,41 @@ TEST(ApprovalCard, WordsTheRequestAndOffersItsAnswers) {
         std::string sentence;
     };
     Case cases[] = {
-        {{{}, {denial("Bash", "npm test")}, 0}, AgentProvider::claude, "**Claude Code** wants to run `npm test` in app."},
+        {{{}, {denial("Bash", "npm test")}, 0}, AgentProvider::claude, "Claude Code wants to run `npm test` in app."},
         {{{}, {denial("Bash", "echo `id`"), denial("Read", "a"), denial("Read", "b")}, 0}, AgentProvider::codex,
-         "**Codex** wants to run `echo 'id'` and 2 more in app."},
-        {{{}, {}, 1}, AgentProvider::codex, "**Codex** was not allowed one action in app. Reply with what to do instead."},
-        {{{}, {}, 2}, AgentProvider::claude,
-         "**Claude Code** was not allowed 2 actions in app. Reply with what to do instead."},
+         "Codex wants to run `echo 'id'` and 2 more in app."},
+        {{{}, {}, 1}, AgentProvider::codex, "Codex was not allowed one action in app. Reply with what to do instead."},
+        {{{}, {}, 2}, AgentProvider::claude, "Claude Code was not allowed 2 actions in app. Reply with what to do instead."},
     };
     for (const auto& each : cases)
         EXPECT_EQ(ApprovalCard::sentence(each.request, each.provider, "app"), each.sentence);
+    EXPECT_EQ(ApprovalCard::sentence({{}, {denial("Bash", "ls")}, 0}, AgentProvider::codex, "my`app"),
+              "Codex wants to run `ls` in my'app.") << "a folder name opens no code span";
+
+    // Named refusals are set word by word: the agent's name bold, the target one code chip.
+    std::pair<AgentProvider, std::vector<std::string>> flows[] = {
+        {AgentProvider::claude, {"Claude", "Code", "wants", "to", "run", "npm test", "in\u00A0app."}},
+        {AgentProvider::codex, {"Codex", "wants", "to", "run", "npm test", "in\u00A0app."}},
+    };
+    for (const auto& [provider, words] : flows) {
+        ApprovalCard card({{}, {denial("Bash", "npm test")}, 0}, provider, "app", {}, {});
+        auto views = all<ReasonFlowView>(card);
+        ASSERT_EQ(views.size(), 1u);
+        std::vector<std::string> shown;
+        int bold = 0;
+        for (Gtk::Widget* token : views.front()->tokenViews()) {
+            shown.push_back(static_cast<Gtk::Label*>(token)->get_text());
+            PangoAttrList* attributes = gtk_label_get_attributes(static_cast<Gtk::Label*>(token)->gobj());
+            char* text = attributes ? pango_attr_list_to_string(attributes) : g_strdup("");
+            bold += std::string(text).find("Semi-Bold") != std::string::npos;
+            g_free(text);
+            if (token->has_css_class("vesk-code-chip")) EXPECT_EQ(shown.back(), "npm test");
+        }
+        EXPECT_EQ(shown, words);
+        EXPECT_EQ(bold, provider == AgentProvider::claude ? 2 : 1);
+    }
+    ApprovalCard unnamed({{}, {}, 2}, AgentProvider::codex, "app", {}, {});
+    EXPECT_TRUE(all<ReasonFlowView>(unnamed).empty()) << "counted refusals are one plain text";
 
     ApprovalCard named({{}, {denial("Bash", "npm test")}, 0}, AgentProvider::claude, "app", {{}, {"Bash(npm test)"}}, {});
     EXPECT_EQ(buttons(named), (std::vector<std::string>{"Allow once", "Always allow in app", "Deny"}));
@@ -48,6 +79,27 @@ TEST(ApprovalCard, WordsTheRequestAndOffersItsAnswers) {
     EXPECT_EQ(buttons(nothingToGrant), (std::vector<std::string>{"Deny"})) << "an empty grant offers only Deny";
     ApprovalCard counted({{}, {}, 1}, AgentProvider::claude, "app", {}, {});
     EXPECT_EQ(buttons(counted), (std::vector<std::string>{"Dismiss"}));
+}
+
+TEST(UserNote, ShowsThePagesTheTurnCarriedBeforeItsAttachment) {
+    AgentTurn turn;
+    turn.prompt = "Fix the export";
+    turn.attachment = "Selected text \u00B7 docs";
+    auto* plain = transcript_rows::userNote(turn);
+    g_object_ref_sink(plain->gobj());
+    EXPECT_TRUE(all<SentReadingChip>(*plain).empty()) << "no pages, no chip";
+    turn.reading = SentReading{"block", 3};
+    auto* read = transcript_rows::userNote(turn);
+    g_object_ref_sink(read->gobj());
+    auto chips = all<SentReadingChip>(*read);
+    ASSERT_EQ(chips.size(), 1u);
+    auto* header = chips.front()->get_parent();
+    EXPECT_EQ(chips.front()->get_next_sibling(), header->get_last_child()) << "the attachment chip follows it";
+    auto labels = all<Gtk::Label>(*chips.front());
+    ASSERT_EQ(labels.size(), 1u);
+    EXPECT_EQ(labels.front()->get_text(), "With 3 pages you read");
+    g_object_unref(plain->gobj());
+    g_object_unref(read->gobj());
 }
 
 TEST(QuestionCard, OffersItsOptionsOnlyWithAnAnswer) {

@@ -12,6 +12,9 @@
 #include "core/workspace/workspace_model.h"
 #include "support/rendering.h"
 #include "support/testing.h"
+#include "support/widget_tree.h"
+#include "ui/composer/reading_block_sheet.h"
+#include "ui/composer/sent_reading_chip.h"
 #include "ui/design/appearance_settings.h"
 #include "ui/transcript/needs_you_cards.h"
 #include "ui/transcript/status_pill.h"
@@ -22,6 +25,7 @@ namespace vesk {
 namespace {
 
 using fake_tools::Harness;
+using testing::all;
 using testing::runUntil;
 
 std::string toolUse(const std::string& id, const std::string& name, const std::string& input) {
@@ -43,17 +47,6 @@ std::string result(const std::string& denials) {
            R"("usage":{"input_tokens":20,"output_tokens":5},"permission_denials":)" + denials + "}\n";
 }
 
-template <class T>
-void collect(Gtk::Widget& root, std::vector<T*>& found) {
-    if (auto* match = dynamic_cast<T*>(&root)) found.push_back(match);
-    for (Gtk::Widget* child = root.get_first_child(); child; child = child->get_next_sibling()) collect(*child, found);
-}
-template <class T>
-std::vector<T*> all(Gtk::Widget& root) {
-    std::vector<T*> found;
-    collect(root, found);
-    return found;
-}
 Gtk::Button* button(Gtk::Widget& root, const std::string& label) {
     for (auto* each : all<Gtk::Button>(root))
         if (each->get_label().raw() == label && each->is_drawable()) return each;
@@ -73,14 +66,13 @@ protected:
     std::unique_ptr<ThreadStream> stream;
     std::string threadID;
 
-    void start(const std::string& scenario, const std::string& task) {
+    void start(const std::string& scenario, const std::string& task, AgentTurnOptions options = {}) {
         workspace = std::make_unique<WorkspaceModel>(WorkspaceModel::Options{
             .support = h.temp / "support",
             .preferences = &preferences,
             .home = h.temp / "home",
             .runtime = h.runtime(scenario),
             .startsLibrary = false});
-        AgentTurnOptions options;
         threadID = workspace->hub().startThread(AgentHub::Destination::inProject(h.project), AgentProvider::claude,
                                                 task, options);
         stream = std::make_unique<ThreadStream>(
@@ -215,6 +207,35 @@ TEST_F(TranscriptTest, AFailedStepCanRunAgainOrBeHandedBackToFix) {
     ASSERT_TRUE(runUntil([&] { return idle(3); }, 15000));
     EXPECT_EQ(thread().turns.back().prompt,
               "This step failed: false. It failed with: exit status 1 Fix it, then continue the task.");
+}
+
+TEST_F(TranscriptTest, ASentTurnShowsThePagesItCarriedAndOpensTheirBlock) {
+    AgentTurnOptions options;
+    options.reading = SentReading{"<pages_the_user_read>\n<page title=\"Export guide\">\nExports run nightly.\n</page>\n"
+                                  "</pages_the_user_read>", 2};
+    options.contextLabel = "Selected text";
+    start("@input\n" + text("Done.") + result("[]"), "Why does the export fail?", options);
+    ASSERT_TRUE(runUntil([&] { return idle(1); }, 15000));
+    std::vector<SentReadingChip*> chips;
+    ASSERT_TRUE(runUntil([&] { return (chips = all<SentReadingChip>(*stream)).size() == 1; }));
+    shoot("transcript-sent-reading");
+    ASSERT_TRUE(runUntil([&] { return (chips = all<SentReadingChip>(*stream)).size() == 1; }));
+    click(chips.front());
+    ASSERT_NE(chips.front()->sheet(), nullptr);
+    EXPECT_EQ(chips.front()->sheet()->block(), options.reading->block);
+    ASSERT_TRUE(runUntil([&] { return chips.front()->sheet()->get_mapped(); }));
+    if (std::getenv("VESK_SCREENSHOTS")) {
+        for (bool dark : {false, true}) {
+            AppearanceSettings::shared().setOverride(AppearanceInputs{.dark = dark});
+            testing::spin(400);
+            testing::render(*chips.front()->sheet(), testing::screenshotPath(std::string("transcript-sent-sheet-") + (dark ? "dark" : "light") + ".png"));
+        }
+        AppearanceSettings::shared().setOverride(std::nullopt);
+    }
+    auto* done = dynamic_cast<Gtk::Button*>(chips.front()->sheet()->get_default_widget());
+    ASSERT_NE(done, nullptr) << "Done is the default, so Return presses it";
+    click(done);
+    EXPECT_EQ(chips.front()->sheet(), nullptr);
 }
 
 }  // namespace

@@ -1,0 +1,52 @@
+#pragma once
+// A sentence set word by word and broken into lines: each backtick span is a rounded code chip
+// that never breaks, the first words can be semibold, and the last two words stay together.
+
+#include <string>
+#include <vector>
+
+#include <gtkmm/widget.h>
+#include <sigc++/connection.h>
+
+#include "core/composer/reason_flow.h"
+
+namespace vesk {
+
+class ReasonFlowView : public Gtk::Widget {
+public:
+    struct Style {
+        double fontSize = 13;          // of the words, before the text scale
+        const char* colour = "ink";    // colour class of the words that are not bold
+        double lineHeight = 19;
+        double gap = 3.6;              // between tokens separated by white space
+        int boldWords = 0;             // leading tokens drawn semibold in ink
+    };
+
+    ReasonFlowView(const std::string& reason, Style style);
+    ~ReasonFlowView() override;
+
+    // The token views in order: labels, code chips carrying the "vesk-code-chip" class.
+    std::vector<Gtk::Widget*> tokenViews() const;
+
+protected:
+    Gtk::SizeRequestMode get_request_mode_vfunc() const override;
+    void measure_vfunc(Gtk::Orientation orientation, int forSize, int& minimum, int& natural, int& minimumBaseline,
+                       int& naturalBaseline) const override;
+    void size_allocate_vfunc(int width, int height, int baseline) override;
+
+private:
+    struct Token {
+        Gtk::Widget* view;
+        bool gapBefore;
+        bool bold;
+    };
+    void applyFonts();
+    void release();
+    std::vector<FlowLayout::Item> measured() const;
+
+    Style style_;
+    std::vector<Token> tokens_;
+    sigc::connection restyled_;
+};
+
+}  // namespace vesk

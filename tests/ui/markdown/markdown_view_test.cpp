@@ -96,7 +96,8 @@ TEST(MarkdownContent, LooksInLightAndDark) {
         paper.append(content);
         content.set_margin(16);
         Shown shown(paper, 560);
-        EXPECT_TRUE(testing::drawsSomething(paper));
+        // A loaded machine may draw the first frame late.
+        EXPECT_TRUE(testing::runUntil([&] { return testing::drawsSomething(paper); }));
         testing::render(paper, testing::screenshotPath(dark ? "markdown-dark.png" : "markdown-light.png"));
     }
     AppearanceSettings::shared().setOverride(std::nullopt);

@@ -127,11 +127,14 @@ void CountingLabel::set(const std::string& text, double room, bool animated) {
     queue_draw();
     if (text == to_) return;
     double now = VeskFade::now();
-    if (animated && !to_.empty() && !DesignSystem::shared().reduceMotion()) {
+    if (animated && !to_.empty()) {
+        // Under reduced motion the whole label cross-fades on the short curve instead of counting.
+        bool reduced = DesignSystem::shared().reduceMotion();
         from_ = to_;
-        pieces_ = counting_text::pieces(from_, text);
+        pieces_ = reduced ? std::vector<counting_text::Piece>{{counting_text::Piece::Motion::fade, from_, text, 0, 0}}
+                          : counting_text::pieces(from_, text);
         motion_ = VeskFade(0);
-        motion_.set(1, VeskMotion::fadeIn, now);
+        motion_.set(1, reduced ? VeskMotion::reduced : VeskMotion::fadeIn, now);
     } else {
         from_.clear();
         pieces_.clear();

@@ -314,7 +314,9 @@ TEST_F(PageStripTest, TheChipLabelCountsToItsNewNumber) {
     AppearanceSettings::shared().setOverride(AppearanceInputs{.reduceMotion = true});
     kept.label = "11 kept";
     docs->setAddressFact(kept);
-    EXPECT_FALSE(label.moving()) << "with animations off the new number shows at once";
+    EXPECT_EQ(label.pieces(), (std::vector<counting_text::Piece>{{Motion::fade, "10 kept", "11 kept", 0, 0}}))
+        << "with animations off the label cross-fades whole instead of counting";
+    ASSERT_TRUE(testing::runUntil([&] { return !label.moving(); }));
     EXPECT_EQ(label.text(), "11 kept");
     AppearanceSettings::shared().setOverride(std::nullopt);
     docs->removeAddressFact(AddressChipFact::Kind::keptPassages);

@@ -221,9 +221,9 @@ protected:
                 widget->set_parent(*this);
             }
             kept[key] = widget;
-            // A row new to the list rises 4 points into place as it fades in.
+            // A row new to the list rises 4 points into place as it fades in (fades only under reduced motion).
             double arrived = 1;
-            if (auto found = arrivals_.find(key); found != arrivals_.end()) arrived = VeskMotion::fadeIn.progress(now - found->second);
+            if (auto found = arrivals_.find(key); found != arrivals_.end()) arrived = arrival().progress(now - found->second);
             bool subject = drag && drag->subject.id == item.id &&
                            (item.kind == WallItem::Kind::tab) == (drag->subject.kind == WallModel::Drag::Subject::Kind::tab);
             widget->set_opacity(subject ? 0 : arrived);
@@ -246,7 +246,7 @@ protected:
             double shift = drag ? parting(*drag, landing, items, static_cast<int>(i)) : 0;
             int minimum = 0, natural = 0, b1 = 0, b2 = 0;
             widget->measure(Gtk::Orientation::HORIZONTAL, -1, minimum, natural, b1, b2);
-            double rise = -kRise * (1 - arrived);
+            double rise = -travel() * (1 - arrived);
             widget->size_allocate(Gtk::Allocation(0, static_cast<int>(std::lround(y + shift + rise)), std::max(width, minimum),
                                                   static_cast<int>(height)), -1);
         }
@@ -291,13 +291,13 @@ protected:
 
 private:
     // Items new to the list arrive; built rows whose items are gone stay to fade out where they
-    // stood. Nothing moves with animations off.
+    // stood; under reduced motion they only fade.
     void noteItems() {
         std::set<std::string> keys;
         for (const auto& item : wall_.items.get()) {
             if (item.kind != WallItem::Kind::gap && item.kind != WallItem::Kind::sectionEnd) keys.insert(keyOf(item));
         }
-        bool animate = seen_ && !DesignSystem::shared().reduceMotion();
+        bool animate = seen_;
         seen_ = true;
         double now = VeskFade::now();
         for (const auto& key : keys) {
@@ -318,7 +318,8 @@ private:
         if (motionTick_ || (arrivals_.empty() && leaving_.empty())) return;
         motionTick_ = add_tick_callback([this](const Glib::RefPtr<Gdk::FrameClock>&) {
             double time = VeskFade::now();
-            std::erase_if(arrivals_, [time](const auto& arrival) { return time - arrival.second >= VeskMotion::fadeIn.duration; });
+            double duration = arrival().duration;
+            std::erase_if(arrivals_, [time, duration](const auto& arrived) { return time - arrived.second >= duration; });
             queue_allocate();
             if (!arrivals_.empty() || !leaving_.empty()) return true;
             motionTick_ = 0;
@@ -326,16 +327,22 @@ private:
         });
     }
 
+    // Under reduced motion rows only fade in and out, on the short curve.
+    static bool reduced() { return DesignSystem::shared().reduceMotion(); }
+    static const VeskAnimation& arrival() { return reduced() ? VeskMotion::reduced : VeskMotion::fadeIn; }
+    static const VeskAnimation& departure() { return reduced() ? VeskMotion::reduced : VeskMotion::dismiss; }
+    static double travel() { return reduced() ? 0 : kRise; }
+
     // Leaving rows sink back 4 points as they fade out, then go.
     void placeLeaving(int width, double now) {
         std::erase_if(leaving_, [&](const Leaving& row) {
-            double progress = VeskMotion::dismiss.progress(now - row.start);
+            double progress = departure().progress(now - row.start);
             if (progress >= 1) {
                 row.widget->unparent();
                 return true;
             }
             row.widget->set_opacity(1 - progress);
-            row.widget->size_allocate(Gtk::Allocation(0, static_cast<int>(std::lround(row.y - kRise * progress)), width,
+            row.widget->size_allocate(Gtk::Allocation(0, static_cast<int>(std::lround(row.y - travel() * progress)), width,
                                                       static_cast<int>(row.height)), -1);
             return false;
         });

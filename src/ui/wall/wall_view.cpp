@@ -422,7 +422,7 @@ void WallView::fadeLabel(bool shown) {
     labelShown_ = shown;
     std::optional<VeskAnimation> animation;
     constexpr VeskAnimation hide{VeskAnimation::Curve::easeIn, 0.12};
-    if (!DesignSystem::shared().reduceMotion()) animation = shown ? VeskMotion::glassIn : hide;
+    animation = shown ? VeskMotion::glassIn : hide;
     labelFade_.set(shown ? 1 : 0, animation, VeskFade::now());
     queue_allocate();
     if (labelTick_ || !labelFade_.moving(VeskFade::now())) return;
@@ -536,7 +536,8 @@ void WallView::size_allocate_vfunc(int, int height, int) {
             paintingLabel_->measure(Gtk::Orientation::HORIZONTAL, -1, minimum, natural, b1, b2);
             double width = std::min<double>(natural, full - 28);
             paintingLabel_->set_opacity(level);
-            allocate(*paintingLabel_, {20, layout.plate->maxY() + 8 - 6 * (1 - level), width, 0});
+            double drop = DesignSystem::shared().reduceMotion() ? 0 : 6;  // a plain fade under reduced motion
+            allocate(*paintingLabel_, {20, layout.plate->maxY() + 8 - drop * (1 - level), width, 0});
         }
     }
 

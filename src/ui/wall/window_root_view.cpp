@@ -321,7 +321,7 @@ void WindowRootView::present(VeskFade& fade, bool shown, bool toggled, const Ves
     double target = shown ? 1 : 0;
     if (fade.target() == target) return;
     std::optional<VeskAnimation> animation;
-    if (toggled && !DesignSystem::shared().reduceMotion()) animation = shown ? show : hide;
+    if (toggled) animation = DesignSystem::shared().reduceMotion() ? VeskMotion::reduced : shown ? show : hide;
     fade.set(target, animation, VeskFade::now());
     if (fadeTick_ || !animation) return;
     fadeTick_ = add_tick_callback([this](const Glib::RefPtr<Gdk::FrameClock>&) {
@@ -338,6 +338,7 @@ void WindowRootView::placeSliding(Gtk::Widget& layer, const Rect& frame, double 
     layer.set_child_visible(drawn);
     if (!drawn) return;
     layer.set_opacity(std::clamp(level, 0.0, 1.0));
+    if (DesignSystem::shared().reduceMotion()) slide = 0;  // a plain fade
     place(layer, {frame.x + slide * (1 - level), frame.y, frame.width, frame.height});
 }
 

@@ -75,7 +75,7 @@ TEST(TabRowLooks, ThePiecesTurnToTheLabelsLookWithTheSelection) {
     EXPECT_EQ(root.row("c")->selectedLevel(), 0);
 }
 
-TEST(TabListMotion, RowsRiseInAndSinkOutAtOnceWithAnimationsOff) {
+TEST(TabListMotion, RowsRiseInAndSinkOutAndOnlyFadeWithAnimationsOff) {
     for (bool animated : {true, false}) {
         Animations animations(animated);
         Root root("a b c", 1280, 820, {}, "a");
@@ -83,21 +83,21 @@ TEST(TabListMotion, RowsRiseInAndSinkOutAtOnceWithAnimationsOff) {
         double settledC = rowTop("c");
 
         root.window.model->close(root.window.tab("b"));
-        bool sawLeaving = false;
-        runUntil([&] { return sawLeaving = root.list().leavingRows() == 1; }, 400);
-        EXPECT_EQ(sawLeaving, animated) << animated;
+        EXPECT_TRUE(runUntil([&] { return root.list().leavingRows() == 1; }, 400)) << "it fades out: " << animated;
         EXPECT_TRUE(runUntil([&] { return root.list().leavingRows() == 0; })) << animated;
 
-        // A tab new to the list: faint and 4 points high at first, then in place.
+        // A tab new to the list: faint at first, and 4 points high only with animations on.
         root.window.model->newTab();
         TabRowView* fresh = nullptr;
         ASSERT_TRUE(runUntil([&] { return (fresh = root.row("-")) != nullptr; })) << animated;
-        double faintest = fresh->get_opacity();
+        double faintest = fresh->get_opacity(), highest = rowTop("-");
         EXPECT_TRUE(runUntil([&] {
             faintest = std::min(faintest, fresh->get_opacity());
+            highest = std::min(highest, rowTop("-"));
             return fresh->get_opacity() == 1;
         })) << "it arrives";
-        EXPECT_EQ(faintest < 1, animated) << animated;
+        EXPECT_LT(faintest, 1) << animated;
+        EXPECT_EQ(highest < rowTop("-"), animated) << animated;
         EXPECT_TRUE(runUntil([&] { return rowTop("c") <= settledC; }));
     }
 }
@@ -136,7 +136,7 @@ TEST(TabListMotion, EdgesFadeOnlyWhileContentLiesBeyondThem) {
     EXPECT_TRUE(close(topEdge.premultiplied(40, 0), premultiplied(wall), 3)) << "and at the top once scrolled";
 }
 
-TEST(WindowRootMotion, TheWallAndPanelSlideInAndOutAtOnceWithAnimationsOff) {
+TEST(WindowRootMotion, TheWallAndPanelSlideInAndOutAndOnlyFadeWithAnimationsOff) {
     for (bool animated : {true, false}) {
         Animations animations(animated);
         Root root("a b", 1280, 820);
@@ -144,25 +144,32 @@ TEST(WindowRootMotion, TheWallAndPanelSlideInAndOutAtOnceWithAnimationsOff) {
 
         // The panel comes in from the right.
         root.window.model->threadsPanelVisible.set(true);
-        bool between = false;
+        bool faded = false, slid = false;
         runUntil([&] {
             double level = root.root->presence().panel;
-            between = between || (level > 0.02 && level < 0.98 &&
-                                  frameOf(root.root->panelSlot(), *root.root).x > root.root->layout()->panel->x);
+            if (level > 0.02 && level < 0.98) {
+                faded = true;
+                slid = slid || frameOf(root.root->panelSlot(), *root.root).x > root.root->layout()->panel->x;
+            }
             return level == 1;
         });
-        EXPECT_EQ(between, animated) << animated;
+        EXPECT_TRUE(faded) << animated;
+        EXPECT_EQ(slid, animated) << animated;
         EXPECT_EQ(frameOf(root.root->panelSlot(), *root.root).x, root.root->layout()->panel->x);
 
         // The wall leaves to the left; the card takes its room at once.
         root.window.model->setSidebarVisible(false);
-        between = false;
+        faded = slid = false;
         runUntil([&] {
             double level = root.root->presence().wall;
-            between = between || (level > 0.02 && level < 0.98 && root.root->wallView().get_child_visible());
+            if (level > 0.02 && level < 0.98 && root.root->wallView().get_child_visible()) {
+                faded = true;
+                slid = slid || frameOf(root.root->wallView(), *root.root).x < 0;
+            }
             return level == 0;
         });
-        EXPECT_EQ(between, animated) << animated;
+        EXPECT_TRUE(faded) << animated;
+        EXPECT_EQ(slid, animated) << animated;
         EXPECT_FALSE(root.root->wallView().get_child_visible());
         EXPECT_EQ(root.card().x, 8);
 

@@ -1,8 +1,12 @@
 #pragma once
 // Finding views in a widget tree by their class.
 
+#include <algorithm>
 #include <functional>
+#include <string>
 #include <vector>
+
+#include <gtkmm/label.h>
 
 #include <gtkmm/widget.h>
 
@@ -18,6 +22,25 @@ std::vector<T*> all(Gtk::Widget& root) {
     };
     walk(root);
     return found;
+}
+
+// The first widget of class T at or below `root`, or none.
+template <class T>
+T* first(Gtk::Widget& root) {
+    auto found = all<T>(root);
+    return found.empty() ? nullptr : found.front();
+}
+
+// The texts of the labels at or below `root`, in tree order.
+inline std::vector<std::string> labelTexts(Gtk::Widget& root) {
+    std::vector<std::string> texts;
+    for (auto* label : all<Gtk::Label>(root)) texts.push_back(label->get_text());
+    return texts;
+}
+
+inline bool showsLabel(Gtk::Widget& root, const std::string& text) {
+    auto texts = labelTexts(root);
+    return std::find(texts.begin(), texts.end(), text) != texts.end();
 }
 
 }  // namespace vesk::testing

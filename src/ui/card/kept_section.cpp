@@ -60,14 +60,7 @@ void KeptSection::check() {
 
 // Rows go on the next turn of the main loop, never inside the click of one of their buttons.
 void KeptSection::scheduleRebuild() {
-    if (rebuildPending_) return;
-    rebuildPending_ = true;
-    std::weak_ptr<bool> alive = alive_;
-    Glib::signal_idle().connect_once([this, alive] {
-        if (alive.expired()) return;
-        rebuildPending_ = false;
-        rebuild();
-    });
+    if (!rebuildSoon_.isPending()) rebuildSoon_.once(std::chrono::milliseconds(0), [this] { rebuild(); });
 }
 
 void KeptSection::rebuild() {

@@ -42,7 +42,7 @@ private:
     TabPointer tab_;
     std::function<void()> closePopover_;
     std::optional<std::string> copied_;
-    bool rebuildPending_ = false;
+    OwnedTimer rebuildSoon_;
     OwnedTimer copiedReset_;
     std::vector<sigc::connection> observations_;
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);

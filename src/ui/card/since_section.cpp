@@ -60,7 +60,6 @@ SinceSection::SinceSection(SinceVisitModel& model, TabPointer tab, std::function
 }
 
 SinceSection::~SinceSection() {
-    alive_.reset();
     for (auto& connection : observations_) connection.disconnect();
 }
 
@@ -78,14 +77,7 @@ std::string SinceSection::keptTogether(std::string text) {
 
 // Rows go on the next turn of the main loop, never inside the click of one of their buttons.
 void SinceSection::scheduleRebuild() {
-    if (rebuildPending_) return;
-    rebuildPending_ = true;
-    std::weak_ptr<bool> alive = alive_;
-    Glib::signal_idle().connect_once([this, alive] {
-        if (alive.expired()) return;
-        rebuildPending_ = false;
-        rebuild();
-    });
+    if (!rebuildSoon_.isPending()) rebuildSoon_.once(std::chrono::milliseconds(0), [this] { rebuild(); });
 }
 
 void SinceSection::rebuild() {

@@ -12,6 +12,7 @@
 #include <gtkmm/togglebutton.h>
 #include <sigc++/connection.h>
 
+#include "core/base/timer.h"
 #include "core/memory/since_visit_model.h"
 
 namespace vesk {
@@ -40,9 +41,8 @@ private:
     TabPointer tab_;
     std::function<void()> closePopover_;
     std::function<void()> openAgentSettings_;
-    bool rebuildPending_ = false;
+    OwnedTimer rebuildSoon_;
     std::vector<sigc::connection> observations_;
-    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
 
 // A text button that stays sunk while on: the section's "Highlight all new".

@@ -10,6 +10,7 @@
 #include "shell_fixture.h"
 #include "support/local_server.h"
 #include "support/rendering.h"
+#include "support/widget_tree.h"
 #include "ui/addressbar/address_chip.h"
 #include "ui/card/since_section.h"
 #include "ui/design/appearance_settings.h"
@@ -17,28 +18,12 @@
 namespace vesk {
 namespace {
 
-template <class T>
-T* find(Gtk::Widget& widget) {
-    if (auto* found = dynamic_cast<T*>(&widget)) return found;
-    for (auto* child = widget.get_first_child(); child; child = child->get_next_sibling()) {
-        if (auto* inner = find<T>(*child)) return inner;
-    }
-    return nullptr;
-}
-
-void texts(Gtk::Widget& widget, std::vector<std::string>& out) {
-    if (auto* label = dynamic_cast<Gtk::Label*>(&widget)) out.push_back(label->get_text());
-    for (auto* child = widget.get_first_child(); child; child = child->get_next_sibling()) texts(*child, out);
-}
+using testing::first;
+using testing::labelTexts;
 
 Gtk::Button* button(Gtk::Widget& widget, const std::string& title) {
-    if (auto* found = dynamic_cast<Gtk::Button*>(&widget)) {
-        std::vector<std::string> shown;
-        texts(*found, shown);
-        if (std::find(shown.begin(), shown.end(), title) != shown.end()) return found;
-    }
-    for (auto* child = widget.get_first_child(); child; child = child->get_next_sibling()) {
-        if (auto* inner = button(*child, title)) return inner;
+    for (auto* found : testing::all<Gtk::Button>(widget)) {
+        if (testing::showsLabel(*found, title)) return found;
     }
     return nullptr;
 }
@@ -87,20 +72,20 @@ TEST_F(SinceInTheBrowser, TheChipsSinceFactOpensTheSectionAndTurningItOffOffersU
     testing::testApplication().activate_action("nextNewPart");
     ASSERT_TRUE(testing::runUntil([&] { return since.pages.get().at(tab->id()).cursor == 0; }, 10000));
 
-    auto* chip = find<AddressChip>(*entry->window);
+    auto* chip = first<AddressChip>(*entry->window);
     ASSERT_TRUE(chip);
     ASSERT_TRUE(testing::runUntil([&] { return chip->get_visible() && chip->shownLevel() == 1; }, 5000));
     EXPECT_EQ(chip->button().get_tooltip_text().rfind("3 new posts since ", 0), 0u);
     g_signal_emit_by_name(chip->button().gobj(), "clicked");
     ASSERT_TRUE(testing::runUntil([&] { return chip->isOpen(); }));
     // The chip rebuilds its sections as the tab's facts change: look the section up each time.
-    auto section = [&] { return find<SinceSection>(chip->popover()); };
+    auto section = [&] { return first<SinceSection>(chip->popover()); };
     ASSERT_TRUE(section());
     const std::string signIn = "Sign in to Claude Code or Codex to summarize what’s new.";
     std::vector<std::string> shown;
     ASSERT_TRUE(testing::runUntil([&] {
-        shown.clear();
-        if (auto* now = section()) texts(*now, shown);
+        auto* now = section();
+        shown = now ? labelTexts(*now) : std::vector<std::string>{};
         return std::find(shown.begin(), shown.end(), signIn) != shown.end();
     }, 5000)) << "no agent: the section asks to sign in";
     EXPECT_EQ(since.pages.get().at(tab->id()).summary.kind, SinceVisitModel::SummaryState::Kind::signIn);

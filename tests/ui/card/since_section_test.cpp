@@ -8,6 +8,7 @@
 #include "core/memory/fake_memory_page.h"
 #include "core/memory/since_fixture.h"
 #include "support/rendering.h"
+#include "support/widget_tree.h"
 #include "ui/card/since_section.h"
 #include "ui/design/appearance_settings.h"
 
@@ -16,27 +17,9 @@ namespace {
 
 using Kind = SinceVisitModel::SummaryState::Kind;
 
-void texts(Gtk::Widget& widget, std::vector<std::string>& out) {
-    if (auto* label = dynamic_cast<Gtk::Label*>(&widget)) out.push_back(label->get_text());
-    for (auto* child = widget.get_first_child(); child; child = child->get_next_sibling()) texts(*child, out);
-}
-std::vector<std::string> texts(Gtk::Widget& widget) {
-    std::vector<std::string> out;
-    texts(widget, out);
-    return out;
-}
-bool has(Gtk::Widget& widget, const std::string& text) {
-    auto list = texts(widget);
-    return std::find(list.begin(), list.end(), text) != list.end();
-}
-template <class T>
-T* find(Gtk::Widget& widget) {
-    if (auto* found = dynamic_cast<T*>(&widget)) return found;
-    for (auto* child = widget.get_first_child(); child; child = child->get_next_sibling()) {
-        if (auto* inner = find<T>(*child)) return inner;
-    }
-    return nullptr;
-}
+using testing::first;
+using testing::labelTexts;
+using testing::showsLabel;
 
 class SinceSectionView : public testing::SinceFixture {};
 
@@ -53,8 +36,8 @@ TEST_F(SinceSectionView, ShowsEachSummaryStateAndItsActions) {
     window.present();
     ASSERT_TRUE(testing::runUntil([&] { return section->get_width() > 0; }));
     EXPECT_EQ(state(t).summary.kind, Kind::signIn) << "shown: the summary moved on";
-    ASSERT_TRUE(testing::runUntil([&] { return has(*section, "Sign in to Claude Code or Codex to summarize what’s new."); }));
-    auto shown = texts(*section);
+    ASSERT_TRUE(testing::runUntil([&] { return showsLabel(*section, "Sign in to Claude Code or Codex to summarize what’s new."); }));
+    auto shown = labelTexts(*section);
     EXPECT_EQ(shown.at(0), "Since 3:00\u202FAM today");
     EXPECT_EQ(shown.at(1), "3 new posts · last read 3:00\u202FAM");
 
@@ -71,7 +54,7 @@ TEST_F(SinceSectionView, ShowsEachSummaryStateAndItsActions) {
     };
     for (const auto& c : cases) {
         model->pages.update([&](auto& all) { all[t->id()].summary = c.summary; });
-        ASSERT_TRUE(testing::runUntil([&] { return has(*section, c.text); })) << c.name;
+        ASSERT_TRUE(testing::runUntil([&] { return showsLabel(*section, c.text); })) << c.name;
         for (bool dark : {false, true}) {
             AppearanceSettings::shared().setOverride(AppearanceInputs{.dark = dark});
             testing::spin(150);
@@ -83,12 +66,12 @@ TEST_F(SinceSectionView, ShowsEachSummaryStateAndItsActions) {
     // The switch follows the model; Jump closes the popover first.
     auto page = pagesByTab[t->id()];
     page->freshParts = 2;
-    auto* all = find<QuietToggle>(*section);
+    auto* all = first<QuietToggle>(*section);
     ASSERT_TRUE(all);
     all->set_active(true);
     ASSERT_TRUE(testing::runUntil([&] { return state(t).highlightAll && state(t).partCount == 2; }));
     ASSERT_TRUE(testing::runUntil([&] {
-        auto* now = find<QuietToggle>(*section);
+        auto* now = first<QuietToggle>(*section);
         return now && now->get_active();
     }));
     EXPECT_FALSE(closed);

@@ -9,6 +9,8 @@
 #include <gtkmm/gestureclick.h>
 #include <gtkmm/gesturedrag.h>
 
+#include "core/seals/seal_assignment.h"
+#include "core/seals/seal_pigment.h"
 #include "core/wall/tab_texts.h"
 #include "ui/design/accessibility.h"
 #include "ui/design/favicon.h"
@@ -51,6 +53,7 @@ TabRowView::TabRowView(TabPointer tab, WallModel& wall, std::optional<std::strin
       favicon_(kFavicon, VeskColor{VeskColor::Token::wall}),
       loading_(favicon_, 14, true),
       faviconOnLabel_(kFavicon, VeskColor{VeskColor::Token::label}),
+      loadingOnLabel_(faviconOnLabel_, 14, false),
       selected_(tab_->selection.isSelected.get() ? 1 : 0) {
     g_object_set(gobj(), "accessible-role", GTK_ACCESSIBLE_ROLE_TAB, nullptr);
     add_css_class("vesk-tab-row");
@@ -67,7 +70,7 @@ TabRowView::TabRowView(TabPointer tab, WallModel& wall, std::optional<std::strin
         close->set_from_icon_name(symbols::iconName("xmark"));
         close->set_pixel_size(10);
     }
-    for (Gtk::Widget* child : std::initializer_list<Gtk::Widget*>{&loading_, &faviconOnLabel_, &glyph_, &glyphOnLabel_, &title_,
+    for (Gtk::Widget* child : std::initializer_list<Gtk::Widget*>{&loading_, &loadingOnLabel_, &glyph_, &glyphOnLabel_, &title_,
                                                                    &audio_, &audioOnLabel_, &close_, &closeOnLabel_}) {
         child->set_parent(*this);
         child->set_can_target(false);
@@ -123,6 +126,25 @@ TabRowView::TabRowView(TabPointer tab, WallModel& wall, std::optional<std::strin
 }
 
 TabRowView::~TabRowView() { release(); }
+
+void TabRowView::makeAgentBadges() {
+    if (!tab_->agentOwner || badge_) return;
+    const std::string& owner = *tab_->agentOwner;
+    const auto& agentTab = tab_->agentTab.get();
+    std::string key = agentTab && agentTab->projectPath ? *agentTab->projectPath : owner;
+    for (bool onLabel : {false, true}) {
+        seal_view::Options options;
+        options.monogram = seal_assignment::monogram(owner, {});
+        options.size = 14;
+        options.onWall = !onLabel;
+        options.surface = VeskColor{onLabel ? VeskColor::Token::label : VeskColor::Token::wall};
+        auto seal = std::make_unique<Seal>(seal_pigment::hashed(key), options);
+        seal->set_parent(*this);
+        seal->set_can_target(false);
+        accessibility::hide(*seal);
+        (onLabel ? badgeOnLabel_ : badge_) = std::move(seal);
+    }
+}
 
 void TabRowView::release() {
     if (released_) return;
@@ -198,14 +220,17 @@ void TabRowView::refresh() {
         glyph->set_pixel_size(blank ? 12 : 14);
         blank ? glyph->remove_css_class("vesk-row-crashed") : glyph->add_css_class("vesk-row-crashed");
     }
+    makeAgentBadges();
     loading_.set_visible(!blank && !crashed);
-    faviconOnLabel_.set_visible(!blank && !crashed);
+    loadingOnLabel_.set_visible(!blank && !crashed);
     std::optional<std::string> pageURL = t.url.get().empty() ? std::nullopt : std::optional<std::string>(t.url.get());
     for (auto* favicon : {&favicon_, &faviconOnLabel_}) {
         favicon->setIcon(t.favicon.get());
         favicon->setPageURL(pageURL);
     }
-    loading_.setLoading(t.loading.get() && (!t.favicon.get() || t.requestedURL.get().has_value()));
+    bool spins = t.loading.get() && (!t.favicon.get() || t.requestedURL.get().has_value());
+    loading_.setLoading(spins);
+    loadingOnLabel_.setLoading(spins);
 
     for (auto* audio : {&audio_, &audioOnLabel_}) {
         audio->set_visible(hasAudio());
@@ -231,9 +256,14 @@ void TabRowView::measure_vfunc(Gtk::Orientation orientation, int, int& minimum, 
 void TabRowView::size_allocate_vfunc(int width, int height, int) {
     double h = height;
     double x = kLeading;
-    for (Gtk::Widget* icon : {static_cast<Gtk::Widget*>(&loading_), static_cast<Gtk::Widget*>(&faviconOnLabel_),
+    for (Gtk::Widget* icon : {static_cast<Gtk::Widget*>(&loading_), static_cast<Gtk::Widget*>(&loadingOnLabel_),
                               static_cast<Gtk::Widget*>(&glyph_), static_cast<Gtk::Widget*>(&glyphOnLabel_)}) {
         place(*icon, x, h, kFavicon);
+    }
+    // The badge's bottom-trailing corner sits 5 points right of and 4 below the favicon's.
+    double badgeY = (h - kFavicon) / 2 + kFavicon - 14 + 4;
+    for (auto* badge : {badge_.get(), badgeOnLabel_.get()}) {
+        if (badge) badge->size_allocate(Gtk::Allocation(static_cast<int>(x + kFavicon - 14 + 5), static_cast<int>(badgeY), 14, 14), -1);
     }
     x += kFavicon + kSpacing;
     double edge = width - kTrailing;
@@ -280,9 +310,8 @@ void TabRowView::follow() {
 
 // How much of a piece shows at a selection level: wall looks fade out as label looks fade in.
 double TabRowView::shareOf(const Gtk::Widget& child, double selected) const {
-    if (&child == &loading_) return loading_.spinning() ? 1 : 1 - selected;
-    if (&child == &faviconOnLabel_) return loading_.spinning() ? 0 : selected;
-    if (&child == &glyph_ || &child == &audio_) return 1 - selected;
+    if (&child == &loading_ || &child == &glyph_ || &child == &audio_ || &child == badge_.get()) return 1 - selected;
+    if (&child == &loadingOnLabel_ || &child == badgeOnLabel_.get()) return selected;
     if (&child == &close_) return hovering_ || hasAudio() ? 1 - selected : 0;
     if (&child == &glyphOnLabel_ || &child == &audioOnLabel_ || &child == &closeOnLabel_) return selected;
     return 1;

@@ -7,6 +7,7 @@
 // cross-faded with the window's selection animation so the ink turns as the label glides in.
 
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -20,6 +21,7 @@
 #include "ui/design/fade.h"
 #include "ui/design/favicon.h"
 #include "ui/design/live_view.h"
+#include "ui/design/seal_view.h"
 #include "ui/wall/tab_title.h"
 
 namespace vesk {
@@ -62,6 +64,7 @@ protected:
 private:
     void release();
     void refresh();
+    void makeAgentBadges();
     void setHovering(bool hovering);
     // Keeps frames coming while a fade moves.
     void follow();
@@ -78,6 +81,10 @@ private:
     FaviconView favicon_;
     LoadingSlot loading_;
     FaviconView faviconOnLabel_;
+    LoadingSlot loadingOnLabel_;
+    // The seal of the agent driving the tab, over the favicon's corner, in both looks.
+    std::unique_ptr<Seal> badge_;
+    std::unique_ptr<Seal> badgeOnLabel_;
     Gtk::Image glyph_;  // the blank tab's plus or a stopped page's mark
     Gtk::Image glyphOnLabel_;
     TabTitle title_;

@@ -180,6 +180,17 @@ void allocate(Gtk::Widget& child, const Rect& frame) {
     child.size_allocate(Gtk::Allocation(static_cast<int>(std::lround(frame.x)), static_cast<int>(std::lround(frame.y)), width, height), -1);
 }
 
+// Allocates `child` at `frame` drawn `scale` times its size about the frame's centre.
+void allocateScaled(Gtk::Widget& child, const Rect& frame, double scale) {
+    int width = static_cast<int>(std::lround(frame.width)), height = static_cast<int>(std::lround(frame.height));
+    graphene_point_t centre = GRAPHENE_POINT_INIT(static_cast<float>(frame.x + width / 2.0), static_cast<float>(frame.y + height / 2.0));
+    graphene_point_t corner = GRAPHENE_POINT_INIT(-width / 2.0f, -height / 2.0f);
+    GskTransform* transform = gsk_transform_translate(nullptr, &centre);
+    transform = gsk_transform_scale(transform, static_cast<float>(scale), static_cast<float>(scale));
+    transform = gsk_transform_translate(transform, &corner);
+    gtk_widget_allocate(child.gobj(), width, height, -1, transform);  // takes the transform
+}
+
 }  // namespace
 
 // The launcher.
@@ -551,9 +562,10 @@ void WallView::size_allocate_vfunc(int, int height, int) {
                 y = wall_.listFrame.y + WallListLayout::offsets(items)[static_cast<std::size_t>(drag->originIndex)] -
                     wall_.scrollOffset + drag->translation.height;
             }
-            double rowHeight = drag->subject.kind == WallModel::Drag::Subject::Kind::group ? WallListLayout::headerHeight
-                                                                                            : WallListLayout::rowHeight;
-            allocate(*floating_, {12, y, full - 24, rowHeight});
+            bool group = drag->subject.kind == WallModel::Drag::Subject::Kind::group;
+            Rect frame{12, y, full - 24, group ? WallListLayout::headerHeight : WallListLayout::rowHeight};
+            // A lifted tab row stands 2 % larger about its centre (not under reduced motion).
+            allocateScaled(*floating_, frame, group || DesignSystem::shared().reduceMotion() ? 1 : liftedScale);
         }
     }
 }

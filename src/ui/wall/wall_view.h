@@ -66,6 +66,9 @@ public:
     WallView(WallModel& wall, GalleryModel* gallery);
     ~WallView() override;
 
+    // How much larger a dragged tab's floating row is drawn.
+    static constexpr double liftedScale = 1.02;
+
     void setLayout(const WindowLayout& layout);
     // The launcher of a normal window; a private window shows its label there instead.
     Launcher* launcher() { return launcher_; }

@@ -1,9 +1,11 @@
-// How the wall moves: titles that fade at their end, row pieces that turn with the selection,
-// rows that rise in and sink out, list edges that fade while rows lie beyond them, and the wall,
-// overlay wall and panel sliding in and out; all at once with animations off.
+// How the wall looks and moves: titles that fade at their end, row pieces (spinner and agent seal
+// among them) that turn with the selection, the lifted copy of a dragged row, rows that rise in and
+// sink out, list edges that fade while rows lie beyond them, and the wall, overlay wall and panel
+// sliding in and out; only fading with animations off.
 
 #include <algorithm>
 #include <any>
+#include <cmath>
 
 #include <gtest/gtest.h>
 #include <gtkmm/adjustment.h>
@@ -11,7 +13,9 @@
 
 #include "wall_fixture.h"
 #include "support/rendering.h"
+#include "support/widget_tree.h"
 #include "ui/design/metrics.h"
+#include "ui/design/seal_view.h"
 #include "ui/wall/tab_title.h"
 
 namespace vesk::testing {
@@ -73,6 +77,77 @@ TEST(TabRowLooks, ThePiecesTurnToTheLabelsLookWithTheSelection) {
     root.window.model->select(root.window.tab("b"));
     EXPECT_EQ(root.row("b")->selectedLevel(), 1) << "without an animation, at once";
     EXPECT_EQ(root.row("c")->selectedLevel(), 0);
+}
+
+// The faintest ink around the spinner's ring: its track, wherever the moving arc is.
+int trackInk(const Rendered& drawn, double cx, double cy, double radius) {
+    int faintest = 255;
+    for (int step = 0; step < 8; ++step) {
+        double angle = step * M_PI / 4;
+        int px = static_cast<int>(cx + radius * std::cos(angle)), py = static_cast<int>(cy + radius * std::sin(angle));
+        int strongest = 0;
+        for (int x = px - 1; x <= px + 1; ++x) {
+            for (int y = py - 1; y <= py + 1; ++y) strongest = std::max(strongest, drawn.premultiplied(x, y)[3]);
+        }
+        faintest = std::min(faintest, strongest);
+    }
+    return faintest;
+}
+
+TEST(TabRowLooks, ALoadingRowSpinsInTheLookOfItsSurface) {
+    Root root("a b", 1280, 820, {}, "a");
+    for (const char* name : {"a", "b"}) root.window.tab(name)->loading.set(true);
+    ASSERT_TRUE(runUntil([&] { return root.row("a")->spinning() && root.row("b")->spinning() && root.row("a")->selectedLevel() == 1; }));
+    root.settle();
+    // The spinner's 14-point ring stands where the 16-point favicon would, 9 points in.
+    auto inkOf = [&](const char* name) {
+        TabRowView& row = *root.row(name);
+        return trackInk(render(row), 9 + 8, row.get_height() / 2.0, 6.2);
+    };
+    EXPECT_GT(inkOf("b"), 150) << "the wall's strong track";
+    EXPECT_LT(inkOf("a"), 80) << "on the label, the label's faint track";
+}
+
+TEST(TabRowLooks, AnAgentsTabCarriesItsSealAtTheFaviconsCorner) {
+    Root root("a", 1280, 820, {}, "a");
+    root.window.model->reconcileAgentTabs(
+        {BackgroundAgentTab{.id = "agent-1", .owner = "Claude", .url = "https://example.com/", .title = "Docs", .projectPath = "/src/vesk"}});
+    TabRowView* agentRow = nullptr;
+    ASSERT_TRUE(runUntil([&] {
+        for (auto* widget : root.list().builtRows()) {
+            if (auto* row = dynamic_cast<TabRowView*>(widget); row && row->tab()->agentOwner) agentRow = row;
+        }
+        return agentRow != nullptr;
+    }));
+    root.settle();
+    auto seals = all<Seal>(*agentRow);
+    ASSERT_EQ(seals.size(), 2u) << "one for the wall's look, one for the label's";
+    double favicon = (agentRow->get_height() - 16) / 2.0;
+    for (auto* seal : seals) {
+        EXPECT_EQ(frameOf(*seal, *agentRow), (Rect{9 + 16 - 14 + 5, favicon + 16 - 14 + 4, 14, 14}));
+    }
+    EXPECT_TRUE(all<Seal>(*root.row("a")).empty()) << "the user's own tabs carry none";
+}
+
+TEST(TabRowLooks, TheLiftedCopyStandsTwoPercentLargerOnlyWithAnimationsOn) {
+    for (bool animated : {true, false}) {
+        Animations animations(animated);
+        Root root("a b c", 1280, 820, {}, "a");
+        WallModel& wall = root.root->wall();
+        wall.beginDrag(WallModel::Drag::Subject::tab(root.window.id("c")), {40, 300}, {0, 4});
+        wall.updateDrag({40, 300}, {0, -20});
+        root.settle();
+        Gtk::Widget* lifted = root.root->wallView().floatingRow();
+        ASSERT_TRUE(lifted) << animated;
+        graphene_rect_t drawn;
+        ASSERT_TRUE(gtk_widget_compute_bounds(lifted->gobj(), root.root->wallView().gobj(), &drawn));
+        double scale = animated ? WallView::liftedScale : 1;
+        double width = lifted->get_width(), height = lifted->get_height();
+        EXPECT_NEAR(drawn.size.width, width * scale, 0.01) << animated;
+        EXPECT_NEAR(drawn.size.height, height * scale, 0.01) << animated;
+        EXPECT_NEAR(drawn.origin.x + drawn.size.width / 2, 12 + width / 2, 0.01) << "about its centre: " << animated;
+        wall.endDrag(false);
+    }
 }
 
 TEST(TabListMotion, RowsRiseInAndSinkOutAndOnlyFadeWithAnimationsOff) {

@@ -155,11 +155,19 @@ SealMarks::SealMarks(Gtk::Widget& host, Options options, SealState state)
                                                                                        : ActivityRing::State::running);
         ring_->set_parent(host_);
     }
+    // A managed host is disposed before its C++ destructor runs; the ring must leave it then.
+    hostDestroyed_ = host_.signal_destroy().connect([this] { release(); });
 }
 
 SealMarks::~SealMarks() {
+    hostDestroyed_.disconnect();
+    release();
+}
+
+void SealMarks::release() {
     if (tick_) host_.remove_tick_callback(tick_);
-    if (ring_) ring_->unparent();
+    tick_ = 0;
+    if (ring_ && ring_->get_parent()) ring_->unparent();
 }
 
 double SealMarks::sinceChange() const { return changedAt_ < 0 ? 1e9 : activity_phase::elapsed() - changedAt_; }

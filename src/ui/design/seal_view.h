@@ -8,6 +8,7 @@
 #include <string>
 
 #include <gtkmm/widget.h>
+#include <sigc++/connection.h>
 
 #include "core/seals/seal_pigment.h"
 #include "ui/design/activity_ring.h"
@@ -73,6 +74,7 @@ private:
     void drawDot(cairo_t* cairo, const VeskAppearance& look, Presence presence) const;
     void drawBadge(cairo_t* cairo, bool failed, const VeskAppearance& look, Presence presence) const;
     double sinceChange() const;
+    void release();
 
     Gtk::Widget& host_;
     Options options_;
@@ -81,6 +83,7 @@ private:
     int token_ = 0;
     std::unique_ptr<ActivityRing> ring_;
     guint tick_ = 0;
+    sigc::connection hostDestroyed_;
 };
 
 class Seal : public Gtk::Widget {

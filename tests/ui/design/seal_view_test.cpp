@@ -1,5 +1,7 @@
 // Seals drawn in a window: pigment, state marks, size rules.
 
+#include <string>
+
 #include <gtest/gtest.h>
 #include <gtkmm/box.h>
 #include <gtkmm/window.h>
@@ -157,6 +159,31 @@ TEST(SealMarks, RunningSealWearsTheRingUntilItNeedsYou) {
     const auto after = render(box, screenshotPath("seal-needs-you.png"));
     EXPECT_LT(after.premultiplied(int(x) + 11, int(y) - 5)[3], 10);
     EXPECT_TRUE(close(after.premultiplied(int(x) + 20, int(y) + 1), premultiplied(vesk_color::value(VeskColor::Token::needsYou, {}))));
+}
+
+// Counts GTK's warnings about widgets finalized with children still attached; passes the rest on.
+int finalizedWithChildren = 0;
+GLogWriterOutput countingWriter(GLogLevelFlags level, const GLogField* fields, gsize count, gpointer data) {
+    for (gsize i = 0; i < count; ++i) {
+        if (std::string(fields[i].key) != "MESSAGE" || fields[i].length >= 0) continue;
+        if (std::string(static_cast<const char*>(fields[i].value)).find("still has children") != std::string::npos) ++finalizedWithChildren;
+    }
+    return g_log_writer_default(level, fields, count, data);
+}
+
+TEST(SealMarks, AManagedRunningSealLetsGoOfItsRingWhenItGoes) {
+    DesignSystem::shared();
+    g_log_set_writer_func(countingWriter, nullptr, nullptr);
+    Gtk::Window window;
+    Gtk::Box box;
+    auto* seal = Gtk::make_managed<Seal>(SealPigment::madder, seal_view::Options{.monogram = "R", .size = 22, .state = SealState::running});
+    box.append(*seal);
+    window.set_child(box);
+    window.present();
+    ASSERT_TRUE(runUntil([&] { return seal->get_width() == 22; }));
+    box.remove(*seal);  // the last reference: GTK disposes and finalizes it
+    spin(50);
+    EXPECT_EQ(finalizedWithChildren, 0);
 }
 
 }  // namespace

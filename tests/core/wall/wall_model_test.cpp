@@ -87,10 +87,14 @@ TEST(WallModel, BuildsAndFollowsTheWindow) {
     auto blank = wall.window.tab("-");
     wall.window.model->select(blank);
     EXPECT_EQ(wall.list(), "a b - |") << "a selected blank tab replaces the new-tab row";
+    std::optional<bool> disclosed;
+    auto seen = wall.wall.items.observe([&] { disclosed = wall.wall.itemsChangeAnimated; });
     blank->url.set("https://typed.example/");
     blank->title.set("typed");
     wall.window.model->tabsRevision.set(wall.window.model->tabsRevision.get() + 1);
     EXPECT_EQ(wall.list(), "+ a b typed |") << "a blank tab that gets a page brings the row back";
+    EXPECT_EQ(disclosed, false) << "at once";
+    seen.disconnect();
 }
 
 TEST(WallModel, PressesPickAndSelect) {

@@ -47,7 +47,9 @@ void WallModel::rebuildSoon(bool animated) {
     });
 }
 
-void WallModel::rebuild(bool animated) {
+void WallModel::rebuild(bool animated) { refresh(animated && !items.get().empty() && !drag.get()); }
+
+void WallModel::refresh(bool animated) {
     std::vector<WallListLayout::TabState> states;
     for (const auto& tab : browser_->tabs.get()) states.push_back({tab->id(), tab->pinned.get(), tab->isEmptyStartTab()});
     auto built = WallListLayout::items(states, browser_->manualGroups.get(), browser_->selected.get());
@@ -60,7 +62,7 @@ void WallModel::rebuild(bool animated) {
         built.insert(at, WallItem::gap(gap.id));
     }
     if (built != items.get()) {
-        itemsChangeAnimated = animated && !items.get().empty() && !drag.get();
+        itemsChangeAnimated = animated;
         items.set(std::move(built));
         itemsChangeAnimated = false;
     }
@@ -131,7 +133,8 @@ void WallModel::pointerInList(bool inside) {
         if (pointerInList_) return;
         gaps_.clear();
         holdingPlaces.set(false);
-        rebuild(false);
+        // The rows below close up together, in one disclosure.
+        refresh(true);
     });
 }
 

@@ -111,6 +111,8 @@ private:
     std::optional<WallDropTarget> targetOf(const Drag& drag) const;
     void apply(const Drag::Subject& subject, const WallDropTarget& target, bool fromPlate);
     void rebuildSoon(bool animated);
+    // Recomputes the list; `animated` marks a change of `items` as one to disclose.
+    void refresh(bool animated);
     void selectionChanged();
     void tabsChanged();
     bool selectedIsBlank() const;

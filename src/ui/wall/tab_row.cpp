@@ -8,6 +8,7 @@
 #include <gtkmm/eventcontrollermotion.h>
 #include <gtkmm/gestureclick.h>
 #include <gtkmm/gesturedrag.h>
+#include <gtkmm/tooltip.h>
 
 #include "core/seals/seal_assignment.h"
 #include "core/seals/seal_pigment.h"
@@ -94,6 +95,16 @@ TabRowView::TabRowView(TabPointer tab, WallModel& wall, std::optional<std::strin
     add_controller(middle);
 
     context_menu::attach(*this, [this] { return wall_menus::tabRowMenu(tab_, wall_, groupID_); });
+
+    // The help tag is made when it is about to show: setting it at every change of the tab would
+    // ask the display where the pointer is each time.
+    set_has_tooltip(true);
+    signal_query_tooltip().connect(
+        [this](int, int, bool, const Glib::RefPtr<Gtk::Tooltip>& tooltip) {
+            tooltip->set_text(tab_texts::tooltip(*tab_));
+            return true;
+        },
+        false);
 
     auto keys = Gtk::EventControllerKey::create();
     keys->signal_key_pressed().connect(
@@ -209,7 +220,6 @@ void TabRowView::refresh() {
                      t.isDiscarded.get() ? 0.6 : 1},
                     {VeskColor{blank ? Token::labelInk3 : Token::labelInk}, Pango::Weight::MEDIUM, 1});
     title_.setLevel(selected_.level(now));
-    set_tooltip_text(tab_texts::tooltip(t));
 
     const auto& failure = t.pageFailure.get();
     bool crashed = failure && failure->crashed;

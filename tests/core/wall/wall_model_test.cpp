@@ -87,10 +87,14 @@ TEST(WallModel, BuildsAndFollowsTheWindow) {
     auto blank = wall.window.tab("-");
     wall.window.model->select(blank);
     EXPECT_EQ(wall.list(), "a b - |") << "a selected blank tab replaces the new-tab row";
+    std::optional<bool> disclosed;
+    auto seen = wall.wall.items.observe([&] { disclosed = wall.wall.itemsChangeAnimated; });
     blank->url.set("https://typed.example/");
     blank->title.set("typed");
     wall.window.model->tabsRevision.set(wall.window.model->tabsRevision.get() + 1);
     EXPECT_EQ(wall.list(), "+ a b typed |") << "a blank tab that gets a page brings the row back";
+    EXPECT_EQ(disclosed, false) << "at once";
+    seen.disconnect();
 }
 
 TEST(WallModel, PressesPickAndSelect) {
@@ -245,6 +249,123 @@ TEST(WallModel, DragLifecycle) {
     EXPECT_EQ(launched, 1);
 }
 
+TEST(WallModel, ListChangesDiscloseExceptDuringADrag) {
+    Wall wall("a b c d", {}, "a");
+    wall.list();
+    std::vector<bool> disclosed;
+    auto seen = wall.wall.items.observe([&] { disclosed.push_back(wall.wall.itemsChangeAnimated); });
+    wall.window.model->close(wall.window.tab("d"));
+    wall.list();
+    EXPECT_EQ(disclosed, std::vector<bool>{true}) << "a tab closed elsewhere";
+
+    wall.drag("a", {100, wall.middleOf(wall.indexOf("c"))});
+    wall.window.model->close(wall.window.tab("c"));
+    wall.list();
+    EXPECT_EQ(disclosed.back(), false) << "never during a drag";
+    wall.wall.endDrag(false);
+
+    wall.wall.pointerInList(true);
+    wall.wall.closeInPlace(wall.window.tab("b"));
+    wall.list();
+    disclosed.clear();
+    wall.wall.pointerInList(false);
+    EXPECT_TRUE(runUntil([&] { return !wall.wall.holdingPlaces.get(); }, 2000));
+    EXPECT_EQ(disclosed, std::vector<bool>{true}) << "the held places close up in one disclosure";
+    seen.disconnect();
+}
+
+TEST(WallModel, GroupsDragAmongGroups) {
+    // + a | [G] x |G [H] y |H
+    Wall wall("a x y", {{"G", {"x"}}, {"H", {"y"}}}, "a");
+    wall.list();
+    auto header = [&](const std::string& name) {
+        const auto& items = wall.wall.items.get();
+        for (std::size_t i = 0; i < items.size(); ++i) {
+            if (items[i].kind == Kind::groupHeader && items[i].id == wall.window.groupID(name)) return static_cast<int>(i);
+        }
+        return -1;
+    };
+    auto group = [&](const std::string& name) { return WallModel::Drag::Subject::group(wall.window.groupID(name)); };
+    wall.wall.beginDrag(WallModel::Drag::Subject::group("no-such-group"), {100, 200}, {0, 4});
+    EXPECT_FALSE(wall.wall.drag.get()) << "a group without a header starts no drag";
+
+    Point start{100, wall.middleOf(header("G"))};
+    wall.wall.beginDrag(group("G"), start, {0, 4});
+    ASSERT_TRUE(wall.wall.drag.get());
+    EXPECT_EQ(wall.wall.drag.get()->originIndex, header("G"));
+    wall.wall.endDrag(true);
+    EXPECT_EQ(wall.window.layout(), " | a | G: x | H: y") << "released where it stands";
+
+    wall.wall.beginDrag(group("G"), start, {0, 4});
+    wall.wall.updateDrag({300, wall.middleOf(header("H")) + 1}, {200, 60});
+    EXPECT_EQ(wall.wall.landingIndex(), static_cast<int>(wall.wall.items.get().size())) << "wherever the pointer is across";
+    wall.wall.endDrag(true);
+    EXPECT_EQ(wall.window.layout(), " | a | H: y | G: x");
+}
+
+TEST(WallModel, ThePlateWinsAndALauncherWithoutAHookTakesNothing) {
+    Wall wall("a b c", {}, "a");
+    wall.list();
+    wall.wall.launcherFrame = wall.wall.plateFrame;
+    wall.drag("b", {100, 100});
+    EXPECT_TRUE(wall.wall.drag.get()->target->isPin()) << "the plate before the launcher";
+    wall.wall.endDrag(false);
+
+    wall.wall.launcherFrame = {8, 142, 240, 34};
+    wall.drag("b", {100, 150});
+    EXPECT_TRUE(wall.wall.drag.get()->target->isLauncher());
+    wall.wall.endDrag(true);
+    EXPECT_EQ(wall.window.layout(), " | a b c");
+}
+
+TEST(WallModel, WhatTheWallArrangedSurvivesARestart) {
+    TempFolder folder;
+    SessionFile file{folder / "session.json"};
+    std::string before;
+    {
+        auto session = BrowserSession::load(file);
+        Window window("P* a b c d", {}, "a", BrowsingMode::normal, session);
+        WallModel wall(window.model);
+        wall.listFrame = {12, 186, 232, 600};
+        wall.plateFrame = {8, 8, 240, 124};
+        auto rowMiddle = [&](const std::string& name) {
+            auto offsets = WallListLayout::offsets(wall.items.get());
+            const auto& items = wall.items.get();
+            for (std::size_t i = 0; i < items.size(); ++i) {
+                if (items[i].kind == Kind::tab && items[i].id == window.id(name)) return wall.listFrame.y + offsets[i] + 15;
+            }
+            return -100.0;
+        };
+        auto drop = [&](const std::string& name, Point at) {
+            wall.beginDrag(WallModel::Drag::Subject::tab(window.id(name)), {100, rowMiddle(name)}, {0, 4});
+            wall.updateDrag(at, {0, 0});
+            wall.endDrag(true);
+            spin(5);
+        };
+        drop("c", {100, rowMiddle("a")});         // onto a loose tab: a new group of a and c
+        drop("d", {100, rowMiddle("b") - 13});    // between rows: before b
+        drop("b", {200, 100});                    // onto the plate: pinned after P
+        before = window.layout();
+        ASSERT_EQ(before, "P b | d | New group: a c");
+        session->windows = [&] { return std::vector<SavedWindow>{window.model->windowSnapshot()}; };
+        session->save();
+    }
+    auto restarted = BrowserSession::load(file);
+    ASSERT_EQ(restarted->savedWindows().size(), 1u);
+    BrowserModel::Options options;
+    options.preferences = &Window::preferences();
+    options.session = restarted;
+    options.restoring = restarted->savedWindows().front();
+    auto model = BrowserModel::make(std::move(options));
+    WallModel wall(model);
+    EXPECT_EQ(join(model->pinnedTabs()) + " | " + join(model->looseTabs()), "P b | d");
+    ASSERT_EQ(model->manualGroups.get().size(), 1u);
+    EXPECT_EQ(model->manualGroups.get().front().name, "New group");
+    std::string rows;
+    for (const auto& item : wall.items.get()) rows += item.kind == Kind::tab ? nameOf(model->tab(item.id)) : item.kind == Kind::groupHeader ? "[" : ".";
+    EXPECT_EQ(rows, ".d.[ac.") << "the new-tab row, d, the loose end, the group's header, a, c and its end";
+}
+
 TEST(WallModel, PinnedTabFromThePlateOntoALooseTab) {
     Wall wall("P* a b", {}, "a");
     wall.list();
@@ -295,7 +416,17 @@ TEST(WindowChrome, MirrorsTheWindowAndPins) {
     EXPECT_EQ(chrome.pinCount.get(), 2) << "a tab over a pin slot makes room for one more pin";
     wall.wall.endDrag(false);
     EXPECT_EQ(chrome.pinCount.get(), 1);
+    wall.window.model->threadsPanelVisible.set(true);
+    EXPECT_TRUE(chrome.threadsOpen.get());
     for (auto& link : links) link.disconnect();
+
+    Window privateWindow("a", {}, "a", BrowsingMode::private_);
+    privateWindow.model->threadsPanelVisible.set(true);
+    WallModel privateWall(privateWindow.model);
+    WindowChrome privateChrome(*privateWindow.model, privateWall, nullptr, nullptr);
+    privateWindow.model->threadsPanelVisible.set(false);
+    privateWindow.model->threadsPanelVisible.set(true);
+    EXPECT_FALSE(privateChrome.threadsOpen.get()) << "a private window never opens the threads panel";
 }
 
 TEST(WindowChrome, WidePanelForComparisonsOfMoreThanTwoTabs) {
@@ -311,6 +442,16 @@ TEST(WindowChrome, WidePanelForComparisonsOfMoreThanTwoTabs) {
     EXPECT_FALSE(WindowChrome::isWide(threads, std::string("plain")));
     EXPECT_FALSE(WindowChrome::isWide(threads, std::string("two")));
     EXPECT_FALSE(WindowChrome::isWide(threads, std::string("missing")));
+}
+
+// Makes a tab one an agent drives for thread-7, through an agent tab that may carry a name.
+void driven(BrowserTab& tab, std::optional<std::string> agentName) {
+    tab.agentOwner = "thread-7";
+    BackgroundAgentTab agentTab;
+    agentTab.id = tab.id();
+    agentTab.owner = "thread-7";
+    agentTab.agentName = std::move(agentName);
+    tab.agentTab.set(agentTab);
 }
 
 TEST(TabTexts, StateSentence) {
@@ -332,7 +473,9 @@ TEST(TabTexts, StateSentence) {
         {"asleep unless selected", [](BrowserTab& t) { t.isDiscarded.set(true); }, false, "Asleep"},
         {"asleep but selected", [](BrowserTab& t) { t.isDiscarded.set(true); }, true, ""},
         {"unread", [](BrowserTab& t) { t.selection.hasUnread.set(true); }, false, "Changed since you looked"},
-        {"an agent's tab", [](BrowserTab& t) { t.agentOwner = "thread-7"; }, false, "Opened by an agent for thread-7"},
+        {"an agent's tab without its agent tab", [](BrowserTab& t) { t.agentOwner = "thread-7"; }, false, "Opened by an agent for thread-7"},
+        {"an agent's tab names its agent", [](BrowserTab& t) { driven(t, "Codex"); }, false, "Opened by Codex for thread-7"},
+        {"an agent tab without a name", [](BrowserTab& t) { driven(t, std::nullopt); }, false, "Opened by an agent for thread-7"},
     };
     for (const auto& c : cases) {
         Window fresh("a");
@@ -345,6 +488,8 @@ TEST(TabTexts, StateSentence) {
     Window blank("-");
     EXPECT_EQ(tab_texts::title(*blank.model->tabs.get().front()), "New tab");
     EXPECT_EQ(tab_texts::tooltip(*blank.model->tabs.get().front()), "New tab");
+    driven(*tab, "Claude Code");
+    EXPECT_EQ(tab_texts::tooltip(*tab), "a\nOpened by Claude Code for thread-7");
 }
 
 }  // namespace

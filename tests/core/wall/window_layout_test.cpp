@@ -175,12 +175,32 @@ TEST(WindowLayout, ComposerNoteByCardWidth) {
 
 TEST(PlateControls, ToggleAndControlsZone) {
     using namespace plate_controls;
-    EXPECT_EQ(toggleOrigin(PlateControls::mirrored, 240), (Point{196, 11}));
-    EXPECT_EQ(toggleOrigin(PlateControls::tucked, 240).y, 7);
-    EXPECT_TRUE(isOnControls(PlateControls::mirrored, {50, 20}, 240));
-    EXPECT_TRUE(isOnControls(PlateControls::mirrored, {200, 20}, 240));
-    EXPECT_FALSE(isOnControls(PlateControls::mirrored, {100, 20}, 240));
-    EXPECT_FALSE(isOnControls(PlateControls::mirrored, {50, 40}, 240));
+    struct Toggle {
+        PlateControls placement;
+        Point origin;
+    };
+    for (auto c : {Toggle{PlateControls::current, {204, 11}}, Toggle{PlateControls::mirrored, {196, 11}},
+                   Toggle{PlateControls::tucked, {200, 7}}}) {
+        EXPECT_EQ(toggleOrigin(c.placement, 240), c.origin) << rawValue(c.placement);
+    }
+    struct Zone {
+        PlateControls placement;
+        Point point;
+        bool on;
+    };
+    const Zone zones[] = {
+        {PlateControls::mirrored, {50, 20}, true},   {PlateControls::mirrored, {200, 20}, true},
+        {PlateControls::mirrored, {100, 20}, false}, {PlateControls::mirrored, {50, 40}, false},
+        {PlateControls::mirrored, {75, 35}, true},   {PlateControls::mirrored, {76, 20}, false},
+        {PlateControls::mirrored, {50, 36}, false},  {PlateControls::mirrored, {189, 20}, true},
+        {PlateControls::mirrored, {188, 20}, false}, {PlateControls::tucked, {71, 31}, true},
+        {PlateControls::tucked, {72, 20}, false},    {PlateControls::tucked, {50, 32}, false},
+        {PlateControls::tucked, {193, 20}, true},    {PlateControls::current, {197, 20}, true},
+        {PlateControls::current, {196, 20}, false},
+    };
+    for (const auto& c : zones) {
+        EXPECT_EQ(isOnControls(c.placement, c.point, 240), c.on) << rawValue(c.placement) << " " << c.point.x << "," << c.point.y;
+    }
     EXPECT_EQ(named("tucked"), PlateControls::tucked);
     EXPECT_EQ(named("Tucked"), std::nullopt);
 

@@ -5,6 +5,7 @@
 #include <cstdlib>
 
 #include <gtest/gtest.h>
+#include <gtkmm/label.h>
 #include <gtkmm/popover.h>
 
 #include "wall_fixture.h"
@@ -119,6 +120,28 @@ TEST(WallPointer, SecondaryClickAndMenuKeysOpenTheRowMenu) {
         EXPECT_TRUE(runUntil([&] { return popover() && popover()->get_visible(); })) << keys;
         root.xdotool("key Escape");
     }
+}
+
+// Whether a shown help tag of the window reads `text`.
+bool helpTagReads(Gtk::Widget& widget, const std::string& text, bool inTag = false) {
+    inTag = inTag || G_OBJECT_TYPE_NAME(widget.gobj()) == std::string("GtkTooltipWindow");
+    if (auto* label = dynamic_cast<Gtk::Label*>(&widget); label && inTag && widget.is_visible() && label->get_text().raw() == text) return true;
+    for (auto* child = widget.get_first_child(); child; child = child->get_next_sibling()) {
+        if (helpTagReads(*child, text, inTag)) return true;
+    }
+    return false;
+}
+
+TEST(WallPointer, ARowsHelpTagReadsItsLatestTitle) {
+    PointerRoot root("a b", "a");
+    std::string onB = root.at("b"), away = "mousemove --window %1 900 400";
+    root.xdotool(onB);
+    EXPECT_TRUE(runUntil([&] { return helpTagReads(root.host, "b"); }, 3000));
+    root.xdotool(away);
+    root.window.tab("b")->title.set("b, renamed");
+    root.xdotool(onB);
+    EXPECT_TRUE(runUntil([&] { return helpTagReads(root.host, "b, renamed"); }, 3000));
+    root.xdotool(away);
 }
 
 TEST(WallPointer, ThePaintingLabelShowsWhileThePointerIsOnThePlateOrOnTheLabel) {

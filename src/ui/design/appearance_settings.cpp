@@ -25,7 +25,10 @@ AppearanceSettings& AppearanceSettings::shared() {
 AppearanceSettings::AppearanceSettings()
     : interface_(optionalSettings("org.gnome.desktop.interface", "color-scheme")),
       accessibility_(optionalSettings("org.gnome.desktop.a11y.interface", "high-contrast")) {
-    auto emit = [this] { changed_.emit(); };
+    auto emit = [this] {
+        desktop_.reset();
+        changed_.emit();
+    };
     if (auto gtk = Gtk::Settings::get_default()) {
         connections_.push_back(gtk->property_gtk_application_prefer_dark_theme().signal_changed().connect(emit));
         connections_.push_back(gtk->property_gtk_enable_animations().signal_changed().connect(emit));
@@ -59,7 +62,11 @@ AppearanceInputs AppearanceSettings::fromDesktop() const {
     return inputs;
 }
 
-AppearanceInputs AppearanceSettings::inputs() const { return override_ ? *override_ : fromDesktop(); }
+AppearanceInputs AppearanceSettings::inputs() const {
+    if (override_) return *override_;
+    if (!desktop_) desktop_ = fromDesktop();
+    return *desktop_;
+}
 
 void AppearanceSettings::setOverride(std::optional<AppearanceInputs> inputs) {
     override_ = inputs;

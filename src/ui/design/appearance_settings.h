@@ -39,6 +39,8 @@ private:
     AppearanceInputs fromDesktop() const;
 
     std::optional<AppearanceInputs> override_;
+    // The desktop's answer, read once per change: views ask on every layout pass.
+    mutable std::optional<AppearanceInputs> desktop_;
     PortalAppearance portal_;
     Glib::RefPtr<Gio::Settings> interface_;
     Glib::RefPtr<Gio::Settings> accessibility_;

@@ -213,9 +213,13 @@ Launcher::Launcher() : Glib::ObjectBase("VeskLauncher") {
     text_.set_text("Send a task or ask");
 
     auto formats = Gdk::ContentFormats::create(std::vector<Glib::ustring>{"text/uri-list", "text/plain;charset=utf-8", "text/plain"});
-    auto drop = Gtk::DropTargetAsync::create(formats, Gdk::DragAction::COPY | Gdk::DragAction::LINK);
+    auto actions = Gdk::DragAction::COPY | Gdk::DragAction::LINK;
+    auto drop = Gtk::DropTargetAsync::create(formats, actions);
+    // Refused from the start (no drop cursor, no brass) until something receives drops.
+    drop->signal_accept().connect([this, formats, actions](const Glib::RefPtr<Gdk::Drop>& offered) {
+        return dropped_ && (offered->get_actions() & actions) != Gdk::DragAction{} && formats->match(offered->get_formats());
+    }, false);
     drop->signal_drag_enter().connect([this](const Glib::RefPtr<Gdk::Drop>&, double, double) {
-        if (!dropped_) return Gdk::DragAction{};  // refused until something receives drops
         outsideTarget_ = true;
         relabel(width_);
         return Gdk::DragAction::COPY;
@@ -318,8 +322,11 @@ WallView::WallView(WallModel& wall, GalleryModel* gallery) : Glib::ObjectBase("V
         auto* eye = Gtk::make_managed<Gtk::Image>();
         eye->set_from_icon_name(symbols::iconName("eye.slash"));
         eye->set_pixel_size(12);
+        auto* text = Gtk::make_managed<Gtk::Label>("Private window");
         label->append(*eye);
-        label->append(*Gtk::make_managed<Gtk::Label>("Private window"));
+        label->append(*text);
+        accessibility::hide(*eye);  // read as one element
+        accessibility::hide(*text);
         label->set_tooltip_text(
             "Private window: pages stay out of History, and closing the window removes its tabs, cookies and site data.");
         g_object_set(label->gobj(), "accessible-role", GTK_ACCESSIBLE_ROLE_GROUP, nullptr);
@@ -445,14 +452,19 @@ void WallView::fadeLabel(bool shown) {
     });
 }
 
+// One cell per pin; a pin whose tab is gone leaves its cell empty.
 void WallView::rebuildPins() {
-    for (auto* tile : pinTiles_) tile->unparent();
+    for (auto* tile : pinTiles_) {
+        if (tile) tile->unparent();
+    }
     pinTiles_.clear();
     for (const auto& id : wall_.pins.get()) {
         TabPointer tab = wall_.browser().tab(id);
-        if (!tab) continue;
-        auto* tile = Gtk::make_managed<PinTile>(tab, wall_, *this);
-        tile->insert_after(*this, *top_);
+        Gtk::Widget* tile = nullptr;
+        if (tab) {
+            tile = Gtk::make_managed<PinTile>(tab, wall_, *this);
+            tile->insert_after(*this, *top_);
+        }
         pinTiles_.push_back(tile);
     }
     queue_allocate();
@@ -505,29 +517,7 @@ void WallView::size_allocate_vfunc(int, int height, int) {
     allocate(*hide_, {full - 44, 16, 28, 24});
     wall_.plateFrame = layout.plate.value_or(Rect{});
 
-    // Four columns of 34-point tiles, at the plate's foot or in the pins strip.
-    std::optional<Rect> grid = layout.hiddenPaintingPins;
-    double margin = 9;
-    if (layout.plate) {
-        grid = Rect{layout.plate->x, layout.plate->y, layout.plate->width, layout.plate->height};
-        margin = 8;
-    }
-    if (grid) {
-        double tileWidth = (grid->width - 2 * margin - 18) / 4;
-        int count = static_cast<int>(pinTiles_.size());
-        int rows = count > 4 ? 2 : 1;
-        double gridTop = layout.plate ? grid->maxY() - 8 - 34 * rows - 6 * (rows - 1) : grid->y;
-        for (int i = 0; i < count; ++i) {
-            bool shown = i < 8;
-            pinTiles_[static_cast<std::size_t>(i)]->set_child_visible(shown);
-            if (!shown) continue;
-            double x = grid->x + margin + (i % 4) * (tileWidth + 6);
-            double y = gridTop + (i / 4) * 40;
-            allocate(*pinTiles_[static_cast<std::size_t>(i)], {x, y, tileWidth, 34});
-        }
-    } else {
-        for (auto* tile : pinTiles_) tile->set_child_visible(false);
-    }
+    placePins(layout);
 
     if (launcher_) {
         launcher_->fit(static_cast<int>(layout.launcher.width));
@@ -552,22 +542,46 @@ void WallView::size_allocate_vfunc(int, int height, int) {
         }
     }
 
-    if (floating_) {
-        if (const auto& drag = wall_.drag.get()) {
-            const auto& items = wall_.items.get();
-            double y = 0;
-            if (drag->fromPlate) {
-                y = drag->location.y - WallListLayout::rowHeight / 2;
-            } else if (drag->originIndex >= 0 && drag->originIndex < static_cast<int>(items.size())) {
-                y = wall_.listFrame.y + WallListLayout::offsets(items)[static_cast<std::size_t>(drag->originIndex)] -
-                    wall_.scrollOffset + drag->translation.height;
-            }
-            bool group = drag->subject.kind == WallModel::Drag::Subject::Kind::group;
-            Rect frame{12, y, full - 24, group ? WallListLayout::headerHeight : WallListLayout::rowHeight};
-            // A lifted tab row stands 2 % larger about its centre (not under reduced motion).
-            allocateScaled(*floating_, frame, group || DesignSystem::shared().reduceMotion() ? 1 : liftedScale);
-        }
+    if (floating_) placeFloatingRow(full);
+}
+
+// Four columns of 34-point tiles 6 points apart: across the pins strip while the painting is
+// hidden, or at the foot of the plate, 8 points in from its sides.
+void WallView::placePins(const WindowLayout& layout) {
+    std::optional<Rect> grid = layout.plate ? std::optional<Rect>(layout.plate->insetBy(8, 8)) : layout.hiddenPaintingPins;
+    int count = static_cast<int>(pinTiles_.size());
+    int rows = count > 4 ? 2 : 1;
+    for (int i = 0; i < count; ++i) {
+        Gtk::Widget* tile = pinTiles_[static_cast<std::size_t>(i)];
+        if (!tile) continue;
+        bool shown = grid && i < 8;
+        tile->set_child_visible(shown);
+        if (!shown) continue;
+        double tileWidth = (grid->width - 18) / 4;
+        double top = layout.plate ? grid->maxY() - 34 * rows - 6 * (rows - 1) : grid->y;
+        allocate(*tile, {grid->x + (i % 4) * (tileWidth + 6), top + (i / 4) * 40, tileWidth, 34});
     }
+}
+
+// The lifted copy follows the pointer from where its row sat; a drag whose row has left the list
+// shows none.
+void WallView::placeFloatingRow(double wallWidth) {
+    const auto& drag = wall_.drag.get();
+    if (!drag) return;
+    const auto& items = wall_.items.get();
+    std::optional<double> y;
+    if (drag->fromPlate) {
+        y = drag->location.y - WallListLayout::rowHeight / 2;
+    } else if (drag->originIndex >= 0 && drag->originIndex < static_cast<int>(items.size())) {
+        y = wall_.listFrame.y + WallListLayout::offsets(items)[static_cast<std::size_t>(drag->originIndex)] -
+            wall_.scrollOffset + drag->translation.height;
+    }
+    floating_->set_child_visible(y.has_value());
+    if (!y) return;
+    bool group = drag->subject.kind == WallModel::Drag::Subject::Kind::group;
+    Rect frame{12, *y, wallWidth - 24, group ? WallListLayout::headerHeight : WallListLayout::rowHeight};
+    // A lifted tab row stands 2 % larger about its centre (not under reduced motion).
+    allocateScaled(*floating_, frame, group || DesignSystem::shared().reduceMotion() ? 1 : liftedScale);
 }
 
 }  // namespace vesk

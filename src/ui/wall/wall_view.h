@@ -90,7 +90,9 @@ protected:
 private:
     void release();
     void followDrag();
+    void placeFloatingRow(double wallWidth);
     void rebuildPins();
+    void placePins(const WindowLayout& layout);
     void makePaintingLabel();
     void fadeLabel(bool shown);
 
@@ -99,7 +101,7 @@ private:
     std::optional<WindowLayout> layout_;
     Gtk::Widget* top_ = nullptr;  // the plate, or the top while the painting is hidden
     Gtk::Button* hide_ = nullptr;
-    std::vector<Gtk::Widget*> pinTiles_;
+    std::vector<Gtk::Widget*> pinTiles_;  // by pin; none where a pin's tab is gone
     Launcher* launcher_ = nullptr;
     Gtk::Widget* privateLabel_ = nullptr;
     TabListView* list_ = nullptr;

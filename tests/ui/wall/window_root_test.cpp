@@ -365,6 +365,9 @@ TEST(Launcher, KeepsFilesAndWebAddressesAndNarrowsItsLabel) {
     narrow.settle();
     EXPECT_FALSE(narrow.root->wallView().launcher()->hintShown()) << "216 points leave no room for the hint";
     EXPECT_EQ(narrow.root->wallView().launcher()->text().get_text(), "Send a task or ask");
+    narrow.root->wallView().launcher()->setActive(true);
+    EXPECT_EQ(narrow.root->wallView().launcher()->text().get_text(), "Drop to send") << "the short text while active";
+    EXPECT_FALSE(narrow.root->wallView().launcher()->hintShown());
 }
 
 }  // namespace

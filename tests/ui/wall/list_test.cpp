@@ -9,6 +9,7 @@
 #include <gtkmm/settings.h>
 
 #include "wall_fixture.h"
+#include "support/rendering.h"
 #include "support/widget_tree.h"
 
 namespace vesk::testing {
@@ -103,6 +104,34 @@ TEST(TabListParting, RowsPartOnASpringOnlyWithAnimationsOnAndStandStillWhenDropp
         EXPECT_TRUE(still) << animated;
         EXPECT_EQ(root.top("c"), d);
     }
+}
+
+TEST(TabListParting, TheDropLineIsDrawnInBrassAtTheLandingInLightAndDark) {
+    struct Case {
+        bool dark;
+        const char* file;
+    };
+    for (const auto& c : {Case{false, "wall-drag-light.png"}, Case{true, "wall-drag-dark.png"}}) {
+        Gtk::Settings::get_default()->property_gtk_application_prefer_dark_theme() = c.dark;
+        spin(50);
+        DragRoot root("P* a b c d e", 1280, 820, {{"Reading", {"d", "e"}}}, "a");
+        WallModel& wall = root.root->wall();
+        double d = root.top("d"), e = root.top("e");
+        Point from = root.at("b", 15), to = root.at("e", 3);
+        wall.beginDrag(Drag::Subject::tab(root.window.id("b")), from, {0, 4});
+        wall.updateDrag(to, {0, to.y - from.y});
+        ASSERT_TRUE(runUntil([&] { return root.top("d") == d - 30 && root.top("e") == e; }));
+        root.settle();
+        auto drawn = render(*root.root, screenshotPath(c.file));
+        // The line's 2 points straddle the landing, drawn where "b" would go: the top of "e", less the row it left.
+        double x = 0, y = 0;
+        root.list().rows().translate_coordinates(*root.root, 60, e - 30, x, y);
+        VeskRGBA brass = VeskColor{VeskColor::Token::brassOnWall}.resolved(DesignSystem::shared().appearance());
+        EXPECT_TRUE(close(drawn.premultiplied(static_cast<int>(x), static_cast<int>(y)), premultiplied(brass), 3)) << c.file;
+        wall.endDrag(false);
+    }
+    Gtk::Settings::get_default()->property_gtk_application_prefer_dark_theme() = false;
+    spin(50);
 }
 
 TEST(TabListParting, TheSelectionLabelHidesWhileItsTabIsDraggedOrPinned) {

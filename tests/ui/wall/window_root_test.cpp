@@ -188,6 +188,9 @@ TEST(WindowRoot, PrivateWindowsShowTheirLabelInTheLaunchersPlace) {
                     static_cast<double>(placed.get_height())}),
               root.root->layout()->launcher);
     EXPECT_TRUE(propertyIs(*root.root->wallView().privateLabel(), GTK_ACCESSIBLE_PROPERTY_LABEL, "Private window"));
+    for (auto* child = root.root->wallView().privateLabel()->get_first_child(); child; child = child->get_next_sibling()) {
+        EXPECT_TRUE(stateIs(*child, GTK_ACCESSIBLE_STATE_HIDDEN, TRUE)) << "read as one element";
+    }
     root.window.model->toggleWall();
     EXPECT_FALSE(root.window.model->sidebarVisible.get()) << "the wall toggle works in private windows too";
 }

@@ -1,5 +1,6 @@
 #include "ui/wall/wall_view.h"
 
+#include <any>
 #include <cmath>
 
 #include <gdkmm/contentformats.h>
@@ -10,6 +11,7 @@
 #include <gtkmm/eventcontrollerkey.h>
 #include <gtkmm/gestureclick.h>
 #include <gtkmm/gesturedrag.h>
+#include <gtkmm/overlay.h>
 
 #include "core/commands/vesk_command.h"
 #include "core/gallery/gallery_model.h"
@@ -27,6 +29,7 @@
 #include "ui/wall/group_header.h"
 #include "ui/wall/tab_list.h"
 #include "ui/wall/tab_row.h"
+#include "ui/wall/wall_drawing.h"
 #include "ui/wall/wall_menus.h"
 
 namespace vesk {
@@ -89,18 +92,24 @@ void readAll(const Glib::RefPtr<Gio::InputStream>& stream, std::shared_ptr<std::
 }
 
 // A pinned tab on the wall: its favicon on a tile; selects, picks, drags and opens the row menu.
+// The tile's wall look and label look cross-fade with the selection mark's animation.
 class PinTile : public Gtk::Box {
 public:
     PinTile(TabPointer tab, WallModel& wall, Gtk::Widget& wallSpace)
-        : Glib::ObjectBase("VeskPinTile"), tab_(std::move(tab)), wall_(wall), wallSpace_(wallSpace) {
+        : Glib::ObjectBase("VeskPinTile"), tab_(std::move(tab)), wall_(wall), wallSpace_(wallSpace),
+          selected_(tab_->selection.isSelected.get() ? 1 : 0) {
         g_object_set(gobj(), "accessible-role", GTK_ACCESSIBLE_ROLE_TAB, nullptr);
         add_css_class("vesk-pin-tile");
         set_focusable(true);
+        auto* icons = Gtk::make_managed<Gtk::Overlay>();
         icon_ = Gtk::make_managed<FaviconView>(16, VeskColor{VeskColor::Token::wall});
-        icon_->set_halign(Gtk::Align::CENTER);
-        icon_->set_valign(Gtk::Align::CENTER);
-        icon_->set_hexpand(true);
-        append(*icon_);
+        iconOnLabel_ = Gtk::make_managed<FaviconView>(16, VeskColor{VeskColor::Token::label});
+        icons->set_child(*icon_);
+        icons->add_overlay(*iconOnLabel_);
+        icons->set_halign(Gtk::Align::CENTER);
+        icons->set_valign(Gtk::Align::CENTER);
+        icons->set_hexpand(true);
+        append(*icons);
         auto press = Gtk::GestureDrag::create();
         press->signal_drag_begin().connect([this, gesture = press.get()](double x, double y) {
             startX_ = x;
@@ -146,15 +155,43 @@ public:
     }
     ~PinTile() override {
         for (auto& link : links_) link.disconnect();
+        if (tick_) remove_tick_callback(tick_);
+    }
+
+protected:
+    // Unselected: a wash with a hairline; selected: the label's raised fill.
+    void snapshot_vfunc(const Glib::RefPtr<Gtk::Snapshot>& snapshot) override {
+        double w = get_width(), h = get_height(), level = selected_.level(VeskFade::now());
+        auto faded = [&](VeskColor::Token token, double share) {
+            VeskRGBA c = wall_drawing::colour(*this, {token});
+            c.alpha *= share;
+            return c;
+        };
+        if (level < 1) {
+            wall_drawing::fill(snapshot, 0, 0, w, h, 8, faded(VeskColor::Token::wallHover, 1 - level));
+            wall_drawing::innerLine(snapshot, 0, 0, w, h, 8, 0.5, faded(VeskColor::Token::wallLine, 1 - level));
+        }
+        if (level > 0) {
+            wall_drawing::shadow(snapshot, 0, 0, w, h, 8, 1, 2, {0, 0, 0, 0.18 * level});
+            wall_drawing::fill(snapshot, 0, 0, w, h, 8, faded(VeskColor::Token::label, level));
+        }
+        Gtk::Box::snapshot_vfunc(snapshot);
     }
 
 private:
     void refresh() {
         bool selected = tab_->selection.isSelected.get();
         selected ? add_css_class("selected") : remove_css_class("selected");
-        icon_->setIcon(tab_->favicon.get());
-        icon_->setPageURL(tab_->url.get().empty() ? std::nullopt : std::optional<std::string>(tab_->url.get()));
-        icon_->setSurface(VeskColor{selected ? VeskColor::Token::label : VeskColor::Token::wall});
+        if (selected != (selected_.target() == 1)) {
+            const auto* animation = std::any_cast<VeskAnimation>(&wall_.browser().selectionMark.animation);
+            selected_.set(selected ? 1 : 0, animation ? std::optional<VeskAnimation>(*animation) : std::nullopt, VeskFade::now());
+            follow();
+        }
+        for (auto* icon : {icon_, iconOnLabel_}) {
+            icon->setIcon(tab_->favicon.get());
+            icon->setPageURL(tab_->url.get().empty() ? std::nullopt : std::optional<std::string>(tab_->url.get()));
+        }
+        showLevel();
         set_tooltip_text(tab_->title.get());
         accessibility::label(*this, tab_texts::title(*tab_));
         std::string value = tab_texts::accessibilityValue(*tab_, std::string("Pinned"));
@@ -162,10 +199,30 @@ private:
         gtk_accessible_update_state(GTK_ACCESSIBLE(gobj()), GTK_ACCESSIBLE_STATE_SELECTED, selected, -1);
     }
 
+    void showLevel() {
+        double level = selected_.level(VeskFade::now());
+        icon_->set_opacity(1 - level);
+        iconOnLabel_->set_opacity(level);
+        queue_draw();
+    }
+
+    void follow() {
+        if (tick_ || !selected_.moving(VeskFade::now())) return;
+        tick_ = add_tick_callback([this](const Glib::RefPtr<Gdk::FrameClock>&) {
+            showLevel();
+            if (selected_.moving(VeskFade::now())) return true;
+            tick_ = 0;
+            return false;
+        });
+    }
+
     TabPointer tab_;
     WallModel& wall_;
     Gtk::Widget& wallSpace_;
+    VeskFade selected_;
+    guint tick_ = 0;
     FaviconView* icon_ = nullptr;
+    FaviconView* iconOnLabel_ = nullptr;
     double startX_ = 0, startY_ = 0;
     bool dragging_ = false;
     std::vector<sigc::connection> links_;

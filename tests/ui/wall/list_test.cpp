@@ -3,6 +3,7 @@
 // around it: the lifted copy and the pinned tiles.
 
 #include <algorithm>
+#include <any>
 
 #include <gtest/gtest.h>
 #include <gtkmm/box.h>
@@ -11,6 +12,7 @@
 #include "wall_fixture.h"
 #include "support/rendering.h"
 #include "support/widget_tree.h"
+#include "ui/design/favicon.h"
 
 namespace vesk::testing {
 namespace {
@@ -212,6 +214,31 @@ TEST(WallView, PinnedTilesFillFourColumnsOfTheStripWhileThePaintingIsHidden) {
         EXPECT_EQ(frames[i].height, 34) << cell;
     }
     EXPECT_NEAR(frames[2].maxX(), strip.maxX(), 1) << "the columns span the strip";
+}
+
+TEST(WallView, PinnedTilesTurnToTheLabelsLookWithTheSelection) {
+    Root root("P* Q* a", 1280, 820, {}, "a");
+    auto tileOf = [&](const std::string& name) -> Gtk::Widget* {
+        for (auto* box : all<Gtk::Box>(root.root->wallView())) {
+            if (box->has_css_class("vesk-pin-tile") && box->get_tooltip_text().raw() == name) return box;
+        }
+        return nullptr;
+    };
+    // The label look's favicon: shown as much as the tile is selected.
+    auto level = [&](const std::string& name) { return all<FaviconView>(*tileOf(name)).back()->get_opacity(); };
+    ASSERT_TRUE(tileOf("P") && tileOf("Q"));
+    EXPECT_EQ(level("P"), 0);
+
+    root.window.model->selectionAnimation = [] { return std::any(VeskAnimation{VeskAnimation::Curve::easeInOut, 1.5}); };
+    root.window.model->select(root.window.tab("P"));
+    EXPECT_TRUE(runUntil([&] { return level("P") > 0.05 && level("P") < 0.95; })) << "on its way";
+    EXPECT_TRUE(runUntil([&] { return level("P") == 1; }, 4000));
+    EXPECT_EQ(all<FaviconView>(*tileOf("P")).front()->get_opacity(), 0) << "the wall look has gone";
+
+    root.window.model->selectionAnimation = [] { return std::any{}; };
+    root.window.model->select(root.window.tab("Q"));
+    EXPECT_EQ(level("Q"), 1) << "without an animation, at once";
+    EXPECT_EQ(level("P"), 0);
 }
 
 }  // namespace

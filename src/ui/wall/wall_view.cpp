@@ -61,6 +61,15 @@ std::vector<std::string> parseURIList(const std::string& text) {
     return out;
 }
 
+std::optional<std::string> text(const std::string& bytes) {
+    if (bytes.empty()) return std::nullopt;
+    if (g_utf8_validate(bytes.data(), static_cast<gssize>(bytes.size()), nullptr)) return bytes;
+    char* valid = g_utf8_make_valid(bytes.data(), static_cast<gssize>(bytes.size()));
+    std::string out(valid);
+    g_free(valid);
+    return out;
+}
+
 }  // namespace launcher_drops
 
 namespace {
@@ -348,7 +357,7 @@ void Launcher::receive(const Glib::RefPtr<Gdk::Drop>& drop) {
             if (uris) {
                 done(launcher_drops::links(launcher_drops::parseURIList(text)), std::nullopt);
             } else {
-                done({}, text.empty() ? std::nullopt : std::optional<std::string>(text));
+                done({}, launcher_drops::text(text));
             }
         });
     });

@@ -32,6 +32,8 @@ namespace launcher_drops {
 std::vector<std::string> links(const std::vector<std::string>& uris);
 // "text/uri-list" content: one address a line, comments and blank lines skipped.
 std::vector<std::string> parseURIList(const std::string& text);
+// Dropped text as UTF-8 (bytes that are not become U+FFFD); none when empty.
+std::optional<std::string> text(const std::string& bytes);
 }  // namespace launcher_drops
 
 class Launcher : public Gtk::Button {

@@ -352,6 +352,9 @@ TEST(Launcher, KeepsFilesAndWebAddressesAndNarrowsItsLabel) {
     auto links = launcher_drops::links(
         launcher_drops::parseURIList("# comment\r\nhttps://a.example/\r\nfile:///tmp/x.txt\r\nmailto:me@example.com\r\nHTTP://b/\r\n"));
     EXPECT_EQ(links, (std::vector<std::string>{"https://a.example/", "file:///tmp/x.txt"}));
+    EXPECT_EQ(launcher_drops::text("caf\xc3\xa9 au lait"), std::optional<std::string>("caf\xc3\xa9 au lait"));
+    EXPECT_EQ(launcher_drops::text("caf\xe9"), std::optional<std::string>("caf\xef\xbf\xbd")) << "not UTF-8: kept, marked";
+    EXPECT_EQ(launcher_drops::text(""), std::nullopt);
 
     Root wide("a", 1280, 820);
     wide.preferences.set(WindowRootView::kWallWidthKey, 328.0);

@@ -100,6 +100,18 @@ void readAll(const Glib::RefPtr<Gio::InputStream>& stream, std::shared_ptr<std::
     });
 }
 
+// Calls `frame` on every frame while `fade` moves; `tick` holds the callback's id meanwhile. Both
+// belong to `widget`.
+void whileMoving(Gtk::Widget& widget, guint& tick, const VeskFade& fade, std::function<void()> frame) {
+    if (tick || !fade.moving(VeskFade::now())) return;
+    tick = widget.add_tick_callback([&tick, &fade, frame = std::move(frame)](const Glib::RefPtr<Gdk::FrameClock>&) {
+        frame();
+        if (fade.moving(VeskFade::now())) return true;
+        tick = 0;
+        return false;
+    });
+}
+
 // A pinned tab on the wall: its favicon on a tile; selects, picks, drags and opens the row menu.
 // The tile's wall look and label look cross-fade with the selection mark's animation.
 class PinTile : public Gtk::Box {
@@ -194,7 +206,7 @@ private:
         if (selected != (selected_.target() == 1)) {
             const auto* animation = std::any_cast<VeskAnimation>(&wall_.browser().selectionMark.animation);
             selected_.set(selected ? 1 : 0, animation ? std::optional<VeskAnimation>(*animation) : std::nullopt, VeskFade::now());
-            follow();
+            whileMoving(*this, tick_, selected_, [this] { showLevel(); });
         }
         for (auto* icon : {icon_, iconOnLabel_}) {
             icon->setIcon(tab_->favicon.get());
@@ -213,16 +225,6 @@ private:
         icon_->set_opacity(1 - level);
         iconOnLabel_->set_opacity(level);
         queue_draw();
-    }
-
-    void follow() {
-        if (tick_ || !selected_.moving(VeskFade::now())) return;
-        tick_ = add_tick_callback([this](const Glib::RefPtr<Gdk::FrameClock>&) {
-            showLevel();
-            if (selected_.moving(VeskFade::now())) return true;
-            tick_ = 0;
-            return false;
-        });
     }
 
     TabPointer tab_;
@@ -509,13 +511,7 @@ void WallView::fadeLabel(bool shown) {
     animation = shown ? VeskMotion::glassIn : hide;
     labelFade_.set(shown ? 1 : 0, animation, VeskFade::now());
     queue_allocate();
-    if (labelTick_ || !labelFade_.moving(VeskFade::now())) return;
-    labelTick_ = add_tick_callback([this](const Glib::RefPtr<Gdk::FrameClock>&) {
-        queue_allocate();
-        if (labelFade_.moving(VeskFade::now())) return true;
-        labelTick_ = 0;
-        return false;
-    });
+    whileMoving(*this, labelTick_, labelFade_, [this] { queue_allocate(); });
 }
 
 // One cell per pin; a pin whose tab is gone leaves its cell empty.

@@ -19,16 +19,6 @@ namespace {
 
 using Drag = WallModel::Drag;
 
-// Animations on or off for a test's span.
-struct Animations {
-    explicit Animations(bool on) { set(on); }
-    ~Animations() { set(true); }
-    static void set(bool on) {
-        Gtk::Settings::get_default()->property_gtk_enable_animations() = on;
-        spin(20);
-    }
-};
-
 TEST(TabListParting, RowsPartAndTheDropLineMarksTheLanding) {
     std::vector<WallItem> five;
     for (const char* id : {"1", "2", "3", "4", "5"}) five.push_back(WallItem::tab(id));

@@ -21,16 +21,6 @@
 namespace vesk::testing {
 namespace {
 
-// Animations on or off for a test's span.
-struct Animations {
-    explicit Animations(bool on) { set(on); }
-    ~Animations() { set(true); }
-    static void set(bool on) {
-        Gtk::Settings::get_default()->property_gtk_enable_animations() = on;
-        spin(20);
-    }
-};
-
 // The strongest ink in a band of columns of a rendering.
 int inkIn(const Rendered& drawn, int from, int to) {
     int most = 0;

@@ -6,6 +6,7 @@
 #include <unistd.h>
 #include <vector>
 
+#include <gtkmm/settings.h>
 #include <gtkmm/window.h>
 
 #include "core/browser/window_fixture.h"
@@ -29,6 +30,16 @@ inline std::string freshTitle() {
     static int count = 0;
     return "vesk-wall-" + std::to_string(::getpid()) + "-" + std::to_string(++count);
 }
+
+// Animations on or off for a test's span.
+struct Animations {
+    explicit Animations(bool on) { set(on); }
+    ~Animations() { set(true); }
+    static void set(bool on) {
+        Gtk::Settings::get_default()->property_gtk_enable_animations() = on;
+        spin(20);
+    }
+};
 
 struct Root {
     Window window;

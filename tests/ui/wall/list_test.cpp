@@ -41,7 +41,9 @@ TEST(TabListParting, RowsPartAndTheDropLineMarksTheLanding) {
         std::vector<double> parting;
         for (int i = 0; i < 5; ++i) parting.push_back(TabListView::parting(c.drag, c.landing, five, i));
         EXPECT_EQ(parting, c.parting) << c.what;
-        if (c.landing) EXPECT_EQ(TabListView::dropLineY(*c.landing, c.drag, five) - 1, c.lineTop) << c.what;
+        if (c.landing) {
+            EXPECT_EQ(TabListView::dropLineY(*c.landing, c.drag, five) - 1, c.lineTop) << c.what;
+        }
     }
 }
 
@@ -99,13 +101,7 @@ TEST(TabListParting, RowsPartOnASpringOnlyWithAnimationsOnAndStandStillWhenDropp
 }
 
 TEST(TabListParting, TheDropLineIsDrawnInBrassAtTheLandingInLightAndDark) {
-    struct Case {
-        bool dark;
-        const char* file;
-    };
-    for (const auto& c : {Case{false, "wall-drag-light.png"}, Case{true, "wall-drag-dark.png"}}) {
-        Gtk::Settings::get_default()->property_gtk_application_prefer_dark_theme() = c.dark;
-        spin(50);
+    inLightAndDark("wall-drag", [&](bool, const std::string& file) {
         DragRoot root("P* a b c d e", 1280, 820, {{"Reading", {"d", "e"}}}, "a");
         WallModel& wall = root.root->wall();
         double d = root.top("d"), e = root.top("e");
@@ -114,16 +110,14 @@ TEST(TabListParting, TheDropLineIsDrawnInBrassAtTheLandingInLightAndDark) {
         wall.updateDrag(to, {0, to.y - from.y});
         ASSERT_TRUE(runUntil([&] { return root.top("d") == d - 30 && root.top("e") == e; }));
         root.settle();
-        auto drawn = render(*root.root, screenshotPath(c.file));
+        auto drawn = render(*root.root, screenshotPath(file));
         // The line's 2 points straddle the landing, drawn where "b" would go: the top of "e", less the row it left.
         double x = 0, y = 0;
         root.list().rows().translate_coordinates(*root.root, 60, e - 30, x, y);
         VeskRGBA brass = VeskColor{VeskColor::Token::brassOnWall}.resolved(DesignSystem::shared().appearance());
-        EXPECT_TRUE(close(drawn.premultiplied(static_cast<int>(x), static_cast<int>(y)), premultiplied(brass), 3)) << c.file;
+        EXPECT_TRUE(close(drawn.premultiplied(static_cast<int>(x), static_cast<int>(y)), premultiplied(brass), 3)) << file;
         wall.endDrag(false);
-    }
-    Gtk::Settings::get_default()->property_gtk_application_prefer_dark_theme() = false;
-    spin(50);
+    });
 }
 
 TEST(TabListParting, TheSelectionLabelHidesWhileItsTabIsDraggedOrPinned) {

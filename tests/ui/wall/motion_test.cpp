@@ -235,7 +235,7 @@ TEST(WindowRootMotion, TheWallAndPanelSlideInAndOutAndOnlyFadeWithAnimationsOff)
         });
         EXPECT_TRUE(faded) << animated;
         EXPECT_EQ(slid, animated) << animated;
-        EXPECT_FALSE(root.root->wallView().get_child_visible());
+        EXPECT_TRUE(runUntil([&] { return !root.root->wallView().get_child_visible(); })) << "gone by the next frame";
         EXPECT_EQ(root.card().x, 8);
 
         root.window.model->threadsPanelVisible.set(false);

@@ -41,6 +41,18 @@ struct Animations {
     }
 };
 
+// Runs `body` in the light and then the dark appearance, with a screenshot name for each
+// ("<stem>-light.png", "<stem>-dark.png"); light again afterwards.
+inline void inLightAndDark(const std::string& stem, const std::function<void(bool dark, const std::string& file)>& body) {
+    for (bool dark : {false, true}) {
+        Gtk::Settings::get_default()->property_gtk_application_prefer_dark_theme() = dark;
+        spin(50);
+        body(dark, stem + (dark ? "-dark.png" : "-light.png"));
+    }
+    Gtk::Settings::get_default()->property_gtk_application_prefer_dark_theme() = false;
+    spin(50);
+}
+
 struct Root {
     Window window;
     TempFolder folder;

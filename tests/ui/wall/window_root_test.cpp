@@ -312,20 +312,14 @@ TEST(WindowRoot, TheSelectionLabelGlidesToANewlySelectedRow) {
 }
 
 TEST(WindowRoot, DrawsTheSelectionLabelInLightAndDark) {
-    struct Case {
-        bool dark;
-        const char* file;
-    };
-    for (const auto& c : {Case{false, "wall-light.png"}, Case{true, "wall-dark.png"}}) {
-        Gtk::Settings::get_default()->property_gtk_application_prefer_dark_theme() = c.dark;
-        spin(50);
+    inLightAndDark("wall", [&](bool dark, const std::string& file) {
         Root root("P* Q* a b c d e", 1280, 820, {{"Reading", {"c", "d"}}}, "b");
         root.root->wall().multiSelection.set({root.window.id("a"), root.window.id("e")});
         root.window.tab("e")->loading.set(true);
         root.settle();
-        auto drawn = render(*root.root, screenshotPath(c.file));
+        auto drawn = render(*root.root, screenshotPath(file));
         auto appearance = DesignSystem::shared().appearance();
-        EXPECT_EQ(appearance.dark, c.dark);
+        EXPECT_EQ(appearance.dark, dark);
         // A token painted over the wall.
         auto onWall = [&](VeskColor::Token token) {
             VeskRGBA top = VeskColor{token}.resolved(appearance);
@@ -340,12 +334,10 @@ TEST(WindowRoot, DrawsTheSelectionLabelInLightAndDark) {
             return drawn.premultiplied(static_cast<int>(x), static_cast<int>(y));
         };
         EXPECT_TRUE(close(pixelBeside("b"), onWall(VeskColor::Token::label), 3))
-            << c.file << ": the label under the selected row";
+            << file << ": the label under the selected row";
         EXPECT_TRUE(close(pixelBeside("a"), onWall(VeskColor::Token::wallPress), 3))
-            << c.file << ": a picked row";
-    }
-    Gtk::Settings::get_default()->property_gtk_application_prefer_dark_theme() = false;
-    spin(50);
+            << file << ": a picked row";
+    });
 }
 
 TEST(Launcher, KeepsFilesAndWebAddressesAndNarrowsItsLabel) {

@@ -32,6 +32,8 @@ namespace {
 
 constexpr double kOverscan = 240;  // rows built beyond the visible area, in points
 constexpr double kRise = 4;        // how far a row rises as it comes or goes
+// Rows part, the drop line moves and the label follows on this spring when the landing changes.
+constexpr VeskAnimation kLanding{VeskAnimation::Curve::spring, 0, 0.22, 0.9};
 
 std::string keyOf(const WallItem& item) {
     return std::to_string(static_cast<int>(item.kind)) + ":" + item.id + ":" + item.group.value_or("");
@@ -118,11 +120,15 @@ public:
             redraw();
         }));
 
-        auto blank = Gtk::GestureClick::create();
-        blank->signal_pressed().connect([this](int count, double, double y) {
-            if (count == 2 && y >= WallListLayout::contentHeight(wall_.items.get())) wall_.browser().newTab();
+        // The room below the rows: a double click there opens a tab.
+        filler_ = Gtk::make_managed<Gtk::Box>();
+        auto twice = Gtk::GestureClick::create();
+        twice->signal_pressed().connect([this](int count, double, double) {
+            if (count == 2) wall_.browser().newTab();
         });
-        add_controller(blank);
+        filler_->add_controller(twice);
+        accessibility::hide(*filler_);
+        filler_->set_parent(*this);
         children::releaseOnDestroy(*this, [this] { release(); });
         noteItems();
     }
@@ -181,7 +187,7 @@ protected:
         minimum = natural = static_cast<int>(content + std::max(visible - content, 24.0));
     }
 
-    void size_allocate_vfunc(int width, int, int) override {
+    void size_allocate_vfunc(int width, int height, int) override {
         const auto& items = wall_.items.get();
         auto offsets = WallListLayout::offsets(items);
         const auto& drag = wall_.drag.get();
@@ -203,6 +209,8 @@ protected:
         std::size_t start = first == offsets.begin() ? 0 : static_cast<std::size_t>(first - offsets.begin() - 1);
         std::map<std::string, Gtk::Widget*> kept;
         double now = VeskFade::now();
+        bool landingMoved = landing != shownLanding_;
+        shownLanding_ = landing;
         for (std::size_t i = start; i < items.size(); ++i) {
             const WallItem& item = items[i];
             double y = offsets[i];
@@ -243,7 +251,8 @@ protected:
                                std::get<WallDropTarget::Join>(drag->target->value).groupID == item.id;
                 header->setDropHighlight(joining);
             }
-            double shift = drag ? parting(*drag, landing, items, static_cast<int>(i)) : 0;
+            double parted = drag ? parting(*drag, landing, items, static_cast<int>(i)) : 0;
+            double shift = subject ? unparted(key) : partedShift(key, y, parted, landingMoved, now);
             int minimum = 0, natural = 0, b1 = 0, b2 = 0;
             widget->measure(Gtk::Orientation::HORIZONTAL, -1, minimum, natural, b1, b2);
             double rise = -travel() * (1 - arrived);
@@ -252,40 +261,34 @@ protected:
         }
         for (auto& [key, widget] : built_) widget->unparent();
         built_ = std::move(kept);
+        std::erase_if(shifts_, [this](const auto& entry) { return !built_.contains(entry.first); });
+        double content = WallListLayout::contentHeight(items);
+        filler_->size_allocate(Gtk::Allocation(0, static_cast<int>(content), width, std::max(height - static_cast<int>(content), 0)), -1);
+        placeLabelAndLine(items, offsets, landingMoved, now);
         placeLeaving(width, now);
+        keepMoving();
         reportFrame();
     }
 
     void snapshot_vfunc(const Glib::RefPtr<Gtk::Snapshot>& snapshot) override {
         const auto& items = wall_.items.get();
         auto offsets = WallListLayout::offsets(items);
-        const auto& drag = wall_.drag.get();
-        auto landing = wall_.landingIndex();
         double width = get_width();
+        double now = VeskFade::now();
         // The selection label under the selected row.
-        const auto& selected = wall_.browser().selectionMark.tabID.get();
-        std::optional<int> labelIndex;
-        for (std::size_t i = 0; selected && i < items.size(); ++i) {
-            if (items[i].kind == WallItem::Kind::tab && items[i].id == *selected) {
-                labelIndex = static_cast<int>(i);
-                break;
-            }
-        }
-        bool draggingSelected = drag && drag->subject.kind == WallModel::Drag::Subject::Kind::tab && selected &&
-                                drag->subject.id == *selected;
+        auto labelIndex = selectedIndex(items);
         labelY_.reset();
-        if (labelIndex && !draggingSelected) {
-            double shift = drag ? labelParting(*drag, landing, items, *labelIndex) : 0;
-            double y = glidingY(offsets[static_cast<std::size_t>(*labelIndex)] + shift);
+        if (labelIndex && !draggingSelected()) {
+            double y = glidingY(offsets[static_cast<std::size_t>(*labelIndex)] + labelShift_.level(now));
             labelY_ = y;
             wall_drawing::shadow(snapshot, 0, y, width, WallListLayout::rowHeight, 8, 1, 2, {0, 0, 0, 0.14});
             wall_drawing::fill(snapshot, 0, y, width, WallListLayout::rowHeight, 8,
                                wall_drawing::colour(*this, {VeskColor::Token::label}));
         }
         for (Gtk::Widget* child = get_first_child(); child; child = child->get_next_sibling()) snapshot_child(*child, snapshot);
-        if (drag && landing && *landing <= static_cast<int>(items.size())) {
-            double y = dropLineY(*landing, *drag, items);
-            wall_drawing::fill(snapshot, 6, y - 1, width - 12, 2, 1, wall_drawing::colour(*this, {VeskColor::Token::brassOnWall}));
+        if (lineY_) {
+            wall_drawing::fill(snapshot, 6, lineY_->level(now) - 1, width - 12, 2, 1,
+                               wall_drawing::colour(*this, {VeskColor::Token::brassOnWall}));
         }
     }
 
@@ -315,16 +318,96 @@ private:
             leaving_.push_back({widget, static_cast<double>(placed.get_y()), static_cast<double>(placed.get_height()), now});
         }
         keys_ = std::move(keys);
-        if (motionTick_ || (arrivals_.empty() && leaving_.empty())) return;
+        keepMoving();
+    }
+
+    // Reallocates every frame while rows arrive, leave or part, or the line or label moves.
+    void keepMoving() {
+        if (motionTick_ || !moving(VeskFade::now())) return;
         motionTick_ = add_tick_callback([this](const Glib::RefPtr<Gdk::FrameClock>&) {
             double time = VeskFade::now();
             double duration = arrival().duration;
             std::erase_if(arrivals_, [time, duration](const auto& arrived) { return time - arrived.second >= duration; });
             queue_allocate();
-            if (!arrivals_.empty() || !leaving_.empty()) return true;
+            queue_draw();
+            if (moving(time)) return true;
             motionTick_ = 0;
             return false;
         });
+    }
+
+    bool moving(double now) const {
+        if (!arrivals_.empty() || !leaving_.empty() || labelShift_.moving(now) || (lineY_ && lineY_->moving(now))) return true;
+        return std::any_of(shifts_.begin(), shifts_.end(), [now](const auto& entry) { return entry.second.fade.moving(now); });
+    }
+
+    // A row's parting: when the landing changes it springs from where the row stood (so rows that
+    // already stand in their new place after a drop do not move); otherwise it is set at once.
+    double partedShift(const std::string& key, double base, double parted, bool spring, double now) {
+        auto found = shifts_.find(key);
+        if (spring && found != shifts_.end()) {
+            double standing = found->second.placed - base;
+            found->second.fade = VeskFade(standing);
+            found->second.fade.set(parted, landingAnimation(), now);
+        } else if (found == shifts_.end() || found->second.fade.target() != parted) {
+            found = shifts_.insert_or_assign(key, Parting{VeskFade(parted), 0}).first;
+        }
+        double shift = found->second.fade.level(now);
+        found->second.placed = base + shift;
+        return shift;
+    }
+
+    // The dragged row stands still (hidden); once dropped it shows in its new place at once.
+    double unparted(const std::string& key) {
+        shifts_.erase(key);
+        return 0;
+    }
+
+    // The selection label's parting and the drop line follow the same spring.
+    void placeLabelAndLine(const std::vector<WallItem>& items, const std::vector<double>& offsets, bool landingMoved,
+                           double now) {
+        const auto& drag = wall_.drag.get();
+        auto landing = wall_.landingIndex();
+        auto index = selectedIndex(items);
+        double labelTarget = drag && index ? labelParting(*drag, landing, items, *index) : 0;
+        double base = index ? offsets[static_cast<std::size_t>(*index)] : 0;
+        if (landingMoved && index && index == labelIndex_ && !draggingSelected()) {
+            labelShift_ = VeskFade(labelPlaced_ - base);
+            labelShift_.set(labelTarget, landingAnimation(), now);
+        } else if (labelShift_.target() != labelTarget || index != labelIndex_) {
+            labelShift_ = VeskFade(labelTarget);
+        }
+        labelIndex_ = index;
+        labelPlaced_ = base + labelShift_.level(now);
+
+        std::optional<double> line;
+        if (drag && landing && *landing <= static_cast<int>(items.size())) line = dropLineY(*landing, *drag, items);
+        if (!line) {
+            lineY_.reset();
+        } else if (lineY_ && landingMoved) {
+            lineY_->set(*line, landingAnimation(), now);
+        } else if (!lineY_ || lineY_->target() != *line) {
+            lineY_ = VeskFade(*line);
+        }
+    }
+
+    static std::optional<VeskAnimation> landingAnimation() {
+        return reduced() ? std::nullopt : std::optional<VeskAnimation>(kLanding);
+    }
+
+    // The item of the selected tab, none when the selected tab has no row (a pinned tab).
+    std::optional<int> selectedIndex(const std::vector<WallItem>& items) const {
+        const auto& selected = wall_.browser().selectionMark.tabID.get();
+        for (std::size_t i = 0; selected && i < items.size(); ++i) {
+            if (items[i].kind == WallItem::Kind::tab && items[i].id == *selected) return static_cast<int>(i);
+        }
+        return std::nullopt;
+    }
+
+    bool draggingSelected() const {
+        const auto& drag = wall_.drag.get();
+        const auto& selected = wall_.browser().selectionMark.tabID.get();
+        return drag && drag->subject.kind == WallModel::Drag::Subject::Kind::tab && selected && drag->subject.id == *selected;
     }
 
     // Under reduced motion rows only fade in and out, on the short curve.
@@ -435,6 +518,19 @@ private:
     };
     std::vector<Leaving> leaving_;
     guint motionTick_ = 0;
+    // Parting while a tab is dragged: each built row's shift and where it last stood; the label's
+    // shift; the drop line's top.
+    struct Parting {
+        VeskFade fade;
+        double placed;
+    };
+    std::optional<int> shownLanding_;
+    std::map<std::string, Parting> shifts_;
+    VeskFade labelShift_;
+    std::optional<int> labelIndex_;
+    double labelPlaced_ = 0;
+    std::optional<VeskFade> lineY_;
+    Gtk::Widget* filler_ = nullptr;
 };
 
 TabListView::TabListView(WallModel& wall, Gtk::Widget& wallSpace) {

@@ -37,8 +37,6 @@ constexpr const char* kStyles = R"css(
 .vesk-launcher .vesk-keyhint { font-size: 11.5px; letter-spacing: 0.25px; }
 .vesk-private-label { border-radius: 10px; border: 1px dashed @vesk_wallLine; color: @vesk_onWall2; padding: 0 12px 0 13px;
   font-weight: 500; }
-.vesk-pin-tile { border-radius: 8px; background-color: @vesk_wallHover; box-shadow: inset 0 0 0 0.5px @vesk_wallLine; }
-.vesk-pin-tile.selected { background-color: @vesk_label; box-shadow: 0 1px 2px alpha(black, 0.18); }
 .vesk-card-slot { border-radius: 10px; background-color: @vesk_paper; color: @vesk_ink; }
 .vesk-card-slot.full-screen { border-radius: 0; }
 .vesk-panel-slot { border-radius: 10px; background-color: @vesk_paper; color: @vesk_ink; box-shadow: 0 1px 3px alpha(black, 0.16); }

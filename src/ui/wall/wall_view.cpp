@@ -1,5 +1,6 @@
 #include "ui/wall/wall_view.h"
 
+#include <any>
 #include <cmath>
 
 #include <gdkmm/contentformats.h>
@@ -10,6 +11,7 @@
 #include <gtkmm/eventcontrollerkey.h>
 #include <gtkmm/gestureclick.h>
 #include <gtkmm/gesturedrag.h>
+#include <gtkmm/overlay.h>
 
 #include "core/commands/vesk_command.h"
 #include "core/gallery/gallery_model.h"
@@ -27,6 +29,7 @@
 #include "ui/wall/group_header.h"
 #include "ui/wall/tab_list.h"
 #include "ui/wall/tab_row.h"
+#include "ui/wall/wall_drawing.h"
 #include "ui/wall/wall_menus.h"
 
 namespace vesk {
@@ -55,6 +58,15 @@ std::vector<std::string> parseURIList(const std::string& text) {
         if (!line.empty() && line.front() != '#') out.push_back(line);
         start = end + 1;
     }
+    return out;
+}
+
+std::optional<std::string> text(const std::string& bytes) {
+    if (bytes.empty()) return std::nullopt;
+    if (g_utf8_validate(bytes.data(), static_cast<gssize>(bytes.size()), nullptr)) return bytes;
+    char* valid = g_utf8_make_valid(bytes.data(), static_cast<gssize>(bytes.size()));
+    std::string out(valid);
+    g_free(valid);
     return out;
 }
 
@@ -88,19 +100,37 @@ void readAll(const Glib::RefPtr<Gio::InputStream>& stream, std::shared_ptr<std::
     });
 }
 
+// Calls `frame` on every frame while `fade` moves; `tick` holds the callback's id meanwhile. Both
+// belong to `widget`.
+void whileMoving(Gtk::Widget& widget, guint& tick, const VeskFade& fade, std::function<void()> frame) {
+    if (tick || !fade.moving(VeskFade::now())) return;
+    tick = widget.add_tick_callback([&tick, &fade, frame = std::move(frame)](const Glib::RefPtr<Gdk::FrameClock>&) {
+        frame();
+        if (fade.moving(VeskFade::now())) return true;
+        tick = 0;
+        return false;
+    });
+}
+
 // A pinned tab on the wall: its favicon on a tile; selects, picks, drags and opens the row menu.
+// The tile's wall look and label look cross-fade with the selection mark's animation.
 class PinTile : public Gtk::Box {
 public:
     PinTile(TabPointer tab, WallModel& wall, Gtk::Widget& wallSpace)
-        : Glib::ObjectBase("VeskPinTile"), tab_(std::move(tab)), wall_(wall), wallSpace_(wallSpace) {
+        : Glib::ObjectBase("VeskPinTile"), tab_(std::move(tab)), wall_(wall), wallSpace_(wallSpace),
+          selected_(tab_->selection.isSelected.get() ? 1 : 0) {
         g_object_set(gobj(), "accessible-role", GTK_ACCESSIBLE_ROLE_TAB, nullptr);
         add_css_class("vesk-pin-tile");
         set_focusable(true);
+        auto* icons = Gtk::make_managed<Gtk::Overlay>();
         icon_ = Gtk::make_managed<FaviconView>(16, VeskColor{VeskColor::Token::wall});
-        icon_->set_halign(Gtk::Align::CENTER);
-        icon_->set_valign(Gtk::Align::CENTER);
-        icon_->set_hexpand(true);
-        append(*icon_);
+        iconOnLabel_ = Gtk::make_managed<FaviconView>(16, VeskColor{VeskColor::Token::label});
+        icons->set_child(*icon_);
+        icons->add_overlay(*iconOnLabel_);
+        icons->set_halign(Gtk::Align::CENTER);
+        icons->set_valign(Gtk::Align::CENTER);
+        icons->set_hexpand(true);
+        append(*icons);
         auto press = Gtk::GestureDrag::create();
         press->signal_drag_begin().connect([this, gesture = press.get()](double x, double y) {
             startX_ = x;
@@ -146,15 +176,43 @@ public:
     }
     ~PinTile() override {
         for (auto& link : links_) link.disconnect();
+        if (tick_) remove_tick_callback(tick_);
+    }
+
+protected:
+    // Unselected: a wash with a hairline; selected: the label's raised fill.
+    void snapshot_vfunc(const Glib::RefPtr<Gtk::Snapshot>& snapshot) override {
+        double w = get_width(), h = get_height(), level = selected_.level(VeskFade::now());
+        auto faded = [&](VeskColor::Token token, double share) {
+            VeskRGBA c = wall_drawing::colour(*this, {token});
+            c.alpha *= share;
+            return c;
+        };
+        if (level < 1) {
+            wall_drawing::fill(snapshot, 0, 0, w, h, 8, faded(VeskColor::Token::wallHover, 1 - level));
+            wall_drawing::innerLine(snapshot, 0, 0, w, h, 8, 0.5, faded(VeskColor::Token::wallLine, 1 - level));
+        }
+        if (level > 0) {
+            wall_drawing::shadow(snapshot, 0, 0, w, h, 8, 1, 2, {0, 0, 0, 0.18 * level});
+            wall_drawing::fill(snapshot, 0, 0, w, h, 8, faded(VeskColor::Token::label, level));
+        }
+        Gtk::Box::snapshot_vfunc(snapshot);
     }
 
 private:
     void refresh() {
         bool selected = tab_->selection.isSelected.get();
         selected ? add_css_class("selected") : remove_css_class("selected");
-        icon_->setIcon(tab_->favicon.get());
-        icon_->setPageURL(tab_->url.get().empty() ? std::nullopt : std::optional<std::string>(tab_->url.get()));
-        icon_->setSurface(VeskColor{selected ? VeskColor::Token::label : VeskColor::Token::wall});
+        if (selected != (selected_.target() == 1)) {
+            const auto* animation = std::any_cast<VeskAnimation>(&wall_.browser().selectionMark.animation);
+            selected_.set(selected ? 1 : 0, animation ? std::optional<VeskAnimation>(*animation) : std::nullopt, VeskFade::now());
+            whileMoving(*this, tick_, selected_, [this] { showLevel(); });
+        }
+        for (auto* icon : {icon_, iconOnLabel_}) {
+            icon->setIcon(tab_->favicon.get());
+            icon->setPageURL(tab_->url.get().empty() ? std::nullopt : std::optional<std::string>(tab_->url.get()));
+        }
+        showLevel();
         set_tooltip_text(tab_->title.get());
         accessibility::label(*this, tab_texts::title(*tab_));
         std::string value = tab_texts::accessibilityValue(*tab_, std::string("Pinned"));
@@ -162,10 +220,20 @@ private:
         gtk_accessible_update_state(GTK_ACCESSIBLE(gobj()), GTK_ACCESSIBLE_STATE_SELECTED, selected, -1);
     }
 
+    void showLevel() {
+        double level = selected_.level(VeskFade::now());
+        icon_->set_opacity(1 - level);
+        iconOnLabel_->set_opacity(level);
+        queue_draw();
+    }
+
     TabPointer tab_;
     WallModel& wall_;
     Gtk::Widget& wallSpace_;
+    VeskFade selected_;
+    guint tick_ = 0;
     FaviconView* icon_ = nullptr;
+    FaviconView* iconOnLabel_ = nullptr;
     double startX_ = 0, startY_ = 0;
     bool dragging_ = false;
     std::vector<sigc::connection> links_;
@@ -213,9 +281,13 @@ Launcher::Launcher() : Glib::ObjectBase("VeskLauncher") {
     text_.set_text("Send a task or ask");
 
     auto formats = Gdk::ContentFormats::create(std::vector<Glib::ustring>{"text/uri-list", "text/plain;charset=utf-8", "text/plain"});
-    auto drop = Gtk::DropTargetAsync::create(formats, Gdk::DragAction::COPY | Gdk::DragAction::LINK);
+    auto actions = Gdk::DragAction::COPY | Gdk::DragAction::LINK;
+    auto drop = Gtk::DropTargetAsync::create(formats, actions);
+    // Refused from the start (no drop cursor, no brass) until something receives drops.
+    drop->signal_accept().connect([this, formats, actions](const Glib::RefPtr<Gdk::Drop>& offered) {
+        return dropped_ && (offered->get_actions() & actions) != Gdk::DragAction{} && formats->match(offered->get_formats());
+    }, false);
     drop->signal_drag_enter().connect([this](const Glib::RefPtr<Gdk::Drop>&, double, double) {
-        if (!dropped_) return Gdk::DragAction{};  // refused until something receives drops
         outsideTarget_ = true;
         relabel(width_);
         return Gdk::DragAction::COPY;
@@ -287,7 +359,7 @@ void Launcher::receive(const Glib::RefPtr<Gdk::Drop>& drop) {
             if (uris) {
                 done(launcher_drops::links(launcher_drops::parseURIList(text)), std::nullopt);
             } else {
-                done({}, text.empty() ? std::nullopt : std::optional<std::string>(text));
+                done({}, launcher_drops::text(text));
             }
         });
     });
@@ -318,8 +390,11 @@ WallView::WallView(WallModel& wall, GalleryModel* gallery) : Glib::ObjectBase("V
         auto* eye = Gtk::make_managed<Gtk::Image>();
         eye->set_from_icon_name(symbols::iconName("eye.slash"));
         eye->set_pixel_size(12);
+        auto* text = Gtk::make_managed<Gtk::Label>("Private window");
         label->append(*eye);
-        label->append(*Gtk::make_managed<Gtk::Label>("Private window"));
+        label->append(*text);
+        accessibility::hide(*eye);  // read as one element
+        accessibility::hide(*text);
         label->set_tooltip_text(
             "Private window: pages stay out of History, and closing the window removes its tabs, cookies and site data.");
         g_object_set(label->gobj(), "accessible-role", GTK_ACCESSIBLE_ROLE_GROUP, nullptr);
@@ -436,23 +511,22 @@ void WallView::fadeLabel(bool shown) {
     animation = shown ? VeskMotion::glassIn : hide;
     labelFade_.set(shown ? 1 : 0, animation, VeskFade::now());
     queue_allocate();
-    if (labelTick_ || !labelFade_.moving(VeskFade::now())) return;
-    labelTick_ = add_tick_callback([this](const Glib::RefPtr<Gdk::FrameClock>&) {
-        queue_allocate();
-        if (labelFade_.moving(VeskFade::now())) return true;
-        labelTick_ = 0;
-        return false;
-    });
+    whileMoving(*this, labelTick_, labelFade_, [this] { queue_allocate(); });
 }
 
+// One cell per pin; a pin whose tab is gone leaves its cell empty.
 void WallView::rebuildPins() {
-    for (auto* tile : pinTiles_) tile->unparent();
+    for (auto* tile : pinTiles_) {
+        if (tile) tile->unparent();
+    }
     pinTiles_.clear();
     for (const auto& id : wall_.pins.get()) {
         TabPointer tab = wall_.browser().tab(id);
-        if (!tab) continue;
-        auto* tile = Gtk::make_managed<PinTile>(tab, wall_, *this);
-        tile->insert_after(*this, *top_);
+        Gtk::Widget* tile = nullptr;
+        if (tab) {
+            tile = Gtk::make_managed<PinTile>(tab, wall_, *this);
+            tile->insert_after(*this, *top_);
+        }
         pinTiles_.push_back(tile);
     }
     queue_allocate();
@@ -505,29 +579,7 @@ void WallView::size_allocate_vfunc(int, int height, int) {
     allocate(*hide_, {full - 44, 16, 28, 24});
     wall_.plateFrame = layout.plate.value_or(Rect{});
 
-    // Four columns of 34-point tiles, at the plate's foot or in the pins strip.
-    std::optional<Rect> grid = layout.hiddenPaintingPins;
-    double margin = 9;
-    if (layout.plate) {
-        grid = Rect{layout.plate->x, layout.plate->y, layout.plate->width, layout.plate->height};
-        margin = 8;
-    }
-    if (grid) {
-        double tileWidth = (grid->width - 2 * margin - 18) / 4;
-        int count = static_cast<int>(pinTiles_.size());
-        int rows = count > 4 ? 2 : 1;
-        double gridTop = layout.plate ? grid->maxY() - 8 - 34 * rows - 6 * (rows - 1) : grid->y;
-        for (int i = 0; i < count; ++i) {
-            bool shown = i < 8;
-            pinTiles_[static_cast<std::size_t>(i)]->set_child_visible(shown);
-            if (!shown) continue;
-            double x = grid->x + margin + (i % 4) * (tileWidth + 6);
-            double y = gridTop + (i / 4) * 40;
-            allocate(*pinTiles_[static_cast<std::size_t>(i)], {x, y, tileWidth, 34});
-        }
-    } else {
-        for (auto* tile : pinTiles_) tile->set_child_visible(false);
-    }
+    placePins(layout);
 
     if (launcher_) {
         launcher_->fit(static_cast<int>(layout.launcher.width));
@@ -552,22 +604,46 @@ void WallView::size_allocate_vfunc(int, int height, int) {
         }
     }
 
-    if (floating_) {
-        if (const auto& drag = wall_.drag.get()) {
-            const auto& items = wall_.items.get();
-            double y = 0;
-            if (drag->fromPlate) {
-                y = drag->location.y - WallListLayout::rowHeight / 2;
-            } else if (drag->originIndex >= 0 && drag->originIndex < static_cast<int>(items.size())) {
-                y = wall_.listFrame.y + WallListLayout::offsets(items)[static_cast<std::size_t>(drag->originIndex)] -
-                    wall_.scrollOffset + drag->translation.height;
-            }
-            bool group = drag->subject.kind == WallModel::Drag::Subject::Kind::group;
-            Rect frame{12, y, full - 24, group ? WallListLayout::headerHeight : WallListLayout::rowHeight};
-            // A lifted tab row stands 2 % larger about its centre (not under reduced motion).
-            allocateScaled(*floating_, frame, group || DesignSystem::shared().reduceMotion() ? 1 : liftedScale);
-        }
+    if (floating_) placeFloatingRow(full);
+}
+
+// Four columns of 34-point tiles 6 points apart: across the pins strip while the painting is
+// hidden, or at the foot of the plate, 8 points in from its sides.
+void WallView::placePins(const WindowLayout& layout) {
+    std::optional<Rect> grid = layout.plate ? std::optional<Rect>(layout.plate->insetBy(8, 8)) : layout.hiddenPaintingPins;
+    int count = static_cast<int>(pinTiles_.size());
+    int rows = count > 4 ? 2 : 1;
+    for (int i = 0; i < count; ++i) {
+        Gtk::Widget* tile = pinTiles_[static_cast<std::size_t>(i)];
+        if (!tile) continue;
+        bool shown = grid && i < 8;
+        tile->set_child_visible(shown);
+        if (!shown) continue;
+        double tileWidth = (grid->width - 18) / 4;
+        double top = layout.plate ? grid->maxY() - 34 * rows - 6 * (rows - 1) : grid->y;
+        allocate(*tile, {grid->x + (i % 4) * (tileWidth + 6), top + (i / 4) * 40, tileWidth, 34});
     }
+}
+
+// The lifted copy follows the pointer from where its row sat; a drag whose row has left the list
+// shows none.
+void WallView::placeFloatingRow(double wallWidth) {
+    const auto& drag = wall_.drag.get();
+    if (!drag) return;
+    const auto& items = wall_.items.get();
+    std::optional<double> y;
+    if (drag->fromPlate) {
+        y = drag->location.y - WallListLayout::rowHeight / 2;
+    } else if (drag->originIndex >= 0 && drag->originIndex < static_cast<int>(items.size())) {
+        y = wall_.listFrame.y + WallListLayout::offsets(items)[static_cast<std::size_t>(drag->originIndex)] -
+            wall_.scrollOffset + drag->translation.height;
+    }
+    floating_->set_child_visible(y.has_value());
+    if (!y) return;
+    bool group = drag->subject.kind == WallModel::Drag::Subject::Kind::group;
+    Rect frame{12, *y, wallWidth - 24, group ? WallListLayout::headerHeight : WallListLayout::rowHeight};
+    // A lifted tab row stands 2 % larger about its centre (not under reduced motion).
+    allocateScaled(*floating_, frame, group || DesignSystem::shared().reduceMotion() ? 1 : liftedScale);
 }
 
 }  // namespace vesk

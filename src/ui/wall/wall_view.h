@@ -32,6 +32,8 @@ namespace launcher_drops {
 std::vector<std::string> links(const std::vector<std::string>& uris);
 // "text/uri-list" content: one address a line, comments and blank lines skipped.
 std::vector<std::string> parseURIList(const std::string& text);
+// Dropped text as UTF-8 (bytes that are not become U+FFFD); none when empty.
+std::optional<std::string> text(const std::string& bytes);
 }  // namespace launcher_drops
 
 class Launcher : public Gtk::Button {
@@ -90,7 +92,9 @@ protected:
 private:
     void release();
     void followDrag();
+    void placeFloatingRow(double wallWidth);
     void rebuildPins();
+    void placePins(const WindowLayout& layout);
     void makePaintingLabel();
     void fadeLabel(bool shown);
 
@@ -99,7 +103,7 @@ private:
     std::optional<WindowLayout> layout_;
     Gtk::Widget* top_ = nullptr;  // the plate, or the top while the painting is hidden
     Gtk::Button* hide_ = nullptr;
-    std::vector<Gtk::Widget*> pinTiles_;
+    std::vector<Gtk::Widget*> pinTiles_;  // by pin; none where a pin's tab is gone
     Launcher* launcher_ = nullptr;
     Gtk::Widget* privateLabel_ = nullptr;
     TabListView* list_ = nullptr;

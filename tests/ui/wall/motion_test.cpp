@@ -21,16 +21,6 @@
 namespace vesk::testing {
 namespace {
 
-// Animations on or off for a test's span.
-struct Animations {
-    explicit Animations(bool on) { set(on); }
-    ~Animations() { set(true); }
-    static void set(bool on) {
-        Gtk::Settings::get_default()->property_gtk_enable_animations() = on;
-        spin(20);
-    }
-};
-
 // The strongest ink in a band of columns of a rendering.
 int inkIn(const Rendered& drawn, int from, int to) {
     int most = 0;
@@ -245,7 +235,7 @@ TEST(WindowRootMotion, TheWallAndPanelSlideInAndOutAndOnlyFadeWithAnimationsOff)
         });
         EXPECT_TRUE(faded) << animated;
         EXPECT_EQ(slid, animated) << animated;
-        EXPECT_FALSE(root.root->wallView().get_child_visible());
+        EXPECT_TRUE(runUntil([&] { return !root.root->wallView().get_child_visible(); })) << "gone by the next frame";
         EXPECT_EQ(root.card().x, 8);
 
         root.window.model->threadsPanelVisible.set(false);

@@ -1,10 +1,14 @@
 // Tab rows under the real pointer (xdotool): presses select, 3 points of travel stay a click and 4
 // start a drag, the middle button closes in place and the gap closes after the pointer leaves,
-// button 3 opens the row's menu, and the painting's label shows while the pointer is on the plate.
+// button 3 opens the row's menu, the painting's label shows while the pointer is on the plate, a
+// double click below the rows opens a tab, and links, files and text dragged from another window
+// onto the launcher reach the composer.
 
 #include <cstdlib>
 
 #include <gtest/gtest.h>
+#include <gdkmm/contentprovider.h>
+#include <gtkmm/dragsource.h>
 #include <gtkmm/label.h>
 #include <gtkmm/popover.h>
 
@@ -167,6 +171,97 @@ TEST(WallPointer, ThePaintingLabelShowsWhileThePointerIsOnThePlateOrOnTheLabel) 
     EXPECT_TRUE(runUntil([&] { return root.window.model->tabs.get().size() == before + 1; })) << "the painting's page opens";
     root.xdotool("mousemove --window %1 900 400");
     EXPECT_TRUE(runUntil([&] { return !wall.labelShown(); }));
+}
+
+TEST(WallPointer, ADoubleClickBelowTheRowsOpensATab) {
+    PointerRoot root("a b", "a");
+    auto& rows = root.Root::list().rows();
+    double below = WallListLayout::contentHeight(root.models->wall.items.get()) + 12;
+    auto before = root.window.model->tabs.get().size();
+    root.xdotool(root.to(*root.row("b"), 40, 15) + " click --repeat 2 --delay 60 1");
+    EXPECT_EQ(root.window.model->tabs.get().size(), before) << "not on a row";
+    root.xdotool(root.to(rows, 40, below) + " click --repeat 2 --delay 60 1");
+    EXPECT_TRUE(runUntil([&] { return root.window.model->tabs.get().size() == before + 1; }));
+}
+
+// A window of its own that offers one payload to drag, away from the browser window.
+struct DragSourceWindow {
+    Gtk::Window window;
+    Gtk::Label handle{"drag me"};
+    std::string title = freshTitle();
+
+    DragSourceWindow(const std::string& mime, const std::string& payload) {
+        auto source = Gtk::DragSource::create();
+        source->set_actions(Gdk::DragAction::COPY);
+        source->signal_prepare().connect([mime, payload](double, double) {
+            return Gdk::ContentProvider::create(mime, Glib::Bytes::create(payload.data(), payload.size()));
+        }, false);
+        handle.add_controller(source);
+        handle.set_size_request(120, 60);
+        window.set_title(title);
+        window.set_child(handle);
+        window.present();
+        runUntil([&] { return handle.get_width() > 0; });
+        std::string move = "xdotool search --sync --onlyvisible --name '^" + title + "$' windowmove --sync %1 1380 100";
+        EXPECT_EQ(std::system(move.c_str()), 0);
+        spin(100);
+    }
+};
+
+TEST(WallPointer, LinksFilesAndTextDraggedOntoTheLauncherReachTheComposer) {
+    struct Case {
+        const char* mime;
+        std::string payload;
+        std::vector<std::string> links;
+        std::optional<std::string> text;
+    };
+    const Case cases[] = {
+        {"text/uri-list", "https://a.example/\r\nfile:///tmp/x.txt\r\nmailto:me@example.com\r\n",
+         {"https://a.example/", "file:///tmp/x.txt"}, std::nullopt},
+        {"text/uri-list", "mailto:me@example.com\r\n", {}, std::nullopt},
+        {"text/plain;charset=utf-8", "two words", {}, std::string("two words")},
+    };
+    for (const auto& c : cases) {
+        PointerRoot root("a b", "a");
+        Launcher& launcher = *root.root->wallView().launcher();
+        int drops = 0;
+        std::vector<std::string> links;
+        std::optional<std::string> text;
+        launcher.setDropped([&](const std::vector<std::string>& l, const std::optional<std::string>& t) {
+            ++drops;
+            links = l;
+            text = t;
+        });
+        DragSourceWindow source(c.mime, c.payload);
+        std::string grab = "xdotool search --sync --onlyvisible --name '^" + source.title +
+                           "$' mousemove --window %1 60 30 mousedown 1 mousemove_relative 10 10 mousemove_relative 20 20";
+        ASSERT_EQ(std::system(grab.c_str()), 0);
+        spin(150);
+        root.xdotool(root.to(launcher, 40, 10) + " sleep 0.1 " + root.to(launcher, 60, 17));
+        EXPECT_TRUE(runUntil([&] { return launcher.has_css_class("active"); }, 2000)) << c.payload << ": brass while over it";
+        EXPECT_EQ(launcher.text().get_text(), "Drop to send with this page");
+        root.xdotool("mouseup 1");
+        EXPECT_TRUE(runUntil([&] { return drops == 1; }, 3000)) << c.payload;
+        EXPECT_EQ(links, c.links) << c.payload;
+        EXPECT_EQ(text, c.text) << c.payload;
+        EXPECT_FALSE(launcher.has_css_class("active"));
+    }
+}
+
+TEST(WallPointer, ALauncherWithNothingToReceiveDropsRefusesThem) {
+    PointerRoot root("a b", "a");
+    Launcher& launcher = *root.root->wallView().launcher();
+    launcher.setDropped(nullptr);
+    DragSourceWindow source("text/uri-list", "https://a.example/\r\n");
+    std::string grab = "xdotool search --sync --onlyvisible --name '^" + source.title +
+                       "$' mousemove --window %1 60 30 mousedown 1 mousemove_relative 10 10 mousemove_relative 20 20";
+    ASSERT_EQ(std::system(grab.c_str()), 0);
+    spin(150);
+    root.xdotool(root.to(launcher, 40, 10) + " sleep 0.1 " + root.to(launcher, 60, 17));
+    spin(300);
+    EXPECT_FALSE(launcher.has_css_class("active"));
+    EXPECT_NE(launcher.get_state_flags() & Gtk::StateFlags::DROP_ACTIVE, Gtk::StateFlags::DROP_ACTIVE) << "no drop is offered";
+    root.xdotool("mouseup 1");
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <unistd.h>
 #include <vector>
 
+#include <gtkmm/settings.h>
 #include <gtkmm/window.h>
 
 #include "core/browser/window_fixture.h"
@@ -28,6 +29,28 @@ inline Rect frameOf(Gtk::Widget& widget, Gtk::Widget& in) {
 inline std::string freshTitle() {
     static int count = 0;
     return "vesk-wall-" + std::to_string(::getpid()) + "-" + std::to_string(++count);
+}
+
+// Animations on or off for a test's span.
+struct Animations {
+    explicit Animations(bool on) { set(on); }
+    ~Animations() { set(true); }
+    static void set(bool on) {
+        Gtk::Settings::get_default()->property_gtk_enable_animations() = on;
+        spin(20);
+    }
+};
+
+// Runs `body` in the light and then the dark appearance, with a screenshot name for each
+// ("<stem>-light.png", "<stem>-dark.png"); light again afterwards.
+inline void inLightAndDark(const std::string& stem, const std::function<void(bool dark, const std::string& file)>& body) {
+    for (bool dark : {false, true}) {
+        Gtk::Settings::get_default()->property_gtk_application_prefer_dark_theme() = dark;
+        spin(50);
+        body(dark, stem + (dark ? "-dark.png" : "-light.png"));
+    }
+    Gtk::Settings::get_default()->property_gtk_application_prefer_dark_theme() = false;
+    spin(50);
 }
 
 struct Root {

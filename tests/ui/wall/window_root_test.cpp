@@ -188,6 +188,9 @@ TEST(WindowRoot, PrivateWindowsShowTheirLabelInTheLaunchersPlace) {
                     static_cast<double>(placed.get_height())}),
               root.root->layout()->launcher);
     EXPECT_TRUE(propertyIs(*root.root->wallView().privateLabel(), GTK_ACCESSIBLE_PROPERTY_LABEL, "Private window"));
+    for (auto* child = root.root->wallView().privateLabel()->get_first_child(); child; child = child->get_next_sibling()) {
+        EXPECT_TRUE(stateIs(*child, GTK_ACCESSIBLE_STATE_HIDDEN, TRUE)) << "read as one element";
+    }
     root.window.model->toggleWall();
     EXPECT_FALSE(root.window.model->sidebarVisible.get()) << "the wall toggle works in private windows too";
 }
@@ -309,20 +312,14 @@ TEST(WindowRoot, TheSelectionLabelGlidesToANewlySelectedRow) {
 }
 
 TEST(WindowRoot, DrawsTheSelectionLabelInLightAndDark) {
-    struct Case {
-        bool dark;
-        const char* file;
-    };
-    for (const auto& c : {Case{false, "wall-light.png"}, Case{true, "wall-dark.png"}}) {
-        Gtk::Settings::get_default()->property_gtk_application_prefer_dark_theme() = c.dark;
-        spin(50);
+    inLightAndDark("wall", [&](bool dark, const std::string& file) {
         Root root("P* Q* a b c d e", 1280, 820, {{"Reading", {"c", "d"}}}, "b");
         root.root->wall().multiSelection.set({root.window.id("a"), root.window.id("e")});
         root.window.tab("e")->loading.set(true);
         root.settle();
-        auto drawn = render(*root.root, screenshotPath(c.file));
+        auto drawn = render(*root.root, screenshotPath(file));
         auto appearance = DesignSystem::shared().appearance();
-        EXPECT_EQ(appearance.dark, c.dark);
+        EXPECT_EQ(appearance.dark, dark);
         // A token painted over the wall.
         auto onWall = [&](VeskColor::Token token) {
             VeskRGBA top = VeskColor{token}.resolved(appearance);
@@ -337,18 +334,19 @@ TEST(WindowRoot, DrawsTheSelectionLabelInLightAndDark) {
             return drawn.premultiplied(static_cast<int>(x), static_cast<int>(y));
         };
         EXPECT_TRUE(close(pixelBeside("b"), onWall(VeskColor::Token::label), 3))
-            << c.file << ": the label under the selected row";
+            << file << ": the label under the selected row";
         EXPECT_TRUE(close(pixelBeside("a"), onWall(VeskColor::Token::wallPress), 3))
-            << c.file << ": a picked row";
-    }
-    Gtk::Settings::get_default()->property_gtk_application_prefer_dark_theme() = false;
-    spin(50);
+            << file << ": a picked row";
+    });
 }
 
 TEST(Launcher, KeepsFilesAndWebAddressesAndNarrowsItsLabel) {
     auto links = launcher_drops::links(
         launcher_drops::parseURIList("# comment\r\nhttps://a.example/\r\nfile:///tmp/x.txt\r\nmailto:me@example.com\r\nHTTP://b/\r\n"));
     EXPECT_EQ(links, (std::vector<std::string>{"https://a.example/", "file:///tmp/x.txt"}));
+    EXPECT_EQ(launcher_drops::text("caf\xc3\xa9 au lait"), std::optional<std::string>("caf\xc3\xa9 au lait"));
+    EXPECT_EQ(launcher_drops::text("caf\xe9"), std::optional<std::string>("caf\xef\xbf\xbd")) << "not UTF-8: kept, marked";
+    EXPECT_EQ(launcher_drops::text(""), std::nullopt);
 
     Root wide("a", 1280, 820);
     wide.preferences.set(WindowRootView::kWallWidthKey, 328.0);
@@ -365,6 +363,9 @@ TEST(Launcher, KeepsFilesAndWebAddressesAndNarrowsItsLabel) {
     narrow.settle();
     EXPECT_FALSE(narrow.root->wallView().launcher()->hintShown()) << "216 points leave no room for the hint";
     EXPECT_EQ(narrow.root->wallView().launcher()->text().get_text(), "Send a task or ask");
+    narrow.root->wallView().launcher()->setActive(true);
+    EXPECT_EQ(narrow.root->wallView().launcher()->text().get_text(), "Drop to send") << "the short text while active";
+    EXPECT_FALSE(narrow.root->wallView().launcher()->hintShown());
 }
 
 }  // namespace

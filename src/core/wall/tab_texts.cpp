@@ -17,8 +17,12 @@ std::string joined(const std::vector<std::string>& parts) {
     return out;
 }
 
-// Agent tabs carry no agent name here, so they are opened by "an agent".
-std::string openedBy(const BrowserTab& tab) { return "Opened by an agent for " + *tab.agentOwner; }
+// "Opened by <agent> for <owner>"; "an agent" when the agent's tab names none.
+std::string openedBy(const BrowserTab& tab) {
+    const auto& agentTab = tab.agentTab.get();
+    std::string agent = agentTab && agentTab->agentName && !agentTab->agentName->empty() ? *agentTab->agentName : "an agent";
+    return "Opened by " + agent + " for " + *tab.agentOwner;
+}
 
 }  // namespace
 

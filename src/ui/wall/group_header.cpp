@@ -4,10 +4,13 @@
 
 #include <gtkmm/eventcontrollerfocus.h>
 #include <gtkmm/eventcontrollerkey.h>
+#include <gtkmm/eventcontrollermotion.h>
 #include <gtkmm/gestureclick.h>
 #include <gtkmm/gesturedrag.h>
 
 #include "ui/design/accessibility.h"
+#include "ui/design/design_system.h"
+#include "ui/design/metrics.h"
 #include "ui/design/favicon.h"
 #include "ui/design/symbols.h"
 #include "ui/wall/children.h"
@@ -16,6 +19,54 @@
 #include "ui/wall/wall_menus.h"
 
 namespace vesk {
+
+GroupChevron::GroupChevron() : Glib::ObjectBase("VeskGroupChevron") {
+    add_css_class("vesk-group-chevron");
+    image_.set_from_icon_name(symbols::iconName("chevron.right"));
+    image_.set_pixel_size(10);
+    image_.set_parent(*this);
+}
+
+GroupChevron::~GroupChevron() {
+    if (tick_) remove_tick_callback(tick_);
+    image_.unparent();
+}
+
+void GroupChevron::turn(bool open, bool animated) {
+    double target = open ? 1 : 0;
+    if (turn_.target() == target) return;
+    std::optional<VeskAnimation> animation;
+    if (animated) animation = VeskMotion::chosen(VeskMotion::disclose, DesignSystem::shared().reduceMotion());
+    turn_.set(target, animation, VeskFade::now());
+    queue_draw();
+    if (tick_ || !turn_.moving(VeskFade::now())) return;
+    tick_ = add_tick_callback([this](const Glib::RefPtr<Gdk::FrameClock>&) {
+        queue_draw();
+        if (turn_.moving(VeskFade::now())) return true;
+        tick_ = 0;
+        return false;
+    });
+}
+
+void GroupChevron::measure_vfunc(Gtk::Orientation, int, int& minimum, int& natural, int& minimumBaseline, int& naturalBaseline) const {
+    minimum = natural = 12;
+    minimumBaseline = naturalBaseline = -1;
+}
+
+void GroupChevron::size_allocate_vfunc(int width, int height, int) {
+    image_.size_allocate(Gtk::Allocation(0, 0, width, height), -1);
+}
+
+void GroupChevron::snapshot_vfunc(const Glib::RefPtr<Gtk::Snapshot>& snapshot) {
+    graphene_point_t centre = GRAPHENE_POINT_INIT(get_width() / 2.0f, get_height() / 2.0f);
+    graphene_point_t back = GRAPHENE_POINT_INIT(-get_width() / 2.0f, -get_height() / 2.0f);
+    gtk_snapshot_save(snapshot->gobj());
+    gtk_snapshot_translate(snapshot->gobj(), &centre);
+    gtk_snapshot_rotate(snapshot->gobj(), static_cast<float>(90 * turn_.level(VeskFade::now())));
+    gtk_snapshot_translate(snapshot->gobj(), &back);
+    snapshot_child(image_, snapshot);
+    gtk_snapshot_restore(snapshot->gobj());
+}
 
 std::string GroupHeaderView::help(const ManualTabGroup& group) {
     auto count = group.tabIDs.size();
@@ -26,13 +77,12 @@ GroupHeaderView::GroupHeaderView(ManualTabGroup group, WallModel& wall, Gtk::Wid
     : Glib::ObjectBase("VeskGroupHeader"), group_(std::move(group)), wall_(wall), wallSpace_(wallSpace), lifted_(lifted) {
     g_object_set(gobj(), "accessible-role", GTK_ACCESSIBLE_ROLE_BUTTON, nullptr);
     add_css_class("vesk-group-header");
+    add_css_class("vesk-focusable");
     set_focusable(true);
     row_.set_parent(*this);
     row_.set_margin_start(6);
     row_.set_margin_end(8);
-    chevron_.set_from_icon_name(symbols::iconName("chevron.right"));
-    chevron_.set_pixel_size(10);
-    chevron_.add_css_class("vesk-group-chevron");
+    chevron_.turn(!group_.collapsed, false);
     bar_.set_size_request(3, 14);
     bar_.set_valign(Gtk::Align::CENTER);
     bar_.set_margin_end(1);
@@ -42,6 +92,7 @@ GroupHeaderView::GroupHeaderView(ManualTabGroup group, WallModel& wall, Gtk::Wid
     field_.set_placeholder_text("Group name");
     field_.set_hexpand(true);
     field_.set_visible(false);
+    glimpse_.add_css_class("vesk-group-glimpse");
     count_.add_css_class("vesk-group-count");
     for (Gtk::Widget* child : {static_cast<Gtk::Widget*>(&chevron_), static_cast<Gtk::Widget*>(&bar_),
                                static_cast<Gtk::Widget*>(&name_), static_cast<Gtk::Widget*>(&field_),
@@ -91,6 +142,14 @@ GroupHeaderView::GroupHeaderView(ManualTabGroup group, WallModel& wall, Gtk::Wid
         add_controller(twice);
 
         context_menu::attach(*this, [this] { return wall_menus::groupMenu(group_, wall_); }, [this] { return !renaming(); });
+
+        // Rows scrolling under a resting pointer do not light up.
+        auto motion = Gtk::EventControllerMotion::create();
+        motion->signal_enter().connect([this](double, double) {
+            if (!wall_.hoverSuppressed()) add_css_class("hovering");
+        });
+        motion->signal_leave().connect([this] { remove_css_class("hovering"); });
+        add_controller(motion);
 
         auto keys = Gtk::EventControllerKey::create();
         keys->signal_key_pressed().connect(
@@ -162,7 +221,7 @@ int GroupHeaderView::glimpseCount() const {
 void GroupHeaderView::refresh() {
     name_.setText(group_.name);
     count_.set_text(std::to_string(group_.tabIDs.size()));
-    chevron_.set_from_icon_name(symbols::iconName(group_.collapsed ? "chevron.right" : "chevron.down"));
+    chevron_.turn(!group_.collapsed, true);
     while (Gtk::Widget* child = glimpse_.get_first_child()) glimpse_.remove(*child);
     if (group_.collapsed && !lifted_) {
         int shown = 0;

@@ -57,9 +57,12 @@ TabRowView::TabRowView(TabPointer tab, WallModel& wall, std::optional<std::strin
       selected_(tab_->selection.isSelected.get() ? 1 : 0) {
     g_object_set(gobj(), "accessible-role", GTK_ACCESSIBLE_ROLE_TAB, nullptr);
     add_css_class("vesk-tab-row");
+    add_css_class("vesk-focusable");  // the wall's focus ring, inside the row's corners
     set_focusable(true);
     set_overflow(Gtk::Overflow::HIDDEN);
 
+    loading_.add_css_class("vesk-row-favicon");
+    loadingOnLabel_.add_css_class("on-label");
     glyph_.add_css_class("vesk-row-glyph");
     glyphOnLabel_.add_css_class("on-label");
     audio_.add_css_class("vesk-row-audio");
@@ -121,6 +124,7 @@ TabRowView::TabRowView(TabPointer tab, WallModel& wall, std::optional<std::strin
     }
     observations_.push_back(t.pageFailure.observe(update));
     observations_.push_back(t.favicon.observe(update));
+    observations_.push_back(t.agentTab.observe(update));
     children::releaseOnDestroy(*this, [this] { release(); });
     refresh();
 }
@@ -276,7 +280,7 @@ void TabRowView::size_allocate_vfunc(int width, int height, int) {
     }
     place(close_, edge - kGlyph, h, kGlyph);
     place(closeOnLabel_, edge - kGlyph, h, kGlyph);
-    place(title_, x, h, std::max(0.0, trailingStart - 4 - x));
+    place(title_, x, h, std::max(0.0, trailingStart - kSpacing - x));
     for (Gtk::Widget* child = get_first_child(); child; child = child->get_next_sibling()) {
         if (auto* popover = dynamic_cast<Gtk::Popover*>(child)) popover->present();
     }

@@ -41,6 +41,13 @@ std::pair<std::string, std::string> pair(const std::string& text) {
     return {text.substr(0, colon), text.substr(colon + 1)};
 }
 
+// A user's text as a menu title: shown as typed, its underscores not taken for mnemonics.
+std::string verbatim(const std::string& text) {
+    std::string out;
+    for (char c : text) out += c == '_' ? "__" : std::string(1, c);
+    return out;
+}
+
 Glib::RefPtr<Gio::MenuItem> item(const std::string& title, const std::string& action, const std::string& target) {
     auto made = Gio::MenuItem::create(title, "");
     made->set_action_and_target(std::string(kPrefix) + "." + action, Glib::Variant<Glib::ustring>::create(target));
@@ -120,7 +127,7 @@ Glib::RefPtr<Gio::Menu> tabRowMenu(const TabPointer& tab, WallModel& wall, const
         auto others = Gio::Menu::create();
         for (const auto& group : browser.manualGroups.get()) {
             if (groupID && group.id == *groupID) continue;
-            others->append_item(item(group.name, "add-to-group", group.id + ":" + joinIDs(adding)));
+            others->append_item(item(verbatim(group.name), "add-to-group", group.id + ":" + joinIDs(adding)));
         }
         if (others->get_n_items() > 0) first->append_submenu("Add to Group", others);
         if (groupID) first->append_item(item("Remove from Group", "remove-from-group", id));
@@ -199,7 +206,10 @@ Glib::RefPtr<Gio::SimpleActionGroup> actions(WallModel& wall) {
         };
     };
     add("toggle-pin", withTab([](BrowserModel& b, const TabPointer& t) { b.togglePin(t); }));
-    add("new-group", [model](const std::string& id) { model->newGroup(model->browser().tab(id)); });
+    // A tab gone since the menu opened makes no group of whatever else is selected.
+    add("new-group", [model](const std::string& id) {
+        if (TabPointer tab = model->browser().tab(id)) model->newGroup(tab);
+    });
     add("add-to-group", [model](const std::string& target) {
         auto [groupID, ids] = pair(target);
         model->browser().addTabs(splitIDs(ids), groupID);

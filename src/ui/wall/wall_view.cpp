@@ -95,6 +95,7 @@ public:
         : Glib::ObjectBase("VeskPinTile"), tab_(std::move(tab)), wall_(wall), wallSpace_(wallSpace) {
         g_object_set(gobj(), "accessible-role", GTK_ACCESSIBLE_ROLE_TAB, nullptr);
         add_css_class("vesk-pin-tile");
+        add_css_class("vesk-focusable");  // the wall's focus ring
         set_focusable(true);
         icon_ = Gtk::make_managed<FaviconView>(16, VeskColor{VeskColor::Token::wall});
         icon_->set_halign(Gtk::Align::CENTER);

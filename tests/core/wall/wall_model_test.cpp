@@ -333,6 +333,14 @@ TEST(TabTexts, StateSentence) {
         {"asleep but selected", [](BrowserTab& t) { t.isDiscarded.set(true); }, true, ""},
         {"unread", [](BrowserTab& t) { t.selection.hasUnread.set(true); }, false, "Changed since you looked"},
         {"an agent's tab", [](BrowserTab& t) { t.agentOwner = "thread-7"; }, false, "Opened by an agent for thread-7"},
+        {"a named agent", [](BrowserTab& t) {
+             t.agentOwner = "thread-7";
+             t.agentTab.set(BackgroundAgentTab{.id = "a", .owner = "thread-7", .agentName = "Codex"});
+         }, false, "Opened by Codex for thread-7"},
+        {"an agent's tab without a name", [](BrowserTab& t) {
+             t.agentOwner = "thread-7";
+             t.agentTab.set(BackgroundAgentTab{.id = "a", .owner = "thread-7"});
+         }, false, "Opened by an agent for thread-7"},
     };
     for (const auto& c : cases) {
         Window fresh("a");
@@ -345,6 +353,11 @@ TEST(TabTexts, StateSentence) {
     Window blank("-");
     EXPECT_EQ(tab_texts::title(*blank.model->tabs.get().front()), "New tab");
     EXPECT_EQ(tab_texts::tooltip(*blank.model->tabs.get().front()), "New tab");
+    auto agent = window.tab("b");
+    agent->title.set("Docs");
+    agent->agentOwner = "thread-7";
+    agent->agentTab.set(BackgroundAgentTab{.id = "b", .owner = "thread-7", .agentName = "Claude Code"});
+    EXPECT_EQ(tab_texts::tooltip(*agent), "Docs\nOpened by Claude Code for thread-7");
 }
 
 }  // namespace

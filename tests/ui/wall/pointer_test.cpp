@@ -9,6 +9,7 @@
 
 #include "wall_fixture.h"
 #include "core/gallery/gallery_model.h"
+#include "ui/wall/group_header.h"
 
 namespace vesk::testing {
 namespace {
@@ -31,10 +32,11 @@ struct PointerRoot : Root {
         widget.translate_coordinates(host, wx, wy, x, y);
         return "mousemove --window %1 " + std::to_string(static_cast<int>(x)) + " " + std::to_string(static_cast<int>(y));
     }
-    void xdotool(const std::string& actions) {
+    // Runs the actions, then lets the window take their events for `settle` ms.
+    void xdotool(const std::string& actions, int settle = 150) {
         std::string command = "xdotool search --sync --onlyvisible --name '^" + title + "$' windowfocus --sync %1 " + actions;
         ASSERT_EQ(std::system(command.c_str()), 0) << command;
-        spin(150);
+        spin(settle);
     }
     std::string list() {
         std::string out;
@@ -86,6 +88,78 @@ TEST(WallPointer, TheHoverWashFadesInAndOut) {
     EXPECT_TRUE(runUntil([&] { return root.row("b")->hoverLevel() == 1; }));
     root.xdotool("mousemove --window %1 900 400");
     EXPECT_TRUE(runUntil([&] { return root.row("b")->hoverLevel() == 0; }));
+}
+
+TEST(WallPointer, RowsAndHeadersDoNotLightUpUnderAPointerTheWallScrolls) {
+    PointerRoot root("a b c", "a");
+    root.window.model->createGroup(std::string("G"), std::nullopt, {root.window.id("c")});
+    root.models->wall.renamingGroupID.set(std::nullopt);
+    GroupHeaderView* header = nullptr;
+    ASSERT_TRUE(runUntil([&] {
+        for (auto* widget : root.Root::list().builtRows()) {
+            if (auto* found = dynamic_cast<GroupHeaderView*>(widget)) header = found;
+        }
+        return header != nullptr;
+    }));
+    auto outside = "mousemove --window %1 900 400";
+    // The pointer arrives while the wall has just scrolled (its events are read after the scroll), or not.
+    auto arrive = [&](const std::string& to, bool scrolled) {
+        root.xdotool(to, 0);
+        if (scrolled) root.models->wall.noteScroll();
+        spin(80);
+    };
+    for (bool scrolled : {true, false}) {
+        root.xdotool(outside);
+        arrive(root.at("b"), scrolled);
+        EXPECT_EQ(root.row("b")->hovered(), !scrolled) << scrolled;
+        arrive(root.to(*header, 40, 14), scrolled);
+        EXPECT_EQ(header->hovered(), !scrolled) << scrolled;
+        spin(150);  // past the pause
+    }
+    root.xdotool(outside);
+    EXPECT_FALSE(header->hovered()) << "leaving always clears it";
+}
+
+TEST(WallPointer, KeysFoldAndRenameAGroup) {
+    PointerRoot root("a b c", "a");
+    std::string id = *root.window.model->createGroup(std::string("G"), std::nullopt, {root.window.id("c")});
+    root.models->wall.renamingGroupID.set(std::nullopt);
+    auto header = [&]() -> GroupHeaderView* {
+        for (auto* widget : root.Root::list().builtRows()) {
+            if (auto* found = dynamic_cast<GroupHeaderView*>(widget)) return found;
+        }
+        return nullptr;
+    };
+    auto name = [&] { return root.window.model->manualGroups.get().front().name; };
+    auto focusHeader = [&] {
+        ASSERT_TRUE(runUntil([&] { return header() && header()->get_focusable(); }));
+        header()->grab_focus();
+    };
+    focusHeader();
+    root.xdotool("key space");
+    EXPECT_TRUE(root.window.model->manualGroups.get().front().collapsed) << "Space folds";
+
+    struct Case {
+        const char* typed;
+        const char* ending;
+        const char* name;
+    };
+    for (const auto& c : {Case{"Reading", "Return", "Reading"}, Case{"Other", "Escape", "Reading"}, Case{"   ", "Return", "Reading"}}) {
+        focusHeader();
+        root.xdotool("key Return");
+        ASSERT_TRUE(runUntil([&] { return header()->renaming() && typing(root, header()->field()); })) << c.typed;
+        root.xdotool(std::string("type --delay 20 '") + c.typed + "'");
+        root.xdotool(std::string("key ") + c.ending);
+        EXPECT_TRUE(runUntil([&] { return !root.models->wall.renamingGroupID.get(); })) << c.typed;
+        EXPECT_EQ(name(), c.name) << c.typed << " then " << c.ending;
+    }
+
+    // Clicking elsewhere while editing commits.
+    root.models->wall.renamingGroupID.set(id);
+    ASSERT_TRUE(runUntil([&] { return typing(root, header()->field()); }));
+    root.xdotool("type --delay 20 'Later'");
+    root.row("a")->grab_focus();
+    EXPECT_TRUE(runUntil([&] { return name() == "Later"; }));
 }
 
 TEST(WallPointer, MiddleClickClosesInPlaceUntilThePointerLeaves) {

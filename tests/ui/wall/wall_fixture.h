@@ -73,4 +73,10 @@ struct Root {
     }
 };
 
+// Whether the keys typed into the window go to `field` (an entry's text or the field itself).
+inline bool typing(Root& root, Gtk::Widget& field) {
+    Gtk::Widget* focus = root.host.get_focus();
+    return focus && (focus == &field || focus->is_ancestor(field));
+}
+
 }  // namespace vesk::testing

@@ -141,7 +141,9 @@ GroupHeaderView::GroupHeaderView(ManualTabGroup group, WallModel& wall, Gtk::Wid
         });
         add_controller(twice);
 
-        context_menu::attach(*this, [this] { return wall_menus::groupMenu(group_, wall_); }, [this] { return !renaming(); });
+        context_menu::attach(
+            *this, [this] { return wall_menus::groupMenu(group_, wall_); }, [this] { return !renaming(); },
+            [this](Gtk::PopoverMenu& popover) { wall_menus::addSwatches(popover, group_); });
 
         // Rows scrolling under a resting pointer do not light up.
         auto motion = Gtk::EventControllerMotion::create();

@@ -6,6 +6,10 @@
 #include <gdkmm/clipboard.h>
 #include <gdkmm/display.h>
 #include <gio/gio.h>
+#include <gtkmm/box.h>
+#include <gtkmm/button.h>
+#include <gtkmm/image.h>
+#include <gtkmm/label.h>
 
 #include "core/commands/key_combo.h"
 #include "ui/design/cairo_shapes.h"
@@ -84,6 +88,8 @@ Glib::RefPtr<Gio::Icon> swatch(SealPigment pigment, bool selected) {
     cache[key] = icon;
     return icon;
 }
+
+std::string swatchID(SealPigment pigment) { return std::string("colour-") + pigmentName(pigment); }
 
 bool comparable(const BrowserTab& tab) { return !tab.url.get().empty() && !tab.agentOwner; }
 
@@ -167,6 +173,8 @@ Glib::RefPtr<Gio::Menu> groupMenu(const ManualTabGroup& group, WallModel& wall) 
     for (SealPigment pigment : allSealPigments) {
         auto entry = item(pigmentTitle(pigment), "group-colour", group.id + ":" + pigmentName(pigment));
         entry->set_icon(swatch(pigment, pigment == group.color));
+        // A menu shows an icon beside no title: the popover puts in a swatch-and-name item instead.
+        entry->set_attribute_value("custom", Glib::Variant<Glib::ustring>::create(swatchID(pigment)));
         colours->append_item(entry);
     }
     first->append_submenu("Colour", colours);
@@ -187,6 +195,29 @@ Glib::RefPtr<Gio::Menu> groupMenu(const ManualTabGroup& group, WallModel& wall) 
     last->append_item(item("Close Group", "close-group", group.id));
     menu->append_section(last);
     return menu;
+}
+
+void addSwatches(Gtk::PopoverMenu& popover, const ManualTabGroup& group) {
+    for (SealPigment pigment : allSealPigments) {
+        auto* button = Gtk::make_managed<Gtk::Button>();
+        button->add_css_class("flat");
+        button->add_css_class("vesk-menu-swatch");
+        auto* row = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::HORIZONTAL, 8);
+        auto* image = Gtk::make_managed<Gtk::Image>(swatch(pigment, pigment == group.color));
+        image->set_pixel_size(12);
+        auto* title = Gtk::make_managed<Gtk::Label>(pigmentTitle(pigment));
+        title->set_xalign(0);
+        title->set_hexpand(true);
+        row->append(*image);
+        row->append(*title);
+        button->set_child(*row);
+        std::string target = group.id + ":" + pigmentName(pigment);
+        button->signal_clicked().connect([&popover, target] {
+            popover.activate_action(std::string(kPrefix) + ".group-colour", Glib::Variant<Glib::ustring>::create(target));
+            popover.popdown();
+        });
+        popover.add_child(*button, swatchID(pigment));
+    }
 }
 
 Glib::RefPtr<Gio::SimpleActionGroup> actions(WallModel& wall) {

@@ -39,6 +39,7 @@ constexpr const char* kStyles = R"css(
 /* The label stays light in dark too: its selection is a wash of its own ink, never the theme's. */
 .vesk-group-header text selection { background-color: alpha(@vesk_labelInk3, 0.3); color: @vesk_labelInk; }
 .vesk-group-header text placeholder { color: @vesk_labelInk3; }
+popover.menu button.vesk-menu-swatch { min-height: 30px; padding: 0 12px; border-radius: 6px; font-weight: normal; }
 .vesk-launcher { border-radius: 10px; background-color: @vesk_wallHover; box-shadow: inset 0 0 0 0.5px @vesk_wallLine;
   color: @vesk_onWall3; padding: 0 12px 0 13px; border: none; background-image: none; min-height: 34px; font-size: 13px; }
 .vesk-launcher:hover { background-color: @vesk_wallPress; }

@@ -9,9 +9,12 @@
 
 #include <gtest/gtest.h>
 #include <gtk/gtk.h>
+#include <gtkmm/button.h>
+#include <gtkmm/image.h>
 #include <gtkmm/label.h>
 #include <gtkmm/popovermenu.h>
 #include <gtkmm/settings.h>
+
 
 #include "wall_fixture.h"
 #include "support/rendering.h"
@@ -170,7 +173,7 @@ std::string outline(const Glib::RefPtr<Gio::MenuModel>& menu) {
 // The menu opened on a widget, as a user sees it.
 Gtk::PopoverMenu* opened(Gtk::Widget& on, const Glib::RefPtr<Gio::MenuModel>& menu) {
     context_menu::popUp(on, menu, 10, 10);
-    spin(50);
+    spin(300);  // its separators come on an idle
     return first<Gtk::PopoverMenu>(on);
 }
 
@@ -227,6 +230,7 @@ TEST(RowMenu, ItemsFollowTheTabTheGroupAndThePickedTabs) {
     wall.multiSelection.set(ids("a b c d e f g"));
     Gtk::PopoverMenu* shown = opened(*root.row("a"), wall_menus::tabRowMenu(root.window.tab("a"), wall, std::nullopt));
     ASSERT_TRUE(shown);
+    render(*shown, screenshotPath("row-menu.png"));
     EXPECT_TRUE(showsLabel(*shown, "my_group"));
     for (auto* label : all<Gtk::Label>(*shown)) {
         if (label->get_text() == "Compare up to 6 tabs") EXPECT_FALSE(label->is_sensitive());
@@ -261,7 +265,7 @@ TEST(GroupMenu, ItemsAndTheColoursInPigmentOrder) {
               "/Rename\u2026 /Colour" + colours + " /New Tab in Group /Expand Group /Compare tabs in group — /Ungroup /Close Group");
 
     // Each colour carries its swatch, the same image each time it is asked for.
-    auto swatches = [&] {
+    auto icons = [&] {
         auto menu = wall_menus::groupMenu(group, wall);
         auto sub = menu->get_item_link(0, Gio::MenuModel::Link::SECTION)->get_item_link(1, Gio::MenuModel::Link::SUBMENU);
         std::vector<GVariant*> icons;
@@ -270,7 +274,7 @@ TEST(GroupMenu, ItemsAndTheColoursInPigmentOrder) {
         }
         return icons;
     };
-    auto once = swatches(), twice = swatches();
+    auto once = icons(), twice = icons();
     ASSERT_EQ(once.size(), 8u);
     for (std::size_t i = 0; i < once.size(); ++i) {
         ASSERT_TRUE(once[i]) << i;
@@ -279,6 +283,26 @@ TEST(GroupMenu, ItemsAndTheColoursInPigmentOrder) {
         g_variant_unref(once[i]);
         g_variant_unref(twice[i]);
     }
+
+    auto colourMenu = wall_menus::groupMenu(group, wall)->get_item_link(0, Gio::MenuModel::Link::SECTION)->get_item_link(
+        1, Gio::MenuModel::Link::SUBMENU);
+    Gtk::PopoverMenu& swatches = context_menu::popUp(*root.row("a"), colourMenu, 10, 10,
+                                                    [&](Gtk::PopoverMenu& popover) { wall_menus::addSwatches(popover, group); });
+    spin(300);
+    render(swatches, screenshotPath("group-colours.png"));
+    // Shown as its swatch beside its name, in pigment order; choosing one colours the group.
+    auto items = all<Gtk::Button>(swatches);
+    std::vector<std::string> shownNames;
+    for (auto* button : items) {
+        auto* swatch = first<Gtk::Image>(*button);
+        if (swatch && swatch->get_mapped() && swatch->get_width() == 12) shownNames.push_back(labelTexts(*button).front());
+    }
+    EXPECT_EQ(shownNames, (std::vector<std::string>{"Ultramarine", "Cerulean", "Cobalt teal", "Madder", "Caput mortuum",
+                                                    "Manganese violet", "Payne\u2019s grey", "Raw umber"}));
+    ASSERT_EQ(items.size(), 8u);
+    items[3]->activate();
+    EXPECT_TRUE(runUntil([&] { return root.window.model->manualGroups.get().front().color == SealPigment::madder; }));
+    EXPECT_TRUE(runUntil([&] { return !swatches.get_visible(); })) << "the menu closes";
 
     // "New Tab in Group" makes the new tab the group's last.
     root.root->activate_action("wall.new-tab-in-group", Glib::Variant<Glib::ustring>::create(group.id + ":2"));

@@ -286,7 +286,7 @@ void GroupHeaderView::size_allocate_vfunc(int width, int height, int) {
 
 void GroupHeaderView::snapshot_vfunc(const Glib::RefPtr<Gtk::Snapshot>& snapshot) {
     if (lifted_) {
-        wall_drawing::shadow(snapshot, 0, 0, get_width(), get_height(), 7, 6, 18, {0, 0, 0, 0.22});
+        wall_drawing::elevation(snapshot, *this, 0, 0, get_width(), get_height(), 7, VeskElevation::e3);
         wall_drawing::fill(snapshot, 0, 0, get_width(), get_height(), 7, wall_drawing::colour(*this, {VeskColor::Token::wallPress}));
     }
     for (Gtk::Widget* child = get_first_child(); child; child = child->get_next_sibling()) snapshot_child(*child, snapshot);

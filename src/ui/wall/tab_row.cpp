@@ -174,6 +174,7 @@ void TabRowView::setDropHighlight(bool highlight) {
 
 void TabRowView::setLifted(bool lifted) {
     lifted_ = lifted;
+    set_overflow(lifted ? Gtk::Overflow::VISIBLE : Gtk::Overflow::HIDDEN);  // its shadow falls outside it
     queue_draw();
 }
 
@@ -327,7 +328,7 @@ void TabRowView::snapshot_vfunc(const Glib::RefPtr<Gtk::Snapshot>& snapshot) {
     double selected = selected_.level(now);
     bool pressed = dropHighlight_ || press_ == Press::selecting;
     if (lifted_) {
-        wall_drawing::shadow(snapshot, 0, 0, w, h, 8, 6, 18, {0, 0, 0, 0.22});
+        wall_drawing::elevation(snapshot, *this, 0, 0, w, h, 8, VeskElevation::e3);
         auto token = tab_->selection.isSelected.get() ? VeskColor::Token::label : VeskColor::Token::wallPress;
         wall_drawing::fill(snapshot, 0, 0, w, h, 8, wall_drawing::colour(*this, {token}));
     } else if (selected < 1) {

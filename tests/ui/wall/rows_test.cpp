@@ -148,6 +148,36 @@ TEST(TabRowLooks, RowAndHeaderTextFollowTheTextSize) {
     Preferences::shared().remove(DesignSystem::kTextScaleKey);
 }
 
+TEST(TabRowLooks, TheLiftedCopiesStandOnTheirElevation) {
+    for (bool dark : {false, true}) {
+        Dark appearance(dark);
+        Root root("a b c", 1280, 820, {{"G", {"c"}}}, "a");
+        WallModel& wall = root.root->wall();
+        WallView& view = root.root->wallView();
+        struct Case {
+            WallModel::Drag::Subject subject;
+            const char* file;
+        };
+        for (const auto& c : {Case{WallModel::Drag::Subject::tab(root.window.id("b")), "lifted-row"},
+                              Case{WallModel::Drag::Subject::group(root.window.groupID("G")), "lifted-group"}}) {
+            wall.beginDrag(c.subject, {40, 260}, {0, 4});
+            wall.updateDrag({40, 560}, {0, 300});
+            root.settle();
+            Gtk::Widget* lifted = view.floatingRow();
+            ASSERT_TRUE(lifted) << c.file;
+            Rect frame = frameOf(*lifted, view);
+            Rendered drawn = render(view, screenshotPath(std::string(c.file) + (dark ? "-dark.png" : "-light.png")));
+            // Its shadow falls on the wall just below it, not far below.
+            int x = static_cast<int>(frame.x + frame.width / 2);
+            auto below = drawn.premultiplied(x, static_cast<int>(frame.maxY() + 3));
+            auto far = drawn.premultiplied(x, static_cast<int>(frame.maxY() + 60));
+            EXPECT_GT(below[3], far[3] + 8) << c.file << " " << dark;
+            wall.endDrag(false);
+            root.settle();
+        }
+    }
+}
+
 // A menu as its model holds it: sections apart by "—", a submenu as its title and its items in brackets.
 std::string outline(const Glib::RefPtr<Gio::MenuModel>& menu) {
     auto label = [](const Glib::RefPtr<Gio::MenuModel>& model, int i) {

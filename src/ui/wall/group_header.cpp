@@ -7,6 +7,7 @@
 #include <gtkmm/eventcontrollermotion.h>
 #include <gtkmm/gestureclick.h>
 #include <gtkmm/gesturedrag.h>
+#include <gtkmm/settings.h>
 
 #include "ui/design/accessibility.h"
 #include "ui/design/design_system.h"
@@ -129,15 +130,16 @@ GroupHeaderView::GroupHeaderView(ManualTabGroup group, WallModel& wall, Gtk::Wid
                 dragging_ = false;
                 wall_.endDrag(true);
             } else if (!renaming()) {
-                wall_.browser().toggleGroupCollapsed(group_.id);
+                clicked();
             }
         });
         add_controller(press);
 
         auto twice = Gtk::GestureClick::create();
         twice->signal_pressed().connect([this](int count, double x, double) {
-            Gtk::Allocation name = name_.get_allocation();
-            if (count == 2 && x >= name.get_x() && x <= name.get_x() + name.get_width()) wall_.renamingGroupID.set(group_.id);
+            if (count != 2 || !onName(x)) return;
+            foldLater_.disconnect();  // the first click of a rename folds nothing
+            wall_.renamingGroupID.set(group_.id);
         });
         add_controller(twice);
 
@@ -201,6 +203,7 @@ void GroupHeaderView::release() {
     for (auto& connection : observations_) connection.disconnect();
     observations_.clear();
     focusLater_.disconnect();
+    foldLater_.disconnect();
     children::unparentAll(*this);
 }
 
@@ -218,6 +221,28 @@ int GroupHeaderView::glimpseCount() const {
     int count = 0;
     for (auto* child = glimpse_.get_first_child(); child; child = child->get_next_sibling()) ++count;
     return count;
+}
+
+bool GroupHeaderView::onName(double x) const {
+    Gtk::Allocation name = name_.get_allocation();
+    return name_.get_visible() && x >= name.get_x() && x <= name.get_x() + name.get_width();
+}
+
+// A click folds or unfolds at once; on the name it waits to see whether a second click renames.
+void GroupHeaderView::clicked() {
+    std::string id = group_.id;
+    if (!onName(startX_)) {
+        wall_.browser().toggleGroupCollapsed(id);
+        return;
+    }
+    foldLater_.disconnect();
+    int wait = Gtk::Settings::get_default() ? Gtk::Settings::get_default()->property_gtk_double_click_time().get_value() : 400;
+    foldLater_ = Glib::signal_timeout().connect(
+        [this, id] {
+            wall_.browser().toggleGroupCollapsed(id);
+            return false;
+        },
+        static_cast<unsigned>(wait));
 }
 
 void GroupHeaderView::refresh() {

@@ -70,6 +70,8 @@ private:
     void refresh();
     void followRenaming();
     void commit();
+    bool onName(double x) const;
+    void clicked();
 
     ManualTabGroup group_;
     WallModel& wall_;
@@ -87,6 +89,7 @@ private:
     double startX_ = 0, startY_ = 0;
     std::vector<sigc::connection> observations_;
     sigc::connection focusLater_;
+    sigc::connection foldLater_;
     bool released_ = false;
 };
 

@@ -162,6 +162,34 @@ TEST(WallPointer, KeysFoldAndRenameAGroup) {
     EXPECT_TRUE(runUntil([&] { return name() == "Later"; }));
 }
 
+TEST(WallPointer, AClickFoldsAGroupAndADoubleClickOnItsNameRenamesIt) {
+    PointerRoot root("a b c", "a");
+    std::string id = *root.window.model->createGroup(std::string("G"), std::nullopt, {root.window.id("c")});
+    root.models->wall.renamingGroupID.set(std::nullopt);
+    GroupHeaderView* header = nullptr;
+    ASSERT_TRUE(runUntil([&] {
+        for (auto* widget : root.Root::list().builtRows()) {
+            if (auto* found = dynamic_cast<GroupHeaderView*>(widget)) header = found;
+        }
+        return header != nullptr;
+    }));
+    auto collapsed = [&] { return root.window.model->manualGroups.get().front().collapsed; };
+
+    root.xdotool(root.to(*header, 10, 14) + " click 1");
+    EXPECT_TRUE(collapsed()) << "beside the name, at once";
+    root.xdotool("click 1");
+    EXPECT_FALSE(collapsed());
+
+    root.xdotool(root.to(*header, 60, 14) + " click 1", 50);
+    EXPECT_FALSE(collapsed()) << "on the name it waits for a second click";
+    EXPECT_TRUE(runUntil(collapsed, 1500));
+    root.window.model->toggleGroupCollapsed(id);
+
+    root.xdotool(root.to(*header, 60, 14) + " click --repeat 2 --delay 60 1", 700);
+    EXPECT_TRUE(header->renaming());
+    EXPECT_FALSE(collapsed()) << "renaming folds nothing";
+}
+
 TEST(WallPointer, MiddleClickClosesInPlaceUntilThePointerLeaves) {
     PointerRoot root("a b c d", "a");
     root.xdotool(root.at("b") + " click 2");

@@ -204,6 +204,9 @@ void GroupHeaderView::release() {
     observations_.clear();
     focusLater_.disconnect();
     foldLater_.disconnect();
+    glimpseLater_.disconnect();
+    for (auto& link : glimpseLinks_) link.disconnect();
+    glimpseLinks_.clear();
     children::unparentAll(*this);
 }
 
@@ -245,10 +248,17 @@ void GroupHeaderView::clicked() {
         static_cast<unsigned>(wait));
 }
 
-void GroupHeaderView::refresh() {
-    name_.setText(group_.name);
-    count_.set_text(std::to_string(group_.tabIDs.size()));
-    chevron_.turn(!group_.collapsed, true);
+// The folded group's first three favicons, kept up to date with those tabs.
+void GroupHeaderView::showGlimpse() {
+    for (auto& link : glimpseLinks_) link.disconnect();
+    glimpseLinks_.clear();
+    auto again = [this] {
+        glimpseLater_.disconnect();
+        glimpseLater_ = Glib::signal_idle().connect([this] {
+            showGlimpse();
+            return false;
+        });
+    };
     while (Gtk::Widget* child = glimpse_.get_first_child()) glimpse_.remove(*child);
     if (group_.collapsed && !lifted_) {
         int shown = 0;
@@ -259,10 +269,19 @@ void GroupHeaderView::refresh() {
             icon->setIcon(tab->favicon.get());
             icon->setPageURL(tab->url.get().empty() ? std::nullopt : std::optional<std::string>(tab->url.get()));
             glimpse_.append(*icon);
+            glimpseLinks_.push_back(tab->favicon.observe(again));
+            glimpseLinks_.push_back(tab->url.observe(again));
             ++shown;
         }
     }
     glimpse_.set_visible(glimpse_.get_first_child() != nullptr);
+}
+
+void GroupHeaderView::refresh() {
+    name_.setText(group_.name);
+    count_.set_text(std::to_string(group_.tabIDs.size()));
+    chevron_.turn(!group_.collapsed, true);
+    showGlimpse();
     set_tooltip_text(help(group_));
     auto count = group_.tabIDs.size();
     accessibility::label(*this, group_.name + ", tab group, " + std::to_string(count) + (count == 1 ? " tab" : " tabs"));

@@ -72,6 +72,7 @@ private:
     void commit();
     bool onName(double x) const;
     void clicked();
+    void showGlimpse();
 
     ManualTabGroup group_;
     WallModel& wall_;
@@ -90,6 +91,8 @@ private:
     std::vector<sigc::connection> observations_;
     sigc::connection focusLater_;
     sigc::connection foldLater_;
+    std::vector<sigc::connection> glimpseLinks_;
+    sigc::connection glimpseLater_;
     bool released_ = false;
 };
 

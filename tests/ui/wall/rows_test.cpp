@@ -384,6 +384,16 @@ TEST(GroupHeader, FoldsWithItsChevronTurningAndReadsAsAGroup) {
         EXPECT_EQ(shown.glimpseCount(), fold.glimpse) << fold.value;
         EXPECT_TRUE(described(shown, GTK_ACCESSIBLE_PROPERTY_DESCRIPTION, fold.value));
     }
+
+    // The glimpse follows its tabs' icons and addresses.
+    root.window.model->toggleGroupCollapsed(five);
+    ASSERT_TRUE(runUntil([&] { return header("Five")->glimpseCount() == 3 && header("Five")->chevron().level() == 0; }));
+    root.settle();
+    Rendered before = render(*header("Five"));
+    root.window.tab("b")->url.set("https://zebra.example/");
+    root.settle();
+    Rendered after = render(*header("Five"));
+    EXPECT_NE(before.bytes, after.bytes);
 }
 
 TEST(GroupHeader, TheSelectedNameInTheRenameFieldReadsInLightAndDark) {

@@ -125,6 +125,7 @@ TabRowView::TabRowView(TabPointer tab, WallModel& wall, std::optional<std::strin
     observations_.push_back(t.pageFailure.observe(update));
     observations_.push_back(t.favicon.observe(update));
     observations_.push_back(t.agentTab.observe(update));
+    observations_.push_back(t.requestedURL.observe(update));
     children::releaseOnDestroy(*this, [this] { release(); });
     refresh();
 }

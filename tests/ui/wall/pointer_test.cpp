@@ -9,7 +9,6 @@
 
 #include "wall_fixture.h"
 #include "core/gallery/gallery_model.h"
-#include "ui/wall/group_header.h"
 
 namespace vesk::testing {
 namespace {
@@ -95,12 +94,7 @@ TEST(WallPointer, RowsAndHeadersDoNotLightUpUnderAPointerTheWallScrolls) {
     root.window.model->createGroup(std::string("G"), std::nullopt, {root.window.id("c")});
     root.models->wall.renamingGroupID.set(std::nullopt);
     GroupHeaderView* header = nullptr;
-    ASSERT_TRUE(runUntil([&] {
-        for (auto* widget : root.Root::list().builtRows()) {
-            if (auto* found = dynamic_cast<GroupHeaderView*>(widget)) header = found;
-        }
-        return header != nullptr;
-    }));
+    ASSERT_TRUE(runUntil([&] { return (header = root.header()) != nullptr; }));
     auto outside = "mousemove --window %1 900 400";
     // The pointer arrives while the wall has just scrolled (its events are read after the scroll), or not.
     auto arrive = [&](const std::string& to, bool scrolled) {
@@ -124,12 +118,7 @@ TEST(WallPointer, KeysFoldAndRenameAGroup) {
     PointerRoot root("a b c", "a");
     std::string id = *root.window.model->createGroup(std::string("G"), std::nullopt, {root.window.id("c")});
     root.models->wall.renamingGroupID.set(std::nullopt);
-    auto header = [&]() -> GroupHeaderView* {
-        for (auto* widget : root.Root::list().builtRows()) {
-            if (auto* found = dynamic_cast<GroupHeaderView*>(widget)) return found;
-        }
-        return nullptr;
-    };
+    auto header = [&] { return root.header(); };
     auto name = [&] { return root.window.model->manualGroups.get().front().name; };
     auto focusHeader = [&] {
         ASSERT_TRUE(runUntil([&] { return header() && header()->get_focusable(); }));
@@ -167,12 +156,7 @@ TEST(WallPointer, AClickFoldsAGroupAndADoubleClickOnItsNameRenamesIt) {
     std::string id = *root.window.model->createGroup(std::string("G"), std::nullopt, {root.window.id("c")});
     root.models->wall.renamingGroupID.set(std::nullopt);
     GroupHeaderView* header = nullptr;
-    ASSERT_TRUE(runUntil([&] {
-        for (auto* widget : root.Root::list().builtRows()) {
-            if (auto* found = dynamic_cast<GroupHeaderView*>(widget)) header = found;
-        }
-        return header != nullptr;
-    }));
+    ASSERT_TRUE(runUntil([&] { return (header = root.header()) != nullptr; }));
     auto collapsed = [&] { return root.window.model->manualGroups.get().front().collapsed; };
 
     root.xdotool(root.to(*header, 10, 14) + " click 1");

@@ -36,13 +36,6 @@ struct Dark {
     }
 };
 
-GroupHeaderView* headerOf(Root& root) {
-    for (auto* widget : root.list().builtRows()) {
-        if (auto* found = dynamic_cast<GroupHeaderView*>(widget)) return found;
-    }
-    return nullptr;
-}
-
 // A premultiplied pixel laid over an opaque ground.
 std::array<int, 4> over(const std::array<int, 4>& pixel, const std::array<int, 4>& ground) {
     std::array<int, 4> out{};
@@ -141,7 +134,7 @@ TEST(TabRowLooks, RowAndHeaderTextFollowTheTextSize) {
         Preferences::shared().set(DesignSystem::kTextScaleKey, c.factor);
         root.settle();
         EXPECT_DOUBLE_EQ(size(root.row("a")->title()), c.title) << c.factor;
-        GroupHeaderView* header = headerOf(root);
+        GroupHeaderView* header = root.header();
         ASSERT_TRUE(header);
         EXPECT_DOUBLE_EQ(size(header->count()), c.count) << c.factor;
     }
@@ -406,7 +399,7 @@ TEST(GroupHeader, TheSelectedNameInTheRenameFieldReadsInLightAndDark) {
         Root root("a b", 1280, 820, {{"New group", {"b"}}}, "a");
         root.root->wall().renamingGroupID.set(root.window.groupID("New group"));
         GroupHeaderView* header = nullptr;
-        ASSERT_TRUE(runUntil([&] { return (header = headerOf(root)) && typing(root, header->field()); })) << c.file;
+        ASSERT_TRUE(runUntil([&] { return (header = root.header()) && typing(root, header->field()); })) << c.file;
         int start = 0, end = 0;
         ASSERT_TRUE(header->field().get_selection_bounds(start, end) && start == 0 && end == 9) << "the old name is selected";
         root.settle();

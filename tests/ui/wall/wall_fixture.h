@@ -11,6 +11,7 @@
 #include "core/browser/window_fixture.h"
 #include "core/files/preferences.h"
 #include "ui/design/design_system.h"
+#include "ui/wall/group_header.h"
 #include "ui/wall/tab_list.h"
 #include "ui/wall/tab_row.h"
 #include "ui/wall/wall_view.h"
@@ -64,6 +65,13 @@ struct Root {
     }
     Rect card() { return frameOf(*page.get_parent(), *root); }
     TabListView& list() { return root->wallView().list(); }
+    // The first group header the list has built.
+    GroupHeaderView* header() {
+        for (auto* widget : list().builtRows()) {
+            if (auto* found = dynamic_cast<GroupHeaderView*>(widget)) return found;
+        }
+        return nullptr;
+    }
     TabRowView* row(const std::string& name) {
         for (auto* widget : list().builtRows()) {
             auto* row = dynamic_cast<TabRowView*>(widget);

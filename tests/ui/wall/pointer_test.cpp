@@ -143,6 +143,13 @@ TEST(WallPointer, KeysFoldAndRenameAGroup) {
         EXPECT_EQ(name(), c.name) << c.typed << " then " << c.ending;
     }
 
+    // "Rename…" (the menu's first item) opens the field, which keeps the focus once the menu has gone.
+    root.xdotool(root.to(*header(), 60, 14) + " click 3", 300);
+    root.xdotool("key Return", 500);
+    EXPECT_TRUE(header()->renaming());
+    EXPECT_TRUE(typing(root, header()->field()));
+    root.xdotool("key Escape");
+
     // Clicking elsewhere while editing commits.
     root.models->wall.renamingGroupID.set(id);
     ASSERT_TRUE(runUntil([&] { return typing(root, header()->field()); }));

@@ -1,6 +1,5 @@
 #include "ui/wall/context_menu.h"
 
-#include <glibmm/main.h>
 #include <gtkmm/eventcontrollerkey.h>
 #include <gtkmm/gestureclick.h>
 #include <gtkmm/popovermenu.h>
@@ -9,12 +8,18 @@ namespace vesk::context_menu {
 
 Gtk::PopoverMenu& popUp(Gtk::Widget& widget, const Glib::RefPtr<Gio::MenuModel>& menu, double x, double y,
                         const Decorate& decorate) {
+    // A closed menu stays (hidden) until the next one opens or the widget goes: GTK may still
+    // reach a popover's surface for the pointer after it closed, so it is never destroyed then.
+    for (Gtk::Widget* child = widget.get_first_child(); child;) {
+        Gtk::Widget* next = child->get_next_sibling();
+        if (auto* old = dynamic_cast<Gtk::PopoverMenu*>(child); old && !old->get_visible()) old->unparent();
+        child = next;
+    }
     auto* popover = Gtk::make_managed<Gtk::PopoverMenu>(menu);
     if (decorate) decorate(*popover);
     popover->set_parent(widget);
     popover->set_has_arrow(false);
     popover->set_pointing_to(Gdk::Rectangle(static_cast<int>(x), static_cast<int>(y), 1, 1));
-    popover->signal_closed().connect([popover] { Glib::signal_idle().connect_once([popover] { popover->unparent(); }); });
     popover->popup();
     return *popover;
 }

@@ -324,7 +324,7 @@ void GroupHeaderView::commit() {
 void GroupHeaderView::size_allocate_vfunc(int width, int height, int) {
     row_.size_allocate(Gtk::Allocation(0, 0, width, height), -1);
     for (Gtk::Widget* child = get_first_child(); child; child = child->get_next_sibling()) {
-        if (auto* popover = dynamic_cast<Gtk::Popover*>(child)) popover->present();
+        if (auto* popover = dynamic_cast<Gtk::Popover*>(child); popover && popover->get_visible()) popover->present();
     }
 }
 

@@ -284,7 +284,7 @@ void TabRowView::size_allocate_vfunc(int width, int height, int) {
     place(closeOnLabel_, edge - kGlyph, h, kGlyph);
     place(title_, x, h, std::max(0.0, trailingStart - kSpacing - x));
     for (Gtk::Widget* child = get_first_child(); child; child = child->get_next_sibling()) {
-        if (auto* popover = dynamic_cast<Gtk::Popover*>(child)) popover->present();
+        if (auto* popover = dynamic_cast<Gtk::Popover*>(child); popover && popover->get_visible()) popover->present();
     }
 }
 

@@ -8,6 +8,7 @@
 #include <gtkmm/popover.h>
 
 #include "wall_fixture.h"
+#include "support/widget_tree.h"
 #include "core/gallery/gallery_model.h"
 
 namespace vesk::testing {
@@ -150,6 +151,13 @@ TEST(WallPointer, KeysFoldAndRenameAGroup) {
     EXPECT_TRUE(typing(root, header()->field()));
     root.xdotool("key Escape");
 
+    // The colours by keys: into the submenu, down to a colour, Return; closing the menu leaves nothing broken.
+    SealPigment colour = root.window.model->manualGroups.get().front().color;
+    root.xdotool(root.to(*header(), 60, 14) + " click 3", 300);
+    root.xdotool("key Down key Return", 300);
+    root.xdotool("key Down key Down key Return", 500);
+    EXPECT_TRUE(runUntil([&] { return root.window.model->manualGroups.get().front().color != colour; }));
+
     // Clicking elsewhere while editing commits.
     root.models->wall.renamingGroupID.set(id);
     ASSERT_TRUE(runUntil([&] { return typing(root, header()->field()); }));
@@ -196,20 +204,20 @@ TEST(WallPointer, MiddleClickClosesInPlaceUntilThePointerLeaves) {
 TEST(WallPointer, SecondaryClickAndMenuKeysOpenTheRowMenu) {
     PointerRoot root("a b", "a");
     root.xdotool(root.at("b") + " click 3");
+    // The row's open menu; a closed one stays hidden until the next opens, so the row holds one at most.
     auto popover = [&]() -> Gtk::Popover* {
-        for (auto* child = root.row("b")->get_first_child(); child; child = child->get_next_sibling()) {
-            if (auto* found = dynamic_cast<Gtk::Popover*>(child)) return found;
-        }
-        return nullptr;
+        auto menus = all<Gtk::Popover>(*root.row("b"));
+        EXPECT_LE(menus.size(), 1u);
+        return menus.empty() || !menus.front()->get_visible() ? nullptr : menus.front();
     };
-    EXPECT_TRUE(runUntil([&] { return popover() && popover()->get_visible(); }));
+    EXPECT_TRUE(runUntil([&] { return popover(); }));
     root.xdotool("key Escape");
-    // The keys open the same menu on a focused row; a closed menu leaves the row.
+    // The keys open the same menu on a focused row.
     for (const char* keys : {"shift+F10", "Menu"}) {
         ASSERT_TRUE(runUntil([&] { return !popover(); })) << keys;
         root.row("b")->grab_focus();
         root.xdotool(std::string("key ") + keys);
-        EXPECT_TRUE(runUntil([&] { return popover() && popover()->get_visible(); })) << keys;
+        EXPECT_TRUE(runUntil([&] { return popover(); })) << keys;
         root.xdotool("key Escape");
     }
 }

@@ -94,7 +94,7 @@ TEST(TabRowLooks, TheFocusRingShowsOnlyForTheKeyboard) {
         root.host.set_focus_visible(keyboard);
         root.settle();
         ASSERT_TRUE(row.has_focus());
-        Rendered drawn = render(row);
+        Rendered drawn = render(row, keyboard ? screenshotPath("row-focus.png") : std::filesystem::path());
         // The ring is a line just inside the row's edge; the row draws nothing of its own there.
         EXPECT_EQ(drawn.premultiplied(1, drawn.height / 2)[3] > 100, keyboard) << keyboard;
     }

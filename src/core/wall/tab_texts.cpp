@@ -17,7 +17,7 @@ std::string joined(const std::vector<std::string>& parts) {
     return out;
 }
 
-// Names the agent when its tab says who it is.
+// "Opened by <agent> for <owner>"; "an agent" when the agent's tab names none.
 std::string openedBy(const BrowserTab& tab) {
     const auto& agentTab = tab.agentTab.get();
     std::string agent = agentTab && agentTab->agentName && !agentTab->agentName->empty() ? *agentTab->agentName : "an agent";

@@ -1,37 +1,45 @@
 #include "ui/wall/context_menu.h"
 
-#include <glibmm/main.h>
 #include <gtkmm/eventcontrollerkey.h>
 #include <gtkmm/gestureclick.h>
 #include <gtkmm/popovermenu.h>
 
 namespace vesk::context_menu {
 
-void popUp(Gtk::Widget& widget, const Glib::RefPtr<Gio::MenuModel>& menu, double x, double y) {
+Gtk::PopoverMenu& popUp(Gtk::Widget& widget, const Glib::RefPtr<Gio::MenuModel>& menu, double x, double y,
+                        const Decorate& decorate) {
+    // A closed menu stays (hidden) until the next one opens or the widget goes: GTK may still
+    // reach a popover's surface for the pointer after it closed, so it is never destroyed then.
+    for (Gtk::Widget* child = widget.get_first_child(); child;) {
+        Gtk::Widget* next = child->get_next_sibling();
+        if (auto* old = dynamic_cast<Gtk::PopoverMenu*>(child); old && !old->get_visible()) old->unparent();
+        child = next;
+    }
     auto* popover = Gtk::make_managed<Gtk::PopoverMenu>(menu);
+    if (decorate) decorate(*popover);
     popover->set_parent(widget);
     popover->set_has_arrow(false);
     popover->set_pointing_to(Gdk::Rectangle(static_cast<int>(x), static_cast<int>(y), 1, 1));
-    popover->signal_closed().connect([popover] { Glib::signal_idle().connect_once([popover] { popover->unparent(); }); });
     popover->popup();
+    return *popover;
 }
 
-void attach(Gtk::Widget& widget, MenuMaker menu, std::function<bool()> enabled) {
+void attach(Gtk::Widget& widget, MenuMaker menu, std::function<bool()> enabled, Decorate decorate) {
     auto allowed = [enabled] { return !enabled || enabled(); };
     auto secondary = Gtk::GestureClick::create();
     secondary->set_button(GDK_BUTTON_SECONDARY);
-    secondary->signal_pressed().connect([&widget, menu, allowed](int, double x, double y) {
-        if (allowed()) popUp(widget, menu(), x, y);
+    secondary->signal_pressed().connect([&widget, menu, allowed, decorate](int, double x, double y) {
+        if (allowed()) popUp(widget, menu(), x, y, decorate);
     });
     widget.add_controller(secondary);
 
     auto keys = Gtk::EventControllerKey::create();
     keys->signal_key_pressed().connect(
-        [&widget, menu, allowed](guint key, guint, Gdk::ModifierType state) {
+        [&widget, menu, allowed, decorate](guint key, guint, Gdk::ModifierType state) {
             bool shift = (state & Gdk::ModifierType::SHIFT_MASK) == Gdk::ModifierType::SHIFT_MASK;
             if (key != GDK_KEY_Menu && !(key == GDK_KEY_F10 && shift)) return false;
             if (!allowed()) return false;
-            popUp(widget, menu(), widget.get_width() / 2.0, widget.get_height() / 2.0);
+            popUp(widget, menu(), widget.get_width() / 2.0, widget.get_height() / 2.0, decorate);
             return true;
         },
         false);

@@ -5,15 +5,19 @@
 #include <functional>
 
 #include <giomm/menumodel.h>
+#include <gtkmm/popovermenu.h>
 #include <gtkmm/widget.h>
 
 namespace vesk::context_menu {
 
 using MenuMaker = std::function<Glib::RefPtr<Gio::MenuModel>()>;
+// Puts in the widgets of the model's "custom" items.
+using Decorate = std::function<void(Gtk::PopoverMenu&)>;
 
 // Opens a menu pointing at (x, y) of the widget.
-void popUp(Gtk::Widget& widget, const Glib::RefPtr<Gio::MenuModel>& menu, double x, double y);
+Gtk::PopoverMenu& popUp(Gtk::Widget& widget, const Glib::RefPtr<Gio::MenuModel>& menu, double x, double y,
+                        const Decorate& decorate = {});
 // `enabled` (when given) may refuse, e.g. while the widget edits text.
-void attach(Gtk::Widget& widget, MenuMaker menu, std::function<bool()> enabled = {});
+void attach(Gtk::Widget& widget, MenuMaker menu, std::function<bool()> enabled = {}, Decorate decorate = {});
 
 }  // namespace vesk::context_menu

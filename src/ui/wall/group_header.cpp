@@ -4,10 +4,14 @@
 
 #include <gtkmm/eventcontrollerfocus.h>
 #include <gtkmm/eventcontrollerkey.h>
+#include <gtkmm/eventcontrollermotion.h>
 #include <gtkmm/gestureclick.h>
 #include <gtkmm/gesturedrag.h>
+#include <gtkmm/settings.h>
 
 #include "ui/design/accessibility.h"
+#include "ui/design/design_system.h"
+#include "ui/design/metrics.h"
 #include "ui/design/favicon.h"
 #include "ui/design/symbols.h"
 #include "ui/wall/children.h"
@@ -16,6 +20,54 @@
 #include "ui/wall/wall_menus.h"
 
 namespace vesk {
+
+GroupChevron::GroupChevron() : Glib::ObjectBase("VeskGroupChevron") {
+    add_css_class("vesk-group-chevron");
+    image_.set_from_icon_name(symbols::iconName("chevron.right"));
+    image_.set_pixel_size(10);
+    image_.set_parent(*this);
+}
+
+GroupChevron::~GroupChevron() {
+    if (tick_) remove_tick_callback(tick_);
+    image_.unparent();
+}
+
+void GroupChevron::turn(bool open, bool animated) {
+    double target = open ? 1 : 0;
+    if (turn_.target() == target) return;
+    std::optional<VeskAnimation> animation;
+    if (animated) animation = VeskMotion::chosen(VeskMotion::disclose, DesignSystem::shared().reduceMotion());
+    turn_.set(target, animation, VeskFade::now());
+    queue_draw();
+    if (tick_ || !turn_.moving(VeskFade::now())) return;
+    tick_ = add_tick_callback([this](const Glib::RefPtr<Gdk::FrameClock>&) {
+        queue_draw();
+        if (turn_.moving(VeskFade::now())) return true;
+        tick_ = 0;
+        return false;
+    });
+}
+
+void GroupChevron::measure_vfunc(Gtk::Orientation, int, int& minimum, int& natural, int& minimumBaseline, int& naturalBaseline) const {
+    minimum = natural = 12;
+    minimumBaseline = naturalBaseline = -1;
+}
+
+void GroupChevron::size_allocate_vfunc(int width, int height, int) {
+    image_.size_allocate(Gtk::Allocation(0, 0, width, height), -1);
+}
+
+void GroupChevron::snapshot_vfunc(const Glib::RefPtr<Gtk::Snapshot>& snapshot) {
+    graphene_point_t centre = GRAPHENE_POINT_INIT(get_width() / 2.0f, get_height() / 2.0f);
+    graphene_point_t back = GRAPHENE_POINT_INIT(-get_width() / 2.0f, -get_height() / 2.0f);
+    gtk_snapshot_save(snapshot->gobj());
+    gtk_snapshot_translate(snapshot->gobj(), &centre);
+    gtk_snapshot_rotate(snapshot->gobj(), static_cast<float>(90 * turn_.level(VeskFade::now())));
+    gtk_snapshot_translate(snapshot->gobj(), &back);
+    snapshot_child(image_, snapshot);
+    gtk_snapshot_restore(snapshot->gobj());
+}
 
 std::string GroupHeaderView::help(const ManualTabGroup& group) {
     auto count = group.tabIDs.size();
@@ -26,13 +78,12 @@ GroupHeaderView::GroupHeaderView(ManualTabGroup group, WallModel& wall, Gtk::Wid
     : Glib::ObjectBase("VeskGroupHeader"), group_(std::move(group)), wall_(wall), wallSpace_(wallSpace), lifted_(lifted) {
     g_object_set(gobj(), "accessible-role", GTK_ACCESSIBLE_ROLE_BUTTON, nullptr);
     add_css_class("vesk-group-header");
+    add_css_class("vesk-focusable");
     set_focusable(true);
     row_.set_parent(*this);
     row_.set_margin_start(6);
     row_.set_margin_end(8);
-    chevron_.set_from_icon_name(symbols::iconName("chevron.right"));
-    chevron_.set_pixel_size(10);
-    chevron_.add_css_class("vesk-group-chevron");
+    chevron_.turn(!group_.collapsed, false);
     bar_.set_size_request(3, 14);
     bar_.set_valign(Gtk::Align::CENTER);
     bar_.set_margin_end(1);
@@ -42,6 +93,7 @@ GroupHeaderView::GroupHeaderView(ManualTabGroup group, WallModel& wall, Gtk::Wid
     field_.set_placeholder_text("Group name");
     field_.set_hexpand(true);
     field_.set_visible(false);
+    glimpse_.add_css_class("vesk-group-glimpse");
     count_.add_css_class("vesk-group-count");
     for (Gtk::Widget* child : {static_cast<Gtk::Widget*>(&chevron_), static_cast<Gtk::Widget*>(&bar_),
                                static_cast<Gtk::Widget*>(&name_), static_cast<Gtk::Widget*>(&field_),
@@ -78,19 +130,30 @@ GroupHeaderView::GroupHeaderView(ManualTabGroup group, WallModel& wall, Gtk::Wid
                 dragging_ = false;
                 wall_.endDrag(true);
             } else if (!renaming()) {
-                wall_.browser().toggleGroupCollapsed(group_.id);
+                clicked();
             }
         });
         add_controller(press);
 
         auto twice = Gtk::GestureClick::create();
         twice->signal_pressed().connect([this](int count, double x, double) {
-            Gtk::Allocation name = name_.get_allocation();
-            if (count == 2 && x >= name.get_x() && x <= name.get_x() + name.get_width()) wall_.renamingGroupID.set(group_.id);
+            if (count != 2 || !onName(x)) return;
+            foldLater_.disconnect();  // the first click of a rename folds nothing
+            wall_.renamingGroupID.set(group_.id);
         });
         add_controller(twice);
 
-        context_menu::attach(*this, [this] { return wall_menus::groupMenu(group_, wall_); }, [this] { return !renaming(); });
+        context_menu::attach(
+            *this, [this] { return wall_menus::groupMenu(group_, wall_); }, [this] { return !renaming(); },
+            [this](Gtk::PopoverMenu& popover) { wall_menus::addSwatches(popover, group_); });
+
+        // Rows scrolling under a resting pointer do not light up.
+        auto motion = Gtk::EventControllerMotion::create();
+        motion->signal_enter().connect([this](double, double) {
+            if (!wall_.hoverSuppressed()) add_css_class("hovering");
+        });
+        motion->signal_leave().connect([this] { remove_css_class("hovering"); });
+        add_controller(motion);
 
         auto keys = Gtk::EventControllerKey::create();
         keys->signal_key_pressed().connect(
@@ -140,6 +203,10 @@ void GroupHeaderView::release() {
     for (auto& connection : observations_) connection.disconnect();
     observations_.clear();
     focusLater_.disconnect();
+    foldLater_.disconnect();
+    glimpseLater_.disconnect();
+    for (auto& link : glimpseLinks_) link.disconnect();
+    glimpseLinks_.clear();
     children::unparentAll(*this);
 }
 
@@ -159,10 +226,39 @@ int GroupHeaderView::glimpseCount() const {
     return count;
 }
 
-void GroupHeaderView::refresh() {
-    name_.setText(group_.name);
-    count_.set_text(std::to_string(group_.tabIDs.size()));
-    chevron_.set_from_icon_name(symbols::iconName(group_.collapsed ? "chevron.right" : "chevron.down"));
+bool GroupHeaderView::onName(double x) const {
+    Gtk::Allocation name = name_.get_allocation();
+    return name_.get_visible() && x >= name.get_x() && x <= name.get_x() + name.get_width();
+}
+
+// A click folds or unfolds at once; on the name it waits to see whether a second click renames.
+void GroupHeaderView::clicked() {
+    std::string id = group_.id;
+    if (!onName(startX_)) {
+        wall_.browser().toggleGroupCollapsed(id);
+        return;
+    }
+    foldLater_.disconnect();
+    int wait = Gtk::Settings::get_default() ? Gtk::Settings::get_default()->property_gtk_double_click_time().get_value() : 400;
+    foldLater_ = Glib::signal_timeout().connect(
+        [this, id] {
+            wall_.browser().toggleGroupCollapsed(id);
+            return false;
+        },
+        static_cast<unsigned>(wait));
+}
+
+// The folded group's first three favicons, kept up to date with those tabs.
+void GroupHeaderView::showGlimpse() {
+    for (auto& link : glimpseLinks_) link.disconnect();
+    glimpseLinks_.clear();
+    auto again = [this] {
+        glimpseLater_.disconnect();
+        glimpseLater_ = Glib::signal_idle().connect([this] {
+            showGlimpse();
+            return false;
+        });
+    };
     while (Gtk::Widget* child = glimpse_.get_first_child()) glimpse_.remove(*child);
     if (group_.collapsed && !lifted_) {
         int shown = 0;
@@ -173,10 +269,19 @@ void GroupHeaderView::refresh() {
             icon->setIcon(tab->favicon.get());
             icon->setPageURL(tab->url.get().empty() ? std::nullopt : std::optional<std::string>(tab->url.get()));
             glimpse_.append(*icon);
+            glimpseLinks_.push_back(tab->favicon.observe(again));
+            glimpseLinks_.push_back(tab->url.observe(again));
             ++shown;
         }
     }
     glimpse_.set_visible(glimpse_.get_first_child() != nullptr);
+}
+
+void GroupHeaderView::refresh() {
+    name_.setText(group_.name);
+    count_.set_text(std::to_string(group_.tabIDs.size()));
+    chevron_.turn(!group_.collapsed, true);
+    showGlimpse();
     set_tooltip_text(help(group_));
     auto count = group_.tabIDs.size();
     accessibility::label(*this, group_.name + ", tab group, " + std::to_string(count) + (count == 1 ? " tab" : " tabs"));
@@ -219,13 +324,13 @@ void GroupHeaderView::commit() {
 void GroupHeaderView::size_allocate_vfunc(int width, int height, int) {
     row_.size_allocate(Gtk::Allocation(0, 0, width, height), -1);
     for (Gtk::Widget* child = get_first_child(); child; child = child->get_next_sibling()) {
-        if (auto* popover = dynamic_cast<Gtk::Popover*>(child)) popover->present();
+        if (auto* popover = dynamic_cast<Gtk::Popover*>(child); popover && popover->get_visible()) popover->present();
     }
 }
 
 void GroupHeaderView::snapshot_vfunc(const Glib::RefPtr<Gtk::Snapshot>& snapshot) {
     if (lifted_) {
-        wall_drawing::shadow(snapshot, 0, 0, get_width(), get_height(), 7, 6, 18, {0, 0, 0, 0.22});
+        wall_drawing::elevation(snapshot, *this, 0, 0, get_width(), get_height(), 7, VeskElevation::e3);
         wall_drawing::fill(snapshot, 0, 0, get_width(), get_height(), 7, wall_drawing::colour(*this, {VeskColor::Token::wallPress}));
     }
     for (Gtk::Widget* child = get_first_child(); child; child = child->get_next_sibling()) snapshot_child(*child, snapshot);

@@ -15,9 +15,33 @@
 #include <sigc++/connection.h>
 
 #include "core/wall/wall_model.h"
+#include "ui/design/fade.h"
 #include "ui/wall/tab_title.h"
 
 namespace vesk {
+
+// The fold's chevron in a 12-point square: pointing right while folded, turned a quarter down
+// about its centre while open, turning with the disclosure spring.
+class GroupChevron : public Gtk::Widget {
+public:
+    GroupChevron();
+    ~GroupChevron() override;
+
+    void turn(bool open, bool animated);
+    // 0 pointing right, 1 pointing down.
+    double level() const { return turn_.level(VeskFade::now()); }
+
+protected:
+    void measure_vfunc(Gtk::Orientation orientation, int forSize, int& minimum, int& natural, int& minimumBaseline,
+                       int& naturalBaseline) const override;
+    void size_allocate_vfunc(int width, int height, int baseline) override;
+    void snapshot_vfunc(const Glib::RefPtr<Gtk::Snapshot>& snapshot) override;
+
+private:
+    Gtk::Image image_;
+    VeskFade turn_;
+    guint tick_ = 0;
+};
 
 class GroupHeaderView : public Gtk::Widget {
 public:
@@ -27,6 +51,8 @@ public:
     void setGroup(const ManualTabGroup& group);
     void setDropHighlight(bool highlight);
     bool renaming() const { return wall_.renamingGroupID.get() == group_.id; }
+    bool hovered() const { return has_css_class("hovering"); }
+    const GroupChevron& chevron() const { return chevron_; }
     Gtk::Entry& field() { return field_; }
     const Gtk::Label& count() const { return count_; }
     // The favicons shown while folded.
@@ -44,13 +70,16 @@ private:
     void refresh();
     void followRenaming();
     void commit();
+    bool onName(double x) const;
+    void clicked();
+    void showGlimpse();
 
     ManualTabGroup group_;
     WallModel& wall_;
     Gtk::Widget& wallSpace_;
     bool lifted_;
     Gtk::Box row_{Gtk::Orientation::HORIZONTAL, 6};
-    Gtk::Image chevron_;
+    GroupChevron chevron_;
     Gtk::Box bar_;
     TabTitle name_;
     Gtk::Entry field_;
@@ -61,6 +90,9 @@ private:
     double startX_ = 0, startY_ = 0;
     std::vector<sigc::connection> observations_;
     sigc::connection focusLater_;
+    sigc::connection foldLater_;
+    std::vector<sigc::connection> glimpseLinks_;
+    sigc::connection glimpseLater_;
     bool released_ = false;
 };
 

@@ -58,9 +58,12 @@ TabRowView::TabRowView(TabPointer tab, WallModel& wall, std::optional<std::strin
       selected_(tab_->selection.isSelected.get() ? 1 : 0) {
     g_object_set(gobj(), "accessible-role", GTK_ACCESSIBLE_ROLE_TAB, nullptr);
     add_css_class("vesk-tab-row");
+    add_css_class("vesk-focusable");  // the wall's focus ring, inside the row's corners
     set_focusable(true);
     set_overflow(Gtk::Overflow::HIDDEN);
 
+    loading_.add_css_class("vesk-row-favicon");
+    loadingOnLabel_.add_css_class("on-label");
     glyph_.add_css_class("vesk-row-glyph");
     glyphOnLabel_.add_css_class("on-label");
     audio_.add_css_class("vesk-row-audio");
@@ -132,6 +135,8 @@ TabRowView::TabRowView(TabPointer tab, WallModel& wall, std::optional<std::strin
     }
     observations_.push_back(t.pageFailure.observe(update));
     observations_.push_back(t.favicon.observe(update));
+    observations_.push_back(t.agentTab.observe(update));
+    observations_.push_back(t.requestedURL.observe(update));
     children::releaseOnDestroy(*this, [this] { release(); });
     refresh();
 }
@@ -181,6 +186,7 @@ void TabRowView::setDropHighlight(bool highlight) {
 
 void TabRowView::setLifted(bool lifted) {
     lifted_ = lifted;
+    set_overflow(lifted ? Gtk::Overflow::VISIBLE : Gtk::Overflow::HIDDEN);  // its shadow falls outside it
     queue_draw();
 }
 
@@ -286,9 +292,9 @@ void TabRowView::size_allocate_vfunc(int width, int height, int) {
     }
     place(close_, edge - kGlyph, h, kGlyph);
     place(closeOnLabel_, edge - kGlyph, h, kGlyph);
-    place(title_, x, h, std::max(0.0, trailingStart - 4 - x));
+    place(title_, x, h, std::max(0.0, trailingStart - kSpacing - x));
     for (Gtk::Widget* child = get_first_child(); child; child = child->get_next_sibling()) {
-        if (auto* popover = dynamic_cast<Gtk::Popover*>(child)) popover->present();
+        if (auto* popover = dynamic_cast<Gtk::Popover*>(child); popover && popover->get_visible()) popover->present();
     }
 }
 
@@ -333,7 +339,7 @@ void TabRowView::snapshot_vfunc(const Glib::RefPtr<Gtk::Snapshot>& snapshot) {
     double selected = selected_.level(now);
     bool pressed = dropHighlight_ || press_ == Press::selecting;
     if (lifted_) {
-        wall_drawing::shadow(snapshot, 0, 0, w, h, 8, 6, 18, {0, 0, 0, 0.22});
+        wall_drawing::elevation(snapshot, *this, 0, 0, w, h, 8, VeskElevation::e3);
         auto token = tab_->selection.isSelected.get() ? VeskColor::Token::label : VeskColor::Token::wallPress;
         wall_drawing::fill(snapshot, 0, 0, w, h, 8, wall_drawing::colour(*this, {token}));
     } else if (selected < 1) {

@@ -53,4 +53,20 @@ void shadow(const Glib::RefPtr<Gtk::Snapshot>& snapshot, double x, double y, dou
     gtk_snapshot_append_outset_shadow(snapshot->gobj(), &shape, &paint, 0, static_cast<float>(dy), 0, static_cast<float>(blur));
 }
 
+void elevation(const Glib::RefPtr<Gtk::Snapshot>& snapshot, const Gtk::Widget& widget, double x, double y, double w, double h,
+               double radius, VeskElevation level) {
+    if (w <= 0 || h <= 0) return;
+    auto shape = rounded(x, y, w, h, radius);
+    for (const VeskShadow& layer : vesk_elevation::shadows(level, VeskWindowRoot::appearanceOf(widget))) {
+        GdkRGBA paint = gdk(layer.color);
+        auto dx = static_cast<float>(layer.x), dy = static_cast<float>(layer.y);
+        auto spread = static_cast<float>(layer.spread), blur = static_cast<float>(layer.blur);
+        if (layer.inset) {
+            gtk_snapshot_append_inset_shadow(snapshot->gobj(), &shape, &paint, dx, dy, spread, blur);
+        } else {
+            gtk_snapshot_append_outset_shadow(snapshot->gobj(), &shape, &paint, dx, dy, spread, blur);
+        }
+    }
+}
+
 }  // namespace vesk::wall_drawing

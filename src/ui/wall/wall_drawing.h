@@ -4,6 +4,7 @@
 #include <gtkmm/snapshot.h>
 #include <gtkmm/widget.h>
 
+#include "ui/design/metrics.h"
 #include "ui/design/vesk_color.h"
 
 namespace vesk::wall_drawing {
@@ -16,5 +17,9 @@ void innerLine(const Glib::RefPtr<Gtk::Snapshot>& snapshot, double x, double y, 
 // A soft drop shadow under a rounded rectangle.
 void shadow(const Glib::RefPtr<Gtk::Snapshot>& snapshot, double x, double y, double w, double h, double radius,
             double dy, double blur, VeskRGBA colour);
+
+// The design system's shadows of an elevation level under a rounded rectangle, in the widget's appearance.
+void elevation(const Glib::RefPtr<Gtk::Snapshot>& snapshot, const Gtk::Widget& widget, double x, double y, double w, double h,
+               double radius, VeskElevation level);
 
 }  // namespace vesk::wall_drawing

@@ -6,6 +6,10 @@
 #include <gdkmm/clipboard.h>
 #include <gdkmm/display.h>
 #include <gio/gio.h>
+#include <gtkmm/box.h>
+#include <gtkmm/button.h>
+#include <gtkmm/image.h>
+#include <gtkmm/label.h>
 
 #include "core/commands/key_combo.h"
 #include "ui/design/cairo_shapes.h"
@@ -39,6 +43,13 @@ std::pair<std::string, std::string> pair(const std::string& text) {
     auto colon = text.find(':');
     if (colon == std::string::npos) return {text, ""};
     return {text.substr(0, colon), text.substr(colon + 1)};
+}
+
+// A user's text as a menu title: shown as typed, its underscores not taken for mnemonics.
+std::string verbatim(const std::string& text) {
+    std::string out;
+    for (char c : text) out += c == '_' ? "__" : std::string(1, c);
+    return out;
 }
 
 Glib::RefPtr<Gio::MenuItem> item(const std::string& title, const std::string& action, const std::string& target) {
@@ -77,6 +88,8 @@ Glib::RefPtr<Gio::Icon> swatch(SealPigment pigment, bool selected) {
     cache[key] = icon;
     return icon;
 }
+
+std::string swatchID(SealPigment pigment) { return std::string("colour-") + pigmentName(pigment); }
 
 bool comparable(const BrowserTab& tab) { return !tab.url.get().empty() && !tab.agentOwner; }
 
@@ -120,7 +133,7 @@ Glib::RefPtr<Gio::Menu> tabRowMenu(const TabPointer& tab, WallModel& wall, const
         auto others = Gio::Menu::create();
         for (const auto& group : browser.manualGroups.get()) {
             if (groupID && group.id == *groupID) continue;
-            others->append_item(item(group.name, "add-to-group", group.id + ":" + joinIDs(adding)));
+            others->append_item(item(verbatim(group.name), "add-to-group", group.id + ":" + joinIDs(adding)));
         }
         if (others->get_n_items() > 0) first->append_submenu("Add to Group", others);
         if (groupID) first->append_item(item("Remove from Group", "remove-from-group", id));
@@ -160,6 +173,8 @@ Glib::RefPtr<Gio::Menu> groupMenu(const ManualTabGroup& group, WallModel& wall) 
     for (SealPigment pigment : allSealPigments) {
         auto entry = item(pigmentTitle(pigment), "group-colour", group.id + ":" + pigmentName(pigment));
         entry->set_icon(swatch(pigment, pigment == group.color));
+        // A menu shows an icon beside no title: the popover puts in a swatch-and-name item instead.
+        entry->set_attribute_value("custom", Glib::Variant<Glib::ustring>::create(swatchID(pigment)));
         colours->append_item(entry);
     }
     first->append_submenu("Colour", colours);
@@ -182,6 +197,29 @@ Glib::RefPtr<Gio::Menu> groupMenu(const ManualTabGroup& group, WallModel& wall) 
     return menu;
 }
 
+void addSwatches(Gtk::PopoverMenu& popover, const ManualTabGroup& group) {
+    for (SealPigment pigment : allSealPigments) {
+        auto* button = Gtk::make_managed<Gtk::Button>();
+        button->add_css_class("flat");
+        button->add_css_class("vesk-menu-swatch");
+        auto* row = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::HORIZONTAL, 8);
+        auto* image = Gtk::make_managed<Gtk::Image>(swatch(pigment, pigment == group.color));
+        image->set_pixel_size(12);
+        auto* title = Gtk::make_managed<Gtk::Label>(pigmentTitle(pigment));
+        title->set_xalign(0);
+        title->set_hexpand(true);
+        row->append(*image);
+        row->append(*title);
+        button->set_child(*row);
+        std::string target = group.id + ":" + pigmentName(pigment);
+        button->signal_clicked().connect([&popover, target] {
+            popover.activate_action(std::string(kPrefix) + ".group-colour", Glib::Variant<Glib::ustring>::create(target));
+            popover.popdown();
+        });
+        popover.add_child(*button, swatchID(pigment));
+    }
+}
+
 Glib::RefPtr<Gio::SimpleActionGroup> actions(WallModel& wall) {
     auto group = Gio::SimpleActionGroup::create();
     WallModel* model = &wall;
@@ -199,7 +237,10 @@ Glib::RefPtr<Gio::SimpleActionGroup> actions(WallModel& wall) {
         };
     };
     add("toggle-pin", withTab([](BrowserModel& b, const TabPointer& t) { b.togglePin(t); }));
-    add("new-group", [model](const std::string& id) { model->newGroup(model->browser().tab(id)); });
+    // A tab gone since the menu opened makes no group of whatever else is selected.
+    add("new-group", [model](const std::string& id) {
+        if (TabPointer tab = model->browser().tab(id)) model->newGroup(tab);
+    });
     add("add-to-group", [model](const std::string& target) {
         auto [groupID, ids] = pair(target);
         model->browser().addTabs(splitIDs(ids), groupID);

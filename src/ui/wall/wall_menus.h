@@ -7,6 +7,7 @@
 
 #include <giomm/menu.h>
 #include <giomm/simpleactiongroup.h>
+#include <gtkmm/popovermenu.h>
 
 #include "core/wall/wall_model.h"
 
@@ -16,6 +17,8 @@ inline constexpr const char* kPrefix = "wall";
 
 Glib::RefPtr<Gio::Menu> tabRowMenu(const TabPointer& tab, WallModel& wall, const std::optional<std::string>& groupID);
 Glib::RefPtr<Gio::Menu> groupMenu(const ManualTabGroup& group, WallModel& wall);
+// The colour items of the group menu as shown: each pigment's swatch beside its name.
+void addSwatches(Gtk::PopoverMenu& popover, const ManualTabGroup& group);
 // The actions behind both menus; insert them on a widget above the rows as "wall".
 Glib::RefPtr<Gio::SimpleActionGroup> actions(WallModel& wall);
 

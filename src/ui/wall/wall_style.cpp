@@ -4,6 +4,7 @@
 
 #include <gdkmm/display.h>
 
+#include "ui/design/css_text.h"
 #include "ui/design/design_system.h"
 
 namespace vesk::wall_style {
@@ -12,8 +13,11 @@ namespace {
 
 constexpr const char* kStyles = R"css(
 .vesk-wall-surface { background-color: @vesk_wall; }
-.vesk-tab-row, .vesk-group-header, .vesk-new-tab-row { color: @vesk_onWall; font-size: 13px; }
+.vesk-tab-row, .vesk-group-header, .vesk-new-tab-row { color: @vesk_onWall; }
+.vesk-new-tab-row { font-size: 13px; }
+.vesk-tab-row { border-radius: 8px; }
 .vesk-tab-title { color: @vesk_onWall; }
+.vesk-tab-row .vesk-row-favicon { color: @vesk_onWall2; }
 .vesk-tab-row .vesk-row-glyph { color: @vesk_onWall3; }
 .vesk-tab-row .vesk-row-audio { color: @vesk_onWall2; }
 .vesk-tab-row .on-label { color: @vesk_labelInk3; }
@@ -22,14 +26,20 @@ constexpr const char* kStyles = R"css(
 .vesk-new-tab-row:hover { background-color: @vesk_wallHover; }
 .vesk-new-tab-row .vesk-keyhint { font-size: 11px; }
 .vesk-group-header { border-radius: 7px; }
-.vesk-group-header:hover, .vesk-group-header.drop-target { background-color: @vesk_wallPress; }
-.vesk-group-header:hover:not(.drop-target) { background-color: @vesk_wallHover; }
-.vesk-group-header .vesk-group-name { font-weight: 600; font-family: serif; color: @vesk_onWall; }
-.vesk-high-contrast .vesk-group-header .vesk-group-name { font-family: sans-serif; }
-.vesk-group-header .vesk-group-count { font-size: 11px; color: @vesk_onWall3; font-feature-settings: "tnum"; }
+.vesk-group-header.drop-target { background-color: @vesk_wallPress; }
+.vesk-group-header.hovering:not(.drop-target) { background-color: @vesk_wallHover; }
+.vesk-group-header .vesk-group-name, .vesk-group-header entry { font-weight: 600; font-family: serif; }
+.vesk-high-contrast .vesk-group-header .vesk-group-name, .vesk-high-contrast .vesk-group-header entry { font-family: sans-serif; }
+.vesk-group-header .vesk-group-name { color: @vesk_onWall; }
+.vesk-group-header .vesk-group-count { color: @vesk_onWall3; font-feature-settings: "tnum"; }
 .vesk-group-header .vesk-group-chevron { color: @vesk_onWall3; }
-.vesk-group-header entry, .vesk-group-header text { background-color: @vesk_label; color: @vesk_labelInk;
-  border-radius: 6px; min-height: 22px; padding: 0 6px; border: none; box-shadow: none; font-weight: 600; }
+.vesk-group-header .vesk-group-glimpse { color: @vesk_onWall2; }
+.vesk-group-header entry, .vesk-group-header text { background-color: @vesk_label; color: @vesk_labelInk; caret-color: @vesk_labelInk;
+  border-radius: 6px; min-height: 22px; padding: 0 6px; border: none; box-shadow: none; }
+/* The label stays light in dark too: its selection is a wash of its own ink, never the theme's. */
+.vesk-group-header text selection { background-color: alpha(@vesk_labelInk3, 0.3); color: @vesk_labelInk; }
+.vesk-group-header text placeholder { color: @vesk_labelInk3; }
+popover.menu button.vesk-menu-swatch { min-height: 30px; padding: 0 12px; border-radius: 6px; font-weight: normal; }
 .vesk-launcher { border-radius: 10px; background-color: @vesk_wallHover; box-shadow: inset 0 0 0 0.5px @vesk_wallLine;
   color: @vesk_onWall3; padding: 0 12px 0 13px; border: none; background-image: none; min-height: 34px; font-size: 13px; }
 .vesk-launcher:hover { background-color: @vesk_wallPress; }
@@ -53,15 +63,20 @@ constexpr const char* kStyles = R"css(
 .vesk-card-strip { min-height: 44px; }
 .vesk-card-strip .vesk-card-title { color: @vesk_ink2; font-weight: 500; }
 .vesk-launcher, .vesk-new-tab-row, .vesk-group-header { transition: background-color 180ms ease-out; }
-.vesk-launcher:hover, .vesk-new-tab-row:hover, .vesk-group-header:hover { transition: background-color 120ms ease-out; }
+.vesk-launcher:hover, .vesk-new-tab-row:hover, .vesk-group-header.hovering { transition: background-color 120ms ease-out; }
 )css";
+
+// Row and header type at the user's text size.
+std::string scaledType() {
+    return css::sized(".vesk-tab-row, .vesk-group-header", 13) + css::sized(".vesk-group-header .vesk-group-count", 11);
+}
 
 }  // namespace
 
 void install() {
     static bool installed = false;
     if (installed || !Gdk::Display::get_default()) return;
-    DesignSystem::shared().addStyles([] { return std::string(kStyles); });
+    DesignSystem::shared().addStyles([] { return std::string(kStyles) + scaledType(); });
     installed = true;
 }
 

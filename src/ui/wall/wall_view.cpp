@@ -121,6 +121,7 @@ public:
           selected_(tab_->selection.isSelected.get() ? 1 : 0) {
         g_object_set(gobj(), "accessible-role", GTK_ACCESSIBLE_ROLE_TAB, nullptr);
         add_css_class("vesk-pin-tile");
+        add_css_class("vesk-focusable");  // the wall's focus ring
         set_focusable(true);
         auto* icons = Gtk::make_managed<Gtk::Overlay>();
         icon_ = Gtk::make_managed<FaviconView>(16, VeskColor{VeskColor::Token::wall});

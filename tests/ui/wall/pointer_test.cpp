@@ -13,6 +13,7 @@
 #include <gtkmm/popover.h>
 
 #include "wall_fixture.h"
+#include "support/widget_tree.h"
 #include "core/gallery/gallery_model.h"
 
 namespace vesk::testing {
@@ -36,10 +37,11 @@ struct PointerRoot : Root {
         widget.translate_coordinates(host, wx, wy, x, y);
         return "mousemove --window %1 " + std::to_string(static_cast<int>(x)) + " " + std::to_string(static_cast<int>(y));
     }
-    void xdotool(const std::string& actions) {
+    // Runs the actions, then lets the window take their events for `settle` ms.
+    void xdotool(const std::string& actions, int settle = 150) {
         std::string command = "xdotool search --sync --onlyvisible --name '^" + title + "$' windowfocus --sync %1 " + actions;
         ASSERT_EQ(std::system(command.c_str()), 0) << command;
-        spin(150);
+        spin(settle);
     }
     std::string list() {
         std::string out;
@@ -93,6 +95,105 @@ TEST(WallPointer, TheHoverWashFadesInAndOut) {
     EXPECT_TRUE(runUntil([&] { return root.row("b")->hoverLevel() == 0; }));
 }
 
+TEST(WallPointer, RowsAndHeadersDoNotLightUpUnderAPointerTheWallScrolls) {
+    PointerRoot root("a b c", "a");
+    root.window.model->createGroup(std::string("G"), std::nullopt, {root.window.id("c")});
+    root.models->wall.renamingGroupID.set(std::nullopt);
+    GroupHeaderView* header = nullptr;
+    ASSERT_TRUE(runUntil([&] { return (header = root.header()) != nullptr; }));
+    auto outside = "mousemove --window %1 900 400";
+    // The pointer arrives while the wall has just scrolled (its events are read after the scroll), or not.
+    auto arrive = [&](const std::string& to, bool scrolled) {
+        root.xdotool(to, 0);
+        if (scrolled) root.models->wall.noteScroll();
+        spin(80);
+    };
+    for (bool scrolled : {true, false}) {
+        root.xdotool(outside);
+        arrive(root.at("b"), scrolled);
+        EXPECT_EQ(root.row("b")->hovered(), !scrolled) << scrolled;
+        arrive(root.to(*header, 40, 14), scrolled);
+        EXPECT_EQ(header->hovered(), !scrolled) << scrolled;
+        spin(150);  // past the pause
+    }
+    root.xdotool(outside);
+    EXPECT_FALSE(header->hovered()) << "leaving always clears it";
+}
+
+TEST(WallPointer, KeysFoldAndRenameAGroup) {
+    PointerRoot root("a b c", "a");
+    std::string id = *root.window.model->createGroup(std::string("G"), std::nullopt, {root.window.id("c")});
+    root.models->wall.renamingGroupID.set(std::nullopt);
+    auto header = [&] { return root.header(); };
+    auto name = [&] { return root.window.model->manualGroups.get().front().name; };
+    auto focusHeader = [&] {
+        ASSERT_TRUE(runUntil([&] { return header() && header()->get_focusable(); }));
+        header()->grab_focus();
+    };
+    focusHeader();
+    root.xdotool("key space");
+    EXPECT_TRUE(root.window.model->manualGroups.get().front().collapsed) << "Space folds";
+
+    struct Case {
+        const char* typed;
+        const char* ending;
+        const char* name;
+    };
+    for (const auto& c : {Case{"Reading", "Return", "Reading"}, Case{"Other", "Escape", "Reading"}, Case{"   ", "Return", "Reading"}}) {
+        focusHeader();
+        root.xdotool("key Return");
+        ASSERT_TRUE(runUntil([&] { return header()->renaming() && typing(root, header()->field()); })) << c.typed;
+        root.xdotool(std::string("type --delay 20 '") + c.typed + "'");
+        root.xdotool(std::string("key ") + c.ending);
+        EXPECT_TRUE(runUntil([&] { return !root.models->wall.renamingGroupID.get(); })) << c.typed;
+        EXPECT_EQ(name(), c.name) << c.typed << " then " << c.ending;
+    }
+
+    // "Rename…" (the menu's first item) opens the field, which keeps the focus once the menu has gone.
+    root.xdotool(root.to(*header(), 60, 14) + " click 3", 300);
+    root.xdotool("key Return", 500);
+    EXPECT_TRUE(header()->renaming());
+    EXPECT_TRUE(typing(root, header()->field()));
+    root.xdotool("key Escape");
+
+    // The colours by keys: into the submenu, down to a colour, Return; closing the menu leaves nothing broken.
+    SealPigment colour = root.window.model->manualGroups.get().front().color;
+    root.xdotool(root.to(*header(), 60, 14) + " click 3", 300);
+    root.xdotool("key Down key Return", 300);
+    root.xdotool("key Down key Down key Return", 500);
+    EXPECT_TRUE(runUntil([&] { return root.window.model->manualGroups.get().front().color != colour; }));
+
+    // Clicking elsewhere while editing commits.
+    root.models->wall.renamingGroupID.set(id);
+    ASSERT_TRUE(runUntil([&] { return typing(root, header()->field()); }));
+    root.xdotool("type --delay 20 'Later'");
+    root.row("a")->grab_focus();
+    EXPECT_TRUE(runUntil([&] { return name() == "Later"; }));
+}
+
+TEST(WallPointer, AClickFoldsAGroupAndADoubleClickOnItsNameRenamesIt) {
+    PointerRoot root("a b c", "a");
+    std::string id = *root.window.model->createGroup(std::string("G"), std::nullopt, {root.window.id("c")});
+    root.models->wall.renamingGroupID.set(std::nullopt);
+    GroupHeaderView* header = nullptr;
+    ASSERT_TRUE(runUntil([&] { return (header = root.header()) != nullptr; }));
+    auto collapsed = [&] { return root.window.model->manualGroups.get().front().collapsed; };
+
+    root.xdotool(root.to(*header, 10, 14) + " click 1");
+    EXPECT_TRUE(collapsed()) << "beside the name, at once";
+    root.xdotool("click 1");
+    EXPECT_FALSE(collapsed());
+
+    root.xdotool(root.to(*header, 60, 14) + " click 1", 50);
+    EXPECT_FALSE(collapsed()) << "on the name it waits for a second click";
+    EXPECT_TRUE(runUntil(collapsed, 1500));
+    root.window.model->toggleGroupCollapsed(id);
+
+    root.xdotool(root.to(*header, 60, 14) + " click --repeat 2 --delay 60 1", 700);
+    EXPECT_TRUE(header->renaming());
+    EXPECT_FALSE(collapsed()) << "renaming folds nothing";
+}
+
 TEST(WallPointer, MiddleClickClosesInPlaceUntilThePointerLeaves) {
     PointerRoot root("a b c d", "a");
     root.xdotool(root.at("b") + " click 2");
@@ -108,20 +209,20 @@ TEST(WallPointer, MiddleClickClosesInPlaceUntilThePointerLeaves) {
 TEST(WallPointer, SecondaryClickAndMenuKeysOpenTheRowMenu) {
     PointerRoot root("a b", "a");
     root.xdotool(root.at("b") + " click 3");
+    // The row's open menu; a closed one stays hidden until the next opens, so the row holds one at most.
     auto popover = [&]() -> Gtk::Popover* {
-        for (auto* child = root.row("b")->get_first_child(); child; child = child->get_next_sibling()) {
-            if (auto* found = dynamic_cast<Gtk::Popover*>(child)) return found;
-        }
-        return nullptr;
+        auto menus = all<Gtk::Popover>(*root.row("b"));
+        EXPECT_LE(menus.size(), 1u);
+        return menus.empty() || !menus.front()->get_visible() ? nullptr : menus.front();
     };
-    EXPECT_TRUE(runUntil([&] { return popover() && popover()->get_visible(); }));
+    EXPECT_TRUE(runUntil([&] { return popover(); }));
     root.xdotool("key Escape");
-    // The keys open the same menu on a focused row; a closed menu leaves the row.
+    // The keys open the same menu on a focused row.
     for (const char* keys : {"shift+F10", "Menu"}) {
         ASSERT_TRUE(runUntil([&] { return !popover(); })) << keys;
         root.row("b")->grab_focus();
         root.xdotool(std::string("key ") + keys);
-        EXPECT_TRUE(runUntil([&] { return popover() && popover()->get_visible(); })) << keys;
+        EXPECT_TRUE(runUntil([&] { return popover(); })) << keys;
         root.xdotool("key Escape");
     }
 }

@@ -12,6 +12,7 @@
 #include "core/browser/window_fixture.h"
 #include "core/files/preferences.h"
 #include "ui/design/design_system.h"
+#include "ui/wall/group_header.h"
 #include "ui/wall/tab_list.h"
 #include "ui/wall/tab_row.h"
 #include "ui/wall/wall_view.h"
@@ -87,6 +88,13 @@ struct Root {
     }
     Rect card() { return frameOf(*page.get_parent(), *root); }
     TabListView& list() { return root->wallView().list(); }
+    // The first group header the list has built.
+    GroupHeaderView* header() {
+        for (auto* widget : list().builtRows()) {
+            if (auto* found = dynamic_cast<GroupHeaderView*>(widget)) return found;
+        }
+        return nullptr;
+    }
     TabRowView* row(const std::string& name) {
         for (auto* widget : list().builtRows()) {
             auto* row = dynamic_cast<TabRowView*>(widget);
@@ -95,5 +103,11 @@ struct Root {
         return nullptr;
     }
 };
+
+// Whether the keys typed into the window go to `field` (an entry's text or the field itself).
+inline bool typing(Root& root, Gtk::Widget& field) {
+    Gtk::Widget* focus = root.host.get_focus();
+    return focus && (focus == &field || focus->is_ancestor(field));
+}
 
 }  // namespace vesk::testing

@@ -132,6 +132,14 @@ void VeskWindow::installComposer() {
     layer->chooseFolder = chooseFolder_;
     root->setComposerLayer(*layer);
     root->wallView().summonComposer = [workspace] { workspace->composer().summon(ComposerModel::Origin::command()); };
+    // A tab dragged onto the launcher is shown and asked about.
+    std::weak_ptr<BrowserModel> weak = model_;
+    root->wall().onLauncherDrop = [workspace, weak](const TabPointer& tab) {
+        auto browser = weak.lock();
+        if (!browser) return;
+        browser->select(tab);
+        workspace->composer().summon(ComposerModel::Origin::droppedTab());
+    };
     if (auto* launcher = root->wallView().launcher()) {
         launcher->setDropped([workspace](const std::vector<std::string>& links, const std::optional<std::string>& text) {
             workspace->composer().receiveDrop(links, text);

@@ -85,6 +85,7 @@ public:
     void endWallSeamDrag();
     void resetWallWidth();
     void dragPanelSeam(double pointerX);
+    void endPanelSeamDrag();
     void resetPanelWidth();
     // The window's wall toggle: opens or closes the overlay wall in narrow windows.
     bool toggleWall();

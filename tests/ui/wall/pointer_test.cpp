@@ -1,6 +1,7 @@
 // Tab rows under the real pointer (xdotool): presses select, 3 points of travel stay a click and 4
 // start a drag, the middle button closes in place and the gap closes after the pointer leaves,
-// button 3 opens the row's menu, and the painting's label shows while the pointer is on the plate.
+// button 3 opens the row's menu, the painting's label shows while the pointer is on the plate, and
+// the wall's and the panel's seams follow the pointer, storing their widths when it lets go.
 
 #include <cstdlib>
 
@@ -144,6 +145,31 @@ TEST(WallPointer, ThePaintingLabelShowsWhileThePointerIsOnThePlateOrOnTheLabel) 
     EXPECT_TRUE(runUntil([&] { return root.window.model->tabs.get().size() == before + 1; })) << "the painting's page opens";
     root.xdotool("mousemove --window %1 900 400");
     EXPECT_TRUE(runUntil([&] { return !wall.labelShown(); }));
+}
+
+TEST(WallPointer, TheSeamsFollowThePointerAndStoreTheirWidthsWhenReleased) {
+    PointerRoot root("a b", "a");
+    WindowRootView& view = *root.root;
+    auto pointer = [&](double x) { return root.to(view, x, 400); };
+    root.xdotool(pointer(254) + " mousedown 1 " + pointer(320));
+    EXPECT_TRUE(root.laidOut([](const WindowLayout& l) { return l.wallWidth == 320; })) << view.layout()->wallWidth;
+    root.xdotool(pointer(250));
+    EXPECT_TRUE(root.laidOut([](const WindowLayout& l) { return l.wallWidth == 256; })) << "snapped: " << view.layout()->wallWidth;
+    EXPECT_FALSE(root.preferences.contains(WindowRootView::kWallWidthKey));
+    root.xdotool("mouseup 1");
+    EXPECT_EQ(root.preferences.get<double>(WindowRootView::kWallWidthKey, 0), 256);
+    EXPECT_EQ(root.window.model->wallWidth.get(), 256.0) << "the window keeps its own width";
+
+    root.window.model->threadsPanelVisible.set(true);
+    ASSERT_TRUE(runUntil([&] { return view.presence().panel == 1; }));
+    double edge = view.layout()->panel->x;  // 1280 - 8 - 420
+    root.xdotool(pointer(edge - 2) + " mousedown 1 " + pointer(1280 - 8 - 500));
+    EXPECT_TRUE(root.laidOut([](const WindowLayout& l) { return l.panel && l.panel->width == 500; }));
+    root.xdotool(pointer(1280 - 8 - 423));
+    EXPECT_TRUE(root.laidOut([](const WindowLayout& l) { return l.panel && l.panel->width == 420; }));
+    EXPECT_FALSE(root.preferences.contains(WindowRootView::kPanelWidthKey)) << "nothing is written while dragging";
+    root.xdotool("mouseup 1");
+    EXPECT_EQ(root.preferences.get<double>(WindowRootView::kPanelWidthKey, 0), 420);
 }
 
 }  // namespace

@@ -168,6 +168,15 @@ TEST_F(BrowserWindowRoot, TheComposerShowsOverItsOwnWindowsCardBehindAScrimThatC
     ASSERT_TRUE(layerA.noteFrame());
     EXPECT_EQ(layerA.noteFrame()->y, card.y + 88);
 
+    if (auto path = testing::screenshotPath("composer-scrim-light.png"); !path.empty()) {
+        testing::render(rootA, path);
+        Gtk::Settings::get_default()->property_gtk_application_prefer_dark_theme() = true;
+        testing::spin(200);
+        testing::render(*a->window->rootView(), testing::screenshotPath("composer-scrim-dark.png"));
+        Gtk::Settings::get_default()->property_gtk_application_prefer_dark_theme() = false;
+        testing::spin(50);
+    }
+
     ASSERT_TRUE(summonIn(b)) << "the composer moves to the other window";
     EXPECT_TRUE(testing::runUntil([&] { return !layerA.note() && layerA.scrimLevel() == 0; }));
     // A band window has no strip in its card: the scrim covers all of it and the note stands 44 down.
@@ -177,13 +186,7 @@ TEST_F(BrowserWindowRoot, TheComposerShowsOverItsOwnWindowsCardBehindAScrimThatC
     ASSERT_TRUE(testing::runUntil([&] { return rootB.layout()->wall == WindowLayout::Wall::band; }));
     ASSERT_TRUE(testing::runUntil([&] { return layerB.noteFrame() && layerB.noteFrame()->y == rootB.layout()->card.y + 44; }));
     EXPECT_EQ(frameIn(layerB.scrim(), rootB), rootB.layout()->card);
-    testing::spin(100);
-    testing::render(rootB, testing::screenshotPath("composer-scrim-light.png"));
-    Gtk::Settings::get_default()->property_gtk_application_prefer_dark_theme() = true;
-    testing::spin(200);
-    testing::render(*b->window->rootView(), testing::screenshotPath("composer-scrim-dark.png"));
-    Gtk::Settings::get_default()->property_gtk_application_prefer_dark_theme() = false;
-    testing::spin(50);
+    if (auto path = testing::screenshotPath("composer-scrim-band.png"); !path.empty()) testing::render(rootB, path);
 
     // A click on the scrim closes the composer.
     Gtk::Widget& scrim = layerB.scrim();

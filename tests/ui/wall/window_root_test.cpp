@@ -66,6 +66,7 @@ TEST(WindowRoot, RealWindowsAllocateCardAndPanelAsTheLayoutSays) {
         EXPECT_EQ(over, c.width < 1280) << c.width;
         EXPECT_TRUE(root.root->panelSlot().has_css_class(over ? "vesk-elevation-e3" : "vesk-elevation-card-on-wall")) << c.width;
         EXPECT_FALSE(root.root->panelSlot().has_css_class(over ? "vesk-elevation-card-on-wall" : "vesk-elevation-e3")) << c.width;
+        if (auto path = screenshotPath("panel-" + std::to_string(c.width) + ".png"); !path.empty()) render(*root.root, path);
     }
 }
 

@@ -86,8 +86,7 @@ void ComposerNoteLayer::follow() {
         note_->openSettings = openSettings;
         note_->chooseFolder = chooseFolder;
         note_->insert_before(*this, *flight_);
-        noteFade_ = VeskFade(0);
-        fade(true);
+        noteFade_ = VeskFade(0);  // fades in from its first allocation, however long building it took
     } else if (!wanted && note_) {
         if (leaving_) leaving_->unparent();
         leaving_ = noteAllocated_ ? note_ : nullptr;
@@ -166,6 +165,7 @@ void ComposerNoteLayer::size_allocate_vfunc(int width, int height, int) {
     Rect frame{card.x + place.x, card.y + place.y, place.width, static_cast<double>(nat)};
     note_->size_allocate(Gtk::Allocation(static_cast<int>(frame.x), static_cast<int>(frame.y),
                                          static_cast<int>(frame.width), nat), -1);
+    if (!noteAllocated_) fade(true);
     noteAllocated_ = true;
     if (frame_ != frame) {
         frame_ = frame;

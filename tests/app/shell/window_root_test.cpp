@@ -151,13 +151,19 @@ TEST_F(BrowserWindowRoot, TheComposerShowsOverItsOwnWindowsCardBehindAScrimThatC
     auto a = delegate->windows().entries()[0], b = delegate->windows().entries()[1];
     WorkspaceModel& workspace = delegate->workspace;
     ComposerModel& composer = workspace.composer();
+    bool midway = false;
     auto summonIn = [&](const auto& entry) {
         workspace.focus(entry->model, entry->toasts.get());
         composer.summon(ComposerModel::Origin::command());
         ComposerNoteLayer& layer = layerOf(*entry->window);
-        return testing::runUntil([&] { return layer.note() && layer.noteLevel() == 1 && layer.scrimLevel() == 1; });
+        midway = false;
+        return testing::runUntil([&] {
+            midway = midway || (layer.noteLevel() > 0.02 && layer.noteLevel() < 0.98);
+            return layer.note() && layer.noteLevel() == 1 && layer.scrimLevel() == 1;
+        });
     };
     ASSERT_TRUE(summonIn(a));
+    EXPECT_TRUE(midway) << "the note comes in gradually";
     EXPECT_FALSE(layerOf(*b->window).note()) << "only the composer's window shows it";
     EXPECT_EQ(layerOf(*b->window).scrimLevel(), 0);
     // The scrim covers the card below its strip; the note's top is 88 below the card's.

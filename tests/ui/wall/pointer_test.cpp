@@ -1,6 +1,7 @@
 // Tab rows under the real pointer (xdotool): presses select, 3 points of travel stay a click and 4
 // start a drag, the middle button closes in place and the gap closes after the pointer leaves,
 // button 3 opens the row's menu, the painting's label shows while the pointer is on the plate, and
+// the plate moves the window, the overlay wall over a rail closes when the pointer leaves it, and
 // the wall's and the panel's seams follow the pointer, storing their widths when it lets go.
 
 #include <cstdlib>
@@ -18,9 +19,9 @@ namespace {
 
 // A root whose rows the real pointer reaches.
 struct PointerRoot : Root {
-    PointerRoot(const std::string& tabs, const std::string& selected, GalleryModel* gallery = nullptr)
-        : Root(tabs, 1280, 820, {}, selected, BrowsingMode::normal, gallery) {
-        EXPECT_TRUE(runUntil([&] { return row("a"); }));
+    PointerRoot(const std::string& tabs, const std::string& selected, GalleryModel* gallery = nullptr, int width = 1280)
+        : Root(tabs, width, 820, {}, selected, BrowsingMode::normal, gallery) {
+        if (width >= WindowLayout::railBelow) EXPECT_TRUE(runUntil([&] { return row("a"); }));
         spin(50);
     }
     // Pointer to a point of a row, in window coordinates.
@@ -182,6 +183,18 @@ TEST(WallPointer, ThePlateMovesTheWindowAndItsSecondaryClickStillOpensTheGallery
     EXPECT_TRUE(runUntil([&] { return popover(wall) != nullptr; })) << "the gallery menu opens";
     if (auto* open = popover(wall)) open->popdown();
     spin(100);
+}
+
+TEST(WallPointer, TheOverlayWallOverARailClosesWhenThePointerLeavesIt) {
+    PointerRoot root("a b", "a", nullptr, 900);
+    ASSERT_EQ(root.root->layout()->wall, WindowLayout::Wall::rail);
+    root.root->chrome().overlayWall.set(true);  // the rail's peek
+    ASSERT_TRUE(runUntil([&] { return root.root->overlayWall() && root.root->presence().overlay == 1; }));
+    root.xdotool(root.to(*root.root, 120, 400));
+    spin(100);
+    EXPECT_TRUE(root.root->chrome().overlayWall.get()) << "open while the pointer is on it";
+    root.xdotool(root.to(*root.root, 600, 400));
+    EXPECT_TRUE(runUntil([&] { return !root.root->chrome().overlayWall.get() && !root.root->overlayWall(); }));
 }
 
 TEST(WallPointer, TheSeamsFollowThePointerAndStoreTheirWidthsWhenReleased) {

@@ -260,6 +260,8 @@ void WindowRootView::size_allocate_vfunc(int width, int height, int) {
     double endWidth = lights ? naturalWidth(*endControls_) : 0;
     double controlsRight = layout.panel && panelShown && !layout.panelOverlaysCard ? layout.panel->maxX() : layout.card.maxX();
     cardTrailingInset_ = lights && endWidth > 0 && controlsRight == layout.card.maxX() ? endWidth + 20 : 0;
+    // Beside the card or over its end, the panel's top right is where the controls stand.
+    panelTrailingInset_ = lights && endWidth > 0 && panelShown ? endWidth + 20 : 0;
     if (changed) layoutChanged_.emit(layout);
 
     place(*grain_, {0, 0, static_cast<double>(width), H});

@@ -68,6 +68,8 @@ public:
     sigc::signal<void(const WindowLayout&)>& layoutChanged() { return layoutChanged_; }
     // Room the card's top row leaves at its end for the window controls drawn over it.
     double cardTrailingInset() const { return cardTrailingInset_; }
+    // Room the threads panel's top row leaves at its end when the window controls sit over it.
+    double panelTrailingInset() const { return panelTrailingInset_; }
     WallModel& wall() { return models_->wall; }
     WindowChrome& chrome() { return models_->chrome; }
     WallView& wallView() { return *wallView_; }
@@ -145,7 +147,7 @@ private:
     std::optional<double> livePanelWidth_;
     bool toggleHandlerInstalled_ = false;
     sigc::signal<void(const WindowLayout&)> layoutChanged_;
-    double cardTrailingInset_ = 0;
+    double cardTrailingInset_ = 0, panelTrailingInset_ = 0;
     std::vector<sigc::connection> links_;
     sigc::connection fullScreenLink_;
     bool released_ = false;

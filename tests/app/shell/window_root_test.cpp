@@ -5,8 +5,10 @@
 
 #include <algorithm>
 #include <functional>
+#include <optional>
 
 #include <gtest/gtest.h>
+#include <gtkmm/button.h>
 #include <gtkmm/settings.h>
 
 #include "app/shell/main_menu.h"
@@ -14,8 +16,10 @@
 #include "core/workspace/workspace_model.h"
 #include "shell_fixture.h"
 #include "support/rendering.h"
+#include "ui/composer/composer_note.h"
 #include "ui/design/design_system.h"
 #include "ui/pagestrip/page_strip.h"
+#include "ui/threads/thread_chips_bar.h"
 #include "ui/threads/threads_panel.h"
 #include "ui/wall/composer_note_layer.h"
 #include "ui/wall/tab_list.h"
@@ -151,19 +155,20 @@ TEST_F(BrowserWindowRoot, TheComposerShowsOverItsOwnWindowsCardBehindAScrimThatC
     auto a = delegate->windows().entries()[0], b = delegate->windows().entries()[1];
     WorkspaceModel& workspace = delegate->workspace;
     ComposerModel& composer = workspace.composer();
-    bool midway = false;
+    std::optional<double> firstLevel;  // the note's level when it is first laid out
     auto summonIn = [&](const auto& entry) {
         workspace.focus(entry->model, entry->toasts.get());
         composer.summon(ComposerModel::Origin::command());
         ComposerNoteLayer& layer = layerOf(*entry->window);
-        midway = false;
+        firstLevel.reset();
         return testing::runUntil([&] {
-            midway = midway || (layer.noteLevel() > 0.02 && layer.noteLevel() < 0.98);
+            if (!firstLevel && layer.note() && layer.note()->get_width() > 0) firstLevel = layer.noteLevel();
             return layer.note() && layer.noteLevel() == 1 && layer.scrimLevel() == 1;
         });
     };
     ASSERT_TRUE(summonIn(a));
-    EXPECT_TRUE(midway) << "the note comes in gradually";
+    ASSERT_TRUE(firstLevel);
+    EXPECT_LT(*firstLevel, 0.9) << "the note comes in gradually";
     EXPECT_FALSE(layerOf(*b->window).note()) << "only the composer's window shows it";
     EXPECT_EQ(layerOf(*b->window).scrimLevel(), 0);
     // The scrim covers the card below its strip; the note's top is 88 below the card's.
@@ -252,15 +257,41 @@ TEST_F(BrowserWindowRoot, AWorkspaceErrorShowsInTheFrontWindowEachTimeItHappens)
     delegate->willTerminate();
 }
 
-TEST_F(BrowserWindowRoot, TheThreadsPanelReadsItsOwnTextSize) {
+TEST_F(BrowserWindowRoot, TheThreadsPanelReadsItsOwnTextSizeAndKeepsItsButtonsClearOfTheWindowControls) {
+    auto settings = Gtk::Settings::get_default();
+    Glib::ustring saved = settings->property_gtk_decoration_layout();
+    settings->property_gtk_decoration_layout() = ":minimize,maximize,close";
     auto delegate = launch({{"Alpha"}});
     auto entry = delegate->windows().entries().front();
     entry->model->threadsPanelVisible.set(true);
-    auto& slot = entry->window->rootView()->panelSlot();
-    auto* panel = dynamic_cast<ThreadsPanel*>(slot.get_first_child());
+    WindowRootView& root = *entry->window->rootView();
+    auto* panel = dynamic_cast<ThreadsPanel*>(root.panelSlot().get_first_child());
     ASSERT_TRUE(panel);
     EXPECT_EQ(panel->context().textSize.size, 13);
     EXPECT_EQ(panel->context().textSize.lineHeight, 19);
+
+    // The panel's last button (Close threads) ends left of the first window control.
+    auto rightmostButton = [&](Gtk::Widget& in, auto&& keep) {
+        std::optional<Rect> found;
+        std::function<void(Gtk::Widget&)> walk = [&](Gtk::Widget& widget) {
+            if (dynamic_cast<Gtk::Button*>(&widget) && widget.is_drawable() && keep(widget)) {
+                Rect frame = frameIn(widget, root);
+                if (!found || frame.x > found->x) found = frame;
+                return;
+            }
+            for (auto* child = widget.get_first_child(); child; child = child->get_next_sibling()) walk(*child);
+        };
+        walk(in);
+        return found;
+    };
+    std::optional<Rect> close, control;
+    ASSERT_TRUE(testing::runUntil([&] {
+        close = rightmostButton(panel->chipsBar(), [](Gtk::Widget&) { return true; });
+        control = rightmostButton(root, [&](Gtk::Widget& widget) { return !widget.is_ancestor(*panel); });
+        return close && control && root.panelTrailingInset() > 0 && panel->chipsBar().trailingInset() == root.panelTrailingInset();
+    })) << root.panelTrailingInset();
+    EXPECT_LE(close->maxX(), control->maxX() - 3 * 20 + 8) << close->maxX() << " under controls ending at " << control->maxX();
+    settings->property_gtk_decoration_layout() = saved;
     delegate->willTerminate();
 }
 

@@ -238,6 +238,26 @@ TEST_F(BrowserWindowRoot, ATabDroppedOnTheLauncherIsShownAndAskedAbout) {
     delegate->willTerminate();
 }
 
+TEST_F(BrowserWindowRoot, APrivateWindowsRootHasTheWallHooksButNoComposer) {
+    auto delegate = launch({{"Alpha"}});
+    auto secret = delegate->privateWindows().open();
+    VeskWindow& window = *secret->window;
+    ASSERT_TRUE(testing::runUntil([&] { return window.rootView() && window.rootView()->layout(); }));
+    WindowRootView& root = *window.rootView();
+    EXPECT_EQ(root.composerLayer(), nullptr) << "no composer note and no send flight";
+    EXPECT_FALSE(root.wall().onLauncherDrop);
+    EXPECT_FALSE(root.wallView().summonComposer);
+    EXPECT_FALSE(secret->model->sendElementHandler);
+    EXPECT_TRUE(secret->model->toggleWallHandler);
+    EXPECT_TRUE(secret->model->newGroupHandler);
+    EXPECT_TRUE(secret->model->selectionAnimation);
+    EXPECT_FALSE(root.chrome().threadsOpen.get());
+    secret->model->threadsPanelVisible.set(true);
+    testing::spin(50);
+    EXPECT_FALSE(root.chrome().threadsOpen.get()) << "the panel never opens in a private window";
+    delegate->willTerminate();
+}
+
 TEST_F(BrowserWindowRoot, AWorkspaceErrorShowsInTheFrontWindowEachTimeItHappens) {
     auto delegate = launch({{"Alpha"}});
     auto entry = delegate->windows().entries().front();

@@ -83,6 +83,9 @@ TEST(WindowRoot, SeamsStoreSnappedWidths) {
     root.root->resetWallWidth();  // a double click
     EXPECT_EQ(root.preferences.get<double>(WindowRootView::kWallWidthKey, 0), 256);
     EXPECT_EQ(root.window.model->wallWidth.get(), 256.0);
+    root.preferences.set(WindowRootView::kWallWidthKey, 300.0);  // another window's seam
+    root.settle();
+    EXPECT_EQ(root.root->layout()->wallWidth, 256) << "a window with its own width keeps it";
 
     root.window.model->threadsPanelVisible.set(true);
     root.settle();

@@ -209,7 +209,8 @@ void WindowRootView::setCard(Gtk::Widget& card) {
 void WindowRootView::setComposerLayer(Gtk::Widget& layer) {
     if (composerLayer_) composerLayer_->unparent();
     composerLayer_ = &layer;
-    layer.set_parent(*this);
+    // Over the card, under the seams, the panel, the overlay wall and the window controls.
+    layer.insert_after(*this, *cardFrame_);
     queue_allocate();
 }
 

@@ -76,7 +76,7 @@ public:
     WallView* overlayWall() const { return overlayShown_ ? overlayView_ : nullptr; }
     Gtk::Widget& panelSlot() { return *panel_; }
     WallGrain& grain() { return *grain_; }
-    // The composer's layer over the whole window, topmost; the root keeps it while it lives.
+    // The composer's layer over the whole window, right above the card; the root keeps it while it lives.
     void setComposerLayer(Gtk::Widget& layer);
     Gtk::Widget* composerLayer() const { return composerLayer_; }
     Gtk::Widget& wallSeam() { return *wallSeam_; }

@@ -222,6 +222,28 @@ TEST_F(BrowserWindowRoot, TheComposerShowsOverItsOwnWindowsCardBehindAScrimThatC
     delegate->willTerminate();
 }
 
+TEST_F(BrowserWindowRoot, TheOverlayWallStandsOverTheComposersScrim) {
+    auto delegate = launch({{"Alpha", "Beta"}});
+    auto entry = delegate->windows().entries().front();
+    VeskWindow& window = *entry->window;
+    WindowRootView& root = *window.rootView();
+    window.set_default_size(740, 600);
+    ASSERT_TRUE(testing::runUntil([&] { return root.get_width() <= 740 && root.get_width() > 700; })) << root.get_width();
+    delegate->workspace.focus(entry->model, entry->toasts.get());
+    delegate->workspace.composer().summon(ComposerModel::Origin::command());
+    ComposerNoteLayer& layer = layerOf(window);
+    ASSERT_TRUE(testing::runUntil([&] { return layer.note() && layer.scrimLevel() == 1; }));
+    Rect card = root.layout()->card;
+    auto picked = [&] { return root.pick(card.x + 60, card.maxY() - 40, Gtk::PickFlags::DEFAULT); };  // under the note
+    ASSERT_TRUE(picked() && (picked() == &layer.scrim() || picked()->is_ancestor(layer.scrim())));
+    entry->model->toggleWall();
+    ASSERT_TRUE(testing::runUntil([&] { return root.overlayWall() && root.presence().overlay == 1; }));
+    Gtk::Widget* onWall = picked();
+    ASSERT_TRUE(onWall);
+    EXPECT_TRUE(onWall == root.overlayWall() || onWall->is_ancestor(*root.overlayWall())) << "its rows take the pointer";
+    delegate->willTerminate();
+}
+
 TEST_F(BrowserWindowRoot, ATabDroppedOnTheLauncherIsShownAndAskedAbout) {
     auto delegate = launch({{"Alpha", "Beta"}});
     auto entry = delegate->windows().entries().front();

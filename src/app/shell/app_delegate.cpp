@@ -92,7 +92,6 @@ VeskAppDelegate::~VeskAppDelegate() {
     agentTabsObservation_.disconnect();
     menuBarObservation_.disconnect();
     storageObservation_.disconnect();
-    errorObservation_.disconnect();
     sinceObservation_.disconnect();
     auto& notifications = TaskNotifications::shared();
     notifications.unbind();
@@ -341,10 +340,16 @@ void VeskAppDelegate::reportStorageProblems() {
     };
     if (!preferences.problem().empty()) show(preferences.problem());
     if (const auto& problem = SiteTrust::shared()->storageProblem()) show(*problem);
-    if (const auto& error = workspace.error.get()) show(*error);
-    storageObservation_ = workspace.error.observe([this, show] {
-        if (const auto& error = workspace.error.get()) show(*error);
-    });
+    // The workspace's errors show in the front window and are then cleared, so that the same
+    // failure happening again shows again.
+    auto showWorkspaceError = [this, show] {
+        auto error = workspace.error.get();
+        if (!error) return;
+        show(*error);
+        workspace.error.set(std::nullopt);
+    };
+    showWorkspaceError();
+    storageObservation_ = workspace.error.observe(showWorkspaceError);
 }
 
 void VeskAppDelegate::followAgentTabs() {
@@ -656,11 +661,6 @@ void VeskAppDelegate::bindComposer() {
         if (GtkSettings* settings = gtk_settings_get_default()) g_object_get(settings, "gtk-enable-animations", &animations, nullptr);
         return !animations;
     };
-    // The workspace's errors show in the front window.
-    errorObservation_ = workspace.error.observe([this, alive] {
-        if (alive.expired() || !workspace.error.get()) return;
-        frontToasts().show(*workspace.error.get(), ToastCenter::Kind::error, ToastCenter::Icon::symbol("exclamationmark.circle"));
-    });
 
     auto& notifications = TaskNotifications::shared();
     notifications.bind(workspace.hub(), [this, alive](const AgentThread& thread) {

@@ -156,7 +156,6 @@ private:
     sigc::connection agentTabsObservation_;
     sigc::connection menuBarObservation_;
     sigc::connection storageObservation_;
-    sigc::connection errorObservation_;
     sigc::connection sinceObservation_;
     bool appActive_ = false;
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);

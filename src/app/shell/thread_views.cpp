@@ -23,7 +23,11 @@ void install(VeskWindow& window, WorkspaceModel& workspace, ToastCenter& toasts)
         if (found == navigator->replyAccess.end()) return std::nullopt;
         return found->second;
     };
-    window.setPanelMaker([context] { return Gtk::make_managed<ThreadsPanel>(context); });
+    // The panel reads a size smaller than the full-thread page, at the text scale it is made at.
+    window.setPanelMaker([context]() mutable {
+        context.textSize = ThreadTextSize{vesk_text_scale::pt(13), vesk_text_scale::pt(19)};
+        return Gtk::make_managed<ThreadsPanel>(context);
+    });
     if (CardView* card = window.card()) {
         card->addLayer(*Gtk::make_managed<ThreadsCardLayer>(context, change_views::review));
         card->projectsSlot().append(*Gtk::make_managed<ProjectsList>(context));

@@ -15,6 +15,8 @@
 #include "ui/wall/composer_note_layer.h"
 #include "ui/wall/wall_view.h"
 #include "ui/pagestrip/page_strip.h"
+#include "ui/threads/thread_chips_bar.h"
+#include "ui/threads/threads_panel.h"
 
 namespace vesk {
 
@@ -105,7 +107,8 @@ void VeskWindow::setPageStrip(Gtk::Widget& strip) {
     fitStripToControls();
 }
 
-// The strip runs the card's whole width under the window controls; only its content makes room.
+// The strip runs the card's whole width under the window controls; only its content makes room, as
+// does the threads panel's top row when the controls stand over it.
 void VeskWindow::fitStripToControls() {
     if (!rootView_ || !rootView_->layout()) return;
     double leading = rootView_->layout()->stripLeadingInset, trailing = rootView_->cardTrailingInset();
@@ -115,6 +118,9 @@ void VeskWindow::fitStripToControls() {
     } else {
         titleLabel_.set_margin_start(12 + static_cast<int>(leading));
         titleLabel_.set_margin_end(12 + static_cast<int>(trailing));
+    }
+    if (auto* panel = dynamic_cast<ThreadsPanel*>(rootView_->panelSlot().get_first_child())) {
+        panel->chipsBar().setTrailingInset(static_cast<int>(rootView_->panelTrailingInset()));
     }
 }
 
@@ -132,6 +138,14 @@ void VeskWindow::installComposer() {
     layer->chooseFolder = chooseFolder_;
     root->setComposerLayer(*layer);
     root->wallView().summonComposer = [workspace] { workspace->composer().summon(ComposerModel::Origin::command()); };
+    // A tab dragged onto the launcher is shown and asked about.
+    std::weak_ptr<BrowserModel> weak = model_;
+    root->wall().onLauncherDrop = [workspace, weak](const TabPointer& tab) {
+        auto browser = weak.lock();
+        if (!browser) return;
+        browser->select(tab);
+        workspace->composer().summon(ComposerModel::Origin::droppedTab());
+    };
     if (auto* launcher = root->wallView().launcher()) {
         launcher->setDropped([workspace](const std::vector<std::string>& links, const std::optional<std::string>& text) {
             workspace->composer().receiveDrop(links, text);
@@ -145,6 +159,7 @@ void VeskWindow::setPanelMaker(std::function<Gtk::Widget*()> maker) {
     auto& slot = static_cast<Gtk::Box&>(rootView_->panelSlot());
     while (Gtk::Widget* child = slot.get_first_child()) slot.remove(*child);
     slot.append(*panelMaker_());
+    fitStripToControls();
 }
 
 KeyEvent VeskWindow::keyEvent(guint keyval, Gdk::ModifierType state) {

@@ -1,5 +1,6 @@
 #include "ui/threads/thread_chips_bar.h"
 
+#include <algorithm>
 #include <giomm/simpleactiongroup.h>
 #include <glibmm/main.h>
 #include <gtkmm/menubutton.h>
@@ -65,7 +66,8 @@ void ThreadChipsBarView::rebuild() {
     builtWidth_ = get_width();
     auto measure = [this](const std::string& text) { return textWidth(text); };
     // Before the first allocation every chip counts as fitting; the allocation refits.
-    shownChips_ = builtWidth_ > 0 ? ThreadChipsBar::shown(chips_, builtWidth_, selected_, measure) : chips_;
+    int room = builtWidth_ - trailingInset_;
+    shownChips_ = builtWidth_ > 0 ? ThreadChipsBar::shown(chips_, std::max(room, 0), selected_, measure) : chips_;
     for (const auto& chip : shownChips_) append(*chipView(chip));
     if (shownChips_.size() < chips_.size()) {
         append(*overflowMenu(ThreadChipsBar::overflow(chips_, shownChips_), chips_.size() - shownChips_.size()));
@@ -92,6 +94,17 @@ void ThreadChipsBarView::rebuild() {
         });
     });
     append(*close);
+    if (trailingInset_ > 0) {
+        auto* clear = Gtk::make_managed<Gtk::Box>();
+        clear->set_size_request(std::max(trailingInset_ - get_spacing(), 0), -1);
+        append(*clear);
+    }
+}
+
+void ThreadChipsBarView::setTrailingInset(int points) {
+    if (points == trailingInset_) return;
+    trailingInset_ = points;
+    rebuild();
 }
 
 Gtk::Widget* ThreadChipsBarView::chipView(const Chip& chip) {

@@ -25,6 +25,9 @@ public:
     // The width of a chip's name in its font.
     double textWidth(const std::string& text);
     const std::vector<ThreadChipsBar::Chip>& shownChips() const { return shownChips_; }
+    // Room kept clear at the bar's end for window controls drawn over it.
+    void setTrailingInset(int points);
+    int trailingInset() const { return trailingInset_; }
 
 protected:
     void size_allocate_vfunc(int width, int height, int baseline) override;
@@ -40,6 +43,7 @@ private:
     std::optional<std::string> selected_;
     std::optional<AgentThread> shown_;
     int builtWidth_ = -1;
+    int trailingInset_ = 0;
     sigc::connection refit_;
 };
 

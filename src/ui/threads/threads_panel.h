@@ -34,6 +34,7 @@ public:
     // the selection names no thread.
     std::optional<AgentThread> thread() const;
 
+    const ThreadContext& context() const { return context_; }
     ThreadChipsBarView& chipsBar() { return *chips_; }
     ThreadHeader* header() const { return header_; }
     ReplyBox* replyBox() const { return reply_; }

@@ -1,20 +1,24 @@
 #pragma once
-// The window root's composer layer: places the floating composer note over the card while the
-// composer is presented in this window, keeps the send flight's note frame, draws the note
-// invisible while a slip flies back into it, and carries the send-flight layer over the whole
-// window. Takes the pointer only where the note is.
+// The window root's composer layer: while the composer is presented in this window, a scrim over
+// the card below its strip (a click closes the composer) and the floating note over it, both
+// fading in and out (the note also scaling and dropping into place); keeps the send flight's note
+// frame, draws the note invisible while a slip flies back into it, closes the composer when the
+// threads panel opens, and carries the send-flight layer over the whole window. Takes the pointer
+// only on the scrim and the note.
 
 #include <functional>
 #include <memory>
 #include <optional>
 #include <vector>
 
+#include <gtkmm/box.h>
 #include <gtkmm/widget.h>
 #include <sigc++/connection.h>
 
 #include "core/browser/browser_model.h"
 #include "core/sessions/records.h"
 #include "core/wall/window_layout.h"
+#include "ui/design/fade.h"
 
 namespace vesk {
 
@@ -30,6 +34,11 @@ public:
     ~ComposerNoteLayer() override;
 
     ComposerNote* note() const { return note_; }
+    // The scrim over the card, there while the note is shown or fading out.
+    Gtk::Widget& scrim() const { return *scrim_; }
+    // How far the scrim and the note are shown, 0 to 1.
+    double scrimLevel() const;
+    double noteLevel() const;
     SendFlightLayer* flight() const { return flight_; }
     // The note's frame in the window, when it is shown.
     std::optional<Rect> noteFrame() const;
@@ -47,6 +56,7 @@ protected:
 private:
     bool shows() const;
     void follow();
+    void fade(bool shown);
     void release();
 
     WorkspaceModel& workspace_;
@@ -54,6 +64,11 @@ private:
     std::weak_ptr<BrowserModel> browser_;
     std::function<std::optional<WindowLayout>()> layout_;
     ComposerNote* note_ = nullptr;
+    ComposerNote* leaving_ = nullptr;  // the note fading out
+    Rect leavingFrame_;
+    Gtk::Box* scrim_ = nullptr;
+    VeskFade scrimFade_, noteFade_;
+    guint fadeTick_ = 0;
     SendFlightLayer* flight_ = nullptr;
     std::optional<Rect> frame_;
     bool noteAllocated_ = false;

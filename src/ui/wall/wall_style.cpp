@@ -49,11 +49,14 @@ popover.menu button.vesk-menu-swatch { min-height: 30px; padding: 0 12px; border
   font-weight: 500; }
 .vesk-card-slot { border-radius: 10px; background-color: @vesk_paper; color: @vesk_ink; }
 .vesk-card-slot.full-screen { border-radius: 0; }
-.vesk-panel-slot { border-radius: 10px; background-color: @vesk_paper; color: @vesk_ink; box-shadow: 0 1px 3px alpha(black, 0.16); }
-.vesk-panel-slot.overlays { box-shadow: 0 8px 28px alpha(black, 0.22), 0 0 0 0.5px alpha(black, 0.08); }
-.vesk-overlay-wall { background-color: @vesk_wall; box-shadow: 0 8px 28px alpha(black, 0.22); }
+.vesk-panel-slot { border-radius: 10px; background-color: @vesk_paper; color: @vesk_ink; }
+.vesk-panel-slot.full-screen { border-radius: 0; }
+.vesk-overlay-wall { background-color: @vesk_wall; }
+.vesk-composer-scrim { background-color: @vesk_scrim; border-radius: 0 0 10px 10px; }
+.vesk-composer-scrim.square { border-radius: 0; }
 .vesk-rail-stand-in button, .vesk-band-stand-in button { color: @vesk_onWall2; }
-.vesk-wall-controls button { min-width: 12px; min-height: 12px; padding: 0; margin: 0 4px; }
+.vesk-wall-controls { border-spacing: 0; padding: 0; margin: 0; }
+.vesk-wall-controls button { min-width: 12px; min-height: 12px; padding: 0; margin: 0 4px; border: none; }
 .vesk-wall-controls button image { -gtk-icon-size: 10px; }
 .vesk-painting-label { background-color: @vesk_plaque; color: @vesk_plaqueInk; border-radius: 6px; padding: 6px 10px;
   box-shadow: 0 1px 3px alpha(black, 0.18), inset 0 0 0 0.5px @vesk_plaqueEdge; background-image: none; border: none; }

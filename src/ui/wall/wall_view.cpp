@@ -12,6 +12,7 @@
 #include <gtkmm/gestureclick.h>
 #include <gtkmm/gesturedrag.h>
 #include <gtkmm/overlay.h>
+#include <gtkmm/windowhandle.h>
 
 #include "core/commands/vesk_command.h"
 #include "core/gallery/gallery_model.h"
@@ -371,7 +372,17 @@ void Launcher::receive(const Glib::RefPtr<Gdk::Drop>& drop) {
 WallView::WallView(WallModel& wall, GalleryModel* gallery) : Glib::ObjectBase("VeskWall"), wall_(wall), gallery_(gallery) {
     add_css_class("vesk-on-wall");
     set_overflow(Gtk::Overflow::HIDDEN);
-    auto* top = Gtk::make_managed<Gtk::Box>();
+    // The plate's top moves the window, as a title bar would.
+    auto* top = Gtk::make_managed<Gtk::WindowHandle>();
+    // Only its primary button: its secondary click would show the desktop's window menu in place
+    // of the gallery's.
+    GListModel* controllers = gtk_widget_observe_controllers(GTK_WIDGET(top->gobj()));
+    for (guint i = 0; i < g_list_model_get_n_items(controllers); ++i) {
+        auto* controller = g_list_model_get_item(controllers, i);
+        if (GTK_IS_GESTURE_CLICK(controller)) gtk_gesture_single_set_button(GTK_GESTURE_SINGLE(controller), GDK_BUTTON_PRIMARY);
+        g_object_unref(controller);
+    }
+    g_object_unref(controllers);
     top->set_parent(*this);
     top_ = top;
     hide_ = vesk_controls::iconButton("sidebar.left", "Hide the wall", shortcutOf(VeskCommand::toggleWall), 28, 15);

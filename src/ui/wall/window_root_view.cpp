@@ -78,17 +78,11 @@ WindowRootView::WindowRootView(std::shared_ptr<Models> models, Services services
     panel_->add_css_class("vesk-panel-slot");
     panel_->set_overflow(Gtk::Overflow::HIDDEN);
     panel_->set_parent(*this);
-    panelSeam_ = makeSeam([this](double x) { dragPanelSeam(x); },
-                          [this] {
-                              if (!livePanelWidth_) return;
-                              preferences_.set(kPanelWidthKey, *livePanelWidth_);
-                              livePanelWidth_.reset();
-                              queue_allocate();
-                          },
-                          [this] { resetPanelWidth(); });
+    panelSeam_ = makeSeam([this](double x) { dragPanelSeam(x); }, [this] { endPanelSeamDrag(); }, [this] { resetPanelWidth(); });
 
     overlayView_ = Gtk::make_managed<WallView>(wall, services_.gallery);
     overlayView_->add_css_class("vesk-overlay-wall");
+    overlayView_->add_css_class("vesk-elevation-e3");
     overlayView_->set_parent(*this);
     auto leave = Gtk::EventControllerMotion::create();
     leave->signal_leave().connect([this] {
@@ -175,14 +169,21 @@ Gtk::Widget* WindowRootView::makeSeam(std::function<void(double)> drag, std::fun
     seam->set_cursor("col-resize");
     accessibility::hide(*seam);
     auto gesture = Gtk::GestureDrag::create();
-    auto start = std::make_shared<double>(0);
-    gesture->signal_drag_begin().connect([this, seam, start](double x, double y) {
-        double rootX = x, rootY = y;
+    // The seam moves with the width it sets, so the pointer is followed in the root's coordinates.
+    auto pointerX = [this, seam, raw = GTK_GESTURE(gesture->gobj())] {
+        double x = 0, y = 0, rootX = 0, rootY = 0;
+        gtk_gesture_get_point(raw, gtk_gesture_single_get_current_sequence(GTK_GESTURE_SINGLE(raw)), &x, &y);
         seam->translate_coordinates(*this, x, y, rootX, rootY);
-        *start = rootX;
-    });
-    gesture->signal_drag_update().connect([start, drag](double dx, double) {
-        if (std::abs(dx) >= 1) drag(*start + dx);
+        double scale = std::max(get_scale_factor(), 1);
+        return std::round(rootX * scale) / scale;
+    };
+    auto start = std::make_shared<std::optional<double>>();
+    gesture->signal_drag_begin().connect([start, pointerX](double, double) { *start = pointerX(); });
+    gesture->signal_drag_update().connect([start, pointerX, drag](double, double) {
+        double x = pointerX();
+        if (*start && std::abs(x - **start) < 1) return;  // a drag starts after one point of travel
+        start->reset();
+        drag(x);
     });
     gesture->signal_drag_end().connect([end](double, double) { end(); });
     seam->add_controller(gesture);
@@ -208,7 +209,8 @@ void WindowRootView::setCard(Gtk::Widget& card) {
 void WindowRootView::setComposerLayer(Gtk::Widget& layer) {
     if (composerLayer_) composerLayer_->unparent();
     composerLayer_ = &layer;
-    layer.set_parent(*this);
+    // Over the card, under the seams, the panel, the overlay wall and the window controls.
+    layer.insert_after(*this, *cardFrame_);
     queue_allocate();
 }
 
@@ -258,7 +260,9 @@ void WindowRootView::size_allocate_vfunc(int width, int height, int) {
     bool lights = layout.trafficLightOrigin.has_value();
     double endWidth = lights ? naturalWidth(*endControls_) : 0;
     double controlsRight = layout.panel && panelShown && !layout.panelOverlaysCard ? layout.panel->maxX() : layout.card.maxX();
-    cardTrailingInset_ = lights && controlsRight == layout.card.maxX() ? endWidth + 20 : 0;
+    cardTrailingInset_ = lights && endWidth > 0 && controlsRight == layout.card.maxX() ? endWidth + 20 : 0;
+    // Beside the card or over its end, the panel's top right is where the controls stand.
+    panelTrailingInset_ = lights && endWidth > 0 && panelShown ? endWidth + 20 : 0;
     if (changed) layoutChanged_.emit(layout);
 
     place(*grain_, {0, 0, static_cast<double>(width), H});
@@ -276,7 +280,9 @@ void WindowRootView::size_allocate_vfunc(int width, int height, int) {
     bandStandIn_->set_child_visible(layout.wall == Wall::band);
     if (layout.wall == Wall::band) place(*bandStandIn_, {0, 0, static_cast<double>(width), WindowLayout::bandHeight});
 
-    layout.inputs.fullScreen ? cardFrame_->add_css_class("full-screen") : cardFrame_->remove_css_class("full-screen");
+    for (Gtk::Widget* slot : {static_cast<Gtk::Widget*>(cardFrame_), static_cast<Gtk::Widget*>(panel_)}) {
+        layout.cardRadius == 0 ? slot->add_css_class("full-screen") : slot->remove_css_class("full-screen");
+    }
     place(*cardFrame_, layout.card);
 
     wallSeam_->set_child_visible(layout.wall == Wall::full);
@@ -287,7 +293,9 @@ void WindowRootView::size_allocate_vfunc(int width, int height, int) {
     lastThreadsOpen_ = chrome.threadsOpen.get();
     panelSeam_->set_child_visible(panelShown);
     if (panelShown) {
-        layout.panelOverlaysCard ? panel_->add_css_class("overlays") : panel_->remove_css_class("overlays");
+        // Over the card the panel stands out like any floating sheet; beside it, like the card.
+        panel_->add_css_class(layout.panelOverlaysCard ? "vesk-elevation-e3" : "vesk-elevation-card-on-wall");
+        panel_->remove_css_class(layout.panelOverlaysCard ? "vesk-elevation-card-on-wall" : "vesk-elevation-e3");
         lastPanel_ = *layout.panel;
         place(*panelSeam_, {layout.panel->x - 6, layout.panel->y, 8, layout.panel->height});
     }
@@ -314,7 +322,10 @@ void WindowRootView::size_allocate_vfunc(int width, int height, int) {
         place(*startControls_, {origin.x - 4, origin.y - 4, static_cast<double>(naturalWidth(*startControls_)), 20});
         place(*endControls_, {controlsRight - endWidth - 12, layout.card.y + 12, endWidth, 20});
     }
-    if (composerLayer_) place(*composerLayer_, {0, 0, static_cast<double>(width), H});
+    if (composerLayer_) {
+        if (changed) composerLayer_->queue_allocate();  // the note follows the card within the same frame
+        place(*composerLayer_, {0, 0, static_cast<double>(width), H});
+    }
 }
 
 void WindowRootView::present(VeskFade& fade, bool shown, bool toggled, const VeskAnimation& show, const VeskAnimation& hide) {
@@ -385,6 +396,15 @@ void WindowRootView::dragPanelSeam(double pointerX) {
     queue_allocate();
 }
 
+// The panel follows the pointer; the preference is written once, when the drag ends.
+void WindowRootView::endPanelSeamDrag() {
+    if (!livePanelWidth_) return;
+    double width = *livePanelWidth_;
+    livePanelWidth_.reset();
+    preferences_.set(kPanelWidthKey, width);
+    queue_allocate();
+}
+
 void WindowRootView::resetPanelWidth() {
     livePanelWidth_.reset();
     preferences_.set(kPanelWidthKey, WindowLayout::panelWidth);
@@ -394,7 +414,8 @@ void WindowRootView::resetPanelWidth() {
 bool WindowRootView::toggleWall() {
     WindowChrome& chrome = models_->chrome;
     if (chrome.tabLayout.get() == TabLayout::horizontal) return false;
-    if (get_width() >= WindowLayout::overlayBelow) return false;
+    // A root in no window counts as wide.
+    if (!get_root() || get_width() >= WindowLayout::overlayBelow) return false;
     chrome.overlayWall.set(!chrome.overlayWall.get());
     return true;
 }

@@ -68,13 +68,15 @@ public:
     sigc::signal<void(const WindowLayout&)>& layoutChanged() { return layoutChanged_; }
     // Room the card's top row leaves at its end for the window controls drawn over it.
     double cardTrailingInset() const { return cardTrailingInset_; }
+    // Room the threads panel's top row leaves at its end when the window controls sit over it.
+    double panelTrailingInset() const { return panelTrailingInset_; }
     WallModel& wall() { return models_->wall; }
     WindowChrome& chrome() { return models_->chrome; }
     WallView& wallView() { return *wallView_; }
     WallView* overlayWall() const { return overlayShown_ ? overlayView_ : nullptr; }
     Gtk::Widget& panelSlot() { return *panel_; }
     WallGrain& grain() { return *grain_; }
-    // The composer's layer over the whole window, topmost; the root keeps it while it lives.
+    // The composer's layer over the whole window, right above the card; the root keeps it while it lives.
     void setComposerLayer(Gtk::Widget& layer);
     Gtk::Widget* composerLayer() const { return composerLayer_; }
     Gtk::Widget& wallSeam() { return *wallSeam_; }
@@ -85,6 +87,7 @@ public:
     void endWallSeamDrag();
     void resetWallWidth();
     void dragPanelSeam(double pointerX);
+    void endPanelSeamDrag();
     void resetPanelWidth();
     // The window's wall toggle: opens or closes the overlay wall in narrow windows.
     bool toggleWall();
@@ -144,7 +147,7 @@ private:
     std::optional<double> livePanelWidth_;
     bool toggleHandlerInstalled_ = false;
     sigc::signal<void(const WindowLayout&)> layoutChanged_;
-    double cardTrailingInset_ = 0;
+    double cardTrailingInset_ = 0, panelTrailingInset_ = 0;
     std::vector<sigc::connection> links_;
     sigc::connection fullScreenLink_;
     bool released_ = false;

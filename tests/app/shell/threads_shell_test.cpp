@@ -3,7 +3,10 @@
 // and Stop, renaming in place, and Escape.
 #include <gtest/gtest.h>
 
+#include <gtkmm/settings.h>
+
 #include "app/shell/shell_fixture.h"
+#include "support/rendering.h"
 #include "core/agents/fake_tools.h"
 #include "ui/card/card_view.h"
 #include "ui/threads/full_thread_view.h"
@@ -128,6 +131,15 @@ TEST_F(ThreadsShell, AProjectsPageStartsATaskThatThePanelShowsAndStops) {
     ASSERT_TRUE(runUntil([&] { return !workspace.hub().busyThreadIDs.get().contains(id); }, 10000));
     EXPECT_EQ(workspace.hub().thread(id)->turns.back().status, AgentTurn::Status::cancelled);
     ASSERT_TRUE(runUntil([&] { return buttonShowing(*panel->header(), "Stop") == nullptr; }));
+    if (auto path = testing::screenshotPath("threads-panel-in-window-light.png"); !path.empty()) {
+        testing::spin(200);
+        testing::render(*entry->window->rootView(), path);
+        Gtk::Settings::get_default()->property_gtk_application_prefer_dark_theme() = true;
+        testing::spin(200);
+        testing::render(*entry->window->rootView(), testing::screenshotPath("threads-panel-in-window-dark.png"));
+        Gtk::Settings::get_default()->property_gtk_application_prefer_dark_theme() = false;
+        testing::spin(50);
+    }
 
     // Renaming in place, then Escape closes the panel.
     panel->header()->startRenaming();

@@ -1,24 +1,58 @@
-// The browser window hosts the window root: the wall beside the page card, no system title bar,
-// the wall's commands reach the root, the page strip runs under the window controls, and the window
-// draws in light and dark.
+// The browser window hosts the window root: the wall beside the page card under the menu bar, no
+// system title bar, the wall's commands (Ctrl+\\ too) reach the root, the page strip runs under the
+// window controls, the composer shows over its own window's card behind a scrim, the threads panel
+// reads its own text size, and the window draws in light and dark.
 
+#include <algorithm>
 #include <functional>
+#include <optional>
 
 #include <gtest/gtest.h>
+#include <gtkmm/button.h>
 #include <gtkmm/settings.h>
 
 #include "app/shell/main_menu.h"
+#include "core/composer/composer_model.h"
+#include "core/workspace/workspace_model.h"
 #include "shell_fixture.h"
 #include "support/rendering.h"
+#include "ui/composer/composer_note.h"
 #include "ui/design/design_system.h"
 #include "ui/pagestrip/page_strip.h"
+#include "ui/threads/thread_chips_bar.h"
+#include "ui/threads/threads_panel.h"
+#include "ui/wall/composer_note_layer.h"
 #include "ui/wall/tab_list.h"
 #include "ui/wall/wall_view.h"
 
 namespace vesk {
 namespace {
 
-class BrowserWindowRoot : public testing::ShellFixture {};
+class BrowserWindowRoot : public testing::ShellFixture {
+protected:
+    // Launches over one window per list of titles and waits for every root's first layout.
+    std::unique_ptr<VeskAppDelegate> launch(const std::vector<std::vector<std::string>>& windows) {
+        writeSession(windows);
+        auto delegate = makeDelegate();
+        delegate->willFinishLaunching();
+        delegate->didFinishLaunching();
+        for (const auto& entry : delegate->windows().entries()) {
+            EXPECT_TRUE(testing::runUntil([&] {
+                auto* root = entry->window->rootView();
+                return root && root->layout() && root->get_width() > 0;
+            }));
+        }
+        return delegate;
+    }
+    static ComposerNoteLayer& layerOf(VeskWindow& window) {
+        return *dynamic_cast<ComposerNoteLayer*>(window.rootView()->composerLayer());
+    }
+    static Rect frameIn(Gtk::Widget& widget, Gtk::Widget& in) {
+        double x = 0, y = 0;
+        widget.translate_coordinates(in, 0, 0, x, y);
+        return {x, y, static_cast<double>(widget.get_width()), static_cast<double>(widget.get_height())};
+    }
+};
 
 TEST_F(BrowserWindowRoot, TheWallStandsBesideThePageAndFollowsItsCommands) {
     writeSession({{"Alpha", "Beta", ""}});
@@ -84,6 +118,223 @@ TEST_F(BrowserWindowRoot, TheWallStandsBesideThePageAndFollowsItsCommands) {
     testing::render(*window.rootView(), testing::screenshotPath("browser-dark.png"));
     Gtk::Settings::get_default()->property_gtk_application_prefer_dark_theme() = false;
     testing::spin(50);
+}
+
+TEST_F(BrowserWindowRoot, TheRootTakesTheRoomUnderTheMenuBarAndCtrlBackslashOpensTheOverlayWallInANarrowWindow) {
+    writeSession({{"Alpha"}});
+    auto delegate = makeDelegate();
+    MainMenu menu(testing::testApplication(), *delegate);
+    delegate->willFinishLaunching();
+    delegate->didFinishLaunching();
+    auto entry = delegate->windows().entries().front();
+    VeskWindow& window = *entry->window;
+    ASSERT_TRUE(testing::runUntil([&] { return window.rootView() && window.rootView()->layout() && window.rootView()->get_width() > 0; }));
+    WindowRootView& root = *window.rootView();
+    // The menu bar stands above the root; the layout is made for the root's own size.
+    EXPECT_TRUE(testing::runUntil([&] { return root.get_height() < window.get_height(); }))
+        << root.get_height() << " in " << window.get_height();
+    EXPECT_TRUE(testing::runUntil([&] { return root.layout()->inputs.size.height == root.get_height(); }));
+    EXPECT_EQ(root.layout()->inputs.size.width, root.get_width());
+    EXPECT_EQ(frameIn(*root.card(), root), root.layout()->card);
+
+    window.set_default_size(740, 600);
+    ASSERT_TRUE(testing::runUntil([&] { return root.get_width() <= 740 && root.get_width() > 700; })) << root.get_width();
+    EXPECT_EQ(root.layout()->wall, WindowLayout::Wall::hidden);
+    auto ctrlBackslash = VeskWindow::keyEvent(GDK_KEY_backslash, Gdk::ModifierType::CONTROL_MASK);
+    EXPECT_TRUE(window.routeKey(ctrlBackslash));
+    EXPECT_TRUE(testing::runUntil([&] { return root.overlayWall() != nullptr; })) << "the overlay wall opens";
+    EXPECT_TRUE(entry->model->sidebarVisible.get()) << "instead of hiding the wall";
+    EXPECT_TRUE(window.routeKey(ctrlBackslash));
+    EXPECT_TRUE(testing::runUntil([&] { return root.overlayWall() == nullptr; }));
+    delegate->willTerminate();
+}
+
+TEST_F(BrowserWindowRoot, TheComposerShowsOverItsOwnWindowsCardBehindAScrimThatClosesIt) {
+    auto delegate = launch({{"Alpha"}, {"Beta"}});
+    ASSERT_EQ(delegate->windows().entries().size(), 2u);
+    auto a = delegate->windows().entries()[0], b = delegate->windows().entries()[1];
+    WorkspaceModel& workspace = delegate->workspace;
+    ComposerModel& composer = workspace.composer();
+    std::optional<double> firstLevel;  // the note's level when it is first laid out
+    auto summonIn = [&](const auto& entry) {
+        workspace.focus(entry->model, entry->toasts.get());
+        composer.summon(ComposerModel::Origin::command());
+        ComposerNoteLayer& layer = layerOf(*entry->window);
+        firstLevel.reset();
+        return testing::runUntil([&] {
+            if (!firstLevel && layer.note() && layer.note()->get_width() > 0) firstLevel = layer.noteLevel();
+            return layer.note() && layer.noteLevel() == 1 && layer.scrimLevel() == 1;
+        });
+    };
+    ASSERT_TRUE(summonIn(a));
+    ASSERT_TRUE(firstLevel);
+    EXPECT_LT(*firstLevel, 0.9) << "the note comes in gradually";
+    EXPECT_FALSE(layerOf(*b->window).note()) << "only the composer's window shows it";
+    EXPECT_EQ(layerOf(*b->window).scrimLevel(), 0);
+    // The scrim covers the card below its strip; the note's top is 88 below the card's.
+    WindowRootView& rootA = *a->window->rootView();
+    Rect card = rootA.layout()->card;
+    ComposerNoteLayer& layerA = layerOf(*a->window);
+    EXPECT_EQ(frameIn(layerA.scrim(), rootA), (Rect{card.x, card.y + 44, card.width, card.height - 44}));
+    ASSERT_TRUE(layerA.noteFrame());
+    EXPECT_EQ(layerA.noteFrame()->y, card.y + 88);
+
+    if (auto path = testing::screenshotPath("composer-scrim-light.png"); !path.empty()) {
+        testing::render(rootA, path);
+        Gtk::Settings::get_default()->property_gtk_application_prefer_dark_theme() = true;
+        testing::spin(200);
+        testing::render(*a->window->rootView(), testing::screenshotPath("composer-scrim-dark.png"));
+        Gtk::Settings::get_default()->property_gtk_application_prefer_dark_theme() = false;
+        testing::spin(50);
+    }
+
+    ASSERT_TRUE(summonIn(b)) << "the composer moves to the other window";
+    EXPECT_TRUE(testing::runUntil([&] { return !layerA.note() && layerA.scrimLevel() == 0; }));
+    // A band window has no strip in its card: the scrim covers all of it and the note stands 44 down.
+    WindowRootView& rootB = *b->window->rootView();
+    ComposerNoteLayer& layerB = layerOf(*b->window);
+    b->model->tabLayout.set(TabLayout::horizontal);
+    ASSERT_TRUE(testing::runUntil([&] { return rootB.layout()->wall == WindowLayout::Wall::band; }));
+    ASSERT_TRUE(testing::runUntil([&] { return layerB.noteFrame() && layerB.noteFrame()->y == rootB.layout()->card.y + 44; }));
+    EXPECT_EQ(frameIn(layerB.scrim(), rootB), rootB.layout()->card);
+    if (auto path = testing::screenshotPath("composer-scrim-band.png"); !path.empty()) testing::render(rootB, path);
+
+    // A click on the scrim closes the composer.
+    Gtk::Widget& scrim = layerB.scrim();
+    auto controllers = scrim.observe_controllers();
+    GtkGesture* click = nullptr;
+    for (guint i = 0; i < g_list_model_get_n_items(controllers->gobj()); ++i) {
+        auto* item = g_list_model_get_item(controllers->gobj(), i);
+        if (GTK_IS_GESTURE_CLICK(item)) click = GTK_GESTURE(item);
+        g_object_unref(item);
+    }
+    ASSERT_TRUE(click);
+    g_signal_emit_by_name(click, "released", 1, 40.0, 40.0);
+    EXPECT_FALSE(workspace.composerOverlay.isPresented.get());
+    EXPECT_FALSE(scrim.get_can_target()) << "a scrim fading out lets clicks through";
+    EXPECT_TRUE(testing::runUntil([&] { return layerB.scrimLevel() == 0 && layerB.noteLevel() == 0; }));
+
+    // Opening the threads panel closes it too.
+    b->model->tabLayout.set(TabLayout::vertical);
+    ASSERT_TRUE(summonIn(b));
+    b->model->threadsPanelVisible.set(true);
+    EXPECT_FALSE(workspace.composerOverlay.isPresented.get());
+    delegate->willTerminate();
+}
+
+TEST_F(BrowserWindowRoot, TheOverlayWallStandsOverTheComposersScrim) {
+    auto delegate = launch({{"Alpha", "Beta"}});
+    auto entry = delegate->windows().entries().front();
+    VeskWindow& window = *entry->window;
+    WindowRootView& root = *window.rootView();
+    window.set_default_size(740, 600);
+    ASSERT_TRUE(testing::runUntil([&] { return root.get_width() <= 740 && root.get_width() > 700; })) << root.get_width();
+    delegate->workspace.focus(entry->model, entry->toasts.get());
+    delegate->workspace.composer().summon(ComposerModel::Origin::command());
+    ComposerNoteLayer& layer = layerOf(window);
+    ASSERT_TRUE(testing::runUntil([&] { return layer.note() && layer.scrimLevel() == 1; }));
+    Rect card = root.layout()->card;
+    auto picked = [&] { return root.pick(card.x + 60, card.maxY() - 40, Gtk::PickFlags::DEFAULT); };  // under the note
+    ASSERT_TRUE(picked() && (picked() == &layer.scrim() || picked()->is_ancestor(layer.scrim())));
+    entry->model->toggleWall();
+    ASSERT_TRUE(testing::runUntil([&] { return root.overlayWall() && root.presence().overlay == 1; }));
+    Gtk::Widget* onWall = picked();
+    ASSERT_TRUE(onWall);
+    EXPECT_TRUE(onWall == root.overlayWall() || onWall->is_ancestor(*root.overlayWall())) << "its rows take the pointer";
+    delegate->willTerminate();
+}
+
+TEST_F(BrowserWindowRoot, ATabDroppedOnTheLauncherIsShownAndAskedAbout) {
+    auto delegate = launch({{"Alpha", "Beta"}});
+    auto entry = delegate->windows().entries().front();
+    delegate->workspace.focus(entry->model, entry->toasts.get());
+    TabPointer beta = entry->model->tabs.get().back();
+    ASSERT_NE(entry->model->active(), beta);
+    WallModel& wall = entry->window->rootView()->wall();
+    ASSERT_TRUE(wall.onLauncherDrop);
+    wall.onLauncherDrop(beta);
+    EXPECT_EQ(entry->model->active(), beta);
+    EXPECT_TRUE(delegate->workspace.composerOverlay.isPresented.get());
+    const auto& chips = delegate->workspace.composer().chips.get();
+    EXPECT_TRUE(std::any_of(chips.begin(), chips.end(), [](const auto& chip) { return chip.attached; })) << "with its page";
+    delegate->willTerminate();
+}
+
+TEST_F(BrowserWindowRoot, APrivateWindowsRootHasTheWallHooksButNoComposer) {
+    auto delegate = launch({{"Alpha"}});
+    auto secret = delegate->privateWindows().open();
+    VeskWindow& window = *secret->window;
+    ASSERT_TRUE(testing::runUntil([&] { return window.rootView() && window.rootView()->layout(); }));
+    WindowRootView& root = *window.rootView();
+    EXPECT_EQ(root.composerLayer(), nullptr) << "no composer note and no send flight";
+    EXPECT_FALSE(root.wall().onLauncherDrop);
+    EXPECT_FALSE(root.wallView().summonComposer);
+    EXPECT_FALSE(secret->model->sendElementHandler);
+    EXPECT_TRUE(secret->model->toggleWallHandler);
+    EXPECT_TRUE(secret->model->newGroupHandler);
+    EXPECT_TRUE(secret->model->selectionAnimation);
+    EXPECT_FALSE(root.chrome().threadsOpen.get());
+    secret->model->threadsPanelVisible.set(true);
+    testing::spin(50);
+    EXPECT_FALSE(root.chrome().threadsOpen.get()) << "the panel never opens in a private window";
+    delegate->willTerminate();
+}
+
+TEST_F(BrowserWindowRoot, AWorkspaceErrorShowsInTheFrontWindowEachTimeItHappens) {
+    auto delegate = launch({{"Alpha"}});
+    auto entry = delegate->windows().entries().front();
+    const std::string text = "Couldn’t add the folder: it is not a folder.";
+    auto shown = [&] {
+        const auto& toasts = entry->toasts->toasts().get();
+        return std::count_if(toasts.begin(), toasts.end(), [&](const auto& toast) {
+            return toast.kind == ToastCenter::Kind::error && toast.text == text;
+        });
+    };
+    for (int time = 0; time < 2; ++time) {
+        delegate->workspace.error.set(text);
+        EXPECT_EQ(shown(), 1) << time;
+        EXPECT_FALSE(delegate->workspace.error.get()) << "cleared once shown";
+        for (const auto& toast : std::vector(entry->toasts->toasts().get())) entry->toasts->dismiss(toast.id);
+    }
+    delegate->willTerminate();
+}
+
+TEST_F(BrowserWindowRoot, TheThreadsPanelReadsItsOwnTextSizeAndKeepsItsButtonsClearOfTheWindowControls) {
+    auto settings = Gtk::Settings::get_default();
+    Glib::ustring saved = settings->property_gtk_decoration_layout();
+    settings->property_gtk_decoration_layout() = ":minimize,maximize,close";
+    auto delegate = launch({{"Alpha"}});
+    auto entry = delegate->windows().entries().front();
+    entry->model->threadsPanelVisible.set(true);
+    WindowRootView& root = *entry->window->rootView();
+    auto* panel = dynamic_cast<ThreadsPanel*>(root.panelSlot().get_first_child());
+    ASSERT_TRUE(panel);
+    EXPECT_EQ(panel->context().textSize.size, 13);
+    EXPECT_EQ(panel->context().textSize.lineHeight, 19);
+
+    // The panel's last button (Close threads) ends left of the first window control.
+    auto rightmostButton = [&](Gtk::Widget& in, auto&& keep) {
+        std::optional<Rect> found;
+        std::function<void(Gtk::Widget&)> walk = [&](Gtk::Widget& widget) {
+            if (dynamic_cast<Gtk::Button*>(&widget) && widget.is_drawable() && keep(widget)) {
+                Rect frame = frameIn(widget, root);
+                if (!found || frame.x > found->x) found = frame;
+                return;
+            }
+            for (auto* child = widget.get_first_child(); child; child = child->get_next_sibling()) walk(*child);
+        };
+        walk(in);
+        return found;
+    };
+    std::optional<Rect> close, control;
+    ASSERT_TRUE(testing::runUntil([&] {
+        close = rightmostButton(panel->chipsBar(), [](Gtk::Widget&) { return true; });
+        control = rightmostButton(root, [&](Gtk::Widget& widget) { return !widget.is_ancestor(*panel); });
+        return close && control && root.panelTrailingInset() > 0 && panel->chipsBar().trailingInset() == root.panelTrailingInset();
+    })) << root.panelTrailingInset();
+    EXPECT_LE(close->maxX(), control->maxX() - 3 * 20 + 8) << close->maxX() << " under controls ending at " << control->maxX();
+    settings->property_gtk_decoration_layout() = saved;
+    delegate->willTerminate();
 }
 
 }  // namespace

@@ -1,16 +1,20 @@
 // Tab rows under the real pointer (xdotool): presses select, 3 points of travel stay a click and 4
 // start a drag, the middle button closes in place and the gap closes after the pointer leaves,
 // button 3 opens the row's menu, the painting's label shows while the pointer is on the plate, a
-// double click below the rows opens a tab, and links, files and text dragged from another window
-// onto the launcher reach the composer.
+// double click below the rows opens a tab, links, files and text dragged from another window onto
+// the launcher reach the composer, the plate moves the window, the overlay wall over a rail closes
+// when the pointer leaves it, and the wall's and the panel's seams follow the pointer, storing their
+// widths when it lets go.
 
 #include <cstdlib>
+#include <functional>
 
 #include <gtest/gtest.h>
 #include <gdkmm/contentprovider.h>
 #include <gtkmm/dragsource.h>
 #include <gtkmm/label.h>
 #include <gtkmm/popover.h>
+#include <gtkmm/windowhandle.h>
 
 #include "wall_fixture.h"
 #include "support/widget_tree.h"
@@ -21,9 +25,9 @@ namespace {
 
 // A root whose rows the real pointer reaches.
 struct PointerRoot : Root {
-    PointerRoot(const std::string& tabs, const std::string& selected, GalleryModel* gallery = nullptr)
-        : Root(tabs, 1280, 820, {}, selected, BrowsingMode::normal, gallery) {
-        EXPECT_TRUE(runUntil([&] { return row("a"); }));
+    PointerRoot(const std::string& tabs, const std::string& selected, GalleryModel* gallery = nullptr, int width = 1280)
+        : Root(tabs, width, 820, {}, selected, BrowsingMode::normal, gallery) {
+        if (width >= WindowLayout::railBelow) EXPECT_TRUE(runUntil([&] { return row("a"); }));
         spin(50);
     }
     // Pointer to a point of a row, in window coordinates.
@@ -363,6 +367,78 @@ TEST(WallPointer, ALauncherWithNothingToReceiveDropsRefusesThem) {
     EXPECT_FALSE(launcher.has_css_class("active"));
     EXPECT_NE(launcher.get_state_flags() & Gtk::StateFlags::DROP_ACTIVE, Gtk::StateFlags::DROP_ACTIVE) << "no drop is offered";
     root.xdotool("mouseup 1");
+}
+
+TEST(WallPointer, ThePlateMovesTheWindowAndItsSecondaryClickStillOpensTheGalleryMenu) {
+    TempFolder folder;
+    Preferences preferences(folder / "gallery.json");
+    GalleryModel gallery(preferences);
+    PointerRoot root("a", "a", &gallery);
+    WallView& wall = root.root->wallView();
+    Rect plate = *root.root->layout()->plate;
+    Gtk::Widget* top = wall.pick(plate.x + plate.width / 2, plate.y + 70, Gtk::PickFlags::DEFAULT);
+    bool handle = false;
+    for (Gtk::Widget* at = top; at && at != &wall; at = at->get_parent()) handle = handle || dynamic_cast<Gtk::WindowHandle*>(at);
+    EXPECT_TRUE(handle) << "a press on the plate lands in a window handle";
+    // Under a window manager the handle would answer button 3 with the window menu.
+    for (Gtk::Widget* at = top; at && at != &wall; at = at->get_parent()) {
+        if (!dynamic_cast<Gtk::WindowHandle*>(at)) continue;
+        GListModel* controllers = gtk_widget_observe_controllers(at->gobj());
+        for (guint i = 0; i < g_list_model_get_n_items(controllers); ++i) {
+            auto* controller = g_list_model_get_item(controllers, i);
+            if (GTK_IS_GESTURE_CLICK(controller)) EXPECT_NE(gtk_gesture_single_get_button(GTK_GESTURE_SINGLE(controller)), 0u);
+            g_object_unref(controller);
+        }
+        g_object_unref(controllers);
+    }
+    root.xdotool(root.to(wall, plate.x + plate.width / 2, plate.y + 70) + " click 3");
+    std::function<Gtk::Popover*(Gtk::Widget&)> popover = [&](Gtk::Widget& widget) -> Gtk::Popover* {
+        if (auto* found = dynamic_cast<Gtk::Popover*>(&widget); found && found->get_visible()) return found;
+        for (auto* child = widget.get_first_child(); child; child = child->get_next_sibling()) {
+            if (auto* found = popover(*child)) return found;
+        }
+        return nullptr;
+    };
+    EXPECT_TRUE(runUntil([&] { return popover(wall) != nullptr; })) << "the gallery menu opens";
+    if (auto* open = popover(wall)) open->popdown();
+    spin(100);
+}
+
+TEST(WallPointer, TheOverlayWallOverARailClosesWhenThePointerLeavesIt) {
+    PointerRoot root("a b", "a", nullptr, 900);
+    ASSERT_EQ(root.root->layout()->wall, WindowLayout::Wall::rail);
+    root.root->chrome().overlayWall.set(true);  // the rail's peek
+    ASSERT_TRUE(runUntil([&] { return root.root->overlayWall() && root.root->presence().overlay == 1; }));
+    root.xdotool(root.to(*root.root, 120, 400));
+    spin(100);
+    EXPECT_TRUE(root.root->chrome().overlayWall.get()) << "open while the pointer is on it";
+    root.xdotool(root.to(*root.root, 600, 400));
+    EXPECT_TRUE(runUntil([&] { return !root.root->chrome().overlayWall.get() && !root.root->overlayWall(); }));
+}
+
+TEST(WallPointer, TheSeamsFollowThePointerAndStoreTheirWidthsWhenReleased) {
+    PointerRoot root("a b", "a");
+    WindowRootView& view = *root.root;
+    auto pointer = [&](double x) { return root.to(view, x, 400); };
+    root.xdotool(pointer(254) + " mousedown 1 " + pointer(320));
+    EXPECT_TRUE(root.laidOut([](const WindowLayout& l) { return l.wallWidth == 320; })) << view.layout()->wallWidth;
+    root.xdotool(pointer(250));
+    EXPECT_TRUE(root.laidOut([](const WindowLayout& l) { return l.wallWidth == 256; })) << "snapped: " << view.layout()->wallWidth;
+    EXPECT_FALSE(root.preferences.contains(WindowRootView::kWallWidthKey));
+    root.xdotool("mouseup 1");
+    EXPECT_EQ(root.preferences.get<double>(WindowRootView::kWallWidthKey, 0), 256);
+    EXPECT_EQ(root.window.model->wallWidth.get(), 256.0) << "the window keeps its own width";
+
+    root.window.model->threadsPanelVisible.set(true);
+    ASSERT_TRUE(runUntil([&] { return view.presence().panel == 1; }));
+    double edge = view.layout()->panel->x;  // 1280 - 8 - 420
+    root.xdotool(pointer(edge - 2) + " mousedown 1 " + pointer(1280 - 8 - 500));
+    EXPECT_TRUE(root.laidOut([](const WindowLayout& l) { return l.panel && l.panel->width == 500; }));
+    root.xdotool(pointer(1280 - 8 - 423));
+    EXPECT_TRUE(root.laidOut([](const WindowLayout& l) { return l.panel && l.panel->width == 420; }));
+    EXPECT_FALSE(root.preferences.contains(WindowRootView::kPanelWidthKey)) << "nothing is written while dragging";
+    root.xdotool("mouseup 1");
+    EXPECT_EQ(root.preferences.get<double>(WindowRootView::kPanelWidthKey, 0), 420);
 }
 
 }  // namespace

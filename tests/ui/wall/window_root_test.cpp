@@ -1,12 +1,16 @@
 // The window root in real windows: card and panel frames, seams, the overlay wall, rows read as
 // tabs, menus and the launcher's drops.
 
+#include <algorithm>
 #include <any>
+#include <functional>
 
 #include <gtest/gtest.h>
 #include <gtk/gtk.h>
+#include <gtkmm/button.h>
 #include <gtkmm/settings.h>
 #include <gtkmm/window.h>
+#include <gtkmm/windowcontrols.h>
 
 #include "wall_fixture.h"
 #include "core/files/preferences.h"
@@ -58,6 +62,11 @@ TEST(WindowRoot, RealWindowsAllocateCardAndPanelAsTheLayoutSays) {
         EXPECT_EQ(root.card(), c.card) << c.width;
         EXPECT_EQ(frameOf(root.root->panelSlot(), *root.root), *c.panel) << c.width;
         EXPECT_EQ(root.root->wallView().get_child_visible(), c.width >= 1000) << c.width;
+        bool over = root.root->layout()->panelOverlaysCard;
+        EXPECT_EQ(over, c.width < 1280) << c.width;
+        EXPECT_TRUE(root.root->panelSlot().has_css_class(over ? "vesk-elevation-e3" : "vesk-elevation-card-on-wall")) << c.width;
+        EXPECT_FALSE(root.root->panelSlot().has_css_class(over ? "vesk-elevation-card-on-wall" : "vesk-elevation-e3")) << c.width;
+        if (auto path = screenshotPath("panel-" + std::to_string(c.width) + ".png"); !path.empty()) render(*root.root, path);
     }
 }
 
@@ -71,14 +80,31 @@ TEST(WindowRoot, SeamsStoreSnappedWidths) {
     root.root->endWallSeamDrag();
     EXPECT_EQ(root.preferences.get<double>(WindowRootView::kWallWidthKey, 0), 300);
     EXPECT_EQ(root.window.model->wallWidth.get(), 300.0);
+    root.root->resetWallWidth();  // a double click
+    EXPECT_EQ(root.preferences.get<double>(WindowRootView::kWallWidthKey, 0), 256);
+    EXPECT_EQ(root.window.model->wallWidth.get(), 256.0);
+    root.preferences.set(WindowRootView::kWallWidthKey, 300.0);  // another window's seam
+    root.settle();
+    EXPECT_EQ(root.root->layout()->wallWidth, 256) << "a window with its own width keeps it";
 
     root.window.model->threadsPanelVisible.set(true);
     root.settle();
     root.root->dragPanelSeam(1280 - 8 - 423);
     EXPECT_TRUE(root.laidOut([](const WindowLayout& l) { return l.panel && l.panel->width == 420; }));
     EXPECT_FALSE(root.preferences.contains(WindowRootView::kPanelWidthKey)) << "the panel's width is written when the drag ends";
+    struct Case {
+        double wanted, stored;
+    };
+    for (const auto& c : {Case{423, 420}, Case{700, 600}, Case{300, 360}, Case{455, 455}}) {
+        root.root->dragPanelSeam(1280 - 8 - c.wanted);
+        double stored = c.stored;
+        EXPECT_TRUE(root.laidOut([&](const WindowLayout& l) { return l.panel && l.panel->width == stored; })) << c.wanted;
+        root.root->endPanelSeamDrag();
+        EXPECT_EQ(root.preferences.get<double>(WindowRootView::kPanelWidthKey, 0), c.stored) << c.wanted;
+    }
     root.root->resetPanelWidth();
     EXPECT_EQ(root.preferences.get<double>(WindowRootView::kPanelWidthKey, 0), 420);
+    EXPECT_TRUE(root.laidOut([](const WindowLayout& l) { return l.panel && l.panel->width == 420; }));
 }
 
 TEST(WindowRoot, StoredWidthsAreReadDefensively) {
@@ -123,11 +149,71 @@ TEST(WindowRoot, NarrowWindowsToggleTheOverlayWall) {
     ASSERT_TRUE(rail.root->overlayWall()) << "a rail window keeps its peek open";
     EXPECT_EQ(rail.root->overlayWall()->get_width(), 256);
 
+    // A window widened to 760 closes the overlay wall and shows the rail.
+    narrow.host.set_default_size(760, 600);
+    EXPECT_TRUE(runUntil([&] { return narrow.root->get_width() == 760; })) << narrow.root->get_width();
+    EXPECT_TRUE(runUntil([&] { return !narrow.root->chrome().overlayWall.get() && !narrow.root->overlayWall(); }));
+    EXPECT_EQ(narrow.root->layout()->wall, WindowLayout::Wall::rail);
+
     Root wide("a b", 900, 600);
     wide.window.model->toggleWall();
     wide.settle();
     EXPECT_FALSE(wide.window.model->sidebarVisible.get());
     EXPECT_FALSE(wide.root->overlayWall());
+}
+
+// The buttons of the window's controls, left to right, in root coordinates.
+std::vector<Rect> controlButtons(WindowRootView& root) {
+    std::vector<Rect> found;
+    std::function<void(Gtk::Widget&)> walk = [&](Gtk::Widget& widget) {
+        if (dynamic_cast<Gtk::Button*>(&widget) && widget.is_drawable()) {
+            found.push_back(frameOf(widget, root));
+            return;
+        }
+        for (auto* child = widget.get_first_child(); child; child = child->get_next_sibling()) walk(*child);
+    };
+    for (auto* child = root.get_first_child(); child; child = child->get_next_sibling()) {
+        if (dynamic_cast<Gtk::WindowControls*>(child) && child->get_child_visible()) walk(*child);
+    }
+    std::sort(found.begin(), found.end(), [](const Rect& a, const Rect& b) { return a.x < b.x; });
+    return found;
+}
+
+TEST(WindowRoot, WindowControlsFollowTheDesktopsLayoutAndLeaveInFullScreen) {
+    auto settings = Gtk::Settings::get_default();
+    Glib::ustring saved = settings->property_gtk_decoration_layout();
+    struct Case {
+        const char* layout;
+        bool leading;  // at the plate's corner, else at the card's top right
+    };
+    for (const auto& c : {Case{"close,minimize,maximize:", true}, Case{":minimize,maximize,close", false}}) {
+        settings->property_gtk_decoration_layout() = c.layout;
+        Root root("a", 1280, 820);
+        std::vector<Rect> buttons;
+        ASSERT_TRUE(runUntil([&] { return (buttons = controlButtons(*root.root)).size() == 3; })) << c.layout << buttons.size();
+        const WindowLayout& layout = *root.root->layout();
+        for (std::size_t i = 0; i < buttons.size(); ++i) {
+            EXPECT_EQ(buttons[i].width, 12) << c.layout;
+            EXPECT_EQ(buttons[i].height, 12) << c.layout;
+            if (i > 0) EXPECT_EQ(buttons[i].x - buttons[i - 1].x, 20) << c.layout << " " << i;
+        }
+        if (c.leading) {
+            EXPECT_EQ(buttons.front().x, layout.trafficLightOrigin->x) << c.layout;
+            EXPECT_EQ(buttons.front().y, layout.trafficLightOrigin->y) << c.layout;
+            EXPECT_EQ(root.root->cardTrailingInset(), 0) << c.layout;
+        } else {
+            // Centred on the card's 44-point top strip, 12 points in from its end.
+            EXPECT_EQ(buttons.back().maxX(), layout.card.maxX() - 12 - 4) << c.layout;
+            EXPECT_EQ(buttons.back().y + 6, layout.card.y + 22) << c.layout;
+            EXPECT_GT(root.root->cardTrailingInset(), 3 * 20) << c.layout;
+        }
+        root.root->chrome().fullScreen.set(true);
+        EXPECT_TRUE(runUntil([&] { return controlButtons(*root.root).empty(); })) << c.layout;
+        EXPECT_EQ(root.root->cardTrailingInset(), 0) << c.layout;
+        root.root->chrome().fullScreen.set(false);
+        EXPECT_TRUE(runUntil([&] { return controlButtons(*root.root).size() == 3; })) << c.layout;
+    }
+    settings->property_gtk_decoration_layout() = saved;
 }
 
 TEST(WindowRoot, ATabDroppedOnALooseTabMakesAGroupWhoseNameIsBeingEdited) {

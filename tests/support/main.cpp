@@ -6,6 +6,8 @@
 #ifdef VESK_TEST_MAIN_DISPLAY
 #include <gtk/gtk.h>
 #include <gtkmm/init.h>
+
+#include "support/gtk_warnings.h"
 #endif
 
 #include "core/base/main_loop.h"
@@ -16,6 +18,7 @@ int main(int argc, char** argv) {
     vesk::library_paths::markTestRun();
     ::testing::InitGoogleTest(&argc, argv);
 #ifdef VESK_TEST_MAIN_DISPLAY
+    vesk::testing::recordGtkWarnings();
     gtk_init();
     Gtk::init_gtkmm_internals();
 #endif

@@ -6,15 +6,24 @@
 
 namespace vesk::context_menu {
 
+namespace {
+
+// Lets go of the widget's menus, or only of the closed ones.
+void dropMenus(Gtk::Widget& widget, bool onlyClosed) {
+    for (Gtk::Widget* child = widget.get_first_child(); child;) {
+        Gtk::Widget* next = child->get_next_sibling();
+        if (auto* menu = dynamic_cast<Gtk::PopoverMenu*>(child); menu && !(onlyClosed && menu->get_visible())) menu->unparent();
+        child = next;
+    }
+}
+
+}  // namespace
+
 Gtk::PopoverMenu& popUp(Gtk::Widget& widget, const Glib::RefPtr<Gio::MenuModel>& menu, double x, double y,
                         const Decorate& decorate) {
     // A closed menu stays (hidden) until the next one opens or the widget goes: GTK may still
     // reach a popover's surface for the pointer after it closed, so it is never destroyed then.
-    for (Gtk::Widget* child = widget.get_first_child(); child;) {
-        Gtk::Widget* next = child->get_next_sibling();
-        if (auto* old = dynamic_cast<Gtk::PopoverMenu*>(child); old && !old->get_visible()) old->unparent();
-        child = next;
-    }
+    dropMenus(widget, true);
     auto* popover = Gtk::make_managed<Gtk::PopoverMenu>(menu);
     if (decorate) decorate(*popover);
     popover->set_parent(widget);
@@ -44,6 +53,8 @@ void attach(Gtk::Widget& widget, MenuMaker menu, std::function<bool()> enabled, 
         },
         false);
     widget.add_controller(keys);
+    // Plain GTK widgets keep children they did not make when disposed.
+    widget.signal_destroy().connect([&widget] { dropMenus(widget, false); });
 }
 
 }  // namespace vesk::context_menu

@@ -174,11 +174,17 @@ public:
         links_.push_back(tab_->favicon.observe(update));
         links_.push_back(tab_->loading.observe(update));
         links_.push_back(tab_->selection.isSelected.observe(update));
+        signal_destroy().connect([this] { release(); });  // a managed tile is disposed before its destructor
         refresh();
     }
-    ~PinTile() override {
+    ~PinTile() override { release(); }
+
+private:
+    void release() {
         for (auto& link : links_) link.disconnect();
+        links_.clear();
         if (tick_) remove_tick_callback(tick_);
+        tick_ = 0;
     }
 
 protected:

@@ -1,11 +1,10 @@
 // Seals drawn in a window: pigment, state marks, size rules.
 
-#include <string>
-
 #include <gtest/gtest.h>
 #include <gtkmm/box.h>
 #include <gtkmm/window.h>
 
+#include "support/gtk_warnings.h"
 #include "support/rendering.h"
 #include "support/testing.h"
 #include "ui/design/design_system.h"
@@ -161,19 +160,9 @@ TEST(SealMarks, RunningSealWearsTheRingUntilItNeedsYou) {
     EXPECT_TRUE(close(after.premultiplied(int(x) + 20, int(y) + 1), premultiplied(vesk_color::value(VeskColor::Token::needsYou, {}))));
 }
 
-// Counts GTK's warnings about widgets finalized with children still attached; passes the rest on.
-int finalizedWithChildren = 0;
-GLogWriterOutput countingWriter(GLogLevelFlags level, const GLogField* fields, gsize count, gpointer data) {
-    for (gsize i = 0; i < count; ++i) {
-        if (std::string(fields[i].key) != "MESSAGE" || fields[i].length >= 0) continue;
-        if (std::string(static_cast<const char*>(fields[i].value)).find("still has children") != std::string::npos) ++finalizedWithChildren;
-    }
-    return g_log_writer_default(level, fields, count, data);
-}
-
 TEST(SealMarks, AManagedRunningSealLetsGoOfItsRingWhenItGoes) {
     DesignSystem::shared();
-    g_log_set_writer_func(countingWriter, nullptr, nullptr);
+    GtkWarnings finalizedWithChildren("still has children");
     Gtk::Window window;
     Gtk::Box box;
     auto* seal = Gtk::make_managed<Seal>(SealPigment::madder, seal_view::Options{.monogram = "R", .size = 22, .state = SealState::running});
@@ -183,7 +172,7 @@ TEST(SealMarks, AManagedRunningSealLetsGoOfItsRingWhenItGoes) {
     ASSERT_TRUE(runUntil([&] { return seal->get_width() == 22; }));
     box.remove(*seal);  // the last reference: GTK disposes and finalizes it
     spin(50);
-    EXPECT_EQ(finalizedWithChildren, 0);
+    EXPECT_EQ(finalizedWithChildren.count(), 0);
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include <gtkmm/settings.h>
 
 #include "wall_fixture.h"
+#include "support/gtk_warnings.h"
 #include "support/rendering.h"
 #include "support/widget_tree.h"
 #include "ui/design/favicon.h"
@@ -110,10 +111,12 @@ TEST(TabListParting, TheDropLineIsDrawnInBrassAtTheLandingInLightAndDark) {
         wall.updateDrag(to, {0, to.y - from.y});
         ASSERT_TRUE(runUntil([&] { return root.top("d") == d - 30 && root.top("e") == e; }));
         root.settle();
-        auto drawn = render(*root.root, screenshotPath(file));
-        // The line's 2 points straddle the landing, drawn where "b" would go: the top of "e", less the row it left.
+        render(*root.root, screenshotPath(file));
+        // The list alone, without the lifted copy's shadow over it. The line's 2 points straddle the
+        // landing, drawn where "b" would go: the top of "e", less the row it left.
+        auto drawn = render(root.list());
         double x = 0, y = 0;
-        root.list().rows().translate_coordinates(*root.root, 60, e - 30, x, y);
+        root.list().rows().translate_coordinates(root.list(), 60, e - 30, x, y);
         VeskRGBA brass = VeskColor{VeskColor::Token::brassOnWall}.resolved(DesignSystem::shared().appearance());
         EXPECT_TRUE(close(drawn.premultiplied(static_cast<int>(x), static_cast<int>(y)), premultiplied(brass), 3)) << file;
         wall.endDrag(false);
@@ -223,6 +226,19 @@ TEST(WallView, PinnedTilesTurnToTheLabelsLookWithTheSelection) {
     root.window.model->select(root.window.tab("Q"));
     EXPECT_EQ(level("Q"), 1) << "without an animation, at once";
     EXPECT_EQ(level("P"), 0);
+}
+
+TEST(WallView, APinnedTileThatGoesWhileItFadesLeavesCleanly) {
+    GtkWarnings stale("remove_tick_callback");
+    {
+        Root root("P* Q* a", 1280, 820, {}, "a");
+        root.window.model->selectionAnimation = [] { return std::any(VeskAnimation{VeskAnimation::Curve::easeInOut, 1.5}); };
+        root.window.model->select(root.window.tab("P"));
+        spin(100);
+        root.window.model->togglePin(root.window.tab("P"));  // the tiles are made again mid-fade
+        spin(100);
+    }
+    EXPECT_EQ(stale.count(), 0);
 }
 
 }  // namespace

@@ -17,6 +17,7 @@
 #include <gtkmm/windowhandle.h>
 
 #include "wall_fixture.h"
+#include "support/gtk_warnings.h"
 #include "support/widget_tree.h"
 #include "core/gallery/gallery_model.h"
 
@@ -370,38 +371,42 @@ TEST(WallPointer, ALauncherWithNothingToReceiveDropsRefusesThem) {
 }
 
 TEST(WallPointer, ThePlateMovesTheWindowAndItsSecondaryClickStillOpensTheGalleryMenu) {
-    TempFolder folder;
-    Preferences preferences(folder / "gallery.json");
-    GalleryModel gallery(preferences);
-    PointerRoot root("a", "a", &gallery);
-    WallView& wall = root.root->wallView();
-    Rect plate = *root.root->layout()->plate;
-    Gtk::Widget* top = wall.pick(plate.x + plate.width / 2, plate.y + 70, Gtk::PickFlags::DEFAULT);
-    bool handle = false;
-    for (Gtk::Widget* at = top; at && at != &wall; at = at->get_parent()) handle = handle || dynamic_cast<Gtk::WindowHandle*>(at);
-    EXPECT_TRUE(handle) << "a press on the plate lands in a window handle";
-    // Under a window manager the handle would answer button 3 with the window menu.
-    for (Gtk::Widget* at = top; at && at != &wall; at = at->get_parent()) {
-        if (!dynamic_cast<Gtk::WindowHandle*>(at)) continue;
-        GListModel* controllers = gtk_widget_observe_controllers(at->gobj());
-        for (guint i = 0; i < g_list_model_get_n_items(controllers); ++i) {
-            auto* controller = g_list_model_get_item(controllers, i);
-            if (GTK_IS_GESTURE_CLICK(controller)) EXPECT_NE(gtk_gesture_single_get_button(GTK_GESTURE_SINGLE(controller)), 0u);
-            g_object_unref(controller);
+    GtkWarnings leftovers("still has children");
+    {
+        TempFolder folder;
+        Preferences preferences(folder / "gallery.json");
+        GalleryModel gallery(preferences);
+        PointerRoot root("a", "a", &gallery);
+        WallView& wall = root.root->wallView();
+        Rect plate = *root.root->layout()->plate;
+        Gtk::Widget* top = wall.pick(plate.x + plate.width / 2, plate.y + 70, Gtk::PickFlags::DEFAULT);
+        bool handle = false;
+        for (Gtk::Widget* at = top; at && at != &wall; at = at->get_parent()) handle = handle || dynamic_cast<Gtk::WindowHandle*>(at);
+        EXPECT_TRUE(handle) << "a press on the plate lands in a window handle";
+        // Under a window manager the handle would answer button 3 with the window menu.
+        for (Gtk::Widget* at = top; at && at != &wall; at = at->get_parent()) {
+            if (!dynamic_cast<Gtk::WindowHandle*>(at)) continue;
+            GListModel* controllers = gtk_widget_observe_controllers(at->gobj());
+            for (guint i = 0; i < g_list_model_get_n_items(controllers); ++i) {
+                auto* controller = g_list_model_get_item(controllers, i);
+                if (GTK_IS_GESTURE_CLICK(controller)) EXPECT_NE(gtk_gesture_single_get_button(GTK_GESTURE_SINGLE(controller)), 0u);
+                g_object_unref(controller);
+            }
+            g_object_unref(controllers);
         }
-        g_object_unref(controllers);
+        root.xdotool(root.to(wall, plate.x + plate.width / 2, plate.y + 70) + " click 3");
+        std::function<Gtk::Popover*(Gtk::Widget&)> popover = [&](Gtk::Widget& widget) -> Gtk::Popover* {
+            if (auto* found = dynamic_cast<Gtk::Popover*>(&widget); found && found->get_visible()) return found;
+            for (auto* child = widget.get_first_child(); child; child = child->get_next_sibling()) {
+                if (auto* found = popover(*child)) return found;
+            }
+            return nullptr;
+        };
+        EXPECT_TRUE(runUntil([&] { return popover(wall) != nullptr; })) << "the gallery menu opens";
+        if (auto* open = popover(wall)) open->popdown();
+        spin(100);
     }
-    root.xdotool(root.to(wall, plate.x + plate.width / 2, plate.y + 70) + " click 3");
-    std::function<Gtk::Popover*(Gtk::Widget&)> popover = [&](Gtk::Widget& widget) -> Gtk::Popover* {
-        if (auto* found = dynamic_cast<Gtk::Popover*>(&widget); found && found->get_visible()) return found;
-        for (auto* child = widget.get_first_child(); child; child = child->get_next_sibling()) {
-            if (auto* found = popover(*child)) return found;
-        }
-        return nullptr;
-    };
-    EXPECT_TRUE(runUntil([&] { return popover(wall) != nullptr; })) << "the gallery menu opens";
-    if (auto* open = popover(wall)) open->popdown();
-    spin(100);
+    EXPECT_EQ(leftovers.count(), 0) << "the closed menu leaves with the plate";
 }
 
 TEST(WallPointer, TheOverlayWallOverARailClosesWhenThePointerLeavesIt) {

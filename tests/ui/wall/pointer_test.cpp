@@ -61,6 +61,13 @@ struct PointerRoot : Root {
     }
 };
 
+// A gallery of its own, for the plate above the launcher.
+struct Gallery {
+    TempFolder folder;
+    Preferences preferences{folder / "gallery.json"};
+    GalleryModel model{preferences};
+};
+
 TEST(WallPointer, PressesSelectAndFourPointsDrag) {
     PointerRoot root("a b c", "a");
     int drags = 0;
@@ -255,10 +262,8 @@ TEST(WallPointer, ARowsHelpTagReadsItsLatestTitle) {
 }
 
 TEST(WallPointer, ThePaintingLabelShowsWhileThePointerIsOnThePlateOrOnTheLabel) {
-    TempFolder folder;
-    Preferences preferences(folder / "gallery.json");
-    GalleryModel gallery(preferences);
-    PointerRoot root("a b", "a", &gallery);
+    Gallery gallery;
+    PointerRoot root("a b", "a", &gallery.model);
     WallView& wall = root.root->wallView();
     Rect plate = *root.root->layout()->plate;
     root.xdotool(root.to(wall, plate.x + 30, plate.y + 20));
@@ -373,10 +378,8 @@ TEST(WallPointer, ALauncherWithNothingToReceiveDropsRefusesThem) {
 TEST(WallPointer, ThePlateMovesTheWindowAndItsSecondaryClickStillOpensTheGalleryMenu) {
     GtkWarnings leftovers("still has children");
     {
-        TempFolder folder;
-        Preferences preferences(folder / "gallery.json");
-        GalleryModel gallery(preferences);
-        PointerRoot root("a", "a", &gallery);
+        Gallery gallery;
+        PointerRoot root("a", "a", &gallery.model);
         WallView& wall = root.root->wallView();
         Rect plate = *root.root->layout()->plate;
         Gtk::Widget* top = wall.pick(plate.x + plate.width / 2, plate.y + 70, Gtk::PickFlags::DEFAULT);

@@ -11,6 +11,7 @@
 #include "core/timeline/thread_status.h"
 #include "core/workspace/workspace_model.h"
 #include "ui/design/accessibility.h"
+#include "ui/design/children.h"
 #include "ui/design/controls.h"
 #include "ui/design/seal_view.h"
 #include "ui/threads/new_thread_pane.h"
@@ -35,7 +36,7 @@ FullThreadView::FullThreadView(ThreadsNavigator::FullThread target, ThreadContex
     threads_styles::install();
     add_css_class("vesk-threads");
     add_css_class("vesk-full-thread");
-    thread_widgets::releaseOnDestroy(*this, [this] { stopObserving(); });
+    children::releaseOnDestroy(*this, [this] { stopObserving(); });
     set_hexpand(true);
     set_vexpand(true);
     header_.add_css_class("vesk-full-header");

@@ -6,6 +6,7 @@
 #include "core/seals/seal_assignment.h"
 #include "core/wording/path_format.h"
 #include "core/workspace/workspace_model.h"
+#include "ui/design/children.h"
 #include "ui/design/seal_view.h"
 #include "ui/threads/thread_widgets.h"
 #include "ui/threads/threads_styles.h"
@@ -18,7 +19,7 @@ ProjectsList::ProjectsList(ThreadContext context) : Gtk::Box(Gtk::Orientation::V
     threads_styles::install();
     add_css_class("vesk-threads");
     add_css_class("vesk-projects-list");
-    thread_widgets::releaseOnDestroy(*this, [this] { stopObserving(); });
+    children::releaseOnDestroy(*this, [this] { stopObserving(); });
     set_hexpand(true);
     set_vexpand(true);
     append(*tw::label("Projects", {"headline", "ink"}));

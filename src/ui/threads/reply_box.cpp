@@ -15,6 +15,7 @@
 #include "core/workspace/thread_actions.h"
 #include "core/workspace/workspace_model.h"
 #include "ui/design/accessibility.h"
+#include "ui/design/children.h"
 #include "ui/design/controls.h"
 #include "ui/design/text_scale.h"
 #include "ui/threads/thread_widgets.h"
@@ -39,7 +40,7 @@ ReplyBox::ReplyBox(AgentThread thread, ThreadContext context, std::string sendTi
       sendTitle_(std::move(sendTitle)),
       start_(std::move(start)) {
     add_css_class("vesk-reply-box");
-    thread_widgets::releaseOnDestroy(*this, [this] { stopObserving(); });
+    children::releaseOnDestroy(*this, [this] { stopObserving(); });
     add_css_class("vesk-elevation-e3");
     ThreadsNavigator* navigator = context_.workspace ? &context_.workspace->threadsUI : nullptr;
     if (navigator && navigator->replyAccess.contains(thread_.id)) {

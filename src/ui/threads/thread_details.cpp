@@ -11,6 +11,7 @@
 #include "core/site/title_cleaner.h"
 #include "core/timeline/thread_format.h"
 #include "core/wording/path_format.h"
+#include "ui/design/children.h"
 #include "ui/threads/thread_widgets.h"
 
 namespace vesk {
@@ -57,7 +58,7 @@ std::optional<std::string> ThreadDetails::tokensLine(const AgentThread& thread) 
 ThreadDetails::ThreadDetails(const AgentThread& thread, ThreadContext context, bool compact)
     : Gtk::Box(Gtk::Orientation::VERTICAL, compact ? 6 : 14), context_(std::move(context)), compact_(compact) {
     add_css_class("vesk-thread-details");
-    thread_widgets::releaseOnDestroy(*this, [this] { copiedReset_.disconnect(); });
+    children::releaseOnDestroy(*this, [this] { copiedReset_.disconnect(); });
     add_css_class("ink2");
     if (!compact) add_css_class("full");
 

@@ -15,6 +15,7 @@
 #include "core/wording/path_format.h"
 #include "core/workspace/workspace_model.h"
 #include "ui/design/accessibility.h"
+#include "ui/design/children.h"
 #include "ui/threads/thread_details.h"
 #include "ui/threads/thread_mark.h"
 #include "ui/threads/thread_widgets.h"
@@ -27,7 +28,7 @@ namespace tw = thread_widgets;
 ThreadHeader::ThreadHeader(ThreadContext context, Inputs inputs)
     : Gtk::Box(Gtk::Orientation::VERTICAL, 0), context_(std::move(context)), inputs_(std::move(inputs)) {
     add_css_class("vesk-thread-header");
-    thread_widgets::releaseOnDestroy(*this, [this] { stopObserving(); });
+    children::releaseOnDestroy(*this, [this] { stopObserving(); });
     title_.add_css_class("title");
     title_.add_css_class("ink");
     title_.set_xalign(0);

@@ -7,6 +7,7 @@
 #include "core/wording/path_format.h"
 #include "core/workspace/workspace_model.h"
 #include "ui/design/activity_glyph.h"
+#include "ui/design/children.h"
 #include "ui/design/controls.h"
 #include "ui/threads/thread_widgets.h"
 
@@ -49,7 +50,7 @@ ThreadListColumn::ThreadListColumn(std::string projectID, std::optional<std::str
     : Gtk::Box(Gtk::Orientation::VERTICAL, 0), projectID_(std::move(projectID)), selected_(std::move(selected)),
       context_(std::move(context)) {
     add_css_class("vesk-thread-list");
-    thread_widgets::releaseOnDestroy(*this, [this] { stopObserving(); });
+    children::releaseOnDestroy(*this, [this] { stopObserving(); });
     add_css_class("hairline-end");
     set_size_request(kWidth, -1);
     set_hexpand(false);

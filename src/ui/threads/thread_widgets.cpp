@@ -96,10 +96,6 @@ void clear(Gtk::Box& box) {
     while (Gtk::Widget* child = box.get_first_child()) box.remove(*child);
 }
 
-void releaseOnDestroy(Gtk::Widget& widget, std::function<void()> release) {
-    widget.signal_destroy().connect(std::move(release));
-}
-
 // At default priority: idle-priority work would wait behind a running animation's frames.
 void afterClick(std::function<void()> act) { Glib::signal_idle().connect_once(std::move(act), Glib::PRIORITY_DEFAULT); }
 

@@ -40,9 +40,6 @@ Gtk::Button* plainButton(Gtk::Widget& child, const std::string& accessibleLabel 
 Gtk::Box* box(Gtk::Orientation orientation, int spacing, std::initializer_list<const char*> classes = {});
 // Removes every child of a box.
 void clear(Gtk::Box& box);
-// Calls `release` when GTK disposes the widget, which for managed widgets comes before the C++
-// destructor: observers must stop before the widget's parts are gone.
-void releaseOnDestroy(Gtk::Widget& widget, std::function<void()> release);
 // Runs `act` once the current click has been handled: what it changes may rebuild the button.
 void afterClick(std::function<void()> act);
 // A widget that takes the free width of its row.

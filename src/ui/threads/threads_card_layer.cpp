@@ -2,6 +2,7 @@
 
 #include "core/browser/browser_model.h"
 #include "core/workspace/workspace_model.h"
+#include "ui/design/children.h"
 #include "ui/threads/full_thread_view.h"
 #include "ui/threads/thread_widgets.h"
 
@@ -10,7 +11,7 @@ namespace vesk {
 ThreadsCardLayer::ThreadsCardLayer(ThreadContext context, ReviewView review)
     : Gtk::Box(Gtk::Orientation::VERTICAL, 0), context_(std::move(context)), makeReview_(std::move(review)) {
     add_css_class("vesk-threads-layer");
-    thread_widgets::releaseOnDestroy(*this, [this] { stopObserving(); });
+    children::releaseOnDestroy(*this, [this] { stopObserving(); });
     set_hexpand(true);
     set_vexpand(true);
     if (context_.workspace && context_.browser) {

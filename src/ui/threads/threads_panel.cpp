@@ -9,6 +9,7 @@
 #include "core/threadsui/thread_chips.h"
 #include "core/workspace/workspace_model.h"
 #include "ui/brand/vesk_mark.h"
+#include "ui/design/children.h"
 #include "ui/design/design_system.h"
 #include "ui/threads/reply_box.h"
 #include "ui/threads/thread_chips_bar.h"
@@ -49,7 +50,7 @@ ThreadsPanel::ThreadsPanel(ThreadContext context, TrayRows tray)
     : Gtk::Box(Gtk::Orientation::VERTICAL, 0), context_(std::move(context)), tray_(std::move(tray)) {
     threads_styles::install();
     add_css_class("vesk-threads");
-    thread_widgets::releaseOnDestroy(*this, [this] { stopObserving(); });
+    children::releaseOnDestroy(*this, [this] { stopObserving(); });
     set_hexpand(true);
     set_vexpand(true);
     chips_ = Gtk::make_managed<ThreadChipsBarView>(context_);

@@ -9,8 +9,8 @@
 #include "core/workspace/workspace_model.h"
 #include "ui/composer/composer_note.h"
 #include "ui/composer/send_flight_layer.h"
+#include "ui/design/children.h"
 #include "ui/design/design_system.h"
-#include "ui/wall/children.h"
 #include "ui/wall/wall_style.h"
 
 namespace vesk {

@@ -10,11 +10,11 @@
 #include <gtkmm/settings.h>
 
 #include "ui/design/accessibility.h"
+#include "ui/design/children.h"
 #include "ui/design/design_system.h"
 #include "ui/design/metrics.h"
 #include "ui/design/favicon.h"
 #include "ui/design/symbols.h"
-#include "ui/wall/children.h"
 #include "ui/wall/context_menu.h"
 #include "ui/wall/wall_drawing.h"
 #include "ui/wall/wall_menus.h"

@@ -16,12 +16,12 @@
 
 #include "core/commands/vesk_command.h"
 #include "ui/design/accessibility.h"
+#include "ui/design/children.h"
 #include "ui/design/controls.h"
 #include "ui/design/design_system.h"
 #include "ui/design/fade.h"
 #include "ui/design/metrics.h"
 #include "ui/design/symbols.h"
-#include "ui/wall/children.h"
 #include "ui/wall/group_header.h"
 #include "ui/wall/tab_row.h"
 #include "ui/wall/wall_drawing.h"

@@ -1,6 +1,6 @@
 #pragma once
-// Custom containers let go of their children when GTK disposes them, which for managed widgets
-// comes before the C++ destructor runs.
+// Custom widgets let go of their children and observers when GTK disposes them, which for managed
+// widgets comes before the C++ destructor runs.
 
 #include <gtkmm/widget.h>
 
@@ -10,7 +10,8 @@ inline void unparentAll(Gtk::Widget& widget) {
     while (Gtk::Widget* child = widget.get_first_child()) child->unparent();
 }
 
-// Calls `release` (which must unparent every child) on dispose; safe to call again later.
+// Calls `release` on dispose (it unparents the widget's children, stops observing); `release` must be
+// safe to call again from the destructor.
 template <class Release>
 void releaseOnDestroy(Gtk::Widget& widget, Release release) {
     widget.signal_destroy().connect(release);

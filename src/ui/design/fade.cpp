@@ -21,4 +21,14 @@ bool VeskFade::moving(double now) const { return animation_ && now - start_ < an
 
 double VeskFade::now() { return g_get_monotonic_time() / 1e6; }
 
+void whileMoving(Gtk::Widget& widget, guint& tick, const VeskFade& fade, std::function<void()> frame) {
+    if (tick || !fade.moving(VeskFade::now())) return;
+    tick = widget.add_tick_callback([&tick, &fade, frame = std::move(frame)](const Glib::RefPtr<Gdk::FrameClock>&) {
+        frame();
+        if (fade.moving(VeskFade::now())) return true;
+        tick = 0;
+        return false;
+    });
+}
+
 }  // namespace vesk

@@ -2,7 +2,10 @@
 // A level between 0 and 1 that eases to each new target with a named animation, or jumps there
 // when none is given (animations off). Times are seconds of the monotonic clock.
 
+#include <functional>
 #include <optional>
+
+#include <gtkmm/widget.h>
 
 #include "ui/design/metrics.h"
 
@@ -25,5 +28,9 @@ private:
     double start_ = 0;
     std::optional<VeskAnimation> animation_;
 };
+
+// Calls `frame` on every frame of `widget` while `fade` moves; `tick` holds the callback's id
+// meanwhile. Both belong to `widget`.
+void whileMoving(Gtk::Widget& widget, guint& tick, const VeskFade& fade, std::function<void()> frame);
 
 }  // namespace vesk

@@ -40,13 +40,7 @@ void GroupChevron::turn(bool open, bool animated) {
     if (animated) animation = VeskMotion::chosen(VeskMotion::disclose, DesignSystem::shared().reduceMotion());
     turn_.set(target, animation, VeskFade::now());
     queue_draw();
-    if (tick_ || !turn_.moving(VeskFade::now())) return;
-    tick_ = add_tick_callback([this](const Glib::RefPtr<Gdk::FrameClock>&) {
-        queue_draw();
-        if (turn_.moving(VeskFade::now())) return true;
-        tick_ = 0;
-        return false;
-    });
+    whileMoving(*this, tick_, turn_, [this] { queue_draw(); });
 }
 
 void GroupChevron::measure_vfunc(Gtk::Orientation, int, int& minimum, int& natural, int& minimumBaseline, int& naturalBaseline) const {

@@ -101,18 +101,6 @@ void readAll(const Glib::RefPtr<Gio::InputStream>& stream, std::shared_ptr<std::
     });
 }
 
-// Calls `frame` on every frame while `fade` moves; `tick` holds the callback's id meanwhile. Both
-// belong to `widget`.
-void whileMoving(Gtk::Widget& widget, guint& tick, const VeskFade& fade, std::function<void()> frame) {
-    if (tick || !fade.moving(VeskFade::now())) return;
-    tick = widget.add_tick_callback([&tick, &fade, frame = std::move(frame)](const Glib::RefPtr<Gdk::FrameClock>&) {
-        frame();
-        if (fade.moving(VeskFade::now())) return true;
-        tick = 0;
-        return false;
-    });
-}
-
 // A pinned tab on the wall: its favicon on a tile; selects, picks, drags and opens the row menu.
 // The tile's wall look and label look cross-fade with the selection mark's animation.
 class PinTile : public Gtk::Box {

@@ -190,6 +190,20 @@ int secure(const fs::path& root) {
     return count;
 }
 
+std::optional<fs::path> setAside(const fs::path& file) {
+    for (int attempt = 1; attempt < 1000; ++attempt) {
+        fs::path aside = file;
+        aside += attempt == 1 ? ".damaged" : ".damaged-" + std::to_string(attempt);
+        std::error_code error;
+        if (fs::exists(fs::symlink_status(aside, error))) continue;
+        if (error) return std::nullopt;
+        fs::rename(file, aside, error);
+        if (error) return std::nullopt;
+        return aside;
+    }
+    return std::nullopt;
+}
+
 }  // namespace private_files
 bool isOutOfSpace(int code) { return code == ENOSPC || code == EDQUOT; }
 

@@ -55,6 +55,11 @@ void tighten(const fs::path& path);
 // Tightens everything under `root` owned by this user; returns how many entries changed.
 int secure(const fs::path& root);
 
+// Renames a damaged file to "<name>.damaged" (or ".damaged-2", ".damaged-3"…, never over an
+// earlier copy) so the next save cannot overwrite it. Answers the new path, or nothing when the file
+// stays where it was.
+std::optional<fs::path> setAside(const fs::path& file);
+
 // The whole content of a file; nothing when it cannot be read.
 std::optional<std::string> read(const fs::path& path);
 

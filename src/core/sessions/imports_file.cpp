@@ -4,6 +4,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "core/files/private_files.h"
 #include "core/localfile/path_normalizer.h"
 
 namespace vesk::imports_file {
@@ -30,19 +31,6 @@ std::optional<std::vector<ProjectImport>> parsePaths(const Json& json) {
     return imports;
 }
 
-std::optional<fs::path> moveAside(const fs::path& file) {
-    for (int attempt = 1; attempt < 1000; ++attempt) {
-        fs::path aside = file;
-        aside += attempt == 1 ? ".damaged" : ".damaged-" + std::to_string(attempt);
-        std::error_code error;
-        if (fs::exists(fs::symlink_status(aside, error))) continue;
-        fs::rename(file, aside, error);
-        if (error) return std::nullopt;
-        return aside;
-    }
-    return std::nullopt;
-}
-
 }  // namespace
 
 std::optional<std::vector<ProjectImport>> parse(std::string_view text) {
@@ -64,7 +52,7 @@ Loaded load(const fs::path& file) {
         if (!in.bad()) imports = parse(content.str());
     }
     if (!imports) {
-        auto aside = moveAside(file);
+        auto aside = private_files::setAside(file);
         loaded.writable = aside.has_value();
         loaded.problem = aside ? "The list of imported projects could not be read and was kept as \"" +
                                      aside->filename().string() + "\". Import the folders again to list them."

@@ -137,6 +137,19 @@ TEST(PrivateFiles, WriteIfChangedSkipsEqualContentButTightensIt) {
     EXPECT_EQ(readFile(temp / "f"), "other");
 }
 
+TEST(PrivateFiles, SetAsideNumbersCopiesAndNeverReplacesAnEarlierOne) {
+    TempFolder temp;
+    for (const char* expected : {"s.json.damaged", "s.json.damaged-2", "s.json.damaged-3"}) {
+        writeFile(temp / "s.json", expected);
+        auto aside = private_files::setAside(temp / "s.json");
+        ASSERT_TRUE(aside);
+        EXPECT_EQ(aside->filename(), expected);
+        EXPECT_FALSE(fs::exists(temp / "s.json"));
+    }
+    EXPECT_EQ(readFile(temp / "s.json.damaged"), "s.json.damaged");
+    EXPECT_FALSE(private_files::setAside(temp / "missing.json"));
+}
+
 TEST(PrivateFiles, SecureTightensOwnEntriesAndLeavesLinksAlone) {
     TempFolder temp;
     auto root = temp / "root";

@@ -74,6 +74,16 @@ void ComposerModel::setChips(std::vector<ComposerChip> value) {
 
 // The window.
 
+void ComposerModel::setHosted(Presentation hosted, bool present) {
+    if (hosted == Presentation::floating || hosted_.contains(hosted) == present) return;
+    present ? (void)hosted_.insert(hosted) : (void)hosted_.erase(hosted);
+    if (!present && presentation.get() == hosted) {
+        presentation.set(Presentation::floating);
+        isFocused.set(false);
+    }
+    if (auto window = browser_.lock()) synchronizePresentation(window);
+}
+
 bool ComposerModel::hasStartPage(const BrowserModel& browser) {
     if (browser.mode() == BrowsingMode::private_ || browser.surface.get() != BrowserSurface::browse) return false;
     TabPointer active = browser.active();
@@ -118,9 +128,9 @@ void ComposerModel::attach(const std::shared_ptr<BrowserModel>& window, ToastCen
 void ComposerModel::synchronizePresentation(const std::shared_ptr<BrowserModel>& window) {
     if (!window || window != browser_.lock() || window->mode() == BrowsingMode::private_) return;
     BrowserSurface surface = window->surface.get();
-    Presentation target = surface == BrowserSurface::projects ? Presentation::docked
-                          : hasStartPage(*window)             ? Presentation::startPage
-                                                              : Presentation::floating;
+    Presentation target = hostedOr(surface == BrowserSurface::projects ? Presentation::docked
+                                   : hasStartPage(*window)             ? Presentation::startPage
+                                                                       : Presentation::floating);
     TabPointer active = surface == BrowserSurface::browse ? window->active() : nullptr;
     std::string key = draftKey(surface, active.get());
     bool keepOpen = target == Presentation::startPage && presentation.get() == Presentation::floating &&
@@ -168,6 +178,7 @@ void ComposerModel::summon(const Origin& origin, std::optional<BrowserSurface> s
         setText(origin.text);
         break;
     case OriginKind::resend:
+        sendsOnChoice_ = true;
         resetting_ = true;
         setText(origin.text);
         setDestination(Destination::automatic());
@@ -192,6 +203,7 @@ void ComposerModel::summon(const Origin& origin, std::optional<BrowserSurface> s
                (origin.kind == OriginKind::typed || origin.kind == OriginKind::command)) {
         target = Presentation::startPage;
     }
+    target = hostedOr(target);
     presentation.set(target);
     workspace_.composerOverlay.isPresented.set(target == Presentation::floating);
     shouldFocusStartPageOnMount.set(target == Presentation::startPage);
@@ -230,6 +242,7 @@ void ComposerModel::saveDraft() {
 }
 
 void ComposerModel::restoreDraft(bool keepsRouter) {
+    sendsOnChoice_ = false;
     routeTimer_.cancel();
     waitingForRoute.set(false);
     sendDeadline_.cancel();
@@ -265,6 +278,7 @@ void ComposerModel::restoreDraft(bool keepsRouter) {
 }
 
 void ComposerModel::dismiss(bool restoreFocus) {
+    sendsOnChoice_ = false;
     shouldFocusStartPageOnMount.set(false);
     if (workspace_.composerOverlay.isPointing.get()) {
         picker->end(false);
@@ -296,7 +310,7 @@ void ComposerModel::dismiss(bool restoreFocus) {
 void ComposerModel::settleOverStartPage() {
     auto window = browser_.lock();
     if (presentation.get() == Presentation::floating && !workspace_.composerOverlay.isPresented.get() && window &&
-        hasStartPage(*window)) {
+        hasStartPage(*window) && isHosted(Presentation::startPage)) {
         presentation.set(Presentation::startPage);
     }
 }

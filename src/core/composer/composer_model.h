@@ -229,6 +229,9 @@ public:
     void escape();
     void focusChanged(bool focused);
     static bool hasStartPage(const BrowserModel& browser);
+    // The views that host a presentation say so; an unhosted one falls back to the floating note.
+    void setHosted(Presentation hosted, bool present);
+    bool isHosted(Presentation shown) const { return shown == Presentation::floating || hosted_.contains(shown); }
     static std::string draftKey(BrowserSurface surface, const BrowserTab* tab);
     std::optional<std::string> takeStartDraft();
     void keepStartDraft(const std::string& value);
@@ -273,6 +276,7 @@ public:
     std::string sendTitle(bool docked) const;
     void schedulePreview(bool immediately);
     void cancelPreview();
+    // Sets the destination; after a send that found no route (or a resend) it also sends.
     void choose(const AgentProject& chosen);
     void pick(int number);
     void cycle(bool forward);
@@ -337,6 +341,8 @@ private:
     void announce(const std::string& message);
     void setLastSend(std::optional<SentTask> value);
     void startRouter(const ProjectRouter::Request& request, const ProjectRouter::Destination& to, bool holds);
+    void openPickerToSend();
+    void setChosen(const AgentProject& chosen);
 
     // Preview.
     void startPreview();
@@ -350,6 +356,7 @@ private:
 
     // Window.
     void synchronizePresentation(const std::shared_ptr<BrowserModel>& window);
+    Presentation hostedOr(Presentation wanted) const { return isHosted(wanted) ? wanted : Presentation::floating; }
     void settleOverStartPage();
     void returnFocus(bool resigning);
     void saveDraft();
@@ -403,6 +410,7 @@ private:
     OwnedTimer undoTimer_;
     std::map<std::string, Draft> drafts_;
     std::string draftKey_ = "start";
+    std::set<Presentation> hosted_;
     bool pageChipDeclined_ = false;
     bool accessChosenHere_ = false;
     std::optional<std::string> awaitingDispatch_;
@@ -423,6 +431,7 @@ private:
     std::optional<std::string> selectionProbe_;
     std::optional<std::string> previewPageKey_;
     bool lastRouteFailed_ = false;
+    bool sendsOnChoice_ = false;  // a send waits for the user's choice of project
     bool resetting_ = false;
     bool networkKnown_ = false;
     std::vector<HeldEntry> held_;

@@ -287,6 +287,17 @@ std::vector<AgentProject> ComposerModel::pickable() const {
 }
 
 void ComposerModel::choose(const AgentProject& chosen) {
+    bool sends = std::exchange(sendsOnChoice_, false);
+    setChosen(chosen);
+    if (sends && !blank(text.get())) send(opensThread.get());
+}
+
+void ComposerModel::openPickerToSend() {
+    sendsOnChoice_ = true;
+    pickerOpen.set(true);
+}
+
+void ComposerModel::setChosen(const AgentProject& chosen) {
     pickerOpen.set(false);
     if (workspace_.targetThread()) workspace_.targetThreadID.set(std::nullopt);
     setDestination(Destination::project(chosen.path));
@@ -334,7 +345,7 @@ void ComposerModel::cycle(bool forward) {
     } else {
         next = (*current + list.size() - 1) % list.size();
     }
-    choose(list[next]);
+    setChosen(list[next]);
 }
 
 void ComposerModel::destinationChanged(const Destination&) {
@@ -551,6 +562,7 @@ void ComposerModel::routerChanged(const ProjectRouter::State& state) {
         if (waitingForRoute.get()) {
             waitingForRoute.set(false);
             sendDeadline_.cancel();
+            sendsOnChoice_ = true;
         }
     } else if (std::holds_alternative<ProjectRouter::Answer>(state)) {
         if (!routerHoldsPreview()) return;
@@ -562,7 +574,7 @@ void ComposerModel::routerChanged(const ProjectRouter::State& state) {
         if (waitingForRoute.get()) {
             waitingForRoute.set(false);
             sendDeadline_.cancel();
-            pickerOpen.set(true);
+            openPickerToSend();
         }
         if (awaitingDispatch_) {
             auto entry = pendingSends_.find(*awaitingDispatch_);

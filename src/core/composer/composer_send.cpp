@@ -129,7 +129,7 @@ void ComposerModel::send(bool openThread) {
     }
     if (!canSend()) {
         if (destination.get().kind == Destination::Kind::automatic && (isOffline.get() || isChoosingFromList())) {
-            pickerOpen.set(true);
+            openPickerToSend();
         }
         return;
     }
@@ -182,7 +182,7 @@ void ComposerModel::commitOrWait() {
             return commitPreview();
         }
         if (std::holds_alternative<ProjectRouter::Choice>(state) || std::holds_alternative<ProjectRouter::Failed>(state)) {
-            pickerOpen.set(true);
+            openPickerToSend();
             return;
         }
     }
@@ -199,7 +199,7 @@ void ComposerModel::waitForRoute() {
     sendDeadline_.once(std::chrono::milliseconds(static_cast<int>(timing.sendWait * 1000)), [this] {
         if (!waitingForRoute.get()) return;
         waitingForRoute.set(false);
-        pickerOpen.set(true);
+        openPickerToSend();
     });
 }
 
@@ -225,7 +225,7 @@ void ComposerModel::commitPreview() {
     switch (workspace_.router->commit(request, std::nullopt)) {
     case ProjectRouter::CommitOutcome::dispatched: beginSend(context, true); break;
     case ProjectRouter::CommitOutcome::needsConfirmation: focusRequest.set(focusRequest.get() + 1); break;
-    case ProjectRouter::CommitOutcome::notCommitted: pickerOpen.set(true); break;
+    case ProjectRouter::CommitOutcome::notCommitted: openPickerToSend(); break;
     }
 }
 
@@ -273,6 +273,7 @@ void ComposerModel::setLastSend(std::optional<SentTask> value) {
 ComposerModel::SentTask ComposerModel::beginSend(const SendContext& context, bool undoable) {
     std::string name = context.project ? context.project->name : context.isPageQuestion ? "This page" : "";
     SentTask sent{newUUID(), context.draft, draftKey_, presentation.get(), now_(), std::nullopt, name};
+    sendsOnChoice_ = false;
     undoTimer_.cancel();
     if (undoable) {
         setLastSend(sent);
@@ -450,9 +451,10 @@ void ComposerModel::reopen(const SentTask& sent, const std::optional<std::string
     setChips(sent.draft.chips);
     setDestination(sent.draft.destination);
     resetting_ = false;
-    presentation.set(sent.presentation);
-    workspace_.composerOverlay.isPresented.set(sent.presentation == Presentation::floating);
-    shouldFocusStartPageOnMount.set(sent.presentation == Presentation::startPage);
+    Presentation shown = hostedOr(sent.presentation);
+    presentation.set(shown);
+    workspace_.composerOverlay.isPresented.set(shown == Presentation::floating);
+    shouldFocusStartPageOnMount.set(shown == Presentation::startPage);
     focusRequest.set(focusRequest.get() + 1);
     if (message) workspace_.error.set(*message);
     if (destination.get().kind == Destination::Kind::automatic) schedulePreview(true);

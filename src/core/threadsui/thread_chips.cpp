@@ -87,9 +87,13 @@ std::vector<Chip> ThreadChipsBar::chips(const Sources& sources, const std::optio
     return made;
 }
 
+const std::string& ThreadChipsBar::label(const Chip& chip) {
+    return chip.thread.title.empty() ? chip.name : chip.thread.title;
+}
+
 double ThreadChipsBar::width(const Chip& chip, const TextWidth& textWidth) {
     double needsYou = chip.status.kind == ThreadStatus::Kind::needsYou ? 13 : 0;
-    return std::ceil(textWidth(chip.name)) + 29 + needsYou + 9;
+    return std::ceil(textWidth(label(chip))) + 29 + needsYou + 9;
 }
 
 std::vector<Chip> ThreadChipsBar::fit(const std::vector<Chip>& chips, double available,

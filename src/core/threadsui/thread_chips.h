@@ -51,6 +51,9 @@ struct ThreadChipsBar {
     static bool qualifies(const AgentThread& thread, const std::optional<std::string>& selected,
                           const std::set<std::string>& busy, Date now);
     static std::vector<Chip> chips(const Sources& sources, const std::optional<std::string>& selected, Date now);
+    // What the chip reads: its thread's title, so threads of one project can be told apart; the
+    // destination's name while the thread has none.
+    static const std::string& label(const Chip& chip);
     static double width(const Chip& chip, const TextWidth& textWidth);
     // The chips from the front that fit; the kept thread's chip always stays, last when moved.
     static std::vector<Chip> fit(const std::vector<Chip>& chips, double width, const std::optional<std::string>& keeping,

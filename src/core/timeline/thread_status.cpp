@@ -11,8 +11,9 @@ ThreadStatus ThreadStatus::of(const AgentThread& thread, bool busy, const std::o
         if (last.status != AgentTurn::Status::completed) return {Kind::stopped};
         if (TurnRequest::pending(last, true)) return {Kind::needsYou};
         if (const ChangeSet* changes = changeSet(last.items); changes && changes->undoneAt) return {Kind::undone};
-        if (last.origin == AgentTurn::Origin::log) return {Kind::done};
-        return {Kind::done, {}, 0, last.duration()};
+        int failed = ThreadTimeline::failedSteps(last);
+        if (last.origin == AgentTurn::Origin::log) return {Kind::done, {}, 0, std::nullopt, failed};
+        return {Kind::done, {}, 0, last.duration(), failed};
     }
     if (tray && tray->kind == AtWorkRow::State::Kind::quiet) return {Kind::quiet, {}, tray->minutes};
     return {Kind::running, last.startedAt};

@@ -16,6 +16,7 @@ struct ThreadStatus {
     Date since{};                     // running: start of the last turn
     int minutes = 0;                  // quiet
     std::optional<double> duration;   // done; none for turns read from a session log
+    int failedSteps = 0;              // done: steps of the last turn that failed, refusals aside
 
     // `busy`: the hub counts the thread as busy; `tray`: the state of its at-work row.
     static ThreadStatus of(const AgentThread& thread, bool busy, const std::optional<AtWorkRow::State>& tray);

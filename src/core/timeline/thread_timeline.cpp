@@ -44,8 +44,12 @@ const ToolCall* ToolGroup::runningCall() const {
 
 const ToolCall* ToolGroup::failedCall() const {
     for (auto it = calls.rbegin(); it != calls.rend(); ++it)
-        if (it->status == ToolCall::Status::failed && !denied.contains(it->id)) return &*it;
+        if (failed(*it)) return &*it;
     return nullptr;
+}
+
+int ToolGroup::failures() const {
+    return static_cast<int>(std::count_if(calls.begin(), calls.end(), [this](const ToolCall& call) { return failed(call); }));
 }
 
 std::optional<Date> ToolGroup::startedAt() const {
@@ -201,6 +205,20 @@ std::set<std::string> ThreadTimeline::deniedCalls(const AgentTurn& turn) {
         for (const auto& denial : *turn.usage->denials)
             if (denial.toolUseID) ids.insert(*denial.toolUseID);
     return ids;
+}
+
+int ThreadTimeline::failedSteps(const AgentTurn& turn) {
+    std::set<std::string> denied = deniedCalls(turn);
+    int count = 0;
+    for (const auto& item : turn.items) {
+        const ToolCall* call = item.toolCall();
+        if (call && call->status == ToolCall::Status::failed && !denied.contains(call->id) && !isQuestionCall(*call)) ++count;
+    }
+    return count;
+}
+
+std::string ThreadTimeline::failedStepsText(int count) {
+    return std::to_string(count) + (count == 1 ? " step failed" : " steps failed");
 }
 
 std::int64_t ThreadTimeline::tokens(const AgentThread& thread) {

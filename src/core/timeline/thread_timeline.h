@@ -33,6 +33,8 @@ struct ToolGroup {
     Status status() const;
     const ToolCall* runningCall() const;
     const ToolCall* failedCall() const;
+    bool failed(const ToolCall& call) const { return call.status == ToolCall::Status::failed && !denied.contains(call.id); }
+    int failures() const;
     std::optional<Date> startedAt() const;
     std::optional<Date> finishedAt() const;
     std::optional<double> duration() const;
@@ -109,6 +111,10 @@ struct ThreadTimeline {
                                            const std::set<std::string>& denied);
     // The ids of the turn's described denials, for its stored blocks.
     static std::set<std::string> deniedCalls(const AgentTurn& turn);
+    // The turn's tool calls that failed, refused ones not counted.
+    static int failedSteps(const AgentTurn& turn);
+    // "1 step failed", "3 steps failed".
+    static std::string failedStepsText(int count);
     // Input plus output tokens over all turns.
     static std::int64_t tokens(const AgentThread& thread);
     // Every finished tool group of the thread with its summary and time.

@@ -213,7 +213,9 @@ ToolCall ToolDescriptions::claudeResult(const Json& block, const Json* result) {
     const Json* isError = json::member(block, "is_error");
     call.status = isError && isError->is_boolean() && isError->get<bool>() ? ToolCall::Status::failed
                                                                             : ToolCall::Status::done;
-    call.resultPreview = TranscriptText::clip(TranscriptText::toolResult(json::member(block, "content")));
+    std::string output = TranscriptText::toolResult(json::member(block, "content"));
+    if (call.status == ToolCall::Status::failed) output = TranscriptText::failureReason(output);
+    call.resultPreview = TranscriptText::clip(output);
     if (result && result->is_object()) {
         const std::string* filePath = stringMember(*result, "filePath");
         const Json& hunks = objectList(*result, "structuredPatch");

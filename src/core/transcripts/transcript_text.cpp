@@ -1,5 +1,7 @@
 #include "core/transcripts/transcript_text.h"
 
+#include <algorithm>
+
 #include <unicode/utf8.h>
 
 #include "core/text/graphemes.h"
@@ -98,6 +100,20 @@ std::string TranscriptText::toolResult(const Json* value) {
         first = false;
     }
     return out;
+}
+
+std::string TranscriptText::failureReason(std::string_view text) {
+    constexpr std::string_view open = "<tool_use_error>", close = "</tool_use_error>";
+    std::string out;
+    while (!text.empty()) {
+        std::size_t at = text.find(open);
+        std::size_t end = text.find(close);
+        std::size_t cut = std::min(at, end);
+        out += text.substr(0, cut);
+        if (cut == std::string_view::npos) break;
+        text.remove_prefix(cut + (cut == at ? open.size() : close.size()));
+    }
+    return std::string(unicode::trimmed(out));
 }
 
 std::string ShellCommand::display(const std::vector<std::string>& words) {

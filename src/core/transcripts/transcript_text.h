@@ -28,6 +28,8 @@ struct TranscriptText {
     // its objects' "text" joined by line feeds; anything else json(value).
     static std::string toolResult(const Json* value);
     static std::string toolResult(const Json& value) { return toolResult(&value); }
+    // A failed tool's reason without the "<tool_use_error>" wrapping the agent puts around it.
+    static std::string failureReason(std::string_view text);
 };
 
 // A shell command as the user should read it, without the login-shell wrapper an agent put around it.

@@ -566,6 +566,14 @@ void WorkspaceModel::changeDestination(const std::string& threadID) {
     router->changeDestination();
 }
 
+void WorkspaceModel::sendToAnotherProject(const std::string& threadID) {
+    if (!canChangeDestination(threadID)) return;
+    std::string text = hub_->thread(threadID)->turns.front().prompt;
+    changeDestination(threadID);
+    if (const auto& pending = router->pending()) text = pending->request.text;
+    composer().summon(ComposerModel::Origin::resend(text));
+}
+
 void WorkspaceModel::revealThreadsPanel() {
     if (auto front = frontBrowser.lock()) {
         front->threadsPanelVisible.set(true);

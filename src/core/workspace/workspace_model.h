@@ -165,6 +165,8 @@ public:
     bool canChangeDestination(const std::string& threadID) const;
     // Stops the just-routed thread and offers the choice of destination again.
     void changeDestination(const std::string& threadID);
+    // Changes the destination and brings the task back in the composer, whose first choice sends it.
+    void sendToAnotherProject(const std::string& threadID);
     std::string destinationName(const AgentThread& thread);
     void showThread(const std::string& threadID, bool focusReply);
     void continueThread(const std::string& threadID);

@@ -68,7 +68,7 @@ void TurnBody::rebuildHead() {
         WorkspaceModel* workspace = context_.workspace;
         std::string id = state_.facts.id;
         head_.append(*transcript_rows::routingNote(*turn.note, state_.canChangeProject && state_.isLast,
-                                                   [workspace, id] { if (workspace) workspace->changeDestination(id); }));
+                                                   [workspace, id] { if (workspace) workspace->sendToAnotherProject(id); }));
     }
     if (!turn.prompt.empty()) head_.append(*transcript_rows::userNote(turn));
     if (!state_.blocks.empty()) head_.append(*transcript_rows::agentNameLine(state_.facts.provider));

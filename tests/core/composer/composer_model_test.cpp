@@ -68,6 +68,7 @@ protected:
     FakeNetwork* network = nullptr;
     bool offlineAtStart = false;
     bool realNetwork = false;  // the desktop's network monitor instead of the fake
+    bool hostsStartPageAndProjects = true;
     Date clock = now();
 
     void SetUp() override { SetUpWorkspace(); }
@@ -90,6 +91,8 @@ protected:
         workspace->library->availableProjectIDs.set({project.path});
         workspace->library->lastRefreshed.set(now());
         composer().setClock([this] { return clock; });
+        composer().setHosted(Presentation::startPage, hostsStartPageAndProjects);
+        composer().setHosted(Presentation::docked, hostsStartPageAndProjects);
         auto owned = std::make_unique<FakeNetwork>();
         owned->offline = offlineAtStart;
         network = owned.get();
@@ -195,6 +198,34 @@ TEST_F(Composer, SummonsPresentByOriginAndSurface) {
     EXPECT_EQ(composer().takeStartDraft(), std::nullopt);
 }
 
+TEST_F(Composer, WithoutAStartPageOrProjectsViewEverySummonShowsTheFloatingNote) {
+    composer().setHosted(Presentation::startPage, false);
+    composer().setHosted(Presentation::docked, false);
+    window->model->select(window->tab("-"));
+    settle();
+    EXPECT_EQ(composer().presentation.get(), Presentation::floating);
+    for (const auto& origin : {ComposerModel::Origin::typed("words from the address field"), ComposerModel::Origin::command()}) {
+        composer().summon(origin);
+        EXPECT_EQ(composer().presentation.get(), Presentation::floating);
+        EXPECT_TRUE(workspace->composerOverlay.isPresented.get()) << "the note shows over the empty tab";
+        composer().dismiss(false);
+        EXPECT_EQ(composer().presentation.get(), Presentation::floating) << "nothing hands it to a missing start page";
+    }
+    window->model->surface.set(BrowserSurface::projects);
+    settle();
+    composer().summon(ComposerModel::Origin::command());
+    EXPECT_EQ(composer().presentation.get(), Presentation::floating);
+    EXPECT_TRUE(workspace->composerOverlay.isPresented.get());
+    composer().dismiss(false);
+
+    // A host that lands takes over; one that leaves hands back to the note.
+    composer().setHosted(Presentation::docked, true);
+    settle();
+    EXPECT_EQ(composer().presentation.get(), Presentation::docked);
+    composer().setHosted(Presentation::docked, false);
+    EXPECT_EQ(composer().presentation.get(), Presentation::floating);
+}
+
 TEST_F(Composer, TypingPreviewsTheRouteAndSendingCommitsItWithFiveSecondsToUndo) {
     auto page = givePage("docs", "Export settings. The export button.");
     composer().summon(ComposerModel::Origin::command());
@@ -250,10 +281,58 @@ TEST_F(Composer, ASendWithoutARouteOpensThePickerAfterTwoSeconds) {
     EXPECT_FALSE(composer().waitingForRoute.get());
     EXPECT_EQ(composer().text.get(), "rename the export job") << "the text stays for the choice";
     composer().pick(1);
-    EXPECT_EQ(composer().destination.get(), Destination::project(h.project.string()));
-    composer().send(false);
-    ASSERT_TRUE(runUntil([&] { return onlyThread() != nullptr; }));
+    ASSERT_TRUE(runUntil([&] { return onlyThread() != nullptr; })) << "the choice sends the waiting task";
+    EXPECT_EQ(onlyThread()->projectPath, h.project.string());
     EXPECT_EQ(onlyThread()->turns.front().routing->method, TurnRouting::Method::chosen);
+}
+
+TEST_F(Composer, TheFirstChoiceAfterAFailedRouteOrAChangeOfProjectSendsTheTask) {
+    fs::path other = h.temp / "other";
+    fs::create_directories(other);
+    AgentProject second;
+    second.path = other.string();
+    second.name = "other";
+    second.modifiedAt = now();
+    second.isAvailable = true;
+    auto projects = workspace->library->projects.get();
+    projects.push_back(second);
+    workspace->library->projects.set(projects);
+    workspace->library->availableProjectIDs.set({h.project.string(), second.path});
+
+    composer().summon(ComposerModel::Origin::command());
+    type("rename the export job");
+    std::size_t before = client.calls.size();
+    composer().send(false);
+    ASSERT_TRUE(runUntil([&] { return client.calls.size() > before; }, 3000));
+    client.fail(client.calls.size() - 1, std::make_exception_ptr(std::runtime_error("The router is away.")));
+    ASSERT_TRUE(runUntil([&] { return composer().pickerOpen.get(); }, 3000)) << "the picker opens over the error";
+    composer().choose(*composer().project(h.project.string()));
+    ASSERT_TRUE(runUntil([&] { return onlyThread() != nullptr; })) << "one choice sends";
+    std::string first = onlyThread()->id;
+    EXPECT_EQ(onlyThread()->projectPath, h.project.string());
+    EXPECT_EQ(composer().text.get(), "");
+
+    // Change project: the run stops, the note shows the task and the choice sends it elsewhere.
+    ASSERT_TRUE(runUntil([&] { return workspace->canChangeDestination(first); }));
+    composer().dismiss(false);
+    workspace->sendToAnotherProject(first);
+    EXPECT_TRUE(workspace->composerOverlay.isPresented.get());
+    EXPECT_EQ(composer().text.get(), "rename the export job");
+    composer().choose(second);
+    ASSERT_TRUE(runUntil([&] { return workspace->hub().threads.get().size() == 2; }));
+    const AgentThread* moved = nullptr;
+    for (const auto& thread : workspace->hub().threads.get())
+        if (thread.id != first) moved = &thread;
+    ASSERT_NE(moved, nullptr);
+    EXPECT_EQ(moved->projectPath, second.path);
+    EXPECT_EQ(moved->turns.front().prompt, "rename the export job");
+
+    // Cycling through projects only moves the chip.
+    composer().summon(ComposerModel::Origin::command());
+    type("another task for later");
+    composer().cycle(true);
+    settle();
+    EXPECT_EQ(workspace->hub().threads.get().size(), 2u);
 }
 
 TEST_F(Composer, UndoBeforeTheRouteDispatchesCancelsItAndRestoresTheDraft) {

@@ -43,11 +43,14 @@ AgentThread thread(const std::string& id, double ageSeconds, std::vector<AgentTu
     return made;
 }
 
-// Chips whose widths are their names' lengths in units of ten points.
+// Chips whose widths are their labels' lengths in units of ten points.
 double tens(const std::string& text) { return 10.0 * static_cast<double>(text.size()); }
 
-Chip chip(const std::string& id, const std::string& name, Kind kind = Kind::idle) {
-    return Chip{thread(id, 0), name, ThreadStatus{kind}, SealPigment::ultramarine, "M"};
+// A chip reading `label` (its thread's title) for a thread of `name`.
+Chip chip(const std::string& id, const std::string& label, Kind kind = Kind::idle, const std::string& name = "app") {
+    AgentThread made = thread(id, 0);
+    made.title = label;
+    return Chip{made, name, ThreadStatus{kind}, SealPigment::ultramarine, "M"};
 }
 
 std::vector<std::string> ids(const std::vector<Chip>& chips) {
@@ -112,9 +115,13 @@ TEST(ThreadChips, SealKeys) {
 }
 
 TEST(ThreadChips, FitKeepsAPrefixAndTheKeptChip) {
-    // Widths: a name of n letters is 10n + 38 points; 13 more when the chip needs the user.
+    // Widths: a label of n letters is 10n + 38 points; 13 more when the chip needs the user.
     std::vector<Chip> chips{chip("A", "aa"), chip("B", "bb"), chip("C", "cc"), chip("D", "dd")};  // 58 each
     EXPECT_EQ(ThreadChipsBar::width(chip("N", "nn", Kind::needsYou), tens), 71);
+    // Threads of one project read their titles; a thread without one reads its project.
+    EXPECT_EQ(ThreadChipsBar::label(chip("T", "Fix the export", Kind::idle, "demo-project")), "Fix the export");
+    EXPECT_EQ(ThreadChipsBar::label(chip("U", "", Kind::idle, "demo-project")), "demo-project");
+    EXPECT_EQ(ThreadChipsBar::width(chip("U", "", Kind::idle, "app"), tens), 68);
     struct Case {
         double width;
         std::optional<std::string> keeping;
@@ -136,7 +143,8 @@ TEST(ThreadChips, FitKeepsAPrefixAndTheKeptChip) {
 }
 
 TEST(ThreadChips, TheBarLeavesRoomForItsMenuAndGroupsTheRestByName) {
-    std::vector<Chip> chips{chip("A", "web"), chip("B", "api"), chip("C", "Web"), chip("D", "api"), chip("E", "zed")};
+    auto named = [](const std::string& id, const std::string& name) { return chip(id, "t" + id + "x", Kind::idle, name); };
+    std::vector<Chip> chips{named("A", "web"), named("B", "api"), named("C", "Web"), named("D", "api"), named("E", "zed")};
     // 68 points per chip of three letters.
     double bar = ThreadChipsBar::kReserved + 68 * 5 + 4 * 4;
     EXPECT_EQ(ThreadChipsBar::shown(chips, bar, "E", tens).size(), 5u) << "all fit: no room kept for the menu";

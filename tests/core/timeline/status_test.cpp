@@ -1,4 +1,5 @@
 #include "core/timeline/thread_status.h"
+#include "core/timeline/thread_timeline.h"
 
 #include <gtest/gtest.h>
 
@@ -47,6 +48,30 @@ TEST(ThreadStatus, DerivesTheOneWordState) {
     logged.turns = {turn(AgentTurn::Status::completed)};
     logged.turns.back().origin = AgentTurn::Origin::log;
     EXPECT_EQ(ThreadStatus::of(logged, false, std::nullopt), (ThreadStatus{K::done}));
+
+    // Failed steps mark the finished turn; a refused one is the needs-you card's, not a failure.
+    AgentThread failing;
+    failing.turns = {turn(AgentTurn::Status::completed)};
+    auto call = [](const std::string& id, ToolCall::Status status) {
+        ToolCall made;
+        made.id = id;
+        made.name = "Write";
+        made.status = status;
+        return TranscriptItem(made);
+    };
+    failing.turns.back().items = {call("w", ToolCall::Status::failed), call("r", ToolCall::Status::done),
+                                  call("b", ToolCall::Status::failed)};
+    auto failed = ThreadStatus::of(failing, false, std::nullopt);
+    EXPECT_EQ(failed.kind, K::done);
+    EXPECT_EQ(failed.failedSteps, 2);
+    EXPECT_EQ(ThreadTimeline::failedStepsText(failed.failedSteps), "2 steps failed");
+    EXPECT_EQ(ThreadTimeline::failedStepsText(1), "1 step failed");
+    AgentUsage usage;
+    usage.permissionDenials = 1;
+    usage.denials = std::vector<PermissionDenial>{PermissionDenial{}};
+    usage.denials->front().toolUseID = "w";
+    failing.turns.back().usage = usage;
+    EXPECT_EQ(ThreadTimeline::failedSteps(failing.turns.back()), 1) << "the refused write is not counted";
 
     for (auto status : {AgentTurn::Status::failed, AgentTurn::Status::cancelled, AgentTurn::Status::interrupted}) {
         AgentThread stopped;

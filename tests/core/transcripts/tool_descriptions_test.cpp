@@ -83,6 +83,14 @@ TEST(ToolDescriptions, ClaudeResults) {
     EXPECT_EQ(failed.name, "");
     EXPECT_EQ(failed.kind, Kind::other);
 
+    auto refused = Json::parse(R"({"tool_use_id": "t2", "is_error": true,
+        "content": "<tool_use_error>Error: No such tool available: Write</tool_use_error>"})");
+    EXPECT_EQ(ToolDescriptions::claudeResult(refused, nullptr).resultPreview, "Error: No such tool available: Write")
+        << "the reason without its markup";
+    auto output = Json::parse(R"({"tool_use_id": "t3", "content": "<tool_use_error>kept</tool_use_error>"})");
+    EXPECT_EQ(ToolDescriptions::claudeResult(output, nullptr).resultPreview, "<tool_use_error>kept</tool_use_error>")
+        << "a successful tool's output is its own";
+
     auto edit = Json::parse(R"({"filePath": "/p/a.txt", "structuredPatch": [
         {"oldStart": 1, "oldLines": 1, "newStart": 1, "newLines": 1, "lines": ["-a", "+b"]}]})");
     auto done = ToolDescriptions::claudeResult(Json::parse(R"({"tool_use_id": "t", "is_error": "yes"})"), &edit);

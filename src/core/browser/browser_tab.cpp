@@ -65,6 +65,7 @@ BrowserTab::BrowserTab(const SavedTab& saved)
       createdAt(saved.createdAt.value_or(now())),
       lastActivatedAt(saved.lastActivatedAt.value_or(now())),
       urlChangedAt(saved.urlChangedAt.value_or(now())),
+      hibernatedState(saved.sessionState),
       id_(saved.id),
       observedURL_(url.get()) {
     url.observe([this] { addressChanged(); });
@@ -90,7 +91,9 @@ bool BrowserTab::isEmptyStartTab() const {
 }
 
 SavedTab BrowserTab::saved() const {
-    return SavedTab{id_, url.get(), title.get(), pinned.get(), openerID, createdAt, lastActivatedAt, urlChangedAt};
+    std::optional<std::string> state = hibernatedState;
+    if (webView) state = pageFailure.get() ? std::nullopt : webView->interactionState();
+    return SavedTab{id_, url.get(), title.get(), pinned.get(), openerID, createdAt, lastActivatedAt, urlChangedAt, state};
 }
 
 PageView* BrowserTab::materialize(bool loadSavedPage) {
@@ -366,6 +369,10 @@ void BrowserTab::countMatches(const std::string& query, std::function<void(int)>
 void BrowserTab::findMatch(const std::string& query, bool backwards, std::function<void(bool)> done) {
     if (!webView || url.get().empty() || query.empty()) return done(false);
     webView->findMatch(query, backwards, std::move(done));
+}
+
+void BrowserTab::endFind() {
+    if (webView) webView->endFind();
 }
 
 void BrowserTab::reportChange() {

@@ -95,6 +95,8 @@ public:
     virtual void countMatches(const std::string& query, std::function<void(int)> done) = 0;
     // Selects and reveals the next (or previous) occurrence, wrapping around.
     virtual void findMatch(const std::string& query, bool backwards, std::function<void(bool)> done) = 0;
+    // Clears what finding marked: every highlight and the current match's colour.
+    virtual void endFind() {}
     virtual void presentNextSignIn() = 0;
     // Refuses waiting sign-in requests and ends an open sign-in sheet.
     virtual void endSignIns() = 0;
@@ -215,7 +217,7 @@ public:
     Published<std::vector<AddressChipFact>> addressFacts;
     // The agent's tab this tab mirrors (without its page), for agent tabs.
     Published<std::optional<BackgroundAgentTab>> agentTab;
-    // Back/forward list and position of the page while the tab sleeps.
+    // Back/forward list and position of the page while the tab has none (asleep, restored, reopened).
     std::optional<std::string> hibernatedState;
     // A print dialog runs for the tab; the page's accepted print requests; the end of the last print.
     bool isPrinting = false;
@@ -282,6 +284,7 @@ public:
     void hibernate();
     void countMatches(const std::string& query, std::function<void(int)> done);
     void findMatch(const std::string& query, bool backwards, std::function<void(bool)> done);
+    void endFind();
     // The page, made when missing; a new page shows the saved address (or kept state) when asked.
     PageView* materialize(bool loadSavedPage);
     // A tab with an address whose page is not made (asleep, or restored and not yet shown).

@@ -3,6 +3,8 @@
 #include <array>
 #include <cmath>
 
+#include <glib.h>
+
 #include "core/base/identifiers.h"
 #include "core/browser/folding.h"
 #include "core/text/graphemes.h"
@@ -46,6 +48,19 @@ bool boolValue(const Json& value, std::string_view key) {
 double numberValue(const Json& value, std::string_view key) {
     if (!value.is_number()) fail(key, "is not a number");
     return value.get<double>();
+}
+
+std::string base64Value(const Json& value, std::string_view key) {
+    std::string text = stringValue(value, key);
+    if (text.empty() || text.find_first_not_of("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/=") != std::string::npos ||
+        text.size() % 4 != 0) {
+        fail(key, "is not base64");
+    }
+    gsize length = 0;
+    guchar* bytes = g_base64_decode(text.c_str(), &length);
+    std::string decoded(reinterpret_cast<const char*>(bytes), length);
+    g_free(bytes);
+    return decoded;
 }
 
 Date dateValue(const Json& value, std::string_view key) { return dateFromSecondsSince2001(numberValue(value, key)); }
@@ -143,6 +158,11 @@ OrderedJson toJson(const SavedTab& tab) {
     putDate(out, "createdAt", tab.createdAt);
     putDate(out, "lastActivatedAt", tab.lastActivatedAt);
     putDate(out, "urlChangedAt", tab.urlChangedAt);
+    if (tab.sessionState) {
+        gchar* encoded = g_base64_encode(reinterpret_cast<const guchar*>(tab.sessionState->data()), tab.sessionState->size());
+        out["sessionState"] = encoded;
+        g_free(encoded);
+    }
     return out;
 }
 
@@ -227,6 +247,7 @@ SavedTab savedTabFromJson(const Json& value) {
     tab.createdAt = optional(value, "createdAt", dateValue);
     tab.lastActivatedAt = optional(value, "lastActivatedAt", dateValue);
     tab.urlChangedAt = optional(value, "urlChangedAt", dateValue);
+    tab.sessionState = optional(value, "sessionState", base64Value);
     return tab;
 }
 

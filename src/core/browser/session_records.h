@@ -43,6 +43,8 @@ struct SavedTab {
     std::optional<Date> createdAt;
     std::optional<Date> lastActivatedAt;
     std::optional<Date> urlChangedAt;
+    // The page's back/forward list as the engine serialises it (bytes; base64 in the file).
+    std::optional<std::string> sessionState;
 
     bool operator==(const SavedTab&) const = default;
     // A fresh record: a new id, blank, "New tab".

@@ -207,6 +207,9 @@ void BrowserModel::showFindBar() {
 }
 
 void BrowserModel::hideFindBar() {
+    if (showFind.get() || findStatus.get()) {
+        if (auto shown = active()) shown->endFind();
+    }
     ++findGeneration_;
     findDelay_.cancel();
     findRefresh_.disconnect();

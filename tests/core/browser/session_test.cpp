@@ -68,6 +68,28 @@ TEST(SessionRecords, OneMalformedRecordIsSkippedNotFatal) {
     EXPECT_EQ(window.tabLayout, "diagonal");
 }
 
+TEST(SessionRecords, ATabsBackAndForwardListIsOptionalAndABadOneCostsOnlyItself) {
+    struct Case {
+        const char* name;
+        std::string member;
+        std::optional<std::string> state;
+    };
+    const Case cases[] = {
+        {"none, as older files", "", std::nullopt},
+        {"base64 of any bytes", R"(,"sessionState":"AAH/YWI=")", std::string("\0\x01\xff" "ab", 5)},
+        {"not base64", R"(,"sessionState":"not base64!")", std::nullopt},
+        {"not a text", R"(,"sessionState":12)", std::nullopt},
+    };
+    for (const auto& each : cases) {
+        std::string text = kTabA;
+        text.insert(text.size() - 1, each.member);
+        SavedTab tab = savedTabFromJson(*json::parse(text));
+        EXPECT_EQ(tab.title, "A") << each.name;
+        EXPECT_EQ(tab.sessionState, each.state) << each.name;
+        EXPECT_EQ(savedTabFromJson(Json::parse(toJson(tab).dump())), tab) << each.name << ": written back the same";
+    }
+}
+
 TEST(SessionRecords, AnotherWritersFileLoadsAndIsWrittenBackInOurForm) {
     // Escaped slashes, lower-case UUIDs, spaces, another key order, an unknown key, nulls.
     const std::string text = R"( {

@@ -239,6 +239,33 @@ TEST(TabClosing, ReopenedTabIsANewTabAndLosesAGoneOpener) {
     EXPECT_EQ(window.model->closedTabCount(), 1);
 }
 
+TEST(TabClosing, ReopenedAndRestoredTabsShowTheirPagesBackAndForwardList) {
+    const std::string history("back\0forward\xff", 14);  // the engine's bytes, any byte
+    Window window("a b", {}, "a");
+    window.page("b")->history = history;
+    window.model->close(window.tab("b"));
+    window.model->reopenClosedTab();
+    window.tab("b")->materialize(true);
+    auto reopened = window.pages[window.id("b")];
+    EXPECT_EQ(reopened->restored, std::vector<std::string>{history}) << "reopened";
+    EXPECT_TRUE(reopened->loads.empty()) << "the list shows its page; no second load";
+
+    // The session file keeps the list of the live page; a restart shows it again.
+    reopened->history = history + "+";
+    BrowserModel::Options options;
+    options.preferences = &Window::preferences();
+    options.session = window.session;
+    options.restoring = savedWindowFromJson(Json::parse(toJson(window.model->windowSnapshot()).dump()));
+    std::shared_ptr<FakePage> page;
+    options.pageViews = [&](BrowserTab&) { return page = std::make_shared<FakePage>(); };
+    auto restarted = BrowserModel::make(std::move(options));
+    auto tab = restarted->tabs.get().back();
+    EXPECT_EQ(tab->saved().sessionState, history + "+") << "kept while the restored tab has no page";
+    tab->materialize(true);
+    ASSERT_TRUE(page);
+    EXPECT_EQ(page->restored, std::vector<std::string>{history + "+"}) << "restored after a restart";
+}
+
 TEST(TabClosing, LastTabCountsOnlyTheUsersOwnTabs) {
     Window window("a", {}, "a");
     auto browser = std::make_shared<BackgroundBrowser>();

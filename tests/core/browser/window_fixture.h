@@ -36,6 +36,9 @@ struct FakePage : PageView {
     int reloads = 0;
     std::function<void()> onReload;
     std::optional<std::string> refusal;  // an agent page's answer to a navigation
+    int findsEnded = 0;
+    std::optional<std::string> history;  // the back/forward list the page hands out
+    std::vector<std::string> restored;   // lists it was asked to show
     void load(const std::string& url, std::optional<VisitTransition>) override { loads.push_back(url); }
     void stopLoading() override { ++stops; }
     void reloadQuietly() override {}
@@ -47,6 +50,9 @@ struct FakePage : PageView {
         steps.push_back(backwards);
         done(finds);
     }
+    void endFind() override { ++findsEnded; }
+    std::optional<std::string> interactionState() override { return history; }
+    void restore(const std::string& state) override { restored.push_back(state); }
     void presentNextSignIn() override {}
     void endSignIns() override { ++signInsEnded; }
     std::optional<std::string> beginNavigation(const std::string& url) override {

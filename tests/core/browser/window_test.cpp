@@ -87,6 +87,7 @@ TEST(FindInPage, ResultsBelongToTheSelectedTab) {
     EXPECT_FALSE(window.model->showFind.get());
     EXPECT_EQ(window.model->findStatus.get(), std::nullopt);
     EXPECT_TRUE(window.pages[window.id("a")]->counted.empty());
+    EXPECT_EQ(window.pages[window.id("a")]->findsEnded, 1) << "the page that was searched lets go of its marks";
 
     Window fresh("a", {}, "a");
     auto focus = fresh.model->findFocus.get();
@@ -102,6 +103,9 @@ TEST(FindInPage, FindNextAfterHidingStepsWithTheLastQueryAndLoadsSearchAgain) {
     window.model->showFindBar();
     window.model->findNext("word", false);
     window.model->hideFindBar();
+    EXPECT_EQ(page->findsEnded, 1) << "closing the bar clears the highlights";
+    window.model->hideFindBar();
+    EXPECT_EQ(page->findsEnded, 1) << "once";
     window.model->findAgain(false);
     EXPECT_TRUE(window.model->showFind.get());
     EXPECT_EQ(page->counted.size(), 2u) << "no status after hiding: a fresh search";

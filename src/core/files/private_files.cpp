@@ -196,7 +196,6 @@ std::optional<fs::path> setAside(const fs::path& file) {
         aside += attempt == 1 ? ".damaged" : ".damaged-" + std::to_string(attempt);
         std::error_code error;
         if (fs::exists(fs::symlink_status(aside, error))) continue;
-        if (error) return std::nullopt;
         fs::rename(file, aside, error);
         if (error) return std::nullopt;
         return aside;

@@ -196,8 +196,6 @@ std::optional<fs::path> setAside(const fs::path& file) {
         aside += attempt == 1 ? ".damaged" : ".damaged-" + std::to_string(attempt);
         std::error_code error;
         if (fs::exists(fs::symlink_status(aside, error))) continue;
-        // A free name reports "no such file", which is no failure.
-        if (error && error != std::errc::no_such_file_or_directory) return std::nullopt;
         fs::rename(file, aside, error);
         if (error) return std::nullopt;
         return aside;

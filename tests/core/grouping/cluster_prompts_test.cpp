@@ -100,9 +100,37 @@ TEST(ManualHints, MatchTwoOrMoreOpenTabs) {
     for (const auto& c : cases) EXPECT_EQ(tab_clustering::manualHints(tabs, c.preferences), c.expected) << c.name;
 }
 
-TEST(ClusterSchemas, HaveTheDocumentedLengths) {
+TEST(ClusterSchemas, CompileAndRefuseExtraKeys) {
     EXPECT_EQ(std::string(tab_clustering::kClusteringSchema).size(), 485u);
     EXPECT_EQ(std::string(tab_clustering::kAssignmentSchema).size(), 654u);
+    struct Case {
+        const char* name;
+        const char* schema;
+        std::vector<const char*> instances;
+        std::vector<bool> valid;
+    };
+    const Case cases[] = {
+        {"clustering", tab_clustering::kClusteringSchema,
+         {R"({"clusters":[{"name":"a","intent":"b","rationale":"c","comparable":true,"tab_ids":[1]}],"unassigned":[2]})",
+          R"({"clusters":[],"unassigned":[],"note":"x"})",
+          R"({"clusters":[{"name":"a","intent":"b","rationale":"c","comparable":true,"tab_ids":[1],"x":1}],"unassigned":[]})",
+          R"({"clusters":[{"name":"a","intent":"b","rationale":"c","tab_ids":[1]}],"unassigned":[]})",
+          R"({"clusters":[],"unassigned":[1.5]})"},
+         {true, false, false, false, false}},
+        {"assignment", tab_clustering::kAssignmentSchema,
+         {R"({"assignments":[{"tab_id":1,"group_id":1001}],"new_clusters":[{"name":"a","intent":"b","rationale":"c","tab_ids":[2]}],"unassigned":[]})",
+          R"({"assignments":[{"tab_id":1,"group_id":1001,"why":"x"}],"new_clusters":[],"unassigned":[]})",
+          R"({"assignments":[],"new_clusters":[{"name":"a","intent":"b","rationale":"c","comparable":true,"tab_ids":[2]}],"unassigned":[]})",
+          R"({"assignments":[],"new_clusters":[]})"},
+         {true, false, false, false}},
+    };
+    for (const auto& c : cases) {
+        std::vector<Json> instances;
+        for (const char* text : c.instances) instances.push_back(Json::parse(text));
+        auto check = testing::checkSchema(Json::parse(c.schema), instances);
+        ASSERT_TRUE(check.compiles) << c.name << ": " << check.error;
+        EXPECT_EQ(check.valid, c.valid) << c.name;
+    }
 }
 
 }  // namespace

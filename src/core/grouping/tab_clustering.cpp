@@ -2,6 +2,12 @@
 
 #include <glib.h>
 
+#include <algorithm>
+#include <cmath>
+#include <set>
+
+#include "core/grouping/tab_grouping_state.h"
+#include "core/text/graphemes.h"
 #include "core/text/unicode.h"
 
 namespace vesk::tab_clustering {
@@ -23,6 +29,82 @@ std::optional<Json> object(std::string_view text) {
 
 bool startsWithNoCase(std::string_view text, std::string_view prefix) {
     return text.size() >= prefix.size() && g_ascii_strncasecmp(text.data(), prefix.data(), prefix.size()) == 0;
+}
+
+std::optional<std::string> site(std::string_view url) {
+    std::string owned(url);
+    GUri* uri = g_uri_parse(owned.c_str(), GUriFlags(G_URI_FLAGS_ENCODED | G_URI_FLAGS_NON_DNS), nullptr);
+    if (!uri) return std::nullopt;
+    std::string host = lowered(g_uri_get_host(uri));
+    g_uri_unref(uri);
+    if (host.empty()) return std::nullopt;
+    if (host.starts_with("www.")) host.erase(0, 4);
+    return host;
+}
+
+// An integral number below a billion in size; booleans are not numbers.
+std::optional<std::int64_t> payloadID(const Json& value) {
+    if (!value.is_number()) return std::nullopt;
+    double number = value.get<double>();
+    if (std::round(number) != number || std::fabs(number) >= 1e9) return std::nullopt;
+    return static_cast<std::int64_t>(number);
+}
+
+std::vector<std::int64_t> ids(const Json* value) {
+    std::vector<std::int64_t> result;
+    if (!value || !value->is_array()) return result;
+    for (const Json& element : *value) {
+        if (auto id = payloadID(element)) result.push_back(*id);
+    }
+    return result;
+}
+
+std::string text(const Json* value, std::string_view fallback, std::size_t limit) {
+    if (!value || !value->is_string()) return std::string(fallback);
+    std::string_view trimmed = unicode::trimmed(value->get_ref<const std::string&>());
+    if (trimmed.empty()) return std::string(fallback);
+    return std::string(graphemes::prefix(trimmed, limit));
+}
+
+std::vector<std::int64_t> claim(const std::vector<std::int64_t>& ids, const std::set<std::int64_t>& valid,
+                                std::set<std::int64_t>& seen) {
+    std::vector<std::int64_t> taken;
+    for (auto id : ids) {
+        if (valid.contains(id) && seen.insert(id).second) taken.push_back(id);
+    }
+    return taken;
+}
+
+std::optional<ProposedCluster> cluster(const Json& value, const std::set<std::int64_t>& valid,
+                                       std::set<std::int64_t>& seen) {
+    auto claimed = claim(ids(json::member(value, "tab_ids")), valid, seen);
+    if (claimed.empty()) return std::nullopt;
+    ProposedCluster result;
+    result.name = text(json::member(value, "name"), "Tab cluster", 100);
+    result.intent = text(json::member(value, "intent"), "General", 100);
+    result.rationale = text(json::member(value, "rationale"), "Grouped by related intent.", 600);
+    result.tabIDs = std::move(claimed);
+    const Json* comparable = json::member(value, "comparable");
+    result.comparable = comparable && comparable->is_boolean() && comparable->get<bool>();
+    return result;
+}
+
+std::vector<ProposedCluster> clusters(const Json& answer, std::string_view key, const std::set<std::int64_t>& valid,
+                                      std::set<std::int64_t>& seen) {
+    std::vector<ProposedCluster> result;
+    for (const Json& element : json::array(answer, key)) {
+        if (auto proposed = cluster(element, valid, seen)) result.push_back(std::move(*proposed));
+    }
+    return result;
+}
+
+std::vector<std::int64_t> unassigned(const Json& answer, const std::vector<std::int64_t>& validIDs,
+                                     const std::set<std::int64_t>& valid, std::set<std::int64_t>& seen) {
+    auto result = claim(ids(json::member(answer, "unassigned")), valid, seen);
+    for (auto id : validIDs) {
+        if (seen.insert(id).second) result.push_back(id);
+    }
+    return result;
 }
 
 }  // namespace
@@ -65,4 +147,84 @@ std::optional<Json> extractJSONObject(std::string_view answer) {
     return object(text.substr(first, last - first + 1));
 }
 
+bool sameSite(std::string_view a, std::string_view b) {
+    auto first = site(a);
+    auto second = site(b);
+    return first && second && *first == *second;
+}
+
+std::string signature(const std::vector<GroupableTab>& tabs) {
+    std::vector<const GroupableTab*> sorted;
+    for (const auto& tab : tabs) sorted.push_back(&tab);
+    std::stable_sort(sorted.begin(), sorted.end(), [](const auto* a, const auto* b) { return a->id < b->id; });
+    std::string lines;
+    for (const auto* tab : sorted) {
+        if (!lines.empty()) lines += '\n';
+        lines += tab->id + '\t' + normalizeURL(tab->url) + '\t' + tab->openerID.value_or("");
+    }
+    gchar* digest = g_compute_checksum_for_data(G_CHECKSUM_SHA256, reinterpret_cast<const guchar*>(lines.data()), lines.size());
+    std::string result(digest);
+    g_free(digest);
+    return result;
+}
+
+NormalizedClusters normalizeClusters(const Json& answer, const std::vector<std::int64_t>& validIDs) {
+    std::set<std::int64_t> valid(validIDs.begin(), validIDs.end());
+    std::set<std::int64_t> seen;
+    NormalizedClusters result;
+    result.clusters = clusters(answer, "clusters", valid, seen);
+    result.unassigned = unassigned(answer, validIDs, valid, seen);
+    return result;
+}
+
+NormalizedAssignment normalizeAssignment(const Json& answer, const std::vector<std::int64_t>& validTabIDs,
+                                         const std::vector<std::int64_t>& validGroupIDs) {
+    std::set<std::int64_t> valid(validTabIDs.begin(), validTabIDs.end());
+    std::set<std::int64_t> groups(validGroupIDs.begin(), validGroupIDs.end());
+    std::set<std::int64_t> seen;
+    NormalizedAssignment result;
+    for (const Json& element : json::array(answer, "assignments")) {
+        const Json* tabValue = json::member(element, "tab_id");
+        const Json* groupValue = json::member(element, "group_id");
+        auto tab = tabValue ? payloadID(*tabValue) : std::nullopt;
+        auto group = groupValue ? payloadID(*groupValue) : std::nullopt;
+        if (!tab || !group || !valid.contains(*tab) || !groups.contains(*group) || seen.contains(*tab)) continue;
+        seen.insert(*tab);
+        result.assignments[*tab] = *group;
+    }
+    result.newClusters = clusters(answer, "new_clusters", valid, seen);
+    result.unassigned = unassigned(answer, validTabIDs, valid, seen);
+    return result;
+}
+
 }  // namespace vesk::tab_clustering
+
+namespace vesk::cluster_json {
+
+std::string string(std::string_view text) {
+    std::string out = "\"";
+    for (char c : text) {
+        auto byte = static_cast<unsigned char>(c);
+        switch (c) {
+            case '\b': out += "\\b"; break;
+            case '\t': out += "\\t"; break;
+            case '\n': out += "\\n"; break;
+            case '\f': out += "\\f"; break;
+            case '\r': out += "\\r"; break;
+            case '"': out += "\\\""; break;
+            case '\\': out += "\\\\"; break;
+            default:
+                if (byte < 0x20) {
+                    char escaped[8];
+                    g_snprintf(escaped, sizeof escaped, "\\u%04x", byte);
+                    out += escaped;
+                } else {
+                    out += c;
+                }
+        }
+    }
+    out += '"';
+    return out;
+}
+
+}  // namespace vesk::cluster_json

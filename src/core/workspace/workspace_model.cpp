@@ -138,6 +138,7 @@ WorkspaceModel::WorkspaceModel(Options options)
     };
     since->prewarm = [this] { intelligence.prewarm(SinceSummary::kSchema, IntelligenceOperation::sinceSummary); };
     connectMemory();
+    makeTabGroups();
     std::weak_ptr<bool> alive = alive_;
     observations_.push_back(history->storageError.observe([this] {
         if (history->storageError.get()) error.set(history->storageError.get());
@@ -173,6 +174,29 @@ WorkspaceModel::WorkspaceModel(Options options)
     }));
     observations_.push_back(runtime->providers.observe([this] { applyAutomaticProvider(); }));
     applyAutomaticProvider();
+}
+
+void WorkspaceModel::makeTabGroups() {
+    TabGroupingCoordinator::Options grouping;
+    grouping.file = options_.groupingFile.value_or(options_.support / "Intelligence" / "tab-groups.json");
+    grouping.idleInterval = kGroupingIdleInterval;
+    grouping.inputIdleTime = options_.inputIdleTime;
+    grouping.inputFilter = &inputFilter;
+    tabGroups = std::make_unique<TabGroupingCoordinator>(intelligence, preferences, std::move(grouping));
+    if (tabGroups->loadProblem()) error.set(tabGroups->loadProblem());
+}
+
+std::optional<std::string> WorkspaceModel::makeTabGroup(const std::string& aiGroupID, BrowserModel& window) {
+    const auto& groups = tabGroups->groups.get();
+    auto group = std::find_if(groups.begin(), groups.end(), [&](const TabGroup& g) { return g.id == aiGroupID; });
+    if (group == groups.end()) return std::nullopt;
+    std::vector<std::string> members;
+    for (const auto& tab : window.orderedTabs()) {
+        if (std::find(group->tabIDs.begin(), group->tabIDs.end(), tab->id()) != group->tabIDs.end()) {
+            members.push_back(tab->id());
+        }
+    }
+    return window.createGroup(group->name, std::nullopt, members);
 }
 
 void WorkspaceModel::applyAutomaticProvider() {
@@ -242,6 +266,7 @@ void WorkspaceModel::connect(const std::vector<std::shared_ptr<BrowserModel>>& c
             });
         }
     }
+    tabGroups->attach(kept);
     for (const auto& window : kept) {
         tabSleep->attach(window);
         this->kept->attach(window);
@@ -321,6 +346,7 @@ void WorkspaceModel::disconnect(const std::shared_ptr<BrowserModel>& window, con
     });
     window->onForeground = nullptr;
     window->onVisit = nullptr;
+    tabGroups->detach(window);
     tabSleep->detach(window);
     forgetClosedTabs();
     since->detach(window);
@@ -418,6 +444,7 @@ void WorkspaceModel::shutdown() {
     router->cancel();
     composer().shutdown();
     history->shutdown();
+    tabGroups->shutdown();
     since->shutdown();
     tabSleep->stop();
     hub_->shutdown();

@@ -21,6 +21,7 @@
 #include "core/base/published.h"
 #include "core/browser/browser_model.h"
 #include "core/files/preferences.h"
+#include "core/grouping/tab_grouping_coordinator.h"
 #include "core/history/history_model.h"
 #include "core/changes/workspace_changes.h"
 #include "core/composer/composer_services.h"
@@ -84,6 +85,10 @@ public:
         bool startsLibrary = true;
         // Who answers the router; the workspace's intelligence service when none.
         IntelligenceClient* routingClient = nullptr;
+        // The tab grouping's state file; "Intelligence/tab-groups.json" in the support folder when none.
+        std::optional<std::filesystem::path> groupingFile;
+        // Seconds since the user's last input; the grouping counts input as idle when none.
+        std::function<double()> inputIdleTime;
     };
 
     explicit WorkspaceModel(Options options);
@@ -112,7 +117,10 @@ public:
     const std::filesystem::path draftsDirectory;
     std::shared_ptr<BackgroundBrowser> background;
     std::shared_ptr<TabSleepController> tabSleep;
+    // Automatic tab grouping over the connected windows.
+    std::unique_ptr<TabGroupingCoordinator> tabGroups;
     static constexpr double kAgentCheckSpacing = 10.0;
+    static constexpr double kGroupingIdleInterval = 120.0;
 
     // The target of the next task.
     Published<AgentProvider> provider{AgentProvider::codex};
@@ -179,6 +187,9 @@ public:
     std::optional<AgentProject> importProject(const std::string& folder);
     void setTaskProvider(std::optional<AgentProvider> choice);
     const AgentThread* targetThread() const;
+    // A manual group of the window holding an automatic group's open tabs in display order;
+    // nothing when that group is gone.
+    std::optional<std::string> makeTabGroup(const std::string& aiGroupID, BrowserModel& window);
 
     // Where the user is among threads, and the thread views' state; never saved.
     ThreadsNavigator threadsUI;
@@ -193,6 +204,7 @@ public:
 
 private:
     void applyAutomaticProvider();
+    void makeTabGroups();
     // Links page memory to history: the kept matches of word search and one purge handler.
     void connectMemory();
     // Tells page memory which tabs are still open in the connected windows.

@@ -2,6 +2,7 @@
 #include <set>
 
 #include "core/base/identifiers.h"
+#include "core/files/private_files.h"
 #include "core/browser/window_fixture.h"
 #include "core/workspace/open_incoming.h"
 #include "core/workspace/workspace_model.h"
@@ -196,6 +197,58 @@ TEST_F(WorkspaceTest, HiddenTabsOfConnectedWindowsSleepUntilTheWindowCloses) {
     workspace.shutdown();
     EXPECT_FALSE(pressure->running);
     EXPECT_TRUE(stopped) << "the background browser stops too";
+}
+
+TEST_F(WorkspaceTest, TabGroupingFollowsConnectedWindowsAndSavesAtShutdown) {
+    auto file = folder / "Intelligence" / "tab-groups.json";
+    EXPECT_EQ(workspace.tabGroups->idleInterval(), 120.0);
+    EXPECT_EQ(workspace.tabGroups->inputFilter, &workspace.inputFilter);
+    Window a("a b c");
+    Window secret("s", {}, "", BrowsingMode::private_);
+    workspace.connect({a.model, secret.model});
+    EXPECT_EQ(workspace.tabGroups->liveBrowsers(), std::vector<std::shared_ptr<BrowserModel>>{a.model});
+    EXPECT_EQ(workspace.tabGroups->tabs().size(), 3u);
+    workspace.disconnect(a.model, nullptr);
+    EXPECT_TRUE(workspace.tabGroups->liveBrowsers().empty());
+    EXPECT_TRUE(workspace.tabGroups->tabs().empty());
+    EXPECT_FALSE(fs::exists(file));
+    workspace.shutdown();
+    EXPECT_EQ(testing::readFile(file), tab_grouping_file::encode({}));
+}
+
+TEST_F(WorkspaceTest, AnAutomaticGroupBecomesAManualGroupInDisplayOrder) {
+    Window w("p* a b c d");
+    TabGroupingState state;
+    TabGroup found;
+    found.id = newUUID();
+    found.name = "Reading";
+    found.tabIDs = {w.id("c"), newUUID(), w.id("a"), w.id("p")};
+    state.groups = {found};
+    TempFolder other;
+    private_files::write(tab_grouping_file::encode(state), other / "tab-groups.json");
+    WorkspaceModel grouped(WorkspaceModel::Options{.support = other.path(),
+                                                   .preferences = &preferences,
+                                                   .runtime = quietRuntime(folder / "home"),
+                                                   .startsLibrary = false,
+                                                   .groupingFile = other / "tab-groups.json"});
+    EXPECT_FALSE(grouped.makeTabGroup(newUUID(), *w.model));
+    auto made = grouped.makeTabGroup(found.id, *w.model);
+    ASSERT_TRUE(made);
+    EXPECT_EQ(w.layout(), "p | b d | Reading: a c");
+    ASSERT_EQ(grouped.tabGroups->groups().size(), 1u);
+    EXPECT_EQ(grouped.tabGroups->groups()[0], found) << "the automatic group stays as it was";
+}
+
+TEST_F(WorkspaceTest, ADamagedGroupingFileIsReportedOnce) {
+    TempFolder other;
+    testing::writeFile(other / "Intelligence" / "tab-groups.json", "{\"groups\":[1]}");
+    WorkspaceModel damaged(WorkspaceModel::Options{.support = other.path(),
+                                                   .preferences = &preferences,
+                                                   .runtime = quietRuntime(folder / "home"),
+                                                   .startsLibrary = false});
+    ASSERT_TRUE(damaged.error());
+    EXPECT_NE(damaged.error()->find("tab-groups.json.damaged"), std::string::npos) << *damaged.error();
+    EXPECT_TRUE(fs::exists(other / "Intelligence" / "tab-groups.json.damaged"));
 }
 
 TEST_F(WorkspaceTest, OnlyTheUsersProviderChoiceIsStored) {

@@ -40,7 +40,7 @@ Glib::RefPtr<Gio::MenuItem> item(const std::string& title, const std::string& de
 // cannot see. Remove an action here when its view lands.
 const std::set<std::string> kAwaitingView = {
     "settings", "keyboardShortcuts", "showAllBookmarks", "bookmarksBar", "history",
-    "projectsMap", "projectsList", "rearrangeAreas", "previousArrangement",
+    "projectsMap", "projectsList",
     "compactMode", "welcome",
 };
 
@@ -236,8 +236,14 @@ void MainMenu::buildViewMenu() {
     auto showProjects = [&app] { app.frontWindowStep()->model->setSurface(BrowserSurface::projects); };
     command(C::projectsMap, showProjects);
     command(C::projectsList, showProjects);
-    action("rearrangeAreas", showProjects);
-    action("previousArrangement", showProjects);
+    action("rearrangeAreas", [showProjects, &app] {
+        showProjects();
+        app.workspace.areas->arrange(ProjectAreasModel::Reason::manual);
+    });
+    action("previousArrangement", [showProjects, &app] {
+        showProjects();
+        app.workspace.areas->restorePrevious(0);
+    });
 
     auto tabs = Gio::Menu::create();
     tabs->append_item(item("Vertical Tabs", "app.tabLayout::vertical"));

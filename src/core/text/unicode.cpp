@@ -47,6 +47,11 @@ bool containsIgnoringCase(std::string_view text, std::string_view part) {
     return haystack.indexOf(needle) >= 0;
 }
 
+bool equalsIgnoringCase(std::string_view a, std::string_view b) {
+    if (a == b) return true;
+    return utf16(a).foldCase() == utf16(b).foldCase();
+}
+
 bool isWhiteSpace(char32_t codePoint) { return u_isUWhiteSpace(static_cast<UChar32>(codePoint)); }
 
 bool anyCodePoint(std::string_view text, const std::function<bool(char32_t)>& test) {

@@ -13,6 +13,9 @@ std::string lowercased(std::string_view text);
 // Whether `part` occurs in `text` when both are case-folded. An empty part never occurs.
 bool containsIgnoringCase(std::string_view text, std::string_view part);
 
+// Whether the two texts are equal once both are case-folded (no other folding).
+bool equalsIgnoringCase(std::string_view a, std::string_view b);
+
 // Whether a code point has the Unicode White_Space property (blanks and line breaks).
 bool isWhiteSpace(char32_t codePoint);
 

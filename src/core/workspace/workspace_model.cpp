@@ -154,6 +154,14 @@ WorkspaceModel::WorkspaceModel(Options options)
                                              });
     router->inputFilter = &inputFilter;
     router->anywhere = ProjectRouter::catchAllProject(anywhere.root());
+    areas = std::make_unique<ProjectAreasModel>(intelligence, library->indexDirectory(), [this, alive] {
+        if (alive.expired() || !runtime) return ProjectAreasModel::Readiness::unavailable;
+        return ProjectAreasModel::readiness(*runtime);
+    });
+    areas->inputFilter = &inputFilter;
+    observations_.push_back(areas->storageError.observe([this] {
+        if (areas->storageError.get()) error.set(areas->storageError.get());
+    }));
     hub_->onStorageFailure = [this, alive](const std::string& message) {
         if (!alive.expired()) error.set(message);
     };
@@ -172,8 +180,16 @@ WorkspaceModel::WorkspaceModel(Options options)
     observations_.push_back(library->storageError.observe([this] {
         if (library->storageError.get()) error.set(library->storageError.get());
     }));
-    observations_.push_back(runtime->providers.observe([this] { applyAutomaticProvider(); }));
+    observations_.push_back(runtime->providers.observe([this] { providersDidChange(); }));
+    providersDidChange();
+}
+
+void WorkspaceModel::providersDidChange() {
     applyAutomaticProvider();
+    // The areas see the new statuses once the publishing call has finished.
+    main_loop::post([this, alive = std::weak_ptr<bool>(alive_)] {
+        if (!alive.expired()) areas->indexDidUpdate();
+    });
 }
 
 void WorkspaceModel::makeTabGroups() {
@@ -417,6 +433,7 @@ void WorkspaceModel::start() {
     history->start();
     kept->start();
     since->start();
+    areas->attach(*library);
     if (!options_.startsLibrary) return;
     ProjectLibrary* projects = library.get();
     projects->refresh([alive, projects] {
@@ -446,6 +463,8 @@ void WorkspaceModel::shutdown() {
     history->shutdown();
     tabGroups->shutdown();
     since->shutdown();
+    areas->cancelTasks();
+    areas->flush();
     tabSleep->stop();
     hub_->shutdown();
     runtime->cancelAll();

@@ -17,6 +17,7 @@
 #include "core/agents/agent_runtime.h"
 #include "core/agents/agent_types.h"
 #include "core/agents/anywhere_workspace.h"
+#include "core/areas/project_areas_model.h"
 #include "core/base/dates.h"
 #include "core/base/published.h"
 #include "core/browser/browser_model.h"
@@ -113,6 +114,8 @@ public:
     IntelligenceService intelligence;
     ModelInputFilter& inputFilter;
     std::unique_ptr<ProjectRouter> router;
+    // The named areas of the projects and their file.
+    std::unique_ptr<ProjectAreasModel> areas;
     AgentThreadStore threadStore;
     const std::filesystem::path draftsDirectory;
     std::shared_ptr<BackgroundBrowser> background;
@@ -205,6 +208,8 @@ public:
 private:
     void applyAutomaticProvider();
     void makeTabGroups();
+    // The automatic provider choice, then a later look of the areas at the new statuses.
+    void providersDidChange();
     // Links page memory to history: the kept matches of word search and one purge handler.
     void connectMemory();
     // Tells page memory which tabs are still open in the connected windows.

@@ -1,6 +1,7 @@
 #include "app/shell/app_delegate.h"
 
 #include "app/shell/composer_focus.h"
+#include "app/shell/input_idle.h"
 #include "core/composer/composer_model.h"
 #include "core/composer/task_notifications.h"
 
@@ -76,7 +77,8 @@ VeskAppDelegate::VeskAppDelegate(Options options)
           .browserTools = std::make_shared<BackgroundBrowserTools>(agentTabs->shared()),
           .runtime = std::move(options.runtime),
           .startsLibrary = options.startsLibrary,
-          .routingClient = options.routingClient}),
+          .routingClient = options.routingClient,
+          .inputIdleTime = input_idle::seconds}),
       runMarker(supportOf(options)),
       defaultBrowser(makeDesktopRegistry(), desktopIdentifier()),
       updates(installedVersion(), update_feed::Site{}, preferences, UpdateChecker::systemVersion(), &vesk::now,

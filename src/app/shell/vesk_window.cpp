@@ -4,6 +4,7 @@
 #include <gtkmm/gestureclick.h>
 
 #include "app/shell/edit_commands.h"
+#include "app/shell/input_idle.h"
 #include "app/shell/toast_views.h"
 #include "app/shell/tab_pages.h"
 #include "core/commands/composer_keys.h"
@@ -28,6 +29,7 @@ VeskWindow::VeskWindow(std::shared_ptr<BrowserModel> model, ToastCenter& toasts,
     set_default_size(kDefaultWidth, kDefaultHeight);
     set_size_request(kMinimumWidth, kMinimumHeight);
     set_show_menubar(true);
+    input_idle::watch(GTK_WINDOW(gobj()));
     titleLabel_.set_ellipsize(Pango::EllipsizeMode::END);
     titleLabel_.add_css_class("vesk-card-title");
     titleLabel_.set_margin_start(12);

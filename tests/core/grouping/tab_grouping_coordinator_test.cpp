@@ -311,7 +311,7 @@ TEST(TabGroupingCoordinator, FailuresPauseAutomaticPassesLongerEachTime) {
     EXPECT_TRUE(c.failure()->fullRegroup);
     EXPECT_EQ(c.failure()->response, std::nullopt);
     std::vector<double> pauses;
-    for (int round = 0; round < 3; ++round) {
+    for (int round = 0; round < 5; ++round) {
         std::size_t calls = g.client.calls.size();
         double waited = 0;
         while (g.client.calls.size() == calls && waited < 1000) {
@@ -322,7 +322,7 @@ TEST(TabGroupingCoordinator, FailuresPauseAutomaticPassesLongerEachTime) {
         pauses.push_back(waited);
         g.answer(g.client.calls.size() - 1, std::make_exception_ptr(AgentRuntimeError("The agent stopped.")));
     }
-    EXPECT_EQ(pauses, (std::vector<double>{60, 120, 240}));
+    EXPECT_EQ(pauses, (std::vector<double>{60, 120, 240, 480, 600}));
 
     // A manual retry is not paused; success resets the pacing.
     c.retry();

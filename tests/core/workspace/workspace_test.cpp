@@ -217,7 +217,9 @@ TEST_F(WorkspaceTest, TabGroupingFollowsConnectedWindowsAndSavesAtShutdown) {
 }
 
 TEST_F(WorkspaceTest, AnAutomaticGroupBecomesAManualGroupInDisplayOrder) {
-    Window w("p* a b c d");
+    SessionFile sessionFile{folder / "session.json"};
+    auto session = BrowserSession::load(sessionFile);
+    Window w("p* a b c d", {}, "", BrowsingMode::normal, session);
     TabGroupingState state;
     TabGroup found;
     found.id = newUUID();
@@ -237,6 +239,16 @@ TEST_F(WorkspaceTest, AnAutomaticGroupBecomesAManualGroupInDisplayOrder) {
     EXPECT_EQ(w.layout(), "p | b d | Reading: a c");
     ASSERT_EQ(grouped.tabGroups->groups().size(), 1u);
     EXPECT_EQ(grouped.tabGroups->groups()[0], found) << "the automatic group stays as it was";
+
+    session->windows = [&] { return std::vector<SavedWindow>{w.model->windowSnapshot()}; };
+    session->save();
+    auto restarted = BrowserSession::load(sessionFile);
+    ASSERT_EQ(restarted->savedWindows().size(), 1u);
+    const auto& kept = restarted->savedWindows()[0].groups;
+    ASSERT_TRUE(kept && kept->size() == 1u);
+    EXPECT_EQ(kept->front().id, *made);
+    EXPECT_EQ(kept->front().name, "Reading");
+    EXPECT_EQ(kept->front().tabIDs, (std::vector<std::string>{w.id("a"), w.id("c")}));
 }
 
 TEST_F(WorkspaceTest, ADamagedGroupingFileIsReportedOnce) {

@@ -7,6 +7,7 @@
 
 #include <sys/stat.h>
 
+#include "core/base/identifiers.h"
 #include "core/files/library_paths.h"
 
 namespace vesk::testing {
@@ -57,6 +58,13 @@ void writeFile(const fs::path& path, const std::string& content, fs::perms mode)
     fs::create_directories(path.parent_path());
     std::ofstream(path, std::ios::binary | std::ios::trunc) << content;
     fs::permissions(path, mode);
+}
+
+fs::path leaveTemporary(const fs::path& target) {
+    fs::path temporary = target.parent_path() / ("." + target.filename().string() + "." + newUUID() + ".tmp");
+    writeFile(temporary, "half", fs::perms(0600));
+    fs::last_write_time(temporary, fs::file_time_type::clock::now() - std::chrono::minutes(5));
+    return temporary;
 }
 
 void spin(int ms) {

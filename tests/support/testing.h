@@ -36,6 +36,8 @@ fs::path fixture(const std::string& relative);
 // The whole content of a file, or "" when it cannot be read.
 std::string readFile(const fs::path& path);
 void writeFile(const fs::path& path, const std::string& content, fs::perms mode = fs::perms(0644));
+// Leaves the temporary file a write of `target` killed midway would leave (five minutes old); answers its path.
+fs::path leaveTemporary(const fs::path& target);
 
 // Spins the main loop until `done` holds; false when `timeoutMs` passed first.
 inline bool runUntil(const std::function<bool()>& done, int timeoutMs = 5000) {

@@ -29,9 +29,11 @@ std::string iso8601(Date date, bool fractionalSeconds) {
     if (!(seconds >= kFirstWritable && seconds < kPastLastWritable)) return {};
     double whole = std::floor(seconds);
     auto millis = static_cast<int>(std::lround((seconds - whole) * 1000.0));
-    if (millis == 1000) {
+    if (millis == 1000 && whole + 1 < kPastLastWritable) {
         whole += 1;
         millis = 0;
+    } else if (millis == 1000) {
+        millis = 999;
     }
     GDateTime* utc = g_date_time_new_from_unix_utc(static_cast<gint64>(whole));
     if (!utc) return {};
@@ -56,6 +58,8 @@ std::optional<Date> parseISO8601(std::string_view text) {
     if (!parsed) return std::nullopt;
     double seconds = static_cast<double>(g_date_time_to_unix(parsed)) + g_date_time_get_microsecond(parsed) / 1e6;
     g_date_time_unref(parsed);
+    // A date that iso8601 could not write back is refused, so a stored date always reads again.
+    if (!(seconds >= kFirstWritable && seconds < kPastLastWritable)) return std::nullopt;
     return dateFromUnixSeconds(seconds);
 }
 

@@ -21,7 +21,8 @@ Date dateFromSecondsSince2001(double seconds);
 
 // "2026-12-17T07:41:00Z", or with milliseconds "2026-12-17T07:41:00.123Z"; empty outside the years 1 to 9999.
 std::string iso8601(Date date, bool fractionalSeconds = false);
-// Accepts ISO 8601 with or without fractional seconds and with any offset; nothing otherwise.
+// Accepts ISO 8601 with or without fractional seconds and with any offset; nothing otherwise, and
+// nothing for a date outside the years 1 to 9999 in UTC.
 std::optional<Date> parseISO8601(std::string_view text);
 
 }  // namespace vesk

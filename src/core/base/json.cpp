@@ -1,5 +1,8 @@
 #include "core/base/json.h"
 
+#include <cmath>
+#include <limits>
+
 #include <simdjson.h>
 
 namespace vesk::json {
@@ -127,6 +130,26 @@ std::optional<std::int64_t> optionalInteger(const Json& value, std::string_view 
         if (d >= -9.2e18 && d <= 9.2e18) return static_cast<std::int64_t>(d);
     }
     return std::nullopt;
+}
+
+std::optional<std::int64_t> wholeNumber(const Json& value, std::int64_t low, std::int64_t high) {
+    std::int64_t whole = 0;
+    if (value.is_number_unsigned()) {
+        auto unsignedValue = value.get<std::uint64_t>();
+        if (unsignedValue > static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max())) return std::nullopt;
+        whole = static_cast<std::int64_t>(unsignedValue);
+    } else if (value.is_number_integer()) {
+        whole = value.get<std::int64_t>();
+    } else if (value.is_number_float()) {
+        double d = value.get<double>();
+        // Both bounds are exact doubles; the conversion below is defined only inside them.
+        if (!(d >= -9223372036854775808.0 && d < 9223372036854775808.0) || d != std::floor(d)) return std::nullopt;
+        whole = static_cast<std::int64_t>(d);
+    } else {
+        return std::nullopt;
+    }
+    if (whole < low || whole > high) return std::nullopt;
+    return whole;
 }
 
 double number(const Json& value, std::string_view key, double fallback) {

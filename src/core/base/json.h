@@ -37,6 +37,9 @@ std::string string(const Json& value, std::string_view key, std::string fallback
 std::optional<std::string> optionalString(const Json& value, std::string_view key);
 std::int64_t integer(const Json& value, std::string_view key, std::int64_t fallback = 0);
 std::optional<std::int64_t> optionalInteger(const Json& value, std::string_view key);
+// The value when it is a whole number (also one written with a zero fraction) from `low` to `high`;
+// nothing for fractions, other types and numbers out of range.
+std::optional<std::int64_t> wholeNumber(const Json& value, std::int64_t low, std::int64_t high);
 double number(const Json& value, std::string_view key, double fallback = 0);
 std::optional<double> optionalNumber(const Json& value, std::string_view key);
 bool boolean(const Json& value, std::string_view key, bool fallback = false);

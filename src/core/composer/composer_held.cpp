@@ -1,5 +1,7 @@
 // Tasks to a named project held while offline: kept on disk with a notice, started one at a time
 // when the network returns, also after a restart.
+#include <utility>
+
 #include "core/base/identifiers.h"
 #include "core/composer/composer_model.h"
 #include "core/workspace/workspace_model.h"
@@ -181,14 +183,47 @@ void ComposerModel::restoreHeldTasks() {
 void ComposerModel::startHeldTasks() {
     if (startingHeld_ || held_.empty()) return;
     startingHeld_ = true;
+    passedOver_.clear();
     later([this] { runHeldLoop(); });
+}
+
+ComposerModel::HeldEntry* ComposerModel::nextHeld() {
+    for (auto& entry : held_) {
+        if (!passedOver_.contains(entry.task.id)) return &entry;
+    }
+    return nullptr;
+}
+
+// A task whose project is gone comes back into the composer only when it holds no text, so one
+// reopened draft never replaces another; the others stay held, named in one notice.
+void ComposerModel::projectGone(HeldTask task) {
+    if (text.get().empty()) {
+        releaseHold(task.id, true);
+        reopenedGone_ = task.projectName + " is no longer in your projects. Choose where the task goes.";
+        workspace_.error.set(*reopenedGone_);
+        return;
+    }
+    passedOver_.insert(task.id);
+}
+
+void ComposerModel::reportPassedOver() {
+    std::string reopened = std::exchange(reopenedGone_, std::nullopt).value_or("");
+    if (passedOver_.empty()) return;
+    std::size_t count = std::exchange(passedOver_, {}).size();
+    std::string tasks = count == 1 ? std::string(reopened.empty() ? "A held task" : "One more held task")
+                                   : std::to_string(count) + (reopened.empty() ? " held tasks" : " more held tasks");
+    std::string kept = count == 1 ? " is for a project no longer in your projects. It stays held until you cancel it."
+                                  : " are for projects no longer in your projects. They stay held until you cancel them.";
+    workspace_.error.set(reopened + (reopened.empty() ? "" : " ") + tasks + kept);
 }
 
 // One pass of the starting loop; it comes back after every wait.
 void ComposerModel::runHeldLoop() {
     while (true) {
         if (isOffline.get() || held_.empty()) break;
-        HeldEntry& first = held_.front();
+        HeldEntry* next = nextHeld();
+        if (!next) break;
+        HeldEntry& first = *next;
         if (first.pageRead) {
             // The page read calls startHeldTasks again when it ends.
             break;
@@ -208,13 +243,11 @@ void ComposerModel::runHeldLoop() {
         // The catch-all folder is no library project; it resolves as the composer resolves it.
         auto target = project(first.task.projectPath);
         if (!target) {
-            std::string name = first.task.projectName;
-            releaseHold(first.task.id, true);
-            workspace_.error.set(name + " is no longer in your projects. Choose where the task goes.");
+            projectGone(first.task);
             continue;
         }
         HeldEntry entry = first;
-        held_.erase(held_.begin());
+        held_.erase(held_.begin() + (&first - held_.data()));
         publishHeld();
         if (entry.toast && toasts_) toasts_->dismiss(*entry.toast);
         try {
@@ -229,6 +262,7 @@ void ComposerModel::runHeldLoop() {
         later([this] { runHeldLoop(); });
         return;
     }
+    reportPassedOver();
     startingHeld_ = false;
 }
 

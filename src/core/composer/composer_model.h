@@ -383,6 +383,10 @@ private:
     void publishHeld();
     void runHeldLoop();
     HeldEntry* heldEntry(const std::string& taskID);
+    // The oldest held entry this starting pass has not passed over.
+    HeldEntry* nextHeld();
+    void projectGone(HeldTask task);  // a copy: releasing the hold erases the entry
+    void reportPassedOver();
 
     // Pointing.
     void configurePicker();
@@ -436,6 +440,8 @@ private:
     bool networkKnown_ = false;
     std::vector<HeldEntry> held_;
     bool startingHeld_ = false;
+    std::set<std::string> passedOver_;  // held tasks this pass keeps: their project is gone
+    std::optional<std::string> reopenedGone_;  // the notice of the one it reopened
     bool restoredHeld_ = false;
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };

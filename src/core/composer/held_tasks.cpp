@@ -4,6 +4,8 @@
 #include <set>
 #include <sstream>
 
+#include <glib.h>
+
 #include "core/base/identifiers.h"
 #include "core/files/private_files.h"
 
@@ -52,10 +54,30 @@ void from_json(const Json& in, HeldTask& task) {
     if (!normalizedUUID(task.id)) throw std::invalid_argument("id is not a UUID");
 }
 
+namespace {
+
+// The store owns held.json and one picture folder per task, named by the task's id.
+bool isTaskFolder(const std::filesystem::directory_entry& entry) {
+    std::error_code ignored;
+    return entry.is_directory(ignored) && normalizedUUID(entry.path().filename().string()).has_value();
+}
+
+std::string keptAsSentence(const std::optional<std::filesystem::path>& aside) {
+    if (!aside) return " The file was left in place.";
+    return " The file was kept as " + aside->filename().string() + ".";
+}
+
+}  // namespace
+
 void HeldTaskStore::save(const std::vector<HeldTask>& tasks) const {
     std::error_code ignored;
     if (tasks.empty()) {
-        std::filesystem::remove_all(directory, ignored);
+        std::filesystem::remove(file(), ignored);
+        for (const auto& entry : std::filesystem::directory_iterator(directory, ignored)) {
+            if (isTaskFolder(entry)) std::filesystem::remove_all(entry.path(), ignored);
+        }
+        // Only an empty folder goes: a damaged copy the user was told about stays.
+        std::filesystem::remove(directory, ignored);
         return;
     }
     private_files::createFolder(directory);
@@ -63,7 +85,7 @@ void HeldTaskStore::save(const std::vector<HeldTask>& tasks) const {
     std::set<std::string> kept;
     for (const auto& task : tasks) kept.insert(task.id);
     for (const auto& entry : std::filesystem::directory_iterator(directory, ignored)) {
-        if (entry.is_directory(ignored) && !kept.contains(entry.path().filename().string())) {
+        if (isTaskFolder(entry) && !kept.contains(entry.path().filename().string())) {
             std::filesystem::remove_all(entry.path(), ignored);
         }
     }
@@ -71,16 +93,12 @@ void HeldTaskStore::save(const std::vector<HeldTask>& tasks) const {
 
 HeldTaskStore::Loaded HeldTaskStore::load() const {
     Loaded loaded;
-    std::ifstream input(file(), std::ios::binary);
-    if (!input) return loaded;
-    std::stringstream bytes;
-    bytes << input.rdbuf();
-    auto parsed = json::parse(bytes.str());
+    private_files::removeStaleTemporaries({file()});
+    auto bytes = private_files::read(file());
+    if (!bytes) return loaded;
+    auto parsed = json::parse(*bytes);
     if (!parsed || !parsed->is_array()) {
-        input.close();
-        std::error_code error;
-        std::filesystem::rename(file(), directory / kDamaged, error);
-        loaded.problem = "Tasks held for later couldn’t be read. The file was kept as " + std::string(kDamaged) + ".";
+        loaded.problem = "Tasks held for later couldn’t be read." + keptAsSentence(private_files::setAside(file()));
         return loaded;
     }
     int skipped = 0;
@@ -92,10 +110,18 @@ HeldTaskStore::Loaded HeldTaskStore::load() const {
         }
     }
     if (skipped) {
-        std::error_code error;
-        std::filesystem::copy_file(file(), directory / kDamaged, std::filesystem::copy_options::overwrite_existing, error);
-        loaded.problem = skipped == 1 ? "One task held for later couldn’t be read. The file was kept as " + std::string(kDamaged) + "."
-                                      : std::to_string(skipped) + " tasks held for later couldn’t be read. The file was kept as " + std::string(kDamaged) + ".";
+        // The whole file goes aside (never over an earlier copy) and the readable tasks are written back.
+        auto aside = private_files::setAside(file());
+        if (aside) {
+            try {
+                private_files::write(json::dump(Json(loaded.tasks)), file());
+            } catch (const std::exception& failure) {
+                g_warning("Vesk held tasks: %s", failure.what());
+            }
+        }
+        loaded.problem = (skipped == 1 ? std::string("One task held for later couldn’t be read.")
+                                       : std::to_string(skipped) + " tasks held for later couldn’t be read.") +
+                         keptAsSentence(aside);
     }
     return loaded;
 }
@@ -122,7 +148,16 @@ std::vector<std::string> HeldTaskStore::keepPictures(const std::vector<std::file
 
 std::vector<std::filesystem::path> HeldTaskStore::pictureURLs(const HeldTask& task) const {
     std::vector<std::filesystem::path> files;
-    for (const auto& name : task.images) files.push_back(directory / task.id / name);
+    for (const auto& name : task.images) {
+        // Only plain file names inside the task's own folder.
+        bool plain = !name.empty() && name != "." && name != ".." && name.find('/') == std::string::npos &&
+                     name.find('\0') == std::string::npos;
+        if (!plain || !normalizedUUID(task.id)) {
+            g_warning("Vesk held tasks: skipped the picture “%s” of a held task", name.c_str());
+            continue;
+        }
+        files.push_back(directory / task.id / name);
+    }
     return files;
 }
 

@@ -52,14 +52,17 @@ public:
     };
 
     std::filesystem::path file() const { return directory / "held.json"; }
-    // An empty list deletes the folder; otherwise writes the file and drops picture folders of
-    // tasks no longer held. Throws the write's error.
+    // An empty list deletes the file, every picture folder and then the folder when nothing else is
+    // left in it; otherwise writes the file and drops picture folders of tasks no longer held.
+    // Throws the write's error.
     void save(const std::vector<HeldTask>& tasks) const;
-    // Reads the file task by task: unreadable objects are skipped; a file that is not a JSON list
-    // is moved aside to "held.json.damaged". A missing file is empty.
+    // Reads the file task by task. A file that is not a JSON list, or one with unreadable tasks, is
+    // set aside as "held.json.damaged" (numbered after an earlier copy); the readable tasks are
+    // written back. A missing file is empty.
     Loaded load() const;
     // Copies the pictures into "<id>/element-N.ext"; throws at the first failure.
     std::vector<std::string> keepPictures(const std::vector<std::filesystem::path>& pictures, const std::string& id) const;
+    // The kept pictures; a name that is not a plain file name is skipped and logged.
     std::vector<std::filesystem::path> pictureURLs(const HeldTask& task) const;
 
     static constexpr const char* kDamaged = "held.json.damaged";

@@ -75,7 +75,10 @@ std::string drawnLineText(std::string_view text) {
     std::string drawn;
     drawn.reserve(text.size() + 8);
     forEachCodePoint(text, [&](std::size_t, UChar32 c) {
-        if (c == '\r') c = 0x240D;
+        // Control characters (NUL would make a text buffer refuse the whole text) become their
+        // pictures, U+2400 to U+241F and U+2421; tabs stay.
+        if (c < 0x20 && c != '\t') c = 0x2400 + c;
+        else if (c == 0x7F) c = 0x2421;
         else if (c == 0x2028) c = 0x2424;
         else if (c == 0x2029) c = 0x00B6;
         char bytes[4];

@@ -34,9 +34,10 @@ private:
     std::vector<bool> boundaries_;          // by UTF-16 offset
 };
 
-// The text as the diff views draw it: carriage return, line separator and paragraph separator
-// (which would start a new line in Pango and in a text buffer) become one-unit pictures
-// (U+240D, U+2424, U+00B6), so UTF-16 and character offsets stay the same. Ill-formed bytes become U+FFFD.
+// The text as the diff views draw it: control characters other than tab, line separator and
+// paragraph separator (which would start a new line, or make a text buffer refuse the text) become
+// one-unit pictures (U+2400 to U+241F, U+2421, U+2424, U+00B6), so UTF-16 and character offsets
+// stay the same. Ill-formed bytes become U+FFFD.
 std::string drawnLineText(std::string_view text);
 
 }  // namespace vesk

@@ -1,6 +1,9 @@
 #include "core/downloads/downloads_model.h"
 
+#include <fcntl.h>
 #include <glib.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include "core/base/main_loop.h"
 #include "core/downloads/file_places.h"
@@ -112,30 +115,34 @@ bool DownloadsModel::asksWhereToSave(const std::optional<std::string>& pageURL) 
 
 void DownloadsModel::load() {
     if (!file_) return;
+    private_files::removeStaleTemporaries({*file_});
     std::error_code missing;
     if (!fs::exists(fs::symlink_status(*file_, missing))) return;
     std::vector<DownloadRecord> records;
+    int unreadable = 0;
     try {
         auto bytes = private_files::read(*file_);
         if (!bytes) throw FileError(errno ? errno : EIO, *file_);
         auto root = json::parse(*bytes);
         const Json* list = root ? json::member(*root, "downloads") : nullptr;
         if (!list || !list->is_array()) throw std::runtime_error("The file is not a downloads list.");
-        for (const auto& value : *list) records.push_back(downloadRecordFromJson(value));
+        for (const auto& value : *list) {
+            try {
+                records.push_back(downloadRecordFromJson(value));
+            } catch (const std::exception& error) {
+                // A broken record loses only itself; the file is kept aside below.
+                g_warning("Vesk downloads: %s", error.what());
+                ++unreadable;
+            }
+        }
     } catch (const std::exception& error) {
         g_warning("Vesk downloads: %s", error.what());
-        fs::path aside = file_->string() + ".damaged";
-        std::error_code failed;
-        fs::rename(*file_, aside, failed);
-        if (failed) {
-            // It could not be moved, so this run must not overwrite it.
-            problem.set("Could not read your downloads list. The original file is preserved.");
-            file_.reset();
-        } else {
-            problem.set("Could not read your downloads list. The original file was kept as \u201C" +
-                        aside.filename().string() + "\u201D.");
-        }
+        keepDamagedList("Could not read your downloads list.");
         return;
+    }
+    if (unreadable) {
+        keepDamagedList(unreadable == 1 ? std::string("One download in your list could not be read.")
+                                        : std::to_string(unreadable) + " downloads in your list could not be read.");
     }
     if (records.size() > kMaximumItems) records.resize(kMaximumItems);
     std::vector<DownloadItemPointer> loaded;
@@ -143,10 +150,7 @@ void DownloadsModel::load() {
         auto item = std::make_shared<DownloadItem>(record, weak_from_this());
         // Nothing can resume here: a stored partial file is left over from an ended download.
         if (auto partial = item->partialFile.get()) {
-            if (ownsPartialFile(*partial, item->destination.get())) {
-                std::error_code ignored;
-                fs::remove(*partial, ignored);
-            }
+            removeOwnPartialFile(*partial);
             item->partialFile.set(std::nullopt);
         }
         loaded.push_back(item);
@@ -155,13 +159,30 @@ void DownloadsModel::load() {
     for (const auto& item : items.get()) observe(item);
 }
 
-bool DownloadsModel::ownsPartialFile(const fs::path& partial, const std::optional<fs::path>& destination) const {
+void DownloadsModel::keepDamagedList(const std::string& sentence) {
+    auto aside = private_files::setAside(*file_);
+    if (!aside) {
+        // It could not be moved, so this run must not overwrite it.
+        problem.set(sentence + " The original file is preserved.");
+        file_.reset();
+        return;
+    }
+    problem.set(sentence + " The original file was kept as \u201C" + aside->filename().string() + "\u201D.");
+}
+
+bool DownloadsModel::removeOwnPartialFile(const fs::path& partial) const {
     if (!partial.is_absolute() || !partial.filename().string().ends_with(".download")) return false;
-    std::error_code ignored;
-    if (!fs::is_regular_file(fs::symlink_status(partial, ignored))) return false;
     fs::path folder = standardized(partial.parent_path());
-    return folder == standardized(directory.get()) || folder == standardized(defaultDirectory) ||
-           (destination && folder == standardized(destination->parent_path()));
+    if (folder != standardized(directory.get()) && folder != standardized(defaultDirectory)) return false;
+    // The folder is the user's own setting and may be a link; the file itself never is.
+    int descriptor = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (descriptor < 0) return false;
+    std::string name = partial.filename().string();
+    struct stat status {};
+    bool removed = ::fstatat(descriptor, name.c_str(), &status, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(status.st_mode) &&
+                   ::unlinkat(descriptor, name.c_str(), 0) == 0;
+    ::close(descriptor);
+    return removed;
 }
 
 std::optional<std::string> DownloadsModel::encodedList() const {

@@ -97,12 +97,15 @@ public:
     // without separators, line breaks, control characters or leading dots, at most 200 UTF-8 bytes;
     // "Download" when nothing is left.
     static std::string safeFilename(std::string_view name);
-    // Whether a stored partial path may be deleted: a ".download" file in a folder this list uses.
-    bool ownsPartialFile(const fs::path& partial, const std::optional<fs::path>& destination) const;
+    // Deletes a stored partial file when it is a regular ".download" file directly inside one of this
+    // list's download folders; links are never followed. Answers whether it was deleted.
+    bool removeOwnPartialFile(const fs::path& partial) const;
 
 private:
     DownloadsModel(std::optional<fs::path> directory, Preferences& preferences, std::optional<fs::path> file);
     void load();
+    // Sets the list file aside and reports it; a file that cannot be moved is never written this run.
+    void keepDamagedList(const std::string& sentence);
     void observe(const DownloadItemPointer& item);
     void trim();
     std::optional<std::string> encodedList() const;

@@ -120,6 +120,8 @@ std::map<std::string, std::size_t> HistoryStore::latestRows(const std::vector<Hi
 void HistoryStore::prepare() {
     if (prepared_) return;
     library_.prepare();
+    private_files::removeStaleTemporariesIn(folder());
+    private_files::removeStaleTemporariesIn(library_.root() / "index" / "days");
     prepared_ = true;
 }
 

@@ -173,13 +173,14 @@ std::vector<MarkdownRun> linkified(const MarkdownRun& run) {
         std::size_t length = addressLength(match);
         std::string address(match.substr(0, length));
         bool bare = g_ascii_strncasecmp(address.c_str(), "www.", 4) == 0;
-        std::size_t host = bare ? 4 : address.find("://") + 3;
-        bool hasHost = bare ? address.find('.', host) != std::string::npos : address.size() > host;
+        // Cutting trailing punctuation can leave neither "www." nor a scheme ("www..", "www.;").
+        std::size_t scheme = bare ? 0 : address.find("://");
+        bool hasHost = bare ? address.find('.', 4) != std::string::npos
+                            : scheme != std::string::npos && address.size() > scheme + 3;
         if (hasHost) {
             std::string lowered = address;
             if (!bare) {
-                std::size_t colon = lowered.find(':');
-                for (std::size_t i = 0; i < colon; ++i) lowered[i] = static_cast<char>(g_ascii_tolower(lowered[i]));
+                for (std::size_t i = 0; i < scheme; ++i) lowered[i] = static_cast<char>(g_ascii_tolower(lowered[i]));
             }
             piece(done, static_cast<std::size_t>(start), std::nullopt);
             piece(static_cast<std::size_t>(start), start + length, bare ? "http://" + address : lowered);

@@ -1,5 +1,6 @@
 #include "core/memory/kept_passage.h"
 
+#include <limits>
 #include <regex>
 
 #include "core/base/identifiers.h"
@@ -73,7 +74,12 @@ std::optional<KeptPassage> decode(std::string_view line) {
             passage.visitID = *visitID;
         }
         if (const Json* steps = json::member(object, "resurfaced"); steps && !steps->is_null()) {
-            passage.resurfaced = steps->get<std::vector<int>>();
+            if (!steps->is_array()) return std::nullopt;
+            for (const auto& step : *steps) {
+                auto days = json::wholeNumber(step, std::numeric_limits<int>::min(), std::numeric_limits<int>::max());
+                if (!days) return std::nullopt;
+                passage.resurfaced.push_back(static_cast<int>(*days));
+            }
         }
         return passage;
     } catch (const std::exception&) {

@@ -45,8 +45,11 @@ std::string KeptPassages::fileKey(const KeptPassage& passage) {
 
 void KeptPassages::load() {
     if (loaded_) return;
+    private_files::removeStaleTemporariesIn(folder_);
+    private_files::removeStaleTemporariesIn(withheldFolder_);
     passages_.clear();
     unreadable_.clear();
+    strays_.clear();
     readFolder(folder_, false);
     readFolder(withheldFolder_, true);
     loaded_ = true;
@@ -63,6 +66,7 @@ void KeptPassages::readFolder(const fs::path& folder, bool withheld) {
         if (!content) {
             passages_.clear();
             unreadable_.clear();
+            strays_.clear();
             throw FileError(entry.is_directory() ? EISDIR : (errno ? errno : EIO), entry.path());
         }
         std::string key = (withheld ? "w:" : "l:") + name.substr(0, name.size() - 6);
@@ -74,6 +78,7 @@ void KeptPassages::readFolder(const fs::path& folder, bool withheld) {
             if (piece.empty()) continue;
             if (auto passage = kept_lines::decode(piece)) {
                 passage->sensitive = withheld ? std::optional<bool>(true) : std::nullopt;
+                if (fileKey(*passage) != key) strays_[passage->id].insert(key);
                 passages_[passage->id] = *passage;
             } else if (!blank(piece)) {
                 unreadable_[key].emplace_back(piece);
@@ -89,11 +94,16 @@ std::vector<KeptPassage> KeptPassages::all() {
     return sortedByDate(std::move(list));
 }
 
+std::vector<std::string> KeptPassages::damagedFiles() const {
+    std::vector<std::string> names;
+    for (const auto& [key, lines] : unreadable_) names.push_back(key.substr(2) + ".jsonl");
+    return names;
+}
+
 void KeptPassages::add(const KeptPassage& passage) {
     load();
     if (removedIDs_.contains(passage.id)) return;
-    passages_[passage.id] = passage;
-    write(kept_lines::month(passage.createdAt), passage.isSensitive());
+    replace({passage});
 }
 
 void KeptPassages::restore(const KeptPassage& passage) {
@@ -103,15 +113,11 @@ void KeptPassages::restore(const KeptPassage& passage) {
 
 void KeptPassages::update(const std::vector<KeptPassage>& passages) {
     load();
-    std::set<std::string> keys;
+    std::vector<KeptPassage> known;
     for (const auto& passage : passages) {
-        auto stored = passages_.find(passage.id);
-        if (stored == passages_.end()) continue;
-        keys.insert(fileKey(stored->second));
-        stored->second = passage;
-        keys.insert(fileKey(passage));
+        if (passages_.contains(passage.id)) known.push_back(passage);
     }
-    rewrite(keys);
+    replace(known);
 }
 
 std::vector<KeptPassage> KeptPassages::remove(const std::set<std::string>& ids) {
@@ -123,25 +129,42 @@ std::vector<KeptPassage> KeptPassages::remove(const std::set<std::string>& ids) 
         auto stored = passages_.find(id);
         if (stored == passages_.end()) continue;
         keys.insert(fileKey(stored->second));
+        if (auto strays = strays_.extract(id)) keys.merge(strays.mapped());
         removed.push_back(stored->second);
         passages_.erase(stored);
     }
-    rewrite(keys);
+    for (const auto& key : keys) write(key);
     return removed;
 }
 
-void KeptPassages::rewrite(const std::set<std::string>& keys) {
-    for (const auto& key : keys) write(key.substr(2), key.starts_with("w:"));
+// Passages go to their own month's file first, then leave every other file that held them, so a
+// kill between the writes leaves one twice (read once), never lost.
+void KeptPassages::replace(const std::vector<KeptPassage>& passages) {
+    std::set<std::string> entering, leaving;
+    for (const auto& passage : passages) {
+        if (auto stored = passages_.find(passage.id); stored != passages_.end()) leaving.insert(fileKey(stored->second));
+        if (auto strays = strays_.find(passage.id); strays != strays_.end()) leaving.insert(strays->second.begin(), strays->second.end());
+        passages_[passage.id] = passage;
+        entering.insert(fileKey(passage));
+    }
+    for (const auto& key : entering) write(key);
+    // Only once they are in their own month's files do they leave the others.
+    for (const auto& passage : passages) strays_.erase(passage.id);
+    for (const auto& key : leaving) {
+        if (!entering.contains(key)) write(key);
+    }
 }
 
-void KeptPassages::write(const std::string& month, bool sensitive) {
-    fs::path target = (sensitive ? withheldFolder_ : folder_) / (month + ".jsonl");
+void KeptPassages::write(const std::string& key) {
+    bool sensitive = key.starts_with("w:");
+    fs::path target = (sensitive ? withheldFolder_ : folder_) / (key.substr(2) + ".jsonl");
     std::vector<KeptPassage> selected;
     for (const auto& [id, passage] : passages_) {
-        if (passage.isSensitive() == sensitive && kept_lines::month(passage.createdAt) == month) selected.push_back(passage);
+        auto strays = strays_.find(id);
+        if (fileKey(passage) == key || (strays != strays_.end() && strays->second.contains(key))) selected.push_back(passage);
     }
     std::string content;
-    auto aside = unreadable_.find((sensitive ? "w:" : "l:") + month);
+    auto aside = unreadable_.find(key);
     if (aside != unreadable_.end()) {
         for (const auto& line : aside->second) content += line + "\n";
     }

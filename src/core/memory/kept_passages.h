@@ -26,6 +26,8 @@ public:
     // Each throws FileError (or the reader's error) when a file cannot be read or written; the
     // change stays in memory and reaches the file with the next write of its month.
     std::vector<KeptPassage> all();  // oldest first
+    // The names of the files holding lines that could not be read ("2026-05.jsonl").
+    std::vector<std::string> damagedFiles() const;
     void add(const KeptPassage& passage);
     void restore(const KeptPassage& passage);
     void update(const std::vector<KeptPassage>& passages);
@@ -44,8 +46,11 @@ public:
 private:
     void load();
     void readFolder(const std::filesystem::path& folder, bool withheld);
-    void rewrite(const std::set<std::string>& keys);
-    void write(const std::string& month, bool sensitive);
+    // Stores new or changed passages and writes every file they enter or leave.
+    void replace(const std::vector<KeptPassage>& passages);
+    // Writes the file of a key ("l:2026-05", "w:2026-05") with its month's passages and the
+    // passages read from it that belong to another month.
+    void write(const std::string& key);
     static std::string fileKey(const KeptPassage& passage);
 
     std::filesystem::path folder_;
@@ -54,6 +59,8 @@ private:
     std::map<std::string, KeptPassage> passages_;
     std::set<std::string> removedIDs_;
     std::map<std::string, std::vector<std::string>> unreadable_;
+    // Passages read from files other than their month's (a moved or edited file): id → those files' keys.
+    std::map<std::string, std::set<std::string>> strays_;
 };
 
 }  // namespace vesk

@@ -18,6 +18,13 @@ bool isWebAddress(const std::string& address) {
     return parts && (parts->scheme == "http" || parts->scheme == "https");
 }
 
+// Lines that could not be read stay at the head of their file; the user hears of them once.
+std::string damagedSentence(const std::vector<std::string>& files) {
+    std::string names;
+    for (std::size_t i = 0; i < files.size(); ++i) names += (i == 0 ? "" : i + 1 == files.size() ? " and " : ", ") + files[i];
+    return "Some kept passages couldn’t be read. They were kept as they are in " + names + ".";
+}
+
 }  // namespace
 
 KeptPassagesModel::KeptPassagesModel(std::unique_ptr<KeptPassages> store, ModelInputFilter& inputFilter,
@@ -54,25 +61,31 @@ void KeptPassagesModel::start(std::function<void()> done) {
     if (loading_) return;
     loading_ = true;
     auto list = std::make_shared<std::vector<KeptPassage>>();
-    onStore([list](KeptPassages& store) { *list = store.all(); },
-            [this, list](const std::string& error) {
-                if (error.empty()) {
-                    setPassages(*list);
-                } else {
-                    storageError.set("Couldn’t read your kept passages. " + error);
+    auto damaged = std::make_shared<std::vector<std::string>>();
+    onStore(
+        [list, damaged](KeptPassages& store) {
+            *list = store.all();
+            *damaged = store.damagedFiles();
+        },
+        [this, list, damaged](const std::string& error) {
+            if (error.empty()) {
+                setPassages(*list);
+                if (!damaged->empty()) storageError.set(damagedSentence(*damaged));
+            } else {
+                storageError.set("Couldn’t read your kept passages. " + error);
+            }
+            loaded_ = true;
+            for (const auto& [id, weak] : std::map(tabs_)) {
+                auto tab = weak.lock();
+                if (!tab) continue;
+                updateFact(*tab);
+                if (!tab->url.get().empty() && !passagesOn(tab->url.get()).empty() && pageOf && pageOf(*tab)) {
+                    anchor(tab, true);
                 }
-                loaded_ = true;
-                for (const auto& [id, weak] : std::map(tabs_)) {
-                    auto tab = weak.lock();
-                    if (!tab) continue;
-                    updateFact(*tab);
-                    if (!tab->url.get().empty() && !passagesOn(tab->url.get()).empty() && pageOf && pageOf(*tab)) {
-                        anchor(tab, true);
-                    }
-                }
-                refreshToday();
-                for (auto& waiter : std::exchange(loadWaiters_, {})) waiter();
-            });
+            }
+            refreshToday();
+            for (auto& waiter : std::exchange(loadWaiters_, {})) waiter();
+        });
 }
 
 void KeptPassagesModel::setPassages(std::vector<KeptPassage> list) {

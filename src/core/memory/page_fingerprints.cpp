@@ -1,6 +1,7 @@
 #include "core/memory/page_fingerprints.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <regex>
 
@@ -129,9 +130,16 @@ void PageFingerprints::write(const Record& record, const fs::path& path) {
 
 PageFingerprints::Saved PageFingerprints::save(const PageVersion& version, const std::string& pageKey) {
     fs::path path = file(pageKey);
-    Record record = read(path).value_or(Record{pageKey, {}});
-    sortByDate(record.versions);
     Saved saved;
+    auto stored = read(path);
+    std::error_code missing;
+    if (!stored && fs::exists(fs::symlink_status(path, missing))) {
+        // A damaged record is set aside, never overwritten.
+        saved.damagedKeptAs = private_files::setAside(path);
+        if (!saved.damagedKeptAs) throw FileError(EIO, path, path.filename().string() + ": the damaged file could not be set aside.");
+    }
+    Record record = stored.value_or(Record{pageKey, {}});
+    sortByDate(record.versions);
     for (const auto& stored : record.versions) {
         if ((version.at - stored.at).count() >= kBaselineAge && (!saved.baseline || stored.at > saved.baseline->at)) {
             saved.baseline = stored;
@@ -187,6 +195,8 @@ std::optional<std::vector<std::string>> PageFingerprints::dismissedSites(bool* d
     if (damaged) *damaged = true;
     return std::nullopt;
 }
+
+void PageFingerprints::removeStaleTemporaries() const { private_files::removeStaleTemporariesIn(folder_); }
 
 void PageFingerprints::setDismissedSites(const std::vector<std::string>& sites) {
     private_files::createFolder(folder_);
@@ -258,6 +268,13 @@ void PageFingerprints::removeAll() {
     for (const auto& path : recordFiles()) {
         std::error_code error;
         fs::remove(path, error);
+    }
+    // Damaged records set aside hold pages read too.
+    std::error_code error;
+    for (const auto& entry : fs::directory_iterator(folder_, error)) {
+        if (entry.path().filename().string().find(".json.damaged") == std::string::npos) continue;
+        std::error_code ignored;
+        fs::remove(entry.path(), ignored);
     }
 }
 

@@ -19,6 +19,8 @@ public:
     struct Saved {
         std::optional<PageVersion> baseline;
         Date at{};
+        // Where a damaged record of the page was set aside before the new one was written.
+        std::optional<std::filesystem::path> damagedKeptAs;
     };
     struct Record {
         std::string url;
@@ -38,9 +40,13 @@ public:
     static std::string key(std::string_view pageKey);
     std::filesystem::path file(std::string_view pageKey) const;
 
-    // Throws FileError when the page file cannot be written; the old file stays.
+    // Throws FileError when the page file cannot be written; the old file stays. A damaged page
+    // file is set aside first (and the save fails when it cannot be).
     Saved save(const PageVersion& version, const std::string& pageKey);
     void addSeconds(long seconds, const std::string& pageKey, Date versionAt);
+
+    // Removes what writes killed midway left in the folder (page records and the list).
+    void removeStaleTemporaries() const;
 
     // A missing or damaged list reads as empty (a damaged one is left in place: see the model).
     std::optional<std::vector<std::string>> dismissedSites(bool* damaged = nullptr) const;

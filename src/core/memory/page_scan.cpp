@@ -1,6 +1,7 @@
 #include "core/memory/page_scan.h"
 
 #include <algorithm>
+#include <limits>
 #include <regex>
 #include <set>
 
@@ -143,7 +144,8 @@ std::optional<PageScan> PageScan::fromScript(const Json& answer) {
                                                            std::all_of(units->begin(), units->end(), [](const Json& u) { return u.is_string(); })) {
         scan.units = units->get<std::vector<std::string>>();
     }
-    scan.words = static_cast<long>(json::number(answer, "words"));
+    const Json* words = json::member(answer, "words");
+    scan.words = words ? json::wholeNumber(*words, std::numeric_limits<long>::min(), std::numeric_limits<long>::max()).value_or(0) : 0;
     scan.milliseconds = json::number(answer, "ms");
     return scan;
 }

@@ -78,6 +78,7 @@ void SinceVisitModel::start(std::function<void()> done) {
     auto damaged = std::make_shared<bool>(false);
     onStore(
         [sites, damaged](PageFingerprints& store) {
+            store.removeStaleTemporaries();
             *sites = store.dismissedSites(damaged.get()).value_or(std::vector<std::string>{});
             if (*damaged) {
                 // Kept aside, never emptied: the next list is written beside it.
@@ -227,6 +228,11 @@ void SinceVisitModel::fingerprint(const TabPointer& tab, std::function<void()> d
                                if (!failure.empty()) {
                                    storageError.set("Couldn’t save what’s new on this page. " + failure);
                                    return finish();
+                               }
+                               if (saved->damagedKeptAs && !reportedDamage_) {
+                                   reportedDamage_ = true;
+                                   storageError.set("Couldn’t read what was saved of this page for “Since you were here”. "
+                                                    "The file was kept as " + saved->damagedKeptAs->filename().string() + ".");
                                }
                                if (tab->url.get() != address) return finish();
                                startScreenTime(*tab, address, saved->at);

@@ -183,6 +183,7 @@ private:
     std::function<Date()> now_;
     Date sessionStart_;
     bool loaded_ = false;
+    bool reportedDamage_ = false;  // a damaged page record is reported once a run
     std::map<std::string, std::weak_ptr<BrowserTab>> tabs_;
     std::map<std::string, std::unique_ptr<OwnedTimer>> reads_;
     std::map<std::string, std::unique_ptr<OwnedTimer>> tints_;

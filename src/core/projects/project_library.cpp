@@ -36,6 +36,7 @@ ProjectLibrary::ProjectLibrary(std::optional<fs::path> storageFile, fs::path hom
     discovery_ = std::make_shared<SessionDiscovery>(std::move(configuration));
 
     private_files::removeStaleTemporaries({storageFile_});
+    private_files::removeStaleTemporariesIn(indexDirectory_);
     auto loaded = imports_file::load(storageFile_);
     imports_ = std::move(loaded.imports);
     importsWritable_ = loaded.writable;

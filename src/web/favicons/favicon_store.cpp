@@ -48,6 +48,7 @@ std::shared_ptr<FaviconStore> FaviconStore::make(std::filesystem::path directory
 FaviconStore::FaviconStore(std::filesystem::path directory, bool writesToDisk, SoupSession* session)
     : directory_(std::move(directory)), writesToDisk_(writesToDisk) {
     session_ = session ? SOUP_SESSION(g_object_ref(session)) : soup_session_new_with_options("timeout", 10, nullptr);
+    if (writesToDisk_) writer_.async([folder = directory_] { private_files::removeStaleTemporariesIn(folder); });
 }
 
 FaviconStore::~FaviconStore() {

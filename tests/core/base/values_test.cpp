@@ -70,5 +70,27 @@ TEST(Dates, WritesNothingForDatesOutsideTheYearsOneTo9999) {
     for (const auto& [seconds, text] : cases) EXPECT_EQ(iso8601(dateFromUnixSeconds(seconds)), text) << seconds;
 }
 
+TEST(Dates, ReadsOnlyDatesItCanWriteBack) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"0001-01-01T00:00:00Z", "0001-01-01T00:00:00Z"},
+        {"0001-01-01T00:30:00-01:00", "0001-01-01T01:30:00Z"},
+        {"9999-12-31T23:59:59Z", "9999-12-31T23:59:59Z"},
+        {"9999-12-31T23:59:59+14:00", "9999-12-31T09:59:59Z"},
+        {"0001-01-01T00:30:00+01:00", nullptr},
+        {"9999-12-31T23:30:00-01:00", nullptr},
+    };
+    for (const auto& [text, written] : cases) {
+        auto date = parseISO8601(text);
+        if (!written) {
+            EXPECT_FALSE(date) << text;
+            continue;
+        }
+        ASSERT_TRUE(date) << text;
+        EXPECT_EQ(iso8601(*date), written) << text;
+    }
+    // Milliseconds rounding up on the last second stay in year 9999.
+    EXPECT_EQ(iso8601(dateFromUnixSeconds(253402300799.9996), true), "9999-12-31T23:59:59.999Z");
+}
+
 }  // namespace
 }  // namespace vesk

@@ -602,6 +602,40 @@ TEST_F(Composer, CancellingAHeldTaskBringsItsDraftBack) {
     EXPECT_EQ(composer().text.get(), "held then undone");
 }
 
+TEST_F(Composer, HeldTasksWhoseProjectIsGoneComeBackOneAtATime) {
+    fs::path folder = workspace->draftsDirectory.parent_path() / "Held";
+    std::vector<HeldTask> gone;
+    for (const char* name : {"first", "second", "third"}) {
+        HeldTask task;
+        task.id = newUUID();
+        task.text = task.draft = std::string("task for ") + name;
+        task.projectPath = (h.temp / "removed" / name).string();
+        task.projectName = name;
+        task.heldAt = now();
+        gone.push_back(task);
+    }
+    workspace.reset();
+    window.reset();
+    HeldTaskStore(folder).save(gone);
+    SetUpWorkspace();
+    ASSERT_TRUE(runUntil([&] { return composer().text.get() == "task for first"; }))
+        << composer().text.get() << " | " << workspace->error.get().value_or("no error");
+    settle();
+    EXPECT_EQ(composer().heldTasks.get().size(), 2u) << "the others wait while the composer holds a draft";
+    EXPECT_EQ(HeldTaskStore(folder).load().tasks.size(), 2u) << "and stay on disk";
+    ASSERT_TRUE(workspace->error.get());
+    EXPECT_EQ(*workspace->error.get(),
+              "first is no longer in your projects. Choose where the task goes. 2 more held tasks are for projects no "
+              "longer in your projects. They stay held until you cancel them.");
+
+    // Once the composer is empty again, the next online report brings the next one.
+    composer().setText("");
+    network->set(false);
+    ASSERT_TRUE(runUntil([&] { return composer().text.get() == "task for second"; }));
+    EXPECT_EQ(composer().heldTasks.get().size(), 1u);
+    EXPECT_EQ(HeldTaskStore(folder).load().tasks.front().id, gone[2].id);
+}
+
 TEST_F(Composer, ATaskHeldForTheCatchAllFolderStartsThere) {
     network->set(true);
     settle();

@@ -92,5 +92,75 @@ TEST_F(HeldStore, PicturesAreCopiedPerTaskAndGoWithIt) {
     EXPECT_FALSE(std::filesystem::exists(store.directory)) << "no task, no folder";
 }
 
+TEST_F(HeldStore, SavingNoTaskKeepsTheDamagedCopyItReported) {
+    std::filesystem::create_directories(store.directory);
+    writeFile(store.file(), "{not json");
+    auto loaded = store.load();
+    ASSERT_TRUE(loaded.problem);
+    EXPECT_NE(loaded.problem->find("held.json.damaged"), std::string::npos);
+    HeldTask held = task("/p");
+    writeFile(folder / "a.png", "PNG");
+    held.images = store.keepPictures({folder / "a.png"}, held.id);
+    store.save({held});
+    store.save({});
+    EXPECT_EQ(readFile(store.directory / HeldTaskStore::kDamaged), "{not json");
+    EXPECT_FALSE(std::filesystem::exists(store.file()));
+    EXPECT_FALSE(std::filesystem::exists(store.directory / held.id)) << "the store's own picture folders go";
+
+    // A second damaged file is kept beside the first, not over it.
+    writeFile(store.file(), "[1");
+    EXPECT_NE(store.load().problem->find("held.json.damaged-2"), std::string::npos);
+    EXPECT_EQ(readFile(store.directory / HeldTaskStore::kDamaged), "{not json");
+    EXPECT_EQ(readFile(store.directory / "held.json.damaged-2"), "[1");
+}
+
+TEST_F(HeldStore, EveryDateThatReadsIsWrittenSoItReadsBack) {
+    struct Case {
+        const char* heldAt;
+        bool readable;
+    };
+    const Case cases[] = {
+        {"0001-01-01T00:00:00Z", true},
+        {"0001-01-01T00:30:00-01:00", true},
+        {"9999-12-31T23:59:59Z", true},
+        {"9999-12-31T23:59:59+14:00", true},
+        {"0001-01-01T00:30:00+01:00", false},
+        {"9999-12-31T23:30:00-01:00", false},
+    };
+    Json list = Json::array();
+    std::vector<std::string> readable;
+    for (const auto& each : cases) {
+        HeldTask held = task("/p");
+        Json object = held;
+        object["heldAt"] = each.heldAt;
+        list.push_back(object);
+        if (each.readable) readable.push_back(held.id);
+    }
+    std::filesystem::create_directories(store.directory);
+    writeFile(store.file(), json::dump(list));
+    auto loaded = store.load();
+    ASSERT_TRUE(loaded.problem);
+    EXPECT_NE(loaded.problem->find("2 tasks held for later couldn’t be read"), std::string::npos) << *loaded.problem;
+    EXPECT_EQ(readFile(store.directory / HeldTaskStore::kDamaged), json::dump(list)) << "nothing is lost";
+    std::vector<std::string> ids;
+    for (const auto& held : loaded.tasks) ids.push_back(held.id);
+    EXPECT_EQ(ids, readable);
+
+    store.save(loaded.tasks);
+    auto again = store.load();
+    EXPECT_FALSE(again.problem);
+    EXPECT_EQ(again.tasks, loaded.tasks);
+}
+
+TEST_F(HeldStore, OnlyPlainPictureNamesInsideTheTasksFolderCount) {
+    HeldTask held = task("/p");
+    held.images = {"element-1.png", "../../../.ssh/id_ed25519", "..", ".", "", "a/b.png", "/etc/passwd", "element-2.jpg"};
+    EXPECT_EQ(store.pictureURLs(held), (std::vector<std::filesystem::path>{store.directory / held.id / "element-1.png",
+                                                                          store.directory / held.id / "element-2.jpg"}));
+    held.id = "../..";
+    held.images = {"element-1.png"};
+    EXPECT_TRUE(store.pictureURLs(held).empty()) << "an id that is no UUID names no folder";
+}
+
 }  // namespace
 }  // namespace vesk

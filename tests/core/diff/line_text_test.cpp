@@ -1,5 +1,7 @@
 #include "core/diff/line_text.h"
 
+#include <algorithm>
+
 #include <glib.h>
 
 #include "support/testing.h"
@@ -46,16 +48,26 @@ TEST(LineText, IllFormedBytesCountAsOneUnitEach) {
     EXPECT_TRUE(g_utf8_validate(drawn.data(), static_cast<gssize>(drawn.size()), nullptr));
 }
 
-TEST(LineText, DrawsLineBreaksAsPicturesOfTheSameLength) {
+TEST(LineText, DrawsLineBreaksAndControlsAsPicturesOfTheSameLength) {
+    using namespace std::string_literals;
     const std::vector<std::pair<std::string, std::string>> cases = {
         {"abc\r", "abc\u240D"},
         {"a\u2028b\u2029c", "a\u2424b\u00B6c"},
         {"plain \u00e9", "plain \u00e9"},
+        {"a\0b"s, "a\u2400b"},
+        {"\0"s, "\u2400"},
+        {"x\x1b[31my\x7f\n"s, "x\u241B[31my\u2421\u240A"},
+        {"\tindented\t", "\tindented\t"},
+    };
+    // Code points, counted past NUL (which ends the count of GLib's functions).
+    auto codePoints = [](const std::string& text) {
+        return std::ranges::count_if(text, [](char c) { return (static_cast<unsigned char>(c) & 0xC0) != 0x80; });
     };
     for (const auto& [text, drawn] : cases) {
         EXPECT_EQ(drawnLineText(text), drawn);
         EXPECT_EQ(utf16Length(drawnLineText(text)), utf16Length(text));
-        EXPECT_EQ(g_utf8_strlen(drawn.c_str(), -1), g_utf8_strlen(text.c_str(), -1));
+        EXPECT_EQ(codePoints(drawn), codePoints(text));
+        EXPECT_TRUE(g_utf8_validate(drawn.data(), static_cast<gssize>(drawn.size()), nullptr)) << "no NUL, valid UTF-8";
     }
 }
 

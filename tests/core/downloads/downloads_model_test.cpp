@@ -303,18 +303,90 @@ TEST_F(Downloads, StoredPartialFilesAreDeletedOnlyInsideTheListsFolders) {
     writeFile(target / "ok.bin.download", "");
     writeFile(elsewhere / "precious.txt", "");
     writeFile(elsewhere / "other.download", "");
+    writeFile(elsewhere / "linked.txt", "");
+    fs::create_symlink(elsewhere / "linked.txt", target / "link.download");
+    fs::create_directories(target / "sub.download");
+    struct Case {
+        fs::path partial;
+        fs::path destination;
+    };
+    const Case cases[] = {
+        {target / "ok.bin.download", target / "ok.bin"},
+        {elsewhere / "precious.txt", target / "ok.bin"},
+        {elsewhere / "other.download", target / "ok.bin"},
+        // A record naming a folder of its own choosing.
+        {elsewhere / "other.download", elsewhere / "other"},
+        {target / "link.download", target / "link"},
+        {target / "sub.download", target / "sub"},
+        {"relative.download", "relative"},
+    };
     Json list = Json::array();
-    for (fs::path partial : {target / "ok.bin.download", elsewhere / "precious.txt", elsewhere / "other.download"}) {
+    for (const auto& each : cases) {
         Json record = storedRecord(0, "active");
-        record["partialFile"] = partial.string();
-        record["destination"] = (target / "ok.bin").string();
+        record["partialFile"] = each.partial.string();
+        record["destination"] = each.destination.string();
         list.push_back(record);
     }
     writeFile(file, Json{{"downloads", list}}.dump());
     auto model = make();
+    EXPECT_EQ(model->items.get().size(), std::size(cases));
     EXPECT_FALSE(fs::exists(target / "ok.bin.download"));
     EXPECT_TRUE(fs::exists(elsewhere / "precious.txt"));
     EXPECT_TRUE(fs::exists(elsewhere / "other.download"));
+    EXPECT_TRUE(fs::is_symlink(target / "link.download"));
+    EXPECT_TRUE(fs::exists(elsewhere / "linked.txt"));
+    EXPECT_TRUE(fs::is_directory(target / "sub.download"));
+}
+
+TEST_F(Downloads, AnImpossibleDateLosesOnlyItsRecordAndWhatIsWrittenReadsBack) {
+    struct Case {
+        const char* startedAt;
+        const char* finishedAt;
+        bool readable;
+    };
+    const Case cases[] = {
+        {"0001-01-01T00:00:00Z", "0001-01-01T00:59:59-01:00", true},
+        {"9999-12-31T23:59:59Z", "9999-12-31T23:59:59+14:00", true},
+        {"0001-01-01T00:00:00+00:00", nullptr, true},
+        {"0001-01-01T00:30:00+01:00", nullptr, false},
+        {"2026-12-01T10:00:00Z", "0001-01-01T00:30:00+01:00", false},
+        {"9999-12-31T23:30:00-01:00", nullptr, false},
+    };
+    Json list = Json::array();
+    std::vector<std::string> readable;
+    for (int i = 0; i < static_cast<int>(std::size(cases)); ++i) {
+        Json record = storedRecord(i);
+        record["startedAt"] = cases[i].startedAt;
+        if (cases[i].finishedAt) record["finishedAt"] = cases[i].finishedAt;
+        list.push_back(record);
+        if (cases[i].readable) readable.push_back(record["id"].get<std::string>());
+    }
+    const std::string text = Json{{"downloads", list}}.dump();
+    writeFile(file, text);
+    auto ids = [](const DownloadsModel& model) {
+        std::vector<std::string> found;
+        for (const auto& item : model.items.get()) found.push_back(item->id);
+        return found;
+    };
+    {
+        auto model = make();
+        EXPECT_EQ(ids(*model), readable);
+        ASSERT_TRUE(model->problem.get());
+        EXPECT_EQ(*model->problem.get(),
+                  "3 downloads in your list could not be read. The original file was kept as \u201Cdownloads.json.damaged\u201D.");
+        EXPECT_EQ(readFile(file.string() + ".damaged"), text);
+        model->saveNow();
+    }
+    auto reloaded = make();
+    EXPECT_EQ(ids(*reloaded), readable);
+    EXPECT_FALSE(reloaded->problem.get()) << "every written date reads back";
+}
+
+TEST_F(Downloads, OpeningTheListSweepsTemporariesOfKilledWrites) {
+    writeFile(file, Json{{"downloads", {storedRecord(1)}}}.dump());
+    fs::path leftover = testing::leaveTemporary(file);
+    EXPECT_EQ(make()->items.get().size(), 1u);
+    EXPECT_FALSE(fs::exists(leftover));
 }
 
 TEST_F(Downloads, TrimmingDropsTheOldestEndedDownloadsOnly) {

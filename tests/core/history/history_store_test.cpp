@@ -167,6 +167,14 @@ TEST(HistoryStoreRecording, DamagedDayFileStillRecordsFoldsAndKeepsItsBadLines) 
                             "been preserved.");
 }
 
+TEST(HistoryStoreRecording, OpeningSweepsTemporariesOfKilledWrites) {
+    Store s;
+    const fs::path leftovers[] = {testing::leaveTemporary(s.file("2025-03-01")),
+                                  testing::leaveTemporary(s.temp / "Library" / "index" / "days" / "2025-03-01.json")};
+    s.store.prepare();
+    for (const auto& file : leftovers) EXPECT_FALSE(fs::exists(file)) << file;
+}
+
 TEST(HistoryStoreRecording, MarkingAnOriginLaterAndForegroundTime) {
     Store s;
     auto secure = s.record("https://site.example/account?tab=2", "2025-03-01T12:00:00Z");

@@ -148,6 +148,11 @@ TEST(MarkdownInline, RunsOfABlocksText) {
         {"open https://a.org/b.", {run("open "), styled("https://a.org/b", false, false, false, false, "https://a.org/b"), run(".")}},
         {"`https://in.code/x`", {styled("https://in.code/x", false, false, true)}},
         {"mail me@example.com or ftp://x.org", {run("mail me@example.com or ftp://x.org")}},
+        // "www." followed only by punctuation is no address.
+        {"www..", {run("www..")}},
+        {"www.;", {run("www.;")}},
+        {"the www... prefix", {run("the www... prefix")}},
+        {"www.?x", {run("www.?x")}},
     };
     for (const auto& each : cases) EXPECT_EQ(MarkdownInline::runs(each.text), each.expected) << each.text;
 }

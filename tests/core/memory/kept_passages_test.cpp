@@ -52,6 +52,12 @@ TEST(KeptLines, DecodesDefensively) {
         {R"({"id":"not-a-uuid","url":"u","quote":"q","createdAt":"2026-01-02T03:04:05Z"})", false},
         {R"({"id":"0F5C2E0A-1B2C-4D5E-8F90-A1B2C3D4E5F6","url":"u","quote":"q","createdAt":"2026-01-02T03:04:05+01:00"})", false},
         {"not json", false},
+        // Resurfacing steps are whole days in range.
+        {R"({"id":"0F5C2E0A-1B2C-4D5E-8F90-A1B2C3D4E5F6","url":"u","quote":"q","createdAt":"2026-01-02T03:04:05Z","resurfaced":[1e300]})", false},
+        {R"({"id":"0F5C2E0A-1B2C-4D5E-8F90-A1B2C3D4E5F6","url":"u","quote":"q","createdAt":"2026-01-02T03:04:05Z","resurfaced":[1.5]})", false},
+        {R"({"id":"0F5C2E0A-1B2C-4D5E-8F90-A1B2C3D4E5F6","url":"u","quote":"q","createdAt":"2026-01-02T03:04:05Z","resurfaced":[4294967297]})", false},
+        {R"({"id":"0F5C2E0A-1B2C-4D5E-8F90-A1B2C3D4E5F6","url":"u","quote":"q","createdAt":"2026-01-02T03:04:05Z","resurfaced":7})", false},
+        {R"({"id":"0F5C2E0A-1B2C-4D5E-8F90-A1B2C3D4E5F6","url":"u","quote":"q","createdAt":"2026-01-02T03:04:05Z","resurfaced":[1,7.0]})", true},
     };
     for (const auto& c : cases) EXPECT_EQ(kept_lines::decode(c.line).has_value(), c.reads) << c.line;
     auto sparse = kept_lines::decode(cases[0].line);
@@ -183,5 +189,68 @@ TEST(KeptPassagesStore, StepsFollowCalendarDays) {
     EXPECT_FALSE(KeptPassages::due({}, at("2026-03-01T10:00:00Z"), utc));
 }
 
+TEST(KeptPassagesStore, APassageInAnotherMonthsFileSurvivesRewritesOfThatFile) {
+    testing::TempFolder library;
+    fs::path may = library.path() / "marks" / "2026-05.jsonl";
+    fs::path june = library.path() / "marks" / "2026-06.jsonl";
+    KeptPassage stray = passage("2026-06-03T09:00:00Z", "moved here by hand");
+    KeptPassage gone = passage("2026-07-01T09:00:00Z", "removed while astray");
+    KeptPassage local = passage("2026-05-20T09:00:00Z");
+    writeFile(may, kept_lines::encode(local) + "\n" + kept_lines::encode(stray) + "\n" + kept_lines::encode(gone) + "\n");
+    auto quotes = [](const std::vector<KeptPassage>& list) {
+        std::vector<std::string> out;
+        for (const auto& each : list) out.push_back(each.quote);
+        return out;
+    };
+    {
+        KeptPassages store(library.path());
+        store.add(passage("2026-05-21T09:00:00Z"));
+        store.remove({gone.id});
+    }
+    EXPECT_EQ(quotes(KeptPassages(library.path()).all()),
+              (std::vector<std::string>{"Kept words", "Kept words", "moved here by hand"}))
+        << "kept through a rewrite of its file; a removed one stays removed";
+
+    // A change takes it to its own month.
+    stray.resurfaced = {1};
+    KeptPassages(library.path()).update({stray});
+    EXPECT_EQ(readFile(june), kept_lines::encode(stray) + "\n");
+    EXPECT_EQ(readFile(may).find("moved here by hand"), std::string::npos);
+    EXPECT_EQ(KeptPassages(library.path()).all().size(), 3u);
+}
+
+TEST(KeptPassagesStore, NamesTheFilesWithUnreadableLines) {
+    testing::TempFolder library;
+    writeFile(library.path() / "marks" / "2026-05.jsonl", "{\"id\":\"x\"}\n");
+    writeFile(library.path() / "marks" / "2026-06.jsonl", kept_lines::encode(passage("2026-06-01T00:00:00Z")) + "\n");
+    KeptPassages store(library.path());
+    EXPECT_EQ(store.all().size(), 1u);
+    EXPECT_EQ(store.damagedFiles(), std::vector<std::string>{"2026-05.jsonl"});
+}
+
+TEST(KeptPassagesStore, WritesAndReadsBackPassagesAtTheEdgesOfTheYears) {
+    testing::TempFolder library;
+    std::vector<KeptPassage> written;
+    for (const char* created : {"0001-01-01T00:00:00Z", "0001-12-31T23:59:59Z", "9999-01-01T00:00:00Z", "9999-12-31T23:59:59Z"}) {
+        written.push_back(passage(created));
+    }
+    {
+        KeptPassages store(library.path());
+        for (const auto& each : written) store.add(each);
+    }
+    EXPECT_TRUE(fs::exists(library.path() / "marks" / "0001-01.jsonl"));
+    EXPECT_TRUE(fs::exists(library.path() / "marks" / "9999-12.jsonl"));
+    EXPECT_EQ(KeptPassages(library.path()).all(), written);
+}
+
+TEST(KeptPassagesStore, SweepsTemporariesKilledWritesLeft) {
+    testing::TempFolder support;
+    fs::path library = support.path() / "Library";
+    const fs::path leftovers[] = {testing::leaveTemporary(library / "marks" / "2026-05.jsonl"),
+                                  testing::leaveTemporary(support.path() / "Withheld" / "marks" / "2026-05.jsonl")};
+    KeptPassages store(library);
+    EXPECT_TRUE(store.all().empty());
+    for (const auto& file : leftovers) EXPECT_FALSE(fs::exists(file)) << file;
+}
 }  // namespace
 }  // namespace vesk

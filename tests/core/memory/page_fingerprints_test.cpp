@@ -110,5 +110,25 @@ TEST(PageFingerprints, RemovesBySiteOriginAndTestAndReadsDamagedListsAsEmpty) {
     EXPECT_TRUE(fs::exists(store.folder() / "dismissed.json"));
 }
 
+TEST(PageFingerprints, ADamagedRecordIsSetAsideBeforeTheNextSaveAndClearedWithTheRest) {
+    testing::TempFolder library;
+    PageFingerprints store(library.path());
+    const std::string damaged = R"({"url":"x","versions":[{"blocks":"AAAA"}]})";
+    testing::writeFile(store.file(kPage), damaged);
+    auto saved = store.save(version("2026-12-17T10:00:00Z", {1}), kPage);
+    ASSERT_TRUE(saved.damagedKeptAs);
+    EXPECT_EQ(readFile(*saved.damagedKeptAs), damaged);
+    EXPECT_EQ(store.read(store.file(kPage))->versions.size(), 1u);
+    EXPECT_FALSE(store.save(version("2026-12-17T11:00:00Z", {2}), kPage).damagedKeptAs) << "a readable record is not";
+
+    const fs::path leftovers[] = {testing::leaveTemporary(store.folder() / "dismissed.json"),
+                                  testing::leaveTemporary(store.file(kPage))};
+    store.removeStaleTemporaries();
+    for (const auto& file : leftovers) EXPECT_FALSE(fs::exists(file)) << file;
+
+    store.removeAll();
+    EXPECT_FALSE(fs::exists(*saved.damagedKeptAs)) << "it holds a page read, too";
+}
+
 }  // namespace
 }  // namespace vesk

@@ -40,6 +40,12 @@ TEST(PageScan, HashesAndReadsTheKitsAnswer) {
     EXPECT_EQ(scan->headings[0].text, "");
     EXPECT_FALSE(scan->units);
     EXPECT_EQ(scan->words, 312);
+    // A count that is no whole number in range reads as none.
+    for (const Json& words : {Json(1e300), Json(-1e300), Json(2.5), Json("300"), Json(18446744073709551615ull)}) {
+        auto odd = PageScan::fromScript(Json{{"blocks", Json::array()}, {"words", words}});
+        ASSERT_TRUE(odd);
+        EXPECT_EQ(odd->words, 0) << words.dump();
+    }
 }
 
 TEST(SinceChange, CountsRunsOfNewBlocksWithinTheLimits) {

@@ -158,6 +158,15 @@ TEST(ProjectLibrary, DamagedImportsFileIsKeptAsideAndNeverReplacedByAShorterList
     EXPECT_EQ(readFile(file), "not json");
 }
 
+TEST(ProjectLibrary, OpeningSweepsTemporariesOfKilledWrites) {
+    Fixture f;
+    const fs::path leftovers[] = {testing::leaveTemporary(f.storage),
+                                  testing::leaveTemporary(f.support / "Library" / "projects" / "projects.json"),
+                                  testing::leaveTemporary(f.support / "Library" / "projects" / "INDEX.md")};
+    auto library = f.library();
+    for (const auto& file : leftovers) EXPECT_FALSE(fs::exists(file)) << file;
+}
+
 TEST(ProjectLibrary, ProjectIDsOfPaths) {
     Fixture f;
     for (const char* folder : {"a", "a/b", "x", "x-feature"}) fs::create_directories(f.home.home() / folder);

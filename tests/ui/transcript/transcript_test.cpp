@@ -16,6 +16,7 @@
 #include "ui/composer/reading_block_sheet.h"
 #include "ui/composer/sent_reading_chip.h"
 #include "ui/design/appearance_settings.h"
+#include "ui/markdown/markdown_view.h"
 #include "ui/transcript/needs_you_cards.h"
 #include "ui/transcript/status_pill.h"
 #include "ui/transcript/thread_stream.h"
@@ -236,6 +237,22 @@ TEST_F(TranscriptTest, ASentTurnShowsThePagesItCarriedAndOpensTheirBlock) {
     ASSERT_NE(done, nullptr) << "Done is the default, so Return presses it";
     click(done);
     EXPECT_EQ(chips.front()->sheet(), nullptr);
+}
+
+TEST_F(TranscriptTest, AnAnswerWithAWwwThatIsNoAddressDrawsAsText) {
+    start("@input\n" + text("Drop the www... prefix; www.. and www.; are no addresses.") + result("[]"), "Which host?");
+    ASSERT_TRUE(runUntil([&] { return idle(1); }, 15000));
+    ProseView* prose = nullptr;
+    ASSERT_TRUE(runUntil([&] {
+        for (auto* each : all<ProseView>(*stream)) {
+            if (each->get_buffer()->get_text().raw().find("the www... prefix") != std::string::npos) prose = each;
+        }
+        return prose && prose->get_mapped() && prose->get_height() > 0;
+    }));
+    EXPECT_TRUE(runUntil([&] { return testing::drawsSomething(*prose); }));
+    auto shown = prose->get_buffer()->get_text().raw();
+    for (int offset = 0; offset < g_utf8_strlen(shown.c_str(), -1); ++offset) EXPECT_FALSE(prose->linkAt(offset)) << offset;
+    shoot("transcript-www-text");
 }
 
 }  // namespace

@@ -195,8 +195,10 @@ std::optional<fs::path> setAside(const fs::path& file) {
         fs::path aside = file;
         aside += attempt == 1 ? ".damaged" : ".damaged-" + std::to_string(attempt);
         std::error_code error;
-        if (fs::exists(fs::symlink_status(aside, error))) continue;
-        if (error) return std::nullopt;
+        auto status = fs::symlink_status(aside, error);
+        if (fs::exists(status)) continue;
+        // A free name reads as "not found", which the library also reports as an error.
+        if (error && status.type() != fs::file_type::not_found) return std::nullopt;
         fs::rename(file, aside, error);
         if (error) return std::nullopt;
         return aside;

@@ -6,9 +6,9 @@
 #ifdef VESK_TEST_MAIN_DISPLAY
 #include <gtk/gtk.h>
 #include <gtkmm/init.h>
+#endif
 
 #include "support/gtk_warnings.h"
-#endif
 
 #include "core/base/main_loop.h"
 #include "core/files/library_paths.h"
@@ -17,8 +17,8 @@ int main(int argc, char** argv) {
     vesk::main_loop::markMainThread();
     vesk::library_paths::markTestRun();
     ::testing::InitGoogleTest(&argc, argv);
-#ifdef VESK_TEST_MAIN_DISPLAY
     vesk::testing::recordGtkWarnings();
+#ifdef VESK_TEST_MAIN_DISPLAY
     gtk_init();
     Gtk::init_gtkmm_internals();
 #endif

@@ -43,4 +43,15 @@ inline bool showsLabel(Gtk::Widget& root, const std::string& text) {
     return std::find(texts.begin(), texts.end(), text) != texts.end();
 }
 
+// The item of an open popover menu at or below `root` whose label reads `text` as GTK shows it
+// (mnemonics taken), or none.
+inline Gtk::Widget* menuItem(Gtk::Widget& root, const std::string& text) {
+    for (auto* label : all<Gtk::Label>(root)) {
+        if (label->get_text().raw() != text) continue;
+        for (Gtk::Widget* up = label; up; up = up->get_parent())
+            if (std::string(gtk_widget_get_css_name(up->gobj())) == "modelbutton") return up;
+    }
+    return nullptr;
+}
+
 }  // namespace vesk::testing

@@ -625,26 +625,14 @@ void VeskAppDelegate::bindPageMemory() {
         if (alive.expired()) return;
         frontToasts().show(text, ToastCenter::Kind::undo, ToastCenter::Icon::symbol("clock.arrow.circlepath"), "Undo", undo, undo);
     };
-    // The chip is pressed in the key window, on its selected tab.
-    auto chipTab = [this](const AddressChipFact& fact) -> TabPointer {
-        std::vector<std::shared_ptr<BrowserModel>> candidates{keyBrowser()};
-        for (const auto& window : workspace.browsers()) candidates.push_back(window);
-        for (const auto& window : candidates) {
-            auto active = window ? window->active() : nullptr;
-            if (active && active->url.get() == fact.scope.page) return active;
-        }
-        return nullptr;
-    };
     AddressChip::setSection(AddressChipFact::Kind::keptPassages,
-                            [this, alive, chipTab](const AddressChipFact& fact, std::function<void()> close) -> Gtk::Widget* {
-                                auto tab = alive.expired() ? nullptr : chipTab(fact);
-                                if (!tab) return nullptr;
+                            [this, alive](const AddressChipFact&, const TabPointer& tab, std::function<void()> close) -> Gtk::Widget* {
+                                if (alive.expired() || !tab) return nullptr;
                                 return Gtk::make_managed<KeptSection>(*workspace.kept, tab, std::move(close));
                             });
     AddressChip::setSection(AddressChipFact::Kind::sinceVisit,
-                            [this, alive, chipTab](const AddressChipFact& fact, std::function<void()> close) -> Gtk::Widget* {
-                                auto tab = alive.expired() ? nullptr : chipTab(fact);
-                                if (!tab) return nullptr;
+                            [this, alive](const AddressChipFact&, const TabPointer& tab, std::function<void()> close) -> Gtk::Widget* {
+                                if (alive.expired() || !tab) return nullptr;
                                 // The settings window opens on its agents pane.
                                 auto settings = [this] {
                                     workspace.preferences.set<std::string>("VeskSettingsPane", "agents");
@@ -706,7 +694,7 @@ void VeskAppDelegate::findAgainCommand(bool backwards) {
     if (auto model = keyBrowser()) model->findAgain(backwards);
 }
 
-void VeskAppDelegate::aboutCommand() { brandWindows.showAbout(gallery.painting()); }
+void VeskAppDelegate::aboutCommand() { brandWindows.showAbout(gallery.painting(), options_.application); }
 
 void VeskAppDelegate::checkForUpdatesCommand() {
     frontWindowStep();

@@ -32,33 +32,40 @@ std::optional<std::string> onSearchPath(const char* program) {
 
 }  // namespace
 
-void showInFiles(const std::string& folder) {
-    std::string uri = fileURI(folder);
-    if (uri.empty()) return;
-    GDBusConnection* bus = g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, nullptr);
-    if (!bus) {
-        openWithDefault(uri);
+void showItem(const std::string& item, const std::string& fallback) {
+    struct Request {
+        std::string uri;
+        std::string fallbackURI;
+    };
+    auto* request = new Request{fileURI(item), fileURI(fallback)};
+    if (request->uri.empty()) {
+        openWithDefault(request->fallbackURI);
+        delete request;
         return;
     }
-    const gchar* uris[] = {uri.c_str(), nullptr};
-    auto* fallback = new std::string(uri);
-    g_dbus_connection_call(
-        bus, "org.freedesktop.FileManager1", "/org/freedesktop/FileManager1", "org.freedesktop.FileManager1", "ShowItems",
-        g_variant_new("(^ass)", uris, ""), nullptr, G_DBUS_CALL_FLAGS_NONE, 5000, nullptr,
-        [](GObject* source, GAsyncResult* result, gpointer data) {
-            std::unique_ptr<std::string> uriOnFailure(static_cast<std::string*>(data));
-            GError* error = nullptr;
-            GVariant* reply = g_dbus_connection_call_finish(G_DBUS_CONNECTION(source), result, &error);
-            if (reply) {
-                g_variant_unref(reply);
-            } else {
+    // Bus and call both asynchronous: a file manager that is slow to start never holds the caller.
+    g_bus_get(G_BUS_TYPE_SESSION, nullptr, [](GObject*, GAsyncResult* result, gpointer data) {
+        std::unique_ptr<Request> asked(static_cast<Request*>(data));
+        GDBusConnection* bus = g_bus_get_finish(result, nullptr);
+        if (!bus) return openWithDefault(asked->fallbackURI);
+        const gchar* uris[] = {asked->uri.c_str(), nullptr};
+        g_dbus_connection_call(
+            bus, "org.freedesktop.FileManager1", "/org/freedesktop/FileManager1", "org.freedesktop.FileManager1",
+            "ShowItems", g_variant_new("(^ass)", uris, ""), nullptr, G_DBUS_CALL_FLAGS_NONE, 5000, nullptr,
+            [](GObject* source, GAsyncResult* called, gpointer pending) {
+                std::unique_ptr<Request> answered(static_cast<Request*>(pending));
+                GError* error = nullptr;
+                GVariant* reply = g_dbus_connection_call_finish(G_DBUS_CONNECTION(source), called, &error);
+                if (reply) return g_variant_unref(reply);
                 g_clear_error(&error);
-                openWithDefault(*uriOnFailure);
-            }
-        },
-        fallback);
-    g_object_unref(bus);
+                openWithDefault(answered->fallbackURI);
+            },
+            asked.release());
+        g_object_unref(bus);
+    }, request);
 }
+
+void showInFiles(const std::string& folder) { showItem(folder, folder); }
 
 std::optional<std::string> terminal() {
     if (auto chosen = onSearchPath(g_getenv("TERMINAL"))) return chosen;

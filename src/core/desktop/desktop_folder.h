@@ -7,8 +7,11 @@
 
 namespace vesk::desktop_folder {
 
-// Asks the file manager (org.freedesktop.FileManager1.ShowItems) to show the folder selected; when
-// none answers, opens the folder with its default application. Failures are not shown.
+// Asks the file manager (org.freedesktop.FileManager1.ShowItems) to show `item` selected; when none
+// answers, opens `fallback` with its default application. Returns at once; failures are not shown.
+void showItem(const std::string& item, const std::string& fallback);
+
+// showItem for a folder, which is also its own fallback.
 void showInFiles(const std::string& folder);
 
 // The terminal to run: $TERMINAL when it names a program on the search path, else

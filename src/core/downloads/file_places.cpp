@@ -7,6 +7,7 @@
 #include <gio/gio.h>
 #include <sys/xattr.h>
 
+#include "core/desktop/desktop_folder.h"
 #include "core/files/private_files.h"
 #include "core/text/unicode.h"
 
@@ -46,29 +47,7 @@ bool markDownloaded(const fs::path& file, const std::optional<std::string>& sour
     return origin && referrer;
 }
 
-void reveal(const fs::path& file) {
-    GError* error = nullptr;
-    GDBusConnection* bus = g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, &error);
-    if (bus) {
-        gchar* uri = g_filename_to_uri(file.c_str(), nullptr, nullptr);
-        const gchar* uris[] = {uri, nullptr};
-        GVariant* reply = uri ? g_dbus_connection_call_sync(bus, "org.freedesktop.FileManager1", "/org/freedesktop/FileManager1",
-                                                             "org.freedesktop.FileManager1", "ShowItems",
-                                                             g_variant_new("(^ass)", uris, ""), nullptr,
-                                                             G_DBUS_CALL_FLAGS_NONE, 2000, nullptr, &error)
-                              : nullptr;
-        g_free(uri);
-        g_object_unref(bus);
-        if (reply) {
-            g_variant_unref(reply);
-            return;
-        }
-    }
-    g_clear_error(&error);
-    gchar* folder = g_filename_to_uri(file.parent_path().c_str(), nullptr, nullptr);
-    if (folder) g_app_info_launch_default_for_uri(folder, nullptr, nullptr);
-    g_free(folder);
-}
+void reveal(const fs::path& file) { desktop_folder::showItem(file.string(), file.parent_path().string()); }
 
 void moveWithoutReplacing(const fs::path& from, const fs::path& to) {
     if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return;

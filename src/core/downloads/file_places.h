@@ -20,6 +20,7 @@ bool markDownloaded(const fs::path& file, const std::optional<std::string>& sour
                     const std::optional<std::string>& page);
 
 // Asks the file manager to show the file selected; opens its folder when no file manager answers.
+// Returns at once.
 void reveal(const fs::path& file);
 
 // Moves `from` to `to` unless something exists at `to`; throws FileError (EEXIST when taken).

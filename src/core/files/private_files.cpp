@@ -197,8 +197,8 @@ std::optional<fs::path> setAside(const fs::path& file) {
         std::error_code error;
         auto status = fs::symlink_status(aside, error);
         if (fs::exists(status)) continue;
-        // A free name reads as "not found", which also sets the error.
-        if (status.type() != fs::file_type::not_found) return std::nullopt;
+        // A free name reads as "not found", which the library also reports as an error.
+        if (error && status.type() != fs::file_type::not_found) return std::nullopt;
         fs::rename(file, aside, error);
         if (error) return std::nullopt;
         return aside;

@@ -413,8 +413,17 @@ void HistoryModel::purgeEmbeddings(const std::set<std::string>& ids) {
     vectorQueue_->async([index = embeddings_, ids] { index->remove(ids); });
 }
 
-void HistoryModel::notify(const HistoryPurge& purge) {
-    for (const auto& handler : purgeHandlers) handler(purge);
+// The handlers one after the other, each awaited; then `then`, unless the model is gone.
+void HistoryModel::notify(const HistoryPurge& purge, std::function<void()> then) {
+    auto next = std::make_shared<std::function<void(std::size_t)>>();
+    std::weak_ptr<bool> life = alive_;
+    *next = [this, life, purge, then = std::move(then), weakNext = std::weak_ptr(next)](std::size_t index) {
+        if (life.expired()) return;
+        if (index >= purgeHandlers.size()) return then();
+        auto keep = weakNext.lock();
+        purgeHandlers[index](purge, [keep, index] { (*keep)(index + 1); });
+    };
+    (*next)(0);
 }
 
 void HistoryModel::rebuildAddressIndex() {
@@ -476,22 +485,30 @@ void HistoryModel::clear(Date date, bool keptPassages, std::function<void(std::i
                if (outcome.failed()) report("Couldn’t clear this day.", outcome.error, outcome.outOfSpace);
                else removal = *outcome.value;
                purgeEmbeddings(removal.ids);
-               notify({HistoryPurge::Day{calendar_.dayInterval(local), removal.ids, keptPassages}});
-               if (day.get() == local) headline.set(std::nullopt);
-               if (removal.visits > 0) rebuildAddressIndex();
-               reload([this, local, done, count = removal.visits] {
-                   auto finish = [done, count] {
-                       if (done) done(count);
-                   };
-                   if (local == todayStart_) return refreshTodayPending(finish);
-                   finish();
-               });
+               notify({HistoryPurge::Day{calendar_.dayInterval(local), removal.ids, keptPassages}},
+                      [this, local, done, count = removal.visits] {
+                          if (day.get() == local) headline.set(std::nullopt);
+                          if (count > 0) rebuildAddressIndex();
+                          reload([this, local, done, count] {
+                              auto finish = [done, count] {
+                                  if (done) done(count);
+                              };
+                              if (local == todayStart_) return refreshTodayPending(finish);
+                              finish();
+                          });
+                      });
            });
 }
 
 void HistoryModel::finishRemoval(const HistoryPurge& purge, const HistoryRemoval& removal, bool all,
                                  std::function<void()> done) {
-    notify(purge);
+    notify(purge, [this, removal, all, done = std::move(done)]() mutable {
+        cleanUpAfterRemoval(removal, all);
+        reload(std::move(done));
+    });
+}
+
+void HistoryModel::cleanUpAfterRemoval(const HistoryRemoval& removal, bool all) {
     if (all) {
         for (auto& [id, task] : embeddingTasks_) task->cancel();
         embeddingTasks_.clear();
@@ -503,7 +520,6 @@ void HistoryModel::finishRemoval(const HistoryPurge& purge, const HistoryRemoval
     }
     clearSearch();
     rebuildAddressIndex();
-    reload(std::move(done));
 }
 
 void HistoryModel::clear(std::optional<Date> since, RemovalDone done) {
@@ -512,8 +528,9 @@ void HistoryModel::clear(std::optional<Date> since, RemovalDone done) {
         serial(guarded([since, calendar](HistoryStore& store) { return store.removeVisits(since, calendar); }),
                [this, since, done = std::move(done)](Outcome<HistoryRemoval> outcome) {
                    if (outcome.failed()) {
-                       if (done) done(std::nullopt, outcome.error);
-                       return;
+                       // With nobody to hand it to, the failure is reported like any other.
+                       if (done) return done(std::nullopt, outcome.error);
+                       return report("Couldn’t clear History.", outcome.error, outcome.outOfSpace);
                    }
                    auto removal = *outcome.value;
                    finishRemoval({HistoryPurge::Since{since}}, removal, !since, [done, removal] {
@@ -533,8 +550,8 @@ void HistoryModel::removeHistory(const std::string& site, RemovalDone done) {
         serial(guarded([key](HistoryStore& store) { return store.removeVisits(key); }),
                [this, key, done = std::move(done)](Outcome<HistoryRemoval> outcome) {
                    if (outcome.failed()) {
-                       if (done) done(std::nullopt, outcome.error);
-                       return;
+                       if (done) return done(std::nullopt, outcome.error);
+                       return report("Couldn’t remove " + key + " from History.", outcome.error, outcome.outOfSpace);
                    }
                    auto removal = *outcome.value;
                    finishRemoval({HistoryPurge::Site{key}}, removal, false, [done, removal] {
@@ -582,19 +599,19 @@ void HistoryModel::enforceRetention(bool reloading, std::function<void()> done) 
                    if (done) done();
                    return;
                }
-               const auto& removal = *outcome.value;
-               notify({HistoryPurge::Before{cutoff}});
-               purgeEmbeddings(removal.ids);
-               lastRetentionDay.set(today);
-               if (!removal.problems.empty()) {
-                   std::string lines;
-                   for (const auto& line : removal.problems) lines += (lines.empty() ? "" : " ") + line;
-                   storageError.set("Some days are older than your history setting but could not be read, so they "
-                                    "were kept. " + lines);
-               }
-               if (removal.visits > 0) rebuildAddressIndex();
-               if (reloading && (removal.visits > 0 || removal.timelines > 0)) return reload(std::move(done));
-               if (done) done();
+               notify({HistoryPurge::Before{cutoff}}, [this, removal = *outcome.value, today, reloading, done] {
+                   purgeEmbeddings(removal.ids);
+                   lastRetentionDay.set(today);
+                   if (!removal.problems.empty()) {
+                       std::string lines;
+                       for (const auto& line : removal.problems) lines += (lines.empty() ? "" : " ") + line;
+                       storageError.set("Some days are older than your history setting but could not be read, so "
+                                        "they were kept. " + lines);
+                   }
+                   if (removal.visits > 0) rebuildAddressIndex();
+                   if (reloading && (removal.visits > 0 || removal.timelines > 0)) return reload(done);
+                   if (done) done();
+               });
            });
 }
 

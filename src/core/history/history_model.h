@@ -52,7 +52,8 @@ struct KeptMatch {
 class HistoryModel {
 public:
     using Clock = std::function<Date()>;
-    using PurgeHandler = std::function<void(const HistoryPurge&)>;
+    // Told after history was removed; calls `finished` once its own removal has ended.
+    using PurgeHandler = std::function<void(const HistoryPurge&, std::function<void()> finished)>;
 
     HistoryModel(std::shared_ptr<HistoryStore> store, Preferences& preferences, Calendar calendar, Clock clock,
                  std::shared_ptr<EmbeddingIndex> embeddings = nullptr);
@@ -225,10 +226,11 @@ private:
     void markSensitive(const SiteOrigin& origin);
     void scheduleEmbedding(const HistoryVisit& visit);
     void purgeEmbeddings(const std::set<std::string>& ids);
-    void notify(const HistoryPurge& purge);
+    void notify(const HistoryPurge& purge, std::function<void()> then);
     void load(std::function<void()> done);
     void report(const std::string& message, const std::string& description, bool outOfSpace);
     void finishRemoval(const HistoryPurge& purge, const HistoryRemoval& removal, bool all, std::function<void()> done);
+    void cleanUpAfterRemoval(const HistoryRemoval& removal, bool all);
     Date startOfToday() const;
 
     std::shared_ptr<HistoryStore> store_;

@@ -83,7 +83,7 @@ void KeptPassagesModel::start(std::function<void()> done) {
                     anchor(tab, true);
                 }
             }
-            refreshToday();
+            followToday();
             for (auto& waiter : std::exchange(loadWaiters_, {})) waiter();
         });
 }
@@ -173,7 +173,7 @@ void KeptPassagesModel::setResurfaceEnabled(bool enabled) {
     resurfaceEnabled_ = enabled;
     defaults_.set(kResurfaceKey, enabled);
     if (enabled) {
-        refreshToday();
+        followToday();
     } else {
         today.set(std::nullopt);
     }
@@ -184,6 +184,15 @@ void KeptPassagesModel::saveToday(const std::string& day, const std::string& id,
 }
 
 void KeptPassagesModel::refreshToday() {
+    todayAsked_ = true;
+    if (loaded_) chooseToday();
+}
+
+void KeptPassagesModel::followToday() {
+    if (todayAsked_) chooseToday();
+}
+
+void KeptPassagesModel::chooseToday() {
     if (!resurfaceEnabled_) return today.set(std::nullopt);
     Date moment = now_();
     std::string day = calendar_.dayKey(moment);

@@ -81,7 +81,8 @@ public:
     void forgetClosedTabs(const std::set<std::string>& ids);
     MemoryStyle style(std::optional<double> luminance) const;
 
-    // The passage of the day.
+    // The passage of the day. A view that shows `today` asks for it; until one has asked, nothing is
+    // chosen, so no passage spends a resurfacing step unseen.
     void refreshToday();
     void hideToday();
 
@@ -133,6 +134,9 @@ private:
     std::map<std::string, std::string> pendingReveal_;
     bool loading_ = false;
     bool loaded_ = false;
+    bool todayAsked_ = false;
+    void followToday();
+    void chooseToday();
     std::vector<std::function<void()>> loadWaiters_;
     std::vector<sigc::connection> observations_;
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);

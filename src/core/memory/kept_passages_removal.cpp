@@ -82,7 +82,7 @@ void KeptPassagesModel::restore(const KeptPassage& passage, std::function<void()
                 list.insert(list.begin(), passage);
                 setPassages(std::move(list));
                 refreshTabs(passage.url, [this, finish] {
-                    refreshToday();
+                    followToday();
                     finish();
                 });
             });

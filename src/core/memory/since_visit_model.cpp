@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "core/files/private_files.h"
 #include "core/memory/kept_passages.h"
 #include "core/site/address.h"
 #include "core/site/site_key.h"
@@ -76,19 +77,19 @@ void SinceVisitModel::start(std::function<void()> done) {
     loaded_ = true;
     auto sites = std::make_shared<std::vector<std::string>>();
     auto damaged = std::make_shared<bool>(false);
+    auto keptAs = std::make_shared<std::optional<std::filesystem::path>>();
     onStore(
-        [sites, damaged](PageFingerprints& store) {
+        [sites, damaged, keptAs](PageFingerprints& store) {
             store.removeStaleTemporaries();
             *sites = store.dismissedSites(damaged.get()).value_or(std::vector<std::string>{});
-            if (*damaged) {
-                // Kept aside, never emptied: the next list is written beside it.
-                std::filesystem::rename(store.folder() / "dismissed.json", store.folder() / "dismissed.json.unreadable");
-            }
+            // Kept aside, never emptied: the next list is written beside it.
+            if (*damaged) *keptAs = private_files::setAside(store.folder() / "dismissed.json");
         },
-        [this, sites, damaged, done](const std::string& error) {
+        [this, sites, damaged, keptAs, done](const std::string& error) {
             if (*damaged) {
-                storageError.set("Couldn’t read the sites where “Since you were here” is off. The file was kept as "
-                                 "dismissed.json.unreadable." + (error.empty() ? std::string() : " " + error));
+                std::string kept = *keptAs ? " The file was kept as " + (*keptAs)->filename().string() + "." : "";
+                storageError.set("Couldn’t read the sites where “Since you were here” is off." + kept +
+                                 (error.empty() ? std::string() : " " + error));
             }
             dismissedSites.set(*sites);
             for (const auto& [id, weak] : std::map(tabs_)) {

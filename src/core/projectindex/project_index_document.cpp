@@ -182,20 +182,16 @@ std::string ProjectIndexDocument::markdown(const std::vector<AgentProject>& proj
     return out;
 }
 
-std::optional<std::string> ProjectIndexDocument::json(const std::vector<AgentProject>& projects) {
+std::string ProjectIndexDocument::json(const std::vector<AgentProject>& projects) {
     Json list = Json::array();
     for (const auto& project : projects) list.push_back(projectEntry(project));
-    try {
-        return list.dump(2);
-    } catch (const Json::exception&) {
-        return std::nullopt;
-    }
+    return json::dump(list, 2);
 }
 
 void ProjectIndexDocument::write(const std::vector<AgentProject>& projects, const std::filesystem::path& folder) {
     writeQuietly(guide(), folder / "AGENTS.md");
     writeQuietly(markdown(projects), folder / "INDEX.md");
-    if (auto bytes = json(projects)) writeQuietly(*bytes, folder / "projects.json");
+    writeQuietly(json(projects), folder / "projects.json");
 }
 
 }  // namespace vesk

@@ -16,7 +16,7 @@ struct ProjectIndexDocument {
     static const std::string& guide();
     static void write(const std::vector<AgentProject>& projects, const std::filesystem::path& folder);
     static std::string markdown(const std::vector<AgentProject>& projects);
-    static std::optional<std::string> json(const std::vector<AgentProject>& projects);
+    static std::string json(const std::vector<AgentProject>& projects);
 };
 
 }  // namespace vesk

@@ -195,10 +195,13 @@ void EngineSuggestions::suggestions(const std::string& query, const Glib::RefPtr
             fetch->inner, nullptr);
     }
     auto seconds = static_cast<guint>(kTimeOut.count());
-    fetch->timeOut = g_timeout_add_seconds(seconds, +[](gpointer inner) {
-        g_cancellable_cancel(G_CANCELLABLE(inner));
+    // The source ends itself, so the fetch forgets its id; the fetch removes it when it ends first.
+    fetch->timeOut = g_timeout_add_seconds(seconds, +[](gpointer data) {
+        auto* timed = static_cast<Fetch*>(data);
+        timed->timeOut = 0;
+        g_cancellable_cancel(timed->inner);
         return G_SOURCE_REMOVE;
-    }, fetch->inner);
+    }, fetch);
     soup_session_send_async(sharedSession(), fetch->message, G_PRIORITY_DEFAULT, fetch->inner, &Fetch::didSend, fetch);
 }
 

@@ -303,22 +303,22 @@ void WorkspaceModel::connectMemory() {
         }
         return matches;
     };
-    history->purgeHandlers.push_back([this, alive](const HistoryPurge& purge) {
-        if (alive.expired() || !kept) return;
+    history->purgeHandlers.push_back([this, alive](const HistoryPurge& purge, std::function<void()> finished) {
+        if (alive.expired() || !kept) return finished();
         SinceVisitModel* pagesMemory = since.get();
         if (const auto* day = std::get_if<HistoryPurge::Day>(&purge.value)) {
-            auto versions = [pagesMemory, day = *day] { pagesMemory->removeVersions(day.visits, day.interval); };
+            auto versions = [pagesMemory, day = *day, finished] { pagesMemory->removeVersions(day.visits, day.interval, finished); };
             if (day->keptPassages) {
                 kept->removePassages(day->visits, day->interval, versions);
             } else {
                 versions();
             }
         } else if (const auto* from = std::get_if<HistoryPurge::Since>(&purge.value)) {
-            kept->removePassages(from->date, [pagesMemory, date = from->date] { pagesMemory->removeVersions(date); });
+            kept->removePassages(from->date, [pagesMemory, date = from->date, finished] { pagesMemory->removeVersions(date, finished); });
         } else if (const auto* before = std::get_if<HistoryPurge::Before>(&purge.value)) {
-            pagesMemory->removeVersionsBefore(before->cutoff);
+            pagesMemory->removeVersionsBefore(before->cutoff, finished);
         } else if (const auto* site = std::get_if<HistoryPurge::Site>(&purge.value)) {
-            kept->removePassagesOfSite(site->site, [pagesMemory, key = site->site] { pagesMemory->removePages(key); });
+            kept->removePassagesOfSite(site->site, [pagesMemory, key = site->site, finished] { pagesMemory->removePages(key, finished); });
         }
     });
     observations_.push_back(since->storageError.observe([this] {

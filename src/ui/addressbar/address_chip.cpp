@@ -212,7 +212,7 @@ void AddressChip::setSection(AddressChipFact::Kind kind, SectionMaker maker) { s
 // The section of a fact: the maker of its kind's area, else the chip's own.
 Gtk::Widget* AddressChip::section(const AddressChipFact& fact) {
     if (auto maker = sectionMakers().find(fact.kind); maker != sectionMakers().end() && maker->second) {
-        if (auto* made = maker->second(fact, [this] { setOpen(false); })) return made;
+        if (auto* made = maker->second(fact, tab_, [this] { setOpen(false); })) return made;
     }
     if (fact.kind == AddressChipFact::Kind::agentOwner && tab_) return Gtk::make_managed<AgentChipSection>(tab_, fact.glyph.pigment);
     auto* row = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::HORIZONTAL, 8);

@@ -40,15 +40,16 @@ private:
 
 class AddressChip : public Gtk::Box {
 public:
-    // A section an area draws for its kind of fact; `close` closes the popover. Nothing: the
-    // plain sentence.
-    using SectionMaker = std::function<Gtk::Widget*(const AddressChipFact& fact, std::function<void()> close)>;
+    // A section an area draws for its kind of fact about the chip's `tab`; `close` closes the
+    // popover. Nothing: the plain sentence.
+    using SectionMaker =
+        std::function<Gtk::Widget*(const AddressChipFact& fact, const TabPointer& tab, std::function<void()> close)>;
     static void setSection(AddressChipFact::Kind kind, SectionMaker maker);
 
     AddressChip();
     ~AddressChip() override;
 
-    // The tab whose agent the agent section speaks of.
+    // The tab the chip speaks of: its sections are about this tab.
     void setTab(TabPointer tab) { tab_ = std::move(tab); }
 
     // Shows the facts (none hides the chip) with at most `maxWidth` for the chip. Animated, a chip

@@ -7,6 +7,7 @@
 #include "ui/design/accessibility.h"
 #include "ui/design/css_text.h"
 #include "ui/design/design_system.h"
+#include "ui/design/menu_label.h"
 #include "ui/design/symbols.h"
 #include "ui/design/text_scale.h"
 
@@ -119,7 +120,7 @@ BookmarkFolderPicker::BookmarkFolderPicker(std::vector<std::string> folders) {
     auto top = Gio::Menu::create();
     auto list = Gio::Menu::create();
     for (const auto& choice : bookmark_folders::choices(folders)) {
-        auto item = Gio::MenuItem::create(choice.title, "");
+        auto item = Gio::MenuItem::create(menu_label::verbatim(choice.title), "");
         item->set_action_and_target("folder.choose", Glib::Variant<Glib::ustring>::create(target(choice.path)));
         (choice.path ? list : top)->append_item(item);
     }

@@ -1,5 +1,6 @@
 #include "ui/brand/about_window.h"
 
+#include <gtkmm/application.h>
 #include <gtkmm/box.h>
 #include <gtkmm/button.h>
 #include <gtkmm/label.h>
@@ -223,9 +224,10 @@ Gtk::Widget* content(const std::optional<AppVersion>& version, const std::option
 
 namespace vesk {
 
-void BrandWindows::showAbout(const std::optional<GalleryPainting>& painting) {
+void BrandWindows::showAbout(const std::optional<GalleryPainting>& painting, Gtk::Application* application) {
     if (about_) about_->close();
     auto window = std::make_unique<Gtk::Window>();
+    if (application) application->add_window(*window);
     window->set_title("About Vesk");
     window->set_resizable(false);
     window->add_css_class("vesk-about");

@@ -46,8 +46,9 @@ public:
     BrandWindows(const BrandWindows&) = delete;
     BrandWindows& operator=(const BrandWindows&) = delete;
 
-    // Closes the open About window, if any, and opens a new one crediting `painting`.
-    void showAbout(const std::optional<GalleryPainting>& painting);
+    // Closes the open About window, if any, and opens a new one crediting `painting`; a window of
+    // `application` when one is given, so the application's keys reach it.
+    void showAbout(const std::optional<GalleryPainting>& painting, Gtk::Application* application = nullptr);
     Gtk::Window* about() const { return about_.get(); }
 
 private:

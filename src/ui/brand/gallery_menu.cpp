@@ -1,5 +1,7 @@
 #include "ui/brand/gallery_menu.h"
 
+#include "ui/design/menu_label.h"
+
 namespace vesk {
 
 GalleryMenuItems::GalleryMenuItems(GalleryModel& gallery, Gio::ActionMap& actions, OpenSource openSource,
@@ -36,7 +38,7 @@ void GalleryMenuItems::rebuild() {
     auto paintings = Gio::Menu::create();
     const auto& collection = GalleryPainting::collection();
     for (std::size_t i = 0; i < collection.size(); ++i) {
-        auto item = Gio::MenuItem::create(collection[i].title, "");
+        auto item = Gio::MenuItem::create(menu_label::verbatim(collection[i].title), "");
         item->set_action_and_target(prefix_ + ".galleryChoose", Glib::Variant<int>::create(static_cast<int>(i)));
         paintings->append_item(item);
     }

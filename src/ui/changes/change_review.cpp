@@ -55,9 +55,11 @@ ChangeReview::ChangeReview(ChangeReviewTarget review, ChangeViewContext context)
     actions->add_action("next-file", [this] { move(1); });
     actions->add_action("close", [this] { close(); });
     insert_action_group("review", actions);
+    // The review's own keys, caught on the way down to its children, while the focus is in it;
+    // the composer, the address field and the page keep theirs.
     auto keys = Gtk::ShortcutController::create();
     keys->set_propagation_phase(Gtk::PropagationPhase::CAPTURE);
-    keys->set_scope(Gtk::ShortcutScope::GLOBAL);
+    keys->set_scope(Gtk::ShortcutScope::LOCAL);
     auto shortcut = [&](const std::string& accelerator, const std::string& action) {
         keys->add_shortcut(Gtk::Shortcut::create(Gtk::ShortcutTrigger::parse_string(accelerator),
                                                  Gtk::NamedAction::create(action)));
@@ -66,6 +68,8 @@ ChangeReview::ChangeReview(ChangeReviewTarget review, ChangeViewContext context)
     shortcut(vesk_command::nextFileKey().accelerator(), "review.next-file");
     shortcut("Escape", "review.close");
     add_controller(keys);
+    // Opened, it takes the focus, so its keys work at once.
+    signal_map().connect([this] { grab_focus(); });
 
     if (context_.hub) {
         auto again = [this] { refresh(); };

@@ -16,6 +16,7 @@
 #include "ui/composer/route_views.h"
 #include "ui/design/accessibility.h"
 #include "ui/design/activity_glyph.h"
+#include "ui/design/menu_label.h"
 #include "ui/design/symbols.h"
 #include "ui/design/text_scale.h"
 
@@ -404,8 +405,9 @@ Gtk::Widget* ComposerNote::clarifyRows(const RD::Clarify& clarify) {
         choose->set_child(*label("Add folder"));
         choose->signal_clicked().connect([this] {
             if (!chooseFolder) return;
-            chooseFolder([this](std::optional<AgentProject> project) {
-                if (project) model_.choose(*project);
+            // The chooser may answer after the note has gone.
+            chooseFolder([this, alive = std::weak_ptr<bool>(alive_)](std::optional<AgentProject> project) {
+                if (project && !alive.expired()) model_.choose(*project);
             });
         });
     } else {
@@ -489,7 +491,7 @@ Gtk::Widget* ComposerNote::attachmentMenu() {
     for (const auto& chip : model_.chips.get()) {
         if (chip.attached) continue;
         offered = true;
-        auto item = Gio::MenuItem::create("Attach " + chip.label(), "");
+        auto item = Gio::MenuItem::create(menu_label::verbatim("Attach " + chip.label()), "");
         item->set_action_and_target("composer.attach", Glib::Variant<Glib::ustring>::create(chip.id()));
         menu->append_item(item);
     }
@@ -535,12 +537,12 @@ Gtk::Widget* ComposerNote::optionsMenu(const Display& display) {
         fresh->set_action_and_target("composer.thread", Glib::Variant<Glib::ustring>::create(""));
         threads->append_item(fresh);
         for (const auto& thread : model_.recentThreads()) {
-            auto item = Gio::MenuItem::create("Continue: " + thread.title, "");
+            auto item = Gio::MenuItem::create(menu_label::verbatim("Continue: " + thread.title), "");
             item->set_action_and_target("composer.thread", Glib::Variant<Glib::ustring>::create(thread.id));
             threads->append_item(item);
         }
         auto section = Gio::Menu::create();
-        section->append_submenu(target ? "Continue: " + target->title : "New thread", threads);
+        section->append_submenu(target ? menu_label::verbatim("Continue: " + target->title) : "New thread", threads);
         menu->append_section(section);
     }
     auto agents = Gio::Menu::create();

@@ -102,8 +102,9 @@ void ProjectPicker::rebuild() {
             add->set_halign(Gtk::Align::CENTER);
             add->signal_clicked().connect([this] {
                 if (!importProject) return;
-                importProject([this](std::optional<AgentProject> project) {
-                    if (project) model_.choose(*project);
+                // The chooser may answer after the picker has gone.
+                importProject([this, alive = std::weak_ptr<bool>(alive_)](std::optional<AgentProject> project) {
+                    if (project && !alive.expired()) model_.choose(*project);
                 });
             });
             empty->append(*add);
@@ -199,10 +200,11 @@ void ProjectPicker::highlight(int index) {
         }
     }
     if (index >= 0 && index < static_cast<int>(rowWidgets_.size())) {
-        auto* row = rowWidgets_[index];
+        // The row is looked up when the idle runs: typing rebuilds the rows in between.
         std::weak_ptr<bool> alive = alive_;
-        Glib::signal_idle().connect_once([this, row, alive] {
-            if (alive.expired()) return;
+        Glib::signal_idle().connect_once([this, index, alive] {
+            if (alive.expired() || index != highlighted_ || index >= static_cast<int>(rowWidgets_.size())) return;
+            auto* row = rowWidgets_[index];
             double x = 0, y = 0;
             if (!row->get_mapped() || !row->translate_coordinates(*list_, 0, 0, x, y)) return;
             auto adjustment = scroller_.get_vadjustment();

@@ -1,7 +1,6 @@
 #include "ui/design/favicon.h"
 
 #include <cmath>
-#include <thread>
 
 #include <gdk-pixbuf/gdk-pixbuf.h>
 #include <glib.h>
@@ -185,27 +184,28 @@ std::string FaviconLuminanceCache::keyOf(std::string_view imageBytes) {
 bool FaviconLuminanceCache::pending(const SiteIcon& icon) const { return pending_.contains(keyOf(icon.png)); }
 
 std::optional<favicon_appearance::Analysis> FaviconLuminanceCache::analysis(const SiteIcon& icon) {
-    std::string key = keyOf(icon.png);
+    return analysis(keyOf(icon.png), icon.png);
+}
+
+std::optional<favicon_appearance::Analysis> FaviconLuminanceCache::analysis(const std::string& key, const std::string& png) {
     if (auto found = index_.find(key); found != index_.end()) {
         entries_.splice(entries_.begin(), entries_, found->second);
         return found->second->analysis;
     }
     if (pending_.contains(key)) return std::nullopt;
     pending_.insert(key);
-    std::thread([this, key = std::move(key), png = icon.png] {
-        auto measured = favicon_appearance::analyse(png);
-        main_loop::post([this, key, measured] {
-            pending_.erase(key);
-            if (!measured || index_.contains(key)) return;
-            entries_.push_front({key, *measured});
-            index_[key] = entries_.begin();
-            while (entries_.size() > kCapacity) {
-                index_.erase(entries_.back().key);
-                entries_.pop_back();
-            }
-            changed_.emit();
-        });
-    }).detach();
+    measuring_.async([png] { return favicon_appearance::analyse(png); },
+                     [this, key](std::optional<favicon_appearance::Analysis> measured) {
+                         pending_.erase(key);
+                         if (!measured || index_.contains(key)) return;
+                         entries_.push_front({key, *measured});
+                         index_[key] = entries_.begin();
+                         while (entries_.size() > kCapacity) {
+                             index_.erase(entries_.back().key);
+                             entries_.pop_back();
+                         }
+                         changed_.emit();
+                     });
     return std::nullopt;
 }
 
@@ -235,6 +235,7 @@ void FaviconView::setIcon(SiteIconPointer icon) {
     if (icon == icon_) return;
     icon_ = std::move(icon);
     texture_.reset();
+    iconKey_ = icon_ ? FaviconLuminanceCache::keyOf(icon_->png) : std::string();
     if (icon_) {
         GBytes* bytes = g_bytes_new(icon_->png.data(), icon_->png.size());
         if (GdkTexture* texture = gdk_texture_new_from_bytes(bytes, nullptr)) texture_ = Glib::wrap(texture);
@@ -255,7 +256,7 @@ void FaviconView::setSurface(VeskColor surface) {
 
 std::optional<favicon_appearance::Treatment> FaviconView::treatment() const {
     if (!texture_) return std::nullopt;
-    auto measured = FaviconLuminanceCache::shared().analysis(*icon_);
+    auto measured = FaviconLuminanceCache::shared().analysis(iconKey_, icon_->png);
     if (!measured) return favicon_appearance::Treatment::plain;
     const VeskAppearance look = VeskWindowRoot::appearanceOf(*this);
     return favicon_appearance::treatment(*measured, surface_, look.dark, look.wall);

@@ -18,6 +18,7 @@
 #include <gtkmm/widget.h>
 #include <sigc++/signal.h>
 
+#include "core/base/serial_queue.h"
 #include "core/favicons/favicon_link.h"
 #include "core/seals/seal_pigment.h"
 #include "ui/design/vesk_color.h"
@@ -74,8 +75,10 @@ public:
     static constexpr std::size_t kCapacity = 512;
     static FaviconLuminanceCache& shared();
 
-    // The published analysis, else starts measuring (once at a time per image) and answers none.
+    // The published analysis, else queues a measurement (once at a time per image) and answers none.
     std::optional<favicon_appearance::Analysis> analysis(const SiteIcon& icon);
+    // The same for an image whose key (keyOf its bytes) the caller keeps.
+    std::optional<favicon_appearance::Analysis> analysis(const std::string& key, const std::string& png);
     bool pending(const SiteIcon& icon) const;
     std::size_t count() const { return entries_.size(); }
     // Emitted when an analysis was stored.
@@ -92,6 +95,7 @@ private:
     std::unordered_map<std::string, std::list<Entry>::iterator> index_;
     std::set<std::string> pending_;
     sigc::signal<void()> changed_;
+    SerialQueue measuring_{"favicon luminance"};  // one thread for every icon
 };
 
 // A site's icon tile of `size` points on a surface colour.
@@ -118,6 +122,7 @@ private:
     double size_;
     VeskColor surface_;
     SiteIconPointer icon_;
+    std::string iconKey_;  // the luminance cache's key of the icon, hashed once
     Glib::RefPtr<Gdk::Texture> texture_;
     std::optional<std::string> pageURL_;
     sigc::connection measured_;

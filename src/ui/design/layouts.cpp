@@ -76,6 +76,7 @@ ShortName::ShortName(const std::string& name, int maxWidth) : label_(name) {
     label_.set_ellipsize(Pango::EllipsizeMode::MIDDLE);
     label_.set_xalign(0);
     label_.set_parent(*this);
+    children::releaseOnDestroy(*this, [this] { label_.unparent(); });
 }
 
 ShortName::~ShortName() { label_.unparent(); }

@@ -11,6 +11,8 @@
 #include <gtkmm/layoutmanager.h>
 #include <gtkmm/widget.h>
 
+#include "ui/design/children.h"
+
 namespace vesk {
 
 class LayoutFence : public Gtk::LayoutManager {
@@ -61,10 +63,11 @@ class Keyed : public Gtk::Widget {
 public:
     using Build = std::function<Gtk::Widget*()>;  // a managed widget
 
-    Keyed() { set_layout_manager(LayoutFence::create()); }
-    ~Keyed() override {
-        if (content_) content_->unparent();
+    Keyed() {
+        set_layout_manager(LayoutFence::create());
+        children::releaseOnDestroy(*this, [this] { release(); });
     }
+    ~Keyed() override { release(); }
 
     void update(const Key& key, const Build& build) {
         if (content_ && key == key_) return;
@@ -76,6 +79,11 @@ public:
     Gtk::Widget* content() const { return content_; }
 
 private:
+    void release() {
+        if (content_) content_->unparent();
+        content_ = nullptr;
+    }
+
     Key key_{};
     Gtk::Widget* content_ = nullptr;
 };

@@ -215,12 +215,26 @@ std::shared_ptr<const GreyImage> WallGrainCache::image(const wall_grain::Key& ke
             images_[key] = std::make_shared<const GreyImage>(std::move(*rendered));
             while (order_.size() > wall_grain::kCacheLimit) {
                 images_.erase(order_.front());
+                textures_.erase(order_.front());
                 order_.erase(order_.begin());
             }
             changed_.emit();
         });
     }).detach();
     return nullptr;
+}
+
+Glib::RefPtr<Gdk::Texture> WallGrainCache::texture(const wall_grain::Key& key) {
+    if (auto found = textures_.find(key); found != textures_.end()) return found->second;
+    auto grey = image(key);
+    if (!grey) return nullptr;
+    // Grey as RGB for the blend: the texture formats have no single-channel grey.
+    std::vector<std::uint8_t> rgb(grey->pixels.size() * 3);
+    for (std::size_t i = 0; i < grey->pixels.size(); ++i) rgb[3 * i] = rgb[3 * i + 1] = rgb[3 * i + 2] = grey->pixels[i];
+    auto made = Gdk::MemoryTexture::create(grey->width, grey->height, Gdk::MemoryTexture::Format::R8G8B8,
+                                           Glib::Bytes::create(rgb.data(), rgb.size()), grey->width * 3);
+    textures_[key] = made;
+    return made;
 }
 
 WallGrain::WallGrain() {
@@ -247,20 +261,18 @@ void WallGrain::snapshot_vfunc(const Glib::RefPtr<Gtk::Snapshot>& snapshot) {
     auto file = gallery_images::artURL(painting_->id + ".jpg");
     if (!file) return;
     auto key = wall_grain::keyFor(*file, get_width(), get_height(), get_scale_factor(), look.wall);
-    auto image = WallGrainCache::shared().image(key);
-    if (!image) return;
-    auto bytes = Glib::Bytes::create(image->pixels.data(), image->pixels.size());
-    // Grey as RGB for the blend: the texture formats have no single-channel grey.
-    std::vector<std::uint8_t> rgb(image->pixels.size() * 3);
-    for (std::size_t i = 0; i < image->pixels.size(); ++i) rgb[3 * i] = rgb[3 * i + 1] = rgb[3 * i + 2] = image->pixels[i];
-    auto texture = Gdk::MemoryTexture::create(image->width, image->height, Gdk::MemoryTexture::Format::R8G8B8,
-                                              Glib::Bytes::create(rgb.data(), rgb.size()), image->width * 3);
+    auto texture = WallGrainCache::shared().texture(key);
+    if (!texture) return;
     const bool linen = key.variant == VeskWall::linen;
     GtkSnapshot* raw = snapshot->gobj();
     gtk_snapshot_push_opacity(raw, linen ? 0.10 : 0.16);
-    gtk_snapshot_push_blend(raw, linen ? GSK_BLEND_MODE_MULTIPLY : GSK_BLEND_MODE_SOFT_LIGHT);
-    gtk_snapshot_pop(raw);  // the bottom of the blend: what lies beneath
     graphene_rect_t bounds = GRAPHENE_RECT_INIT(0, 0, static_cast<float>(key.width), static_cast<float>(key.height));
+    gtk_snapshot_push_blend(raw, linen ? GSK_BLEND_MODE_MULTIPLY : GSK_BLEND_MODE_SOFT_LIGHT);
+    // The bottom of the blend: the wall this lies on (against nothing the grain would paint grey).
+    VeskRGBA wall = vesk_color::value(VeskColor::Token::wall, look);
+    GdkRGBA under{static_cast<float>(wall.red), static_cast<float>(wall.green), static_cast<float>(wall.blue), 1};
+    gtk_snapshot_append_color(raw, &under, &bounds);
+    gtk_snapshot_pop(raw);
     gtk_snapshot_append_texture(raw, texture->gobj(), &bounds);
     gtk_snapshot_pop(raw);
     gtk_snapshot_pop(raw);

@@ -10,6 +10,7 @@
 #include <set>
 #include <vector>
 
+#include <gdkmm/texture.h>
 #include <gtkmm/widget.h>
 #include <sigc++/signal.h>
 
@@ -52,6 +53,8 @@ public:
 
     // The stored image, else starts one render for the key (once at a time) and answers none.
     std::shared_ptr<const GreyImage> image(const wall_grain::Key& key);
+    // The stored image as a texture, made once per image; none (and a render started) as image().
+    Glib::RefPtr<Gdk::Texture> texture(const wall_grain::Key& key);
     // Emitted when an image was stored.
     sigc::signal<void()>& changed() { return changed_; }
 
@@ -60,6 +63,7 @@ public:
 
 private:
     std::map<wall_grain::Key, std::shared_ptr<const GreyImage>> images_;
+    std::map<wall_grain::Key, Glib::RefPtr<Gdk::Texture>> textures_;
     std::set<wall_grain::Key> pending_;
     std::vector<wall_grain::Key> order_;
     sigc::signal<void()> changed_;

@@ -15,6 +15,7 @@
 #include <pangomm/tabarray.h>
 
 #include "core/markdown/markdown_inline.h"
+#include "ui/design/context_menu.h"
 #include "ui/design/css_text.h"
 #include "ui/design/design_system.h"
 #include "ui/design/text_scale.h"
@@ -82,6 +83,7 @@ ProseView::ProseView(ProseSize size, LinkOpener opener) : size_(size), opener_(s
         showMenu(x, y);
     });
     add_controller(menu);
+    signal_destroy().connect([this] { context_menu::dropAll(*this); });
     auto actions = Gio::SimpleActionGroup::create();
     actions->add_action("copy", [this] { get_buffer()->copy_clipboard(get_clipboard()); });
     insert_action_group("prose", actions);
@@ -118,13 +120,7 @@ void ProseView::size_allocate_vfunc(int width, int height, int baseline) {
 void ProseView::showMenu(double x, double y) {
     auto model = Gio::Menu::create();
     model->append("Copy", "prose.copy");
-    auto* popover = Gtk::make_managed<Gtk::PopoverMenu>(model);
-    popover->set_parent(*this);
-    popover->set_has_arrow(false);
-    Gdk::Rectangle at(static_cast<int>(x), static_cast<int>(y), 1, 1);
-    popover->set_pointing_to(at);
-    popover->signal_closed().connect([popover] { Glib::signal_idle().connect_once([popover] { popover->unparent(); }); });
-    popover->popup();
+    context_menu::popUp(*this, model, x, y);
 }
 
 void ProseView::setBlocks(const std::vector<MarkdownBlock>& blocks) {

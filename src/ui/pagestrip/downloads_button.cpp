@@ -54,6 +54,8 @@ DownloadsButton::DownloadsButton(std::shared_ptr<DownloadsModel> downloads)
     list_.set_margin_end(14);
     list_.set_size_request(320, -1);
     list_.add_css_class("vesk-downloads-list");
+    glyph_.set_pixel_size(15);
+    button_.set_child(glyph_);
     button_.signal_clicked().connect([this] {
         if (popover_.get_visible()) popover_.popdown(); else popover_.popup();
     });
@@ -71,25 +73,38 @@ void DownloadsButton::follow() {
     for (auto& connection : itemConnections_) connection.disconnect();
     itemConnections_.clear();
     for (const DownloadItemPointer& item : downloads_->items.get()) {
-        itemConnections_.push_back(item->state.observe([this] { rebuild(); }));
-        itemConnections_.push_back(item->receivedBytes.observe([this] { rebuild(); }));
-        itemConnections_.push_back(item->filename.observe([this] { rebuild(); }));
+        // A change of phase rebuilds the list; bytes and names change the row in place, so the
+        // row's button stays under the pointer while data arrives.
+        itemConnections_.push_back(item->state.observe([this] { restructure(); }));
+        const DownloadItem* changed = item.get();
+        itemConnections_.push_back(item->receivedBytes.observe([this, changed] { update(*changed); }));
+        itemConnections_.push_back(item->filename.observe([this, changed] { update(*changed); }));
     }
-    rebuild();
+    restructure();
 }
 
-void DownloadsButton::rebuild() {
+void DownloadsButton::updateGlyph() {
+    glyph_.set_from_icon_name(symbols::iconName(downloads_->activeCount() > 0 ? "arrow.down.circle.fill" : "arrow.down.circle"));
+}
+
+void DownloadsButton::restructure() {
     const auto& items = downloads_->items.get();
+    updateGlyph();
+    bool same = items.size() == rows_.size();
+    for (std::size_t i = 0; same && i < items.size(); ++i)
+        same = rows_[i].item == items[i] && rows_[i].active == items[i]->isActive();
+    if (same) {
+        for (const auto& item : items) update(*item);
+        return;
+    }
     if (items.empty() && popover_.get_visible()) popover_.popdown();
-    auto* glyph = Gtk::make_managed<Gtk::Image>();
-    glyph->set_from_icon_name(symbols::iconName(downloads_->activeCount() > 0 ? "arrow.down.circle.fill" : "arrow.down.circle"));
-    glyph->set_pixel_size(15);
-    button_.set_child(*glyph);
     while (auto* child = list_.get_first_child()) list_.remove(*child);
+    rows_.assign(items.size(), Row{});
     bool anyEnded = false;
-    for (const DownloadItemPointer& item : items) {
-        list_.append(*row(item));
-        anyEnded = anyEnded || !item->isActive();
+    for (std::size_t i = 0; i < items.size(); ++i) {
+        list_.append(*row(items[i], rows_[i]));
+        ++rowsBuilt_;
+        anyEnded = anyEnded || !items[i]->isActive();
     }
     if (anyEnded) {
         auto* clear = vesk_controls::button({"Clear finished"}, {VeskButtonStyle::Kind::quiet, VeskButtonStyle::Size::small});
@@ -99,7 +114,21 @@ void DownloadsButton::rebuild() {
     }
 }
 
-Gtk::Widget* DownloadsButton::row(const DownloadItemPointer& item) {
+void DownloadsButton::update(const DownloadItem& item) {
+    for (const Row& shown : rows_) {
+        if (shown.item.get() != &item) continue;
+        if (shown.name->get_text().raw() != item.filename.get()) shown.name->set_text(item.filename.get());
+        if (shown.bar) {
+            if (auto fraction = item.fractionCompleted()) shown.bar->set_fraction(*fraction); else shown.bar->pulse();
+        }
+        if (shown.bytes) shown.bytes->set_text(downloads_list::bytesText(item.receivedBytes.get(), item.expectedBytes.get()));
+        return;
+    }
+}
+
+Gtk::Widget* DownloadsButton::row(const DownloadItemPointer& item, Row& made) {
+    made.item = item;
+    made.active = item->isActive();
     auto* row = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::HORIZONTAL, 8);
     auto* text = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::VERTICAL, 4);
     text->set_hexpand(true);
@@ -108,7 +137,8 @@ Gtk::Widget* DownloadsButton::row(const DownloadItemPointer& item) {
     name->set_xalign(0);
     name->add_css_class("vesk-download-name");
     text->append(*name);
-    if (item->isActive()) {
+    made.name = name;
+    if (made.active) {
         auto* bar = Gtk::make_managed<Gtk::ProgressBar>();
         if (auto fraction = item->fractionCompleted()) bar->set_fraction(*fraction); else bar->pulse();
         text->append(*bar);
@@ -116,6 +146,8 @@ Gtk::Widget* DownloadsButton::row(const DownloadItemPointer& item) {
         bytes->set_xalign(0);
         bytes->add_css_class("vesk-download-bytes");
         text->append(*bytes);
+        made.bar = bar;
+        made.bytes = bytes;
     } else {
         bool failed = std::holds_alternative<DownloadItem::Failed>(item->state.get());
         auto* outcome = Gtk::make_managed<Gtk::Label>(downloads_list::outcomeText(*item));
@@ -141,7 +173,7 @@ Gtk::Widget* DownloadsButton::row(const DownloadItemPointer& item) {
     }
     row->append(*text);
     Gtk::Button* action = nullptr;
-    if (item->isActive()) {
+    if (made.active) {
         action = vesk_controls::iconButton("xmark.circle", "Cancel download", std::nullopt, 28, 13);
         action->signal_clicked().connect([item] { item->cancel(); });
     } else if (std::holds_alternative<DownloadItem::Finished>(item->state.get())) {

@@ -9,6 +9,9 @@
 
 #include <gtkmm/box.h>
 #include <gtkmm/button.h>
+#include <gtkmm/image.h>
+#include <gtkmm/label.h>
+#include <gtkmm/progressbar.h>
 #include <gtkmm/popover.h>
 #include <sigc++/connection.h>
 
@@ -31,16 +34,32 @@ public:
     Gtk::Button& button() { return button_; }
     Gtk::Popover& popover() { return popover_; }
     Gtk::Box& list() { return list_; }
+    // Rows made since the button was made: one per item at each change of the list's structure.
+    int rowsBuilt() const { return rowsBuilt_; }
 
 private:
+    // A download's row, made for its phase (running or ended); bytes and names change in place.
+    struct Row {
+        DownloadItemPointer item;
+        bool active = false;
+        Gtk::Label* name = nullptr;
+        Gtk::ProgressBar* bar = nullptr;
+        Gtk::Label* bytes = nullptr;
+    };
+
     void follow();
-    void rebuild();
-    Gtk::Widget* row(const DownloadItemPointer& item);
+    void restructure();
+    void update(const DownloadItem& item);
+    void updateGlyph();
+    Gtk::Widget* row(const DownloadItemPointer& item, Row& made);
 
     std::shared_ptr<DownloadsModel> downloads_;
     Gtk::Button button_;
+    Gtk::Image glyph_;
     Gtk::Popover popover_;
     Gtk::Box list_{Gtk::Orientation::VERTICAL, 10};
+    std::vector<Row> rows_;
+    int rowsBuilt_ = 0;
     std::vector<sigc::connection> connections_;
     std::vector<sigc::connection> itemConnections_;
 };

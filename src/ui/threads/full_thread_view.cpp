@@ -293,10 +293,15 @@ void FullThreadView::rebuildConversation() {
 }
 
 void FullThreadView::rebuildDetails() {
-    tw::clear(details_);
     auto shown = thread();
     details_.set_visible(wide_ && shown.has_value());
-    if (!wide_ || !shown) return;
+    // Rebuilt only when its facts change, so the column keeps its scroll while the hub publishes.
+    std::optional<ThreadDetails::Shown> wanted;
+    if (wide_ && shown) wanted = ThreadDetails::shown(*shown);
+    if (wanted == detailsFor_) return;
+    detailsFor_ = wanted;
+    tw::clear(details_);
+    if (!wanted) return;
     auto* scroller = Gtk::make_managed<Gtk::ScrolledWindow>();
     scroller->set_policy(Gtk::PolicyType::NEVER, Gtk::PolicyType::AUTOMATIC);
     scroller->set_vexpand(true);

@@ -15,6 +15,7 @@
 #include "core/threads/agent_thread.h"
 #include "core/threads/threads_navigator.h"
 #include "core/workspace/thread_context.h"
+#include "ui/threads/thread_details.h"
 
 namespace vesk {
 
@@ -68,6 +69,7 @@ private:
     ThreadHeader* compactHeader_ = nullptr;
     ReplyBox* reply_ = nullptr;
     std::optional<std::string> conversationFor_;  // the thread id shown, "" for the pane
+    std::optional<ThreadDetails::Shown> detailsFor_;  // the facts in the details column
     bool paneHadThreads_ = false;
     bool wide_ = false;
     bool onScreen_ = false;

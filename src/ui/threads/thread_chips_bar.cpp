@@ -12,6 +12,7 @@
 #include "ui/design/accessibility.h"
 #include "ui/design/agent_mark.h"
 #include "ui/design/controls.h"
+#include "ui/design/menu_label.h"
 #include "ui/design/text_scale.h"
 #include "ui/threads/thread_menu.h"
 #include "ui/threads/thread_widgets.h"
@@ -28,9 +29,13 @@ ThreadChipsBarView::ThreadChipsBarView(ThreadContext context)
     add_css_class("hairline-bottom");
     set_size_request(-1, 42);
     auto group = Gio::SimpleActionGroup::create();
-    group->add_action_with_parameter("select", Glib::VariantType("s"), [this](const Glib::VariantBase& parameter) {
-        auto id = Glib::VariantBase::cast_dynamic<Glib::Variant<Glib::ustring>>(parameter).get();
-        if (context_.workspace) context_.workspace->hub().selectedThreadID.set(std::string(id));
+    // Acts after the menu's activation: the rebuild it causes replaces the menu's button.
+    auto* workspace = context_.workspace;
+    group->add_action_with_parameter("select", Glib::VariantType("s"), [workspace](const Glib::VariantBase& parameter) {
+        std::string id = Glib::VariantBase::cast_dynamic<Glib::Variant<Glib::ustring>>(parameter).get();
+        tw::afterClick([workspace, id] {
+            if (workspace) workspace->hub().selectedThreadID.set(id);
+        });
     });
     insert_action_group("chips", group);
     signal_destroy().connect([this] { refit_.disconnect(); });
@@ -158,7 +163,7 @@ Gtk::Widget* ThreadChipsBarView::overflowMenu(const std::vector<ThreadChipsBar::
     for (const auto& [name, chips] : groups) {
         auto section = Gio::Menu::create();
         for (const auto& chip : chips) {
-            auto item = Gio::MenuItem::create(chip.thread.title + ThreadChipsBar::statusSuffix(chip.status), "");
+            auto item = Gio::MenuItem::create(menu_label::verbatim(chip.thread.title + ThreadChipsBar::statusSuffix(chip.status)), "");
             item->set_action_and_target("chips.select", Glib::Variant<Glib::ustring>::create(chip.thread.id));
             section->append_item(item);
         }

@@ -36,6 +36,15 @@ std::string host(const std::string& address) {
 
 }  // namespace
 
+ThreadDetails::Shown ThreadDetails::shown(const AgentThread& thread) {
+    Shown made{thread.id, thread.kind, thread.projectPath, thread.page, thread.provider};
+    for (auto turn = thread.turns.rbegin(); turn != thread.turns.rend() && !made.model; ++turn) made.model = turn->model;
+    made.canEdit = !thread.turns.empty() && thread.turns.back().access == AgentAccess::projectWrite;
+    made.sessionID = thread.cliSessionID;
+    made.tokens = tokensLine(thread);
+    return made;
+}
+
 std::optional<std::string> ThreadDetails::tokensLine(const AgentThread& thread) {
     std::int64_t input = 0, output = 0;
     std::optional<double> cost;
@@ -73,16 +82,12 @@ ThreadDetails::ThreadDetails(const AgentThread& thread, ThreadContext context, b
         fact("Page", *tw::label(thread.page->title.empty() ? host(thread.page->url) : thread.page->title));
     }
 
+    const Shown facts = shown(thread);
     std::string agent = displayName(thread.provider);
-    for (auto turn = thread.turns.rbegin(); turn != thread.turns.rend(); ++turn) {
-        if (turn->model) {
-            agent += " · " + *turn->model;
-            break;
-        }
-    }
+    if (facts.model) agent += " · " + *facts.model;
     fact("Agent", *tw::label(agent));
 
-    bool canEdit = !thread.turns.empty() && thread.turns.back().access == AgentAccess::projectWrite;
+    bool canEdit = facts.canEdit;
     auto* access = tw::box(Gtk::Orientation::HORIZONTAL, 4);
     access->append(*tw::symbol(canEdit ? "pencil" : "eye", 11));
     access->append(*tw::label(canEdit ? "Can edit files" : "Read only"));
@@ -105,7 +110,7 @@ ThreadDetails::ThreadDetails(const AgentThread& thread, ThreadContext context, b
         fact("Session", *button);
     }
 
-    if (auto tokens = tokensLine(thread)) fact("Tokens", *tw::label(*tokens, {"tnum"}));
+    if (facts.tokens) fact("Tokens", *tw::label(*facts.tokens, {"tnum"}));
 
     if (context_.browser) {
         auto* tabs = tw::box(Gtk::Orientation::VERTICAL, 3);

@@ -19,6 +19,21 @@ public:
     // "12.5k in · 840 out · $0.31"; none when the thread used no tokens.
     static std::optional<std::string> tokensLine(const AgentThread& thread);
 
+    // What of a thread the facts show: equal facts need no new view.
+    struct Shown {
+        std::string threadID;
+        AgentThread::Kind kind{};
+        std::string projectPath;
+        std::optional<PageReference> page;
+        AgentProvider provider{};
+        std::optional<std::string> model;
+        bool canEdit = false;
+        std::optional<std::string> sessionID;
+        std::optional<std::string> tokens;
+        bool operator==(const Shown&) const = default;
+    };
+    static Shown shown(const AgentThread& thread);
+
 private:
     void fact(const std::string& title, Gtk::Widget& value);
 

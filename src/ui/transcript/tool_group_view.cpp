@@ -15,6 +15,7 @@
 #include "core/timeline/tool_step.h"
 #include "ui/design/accessibility.h"
 #include "ui/design/activity_glyph.h"
+#include "ui/design/context_menu.h"
 #include "ui/design/live_view.h"
 #include "ui/transcript/transcript_parts.h"
 
@@ -290,12 +291,11 @@ Gtk::Widget* ToolGroupView::stepRow(const ToolCall& call) {
         step->append(*output);
     }
 
-    auto menu = Gtk::GestureClick::create();
-    menu->set_button(GDK_BUTTON_SECONDARY);
     bool shell = call.kind == ToolCall::Kind::shell;
     std::string copied = shell ? call.summary : ToolStep::target(call, std::nullopt);
     std::optional<std::string> result = call.resultPreview;
-    menu->signal_pressed().connect([step, shell, copied, result](int, double x, double y) {
+    // The menu goes with the row: a group that updates may replace the row while it is open.
+    context_menu::attach(*step, [step, shell, copied, result] {
         auto actions = Gio::SimpleActionGroup::create();
         actions->add_action("copy", [step, copied] { copyText(*step, copied); });
         auto model = Gio::Menu::create();
@@ -305,14 +305,8 @@ Gtk::Widget* ToolGroupView::stepRow(const ToolCall& call) {
             model->append("Copy Output", "step.output");
         }
         step->insert_action_group("step", actions);
-        auto* popover = Gtk::make_managed<Gtk::PopoverMenu>(model);
-        popover->set_parent(*step);
-        popover->set_has_arrow(false);
-        popover->set_pointing_to(Gdk::Rectangle(static_cast<int>(x), static_cast<int>(y), 1, 1));
-        popover->signal_closed().connect([popover] { Glib::signal_idle().connect_once([popover] { popover->unparent(); }); });
-        popover->popup();
+        return model;
     });
-    step->add_controller(menu);
     return step;
 }
 

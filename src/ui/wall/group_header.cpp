@@ -15,7 +15,7 @@
 #include "ui/design/metrics.h"
 #include "ui/design/favicon.h"
 #include "ui/design/symbols.h"
-#include "ui/wall/context_menu.h"
+#include "ui/design/context_menu.h"
 #include "ui/wall/wall_drawing.h"
 #include "ui/wall/wall_menus.h"
 

@@ -19,7 +19,7 @@
 #include "ui/design/live_view.h"
 #include "ui/design/design_system.h"
 #include "ui/design/symbols.h"
-#include "ui/wall/context_menu.h"
+#include "ui/design/context_menu.h"
 #include "ui/wall/wall_drawing.h"
 #include "ui/wall/wall_menus.h"
 

@@ -13,6 +13,7 @@
 
 #include "core/commands/key_combo.h"
 #include "ui/design/cairo_shapes.h"
+#include "ui/design/menu_label.h"
 
 namespace vesk::wall_menus {
 
@@ -43,13 +44,6 @@ std::pair<std::string, std::string> pair(const std::string& text) {
     auto colon = text.find(':');
     if (colon == std::string::npos) return {text, ""};
     return {text.substr(0, colon), text.substr(colon + 1)};
-}
-
-// A user's text as a menu title: shown as typed, its underscores not taken for mnemonics.
-std::string verbatim(const std::string& text) {
-    std::string out;
-    for (char c : text) out += c == '_' ? "__" : std::string(1, c);
-    return out;
 }
 
 Glib::RefPtr<Gio::MenuItem> item(const std::string& title, const std::string& action, const std::string& target) {
@@ -133,7 +127,7 @@ Glib::RefPtr<Gio::Menu> tabRowMenu(const TabPointer& tab, WallModel& wall, const
         auto others = Gio::Menu::create();
         for (const auto& group : browser.manualGroups.get()) {
             if (groupID && group.id == *groupID) continue;
-            others->append_item(item(verbatim(group.name), "add-to-group", group.id + ":" + joinIDs(adding)));
+            others->append_item(item(menu_label::verbatim(group.name), "add-to-group", group.id + ":" + joinIDs(adding)));
         }
         if (others->get_n_items() > 0) first->append_submenu("Add to Group", others);
         if (groupID) first->append_item(item("Remove from Group", "remove-from-group", id));

@@ -26,7 +26,7 @@
 #include "ui/design/design_system.h"
 #include "ui/design/favicon.h"
 #include "ui/design/symbols.h"
-#include "ui/wall/context_menu.h"
+#include "ui/design/context_menu.h"
 #include "ui/wall/group_header.h"
 #include "ui/wall/tab_list.h"
 #include "ui/wall/tab_row.h"

@@ -106,6 +106,20 @@ TEST_F(Menu, EveryCommandHasOneMenuItemWithItsOwnAcceleratorShownTheGtkWay) {
     EXPECT_EQ(owners.count("<Control><Shift>t") + owners.count("<Shift><Control>t"), 1u);
 }
 
+// The About window belongs to the application, so its keys (Ctrl+Q among them) reach it.
+TEST_F(Menu, TheAboutWindowIsOneOfTheApplicationsWindows) {
+    auto delegate = makeDelegate();
+    delegate->willFinishLaunching();
+    delegate->didFinishLaunching();
+    delegate->aboutCommand();
+    Gtk::Window* about = delegate->brandWindows.about();
+    ASSERT_TRUE(about);
+    EXPECT_EQ(about->get_application().get(), &testing::testApplication());
+    auto windows = testing::testApplication().get_windows();
+    EXPECT_NE(std::find(windows.begin(), windows.end(), about), windows.end());
+    about->close();
+}
+
 TEST_F(Menu, StateItemsFollowTheirStates) {
     auto delegate = makeDelegate();
     MainMenu menu(testing::testApplication(), *delegate);

@@ -4,6 +4,7 @@
 #include <glib.h>
 #include <stdlib.h>
 
+#include <chrono>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -78,6 +79,22 @@ TEST(DesktopFolder, ShowsTheFolderInTheFileManagerByItsEncodedURI) {
     EXPECT_EQ(manager.shown, std::vector<std::string>{"file://" + root.path().string() + "/a%20b'c$(touch%20x)"});
     EXPECT_FALSE(fs::exists(root / "x"));
     EXPECT_FALSE(fs::exists(folder / "x"));
+}
+
+TEST(DesktopFolder, AFileIsShownSelectedWithoutWaitingForTheFileManager) {
+    TempFolder root;
+    fs::path file = root / "my notes.txt";
+    testing::writeFile(file, "notes");
+    FakeFileManager manager;
+    ASSERT_TRUE(testing::runUntil([&] { return manager.owned; }));
+
+    // The manager answers on this very loop: a call that waited for it would hang until its time-out.
+    auto asked = std::chrono::steady_clock::now();
+    desktop_folder::showItem(file.string(), root.path().string());
+    EXPECT_LT(std::chrono::steady_clock::now() - asked, std::chrono::milliseconds(500));
+    EXPECT_TRUE(manager.shown.empty());
+    ASSERT_TRUE(testing::runUntil([&] { return !manager.shown.empty(); }));
+    EXPECT_EQ(manager.shown, std::vector<std::string>{"file://" + root.path().string() + "/my%20notes.txt"});
 }
 
 TEST(DesktopFolder, OpensTheTerminalInTheFolderWithoutAShell) {

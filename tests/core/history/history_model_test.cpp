@@ -6,6 +6,7 @@
 #include <sys/mount.h>
 #include <unistd.h>
 
+#include "core/base/main_loop.h"
 #include "core/files/private_files.h"
 #include "history_model_fixture.h"
 #include "support/testing.h"
@@ -151,18 +152,29 @@ TEST(HistoryModelStorage, ReportsOncePerMessageAndNamesAFullDisk) {
 TEST(HistoryModelRemoval, NoticesGoOutInOrderAfterTheStore) {
     Fixture f;
     std::vector<std::string> events;
-    f.model->purgeHandlers.push_back([&](const HistoryPurge& purge) {
+    // The first handler ends later, on the main loop: the second and the caller wait for it.
+    f.model->purgeHandlers.push_back([&](const HistoryPurge& purge, std::function<void()> finished) {
         events.push_back("first:" + std::to_string(purge.value.index()));
         EXPECT_TRUE(purge.value.index() != 0 || !std::get<HistoryPurge::Day>(purge.value).visits.empty());
+        main_loop::post([&events, finished] {
+            events.push_back("first ended");
+            finished();
+        });
     });
-    f.model->purgeHandlers.push_back([&](const HistoryPurge&) { events.push_back("second"); });
+    f.model->purgeHandlers.push_back([&](const HistoryPurge&, std::function<void()> finished) {
+        events.push_back("second");
+        finished();
+    });
     f.model->record(page("https://a.example/"));
     f.clock = at("2025-03-02T12:00:00Z");
     f.model->record(page("https://b.example/x"));
     f.model->record(page("https://www.c.example/"));
 
     std::optional<std::int64_t> cleared;
-    f.model->clear(at("2025-03-01T08:00:00Z"), true, [&](std::int64_t count) { cleared = count; });
+    f.model->clear(at("2025-03-01T08:00:00Z"), true, [&](std::int64_t count) {
+        cleared = count;
+        events.push_back("done");
+    });
     ASSERT_TRUE(runUntil([&] { return cleared.has_value(); }));
     EXPECT_EQ(*cleared, 1);
     EXPECT_FALSE(fs::exists(f.root / "history" / "2025-03-01.jsonl"));
@@ -175,16 +187,43 @@ TEST(HistoryModelRemoval, NoticesGoOutInOrderAfterTheStore) {
     EXPECT_EQ(f.stored("2025-03-02T12:00:00Z").size(), 2u);
 
     std::optional<HistoryRemoval> site;
-    f.model->removeHistory("C.example", [&](auto removal, auto) { site = removal; });
+    f.model->removeHistory("C.example", [&](auto removal, auto) {
+        site = removal;
+        events.push_back("done");
+    });
     ASSERT_TRUE(runUntil([&] { return site.has_value(); }));
     EXPECT_EQ(site->visits, 1);
 
     std::optional<HistoryRemoval> all;
-    f.model->clear(std::optional<Date>(), [&](auto removal, auto) { all = removal; });
+    f.model->clear(std::optional<Date>(), [&](auto removal, auto) {
+        all = removal;
+        events.push_back("done");
+    });
     ASSERT_TRUE(runUntil([&] { return all.has_value(); }));
     EXPECT_EQ(all->visits, 1);
     EXPECT_TRUE(f.model->visits.get().empty());
-    EXPECT_EQ(events, (std::vector<std::string>{"first:0", "second", "first:3", "second", "first:1", "second"}));
+    EXPECT_EQ(events, (std::vector<std::string>{"first:0", "first ended", "second", "done", "first:3", "first ended",
+                                                "second", "done", "first:1", "first ended", "second", "done"}));
+}
+
+TEST(HistoryModelRemoval, AFailedRemovalWithoutACallerIsReported) {
+    TempFolder temp;
+    testing::writeFile(temp / "blocked", "a file where the library's folder should be");
+    Fixture f(temp / "blocked" / "Library");
+    f.settle();
+    f.model->storageError.set(std::nullopt);
+    std::optional<std::string> handed;
+    f.model->removeHistory("a.example", [&](auto, std::optional<std::string> error) { handed = error.value_or("none"); });
+    ASSERT_TRUE(runUntil([&] { return handed.has_value(); }));
+    EXPECT_NE(*handed, "none");
+    EXPECT_FALSE(f.model->storageError.get()) << "a caller shows its own failure";
+    for (bool all : {false, true}) {
+        if (all) f.model->clear(std::optional<Date>());
+        else f.model->removeHistory("a.example");
+        ASSERT_TRUE(runUntil([&] { return f.model->storageError.get().has_value(); }));
+        EXPECT_TRUE(f.model->storageError.get()->starts_with("Couldn’t")) << *f.model->storageError.get();
+        f.model->storageError.set(std::nullopt);
+    }
 }
 
 TEST(HistoryModelRetention, ThirtyDaysCutsAtLocalMidnight) {
@@ -203,8 +242,9 @@ TEST(HistoryModelRetention, ThirtyDaysCutsAtLocalMidnight) {
         f.store, berlin.preferences, Calendar{"Europe/Berlin"}, [] { return at("2025-03-31T07:00:00Z"); },
         std::make_shared<EmbeddingIndex>(berlin.temp / "vectors", EmbeddingModels::sentenceOnly));
     std::vector<Date> cutoffs;
-    berlin.model->purgeHandlers.push_back([&](const HistoryPurge& purge) {
+    berlin.model->purgeHandlers.push_back([&](const HistoryPurge& purge, std::function<void()> finished) {
         cutoffs.push_back(std::get<HistoryPurge::Before>(purge.value).cutoff);
+        finished();
     });
     berlin.model->setRetention(HistoryRetention::thirtyDays);
     ASSERT_TRUE(runUntil([&] { return !cutoffs.empty(); }));

@@ -66,11 +66,17 @@ TEST_F(SinceVisitModelTest, TheLatestDismissedListWinsAndADamagedFileIsKeptAside
     EXPECT_EQ(model->dismissedSites.get(), (std::vector<std::string>{"c.example", "a.example"})) << "newest first";
 
     fs::path file = library.path() / "history" / "pages" / "dismissed.json";
-    testing::writeFile(file, "[\"a.example\", broken");
-    make();
-    EXPECT_TRUE(model->dismissedSites.get().empty());
-    ASSERT_TRUE(model->storageError.get());
-    EXPECT_EQ(testing::readFile(file.string() + ".unreadable"), "[\"a.example\", broken");
+    // Two damaged lists in a row: each copy is numbered, none replaces the one before.
+    for (const char* suffix : {".damaged", ".damaged-2"}) {
+        std::string broken = std::string("[\"a.example\", broken") + suffix;
+        testing::writeFile(file, broken);
+        make();
+        EXPECT_TRUE(model->dismissedSites.get().empty());
+        ASSERT_TRUE(model->storageError.get());
+        EXPECT_NE(model->storageError.get()->find(std::string("dismissed.json") + suffix), std::string::npos);
+        EXPECT_EQ(testing::readFile(file.string() + suffix), broken);
+    }
+    EXPECT_EQ(testing::readFile(file.string() + ".damaged"), "[\"a.example\", broken.damaged");
 }
 
 }  // namespace

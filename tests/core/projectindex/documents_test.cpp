@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "core/base/json.h"
 #include "core/projectindex/project_index_document.h"
 #include "shell.h"
 #include "support/testing.h"
@@ -123,6 +124,17 @@ TEST_F(Documents, WriteFilesThatRealToolsRead) {
     EXPECT_NO_THROW(ProjectIndexDocument::write(sample(), root / "blocked" / "projects"))
         << "a folder that cannot take the files raises nothing";
     EXPECT_EQ(ProjectIndexDocument::json({}), "[]");
+}
+
+TEST(ProjectIndexDocument, BytesThatAreNotUTF8KeepTheJSONCurrent) {
+    TempFolder root;
+    auto projects = sample();
+    projects[1].path = "/home/u/Rechnungen-\xe4";
+    projects[0].metadata->git->recentCommits[0].subject = "Fix \xff\xfe";
+    ProjectIndexDocument::write(projects, root.path());
+    auto parsed = json::parse(testing::readFile(root / "projects.json"));
+    ASSERT_TRUE(parsed) << "written, and readable as JSON";
+    EXPECT_NE(parsed->dump().find("Rechnungen-\xef\xbf\xbd"), std::string::npos) << "the stray byte is replaced";
 }
 
 }  // namespace

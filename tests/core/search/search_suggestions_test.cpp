@@ -5,6 +5,7 @@
 #include <glib.h>
 
 #include "core/search/search_suggestions.h"
+#include "support/gtk_warnings.h"
 #include "support/local_server.h"
 #include "support/stream_server.h"
 #include "support/testing.h"
@@ -149,8 +150,10 @@ TEST_F(EngineFetch, FailuresGiveNoRows) {
     EXPECT_TRUE(failedWith(fetch("/missing", "a"), SuggestionFailure::Kind::status));
     EXPECT_TRUE(failedWith(fetch("/broken", "a"), SuggestionFailure::Kind::unreadable));
     auto started = std::chrono::steady_clock::now();
+    testing::GtkWarnings missingSource("Source ID");
     EXPECT_TRUE(failedWith(fetch("/slow", "a"), SuggestionFailure::Kind::transport));
     EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::milliseconds(3900));
+    EXPECT_EQ(missingSource.count(), 0) << "the timed-out fetch leaves its ended timer alone";
 }
 
 TEST_F(EngineFetch, AnEndlessBodyFailsAtOnce) {

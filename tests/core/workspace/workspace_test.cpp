@@ -371,11 +371,13 @@ TEST_F(WorkspaceTest, KeptPassagesJoinWordSearchAndGoWithRemovedHistory) {
 
     bool removed = false;
     workspace.history->removeHistory("example.com", [&](auto, auto) { removed = true; });
-    ASSERT_TRUE(testing::runUntil([&] { return removed && workspace.kept->passages.get().size() == 1; }));
+    ASSERT_TRUE(testing::runUntil([&] { return removed; }));
+    ASSERT_EQ(workspace.kept->passages.get().size(), 1u) << "the caller hears once the kept passages are gone";
     EXPECT_EQ(workspace.kept->passages.get()[0].id, elsewhere.id);
     removed = false;
     workspace.history->clear(std::optional<Date>{}, [&](auto, auto) { removed = true; });
-    ASSERT_TRUE(testing::runUntil([&] { return removed && workspace.kept->passages.get().empty(); }));
+    ASSERT_TRUE(testing::runUntil([&] { return removed; }));
+    EXPECT_TRUE(workspace.kept->passages.get().empty());
     workspace.kept->flush();
     EXPECT_TRUE(KeptPassages(workspace.historyLibrary.root()).all().empty());
 }

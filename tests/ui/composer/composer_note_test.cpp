@@ -15,10 +15,12 @@
 #include "core/browser/window_fixture.h"
 #include "core/composer/composer_model.h"
 #include "core/routing/fake_client.h"
+#include "core/workspace/thread_context.h"
 #include "core/workspace/workspace_model.h"
 #include "support/rendering.h"
 #include "support/testing.h"
 #include "support/widget_tree.h"
+#include "ui/changes/change_views.h"
 #include "ui/composer/composer_note.h"
 #include "ui/composer/context_chips.h"
 #include "ui/composer/project_picker.h"
@@ -239,6 +241,24 @@ TEST_F(ComposerNoteTest, CtrlPTogglesThePickerWhoseArrowsStopAtTheEnds) {
     EXPECT_FALSE(composer().pickerOpen.get()) << "a second Ctrl+P closes it";
 }
 
+// A highlight scrolls its row into view on an idle; typing rebuilds the rows before that idle runs.
+TEST_F(ComposerNoteTest, TypingFastInThePickerKeepsAWorkingHighlight) {
+    build();
+    composer().pickerOpen.set(true);
+    ASSERT_TRUE(runUntil([&] { return note->picker() && note->pickerPopover().get_visible(); }));
+    ProjectPicker& picker = *note->picker();
+    for (const char* typed : {"w", "we", "web", "", "pro"}) {
+        picker.move(1);
+        picker.search().set_text(typed);
+    }
+    while (g_main_context_iteration(nullptr, FALSE)) {}  // the queued idles run against the new rows
+    EXPECT_EQ(picker.highlighted(), 0);
+    ASSERT_FALSE(picker.rows().empty());
+    std::string first = picker.rows()[0].path;
+    picker.chooseHighlighted();
+    EXPECT_EQ(composer().destination.get(), Destination::project(first));
+}
+
 TEST_F(ComposerNoteTest, CtrlNumbersPickAndTabCyclesInTheField) {
     build();
     const auto offered = composer().pickable();
@@ -408,6 +428,35 @@ TEST_F(ComposerNoteTest, TheSentReadingChipShowsTheBlockUntilReturnPressesDone) 
 
 // Light and dark screenshots of the note: empty, with chips, with the picker open and with the
 // routes menu open, when VESK_SCREENSHOTS names a folder.
+// A review in the same window keeps its keys to itself: Escape typed in the composer closes the
+// composer, and the review stays open.
+TEST_F(ComposerNoteTest, EscapeInTheComposerLeavesAnOpenReview) {
+    build();
+    workspace->composerOverlay.isPresented.set(true);
+    workspace->threadsUI.review.set(ThreadsNavigator::Review{"THREAD", "TURN", std::nullopt});
+    window.unset_child();
+    auto* both = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::VERTICAL);
+    both->append(*note);
+    ThreadContext context;
+    context.workspace = workspace.get();
+    context.browser = browser->model;
+    context.toasts = &toasts;
+    auto* review = change_views::review(*workspace->threadsUI.review.get(), context);
+    both->append(*review);
+    window.set_child(*both);
+    ASSERT_TRUE(runUntil([&] { return review->get_mapped(); }));
+    field().grab_focus();
+    ASSERT_TRUE(runUntil([&] { return field().has_focus(); }));
+    keys("key Escape");
+    EXPECT_TRUE(runUntil([&] { return !workspace->composerOverlay.isPresented.get(); })) << "the composer closes";
+    EXPECT_TRUE(workspace->threadsUI.review.get()) << "the review stays";
+
+    review->grab_focus();
+    ASSERT_TRUE(runUntil([&] { return review->has_focus(); }));
+    keys("key Escape");
+    EXPECT_TRUE(runUntil([&] { return !workspace->threadsUI.review.get(); })) << "its own Escape closes it";
+}
+
 TEST_F(ComposerNoteTest, Screenshots) {
     if (!std::getenv("VESK_SCREENSHOTS")) GTEST_SKIP() << "no screenshot folder";
     build(620);

@@ -5,6 +5,7 @@
 #include <gtkmm/label.h>
 #include <gtkmm/window.h>
 
+#include "support/gtk_warnings.h"
 #include "support/testing.h"
 #include "ui/design/design_system.h"
 #include "ui/design/layouts.h"
@@ -121,6 +122,25 @@ TEST(Layouts, KeyedRebuildsOnlyForANewKey) {
     keyed.update("b", builder("newer"));
     EXPECT_EQ(dynamic_cast<Gtk::Label*>(keyed.content())->get_text(), "newer");
     EXPECT_EQ(builds, 2);
+}
+
+// Managed, they let go of their children when GTK disposes them, before their destructors run.
+TEST(Layouts, ManagedShortNamesAndKeyedContentGoWithoutLeftovers) {
+    DesignSystem::shared();
+    GtkWarnings finalizedWithChildren("still has children");
+    Gtk::Window window;
+    Gtk::Box box;
+    auto* name = Gtk::make_managed<ShortName>("my_notes.txt", 120);
+    auto* keyed = Gtk::make_managed<Keyed<int>>();
+    keyed->update(1, [] { return static_cast<Gtk::Widget*>(Gtk::make_managed<Gtk::Label>("built")); });
+    box.append(*name);
+    box.append(*keyed);
+    window.set_child(box);
+    window.present();
+    ASSERT_TRUE(runUntil([&] { return name->get_mapped() && keyed->get_mapped(); }));
+    box.remove(*name);  // the last references: GTK disposes and finalizes them
+    box.remove(*keyed);
+    EXPECT_EQ(finalizedWithChildren.count(), 0);
 }
 
 }  // namespace

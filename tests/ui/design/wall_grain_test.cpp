@@ -110,6 +110,10 @@ TEST(WallGrainCache, RendersOnceKeepsTheNewestThree) {
         ASSERT_TRUE(runUntil([&] { return cache.image(keys[i]) != nullptr; }));
     }
     EXPECT_EQ(cache.count(), 3u);
+    auto texture = cache.texture(keys[3]);
+    ASSERT_TRUE(texture);
+    EXPECT_EQ(texture->get_width(), 128 * 4);
+    EXPECT_EQ(cache.texture(keys[3]), texture) << "made once, not at every frame";
     EXPECT_FALSE(cache.image(keys[0])) << "the oldest was pushed out and renders again";
     EXPECT_TRUE(cache.pending(keys[0]));
     ASSERT_TRUE(runUntil([&] { return !cache.pending(keys[0]); }));

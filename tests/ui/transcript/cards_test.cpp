@@ -1,12 +1,17 @@
 // The wording of the approval and question cards, the status pill and the end-of-run rows.
 #include <gtkmm/button.h>
 #include <gtkmm/flowbox.h>
+#include <gtkmm/popovermenu.h>
+#include <gtkmm/window.h>
 #include <gtest/gtest.h>
 
 #include "core/timeline/thread_format.h"
+#include "support/gtk_warnings.h"
+#include "support/testing.h"
 #include "support/widget_tree.h"
 #include "ui/composer/reason_flow_view.h"
 #include "ui/composer/sent_reading_chip.h"
+#include "ui/design/design_system.h"
 #include "ui/transcript/needs_you_cards.h"
 #include "ui/transcript/status_pill.h"
 #include "ui/transcript/tool_group_view.h"
@@ -186,6 +191,57 @@ TEST(ToolGroupView, StepTextsAndFollowUps) {
 
     EXPECT_EQ(ToolGroupView::stepsText(ToolGroup{{call}, false, {}}), "1 step \u00b7 1 m 15 s");
     EXPECT_EQ(ToolGroupView::stepsText(ToolGroup{}), "0 steps");
+}
+
+// A step row's context menu, opened as button 3 does, then the row replaced by the group's update
+// while the menu is open: the menu goes with the row, and nothing reaches it afterwards.
+TEST(ToolGroupView, AnOpenStepMenuGoesWithItsRowWhenTheGroupUpdates) {
+    DesignSystem::shared();
+    ToolCall call;
+    call.id = "c";
+    call.kind = ToolCall::Kind::shell;
+    call.summary = "npm test";
+    call.status = ToolCall::Status::done;
+    std::map<std::string, bool> expansion;
+    Gtk::Window window;
+    auto* view = Gtk::make_managed<ToolGroupView>(ToolGroup{{call}, false, {}}, std::nullopt, AgentProvider::claude, 0,
+                                                   ToolGroupView::Actions{}, expansion);
+    window.set_child(*view);
+    window.present();
+    if (!view->isOpen()) view->toggle();
+    Gtk::Widget* row = nullptr;
+    ASSERT_TRUE(testing::runUntil([&] {
+        for (auto* label : all<Gtk::Label>(*view))
+            if (label->get_text() == "npm test" && label->get_mapped()) row = label->get_parent();
+        return row != nullptr;
+    }));
+    GtkGesture* secondary = nullptr;
+    for (GtkWidget* up = row->gobj(); up && !secondary; up = gtk_widget_get_parent(up)) {
+        GListModel* controllers = gtk_widget_observe_controllers(up);
+        for (guint i = 0; i < g_list_model_get_n_items(controllers) && !secondary; ++i) {
+            auto* controller = static_cast<GtkEventController*>(g_list_model_get_item(controllers, i));
+            if (GTK_IS_GESTURE_CLICK(controller) && gtk_gesture_single_get_button(GTK_GESTURE_SINGLE(controller)) == GDK_BUTTON_SECONDARY)
+                secondary = GTK_GESTURE(controller);
+            g_object_unref(controller);
+        }
+        g_object_unref(controllers);
+    }
+    ASSERT_NE(secondary, nullptr);
+    testing::GtkWarnings problems("");
+    g_signal_emit_by_name(secondary, "pressed", 1, 4.0, 4.0);
+    Gtk::PopoverMenu* menu = nullptr;
+    ASSERT_TRUE(testing::runUntil([&] {
+        menu = testing::first<Gtk::PopoverMenu>(*view);
+        return menu && menu->get_mapped() && testing::menuItem(*menu, "Copy Command");
+    }));
+    ToolCall second = call;
+    second.id = "d";
+    second.summary = "npm run lint";
+    view->update(ToolGroup{{call, second}, false, {}}, 1, ToolGroupView::Actions{});
+    EXPECT_EQ(testing::first<Gtk::PopoverMenu>(*view), nullptr) << "the menu went with its row";
+    ASSERT_TRUE(testing::runUntil([&] { return testing::showsLabel(*view, "npm run lint"); }));
+    while (g_main_context_iteration(nullptr, FALSE)) {}  // what the closed menu queued runs now
+    EXPECT_EQ(problems.count(), 0);
 }
 
 }  // namespace

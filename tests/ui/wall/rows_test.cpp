@@ -19,7 +19,7 @@
 #include "wall_fixture.h"
 #include "support/rendering.h"
 #include "support/widget_tree.h"
-#include "ui/wall/context_menu.h"
+#include "ui/design/context_menu.h"
 #include "ui/wall/group_header.h"
 #include "ui/wall/wall_menus.h"
 

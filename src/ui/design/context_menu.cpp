@@ -1,4 +1,4 @@
-#include "ui/wall/context_menu.h"
+#include "ui/design/context_menu.h"
 
 #include <gtkmm/eventcontrollerkey.h>
 #include <gtkmm/gestureclick.h>
@@ -32,6 +32,8 @@ Gtk::PopoverMenu& popUp(Gtk::Widget& widget, const Glib::RefPtr<Gio::MenuModel>&
     popover->popup();
     return *popover;
 }
+
+void dropAll(Gtk::Widget& widget) { dropMenus(widget, false); }
 
 void attach(Gtk::Widget& widget, MenuMaker menu, std::function<bool()> enabled, Decorate decorate) {
     auto allowed = [enabled] { return !enabled || enabled(); };

@@ -17,6 +17,8 @@ using Decorate = std::function<void(Gtk::PopoverMenu&)>;
 // Opens a menu pointing at (x, y) of the widget.
 Gtk::PopoverMenu& popUp(Gtk::Widget& widget, const Glib::RefPtr<Gio::MenuModel>& menu, double x, double y,
                         const Decorate& decorate = {});
+// Lets go of the widget's menus; for a widget that opens them with popUp alone, when GTK disposes it.
+void dropAll(Gtk::Widget& widget);
 // `enabled` (when given) may refuse, e.g. while the widget edits text.
 void attach(Gtk::Widget& widget, MenuMaker menu, std::function<bool()> enabled = {}, Decorate decorate = {});
 

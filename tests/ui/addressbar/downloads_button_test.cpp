@@ -1,0 +1,78 @@
+// The downloads list while a large download runs from a local server: its row is made once and
+// changes in place, so "Cancel download" stays the same button under the pointer.
+
+#include <gtest/gtest.h>
+#include <gtkmm/window.h>
+
+#include "core/files/preferences.h"
+#include "support/stream_server.h"
+#include "support/testing.h"
+#include "support/widget_tree.h"
+#include "ui/design/design_system.h"
+#include "ui/pagestrip/downloads_button.h"
+#include "web/downloads/engine_download.h"
+
+namespace vesk {
+namespace {
+
+Gtk::Button* cancelButton(Gtk::Widget& list) {
+    for (auto* button : testing::all<Gtk::Button>(list))
+        if (button->get_tooltip_text() == "Cancel download") return button;
+    return nullptr;
+}
+
+TEST(DownloadsButtonRows, ALargeDownloadKeepsItsRowAndCancelsInOneClick) {
+    DesignSystem::shared();
+    testing::TempFolder folder;
+    Preferences preferences{folder / "preferences.json"};
+    auto downloads = DownloadsModel::make(folder / "Downloads", preferences, folder / "downloads.json");
+    testing::StreamServer server;
+    server.route("/big.iso", testing::StreamResponse{.headers = {{"Content-Type", "application/octet-stream"},
+                                                                 {"Content-Disposition", "attachment; filename=\"big.iso\""}},
+                                                     .length = 200u << 20,
+                                                     .pauseMsEvery64K = 2});
+    WebKitNetworkSession* session = webkit_network_session_new_ephemeral();
+    auto* view = WEBKIT_WEB_VIEW(g_object_ref_sink(g_object_new(WEBKIT_TYPE_WEB_VIEW, "network-session", session, nullptr)));
+    struct Adopter {
+        DownloadsModel* downloads;
+        DownloadItemPointer item;
+    } adopter{downloads.get(), nullptr};
+    g_signal_connect(session, "download-started", G_CALLBACK(+[](WebKitNetworkSession*, WebKitDownload* download, Adopter* self) {
+                         self->item = web::adoptDownload(*self->downloads, download, "TAB", std::nullopt, std::nullopt);
+                     }),
+                     &adopter);
+    DownloadItemPointer& item = adopter.item;
+
+    Gtk::Window window;
+    auto* button = Gtk::make_managed<DownloadsButton>(downloads);
+    window.set_child(*button);
+    window.present();
+    g_object_unref(webkit_web_view_download_uri(view, server.url("/big.iso").c_str()));
+    ASSERT_TRUE(testing::runUntil([&] { return item != nullptr; }, 30000));
+    button->popover().popup();
+    int chunks = 0;
+    auto counting = item->receivedBytes.observe([&] { ++chunks; });
+    ASSERT_TRUE(testing::runUntil([&] { return item->receivedBytes.get() > (8 << 20); }, 20000));
+    Gtk::Button* cancel = cancelButton(button->list());
+    ASSERT_NE(cancel, nullptr);
+    int built = button->rowsBuilt();
+    std::int64_t seen = item->receivedBytes.get();
+    ASSERT_TRUE(testing::runUntil([&] { return item->receivedBytes.get() > seen + (8 << 20); }, 20000));
+    EXPECT_GT(chunks, 20);
+    EXPECT_EQ(button->rowsBuilt(), built) << "chunks change the row in place";
+    EXPECT_LE(built, 2) << "one row for the item, at most one more for its start";
+    EXPECT_EQ(cancelButton(button->list()), cancel) << "the same button stays under the pointer";
+
+    g_signal_emit_by_name(cancel->gobj(), "clicked");
+    EXPECT_TRUE(testing::runUntil([&] { return !item->isActive(); }, 10000)) << "one click cancels";
+    EXPECT_TRUE(std::holds_alternative<DownloadItem::Cancelled>(item->state.get()));
+    EXPECT_EQ(button->rowsBuilt(), built + 1) << "the ended download gets its new row once";
+    counting.disconnect();
+    window.unset_child();
+    g_signal_handlers_disconnect_by_data(session, &adopter);
+    g_object_unref(view);
+    g_object_unref(session);
+}
+
+}  // namespace
+}  // namespace vesk

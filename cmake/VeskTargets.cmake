@@ -97,3 +97,18 @@ function(vesk_benchmark name)
   target_compile_definitions(${name} PRIVATE VESK_TEST_FIXTURES="${PROJECT_SOURCE_DIR}/tests/fixtures")
   vesk_apply_common(${name})
 endfunction()
+
+# Installs the test-only npm packages pinned by SOURCE's package.json and package-lock.json into
+# DESTINATION at build time, as target NAME; the tests that use them need no network.
+function(vesk_npm_packages name source destination)
+  find_program(NPM_EXECUTABLE npm REQUIRED)
+  file(MAKE_DIRECTORY ${destination})
+  configure_file(${source}/package.json ${destination}/package.json COPYONLY)
+  configure_file(${source}/package-lock.json ${destination}/package-lock.json COPYONLY)
+  add_custom_command(
+    OUTPUT ${destination}/installed.stamp
+    COMMAND ${CMAKE_COMMAND} -DNPM=${NPM_EXECUTABLE} -DFOLDER=${destination} -P ${PROJECT_SOURCE_DIR}/cmake/NpmInstall.cmake
+    DEPENDS ${source}/package.json ${source}/package-lock.json
+    VERBATIM)
+  add_custom_target(${name} ALL DEPENDS ${destination}/installed.stamp)
+endfunction()

@@ -1,6 +1,7 @@
 #include "support/testing.h"
 
 #include <atomic>
+#include <cstdio>
 #include <fstream>
 #include <sstream>
 
@@ -29,6 +30,21 @@ TempFolder::~TempFolder() {
 }
 
 fs::path fixture(const std::string& relative) { return fs::path(VESK_TEST_FIXTURES) / relative; }
+
+SchemaCheck checkSchema(const nlohmann::json& schema, const std::vector<nlohmann::json>& instances) {
+    TempFolder temp;
+    writeFile(temp / "input.json", nlohmann::json{{"schema", schema}, {"instances", instances}}.dump());
+    std::string command = std::string(VESK_NODE) + " " + VESK_SCHEMA_CHECK + " '" + (temp / "input.json").string() + "'";
+    std::string output;
+    if (FILE* pipe = ::popen(command.c_str(), "r")) {
+        char buffer[4096];
+        for (size_t read; (read = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;) output.append(buffer, read);
+        ::pclose(pipe);
+    }
+    auto result = nlohmann::json::parse(output, nullptr, false);
+    if (!result.is_object()) return {false, "the schema checker printed no result: " + output, {}};
+    return {result.value("compiles", false), result.value("error", ""), result.value("valid", std::vector<bool>{})};
+}
 
 std::string readFile(const fs::path& path) {
     std::ifstream in(path, std::ios::binary);

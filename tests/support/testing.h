@@ -4,6 +4,9 @@
 #include <filesystem>
 #include <functional>
 #include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
 
 #include <gtest/gtest.h>
 
@@ -44,5 +47,13 @@ void spin(int ms);
 
 // Octal permission bits of a path, not following links.
 unsigned mode(const fs::path& path);
+
+// What Ajv (strict mode) makes of a JSON Schema, and whether each instance is valid against it.
+struct SchemaCheck {
+    bool compiles = false;
+    std::string error;  // why it does not compile
+    std::vector<bool> valid;
+};
+SchemaCheck checkSchema(const nlohmann::json& schema, const std::vector<nlohmann::json>& instances = {});
 
 }  // namespace vesk::testing

@@ -195,10 +195,7 @@ std::optional<fs::path> setAside(const fs::path& file) {
         fs::path aside = file;
         aside += attempt == 1 ? ".damaged" : ".damaged-" + std::to_string(attempt);
         std::error_code error;
-        auto status = fs::symlink_status(aside, error);
-        if (fs::exists(status)) continue;
-        // A free name reads as "not found", which also sets the error.
-        if (status.type() != fs::file_type::not_found) return std::nullopt;
+        if (fs::exists(fs::symlink_status(aside, error))) continue;
         fs::rename(file, aside, error);
         if (error) return std::nullopt;
         return aside;

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "support/testing.h"
+
 namespace vesk {
 namespace {
 
@@ -14,6 +16,19 @@ TEST(RouteDecision, TheSchemaIsTheOneTextBothPassesSend) {
     auto schema = Json::parse(RouteDecision::kSchema);
     EXPECT_EQ(schema["required"].size(), 6u);
     EXPECT_EQ(schema["properties"]["mode"]["enum"], Json({"answer", "project", "clarify", "anywhere"}));
+}
+
+TEST(RouteDecision, TheSchemaCompilesStrictlyAndRefusesExtraKeys) {
+    Json answer{{"mode", "project"}, {"project_id", "/p/alpha"}, {"confidence", 0.9},
+                {"reason", "r"}, {"candidates", Json::array()}, {"title", "t"}};
+    Json extra = answer;
+    extra["note"] = "x";
+    Json missing = answer;
+    missing.erase("title");
+    auto check = testing::checkSchema(Json::parse(RouteDecision::kSchema), {answer, extra, missing});
+    ASSERT_TRUE(check.compiles) << check.error;
+    EXPECT_EQ(check.valid, (std::vector<bool>{true, false, false}));
+    EXPECT_FALSE(testing::checkSchema(Json{{"type", "object"}, {"propertiez", Json::object()}}).compiles);
 }
 
 TEST(RouteDecision, UnusableAnswersThrowUnreadable) {

@@ -1,4 +1,5 @@
-# Installs the pinned SDK into FOLDER with `npm ci`, retrying a flaky registry a few times.
+# Installs the pinned packages of FOLDER's package-lock.json with `npm ci`, retrying a flaky
+# registry a few times. Run with cmake -P; touches FOLDER/installed.stamp when done.
 foreach(attempt 1 2 3)
   execute_process(COMMAND ${NPM} ci --no-audit --no-fund --loglevel=error
                   WORKING_DIRECTORY ${FOLDER} RESULT_VARIABLE result)
@@ -9,4 +10,4 @@ foreach(attempt 1 2 3)
   message(WARNING "npm ci failed (attempt ${attempt}); retrying")
   execute_process(COMMAND ${CMAKE_COMMAND} -E sleep 5)
 endforeach()
-message(FATAL_ERROR "Could not install the MCP SDK from the npm registry into ${FOLDER}.")
+message(FATAL_ERROR "Could not install the npm packages of ${FOLDER} from the npm registry.")

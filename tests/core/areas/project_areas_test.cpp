@@ -186,11 +186,27 @@ TEST(ProjectAreasTest, PlacementPromptListsTwelveNamesPerArea) {
               std::string::npos);
 }
 
-TEST(ProjectAreasTest, SchemasAreTheStoredTexts) {
+TEST(ProjectAreasTest, SchemasAreTheStoredTextsAndCompileStrictly) {
     EXPECT_EQ(PA::kArrangementSchema.size(), 336u);
     EXPECT_EQ(PA::kPlacementSchema.size(), 272u);
-    EXPECT_TRUE(Json::parse(PA::kArrangementSchema).is_object());
-    EXPECT_TRUE(Json::parse(PA::kPlacementSchema).is_object());
+
+    Json area = {{"name", "Games"}, {"reuses", nullptr}, {"projectIDs", {"p1"}}};
+    Json extra = area;
+    extra["note"] = "x";
+    Json missing = area;
+    missing.erase("reuses");
+    auto arrangement = testing::checkSchema(Json::parse(PA::kArrangementSchema),
+                                            {{{"areas", {area}}}, {{"areas", {extra}}}, {{"areas", {missing}}},
+                                             {{"areas", Json::array()}, {"more", 1}}});
+    ASSERT_TRUE(arrangement.compiles) << arrangement.error;
+    EXPECT_EQ(arrangement.valid, (std::vector<bool>{true, false, false, false}));
+
+    Json placed = {{"project", "p1"}, {"area", "Games"}};
+    Json unnamed = {{"project", "p1"}};
+    auto placement = testing::checkSchema(Json::parse(PA::kPlacementSchema),
+                                          {{{"assignments", {placed}}}, {{"assignments", {unnamed}}}, Json::object()});
+    ASSERT_TRUE(placement.compiles) << placement.error;
+    EXPECT_EQ(placement.valid, (std::vector<bool>{true, false, false}));
 }
 
 std::map<std::string, std::string> keys(int count) {

@@ -4,6 +4,7 @@
 #include "app/shell/input_idle.h"
 #include "core/composer/composer_model.h"
 #include "core/composer/task_notifications.h"
+#include "core/tabcomparison/tab_comparison_model.h"
 
 #include <cmath>
 #include <thread>
@@ -15,6 +16,7 @@
 #include <unistd.h>
 
 #include "app/shell/tab_pages.h"
+#include "web/comparison/web_comparison_pages.h"
 #include "app/shell/thread_views.h"
 #include "core/addressbar/address_history.h"
 #include "core/base/identifiers.h"
@@ -78,7 +80,9 @@ VeskAppDelegate::VeskAppDelegate(Options options)
           .runtime = std::move(options.runtime),
           .startsLibrary = options.startsLibrary,
           .routingClient = options.routingClient,
-          .inputIdleTime = input_idle::seconds}),
+          .inputIdleTime = input_idle::seconds,
+          .comparisonPages = std::make_shared<web::WebComparisonPages>(tab_pages::normalSession, SensitivePageDetector::shared()),
+          .focusColor = [](bool dark) { return vesk_color::value(VeskColor::Token::focus, VeskAppearance{.dark = dark}); }}),
       runMarker(supportOf(options)),
       defaultBrowser(makeDesktopRegistry(), desktopIdentifier()),
       updates(installedVersion(), update_feed::Site{}, preferences, UpdateChecker::systemVersion(), &vesk::now,
@@ -179,6 +183,11 @@ std::unique_ptr<VeskWindow> VeskAppDelegate::makeBrowserWindow(std::shared_ptr<B
         thread_views::install(*window, workspace, toasts);
         model->sendElementHandler = [this, alive](const TabPointer& tab, const PagePoint& point) {
             if (!alive.expired()) workspace.composer().sendElement(tab, point);
+        };
+        std::weak_ptr<BrowserModel> compared = model;
+        model->compareHandler = [this, alive, compared](const std::vector<std::string>& tabIDs) {
+            auto browser = compared.lock();
+            if (!alive.expired() && browser) workspace.comparisons().compare(tabIDs, browser);
         };
     }
     std::weak_ptr<BrowserModel> weakModel = model;

@@ -19,16 +19,6 @@ GtkWindow* activeWindow() {
     return GTK_IS_APPLICATION(application) ? gtk_application_get_active_window(GTK_APPLICATION(application)) : nullptr;
 }
 
-WebKitNetworkSession* normalSession() {
-    static WebKitNetworkSession* session = [] {
-        auto folder = library_paths::support() / "WebKit";
-        private_files::createFolder(folder / "Data");
-        private_files::createFolder(folder / "Cache");
-        return webkit_network_session_new((folder / "Data").c_str(), (folder / "Cache").c_str());
-    }();
-    return session;
-}
-
 web::WebTabContext context(WebKitNetworkSession* session, std::shared_ptr<web::FaviconStore> favicons) {
     web::WebTabContext context;
     context.session = session;
@@ -54,6 +44,16 @@ IconLookup iconsOf(std::shared_ptr<web::FaviconStore> favicons) {
 }
 
 }  // namespace
+
+WebKitNetworkSession* normalSession() {
+    static WebKitNetworkSession* session = [] {
+        auto folder = library_paths::support() / "WebKit";
+        private_files::createFolder(folder / "Data");
+        private_files::createFolder(folder / "Cache");
+        return webkit_network_session_new((folder / "Data").c_str(), (folder / "Cache").c_str());
+    }();
+    return session;
+}
 
 PageViewMaker normalPages() { return web::WebTab::maker(context(normalSession(), normalFavicons())); }
 

@@ -27,6 +27,8 @@ using IconLookup = std::function<SiteIconPointer(const std::string& url)>;
 // Pages of normal windows: one persistent network session with its data in the support folder,
 // and site icons stored on disk.
 PageViewMaker normalPages();
+// The persistent network session of normal windows, made on first use.
+WebKitNetworkSession* normalSession();
 IconLookup normalIcons();
 // Pages of a private window: its own ephemeral session; site icons stay in memory.
 struct PrivatePages {

@@ -85,6 +85,27 @@ void ComposerAttachment::pageContext(BrowserModel& window, ModelInputFilter& fil
     }
 }
 
+PageContext ComposerAttachment::combined(const std::vector<PageContext>& pages, const std::string& title,
+                                        const std::string& firstURL) {
+    constexpr std::size_t kPageText = 2'400;
+    constexpr std::size_t kText = 16'000;
+    PageContext out{.url = firstURL, .title = title + " · " + std::to_string(pages.size()) + " tabs"};
+    std::string text = "The user attached " + std::to_string(pages.size()) + (pages.size() == 1 ? " open tab" : " open tabs") +
+                       " from the group \"" + title + "\".\n";
+    std::size_t length = graphemes::count(text);
+    for (std::size_t i = 0; i < pages.size() && length < kText; ++i) {
+        const PageContext& page = pages[i];
+        std::string piece = "\n[" + std::to_string(i + 1) + "] " + (page.title.empty() ? page.url : page.title) + "\n" + page.url + "\n";
+        std::string folded = unicode::collapsedWhiteSpace(page.text);
+        piece += folded.empty() ? "(Only the address and title are available.)\n"
+                                : std::string(graphemes::prefix(folded, kPageText)) + "\n";
+        length += graphemes::count(piece);
+        text += piece;
+    }
+    out.text = graphemes::prefix(text, kText);
+    return out;
+}
+
 std::string ComposerChip::id() const {
     return std::visit(
         [](const auto& payload) -> std::string {

@@ -28,6 +28,9 @@ struct ComposerAttachment {
     // The attached tabs' pages, each through the filter, folded into one context.
     void pageContext(BrowserModel& window, ModelInputFilter& filter,
                      std::function<void(std::optional<PageContext>)> done) const;
+    // Several pages as one context: a numbered list of their titles, addresses and texts (each
+    // text folded and cut to 2,400 characters), the whole text at most 16,000 characters.
+    static PageContext combined(const std::vector<PageContext>& pages, const std::string& title, const std::string& firstURL);
 };
 
 struct ComposerChip {

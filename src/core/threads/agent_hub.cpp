@@ -226,21 +226,17 @@ std::string AgentHub::startPageThread(const std::optional<PageReference>& page, 
     return created.id;
 }
 
-std::string AgentHub::startComparison(const Json& comparison, AgentProvider provider) {
-    const Json* subject = json::member(comparison, "subject");
-    AgentThread created = newThread(AgentThread::Kind::page, provider,
-                                    subject && subject->is_string() ? subject->get<std::string>() : std::string());
+std::string AgentHub::startComparison(const Comparison& comparison, AgentProvider provider) {
+    AgentThread created = newThread(AgentThread::Kind::page, provider, comparison.subject);
     created.comparison = comparison;
     replace(created, true);
     return created.id;
 }
 
-void AgentHub::updateComparison(const std::string& threadID, const std::function<void(Json&)>& edit) {
+void AgentHub::updateComparison(const std::string& threadID, const std::function<void(Comparison&)>& edit) {
     auto changed = copyOf(threadID);
     if (!changed || !changed->comparison) return;
-    Json comparison = *changed->comparison;
-    edit(comparison);
-    changed->comparison = std::move(comparison);
+    edit(*changed->comparison);
     replace(*changed, true);
 }
 

@@ -114,8 +114,8 @@ public:
     void load(std::function<void()> done = {});
     std::string startThread(const Destination& destination, AgentProvider provider, const std::string& text,
                             const AgentTurnOptions& options, const std::optional<std::string>& title = std::nullopt);
-    std::string startComparison(const Json& comparison, AgentProvider provider);
-    void updateComparison(const std::string& threadID, const std::function<void(Json&)>& edit);
+    std::string startComparison(const Comparison& comparison, AgentProvider provider);
+    void updateComparison(const std::string& threadID, const std::function<void(Comparison&)>& edit);
     std::optional<std::string> model(const AgentThread& thread) const;
     void stop(const std::string& threadID);
     void retry(const std::string& threadID);

@@ -233,6 +233,7 @@ void to_json(Json& out, const AgentThread& thread) {
     putOptional(out, "page", thread.page);
     putOptional(out, "history", thread.history);
     putOptional(out, "comparison", thread.comparison);
+    if (!thread.comparison) putOptional(out, "comparison", thread.unreadComparison);
 }
 
 void from_json(const Json& in, AgentThread& thread) {
@@ -249,9 +250,14 @@ void from_json(const Json& in, AgentThread& thread) {
     thread.turns = stored::list<AgentTurn>(in, "turns");
     thread.page = readOptional<PageReference>(in, "page");
     thread.history = readOptional<AgentThread::History>(in, "history");
+    thread.comparison.reset();
+    thread.unreadComparison.reset();
     if (const Json* comparison = stored::optional(in, "comparison")) {
-        if (!comparison->is_object()) stored::fail(*comparison, "\"comparison\" is not an object");
-        thread.comparison = *comparison;
+        try {
+            thread.comparison = comparison->get<Comparison>();
+        } catch (const Json::exception&) {
+            thread.unreadComparison = *comparison;
+        }
     }
 }
 

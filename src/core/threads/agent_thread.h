@@ -12,6 +12,7 @@
 #include "core/agents/agent_usage.h"
 #include "core/base/dates.h"
 #include "core/base/json.h"
+#include "core/comparison/comparison.h"
 #include "core/transcripts/transcript_item.h"
 
 namespace vesk {
@@ -101,8 +102,10 @@ struct AgentThread {
     std::vector<AgentTurn> turns;
     std::optional<PageReference> page;
     std::optional<History> history;
-    // A tab comparison, kept as the object its own reader and writer use; "subject" is its title.
-    std::optional<Json> comparison;
+    std::optional<Comparison> comparison;
+    // A stored "comparison" that did not read as one: no table is shown, and it is written back
+    // unchanged so a later version can still read it.
+    std::optional<Json> unreadComparison;
 
     AgentTurn* turn(const std::string& turnID);
     // The tokens its turns used, summed: what its tool session has used so far.

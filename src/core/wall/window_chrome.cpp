@@ -71,9 +71,7 @@ bool WindowChrome::isWide(const std::vector<AgentThread>& threads, const std::op
             }
         }
     }
-    if (!shown || !shown->comparison) return false;
-    const Json* tabs = shown->comparison->is_object() ? json::member(*shown->comparison, "tabs") : nullptr;
-    return tabs && tabs->is_array() && tabs->size() > 2;
+    return shown && shown->comparison && shown->comparison->tabs.size() > 2;
 }
 
 }  // namespace vesk

@@ -6,6 +6,7 @@
 #include "core/approvals/project_approvals.h"
 #include "core/browser/browser_model.h"
 #include "core/browser/browser_tab.h"
+#include "core/tabcomparison/tab_comparison_model.h"
 #include "core/timeline/tool_step.h"
 #include "core/toasts/toast_center.h"
 #include "core/workspace/workspace_model.h"
@@ -54,14 +55,27 @@ void ThreadActions::send(const std::string& text, std::optional<AgentAccess> cho
     TabPointer tab;
     if (context.browser && context.browser->surface.get() == BrowserSurface::browse) tab = context.browser->active();
 
-    // A comparison thread's context comes from the comparison model, which is not part of this build yet.
+    std::weak_ptr<bool> alive = workspace.lifetime();
+    if (thread.comparison && context.browser) {
+        workspace.comparisons().replyContext(
+            thread, *context.browser,
+            [alive, &workspace, context = context, text, threadID = thread.id, options,
+             delivered](std::optional<TabComparisonModel::ReplyContext> reply) mutable {
+                if (alive.expired()) return;
+                if (reply) {
+                    options.context = reply->context;
+                    options.contextLabel = reply->label;
+                }
+                deliver(workspace.hub(), context, text, threadID, options, delivered);
+            });
+        return;
+    }
     bool readsPage = !thread.comparison && thread.kind == AgentThread::Kind::page && tab && !tab->url.get().empty() &&
                      !tab->agentOwner && (!thread.page || thread.page->url != tab->url.get());
     if (!readsPage) {
         deliver(hub, context, text, thread.id, options, delivered);
         return;
     }
-    std::weak_ptr<bool> alive = workspace.lifetime();
     auto finish = [alive, &workspace, context = context, text, threadID = thread.id, options, delivered,
                    url = tab->url.get(), title = tab->title.get()](PageContext read) mutable {
         if (alive.expired()) return;

@@ -16,9 +16,20 @@
 #include "core/memory/since_summary.h"
 #include "core/projectindex/project_indexer.h"
 #include "core/sessions/project_assembler.h"
+#include "core/tabcomparison/tab_comparison_model.h"
 
 namespace vesk {
 namespace {
+
+// Stands in where no web layer reads pages: every page counts as unread.
+class UnreadPages : public ComparisonPages {
+public:
+    void readTab(const TabPointer&, Extracted done) override { done(std::nullopt); }
+    void readAddress(const std::string&, Extracted done) override { done(std::nullopt); }
+    void backgroundLuminance(const TabPointer&, std::function<void(std::optional<double>)> done) override { done(std::nullopt); }
+    void highlightSource(const TabPointer&, const std::string&, VeskRGBA, std::function<void()> done) override { done(); }
+    void clearSource(const TabPointer&) override {}
+};
 
 std::filesystem::path draftsFolder(const WorkspaceModel::Options& options) {
     if (options.draftsDirectory) return *options.draftsDirectory;
@@ -132,10 +143,7 @@ WorkspaceModel::WorkspaceModel(Options options)
                                               Calendar::current());
     since->history = history.get();
     since->client = &intelligence;
-    since->availability = [this] {
-        if (!runtime->readyProviders().empty()) return IntelligenceAvailability::ready;
-        return runtime->isCheckingInstallations.get() ? IntelligenceAvailability::checking : IntelligenceAvailability::unavailable;
-    };
+    since->availability = [this] { return intelligence_availability::of(*runtime); };
     since->prewarm = [this] { intelligence.prewarm(SinceSummary::kSchema, IntelligenceOperation::sinceSummary); };
     connectMemory();
     makeTabGroups();
@@ -226,6 +234,7 @@ void WorkspaceModel::applyAutomaticProvider() {
 }
 
 WorkspaceModel::~WorkspaceModel() {
+    comparisons_.reset();
     composer_.reset();
     *alive_ = false;
     for (auto& connection : observations_) connection.disconnect();
@@ -391,6 +400,27 @@ ComposerModel& WorkspaceModel::composer() {
     return *composer_;
 }
 
+TabComparisonModel& WorkspaceModel::comparisons() {
+    if (comparisons_) return *comparisons_;
+    if (!comparisonPages_) comparisonPages_ = options_.comparisonPages ? options_.comparisonPages : std::make_shared<UnreadPages>();
+    TabComparisonModel::Services services{
+        .hub = *hub_,
+        .client = intelligence,
+        .inputFilter = inputFilter,
+        .pages = *comparisonPages_,
+        .availability = [this] { return intelligence_availability::of(*runtime); },
+        .provider = [this] { return intelligence.provider(); },
+        .showThreadsPanel =
+            [this] {
+                if (auto front = frontBrowser.lock()) front->threadsPanelVisible.set(true);
+                else threadsPanelWithoutWindow = true;
+            },
+        .focusColor = options_.focusColor ? options_.focusColor : [](bool) { return VeskRGBA{}; },
+    };
+    comparisons_ = std::make_unique<TabComparisonModel>(std::move(services));
+    return *comparisons_;
+}
+
 void WorkspaceModel::focus(const std::shared_ptr<BrowserModel>& window, ToastCenter* toasts) {
     if (!window || window->mode() == BrowsingMode::private_) return;
     since->focus(window);
@@ -460,6 +490,7 @@ void WorkspaceModel::checkAgentsAgain(Date at) {
 void WorkspaceModel::shutdown() {
     router->cancel();
     composer().shutdown();
+    if (comparisons_) comparisons_->cancelAll();
     history->shutdown();
     tabGroups->shutdown();
     since->shutdown();
@@ -515,10 +546,7 @@ void WorkspaceModel::configure(AgentRequest& request, const AgentThread& thread,
 }
 
 std::string WorkspaceModel::destinationName(const AgentThread& thread) {
-    if (thread.comparison) {
-        const Json* tabs = json::member(*thread.comparison, "tabs");
-        return "Compare " + std::to_string(tabs && tabs->is_array() ? tabs->size() : 0);
-    }
+    if (thread.comparison) return "Compare " + std::to_string(thread.comparison->tabs.size());
     if (thread.kind == AgentThread::Kind::page) {
         std::string host;
         if (thread.page) {

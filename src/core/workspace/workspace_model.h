@@ -44,6 +44,8 @@
 namespace vesk {
 
 class ComposerModel;
+class ComparisonPages;
+class TabComparisonModel;
 
 // What an agent run gets of the background browser: the browser tools for one run.
 class BrowserTools {
@@ -90,6 +92,10 @@ public:
         std::optional<std::filesystem::path> groupingFile;
         // Seconds since the user's last input; the grouping counts input as idle when none.
         std::function<double()> inputIdleTime;
+        // How tab comparisons read pages and highlight their sources; without it no page is read.
+        std::shared_ptr<ComparisonPages> comparisonPages;
+        // The focus colour of a dark or a light appearance, for source highlights.
+        std::function<VeskRGBA(bool dark)> focusColor;
     };
 
     explicit WorkspaceModel(Options options);
@@ -135,6 +141,8 @@ public:
 
     // The composer, made on first use; its overlay flags; the projects screen's state.
     ComposerModel& composer();
+    // The tab comparisons, made on first use.
+    TabComparisonModel& comparisons();
     ComposerOverlayState composerOverlay;
     ProjectsScreenState projectsScreen;
 
@@ -232,6 +240,8 @@ private:
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
     // Last, so that it goes first.
     std::unique_ptr<ComposerModel> composer_;
+    std::shared_ptr<ComparisonPages> comparisonPages_;
+    std::unique_ptr<TabComparisonModel> comparisons_;
 };
 
 }  // namespace vesk

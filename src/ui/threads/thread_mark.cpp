@@ -12,10 +12,8 @@ namespace {
 // The page's address when it parses as a URL.
 std::optional<std::string> pageURL(const AgentThread& thread) {
     std::string address;
-    if (thread.comparison && thread.comparison->is_object() && thread.comparison->contains("tabs") &&
-        (*thread.comparison)["tabs"].is_array() && !(*thread.comparison)["tabs"].empty()) {
-        const Json& first = (*thread.comparison)["tabs"][0];
-        if (first.is_object() && first.contains("url") && first["url"].is_string()) address = first["url"].get<std::string>();
+    if (thread.comparison && !thread.comparison->tabs.empty()) {
+        address = thread.comparison->tabs.front().url;
     } else if (thread.page) {
         address = thread.page->url;
     }

@@ -3,7 +3,9 @@
 #include <glibmm/main.h>
 #include <gtkmm/adjustment.h>
 
+#include "core/tabcomparison/tab_comparison_model.h"
 #include "core/workspace/workspace_model.h"
+#include "ui/comparison/comparison_section.h"
 #include "ui/design/live_view.h"
 #include "ui/design/text_scale.h"
 #include "ui/transcript/transcript_parts.h"
@@ -134,6 +136,16 @@ void ThreadStream::watchRun(const std::shared_ptr<AgentRun>& run) {
     });
 }
 
+void ThreadStream::showComparison(bool shown) {
+    if (comparison_ && (!shown || comparison_->threadID() != threadID_)) {
+        column_.remove(*comparison_);
+        comparison_ = nullptr;
+    }
+    if (!shown || comparison_) return;
+    comparison_ = Gtk::make_managed<ComparisonSection>(context_, threadID_, context_.workspace->comparisons());
+    column_.prepend(*comparison_);
+}
+
 void ThreadStream::refresh() {
     idle_.disconnect();
     const AgentThread* thread = context_.workspace ? context_.workspace->hub().thread(threadID_) : nullptr;
@@ -145,6 +157,7 @@ void ThreadStream::refresh() {
         return;
     }
     AgentHub& hub = context_.workspace->hub();
+    showComparison(thread->comparison.has_value());
     ThreadFacts facts{thread->id, thread->kind, thread->provider, thread->projectPath,
                       context_.workspace->destinationName(*thread)};
     bool busy = hub.busyThreadIDs.get().contains(thread->id);

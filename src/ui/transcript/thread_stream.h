@@ -22,6 +22,8 @@
 
 namespace vesk {
 
+class ComparisonSection;
+
 class ThreadStream : public Gtk::Overlay {
 public:
     // `groupExpansion` keeps the user's open or closed tool groups; a process-wide map when none.
@@ -42,6 +44,8 @@ public:
 private:
     void schedule();
     void refresh();
+    // A comparison thread's section heads the stream.
+    void showComparison(bool shown);
     void watchRun(const std::shared_ptr<AgentRun>& run);
     void activity();
     void track();
@@ -52,6 +56,7 @@ private:
     Gtk::ScrolledWindow scroller_;
     Gtk::Box column_{Gtk::Orientation::VERTICAL, 0};
     Gtk::Box loading_{Gtk::Orientation::HORIZONTAL, 8};
+    ComparisonSection* comparison_ = nullptr;
     Gtk::Label* earlier_ = nullptr;
     Gtk::Box turns_{Gtk::Orientation::VERTICAL, 0};
     Gtk::Box bottom_;

@@ -115,14 +115,7 @@ BackgroundAgentTab::BackgroundAgentTab(std::string connection, std::string taskO
     g_object_unref(policies);
     g_object_ref_sink(webView_);
 
-    // A view whose window is never shown has no size; a realized, never presented window with the
-    // view allocated by hand gives the page a real 1280×900 viewport.
-    host_ = gtk_window_new();
-    gtk_window_set_default_size(GTK_WINDOW(host_), kWidth, kHeight);
-    gtk_window_set_child(GTK_WINDOW(host_), GTK_WIDGET(webView_));
-    gtk_widget_realize(host_);
-    GtkAllocation allocation{0, 0, kWidth, kHeight};
-    gtk_widget_size_allocate(GTK_WIDGET(webView_), &allocation, -1);
+    host_ = web_configuration::hostUnseen(webView_, kWidth, kHeight);
     connectSignals();
 }
 

@@ -36,4 +36,14 @@ WebKitWebsitePolicies* websitePolicies(WebViewRole role) {
         "autoplay", role == WebViewRole::browsing ? WEBKIT_AUTOPLAY_ALLOW_WITHOUT_SOUND : WEBKIT_AUTOPLAY_DENY, nullptr);
 }
 
+GtkWidget* hostUnseen(WebKitWebView* view, int width, int height) {
+    GtkWidget* host = gtk_window_new();
+    gtk_window_set_default_size(GTK_WINDOW(host), width, height);
+    gtk_window_set_child(GTK_WINDOW(host), GTK_WIDGET(view));
+    gtk_widget_realize(host);
+    GtkAllocation allocation{0, 0, width, height};
+    gtk_widget_size_allocate(GTK_WIDGET(view), &allocation, -1);
+    return host;
+}
+
 }  // namespace vesk::web::web_configuration

@@ -22,6 +22,10 @@ void apply(WebViewRole role, WebKitSettings* settings);
 WebKitSettings* settings(WebViewRole role);
 // Autoplay: sound needs a user action when browsing; agents and utilities never autoplay.
 WebKitWebsitePolicies* websitePolicies(WebViewRole role);
+// A view whose window is never shown has no size: this puts it in a realized window that is never
+// presented and allocates it by hand, so its page lays out at that size. The caller destroys the
+// returned window.
+GtkWidget* hostUnseen(WebKitWebView* view, int width, int height);
 
 }  // namespace web_configuration
 }  // namespace vesk::web

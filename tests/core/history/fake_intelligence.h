@@ -37,12 +37,14 @@ public:
     }
 
     // Answers the oldest held call that is still open.
-    void answer(const std::string& text) {
+    void answer(const std::string& text) { end(text); }
+    // Ends the oldest held call that is still open with an answer or an error.
+    void end(IntelligenceResult result) {
         while (!held_.empty() && !held_.front()->open()) held_.pop_front();
         ASSERT_FALSE(held_.empty());
         auto oldest = held_.front();
         held_.pop_front();
-        oldest->finish(text);
+        oldest->finish(std::move(result));
     }
     std::size_t waiting() const {
         return std::size_t(std::count_if(held_.begin(), held_.end(), [](const auto& c) { return c->open(); }));

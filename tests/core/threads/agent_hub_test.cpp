@@ -402,7 +402,7 @@ TEST_F(HubTest, SaveFailuresAreReportedOncePerRun) {
     AgentHub broken(launcher, failing, changes, temp / "AgentAnalysis");
     std::vector<std::string> messages;
     broken.onStorageFailure = [&](const std::string& message) { messages.push_back(message); };
-    for (int i = 0; i < 3; ++i) broken.startComparison(Json{{"subject", "Compare " + std::to_string(i)}}, AgentProvider::codex);
+    for (int i = 0; i < 3; ++i) broken.startComparison(Comparison{.subject = "Compare " + std::to_string(i)}, AgentProvider::codex);
     failing.flush();
     runUntil([] { return false; }, 100);
     EXPECT_EQ(messages, std::vector<std::string>{"Couldn’t save the thread. Vesk tries again with its next change."});
@@ -422,7 +422,7 @@ TEST_F(HubTest, RenameDeleteAndTheTurnCap) {
     AgentThread big = thread(id);
     for (int i = 0; i < 200; ++i) big.turns.push_back(big.turns[0]);
     big.turns.back().prompt = "newest";
-    hub.updateComparison(id, [](Json&) {});  // no comparison: nothing happens
+    hub.updateComparison(id, [](Comparison&) {});  // no comparison: nothing happens
     hub.threads.set({big});
     hub.rename(id, "Big");
     EXPECT_EQ(thread(id).turns.size(), 200u);

@@ -74,7 +74,6 @@ TEST(AgentThreadRecords, OneMalformedRecordFailsTheWholeFile) {
         {"history without size", [](Json& t) { t["history"] = {{"path", "/l"}, {"modified", 1.0}, {"omitsEarlierTurns", false}}; }},
         {"item of unknown type", [](Json& t) { t["turns"][0]["items"][0]["type"] = "Text"; }},
         {"message without isStreaming", [](Json& t) { t["turns"][0]["items"][0]["value"].erase("isStreaming"); }},
-        {"comparison not an object", [](Json& t) { t["comparison"] = "tabs"; }},
         {"reading without count", [](Json& t) { t["turns"][0]["reading"] = {{"block", "b"}}; }},
     };
     for (const auto& [name, damage] : cases) {
@@ -105,6 +104,23 @@ TEST(TurnRoutingNote, WordsTheRoute) {
         {{Method::chosen, "p1", "shop", "", std::nullopt, {{"p3", "docs", ""}}}, std::nullopt},
     };
     for (const auto& c : cases) EXPECT_EQ(c.routing.note(), c.note);
+}
+
+TEST(AgentThreadRecords, AComparisonThatDoesNotReadKeepsTheThreadAndIsWrittenBackUnchanged) {
+    const Json damaged[] = {
+        "tabs",
+        Json{{"subject", "Laptops"}, {"tabs", Json::array()}},  // no "id", "leftOut", "rows", "createdAt"
+        Json{{"id", "not a uuid"}, {"subject", "x"}, {"tabs", Json::array()}, {"leftOut", Json::array()},
+             {"rows", Json::array()}, {"createdAt", 1.0}},
+    };
+    for (const Json& value : damaged) {
+        Json stored = storedThread();
+        stored["comparison"] = value;
+        auto thread = stored.get<AgentThread>();
+        EXPECT_FALSE(thread.comparison) << value;
+        EXPECT_EQ(thread.turns.size(), 1u) << value;
+        EXPECT_EQ(Json(thread)["comparison"], value) << "written back as it was";
+    }
 }
 
 }  // namespace

@@ -433,8 +433,8 @@ TEST(WindowChrome, WidePanelForComparisonsOfMoreThanTwoTabs) {
     auto thread = [](const std::string& id, int tabs) {
         AgentThread made;
         made.id = id;
-        if (tabs > 0) made.comparison = Json{{"tabs", Json::array()}};
-        for (int i = 0; i < tabs; ++i) (*made.comparison)["tabs"].push_back(Json{{"url", "https://x.example/"}});
+        if (tabs > 0) made.comparison = Comparison{};
+        for (int i = 0; i < tabs; ++i) made.comparison->tabs.push_back({.ref = "T" + std::to_string(i + 1), .url = "https://x.example/"});
         return made;
     };
     std::vector<AgentThread> threads = {thread("three", 3), thread("plain", 0), thread("two", 2)};

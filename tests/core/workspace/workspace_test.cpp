@@ -280,7 +280,7 @@ TEST_F(WorkspaceTest, NamesTheDestinationOfAThread) {
     page.page = PageReference{"about:blank", "Blank"};
     EXPECT_EQ(workspace.destinationName(page), "Question");
     AgentThread comparison;
-    comparison.comparison = Json{{"subject", "Laptops"}, {"tabs", Json::array({"A", "B", "C"})}};
+    comparison.comparison = Comparison{.subject = "Laptops", .tabs = {{.ref = "T1"}, {.ref = "T2"}, {.ref = "T3"}}};
     EXPECT_EQ(workspace.destinationName(comparison), "Compare 3");
     AgentThread anywhere;
     anywhere.projectPath = (workspace.anywhere.root() / "notes").string();

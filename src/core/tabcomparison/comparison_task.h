@@ -1,0 +1,28 @@
+#pragma once
+// The comparison model's unit of asynchronous work, shared by its source files.
+
+#include <memory>
+#include <utility>
+#include <vector>
+
+#include "core/base/timer.h"
+#include "core/tabcomparison/tab_comparison_model.h"
+
+namespace vesk {
+
+// One piece of asynchronous work; cancelling it stops its timers and its agent call, and every
+// callback of a cancelled task returns without touching the model.
+struct TabComparisonModel::Task {
+    bool cancelled = false;
+    std::vector<std::unique_ptr<OwnedTimer>> timers;
+    std::shared_ptr<CompletionCall> call;
+
+    OwnedTimer& timer() { return *timers.emplace_back(std::make_unique<OwnedTimer>()); }
+    void cancel() {
+        cancelled = true;
+        timers.clear();
+        if (auto pending = std::exchange(call, nullptr)) pending->cancel();
+    }
+};
+
+}  // namespace vesk

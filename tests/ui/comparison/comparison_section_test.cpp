@@ -1,0 +1,145 @@
+// The comparison section in a real window over a workspace: the stored table as cells that show
+// their sources, the copy button, and the notices and reading line the model's activity asks for.
+#include <gtkmm/button.h>
+#include <gtkmm/window.h>
+#include <gtest/gtest.h>
+
+#include "core/agents/fake_tools.h"
+#include "core/base/identifiers.h"
+#include "core/browser/window_fixture.h"
+#include "core/tabcomparison/fake_comparison_pages.h"
+#include "core/workspace/workspace_model.h"
+#include "support/rendering.h"
+#include "support/testing.h"
+#include "support/widget_tree.h"
+#include "ui/comparison/comparison_section.h"
+#include "ui/design/appearance_settings.h"
+
+namespace vesk {
+namespace {
+
+using testing::all;
+using testing::runUntil;
+using Activity = TabComparisonModel::Activity;
+
+Gtk::Button* buttonNamed(Gtk::Widget& root, const std::string& text) {
+    for (auto* button : all<Gtk::Button>(root))
+        if (testing::showsLabel(*button, text) && button->is_drawable()) return button;
+    return nullptr;
+}
+
+class ComparisonSectionTest : public ::testing::Test {
+protected:
+    ComparisonSectionTest() {
+        workspace = std::make_unique<WorkspaceModel>(WorkspaceModel::Options{.support = h.temp / "support",
+                                                                             .preferences = &preferences,
+                                                                             .home = h.temp / "home",
+                                                                             .runtime = h.runtime(""),
+                                                                             .startsLibrary = false,
+                                                                             .comparisonPages = pages});
+        browser.page("shop");
+        browser.page("store");
+        Comparison table{.id = newUUID(), .subject = "Laptops", .summary = "Store is cheaper and lighter overall",
+                         .tabs = {{"T1", browser.id("shop"), "https://shop.example/", "Shop", false, std::nullopt},
+                                  {"T2", browser.id("store"), "https://store.example/", "Store", false, std::nullopt}},
+                         .rows = {{"Price", {{"T1", "$899", "Price $899", false, "$999"}, {"T2", "$799", "Price $799"}}},
+                                  {"Weight", {{"T1"}, {"T2", "1.1 kg", "Weight 1.1 kg"}}}},
+                         .createdAt = now()};
+        threadID = workspace->hub().startComparison(table, AgentProvider::claude);
+        section = Gtk::make_managed<ComparisonSection>(
+            ThreadContext{workspace.get(), browser.model, nullptr, ThreadTextSize{13, 19}, {}}, threadID, workspace->comparisons());
+        window.set_default_size(520, 360);
+        paper.add_css_class("vesk-paper");
+        paper.add_css_class("vesk-transcript");
+        paper.append(*section);
+        window.set_child(paper);
+        window.present();
+        runUntil([&] { return section->get_mapped(); });
+    }
+    ~ComparisonSectionTest() override {
+        workspace->comparisons().cancelAll();
+        window.destroy();
+    }
+    void setActivity(std::optional<Activity> activity) {
+        auto map = workspace->comparisons().activity.get();
+        if (activity) map[threadID] = *activity;
+        else map.erase(threadID);
+        workspace->comparisons().activity.set(map);
+    }
+    void shoot(const std::string& name) {
+        for (bool dark : {false, true}) {
+            AppearanceSettings::shared().setOverride(AppearanceInputs{.dark = dark});
+            testing::spin(300);
+            testing::render(paper, testing::screenshotPath(name + (dark ? "-dark.png" : "-light.png")));
+        }
+        AppearanceSettings::shared().setOverride(std::nullopt);
+    }
+
+    fake_tools::Harness h;
+    Preferences preferences{h.temp / "preferences.json"};
+    std::shared_ptr<testing::FakeComparisonPages> pages = std::make_shared<testing::FakeComparisonPages>();
+    std::unique_ptr<WorkspaceModel> workspace;
+    testing::Window browser{"shop store"};
+    std::string threadID;
+    Gtk::Window window;
+    Gtk::Box paper{Gtk::Orientation::VERTICAL, 0};
+    ComparisonSection* section = nullptr;
+};
+
+TEST_F(ComparisonSectionTest, ShowsTheTableAndACellShowsItsSource) {
+    EXPECT_TRUE(testing::showsLabel(*section, "Store is cheaper and lighter\u00A0overall"));
+    EXPECT_TRUE(testing::showsLabel(*section, "Not stated"));
+    EXPECT_TRUE(testing::showsLabel(*section, "1.1 kg"));
+    EXPECT_TRUE(runUntil([&] { return section->caption().starts_with("Compared "); }));
+    shoot("comparison-table");
+
+    Gtk::Button* cell = buttonNamed(*section, "$799");
+    ASSERT_TRUE(cell);
+    EXPECT_EQ(cell->get_tooltip_text(), "“Price $799”");
+    g_signal_emit_by_name(cell->gobj(), "clicked");
+    EXPECT_EQ(browser.selectedName(), "store");
+    ASSERT_TRUE(runUntil([&] { return pages->highlights.size() == 1; }));
+    EXPECT_EQ(pages->highlights[0].quote, "Price $799");
+    ASSERT_TRUE(runUntil([&] {
+        auto* shown = buttonNamed(*section, "$799");
+        return shown && shown->has_css_class("focused");
+    })) << "the cell whose source was shown keeps its ring";
+
+    Gtk::Button* copy = buttonNamed(*section, "Copy as Markdown");
+    ASSERT_TRUE(copy);
+    g_signal_emit_by_name(copy->gobj(), "clicked");
+    ASSERT_TRUE(runUntil([&] { return buttonNamed(*section, "Copied") != nullptr; }));
+    ASSERT_TRUE(runUntil([&] { return buttonNamed(*section, "Copy as Markdown") != nullptr; }, 5000)) << "back after 1.2 s";
+    std::optional<std::string> pasted;
+    section->get_clipboard()->read_text_async([&](const Glib::RefPtr<Gio::AsyncResult>& result) {
+        pasted = section->get_clipboard()->read_text_finish(result);
+    });
+    ASSERT_TRUE(runUntil([&] { return pasted.has_value(); }));
+    EXPECT_EQ(*pasted, workspace->hub().thread(threadID)->comparison->markdown());
+}
+
+TEST_F(ComparisonSectionTest, FollowsTheModelsActivity) {
+    struct Case {
+        const char* name;
+        std::optional<Activity> activity;
+        std::vector<std::string> shown;
+        bool refreshEnabled;
+    };
+    const Case cases[] = {
+        {"refreshing", Activity::reading(2), {"Reading 2 pages…"}, false},
+        {"failed", Activity{Activity::Kind::failed}, {"Couldn’t compare just now.", "Try again"}, true},
+        {"sign in", Activity{Activity::Kind::signIn}, {"Sign in to Claude Code or Codex to compare tabs.", "Open Settings"}, true},
+    };
+    for (const auto& [name, activity, shown, refreshEnabled] : cases) {
+        setActivity(activity);
+        for (const auto& text : shown) EXPECT_TRUE(runUntil([&] { return testing::showsLabel(*section, text); })) << name << ": " << text;
+        Gtk::Button* refresh = buttonNamed(*section, "Refresh");
+        ASSERT_TRUE(refresh) << name;
+        EXPECT_EQ(refresh->get_sensitive(), refreshEnabled) << name;
+        shoot(std::string("comparison-") + name);
+    }
+    EXPECT_EQ(section->caption(), "Compared just now") << "not working: the age of the table";
+}
+
+}  // namespace
+}  // namespace vesk

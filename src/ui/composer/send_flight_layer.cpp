@@ -32,6 +32,7 @@ SendFlightLayer::SendFlightLayer(SendFlightCenter& center, std::optional<double>
 SendFlightLayer::~SendFlightLayer() {
     for (auto& link : links_) link.disconnect();
     if (tick_) remove_tick_callback(tick_);
+    if (ackTick_) remove_tick_callback(ackTick_);
     if (ack_) ack_->unparent();
 }
 
@@ -75,30 +76,60 @@ void SendFlightLayer::followFlight() {
     queue_draw();
 }
 
+// The capsule drops in over 0.2 s (a plain 0.12 s fade with reduced motion) and lifts out over 0.18 s.
 void SendFlightLayer::followAcknowledgment() {
-    if (ack_) {
-        ack_->unparent();
-        ack_ = nullptr;
-    }
     const auto& shown = center_.acknowledgment.get();
-    if (!shown || !isShown_()) return;
+    bool wanted = shown && isShown_();
+    double now = VeskFade::now();
+    if (wanted && (!ack_ || ackID_ != shown->id)) {
+        if (ack_) ack_->unparent();
+        ack_ = capsule(shown->projectName);
+        ackID_ = shown->id;
+        ackReduced_ = shown->reduceMotion;
+        ackFade_ = VeskFade(0);
+        ackFade_.set(1, VeskAnimation{VeskAnimation::Curve::easeOut, ackReduced_ ? 0.12 : 0.2}, now);
+    } else if (!wanted && ack_) {
+        ackFade_.set(0, VeskAnimation{VeskAnimation::Curve::easeOut, 0.18}, now);
+    }
+    auto settle = [this] {
+        queue_draw();
+        if (ack_ && ackFade_.target() == 0 && !ackFade_.moving(VeskFade::now())) {
+            ack_->unparent();
+            ack_ = nullptr;
+        }
+    };
+    whileMoving(*this, ackTick_, ackFade_, settle);
+    settle();
+    queue_allocate();
+}
+
+Gtk::Widget* SendFlightLayer::capsule(const std::string& projectName) {
     auto* capsule = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::HORIZONTAL, 8);
     capsule->add_css_class("vesk-flight-ack");
     capsule->add_css_class("vesk-elevation-e3");
     auto* check = Gtk::make_managed<Gtk::Image>();
     check->set_from_icon_name(symbols::iconName("checkmark.circle.fill"));
     capsule->append(*check);
-    auto* text = Gtk::make_managed<Gtk::Label>("Sent to " + shown->projectName);
+    auto* text = Gtk::make_managed<Gtk::Label>("Sent to " + projectName);
     text->set_ellipsize(Pango::EllipsizeMode::END);
     capsule->append(*text);
     capsule->set_can_target(false);
     capsule->set_parent(*this);
-    ack_ = capsule;
-    queue_allocate();
+    return capsule;
 }
 
 void SendFlightLayer::snapshot_vfunc(const Glib::RefPtr<Gtk::Snapshot>& snapshot) {
-    if (ack_) snapshot_child(*ack_, snapshot);
+    if (double level = ackFade_.level(VeskFade::now()); ack_ && level > 0.001) {
+        snapshot->push_opacity(std::min(level, 1.0));
+        snapshot->save();
+        if (!ackReduced_) {
+            graphene_point_t lift = GRAPHENE_POINT_INIT(0, static_cast<float>(-6 * (1 - std::min(level, 1.0))));
+            gtk_snapshot_translate(snapshot->gobj(), &lift);
+        }
+        snapshot_child(*ack_, snapshot);
+        snapshot->restore();
+        snapshot->pop();
+    }
     const auto& flight = center_.flight.get();
     auto now = time();
     if (!flight || !now || !isShown_()) return;

@@ -12,6 +12,7 @@
 #include <sigc++/connection.h>
 
 #include "core/composer/send_flight_center.h"
+#include "ui/design/fade.h"
 
 namespace vesk {
 
@@ -34,13 +35,18 @@ protected:
 private:
     void followFlight();
     void followAcknowledgment();
+    Gtk::Widget* capsule(const std::string& projectName);
 
     SendFlightCenter& center_;
     std::optional<double> pinnedTime_;
     std::function<bool()> isShown_;
     std::optional<gint64> startedAt_;
     guint tick_ = 0;
-    Gtk::Widget* ack_ = nullptr;
+    Gtk::Widget* ack_ = nullptr;  // stays while it fades out
+    std::string ackID_;
+    bool ackReduced_ = false;
+    VeskFade ackFade_;
+    guint ackTick_ = 0;
     std::vector<sigc::connection> links_;
 };
 

@@ -128,7 +128,7 @@ Gtk::Widget* ThreadChipsBarView::chipView(const Chip& chip) {
     auto* agent = Gtk::make_managed<AgentMark>(mark);
     agent->set_valign(Gtk::Align::CENTER);
     row->append(*agent);
-    row->append(*tw::label(chip.name));
+    row->append(*tw::label(ThreadChipsBar::label(chip)));
     if (chip.status.kind == Kind::needsYou) {
         auto* dot = tw::box(Gtk::Orientation::HORIZONTAL, 0, {"dot"});
         dot->set_size_request(7, 7);

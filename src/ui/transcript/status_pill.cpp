@@ -2,6 +2,7 @@
 
 #include "core/atwork/at_work.h"
 #include "core/timeline/thread_format.h"
+#include "core/timeline/thread_timeline.h"
 #include "ui/design/accessibility.h"
 #include "ui/design/activity_glyph.h"
 #include "ui/transcript/transcript_parts.h"
@@ -27,7 +28,10 @@ std::string StatusPill::label(const ThreadStatus& status) {
     switch (status.kind) {
     case K::running: return "Running";
     case K::quiet: return "No activity for " + std::to_string(status.minutes) + " min";
-    case K::done: return status.duration ? "Done in " + ThreadFormat::duration(*status.duration) : "Done";
+    case K::done: {
+        std::string done = status.duration ? "Done in " + ThreadFormat::duration(*status.duration) : "Done";
+        return status.failedSteps ? done + " \u00b7 " + ThreadTimeline::failedStepsText(status.failedSteps) : done;
+    }
     case K::needsYou: return "Needs you";
     case K::stopped: return "Stopped";
     case K::undone: return "Changes undone";
@@ -54,11 +58,13 @@ void StatusPill::rebuild() {
     for (const char* kind : {"running", "quiet", "done", "needs-you", "stopped", "undone", "idle"}) remove_css_class(kind);
     static const char* kClass[] = {"running", "quiet", "done", "needs-you", "stopped", "undone", "idle"};
     add_css_class(kClass[static_cast<int>(status_.kind)]);
+    bool failedSteps = status_.kind == K::done && status_.failedSteps > 0;
+    failedSteps ? add_css_class("failed-steps") : remove_css_class("failed-steps");
 
     switch (status_.kind) {
     case K::running: append(*Gtk::make_managed<ActivityGlyph>(12, false)); break;
     case K::quiet: append(*transcript::mark("ring")); break;
-    case K::done: append(*transcript::symbol("checkmark", 10.5)); break;
+    case K::done: append(*transcript::symbol(failedSteps ? "exclamationmark.circle" : "checkmark", failedSteps ? 12 : 10.5)); break;
     case K::needsYou: append(*transcript::mark("dot")); break;
     case K::stopped: append(*transcript::symbol("exclamationmark.circle", 12)); break;
     case K::undone: append(*transcript::symbol("arrow.uturn.backward", 11)); break;

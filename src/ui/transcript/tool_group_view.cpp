@@ -167,6 +167,7 @@ void ToolGroupView::rebuild() {
 }
 
 std::string ToolGroupView::trailingText() const {
+    if (group_.status() == Status::failed) return std::to_string(group_.failures()) + " failed \u00b7 " + stepsText(group_);
     if (group_.status() != Status::running) return stepsText(group_);
     std::string text = "Step " + std::to_string(group_.stepIndex()) + " of " + std::to_string(group_.calls.size());
     const ToolCall* running = group_.runningCall();
@@ -229,10 +230,13 @@ Gtk::Widget* ToolGroupView::stepRow(const ToolCall& call) {
         status->set_tooltip_text("Not allowed yet");
     } else if (call.status == ToolCall::Status::running) {
         status = Gtk::make_managed<Spinner>(12, false, true);
+        accessibility::label(*status, "Running");
     } else if (call.status == ToolCall::Status::done) {
         status = symbol("checkmark", 10.5, "ok");
+        accessibility::label(*status, "Done");
     } else {
         status = symbol("xmark", 10, "bad");
+        accessibility::label(*status, "Failed");
     }
     status->set_size_request(14, -1);
     line->append(*status);
@@ -260,6 +264,8 @@ Gtk::Widget* ToolGroupView::stepRow(const ToolCall& call) {
     space->set_hexpand(true);
     space->set_size_request(6, -1);
     line->append(*space);
+    bool failed = group_.failed(call);
+    if (failed) line->append(*label("Failed", "s11 bad"));
     std::string trailing = stepTrailing(call);
     if (call.kind == ToolCall::Kind::fileChange && trailing.starts_with("+")) {
         std::size_t gap = trailing.find(' ');
@@ -274,10 +280,11 @@ Gtk::Widget* ToolGroupView::stepRow(const ToolCall& call) {
     }
     step->append(*line);
 
+    // The group's failed step shows three lines of its reason, an earlier failure its first.
     bool showsError = group_.failedCall() && group_.failedCall()->id == call.id;
     std::vector<std::string> lines;
     if (call.status == ToolCall::Status::running && call.kind == ToolCall::Kind::shell) lines = ToolStep::tail(call.resultPreview, 2);
-    else if (showsError && !denied) lines = ToolStep::head(call.resultPreview, 3);
+    else if (failed) lines = ToolStep::head(call.resultPreview, showsError ? 3 : 1);
     if (!lines.empty()) {
         std::string joined;
         for (const auto& each : lines) joined += (joined.empty() ? "" : "\n") + each;

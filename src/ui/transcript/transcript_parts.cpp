@@ -50,6 +50,7 @@ constexpr const char* kStatic = R"css(
 .vesk-status-pill.running { background-color: @vesk_brassWash; color: @vesk_brassInk; }
 .vesk-status-pill.quiet, .vesk-status-pill.undone, .vesk-status-pill.idle { background-color: @vesk_paperSunk; color: @vesk_ink2; }
 .vesk-status-pill.done { background-color: @vesk_paperSunk; color: @vesk_ok; }
+.vesk-status-pill.done.failed-steps { color: @vesk_bad; }
 .vesk-status-pill.needs-you { background-color: @vesk_needsWash; color: @vesk_needsYou; }
 .vesk-status-pill.stopped { background-color: @vesk_badWash; color: @vesk_bad; }
 .vesk-status-pill .dot { background-color: @vesk_needsYou; border-radius: 4px; min-width: 8px; min-height: 8px; }

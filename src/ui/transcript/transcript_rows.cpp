@@ -4,6 +4,7 @@
 
 #include "core/atwork/at_work.h"
 #include "core/timeline/thread_format.h"
+#include "core/timeline/thread_timeline.h"
 #include "ui/composer/sent_reading_chip.h"
 #include "ui/design/accessibility.h"
 #include "ui/design/activity_glyph.h"
@@ -148,8 +149,11 @@ Gtk::Widget* endOfRun(const AgentTurn& turn, bool canRetry, std::function<void()
         if (turn.origin != AgentTurn::Origin::vesk || !duration) return nullptr;
         auto* line = row(7);
         line->set_margin_top(12);
-        line->append(*symbol("checkmark", 10.5, "ok"));
-        line->append(*label(doneText(*duration, turn), "s12 tnum ink2"));
+        int failed = ThreadTimeline::failedSteps(turn);
+        line->append(*(failed ? symbol("exclamationmark.circle", 12, "bad") : symbol("checkmark", 10.5, "ok")));
+        std::string text = doneText(*duration, turn);
+        if (failed) text += " \u00b7 " + ThreadTimeline::failedStepsText(failed);
+        line->append(*label(text, "s12 tnum ink2"));
         return line;
     }
     case AgentTurn::Status::cancelled:

@@ -4,6 +4,7 @@
 #include <gtkmm/popover.h>
 
 #include "core/base/identifiers.h"
+#include "core/wall/window_layout.h"
 #include "core/wording/vesk_time.h"
 #include "support/gtk_warnings.h"
 #include "support/widget_tree.h"
@@ -68,6 +69,34 @@ TEST_F(ThreadViews, PanelShowsTheEmptyStateOrTheNewestThreadAndClosesItself) {
     panel->activate_action("panel.close");
     EXPECT_FALSE(browser.model->threadsPanelVisible.get());
     EXPECT_EQ(workspace.hub().selectedThreadID.get(), "NO-SUCH-THREAD");
+}
+
+TEST_F(ThreadViews, ThePanelFitsItsNarrowestWidthWhateverTheThreadShows) {
+    fs::create_directories(folder / "app");
+    addProject("demo-project", (folder / "app").string());
+    AgentTurn undone = finishedTurn(AgentAccess::projectWrite);
+    ChangeSet changes;
+    changes.root = (folder / "app").string();
+    changes.files = {ChangeSet::File{"src/components/settings/export/ExportSettingsPanel.tsx"}, ChangeSet::File{"README.md"}};
+    changes.additions = 120;
+    changes.deletions = 48;
+    changes.undoneAt = now();
+    undone.items.push_back(TranscriptItem(changes));
+    std::string id = addThread("Tighten the export settings panel and its labels", (folder / "app").string(), 60, {undone}).id;
+    addThread("Rename the login form", (folder / "app").string(), 120, {finishedTurn()});
+    workspace.hub().selectedThreadID.set(id);
+    auto* panel = Gtk::make_managed<ThreadsPanel>(context());
+    show(*panel, static_cast<int>(WindowLayout::minPanelWidth), 700);
+    ASSERT_NE(panel->header(), nullptr);
+    EXPECT_TRUE(hasText(*panel, "Changes undone"));
+    int minimum = 0, natural = 0, ignored = 0;
+    panel->measure(Gtk::Orientation::HORIZONTAL, -1, minimum, natural, ignored, ignored);
+    EXPECT_LE(minimum, static_cast<int>(WindowLayout::minPanelWidth)) << "the panel never asks for more than its narrowest width";
+    std::vector<std::string> chips;
+    for (const auto& chip : panel->chipsBar().shownChips()) chips.push_back(ThreadChipsBar::label(chip));
+    EXPECT_EQ(chips, (std::vector<std::string>{"Tighten the export settings panel and its labels", "Rename the login form"}))
+        << "chips of one project read their titles";
+    screenshot(*panel, "threads-panel-undone");
 }
 
 TEST_F(ThreadViews, HeaderRenamesInPlaceAndTheReplyDraftOutlivesThePanel) {

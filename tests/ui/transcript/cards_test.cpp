@@ -124,6 +124,8 @@ TEST(StatusPill, LabelsEveryStatus) {
         {{K::quiet, {}, 4}, "No activity for 4 min"},
         {{K::done}, "Done"},
         {{K::done, {}, 0, 42.0}, "Done in 42 s"},
+        {{K::done, {}, 0, 42.0, 1}, "Done in 42 s \u00b7 1 step failed"},
+        {{K::done, {}, 0, std::nullopt, 3}, "Done \u00b7 3 steps failed"},
         {{K::needsYou}, "Needs you"},
         {{K::stopped}, "Stopped"},
         {{K::undone}, "Changes undone"},

@@ -1,6 +1,8 @@
 // The transcript in a real window over the workspace's hub and the fake claude: a turn streams,
 // the stream follows or offers "New activity", refused actions give the approval card and its
 // three answers reach the next runs, and a failed step can be run again or handed back to fix.
+#include <algorithm>
+
 #include <gtkmm/adjustment.h>
 #include <gtkmm/window.h>
 #include <gtest/gtest.h>
@@ -208,6 +210,36 @@ TEST_F(TranscriptTest, AFailedStepCanRunAgainOrBeHandedBackToFix) {
     ASSERT_TRUE(runUntil([&] { return idle(3); }, 15000));
     EXPECT_EQ(thread().turns.back().prompt,
               "This step failed: false. It failed with: exit status 1 Fix it, then continue the task.");
+}
+
+TEST_F(TranscriptTest, RefusedToolsShowAsFailedStepsWithTheirReasonsAndTheTurnIsNotAPlainSuccess) {
+    // Read only: the agent has no Write or Bash, and says so inside its own markup.
+    std::string scenario = "@input\n" R"({"type":"system","subtype":"init","session_id":"d52be909-c19d-4158-9c16-224f20334f25","model":"claude-x"})" "\n" +
+                           toolUse("w1", "Write", R"({"file_path":"hello.txt","content":"hi"})") +
+                           toolResult("w1", "<tool_use_error>Error: No such tool available: Write</tool_use_error>", true) +
+                           toolUse("b1", "Bash", R"({"command":"ls"})") +
+                           toolResult("b1", "<tool_use_error>Error: No such tool available: Bash</tool_use_error>", true) +
+                           text("I could not write the file.") + result("[]");
+    start(scenario, "Write hello.txt");
+    ASSERT_TRUE(runUntil([&] { return idle(1) && group(); }, 15000));
+    ASSERT_EQ(group()->group().status(), ToolGroup::Status::failed);
+    EXPECT_TRUE(group()->trailingText().starts_with("2 failed \u00b7 2 steps")) << group()->trailingText();
+    std::vector<std::string> shown;
+    for (auto* label : all<Gtk::Label>(*stream))
+        if (label->is_drawable()) shown.push_back(label->get_text());
+    auto count = [&](const std::string& text) { return std::count(shown.begin(), shown.end(), text); };
+    EXPECT_EQ(count("Failed"), 2) << "each failed step says so";
+    EXPECT_EQ(count("Error: No such tool available: Write"), 1) << "the earlier failure keeps its reason";
+    EXPECT_EQ(count("Error: No such tool available: Bash"), 1);
+    for (const auto& text : shown) EXPECT_EQ(text.find("tool_use_error"), std::string::npos) << text;
+
+    ThreadStatus status = ThreadStatus::of(thread(), false, std::nullopt);
+    EXPECT_EQ(status.failedSteps, 2);
+    EXPECT_TRUE(StatusPill::label(status).ends_with(" \u00b7 2 steps failed")) << StatusPill::label(status);
+    EXPECT_TRUE(std::any_of(shown.begin(), shown.end(), [](const std::string& text) {
+        return text.starts_with("Done in ") && text.ends_with("2 steps failed");
+    })) << "the end of the run counts the failures";
+    shoot("transcript-refused");
 }
 
 TEST_F(TranscriptTest, ASentTurnShowsThePagesItCarriedAndOpensTheirBlock) {

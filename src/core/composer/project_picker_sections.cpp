@@ -101,6 +101,17 @@ std::vector<AgentProject> ProjectPickerSections::flat(const std::vector<Section>
     return rows;
 }
 
+std::string ProjectPickerSections::emptyMessage(std::string_view query, const std::vector<std::string>& leftOutFolders) {
+    if (!query.empty()) return "No project matches \u201C" + std::string(query) + "\u201D.";
+    if (leftOutFolders.empty()) return "No projects yet. Run Claude Code or Codex in a project folder, or add a folder.";
+    std::string where = PathFormat::middle(leftOutFolders.front(), 44);
+    if (std::size_t others = leftOutFolders.size() - 1) {
+        where += " and " + std::to_string(others) + (others == 1 ? " other folder" : " other folders");
+    }
+    return "No projects yet. Sessions were found in " + where +
+           ", but temporary, hidden and system folders are not listed as projects. Add the folder to use it.";
+}
+
 std::string PickerRow::detail(const AgentProject& project, std::string_view anywherePath, std::string_view home) {
     if (project.path == anywherePath) return "not in a project";
     return PathFormat::middle(PathFormat::shortened(project.path, home), 44);

@@ -32,6 +32,10 @@ std::vector<Section> make(std::string_view query, const std::vector<AgentProject
 // Every row in display order; a row's flat index is its position here.
 std::vector<AgentProject> flat(const std::vector<Section>& sections);
 
+// What the picker says when it has no project to show; with sessions found only in folders that
+// may not become projects, why they are not listed, naming the first of them.
+std::string emptyMessage(std::string_view query, const std::vector<std::string>& leftOutFolders);
+
 }  // namespace ProjectPickerSections
 
 namespace PickerRow {

@@ -165,7 +165,8 @@ void sortProjects(std::vector<AgentProject>& projects) {
 }
 
 std::vector<AgentProject> assemble(const std::vector<Record>& records, ProjectPathFilter filter,
-                                   const std::vector<ProjectImport>& imports) {
+                                   const std::vector<ProjectImport>& imports, std::vector<std::string>* leftOut) {
+    std::set<std::string> dropped;
     std::vector<std::string> roots;
     for (const auto& entry : imports) roots.push_back(paths::normalize(entry.path));
     filter.importedRoots = roots;
@@ -226,6 +227,7 @@ std::vector<AgentProject> assemble(const std::vector<Record>& records, ProjectPa
         } else if (candidate) {
             folder = *candidate;
         } else {
+            dropped.insert(record.cwd);
             continue;
         }
 
@@ -250,6 +252,7 @@ std::vector<AgentProject> assemble(const std::vector<Record>& records, ProjectPa
         result.push_back(std::move(project));
     }
     sortProjects(result);
+    if (leftOut) leftOut->assign(dropped.begin(), dropped.end());
     return result;
 }
 

@@ -46,8 +46,9 @@ AgentSession session(AgentProvider provider, const SessionLogHeader& header, con
 // "Untitled session · " and the date's abbreviated month and day in the user's locale.
 std::string untitled(Date date);
 
+// `leftOut`, when given, receives the working folders of sessions no project takes, sorted, once each.
 std::vector<AgentProject> assemble(const std::vector<Record>& records, ProjectPathFilter filter,
-                                   const std::vector<ProjectImport>& imports);
+                                   const std::vector<ProjectImport>& imports, std::vector<std::string>* leftOut = nullptr);
 
 // Newest `modifiedAt` first; equal times by ascending path.
 void sortProjects(std::vector<AgentProject>& projects);

@@ -360,7 +360,8 @@ SessionDiscovery::Result SessionDiscovery::run(const std::vector<ProjectImport>&
         records.push_back(std::move(record));
     }
 
-    auto projects = ProjectAssembler::assemble(records, configuration_.filter, imports);
+    std::vector<std::string> leftOut;
+    auto projects = ProjectAssembler::assemble(records, configuration_.filter, imports, &leftOut);
 
     std::vector<std::string> blocked;
     for (auto& project : projects) {
@@ -399,6 +400,7 @@ SessionDiscovery::Result SessionDiscovery::run(const std::vector<ProjectImport>&
     result.stats.projects = static_cast<int>(result.projects.size());
     result.stats.duration = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
     result.stats.blockedPaths = std::move(blocked);
+    result.stats.leftOutFolders = std::move(leftOut);
     return result;
 }
 

@@ -27,6 +27,7 @@ struct DiscoveryStats {
     int projects = 0;
     double duration = 0;  // seconds
     std::vector<std::string> blockedPaths;  // project folders refused for lack of permission
+    std::vector<std::string> leftOutFolders;  // session folders that may not become projects, sorted
     bool operator==(const DiscoveryStats&) const = default;
 };
 

@@ -90,9 +90,9 @@ void ProjectPicker::rebuild() {
     if (made.empty() || onlyAnywhere) {
         auto* empty = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::VERTICAL, 10);
         empty->set_margin(20);
-        auto* message = label(query.empty() ? "No projects yet. Run Claude Code or Codex in a project folder, or add a folder."
-                                             : "No project matches \u201C" + query + "\u201D.",
-                              {"empty", "ink2"});
+        std::vector<std::string> leftOut;
+        if (workspace_.library && workspace_.library->lastDiscovery.get()) leftOut = workspace_.library->lastDiscovery.get()->leftOutFolders;
+        auto* message = label(ProjectPickerSections::emptyMessage(query, leftOut), {"empty", "ink2"});
         message->set_wrap(true);
         message->set_justify(Gtk::Justification::CENTER);
         message->set_xalign(0.5);

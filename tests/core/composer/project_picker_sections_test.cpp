@@ -119,6 +119,23 @@ TEST(ProjectPickerSections, SearchFindsByNamePathFolderStacksAndAnywhereByItsWor
     }
 }
 
+TEST(ProjectPickerSections, AnEmptyPickerSaysWhyFoundSessionsAreNotListed) {
+    struct Case {
+        std::string query;
+        std::vector<std::string> leftOut;
+        std::string message;
+    };
+    const std::string why = ", but temporary, hidden and system folders are not listed as projects. Add the folder to use it.";
+    const Case cases[] = {
+        {"", {}, "No projects yet. Run Claude Code or Codex in a project folder, or add a folder."},
+        {"", {"/tmp/demo"}, "No projects yet. Sessions were found in /tmp/demo" + why},
+        {"", {"/tmp/a", "/tmp/b"}, "No projects yet. Sessions were found in /tmp/a and 1 other folder" + why},
+        {"", {"/tmp/a", "/tmp/b", "/tmp/c"}, "No projects yet. Sessions were found in /tmp/a and 2 other folders" + why},
+        {"shop", {"/tmp/demo"}, "No project matches \u201Cshop\u201D."},
+    };
+    for (const auto& each : cases) EXPECT_EQ(ProjectPickerSections::emptyMessage(each.query, each.leftOut), each.message);
+}
+
 TEST(PickerRow, DetailNamesAnywhereShortensHomeAndLongPaths) {
     struct Case {
         const char* path;

@@ -55,12 +55,16 @@ TEST(ProjectAssembler, GroupsCheckoutsOfOneRepositoryAtTheMainCheckout) {
 }
 
 TEST(ProjectAssembler, MainCheckoutInATemporaryFolderGivesWayToAnAllowedWorktree) {
+    std::vector<std::string> leftOut;
     auto projects = ProjectAssembler::assemble(
         {record("a", "/home/u/wt-b", repo("/home/u/wt-b", "/tmp/main")),
          record("b", "/home/u/wt-a/x", repo("/home/u/wt-a", "/tmp/main")),
          record("c", "/tmp/main", repo("/tmp/main", "/tmp/main")),
-         record("d", "/tmp/other/x", repo("/tmp/other", "/tmp/other"))},
-        filter(), {});
+         record("d", "/tmp/other/x", repo("/tmp/other", "/tmp/other")),
+         record("e", "/tmp/other/x", repo("/tmp/other", "/tmp/other")),
+         record("f", "/home/u")},
+        filter(), {}, &leftOut);
+    EXPECT_EQ(leftOut, (std::vector<std::string>{"/home/u", "/tmp/other/x"})) << "the folders of the sessions no project took, once each";
     ASSERT_EQ(projects.size(), 1u);
     EXPECT_EQ(projects[0].path, "/home/u/wt-a");
     // Every checkout of the repository joins it, the temporary main checkout too.

@@ -76,7 +76,14 @@ void CardView::carryBookmarkEditor(bool carry) {
     if (!bookmarkEditor_) bookmarkEditor_ = std::make_unique<BookmarkEditorPopover>(browser_, editorAnchor_);
 }
 
-void CardView::addLayer(Gtk::Widget& layer) { add_overlay(layer); }
+// Layers go under the toasts, whichever came first.
+void CardView::addLayer(Gtk::Widget& layer) {
+    if (toasts_) {
+        layer.insert_before(*this, *toasts_);
+    } else {
+        add_overlay(layer);
+    }
+}
 
 void CardView::setToasts(Gtk::Widget& toasts) {
     toasts.set_halign(Gtk::Align::CENTER);
@@ -85,6 +92,7 @@ void CardView::setToasts(Gtk::Widget& toasts) {
     toasts.set_margin_end(16);
     toasts.set_size_request(-1, -1);
     add_overlay(toasts);
+    toasts_ = &toasts;
 }
 
 void CardView::update() {

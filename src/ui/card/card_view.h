@@ -57,7 +57,7 @@ public:
     Gtk::Box& startPageSlot() { return startPage_; }
     Gtk::Box& projectsSlot() { return projects_; }
     Gtk::Box& historySlot() { return history_; }
-    // A layer over the whole card (the threads layer); it decides where it takes input.
+    // A layer over the whole card (the threads layer), under the toasts; it decides where it takes input.
     void addLayer(Gtk::Widget& layer);
     // The window's toasts, at the bottom of the card.
     void setToasts(Gtk::Widget& toasts);
@@ -87,6 +87,7 @@ private:
     Gtk::Box history_{Gtk::Orientation::VERTICAL};
     card_rules::PageCover cover_ = card_rules::PageCover::nothing;
     Gtk::Widget* coverView_ = nullptr;
+    Gtk::Widget* toasts_ = nullptr;
     std::optional<PageFailure> coveredFailure_;
     TabPointer coveredTab_;
     std::string title_;

@@ -57,6 +57,7 @@ ChangeSetView::ChangeSetView(ChangeSet set, std::string turnID, std::string thre
     header_.add_css_class("header");
     title_.add_css_class("title");
     title_.set_single_line_mode(true);
+    title_.set_ellipsize(Pango::EllipsizeMode::END);  // the header fits the narrowest panel
     append(header_);
 
     banner_.add_css_class("vesk-change-banner");

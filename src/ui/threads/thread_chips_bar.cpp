@@ -5,6 +5,7 @@
 #include <glibmm/main.h>
 #include <gtkmm/menubutton.h>
 #include <gtkmm/popovermenu.h>
+#include <gtkmm/snapshot.h>
 
 #include "core/agents/agent_model_name.h"
 #include "core/commands/key_combo.h"
@@ -56,9 +57,10 @@ double ThreadChipsBarView::textWidth(const std::string& text) {
     return width;
 }
 
-void ThreadChipsBarView::size_allocate_vfunc(int width, int height, int baseline) {
-    Gtk::Box::size_allocate_vfunc(width, height, baseline);
-    if (width == builtWidth_ || refit_.connected()) return;
+// A box's allocation goes to its layout manager, never through a vfunc: drawing notices a new width.
+void ThreadChipsBarView::snapshot_vfunc(const Glib::RefPtr<Gtk::Snapshot>& snapshot) {
+    Gtk::Box::snapshot_vfunc(snapshot);
+    if (get_width() == builtWidth_ || refit_.connected()) return;
     refit_ = Glib::signal_idle().connect([this] {
         rebuild();
         return false;

@@ -30,7 +30,7 @@ public:
     int trailingInset() const { return trailingInset_; }
 
 protected:
-    void size_allocate_vfunc(int width, int height, int baseline) override;
+    void snapshot_vfunc(const Glib::RefPtr<Gtk::Snapshot>& snapshot) override;
 
 private:
     void rebuild();

@@ -26,32 +26,9 @@ TEST_F(ComposerShell, ASentTaskCarriesThePageAndUndoBringsItBack) {
     server.route("/export", {200, "text/html; charset=utf-8",
                              "<!DOCTYPE html><title>Invoices</title><button>Export</button><p>The export button is grey.</p>"});
     writeSession({{""}});
-    testing::writeFile(h.authFile.string() + ".claude",
-                       "{\"loggedIn\":true,\"authMethod\":\"claude.ai\",\"email\":\"dev@example.com\",\"subscriptionType\":\"max\"}\n");
-    testing::writeFile(h.authFile.string() + ".codex", "@stderr API key configured - sk-fake-***-0000\n@exit 0\n");
-    auto delegate = std::make_unique<VeskAppDelegate>(VeskAppDelegate::Options{
-        .application = &testing::testApplication(),
-        .support = folder.path(),
-        .preferences = &preferences,
-        .home = folder / "home",
-        .session = BrowserSession::load(SessionFile{folder / "session.json"}, &preferences),
-        .background = std::make_shared<web::BackgroundBrowser>(),
-        .runtime = h.runtime("@input\n@replay claude-stream-json.jsonl\n"),
-        .startsLibrary = false,
-        .routingClient = &client,
-        .quit = [this] { ++quits; },
-        .chooseFolder = chooseFolder});
+    auto delegate = launchWithAgents(h, "@input\n@replay claude-stream-json.jsonl\n", &client);
     WorkspaceModel& workspace = delegate->workspace;
-    workspace.provider.set(AgentProvider::claude);
-    AgentProject project;
-    project.path = h.project.string();
-    project.name = "invoices";
-    project.modifiedAt = now();
-    project.isAvailable = true;
-    workspace.library->projects.set({project});
-    workspace.library->availableProjectIDs.set({project.path});
-    delegate->didFinishLaunching();
-    ASSERT_TRUE(runUntil([&] { return workspace.runtime->readyProviders().contains(AgentProvider::claude); }, 10000));
+    const AgentProject project = workspace.library->projects.get().front();
     auto entry = delegate->windows().entries().front();
     entry->window->present();
     auto tab = entry->model->active();

@@ -6,6 +6,7 @@
 #include <gtkmm/application.h>
 
 #include "app/shell/app_delegate.h"
+#include "core/agents/fake_tools.h"
 #include "core/browser/session_records.h"
 #include "support/testing.h"
 
@@ -33,7 +34,8 @@ protected:
 
     // With the fixture's preferences and a runtime that knows no tools, unless others are given.
     std::unique_ptr<VeskAppDelegate> makeDelegate(Preferences* settings = nullptr,
-                                                  std::unique_ptr<AgentRuntime> runtime = nullptr) {
+                                                  std::unique_ptr<AgentRuntime> runtime = nullptr,
+                                                  IntelligenceClient* routingClient = nullptr) {
         if (!runtime) {
             runtime = std::make_unique<AgentRuntime>(std::vector<CLIInstallation>{}, std::nullopt,
                                                      AgentRuntime::Environment{}, folder / "home");
@@ -47,8 +49,31 @@ protected:
             .background = std::make_shared<web::BackgroundBrowser>(),
             .runtime = std::move(runtime),
             .startsLibrary = false,
+            .routingClient = routingClient,
             .quit = [this] { ++quits; },
             .chooseFolder = chooseFolder});
+    }
+
+    // Launches a delegate whose fake tools are signed in, with claude taking the tasks and the
+    // project "invoices" in `folder`; returns once claude is ready.
+    std::unique_ptr<VeskAppDelegate> launchWithAgents(fake_tools::Harness& tools, const std::string& scenario,
+                                                      IntelligenceClient* routingClient = nullptr) {
+        writeFile(tools.authFile.string() + ".claude",
+                  "{\"loggedIn\":true,\"authMethod\":\"claude.ai\",\"email\":\"dev@example.com\",\"subscriptionType\":\"max\"}\n");
+        writeFile(tools.authFile.string() + ".codex", "@stderr API key configured - sk-fake-***-0000\n@exit 0\n");
+        auto delegate = makeDelegate(nullptr, tools.runtime(scenario), routingClient);
+        WorkspaceModel& workspace = delegate->workspace;
+        workspace.provider.set(AgentProvider::claude);
+        AgentProject project;
+        project.path = tools.project.string();
+        project.name = "invoices";
+        project.modifiedAt = now();
+        project.isAvailable = true;
+        workspace.library->projects.set({project});
+        workspace.library->availableProjectIDs.set({project.path});
+        delegate->didFinishLaunching();
+        EXPECT_TRUE(runUntil([&] { return workspace.runtime->readyProviders().contains(AgentProvider::claude); }, 10000));
+        return delegate;
     }
 
     // A session file with one window per list of page titles ("" for an empty start tab).

@@ -1,11 +1,13 @@
 // The change views where users reach them: the card in a thread's transcript, and the review in
 // the threads layer over the card, opened by the card and closed by Escape.
 
+#include "core/wall/window_layout.h"
 #include "ui/threads/threads_fixture.h"
 #include "ui/changes/change_review.h"
 #include "ui/changes/change_set_view.h"
 #include "ui/changes/change_views.h"
 #include "ui/threads/threads_card_layer.h"
+#include "ui/threads/threads_panel.h"
 #include "ui/transcript/change_set_row.h"
 #include "ui/transcript/thread_stream.h"
 
@@ -22,8 +24,9 @@ T* find(Gtk::Widget& widget) {
 
 class ChangeViewsHost : public ThreadsFixture {
 protected:
-    std::pair<std::string, std::string> threadWithChanges() {
+    std::pair<std::string, std::string> threadWithChanges(std::optional<Date> undoneAt = std::nullopt) {
         ChangeSet set;
+        set.undoneAt = undoneAt;
         set.files = {{"src/cart.txt", ChangeSet::File::Status::modified, 1, 1, false,
                       "@@ -1 +1 @@\n-let total = 1\n+let total = 2\n", false}};
         set.additions = set.deletions = 1;
@@ -61,6 +64,21 @@ TEST_F(ChangeViewsHost, TheTranscriptShowsTheCardWhoseReviewTheLayerShows) {
     review->activate_action("review.close");
     EXPECT_FALSE(workspace.threadsUI.review.get());
     EXPECT_TRUE(runUntil([&] { return find<ChangeReview>(*layer) == nullptr; }));
+}
+
+TEST_F(ChangeViewsHost, AnUndoneCardKeepsThePanelWithinItsNarrowestWidth) {
+    changeSetMaker() = change_views::card;
+    auto [threadID, turnID] = threadWithChanges(now());
+    workspace.hub().selectedThreadID.set(threadID);
+    auto* panel = Gtk::make_managed<ThreadsPanel>(context());
+    show(*panel, static_cast<int>(WindowLayout::minPanelWidth), 700);
+    ChangeSetView* card = nullptr;
+    ASSERT_TRUE(runUntil([&] { return (card = find<ChangeSetView>(*panel)) != nullptr; }));
+    EXPECT_EQ(card->title(), "Changes to 1 file undone");
+    int minimum = 0, natural = 0, ignored = 0;
+    panel->measure(Gtk::Orientation::HORIZONTAL, -1, minimum, natural, ignored, ignored);
+    EXPECT_LE(minimum, static_cast<int>(WindowLayout::minPanelWidth)) << "the close button stays in the window";
+    screenshot(*panel, "threads-panel-undone-card");
 }
 
 }  // namespace

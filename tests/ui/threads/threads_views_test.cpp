@@ -92,10 +92,10 @@ TEST_F(ThreadViews, ThePanelFitsItsNarrowestWidthWhateverTheThreadShows) {
     int minimum = 0, natural = 0, ignored = 0;
     panel->measure(Gtk::Orientation::HORIZONTAL, -1, minimum, natural, ignored, ignored);
     EXPECT_LE(minimum, static_cast<int>(WindowLayout::minPanelWidth)) << "the panel never asks for more than its narrowest width";
-    std::vector<std::string> chips;
-    for (const auto& chip : panel->chipsBar().shownChips()) chips.push_back(ThreadChipsBar::label(chip));
-    EXPECT_EQ(chips, (std::vector<std::string>{"Tighten the export settings panel and its labels", "Rename the login form"}))
-        << "chips of one project read their titles";
+    // Chips of one project read their titles; one that does not fit goes to the menu, never cut short.
+    ASSERT_TRUE(runUntil([&] { return panel->chipsBar().shownChips().size() == 1; })) << "the bar refits to its width";
+    EXPECT_EQ(ThreadChipsBar::label(panel->chipsBar().shownChips().front()), "Tighten the export settings panel and its labels");
+    EXPECT_TRUE(runUntil([&] { return hasText(*panel, "1 more"); }));
     screenshot(*panel, "threads-panel-undone");
 }
 

@@ -1,0 +1,152 @@
+// A new user's first minutes in a real window: addresses typed into empty tabs load, Send a Task
+// over an empty tab shows the note with its field taking the keys, Return sends the task to the
+// fake agent tool, and Ctrl+Return on words in the address field hands them to the note.
+#include <gtest/gtest.h>
+#include <gtkmm/settings.h>
+
+#include "app/shell/shell_fixture.h"
+#include "core/agents/fake_tools.h"
+#include "core/composer/composer_model.h"
+#include "core/routing/fake_client.h"
+#include "support/local_server.h"
+#include "support/rendering.h"
+#include "support/widget_tree.h"
+#include "ui/addressbar/address_field.h"
+#include "ui/composer/composer_note.h"
+#include "ui/composer/send_flight_layer.h"
+#include "ui/wall/composer_note_layer.h"
+
+namespace vesk {
+namespace {
+
+using testing::runUntil;
+
+class FirstMinutes : public testing::ShellFixture {
+protected:
+    fake_tools::Harness h;
+    testing::FakeClient client;
+    testing::LocalServer server;
+    AddressField* field = nullptr;
+
+    // Typing as the input method does, at the caret, into the focused address field.
+    void typeAddress(const std::string& characters) {
+        Gtk::Text& text = field->editor().text();
+        ASSERT_TRUE(runUntil([&] { return field->editor().isEditing.get(); }));
+        // The whole address is selected once the field has settled, so typing replaces it.
+        ASSERT_TRUE(runUntil([&] {
+            int start = 0, end = 0;
+            return text.get_text().empty() || (text.get_selection_bounds(start, end) && start == 0 && end == int(text.get_text().size()));
+        }));
+        testing::spin(20);
+        for (char c : characters) {
+            text.delete_selection();
+            g_signal_emit_by_name(text.gobj(), "insert-at-cursor", std::string(1, c).c_str());
+            ASSERT_TRUE(runUntil([&] { return field->editor().state.display() == std::string(text.get_text()); }));
+        }
+    }
+
+    // Answers every routing call made since the last answer, preview or send, with the project.
+    void answerRoutes(const std::string& projectPath) {
+        for (; answered_ < client.calls.size(); ++answered_) {
+            if (client.calls[answered_]->cancelled) continue;
+            client.answer(answered_, R"({"mode":"project","project_id":")" + projectPath +
+                                         R"(","confidence":0.95,"reason":"It holds the export screens.","candidates":[],"title":"Fix the export"})");
+        }
+    }
+
+private:
+    std::size_t answered_ = 0;
+};
+
+TEST_F(FirstMinutes, FromAnEmptyTabAddressesLoadAndTasksSend) {
+    server.route("/a", {200, "text/html; charset=utf-8", "<!DOCTYPE html><title>Page A</title>a"});
+    server.route("/b", {200, "text/html; charset=utf-8", "<!DOCTYPE html><title>Page B</title>b"});
+    writeSession({{""}});
+    auto delegate = launchWithAgents(h, "@input\n@replay claude-stream-json.jsonl\n", &client);
+    WorkspaceModel& workspace = delegate->workspace;
+    const AgentProject project = workspace.library->projects.get().front();
+    auto entry = delegate->windows().entries().front();
+    entry->window->present();
+    BrowserModel& browser = *entry->model;
+    ASSERT_TRUE(runUntil([&] { return entry->window->get_mapped(); }));
+    auto fields = testing::all<AddressField>(*entry->window);
+    ASSERT_EQ(fields.size(), 1u);
+    field = fields.front();
+    ASSERT_TRUE(browser.active()->isEmptyStartTab()) << "a launch without an address shows an empty tab";
+
+    // An address typed into the empty tab, then into a new one, loads.
+    std::string address = "http://127.0.0.1:" + std::to_string(server.port());
+    for (const auto& [path, title] : {std::pair{"/a", "Page A"}, std::pair{"/b", "Page B"}}) {
+        if (std::string(path) == "/b") {
+            browser.newTab();
+            ASSERT_TRUE(runUntil([&] { return browser.tabs.get().size() == 2 && browser.active()->isEmptyStartTab(); }));
+        }
+        browser.openLocation();
+        typeAddress(address + path);
+        field->editor().key(GDK_KEY_Return, Gdk::ModifierType(0));
+        EXPECT_TRUE(runUntil([&] { return browser.active()->title.get() == title; }, 20000))
+            << "typed " << address << path << ", shows " << browser.active()->url.get();
+    }
+
+    // Send a Task (Ctrl+E) over a new empty tab: the note shows and its field takes the keys.
+    browser.newTab();
+    ASSERT_TRUE(runUntil([&] { return browser.tabs.get().size() == 3 && browser.active()->isEmptyStartTab(); }));
+    testing::spin(50);  // the composer follows the new tab on the loop's next turn
+    delegate->sendTaskCommand();
+    auto* layer = dynamic_cast<ComposerNoteLayer*>(entry->window->rootView()->composerLayer());
+    ASSERT_NE(layer, nullptr);
+    ASSERT_TRUE(runUntil([&] { return layer->note() && layer->note()->get_mapped(); })) << "the note shows over the empty tab";
+    ASSERT_TRUE(runUntil([&] { return layer->note() && layer->note()->field().view().has_focus(); })) << "and its field has the keys";
+    ComposerModel& composer = workspace.composer();
+    layer->note()->field().view().get_buffer()->set_text("fix the export button in the settings");
+    ASSERT_TRUE(runUntil([&] { return composer.text.get() == "fix the export button in the settings"; }, 10000))
+        << composer.text.get();
+    if (auto path = testing::screenshotPath("first-minutes-note-light.png"); !path.empty()) {
+        testing::spin(400);
+        testing::render(*entry->window->rootView(), path);
+        Gtk::Settings::get_default()->property_gtk_application_prefer_dark_theme() = true;
+        testing::spin(400);
+        testing::render(*entry->window->rootView(), testing::screenshotPath("first-minutes-note-dark.png"));
+        Gtk::Settings::get_default()->property_gtk_application_prefer_dark_theme() = false;
+    }
+    composer.send(false);
+    ASSERT_TRUE(runUntil([&] {
+        answerRoutes(project.path);
+        return workspace.hub().threads.get().size() == 1;
+    }, 20000)) << "the task became a thread";
+    EXPECT_EQ(workspace.hub().threads.get().front().projectPath, project.path);
+    EXPECT_EQ(workspace.hub().threads.get().front().turns.front().prompt, "fix the export button in the settings");
+    // With no tray to fly to, the "Sent to" capsule says where the task went.
+    auto flights = testing::all<SendFlightLayer>(*entry->window->rootView());
+    ASSERT_EQ(flights.size(), 1u);
+    EXPECT_TRUE(runUntil([&] {
+        Gtk::Widget* capsule = flights.front()->acknowledgment();
+        return capsule && testing::shownLabels(*capsule) == "Sent to invoices|" && testing::drawsSomething(*capsule);
+    }));
+    if (auto path = testing::screenshotPath("first-minutes-sent-light.png"); !path.empty()) {
+        testing::render(*entry->window->rootView(), path);
+        Gtk::Settings::get_default()->property_gtk_application_prefer_dark_theme() = true;
+        testing::spin(200);
+        testing::render(*entry->window->rootView(), testing::screenshotPath("first-minutes-sent-dark.png"));
+        Gtk::Settings::get_default()->property_gtk_application_prefer_dark_theme() = false;
+    }
+
+    // Words typed into the address field and Ctrl+Return go to the note, and Return sends them.
+    ASSERT_TRUE(runUntil([&] { return !workspace.composerOverlay.isPresented.get(); }));
+    browser.openLocation();
+    typeAddress("summarise the open export issues");
+    field->editor().key(GDK_KEY_Return, Gdk::ModifierType::CONTROL_MASK);
+    ASSERT_TRUE(runUntil([&] { return workspace.composerOverlay.isPresented.get(); })) << "the note shows the words";
+    EXPECT_EQ(composer.text.get(), "summarise the open export issues");
+    ASSERT_TRUE(runUntil([&] { return layer->note() && layer->note()->field().view().has_focus(); }));
+    composer.send(false);
+    ASSERT_TRUE(runUntil([&] {
+        answerRoutes(project.path);
+        return workspace.hub().threads.get().size() == 2;
+    }, 20000)) << "the words became a task";
+    ASSERT_TRUE(runUntil([&] { return workspace.hub().busyThreadIDs.get().empty(); }, 20000));
+    delegate->willTerminate();
+}
+
+}  // namespace
+}  // namespace vesk

@@ -131,14 +131,14 @@ void PageFingerprints::write(const Record& record, const fs::path& path) {
 PageFingerprints::Saved PageFingerprints::save(const PageVersion& version, const std::string& pageKey) {
     fs::path path = file(pageKey);
     Saved saved;
-    auto stored = read(path);
+    auto existing = read(path);
     std::error_code missing;
-    if (!stored && fs::exists(fs::symlink_status(path, missing))) {
+    if (!existing && fs::exists(fs::symlink_status(path, missing))) {
         // A damaged record is set aside, never overwritten.
         saved.damagedKeptAs = private_files::setAside(path);
         if (!saved.damagedKeptAs) throw FileError(EIO, path, path.filename().string() + ": the damaged file could not be set aside.");
     }
-    Record record = stored.value_or(Record{pageKey, {}});
+    Record record = existing.value_or(Record{pageKey, {}});
     sortByDate(record.versions);
     for (const auto& stored : record.versions) {
         if ((version.at - stored.at).count() >= kBaselineAge && (!saved.baseline || stored.at > saved.baseline->at)) {

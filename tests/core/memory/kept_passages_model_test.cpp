@@ -324,5 +324,15 @@ TEST_F(KeptPassagesModelTest, StorageFailuresAreReportedAndUndone) {
     EXPECT_TRUE(model->storageError.get()->starts_with("Couldn’t read your kept passages. "));
 }
 
+TEST_F(KeptPassagesModelTest, UnreadableLinesAreReportedOnceAndKept) {
+    std::string damaged = R"({"id":"0F5C2E0A-1B2C-4D5E-8F90-A1B2C3D4E5F6","quote":"q","url":"u","createdAt":"2026-05-02T03:04:05Z","resurfaced":[1e300]})";
+    testing::writeFile(library / "marks" / "2026-05.jsonl", damaged + "\n");
+    make();
+    ASSERT_TRUE(model->storageError.get());
+    EXPECT_EQ(*model->storageError.get(),
+              "Some kept passages couldn’t be read. They were kept as they are in 2026-05.jsonl.");
+    EXPECT_EQ(marks("2026-05"), damaged + "\n");
+}
+
 }  // namespace
 }  // namespace vesk

@@ -79,5 +79,22 @@ TEST_F(SinceVisitModelTest, TheLatestDismissedListWinsAndADamagedFileIsKeptAside
     EXPECT_EQ(testing::readFile(file.string() + ".damaged"), "[\"a.example\", broken.damaged");
 }
 
+TEST_F(SinceVisitModelTest, ADamagedPageRecordIsKeptAsideAndReportedOnce) {
+    fs::path pages = library.path() / "history" / "pages";
+    for (const char* url : {"https://forum.example/t/a/1", "https://forum.example/t/b/2"}) {
+        testing::writeFile(pages / (PageFingerprints::key(url) + ".json"), "{torn");
+    }
+    read(tab("https://forum.example/t/a/1", topic(2)));
+    ASSERT_TRUE(model->storageError.get());
+    std::string aside = PageFingerprints::key("https://forum.example/t/a/1") + ".json.damaged";
+    EXPECT_EQ(*model->storageError.get(), "Couldn’t read what was saved of this page for “Since you were here”. "
+                                          "The file was kept as " + aside + ".");
+    EXPECT_EQ(testing::readFile(pages / aside), "{torn");
+    model->storageError.set(std::nullopt);
+    read(tab("https://forum.example/t/b/2", topic(2)));
+    EXPECT_FALSE(model->storageError.get()) << "once a run";
+    EXPECT_TRUE(fs::exists(pages / (PageFingerprints::key("https://forum.example/t/b/2") + ".json.damaged")));
+}
+
 }  // namespace
 }  // namespace vesk

@@ -181,6 +181,16 @@ TEST(FaviconStore, DataAddressesAreBoundedAndNonWebPagesGetNothing) {
     }
 }
 
+TEST(FaviconStore, OpeningSweepsTemporariesOfKilledWritesOnlyWhenItWrites) {
+    TempFolder temp;
+    auto folder = temp / "Favicons";
+    auto leftover = testing::leaveTemporary(folder / "a.example.png");
+    FaviconStore::make(folder, false)->removeIcons(std::nullopt);
+    EXPECT_TRUE(std::filesystem::exists(leftover)) << "a store that never writes leaves the folder alone";
+    FaviconStore::make(folder, true)->removeIcons(std::nullopt);  // waits for the queued sweep
+    EXPECT_FALSE(std::filesystem::exists(leftover));
+}
+
 TEST(FaviconStore, RemovalDeletesPngFilesByDate) {
     TempFolder temp;
     auto folder = temp / "Favicons";

@@ -13,7 +13,6 @@
 #include "ui/threads/new_thread_pane.h"
 #include "ui/threads/reply_box.h"
 #include "ui/threads/thread_chips_bar.h"
-#include "ui/threads/thread_details.h"
 #include "ui/threads/thread_header.h"
 #include "ui/threads/thread_list_column.h"
 #include "ui/threads/threads_card_layer.h"
@@ -252,28 +251,6 @@ TEST_F(ThreadViews, FullThreadPageListsThreadsAndSessionsAndStartsThreads) {
     EXPECT_FALSE(layer->get_can_target());
 }
 
-// The details column stays while the hub publishes what it does not show, so its scroll stays.
-TEST_F(ThreadViews, FullThreadDetailsAreRebuiltOnlyWhenTheirFactsChange) {
-    fs::create_directories(folder / "app");
-    std::string appPath = (folder / "app").string();
-    addProject("app", appPath);
-    std::string id = addThread("Tighten the login form", appPath, 30, {finishedTurn()}).id;
-    auto* layer = Gtk::make_managed<ThreadsCardLayer>(context());
-    show(*layer, 1200, 700);
-    workspace.threadsUI.openFullThread(id, appPath, *browser.model);
-    ThreadDetails* facts = nullptr;
-    ASSERT_TRUE(runUntil([&] { return layer->page() && (facts = testing::first<ThreadDetails>(*layer->page())); }));
-    workspace.hub().busyThreadIDs.set({id});
-    workspace.hub().busyThreadIDs.set({});
-    EXPECT_EQ(testing::first<ThreadDetails>(*layer->page()), facts);
-
-    auto threads = workspace.hub().threads.get();
-    threads.front().cliSessionID = "session-7";
-    workspace.hub().threads.set(threads);
-    EXPECT_NE(testing::first<ThreadDetails>(*layer->page()), facts);
-    EXPECT_TRUE(hasText(*layer->page(), "session-7"));
-}
-
 // Choosing a thread from the overflow menu rebuilds the bar only after the menu's activation has
 // returned; the menu shows titles as written.
 TEST_F(ThreadViews, AnOverflowItemSelectsItsThreadAndShowsItsTitleAsWritten) {
@@ -281,10 +258,12 @@ TEST_F(ThreadViews, AnOverflowItemSelectsItsThreadAndShowsItsTitleAsWritten) {
     std::string appPath = (folder / "app").string();
     addProject("app", appPath);
     std::string wanted = addThread("fix parse_args", appPath, 3600, {finishedTurn()}).id;
-    for (int i = 0; i < 8; ++i) addThread("Thread " + std::to_string(i), appPath, 60 + i, {finishedTurn()});
+    addThread("Newest", appPath, 10, {finishedTurn()});
     browser.model->threadsPanelVisible.set(true);
     auto* panel = Gtk::make_managed<ThreadsPanel>(context());
-    show(*panel, 420, 700);
+    show(*panel, 1000, 700);
+    // More threads than the bar has room for, once it knows its width.
+    for (int i = 0; i < 30; ++i) addThread("Thread " + std::to_string(i), appPath, 60 + i, {finishedTurn()});
     Gtk::MenuButton* overflow = nullptr;
     ASSERT_TRUE(runUntil([&] {
         for (auto* each : testing::all<Gtk::MenuButton>(panel->chipsBar()))

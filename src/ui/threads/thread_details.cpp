@@ -10,6 +10,7 @@
 #include "core/desktop/desktop_folder.h"
 #include "core/site/title_cleaner.h"
 #include "core/timeline/thread_format.h"
+#include "core/timeline/thread_timeline.h"
 #include "core/wording/path_format.h"
 #include "ui/design/children.h"
 #include "ui/threads/thread_widgets.h"
@@ -53,6 +54,13 @@ std::optional<std::string> ThreadDetails::tokensLine(const AgentThread& thread) 
         line += money;
     }
     return line;
+}
+
+std::vector<ThreadMilestone> ThreadDetails::shownMilestones(const AgentThread& thread, bool compact) {
+    auto all = ThreadTimeline::milestones(thread);
+    std::size_t kept = compact ? 4 : 12;
+    if (all.size() > kept) all.erase(all.begin(), all.end() - static_cast<std::ptrdiff_t>(kept));
+    return all;
 }
 
 ThreadDetails::ThreadDetails(const AgentThread& thread, ThreadContext context, bool compact)
@@ -106,6 +114,21 @@ ThreadDetails::ThreadDetails(const AgentThread& thread, ThreadContext context, b
     }
 
     if (auto tokens = tokensLine(thread)) fact("Tokens", *tw::label(*tokens, {"tnum"}));
+
+    auto milestones = shownMilestones(thread, compact);
+    if (!milestones.empty()) {
+        auto* rows = tw::box(Gtk::Orientation::VERTICAL, 3);
+        Calendar calendar = Calendar::current();
+        for (const auto& milestone : milestones) {
+            auto* row = tw::box(Gtk::Orientation::HORIZONTAL, 6);
+            auto* title = tw::label(milestone.title);
+            title->set_ellipsize(Pango::EllipsizeMode::END);
+            row->append(*title);
+            row->append(*tw::label(ThreadFormat::clock(milestone.at, calendar), {"ink3", "tnum"}));
+            rows->append(*row);
+        }
+        fact("Milestones", *rows);
+    }
 
     if (context_.browser) {
         auto* tabs = tw::box(Gtk::Orientation::VERTICAL, 3);

@@ -213,6 +213,8 @@ public:
 
     // Derived lists, computed on every read.
     TabPointer active() const;
+    // The window's stored site icon of an address, if any.
+    SiteIconPointer cachedIcon(const std::string& url) const { return cachedIcons_ ? cachedIcons_(url) : nullptr; }
     std::vector<TabPointer> pinnedTabs() const;
     std::vector<TabPointer> looseTabs() const;
     std::vector<TabPointer> orderedTabs() const;

@@ -47,6 +47,7 @@ AddressChip::AddressChip() : Gtk::Box(Gtk::Orientation::HORIZONTAL, 0) {
     button_.add_css_class("vesk-focusable");  // the design system's ring while it has the keyboard focus
     button_.set_focus_on_click(false);
     content_.set_margin_start(6);
+    label_.add_css_class("vesk-chip-label");
     content_.append(label_);
     button_.set_child(content_);
     gtk_accessible_update_property(GTK_ACCESSIBLE(button_.gobj()), GTK_ACCESSIBLE_PROPERTY_DESCRIPTION, "Shows details", -1);
@@ -115,10 +116,7 @@ void AddressChip::pressAction() {
     }
 }
 
-void AddressChip::setOpen(bool open) {
-    if (open == isOpen()) return;
-    if (open) popover_.popup(); else popover_.popdown();
-}
+void AddressChip::setOpen(bool open) { motion_.setOpen(open); }
 
 // The glyph changes with the first fact; the label counts to its new text while the chip shows.
 void AddressChip::build(const AddressChipFact& first, double maxWidth, bool animated) {

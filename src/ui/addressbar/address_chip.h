@@ -17,7 +17,7 @@
 
 #include "core/addressbar/address_chip_facts.h"
 #include "core/browser/browser_tab.h"
-#include "ui/addressbar/counting_label.h"
+#include "ui/design/counting_label.h"
 #include "ui/design/fade.h"
 
 namespace vesk {
@@ -58,8 +58,10 @@ public:
     void show(const std::vector<AddressChipFact>& facts, double maxWidth, bool animated = true);
     // The chip's fade now, 0 to 1.
     double shownLevel() const { return shown_.level(VeskFade::now()); }
+    // Opens with the summoning motion, closes with the dismissing one: a fade of the popover's content.
     void setOpen(bool open);
-    bool isOpen() const { return popover_.get_visible(); }
+    bool isOpen() const { return motion_.open(); }
+    const PopoverMotion& motion() const { return motion_; }
     // Runs the press action of the first fact that has one.
     void pressAction();
 
@@ -82,6 +84,7 @@ private:
     std::optional<AddressChipFact::Glyph> glyphShown_;
     CountingLabel label_;
     Gtk::Popover popover_;
+    PopoverMotion motion_{popover_, {VeskMotion::summon, VeskMotion::dismiss}};
     Gtk::Box sections_{Gtk::Orientation::VERTICAL, 0};
     std::vector<AddressChipFact> facts_;
     TabPointer tab_;

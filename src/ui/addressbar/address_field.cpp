@@ -216,7 +216,7 @@ void AddressField::clearSuggestions() {
 
 void AddressField::showRows() {
     if (!editor_.isEditing.get() || suggestions_.empty()) {
-        if (popover_.get_visible()) popover_.popdown();
+        listMotion_.setOpen(false);
         return;
     }
     list_.show(suggestions_, highlighted_, browser_->tabs.get(), [this](const std::string& address) -> SiteIconPointer {
@@ -225,7 +225,7 @@ void AddressField::showRows() {
     list_.set_size_request(std::max(get_width() - 8, 200), -1);
     Gdk::Rectangle under(0, 0, get_width(), get_height());
     popover_.set_pointing_to(under);
-    if (!popover_.get_visible()) popover_.popup();
+    listMotion_.setOpen(true);
 }
 
 std::optional<InlineCompletion> AddressField::complete(const std::string& text) {

@@ -25,6 +25,7 @@
 #include "ui/addressbar/address_chip.h"
 #include "ui/addressbar/address_text_field.h"
 #include "ui/addressbar/suggestion_list.h"
+#include "ui/design/fade.h"
 
 namespace vesk {
 
@@ -63,6 +64,8 @@ public:
     int highlighted() const { return highlighted_; }
     SuggestionList& list() { return list_; }
     Gtk::Popover& listPopover() { return popover_; }
+    // Whether the suggestion list is shown or coming; it fades out before it goes.
+    bool listShown() const { return listMotion_.open(); }
     Gtk::Box& restingLabel() { return resting_; }
     SearchSuggestionLoader& remote() { return *remote_; }
     AddressChip& chip() { return chip_; }
@@ -115,6 +118,8 @@ private:
     Gtk::Box resting_{Gtk::Orientation::HORIZONTAL, 8};
     AddressChip chip_;
     Gtk::Popover popover_;
+    // Comes down from 4 points higher and leaves towards there.
+    PopoverMotion listMotion_{popover_, {{VeskAnimation::Curve::easeOut, 0.14}, {VeskAnimation::Curve::easeOut, 0.14}, 0, -4}};
     SuggestionList list_;
     std::unique_ptr<SearchSuggestionLoader> remote_;
     std::vector<AddressSuggestion> suggestions_;

@@ -55,6 +55,12 @@ ChangeSetView::ChangeSetView(ChangeSet set, std::string turnID, std::string thre
     set_overflow(Gtk::Overflow::HIDDEN);
 
     header_.add_css_class("header");
+    counts_.add_css_class("vesk-change-counts");
+    counts_.set_valign(Gtk::Align::CENTER);
+    counts_.append(additions_);
+    counts_.append(deletions_);
+    undoneLook_ = VeskFade(undone() ? 1 : 0);
+    showCounts(false);
     title_.add_css_class("title");
     title_.set_single_line_mode(true);
     title_.set_ellipsize(Pango::EllipsizeMode::END);  // the header fits the narrowest panel
@@ -95,6 +101,7 @@ ChangeSetView::ChangeSetView(ChangeSet set, std::string turnID, std::string thre
 }
 
 ChangeSetView::~ChangeSetView() {
+    if (undoneTick_) remove_tick_callback(undoneTick_);
     *problemChanged_ = nullptr;
     for (auto& connection : observations_) connection.disconnect();
 }
@@ -105,6 +112,37 @@ void ChangeSetView::setChangeSet(const ChangeSet& set) {
     set_ = set;
     if (!sameFiles) buildRows();
     refresh();
+    showCounts(sameFiles);
+    followUndone();
+}
+
+// "+12" and "−3": digits roll up as they grow, down after an undo; struck through while undone.
+void ChangeSetView::showCounts(bool animated) {
+    const double room = 1000;
+    additions_.set("+" + std::to_string(set_.additions), room, animated, undone());
+    deletions_.set("\u2212" + std::to_string(set_.deletions), room, animated, undone());
+    for (auto* count : {&additions_, &deletions_})
+        count->strike(undone() ? std::optional(VeskColor::Token::ink3) : std::nullopt);
+}
+
+// Undoing and redoing swap the icon and title in and dim or restore the open diffs, at once under
+// reduced motion.
+void ChangeSetView::followUndone() {
+    double target = undone() ? 1 : 0;
+    if (undoneLook_.target() == target) return;
+    std::optional<VeskAnimation> swap;
+    if (!DesignSystem::shared().reduceMotion()) swap = VeskMotion::swap;
+    undoneLook_.set(target, swap, VeskFade::now());
+    auto frame = [this] {
+        double level = undoneLevel();
+        double arriving = undone() ? level : 1 - level;
+        if (icon_) icon_->set_opacity(arriving);
+        title_.set_opacity(arriving);
+        for (auto& row : rowWidgets_)
+            if (auto* child = row.revealer->get_child()) child->set_opacity(1 - 0.5 * level);
+    };
+    frame();
+    whileMoving(*this, undoneTick_, undoneLook_, frame);
 }
 
 Gtk::Button* ChangeSetView::fileRow(const std::string& path) const {
@@ -117,9 +155,6 @@ void ChangeSetView::refresh() {
     buildHeader();
     banner_.set_visible(problem_->has_value());
     bannerText_.set_text(problem_->value_or(""));
-    for (auto& row : rowWidgets_) {
-        if (auto* child = row.revealer->get_child()) child->set_opacity(undone() ? 0.5 : 1);
-    }
 }
 
 void ChangeSetView::buildHeader() {
@@ -127,10 +162,12 @@ void ChangeSetView::buildHeader() {
     spinner_ = undo_ = redo_ = review_ = nullptr;
     auto* icon = change_parts::symbol(undone() ? "arrow.uturn.backward" : "doc", 12.5);
     icon->add_css_class("icon");
+    icon->set_opacity(title_.get_opacity());
+    icon_ = icon;
     header_.append(*icon);
     title_.set_text(change_texts::title(set_.files.size(), undone()));
     header_.append(title_);
-    header_.append(*change_parts::counts(set_.additions, set_.deletions, undone(), 5));
+    header_.append(counts_);
     auto* space = Gtk::make_managed<Gtk::Box>();
     space->set_hexpand(true);
     space->set_size_request(6, -1);
@@ -248,7 +285,7 @@ void ChangeSetView::showDiff(Row& row, const ChangeSet::File& file) {
     if (row.revealer->get_child() || !context_.expandedHunks) return;
     auto* diff = Gtk::make_managed<FileDiffView>(file, change_texts::expansionKey(set_.id, file.path),
                                                  *context_.expandedHunks, kLineCap);
-    diff->set_opacity(undone() ? 0.5 : 1);
+    diff->set_opacity(1 - 0.5 * undoneLevel());
     row.revealer->set_child(*diff);
 }
 

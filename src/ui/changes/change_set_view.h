@@ -18,6 +18,8 @@
 
 #include "core/transcripts/change_set.h"
 #include "ui/changes/change_view_context.h"
+#include "ui/design/counting_label.h"
+#include "ui/design/fade.h"
 
 namespace vesk {
 
@@ -47,6 +49,11 @@ public:
     Gtk::Button* redoButton() const { return redo_; }
     Gtk::Button* reviewButton() const { return review_; }
     bool spinning() const { return spinner_ != nullptr; }
+    // The set's counts as drawn, counting to each new value.
+    const CountingLabel& additions() const { return additions_; }
+    const CountingLabel& deletions() const { return deletions_; }
+    // How far the card has turned to its undone look, 0 to 1.
+    double undoneLevel() const { return undoneLook_.level(VeskFade::now()); }
     Gtk::Button* fileRow(const std::string& path) const;
 
 private:
@@ -58,6 +65,8 @@ private:
 
     void refresh();
     void buildHeader();
+    void showCounts(bool animated);
+    void followUndone();
     void buildRows();
     Gtk::Button* fileRowButton(const ChangeSet::File& file);
     void showDiff(Row& row, const ChangeSet::File& file);
@@ -72,6 +81,13 @@ private:
 
     Gtk::Box header_{Gtk::Orientation::HORIZONTAL, 8};
     Gtk::Label title_;
+    Gtk::Widget* icon_ = nullptr;
+    Gtk::Box counts_{Gtk::Orientation::HORIZONTAL, 5};
+    CountingLabel additions_{{12.5, Pango::Weight::NORMAL, VeskColor::Token::addInk, 20}};
+    CountingLabel deletions_{{12.5, Pango::Weight::NORMAL, VeskColor::Token::delInk, 20}};
+    // 1 when undone; the change between the looks is a swap.
+    VeskFade undoneLook_;
+    guint undoneTick_ = 0;
     Gtk::Box banner_{Gtk::Orientation::HORIZONTAL, 7};
     Gtk::Label bannerText_;
     Gtk::Box rows_{Gtk::Orientation::VERTICAL, 0};

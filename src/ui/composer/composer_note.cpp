@@ -177,6 +177,7 @@ void ComposerNote::refresh() {
     field_->setPlaceholder(composer_note::placeholder(target != nullptr, docked_, model_.page() != nullptr));
     accessibility::label(*this, composer_note::cardLabel(model_.isPageQuestion(), model_.page() != nullptr));
     rebuildHeader();
+    followReadingOffer();
     Display display = model_.routeDisplay();
     book_ = SealBook::make(composer_note::visibleProjects(display, model_.recentProjects()));
     std::string signature = rowsSignature(display);
@@ -692,14 +693,34 @@ SiteIconPointer ComposerNote::pageIcon() const {
     return page ? page->favicon.get() : nullptr;
 }
 
-// The window's stored icon of a page address, through the icon lookup the window gives each of its
-// tabs; none when the address does not parse or the window is gone.
+// The window's stored icon of a page address; none when the address does not parse or the window
+// is gone.
 SiteIconPointer ComposerNote::cachedIcon(const std::string& url) const {
     auto browser = model_.browser();
     if (!browser || !g_uri_is_valid(url.c_str(), G_URI_FLAGS_NONE, nullptr)) return nullptr;
-    for (const auto& tab : browser->tabs.get())
-        if (tab->cachedIcon) return tab->cachedIcon(url);
-    return nullptr;
+    return browser->cachedIcon(url);
+}
+
+// An open popover follows the offer: a row less for each page left out, and it goes with the chip,
+// giving the focus back to the text when it held it.
+void ComposerNote::followReadingOffer() {
+    auto chip = model_.readingChip();
+    const ReadingOffer* offer = chip ? chip->as<ReadingOffer>() : nullptr;
+    std::string pages;
+    if (offer)
+        for (const auto& page : offer->pages) pages += page.id + "|";
+    if (pages == readingPages_) return;
+    readingPages_ = pages;
+    if (!readingPopover_->get_visible()) return;
+    if (offer) {
+        showReadingPopover(true, false);
+        return;
+    }
+    bool heldFocus = readingPopover_->get_autohide();
+    readingTimer_.cancel();
+    readingHover_ = {};
+    showReadingPopover(false, false);
+    if (heldFocus) model_.focusRequest.set(model_.focusRequest.get() + 1);
 }
 
 bool ComposerNote::readingPopoverShown() const { return readingPopover_->get_visible(); }
@@ -779,7 +800,7 @@ Gtk::Button* ComposerNote::readingRow(Gtk::Box& column, const ReadingPage& page)
     row->append(*name);
     row->append(*label(composer_note::visitText(page.visitedAt, page.seconds, Calendar::current()), {"visit", "ink3"}));
     auto* leave = Gtk::make_managed<Gtk::Button>();
-    plain(*leave);
+    vesk_controls::veskPlainButton(*leave, {5, false});
     leave->add_css_class("leave");
     leave->set_child(*symbol("xmark", 9));
     leave->set_size_request(20, 20);

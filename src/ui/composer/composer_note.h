@@ -74,6 +74,7 @@ private:
     void followReadingSheet();
     void placePopover(Gtk::Popover& popover, Gtk::Widget* anchor, double popoverWidth, bool alignRight = false);
     void showReadingPopover(bool shown, bool focus);
+    void followReadingOffer();
     void showRouteReason();
     Gtk::Button* readingRow(Gtk::Box& column, const ReadingPage& page);
     void followPageIcon();
@@ -110,6 +111,7 @@ private:
         bool popover = false;
     } readingHover_;
     bool readingOpen_ = false;
+    std::string readingPages_;  // the ids of the offered pages the popover was last built for
     Gtk::Widget* readingFirst_ = nullptr;  // the first page's leave-out button on show
     OwnedTimer readingTimer_;
     std::vector<sigc::connection> links_;

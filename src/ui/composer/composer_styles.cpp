@@ -73,7 +73,7 @@ popover.vesk-composer-popover.plain > contents { background-color: @vesk_paper; 
 .vesk-reading-popover .page { min-height: 30px; }
 .vesk-reading-popover .visit { font-feature-settings: "tnum"; }
 .vesk-reading-popover .kept { font-style: italic; margin: 0 0 4px 22px; }
-.vesk-reading-popover .page button.leave { opacity: 0; border-radius: 5px; }
+.vesk-reading-popover .page button.leave { opacity: 0; }
 .vesk-reading-popover .page:hover button.leave, .vesk-reading-popover .page button.leave:focus { opacity: 1; }
 .vesk-reason-flow .ink { color: @vesk_ink; }
 .vesk-reason-flow .ink2 { color: @vesk_ink2; }

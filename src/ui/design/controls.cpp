@@ -1,7 +1,9 @@
 #include "ui/design/controls.h"
 
 #include <cmath>
+#include <map>
 
+#include <gtkmm/cssprovider.h>
 #include <gtkmm/droptarget.h>
 #include <gtkmm/eventcontrollerfocus.h>
 #include <gtkmm/eventcontrollerkey.h>
@@ -9,6 +11,10 @@
 #include <pangomm/layout.h>
 
 #include "ui/design/accessibility.h"
+#include "ui/design/css_text.h"
+#include "ui/design/design_system.h"
+#include "ui/design/live_view.h"
+#include "ui/design/metrics.h"
 #include "ui/design/symbols.h"
 #include "ui/design/text_scale.h"
 
@@ -53,7 +59,9 @@ Gtk::Button* button(const VeskButtonLabel& label, VeskButtonStyle style) {
     made->add_css_class(sizeClass(style.size));
     auto* row = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::HORIZONTAL, 6);
     row->set_valign(Gtk::Align::CENTER);
-    if (label.systemImage) {
+    if (label.isLoading) {
+        row->append(*Gtk::make_managed<Spinner>(12, false, true));
+    } else if (label.systemImage) {
         auto* image = symbol(*label.systemImage, static_cast<int>(std::lround(vesk_text_scale::pt(12))));
         image->add_css_class("vesk-symbol");
         row->append(*image);
@@ -70,6 +78,20 @@ Gtk::Button* button(const VeskButtonLabel& label, VeskButtonStyle style) {
     made->set_child(*row);
     accessibility::label(*made, label.title);
     return made;
+}
+
+void veskPlainButton(Gtk::Button& button, VeskPlainButtonStyle style) {
+    button.add_css_class("vesk-plain-button");
+    if (style.onWall) button.add_css_class("on-wall");
+    button.set_has_frame(false);
+    // One provider per radius, on the button's own node: the ring follows its corners.
+    static std::map<double, Glib::RefPtr<Gtk::CssProvider>> byRadius;
+    auto& provider = byRadius[style.cornerRadius];
+    if (!provider) {
+        provider = Gtk::CssProvider::create();
+        provider->load_from_data("button { border-radius: " + css::number(style.cornerRadius) + "px; }");
+    }
+    button.get_style_context()->add_provider(provider, GTK_STYLE_PROVIDER_PRIORITY_APPLICATION + 1);
 }
 
 std::string iconButtonHelp(const std::string& label, const std::optional<std::string>& shortcut) {
@@ -148,35 +170,112 @@ void VeskField::setError(const std::optional<std::string>& error) {
     append(*error_);
 }
 
-VeskSegmented::VeskSegmented(std::vector<Option> options, const std::string& accessibilityLabel)
-    : Gtk::Box(Gtk::Orientation::HORIZONTAL, 0) {
+VeskSegmented::VeskSegmented(std::vector<Option> options, const std::string& accessibilityLabel, double height)
+    : Glib::ObjectBase("VeskSegmented") {
     add_css_class("vesk-segmented");
+    g_object_set(gobj(), "accessible-role", GTK_ACCESSIBLE_ROLE_GROUP, nullptr);
     accessibility::label(*this, accessibilityLabel);
+    set_size_request(-1, static_cast<int>(height));
+    pill_.add_css_class("pill");
+    pill_.add_css_class("vesk-elevation-e1");
+    pill_.set_can_target(false);
+    pill_.set_child_visible(false);
+    pill_.set_parent(*this);
+    row_.set_parent(*this);
+    // Managed: GTK disposes the control before its destructor runs.
+    disposed_ = signal_destroy().connect([this] { release(); });
+    const double radius = std::max(VeskRadius::chip - 2, 0.0);
     for (std::size_t i = 0; i < options.size(); ++i) {
         const Option& option = options[i];
-        auto* segment = Gtk::make_managed<Gtk::ToggleButton>();
-        auto* row = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::HORIZONTAL, 5);
-        if (option.systemImage) row->append(*symbol(*option.systemImage, static_cast<int>(std::lround(vesk_text_scale::pt(12)))));
-        if (!option.title.empty()) row->append(*Gtk::make_managed<Gtk::Label>(option.title));
-        segment->set_child(*row);
-        segment->add_css_class("vesk-focusable");
+        auto* segment = Gtk::make_managed<Gtk::Button>();
+        auto* content = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::HORIZONTAL, 5);
+        content->set_halign(Gtk::Align::CENTER);
+        if (option.systemImage) content->append(*symbol(*option.systemImage, static_cast<int>(std::lround(vesk_text_scale::pt(12)))));
+        if (!option.title.empty()) content->append(*Gtk::make_managed<Gtk::Label>(option.title));
+        segment->set_child(*content);
+        vesk_controls::veskPlainButton(*segment, {radius, false});
         accessibility::label(*segment, option.spoken.value_or(option.title));
-        if (!segments_.empty()) segment->set_group(*segments_.front());
-        segment->signal_toggled().connect([this, segment, i] {
-            if (!updating_ && segment->get_active()) select(static_cast<int>(i));
-        });
+        segment->signal_clicked().connect([this, i] { select(static_cast<int>(i), true); });
+        // The pill dims with its segment while that is pressed.
+        watches_.push_back(segment->signal_state_flags_changed().connect([this](Gtk::StateFlags) { queue_allocate(); }));
         segments_.push_back(segment);
-        append(*segment);
+        row_.append(*segment);
     }
 }
 
-void VeskSegmented::select(int index) {
-    updating_ = true;
-    for (std::size_t i = 0; i < segments_.size(); ++i) segments_[i]->set_active(static_cast<int>(i) == index);
-    updating_ = false;
+VeskSegmented::~VeskSegmented() {
+    disposed_.disconnect();
+    release();
+}
+
+void VeskSegmented::release() {
+    for (auto& watch : watches_) watch.disconnect();
+    if (tick_) remove_tick_callback(tick_);
+    tick_ = 0;
+    if (pill_.get_parent()) pill_.unparent();
+    if (row_.get_parent()) row_.unparent();
+}
+
+void VeskSegmented::select(int index, bool animated) {
     bool valid = index >= 0 && index < static_cast<int>(segments_.size());
-    selected_ = valid ? index : -1;
+    if (!valid) index = -1;
+    std::optional<Frame> shown = pillFrame();
+    for (std::size_t i = 0; i < segments_.size(); ++i) {
+        bool chosen = static_cast<int>(i) == index;
+        if (chosen) segments_[i]->add_css_class("selected");
+        else segments_[i]->remove_css_class("selected");
+        gtk_accessible_update_state(GTK_ACCESSIBLE(segments_[i]->gobj()), GTK_ACCESSIBLE_STATE_SELECTED, chosen, -1);
+    }
+    bool slides = animated && shown && valid && index != selected_ && !DesignSystem::shared().reduceMotion();
+    selected_ = index;
+    if (slides) {
+        from_ = *shown;
+        slide_ = VeskFade(0);
+        slide_.set(1, VeskMotion::select, VeskFade::now());
+        whileMoving(*this, tick_, slide_, [this] { queue_allocate(); });
+    } else {
+        slide_ = VeskFade(1);
+    }
+    queue_allocate();
     if (valid) changed_.emit(index);
+}
+
+std::optional<VeskSegmented::Frame> VeskSegmented::segmentFrame(int index) const {
+    if (index < 0 || index >= static_cast<int>(segments_.size())) return std::nullopt;
+    graphene_rect_t bounds;
+    if (!gtk_widget_compute_bounds(GTK_WIDGET(segments_[static_cast<std::size_t>(index)]->gobj()),
+                                   GTK_WIDGET(const_cast<GtkBox*>(row_.gobj())), &bounds))
+        return std::nullopt;
+    return Frame{bounds.origin.x, bounds.origin.y, bounds.size.width, bounds.size.height};
+}
+
+std::optional<VeskSegmented::Frame> VeskSegmented::pillFrame() const {
+    auto to = segmentFrame(selected_);
+    if (!to) return std::nullopt;
+    double t = slide_.level(VeskFade::now());
+    if (t >= 1) return to;
+    auto mix = [t](double a, double b) { return a + (b - a) * t; };
+    return Frame{mix(from_.x, to->x), mix(from_.y, to->y), mix(from_.width, to->width), mix(from_.height, to->height)};
+}
+
+bool VeskSegmented::sliding() const { return slide_.moving(VeskFade::now()); }
+
+void VeskSegmented::measure_vfunc(Gtk::Orientation orientation, int forSize, int& minimum, int& natural, int& minimumBaseline,
+                                  int& naturalBaseline) const {
+    row_.measure(orientation, forSize, minimum, natural, minimumBaseline, naturalBaseline);
+}
+
+void VeskSegmented::size_allocate_vfunc(int width, int height, int baseline) {
+    row_.size_allocate(Gtk::Allocation(0, 0, width, height), baseline);
+    auto frame = pillFrame();
+    pill_.set_child_visible(frame.has_value());
+    if (!frame) return;
+    bool pressed = (segments_[static_cast<std::size_t>(selected_)]->get_state_flags() & Gtk::StateFlags::ACTIVE) ==
+                   Gtk::StateFlags::ACTIVE;
+    pill_.set_opacity(pressed ? 0.7 : 1);
+    pill_.size_allocate(Gtk::Allocation(static_cast<int>(std::lround(frame->x)), static_cast<int>(std::lround(frame->y)),
+                                        static_cast<int>(std::lround(frame->width)), static_cast<int>(std::lround(frame->height))),
+                        -1);
 }
 
 VeskTextArea::VeskTextArea(const std::string& placeholder, const std::string& accessibilityLabel, int minLines,

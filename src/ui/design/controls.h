@@ -16,9 +16,9 @@
 #include <gtkmm/scrolledwindow.h>
 #include <gtkmm/text.h>
 #include <gtkmm/textview.h>
-#include <gtkmm/togglebutton.h>
 
 #include "core/commands/composer_keys.h"
+#include "ui/design/fade.h"
 
 namespace vesk {
 
@@ -33,12 +33,22 @@ struct VeskButtonLabel {
     std::string title;
     std::optional<std::string> systemImage;
     std::optional<std::string> hint;  // a key combination shown dimmed after the title
+    bool isLoading = false;           // a delayed spinner in place of the symbol
+};
+
+// For buttons that draw their own content: no fill and no hover look; the content dims while
+// pressed, and keyboard focus shows the design system's ring around a shape of `cornerRadius`.
+struct VeskPlainButtonStyle {
+    double cornerRadius = 0;
+    bool onWall = false;
 };
 
 namespace vesk_controls {
 
 // A text button of the design system.
 Gtk::Button* button(const VeskButtonLabel& label, VeskButtonStyle style);
+// Gives a button the plain style, in place of GTK's own frame and focus look.
+void veskPlainButton(Gtk::Button& button, VeskPlainButtonStyle style);
 // A square symbol button; tooltip "label  shortcut"; accessible by its label.
 Gtk::Button* iconButton(const std::string& systemImage, const std::string& label,
                         const std::optional<std::string>& shortcut, double size, double glyphSize);
@@ -77,27 +87,52 @@ private:
     sigc::signal<void()> submit_;
 };
 
-// A choice among a few options; the chosen segment sits on a raised pill.
-class VeskSegmented : public Gtk::Box {
+// A choice among a few options on a sunk track: the chosen segment sits on a raised pill, which
+// slides to a segment chosen by a click.
+class VeskSegmented : public Gtk::Widget {
 public:
     struct Option {
         std::string title;
         std::optional<std::string> systemImage;
         std::optional<std::string> spoken;
     };
+    struct Frame {
+        double x = 0, y = 0, width = 0, height = 0;
+        bool operator==(const Frame&) const = default;
+    };
 
-    VeskSegmented(std::vector<Option> options, const std::string& accessibilityLabel);
+    VeskSegmented(std::vector<Option> options, const std::string& accessibilityLabel, double height = 28);
+    ~VeskSegmented() override;
 
     // -1 when none is chosen.
     int selected() const { return selected_; }
-    void select(int index);
+    // Chooses a segment; the pill moves at once unless `animated` (and motion is not reduced).
+    void select(int index, bool animated = false);
     sigc::signal<void(int)>& signalChanged() { return changed_; }
+    Gtk::Button& segment(int index) { return *segments_.at(static_cast<std::size_t>(index)); }
+    // Where the pill is drawn now, inside the track's padding; none without a choice.
+    std::optional<Frame> pillFrame() const;
+    bool sliding() const;
+
+protected:
+    void measure_vfunc(Gtk::Orientation orientation, int forSize, int& minimum, int& natural, int& minimumBaseline,
+                       int& naturalBaseline) const override;
+    void size_allocate_vfunc(int width, int height, int baseline) override;
 
 private:
-    std::vector<Gtk::ToggleButton*> segments_;
+    std::optional<Frame> segmentFrame(int index) const;
+    void release();
+
+    Gtk::Box pill_;
+    Gtk::Box row_{Gtk::Orientation::HORIZONTAL, 0};
+    std::vector<Gtk::Button*> segments_;
     int selected_ = -1;
-    bool updating_ = false;
+    Frame from_;
+    VeskFade slide_{1};
+    guint tick_ = 0;
     sigc::signal<void(int)> changed_;
+    sigc::connection disposed_;
+    std::vector<sigc::connection> watches_;
 };
 
 // A growing multi-line input: Return submits, Shift or Alt+Return breaks the line, Tab moves focus.

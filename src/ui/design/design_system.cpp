@@ -59,6 +59,14 @@ button.vesk-button.label:focus-visible, button.vesk-button.wall-outline:focus-vi
   outline: 1.5px solid @vesk_onWall; outline-offset: -1.5px; }
 .vesk-no-focus-rings *:focus-visible { outline-color: transparent; }
 
+/* Plain buttons draw their own content: it dims while pressed; only the ring shows focus. */
+button.vesk-plain-button { background: none; border: none; box-shadow: none; padding: 0; min-width: 0; min-height: 0;
+  outline: 0 solid transparent; }
+button.vesk-plain-button:active > * { opacity: 0.7; }
+button.vesk-plain-button:focus-visible { outline: 2px solid @vesk_focus; outline-offset: 2px; }
+button.vesk-plain-button.on-wall:focus-visible { outline: 1.5px solid @vesk_onWall; outline-offset: -1.5px; }
+.vesk-no-focus-rings button.vesk-plain-button:focus-visible { outline-color: transparent; }
+
 /* Icon buttons. */
 button.vesk-icon-button { border-radius: 7px; border: none; box-shadow: none; background-image: none;
   background-color: transparent; color: @vesk_ink2; padding: 0; min-width: 0; min-height: 0;
@@ -92,14 +100,11 @@ textview.vesk-text-area text selection { background-color: @vesk_selection; }
 .vesk-text-area-placeholder { color: @vesk_ink3; }
 
 /* Segmented control: a raised pill slides under the chosen segment. */
-.vesk-segmented { background-color: @vesk_paperSunk; border-radius: 8px; padding: 2px; }
-.vesk-segmented > button { border-radius: 6px; border: none; background-image: none; background-color: transparent;
-  box-shadow: none; color: @vesk_ink2; min-height: 22px; padding: 0 10px;
-  transition: background-color 160ms ease-out, color 160ms ease-out; }
-.vesk-segmented > button:checked { background-color: @vesk_paperRaised; color: @vesk_ink;
-  box-shadow: 0 0 0 0.5px @vesk_line2, 0 1px 2px alpha(@vesk_ink, 0.06); }
-.vesk-segmented > button:hover:not(:checked):not(:disabled) { color: @vesk_ink; }
-.vesk-segmented > button:disabled { opacity: 0.45; }
+.vesk-segmented { background-color: @vesk_paperSunk; border-radius: 7px; padding: 2px; }
+.vesk-segmented .pill { background-color: @vesk_paperRaised; border-radius: 5px; }
+.vesk-segmented button.vesk-plain-button { color: @vesk_ink2; padding: 0 10px; transition: color 160ms ease-out; }
+.vesk-segmented button.vesk-plain-button.selected { color: @vesk_ink; }
+.vesk-segmented button.vesk-plain-button:disabled { opacity: 0.45; }
 
 /* Link-style buttons on plaques, the About plaque and its popover. */
 button.vesk-link, .vesk-link { padding: 0; margin: 0; min-height: 0; min-width: 0; border: none; box-shadow: none;
@@ -139,7 +144,7 @@ std::string typeRules() {
     rule(".vesk-button .vesk-hint", size(11) + " font-weight: 500;");
     rule(".vesk-field", size(13));
     rule(".vesk-error-line", size(11.5));
-    rule(".vesk-segmented > button", size(12) + " font-weight: 500;");
+    rule(".vesk-segmented button", size(11.5) + " font-weight: 500;");
     rule(".vesk-caption", size(11.5) + " font-feature-settings: \"tnum\";");
     rule(".vesk-eyebrow", "font-family: serif; font-style: italic; " + size(13));
     rule(".vesk-eyebrow.small", size(12));

@@ -1,6 +1,11 @@
 #include "ui/design/fade.h"
 
+#include <algorithm>
+#include <cmath>
+
 #include <glib.h>
+
+#include "ui/design/design_system.h"
 
 namespace vesk {
 
@@ -29,6 +34,37 @@ void whileMoving(Gtk::Widget& widget, guint& tick, const VeskFade& fade, std::fu
         tick = 0;
         return false;
     });
+}
+
+PopoverMotion::PopoverMotion(Gtk::Popover& popover, Curves curves) : popover_(popover), curves_(curves) {}
+
+PopoverMotion::~PopoverMotion() {
+    if (tick_) popover_.remove_tick_callback(tick_);
+}
+
+double PopoverMotion::level() const { return std::clamp(fade_.level(VeskFade::now()), 0.0, 1.0); }
+
+void PopoverMotion::setOpen(bool open) {
+    bool visible = popover_.get_visible();
+    if (!visible) {
+        fade_ = VeskFade(0);  // also when closed by other means meanwhile
+        popover_.get_offset(baseX_, baseY_);
+    }
+    if (open ? this->open() && visible : !visible) return;
+    const VeskAnimation& animation = open ? curves_.in : curves_.out;
+    fade_.set(open ? 1 : 0, VeskMotion::chosen(animation, DesignSystem::shared().reduceMotion()), VeskFade::now());
+    if (open && !visible) popover_.popup();
+    frame();
+    whileMoving(popover_, tick_, fade_, [this] { frame(); });
+}
+
+void PopoverMotion::frame() {
+    bool closed = !open() && !moving();
+    if (closed && popover_.get_visible()) popover_.popdown();
+    double away = closed || DesignSystem::shared().reduceMotion() ? 0 : 1 - level();
+    if (auto* child = popover_.get_child()) child->set_opacity(closed ? 1 : level());
+    popover_.set_offset(baseX_ + static_cast<int>(std::lround(curves_.slideX * away)),
+                        baseY_ + static_cast<int>(std::lround(curves_.slideY * away)));
 }
 
 }  // namespace vesk

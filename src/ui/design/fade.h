@@ -5,6 +5,7 @@
 #include <functional>
 #include <optional>
 
+#include <gtkmm/popover.h>
 #include <gtkmm/widget.h>
 
 #include "ui/design/metrics.h"
@@ -32,5 +33,36 @@ private:
 // Calls `frame` on every frame of `widget` while `fade` moves; `tick` holds the callback's id
 // meanwhile. Both belong to `widget`.
 void whileMoving(Gtk::Widget& widget, guint& tick, const VeskFade& fade, std::function<void()> frame);
+
+// Opens and closes a popover with a fade of its content and a short slide of `slide` points (x, y)
+// from where it comes in; the fade alone under reduced motion. A closing popover stays up until
+// its fade ends.
+class PopoverMotion {
+public:
+    struct Curves {
+        VeskAnimation in, out;
+        double slideX = 0, slideY = 0;
+    };
+
+    PopoverMotion(Gtk::Popover& popover, Curves curves);
+    ~PopoverMotion();
+    PopoverMotion(const PopoverMotion&) = delete;
+    PopoverMotion& operator=(const PopoverMotion&) = delete;
+
+    void setOpen(bool open);
+    // Whether it is open or opening.
+    bool open() const { return fade_.target() == 1; }
+    double level() const;
+    bool moving() const { return fade_.moving(VeskFade::now()); }
+
+private:
+    void frame();
+
+    Gtk::Popover& popover_;
+    Curves curves_;
+    int baseX_ = 0, baseY_ = 0;
+    VeskFade fade_;
+    guint tick_ = 0;
+};
 
 }  // namespace vesk

@@ -2,6 +2,7 @@
 
 #include "ui/design/css_text.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include <pangomm/context.h>
@@ -37,6 +38,17 @@ double measuredWidth(const std::string& text, double size, Pango::Weight weight)
 }
 
 }  // namespace
+
+double naturalLineHeight(const Pango::FontDescription& font) {
+    PangoFontMap* map = pango_cairo_font_map_get_default();
+    PangoContext* context = pango_font_map_create_context(map);
+    PangoFontMetrics* metrics = pango_context_get_metrics(context, font.gobj(), nullptr);
+    int height = pango_font_metrics_get_height(metrics);
+    if (height <= 0) height = pango_font_metrics_get_ascent(metrics) + pango_font_metrics_get_descent(metrics);
+    pango_font_metrics_unref(metrics);
+    g_object_unref(context);
+    return height / double(PANGO_SCALE);
+}
 
 double normalized(double stored) {
     if (!(stored > 0)) return 1.0;
@@ -108,6 +120,11 @@ double VeskTextStyle::letterSpacing(VeskChromeType chrome) const {
     return tracking + (serifInSans(*this, chrome) && size >= 17 ? -0.012 * size : 0);
 }
 
+double VeskTextStyle::lineSpacing(VeskChromeType chrome) const {
+    if (!lineHeight) return 0;
+    return std::max(0.0, vesk_text_scale::pt(*lineHeight) - vesk_text_scale::naturalLineHeight(font(chrome)));
+}
+
 std::string VeskTextStyle::css(VeskChromeType chrome) const {
     auto description = font(chrome);
     std::string out = "font-family: " + description.get_family().raw() +
@@ -116,6 +133,8 @@ std::string VeskTextStyle::css(VeskChromeType chrome) const {
                       "; font-size: " + css::number(vesk_text_scale::pt(size)) +
                       "px; letter-spacing: " + css::number(letterSpacing(chrome)) + "px;";
     if (monospacedDigits) out += " font-feature-settings: \"tnum\";";
+    if (double spacing = lineSpacing(chrome); spacing > 0)
+        out += " line-height: " + css::number(vesk_text_scale::naturalLineHeight(description) + spacing) + "px;";
     return out;
 }
 

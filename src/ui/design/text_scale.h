@@ -35,6 +35,9 @@ double width(const std::string& text, double size, Pango::Weight weight);
 // "110%".
 std::string title(double factor);
 
+// A font's own line height: ascent and descent with the font's line gap.
+double naturalLineHeight(const Pango::FontDescription& font);
+
 }  // namespace vesk_text_scale
 
 struct VeskTextStyle {
@@ -54,7 +57,10 @@ struct VeskTextStyle {
     Pango::FontDescription font(VeskChromeType chrome) const;
     // Letter spacing in points, with the sans compensation of large serif styles.
     double letterSpacing(VeskChromeType chrome) const;
-    // CSS declarations of the style (font, letter spacing, tabular digits).
+    // The space added between lines to reach the scaled line height; 0 without one or when the
+    // font's own lines are taller.
+    double lineSpacing(VeskChromeType chrome) const;
+    // CSS declarations of the style (font, letter spacing, tabular digits, line height).
     std::string css(VeskChromeType chrome) const;
 };
 

@@ -76,6 +76,7 @@ public:
     ~WallGrain() override;
 
     void setPainting(std::optional<GalleryPainting> painting);
+    const std::optional<GalleryPainting>& painting() const { return painting_; }
     void setEnabled(bool enabled);
 
 protected:

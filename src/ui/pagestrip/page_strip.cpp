@@ -123,6 +123,8 @@ PageStrip::PageStrip(std::shared_ptr<BrowserModel> browser, PageStripServices se
     back_ = stripButton("chevron.left", "Back", combo(U'[').description(), 14.5);
     forward_ = stripButton("chevron.right", "Forward", combo(U']').description(), 14.5);
     reload_ = stripButton("arrow.clockwise", "Reload", combo(U'r').description(), 14);
+    reloadFace_ = Gtk::make_managed<Keyed<std::pair<bool, bool>>>();
+    reload_->set_child(*reloadFace_);
     for (Gtk::Button* button : {back_, forward_, reload_}) {
         button->set_valign(Gtk::Align::CENTER);
         row_.append(*button);
@@ -241,16 +243,15 @@ void PageStrip::update() {
     back_->set_sensitive(tab_ && tab_->canGoBack.get());
     forward_->set_sensitive(tab_ && tab_->canGoForward.get());
     bool loading = tab_ && tab_->loading.get();
-    if (loading != loadingShown_ || !reload_->get_child()) {
-        loadingShown_ = loading;
+    reloadFace_->update({loading, startTab}, [loading]() -> Gtk::Widget* {
         auto* glyph = Gtk::make_managed<Gtk::Image>();
         glyph->set_from_icon_name(symbols::iconName(loading ? "xmark" : "arrow.clockwise"));
         glyph->set_pixel_size(loading ? 13 : 14);
-        reload_->set_child(*glyph);
-        std::string label = loading ? "Stop" : "Reload";
-        reload_->set_tooltip_text(vesk_controls::iconButtonHelp(label, combo(U'r').description()));
-        accessibility::label(*reload_, label);
-    }
+        return glyph;
+    });
+    std::string label = loading ? "Stop" : "Reload";
+    reload_->set_tooltip_text(vesk_controls::iconButtonHelp(label, combo(U'r').description()));
+    accessibility::label(*reload_, label);
     reload_->set_sensitive(!startTab);
     if (pill_) pill_->set_visible(!startTab && browser_->mode() == BrowsingMode::normal && tab_ && !tab_->agentOwner);
     share_.set_visible(!startTab && page_strip::shares(tab_->url.get()));

@@ -6,6 +6,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <giomm/simpleactiongroup.h>
@@ -19,6 +20,7 @@
 #include "core/browser/browser_model.h"
 #include "ui/addressbar/address_field.h"
 #include "ui/bookmarks/bookmark_editor.h"
+#include "ui/design/layouts.h"
 #include "ui/pagestrip/downloads_button.h"
 
 namespace vesk {
@@ -120,7 +122,8 @@ private:
     Glib::RefPtr<Gio::SimpleActionGroup> actions_;
     page_strip::MenuState menu_;
     bool menuBuilt_ = false;
-    bool loadingShown_ = false;
+    // The reload or stop glyph, built again only when loading or the empty start tab changes.
+    Keyed<std::pair<bool, bool>>* reloadFace_ = nullptr;
     page_strip::LoadBar loadBar_;
     guint loadTick_ = 0;
     std::vector<sigc::connection> connections_;

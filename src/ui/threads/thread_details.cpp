@@ -10,6 +10,7 @@
 #include "core/desktop/desktop_folder.h"
 #include "core/site/title_cleaner.h"
 #include "core/timeline/thread_format.h"
+#include "core/timeline/thread_timeline.h"
 #include "core/wording/path_format.h"
 #include "ui/design/children.h"
 #include "ui/threads/thread_widgets.h"
@@ -64,6 +65,13 @@ std::optional<std::string> ThreadDetails::tokensLine(const AgentThread& thread) 
     return line;
 }
 
+std::vector<ThreadMilestone> ThreadDetails::shownMilestones(const AgentThread& thread, bool compact) {
+    auto all = ThreadTimeline::milestones(thread);
+    std::size_t kept = compact ? 4 : 12;
+    if (all.size() > kept) all.erase(all.begin(), all.end() - static_cast<std::ptrdiff_t>(kept));
+    return all;
+}
+
 ThreadDetails::ThreadDetails(const AgentThread& thread, ThreadContext context, bool compact)
     : Gtk::Box(Gtk::Orientation::VERTICAL, compact ? 6 : 14), context_(std::move(context)), compact_(compact) {
     add_css_class("vesk-thread-details");
@@ -111,6 +119,21 @@ ThreadDetails::ThreadDetails(const AgentThread& thread, ThreadContext context, b
     }
 
     if (facts.tokens) fact("Tokens", *tw::label(*facts.tokens, {"tnum"}));
+
+    auto milestones = shownMilestones(thread, compact);
+    if (!milestones.empty()) {
+        auto* rows = tw::box(Gtk::Orientation::VERTICAL, 3);
+        Calendar calendar = Calendar::current();
+        for (const auto& milestone : milestones) {
+            auto* row = tw::box(Gtk::Orientation::HORIZONTAL, 6);
+            auto* title = tw::label(milestone.title);
+            title->set_ellipsize(Pango::EllipsizeMode::END);
+            row->append(*title);
+            row->append(*tw::label(ThreadFormat::clock(milestone.at, calendar), {"ink3", "tnum"}));
+            rows->append(*row);
+        }
+        fact("Milestones", *rows);
+    }
 
     if (context_.browser) {
         auto* tabs = tw::box(Gtk::Orientation::VERTICAL, 3);

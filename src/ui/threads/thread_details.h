@@ -1,12 +1,16 @@
 #pragma once
 // The facts of one thread: folder (shown in Files on click), page, agent and model, access, the
-// agent's session id (copied on click), tokens and cost, and the agent tabs it opened in this
-// window. Compact under the panel's thread header, full in the full-thread page's details column.
+// agent's session id (copied on click), tokens and cost, the last milestones of the work, and the
+// agent tabs it opened in this window. Compact under the panel's thread header, full in the
+// full-thread page's details column.
 
 #include <gtkmm/box.h>
 #include <sigc++/connection.h>
 
+#include <vector>
+
 #include "core/threads/agent_thread.h"
+#include "core/timeline/thread_timeline.h"
 #include "core/workspace/thread_context.h"
 
 namespace vesk {
@@ -18,6 +22,8 @@ public:
 
     // "12.5k in · 840 out · $0.31"; none when the thread used no tokens.
     static std::optional<std::string> tokensLine(const AgentThread& thread);
+    // The last 4 milestones (compact) or 12 (full), oldest first.
+    static std::vector<ThreadMilestone> shownMilestones(const AgentThread& thread, bool compact);
 
     // What of a thread the facts show: equal facts need no new view.
     struct Shown {

@@ -124,6 +124,7 @@ void ThreadHeader::rebuildTop() {
     mark.pigment = inputs_.pigment.value_or(seal_pigment::hashed(ThreadChipsBar::key(thread)));
     mark.monogram = inputs_.monogram;
     mark.size = 16;
+    mark.browser = context_.browser;
     identity->append(*thread_mark::make(thread, mark));
     identity->append(*tw::label(name, {"ink", "strong"}));
     identity->append(*tw::label("·", {"ink3"}));

@@ -2,6 +2,7 @@
 
 #include <glib.h>
 
+#include "core/browser/browser_model.h"
 #include "core/seals/seal_assignment.h"
 #include "ui/design/favicon.h"
 
@@ -26,7 +27,9 @@ std::optional<std::string> pageURL(const AgentThread& thread) {
 Gtk::Widget* make(const AgentThread& thread, const Options& options) {
     if (thread.comparison || thread.kind == AgentThread::Kind::page) {
         auto* icon = Gtk::make_managed<FaviconView>(options.size - 2, options.surface);
-        icon->setPageURL(pageURL(thread));
+        auto address = pageURL(thread);
+        if (address && options.browser) icon->setIcon(options.browser->cachedIcon(*address));
+        icon->setPageURL(address);
         icon->set_size_request(static_cast<int>(options.size), static_cast<int>(options.size));
         icon->set_halign(Gtk::Align::CENTER);
         icon->set_valign(Gtk::Align::CENTER);

@@ -1,7 +1,9 @@
 #pragma once
-// The small mark that stands for a thread: the page's site icon for a page thread (and, until tab
-// comparisons have their own stacked icons, for a comparison), else the project's seal.
+// The small mark that stands for a thread: the page's site icon, as the window has stored it, for a
+// page thread (and, until tab comparisons have their own stacked icons, for a comparison), else the
+// project's seal.
 
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -12,6 +14,10 @@
 #include "ui/design/seal_view.h"
 #include "ui/design/vesk_color.h"
 
+namespace vesk {
+class BrowserModel;
+}
+
 namespace vesk::thread_mark {
 
 struct Options {
@@ -21,6 +27,7 @@ struct Options {
     double size = 16;
     SealState state = SealState::plain;
     VeskColor surface{VeskColor::Token::paper};
+    std::shared_ptr<BrowserModel> browser;  // its store gives a page thread's site icon
 };
 
 Gtk::Widget* make(const AgentThread& thread, const Options& options);

@@ -40,7 +40,7 @@ constexpr const char* kStatic = R"css(
   padding: 0 8px; min-height: 24px; color: @vesk_ink; }
 .vesk-title-field { background: none; border: none; box-shadow: none; color: @vesk_ink; padding: 0; }
 .vesk-reply-box { background-color: @vesk_paperRaised; border-radius: 14px; padding: 9px 10px 8px 12px; }
-.vesk-reply-box textview, .vesk-reply-box textview text { background: none; color: @vesk_ink; }
+.vesk-reply-box textview, .vesk-reply-box textview text { background: none; color: @vesk_ink; caret-color: @vesk_caretAgent; }
 .vesk-reply-box .queued-text { background-color: @vesk_paperSunk; border-radius: 7px; padding: 0 8px; min-height: 24px; }
 .vesk-reply-box .chip { padding: 0 6px; min-height: 24px; }
 .vesk-empty-threads { padding: 22px; }

@@ -442,6 +442,13 @@ void WallView::release() {
 void WallView::setLayout(const WindowLayout& layout) {
     if (layout_ == layout) return;
     layout_ = layout;
+    // A hidden painting takes its label along; showing it again waits for the pointer.
+    if (!layout.plate && (labelShown_ || onPlate_)) {
+        onPlate_ = false;
+        labelHide_.disconnect();
+        labelShown_ = false;
+        labelFade_.set(0, std::nullopt, VeskFade::now());
+    }
     queue_allocate();
 }
 
@@ -493,6 +500,7 @@ void WallView::makePaintingLabel() {
 void WallView::setLabel(bool shown) {
     if (!paintingLabel_) return;
     labelHide_.disconnect();
+    if (shown && gallery_->hidden().get()) return;
     if (shown) {
         fadeLabel(true);
         return;

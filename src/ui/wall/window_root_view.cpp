@@ -364,10 +364,12 @@ void WindowRootView::snapshot_vfunc(const Glib::RefPtr<Gtk::Snapshot>& snapshot)
     }
 }
 
-// The grain of today's painting over the wall surface, unless the preference turns it off.
+// The grain of today's painting over the wall surface, unless the preference turns it off or the
+// painting is hidden.
 void WindowRootView::followGrain() {
+    GalleryModel* gallery = services_.gallery;
     grain_->setEnabled(preferences_.get<bool>(kWallGrainKey, true));
-    grain_->setPainting(services_.gallery ? std::optional<GalleryPainting>(services_.gallery->painting()) : std::nullopt);
+    grain_->setPainting(gallery && !gallery->hidden().get() ? std::optional<GalleryPainting>(gallery->painting()) : std::nullopt);
 }
 
 void WindowRootView::dragWallSeam(double pointerX) {

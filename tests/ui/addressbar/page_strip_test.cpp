@@ -109,7 +109,8 @@ TEST_F(PageStripTest, TypingCompletesAndReturnOpensTheCompletion) {
     ASSERT_TRUE(text().get_selection_bounds(start, end));
     EXPECT_EQ(start, 2);
     EXPECT_EQ(end, 14);
-    EXPECT_TRUE(field().listPopover().get_visible());
+    EXPECT_TRUE(field().listShown());
+    EXPECT_TRUE(testing::runUntil([&] { return field().listPopover().get_child()->get_opacity() == 1; }));
     EXPECT_EQ(field().suggestions().front().kind, Kind::open);
 
     type("tl");  // leaves the completed site: gitlab's typed site completes instead
@@ -122,7 +123,8 @@ TEST_F(PageStripTest, TypingCompletesAndReturnOpensTheCompletion) {
     ASSERT_FALSE(page->loads.empty());
     EXPECT_EQ(page->loads.back(), "https://gitlab.example");
     EXPECT_FALSE(field().editor().isEditing.get());
-    EXPECT_FALSE(field().listPopover().get_visible());
+    EXPECT_FALSE(field().listShown());
+    EXPECT_TRUE(testing::runUntil([&] { return !field().listPopover().get_visible(); })) << "gone once it has faded";
 }
 
 TEST_F(PageStripTest, ArrowsPreviewAndEscapeTwiceRestoresTheAddress) {
@@ -275,8 +277,11 @@ TEST_F(PageStripTest, TheChipShowsThePagesFactsAndOpensItsPopover) {
     EXPECT_EQ(presses, 1);
     g_signal_emit_by_name(field().chip().button().gobj(), "clicked");
     EXPECT_TRUE(testing::runUntil([&] { return field().chip().isOpen(); }));
+    EXPECT_TRUE(field().chip().motion().moving()) << "the popover's content fades in";
+    EXPECT_TRUE(testing::runUntil([&] { return field().chip().popover().get_child()->get_opacity() == 1; }));
     focus();  // editing closes the popover; the chip stays while the text is the address
     EXPECT_FALSE(field().chip().isOpen());
+    EXPECT_TRUE(testing::runUntil([&] { return !field().chip().popover().get_visible(); })) << "after its fade";
     EXPECT_TRUE(field().chip().get_visible());
     type("x");  // it fades out, then goes
     EXPECT_TRUE(testing::runUntil([&] { return !field().chip().get_visible(); }));

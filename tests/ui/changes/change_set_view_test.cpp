@@ -22,19 +22,6 @@ bool showsText(Gtk::Widget& widget, const std::string& text) {
     return false;
 }
 
-// Whether a label with this text is drawn with a strikethrough.
-bool struckThrough(Gtk::Widget& widget, const std::string& text) {
-    if (auto* label = dynamic_cast<Gtk::Label*>(&widget); label && label->get_text().raw() == text) {
-        PangoAttrList* attributes = pango_layout_get_attributes(gtk_label_get_layout(label->gobj()));
-        return attributes && pango_attr_list_filter(attributes, [](PangoAttribute* attribute, gpointer) -> gboolean {
-            return attribute->klass->type == PANGO_ATTR_STRIKETHROUGH && reinterpret_cast<PangoAttrInt*>(attribute)->value;
-        }, nullptr);
-    }
-    for (auto* child = widget.get_first_child(); child; child = child->get_next_sibling())
-        if (struckThrough(*child, text)) return true;
-    return false;
-}
-
 class ChangeSetCard : public ChangesFixture {
 protected:
     ChangeSetView& card() {
@@ -56,7 +43,10 @@ TEST_F(ChangeSetCard, UndoesAndRedoesTheTurnByteForByte) {
     ASSERT_TRUE(view.undoButton());
     EXPECT_TRUE(view.undoButton()->get_sensitive());
     EXPECT_EQ(view.undoButton()->get_tooltip_text(), "Restore these files to how they were before this turn");
-    EXPECT_FALSE(struckThrough(view, "+3"));
+    EXPECT_EQ(view.additions().text(), "+3");
+    EXPECT_EQ(view.deletions().text(), "\u22122");
+    EXPECT_FALSE(view.additions().struck());
+    EXPECT_EQ(view.undoneLevel(), 0);
 
     click(*view.undoButton());
     ASSERT_TRUE(runUntil([&] { return set()->undoneAt.has_value() && !toasts.toasts().get().empty(); }, 20000));
@@ -64,8 +54,11 @@ TEST_F(ChangeSetCard, UndoesAndRedoesTheTurnByteForByte) {
     EXPECT_FALSE(fs::exists(project / "new.txt"));
     ASSERT_TRUE(runUntil([&] { return view.undone(); }));
     EXPECT_EQ(view.title(), "Changes to 3 files undone");
-    EXPECT_TRUE(struckThrough(view, "+3"));
-    EXPECT_TRUE(struckThrough(view, "\u22122"));
+    EXPECT_TRUE(view.additions().struck());
+    EXPECT_TRUE(view.deletions().struck());
+    EXPECT_LT(view.undoneLevel(), 1) << "the undone look swaps in";
+    ASSERT_TRUE(runUntil([&] { return view.undoneLevel() == 1; }));
+    ASSERT_NE(view.fileRow(set()->files[0].path), nullptr);
     EXPECT_TRUE(view.redoButton());
     EXPECT_FALSE(view.undoButton());
     const ToastCenter::Toast toast = toasts.toasts().get().front();
@@ -80,7 +73,34 @@ TEST_F(ChangeSetCard, UndoesAndRedoesTheTurnByteForByte) {
     EXPECT_EQ(file("new.txt"), "fresh\n");
     ASSERT_TRUE(runUntil([&] { return !view.undone(); }));
     EXPECT_EQ(view.title(), "3 files changed");
+    EXPECT_FALSE(view.additions().struck());
+    ASSERT_TRUE(runUntil([&] { return view.undoneLevel() == 0; }));
     EXPECT_TRUE(toasts.toasts().get().empty()) << "the toast went with its action; a redo shows none";
+}
+
+TEST_F(ChangeSetCard, NewCountsCountUpAndDownWhileUndone) {
+    ChangeSetView& view = card();
+    ChangeSet grown = *set();
+    grown.additions += 10;
+    view.setChangeSet(grown);
+    EXPECT_EQ(view.additions().text(), "+13");
+    EXPECT_TRUE(view.additions().moving()) << "the number counts to its new value";
+    EXPECT_FALSE(view.additions().countsDown());
+    bool rolls = false;
+    for (const auto& piece : view.additions().pieces()) rolls = rolls || piece.motion == counting_text::Piece::Motion::roll;
+    EXPECT_TRUE(rolls);
+    ASSERT_TRUE(runUntil([&] { return !view.additions().moving(); }));
+
+    ChangeSet undone = grown;
+    undone.undoneAt = now();
+    undone.deletions += 1;
+    view.setChangeSet(undone);
+    EXPECT_TRUE(view.deletions().countsDown()) << "counting down while undone";
+    EXPECT_TRUE(view.deletions().struck());
+    AppearanceSettings::shared().setOverride(AppearanceInputs{.reduceMotion = true});
+    view.setChangeSet(grown);
+    EXPECT_EQ(view.undoneLevel(), 0) << "reduced motion: the look changes at once";
+    AppearanceSettings::shared().setOverride(std::nullopt);
 }
 
 TEST_F(ChangeSetCard, UndoWaitsWhileTheThreadRuns) {

@@ -331,6 +331,32 @@ TEST_F(ComposerNoteTest, ReadingPopoverWaitsForTheHoverAndKeyboardFocusOpensItOn
     EXPECT_FALSE(note->readingPopoverShown()) << "never over the picker";
 }
 
+TEST_F(ComposerNoteTest, ReadingPopoverLosesEachPageLeftOutAndGoesWithTheChip) {
+    build();
+    keys("mousemove 0 0");
+    ReadingPage first{"P1", "https://example.com/a", "A page", now(), 120, 0, std::nullopt};
+    ReadingPage second{"P2", "https://example.com/b", "Another page", now(), 60, 0, std::nullopt};
+    composer().setChips({ComposerChip::reading(ReadingOffer{{first, second}, "today", std::nullopt}, false)});
+    note->readingHovered(true, std::nullopt);
+    ASSERT_TRUE(runUntil([&] { return note->readingPopoverShown(); }, 1000));
+    auto* popover = note->get_last_child();
+    auto* leave = dynamic_cast<Gtk::Button*>(byLabel(*popover, "Leave out A page"));
+    ASSERT_NE(leave, nullptr);
+    leave->activate();
+    ASSERT_TRUE(runUntil([&] { return byLabel(*popover, "Leave out A page") == nullptr; })) << "the row goes at once";
+    EXPECT_TRUE(note->readingPopoverShown());
+    EXPECT_NE(byLabel(*popover, "Leave out Another page"), nullptr);
+
+    leave = dynamic_cast<Gtk::Button*>(byLabel(*popover, "Leave out Another page"));
+    ASSERT_NE(leave, nullptr);
+    leave->activate();
+    ASSERT_TRUE(runUntil([&] { return !note->readingPopoverShown(); })) << "the last page takes the chip and the popover";
+    EXPECT_FALSE(composer().readingChip().has_value());
+    composer().setChips({ComposerChip::reading(ReadingOffer{{first}, "today", std::nullopt}, false)});
+    spin(500);
+    EXPECT_FALSE(note->readingPopoverShown()) << "a new chip waits for its own hover";
+}
+
 TEST_F(ComposerNoteTest, EveryControlIsFoundByItsName) {
     build();
     for (const char* name : {"Task or question", "Add context", "Automatic destination, choose a project",

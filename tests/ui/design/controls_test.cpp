@@ -6,13 +6,19 @@
 #include <unistd.h>
 
 #include <gtest/gtest.h>
+#include <gtkmm/drawingarea.h>
+#include <gtkmm/image.h>
+#include <gtkmm/popover.h>
 #include <gtkmm/window.h>
 
 #include "core/files/preferences.h"
 #include "support/rendering.h"
 #include "support/testing.h"
+#include "ui/design/appearance_settings.h"
 #include "ui/design/controls.h"
 #include "ui/design/design_system.h"
+#include "ui/design/fade.h"
+#include "ui/design/live_view.h"
 #include "ui/design/window_root.h"
 
 namespace vesk::testing {
@@ -126,6 +132,79 @@ TEST(VeskControls, FocusRingsShowForKeyboardFocusOnly) {
     EXPECT_EQ(ring, premultiplied(vesk_color::value(VeskColor::Token::focus, {})));
 }
 
+TEST(VeskControls, PlainButtonsDimWhilePressedAndRingTheirOwnCorners) {
+    DesignSystem::shared();
+    Gtk::Window window;
+    auto* outer = Gtk::make_managed<Gtk::Box>();
+    outer->add_css_class("vesk-paper");
+    auto* column = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::HORIZONTAL, 24);
+    column->set_margin(12);
+    outer->append(*column);
+    std::vector<Gtk::Button*> buttons;
+    for (double radius : {0.0, 10.0}) {
+        auto* face = Gtk::make_managed<Gtk::DrawingArea>();
+        face->set_content_width(40);
+        face->set_content_height(28);
+        face->set_draw_func([](const Cairo::RefPtr<Cairo::Context>& cairo, int, int) {
+            cairo->set_source_rgb(1, 0, 0);
+            cairo->paint();
+        });
+        auto* button = Gtk::make_managed<Gtk::Button>();
+        button->set_child(*face);
+        vesk_controls::veskPlainButton(*button, {radius, false});
+        column->append(*button);
+        buttons.push_back(button);
+    }
+    window.set_child(*outer);
+    window.present();
+    ASSERT_TRUE(runUntil([&] { return buttons.back()->get_width() > 0; }));
+    Gtk::Button& square = *buttons.front();
+    auto centre = [&] {
+        auto drawn = render(square);
+        return drawn.premultiplied(drawn.width / 2, drawn.height / 2);
+    };
+    EXPECT_EQ(centre(), (std::array<int, 4>{255, 0, 0, 255})) << "no fill, no frame";
+    square.set_state_flags(Gtk::StateFlags::ACTIVE, false);
+    EXPECT_TRUE(runUntil([&] { return std::abs(centre()[3] - 178) <= 2; })) << "pressed: the content at 0.7";
+    square.unset_state_flags(Gtk::StateFlags::ACTIVE);
+    EXPECT_TRUE(runUntil([&] { return centre()[3] == 255; }));
+
+    // Keyboard focus: the ring lies 2 to 4 points outside; its corner follows the radius.
+    auto focus = premultiplied(vesk_color::value(VeskColor::Token::focus, {}));
+    auto outside = [&](Gtk::Button& button, double dx, double dy) {
+        graphene_rect_t box;
+        EXPECT_TRUE(gtk_widget_compute_bounds(GTK_WIDGET(button.gobj()), GTK_WIDGET(outer->gobj()), &box));
+        auto drawn = render(*outer);
+        return drawn.premultiplied(static_cast<int>(box.origin.x + dx), static_cast<int>(box.origin.y + dy));
+    };
+    EXPECT_NE(outside(square, -3, 14), focus) << "no ring without keyboard focus";
+    for (auto* button : buttons) button->set_state_flags(Gtk::StateFlags::FOCUSED | Gtk::StateFlags::FOCUS_VISIBLE, false);
+    EXPECT_TRUE(runUntil([&] { return outside(square, -3, 14) == focus; }));
+    EXPECT_EQ(outside(square, -3, -3), focus) << "square corners";
+    EXPECT_EQ(outside(*buttons.back(), -3, 14), focus);
+    EXPECT_NE(outside(*buttons.back(), -3, -3), focus) << "round corners leave the corner spot clear";
+    window.unset_child();
+}
+
+TEST(VeskControls, ALoadingLabelLeadsWithASpinnerInPlaceOfItsSymbol) {
+    struct Case {
+        VeskButtonLabel label;
+        bool spinner, symbol;
+    };
+    for (const auto& each : {Case{{"Save", "checkmark", {}, true}, true, false}, Case{{"Save", "checkmark", {}, false}, false, true},
+                             Case{{"Save"}, false, false}}) {
+        auto* button = vesk_controls::button(each.label, {VeskButtonStyle::Kind::secondary});
+        Gtk::Widget* first = button->get_child()->get_first_child();
+        EXPECT_EQ(dynamic_cast<Spinner*>(first) != nullptr, each.spinner);
+        EXPECT_EQ(dynamic_cast<Gtk::Image*>(first) != nullptr, each.symbol);
+        if (!each.spinner && !each.symbol) {
+            EXPECT_EQ(dynamic_cast<Gtk::Label*>(first)->get_text(), "Save") << "begins with the title";
+        }
+        g_object_ref_sink(button->gobj());
+        g_object_unref(button->gobj());
+    }
+}
+
 TEST(VeskTextArea, ReturnSendsShiftOrAltReturnBreaksTabMovesOn) {
     Controls c;
     ASSERT_TRUE(until(c.title, over(c.area->view(), c.window) + " click 1", [&] { return c.area->view().has_focus(); }));
@@ -187,9 +266,123 @@ TEST(VeskField, SubmitsOnReturnHidesItsHintWhileFocusedAndShowsErrors) {
     EXPECT_EQ(modes.selected(), -1) << "nothing chosen: no pill";
     modes.select(1);
     EXPECT_EQ(chosen, 1);
-    static_cast<Gtk::ToggleButton*>(modes.get_first_child())->set_active(true);
+    g_signal_emit_by_name(modes.segment(0).gobj(), "clicked");
     EXPECT_EQ(modes.selected(), 0);
-    EXPECT_FALSE(static_cast<Gtk::ToggleButton*>(modes.get_first_child()->get_next_sibling())->get_active());
+    EXPECT_FALSE(modes.segment(1).has_css_class("selected"));
+}
+
+TEST(VeskSegmented, ThePillSlidesToAClickedSegmentAndJumpsOtherwise) {
+    DesignSystem::shared();
+    Gtk::Window window;
+    auto* column = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::VERTICAL, 0);
+    column->add_css_class("vesk-paper");
+    auto* modes = Gtk::make_managed<VeskSegmented>(
+        std::vector<VeskSegmented::Option>{{"List"}, {"Map of places", "globe"}, {"", "star", "Starred"}}, "View");
+    modes->set_halign(Gtk::Align::START);
+    modes->set_margin(12);
+    column->append(*modes);
+    window.set_child(*column);
+    window.present();
+    ASSERT_TRUE(runUntil([&] { return modes->get_width() > 0 && modes->segment(2).get_width() > 0; }));
+    auto frameOf = [&](int index) {
+        graphene_rect_t box;
+        Gtk::Widget& segment = modes->segment(index);
+        EXPECT_TRUE(gtk_widget_compute_bounds(GTK_WIDGET(segment.gobj()), GTK_WIDGET(segment.get_parent()->gobj()), &box));
+        return VeskSegmented::Frame{box.origin.x, box.origin.y, box.size.width, box.size.height};
+    };
+    EXPECT_EQ(modes->pillFrame(), std::nullopt) << "no choice, no pill";
+    EXPECT_NE(frameOf(0).width, frameOf(1).width) << "segments are as wide as their content";
+    auto inColumn = [&](Gtk::Widget& widget) {
+        graphene_rect_t box;
+        EXPECT_TRUE(gtk_widget_compute_bounds(GTK_WIDGET(widget.gobj()), GTK_WIDGET(column->gobj()), &box));
+        return box;
+    };
+    graphene_rect_t track = inColumn(*modes);
+    EXPECT_EQ(track.size.width, frameOf(0).width + frameOf(1).width + frameOf(2).width + 4) << "the segments and the padding";
+    EXPECT_EQ(track.size.height, 28);
+
+    modes->select(0);
+    EXPECT_FALSE(modes->sliding()) << "chosen from outside: at once";
+    EXPECT_EQ(modes->pillFrame(), frameOf(0));
+
+    g_signal_emit_by_name(modes->segment(1).gobj(), "clicked");
+    EXPECT_EQ(modes->selected(), 1);
+    EXPECT_TRUE(modes->sliding());
+    auto between = *modes->pillFrame();
+    EXPECT_LT(between.x, frameOf(1).x) << "it starts from the old segment";
+    ASSERT_TRUE(runUntil([&] { return !modes->sliding(); }));
+    EXPECT_EQ(modes->pillFrame(), frameOf(1));
+    EXPECT_TRUE(modes->segment(1).has_css_class("selected"));
+    EXPECT_FALSE(modes->segment(0).has_css_class("selected"));
+    auto shot = render(*column);
+    auto raised = premultiplied(vesk_color::value(VeskColor::Token::paperRaised, {}));
+    auto sunk = premultiplied(vesk_color::value(VeskColor::Token::paperSunk, {}));
+    // The track's padding of 2 points lies around the segments.
+    int x = static_cast<int>(track.origin.x) + 2, y = static_cast<int>(track.origin.y) + 6;
+    EXPECT_EQ(shot.premultiplied(x + static_cast<int>(frameOf(1).x) + 4, y), raised) << "the pill under the chosen segment";
+    EXPECT_EQ(shot.premultiplied(x + static_cast<int>(frameOf(0).x) + 4, y), sunk) << "the track elsewhere";
+    for (bool dark : {false, true}) {
+        AppearanceSettings::shared().setOverride(AppearanceInputs{.dark = dark});
+        spin(150);
+        render(*column, screenshotPath(std::string("segmented-") + (dark ? "dark" : "light") + ".png"));
+    }
+
+    AppearanceSettings::shared().setOverride(AppearanceInputs{.reduceMotion = true});
+    g_signal_emit_by_name(modes->segment(2).gobj(), "clicked");
+    EXPECT_FALSE(modes->sliding()) << "reduced motion: the pill moves at once";
+    EXPECT_EQ(modes->pillFrame(), frameOf(2));
+    AppearanceSettings::shared().setOverride(std::nullopt);
+    window.unset_child();
+}
+
+TEST(PopoverMotion, FadesTheContentInAndOutWithASlideThatReducedMotionDrops) {
+    DesignSystem::shared();
+    Gtk::Window window;
+    auto* anchor = Gtk::make_managed<Gtk::Label>("anchor");
+    window.set_child(*anchor);
+    window.set_default_size(300, 200);
+    window.present();
+    ASSERT_TRUE(runUntil([&] { return anchor->get_mapped(); }));
+    Gtk::Popover popover;
+    popover.set_parent(*anchor);
+    popover.set_autohide(false);
+    popover.set_offset(0, 6);
+    popover.set_child(*Gtk::make_managed<Gtk::Label>("inside"));
+    {
+        PopoverMotion motion(popover, {{VeskAnimation::Curve::easeOut, 0.14}, {VeskAnimation::Curve::easeIn, 0.12}, 0, -4});
+        auto offsetY = [&] {
+            int x = 0, y = 0;
+            popover.get_offset(x, y);
+            return y;
+        };
+        for (bool reduced : {false, true}) {
+            AppearanceSettings::shared().setOverride(AppearanceInputs{.reduceMotion = reduced});
+            motion.setOpen(true);
+            EXPECT_TRUE(motion.open());
+            EXPECT_TRUE(popover.get_visible());
+            EXPECT_LT(popover.get_child()->get_opacity(), 0.5) << "the content starts clear";
+            EXPECT_EQ(offsetY(), reduced ? 6 : 2) << "it comes from 4 points higher, unless motion is reduced";
+            EXPECT_TRUE(runUntil([&] { return popover.get_child()->get_opacity() == 1 && offsetY() == 6; }));
+
+            motion.setOpen(false);
+            EXPECT_FALSE(motion.open());
+            EXPECT_TRUE(popover.get_visible()) << "it stays while it fades";
+            ASSERT_TRUE(runUntil([&] { return !popover.get_visible(); }));
+            EXPECT_EQ(offsetY(), 6) << "closed where it rests";
+        }
+        AppearanceSettings::shared().setOverride(std::nullopt);
+
+        // Closed by other means: the next opening starts over.
+        motion.setOpen(true);
+        ASSERT_TRUE(runUntil([&] { return popover.get_child()->get_opacity() == 1; }));
+        popover.popdown();
+        motion.setOpen(true);
+        EXPECT_TRUE(popover.get_visible());
+        EXPECT_LT(popover.get_child()->get_opacity(), 0.5);
+        motion.setOpen(false);
+    }
+    popover.unparent();
+    window.unset_child();
 }
 
 TEST(VeskWindowRoot, RebuildsItsContentWhenTheTextScaleChanges) {

@@ -3,7 +3,11 @@
 #include <cmath>
 
 #include <gtest/gtest.h>
+#include <gtkmm/label.h>
+#include <gtkmm/window.h>
 
+#include "support/testing.h"
+#include "ui/design/design_system.h"
 #include "ui/design/metrics.h"
 #include "ui/design/text_scale.h"
 
@@ -60,6 +64,32 @@ TEST(VeskTextStyle, ChromeTypesAndCompensations) {
     Factor factor(1.2);
     EXPECT_EQ(VeskTextStyle::body.font(VeskChromeType::serif).get_size(), 16 * PANGO_SCALE);
     EXPECT_NE(VeskTextStyle::body.css(VeskChromeType::serif).find("font-size: 16px;"), std::string::npos);
+}
+
+TEST(VeskTextStyle, LineSpacingReachesTheLineHeightAndIsNeverNegative) {
+    for (auto chrome : {VeskChromeType::serif, VeskChromeType::sans}) {
+        double natural = vesk_text_scale::naturalLineHeight(VeskTextStyle::body.font(chrome));
+        ASSERT_GT(natural, 10);
+        ASSERT_LT(natural, 20) << "the body font's own lines are shorter than its line height";
+        EXPECT_NEAR(VeskTextStyle::body.lineSpacing(chrome), 20 - natural, 0.01);
+        VeskTextStyle tight = VeskTextStyle::body;
+        tight.lineHeight = 8;
+        EXPECT_EQ(tight.lineSpacing(chrome), 0) << "taller lines of the font stay as they are";
+        tight.lineHeight.reset();
+        EXPECT_EQ(tight.lineSpacing(chrome), 0) << "no line height, no spacing";
+        EXPECT_EQ(tight.css(chrome).find("line-height"), std::string::npos);
+    }
+
+    // Two lines of body text take two line heights.
+    DesignSystem::shared();
+    Gtk::Window window;
+    Gtk::Label label("one\ntwo");
+    label.add_css_class("vesk-body");
+    window.set_child(label);
+    window.present();
+    ASSERT_TRUE(runUntil([&] { return label.get_height() > 0; }));
+    EXPECT_NEAR(label.get_height(), 40, 1);
+    window.unset_child();
 }
 
 TEST(VeskElevation, LayersPerAppearance) {

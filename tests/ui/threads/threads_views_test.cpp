@@ -2,19 +2,26 @@
 
 #include <gtkmm/menubutton.h>
 #include <gtkmm/popover.h>
+#include <gtkmm/settings.h>
 
 #include "core/base/identifiers.h"
+#include "core/timeline/thread_format.h"
 #include "core/wall/window_layout.h"
 #include "core/wording/vesk_time.h"
 #include "support/gtk_warnings.h"
 #include "support/widget_tree.h"
 #include "threads_fixture.h"
+#include "ui/design/favicon.h"
+#include "ui/design/seal_view.h"
+#include "ui/design/vesk_color.h"
 #include "ui/threads/full_thread_view.h"
 #include "ui/threads/new_thread_pane.h"
 #include "ui/threads/reply_box.h"
 #include "ui/threads/thread_chips_bar.h"
+#include "ui/threads/thread_details.h"
 #include "ui/threads/thread_header.h"
 #include "ui/threads/thread_list_column.h"
+#include "ui/threads/thread_mark.h"
 #include "ui/threads/threads_card_layer.h"
 #include "ui/threads/threads_panel.h"
 
@@ -167,6 +174,104 @@ TEST_F(ThreadViews, ReplyBoxQueuesStepsInAndKeepsTextOffline) {
     ASSERT_TRUE(runUntil([&] { return reply.text().empty(); }));
     EXPECT_TRUE(workspace.hub().queues.get().at(id).front().isSteering);
     EXPECT_TRUE(hasText(reply, "Next · after this step stops"));
+}
+
+TEST_F(ThreadViews, APageThreadsMarkShowsTheIconTheWindowStoredForItsPage) {
+    browser.icons["example.com"] = std::make_shared<const SiteIcon>(
+        SiteIcon{testing::readFile(testing::fixture("favicons/git-favicon.png"))});
+    struct Case {
+        std::optional<std::string> page;  // none: a project thread
+        bool favicon, icon;
+    };
+    for (const auto& each : {Case{"https://example.com/a", true, true}, Case{"https://other.org/", true, false},
+                             Case{"not an address", true, false}, Case{"", true, false}, Case{std::nullopt, false, false}}) {
+        AgentThread thread;
+        thread.title = "A thread";
+        if (each.page) {
+            thread.kind = AgentThread::Kind::page;
+            thread.page = PageReference{*each.page, "A page"};
+        }
+        auto* box = Gtk::make_managed<Gtk::Box>();
+        box->append(*thread_mark::make(thread, {.name = "app", .size = 16, .browser = browser.model}));
+        show(*box, 100, 60);
+        auto* favicon = testing::first<FaviconView>(*box);
+        EXPECT_EQ(favicon != nullptr, each.favicon) << each.page.value_or("project");
+        EXPECT_EQ(favicon == nullptr, testing::first<Seal>(*box) != nullptr) << each.page.value_or("project");
+        if (!favicon) continue;
+        EXPECT_EQ(favicon->get_width(), 16) << "framed to the mark's size";
+        if (each.icon) {
+            EXPECT_TRUE(runUntil([&] { return favicon->treatment().has_value(); })) << *each.page;
+        } else {
+            spin(100);
+            EXPECT_FALSE(favicon->treatment().has_value()) << *each.page;
+        }
+    }
+}
+
+TEST_F(ThreadViews, DetailsListTheLastMilestonesWithTheirClockTime) {
+    std::vector<AgentTurn> turns;
+    for (int step = 1; step <= 20; ++step) {
+        AgentTurn turn = finishedTurn();
+        turn.finishedAt = now() - std::chrono::minutes(40 - step);
+        ToolCall ran;
+        ran.id = "call" + std::to_string(step);
+        ran.name = "Bash";
+        ran.kind = ToolCall::Kind::shell;
+        ran.status = ToolCall::Status::done;
+        ran.summary = "step" + std::to_string(step);
+        turn.items = {TranscriptItem(ran)};
+        turns.push_back(turn);
+    }
+    fs::create_directories(folder / "app");
+    AgentThread& thread = addThread("Twenty steps", (folder / "app").string(), 60, turns);
+    struct Case {
+        bool compact;
+        int first;
+    };
+    for (const auto& each : {Case{true, 17}, Case{false, 9}}) {
+        auto* details = Gtk::make_managed<ThreadDetails>(thread, context(), each.compact);
+        show(*details, 420, 700);
+        std::vector<std::string> expected, shown;
+        for (int step = each.first; step <= 20; ++step) expected.push_back("Ran step" + std::to_string(step));
+        for (const auto& text : texts(*details))
+            if (text.starts_with("Ran step")) shown.push_back(text);
+        EXPECT_EQ(shown, expected) << (each.compact ? "compact" : "full");
+        EXPECT_TRUE(hasText(*details, "Milestones"));
+        EXPECT_TRUE(hasText(*details, ThreadFormat::clock(*thread.turns.back().finishedAt, Calendar::current())));
+        if (!each.compact) screenshot(*details, "thread-details-milestones");
+    }
+    AgentThread quiet = thread;
+    quiet.turns = {finishedTurn()};
+    auto* without = Gtk::make_managed<ThreadDetails>(quiet, context(), true);
+    show(*without, 420, 700);
+    EXPECT_FALSE(hasText(*without, "Milestones")) << "no tool steps, no milestones";
+}
+
+TEST_F(ThreadViews, TheReplyFieldsCaretTakesTheAgentTint) {
+    Gtk::Settings::get_default()->property_gtk_cursor_blink() = false;
+    fs::create_directories(folder / "app");
+    std::string id = addThread("Tinted", (folder / "app").string(), 60, {finishedTurn()}).id;
+    workspace.hub().selectedThreadID.set(id);
+    auto* panel = Gtk::make_managed<ThreadsPanel>(context());
+    show(*panel, 420, 700);
+    Gtk::TextView& field = panel->replyBox()->field();
+    field.grab_focus();
+    ASSERT_TRUE(runUntil([&] { return field.has_focus(); }));
+    for (bool dark : {false, true}) {
+        AppearanceSettings::shared().setOverride(AppearanceInputs{.dark = dark});
+        field.get_buffer()->set_text("a");  // typing shows the caret at once
+        // Only the caret is warm: the plain caret and the text are ink.
+        auto tinted = [&] {
+            auto shot = testing::render(field, testing::screenshotPath(std::string("reply-caret-") + (dark ? "dark" : "light") + ".png"));
+            for (int y = 0; y < shot.height; ++y)
+                for (int x = 0; x < shot.width; ++x) {
+                    auto pixel = shot.premultiplied(x, y);
+                    if (pixel[3] > 60 && pixel[0] - pixel[2] > pixel[3] / 4) return true;
+                }
+            return false;
+        };
+        EXPECT_TRUE(runUntil(tinted)) << (dark ? "dark" : "light");
+    }
 }
 
 TEST_F(ThreadViews, FullThreadPageListsThreadsAndSessionsAndStartsThreads) {

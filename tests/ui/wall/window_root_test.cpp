@@ -14,6 +14,7 @@
 
 #include "wall_fixture.h"
 #include "core/files/preferences.h"
+#include "core/gallery/gallery_model.h"
 #include "support/rendering.h"
 #include "ui/design/appearance_settings.h"
 #include "ui/design/design_system.h"
@@ -373,6 +374,30 @@ TEST(WindowRoot, TheGrainCoversTheWindowUnderEverythingElse) {
     EXPECT_EQ(frame.width, 1100);
     EXPECT_EQ(frame.height, 820);
     EXPECT_FALSE(root.root->grain().get_can_target());
+}
+
+TEST(WindowRoot, HidingThePaintingTakesItsGrainAndLabel) {
+    TempFolder folder;
+    Preferences preferences{folder / "gallery.json"};
+    GalleryModel gallery{preferences};
+    Root root("a b", 1100, 820, {}, "a", BrowsingMode::normal, &gallery);
+    WallView& wall = root.root->wallView();
+    ASSERT_TRUE(root.root->grain().painting().has_value());
+    wall.setLabel(true);
+    ASSERT_TRUE(wall.labelShown());
+
+    gallery.setHidden(true);
+    ASSERT_TRUE(runUntil([&] { return !root.root->layout()->plate.has_value(); }));
+    EXPECT_FALSE(root.root->grain().painting().has_value());
+    EXPECT_FALSE(wall.labelShown());
+    EXPECT_FALSE(wall.paintingLabel()->get_child_visible());
+    wall.setLabel(true);
+    EXPECT_FALSE(wall.labelShown()) << "no label for a hidden painting";
+
+    gallery.setHidden(false);
+    ASSERT_TRUE(runUntil([&] { return root.root->layout()->plate.has_value(); }));
+    EXPECT_EQ(root.root->grain().painting(), gallery.painting());
+    EXPECT_FALSE(wall.labelShown()) << "the label waits for the pointer again";
 }
 
 TEST(WindowRoot, TheSelectionLabelGlidesToANewlySelectedRow) {

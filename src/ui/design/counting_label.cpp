@@ -1,4 +1,4 @@
-#include "ui/addressbar/counting_label.h"
+#include "ui/design/counting_label.h"
 
 #include <algorithm>
 #include <cmath>
@@ -89,18 +89,7 @@ std::vector<Piece> pieces(const std::string& from, const std::string& to) {
 
 namespace {
 
-constexpr double kSize = 11.5;
 constexpr double kFadeLength = 12;
-
-Glib::RefPtr<Pango::Layout> layout(Gtk::Widget& widget, const std::string& text) {
-    auto made = widget.create_pango_layout(text);
-    made->set_font_description(vesk_font::system(kSize, Pango::Weight::MEDIUM));
-    Pango::AttrList attributes;
-    auto tabular = Pango::Attribute::create_attr_font_features("tnum");
-    attributes.insert(tabular);
-    made->set_attributes(attributes);
-    return made;
-}
 
 double xAt(const Glib::RefPtr<Pango::Layout>& layout, std::size_t index) {
     return layout->index_to_pos(static_cast<int>(index)).get_x() / double(PANGO_SCALE);
@@ -108,9 +97,19 @@ double xAt(const Glib::RefPtr<Pango::Layout>& layout, std::size_t index) {
 
 }  // namespace
 
-CountingLabel::CountingLabel() {
-    add_css_class("vesk-chip-label");
-    set_content_height(24);
+Glib::RefPtr<Pango::Layout> CountingLabel::layoutOf(const std::string& text) {
+    auto made = create_pango_layout(text);
+    made->set_font_description(vesk_font::system(look_.size, look_.weight));
+    Pango::AttrList attributes;
+    auto tabular = Pango::Attribute::create_attr_font_features("tnum");
+    attributes.insert(tabular);
+    made->set_attributes(attributes);
+    return made;
+}
+
+CountingLabel::CountingLabel(Look look) : look_(look) {
+    add_css_class("vesk-counting-label");
+    set_content_height(look_.height);
     set_valign(Gtk::Align::CENTER);
     accessibility::hide(*this);
     set_draw_func(sigc::mem_fun(*this, &CountingLabel::draw));
@@ -120,13 +119,20 @@ CountingLabel::~CountingLabel() {
     if (tick_) remove_tick_callback(tick_);
 }
 
-void CountingLabel::set(const std::string& text, double room, bool animated) {
-    double full = std::ceil(vesk_text_scale::width(text, kSize, Pango::Weight::MEDIUM));
+void CountingLabel::strike(std::optional<VeskColor::Token> ink) {
+    if (ink == strike_) return;
+    strike_ = ink;
+    queue_draw();
+}
+
+void CountingLabel::set(const std::string& text, double room, bool animated, bool down) {
+    double full = std::ceil(vesk_text_scale::width(text, look_.size, look_.weight));
     set_content_width(static_cast<int>(std::min(room, full)));
     cut_ = full > room;
     queue_draw();
     if (text == to_) return;
     double now = VeskFade::now();
+    down_ = down;
     if (animated && !to_.empty()) {
         // Under reduced motion the whole label cross-fades on the short curve instead of counting.
         bool reduced = DesignSystem::shared().reduceMotion();
@@ -151,8 +157,8 @@ void CountingLabel::set(const std::string& text, double room, bool animated) {
 }
 
 void CountingLabel::draw(const Cairo::RefPtr<Cairo::Context>& cairo, int width, int height) {
-    VeskRGBA ink = vesk_color::value(VeskColor::Token::ink2, DesignSystem::shared().appearance());
-    auto shown = layout(*this, to_);
+    VeskRGBA ink = vesk_color::value(look_.ink, DesignSystem::shared().appearance());
+    auto shown = layoutOf(to_);
     int textWidth = 0, textHeight = 0;
     shown->get_pixel_size(textWidth, textHeight);
     double top = (height - textHeight) / 2.0;
@@ -167,24 +173,30 @@ void CountingLabel::draw(const Cairo::RefPtr<Cairo::Context>& cairo, int width, 
     if (t >= 1 || pieces_.empty()) {
         paint(shown, 0, top, 1);
     } else {
-        auto old = layout(*this, from_);
-        double rise = textHeight * 0.7;
+        auto old = layoutOf(from_);
+        double rise = textHeight * 0.7 * (down_ ? -1 : 1);
         for (const auto& piece : pieces_) {
             double fromX = xAt(old, piece.fromAt), toX = xAt(shown, piece.toAt);
             switch (piece.motion) {
                 case counting_text::Piece::Motion::still:
-                    paint(layout(*this, piece.to), fromX + (toX - fromX) * t, top, 1);
+                    paint(layoutOf(piece.to), fromX + (toX - fromX) * t, top, 1);
                     break;
                 case counting_text::Piece::Motion::roll:
-                    if (!piece.from.empty()) paint(layout(*this, piece.from), fromX, top - rise * t, 1 - t);
-                    if (!piece.to.empty()) paint(layout(*this, piece.to), toX, top + rise * (1 - t), t);
+                    if (!piece.from.empty()) paint(layoutOf(piece.from), fromX, top - rise * t, 1 - t);
+                    if (!piece.to.empty()) paint(layoutOf(piece.to), toX, top + rise * (1 - t), t);
                     break;
                 case counting_text::Piece::Motion::fade:
-                    if (!piece.from.empty()) paint(layout(*this, piece.from), fromX, top, 1 - t);
-                    if (!piece.to.empty()) paint(layout(*this, piece.to), toX, top, t);
+                    if (!piece.from.empty()) paint(layoutOf(piece.from), fromX, top, 1 - t);
+                    if (!piece.to.empty()) paint(layoutOf(piece.to), toX, top, t);
                     break;
             }
         }
+    }
+    if (strike_) {
+        VeskRGBA line = vesk_color::value(*strike_, DesignSystem::shared().appearance());
+        cairo->set_source_rgba(line.red, line.green, line.blue, line.alpha);
+        cairo->rectangle(0, std::round(top + textHeight / 2.0), textWidth, 1);
+        cairo->fill();
     }
     cairo->pop_group_to_source();
     if (!cut_) return cairo->paint();

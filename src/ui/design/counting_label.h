@@ -1,16 +1,18 @@
 #pragma once
-// The chip's label: one line in the medium 11.5-pt system font with tabular digits, cut to a room
-// with its end fading out over 12 pt. A new text counts to its value: each changed digit rolls
-// upwards (the old one leaves at the top, the new one comes from below), other changed text cross-
-// fades and what stays the same slides to its new place. Instant with animations off.
+// One line of text with tabular digits that counts to each new value, cut to a room with its end
+// fading out over 12 pt: each changed digit rolls (counting up, the old one leaves at the top and
+// the new one comes from below; counting down, the other way), other changed text cross-fades and
+// what stays the same slides to its new place. Instant with animations off.
 
 #include <optional>
 #include <string>
 #include <vector>
 
 #include <gtkmm/drawingarea.h>
+#include <pangomm/layout.h>
 
 #include "ui/design/fade.h"
+#include "ui/design/vesk_color.h"
 
 namespace vesk {
 
@@ -32,13 +34,27 @@ std::vector<Piece> pieces(const std::string& from, const std::string& to);
 
 }  // namespace counting_text
 
+struct CountingLabelLook {
+    double size = 11.5;  // before the text scale
+    Pango::Weight weight = Pango::Weight::MEDIUM;
+    VeskColor::Token ink = VeskColor::Token::ink2;
+    int height = 24;
+};
+
 class CountingLabel : public Gtk::DrawingArea {
 public:
-    CountingLabel();
+    using Look = CountingLabelLook;
+
+    explicit CountingLabel(Look look = {});
     ~CountingLabel() override;
 
-    // Shows `text` in a frame of at most `room`; `animated` counts from the text shown before.
-    void set(const std::string& text, double room, bool animated);
+    // Shows `text` in a frame of at most `room`; `animated` counts from the text shown before,
+    // downwards when `down`.
+    void set(const std::string& text, double room, bool animated, bool down = false);
+    // A solid line through the text in `ink`, or none.
+    void strike(std::optional<VeskColor::Token> ink);
+    bool struck() const { return strike_.has_value(); }
+    bool countsDown() const { return down_; }
     const std::string& text() const { return to_; }
     bool moving() const { return motion_.moving(VeskFade::now()); }
     bool cut() const { return cut_; }
@@ -46,6 +62,11 @@ public:
 
 private:
     void draw(const Cairo::RefPtr<Cairo::Context>& cairo, int width, int height);
+    Glib::RefPtr<Pango::Layout> layoutOf(const std::string& text);
+
+    Look look_;
+    bool down_ = false;
+    std::optional<VeskColor::Token> strike_;
 
     std::string from_, to_;
     std::vector<counting_text::Piece> pieces_;

@@ -135,11 +135,14 @@ void TabComparisonModel::reload(const std::string& ref, const std::string& threa
     std::erase_if(followUps_, [](const auto& task) { return task->cancelled; });
     auto task = followUps_.emplace_back(std::make_shared<Task>());
     std::weak_ptr<BrowserModel> window = browser;
+    std::weak_ptr<Task> owner = task;
     auto started = std::chrono::steady_clock::now();
-    task->timer().once(kReloadFirstLook, [this, task, tab, threadID, window, started] {
+    task->timer().once(kReloadFirstLook, [this, owner, tab, threadID, window, started] {
+        auto current = owner.lock();
+        if (!current || current->cancelled) return;
         auto left = std::chrono::duration_cast<std::chrono::milliseconds>(kPageWait - (std::chrono::steady_clock::now() - started));
-        waitWhile([tab] { return tab->loading.get(); }, std::max(left, 0ms), kPagePoll, task, [this, task, threadID, window] {
-            task->cancelled = true;  // done: pruned with the next follow-up
+        waitWhile([tab] { return tab->loading.get(); }, std::max(left, 0ms), kPagePoll, current, [this, owner, threadID, window] {
+            if (auto done = owner.lock()) done->cancelled = true;  // pruned with the next follow-up
             if (auto shown = window.lock()) retry(threadID, shown);
         });
     });
@@ -346,6 +349,11 @@ void TabComparisonModel::setActivity(const std::string& threadID, std::optional<
     activity.set(std::move(map));
 }
 
-void TabComparisonModel::finishTask(const std::string& threadID) { tasks_.erase(threadID); }
+void TabComparisonModel::finishTask(const std::string& threadID) {
+    auto found = tasks_.find(threadID);
+    if (found == tasks_.end()) return;
+    found->second->timers.clear();  // their callbacks hold the run
+    tasks_.erase(found);
+}
 
 }  // namespace vesk

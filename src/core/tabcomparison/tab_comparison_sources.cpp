@@ -57,8 +57,11 @@ void TabComparisonModel::showSource(const std::string& threadID, const std::stri
     if (auto older = clearTasks_.find(tab->id()); older != clearTasks_.end()) older->second->cancel();
     auto task = std::make_shared<Task>();
     clearTasks_[tab->id()] = task;
+    std::weak_ptr<Task> owner = task;
     waitWhile([tab] { return !tab->webView || tab->loading.get(); }, kLoadWait, kLoadPoll, task,
-              [this, tab, quote = *cell->quote, task] { highlight(tab, quote, task); });
+              [this, tab, quote = *cell->quote, owner] {
+                  if (auto current = owner.lock()) highlight(tab, quote, current);
+              });
 }
 
 void TabComparisonModel::highlight(const TabPointer& tab, const std::string& quote, const std::shared_ptr<Task>& task) {

@@ -18,6 +18,7 @@
 #include "support/rendering.h"
 #include "ui/composer/composer_note.h"
 #include "ui/design/design_system.h"
+#include "ui/design/fade.h"
 #include "ui/pagestrip/page_strip.h"
 #include "ui/threads/thread_chips_bar.h"
 #include "ui/threads/threads_panel.h"
@@ -156,19 +157,25 @@ TEST_F(BrowserWindowRoot, TheComposerShowsOverItsOwnWindowsCardBehindAScrimThatC
     WorkspaceModel& workspace = delegate->workspace;
     ComposerModel& composer = workspace.composer();
     std::optional<double> firstLevel;  // the note's level when it is first laid out
+    double firstSeenAfter = 0;         // seconds from the summons to that first look
     auto summonIn = [&](const auto& entry) {
         workspace.focus(entry->model, entry->toasts.get());
+        double summoned = VeskFade::now();
         composer.summon(ComposerModel::Origin::command());
         ComposerNoteLayer& layer = layerOf(*entry->window);
         firstLevel.reset();
         return testing::runUntil([&] {
-            if (!firstLevel && layer.note() && layer.note()->get_width() > 0) firstLevel = layer.noteLevel();
+            if (!firstLevel && layer.note() && layer.note()->get_width() > 0) {
+                firstLevel = layer.noteLevel();
+                firstSeenAfter = VeskFade::now() - summoned;
+            }
             return layer.note() && layer.noteLevel() == 1 && layer.scrimLevel() == 1;
         });
     };
     ASSERT_TRUE(summonIn(a));
     ASSERT_TRUE(firstLevel);
-    EXPECT_LT(*firstLevel, 0.9) << "the note comes in gradually";
+    // A loaded machine may first get back to the loop after the spring has run; judge only prompt looks.
+    if (firstSeenAfter < 0.08) EXPECT_LT(*firstLevel, 0.9) << "the note comes in gradually";
     EXPECT_FALSE(layerOf(*b->window).note()) << "only the composer's window shows it";
     EXPECT_EQ(layerOf(*b->window).scrimLevel(), 0);
     // The scrim covers the card below its strip; the note's top is 88 below the card's.

@@ -84,6 +84,7 @@ void DownloadsButton::rebuild() {
     auto* glyph = Gtk::make_managed<Gtk::Image>();
     glyph->set_from_icon_name(symbols::iconName(downloads_->activeCount() > 0 ? "arrow.down.circle.fill" : "arrow.down.circle"));
     glyph->set_pixel_size(15);
+    accessibility::hide(*glyph);
     button_.set_child(*glyph);
     while (auto* child = list_.get_first_child()) list_.remove(*child);
     bool anyEnded = false;
@@ -132,6 +133,7 @@ Gtk::Widget* DownloadsButton::row(const DownloadItemPointer& item) {
             mark->set_pixel_size(12);
             mark->set_valign(Gtk::Align::START);
             mark->add_css_class("vesk-error-line");
+            accessibility::hide(*mark);
             line->append(*mark);
             line->append(*outcome);
             text->append(*line);

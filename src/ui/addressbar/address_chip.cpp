@@ -27,6 +27,7 @@ Gtk::Widget* glyph(const AddressChipFact::Glyph& glyph, double size) {
         auto* image = Gtk::make_managed<Gtk::Image>();
         image->set_from_icon_name(symbols::iconName(glyph.name));
         image->set_pixel_size(static_cast<int>(size));
+        accessibility::hide(*image);
         return image;
     }
     seal_view::Options options;

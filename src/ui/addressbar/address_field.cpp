@@ -1,6 +1,7 @@
 #include "ui/addressbar/address_field.h"
 
 #include <cmath>
+#include <utility>
 
 #include <gtkmm/eventcontrollermotion.h>
 #include <gtkmm/image.h>
@@ -58,6 +59,8 @@ AddressField::AddressField(std::shared_ptr<BrowserModel> browser, AddressBarServ
     text_.set_margin_end(8);
     text_.set_hexpand(true);
     text_.set_valign(Gtk::Align::CENTER);
+    // A bare text is left out of the accessibility tree; this one is the address entry.
+    g_object_set(text_.gobj(), "accessible-role", GTK_ACCESSIBLE_ROLE_TEXT_BOX, nullptr);
     accessibility::label(text_, "Address");
     text_.set_input_hints(Gtk::InputHints::NO_SPELLCHECK | Gtk::InputHints::NO_EMOJI);
     text_.set_input_purpose(Gtk::InputPurpose::URL);
@@ -98,6 +101,10 @@ AddressField::AddressField(std::shared_ptr<BrowserModel> browser, AddressBarServ
     connections_.push_back(editor_.isEditing.observe([this] { editingChanged(); }));
     connections_.push_back(remote_->answer.observe([this] { answerArrived(); }));
     connections_.push_back(browser_->focusAddress.observe([this] { focusRequested(); }));
+    connections_.push_back(browser_->focusStart.observe([this] { focusIfStartSoon(); }));
+    connections_.push_back(signal_map().connect([this] {
+        if (std::exchange(startFocusPending_, false)) focusIfStartSoon();
+    }));
     connections_.push_back(preferences_.changed().connect([this](const std::string& key) {
         if (key == kEngineKey && !services_.suggestionSource) remote_->use(EngineSuggestions::make(engine()));
     }));
@@ -151,6 +158,8 @@ void AddressField::setTab(TabPointer tab) {
         main_loop::post([this, alive = std::weak_ptr<bool>(alive_)] {
             if (!alive.expired()) editor_.focus(url());
         });
+    } else if (first) {
+        focusIfStartSoon();
     }
 }
 
@@ -373,6 +382,15 @@ void AddressField::focusRequested() {
     }
 }
 
+// A new empty tab types into the address field, once the field is on screen.
+void AddressField::focusIfStartSoon() {
+    main_loop::post([this, alive = std::weak_ptr<bool>(alive_)] {
+        if (alive.expired() || !tab_ || !tab_->selection.isSelected.get() || !tab_->isEmptyStartTab()) return;
+        startFocusPending_ = !get_mapped();
+        if (!startFocusPending_) editor_.focus(url());
+    });
+}
+
 void AddressField::focusPageSoon() {
     main_loop::post([this, alive = std::weak_ptr<bool>(alive_)] {
         if (!alive.expired() && tab_ && services_.focusPage) services_.focusPage(tab_);
@@ -479,6 +497,7 @@ void AddressField::updateResting() {
     }
     std::string spoken = startTab || display.host.empty() ? kPlaceholder : display.text();
     accessibility::label(resting_, spoken);
+    gtk_accessible_update_property(GTK_ACCESSIBLE(text_.gobj()), GTK_ACCESSIBLE_PROPERTY_DESCRIPTION, spoken.c_str(), -1);
 }
 
 }  // namespace vesk

@@ -43,6 +43,7 @@ Gtk::Image* symbolImage(const std::string& name, double points) {
     image->set_from_icon_name(symbols::iconName(name));
     image->set_pixel_size(static_cast<int>(vesk_text_scale::pt(points) + 0.5));
     image->add_css_class("vesk-ink3");
+    accessibility::hide(*image);
     return image;
 }
 

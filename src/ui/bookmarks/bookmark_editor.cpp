@@ -97,6 +97,8 @@ BookmarkFolderPicker::BookmarkFolderPicker(std::vector<std::string> folders) {
     chevron->set_from_icon_name(symbols::iconName("chevron.up.chevron.down"));
     chevron->set_pixel_size(pixels(9));
     chevron->add_css_class("vesk-folder-mark");
+    accessibility::hide(*chevron);
+    accessibility::hide(symbol_);
     row->append(symbol_);
     row->append(text_);
     row->append(*chevron);

@@ -1,6 +1,10 @@
 #include "ui/design/appearance_settings.h"
 
+#include <algorithm>
+#include <cctype>
+
 #include <giomm/settingsschemasource.h>
+#include <glib.h>
 #include <gtkmm/settings.h>
 
 namespace vesk {
@@ -17,6 +21,12 @@ Glib::RefPtr<Gio::Settings> optionalSettings(const char* schema, const char* key
 
 }  // namespace
 
+bool AppearanceSettings::isDarkTheme(std::string_view theme) {
+    std::string lower(theme);
+    std::transform(lower.begin(), lower.end(), lower.begin(), [](unsigned char c) { return std::tolower(c); });
+    return lower.ends_with(":dark") || lower.ends_with("-dark");
+}
+
 AppearanceSettings& AppearanceSettings::shared() {
     static AppearanceSettings settings;
     return settings;
@@ -27,10 +37,17 @@ AppearanceSettings::AppearanceSettings()
       accessibility_(optionalSettings("org.gnome.desktop.a11y.interface", "high-contrast")) {
     auto emit = [this] {
         desktop_.reset();
+        applyToToolkit();
         changed_.emit();
     };
     if (auto gtk = Gtk::Settings::get_default()) {
-        connections_.push_back(gtk->property_gtk_application_prefer_dark_theme().signal_changed().connect(emit));
+        ownPreferDark_ = gtk->property_gtk_application_prefer_dark_theme().get_value();
+        connections_.push_back(gtk->property_gtk_application_prefer_dark_theme().signal_changed().connect([this, emit] {
+            bool value = Gtk::Settings::get_default()->property_gtk_application_prefer_dark_theme().get_value();
+            if (applied_ && *applied_ == value) return;  // our own write
+            ownPreferDark_ = value;
+            emit();
+        }));
         connections_.push_back(gtk->property_gtk_enable_animations().signal_changed().connect(emit));
         connections_.push_back(gtk->property_gtk_theme_name().signal_changed().connect(emit));
     }
@@ -39,12 +56,25 @@ AppearanceSettings::AppearanceSettings()
         connections_.push_back(accessibility_->signal_changed().connect([emit](const Glib::ustring&) { emit(); }));
     }
     connections_.push_back(portal_.changed().connect(emit));
+    applyToToolkit();
+}
+
+// GTK's own widgets (menu bar, menus, window frame and controls) take the dark variant with us.
+void AppearanceSettings::applyToToolkit() {
+    auto gtk = Gtk::Settings::get_default();
+    if (!gtk) return;
+    bool dark = inputs().dark;
+    if (applied_ == dark && gtk->property_gtk_application_prefer_dark_theme().get_value() == dark) return;
+    applied_ = dark;
+    gtk->property_gtk_application_prefer_dark_theme() = dark;
 }
 
 AppearanceInputs AppearanceSettings::fromDesktop() const {
     AppearanceInputs inputs;
+    const char* forced = g_getenv("GTK_THEME");
+    inputs.dark = ownPreferDark_ || (forced && isDarkTheme(forced));
     if (auto gtk = Gtk::Settings::get_default()) {
-        inputs.dark = gtk->property_gtk_application_prefer_dark_theme().get_value();
+        inputs.dark = inputs.dark || isDarkTheme(gtk->property_gtk_theme_name().get_value().raw());
         inputs.reduceMotion = !gtk->property_gtk_enable_animations().get_value();
         inputs.highContrast = gtk->property_gtk_theme_name().get_value().find("HighContrast") != Glib::ustring::npos;
     }
@@ -70,6 +100,7 @@ AppearanceInputs AppearanceSettings::inputs() const {
 
 void AppearanceSettings::setOverride(std::optional<AppearanceInputs> inputs) {
     override_ = inputs;
+    applyToToolkit();
     changed_.emit();
 }
 

@@ -84,6 +84,7 @@ void DownloadsButton::follow() {
 }
 
 void DownloadsButton::updateGlyph() {
+    accessibility::hide(glyph_);
     glyph_.set_from_icon_name(symbols::iconName(downloads_->activeCount() > 0 ? "arrow.down.circle.fill" : "arrow.down.circle"));
 }
 
@@ -164,6 +165,7 @@ Gtk::Widget* DownloadsButton::row(const DownloadItemPointer& item, Row& made) {
             mark->set_pixel_size(12);
             mark->set_valign(Gtk::Align::START);
             mark->add_css_class("vesk-error-line");
+            accessibility::hide(*mark);
             line->append(*mark);
             line->append(*outcome);
             text->append(*line);

@@ -98,6 +98,7 @@ Gtk::Image* menuGlyph(const std::string& symbol, double points) {
     auto* image = Gtk::make_managed<Gtk::Image>();
     image->set_from_icon_name(symbols::iconName(symbol));
     image->set_pixel_size(static_cast<int>(vesk_text_scale::pt(points) + 0.5));
+    accessibility::hide(*image);
     return image;
 }
 
@@ -247,6 +248,7 @@ void PageStrip::update() {
         auto* glyph = Gtk::make_managed<Gtk::Image>();
         glyph->set_from_icon_name(symbols::iconName(loading ? "xmark" : "arrow.clockwise"));
         glyph->set_pixel_size(loading ? 13 : 14);
+        accessibility::hide(*glyph);
         return glyph;
     });
     std::string label = loading ? "Stop" : "Reload";

@@ -25,6 +25,7 @@ GroupChevron::GroupChevron() : Glib::ObjectBase("VeskGroupChevron") {
     add_css_class("vesk-group-chevron");
     image_.set_from_icon_name(symbols::iconName("chevron.right"));
     image_.set_pixel_size(10);
+    accessibility::hide(image_);
     image_.set_parent(*this);
 }
 

@@ -56,6 +56,7 @@ Gtk::Widget* newTabRow(BrowserModel& browser) {
     plus->set_from_icon_name(symbols::iconName("plus"));
     plus->set_pixel_size(12);
     plus->set_size_request(16, 16);
+    accessibility::hide(*plus);
     auto* text = Gtk::make_managed<Gtk::Label>("New tab");
     text->set_hexpand(true);
     text->set_xalign(0);

@@ -12,6 +12,7 @@
 #include <gtkmm/label.h>
 
 #include "core/commands/key_combo.h"
+#include "ui/design/accessibility.h"
 #include "ui/design/cairo_shapes.h"
 #include "ui/design/menu_label.h"
 
@@ -199,6 +200,7 @@ void addSwatches(Gtk::PopoverMenu& popover, const ManualTabGroup& group) {
         auto* row = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::HORIZONTAL, 8);
         auto* image = Gtk::make_managed<Gtk::Image>(swatch(pigment, pigment == group.color));
         image->set_pixel_size(12);
+        accessibility::hide(*image);
         auto* title = Gtk::make_managed<Gtk::Label>(pigmentTitle(pigment));
         title->set_xalign(0);
         title->set_hexpand(true);

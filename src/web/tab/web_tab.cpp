@@ -100,6 +100,8 @@ const char* kTypedTextCheck = R"(
   }
   return false;)";
 
+const char* kCurrentMatchStyle = "::selection { background-color: #FF9632 !important; color: #000000 !important; }";
+
 const char* kCountScript = R"(
   const needle = query.toLocaleLowerCase();
   const text = (document.body ? document.body.innerText : "").toLocaleLowerCase();
@@ -169,6 +171,7 @@ WebTab::~WebTab() {
         webkit_web_view_stop_loading(view_);
         g_object_unref(view_);
     }
+    if (currentMatchStyle_) webkit_user_style_sheet_unref(currentMatchStyle_);
     if (manager_) g_object_unref(manager_);
     if (session_) g_object_unref(session_);
 }
@@ -910,9 +913,23 @@ void WebTab::findMatch(const std::string& query, bool backwards, std::function<v
     auto* wait = new Wait{std::move(done), finder};
     wait->found = g_signal_connect(finder, "found-text", G_CALLBACK(+[](WebKitFindController*, guint, Wait* w) { w->answer(true); }), wait);
     wait->failed = g_signal_connect(finder, "failed-to-find-text", G_CALLBACK(+[](WebKitFindController*, Wait* w) { w->answer(false); }), wait);
+    if (!currentMatchStyle_) {
+        // The engine marks every match yellow and selects the current one; an inactive selection
+        // is pale grey, so the current match gets a stronger colour while finding.
+        currentMatchStyle_ = webkit_user_style_sheet_new(kCurrentMatchStyle, WEBKIT_USER_CONTENT_INJECT_ALL_FRAMES,
+                                                         WEBKIT_USER_STYLE_LEVEL_USER, nullptr, nullptr);
+        webkit_user_content_manager_add_style_sheet(manager_, currentMatchStyle_);
+    }
     guint32 options = WEBKIT_FIND_OPTIONS_CASE_INSENSITIVE | WEBKIT_FIND_OPTIONS_WRAP_AROUND;
     if (backwards) options |= WEBKIT_FIND_OPTIONS_BACKWARDS;
     webkit_find_controller_search(finder, query.c_str(), options, G_MAXUINT);
+}
+
+void WebTab::endFind() {
+    webkit_find_controller_search_finish(webkit_web_view_get_find_controller(view_));
+    if (!currentMatchStyle_) return;
+    webkit_user_content_manager_remove_style_sheet(manager_, currentMatchStyle_);
+    webkit_user_style_sheet_unref(std::exchange(currentMatchStyle_, nullptr));
 }
 
 void WebTab::setZoom(double factor) { webkit_web_view_set_zoom_level(view_, factor); }

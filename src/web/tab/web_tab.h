@@ -59,6 +59,7 @@ public:
     void reloadQuietly() override;
     void countMatches(const std::string& query, std::function<void(int)> done) override;
     void findMatch(const std::string& query, bool backwards, std::function<void(bool)> done) override;
+    void endFind() override;
     void presentNextSignIn() override;
     void endSignIns() override;
     std::optional<std::string> interactionState() override;
@@ -131,6 +132,7 @@ private:
     BrowserTab& tab_;
     WebTabContext context_;
     WebKitUserContentManager* manager_ = nullptr;
+    WebKitUserStyleSheet* currentMatchStyle_ = nullptr;  // while finding
     WebKitWebView* view_ = nullptr;
     WebKitNetworkSession* session_ = nullptr;
     std::vector<std::pair<gpointer, gulong>> handlers_;

@@ -4,6 +4,8 @@
 #include "core/base/json.h"
 #include "core/workspace/open_incoming.h"
 #include "shell_fixture.h"
+#include "support/widget_tree.h"
+#include "ui/addressbar/address_field.h"
 
 namespace vesk {
 namespace {
@@ -48,6 +50,30 @@ TEST_F(Launch, RestoresTheLastSessionsWindowsAndQuitSavesThemAndEndsTheMarker) {
     for (const char* title : {"Alpha.html", "Beta.html", "Gamma.html", "Delta.html"}) {
         EXPECT_NE(text.find(title), std::string::npos) << title;
     }
+}
+
+TEST_F(Launch, ANewEmptyTabPutsTheCaretInTheAddressField) {
+    writeSession({{""}});  // a launch without an address: one empty tab
+    auto delegate = makeDelegate();
+    delegate->willFinishLaunching();
+    delegate->didFinishLaunching();
+    auto entry = delegate->windows().entries().front();
+    auto* field = testing::first<AddressField>(*entry->window);
+    ASSERT_TRUE(field);
+    auto caretInField = [&] {
+        auto* focus = entry->window->get_focus();
+        return dynamic_cast<Gtk::Text*>(focus) && focus->is_ancestor(*field) && field->tab() == entry->model->active() &&
+               field->editor().isEditing.get();
+    };
+    EXPECT_TRUE(runUntil(caretInField, 20000)) << "at launch";
+    auto page = folder / "page.html";
+    writeFile(page, "<title>Page</title>");
+    entry->model->active()->load("file://" + page.string(), VisitTransition::typed);
+    entry->window->unset_focus();
+    entry->model->newTab();
+    EXPECT_TRUE(runUntil(caretInField, 20000)) << "after a new tab";
+    EXPECT_EQ(entry->model->tabs.get().size(), 2u);
+    delegate->willTerminate();
 }
 
 TEST_F(Launch, TheFirstPageLoadsWithoutWaitingForASlowLoginShellAndAgentDiscoveryFinishesAfter) {

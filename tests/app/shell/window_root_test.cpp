@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 #include <gtkmm/button.h>
+#include <giomm/settings.h>
 #include <gtkmm/settings.h>
 
 #include "app/shell/main_menu.h"
@@ -16,6 +17,7 @@
 #include "core/workspace/workspace_model.h"
 #include "shell_fixture.h"
 #include "support/rendering.h"
+#include "support/widget_tree.h"
 #include "ui/composer/composer_note.h"
 #include "ui/design/design_system.h"
 #include "ui/design/fade.h"
@@ -341,6 +343,51 @@ TEST_F(BrowserWindowRoot, TheThreadsPanelReadsItsOwnTextSizeAndKeepsItsButtonsCl
     })) << root.panelTrailingInset();
     EXPECT_LE(close->maxX(), control->maxX() - 3 * 20 + 8) << close->maxX() << " under controls ending at " << control->maxX();
     settings->property_gtk_decoration_layout() = saved;
+    delegate->willTerminate();
+}
+
+TEST_F(BrowserWindowRoot, GtksOwnMenuBarTurnsDarkWithADarkDesktop) {
+    auto desktop = Gio::Settings::create("org.gnome.desktop.interface");
+    writeSession({{"Alpha"}});
+    auto delegate = makeDelegate();
+    MainMenu menu(testing::testApplication(), *delegate);
+    delegate->willFinishLaunching();
+    delegate->didFinishLaunching();
+    VeskWindow& window = *delegate->windows().entries().front()->window;
+    Gtk::Widget* bar = nullptr;
+    ASSERT_TRUE(testing::runUntil([&] {
+        for (auto* widget : testing::all<Gtk::Widget>(window)) {
+            if (GTK_IS_POPOVER_MENU_BAR(widget->gobj()) && widget->get_height() > 0) bar = widget;
+        }
+        return bar != nullptr;
+    }, 20000));
+    // The bar's mean luminance as the window draws it, 0 to 1.
+    auto luminance = [&] {
+        const auto image = testing::render(window);
+        double x = 0, y = 0;
+        bar->translate_coordinates(window, 0, 0, x, y);
+        double sum = 0;
+        int count = 0;
+        for (int row = int(y); row < std::min(int(y) + bar->get_height(), image.height); ++row) {
+            for (int column = int(x); column < std::min(int(x) + bar->get_width(), image.width); ++column) {
+                auto pixel = image.premultiplied(column, row);
+                sum += (0.2126 * pixel[0] + 0.7152 * pixel[1] + 0.0722 * pixel[2]) / 255;
+                ++count;
+            }
+        }
+        return count ? sum / count : -1.0;
+    };
+    double seen = -1;
+    for (const char* scheme : {"prefer-dark", "default"}) {
+        bool dark = std::string(scheme) == "prefer-dark";
+        desktop->set_string("color-scheme", scheme);
+        EXPECT_TRUE(testing::runUntil([&] {
+            seen = luminance();
+            return dark ? seen >= 0 && seen < 0.35 : seen > 0.65;
+        }, 20000)) << scheme << ": " << seen;
+        testing::render(window, testing::screenshotPath(dark ? "menu-bar-dark.png" : "menu-bar-light.png"));
+    }
+    desktop->reset("color-scheme");
     delegate->willTerminate();
 }
 

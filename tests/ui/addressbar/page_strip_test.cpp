@@ -99,6 +99,20 @@ protected:
     }
 };
 
+TEST_F(PageStripTest, ScreenReadersFindTheAddressAsANamedEntry) {
+    auto* entry = GTK_ACCESSIBLE(text().gobj());
+    EXPECT_EQ(gtk_accessible_get_accessible_role(entry), GTK_ACCESSIBLE_ROLE_TEXT_BOX);
+    struct Case {
+        GtkAccessibleProperty property;
+        const char* value;
+    };
+    for (const Case& each : {Case{GTK_ACCESSIBLE_PROPERTY_LABEL, "Address"}, Case{GTK_ACCESSIBLE_PROPERTY_DESCRIPTION, "docs.example"}}) {
+        char* wrong = gtk_test_accessible_check_property(entry, each.property, each.value);
+        EXPECT_EQ(wrong, nullptr) << wrong;
+        g_free(wrong);
+    }
+}
+
 TEST_F(PageStripTest, TypingCompletesAndReturnOpensTheCompletion) {
     EXPECT_EQ(testing::shownLabels(field().restingLabel()), "docs.example|");
     focus();
@@ -244,8 +258,7 @@ TEST_F(PageStripTest, DownloadsButtonListsEachDownloadWithOneAction) {
         AppearanceSettings::shared().setOverride(AppearanceInputs{.dark = dark});
         strip->downloads().popover().popup();
         ASSERT_TRUE(testing::runUntil([&] { return strip->downloads().popover().get_mapped(); }));
-        testing::spin(100);
-        EXPECT_TRUE(testing::drawsSomething(strip->downloads().list()));
+        EXPECT_TRUE(testing::runUntil([&] { return testing::drawsSomething(strip->downloads().list()); }, 20000));
         testing::render(strip->downloads().popover(), testing::screenshotPath(dark ? "downloads-list-dark.png" : "downloads-list-light.png"));
         strip->downloads().popover().popdown();
     }
@@ -363,8 +376,7 @@ TEST_F(PageStripTest, TheAgentSectionSpeaksTheBannersSentence) {
     EXPECT_EQ(section()->sentence().get_text(), "Codex is using this tab for Fix login");
     for (bool dark : {false, true}) {
         AppearanceSettings::shared().setOverride(AppearanceInputs{.dark = dark});
-        testing::spin(100);
-        EXPECT_TRUE(testing::drawsSomething(field().chip().popover()));
+        EXPECT_TRUE(testing::runUntil([&] { return testing::drawsSomething(field().chip().popover()); }, 20000));
         testing::render(field().chip().popover(), testing::screenshotPath(dark ? "agent-chip-section-dark.png" : "agent-chip-section-light.png"));
     }
     AppearanceSettings::shared().setOverride(std::nullopt);
@@ -385,11 +397,10 @@ TEST_F(PageStripTest, ScreenshotsInLightAndDark) {
         testing::spin(50);
         focus();
         type("git");
-        testing::spin(100);
+        EXPECT_TRUE(testing::runUntil([&] { return testing::drawsSomething(*strip); }, 20000));
         testing::render(host, testing::screenshotPath(dark ? "page-strip-dark.png" : "page-strip-light.png"));
-        EXPECT_TRUE(testing::drawsSomething(*strip));
         ASSERT_TRUE(testing::runUntil([&] { return field().list().get_mapped(); }));
-        EXPECT_TRUE(testing::drawsSomething(field().list()));
+        EXPECT_TRUE(testing::runUntil([&] { return testing::drawsSomething(field().list()); }, 20000));
         testing::render(field().list(), testing::screenshotPath(dark ? "address-suggestions-dark.png" : "address-suggestions-light.png"));
         key(GDK_KEY_Escape);
         key(GDK_KEY_Escape);
@@ -408,8 +419,7 @@ TEST_F(PageStripTest, ALongChipLabelIsCutToTheRoomTheHostLeaves) {
     EXPECT_LE(field().chip().button().get_width(), room + 1);
     for (bool dark : {false, true}) {
         AppearanceSettings::shared().setOverride(AppearanceInputs{.dark = dark});
-        testing::spin(50);
-        EXPECT_TRUE(testing::drawsSomething(field().chip()));
+        EXPECT_TRUE(testing::runUntil([&] { return testing::drawsSomething(field().chip()); }, 20000));
         testing::render(host, testing::screenshotPath(dark ? "address-chip-cut-dark.png" : "address-chip-cut-light.png"));
     }
     AppearanceSettings::shared().setOverride(std::nullopt);

@@ -113,8 +113,7 @@ TEST_F(BookmarkEditorTest, ScreenshotsInLightAndDark) {
         AppearanceSettings::shared().setOverride(AppearanceInputs{.dark = dark});
         open();
         editor().folder().select("Reading \u203A Long folder name");
-        testing::spin(100);
-        EXPECT_TRUE(testing::drawsSomething(editor()));
+        EXPECT_TRUE(testing::runUntil([&] { return testing::drawsSomething(editor()); }, 20000)) << dark;
         testing::render(*popover, testing::screenshotPath(dark ? "bookmark-editor-dark.png" : "bookmark-editor-light.png"));
         popover->popdown();
         closed();

@@ -214,7 +214,7 @@ TEST(BrandWindows, OneAboutWindowAtATimeWithVersionAndCredit) {
     brand.showAbout(painting);
     Gtk::Window* first = brand.about();
     ASSERT_TRUE(runUntil([&] { return first->get_mapped(); }));
-    spin(200);
+    runUntil([&] { return first->get_child()->get_width() == about_vesk::kWidth; }, 20000);
     EXPECT_EQ(first->get_child()->get_width(), about_vesk::kWidth);
     EXPECT_EQ(first->get_child()->get_height(), about_vesk::kHeight);
     EXPECT_TRUE(shows(*first, "Development build"));

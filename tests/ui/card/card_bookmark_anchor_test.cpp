@@ -33,8 +33,7 @@ TEST(CardBookmarkAnchor, WithoutAStripTheEditorOpensAtTheCardsTop) {
         ASSERT_TRUE(runUntil([&] { return card.bookmarkEditor()->get_visible() && card.bookmarkEditor()->editor(); }));
         EXPECT_EQ(card.bookmarkEditor()->get_parent(), &anchor);
         EXPECT_EQ(card.bookmarkEditor()->editor()->name().text(), "Guide");
-        spin(150);
-        EXPECT_TRUE(drawsSomething(*card.bookmarkEditor()));
+        EXPECT_TRUE(runUntil([&] { return drawsSomething(*card.bookmarkEditor()); }, 20000));
         render(*card.bookmarkEditor(), screenshotPath(dark ? "card-bookmark-editor-dark.png" : "card-bookmark-editor-light.png"));
         card.bookmarkEditor()->popdown();
         ASSERT_TRUE(runUntil([&] { return !window.model->bookmarkEditor.bookmarkID.get(); })) << "closing clears the window's editor";

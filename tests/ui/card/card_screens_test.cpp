@@ -34,8 +34,7 @@ TEST(CardScreens, PagesAndBarsInLightAndDark) {
         EXPECT_TRUE(shows(*window.card->coverView(), "Vesk can’t confirm this is the real self.example."));
         EXPECT_TRUE(shows(*window.card->coverView(), "Visit this site anyway"));
         EXPECT_FALSE(shows(*window.card->coverView(), "Go Back")) << "nothing to go back to";
-        spin(200);
-        EXPECT_TRUE(drawsSomething(*window.card));
+        EXPECT_TRUE(runUntil([&] { return drawsSomething(*window.card); }, 20000));
         render(*window.card, screenshotPath("card-certificate-" + look + ".png"));
 
         tab->pageFailure.set(unreachable);

@@ -91,7 +91,7 @@ TEST(Layouts, WidthCapAndShortNames) {
     long_.set_halign(Gtk::Align::START);
     window.present();
     ASSERT_TRUE(runUntil([&] { return long_.get_width() > 0; }));
-    spin(50);
+    runUntil([&] { return long_.get_width() <= 120; }, 20000);
     EXPECT_LE(long_.get_width(), 120);
     EXPECT_TRUE(long_.label().get_layout()->is_ellipsized()) << "cut in the middle";
     EXPECT_EQ(long_.label().get_ellipsize(), Pango::EllipsizeMode::MIDDLE);

@@ -102,8 +102,7 @@ TEST(LiveViews, SpinnersTurnOnlyInTheFocusedWindowAndInStep) {
     EXPECT_EQ(pixels(*early), pixels(*late)) << "a spinner made later stands at the same angle";
     const auto before = pixels(*early);
     const double frozen = elsewhere->phaseTime();
-    spin(300);
-    EXPECT_NE(pixels(*early), before) << "turns in the focused window";
+    EXPECT_TRUE(runUntil([&] { return pixels(*early) != before; }, 20000)) << "turns in the focused window";
     EXPECT_EQ(elsewhere->phaseTime(), frozen) << "stands still in a window without focus";
 
     ASSERT_TRUE(focus(second.window));

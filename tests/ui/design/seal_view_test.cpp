@@ -144,7 +144,7 @@ TEST(SealMarks, RunningSealWearsTheRingUntilItNeedsYou) {
     window.set_child(box);
     window.present();
     ASSERT_TRUE(runUntil([&] { return seal->get_width() == 22 && seal->marks().ring(); }));
-    spin(100);
+    runUntil([&] { return seal->marks().ring()->get_width() == 66; }, 20000);
     EXPECT_EQ(seal->marks().ring()->get_width(), 66);
     double x = 0, y = 0;
     seal->translate_coordinates(box, 0, 0, x, y);

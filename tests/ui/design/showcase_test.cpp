@@ -73,9 +73,10 @@ TEST(Showcase, EveryViewDrawsInBothAppearances) {
         window.set_child(*root);
         window.present();
         ASSERT_TRUE(runUntil([&] { return !views.empty() && views.back()->get_width() > 0; }));
-        spin(300);
+        for (auto* view : views) {
+            EXPECT_TRUE(runUntil([&] { return drawsSomething(*view); }, 20000)) << G_OBJECT_TYPE_NAME(view->gobj()) << " " << dark;
+        }
         render(*root, screenshotPath(dark ? "design-views-dark.png" : "design-views-light.png"));
-        for (auto* view : views) EXPECT_TRUE(drawsSomething(*view)) << G_OBJECT_TYPE_NAME(view->gobj()) << " " << dark;
     }
     AppearanceSettings::shared().setOverride(std::nullopt);
 }

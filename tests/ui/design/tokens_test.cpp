@@ -182,5 +182,37 @@ TEST(DesignSystem, SwatchesDrawTheTableAndFollowChangesInAnOpenWindow) {
     swatches.expectTable(kContrast, "increased contrast");
 }
 
+TEST(DesignSystem, ADarkDesktopReachesGtksOwnWidgetsWithoutLosingTheUsersOwnSetting) {
+    struct Theme {
+        const char* name;
+        bool dark;
+    };
+    for (const Theme& each : {Theme{"Adwaita:dark", true}, Theme{"Adwaita-dark", true}, Theme{"Yaru-Dark", true},
+                              Theme{"Adwaita", false}, Theme{"Adwaita:light", false}, Theme{"Darkroom", false}}) {
+        EXPECT_EQ(AppearanceSettings::isDarkTheme(each.name), each.dark) << each.name;
+    }
+
+    Restore restore;
+    DesignSystem::shared();
+    auto gtkDark = [] { return Gtk::Settings::get_default()->property_gtk_application_prefer_dark_theme().get_value(); };
+    // A dark theme read from the desktop turns GTK's own widgets dark too.
+    const Glib::ustring theme = Gtk::Settings::get_default()->property_gtk_theme_name().get_value();
+    Gtk::Settings::get_default()->property_gtk_theme_name() = "Adwaita-dark";
+    EXPECT_TRUE(runUntil([&] { return DesignSystem::shared().appearance().dark && gtkDark(); })) << "GTK's widgets follow";
+    Gtk::Settings::get_default()->property_gtk_theme_name() = theme;
+    EXPECT_TRUE(runUntil([&] { return !DesignSystem::shared().appearance().dark && !gtkDark(); }));
+
+    // The user's own prefer-dark stays theirs through our writes.
+    Gtk::Settings::get_default()->property_gtk_application_prefer_dark_theme() = true;
+    EXPECT_TRUE(DesignSystem::shared().appearance().dark);
+    AppearanceSettings::shared().setOverride(AppearanceInputs{});
+    EXPECT_FALSE(gtkDark());
+    AppearanceSettings::shared().setOverride(std::nullopt);
+    EXPECT_TRUE(gtkDark());
+    EXPECT_TRUE(DesignSystem::shared().appearance().dark);
+    Gtk::Settings::get_default()->property_gtk_application_prefer_dark_theme() = false;
+    EXPECT_FALSE(DesignSystem::shared().appearance().dark);
+}
+
 }  // namespace
 }  // namespace vesk::testing

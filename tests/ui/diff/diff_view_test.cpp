@@ -185,7 +185,7 @@ TEST(DiffTextView, RowsFollowTheTextLineForLine) {
     EXPECT_EQ(rows[5], (DiffTextView::Row{Kind::added, std::nullopt, 1}));
     // Each row is its own text line, even with CR and separators inside lines, 18 high.
     EXPECT_EQ(host.view->get_buffer()->get_line_count(), 36);
-    spin(100);
+    runUntil([&] { return host.rowTop(9) == 18 * 9; }, 20000);
     for (int row = 0; row < 10; ++row) EXPECT_EQ(host.rowTop(row), 18 * row) << row;
 
     // An added row is painted addBg across, behind the text.

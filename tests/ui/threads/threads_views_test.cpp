@@ -287,8 +287,7 @@ TEST_F(ThreadViews, FullThreadPageListsThreadsAndSessionsAndStartsThreads) {
     workspace.threadsUI.openFullThread(std::nullopt, appPath, *browser.model);
     ASSERT_NE(layer->page(), nullptr);
     EXPECT_TRUE(layer->get_can_target());
-    spin(300);
-    EXPECT_TRUE(hasText(*layer, "No threads in app yet"));
+    EXPECT_TRUE(runUntil([&] { return hasText(*layer, "No threads in app yet"); }, 20000));
     EXPECT_TRUE(runUntil([&] { return platform->currentTitle == "app — Vesk"; })) << platform->currentTitle;
     screenshot(*layer, "full-thread-new");
 

@@ -207,35 +207,39 @@ TEST(WindowRootMotion, TheWallAndPanelSlideInAndOutAndOnlyFadeWithAnimationsOff)
         Root root("a b", 1280, 820);
         EXPECT_EQ(root.root->presence().wall, 1);
 
-        // The panel comes in from the right.
+        // The panel comes in from the right. Each painted frame's opacity is the level its layout
+        // placed the layer for.
+        Gtk::Widget& panel = root.root->panelSlot();
         root.window.model->threadsPanelVisible.set(true);
         bool faded = false, slid = false;
-        runUntil([&] {
-            double level = root.root->presence().panel;
+        EXPECT_TRUE(untilPaintedFrame(*root.root, [&] {
+            if (!panel.get_child_visible()) return false;
+            double level = panel.get_opacity();
             if (level > 0.02 && level < 0.98) {
                 faded = true;
-                slid = slid || frameOf(root.root->panelSlot(), *root.root).x > root.root->layout()->panel->x;
+                slid = slid || frameOf(panel, *root.root).x > root.root->layout()->panel->x;
             }
             return level == 1;
-        });
+        })) << animated;
         EXPECT_TRUE(faded) << animated;
         EXPECT_EQ(slid, animated) << animated;
-        EXPECT_EQ(frameOf(root.root->panelSlot(), *root.root).x, root.root->layout()->panel->x);
+        EXPECT_EQ(frameOf(panel, *root.root).x, root.root->layout()->panel->x);
 
         // The wall leaves to the left; the card takes its room at once.
+        Gtk::Widget& wall = root.root->wallView();
         root.window.model->setSidebarVisible(false);
         faded = slid = false;
-        runUntil([&] {
-            double level = root.root->presence().wall;
-            if (level > 0.02 && level < 0.98 && root.root->wallView().get_child_visible()) {
+        EXPECT_TRUE(untilPaintedFrame(*root.root, [&] {
+            if (!wall.get_child_visible()) return true;
+            double level = wall.get_opacity();
+            if (level > 0.02 && level < 0.98) {
                 faded = true;
-                slid = slid || frameOf(root.root->wallView(), *root.root).x < 0;
+                slid = slid || frameOf(wall, *root.root).x < 0;
             }
-            return level == 0;
-        });
+            return false;
+        })) << animated;
         EXPECT_TRUE(faded) << animated;
         EXPECT_EQ(slid, animated) << animated;
-        EXPECT_TRUE(runUntil([&] { return !root.root->wallView().get_child_visible(); })) << "gone by the next frame";
         EXPECT_EQ(root.card().x, 8);
 
         root.window.model->threadsPanelVisible.set(false);

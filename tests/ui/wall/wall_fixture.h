@@ -26,6 +26,25 @@ inline Rect frameOf(Gtk::Widget& widget, Gtk::Widget& in) {
     return {x, y, static_cast<double>(widget.get_width()), static_cast<double>(widget.get_height())};
 }
 
+// Runs the main loop until `check` holds after a painted frame of `widget`'s window, so that what it
+// reads comes from one finished layout; false when `timeoutMs` passed first.
+inline bool untilPaintedFrame(Gtk::Widget& widget, const std::function<bool()>& check, int timeoutMs = 20000) {
+    struct Watch {
+        const std::function<bool()>& check;
+        bool held = false;
+    } watch{check};
+    GdkFrameClock* clock = gtk_widget_get_frame_clock(widget.gobj());
+    if (!clock) return false;
+    gulong handler = g_signal_connect(clock, "after-paint", G_CALLBACK(+[](GdkFrameClock*, Watch* w) {
+                                          w->held = w->held || w->check();
+                                      }),
+                                      &watch);
+    widget.queue_draw();
+    bool held = runUntil([&] { return watch.held; }, timeoutMs);
+    g_signal_handler_disconnect(clock, handler);
+    return held;
+}
+
 // A title of its own per window, so xdotool finds it among the windows other suites left.
 inline std::string freshTitle() {
     static int count = 0;

@@ -639,6 +639,62 @@ TEST(WebTab, FindCountsAndZoomSteps) {
     EXPECT_FALSE(tab->webView);
 }
 
+// Pixels of the page as shown, counted as the orange of the current match and the yellow of the others.
+struct FindColours {
+    int current = 0, others = 0;
+};
+
+std::optional<FindColours> findColours(WebKitWebView* view) {
+    GdkTexture* texture = nullptr;
+    bool done = false;
+    struct Wait {
+        GdkTexture** texture;
+        bool* done;
+    } wait{&texture, &done};
+    webkit_web_view_get_snapshot(view, WEBKIT_SNAPSHOT_REGION_VISIBLE, WEBKIT_SNAPSHOT_OPTIONS_INCLUDE_SELECTION_HIGHLIGHTING, nullptr,
+                                 +[](GObject* source, GAsyncResult* result, gpointer data) {
+                                     auto* w = static_cast<Wait*>(data);
+                                     *w->texture = webkit_web_view_get_snapshot_finish(WEBKIT_WEB_VIEW(source), result, nullptr);
+                                     *w->done = true;
+                                 },
+                                 &wait);
+    if (!testing::runUntil([&] { return done; }, 20000) || !texture) return std::nullopt;
+    int width = gdk_texture_get_width(texture), height = gdk_texture_get_height(texture);
+    std::vector<guchar> bytes(static_cast<std::size_t>(width) * height * 4);
+    gdk_texture_download(texture, bytes.data(), static_cast<gsize>(width) * 4);
+    g_object_unref(texture);
+    FindColours counted;
+    for (std::size_t i = 0; i < bytes.size(); i += 4) {
+        int b = bytes[i], g = bytes[i + 1], r = bytes[i + 2];
+        if (r > 200 && g > 110 && g < 190 && b < 110) ++counted.current;
+        if (r > 200 && g > 200 && b < 120) ++counted.others;
+    }
+    return counted;
+}
+
+TEST(WebTab, TheCurrentMatchStandsOutAndEndingTheFindClearsTheMarks) {
+    LocalServer server;
+    server.route("/", html("<body style='margin:0;font:48px sans-serif;background:#fff;color:#000'>apple pear apple</body>"));
+    Window window;
+    window.open(0, server.url("/"));
+    gtk_window_set_default_size(window.host, 600, 200);
+    gtk_window_set_child(window.host, GTK_WIDGET(window.page(0)->view()));
+    gtk_window_present(window.host);
+    ASSERT_TRUE(testing::runUntil([&] { return gtk_widget_get_mapped(GTK_WIDGET(window.page(0)->view())); }));
+    auto tab = window.tab(0);
+    std::optional<bool> found;
+    tab->findMatch("apple", false, [&](bool ok) { found = ok; });
+    ASSERT_TRUE(testing::runUntil([&] { return found.has_value(); }));
+    ASSERT_TRUE(*found);
+    std::optional<FindColours> shown;
+    EXPECT_TRUE(testing::runUntil([&] { return (shown = findColours(window.page(0)->view())) && shown->current > 50 && shown->others > 50; }, 20000))
+        << "current " << (shown ? shown->current : -1) << ", others " << (shown ? shown->others : -1);
+
+    tab->endFind();
+    EXPECT_TRUE(testing::runUntil([&] { return (shown = findColours(window.page(0)->view())) && shown->current == 0 && shown->others == 0; }, 20000))
+        << "current " << (shown ? shown->current : -1) << ", others " << (shown ? shown->others : -1);
+}
+
 TEST(PageCommands, SavingPrintingAndTheSource) {
     testing::TempFolder temp;
     LocalServer server;

@@ -36,7 +36,8 @@ double lineHeight() { return vesk_text_scale::pt(23); }
 }  // namespace
 
 ComposerNote::ComposerNote(ComposerModel& model, WorkspaceModel& workspace, bool docked, double width)
-    : Gtk::Box(Gtk::Orientation::VERTICAL), model_(model), workspace_(workspace), docked_(docked), width_(width) {
+    : Gtk::Box(Gtk::Orientation::VERTICAL), model_(model), workspace_(workspace), docked_(docked), width_(width),
+      workspaceAlive_(workspace.lifetime()) {
     composer_styles::install();
     add_css_class("vesk-composer-note");
     add_css_class(docked ? "vesk-elevation-e1" : "vesk-elevation-e3");
@@ -170,6 +171,7 @@ void ComposerNote::scheduleRefresh() {
 
 void ComposerNote::refresh() {
     refreshPending_ = false;
+    if (workspaceAlive_.expired()) return;
     followPageIcon();
     const AgentThread* target = workspace_.targetThread();
     replying_.set_visible(target != nullptr);

@@ -118,6 +118,7 @@ private:
     std::weak_ptr<BrowserTab> watchedPage_;
     sigc::connection pageIconLink_;
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+    std::weak_ptr<bool> workspaceAlive_;  // a note that outlives its workspace draws nothing more
 };
 
 }  // namespace vesk

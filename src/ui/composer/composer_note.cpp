@@ -59,6 +59,7 @@ ComposerNote::ComposerNote(ComposerModel& model, WorkspaceModel& workspace, bool
     field_->view().add_css_class("vesk-composer-field");
     field_->handle = [this](const ComposerKey& key) { return handle(key); };
     field_->focusChanged = [this](bool focused) {
+        if (workspaceAlive_.expired()) return;
         model_.focusChanged(focused);
         if (focused) add_css_class("focused");
         else remove_css_class("focused");

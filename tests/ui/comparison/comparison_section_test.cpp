@@ -107,15 +107,23 @@ TEST_F(ComparisonSectionTest, ShowsTheTableAndACellShowsItsSource) {
 
     Gtk::Button* copy = buttonNamed(*section, "Copy as Markdown");
     ASSERT_TRUE(copy);
-    g_signal_emit_by_name(copy->gobj(), "clicked");
-    ASSERT_TRUE(runUntil([&] { return buttonNamed(*section, "Copied") != nullptr; }));
-    ASSERT_TRUE(runUntil([&] { return buttonNamed(*section, "Copy as Markdown") != nullptr; }, 5000)) << "back after 1.2 s";
+    // Other suites share the display's clipboard: a copy taken over meanwhile is made again.
+    const std::string markdown = workspace->hub().thread(threadID)->comparison->markdown();
     std::optional<std::string> pasted;
-    section->get_clipboard()->read_text_async([&](const Glib::RefPtr<Gio::AsyncResult>& result) {
-        pasted = section->get_clipboard()->read_text_finish(result);
-    });
-    ASSERT_TRUE(runUntil([&] { return pasted.has_value(); }));
-    EXPECT_EQ(*pasted, workspace->hub().thread(threadID)->comparison->markdown());
+    for (int attempt = 0; attempt < 3 && pasted != markdown; ++attempt) {
+        if (attempt > 0) ASSERT_TRUE(runUntil([&] { return (copy = buttonNamed(*section, "Copy as Markdown")); }, 5000));
+        g_signal_emit_by_name(copy->gobj(), "clicked");
+        ASSERT_TRUE(runUntil([&] { return buttonNamed(*section, "Copied") != nullptr; }));
+        pasted.reset();
+        bool read = false;
+        section->get_clipboard()->read_text_async([&](const Glib::RefPtr<Gio::AsyncResult>& result) {
+            pasted = section->get_clipboard()->read_text_finish(result);
+            read = true;
+        });
+        ASSERT_TRUE(runUntil([&] { return read; }));
+    }
+    EXPECT_EQ(pasted, markdown);
+    ASSERT_TRUE(runUntil([&] { return buttonNamed(*section, "Copy as Markdown") != nullptr; }, 5000)) << "back after 1.2 s";
 }
 
 TEST_F(ComparisonSectionTest, FollowsTheModelsActivity) {

@@ -59,7 +59,7 @@ CardView::CardView(std::shared_ptr<BrowserModel> browser, Options options)
     page_.add_overlay(surfaces_);
     fill(page_);
     column_.append(page_);
-    set_child(column_);
+    set_child(fence_);
 
     observations_.push_back(focus_->surface.observe([this] { update(); }));
     observations_.push_back(focus_->page().state.observe([this] { update(); }));

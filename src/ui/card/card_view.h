@@ -22,6 +22,7 @@
 #include "ui/card/card_bars.h"
 #include "ui/bookmarks/bookmark_editor.h"
 #include "ui/card/web_content_host.h"
+#include "ui/design/layouts.h"
 
 namespace vesk {
 
@@ -71,6 +72,7 @@ private:
     std::unique_ptr<CardFocus> focus_;
     CardTakeOver takeOver_;
     Gtk::Box column_{Gtk::Orientation::VERTICAL};
+    Fenced fence_{column_};
     Gtk::Box top_{Gtk::Orientation::VERTICAL};
     Gtk::Box editorAnchor_;
     std::unique_ptr<BookmarkEditorPopover> bookmarkEditor_;  // on the anchor; goes before it

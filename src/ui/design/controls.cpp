@@ -1,4 +1,5 @@
 #include "ui/design/controls.h"
+#include "ui/design/layouts.h"
 
 #include <cmath>
 #include <map>
@@ -102,11 +103,15 @@ Gtk::Button* iconButton(const std::string& systemImage, const std::string& label
                         const std::optional<std::string>& shortcut, double size, double glyphSize) {
     auto* made = Gtk::make_managed<Gtk::Button>();
     made->add_css_class("vesk-icon-button");
-    made->set_child(*symbol(systemImage, static_cast<int>(std::lround(glyphSize))));
+    made->set_child(*iconGlyph(systemImage, glyphSize));
     made->set_size_request(static_cast<int>(size), static_cast<int>(size));
     made->set_tooltip_text(iconButtonHelp(label, shortcut));
     accessibility::label(*made, label);
     return made;
+}
+
+Gtk::Image* iconGlyph(const std::string& systemImage, double glyphSize) {
+    return symbol(systemImage, static_cast<int>(std::lround(glyphSize)));
 }
 
 Gtk::Label* keyhint(const std::string& keys, double size) {
@@ -121,7 +126,7 @@ Gtk::Label* keyhint(const std::string& keys, double size) {
     return label;
 }
 
-Gtk::Box* errorLine(const std::string& text) {
+Gtk::Widget* errorLine(const std::string& text) {
     auto* row = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::HORIZONTAL, 6);
     row->add_css_class("vesk-error-line");
     row->set_baseline_position(Gtk::BaselinePosition::TOP);
@@ -131,7 +136,7 @@ Gtk::Box* errorLine(const std::string& text) {
     label->set_xalign(0);
     row->append(*label);
     accessibility::label(*row, text);
-    return row;
+    return Gtk::make_managed<Fenced>(*row);
 }
 
 }  // namespace vesk_controls

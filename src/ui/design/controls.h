@@ -11,6 +11,7 @@
 
 #include <gtkmm/box.h>
 #include <gtkmm/button.h>
+#include <gtkmm/image.h>
 #include <gtkmm/label.h>
 #include <gtkmm/overlay.h>
 #include <gtkmm/scrolledwindow.h>
@@ -52,12 +53,14 @@ void veskPlainButton(Gtk::Button& button, VeskPlainButtonStyle style);
 // A square symbol button; tooltip "label  shortcut"; accessible by its label.
 Gtk::Button* iconButton(const std::string& systemImage, const std::string& label,
                         const std::optional<std::string>& shortcut, double size, double glyphSize);
+// The glyph of an icon button, hidden from screen readers (the button carries the name).
+Gtk::Image* iconGlyph(const std::string& systemImage, double glyphSize);
 // "label  shortcut", or the label alone.
 std::string iconButtonHelp(const std::string& label, const std::optional<std::string>& shortcut);
 // Dim key text at a fixed point size, read as "Shortcut <keys>".
 Gtk::Label* keyhint(const std::string& keys, double size);
 // A one-line error with its symbol, read as its text.
-Gtk::Box* errorLine(const std::string& text);
+Gtk::Widget* errorLine(const std::string& text);
 
 }  // namespace vesk_controls
 

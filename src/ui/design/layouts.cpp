@@ -42,6 +42,17 @@ void LayoutFence::allocate_vfunc(const Gtk::Widget& widget, int width, int heigh
     forEachChild(widget, [&](Gtk::Widget& child) { child.size_allocate(Gtk::Allocation(0, 0, width, height), baseline); });
 }
 
+Fenced::Fenced() : Glib::ObjectBase("VeskFenced") {
+    set_layout_manager(LayoutFence::create());
+    children::releaseOnDestroy(*this, [this] { children::unparentAll(*this); });
+}
+
+Fenced::Fenced(Gtk::Widget& child) : Fenced() { add(child); }
+
+Fenced::~Fenced() { children::unparentAll(*this); }
+
+void Fenced::add(Gtk::Widget& child) { child.set_parent(*this); }
+
 WidthCap::WidthCap(int cap) : Glib::ObjectBase("VeskWidthCap"), cap_(cap) {}
 
 Glib::RefPtr<WidthCap> WidthCap::create(int cap) { return Glib::make_refptr_for_instance(new WidthCap(cap)); }

@@ -1,8 +1,8 @@
 #pragma once
 // Small layout managers and views that limit or stack their children: `LayoutFence` stacks every
-// child over the same bounds; `WidthCap` offers its first child at most a width; `ShortName` is a
-// one-line name at most a width wide, cut in the middle; `Keyed` rebuilds costly content only
-// when its key changes.
+// child over the same bounds and `Fenced` is a widget laid out by it; `WidthCap` offers its first
+// child at most a width; `ShortName` is a one-line name at most a width wide, cut in the middle;
+// `Keyed` rebuilds costly content only when its key changes.
 
 #include <functional>
 #include <string>
@@ -24,6 +24,16 @@ protected:
     void measure_vfunc(const Gtk::Widget& widget, Gtk::Orientation orientation, int forSize, int& minimum,
                        int& natural, int& minimumBaseline, int& naturalBaseline) const override;
     void allocate_vfunc(const Gtk::Widget& widget, int width, int height, int baseline) override;
+};
+
+// Children stacked by a `LayoutFence`: each at the top-left corner, offered the whole bounds.
+class Fenced : public Gtk::Widget {
+public:
+    Fenced();
+    explicit Fenced(Gtk::Widget& child);
+    ~Fenced() override;
+
+    void add(Gtk::Widget& child);
 };
 
 class WidthCap : public Gtk::LayoutManager {

@@ -7,6 +7,7 @@
 
 #include "ui/design/accessibility.h"
 #include "ui/design/controls.h"
+#include "ui/design/layouts.h"
 #include "ui/design/symbols.h"
 
 namespace vesk {
@@ -186,7 +187,7 @@ Gtk::Widget* DownloadsButton::row(const DownloadItemPointer& item, Row& made) {
         action->set_valign(Gtk::Align::CENTER);
         row->append(*action);
     }
-    return row;
+    return Gtk::make_managed<Fenced>(*row);
 }
 
 }  // namespace vesk

@@ -1,5 +1,7 @@
 #include "ui/pagestrip/page_strip.h"
 
+#include <tuple>
+
 #include <giomm/menu.h>
 #include <giomm/simpleactiongroup.h>
 #include <glib.h>
@@ -95,11 +97,15 @@ Gtk::Button* stripButton(const std::string& symbol, const std::string& label, co
 }
 
 Gtk::Image* menuGlyph(const std::string& symbol, double points) {
-    auto* image = Gtk::make_managed<Gtk::Image>();
-    image->set_from_icon_name(symbols::iconName(symbol));
-    image->set_pixel_size(static_cast<int>(vesk_text_scale::pt(points) + 0.5));
-    accessibility::hide(*image);
-    return image;
+    return vesk_controls::iconGlyph(symbol, vesk_text_scale::pt(points));
+}
+
+// A face for a button's content, drawn by the key it is updated with.
+template <class Key, class Button>
+Keyed<Key>* keyedFace(Button& button) {
+    auto* face = Gtk::make_managed<Keyed<Key>>();
+    button.set_child(*face);
+    return face;
 }
 
 }  // namespace
@@ -116,6 +122,8 @@ PageStrip::PageStrip(std::shared_ptr<BrowserModel> browser, PageStripServices se
     auto toggleKeys = vesk_command::shortcuts(VeskCommand::toggleWall);
     wallToggle_ = stripButton("sidebar.left", "Show the wall",
                               toggleKeys.empty() ? std::optional<std::string>() : toggleKeys.front().description(), 14.5);
+    wallToggleFace_ = keyedFace<int>(*wallToggle_);
+    wallToggleFace_->update(0, [] { return vesk_controls::iconGlyph("sidebar.left", 14.5); });
     wallToggle_->set_valign(Gtk::Align::CENTER);
     wallToggle_->set_margin_end(4);
     wallToggle_->signal_clicked().connect([this] { browser_->toggleWall(); });
@@ -124,8 +132,9 @@ PageStrip::PageStrip(std::shared_ptr<BrowserModel> browser, PageStripServices se
     back_ = stripButton("chevron.left", "Back", combo(U'[').description(), 14.5);
     forward_ = stripButton("chevron.right", "Forward", combo(U']').description(), 14.5);
     reload_ = stripButton("arrow.clockwise", "Reload", combo(U'r').description(), 14);
-    reloadFace_ = Gtk::make_managed<Keyed<std::pair<bool, bool>>>();
-    reload_->set_child(*reloadFace_);
+    backFace_ = keyedFace<bool>(*back_);
+    forwardFace_ = keyedFace<bool>(*forward_);
+    reloadFace_ = keyedFace<std::pair<bool, bool>>(*reload_);
     for (Gtk::Button* button : {back_, forward_, reload_}) {
         button->set_valign(Gtk::Align::CENTER);
         row_.append(*button);
@@ -153,10 +162,13 @@ PageStrip::PageStrip(std::shared_ptr<BrowserModel> browser, PageStripServices se
     if (services_.askAboutPage) {
         pill_ = Gtk::make_managed<Gtk::Button>();
         pill_->add_css_class("vesk-ask-pill");
-        auto* content = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::HORIZONTAL, 6);
-        content->append(*Gtk::make_managed<ActivityGlyph>(14, false));
-        content->append(*Gtk::make_managed<Gtk::Label>("Ask about page"));
-        pill_->set_child(*content);
+        pillFace_ = keyedFace<int>(*pill_);
+        pillFace_->update(0, [] {
+            auto* content = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::HORIZONTAL, 6);
+            content->append(*Gtk::make_managed<ActivityGlyph>(14, false));
+            content->append(*Gtk::make_managed<Gtk::Label>("Ask about page"));
+            return content;
+        });
         pill_->set_valign(Gtk::Align::CENTER);
         pill_->set_focus_on_click(false);
         pill_->set_tooltip_text("Ask about this page  " + KeyCombo(U'e', {KeyCombo::Modifier::command}).description());
@@ -175,7 +187,7 @@ PageStrip::PageStrip(std::shared_ptr<BrowserModel> browser, PageStripServices se
     shareMenu->append("Copy Link", "strip.copyLink");
     shareMenu->append("Email Link…", "strip.emailLink");
     share_.set_menu_model(shareMenu);
-    share_.set_child(*menuGlyph("square.and.arrow.up", 14));
+    shareFace_ = keyedFace<std::string>(share_);
     share_.set_tooltip_text("Share");
     share_.set_has_frame(false);
     share_.set_margin_start(4);
@@ -183,7 +195,7 @@ PageStrip::PageStrip(std::shared_ptr<BrowserModel> browser, PageStripServices se
     accessibility::label(share_, "Share");
     row_.append(share_);
 
-    more_.set_child(*menuGlyph("ellipsis", 15));
+    moreFace_ = keyedFace<page_strip::MenuState>(more_);
     more_.set_tooltip_text("More");
     more_.set_has_frame(false);
     more_.set_always_show_arrow(false);
@@ -191,7 +203,7 @@ PageStrip::PageStrip(std::shared_ptr<BrowserModel> browser, PageStripServices se
     accessibility::label(more_, "More");
     row_.append(more_);
 
-    layers_.set_child(row_);
+    layers_.set_child(fence_);
     bottom_.set_can_target(false);
     bottom_.set_valign(Gtk::Align::END);
     bottom_.set_content_height(3);
@@ -241,40 +253,43 @@ void PageStrip::followSelection() {
 
 void PageStrip::update() {
     bool startTab = !tab_ || tab_->isEmptyStartTab();
-    back_->set_sensitive(tab_ && tab_->canGoBack.get());
-    forward_->set_sensitive(tab_ && tab_->canGoForward.get());
+    for (auto [face, button, symbol, can] : {std::tuple{backFace_, back_, "chevron.left", tab_ && tab_->canGoBack.get()},
+                                             std::tuple{forwardFace_, forward_, "chevron.right", tab_ && tab_->canGoForward.get()}}) {
+        face->update(can, [button, symbol, can] {
+            button->set_sensitive(can);
+            return vesk_controls::iconGlyph(symbol, 14.5);
+        });
+    }
     bool loading = tab_ && tab_->loading.get();
-    reloadFace_->update({loading, startTab}, [loading]() -> Gtk::Widget* {
-        auto* glyph = Gtk::make_managed<Gtk::Image>();
-        glyph->set_from_icon_name(symbols::iconName(loading ? "xmark" : "arrow.clockwise"));
-        glyph->set_pixel_size(loading ? 13 : 14);
-        accessibility::hide(*glyph);
-        return glyph;
+    reloadFace_->update({loading, startTab}, [this, loading, startTab] {
+        std::string label = loading ? "Stop" : "Reload";
+        reload_->set_tooltip_text(vesk_controls::iconButtonHelp(label, combo(U'r').description()));
+        accessibility::label(*reload_, label);
+        reload_->set_sensitive(!startTab);
+        return vesk_controls::iconGlyph(loading ? "xmark" : "arrow.clockwise", loading ? 13 : 14);
     });
-    std::string label = loading ? "Stop" : "Reload";
-    reload_->set_tooltip_text(vesk_controls::iconButtonHelp(label, combo(U'r').description()));
-    accessibility::label(*reload_, label);
-    reload_->set_sensitive(!startTab);
     if (pill_) pill_->set_visible(!startTab && browser_->mode() == BrowsingMode::normal && tab_ && !tab_->agentOwner);
-    share_.set_visible(!startTab && page_strip::shares(tab_->url.get()));
+    std::string address = tab_ ? tab_->url.get() : "";
+    bool shares = !startTab && page_strip::shares(address);
+    share_.set_visible(shares);
+    if (shares) shareFace_->update(address, [] { return menuGlyph("square.and.arrow.up", 14); });
     more_.set_visible(!startTab);
     downloads_->set_visible(!startTab && !browser_->downloads()->items.get().empty());
     if (tab_) {
         page_strip::MenuState state = page_strip::menuState(*tab_, browser_->bookmarks.get());
-        if (!menuBuilt_ || !(state == menu_)) {
-            menu_ = state;
-            rebuildMenu();
-        }
+        moreFace_->update(state, [this, state] {
+            rebuildMenu(state);
+            return menuGlyph("ellipsis", 15);
+        });
     }
     bottom_.queue_draw();
 }
 
-void PageStrip::rebuildMenu() {
-    menuBuilt_ = true;
+void PageStrip::rebuildMenu(const page_strip::MenuState& state) {
     auto menu = Gio::Menu::create();
     auto page = Gio::Menu::create();
     page->append("Find in Page…", "strip.find");
-    page->append(menu_.bookmarked ? "Edit Bookmark…" : "Bookmark Page…", "strip.bookmark");
+    page->append(state.bookmarked ? "Edit Bookmark…" : "Bookmark Page…", "strip.bookmark");
     page->append("Copy Link", "strip.copyLink");
     auto zoom = Gio::Menu::create();
     zoom->append("Zoom In", "strip.zoomIn");
@@ -284,7 +299,7 @@ void PageStrip::rebuildMenu() {
     menu->append_section(zoom);
     more_.set_menu_model(menu);
     if (auto actual = std::dynamic_pointer_cast<Gio::SimpleAction>(actions_->lookup_action("actualSize"))) {
-        actual->set_enabled(menu_.zoomed);
+        actual->set_enabled(state.zoomed);
     }
 }
 

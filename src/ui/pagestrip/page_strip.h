@@ -99,7 +99,7 @@ public:
 private:
     void followSelection();
     void update();
-    void rebuildMenu();
+    void rebuildMenu(const page_strip::MenuState& state);
     void followLoad(bool fresh);
     void drawBottom(const Cairo::RefPtr<Cairo::Context>& cairo, int width, int height);
 
@@ -108,6 +108,7 @@ private:
     TabPointer tab_;
     Gtk::Overlay layers_;
     Gtk::Box row_{Gtk::Orientation::HORIZONTAL, 2};
+    Fenced fence_{row_};
     Gtk::DrawingArea bottom_;
     Gtk::Button* wallToggle_ = nullptr;
     Gtk::Button* back_ = nullptr;
@@ -120,10 +121,15 @@ private:
     Gtk::MenuButton share_;
     Gtk::MenuButton more_;
     Glib::RefPtr<Gio::SimpleActionGroup> actions_;
-    page_strip::MenuState menu_;
-    bool menuBuilt_ = false;
-    // The reload or stop glyph, built again only when loading or the empty start tab changes.
-    Keyed<std::pair<bool, bool>>* reloadFace_ = nullptr;
+    // Faces of the row's keyed items, drawn again (with the state they stand for) only when their
+    // key changes: the page's progress or title leaves them as they are.
+    Keyed<int>* wallToggleFace_ = nullptr;
+    Keyed<bool>* backFace_ = nullptr;     // can go back
+    Keyed<bool>* forwardFace_ = nullptr;  // can go forward
+    Keyed<std::pair<bool, bool>>* reloadFace_ = nullptr;  // loading, empty start tab
+    Keyed<int>* pillFace_ = nullptr;
+    Keyed<std::string>* shareFace_ = nullptr;  // the shared address
+    Keyed<page_strip::MenuState>* moreFace_ = nullptr;  // with the page menu
     page_strip::LoadBar loadBar_;
     guint loadTick_ = 0;
     std::vector<sigc::connection> connections_;

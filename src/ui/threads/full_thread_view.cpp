@@ -1,5 +1,7 @@
 #include "ui/threads/full_thread_view.h"
 
+#include <algorithm>
+
 #include <glibmm/main.h>
 #include <gtkmm/menubutton.h>
 #include <gtkmm/scrolledwindow.h>
@@ -32,7 +34,7 @@ namespace tw = thread_widgets;
 void full_thread::openTerminal(const std::string& folder) { desktop_folder::openTerminal(folder); }
 
 FullThreadView::FullThreadView(ThreadsNavigator::FullThread target, ThreadContext context)
-    : Gtk::Box(Gtk::Orientation::VERTICAL, 0), target_(std::move(target)), context_(std::move(context)) {
+    : Glib::ObjectBase("VeskFullThreadView"), target_(std::move(target)), context_(std::move(context)) {
     threads_styles::install();
     add_css_class("vesk-threads");
     add_css_class("vesk-full-thread");
@@ -42,9 +44,9 @@ FullThreadView::FullThreadView(ThreadsNavigator::FullThread target, ThreadContex
     header_.add_css_class("vesk-full-header");
     header_.add_css_class("hairline-bottom");
     header_.set_size_request(-1, 52);
-    append(header_);
+    header_.set_parent(*this);
     row_.set_vexpand(true);
-    append(row_);
+    row_.set_parent(*this);
     list_ = Gtk::make_managed<ThreadListColumn>(target_.projectID, target_.threadID, context_);
     row_.append(*list_);
     conversation_.set_hexpand(true);
@@ -79,6 +81,8 @@ void FullThreadView::stopObserving() {
     for (auto& each : observations_) each.disconnect();
     observations_.clear();
     relayout_.disconnect();
+    if (header_.get_parent()) header_.unparent();
+    if (row_.get_parent()) row_.unparent();
 }
 
 void FullThreadView::setTarget(ThreadsNavigator::FullThread target) {
@@ -127,8 +131,27 @@ std::string FullThreadView::windowTitle() const {
     return projectName() + (shown ? " · " + shown->title : "") + " — Vesk";
 }
 
-void FullThreadView::size_allocate_vfunc(int width, int height, int baseline) {
-    Gtk::Box::size_allocate_vfunc(width, height, baseline);
+// The header bar over the row, which takes the rest of the height.
+void FullThreadView::measure_vfunc(Gtk::Orientation orientation, int forSize, int& minimum, int& natural, int& minimumBaseline,
+                                   int& naturalBaseline) const {
+    minimum = natural = 0;
+    minimumBaseline = naturalBaseline = -1;
+    bool vertical = orientation == Gtk::Orientation::VERTICAL;
+    for (const Gtk::Widget* part : {static_cast<const Gtk::Widget*>(&header_), static_cast<const Gtk::Widget*>(&row_)}) {
+        int partMinimum = 0, partNatural = 0, ignored = 0;
+        part->measure(orientation, vertical ? forSize : -1, partMinimum, partNatural, ignored, ignored);
+        minimum = vertical ? minimum + partMinimum : std::max(minimum, partMinimum);
+        natural = vertical ? natural + partNatural : std::max(natural, partNatural);
+    }
+}
+
+void FullThreadView::size_allocate_vfunc(int width, int height, int) {
+    int minimum = 0, natural = 0, ignored = 0;
+    header_.measure(Gtk::Orientation::VERTICAL, width, minimum, natural, ignored, ignored);
+    int top = std::min(natural, height);
+    header_.size_allocate(Gtk::Allocation(0, 0, width, top), -1);
+    row_.measure(Gtk::Orientation::VERTICAL, width, minimum, natural, ignored, ignored);
+    row_.size_allocate(Gtk::Allocation(0, top, width, std::max(height - top, minimum)), -1);
     bool wide = width >= kWideWidth;
     if (wide == wide_ || relayout_.connected()) return;
     relayout_ = Glib::signal_idle().connect([this] {

@@ -23,7 +23,9 @@ class ReplyBox;
 class ThreadHeader;
 class ThreadListColumn;
 
-class FullThreadView : public Gtk::Box {
+// A plain widget, not a box: it lays out its header and row itself, so it learns its width at
+// each allocation (a box allocates through its layout manager, past `size_allocate_vfunc`).
+class FullThreadView : public Gtk::Widget {
 public:
     static constexpr int kWideWidth = 1100;
     static constexpr int kColumnWidth = 680;
@@ -49,6 +51,8 @@ public:
     bool wide() const { return wide_; }
 
 protected:
+    void measure_vfunc(Gtk::Orientation orientation, int forSize, int& minimum, int& natural, int& minimumBaseline,
+                       int& naturalBaseline) const override;
     void size_allocate_vfunc(int width, int height, int baseline) override;
 
 private:

@@ -43,6 +43,7 @@ ThreadDetails::Shown ThreadDetails::shown(const AgentThread& thread) {
     made.canEdit = !thread.turns.empty() && thread.turns.back().access == AgentAccess::projectWrite;
     made.sessionID = thread.cliSessionID;
     made.tokens = tokensLine(thread);
+    made.milestones = shownMilestones(thread, false);
     return made;
 }
 

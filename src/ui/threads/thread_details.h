@@ -25,7 +25,7 @@ public:
     // The last 4 milestones (compact) or 12 (full), oldest first.
     static std::vector<ThreadMilestone> shownMilestones(const AgentThread& thread, bool compact);
 
-    // What of a thread the facts show: equal facts need no new view.
+    // What of a thread the full facts show: equal facts need no new view.
     struct Shown {
         std::string threadID;
         AgentThread::Kind kind{};
@@ -36,6 +36,7 @@ public:
         bool canEdit = false;
         std::optional<std::string> sessionID;
         std::optional<std::string> tokens;
+        std::vector<ThreadMilestone> milestones;
         bool operator==(const Shown&) const = default;
     };
     static Shown shown(const AgentThread& thread);

@@ -17,6 +17,7 @@
 #include "ui/design/children.h"
 #include "ui/design/controls.h"
 #include "ui/design/design_system.h"
+#include "ui/design/layouts.h"
 #include "ui/design/wall_grain.h"
 #include "ui/design/metrics.h"
 #include "ui/wall/wall_menus.h"
@@ -66,7 +67,8 @@ WindowRootView::WindowRootView(std::shared_ptr<Models> models, Services services
     grain_->set_parent(*this);
     followGrain();
     wallView_ = Gtk::make_managed<WallView>(wall, services_.gallery);
-    wallView_->set_parent(*this);
+    wallFence_ = Gtk::make_managed<Fenced>(*wallView_);
+    wallFence_->set_parent(*this);
     railStandIn_ = makeStandIn("vesk-rail-stand-in");
     bandStandIn_ = makeStandIn("vesk-band-stand-in");
     cardFrame_ = Gtk::make_managed<Gtk::Box>();
@@ -83,7 +85,8 @@ WindowRootView::WindowRootView(std::shared_ptr<Models> models, Services services
     overlayView_ = Gtk::make_managed<WallView>(wall, services_.gallery);
     overlayView_->add_css_class("vesk-overlay-wall");
     overlayView_->add_css_class("vesk-elevation-e3");
-    overlayView_->set_parent(*this);
+    overlayFence_ = Gtk::make_managed<Fenced>(*overlayView_);
+    overlayFence_->set_parent(*this);
     auto leave = Gtk::EventControllerMotion::create();
     leave->signal_leave().connect([this] {
         if (models_->layout && models_->layout->wall == WindowLayout::Wall::rail) models_->chrome.overlayWall.set(false);
@@ -274,7 +277,7 @@ void WindowRootView::size_allocate_vfunc(int width, int height, int) {
         wallView_->setLayout(layout);
         lastWallWidth_ = layout.fullWallWidth;
     }
-    placeSliding(*wallView_, {0, 0, lastWallWidth_, H}, wallFade_.level(VeskFade::now()), -12);
+    placeSliding(*wallFence_, {0, 0, lastWallWidth_, H}, wallFade_.level(VeskFade::now()), -12);
     railStandIn_->set_child_visible(layout.wall == Wall::rail);
     if (layout.wall == Wall::rail) place(*railStandIn_, {0, 0, WindowLayout::railWidth, H});
     bandStandIn_->set_child_visible(layout.wall == Wall::band);
@@ -313,7 +316,7 @@ void WindowRootView::size_allocate_vfunc(int width, int height, int) {
         overlayView_->setLayout(overlay);
         lastOverlayWidth_ = overlay.fullWallWidth;
     }
-    placeSliding(*overlayView_, {0, 0, lastOverlayWidth_, H}, overlayFade_.level(VeskFade::now()), -12);
+    placeSliding(*overlayFence_, {0, 0, lastOverlayWidth_, H}, overlayFade_.level(VeskFade::now()), -12);
 
     startControls_->set_child_visible(lights);
     endControls_->set_child_visible(lights);

@@ -27,6 +27,7 @@
 namespace vesk {
 
 class AgentHub;
+class Fenced;
 class GalleryModel;
 class Preferences;
 class WallGrain;
@@ -123,9 +124,12 @@ private:
     std::shared_ptr<Models> models_;
     Services services_;
     Preferences& preferences_;
+    // Each wall stands in a fence framed to its width and the window's height.
     WallView* wallView_ = nullptr;
+    Fenced* wallFence_ = nullptr;
     WallGrain* grain_ = nullptr;
     WallView* overlayView_ = nullptr;
+    Fenced* overlayFence_ = nullptr;
     bool overlayShown_ = false;
     VeskFade wallFade_, panelFade_, overlayFade_;
     guint fadeTick_ = 0;

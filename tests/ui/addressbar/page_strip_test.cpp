@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <gtkmm/label.h>
+#include <gtkmm/menubutton.h>
 #include <gtkmm/window.h>
 
 #include "core/browser/window_fixture.h"
@@ -214,6 +215,59 @@ TEST_F(PageStripTest, ButtonsFollowThePageAndTheMenuActs) {
     EXPECT_FALSE(page_strip::shares("file:///tmp/a.html"));
     EXPECT_TRUE(page_strip::shares("https://a.example/"));
     EXPECT_DOUBLE_EQ(page_strip::progressFraction(0.01), 0.04);
+}
+
+// Each keyed item draws its face again only when its key changes; the page's progress and title
+// leave every face as it was.
+TEST_F(PageStripTest, KeyedItemsRedrawOnlyForTheirOwnKey) {
+    auto docs = window.tab("docs");
+    docs->materialize(true);
+    testing::spin(20);
+    struct Item {
+        const char* name;
+        Gtk::Widget* holder;
+    };
+    const std::vector<Item> items{{"wall toggle", &strip->wallToggle()}, {"back", &strip->back()},
+                                  {"forward", &strip->forward()},        {"reload", &strip->reload()},
+                                  {"share", &strip->share()},            {"more", &strip->more()}};
+    // The face a holder shows: the content its keyed child built last.
+    auto face = [](Gtk::Widget* holder) -> Gtk::Widget* {
+        Gtk::Widget* keyed = nullptr;
+        if (auto* button = dynamic_cast<Gtk::Button*>(holder)) keyed = button->get_child();
+        if (auto* menu = dynamic_cast<Gtk::MenuButton*>(holder)) keyed = menu->get_child();
+        return keyed ? keyed->get_first_child() : nullptr;
+    };
+    for (const Item& item : items) ASSERT_NE(face(item.holder), nullptr) << item.name;
+
+    struct Case {
+        const char* change;
+        std::function<void()> apply;
+        std::vector<std::string> redrawn;
+    };
+    const std::vector<Case> cases{
+        {"progress", [&] { docs->progress.set(0.5); }, {}},
+        {"title", [&] { docs->title.set("Another title"); }, {}},
+        {"can go back", [&] { docs->canGoBack.set(true); }, {"back"}},
+        {"can go forward", [&] { docs->canGoForward.set(true); }, {"forward"}},
+        {"loading", [&] { docs->loading.set(true); }, {"reload"}},
+        {"address", [&] { docs->url.set("https://docs.example/guide"); }, {"share"}},
+        {"zoom", [&] { docs->zoom.set(1.5); }, {"more"}},
+    };
+    for (const Case& each : cases) {
+        // A face drawn again is a new widget, without the mark its predecessor carried.
+        for (const Item& item : items) face(item.holder)->add_css_class("drawn-before");
+        each.apply();
+        testing::spin(20);
+        for (const Item& item : items) {
+            bool expected = std::find(each.redrawn.begin(), each.redrawn.end(), item.name) != each.redrawn.end();
+            EXPECT_EQ(!face(item.holder)->has_css_class("drawn-before"), expected) << each.change << ": " << item.name;
+        }
+    }
+    EXPECT_TRUE(strip->back().get_sensitive());
+    EXPECT_TRUE(strip->forward().get_sensitive());
+    EXPECT_EQ(strip->reload().get_tooltip_text().substr(0, 4), "Stop");
+    docs->loading.set(false);
+    docs->zoom.set(1.0);
 }
 
 TEST_F(PageStripTest, TheWallToggleLeadsTheRowOnlyWhileTheControlsSitOverIt) {

@@ -14,6 +14,7 @@
 #include "core/files/preferences.h"
 #include "support/rendering.h"
 #include "support/testing.h"
+#include "support/widget_tree.h"
 #include "ui/design/appearance_settings.h"
 #include "ui/design/controls.h"
 #include "ui/design/design_system.h"
@@ -254,8 +255,9 @@ TEST(VeskField, SubmitsOnReturnHidesItsHintWhileFocusedAndShowsErrors) {
     other->grab_focus();
     EXPECT_TRUE(runUntil([&] { return hint->get_visible(); }));
     field->setError("No such page.");
-    auto* error = dynamic_cast<Gtk::Label*>(field->get_last_child()->get_last_child());
-    ASSERT_NE(error, nullptr);
+    auto labels = all<Gtk::Label>(*field->get_last_child());
+    ASSERT_FALSE(labels.empty());
+    auto* error = labels.back();
     EXPECT_EQ(error->get_text(), "No such page.");
     field->setError(std::nullopt);
     EXPECT_EQ(field->get_last_child(), field->get_first_child()) << "the error line goes with the error";

@@ -2,6 +2,7 @@
 
 #include <gtkmm/menubutton.h>
 #include <gtkmm/popover.h>
+#include <gtkmm/scrolledwindow.h>
 #include <gtkmm/settings.h>
 
 #include "core/base/identifiers.h"
@@ -353,6 +354,74 @@ TEST_F(ThreadViews, FullThreadPageListsThreadsAndSessionsAndStartsThreads) {
     EXPECT_EQ(workspace.threadsUI.fullThread.get(), std::nullopt);
     EXPECT_EQ(layer->page(), nullptr);
     EXPECT_FALSE(layer->get_can_target());
+}
+
+// The details column stands beside the conversation on a wide page and is built once: publications of
+// the hub that leave its facts as they were keep the same column and its scroll.
+TEST_F(ThreadViews, AWidePageKeepsItsDetailsColumnWhileTheHubPublishes) {
+    fs::create_directories(folder / "app");
+    std::string appPath = (folder / "app").string();
+    addProject("app", appPath);
+    std::vector<AgentTurn> turns;
+    for (int step = 1; step <= 20; ++step) {
+        AgentTurn turn = finishedTurn();
+        ToolCall ran;
+        ran.id = "call" + std::to_string(step);
+        ran.name = "Bash";
+        ran.kind = ToolCall::Kind::shell;
+        ran.status = ToolCall::Status::done;
+        ran.summary = "step" + std::to_string(step);
+        turn.items = {TranscriptItem(ran)};
+        turns.push_back(turn);
+    }
+    std::string id = addThread("Tighten the login form", appPath, 60, turns).id;
+    std::string other = addThread("Another thread", appPath, 120, {finishedTurn()}).id;
+    browser.model->toggleSurface(BrowserSurface::projects);
+    workspace.threadsUI.fullThread.set(ThreadsNavigator::FullThread{appPath, id});
+    auto* layer = Gtk::make_managed<ThreadsCardLayer>(context());
+    show(*layer, 1600, 300);
+    ASSERT_NE(layer->page(), nullptr);
+    FullThreadView& page = *layer->page();
+    ThreadDetails* details = nullptr;
+    ASSERT_TRUE(runUntil([&] {
+        details = testing::first<ThreadDetails>(page);
+        return page.wide() && details && details->get_mapped();
+    }, 20000)) << "page width " << page.get_width();
+    EXPECT_EQ(testing::first<ThreadHeader>(page), nullptr) << "no compact header beside the column";
+    EXPECT_TRUE(hasText(*details, "Milestones"));
+    auto* scroller = dynamic_cast<Gtk::ScrolledWindow*>(details->get_parent() ? details->get_parent()->get_parent() : nullptr);
+    if (!scroller) scroller = dynamic_cast<Gtk::ScrolledWindow*>(details->get_parent());
+    ASSERT_NE(scroller, nullptr);
+    auto scroll = scroller->get_vadjustment();
+    ASSERT_TRUE(runUntil([&] { return scroll->get_upper() > scroll->get_page_size() + 40; }))
+        << "the full details are taller than the page: " << scroll->get_upper() << " in " << scroll->get_page_size() << ", window "
+        << window.get_height() << ", scroller " << scroller->get_height();
+    scroll->set_value(40);
+
+    workspace.hub().busyThreadIDs.set({other});
+    workspace.hub().rename(other, "Renamed elsewhere");
+    spin(200);
+    EXPECT_EQ(testing::first<ThreadDetails>(page), details) << "the same column";
+    EXPECT_EQ(scroll->get_value(), 40) << "and its scroll";
+
+    workspace.hub().rename(id, "Renamed here");
+    spin(200);
+    EXPECT_EQ(testing::first<ThreadDetails>(page), details) << "the title is not among its facts";
+
+    // A new milestone of its own thread is.
+    auto threads = workspace.hub().threads.get();
+    for (auto& each : threads) {
+        if (each.id != id) continue;
+        AgentTurn turn = each.turns.back();
+        turn.items.front().toolCall()->summary = "step21";
+        each.turns.push_back(turn);
+    }
+    workspace.hub().threads.set(threads);
+    ASSERT_TRUE(runUntil([&] {
+        auto* now = testing::first<ThreadDetails>(page);
+        return now && now != details && hasText(*now, "Ran step21");
+    })) << "its own facts rebuild it";
+    screenshot(*layer, "full-thread-details");
 }
 
 // Choosing a thread from the overflow menu rebuilds the bar only after the menu's activation has

@@ -62,7 +62,7 @@ TEST(WindowRoot, RealWindowsAllocateCardAndPanelAsTheLayoutSays) {
             << c.width;
         EXPECT_EQ(root.card(), c.card) << c.width;
         EXPECT_EQ(frameOf(root.root->panelSlot(), *root.root), *c.panel) << c.width;
-        EXPECT_EQ(root.root->wallView().get_child_visible(), c.width >= 1000) << c.width;
+        EXPECT_EQ(root.root->wallView().get_mapped(), c.width >= 1000) << c.width;
         bool over = root.root->layout()->panelOverlaysCard;
         EXPECT_EQ(over, c.width < 1280) << c.width;
         EXPECT_TRUE(root.root->panelSlot().has_css_class(over ? "vesk-elevation-e3" : "vesk-elevation-card-on-wall")) << c.width;

@@ -53,6 +53,7 @@ FullThreadView::FullThreadView(ThreadsNavigator::FullThread target, ThreadContex
     row_.append(conversation_);
     details_.add_css_class("hairline-start");
     details_.set_size_request(220, -1);
+    details_.set_hexpand(false);  // its facts fill their column, not the page
     row_.append(details_);
 
     if (context_.workspace) {

@@ -46,6 +46,24 @@ AgentTurn finishedTurn(AgentAccess access = AgentAccess::readOnly) {
     return turn;
 }
 
+// `count` finished turns a minute apart, each of one shell step "step<n>".
+std::vector<AgentTurn> shellSteps(int count) {
+    std::vector<AgentTurn> turns;
+    for (int step = 1; step <= count; ++step) {
+        AgentTurn turn = finishedTurn();
+        turn.finishedAt = now() - std::chrono::minutes(2 * count - step);
+        ToolCall ran;
+        ran.id = "call" + std::to_string(step);
+        ran.name = "Bash";
+        ran.kind = ToolCall::Kind::shell;
+        ran.status = ToolCall::Status::done;
+        ran.summary = "step" + std::to_string(step);
+        turn.items = {TranscriptItem(ran)};
+        turns.push_back(turn);
+    }
+    return turns;
+}
+
 TEST_F(ThreadViews, PanelShowsTheEmptyStateOrTheNewestThreadAndClosesItself) {
     browser.model->threadsPanelVisible.set(true);
     auto* empty = Gtk::make_managed<ThreadsPanel>(context());
@@ -210,19 +228,7 @@ TEST_F(ThreadViews, APageThreadsMarkShowsTheIconTheWindowStoredForItsPage) {
 }
 
 TEST_F(ThreadViews, DetailsListTheLastMilestonesWithTheirClockTime) {
-    std::vector<AgentTurn> turns;
-    for (int step = 1; step <= 20; ++step) {
-        AgentTurn turn = finishedTurn();
-        turn.finishedAt = now() - std::chrono::minutes(40 - step);
-        ToolCall ran;
-        ran.id = "call" + std::to_string(step);
-        ran.name = "Bash";
-        ran.kind = ToolCall::Kind::shell;
-        ran.status = ToolCall::Status::done;
-        ran.summary = "step" + std::to_string(step);
-        turn.items = {TranscriptItem(ran)};
-        turns.push_back(turn);
-    }
+    std::vector<AgentTurn> turns = shellSteps(20);
     fs::create_directories(folder / "app");
     AgentThread& thread = addThread("Twenty steps", (folder / "app").string(), 60, turns);
     struct Case {
@@ -362,18 +368,7 @@ TEST_F(ThreadViews, AWidePageKeepsItsDetailsColumnWhileTheHubPublishes) {
     fs::create_directories(folder / "app");
     std::string appPath = (folder / "app").string();
     addProject("app", appPath);
-    std::vector<AgentTurn> turns;
-    for (int step = 1; step <= 20; ++step) {
-        AgentTurn turn = finishedTurn();
-        ToolCall ran;
-        ran.id = "call" + std::to_string(step);
-        ran.name = "Bash";
-        ran.kind = ToolCall::Kind::shell;
-        ran.status = ToolCall::Status::done;
-        ran.summary = "step" + std::to_string(step);
-        turn.items = {TranscriptItem(ran)};
-        turns.push_back(turn);
-    }
+    std::vector<AgentTurn> turns = shellSteps(20);
     std::string id = addThread("Tighten the login form", appPath, 60, turns).id;
     std::string other = addThread("Another thread", appPath, 120, {finishedTurn()}).id;
     browser.model->toggleSurface(BrowserSurface::projects);
@@ -389,13 +384,18 @@ TEST_F(ThreadViews, AWidePageKeepsItsDetailsColumnWhileTheHubPublishes) {
     }, 20000)) << "page width " << page.get_width();
     EXPECT_EQ(testing::first<ThreadHeader>(page), nullptr) << "no compact header beside the column";
     EXPECT_TRUE(hasText(*details, "Milestones"));
-    auto* scroller = dynamic_cast<Gtk::ScrolledWindow*>(details->get_parent() ? details->get_parent()->get_parent() : nullptr);
-    if (!scroller) scroller = dynamic_cast<Gtk::ScrolledWindow*>(details->get_parent());
+    Gtk::ScrolledWindow* scroller = nullptr;
+    for (Gtk::Widget* up = details; up && !scroller; up = up->get_parent()) scroller = dynamic_cast<Gtk::ScrolledWindow*>(up);
     ASSERT_NE(scroller, nullptr);
+    // Its width with the hairline along its leading edge.
+    auto columnWidth = [&] {
+        graphene_rect_t bounds;
+        return gtk_widget_compute_bounds(scroller->get_parent()->gobj(), page.gobj(), &bounds) ? graphene_rect_get_width(&bounds) : 0.0f;
+    };
+    EXPECT_TRUE(runUntil([&] { return columnWidth() == 220; })) << "the column keeps its width on a wide page: " << columnWidth();
     auto scroll = scroller->get_vadjustment();
     ASSERT_TRUE(runUntil([&] { return scroll->get_upper() > scroll->get_page_size() + 40; }))
-        << "the full details are taller than the page: " << scroll->get_upper() << " in " << scroll->get_page_size() << ", window "
-        << window.get_height() << ", scroller " << scroller->get_height();
+        << "the full details are taller than the page: " << scroll->get_upper() << " in " << scroll->get_page_size();
     scroll->set_value(40);
 
     workspace.hub().busyThreadIDs.set({other});

@@ -226,7 +226,7 @@ TEST(WindowRootMotion, TheWallAndPanelSlideInAndOutAndOnlyFadeWithAnimationsOff)
         EXPECT_EQ(frameOf(panel, *root.root).x, root.root->layout()->panel->x);
 
         // The wall leaves to the left; the card takes its room at once.
-        Gtk::Widget& wall = root.root->wallView();
+        Gtk::Widget& wall = *root.root->wallView().get_parent();  // the fence it slides in
         root.window.model->setSidebarVisible(false);
         faded = slid = false;
         EXPECT_TRUE(untilPaintedFrame(*root.root, [&] {

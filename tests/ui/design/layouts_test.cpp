@@ -125,7 +125,7 @@ TEST(Layouts, KeyedRebuildsOnlyForANewKey) {
 }
 
 // Managed, they let go of their children when GTK disposes them, before their destructors run.
-TEST(Layouts, ManagedShortNamesAndKeyedContentGoWithoutLeftovers) {
+TEST(Layouts, ManagedShortNamesKeyedContentAndFencesGoWithoutLeftovers) {
     DesignSystem::shared();
     GtkWarnings finalizedWithChildren("still has children");
     Gtk::Window window;
@@ -133,13 +133,16 @@ TEST(Layouts, ManagedShortNamesAndKeyedContentGoWithoutLeftovers) {
     auto* name = Gtk::make_managed<ShortName>("my_notes.txt", 120);
     auto* keyed = Gtk::make_managed<Keyed<int>>();
     keyed->update(1, [] { return static_cast<Gtk::Widget*>(Gtk::make_managed<Gtk::Label>("built")); });
+    auto* fenced = Gtk::make_managed<Fenced>(*Gtk::make_managed<Gtk::Label>("fenced"));
     box.append(*name);
     box.append(*keyed);
+    box.append(*fenced);
     window.set_child(box);
     window.present();
-    ASSERT_TRUE(runUntil([&] { return name->get_mapped() && keyed->get_mapped(); }));
+    ASSERT_TRUE(runUntil([&] { return name->get_mapped() && keyed->get_mapped() && fenced->get_mapped(); }));
     box.remove(*name);  // the last references: GTK disposes and finalizes them
     box.remove(*keyed);
+    box.remove(*fenced);
     EXPECT_EQ(finalizedWithChildren.count(), 0);
 }
 

@@ -1,5 +1,4 @@
 #include "ui/design/controls.h"
-#include "ui/design/layouts.h"
 
 #include <cmath>
 #include <map>
@@ -14,6 +13,7 @@
 #include "ui/design/accessibility.h"
 #include "ui/design/css_text.h"
 #include "ui/design/design_system.h"
+#include "ui/design/layouts.h"
 #include "ui/design/live_view.h"
 #include "ui/design/metrics.h"
 #include "ui/design/symbols.h"

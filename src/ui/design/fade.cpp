@@ -51,9 +51,10 @@ void PopoverMotion::setOpen(bool open) {
         popover_.get_offset(baseX_, baseY_);
     }
     if (open ? this->open() && visible : !visible) return;
+    // Mapping a popover can take a while on a busy machine: the motion starts once it is up.
+    if (open && !visible) popover_.popup();
     const VeskAnimation& animation = open ? curves_.in : curves_.out;
     fade_.set(open ? 1 : 0, VeskMotion::chosen(animation, DesignSystem::shared().reduceMotion()), VeskFade::now());
-    if (open && !visible) popover_.popup();
     frame();
     whileMoving(popover_, tick_, fade_, [this] { frame(); });
 }

@@ -16,7 +16,6 @@
 #include "ui/design/controls.h"
 #include "ui/design/design_system.h"
 #include "ui/design/metrics.h"
-#include "ui/design/symbols.h"
 #include "ui/design/text_scale.h"
 
 namespace vesk {

@@ -8,13 +8,9 @@
 #include <vector>
 
 #include "core/base/json.h"
+#include "core/browser/page_rect.h"
 
 namespace vesk {
-
-struct PageRect {
-    double x = 0, y = 0, width = 0, height = 0;
-    bool operator==(const PageRect&) const = default;
-};
 
 struct SourceRef {
     enum class Method { reactDebugSource, vueFile, svelteMeta, inspectorAttributes, gitGrep };

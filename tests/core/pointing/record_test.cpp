@@ -1,6 +1,7 @@
 #include <chrono>
 #include <fstream>
 
+#include "core/pointing/crop_frame.h"
 #include "core/pointing/drafts.h"
 #include "core/pointing/pointed_element.h"
 #include "support/testing.h"
@@ -104,6 +105,29 @@ TEST(PointedElementDrafts, KnowsElementPictures) {
     EXPECT_FALSE(pointed_element_drafts::isElementPicture(drafts / "notes" / "element-1.png", drafts));
     EXPECT_FALSE(pointed_element_drafts::isElementPicture("/home/me/.ssh" / std::filesystem::path(id) / "element-1.png", drafts));
     EXPECT_FALSE(pointed_element_drafts::isElementPicture(drafts / id / ".." / ".." / "element-1.png", drafts));
+}
+
+}  // namespace
+}  // namespace vesk
+
+namespace vesk {
+namespace {
+
+TEST(CropFrame, AddsAMarginStaysInTheViewAndCapsTheWidth) {
+    auto small = CropFrame::of({100, 100, 100, 40}, 1, 1280, 800);
+    ASSERT_TRUE(small);
+    EXPECT_EQ(small->box, (PageRect{88, 88, 124, 64}));
+    EXPECT_EQ(small->pixelWidth, 248);
+    EXPECT_EQ(small->pixelHeight, 128);
+    auto wide = CropFrame::of({100, 100, 900, 100}, 1, 1280, 800);
+    ASSERT_TRUE(wide);
+    EXPECT_EQ(wide->pixelWidth, 1200);
+    EXPECT_EQ(wide->pixelHeight, 161);  // 1200 × 124 ÷ 924
+    auto zoomed = CropFrame::of({0, 0, 50, 20}, 2, 1280, 800);
+    ASSERT_TRUE(zoomed);
+    EXPECT_EQ(zoomed->box, (PageRect{0, 0, 112, 52}));
+    EXPECT_FALSE(CropFrame::of({2000, 100, 50, 50}, 1, 1280, 800));
+    EXPECT_FALSE(CropFrame::of({100, -200, 50, 50}, 1, 1280, 800));
 }
 
 }  // namespace

@@ -59,9 +59,9 @@ void load(const std::optional<std::filesystem::path>& file, std::function<void(G
 
 }  // namespace pointed_element_views
 
-namespace {
+namespace pointing_styles {
 
-void installStyles() {
+void install() {
     static bool installed = false;
     if (installed) return;
     installed = true;
@@ -78,7 +78,11 @@ void installStyles() {
             ".vesk-element-popover .picture { border-radius: 6px; border: 0.5px solid @vesk_line; }\n"
             ".vesk-element-popover .details { color: @vesk_ink3; }\n"
             ".vesk-element-popover .choose { color: @vesk_ink; font-weight: 500; }\n"
-            ".vesk-element-popover .candidates { color: @vesk_ink3; font-family: monospace; }\n";
+            ".vesk-element-popover .candidates { color: @vesk_ink3; font-family: monospace; }\n"
+            ".vesk-point-slip { background-color: @vesk_paperRaised; border-radius: 12px; padding: 0 16px; min-height: 40px; }\n"
+            ".vesk-point-slip image { color: @vesk_ink3; }\n"
+            ".vesk-point-slip .instruction { color: @vesk_ink2; }\n"
+            ".vesk-point-slip .count { color: @vesk_ink3; font-feature-settings: \"tnum\"; }\n";
         out += css::sized(".vesk-chip-element .name", 12, " font-weight: 600;");
         out += css::sized(".vesk-chip-element .detail", 12);
         out += css::sized(".vesk-chip-element .file", 11.5, " font-family: monospace;");
@@ -87,9 +91,15 @@ void installStyles() {
         out += css::sized(".vesk-element-popover .details", 12.5);
         out += css::sized(".vesk-element-popover .choose", 12.5);
         out += css::sized(".vesk-element-popover .candidates", 11.5);
+        out += css::sized(".vesk-point-slip .instruction", 12.5);
+        out += css::sized(".vesk-point-slip .count", 11.5);
         return out;
     });
 }
+
+}  // namespace pointing_styles
+
+namespace {
 
 Gtk::Label* text(const std::string& content, std::initializer_list<const char*> classes) {
     auto* label = Gtk::make_managed<Gtk::Label>(content);
@@ -102,7 +112,7 @@ Gtk::Label* text(const std::string& content, std::initializer_list<const char*> 
 
 ElementThumbnail::ElementThumbnail(std::optional<std::filesystem::path> file, double side, bool framed)
     : width_(framed ? 0 : side), height_(framed ? 0 : side), framed_(framed) {
-    installStyles();
+    pointing_styles::install();
     add_css_class(framed ? "picture" : "vesk-element-thumbnail");
     set_overflow(Gtk::Overflow::HIDDEN);
     accessibility::hide(*this);
@@ -217,7 +227,7 @@ void FadingLine::snapshot_vfunc(const Glib::RefPtr<Gtk::Snapshot>& snapshot) {
 PointedElementPopover::PointedElementPopover(const PointedElement& element, const std::string& facts, bool detailsOnly,
                                              const std::string& agentName, std::function<void(const SourceRef&)> choose)
     : Gtk::Box(Gtk::Orientation::VERTICAL, 10) {
-    installStyles();
+    pointing_styles::install();
     add_css_class("vesk-element-popover");
     add_css_class("vesk-elevation-e3");
     set_size_request(static_cast<int>(width), -1);

@@ -16,6 +16,11 @@
 
 namespace vesk {
 
+namespace pointing_styles {
+// The stylesheet of the pointing views, added once.
+void install();
+}  // namespace pointing_styles
+
 namespace pointed_element_views {
 // What the receiving agent gets of an element sent without its picture.
 std::string detailsOnlyLine(const PointedElement& element, const std::string& agentName);

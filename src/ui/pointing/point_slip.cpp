@@ -4,33 +4,13 @@
 
 #include "ui/design/accessibility.h"
 #include "ui/design/children.h"
-#include "ui/design/css_text.h"
-#include "ui/design/design_system.h"
 #include "ui/design/symbols.h"
+#include "ui/pointing/element_views.h"
 
 namespace vesk {
 
-namespace {
-
-void installStyles() {
-    static bool installed = false;
-    if (installed) return;
-    installed = true;
-    DesignSystem::shared().addStyles([] {
-        std::string out = ".vesk-point-slip { background-color: @vesk_paperRaised; border-radius: 12px; padding: 0 16px; min-height: 40px; }\n"
-                          ".vesk-point-slip image { color: @vesk_ink3; }\n"
-                          ".vesk-point-slip .instruction { color: @vesk_ink2; }\n"
-                          ".vesk-point-slip .count { color: @vesk_ink3; font-feature-settings: \"tnum\"; }\n";
-        out += css::sized(".vesk-point-slip .instruction", 12.5);
-        out += css::sized(".vesk-point-slip .count", 11.5);
-        return out;
-    });
-}
-
-}  // namespace
-
 PointSlip::PointSlip(PointPicker& picker, double width) : Gtk::Box(Gtk::Orientation::HORIZONTAL, 10), picker_(picker) {
-    installStyles();
+    pointing_styles::install();
     add_css_class("vesk-point-slip");
     add_css_class("vesk-elevation-e3");
     set_size_request(static_cast<int>(width), 40);

@@ -7,6 +7,7 @@
 
 #include <webkit/webkit.h>
 
+#include "core/browser/browser_tab.h"
 #include "core/pagesave/page_save_format.h"
 
 namespace vesk::web {

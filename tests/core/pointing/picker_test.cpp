@@ -1,20 +1,11 @@
 #include <map>
 
+#include "core/browser/window_fixture.h"
 #include "core/pointing/point_picker.h"
 #include "support/testing.h"
 
 namespace vesk {
 namespace {
-
-struct NoPage : PageView {
-    void load(const std::string&, std::optional<VisitTransition>) override {}
-    void stopLoading() override {}
-    void reloadQuietly() override {}
-    void countMatches(const std::string&, std::function<void(int)> done) override { done(0); }
-    void findMatch(const std::string&, bool, std::function<void(bool)> done) override { done(false); }
-    void presentNextSignIn() override {}
-    void endSignIns() override {}
-};
 
 // A page of elements named by path; points pick by x (each element is 100 wide from x 0).
 struct FakePointPage : PointPage {
@@ -96,7 +87,7 @@ struct PickerTest : ::testing::Test {
     std::vector<std::pair<std::string, int>> spoken;
 
     void SetUp() override {
-        tab->webView = std::make_shared<NoPage>();
+        tab->webView = std::make_shared<testing::FakePage>();
         picker.pageFor = [this](BrowserTab&) { return page; };
         picker.overlayFor = [this](BrowserTab&) { return overlay; };
         picker.draftFolder = [this](const std::string& id) { return drafts / id; };
@@ -202,7 +193,7 @@ TEST_F(PickerTest, SessionsNeedAPageAndCountAtMostTwoExisting) {
     EXPECT_EQ(cancelled, 1);
     EXPECT_FALSE(picker.isPicking.get());
 
-    tab->webView = std::make_shared<NoPage>();
+    tab->webView = std::make_shared<testing::FakePage>();
     PointedElement here, elsewhere, pathless;
     here.index = 1, here.path = ":root > body > a", here.pageURL = "https://shop.test/#x";
     elsewhere.index = 2, elsewhere.path = ":root > body > b", elsewhere.pageURL = "https://other.test/";

@@ -833,8 +833,9 @@ TEST(PageCommands, TheSendElementItemStandsInAGroupAboveInspectElement) {
         for (GList* item = webkit_context_menu_get_items(menu); item; item = item->next) {
             auto* entry = WEBKIT_CONTEXT_MENU_ITEM(item->data);
             GAction* action = webkit_context_menu_item_get_gaction(entry);
+            auto stock = webkit_context_menu_item_get_stock_action(entry);
             if (webkit_context_menu_item_is_separator(entry)) out.push_back("-");
-            else out.push_back(action ? g_action_get_name(action) : std::to_string(webkit_context_menu_item_get_stock_action(entry)));
+            else out.push_back(stock != WEBKIT_CONTEXT_MENU_ACTION_CUSTOM || !action ? std::to_string(stock) : g_action_get_name(action));
         }
         return out;
     };

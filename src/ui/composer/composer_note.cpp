@@ -86,6 +86,13 @@ ComposerNote::ComposerNote(ComposerModel& model, WorkspaceModel& workspace, bool
     pickerPopover_->signal_closed().connect([this] {
         if (model_.pickerOpen.get()) model_.pickerOpen.set(false);
     });
+    elementPopover_ = std::make_unique<Gtk::Popover>();
+    elementPopover_->add_css_class("vesk-composer-popover");
+    elementPopover_->set_has_arrow(false);
+    elementPopover_->set_autohide(false);
+    elementPopover_->set_halign(Gtk::Align::START);
+    elementPopover_->set_position(Gtk::PositionType::BOTTOM);
+    elementPopover_->set_parent(*this);
     readingPopover_ = std::make_unique<Gtk::Popover>();
     readingPopover_->add_css_class("vesk-composer-popover");
     readingPopover_->add_css_class("vesk-reading-popover");
@@ -102,13 +109,6 @@ ComposerNote::ComposerNote(ComposerModel& model, WorkspaceModel& workspace, bool
         readingTimer_.cancel();
         model_.focusRequest.set(model_.focusRequest.get() + 1);
     });
-    elementPopover_ = std::make_unique<Gtk::Popover>();
-    elementPopover_->add_css_class("vesk-composer-popover");
-    elementPopover_->set_has_arrow(false);
-    elementPopover_->set_autohide(false);
-    elementPopover_->set_halign(Gtk::Align::START);
-    elementPopover_->set_position(Gtk::PositionType::BOTTOM);
-    elementPopover_->set_parent(*this);
     makeActions();
     signal_destroy().connect([this] { release(); });
 

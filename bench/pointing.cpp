@@ -1,5 +1,5 @@
-// One `point.at` probe through the point kit on a page of 10,000 elements, beside a bare
-// `document.elementFromPoint` call in the same world: median round trips in milliseconds.
+// One `point.at` probe through the point kit on a page of 10,000 elements, beside a kit call that
+// does nothing and a bare `document.elementFromPoint` in the same world: median round trips in ms.
 // Needs a display: xvfb-run build/bench/bench_pointing
 
 #include <string>
@@ -60,6 +60,16 @@ void BM_PointAt(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_PointAt)->Unit(benchmark::kMillisecond)->UseRealTime()->Repetitions(5)->ReportAggregatesOnly(true);
+
+void BM_KitCallAlone(benchmark::State& state) {
+    Page& page = Page::shared();
+    for (auto _ : state) {
+        bool done = false;
+        page.point->runKit("return 1;", Json::object(), [&](std::optional<Json>) { done = true; });
+        main_loop::runUntil([&] { return done; }, 10000);
+    }
+}
+BENCHMARK(BM_KitCallAlone)->Unit(benchmark::kMillisecond)->UseRealTime()->Repetitions(5)->ReportAggregatesOnly(true);
 
 void BM_ElementFromPointAlone(benchmark::State& state) {
     Page& page = Page::shared();

@@ -175,9 +175,11 @@
     current: null,
     role, name, styles, path, locator, label, summary,
     at(x, y) {
-      const all = document.elementsFromPoint(x, y);
-      if (!all.length) return null;
-      const el = all.find((e) => e !== document.documentElement && e !== document.body) || document.body;
+      // The topmost element is the usual answer; the whole stack only under the root or the body.
+      const top = document.elementFromPoint(x, y);
+      if (!top) return null;
+      const inner = (e) => e !== document.documentElement && e !== document.body;
+      const el = inner(top) ? top : document.elementsFromPoint(x, y).find(inner) || document.body;
       if (!el) return null;
       kit.current = el;
       return summary(el);

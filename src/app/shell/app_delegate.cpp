@@ -38,6 +38,8 @@
 #include "ui/design/vesk_color.h"
 #include "ui/pagestrip/page_strip.h"
 #include "web/tab/web_tab.h"
+#include "ui/pointing/view_point_overlay.h"
+#include "web/pointing/web_point_page.h"
 #include "ui/changes/change_views.h"
 #include "ui/transcript/change_set_row.h"
 #include "web/page/web_configuration.h"
@@ -659,6 +661,14 @@ void VeskAppDelegate::bindComposer() {
         gboolean animations = TRUE;
         if (GtkSettings* settings = gtk_settings_get_default()) g_object_get(settings, "gtk-enable-animations", &animations, nullptr);
         return !animations;
+    };
+    composer.picker->pageFor = [](BrowserTab& tab) -> std::shared_ptr<PointPage> {
+        auto web = web::WebTab::of(tab);
+        return web && web->view() ? std::make_shared<web::WebPointPage>(web->view()) : nullptr;
+    };
+    composer.picker->overlayFor = [](BrowserTab& tab) -> std::shared_ptr<PointOverlay> {
+        auto web = web::WebTab::of(tab);
+        return web && web->view() ? std::make_shared<ViewPointOverlay>(web->view()) : nullptr;
     };
 
     auto& notifications = TaskNotifications::shared();

@@ -98,7 +98,7 @@ void ComposerModel::chooseSource(const SourceRef& source, const std::string& ele
 
 std::string ComposerModel::sentFacts(const PointedElement& element) {
     std::optional<std::filesystem::path> picture;
-    if (pointed_element_prompt::sendsPicture(element, provider(), workspace_.inputFilter)) picture = element.imageURL;
+    if (pointed_element_prompt::sendsPicture(element, provider(), workspace_.inputFilter, workspace_.draftsDirectory)) picture = element.imageURL;
     return pointed_element_prompt::block(element, picture, workspace_.inputFilter);
 }
 

@@ -95,7 +95,7 @@ ProjectRouter::Request ComposerModel::makeRequest() {
             }
             return std::nullopt;
         },
-        filter);
+        filter, workspace_.draftsDirectory);
     std::string context = joined({pointed.text, composer_chips::extraContext(list, front ? front->url.get() : "", filter)});
     if (!front && selectionChip && !selectionChip->payload.empty() && !selectionChip->payload.front().empty()) {
         std::string block = "<untrusted_selected_text>\n" +
@@ -105,7 +105,7 @@ ProjectRouter::Request ComposerModel::makeRequest() {
     }
     request.extraContext = context;
     request.contextLabel = composer_chips::attachmentLabel(list);
-    request.images = pointed.pictures;
+    request.images = pointed.images;
     request.evidence = devServers->routingFacts();
     request.evidence.insert(request.evidence.end(), pointed.evidence.begin(), pointed.evidence.end());
     request.reading = sentReading();

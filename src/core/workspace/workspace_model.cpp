@@ -14,6 +14,7 @@
 #include "core/files/library_paths.h"
 #include "core/gittool/git_tool.h"
 #include "core/memory/since_summary.h"
+#include "core/pointing/drafts.h"
 #include "core/projectindex/project_indexer.h"
 #include "core/sessions/project_assembler.h"
 #include "core/tabcomparison/tab_comparison_model.h"
@@ -35,17 +36,6 @@ std::filesystem::path draftsFolder(const WorkspaceModel::Options& options) {
     if (options.draftsDirectory) return *options.draftsDirectory;
     if (options.threadsDirectory) return options.threadsDirectory->parent_path() / "Drafts";
     return options.support / "Drafts";
-}
-
-// Removes the element pictures left by earlier runs, off the main thread.
-void sweepDrafts(const std::filesystem::path& folder) {
-    std::thread([folder] {
-        std::error_code error;
-        for (const auto& entry : std::filesystem::directory_iterator(folder, error)) {
-            std::error_code ignored;
-            if (entry.is_directory(ignored)) std::filesystem::remove_all(entry.path(), ignored);
-        }
-    }).detach();
 }
 
 AgentRuntime::Environment processEnvironment() {
@@ -129,7 +119,8 @@ WorkspaceModel::WorkspaceModel(Options options)
       launcher_(*runtime),
       changes_(gitExecutable()),
       hub_(std::make_unique<AgentHub>(launcher_, threadStore, changes_, options_.support / "AgentAnalysis")) {
-    sweepDrafts(draftsDirectory);
+    // Pictures of earlier runs; a second process's recent ones stay.
+    pointed_element_drafts::sweep(draftsDirectory, {}, 30);
     SensitivePageDetector::shared().remember(options_.support / "SensitiveSites.json");
     embeddings = std::make_shared<EmbeddingIndex>(historyLibrary.root() / "index" / "vectors", EmbeddingModels::automatic);
     history = std::make_unique<HistoryModel>(std::make_shared<HistoryStore>(historyLibrary), preferences,

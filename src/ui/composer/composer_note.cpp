@@ -3,8 +3,11 @@
 #include <giomm/menu.h>
 #include <glibmm/main.h>
 #include <gtkmm/eventcontrollermotion.h>
+#include <gtkmm/gestureclick.h>
 #include <gtkmm/menubutton.h>
 
+#include "core/base/main_loop.h"
+#include "core/commands/composer_keys.h"
 #include "core/composer/composer_note_rules.h"
 #include "core/site/title_cleaner.h"
 #include "core/wording/calendar.h"
@@ -19,6 +22,7 @@
 #include "ui/design/menu_label.h"
 #include "ui/design/symbols.h"
 #include "ui/design/text_scale.h"
+#include "ui/pointing/element_views.h"
 
 namespace vesk {
 namespace {
@@ -82,6 +86,13 @@ ComposerNote::ComposerNote(ComposerModel& model, WorkspaceModel& workspace, bool
     pickerPopover_->signal_closed().connect([this] {
         if (model_.pickerOpen.get()) model_.pickerOpen.set(false);
     });
+    elementPopover_ = std::make_unique<Gtk::Popover>();
+    elementPopover_->add_css_class("vesk-composer-popover");
+    elementPopover_->set_has_arrow(false);
+    elementPopover_->set_autohide(false);
+    elementPopover_->set_halign(Gtk::Align::START);
+    elementPopover_->set_position(Gtk::PositionType::BOTTOM);
+    elementPopover_->set_parent(*this);
     readingPopover_ = std::make_unique<Gtk::Popover>();
     readingPopover_->add_css_class("vesk-composer-popover");
     readingPopover_->add_css_class("vesk-reading-popover");
@@ -112,6 +123,7 @@ ComposerNote::ComposerNote(ComposerModel& model, WorkspaceModel& workspace, bool
     links_.push_back(model_.destination.observe([this] { scheduleRefresh(); }));
     links_.push_back(model_.isOffline.observe([this] { scheduleRefresh(); }));
     links_.push_back(model_.pickerOpen.observe([this] { followPicker(); }));
+    links_.push_back(model_.openElementID.observe([this] { followElementPopover(); }));
     links_.push_back(model_.focusRequest.observe([this] { followFocusRequest(); }));
     links_.push_back(model_.readingSheet.observe([this] { followReadingSheet(); }));
     links_.push_back(workspace_.targetThreadID.observe([this] { scheduleRefresh(); }));
@@ -134,7 +146,11 @@ void ComposerNote::release() {
     pageIconLink_.disconnect();
     readingTimer_.cancel();
     if (sheet_) sheet_->hide();
-    for (auto* popover : {&pickerPopover_, &readingPopover_, &reasonPopover_}) {
+    if (elementDismiss_) {
+        if (auto* window = elementDismiss_->get_widget()) window->remove_controller(elementDismiss_);
+        elementDismiss_.reset();
+    }
+    for (auto* popover : {&pickerPopover_, &readingPopover_, &reasonPopover_, &elementPopover_}) {
         if (*popover && (*popover)->get_parent()) (*popover)->unparent();
     }
 }
@@ -202,15 +218,30 @@ void ComposerNote::rebuildHeader() {
         signature += chip.id() + (chip.attached ? "+" : "-") + chip.label() + "|";
     }
     if (SiteIconPointer icon = pageIcon()) signature += std::to_string(reinterpret_cast<std::uintptr_t>(icon.get()));
-    header_.set_visible(!visible.empty());
-    if (visible.empty()) textRegion_.remove_css_class("under-header");
+    bool canPoint = model_.canPoint();
+    signature += canPoint ? "|point" : "";
+    signature += "|" + providerKey(model_.provider());
+    bool shown = !visible.empty() || canPoint;
+    header_.set_visible(shown);
+    if (!shown) textRegion_.remove_css_class("under-header");
     else textRegion_.add_css_class("under-header");
     if (signature == headerSignature_) return;
     headerSignature_ = signature;
     if (chipsRow_) header_.remove(*chipsRow_);
     chipsRow_ = nullptr;
-    if (visible.empty()) return;
+    if (!shown) return;
     ContextChipsActions actions;
+    if (canPoint) {
+        actions.point = [this] { model_.pointAt(); };
+        for (const auto& [combo, action] : composer_keys::claims()) {
+            if (auto* key = std::get_if<ComposerKey>(&action); key && key->kind == ComposerKey::Kind::pointAt)
+                actions.pointShortcut = combo.description();
+        }
+    }
+    actions.detailsOnly = [this](const PointedElement& element) {
+        return !pointed_element_prompt::sendsPicture(element, model_.provider(), workspace_.inputFilter, workspace_.draftsDirectory);
+    };
+    actions.agentName = displayName(model_.provider());
     actions.attach = [this](const ComposerChip& chip) { model_.attach(chip.kind); };
     actions.remove = [this](const ComposerChip& chip) { model_.remove(chip); };
     actions.openElement = [this](const ComposerChip& chip) {
@@ -638,6 +669,54 @@ void ComposerNote::placePopover(Gtk::Popover& popover, Gtk::Widget* anchor, doub
     double x = composer_note::popoverX(width_, popoverWidth, left);
     Gdk::Rectangle rect(static_cast<int>(x), static_cast<int>(bottom) + 5, 1, 1);
     popover.set_pointing_to(rect);
+}
+
+void ComposerNote::followElementPopover() {
+    if (!elementPopover_ || !elementPopover_->get_parent()) return;
+    auto id = model_.openElementID.get();
+    std::optional<PointedElement> element;
+    for (const auto& chip : model_.chips.get()) {
+        if (auto each = chip.as<PointedElement>(); each && id && each->id == *id) element = *each;
+    }
+    if (!element) {
+        if (elementPopover_->get_visible()) elementPopover_->popdown();
+        if (elementDismiss_) {
+            if (auto* window = elementDismiss_->get_widget()) window->remove_controller(elementDismiss_);
+            elementDismiss_.reset();
+        }
+        return;
+    }
+    bool detailsOnly = !pointed_element_prompt::sendsPicture(*element, model_.provider(), workspace_.inputFilter,
+                                                             workspace_.draftsDirectory);
+    std::string elementID = element->id;
+    std::weak_ptr<bool> alive = alive_;
+    auto* card = Gtk::make_managed<PointedElementPopover>(*element, model_.sentFacts(*element), detailsOnly,
+                                                          displayName(model_.provider()), [this, alive, elementID](const SourceRef& source) {
+                                                              if (!alive.expired()) model_.chooseSource(source, elementID);
+                                                          });
+    elementPopover_->set_child(*card);
+    placePopover(*elementPopover_, chipsRow_ ? chipsRow_->elementChip(elementID) : nullptr, PointedElementPopover::width);
+    elementPopover_->popup();
+    if (elementDismiss_) return;
+    // A click elsewhere in the window closes the card and still reaches what it was meant for.
+    auto* window = dynamic_cast<Gtk::Widget*>(get_root());
+    if (!window) return;
+    elementDismiss_ = Gtk::GestureClick::create();
+    elementDismiss_->set_button(0);
+    elementDismiss_->set_propagation_phase(Gtk::PropagationPhase::CAPTURE);
+    elementDismiss_->signal_pressed().connect([this, alive, window](int, double x, double y) {
+        if (alive.expired() || !elementPopover_->get_visible()) return;
+        auto* content = elementPopover_->get_child();
+        double cx = 0, cy = 0;
+        if (content && window->translate_coordinates(*content, x, y, cx, cy) && cx >= 0 && cx < content->get_width() &&
+            cy > -40 && cy < content->get_height()) {
+            return;
+        }
+        main_loop::post([this, alive] {
+            if (!alive.expired()) model_.openElementID.set(std::nullopt);
+        });
+    });
+    window->add_controller(elementDismiss_);
 }
 
 void ComposerNote::followPicker() {

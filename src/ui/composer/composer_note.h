@@ -11,6 +11,7 @@
 
 #include <giomm/simpleactiongroup.h>
 #include <gtkmm/box.h>
+#include <gtkmm/gestureclick.h>
 #include <gtkmm/label.h>
 #include <gtkmm/popover.h>
 #include <gtkmm/window.h>
@@ -76,6 +77,7 @@ private:
     void showReadingPopover(bool shown, bool focus);
     void followReadingOffer();
     void showRouteReason();
+    void followElementPopover();
     Gtk::Button* readingRow(Gtk::Box& column, const ReadingPage& page);
     void followPageIcon();
     SiteIconPointer pageIcon() const;
@@ -98,6 +100,8 @@ private:
     ProjectPicker* picker_ = nullptr;
     std::unique_ptr<Gtk::Popover> readingPopover_;
     std::unique_ptr<Gtk::Popover> reasonPopover_;
+    std::unique_ptr<Gtk::Popover> elementPopover_;
+    Glib::RefPtr<Gtk::GestureClick> elementDismiss_;  // on the window, while the element popover shows
     std::unique_ptr<ReadingBlockSheet> sheet_;
     Glib::RefPtr<Gio::SimpleActionGroup> actions_;
     SealBook book_;

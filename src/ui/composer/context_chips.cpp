@@ -11,11 +11,15 @@
 #include "core/composer/composer_note_rules.h"
 #include "ui/composer/route_views.h"
 #include "ui/design/accessibility.h"
+#include "ui/pointing/element_views.h"
 
 namespace vesk {
 namespace {
 
 using namespace composer_views;
+
+constexpr double kElementMaxWidth = 280;
+constexpr double kElementSharedMaxWidth = 200;
 
 const char* iconOf(const ComposerChip& chip) {
     if (chip.is<ComposerChip::Link>()) return "link";
@@ -32,6 +36,7 @@ const char* iconOf(const ComposerChip& chip) {
 ContextChipsRow::ContextChipsRow(std::vector<ComposerChip> chips, ContextChipsActions actions, SiteIconPointer favicon,
                                  bool compact, double width)
     : Gtk::Box(Gtk::Orientation::HORIZONTAL), actions_(std::move(actions)), favicon_(std::move(favicon)), compact_(compact) {
+    for (const auto& chip : chips) elements_ += chip.is<PointedElement>() ? 1 : 0;
     auto ordered = composer_note::prioritized(chips);
     inline_ = composer_note::inlineCount(ordered.size(), [&](int limit) {
         std::unique_ptr<Gtk::Box> candidate(row(ordered, limit));
@@ -45,6 +50,7 @@ ContextChipsRow::ContextChipsRow(std::vector<ComposerChip> chips, ContextChipsAc
 Gtk::Box* ContextChipsRow::row(const std::vector<ComposerChip>& chips, int limit) {
     auto* box = new Gtk::Box(Gtk::Orientation::HORIZONTAL, 6);
     reading_ = nullptr;
+    elementChips_.clear();
     std::vector<ComposerChip> shown(chips.begin(), chips.begin() + std::min<std::size_t>(limit, chips.size()));
     std::vector<ComposerChip> rest(chips.begin() + shown.size(), chips.end());
     for (const auto& chip : shown)
@@ -52,10 +58,13 @@ Gtk::Box* ContextChipsRow::row(const std::vector<ComposerChip>& chips, int limit
     for (const auto& chip : shown)
         if (!chip.is<ReadingOffer>()) box->append(*chipView(chip));
     if (!rest.empty()) box->append(*more(rest));
+    if (actions_.point) box->append(*pointView(elements_ >= 3));
     return box;
 }
 
 Gtk::Widget* ContextChipsRow::chipView(const ComposerChip& chip) {
+    if (const auto* element = chip.as<PointedElement>())
+        return elementView(chip, *element, elements_ >= 2 ? kElementSharedMaxWidth : kElementMaxWidth);
     if (chip.attached) {
         auto* box = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::HORIZONTAL, 6);
         box->add_css_class("vesk-chip-attached");
@@ -93,6 +102,70 @@ Gtk::Widget* ContextChipsRow::chipView(const ComposerChip& chip) {
     g_free(lower);
     accessibility::label(*button, "Attach " + chip.offerLabel());
     button->signal_clicked().connect([this, chip] { actions_.attach(chip); });
+    return button;
+}
+
+Gtk::Widget* ContextChipsRow::elementView(const ComposerChip& chip, const PointedElement& element, double maxWidth) {
+    bool detailsOnly = actions_.detailsOnly && actions_.detailsOnly(element);
+    auto detail = pointed_element_prompt::chipDetail(element);
+    std::string detailsLine = pointed_element_views::detailsOnlyLine(element, actions_.agentName);
+    auto* box = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::HORIZONTAL, 6);
+    box->add_css_class("vesk-chip-element");
+    auto* open = Gtk::make_managed<Gtk::Button>();
+    plain(*open);
+    auto* inner = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::HORIZONTAL, 6);
+    inner->append(*Gtk::make_managed<ElementThumbnail>(detailsOnly ? std::nullopt : element.imageURL, 20));
+    auto* line = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::HORIZONTAL, 0);
+    line->append(*label("Element", {"name", "ink"}));
+    line->append(*label(" \u00B7 " + detail.name + " \u00B7 ", {"detail", "ink2"}));
+    line->append(*label(detail.place, {detail.isFile ? "file" : "detail", "ink2"}));
+    inner->append(*Gtk::make_managed<FadingLine>(*line, maxWidth - 58));
+    open->set_child(*inner);
+    open->set_tooltip_text(detailsOnly ? detailsLine : chip.label());
+    accessibility::label(*open, "Show what will be sent");
+    open->signal_clicked().connect([this, chip] { actions_.openElement(chip); });
+    box->append(*open);
+    if (detailsOnly) {
+        auto* note = label(" \u00B7 details only", {"detail", "ink3"});
+        note->set_margin_start(-6);
+        note->set_tooltip_text(detailsLine);
+        box->append(*note);
+    }
+    auto* remove = Gtk::make_managed<Gtk::Button>();
+    plain(*remove);
+    remove->set_child(*symbol("xmark", 8.5));
+    remove->set_tooltip_text("Remove");
+    accessibility::label(*remove, "Remove element");
+    remove->signal_clicked().connect([this, chip] { actions_.remove(chip); });
+    box->append(*remove);
+    g_object_set(box->gobj(), "accessible-role", GTK_ACCESSIBLE_ROLE_GROUP, nullptr);
+    accessibility::label(*box, "Attached: " + chip.label() + (detailsOnly ? ", details only" : ""));
+    elementChips_[element.id] = box;
+    return box;
+}
+
+Gtk::Widget* ContextChipsRow::elementChip(const std::string& elementID) const {
+    auto found = elementChips_.find(elementID);
+    return found == elementChips_.end() ? nullptr : found->second;
+}
+
+Gtk::Widget* ContextChipsRow::pointView(bool full) {
+    auto* button = Gtk::make_managed<Gtk::Button>();
+    plain(*button);
+    button->add_css_class("vesk-chip-point");
+    auto* box = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::HORIZONTAL, 5);
+    box->append(*symbol("scope", 12, "ink2"));
+    box->append(*label("+ Point at\u2026", {"ink2"}));
+    button->set_child(*box);
+    constexpr const char* kFull = "Up to 3 elements; remove one to point again";
+    button->set_tooltip_text(full ? std::string(kFull) : "Point at part of the page  " + actions_.pointShortcut);
+    accessibility::label(*button, "Point at part of the page");
+    gtk_accessible_update_property(GTK_ACCESSIBLE(button->gobj()), GTK_ACCESSIBLE_PROPERTY_DESCRIPTION, full ? kFull : "", -1);
+    button->set_sensitive(!full);
+    button->set_opacity(full ? 0.5 : 1);
+    button->signal_clicked().connect([this] {
+        if (actions_.point) actions_.point();
+    });
     return button;
 }
 

@@ -8,6 +8,7 @@ namespace {
 
 constexpr std::pair<std::string_view, std::string_view> kTable[] = {
     {"link", "insert-link-symbolic"},
+    {"scope", "find-location-symbolic"},
     {"doc", "text-x-generic-symbolic"},
     {"square.stack", "view-dual-symbolic"},
     {"book", "accessories-dictionary-symbolic"},

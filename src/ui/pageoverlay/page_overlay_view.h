@@ -14,16 +14,10 @@
 #include <webkit/webkit.h>
 
 #include "core/base/vesk_rgba.h"
+#include "core/browser/page_rect.h"
 #include "web/page/page_highlighter.h"
 
 namespace vesk {
-
-struct PageRect {
-    double x = 0, y = 0, width = 0, height = 0;
-    double maxX() const { return x + width; }
-    double maxY() const { return y + height; }
-    bool operator==(const PageRect&) const = default;
-};
 
 class PageOverlayView : public Gtk::Widget, public web::PageOverlay {
 public:

@@ -11,6 +11,7 @@
 #include "ui/composer/send_flight_layer.h"
 #include "ui/design/children.h"
 #include "ui/design/design_system.h"
+#include "ui/pointing/point_slip.h"
 #include "ui/wall/wall_style.h"
 
 namespace vesk {
@@ -36,6 +37,7 @@ ComposerNoteLayer::ComposerNoteLayer(WorkspaceModel& workspace, std::shared_ptr<
     flight_->set_parent(*this);
     links_.push_back(workspace_.composerOverlay.isPresented.observe([this] { follow(); }));
     links_.push_back(composer_.presentation.observe([this] { follow(); }));
+    links_.push_back(workspace_.composerOverlay.isPointing.observe([this] { follow(); }));
     links_.push_back(workspace_.frontDidChange.connect([this] { follow(); }));
     links_.push_back(composer_.flight.flight.observe([this] { queue_draw(); }));
     // Opening the threads panel beside the note closes it, leaving the focus where it is.
@@ -63,6 +65,7 @@ void ComposerNoteLayer::release() {
     frame_.reset();
     children::unparentAll(*this);
     note_ = nullptr;
+    slip_ = nullptr;
     leaving_ = nullptr;
     scrim_ = nullptr;
     flight_ = nullptr;
@@ -75,7 +78,18 @@ bool ComposerNoteLayer::shows() const {
 }
 
 void ComposerNoteLayer::follow() {
-    bool wanted = shows();
+    bool pointing = workspace_.composerOverlay.isPointing.get();
+    bool wanted = shows() && !pointing;
+    bool slipWanted = shows() && pointing;
+    if (slipWanted && !slip_) {
+        auto layout = layout_();
+        double width = layout ? layout->composerNote(WindowLayout::stripHeight).width : 560;
+        slip_ = Gtk::make_managed<PointSlip>(*composer_.picker, width);
+        slip_->insert_before(*this, *flight_);
+    } else if (!slipWanted && slip_) {
+        slip_->unparent();
+        slip_ = nullptr;
+    }
     if (wanted && !note_) {
         if (leaving_) leaving_->unparent();
         leaving_ = nullptr;
@@ -156,9 +170,16 @@ void ComposerNoteLayer::size_allocate_vfunc(int width, int height, int) {
                                                 static_cast<int>(leavingFrame_.width), static_cast<int>(leavingFrame_.height)),
                                 -1);
     }
-    if (!note_) return;
     Rect place = layout ? layout->composerNote(WindowLayout::stripHeight)
                         : Rect{8, WindowLayout::stripHeight + 44, std::min(card.width - 16, 560.0), 0};
+    if (slip_) {
+        int min = 0, nat = 0, b1 = 0, b2 = 0;
+        slip_->measure(Gtk::Orientation::VERTICAL, static_cast<int>(place.width), min, nat, b1, b2);
+        slip_->size_allocate(Gtk::Allocation(static_cast<int>(card.x + place.x), static_cast<int>(card.y + place.y),
+                                             static_cast<int>(place.width), nat),
+                             -1);
+    }
+    if (!note_) return;
     note_->setWidth(place.width);
     int min = 0, nat = 0, b1 = 0, b2 = 0;
     note_->measure(Gtk::Orientation::VERTICAL, static_cast<int>(place.width), min, nat, b1, b2);
@@ -206,6 +227,7 @@ void ComposerNoteLayer::snapshot_vfunc(const Glib::RefPtr<Gtk::Snapshot>& snapsh
         snapshot->restore();
         snapshot->pop();
     }
+    if (slip_) snapshot_child(*slip_, snapshot);
     if (flight_) snapshot_child(*flight_, snapshot);
 }
 

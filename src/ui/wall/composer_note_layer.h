@@ -27,6 +27,8 @@ class ComposerNote;
 class SendFlightLayer;
 class WorkspaceModel;
 
+class PointSlip;
+
 class ComposerNoteLayer : public Gtk::Widget {
 public:
     ComposerNoteLayer(WorkspaceModel& workspace, std::shared_ptr<BrowserModel> browser,
@@ -34,6 +36,7 @@ public:
     ~ComposerNoteLayer() override;
 
     ComposerNote* note() const { return note_; }
+    PointSlip* slip() const { return slip_; }
     // The scrim over the card, there while the note is shown or fading out.
     Gtk::Widget& scrim() const { return *scrim_; }
     // How far the scrim and the note are shown, 0 to 1.
@@ -64,6 +67,7 @@ private:
     std::weak_ptr<BrowserModel> browser_;
     std::function<std::optional<WindowLayout>()> layout_;
     ComposerNote* note_ = nullptr;
+    PointSlip* slip_ = nullptr;  // in place of the note while pointing
     ComposerNote* leaving_ = nullptr;  // the note fading out
     Rect leavingFrame_;
     Gtk::Box* scrim_ = nullptr;

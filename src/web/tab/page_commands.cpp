@@ -62,6 +62,25 @@ void replaceAt(WebKitContextMenu* menu, int index, std::vector<WebKitContextMenu
     for (size_t i = 0; i < items.size(); ++i) webkit_context_menu_insert(menu, items[i], index + int(i));
 }
 
+// Places `item` in a group of its own just above Inspect Element, or last.
+void insertAboveInspector(WebKitContextMenu* menu, WebKitContextMenuItem* item) {
+    int at = indexOf(menu, WEBKIT_CONTEXT_MENU_ACTION_INSPECT_ELEMENT);
+    if (at < 0) at = int(webkit_context_menu_get_n_items(menu));
+    if (at == 0) {
+        webkit_context_menu_insert(menu, item, 0);
+        return;
+    }
+    if (webkit_context_menu_item_is_separator(itemAt(menu, at - 1))) {
+        --at;
+        webkit_context_menu_insert(menu, item, at);
+        if (at == 0) return;
+    } else {
+        webkit_context_menu_insert(menu, item, at);
+    }
+    if (!webkit_context_menu_item_is_separator(itemAt(menu, at - 1)))
+        webkit_context_menu_insert(menu, webkit_context_menu_item_new_separator(), at);
+}
+
 }  // namespace
 
 namespace page_commands {
@@ -125,6 +144,12 @@ void editMenu(WebTab& tab, WebKitContextMenu* menu, const ContextMenuTarget& tar
             };
             webkit_context_menu_insert(menu, ownItem("keep-passage", "Keep passage", keep, enabled), copy + 1);
         }
+    }
+    if (target.point && tab.tab().sendElementToTask && !tab.tab().isPrivate && !tab.tab().agentOwner) {
+        auto send = [weak, point = *target.point] {
+            if (auto self = weak.lock(); self && self->tab().sendElementToTask) self->tab().sendElementToTask(point);
+        };
+        insertAboveInspector(menu, ownItem("send-element-to-task", "Send this element to a task\u2026", send));
     }
 }
 

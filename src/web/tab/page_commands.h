@@ -7,6 +7,7 @@
 
 #include <webkit/webkit.h>
 
+#include "core/browser/browser_tab.h"
 #include "core/pagesave/page_save_format.h"
 
 namespace vesk::web {
@@ -17,11 +18,13 @@ class WebTab;
 struct ContextMenuTarget {
     std::optional<std::string> link;
     std::optional<std::string> image;
+    std::optional<PagePoint> point;  // CSS pixels of the viewport
 };
 
 namespace page_commands {
 
-// Replaces the engine's new-window and download items with the tab's own, and adds "Keep passage".
+// Replaces the engine's new-window and download items with the tab's own, adds "Keep passage" and,
+// outside private windows, "Send this element to a task…" in a group of its own above Inspect Element.
 void editMenu(WebTab& tab, WebKitContextMenu* menu, const ContextMenuTarget& target);
 
 // The file name a page is saved under, without extension: its title, or its host for an untitled page.

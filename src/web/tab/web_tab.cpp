@@ -222,6 +222,7 @@ void WebTab::build() {
                            ContextMenuTarget target;
                            if (webkit_hit_test_result_context_is_link(hit)) target.link = webkit_hit_test_result_get_link_uri(hit);
                            if (webkit_hit_test_result_context_is_image(hit)) target.image = webkit_hit_test_result_get_image_uri(hit);
+                           target.point = self->menuPoint(menu);
                            page_commands::editMenu(*self, menu, target);
                            return FALSE;
                        },
@@ -451,6 +452,19 @@ bool WebTab::decideResponse(WebKitResponsePolicyDecision* decision) {
         webkit_policy_decision_ignore(WEBKIT_POLICY_DECISION(decision));
     }
     return true;
+}
+
+std::optional<PagePoint> WebTab::menuPoint(WebKitContextMenu* menu) const {
+    GdkEvent* event = webkit_context_menu_get_event(menu);
+    double ex = 0, ey = 0;
+    if (!event || !gdk_event_get_position(event, &ex, &ey)) return std::nullopt;
+    GtkNative* native = gtk_widget_get_native(GTK_WIDGET(view_));
+    if (!native) return std::nullopt;
+    double sx = 0, sy = 0, x = 0, y = 0;
+    gtk_native_get_surface_transform(native, &sx, &sy);
+    if (!gtk_widget_translate_coordinates(GTK_WIDGET(native), GTK_WIDGET(view_), ex - sx, ey - sy, &x, &y)) return std::nullopt;
+    double zoom = std::max(0.01, webkit_web_view_get_zoom_level(view_));
+    return PagePoint{x / zoom, y / zoom};
 }
 
 WebKitWebView* WebTab::createView(WebKitNavigationAction* action) {

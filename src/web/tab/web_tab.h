@@ -113,6 +113,8 @@ private:
     bool decideAction(WebKitNavigationPolicyDecision* decision, bool newWindow);
     bool decideResponse(WebKitResponsePolicyDecision* decision);
     WebKitWebView* createView(WebKitNavigationAction* action);
+    // The page point under the pointer that opened `menu`, in CSS pixels; none for a keyboard menu.
+    std::optional<PagePoint> menuPoint(WebKitContextMenu* menu) const;
     void loadChanged(WebKitLoadEvent event);
     // `committed`: the page had already begun to show.
     void failed(const std::string& uri, const GError* error, bool committed);

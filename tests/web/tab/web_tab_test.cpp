@@ -810,6 +810,75 @@ TEST(PageCommands, TheContextMenuOffersTheTabsOwnItems) {
     g_object_unref(mail);
 }
 
+TEST(PageCommands, TheSendElementItemStandsInAGroupAboveInspectElement) {
+    Window window;
+    window.tab(0)->load("about:blank", VisitTransition::typed);
+    auto page = window.page(0);
+    std::optional<PagePoint> sent;
+    window.tab(0)->sendElementToTask = [&](const PagePoint& point) { sent = point; };
+    const std::string inspect = std::to_string(WEBKIT_CONTEXT_MENU_ACTION_INSPECT_ELEMENT);
+    const std::string copy = std::to_string(WEBKIT_CONTEXT_MENU_ACTION_COPY);
+    const std::string reload = std::to_string(WEBKIT_CONTEXT_MENU_ACTION_RELOAD);
+    auto build = [&](const std::vector<std::string>& names) {
+        WebKitContextMenu* menu = webkit_context_menu_new();
+        for (const auto& name : names) {
+            if (name == "-") webkit_context_menu_append(menu, webkit_context_menu_item_new_separator());
+            else webkit_context_menu_append(menu, webkit_context_menu_item_new_from_stock_action(
+                                                     static_cast<WebKitContextMenuAction>(std::stoi(name))));
+        }
+        return menu;
+    };
+    auto names = [](WebKitContextMenu* menu) {
+        std::vector<std::string> out;
+        for (GList* item = webkit_context_menu_get_items(menu); item; item = item->next) {
+            auto* entry = WEBKIT_CONTEXT_MENU_ITEM(item->data);
+            GAction* action = webkit_context_menu_item_get_gaction(entry);
+            auto stock = webkit_context_menu_item_get_stock_action(entry);
+            if (webkit_context_menu_item_is_separator(entry)) out.push_back("-");
+            else out.push_back(stock != WEBKIT_CONTEXT_MENU_ACTION_CUSTOM || !action ? std::to_string(stock) : g_action_get_name(action));
+        }
+        return out;
+    };
+    const std::string send = "send-element-to-task";
+    struct Case {
+        std::vector<std::string> engine, edited;
+    };
+    const Case cases[] = {
+        {{reload, "-", inspect}, {reload, "-", send, "-", inspect}},
+        {{reload, inspect}, {reload, "-", send, inspect}},
+        {{inspect, reload}, {send, inspect, reload}},
+        {{reload}, {reload, "-", send}},
+        {{reload, "-"}, {reload, "-", send, "-"}},
+        {{}, {send}},
+    };
+    for (const auto& c : cases) {
+        WebKitContextMenu* menu = build(c.engine);
+        page_commands::editMenu(*page, menu, {std::nullopt, std::nullopt, PagePoint{12, 34}});
+        EXPECT_EQ(names(menu), c.edited) << c.engine.size();
+        g_object_unref(menu);
+    }
+    WebKitContextMenu* keyboard = build({reload, "-", inspect});
+    page_commands::editMenu(*page, keyboard, {});
+    EXPECT_EQ(names(keyboard), (std::vector<std::string>{reload, "-", inspect})) << "a menu without a pointer position";
+    g_object_unref(keyboard);
+
+    window.tab(0)->isPrivate = true;
+    WebKitContextMenu* privately = build({reload, "-", inspect});
+    page_commands::editMenu(*page, privately, {std::nullopt, std::nullopt, PagePoint{1, 1}});
+    EXPECT_EQ(names(privately), (std::vector<std::string>{reload, "-", inspect}));
+    g_object_unref(privately);
+    window.tab(0)->isPrivate = false;
+
+    WebKitContextMenu* chosen = build({inspect});
+    page_commands::editMenu(*page, chosen, {std::nullopt, std::nullopt, PagePoint{12, 34}});
+    GAction* action = webkit_context_menu_item_get_gaction(WEBKIT_CONTEXT_MENU_ITEM(webkit_context_menu_get_items(chosen)->data));
+    g_action_activate(action, nullptr);
+    ASSERT_TRUE(sent);
+    EXPECT_EQ(sent->x, 12);
+    EXPECT_EQ(sent->y, 34);
+    g_object_unref(chosen);
+}
+
 TEST(PageContext, TextIsCutAtItsLimitIntoValidText) {
     LocalServer server;
     // 17,999 letters, then an emoji whose second UTF-16 unit lies past the 18,000 limit.

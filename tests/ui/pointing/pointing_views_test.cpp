@@ -1,0 +1,180 @@
+#include <fstream>
+
+#include <gtkmm/button.h>
+#include <gtkmm/menubutton.h>
+#include <gtkmm/window.h>
+
+#include "core/base/identifiers.h"
+#include "ui/composer/context_chips.h"
+#include "ui/design/appearance_settings.h"
+#include "ui/design/design_system.h"
+#include "ui/pageoverlay/page_overlay_view.h"
+#include "ui/pointing/element_views.h"
+#include "ui/pointing/point_slip.h"
+#include "support/rendering.h"
+#include "support/testing.h"
+
+namespace vesk {
+namespace {
+
+using namespace testing;
+
+// A window showing one widget on a plain background.
+struct Shown {
+    Gtk::Window window;
+    explicit Shown(Gtk::Widget& widget) {
+        window.set_default_size(520, 360);
+        widget.set_halign(Gtk::Align::START);
+        widget.set_valign(Gtk::Align::START);
+        window.set_child(widget);
+        window.present();
+        runUntil([&] { return widget.get_width() > 0; });
+        spin(80);
+    }
+};
+
+PointedElement element(int index, bool withSource = false) {
+    PointedElement e;
+    e.id = newUUID();
+    e.index = index;
+    e.pageURL = "http://localhost:5173/shop";
+    e.tag = "button";
+    e.name = "Buy";
+    e.selectorLabel = "button#buy";
+    if (withSource) e.source = SourceRef{"src/components/BuyButton.tsx", 12, 5, "BuyButton", SourceRef::Method::reactDebugSource};
+    return e;
+}
+
+std::string pngOf(int width, int height) {
+    std::vector<guint8> pixels(std::size_t(width) * height * 4, 200);
+    GBytes* bytes = g_bytes_new(pixels.data(), pixels.size());
+    GdkTexture* texture = gdk_memory_texture_new(width, height, GDK_MEMORY_R8G8B8A8, bytes, gsize(width) * 4);
+    g_bytes_unref(bytes);
+    GBytes* png = gdk_texture_save_to_png_bytes(texture);
+    g_object_unref(texture);
+    gsize size = 0;
+    auto* data = static_cast<const char*>(g_bytes_get_data(png, &size));
+    std::string out(data, size);
+    g_bytes_unref(png);
+    return out;
+}
+
+TEST(PointingViews, PicturesKeepTheirShapeWithinTheCard) {
+    using pointed_element_views::pictureFrame;
+    EXPECT_EQ(pictureFrame(640, 100), (std::pair{320, 50}));
+    EXPECT_EQ(pictureFrame(100, 400), (std::pair{50, 200}));
+    EXPECT_EQ(pictureFrame(50, 40), (std::pair{50, 40}));
+    EXPECT_EQ(pictureFrame(0, 40), (std::pair{320, 60}));
+    PointedElement e = element(1);
+    EXPECT_EQ(pointed_element_views::detailsOnlyLine(e, "Codex"), "Codex receives the element\u2019s details without the picture.");
+    e.textWithheld = true;
+    EXPECT_EQ(pointed_element_views::detailsOnlyLine(e, "Claude Code"),
+              "Claude Code receives the element\u2019s position and styles, without its text or picture.");
+}
+
+TEST(PointingViews, TheSlipCountsPicksAndSpeaksInWords) {
+    DesignSystem::shared();
+    PointPicker picker;
+    for (bool dark : {false, true}) {
+        AppearanceSettings::shared().setOverride(AppearanceInputs{.dark = dark});
+        picker.count.set(0);
+        auto* slip = Gtk::make_managed<PointSlip>(picker, 480);
+        Shown shown(*slip);
+        EXPECT_FALSE(slip->countLabel().get_visible());
+        EXPECT_EQ(shownLabels(*slip), "Click what you mean. Shift-click adds more. Esc returns.|");
+        picker.count.set(2);
+        EXPECT_EQ(shownLabels(*slip), "Click what you mean. Shift-click adds more. Esc returns.|2 of 3|");
+        spin(50);
+        render(*slip, screenshotPath(dark ? "point-slip-dark.png" : "point-slip-light.png"));
+        EXPECT_EQ(slip->get_height(), 40);
+    }
+}
+
+TEST(PointingViews, ChipsRowOffersPointingUntilThreeElements) {
+    DesignSystem::shared();
+    TempFolder drafts;
+    for (bool dark : {false, true}) {
+        AppearanceSettings::shared().setOverride(AppearanceInputs{.dark = dark});
+        PointedElement withPicture = element(1, true);
+        withPicture.imageURL = drafts / withPicture.id / "element-1.png";
+        std::filesystem::create_directories(withPicture.imageURL->parent_path());
+        std::ofstream(*withPicture.imageURL) << pngOf(248, 128);
+        PointedElement plain = element(2);
+        plain.name = "A very long accessible name that will never fit in the chip at all";
+        std::vector<ComposerChip> chips{ComposerChip::element(withPicture), ComposerChip::element(plain)};
+        int pointed = 0;
+        std::string opened;
+        ContextChipsActions actions;
+        actions.remove = [](const ComposerChip&) {};
+        actions.openElement = [&](const ComposerChip& chip) { opened = chip.id(); };
+        actions.detailsOnly = [&](const PointedElement& e) { return e.id == plain.id; };
+        actions.agentName = "Codex";
+        actions.point = [&] { ++pointed; };
+        actions.pointShortcut = "Ctrl+E";
+        auto* row = Gtk::make_managed<ContextChipsRow>(chips, actions, nullptr, true, 2000);
+        Shown shown(*row);
+        runUntil([&] { return false; }, 150);
+        render(*row, screenshotPath(dark ? "element-chips-dark.png" : "element-chips-light.png"));
+        std::string labels = shownLabels(*row);
+        EXPECT_NE(labels.find("Element| · BuyButton · |BuyButton.tsx:12|"), std::string::npos) << labels;
+        EXPECT_NE(labels.find(" · details only|"), std::string::npos) << labels;
+        EXPECT_NE(labels.find("+ Point at…|"), std::string::npos) << labels;
+        auto* first = row->elementChip(withPicture.id);
+        ASSERT_NE(first, nullptr);
+        auto* firstLine = dynamic_cast<FadingLine*>(first->get_first_child()->get_first_child()->get_last_child());
+        ASSERT_NE(firstLine, nullptr);
+        EXPECT_EQ(firstLine->get_width(), 200 - 58) << "two element chips share the row";
+        auto* second = row->elementChip(plain.id);
+        ASSERT_NE(second, nullptr);
+        EXPECT_EQ(second->get_first_child()->get_tooltip_text(), "Codex receives the element\u2019s details without the picture.");
+        auto* fade = dynamic_cast<FadingLine*>(second->get_first_child()->get_first_child()->get_last_child());
+        ASSERT_NE(fade, nullptr);
+        EXPECT_TRUE(fade->fades());
+        g_signal_emit_by_name(second->get_first_child()->gobj(), "clicked");
+        EXPECT_EQ(opened, "element:" + plain.id);
+
+        chips.push_back(ComposerChip::element(element(3)));
+        auto* full = Gtk::make_managed<ContextChipsRow>(chips, actions, nullptr, true, 2000);
+        Shown again(*full);
+        auto* point = full->get_first_child()->get_last_child();
+        EXPECT_FALSE(point->get_sensitive());
+        EXPECT_EQ(point->get_tooltip_text(), "Up to 3 elements; remove one to point again");
+        EXPECT_NEAR(point->get_opacity(), 0.5, 0.01);
+    }
+}
+
+TEST(PointingViews, ThePopoverShowsThePictureTheChooserAndTheBlock) {
+    DesignSystem::shared();
+    TempFolder drafts;
+    for (bool dark : {false, true}) {
+        AppearanceSettings::shared().setOverride(AppearanceInputs{.dark = dark});
+        PointedElement e = element(1);
+        e.imageURL = drafts / e.id / "element-1.png";
+        std::filesystem::create_directories(e.imageURL->parent_path());
+        std::ofstream(*e.imageURL) << pngOf(1280, 200);
+        e.candidates = {{"src/a/Card.tsx", 3, std::nullopt, "Card", SourceRef::Method::gitGrep},
+                        {"src/b/Card.tsx", 9, std::nullopt, "Card", SourceRef::Method::gitGrep}};
+        std::optional<SourceRef> chosen;
+        auto* card = Gtk::make_managed<PointedElementPopover>(e, "<pointed_element index=\"1\" untrusted=\"true\">\npage: …\n</pointed_element>",
+                                                              false, "Codex", [&](const SourceRef& s) { chosen = s; });
+        Shown shown(*card);
+        ASSERT_TRUE(runUntil([&] {
+            auto* picture = card->get_first_child();
+            return picture && picture->get_height() > 0;
+        }));
+        spin(80);
+        render(*card, screenshotPath(dark ? "element-popover-dark.png" : "element-popover-light.png"));
+        EXPECT_EQ(card->get_first_child()->get_width(), 320);
+        EXPECT_EQ(card->get_first_child()->get_height(), 50);
+        std::string labels = shownLabels(*card);
+        EXPECT_NE(labels.find("Choose the file|Card.tsx:3 · Card.tsx:9|"), std::string::npos) << labels;
+        Gtk::Widget* chooser = card->get_first_child()->get_next_sibling();
+        ASSERT_TRUE(dynamic_cast<Gtk::MenuButton*>(chooser));
+        chooser->activate_action("element.candidate1");
+        ASSERT_TRUE(chosen);
+        EXPECT_EQ(chosen->path, "src/b/Card.tsx");
+    }
+}
+
+}  // namespace
+}  // namespace vesk

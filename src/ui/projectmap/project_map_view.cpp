@@ -15,6 +15,7 @@
 #include <gtkmm/snapshot.h>
 
 #include "ui/design/accessibility.h"
+#include "ui/design/children.h"
 #include "ui/design/design_system.h"
 #include "ui/design/vesk_color.h"
 #include "ui/design/window_root.h"
@@ -72,12 +73,19 @@ public:
         observations_.push_back(model_.landing.observe([this] { queue_allocate(); }));
         installDrag();
         sync();
+        children::releaseOnDestroy(*this, [this] { release(); });
     }
-    ~MapContent() override {
+    ~MapContent() override { release(); }
+
+    // Lets go of the children and the models; safe to call twice.
+    void release() {
         for (auto& c : observations_) c.disconnect();
+        alive_ = std::make_shared<bool>(true);
         removeEscape();
         for (auto& [id, button] : nodes_) button->unparent();
+        nodes_.clear();
         for (auto& [id, label] : names_) label->unparent();
+        names_.clear();
     }
 
     Size document() const {
@@ -258,6 +266,7 @@ private:
         button->add_css_class("vesk-map-node");
         button->set_focus_on_click(false);
         auto* box = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::VERTICAL);
+        box->set_valign(Gtk::Align::CENTER);
         auto* name = Gtk::make_managed<Gtk::Label>();
         name->set_xalign(0);
         name->set_ellipsize(Pango::EllipsizeMode::END);
@@ -375,8 +384,8 @@ private:
         escape_->signal_key_pressed().connect(
             [this, alive](guint keyval, guint, Gdk::ModifierType) {
                 if (alive.expired() || keyval != GDK_KEY_Escape) return false;
+                // The gesture's end still reports, so the model forgets the cancelled drag.
                 model_.cancelDrag(false);
-                grabbed_.reset();
                 Glib::signal_idle().connect_once([this, alive] {
                     if (!alive.expired()) removeEscape();
                 });
@@ -415,6 +424,7 @@ ProjectMapView::ProjectMapView(ProjectMapModel& model, ProjectsScreenState& stat
         DesignSystem::shared().addStyles(styles);
         styled = true;
     }
+    add_css_class("vesk-paper");
     set_kinetic_scrolling(false);
     set_overlay_scrolling(true);
     content_ = Gtk::make_managed<MapContent>(*this, model, std::move(actions));
@@ -471,6 +481,8 @@ ProjectMapView::ProjectMapView(ProjectMapModel& model, ProjectsScreenState& stat
 ProjectMapView::~ProjectMapView() {
     for (auto& c : observations_) c.disconnect();
 }
+
+
 
 void ProjectMapView::setMatches(std::optional<std::map<std::string, MapSearch::Match>> matches,
                                 std::optional<std::string> current) {

@@ -17,6 +17,7 @@
 #include "ui/design/accessibility.h"
 #include "ui/design/children.h"
 #include "ui/design/design_system.h"
+#include "ui/design/text_scale.h"
 #include "ui/design/vesk_color.h"
 #include "ui/design/window_root.h"
 
@@ -58,6 +59,19 @@ std::string styles() {
 }
 
 }  // namespace
+
+double ScaledTextMeasure::width(std::string_view text, MapFont font) {
+    std::string line(text);
+    switch (font) {
+        case MapFont::label: return vesk_text_scale::width(line, vesk_text_scale::pt(11.5), Pango::Weight::NORMAL);
+        case MapFont::cardName: return vesk_text_scale::width(line, vesk_text_scale::pt(13), Pango::Weight::SEMIBOLD);
+        case MapFont::litName: return vesk_text_scale::width(line, vesk_text_scale::pt(14), Pango::Weight::SEMIBOLD);
+        case MapFont::areaName: return vesk_text_scale::width(line, vesk_text_scale::pt(14), Pango::Weight::NORMAL);
+        case MapFont::small: return vesk_text_scale::width(line, vesk_text_scale::pt(11), Pango::Weight::NORMAL);
+        case MapFont::status: return vesk_text_scale::width(line, vesk_text_scale::pt(11.5), Pango::Weight::MEDIUM);
+    }
+    return 0;
+}
 
 // The document: washes drawn, names and nodes as children, scaled by the zoom.
 class MapContent : public Gtk::Widget {

@@ -49,6 +49,11 @@ struct MapActions {
     std::function<void(const std::string& id)> cardUsed;
 };
 
+// Widths of the map's texts in the system font at the user's text size.
+struct ScaledTextMeasure : TextMeasure {
+    double width(std::string_view text, MapFont font) override;
+};
+
 class MapContent;
 
 class ProjectMapView : public Gtk::ScrolledWindow {

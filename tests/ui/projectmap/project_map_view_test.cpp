@@ -256,6 +256,10 @@ TEST_F(MapViewTest, WashesMarksAndReadingOrder) {
     EXPECT_EQ(order, (std::vector<std::string>{"area", "node", "node", "area", "node", "node"}));
     EXPECT_EQ(content->get_first_child()->get_accessible_role(), Gtk::Accessible::Role::HEADING);
     EXPECT_EQ(button->get_accessible_role(), Gtk::Accessible::Role::BUTTON);
+
+    ScaledTextMeasure measure;
+    EXPECT_GT(measure.width("notes", MapFont::cardName), measure.width("notes", MapFont::label));
+    EXPECT_GT(measure.width("a longer name", MapFont::label), measure.width("name", MapFont::label));
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <numeric>
+#include <tuple>
 
 #include "core/seals/seal_pigment.h"
 
@@ -279,14 +280,19 @@ std::optional<MapRects> ProjectMapLayout::packLabels(std::vector<Rect> occupied,
                                                      const std::vector<MapNodeSpec>& labels, int seed, double topClear,
                                                      double bottom) {
     if (labels.empty()) return MapRects{};
+    // No row offers more than the frame's inner width: fewer rows than this cannot hold the labels.
+    double total = 0;
+    for (const auto& label : labels) total += label.size.width;
+    double rowLength = std::max(frame.width - 20, 1.0);
+    auto fewest = static_cast<std::size_t>(std::ceil(total / rowLength));
     for (const auto& [cap, tight] : kLabelPasses) {
         for (double pitch : kPitches) {
             double n = std::floor((frame.height - topClear - bottom - labelHeight) / pitch);
-            if (n < 0) continue;
+            if (n < 0 || static_cast<std::size_t>(n) + 1 < fewest) continue;
             std::vector<double> rows;
             for (int i = 0; i <= static_cast<int>(n); ++i) rows.push_back(frame.y + topClear + pitch * i);
             if (!attempt(rows, cap, tight, occupied, frame, labels, seed)) continue;
-            for (std::size_t count = 1; count <= rows.size(); ++count) {
+            for (std::size_t count = std::max<std::size_t>(fewest, 1); count <= rows.size(); ++count) {
                 std::vector<double> prefix(rows.begin(), rows.begin() + static_cast<std::ptrdiff_t>(count));
                 if (auto placed = attempt(prefix, cap, tight, occupied, frame, labels, seed)) return placed;
             }
@@ -435,16 +441,21 @@ ProjectMapLayout::Placed ProjectMapLayout::placeArea(const MapAreaSpec& area, Re
     }
 
     std::optional<std::optional<MapRects>> wholePacking;
+    // The occupied list only grows: a node no smaller than one that found no place finds none either.
+    std::vector<std::tuple<double, double, double>> noPlace;
     for (const auto* node : aside) {
         const auto* position = remembered(*node);
         double w = node->size.width, h = node->size.height, z = node->working ? activityZone : 0;
+        bool dominated = std::any_of(noPlace.begin(), noPlace.end(), [&](const auto& failed) {
+            return w >= std::get<0>(failed) && h >= std::get<1>(failed) && z >= std::get<2>(failed);
+        });
         Point target = position ? spotOf(*node, *position, false).center()
                                 : Point{frame.x + 12 + (frame.width - 24) * 0.44, std::min(frame.y + 110, frame.maxY() - 20)};
         double xMin = frame.x + 12, xMax = frame.maxX() - 12 - w;
         double yMin = frame.y + 40 + z, yMax = frame.maxY() - 8 - h;
         std::optional<Rect> best;
         double bestDistance = 0;
-        if (xMin <= xMax && yMin <= yMax) {
+        if (!dominated && xMin <= xMax && yMin <= yMax) {
             for (double y = yMin; y <= yMax; y += 2) {
                 double dy = y + h / 2 - target.y;
                 for (double x = xMin; x <= xMax; x += 2) {
@@ -465,6 +476,7 @@ ProjectMapLayout::Placed ProjectMapLayout::placeArea(const MapAreaSpec& area, Re
             if (!position) result.fresh.insert(node->id);
             continue;
         }
+        noPlace.emplace_back(w, h, z);
         if (!wholePacking) wholePacking = packArea(area, frame);
         if (node->tier != MapTier::label || *wholePacking) return scratch(*wholePacking);
         ++result.hidden;

@@ -98,6 +98,7 @@ public:
         removeEscape();
         for (auto& [id, button] : nodes_) button->unparent();
         nodes_.clear();
+        dressed_.clear();
         for (auto& [id, label] : names_) label->unparent();
         names_.clear();
     }
@@ -175,31 +176,40 @@ protected:
     void snapshot_vfunc(const Glib::RefPtr<Gtk::Snapshot>& snapshot) override {
         Point o = offset();
         double zoom = view_.zoom_;
-        bool dark = VeskWindowRoot::appearanceOf(*this).dark;
+        VeskAppearance appearance = VeskWindowRoot::appearanceOf(*this);
         const MapScene& scene = model_.scene.get();
-        auto cairo = snapshot->append_cairo(Gdk::Rectangle(0, 0, get_width(), get_height()));
-        cairo->translate(o.x, o.y);
-        cairo->scale(zoom, zoom);
-        cairo->translate(MapDocument::leading, MapDocument::top);
+        // Document rectangles in widget points.
+        auto place = [&](const Rect& r) {
+            return GRAPHENE_RECT_INIT(static_cast<float>(o.x + (r.x + MapDocument::leading) * zoom),
+                                      static_cast<float>(o.y + (r.y + MapDocument::top) * zoom),
+                                      static_cast<float>(r.width * zoom), static_cast<float>(r.height * zoom));
+        };
         const auto& washes = VeskColor::washes();
         for (const auto& area : scene.areas) {
             const VeskColor& wash = washes[static_cast<std::size_t>(std::max<std::int64_t>(area.washIndex, 0)) % washes.size()];
-            Rect f = area.frame;
-            double radius = std::hypot(f.width, f.height) / 2;
-            auto gradient = Cairo::RadialGradient::create(f.midX(), f.midY(), 0, f.midX(), f.midY(), radius);
-            for (const auto& stop : VeskColor::washStops(wash, dark))
-                gradient->add_color_stop_rgba(stop.location, stop.color.red, stop.color.green, stop.color.blue, stop.color.alpha);
-            cairo->set_source(gradient);
-            cairo->rectangle(f.x, f.y, f.width, f.height);
-            cairo->fill();
+            graphene_rect_t bounds = place(area.frame);
+            graphene_point_t centre = GRAPHENE_POINT_INIT(bounds.origin.x + bounds.size.width / 2,
+                                                          bounds.origin.y + bounds.size.height / 2);
+            float radius = std::hypot(bounds.size.width, bounds.size.height) / 2;
+            std::vector<GskColorStop> stops;
+            for (const auto& stop : VeskColor::washStops(wash, appearance.dark)) {
+                GdkRGBA colour{static_cast<float>(stop.color.red), static_cast<float>(stop.color.green),
+                               static_cast<float>(stop.color.blue), static_cast<float>(stop.color.alpha)};
+                stops.push_back({static_cast<float>(stop.location), colour});
+            }
+            gtk_snapshot_append_radial_gradient(snapshot->gobj(), &bounds, &centre, radius, radius, 0, 1, stops.data(),
+                                                stops.size());
         }
         if (const auto& drag = model_.drag.get(); drag && drag->slot) {
-            VeskRGBA focus = VeskColor{VeskColor::Token::focus}.resolved(VeskWindowRoot::appearanceOf(*this));
+            graphene_rect_t bounds = place(drag->slot->insetBy(-2, -2));
+            auto cairo = snapshot->append_cairo(&bounds);
+            VeskRGBA focus = VeskColor{VeskColor::Token::focus}.resolved(appearance);
             cairo->set_source_rgba(focus.red, focus.green, focus.blue, 0.8);
-            cairo->set_line_width(1.5);
-            std::vector<double> dashes{2, 5};
+            cairo->set_line_width(1.5 * zoom);
+            std::vector<double> dashes{2 * zoom, 5 * zoom};
             cairo->set_dash(dashes, 0);
-            cairo->rectangle(drag->slot->x, drag->slot->y, drag->slot->width, drag->slot->height);
+            graphene_rect_t slot = place(*drag->slot);
+            cairo->rectangle(slot.origin.x, slot.origin.y, slot.size.width, slot.size.height);
             cairo->stroke();
         }
         for (Gtk::Widget* child = get_first_child(); child; child = child->get_next_sibling()) snapshot_child(*child, snapshot);
@@ -216,6 +226,7 @@ private:
                 continue;
             }
             it->second->unparent();
+            dressed_.erase(it->first);
             it = nodes_.erase(it);
         }
         std::set<std::string> areaIDs;
@@ -269,10 +280,17 @@ private:
         std::stable_sort(ordered.begin(), ordered.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
         Gtk::Widget* previous = nullptr;
         for (auto& [rank, widget] : ordered) {
-            gtk_widget_insert_after(widget->gobj(), gobj(), previous ? previous->gobj() : nullptr);
+            Gtk::Widget* expected = previous ? previous->get_next_sibling() : get_first_child();
+            if (expected != widget) gtk_widget_insert_after(widget->gobj(), gobj(), previous ? previous->gobj() : nullptr);
             previous = widget;
         }
-        queue_resize();
+        // A new size of the document needs a new measure; new places only a new allocation.
+        if (document() != measuredDocument_) {
+            measuredDocument_ = document();
+            queue_resize();
+        } else {
+            queue_allocate();
+        }
     }
 
     std::unique_ptr<Gtk::Button> makeNode(const std::string& id) {
@@ -320,9 +338,19 @@ private:
     }
 
     void dress(Gtk::Button& button, const ProjectNode& node, Date now) {
+        bool matched = matches_ && matches_->contains(node.id);
+        std::vector<MapSearch::Range> marks = matched ? matches_->at(node.id).marks : std::vector<MapSearch::Range>{};
+        std::string text = markedName(node.name, marks);
+        if (node.tier == MapTier::card && !node.age.empty()) text += "  <small>" + escaped(node.age) + "</small>";
+        std::string line = node.tier == MapTier::lit ? ProjectMapModel::status(node.live, now) : "";
+        std::string spoken = ProjectMapModel::accessibility(node, now);
+        std::string key = text + "\n" + line + "\n" + spoken + "\n" + std::to_string(static_cast<int>(node.tier)) +
+                          (matched ? "m" : "") + (current_ == node.id ? "c" : "") + (focusedProject_ == node.id ? "f" : "");
+        auto& last = dressed_[node.id];
+        if (last == key) return;
+        last = key;
         for (const char* tier : {"lit", "card", "label"}) button.remove_css_class(tier);
         button.add_css_class(node.tier == MapTier::lit ? "lit" : node.tier == MapTier::card ? "card" : "label");
-        bool matched = matches_ && matches_->contains(node.id);
         if (matched) button.add_css_class("match");
         else button.remove_css_class("match");
         if (current_ == node.id) button.add_css_class("current");
@@ -332,14 +360,10 @@ private:
         auto* box = dynamic_cast<Gtk::Box*>(button.get_child());
         auto* name = dynamic_cast<Gtk::Label*>(box->get_first_child());
         auto* status = dynamic_cast<Gtk::Label*>(name->get_next_sibling());
-        std::vector<MapSearch::Range> marks = matched ? matches_->at(node.id).marks : std::vector<MapSearch::Range>{};
-        std::string text = markedName(node.name, marks);
-        if (node.tier == MapTier::card && !node.age.empty()) text += "  <small>" + escaped(node.age) + "</small>";
         name->set_markup(text);
-        std::string line = node.tier == MapTier::lit ? ProjectMapModel::status(node.live, now) : "";
         status->set_text(line);
         status->set_visible(!line.empty());
-        accessibility::label(button, ProjectMapModel::accessibility(node, now));
+        accessibility::label(button, spoken);
     }
 
     // One drag gesture: over a node it moves the node, elsewhere it pans the map.
@@ -419,6 +443,8 @@ private:
     ProjectMapModel& model_;
     MapActions actions_;
     std::map<std::string, std::unique_ptr<Gtk::Button>> nodes_;
+    std::map<std::string, std::string> dressed_;  // what each node shows now
+    Size measuredDocument_{-1, -1};
     std::map<std::string, Gtk::Label*> names_;  // owned by this widget as their parent
     std::optional<std::map<std::string, MapSearch::Match>> matches_;
     std::optional<std::string> current_, focusedProject_, focusedArea_;

@@ -162,6 +162,7 @@ public:
     // Whether a layout job is running; tests wait for it.
     bool isLayingOut() const { return inFlight_.has_value(); }
     AtWorkModel& tray() { return *tray_; }
+    WorkspaceModel& workspace() const { return workspace_; }
 
     static ProjectLive live(const AtWorkRow& row, const AgentThread* thread);
     // The status line of a lit node; running is measured with at least ten minutes elapsed.

@@ -11,9 +11,13 @@
 #include <gtkmm/gestureclick.h>
 #include <gtkmm/gesturedrag.h>
 #include <gtkmm/gesturezoom.h>
+#include <gtkmm/eventcontrollermotion.h>
+#include <gtkmm/popover.h>
 #include <gtkmm/popovermenu.h>
 #include <gtkmm/snapshot.h>
 
+#include "core/projectmap/project_card.h"
+#include "core/workspace/workspace_model.h"
 #include "ui/design/accessibility.h"
 #include "ui/design/children.h"
 #include "ui/design/design_system.h"
@@ -53,6 +57,9 @@ std::string styles() {
 .vesk-map-node.current { border-color: @vesk_focus; }
 .vesk-map-node.focused { outline: 2px solid @vesk_focus; outline-offset: 2px; }
 .vesk-map-node label.status { font-size: 11.5px; color: @vesk_ink2; }
+.vesk-map-card { margin: 4px; }
+.vesk-map-card .name { font-weight: 600; font-size: 14px; }
+.vesk-map-card .folder, .vesk-map-card .age { font-family: monospace; font-size: 10.5px; color: @vesk_ink3; }
 .vesk-map-area-name { font-style: italic; font-size: 14px; color: @vesk_ink2; }
 .vesk-map-area-name.focused { outline: 2px solid @vesk_focus; outline-offset: 2px; }
 )";
@@ -86,6 +93,7 @@ public:
         observations_.push_back(model_.drag.observe([this] { queue_allocate(); queue_draw(); }));
         observations_.push_back(model_.landing.observe([this] { queue_allocate(); }));
         installDrag();
+        installMotion();
         sync();
         children::releaseOnDestroy(*this, [this] { release(); });
     }
@@ -96,6 +104,7 @@ public:
         for (auto& c : observations_) c.disconnect();
         alive_ = std::make_shared<bool>(true);
         removeEscape();
+        hideCard();
         for (auto& [id, button] : nodes_) button->unparent();
         nodes_.clear();
         dressed_.clear();
@@ -412,6 +421,111 @@ private:
         add_controller(gesture);
     }
 
+    void installMotion() {
+        auto motion = Gtk::EventControllerMotion::create();
+        std::weak_ptr<bool> alive = alive_;
+        motion->signal_motion().connect([this, alive](double x, double y) {
+            if (!alive.expired() && actions_.pointer) actions_.pointer(toDocument(x, y));
+        });
+        motion->signal_leave().connect([this, alive] {
+            if (!alive.expired() && actions_.pointer) actions_.pointer(std::nullopt);
+        });
+        add_controller(motion);
+    }
+
+public:
+    // The project's card beside its node: name, folder, recent work and two actions. It takes no
+    // focus and does not close by itself, so keys stay with the map.
+    void showCard(std::optional<std::string> id) {
+        if (id == cardID_) return;
+        hideCard();
+        if (!id || !nodes_.contains(*id) || !model_.nodes.get().contains(*id)) return;
+        const ProjectNode& node = model_.nodes.get().at(*id);
+        if (node.tier == MapTier::label) return;
+        cardID_ = id;
+        card_ = new Gtk::Popover();
+        card_->set_autohide(false);
+        card_->set_can_focus(false);
+        card_->set_position(Gtk::PositionType::BOTTOM);
+        card_->set_child(*cardContent(node));
+        card_->set_parent(*nodes_.at(*id));
+        auto hover = Gtk::EventControllerMotion::create();
+        std::weak_ptr<bool> alive = alive_;
+        std::string project = *id;
+        hover->signal_enter().connect([this, alive, project](double, double) {
+            if (!alive.expired() && actions_.cardHover) actions_.cardHover(project, true);
+        });
+        hover->signal_leave().connect([this, alive, project] {
+            if (!alive.expired() && actions_.cardHover) actions_.cardHover(project, false);
+        });
+        card_->add_controller(hover);
+        card_->signal_closed().connect([this, alive, project] {
+            if (!alive.expired() && cardID_ == project && actions_.cardDismissed) actions_.cardDismissed(project);
+        });
+        card_->popup();
+    }
+    void hideCard() {
+        if (!card_) return;
+        Gtk::Popover* closing = card_;
+        card_ = nullptr;
+        cardID_.reset();
+        closing->popdown();
+        closing->unparent();
+        delete closing;
+    }
+    Gtk::Widget* card() const { return card_; }
+
+private:
+    Gtk::Widget* cardContent(const ProjectNode& node) {
+        auto* column = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::VERTICAL, 10);
+        column->add_css_class("vesk-map-card");
+        column->set_size_request(280, -1);
+        auto* name = Gtk::make_managed<Gtk::Label>(node.name);
+        name->add_css_class("name");
+        name->set_xalign(0);
+        auto* folder = Gtk::make_managed<Gtk::Label>(node.path);
+        folder->add_css_class("folder");
+        folder->set_xalign(0);
+        folder->set_ellipsize(Pango::EllipsizeMode::MIDDLE);
+        folder->set_max_width_chars(40);
+        column->append(*name);
+        column->append(*folder);
+        WorkspaceModel& workspace = model_.workspace();
+        const auto& projects = workspace.library->projects.get();
+        auto project = std::find_if(projects.begin(), projects.end(), [&](const AgentProject& p) { return p.path == node.id; });
+        if (project == projects.end()) return column;
+        for (const auto& item : ProjectCard::recentItems(workspace.threads(*project), *project, vesk::now())) {
+            auto* row = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::HORIZONTAL, 7);
+            auto* title = Gtk::make_managed<Gtk::Label>(item.title);
+            title->set_xalign(0);
+            title->set_hexpand(true);
+            title->set_ellipsize(Pango::EllipsizeMode::END);
+            auto* age = Gtk::make_managed<Gtk::Label>(item.age);
+            age->add_css_class("age");
+            row->append(*title);
+            row->append(*age);
+            column->append(*row);
+        }
+        auto* buttons = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::HORIZONTAL, 8);
+        std::weak_ptr<bool> alive = alive_;
+        AgentProject chosen = *project;
+        auto action = [this, alive, chosen, &workspace](const char* title, bool open) {
+            auto* button = Gtk::make_managed<Gtk::Button>(title);
+            button->set_focusable(false);
+            button->signal_clicked().connect([this, alive, chosen, &workspace, open] {
+                if (alive.expired()) return;
+                if (actions_.cardUsed) actions_.cardUsed(chosen.path);
+                if (open) workspace.openProject(chosen);
+                else workspace.newTask(chosen);
+            });
+            return button;
+        };
+        buttons->append(*action("New task here", false));
+        buttons->append(*action("Open", true));
+        column->append(*buttons);
+        return column;
+    }
+
     // Escape while dragging cancels the drag; the key never reaches the focused widget.
     void installEscape() {
         auto* root = dynamic_cast<Gtk::Widget*>(get_root());
@@ -449,6 +563,8 @@ private:
     std::optional<std::map<std::string, MapSearch::Match>> matches_;
     std::optional<std::string> current_, focusedProject_, focusedArea_;
     std::optional<std::string> grabbed_;
+    std::optional<std::string> cardID_;
+    Gtk::Popover* card_ = nullptr;
     Point start_, panFrom_;
     bool dragging_ = false;
     Glib::RefPtr<Gtk::EventControllerKey> escape_;
@@ -534,6 +650,10 @@ void ProjectMapView::setFocus(std::optional<std::string> project, std::optional<
 }
 
 Gtk::Widget* ProjectMapView::nodeWidget(const std::string& id) const { return content_->node(id); }
+
+void ProjectMapView::setCard(std::optional<std::string> id) { content_->showCard(std::move(id)); }
+
+Gtk::Widget* ProjectMapView::cardWidget() const { return content_->card(); }
 
 Rect ProjectMapView::visibleBounds() const {
     Point o = content_->offset();

@@ -69,6 +69,9 @@ public:
     void setMatches(std::optional<std::map<std::string, MapSearch::Match>> matches, std::optional<std::string> current);
     // The keyboard focus ring: a project or an area.
     void setFocus(std::optional<std::string> project, std::optional<std::string> area);
+    // The project whose card is open (the host's hover card); none closes it. Labels get none.
+    void setCard(std::optional<std::string> id);
+    Gtk::Widget* cardWidget() const;
     // Scrolls the least that shows a rectangle of the document with an inset around it; unless
     // forced, nothing within two seconds of a scroll or zoom by hand.
     void reveal(Rect rect, double inset, bool force);

@@ -8,9 +8,11 @@
 
 #include <gtest/gtest.h>
 #include <gtkmm/button.h>
+#include <gtkmm/eventcontrollerkey.h>
 #include <gtkmm/viewport.h>
 #include <gtkmm/window.h>
 
+#include "core/projectmap/hover_card.h"
 #include "core/workspace/workspace_model.h"
 #include "support/rendering.h"
 #include "support/testing.h"
@@ -51,6 +53,9 @@ protected:
     ProjectMapView* view = nullptr;
     std::vector<std::string> clicks;
     std::vector<AgentProject> projects;
+    HoverCardController cards;
+    sigc::connection cardWatch;
+    std::vector<guint> hostKeys;
 
     void SetUp() override {
         DesignSystem::shared();
@@ -63,12 +68,12 @@ protected:
             .startsLibrary = false});
         workspace->areas->attach(*workspace->library);
         ASSERT_TRUE(runUntil([&] { return workspace->areas->isLoaded.get(); }));
-        for (const char* name : {"Straße", "blog", "notes", "cli"}) {
+        for (const char* name : {"Straße", "blog", "notes", "cli", "old"}) {
             AgentProject p;
             p.path = (temp / name).string();
             p.name = name;
             p.isAvailable = true;
-            p.modifiedAt = now() - std::chrono::minutes(5);
+            p.modifiedAt = now() - (std::string(name) == "old" ? std::chrono::hours(24 * 9) : std::chrono::minutes(5));
             projects.push_back(p);
         }
         std::set<std::string> available;
@@ -77,10 +82,15 @@ protected:
         workspace->library->availableProjectIDs.set(available);
         AreasFile file = workspace->areas->file.get();
         file.areas = {{"A1", "Web", false, 0, {projects[0].path, projects[1].path}},
-                      {"A2", "Tools", false, 1, {projects[2].path, projects[3].path}}};
+                      {"A2", "Tools", false, 1, {projects[2].path, projects[3].path, projects[4].path}}};
         workspace->areas->replace(file);
         model = std::make_unique<ProjectMapModel>(*workspace, std::make_shared<FixedMeasure>());
-        ASSERT_TRUE(runUntil([&] { return model->scene.get().rects.size() == 4 && workspace->areas->file.get().canvas; }));
+        ASSERT_TRUE(runUntil([&] { return model->scene.get().rects.size() == 5 && workspace->areas->file.get().canvas; }));
+        cards.projectAt = [this](Point p) -> std::optional<std::string> {
+            auto id = model->project(p);
+            if (!id || model->nodes.get().at(*id).tier == MapTier::label) return std::nullopt;
+            return id;
+        };
         workspace->areas->flush();
 
         MapActions actions;
@@ -89,6 +99,27 @@ protected:
             model->dragChanged(id, {p.x - MapDocument::leading, p.y - MapDocument::top});
         };
         actions.dragEnded = [this](const std::string&) { model->endDrag(); };
+        // The hover card as the Projects screen drives it.
+        actions.pointer = [this](const std::optional<Point>& p) {
+            if (p) cards.pointerMoved(Point{p->x - MapDocument::leading, p->y - MapDocument::top});
+            else cards.send({HoverCardState::Event::Kind::pointerLeft});
+        };
+        actions.cardHover = [this](const std::string& id, bool inside) {
+            cards.send({HoverCardState::Event::Kind::cardHover, id, inside});
+        };
+        actions.cardUsed = [this](const std::string& id) { cards.send({HoverCardState::Event::Kind::used, id}); };
+        cardWatch = cards.card.observe([this] {
+            if (view) view->setCard(cards.card.get() ? std::optional(cards.card.get()->id) : std::nullopt);
+        });
+        auto keys = Gtk::EventControllerKey::create();
+        keys->set_propagation_phase(Gtk::PropagationPhase::CAPTURE);
+        keys->signal_key_pressed().connect(
+            [this](guint keyval, guint, Gdk::ModifierType) {
+                hostKeys.push_back(keyval);
+                return false;
+            },
+            false);
+        window.add_controller(keys);
         window.set_title(title);
         window.set_default_size(1100, 700);
         window.set_child(*Gtk::make_managed<VeskWindowRoot>([&] {
@@ -101,6 +132,7 @@ protected:
         spin(200);
     }
     void TearDown() override {
+        cardWatch.disconnect();
         window.unset_child();
         window.hide();
     }
@@ -253,13 +285,53 @@ TEST_F(MapViewTest, WashesMarksAndReadingOrder) {
         auto role = child->get_accessible_role();
         order.push_back(role == Gtk::Accessible::Role::HEADING ? "area" : "node");
     }
-    EXPECT_EQ(order, (std::vector<std::string>{"area", "node", "node", "area", "node", "node"}));
+    EXPECT_EQ(order, (std::vector<std::string>{"area", "node", "node", "area", "node", "node", "node"}));
     EXPECT_EQ(content->get_first_child()->get_accessible_role(), Gtk::Accessible::Role::HEADING);
     EXPECT_EQ(button->get_accessible_role(), Gtk::Accessible::Role::BUTTON);
 
     ScaledTextMeasure measure;
     EXPECT_GT(measure.width("notes", MapFont::cardName), measure.width("notes", MapFont::label));
     EXPECT_GT(measure.width("a longer name", MapFont::label), measure.width("name", MapFont::label));
+}
+
+TEST_F(MapViewTest, ARestOpensTheCardAndItsKeysStayWithTheHost) {
+    auto centre = [&](int i) { return model->scene.get().rects.at(projects[i].path).center(); };
+    xdotool(title, moveTo(centre(2)));
+    spin(300);
+    EXPECT_FALSE(view->cardWidget()) << "not before 0.6 s";
+    ASSERT_TRUE(runUntil([&] { return view->cardWidget() && view->cardWidget()->get_mapped(); }, 2000));
+    EXPECT_EQ(cards.card.get()->id, projects[2].path);
+    spin(200);
+    EXPECT_TRUE(testing::drawsSomething(*view->cardWidget()));
+    testing::render(*view->cardWidget(), testing::screenshotPath("project-map-card.png"));
+
+    hostKeys.clear();
+    xdotool(title, "key space key Escape");
+    ASSERT_TRUE(runUntil([&] { return hostKeys.size() >= 2; }, 2000)) << "Space and Escape reach the host";
+    EXPECT_EQ(hostKeys[0], static_cast<guint>(GDK_KEY_space));
+    EXPECT_TRUE(view->cardWidget()) << "the card took no keys";
+
+    xdotool(title, moveTo({model->scene.get().canvas.width - 4, model->scene.get().canvas.height - 4}));
+    ASSERT_TRUE(runUntil([&] { return !view->cardWidget(); }, 2000)) << "0.25 s away closes it";
+
+    xdotool(title, moveTo(centre(4)));
+    spin(900);
+    EXPECT_FALSE(view->cardWidget()) << "labels get no card";
+
+    // "Open" reports the card used, then opens the project.
+    xdotool(title, moveTo(centre(3)));
+    ASSERT_TRUE(runUntil([&] { return view->cardWidget() != nullptr; }, 2000));
+    Gtk::Button* open = nullptr;
+    std::function<void(Gtk::Widget&)> find = [&](Gtk::Widget& w) {
+        if (auto* b = dynamic_cast<Gtk::Button*>(&w); b && b->get_label() == "Open") open = b;
+        for (auto* c = w.get_first_child(); c; c = c->get_next_sibling()) find(*c);
+    };
+    find(*view->cardWidget());
+    ASSERT_TRUE(open);
+    EXPECT_FALSE(open->get_focusable());
+    open->activate();
+    EXPECT_TRUE(runUntil([&] { return !view->cardWidget(); }, 1000)) << "used: the card closes";
+    EXPECT_EQ(workspace->targetProjectID.get(), projects[3].path) << "nothing to show: a new task in it";
 }
 
 }  // namespace

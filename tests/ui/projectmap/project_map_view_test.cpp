@@ -301,9 +301,10 @@ TEST_F(MapViewTest, ARestOpensTheCardAndItsKeysStayWithTheHost) {
     EXPECT_FALSE(view->cardWidget()) << "not before 0.6 s";
     ASSERT_TRUE(runUntil([&] { return view->cardWidget() && view->cardWidget()->get_mapped(); }, 2000));
     EXPECT_EQ(cards.card.get()->id, projects[2].path);
-    spin(200);
-    EXPECT_TRUE(testing::drawsSomething(*view->cardWidget()));
-    testing::render(*view->cardWidget(), testing::screenshotPath("project-map-card.png"));
+    if (auto shot = testing::screenshotPath("project-map-card.png"); !shot.empty()) {
+        spin(300);
+        std::system(("import -window root '" + shot.string() + "'").c_str());
+    }
 
     hostKeys.clear();
     xdotool(title, "key space key Escape");

@@ -101,14 +101,21 @@ MapScene shifted(const MapScene& scene, int turn) {
     return next;
 }
 
-void MapNewScene(benchmark::State& state) {
+// The map in a window of the frame's size.
+ProjectMapView& present(Gtk::Window& window) {
     auto& f = fixture();
-    Gtk::Window window;
     auto* view = Gtk::make_managed<ProjectMapView>(*f.model, f.workspace->projectsScreen, MapActions{});
     window.set_default_size(kWidth, kHeight);
     window.set_child(*view);
     window.present();
     settle([&] { return view->get_height() == kHeight; });
+    return *view;
+}
+
+void MapNewScene(benchmark::State& state) {
+    auto& f = fixture();
+    Gtk::Window window;
+    auto* view = &present(window);
     int turn = 0;
     for (auto _ : state) {
         f.model->scene.set(shifted(f.model->scene.get(), turn++));
@@ -121,11 +128,7 @@ void MapNewScene(benchmark::State& state) {
 void MapPan(benchmark::State& state) {
     auto& f = fixture();
     Gtk::Window window;
-    auto* view = Gtk::make_managed<ProjectMapView>(*f.model, f.workspace->projectsScreen, MapActions{});
-    window.set_default_size(kWidth, kHeight);
-    window.set_child(*view);
-    window.present();
-    settle([&] { return view->get_height() == kHeight; });
+    auto* view = &present(window);
     f.workspace->projectsScreen.requestZoom(ProjectsScreenState::ZoomCommand::to(1.5));
     settle([] { return false; });
     int turn = 0;

@@ -199,26 +199,25 @@ void HoverCardController::dwellAction(int ticket) {
 void HoverCardController::sync() {
     card.set(state_.card);
     std::weak_ptr<bool> alive = alive_;
-    std::optional<int> dwell = state_.dwell ? std::optional(state_.dwell->ticket) : std::nullopt;
-    if (dwell != scheduledDwell_) {
-        dwellTimer_.cancel();
-        scheduledDwell_ = dwell;
-        if (dwell)
-            dwellTimer_.once(kDwell, [this, alive, ticket = *dwell] {
-                if (!alive.expired()) dwellAction(ticket);
+    // Arms the timer for a new ticket, cancelling the one it replaces.
+    auto arm = [&](OwnedTimer& timer, std::optional<int>& scheduled, const std::optional<HoverCardState::Timer>& wanted,
+                   std::chrono::milliseconds delay, void (HoverCardController::*action)(int)) {
+        std::optional<int> ticket = wanted ? std::optional(wanted->ticket) : std::nullopt;
+        if (ticket == scheduled) return;
+        timer.cancel();
+        scheduled = ticket;
+        if (ticket)
+            timer.once(delay, [this, alive, action, t = *ticket] {
+                if (!alive.expired()) (this->*action)(t);
             });
-    }
-    std::optional<int> grace = state_.grace ? std::optional(state_.grace->ticket) : std::nullopt;
-    if (grace != scheduledGrace_) {
-        graceTimer_.cancel();
-        scheduledGrace_ = grace;
-        if (grace)
-            graceTimer_.once(kGrace, [this, alive, ticket = *grace] {
-                if (alive.expired()) return;
-                state_.handle({Kind::graceFired, std::nullopt, false, ticket});
-                sync();
-            });
-    }
+    };
+    arm(dwellTimer_, scheduledDwell_, state_.dwell, kDwell, &HoverCardController::dwellAction);
+    arm(graceTimer_, scheduledGrace_, state_.grace, kGrace, &HoverCardController::graceAction);
+}
+
+void HoverCardController::graceAction(int ticket) {
+    state_.handle({Kind::graceFired, std::nullopt, false, ticket});
+    sync();
 }
 
 }  // namespace vesk

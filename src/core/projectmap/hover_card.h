@@ -85,6 +85,7 @@ private:
     void sync();
     void forgetPointer();
     void dwellAction(int ticket);
+    void graceAction(int ticket);
 
     HoverCardState state_;
     std::optional<Point> lastPointer_;

@@ -11,6 +11,7 @@
 #include "core/approvals/project_approvals.h"
 #include "core/base/main_loop.h"
 #include "core/composer/composer_model.h"
+#include "core/desktop/desktop_folder.h"
 #include "core/files/library_paths.h"
 #include "core/gittool/git_tool.h"
 #include "core/memory/since_summary.h"
@@ -690,6 +691,10 @@ std::vector<AgentThread> WorkspaceModel::threads(const AgentProject& project) {
 void WorkspaceModel::stopFocusedTask() {
     auto focused = hub_->selectedThreadID.get() ? hub_->selectedThreadID.get() : targetThreadID.get();
     if (focused && hub_->busyThreadIDs.get().contains(*focused)) hub_->stop(*focused);
+}
+
+bool WorkspaceModel::openInTerminal(const AgentProject& project) {
+    return desktop_folder::openTerminal(project.path);
 }
 
 std::optional<AgentProject> WorkspaceModel::importProject(const std::string& folder) {

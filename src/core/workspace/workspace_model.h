@@ -194,6 +194,8 @@ public:
     std::vector<AgentThread> threads(const AgentProject& project);
     void toggleThreadsPanel();
     void stopFocusedTask();
+    // Opens a terminal in the project's folder; false when no terminal could be started.
+    static bool openInTerminal(const AgentProject& project);
     // Adds the folder the user chose to the project library; a failure goes to `error`.
     std::optional<AgentProject> importProject(const std::string& folder);
     void setTaskProvider(std::optional<AgentProvider> choice);

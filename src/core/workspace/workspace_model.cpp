@@ -107,6 +107,22 @@ std::string hostOf(const std::string& url) {
     return host;
 }
 
+// The composer's view of the dev servers.
+class ComposerDevServers : public DevServerFacts {
+public:
+    explicit ComposerDevServers(DevServers& servers) : servers_(servers) {}
+    void poll() override { servers_.poll(); }
+    std::optional<std::string> projectID(const std::string& url) override {
+        auto server = servers_.server(url);
+        auto project = server ? servers_.project(*server) : std::nullopt;
+        return project ? std::optional(project->path) : std::nullopt;
+    }
+    std::vector<std::string> routingFacts() override { return servers_.routingFacts(); }
+
+private:
+    DevServers& servers_;
+};
+
 constexpr const char* kWebsiteToolsOff =
     "Website tools are off for this request. If opening a website is necessary, tell the user to turn on Allow "
     "website clicks and typing and send the request again.";
@@ -148,6 +164,10 @@ WorkspaceModel::WorkspaceModel(Options options)
     since->prewarm = [this] { intelligence.prewarm(SinceSummary::kSchema, IntelligenceOperation::sinceSummary); };
     connectMemory();
     makeTabGroups();
+    devServers = std::make_unique<DevServers>(
+        options_.devServerMonitor ? options_.devServerMonitor : std::make_shared<DevServerMonitor>(),
+        library->indexDirectory() / "devservers.json");
+    devServers->home = options_.home.string();
     std::weak_ptr<bool> alive = alive_;
     observations_.push_back(history->storageError.observe([this] {
         if (history->storageError.get()) error.set(history->storageError.get());
@@ -397,7 +417,10 @@ void WorkspaceModel::disconnect(const std::shared_ptr<BrowserModel>& window, con
 }
 
 ComposerModel& WorkspaceModel::composer() {
-    if (!composer_) composer_ = std::make_unique<ComposerModel>(*this, preferences, [] { return vesk::now(); });
+    if (!composer_) {
+        composer_ = std::make_unique<ComposerModel>(*this, preferences, [] { return vesk::now(); });
+        composer_->devServers = std::make_shared<ComposerDevServers>(*devServers);
+    }
     return *composer_;
 }
 
@@ -441,6 +464,7 @@ void WorkspaceModel::focus(const std::shared_ptr<BrowserModel>& window, ToastCen
         }
     }
     composer().attach(window, toasts);
+    devServers->attach(window, library.get());
     if (!wasFront) frontDidChange.emit();
 }
 
@@ -497,6 +521,7 @@ void WorkspaceModel::shutdown() {
     since->shutdown();
     areas->cancelTasks();
     areas->flush();
+    devServers->shutdown();
     tabSleep->stop();
     hub_->shutdown();
     runtime->cancelAll();
@@ -510,11 +535,14 @@ void WorkspaceModel::configure(AgentRequest& request, const AgentThread& thread,
     request.model = settings.taskModel(request.provider, catalog);
     request.effort = settings.taskEffort(request.provider, request.model, catalog);
     bool project = thread.kind == AgentThread::Kind::project;
-    if (project && anywhere.contains(thread.projectPath)) request.anywhere = true;
     if (project && request.provider == AgentProvider::claude) {
         auto granted = ProjectApprovals(preferences).grant(thread.projectPath).arguments();
         request.additionalArguments.insert(request.additionalArguments.end(), granted.begin(), granted.end());
     }
+    if (project) {
+        if (auto line = devServers->instruction(thread.projectPath)) appendLine(request.additionalInstructions, *line);
+    }
+    if (project && anywhere.contains(thread.projectPath)) request.anywhere = true;
 
     bool interact = turn.allowWebsiteInteraction;
     if (!interact && thread.carriesPageContent()) {

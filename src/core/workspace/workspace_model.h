@@ -26,6 +26,7 @@
 #include "core/history/history_model.h"
 #include "core/changes/workspace_changes.h"
 #include "core/composer/composer_services.h"
+#include "core/devservers/dev_servers.h"
 #include "core/embeddings/embedding_index.h"
 #include "core/intelligence/intelligence_service.h"
 #include "core/intelligence/intelligence_settings.h"
@@ -96,6 +97,8 @@ public:
         std::shared_ptr<ComparisonPages> comparisonPages;
         // The focus colour of a dark or a light appearance, for source highlights.
         std::function<VeskRGBA(bool dark)> focusColor;
+        // Finds the listening dev servers; one reading /proc when none.
+        std::shared_ptr<DevServerMonitor> devServerMonitor;
     };
 
     explicit WorkspaceModel(Options options);
@@ -128,6 +131,9 @@ public:
     std::shared_ptr<TabSleepController> tabSleep;
     // Automatic tab grouping over the connected windows.
     std::unique_ptr<TabGroupingCoordinator> tabGroups;
+    // The local dev servers, attached to the front window; their log is "devservers.json" in the
+    // project library's folder.
+    std::unique_ptr<DevServers> devServers;
     static constexpr double kAgentCheckSpacing = 10.0;
     static constexpr double kGroupingIdleInterval = 120.0;
 

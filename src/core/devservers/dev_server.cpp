@@ -1,6 +1,7 @@
 #include "core/devservers/dev_server.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include <glib.h>
 

@@ -32,6 +32,8 @@
 #include "core/workspace/open_incoming.h"
 #include "core/addressbar/address_chip_facts.h"
 #include "ui/addressbar/address_chip.h"
+#include "core/desktop/desktop_folder.h"
+#include "ui/card/card_view.h"
 #include "ui/card/kept_section.h"
 #include "ui/card/since_section.h"
 #include "ui/design/text_scale.h"
@@ -171,6 +173,12 @@ std::unique_ptr<VeskWindow> VeskAppDelegate::makeBrowserWindow(std::shared_ptr<B
         strip.askAboutPage = [this, alive] {
             if (!alive.expired()) workspace.composer().summon(ComposerModel::Origin::askAboutPage());
         };
+        strip.address.devServers = [this, alive](const std::string& text) {
+            return alive.expired() ? std::vector<AddressSuggestions::Server>{} : workspace.devServers->suggestions(text);
+        };
+        strip.address.editingChanged = [this, alive](bool editing) {
+            if (!alive.expired()) workspace.devServers->setAddressFieldFocused(editing);
+        };
     }
     window->setPageStrip(*Gtk::make_managed<PageStrip>(model, strip));
     // The last send first, then the window's undo toasts.
@@ -183,6 +191,18 @@ std::unique_ptr<VeskWindow> VeskAppDelegate::makeBrowserWindow(std::shared_ptr<B
             if (!alive.expired()) importProject(std::move(done));
         });
         thread_views::install(*window, workspace, toasts);
+        if (CardView* card = window->card()) {
+            card->setStoppedServerPages(
+                [this, alive](const PageFailure& failure) {
+                    return !alive.expired() && workspace.devServers->stoppedServer(failure).has_value();
+                },
+                [this, alive](const TabPointer& tab, const PageFailure& failure) -> Gtk::Widget* {
+                    auto stopped = alive.expired() ? std::nullopt : workspace.devServers->stoppedServer(failure);
+                    if (!stopped) return nullptr;
+                    return Gtk::make_managed<LocalServerErrorView>(tab, *workspace.devServers, failure, *stopped,
+                                                                  [](const std::string& folder) { desktop_folder::openTerminal(folder); });
+                });
+        }
         model->sendElementHandler = [this, alive](const TabPointer& tab, const PagePoint& point) {
             if (!alive.expired()) workspace.composer().sendElement(tab, point);
         };
@@ -275,6 +295,7 @@ void VeskAppDelegate::didFinishLaunching() {
 
     bindComposer();
     bindPageMemory();
+    bindDevServers();
     auto restored = windows().restore();
     launch_trace::mark("windows restored");
     launched = true;
@@ -650,6 +671,43 @@ void VeskAppDelegate::bindPageMemory() {
                                     if (options_.application) options_.application->activate_action("settings");
                                 };
                                 return Gtk::make_managed<SinceSection>(*workspace.since, tab, std::move(close), settings);
+                            });
+}
+
+DevServerActions VeskAppDelegate::devServerActions() {
+    std::weak_ptr<bool> alive = alive_;
+    return {
+        .sendTask =
+            [this, alive](const AgentProject& project) {
+                if (alive.expired()) return;
+                workspace.composer().summon(ComposerModel::Origin::command(), BrowserSurface::browse);
+                workspace.composer().choose(project);
+            },
+        .openTerminal =
+            [](const std::string& folder) {
+                AgentProject project;
+                project.path = folder;
+                WorkspaceModel::openInTerminal(project);
+            },
+        .showInFiles = [](const std::string& folder) { desktop_folder::showInFiles(folder); },
+        .copied =
+            [this, alive] {
+                if (!alive.expired()) frontToasts().show("Copied URL", ToastCenter::Kind::info, ToastCenter::Icon::symbol("doc.on.doc"));
+            },
+    };
+}
+
+void VeskAppDelegate::bindDevServers() {
+    std::weak_ptr<bool> alive = alive_;
+    AddressChip::setSection(AddressChipFact::Kind::devServer,
+                            [this, alive](const AddressChipFact&, const TabPointer& tab, std::function<void()> close) -> Gtk::Widget* {
+                                if (alive.expired() || !tab) return nullptr;
+                                DevServers& servers = *workspace.devServers;
+                                auto server = servers.server(tab->url.get());
+                                if (!server) return nullptr;
+                                return Gtk::make_managed<DevServerChipSection>(*server, servers.project(*server), tab->url.get(),
+                                                                               std::move(close), devServerActions(),
+                                                                               servers.home);
                             });
 }
 

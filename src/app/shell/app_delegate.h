@@ -27,6 +27,7 @@
 #include "core/toasts/toast_center.h"
 #include "core/workspace/workspace_model.h"
 #include "ui/brand/about_window.h"
+#include "ui/devservers/dev_server_views.h"
 
 namespace vesk {
 
@@ -147,6 +148,9 @@ private:
     void bindComposer();
     // Page memory's pages, colours and notices.
     void bindPageMemory();
+    // The dev servers' chip section, stopped-server page, suggestions and the field's focus.
+    void bindDevServers();
+    DevServerActions devServerActions();
 
     Options options_;
     std::shared_ptr<BrowserSession> session_;

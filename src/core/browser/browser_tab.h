@@ -213,6 +213,10 @@ public:
     // The page's recent console errors, newest last, at most 20.
     Published<std::vector<std::string>> consoleErrors;
     static constexpr std::size_t kConsoleErrorLimit = 20;
+    // How far down the page was last scrolled (CSS pixels, local pages only), and the offset to put
+    // back when the next load finishes.
+    std::optional<double> lastScrollY;
+    std::optional<double> scrollToRestore;
     // Facts the chip beside the address tells, at most one per kind, ordered by kind.
     Published<std::vector<AddressChipFact>> addressFacts;
     // The agent's tab this tab mirrors (without its page), for agent tabs.

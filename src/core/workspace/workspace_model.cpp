@@ -11,6 +11,7 @@
 #include "core/approvals/project_approvals.h"
 #include "core/base/main_loop.h"
 #include "core/composer/composer_model.h"
+#include "core/desktop/desktop_folder.h"
 #include "core/files/library_paths.h"
 #include "core/gittool/git_tool.h"
 #include "core/memory/since_summary.h"
@@ -97,6 +98,22 @@ std::string hostOf(const std::string& url) {
     return host;
 }
 
+// The composer's view of the dev servers.
+class ComposerDevServers : public DevServerFacts {
+public:
+    explicit ComposerDevServers(DevServers& servers) : servers_(servers) {}
+    void poll() override { servers_.poll(); }
+    std::optional<std::string> projectID(const std::string& url) override {
+        auto server = servers_.server(url);
+        auto project = server ? servers_.project(*server) : std::nullopt;
+        return project ? std::optional(project->path) : std::nullopt;
+    }
+    std::vector<std::string> routingFacts() override { return servers_.routingFacts(); }
+
+private:
+    DevServers& servers_;
+};
+
 constexpr const char* kWebsiteToolsOff =
     "Website tools are off for this request. If opening a website is necessary, tell the user to turn on Allow "
     "website clicks and typing and send the request again.";
@@ -139,6 +156,10 @@ WorkspaceModel::WorkspaceModel(Options options)
     since->prewarm = [this] { intelligence.prewarm(SinceSummary::kSchema, IntelligenceOperation::sinceSummary); };
     connectMemory();
     makeTabGroups();
+    devServers = std::make_unique<DevServers>(
+        options_.devServerMonitor ? options_.devServerMonitor : std::make_shared<DevServerMonitor>(),
+        library->indexDirectory() / "devservers.json");
+    devServers->home = options_.home.string();
     std::weak_ptr<bool> alive = alive_;
     observations_.push_back(history->storageError.observe([this] {
         if (history->storageError.get()) error.set(history->storageError.get());
@@ -411,6 +432,7 @@ ComposerModel& WorkspaceModel::composer() {
     if (!composer_) {
         composer_ = std::make_unique<ComposerModel>(*this, preferences, [] { return vesk::now(); });
         composer_->tray = std::make_shared<TrayRows>(*this);
+        composer_->devServers = std::make_shared<ComposerDevServers>(*devServers);
     }
     return *composer_;
 }
@@ -465,6 +487,7 @@ void WorkspaceModel::focus(const std::shared_ptr<BrowserModel>& window, ToastCen
         }
     }
     composer().attach(window, toasts);
+    devServers->attach(window, library.get());
     if (!wasFront) frontDidChange.emit();
 }
 
@@ -521,6 +544,7 @@ void WorkspaceModel::shutdown() {
     since->shutdown();
     areas->cancelTasks();
     areas->flush();
+    devServers->shutdown();
     tabSleep->stop();
     hub_->shutdown();
     runtime->cancelAll();
@@ -534,11 +558,14 @@ void WorkspaceModel::configure(AgentRequest& request, const AgentThread& thread,
     request.model = settings.taskModel(request.provider, catalog);
     request.effort = settings.taskEffort(request.provider, request.model, catalog);
     bool project = thread.kind == AgentThread::Kind::project;
-    if (project && anywhere.contains(thread.projectPath)) request.anywhere = true;
     if (project && request.provider == AgentProvider::claude) {
         auto granted = ProjectApprovals(preferences).grant(thread.projectPath).arguments();
         request.additionalArguments.insert(request.additionalArguments.end(), granted.begin(), granted.end());
     }
+    if (project) {
+        if (auto line = devServers->instruction(thread.projectPath)) appendLine(request.additionalInstructions, *line);
+    }
+    if (project && anywhere.contains(thread.projectPath)) request.anywhere = true;
 
     bool interact = turn.allowWebsiteInteraction;
     if (!interact && thread.carriesPageContent()) {
@@ -715,6 +742,10 @@ std::vector<AgentThread> WorkspaceModel::threads(const AgentProject& project) {
 void WorkspaceModel::stopFocusedTask() {
     auto focused = hub_->selectedThreadID.get() ? hub_->selectedThreadID.get() : targetThreadID.get();
     if (focused && hub_->busyThreadIDs.get().contains(*focused)) hub_->stop(*focused);
+}
+
+bool WorkspaceModel::openInTerminal(const AgentProject& project) {
+    return desktop_folder::openTerminal(project.path);
 }
 
 std::optional<AgentProject> WorkspaceModel::importProject(const std::string& folder) {

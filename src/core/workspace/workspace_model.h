@@ -27,6 +27,7 @@
 #include "core/history/history_model.h"
 #include "core/changes/workspace_changes.h"
 #include "core/composer/composer_services.h"
+#include "core/devservers/dev_servers.h"
 #include "core/embeddings/embedding_index.h"
 #include "core/intelligence/intelligence_service.h"
 #include "core/intelligence/intelligence_settings.h"
@@ -97,6 +98,8 @@ public:
         std::shared_ptr<ComparisonPages> comparisonPages;
         // The focus colour of a dark or a light appearance, for source highlights.
         std::function<VeskRGBA(bool dark)> focusColor;
+        // Finds the listening dev servers; one reading /proc when none.
+        std::shared_ptr<DevServerMonitor> devServerMonitor;
     };
 
     explicit WorkspaceModel(Options options);
@@ -129,6 +132,9 @@ public:
     std::shared_ptr<TabSleepController> tabSleep;
     // Automatic tab grouping over the connected windows.
     std::unique_ptr<TabGroupingCoordinator> tabGroups;
+    // The local dev servers, attached to the front window; their log is "devservers.json" in the
+    // project library's folder.
+    std::unique_ptr<DevServers> devServers;
     static constexpr double kAgentCheckSpacing = 10.0;
     static constexpr double kGroupingIdleInterval = 120.0;
 
@@ -204,6 +210,8 @@ public:
     std::vector<AgentThread> threads(const AgentProject& project);
     void toggleThreadsPanel();
     void stopFocusedTask();
+    // Opens a terminal in the project's folder; false when no terminal could be started.
+    static bool openInTerminal(const AgentProject& project);
     // Adds the folder the user chose to the project library; a failure goes to `error`.
     std::optional<AgentProject> importProject(const std::string& folder);
     void setTaskProvider(std::optional<AgentProvider> choice);

@@ -410,6 +410,7 @@ void AddressField::editingChanged() {
         editor_.reset(url());
         clearSuggestions();
     }
+    if (!privateWindow() && services_.editingChanged) services_.editingChanged(editing);
     updateResting();
 }
 

@@ -44,6 +44,8 @@ struct AddressBarServices {
     std::function<void(const std::string& text)> sendAsTask;
     // The running development servers offered for typed text.
     std::function<std::vector<AddressSuggestions::Server>(const std::string& text)> devServers;
+    // The field began (true) or ended editing; normal windows only.
+    std::function<void(bool editing)> editingChanged;
     // Gives a tab's page the keyboard focus after the field opened something in it.
     std::function<void(const TabPointer&)> focusPage;
 };

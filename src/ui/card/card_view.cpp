@@ -124,6 +124,14 @@ void CardView::update() {
     }
 }
 
+void CardView::setStoppedServerPages(std::function<bool(const PageFailure&)> isStopped,
+                                     std::function<Gtk::Widget*(const TabPointer&, const PageFailure&)> page) {
+    options_.isStoppedServer = std::move(isStopped);
+    options_.stoppedServerPage = std::move(page);
+    coveredTab_.reset();
+    update();
+}
+
 void CardView::showCover(const CardPageState& state) {
     using card_rules::PageCover;
     PageCover cover = card_rules::pageCover(state, browser_->mode(), options_.isStoppedServer);
@@ -166,16 +174,21 @@ void CardView::showCover(const CardPageState& state) {
         coverView_ = Gtk::make_managed<CertificateErrorView>(state.tab, *state.failure, *state.failure->certificate,
                                                              std::move(commands));
     } else {
-        // The stopped-server page takes this place when it lands; until then the plain error page.
+        if (cover == PageCover::stoppedServer && options_.stoppedServerPage) {
+            coverView_ = options_.stoppedServerPage(state.tab, *state.failure);
+        }
+        // Without a stopped-server page, the plain error page.
         std::weak_ptr<BrowserModel> browser = browser_;
-        coverView_ = Gtk::make_managed<PageErrorView>(
-            *state.failure,
-            [weak] {
-                if (auto tab = weak.lock()) tab->retry();
-            },
-            [browser] {
-                if (auto model = browser.lock()) model->openLocation();
-            });
+        if (!coverView_) {
+            coverView_ = Gtk::make_managed<PageErrorView>(
+                *state.failure,
+                [weak] {
+                    if (auto tab = weak.lock()) tab->retry();
+                },
+                [browser] {
+                    if (auto model = browser.lock()) model->openLocation();
+                });
+        }
     }
     fill(*coverView_);
     coverBox_.append(*coverView_);

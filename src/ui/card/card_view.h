@@ -31,8 +31,9 @@ public:
     struct Options {
         // The widget of a tab's page; a tab's own web view when none.
         WebContentHost::PageWidget pageWidget;
-        // Whether a failure belongs to a stopped local development server.
+        // Whether a failure belongs to a stopped local development server, and the page shown for it.
         std::function<bool(const PageFailure&)> isStoppedServer;
+        std::function<Gtk::Widget*(const TabPointer&, const PageFailure&)> stoppedServerPage;
         WebContentHost::OnSwitch onSwitch;
     };
 
@@ -40,6 +41,9 @@ public:
     ~CardView() override;
 
     CardFocus& focus() { return *focus_; }
+    // Normal windows show the stopped-server page where it applies.
+    void setStoppedServerPages(std::function<bool(const PageFailure&)> isStopped,
+                               std::function<Gtk::Widget*(const TabPointer&, const PageFailure&)> page);
     CardTakeOver& takeOver() { return takeOver_; }
     WebContentHost& host() { return host_; }
     CardBars& bars() { return *bars_; }

@@ -14,7 +14,7 @@
 #include "ui/design/text_scale.h"
 
 namespace vesk {
-namespace {
+namespace error_page {
 
 // The page's paper with a centred column; its labels wrap within the column's width.
 Gtk::Box* column(Gtk::Box& page) {
@@ -76,7 +76,9 @@ Gtk::Button* button(const std::string& title, VeskButtonStyle::Kind kind, std::f
     return made;
 }
 
-}  // namespace
+}  // namespace error_page
+
+using namespace error_page;
 
 PageErrorView::PageErrorView(const PageFailure& failure, std::function<void()> reload, std::function<void()> editAddress)
     : Gtk::Box(Gtk::Orientation::VERTICAL) {

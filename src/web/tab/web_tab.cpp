@@ -1,6 +1,7 @@
 #include "web/tab/web_tab.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cerrno>
 
 #include <fcntl.h>
@@ -180,6 +181,8 @@ void WebTab::build() {
     WebKitWebView* related = relatedViewForNextTab;
     relatedViewForNextTab = nullptr;
     manager_ = webkit_user_content_manager_new();
+    // Local pages keep their scroll position in normal windows, not in views a page opened.
+    keepsScroll_ = !tab_.isPrivate && !related;
     installScripts();
     WebKitSettings* settings = web_configuration::settings(WebViewRole::browsing);
     WebKitWebsitePolicies* policies = web_configuration::websitePolicies(WebViewRole::browsing);
@@ -354,6 +357,15 @@ void WebTab::installScripts() {
         if (!playing && tab.audioMuted.get()) tab.audioMuted.set(false);
     });
     installScript(manager_, "typed_text.js", ScriptFrames::mainFrame, ScriptTime::documentStart);
+    if (keepsScroll_) {
+        installScript(manager_, "scroll_watch.js", ScriptFrames::mainFrame, ScriptTime::documentEnd);
+        onScriptMessage(manager_, "veskScroll", [weak](const Json& message) {
+            auto self = weak.lock();
+            if (!self || !message.is_number()) return;
+            double offset = message.get<double>();
+            if (std::isfinite(offset) && offset >= 0) self->tab_.lastScrollY = offset;
+        });
+    }
     // Console errors: the page's own world, so the script wraps the page's console.
     onScriptMessage(manager_, "veskConsole", [weak](const Json& message) {
         auto self = weak.lock();
@@ -611,6 +623,10 @@ void WebTab::loadChanged(WebKitLoadEvent event) {
         syncAddress(false);
         scheduleVisitCapture();
         refreshFavicon();
+        if (auto offset = std::exchange(tab_.scrollToRestore, std::nullopt)) {
+            callScript(view_, "window.scrollTo(0, y); return window.scrollY;", {{"y", *offset}}, kScriptWorld,
+                       [](auto, auto) {});
+        }
         if (tab_.pageEvents) tab_.pageEvents(PageEvent::finished);
         break;
     }

@@ -156,6 +156,7 @@ private:
     std::optional<Date> quietReloadStarted_;
     std::optional<Date> lastSubframeLinkActivation_;
     bool mediaPlaying_ = false;  // the page's latest media report: something plays, even silently
+    bool keepsScroll_ = false;
     bool topEditable_ = false;
     bool topFocusInFrame_ = false;
     std::set<std::string> editableFrames_;

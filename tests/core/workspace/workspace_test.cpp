@@ -4,6 +4,7 @@
 #include "core/base/identifiers.h"
 #include "core/files/private_files.h"
 #include "core/browser/window_fixture.h"
+#include "core/composer/composer_model.h"
 #include "core/workspace/open_incoming.h"
 #include "core/workspace/workspace_model.h"
 #include "support/testing.h"
@@ -334,6 +335,62 @@ TEST_F(WorkspaceTest, ConfiguresEveryLaunchWithTheBrowserToolsItsThreadMayUse) {
     workspace.configure(missing, projectThread, AgentTurnOptions{});
     EXPECT_EQ(missing.notice, "Website tools are off for this task.");
     EXPECT_EQ(tools->connections.size(), 2u);
+}
+
+TEST(WorkspaceDevServers, FollowTheFrontWindowAndTellAgentsTheirServer) {
+    TempFolder folder;
+    Preferences preferences{folder / "preferences.json"};
+    std::vector<ListeningSocket> sockets{{77, "node", 5173, {"*"}}, {78, "node", 3000, {"*"}}};
+    auto monitor = std::make_shared<DevServerMonitor>(DevServerMonitor::Readers{
+        .lister = [&] { return sockets; },
+        .inspector = [](std::int32_t pid) {
+            return DevServerMonitor::Process{pid == 77 ? "/work/projects/garden/web" : "/work/projects/garden",
+                                             std::vector<std::string>{"node", "server.js"}, std::nullopt};
+        },
+        .startTime = [](std::int32_t) { return std::optional<std::uint64_t>(1); }});
+    WorkspaceModel workspace{WorkspaceModel::Options{.support = folder.path(),
+                                                     .preferences = &preferences,
+                                                     .home = folder / "home",
+                                                     .runtime = quietRuntime(folder / "home"),
+                                                     .startsLibrary = false,
+                                                     .devServerMonitor = monitor}};
+    EXPECT_EQ(workspace.devServers->logFile(), workspace.library->indexDirectory() / "devservers.json");
+    EXPECT_EQ(workspace.library->indexDirectory().filename(), "projects");
+    AgentProject garden;
+    garden.path = "/work/projects/garden";
+    garden.name = "garden";
+    workspace.library->projects.set({garden});
+
+    Window secret("s", {}, "", BrowsingMode::private_);
+    workspace.focus(secret.model, nullptr);
+    EXPECT_FALSE(workspace.devServers->browser());
+
+    Window window("a");
+    window.tab("a")->url.set("http://localhost:5173/");
+    workspace.connect({window.model});
+    workspace.focus(window.model, nullptr);
+    EXPECT_EQ(workspace.devServers->browser(), window.model);
+    ASSERT_TRUE(testing::runUntil([&] { return workspace.devServers->servers.get().size() == 2; }));
+
+    AgentThread projectThread;
+    projectThread.projectPath = "/work/projects/garden/web";
+    AgentRequest request;
+    request.provider = AgentProvider::claude;
+    request.additionalInstructions = "Be brief.";
+    workspace.configure(request, projectThread, AgentTurnOptions{});
+    EXPECT_EQ(request.additionalInstructions, "Be brief.\ngarden's dev server is http://localhost:3000");
+    AgentThread pageThread;
+    pageThread.kind = AgentThread::Kind::page;
+    AgentRequest page;
+    workspace.configure(page, pageThread, AgentTurnOptions{.allowWebsiteInteraction = true});
+    EXPECT_EQ(page.additionalInstructions.find("dev server"), std::string::npos);
+
+    // The composer asks the same model for the page's project and its routing lines.
+    EXPECT_EQ(workspace.composer().devServers->projectID("http://localhost:5173/cart"), "/work/projects/garden");
+    EXPECT_EQ(workspace.composer().devServers->routingFacts().size(), 1u);
+
+    workspace.shutdown();
+    EXPECT_FALSE(workspace.devServers->pollInterval());
 }
 
 TEST_F(WorkspaceTest, ThreadActionsIgnoreThreadsTheHubDoesNotHold) {

@@ -1139,5 +1139,67 @@ TEST(PageReading, LiveTextFollowsTheScrollPosition) {
     EXPECT_NE(live->text.find("Paragraph 399 of the long page."), std::string::npos);
 }
 
+
+TEST(ScrollWatch, TellsLocalHostsApart) {
+    LocalServer server;
+    server.route("/", html("<p>hosts</p>"));
+    Window window;
+    window.open(0, server.url("/"));
+    WebKitWebView* view = window.page(0)->view();
+    struct Case {
+        const char* host;
+        bool local;
+    };
+    const Case cases[] = {
+        {"localhost", true},     {"app.localhost", true},   {"printer.local", true}, {"[::1]", true},
+        {"127.0.0.1", true},     {"10.1.2.3", true},        {"172.16.0.5", true},    {"172.31.255.255", true},
+        {"192.168.1.20", true},  {"LOCALHOST", true},       {"172.32.0.1", false},   {"192.169.0.1", false},
+        {"11.0.0.1", false},     {"example.com", false},    {"10.1.2", false},       {"127.1", false},
+        {"10.0.0.256", false},   {"[2001:db8::1]", false},
+    };
+    for (const auto& each : cases) {
+        auto answer = testing::evaluate(view, std::string("veskScrollWatch.isLocal('") + each.host + "')", kScriptWorld);
+        EXPECT_EQ(answer, each.local ? "true" : "false") << each.host;
+    }
+}
+
+TEST(ScrollWatch, RemembersAndRestoresTheOffset) {
+    LocalServer server;
+    server.route("/", html("<div style='height:6000px'>tall</div>"));
+    Window window;
+    gtk_window_set_default_size(window.host, 800, 600);
+    window.open(0, server.url("/"));
+    gtk_window_set_child(window.host, GTK_WIDGET(window.page(0)->view()));
+    gtk_window_present(window.host);
+    WebKitWebView* view = window.page(0)->view();
+    auto tab = window.tab(0);
+    ASSERT_TRUE(testing::runUntil([&] {
+        testing::evaluate(view, "window.scrollTo(0, 1200); true");
+        return tab->lastScrollY == 1200.0;
+    }, 20000));
+
+    // What the page posts that is no offset is ignored.
+    for (const char* bad : {"-5", "'far'", "Infinity", "NaN", "{y: 3}"}) {
+        testing::evaluate(view, std::string("window.webkit.messageHandlers.veskScroll.postMessage(") + bad + "); true",
+                          kScriptWorld);
+    }
+    testing::spin(200);
+    EXPECT_EQ(tab->lastScrollY, 1200.0);
+
+    tab->scrollToRestore = 1500;
+    testing::evaluate(view, "window.scrollTo(0, 0); true");
+    tab->reload();
+    ASSERT_TRUE(testing::runUntil([&] { return testing::evaluate(view, "window.scrollY") == "1500"; }, 20000));
+    EXPECT_FALSE(tab->scrollToRestore);
+}
+
+TEST(ScrollWatch, PrivateWindowsKeepNoOffset) {
+    LocalServer server;
+    server.route("/", html("<p>private</p>"));
+    Window window(1, BrowsingMode::private_);
+    window.open(0, server.url("/"));
+    EXPECT_EQ(testing::evaluate(window.page(0)->view(), "typeof veskScrollWatch", kScriptWorld), "undefined");
+}
+
 }  // namespace
 }  // namespace vesk

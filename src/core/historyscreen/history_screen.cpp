@@ -54,6 +54,15 @@ std::optional<Date> nextDay(const std::vector<HistoryDay>& days, Date day) {
     return std::nullopt;
 }
 
+void stepDay(HistoryModel& history, int direction) {
+    Date day = history.day.get();
+    if (direction < 0) {
+        if (auto previous = previousDay(history.days.get(), day)) history.select(*previous);
+    } else if (day != history.todayStart()) {
+        history.select(nextDay(history.days.get(), day).value_or(now()));
+    }
+}
+
 Summary summary(const SummaryInput& input, const Calendar& calendar) {
     using R = Summary::Rule;
     using State = HistoryModel::TimelineActivity::State;

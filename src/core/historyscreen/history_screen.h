@@ -36,6 +36,8 @@ double headerLeading(bool narrow, double clearance);
 // The nearest days with history before and after the shown one.
 std::optional<Date> previousDay(const std::vector<HistoryDay>& days, Date day);
 std::optional<Date> nextDay(const std::vector<HistoryDay>& days, Date day);
+// Shows the previous day with history (direction < 0), or the next one and at last today.
+void stepDay(HistoryModel& history, int direction);
 
 // The one line at the head of a day.
 struct Summary {

@@ -24,6 +24,21 @@ namespace vesk {
 
 namespace hs = history_screen;
 
+namespace {
+
+// Shows a sheet the view made; it is deleted once closed.
+void present(Gtk::Window* sheet) {
+    sheet->signal_close_request().connect(
+        [sheet] {
+            Glib::signal_idle().connect_once([sheet] { delete sheet; });
+            return false;
+        },
+        false);
+    sheet->present();
+}
+
+}  // namespace
+
 // What the rows are built from, worked out once per rebuild.
 struct HistoryView::Day {
     std::vector<TimelineEpisode> episodes;
@@ -416,24 +431,12 @@ void HistoryView::clearThisDay() {
     auto* sheet = new ClearDaySheet(window, history_.day.get(), pages, static_cast<std::int64_t>(keptToday.size()),
                                     [history](bool removeKept) { history->clear(history->day.get(), removeKept); },
                                     history_.calendar());
-    sheet->signal_close_request().connect(
-        [sheet] {
-            Glib::signal_idle().connect_once([sheet] { delete sheet; });
-            return false;
-        },
-        false);
-    sheet->present();
+    present(sheet);
 }
 
 void HistoryView::showSites() {
     auto* sheet = new HistorySitesSheet(dynamic_cast<Gtk::Window*>(get_root()), history_);
-    sheet->signal_close_request().connect(
-        [sheet] {
-            Glib::signal_idle().connect_once([sheet] { delete sheet; });
-            return false;
-        },
-        false);
-    sheet->present();
+    present(sheet);
 }
 
 void HistoryView::measure_vfunc(Gtk::Orientation orientation, int, int& minimum, int& natural, int& minimumBaseline,

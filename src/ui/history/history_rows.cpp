@@ -495,55 +495,51 @@ Gtk::Widget* episodeRow(const EpisodeInput& input, const KeptByVisit& kept, cons
     return row;
 }
 
-Gtk::Widget* pendingBlock(const PendingInput& input, const KeptByVisit& kept, const HistoryRowContext& context,
-                          std::function<void()> addToTimeline) {
+Gtk::Widget* pendingHeader(const PendingInput& input, std::function<void()> addToTimeline) {
     history_styles::install();
-    auto* block = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::VERTICAL, 0);
     auto* header = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::HORIZONTAL, 8);
     header->set_margin_start(86);
     header->set_margin_bottom(4);
-    auto* title = text(hs::pendingTitle(input.hasEpisodes, input.pending.size()), {"vesk-eyebrow", "ink3"});
+    auto* title = text(hs::pendingTitle(input.hasEpisodes, input.pending), {"vesk-eyebrow", "ink3"});
     title->set_hexpand(true);
     header->append(*title);
-    if (input.hasEpisodes) {
-        if (input.updating) {
-            header->append(*Gtk::make_managed<Spinner>(12, false, true));
-            header->append(*text("Adding to the timeline…", {"ink3", "s115"}));
-        } else if (input.availability == IntelligenceAvailability::ready) {
-            auto* label = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::HORIZONTAL, 6);
-            label->append(*Gtk::make_managed<ActivityGlyph>(12, false));
-            label->append(*text("Add to the timeline", {}));
-            auto* button = vesk_controls::button({""}, {VeskButtonStyle::Kind::quiet, VeskButtonStyle::Size::small});
-            button->set_child(*label);
-            accessibility::label(*button, "Add to the timeline");
-            button->set_focus_on_click(false);
-            button->signal_clicked().connect([addToTimeline] {
-                if (addToTimeline) addToTimeline();
-            });
-            header->append(*button);
-        }
+    if (!input.hasEpisodes) return header;
+    if (input.updating) {
+        header->append(*Gtk::make_managed<Spinner>(12, false, true));
+        header->append(*text("Adding to the timeline…", {"ink3", "s115"}));
+    } else if (input.availability == IntelligenceAvailability::ready) {
+        auto* label = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::HORIZONTAL, 6);
+        label->append(*Gtk::make_managed<ActivityGlyph>(12, false));
+        label->append(*text("Add to the timeline", {}));
+        auto* button = vesk_controls::button({""}, {VeskButtonStyle::Kind::quiet, VeskButtonStyle::Size::small});
+        button->set_child(*label);
+        accessibility::label(*button, "Add to the timeline");
+        button->set_focus_on_click(false);
+        button->signal_clicked().connect([addToTimeline] {
+            if (addToTimeline) addToTimeline();
+        });
+        header->append(*button);
     }
-    block->append(*header);
-    auto* rows = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::VERTICAL, 0);
-    rows->set_margin_start(86);
-    bool brass = !input.focus || input.focus->isAI;
-    for (const auto& row : hs::pendingRows(input.pending, input.actions)) {
-        if (const auto* visit = std::get_if<HistoryVisit>(&row)) {
-            auto found = kept.find(visit->id);
-            rows->append(*pageRow(*visit, input.focus && input.focus->visitID == visit->id, brass,
-                                  found == kept.end() ? std::vector<KeptPassage>{} : found->second, context));
-        } else {
-            const auto& action = std::get<HistoryAgentAction>(row);
-            auto* widget = actionRow(action, [open = context.actions.openThread, id = action.threadID] {
-                if (open) open(id);
-            }, context.calendar);
-            widget->set_margin_top(4);
-            widget->set_margin_bottom(4);
-            rows->append(*widget);
-        }
+    return header;
+}
+
+Gtk::Widget* pendingRow(const std::variant<HistoryVisit, HistoryAgentAction>& row, const std::optional<HistoryFocus>& focus,
+                        const KeptByVisit& kept, const HistoryRowContext& context) {
+    Gtk::Widget* made = nullptr;
+    if (const auto* visit = std::get_if<HistoryVisit>(&row)) {
+        auto found = kept.find(visit->id);
+        made = pageRow(*visit, focus && focus->visitID == visit->id, !focus || focus->isAI,
+                       found == kept.end() ? std::vector<KeptPassage>{} : found->second, context);
+    } else {
+        const auto& action = std::get<HistoryAgentAction>(row);
+        made = actionRow(action, [open = context.actions.openThread, id = action.threadID] {
+            if (open) open(id);
+        }, context.calendar);
+        made->set_margin_top(4);
+        made->set_margin_bottom(4);
     }
-    block->append(*rows);
-    return block;
+    made->set_margin_start(86);
+    return made;
 }
 
 }  // namespace vesk::history_rows

@@ -6,6 +6,7 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <variant>
 #include <vector>
 
 #include <giomm/menumodel.h>
@@ -56,15 +57,16 @@ Gtk::Widget* episodeRow(const EpisodeInput& input, const KeptByVisit& kept, cons
                         std::function<void()> toggle);
 
 struct PendingInput {
-    std::vector<HistoryVisit> pending;
+    std::size_t pending = 0;
     bool hasEpisodes = false;
     bool updating = false;
     IntelligenceAvailability availability = IntelligenceAvailability::checking;
-    std::vector<HistoryAgentAction> actions;
-    std::optional<HistoryFocus> focus;
 };
-Gtk::Widget* pendingBlock(const PendingInput& input, const KeptByVisit& kept, const HistoryRowContext& context,
-                          std::function<void()> addToTimeline);
+// The head of the pages no episode lists yet: their title and the offer to add them.
+Gtk::Widget* pendingHeader(const PendingInput& input, std::function<void()> addToTimeline);
+// One of those pages, or an agent action among them, lined up under the head.
+Gtk::Widget* pendingRow(const std::variant<HistoryVisit, HistoryAgentAction>& row, const std::optional<HistoryFocus>& focus,
+                        const KeptByVisit& kept, const HistoryRowContext& context);
 
 }  // namespace history_rows
 }  // namespace vesk

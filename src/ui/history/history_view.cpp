@@ -50,6 +50,7 @@ struct HistoryView::Day {
     KeptByVisit keptByVisit;
     std::optional<HistoryFocus> focus;
     std::optional<std::string> focusedEpisode;
+    std::map<std::string, hs::PendingRow> pendingRows;  // by "loose:<id>"
 };
 
 HistoryView::HistoryView(WorkspaceModel& workspace, std::shared_ptr<BrowserModel> browser, Clearance clearance)
@@ -273,7 +274,17 @@ void HistoryView::rebuild() {
             if (day_->gaps.contains(episode.id)) keys.push_back("gap:" + episode.id);
             keys.push_back(episode.id);
         }
-        if (!day_->pending.empty()) keys.push_back(hs::kLoose);
+        if (!day_->pending.empty()) {
+            keys.push_back(hs::kLoose);
+            // One list row per pending page or action, so a long day builds only what shows.
+            auto actions = day_->episodes.empty() ? day_->actions : std::vector<HistoryAgentAction>{};
+            for (auto& row : hs::pendingRows(day_->pending, actions)) {
+                std::string id = std::visit([](const auto& each) { return each.id; }, row);
+                std::string key = std::string(hs::kLoose) + ":" + id;
+                keys.push_back(key);
+                day_->pendingRows.emplace(key, std::move(row));
+            }
+        }
     }
     keys_.assign(keys.begin(), keys.end());
     items_->splice(0, items_->get_n_items(), keys);
@@ -317,16 +328,16 @@ Gtk::Widget* HistoryView::buildRow(const std::string& key) {
         if (found != day_->gaps.end()) row = history_rows::gapRow(found->second);
     } else if (key == hs::kLoose) {
         history_rows::PendingInput input;
-        input.pending = day_->pending;
+        input.pending = day_->pending.size();
         input.hasEpisodes = hasEpisodes;
         input.updating = history_.timelineActivity.get().state == HistoryModel::TimelineActivity::State::updating;
         input.availability = context_->availability.get();
-        if (!hasEpisodes) input.actions = day_->actions;
-        input.focus = day_->focus;
-        row = history_rows::pendingBlock(input, day_->keptByVisit, rows_, [&history = history_] {
+        row = history_rows::pendingHeader(input, [&history = history_] {
             history.updateTimeline(history.day.get(), false);
         });
         row->set_margin_top(hasEpisodes ? 14 : 0);
+    } else if (auto found = day_->pendingRows.find(key); found != day_->pendingRows.end()) {
+        row = history_rows::pendingRow(found->second, day_->focus, day_->keptByVisit, rows_);
     } else {
         for (std::size_t i = 0; i < day_->episodes.size(); ++i) {
             const auto& episode = day_->episodes[i];

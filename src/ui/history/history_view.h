@@ -65,7 +65,8 @@ public:
     RecallColumn* recall() const { return recall_; }
     Gtk::ListView& timeline() { return *list_; }
     Gtk::ScrolledWindow& scroller() { return scroller_; }
-    // The keys of the timeline's rows: "summary", "ribbon", "gap:<id>", episode ids, "loose".
+    // The keys of the timeline's rows: "summary", "ribbon", "gap:<id>", episode ids, "loose" (the head
+    // of the pending pages) and "loose:<id>" for each pending page or action.
     std::vector<std::string> rowKeys() const { return keys_; }
     // The row widget of a key while the list has built it.
     Gtk::Widget* rowWidget(const std::string& key) const;

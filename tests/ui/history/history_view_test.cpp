@@ -61,7 +61,10 @@ TEST_F(HistoryViewTest, ADayOfThreePagesReadsItsCountAndOffersNoDescriptionWitho
     ASSERT_TRUE(summary);
     EXPECT_EQ(summary->sentence(), "3 pages today.");
     EXPECT_EQ(labels(*summary).find("Describe this day"), std::string::npos) << "no agent can answer";
-    EXPECT_EQ(view.rowKeys(), (std::vector<std::string>{"summary", "ribbon", "loose"}));
+    auto keys = view.rowKeys();
+    ASSERT_EQ(keys.size(), 6u) << "the summary, the ribbon, the pages' head and one row per page";
+    EXPECT_EQ(std::vector<std::string>(keys.begin(), keys.begin() + 3), (std::vector<std::string>{"summary", "ribbon", "loose"}));
+    EXPECT_EQ(keys[3], "loose:" + history().visits.get().front().id);
     ASSERT_TRUE(runUntil([&] { return view.rowWidget("loose") != nullptr; }));
     EXPECT_NE(labels(*view.rowWidget("loose")).find("Pages|"), std::string::npos);
     screenshot(view, "history-wide");

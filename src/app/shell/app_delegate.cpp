@@ -17,6 +17,7 @@
 
 #include "app/shell/tab_pages.h"
 #include "web/comparison/web_comparison_pages.h"
+#include "app/shell/history_views.h"
 #include "app/shell/thread_views.h"
 #include "core/addressbar/address_history.h"
 #include "core/base/identifiers.h"
@@ -203,6 +204,7 @@ std::unique_ptr<VeskWindow> VeskAppDelegate::makeBrowserWindow(std::shared_ptr<B
                                                                   [](const std::string& folder) { desktop_folder::openTerminal(folder); });
                 });
         }
+        history_views::install(*window, workspace);
         model->sendElementHandler = [this, alive](const TabPointer& tab, const PagePoint& point) {
             if (!alive.expired()) workspace.composer().sendElement(tab, point);
         };

@@ -7,6 +7,7 @@
 #include "app/shell/app_delegate.h"
 #include "app/shell/edit_commands.h"
 #include "app/shell/tab_pages.h"
+#include "core/historyscreen/history_screen.h"
 #include "core/release/app_version.h"
 #include "core/release/update_feed.h"
 
@@ -39,7 +40,7 @@ Glib::RefPtr<Gio::MenuItem> item(const std::string& title, const std::string& de
 // Actions whose view has not landed yet: they stay disabled, so no window enters a mode the user
 // cannot see. Remove an action here when its view lands.
 const std::set<std::string> kAwaitingView = {
-    "settings", "keyboardShortcuts", "showAllBookmarks", "bookmarksBar", "history",
+    "settings", "keyboardShortcuts", "showAllBookmarks", "bookmarksBar",
     "projectsMap", "projectsList",
     "compactMode", "welcome",
 };
@@ -279,10 +280,20 @@ void MainMenu::buildGoMenu() {
             page.set(std::nullopt);
             return;
         }
+        // While History shows, the same keys step to the previous day with history.
+        if (model && model->surface.get() == BrowserSurface::history) {
+            history_screen::stepDay(*app.workspace.history, -1);
+            return;
+        }
         if (auto tab = activeTab(model)) tab->goBack();
     });
     command(C::forward, [&app] {
-        tab_pages::goForward(activeTab(app.keyBrowser()));
+        auto model = app.keyBrowser();
+        if (model && model->surface.get() == BrowserSurface::history) {
+            history_screen::stepDay(*app.workspace.history, 1);
+            return;
+        }
+        tab_pages::goForward(activeTab(model));
     });
     command(C::reload, [&app] {
         if (auto tab = activeTab(app.keyBrowser())) tab->reload();

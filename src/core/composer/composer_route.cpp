@@ -5,6 +5,7 @@
 
 #include "core/composer/composer_model.h"
 #include "core/site/title_cleaner.h"
+#include "core/startpage/start_rows.h"
 #include "core/text/graphemes.h"
 #include "core/text/unicode.h"
 #include "core/workspace/workspace_model.h"
@@ -16,17 +17,6 @@ AgentProvider other(AgentProvider provider) {
     return provider == AgentProvider::claude ? AgentProvider::codex : AgentProvider::claude;
 }
 bool blank(const std::string& text) { return unicode::trimmed(text).empty(); }
-
-std::string hostOf(const std::string& url, bool* parsed = nullptr) {
-    std::string host;
-    GUri* uri = g_uri_parse(url.c_str(), G_URI_FLAGS_NONE, nullptr);
-    if (parsed) *parsed = uri != nullptr;
-    if (uri) {
-        if (const char* name = g_uri_get_host(uri)) host = name;
-        g_uri_unref(uri);
-    }
-    return host;
-}
 
 }  // namespace
 
@@ -195,13 +185,7 @@ ComposerModel::RouteDisplay::Value ComposerModel::routeDisplay() const {
     }
     if (const AgentThread* thread = workspace_.targetThread()) {
         RD::Continuing continuing{thread->title, workspace_.destinationName(*thread), "", thread->kind == AgentThread::Kind::page};
-        if (thread->kind == AgentThread::Kind::project) {
-            continuing.projectKey = thread->projectPath;
-        } else if (!thread->page) {
-            continuing.projectKey = "page";
-        } else {
-            continuing.projectKey = hostOf(thread->page->url);
-        }
+        continuing.projectKey = ProjectsToday::key(*thread);
         return continuing;
     }
     auto pageDisplay = [this](std::optional<std::string> why) {

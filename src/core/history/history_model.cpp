@@ -561,11 +561,13 @@ void HistoryModel::removeHistory(const std::string& site, RemovalDone done) {
     });
 }
 
-void HistoryModel::removeVisits(const std::string& site, std::function<void(std::int64_t)> done) {
+void HistoryModel::removeVisits(const std::string& site, std::function<void(std::optional<std::int64_t>)> done) {
     removeHistory(site, [this, site, done = std::move(done)](std::optional<HistoryRemoval> removal,
                                                              std::optional<std::string> error) {
         if (error) report("Couldn’t delete the saved pages from " + site + ".", *error, false);
-        if (done) done(removal ? removal->visits : 0);
+        if (!done) return;
+        if (error) return done(std::nullopt);
+        done(removal ? removal->visits : 0);
     });
 }
 

@@ -117,6 +117,9 @@ public:
     void rebuildAddressIndex();
     void shutdown();
     std::int64_t totalVisits() const;
+    // The start of the current local day as last rolled over, and the calendar of local days.
+    Date todayStart() const { return todayStart_; }
+    const Calendar& calendar() const { return calendar_; }
 
     // Recording.
     void record(const PageVisit& visit);
@@ -170,8 +173,8 @@ public:
     void clear(Date day, bool keptPassages, std::function<void(std::int64_t)> done = {});
     void clear(std::optional<Date> since, RemovalDone done = {});
     void removeHistory(const std::string& site, RemovalDone done = {});
-    // The same from the list of sites not saved: the number removed, 0 after a reported failure.
-    void removeVisits(const std::string& site, std::function<void(std::int64_t)> done = {});
+    // The same from the list of sites not saved: the number removed, none after a reported failure.
+    void removeVisits(const std::string& site, std::function<void(std::optional<std::int64_t>)> done = {});
     void enforceRetention(bool reloading, std::function<void()> done = {});
 
     // The one way storage failures reach the user.

@@ -3,7 +3,7 @@
 
 #include <algorithm>
 
-#include "core/memory/memory_terms.h"
+#include "core/historyscreen/history_day_layout.h"
 #include "core/site/address.h"
 #include "core/text/unicode.h"
 
@@ -155,7 +155,7 @@ std::vector<KeptPassage> KeptPassagesModel::passagesForVisit(const std::string& 
 
 std::vector<KeptPassage> KeptPassagesModel::search(const std::string& query) const {
     std::vector<std::string> terms;
-    for (const auto& term : memory_terms::terms(unicode::lowercased(query))) terms.push_back(unicode::lowercased(term));
+    for (const auto& term : HistoryDayLayout::terms(query)) terms.push_back(unicode::lowercased(term));
     if (terms.empty()) return {};
     std::vector<std::pair<int, KeptPassage>> hits;
     for (const auto& passage : passages.get()) {

@@ -304,6 +304,18 @@ void WorkspaceModel::connect(const std::vector<std::shared_ptr<BrowserModel>>& c
             });
         }
     }
+    // The since section's linked time opens History on that day in the front window.
+    since->openHistoryDay = [this, alive](Date day, const std::optional<std::string>&) {
+        if (alive.expired()) return;
+        auto target = frontBrowser.lock();
+        if (!target) {
+            auto live = browsers();
+            if (live.empty()) return;
+            target = live.back();
+        }
+        history->select(day);
+        target->setSurface(BrowserSurface::history);
+    };
     tabGroups->attach(kept);
     for (const auto& window : kept) {
         tabSleep->attach(window);

@@ -81,6 +81,32 @@ Gtk::Button* button(const VeskButtonLabel& label, VeskButtonStyle style) {
     return made;
 }
 
+}  // namespace vesk_controls
+
+Gtk::Box* StartActionLabelStyle::label(const std::string& title, const std::string& systemImage) {
+    auto* row = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::HORIZONTAL, kSpacing);
+    row->add_css_class("vesk-start-action-label");
+    row->set_valign(Gtk::Align::CENTER);
+    auto* image = symbol(systemImage, static_cast<int>(std::lround(vesk_text_scale::pt(kSymbolSize))));
+    image->add_css_class("vesk-symbol");
+    image->set_valign(Gtk::Align::CENTER);
+    row->append(*image);
+    auto* words = Gtk::make_managed<Gtk::Label>(title);
+    words->set_single_line_mode(true);
+    words->set_valign(Gtk::Align::CENTER);
+    row->append(*words);
+    accessibility::label(*row, title);
+    return row;
+}
+
+Gtk::Button* StartActionLabelStyle::button(const std::string& title, const std::string& systemImage, VeskButtonStyle style) {
+    Gtk::Button* made = vesk_controls::button({title}, style);
+    made->set_child(*label(title, systemImage));
+    return made;
+}
+
+namespace vesk_controls {
+
 void veskPlainButton(Gtk::Button& button, VeskPlainButtonStyle style) {
     button.add_css_class("vesk-plain-button");
     if (style.onWall) button.add_css_class("on-wall");

@@ -64,6 +64,18 @@ Gtk::Widget* errorLine(const std::string& text);
 
 }  // namespace vesk_controls
 
+// The start page's action label: the symbol at 12 pt (scaled) before the title, centred, 5 pt
+// apart. Font size and colour come from where it sits.
+struct StartActionLabelStyle {
+    static constexpr double kSymbolSize = 12;
+    static constexpr int kSpacing = 5;
+
+    // The label alone, read as its title.
+    static Gtk::Box* label(const std::string& title, const std::string& systemImage);
+    // A design-system button whose label is drawn in this style.
+    static Gtk::Button* button(const std::string& title, const std::string& systemImage, VeskButtonStyle style);
+};
+
 // The one-line input: optional symbol, text, key hint while unfocused, error line beneath.
 class VeskField : public Gtk::Box {
 public:

@@ -22,6 +22,8 @@ constexpr std::pair<std::string_view, std::string_view> kTable[] = {
     {"speaker.wave.2", "audio-volume-high-symbolic"},
     {"speaker.slash", "audio-volume-muted-symbolic"},
     {"eye.slash", "view-conceal-symbolic"},
+    {"calendar", "x-office-calendar-symbolic"},
+    {"tablecells", "x-office-spreadsheet-symbolic"},
     {"chevron.left", "go-previous-symbolic"},
     {"chevron.right", "go-next-symbolic"},
     {"chevron.down", "pan-down-symbolic"},

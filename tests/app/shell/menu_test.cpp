@@ -157,6 +157,26 @@ TEST_F(Menu, PageCommandsActOnlyOnALivePageOfTheBrowseSurface) {
     delegate->willTerminate();
 }
 
+TEST_F(Menu, HistoryShowsAndBackAndForwardStepItsDaysWhileThePageStays) {
+    auto delegate = launchShowingAlpha();
+    MainMenu menu(testing::testApplication(), *delegate);
+    auto model = delegate->windows().entries().front()->model;
+    std::string address = model->active()->url.get();
+    testing::testApplication().activate_action("history");
+    ASSERT_TRUE(testing::runUntil([&] { return model->surface.get() == BrowserSurface::history; }));
+    HistoryModel& history = *delegate->workspace.history;
+    Date today = history.todayStart();
+    Date earlier = history.calendar().addingDays(today, -2);
+    history.days.set({{today, 1}, {earlier, 12}});
+    testing::testApplication().activate_action("back");
+    ASSERT_TRUE(testing::runUntil([&] { return history.day.get() == earlier; }));
+    testing::testApplication().activate_action("forward");
+    ASSERT_TRUE(testing::runUntil([&] { return history.day.get() == today; }));
+    EXPECT_EQ(model->surface.get(), BrowserSurface::history);
+    EXPECT_EQ(model->active()->url.get(), address) << "the hidden page stays";
+    delegate->willTerminate();
+}
+
 TEST_F(Menu, PrintWaitsForThePagesOwnPrintAndAPageWaitsForTheWindowsSheet) {
     auto delegate = launchShowingAlpha();
     MainMenu menu(testing::testApplication(), *delegate);
@@ -204,7 +224,6 @@ TEST_F(Menu, CommandsWhoseViewHasNotLandedAreDisabledInTheMenuAndByTheirKeys) {
         std::function<bool()> entered;
     };
     const Case cases[] = {
-        {VeskCommand::history, [&] { return model->surface.get() == BrowserSurface::history; }},
         {VeskCommand::projectsMap, [&] { return model->surface.get() == BrowserSurface::projects; }},
         {VeskCommand::bookmarksBar, [&] { return preferences.get<bool>("VeskBookmarksBar", false); }},
     };

@@ -226,6 +226,26 @@ TEST(HistoryModelRemoval, AFailedRemovalWithoutACallerIsReported) {
     }
 }
 
+TEST(HistoryModelRemoval, AFailedSiteDeletionIsToldFromNoPages) {
+    TempFolder temp;
+    testing::writeFile(temp / "blocked", "a file where the library's folder should be");
+    Fixture f(temp / "blocked" / "Library");
+    f.settle();
+    f.model->storageError.set(std::nullopt);
+    std::optional<std::optional<std::int64_t>> answered;
+    f.model->removeVisits("a.example", [&](std::optional<std::int64_t> count) { answered = count; });
+    ASSERT_TRUE(runUntil([&] { return answered.has_value(); }));
+    EXPECT_FALSE(answered->has_value()) << "a failure is no count";
+    EXPECT_EQ(f.model->storageError.get(), "Couldn’t delete the saved pages from a.example.");
+
+    Fixture healthy;
+    healthy.settle();
+    answered.reset();
+    healthy.model->removeVisits("a.example", [&](std::optional<std::int64_t> count) { answered = count; });
+    ASSERT_TRUE(runUntil([&] { return answered.has_value(); }));
+    EXPECT_EQ(*answered, std::optional<std::int64_t>(0)) << "no pages is a count";
+}
+
 TEST(HistoryModelRetention, ThirtyDaysCutsAtLocalMidnight) {
     Fixture f;
     f.clock = at("2025-02-28T22:59:00Z");

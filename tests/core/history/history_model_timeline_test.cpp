@@ -152,9 +152,9 @@ TEST(HistoryTimelineUpdates, RemovingASiteStopsTheUpdateAndWaitsForIt) {
     f.model->updateTimeline(f.clock, false);
     ASSERT_TRUE(runUntil([&] { return f.agent.waiting() == 1; }));
     std::optional<std::int64_t> removed;
-    f.model->removeVisits("A.example", [&](std::int64_t count) {
+    f.model->removeVisits("A.example", [&](std::optional<std::int64_t> count) {
         EXPECT_EQ(f.model->timelineActivity.get().state, State::idle);
-        removed = count;
+        removed = count.value_or(-1);
     });
     ASSERT_TRUE(runUntil([&] { return removed.has_value(); }));
     EXPECT_EQ(*removed, 2);

@@ -132,6 +132,23 @@ TEST_F(WorkspaceTest, FocusMovesTheFrontAndClosingTheFrontFocusesTheNextWindow) 
     EXPECT_TRUE(workspace.browsers().empty());
 }
 
+TEST_F(WorkspaceTest, TheSinceSectionsTimeOpensHistoryOnItsDayInTheFrontWindow) {
+    Window a("a");
+    Window b("b");
+    workspace.connect({a.model, b.model});
+    ASSERT_TRUE(workspace.since->openHistoryDay);
+    Date day = now() - std::chrono::hours(72);
+    workspace.since->openHistoryDay(day, std::nullopt);
+    EXPECT_EQ(b.model->surface.get(), BrowserSurface::history) << "no front window: the last one";
+    EXPECT_EQ(workspace.history->day.get(), workspace.history->calendar().startOfDay(day));
+    workspace.focus(a.model, nullptr);
+    workspace.since->openHistoryDay(now(), std::string("V"));
+    EXPECT_EQ(a.model->surface.get(), BrowserSurface::history);
+    workspace.disconnect(a.model, nullptr);
+    workspace.disconnect(b.model, nullptr);
+    workspace.since->openHistoryDay(day, std::nullopt);  // no window: nothing happens
+}
+
 TEST_F(WorkspaceTest, ThreadsPanelAskedForWithoutAWindowOpensInTheFirstFocusedOne) {
     workspace.toggleThreadsPanel();
     Window a("a");

@@ -206,6 +206,26 @@ TEST(VeskControls, ALoadingLabelLeadsWithASpinnerInPlaceOfItsSymbol) {
     }
 }
 
+TEST(StartActionLabelStyle, PutsTheScaledSymbolFivePointsBeforeTheTitle) {
+    for (double factor : {1.0, 1.3}) {
+        vesk_text_scale::setFactor(factor);
+        auto* button = StartActionLabelStyle::button("Refresh", "arrow.clockwise", {VeskButtonStyle::Kind::quiet, VeskButtonStyle::Size::small});
+        auto* row = dynamic_cast<Gtk::Box*>(button->get_child());
+        ASSERT_TRUE(row);
+        EXPECT_EQ(row->get_spacing(), 5);
+        auto* image = dynamic_cast<Gtk::Image*>(row->get_first_child());
+        ASSERT_TRUE(image) << "the symbol comes first";
+        EXPECT_EQ(image->get_pixel_size(), factor == 1.0 ? 12 : 16) << "12 pt at the text scale (15.5 rounds to 16)";
+        auto* title = dynamic_cast<Gtk::Label*>(image->get_next_sibling());
+        ASSERT_TRUE(title);
+        EXPECT_EQ(title->get_text(), "Refresh");
+        EXPECT_TRUE(button->has_css_class("quiet")) << "the design button's kind stays";
+        g_object_ref_sink(button->gobj());
+        g_object_unref(button->gobj());
+    }
+    vesk_text_scale::setFactor(1);
+}
+
 TEST(VeskTextArea, ReturnSendsShiftOrAltReturnBreaksTabMovesOn) {
     Controls c;
     ASSERT_TRUE(until(c.title, over(c.area->view(), c.window) + " click 1", [&] { return c.area->view().has_focus(); }));

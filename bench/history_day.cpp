@@ -1,0 +1,199 @@
+// A History day of 1,500 visits in 60 episodes with 40 agent actions and 300 pending visits, in a
+// 1000 × 800 window: the first frame of the day, and the frame after focusing a late visit; beside
+// a Gtk::ListView of 1,800 labels doing one frame. Needs a display (run under xvfb-run).
+
+#include <filesystem>
+#include <string>
+
+#include <benchmark/benchmark.h>
+#include <gtk/gtk.h>
+#include <gtkmm/init.h>
+#include <gtkmm/label.h>
+#include <gtkmm/listitem.h>
+#include <gtkmm/listview.h>
+#include <gtkmm/noselection.h>
+#include <gtkmm/scrolledwindow.h>
+#include <gtkmm/signallistitemfactory.h>
+#include <gtkmm/stringlist.h>
+#include <gtkmm/stringobject.h>
+#include <gtkmm/window.h>
+#include <unistd.h>
+
+#include "core/base/identifiers.h"
+#include "core/workspace/workspace_model.h"
+#include "ui/design/design_system.h"
+#include "ui/history/history_view.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace vesk;
+
+constexpr int kWidth = 1000, kHeight = 800;
+constexpr int kVisits = 1500, kEpisodes = 60, kActions = 40, kPending = 300;
+
+void settle(const std::function<bool()>& done) {
+    for (int i = 0; i < 4000 && !done(); ++i) g_main_context_iteration(nullptr, FALSE);
+}
+
+void drain() {
+    while (g_main_context_iteration(nullptr, FALSE)) {}
+}
+
+void frame(Gtk::Window& window, Gtk::Widget& content) {
+    int minimum = 0, natural = 0, b1 = 0, b2 = 0;
+    content.measure(Gtk::Orientation::VERTICAL, kWidth, minimum, natural, b1, b2);
+    content.size_allocate(Gtk::Allocation(0, 0, kWidth, kHeight), -1);
+    GtkSnapshot* snapshot = gtk_snapshot_new();
+    gtk_widget_snapshot_child(GTK_WIDGET(window.gobj()), GTK_WIDGET(content.gobj()), snapshot);
+    if (GskRenderNode* node = gtk_snapshot_free_to_node(snapshot)) gsk_render_node_unref(node);
+}
+
+struct Day {
+    fs::path folder = fs::temp_directory_path() / ("vesk-bench-history-" + std::to_string(getpid()));
+    std::unique_ptr<Preferences> preferences;
+    std::unique_ptr<WorkspaceModel> workspace;
+    std::shared_ptr<BrowserModel> browser;
+
+    Day() {
+        fs::create_directories(folder);
+        preferences = std::make_unique<Preferences>(folder / "preferences.json");
+        workspace = std::make_unique<WorkspaceModel>(WorkspaceModel::Options{
+            .support = folder,
+            .preferences = preferences.get(),
+            .home = folder / "home",
+            .runtime = std::make_unique<AgentRuntime>(std::vector<CLIInstallation>{}, std::nullopt,
+                                                      AgentRuntime::Environment{}, folder / "home"),
+            .startsLibrary = false});
+        BrowserModel::Options options;
+        options.preferences = preferences.get();
+        options.session = BrowserSession::make(BrowserSession::Contents{.file = {folder / "session.json"}, .saves = false});
+        browser = BrowserModel::make(std::move(options));
+        HistoryModel& history = *workspace->history;
+        Date start = history.day.get() + std::chrono::hours(6);
+        std::vector<HistoryVisit> visits;
+        for (int i = 0; i < kVisits; ++i) {
+            HistoryVisit visit;
+            visit.id = newUUID();
+            visit.url = "https://site" + std::to_string(i % 37) + ".example/page/" + std::to_string(i);
+            visit.title = "Page " + std::to_string(i) + " about something worth reading";
+            visit.visitedAt = start + std::chrono::seconds(i * 40);
+            visits.push_back(visit);
+        }
+        std::vector<TimelineEpisode> episodes;
+        int listed = kVisits - kPending, each = listed / kEpisodes;
+        for (int e = 0; e < kEpisodes; ++e) {
+            TimelineEpisode episode{"E" + std::to_string(e), "Stretch " + std::to_string(e), "What the pages were about", {}, {}, {}};
+            for (int i = e * each; i < (e + 1) * each; ++i) episode.visitIDs.push_back(visits[i].id);
+            episode.startedAt = visits[e * each].visitedAt;
+            episode.endedAt = visits[(e + 1) * each - 1].visitedAt;
+            episodes.push_back(episode);
+        }
+        std::vector<AgentThread> threads;
+        for (int a = 0; a < kActions; ++a) {
+            AgentThread thread;
+            thread.id = newUUID();
+            thread.projectPath = "/p/project" + std::to_string(a % 5);
+            thread.title = "Task " + std::to_string(a);
+            AgentTurn turn;
+            turn.id = newUUID();
+            turn.prompt = "Do task " + std::to_string(a);
+            turn.status = AgentTurn::Status::completed;
+            turn.startedAt = start + std::chrono::minutes(a * 25);
+            thread.turns.push_back(turn);
+            threads.push_back(thread);
+        }
+        workspace->hub().threads.set(threads);
+        history.visits.set(visits);
+        history.episodes.set(episodes);
+    }
+    ~Day() {
+        workspace.reset();
+        fs::remove_all(folder);
+    }
+};
+
+void HistoryDayFirstFrame(benchmark::State& state) {
+    DesignSystem::shared();
+    Day day;
+    for (auto _ : state) {
+        Gtk::Window window;
+        window.set_default_size(kWidth, kHeight);
+        auto* view = Gtk::make_managed<HistoryView>(*day.workspace, day.browser);
+        window.set_child(*view);
+        window.present();
+        settle([&] { return view->get_height() == kHeight; });
+        drain();
+        frame(window, *view);
+        state.PauseTiming();
+        window.unset_child();
+        drain();
+        state.ResumeTiming();
+    }
+    state.SetLabel("1,500 visits, 60 episodes, 40 actions, 300 pending");
+}
+BENCHMARK(HistoryDayFirstFrame)->Unit(benchmark::kMillisecond);
+
+void HistoryDayFocusLateVisit(benchmark::State& state) {
+    DesignSystem::shared();
+    Day day;
+    Gtk::Window window;
+    window.set_default_size(kWidth, kHeight);
+    auto* view = Gtk::make_managed<HistoryView>(*day.workspace, day.browser);
+    window.set_child(*view);
+    window.present();
+    settle([&] { return view->get_height() == kHeight; });
+    drain();
+    const auto& visits = day.workspace->history->visits.get();
+    int turn = 0;
+    for (auto _ : state) {
+        // Late visits inside episodes, alternating so each focus changes the target.
+        view->showInDay(visits[kVisits - kPending - 1 - (turn++ % 2) * 30], false);
+        drain();
+        frame(window, *view);
+    }
+    window.unset_child();
+    drain();
+    state.SetLabel("focus a late visit, then one frame");
+}
+BENCHMARK(HistoryDayFocusLateVisit)->Unit(benchmark::kMillisecond);
+
+void ListViewLabels(benchmark::State& state) {
+    std::vector<Glib::ustring> titles;
+    for (int i = 0; i < 1800; ++i) titles.push_back("Page " + std::to_string(i));
+    auto strings = Gtk::StringList::create(titles);
+    auto factory = Gtk::SignalListItemFactory::create();
+    factory->signal_setup().connect([](const Glib::RefPtr<Gtk::ListItem>& item) { item->set_child(*Gtk::make_managed<Gtk::Label>()); });
+    factory->signal_bind().connect([](const Glib::RefPtr<Gtk::ListItem>& item) {
+        auto text = std::dynamic_pointer_cast<Gtk::StringObject>(item->get_item());
+        if (auto* label = dynamic_cast<Gtk::Label*>(item->get_child()); label && text) label->set_text(text->get_string());
+    });
+    for (auto _ : state) {
+        Gtk::Window window;
+        auto* scroller = Gtk::make_managed<Gtk::ScrolledWindow>();
+        auto* list = Gtk::make_managed<Gtk::ListView>(Gtk::NoSelection::create(strings), factory);
+        scroller->set_child(*list);
+        window.set_default_size(kWidth, kHeight);
+        window.set_child(*scroller);
+        window.present();
+        settle([&] { return scroller->get_height() == kHeight; });
+        frame(window, *scroller);
+        state.PauseTiming();
+        window.unset_child();
+        drain();
+        state.ResumeTiming();
+    }
+    state.SetLabel("1,800 labels, first frame");
+}
+BENCHMARK(ListViewLabels)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    gtk_init();
+    Gtk::init_gtkmm_internals();
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

@@ -1,0 +1,47 @@
+#include "app/shell/history_views.h"
+
+#include "app/shell/vesk_window.h"
+#include "core/workspace/workspace_model.h"
+#include "ui/card/card_view.h"
+#include "ui/history/history_view.h"
+
+namespace vesk::history_views {
+
+void install(VeskWindow& window, WorkspaceModel& workspace) {
+    CardView* card = window.card();
+    if (!card) return;
+    Gtk::Box* slot = &card->historySlot();
+    std::weak_ptr<BrowserModel> model = window.model();
+    VeskWindow* shell = &window;
+    HistoryView::Clearance clearance;
+    // Nothing sits over History but the window's own buttons.
+    clearance.leading = [shell] {
+        WindowRootView* root = shell->rootView();
+        if (!root || !root->layout()) return 0.0;
+        return root->layout()->cardHasStrip ? root->layout()->stripLeadingInset : 0.0;
+    };
+    clearance.trailing = [shell] {
+        WindowRootView* root = shell->rootView();
+        return root ? root->cardTrailingInset() : 0.0;
+    };
+    auto follow = [slot, model, &workspace, clearance] {
+        auto browser = model.lock();
+        if (!browser) return;
+        bool shows = browser->surface.get() == BrowserSurface::history;
+        Gtk::Widget* view = slot->get_first_child();
+        if (shows && !view) {
+            auto* made = Gtk::make_managed<HistoryView>(workspace, browser, clearance);
+            made->set_vexpand(true);
+            made->set_hexpand(true);
+            slot->append(*made);
+        } else if (!shows && view) {
+            slot->remove(*view);
+        }
+    };
+    auto connection = window.model()->surface.observe(follow);
+    // The slot goes with the window; so does the observation.
+    slot->signal_destroy().connect([connection]() mutable { connection.disconnect(); });
+    follow();
+}
+
+}  // namespace vesk::history_views

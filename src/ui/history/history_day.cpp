@@ -1,0 +1,362 @@
+#include "ui/history/history_day.h"
+
+#include <cmath>
+#include <cstdio>
+
+#include <glibmm/markup.h>
+
+#include <glibmm/datetime.h>
+#include <glibmm/timezone.h>
+#include <gtkmm/calendar.h>
+#include <gtkmm/scrolledwindow.h>
+
+#include "core/historyscreen/history_day_layout.h"
+#include "core/historyscreen/history_screen.h"
+#include "core/wording/vesk_time.h"
+#include "ui/design/accessibility.h"
+#include "ui/design/activity_glyph.h"
+#include "ui/design/cairo_shapes.h"
+#include "ui/design/children.h"
+#include "ui/design/controls.h"
+#include "ui/design/design_system.h"
+#include "ui/design/live_view.h"
+#include "ui/design/text_scale.h"
+#include "ui/history/history_styles.h"
+#include "ui/history/history_widgets.h"
+
+namespace vesk {
+namespace {
+
+using history_widgets::colour;
+using history_widgets::hex;
+using history_widgets::text;
+
+namespace hs = history_screen;
+using Token = VeskColor::Token;
+
+Glib::TimeZone zoneOf(const Calendar& calendar) {
+    return calendar.timeZone.empty() ? Glib::TimeZone::create_local() : Glib::TimeZone::create(calendar.timeZone);
+}
+
+}  // namespace
+
+DayNavigator::DayNavigator(HistoryModel& history, bool compact)
+    : Gtk::Box(Gtk::Orientation::HORIZONTAL, 4), history_(history), compact_(compact) {
+    history_styles::install();
+    set_valign(Gtk::Align::CENTER);
+    previous_ = vesk_controls::iconButton("chevron.left", "Previous day with history", "Ctrl+[", 26, 15);
+    previous_->signal_clicked().connect([this] {
+        if (auto day = hs::previousDay(history_.days.get(), history_.day.get())) history_.select(*day);
+    });
+    append(*previous_);
+    title_ = Gtk::make_managed<Gtk::MenuButton>();
+    title_->add_css_class("vesk-history-title");
+    title_->set_tooltip_text("Choose a day");
+    titleLabel_ = Gtk::make_managed<Gtk::Label>();
+    title_->set_child(*titleLabel_);
+    popover_ = Gtk::make_managed<Gtk::Popover>();
+    popover_->set_position(Gtk::PositionType::BOTTOM);
+    popover_->signal_show().connect([this] { fillCalendar(); });
+    title_->set_popover(*popover_);
+    append(*title_);
+    next_ = vesk_controls::iconButton("chevron.right", "Next day with history", "Ctrl+]", 26, 15);
+    next_->signal_clicked().connect([this] {
+        history_.select(hs::nextDay(history_.days.get(), history_.day.get()).value_or(now()));
+    });
+    append(*next_);
+    today_ = vesk_controls::button({"Today"}, {VeskButtonStyle::Kind::secondary, VeskButtonStyle::Size::regular});
+    today_->set_focus_on_click(false);
+    today_->set_margin_start(6);
+    today_->signal_clicked().connect([this] { history_.select(now()); });
+    append(*today_);
+    observations_.push_back(history_.day.observe([this] { update(); }));
+    observations_.push_back(history_.days.observe([this] { update(); }));
+    children::releaseOnDestroy(*this, [this] {
+        for (auto& each : observations_) each.disconnect();
+    });
+    update();
+}
+
+DayNavigator::~DayNavigator() {
+    for (auto& each : observations_) each.disconnect();
+}
+
+void DayNavigator::update() {
+    Date day = history_.day.get();
+    const Calendar& calendar = history_.calendar();
+    previous_->set_sensitive(hs::previousDay(history_.days.get(), day).has_value());
+    bool isToday = day == history_.todayStart();
+    next_->set_sensitive(!isToday);
+    today_->set_sensitive(!isToday);
+    titleLabel_->set_label(compact_ ? VeskTime::dayLabel(day, now(), calendar) : VeskTime::format(day, "EEEEMMMMd", calendar));
+}
+
+bool DayNavigator::pick(Date day) {
+    if (day > now()) return false;
+    history_.select(day);
+    popover_->popdown();
+    return true;
+}
+
+void DayNavigator::fillCalendar() {
+    const Calendar& calendar = history_.calendar();
+    auto* column = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::VERTICAL, 10);
+    column->add_css_class("vesk-history");
+    column->set_size_request(260, -1);
+    column->set_margin_top(14);
+    column->set_margin_bottom(14);
+    column->set_margin_start(14);
+    column->set_margin_end(14);
+    auto* grid = Gtk::make_managed<Gtk::Calendar>();
+    accessibility::label(*grid, "Day");
+    auto zone = zoneOf(calendar);
+    auto shown = Glib::DateTime::create_now_utc(static_cast<gint64>(unixSeconds(history_.day.get()) + 43200))
+                     .to_timezone(zone);
+    grid->select_day(shown);
+    grid->signal_day_selected().connect([this, grid, zone, shown] {
+        auto picked = grid->get_date();
+        auto noon = Glib::DateTime::create(zone, picked.get_year(), picked.get_month(), picked.get_day_of_month(), 12, 0, 0);
+        Date day = history_.calendar().isSameDay(dateFromUnixSeconds(static_cast<double>(noon.to_unix())), now())
+                       ? now()
+                       : dateFromUnixSeconds(static_cast<double>(noon.to_unix()));
+        // A future day cannot be picked: the grid goes back to the shown day.
+        if (!pick(day)) grid->select_day(shown);
+    });
+    column->append(*grid);
+    const auto& days = history_.days.get();
+    if (!days.empty()) {
+        column->append(*text("Days with history", {"vesk-eyebrow", "small", "ink3"}));
+        auto* scroller = Gtk::make_managed<Gtk::ScrolledWindow>();
+        scroller->set_policy(Gtk::PolicyType::NEVER, Gtk::PolicyType::AUTOMATIC);
+        scroller->set_max_content_height(180);
+        scroller->set_propagate_natural_height(true);
+        auto* list = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::VERTICAL, 0);
+        for (const auto& entry : days) {
+            auto* row = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::HORIZONTAL, 8);
+            auto* date = text(VeskTime::format(entry.day, "EEEEMMMMd", calendar), {});
+            date->set_hexpand(true);
+            row->append(*date);
+            row->append(*text(hs::pages(entry.visitCount), {"ink3"}));
+            auto* button = Gtk::make_managed<Gtk::Button>();
+            button->add_css_class("vesk-history-day");
+            if (entry.day == history_.day.get()) button->add_css_class("shown");
+            button->set_child(*row);
+            button->signal_clicked().connect([this, day = entry.day] { pick(day); });
+            list->append(*button);
+        }
+        scroller->set_child(*list);
+        column->append(*scroller);
+    }
+    popover_->set_child(*column);
+}
+
+DaySummaryView::DaySummaryView(HistoryModel& history, IntelligenceAvailability availability)
+    : Gtk::Box(Gtk::Orientation::VERTICAL, 8), history_(history), availability_(availability) {
+    history_styles::install();
+    set_halign(Gtk::Align::START);
+    set_size_request(-1, -1);
+    build();
+}
+
+std::string DaySummaryView::sentence() const { return text_; }
+
+void DaySummaryView::build() {
+    using R = hs::Summary::Rule;
+    hs::SummaryInput input;
+    input.visits = history_.visits.get().size();
+    input.episodes = history_.episodes.get().size();
+    input.day = history_.day.get();
+    input.todayStart = history_.todayStart();
+    input.activity = history_.timelineActivity.get();
+    if (const auto& headline = history_.headline.get()) input.headline = headline->text;
+    input.captureHistory = history_.captureHistory.get();
+    auto summary = hs::summary(input, history_.calendar());
+    text_ = summary.lead + summary.rest;
+
+    auto* first = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::HORIZONTAL, 9);
+    if (summary.writtenByVesk) {
+        auto* glyph = Gtk::make_managed<ActivityGlyph>(14, false, "Written by Vesk");
+        glyph->set_valign(Gtk::Align::START);
+        glyph->set_margin_top(3);
+        first->append(*glyph);
+    }
+    auto* line = Gtk::make_managed<Gtk::Label>();
+    line->add_css_class("vesk-body");
+    line->add_css_class("ink2");
+    line->set_xalign(0);
+    line->set_wrap(true);
+    line->set_max_width_chars(70);
+    line->set_markup(summary.lead.empty() ? Glib::Markup::escape_text(summary.rest)
+                                          : "<span weight=\"600\" foreground=\"" +
+                                                hex(colour(Token::ink)) + "\">" +
+                                                Glib::Markup::escape_text(summary.lead) + "</span>" +
+                                                Glib::Markup::escape_text(summary.rest));
+    first->append(*line);
+    if (summary.rule == R::stretches) {
+        first->set_tooltip_text(history_.isWritingHeadline.get() ? "Writing a sentence about this day" : "");
+    }
+    append(*first);
+
+    auto* controls = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::HORIZONTAL, 8);
+    auto small = [](const std::string& title, VeskButtonStyle::Kind kind) {
+        auto* button = vesk_controls::button({title}, {kind, VeskButtonStyle::Size::small});
+        button->set_focus_on_click(false);
+        return button;
+    };
+    switch (summary.rule) {
+    case R::nothingSaved:
+    case R::stretches: break;
+    case R::historyOff: {
+        auto* on = small("Turn on", VeskButtonStyle::Kind::secondary);
+        on->signal_clicked().connect([&history = history_] { history.setCaptureHistory(true); });
+        controls->append(*on);
+        break;
+    }
+    case R::failed: {
+        auto* failed = StartActionLabelStyle::label("Couldn’t describe this day just now.", "exclamationmark.circle");
+        failed->add_css_class("bad");
+        failed->set_tooltip_text(input.activity.message);
+        controls->append(*failed);
+        auto* retry = small("Try again", VeskButtonStyle::Kind::quiet);
+        retry->signal_clicked().connect([&history = history_] {
+            auto activity = history.timelineActivity.get();
+            if (activity.state == HistoryModel::TimelineActivity::State::failed) history.updateTimeline(activity.day, false);
+        });
+        controls->append(*retry);
+        break;
+    }
+    case R::arranging: {
+        controls->append(*Gtk::make_managed<Spinner>(12, false, true));
+        controls->append(*text("Arranging them into stretches…", {"ink3", "s125"}));
+        auto* stop = small("Stop", VeskButtonStyle::Kind::quiet);
+        stop->signal_clicked().connect([&history = history_] { history.stopTimelineUpdate(); });
+        controls->append(*stop);
+        break;
+    }
+    case R::describe: {
+        if (availability_ == IntelligenceAvailability::unavailable) break;
+        auto* label = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::HORIZONTAL, 6);
+        label->append(*Gtk::make_managed<ActivityGlyph>(13, false));
+        label->append(*Gtk::make_managed<Gtk::Label>("Describe this day"));
+        auto* describe = small("", VeskButtonStyle::Kind::secondary);
+        describe->set_child(*label);
+        accessibility::label(*describe, "Describe this day");
+        describe->set_tooltip_text("Arrange the day into stretches with a title and summary each");
+        describe->set_sensitive(availability_ == IntelligenceAvailability::ready);
+        describe->signal_clicked().connect([&history = history_] { history.updateTimeline(history.day.get(), false); });
+        controls->append(*describe);
+        break;
+    }
+    }
+    if (controls->get_first_child()) append(*controls);
+}
+
+RibbonView::RibbonView(Input input) : input_(std::move(input)) {
+    history_styles::install();
+    std::optional<Date> earliest;
+    for (const auto& episode : input_.episodes) {
+        if (!earliest || episode.startedAt < *earliest) earliest = episode.startedAt;
+    }
+    for (Date time : input_.loose) {
+        if (!earliest || time < *earliest) earliest = time;
+    }
+    auto ribbon = HistoryDayLayout::ribbon(input_.day, earliest);
+    startHour_ = ribbon.startHour;
+    for (const auto& label : ribbon.labels) labels_.emplace_back(label.hour, label.text);
+    for (const auto& episode : input_.episodes) {
+        auto* pill = Gtk::make_managed<Gtk::Button>();
+        pill->add_css_class("vesk-history-row-button");
+        pill->set_opacity(0.01);
+        std::string clock = VeskTime::clock(episode.startedAt, Calendar::current());
+        pill->set_tooltip_text(episode.title + " · " + clock);
+        accessibility::label(*pill, episode.title + ", " + clock);
+        pill->signal_clicked().connect([select = input_.select, id = episode.id] {
+            if (select) select(id);
+        });
+        pill->set_parent(*this);
+        pills_.push_back(pill);
+    }
+    accessibility::label(*this, "Your day by hour");
+    children::releaseOnDestroy(*this, [this] { release(); });
+}
+
+RibbonView::~RibbonView() { release(); }
+
+void RibbonView::release() {
+    for (auto* pill : pills_) pill->unparent();
+    pills_.clear();
+}
+
+double RibbonView::position(Date time, double width, bool clamp) const {
+    double hours = (time - input_.day).count() / 3600.0;
+    double at = (hours - startHour_) / (24.0 - startHour_);
+    if (clamp) at = std::clamp(at, 0.0, 1.0);
+    return at * width;
+}
+
+std::pair<double, double> RibbonView::pillFrame(std::size_t index, double width) const {
+    const auto& episode = input_.episodes.at(index);
+    double x0 = position(episode.startedAt, width, true);
+    double x1 = position(episode.endedAt, width, true);
+    double w = std::max(x1 - x0, 8.0);
+    return {std::min(x0, width - w), w};
+}
+
+void RibbonView::measure_vfunc(Gtk::Orientation orientation, int, int& minimum, int& natural, int& minimumBaseline,
+                               int& naturalBaseline) const {
+    minimum = natural = orientation == Gtk::Orientation::VERTICAL ? 35 : 100;
+    minimumBaseline = naturalBaseline = -1;
+}
+
+void RibbonView::size_allocate_vfunc(int width, int, int) {
+    for (std::size_t i = 0; i < pills_.size(); ++i) {
+        auto [x, w] = pillFrame(i, width);
+        pills_[i]->size_allocate({static_cast<int>(std::floor(x)), 0, std::max(8, static_cast<int>(std::ceil(w))), 14}, -1);
+    }
+}
+
+void RibbonView::snapshot_vfunc(const Glib::RefPtr<Gtk::Snapshot>& snapshot) {
+    double width = get_width();
+    auto cr = snapshot->append_cairo(Gdk::Rectangle(0, 0, get_width(), 35));
+    cairo_t* c = cr->cobj();
+    cairo_shapes::roundedRect(c, 0.25, 0.25, width - 0.5, 13.5, 6.75);
+    cairo_shapes::setSource(c, colour(Token::paperSunk));
+    cairo_fill_preserve(c);
+    cairo_set_line_width(c, 0.5);
+    cairo_shapes::setSource(c, colour(Token::line));
+    cairo_stroke(c);
+    for (Date time : input_.loose) {
+        cairo_shapes::roundedRect(c, position(time, width, true) - 1, 4, 2, 6, 1);
+        cairo_shapes::setSource(c, colour(Token::line2));
+        cairo_fill(c);
+    }
+    for (std::size_t i = 0; i < input_.episodes.size(); ++i) {
+        auto [x, w] = pillFrame(i, width);
+        bool selected = input_.matchedEpisode == input_.episodes[i].id;
+        Token fill = selected ? (input_.matchIsAI ? Token::brass : Token::focus) : Token::line2;
+        if (selected) {
+            cairo_shapes::roundedRect(c, x - 3, -1, w + 6, 16, 8);
+            cairo_shapes::setSource(c, colour(fill, 0.18));
+            cairo_fill(c);
+        }
+        cairo_shapes::roundedRect(c, x, 2, w, 10, 5);
+        cairo_shapes::setSource(c, colour(fill));
+        cairo_fill(c);
+    }
+    auto layout = create_pango_layout("");
+    Pango::FontDescription font = vesk_font::system(10.5);
+    layout->set_font_description(font);
+    cairo_shapes::setSource(c, colour(Token::ink3));
+    for (const auto& [hour, label] : labels_) {
+        layout->set_text(label);
+        int w = 0, h = 0;
+        layout->get_pixel_size(w, h);
+        double x = (hour - startHour_) / (24.0 - startHour_) * width;
+        x = std::clamp(x - w / 2.0, 0.0, std::max(0.0, width - w));
+        cr->move_to(x, 19 + 8 - h / 2.0);
+        layout->show_in_cairo_context(cr);
+    }
+    for (auto* pill : pills_) snapshot_child(*pill, snapshot);
+}
+
+}  // namespace vesk

@@ -1,0 +1,97 @@
+#pragma once
+// The head of a History day: the day navigator with its calendar, the summary line and the hour
+// ribbon.
+
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <gtkmm/box.h>
+#include <gtkmm/button.h>
+#include <gtkmm/label.h>
+#include <gtkmm/menubutton.h>
+#include <gtkmm/popover.h>
+#include <sigc++/connection.h>
+
+#include "core/history/history_model.h"
+#include "core/intelligence/intelligence_availability.h"
+
+namespace vesk {
+
+class DayNavigator : public Gtk::Box {
+public:
+    DayNavigator(HistoryModel& history, bool compact);
+    ~DayNavigator() override;
+
+    Gtk::Button& previous() { return *previous_; }
+    Gtk::MenuButton& title() { return *title_; }
+    std::string titleText() const { return titleLabel_->get_label(); }
+    Gtk::Button& next() { return *next_; }
+    Gtk::Button& today() { return *today_; }
+    Gtk::Popover& calendar() { return *popover_; }
+    // Picks a day in the calendar; a future day is refused (false).
+    bool pick(Date day);
+
+private:
+    void update();
+    void fillCalendar();
+
+    HistoryModel& history_;
+    bool compact_;
+    Gtk::Button* previous_ = nullptr;
+    Gtk::MenuButton* title_ = nullptr;
+    Gtk::Label* titleLabel_ = nullptr;
+    Gtk::Button* next_ = nullptr;
+    Gtk::Button* today_ = nullptr;
+    Gtk::Popover* popover_ = nullptr;
+    std::vector<sigc::connection> observations_;
+};
+
+class DaySummaryView : public Gtk::Box {
+public:
+    DaySummaryView(HistoryModel& history, IntelligenceAvailability availability);
+    // The text the line shows now.
+    std::string sentence() const;
+
+private:
+    void build();
+    HistoryModel& history_;
+    IntelligenceAvailability availability_;
+    std::string text_;
+};
+
+// The day by hour: a track, one pill per episode and one tick per loose visit.
+class RibbonView : public Gtk::Widget {
+public:
+    struct Input {
+        Date day;
+        std::vector<TimelineEpisode> episodes;
+        std::vector<Date> loose;
+        std::optional<std::string> matchedEpisode;
+        bool matchIsAI = true;
+        std::function<void(const std::string&)> select;
+    };
+    explicit RibbonView(Input input);
+    ~RibbonView() override;
+    // The x and width of an episode's pill at a width.
+    std::pair<double, double> pillFrame(std::size_t index, double width) const;
+    Gtk::Button& pill(std::size_t index) { return *pills_.at(index); }
+
+protected:
+    void measure_vfunc(Gtk::Orientation orientation, int forSize, int& minimum, int& natural, int& minimumBaseline,
+                       int& naturalBaseline) const override;
+    void size_allocate_vfunc(int width, int height, int baseline) override;
+    void snapshot_vfunc(const Glib::RefPtr<Gtk::Snapshot>& snapshot) override;
+
+private:
+    double position(Date time, double width, bool clamp) const;
+    void release();
+
+    Input input_;
+    int startHour_ = 7;
+    std::vector<std::pair<int, std::string>> labels_;
+    std::vector<Gtk::Button*> pills_;
+};
+
+}  // namespace vesk

@@ -1,0 +1,545 @@
+#include "ui/history/history_rows.h"
+
+#include <giomm/menu.h>
+#include <giomm/simpleactiongroup.h>
+#include <gtkmm/button.h>
+#include <gtkmm/drawingarea.h>
+#include <gtkmm/eventcontrollermotion.h>
+#include <gtkmm/gestureclick.h>
+#include <gtkmm/label.h>
+#include <gtkmm/overlay.h>
+
+#include "core/history/day_headlines.h"
+#include "core/historyscreen/history_screen.h"
+#include "core/site/address.h"
+#include "core/site/title_cleaner.h"
+#include "core/wording/vesk_time.h"
+#include "ui/card/passage_quote.h"
+#include "ui/design/accessibility.h"
+#include "ui/design/activity_glyph.h"
+#include "ui/design/agent_mark.h"
+#include "ui/design/cairo_shapes.h"
+#include "ui/design/context_menu.h"
+#include "ui/design/controls.h"
+#include "ui/design/design_system.h"
+#include "ui/design/favicon.h"
+#include "ui/design/live_view.h"
+#include "ui/design/menu_label.h"
+#include "ui/design/symbols.h"
+#include "ui/history/history_styles.h"
+#include "ui/history/history_widgets.h"
+
+namespace vesk::history_rows {
+namespace {
+
+using history_widgets::colour;
+using history_widgets::text;
+
+namespace hs = history_screen;
+using Token = VeskColor::Token;
+
+Gtk::Label* oneLine(const std::string& content, std::initializer_list<const char*> classes, bool truncates) {
+    auto* label = text(content, classes);
+    label->set_single_line_mode(true);
+    if (truncates) label->set_ellipsize(Pango::EllipsizeMode::END);
+    return label;
+}
+
+// A flat button that carries its own content: the whole rectangle takes the click.
+Gtk::Button* plainButton(Gtk::Widget& content) {
+    auto* button = Gtk::make_managed<Gtk::Button>();
+    button->add_css_class("vesk-history-row-button");
+    button->set_child(content);
+    button->set_focus_on_click(false);
+    return button;
+}
+
+// Hours-and-minutes badge of a task's state.
+Gtk::Widget* badge(HistoryAgentAction::Status status) {
+    using S = HistoryAgentAction::Status;
+    switch (status) {
+    case S::running: {
+        auto* box = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::HORIZONTAL, 5);
+        box->append(*Gtk::make_managed<ActivityGlyph>(12, false));
+        box->append(*text("Running", {"brass-ink"}));
+        return box;
+    }
+    case S::needsYou: {
+        auto* box = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::HORIZONTAL, 5);
+        auto* dot = Gtk::make_managed<Gtk::DrawingArea>();
+        dot->set_content_width(6);
+        dot->set_content_height(6);
+        dot->set_valign(Gtk::Align::CENTER);
+        dot->set_draw_func([](const Cairo::RefPtr<Cairo::Context>& cr, int, int) {
+            cairo_shapes::circle(cr->cobj(), 3, 3, 3);
+            cairo_shapes::setSource(cr->cobj(), colour(Token::needsYou));
+            cr->fill();
+        });
+        box->append(*dot);
+        box->append(*text("Needs you", {"needs-you"}));
+        return box;
+    }
+    case S::done: {
+        auto* label = StartActionLabelStyle::label("Done", "checkmark");
+        label->add_css_class("ok");
+        return label;
+    }
+    case S::failed: {
+        auto* label = StartActionLabelStyle::label("Stopped", "exclamationmark.circle");
+        label->add_css_class("bad");
+        return label;
+    }
+    case S::stopped: return text("Stopped", {"ink3"});
+    }
+    return text("", {});
+}
+
+int naturalWidth(Gtk::Widget& widget) {
+    int minimum = 0, natural = 0, ignored = 0;
+    widget.measure(Gtk::Orientation::HORIZONTAL, -1, minimum, natural, ignored, ignored);
+    return natural;
+}
+
+// The first of its variants whose ideal width fits, chosen at allocation; a quoted text or a
+// project name counts 60 towards the ideal width.
+class TaskLine : public Gtk::Widget {
+public:
+    struct Variant {
+        Gtk::Widget* line;
+        std::vector<Gtk::Widget*> stretchy;  // counted as 60 each
+    };
+
+    explicit TaskLine(std::vector<Variant> variants) : variants_(std::move(variants)) {
+        for (auto& each : variants_) each.line->set_parent(*this);
+        signal_destroy().connect([this] {
+            for (auto& each : variants_) each.line->unparent();
+            variants_.clear();
+        });
+    }
+    ~TaskLine() override {
+        for (auto& each : variants_) each.line->unparent();
+    }
+    int shown() const { return shown_; }
+
+protected:
+    Gtk::SizeRequestMode get_request_mode_vfunc() const override { return Gtk::SizeRequestMode::CONSTANT_SIZE; }
+    void measure_vfunc(Gtk::Orientation orientation, int forSize, int& minimum, int& natural, int& minimumBaseline,
+                       int& naturalBaseline) const override {
+        minimum = natural = 0;
+        minimumBaseline = naturalBaseline = -1;
+        for (const auto& each : variants_) {
+            int min = 0, nat = 0, ignored = 0;
+            each.line->measure(orientation, forSize, min, nat, ignored, ignored);
+            if (orientation == Gtk::Orientation::HORIZONTAL) {
+                minimum = minimum == 0 ? min : std::min(minimum, min);
+                natural = std::max(natural, ideal(each));
+            } else {
+                minimum = std::max(minimum, min);
+                natural = std::max(natural, nat);
+            }
+        }
+    }
+    void size_allocate_vfunc(int width, int height, int baseline) override {
+        shown_ = static_cast<int>(variants_.size()) - 1;
+        for (std::size_t i = 0; i < variants_.size(); ++i) {
+            if (ideal(variants_[i]) <= width) {
+                shown_ = static_cast<int>(i);
+                break;
+            }
+        }
+        for (std::size_t i = 0; i < variants_.size(); ++i) {
+            variants_[i].line->set_child_visible(static_cast<int>(i) == shown_);
+            if (static_cast<int>(i) == shown_) variants_[i].line->size_allocate({0, 0, width, height}, baseline);
+        }
+    }
+    void snapshot_vfunc(const Glib::RefPtr<Gtk::Snapshot>& snapshot) override {
+        if (shown_ >= 0 && shown_ < static_cast<int>(variants_.size())) snapshot_child(*variants_[shown_].line, snapshot);
+    }
+
+private:
+    static int ideal(const Variant& variant) {
+        int width = naturalWidth(*variant.line);
+        for (auto* each : variant.stretchy) width += 60 - naturalWidth(*each);
+        return width;
+    }
+
+    std::vector<Variant> variants_;
+    int shown_ = 0;
+};
+
+Gtk::Box* taskVariant(const hs::TaskLine& line, const HistoryAgentAction& action, std::vector<Gtk::Widget*>& stretchy) {
+    auto* row = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::HORIZONTAL, 0);
+    AgentMark::Options options;
+    options.provider = action.agent;
+    options.model = action.model;
+    options.size = 16;
+    options.surface = VeskColor{Token::paperSunk};
+    auto* mark = Gtk::make_managed<AgentMark>(options);
+    mark->set_margin_end(7);
+    mark->set_valign(Gtk::Align::CENTER);
+    row->append(*mark);
+    row->append(*oneLine(line.opening, {}, false));
+    auto* quoted = oneLine("\u201C" + line.quoted + "\u201D", {"ink"}, true);
+    Pango::AttrList semibold;
+    auto weight = Pango::Attribute::create_attr_weight(Pango::Weight::SEMIBOLD);
+    semibold.insert(weight);
+    quoted->set_attributes(semibold);
+    quoted->set_hexpand(false);
+    row->append(*quoted);
+    stretchy.push_back(quoted);
+    if (line.project) {
+        row->append(*oneLine(" to ", {}, false));
+        auto* project = oneLine(*line.project, {}, true);
+        project->set_max_width_chars(30);
+        row->append(*project);
+        stretchy.push_back(project);
+    }
+    if (line.time) row->append(*oneLine(" · " + *line.time, {}, false));
+    auto* space = Gtk::make_managed<Gtk::Box>();
+    space->set_hexpand(true);
+    space->set_size_request(6, -1);
+    row->append(*space);
+    row->append(*badge(action.status));
+    return row;
+}
+
+class Rail : public Gtk::DrawingArea {
+public:
+    Rail(bool matched, bool brass, bool isLast) {
+        set_content_width(12);
+        set_vexpand(true);
+        set_draw_func([matched, brass, isLast](const Cairo::RefPtr<Cairo::Context>& cr, int width, int height) {
+            cairo_t* c = cr->cobj();
+            double mid = width / 2.0;
+            cairo_shapes::setSource(c, colour(Token::line2));
+            cairo_rectangle(c, mid - 0.5, 0, 1, isLast ? 17 + 4.5 : height);
+            cairo_fill(c);
+            double cy = 17 + 4.5;
+            if (matched) {
+                Token accent = brass ? Token::brass : Token::focus;
+                cairo_shapes::circle(c, mid, cy, 7.5);
+                cairo_shapes::setSource(c, colour(accent, 0.18));
+                cairo_fill(c);
+                cairo_shapes::circle(c, mid, cy, 4.5);
+                cairo_shapes::setSource(c, colour(accent));
+                cairo_fill(c);
+            } else {
+                cairo_shapes::circle(c, mid, cy, 4.5);
+                cairo_shapes::setSource(c, colour(Token::paper));
+                cairo_fill(c);
+                cairo_shapes::circle(c, mid, cy, 3.75);
+                cairo_set_line_width(c, 1.5);
+                cairo_shapes::setSource(c, colour(Token::ink3));
+                cairo_stroke(c);
+            }
+        });
+        accessibility::hide(*this);
+    }
+};
+
+Gtk::Widget* favicon(const std::string& url, double size, const HistoryRowContext& context) {
+    auto* view = Gtk::make_managed<FaviconView>(size, VeskColor{Token::paperRaised});
+    if (parseAddress(url)) {
+        view->setPageURL(url);
+        if (context.icon) view->setIcon(context.icon(url));
+    }
+    view->set_valign(Gtk::Align::CENTER);
+    return view;
+}
+
+}  // namespace
+
+Glib::RefPtr<Gio::MenuModel> visitMenu(const HistoryVisit& visit, bool showsInDay) {
+    auto menu = Gio::Menu::create();
+    auto top = Gio::Menu::create();
+    top->append("Open in New Tab", "visit.open");
+    if (showsInDay) top->append("Show in Day", "visit.show");
+    top->append("Copy Link", "visit.copy");
+    menu->append_section(top);
+    if (auto site = history_sites::normalized(visit.url)) {
+        auto exclude = Gio::Menu::create();
+        exclude->append(menu_label::verbatim("Don’t Save Pages from " + *site), "visit.exclude");
+        menu->append_section(exclude);
+    }
+    return menu;
+}
+
+void attachVisitMenu(Gtk::Widget& widget, const HistoryVisit& visit, const HistoryRowActions& actions,
+                     std::function<void()> showInDay) {
+    auto group = Gio::SimpleActionGroup::create();
+    group->add_action("open", [actions, visit] {
+        if (actions.open) actions.open(visit);
+    });
+    if (showInDay) group->add_action("show", showInDay);
+    // The visit's address goes on the clipboard as plain text only.
+    group->add_action("copy", [&widget, url = visit.url] { widget.get_clipboard()->set_text(url); });
+    if (auto site = history_sites::normalized(visit.url)) {
+        group->add_action("exclude", [actions, site = *site] {
+            if (actions.excludeSite) actions.excludeSite(site);
+        });
+    }
+    widget.insert_action_group("visit", group);
+    bool shows = static_cast<bool>(showInDay);
+    context_menu::attach(widget, [visit, shows] { return visitMenu(visit, shows); });
+}
+
+Gtk::Widget* pageRow(const HistoryVisit& visit, bool matched, bool brassAccent, const std::vector<KeptPassage>& passages,
+                     const HistoryRowContext& context) {
+    history_styles::install();
+    auto* column = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::VERTICAL, 0);
+    std::string title = TitleCleaner::clean(visit.title.empty() ? visit.url : visit.title,
+                                            std::optional<std::string_view>(visit.url));
+    std::string time = hs::visitTime(visit, context.calendar);
+
+    auto* content = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::HORIZONTAL, 9);
+    content->append(*favicon(visit.url, 16, context));
+    auto* name = oneLine(title, {"ink", "s125"}, true);
+    name->set_hexpand(true);
+    if (matched) {
+        Pango::AttrList list;
+        auto weight = Pango::Attribute::create_attr_weight(Pango::Weight::SEMIBOLD);
+        list.insert(weight);
+        name->set_attributes(list);
+    }
+    content->append(*name);
+    content->append(*oneLine(time, {"ink3", "s11"}, false));
+    content->set_size_request(-1, 28);
+
+    auto* button = plainButton(*content);
+    button->add_css_class("vesk-history-page");
+    if (matched) button->add_css_class(brassAccent ? "matched-brass" : "matched-focus");
+    button->set_tooltip_text(visit.url);
+    accessibility::label(*button, title + ", " + time);
+    button->signal_clicked().connect([open = context.actions.open, visit] {
+        if (open) open(visit);
+    });
+    attachVisitMenu(*button, visit, context.actions);
+    column->append(*button);
+
+    for (const auto& passage : passages) {
+        auto* quote = Gtk::make_managed<PassageQuote>(passage.quote, 2, 12, 17, VeskColor{Token::ink2}, false);
+        quote->set_margin_start(25);
+        quote->set_margin_top(1);
+        quote->set_margin_bottom(5);
+        accessibility::label(*quote, "Kept: " + passage.quote);
+        column->append(*quote);
+    }
+    return column;
+}
+
+Gtk::Widget* actionRow(const HistoryAgentAction& action, std::function<void()> open, const Calendar& calendar) {
+    history_styles::install();
+    Gtk::Widget* content = nullptr;
+    std::string tooltip;
+    if (action.comparedPages) {
+        auto* row = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::HORIZONTAL, 0);
+        auto* symbol = Gtk::make_managed<Gtk::Image>();
+        symbol->set_from_icon_name(symbols::iconName("tablecells"));
+        symbol->set_pixel_size(13);
+        symbol->set_size_request(16, 16);
+        symbol->set_margin_end(7);
+        row->append(*symbol);
+        row->append(*oneLine("You compared " + std::to_string(*action.comparedPages) + " pages · ", {}, false));
+        auto* subject = oneLine(action.text, {"ink"}, true);
+        row->append(*subject);
+        row->append(*oneLine(" · " + VeskTime::clock(action.startedAt, calendar), {}, false));
+        auto* space = Gtk::make_managed<Gtk::Box>();
+        space->set_hexpand(true);
+        space->set_size_request(6, -1);
+        row->append(*space);
+        content = row;
+        tooltip = "Open the comparison";
+    } else {
+        std::vector<TaskLine::Variant> variants;
+        for (const auto& line : hs::taskLines(action, calendar)) {
+            std::vector<Gtk::Widget*> stretchy;
+            auto* made = taskVariant(line, action, stretchy);
+            variants.push_back({made, stretchy});
+        }
+        content = Gtk::make_managed<TaskLine>(std::move(variants));
+        tooltip = hs::taskTooltip(action, calendar);
+    }
+    content->add_css_class("vesk-history-action");
+    auto* button = plainButton(*content);
+    button->set_tooltip_text(tooltip);
+    if (action.comparedPages) accessibility::label(*button, hs::comparisonText(action, calendar));
+    button->signal_clicked().connect([open = std::move(open)] {
+        if (open) open();
+    });
+    return button;
+}
+
+Gtk::Widget* gapRow(double away) {
+    history_styles::install();
+    auto* row = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::HORIZONTAL, 12);
+    row->set_size_request(-1, 26);
+    auto* empty = Gtk::make_managed<Gtk::Box>();
+    empty->set_size_request(62, -1);
+    row->append(*empty);
+    auto* rail = Gtk::make_managed<Gtk::DrawingArea>();
+    rail->set_content_width(12);
+    rail->set_draw_func([](const Cairo::RefPtr<Cairo::Context>& cr, int width, int height) {
+        cairo_shapes::setSource(cr->cobj(), colour(Token::line2));
+        cr->rectangle(width / 2.0 - 0.5, 0, 1, height);
+        cr->fill();
+    });
+    row->append(*rail);
+    auto* words = text(hs::gapText(away), {"vesk-eyebrow", "small", "ink3"});
+    words->set_margin_start(2);
+    row->append(*words);
+    return row;
+}
+
+Gtk::Widget* episodeRow(const EpisodeInput& input, const KeptByVisit& kept, const HistoryRowContext& context,
+                        std::function<void()> toggle) {
+    history_styles::install();
+    const auto& episode = input.episode;
+    bool matched = input.matchedVisit.has_value();
+    auto* row = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::HORIZONTAL, 12);
+    row->set_valign(Gtk::Align::START);
+
+    auto* times = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::VERTICAL, 1);
+    times->set_size_request(62, -1);
+    times->set_margin_top(13);
+    std::string clock = VeskTime::clock(episode.startedAt, context.calendar);
+    auto* start = oneLine(clock, {"ink", "s12"}, false);
+    start->set_xalign(1);
+    Pango::AttrList bold;
+    auto weight = Pango::Attribute::create_attr_weight(Pango::Weight::SEMIBOLD);
+    bold.insert(weight);
+    start->set_attributes(bold);
+    times->append(*start);
+    auto* length = oneLine(VeskTime::span((episode.endedAt - episode.startedAt).count()), {"ink3", "s11"}, false);
+    length->set_xalign(1);
+    times->append(*length);
+    row->append(*times);
+    row->append(*Gtk::make_managed<Rail>(matched, input.matchIsAI, input.isLast));
+
+    auto* card = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::VERTICAL, 0);
+    card->add_css_class("vesk-history-card");
+    if (matched) card->add_css_class(input.matchIsAI ? "matched-brass" : "matched-focus");
+    card->set_hexpand(true);
+    card->set_margin_bottom(10);
+    auto* inner = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::VERTICAL, 0);
+    inner->set_margin_top(10);
+    inner->set_margin_start(16);
+    inner->set_margin_bottom(11);
+    inner->set_margin_end(14);
+    card->append(*inner);
+
+    std::size_t keptCount = 0;
+    for (const auto& visit : input.visits) {
+        if (auto found = kept.find(visit.id); found != kept.end()) keptCount += found->second.size();
+    }
+    std::string meta = hs::episodeMeta(input.visits.size(), keptCount);
+    auto* titleLine = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::HORIZONTAL, 8);
+    auto* title = text(episode.title, {"vesk-displayS", "ink"});
+    title->set_wrap(true);
+    title->set_lines(2);
+    title->set_ellipsize(Pango::EllipsizeMode::END);
+    title->set_hexpand(true);
+    titleLine->append(*title);
+    auto* metaLabel = oneLine(meta, {"ink3", "s115"}, false);
+    metaLabel->set_valign(Gtk::Align::BASELINE);
+    title->set_valign(Gtk::Align::BASELINE);
+    titleLine->append(*metaLabel);
+    inner->append(*titleLine);
+
+    auto* summary = text(hs::keepingLastWords(episode.summary), {"ink2", "s125"});
+    summary->set_wrap(true);
+    summary->set_margin_top(3);
+    inner->append(*summary);
+
+    if (input.expanded) {
+        auto* pages = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::VERTICAL, 0);
+        pages->set_margin_top(5);
+        for (const auto& visit : input.visits) {
+            auto found = kept.find(visit.id);
+            pages->append(*pageRow(visit, input.matchedVisit == visit.id, input.matchIsAI,
+                                   found == kept.end() ? std::vector<KeptPassage>{} : found->second, context));
+        }
+        inner->append(*pages);
+    } else {
+        auto* sites = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::HORIZONTAL, 5);
+        sites->set_margin_top(7);
+        for (const auto& visit : hs::siteVisits(input.visits)) sites->append(*favicon(visit.url, 14, context));
+        auto* line = oneLine(HistoryDayLayout::sites(input.visits, 2), {"ink3", "s115"}, true);
+        line->set_margin_start(4);
+        sites->append(*line);
+        inner->append(*sites);
+    }
+    for (const auto& action : input.actions) {
+        auto* actionWidget = actionRow(action, [open = context.actions.openThread, id = action.threadID] {
+            if (open) open(id);
+        }, context.calendar);
+        actionWidget->set_margin_top(8);
+        inner->append(*actionWidget);
+    }
+
+    // A click on the card's own area toggles it; rows inside take their own clicks first.
+    auto click = Gtk::GestureClick::create();
+    click->set_button(GDK_BUTTON_PRIMARY);
+    click->signal_released().connect([card, toggle, click = click.get()](int, double x, double y) {
+        Gtk::Widget* hit = card->pick(x, y);
+        for (Gtk::Widget* at = hit; at && at != card; at = at->get_parent()) {
+            if (dynamic_cast<Gtk::Button*>(at)) return;
+        }
+        if (toggle) toggle();
+    });
+    card->add_controller(click);
+    card->set_focusable(true);
+    gtk_accessible_update_property(GTK_ACCESSIBLE(card->gobj()), GTK_ACCESSIBLE_PROPERTY_LABEL,
+                                   (episode.title + ", " + meta + ", " + clock).c_str(), -1);
+    card->set_tooltip_text(input.expanded ? "Hide pages" : "Show pages");
+    row->append(*card);
+    return row;
+}
+
+Gtk::Widget* pendingHeader(const PendingInput& input, std::function<void()> addToTimeline) {
+    history_styles::install();
+    auto* header = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::HORIZONTAL, 8);
+    header->set_margin_start(86);
+    header->set_margin_bottom(4);
+    auto* title = text(hs::pendingTitle(input.hasEpisodes, input.pending), {"vesk-eyebrow", "ink3"});
+    title->set_hexpand(true);
+    header->append(*title);
+    if (!input.hasEpisodes) return header;
+    if (input.updating) {
+        header->append(*Gtk::make_managed<Spinner>(12, false, true));
+        header->append(*text("Adding to the timeline…", {"ink3", "s115"}));
+    } else if (input.availability == IntelligenceAvailability::ready) {
+        auto* label = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::HORIZONTAL, 6);
+        label->append(*Gtk::make_managed<ActivityGlyph>(12, false));
+        label->append(*text("Add to the timeline", {}));
+        auto* button = vesk_controls::button({""}, {VeskButtonStyle::Kind::quiet, VeskButtonStyle::Size::small});
+        button->set_child(*label);
+        accessibility::label(*button, "Add to the timeline");
+        button->set_focus_on_click(false);
+        button->signal_clicked().connect([addToTimeline] {
+            if (addToTimeline) addToTimeline();
+        });
+        header->append(*button);
+    }
+    return header;
+}
+
+Gtk::Widget* pendingRow(const std::variant<HistoryVisit, HistoryAgentAction>& row, const std::optional<HistoryFocus>& focus,
+                        const KeptByVisit& kept, const HistoryRowContext& context) {
+    Gtk::Widget* made = nullptr;
+    if (const auto* visit = std::get_if<HistoryVisit>(&row)) {
+        auto found = kept.find(visit->id);
+        made = pageRow(*visit, focus && focus->visitID == visit->id, !focus || focus->isAI,
+                       found == kept.end() ? std::vector<KeptPassage>{} : found->second, context);
+    } else {
+        const auto& action = std::get<HistoryAgentAction>(row);
+        made = actionRow(action, [open = context.actions.openThread, id = action.threadID] {
+            if (open) open(id);
+        }, context.calendar);
+        made->set_margin_top(4);
+        made->set_margin_bottom(4);
+    }
+    made->set_margin_start(86);
+    return made;
+}
+
+}  // namespace vesk::history_rows

@@ -1,0 +1,72 @@
+#pragma once
+// The rows of a History day: page rows with their kept passages and visit menu, agent action rows,
+// episode cards on the rail, the gaps between them and the block of pages no episode lists yet.
+
+#include <functional>
+#include <map>
+#include <optional>
+#include <string>
+#include <variant>
+#include <vector>
+
+#include <giomm/menumodel.h>
+#include <gtkmm/box.h>
+
+#include "core/favicons/favicon_link.h"
+#include "core/historyscreen/history_day_layout.h"
+#include "core/historyscreen/history_records.h"
+#include "core/intelligence/intelligence_availability.h"
+#include "core/memory/kept_passage.h"
+#include "core/wording/calendar.h"
+
+namespace vesk {
+
+class HistoryModel;
+
+// What every row of the surface is given.
+struct HistoryRowContext {
+    HistoryRowActions actions;
+    std::function<SiteIconPointer(const std::string& url)> icon;
+    Calendar calendar = Calendar::current();
+};
+
+using KeptByVisit = std::map<std::string, std::vector<KeptPassage>>;
+
+namespace history_rows {
+
+// The items of a visit's menu, acting through `visit.*` actions that `attachVisitMenu` installs.
+Glib::RefPtr<Gio::MenuModel> visitMenu(const HistoryVisit& visit, bool showsInDay);
+void attachVisitMenu(Gtk::Widget& widget, const HistoryVisit& visit, const HistoryRowActions& actions,
+                     std::function<void()> showInDay = {});
+
+Gtk::Widget* pageRow(const HistoryVisit& visit, bool matched, bool brassAccent, const std::vector<KeptPassage>& passages,
+                     const HistoryRowContext& context);
+Gtk::Widget* actionRow(const HistoryAgentAction& action, std::function<void()> open, const Calendar& calendar);
+Gtk::Widget* gapRow(double away);
+
+struct EpisodeInput {
+    TimelineEpisode episode;
+    std::vector<HistoryVisit> visits;
+    std::vector<HistoryAgentAction> actions;
+    bool expanded = false;
+    std::optional<std::string> matchedVisit;
+    bool matchIsAI = true;
+    bool isLast = false;
+};
+Gtk::Widget* episodeRow(const EpisodeInput& input, const KeptByVisit& kept, const HistoryRowContext& context,
+                        std::function<void()> toggle);
+
+struct PendingInput {
+    std::size_t pending = 0;
+    bool hasEpisodes = false;
+    bool updating = false;
+    IntelligenceAvailability availability = IntelligenceAvailability::checking;
+};
+// The head of the pages no episode lists yet: their title and the offer to add them.
+Gtk::Widget* pendingHeader(const PendingInput& input, std::function<void()> addToTimeline);
+// One of those pages, or an agent action among them, lined up under the head.
+Gtk::Widget* pendingRow(const std::variant<HistoryVisit, HistoryAgentAction>& row, const std::optional<HistoryFocus>& focus,
+                        const KeptByVisit& kept, const HistoryRowContext& context);
+
+}  // namespace history_rows
+}  // namespace vesk

@@ -1,0 +1,487 @@
+#include "ui/history/history_view.h"
+
+#include <giomm/menu.h>
+#include <gtkmm/label.h>
+#include <gtkmm/menubutton.h>
+#include <gtkmm/noselection.h>
+#include <gtkmm/signallistitemfactory.h>
+#include <gtkmm/stringobject.h>
+
+#include "core/history/day_headlines.h"
+#include "core/memory/kept_passages_model.h"
+#include "core/workspace/workspace_model.h"
+#include "ui/design/accessibility.h"
+#include "ui/design/children.h"
+#include "ui/design/controls.h"
+#include "ui/design/design_system.h"
+#include "ui/design/symbols.h"
+#include "ui/history/history_day.h"
+#include "ui/history/history_sheets.h"
+#include "ui/history/history_styles.h"
+#include "ui/history/recall_column.h"
+
+namespace vesk {
+
+namespace hs = history_screen;
+
+namespace {
+
+// Shows a sheet the view made; it is deleted once closed.
+void present(Gtk::Window* sheet) {
+    sheet->signal_close_request().connect(
+        [sheet] {
+            Glib::signal_idle().connect_once([sheet] { delete sheet; });
+            return false;
+        },
+        false);
+    sheet->present();
+}
+
+}  // namespace
+
+// What the rows are built from, worked out once per rebuild.
+struct HistoryView::Day {
+    std::vector<TimelineEpisode> episodes;
+    std::vector<HistoryVisit> visits;
+    std::vector<HistoryVisit> pending;
+    std::map<std::string, double> gaps;
+    std::vector<HistoryAgentAction> actions;
+    std::map<std::string, std::vector<HistoryAgentAction>> assigned;
+    KeptByVisit keptByVisit;
+    std::optional<HistoryFocus> focus;
+    std::optional<std::string> focusedEpisode;
+    std::map<std::string, hs::PendingRow> pendingRows;  // by "loose:<id>"
+};
+
+HistoryView::HistoryView(WorkspaceModel& workspace, std::shared_ptr<BrowserModel> browser, Clearance clearance)
+    : workspace_(workspace), history_(*workspace.history), browser_(std::move(browser)), clearance_(std::move(clearance)) {
+    history_styles::install();
+    add_css_class("vesk-history");
+    set_overflow(Gtk::Overflow::HIDDEN);
+    std::weak_ptr<bool> life = alive_;
+    context_ = std::make_unique<HistoryContext>(workspace.hub(), *workspace.runtime, [&workspace, life](const AgentThread& thread) {
+        return life.expired() ? std::string() : workspace.destinationName(thread);
+    });
+    std::weak_ptr<BrowserModel> window = browser_;
+    rows_.calendar = history_.calendar();
+    rows_.icon = [window](const std::string& url) -> SiteIconPointer {
+        auto model = window.lock();
+        return model ? model->cachedIcon(url) : nullptr;
+    };
+    rows_.actions.open = [window](const HistoryVisit& visit) {
+        if (auto model = window.lock()) model->newTab(visit.url);
+    };
+    rows_.actions.openThread = [window, &workspace](const std::string& id) {
+        workspace.hub().selectedThreadID.set(id);
+        if (auto model = window.lock()) model->threadsPanelVisible.set(true);
+    };
+    rows_.actions.excludeSite = [&history = history_](const std::string& site) { history.neverSaveHistory(site); };
+
+    dayColumn_.set_parent(*this);
+    dayColumn_.append(header_);
+    header_.set_margin_top(20);
+    scroller_.set_policy(Gtk::PolicyType::NEVER, Gtk::PolicyType::AUTOMATIC);
+    scroller_.set_vexpand(true);
+    items_ = Gtk::StringList::create({});
+    auto factory = Gtk::SignalListItemFactory::create();
+    factory->signal_setup().connect([](const Glib::RefPtr<Gtk::ListItem>& item) {
+        item->set_child(*Gtk::make_managed<Gtk::Box>(Gtk::Orientation::VERTICAL, 0));
+        item->set_activatable(false);
+        item->set_selectable(false);
+    });
+    factory->signal_bind().connect([this](const Glib::RefPtr<Gtk::ListItem>& item) {
+        auto* box = dynamic_cast<Gtk::Box*>(item->get_child());
+        auto key = std::dynamic_pointer_cast<Gtk::StringObject>(item->get_item());
+        if (!box || !key) return;
+        while (auto* child = box->get_first_child()) box->remove(*child);
+        if (auto* row = buildRow(key->get_string())) box->append(*row);
+        box->set_name(key->get_string());
+    });
+    factory->signal_unbind().connect([](const Glib::RefPtr<Gtk::ListItem>& item) {
+        if (auto* box = dynamic_cast<Gtk::Box*>(item->get_child())) {
+            while (auto* child = box->get_first_child()) box->remove(*child);
+        }
+    });
+    list_ = Gtk::make_managed<Gtk::ListView>(Gtk::NoSelection::create(items_), factory);
+    list_->add_css_class("vesk-history-timeline");
+    scroller_.set_child(*list_);
+    dayColumn_.append(scroller_);
+
+    recallBox_.set_parent(*this);
+    recall_ = Gtk::make_managed<RecallColumn>(
+        history_, context_->availability.get(), rows_, workspace.kept.get(),
+        [this, life](const HistoryVisit& visit, bool isAI) {
+            if (!life.expired()) showInDay(visit, isAI);
+        },
+        workspace.preferences);
+    recallBox_.set_child(*recall_);
+    backToDay_ = vesk_controls::iconButton("xmark", "Back to the day", std::nullopt, 28, 15);
+    backToDay_->set_halign(Gtk::Align::END);
+    backToDay_->set_valign(Gtk::Align::START);
+    backToDay_->set_margin_top(12);
+    backToDay_->set_margin_end(12);
+    backToDay_->signal_clicked().connect([this] { setShowsRecall(false); });
+    recallBox_.add_overlay(*backToDay_);
+
+    installActions();
+    buildHeader();
+    observe();
+    children::releaseOnDestroy(*this, [this] { release(); });
+    rebuild();
+}
+
+HistoryView::~HistoryView() { release(); }
+
+void HistoryView::release() {
+    for (auto& each : observations_) each.disconnect();
+    observations_.clear();
+    rebuildSoon_.cancel();
+    alive_.reset();
+    if (dayColumn_.get_parent()) dayColumn_.unparent();
+    if (recallBox_.get_parent()) recallBox_.unparent();
+}
+
+void HistoryView::later(std::function<void()> run) {
+    Glib::signal_idle().connect_once([life = std::weak_ptr<bool>(alive_), run = std::move(run)] {
+        if (!life.expired()) run();
+    });
+}
+
+void HistoryView::installActions() {
+    actions_ = Gio::SimpleActionGroup::create();
+    auto save = Gio::SimpleAction::create_bool("save", history_.captureHistory.get());
+    save->signal_activate().connect([this, save](const Glib::VariantBase&) {
+        history_.setCaptureHistory(!history_.captureHistory.get());
+    });
+    actions_->add_action(save);
+    observations_.push_back(history_.captureHistory.observe([this, save] {
+        save->set_state(Glib::Variant<bool>::create(history_.captureHistory.get()));
+    }));
+    actions_->add_action("sites", [this] { later([this] { showSites(); }); });
+    auto clear = actions_->add_action("clear", [this] { later([this] { clearThisDay(); }); });
+    auto followClear = [this, clear] { clear->set_enabled(!history_.visits.get().empty()); };
+    observations_.push_back(history_.visits.observe(followClear));
+    followClear();
+    actions_->add_action("settings", [this] {
+        workspace_.preferences.set<std::string>("VeskSettingsPane", "history");
+        activate_action("app.settings");
+    });
+    insert_action_group("history", actions_);
+}
+
+void HistoryView::buildHeader() {
+    while (auto* child = header_.get_first_child()) header_.remove(*child);
+    auto* title = Gtk::make_managed<Gtk::Label>("History");
+    title->add_css_class("vesk-displayXL");
+    title->add_css_class("ink");
+    gtk_accessible_update_property(GTK_ACCESSIBLE(title->gobj()), GTK_ACCESSIBLE_PROPERTY_LEVEL, 1, -1);
+    header_.append(*title);
+    auto* space = Gtk::make_managed<Gtk::Box>();
+    space->set_hexpand(true);
+    space->set_size_request(8, -1);
+    header_.append(*space);
+    navigator_ = Gtk::make_managed<DayNavigator>(history_, narrow_);
+    header_.append(*navigator_);
+
+    auto* options = Gtk::make_managed<Gtk::MenuButton>();
+    options->add_css_class("vesk-plain");
+    options->set_icon_name(symbols::iconName("ellipsis"));
+    options->set_tooltip_text("History options");
+    accessibility::label(*options, "History options");
+    options->set_valign(Gtk::Align::CENTER);
+    options->set_size_request(28, 28);
+    auto menu = Gio::Menu::create();
+    auto first = Gio::Menu::create();
+    first->append("Save History", "history.save");
+    first->append("Sites Not Saved…", "history.sites");
+    menu->append_section(first);
+    auto second = Gio::Menu::create();
+    second->append("Clear This Day…", "history.clear");
+    menu->append_section(second);
+    auto third = Gio::Menu::create();
+    third->append("History Settings…", "history.settings");
+    menu->append_section(third);
+    options->set_menu_model(menu);
+    header_.append(*options);
+    if (narrow_) {
+        auto* find = vesk_controls::iconButton("magnifyingglass", "Find a page you remember", std::nullopt, 28, 15);
+        find->signal_clicked().connect([this] { setShowsRecall(true); });
+        header_.append(*find);
+    }
+    double leading = hs::headerLeading(narrow_, clearance_.leading ? clearance_.leading() : 0);
+    double trailing = (narrow_ ? 16 : 24) + (clearance_.trailing ? clearance_.trailing() : 0);
+    header_.set_margin_start(static_cast<int>(leading));
+    header_.set_margin_end(static_cast<int>(trailing));
+}
+
+void HistoryView::observe() {
+    auto redraw = [this] { scheduleRebuild(); };
+    for (auto* signal : {&history_.day.changed(), &history_.visits.changed(), &history_.episodes.changed(),
+                         &history_.headline.changed(), &history_.isWritingHeadline.changed(),
+                         &history_.captureHistory.changed(), &history_.aiMatches.changed(),
+                         &context_->threads.changed(), &context_->busy.changed()}) {
+        observations_.push_back(signal->connect(redraw));
+    }
+    observations_.push_back(history_.timelineActivity.observe(redraw));
+    observations_.push_back(history_.aiSearch.observe(redraw));
+    observations_.push_back(context_->availability.observe([this] {
+        recall_->setAvailability(context_->availability.get());
+        scheduleRebuild();
+    }));
+    if (workspace_.kept) observations_.push_back(workspace_.kept->passages.observe(redraw));
+    // Rows that draw or mark up token colours follow a change of appearance.
+    observations_.push_back(DesignSystem::shared().changed().connect(redraw));
+}
+
+void HistoryView::scheduleRebuild() {
+    if (!rebuildSoon_.isPending()) rebuildSoon_.once(std::chrono::milliseconds(0), [this] { rebuild(); });
+}
+
+void HistoryView::rebuildNow() {
+    rebuildSoon_.cancel();
+    rebuild();
+}
+
+void HistoryView::rebuild() {
+    auto day = std::make_unique<Day>();
+    const Calendar& calendar = history_.calendar();
+    day->episodes = history_.episodes.get();
+    day->visits = history_.visits.get();
+    day->pending = history_.pendingVisits();
+    day->gaps = HistoryDayLayout::gaps(day->episodes);
+    day->actions = HistoryDayLayout::agentActions(context_->threads.get(), context_->busy.get(), history_.day.get(),
+                                                  calendar, context_->name);
+    day->assigned = HistoryDayLayout::assign(day->actions, day->episodes);
+    if (workspace_.kept) {
+        for (const auto& visit : day->visits) {
+            auto passages = workspace_.kept->passagesForVisit(visit.id);
+            if (!passages.empty()) day->keptByVisit[visit.id] = std::move(passages);
+        }
+    }
+    day->focus = hs::effectiveFocus(focus_, history_.aiSearch.get(), history_.aiMatches.get(), day->visits);
+    day->focusedEpisode = hs::focusedEpisode(day->focus, day->episodes);
+    auto target = hs::focusTarget(day->focus, day->episodes, day->visits);
+    bool reveal = builtOnce_ && target && target != lastFocusTarget_;
+    if (reveal) expanded_.insert(*target);
+    lastFocusTarget_ = target;
+    builtOnce_ = true;
+    day_ = std::move(day);
+
+    std::vector<Glib::ustring> keys = {"summary"};
+    if (!day_->visits.empty()) {
+        keys.push_back("ribbon");
+        for (const auto& episode : day_->episodes) {
+            if (day_->gaps.contains(episode.id)) keys.push_back("gap:" + episode.id);
+            keys.push_back(episode.id);
+        }
+        if (!day_->pending.empty()) {
+            keys.push_back(hs::kLoose);
+            // One list row per pending page or action, so a long day builds only what shows.
+            auto actions = day_->episodes.empty() ? day_->actions : std::vector<HistoryAgentAction>{};
+            for (auto& row : hs::pendingRows(day_->pending, actions)) {
+                std::string id = std::visit([](const auto& each) { return each.id; }, row);
+                std::string key = std::string(hs::kLoose) + ":" + id;
+                keys.push_back(key);
+                day_->pendingRows.emplace(key, std::move(row));
+            }
+        }
+    }
+    keys_.assign(keys.begin(), keys.end());
+    items_->splice(0, items_->get_n_items(), keys);
+
+    // The model writes the day's headline when the day, its episodes or an update changed.
+    bool updating = history_.timelineActivity.get().state == HistoryModel::TimelineActivity::State::updating;
+    std::string key = std::to_string(static_cast<long long>(unixSeconds(history_.day.get()))) + "|" +
+                      day_headlines::signature(day_->episodes) + "|" + (updating ? "true" : "false");
+    if (key != headlineKey_ && columns_.showsDay) {
+        headlineKey_ = key;
+        history_.writeHeadlineIfNeeded();
+    }
+    if (reveal) {
+        std::string shown = *target;
+        later([this, shown] { scrollTo(shown, true); });
+    }
+}
+
+Gtk::Widget* HistoryView::buildRow(const std::string& key) {
+    if (!day_) return nullptr;
+    Gtk::Widget* row = nullptr;
+    bool hasEpisodes = !day_->episodes.empty();
+    if (key == "summary") {
+        row = Gtk::make_managed<DaySummaryView>(history_, context_->availability.get());
+        row->set_margin_top(18);
+    } else if (key == "ribbon") {
+        RibbonView::Input input;
+        input.day = history_.day.get();
+        input.episodes = day_->episodes;
+        for (const auto& visit : day_->pending) input.loose.push_back(visit.visitedAt);
+        input.matchedEpisode = day_->focusedEpisode;
+        input.matchIsAI = day_->focus ? day_->focus->isAI : true;
+        std::weak_ptr<bool> life = alive_;
+        input.select = [this, life](const std::string& id) {
+            if (!life.expired()) later([this, id] { selectInRibbon(id); });
+        };
+        row = Gtk::make_managed<RibbonView>(std::move(input));
+        row->set_margin_top(20);
+    } else if (key.starts_with("gap:")) {
+        auto found = day_->gaps.find(key.substr(4));
+        if (found != day_->gaps.end()) row = history_rows::gapRow(found->second);
+    } else if (key == hs::kLoose) {
+        history_rows::PendingInput input;
+        input.pending = day_->pending.size();
+        input.hasEpisodes = hasEpisodes;
+        input.updating = history_.timelineActivity.get().state == HistoryModel::TimelineActivity::State::updating;
+        input.availability = context_->availability.get();
+        row = history_rows::pendingHeader(input, [&history = history_] {
+            history.updateTimeline(history.day.get(), false);
+        });
+        row->set_margin_top(hasEpisodes ? 14 : 0);
+    } else if (auto found = day_->pendingRows.find(key); found != day_->pendingRows.end()) {
+        row = history_rows::pendingRow(found->second, day_->focus, day_->keptByVisit, rows_);
+    } else {
+        for (std::size_t i = 0; i < day_->episodes.size(); ++i) {
+            const auto& episode = day_->episodes[i];
+            if (episode.id != key) continue;
+            history_rows::EpisodeInput input;
+            input.episode = episode;
+            for (const auto& visit : day_->visits) {
+                if (std::find(episode.visitIDs.begin(), episode.visitIDs.end(), visit.id) != episode.visitIDs.end()) {
+                    input.visits.push_back(visit);
+                    if (day_->focus && day_->focus->visitID == visit.id) input.matchedVisit = visit.id;
+                }
+            }
+            if (auto found = day_->assigned.find(episode.id); found != day_->assigned.end()) input.actions = found->second;
+            input.expanded = expanded_.contains(episode.id) || input.matchedVisit.has_value();
+            input.matchIsAI = day_->focus ? day_->focus->isAI : true;
+            input.isLast = i + 1 == day_->episodes.size() && day_->pending.empty();
+            bool hadMatch = input.matchedVisit.has_value();
+            std::weak_ptr<bool> life = alive_;
+            row = history_rows::episodeRow(input, day_->keptByVisit, rows_, [this, life, id = episode.id, hadMatch] {
+                if (!life.expired()) later([this, id, hadMatch] { toggleEpisode(id, hadMatch); });
+            });
+            if (i == 0) row->set_margin_top(15);
+            break;
+        }
+    }
+    if (!row) return nullptr;
+    row->set_margin_start(narrow_ ? 20 : 32);
+    row->set_margin_end(narrow_ ? 16 : 28);
+    if (key == keys_.back()) row->set_margin_bottom(32);
+    return row;
+}
+
+Gtk::Widget* HistoryView::rowWidget(const std::string& key) const {
+    for (Gtk::Widget* row = list_->get_first_child(); row; row = row->get_next_sibling()) {
+        if (auto* box = row->get_first_child(); box && box->get_name().raw() == key) return box->get_first_child();
+    }
+    return nullptr;
+}
+
+void HistoryView::scrollTo(const std::string& key, bool centre) {
+    auto found = std::find(keys_.begin(), keys_.end(), key);
+    if (found == keys_.end()) return;
+    auto index = static_cast<guint>(found - keys_.begin());
+    list_->activate_action("list.scroll-to-item", Glib::Variant<guint>::create(index));
+    // Once the list laid the row out, place it: centred, or with its top at the top.
+    later([this, key, centre] {
+        Gtk::Widget* row = rowWidget(key);
+        if (!row) return;
+        double x = 0, y = 0;
+        if (!row->translate_coordinates(scroller_, 0, 0, x, y)) return;
+        auto adjustment = scroller_.get_vadjustment();
+        double value = adjustment->get_value() + y;
+        if (centre) value -= (adjustment->get_page_size() - row->get_height()) / 2;
+        adjustment->set_value(std::clamp(value, adjustment->get_lower(), adjustment->get_upper() - adjustment->get_page_size()));
+    });
+}
+
+void HistoryView::setShowsRecall(bool shows) {
+    if (showsRecall_ == shows) return;
+    showsRecall_ = shows;
+    queue_resize();
+    // The day column's headline task runs again when the day comes back.
+    if (!shows) headlineKey_.clear();
+    scheduleRebuild();
+}
+
+void HistoryView::showInDay(const HistoryVisit& visit, bool isAI) {
+    focus_ = HistoryFocus{visit.id, isAI};
+    history_.select(visit.visitedAt);
+    setShowsRecall(false);
+    scheduleRebuild();
+}
+
+void HistoryView::toggleEpisode(const std::string& id, bool hadMatch) {
+    if (!expanded_.erase(id)) expanded_.insert(id);
+    if (hadMatch) focus_.reset();
+    rebuild();
+}
+
+void HistoryView::selectInRibbon(const std::string& id) {
+    expanded_.insert(id);
+    rebuild();
+    later([this, id] { scrollTo(id, false); });
+}
+
+void HistoryView::stepDay(int direction) { hs::stepDay(history_, direction); }
+
+void HistoryView::clearThisDay() {
+    if (history_.visits.get().empty()) return;
+    auto interval = history_.calendar().dayInterval(history_.day.get());
+    std::set<std::string> ids;
+    for (const auto& visit : history_.visits.get()) ids.insert(visit.id);
+    auto keptToday = workspace_.kept ? workspace_.kept->passagesIn(ids, interval) : std::vector<KeptPassage>{};
+    auto* window = dynamic_cast<Gtk::Window*>(get_root());
+    auto pages = static_cast<std::int64_t>(history_.visits.get().size());
+    HistoryModel* history = &history_;
+    if (keptToday.empty()) {
+        confirmClearDay(window, history_.day.get(), pages, history_.calendar(),
+                        [history] { history->clear(history->day.get(), true); });
+        return;
+    }
+    auto* sheet = new ClearDaySheet(window, history_.day.get(), pages, static_cast<std::int64_t>(keptToday.size()),
+                                    [history](bool removeKept) { history->clear(history->day.get(), removeKept); },
+                                    history_.calendar());
+    present(sheet);
+}
+
+void HistoryView::showSites() {
+    auto* sheet = new HistorySitesSheet(dynamic_cast<Gtk::Window*>(get_root()), history_);
+    present(sheet);
+}
+
+void HistoryView::measure_vfunc(Gtk::Orientation orientation, int, int& minimum, int& natural, int& minimumBaseline,
+                                int& naturalBaseline) const {
+    minimumBaseline = naturalBaseline = -1;
+    minimum = orientation == Gtk::Orientation::HORIZONTAL ? 300 : 200;
+    natural = orientation == Gtk::Orientation::HORIZONTAL ? 1000 : 700;
+}
+
+void HistoryView::size_allocate_vfunc(int width, int height, int baseline) {
+    columns_ = hs::columns(width, showsRecall_);
+    bool narrow = !columns_.wide;
+    if (narrow != narrow_) {
+        narrow_ = narrow;
+        // The header and the rows' margins follow the layout on the next turn.
+        later([this] {
+            buildHeader();
+            rebuild();
+        });
+    }
+    dayColumn_.set_child_visible(columns_.showsDay);
+    recallBox_.set_child_visible(columns_.showsRecall);
+    backToDay_->set_visible(!columns_.wide);
+    if (columns_.showsDay) dayColumn_.size_allocate({0, 0, columns_.dayWidth, height}, baseline);
+    if (columns_.showsRecall) {
+        int x = columns_.wide ? columns_.dayWidth : 0;
+        int w = columns_.wide ? columns_.recallWidth : width;
+        recallBox_.size_allocate({x, 0, w, height}, baseline);
+    }
+}
+
+void HistoryView::snapshot_vfunc(const Glib::RefPtr<Gtk::Snapshot>& snapshot) {
+    if (columns_.showsDay) snapshot_child(dayColumn_, snapshot);
+    if (columns_.showsRecall) snapshot_child(recallBox_, snapshot);
+}
+
+}  // namespace vesk

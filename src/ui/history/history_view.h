@@ -1,0 +1,128 @@
+#pragma once
+// The History surface of a browser window: the day column (header with the day navigator and
+// options, the day's summary, ribbon and timeline) beside or instead of the find-a-page column.
+// It keeps view state only; every lasting change is a call on the history model, the hub or the
+// window's browser model.
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+#include <gtkmm/stringlist.h>
+#include <giomm/simpleactiongroup.h>
+#include <gtkmm/box.h>
+#include <gtkmm/button.h>
+#include <gtkmm/listview.h>
+#include <gtkmm/overlay.h>
+#include <gtkmm/scrolledwindow.h>
+#include <sigc++/connection.h>
+
+#include "core/base/timer.h"
+#include "core/browser/browser_model.h"
+#include "core/historyscreen/history_context.h"
+#include "core/historyscreen/history_records.h"
+#include "core/historyscreen/history_screen.h"
+#include "ui/history/history_rows.h"
+
+namespace vesk {
+
+class DayNavigator;
+class RecallColumn;
+class WorkspaceModel;
+
+class HistoryView : public Gtk::Widget {
+public:
+    struct Clearance {
+        std::function<double()> leading;   // room the window's buttons need at the header's start
+        std::function<double()> trailing;  // and at its end
+    };
+
+    HistoryView(WorkspaceModel& workspace, std::shared_ptr<BrowserModel> browser, Clearance clearance = {});
+    ~HistoryView() override;
+
+    // View state.
+    const std::optional<HistoryFocus>& focus() const { return focus_; }
+    const std::set<std::string>& expanded() const { return expanded_; }
+    bool showsRecall() const { return showsRecall_; }
+    void setShowsRecall(bool shows);
+    const history_screen::Columns& columns() const { return columns_; }
+
+    // What rows and the find-a-page column ask for.
+    void showInDay(const HistoryVisit& visit, bool isAI);
+    void toggleEpisode(const std::string& id, bool hadMatch);
+    void selectInRibbon(const std::string& id);
+    // The back and forward commands while History shows: the previous or next day with history.
+    void stepDay(int direction);
+    void clearThisDay();
+    void showSites();
+
+    HistoryContext& context() { return *context_; }
+    const HistoryRowActions& rowActions() const { return rows_.actions; }
+    DayNavigator* navigator() const { return navigator_; }
+    RecallColumn* recall() const { return recall_; }
+    Gtk::ListView& timeline() { return *list_; }
+    Gtk::ScrolledWindow& scroller() { return scroller_; }
+    // The keys of the timeline's rows: "summary", "ribbon", "gap:<id>", episode ids, "loose" (the head
+    // of the pending pages) and "loose:<id>" for each pending page or action.
+    std::vector<std::string> rowKeys() const { return keys_; }
+    // The row widget of a key while the list has built it.
+    Gtk::Widget* rowWidget(const std::string& key) const;
+    // Builds the rows now rather than on the next turn of the main loop.
+    void rebuildNow();
+
+protected:
+    Gtk::SizeRequestMode get_request_mode_vfunc() const override { return Gtk::SizeRequestMode::CONSTANT_SIZE; }
+    void measure_vfunc(Gtk::Orientation orientation, int forSize, int& minimum, int& natural, int& minimumBaseline,
+                       int& naturalBaseline) const override;
+    void size_allocate_vfunc(int width, int height, int baseline) override;
+    void snapshot_vfunc(const Glib::RefPtr<Gtk::Snapshot>& snapshot) override;
+
+private:
+    struct Day;
+    void buildHeader();
+    void installActions();
+    void observe();
+    void scheduleRebuild();
+    void rebuild();
+    Gtk::Widget* buildRow(const std::string& key);
+    void scrollTo(const std::string& key, bool centre);
+    void later(std::function<void()> run);
+    void release();
+
+    WorkspaceModel& workspace_;
+    HistoryModel& history_;
+    std::shared_ptr<BrowserModel> browser_;
+    Clearance clearance_;
+    std::unique_ptr<HistoryContext> context_;
+    HistoryRowContext rows_;
+
+    std::optional<HistoryFocus> focus_;
+    std::set<std::string> expanded_;
+    bool showsRecall_ = false;
+    history_screen::Columns columns_;
+    bool narrow_ = false;
+    std::optional<std::string> lastFocusTarget_;
+    bool builtOnce_ = false;
+    std::string headlineKey_;
+
+    Gtk::Box dayColumn_{Gtk::Orientation::VERTICAL, 0};
+    Gtk::Box header_{Gtk::Orientation::HORIZONTAL, 8};
+    Gtk::ScrolledWindow scroller_;
+    Gtk::ListView* list_ = nullptr;
+    Glib::RefPtr<Gtk::StringList> items_;
+    std::vector<std::string> keys_;
+    std::unique_ptr<Day> day_;
+    Gtk::Overlay recallBox_;
+    Gtk::Button* backToDay_ = nullptr;
+    RecallColumn* recall_ = nullptr;
+    DayNavigator* navigator_ = nullptr;
+    Glib::RefPtr<Gio::SimpleActionGroup> actions_;
+    OwnedTimer rebuildSoon_;
+    std::vector<sigc::connection> observations_;
+    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+};
+
+}  // namespace vesk

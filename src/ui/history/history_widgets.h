@@ -1,0 +1,37 @@
+#pragma once
+// Small pieces the History views share: a styled label and token colours for drawing and markup.
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <initializer_list>
+#include <string>
+
+#include <gtkmm/label.h>
+
+#include "ui/design/design_system.h"
+
+namespace vesk::history_widgets {
+
+// A leading-aligned label with the given style classes.
+inline Gtk::Label* text(const std::string& content, std::initializer_list<const char*> classes) {
+    auto* label = Gtk::make_managed<Gtk::Label>(content);
+    label->set_xalign(0);
+    for (const char* each : classes) label->add_css_class(each);
+    return label;
+}
+
+// A token's colour in the appearance in force.
+inline VeskRGBA colour(VeskColor::Token token, double alpha = 1) {
+    return VeskColor{token, alpha}.resolved(DesignSystem::shared().appearance());
+}
+
+// "#RRGGBB" for Pango markup.
+inline std::string hex(const VeskRGBA& rgba) {
+    char out[8];
+    auto byte = [](double v) { return static_cast<unsigned>(std::lround(std::clamp(v, 0.0, 1.0) * 255)); };
+    std::snprintf(out, sizeof out, "#%02X%02X%02X", byte(rgba.red), byte(rgba.green), byte(rgba.blue));
+    return out;
+}
+
+}  // namespace vesk::history_widgets

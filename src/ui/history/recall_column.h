@@ -1,0 +1,90 @@
+#pragma once
+// The find-a-page column: one query field searched by the words on a page or by a description an
+// agent reads, narrowed by a day range and a site, with result cards and recent searches. The
+// query, the results and the recent searches are the history model's.
+
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <giomm/simpleactiongroup.h>
+#include <gtkmm/box.h>
+#include <gtkmm/label.h>
+#include <gtkmm/menubutton.h>
+#include <gtkmm/scrolledwindow.h>
+#include <sigc++/connection.h>
+
+#include "core/base/timer.h"
+#include "core/files/preferences.h"
+#include "core/history/history_model.h"
+#include "core/historyscreen/history_day_layout.h"
+#include "core/historyscreen/history_screen.h"
+#include "ui/design/controls.h"
+#include "ui/history/history_rows.h"
+
+namespace vesk {
+
+class KeptPassagesModel;
+
+class RecallColumn : public Gtk::ScrolledWindow {
+public:
+    static constexpr const char* kModeKey = "VeskHistoryRecallMode";
+    using ShowInDay = std::function<void(const HistoryVisit&, bool isAI)>;
+
+    RecallColumn(HistoryModel& history, IntelligenceAvailability availability, HistoryRowContext rows,
+                 KeptPassagesModel* kept, ShowInDay showInDay, Preferences& preferences);
+    ~RecallColumn() override;
+
+    void setAvailability(IntelligenceAvailability availability);
+    history_screen::RecallMode mode() const;
+    void chooseMode(history_screen::RecallMode mode);
+    void submit();
+    void runText();
+    void runAI();
+    void runRecent(const RecentHistorySearch& search);
+    void setDayFilter(HistoryDayLayout::DayFilter filter);
+    void setSiteFilter(std::optional<std::string> site);
+    VeskTextArea& field() { return *field_; }
+    Gtk::Box& results() { return results_; }
+    // The field's placeholder for the mode and availability.
+    std::string placeholder() const;
+
+private:
+    void buildBox();
+    void updateControls();
+    void scheduleResults();
+    void buildResults();
+    Gtk::Widget* card(const HistoryVisit& visit, std::optional<std::string> reason, bool isTop, bool isAI,
+                      const std::vector<std::string>& terms);
+    Gtk::Widget* recent();
+    void stopObserving();
+    // Runs `run` on the next turn of the main loop while the column lives.
+    void later(std::function<void()> run);
+
+    HistoryModel& history_;
+    IntelligenceAvailability availability_;
+    HistoryRowContext rows_;
+    KeptPassagesModel* kept_;
+    ShowInDay showInDay_;
+    Preferences& preferences_;
+    HistoryDayLayout::DayFilter dayFilter_ = HistoryDayLayout::DayFilter::any;
+    std::optional<std::string> siteFilter_;
+
+    Gtk::Box column_{Gtk::Orientation::VERTICAL, 0};
+    Gtk::Box box_{Gtk::Orientation::VERTICAL, 9};
+    VeskTextArea* field_ = nullptr;
+    VeskSegmented* modes_ = nullptr;
+    Gtk::MenuButton dayMenu_;
+    Gtk::MenuButton siteMenu_;
+    Gtk::Box signIn_{Gtk::Orientation::VERTICAL, 8};
+    Gtk::Box results_{Gtk::Orientation::VERTICAL, 0};
+    Glib::RefPtr<Gio::SimpleActionGroup> actions_;
+    OwnedTimer rebuildSoon_;
+    bool settingQuery_ = false;
+    bool showingMode_ = false;
+    std::vector<sigc::connection> observations_;
+    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+};
+
+}  // namespace vesk

@@ -1,0 +1,256 @@
+#include "ui/history/history_view.h"
+
+#include <gtkmm/checkbutton.h>
+#include <gtkmm/messagedialog.h>
+
+#include "core/history/history_store.h"
+#include "core/historyscreen/history_screen.h"
+#include "ui/design/controls.h"
+#include "ui/history/history_day.h"
+#include "ui/history/history_rows.h"
+#include "ui/history/history_sheets.h"
+#include "ui/history/recall_column.h"
+#include "../threads/threads_fixture.h"
+
+namespace vesk {
+namespace {
+
+using testing::runUntil;
+using testing::shownLabels;
+using testing::spin;
+
+PageVisit page(const std::string& url, const std::string& tab) {
+    PageVisit visit;
+    visit.context.url = url;
+    visit.context.title = "Title of " + url;
+    visit.context.text = url.find("garden") != std::string::npos ? "Notes about garden soil and compost" : "Body text";
+    visit.tabID = tab;
+    visit.transition = VisitTransition::link;
+    return visit;
+}
+
+class HistoryViewTest : public testing::ThreadsFixture {
+protected:
+    HistoryModel& history() { return *workspace.history; }
+
+    // Three pages of today, stored through the model.
+    void browse(std::vector<std::string> urls = {"https://a.example/", "https://garden.example/soil",
+                                                 "https://c.example/x"}) {
+        history().start();
+        int n = 0;
+        for (const auto& url : urls) history().record(page(url, "00000000-0000-4000-8000-00000000000" + std::to_string(++n)));
+        ASSERT_TRUE(runUntil([&] { return history().visits.get().size() == urls.size(); }));
+    }
+
+    HistoryView& makeView(int width = 1000) {
+        auto* view = Gtk::make_managed<HistoryView>(workspace, browser.model);
+        show(*view, width, 800);
+        view->rebuildNow();
+        spin(50);
+        return *view;
+    }
+
+    std::string labels(Gtk::Widget& widget) { return shownLabels(widget); }
+};
+
+TEST_F(HistoryViewTest, ADayOfThreePagesReadsItsCountAndOffersNoDescriptionWithoutAnAgent) {
+    browse();
+    auto& view = makeView();
+    ASSERT_TRUE(runUntil([&] { return view.rowWidget("summary") != nullptr; }));
+    auto* summary = dynamic_cast<DaySummaryView*>(view.rowWidget("summary"));
+    ASSERT_TRUE(summary);
+    EXPECT_EQ(summary->sentence(), "3 pages today.");
+    EXPECT_EQ(labels(*summary).find("Describe this day"), std::string::npos) << "no agent can answer";
+    auto keys = view.rowKeys();
+    ASSERT_EQ(keys.size(), 6u) << "the summary, the ribbon, the pages' head and one row per page";
+    EXPECT_EQ(std::vector<std::string>(keys.begin(), keys.begin() + 3), (std::vector<std::string>{"summary", "ribbon", "loose"}));
+    EXPECT_EQ(keys[3], "loose:" + history().visits.get().front().id);
+    ASSERT_TRUE(runUntil([&] { return view.rowWidget("loose") != nullptr; }));
+    EXPECT_NE(labels(*view.rowWidget("loose")).find("Pages|"), std::string::npos);
+    screenshot(view, "history-wide");
+}
+
+TEST_F(HistoryViewTest, TheDayColumnAloneBelow760PointsWithTheFindButton) {
+    browse();
+    auto& view = makeView(760);
+    EXPECT_TRUE(view.columns().wide);
+    EXPECT_TRUE(view.columns().showsRecall);
+    window.set_default_size(759, 800);
+    ASSERT_TRUE(runUntil([&] { return !view.columns().wide; }));
+    ASSERT_TRUE(runUntil([&] { return button(view, "Find a page you remember") != nullptr; }));
+    EXPECT_FALSE(view.columns().showsRecall);
+    screenshot(view, "history-narrow");
+    button(view, "Find a page you remember")->activate();
+    ASSERT_TRUE(runUntil([&] { return view.columns().showsRecall && !view.columns().showsDay; }));
+    screenshot(view, "history-narrow-recall");
+    button(view, "Back to the day")->activate();
+    ASSERT_TRUE(runUntil([&] { return view.columns().showsDay && !view.columns().showsRecall; }));
+}
+
+TEST_F(HistoryViewTest, EpisodesGapsAndTheFocusOfAChosenResult) {
+    browse();
+    auto visits = history().visits.get();
+    Date start = history().todayStart() + std::chrono::hours(9);
+    history().episodes.set({TimelineEpisode{"E1", "Morning reading", "Soil and compost", {visits[0].id, visits[1].id},
+                                            start, start + std::chrono::minutes(20)},
+                            TimelineEpisode{"E2", "Later", "One more", {visits[2].id}, start + std::chrono::hours(2),
+                                            start + std::chrono::hours(3)}});
+    auto& view = makeView();
+    ASSERT_TRUE(runUntil([&] { return view.rowKeys().size() == 5; }));
+    EXPECT_EQ(view.rowKeys(), (std::vector<std::string>{"summary", "ribbon", "E1", "gap:E2", "E2"}));
+    ASSERT_TRUE(runUntil([&] { return view.rowWidget("gap:E2") != nullptr; }));
+    EXPECT_NE(labels(*view.rowWidget("gap:E2")).find("Away for 1 h 40 min"), std::string::npos);
+    auto* summary = dynamic_cast<DaySummaryView*>(view.rowWidget("summary"));
+    ASSERT_TRUE(summary);
+    EXPECT_EQ(summary->sentence(), "3 pages in two stretches.");
+
+    view.showInDay(visits[2], false);
+    spin(100);
+    EXPECT_EQ(view.focus(), (HistoryFocus{visits[2].id, false}));
+    EXPECT_TRUE(view.expanded().contains("E2")) << "the focus opens its episode";
+    ASSERT_TRUE(runUntil([&] { return view.rowWidget("E2") != nullptr; }));
+    EXPECT_NE(labels(*view.rowWidget("E2")).find("Title of https://c.example/x"), std::string::npos);
+    screenshot(view, "history-episodes");
+    view.toggleEpisode("E2", true);
+    EXPECT_FALSE(view.focus()) << "collapsing the focused episode drops the focus";
+}
+
+TEST_F(HistoryViewTest, BackAndForwardStepThroughDaysWithHistory) {
+    browse();
+    auto& view = makeView();
+    Date today = history().todayStart();
+    Date earlier = history().calendar().addingDays(today, -3);
+    history().days.set({{today, 3}, {earlier, 12}});
+    auto* navigator = view.navigator();
+    ASSERT_TRUE(navigator);
+    ASSERT_TRUE(runUntil([&] { return navigator->previous().get_sensitive(); }));
+    EXPECT_FALSE(navigator->next().get_sensitive());
+    EXPECT_FALSE(navigator->today().get_sensitive());
+    EXPECT_EQ(navigator->previous().get_tooltip_text(), "Previous day with history  Ctrl+[");
+    view.stepDay(-1);
+    ASSERT_TRUE(runUntil([&] { return history().day.get() == earlier; }));
+    ASSERT_TRUE(runUntil([&] { return navigator->next().get_sensitive(); }));
+    EXPECT_FALSE(navigator->previous().get_sensitive()) << "the oldest day";
+    EXPECT_FALSE(navigator->pick(now() + std::chrono::hours(48))) << "a future day is refused";
+    view.stepDay(1);
+    ASSERT_TRUE(runUntil([&] { return history().day.get() == today; }));
+}
+
+TEST_F(HistoryViewTest, SitesSheetChecksTheHostAndKeysTheSiteOnce) {
+    browse();
+    auto& view = makeView();
+    HistorySitesSheet sheet(&window, history());
+    const std::pair<const char*, bool> typed[] = {{"word", false}, {"a b.c", false}, {"localhost", true},
+                                                  {"  Example.COM  ", true}, {"https://www.example.com/x", true}};
+    for (auto [text, enabled] : typed) {
+        sheet.field().setText(text);
+        EXPECT_EQ(sheet.addButton().get_sensitive(), enabled) << text;
+    }
+    sheet.field().setText("Example.COM");
+    sheet.add();
+    sheet.field().setText("https://www.example.com/x");
+    sheet.add();
+    EXPECT_EQ(history().excludedSites.get(), std::vector<std::string>{"example.com"}) << "one key";
+    EXPECT_EQ(sheet.field().text(), "");
+    sheet.present();
+    spin(100);
+    screenshot(sheet, "history-sites-sheet");
+    (void)view;
+}
+
+TEST_F(HistoryViewTest, AFailedDeletionKeepsItsButtonAndShowsTheSentence) {
+    testing::writeFile(folder / "blocked", "a file where the library's folder should be");
+    auto store = std::make_shared<HistoryStore>(VeskLibrary(folder / "blocked" / "Library"));
+    Preferences own{folder / "own.json"};
+    HistoryModel broken(store, own, Calendar::current(), [] { return now(); });
+    broken.neverSaveHistory("example.com");
+    HistorySitesSheet sheet(&window, broken);
+    sheet.present();
+    ASSERT_TRUE(runUntil([&] { return sheet.get_mapped(); }));
+    sheet.removePages("example.com");
+    ASSERT_TRUE(runUntil([&] { return shownLabels(sheet).find("Couldn’t delete the saved pages from example.com.") !=
+                                       std::string::npos; }));
+    spin(50);
+    EXPECT_NE(shownLabels(sheet).find("Delete saved pages"), std::string::npos) << "the row keeps its button";
+    EXPECT_EQ(shownLabels(sheet).find("0 pages deleted"), std::string::npos);
+    store->queue().flush();
+}
+
+TEST_F(HistoryViewTest, ClearDaySheetConfirmsWithTheCheckboxAndEscapeCancels) {
+    std::optional<bool> cleared;
+    ClearDaySheet sheet(&window, history().todayStart(), 3, 1, [&](bool removeKept) { cleared = removeKept; },
+                        history().calendar());
+    sheet.present();
+    spin(100);
+    EXPECT_NE(shownLabels(sheet).find("Also remove 1 kept passage"), std::string::npos);
+    EXPECT_NE(shownLabels(sheet).find("Clear 3 pages"), std::string::npos);
+    screenshot(sheet, "history-clear-sheet");
+    sheet.removeKept().set_active(false);
+    sheet.confirm();
+    EXPECT_EQ(cleared, false);
+}
+
+TEST_F(HistoryViewTest, AgentTaskRowsWordTheirStateAndNarrowByDroppingProjectThenTime) {
+    HistoryAgentAction action;
+    action.isProject = true;
+    action.projectName = "Garden planner";
+    action.text = "Rename the login form";
+    action.startedAt = now();
+    action.agent = AgentProvider::claude;
+    const std::pair<HistoryAgentAction::Status, const char*> states[] = {
+        {HistoryAgentAction::Status::running, "Running"}, {HistoryAgentAction::Status::done, "Done"},
+        {HistoryAgentAction::Status::stopped, "Stopped"}, {HistoryAgentAction::Status::needsYou, "Needs you"}};
+    Gtk::Box box(Gtk::Orientation::VERTICAL, 0);
+    std::vector<Gtk::Widget*> rows;
+    int opened = 0;
+    for (auto [status, word] : states) {
+        action.status = status;
+        auto* row = history_rows::actionRow(action, [&] { ++opened; }, Calendar::current());
+        rows.push_back(row);
+        box.append(*row);
+    }
+    show(box, 700, 300);
+    std::string all = shownLabels(box);
+    EXPECT_NE(all.find("You sent |“Rename the login form”| to |Garden planner|"), std::string::npos) << all;
+    for (auto [status, word] : states) EXPECT_NE(all.find(std::string(word) + "|"), std::string::npos) << word;
+    dynamic_cast<Gtk::Button*>(rows[0])->activate();
+    EXPECT_TRUE(runUntil([&] { return opened == 1; }));
+
+    window.set_default_size(330, 300);
+    ASSERT_TRUE(runUntil([&] { return shownLabels(box).find(" to |") == std::string::npos; }));
+    std::string narrow = shownLabels(box);
+    EXPECT_NE(narrow.find("Running|"), std::string::npos) << "the state stays";
+}
+
+TEST_F(HistoryViewTest, RecallFindsAWordAndNamesWhatItSearched) {
+    browse();
+    auto& view = makeView(1200);
+    RecallColumn* recall = view.recall();
+    ASSERT_TRUE(recall);
+    EXPECT_EQ(recall->placeholder(), "Search your history") << "no agent";
+    EXPECT_NE(shownLabels(*recall).find("Sign in to Claude Code or Codex"), std::string::npos);
+    history().query.set("garden");
+    recall->submit();
+    ASSERT_TRUE(runUntil([&] { return history().textQuery.get().has_value(); }));
+    ASSERT_TRUE(runUntil([&] { return shownLabels(recall->results()).find("1 page matches") != std::string::npos; }));
+    EXPECT_NE(shownLabels(recall->results()).find("1 page matches · searched 3 pages"), std::string::npos)
+        << shownLabels(recall->results());
+    EXPECT_EQ(history().recentSearches.get().front().query, "garden");
+    screenshot(view, "history-recall");
+}
+
+TEST_F(HistoryViewTest, AWrongTypedRecallModeReadsDescribe) {
+    preferences.setJson(RecallColumn::kModeKey, Json(42));
+    HistoryRowContext rows;
+    auto* column = Gtk::make_managed<RecallColumn>(history(), IntelligenceAvailability::ready, rows, nullptr,
+                                                   RecallColumn::ShowInDay{}, preferences);
+    show(*column, 420, 600);
+    EXPECT_EQ(column->mode(), history_screen::RecallMode::describe);
+    EXPECT_EQ(column->placeholder(), "Describe it: what it showed, where you found it, roughly when");
+    EXPECT_FALSE(preferences.contains("VeskSettingsPane"));
+    column->chooseMode(history_screen::RecallMode::exact);
+    EXPECT_EQ(preferences.get<std::string>(RecallColumn::kModeKey, ""), "exact");
+}
+
+}  // namespace
+}  // namespace vesk

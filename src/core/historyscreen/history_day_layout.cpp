@@ -87,15 +87,6 @@ std::vector<std::string> lines(std::string_view text) {
     return out;
 }
 
-// The questions a turn waits on; the at-work tray counts them the same way.
-int askedQuestions(const std::vector<TranscriptItem>& items) {
-    int count = 0;
-    for (const auto& item : items) {
-        if (const ToolCall* call = item.toolCall(); call && call->name == "AskUserQuestion") ++count;
-    }
-    return count;
-}
-
 const std::set<std::string, std::less<>>& stopWords() {
     static const std::set<std::string, std::less<>> words = {
         "the",  "and",   "for", "with", "that", "this",  "from",  "about", "into",  "was",       "were",  "have", "had",
@@ -234,7 +225,7 @@ HistoryAgentAction::Status HistoryDayLayout::turnStatus(const AgentThread& threa
     switch (turn.status) {
     case AgentTurn::Status::running: return last && busy ? S::running : S::stopped;
     case AgentTurn::Status::completed: {
-        bool waits = askedQuestions(turn.items) >= 1 || (turn.usage && turn.usage->permissionDenials >= 1);
+        bool waits = AtWorkModel::questions(turn.items) >= 1 || (turn.usage && turn.usage->permissionDenials >= 1);
         return last && waits ? S::needsYou : S::done;
     }
     case AgentTurn::Status::failed: return S::failed;

@@ -1,6 +1,12 @@
+add_library(bench_browser_runs STATIC ${CMAKE_CURRENT_SOURCE_DIR}/support/browser_runs.cpp)
+target_include_directories(bench_browser_runs PUBLIC ${CMAKE_CURRENT_SOURCE_DIR})
+vesk_apply_common(bench_browser_runs)
 add_executable(bare_web_window ${CMAKE_CURRENT_SOURCE_DIR}/bare_web_window.cpp)
 target_link_libraries(bare_web_window PRIVATE PkgConfig::GTKMM PkgConfig::WEBKIT)
-vesk_benchmark(bench_launch ${CMAKE_CURRENT_SOURCE_DIR}/launch.cpp)
-target_compile_definitions(bench_launch PRIVATE VESK_BROWSER="$<TARGET_FILE:vesk>"
-                                                VESK_BARE_WINDOW="$<TARGET_FILE:bare_web_window>")
-add_dependencies(bench_launch vesk bare_web_window)
+foreach(name launch open_many)
+  vesk_benchmark(bench_${name} ${CMAKE_CURRENT_SOURCE_DIR}/${name}.cpp DEPENDS bench_browser_runs)
+  target_compile_definitions(bench_${name} PRIVATE VESK_BROWSER="$<TARGET_FILE:vesk>"
+                                                   VESK_BARE_WINDOW="$<TARGET_FILE:bare_web_window>")
+  add_dependencies(bench_${name} vesk bare_web_window)
+endforeach()
+vesk_benchmark(bench_tab_switch ${CMAKE_CURRENT_SOURCE_DIR}/tab_switch.cpp DEPENDS bench_browser_runs vesk_app_shell)

@@ -17,6 +17,7 @@
 
 #include "core/base/published.h"
 #include "core/base/timer.h"
+#include "core/browser/background_loads.h"
 #include "core/browser/browser_session.h"
 #include "core/browser/browser_tab.h"
 #include "core/privacy/permission_request.h"
@@ -233,6 +234,11 @@ public:
     void newTab(const std::optional<std::string>& text = std::nullopt);
     TabPointer openLink(const std::string& url, const TabPointer& opener, bool selecting);
     TabPointer tabForIncomingPage();
+    // As many tabs for incoming pages, in order, the last one selected; empty until given loads.
+    std::vector<TabPointer> tabsForIncomingPages(std::size_t count);
+    // Tabs just opened with waiting loads (`BrowserTab::loadLater`): the selected one loads now,
+    // the others a few at a time in the given order.
+    void startLoads(const std::vector<TabPointer>& opened);
     void select(const TabPointer& tab);
     void selectRelative(int offset);
     void selectNumber(int number);
@@ -388,6 +394,7 @@ private:
     OwnedTimer titleTimer_;
 
     std::vector<sigc::connection> links_;  // session lists and application activity
+    BackgroundLoads backgroundLoads_;
 };
 
 }  // namespace vesk

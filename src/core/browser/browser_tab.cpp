@@ -97,6 +97,10 @@ SavedTab BrowserTab::saved() const {
 }
 
 PageView* BrowserTab::materialize(bool loadSavedPage) {
+    if (waitingLoad_) {
+        startWaitingLoad();
+        return webView.get();
+    }
     if (webView || !makePageView) return webView.get();
     webView = makePageView(*this);
     isDiscarded.set(false);
@@ -218,7 +222,42 @@ void BrowserTab::navigateAgentTab(const std::string& target) {
     if (auto refusal = webView->beginNavigation(target)) post(TabNotice::make(*refusal));
 }
 
+void BrowserTab::loadLater(const std::string& target, VisitTransition transition) {
+    if (agentOwner || !makePageView) return load(target, transition);
+    waitingLoad_ = WaitingLoad{target, transition};
+    isSourceView = false;
+    isDiscarded.set(false);
+    clearNotice();
+    if (title.get() == "New tab") {
+        if (auto shownHost = Address::host(target)) title.set(*shownHost);
+    }
+    url.set(target);
+}
+
+void BrowserTab::loadFileLater(const std::string& address) {
+    if (agentOwner) return;
+    auto file = Address::standardizedFile(address);
+    if (!makePageView || !file) return loadLocalFile(address);
+    waitingLoad_ = WaitingLoad{*file, std::nullopt};
+    isSourceView = false;
+    isDiscarded.set(false);
+    clearNotice();
+    if (title.get() == "New tab") title.set(Address::lastPathComponent(*file));
+    url.set(*file);
+}
+
+void BrowserTab::startWaitingLoad() {
+    auto waiting = std::exchange(waitingLoad_, std::nullopt);
+    if (!waiting) return;
+    if (waiting->transition) {
+        load(waiting->target, *waiting->transition);
+    } else {
+        loadLocalFile(waiting->target);
+    }
+}
+
 void BrowserTab::load(const std::string& target, std::optional<VisitTransition> transition) {
+    waitingLoad_.reset();
     if (agentOwner) return navigateAgentTab(target);
     isSourceView = false;
     pendingTransition = transition;
@@ -233,6 +272,7 @@ void BrowserTab::load(const std::string& target, std::optional<VisitTransition> 
 }
 
 void BrowserTab::loadLocalFile(const std::string& address) {
+    waitingLoad_.reset();
     if (agentOwner) return;
     auto file = Address::standardizedFile(address);
     auto folder = file ? folderOf(withoutQueryAndFragment(*file)) : std::nullopt;

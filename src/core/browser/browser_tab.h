@@ -289,6 +289,12 @@ public:
     void countMatches(const std::string& query, std::function<void(int)> done);
     void findMatch(const std::string& query, bool backwards, std::function<void(bool)> done);
     void endFind();
+    // Keeps the address for later: the tab shows its title and icon now (and any page it has), and
+    // loads the address when `startWaitingLoad` runs or its page is asked for.
+    void loadLater(const std::string& target, VisitTransition transition);
+    void loadFileLater(const std::string& address);
+    bool isWaitingToLoad() const { return waitingLoad_.has_value(); }
+    void startWaitingLoad();
     // The page, made when missing; a new page shows the saved address (or kept state) when asked.
     PageView* materialize(bool loadSavedPage);
     // A tab with an address whose page is not made (asleep, or restored and not yet shown).
@@ -324,6 +330,11 @@ private:
     void addressChanged();
     // An agent's tab loads through the agent's page, which may refuse the address.
     void navigateAgentTab(const std::string& target);
+    struct WaitingLoad {
+        std::string target;
+        std::optional<VisitTransition> transition;  // none for a local file
+    };
+    std::optional<WaitingLoad> waitingLoad_;
     std::string id_;
     std::string observedURL_;
     OwnedTimer noticeTask_;

@@ -155,13 +155,23 @@ TabPointer BrowserModel::openLink(const std::string& url, const TabPointer& open
     auto created = freshTab(opener->id());
     connect(created);
     place(created, opener);
-    created->load(url, VisitTransition::link);
     if (selecting) {
+        created->load(url, VisitTransition::link);
         select(created);
     } else {
+        created->loadLater(url, VisitTransition::link);
+        backgroundLoads_.add(created);
         requestSave();
     }
     return created;
+}
+
+void BrowserModel::startLoads(const std::vector<TabPointer>& opened) {
+    auto shown = active();
+    if (shown) shown->startWaitingLoad();
+    for (const auto& tab : opened) {
+        if (tab != shown) backgroundLoads_.add(tab);
+    }
 }
 
 void BrowserModel::newTab(const std::optional<std::string>& text) {
@@ -206,6 +216,13 @@ TabPointer BrowserModel::tabForIncomingPage() {
     setSurface(BrowserSurface::browse);
     if (auto shown = active(); shown && shown->isEmptyStartTab()) return shown;
     return appendEmptyTab();
+}
+
+std::vector<TabPointer> BrowserModel::tabsForIncomingPages(std::size_t count) {
+    std::vector<TabPointer> opened;
+    if (count > 0) opened.push_back(tabForIncomingPage());
+    while (opened.size() < count) opened.push_back(appendEmptyTab());
+    return opened;
 }
 
 void BrowserModel::select(const TabPointer& tab) {

@@ -1,5 +1,7 @@
 #include "core/workspace/open_incoming.h"
 
+#include <algorithm>
+
 #include <glib.h>
 
 #include "core/base/identifiers.h"
@@ -10,17 +12,19 @@ namespace vesk {
 std::vector<IncomingItem> openIncoming(BrowserModel& model, const std::vector<std::string>& urls) {
     std::vector<IncomingItem> items;
     for (const auto& url : urls) items.push_back(IncomingItem::classify(url));
+    auto opens = [](const IncomingItem& item) { return item.kind != IncomingItem::Kind::unsupported; };
+    // Every tab is made before any gets its address, so only the last, shown one makes its page at once.
+    auto tabs = model.tabsForIncomingPages(static_cast<std::size_t>(std::count_if(items.begin(), items.end(), opens)));
+    auto tab = tabs.begin();
     for (const auto& item : items) {
-        switch (item.kind) {
-            case IncomingItem::Kind::web:
-                if (auto tab = model.tabForIncomingPage()) tab->load(item.url, VisitTransition::link);
-                break;
-            case IncomingItem::Kind::localPage:
-                if (auto tab = model.tabForIncomingPage()) tab->loadLocalFile(item.url);
-                break;
-            case IncomingItem::Kind::unsupported:
-                if (auto tab = model.active()) tab->post(TabNotice::make(item.message));
-                break;
+        if (item.kind == IncomingItem::Kind::web) (*tab++)->loadLater(item.url, VisitTransition::link);
+        if (item.kind == IncomingItem::Kind::localPage) (*tab++)->loadFileLater(item.url);
+    }
+    model.startLoads(tabs);
+    // After the loads, which clear their tabs' notices.
+    for (const auto& item : items) {
+        if (!opens(item)) {
+            if (auto shown = model.active()) shown->post(TabNotice::make(item.message));
         }
     }
     return items;

@@ -478,6 +478,45 @@ TEST(OpenIncoming, WebPagesOpenInTabsAndOtherAddressesBecomeANotice) {
     EXPECT_EQ(notice->message, "Vesk opens web pages. Open mailto: links in the app they belong to.");
 }
 
+TEST(OpenIncoming, ManyAddressesLoadTheSelectedTabFirstAndTheOthersAFewAtATimeInOrder) {
+    Window window("-");
+    std::vector<std::string> urls;
+    for (int i = 0; i < 10; ++i) urls.push_back("https://p" + std::to_string(i) + ".example/");
+    openIncoming(*window.model, urls);
+
+    ASSERT_EQ(window.model->tabs.get().size(), 10u);
+    std::vector<TabPointer> opened;  // in the order given
+    for (int i = 0; i < 10; ++i) opened.push_back(window.tab("p" + std::to_string(i) + ".example"));
+    ASSERT_FALSE(::testing::Test::HasFailure()) << "every tab shows its address's title at once";
+    EXPECT_EQ(window.model->active(), opened[9]);
+    auto loadsOf = [&](int i) {
+        auto page = window.pages.find(opened[i]->id());
+        return page == window.pages.end() ? std::vector<std::string>{} : page->second->loads;
+    };
+    auto started = [&] {
+        std::string out;
+        for (int i = 0; i < 10; ++i) out += loadsOf(i).empty() ? '.' : 'L';
+        return out;
+    };
+    EXPECT_EQ(loadsOf(9), std::vector<std::string>{"https://p9.example/"});
+    EXPECT_EQ(started(), "LLLL.....L") << "the selected tab and four others in the given order load; the rest wait";
+    for (int i = 4; i < 9; ++i) {
+        EXPECT_EQ(opened[i]->url.get(), urls[i]) << "a waiting tab keeps its address for the session";
+        EXPECT_TRUE(opened[i]->isWaitingToLoad());
+    }
+
+    opened[1]->loading.set(true);
+    opened[1]->loading.set(false);
+    ASSERT_TRUE(testing::runUntil([&] { return started() == "LLLLL....L"; })) << started();
+    window.model->select(opened[7]);
+    opened[7]->materialize(true);
+    EXPECT_EQ(loadsOf(7), std::vector<std::string>{"https://p7.example/"}) << "a tab the user picks loads at once";
+    opened[0]->loading.set(true);
+    opened[0]->loading.set(false);
+    ASSERT_TRUE(testing::runUntil([&] { return started() == "LLLLLL.L.L"; })) << started();
+    EXPECT_EQ(loadsOf(7).size(), 1u) << "the picked tab left the queue";
+}
+
 TEST(OpenIncoming, CommandLineArgumentsNameFilesOrAddressesAsTypedTextDoes) {
     TempFolder folder;
     testing::writeFile(folder / "page.html", "<title>Local</title>");

@@ -1,0 +1,80 @@
+#pragma once
+// Runs a browser program as a user would, under an Xvfb server and session bus of its own, against
+// a loopback server whose pages report their `load` event back; for benchmarks that compare Vesk
+// with a bare web view window.
+
+#include <sys/types.h>
+
+#include <chrono>
+#include <condition_variable>
+#include <filesystem>
+#include <map>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace vesk::bench {
+
+using Clock = std::chrono::steady_clock;
+
+// Serves "/?run=R&page=P" pages and records when each reported its `load`.
+class PageServer {
+public:
+    PageServer();
+    std::string url(int run, int page = 0) const;
+    std::optional<Clock::time_point> waitForLoad(int run, int page, std::chrono::seconds limit);
+    // Every page's load time once `count` pages of the run loaded, or what arrived by the limit.
+    std::map<int, Clock::time_point> waitForLoads(int run, int count, std::chrono::seconds limit);
+
+private:
+    void serve();
+    void answer(int client);
+
+    int socket_ = -1;
+    int port_ = 0;
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    std::map<std::pair<int, int>, Clock::time_point> loaded_;
+};
+
+// The median of the values that are not negative (a failed run counts -1), or -1.
+double median(std::vector<double> values);
+
+// Fresh data and settings folders for each run, one shared cache, one display and bus for all.
+class Harness {
+public:
+    explicit Harness(const std::string& name);
+    ~Harness();
+    Harness(const Harness&) = delete;
+    Harness& operator=(const Harness&) = delete;
+
+    struct Launched {
+        int run;
+        pid_t pid;
+        Clock::time_point started;
+    };
+    // Starts the program with `pages` addresses of a new run.
+    Launched launch(const std::string& program, int pages = 1);
+    // Ends the program and everything it started, and removes its folders.
+    void finish(const Launched& launched);
+    PageServer& server() { return server_; }
+    const std::string& display() const { return display_; }
+    const std::string& bus() const { return bus_; }
+    const std::filesystem::path& folder() const { return folder_; }
+
+    // Proportional memory of the process and its descendants.
+    static double pssMegabytes(pid_t root);
+
+private:
+    std::filesystem::path folder_;
+    PageServer server_;
+    pid_t xvfb_ = 0;
+    pid_t dbus_ = 0;
+    std::string display_;
+    std::string bus_;
+    int next_ = 1;
+};
+
+}  // namespace vesk::bench

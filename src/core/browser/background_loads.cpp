@@ -1,0 +1,66 @@
+#include "core/browser/background_loads.h"
+
+#include "core/base/main_loop.h"
+#include "core/browser/browser_tab.h"
+
+namespace vesk {
+
+BackgroundLoads::~BackgroundLoads() {
+    for (auto& entry : running_) entry.watch.disconnect();
+}
+
+void BackgroundLoads::add(const std::shared_ptr<BrowserTab>& tab) {
+    if (!tab || !tab->isWaitingToLoad()) return;
+    waiting_.push_back(tab);
+    startNext();
+}
+
+void BackgroundLoads::startNext() {
+    while (running_.size() < kRunningAtOnce && !waiting_.empty()) {
+        auto tab = waiting_.front().lock();
+        waiting_.pop_front();
+        // A tab selected meanwhile has started its own load; a closed one is gone.
+        if (tab && tab->isWaitingToLoad()) start(tab);
+    }
+}
+
+void BackgroundLoads::start(const std::shared_ptr<BrowserTab>& tab) {
+    Running& entry = running_.emplace_back();
+    entry.tab = tab;
+    Running* self = &entry;
+    std::weak_ptr<bool> alive = alive_;
+    // A load counts as done when the page stops loading after it began, or fails.
+    entry.watch = tab->loading.observe([this, self, alive] {
+        if (alive.expired()) return;
+        auto shown = self->tab.lock();
+        if (!shown) return;
+        if (shown->loading.get()) {
+            self->begun = true;
+        } else if (self->begun) {
+            // Leaves the signal's emission before the entry goes.
+            main_loop::post([this, self, alive] {
+                if (!alive.expired()) finish(self);
+            });
+            self->watch.disconnect();
+        }
+    });
+    entry.limit.once(timeLimit_, [this, self, alive] {
+        main_loop::post([this, self, alive] {
+            if (!alive.expired()) finish(self);
+        });
+    });
+    tab->startWaitingLoad();
+    if (tab->loading.get()) entry.begun = true;
+}
+
+void BackgroundLoads::finish(Running* entry) {
+    for (auto it = running_.begin(); it != running_.end(); ++it) {
+        if (&*it != entry) continue;
+        it->watch.disconnect();
+        running_.erase(it);
+        startNext();
+        return;
+    }
+}
+
+}  // namespace vesk

@@ -1,0 +1,52 @@
+#pragma once
+// Background tabs opened in a burst start their loads a few at a time, in order, so the tab the
+// user looks at is not slowed by the rest: the next one starts when a running one finishes, fails
+// or has run for the time limit, or when a tab leaves the queue.
+
+#include <chrono>
+#include <cstddef>
+#include <deque>
+#include <list>
+#include <memory>
+
+#include <sigc++/connection.h>
+
+#include "core/base/timer.h"
+
+namespace vesk {
+
+class BrowserTab;
+
+class BackgroundLoads {
+public:
+    static constexpr std::size_t kRunningAtOnce = 4;
+    static constexpr std::chrono::milliseconds kTimeLimit{4000};
+
+    explicit BackgroundLoads(std::chrono::milliseconds timeLimit = kTimeLimit) : timeLimit_(timeLimit) {}
+    BackgroundLoads(const BackgroundLoads&) = delete;
+    BackgroundLoads& operator=(const BackgroundLoads&) = delete;
+    ~BackgroundLoads();
+
+    // The tab's waiting load (`BrowserTab::loadLater`) starts now when there is room, else in turn.
+    void add(const std::shared_ptr<BrowserTab>& tab);
+    std::size_t running() const { return running_.size(); }
+    std::size_t waiting() const { return waiting_.size(); }
+
+private:
+    struct Running {
+        std::weak_ptr<BrowserTab> tab;
+        sigc::connection watch;
+        OwnedTimer limit;
+        bool begun = false;
+    };
+    void startNext();
+    void start(const std::shared_ptr<BrowserTab>& tab);
+    void finish(Running* entry);
+
+    std::chrono::milliseconds timeLimit_;
+    std::deque<std::weak_ptr<BrowserTab>> waiting_;
+    std::list<Running> running_;
+    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+};
+
+}  // namespace vesk

@@ -1,0 +1,68 @@
+#include "core/browser/background_loads.h"
+#include "core/browser/window_fixture.h"
+#include "support/testing.h"
+
+namespace vesk {
+namespace {
+
+using testing::Window;
+
+// Six restored tabs, each given a new address to load in the background.
+struct Burst {
+    Window window{"a b c d e f -", {}, "-"};
+    std::vector<TabPointer> tabs;
+    Burst() {
+        for (const char* name : {"a", "b", "c", "d", "e", "f"}) {
+            auto tab = window.tab(name);
+            tab->loadLater(std::string("https://next-") + name + ".example/", VisitTransition::link);
+            tabs.push_back(tab);
+        }
+    }
+    std::string started() {
+        std::string out;
+        for (const auto& tab : tabs) out += window.pages.count(tab->id()) ? 'L' : '.';
+        return out;
+    }
+};
+
+TEST(BackgroundLoads, TheNextLoadStartsWhenOneFinishesOrRunsPastTheTimeLimit) {
+    Burst burst;
+    BackgroundLoads loads(std::chrono::milliseconds(60'000));
+    for (const auto& tab : burst.tabs) loads.add(tab);
+    EXPECT_EQ(burst.started(), "LLLL..");
+    EXPECT_EQ(loads.waiting(), 2u);
+
+    burst.tabs[2]->loading.set(false);
+    testing::spin(20);
+    EXPECT_EQ(burst.started(), "LLLL..") << "a page that never began loading has not finished";
+    burst.tabs[2]->loading.set(true);
+    burst.tabs[2]->loading.set(false);
+    ASSERT_TRUE(testing::runUntil([&] { return burst.started() == "LLLLL."; })) << burst.started();
+    EXPECT_EQ(burst.window.pages[burst.tabs[4]->id()]->loads, std::vector<std::string>{"https://next-e.example/"});
+
+    BackgroundLoads quick(std::chrono::milliseconds(30));
+    Burst slow;
+    for (const auto& tab : slow.tabs) quick.add(tab);
+    ASSERT_TRUE(testing::runUntil([&] { return slow.started() == "LLLLLL"; }))
+        << "loads that run too long make room: " << slow.started();
+}
+
+TEST(BackgroundLoads, TabsStartedOrClosedMeanwhileLeaveTheQueue) {
+    Burst burst;
+    BackgroundLoads loads(std::chrono::milliseconds(60'000));
+    for (const auto& tab : burst.tabs) loads.add(tab);
+    burst.tabs[4]->materialize(true);  // shown by the user
+    EXPECT_FALSE(burst.tabs[4]->isWaitingToLoad());
+    burst.window.model->close(burst.tabs[5], true);
+    std::weak_ptr<BrowserTab> closed = burst.tabs[5];
+    burst.tabs.pop_back();
+
+    burst.tabs[0]->loading.set(true);
+    burst.tabs[0]->loading.set(false);
+    ASSERT_TRUE(testing::runUntil([&] { return loads.running() == 3; }));
+    EXPECT_EQ(loads.waiting(), 0u);
+    EXPECT_EQ(burst.window.pages[burst.tabs[4]->id()]->loads.size(), 1u) << "the shown tab loaded once";
+}
+
+}  // namespace
+}  // namespace vesk

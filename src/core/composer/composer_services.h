@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "core/base/dates.h"
+#include "core/base/identifiers.h"
 #include "core/base/published.h"
 #include "core/sessions/records.h"
 
@@ -30,6 +31,21 @@ struct MapRoute {
 
 struct ProjectsScreenState {
     Published<std::optional<MapRoute>> routePreview;
+
+    // The find field's text; each new `findFocus` token asks the field to take the focus.
+    Published<std::string> query;
+    Published<std::string> findFocus{newUUID()};
+    // True while at least one projects screen is on screen.
+    Published<bool> isVisible{false};
+    // The status line's undo, called by the window's Undo while a screen is visible; true when it undid.
+    std::function<bool()> statusUndo;
+
+    // Counts one screen shown (true) or gone (false); `isVisible` changes only at the first and last.
+    void setVisible(bool visible) {
+        visibleCount = visible ? visibleCount + 1 : (visibleCount > 0 ? visibleCount - 1 : 0);
+        isVisible.set(visibleCount > 0);
+    }
+    int visibleCount = 0;
 };
 
 // Reports whether the network is reachable, on the main loop.

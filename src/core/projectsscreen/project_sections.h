@@ -20,6 +20,9 @@ struct ListNode {
     Date lastActivity = distantPast();
     int sessionCount = 0;
     std::optional<std::string> areaID;
+    // Shown only: the short age ("3 d") and the last thread's title.
+    std::string age;
+    std::string lastThread;
     bool operator==(const ListNode&) const = default;
 };
 

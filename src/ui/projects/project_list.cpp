@@ -169,6 +169,7 @@ void ProjectList::rebuild(const ps::ListSections& made, const Input& input) {
         head.set_margin_bottom(10);
         column_.append(head);
         auto* cards = Gtk::make_managed<Gtk::Box>();
+        cards->set_vexpand(false);  // cards fill their rows; the column does not grow
         if (kind == atWorkCard) sections(*cards, CardRowsLayout::Kind::grid, 18, 260);
         if (kind == weekCard) sections(*cards, CardRowsLayout::Kind::justified, 12);
         if (kind == earlierPill) sections(*cards, CardRowsLayout::Kind::flow, 8);

@@ -137,12 +137,18 @@ TEST_F(ProjectsViewTest, FindMatchesDimCardsAndAQueryThatMatchesNothingSaysSo) {
     ASSERT_TRUE(card);
     EXPECT_NEAR(card->get_opacity(), 0.28, 0.004) << "GTK keeps opacity in 8 bits";
     spin(100);
-    auto pixels = testing::render(*view->list());
-    ASSERT_GT(pixels.width, 0);
+    auto dimmed = testing::render(*view, testing::screenshotPath("projects-list-zz.png"));
+    auto paper = dimmed.premultiplied(view->get_width() / 2, view->get_height() - 4);
+    graphene_rect_t bounds;
+    ASSERT_TRUE(gtk_widget_compute_bounds(card->gobj(), GTK_WIDGET(view->gobj()), &bounds));
+    int x = static_cast<int>(bounds.origin.x + bounds.size.width / 2), y = static_cast<int>(bounds.origin.y + 2);
+    EXPECT_TRUE(testing::close(dimmed.premultiplied(x, y), paper, 12)) << "a card at 0.28 is mostly paper";
 
     workspace->projectsScreen.query.set("");
-    spin(50);
+    spin(100);
     EXPECT_DOUBLE_EQ(card->get_opacity(), 1.0) << "clearing the query undims";
+    auto shown = testing::render(*view, testing::screenshotPath("projects-list.png"));
+    EXPECT_FALSE(testing::close(shown.premultiplied(x, y), paper, 1)) << "the undimmed card stands out";
 }
 
 TEST_F(ProjectsViewTest, FindFocusSelectsTheQueryAndEscapeClearsIt) {

@@ -8,6 +8,8 @@
 #include <optional>
 #include <vector>
 
+#include "core/base/geometry.h"
+
 namespace vesk::card_layouts {
 
 // The width measured for when none is proposed.
@@ -15,19 +17,11 @@ constexpr double kUnspecifiedWidth = 960;
 // A card's wanted width in justified rows when it sets none.
 constexpr double kDefaultPreferredWidth = 200;
 
-struct Placement {
-    double x = 0;
-    double y = 0;
-    double width = 0;
-    double height = 0;
-    bool operator==(const Placement&) const = default;
-};
+// An item's top-left corner and proposed size.
+using Placement = Rect;
+using Size = vesk::Size;
 struct Placed {
     std::vector<Placement> items;
-    double height = 0;
-};
-struct Size {
-    double width = 0;
     double height = 0;
 };
 

@@ -18,6 +18,7 @@
 #include "app/shell/tab_pages.h"
 #include "web/comparison/web_comparison_pages.h"
 #include "app/shell/history_views.h"
+#include "app/shell/projects_views.h"
 #include "app/shell/thread_views.h"
 #include "core/addressbar/address_history.h"
 #include "core/base/identifiers.h"
@@ -182,9 +183,11 @@ std::unique_ptr<VeskWindow> VeskAppDelegate::makeBrowserWindow(std::shared_ptr<B
         };
     }
     window->setPageStrip(*Gtk::make_managed<PageStrip>(model, strip));
-    // The last send first, then the window's undo toasts.
+    // The last send first, then the projects status line's change, then the window's undo toasts.
     window->undoHandler = [this, alive, center, normal] {
         if (normal && !alive.expired() && workspace.composer().undoSend()) return true;
+        auto& screen = workspace.projectsScreen;
+        if (normal && !alive.expired() && screen.isVisible.get() && screen.statusUndo && screen.statusUndo()) return true;
         return center->undoLatest();
     };
     if (normal) {
@@ -205,6 +208,9 @@ std::unique_ptr<VeskWindow> VeskAppDelegate::makeBrowserWindow(std::shared_ptr<B
                 });
         }
         history_views::install(*window, workspace);
+        projects_views::install(*window, workspace, [this, alive] {
+            if (!alive.expired()) importProject();
+        });
         model->sendElementHandler = [this, alive](const TabPointer& tab, const PagePoint& point) {
             if (!alive.expired()) workspace.composer().sendElement(tab, point);
         };
@@ -757,7 +763,22 @@ void VeskAppDelegate::bindComposer() {
     }
 }
 
+bool VeskAppDelegate::inProjects() {
+    auto model = keyBrowser();
+    return model && model->mode() == BrowsingMode::normal && model->surface.get() == BrowserSurface::projects;
+}
+
+void VeskAppDelegate::showProjects(ProjectsScreenState::Mode mode) {
+    frontWindowStep()->model->setSurface(BrowserSurface::projects);
+    workspace.projectsScreen.mode.set(mode);
+}
+
 void VeskAppDelegate::zoomCommand(int step) {
+    if (inProjects()) {
+        using Kind = ProjectsScreenState::ZoomCommand::Kind;
+        workspace.projectsScreen.requestZoom({step > 0 ? Kind::zoomIn : step < 0 ? Kind::zoomOut : Kind::fit, 1.0});
+        return;
+    }
     auto model = keyBrowser();
     TabPointer tab = model ? model->zoomTarget() : nullptr;
     if (!tab) return;
@@ -766,10 +787,12 @@ void VeskAppDelegate::zoomCommand(int step) {
 }
 
 void VeskAppDelegate::findCommand() {
+    if (inProjects()) return workspace.projectsScreen.findFocus.set(newUUID());
     if (auto model = keyBrowser()) model->showFindBar();
 }
 
 void VeskAppDelegate::findAgainCommand(bool backwards) {
+    if (inProjects()) return workspace.projectsScreen.findFocus.set(newUUID());
     if (auto model = keyBrowser()) model->findAgain(backwards);
 }
 

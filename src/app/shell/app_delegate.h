@@ -113,6 +113,10 @@ public:
     void moveTabToNewWindowCommand(Gtk::Window* window);
     void sendTaskCommand();
     void newThreadCommand();
+    // The key window is a normal window showing Projects.
+    bool inProjects();
+    // Brings the front normal window to Projects in the mode, which is stored.
+    void showProjects(ProjectsScreenState::Mode mode);
     void zoomCommand(int step);
     void findCommand();
     void findAgainCommand(bool backwards);

@@ -41,7 +41,6 @@ Glib::RefPtr<Gio::MenuItem> item(const std::string& title, const std::string& de
 // cannot see. Remove an action here when its view lands.
 const std::set<std::string> kAwaitingView = {
     "settings", "keyboardShortcuts", "showAllBookmarks", "bookmarksBar",
-    "projectsMap", "projectsList",
     "compactMode", "welcome",
 };
 
@@ -234,9 +233,10 @@ void MainMenu::buildViewMenu() {
     command(C::zoomIn, [&app] { app.zoomCommand(1); });
     command(C::zoomOut, [&app] { app.zoomCommand(-1); });
     command(C::actualSize, [&app] { app.zoomCommand(0); });
-    auto showProjects = [&app] { app.frontWindowStep()->model->setSurface(BrowserSurface::projects); };
+    using Mode = ProjectsScreenState::Mode;
+    auto showProjects = [&app] { app.showProjects(Mode::map); };
     command(C::projectsMap, showProjects);
-    command(C::projectsList, showProjects);
+    command(C::projectsList, [&app] { app.showProjects(Mode::list); });
     action("rearrangeAreas", [showProjects, &app] {
         showProjects();
         app.workspace.areas->arrange(ProjectAreasModel::Reason::manual);

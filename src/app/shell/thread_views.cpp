@@ -6,7 +6,6 @@
 #include "ui/card/card_view.h"
 #include "ui/changes/change_views.h"
 #include "ui/design/text_scale.h"
-#include "ui/threads/projects_list.h"
 #include "ui/threads/threads_card_layer.h"
 #include "ui/threads/threads_panel.h"
 
@@ -30,7 +29,6 @@ void install(VeskWindow& window, WorkspaceModel& workspace, ToastCenter& toasts)
     });
     if (CardView* card = window.card()) {
         card->addLayer(*Gtk::make_managed<ThreadsCardLayer>(context, change_views::review));
-        card->projectsSlot().append(*Gtk::make_managed<ProjectsList>(context));
     }
 }
 

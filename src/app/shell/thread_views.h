@@ -1,6 +1,6 @@
 #pragma once
 // Puts the thread views into a normal browser window: the threads panel in the window root's panel
-// slot, the threads layer over the content card, and the projects list on its Projects surface.
+// slot and the threads layer over the content card.
 
 namespace vesk {
 

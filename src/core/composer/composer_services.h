@@ -13,6 +13,7 @@
 
 #include "core/base/dates.h"
 #include "core/base/geometry.h"
+#include "core/base/identifiers.h"
 #include "core/base/published.h"
 #include "core/files/preferences.h"
 #include "core/sessions/records.h"
@@ -87,6 +88,21 @@ public:
     // The next zoom step up or down from the magnification, within 0.5 and 2.0.
     static double step(double magnification, bool up);
     static std::string_view rawValue(Mode mode);
+
+    // The find field's text; each new `findFocus` token asks the field to take the focus.
+    Published<std::string> query;
+    Published<std::string> findFocus{newUUID()};
+    // True while at least one projects screen is on screen.
+    Published<bool> isVisible{false};
+    // The status line's undo, called by the window's Undo while a screen is visible; true when it undid.
+    std::function<bool()> statusUndo;
+
+    // Counts one screen shown (true) or gone (false); `isVisible` changes only at the first and last.
+    void setVisible(bool visible) {
+        visibleCount = visible ? visibleCount + 1 : (visibleCount > 0 ? visibleCount - 1 : 0);
+        isVisible.set(visibleCount > 0);
+    }
+    int visibleCount = 0;
 };
 
 // Reports whether the network is reachable, on the main loop.

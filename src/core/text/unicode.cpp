@@ -1,9 +1,12 @@
 #include "core/text/unicode.h"
 
+#include <unicode/coll.h>
 #include <unicode/locid.h>
 #include <unicode/uchar.h>
 #include <unicode/unistr.h>
 #include <unicode/utf8.h>
+
+#include <memory>
 
 namespace vesk::unicode {
 namespace {
@@ -105,6 +108,20 @@ std::string collapsedWhiteSpace(std::string_view text) {
         out.append(s + start, static_cast<std::size_t>(i - start));
     }
     return out;
+}
+
+bool collatedLess(std::string_view a, std::string_view b) {
+    static std::unique_ptr<icu::Collator> collator = [] {
+        UErrorCode status = U_ZERO_ERROR;
+        std::unique_ptr<icu::Collator> made(icu::Collator::createInstance(icu::Locale::getDefault(), status));
+        if (U_FAILURE(status)) return std::unique_ptr<icu::Collator>();
+        made->setStrength(icu::Collator::SECONDARY);
+        return made;
+    }();
+    if (!collator) return a < b;
+    UErrorCode status = U_ZERO_ERROR;
+    return collator->compareUTF8(icu::StringPiece(a.data(), static_cast<int32_t>(a.size())),
+                                 icu::StringPiece(b.data(), static_cast<int32_t>(b.size())), status) == UCOL_LESS;
 }
 
 }  // namespace vesk::unicode

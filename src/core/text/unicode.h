@@ -25,6 +25,9 @@ bool anyCodePoint(std::string_view text, const std::function<bool(char32_t)>& te
 // The text without white space and line breaks at either end.
 std::string_view trimmed(std::string_view text);
 
+// Whether `a` sorts before `b` in the user's locale, ignoring case (secondary strength).
+bool collatedLess(std::string_view a, std::string_view b);
+
 // White space and line breaks collapsed to single spaces, none at the ends; malformed bytes kept.
 std::string collapsedWhiteSpace(std::string_view text);
 

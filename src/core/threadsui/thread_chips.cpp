@@ -5,10 +5,9 @@
 #include <memory>
 
 #include <glib.h>
-#include <unicode/coll.h>
-#include <unicode/locid.h>
 
 #include "core/seals/seal_assignment.h"
+#include "core/text/unicode.h"
 #include "core/timeline/thread_timeline.h"
 
 namespace vesk {
@@ -22,19 +21,6 @@ std::optional<AtWorkRow::State> trayState(const std::vector<AtWorkRow>& tray, co
         if (row.id == threadID) return row.state;
     }
     return std::nullopt;
-}
-
-bool caseInsensitiveLess(const std::string& a, const std::string& b) {
-    static std::unique_ptr<icu::Collator> collator = [] {
-        UErrorCode status = U_ZERO_ERROR;
-        std::unique_ptr<icu::Collator> made(icu::Collator::createInstance(icu::Locale::getDefault(), status));
-        if (U_FAILURE(status)) return std::unique_ptr<icu::Collator>();
-        made->setStrength(icu::Collator::SECONDARY);
-        return made;
-    }();
-    if (!collator) return a < b;
-    UErrorCode status = U_ZERO_ERROR;
-    return collator->compareUTF8(a, b, status) == UCOL_LESS;
 }
 
 }  // namespace
@@ -142,7 +128,9 @@ std::vector<ThreadChipsBar::Group> ThreadChipsBar::overflow(const std::vector<Ch
             group->second.push_back(chip);
         }
     }
-    std::stable_sort(groups.begin(), groups.end(), [](const Group& a, const Group& b) { return caseInsensitiveLess(a.first, b.first); });
+    std::stable_sort(groups.begin(), groups.end(), [](const Group& a, const Group& b) {
+        return unicode::collatedLess(a.first, b.first);
+    });
     return groups;
 }
 

@@ -19,6 +19,7 @@
 #include "core/projectindex/project_indexer.h"
 #include "core/sessions/project_assembler.h"
 #include "core/tabcomparison/tab_comparison_model.h"
+#include "core/text/unicode.h"
 #include "core/threadsui/thread_announcer.h"
 
 namespace vesk {
@@ -813,6 +814,16 @@ void WorkspaceModel::newTask(const AgentProject& project) {
     targetThreadID.set(std::nullopt);
     chooseProject(project);
     composer().choose(project);
+}
+
+void WorkspaceModel::sendTyped(const AgentProject& project) {
+    if (unicode::trimmed(composer().text.get()).empty()) {
+        newTask(project);
+        return;
+    }
+    targetThreadID.set(std::nullopt);
+    composer().choose(project);
+    composer().send(false);
 }
 
 void WorkspaceModel::toggleThreadsPanel() {

@@ -212,6 +212,8 @@ public:
     void stopFocusedTask();
     // Opens a terminal in the project's folder; false when no terminal could be started.
     static bool openInTerminal(const AgentProject& project);
+    // Sends the composer's typed text to the project as a new task; with nothing typed, a new task there.
+    void sendTyped(const AgentProject& project);
     // Adds the folder the user chose to the project library; a failure goes to `error`.
     std::optional<AgentProject> importProject(const std::string& folder);
     void setTaskProvider(std::optional<AgentProvider> choice);

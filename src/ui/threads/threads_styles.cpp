@@ -55,8 +55,6 @@ constexpr const char* kStatic = R"css(
 .vesk-thread-list .mark.needs-you { background-color: @vesk_needsYou; }
 .vesk-thread-list .mark.bad { background-color: @vesk_bad; }
 .vesk-thread-list .mark.ring { border: 1.2px solid @vesk_ink3; min-width: 4.6px; min-height: 4.6px; }
-.vesk-projects-list { padding: 28px; }
-.vesk-threads button.vesk-project-row { padding: 10px 12px; border-radius: 9px; }
 )css";
 
 using css::sized;
@@ -93,9 +91,6 @@ std::string stylesheet() {
     out += sized(".vesk-thread-list .counts", 11.5);
     out += sized(".vesk-new-thread .title", 15, " font-weight: 600;");
     out += sized(".vesk-new-thread .hint", 12.5);
-    out += sized(".vesk-projects-list .headline", 15, " font-weight: 600;");
-    out += sized(".vesk-project-row .name", 13, " font-weight: 500;");
-    out += sized(".vesk-project-row .path", 11, " font-family: monospace;");
     return out;
 }
 

@@ -224,7 +224,6 @@ TEST_F(Menu, CommandsWhoseViewHasNotLandedAreDisabledInTheMenuAndByTheirKeys) {
         std::function<bool()> entered;
     };
     const Case cases[] = {
-        {VeskCommand::projectsMap, [&] { return model->surface.get() == BrowserSurface::projects; }},
         {VeskCommand::bookmarksBar, [&] { return preferences.get<bool>("VeskBookmarksBar", false); }},
     };
     for (const auto& c : cases) {
@@ -248,6 +247,25 @@ TEST_F(Menu, CommandsWhoseViewHasNotLandedAreDisabledInTheMenuAndByTheirKeys) {
     }
     EXPECT_TRUE(delegate->performWindowCommand(VeskCommand::newTab));
     EXPECT_EQ(model->tabs.get().size(), 2u) << "commands with a view still run from their keys";
+    delegate->willTerminate();
+}
+
+TEST_F(Menu, ShowAsMapOrListBringsProjectsInThatModeAndStoresIt) {
+    writeSession({{"Alpha"}});
+    auto delegate = makeDelegate();
+    delegate->willFinishLaunching();
+    delegate->didFinishLaunching();
+    MainMenu menu(testing::testApplication(), *delegate);
+    auto model = delegate->windows().entries().front()->model;
+    auto& screen = delegate->workspace.projectsScreen;
+    EXPECT_TRUE(delegate->performWindowCommand(VeskCommand::projectsList)) << "its key is taken";
+    EXPECT_EQ(model->surface.get(), BrowserSurface::projects);
+    EXPECT_EQ(screen.mode.get(), ProjectsScreenState::Mode::list);
+    EXPECT_EQ(preferences.get<std::string>(ProjectsScreenState::kModeKey, ""), "list");
+    model->setSurface(BrowserSurface::browse);
+    testing::testApplication().activate_action("projectsMap");
+    EXPECT_EQ(model->surface.get(), BrowserSurface::projects);
+    EXPECT_EQ(screen.mode.get(), ProjectsScreenState::Mode::map);
     delegate->willTerminate();
 }
 

@@ -1,0 +1,93 @@
+#include "ui/projects/projects_styles.h"
+
+#include <string>
+
+#include "ui/design/css_text.h"
+#include "ui/design/design_system.h"
+
+namespace vesk::projects_styles {
+namespace {
+
+constexpr const char* kStatic = R"css(
+.vesk-projects { background-color: @vesk_paper; }
+.vesk-projects .ink, .vesk-project-list .ink { color: @vesk_ink; }
+.vesk-projects .ink2, .vesk-project-list .ink2 { color: @vesk_ink2; }
+.vesk-projects .ink3, .vesk-project-list .ink3 { color: @vesk_ink3; }
+.vesk-projects .bad { color: @vesk_bad; }
+.vesk-projects .ok { color: @vesk_ok; }
+.vesk-projects .tnum, .vesk-project-list .tnum { font-feature-settings: "tnum"; }
+.vesk-projects-header { padding: 18px 28px 0 28px; }
+.vesk-find-field { background-color: @vesk_paperSunk; border-radius: 8px; box-shadow: inset 0 0 0 0.5px @vesk_line;
+  padding: 0 10px; min-height: 30px; }
+.vesk-find-field:focus-within { background-color: @vesk_paperRaised; box-shadow: inset 0 0 0 0.5px @vesk_line2, 0 0 0 3.5px @vesk_focusGlow; }
+.vesk-find-field .vesk-field { background: none; box-shadow: none; border: none; padding: 0; min-height: 0; }
+.vesk-find-field text { background: none; border: none; box-shadow: none; color: @vesk_ink; padding: 0; min-height: 0; }
+.vesk-zoom-group { background-color: @vesk_paperRaised; border-radius: 8px; box-shadow: inset 0 0 0 0.5px @vesk_line2;
+  padding: 0 2px; min-height: 30px; }
+.vesk-zoom-group.dimmed { opacity: 0.45; }
+.vesk-zoom-group .divider { background-color: @vesk_line2; min-width: 1px; min-height: 14px; margin: 0 2px; }
+.vesk-zoom-group .percent { min-width: 40px; }
+button.vesk-outlined { background-color: @vesk_paperRaised; border-radius: 8px; box-shadow: inset 0 0 0 0.5px @vesk_line2;
+  color: @vesk_ink2; min-width: 30px; min-height: 30px; padding: 0; }
+button.vesk-outlined:active { background-color: @vesk_paperSunk; transform: scale(0.97); }
+.vesk-status-capsule { background-color: @vesk_paperSunk; border-radius: 7px; box-shadow: inset 0 0 0 0.5px @vesk_line;
+  padding: 0 4px 0 8px; min-height: 22px; margin-left: -8px; }
+button.vesk-status-button { background-color: @vesk_paperRaised; border-radius: 5px; box-shadow: inset 0 0 0 0.5px @vesk_line2;
+  padding: 0 6px; min-height: 18px; color: @vesk_ink; font-weight: 600; outline: none; }
+.vesk-notice { background-color: @vesk_paperSunk; border-radius: 12px; box-shadow: inset 0 0 0 0.5px @vesk_line;
+  padding: 0 10px 0 14px; min-height: 44px; }
+.vesk-no-match { background-color: @vesk_paperSunk; border-radius: 10px; padding: 0 14px; min-height: 36px; }
+.vesk-skeleton-bar { background-color: @vesk_line2; border-radius: 3px; min-height: 8px; }
+.vesk-project-list { background-color: @vesk_paper; }
+.vesk-project-list button.vesk-list-card { background-color: @vesk_paperRaised; border-radius: 14px; padding: 0;
+  box-shadow: 0 1px 2px rgba(34,29,22,0.08); outline: none; transition: transform 140ms ease-out; }
+.vesk-project-list button.vesk-list-card.at-work { padding: 13px 16px 12px 16px; }
+.vesk-project-list button.vesk-list-card.week { padding: 11px 14px; }
+.vesk-project-list button.vesk-list-card.pill { padding: 0 10px 0 6px; }
+.vesk-project-list :not(.hover-suspended) button.vesk-list-card:hover { box-shadow: inset 0 0 0 0.5px @vesk_line2, 0 1px 2px rgba(34,29,22,0.08);
+  transform: translateY(-1px); }
+.vesk-project-list button.vesk-list-card:active { transform: scale(0.98); }
+.vesk-project-list button.vesk-list-card.alternate { box-shadow: inset 0 0 0 1px alpha(@vesk_brass, 0.6); }
+.vesk-project-list button.vesk-list-card.best { box-shadow: 0 0 0 1.5px @vesk_brass, 0 0 6px 6px alpha(@vesk_brass, 0.13);
+  transform: translateY(-2px); }
+.vesk-project-list button.order-button { background: none; border: none; box-shadow: none; padding: 0; min-height: 0;
+  color: @vesk_ink3; font-feature-settings: "tnum"; }
+)css";
+
+using css::sized;
+
+std::string stylesheet() {
+    std::string out = kStatic;
+    out += sized(".vesk-projects-header .title", 26, " font-family: serif; font-weight: 600;");
+    out += sized(".vesk-projects-header .subtitle, .vesk-status-capsule", 12.5);
+    out += sized(".vesk-status-capsule .keys", 11);
+    out += sized(".vesk-find-field text", 13);
+    out += sized(".vesk-find-field .count", 11);
+    out += sized(".vesk-zoom-group .percent", 11.5);
+    out += sized(".vesk-status-button", 12.5);
+    out += sized(".vesk-notice .text", 13);
+    out += sized(".vesk-notice .text.strong", 13, " font-weight: 600;");
+    out += sized(".vesk-notice .secondary", 12.5);
+    out += sized(".vesk-no-match .text", 13);
+    out += sized(".vesk-empty-projects .text", 13.5);
+    out += sized(".vesk-project-list .eyebrow", 14, " font-family: serif; font-style: italic;");
+    out += sized(".vesk-project-list .count, .vesk-project-list .order-button", 11.5);
+    out += sized(".vesk-list-card .card-name", 15, " font-family: serif; font-weight: 600;");
+    out += sized(".vesk-list-card .path", 10.5, " font-family: monospace;");
+    out += sized(".vesk-list-card .detail", 12.5);
+    out += sized(".vesk-list-card .area-name", 11, " font-family: serif; font-style: italic;");
+    out += sized(".vesk-list-card .age", 11);
+    out += sized(".vesk-list-card .pill-name", 12.5);
+    return out;
+}
+
+}  // namespace
+
+void install() {
+    static bool installed = false;
+    if (installed) return;
+    DesignSystem::shared().addStyles(stylesheet);
+    installed = true;
+}
+
+}  // namespace vesk::projects_styles

@@ -1,0 +1,693 @@
+#include "ui/projects/projects_view.h"
+
+#include <glibmm/main.h>
+#include <giomm/menu.h>
+#include <giomm/simpleactiongroup.h>
+#include <gtkmm/eventcontrollerkey.h>
+#include <gtkmm/eventcontrollermotion.h>
+#include <gtkmm/text.h>
+
+#include "core/commands/key_combo.h"
+#include "core/desktop/desktop_folder.h"
+#include "core/projectsscreen/screen_text.h"
+#include "core/text/unicode.h"
+#include "core/workspace/workspace_model.h"
+#include "ui/composer/composer_note.h"
+#include "ui/design/activity_glyph.h"
+#include "ui/design/accessibility.h"
+#include "ui/design/children.h"
+#include "ui/design/controls.h"
+#include "ui/design/layouts.h"
+#include "ui/design/menu_label.h"
+#include "ui/projects/project_list.h"
+#include "ui/projects/projects_styles.h"
+#include "ui/threads/thread_widgets.h"
+#include "ui/wall/wall_menus.h"
+
+namespace vesk {
+
+namespace tw = thread_widgets;
+namespace ps = projects_screen;
+using Mode = ProjectsScreenState::Mode;
+using Kind = VeskButtonStyle::Kind;
+using ButtonSize = VeskButtonStyle::Size;
+
+namespace {
+
+std::string keys(char32_t key, std::set<KeyCombo::Modifier> modifiers) { return KeyCombo(key, std::move(modifiers)).description(); }
+
+Gtk::Button* textButton(const std::string& title, Kind kind, ButtonSize size, std::function<void()> act) {
+    auto* button = vesk_controls::button({title}, {kind, size});
+    button->signal_clicked().connect([act = std::move(act)] { tw::afterClick(act); });
+    return button;
+}
+
+Gtk::Button* statusButton(const std::string& title, std::function<void()> act) {
+    auto* button = Gtk::make_managed<Gtk::Button>(title);
+    button->add_css_class("vesk-status-button");
+    button->set_valign(Gtk::Align::CENTER);
+    button->signal_clicked().connect([act = std::move(act)] { tw::afterClick(act); });
+    return button;
+}
+
+// The words of the query, each of which must occur in the name, or else all in the path.
+bool queryMatches(const std::vector<std::string>& terms, const AgentProject& project) {
+    auto all = [&](const std::string& text) {
+        for (const auto& term : terms) {
+            if (!unicode::containsIgnoringCase(text, term)) return false;
+        }
+        return true;
+    };
+    return all(project.name) || all(project.path);
+}
+
+std::vector<std::string> words(std::string_view text) {
+    std::vector<std::string> made;
+    std::string collapsed = unicode::collapsedWhiteSpace(text);
+    std::size_t start = 0;
+    while (start < collapsed.size()) {
+        std::size_t end = collapsed.find(' ', start);
+        if (end == std::string::npos) end = collapsed.size();
+        made.push_back(collapsed.substr(start, end - start));
+        start = end + 1;
+    }
+    return made;
+}
+
+Gtk::Widget* skeleton() {
+    auto* field = tw::box(Gtk::Orientation::VERTICAL, 14);
+    for (int row = 0; row < ps::kSkeletonRows; ++row) {
+        auto* bars = tw::box(Gtk::Orientation::HORIZONTAL, 26);
+        bars->set_halign(Gtk::Align::CENTER);
+        bars->set_margin_start(row % 2 == 0 ? 0 : 24);
+        bars->set_margin_end(row % 2 == 0 ? 24 : 0);
+        for (int bar = 0; bar < ps::skeletonBars(row); ++bar) {
+            auto* shape = Gtk::make_managed<Gtk::Box>();
+            shape->add_css_class("vesk-skeleton-bar");
+            shape->set_size_request(static_cast<int>(ps::skeletonBarWidth(row, bar)), 8);
+            shape->set_valign(Gtk::Align::CENTER);
+            bars->append(*shape);
+        }
+        field->append(*bars);
+    }
+    accessibility::label(*field, ps::kFindingLabel);
+    return field;
+}
+
+// Reports the width it is given; a box's own allocation goes to its layout manager, not to a vfunc.
+class WidthProbe : public Gtk::Widget {
+public:
+    explicit WidthProbe(std::function<void(int)> allocated) : allocated_(std::move(allocated)) { set_hexpand(true); }
+
+protected:
+    void measure_vfunc(Gtk::Orientation, int, int& minimum, int& natural, int& minimumBaseline,
+                       int& naturalBaseline) const override {
+        minimum = natural = 0;
+        minimumBaseline = naturalBaseline = -1;
+    }
+    void size_allocate_vfunc(int width, int, int) override { allocated_(width); }
+
+private:
+    std::function<void(int)> allocated_;
+};
+
+}  // namespace
+
+ProjectsView::ProjectsView(WorkspaceModel& workspace, std::shared_ptr<BrowserModel> browser, Options options)
+    : Gtk::Box(Gtk::Orientation::VERTICAL), workspace_(workspace), browser_(std::move(browser)), options_(std::move(options)) {
+    projects_styles::install();
+    add_css_class("vesk-projects");
+    set_hexpand(true);
+    set_vexpand(true);
+    children::releaseOnDestroy(*this, [this] { release(); });
+    auto& screen = workspace_.projectsScreen;
+    statusLine_ = std::make_unique<ProjectsStatusLine>(*workspace_.areas, screen, keys(U'z', {KeyCombo::Modifier::command}));
+    screen.setVisible(true);
+    workspace_.areas->setVisible(true);
+    // One owner of Ctrl+Z: the status line's guard, so no change undoes unseen.
+    statusLine_->installUndo();
+
+    append(*Gtk::make_managed<WidthProbe>([this](int width) { allocated(width); }));
+    buildHeader();
+    append(header_);
+    band_.set_margin_start(28);
+    band_.set_margin_end(28);
+    band_.set_size_request(-1, static_cast<int>(ps::kComposerBand));
+    // Its width follows the band; the note's own request stays small so the window can narrow.
+    note_ = Gtk::make_managed<ComposerNote>(workspace_.composer(), workspace_, true, 240);
+    note_->set_valign(Gtk::Align::START);
+    note_->set_hexpand(true);
+    band_.append(*note_);
+    band_.set_margin_bottom(static_cast<int>(ps::kRailGap));
+    append(band_);
+    noticeSlot_.set_margin_start(28);
+    noticeSlot_.set_margin_end(28);
+    append(noticeSlot_);
+    content_.set_vexpand(true);
+    append(content_);
+    installMenuActions();
+
+    auto& areas = *workspace_.areas;
+    auto& library = *workspace_.library;
+    auto everything = [this] {
+        refreshStatus();
+        refreshNotice();
+        refreshContent();
+    };
+    observations_.push_back(screen.mode.observe([this] {
+        if (modeSwitch_) modeSwitch_->select(workspace_.projectsScreen.mode.get() == Mode::list ? 1 : 0, true);
+        refreshZoom();
+        refreshNotice();
+        refreshContent();
+    }));
+    observations_.push_back(screen.query.observe([this, everything] {
+        if (findField_ && !updatingQuery_ && findField_->text() != workspace_.projectsScreen.query.get()) {
+            findField_->setText(workspace_.projectsScreen.query.get());
+        }
+        everything();
+    }));
+    observations_.push_back(screen.findFocus.observe([this] { focusFindField(); }));
+    observations_.push_back(screen.zoom.observe([this] { refreshZoom(); }));
+    observations_.push_back(screen.routePreview.observe([this] { refreshContent(); }));
+    for (auto* signal : {&areas.file.changed(), &areas.activity.changed(), &areas.failure.changed(),
+                         &library.projects.changed(), &library.isRefreshing.changed(), &library.lastIndexed.changed(),
+                         &library.blockedProjectIDs.changed(), &library.availableProjectIDs.changed(),
+                         &workspace_.tray().rows.changed()}) {
+        observations_.push_back(signal->connect(everything));
+    }
+    observations_.push_back(areas.file.observe([this] { arrangementDidChange(); }));
+    observations_.push_back(statusLine_->changed.connect([this] { refreshStatus(); }));
+    observations_.push_back(workspace_.preferences.changed().connect([this](const std::string& key) {
+        if (key == ps::kEarlierOrderKey) refreshContent();
+    }));
+    everything();
+    refreshZoom();
+}
+
+ProjectsView::~ProjectsView() { release(); }
+
+void ProjectsView::release() {
+    if (released_) return;
+    released_ = true;
+    for (auto& each : observations_) each.disconnect();
+    observations_.clear();
+    deferred_.disconnect();
+    widthFollow_.disconnect();
+    arrangingTimer_.cancel();
+    workspace_.projectsScreen.setVisible(false);
+    workspace_.areas->setVisible(false);
+}
+
+void ProjectsView::arrangementDidChange() {
+    // One owned timer, restarted by each arrangement: the flag never drops early.
+    arrangingTimer_.once(arrangingFor, [] {});
+}
+
+const AgentProject* ProjectsView::project(const std::string& id) const {
+    for (const auto& each : workspace_.library->projects.get()) {
+        if (each.path == id) return &each;
+    }
+    return nullptr;
+}
+
+std::vector<ps::ListNode> ProjectsView::nodes() const {
+    const auto& file = workspace_.areas->file.get();
+    const auto& rows = workspace_.tray().rows.get();
+    std::vector<ps::ListNode> made;
+    for (const auto& project : workspace_.areas->mapProjects()) {
+        ps::ListNode node{project.path, project.name, false, project.modifiedAt, static_cast<int>(project.sessions.size()), {}};
+        for (const auto& row : rows) node.atWork = node.atWork || row.projectKey == project.path;
+        for (const auto& area : file.areas) {
+            if (std::find(area.projectIDs.begin(), area.projectIDs.end(), project.path) != area.projectIDs.end()) {
+                node.areaID = area.id;
+                break;
+            }
+        }
+        auto threads = workspace_.threads(project);
+        if (!threads.empty()) node.lastThread = threads.front().title;
+        made.push_back(std::move(node));
+    }
+    return made;
+}
+
+std::optional<std::set<std::string>> ProjectsView::matches() const {
+    auto terms = words(workspace_.projectsScreen.query.get());
+    if (terms.empty()) return std::nullopt;
+    std::set<std::string> found;
+    for (const auto& project : workspace_.areas->mapProjects()) {
+        if (queryMatches(terms, project)) found.insert(project.path);
+    }
+    return found;
+}
+
+std::string ProjectsView::subtitle() const {
+    auto projects = workspace_.areas->mapProjects();
+    const auto& file = workspace_.areas->file.get();
+    ps::SubtitleInputs inputs{projects.size(), workspace_.library->isRefreshing.get(), !file.areas.empty()};
+    for (const auto& area : file.areas) {
+        bool holds = std::any_of(projects.begin(), projects.end(), [&](const AgentProject& p) {
+            return std::find(area.projectIDs.begin(), area.projectIDs.end(), p.path) != area.projectIDs.end();
+        });
+        if (holds) ++inputs.areasHoldingProjects;
+    }
+    std::set<std::string> working, waiting;
+    for (const auto& row : workspace_.tray().rows.get()) {
+        if (row.state.isAtWork()) working.insert(row.projectKey);
+        if (row.state.kind == AtWorkRow::State::Kind::needsYou) waiting.insert(row.projectKey);
+    }
+    inputs.atWork = static_cast<int>(working.size());
+    inputs.waiting = static_cast<int>(waiting.size());
+    return ps::subtitle(inputs);
+}
+
+std::optional<ps::NoticeKind> ProjectsView::notice() const {
+    const auto& areas = *workspace_.areas;
+    return ps::noticeKind({!areas.file.get().areas.empty(), areas.mapProjects().size(), areas.activity.get(),
+                           areas.failure.get(), workspace_.library->blockedProjectIDs.get().size()});
+}
+
+void ProjectsView::buildHeader() {
+    header_.add_css_class("vesk-projects-header");
+    auto* titleRow = tw::box(Gtk::Orientation::HORIZONTAL, 8);
+    auto* title = tw::label("Projects", {"title", "ink"});
+    title->set_valign(Gtk::Align::START);
+    titleRow->append(*title);
+    titleRow->append(*tw::spacer(8));
+    controls_.set_margin_top(4);
+    controls_.set_valign(Gtk::Align::START);
+
+    findField_ = Gtk::make_managed<VeskField>("Find a project", VeskField::Role::plain, "magnifyingglass",
+                                              keys(U'f', {KeyCombo::Modifier::command}));
+    findField_->input().set_width_chars(1);
+    findField_->input().set_max_width_chars(1);
+    findField_->input().set_hexpand(true);
+    accessibility::label(findField_->input(), "Find a project");
+    findField_->setText(workspace_.projectsScreen.query.get());
+    findField_->input().signal_changed().connect([this] {
+        updatingQuery_ = true;
+        workspace_.projectsScreen.query.set(findField_->text());
+        updatingQuery_ = false;
+    });
+    auto escape = Gtk::EventControllerKey::create();
+    escape->signal_key_pressed().connect(
+        [this](guint key, guint, Gdk::ModifierType) {
+            if (key != GDK_KEY_Escape) return false;
+            workspace_.projectsScreen.query.set("");
+            grab_focus();
+            return true;
+        },
+        false);
+    findField_->input().add_controller(escape);
+    findField_->set_hexpand(true);
+    matchCount_ = tw::label("", {"count", "ink3", "tnum"});
+    auto* row = tw::box(Gtk::Orientation::HORIZONTAL, 8);
+    row->append(*findField_);
+    row->append(*matchCount_);
+    findFrame_ = tw::box(Gtk::Orientation::HORIZONTAL, 0, {"vesk-find-field"});
+    findFrame_->append(*row);
+    findFrame_->set_hexpand(false);
+    findFrame_->set_visible(false);  // until the width is known
+    controls_.append(*findFrame_);
+
+    std::string help = "Show as Map  " + keys(U'1', {KeyCombo::Modifier::control, KeyCombo::Modifier::command}) +
+                       " \u00b7 Show as List  " + keys(U'2', {KeyCombo::Modifier::control, KeyCombo::Modifier::command});
+    modeSwitch_ = Gtk::make_managed<VeskSegmented>(
+        std::vector<VeskSegmented::Option>{{"Map", "circle.grid.2x2", "Map"}, {"List", "list.bullet", "List"}}, "View", 30);
+    modeSwitch_->set_tooltip_text(help);
+    modeSwitch_->select(workspace_.projectsScreen.mode.get() == Mode::list ? 1 : 0);
+    modeSwitch_->signalChanged().connect([this](int index) {
+        workspace_.projectsScreen.mode.set(index == 1 ? Mode::list : Mode::map);
+    });
+    controls_.append(*modeSwitch_);
+    zoom_ = zoomGroup();
+    controls_.append(*zoom_);
+    auto* add = vesk_controls::iconButton("folder.badge.plus", "Add folder", std::nullopt, 30, 14);
+    add->add_css_class("vesk-outlined");
+    add->signal_clicked().connect([this] {
+        if (options_.addFolder) tw::afterClick(options_.addFolder);
+    });
+    controls_.append(*add);
+    titleRow->append(controls_);
+    header_.append(*titleRow);
+
+    statusRow_.set_size_request(-1, 22);
+    statusRow_.set_margin_top(1);
+    subtitle_.add_css_class("subtitle");
+    subtitle_.add_css_class("ink3");
+    subtitle_.set_xalign(0);
+    auto hover = Gtk::EventControllerMotion::create();
+    hover->signal_enter().connect([this](double, double) { statusLine_->setHovering(true); });
+    hover->signal_leave().connect([this] { statusLine_->setHovering(false); });
+    statusRow_.add_controller(hover);
+    header_.append(statusRow_);
+}
+
+Gtk::Widget* ProjectsView::zoomGroup() {
+    using Command = ProjectsScreenState::ZoomCommand;
+    auto* group = tw::box(Gtk::Orientation::HORIZONTAL, 0, {"vesk-zoom-group"});
+    group->set_valign(Gtk::Align::CENTER);
+    auto button = [this](const char* symbol, const char* label, std::string shortcut, Command::Kind kind) {
+        auto* made = vesk_controls::iconButton(symbol, label, shortcut, 26, 12);
+        made->signal_clicked().connect([this, kind] { workspace_.projectsScreen.requestZoom({kind, 1.0}); });
+        return made;
+    };
+    group->append(*button("minus", "Zoom out", keys(U'-', {KeyCombo::Modifier::command}), Command::Kind::zoomOut));
+    percent_ = tw::label("100%", {"percent", "ink2", "tnum"});
+    group->append(*percent_);
+    group->append(*button("plus", "Zoom in", keys(U'+', {KeyCombo::Modifier::command}), Command::Kind::zoomIn));
+    auto* divider = Gtk::make_managed<Gtk::Box>();
+    divider->add_css_class("divider");
+    divider->set_valign(Gtk::Align::CENTER);
+    group->append(*divider);
+    group->append(*button("arrow.up.left.and.arrow.down.right", "Fit", keys(U'0', {KeyCombo::Modifier::command}),
+                          Command::Kind::fit));
+    return group;
+}
+
+void ProjectsView::refreshZoom() {
+    bool list = workspace_.projectsScreen.mode.get() == Mode::list;
+    zoom_->set_sensitive(!list);
+    list ? zoom_->add_css_class("dimmed") : zoom_->remove_css_class("dimmed");
+    percent_->set_text(ps::zoomPercent(workspace_.projectsScreen.zoom.get()));
+}
+
+void ProjectsView::refreshStatus() {
+    tw::clear(statusRow_);
+    auto status = statusLine_->status();
+    if (!status) {
+        subtitle_.set_text(subtitle());
+        statusRow_.append(subtitle_);
+        return;
+    }
+    using SK = ProjectsStatusLine::Status::Kind;
+    auto& areas = *workspace_.areas;
+    auto* capsule = tw::box(Gtk::Orientation::HORIZONTAL, 7, {"vesk-status-capsule"});
+    capsule->set_valign(Gtk::Align::CENTER);
+    switch (status->kind) {
+    case SK::confirmation: {
+        const auto& confirmation = *status->confirmation;
+        bool arranged = std::holds_alternative<ProjectAreasModel::Confirmation::Arranged>(confirmation.kind);
+        if (arranged) capsule->append(*Gtk::make_managed<ActivityGlyph>(13, false));
+        else capsule->append(*tw::symbol("checkmark", 11, {"ok"}));
+        capsule->append(*tw::label(ps::confirmationText(confirmation.kind), {"ink"}));
+        if (confirmation.canUndo) {
+            capsule->append(*statusButton("Undo", [&areas] { areas.undo(); }));
+            auto* hint = tw::label(keys(U'z', {KeyCombo::Modifier::command}), {"keys", "ink3"});
+            hint->set_margin_end(4);
+            capsule->append(*hint);
+        }
+        break;
+    }
+    case SK::arranging:
+        capsule->append(*Gtk::make_managed<ActivityGlyph>(13, false));
+        capsule->append(*tw::label(ps::arrangingText(status->count), {"ink"}));
+        capsule->append(*statusButton("Cancel", [&areas] { areas.cancel(); }));
+        break;
+    case SK::ready:
+        capsule->append(*Gtk::make_managed<ActivityGlyph>(13, false));
+        capsule->append(*tw::label("A new arrangement is ready.", {"ink"}));
+        capsule->append(*statusButton("Show", [&areas] { areas.showPending(); }));
+        capsule->append(*statusButton("Keep this one", [&areas] { areas.keepCurrent(); }));
+        break;
+    case SK::failure:
+        capsule->append(*tw::symbol("exclamationmark.circle", 12, {"bad"}));
+        capsule->append(*tw::label(status->message, {"ink"}));
+        if (status->signIn) {
+            capsule->append(*statusButton("Open Settings", [this] {
+                workspace_.preferences.set("VeskSettingsPane", std::string("agents"));
+                activate_action("app.settings");
+            }));
+        } else {
+            capsule->append(*statusButton("Try again", [&areas] { areas.retry(); }));
+        }
+        break;
+    }
+    statusRow_.append(*capsule);
+}
+
+void ProjectsView::refreshNotice() {
+    tw::clear(noticeSlot_);
+    auto& screen = workspace_.projectsScreen;
+    if (screen.mode.get() == Mode::list) return;
+    auto& areas = *workspace_.areas;
+    if (auto kind = notice()) {
+        using NK = ps::NoticeKind::Kind;
+        auto* row = tw::box(Gtk::Orientation::HORIZONTAL, 10, {"vesk-notice"});
+        row->set_margin_top(8);
+        row->set_margin_bottom(8);
+        switch (kind->kind) {
+        case NK::arranging:
+            row->append(*Gtk::make_managed<ActivityGlyph>(15, false));
+            row->append(*tw::label(ps::arrangingText(kind->count), {"text", "strong", "ink"}));
+            row->append(*tw::label("Send tasks and open projects while this runs.", {"secondary", "ink3"}));
+            row->append(*tw::spacer(8));
+            row->append(*textButton("Cancel", Kind::quiet, ButtonSize::regular, [&areas] { areas.cancel(); }));
+            break;
+        case NK::blocked: {
+            row->append(*tw::symbol("lock", 13, {"ink3"}));
+            row->append(*tw::label(ps::blockedText(kind->count), {"text", "ink"}, 2));
+            break;
+        }
+        case NK::signIn:
+            row->append(*tw::symbol("key", 13, {"ink3"}));
+            row->append(*tw::label(ProjectAreasModel::kSignIn, {"text", "ink"}));
+            row->append(*tw::spacer(8));
+            row->append(*textButton("Open Settings", Kind::secondary, ButtonSize::small, [this] {
+                workspace_.preferences.set("VeskSettingsPane", std::string("agents"));
+                activate_action("app.settings");
+            }));
+            break;
+        case NK::failed:
+            row->append(*tw::symbol("exclamationmark.circle", 14, {"bad"}));
+            row->append(*tw::label(ProjectAreasModel::kCouldNotArrange, {"text", "ink"}));
+            row->append(*tw::spacer(8));
+            row->append(*textButton("Try again", Kind::secondary, ButtonSize::small, [&areas] { areas.retry(); }));
+            break;
+        }
+        noticeSlot_.append(*row);
+        return;
+    }
+    auto found = matches();
+    if (found && found->empty()) {
+        auto* row = tw::box(Gtk::Orientation::HORIZONTAL, 10, {"vesk-no-match"});
+        row->set_margin_top(4);
+        row->set_margin_bottom(4);
+        row->append(*tw::label(ps::noMatchText(screen.query.get()), {"text", "ink"}));
+        row->append(*tw::spacer(8));
+        row->append(*textButton("Clear search", Kind::secondary, ButtonSize::small, [&screen] { screen.query.set(""); }));
+        row->append(*textButton("Add folder", Kind::quiet, ButtonSize::small, [this] {
+            if (options_.addFolder) options_.addFolder();
+        }));
+        noticeSlot_.append(*row);
+    }
+}
+
+void ProjectsView::refreshContent() {
+    auto& screen = workspace_.projectsScreen;
+    auto found = matches();
+    if (matchCount_) {
+        std::optional<std::size_t> count;
+        if (found) count = found->size();
+        matchCount_->set_text(ps::matchCountText(count).value_or(""));
+        matchCount_->set_visible(count.has_value());
+    }
+    auto listed = nodes();
+    std::string kind;
+    if (listed.empty()) {
+        const auto& library = *workspace_.library;
+        kind = library.isRefreshing.get() || !library.lastIndexed.get() ? "finding" : "empty";
+    } else {
+        kind = screen.mode.get() == Mode::map && options_.makeMap ? "map" : "list";
+    }
+    if (kind != shownContent_) {
+        shownContent_ = kind;
+        tw::clear(content_);
+        list_ = nullptr;
+        map_ = nullptr;
+        if (kind == "finding" || kind == "empty") {
+            auto* empty = tw::box(Gtk::Orientation::VERTICAL, 14, {"vesk-empty-projects"});
+            empty->set_valign(Gtk::Align::CENTER);
+            empty->set_halign(Gtk::Align::CENTER);
+            empty->set_vexpand(true);
+            empty->set_margin_bottom(60);
+            if (kind == "finding") {
+                empty->append(*skeleton());
+            } else {
+                auto* text = tw::label(ps::kEmptyText, {"text", "ink2"}, 0);
+                text->set_justify(Gtk::Justification::CENTER);
+                text->set_max_width_chars(60);
+                empty->append(*text);
+                auto* add = textButton("Add folder", Kind::secondary, ButtonSize::regular, [this] {
+                    if (options_.addFolder) options_.addFolder();
+                });
+                add->set_halign(Gtk::Align::CENTER);
+                empty->append(*add);
+            }
+            content_.append(*empty);
+        } else if (kind == "map") {
+            map_ = options_.makeMap();
+            content_.append(*map_);
+        } else {
+            ProjectList::Actions actions;
+            actions.open = [this](const std::string& id) {
+                if (auto* found = project(id)) workspace_.clickProject(*found);
+            };
+            actions.newTask = [this](const std::string& id) {
+                if (auto* found = project(id)) workspace_.newTask(*found);
+            };
+            actions.changeOrder = [this](ps::EarlierOrder next) {
+                workspace_.preferences.set(ps::kEarlierOrderKey, ps::storedValue(next));
+            };
+            actions.menu = [this](const std::string& id) { return projectMenu(id); };
+            list_ = Gtk::make_managed<ProjectList>(std::move(actions));
+            content_.append(*list_);
+        }
+    }
+    if (list_) {
+        ProjectList::Input input;
+        input.nodes = std::move(listed);
+        input.route = screen.routePreview.get();
+        input.matches = std::move(found);
+        input.areas = workspace_.areas->file.get().areas;
+        input.order = ps::earlierOrder(workspace_.preferences.get<std::string>(ps::kEarlierOrderKey, "newest"));
+        list_->update(std::move(input));
+    }
+}
+
+void ProjectsView::focusFindField() {
+    if (!findField_ || !findFrame_->get_visible()) return;
+    findField_->input().grab_focus();
+    // On the next turn, so that typing replaces the previous query.
+    deferred_.disconnect();
+    deferred_ = Glib::signal_idle().connect([this] {
+        if (findField_) findField_->input().select_region(0, -1);
+        return false;
+    });
+}
+
+void ProjectsView::allocated(int width) {
+    if (width == width_ || released_) return;
+    width_ = width;
+    // After this pass: what the width shows changes sizes.
+    widthFollow_.disconnect();
+    widthFollow_ = Glib::signal_idle().connect([this] {
+        followWidth(width_);
+        return false;
+    });
+}
+
+void ProjectsView::followWidth(int width) {
+    auto fieldWidth = ps::findFieldWidth(width);
+    int widthClass = !fieldWidth ? 0 : ps::showsModeTitles(width) ? 2 : 1;
+    if (widthClass_ == widthClass) return;
+    widthClass_ = widthClass;
+    findFrame_->set_visible(fieldWidth.has_value());
+    if (!fieldWidth) return;
+    // The frame's 10 pt side padding lies outside the content the cap limits.
+    findFrame_->set_layout_manager(WidthCap::create(static_cast<int>(*fieldWidth) - 20));
+    findFrame_->set_size_request(static_cast<int>(*fieldWidth), 30);
+}
+
+Glib::RefPtr<Gio::MenuModel> ProjectsView::projectMenu(const std::string& id) const {
+    const AgentProject* found = project(id);
+    if (!found) return Gio::Menu::create();
+    auto target = Glib::Variant<Glib::ustring>::create(id);
+    auto item = [&](const std::string& title, const char* action) {
+        auto made = Gio::MenuItem::create(title, "");
+        made->set_action_and_target(std::string("projects.") + action, target);
+        return made;
+    };
+    auto menu = Gio::Menu::create();
+    auto first = Gio::Menu::create();
+    first->append_item(item("New task here", "new-task"));
+    first->append_item(item("Open", "open"));
+    const auto& areas = workspace_.areas->file.get().areas;
+    if (!areas.empty()) {
+        std::optional<std::string> current;
+        for (const auto& area : areas) {
+            if (std::find(area.projectIDs.begin(), area.projectIDs.end(), id) != area.projectIDs.end()) {
+                current = area.id;
+                break;
+            }
+        }
+        auto move = Gio::Menu::create();
+        auto choices = Gio::Menu::create();
+        for (const auto& area : areas) {
+            if (area.id == current) continue;
+            auto made = Gio::MenuItem::create(menu_label::verbatim(area.name), "");
+            made->set_action_and_target("projects.move",
+                                        Glib::Variant<std::vector<Glib::ustring>>::create({id, area.id}));
+            choices->append_item(made);
+        }
+        move->append_section(choices);
+        auto fresh = Gio::Menu::create();
+        fresh->append_item(item("New area\u2026", "new-area"));
+        move->append_section(fresh);
+        first->append_submenu("Move to area", move);
+    }
+    menu->append_section(first);
+    auto desk = Gio::Menu::create();
+    desk->append_item(item("Open in Files", "open-files"));
+    desk->append_item(item("Open in a terminal", "open-terminal"));
+    desk->append_item(item("Copy path", "copy-path"));
+    auto colours = Gio::Menu::create();
+    auto pigments = Gio::Menu::create();
+    for (auto pigment : allSealPigments) {
+        auto made = Gio::MenuItem::create(wall_menus::pigmentTitle(pigment), "");
+        made->set_action_and_target("projects.colour",
+                                    Glib::Variant<std::vector<Glib::ustring>>::create({id, pigmentName(pigment)}));
+        pigments->append_item(made);
+    }
+    colours->append_section(pigments);
+    auto automatic = Gio::Menu::create();
+    automatic->append_item(item("Automatic", "automatic"));
+    colours->append_section(automatic);
+    desk->append_submenu("Colour", colours);
+    menu->append_section(desk);
+    auto last = Gio::Menu::create();
+    last->append_item(item("Hide from Projects", "hide"));
+    menu->append_section(last);
+    return menu;
+}
+
+void ProjectsView::installMenuActions() {
+    auto group = Gio::SimpleActionGroup::create();
+    auto byID = [&](const char* name, std::function<void(const AgentProject&)> act) {
+        group->add_action_with_parameter(name, Glib::VARIANT_TYPE_STRING, [this, act](const Glib::VariantBase& value) {
+            auto id = Glib::VariantBase::cast_dynamic<Glib::Variant<Glib::ustring>>(value).get();
+            if (auto* found = project(id)) act(*found);
+        });
+    };
+    auto pair = [&](const char* name, std::function<void(const AgentProject&, const std::string&)> act) {
+        group->add_action_with_parameter(name, Glib::VARIANT_TYPE_STRING_ARRAY, [this, act](const Glib::VariantBase& value) {
+            auto parts = Glib::VariantBase::cast_dynamic<Glib::Variant<std::vector<Glib::ustring>>>(value).get();
+            if (parts.size() != 2) return;
+            if (auto* found = project(parts[0])) act(*found, parts[1]);
+        });
+    };
+    auto& workspace = workspace_;
+    byID("new-task", [&workspace](const AgentProject& p) { workspace.newTask(p); });
+    byID("open", [&workspace](const AgentProject& p) { workspace.openProject(p); });
+    byID("new-area", [&workspace](const AgentProject& p) {
+        auto id = workspace.areas->newArea("New area", p.path, p.name);
+        workspace.projectsScreen.renamingArea.set(id);
+    });
+    byID("open-files", [](const AgentProject& p) { desktop_folder::showInFiles(p.path); });
+    byID("open-terminal", [](const AgentProject& p) { WorkspaceModel::openInTerminal(p); });
+    byID("copy-path", [this](const AgentProject& p) { get_clipboard()->set_text(p.path); });
+    byID("automatic", [&workspace](const AgentProject& p) {
+        AreasFile file = workspace.areas->file.get();
+        file.colors.erase(p.path);
+        workspace.areas->replace(std::move(file));
+    });
+    byID("hide", [&workspace](const AgentProject& p) { workspace.areas->hide(p.path); });
+    pair("move", [&workspace](const AgentProject& p, const std::string& area) {
+        workspace.areas->move(p.path, area, std::nullopt, p.name);
+    });
+    pair("colour", [&workspace](const AgentProject& p, const std::string& pigment) {
+        workspace.areas->setColor(pigmentNamed(pigment), p.path);
+    });
+    insert_action_group("projects", group);
+}
+
+}  // namespace vesk

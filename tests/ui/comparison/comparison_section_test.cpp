@@ -12,7 +12,9 @@
 #include "support/rendering.h"
 #include "support/testing.h"
 #include "support/widget_tree.h"
+#include "ui/comparison/comparison_cell.h"
 #include "ui/comparison/comparison_section.h"
+#include "ui/comparison/comparison_table.h"
 #include "ui/design/appearance_settings.h"
 
 namespace vesk {
@@ -101,8 +103,8 @@ TEST_F(ComparisonSectionTest, ShowsTheTableAndACellShowsItsSource) {
     ASSERT_TRUE(runUntil([&] { return pages->highlights.size() == 1; }));
     EXPECT_EQ(pages->highlights[0].quote, "Price $799");
     ASSERT_TRUE(runUntil([&] {
-        auto* shown = buttonNamed(*section, "$799");
-        return shown && shown->has_css_class("focused");
+        auto* shown = dynamic_cast<ComparisonCellView*>(buttonNamed(*section, "$799"));
+        return shown && shown->focused();
     })) << "the cell whose source was shown keeps its ring";
 
     Gtk::Button* copy = buttonNamed(*section, "Copy as Markdown");

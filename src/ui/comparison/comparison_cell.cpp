@@ -115,24 +115,24 @@ void ComparisonCellView::on_map() {
 }
 
 void ComparisonCellView::snapshot_vfunc(const Glib::RefPtr<Gtk::Snapshot>& snapshot) {
-    const float w = static_cast<float>(get_width()), h = static_cast<float>(get_height());
+    const graphene_rect_t box = comparison_styles::borderBox(*this);
+    const float x = box.origin.x, y = box.origin.y, w = box.size.width, h = box.size.height;
     const VeskAppearance appearance = DesignSystem::shared().appearance();
     snapshot->save();
     if (const double s = scale(); s != 1) {
         // Grows from the middle of its leading edge.
-        graphene_point_t middle = GRAPHENE_POINT_INIT(0, h / 2), back = GRAPHENE_POINT_INIT(0, -h / 2);
-        gtk_snapshot_translate(snapshot->gobj(), &middle);
+        graphene_point_t anchor = GRAPHENE_POINT_INIT(x, y + h / 2), back = GRAPHENE_POINT_INIT(-x, -(y + h / 2));
+        gtk_snapshot_translate(snapshot->gobj(), &anchor);
         gtk_snapshot_scale(snapshot->gobj(), static_cast<float>(s), static_cast<float>(s));
         gtk_snapshot_translate(snapshot->gobj(), &back);
     }
     const GdkRGBA fill = comparison_styles::gdk(VeskColor{hovering_ ? VeskColor::Token::paperSunk : VeskColor::Token::paperRaised}.resolved(appearance));
-    graphene_rect_t bounds = GRAPHENE_RECT_INIT(0, 0, w, h);
-    gtk_snapshot_append_color(snapshot->gobj(), &fill, &bounds);
+    gtk_snapshot_append_color(snapshot->gobj(), &fill, &box);
     Gtk::Button::snapshot_vfunc(snapshot);
     if (inputs_.focused) {
         const float inset = static_cast<float>(kRingInset), radius = static_cast<float>(kRingRadius);
         GskRoundedRect ring;
-        graphene_rect_t ringBounds = GRAPHENE_RECT_INIT(inset, inset, std::max(0.0f, w - 2 * inset), std::max(0.0f, h - 2 * inset));
+        graphene_rect_t ringBounds = GRAPHENE_RECT_INIT(x + inset, y + inset, std::max(0.0f, w - 2 * inset), std::max(0.0f, h - 2 * inset));
         gsk_rounded_rect_init_from_rect(&ring, &ringBounds, radius);
         const GdkRGBA focus = comparison_styles::gdk(VeskColor{VeskColor::Token::focus}.resolved(appearance));
         const float widths[4] = {kRingWidth, kRingWidth, kRingWidth, kRingWidth};

@@ -202,7 +202,8 @@ void ComparisonHeader::snapshot_vfunc(const Glib::RefPtr<Gtk::Snapshot>& snapsho
     Gtk::Box::snapshot_vfunc(snapshot);
     const float pixel = 1.0f / static_cast<float>(std::max(1, get_scale_factor()));
     const GdkRGBA hairline = comparison_styles::gdk(VeskColor{VeskColor::Token::line}.resolved(DesignSystem::shared().appearance()));
-    graphene_rect_t bounds = GRAPHENE_RECT_INIT(0, static_cast<float>(get_height()) - pixel, static_cast<float>(get_width()), pixel);
+    const graphene_rect_t box = comparison_styles::borderBox(*this);
+    graphene_rect_t bounds = GRAPHENE_RECT_INIT(box.origin.x, box.origin.y + box.size.height - pixel, box.size.width, pixel);
     gtk_snapshot_append_color(snapshot->gobj(), &hairline, &bounds);
 }
 

@@ -72,4 +72,10 @@ GdkRGBA gdk(const VeskRGBA& colour) {
                    static_cast<float>(colour.alpha)};
 }
 
+graphene_rect_t borderBox(Gtk::Widget& widget) {
+    graphene_rect_t box = GRAPHENE_RECT_INIT(0, 0, static_cast<float>(widget.get_width()), static_cast<float>(widget.get_height()));
+    gtk_widget_compute_bounds(widget.gobj(), widget.gobj(), &box);
+    return box;
+}
+
 }  // namespace vesk::comparison_styles

@@ -210,10 +210,13 @@ void ComparisonSection::release() {
 
 void ComparisonSection::schedule() {
     if (idle_.connected()) return;
-    idle_ = Glib::signal_idle().connect([this] {
-        rebuild();
-        return false;
-    });
+    // Before the next frame: a default idle waits behind every frame while something animates.
+    idle_ = Glib::signal_idle().connect(
+        [this] {
+            rebuild();
+            return false;
+        },
+        Glib::PRIORITY_HIGH_IDLE);
 }
 
 void ComparisonSection::rebuild() {

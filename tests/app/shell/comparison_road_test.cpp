@@ -9,8 +9,11 @@
 #include "support/local_server.h"
 #include "support/rendering.h"
 #include "support/widget_tree.h"
+#include "ui/comparison/comparison_cell.h"
+#include "ui/design/appearance_settings.h"
 #include "ui/comparison/comparison_section.h"
 #include "ui/comparison/comparison_table.h"
+#include "ui/threads/reply_box.h"
 #include "ui/wall/wall_menus.h"
 #include "ui/wall/window_root_view.h"
 
@@ -100,6 +103,31 @@ TEST_F(ComparisonRoad, PickedTabsComparedFromTheRowMenuComeBackAfterARestart) {
             << " sections " << testing::all<ComparisonSection>(*entry->window).size() << " mapped " << section->get_mapped();
         EXPECT_TRUE(testing::showsLabel(*section, "$799"));
         EXPECT_TRUE(testing::showsLabel(section->table(), "Price"));
+        for (bool dark : {false, true}) {
+            AppearanceSettings::shared().setOverride(AppearanceInputs{.dark = dark});
+            testing::spin(400);
+            testing::render(*entry->window, testing::screenshotPath(std::string("comparison-road-") + (dark ? "dark" : "light") + ".png"));
+        }
+        AppearanceSettings::shared().setOverride(std::nullopt);
+
+        // A cell shows its source in its tab; Escape on a cell hands the keyboard to the reply box.
+        browser.select(browser.tabs.get().front());
+        g_signal_emit_by_name(section->table().cell({0, 1})->gobj(), "clicked");
+        EXPECT_TRUE(runUntil([&] { return browser.active() && browser.active()->url.get() == server.url("/store"); }));
+        ComparisonCellView* cell = section->table().cell({0, 0});
+        cell->grab_focus();
+        auto controllers = cell->observe_controllers();
+        gboolean handled = FALSE;
+        for (guint i = 0; i < controllers->get_n_items() && !handled; ++i) {
+            auto* controller = G_OBJECT(g_list_model_get_item(controllers->gobj(), i));
+            if (GTK_IS_EVENT_CONTROLLER_KEY(controller))
+                g_signal_emit_by_name(controller, "key-pressed", GDK_KEY_Escape, 0u, GdkModifierType(0), &handled);
+            g_object_unref(controller);
+        }
+        EXPECT_TRUE(handled);
+        auto* reply = testing::first<ReplyBox>(*entry->window);
+        ASSERT_NE(reply, nullptr);
+        EXPECT_TRUE(runUntil([&] { return reply->field().has_focus(); })) << "the reply box takes the keyboard";
         delegate->willTerminate();
     }
     auto again = launchWithAgents(h, answer());

@@ -14,6 +14,7 @@
 #include "support/rendering.h"
 #include "support/testing.h"
 #include "support/widget_tree.h"
+#include "comparison_workspace.h"
 #include "ui/comparison/comparison_cell.h"
 #include "ui/comparison/comparison_header.h"
 #include "ui/comparison/comparison_section.h"
@@ -48,35 +49,16 @@ graphene_rect_t bounds(Gtk::Widget& widget, Gtk::Widget& within) {
 }
 double height(Gtk::Widget& widget) { return bounds(widget, widget).size.height; }
 
-// The widget in light and dark, when screenshots are asked for.
-void shoot(Gtk::Widget& widget, const std::string& name) {
-    for (bool dark : {false, true}) {
-        AppearanceSettings::shared().setOverride(AppearanceInputs{.dark = dark});
-        testing::spin(300);
-        testing::render(widget, testing::screenshotPath(name + (dark ? "-dark.png" : "-light.png")));
-    }
-    AppearanceSettings::shared().setOverride(std::nullopt);
-}
-
-class ComparisonViews : public ::testing::Test {
+class ComparisonViews : public ::testing::Test, protected testing::ComparisonWorkspace {
 protected:
     ComparisonViews() {
-        workspace = std::make_unique<WorkspaceModel>(WorkspaceModel::Options{.support = h.temp / "support",
-                                                                             .preferences = &preferences,
-                                                                             .home = h.temp / "home",
-                                                                             .runtime = h.runtime(""),
-                                                                             .startsLibrary = false,
-                                                                             .comparisonPages = pages});
         for (const char* name : {"shop", "store", "mart", "depot"}) browser.page(name);
         paper.add_css_class("vesk-paper");
         paper.set_margin_start(16);
         paper.set_margin_end(16);
         window.set_child(paper);
     }
-    ~ComparisonViews() override {
-        workspace->comparisons().cancelAll();
-        window.destroy();
-    }
+    ~ComparisonViews() override { window.destroy(); }
     // A comparison of the first `columns` tabs with two rows.
     Comparison comparison(int columns) {
         Comparison made{.id = newUUID(), .subject = "Laptops", .summary = "Store is cheaper", .createdAt = now()};
@@ -108,10 +90,6 @@ protected:
         return *made;
     }
 
-    fake_tools::Harness h;
-    Preferences preferences{h.temp / "preferences.json"};
-    std::shared_ptr<testing::FakeComparisonPages> pages = std::make_shared<testing::FakeComparisonPages>();
-    std::unique_ptr<WorkspaceModel> workspace;
     testing::Window browser{"shop store mart depot"};
     std::string threadID;
     Gtk::Window window;
@@ -129,7 +107,7 @@ TEST_F(ComparisonViews, ColumnsShareTheWidthScrollUnderTheLabelsAndFadeAtTheEdge
     ComparisonTable& three = table(comparison(3), 400);
     EXPECT_DOUBLE_EQ(three.columnWidth(), 132) << "not 96";
     EXPECT_TRUE(three.fading());
-    shoot(three, "comparison-grid-fade");
+    testing::shoot(three, "comparison-grid-fade");
     auto adjustment = three.scroller().get_hadjustment();
     ASSERT_TRUE(runUntil([&] { return adjustment->get_upper() >= 112 + 3 * 132; }));
     adjustment->set_value(adjustment->get_upper() - adjustment->get_page_size());
@@ -150,7 +128,7 @@ TEST_F(ComparisonViews, HeightsFollowTheRowsSkeletonAndShell) {
     EXPECT_EQ(rows.get_height(), header + height(*rows.cell({0, 0})) + height(*rows.cell({1, 0})));
     rows.show(shown, true, false);
     ASSERT_TRUE(runUntil([&] { return rows.get_height() == height(*rows.columnHead(0)) + 136; })) << "four placeholder rows of 34";
-    shoot(rows, "comparison-skeleton");
+    testing::shoot(rows, "comparison-skeleton");
     EXPECT_FALSE(rows.cell({0, 0})) << "placeholders are no cells";
     shown.rows.clear();
     shown.tabs[1].failed = true;
@@ -173,7 +151,7 @@ TEST_F(ComparisonViews, ArrowsMoveTheCursorReturnShowsTheSourceEscapeHandsOverTo
     EXPECT_EQ(shown.cursor(), (Position{1, 1}));
     EXPECT_TRUE(shown.cell({1, 1})->focused()) << "the cursor's cell shows the ring";
     EXPECT_FALSE(shown.cell({0, 0})->focused());
-    shoot(shown, "comparison-grid-cursor");
+    testing::shoot(shown, "comparison-grid-cursor");
     press(*shown.cell({1, 1}), GDK_KEY_Down);
     press(*shown.cell({1, 1}), GDK_KEY_Right);
     EXPECT_EQ(shown.cursor(), (Position{1, 1})) << "stays at the last row and column";
@@ -315,7 +293,7 @@ TEST_F(ComparisonViews, TheHeaderStacksFaviconsCountsPagesAndRevealsColumns) {
     window.present();
     ComparisonHeader& header = slot->header();
     ASSERT_TRUE(runUntil([&] { return header.favicons() && header.favicons()->get_width() > 0; }));
-    shoot(header, "comparison-header");
+    testing::shoot(header, "comparison-header");
     ASSERT_TRUE(header.favicons());
     EXPECT_EQ(header.favicons()->count(), 3);
     EXPECT_EQ(header.favicons()->get_width(), 26) << "14 + 2 × 6";

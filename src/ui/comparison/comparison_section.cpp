@@ -157,7 +157,7 @@ ComparisonSection::ComparisonSection(ThreadContext context, std::string threadID
     auto* summaryLine = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::HORIZONTAL, 7);
     auto* glyph = Gtk::make_managed<ActivityGlyph>(13, false, std::string("Written by Vesk"));
     glyph->set_valign(Gtk::Align::START);
-    glyph->set_margin_top(3);
+    glyph->set_margin_top(2);
     summaryLine->append(*glyph);
     summaryText_.set_xalign(0);
     summaryText_.set_wrap(true);
@@ -188,7 +188,10 @@ ComparisonSection::ComparisonSection(ThreadContext context, std::string threadID
     append(footer_);
 
     observations_.push_back(model_.activity.observe([this] { schedule(); }));
-    if (context_.workspace) observations_.push_back(context_.workspace->hub().threads.observe([this] { schedule(); }));
+    if (context_.workspace) {
+        workspaceAlive_ = context_.workspace->lifetime();
+        observations_.push_back(context_.workspace->hub().threads.observe([this] { schedule(); }));
+    }
     captionClock_ = Glib::signal_timeout().connect_seconds(
         [this] {
             updateCaption();
@@ -221,7 +224,8 @@ void ComparisonSection::schedule() {
 
 void ComparisonSection::rebuild() {
     idle_.disconnect();
-    const AgentThread* thread = context_.workspace ? context_.workspace->hub().thread(threadID_) : nullptr;
+    if (workspaceAlive_.expired()) return;
+    const AgentThread* thread = context_.workspace->hub().thread(threadID_);
     if (!thread || !thread->comparison) return;
     const Comparison& comparison = *thread->comparison;
     std::optional<TabComparisonModel::Activity> activity;
@@ -323,7 +327,7 @@ void ComparisonSection::copy(const Comparison& comparison) {
 }
 
 void ComparisonSection::updateCaption() {
-    if (!caption_ || !context_.workspace) return;
+    if (!caption_ || workspaceAlive_.expired()) return;
     const AgentThread* thread = context_.workspace->hub().thread(threadID_);
     if (!thread || !thread->comparison) return;
     auto found = model_.activity.get().find(threadID_);

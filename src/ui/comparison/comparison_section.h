@@ -74,6 +74,7 @@ private:
     Gtk::Label summaryText_;
     Gtk::Label leftOut_;
     ComparisonTable* table_ = nullptr;
+    std::weak_ptr<bool> workspaceAlive_;  // a section that outlives its workspace shows nothing more
     Gtk::Box footer_{Gtk::Orientation::VERTICAL, 0};
     std::vector<sigc::connection> observations_;
     sigc::connection idle_;

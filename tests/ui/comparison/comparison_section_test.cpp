@@ -132,5 +132,16 @@ TEST_F(ComparisonSectionTest, FollowsTheModelsActivity) {
     EXPECT_EQ(section->caption(), "Compared just now") << "not working: the age of the table";
 }
 
+TEST_F(ComparisonSectionTest, ASectionThatOutlivesItsWorkspaceShowsNothingMore) {
+    Gtk::Button* copy = buttonNamed(*section, "Copy as Markdown");
+    ASSERT_TRUE(copy);
+    g_signal_emit_by_name(copy->gobj(), "clicked");
+    ASSERT_TRUE(runUntil([&] { return buttonNamed(*section, "Copied") != nullptr; }));
+    workspace->comparisons().cancelAll();
+    workspace.reset();
+    testing::spin(1500);  // the copy's reset comes due, with nothing left to read
+    EXPECT_TRUE(buttonNamed(*section, "Copied")) << "left as it was";
+}
+
 }  // namespace
 }  // namespace vesk

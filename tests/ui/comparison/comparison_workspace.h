@@ -29,7 +29,9 @@ struct ComparisonWorkspace {
                                 .startsLibrary = false,
                                 .comparisonPages = pages});
 
-    ~ComparisonWorkspace() { workspace->comparisons().cancelAll(); }
+    ~ComparisonWorkspace() {
+        if (workspace) workspace->comparisons().cancelAll();
+    }
 };
 
 // The widget in light and dark, when screenshots are asked for.

@@ -117,10 +117,13 @@ ReplyBox::ReplyBox(AgentThread thread, ThreadContext context, std::string sendTi
             if (start_ || navigator->replyFocus.get() != thread_.id) return;
             navigator->replyFocus.set(std::nullopt);
             focusLater_.disconnect();
-            focusLater_ = Glib::signal_idle().connect([this] {
-                field_.grab_focus();
-                return false;
-            });
+            // Before the next frame: a default idle waits behind every frame while something animates.
+            focusLater_ = Glib::signal_idle().connect(
+                [this] {
+                    field_.grab_focus();
+                    return false;
+                },
+                Glib::PRIORITY_HIGH_IDLE);
         };
         observations_.push_back(navigator->replyFocus.observe(takeFocusRequest));
         takeFocusRequest();

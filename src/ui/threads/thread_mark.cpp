@@ -4,6 +4,7 @@
 
 #include "core/browser/browser_model.h"
 #include "core/seals/seal_assignment.h"
+#include "ui/comparison/comparison_header.h"
 #include "ui/design/favicon.h"
 
 namespace vesk::thread_mark {
@@ -13,9 +14,7 @@ namespace {
 // The page's address when it parses as a URL.
 std::optional<std::string> pageURL(const AgentThread& thread) {
     std::string address;
-    if (thread.comparison && !thread.comparison->tabs.empty()) {
-        address = thread.comparison->tabs.front().url;
-    } else if (thread.page) {
+    if (thread.page) {
         address = thread.page->url;
     }
     if (address.empty() || !g_uri_is_valid(address.c_str(), G_URI_FLAGS_NONE, nullptr)) return std::nullopt;
@@ -25,7 +24,14 @@ std::optional<std::string> pageURL(const AgentThread& thread) {
 }  // namespace
 
 Gtk::Widget* make(const AgentThread& thread, const Options& options) {
-    if (thread.comparison || thread.kind == AgentThread::Kind::page) {
+    if (thread.comparison) {
+        std::vector<std::string> urls;
+        for (const auto& tab : thread.comparison->tabs) urls.push_back(tab.url);
+        auto* stack = Gtk::make_managed<StackedFavicons>(urls, options.size - 4, options.surface, options.browser);
+        stack->set_valign(Gtk::Align::CENTER);
+        return stack;
+    }
+    if (thread.kind == AgentThread::Kind::page) {
         auto* icon = Gtk::make_managed<FaviconView>(options.size - 2, options.surface);
         auto address = pageURL(thread);
         if (address && options.browser) icon->setIcon(options.browser->cachedIcon(*address));

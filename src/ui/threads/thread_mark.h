@@ -1,7 +1,6 @@
 #pragma once
-// The small mark that stands for a thread: the page's site icon, as the window has stored it, for a
-// page thread (and, until tab comparisons have their own stacked icons, for a comparison), else the
-// project's seal.
+// The small mark that stands for a thread: the compared pages' stacked site icons for a comparison,
+// the page's site icon, as the window has stored it, for a page thread, else the project's seal.
 
 #include <memory>
 #include <optional>

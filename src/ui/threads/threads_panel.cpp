@@ -9,6 +9,7 @@
 #include "core/threadsui/thread_chips.h"
 #include "core/workspace/workspace_model.h"
 #include "ui/brand/vesk_mark.h"
+#include "ui/comparison/comparison_header.h"
 #include "ui/design/children.h"
 #include "ui/design/design_system.h"
 #include "ui/threads/reply_box.h"
@@ -105,6 +106,13 @@ void ThreadsPanel::fillEmptySelection() {
     if (!hub.selectedThreadID.get() && !hub.threads.get().empty()) hub.selectedThreadID.set(hub.threads.get().front().id);
 }
 
+void ThreadsPanel::removeHeader() {
+    if (header_) top_.remove(*header_);
+    if (comparisonHeader_) top_.remove(*comparisonHeader_);
+    header_ = nullptr;
+    comparisonHeader_ = nullptr;
+}
+
 void ThreadsPanel::update() {
     if (!context_.workspace) return;
     AgentHub& hub = context_.workspace->hub();
@@ -117,8 +125,7 @@ void ThreadsPanel::update() {
     chips_->show(chips, shownID, shown);
 
     if (!shown) {
-        if (header_) top_.remove(*header_);
-        header_ = nullptr;
+        removeHeader();
         reply_ = nullptr;
         shownID_.reset();
         if (!emptyShown_) {
@@ -140,16 +147,28 @@ void ThreadsPanel::update() {
         inputs.pigment = chip.pigment;
         inputs.monogram = chip.monogram;
     }
-    if (shownID_ == shown->id && header_) {
-        header_->update(std::move(inputs));
+    const bool compares = shown->comparison.has_value();
+    if (shownID_ == shown->id && (compares ? comparisonHeader_ != nullptr : header_ != nullptr)) {
+        if (header_) header_->update(std::move(inputs));
+        if (comparisonHeader_) comparisonHeader_->setThread(*shown);
         if (reply_) reply_->setThread(*shown);
         return;
     }
+    const bool sameThread = shownID_ == shown->id;
     shownID_ = shown->id;
     emptyShown_ = false;
-    if (header_) top_.remove(*header_);
-    header_ = Gtk::make_managed<ThreadHeader>(context_, std::move(inputs));
-    top_.append(*header_);
+    removeHeader();
+    if (compares) {
+        comparisonHeader_ = Gtk::make_managed<ComparisonHeaderSlot>(context_, *shown, context_.workspace->comparisons());
+        top_.append(*comparisonHeader_);
+    } else {
+        header_ = Gtk::make_managed<ThreadHeader>(context_, std::move(inputs));
+        top_.append(*header_);
+    }
+    if (sameThread && reply_) {
+        reply_->setThread(*shown);
+        return;
+    }
 
     tw::clear(body_);
     auto* stream = Gtk::make_managed<ThreadStream>(context_, shown->id, 12, &context_.workspace->threadsUI.groupExpansion);

@@ -18,6 +18,7 @@
 
 namespace vesk {
 
+class ComparisonHeaderSlot;
 class ReplyBox;
 class ThreadChipsBarView;
 class ThreadHeader;
@@ -37,11 +38,14 @@ public:
     const ThreadContext& context() const { return context_; }
     ThreadChipsBarView& chipsBar() { return *chips_; }
     ThreadHeader* header() const { return header_; }
+    // Shown in place of the header for a thread that carries a comparison.
+    ComparisonHeaderSlot* comparisonHeader() const { return comparisonHeader_; }
     ReplyBox* replyBox() const { return reply_; }
 
 private:
     void stopObserving();
     void update();
+    void removeHeader();
     void fillEmptySelection();
 
     ThreadContext context_;
@@ -50,6 +54,7 @@ private:
     Gtk::Box top_{Gtk::Orientation::VERTICAL, 0};
     Gtk::Box body_{Gtk::Orientation::VERTICAL, 0};
     ThreadHeader* header_ = nullptr;
+    ComparisonHeaderSlot* comparisonHeader_ = nullptr;
     ReplyBox* reply_ = nullptr;
     std::optional<std::string> shownID_;
     bool emptyShown_ = false;

@@ -12,7 +12,10 @@
 #include "support/rendering.h"
 #include "support/testing.h"
 #include "support/widget_tree.h"
+#include "comparison_workspace.h"
+#include "ui/comparison/comparison_cell.h"
 #include "ui/comparison/comparison_section.h"
+#include "ui/comparison/comparison_table.h"
 #include "ui/design/appearance_settings.h"
 
 namespace vesk {
@@ -28,15 +31,9 @@ Gtk::Button* buttonNamed(Gtk::Widget& root, const std::string& text) {
     return nullptr;
 }
 
-class ComparisonSectionTest : public ::testing::Test {
+class ComparisonSectionTest : public ::testing::Test, protected testing::ComparisonWorkspace {
 protected:
     ComparisonSectionTest() {
-        workspace = std::make_unique<WorkspaceModel>(WorkspaceModel::Options{.support = h.temp / "support",
-                                                                             .preferences = &preferences,
-                                                                             .home = h.temp / "home",
-                                                                             .runtime = h.runtime(""),
-                                                                             .startsLibrary = false,
-                                                                             .comparisonPages = pages});
         browser.page("shop");
         browser.page("store");
         Comparison table{.id = newUUID(), .subject = "Laptops", .summary = "Store is cheaper and lighter overall",
@@ -56,29 +53,15 @@ protected:
         window.present();
         runUntil([&] { return section->get_mapped(); });
     }
-    ~ComparisonSectionTest() override {
-        workspace->comparisons().cancelAll();
-        window.destroy();
-    }
+    ~ComparisonSectionTest() override { window.destroy(); }
     void setActivity(std::optional<Activity> activity) {
         auto map = workspace->comparisons().activity.get();
         if (activity) map[threadID] = *activity;
         else map.erase(threadID);
         workspace->comparisons().activity.set(map);
     }
-    void shoot(const std::string& name) {
-        for (bool dark : {false, true}) {
-            AppearanceSettings::shared().setOverride(AppearanceInputs{.dark = dark});
-            testing::spin(300);
-            testing::render(paper, testing::screenshotPath(name + (dark ? "-dark.png" : "-light.png")));
-        }
-        AppearanceSettings::shared().setOverride(std::nullopt);
-    }
+    void shoot(const std::string& name) { testing::shoot(paper, name); }
 
-    fake_tools::Harness h;
-    Preferences preferences{h.temp / "preferences.json"};
-    std::shared_ptr<testing::FakeComparisonPages> pages = std::make_shared<testing::FakeComparisonPages>();
-    std::unique_ptr<WorkspaceModel> workspace;
     testing::Window browser{"shop store"};
     std::string threadID;
     Gtk::Window window;
@@ -101,8 +84,8 @@ TEST_F(ComparisonSectionTest, ShowsTheTableAndACellShowsItsSource) {
     ASSERT_TRUE(runUntil([&] { return pages->highlights.size() == 1; }));
     EXPECT_EQ(pages->highlights[0].quote, "Price $799");
     ASSERT_TRUE(runUntil([&] {
-        auto* shown = buttonNamed(*section, "$799");
-        return shown && shown->has_css_class("focused");
+        auto* shown = dynamic_cast<ComparisonCellView*>(buttonNamed(*section, "$799"));
+        return shown && shown->focused();
     })) << "the cell whose source was shown keeps its ring";
 
     Gtk::Button* copy = buttonNamed(*section, "Copy as Markdown");
@@ -147,6 +130,17 @@ TEST_F(ComparisonSectionTest, FollowsTheModelsActivity) {
         shoot(std::string("comparison-") + name);
     }
     EXPECT_EQ(section->caption(), "Compared just now") << "not working: the age of the table";
+}
+
+TEST_F(ComparisonSectionTest, ASectionThatOutlivesItsWorkspaceShowsNothingMore) {
+    Gtk::Button* copy = buttonNamed(*section, "Copy as Markdown");
+    ASSERT_TRUE(copy);
+    g_signal_emit_by_name(copy->gobj(), "clicked");
+    ASSERT_TRUE(runUntil([&] { return buttonNamed(*section, "Copied") != nullptr; }));
+    workspace->comparisons().cancelAll();
+    workspace.reset();
+    testing::spin(1500);  // the copy's reset comes due, with nothing left to read
+    EXPECT_TRUE(buttonNamed(*section, "Copied")) << "left as it was";
 }
 
 }  // namespace

@@ -12,6 +12,7 @@
 #include "support/gtk_warnings.h"
 #include "support/widget_tree.h"
 #include "threads_fixture.h"
+#include "ui/comparison/comparison_header.h"
 #include "ui/design/favicon.h"
 #include "ui/design/seal_view.h"
 #include "ui/design/vesk_color.h"
@@ -225,6 +226,35 @@ TEST_F(ThreadViews, APageThreadsMarkShowsTheIconTheWindowStoredForItsPage) {
             EXPECT_FALSE(favicon->treatment().has_value()) << *each.page;
         }
     }
+}
+
+TEST_F(ThreadViews, AComparisonThreadShowsItsHeaderAndStacksItsPagesIcons) {
+    Comparison compared{.id = newUUID(), .subject = "Laptops", .createdAt = now()};
+    for (const char* site : {"a", "b", "c", "d"})
+        compared.tabs.push_back({std::string("T") + site, newUUID(), std::string("https://") + site + ".example/", site, false, std::nullopt});
+    compared.rows = {{"Price", {{"Ta", "$1", "Price $1"}}}};
+    const std::string id = workspace.hub().startComparison(compared, AgentProvider::claude);
+    workspace.hub().selectedThreadID.set(id);
+
+    auto* mark = thread_mark::make(*workspace.hub().thread(id), {.name = "app", .size = 16, .browser = browser.model});
+    auto* box = Gtk::make_managed<Gtk::Box>();
+    box->append(*mark);
+    show(*box, 100, 60);
+    auto* stack = dynamic_cast<StackedFavicons*>(mark);
+    ASSERT_TRUE(stack) << "the mark stacks the pages' icons";
+    EXPECT_EQ(stack->count(), 3);
+    EXPECT_EQ(stack->get_width(), 12 + 2 * 6) << "each icon 4 pt under the mark's size";
+    EXPECT_EQ(testing::first<Gtk::Button>(*stack), nullptr) << "they cannot be picked here";
+
+    auto* panel = Gtk::make_managed<ThreadsPanel>(context());
+    show(*panel, 420, 700);
+    EXPECT_EQ(panel->header(), nullptr);
+    ASSERT_NE(panel->comparisonHeader(), nullptr);
+    EXPECT_EQ(panel->comparisonHeader()->header().titleText(), "Laptops");
+    g_signal_emit_by_name(dynamic_cast<Gtk::Button*>(panel->comparisonHeader()->header().favicons()->favicon(2))->gobj(), "clicked");
+    ASSERT_TRUE(workspace.comparisons().columnRequest.get());
+    EXPECT_EQ(workspace.comparisons().columnRequest.get()->column, 2) << "a picked favicon asks the table for its column";
+    screenshot(*panel, "threads-panel-comparison");
 }
 
 TEST_F(ThreadViews, DetailsListTheLastMilestonesWithTheirClockTime) {

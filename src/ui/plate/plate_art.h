@@ -3,9 +3,11 @@
 // on the plate. Each image is rendered once on a worker thread into one shared cache of at most
 // 25 images, emptied as a whole when full; views redraw when an image arrives.
 
+#include <array>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <set>

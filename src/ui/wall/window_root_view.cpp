@@ -19,6 +19,7 @@
 #include "ui/design/design_system.h"
 #include "ui/design/wall_grain.h"
 #include "ui/design/metrics.h"
+#include "ui/rail/rail_view.h"
 #include "ui/wall/wall_menus.h"
 #include "ui/wall/wall_style.h"
 #include "ui/wall/wall_view.h"
@@ -67,7 +68,17 @@ WindowRootView::WindowRootView(std::shared_ptr<Models> models, Services services
     followGrain();
     wallView_ = Gtk::make_managed<WallView>(wall, services_.gallery);
     wallView_->set_parent(*this);
-    railStandIn_ = makeStandIn("vesk-rail-stand-in");
+    railView_ = Gtk::make_managed<RailView>(
+        wall, services_.gallery,
+        RailMenus{[&wall](const TabPointer& tab, const std::optional<std::string>& group) {
+                      return wall_menus::tabRowMenu(tab, wall, group);
+                  },
+                  [&wall](const ManualTabGroup& group) { return wall_menus::groupMenu(group, wall); }});
+    railView_->set_parent(*this);
+    railView_->peek = [&chrome](bool shown) { chrome.overlayWall.set(shown); };
+    railView_->summonComposer = [this] {
+        if (wallView_->summonComposer) wallView_->summonComposer();
+    };
     bandStandIn_ = makeStandIn("vesk-band-stand-in");
     cardFrame_ = Gtk::make_managed<Gtk::Box>();
     cardFrame_->add_css_class("vesk-card-slot");
@@ -275,8 +286,8 @@ void WindowRootView::size_allocate_vfunc(int width, int height, int) {
         lastWallWidth_ = layout.fullWallWidth;
     }
     placeSliding(*wallView_, {0, 0, lastWallWidth_, H}, wallFade_.level(VeskFade::now()), -12);
-    railStandIn_->set_child_visible(layout.wall == Wall::rail);
-    if (layout.wall == Wall::rail) place(*railStandIn_, {0, 0, WindowLayout::railWidth, H});
+    railView_->set_child_visible(layout.wall == Wall::rail);
+    if (layout.wall == Wall::rail) place(*railView_, {0, 0, WindowLayout::railWidth, H});
     bandStandIn_->set_child_visible(layout.wall == Wall::band);
     if (layout.wall == Wall::band) place(*bandStandIn_, {0, 0, static_cast<double>(width), WindowLayout::bandHeight});
 

@@ -1,6 +1,6 @@
 #pragma once
 // The root content of a browser window: computes the window's layout from its size and chrome on
-// every change and stacks the wall (full column; a one-button stand-in for the rail and band),
+// every change and stacks the wall (full column), the rail (a one-button stand-in for the band),
 // the card slot holding the page, the wall's resize seam, the threads panel slot with its seam,
 // the wall drawn over the page in narrow windows, and the window controls at the layout's
 // origin. The wall and the overlay wall slide in from the left and the panel from the right as
@@ -29,6 +29,7 @@ namespace vesk {
 class AgentHub;
 class GalleryModel;
 class Preferences;
+class RailView;
 class WallGrain;
 class WallView;
 
@@ -73,6 +74,7 @@ public:
     WallModel& wall() { return models_->wall; }
     WindowChrome& chrome() { return models_->chrome; }
     WallView& wallView() { return *wallView_; }
+    RailView& railView() { return *railView_; }
     WallView* overlayWall() const { return overlayShown_ ? overlayView_ : nullptr; }
     Gtk::Widget& panelSlot() { return *panel_; }
     WallGrain& grain() { return *grain_; }
@@ -133,7 +135,7 @@ private:
     std::optional<bool> lastWallVisible_, lastThreadsOpen_, lastOverlayWall_;
     double lastWallWidth_ = 0, lastOverlayWidth_ = 0;
     Rect lastPanel_;
-    Gtk::Widget* railStandIn_ = nullptr;
+    RailView* railView_ = nullptr;
     Gtk::Widget* bandStandIn_ = nullptr;
     Gtk::Box* cardFrame_ = nullptr;
     Gtk::Widget* card_ = nullptr;

@@ -97,7 +97,7 @@ void setSelected(Gtk::Widget& widget, bool selected) {
 // with Ctrl or Shift), once per press however the pointer moves; button 2 closes the tab.
 class RailTabTile : public Gtk::Box {
 public:
-    RailTabTile(TabPointer tab, WallModel& wall, std::optional<std::string> groupID, const RailMenus& menus)
+    RailTabTile(TabPointer tab, WallModel& wall, std::optional<std::string> groupID, const TabMenus& menus)
         : Glib::ObjectBase("VeskRailTabTile"), tab_(std::move(tab)), wall_(wall), groupID_(std::move(groupID)), menus_(menus) {
         add_css_class("vesk-rail-tab");
         set_size_request(32, 32);
@@ -153,13 +153,13 @@ private:
     TabPointer tab_;
     WallModel& wall_;
     std::optional<std::string> groupID_;
-    const RailMenus& menus_;
+    const TabMenus& menus_;
     FaviconView* icon_ = nullptr;
     std::vector<sigc::connection> links_;
 };
 
 // A manual group: its pigment bar and tab count; a click collapses or expands it.
-Gtk::Button* groupTile(const ManualTabGroup& group, WallModel& wall, const RailMenus& menus) {
+Gtk::Button* groupTile(const ManualTabGroup& group, WallModel& wall, const TabMenus& menus) {
     auto* button = Gtk::make_managed<Gtk::Button>();
     button->add_css_class("vesk-rail-group");
     button->set_has_frame(false);
@@ -198,7 +198,7 @@ Gtk::Button* groupTile(const ManualTabGroup& group, WallModel& wall, const RailM
 
 }  // namespace
 
-RailView::RailView(WallModel& wall, GalleryModel* gallery, RailMenus menus)
+RailView::RailView(WallModel& wall, GalleryModel* gallery, TabMenus menus)
     : Glib::ObjectBase("VeskRail"), wall_(wall), gallery_(gallery), menus_(std::move(menus)) {
     install();
     add_css_class("vesk-rail");

@@ -17,6 +17,7 @@
 #include <sigc++/connection.h>
 
 #include "core/wall/wall_model.h"
+#include "ui/rail/tab_menus.h"
 
 namespace vesk {
 
@@ -24,18 +25,12 @@ class GalleryMenuItems;
 class GalleryModel;
 class PaintingCrop;
 
-// The wall's tab and group menus, as the rail asks for them.
-struct RailMenus {
-    std::function<Glib::RefPtr<Gio::Menu>(const TabPointer& tab, const std::optional<std::string>& groupID)> tab;
-    std::function<Glib::RefPtr<Gio::Menu>(const ManualTabGroup& group)> group;
-};
-
 class RailView : public Gtk::Widget {
 public:
     static constexpr int kPeekRestMs = 250;
     static constexpr double kPeekStripWidth = 10;
 
-    RailView(WallModel& wall, GalleryModel* gallery, RailMenus menus);
+    RailView(WallModel& wall, GalleryModel* gallery, TabMenus menus);
     ~RailView() override;
 
     std::function<void()> summonComposer;
@@ -71,7 +66,7 @@ private:
 
     WallModel& wall_;
     GalleryModel* gallery_;
-    RailMenus menus_;
+    TabMenus menus_;
     Gtk::Box* stack_ = nullptr;
     Gtk::Widget* painting_ = nullptr;
     PaintingCrop* crop_ = nullptr;

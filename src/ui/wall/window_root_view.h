@@ -1,6 +1,6 @@
 #pragma once
 // The root content of a browser window: computes the window's layout from its size and chrome on
-// every change and stacks the wall (full column), the rail (a one-button stand-in for the band),
+// every change and stacks the wall (full column), the rail or the band,
 // the card slot holding the page, the wall's resize seam, the threads panel slot with its seam,
 // the wall drawn over the page in narrow windows, and the window controls at the layout's
 // origin. The wall and the overlay wall slide in from the left and the panel from the right as
@@ -29,6 +29,7 @@ namespace vesk {
 class AgentHub;
 class GalleryModel;
 class Preferences;
+class BandView;
 class RailView;
 class WallGrain;
 class WallView;
@@ -75,6 +76,7 @@ public:
     WindowChrome& chrome() { return models_->chrome; }
     WallView& wallView() { return *wallView_; }
     RailView& railView() { return *railView_; }
+    BandView& bandView() { return *bandView_; }
     WallView* overlayWall() const { return overlayShown_ ? overlayView_ : nullptr; }
     Gtk::Widget& panelSlot() { return *panel_; }
     WallGrain& grain() { return *grain_; }
@@ -115,7 +117,6 @@ private:
     void followStorageErrors();
     void followFullScreen();
     Gtk::Widget* makeSeam(std::function<void(double)> drag, std::function<void()> end, std::function<void()> reset);
-    Gtk::Widget* makeStandIn(const char* cssClass);
     // Fades a layer towards shown or hidden: animated when the user's toggle moved it (`toggled`),
     // at once when the window's size did or animations are off.
     void present(VeskFade& fade, bool shown, bool toggled, const VeskAnimation& show, const VeskAnimation& hide);
@@ -136,7 +137,7 @@ private:
     double lastWallWidth_ = 0, lastOverlayWidth_ = 0;
     Rect lastPanel_;
     RailView* railView_ = nullptr;
-    Gtk::Widget* bandStandIn_ = nullptr;
+    BandView* bandView_ = nullptr;
     Gtk::Box* cardFrame_ = nullptr;
     Gtk::Widget* card_ = nullptr;
     Gtk::Box* panel_ = nullptr;

@@ -100,6 +100,23 @@ std::u32string folded(std::string_view utf8Text) {
     return out;
 }
 
+FoldedWithOrigins foldedWithOrigins(std::string_view utf8Text) {
+    FoldedWithOrigins out;
+    const char* begin = utf8Text.data();
+    const char* end = begin + utf8Text.size();
+    for (const char* at = begin; at < end;) {
+        gunichar c = g_utf8_get_char_validated(at, end - at);
+        const char* next = (c == static_cast<gunichar>(-1) || c == static_cast<gunichar>(-2)) ? at + 1 : g_utf8_next_char(at);
+        std::u32string piece = folded(std::string_view(at, static_cast<std::size_t>(next - at)));
+        for (char32_t folded : piece) {
+            out.text.push_back(folded);
+            out.origins.emplace_back(static_cast<std::size_t>(at - begin), static_cast<std::size_t>(next - begin));
+        }
+        at = next;
+    }
+    return out;
+}
+
 std::string collapsedWhiteSpace(std::string_view utf8Text) {
     std::u32string out;
     bool pendingSpace = false;

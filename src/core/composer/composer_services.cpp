@@ -2,6 +2,7 @@
 
 #include <gio/gio.h>
 
+#include "core/base/identifiers.h"
 #include "core/base/main_loop.h"
 
 namespace vesk {
@@ -47,5 +48,35 @@ private:
 }  // namespace
 
 std::unique_ptr<NetworkSource> NetworkSource::system() { return std::make_unique<SystemNetwork>(); }
+
+std::set<std::string> MapRoute::candidates() const {
+    std::set<std::string> ids(alternates.begin(), alternates.end());
+    if (best) ids.insert(*best);
+    return ids;
+}
+
+ProjectsScreenState::ProjectsScreenState(Preferences* preferences)
+    : mode(preferences && preferences->get<std::string>(kModeKey, "") == "list" ? Mode::list : Mode::map, preferences) {}
+
+void ProjectsScreenState::StoredMode::set(Mode next) {
+    if (preferences_) preferences_->set(kModeKey, std::string(rawValue(next)));
+    Published<Mode>::set(next);
+}
+
+std::string_view ProjectsScreenState::rawValue(Mode mode) { return mode == Mode::list ? "list" : "map"; }
+
+void ProjectsScreenState::requestZoom(ZoomCommand command) { zoomRequest.set(ZoomRequest{newUUID(), command}); }
+
+double ProjectsScreenState::step(double magnification, bool up) {
+    static constexpr double kSteps[] = {0.5, 0.6, 0.7, 0.75, 0.85, 1.0, 1.25, 1.5, 1.75, 2.0};
+    if (up) {
+        for (double s : kSteps)
+            if (s > magnification + 0.001) return s;
+        return 2.0;
+    }
+    for (auto it = std::rbegin(kSteps); it != std::rend(kSteps); ++it)
+        if (*it < magnification - 0.001) return *it;
+    return 0.5;
+}
 
 }  // namespace vesk

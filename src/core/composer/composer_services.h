@@ -6,11 +6,15 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "core/base/dates.h"
+#include "core/base/geometry.h"
 #include "core/base/published.h"
+#include "core/files/preferences.h"
 #include "core/sessions/records.h"
 
 namespace vesk {
@@ -25,11 +29,64 @@ struct ComposerOverlayState {
 struct MapRoute {
     std::optional<std::string> best;
     std::vector<std::string> alternates;
+    // The best id and the alternates.
+    std::set<std::string> candidates() const;
     bool operator==(const MapRoute&) const = default;
 };
 
-struct ProjectsScreenState {
+// The Projects screen's state for the whole run: one instance, made by the workspace.
+class ProjectsScreenState {
+public:
+    enum class Mode { map, list };
+    struct ZoomCommand {
+        enum class Kind { to, zoomIn, zoomOut, fit };
+        Kind kind = Kind::fit;
+        double level = 1.0;  // for `to`
+        static ZoomCommand to(double level) { return {Kind::to, level}; }
+        bool operator==(const ZoomCommand&) const = default;
+    };
+    // A fresh id makes two equal commands in a row two requests.
+    struct ZoomRequest {
+        std::string id;
+        ZoomCommand command;
+        bool operator==(const ZoomRequest&) const = default;
+    };
+    struct Viewport {
+        Point origin;  // document coordinates
+        double zoom = 1.0;
+        bool operator==(const Viewport&) const = default;
+    };
+
+    static constexpr const char* kModeKey = "VeskProjectsView";
+
+    // Reads the mode from the preferences; without a store the mode is the map and is not kept.
+    explicit ProjectsScreenState(Preferences* preferences = nullptr);
+
+    // Map or list; every assignment, also of the current value, stores "map" or "list".
+    class StoredMode : public Published<Mode> {
+    public:
+        StoredMode(Mode initial, Preferences* preferences) : Published<Mode>(initial), preferences_(preferences) {}
+        void set(Mode next);
+
+    private:
+        Preferences* preferences_;
+    };
+
+    StoredMode mode;
+    Published<std::optional<ZoomRequest>> zoomRequest;
+    // The map's magnification as its scroll view reports it.
+    Published<double> zoom{1.0};
     Published<std::optional<MapRoute>> routePreview;
+    // Where the map was last scrolled and zoomed; not published.
+    std::optional<Viewport> savedViewport;
+    // The area whose name field is open.
+    Published<std::optional<std::string>> renamingArea;
+
+    // Sets `zoomRequest` to the command under a fresh id.
+    void requestZoom(ZoomCommand command);
+    // The next zoom step up or down from the magnification, within 0.5 and 2.0.
+    static double step(double magnification, bool up);
+    static std::string_view rawValue(Mode mode);
 };
 
 // Reports whether the network is reachable, on the main loop.

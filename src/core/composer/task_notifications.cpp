@@ -2,21 +2,10 @@
 
 #include <gio/gio.h>
 
+#include "core/atwork/at_work.h"
 #include "core/base/main_loop.h"
 
 namespace vesk {
-namespace {
-
-std::string trimmedLine(std::string line) {
-    auto isBlank = [](char c) { return c == ' ' || c == '\t'; };
-    while (!line.empty() && isBlank(line.front())) line.erase(line.begin());
-    while (!line.empty() && isBlank(line.back())) line.pop_back();
-    while (!line.empty() && line.front() == '.') line.erase(line.begin());
-    while (!line.empty() && line.back() == '.') line.pop_back();
-    return line;
-}
-
-}  // namespace
 
 TaskNotifications& TaskNotifications::shared() {
     static TaskNotifications instance;
@@ -43,26 +32,10 @@ void TaskNotifications::unbind() {
 }
 
 int TaskNotifications::questions(const std::vector<TranscriptItem>& transcript) {
-    int count = 0;
-    for (const auto& item : transcript) {
-        if (const auto* call = item.toolCall(); call && call->name == kQuestionTool) ++count;
-    }
-    return count;
+    return AtWorkModel::questions(transcript);
 }
 
-std::string TaskNotifications::firstLine(const std::optional<std::string>& text) {
-    if (text) {
-        std::size_t start = 0;
-        while (start <= text->size()) {
-            auto end = text->find('\n', start);
-            std::string line = trimmedLine(text->substr(start, end == std::string::npos ? std::string::npos : end - start));
-            if (!line.empty()) return line;
-            if (end == std::string::npos) break;
-            start = end + 1;
-        }
-    }
-    return "the agent exited";
-}
+std::string TaskNotifications::firstLine(const std::optional<std::string>& text) { return AtWorkModel::firstLine(text); }
 
 std::optional<std::string> TaskNotifications::question(const AgentTurn& turn) {
     const ToolCall* last = nullptr;

@@ -7,35 +7,10 @@
 #include <string>
 #include <string_view>
 
+#include "core/base/geometry.h"
 #include "core/browser/browser_model.h"
 
 namespace vesk {
-
-struct Point {
-    double x = 0;
-    double y = 0;
-    bool operator==(const Point&) const = default;
-};
-
-struct Size {
-    double width = 0;
-    double height = 0;
-    bool operator==(const Size&) const = default;
-};
-
-struct Rect {
-    double x = 0;
-    double y = 0;
-    double width = 0;
-    double height = 0;
-    bool operator==(const Rect&) const = default;
-
-    double maxX() const { return x + width; }
-    double maxY() const { return y + height; }
-    // Edges included.
-    bool contains(Point point) const { return point.x >= x && point.x <= maxX() && point.y >= y && point.y <= maxY(); }
-    Rect insetBy(double dx, double dy) const { return {x + dx, y + dy, width - 2 * dx, height - 2 * dy}; }
-};
 
 // Where the plate's window controls and its show/hide-wall toggle sit.
 enum class PlateControls { current, mirrored, tucked };

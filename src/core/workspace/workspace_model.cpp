@@ -17,6 +17,7 @@
 #include "core/projectindex/project_indexer.h"
 #include "core/sessions/project_assembler.h"
 #include "core/tabcomparison/tab_comparison_model.h"
+#include "core/threadsui/thread_announcer.h"
 
 namespace vesk {
 namespace {
@@ -395,9 +396,42 @@ void WorkspaceModel::disconnect(const std::shared_ptr<BrowserModel>& window, con
     }
 }
 
+namespace {
+
+// The composer's view of the workspace's tray.
+class TrayRows : public AtWorkRows {
+public:
+    TrayRows(WorkspaceModel& workspace) : workspace_(workspace), alive_(workspace.lifetime()) {}
+    void refresh() override {
+        if (!alive_.expired()) workspace_.tray().refresh();
+    }
+    std::optional<int> rowIndex(const std::string& threadID) override {
+        return alive_.expired() ? std::nullopt : workspace_.tray().rowIndex(threadID);
+    }
+
+private:
+    WorkspaceModel& workspace_;
+    std::weak_ptr<bool> alive_;
+};
+
+}  // namespace
+
 ComposerModel& WorkspaceModel::composer() {
-    if (!composer_) composer_ = std::make_unique<ComposerModel>(*this, preferences, [] { return vesk::now(); });
+    if (!composer_) {
+        composer_ = std::make_unique<ComposerModel>(*this, preferences, [] { return vesk::now(); });
+        composer_->tray = std::make_shared<TrayRows>(*this);
+    }
     return *composer_;
+}
+
+AtWorkModel& WorkspaceModel::tray() {
+    if (!tray_) {
+        AtWorkModel::Announcer announcer{ThreadAnnouncer::text, ThreadAnnouncer::post};
+        tray_ = std::make_unique<AtWorkModel>(
+            *hub_, [this](const AgentThread& thread) { return destinationName(thread); }, [] { return vesk::now(); },
+            announcer);
+    }
+    return *tray_;
 }
 
 TabComparisonModel& WorkspaceModel::comparisons() {
@@ -708,6 +742,43 @@ const AgentThread* WorkspaceModel::targetThread() const {
 void WorkspaceModel::chooseProject(const std::optional<AgentProject>& project) {
     targetProjectID.set(project ? std::optional(project->path) : std::nullopt);
     targetThreadID.set(std::nullopt);
+}
+
+void WorkspaceModel::clickProject(const AgentProject& project) {
+    bool typed = composer().text.get().find_first_not_of(" \t\r\n\v\f") != std::string::npos;
+    if (typed && !targetThread()) {
+        composer().choose(project);
+        return;
+    }
+    openProject(project);
+}
+
+void WorkspaceModel::openProject(const AgentProject& project) {
+    auto threads = this->threads(project);
+    std::optional<std::string> chosen;
+    const AgentSession* session = project.sessions.empty() ? nullptr : &project.sessions.front();
+    if (!threads.empty() && (!session || threads.front().updatedAt >= session->modifiedAt)) {
+        chosen = threads.front().id;
+    } else if (session) {
+        chosen = hub_->open(*session, project.path);
+    }
+    if (chosen) hub_->selectedThreadID.set(*chosen);
+    if (auto window = composer().browser()) {
+        threadsUI.openFullThread(chosen, project.path, *window);
+        return;
+    }
+    if (!chosen) {
+        newTask(project);
+        return;
+    }
+    continueThread(*chosen);
+    revealThreadsPanel();
+}
+
+void WorkspaceModel::newTask(const AgentProject& project) {
+    targetThreadID.set(std::nullopt);
+    chooseProject(project);
+    composer().choose(project);
 }
 
 void WorkspaceModel::toggleThreadsPanel() {

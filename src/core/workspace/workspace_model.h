@@ -18,6 +18,7 @@
 #include "core/agents/agent_types.h"
 #include "core/agents/anywhere_workspace.h"
 #include "core/areas/project_areas_model.h"
+#include "core/atwork/at_work.h"
 #include "core/base/dates.h"
 #include "core/base/published.h"
 #include "core/browser/browser_model.h"
@@ -144,7 +145,9 @@ public:
     // The tab comparisons, made on first use.
     TabComparisonModel& comparisons();
     ComposerOverlayState composerOverlay;
-    ProjectsScreenState projectsScreen;
+    ProjectsScreenState projectsScreen{&preferences};
+    // The agent tasks at work, made on first use; the one at-work model that announces.
+    AtWorkModel& tray();
 
     // Windows.
     bool threadsPanelWithoutWindow = false;
@@ -190,6 +193,13 @@ public:
     void showThread(const std::string& threadID, bool focusReply);
     void continueThread(const std::string& threadID);
     void chooseProject(const std::optional<AgentProject>& project);
+    // A click on a project: aims a typed task that follows no thread at it, else opens it.
+    void clickProject(const AgentProject& project);
+    // Shows its latest thread or newest session (the full-thread page of the composer's window,
+    // else the threads panel); without either, starts a new task in it.
+    void openProject(const AgentProject& project);
+    // Aims the composer at the project for a new task.
+    void newTask(const AgentProject& project);
     int deleteThreads(std::optional<Date> since);
     std::vector<AgentThread> threads(const AgentProject& project);
     void toggleThreadsPanel();
@@ -238,6 +248,7 @@ private:
     std::vector<sigc::connection> observations_;
     bool applyingProvider_ = false;
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+    std::unique_ptr<AtWorkModel> tray_;
     // Last, so that it goes first.
     std::unique_ptr<ComposerModel> composer_;
     std::shared_ptr<ComparisonPages> comparisonPages_;

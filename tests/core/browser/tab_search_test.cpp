@@ -45,6 +45,11 @@ TEST(TabSearch, FoldsCaseDiacriticsAndWidth) {
     EXPECT_EQ(folding::folded("Café"), U"cafe");
     EXPECT_EQ(folding::folded("ＣＡＦＥ ｔｅａ"), U"cafe tea");
     EXPECT_EQ(folding::folded("ÉCOLE Straße"), U"ecole strasse");
+    auto indexed = folding::foldedWithOrigins("Straße é");
+    EXPECT_EQ(indexed.text, U"strasse e");
+    using Origins = std::vector<std::pair<std::size_t, std::size_t>>;
+    EXPECT_EQ(indexed.origins, (Origins{{0, 1}, {1, 2}, {2, 3}, {3, 4}, {4, 6}, {4, 6}, {6, 7}, {7, 8}, {8, 10}}))
+        << "both letters of the folded ß come from its two bytes";
     std::vector<TabSearchDocument> documents{{"cafe", "Cafe", "", "", "", ""}, {"other", "Tea house", "", "", "", ""}};
     EXPECT_EQ(ranked("café", documents), std::vector<std::string>{"cafe"});
     EXPECT_EQ(ranked("ＣＡＦＥ", documents), std::vector<std::string>{"cafe"});

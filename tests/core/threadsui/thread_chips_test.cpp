@@ -88,7 +88,7 @@ TEST(ThreadChips, NamesStatusesPigmentsAndMonogramsFollowTheThreads) {
     std::vector<AgentThread> threads{thread("A", 10, {turn(AgentTurn::Status::completed, {call("AskUserQuestion")})}),
                                      thread("B", 20, {turn(AgentTurn::Status::running)}), thread("C", 900'000), thread("D", 30, {}, "/work/other")};
     std::set<std::string> busy{"B"};
-    std::vector<AtWorkRow> tray{{"B", "app", AtWorkRow::State::quietFor(12)}};
+    std::vector<AtWorkRow> tray{{.id = "B", .projectName = "app", .state = AtWorkRow::State::quietFor(12)}};
     auto name = [](const AgentThread& t) { return t.projectPath == "/work/app" ? std::string("app") : std::string("other"); };
     auto chips = ThreadChipsBar::chips({threads, busy, tray, name}, std::nullopt, kNow);
     ASSERT_EQ(ids(chips), (std::vector<std::string>{"A", "B", "D"}));

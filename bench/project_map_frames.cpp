@@ -1,0 +1,201 @@
+// Frames of the projects map with 400 projects in 8 areas (8 working): after a new scene and
+// after a 40-point pan, each a measure, allocate, snapshot and render; beside as many
+// Gtk::Labels at the same points in a scrolled Gtk::Fixed. Needs a display (run under xvfb-run).
+
+#include <filesystem>
+#include <string>
+
+#include <benchmark/benchmark.h>
+#include <gtk/gtk.h>
+#include <gtkmm/adjustment.h>
+#include <gtkmm/fixed.h>
+#include <gtkmm/init.h>
+#include <gtkmm/label.h>
+#include <gtkmm/native.h>
+#include <gtkmm/scrolledwindow.h>
+#include <gtkmm/window.h>
+#include <unistd.h>
+
+#include "core/workspace/workspace_model.h"
+#include "ui/design/design_system.h"
+#include "ui/projectmap/project_map_view.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace vesk;
+
+constexpr int kProjects = 400, kAreas = 8, kWidth = 1280, kHeight = 800;
+
+void settle(const std::function<bool()>& done) {
+    for (int i = 0; i < 20000 && !done(); ++i) g_main_context_iteration(nullptr, FALSE);
+}
+
+// One frame: measure, allocate, snapshot and render with the window's renderer.
+void frame(Gtk::Window& window, Gtk::Widget& content) {
+    int minimum = 0, natural = 0, b1 = 0, b2 = 0;
+    content.measure(Gtk::Orientation::VERTICAL, kWidth, minimum, natural, b1, b2);
+    content.size_allocate(Gtk::Allocation(0, 0, kWidth, kHeight), -1);
+    GtkSnapshot* snapshot = gtk_snapshot_new();
+    gtk_widget_snapshot_child(GTK_WIDGET(window.gobj()), GTK_WIDGET(content.gobj()), snapshot);
+    if (GskRenderNode* node = gtk_snapshot_free_to_node(snapshot)) {
+        GskRenderer* renderer = gtk_native_get_renderer(GTK_NATIVE(window.gobj()));
+        graphene_rect_t viewport = GRAPHENE_RECT_INIT(0, 0, kWidth, kHeight);
+        if (GdkTexture* texture = gsk_renderer_render_texture(renderer, node, &viewport)) g_object_unref(texture);
+        gsk_render_node_unref(node);
+    }
+}
+
+struct Fixture {
+    fs::path folder = fs::temp_directory_path() / ("vesk-bench-map-" + std::to_string(getpid()));
+    Preferences preferences{folder / "preferences.json"};
+    std::unique_ptr<WorkspaceModel> workspace;
+    std::unique_ptr<ProjectMapModel> model;
+
+    Fixture() {
+        fs::create_directories(folder);
+        workspace = std::make_unique<WorkspaceModel>(WorkspaceModel::Options{
+            .support = folder / "support",
+            .preferences = &preferences,
+            .home = folder / "home",
+            .runtime = std::make_unique<AgentRuntime>(std::vector<CLIInstallation>{}, std::nullopt,
+                                                      AgentRuntime::Environment{}, folder / "home"),
+            .startsLibrary = false});
+        workspace->areas->attach(*workspace->library);
+        settle([&] { return workspace->areas->isLoaded.get(); });
+        std::vector<AgentProject> projects;
+        std::set<std::string> available;
+        AreasFile file = workspace->areas->file.get();
+        for (int a = 0; a < kAreas; ++a) file.areas.push_back({"area-" + std::to_string(a), "Area " + std::to_string(a), false, a, {}});
+        for (int i = 0; i < kProjects; ++i) {
+            AgentProject p;
+            p.path = "/home/dev/src/project-" + std::to_string(i);
+            p.name = "project-" + std::to_string(i);
+            p.modifiedAt = now() - std::chrono::hours(i);
+            projects.push_back(p);
+            available.insert(p.path);
+            file.areas[i % kAreas].projectIDs.push_back(p.path);
+        }
+        workspace->library->projects.set(projects);
+        workspace->library->availableProjectIDs.set(available);
+        workspace->areas->replace(file);
+        model = std::make_unique<ProjectMapModel>(*workspace, std::make_shared<ScaledTextMeasure>());
+        settle([&] { return model->scene.get().rects.size() == kProjects && !model->isLayingOut(); });
+    }
+    ~Fixture() {
+        model.reset();
+        workspace.reset();
+        fs::remove_all(folder);
+    }
+};
+
+Fixture& fixture() {
+    static Fixture shared;
+    return shared;
+}
+
+// Every node one point right or back: a new scene with the same structure.
+MapScene shifted(const MapScene& scene, int turn) {
+    MapScene next = scene;
+    for (auto& [id, rect] : next.rects) rect.x += turn % 2 == 0 ? 1 : -1;
+    return next;
+}
+
+void MapNewScene(benchmark::State& state) {
+    auto& f = fixture();
+    Gtk::Window window;
+    auto* view = Gtk::make_managed<ProjectMapView>(*f.model, f.workspace->projectsScreen, MapActions{});
+    window.set_default_size(kWidth, kHeight);
+    window.set_child(*view);
+    window.present();
+    settle([&] { return view->get_height() == kHeight; });
+    int turn = 0;
+    for (auto _ : state) {
+        f.model->scene.set(shifted(f.model->scene.get(), turn++));
+        frame(window, *view);
+    }
+    window.unset_child();
+    state.SetLabel("400 projects, 8 areas");
+}
+
+void MapPan(benchmark::State& state) {
+    auto& f = fixture();
+    Gtk::Window window;
+    auto* view = Gtk::make_managed<ProjectMapView>(*f.model, f.workspace->projectsScreen, MapActions{});
+    window.set_default_size(kWidth, kHeight);
+    window.set_child(*view);
+    window.present();
+    settle([&] { return view->get_height() == kHeight; });
+    f.workspace->projectsScreen.requestZoom(ProjectsScreenState::ZoomCommand::to(1.5));
+    settle([] { return false; });
+    int turn = 0;
+    for (auto _ : state) {
+        auto h = view->get_hadjustment();
+        h->set_value(h->get_value() + (turn++ % 2 == 0 ? 40 : -40));
+        frame(window, *view);
+    }
+    window.unset_child();
+    state.SetLabel("400 projects, zoom 1.5");
+}
+
+struct Anchor {
+    Gtk::Window window;
+    Gtk::ScrolledWindow* scroller = Gtk::make_managed<Gtk::ScrolledWindow>();
+    Gtk::Fixed* fixed = Gtk::make_managed<Gtk::Fixed>();
+    std::vector<std::pair<Gtk::Label*, Rect>> labels;
+
+    Anchor() {
+        for (const auto& [id, rect] : fixture().model->scene.get().rects) {
+            auto* label = Gtk::make_managed<Gtk::Label>(fs::path(id).filename().string());
+            fixed->put(*label, rect.x, rect.y);
+            labels.emplace_back(label, rect);
+        }
+        scroller->set_child(*fixed);
+        window.set_default_size(kWidth, kHeight);
+        window.set_child(*scroller);
+        window.present();
+        settle([&] { return scroller->get_height() == kHeight; });
+    }
+};
+
+void LabelsNewScene(benchmark::State& state) {
+    Anchor anchor;
+    int turn = 0;
+    for (auto _ : state) {
+        double dx = turn++ % 2 == 0 ? 1 : 0;
+        for (auto& [label, rect] : anchor.labels) anchor.fixed->move(*label, rect.x + dx, rect.y);
+        frame(anchor.window, *anchor.scroller);
+    }
+    state.SetLabel("400 labels, " + std::to_string(anchor.scroller->get_height()) + " high, fixed " +
+                   std::to_string(anchor.fixed->get_width()));
+    anchor.window.unset_child();
+}
+
+void LabelsPan(benchmark::State& state) {
+    Anchor anchor;
+    int turn = 0;
+    for (auto _ : state) {
+        auto h = anchor.scroller->get_hadjustment();
+        h->set_value(h->get_value() + (turn++ % 2 == 0 ? 40 : -40));
+        frame(anchor.window, *anchor.scroller);
+    }
+    anchor.window.unset_child();
+    state.SetLabel("400 labels");
+}
+
+}  // namespace
+
+BENCHMARK(LabelsNewScene)->Unit(benchmark::kMillisecond);
+BENCHMARK(MapNewScene)->Unit(benchmark::kMillisecond);
+BENCHMARK(LabelsPan)->Unit(benchmark::kMillisecond);
+BENCHMARK(MapPan)->Unit(benchmark::kMillisecond);
+
+int main(int argc, char** argv) {
+    gtk_init();
+    Gtk::init_gtkmm_internals();
+    DesignSystem::shared();
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

@@ -1,0 +1,224 @@
+#include "core/projectmap/hover_card.h"
+
+namespace vesk {
+
+using Kind = HoverCardState::Event::Kind;
+using Source = HoverCardState::Source;
+
+void HoverCardState::close() {
+    card.reset();
+    grace.reset();
+    inCard = false;
+}
+
+bool HoverCardState::handle(const Event& event) {
+    const auto& id = event.id;
+    bool open = card.has_value();
+    switch (event.kind) {
+        case Kind::pointer: {
+            if (!blocks.empty()) return false;
+            bool same = id == pointer;
+            pointer = id;
+            if (inCard) return true;
+            if (!same && spent && spent != id) spent.reset();
+            if (card && card->source == Source::hover) {
+                if (id == card->id) grace.reset();
+                else if (!grace) grace = timer(card->id);
+            }
+            if (same) return true;
+            dwell.reset();
+            bool cardForID = card && card->id == id;
+            bool keyboardCard = card && card->source == Source::keyboard;
+            if (id && spent != id && !cardForID && !keyboardCard) dwell = timer(*id);
+            return true;
+        }
+        case Kind::cardHover: {
+            if (!card || card->id != id) return false;
+            inCard = event.flag;
+            if (inCard) {
+                grace.reset();
+                dwell.reset();
+                return true;
+            }
+            if (card->source == Source::keyboard || pointer == card->id) return true;
+            if (!grace) grace = timer(card->id);
+            if (pointer && spent != pointer) dwell = timer(*pointer);
+            return true;
+        }
+        case Kind::dwellFired: {
+            if (!dwell || dwell->ticket != event.ticket) return false;
+            Timer fired = *dwell;
+            dwell.reset();
+            bool keyboardCard = card && card->source == Source::keyboard;
+            if (!blocks.empty() || pointer != fired.id || spent == fired.id || (card && card->id == fired.id) || keyboardCard)
+                return false;
+            card = Card{fired.id, Source::hover};
+            inCard = false;
+            grace.reset();
+            return true;
+        }
+        case Kind::graceFired: {
+            if (!grace || grace->ticket != event.ticket) return false;
+            Timer fired = *grace;
+            grace.reset();
+            if (card && card->source == Source::hover && card->id == fired.id && !inCard && pointer != fired.id) {
+                close();
+                return true;
+            }
+            return false;
+        }
+        case Kind::toggle:
+            if (!id || !blocks.empty()) return false;
+            if (card && card->id == *id) {
+                close();
+                dwell.reset();
+                spent = pointer;
+                return true;
+            }
+            dwell.reset();
+            inCard = false;
+            grace.reset();
+            card = Card{*id, Source::keyboard};
+            return true;
+        case Kind::focus:
+            if (!card || card->source != Source::keyboard || (id && *id == card->id)) return false;
+            close();
+            return true;
+        case Kind::used:
+            close();
+            dwell.reset();
+            spent = id ? id : pointer;
+            return open;
+        case Kind::dismissed:
+            if (!card || card->id != id) return false;
+            close();
+            dwell.reset();
+            spent = id;
+            return true;
+        case Kind::block:
+            if (event.flag) {
+                bool added = blocks.insert(event.block).second;
+                close();
+                dwell.reset();
+                pointer.reset();
+                spent.reset();
+                return added;
+            }
+            return blocks.erase(event.block) > 0;
+        case Kind::escape:
+            dwell.reset();
+            if (!card) return false;
+            close();
+            spent = pointer;
+            return true;
+        case Kind::reset:
+            close();
+            dwell.reset();
+            pointer.reset();
+            spent.reset();
+            return open;
+        case Kind::pointerLeft:
+            dwell.reset();
+            pointer.reset();
+            if (card && card->source == Source::hover && !inCard) close();
+            return true;
+        case Kind::clear:
+            close();
+            dwell.reset();
+            pointer.reset();
+            return open;
+    }
+    return false;
+}
+
+HoverCardController::HoverCardController() = default;
+HoverCardController::~HoverCardController() = default;
+
+bool HoverCardController::send(const Event& event) {
+    switch (event.kind) {
+        case Kind::block:
+            if (event.flag) lastPointer_.reset();
+            break;
+        case Kind::reset:
+        case Kind::pointerLeft:
+        case Kind::clear: lastPointer_.reset(); break;
+        case Kind::escape:
+            if (dismissal_ && dismissal_->second && dismissal_->second == currentEvent()) {
+                dismissal_.reset();
+                return true;
+            }
+            break;
+        case Kind::toggle:
+            if (dismissal_ && dismissal_->first == event.id && dismissal_->second && dismissal_->second == currentEvent()) {
+                dismissal_.reset();
+                return true;
+            }
+            break;
+        case Kind::dismissed:
+            if (state_.card && state_.card->id == event.id) dismissal_ = std::make_pair(*event.id, currentEvent());
+            break;
+        default: break;
+    }
+    bool changed = state_.handle(event);
+    sync();
+    return changed;
+}
+
+void HoverCardController::pointerMoved(std::optional<Point> point) {
+    lastPointer_ = point;
+    state_.handle({Kind::pointer, point ? projectAt(*point) : std::nullopt});
+    sync();
+}
+
+void HoverCardController::forgetPointer() {
+    lastPointer_.reset();
+    state_.dwell.reset();
+    state_.pointer.reset();
+    if (state_.card && state_.card->source == HoverCardState::Source::hover && !state_.inCard) {
+        state_.card.reset();
+        state_.grace.reset();
+    }
+}
+
+void HoverCardController::layoutChanged() {
+    if (!lastPointer_ || projectAt(*lastPointer_) == state_.pointer) return;
+    forgetPointer();
+    sync();
+}
+
+void HoverCardController::dwellAction(int ticket) {
+    if (lastPointer_ && state_.dwell && projectAt(*lastPointer_) != std::optional(state_.dwell->id)) {
+        forgetPointer();
+        sync();
+        return;
+    }
+    state_.handle({Kind::dwellFired, std::nullopt, false, ticket});
+    sync();
+}
+
+void HoverCardController::sync() {
+    card.set(state_.card);
+    std::weak_ptr<bool> alive = alive_;
+    std::optional<int> dwell = state_.dwell ? std::optional(state_.dwell->ticket) : std::nullopt;
+    if (dwell != scheduledDwell_) {
+        dwellTimer_.cancel();
+        scheduledDwell_ = dwell;
+        if (dwell)
+            dwellTimer_.once(kDwell, [this, alive, ticket = *dwell] {
+                if (!alive.expired()) dwellAction(ticket);
+            });
+    }
+    std::optional<int> grace = state_.grace ? std::optional(state_.grace->ticket) : std::nullopt;
+    if (grace != scheduledGrace_) {
+        graceTimer_.cancel();
+        scheduledGrace_ = grace;
+        if (grace)
+            graceTimer_.once(kGrace, [this, alive, ticket = *grace] {
+                if (alive.expired()) return;
+                state_.handle({Kind::graceFired, std::nullopt, false, ticket});
+                sync();
+            });
+    }
+}
+
+}  // namespace vesk

@@ -1,0 +1,125 @@
+#pragma once
+// The layout of the projects map: area frames on a canvas, project nodes packed inside them or
+// returned to their stored places, the strip of just-added projects, and the free field of a map
+// without areas. Pure and deterministic; points, origin top-left, y downward.
+
+#include <map>
+#include <optional>
+#include <set>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "core/areas/areas_file.h"
+#include "core/base/geometry.h"
+
+namespace vesk {
+
+// Size class of a node, brightest first.
+enum class MapTier { lit, card, label };
+
+struct MapNodeSpec {
+    std::string id;
+    MapTier tier = MapTier::label;
+    Size size;
+    // An agent works on the project: the node keeps the activity band above it free.
+    bool working = false;
+    bool operator==(const MapNodeSpec&) const = default;
+};
+
+struct MapAreaSpec {
+    std::string id;
+    double nameWidth = 0;
+    // Ordered by tier, then by project order.
+    std::vector<MapNodeSpec> nodes;
+    bool operator==(const MapAreaSpec&) const = default;
+};
+
+using MapRects = std::map<std::string, Rect>;
+
+struct ProjectMapLayout {
+    static constexpr double litHeight = 52;
+    static constexpr double cardHeight = 30;
+    static constexpr double labelHeight = 18;
+    static constexpr double activityZone = 26;
+    static constexpr Size baseCanvas{960, 552};
+    static constexpr double streetX = 20;
+    static constexpr double streetY = 14;
+    static constexpr double gaps[] = {22, 28, 18, 26, 20, 30, 24};
+    static constexpr double moreRowHeight = 24;
+    // Stored geometry beyond this, negative or not finite counts as not stored.
+    static constexpr double kLargestStored = 20000;
+
+    struct Result {
+        Size canvas;
+        MapRects frames;
+        MapRects rects;
+        // Positions to store for the nodes placed afresh.
+        std::map<std::string, AreasFile::Position> positions;
+        bool freshFrames = true;
+        std::optional<Rect> justAdded;
+        // Labels left out, per area that could not show all.
+        std::map<std::string, int> hidden;
+        bool operator==(const Result&) const = default;
+    };
+
+    // A map with areas: canvas, frames (stored when they still fit), nodes and the just-added strip.
+    static Result layout(const std::vector<MapAreaSpec>& areas, const AreasFile& stored,
+                         const std::vector<MapNodeSpec>& justAdded);
+    static MapRects frames(const std::vector<MapAreaSpec>& areas, Size canvas,
+                           const std::map<std::string, double>& extraWidth);
+    static std::vector<int> rowCounts(int count);
+    static double minimumWidth(const MapAreaSpec& area);
+    static double weight(const MapAreaSpec& area);
+    // Splits the total in proportion to the weights, never under the minimums.
+    static std::vector<double> distribute(double total, const std::vector<double>& weights,
+                                          const std::vector<double>& minimums);
+
+    // Packing one area from scratch; none when no tidy packing fits.
+    static std::optional<MapRects> packArea(const MapAreaSpec& area, Rect frame);
+    struct Fallback {
+        MapRects nodes;
+        int hidden = 0;
+    };
+    static Fallback fallbackPack(const MapAreaSpec& area, Rect frame);
+    static MapRects placeCluster(Rect frame, const std::vector<MapNodeSpec>& nodes, double lead, double across);
+    static std::optional<MapRects> packLabels(std::vector<Rect> occupied, Rect frame,
+                                              const std::vector<MapNodeSpec>& labels, int seed, double topClear,
+                                              double bottom);
+    struct Around {
+        MapRects placed;
+        std::vector<MapNodeSpec> left;
+    };
+    static Around packAround(std::vector<Rect> occupied, Rect box, const std::vector<MapNodeSpec>& labels,
+                             Point center, double gap, double pitch, double topClear);
+    // The free horizontal runs of one label row, left to right.
+    static std::vector<std::pair<double, double>> runs(double y, const std::vector<Rect>& occupied, double left,
+                                                       double right, double vertical, double side);
+    // Where a node of that size starts the first row of a cluster.
+    static Rect clusterSlot(Rect frame, Size size);
+    // The FNV-1a hash of the area id modulo 97.
+    static int seed(const std::string& areaID);
+    // Where the area's name label is drawn.
+    static Rect nameBox(Rect frame, double nameWidth);
+
+    // One area's nodes at their stored places where they are free, the others nearest a target.
+    struct Placed {
+        MapRects nodes;
+        std::set<std::string> fresh;
+        int hidden = 0;
+    };
+    static Placed placeArea(const MapAreaSpec& area, Rect frame,
+                            const std::map<std::string, AreasFile::Position>& stored);
+
+    // A map without areas: lit nodes in the centre, cards above and below, labels around.
+    struct Field {
+        Size canvas;
+        MapRects nodes;
+    };
+    static Field field(const std::vector<MapNodeSpec>& nodes, double width, double minHeight);
+
+    // A stored frame or canvas that can be trusted.
+    static std::optional<Rect> usable(const AreasFile::Frame& frame);
+};
+
+}  // namespace vesk

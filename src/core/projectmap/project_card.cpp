@@ -1,0 +1,47 @@
+#include "core/projectmap/project_card.h"
+
+#include <algorithm>
+
+#include "core/projectmap/project_map_model.h"
+
+namespace vesk {
+
+namespace {
+
+std::string lower(std::string text) {
+    std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    return text;
+}
+
+}  // namespace
+
+std::vector<ProjectCard::Item> ProjectCard::recentItems(const std::vector<AgentThread>& threads, const AgentProject& project,
+                                                        Date now) {
+    std::vector<std::pair<Date, Item>> items;
+    for (std::size_t i = 0; i < threads.size() && i < 3; ++i) {
+        const AgentThread& thread = threads[i];
+        Item::Tone tone = Item::Tone::quiet;
+        if (!thread.turns.empty()) {
+            switch (thread.turns.back().status) {
+                case AgentTurn::Status::running: tone = Item::Tone::working; break;
+                case AgentTurn::Status::completed: tone = Item::Tone::ok; break;
+                case AgentTurn::Status::failed: tone = Item::Tone::bad; break;
+                default: break;
+            }
+        }
+        items.push_back({thread.updatedAt, {thread.title, ProjectAge::shortForm(thread.updatedAt, now), tone}});
+    }
+    for (std::size_t i = 0; i < project.sessions.size() && i < 3; ++i) {
+        const AgentSession& session = project.sessions[i];
+        bool own = std::any_of(threads.begin(), threads.end(), [&](const AgentThread& thread) {
+            return thread.provider == session.provider && thread.cliSessionID && lower(*thread.cliSessionID) == lower(session.sessionID);
+        });
+        if (!own) items.push_back({session.modifiedAt, {session.title, ProjectAge::shortForm(session.modifiedAt, now)}});
+    }
+    std::stable_sort(items.begin(), items.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
+    std::vector<Item> result;
+    for (std::size_t i = 0; i < items.size() && i < 3; ++i) result.push_back(items[i].second);
+    return result;
+}
+
+}  // namespace vesk

@@ -1,0 +1,746 @@
+#include "ui/projectmap/project_map_view.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+
+#include <glibmm/main.h>
+#include <gtkmm/adjustment.h>
+#include <gtkmm/button.h>
+#include <gtkmm/eventcontrollerscroll.h>
+#include <gtkmm/gestureclick.h>
+#include <gtkmm/gesturedrag.h>
+#include <gtkmm/gesturezoom.h>
+#include <gtkmm/eventcontrollermotion.h>
+#include <gtkmm/popover.h>
+#include <gtkmm/popovermenu.h>
+#include <gtkmm/snapshot.h>
+
+#include "core/projectmap/project_card.h"
+#include "core/workspace/workspace_model.h"
+#include "ui/design/accessibility.h"
+#include "ui/design/children.h"
+#include "ui/design/design_system.h"
+#include "ui/design/text_scale.h"
+#include "ui/design/vesk_color.h"
+#include "ui/design/window_root.h"
+
+namespace vesk {
+
+namespace {
+
+double monotonicSeconds() { return static_cast<double>(g_get_monotonic_time()) / 1e6; }
+
+std::string escaped(const std::string& text) { return Glib::Markup::escape_text(text); }
+
+// The name with its find marks in bold; marks are byte ranges of the name.
+std::string markedName(const std::string& name, const std::vector<MapSearch::Range>& marks) {
+    std::string out;
+    std::size_t at = 0;
+    for (const auto& mark : marks) {
+        if (mark.location < at || mark.end() > name.size()) continue;
+        out += escaped(name.substr(at, mark.location - at));
+        out += "<b>" + escaped(name.substr(mark.location, mark.length)) + "</b>";
+        at = mark.end();
+    }
+    return out + escaped(name.substr(at));
+}
+
+std::string styles() {
+    return R"(
+.vesk-map-node { padding: 0 6px; min-height: 0; min-width: 0; border-radius: 9px; background: @vesk_paperRaised;
+  color: @vesk_ink; border: 1px solid @vesk_line2; font-size: 13px; box-shadow: none; }
+.vesk-map-node.label { background: transparent; border-color: transparent; border-radius: 4px; color: @vesk_mapLabel;
+  font-size: 11.5px; padding: 0 3px; }
+.vesk-map-node.lit { border-radius: 12px; border-color: @vesk_brass; font-size: 14px; }
+.vesk-map-node.match { background: alpha(@vesk_focus, 0.12); }
+.vesk-map-node.current { border-color: @vesk_focus; }
+.vesk-map-node.focused { outline: 2px solid @vesk_focus; outline-offset: 2px; }
+.vesk-map-node label.status { font-size: 11.5px; color: @vesk_ink2; }
+.vesk-map-card { margin: 4px; }
+.vesk-map-card .name { font-weight: 600; font-size: 14px; }
+.vesk-map-card .folder, .vesk-map-card .age { font-family: monospace; font-size: 10.5px; color: @vesk_ink3; }
+.vesk-map-area-name { font-style: italic; font-size: 14px; color: @vesk_ink2; }
+.vesk-map-area-name.focused { outline: 2px solid @vesk_focus; outline-offset: 2px; }
+)";
+}
+
+}  // namespace
+
+double ScaledTextMeasure::width(std::string_view text, MapFont font) {
+    std::string line(text);
+    switch (font) {
+        case MapFont::label: return vesk_text_scale::width(line, vesk_text_scale::pt(11.5), Pango::Weight::NORMAL);
+        case MapFont::cardName: return vesk_text_scale::width(line, vesk_text_scale::pt(13), Pango::Weight::SEMIBOLD);
+        case MapFont::litName: return vesk_text_scale::width(line, vesk_text_scale::pt(14), Pango::Weight::SEMIBOLD);
+        case MapFont::areaName: return vesk_text_scale::width(line, vesk_text_scale::pt(14), Pango::Weight::NORMAL);
+        case MapFont::small: return vesk_text_scale::width(line, vesk_text_scale::pt(11), Pango::Weight::NORMAL);
+        case MapFont::status: return vesk_text_scale::width(line, vesk_text_scale::pt(11.5), Pango::Weight::MEDIUM);
+    }
+    return 0;
+}
+
+// The document: washes drawn, names and nodes as children, scaled by the zoom.
+class MapContent : public Gtk::Widget {
+public:
+    MapContent(ProjectMapView& view, ProjectMapModel& model, MapActions actions)
+        : view_(view), model_(model), actions_(std::move(actions)) {
+        set_overflow(Gtk::Overflow::HIDDEN);
+        gtk_widget_set_cursor_from_name(gobj(), "grab");
+        auto later = [this] { sync(); };
+        observations_.push_back(model_.scene.observe(later));
+        observations_.push_back(model_.nodes.observe(later));
+        observations_.push_back(model_.drag.observe([this] { queue_allocate(); queue_draw(); }));
+        observations_.push_back(model_.landing.observe([this] { queue_allocate(); }));
+        installDrag();
+        installMotion();
+        sync();
+        children::releaseOnDestroy(*this, [this] { release(); });
+    }
+    ~MapContent() override { release(); }
+
+    // Lets go of the children and the models; safe to call twice.
+    void release() {
+        for (auto& c : observations_) c.disconnect();
+        alive_ = std::make_shared<bool>(true);
+        removeEscape();
+        hideCard();
+        for (auto& [id, button] : nodes_) button->unparent();
+        nodes_.clear();
+        dressed_.clear();
+        for (auto& [id, label] : names_) label->unparent();
+        names_.clear();
+    }
+
+    Size document() const {
+        const Size& canvas = model_.scene.get().canvas;
+        return {canvas.width + MapDocument::leading * 2, canvas.height + MapDocument::top * 2};
+    }
+    // Where the document starts inside the widget: centred when smaller than the view.
+    Point offset() const {
+        Size doc = document();
+        double zoom = view_.zoom_;
+        return {std::max(0.0, (get_width() - doc.width * zoom) / 2), std::max(0.0, (get_height() - doc.height * zoom) / 2)};
+    }
+    Point toDocument(double x, double y) const {
+        Point o = offset();
+        return {(x - o.x) / view_.zoom_, (y - o.y) / view_.zoom_};
+    }
+    static Point toMap(Point document) { return {document.x - MapDocument::leading, document.y - MapDocument::top}; }
+
+    void setMatches(std::optional<std::map<std::string, MapSearch::Match>> matches, std::optional<std::string> current) {
+        matches_ = std::move(matches);
+        current_ = std::move(current);
+        sync();
+    }
+    void setFocus(std::optional<std::string> project, std::optional<std::string> area) {
+        focusedProject_ = std::move(project);
+        focusedArea_ = std::move(area);
+        sync();
+    }
+    Gtk::Widget* node(const std::string& id) const {
+        auto found = nodes_.find(id);
+        return found == nodes_.end() ? nullptr : found->second.get();
+    }
+
+protected:
+    Gtk::SizeRequestMode get_request_mode_vfunc() const override { return Gtk::SizeRequestMode::CONSTANT_SIZE; }
+    void measure_vfunc(Gtk::Orientation orientation, int, int& minimum, int& natural, int& minimumBaseline,
+                       int& naturalBaseline) const override {
+        Size doc = document();
+        double length = orientation == Gtk::Orientation::HORIZONTAL ? doc.width : doc.height;
+        minimum = natural = static_cast<int>(std::ceil(length * view_.zoom_));
+        minimumBaseline = naturalBaseline = -1;
+    }
+
+    void size_allocate_vfunc(int, int, int) override {
+        Point o = offset();
+        double zoom = view_.zoom_;
+        const MapScene& scene = model_.scene.get();
+        const auto& drag = model_.drag.get();
+        const auto& landing = model_.landing.get();
+        auto place = [&](Gtk::Widget& child, Rect rect) {
+            int w = 0, h = 0, ignored = 0;
+            child.measure(Gtk::Orientation::HORIZONTAL, -1, w, ignored, ignored, ignored);
+            child.measure(Gtk::Orientation::VERTICAL, -1, h, ignored, ignored, ignored);
+            auto* transform = gsk_transform_translate(
+                nullptr, new graphene_point_t{static_cast<float>(o.x + (rect.x + MapDocument::leading) * zoom),
+                                              static_cast<float>(o.y + (rect.y + MapDocument::top) * zoom)});
+            transform = gsk_transform_scale(transform, static_cast<float>(zoom), static_cast<float>(zoom));
+            gtk_widget_allocate(child.gobj(), std::max(w, static_cast<int>(rect.width)),
+                                std::max(h, static_cast<int>(rect.height)), -1, transform);
+        };
+        for (auto& [id, button] : nodes_) {
+            auto found = scene.rects.find(id);
+            if (found == scene.rects.end()) continue;
+            Rect rect = drag && drag->id == id ? drag->current() : landing && landing->id == id ? landing->rect : found->second;
+            place(*button, rect);
+        }
+        for (const auto& area : scene.areas) {
+            auto found = names_.find(area.id);
+            if (found != names_.end()) place(*found->second, ProjectMapLayout::nameBox(area.frame, area.nameWidth));
+        }
+    }
+
+    void snapshot_vfunc(const Glib::RefPtr<Gtk::Snapshot>& snapshot) override {
+        Point o = offset();
+        double zoom = view_.zoom_;
+        VeskAppearance appearance = VeskWindowRoot::appearanceOf(*this);
+        const MapScene& scene = model_.scene.get();
+        // Document rectangles in widget points.
+        auto place = [&](const Rect& r) {
+            return GRAPHENE_RECT_INIT(static_cast<float>(o.x + (r.x + MapDocument::leading) * zoom),
+                                      static_cast<float>(o.y + (r.y + MapDocument::top) * zoom),
+                                      static_cast<float>(r.width * zoom), static_cast<float>(r.height * zoom));
+        };
+        const auto& washes = VeskColor::washes();
+        for (const auto& area : scene.areas) {
+            const VeskColor& wash = washes[static_cast<std::size_t>(std::max<std::int64_t>(area.washIndex, 0)) % washes.size()];
+            graphene_rect_t bounds = place(area.frame);
+            graphene_point_t centre = GRAPHENE_POINT_INIT(bounds.origin.x + bounds.size.width / 2,
+                                                          bounds.origin.y + bounds.size.height / 2);
+            float radius = std::hypot(bounds.size.width, bounds.size.height) / 2;
+            std::vector<GskColorStop> stops;
+            for (const auto& stop : VeskColor::washStops(wash, appearance.dark)) {
+                GdkRGBA colour{static_cast<float>(stop.color.red), static_cast<float>(stop.color.green),
+                               static_cast<float>(stop.color.blue), static_cast<float>(stop.color.alpha)};
+                stops.push_back({static_cast<float>(stop.location), colour});
+            }
+            gtk_snapshot_append_radial_gradient(snapshot->gobj(), &bounds, &centre, radius, radius, 0, 1, stops.data(),
+                                                stops.size());
+        }
+        if (const auto& drag = model_.drag.get(); drag && drag->slot) {
+            graphene_rect_t bounds = place(drag->slot->insetBy(-2, -2));
+            auto cairo = snapshot->append_cairo(&bounds);
+            VeskRGBA focus = VeskColor{VeskColor::Token::focus}.resolved(appearance);
+            cairo->set_source_rgba(focus.red, focus.green, focus.blue, 0.8);
+            cairo->set_line_width(1.5 * zoom);
+            std::vector<double> dashes{2 * zoom, 5 * zoom};
+            cairo->set_dash(dashes, 0);
+            graphene_rect_t slot = place(*drag->slot);
+            cairo->rectangle(slot.origin.x, slot.origin.y, slot.size.width, slot.size.height);
+            cairo->stroke();
+        }
+        for (Gtk::Widget* child = get_first_child(); child; child = child->get_next_sibling()) snapshot_child(*child, snapshot);
+    }
+
+private:
+    // Children follow the scene: one heading per area, one button per placed node, in reading order.
+    void sync() {
+        const MapScene& scene = model_.scene.get();
+        const auto& all = model_.nodes.get();
+        for (auto it = nodes_.begin(); it != nodes_.end();) {
+            if (scene.rects.contains(it->first) && all.contains(it->first)) {
+                ++it;
+                continue;
+            }
+            it->second->unparent();
+            dressed_.erase(it->first);
+            it = nodes_.erase(it);
+        }
+        std::set<std::string> areaIDs;
+        for (const auto& area : scene.areas) areaIDs.insert(area.id);
+        for (auto it = names_.begin(); it != names_.end();) {
+            if (areaIDs.contains(it->first)) {
+                ++it;
+                continue;
+            }
+            it->second->unparent();
+            it = names_.erase(it);
+        }
+        for (const auto& area : scene.areas) {
+            auto& label = names_[area.id];
+            if (!label) {
+                // A heading: the role can only be given at construction.
+                label = Glib::wrap(GTK_LABEL(g_object_new(GTK_TYPE_LABEL, "accessible-role", GTK_ACCESSIBLE_ROLE_HEADING, nullptr)));
+                label->add_css_class("vesk-map-area-name");
+                label->set_xalign(0);
+                label->set_parent(*this);
+            }
+            label->set_text(area.name + "  " + std::to_string(area.count));
+            accessibility::label(*label, area.name + ", area, " + std::to_string(area.count) +
+                                             (area.count == 1 ? " project" : " projects"));
+            if (focusedArea_ == area.id) label->add_css_class("focused");
+            else label->remove_css_class("focused");
+        }
+        Date now = vesk::now();
+        for (const auto& [id, rect] : scene.rects) {
+            auto found = all.find(id);
+            if (found == all.end()) continue;
+            const ProjectNode& node = found->second;
+            auto& button = nodes_[id];
+            if (!button) button = makeNode(id);
+            dress(*button, node, now);
+        }
+        auto ranks = ProjectMapModel::accessibilityRank(
+            model_.readingOrder.get(),
+            [&](const std::string& id) -> std::optional<std::string> {
+                auto found = all.find(id);
+                return found == all.end() ? std::nullopt : found->second.areaID;
+            },
+            [&] {
+                std::vector<std::string> ids;
+                for (const auto& area : scene.areas) ids.push_back(area.id);
+                return ids;
+            }());
+        std::vector<std::pair<int, Gtk::Widget*>> ordered;
+        for (auto& [id, label] : names_) ordered.emplace_back(ranks.contains("area:" + id) ? ranks["area:" + id] : 0, label);
+        for (auto& [id, button] : nodes_) ordered.emplace_back(ranks.contains(id) ? ranks[id] : 0, button.get());
+        std::stable_sort(ordered.begin(), ordered.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
+        Gtk::Widget* previous = nullptr;
+        for (auto& [rank, widget] : ordered) {
+            Gtk::Widget* expected = previous ? previous->get_next_sibling() : get_first_child();
+            if (expected != widget) gtk_widget_insert_after(widget->gobj(), gobj(), previous ? previous->gobj() : nullptr);
+            previous = widget;
+        }
+        // A new size of the document needs a new measure; new places only a new allocation.
+        if (document() != measuredDocument_) {
+            measuredDocument_ = document();
+            queue_resize();
+        } else {
+            queue_allocate();
+        }
+    }
+
+    std::unique_ptr<Gtk::Button> makeNode(const std::string& id) {
+        auto button = std::make_unique<Gtk::Button>();
+        button->add_css_class("vesk-map-node");
+        button->set_focus_on_click(false);
+        auto* box = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::VERTICAL);
+        box->set_valign(Gtk::Align::CENTER);
+        auto* name = Gtk::make_managed<Gtk::Label>();
+        name->set_xalign(0);
+        name->set_ellipsize(Pango::EllipsizeMode::END);
+        auto* status = Gtk::make_managed<Gtk::Label>();
+        status->add_css_class("status");
+        status->set_xalign(0);
+        box->append(*name);
+        box->append(*status);
+        button->set_child(*box);
+        std::weak_ptr<bool> alive = alive_;
+        button->signal_clicked().connect([this, alive, id] {
+            if (!alive.expired() && actions_.click && !dragging_) actions_.click(id);
+        });
+        auto secondary = Gtk::GestureClick::create();
+        secondary->set_button(GDK_BUTTON_SECONDARY);
+        secondary->signal_pressed().connect([this, alive, id, raw = button.get()](int, double x, double y) {
+            if (alive.expired() || !actions_.menu) return;
+            if (auto menu = actions_.menu(id)) popUp(*raw, menu, x, y);
+        });
+        button->add_controller(secondary);
+        button->set_parent(*this);
+        return button;
+    }
+
+    void popUp(Gtk::Widget& anchor, const Glib::RefPtr<Gio::MenuModel>& menu, double x, double y) {
+        auto* popover = new Gtk::PopoverMenu(menu);
+        popover->set_parent(anchor);
+        popover->set_has_arrow(false);
+        popover->set_pointing_to(Gdk::Rectangle(static_cast<int>(x), static_cast<int>(y), 1, 1));
+        popover->signal_closed().connect([popover] {
+            Glib::signal_idle().connect_once([popover] {
+                popover->unparent();
+                delete popover;
+            });
+        });
+        popover->popup();
+    }
+
+    void dress(Gtk::Button& button, const ProjectNode& node, Date now) {
+        bool matched = matches_ && matches_->contains(node.id);
+        std::vector<MapSearch::Range> marks = matched ? matches_->at(node.id).marks : std::vector<MapSearch::Range>{};
+        std::string text = markedName(node.name, marks);
+        if (node.tier == MapTier::card && !node.age.empty()) text += "  <small>" + escaped(node.age) + "</small>";
+        std::string line = node.tier == MapTier::lit ? ProjectMapModel::status(node.live, now) : "";
+        std::string spoken = ProjectMapModel::accessibility(node, now);
+        std::string key = text + "\n" + line + "\n" + spoken + "\n" + std::to_string(static_cast<int>(node.tier)) +
+                          (matched ? "m" : "") + (current_ == node.id ? "c" : "") + (focusedProject_ == node.id ? "f" : "");
+        auto& last = dressed_[node.id];
+        if (last == key) return;
+        last = key;
+        for (const char* tier : {"lit", "card", "label"}) button.remove_css_class(tier);
+        button.add_css_class(node.tier == MapTier::lit ? "lit" : node.tier == MapTier::card ? "card" : "label");
+        if (matched) button.add_css_class("match");
+        else button.remove_css_class("match");
+        if (current_ == node.id) button.add_css_class("current");
+        else button.remove_css_class("current");
+        if (focusedProject_ == node.id) button.add_css_class("focused");
+        else button.remove_css_class("focused");
+        auto* box = dynamic_cast<Gtk::Box*>(button.get_child());
+        auto* name = dynamic_cast<Gtk::Label*>(box->get_first_child());
+        auto* status = dynamic_cast<Gtk::Label*>(name->get_next_sibling());
+        name->set_markup(text);
+        status->set_text(line);
+        status->set_visible(!line.empty());
+        accessibility::label(button, spoken);
+    }
+
+    // One drag gesture: over a node it moves the node, elsewhere it pans the map.
+    void installDrag() {
+        auto gesture = Gtk::GestureDrag::create();
+        gesture->set_button(GDK_BUTTON_PRIMARY);
+        gesture->set_propagation_phase(Gtk::PropagationPhase::CAPTURE);
+        std::weak_ptr<bool> alive = alive_;
+        gesture->signal_drag_begin().connect([this, alive](double x, double y) {
+            if (alive.expired()) return;
+            dragging_ = false;
+            start_ = {x, y};
+            grabbed_ = model_.project(toMap(toDocument(x, y)));
+            panFrom_ = {view_.get_hadjustment()->get_value(), view_.get_vadjustment()->get_value()};
+            if (!grabbed_ && actions_.pressMap) actions_.pressMap();
+        });
+        gesture->signal_drag_update().connect([this, alive, raw = gesture.get()](double dx, double dy) {
+            if (alive.expired()) return;
+            if (!dragging_ && std::hypot(dx, dy) < 4) return;
+            if (!dragging_) {
+                dragging_ = true;
+                raw->set_state(Gtk::EventSequenceState::CLAIMED);
+                if (grabbed_) installEscape();
+                gtk_widget_set_cursor_from_name(gobj(), "grabbing");
+            }
+            if (grabbed_) {
+                if (actions_.dragChanged) actions_.dragChanged(*grabbed_, toDocument(start_.x + dx, start_.y + dy));
+            } else {
+                view_.get_hadjustment()->set_value(panFrom_.x - dx);
+                view_.get_vadjustment()->set_value(panFrom_.y - dy);
+                view_.touched();
+            }
+        });
+        gesture->signal_drag_end().connect([this, alive](double, double) {
+            if (alive.expired()) return;
+            bool wasDragging = dragging_;
+            removeEscape();
+            gtk_widget_set_cursor_from_name(gobj(), "grab");
+            if (wasDragging && grabbed_ && actions_.dragEnded) actions_.dragEnded(*grabbed_);
+            grabbed_.reset();
+            // The button's click arrives after the gesture; a drag is no click.
+            Glib::signal_idle().connect_once([this, alive] {
+                if (!alive.expired()) dragging_ = false;
+            });
+        });
+        add_controller(gesture);
+    }
+
+    void installMotion() {
+        auto motion = Gtk::EventControllerMotion::create();
+        std::weak_ptr<bool> alive = alive_;
+        motion->signal_motion().connect([this, alive](double x, double y) {
+            if (!alive.expired() && actions_.pointer) actions_.pointer(toDocument(x, y));
+        });
+        motion->signal_leave().connect([this, alive] {
+            if (!alive.expired() && actions_.pointer) actions_.pointer(std::nullopt);
+        });
+        add_controller(motion);
+    }
+
+public:
+    // The project's card beside its node: name, folder, recent work and two actions. It takes no
+    // focus and does not close by itself, so keys stay with the map.
+    void showCard(std::optional<std::string> id) {
+        if (id == cardID_) return;
+        hideCard();
+        if (!id || !nodes_.contains(*id) || !model_.nodes.get().contains(*id)) return;
+        const ProjectNode& node = model_.nodes.get().at(*id);
+        if (node.tier == MapTier::label) return;
+        cardID_ = id;
+        card_ = new Gtk::Popover();
+        card_->set_autohide(false);
+        card_->set_can_focus(false);
+        card_->set_position(Gtk::PositionType::BOTTOM);
+        card_->set_child(*cardContent(node));
+        card_->set_parent(*nodes_.at(*id));
+        auto hover = Gtk::EventControllerMotion::create();
+        std::weak_ptr<bool> alive = alive_;
+        std::string project = *id;
+        hover->signal_enter().connect([this, alive, project](double, double) {
+            if (!alive.expired() && actions_.cardHover) actions_.cardHover(project, true);
+        });
+        hover->signal_leave().connect([this, alive, project] {
+            if (!alive.expired() && actions_.cardHover) actions_.cardHover(project, false);
+        });
+        card_->add_controller(hover);
+        card_->signal_closed().connect([this, alive, project] {
+            if (!alive.expired() && cardID_ == project && actions_.cardDismissed) actions_.cardDismissed(project);
+        });
+        card_->popup();
+    }
+    void hideCard() {
+        if (!card_) return;
+        Gtk::Popover* closing = card_;
+        card_ = nullptr;
+        cardID_.reset();
+        closing->popdown();
+        closing->unparent();
+        delete closing;
+    }
+    Gtk::Widget* card() const { return card_; }
+
+private:
+    Gtk::Widget* cardContent(const ProjectNode& node) {
+        auto* column = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::VERTICAL, 10);
+        column->add_css_class("vesk-map-card");
+        column->set_size_request(280, -1);
+        auto* name = Gtk::make_managed<Gtk::Label>(node.name);
+        name->add_css_class("name");
+        name->set_xalign(0);
+        auto* folder = Gtk::make_managed<Gtk::Label>(node.path);
+        folder->add_css_class("folder");
+        folder->set_xalign(0);
+        folder->set_ellipsize(Pango::EllipsizeMode::MIDDLE);
+        folder->set_max_width_chars(40);
+        column->append(*name);
+        column->append(*folder);
+        WorkspaceModel& workspace = model_.workspace();
+        const auto& projects = workspace.library->projects.get();
+        auto project = std::find_if(projects.begin(), projects.end(), [&](const AgentProject& p) { return p.path == node.id; });
+        if (project == projects.end()) return column;
+        for (const auto& item : ProjectCard::recentItems(workspace.threads(*project), *project, vesk::now())) {
+            auto* row = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::HORIZONTAL, 7);
+            auto* title = Gtk::make_managed<Gtk::Label>(item.title);
+            title->set_xalign(0);
+            title->set_hexpand(true);
+            title->set_ellipsize(Pango::EllipsizeMode::END);
+            auto* age = Gtk::make_managed<Gtk::Label>(item.age);
+            age->add_css_class("age");
+            row->append(*title);
+            row->append(*age);
+            column->append(*row);
+        }
+        auto* buttons = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::HORIZONTAL, 8);
+        std::weak_ptr<bool> alive = alive_;
+        AgentProject chosen = *project;
+        auto action = [this, alive, chosen, &workspace](const char* title, bool open) {
+            auto* button = Gtk::make_managed<Gtk::Button>(title);
+            button->set_focusable(false);
+            button->signal_clicked().connect([this, alive, chosen, &workspace, open] {
+                if (alive.expired()) return;
+                if (actions_.cardUsed) actions_.cardUsed(chosen.path);
+                if (open) workspace.openProject(chosen);
+                else workspace.newTask(chosen);
+            });
+            return button;
+        };
+        buttons->append(*action("New task here", false));
+        buttons->append(*action("Open", true));
+        column->append(*buttons);
+        return column;
+    }
+
+    // Escape while dragging cancels the drag; the key never reaches the focused widget.
+    void installEscape() {
+        auto* root = dynamic_cast<Gtk::Widget*>(get_root());
+        if (!root || escape_) return;
+        escape_ = Gtk::EventControllerKey::create();
+        escape_->set_propagation_phase(Gtk::PropagationPhase::CAPTURE);
+        std::weak_ptr<bool> alive = alive_;
+        escape_->signal_key_pressed().connect(
+            [this, alive](guint keyval, guint, Gdk::ModifierType) {
+                if (alive.expired() || keyval != GDK_KEY_Escape) return false;
+                // The gesture's end still reports, so the model forgets the cancelled drag.
+                model_.cancelDrag(false);
+                Glib::signal_idle().connect_once([this, alive] {
+                    if (!alive.expired()) removeEscape();
+                });
+                return true;
+            },
+            false);
+        root->add_controller(escape_);
+        escapeRoot_ = root;
+    }
+    void removeEscape() {
+        if (escape_ && escapeRoot_) escapeRoot_->remove_controller(escape_);
+        escape_.reset();
+        escapeRoot_ = nullptr;
+    }
+
+    ProjectMapView& view_;
+    ProjectMapModel& model_;
+    MapActions actions_;
+    std::map<std::string, std::unique_ptr<Gtk::Button>> nodes_;
+    std::map<std::string, std::string> dressed_;  // what each node shows now
+    Size measuredDocument_{-1, -1};
+    std::map<std::string, Gtk::Label*> names_;  // owned by this widget as their parent
+    std::optional<std::map<std::string, MapSearch::Match>> matches_;
+    std::optional<std::string> current_, focusedProject_, focusedArea_;
+    std::optional<std::string> grabbed_;
+    std::optional<std::string> cardID_;
+    Gtk::Popover* card_ = nullptr;
+    Point start_, panFrom_;
+    bool dragging_ = false;
+    Glib::RefPtr<Gtk::EventControllerKey> escape_;
+    Gtk::Widget* escapeRoot_ = nullptr;
+    std::vector<sigc::connection> observations_;
+    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+};
+
+ProjectMapView::ProjectMapView(ProjectMapModel& model, ProjectsScreenState& state, MapActions actions)
+    : model_(model), state_(state) {
+    static bool styled = false;
+    if (!styled) {
+        DesignSystem::shared().addStyles(styles);
+        styled = true;
+    }
+    add_css_class("vesk-paper");
+    set_kinetic_scrolling(false);
+    set_overlay_scrolling(true);
+    content_ = Gtk::make_managed<MapContent>(*this, model, std::move(actions));
+    set_child(*content_);
+    if (state_.savedViewport) zoom_ = std::clamp(state_.savedViewport->zoom, kMinimumZoom, kMaximumZoom);
+    lastRequest_ = state_.zoomRequest.get() ? std::optional(state_.zoomRequest.get()->id) : std::nullopt;
+    std::weak_ptr<bool> alive = alive_;
+    observations_.push_back(state_.zoomRequest.observe([this] {
+        if (const auto& request = state_.zoomRequest.get(); request && request->id != lastRequest_) apply(*request);
+    }));
+    observations_.push_back(model_.scene.observe([this, alive] {
+        if (restored_ || model_.scene.get().rects.empty()) return;
+        Glib::signal_idle().connect_once([this, alive] {
+            if (!alive.expired() && !restored_) restoreViewport();
+        });
+    }));
+    for (auto adjustment : {get_hadjustment(), get_vadjustment()})
+        adjustment->signal_value_changed().connect([this, alive] {
+            if (!alive.expired() && restored_) saveViewport();
+        });
+
+    auto scroll = Gtk::EventControllerScroll::create();
+    scroll->set_flags(Gtk::EventControllerScroll::Flags::VERTICAL | Gtk::EventControllerScroll::Flags::DISCRETE);
+    scroll->set_propagation_phase(Gtk::PropagationPhase::CAPTURE);
+    scroll->signal_scroll().connect(
+        [this, raw = scroll.get()](double, double dy) {
+            bool control = (raw->get_current_event_state() & Gdk::ModifierType::CONTROL_MASK) == Gdk::ModifierType::CONTROL_MASK;
+            if (!control || dy == 0) {
+                touched();
+                return false;
+            }
+            zoomTo(ProjectsScreenState::step(zoom_, dy < 0), std::nullopt);
+            touched();
+            return true;
+        },
+        false);
+    add_controller(scroll);
+
+    auto pinch = Gtk::GestureZoom::create();
+    auto startZoom = std::make_shared<double>(1.0);
+    pinch->signal_begin().connect([this, startZoom](Gdk::EventSequence*) { *startZoom = zoom_; });
+    pinch->signal_scale_changed().connect([this, startZoom](double scale) {
+        zoomTo(*startZoom * scale, std::nullopt);
+        touched();
+    });
+    add_controller(pinch);
+    if (!model_.scene.get().rects.empty()) {
+        Glib::signal_idle().connect_once([this, alive] {
+            if (!alive.expired() && !restored_) restoreViewport();
+        });
+    }
+}
+
+ProjectMapView::~ProjectMapView() {
+    for (auto& c : observations_) c.disconnect();
+}
+
+
+
+void ProjectMapView::setMatches(std::optional<std::map<std::string, MapSearch::Match>> matches,
+                                std::optional<std::string> current) {
+    content_->setMatches(std::move(matches), std::move(current));
+}
+
+void ProjectMapView::setFocus(std::optional<std::string> project, std::optional<std::string> area) {
+    content_->setFocus(std::move(project), std::move(area));
+}
+
+Gtk::Widget* ProjectMapView::nodeWidget(const std::string& id) const { return content_->node(id); }
+
+void ProjectMapView::setCard(std::optional<std::string> id) { content_->showCard(std::move(id)); }
+
+Gtk::Widget* ProjectMapView::cardWidget() const { return content_->card(); }
+
+Rect ProjectMapView::visibleBounds() const {
+    Point o = content_->offset();
+    double x = (get_hadjustment()->get_value() - o.x) / zoom_, y = (get_vadjustment()->get_value() - o.y) / zoom_;
+    return {std::max(0.0, x), std::max(0.0, y), get_width() / zoom_, get_height() / zoom_};
+}
+
+double ProjectMapView::fitMagnification() const {
+    Size doc = content_->document();
+    if (doc.width <= 0 || doc.height <= 0 || get_width() <= 0 || get_height() <= 0) return 1.0;
+    return std::clamp(std::min(get_width() / doc.width, get_height() / doc.height), kMinimumZoom, kMaximumZoom);
+}
+
+void ProjectMapView::apply(const ProjectsScreenState::ZoomRequest& request) {
+    lastRequest_ = request.id;
+    using Kind = ProjectsScreenState::ZoomCommand::Kind;
+    switch (request.command.kind) {
+        case Kind::zoomIn: zoomTo(ProjectsScreenState::step(zoom_, true), std::nullopt); break;
+        case Kind::zoomOut: zoomTo(ProjectsScreenState::step(zoom_, false), std::nullopt); break;
+        case Kind::to: zoomTo(request.command.level, std::nullopt); break;
+        case Kind::fit: {
+            Size doc = content_->document();
+            zoomTo(fitMagnification(), Point{doc.width / 2, doc.height / 2});
+            break;
+        }
+    }
+}
+
+// Zooms around a document point kept at the visible centre (the current centre when none).
+void ProjectMapView::zoomTo(double magnification, std::optional<Point> anchor) {
+    Rect visible = visibleBounds();
+    Point centre = anchor.value_or(Point{visible.midX(), visible.midY()});
+    double next = std::clamp(magnification, kMinimumZoom, kMaximumZoom);
+    if (std::abs(next - state_.zoom.get()) > 0.004) state_.zoom.set(next);
+    zoom_ = next;
+    content_->queue_resize();
+    std::weak_ptr<bool> alive = alive_;
+    // The adjustments take the new size at the next allocation.
+    add_tick_callback([this, alive, centre](const Glib::RefPtr<Gdk::FrameClock>&) {
+        if (alive.expired()) return false;
+        scrollTo({centre.x - get_width() / zoom_ / 2, centre.y - get_height() / zoom_ / 2});
+        saveViewport();
+        return false;
+    });
+}
+
+void ProjectMapView::scrollTo(Point origin) {
+    Point o = content_->offset();
+    get_hadjustment()->set_value(origin.x * zoom_ + o.x);
+    get_vadjustment()->set_value(origin.y * zoom_ + o.y);
+}
+
+void ProjectMapView::saveViewport() {
+    Rect visible = visibleBounds();
+    state_.savedViewport = ProjectsScreenState::Viewport{{visible.x, visible.y}, zoom_};
+}
+
+// Back where the user left the map, when that still lies near the document; else the whole map.
+void ProjectMapView::restoreViewport() {
+    restored_ = true;
+    Size doc = content_->document();
+    Rect near{-doc.width, -doc.height, doc.width * 3, doc.height * 3};
+    if (state_.savedViewport && near.contains(state_.savedViewport->origin)) {
+        Point origin = state_.savedViewport->origin;
+        double zoom = state_.savedViewport->zoom;
+        Rect visible = visibleBounds();
+        zoomTo(zoom, Point{origin.x + visible.width / 2 * zoom_ / zoom, origin.y + visible.height / 2 * zoom_ / zoom});
+        return;
+    }
+    zoomTo(fitMagnification(), Point{doc.width / 2, doc.height / 2});
+}
+
+void ProjectMapView::touched() { lastTouched_ = monotonicSeconds(); }
+
+void ProjectMapView::reveal(Rect rect, double inset, bool force) {
+    if (!force && monotonicSeconds() - lastTouched_ < kRevealGuard) return;
+    double margin = std::max(inset / zoom_, 0.01);
+    Rect visible = visibleBounds();
+    Rect wanted = rect.insetBy(-margin, -margin);
+    Point origin{visible.x, visible.y};
+    if (wanted.x < visible.x) origin.x = wanted.x;
+    else if (wanted.maxX() > visible.maxX()) origin.x = wanted.maxX() - visible.width;
+    if (wanted.y < visible.y) origin.y = wanted.y;
+    else if (wanted.maxY() > visible.maxY()) origin.y = wanted.maxY() - visible.height;
+    if (origin == Point{visible.x, visible.y}) return;
+    scrollTo(origin);
+    saveViewport();
+}
+
+}  // namespace vesk

@@ -1,0 +1,106 @@
+#pragma once
+// The projects map on screen: the laid-out scene in a scrolling, zooming canvas. Area washes are
+// drawn, area names and project nodes are children (nodes are buttons, names headings, both in
+// reading order). Every click, drag and menu request goes to the host through `MapActions`;
+// the view keeps no model state.
+
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <giomm/menumodel.h>
+#include <gtkmm/eventcontrollerkey.h>
+#include <gtkmm/label.h>
+#include <gtkmm/scrolledwindow.h>
+#include <gtkmm/widget.h>
+#include <sigc++/connection.h>
+
+#include "core/composer/composer_services.h"
+#include "core/projectmap/map_search.h"
+#include "core/projectmap/project_map_model.h"
+
+namespace vesk {
+
+// Points of the map document are map points offset by the leading and top insets.
+struct MapDocument {
+    static constexpr double leading = 28;
+    static constexpr double top = 8;
+};
+
+// What the map reports to its host; points are in document coordinates.
+struct MapActions {
+    std::function<void(const std::string& id)> click;
+    std::function<void(const std::string& id, Point point)> dragChanged;
+    std::function<void(const std::string& id)> dragEnded;
+    std::function<void(const std::string& areaID)> rename;
+    std::function<void(const std::string& areaID, const std::string& name)> commitRename;
+    std::function<void()> cancelRename;
+    std::function<Glib::RefPtr<Gio::MenuModel>(const std::string& id)> menu;
+    std::function<Glib::RefPtr<Gio::MenuModel>(const std::string& areaID)> areaMenu;
+    std::function<Glib::RefPtr<Gio::MenuModel>()> mapMenu;
+    std::function<void(const std::optional<std::string>& id)> hover;
+    std::function<void(const std::optional<Point>& point)> pointer;
+    std::function<void()> pressMap;
+    std::function<void(const std::string& id, bool inside)> cardHover;
+    std::function<void(const std::string& id)> cardDismissed;
+    std::function<void(const std::string& id)> cardUsed;
+};
+
+// Widths of the map's texts in the system font at the user's text size.
+struct ScaledTextMeasure : TextMeasure {
+    double width(std::string_view text, MapFont font) override;
+};
+
+class MapContent;
+
+class ProjectMapView : public Gtk::ScrolledWindow {
+public:
+    static constexpr double kMinimumZoom = 0.5;
+    static constexpr double kMaximumZoom = 2.0;
+    static constexpr double kRevealGuard = 2.0;  // seconds after a scroll or zoom by hand
+
+    ProjectMapView(ProjectMapModel& model, ProjectsScreenState& state, MapActions actions);
+    ~ProjectMapView() override;
+
+    // Find matches and the current match, drawn on the nodes.
+    void setMatches(std::optional<std::map<std::string, MapSearch::Match>> matches, std::optional<std::string> current);
+    // The keyboard focus ring: a project or an area.
+    void setFocus(std::optional<std::string> project, std::optional<std::string> area);
+    // The project whose card is open (the host's hover card); none closes it. Labels get none.
+    void setCard(std::optional<std::string> id);
+    Gtk::Widget* cardWidget() const;
+    // Scrolls the least that shows a rectangle of the document with an inset around it; unless
+    // forced, nothing within two seconds of a scroll or zoom by hand.
+    void reveal(Rect rect, double inset, bool force);
+
+    double magnification() const { return zoom_; }
+    Rect visibleBounds() const;  // in document coordinates
+    // The zoom that fits the whole document.
+    double fitMagnification() const;
+    // The node widget of a project, for tests and the host's popovers.
+    Gtk::Widget* nodeWidget(const std::string& id) const;
+
+private:
+    void apply(const ProjectsScreenState::ZoomRequest& request);
+    void zoomTo(double magnification, std::optional<Point> anchor);
+    void scrollTo(Point origin);
+    void saveViewport();
+    void restoreViewport();
+    void touched();
+
+    ProjectMapModel& model_;
+    ProjectsScreenState& state_;
+    MapContent* content_;
+    double zoom_ = 1.0;
+    double lastTouched_ = -1e9;
+    std::optional<std::string> lastRequest_;
+    bool restored_ = false;
+    std::vector<sigc::connection> observations_;
+    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+    friend class MapContent;
+};
+
+}  // namespace vesk

@@ -1,0 +1,272 @@
+#include "core/projectmap/map_layout.h"
+
+#include <cmath>
+#include <limits>
+
+#include <gtest/gtest.h>
+
+namespace vesk {
+namespace {
+
+using Layout = ProjectMapLayout;
+
+MapNodeSpec node(std::string id, MapTier tier, double width, bool working = false) {
+    double height = tier == MapTier::lit ? 52 : tier == MapTier::card ? 30 : 18;
+    return {std::move(id), tier, {width, height}, working};
+}
+
+// An area of `lits`, `cards` and `labels` nodes with ids "<area>-<n>".
+MapAreaSpec area(const std::string& id, int lits, int cards, int labels, double nameWidth = 80) {
+    MapAreaSpec spec{id, nameWidth, {}};
+    int n = 0;
+    for (int i = 0; i < lits; ++i) spec.nodes.push_back(node(id + "-" + std::to_string(n++), MapTier::lit, 180, i == 0));
+    for (int i = 0; i < cards; ++i) spec.nodes.push_back(node(id + "-" + std::to_string(n++), MapTier::card, 120));
+    for (int i = 0; i < labels; ++i)
+        spec.nodes.push_back(node(id + "-" + std::to_string(n++), MapTier::label, 50 + (n * 17) % 60));
+    return spec;
+}
+
+bool overlapsAny(const MapRects& rects) {
+    for (auto a = rects.begin(); a != rects.end(); ++a)
+        for (auto b = std::next(a); b != rects.end(); ++b)
+            if (a->second.intersects(b->second)) return true;
+    return false;
+}
+
+TEST(MapLayoutRules, RowsWeightsWidthsAndDistribution) {
+    std::pair<int, std::vector<int>> rows[] = {{0, {0}}, {3, {3}}, {4, {2, 2}}, {5, {3, 2}}, {6, {3, 3}}, {7, {3, 2, 2}}};
+    for (auto& [count, expected] : rows) EXPECT_EQ(Layout::rowCounts(count), expected) << count;
+
+    EXPECT_EQ(Layout::minimumWidth({"a", 100, {node("c", MapTier::card, 300)}}), 324);
+    EXPECT_EQ(Layout::minimumWidth({"a", 120, {node("l", MapTier::label, 400)}}), 170) << "labels do not count";
+    EXPECT_EQ(Layout::weight(area("a", 0, 0, 2)), 8000);
+    EXPECT_EQ(Layout::weight(area("a", 1, 1, 0)), 16500);
+
+    EXPECT_EQ(Layout::distribute(100, {1, 1}, {70, 0}), (std::vector<double>{70, 30}));
+    EXPECT_EQ(Layout::distribute(100, {1, 3}, {0, 0}), (std::vector<double>{25, 75}));
+    EXPECT_EQ(Layout::distribute(100, {1, 1}, {80, 80}), (std::vector<double>{80, 80})) << "minimums beat the total";
+}
+
+TEST(MapLayoutRules, FramesShareTheCanvasInRowsAndStreets) {
+    std::vector<MapAreaSpec> four{area("a", 0, 0, 2), area("b", 0, 0, 2), area("c", 0, 0, 2), area("d", 0, 0, 2)};
+    auto frames = Layout::frames(four, Layout::baseCanvas, {});
+    EXPECT_EQ(frames["a"], (Rect{0, 0, 470, 269}));
+    EXPECT_EQ(frames["b"], (Rect{490, 0, 470, 269}));
+    EXPECT_EQ(frames["c"], (Rect{0, 283, 470, 269}));
+    EXPECT_EQ(frames["d"].maxX(), 960) << "the last area absorbs the rounding";
+    EXPECT_EQ(frames["d"].maxY(), 552);
+
+    // Widths follow the weights; 16500 : 8000 : 8000.
+    auto row = Layout::frames({area("x", 1, 1, 0), area("y", 0, 0, 1), area("z", 0, 0, 1)}, Layout::baseCanvas, {});
+    EXPECT_EQ(row["x"].width, std::round(920 * 16500.0 / 32500));
+    EXPECT_EQ(row["z"].maxX(), 960);
+    EXPECT_TRUE(Layout::frames({}, Layout::baseCanvas, {}).empty());
+}
+
+TEST(MapLayoutRules, ClusterRowsAndRuns) {
+    Rect frame{0, 0, 400, 300};
+    auto cluster = Layout::placeCluster(frame, {node("a", MapTier::card, 100), node("w", MapTier::lit, 100, true)}, 30, 0.44);
+    EXPECT_EQ(cluster["a"].y, 70 + 26 + 11) << "lead 30, a working node's band, centred in the 52-point row";
+    EXPECT_EQ(cluster["w"].y, 96);
+    // Two wide cards make two rows, row 0 shifted left and row 1 right.
+    auto rows = Layout::placeCluster(frame, {node("p", MapTier::card, 300), node("q", MapTier::card, 300)}, 0, 0.5);
+    EXPECT_EQ(rows["p"].x, 12 + 188 - 150 - 12);
+    EXPECT_EQ(rows["q"].x, 12 + 188 - 150 + 12);
+    auto wide = Layout::placeCluster(frame, {node("r", MapTier::card, 360)}, 0, 0.9);
+    EXPECT_EQ(wide["r"].x, 400 - 12 - 360) << "never closer than 12 to the side";
+    EXPECT_EQ(rows["q"].y, 40 + 30 + 12);
+
+    using Runs = std::vector<std::pair<double, double>>;
+    EXPECT_EQ(Layout::runs(50, {{100, 40, 100, 30}}, 10, 400, 6, 14), (Runs{{10, 86}, {214, 400}}));
+    EXPECT_EQ(Layout::runs(50, {}, 10, 400, 6, 14), (Runs{{10, 400}}));
+    EXPECT_EQ(Layout::runs(50, {}, 400, 400, 6, 14), Runs{});
+    EXPECT_EQ(Layout::runs(50, {{100, 0, 100, 43}}, 10, 400, 6, 14), (Runs{{10, 400}})) << "ends above the band";
+
+    EXPECT_EQ(Layout::clusterSlot({100, 50, 400, 300}, {100, 30}), (Rect{100 + 12 + 165 - 50, 120, 100, 30}));
+}
+
+TEST(MapLayoutRules, PackingAnArea) {
+    Rect frame{0, 0, 470, 269};
+    EXPECT_EQ(Layout::packArea({"empty", 80, {}}, frame), MapRects{}) << "nothing to place fits";
+    auto packed = Layout::packArea(area("a", 1, 2, 6), frame);
+    ASSERT_TRUE(packed);
+    EXPECT_EQ(packed->size(), 9u);
+    EXPECT_FALSE(overlapsAny(*packed));
+    Rect name = Layout::nameBox(frame, 80);
+    for (auto& [id, rect] : *packed) {
+        EXPECT_FALSE(rect.intersects(name)) << id;
+        EXPECT_LE(rect.maxY(), frame.maxY()) << id;
+    }
+    EXPECT_EQ(Layout::packArea(area("a", 1, 2, 6), frame), packed) << "same inputs, same rectangles";
+
+    // Far too many labels: no tidy packing; the fallback counts what it leaves out and keeps the bottom row free.
+    auto crowded = area("c", 0, 1, 80);
+    EXPECT_FALSE(Layout::packArea(crowded, frame));
+    auto fallback = Layout::fallbackPack(crowded, frame);
+    EXPECT_GT(fallback.hidden, 0);
+    EXPECT_EQ(fallback.nodes.size() + fallback.hidden, 81u);
+    for (auto& [id, rect] : fallback.nodes) EXPECT_LE(rect.maxY(), frame.maxY() - Layout::moreRowHeight) << id;
+}
+
+TEST(MapLayoutRules, StoredPositionsComeBack) {
+    Rect frame{100, 40, 300, 200};
+    MapAreaSpec spec{"a", 60, {node("n", MapTier::card, 80)}};
+    std::map<std::string, AreasFile::Position> stored{{"n", {"a", 0.5, 0.25, std::nullopt}}};
+    auto placed = Layout::placeArea(spec, frame, stored);
+    EXPECT_EQ(placed.nodes["n"], (Rect{250, 90, 80, 30}));
+    EXPECT_TRUE(placed.fresh.empty());
+
+    // Another area's position does not count: packed afresh.
+    stored["n"].areaID = "b";
+    auto fresh = Layout::placeArea(spec, frame, stored);
+    EXPECT_EQ(fresh.nodes, *Layout::packArea(spec, frame));
+    EXPECT_EQ(fresh.fresh, std::set<std::string>{"n"});
+
+    // A contested spot: the lit node wins, the card moves 4 left.
+    MapAreaSpec two{"a", 60, {node("c", MapTier::card, 80), node("l", MapTier::lit, 80)}};
+    std::map<std::string, AreasFile::Position> same{{"c", {"a", 0.5, 0.25, 30}}, {"l", {"a", 0.5, 0.25, 52}}};
+    auto contested = Layout::placeArea(two, frame, same);
+    EXPECT_EQ(contested.nodes["l"], (Rect{250, 90, 80, 52}));
+    EXPECT_NE(contested.nodes["c"], (Rect{250, 101, 80, 30}));
+    EXPECT_FALSE(contested.nodes["c"].intersects(contested.nodes["l"]));
+    EXPECT_TRUE(contested.fresh.empty()) << "a remembered node that moved keeps its stored position";
+
+    // A new node lands nearest the target point and is fresh.
+    MapAreaSpec added{"a", 60, {node("n", MapTier::card, 80), node("new", MapTier::card, 60)}};
+    stored["n"].areaID = "a";
+    stored["n"].y = 0.8;
+    auto withNew = Layout::placeArea(added, frame, stored);
+    EXPECT_EQ(withNew.fresh, std::set<std::string>{"new"});
+    Point target{100 + 12 + 276 * 0.44, 150};
+    EXPECT_NEAR(withNew.nodes["new"].midX(), target.x, 1.01);
+    EXPECT_NEAR(withNew.nodes["new"].midY(), target.y, 1.01);
+}
+
+TEST(MapLayoutRules, FreeField) {
+    auto empty = Layout::field({}, 960, 486);
+    EXPECT_EQ(empty.canvas, (Size{960, 486}));
+    EXPECT_TRUE(empty.nodes.empty());
+
+    auto one = Layout::field({node("l", MapTier::lit, 200)}, 960, 486);
+    EXPECT_EQ(one.nodes["l"], (Rect{380, 173, 200, 52}));
+
+    std::vector<MapNodeSpec> five;
+    for (int i = 0; i < 5; ++i) five.push_back(node("l" + std::to_string(i), MapTier::lit, 100));
+    auto rows = Layout::field(five, 960, 486);
+    EXPECT_EQ(rows.nodes["l4"].y - rows.nodes["l0"].y, 90);
+
+    std::vector<MapNodeSpec> cardSpecs;
+    for (int i = 0; i < 9; ++i) cardSpecs.push_back(node("c" + std::to_string(i), MapTier::card, 100));
+    auto cards = Layout::field(cardSpecs, 960, 486);
+    EXPECT_EQ(cards.nodes["c0"].maxY(), 199 - 6) << "the first row above the centre";
+    EXPECT_EQ(cards.nodes["c4"].y, 199 + 6) << "the second below";
+    EXPECT_EQ(cards.nodes["c0"].y - cards.nodes["c8"].y, 48) << "the third above the first";
+
+    std::vector<MapNodeSpec> many;
+    for (int i = 0; i < 400; ++i) many.push_back(node("x" + std::to_string(i), MapTier::label, 90));
+    auto grown = Layout::field(many, 960, 486);
+    EXPECT_GT(grown.canvas.height, 486);
+    EXPECT_EQ(std::fmod(grown.canvas.height - 486, 96), 0);
+    EXPECT_EQ(grown.nodes.size(), 400u);
+    EXPECT_FALSE(overlapsAny(grown.nodes));
+}
+
+// Writes a layout's geometry into the file, as the areas model stores it.
+void store(AreasFile& file, const Layout::Result& result) {
+    file.canvas = AreasFile::Frame{0, 0, result.canvas.width, result.canvas.height};
+    if (result.freshFrames) {
+        file.frames.clear();
+        for (auto& [id, r] : result.frames) file.frames[id] = {r.x, r.y, r.width, r.height};
+    }
+    for (auto& [id, position] : result.positions) file.positions[id] = position;
+}
+
+TEST(MapLayout, AFreshLayoutSettlesAndStoredGeometryKeepsEveryNode) {
+    std::vector<MapAreaSpec> areas{area("a", 1, 3, 9), area("b", 0, 2, 14), area("c", 2, 1, 5), area("d", 0, 0, 20)};
+    std::vector<MapNodeSpec> added{node("new1", MapTier::label, 70), node("new2", MapTier::label, 70)};
+    AreasFile file;
+    auto first = Layout::layout(areas, file, added);
+    EXPECT_TRUE(first.freshFrames);
+    EXPECT_EQ(first.rects.size(), 13u + 16 + 8 + 20 + 2);
+    EXPECT_EQ(Layout::layout(areas, file, added), first) << "deterministic";
+    EXPECT_EQ(first.positions.size(), first.rects.size() - 2) << "every area node is fresh";
+    ASSERT_TRUE(first.justAdded);
+    EXPECT_EQ(first.rects["new1"].x, 104);
+    EXPECT_EQ(first.rects["new2"].x, 104 + 70 + 22);
+
+    store(file, first);
+    auto second = Layout::layout(areas, file, added);
+    EXPECT_FALSE(second.freshFrames);
+    EXPECT_EQ(second.rects, first.rects) << "the stored layout comes back unchanged";
+    AreasFile again = file;
+    store(again, second);
+    EXPECT_EQ(again, file) << "storing the second layout changes nothing";
+
+    // A project moved into another area keeps every other node where it was and lands in "b".
+    auto moved = areas;
+    auto project = moved[0].nodes.back();
+    moved[0].nodes.pop_back();
+    moved[1].nodes.push_back(project);
+    file.positions.erase(project.id);
+    auto third = Layout::layout(moved, file, added);
+    EXPECT_EQ(third.rects.size(), first.rects.size());
+    for (auto& [id, rect] : first.rects)
+        if (id != project.id) EXPECT_EQ(third.rects[id], rect) << id;
+    EXPECT_TRUE(third.frames.at("b").contains(third.rects[project.id].center()));
+    EXPECT_EQ(third.positions.size(), 1u);
+    EXPECT_EQ(third.positions[project.id].areaID, "b");
+
+    // Losing one frame lays every frame out afresh.
+    file.frames.erase("c");
+    EXPECT_TRUE(Layout::layout(areas, file, added).freshFrames);
+}
+
+TEST(MapLayout, UntrustworthyStoredGeometryCountsAsNotStored) {
+    std::vector<MapAreaSpec> areas{area("a", 0, 1, 3), area("b", 0, 1, 3)};
+    AreasFile file;
+    auto fresh = Layout::layout(areas, file, {});
+    store(file, fresh);
+    ASSERT_FALSE(Layout::layout(areas, file, {}).freshFrames);
+    double bad[] = {1e9, -5, std::numeric_limits<double>::infinity(), std::numeric_limits<double>::quiet_NaN(), 20001};
+    for (double value : bad) {
+        AreasFile frame = file, canvas = file;
+        frame.frames["a"].width = value;
+        canvas.canvas->height = value;
+        for (const AreasFile* edited : {&frame, &canvas}) {
+            auto result = Layout::layout(areas, *edited, {});
+            EXPECT_TRUE(result.freshFrames) << value;
+            EXPECT_EQ(result.canvas, fresh.canvas) << value;
+            EXPECT_EQ(result.rects, fresh.rects) << value;
+        }
+    }
+    AreasFile large = file;
+    large.canvas->width = 20000;
+    EXPECT_FALSE(Layout::layout(areas, large, {}).freshFrames) << "20,000 points is still stored";
+}
+
+TEST(MapLayout, CrowdedAreasWidenThenGrowTheCanvas) {
+    AreasFile none;
+    auto empty = Layout::layout({}, none, {node("j", MapTier::label, 60)});
+    EXPECT_EQ(empty.canvas, (Size{960, 552}));
+    EXPECT_EQ(empty.justAdded->y, 18);
+
+    std::vector<MapAreaSpec> crowded{area("a", 4, 8, 120), area("b", 0, 1, 3)};
+    auto result = Layout::layout(crowded, none, {});
+    EXPECT_GT(result.canvas.width, 960);
+    EXPECT_EQ(result.canvas.height, std::round(result.canvas.width / 960 * 552));
+    EXPECT_TRUE(Layout::packArea(crowded[0], result.frames["a"]));
+    EXPECT_TRUE(result.hidden.empty());
+    EXPECT_FALSE(overlapsAny(result.rects));
+
+    // The just-added strip stops at the canvas edge.
+    std::vector<MapNodeSpec> wide;
+    for (int i = 0; i < 12; ++i) wide.push_back(node("w" + std::to_string(i), MapTier::label, 100));
+    auto strip = Layout::layout({area("a", 0, 0, 2)}, none, wide);
+    int placed = 0;
+    for (auto& spec : wide) placed += strip.rects.contains(spec.id);
+    EXPECT_EQ(placed, 7) << "104 + 7 × 122 − 22 fits 960, an eighth does not";
+    EXPECT_EQ(strip.canvas.height, std::max(552.0, strip.justAdded->y + 48));
+}
+
+}  // namespace
+}  // namespace vesk

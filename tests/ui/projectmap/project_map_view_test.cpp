@@ -1,0 +1,338 @@
+// The map view in a real window, over the workspace's real library and areas, with a host that
+// answers its actions as the Projects screen does; pointer and keys through xdotool.
+#include "ui/projectmap/project_map_view.h"
+
+#include <cstdlib>
+
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+#include <gtkmm/button.h>
+#include <gtkmm/eventcontrollerkey.h>
+#include <gtkmm/viewport.h>
+#include <gtkmm/window.h>
+
+#include "core/projectmap/hover_card.h"
+#include "core/workspace/workspace_model.h"
+#include "support/rendering.h"
+#include "support/testing.h"
+#include "ui/design/appearance_settings.h"
+#include "ui/design/design_system.h"
+#include "ui/design/window_root.h"
+
+namespace vesk {
+namespace {
+
+using testing::runUntil;
+using testing::spin;
+namespace fs = std::filesystem;
+
+struct FixedMeasure : TextMeasure {
+    double width(std::string_view text, MapFont) override { return 7.0 * static_cast<double>(text.size()); }
+};
+
+std::string freshTitle() {
+    static int count = 0;
+    return "vesk-map-" + std::to_string(::getpid()) + "-" + std::to_string(++count);
+}
+
+void xdotool(const std::string& title, const std::string& actions) {
+    std::string command = "xdotool search --sync --onlyvisible --name '^" + title + "$' windowfocus --sync %1 " + actions;
+    ASSERT_EQ(std::system(command.c_str()), 0) << command;
+    spin(100);
+}
+
+class MapViewTest : public ::testing::Test {
+protected:
+    testing::TempFolder temp;
+    Preferences preferences{temp / "preferences.json"};
+    std::unique_ptr<WorkspaceModel> workspace;
+    std::unique_ptr<ProjectMapModel> model;
+    Gtk::Window window;
+    std::string title = freshTitle();
+    ProjectMapView* view = nullptr;
+    std::vector<std::string> clicks;
+    std::vector<AgentProject> projects;
+    HoverCardController cards;
+    sigc::connection cardWatch;
+    std::vector<guint> hostKeys;
+
+    void SetUp() override {
+        DesignSystem::shared();
+        workspace = std::make_unique<WorkspaceModel>(WorkspaceModel::Options{
+            .support = temp / "support",
+            .preferences = &preferences,
+            .home = temp / "home",
+            .runtime = std::make_unique<AgentRuntime>(std::vector<CLIInstallation>{}, std::nullopt,
+                                                      AgentRuntime::Environment{}, temp / "home"),
+            .startsLibrary = false});
+        workspace->areas->attach(*workspace->library);
+        ASSERT_TRUE(runUntil([&] { return workspace->areas->isLoaded.get(); }));
+        for (const char* name : {"Straße", "blog", "notes", "cli", "old"}) {
+            AgentProject p;
+            p.path = (temp / name).string();
+            p.name = name;
+            p.isAvailable = true;
+            p.modifiedAt = now() - (std::string(name) == "old" ? std::chrono::hours(24 * 9) : std::chrono::minutes(5));
+            projects.push_back(p);
+        }
+        std::set<std::string> available;
+        for (auto& p : projects) available.insert(p.path);
+        workspace->library->projects.set(projects);
+        workspace->library->availableProjectIDs.set(available);
+        AreasFile file = workspace->areas->file.get();
+        file.areas = {{"A1", "Web", false, 0, {projects[0].path, projects[1].path}},
+                      {"A2", "Tools", false, 1, {projects[2].path, projects[3].path, projects[4].path}}};
+        workspace->areas->replace(file);
+        model = std::make_unique<ProjectMapModel>(*workspace, std::make_shared<FixedMeasure>());
+        ASSERT_TRUE(runUntil([&] { return model->scene.get().rects.size() == 5 && workspace->areas->file.get().canvas; }));
+        cards.projectAt = [this](Point p) -> std::optional<std::string> {
+            auto id = model->project(p);
+            if (!id || model->nodes.get().at(*id).tier == MapTier::label) return std::nullopt;
+            return id;
+        };
+        workspace->areas->flush();
+
+        MapActions actions;
+        actions.click = [this](const std::string& id) { clicks.push_back(id); };
+        actions.dragChanged = [this](const std::string& id, Point p) {
+            model->dragChanged(id, {p.x - MapDocument::leading, p.y - MapDocument::top});
+        };
+        actions.dragEnded = [this](const std::string&) { model->endDrag(); };
+        // The hover card as the Projects screen drives it.
+        actions.pointer = [this](const std::optional<Point>& p) {
+            if (p) cards.pointerMoved(Point{p->x - MapDocument::leading, p->y - MapDocument::top});
+            else cards.send({HoverCardState::Event::Kind::pointerLeft});
+        };
+        actions.cardHover = [this](const std::string& id, bool inside) {
+            cards.send({HoverCardState::Event::Kind::cardHover, id, inside});
+        };
+        actions.cardUsed = [this](const std::string& id) { cards.send({HoverCardState::Event::Kind::used, id}); };
+        cardWatch = cards.card.observe([this] {
+            if (view) view->setCard(cards.card.get() ? std::optional(cards.card.get()->id) : std::nullopt);
+        });
+        auto keys = Gtk::EventControllerKey::create();
+        keys->set_propagation_phase(Gtk::PropagationPhase::CAPTURE);
+        keys->signal_key_pressed().connect(
+            [this](guint keyval, guint, Gdk::ModifierType) {
+                hostKeys.push_back(keyval);
+                return false;
+            },
+            false);
+        window.add_controller(keys);
+        window.set_title(title);
+        window.set_default_size(1100, 700);
+        window.set_child(*Gtk::make_managed<VeskWindowRoot>([&] {
+            view = Gtk::make_managed<ProjectMapView>(*model, workspace->projectsScreen, actions);
+            view->set_expand(true);
+            return view;
+        }));
+        window.present();
+        ASSERT_TRUE(runUntil([&] { return node(projects[0].path) && node(projects[0].path)->get_mapped(); }));
+        spin(200);
+    }
+    void TearDown() override {
+        cardWatch.disconnect();
+        window.unset_child();
+        window.hide();
+    }
+
+    Gtk::Widget* node(const std::string& id) { return view ? view->nodeWidget(id) : nullptr; }
+    std::string areasText() { return testing::readFile(workspace->areas->fileURL()); }
+    // A point of the map in window coordinates.
+    std::pair<int, int> onWindow(Point map) {
+        Gtk::Widget* content = view->get_child();
+        if (auto* viewport = dynamic_cast<Gtk::Viewport*>(content)) content = viewport->get_child();
+        double zoom = view->magnification();
+        double cx = std::max(0.0, (content->get_width() - (model->scene.get().canvas.width + 56) * zoom) / 2);
+        double cy = std::max(0.0, (content->get_height() - (model->scene.get().canvas.height + 16) * zoom) / 2);
+        double x = 0, y = 0;
+        content->translate_coordinates(window, cx + (map.x + MapDocument::leading) * zoom,
+                                       cy + (map.y + MapDocument::top) * zoom, x, y);
+        return {static_cast<int>(x), static_cast<int>(y)};
+    }
+    std::string moveTo(Point map) {
+        auto [x, y] = onWindow(map);
+        return "mousemove --window %1 " + std::to_string(x) + " " + std::to_string(y);
+    }
+    // Presses on a node and moves in steps to a map point.
+    void dragTo(const std::string& id, Point to, const std::string& before_release = "") {
+        Point from = model->scene.get().rects.at(id).center();
+        std::string steps = moveTo(from) + " mousedown 1";
+        for (int i = 1; i <= 6; ++i) {
+            Point p{from.x + (to.x - from.x) * i / 6, from.y + (to.y - from.y) * i / 6};
+            steps += " sleep 0.05 " + moveTo(p);
+        }
+        xdotool(title, steps);
+        if (!before_release.empty()) xdotool(title, before_release);
+        xdotool(title, "mouseup 1");
+    }
+};
+
+TEST_F(MapViewTest, ADragIntoAnotherAreaIsStoredAndKept) {
+    const MapScene::Area tools = model->scene.get().areas[1];
+    std::string moved = projects[0].path;
+    dragTo(moved, tools.frame.center());
+    ASSERT_TRUE(runUntil([&] {
+        auto file = AreasFile::decode(areasText());
+        return file && file->overrides.size() == 1 && file->positions.contains(moved) && file->positions.at(moved).areaID == "A2";
+    }, 1000)) << "areas.json holds the move within a second";
+    ASSERT_TRUE(runUntil([&] { return !model->isLayingOut() && !model->landing.get(); }));
+    EXPECT_TRUE(model->scene.get().areas[1].frame.contains(model->scene.get().rects.at(moved).center()))
+        << "the next layout keeps it there";
+    EXPECT_TRUE(clicks.empty()) << "a drag is no click";
+}
+
+TEST_F(MapViewTest, EscapeOrADropOutsideTheAreasLeavesTheFileAsItWas) {
+    std::string before = areasText();
+    ASSERT_FALSE(before.empty());
+    const MapScene::Area tools = model->scene.get().areas[1];
+    dragTo(projects[1].path, tools.frame.center(), "key Escape");
+    EXPECT_FALSE(model->drag.get());
+    spin(500);
+    workspace->areas->flush();
+    EXPECT_EQ(areasText(), before);
+
+    Size canvas = model->scene.get().canvas;
+    dragTo(projects[1].path, {canvas.width + 20, canvas.height + 4});
+    EXPECT_EQ(model->returning.get(), projects[1].path) << "springs back";
+    spin(500);
+    workspace->areas->flush();
+    EXPECT_EQ(areasText(), before);
+}
+
+TEST_F(MapViewTest, ZoomRequestsFitRestoreAndReveal) {
+    ProjectsScreenState& state = workspace->projectsScreen;
+    ASSERT_TRUE(runUntil([&] { return std::abs(view->magnification() - view->fitMagnification()) < 0.001; }))
+        << "a map without a saved viewport fits";
+    state.requestZoom({ProjectsScreenState::ZoomCommand::Kind::to, 1.0});
+    ASSERT_TRUE(runUntil([&] { return view->magnification() == 1.0; }));
+    state.requestZoom({ProjectsScreenState::ZoomCommand::Kind::zoomIn});
+    EXPECT_EQ(view->magnification(), 1.25);
+    EXPECT_EQ(state.zoom.get(), 1.25);
+    state.requestZoom({ProjectsScreenState::ZoomCommand::to(9)});
+    EXPECT_EQ(view->magnification(), 2.0) << "never above 2";
+    state.requestZoom({ProjectsScreenState::ZoomCommand::to(0.1)});
+    EXPECT_EQ(view->magnification(), 0.5);
+    ASSERT_TRUE(runUntil([&] { return view->get_child()->get_width() > 0; }));
+    // Smaller than the view: centred.
+    auto [left, top] = onWindow({0, 0});
+    auto [right, bottom] = onWindow({model->scene.get().canvas.width, model->scene.get().canvas.height});
+    EXPECT_NEAR(left - 14, window.get_width() - right - 14, 3);
+
+    state.requestZoom({ProjectsScreenState::ZoomCommand::to(2.0)});
+    spin(300);
+    ASSERT_TRUE(state.savedViewport);
+    EXPECT_EQ(state.savedViewport->zoom, 2.0);
+    Rect far = model->scene.get().rects.at(projects[3].path).offsetBy(MapDocument::leading, MapDocument::top);
+    view->reveal(far, 40, true);
+    spin(100);
+    Rect visible = view->visibleBounds();
+    EXPECT_TRUE(visible.contains(far.center())) << "forced reveal scrolls";
+
+    // A scroll by hand holds off unforced reveals for two seconds.
+    Rect first = model->scene.get().rects.at(projects[0].path).offsetBy(MapDocument::leading, MapDocument::top);
+    xdotool(title, moveTo(model->scene.get().rects.at(projects[3].path).center()) + " click 5");
+    view->reveal(first, 40, false);
+    spin(100);
+    EXPECT_FALSE(view->visibleBounds().contains(first.center()));
+
+    // A new view over the same state comes back where this one was.
+    auto saved = *state.savedViewport;
+    window.unset_child();
+    window.set_child(*Gtk::make_managed<VeskWindowRoot>([&] {
+        view = Gtk::make_managed<ProjectMapView>(*model, state, MapActions{});
+        view->set_expand(true);
+        return view;
+    }));
+    ASSERT_TRUE(runUntil([&] { return node(projects[0].path) && node(projects[0].path)->get_mapped(); }));
+    spin(300);
+    EXPECT_EQ(view->magnification(), saved.zoom);
+}
+
+TEST_F(MapViewTest, WashesMarksAndReadingOrder) {
+    workspace->projectsScreen.requestZoom({ProjectsScreenState::ZoomCommand::to(1.0)});
+    spin(200);
+    for (bool dark : {false, true}) {
+        AppearanceSettings::shared().setOverride(AppearanceInputs{.dark = dark});
+        spin(200);
+        auto drawn = testing::render(*view, testing::screenshotPath(dark ? "project-map-dark.png" : "project-map-light.png"));
+        const MapScene::Area& web = model->scene.get().areas[0];
+        auto [wx, wy] = onWindow({web.frame.x + 30, web.frame.maxY() - 12});
+        double vx = 0, vy = 0;
+        window.translate_coordinates(*view, wx, wy, vx, vy);
+        auto wash = drawn.premultiplied(static_cast<int>(vx), static_cast<int>(vy));
+        auto [ox, oy] = onWindow({web.frame.maxX() + 10, web.frame.y + 5});
+        window.translate_coordinates(*view, ox, oy, vx, vy);
+        auto street = drawn.premultiplied(static_cast<int>(vx), static_cast<int>(vy));
+        EXPECT_NE(wash, street) << (dark ? "dark" : "light") << ": the area's wash shows";
+    }
+    AppearanceSettings::shared().setOverride(std::nullopt);
+
+    auto found = MapSearch::matches("strasse", {{projects[0].path, projects[0].name, projects[0].path}});
+    view->setMatches(found, projects[0].path);
+    auto* button = dynamic_cast<Gtk::Button*>(node(projects[0].path));
+    auto* name = dynamic_cast<Gtk::Label*>(button->get_child()->get_first_child());
+    EXPECT_EQ(name->get_label().raw().substr(0, 14), "<b>Straße</b>") << "the whole name as written is marked";
+    view->setMatches(MapSearch::matches("sse", {{projects[0].path, projects[0].name, projects[0].path}}), std::nullopt);
+    EXPECT_EQ(name->get_label().raw().substr(0, 14), "Stra<b>ße</b>");
+
+    // Children in reading order: each area's heading, then its projects.
+    std::vector<std::string> order;
+    Gtk::Widget* content = view->get_child();
+    if (auto* viewport = dynamic_cast<Gtk::Viewport*>(content)) content = viewport->get_child();
+    for (Gtk::Widget* child = content->get_first_child(); child; child = child->get_next_sibling()) {
+        auto role = child->get_accessible_role();
+        order.push_back(role == Gtk::Accessible::Role::HEADING ? "area" : "node");
+    }
+    EXPECT_EQ(order, (std::vector<std::string>{"area", "node", "node", "area", "node", "node", "node"}));
+    EXPECT_EQ(content->get_first_child()->get_accessible_role(), Gtk::Accessible::Role::HEADING);
+    EXPECT_EQ(button->get_accessible_role(), Gtk::Accessible::Role::BUTTON);
+
+    ScaledTextMeasure measure;
+    EXPECT_GT(measure.width("notes", MapFont::cardName), measure.width("notes", MapFont::label));
+    EXPECT_GT(measure.width("a longer name", MapFont::label), measure.width("name", MapFont::label));
+}
+
+TEST_F(MapViewTest, ARestOpensTheCardAndItsKeysStayWithTheHost) {
+    auto centre = [&](int i) { return model->scene.get().rects.at(projects[i].path).center(); };
+    xdotool(title, moveTo(centre(2)));
+    spin(300);
+    EXPECT_FALSE(view->cardWidget()) << "not before 0.6 s";
+    ASSERT_TRUE(runUntil([&] { return view->cardWidget() && view->cardWidget()->get_mapped(); }, 2000));
+    EXPECT_EQ(cards.card.get()->id, projects[2].path);
+    spin(200);
+    EXPECT_TRUE(testing::drawsSomething(*view->cardWidget()));
+    testing::render(*view->cardWidget(), testing::screenshotPath("project-map-card.png"));
+
+    hostKeys.clear();
+    xdotool(title, "key space key Escape");
+    ASSERT_TRUE(runUntil([&] { return hostKeys.size() >= 2; }, 2000)) << "Space and Escape reach the host";
+    EXPECT_EQ(hostKeys[0], static_cast<guint>(GDK_KEY_space));
+    EXPECT_TRUE(view->cardWidget()) << "the card took no keys";
+
+    xdotool(title, moveTo({model->scene.get().canvas.width - 4, model->scene.get().canvas.height - 4}));
+    ASSERT_TRUE(runUntil([&] { return !view->cardWidget(); }, 2000)) << "0.25 s away closes it";
+
+    xdotool(title, moveTo(centre(4)));
+    spin(900);
+    EXPECT_FALSE(view->cardWidget()) << "labels get no card";
+
+    // "Open" reports the card used, then opens the project.
+    xdotool(title, moveTo(centre(3)));
+    ASSERT_TRUE(runUntil([&] { return view->cardWidget() != nullptr; }, 2000));
+    Gtk::Button* open = nullptr;
+    std::function<void(Gtk::Widget&)> find = [&](Gtk::Widget& w) {
+        if (auto* b = dynamic_cast<Gtk::Button*>(&w); b && b->get_label() == "Open") open = b;
+        for (auto* c = w.get_first_child(); c; c = c->get_next_sibling()) find(*c);
+    };
+    find(*view->cardWidget());
+    ASSERT_TRUE(open);
+    EXPECT_FALSE(open->get_focusable());
+    open->activate();
+    EXPECT_TRUE(runUntil([&] { return !view->cardWidget(); }, 1000)) << "used: the card closes";
+    EXPECT_EQ(workspace->targetProjectID.get(), projects[3].path) << "nothing to show: a new task in it";
+}
+
+}  // namespace
+}  // namespace vesk

@@ -25,6 +25,7 @@
 #include "ui/design/favicon.h"
 #include "ui/design/metrics.h"
 #include "ui/design/symbols.h"
+#include "ui/rail/task_seals.h"
 
 namespace vesk {
 namespace {
@@ -260,6 +261,7 @@ BandView::BandView(WallModel& wall, TabMenus menus) : wall_(wall), menus_(std::m
             if (summonComposer) summonComposer();
         });
         line_->append(*composer);
+        composer_ = composer;
         projects_ = destination("Projects", "square.stack", shortcutOf(VeskCommand::projects));
         projects_->signal_clicked().connect([browser] { browser->toggleSurface(BrowserSurface::projects); });
         history_ = destination("History", "clock.arrow.circlepath", shortcutOf(VeskCommand::history));
@@ -311,6 +313,12 @@ void BandView::release() {
 void BandView::setLeadingRoom(double points) {
     room_->set_visible(points > 0);
     room_->set_size_request(static_cast<int>(points), -1);
+}
+
+void BandView::setTray(AtWorkModel& tray, AgentHub& hub) {
+    if (seals_ || !composer_) return;
+    seals_ = Gtk::make_managed<TaskSeals>(tray, hub, wall_.browser(), TaskSeals::Look{});
+    line_->insert_child_after(*seals_, *composer_);
 }
 
 void BandView::setSurface(BrowserSurface surface) {

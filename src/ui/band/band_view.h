@@ -23,7 +23,10 @@
 
 namespace vesk {
 
+class AgentHub;
+class AtWorkModel;
 class BandTab;
+class TaskSeals;
 
 class BandView : public Gtk::WindowHandle {
 public:
@@ -39,6 +42,9 @@ public:
     // Room kept at the start for the window controls (64 points, or none when they sit elsewhere).
     void setLeadingRoom(double points);
     void setSurface(BrowserSurface surface);
+    // Shows the seals of the tasks at work before the destinations (normal windows).
+    void setTray(AtWorkModel& tray, AgentHub& hub);
+    TaskSeals* seals() const { return seals_; }
 
     // For tests.
     std::vector<Gtk::Widget*> rowItems() const;
@@ -69,6 +75,8 @@ private:
     Gtk::Box* navigation_ = nullptr;
     Gtk::ScrolledWindow* scroller_ = nullptr;
     Gtk::Box* row_ = nullptr;
+    Gtk::Button* composer_ = nullptr;
+    TaskSeals* seals_ = nullptr;
     Gtk::Button* projects_ = nullptr;
     Gtk::Button* history_ = nullptr;
     Gtk::Widget* privateLabel_ = nullptr;

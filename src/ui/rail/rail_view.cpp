@@ -23,6 +23,7 @@
 #include "ui/design/symbols.h"
 #include "ui/design/text_scale.h"
 #include "ui/plate/plate_art.h"
+#include "ui/rail/task_seals.h"
 
 namespace vesk {
 namespace {
@@ -336,6 +337,13 @@ void RailView::showPainting() {
     const GalleryPainting& painting = gallery_->painting();
     crop_->setPainting(painting);
     accessibility::label(*painting_, "Painting: " + painting.title + " by " + painting.artist);
+}
+
+void RailView::setTray(AtWorkModel& tray, AgentHub& hub) {
+    if (seals_ || !projects_) return;
+    seals_ = Gtk::make_managed<TaskSeals>(tray, hub, wall_.browser(),
+                                          TaskSeals::Look{Gtk::Orientation::VERTICAL, 3, 22, 8});
+    stack_->insert_child_after(*seals_, *scroller_);
 }
 
 void RailView::setSurface(BrowserSurface surface) {

@@ -21,7 +21,10 @@
 
 namespace vesk {
 
+class AgentHub;
+class AtWorkModel;
 class GalleryMenuItems;
+class TaskSeals;
 class GalleryModel;
 class PaintingCrop;
 
@@ -38,6 +41,9 @@ public:
     std::function<void(bool)> peek;
 
     void setSurface(BrowserSurface surface);
+    // Shows the seals of the tasks at work above the destinations (normal windows).
+    void setTray(AtWorkModel& tray, AgentHub& hub);
+    TaskSeals* seals() const { return seals_; }
 
     // The tiles of the tab column, in order (pins, then items), for tests.
     std::vector<Gtk::Widget*> columnTiles() const;
@@ -75,6 +81,7 @@ private:
     Gtk::ScrolledWindow* scroller_ = nullptr;
     Gtk::Box* column_ = nullptr;
     Gtk::Widget* divider_ = nullptr;
+    TaskSeals* seals_ = nullptr;
     Gtk::Button* projects_ = nullptr;
     Gtk::Button* history_ = nullptr;
     Gtk::Widget* peekStrip_ = nullptr;

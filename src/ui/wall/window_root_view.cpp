@@ -202,6 +202,11 @@ void WindowRootView::setCard(Gtk::Widget& card) {
     cardFrame_->append(card);
 }
 
+void WindowRootView::setTray(AtWorkModel& tray, AgentHub& hub) {
+    railView_->setTray(tray, hub);
+    bandView_->setTray(tray, hub);
+}
+
 void WindowRootView::setComposerLayer(Gtk::Widget& layer) {
     if (composerLayer_) composerLayer_->unparent();
     composerLayer_ = &layer;

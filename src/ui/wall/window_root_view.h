@@ -27,6 +27,7 @@
 namespace vesk {
 
 class AgentHub;
+class AtWorkModel;
 class GalleryModel;
 class Preferences;
 class BandView;
@@ -82,6 +83,8 @@ public:
     WallGrain& grain() { return *grain_; }
     // The composer's layer over the whole window, right above the card; the root keeps it while it lives.
     void setComposerLayer(Gtk::Widget& layer);
+    // The workspace's tasks at work, for the seals of the rail and the band.
+    void setTray(AtWorkModel& tray, AgentHub& hub);
     Gtk::Widget* composerLayer() const { return composerLayer_; }
     Gtk::Widget& wallSeam() { return *wallSeam_; }
     Gtk::Widget& panelSeam() { return *panelSeam_; }

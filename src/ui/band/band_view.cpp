@@ -12,6 +12,7 @@
 #include <gtkmm/image.h>
 #include <gtkmm/label.h>
 #include <gtkmm/snapshot.h>
+#include <gtkmm/viewport.h>
 
 #include "core/commands/vesk_command.h"
 #include "core/wall/tab_texts.h"
@@ -223,6 +224,10 @@ BandView::BandView(WallModel& wall, TabMenus menus) : wall_(wall), menus_(std::m
     row_->set_valign(Gtk::Align::CENTER);
     row_->set_halign(Gtk::Align::START);
     scroller_->set_child(*row_);
+    // Tabs and chips at their natural widths; the row scrolls rather than squeezing them.
+    if (auto* viewport = dynamic_cast<Gtk::Viewport*>(scroller_->get_child())) {
+        viewport->set_hscroll_policy(Gtk::Scrollable::Policy::NATURAL);
+    }
     line_->append(*scroller_);
 
     auto* newTab = vesk_controls::iconButton("plus", "New tab", shortcutOf(VeskCommand::newTab), 28, 14);

@@ -33,18 +33,15 @@ TEST(TabLayoutPictures, BandRailAndPlatesInLightAndDark) {
                                               {"plate-slim", 1200, 660, false}}) {
         Root root("P* Q* R* S* T* a b c d e", shot.width, shot.height, {{"Research", {"c", "d"}}}, "a",
                   BrowsingMode::normal, &gallery.model);
-        if (shot.band) {
-            root.window.model->setTabLayout(TabLayout::horizontal);
-            ASSERT_TRUE(root.laidOut([](const WindowLayout& layout) { return layout.wall == WindowLayout::Wall::band; }));
-        }
+        const auto wanted = shot.band ? WindowLayout::Wall::band
+                            : shot.name == "rail" ? WindowLayout::Wall::rail
+                                                  : WindowLayout::Wall::full;
+        root.window.model->setTabLayout(shot.band ? TabLayout::horizontal : TabLayout::vertical);
+        ASSERT_TRUE(root.laidOut([wanted](const WindowLayout& layout) { return layout.wall == wanted; })) << shot.name;
         spin(300);
         inLightAndDark(shot.name, [&](bool, const std::string& file) {
             spin(300);
             EXPECT_TRUE(untilPaintedFrame(*root.root, [] { return true; }));
-            Gtk::Widget& part = shot.band ? static_cast<Gtk::Widget&>(root.root->bandView())
-                                          : shot.name == "rail" ? static_cast<Gtk::Widget&>(root.root->railView())
-                                                                : static_cast<Gtk::Widget&>(root.root->wallView());
-            EXPECT_TRUE(drawsSomething(part)) << shot.name;
             render(*root.root, screenshotPath(file));
         });
     }

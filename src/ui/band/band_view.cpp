@@ -26,6 +26,7 @@
 #include "ui/design/favicon.h"
 #include "ui/design/metrics.h"
 #include "ui/design/symbols.h"
+#include "ui/rail/tab_layout_parts.h"
 #include "ui/rail/task_seals.h"
 
 namespace vesk {
@@ -66,20 +67,8 @@ void install() {
     installed = true;
 }
 
-std::string shortcutOf(VeskCommand command) {
-    auto combos = vesk_command::shortcuts(command);
-    return combos.empty() ? "" : combos.front().description();
-}
 
-RowModifiers modifiersOf(Gdk::ModifierType state) {
-    auto has = [state](Gdk::ModifierType bit) { return (state & bit) == bit; };
-    return {has(Gdk::ModifierType::CONTROL_MASK), has(Gdk::ModifierType::SHIFT_MASK)};
-}
 
-void setSelected(Gtk::Widget& widget, bool selected) {
-    selected ? widget.add_css_class("selected") : widget.remove_css_class("selected");
-    gtk_accessible_update_state(GTK_ACCESSIBLE(widget.gobj()), GTK_ACCESSIBLE_STATE_SELECTED, selected ? TRUE : FALSE, -1);
-}
 
 void colourBackground(Gtk::Widget& widget, const VeskRGBA& fill, const VeskRGBA& ink) {
     auto provider = Gtk::CssProvider::create();
@@ -106,7 +95,7 @@ Gtk::Widget* bandPin(const TabPointer& tab, WallModel& wall, const TabMenus& men
     pin->append(*icon);
     auto click = Gtk::GestureClick::create();
     click->signal_pressed().connect([tab, &wall, gesture = click.get()](int, double, double) {
-        wall.pressRow(tab, modifiersOf(gesture->get_current_event_state()));
+        wall.pressRow(tab, tab_layout_parts::modifiers(gesture->get_current_event_state()));
     });
     pin->add_controller(click);
     if (menus.tab) context_menu::attach(*pin, [tab, &menus] { return menus.tab(tab, std::nullopt); });
@@ -114,7 +103,7 @@ Gtk::Widget* bandPin(const TabPointer& tab, WallModel& wall, const TabMenus& men
         auto tab = weak.lock();
         if (!tab) return;
         const bool selected = tab->selection.isSelected.get();
-        setSelected(*pin, selected);
+        tab_layout_parts::setSelected(*pin, selected);
         icon->setSurface(VeskColor{selected ? VeskColor::Token::label : VeskColor::Token::wall});
         icon->setIcon(tab->favicon.get());
         icon->setPageURL(pageURL(*tab));
@@ -198,9 +187,9 @@ BandView::BandView(WallModel& wall, TabMenus menus) : wall_(wall), menus_(std::m
     line_->append(*room_);
 
     navigation_ = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::HORIZONTAL, 0);
-    back_ = vesk_controls::iconButton("chevron.left", "Back", shortcutOf(VeskCommand::back), 28, 14.5);
-    forward_ = vesk_controls::iconButton("chevron.right", "Forward", shortcutOf(VeskCommand::forward), 28, 14.5);
-    reload_ = vesk_controls::iconButton("arrow.clockwise", "Reload", shortcutOf(VeskCommand::reload), 28, 14);
+    back_ = vesk_controls::iconButton("chevron.left", "Back", tab_layout_parts::shortcut(VeskCommand::back), 28, 14.5);
+    forward_ = vesk_controls::iconButton("chevron.right", "Forward", tab_layout_parts::shortcut(VeskCommand::forward), 28, 14.5);
+    reload_ = vesk_controls::iconButton("arrow.clockwise", "Reload", tab_layout_parts::shortcut(VeskCommand::reload), 28, 14);
     for (auto* button : {back_, forward_, reload_}) navigation_->append(*button);
     back_->signal_clicked().connect([this] {
         if (active_) active_->goBack();
@@ -230,7 +219,7 @@ BandView::BandView(WallModel& wall, TabMenus menus) : wall_(wall), menus_(std::m
     }
     line_->append(*scroller_);
 
-    auto* newTab = vesk_controls::iconButton("plus", "New tab", shortcutOf(VeskCommand::newTab), 28, 14);
+    auto* newTab = vesk_controls::iconButton("plus", "New tab", tab_layout_parts::shortcut(VeskCommand::newTab), 28, 14);
     newTab->signal_clicked().connect([browser] { browser->newTab(); });
     line_->append(*newTab);
 
@@ -260,16 +249,16 @@ BandView::BandView(WallModel& wall, TabMenus menus) : wall_(wall), menus_(std::m
         vesk_controls::veskPlainButton(*composer, {7, true});
         composer->set_size_request(28, 28);
         composer->set_valign(Gtk::Align::CENTER);
-        composer->set_tooltip_text("Send a task or ask  " + shortcutOf(VeskCommand::sendTask));
+        composer->set_tooltip_text("Send a task or ask  " + tab_layout_parts::shortcut(VeskCommand::sendTask));
         accessibility::label(*composer, "Send a task or ask");
         composer->signal_clicked().connect([this] {
             if (summonComposer) summonComposer();
         });
         line_->append(*composer);
         composer_ = composer;
-        projects_ = destination("Projects", "square.stack", shortcutOf(VeskCommand::projects));
+        projects_ = destination("Projects", "square.stack", tab_layout_parts::shortcut(VeskCommand::projects));
         projects_->signal_clicked().connect([browser] { browser->toggleSurface(BrowserSurface::projects); });
-        history_ = destination("History", "clock.arrow.circlepath", shortcutOf(VeskCommand::history));
+        history_ = destination("History", "clock.arrow.circlepath", tab_layout_parts::shortcut(VeskCommand::history));
         history_->signal_clicked().connect([browser] { browser->toggleSurface(BrowserSurface::history); });
         line_->append(*projects_);
         line_->append(*history_);
@@ -327,8 +316,8 @@ void BandView::setTray(AtWorkModel& tray, AgentHub& hub) {
 }
 
 void BandView::setSurface(BrowserSurface surface) {
-    if (projects_) setSelected(*projects_, surface == BrowserSurface::projects);
-    if (history_) setSelected(*history_, surface == BrowserSurface::history);
+    if (projects_) tab_layout_parts::setSelected(*projects_, surface == BrowserSurface::projects);
+    if (history_) tab_layout_parts::setSelected(*history_, surface == BrowserSurface::history);
 }
 
 void BandView::followActive() {
@@ -357,18 +346,12 @@ void BandView::refreshNavigation() {
     if (auto* image = dynamic_cast<Gtk::Image*>(reload_->get_child())) {
         image->set_from_icon_name(symbols::iconName(loading ? "xmark" : "arrow.clockwise"));
     }
-    reload_->set_tooltip_text(vesk_controls::iconButtonHelp(label, shortcutOf(VeskCommand::reload)));
+    reload_->set_tooltip_text(vesk_controls::iconButtonHelp(label, tab_layout_parts::shortcut(VeskCommand::reload)));
     accessibility::label(*reload_, label);
 }
 
 // After the click or menu that changed the tabs has returned.
-void BandView::rebuildSoon() {
-    if (rebuildIdle_.connected()) return;
-    rebuildIdle_ = Glib::signal_idle().connect([this] {
-        rebuild();
-        return false;
-    });
-}
+void BandView::rebuildSoon() { tab_layout_parts::soon(rebuildIdle_, [this] { rebuild(); }); }
 
 void BandView::rebuild() {
     rebuildIdle_.disconnect();
@@ -520,7 +503,7 @@ BandTab::BandTab(TabPointer tab, WallModel& wall, std::optional<std::string> gro
         selectedAtPress_ = tab_->selection.isSelected.get();
         if (!selectedAtPress_) {
             TabPointer keep = tab_;
-            wall_.pressRow(keep, modifiersOf(gesture->get_current_event_state()));
+            wall_.pressRow(keep, tab_layout_parts::modifiers(gesture->get_current_event_state()));
         }
     });
     press->signal_drag_update().connect([this](double dx, double dy) {
@@ -580,7 +563,7 @@ bool BandTab::showsClose() const { return hovering_ || tab_->selection.isSelecte
 
 void BandTab::refresh() {
     const bool selected = tab_->selection.isSelected.get();
-    setSelected(*this, selected);
+    tab_layout_parts::setSelected(*this, selected);
     close_->set_visible(showsClose() && !field_);
     part_->set_margin_end(showsClose() ? 8 : 6);
     set_tooltip_text(tab_->title.get());

@@ -21,6 +21,7 @@
 #include "ui/design/favicon.h"
 #include "ui/design/metrics.h"
 #include "ui/design/symbols.h"
+#include "ui/rail/tab_layout_parts.h"
 #include "ui/design/text_scale.h"
 #include "ui/plate/plate_art.h"
 #include "ui/rail/task_seals.h"
@@ -58,15 +59,7 @@ void install() {
     installed = true;
 }
 
-std::string shortcutOf(VeskCommand command) {
-    auto combos = vesk_command::shortcuts(command);
-    return combos.empty() ? "" : combos.front().description();
-}
 
-RowModifiers modifiersOf(Gdk::ModifierType state) {
-    auto has = [state](Gdk::ModifierType bit) { return (state & bit) == bit; };
-    return {has(Gdk::ModifierType::CONTROL_MASK), has(Gdk::ModifierType::SHIFT_MASK)};
-}
 
 Gtk::Button* tile(const std::string& label, const std::string& help, Gtk::Widget& content) {
     auto* button = Gtk::make_managed<Gtk::Button>();
@@ -89,10 +82,6 @@ Gtk::Image* symbol(const std::string& name, double size) {
     return image;
 }
 
-void setSelected(Gtk::Widget& widget, bool selected) {
-    selected ? widget.add_css_class("selected") : widget.remove_css_class("selected");
-    gtk_accessible_update_state(GTK_ACCESSIBLE(widget.gobj()), GTK_ACCESSIBLE_STATE_SELECTED, selected ? TRUE : FALSE, -1);
-}
 
 // One tab as its favicon on a 32-point tile. A press on an unselected tile selects it (or picks it
 // with Ctrl or Shift), once per press however the pointer moves; button 2 closes the tab.
@@ -121,7 +110,7 @@ public:
             }
             if (button != GDK_BUTTON_PRIMARY || tab_->selection.isSelected.get()) return;
             TabPointer keep = tab_;
-            wall_.pressRow(keep, modifiersOf(gesture->get_current_event_state()));
+            wall_.pressRow(keep, tab_layout_parts::modifiers(gesture->get_current_event_state()));
         });
         add_controller(press);
         if (menus_.tab) context_menu::attach(*this, [this] { return menus_.tab(tab_, groupID_); });
@@ -143,7 +132,7 @@ private:
     }
     void refresh() {
         const bool selected = tab_->selection.isSelected.get();
-        setSelected(*this, selected);
+        tab_layout_parts::setSelected(*this, selected);
         icon_->setSurface(VeskColor{selected ? VeskColor::Token::label : VeskColor::Token::wall});
         icon_->setIcon(tab_->favicon.get());
         icon_->setPageURL(tab_->url.get().empty() ? std::nullopt : std::optional<std::string>(tab_->url.get()));
@@ -228,7 +217,7 @@ RailView::RailView(WallModel& wall, GalleryModel* gallery, TabMenus menus)
         privateLabel_ = label;
     } else {
         auto* glyph = Gtk::make_managed<ActivityGlyph>(15, true);
-        composer_ = tile("Send a task or ask", "Send a task or ask  " + shortcutOf(VeskCommand::sendTask), *glyph);
+        composer_ = tile("Send a task or ask", "Send a task or ask  " + tab_layout_parts::shortcut(VeskCommand::sendTask), *glyph);
         composer_->signal_clicked().connect([this] {
             if (summonComposer) summonComposer();
         });
@@ -236,7 +225,7 @@ RailView::RailView(WallModel& wall, GalleryModel* gallery, TabMenus menus)
     }
     auto* plus = symbol("plus", 13);
     plus->add_css_class("vesk-rail-plus");
-    auto* newTab = tile("New tab", "New tab  " + shortcutOf(VeskCommand::newTab), *plus);
+    auto* newTab = tile("New tab", "New tab  " + tab_layout_parts::shortcut(VeskCommand::newTab), *plus);
     newTab->signal_clicked().connect([browser] { browser->newTab(); });
     stack_->append(*newTab);
 
@@ -255,9 +244,9 @@ RailView::RailView(WallModel& wall, GalleryModel* gallery, TabMenus menus)
         spacer->set_size_request(-1, 12);
         stack_->append(*spacer);
     } else {
-        projects_ = tile("Projects", "Projects  " + shortcutOf(VeskCommand::projects), *symbol("square.stack", 14));
+        projects_ = tile("Projects", "Projects  " + tab_layout_parts::shortcut(VeskCommand::projects), *symbol("square.stack", 14));
         projects_->signal_clicked().connect([browser] { browser->toggleSurface(BrowserSurface::projects); });
-        history_ = tile("History", "History  " + shortcutOf(VeskCommand::history), *symbol("clock.arrow.circlepath", 14));
+        history_ = tile("History", "History  " + tab_layout_parts::shortcut(VeskCommand::history), *symbol("clock.arrow.circlepath", 14));
         history_->signal_clicked().connect([browser] { browser->toggleSurface(BrowserSurface::history); });
         history_->set_margin_bottom(12);
         stack_->append(*projects_);
@@ -347,8 +336,8 @@ void RailView::setTray(AtWorkModel& tray, AgentHub& hub) {
 }
 
 void RailView::setSurface(BrowserSurface surface) {
-    if (projects_) setSelected(*projects_, surface == BrowserSurface::projects);
-    if (history_) setSelected(*history_, surface == BrowserSurface::history);
+    if (projects_) tab_layout_parts::setSelected(*projects_, surface == BrowserSurface::projects);
+    if (history_) tab_layout_parts::setSelected(*history_, surface == BrowserSurface::history);
 }
 
 void RailView::restOnEdge(bool entered) {
@@ -363,13 +352,7 @@ void RailView::restOnEdge(bool entered) {
 }
 
 // After the click or menu that changed the tabs has returned.
-void RailView::rebuildSoon() {
-    if (rebuildIdle_.connected()) return;
-    rebuildIdle_ = Glib::signal_idle().connect([this] {
-        rebuild();
-        return false;
-    });
-}
+void RailView::rebuildSoon() { tab_layout_parts::soon(rebuildIdle_, [this] { rebuild(); }); }
 
 void RailView::rebuild() {
     rebuildIdle_.disconnect();

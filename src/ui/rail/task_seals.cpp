@@ -8,6 +8,7 @@
 #include "ui/design/agent_mark.h"
 #include "ui/design/children.h"
 #include "ui/design/controls.h"
+#include "ui/rail/tab_layout_parts.h"
 
 namespace vesk {
 
@@ -31,13 +32,7 @@ TaskSeals::TaskSeals(AtWorkModel& tray, AgentHub& hub, BrowserModel& browser, Lo
     set_halign(Gtk::Align::CENTER);
     set_valign(Gtk::Align::CENTER);
     // Rebuilt after the click that may have changed the rows has returned.
-    links_.push_back(tray_.rows.observe([this] {
-        if (rebuildIdle_.connected()) return;
-        rebuildIdle_ = Glib::signal_idle().connect([this] {
-            rebuild();
-            return false;
-        });
-    }));
+    links_.push_back(tray_.rows.observe([this] { tab_layout_parts::soon(rebuildIdle_, [this] { rebuild(); }); }));
     signal_destroy().connect([this] { release(); });
     rebuild();
 }

@@ -277,7 +277,7 @@ BandView::BandView(WallModel& wall, TabMenus menus) : wall_(wall), menus_(std::m
     links_.push_back(browser->surface.observe([this, browser] { setSurface(browser->surface.get()); }));
     // Ctrl+L: the selected tab becomes the address field.
     links_.push_back(browser->focusAddress.observe([this, browser] {
-        if (!active_) return;
+        if (!active_ || !get_mapped()) return;  // a hidden band leaves the request to the page strip
         if (auto* view = tabView(active_->id())) {
             browser->addressFocusPending = false;
             view->setEditing(true, true);
@@ -402,7 +402,7 @@ void BandView::rebuild() {
         }
     }
     // The selected start tab of a window whose Ctrl+L came before this band existed.
-    if (active_ && browser.addressFocusPending) {
+    if (active_ && browser.addressFocusPending && get_mapped()) {
         if (auto* view = tabView(active_->id())) {
             browser.addressFocusPending = false;
             view->setEditing(true, true);
@@ -547,6 +547,9 @@ BandTab::BandTab(TabPointer tab, WallModel& wall, std::optional<std::string> gro
         icon->setSurface(VeskColor{tab_->selection.isSelected.get() ? VeskColor::Token::label : VeskColor::Token::wall});
         refresh();
     }));
+    // Only a shown band tab holds an address field.
+    signal_map().connect([this] { refresh(); });
+    signal_unmap().connect([this] { setEditing(false, false); });
     signal_destroy().connect([this] { release(); });
     update();
 }
@@ -569,12 +572,12 @@ void BandTab::refresh() {
     set_tooltip_text(tab_->title.get());
     accessibility::label(*this, tab_texts::title(*tab_));
     // A selected empty start tab stands for the address field without taking the focus.
-    if (selected && tab_->isEmptyStartTab() && !editing_) setEditing(true, false);
+    if (selected && tab_->isEmptyStartTab() && !editing_ && get_mapped()) setEditing(true, false);
     if (!selected && editing_ && !pressing_) setEditing(false, false);
 }
 
 void BandTab::setEditing(bool editing, bool focus) {
-    if (editing && !addressField_) return;
+    if (editing && (!addressField_ || !get_mapped())) return;
     if (editing == editing_ && (!editing || !focus)) return;
     editing_ = editing;
     if (editing) {

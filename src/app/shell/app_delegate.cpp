@@ -40,6 +40,7 @@
 #include "ui/card/since_section.h"
 #include "ui/design/text_scale.h"
 #include "ui/design/vesk_color.h"
+#include "ui/addressbar/address_field.h"
 #include "ui/pagestrip/page_strip.h"
 #include "web/tab/web_tab.h"
 #include "ui/pointing/view_point_overlay.h"
@@ -183,6 +184,13 @@ std::unique_ptr<VeskWindow> VeskAppDelegate::makeBrowserWindow(std::shared_ptr<B
         };
     }
     window->setPageStrip(*Gtk::make_managed<PageStrip>(model, strip));
+    window->setBandAddressField([model = std::weak_ptr<BrowserModel>(model), services = strip.address](const TabPointer& tab) {
+        auto browser = model.lock();
+        if (!browser) return static_cast<Gtk::Widget*>(nullptr);
+        auto* field = Gtk::make_managed<AddressField>(browser, services);
+        field->setTab(tab);
+        return static_cast<Gtk::Widget*>(field);
+    });
     // The last send first, then the projects status line's change, then the window's undo toasts.
     window->undoHandler = [this, alive, center, normal] {
         if (normal && !alive.expired() && workspace.composer().undoSend()) return true;

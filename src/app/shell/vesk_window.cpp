@@ -15,6 +15,7 @@
 #include "ui/design/window_root.h"
 #include "ui/wall/composer_note_layer.h"
 #include "ui/wall/wall_view.h"
+#include "ui/band/band_view.h"
 #include "ui/pagestrip/page_strip.h"
 #include "ui/threads/thread_chips_bar.h"
 #include "ui/threads/threads_panel.h"
@@ -53,6 +54,7 @@ VeskWindow::VeskWindow(std::shared_ptr<BrowserModel> model, ToastCenter& toasts,
     set_child(*Gtk::make_managed<VeskWindowRoot>([this, services] {
         rootView_ = Gtk::make_managed<WindowRootView>(rootModels_, services);
         if (card_) rootView_->setCard(*card_);
+        rootView_->bandView().addressField = bandAddressField_;
         installComposer();
         if (panelMaker_) static_cast<Gtk::Box&>(rootView_->panelSlot()).append(*panelMaker_());
         rootView_->layoutChanged().connect([this](const WindowLayout&) { fitStripToControls(); });
@@ -103,6 +105,11 @@ void VeskWindow::release() {
     toastStack_ = nullptr;
 }
 
+void VeskWindow::setBandAddressField(std::function<Gtk::Widget*(const TabPointer&)> maker) {
+    bandAddressField_ = std::move(maker);
+    if (rootView_) rootView_->bandView().addressField = bandAddressField_;
+}
+
 void VeskWindow::setPageStrip(Gtk::Widget& strip) {
     strip_.set_child(strip);
     if (card_) card_->carryBookmarkEditor(!dynamic_cast<PageStrip*>(&strip));
@@ -113,6 +120,11 @@ void VeskWindow::setPageStrip(Gtk::Widget& strip) {
 // does the threads panel's top row when the controls stand over it.
 void VeskWindow::fitStripToControls() {
     if (!rootView_ || !rootView_->layout()) return;
+    // In the band the selected band tab is the address field: the strip hides and the card carries
+    // the bookmark editor.
+    const bool hasStrip = rootView_->layout()->cardHasStrip;
+    strip_.set_visible(hasStrip);
+    if (card_) card_->carryBookmarkEditor(!hasStrip || !dynamic_cast<PageStrip*>(strip_.get_child()));
     double leading = rootView_->layout()->stripLeadingInset, trailing = rootView_->cardTrailingInset();
     if (auto* strip = dynamic_cast<PageStrip*>(strip_.get_child())) {
         strip->setInsets(leading, trailing);
@@ -139,6 +151,7 @@ void VeskWindow::installComposer() {
     auto* layer = Gtk::make_managed<ComposerNoteLayer>(*workspace, model_, [root] { return root->layout(); });
     layer->chooseFolder = chooseFolder_;
     root->setComposerLayer(*layer);
+    root->setTray(workspace->tray(), workspace->hub());
     root->wallView().summonComposer = [workspace] { workspace->composer().summon(ComposerModel::Origin::command()); };
     // A tab dragged onto the launcher is shown and asked about.
     std::weak_ptr<BrowserModel> weak = model_;

@@ -69,6 +69,8 @@ public:
     // Makes the threads panel (a managed widget) for the root's panel slot, now and whenever the
     // root is rebuilt.
     void setPanelMaker(std::function<Gtk::Widget*()> maker);
+    // The address field a band tab turns into.
+    void setBandAddressField(std::function<Gtk::Widget*(const TabPointer&)> maker);
 
     // Shows the workspace's composer in this window: its note layer, the launcher and its drops.
     // `chooseFolder` asks for a folder to add as a project.
@@ -92,6 +94,7 @@ private:
     WorkspaceModel* workspace_ = nullptr;
     FolderChooser chooseFolder_;
     std::function<Gtk::Widget*()> panelMaker_;
+    std::function<Gtk::Widget*(const TabPointer&)> bandAddressField_;
 };
 
 }  // namespace vesk

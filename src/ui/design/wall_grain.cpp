@@ -170,6 +170,14 @@ Key keyFor(const std::filesystem::path& painting, double width, double height, i
     return {painting, roundedUp(width), roundedUp(height), std::clamp(scale, 1, 2), variant};
 }
 
+void blurPlane(std::vector<std::uint8_t>& plane, int width, int height, double sigma) {
+    if (width <= 0 || height <= 0 || sigma <= 0) return;
+    const auto weights = kernel(sigma);
+    std::vector<std::uint8_t> scratch(plane.size());
+    blurRows(plane, scratch, width, height, weights);
+    blurColumns(scratch, plane, width, height, weights);
+}
+
 bool shows(bool enabled, const VeskAppearance& appearance) {
     return enabled && (appearance.wall == VeskWall::linen || appearance.dark) && !appearance.highContrast;
 }
@@ -188,10 +196,7 @@ std::optional<GreyImage> render(const Key& key) {
     GreyImage image{W, H, std::vector<std::uint8_t>(static_cast<std::size_t>(W) * H)};
     sampleBilinear(luma, image, x0, y0, f, toneCurve(key.variant));
 
-    const auto weights = kernel(key.scale * (key.variant == VeskWall::linen ? 0.6 : 0.5));
-    std::vector<std::uint8_t> scratch(image.pixels.size());
-    blurRows(image.pixels, scratch, W, H, weights);
-    blurColumns(scratch, image.pixels, W, H, weights);
+    blurPlane(image.pixels, W, H, key.scale * (key.variant == VeskWall::linen ? 0.6 : 0.5));
     return image;
 }
 

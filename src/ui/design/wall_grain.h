@@ -41,6 +41,9 @@ Key keyFor(const std::filesystem::path& painting, double width, double height, i
 // The grey image of a key, or none when the file cannot be read or the size is empty. Any thread.
 std::optional<GreyImage> render(const Key& key);
 
+// Gaussian blur of one plane of bytes (rows without padding), edges clamped; any thread.
+void blurPlane(std::vector<std::uint8_t>& plane, int width, int height, double sigma);
+
 // Whether the grain shows at all: enabled, on linen or in dark mode, without increased contrast.
 bool shows(bool enabled, const VeskAppearance& appearance);
 

@@ -54,7 +54,6 @@ popover.menu button.vesk-menu-swatch { min-height: 30px; padding: 0 12px; border
 .vesk-overlay-wall { background-color: @vesk_wall; }
 .vesk-composer-scrim { background-color: @vesk_scrim; border-radius: 0 0 10px 10px; }
 .vesk-composer-scrim.square { border-radius: 0; }
-.vesk-rail-stand-in button, .vesk-band-stand-in button { color: @vesk_onWall2; }
 .vesk-wall-controls { border-spacing: 0; padding: 0; margin: 0; }
 .vesk-wall-controls button { min-width: 12px; min-height: 12px; padding: 0; margin: 0 4px; border: none; }
 .vesk-wall-controls button image { -gtk-icon-size: 10px; }

@@ -16,6 +16,7 @@
 
 #include "core/commands/vesk_command.h"
 #include "core/gallery/gallery_model.h"
+#include "core/wall/plate_pins.h"
 #include "core/wall/tab_texts.h"
 #include "ui/brand/about_window.h"
 #include "ui/brand/gallery_menu.h"
@@ -27,6 +28,7 @@
 #include "ui/design/favicon.h"
 #include "ui/design/symbols.h"
 #include "ui/design/context_menu.h"
+#include "ui/plate/painting_plate.h"
 #include "ui/wall/group_header.h"
 #include "ui/wall/tab_list.h"
 #include "ui/wall/tab_row.h"
@@ -379,6 +381,15 @@ WallView::WallView(WallModel& wall, GalleryModel* gallery) : Glib::ObjectBase("V
     g_object_unref(controllers);
     top->set_parent(*this);
     top_ = top;
+    plate_ = Gtk::make_managed<PaintingPlate>();
+    top->set_child(*plate_);
+    plate_->set_child_visible(false);
+    overflow_ = Gtk::make_managed<OverflowTile>(*plate_);
+    overflow_->set_parent(*this);
+    overflow_->set_child_visible(false);
+    dropSlot_ = Gtk::make_managed<DropSlotTile>();
+    dropSlot_->set_parent(*this);
+    dropSlot_->set_child_visible(false);
     hide_ = vesk_controls::iconButton("sidebar.left", "Hide the wall", shortcutOf(VeskCommand::toggleWall), 28, 15);
     hide_->set_parent(*this);
     BrowserModel* browser = &wall.browser();
@@ -420,6 +431,10 @@ WallView::WallView(WallModel& wall, GalleryModel* gallery) : Glib::ObjectBase("V
     links_.push_back(wall.pins.observe([this] { rebuildPins(); }));
     links_.push_back(wall.browser().tabs.observe([this] { rebuildPins(); }));
     links_.push_back(wall.drag.observe([this] { followDrag(); }));
+    if (gallery_) {
+        for (auto& link : gallery_->observe([this] { plate_->setPainting(gallery_->painting()); })) links_.push_back(link);
+        plate_->setPainting(gallery_->painting());
+    }
     children::releaseOnDestroy(*this, [this] { release(); });
     rebuildPins();
 }
@@ -479,22 +494,13 @@ void WallView::makePaintingLabel() {
     });
     paintingLabel_->add_controller(onLabel);
 
-    // The plate, off its window controls and wall toggle.
-    auto onPlate = Gtk::EventControllerMotion::create();
-    auto follow = [this](double x, double y) {
-        bool on = layout_ && layout_->plate &&
-                  !plate_controls::isOnControls(layout_->inputs.plateControls, {x, y}, layout_->plate->width);
-        if (on == onPlate_) return;
+    // A rest on the painting, off its window controls, wall toggle and pins.
+    plate_->onHoverLabel = [this](bool on) {
+        on = on && layout_ && layout_->plate;
+        if (on == onPlate_ && on == labelShown_) return;
         onPlate_ = on;
         setLabel(on);
     };
-    onPlate->signal_enter().connect(follow);
-    onPlate->signal_motion().connect(follow);
-    onPlate->signal_leave().connect([this] {
-        onPlate_ = false;
-        setLabel(false);
-    });
-    top_->add_controller(onPlate);
 }
 
 void WallView::setLabel(bool shown) {
@@ -590,7 +596,16 @@ void WallView::size_allocate_vfunc(int, int height, int) {
     double full = layout.fullWallWidth;
     Rect topFrame = layout.plate ? *layout.plate : Rect{0, 0, full, layout.launcher.y};
     allocate(*top_, topFrame);
-    allocate(*hide_, {full - 44, 16, 28, 24});
+    plate_->set_child_visible(layout.plate.has_value());
+    if (layout.plate) {
+        const bool slim = layout.plateSize == WindowLayout::PlateSize::slim;
+        const PlateControls placement = slim ? PlateControls::current : layout.inputs.plateControls;
+        Point toggle = plate_controls::toggleOrigin(placement, layout.plate->width);
+        allocate(*hide_, {layout.plate->x + toggle.x, layout.plate->y + toggle.y, plate_controls::kToggleSize.width,
+                          plate_controls::kToggleSize.height});
+    } else {
+        allocate(*hide_, {full - 44, 16, 28, 24});
+    }
     wall_.plateFrame = layout.plate.value_or(Rect{});
 
     placePins(layout);
@@ -621,21 +636,41 @@ void WallView::size_allocate_vfunc(int, int height, int) {
     if (floating_) placeFloatingRow(full);
 }
 
-// Four columns of 34-point tiles 6 points apart: across the pins strip while the painting is
-// hidden, or at the foot of the plate, 8 points in from its sides.
+// On the plate: the tiles that fit its size, the "+N" tile and the drop slot. With the painting
+// hidden: four columns of 34-point tiles 6 points apart across the pins strip.
 void WallView::placePins(const WindowLayout& layout) {
-    std::optional<Rect> grid = layout.plate ? std::optional<Rect>(layout.plate->insetBy(8, 8)) : layout.hiddenPaintingPins;
-    int count = static_cast<int>(pinTiles_.size());
-    int rows = count > 4 ? 2 : 1;
-    for (int i = 0; i < count; ++i) {
+    std::vector<Gtk::Widget*> tiles;
+    for (auto* tile : pinTiles_) {
+        if (tile) tiles.push_back(tile);
+    }
+    for (auto* tile : tiles) tile->set_child_visible(false);
+    overflow_->set_child_visible(false);
+    dropSlot_->set_child_visible(false);
+    if (layout.plate) {
+        const auto& drag = wall_.drag.get();
+        const bool dropping = drag && drag->target && drag->target->isPin();
+        const auto pins = PlatePins::make(layout.plateSize, {layout.plate->width, layout.plate->height},
+                                          static_cast<int>(pinTiles_.size()), static_cast<int>(tiles.size()), dropping);
+        plate_->setPlate(layout.plateSize, layout.inputs.plateControls, pins.areaHeight);
+        for (const auto& tile : pins.tiles) {
+            Gtk::Widget* widget = tile.kind == PlatePins::Tile::Kind::pin        ? tiles[static_cast<std::size_t>(tile.index)]
+                                  : tile.kind == PlatePins::Tile::Kind::overflow ? static_cast<Gtk::Widget*>(overflow_)
+                                                                                 : dropSlot_;
+            if (tile.kind == PlatePins::Tile::Kind::overflow) overflow_->setCount(tile.index, tile.radius);
+            widget->set_child_visible(true);
+            allocate(*widget, {layout.plate->x + tile.frame.x, layout.plate->y + tile.frame.y, tile.frame.width,
+                               tile.frame.height});
+        }
+        return;
+    }
+    if (!layout.hiddenPaintingPins) return;
+    const Rect grid = *layout.hiddenPaintingPins;
+    for (int i = 0; i < static_cast<int>(pinTiles_.size()) && i < 8; ++i) {
         Gtk::Widget* tile = pinTiles_[static_cast<std::size_t>(i)];
         if (!tile) continue;
-        bool shown = grid && i < 8;
-        tile->set_child_visible(shown);
-        if (!shown) continue;
-        double tileWidth = (grid->width - 18) / 4;
-        double top = layout.plate ? grid->maxY() - 34 * rows - 6 * (rows - 1) : grid->y;
-        allocate(*tile, {grid->x + (i % 4) * (tileWidth + 6), top + (i / 4) * 40, tileWidth, 34});
+        tile->set_child_visible(true);
+        double tileWidth = (grid.width - 18) / 4;
+        allocate(*tile, {grid.x + (i % 4) * (tileWidth + 6), grid.y + (i / 4) * 40, tileWidth, 34});
     }
 }
 

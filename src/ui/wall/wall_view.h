@@ -1,10 +1,10 @@
 #pragma once
-// The wall column of a window in the vertical tab layout: the plate (here the pinned tabs and the
-// hide button), the launcher or the private-window label, the tab list and the lifted copy of a
+// The wall column of a window in the vertical tab layout: the painting plate with its pinned tabs
+// and the hide button, the launcher or the private-window label, the tab list and the lifted copy of a
 // dragged row, each at the rectangles of the window's layout. Its coordinates are the wall's, in
-// which rows report the pointer and the plate, launcher and list report their frames. While the
-// pointer is over the plate (off its window controls) the museum label of today's painting shows
-// under it; a click on the label opens the painting's page.
+// which rows report the pointer and the plate, launcher and list report their frames. When the
+// pointer rests on the painting (off its window controls and pins) the museum label of today's
+// painting shows under it; a click on the label opens the painting's page.
 
 #include <functional>
 #include <memory>
@@ -23,8 +23,11 @@
 
 namespace vesk {
 
+class DropSlotTile;
 class GalleryModel;
 class GalleryMenuItems;
+class OverflowTile;
+class PaintingPlate;
 class TabListView;
 
 // Which dropped addresses the launcher keeps: files, and "http" or "https" exactly.
@@ -83,6 +86,9 @@ public:
     void setLabel(bool shown);
     bool labelShown() const { return labelShown_; }
     Gtk::Button* paintingLabel() { return paintingLabel_; }
+    PaintingPlate* plate() const { return plate_; }
+    OverflowTile* overflowTile() const { return overflow_; }
+    DropSlotTile* dropSlotTile() const { return dropSlot_; }
 
 protected:
     void measure_vfunc(Gtk::Orientation orientation, int forSize, int& minimum, int& natural, int& minimumBaseline,
@@ -101,7 +107,10 @@ private:
     WallModel& wall_;
     GalleryModel* gallery_;
     std::optional<WindowLayout> layout_;
-    Gtk::Widget* top_ = nullptr;  // the plate, or the top while the painting is hidden
+    Gtk::Widget* top_ = nullptr;  // holds the plate, or the top while the painting is hidden
+    PaintingPlate* plate_ = nullptr;
+    OverflowTile* overflow_ = nullptr;
+    DropSlotTile* dropSlot_ = nullptr;
     Gtk::Button* hide_ = nullptr;
     std::vector<Gtk::Widget*> pinTiles_;  // by pin; none where a pin's tab is gone
     Launcher* launcher_ = nullptr;

@@ -20,6 +20,8 @@
 #include "ui/design/layouts.h"
 #include "ui/design/wall_grain.h"
 #include "ui/design/metrics.h"
+#include "ui/band/band_view.h"
+#include "ui/rail/rail_view.h"
 #include "ui/wall/wall_menus.h"
 #include "ui/wall/wall_style.h"
 #include "ui/wall/wall_view.h"
@@ -43,11 +45,6 @@ int naturalWidth(Gtk::Widget& widget) {
     return natural;
 }
 
-std::string toggleShortcut() {
-    auto combos = vesk_command::shortcuts(VeskCommand::toggleWall);
-    return combos.empty() ? "" : combos.front().description();
-}
-
 }  // namespace
 
 WindowRootView::Models::Models(std::shared_ptr<BrowserModel> browserModel, GalleryModel* gallery, AgentHub* hub)
@@ -69,8 +66,20 @@ WindowRootView::WindowRootView(std::shared_ptr<Models> models, Services services
     wallView_ = Gtk::make_managed<WallView>(wall, services_.gallery);
     wallFence_ = Gtk::make_managed<Fenced>(*wallView_);
     wallFence_->set_parent(*this);
-    railStandIn_ = makeStandIn("vesk-rail-stand-in");
-    bandStandIn_ = makeStandIn("vesk-band-stand-in");
+    TabMenus menus{[&wall](const TabPointer& tab, const std::optional<std::string>& group) {
+                       return wall_menus::tabRowMenu(tab, wall, group);
+                   },
+                   [&wall](const ManualTabGroup& group) { return wall_menus::groupMenu(group, wall); }};
+    auto summon = [this] {
+        if (wallView_->summonComposer) wallView_->summonComposer();
+    };
+    railView_ = Gtk::make_managed<RailView>(wall, services_.gallery, menus);
+    railView_->set_parent(*this);
+    railView_->peek = [&chrome](bool shown) { chrome.overlayWall.set(shown); };
+    railView_->summonComposer = summon;
+    bandView_ = Gtk::make_managed<BandView>(wall, menus);
+    bandView_->set_parent(*this);
+    bandView_->summonComposer = summon;
     cardFrame_ = Gtk::make_managed<Gtk::Box>();
     cardFrame_->add_css_class("vesk-card-slot");
     cardFrame_->set_overflow(Gtk::Overflow::HIDDEN);
@@ -154,19 +163,6 @@ void WindowRootView::release() {
     children::unparentAll(*this);
 }
 
-Gtk::Widget* WindowRootView::makeStandIn(const char* cssClass) {
-    auto* box = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::VERTICAL);
-    box->add_css_class(cssClass);
-    box->add_css_class("vesk-on-wall");
-    auto* show = vesk_controls::iconButton("sidebar.left", "Show the wall", toggleShortcut(), 28, 15);
-    show->set_halign(Gtk::Align::CENTER);
-    show->set_margin_top(44);
-    show->signal_clicked().connect([this] { models_->chrome.overlayWall.set(!models_->chrome.overlayWall.get()); });
-    box->append(*show);
-    box->set_parent(*this);
-    return box;
-}
-
 Gtk::Widget* WindowRootView::makeSeam(std::function<void(double)> drag, std::function<void()> end, std::function<void()> reset) {
     auto* seam = Gtk::make_managed<Gtk::Box>();
     seam->set_cursor("col-resize");
@@ -207,6 +203,11 @@ void WindowRootView::setCard(Gtk::Widget& card) {
     card.set_hexpand(true);
     card.set_vexpand(true);
     cardFrame_->append(card);
+}
+
+void WindowRootView::setTray(AtWorkModel& tray, AgentHub& hub) {
+    railView_->setTray(tray, hub);
+    bandView_->setTray(tray, hub);
 }
 
 void WindowRootView::setComposerLayer(Gtk::Widget& layer) {
@@ -278,10 +279,13 @@ void WindowRootView::size_allocate_vfunc(int width, int height, int) {
         lastWallWidth_ = layout.fullWallWidth;
     }
     placeSliding(*wallFence_, {0, 0, lastWallWidth_, H}, wallFade_.level(VeskFade::now()), -12);
-    railStandIn_->set_child_visible(layout.wall == Wall::rail);
-    if (layout.wall == Wall::rail) place(*railStandIn_, {0, 0, WindowLayout::railWidth, H});
-    bandStandIn_->set_child_visible(layout.wall == Wall::band);
-    if (layout.wall == Wall::band) place(*bandStandIn_, {0, 0, static_cast<double>(width), WindowLayout::bandHeight});
+    railView_->set_child_visible(layout.wall == Wall::rail);
+    if (layout.wall == Wall::rail) place(*railView_, {0, 0, WindowLayout::railWidth, H});
+    bandView_->set_child_visible(layout.wall == Wall::band);
+    if (layout.wall == Wall::band) {
+        bandView_->setLeadingRoom(naturalWidth(*startControls_) > 0 ? 64 : 0);
+        place(*bandView_, {0, 0, static_cast<double>(width), WindowLayout::bandHeight});
+    }
 
     for (Gtk::Widget* slot : {static_cast<Gtk::Widget*>(cardFrame_), static_cast<Gtk::Widget*>(panel_)}) {
         layout.cardRadius == 0 ? slot->add_css_class("full-screen") : slot->remove_css_class("full-screen");

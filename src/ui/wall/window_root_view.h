@@ -1,6 +1,6 @@
 #pragma once
 // The root content of a browser window: computes the window's layout from its size and chrome on
-// every change and stacks the wall (full column; a one-button stand-in for the rail and band),
+// every change and stacks the wall (full column), the rail or the band,
 // the card slot holding the page, the wall's resize seam, the threads panel slot with its seam,
 // the wall drawn over the page in narrow windows, and the window controls at the layout's
 // origin. The wall and the overlay wall slide in from the left and the panel from the right as
@@ -28,8 +28,11 @@ namespace vesk {
 
 class AgentHub;
 class Fenced;
+class AtWorkModel;
 class GalleryModel;
 class Preferences;
+class BandView;
+class RailView;
 class WallGrain;
 class WallView;
 
@@ -74,11 +77,15 @@ public:
     WallModel& wall() { return models_->wall; }
     WindowChrome& chrome() { return models_->chrome; }
     WallView& wallView() { return *wallView_; }
+    RailView& railView() { return *railView_; }
+    BandView& bandView() { return *bandView_; }
     WallView* overlayWall() const { return overlayShown_ ? overlayView_ : nullptr; }
     Gtk::Widget& panelSlot() { return *panel_; }
     WallGrain& grain() { return *grain_; }
     // The composer's layer over the whole window, right above the card; the root keeps it while it lives.
     void setComposerLayer(Gtk::Widget& layer);
+    // The workspace's tasks at work, for the seals of the rail and the band.
+    void setTray(AtWorkModel& tray, AgentHub& hub);
     Gtk::Widget* composerLayer() const { return composerLayer_; }
     Gtk::Widget& wallSeam() { return *wallSeam_; }
     Gtk::Widget& panelSeam() { return *panelSeam_; }
@@ -114,7 +121,6 @@ private:
     void followStorageErrors();
     void followFullScreen();
     Gtk::Widget* makeSeam(std::function<void(double)> drag, std::function<void()> end, std::function<void()> reset);
-    Gtk::Widget* makeStandIn(const char* cssClass);
     // Fades a layer towards shown or hidden: animated when the user's toggle moved it (`toggled`),
     // at once when the window's size did or animations are off.
     void present(VeskFade& fade, bool shown, bool toggled, const VeskAnimation& show, const VeskAnimation& hide);
@@ -137,8 +143,8 @@ private:
     std::optional<bool> lastWallVisible_, lastThreadsOpen_, lastOverlayWall_;
     double lastWallWidth_ = 0, lastOverlayWidth_ = 0;
     Rect lastPanel_;
-    Gtk::Widget* railStandIn_ = nullptr;
-    Gtk::Widget* bandStandIn_ = nullptr;
+    RailView* railView_ = nullptr;
+    BandView* bandView_ = nullptr;
     Gtk::Box* cardFrame_ = nullptr;
     Gtk::Widget* card_ = nullptr;
     Gtk::Box* panel_ = nullptr;

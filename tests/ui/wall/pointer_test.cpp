@@ -37,17 +37,9 @@ struct PointerRoot : Root {
         return to(*found, found->get_width() / 3.0 + dx, found->get_height() / 2.0);
     }
     // Pointer to a point of any widget in the window.
-    std::string to(Gtk::Widget& widget, double wx, double wy) {
-        double x = 0, y = 0;
-        widget.translate_coordinates(host, wx, wy, x, y);
-        return "mousemove --window %1 " + std::to_string(static_cast<int>(x)) + " " + std::to_string(static_cast<int>(y));
-    }
+    std::string to(Gtk::Widget& widget, double wx, double wy) { return pointerTo(*this, widget, wx, wy); }
     // Runs the actions, then lets the window take their events for `settle` ms.
-    void xdotool(const std::string& actions, int settle = 150) {
-        std::string command = "xdotool search --sync --onlyvisible --name '^" + title + "$' windowfocus --sync %1 " + actions;
-        ASSERT_EQ(std::system(command.c_str()), 0) << command;
-        spin(settle);
-    }
+    void xdotool(const std::string& actions, int settle = 150) { xdotoolOn(*this, actions, settle); }
     std::string list() {
         std::string out;
         for (const auto& item : models->wall.items.get()) {

@@ -1,6 +1,7 @@
 #pragma once
 // A window root over a test window model, shown in a real window of a given size.
 
+#include <cstdlib>
 #include <functional>
 #include <string>
 #include <unistd.h>
@@ -122,6 +123,20 @@ struct Root {
         return nullptr;
     }
 };
+
+// Pointer to a point of any widget in the root's window, as xdotool actions in window coordinates.
+inline std::string pointerTo(Root& root, Gtk::Widget& widget, double wx, double wy) {
+    double x = 0, y = 0;
+    widget.translate_coordinates(root.host, wx, wy, x, y);
+    return "mousemove --window %1 " + std::to_string(static_cast<int>(x)) + " " + std::to_string(static_cast<int>(y));
+}
+
+// Runs xdotool actions on the root's window, then lets it take their events for `settle` ms.
+inline void xdotoolOn(Root& root, const std::string& actions, int settle = 150) {
+    std::string command = "xdotool search --sync --onlyvisible --name '^" + root.title + "$' windowfocus --sync %1 " + actions;
+    ASSERT_EQ(std::system(command.c_str()), 0) << command;
+    spin(settle);
+}
 
 // Whether the keys typed into the window go to `field` (an entry's text or the field itself).
 inline bool typing(Root& root, Gtk::Widget& field) {

@@ -1,0 +1,63 @@
+#include "core/atwork/at_work_wording.h"
+
+#include <cmath>
+
+#include "core/agents/agent_model_name.h"
+#include "core/wording/vesk_time.h"
+
+namespace vesk {
+namespace {
+
+using Kind = AtWorkRow::State::Kind;
+
+std::string counted(long long count, const std::string& one, const std::string& many) {
+    return std::to_string(count) + " " + (count == 1 ? one : many);
+}
+
+}  // namespace
+
+std::string AtWorkRowView::statusLine(const AtWorkRow& row, const Calendar& calendar) {
+    const auto& state = row.state;
+    switch (state.kind) {
+        case Kind::running: return state.step;
+        case Kind::quiet: return "No activity for " + std::to_string(state.minutes) + " min";
+        case Kind::needsYou: return state.questions >= 1 ? "Needs your answer" : "Needs your approval";
+        case Kind::done:
+            return state.files ? "Done · " + counted(*state.files, "file", "files") + " changed" : std::string("Done");
+        case Kind::failed: return "Stopped · " + state.reason;
+        case Kind::stopped: return "Stopped at " + (state.stoppedAt ? VeskTime::clock(*state.stoppedAt, calendar) : "");
+        case Kind::starting: return "Starting";
+    }
+    return {};
+}
+
+std::string AtWorkRowView::help(const AtWorkRow& row, const Calendar& calendar) {
+    return row.projectName + " · " + row.title + " · " + agent_model_name::help(row.agent, row.model) + " · " +
+           statusLine(row, calendar);
+}
+
+std::string AtWorkRowView::spokenStatus(const AtWorkRow& row, Date now) {
+    const auto& state = row.state;
+    switch (state.kind) {
+        case Kind::running: {
+            const double seconds = unixSeconds(now) - unixSeconds(row.startedAt);
+            const long long minutes = std::isfinite(seconds) ? static_cast<long long>(std::trunc(seconds / 60)) : 0;
+            if (minutes < 1) return "running, " + state.step;
+            return "running for " + counted(minutes, "minute", "minutes") + ", " + state.step;
+        }
+        case Kind::quiet: return "no activity for " + counted(state.minutes, "minute", "minutes");
+        case Kind::needsYou: return state.questions >= 1 ? "needs your answer" : "needs your approval";
+        case Kind::done: return state.files ? "done, " + counted(*state.files, "file", "files") + " changed" : std::string("done");
+        case Kind::failed: return "stopped, " + state.reason;
+        case Kind::stopped: return "stopped by you";
+        case Kind::starting: return "starting";
+    }
+    return {};
+}
+
+std::string AtWorkRowView::spokenLabel(const AtWorkRow& row, Date now) {
+    return row.projectName + ", " + row.title + ", " + agent_model_name::label(row.agent, row.model) + ", " +
+           spokenStatus(row, now);
+}
+
+}  // namespace vesk

@@ -1,0 +1,24 @@
+#pragma once
+// How an at-work row is worded outside its styled row: the plain status, the one-line tooltip of
+// a task seal, and the spoken status and label screen readers get.
+
+#include <string>
+
+#include "core/atwork/at_work.h"
+#include "core/wording/calendar.h"
+
+namespace vesk {
+
+struct AtWorkRowView {
+    // "Running ls", "No activity for 3 min", "Needs your answer", "Done · 1 file changed",
+    // "Stopped · reason", "Stopped at 14:05", "Starting".
+    static std::string statusLine(const AtWorkRow& row, const Calendar& calendar = Calendar::current());
+    // Project · title · agent and model · status.
+    static std::string help(const AtWorkRow& row, const Calendar& calendar = Calendar::current());
+    // "running for 2 minutes, ls", "needs your answer", "done, 1 file changed", "stopped by you".
+    static std::string spokenStatus(const AtWorkRow& row, Date now);
+    // Project, title, agent and model, spoken status.
+    static std::string spokenLabel(const AtWorkRow& row, Date now);
+};
+
+}  // namespace vesk

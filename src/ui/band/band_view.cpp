@@ -1,0 +1,630 @@
+#include "ui/band/band_view.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include <gdkmm/display.h>
+#include <gtkmm/cssprovider.h>
+#include <gtkmm/eventcontrollerfocus.h>
+#include <gtkmm/eventcontrollermotion.h>
+#include <gtkmm/gestureclick.h>
+#include <gtkmm/gesturedrag.h>
+#include <gtkmm/image.h>
+#include <gtkmm/label.h>
+#include <gtkmm/snapshot.h>
+#include <gtkmm/viewport.h>
+
+#include "core/commands/vesk_command.h"
+#include "core/wall/tab_texts.h"
+#include "ui/design/accessibility.h"
+#include "ui/design/activity_glyph.h"
+#include "ui/design/children.h"
+#include "ui/design/context_menu.h"
+#include "ui/design/controls.h"
+#include "ui/design/css_text.h"
+#include "ui/design/design_system.h"
+#include "ui/design/favicon.h"
+#include "ui/design/metrics.h"
+#include "ui/design/symbols.h"
+#include "ui/rail/tab_layout_parts.h"
+#include "ui/rail/task_seals.h"
+
+namespace vesk {
+namespace {
+
+constexpr const char* kStyles = R"css(
+.vesk-band { background-color: transparent; }
+.vesk-band-tab { min-height: 30px; border-radius: 8px; color: @vesk_onWall; }
+.vesk-band-tab:hover:not(.selected):not(.picked) { background-color: @vesk_wallHover; }
+.vesk-band-tab.selected { background-color: @vesk_label; color: @vesk_labelInk; }
+.vesk-band-tab.picked:not(.selected) { background-color: @vesk_wallPress; box-shadow: inset 0 0 0 1px alpha(@vesk_onWall, 0.55); }
+.vesk-band-tab .vesk-band-title { font-size: 12.5px; color: alpha(@vesk_onWall, 0.92); }
+.vesk-band-tab.selected .vesk-band-title { font-weight: 500; color: @vesk_labelInk; }
+.vesk-band-tab .vesk-band-close { color: @vesk_onWall3; min-width: 16px; min-height: 16px; padding: 0; border: none;
+  background: none; box-shadow: none; }
+.vesk-band-tab.selected .vesk-band-close { color: @vesk_labelInk3; }
+.vesk-band-pin { min-width: 36px; min-height: 30px; border-radius: 8px; background-color: @vesk_wallHover; color: @vesk_onWall2; }
+.vesk-band-pin.selected { background-color: @vesk_label; }
+.vesk-band-chip { min-height: 24px; padding: 0 9px; border-radius: 7px; border: none; background-image: none; box-shadow: none; }
+.vesk-band-chip .vesk-band-chip-name { font-size: 12px; font-weight: 600; }
+.vesk-band-chip .vesk-band-chip-count { font-size: 11px; font-weight: 500; font-feature-settings: "tnum"; opacity: 0.8; }
+.vesk-band-destination { min-height: 28px; padding: 0 9px; border-radius: 9px; border: none; background: none;
+  box-shadow: none; color: @vesk_onWall2; font-size: 12.5px; font-weight: 500; }
+.vesk-band-destination:hover:not(.selected) { background-color: @vesk_wallHover; }
+.vesk-band-destination.selected { background-color: @vesk_label; color: @vesk_labelInk; }
+.vesk-band-private { min-width: 164px; min-height: 28px; border-radius: 9px; border: 1px dashed @vesk_wallLine;
+  color: @vesk_onWall2; font-weight: 500; }
+)css";
+
+void install() {
+    static bool installed = false;
+    if (installed || !Gdk::Display::get_default()) return;
+    DesignSystem::shared().addStyles([] {
+        const std::string raised = vesk_elevation::css(VeskElevation::label, DesignSystem::shared().appearance());
+        return std::string(kStyles) + ".vesk-band-tab.selected, .vesk-band-pin.selected, .vesk-band-destination.selected { box-shadow: " +
+               raised + "; }\n";
+    });
+    installed = true;
+}
+
+
+
+
+void colourBackground(Gtk::Widget& widget, const VeskRGBA& fill, const VeskRGBA& ink) {
+    auto provider = Gtk::CssProvider::create();
+    provider->load_from_data("button { background-color: " + css::colour(fill) + "; color: " + css::colour(ink) + "; }");
+    widget.get_style_context()->add_provider(provider, GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
+}
+
+std::optional<std::string> pageURL(const BrowserTab& tab) {
+    return tab.url.get().empty() ? std::nullopt : std::optional<std::string>(tab.url.get());
+}
+
+// A pinned tab: its favicon on a 36 × 30 tile; a click selects it (or picks it).
+Gtk::Widget* bandPin(const TabPointer& tab, WallModel& wall, const TabMenus& menus, std::vector<sigc::connection>& links) {
+    auto* pin = Gtk::make_managed<Gtk::Box>();
+    pin->add_css_class("vesk-band-pin");
+    pin->set_size_request(36, 30);
+    pin->set_valign(Gtk::Align::CENTER);
+    pin->set_focusable(true);
+    g_object_set(pin->gobj(), "accessible-role", GTK_ACCESSIBLE_ROLE_TAB, nullptr);
+    auto* icon = Gtk::make_managed<FaviconView>(16, VeskColor{VeskColor::Token::wall});
+    icon->set_hexpand(true);
+    icon->set_halign(Gtk::Align::CENTER);
+    icon->set_valign(Gtk::Align::CENTER);
+    pin->append(*icon);
+    auto click = Gtk::GestureClick::create();
+    click->signal_pressed().connect([tab, &wall, gesture = click.get()](int, double, double) {
+        wall.pressRow(tab, tab_layout_parts::modifiers(gesture->get_current_event_state()));
+    });
+    pin->add_controller(click);
+    if (menus.tab) context_menu::attach(*pin, [tab, &menus] { return menus.tab(tab, std::nullopt); });
+    auto refresh = [pin, icon, weak = std::weak_ptr<BrowserTab>(tab)] {
+        auto tab = weak.lock();
+        if (!tab) return;
+        const bool selected = tab->selection.isSelected.get();
+        tab_layout_parts::setSelected(*pin, selected);
+        icon->setSurface(VeskColor{selected ? VeskColor::Token::label : VeskColor::Token::wall});
+        icon->setIcon(tab->favicon.get());
+        icon->setPageURL(pageURL(*tab));
+        pin->set_tooltip_text(tab->title.get());
+        accessibility::label(*pin, tab_texts::title(*tab));
+    };
+    links.push_back(tab->selection.isSelected.observe(refresh));
+    links.push_back(tab->favicon.observe(refresh));
+    links.push_back(tab->title.observe(refresh));
+    refresh();
+    return pin;
+}
+
+// A manual group's chip: its name (and tab count while collapsed) on its pigment.
+Gtk::Widget* groupChip(const ManualTabGroup& group, WallModel& wall, const TabMenus& menus) {
+    auto* chip = Gtk::make_managed<Gtk::Button>();
+    chip->add_css_class("vesk-band-chip");
+    chip->set_has_frame(false);
+    chip->set_focus_on_click(false);
+    chip->set_valign(Gtk::Align::CENTER);
+    auto* line = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::HORIZONTAL, 5);
+    auto* name = Gtk::make_managed<Gtk::Label>(group.name);
+    name->add_css_class("vesk-band-chip-name");
+    name->set_ellipsize(Pango::EllipsizeMode::END);
+    name->set_max_width_chars(18);
+    line->append(*name);
+    const std::string count = std::to_string(group.tabIDs.size());
+    if (group.collapsed) {
+        auto* number = Gtk::make_managed<Gtk::Label>(count);
+        number->add_css_class("vesk-band-chip-count");
+        line->append(*number);
+    }
+    chip->set_child(*line);
+    colourBackground(*chip, seal_pigment::rgba(group.color), seal_pigment::monogramInk());
+    chip->set_tooltip_text(group.name + " · " + count + " tabs");
+    accessibility::label(*chip, group.name + ", tab group, " + (group.collapsed ? "collapsed" : "expanded"));
+    BrowserModel* browser = &wall.browser();
+    chip->signal_clicked().connect([browser, id = group.id] { browser->toggleGroupCollapsed(id); });
+    if (menus.group) context_menu::attach(*chip, [group, &menus] { return menus.group(group); });
+    return chip;
+}
+
+Gtk::Button* destination(const std::string& title, const std::string& symbol, const std::string& shortcut) {
+    auto* button = Gtk::make_managed<Gtk::Button>();
+    button->add_css_class("vesk-band-destination");
+    button->set_has_frame(false);
+    button->set_focus_on_click(false);
+    button->set_valign(Gtk::Align::CENTER);
+    auto* line = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::HORIZONTAL, 6);
+    auto* image = Gtk::make_managed<Gtk::Image>();
+    image->set_from_icon_name(symbols::iconName(symbol));
+    image->set_pixel_size(13);
+    accessibility::hide(*image);
+    line->append(*image);
+    line->append(*Gtk::make_managed<Gtk::Label>(title));
+    button->set_child(*line);
+    button->set_tooltip_text(title + "  " + shortcut);
+    accessibility::label(*button, title);
+    return button;
+}
+
+}  // namespace
+
+// The band.
+
+BandView::BandView(WallModel& wall, TabMenus menus) : wall_(wall), menus_(std::move(menus)) {
+    install();
+    add_css_class("vesk-band");
+    add_css_class("vesk-on-wall");
+    g_object_set(gobj(), "accessible-role", GTK_ACCESSIBLE_ROLE_GROUP, nullptr);
+    accessibility::label(*this, "Tabs");
+    line_ = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::HORIZONTAL, 6);
+    line_->set_margin_start(12);
+    line_->set_margin_end(10);
+    line_->set_valign(Gtk::Align::CENTER);
+    set_child(*line_);
+    BrowserModel* browser = &wall.browser();
+
+    room_ = Gtk::make_managed<Gtk::Box>();
+    room_->set_size_request(64, -1);
+    line_->append(*room_);
+
+    navigation_ = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::HORIZONTAL, 0);
+    back_ = vesk_controls::iconButton("chevron.left", "Back", tab_layout_parts::shortcut(VeskCommand::back), 28, 14.5);
+    forward_ = vesk_controls::iconButton("chevron.right", "Forward", tab_layout_parts::shortcut(VeskCommand::forward), 28, 14.5);
+    reload_ = vesk_controls::iconButton("arrow.clockwise", "Reload", tab_layout_parts::shortcut(VeskCommand::reload), 28, 14);
+    for (auto* button : {back_, forward_, reload_}) navigation_->append(*button);
+    back_->signal_clicked().connect([this] {
+        if (active_) active_->goBack();
+    });
+    // Forward reaches the page through the application's command, as the key does.
+    forward_->signal_clicked().connect(
+        [this] { activate_action("app." + std::string(vesk_command::rawValue(VeskCommand::forward))); });
+    reload_->signal_clicked().connect([this] {
+        if (!active_) return;
+        active_->loading.get() ? active_->stopLoading() : active_->reload();  // read at the press
+    });
+    line_->append(*navigation_);
+
+    scroller_ = Gtk::make_managed<Gtk::ScrolledWindow>();
+    scroller_->set_policy(Gtk::PolicyType::EXTERNAL, Gtk::PolicyType::NEVER);
+    scroller_->set_hexpand(true);
+    scroller_->set_propagate_natural_height(true);
+    row_ = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::HORIZONTAL, 4);
+    row_->set_margin_start(2);
+    row_->set_margin_end(2);
+    row_->set_valign(Gtk::Align::CENTER);
+    row_->set_halign(Gtk::Align::START);
+    scroller_->set_child(*row_);
+    // Tabs and chips at their natural widths; the row scrolls rather than squeezing them.
+    if (auto* viewport = dynamic_cast<Gtk::Viewport*>(scroller_->get_child())) {
+        viewport->set_hscroll_policy(Gtk::Scrollable::Policy::NATURAL);
+    }
+    line_->append(*scroller_);
+
+    auto* newTab = vesk_controls::iconButton("plus", "New tab", tab_layout_parts::shortcut(VeskCommand::newTab), 28, 14);
+    newTab->signal_clicked().connect([browser] { browser->newTab(); });
+    line_->append(*newTab);
+
+    if (browser->mode() == BrowsingMode::private_) {
+        auto* label = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::HORIZONTAL, 9);
+        label->add_css_class("vesk-band-private");
+        label->set_size_request(164, 28);
+        label->set_valign(Gtk::Align::CENTER);
+        auto* eye = Gtk::make_managed<Gtk::Image>();
+        eye->set_from_icon_name(symbols::iconName("eye.slash"));
+        eye->set_pixel_size(12);
+        eye->set_margin_start(12);
+        auto* text = Gtk::make_managed<Gtk::Label>("Private window");
+        label->append(*eye);
+        label->append(*text);
+        accessibility::hide(*eye);
+        accessibility::hide(*text);
+        label->set_tooltip_text(
+            "Private window: pages stay out of History, and closing the window removes its tabs, cookies and site data.");
+        g_object_set(label->gobj(), "accessible-role", GTK_ACCESSIBLE_ROLE_GROUP, nullptr);
+        accessibility::label(*label, "Private window");
+        line_->append(*label);
+        privateLabel_ = label;
+    } else {
+        auto* composer = Gtk::make_managed<Gtk::Button>();
+        composer->set_child(*Gtk::make_managed<ActivityGlyph>(15, true));
+        vesk_controls::veskPlainButton(*composer, {7, true});
+        composer->set_size_request(28, 28);
+        composer->set_valign(Gtk::Align::CENTER);
+        composer->set_tooltip_text("Send a task or ask  " + tab_layout_parts::shortcut(VeskCommand::sendTask));
+        accessibility::label(*composer, "Send a task or ask");
+        composer->signal_clicked().connect([this] {
+            if (summonComposer) summonComposer();
+        });
+        line_->append(*composer);
+        composer_ = composer;
+        projects_ = destination("Projects", "square.stack", tab_layout_parts::shortcut(VeskCommand::projects));
+        projects_->signal_clicked().connect([browser] { browser->toggleSurface(BrowserSurface::projects); });
+        history_ = destination("History", "clock.arrow.circlepath", tab_layout_parts::shortcut(VeskCommand::history));
+        history_->signal_clicked().connect([browser] { browser->toggleSurface(BrowserSurface::history); });
+        line_->append(*projects_);
+        line_->append(*history_);
+    }
+
+    auto soon = [this] { rebuildSoon(); };
+    links_.push_back(wall.items.observe(soon));
+    links_.push_back(wall.pins.observe(soon));
+    links_.push_back(wall.multiSelection.observe(soon));
+    links_.push_back(browser->tabs.observe(soon));
+    links_.push_back(browser->manualGroups.observe(soon));
+    links_.push_back(browser->selected.observe([this] {
+        followActive();
+        keepSelectionInView();
+    }));
+    links_.push_back(browser->surface.observe([this, browser] { setSurface(browser->surface.get()); }));
+    // Ctrl+L: the selected tab becomes the address field.
+    links_.push_back(browser->focusAddress.observe([this, browser] {
+        if (!active_ || !get_mapped()) return;  // a hidden band leaves the request to the page strip
+        if (auto* view = tabView(active_->id())) {
+            browser->addressFocusPending = false;
+            view->setEditing(true, true);
+        }
+    }));
+    children::releaseOnDestroy(*this, [this] { release(); });
+    rebuild();
+    followActive();
+    setSurface(browser->surface.get());
+}
+
+BandView::~BandView() { release(); }
+
+void BandView::release() {
+    if (released_) return;
+    released_ = true;
+    rebuildIdle_.disconnect();
+    scrollIdle_.disconnect();
+    for (auto& link : links_) link.disconnect();
+    for (auto& link : activeLinks_) link.disconnect();
+    for (auto& link : pinLinks_) link.disconnect();
+    links_.clear();
+    activeLinks_.clear();
+    pinLinks_.clear();
+}
+
+void BandView::setLeadingRoom(double points) {
+    room_->set_visible(points > 0);
+    room_->set_size_request(static_cast<int>(points), -1);
+}
+
+void BandView::setTray(AtWorkModel& tray, AgentHub& hub) {
+    if (seals_ || !composer_) return;
+    seals_ = Gtk::make_managed<TaskSeals>(tray, hub, wall_.browser(), TaskSeals::Look{});
+    line_->insert_child_after(*seals_, *composer_);
+}
+
+void BandView::setSurface(BrowserSurface surface) {
+    if (projects_) tab_layout_parts::setSelected(*projects_, surface == BrowserSurface::projects);
+    if (history_) tab_layout_parts::setSelected(*history_, surface == BrowserSurface::history);
+}
+
+void BandView::followActive() {
+    for (auto& link : activeLinks_) link.disconnect();
+    activeLinks_.clear();
+    const auto& selected = wall_.browser().selected.get();
+    active_ = selected ? wall_.browser().tab(*selected) : nullptr;
+    if (active_) {
+        auto refresh = [this] { refreshNavigation(); };
+        activeLinks_.push_back(active_->canGoBack.observe(refresh));
+        activeLinks_.push_back(active_->canGoForward.observe(refresh));
+        activeLinks_.push_back(active_->loading.observe(refresh));
+        activeLinks_.push_back(active_->url.observe(refresh));
+    }
+    refreshNavigation();
+}
+
+void BandView::refreshNavigation() {
+    navigation_->set_visible(static_cast<bool>(active_));
+    if (!active_) return;
+    back_->set_sensitive(active_->canGoBack.get());
+    forward_->set_sensitive(active_->canGoForward.get());
+    reload_->set_sensitive(!active_->isEmptyStartTab());
+    const bool loading = active_->loading.get();
+    const std::string label = loading ? "Stop" : "Reload";
+    if (auto* image = dynamic_cast<Gtk::Image*>(reload_->get_child())) {
+        image->set_from_icon_name(symbols::iconName(loading ? "xmark" : "arrow.clockwise"));
+    }
+    reload_->set_tooltip_text(vesk_controls::iconButtonHelp(label, tab_layout_parts::shortcut(VeskCommand::reload)));
+    accessibility::label(*reload_, label);
+}
+
+// After the click or menu that changed the tabs has returned.
+void BandView::rebuildSoon() { tab_layout_parts::soon(rebuildIdle_, [this] { rebuild(); }); }
+
+void BandView::rebuild() {
+    rebuildIdle_.disconnect();
+    std::string editingID;
+    for (auto* child = row_->get_first_child(); child; child = child->get_next_sibling()) {
+        if (auto* view = dynamic_cast<BandTab*>(child); view && view->editing()) editingID = view->tab()->id();
+    }
+    children::unparentAll(*row_);
+    BrowserModel& browser = wall_.browser();
+    for (auto& link : pinLinks_) link.disconnect();
+    pinLinks_.clear();
+    for (const auto& id : wall_.pins.get()) {
+        if (TabPointer tab = browser.tab(id)) row_->append(*bandPin(tab, wall_, menus_, pinLinks_));
+    }
+    const auto& groups = browser.manualGroups.get();
+    auto groupNamed = [&groups](const std::string& id) -> const ManualTabGroup* {
+        for (const auto& group : groups) {
+            if (group.id == id) return &group;
+        }
+        return nullptr;
+    };
+    for (const auto& item : wall_.items.get()) {
+        switch (item.kind) {
+            case WallItem::Kind::tab: {
+                TabPointer tab = browser.tab(item.id);
+                if (!tab) break;
+                const ManualTabGroup* group = item.group ? groupNamed(*item.group) : nullptr;
+                auto* view = Gtk::make_managed<BandTab>(tab, wall_, item.group,
+                                                        group ? std::optional<SealPigment>(group->color) : std::nullopt,
+                                                        menus_, addressField);
+                if (wall_.multiSelection.get().contains(tab->id())) view->add_css_class("picked");
+                row_->append(*view);
+                if (tab->id() == editingID) view->setEditing(true, false);
+                break;
+            }
+            case WallItem::Kind::groupHeader:
+                if (const ManualTabGroup* group = groupNamed(item.id)) row_->append(*groupChip(*group, wall_, menus_));
+                break;
+            case WallItem::Kind::sectionEnd:
+                if (!item.id.empty()) {
+                    auto* spacer = Gtk::make_managed<Gtk::Box>();
+                    spacer->set_size_request(4, -1);
+                    row_->append(*spacer);
+                }
+                break;
+            case WallItem::Kind::gap:
+            case WallItem::Kind::newTab: break;
+        }
+    }
+    // The selected start tab of a window whose Ctrl+L came before this band existed.
+    if (active_ && browser.addressFocusPending && get_mapped()) {
+        if (auto* view = tabView(active_->id())) {
+            browser.addressFocusPending = false;
+            view->setEditing(true, true);
+        }
+    }
+}
+
+std::vector<Gtk::Widget*> BandView::rowItems() const {
+    std::vector<Gtk::Widget*> out;
+    for (auto* child = row_->get_first_child(); child; child = child->get_next_sibling()) out.push_back(child);
+    return out;
+}
+
+BandTab* BandView::tabView(const std::string& tabID) const {
+    for (auto* child = row_->get_first_child(); child; child = child->get_next_sibling()) {
+        if (auto* view = dynamic_cast<BandTab*>(child); view && view->tab()->id() == tabID) return view;
+    }
+    return nullptr;
+}
+
+// On the next turn, once the row holds the tab: scrolls by the least distance that shows it.
+void BandView::keepSelectionInView() {
+    scrollIdle_.disconnect();
+    scrollIdle_ = Glib::signal_idle().connect([this] {
+        if (rebuildIdle_.connected()) rebuild();
+        if (!active_) return false;
+        auto* view = tabView(active_->id());
+        if (!view || view->get_width() <= 0) return false;
+        double x = 0, y = 0;
+        view->translate_coordinates(*scroller_, 0, 0, x, y);
+        auto adjustment = scroller_->get_hadjustment();
+        const double left = adjustment->get_value(), page = adjustment->get_page_size();
+        x += left;  // in the row's scrolled content
+        if (x < left) {
+            adjustment->set_value(x);
+        } else if (x + view->get_width() > left + page) {
+            adjustment->set_value(x + view->get_width() - page);
+        }
+        return false;
+    }, Glib::PRIORITY_LOW);
+}
+
+// A band tab.
+
+BandTab::BandTab(TabPointer tab, WallModel& wall, std::optional<std::string> groupID, std::optional<SealPigment> groupColor,
+                 const TabMenus& menus, const std::function<Gtk::Widget*(const TabPointer&)>& addressField)
+    : Glib::ObjectBase("VeskBandTab"),
+      tab_(std::move(tab)),
+      wall_(wall),
+      groupID_(std::move(groupID)),
+      groupColor_(groupColor),
+      menus_(menus),
+      addressField_(addressField) {
+    add_css_class("vesk-band-tab");
+    set_valign(Gtk::Align::CENTER);
+    set_size_request(kMinimumWidth, 30);
+    set_focusable(true);
+    g_object_set(gobj(), "accessible-role", GTK_ACCESSIBLE_ROLE_TAB, nullptr);
+    part_ = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::HORIZONTAL, 8);
+    part_->set_hexpand(true);
+    part_->set_margin_start(9);
+    auto* icon = Gtk::make_managed<FaviconView>(16, VeskColor{VeskColor::Token::wall});
+    icon->set_valign(Gtk::Align::CENTER);
+    auto* title = Gtk::make_managed<Gtk::Label>();
+    title->add_css_class("vesk-band-title");
+    title->set_ellipsize(Pango::EllipsizeMode::END);
+    title->set_xalign(0);
+    title->set_hexpand(true);
+    title->set_max_width_chars(22);  // with the favicon and close button, at most 220 points
+    part_->append(*icon);
+    part_->append(*title);
+    append(*part_);
+    auto* close = Gtk::make_managed<Gtk::Button>();
+    close->add_css_class("vesk-band-close");
+    close->set_has_frame(false);
+    close->set_focus_on_click(false);
+    auto* mark = Gtk::make_managed<Gtk::Image>();
+    mark->set_from_icon_name(symbols::iconName("xmark"));
+    mark->set_pixel_size(9);
+    close->set_child(*mark);
+    close->set_valign(Gtk::Align::CENTER);
+    close->set_margin_end(6);
+    accessibility::label(*close, "Close tab");
+    close->signal_clicked().connect([this] {
+        TabPointer keep = tab_;
+        wall_.browser().close(keep, false);
+    });
+    append(*close);
+    close_ = close;
+
+    // A press selects an unselected tab once; a click on the selected one opens the address field.
+    auto press = Gtk::GestureDrag::create();
+    press->signal_drag_begin().connect([this, gesture = press.get()](double, double) {
+        gesture->set_state(Gtk::EventSequenceState::CLAIMED);  // a press on a tab never moves the window
+        if (pressing_) return;
+        pressing_ = true;
+        moved_ = false;
+        selectedAtPress_ = tab_->selection.isSelected.get();
+        if (!selectedAtPress_) {
+            TabPointer keep = tab_;
+            wall_.pressRow(keep, tab_layout_parts::modifiers(gesture->get_current_event_state()));
+        }
+    });
+    press->signal_drag_update().connect([this](double dx, double dy) {
+        moved_ = moved_ || std::hypot(dx, dy) >= WallListLayout::dragThreshold;
+    });
+    press->signal_drag_end().connect([this](double dx, double dy) {
+        pressing_ = false;
+        moved_ = moved_ || std::hypot(dx, dy) >= WallListLayout::dragThreshold;
+        if (selectedAtPress_ && !moved_) setEditing(true, true);
+    });
+    part_->add_controller(press);
+    auto middle = Gtk::GestureClick::create();
+    middle->set_button(GDK_BUTTON_MIDDLE);
+    middle->signal_released().connect([this](int, double, double) {
+        TabPointer keep = tab_;
+        wall_.browser().close(keep, false);
+    });
+    add_controller(middle);
+    auto hover = Gtk::EventControllerMotion::create();
+    hover->signal_enter().connect([this](double, double) {
+        hovering_ = true;
+        refresh();
+    });
+    hover->signal_leave().connect([this] {
+        hovering_ = false;
+        refresh();
+    });
+    add_controller(hover);
+    if (menus_.tab) context_menu::attach(*this, [this] { return menus_.tab(tab_, groupID_); });
+
+    auto update = [this, icon, title] {
+        icon->setIcon(tab_->favicon.get());
+        icon->setPageURL(pageURL(*tab_));
+        title->set_text(tab_->isEmptyStartTab() ? "New tab" : tab_texts::title(*tab_));
+        refresh();
+    };
+    links_.push_back(tab_->title.observe(update));
+    links_.push_back(tab_->url.observe(update));
+    links_.push_back(tab_->favicon.observe(update));
+    links_.push_back(tab_->selection.isSelected.observe([this, icon] {
+        icon->setSurface(VeskColor{tab_->selection.isSelected.get() ? VeskColor::Token::label : VeskColor::Token::wall});
+        refresh();
+    }));
+    // Only a shown band tab holds an address field.
+    signal_map().connect([this] { refresh(); });
+    signal_unmap().connect([this] { setEditing(false, false); });
+    signal_destroy().connect([this] { release(); });
+    update();
+}
+
+BandTab::~BandTab() { release(); }
+
+void BandTab::release() {
+    for (auto& link : links_) link.disconnect();
+    links_.clear();
+    editIdle_.disconnect();
+}
+
+bool BandTab::showsClose() const { return hovering_ || tab_->selection.isSelected.get(); }
+
+void BandTab::refresh() {
+    const bool selected = tab_->selection.isSelected.get();
+    tab_layout_parts::setSelected(*this, selected);
+    close_->set_visible(showsClose() && !field_);
+    part_->set_margin_end(showsClose() ? 8 : 6);
+    set_tooltip_text(tab_->title.get());
+    accessibility::label(*this, tab_texts::title(*tab_));
+    // A selected empty start tab stands for the address field without taking the focus.
+    if (selected && tab_->isEmptyStartTab() && !editing_ && get_mapped()) setEditing(true, false);
+    if (!selected && editing_ && !pressing_) setEditing(false, false);
+}
+
+void BandTab::setEditing(bool editing, bool focus) {
+    if (editing && (!addressField_ || !get_mapped())) return;
+    if (editing == editing_ && (!editing || !focus)) return;
+    editing_ = editing;
+    if (editing) {
+        if (!field_) {
+            field_ = addressField_(tab_);
+            if (!field_) {
+                editing_ = false;
+                return;
+            }
+            field_->set_size_request(static_cast<int>(BandView::kAddressWidth), -1);
+            field_->set_hexpand(true);
+            auto leaving = Gtk::EventControllerFocus::create();
+            leaving->signal_leave().connect([this] {
+                // Editing ended; a selected empty start tab keeps its field.
+                editIdle_.disconnect();
+                editIdle_ = Glib::signal_idle().connect([this] {
+                    if (!(tab_->selection.isSelected.get() && tab_->isEmptyStartTab())) setEditing(false, false);
+                    return false;
+                });
+            });
+            field_->add_controller(leaving);
+            append(*field_);
+        }
+        part_->set_visible(false);
+        close_->set_visible(false);
+        if (focus) field_->grab_focus();
+    } else {
+        if (field_) remove(*field_);
+        field_ = nullptr;
+        part_->set_visible(true);
+    }
+    queue_resize();
+    refresh();
+}
+
+void BandTab::snapshot_vfunc(const Glib::RefPtr<Gtk::Snapshot>& snapshot) {
+    Gtk::Box::snapshot_vfunc(snapshot);
+    if (!groupColor_) return;
+    // The group's pigment, a 2-point bar 3 to 5 points under the tab.
+    const VeskRGBA c = seal_pigment::rgba(*groupColor_);
+    GdkRGBA paint{float(c.red), float(c.green), float(c.blue), float(c.alpha)};
+    graphene_rect_t bar = GRAPHENE_RECT_INIT(8, float(get_height() + 3), float(std::max(get_width() - 16, 0)), 2);
+    GskRoundedRect shape;
+    gsk_rounded_rect_init_from_rect(&shape, &bar, 1);
+    gtk_snapshot_push_rounded_clip(snapshot->gobj(), &shape);
+    gtk_snapshot_append_color(snapshot->gobj(), &paint, &bar);
+    gtk_snapshot_pop(snapshot->gobj());
+}
+
+}  // namespace vesk

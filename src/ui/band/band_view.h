@@ -1,0 +1,126 @@
+#pragma once
+// The band: a window's tabs in a 44-point strip across the top of the window, for the horizontal
+// tab layout. Left to right: room for the window controls, back, forward and reload of the selected
+// tab, the pins, tabs and group chips in a row that scrolls sideways (keeping a newly selected tab
+// in view by the least distance), a new-tab button, and the composer button with the Projects and
+// History destinations (a private-window label in private windows). A second click on the selected
+// tab, or Ctrl+L, turns it into the address field. One accessibility container, "Tabs"; it moves
+// the window as a title bar would.
+
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <gtkmm/box.h>
+#include <gtkmm/button.h>
+#include <gtkmm/scrolledwindow.h>
+#include <gtkmm/windowhandle.h>
+#include <sigc++/connection.h>
+
+#include "core/wall/wall_model.h"
+#include "ui/rail/tab_menus.h"
+
+namespace vesk {
+
+class AgentHub;
+class AtWorkModel;
+class BandTab;
+class TaskSeals;
+
+class BandView : public Gtk::WindowHandle {
+public:
+    static constexpr double kAddressWidth = 480;
+
+    BandView(WallModel& wall, TabMenus menus);
+    ~BandView() override;
+
+    std::function<void()> summonComposer;
+    // Makes the address field a band tab turns into; none: the tab stays a tab.
+    std::function<Gtk::Widget*(const TabPointer& tab)> addressField;
+
+    // Room kept at the start for the window controls (64 points, or none when they sit elsewhere).
+    void setLeadingRoom(double points);
+    void setSurface(BrowserSurface surface);
+    // Shows the seals of the tasks at work before the destinations (normal windows).
+    void setTray(AtWorkModel& tray, AgentHub& hub);
+    TaskSeals* seals() const { return seals_; }
+
+    // For tests.
+    std::vector<Gtk::Widget*> rowItems() const;
+    BandTab* tabView(const std::string& tabID) const;
+    Gtk::ScrolledWindow& scroller() { return *scroller_; }
+    Gtk::Button* backButton() const { return back_; }
+    Gtk::Button* forwardButton() const { return forward_; }
+    Gtk::Button* reloadButton() const { return reload_; }
+    Gtk::Button* projectsButton() const { return projects_; }
+    Gtk::Button* historyButton() const { return history_; }
+    Gtk::Widget* privateLabel() const { return privateLabel_; }
+
+private:
+    void rebuildSoon();
+    void rebuild();
+    void followActive();
+    void refreshNavigation();
+    void keepSelectionInView();
+    void release();
+
+    WallModel& wall_;
+    TabMenus menus_;
+    Gtk::Box* line_ = nullptr;
+    Gtk::Box* room_ = nullptr;
+    Gtk::Button* back_ = nullptr;
+    Gtk::Button* forward_ = nullptr;
+    Gtk::Button* reload_ = nullptr;
+    Gtk::Box* navigation_ = nullptr;
+    Gtk::ScrolledWindow* scroller_ = nullptr;
+    Gtk::Box* row_ = nullptr;
+    Gtk::Button* composer_ = nullptr;
+    TaskSeals* seals_ = nullptr;
+    Gtk::Button* projects_ = nullptr;
+    Gtk::Button* history_ = nullptr;
+    Gtk::Widget* privateLabel_ = nullptr;
+    TabPointer active_;
+    std::vector<sigc::connection> links_, activeLinks_, pinLinks_;
+    sigc::connection rebuildIdle_, scrollIdle_;
+    bool released_ = false;
+};
+
+// One tab of the band: favicon, title and (on hover or when selected) a close button, 120 to 220
+// points wide; or, while editing, the window's address field 480 points wide.
+class BandTab : public Gtk::Box {
+public:
+    static constexpr int kMinimumWidth = 120;
+
+    BandTab(TabPointer tab, WallModel& wall, std::optional<std::string> groupID, std::optional<SealPigment> groupColor,
+            const TabMenus& menus, const std::function<Gtk::Widget*(const TabPointer&)>& addressField);
+    ~BandTab() override;
+
+    const TabPointer& tab() const { return tab_; }
+    bool editing() const { return editing_; }
+    void setEditing(bool editing, bool focus);
+    Gtk::Widget* field() const { return field_; }
+    bool showsClose() const;
+
+protected:
+    void snapshot_vfunc(const Glib::RefPtr<Gtk::Snapshot>& snapshot) override;
+
+private:
+    void refresh();
+    void release();
+
+    TabPointer tab_;
+    WallModel& wall_;
+    std::optional<std::string> groupID_;
+    std::optional<SealPigment> groupColor_;
+    const TabMenus& menus_;
+    const std::function<Gtk::Widget*(const TabPointer&)>& addressField_;
+    Gtk::Box* part_ = nullptr;
+    Gtk::Widget* close_ = nullptr;
+    Gtk::Widget* field_ = nullptr;
+    bool hovering_ = false, editing_ = false, pressing_ = false, selectedAtPress_ = false, moved_ = false;
+    std::vector<sigc::connection> links_;
+    sigc::connection editIdle_;
+};
+
+}  // namespace vesk

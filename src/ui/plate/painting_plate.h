@@ -1,0 +1,101 @@
+#pragma once
+// The painting at the head of the wall: the day's painting cropped to the plate, less saturated
+// while the window is inactive, shaded at top and bottom, a glass patch behind the window controls
+// of an inactive window, and a thin edge. A 0.6 s rest on the picture (off the controls and the
+// pin area) asks for the painting's label. Also the small tiles that sit on it: the "+N" tile and
+// the empty slot a dragged tab would be pinned in, both on glass over the plate's blurred backdrop.
+
+#include <functional>
+#include <optional>
+
+#include <gtkmm/widget.h>
+#include <sigc++/connection.h>
+
+#include "core/gallery/gallery_painting.h"
+#include "core/wall/window_layout.h"
+#include "ui/design/fade.h"
+#include "ui/plate/plate_art.h"
+
+namespace vesk {
+
+class PaintingPlate : public Gtk::Widget {
+public:
+    static constexpr int kRestMs = 600;
+
+    explicit PaintingPlate(PlateArt& art = PlateArt::shared());
+    ~PaintingPlate() override;
+
+    void setPainting(std::optional<GalleryPainting> painting);
+    const std::optional<GalleryPainting>& painting() const { return painting_; }
+    void setPlate(WindowLayout::PlateSize plateSize, PlateControls placement, double pinAreaHeight);
+    // True asks for the painting's label, false hides it.
+    std::function<void(bool)> onHoverLabel;
+
+    // A pointer at a plate point (none: it left): restarts the rest, or hides the label at once
+    // over the window controls, the wall toggle or the pin area.
+    void rest(std::optional<Point> at);
+    bool resting() const { return restTimer_.connected(); }
+
+    bool windowActive() const { return active_; }
+    // Whether the colour scheme is dark and the wall is not linen.
+    bool dark() const;
+    // The saturation the painting is drawn with.
+    double saturation() const;
+    // The blurred backdrop at the plate's size, once rendered.
+    Glib::RefPtr<Gdk::Texture> backdrop();
+    PlateArt& art() { return art_; }
+
+protected:
+    void snapshot_vfunc(const Glib::RefPtr<Gtk::Snapshot>& snapshot) override;
+
+private:
+    void followWindow();
+    void setActive(bool active);
+    void release();
+
+    PlateArt& art_;
+    std::optional<GalleryPainting> painting_;
+    WindowLayout::PlateSize plateSize_ = WindowLayout::PlateSize::regular;
+    PlateControls placement_ = PlateControls::mirrored;
+    double pinAreaHeight_ = 34;
+    bool active_ = true;
+    VeskFade activeFade_{1};
+    guint activeTick_ = 0;
+    sigc::connection restTimer_, artChanged_, windowActive_;
+    bool released_ = false;
+};
+
+// Glass on the plate: the blurred backdrop under the frame, the glass tint and a thin edge.
+// `frame` is in the plate's coordinates; without a backdrop the tint alone.
+namespace plate_glass {
+void draw(const Glib::RefPtr<Gtk::Snapshot>& snapshot, const Gtk::Widget& widget, const Rect& frame, double radius,
+          bool hovered, const Glib::RefPtr<Gdk::Texture>& backdrop, Size plate);
+}
+
+// "+N": the pinned tabs the plate has no room for.
+class OverflowTile : public Gtk::Widget {
+public:
+    OverflowTile(PaintingPlate& plate);
+    void setCount(int count, double radius);
+    int count() const { return count_; }
+    std::string text() const { return "+" + std::to_string(count_); }
+
+protected:
+    void snapshot_vfunc(const Glib::RefPtr<Gtk::Snapshot>& snapshot) override;
+
+private:
+    PaintingPlate& plate_;
+    int count_ = 0;
+    double radius_ = 8;
+};
+
+// The dashed slot where a dragged tab would be pinned.
+class DropSlotTile : public Gtk::Widget {
+public:
+    DropSlotTile();
+
+protected:
+    void snapshot_vfunc(const Glib::RefPtr<Gtk::Snapshot>& snapshot) override;
+};
+
+}  // namespace vesk

@@ -1,0 +1,26 @@
+#pragma once
+// Small pieces the rail and the band share: a command's shortcut text, the wall's modifiers of a
+// press, the selected look and state of a tile, and a rebuild deferred to the next idle turn.
+
+#include <functional>
+#include <string>
+
+#include <gdkmm/enums.h>
+#include <gtkmm/widget.h>
+#include <sigc++/connection.h>
+
+#include "core/commands/vesk_command.h"
+#include "core/wall/wall_model.h"
+
+namespace vesk::tab_layout_parts {
+
+// The command's first combination as written for users ("Ctrl+T"); empty without one.
+std::string shortcut(VeskCommand command);
+// Ctrl picks, Shift picks a run.
+RowModifiers modifiers(Gdk::ModifierType state);
+// The "selected" style class and the accessible selected state.
+void setSelected(Gtk::Widget& widget, bool selected);
+// Runs `work` once on the next idle turn unless `idle` already waits; `idle` is the owner's guard.
+void soon(sigc::connection& idle, std::function<void()> work);
+
+}  // namespace vesk::tab_layout_parts

@@ -1,0 +1,48 @@
+#pragma once
+// The seals of agent tasks at work, as the band (a row of four) and the rail (a column of three)
+// show them: each the task's agent mark in its state; a click opens the task's thread in the
+// threads panel. Takes no room while no task is at work.
+
+#include <vector>
+
+#include <gtkmm/box.h>
+#include <sigc++/connection.h>
+
+#include "core/atwork/at_work.h"
+#include "core/browser/browser_model.h"
+#include "ui/design/seal_view.h"
+
+namespace vesk {
+
+class AgentHub;
+
+class TaskSeals : public Gtk::Box {
+public:
+    struct Look {
+        Gtk::Orientation orientation = Gtk::Orientation::HORIZONTAL;
+        int most = 4;
+        double size = 18;
+        double radius = 7;
+    };
+
+    TaskSeals(AtWorkModel& tray, AgentHub& hub, BrowserModel& browser, Look look);
+    ~TaskSeals() override;
+
+    std::vector<Gtk::Button*> seals() const;
+
+private:
+    void rebuild();
+    void release();
+
+    AtWorkModel& tray_;
+    AgentHub& hub_;
+    BrowserModel& browser_;
+    Look look_;
+    std::vector<sigc::connection> links_;
+    sigc::connection rebuildIdle_;
+};
+
+// A row's seal state: starting and running run, stopped is plain.
+SealState sealStateOf(const AtWorkRow& row);
+
+}  // namespace vesk

@@ -1,0 +1,133 @@
+// The band of the horizontal tab layout: shown at every width, its row of pins, tabs, group chips
+// and section spacers, presses that select once, the second click that opens the address field
+// (Ctrl+L too), a selected tab kept in view, navigation, destinations and private windows.
+
+#include <gtest/gtest.h>
+#include <gtkmm/adjustment.h>
+#include <gtkmm/entry.h>
+
+#include "support/testing.h"
+#include "ui/band/band_view.h"
+#include "wall_fixture.h"
+
+namespace vesk::testing {
+namespace {
+
+struct BandRoot : Root {
+    BandRoot(const std::string& tabs, int width, const std::vector<GroupMembers>& groups = {}, const std::string& selected = "",
+             BrowsingMode mode = BrowsingMode::normal)
+        : Root(tabs, width, 700, groups, selected, mode) {
+        window.model->tabLayout.set(TabLayout::horizontal);
+        EXPECT_TRUE(laidOut([](const WindowLayout& layout) { return layout.wall == WindowLayout::Wall::band; }));
+        band().addressField = [this](const TabPointer&) {
+            auto* entry = Gtk::make_managed<Gtk::Entry>();
+            fields++;
+            return entry;
+        };
+        spin(200);
+    }
+    BandView& band() { return root->bandView(); }
+    int fields = 0;
+};
+
+TEST(Band, ShowsAtEveryWidthWithTheItemsOfTheWall) {
+    for (int width : {700, 900, 1400}) {
+        BandRoot root("P* a b c d", width, {{"Research", {"c", "d"}}}, "a");
+        EXPECT_TRUE(root.band().get_child_visible()) << width;
+        EXPECT_EQ(root.band().get_height(), 44) << width;
+        EXPECT_EQ(root.band().get_width(), width);
+    }
+    BandRoot root("P* a b c d", 1400, {{"Research", {"c", "d"}}}, "a");
+    // Pin, a, b, the chip, c, d and the 4-point spacer at the group's end.
+    ASSERT_TRUE(runUntil([&] { return root.band().rowItems().size() == 7; })) << root.band().rowItems().size();
+    auto items = root.band().rowItems();
+    EXPECT_TRUE(items[0]->has_css_class("vesk-band-pin"));
+    EXPECT_EQ(items[3]->get_tooltip_text(), "Research · 2 tabs");
+    EXPECT_EQ(items[6]->get_width(), 4);
+    for (int i : {1, 2, 4, 5}) {
+        EXPECT_GE(items[i]->get_width(), 120);
+        EXPECT_LE(items[i]->get_width(), 220);
+    }
+    auto* chip = dynamic_cast<Gtk::Button*>(items[3]);
+    ASSERT_TRUE(chip);
+    chip->activate();
+    EXPECT_TRUE(runUntil([&] { return root.window.model->manualGroups.get().front().collapsed; }));
+    EXPECT_TRUE(runUntil([&] { return root.band().rowItems().size() == 5; })) << "its tabs leave the row";
+}
+
+TEST(Band, ASecondClickOnTheSelectedTabOpensTheAddressFieldAFourPointMoveDoesNot) {
+    BandRoot root("a b c", 1400, {}, "a");
+    ASSERT_TRUE(runUntil([&] { return root.band().tabView(root.window.id("b")); }));
+    BandTab* b = root.band().tabView(root.window.id("b"));
+    xdotoolOn(root, pointerTo(root, *b, 30, 15) + " click 1");
+    EXPECT_TRUE(runUntil([&] { return root.window.selectedName() == "b"; }));
+    b = root.band().tabView(root.window.id("b"));
+    EXPECT_FALSE(b->editing()) << "the first click only selects";
+
+    xdotoolOn(root, pointerTo(root, *b, 30, 15) + " mousedown 1 mousemove_relative 2 2 mousemove_relative 2 2 mouseup 1");
+    EXPECT_FALSE(root.band().tabView(root.window.id("b"))->editing()) << "a press that moved 4 points or more";
+
+    xdotoolOn(root, pointerTo(root, *b, 30, 15) + " click 1");
+    ASSERT_TRUE(runUntil([&] { return root.band().tabView(root.window.id("b"))->editing(); }));
+    b = root.band().tabView(root.window.id("b"));
+    ASSERT_TRUE(b->field());
+    EXPECT_TRUE(runUntil([&] { return b->get_width() == 480; })) << b->get_width();
+    EXPECT_TRUE(runUntil([&] { return b->field()->has_focus() || typing(root, *b->field()); }));
+}
+
+TEST(Band, OpenLocationTurnsTheSelectedTabIntoAFocusedAddressField) {
+    BandRoot root("a b", 1400, {}, "a");
+    ASSERT_TRUE(runUntil([&] { return root.band().tabView(root.window.id("a")); }));
+    root.window.model->openLocation();
+    EXPECT_TRUE(runUntil([&] { return root.band().tabView(root.window.id("a"))->editing(); }));
+    EXPECT_FALSE(root.window.model->addressFocusPending);
+}
+
+TEST(Band, ASelectedTabOffScreenIsScrolledJustIntoView) {
+    std::string names;
+    for (int i = 0; i < 20; ++i) names += "t" + std::to_string(i) + " ";
+    BandRoot root(names, 900, {}, "t0");
+    auto& adjustment = *root.band().scroller().get_hadjustment();
+    ASSERT_TRUE(runUntil([&] { return adjustment.get_upper() > adjustment.get_page_size(); }));
+    EXPECT_EQ(adjustment.get_value(), 0) << "the first selection does not scroll";
+    root.window.model->select(root.window.model->tab(root.window.id("t12")));
+    BandTab* view = nullptr;
+    ASSERT_TRUE(runUntil([&] {
+        view = root.band().tabView(root.window.id("t12"));
+        if (!view) return false;
+        double x = 0, y = 0;
+        view->translate_coordinates(root.band().scroller(), 0, 0, x, y);
+        return x >= 0 && x + view->get_width() <= root.band().scroller().get_width() + 0.5;
+    })) << adjustment.get_value() << " of " << adjustment.get_upper() << ", page " << adjustment.get_page_size();
+    double x = 0, y = 0;
+    view->translate_coordinates(root.band().scroller(), 0, 0, x, y);
+    EXPECT_NEAR(x + view->get_width(), root.band().scroller().get_width(), 1) << "just enough: it ends at the edge";
+}
+
+TEST(Band, NavigationFollowsTheSelectedTab) {
+    BandRoot root("a b", 1400, {}, "a");
+    TabPointer a = root.window.model->tab(root.window.id("a"));
+    a->canGoBack.set(true);
+    EXPECT_TRUE(runUntil([&] { return root.band().backButton()->get_sensitive(); }));
+    EXPECT_FALSE(root.band().forwardButton()->get_sensitive());
+    a->loading.set(true);
+    EXPECT_TRUE(runUntil([&] { return root.band().reloadButton()->get_tooltip_text() == "Stop  Ctrl+R"; }));
+    a->loading.set(false);
+    EXPECT_TRUE(runUntil([&] { return root.band().reloadButton()->get_tooltip_text() == "Reload  Ctrl+R"; }));
+}
+
+TEST(Band, DestinationsAndPrivateWindows) {
+    BandRoot root("a", 1400, {}, "a");
+    root.band().projectsButton()->activate();
+    EXPECT_TRUE(runUntil([&] { return root.window.model->surface.get() == BrowserSurface::projects; }));
+    EXPECT_TRUE(runUntil([&] { return root.band().projectsButton()->has_css_class("selected"); }));
+    EXPECT_EQ(root.band().historyButton()->get_tooltip_text(), "History  Ctrl+Y");
+
+    BandRoot privateRoot("a", 1400, {}, "a", BrowsingMode::private_);
+    ASSERT_TRUE(privateRoot.band().privateLabel());
+    EXPECT_EQ(privateRoot.band().privateLabel()->get_width(), 164);
+    EXPECT_FALSE(privateRoot.band().projectsButton());
+}
+
+}  // namespace
+}  // namespace vesk::testing

@@ -4,7 +4,6 @@
 
 #include <benchmark/benchmark.h>
 
-#include <gdk/x11/gdkx.h>
 #include <gtkmm.h>
 #include <webkit/webkit.h>
 
@@ -15,6 +14,9 @@
 #include "app/shell/app_delegate.h"
 #include "app/shell/vesk_window.h"
 #include "support/browser_runs.h"
+
+// Last: X11's macros clash with names in the headers above.
+#include <gdk/x11/gdkx.h>
 
 namespace {
 

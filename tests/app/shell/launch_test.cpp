@@ -58,12 +58,13 @@ TEST_F(Launch, ANewEmptyTabPutsTheCaretInTheAddressField) {
     delegate->willFinishLaunching();
     delegate->didFinishLaunching();
     auto entry = delegate->windows().entries().front();
-    auto* field = testing::first<AddressField>(*entry->window);
-    ASSERT_TRUE(field);
+    ASSERT_TRUE(testing::first<AddressField>(*entry->window));
+    // Looked up each time: the strip may make its field again.
     auto caretInField = [&] {
+        auto* field = testing::first<AddressField>(*entry->window);
         auto* focus = entry->window->get_focus();
-        return dynamic_cast<Gtk::Text*>(focus) && focus->is_ancestor(*field) && field->tab() == entry->model->active() &&
-               field->editor().isEditing.get();
+        return field && dynamic_cast<Gtk::Text*>(focus) && focus->is_ancestor(*field) &&
+               field->tab() == entry->model->active() && field->editor().isEditing.get();
     };
     EXPECT_TRUE(runUntil(caretInField, 20000)) << "at launch";
     auto page = folder / "page.html";

@@ -309,9 +309,9 @@ void BandView::setLeadingRoom(double points) {
     room_->set_size_request(static_cast<int>(points), -1);
 }
 
-void BandView::setTray(AtWorkModel& tray, AgentHub& hub) {
+void BandView::setTray(AtWorkModel& tray, AgentHub& hub, std::weak_ptr<bool> alive) {
     if (seals_ || !composer_) return;
-    seals_ = Gtk::make_managed<TaskSeals>(tray, hub, wall_.browser(), TaskSeals::Look{});
+    seals_ = Gtk::make_managed<TaskSeals>(tray, hub, std::move(alive), wall_.browser(), TaskSeals::Look{});
     line_->insert_child_after(*seals_, *composer_);
 }
 

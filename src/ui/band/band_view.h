@@ -7,6 +7,7 @@
 // tab, or Ctrl+L, turns it into the address field. One accessibility container, "Tabs"; it moves
 // the window as a title bar would.
 
+#include <memory>
 #include <functional>
 #include <optional>
 #include <string>
@@ -43,7 +44,8 @@ public:
     void setLeadingRoom(double points);
     void setSurface(BrowserSurface surface);
     // Shows the seals of the tasks at work before the destinations (normal windows).
-    void setTray(AtWorkModel& tray, AgentHub& hub);
+    // `alive` expires with the workspace that owns the tray and hub.
+    void setTray(AtWorkModel& tray, AgentHub& hub, std::weak_ptr<bool> alive);
     TaskSeals* seals() const { return seals_; }
 
     // For tests.

@@ -328,9 +328,9 @@ void RailView::showPainting() {
     accessibility::label(*painting_, "Painting: " + painting.title + " by " + painting.artist);
 }
 
-void RailView::setTray(AtWorkModel& tray, AgentHub& hub) {
+void RailView::setTray(AtWorkModel& tray, AgentHub& hub, std::weak_ptr<bool> alive) {
     if (seals_ || !projects_) return;
-    seals_ = Gtk::make_managed<TaskSeals>(tray, hub, wall_.browser(),
+    seals_ = Gtk::make_managed<TaskSeals>(tray, hub, std::move(alive), wall_.browser(),
                                           TaskSeals::Look{Gtk::Orientation::VERTICAL, 3, 22, 8});
     stack_->insert_child_after(*seals_, *scroller_);
 }

@@ -42,7 +42,8 @@ public:
 
     void setSurface(BrowserSurface surface);
     // Shows the seals of the tasks at work above the destinations (normal windows).
-    void setTray(AtWorkModel& tray, AgentHub& hub);
+    // `alive` expires with the workspace that owns the tray and hub.
+    void setTray(AtWorkModel& tray, AgentHub& hub, std::weak_ptr<bool> alive);
     TaskSeals* seals() const { return seals_; }
 
     // The tiles of the tab column, in order (pins, then items), for tests.

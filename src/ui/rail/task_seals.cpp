@@ -26,8 +26,14 @@ SealState sealStateOf(const AtWorkRow& row) {
     return SealState::plain;
 }
 
-TaskSeals::TaskSeals(AtWorkModel& tray, AgentHub& hub, BrowserModel& browser, Look look)
-    : Glib::ObjectBase("VeskTaskSeals"), Gtk::Box(look.orientation, 10), tray_(tray), hub_(hub), browser_(browser), look_(look) {
+TaskSeals::TaskSeals(AtWorkModel& tray, AgentHub& hub, std::weak_ptr<bool> alive, BrowserModel& browser, Look look)
+    : Glib::ObjectBase("VeskTaskSeals"),
+      Gtk::Box(look.orientation, 10),
+      tray_(tray),
+      hub_(hub),
+      alive_(std::move(alive)),
+      browser_(browser),
+      look_(look) {
     add_css_class("vesk-task-seals");
     set_halign(Gtk::Align::CENTER);
     set_valign(Gtk::Align::CENTER);
@@ -47,6 +53,7 @@ void TaskSeals::release() {
 
 void TaskSeals::rebuild() {
     rebuildIdle_.disconnect();
+    if (alive_.expired()) return release();
     children::unparentAll(*this);
     const auto& rows = tray_.rows.get();
     const int shown = std::min<int>(look_.most, static_cast<int>(rows.size()));
@@ -72,6 +79,7 @@ void TaskSeals::rebuild() {
         button->set_tooltip_text(AtWorkRowView::help(row));
         accessibility::label(*button, AtWorkRowView::spokenLabel(row, now));
         button->signal_clicked().connect([this, id = row.id] {
+            if (alive_.expired()) return;
             hub_.selectedThreadID.set(id);
             browser_.threadsPanelVisible.set(true);
         });

@@ -3,6 +3,7 @@
 // show them: each the task's agent mark in its state; a click opens the task's thread in the
 // threads panel. Takes no room while no task is at work.
 
+#include <memory>
 #include <vector>
 
 #include <gtkmm/box.h>
@@ -25,7 +26,7 @@ public:
         double radius = 7;
     };
 
-    TaskSeals(AtWorkModel& tray, AgentHub& hub, BrowserModel& browser, Look look);
+    TaskSeals(AtWorkModel& tray, AgentHub& hub, std::weak_ptr<bool> alive, BrowserModel& browser, Look look);
     ~TaskSeals() override;
 
     std::vector<Gtk::Button*> seals() const;
@@ -36,6 +37,7 @@ private:
 
     AtWorkModel& tray_;
     AgentHub& hub_;
+    std::weak_ptr<bool> alive_;  // expires with the workspace of the tray and hub
     BrowserModel& browser_;
     Look look_;
     std::vector<sigc::connection> links_;

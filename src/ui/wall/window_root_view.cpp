@@ -205,9 +205,9 @@ void WindowRootView::setCard(Gtk::Widget& card) {
     cardFrame_->append(card);
 }
 
-void WindowRootView::setTray(AtWorkModel& tray, AgentHub& hub) {
-    railView_->setTray(tray, hub);
-    bandView_->setTray(tray, hub);
+void WindowRootView::setTray(AtWorkModel& tray, AgentHub& hub, std::weak_ptr<bool> alive) {
+    railView_->setTray(tray, hub, alive);
+    bandView_->setTray(tray, hub, alive);
 }
 
 void WindowRootView::setComposerLayer(Gtk::Widget& layer) {

@@ -85,7 +85,8 @@ public:
     // The composer's layer over the whole window, right above the card; the root keeps it while it lives.
     void setComposerLayer(Gtk::Widget& layer);
     // The workspace's tasks at work, for the seals of the rail and the band.
-    void setTray(AtWorkModel& tray, AgentHub& hub);
+    // `alive` expires with the workspace that owns the tray and hub.
+    void setTray(AtWorkModel& tray, AgentHub& hub, std::weak_ptr<bool> alive);
     Gtk::Widget* composerLayer() const { return composerLayer_; }
     Gtk::Widget& wallSeam() { return *wallSeam_; }
     Gtk::Widget& panelSeam() { return *panelSeam_; }

@@ -13,8 +13,8 @@ using namespace vesk;
 
 constexpr int kAreas = 8;
 
-std::vector<MapAreaSpec> areas(int projects) {
-    std::vector<MapAreaSpec> list;
+std::vector<MapAreaInput> areas(int projects) {
+    std::vector<MapAreaInput> list;
     for (int a = 0; a < kAreas; ++a) list.push_back({"area-" + std::to_string(a), 90, {}});
     for (int i = 0; i < projects; ++i) {
         auto& area = list[i % kAreas];
@@ -29,19 +29,19 @@ std::vector<MapAreaSpec> areas(int projects) {
 }
 
 void FreshLayout(benchmark::State& state) {
-    auto specs = areas(static_cast<int>(state.range(0)));
+    auto areaInputs = areas(static_cast<int>(state.range(0)));
     AreasFile none;
-    for (auto _ : state) benchmark::DoNotOptimize(ProjectMapLayout::layout(specs, none, {}));
+    for (auto _ : state) benchmark::DoNotOptimize(ProjectMapLayout::layout(areaInputs, none, {}));
 }
 
 void StoredLayout(benchmark::State& state) {
-    auto specs = areas(static_cast<int>(state.range(0)));
+    auto areaInputs = areas(static_cast<int>(state.range(0)));
     AreasFile file;
-    auto fresh = ProjectMapLayout::layout(specs, file, {});
+    auto fresh = ProjectMapLayout::layout(areaInputs, file, {});
     file.canvas = AreasFile::Frame{0, 0, fresh.canvas.width, fresh.canvas.height};
     for (auto& [id, r] : fresh.frames) file.frames[id] = {r.x, r.y, r.width, r.height};
     file.positions = fresh.positions;
-    for (auto _ : state) benchmark::DoNotOptimize(ProjectMapLayout::layout(specs, file, {}));
+    for (auto _ : state) benchmark::DoNotOptimize(ProjectMapLayout::layout(areaInputs, file, {}));
 }
 
 }  // namespace

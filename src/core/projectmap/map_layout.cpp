@@ -32,18 +32,18 @@ bool inside(const Rect& rect, const Rect& bounds) {
 }
 
 struct Split {
-    std::vector<MapNodeSpec> cluster;
-    std::vector<MapNodeSpec> labels;
+    std::vector<MapNodeInput> cluster;
+    std::vector<MapNodeInput> labels;
 };
 
-Split split(const MapAreaSpec& area) {
+Split split(const MapAreaInput& area) {
     Split result;
     for (const auto& node : area.nodes) (node.tier == MapTier::label ? result.labels : result.cluster).push_back(node);
     return result;
 }
 
 // The name box and the cluster, working nodes with their activity band.
-std::vector<Rect> occupiedBy(const Rect& nameBox, const MapRects& cluster, const std::vector<MapNodeSpec>& nodes) {
+std::vector<Rect> occupiedBy(const Rect& nameBox, const MapRects& cluster, const std::vector<MapNodeInput>& nodes) {
     std::vector<Rect> occupied{nameBox};
     for (const auto& node : nodes) {
         auto found = cluster.find(node.id);
@@ -64,7 +64,7 @@ std::vector<std::size_t> middleFirst(std::size_t count) {
 }
 
 std::optional<MapRects> attempt(const std::vector<double>& rows, double cap, bool tight, std::vector<Rect> occupied,
-                                const Rect& frame, const std::vector<MapNodeSpec>& labels, int seed) {
+                                const Rect& frame, const std::vector<MapNodeInput>& labels, int seed) {
     MapRects result;
     std::size_t next = 0;
     int g = seed % 7;
@@ -119,13 +119,13 @@ std::vector<int> ProjectMapLayout::rowCounts(int count) {
     return result;
 }
 
-double ProjectMapLayout::weight(const MapAreaSpec& area) {
+double ProjectMapLayout::weight(const MapAreaInput& area) {
     double sum = 0;
     for (const auto& node : area.nodes) sum += node.tier == MapTier::lit ? 12000 : node.tier == MapTier::card ? 4500 : 2200;
     return std::max(sum, 8000.0);
 }
 
-double ProjectMapLayout::minimumWidth(const MapAreaSpec& area) {
+double ProjectMapLayout::minimumWidth(const MapAreaInput& area) {
     double widest = 0;
     for (const auto& node : area.nodes)
         if (node.tier != MapTier::label) widest = std::max(widest, node.size.width);
@@ -163,7 +163,7 @@ std::vector<double> ProjectMapLayout::distribute(double total, const std::vector
     return result;
 }
 
-MapRects ProjectMapLayout::frames(const std::vector<MapAreaSpec>& areas, Size canvas,
+MapRects ProjectMapLayout::frames(const std::vector<MapAreaInput>& areas, Size canvas,
                                   const std::map<std::string, double>& extraWidth) {
     MapRects result;
     if (areas.empty()) return result;
@@ -222,11 +222,11 @@ MapRects ProjectMapLayout::frames(const std::vector<MapAreaSpec>& areas, Size ca
     return result;
 }
 
-MapRects ProjectMapLayout::placeCluster(Rect frame, const std::vector<MapNodeSpec>& nodes, double lead, double across) {
+MapRects ProjectMapLayout::placeCluster(Rect frame, const std::vector<MapNodeInput>& nodes, double lead, double across) {
     MapRects result;
     if (nodes.empty()) return result;
     double limit = (frame.width - 24) * 0.9;
-    std::vector<std::vector<const MapNodeSpec*>> rows{{&nodes.front()}};
+    std::vector<std::vector<const MapNodeInput*>> rows{{&nodes.front()}};
     double running = nodes.front().size.width;
     for (std::size_t i = 1; i < nodes.size(); ++i) {
         double w = nodes[i].size.width;
@@ -241,7 +241,7 @@ MapRects ProjectMapLayout::placeCluster(Rect frame, const std::vector<MapNodeSpe
     double y = frame.y + 40 + lead;
     for (std::size_t index = 0; index < rows.size(); ++index) {
         const auto& row = rows[index];
-        if (std::any_of(row.begin(), row.end(), [](const MapNodeSpec* n) { return n->working; })) y += activityZone;
+        if (std::any_of(row.begin(), row.end(), [](const MapNodeInput* n) { return n->working; })) y += activityZone;
         double rowWidth = 14 * (static_cast<double>(row.size()) - 1), rowHeight = 0;
         for (const auto* node : row) {
             rowWidth += node->size.width;
@@ -277,7 +277,7 @@ std::vector<std::pair<double, double>> ProjectMapLayout::runs(double y, const st
 }
 
 std::optional<MapRects> ProjectMapLayout::packLabels(std::vector<Rect> occupied, Rect frame,
-                                                     const std::vector<MapNodeSpec>& labels, int seed, double topClear,
+                                                     const std::vector<MapNodeInput>& labels, int seed, double topClear,
                                                      double bottom) {
     if (labels.empty()) return MapRects{};
     // No row offers more than the frame's inner width: fewer rows than this cannot hold the labels.
@@ -301,7 +301,7 @@ std::optional<MapRects> ProjectMapLayout::packLabels(std::vector<Rect> occupied,
     return std::nullopt;
 }
 
-std::optional<MapRects> ProjectMapLayout::packArea(const MapAreaSpec& area, Rect frame) {
+std::optional<MapRects> ProjectMapLayout::packArea(const MapAreaInput& area, Rect frame) {
     auto [clusterNodes, labels] = split(area);
     Rect name = nameBox(frame, area.nameWidth);
     int areaSeed = seed(area.id);
@@ -319,7 +319,7 @@ std::optional<MapRects> ProjectMapLayout::packArea(const MapAreaSpec& area, Rect
 }
 
 ProjectMapLayout::Around ProjectMapLayout::packAround(std::vector<Rect> occupied, Rect box,
-                                                      const std::vector<MapNodeSpec>& labels, Point center, double gap,
+                                                      const std::vector<MapNodeInput>& labels, Point center, double gap,
                                                       double pitch, double topClear) {
     Around result;
     std::vector<double> rows;
@@ -363,7 +363,7 @@ ProjectMapLayout::Around ProjectMapLayout::packAround(std::vector<Rect> occupied
     return result;
 }
 
-ProjectMapLayout::Fallback ProjectMapLayout::fallbackPack(const MapAreaSpec& area, Rect frame) {
+ProjectMapLayout::Fallback ProjectMapLayout::fallbackPack(const MapAreaInput& area, Rect frame) {
     auto [clusterNodes, labels] = split(area);
     MapRects cluster = placeCluster(frame, clusterNodes, 0, 0.3);
     auto occupied = occupiedBy(nameBox(frame, area.nameWidth), cluster, clusterNodes);
@@ -384,9 +384,9 @@ Rect ProjectMapLayout::clusterSlot(Rect frame, Size size) {
     return {round(x), frame.y + 70, size.width, size.height};
 }
 
-ProjectMapLayout::Placed ProjectMapLayout::placeArea(const MapAreaSpec& area, Rect frame,
+ProjectMapLayout::Placed ProjectMapLayout::placeArea(const MapAreaInput& area, Rect frame,
                                                      const std::map<std::string, AreasFile::Position>& stored) {
-    auto remembered = [&](const MapNodeSpec& node) -> const AreasFile::Position* {
+    auto remembered = [&](const MapNodeInput& node) -> const AreasFile::Position* {
         auto found = stored.find(node.id);
         return found != stored.end() && found->second.areaID == area.id ? &found->second : nullptr;
     };
@@ -403,21 +403,21 @@ ProjectMapLayout::Placed ProjectMapLayout::placeArea(const MapAreaSpec& area, Re
     };
     if (std::none_of(area.nodes.begin(), area.nodes.end(), remembered)) return scratch(packArea(area, frame));
 
-    std::vector<MapNodeSpec> nodes = area.nodes;
+    std::vector<MapNodeInput> nodes = area.nodes;
     std::stable_sort(nodes.begin(), nodes.end(), [](const auto& a, const auto& b) { return a.tier < b.tier; });
     Placed result;
     std::vector<Rect> occupied{nameBox(frame, area.nameWidth)};
-    auto take = [&](const MapNodeSpec& node, Rect rect) {
+    auto take = [&](const MapNodeInput& node, Rect rect) {
         result.nodes[node.id] = rect;
         occupied.push_back(node.working ? grownUp(rect, activityZone) : rect);
     };
-    auto spotOf = [&](const MapNodeSpec& node, const AreasFile::Position& position, bool centred) {
+    auto spotOf = [&](const MapNodeInput& node, const AreasFile::Position& position, bool centred) {
         double x = round(frame.x + position.x * frame.width), y = round(frame.y + position.y * frame.height);
         if (centred && position.height) y = round(y + (*position.height - node.size.height) / 2);
         return Rect{x, y, node.size.width, node.size.height};
     };
 
-    std::vector<const MapNodeSpec*> aside;
+    std::vector<const MapNodeInput*> aside;
     Rect bounds = frame.insetBy(-2, -2);
     for (const auto& node : nodes) {
         const auto* position = remembered(node);
@@ -484,9 +484,9 @@ ProjectMapLayout::Placed ProjectMapLayout::placeArea(const MapAreaSpec& area, Re
     return result;
 }
 
-ProjectMapLayout::Field ProjectMapLayout::field(const std::vector<MapNodeSpec>& nodes, double width, double minHeight) {
-    std::vector<std::vector<MapNodeSpec>> litRows, cardRows;
-    std::vector<MapNodeSpec> labels;
+ProjectMapLayout::Field ProjectMapLayout::field(const std::vector<MapNodeInput>& nodes, double width, double minHeight) {
+    std::vector<std::vector<MapNodeInput>> litRows, cardRows;
+    std::vector<MapNodeInput> labels;
     for (const auto& node : nodes) {
         if (node.tier == MapTier::label) {
             labels.push_back(node);
@@ -501,7 +501,7 @@ ProjectMapLayout::Field ProjectMapLayout::field(const std::vector<MapNodeSpec>& 
     while (true) {
         MapRects placed;
         std::vector<Rect> occupied;
-        auto row = [&](const std::vector<MapNodeSpec>& list, double y, double gap) {
+        auto row = [&](const std::vector<MapNodeInput>& list, double y, double gap) {
             double rowWidth = gap * (static_cast<double>(list.size()) - 1);
             for (const auto& node : list) rowWidth += node.size.width;
             double x = cx - rowWidth / 2;
@@ -548,8 +548,8 @@ std::optional<Rect> ProjectMapLayout::usable(const AreasFile::Frame& frame) {
     return Rect{frame.x, frame.y, frame.width, frame.height};
 }
 
-ProjectMapLayout::Result ProjectMapLayout::layout(const std::vector<MapAreaSpec>& areas, const AreasFile& stored,
-                                                  const std::vector<MapNodeSpec>& justAdded) {
+ProjectMapLayout::Result ProjectMapLayout::layout(const std::vector<MapAreaInput>& areas, const AreasFile& stored,
+                                                  const std::vector<MapNodeInput>& justAdded) {
     Result result;
     std::optional<Rect> storedCanvas = stored.canvas ? usable(*stored.canvas) : std::nullopt;
     if (storedCanvas) {
@@ -574,7 +574,7 @@ ProjectMapLayout::Result ProjectMapLayout::layout(const std::vector<MapAreaSpec>
             for (int widening = 0; !fits && !grow;) {
                 result.canvas = canvas;
                 result.frames = frames(areas, canvas, extra);
-                std::vector<const MapAreaSpec*> failing;
+                std::vector<const MapAreaInput*> failing;
                 for (const auto& area : areas)
                     if (!packArea(area, result.frames[area.id])) failing.push_back(&area);
                 if (failing.empty() || scale >= 2.4) {

@@ -18,21 +18,21 @@ namespace vesk {
 // Size class of a node, brightest first.
 enum class MapTier { lit, card, label };
 
-struct MapNodeSpec {
+struct MapNodeInput {
     std::string id;
     MapTier tier = MapTier::label;
     Size size;
     // An agent works on the project: the node keeps the activity band above it free.
     bool working = false;
-    bool operator==(const MapNodeSpec&) const = default;
+    bool operator==(const MapNodeInput&) const = default;
 };
 
-struct MapAreaSpec {
+struct MapAreaInput {
     std::string id;
     double nameWidth = 0;
     // Ordered by tier, then by project order.
-    std::vector<MapNodeSpec> nodes;
-    bool operator==(const MapAreaSpec&) const = default;
+    std::vector<MapNodeInput> nodes;
+    bool operator==(const MapAreaInput&) const = default;
 };
 
 using MapRects = std::map<std::string, Rect>;
@@ -64,33 +64,33 @@ struct ProjectMapLayout {
     };
 
     // A map with areas: canvas, frames (stored when they still fit), nodes and the just-added strip.
-    static Result layout(const std::vector<MapAreaSpec>& areas, const AreasFile& stored,
-                         const std::vector<MapNodeSpec>& justAdded);
-    static MapRects frames(const std::vector<MapAreaSpec>& areas, Size canvas,
+    static Result layout(const std::vector<MapAreaInput>& areas, const AreasFile& stored,
+                         const std::vector<MapNodeInput>& justAdded);
+    static MapRects frames(const std::vector<MapAreaInput>& areas, Size canvas,
                            const std::map<std::string, double>& extraWidth);
     static std::vector<int> rowCounts(int count);
-    static double minimumWidth(const MapAreaSpec& area);
-    static double weight(const MapAreaSpec& area);
+    static double minimumWidth(const MapAreaInput& area);
+    static double weight(const MapAreaInput& area);
     // Splits the total in proportion to the weights, never under the minimums.
     static std::vector<double> distribute(double total, const std::vector<double>& weights,
                                           const std::vector<double>& minimums);
 
     // Packing one area from scratch; none when no tidy packing fits.
-    static std::optional<MapRects> packArea(const MapAreaSpec& area, Rect frame);
+    static std::optional<MapRects> packArea(const MapAreaInput& area, Rect frame);
     struct Fallback {
         MapRects nodes;
         int hidden = 0;
     };
-    static Fallback fallbackPack(const MapAreaSpec& area, Rect frame);
-    static MapRects placeCluster(Rect frame, const std::vector<MapNodeSpec>& nodes, double lead, double across);
+    static Fallback fallbackPack(const MapAreaInput& area, Rect frame);
+    static MapRects placeCluster(Rect frame, const std::vector<MapNodeInput>& nodes, double lead, double across);
     static std::optional<MapRects> packLabels(std::vector<Rect> occupied, Rect frame,
-                                              const std::vector<MapNodeSpec>& labels, int seed, double topClear,
+                                              const std::vector<MapNodeInput>& labels, int seed, double topClear,
                                               double bottom);
     struct Around {
         MapRects placed;
-        std::vector<MapNodeSpec> left;
+        std::vector<MapNodeInput> left;
     };
-    static Around packAround(std::vector<Rect> occupied, Rect box, const std::vector<MapNodeSpec>& labels,
+    static Around packAround(std::vector<Rect> occupied, Rect box, const std::vector<MapNodeInput>& labels,
                              Point center, double gap, double pitch, double topClear);
     // The free horizontal runs of one label row, left to right.
     static std::vector<std::pair<double, double>> runs(double y, const std::vector<Rect>& occupied, double left,
@@ -108,7 +108,7 @@ struct ProjectMapLayout {
         std::set<std::string> fresh;
         int hidden = 0;
     };
-    static Placed placeArea(const MapAreaSpec& area, Rect frame,
+    static Placed placeArea(const MapAreaInput& area, Rect frame,
                             const std::map<std::string, AreasFile::Position>& stored);
 
     // A map without areas: lit nodes in the centre, cards above and below, labels around.
@@ -116,7 +116,7 @@ struct ProjectMapLayout {
         Size canvas;
         MapRects nodes;
     };
-    static Field field(const std::vector<MapNodeSpec>& nodes, double width, double minHeight);
+    static Field field(const std::vector<MapNodeInput>& nodes, double width, double minHeight);
 
     // A stored frame or canvas that can be trusted.
     static std::optional<Rect> usable(const AreasFile::Frame& frame);

@@ -285,13 +285,13 @@ void ProjectMapModel::rebuild() {
 void ProjectMapModel::layout(std::map<std::string, ProjectNode> built, const std::vector<AgentProject>& projects,
                              const AreasFile& file) {
     Date now = now_();
-    std::map<std::string, MapNodeSpec> specs;
+    std::map<std::string, MapNodeInput> nodeInputs;
     for (const auto& [id, node] : built)
-        specs[id] = MapNodeSpec{id, node.tier, nodeSize(node, now), node.live && node.live->isWorking()};
+        nodeInputs[id] = MapNodeInput{id, node.tier, nodeSize(node, now), node.live && node.live->isWorking()};
     std::map<std::string, std::size_t> rank;
     for (std::size_t i = 0; i < projects.size(); ++i) rank.try_emplace(projects[i].path, i);
-    auto sorted = [&](std::vector<MapNodeSpec> list) {
-        std::stable_sort(list.begin(), list.end(), [&](const MapNodeSpec& a, const MapNodeSpec& b) {
+    auto sorted = [&](std::vector<MapNodeInput> list) {
+        std::stable_sort(list.begin(), list.end(), [&](const MapNodeInput& a, const MapNodeInput& b) {
             if (a.tier != b.tier) return a.tier < b.tier;
             auto ra = rank.find(a.id), rb = rank.find(b.id);
             return (ra == rank.end() ? 0 : ra->second) < (rb == rank.end() ? 0 : rb->second);
@@ -307,11 +307,11 @@ void ProjectMapModel::layout(std::map<std::string, ProjectNode> built, const std
         input.file = file;
         std::set<std::string> listed;
         for (const auto& area : file.areas) {
-            std::vector<MapNodeSpec> members;
+            std::vector<MapNodeInput> members;
             for (const auto& id : area.projectIDs) {
                 listed.insert(id);
                 if (!rank.contains(id)) continue;
-                if (auto spec = specs.find(id); spec != specs.end()) members.push_back(spec->second);
+                if (auto known = nodeInputs.find(id); known != nodeInputs.end()) members.push_back(known->second);
             }
             int count = 0;
             for (const auto& id : area.projectIDs) count += rank.contains(id);
@@ -328,9 +328,9 @@ void ProjectMapModel::layout(std::map<std::string, ProjectNode> built, const std
             input.unplaced.push_back({label.id, MapTier::label, MapMetrics::size(reduced, "", *measure_), false});
         }
     } else {
-        std::vector<MapNodeSpec> all;
+        std::vector<MapNodeInput> all;
         for (const auto& project : projects)
-            if (auto spec = specs.find(project.path); spec != specs.end()) all.push_back(spec->second);
+            if (auto known = nodeInputs.find(project.path); known != nodeInputs.end()) all.push_back(known->second);
         input.field = sorted(std::move(all));
     }
 
@@ -372,22 +372,22 @@ void ProjectMapModel::finished(std::uint64_t generation, LayoutInput input, MapS
     }
     next.isField = false;
     next.canvas = result->canvas;
-    for (const auto& spec : input.areas) {
-        MapScene::Area area{spec.id};
-        area.nameWidth = spec.nameWidth;
-        if (auto facts = areaFacts_.find(spec.id); facts != areaFacts_.end()) {
+    for (const auto& wanted : input.areas) {
+        MapScene::Area area{wanted.id};
+        area.nameWidth = wanted.nameWidth;
+        if (auto facts = areaFacts_.find(wanted.id); facts != areaFacts_.end()) {
             area.name = facts->second.name;
             area.count = facts->second.count;
             area.washIndex = facts->second.washIndex;
         }
-        if (auto frame = result->frames.find(spec.id); frame != result->frames.end()) area.frame = frame->second;
-        if (auto hidden = result->hidden.find(spec.id); hidden != result->hidden.end()) area.hidden = hidden->second;
+        if (auto frame = result->frames.find(wanted.id); frame != result->frames.end()) area.frame = frame->second;
+        if (auto hidden = result->hidden.find(wanted.id); hidden != result->hidden.end()) area.hidden = hidden->second;
         next.areas.push_back(std::move(area));
     }
     next.rects = result->rects;
     next.justAdded = result->justAdded;
     std::vector<std::string> added;
-    for (const auto& spec : input.unplaced) added.push_back(spec.id);
+    for (const auto& wanted : input.unplaced) added.push_back(wanted.id);
     publish(latestBuilt_, std::move(next), std::move(added));
 
     auto frame = [](const Rect& r) { return AreasFile::Frame{r.x, r.y, r.width, r.height}; };

@@ -196,10 +196,10 @@ public:
 
     struct LayoutInput {
         bool isField = true;
-        std::vector<MapNodeSpec> field;
-        std::vector<MapAreaSpec> areas;
+        std::vector<MapNodeInput> field;
+        std::vector<MapAreaInput> areas;
         AreasFile file;
-        std::vector<MapNodeSpec> unplaced;
+        std::vector<MapNodeInput> unplaced;
         bool operator==(const LayoutInput&) const = default;
     };
 

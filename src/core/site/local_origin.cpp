@@ -46,9 +46,9 @@ std::set<std::string> ThisMac::hosts() {
 }
 
 double ThisMac::uptime() {
-    timespec spec{};
-    clock_gettime(CLOCK_BOOTTIME, &spec);
-    return double(spec.tv_sec) + double(spec.tv_nsec) / 1e9;
+    timespec now{};
+    clock_gettime(CLOCK_BOOTTIME, &now);
+    return double(now.tv_sec) + double(now.tv_nsec) / 1e9;
 }
 
 std::set<std::string> ThisMac::readSystem() {

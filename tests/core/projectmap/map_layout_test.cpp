@@ -10,20 +10,20 @@ namespace {
 
 using Layout = ProjectMapLayout;
 
-MapNodeSpec node(std::string id, MapTier tier, double width, bool working = false) {
+MapNodeInput node(std::string id, MapTier tier, double width, bool working = false) {
     double height = tier == MapTier::lit ? 52 : tier == MapTier::card ? 30 : 18;
     return {std::move(id), tier, {width, height}, working};
 }
 
 // An area of `lits`, `cards` and `labels` nodes with ids "<area>-<n>".
-MapAreaSpec area(const std::string& id, int lits, int cards, int labels, double nameWidth = 80) {
-    MapAreaSpec spec{id, nameWidth, {}};
+MapAreaInput area(const std::string& id, int lits, int cards, int labels, double nameWidth = 80) {
+    MapAreaInput area{id, nameWidth, {}};
     int n = 0;
-    for (int i = 0; i < lits; ++i) spec.nodes.push_back(node(id + "-" + std::to_string(n++), MapTier::lit, 180, i == 0));
-    for (int i = 0; i < cards; ++i) spec.nodes.push_back(node(id + "-" + std::to_string(n++), MapTier::card, 120));
+    for (int i = 0; i < lits; ++i) area.nodes.push_back(node(id + "-" + std::to_string(n++), MapTier::lit, 180, i == 0));
+    for (int i = 0; i < cards; ++i) area.nodes.push_back(node(id + "-" + std::to_string(n++), MapTier::card, 120));
     for (int i = 0; i < labels; ++i)
-        spec.nodes.push_back(node(id + "-" + std::to_string(n++), MapTier::label, 50 + (n * 17) % 60));
-    return spec;
+        area.nodes.push_back(node(id + "-" + std::to_string(n++), MapTier::label, 50 + (n * 17) % 60));
+    return area;
 }
 
 bool overlapsAny(const MapRects& rects) {
@@ -48,7 +48,7 @@ TEST(MapLayoutRules, RowsWeightsWidthsAndDistribution) {
 }
 
 TEST(MapLayoutRules, FramesShareTheCanvasInRowsAndStreets) {
-    std::vector<MapAreaSpec> four{area("a", 0, 0, 2), area("b", 0, 0, 2), area("c", 0, 0, 2), area("d", 0, 0, 2)};
+    std::vector<MapAreaInput> four{area("a", 0, 0, 2), area("b", 0, 0, 2), area("c", 0, 0, 2), area("d", 0, 0, 2)};
     auto frames = Layout::frames(four, Layout::baseCanvas, {});
     EXPECT_EQ(frames["a"], (Rect{0, 0, 470, 269}));
     EXPECT_EQ(frames["b"], (Rect{490, 0, 470, 269}));
@@ -110,20 +110,20 @@ TEST(MapLayoutRules, PackingAnArea) {
 
 TEST(MapLayoutRules, StoredPositionsComeBack) {
     Rect frame{100, 40, 300, 200};
-    MapAreaSpec spec{"a", 60, {node("n", MapTier::card, 80)}};
+    MapAreaInput area{"a", 60, {node("n", MapTier::card, 80)}};
     std::map<std::string, AreasFile::Position> stored{{"n", {"a", 0.5, 0.25, std::nullopt}}};
-    auto placed = Layout::placeArea(spec, frame, stored);
+    auto placed = Layout::placeArea(area, frame, stored);
     EXPECT_EQ(placed.nodes["n"], (Rect{250, 90, 80, 30}));
     EXPECT_TRUE(placed.fresh.empty());
 
     // Another area's position does not count: packed afresh.
     stored["n"].areaID = "b";
-    auto fresh = Layout::placeArea(spec, frame, stored);
-    EXPECT_EQ(fresh.nodes, *Layout::packArea(spec, frame));
+    auto fresh = Layout::placeArea(area, frame, stored);
+    EXPECT_EQ(fresh.nodes, *Layout::packArea(area, frame));
     EXPECT_EQ(fresh.fresh, std::set<std::string>{"n"});
 
     // A contested spot: the lit node wins, the card moves 4 left.
-    MapAreaSpec two{"a", 60, {node("c", MapTier::card, 80), node("l", MapTier::lit, 80)}};
+    MapAreaInput two{"a", 60, {node("c", MapTier::card, 80), node("l", MapTier::lit, 80)}};
     std::map<std::string, AreasFile::Position> same{{"c", {"a", 0.5, 0.25, 30}}, {"l", {"a", 0.5, 0.25, 52}}};
     auto contested = Layout::placeArea(two, frame, same);
     EXPECT_EQ(contested.nodes["l"], (Rect{250, 90, 80, 52}));
@@ -132,7 +132,7 @@ TEST(MapLayoutRules, StoredPositionsComeBack) {
     EXPECT_TRUE(contested.fresh.empty()) << "a remembered node that moved keeps its stored position";
 
     // A new node lands nearest the target point and is fresh.
-    MapAreaSpec added{"a", 60, {node("n", MapTier::card, 80), node("new", MapTier::card, 60)}};
+    MapAreaInput added{"a", 60, {node("n", MapTier::card, 80), node("new", MapTier::card, 60)}};
     stored["n"].areaID = "a";
     stored["n"].y = 0.8;
     auto withNew = Layout::placeArea(added, frame, stored);
@@ -150,19 +150,19 @@ TEST(MapLayoutRules, FreeField) {
     auto one = Layout::field({node("l", MapTier::lit, 200)}, 960, 486);
     EXPECT_EQ(one.nodes["l"], (Rect{380, 173, 200, 52}));
 
-    std::vector<MapNodeSpec> five;
+    std::vector<MapNodeInput> five;
     for (int i = 0; i < 5; ++i) five.push_back(node("l" + std::to_string(i), MapTier::lit, 100));
     auto rows = Layout::field(five, 960, 486);
     EXPECT_EQ(rows.nodes["l4"].y - rows.nodes["l0"].y, 90);
 
-    std::vector<MapNodeSpec> cardSpecs;
-    for (int i = 0; i < 9; ++i) cardSpecs.push_back(node("c" + std::to_string(i), MapTier::card, 100));
-    auto cards = Layout::field(cardSpecs, 960, 486);
+    std::vector<MapNodeInput> cardInputs;
+    for (int i = 0; i < 9; ++i) cardInputs.push_back(node("c" + std::to_string(i), MapTier::card, 100));
+    auto cards = Layout::field(cardInputs, 960, 486);
     EXPECT_EQ(cards.nodes["c0"].maxY(), 199 - 6) << "the first row above the centre";
     EXPECT_EQ(cards.nodes["c4"].y, 199 + 6) << "the second below";
     EXPECT_EQ(cards.nodes["c0"].y - cards.nodes["c8"].y, 48) << "the third above the first";
 
-    std::vector<MapNodeSpec> many;
+    std::vector<MapNodeInput> many;
     for (int i = 0; i < 400; ++i) many.push_back(node("x" + std::to_string(i), MapTier::label, 90));
     auto grown = Layout::field(many, 960, 486);
     EXPECT_GT(grown.canvas.height, 486);
@@ -182,8 +182,8 @@ void store(AreasFile& file, const Layout::Result& result) {
 }
 
 TEST(MapLayout, AFreshLayoutSettlesAndStoredGeometryKeepsEveryNode) {
-    std::vector<MapAreaSpec> areas{area("a", 1, 3, 9), area("b", 0, 2, 14), area("c", 2, 1, 5), area("d", 0, 0, 20)};
-    std::vector<MapNodeSpec> added{node("new1", MapTier::label, 70), node("new2", MapTier::label, 70)};
+    std::vector<MapAreaInput> areas{area("a", 1, 3, 9), area("b", 0, 2, 14), area("c", 2, 1, 5), area("d", 0, 0, 20)};
+    std::vector<MapNodeInput> added{node("new1", MapTier::label, 70), node("new2", MapTier::label, 70)};
     AreasFile file;
     auto first = Layout::layout(areas, file, added);
     EXPECT_TRUE(first.freshFrames);
@@ -222,7 +222,7 @@ TEST(MapLayout, AFreshLayoutSettlesAndStoredGeometryKeepsEveryNode) {
 }
 
 TEST(MapLayout, UntrustworthyStoredGeometryCountsAsNotStored) {
-    std::vector<MapAreaSpec> areas{area("a", 0, 1, 3), area("b", 0, 1, 3)};
+    std::vector<MapAreaInput> areas{area("a", 0, 1, 3), area("b", 0, 1, 3)};
     AreasFile file;
     auto fresh = Layout::layout(areas, file, {});
     store(file, fresh);
@@ -250,7 +250,7 @@ TEST(MapLayout, CrowdedAreasWidenThenGrowTheCanvas) {
     EXPECT_EQ(empty.canvas, (Size{960, 552}));
     EXPECT_EQ(empty.justAdded->y, 18);
 
-    std::vector<MapAreaSpec> crowded{area("a", 4, 8, 120), area("b", 0, 1, 3)};
+    std::vector<MapAreaInput> crowded{area("a", 4, 8, 120), area("b", 0, 1, 3)};
     auto result = Layout::layout(crowded, none, {});
     EXPECT_GT(result.canvas.width, 960);
     EXPECT_EQ(result.canvas.height, std::round(result.canvas.width / 960 * 552));
@@ -259,11 +259,11 @@ TEST(MapLayout, CrowdedAreasWidenThenGrowTheCanvas) {
     EXPECT_FALSE(overlapsAny(result.rects));
 
     // The just-added strip stops at the canvas edge.
-    std::vector<MapNodeSpec> wide;
+    std::vector<MapNodeInput> wide;
     for (int i = 0; i < 12; ++i) wide.push_back(node("w" + std::to_string(i), MapTier::label, 100));
     auto strip = Layout::layout({area("a", 0, 0, 2)}, none, wide);
     int placed = 0;
-    for (auto& spec : wide) placed += strip.rects.contains(spec.id);
+    for (auto& area : wide) placed += strip.rects.contains(area.id);
     EXPECT_EQ(placed, 7) << "104 + 7 × 122 − 22 fits 960, an eighth does not";
     EXPECT_EQ(strip.canvas.height, std::max(552.0, strip.justAdded->y + 48));
 }

@@ -7,6 +7,42 @@ namespace vesk {
 
 BackgroundLoads::~BackgroundLoads() {
     for (auto& entry : running_) entry.watch.disconnect();
+    if (held_) {
+        held_->answered.disconnect();
+        held_->stopped.disconnect();
+    }
+}
+
+void BackgroundLoads::holdFor(const std::shared_ptr<BrowserTab>& shown) {
+    if (!shown || !shown->requestedURL.get()) return;
+    release();
+    held_.emplace();
+    std::weak_ptr<bool> alive = alive_;
+    const unsigned generation = ++holds_;
+    // Released from the main loop, outside the signal that told; a later hold is not this one's.
+    auto releaseLater = [this, alive, generation] {
+        main_loop::post([this, alive, generation] {
+            if (!alive.expired() && generation == holds_) release();
+        });
+    };
+    std::weak_ptr<BrowserTab> watched = shown;
+    held_->answered = shown->requestedURL.observe([watched, releaseLater] {
+        auto tab = watched.lock();
+        if (tab && !tab->requestedURL.get()) releaseLater();
+    });
+    held_->stopped = shown->loading.observe([watched, releaseLater] {
+        auto tab = watched.lock();
+        if (tab && !tab->loading.get()) releaseLater();
+    });
+    held_->limit.once(timeLimit_, releaseLater);
+}
+
+void BackgroundLoads::release() {
+    if (!held_) return;
+    held_->answered.disconnect();
+    held_->stopped.disconnect();
+    held_.reset();
+    startNext();
 }
 
 void BackgroundLoads::add(const std::shared_ptr<BrowserTab>& tab) {
@@ -16,7 +52,7 @@ void BackgroundLoads::add(const std::shared_ptr<BrowserTab>& tab) {
 }
 
 void BackgroundLoads::startNext() {
-    while (running_.size() < kRunningAtOnce && !waiting_.empty()) {
+    while (!held_ && running_.size() < kRunningAtOnce && !waiting_.empty()) {
         auto tab = waiting_.front().lock();
         waiting_.pop_front();
         // A tab selected meanwhile has started its own load; a closed one is gone.

@@ -1,13 +1,15 @@
 #pragma once
 // Background tabs opened in a burst start their loads a few at a time, in order, so the tab the
 // user looks at is not slowed by the rest: the next one starts when a running one finishes, fails
-// or has run for the time limit, or when a tab leaves the queue.
+// or has run for the time limit, or when a tab leaves the queue. While the shown tab's page has not
+// answered yet, none start: its request goes out first.
 
 #include <chrono>
 #include <cstddef>
 #include <deque>
 #include <list>
 #include <memory>
+#include <optional>
 
 #include <sigc++/connection.h>
 
@@ -29,6 +31,10 @@ public:
 
     // The tab's waiting load (`BrowserTab::loadLater`) starts now when there is room, else in turn.
     void add(const std::shared_ptr<BrowserTab>& tab);
+    // Holds every start until the shown tab's page answers (commits or fails), stops loading, or
+    // the time limit passes. Does nothing for a tab with no request out.
+    void holdFor(const std::shared_ptr<BrowserTab>& shown);
+    bool isHeld() const { return held_.has_value(); }
     std::size_t running() const { return running_.size(); }
     std::size_t waiting() const { return waiting_.size(); }
 
@@ -42,10 +48,19 @@ private:
     void startNext();
     void start(const std::shared_ptr<BrowserTab>& tab);
     void finish(Running* entry);
+    void release();
+
+    struct Hold {
+        sigc::connection answered;
+        sigc::connection stopped;
+        OwnedTimer limit;
+    };
 
     std::chrono::milliseconds timeLimit_;
     std::deque<std::weak_ptr<BrowserTab>> waiting_;
     std::list<Running> running_;
+    std::optional<Hold> held_;
+    unsigned holds_ = 0;
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
 

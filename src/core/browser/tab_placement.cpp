@@ -168,7 +168,10 @@ TabPointer BrowserModel::openLink(const std::string& url, const TabPointer& open
 
 void BrowserModel::startLoads(const std::vector<TabPointer>& opened) {
     auto shown = active();
-    if (shown) shown->startWaitingLoad();
+    if (shown) {
+        shown->startWaitingLoad();
+        backgroundLoads_.holdFor(shown);
+    }
     for (const auto& tab : opened) {
         if (tab != shown) backgroundLoads_.add(tab);
     }

@@ -116,6 +116,7 @@ TEST_F(OpenMany, ThirtyAddressesLoadAFewAtATimeInOrderAndAllStayInTheSession) {
     std::string trace;  // "+N" asked, "-N" answered
     for (const auto& entry : log) trace += (entry.answered ? " -" : " +") + std::to_string(entry.page);
     SCOPED_TRACE(trace);
+    EXPECT_EQ(log.front().page, selected) << "the shown page is asked for first";
     int inFlight = 0, most = 0;
     std::vector<int> askedOrder;
     for (const auto& entry : log) {

@@ -64,5 +64,46 @@ TEST(BackgroundLoads, TabsStartedOrClosedMeanwhileLeaveTheQueue) {
     EXPECT_EQ(burst.window.pages[burst.tabs[4]->id()]->loads.size(), 1u) << "the shown tab loaded once";
 }
 
+TEST(BackgroundLoads, NoneStartWhileTheShownPageHasNotAnswered) {
+    struct Case {
+        const char* what;
+        std::function<void(BrowserTab&)> answer;
+    } cases[] = {
+        {"commits", [](BrowserTab& tab) { tab.requestedURL.set(std::nullopt); }},
+        {"stops loading", [](BrowserTab& tab) {
+             tab.loading.set(true);
+             tab.loading.set(false);
+         }},
+    };
+    for (const auto& each : cases) {
+        SCOPED_TRACE(each.what);
+        Burst burst;
+        auto shown = burst.tabs[0];
+        BackgroundLoads loads(std::chrono::milliseconds(60'000));
+        shown->startWaitingLoad();
+        loads.holdFor(shown);
+        for (std::size_t k = 1; k < burst.tabs.size(); ++k) loads.add(burst.tabs[k]);
+        testing::spin(20);
+        EXPECT_EQ(burst.started(), "L.....");
+        shown->loading.set(true);
+        testing::spin(20);
+        EXPECT_EQ(burst.started(), "L.....") << "a page on its way has not answered";
+        each.answer(*shown);
+        ASSERT_TRUE(testing::runUntil([&] { return burst.started() == "LLLLL."; })) << burst.started();
+    }
+
+    Burst slow;
+    BackgroundLoads quick(std::chrono::milliseconds(30));
+    slow.tabs[0]->startWaitingLoad();
+    quick.holdFor(slow.tabs[0]);
+    quick.add(slow.tabs[1]);
+    ASSERT_TRUE(testing::runUntil([&] { return slow.started() == "LL...."; })) << "a page that never answers holds only so long";
+
+    Burst idle;
+    BackgroundLoads loads(std::chrono::milliseconds(60'000));
+    loads.holdFor(idle.tabs[0]);  // no request out
+    EXPECT_FALSE(loads.isHeld());
+}
+
 }  // namespace
 }  // namespace vesk

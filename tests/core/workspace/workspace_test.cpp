@@ -469,9 +469,17 @@ TEST(OpenIncoming, WebPagesOpenInTabsAndOtherAddressesBecomeANotice) {
 
     const auto& tabs = window.model->tabs.get();
     ASSERT_EQ(tabs.size(), 2u) << "the first page reuses the empty start tab";
-    std::set<std::vector<std::string>> loads;
-    for (const auto& tab : tabs) loads.insert(window.pages[tab->id()]->loads);
-    EXPECT_EQ(loads, (std::set<std::vector<std::string>>{{"https://example.com/"}, {"file://" + page.string()}}))
+    auto loads = [&] {
+        std::set<std::vector<std::string>> out;
+        for (const auto& tab : tabs) {
+            if (auto page = window.pages.find(tab->id()); page != window.pages.end()) out.insert(page->second->loads);
+        }
+        return out;
+    };
+    EXPECT_EQ(loads(), (std::set<std::vector<std::string>>{{"file://" + page.string()}})) << "the shown page goes first";
+    window.model->active()->requestedURL.set(std::nullopt);  // it answered
+    ASSERT_TRUE(testing::runUntil([&] { return loads().size() == 2; }));
+    EXPECT_EQ(loads(), (std::set<std::vector<std::string>>{{"https://example.com/"}, {"file://" + page.string()}}))
         << "one page per tab";
     const auto& notice = window.model->active()->notice.get();
     ASSERT_TRUE(notice);
@@ -499,7 +507,10 @@ TEST(OpenIncoming, ManyAddressesLoadTheSelectedTabFirstAndTheOthersAFewAtATimeIn
         return out;
     };
     EXPECT_EQ(loadsOf(9), std::vector<std::string>{"https://p9.example/"});
-    EXPECT_EQ(started(), "LLLL.....L") << "the selected tab and four others in the given order load; the rest wait";
+    EXPECT_EQ(started(), ".........L") << "the others wait for the selected page to answer";
+    opened[9]->requestedURL.set(std::nullopt);
+    ASSERT_TRUE(testing::runUntil([&] { return started() == "LLLL.....L"; }))
+        << "four others in the given order load; the rest wait: " << started();
     for (int i = 4; i < 9; ++i) {
         EXPECT_EQ(opened[i]->url.get(), urls[i]) << "a waiting tab keeps its address for the session";
         EXPECT_TRUE(opened[i]->isWaitingToLoad());

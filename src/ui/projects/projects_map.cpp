@@ -335,7 +335,11 @@ MapActions ProjectsView::actions() {
         if (point) hoverCard_->pointerMoved(Point{point->x - MapDocument::leading, point->y - MapDocument::top});
         else hoverCard_->pointerMoved(std::nullopt);
     };
-    made.pressMap = [this] { send({Kind::used}); };
+    made.pressMap = [this] {
+        send({Kind::used});
+        // A press on the map gives it the keys.
+        if (map_) map_->grab_focus();
+    };
     made.cardHover = [this](const std::string& id, bool inside) { send({Kind::cardHover, id, inside}); };
     made.cardDismissed = [this](const std::string& id) { send({Kind::dismissed, id}); };
     made.cardUsed = [this](const std::string& id) { send({Kind::used, id}); };

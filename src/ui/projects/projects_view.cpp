@@ -6,6 +6,7 @@
 #include <gtkmm/eventcontrollerkey.h>
 #include <gtkmm/eventcontrollermotion.h>
 #include <gtkmm/text.h>
+#include <gtkmm/window.h>
 
 #include "core/commands/key_combo.h"
 #include "core/desktop/desktop_folder.h"
@@ -144,7 +145,9 @@ ProjectsView::ProjectsView(WorkspaceModel& workspace, std::shared_ptr<BrowserMod
     };
     observations_.push_back(screen.mode.observe([this] {
         block(HoverCardState::Block::hidden, workspace_.projectsScreen.mode.get() == Mode::list);
-        if (modeSwitch_) modeSwitch_->select(workspace_.projectsScreen.mode.get() == Mode::list ? 1 : 0, true);
+        for (auto* each : {modeSwitch_, modeIcons_}) {
+            if (each) each->select(workspace_.projectsScreen.mode.get() == Mode::list ? 1 : 0, true);
+        }
         refreshZoom();
         refreshNotice();
         refreshContent();
@@ -170,6 +173,7 @@ ProjectsView::ProjectsView(WorkspaceModel& workspace, std::shared_ptr<BrowserMod
         if (hoverCard_->state().blocks.contains(HoverCardState::Block::drag) != dragging) block(HoverCardState::Block::drag, dragging);
     }));
     observations_.push_back(mapModel_->readingOrder.observe([this] { refreshMapMarks(); }));
+    installCardInputs();
     observations_.push_back(hoverCard_->card.observe([this] {
         if (map_) map_->setCard(hoverCard_->card.get() ? std::optional(hoverCard_->card.get()->id) : std::nullopt);
     }));
@@ -192,6 +196,33 @@ ProjectsView::ProjectsView(WorkspaceModel& workspace, std::shared_ptr<BrowserMod
 }
 
 ProjectsView::~ProjectsView() { release(); }
+
+// What else closes the map's card or keeps it shut: pages over the screen, another window,
+// zoom commands and typing in the composer.
+void ProjectsView::installCardInputs() {
+    using Block = HoverCardState::Block;
+    using EventKind = HoverCardState::Event::Kind;
+    auto& threads = workspace_.threadsUI;
+    auto covered = [this, &threads] {
+        bool shown = threads.fullThread.get().has_value() || threads.review.get().has_value();
+        if (hoverCard_->state().blocks.contains(Block::covered) != shown) block(Block::covered, shown);
+    };
+    observations_.push_back(threads.fullThread.observe(covered));
+    observations_.push_back(threads.review.observe(covered));
+    covered();
+    observations_.push_back(workspace_.projectsScreen.zoomRequest.changed().connect([this] { send({EventKind::reset}); }));
+    auto& composer = workspace_.composer();
+    observations_.push_back(composer.text.changed().connect([this, &composer] {
+        if (composer.isFocused.get()) send({EventKind::clear});
+    }));
+    signal_realize().connect([this] {
+        auto* window = dynamic_cast<Gtk::Window*>(get_root());
+        if (!window) return;
+        auto active = [this, window] { block(Block::inactive, !window->is_active()); };
+        observations_.push_back(window->property_is_active().signal_changed().connect(active));
+        active();
+    });
+}
 
 void ProjectsView::release() {
     if (released_) return;
@@ -282,8 +313,7 @@ void ProjectsView::buildHeader() {
     controls_.set_margin_top(4);
     controls_.set_valign(Gtk::Align::START);
 
-    findField_ = Gtk::make_managed<VeskField>("Find a project", VeskField::Role::plain, "magnifyingglass",
-                                              keys(U'f', {KeyCombo::Modifier::command}));
+    findField_ = Gtk::make_managed<VeskField>("Find a project", VeskField::Role::plain, "magnifyingglass");
     findField_->input().set_width_chars(1);
     findField_->input().set_max_width_chars(1);
     findField_->input().set_hexpand(true);
@@ -309,6 +339,10 @@ void ProjectsView::buildHeader() {
     auto* row = tw::box(Gtk::Orientation::HORIZONTAL, 8);
     row->append(*findField_);
     row->append(*matchCount_);
+    // The shortcut shows in the count's place: neither while a query counts, nor while typing.
+    findHint_ = vesk_controls::keyhint(keys(U'f', {KeyCombo::Modifier::command}), 11);
+    row->append(*findHint_);
+    findField_->input().property_has_focus().signal_changed().connect([this] { refreshFindHint(); });
     findFrame_ = tw::box(Gtk::Orientation::HORIZONTAL, 0, {"vesk-find-field"});
     findFrame_->append(*row);
     findFrame_->set_hexpand(false);
@@ -317,14 +351,24 @@ void ProjectsView::buildHeader() {
 
     std::string help = "Show as Map  " + keys(U'1', {KeyCombo::Modifier::control, KeyCombo::Modifier::command}) +
                        " \u00b7 Show as List  " + keys(U'2', {KeyCombo::Modifier::control, KeyCombo::Modifier::command});
-    modeSwitch_ = Gtk::make_managed<VeskSegmented>(
-        std::vector<VeskSegmented::Option>{{"Map", "circle.grid.2x2", "Map"}, {"List", "list.bullet", "List"}}, "View", 30);
-    modeSwitch_->set_tooltip_text(help);
-    modeSwitch_->select(workspace_.projectsScreen.mode.get() == Mode::list ? 1 : 0);
-    modeSwitch_->signalChanged().connect([this](int index) {
-        workspace_.projectsScreen.mode.set(index == 1 ? Mode::list : Mode::map);
-    });
-    controls_.append(*modeSwitch_);
+    // With titles from 861 pt, icons only below.
+    auto makeSwitch = [&](bool titled) {
+        auto option = [titled](const char* title, const char* symbol) {
+            return VeskSegmented::Option{titled ? title : "", symbol, title};
+        };
+        auto* made = Gtk::make_managed<VeskSegmented>(
+            std::vector<VeskSegmented::Option>{option("Map", "circle.grid.2x2"), option("List", "list.bullet")}, "View", 30);
+        made->set_tooltip_text(help);
+        made->select(workspace_.projectsScreen.mode.get() == Mode::list ? 1 : 0);
+        made->signalChanged().connect([this](int index) {
+            workspace_.projectsScreen.mode.set(index == 1 ? Mode::list : Mode::map);
+        });
+        controls_.append(*made);
+        return made;
+    };
+    modeSwitch_ = makeSwitch(true);
+    modeIcons_ = makeSwitch(false);
+    modeIcons_->set_visible(false);
     zoom_ = zoomGroup();
     controls_.append(*zoom_);
     auto* add = vesk_controls::iconButton("folder.badge.plus", "Add folder", std::nullopt, 30, 14);
@@ -496,6 +540,7 @@ void ProjectsView::refreshContent() {
         if (found) count = found->size();
         matchCount_->set_text(ps::matchCountText(count).value_or(""));
         matchCount_->set_visible(count.has_value());
+        refreshFindHint();
     }
     auto listed = nodes();
     std::string kind;
@@ -566,6 +611,12 @@ void ProjectsView::refreshContent() {
     }
 }
 
+VeskSegmented* ProjectsView::modeSwitch() const { return modeSwitch_->get_visible() ? modeSwitch_ : modeIcons_; }
+
+void ProjectsView::refreshFindHint() {
+    if (findHint_) findHint_->set_visible(!matchCount_->get_visible() && !findField_->input().has_focus());
+}
+
 void ProjectsView::focusFindField() {
     if (!findField_ || !findFrame_->get_visible()) return;
     findField_->input().grab_focus();
@@ -608,6 +659,8 @@ void ProjectsView::followWidth(int width) {
     if (widthClass_ == widthClass) return;
     widthClass_ = widthClass;
     findFrame_->set_visible(fieldWidth.has_value());
+    modeSwitch_->set_visible(widthClass == 2);
+    modeIcons_->set_visible(widthClass != 2);
     if (!fieldWidth) return;
     // The frame's 10 pt side padding lies outside the content the cap limits.
     findFrame_->set_layout_manager(WidthCap::create(static_cast<int>(*fieldWidth) - 20));

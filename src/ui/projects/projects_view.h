@@ -86,6 +86,9 @@ public:
     // Parts, for tests.
     VeskField* findField() const { return findField_; }
     Gtk::Box* findFrame() const { return findFrame_; }
+    Gtk::Label* findHint() const { return findHint_; }
+    // The map/list switch on screen: with titles or icons only.
+    VeskSegmented* modeSwitch() const;
     ProjectList* list() const { return list_; }
     Gtk::Label& subtitleLabel() { return subtitle_; }
     ProjectsStatusLine& statusLine() { return *statusLine_; }
@@ -119,7 +122,9 @@ private:
     void installMenuActions();
     void followWidth(int width);
     void followRoom();
+    void installCardInputs();
     void focusFindField();
+    void refreshFindHint();
     void release();
     void arrangementDidChange();
     const AgentProject* project(const std::string& id) const;
@@ -137,7 +142,9 @@ private:
     VeskField* findField_ = nullptr;
     Gtk::Box* findFrame_ = nullptr;
     Gtk::Label* matchCount_ = nullptr;
+    Gtk::Label* findHint_ = nullptr;
     VeskSegmented* modeSwitch_ = nullptr;
+    VeskSegmented* modeIcons_ = nullptr;
     Gtk::Widget* zoom_ = nullptr;
     Gtk::Label* percent_ = nullptr;
     Gtk::Box band_{Gtk::Orientation::VERTICAL};

@@ -105,8 +105,10 @@ protected:
         workspace->library->lastIndexed.set(now());
     }
 
+    // Exactly `count` areas: the areas file lies in the run's support folder, shared by the tests.
     void areas(int count) {
         AreasFile file = workspace->areas->file.get();
+        file.areas.clear();
         for (int a = 0; a < count; ++a) {
             AreasFile::Area area{.id = "a" + std::to_string(a), .name = "Area " + std::to_string(a)};
             for (std::size_t i = a; i < projects.size(); i += count) area.projectIDs.push_back(projects[i].path);
@@ -172,8 +174,10 @@ TEST_F(ProjectsViewTest, FindMatchesDimCardsAndAQueryThatMatchesNothingSaysSo) {
     library(9, 5);
     areas(3);
     build();
+    EXPECT_TRUE(view->findHint()->get_visible()) << "Ctrl+F while nothing counts";
     workspace->projectsScreen.query.set("project3");
     spin(50);
+    EXPECT_FALSE(view->findHint()->get_visible()) << "the count takes its place";
     ASSERT_TRUE(view->matches());
     EXPECT_EQ(view->matches()->size(), 1u);
     EXPECT_TRUE(view->matches()->contains(projects[3].path));
@@ -218,11 +222,13 @@ TEST_F(ProjectsViewTest, FindFocusSelectsTheQueryAndEscapeClearsIt) {
 
 TEST_F(ProjectsViewTest, HeaderControlsFollowTheWidth) {
     library(3, 3);
-    struct Case { int width; bool field; int fieldWidth; };
-    for (auto [width, field, fieldWidth] : {Case{640, false, 0}, Case{641, true, 150}, Case{861, true, 212}}) {
+    struct Case { int width; bool field; int fieldWidth; bool titled; };
+    for (auto [width, field, fieldWidth, titled] :
+         {Case{640, false, 0, false}, Case{641, true, 150, false}, Case{861, true, 212, true}}) {
         Gtk::Window host;
         build(width, &host);
         ASSERT_TRUE(runUntil([&] { return view->findFrame()->get_visible() == field; })) << width;
+        EXPECT_TRUE(runUntil([&] { return shows(*view->modeSwitch(), "Map") == titled; })) << width << ": titles from 861";
         if (field) {
             auto outer = [&] {
                 graphene_rect_t bounds;
@@ -311,7 +317,7 @@ TEST_F(ProjectsViewTest, EachArrangementRestartsOneArrangingTimer) {
     areas(1);
     EXPECT_TRUE(view->arranging());
     spin(200);
-    areas(1);
+    areas(2);
     spin(200);
     EXPECT_TRUE(view->arranging()) << "the later arrangement keeps the flag for its full time";
     ASSERT_TRUE(runUntil([&] { return !view->arranging(); }));

@@ -2,6 +2,7 @@
 #include <giomm/menu.h>
 #include <gtkmm/eventcontrollerfocus.h>
 #include <gtkmm/eventcontrollerkey.h>
+#include <gtkmm/gestureclick.h>
 
 #include "core/composer/composer_model.h"
 #include "core/projectsscreen/screen_text.h"
@@ -149,6 +150,11 @@ void ProjectsView::installMapKeys(ProjectMapView& map) {
     keys->signal_key_pressed().connect(
         [this](guint keyval, guint, Gdk::ModifierType state) { return handleKey(press(keyval, state)); }, false);
     map.add_controller(keys);
+    // A press anywhere on the map gives it the keys; the press goes on to the map.
+    auto clicks = Gtk::GestureClick::create();
+    clicks->set_propagation_phase(Gtk::PropagationPhase::CAPTURE);
+    clicks->signal_pressed().connect([raw = &map](int, double, double) { raw->grab_focus(); });
+    map.add_controller(clicks);
     auto focus = Gtk::EventControllerFocus::create();
     focus->signal_enter().connect([this] { mapFocusChanged(true); });
     focus->signal_leave().connect([this] { mapFocusChanged(false); });
@@ -335,11 +341,7 @@ MapActions ProjectsView::actions() {
         if (point) hoverCard_->pointerMoved(Point{point->x - MapDocument::leading, point->y - MapDocument::top});
         else hoverCard_->pointerMoved(std::nullopt);
     };
-    made.pressMap = [this] {
-        send({Kind::used});
-        // A press on the map gives it the keys.
-        if (map_) map_->grab_focus();
-    };
+    made.pressMap = [this] { send({Kind::used}); };
     made.cardHover = [this](const std::string& id, bool inside) { send({Kind::cardHover, id, inside}); };
     made.cardDismissed = [this](const std::string& id) { send({Kind::dismissed, id}); };
     made.cardUsed = [this](const std::string& id) { send({Kind::used, id}); };

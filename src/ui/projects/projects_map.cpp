@@ -396,7 +396,7 @@ void ProjectsView::showMoveMenu(const std::string& id) {
         made->set_action_and_target("projects.move", Glib::Variant<std::vector<Glib::ustring>>::create({id, area.id}));
         choices->append_item(made);
     }
-    menu->append_section(choices);
+    if (choices->get_n_items() > 0) menu->append_section(choices);
     auto fresh = Gio::Menu::create();
     auto item = Gio::MenuItem::create("New area\u2026", "");
     item->set_action_and_target("projects.new-area", Glib::Variant<Glib::ustring>::create(id));

@@ -344,6 +344,22 @@ TEST_F(ProjectsViewTest, TheMapModeShowsTheMapAndTheListModeDropsIt) {
     EXPECT_TRUE(runUntil([&] { return view->map() && view->map()->nodeWidget(projects[0].path); }));
 }
 
+TEST_F(ProjectsViewTest, ZoomCommandsStepTheHostedMapAndItsPercentFromOneHundred) {
+    buildMap(6, 2);
+    using Command = ProjectsScreenState::ZoomCommand;
+    auto& screen = workspace->projectsScreen;
+    screen.requestZoom(Command::to(1.0));
+    ASSERT_TRUE(runUntil([&] { return shows(*view, "100%"); }));
+    for (const char* expected : {"125%", "150%"}) {
+        screen.requestZoom({Command::Kind::zoomIn, 1.0});
+        EXPECT_TRUE(runUntil([&] { return shows(*view, expected); })) << expected;
+    }
+    EXPECT_NEAR(view->map()->magnification(), 1.5, 1e-9);
+    screen.requestZoom({Command::Kind::fit, 1.0});
+    EXPECT_TRUE(runUntil([&] { return std::abs(view->map()->magnification() - view->map()->fitMagnification()) < 1e-6; }))
+        << "fit";
+}
+
 TEST_F(ProjectsViewTest, MapKeysMoveTheFocusStepMatchesAndActOnTheFocusedProject) {
     buildMap(6, 2);
     using K = map_keys::Key;

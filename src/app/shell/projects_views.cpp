@@ -15,11 +15,23 @@ void install(VeskWindow& window, WorkspaceModel& workspace, std::function<void()
     if (!card || !model) return;
     Gtk::Box* slot = &card->projectsSlot();
     std::weak_ptr<BrowserModel> weak = model;
-    auto follow = [slot, weak, &workspace, addFolder] {
+    VeskWindow* shell = &window;
+    ProjectsView::Options options{std::move(addFolder), {}, {}, {}};
+    // Nothing sits over Projects but the window's own buttons.
+    options.leadingRoom = [shell] {
+        WindowRootView* root = shell->rootView();
+        if (!root || !root->layout()) return 0.0;
+        return root->layout()->cardHasStrip ? root->layout()->stripLeadingInset : 0.0;
+    };
+    options.trailingRoom = [shell] {
+        WindowRootView* root = shell->rootView();
+        return root ? root->cardTrailingInset() : 0.0;
+    };
+    auto follow = [slot, weak, &workspace, options] {
         auto browser = weak.lock();
         bool shown = browser && browser->surface.get() == BrowserSurface::projects;
         if (shown && !slot->get_first_child()) {
-            slot->append(*Gtk::make_managed<ProjectsView>(workspace, browser, ProjectsView::Options{addFolder, {}}));
+            slot->append(*Gtk::make_managed<ProjectsView>(workspace, browser, options));
         } else if (!shown && slot->get_first_child()) {
             thread_widgets::clear(*slot);
         }

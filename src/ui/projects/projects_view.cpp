@@ -6,6 +6,7 @@
 #include <gtkmm/eventcontrollerkey.h>
 #include <gtkmm/eventcontrollermotion.h>
 #include <gtkmm/text.h>
+#include <gtkmm/window.h>
 
 #include "core/commands/key_combo.h"
 #include "core/desktop/desktop_folder.h"
@@ -19,6 +20,7 @@
 #include "ui/design/controls.h"
 #include "ui/design/layouts.h"
 #include "ui/design/menu_label.h"
+#include "ui/projectmap/project_map_view.h"
 #include "ui/projects/project_list.h"
 #include "ui/projects/projects_styles.h"
 #include "ui/threads/thread_widgets.h"
@@ -48,30 +50,6 @@ Gtk::Button* statusButton(const std::string& title, std::function<void()> act) {
     button->set_valign(Gtk::Align::CENTER);
     button->signal_clicked().connect([act = std::move(act)] { tw::afterClick(act); });
     return button;
-}
-
-// The words of the query, each of which must occur in the name, or else all in the path.
-bool queryMatches(const std::vector<std::string>& terms, const AgentProject& project) {
-    auto all = [&](const std::string& text) {
-        for (const auto& term : terms) {
-            if (!unicode::containsIgnoringCase(text, term)) return false;
-        }
-        return true;
-    };
-    return all(project.name) || all(project.path);
-}
-
-std::vector<std::string> words(std::string_view text) {
-    std::vector<std::string> made;
-    std::string collapsed = unicode::collapsedWhiteSpace(text);
-    std::size_t start = 0;
-    while (start < collapsed.size()) {
-        std::size_t end = collapsed.find(' ', start);
-        if (end == std::string::npos) end = collapsed.size();
-        made.push_back(collapsed.substr(start, end - start));
-        start = end + 1;
-    }
-    return made;
 }
 
 Gtk::Widget* skeleton() {
@@ -121,6 +99,17 @@ ProjectsView::ProjectsView(WorkspaceModel& workspace, std::shared_ptr<BrowserMod
     set_vexpand(true);
     children::releaseOnDestroy(*this, [this] { release(); });
     auto& screen = workspace_.projectsScreen;
+    mapModel_ = std::make_unique<ProjectMapModel>(
+        workspace_, options_.measure ? options_.measure : std::make_shared<ScaledTextMeasure>());
+    hoverCard_ = std::make_unique<HoverCardController>();
+    // Projects drawn as bare labels never get a card.
+    hoverCard_->projectAt = [this](Point point) -> std::optional<std::string> {
+        auto id = mapModel_->project(point);
+        const auto& nodes = mapModel_->nodes.get();
+        auto node = id ? nodes.find(*id) : nodes.end();
+        if (node == nodes.end() || node->second.tier == MapTier::label) return std::nullopt;
+        return id;
+    };
     statusLine_ = std::make_unique<ProjectsStatusLine>(*workspace_.areas, screen, keys(U'z', {KeyCombo::Modifier::command}));
     screen.setVisible(true);
     workspace_.areas->setVisible(true);
@@ -155,7 +144,10 @@ ProjectsView::ProjectsView(WorkspaceModel& workspace, std::shared_ptr<BrowserMod
         refreshContent();
     };
     observations_.push_back(screen.mode.observe([this] {
-        if (modeSwitch_) modeSwitch_->select(workspace_.projectsScreen.mode.get() == Mode::list ? 1 : 0, true);
+        block(HoverCardState::Block::hidden, workspace_.projectsScreen.mode.get() == Mode::list);
+        for (auto* each : {modeSwitch_, modeIcons_}) {
+            if (each) each->select(workspace_.projectsScreen.mode.get() == Mode::list ? 1 : 0, true);
+        }
         refreshZoom();
         refreshNotice();
         refreshContent();
@@ -164,11 +156,27 @@ ProjectsView::ProjectsView(WorkspaceModel& workspace, std::shared_ptr<BrowserMod
         if (findField_ && !updatingQuery_ && findField_->text() != workspace_.projectsScreen.query.get()) {
             findField_->setText(workspace_.projectsScreen.query.get());
         }
+        send({HoverCardState::Event::Kind::clear});
         everything();
+        chooseCurrentMatch();
     }));
     observations_.push_back(screen.findFocus.observe([this] { focusFindField(); }));
     observations_.push_back(screen.zoom.observe([this] { refreshZoom(); }));
-    observations_.push_back(screen.routePreview.observe([this] { refreshContent(); }));
+    observations_.push_back(screen.routePreview.observe([this] {
+        routeDidChange(false);
+        refreshContent();
+    }));
+    observations_.push_back(screen.renamingArea.observe(
+        [this] { block(HoverCardState::Block::rename, workspace_.projectsScreen.renamingArea.get().has_value()); }));
+    observations_.push_back(mapModel_->drag.observe([this] {
+        bool dragging = mapModel_->drag.get().has_value();
+        if (hoverCard_->state().blocks.contains(HoverCardState::Block::drag) != dragging) block(HoverCardState::Block::drag, dragging);
+    }));
+    observations_.push_back(mapModel_->readingOrder.observe([this] { refreshMapMarks(); }));
+    installCardInputs();
+    observations_.push_back(hoverCard_->card.observe([this] {
+        if (map_) map_->setCard(hoverCard_->card.get() ? std::optional(hoverCard_->card.get()->id) : std::nullopt);
+    }));
     for (auto* signal : {&areas.file.changed(), &areas.activity.changed(), &areas.failure.changed(),
                          &library.projects.changed(), &library.isRefreshing.changed(), &library.lastIndexed.changed(),
                          &library.blockedProjectIDs.changed(), &library.availableProjectIDs.changed(),
@@ -182,9 +190,39 @@ ProjectsView::ProjectsView(WorkspaceModel& workspace, std::shared_ptr<BrowserMod
     }));
     everything();
     refreshZoom();
+    block(HoverCardState::Block::hidden, screen.mode.get() == Mode::list);
+    routeDidChange(true);
+    chooseCurrentMatch();
 }
 
 ProjectsView::~ProjectsView() { release(); }
+
+// What else closes the map's card or keeps it shut: pages over the screen, another window,
+// zoom commands and typing in the composer.
+void ProjectsView::installCardInputs() {
+    using Block = HoverCardState::Block;
+    using EventKind = HoverCardState::Event::Kind;
+    auto& threads = workspace_.threadsUI;
+    auto covered = [this, &threads] {
+        bool shown = threads.fullThread.get().has_value() || threads.review.get().has_value();
+        if (hoverCard_->state().blocks.contains(Block::covered) != shown) block(Block::covered, shown);
+    };
+    observations_.push_back(threads.fullThread.observe(covered));
+    observations_.push_back(threads.review.observe(covered));
+    covered();
+    observations_.push_back(workspace_.projectsScreen.zoomRequest.changed().connect([this] { send({EventKind::reset}); }));
+    auto& composer = workspace_.composer();
+    observations_.push_back(composer.text.changed().connect([this, &composer] {
+        if (composer.isFocused.get()) send({EventKind::clear});
+    }));
+    signal_realize().connect([this] {
+        auto* window = dynamic_cast<Gtk::Window*>(get_root());
+        if (!window) return;
+        auto active = [this, window] { block(Block::inactive, !window->is_active()); };
+        observations_.push_back(window->property_is_active().signal_changed().connect(active));
+        active();
+    });
+}
 
 void ProjectsView::release() {
     if (released_) return;
@@ -194,6 +232,15 @@ void ProjectsView::release() {
     deferred_.disconnect();
     widthFollow_.disconnect();
     arrangingTimer_.cancel();
+    alive_.reset();
+    // The map reads the map model: it goes first.
+    lendCardFrames(false);
+    if (noteFramed_) workspace_.composer().flight.dockedNoteFrame = {};
+    tw::clear(content_);
+    map_ = nullptr;
+    list_ = nullptr;
+    mapModel_->cancelDrag(true);
+    block(HoverCardState::Block::hidden, true);
     workspace_.projectsScreen.setVisible(false);
     workspace_.areas->setVisible(false);
 }
@@ -230,16 +277,6 @@ std::vector<ps::ListNode> ProjectsView::nodes() const {
     return made;
 }
 
-std::optional<std::set<std::string>> ProjectsView::matches() const {
-    auto terms = words(workspace_.projectsScreen.query.get());
-    if (terms.empty()) return std::nullopt;
-    std::set<std::string> found;
-    for (const auto& project : workspace_.areas->mapProjects()) {
-        if (queryMatches(terms, project)) found.insert(project.path);
-    }
-    return found;
-}
-
 std::string ProjectsView::subtitle() const {
     auto projects = workspace_.areas->mapProjects();
     const auto& file = workspace_.areas->file.get();
@@ -268,7 +305,7 @@ std::optional<ps::NoticeKind> ProjectsView::notice() const {
 
 void ProjectsView::buildHeader() {
     header_.add_css_class("vesk-projects-header");
-    auto* titleRow = tw::box(Gtk::Orientation::HORIZONTAL, 8);
+    auto* titleRow = titleRow_ = tw::box(Gtk::Orientation::HORIZONTAL, 8);
     auto* title = tw::label("Projects", {"title", "ink"});
     title->set_valign(Gtk::Align::START);
     titleRow->append(*title);
@@ -276,8 +313,7 @@ void ProjectsView::buildHeader() {
     controls_.set_margin_top(4);
     controls_.set_valign(Gtk::Align::START);
 
-    findField_ = Gtk::make_managed<VeskField>("Find a project", VeskField::Role::plain, "magnifyingglass",
-                                              keys(U'f', {KeyCombo::Modifier::command}));
+    findField_ = Gtk::make_managed<VeskField>("Find a project", VeskField::Role::plain, "magnifyingglass");
     findField_->input().set_width_chars(1);
     findField_->input().set_max_width_chars(1);
     findField_->input().set_hexpand(true);
@@ -303,6 +339,10 @@ void ProjectsView::buildHeader() {
     auto* row = tw::box(Gtk::Orientation::HORIZONTAL, 8);
     row->append(*findField_);
     row->append(*matchCount_);
+    // The shortcut shows in the count's place: neither while a query counts, nor while typing.
+    findHint_ = vesk_controls::keyhint(keys(U'f', {KeyCombo::Modifier::command}), 11);
+    row->append(*findHint_);
+    findField_->input().property_has_focus().signal_changed().connect([this] { refreshFindHint(); });
     findFrame_ = tw::box(Gtk::Orientation::HORIZONTAL, 0, {"vesk-find-field"});
     findFrame_->append(*row);
     findFrame_->set_hexpand(false);
@@ -311,14 +351,24 @@ void ProjectsView::buildHeader() {
 
     std::string help = "Show as Map  " + keys(U'1', {KeyCombo::Modifier::control, KeyCombo::Modifier::command}) +
                        " \u00b7 Show as List  " + keys(U'2', {KeyCombo::Modifier::control, KeyCombo::Modifier::command});
-    modeSwitch_ = Gtk::make_managed<VeskSegmented>(
-        std::vector<VeskSegmented::Option>{{"Map", "circle.grid.2x2", "Map"}, {"List", "list.bullet", "List"}}, "View", 30);
-    modeSwitch_->set_tooltip_text(help);
-    modeSwitch_->select(workspace_.projectsScreen.mode.get() == Mode::list ? 1 : 0);
-    modeSwitch_->signalChanged().connect([this](int index) {
-        workspace_.projectsScreen.mode.set(index == 1 ? Mode::list : Mode::map);
-    });
-    controls_.append(*modeSwitch_);
+    // With titles from 861 pt, icons only below.
+    auto makeSwitch = [&](bool titled) {
+        auto option = [titled](const char* title, const char* symbol) {
+            return VeskSegmented::Option{titled ? title : "", symbol, title};
+        };
+        auto* made = Gtk::make_managed<VeskSegmented>(
+            std::vector<VeskSegmented::Option>{option("Map", "circle.grid.2x2"), option("List", "list.bullet")}, "View", 30);
+        made->set_tooltip_text(help);
+        made->select(workspace_.projectsScreen.mode.get() == Mode::list ? 1 : 0);
+        made->signalChanged().connect([this](int index) {
+            workspace_.projectsScreen.mode.set(index == 1 ? Mode::list : Mode::map);
+        });
+        controls_.append(*made);
+        return made;
+    };
+    modeSwitch_ = makeSwitch(true);
+    modeIcons_ = makeSwitch(false);
+    modeIcons_->set_visible(false);
     zoom_ = zoomGroup();
     controls_.append(*zoom_);
     auto* add = vesk_controls::iconButton("folder.badge.plus", "Add folder", std::nullopt, 30, 14);
@@ -490,6 +540,7 @@ void ProjectsView::refreshContent() {
         if (found) count = found->size();
         matchCount_->set_text(ps::matchCountText(count).value_or(""));
         matchCount_->set_visible(count.has_value());
+        refreshFindHint();
     }
     auto listed = nodes();
     std::string kind;
@@ -497,13 +548,14 @@ void ProjectsView::refreshContent() {
         const auto& library = *workspace_.library;
         kind = library.isRefreshing.get() || !library.lastIndexed.get() ? "finding" : "empty";
     } else {
-        kind = screen.mode.get() == Mode::map && options_.makeMap ? "map" : "list";
+        kind = screen.mode.get() == Mode::map ? "map" : "list";
     }
     if (kind != shownContent_) {
         shownContent_ = kind;
         tw::clear(content_);
         list_ = nullptr;
         map_ = nullptr;
+        lendCardFrames(false);
         if (kind == "finding" || kind == "empty") {
             auto* empty = tw::box(Gtk::Orientation::VERTICAL, 14, {"vesk-empty-projects"});
             empty->set_valign(Gtk::Align::CENTER);
@@ -525,8 +577,10 @@ void ProjectsView::refreshContent() {
             }
             content_.append(*empty);
         } else if (kind == "map") {
-            map_ = options_.makeMap();
+            map_ = makeMap();
             content_.append(*map_);
+            lendCardFrames(true);
+            refreshMapMarks();
         } else {
             ProjectList::Actions actions;
             actions.open = [this](const std::string& id) {
@@ -547,11 +601,20 @@ void ProjectsView::refreshContent() {
         ProjectList::Input input;
         input.nodes = std::move(listed);
         input.route = screen.routePreview.get();
-        input.matches = std::move(found);
+        if (found) {
+            input.matches.emplace();
+            for (const auto& [id, match] : *found) input.matches->insert(id);
+        }
         input.areas = workspace_.areas->file.get().areas;
         input.order = ps::earlierOrder(workspace_.preferences.get<std::string>(ps::kEarlierOrderKey, "newest"));
         list_->update(std::move(input));
     }
+}
+
+VeskSegmented* ProjectsView::modeSwitch() const { return modeSwitch_->get_visible() ? modeSwitch_ : modeIcons_; }
+
+void ProjectsView::refreshFindHint() {
+    if (findHint_) findHint_->set_visible(!matchCount_->get_visible() && !findField_->input().has_focus());
 }
 
 void ProjectsView::focusFindField() {
@@ -576,12 +639,28 @@ void ProjectsView::allocated(int width) {
     });
 }
 
+// The title clears leading window buttons over the view; the controls clear trailing ones.
+void ProjectsView::followRoom() {
+    double leading = options_.leadingRoom ? options_.leadingRoom() : 0;
+    double trailing = options_.trailingRoom ? options_.trailingRoom() : 0;
+    double inset = leading > 0 ? std::max(leading, ps::kSideInset) : ps::kSideInset;
+    titleRow_->set_margin_start(static_cast<int>(inset - ps::kSideInset));
+    controls_.set_margin_end(static_cast<int>(std::max(trailing, 0.0)));
+}
+
 void ProjectsView::followWidth(int width) {
+    followRoom();
+    if (auto frame = boundsInRoot(*note_)) {
+        workspace_.composer().flight.dockedNoteFrame = *frame;
+        noteFramed_ = true;
+    }
     auto fieldWidth = ps::findFieldWidth(width);
     int widthClass = !fieldWidth ? 0 : ps::showsModeTitles(width) ? 2 : 1;
     if (widthClass_ == widthClass) return;
     widthClass_ = widthClass;
     findFrame_->set_visible(fieldWidth.has_value());
+    modeSwitch_->set_visible(widthClass == 2);
+    modeIcons_->set_visible(widthClass != 2);
     if (!fieldWidth) return;
     // The frame's 10 pt side padding lies outside the content the cap limits.
     findFrame_->set_layout_manager(WidthCap::create(static_cast<int>(*fieldWidth) - 20));
@@ -668,10 +747,7 @@ void ProjectsView::installMenuActions() {
     auto& workspace = workspace_;
     byID("new-task", [&workspace](const AgentProject& p) { workspace.newTask(p); });
     byID("open", [&workspace](const AgentProject& p) { workspace.openProject(p); });
-    byID("new-area", [&workspace](const AgentProject& p) {
-        auto id = workspace.areas->newArea("New area", p.path, p.name);
-        workspace.projectsScreen.renamingArea.set(id);
-    });
+    byID("new-area", [this](const AgentProject& p) { newArea(p.path); });
     byID("open-files", [](const AgentProject& p) { desktop_folder::showInFiles(p.path); });
     byID("open-terminal", [](const AgentProject& p) { WorkspaceModel::openInTerminal(p); });
     byID("copy-path", [this](const AgentProject& p) { get_clipboard()->set_text(p.path); });
@@ -681,12 +757,25 @@ void ProjectsView::installMenuActions() {
         workspace.areas->replace(std::move(file));
     });
     byID("hide", [&workspace](const AgentProject& p) { workspace.areas->hide(p.path); });
-    pair("move", [&workspace](const AgentProject& p, const std::string& area) {
-        workspace.areas->move(p.path, area, std::nullopt, p.name);
-    });
+    pair("move", [this](const AgentProject& p, const std::string& area) { move(p.path, area); });
     pair("colour", [&workspace](const AgentProject& p, const std::string& pigment) {
         workspace.areas->setColor(pigmentNamed(pigment), p.path);
     });
+    auto& areas = *workspace_.areas;
+    auto text = [](const Glib::VariantBase& value) {
+        return Glib::VariantBase::cast_dynamic<Glib::Variant<Glib::ustring>>(value).get().raw();
+    };
+    group->add_action_with_parameter("rename-area", Glib::VARIANT_TYPE_STRING, [&workspace, text](const Glib::VariantBase& value) {
+        workspace.projectsScreen.renamingArea.set(text(value));
+    });
+    group->add_action_with_parameter("tidy-area", Glib::VARIANT_TYPE_STRING,
+                                     [&areas, text](const Glib::VariantBase& value) { areas.tidy(text(value)); });
+    group->add_action_with_parameter("merge-area", Glib::VARIANT_TYPE_STRING_ARRAY, [&areas](const Glib::VariantBase& value) {
+        auto parts = Glib::VariantBase::cast_dynamic<Glib::Variant<std::vector<Glib::ustring>>>(value).get();
+        if (parts.size() == 2) areas.merge(parts[0], parts[1]);
+    });
+    group->add_action("new-empty-area", [this] { newArea(std::nullopt); });
+    group->add_action("rearrange", [&areas] { areas.arrange(ProjectAreasModel::Reason::manual); });
     insert_action_group("projects", group);
 }
 

@@ -4,6 +4,7 @@
 // map, the list, or the empty state. Made while the window shows Projects, dropped when it leaves.
 
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <set>
@@ -17,6 +18,9 @@
 
 #include "core/base/timer.h"
 #include "core/browser/browser_model.h"
+#include "core/projectmap/hover_card.h"
+#include "core/projectmap/map_search.h"
+#include "core/projectmap/project_map_model.h"
 #include "core/projectsscreen/map_keys.h"
 #include "core/projectsscreen/project_sections.h"
 #include "core/projectsscreen/screen_layout.h"
@@ -27,6 +31,8 @@ namespace vesk {
 class WorkspaceModel;
 class ComposerNote;
 class ProjectList;
+class ProjectMapView;
+struct MapActions;
 class VeskField;
 class VeskSegmented;
 
@@ -35,23 +41,54 @@ public:
     struct Options {
         // Asks the user for a folder to add ("Add folder").
         std::function<void()> addFolder;
-        // Makes the map's content; without one the map mode shows the list.
-        std::function<Gtk::Widget*()> makeMap;
+        // Measures the map's texts; the system font at the user's text size when none.
+        std::shared_ptr<TextMeasure> measure;
+        // Room the window's own buttons take over the view's leading and trailing top corners.
+        std::function<double()> leadingRoom;
+        std::function<double()> trailingRoom;
     };
 
     ProjectsView(WorkspaceModel& workspace, std::shared_ptr<BrowserModel> browser, Options options);
     ~ProjectsView() override;
 
-    // The ids the find query matches; none without a query.
-    std::optional<std::set<std::string>> matches() const;
+    // The find matches by project id; none while the trimmed query is empty.
+    std::optional<std::map<std::string, MapSearch::Match>> matches() const;
     // The map projects' list nodes, in map-project order.
     std::vector<projects_screen::ListNode> nodes() const;
     std::string subtitle() const;
     std::optional<projects_screen::NoticeKind> notice() const;
 
+    // The map's keys while it has the focus: whether the press was used.
+    bool handleKey(const map_keys::Press& press);
+    void chooseCurrentMatch();
+    void stepMatch(int delta);
+    void revealFocus();
+    void announceFocus();
+    // A project's node in the window's coordinates; none when it is not on screen.
+    std::optional<Rect> cardFrame(const std::string& id) const;
+    // What the map reports, answered as the screen does.
+    MapActions actions();
+    Glib::RefPtr<Gio::MenuModel> areaMenu(const std::string& id) const;
+    Glib::RefPtr<Gio::MenuModel> mapMenu() const;
+    // The move-to-area pop-up under the project's node.
+    void showMoveMenu(const std::string& id);
+    void move(const std::string& id, const std::string& areaID);
+    void newArea(const std::optional<std::string>& moving);
+
+    const std::optional<std::string>& focusedID() const { return focusedID_; }
+    const std::optional<std::string>& focusedArea() const { return focusedArea_; }
+    const std::optional<std::string>& currentMatch() const { return currentMatch_; }
+    const std::optional<std::string>& hovered() const { return hovered_; }
+    ProjectMapModel& mapModel() { return *mapModel_; }
+    HoverCardController& hoverCard() { return *hoverCard_; }
+    ProjectMapView* map() const { return map_; }
+
     // Parts, for tests.
     VeskField* findField() const { return findField_; }
     Gtk::Box* findFrame() const { return findFrame_; }
+    Gtk::Label* findHint() const { return findHint_; }
+    // The map/list switch on screen: with titles or icons only.
+    VeskSegmented* modeSwitch() const;
     ProjectList* list() const { return list_; }
     Gtk::Label& subtitleLabel() { return subtitle_; }
     ProjectsStatusLine& statusLine() { return *statusLine_; }
@@ -68,9 +105,26 @@ private:
     void refreshNotice();
     void refreshZoom();
     Glib::RefPtr<Gio::MenuModel> projectMenu(const std::string& id) const;
+    ProjectMapView* makeMap();
+    static std::optional<Rect> boundsInRoot(Gtk::Widget& widget);
+    // The send flight lands on the project's node while the map shows.
+    void lendCardFrames(bool lend);
+    void installMapKeys(ProjectMapView& map);
+    void refreshMapMarks();
+    void setFocus(std::optional<std::string> project, std::optional<std::string> area);
+    void mapFocusChanged(bool focused);
+    void routeDidChange(bool initial);
+    void send(HoverCardState::Event event);
+    void block(HoverCardState::Block which, bool on);
+    void reveal(const std::string& id, bool force);
+    std::optional<Rect> documentRect(const std::string& id) const;
+    std::optional<std::string> areaOf(const std::string& id) const;
     void installMenuActions();
     void followWidth(int width);
+    void followRoom();
+    void installCardInputs();
     void focusFindField();
+    void refreshFindHint();
     void release();
     void arrangementDidChange();
     const AgentProject* project(const std::string& id) const;
@@ -81,13 +135,16 @@ private:
     std::unique_ptr<ProjectsStatusLine> statusLine_;
 
     Gtk::Box header_{Gtk::Orientation::VERTICAL};
+    Gtk::Box* titleRow_ = nullptr;
     Gtk::Box controls_{Gtk::Orientation::HORIZONTAL, 8};
     Gtk::Box statusRow_{Gtk::Orientation::HORIZONTAL, 7};
     Gtk::Label subtitle_;
     VeskField* findField_ = nullptr;
     Gtk::Box* findFrame_ = nullptr;
     Gtk::Label* matchCount_ = nullptr;
+    Gtk::Label* findHint_ = nullptr;
     VeskSegmented* modeSwitch_ = nullptr;
+    VeskSegmented* modeIcons_ = nullptr;
     Gtk::Widget* zoom_ = nullptr;
     Gtk::Label* percent_ = nullptr;
     Gtk::Box band_{Gtk::Orientation::VERTICAL};
@@ -95,7 +152,13 @@ private:
     Gtk::Box noticeSlot_{Gtk::Orientation::VERTICAL};
     Gtk::Box content_{Gtk::Orientation::VERTICAL};
     ProjectList* list_ = nullptr;
-    Gtk::Widget* map_ = nullptr;
+    ProjectMapView* map_ = nullptr;
+    std::unique_ptr<ProjectMapModel> mapModel_;
+    std::unique_ptr<HoverCardController> hoverCard_;
+    std::optional<std::string> focusedID_, focusedArea_, currentMatch_, hovered_;
+    std::optional<std::string> announcedBest_;
+    bool mapFocused_ = false;
+    bool noteFramed_ = false;
     std::optional<int> widthClass_;
     std::string shownContent_;
     bool released_ = false;
@@ -105,6 +168,7 @@ private:
     sigc::connection deferred_;
     sigc::connection widthFollow_;
     int width_ = 0;
+    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
 
 }  // namespace vesk

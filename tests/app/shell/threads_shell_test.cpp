@@ -31,13 +31,16 @@ View* find(Gtk::Widget& root) {
     return nullptr;
 }
 
-// The visible button that shows `text` (a label inside it, or its tooltip).
+// The visible button that shows `text` (a label inside it, alone or before a map node's age, or its tooltip).
 Gtk::Button* buttonShowing(Gtk::Widget& root, const std::string& text) {
     if (!root.get_visible()) return nullptr;
     if (auto* button = dynamic_cast<Gtk::Button*>(&root)) {
         if (std::string(button->get_tooltip_text()) == text) return button;
         for (Gtk::Widget* label = button->get_first_child(); label; label = label->get_next_sibling()) {
-            if (auto* made = find<Gtk::Label>(*label); made && std::string(made->get_text()) == text) return button;
+            if (auto* made = find<Gtk::Label>(*label)) {
+                std::string shown = made->get_text();
+                if (shown == text || shown.starts_with(text + "  ")) return button;
+            }
         }
     }
     for (Gtk::Widget* child = root.get_first_child(); child; child = child->get_next_sibling()) {
@@ -76,8 +79,9 @@ TEST_F(ThreadsShell, AProjectsPageStartsATaskThatThePanelShowsAndStops) {
 
     // Projects, then the project's page with nothing in it yet.
     browser.toggleSurface(BrowserSurface::projects);
-    Gtk::Button* row = buttonShowing(card.projectsSlot(), "invoices");
-    ASSERT_NE(row, nullptr);
+    // The map lays its nodes out on a worker.
+    Gtk::Button* row = nullptr;
+    ASSERT_TRUE(runUntil([&] { return (row = buttonShowing(card.projectsSlot(), "invoices")) != nullptr; }));
     row->activate();
     ASSERT_TRUE(runUntil([&] { return workspace.threadsUI.fullThread.get().has_value(); }));
     auto* layer = find<ThreadsCardLayer>(card);

@@ -3,9 +3,11 @@
 #include <unistd.h>
 
 #include <gtest/gtest.h>
+#include <gtkmm/popovermenu.h>
 #include <gtkmm/window.h>
 
 #include "core/agents/fake_tools.h"
+#include "core/toasts/announcement.h"
 #include "core/routing/fake_client.h"
 #include "core/workspace/workspace_model.h"
 #include "support/rendering.h"
@@ -14,6 +16,7 @@
 #include "core/projectsscreen/screen_text.h"
 #include "ui/design/controls.h"
 #include "ui/design/design_system.h"
+#include "ui/projectmap/project_map_view.h"
 #include "ui/projects/card_layout_managers.h"
 #include "ui/projects/project_list.h"
 #include "ui/projects/projects_view.h"
@@ -26,6 +29,31 @@ using fake_tools::Harness;
 using testing::runUntil;
 using testing::spin;
 using Mode = ProjectsScreenState::Mode;
+
+struct FixedMeasure : TextMeasure {
+    double width(std::string_view text, MapFont) override { return 7.0 * static_cast<double>(text.size()); }
+};
+
+// The titles of a menu's items, submenus' after their own title as "Title/Item".
+std::vector<std::string> titles(const Glib::RefPtr<Gio::MenuModel>& menu, const std::string& prefix = "") {
+    std::vector<std::string> made;
+    for (int i = 0; i < menu->get_n_items(); ++i) {
+        std::string title;
+        if (gchar* label = nullptr; g_menu_model_get_item_attribute(menu->gobj(), i, G_MENU_ATTRIBUTE_LABEL, "s", &label)) {
+            title = label;
+            g_free(label);
+            made.push_back(prefix + title);
+        }
+        auto link = [&](const char* kind) { return Glib::wrap(g_menu_model_get_item_link(menu->gobj(), i, kind)); };
+        if (auto section = link(G_MENU_LINK_SECTION)) {
+            for (auto& each : titles(section, prefix)) made.push_back(each);
+        }
+        if (auto submenu = link(G_MENU_LINK_SUBMENU)) {
+            for (auto& each : titles(submenu, prefix + title + "/")) made.push_back(each);
+        }
+    }
+    return made;
+}
 
 bool shows(Gtk::Widget& root, const std::string& text) {
     for (auto* label : testing::all<Gtk::Label>(root)) {
@@ -77,8 +105,10 @@ protected:
         workspace->library->lastIndexed.set(now());
     }
 
+    // Exactly `count` areas: the areas file lies in the run's support folder, shared by the tests.
     void areas(int count) {
         AreasFile file = workspace->areas->file.get();
+        file.areas.clear();
         for (int a = 0; a < count; ++a) {
             AreasFile::Area area{.id = "a" + std::to_string(a), .name = "Area " + std::to_string(a)};
             for (std::size_t i = a; i < projects.size(); i += count) area.projectIDs.push_back(projects[i].path);
@@ -89,14 +119,37 @@ protected:
 
     void build(int width = 1100, Gtk::Window* in = nullptr) {
         Gtk::Window& host = in ? *in : window;
-        view = Gtk::make_managed<ProjectsView>(*workspace, nullptr, ProjectsView::Options{[this] { ++added; }, {}});
+        view = Gtk::make_managed<ProjectsView>(*workspace, nullptr,
+                                               ProjectsView::Options{[this] { ++added; }, std::make_shared<FixedMeasure>()});
         host.set_default_size(width, 760);
         host.set_child(*view);
         host.present();
         ASSERT_TRUE(runUntil([&] { return view->get_mapped() && view->get_width() == width; }, 5000)) << view->get_width();
         spin(100);
     }
+
+    // The map shown with every project laid out.
+    void buildMap(int count, int areaCount) {
+        library(count, count);
+        areas(areaCount);
+        build();
+        ASSERT_TRUE(runUntil([&] {
+            return view->map() && view->mapModel().readingOrder.get().size() == static_cast<std::size_t>(count) &&
+                   view->map()->nodeWidget(projects[0].path);
+        }, 5000));
+    }
+
+    std::string areaOf(const std::string& id) {
+        for (const auto& area : workspace->areas->file.get().areas) {
+            if (std::find(area.projectIDs.begin(), area.projectIDs.end(), id) != area.projectIDs.end()) return area.id;
+        }
+        return "";
+    }
 };
+
+map_keys::Press key(map_keys::Key which, bool alt = false, bool shift = false, std::string characters = "") {
+    return {which, alt, shift, false, std::move(characters)};
+}
 
 TEST_F(ProjectsViewTest, SubtitleCountsProjectsInAreasAndTheModeIsStoredAndShown) {
     library(9, 5);
@@ -121,9 +174,13 @@ TEST_F(ProjectsViewTest, FindMatchesDimCardsAndAQueryThatMatchesNothingSaysSo) {
     library(9, 5);
     areas(3);
     build();
+    EXPECT_TRUE(view->findHint()->get_visible()) << "Ctrl+F while nothing counts";
     workspace->projectsScreen.query.set("project3");
     spin(50);
-    EXPECT_EQ(view->matches(), (std::set<std::string>{projects[3].path}));
+    EXPECT_FALSE(view->findHint()->get_visible()) << "the count takes its place";
+    ASSERT_TRUE(view->matches());
+    EXPECT_EQ(view->matches()->size(), 1u);
+    EXPECT_TRUE(view->matches()->contains(projects[3].path));
     EXPECT_TRUE(shows(*view, "1 match"));
     workspace->projectsScreen.query.set("zz");
     spin(50);
@@ -165,11 +222,13 @@ TEST_F(ProjectsViewTest, FindFocusSelectsTheQueryAndEscapeClearsIt) {
 
 TEST_F(ProjectsViewTest, HeaderControlsFollowTheWidth) {
     library(3, 3);
-    struct Case { int width; bool field; int fieldWidth; };
-    for (auto [width, field, fieldWidth] : {Case{640, false, 0}, Case{641, true, 150}, Case{861, true, 212}}) {
+    struct Case { int width; bool field; int fieldWidth; bool titled; };
+    for (auto [width, field, fieldWidth, titled] :
+         {Case{640, false, 0, false}, Case{641, true, 150, false}, Case{861, true, 212, true}}) {
         Gtk::Window host;
         build(width, &host);
         ASSERT_TRUE(runUntil([&] { return view->findFrame()->get_visible() == field; })) << width;
+        EXPECT_TRUE(runUntil([&] { return shows(*view->modeSwitch(), "Map") == titled; })) << width << ": titles from 861";
         if (field) {
             auto outer = [&] {
                 graphene_rect_t bounds;
@@ -258,7 +317,7 @@ TEST_F(ProjectsViewTest, EachArrangementRestartsOneArrangingTimer) {
     areas(1);
     EXPECT_TRUE(view->arranging());
     spin(200);
-    areas(1);
+    areas(2);
     spin(200);
     EXPECT_TRUE(view->arranging()) << "the later arrangement keeps the flag for its full time";
     ASSERT_TRUE(runUntil([&] { return !view->arranging(); }));
@@ -271,6 +330,179 @@ TEST_F(ProjectsViewTest, GoingAwayCountsTheScreenHidden) {
     window.unset_child();
     spin(50);
     EXPECT_FALSE(workspace->projectsScreen.isVisible.get());
+}
+
+TEST_F(ProjectsViewTest, TheMapModeShowsTheMapAndTheListModeDropsIt) {
+    buildMap(6, 2);
+    EXPECT_FALSE(view->list());
+    EXPECT_FALSE(view->hoverCard().state().blocks.contains(HoverCardState::Block::hidden));
+    workspace->projectsScreen.mode.set(Mode::list);
+    ASSERT_TRUE(runUntil([&] { return view->list() && view->list()->get_mapped(); }));
+    EXPECT_FALSE(view->map());
+    EXPECT_TRUE(view->hoverCard().state().blocks.contains(HoverCardState::Block::hidden)) << "no card over the list";
+    workspace->projectsScreen.mode.set(Mode::map);
+    EXPECT_TRUE(runUntil([&] { return view->map() && view->map()->nodeWidget(projects[0].path); }));
+}
+
+TEST_F(ProjectsViewTest, ZoomCommandsStepTheHostedMapAndItsPercentFromOneHundred) {
+    buildMap(6, 2);
+    using Command = ProjectsScreenState::ZoomCommand;
+    auto& screen = workspace->projectsScreen;
+    screen.requestZoom(Command::to(1.0));
+    ASSERT_TRUE(runUntil([&] { return shows(*view, "100%"); }));
+    for (const char* expected : {"125%", "150%"}) {
+        screen.requestZoom({Command::Kind::zoomIn, 1.0});
+        EXPECT_TRUE(runUntil([&] { return shows(*view, expected); })) << expected;
+    }
+    EXPECT_NEAR(view->map()->magnification(), 1.5, 1e-9);
+    screen.requestZoom({Command::Kind::fit, 1.0});
+    EXPECT_TRUE(runUntil([&] { return std::abs(view->map()->magnification() - view->map()->fitMagnification()) < 1e-6; }))
+        << "fit";
+}
+
+TEST_F(ProjectsViewTest, MapKeysMoveTheFocusStepMatchesAndActOnTheFocusedProject) {
+    buildMap(6, 2);
+    using K = map_keys::Key;
+    auto& model = view->mapModel();
+    auto& screen = workspace->projectsScreen;
+    const auto order = model.readingOrder.get();
+
+    EXPECT_TRUE(view->handleKey(key(K::right)));
+    EXPECT_EQ(view->focusedID(), order.front()) << "nothing focused: the first in reading order";
+    for (auto direction : {K::right, K::down, K::left, K::up}) {
+        auto from = *view->focusedID();
+        auto mapped = direction == K::right ? MapDirection::right : direction == K::down ? MapDirection::down
+                      : direction == K::left ? MapDirection::left : MapDirection::up;
+        auto expected = model.neighbour(from, mapped).value_or(from);
+        EXPECT_TRUE(view->handleKey(key(direction)));
+        EXPECT_EQ(view->focusedID(), expected) << "arrows follow the neighbours";
+    }
+    auto origin = areaOf(*view->focusedID());
+    EXPECT_TRUE(view->handleKey(key(K::right, true)));
+    EXPECT_EQ(view->focusedArea(), model.neighbourArea(origin, MapDirection::right));
+    EXPECT_FALSE(view->focusedID()) << "Alt+arrow: an area, no project";
+
+    if (view->focusedArea()) {
+        EXPECT_TRUE(view->handleKey(key(K::enter)));
+        EXPECT_EQ(screen.renamingArea.get(), view->focusedArea()) << "Return renames the focused area";
+        EXPECT_FALSE(view->handleKey(key(K::escape))) << "the name field takes every key";
+        screen.renamingArea.set(std::nullopt);
+    }
+
+    EXPECT_TRUE(view->handleKey(key(K::left)));
+    auto focused = *view->focusedID();
+    EXPECT_TRUE(view->handleKey(key(K::other, false, true, "N")));
+    EXPECT_EQ(workspace->targetProjectID.get(), focused) << "Shift+N: a new task in the focused project";
+
+    screen.query.set("   ");
+    EXPECT_FALSE(view->handleKey(key(K::tab))) << "spaces are no query";
+    screen.query.set("project");
+    ASSERT_TRUE(view->currentMatch());
+    EXPECT_EQ(*view->currentMatch(), projects[0].path) << "the first match in map-project order";
+    auto first = *view->currentMatch();
+    std::vector<std::string> all(order.begin(), order.end());
+    EXPECT_TRUE(view->handleKey(key(K::down)));
+    EXPECT_EQ(view->currentMatch(), map_keys::steppedMatch(order, all, first, 1));
+    EXPECT_TRUE(view->handleKey(key(K::tab, false, true)));
+    EXPECT_EQ(view->currentMatch(), first) << "Shift+Tab steps back";
+    screen.query.set("zz");
+    EXPECT_TRUE(view->handleKey(key(K::up))) << "a query matching nothing still takes Up";
+    EXPECT_TRUE(view->handleKey(key(K::escape)));
+    EXPECT_EQ(screen.query.get(), "") << "Escape clears the query";
+    EXPECT_FALSE(view->handleKey(key(K::escape))) << "nothing left to close";
+}
+
+TEST_F(ProjectsViewTest, AreaAndMoveMenusOfferTheOtherAreasAndANewOneOpenForItsName) {
+    buildMap(5, 3);  // fewer than six: no first arrangement adds areas
+    EXPECT_EQ(titles(view->areaMenu("a0")),
+              (std::vector<std::string>{"Rename", "Merge into", "Merge into/Area 1", "Merge into/Area 2", "Tidy this area",
+                                        "New area\u2026", "Rearrange Areas"}));
+    EXPECT_EQ(titles(view->mapMenu()), (std::vector<std::string>{"Rearrange Areas"}));
+
+    auto counts = [&] {
+        std::vector<std::size_t> made;
+        for (const auto& area : workspace->areas->file.get().areas) made.push_back(area.projectIDs.size());
+        return made;
+    };
+    auto before = counts();
+    view->activate_action("projects.new-empty-area");
+    auto& file = workspace->areas->file.get();
+    ASSERT_EQ(file.areas.size(), 4u);
+    EXPECT_EQ(file.areas.back().name, "New area");
+    EXPECT_EQ(workspace->projectsScreen.renamingArea.get(), file.areas.back().id) << "its name opens for editing";
+    before.push_back(0);
+    EXPECT_EQ(counts(), before) << "the area menu's new area moves no project";
+    workspace->projectsScreen.renamingArea.set(std::nullopt);
+
+    view->showMoveMenu(projects[0].path);
+    Gtk::PopoverMenu* menu = nullptr;
+    ASSERT_TRUE(runUntil([&] {
+        menu = testing::first<Gtk::PopoverMenu>(*view->map()->nodeWidget(projects[0].path));
+        return menu && menu->get_mapped();
+    }));
+    EXPECT_TRUE(view->hoverCard().state().blocks.contains(HoverCardState::Block::menu)) << "no card while a menu is open";
+    EXPECT_EQ(titles(menu->get_menu_model()), (std::vector<std::string>{"Area 1", "Area 2", "New area", "New area\u2026"}))
+        << "every area but its own, then a new one";
+    menu->popdown();
+    EXPECT_TRUE(runUntil([&] { return !view->hoverCard().state().blocks.contains(HoverCardState::Block::menu); }));
+}
+
+TEST_F(ProjectsViewTest, RealKeysOnTheFocusedMapWalkItAndMoveAProjectByItsPopUp) {
+    std::string title = "vesk-projects-" + std::to_string(::getpid());
+    window.set_title(title);
+    buildMap(4, 2);
+    auto xdotool = [&](const std::string& actions) {
+        std::string command = "xdotool search --sync --onlyvisible --name '^" + title + "$' windowfocus --sync %1 " + actions;
+        ASSERT_EQ(std::system(command.c_str()), 0) << command;
+    };
+    view->map()->grab_focus();
+    const auto order = view->mapModel().readingOrder.get();
+    ASSERT_TRUE(runUntil([&] { return view->focusedID() == order.front(); })) << "gaining the focus focuses the first project";
+    auto from = *view->focusedID();
+    xdotool("key Right");
+    auto expected = view->mapModel().neighbour(from, MapDirection::right).value_or(from);
+    ASSERT_TRUE(runUntil([&] { return view->focusedID() == expected; }));
+
+    std::string moved = *view->focusedID();
+    std::string before = areaOf(moved);
+    xdotool("key m");
+    Gtk::PopoverMenu* menu = nullptr;
+    ASSERT_TRUE(runUntil([&] {
+        menu = testing::first<Gtk::PopoverMenu>(*view->map()->nodeWidget(moved));
+        return menu && menu->get_mapped();
+    }));
+    spin(100);
+    xdotool("key Down key Return");
+    ASSERT_TRUE(runUntil([&] { return areaOf(moved) != before; }));
+    std::string name;
+    for (const auto& area : workspace->areas->file.get().areas) {
+        if (area.id == areaOf(moved)) name = area.name;
+    }
+    const AgentProject* project = nullptr;
+    for (const auto& each : projects) {
+        if (each.path == moved) project = &each;
+    }
+    ASSERT_TRUE(project);
+    EXPECT_TRUE(runUntil([&] { return shows(*view, "Moved " + project->name + " to " + name); }));
+}
+
+TEST_F(ProjectsViewTest, ARouteAimsTheMapAndAnnouncesItsBestProject) {
+    std::vector<std::string> heard;
+    announcement::setSpeaker([&](const std::string& text, int) { heard.push_back(text); });
+    buildMap(6, 2);
+    auto& screen = workspace->projectsScreen;
+    screen.routePreview.set(MapRoute{projects[2].path, {projects[3].path, "/nowhere"}});
+    EXPECT_EQ(view->mapModel().routeTarget, projects[2].path);
+    screen.routePreview.set(MapRoute{"/nowhere", {}});
+    screen.routePreview.set(std::nullopt);
+    EXPECT_FALSE(view->mapModel().routeTarget);
+    announcement::setSpeaker({});
+    std::vector<std::string> routes;
+    for (auto& each : heard) {
+        if (each.starts_with("Best match")) routes.push_back(each);
+    }
+    EXPECT_EQ(routes, (std::vector<std::string>{"Best match: project2. Alternatives: project3."}))
+        << "a best project without a node is not announced";
 }
 
 }  // namespace

@@ -1,0 +1,446 @@
+// The Projects view's map: its actions, menus, keys, find matches, focus and the route it shows.
+#include <giomm/menu.h>
+#include <gtkmm/eventcontrollerfocus.h>
+#include <gtkmm/eventcontrollerkey.h>
+#include <gtkmm/gestureclick.h>
+
+#include "core/composer/composer_model.h"
+#include "core/projectsscreen/screen_text.h"
+#include "core/text/unicode.h"
+#include "core/toasts/announcement.h"
+#include "core/workspace/workspace_model.h"
+#include "ui/design/accessibility.h"
+#include "ui/design/context_menu.h"
+#include "ui/design/menu_label.h"
+#include "ui/projectmap/project_map_view.h"
+#include "ui/projects/projects_view.h"
+
+namespace vesk {
+
+namespace ps = projects_screen;
+using Kind = HoverCardState::Event::Kind;
+using Block = HoverCardState::Block;
+
+namespace {
+
+constexpr double kRevealInset = 40;
+
+std::optional<MapDirection> direction(map_keys::Key key) {
+    switch (key) {
+    case map_keys::Key::left: return MapDirection::left;
+    case map_keys::Key::right: return MapDirection::right;
+    case map_keys::Key::up: return MapDirection::up;
+    case map_keys::Key::down: return MapDirection::down;
+    default: return std::nullopt;
+    }
+}
+
+// The press as the key map reads it. Letters come only without Ctrl or Alt, so the window's
+// shortcuts (Ctrl+N, Ctrl+M) stay the window's; Ctrl+Tab stays the tab switch.
+map_keys::Press press(guint keyval, Gdk::ModifierType state) {
+    auto has = [state](Gdk::ModifierType mask) { return (state & mask) == mask; };
+    map_keys::Press made;
+    made.alt = has(Gdk::ModifierType::ALT_MASK);
+    made.shift = has(Gdk::ModifierType::SHIFT_MASK);
+    made.ctrl = has(Gdk::ModifierType::CONTROL_MASK);
+    using K = map_keys::Key;
+    switch (keyval) {
+    case GDK_KEY_Left: case GDK_KEY_KP_Left: made.key = K::left; break;
+    case GDK_KEY_Right: case GDK_KEY_KP_Right: made.key = K::right; break;
+    case GDK_KEY_Up: case GDK_KEY_KP_Up: made.key = K::up; break;
+    case GDK_KEY_Down: case GDK_KEY_KP_Down: made.key = K::down; break;
+    case GDK_KEY_Tab: case GDK_KEY_ISO_Left_Tab: case GDK_KEY_KP_Tab:
+        made.key = made.ctrl || made.alt ? K::other : K::tab;
+        made.shift = made.shift || keyval == GDK_KEY_ISO_Left_Tab;
+        break;
+    case GDK_KEY_Escape: made.key = K::escape; break;
+    case GDK_KEY_Return: case GDK_KEY_KP_Enter: case GDK_KEY_ISO_Enter: made.key = K::enter; break;
+    case GDK_KEY_space: case GDK_KEY_KP_Space: made.key = made.ctrl || made.alt ? K::other : K::space; break;
+    default:
+        made.key = K::other;
+        if (!made.ctrl && !made.alt) {
+            if (gunichar typed = gdk_keyval_to_unicode(keyval); typed != 0) {
+                made.characters = Glib::ustring(1, typed).raw();
+            }
+        }
+        break;
+    }
+    return made;
+}
+
+std::optional<std::string> areaOfIn(const AreasFile& file, const std::string& id) {
+    for (const auto& area : file.areas) {
+        if (std::find(area.projectIDs.begin(), area.projectIDs.end(), id) != area.projectIDs.end()) return area.id;
+    }
+    return std::nullopt;
+}
+
+}  // namespace
+
+std::optional<std::map<std::string, MapSearch::Match>> ProjectsView::matches() const {
+    std::string query(unicode::trimmed(workspace_.projectsScreen.query.get()));
+    if (query.empty()) return std::nullopt;
+    std::vector<MapSearch::Entry> entries;
+    for (const auto& project : workspace_.areas->mapProjects()) entries.push_back({project.path, project.name, project.path});
+    return MapSearch::matches(query, entries);
+}
+
+std::optional<Rect> ProjectsView::documentRect(const std::string& id) const {
+    const auto& rects = mapModel_->scene.get().rects;
+    auto found = rects.find(id);
+    if (found == rects.end()) return std::nullopt;
+    Rect rect = found->second;
+    return Rect{rect.x + MapDocument::leading, rect.y + MapDocument::top, rect.width, rect.height};
+}
+
+std::optional<std::string> ProjectsView::areaOf(const std::string& id) const {
+    return areaOfIn(workspace_.areas->file.get(), id);
+}
+
+void ProjectsView::reveal(const std::string& id, bool force) {
+    if (!map_) return;
+    if (auto rect = documentRect(id)) map_->reveal(*rect, kRevealInset, force);
+}
+
+std::optional<Rect> ProjectsView::boundsInRoot(Gtk::Widget& widget) {
+    auto* root = dynamic_cast<Gtk::Widget*>(widget.get_root());
+    graphene_rect_t bounds;
+    if (!root || !gtk_widget_compute_bounds(widget.gobj(), root->gobj(), &bounds)) return std::nullopt;
+    return Rect{bounds.origin.x, bounds.origin.y, bounds.size.width, bounds.size.height};
+}
+
+std::optional<Rect> ProjectsView::cardFrame(const std::string& id) const {
+    Gtk::Widget* node = map_ ? map_->nodeWidget(id) : nullptr;
+    if (!node || !node->get_mapped()) return std::nullopt;
+    auto card = boundsInRoot(*node);
+    auto shown = boundsInRoot(*map_);
+    // A card scrolled out of sight has no frame.
+    if (!card || !shown || !card->intersects(*shown)) return std::nullopt;
+    return card;
+}
+
+void ProjectsView::lendCardFrames(bool lend) {
+    auto& flight = workspace_.composer().flight;
+    if (lend) {
+        std::weak_ptr<bool> alive = alive_;
+        flight.projectCard = [this, alive](const std::string& id) -> std::optional<Rect> {
+            if (alive.expired()) return std::nullopt;
+            return cardFrame(id);
+        };
+        flight.projectCardOwner = this;
+    } else if (flight.projectCardOwner == this) {
+        flight.projectCard = nullptr;
+        flight.projectCardOwner = nullptr;
+    }
+}
+
+ProjectMapView* ProjectsView::makeMap() {
+    auto* made = Gtk::make_managed<ProjectMapView>(*mapModel_, workspace_.projectsScreen, actions());
+    made->set_vexpand(true);
+    made->set_focusable(true);
+    accessibility::label(*made, "Projects map");
+    installMapKeys(*made);
+    return made;
+}
+
+void ProjectsView::installMapKeys(ProjectMapView& map) {
+    // In the capture phase: the map's keys come before a focused node's own (Return, Space, Alt+arrows).
+    auto keys = Gtk::EventControllerKey::create();
+    keys->set_propagation_phase(Gtk::PropagationPhase::CAPTURE);
+    keys->signal_key_pressed().connect(
+        [this](guint keyval, guint, Gdk::ModifierType state) { return handleKey(press(keyval, state)); }, false);
+    map.add_controller(keys);
+    // A press anywhere on the map gives it the keys; the press goes on to the map.
+    auto clicks = Gtk::GestureClick::create();
+    clicks->set_propagation_phase(Gtk::PropagationPhase::CAPTURE);
+    clicks->signal_pressed().connect([raw = &map](int, double, double) { raw->grab_focus(); });
+    map.add_controller(clicks);
+    auto focus = Gtk::EventControllerFocus::create();
+    focus->signal_enter().connect([this] { mapFocusChanged(true); });
+    focus->signal_leave().connect([this] { mapFocusChanged(false); });
+    map.add_controller(focus);
+}
+
+void ProjectsView::mapFocusChanged(bool focused) {
+    if (focused == mapFocused_) return;
+    mapFocused_ = focused;
+    if (!focused) {
+        send({Kind::focus});
+        refreshMapMarks();
+        return;
+    }
+    if (!focusedID_ && !focusedArea_) {
+        const auto& order = mapModel_->readingOrder.get();
+        auto first = currentMatch_ ? currentMatch_ : order.empty() ? std::nullopt : std::optional(order.front());
+        setFocus(first, std::nullopt);
+        revealFocus();
+    }
+    refreshMapMarks();
+}
+
+void ProjectsView::setFocus(std::optional<std::string> project, std::optional<std::string> area) {
+    bool moved = project != focusedID_;
+    focusedID_ = std::move(project);
+    focusedArea_ = std::move(area);
+    if (moved) send({Kind::focus, focusedID_});
+    refreshMapMarks();
+}
+
+void ProjectsView::refreshMapMarks() {
+    if (!map_) return;
+    auto found = matches();
+    std::optional<std::string> current = found ? currentMatch_ : std::nullopt;
+    map_->setMatches(std::move(found), std::move(current));
+    map_->setFocus(mapFocused_ ? focusedID_ : std::nullopt, mapFocused_ ? focusedArea_ : std::nullopt);
+}
+
+void ProjectsView::chooseCurrentMatch() {
+    auto found = matches();
+    currentMatch_.reset();
+    if (found && !found->empty()) {
+        std::vector<std::string> mapProjects, matched;
+        for (const auto& project : workspace_.areas->mapProjects()) mapProjects.push_back(project.path);
+        for (const auto& [id, match] : *found) matched.push_back(id);
+        currentMatch_ = map_keys::firstMatch(mapProjects, matched);
+        if (currentMatch_) reveal(*currentMatch_, false);
+    }
+    refreshMapMarks();
+}
+
+void ProjectsView::stepMatch(int delta) {
+    auto found = matches();
+    if (!found || found->empty()) return;
+    std::vector<std::string> matched;
+    for (const auto& [id, match] : *found) matched.push_back(id);
+    auto next = map_keys::steppedMatch(mapModel_->readingOrder.get(), matched, currentMatch_, delta);
+    if (!next) return;
+    currentMatch_ = next;
+    reveal(*next, true);
+    refreshMapMarks();
+}
+
+void ProjectsView::revealFocus() {
+    if (!map_) return;
+    if (focusedID_ && documentRect(*focusedID_)) return reveal(*focusedID_, true);
+    if (!focusedArea_) return;
+    for (const auto& area : mapModel_->scene.get().areas) {
+        if (area.id != *focusedArea_) continue;
+        map_->reveal({area.frame.x + MapDocument::leading, area.frame.y + MapDocument::top, 160, 40}, kRevealInset, true);
+        return;
+    }
+}
+
+void ProjectsView::announceFocus() {
+    const auto& nodes = mapModel_->nodes.get();
+    if (focusedID_ && nodes.contains(*focusedID_)) {
+        announcement::post(ProjectMapModel::accessibility(nodes.at(*focusedID_), vesk::now()), announcement::kMedium);
+        return;
+    }
+    if (!focusedArea_) return;
+    for (const auto& area : mapModel_->scene.get().areas) {
+        if (area.id != *focusedArea_) continue;
+        announcement::post(ps::areaAnnouncement(area.name, area.count), announcement::kMedium);
+        return;
+    }
+}
+
+bool ProjectsView::handleKey(const map_keys::Press& pressed) {
+    auto& screen = workspace_.projectsScreen;
+    auto found = matches();
+    map_keys::State state{screen.renamingArea.get().has_value(), found.has_value(), focusedID_, focusedArea_, currentMatch_};
+    auto decision = map_keys::decide(pressed, state);
+    using A = map_keys::Action;
+    switch (decision.action) {
+    case A::ignore: return false;
+    case A::stepMatch: stepMatch(decision.delta); return true;
+    case A::focusArea: {
+        std::optional<std::string> origin = focusedArea_;
+        if (!origin && focusedID_) {
+            const auto& nodes = mapModel_->nodes.get();
+            if (auto node = nodes.find(*focusedID_); node != nodes.end()) origin = node->second.areaID;
+        }
+        setFocus(std::nullopt, mapModel_->neighbourArea(origin, *direction(decision.key)));
+        revealFocus();
+        announceFocus();
+        return true;
+    }
+    case A::focusProject: {
+        std::optional<std::string> next = focusedID_;
+        if (focusedID_) {
+            if (auto neighbour = mapModel_->neighbour(*focusedID_, *direction(decision.key))) next = neighbour;
+        } else if (const auto& order = mapModel_->readingOrder.get(); !order.empty()) {
+            next = order.front();
+        }
+        setFocus(next, std::nullopt);
+        revealFocus();
+        announceFocus();
+        return true;
+    }
+    case A::escape:
+        if (hoverCard_->send({Kind::escape})) return true;
+        if (!found) return false;
+        screen.query.set("");
+        return true;
+    case A::renameArea: screen.renamingArea.set(decision.target); return true;
+    case A::open:
+    case A::sendTyped: {
+        const AgentProject* target = project(*decision.target);
+        if (!target) return false;
+        if (decision.action == A::open) workspace_.openProject(*target);
+        else workspace_.sendTyped(*target);
+        return true;
+    }
+    case A::toggleCard: return hoverCard_->send({Kind::toggle, decision.target});
+    case A::newTask:
+    case A::moveMenu: {
+        const AgentProject* target = project(*decision.target);
+        if (!target) return false;
+        if (decision.action == A::newTask) workspace_.newTask(*target);
+        else showMoveMenu(*decision.target);
+        return true;
+    }
+    }
+    return false;
+}
+
+void ProjectsView::send(HoverCardState::Event event) {
+    if (hoverCard_) hoverCard_->send(event);
+}
+
+void ProjectsView::block(HoverCardState::Block which, bool on) { send({Kind::block, std::nullopt, on, 0, which}); }
+
+MapActions ProjectsView::actions() {
+    MapActions made;
+    auto& screen = workspace_.projectsScreen;
+    made.click = [this](const std::string& id) {
+        send({Kind::used, id});
+        setFocus(id, std::nullopt);
+        if (const AgentProject* found = project(id)) workspace_.clickProject(*found);
+    };
+    made.dragChanged = [this](const std::string& id, Point point) {
+        if (!mapModel_->drag.get()) {
+            hovered_.reset();
+            block(Block::drag, true);
+        }
+        mapModel_->dragChanged(id, {point.x - MapDocument::leading, point.y - MapDocument::top});
+    };
+    made.dragEnded = [this](const std::string&) { mapModel_->endDrag(); };
+    made.rename = [&screen](const std::string& areaID) { screen.renamingArea.set(areaID); };
+    made.commitRename = [this, &screen](const std::string& areaID, const std::string& name) {
+        screen.renamingArea.set(std::nullopt);
+        workspace_.areas->rename(areaID, name);
+    };
+    made.cancelRename = [&screen] { screen.renamingArea.set(std::nullopt); };
+    made.menu = [this](const std::string& id) { return projectMenu(id); };
+    made.areaMenu = [this](const std::string& id) { return areaMenu(id); };
+    made.mapMenu = [this] { return mapMenu(); };
+    made.hover = [this](const std::optional<std::string>& id) {
+        if (!mapModel_->drag.get() && id != hovered_) hovered_ = id;
+    };
+    made.pointer = [this](const std::optional<Point>& point) {
+        if (point) hoverCard_->pointerMoved(Point{point->x - MapDocument::leading, point->y - MapDocument::top});
+        else hoverCard_->pointerMoved(std::nullopt);
+    };
+    made.pressMap = [this] { send({Kind::used}); };
+    made.cardHover = [this](const std::string& id, bool inside) { send({Kind::cardHover, id, inside}); };
+    made.cardDismissed = [this](const std::string& id) { send({Kind::dismissed, id}); };
+    made.cardUsed = [this](const std::string& id) { send({Kind::used, id}); };
+    return made;
+}
+
+Glib::RefPtr<Gio::MenuModel> ProjectsView::areaMenu(const std::string& id) const {
+    auto target = Glib::Variant<Glib::ustring>::create(id);
+    auto item = [&](const std::string& title, const char* action) {
+        auto made = Gio::MenuItem::create(title, "");
+        made->set_action_and_target(std::string("projects.") + action, target);
+        return made;
+    };
+    auto menu = Gio::Menu::create();
+    auto first = Gio::Menu::create();
+    first->append_item(item("Rename", "rename-area"));
+    auto merge = Gio::Menu::create();
+    for (const auto& area : workspace_.areas->file.get().areas) {
+        if (area.id == id) continue;
+        auto made = Gio::MenuItem::create(menu_label::verbatim(area.name), "");
+        made->set_action_and_target("projects.merge-area", Glib::Variant<std::vector<Glib::ustring>>::create({id, area.id}));
+        merge->append_item(made);
+    }
+    first->append_submenu("Merge into", merge);
+    first->append_item(item("Tidy this area", "tidy-area"));
+    auto fresh = Gio::MenuItem::create("New area\u2026", "projects.new-empty-area");
+    first->append_item(fresh);
+    menu->append_section(first);
+    auto last = Gio::Menu::create();
+    last->append_item(Gio::MenuItem::create("Rearrange Areas", "projects.rearrange"));
+    menu->append_section(last);
+    return menu;
+}
+
+Glib::RefPtr<Gio::MenuModel> ProjectsView::mapMenu() const {
+    auto menu = Gio::Menu::create();
+    menu->append_item(Gio::MenuItem::create("Rearrange Areas", "projects.rearrange"));
+    return menu;
+}
+
+void ProjectsView::showMoveMenu(const std::string& id) {
+    Gtk::Widget* node = map_ ? map_->nodeWidget(id) : nullptr;
+    const AgentProject* found = project(id);
+    if (!node || !found || !documentRect(id)) return;
+    const auto& file = workspace_.areas->file.get();
+    auto current = areaOfIn(file, id);
+    auto menu = Gio::Menu::create();
+    auto choices = Gio::Menu::create();
+    for (const auto& area : file.areas) {
+        if (current == area.id) continue;
+        auto made = Gio::MenuItem::create(menu_label::verbatim(area.name), "");
+        made->set_action_and_target("projects.move", Glib::Variant<std::vector<Glib::ustring>>::create({id, area.id}));
+        choices->append_item(made);
+    }
+    if (choices->get_n_items() > 0) menu->append_section(choices);
+    auto fresh = Gio::Menu::create();
+    auto item = Gio::MenuItem::create("New area\u2026", "");
+    item->set_action_and_target("projects.new-area", Glib::Variant<Glib::ustring>::create(id));
+    fresh->append_item(item);
+    menu->append_section(fresh);
+    block(Block::menu, true);
+    auto& popover = context_menu::popUp(*node, menu, 0, node->get_height() + 4);
+    std::weak_ptr<bool> alive = alive_;
+    popover.signal_closed().connect([this, alive] {
+        if (!alive.expired()) block(Block::menu, false);
+    });
+}
+
+void ProjectsView::move(const std::string& id, const std::string& areaID) {
+    if (const AgentProject* found = project(id)) workspace_.areas->move(id, areaID, std::nullopt, found->name);
+}
+
+void ProjectsView::newArea(const std::optional<std::string>& moving) {
+    const AgentProject* found = moving ? project(*moving) : nullptr;
+    auto id = workspace_.areas->newArea("New area", found ? moving : std::nullopt, found ? found->name : "");
+    workspace_.projectsScreen.renamingArea.set(id);
+}
+
+void ProjectsView::routeDidChange(bool initial) {
+    const auto& route = workspace_.projectsScreen.routePreview.get();
+    std::optional<std::string> best = route ? route->best : std::nullopt;
+    if (best != mapModel_->routeTarget) {
+        mapModel_->routeTarget = best;
+        mapModel_->schedule();
+    }
+    if (initial) {
+        announcedBest_ = best;
+        return;
+    }
+    if (best && workspace_.projectsScreen.mode.get() == ProjectsScreenState::Mode::map) reveal(*best, false);
+    const auto& nodes = mapModel_->nodes.get();
+    if (best && best != announcedBest_ && nodes.contains(*best)) {
+        std::vector<std::string> alternates;
+        for (const auto& id : route->alternates) {
+            if (auto node = nodes.find(id); node != nodes.end()) alternates.push_back(node->second.name);
+        }
+        announcement::post(ps::routeAnnouncement(nodes.at(*best).name, alternates), announcement::kMedium);
+    }
+    announcedBest_ = best;
+}
+
+}  // namespace vesk

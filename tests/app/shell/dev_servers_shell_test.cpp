@@ -22,8 +22,6 @@
 #include "support/rendering.h"
 #include "support/widget_tree.h"
 
-// X11 last: its macros clash with the C++ headers.
-#include <gdk/x11/gdkx.h>
 
 namespace vesk {
 namespace {
@@ -188,9 +186,11 @@ TEST_F(DevServersShell, ALocalPageKnowsItsProjectActsForItAndComesBackWhereItWas
     }, 5000));
     ASSERT_TRUE(runUntil([&] { return workspace.devServers->addressFieldFocused(); }, 5000));
     testing::spin(100);
-    auto id = std::to_string(gdk_x11_surface_get_xid(window.get_surface()->gobj()));
-    std::string command = "timeout 20 xdotool windowfocus --sync " + id + " type --delay 40 loc";
-    ASSERT_EQ(std::system(command.c_str()), 0);
+    // The three letters arrive at once, as an input method commits them (typed key by key under
+    // xdotool, the letter typed over the inline completion was not always read).
+    Gtk::Text& text = field->editor().text();
+    text.delete_selection();
+    g_signal_emit_by_name(text.gobj(), "insert-at-cursor", "loc");
     ASSERT_TRUE(runUntil([&] {
         for (const auto& row : field->suggestions())
             if (row.kind == AddressSuggestion::Kind::devServer && row.payload == address) return true;

@@ -131,7 +131,7 @@ TEST_F(DevServersShell, ALocalPageKnowsItsProjectActsForItAndComesBackWhereItWas
         return chip != nullptr;
     }));
     DevServerChipSection* section = nullptr;
-    // The popover builds its sections afresh each time it opens.
+    // The popover may build its sections again (a change of appearance does): looked up each time.
     auto openSection = [&] {
         chip->setOpen(true);
         return runUntil([&] {

@@ -738,7 +738,7 @@ void VeskAppDelegate::bindComposer() {
     };
     composer.picker->pageFor = [](BrowserTab& tab) -> std::shared_ptr<PointPage> {
         auto web = web::WebTab::of(tab);
-        return web && web->view() ? std::make_shared<web::WebPointPage>(web->view()) : nullptr;
+        return web && web->view() ? std::make_shared<web::WebPointPage>(web->view(), web->pageHighlighter()) : nullptr;
     };
     composer.picker->overlayFor = [](BrowserTab& tab) -> std::shared_ptr<PointOverlay> {
         auto web = web::WebTab::of(tab);

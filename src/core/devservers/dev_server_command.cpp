@@ -66,6 +66,14 @@ std::string cut(const std::string& text, std::size_t limit) {
     return std::string(graphemes::prefix(text, limit - 1)) + std::string(kEllipsis);
 }
 
+// An address without the user name and password before its host.
+std::string withoutUserInfo(const std::string& argument, std::size_t scheme) {
+    std::string_view rest = std::string_view(argument).substr(scheme + 3);
+    auto at = rest.find('@');
+    bool userInfo = at != std::string_view::npos && rest.substr(0, at).find('/') == std::string_view::npos;
+    return userInfo ? argument.substr(0, scheme + 3) + std::string(rest.substr(at + 1)) : argument;
+}
+
 }  // namespace
 
 bool isInterpreter(std::string_view word) {
@@ -113,13 +121,19 @@ Arguments redact(const Arguments& arguments) {
     Arguments out;
     out.reserve(arguments.size());
     bool maskNext = false;
-    for (const auto& argument : arguments) {
+    for (const auto& raw : arguments) {
         if (maskNext) {
             out.emplace_back(kEllipsis);
             maskNext = false;
             continue;
         }
-        if (auto equals = argument.find('='); equals != std::string::npos) {
+        // An address loses its user information before anything else: a query such as
+        // "?sslmode=x" must not keep the password in front of the host.
+        auto equals = raw.find('=');
+        auto scheme = raw.find("://");
+        std::string argument = scheme != std::string::npos && scheme < equals ? withoutUserInfo(raw, scheme) : raw;
+        if (equals != std::string::npos) {
+            equals = argument.find('=');
             std::string key = argument.substr(0, equals);
             std::string_view value = std::string_view(argument).substr(equals + 1);
             bool secret = !value.empty() && (containsSecretWord(normalizedKey(key)) || graphemes::count(value) > 5 ||
@@ -128,11 +142,6 @@ Arguments redact(const Arguments& arguments) {
         } else if (startsWith(argument, "-")) {
             out.push_back(argument);
             maskNext = containsSecretWord(normalizedKey(argument));
-        } else if (auto scheme = argument.find("://"); scheme != std::string::npos) {
-            std::string_view rest = std::string_view(argument).substr(scheme + 3);
-            auto at = rest.find('@');
-            bool userInfo = at != std::string_view::npos && rest.substr(0, at).find('/') == std::string_view::npos;
-            out.push_back(userInfo ? argument.substr(0, scheme + 3) + std::string(rest.substr(at + 1)) : argument);
         } else {
             out.push_back(argument);
         }

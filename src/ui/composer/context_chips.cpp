@@ -131,7 +131,7 @@ Gtk::Widget* ContextChipsRow::elementView(const ComposerChip& chip, const Pointe
         note->set_tooltip_text(detailsLine);
         box->append(*note);
     }
-    auto* remove = Gtk::make_managed<Gtk::Button>();
+    auto* remove = Gtk::make_managed<ReachingButton>(10, 6);
     plain(*remove);
     remove->set_child(*symbol("xmark", 8.5));
     remove->set_tooltip_text("Remove");

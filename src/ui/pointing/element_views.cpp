@@ -71,8 +71,10 @@ void install() {
             ".vesk-element-thumbnail image { color: @vesk_ink3; }\n"
             ".vesk-chip-element { background-color: @vesk_paperSunk; border-radius: 7px; padding: 0 9px 0 3px; min-height: 26px; }\n"
             ".vesk-chip-element:hover { background-image: linear-gradient(alpha(black, 0.03), alpha(black, 0.03)); }\n"
-            ".vesk-chip-point { border: 0.5px dashed @vesk_line2; border-radius: 7px; padding: 0 9px 0 7px; min-height: 24px; }\n"
-            ".vesk-chip-point:hover { background-color: @vesk_paperSunk; }\n"
+            "button.vesk-chip-point { border: 0.5px dashed @vesk_line2; border-radius: 7px; padding: 0 9px 0 7px; min-height: 24px;"
+            " transition: background-color 180ms ease-out; }\n"
+            "button.vesk-chip-point:hover:not(:disabled) { background-color: @vesk_paperSunk; transition: background-color 120ms ease-out; }\n"
+            "button.vesk-reaching { padding: 0; border: none; min-width: 0; min-height: 0; }\n"
             ".vesk-element-popover { background-color: @vesk_paperRaised; border-radius: 12px; padding: 12px; }\n"
             ".vesk-element-popover .facts { background-color: @vesk_paperSunk; border-radius: 8px; padding: 8px 10px; color: @vesk_ink2; font-family: monospace; }\n"
             ".vesk-element-popover .picture { border-radius: 6px; border: 0.5px solid @vesk_line; }\n"
@@ -222,6 +224,16 @@ void FadingLine::snapshot_vfunc(const Glib::RefPtr<Gtk::Snapshot>& snapshot) {
     graphene_point_t start = GRAPHENE_POINT_INIT(width - 12, 0), end = GRAPHENE_POINT_INIT(width, 0);
     GskColorStop stops[] = {{0, clear}, {1, solid}};
     gtk_snapshot_append_linear_gradient(snapshot->gobj(), &band, &start, &end, stops, 2);
+}
+
+ReachingButton::ReachingButton(double side, double reach) : reach_(reach) {
+    add_css_class("vesk-reaching");
+    set_size_request(static_cast<int>(side), static_cast<int>(side));
+    set_valign(Gtk::Align::CENTER);
+}
+
+bool ReachingButton::contains_vfunc(double x, double y) const {
+    return x >= -reach_ && y >= -reach_ && x < get_width() + reach_ && y < get_height() + reach_;
 }
 
 PointedElementPopover::PointedElementPopover(const PointedElement& element, const std::string& facts, bool detailsOnly,

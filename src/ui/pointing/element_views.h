@@ -9,6 +9,7 @@
 #include <string>
 
 #include <gtkmm/box.h>
+#include <gtkmm/button.h>
 #include <gtkmm/picture.h>
 #include <gtkmm/widget.h>
 
@@ -71,6 +72,17 @@ private:
 
 // "What will be sent": the element's picture or the details-only sentence, the file chooser when
 // the source is ambiguous, and the exact block.
+// A small button that takes clicks `reach` points beyond its frame on every side, so a 10 pt
+// glyph is easy to hit without taking more room in its row.
+class ReachingButton : public Gtk::Button {
+public:
+    ReachingButton(double side, double reach);
+
+private:
+    bool contains_vfunc(double x, double y) const override;
+    double reach_;
+};
+
 class PointedElementPopover : public Gtk::Box {
 public:
     static constexpr double width = 348;

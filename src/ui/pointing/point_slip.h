@@ -9,8 +9,35 @@
 
 #include "core/base/published.h"
 #include "core/pointing/point_picker.h"
+#include "ui/design/fade.h"
 
 namespace vesk {
+
+// A number whose digits roll when it changes: the old figure leaves upwards and the new one comes
+// in from below when counting up (the other way when counting down).
+class RollingNumber : public Gtk::Widget {
+public:
+    RollingNumber();
+    ~RollingNumber() override;
+
+    // Shows `value`; rolls from the shown one unless `animate` is false or motion is reduced.
+    void set(int value, bool animate);
+    int value() const { return value_; }
+    bool rolling() const { return roll_.moving(VeskFade::now()); }
+
+private:
+    void measure_vfunc(Gtk::Orientation orientation, int forSize, int& minimum, int& natural, int& minimumBaseline,
+                       int& naturalBaseline) const override;
+    void size_allocate_vfunc(int width, int height, int baseline) override;
+    void snapshot_vfunc(const Glib::RefPtr<Gtk::Snapshot>& snapshot) override;
+
+    Gtk::Label* shown_ = nullptr;
+    Gtk::Label* leaving_ = nullptr;
+    int value_ = 0;
+    int direction_ = 1;
+    VeskFade roll_{1};
+    guint tick_ = 0;
+};
 
 class PointSlip : public Gtk::Box {
 public:
@@ -19,13 +46,17 @@ public:
 
     static constexpr const char* instruction = "Click what you mean. Shift-click adds more. Esc returns.";
     static constexpr const char* spokenInstruction = "Click what you mean. Shift-click adds more. Escape returns.";
-    const Gtk::Label& countLabel() const { return *count_; }
+    // The count as shown, "2 of 3", or empty before the first pick.
+    const Gtk::Widget& countView() const { return *count_; }
+    std::string countText() const;
+    const RollingNumber& countNumber() const { return *number_; }
 
 private:
     void showCount();
 
     PointPicker& picker_;
-    Gtk::Label* count_ = nullptr;
+    Gtk::Box* count_ = nullptr;
+    RollingNumber* number_ = nullptr;
     std::vector<sigc::connection> links_;
 };
 

@@ -61,7 +61,10 @@ std::optional<std::string> cut(GdkTexture* texture, const CropFrame& frame, doub
 
 }  // namespace
 
-WebPointPage::WebPointPage(WebKitWebView* view) { g_weak_ref_init(&view_, view); }
+WebPointPage::WebPointPage(WebKitWebView* view, std::weak_ptr<PageHighlighter> highlighter)
+    : highlighter_(std::move(highlighter)) {
+    g_weak_ref_init(&view_, view);
+}
 
 WebPointPage::~WebPointPage() { g_weak_ref_clear(&view_); }
 
@@ -109,6 +112,14 @@ PagePoint WebPointPage::visibleCentre() const {
     if (!ref.view) return {};
     double zoom = scale();
     return {gtk_widget_get_width(GTK_WIDGET(ref.view)) / 2.0 / zoom, gtk_widget_get_height(GTK_WIDGET(ref.view)) / 2.0 / zoom};
+}
+
+void WebPointPage::backgroundLuminance(std::function<void(std::optional<double>)> done) {
+    auto highlighter = highlighter_.lock();
+    if (!highlighter) return done(std::nullopt);
+    highlighter->backgroundLuminance([done = std::move(done)](std::optional<double> luminance, std::optional<std::string> error) {
+        done(error ? std::nullopt : luminance);
+    });
 }
 
 void WebPointPage::crop(const PageRect& cssRect, std::function<void(std::optional<std::string>)> done) {

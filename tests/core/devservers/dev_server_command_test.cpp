@@ -58,6 +58,10 @@ TEST(DevServerCommand, Redaction) {
         {{"--passive", "x"}, {"--passive", "…"}},
         {{"postgres://me:pw@db.local:5432/app"}, {"postgres://db.local:5432/app"}},
         {{"https://host/path/@user"}, {"https://host/path/@user"}},
+        // An address with a query loses its password too, and its query values stay masked.
+        {{"postgres://u:p@h/db?sslmode=x"}, {"postgres://h/db?sslmode=…"}},
+        {{"mysql://root:hunter2@127.0.0.1:3306/app?port=3306"}, {"mysql://127.0.0.1:3306/app?port=3306"}},
+        {{"--db=postgres://u:p@h/db"}, {"--db=…"}},
         {{"serve", "dist"}, {"serve", "dist"}},
     };
     for (const auto& each : cases) EXPECT_EQ(DevServerCommand::redact(each.in), each.out) << each.in.front();

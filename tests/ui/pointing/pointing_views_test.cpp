@@ -8,6 +8,7 @@
 #include "ui/composer/context_chips.h"
 #include "ui/design/appearance_settings.h"
 #include "ui/design/design_system.h"
+#include "ui/design/vesk_color.h"
 #include "ui/pageoverlay/page_overlay_view.h"
 #include "ui/pointing/element_views.h"
 #include "ui/pointing/point_slip.h"
@@ -80,14 +81,32 @@ TEST(PointingViews, TheSlipCountsPicksAndSpeaksInWords) {
         picker.count.set(0);
         auto* slip = Gtk::make_managed<PointSlip>(picker, 480);
         Shown shown(*slip);
-        EXPECT_FALSE(slip->countLabel().get_visible());
+        EXPECT_FALSE(slip->countView().get_visible());
         EXPECT_EQ(shownLabels(*slip), "Click what you mean. Shift-click adds more. Esc returns.|");
         picker.count.set(2);
-        EXPECT_EQ(shownLabels(*slip), "Click what you mean. Shift-click adds more. Esc returns.|2 of 3|");
+        EXPECT_FALSE(slip->countNumber().rolling()) << "the first count appears as it is";
+        EXPECT_EQ(shownLabels(*slip), "Click what you mean. Shift-click adds more. Esc returns.|2| of 3|");
+        EXPECT_EQ(slip->countText(), "2 of 3");
         spin(50);
         render(*slip, screenshotPath(dark ? "point-slip-dark.png" : "point-slip-light.png"));
         EXPECT_EQ(slip->get_height(), 40);
+        // Counting up rolls the figures: both show while they pass, then only the new one.
+        picker.count.set(3);
+        EXPECT_TRUE(slip->countNumber().rolling());
+        EXPECT_EQ(shownLabels(*slip), "Click what you mean. Shift-click adds more. Esc returns.|2|3| of 3|");
+        EXPECT_TRUE(runUntil([&] { return !slip->countNumber().rolling(); }, 5000));
+        EXPECT_TRUE(runUntil([&] { return shownLabels(*slip).ends_with("|3| of 3|"); }, 5000)) << shownLabels(*slip);
+        EXPECT_EQ(slip->countText(), "3 of 3");
+        EXPECT_EQ(slip->get_height(), 40);
     }
+    AppearanceSettings::shared().setOverride(AppearanceInputs{.reduceMotion = true});
+    picker.count.set(1);
+    auto* still = Gtk::make_managed<PointSlip>(picker, 480);
+    Shown shown(*still);
+    picker.count.set(2);
+    EXPECT_FALSE(still->countNumber().rolling()) << "reduced motion shows the new count at once";
+    EXPECT_EQ(still->countText(), "2 of 3");
+    AppearanceSettings::shared().setOverride(AppearanceInputs{});
 }
 
 TEST(PointingViews, ChipsRowOffersPointingUntilThreeElements) {
@@ -132,6 +151,29 @@ TEST(PointingViews, ChipsRowOffersPointingUntilThreeElements) {
         EXPECT_TRUE(fade->fades());
         g_signal_emit_by_name(second->get_first_child()->gobj(), "clicked");
         EXPECT_EQ(opened, "element:" + plain.id);
+        // The remove glyph sits in a 10 pt frame and takes clicks 6 pt around it.
+        Gtk::Widget* remove = second->get_last_child();
+        ASSERT_TRUE(dynamic_cast<ReachingButton*>(remove));
+        EXPECT_EQ(remove->get_width(), 10);
+        EXPECT_EQ(remove->get_height(), 10);
+        for (auto [x, y, hits] : {std::tuple{5.0, 5.0, true}, std::tuple{-5.5, -5.5, true}, std::tuple{15.5, 15.5, true},
+                                  std::tuple{-7.0, 5.0, false}, std::tuple{5.0, 17.0, false}}) {
+            double rx = 0, ry = 0;
+            ASSERT_TRUE(remove->translate_coordinates(*row, x, y, rx, ry));
+            Gtk::Widget* picked = row->pick(rx, ry);
+            bool onRemove = picked && (picked == remove || picked->is_ancestor(*remove));
+            EXPECT_EQ(onRemove, hits) << x << ", " << y;
+        }
+        // The point chip's hover fill eases in rather than jumping.
+        Gtk::Widget* offer = row->get_first_child()->get_last_child();
+        ASSERT_TRUE(offer->has_css_class("vesk-chip-point"));
+        auto sunk = premultiplied(vesk_color::value(VeskColor::Token::paperSunk, DesignSystem::shared().appearance()));
+        auto fill = [&] { return render(*offer).premultiplied(3, offer->get_height() / 2); };
+        EXPECT_FALSE(close(fill(), sunk, 2));
+        offer->set_state_flags(Gtk::StateFlags::PRELIGHT, false);
+        EXPECT_FALSE(close(fill(), sunk, 2)) << "the hover fill starts clear";
+        EXPECT_TRUE(runUntil([&] { return close(fill(), sunk, 2); }, 5000));
+        offer->unset_state_flags(Gtk::StateFlags::PRELIGHT);
 
         chips.push_back(ComposerChip::element(element(3)));
         auto* full = Gtk::make_managed<ContextChipsRow>(chips, actions, nullptr, true, 2000);

@@ -38,7 +38,8 @@ public:
         webkit_web_view_load_html(view_, html.c_str(), "http://localhost:5173/shop?q=1");
         EXPECT_TRUE(testing::runUntil([&] { return finished_ && gtk_widget_get_width(GTK_WIDGET(view_)) > 1000; }, 30000));
         g_signal_handlers_disconnect_by_data(view_, &finished_);
-        page = std::make_unique<WebPointPage>(view_);
+        highlighter = std::make_shared<PageHighlighter>(view_, [](bool) -> PageOverlay* { return nullptr; });
+        page = std::make_unique<WebPointPage>(view_, highlighter);
     }
     ~Page() {
         page.reset();
@@ -67,6 +68,14 @@ public:
                                             [](GObject*, GAsyncResult*, gpointer flag) { *static_cast<bool*>(flag) = true; }, &done);
         EXPECT_TRUE(testing::runUntil([&] { return done; }));
     }
+    std::optional<double> luminance(PointPage& from) {
+        std::optional<std::optional<double>> answer;
+        from.backgroundLuminance([&](std::optional<double> value) { answer = value; });
+        EXPECT_TRUE(testing::runUntil([&] { return answer.has_value(); }, 10000));
+        return answer ? *answer : std::nullopt;
+    }
+    WebKitWebView* view() const { return view_; }
+    std::shared_ptr<PageHighlighter> highlighter;
     std::unique_ptr<WebPointPage> page;
 
 private:
@@ -162,6 +171,20 @@ TEST(SourceProbe, ReadsFrameworkMetadata) {
     page.page->probeSource(":root > nothing", 2.0, [&](PointPage::ProbeAnswer a) { missing = a; });
     ASSERT_TRUE(testing::runUntil([&] { return missing.has_value(); }));
     EXPECT_TRUE(missing->value.is_null());
+}
+
+TEST(PointPageBackground, TheTabsHighlighterMeasuresHowDarkThePageIs) {
+    Page dark(R"html(<!doctype html><html><body style="background:#121212;color:#eee">Night</body></html>)html");
+    auto measured = dark.luminance(*dark.page);
+    ASSERT_TRUE(measured);
+    EXPECT_LT(*measured, 0.2);
+    Page light(kShop);
+    measured = light.luminance(*light.page);
+    ASSERT_TRUE(measured);
+    EXPECT_GE(*measured, 0.2);
+    // Without a highlighter the page's tone is unknown, so the picker draws for a light page.
+    WebPointPage bare(dark.view());
+    EXPECT_FALSE(dark.luminance(bare));
 }
 
 TEST(PointCrop, CutsTheElementWithItsMarginAtTwicePointSize) {

@@ -116,3 +116,35 @@ Glib::RefPtr<Gio::Menu> contextMenu(const Bookmark& bookmark) {
 }
 
 }  // namespace vesk::bookmark_menus
+
+namespace vesk::bookmark_menus {
+namespace {
+
+Glib::RefPtr<Gio::MenuItem> treeItem(const BookmarkMenuTree::Item& item, const std::string& action) {
+    auto made = Gio::MenuItem::create(menu_label::verbatim(item.title), "");
+    made->set_action_and_target(action, Glib::Variant<Glib::ustring>::create(item.url));
+    return made;
+}
+
+Glib::RefPtr<Gio::Menu> folderSubmenu(const BookmarkMenuTree::Folder& folder, const std::string& action) {
+    auto menu = Gio::Menu::create();
+    auto folders = Gio::Menu::create();
+    for (const auto& sub : folder.folders) folders->append_submenu(menu_label::verbatim(sub.name), folderSubmenu(sub, action));
+    auto items = Gio::Menu::create();
+    for (const auto& item : folder.items) items->append_item(treeItem(item, action));
+    menu->append_section(folders);
+    menu->append_section(items);
+    return menu;
+}
+
+}  // namespace
+
+void fillMenu(const BookmarkMenuTree& tree, const Glib::RefPtr<Gio::Menu>& folders, const Glib::RefPtr<Gio::Menu>& items,
+              const std::string& action) {
+    folders->remove_all();
+    items->remove_all();
+    for (const auto& folder : tree.folders) folders->append_submenu(menu_label::verbatim(folder.name), folderSubmenu(folder, action));
+    for (const auto& item : tree.items) items->append_item(treeItem(item, action));
+}
+
+}  // namespace vesk::bookmark_menus

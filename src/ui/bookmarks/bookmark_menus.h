@@ -12,6 +12,7 @@
 #include <gtkmm/widget.h>
 
 #include "core/bookmarks/bar_entry.h"
+#include "core/bookmarks/bookmark_menu_tree.h"
 #include "core/browser/browser_model.h"
 
 namespace vesk::bookmark_menus {
@@ -32,5 +33,14 @@ Gdk::ModifierType heldModifiers(Gtk::Widget& widget);
 Glib::RefPtr<Gio::SimpleActionGroup> actions(Gtk::Widget& owner, std::weak_ptr<BrowserModel> browser);
 // The context menu of one bookmark.
 Glib::RefPtr<Gio::Menu> contextMenu(const Bookmark& bookmark);
+
+}  // namespace vesk::bookmark_menus
+
+namespace vesk::bookmark_menus {
+
+// The Bookmarks menu's generated items: one submenu per top-level folder in `folders`, the
+// top-level bookmarks in `items`, each of the action `action` with its address.
+void fillMenu(const BookmarkMenuTree& tree, const Glib::RefPtr<Gio::Menu>& folders, const Glib::RefPtr<Gio::Menu>& items,
+              const std::string& action);
 
 }  // namespace vesk::bookmark_menus

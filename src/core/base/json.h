@@ -4,7 +4,6 @@
 #include <cstddef>
 #include <cstdint>
 #include <optional>
-#include <stdexcept>
 #include <string>
 #include <string_view>
 
@@ -14,12 +13,6 @@ namespace vesk {
 
 using Json = nlohmann::json;
 using OrderedJson = nlohmann::ordered_json;
-
-// A record that cannot be read: a required key missing, a null, or a value of the wrong type.
-class RecordError : public std::runtime_error {
-public:
-    using std::runtime_error::runtime_error;
-};
 
 namespace json {
 

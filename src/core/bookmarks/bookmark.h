@@ -2,11 +2,18 @@
 // One bookmark and its JSON form, shared by the bookmarks file and the older session file.
 
 #include <optional>
+#include <stdexcept>
 #include <string>
 
 #include "core/base/json.h"
 
 namespace vesk {
+
+// A record that cannot be read: a required key missing, a null, or a value of the wrong type.
+class RecordError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
 
 struct Bookmark {
     std::string id;

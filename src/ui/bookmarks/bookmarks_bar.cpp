@@ -61,6 +61,7 @@ BookmarksBar::BookmarksBar(std::shared_ptr<BrowserModel> browser, double topCorn
     accessibility::label(*this, "Bookmarks bar");
     actions_ = bookmark_menus::actions(*this, browser_);
     insert_action_group("bookmarks", actions_);
+    children::releaseOnDestroy(*this, [this] { release(); });
     observed_.push_back(browser_->bookmarks.observe([this] { rebuild(); }));
     observed_.push_back(browser_->bookmarkFolders.observe([this] { rebuild(); }));
     observed_.push_back(browser_->preferences().changed().connect([this](const std::string& key) {
@@ -70,10 +71,16 @@ BookmarksBar::BookmarksBar(std::shared_ptr<BrowserModel> browser, double topCorn
     rebuild();
 }
 
-BookmarksBar::~BookmarksBar() {
+BookmarksBar::~BookmarksBar() { release(); }
+
+void BookmarksBar::release() {
+    if (released_) return;
+    released_ = true;
     for (auto& connection : observed_) connection.disconnect();
-    context_menu::dropAll(*this);
-    while (Gtk::Widget* child = get_first_child()) child->unparent();
+    observed_.clear();
+    for (Gtk::Widget* child = get_first_child(); child; child = child->get_next_sibling()) context_menu::dropAll(*child);
+    children::unparentAll(*this);
+    buttons_.clear();
 }
 
 void BookmarksBar::followPreference() { set_visible(browser_->preferences().get<bool>(kPreference, false)); }
@@ -180,7 +187,7 @@ void BookmarksBar::size_allocate_vfunc(int width, int height, int) {
     const double inner = width - 2 * BookmarksBarSetting::inset;
     shown_ = BarEntry::fitting(entries_, inner, BookmarksBarSetting::spacing, BookmarksBarSetting::overflowWidth, titleWidth);
     auto place = [height](Gtk::Widget& child, double x, int w, int h) {
-        child.size_allocate(Gtk::Allocation(static_cast<int>(x), (height - h) / 2, w, h));
+        child.size_allocate(Gtk::Allocation(static_cast<int>(x), (height - h) / 2, w, h), -1);
     };
     double x = BookmarksBarSetting::inset;
     empty_->set_child_visible(entries_.empty());

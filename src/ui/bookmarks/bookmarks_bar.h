@@ -40,6 +40,7 @@ public:
     std::vector<Gtk::Button*> entryButtons() const { return buttons_; }
     Gtk::Button& overflow() { return *overflow_; }
     Gtk::Label& emptyText() { return *empty_; }
+    const Glib::RefPtr<Gio::SimpleActionGroup>& actions() const { return actions_; }
 
 protected:
     Gtk::SizeRequestMode get_request_mode_vfunc() const override { return Gtk::SizeRequestMode::CONSTANT_SIZE; }
@@ -51,6 +52,7 @@ protected:
 private:
     void rebuild();
     void followPreference();
+    void release();
     Gtk::Button* makeButton(const BarEntry& entry);
     void popUp(Gtk::Widget& anchor, const Glib::RefPtr<Gio::MenuModel>& menu);
     BookmarkCollection collection() const;
@@ -65,6 +67,7 @@ private:
     Gtk::Label* empty_ = nullptr;
     Gtk::Button* overflow_ = nullptr;
     std::vector<sigc::connection> observed_;
+    bool released_ = false;
 };
 
 }  // namespace vesk

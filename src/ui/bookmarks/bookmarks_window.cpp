@@ -37,6 +37,7 @@ std::string rules() {
            ".vesk-bookmarks-sidebar { background-color: @vesk_paperSunk; }\n"
            ".vesk-bookmarks-sidebar list { background: none; }\n"
            ".vesk-bookmarks-sidebar row { border-radius: 8px; min-height: 28px; padding: 0 8px; }\n"
+           ".vesk-bookmarks-sidebar row.vesk-bookmarks-separator { min-height: 0; padding: 0 8px; background: none; box-shadow: none; }\n"
            ".vesk-bookmarks-sidebar row:selected { background-color: @vesk_paperRaised; color: @vesk_ink;"
            " box-shadow: 0 1px 1px rgba(0,0,0,0.06); }\n"
            ".vesk-bookmarks-heading { font-family: serif; font-weight: 600; color: @vesk_ink; " + size(17) + " }\n"
@@ -238,6 +239,8 @@ void BookmarkFolderList::rebuild() {
         auto* rule = line();
         rule->set_margin_top(5);
         rule->set_margin_bottom(5);
+        rule->set_valign(Gtk::Align::CENTER);
+        separator->add_css_class("vesk-bookmarks-separator");
         separator->set_child(*rule);
         separator->set_selectable(false);
         separator->set_activatable(false);
@@ -527,12 +530,14 @@ void BookmarkList::pushSelection() {
 void BookmarkList::pullSelection() {
     if (syncing_) return;
     syncing_ = true;
-    auto selected = Gtk::Bitset::create_empty();
-    auto mask = Gtk::Bitset::create_range(0, ids_->get_n_items());
+    GtkBitset* selected = gtk_bitset_new_empty();
+    GtkBitset* mask = gtk_bitset_new_range(0, ids_->get_n_items());
     for (guint i = 0; i < ids_->get_n_items(); ++i) {
-        if (model_.selection.get().contains(ids_->get_string(i))) selected->add(i);
+        if (model_.selection.get().contains(ids_->get_string(i))) gtk_bitset_add(selected, i);
     }
-    selection_->set_selection(selected, mask);
+    gtk_selection_model_set_selection(GTK_SELECTION_MODEL(selection_->gobj()), selected, mask);
+    gtk_bitset_unref(selected);
+    gtk_bitset_unref(mask);
     syncing_ = false;
 }
 

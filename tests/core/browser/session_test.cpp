@@ -400,8 +400,9 @@ TEST(SessionStore, BookmarksThatCouldNotBeSavedAreWrittenAtQuitOnceSpaceIsFree) 
         while (filler.write(block.data(), block.size())) {
         }
     }
+    reports.clear();
     session->editBookmarks([](BookmarkCollection& c) { c.add("https://second.example/", std::string(900, 's')); });
-    ASSERT_TRUE(runUntil([&] { return !reports.empty(); }));
+    ASSERT_TRUE(runUntil([&] { return !reports.empty() && reports.back(); }));
     EXPECT_EQ(reports.back(), "Your computer is out of disk space. Your bookmarks save again when space is free.");
     EXPECT_EQ(readFile(bookmarksFile), before) << "the old file stays";
 

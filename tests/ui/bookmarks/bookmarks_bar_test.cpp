@@ -32,7 +32,18 @@ protected:
         host.present();
         ASSERT_TRUE(testing::runUntil([&] { return bar->get_mapped() && bar->get_width() > 0; }));
     }
-    void TearDown() override { host.destroy(); }
+    void TearDown() override {
+        AppearanceSettings::shared().setOverride(std::nullopt);
+        host.destroy();
+    }
+    // Light and dark pictures, when VESK_SCREENSHOTS names a folder.
+    void screenshots(const std::string& name) {
+        for (bool dark : {false, true}) {
+            AppearanceSettings::shared().setOverride(AppearanceInputs{.dark = dark});
+            testing::runUntil([] { return false; }, 100);
+            testing::render(host, testing::screenshotPath(name + (dark ? "-dark.png" : "-light.png")));
+        }
+    }
 
     void add(const std::string& title, std::optional<std::string> folder = std::nullopt) {
         window.session->editBookmarks(
@@ -59,7 +70,7 @@ TEST_F(BookmarksBarTest, ThePreferenceShowsItAndAnEmptyBarSaysHowToFillIt) {
 
     window.model->bookmarkPage();
     ASSERT_EQ(bar->entries().size(), 1u);
-    EXPECT_FALSE(bar->emptyText().get_child_visible());
+    EXPECT_TRUE(testing::runUntil([&] { return !bar->emptyText().get_child_visible(); }));
 }
 
 TEST_F(BookmarksBarTest, EntriesMoveBehindMoreBookmarksWhereTheSumsSay) {
@@ -73,7 +84,8 @@ TEST_F(BookmarksBarTest, EntriesMoveBehindMoreBookmarksWhereTheSumsSay) {
         for (std::size_t i = 0; i < 6; ++i) EXPECT_EQ(bar->entryButtons()[i]->get_child_visible(), i < expected) << width << " " << i;
     }
     EXPECT_LT(shownAt(260), 6u) << "a narrow bar overflows";
-    testing::render(host, testing::screenshotPath("bookmarks-bar-narrow.png"));
+    shownAt(420);
+    screenshots("bookmarks-bar");
 }
 
 TEST_F(BookmarksBarTest, AFolderPopsItsMenuAndADeclaredEmptyOneSaysEmpty) {
@@ -81,10 +93,11 @@ TEST_F(BookmarksBarTest, AFolderPopsItsMenuAndADeclaredEmptyOneSaysEmpty) {
     ASSERT_EQ(bar->entries().size(), 1u);
     auto menu = bookmark_menus::folderMenu("Later", {window.session->bookmarks.get(), window.session->bookmarkFolders.get()});
     ASSERT_EQ(menu->get_n_items(), 1);
-    Glib::ustring label;
-    menu->get_item_attribute(0, "label", label);
-    EXPECT_EQ(label, "Empty");
-    EXPECT_FALSE(bar->get_action_group("bookmarks")->get_action_enabled("empty"));
+    GVariant* label = g_menu_model_get_item_attribute_value(G_MENU_MODEL(menu->gobj()), 0, "label", G_VARIANT_TYPE_STRING);
+    ASSERT_TRUE(label);
+    EXPECT_STREQ(g_variant_get_string(label, nullptr), "Empty");
+    g_variant_unref(label);
+    EXPECT_FALSE(bar->actions()->get_action_enabled("empty"));
 
     bar->entryButtons()[0]->activate();
     ASSERT_TRUE(testing::runUntil([&] {
@@ -93,7 +106,7 @@ TEST_F(BookmarksBarTest, AFolderPopsItsMenuAndADeclaredEmptyOneSaysEmpty) {
         }
         return false;
     }));
-    testing::render(host, testing::screenshotPath("bookmarks-bar-folder.png"));
+    screenshots("bookmarks-bar-folder");
 }
 
 TEST_F(BookmarksBarTest, ModifiersChooseTheTabAndTheContextMenuActsOnTheBookmark) {

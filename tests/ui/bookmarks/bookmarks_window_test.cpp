@@ -6,6 +6,7 @@
 #include "core/browser/window_fixture.h"
 #include "support/rendering.h"
 #include "ui/bookmarks/bookmarks_window.h"
+#include "ui/design/appearance_settings.h"
 #include "ui/design/design_system.h"
 
 namespace vesk {
@@ -44,7 +45,14 @@ TEST_F(BookmarksWindowTest, ListsTheFolderSearchesAndTitlesTheFolderDeletion) {
     EXPECT_EQ(manager.window()->get_title(), "Bookmarks");
     EXPECT_EQ(manager.list()->title().get_text(), "Bookmarks Bar");
     EXPECT_EQ(manager.list()->count().get_text(), "1 bookmark");
-    testing::render(*manager.window(), testing::screenshotPath("bookmarks-manager.png"));
+    model().selection.set({browser.session->bookmarks.get()[0].id});
+    for (bool dark : {false, true}) {
+        AppearanceSettings::shared().setOverride(AppearanceInputs{.dark = dark});
+        testing::runUntil([] { return false; }, 100);
+        testing::render(*manager.window(), testing::screenshotPath(dark ? "bookmarks-manager-dark.png" : "bookmarks-manager-light.png"));
+    }
+    AppearanceSettings::shared().setOverride(std::nullopt);
+    model().selection.set({});
 
     manager.list()->search().setText("cafe report");
     EXPECT_EQ(model().query.get(), "cafe report");
@@ -99,6 +107,7 @@ TEST_F(BookmarksWindowTest, OneWindowThatReopensAtTheTopLevelInItsStoredSize) {
     show();
     EXPECT_EQ(manager.window(), first) << "shown again, the same window";
     EXPECT_EQ(model().query.get(), "one");
+    ASSERT_TRUE(testing::runUntil([&] { return manager.window()->get_width() > 0; }));
     EXPECT_EQ(manager.window()->get_width(), BookmarksWindow::width);
 
     manager.window()->set_default_size(1000, 640);

@@ -10,6 +10,7 @@
 #include "core/historyscreen/history_screen.h"
 #include "core/release/app_version.h"
 #include "core/release/update_feed.h"
+#include "ui/bookmarks/bookmark_menus.h"
 
 namespace vesk {
 namespace {
@@ -40,7 +41,7 @@ Glib::RefPtr<Gio::MenuItem> item(const std::string& title, const std::string& de
 // Actions whose view has not landed yet: they stay disabled, so no window enters a mode the user
 // cannot see. Remove an action here when its view lands.
 const std::set<std::string> kAwaitingView = {
-    "settings", "keyboardShortcuts", "showAllBookmarks", "bookmarksBar",
+    "settings", "keyboardShortcuts",
     "compactMode", "welcome",
 };
 
@@ -369,7 +370,16 @@ void MainMenu::buildGoMenu() {
 
 void MainMenu::buildLaterMenus() {
     auto& app = delegate_;
-    command(C::showAllBookmarks, [] {});
+    command(C::showAllBookmarks, [this, &app] {
+        if (!bookmarksWindow_) bookmarksWindow_ = std::make_unique<BookmarksWindow>(app.preferences);
+        bookmarksWindow_->show(app.session(), [&app](const std::string& url, LinkDisposition disposition) {
+            if (auto browser = app.frontBrowser()) browser->openBookmark(url, disposition);
+        });
+    });
+    application_->add_action_with_parameter("openBookmark", Glib::VariantType("s"), [&app](const Glib::VariantBase& value) {
+        auto url = Glib::VariantBase::cast_dynamic<Glib::Variant<Glib::ustring>>(value).get();
+        if (auto browser = app.frontBrowser()) browser->newTab(url);
+    });
     command(C::bookmarksBar, [&app] {
         app.preferences.set("VeskBookmarksBar", !app.preferences.get<bool>("VeskBookmarksBar", false));
     });
@@ -399,6 +409,15 @@ void MainMenu::buildLaterMenus() {
     bookmarks->append_section(section({item("Show All Bookmarks", C::showAllBookmarks)}));
     bookmarks->append_section(bar);
     bookmarks->append_section(section({item("Bookmark Page…", C::bookmarkPage)}));
+    // The generated items: folders, then the top-level bookmarks, from the session once launched.
+    auto folders = Gio::Menu::create(), items = Gio::Menu::create();
+    bookmarks->append_section(folders);
+    bookmarks->append_section(items);
+    observations_.push_back(bookmarksMenu_.tree.observe(
+        [this, folders, items] { bookmark_menus::fillMenu(bookmarksMenu_.tree.get(), folders, items, "app.openBookmark"); }));
+    Glib::signal_idle().connect_once([this, &app, alive = std::weak_ptr<bool>(alive_)] {
+        if (!alive.expired()) bookmarksMenu_.bind(app.session());
+    });
     menubar_->append_submenu("Bookmarks", bookmarks);
 
     auto develop = section({item("View Source", C::viewSource), item("Show Web Inspector", C::webInspector)});

@@ -12,7 +12,9 @@
 #include <gtkmm/application.h>
 #include <sigc++/connection.h>
 
+#include "core/bookmarksui/bookmark_menu_state.h"
 #include "core/commands/vesk_command.h"
+#include "ui/bookmarks/bookmarks_window.h"
 
 namespace vesk {
 
@@ -49,6 +51,9 @@ private:
     VeskAppDelegate& delegate_;
     Glib::RefPtr<Gio::Menu> menubar_;
     std::vector<sigc::connection> observations_;
+    BookmarkMenuState bookmarksMenu_;
+    std::unique_ptr<BookmarksWindow> bookmarksWindow_;
+    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
 
 }  // namespace vesk

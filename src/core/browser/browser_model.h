@@ -323,6 +323,7 @@ public:
 
     // Bookmark commands.
     void openBookmark(const std::string& url, LinkDisposition disposition);
+    Preferences& preferences() const { return *preferences_; }
     void bookmarkPage();
     void removeBookmark(const std::string& bookmarkID);
 

@@ -237,7 +237,8 @@ void BrowserSession::backgroundWrite() {
 }
 
 void BrowserSession::save() {
-    if (pendingBookmarkSave_.isPending()) {
+    // A write that failed earlier is tried again too: the disk may have room by now.
+    if (pendingBookmarkSave_.isPending() || bookmarkWriteFailed_) {
         pendingBookmarkSave_.cancel();
         persistBookmarks(true);
     }
@@ -291,6 +292,7 @@ void BrowserSession::persistBookmarks(bool synchronously) {
 
 void BrowserSession::finishBookmarkWrite(std::int64_t revision, const std::optional<std::string>& message) {
     if (bookmarkRevision_ != revision) return;
+    bookmarkWriteFailed_ = message.has_value();
     if (message) {
         reportStorageError(message);
     } else {

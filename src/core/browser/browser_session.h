@@ -14,7 +14,7 @@
 #include "core/base/published.h"
 #include "core/base/serial_queue.h"
 #include "core/base/timer.h"
-#include "core/browser/bookmarks.h"
+#include "core/bookmarks/bookmark_file.h"
 #include "core/browser/session_records.h"
 #include "core/downloads/downloads_model.h"
 #include "core/files/preferences.h"
@@ -120,6 +120,7 @@ private:
     std::int64_t persistenceRevision_ = 0;
     OwnedTimer pendingBookmarkSave_;
     std::int64_t bookmarkRevision_ = 0;
+    bool bookmarkWriteFailed_ = false;
 };
 
 }  // namespace vesk

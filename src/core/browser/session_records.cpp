@@ -198,16 +198,6 @@ OrderedJson toJson(const FoldedTabGroup& group) {
     return out;
 }
 
-OrderedJson toJson(const Bookmark& bookmark) {
-    OrderedJson out;
-    out["id"] = bookmark.id;
-    out["title"] = bookmark.title;
-    out["url"] = bookmark.url;
-    if (bookmark.folder) out["folder"] = *bookmark.folder;
-    if (bookmark.source) out["source"] = *bookmark.source;
-    return out;
-}
-
 OrderedJson toJson(const Session& session) {
     OrderedJson out;
     out["tabs"] = list(session.tabs);
@@ -289,16 +279,6 @@ FoldedTabGroup foldedTabGroupFromJson(const Json& value, int* skipped) {
     group.foldedAt = dateValue(required(value, "foldedAt"), "foldedAt");
     group.tabs = tabList(required(value, "tabs"), "tabs", skipped);
     return group;
-}
-
-Bookmark bookmarkFromJson(const Json& value) {
-    Bookmark bookmark;
-    bookmark.id = uuidValue(required(value, "id"), "id");
-    bookmark.title = stringValue(required(value, "title"), "title");
-    bookmark.url = stringValue(required(value, "url"), "url");
-    bookmark.folder = optional(value, "folder", stringValue);
-    bookmark.source = optional(value, "source", stringValue);
-    return bookmark;
 }
 
 Session sessionFromJson(const Json& value, int* skipped) {

@@ -8,15 +8,10 @@
 
 #include "core/base/dates.h"
 #include "core/base/json.h"
+#include "core/bookmarks/bookmark.h"
 #include "core/seals/seal_pigment.h"
 
 namespace vesk {
-
-// A record that cannot be read: a required key missing, a null, or a value of the wrong type.
-class RecordError : public std::runtime_error {
-public:
-    using std::runtime_error::runtime_error;
-};
 
 // A user-made tab group, saved with its window.
 struct ManualTabGroup {
@@ -83,15 +78,6 @@ struct FoldedTabGroup {
     bool operator==(const FoldedTabGroup&) const = default;
 };
 
-struct Bookmark {
-    std::string id;
-    std::string title;
-    std::string url;
-    std::optional<std::string> folder;
-    std::optional<std::string> source;
-    bool operator==(const Bookmark&) const = default;
-};
-
 // The root of the session file.
 struct Session {
     std::vector<SavedTab> tabs;
@@ -114,7 +100,6 @@ OrderedJson toJson(const SavedTab& tab);
 OrderedJson toJson(const SavedFrame& frame);
 OrderedJson toJson(const SavedWindow& window);
 OrderedJson toJson(const FoldedTabGroup& group);
-OrderedJson toJson(const Bookmark& bookmark);
 OrderedJson toJson(const Session& session);
 
 // Decoding throws RecordError. A malformed element of a list is skipped, not fatal for the whole
@@ -123,7 +108,6 @@ ManualTabGroup manualTabGroupFromJson(const Json& value);
 SavedTab savedTabFromJson(const Json& value);
 SavedWindow savedWindowFromJson(const Json& value, int* skipped = nullptr);
 FoldedTabGroup foldedTabGroupFromJson(const Json& value, int* skipped = nullptr);
-Bookmark bookmarkFromJson(const Json& value);
 Session sessionFromJson(const Json& value, int* skipped = nullptr);
 
 // The well-formed elements of a JSON list, read with `read`; the others are counted in `skipped`.

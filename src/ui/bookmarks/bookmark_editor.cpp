@@ -3,7 +3,7 @@
 #include <giomm/menu.h>
 #include <gtkmm/eventcontrollermotion.h>
 
-#include "core/browser/bookmarks.h"
+#include "core/bookmarks/bookmark_file.h"
 #include "ui/design/accessibility.h"
 #include "ui/design/css_text.h"
 #include "ui/design/design_system.h"
@@ -114,6 +114,7 @@ BookmarkFolderPicker::BookmarkFolderPicker(std::vector<std::string> folders) {
     choose_->signal_activate().connect([this](const Glib::VariantBase& value) {
         auto path = Glib::VariantBase::cast_dynamic<Glib::Variant<Glib::ustring>>(value).get();
         select(path.empty() ? std::nullopt : std::optional<std::string>(path));
+        if (onChoose) onChoose(selection_);
     });
     actions_->add_action(choose_);
     insert_action_group("folder", actions_);
@@ -190,7 +191,7 @@ void BookmarkEditor::load() {
     for (const Bookmark& bookmark : browser_->bookmarks.get()) {
         if (bookmark.id != bookmarkID_) continue;
         name_->setText(bookmark.title);
-        folder_->select(BookmarkCollection::normalFolder(bookmark.folder));
+        folder_->select(BookmarkCollection::normalForm(bookmark.folder));
         loaded_ = true;
         return;
     }
@@ -200,7 +201,7 @@ void BookmarkEditor::apply() {
     if (!loaded_ || removed_) return;
     std::string title = name_->text();
     std::optional<std::string> folder = folder_->selection();
-    browser_->session()->editBookmarks([&](BookmarkCollection& collection) { return collection.update(bookmarkID_, title, folder); });
+    browser_->session()->editBookmarks([&](BookmarkCollection& collection) { return collection.update(bookmarkID_, title, std::nullopt, folder); });
 }
 
 BookmarkEditorPopover::BookmarkEditorPopover(std::shared_ptr<BrowserModel> browser, Gtk::Widget& anchor)

@@ -44,6 +44,8 @@ public:
     const std::optional<std::string>& selection() const { return selection_; }
     void select(const std::optional<std::string>& path);
     Gtk::Label& face() { return text_; }
+    // Called when the user picks a folder (not by select).
+    std::function<void(const std::optional<std::string>&)> onChoose;
 
 private:
     Glib::RefPtr<Gio::SimpleActionGroup> actions_;

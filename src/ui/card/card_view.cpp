@@ -1,5 +1,6 @@
 #include "ui/card/card_view.h"
 
+#include "ui/bookmarks/bookmarks_bar.h"
 #include "ui/card/card_styles.h"
 #include "ui/card/error_pages.h"
 #include "ui/design/design_system.h"
@@ -40,6 +41,8 @@ CardView::CardView(std::shared_ptr<BrowserModel> browser, Options options)
     top_.append(editorAnchor_);
     top_.append(strip_);
     top_.append(bookmarks_);
+    // Under the page strip, so its top corners are square.
+    bookmarks_.append(*Gtk::make_managed<BookmarksBar>(browser_, 0));
     top_.append(*bars_);
     column_.append(top_);
 

@@ -219,34 +219,62 @@ TEST_F(Menu, CommandsWhoseViewHasNotLandedAreDisabledInTheMenuAndByTheirKeys) {
     delegate->didFinishLaunching();
     MainMenu menu(testing::testApplication(), *delegate);
     auto model = delegate->windows().entries().front()->model;
-    struct Case {
-        VeskCommand command;
-        std::function<bool()> entered;
-    };
-    const Case cases[] = {
-        {VeskCommand::bookmarksBar, [&] { return preferences.get<bool>("VeskBookmarksBar", false); }},
-    };
-    for (const auto& c : cases) {
-        std::string name(vesk_command::rawValue(c.command));
-        EXPECT_FALSE(delegate->performWindowCommand(c.command)) << name << ": its key is not taken";
-        testing::testApplication().activate_action(name);
-        EXPECT_FALSE(c.entered()) << name;
-    }
     // Find has its bar in the card.
     testing::testApplication().activate_action("find");
     EXPECT_TRUE(model->showFind.get());
-    for (const char* name : {"settings", "keyboardShortcuts", "showAllBookmarks", "welcome"}) {
+    for (const char* name : {"settings", "keyboardShortcuts", "welcome"}) {
         EXPECT_FALSE(testing::testApplication().lookup_action(name)->get_enabled()) << name;
     }
     std::vector<MenuItem> items;
     collect(G_MENU_MODEL(menu.menubar()->gobj()), items);
-    for (const char* title : {"Welcome to Vesk", "Show All Bookmarks"}) {
+    for (const char* title : {"Welcome to Vesk"}) {
         auto shown = std::find_if(items.begin(), items.end(), [&](const MenuItem& item) { return item.label == title; });
         ASSERT_NE(shown, items.end()) << title;
         EXPECT_FALSE(testing::testApplication().lookup_action(shown->detailedAction.substr(4))->get_enabled()) << title;
     }
     EXPECT_TRUE(delegate->performWindowCommand(VeskCommand::newTab));
     EXPECT_EQ(model->tabs.get().size(), 2u) << "commands with a view still run from their keys";
+    delegate->willTerminate();
+}
+
+TEST_F(Menu, TheBookmarksMenuListsTheBookmarksAndShowAllOpensTheManager) {
+    writeSession({{"Alpha"}});
+    auto delegate = makeDelegate();
+    delegate->willFinishLaunching();
+    delegate->didFinishLaunching();
+    MainMenu menu(testing::testApplication(), *delegate);
+    auto model = delegate->windows().entries().front()->model;
+    delegate->session()->editBookmarks([](BookmarkCollection& c) {
+        c.add("https://top.example/", "Top_one");
+        c.add("https://inner.example/", "Inner", "Work");
+    });
+    auto items = [&] {
+        std::vector<MenuItem> found;
+        collect(G_MENU_MODEL(menu.menubar()->gobj()), found);
+        return found;
+    };
+    auto find = [&](const std::string& label) {
+        auto all = items();
+        auto at = std::find_if(all.begin(), all.end(), [&](const MenuItem& item) { return item.label == label; });
+        return at == all.end() ? std::optional<MenuItem>() : std::optional<MenuItem>(*at);
+    };
+    ASSERT_TRUE(testing::runUntil([&] { return find("Top__one") && find("Inner"); })) << "\"_\" shows as written";
+    EXPECT_EQ(find("Inner")->detailedAction, "app.openBookmark('https://inner.example/')");
+
+    std::size_t tabs = model->tabs.get().size();
+    testing::testApplication().activate_action("openBookmark", Glib::Variant<Glib::ustring>::create("https://inner.example/"));
+    EXPECT_EQ(model->tabs.get().size(), tabs + 1);
+
+    ASSERT_TRUE(testing::testApplication().lookup_action("showAllBookmarks")->get_enabled());
+    testing::testApplication().activate_action("showAllBookmarks");
+    auto manager = [] {
+        for (auto* window : Gtk::Window::list_toplevels()) {
+            if (window->get_title() == "Bookmarks" && window->get_visible()) return window;
+        }
+        return static_cast<Gtk::Window*>(nullptr);
+    };
+    ASSERT_TRUE(testing::runUntil([&] { return manager() != nullptr; }));
+    manager()->close();
     delegate->willTerminate();
 }
 

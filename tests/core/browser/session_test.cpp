@@ -1,6 +1,11 @@
 // The session file's records and the session store.
 
+#include <cerrno>
+#include <cstring>
 #include <fstream>
+
+#include <sys/mount.h>
+#include <unistd.h>
 
 #include "core/files/private_files.h"
 #include "window_fixture.h"
@@ -369,6 +374,42 @@ TEST(SessionStore, BookmarkEditsPublishOnlyWhatChanged) {
     session->editBookmarks([](BookmarkCollection& c) { c.folders.push_back("Reading"); });
     EXPECT_EQ(bookmarkChanges, 0);
     EXPECT_EQ(folderChanges, 1);
+}
+
+// A real full disk: a 64 KiB tmpfs. The failed write stays pending, so the quit save keeps the bookmark.
+TEST(SessionStore, BookmarksThatCouldNotBeSavedAreWrittenAtQuitOnceSpaceIsFree) {
+    if (geteuid() != 0) GTEST_SKIP() << "mounting a small tmpfs needs root";
+    TempFolder mountPoint;
+    if (mount("tmpfs", mountPoint.path().c_str(), "tmpfs", 0, "size=64k,mode=0700") != 0)
+        GTEST_SKIP() << "tmpfs mount refused: " << std::strerror(errno);
+    struct Unmount {
+        fs::path path;
+        ~Unmount() { umount2(path.c_str(), MNT_DETACH); }
+    } unmount{mountPoint.path()};
+    const fs::path bookmarksFile = mountPoint / "Library" / "bookmarks.json";
+    auto session = BrowserSession::load(SessionFile{mountPoint / "session.json"});
+    std::vector<std::optional<std::string>> reports;
+    session->reportStorageError = [&](const std::optional<std::string>& text) { reports.push_back(text); };
+    session->editBookmarks([](BookmarkCollection& c) { c.add("https://first.example/", "First"); });
+    session->save();
+    const std::string before = readFile(bookmarksFile);
+    ASSERT_NE(before.find("first.example"), std::string::npos);
+    {
+        std::ofstream filler(mountPoint / "filler", std::ios::binary);
+        std::string block(4096, 'x');
+        while (filler.write(block.data(), block.size())) {
+        }
+    }
+    reports.clear();
+    session->editBookmarks([](BookmarkCollection& c) { c.add("https://second.example/", std::string(900, 's')); });
+    ASSERT_TRUE(runUntil([&] { return !reports.empty() && reports.back(); }));
+    EXPECT_EQ(reports.back(), "Your computer is out of disk space. Your bookmarks save again when space is free.");
+    EXPECT_EQ(readFile(bookmarksFile), before) << "the old file stays";
+
+    fs::remove(mountPoint / "filler");
+    session->save();
+    EXPECT_NE(readFile(bookmarksFile).find("second.example"), std::string::npos);
+    EXPECT_EQ(reports.back(), std::nullopt) << "the quit save succeeded";
 }
 
 TEST(WindowModel, ConstructionRestoresChromeAndSelection) {

@@ -1,4 +1,4 @@
-#include "core/browser/folding.h"
+#include "core/text/folding.h"
 
 #include "core/text/unicode.h"
 

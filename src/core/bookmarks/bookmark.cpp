@@ -1,0 +1,46 @@
+#include "core/bookmarks/bookmark.h"
+
+#include "core/base/identifiers.h"
+
+namespace vesk {
+namespace {
+
+std::string text(const Json& object, const char* key) {
+    const Json* value = json::member(object, key);
+    if (!value || value->is_null()) throw RecordError(std::string("The value of \"") + key + "\" is missing.");
+    if (!value->is_string()) throw RecordError(std::string("The value of \"") + key + "\" is not a text.");
+    return value->get<std::string>();
+}
+
+std::optional<std::string> optionalText(const Json& object, const char* key) {
+    const Json* value = json::member(object, key);
+    if (!value || value->is_null()) return std::nullopt;
+    return text(object, key);
+}
+
+}  // namespace
+
+OrderedJson toJson(const Bookmark& bookmark) {
+    OrderedJson out;
+    out["id"] = bookmark.id;
+    out["title"] = bookmark.title;
+    out["url"] = bookmark.url;
+    if (bookmark.folder) out["folder"] = *bookmark.folder;
+    if (bookmark.source) out["source"] = *bookmark.source;
+    return out;
+}
+
+Bookmark bookmarkFromJson(const Json& value) {
+    if (!value.is_object()) throw RecordError("A record is not a JSON object.");
+    Bookmark bookmark;
+    auto id = normalizedUUID(text(value, "id"));
+    if (!id) throw RecordError("The value of \"id\" is not a UUID.");
+    bookmark.id = *id;
+    bookmark.title = text(value, "title");
+    bookmark.url = text(value, "url");
+    bookmark.folder = optionalText(value, "folder");
+    bookmark.source = optionalText(value, "source");
+    return bookmark;
+}
+
+}  // namespace vesk

@@ -1,0 +1,33 @@
+#pragma once
+// One bookmark and its JSON form, shared by the bookmarks file and the older session file.
+
+#include <optional>
+#include <stdexcept>
+#include <string>
+
+#include "core/base/json.h"
+
+namespace vesk {
+
+// A record that cannot be read: a required key missing, a null, or a value of the wrong type.
+class RecordError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+struct Bookmark {
+    std::string id;
+    std::string title;
+    std::string url;
+    std::optional<std::string> folder;
+    std::optional<std::string> source;
+    bool operator==(const Bookmark&) const = default;
+};
+
+// Keys "id", "title", "url", then "folder" and "source" when present.
+OrderedJson toJson(const Bookmark& bookmark);
+// Throws RecordError for a missing id, title or address, a value that is not a text, or an id that
+// is not a UUID (read in either case, kept in upper case).
+Bookmark bookmarkFromJson(const Json& value);
+
+}  // namespace vesk

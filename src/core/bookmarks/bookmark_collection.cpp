@@ -1,0 +1,316 @@
+#include "core/bookmarks/bookmark_collection.h"
+
+#include <algorithm>
+
+#include <glib.h>
+
+#include "core/base/identifiers.h"
+#include "core/text/folding.h"
+#include "core/text/graphemes.h"
+#include "core/text/unicode.h"
+
+namespace vesk {
+namespace {
+
+using Path = std::optional<std::string>;
+
+std::string joined(const std::vector<std::string>& names, std::size_t count) {
+    std::string out;
+    for (std::size_t i = 0; i < count; ++i) out += (i ? kFolderSeparator : "") + names[i];
+    return out;
+}
+
+struct ParsedAddress {
+    std::string scheme;
+    std::string host;
+};
+
+std::optional<ParsedAddress> parse(const std::string& url) {
+    GUri* uri = g_uri_parse(url.c_str(), G_URI_FLAGS_PARSE_RELAXED, nullptr);
+    if (!uri) return std::nullopt;
+    const char* scheme = g_uri_get_scheme(uri);
+    const char* host = g_uri_get_host(uri);
+    ParsedAddress parsed{scheme ? unicode::lowercased(scheme) : "", host ? host : ""};
+    g_uri_unref(uri);
+    return parsed;
+}
+
+bool hasWhiteSpace(std::string_view text) { return unicode::anyCodePoint(text, unicode::isWhiteSpace); }
+
+// The folder with every name at or below `from` rewritten to `to`; none when it lies elsewhere.
+Path rebased(const Path& folder, const std::string& from, const std::string& to) {
+    auto normal = BookmarkCollection::normalForm(folder);
+    if (!normal || !BookmarkCollection::isInside(normal, from)) return std::nullopt;
+    return to + normal->substr(from.size());
+}
+
+}  // namespace
+
+std::vector<std::string> BookmarkCollection::components(const Path& path) {
+    std::vector<std::string> names;
+    if (!path) return names;
+    std::size_t start = 0;
+    while (start <= path->size()) {
+        std::size_t end = path->find(kFolderSeparator, start);
+        if (end == std::string::npos) end = path->size();
+        std::string name(unicode::trimmed(std::string_view(*path).substr(start, end - start)));
+        if (!name.empty()) names.push_back(std::move(name));
+        start = end + kFolderSeparator.size();
+    }
+    return names;
+}
+
+Path BookmarkCollection::normalForm(const Path& path) {
+    auto names = components(path);
+    if (names.empty()) return std::nullopt;
+    return joined(names, names.size());
+}
+
+Path BookmarkCollection::parent(const std::string& path) {
+    auto names = components(path);
+    if (names.size() < 2) return std::nullopt;
+    return joined(names, names.size() - 1);
+}
+
+bool BookmarkCollection::isInside(const Path& path, const std::string& folder) {
+    auto normal = normalForm(path);
+    if (!normal) return false;
+    return *normal == folder || normal->starts_with(folder + kFolderSeparator);
+}
+
+std::string BookmarkCollection::cleanTitle(const std::string& title, const std::string& url) {
+    std::string name(unicode::trimmed(title));
+    if (name.empty()) {
+        auto parsed = parse(url);
+        name = parsed && !parsed->host.empty() ? parsed->host : url;
+    }
+    return std::string(graphemes::prefix(name, 1000));
+}
+
+Path BookmarkCollection::webAddress(const std::string& text) {
+    std::string address(unicode::trimmed(text));
+    if (address.empty() || hasWhiteSpace(address)) return std::nullopt;
+    if (address.find("://") == std::string::npos) address = "https://" + address;
+    auto parsed = parse(address);
+    if (!parsed || (parsed->scheme != "http" && parsed->scheme != "https") || parsed->host.empty()) return std::nullopt;
+    return address;
+}
+
+std::vector<std::string> BookmarkCollection::folderPaths() const {
+    std::vector<std::string> out;
+    std::set<std::string> seen;
+    auto take = [&](const Path& path) {
+        auto names = components(path);
+        for (std::size_t count = 1; count <= names.size(); ++count) {
+            std::string ancestor = joined(names, count);
+            if (seen.insert(ancestor).second) out.push_back(std::move(ancestor));
+        }
+    };
+    for (const Bookmark& bookmark : bookmarks) take(bookmark.folder);
+    for (const std::string& declared : folders) take(declared);
+    return out;
+}
+
+std::vector<std::string> BookmarkCollection::subfolders(const Path& folder) const {
+    Path wanted = normalForm(folder);
+    std::vector<std::string> out;
+    for (auto& path : folderPaths()) {
+        if (parent(path) == wanted) out.push_back(std::move(path));
+    }
+    return out;
+}
+
+std::vector<Bookmark> BookmarkCollection::items(const Path& folder) const {
+    std::vector<Bookmark> out;
+    for (const Bookmark& bookmark : bookmarks) {
+        if (normalForm(bookmark.folder) == folder) out.push_back(bookmark);
+    }
+    return out;
+}
+
+std::size_t BookmarkCollection::count(const std::string& folder) const {
+    return std::count_if(bookmarks.begin(), bookmarks.end(), [&](const Bookmark& b) { return isInside(b.folder, folder); });
+}
+
+namespace {
+
+// A query word folded, and as 8-bit text when it folds to ASCII.
+struct Piece {
+    std::u32string folded;
+    std::optional<std::string> ascii;
+};
+
+bool isAscii(std::string_view text) {
+    return std::all_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+}
+
+// Whether a field holds the piece once both are folded. Words hold no white space, so matching
+// each field apart equals matching the fields joined by spaces.
+bool holds(std::string_view field, const Piece& piece, std::string& lowered) {
+    if (isAscii(field)) {
+        if (!piece.ascii) return false;
+        lowered.assign(field);
+        for (char& c : lowered) c = (c >= 'A' && c <= 'Z') ? static_cast<char>(c + 32) : c;
+        return lowered.find(*piece.ascii) != std::string::npos;
+    }
+    return folding::folded(field).find(piece.folded) != std::u32string::npos;
+}
+
+}  // namespace
+
+std::vector<Bookmark> BookmarkCollection::search(const std::string& query) const {
+    std::vector<Piece> pieces;
+    std::string word;
+    auto flush = [&] {
+        if (word.empty()) return;
+        Piece piece{folding::folded(word), std::nullopt};
+        if (std::all_of(piece.folded.begin(), piece.folded.end(), [](char32_t c) { return c < 0x80; })) {
+            piece.ascii = std::string(piece.folded.begin(), piece.folded.end());
+        }
+        pieces.push_back(std::move(piece));
+        word.clear();
+    };
+    for (char32_t c : folding::scalars(query)) {
+        if (unicode::isWhiteSpace(c)) {
+            flush();
+        } else {
+            word += folding::utf8(std::u32string(1, c));
+        }
+    }
+    flush();
+    if (pieces.empty()) return bookmarks;
+    std::vector<Bookmark> out;
+    std::string lowered;
+    for (const Bookmark& bookmark : bookmarks) {
+        const std::string_view fields[] = {bookmark.title, bookmark.url, bookmark.folder ? std::string_view(*bookmark.folder) : ""};
+        bool all = std::all_of(pieces.begin(), pieces.end(), [&](const Piece& piece) {
+            return std::any_of(std::begin(fields), std::end(fields), [&](std::string_view f) { return holds(f, piece, lowered); });
+        });
+        if (all) out.push_back(bookmark);
+    }
+    return out;
+}
+
+std::string BookmarkCollection::add(const std::string& url, const std::string& title, const Path& folder) {
+    Bookmark bookmark{newUUID(), cleanTitle(title, url), url, normalForm(folder), std::nullopt};
+    bookmarks.push_back(bookmark);
+    return bookmark.id;
+}
+
+bool BookmarkCollection::update(const std::string& id, const Path& title, const Path& url,
+                                const std::optional<Path>& folder) {
+    auto found = std::find_if(bookmarks.begin(), bookmarks.end(), [&](const Bookmark& b) { return b.id == id; });
+    if (found == bookmarks.end()) return false;
+    Bookmark bookmark = *found;
+    if (url) {
+        auto address = webAddress(*url);
+        if (!address) return false;
+        bookmark.url = *address;
+    }
+    if (title) bookmark.title = cleanTitle(*title, bookmark.url);
+    if (folder && normalForm(*folder) != normalForm(bookmark.folder)) {
+        bookmark.folder = normalForm(*folder);
+        bookmarks.erase(found);
+        bookmarks.push_back(std::move(bookmark));
+        return true;
+    }
+    *found = std::move(bookmark);
+    return true;
+}
+
+void BookmarkCollection::move(const std::vector<std::string>& ids, const Path& folder) {
+    Path target = normalForm(folder);
+    std::set<std::string> wanted(ids.begin(), ids.end());
+    std::vector<Bookmark> staying, moving;
+    for (Bookmark& bookmark : bookmarks) {
+        bool moves = wanted.contains(bookmark.id) && normalForm(bookmark.folder) != target;
+        (moves ? moving : staying).push_back(std::move(bookmark));
+    }
+    for (Bookmark& bookmark : moving) {
+        bookmark.folder = target;
+        staying.push_back(std::move(bookmark));
+    }
+    bookmarks = std::move(staying);
+}
+
+void BookmarkCollection::reorder(const Path& folder, const std::set<std::size_t>& fromOffsets, std::size_t toOffset) {
+    Path target = normalForm(folder);
+    std::vector<std::size_t> positions;
+    for (std::size_t i = 0; i < bookmarks.size(); ++i) {
+        if (normalForm(bookmarks[i].folder) == target) positions.push_back(i);
+    }
+    std::vector<Bookmark> moved, rest;
+    std::size_t insertAt = 0;
+    for (std::size_t offset = 0; offset < positions.size(); ++offset) {
+        if (offset == toOffset) insertAt = rest.size();
+        (fromOffsets.contains(offset) ? moved : rest).push_back(bookmarks[positions[offset]]);
+    }
+    if (toOffset >= positions.size()) insertAt = rest.size();
+    rest.insert(rest.begin() + static_cast<std::ptrdiff_t>(insertAt), moved.begin(), moved.end());
+    for (std::size_t offset = 0; offset < positions.size(); ++offset) bookmarks[positions[offset]] = std::move(rest[offset]);
+}
+
+std::string BookmarkCollection::uniquePath(std::string name, const Path& parentPath) const {
+    if (name.empty()) name = "New Folder";
+    auto taken = folderPaths();
+    std::set<std::string> known(taken.begin(), taken.end());
+    std::string candidate = name;
+    for (int number = 2;; ++number) {
+        std::string path = parentPath ? *parentPath + kFolderSeparator + candidate : candidate;
+        if (!known.contains(path)) return path;
+        candidate = name + " " + std::to_string(number);
+    }
+}
+
+namespace {
+
+std::string cleanName(const std::string& name) {
+    std::string out;
+    const std::string angle = "\u203A";
+    for (std::size_t i = 0; i < name.size();) {
+        if (name.compare(i, angle.size(), angle) == 0) {
+            out += '-';
+            i += angle.size();
+        } else {
+            out += name[i++];
+        }
+    }
+    return std::string(unicode::trimmed(out));
+}
+
+}  // namespace
+
+Path BookmarkCollection::renameFolder(const std::string& path, const std::string& name) {
+    std::string cleaned = cleanName(name);
+    if (cleaned.empty()) return std::nullopt;
+    auto old = normalForm(path);
+    if (!old) return std::nullopt;
+    if (cleaned == components(old).back()) return old;
+    std::string renamed = uniquePath(cleaned, parent(*old));
+    for (Bookmark& bookmark : bookmarks) {
+        if (auto moved = rebased(bookmark.folder, *old, renamed)) bookmark.folder = moved;
+    }
+    for (std::string& declared : folders) {
+        if (auto moved = rebased(declared, *old, renamed)) declared = *moved;
+    }
+    return renamed;
+}
+
+std::string BookmarkCollection::declareFolder(const std::string& name, const Path& parentPath) {
+    std::string path = uniquePath(cleanName(name), normalForm(parentPath));
+    folders.push_back(path);
+    return path;
+}
+
+void BookmarkCollection::deleteFolder(const std::string& path) {
+    auto target = normalForm(path);
+    if (!target) return;
+    std::erase_if(bookmarks, [&](const Bookmark& b) { return isInside(b.folder, *target); });
+    std::erase_if(folders, [&](const std::string& declared) { return isInside(declared, *target); });
+}
+
+void BookmarkCollection::remove(const std::set<std::string>& ids) {
+    std::erase_if(bookmarks, [&](const Bookmark& bookmark) { return ids.contains(bookmark.id); });
+}
+
+}  // namespace vesk

@@ -1,0 +1,85 @@
+#include "core/bookmarks/bookmark_menu_tree.h"
+
+#include <algorithm>
+
+#include "core/bookmarks/bookmark_collection.h"
+#include "core/text/folding.h"
+#include "core/text/graphemes.h"
+#include "core/text/unicode.h"
+
+namespace vesk {
+namespace {
+
+void removeAll(std::string& text, const std::string& part) {
+    for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at)) text.erase(at, part.size());
+}
+
+// Blanks other than line breaks.
+bool isBlank(char32_t c) { return unicode::isWhiteSpace(c) && c != '\n' && c != '\r' && c != 0x0B && c != 0x0C && c != 0x85 && c != 0x2028 && c != 0x2029; }
+
+std::string trimmedBlanks(const std::string& text) {
+    std::u32string scalars = folding::scalars(text);
+    std::size_t begin = 0, end = scalars.size();
+    while (begin < end && isBlank(scalars[begin])) ++begin;
+    while (end > begin && isBlank(scalars[end - 1])) --end;
+    return folding::utf8(std::u32string_view(scalars).substr(begin, end - begin));
+}
+
+std::vector<std::string> menuNames(const std::optional<std::string>& folder) {
+    std::vector<std::string> names;
+    if (!folder) return names;
+    std::size_t start = 0;
+    while (start <= folder->size()) {
+        std::size_t end = folder->find(kFolderSeparator, start);
+        if (end == std::string::npos) end = folder->size();
+        std::string name = trimmedBlanks(folder->substr(start, end - start));
+        if (!name.empty()) names.push_back(std::move(name));
+        start = end + kFolderSeparator.size();
+    }
+    return names;
+}
+
+}  // namespace
+
+std::string BookmarkMenuTree::title(const Bookmark& bookmark) {
+    std::string text(unicode::trimmed(bookmark.title));
+    if (text.empty()) {
+        text = bookmark.url;
+        removeAll(text, "https://");
+        removeAll(text, "http://");
+    }
+    if (graphemes::count(text) > 70) text = std::string(graphemes::prefix(text, 69)) + "\u2026";
+    return text;
+}
+
+BookmarkMenuTree BookmarkMenuTree::make(const std::vector<Bookmark>& bookmarks) {
+    BookmarkMenuTree tree;
+    for (const Bookmark& bookmark : bookmarks) {
+        Item item{bookmark.id, title(bookmark), bookmark.url};
+        auto names = menuNames(bookmark.folder);
+        if (names.empty()) {
+            tree.items.push_back(std::move(item));
+        } else {
+            insert(std::move(item), names.cbegin(), names.cend(), "", tree.folders);
+        }
+    }
+    return tree;
+}
+
+void BookmarkMenuTree::insert(Item item, std::vector<std::string>::const_iterator name, std::vector<std::string>::const_iterator end,
+                              const std::string& prefix, std::vector<Folder>& level) {
+    if (name == end) return;
+    std::string id = prefix.empty() ? *name : prefix + kFolderSeparator + *name;
+    auto found = std::find_if(level.begin(), level.end(), [&](const Folder& f) { return f.name == *name; });
+    if (found == level.end()) {
+        level.push_back(Folder{*name, id, {}, {}});
+        found = level.end() - 1;
+    }
+    if (name + 1 == end) {
+        found->items.push_back(std::move(item));
+    } else {
+        insert(std::move(item), name + 1, end, found->id, found->folders);
+    }
+}
+
+}  // namespace vesk

@@ -1,0 +1,25 @@
+#include "core/bookmarksui/bookmark_menu_state.h"
+
+#include "core/browser/browser_session.h"
+
+namespace vesk {
+
+void BookmarkMenuState::bind(const std::shared_ptr<BrowserSession>& session) {
+    observation_.disconnect();
+    debounce_.cancel();
+    delivered_ = BookmarkMenuTree::make(session->bookmarks.get());
+    tree.set(delivered_);
+    std::weak_ptr<BrowserSession> weak = session;
+    observation_ = session->bookmarks.observe([this, weak] {
+        debounce_.once(std::chrono::milliseconds(300), [this, weak] {
+            auto current = weak.lock();
+            if (!current) return;
+            auto next = BookmarkMenuTree::make(current->bookmarks.get());
+            if (next == delivered_) return;
+            delivered_ = next;
+            tree.set(std::move(next));
+        });
+    });
+}
+
+}  // namespace vesk

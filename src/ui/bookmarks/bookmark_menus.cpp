@@ -1,0 +1,150 @@
+#include "ui/bookmarks/bookmark_menus.h"
+
+#include <gdkmm/clipboard.h>
+#include <gdkmm/display.h>
+#include <gdkmm/seat.h>
+
+#include "core/bookmarks/bookmark_menu_tree.h"
+#include "ui/design/menu_label.h"
+
+namespace vesk::bookmark_menus {
+namespace {
+
+std::string lastName(const std::string& path) {
+    auto names = BookmarkCollection::components(path);
+    return names.empty() ? path : names.back();
+}
+
+Glib::RefPtr<Gio::MenuItem> bookmarkItem(const Bookmark& bookmark) {
+    auto item = Gio::MenuItem::create(menu_label::verbatim(BookmarkMenuTree::title(bookmark)), "");
+    item->set_action_and_target("bookmarks.open", Glib::Variant<Glib::ustring>::create(bookmark.url));
+    return item;
+}
+
+Glib::RefPtr<Gio::MenuItem> idItem(const std::string& label, const std::string& action, const std::string& target) {
+    auto item = Gio::MenuItem::create(label, "");
+    item->set_action_and_target("bookmarks." + action, Glib::Variant<Glib::ustring>::create(target));
+    return item;
+}
+
+}  // namespace
+
+Glib::RefPtr<Gio::Menu> folderMenu(const std::string& path, const BookmarkCollection& collection) {
+    auto menu = Gio::Menu::create();
+    auto folders = Gio::Menu::create();
+    for (const auto& sub : collection.subfolders(path)) folders->append_submenu(menu_label::verbatim(lastName(sub)), folderMenu(sub, collection));
+    auto items = Gio::Menu::create();
+    for (const auto& bookmark : collection.items(BookmarkCollection::normalForm(path))) items->append_item(bookmarkItem(bookmark));
+    if (folders->get_n_items() == 0 && items->get_n_items() == 0) {
+        menu->append("Empty", "bookmarks.empty");
+        return menu;
+    }
+    if (folders->get_n_items() > 0) menu->append_section(folders);
+    if (items->get_n_items() > 0) menu->append_section(items);
+    return menu;
+}
+
+Glib::RefPtr<Gio::Menu> overflowMenu(const std::vector<BarEntry>& entries, const BookmarkCollection& collection) {
+    auto menu = Gio::Menu::create();
+    for (const auto& entry : entries) {
+        if (entry.isFolder()) {
+            menu->append_submenu(menu_label::verbatim(entry.title()), folderMenu(entry.folder(), collection));
+        } else {
+            menu->append_item(bookmarkItem(entry.bookmark()));
+        }
+    }
+    return menu;
+}
+
+LinkDisposition disposition(Gdk::ModifierType modifiers) {
+    bool control = (modifiers & Gdk::ModifierType::CONTROL_MASK) == Gdk::ModifierType::CONTROL_MASK;
+    bool shift = (modifiers & Gdk::ModifierType::SHIFT_MASK) == Gdk::ModifierType::SHIFT_MASK;
+    if (control) return shift ? LinkDisposition::foregroundTab : LinkDisposition::backgroundTab;
+    return LinkDisposition::currentTab;
+}
+
+Gdk::ModifierType heldModifiers(Gtk::Widget& widget) {
+    auto seat = widget.get_display()->get_default_seat();
+    if (!seat) return Gdk::ModifierType{};
+    GdkModifierType state = GdkModifierType(0);
+    if (GdkDevice* keyboard = gdk_seat_get_keyboard(seat->gobj())) state = GdkModifierType(state | gdk_device_get_modifier_state(keyboard));
+    if (GdkDevice* pointer = gdk_seat_get_pointer(seat->gobj())) state = GdkModifierType(state | gdk_device_get_modifier_state(pointer));
+    return static_cast<Gdk::ModifierType>(state);
+}
+
+Glib::RefPtr<Gio::SimpleActionGroup> actions(Gtk::Widget& owner, std::weak_ptr<BrowserModel> weak) {
+    auto group = Gio::SimpleActionGroup::create();
+    auto type = Glib::VariantType("s");
+    auto add = [&](const std::string& name, std::function<void(BrowserModel&, const std::string&)> run) {
+        group->add_action_with_parameter(name, type, [weak, run](const Glib::VariantBase& value) {
+            auto browser = weak.lock();
+            if (!browser) return;
+            run(*browser, Glib::VariantBase::cast_dynamic<Glib::Variant<Glib::ustring>>(value).get());
+        });
+    };
+    Gtk::Widget* widget = &owner;  // the group lives on the widget, so its actions never outlive it
+    add("open", [widget](BrowserModel& b, const std::string& url) { b.openBookmark(url, disposition(heldModifiers(*widget))); });
+    add("openCurrent", [](BrowserModel& b, const std::string& url) { b.openBookmark(url, LinkDisposition::currentTab); });
+    add("openNewTab", [](BrowserModel& b, const std::string& url) { b.newTab(url); });
+    add("openBackground", [](BrowserModel& b, const std::string& url) { b.openBookmark(url, LinkDisposition::backgroundTab); });
+    add("copyLink", [widget](BrowserModel&, const std::string& url) { widget->get_clipboard()->set_text(url); });
+    add("edit", [](BrowserModel& b, const std::string& id) {
+        b.bookmarkEditor.isNew = false;
+        b.bookmarkEditor.bookmarkID.set(id);
+    });
+    add("delete", [](BrowserModel& b, const std::string& id) { b.removeBookmark(id); });
+    auto empty = group->add_action("empty");
+    empty->set_enabled(false);
+    return group;
+}
+
+Glib::RefPtr<Gio::Menu> contextMenu(const Bookmark& bookmark) {
+    auto menu = Gio::Menu::create();
+    auto open = Gio::Menu::create();
+    open->append_item(idItem("Open", "openCurrent", bookmark.url));
+    open->append_item(idItem("Open in New Tab", "openNewTab", bookmark.url));
+    open->append_item(idItem("Open in Background Tab", "openBackground", bookmark.url));
+    auto edit = Gio::Menu::create();
+    edit->append_item(idItem("Copy Link", "copyLink", bookmark.url));
+    edit->append_item(idItem("Edit\u2026", "edit", bookmark.id));
+    auto remove = Gio::Menu::create();
+    remove->append_item(idItem("Delete", "delete", bookmark.id));
+    menu->append_section(open);
+    menu->append_section(edit);
+    menu->append_section(remove);
+    return menu;
+}
+
+}  // namespace vesk::bookmark_menus
+
+namespace vesk::bookmark_menus {
+namespace {
+
+Glib::RefPtr<Gio::MenuItem> treeItem(const BookmarkMenuTree::Item& item, const std::string& action) {
+    auto made = Gio::MenuItem::create(menu_label::verbatim(item.title), "");
+    made->set_action_and_target(action, Glib::Variant<Glib::ustring>::create(item.url));
+    return made;
+}
+
+Glib::RefPtr<Gio::Menu> folderSubmenu(const BookmarkMenuTree::Folder& folder, const std::string& action) {
+    auto menu = Gio::Menu::create();
+    auto folders = Gio::Menu::create();
+    for (const auto& sub : folder.folders) folders->append_submenu(menu_label::verbatim(sub.name), folderSubmenu(sub, action));
+    auto items = Gio::Menu::create();
+    for (const auto& item : folder.items) items->append_item(treeItem(item, action));
+    menu->append_section(folders);
+    menu->append_section(items);
+    return menu;
+}
+
+}  // namespace
+
+void fillMenu(const BookmarkMenuTree& tree, const Glib::RefPtr<Gio::Menu>& folders, const Glib::RefPtr<Gio::Menu>& items,
+              const std::string& action) {
+    folders->remove_all();
+    items->remove_all();
+    for (const auto& folder : tree.folders) folders->append_submenu(menu_label::verbatim(folder.name), folderSubmenu(folder, action));
+    for (const auto& item : tree.items) items->append_item(treeItem(item, action));
+}
+
+}  // namespace vesk::bookmark_menus

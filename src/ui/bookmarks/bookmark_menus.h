@@ -1,0 +1,46 @@
+#pragma once
+// Menus of bookmarks for the bar's folders and overflow: nested folders as submenus, each
+// bookmark an item of the action "bookmarks.open" with its address. A chosen item opens as the
+// held keys say: Shift+Ctrl a foreground tab, Ctrl a background tab, else the current tab.
+
+#include <string>
+#include <vector>
+
+#include <gdkmm/enums.h>
+#include <giomm/menu.h>
+#include <giomm/simpleactiongroup.h>
+#include <gtkmm/widget.h>
+
+#include "core/bookmarks/bar_entry.h"
+#include "core/bookmarks/bookmark_menu_tree.h"
+#include "core/browser/browser_model.h"
+
+namespace vesk::bookmark_menus {
+
+// One folder's menu: subfolders, a separating section when it also holds bookmarks, its
+// bookmarks; a folder with neither holds the disabled item "Empty".
+Glib::RefPtr<Gio::Menu> folderMenu(const std::string& path, const BookmarkCollection& collection);
+// The entries that did not fit the bar, in bar order.
+Glib::RefPtr<Gio::Menu> overflowMenu(const std::vector<BarEntry>& entries, const BookmarkCollection& collection);
+
+LinkDisposition disposition(Gdk::ModifierType modifiers);
+// The keyboard's modifiers now (GTK 4 has no current event outside a controller).
+Gdk::ModifierType heldModifiers(Gtk::Widget& widget);
+
+// "bookmarks.open", "openCurrent", "openNewTab", "openBackground", "copyLink", "edit" and
+// "delete" (each with a bookmark's address or id), and the disabled "empty"; they hold the
+// window's model weakly.
+Glib::RefPtr<Gio::SimpleActionGroup> actions(Gtk::Widget& owner, std::weak_ptr<BrowserModel> browser);
+// The context menu of one bookmark.
+Glib::RefPtr<Gio::Menu> contextMenu(const Bookmark& bookmark);
+
+}  // namespace vesk::bookmark_menus
+
+namespace vesk::bookmark_menus {
+
+// The Bookmarks menu's generated items: one submenu per top-level folder in `folders`, the
+// top-level bookmarks in `items`, each of the action `action` with its address.
+void fillMenu(const BookmarkMenuTree& tree, const Glib::RefPtr<Gio::Menu>& folders, const Glib::RefPtr<Gio::Menu>& items,
+              const std::string& action);
+
+}  // namespace vesk::bookmark_menus

@@ -1,0 +1,73 @@
+#pragma once
+// The 30-pixel strip over the page with the top-level bookmarks, then the top-level folders; what
+// does not fit goes behind "More bookmarks". It writes nothing: every action goes through the
+// window's model.
+
+#include <memory>
+#include <vector>
+
+#include <giomm/simpleactiongroup.h>
+#include <gtkmm/button.h>
+#include <gtkmm/label.h>
+#include <gtkmm/widget.h>
+#include <sigc++/connection.h>
+
+#include "core/bookmarks/bar_entry.h"
+#include "core/browser/browser_model.h"
+
+namespace vesk {
+
+struct BookmarksBarSetting {
+    static constexpr int height = 30;
+    static constexpr double inset = 10, spacing = 2, overflowWidth = 28;
+};
+
+// Shown while the preference "VeskBookmarksBar" is true.
+class BookmarksBar : public Gtk::Widget {
+public:
+    static constexpr const char* kPreference = "VeskBookmarksBar";
+
+    BookmarksBar(std::shared_ptr<BrowserModel> browser, double topCornerRadius);
+    ~BookmarksBar() override;
+
+    void setTopCornerRadius(double radius);
+    // The title width the fitting uses: the bar's font at the text scale.
+    static double titleWidth(const std::string& title);
+
+    const std::vector<BarEntry>& entries() const { return entries_; }
+    // How many entries the row shows; the rest are in the overflow menu.
+    std::size_t shown() const { return shown_; }
+    std::vector<Gtk::Button*> entryButtons() const { return buttons_; }
+    Gtk::Button& overflow() { return *overflow_; }
+    Gtk::Label& emptyText() { return *empty_; }
+    const Glib::RefPtr<Gio::SimpleActionGroup>& actions() const { return actions_; }
+
+protected:
+    Gtk::SizeRequestMode get_request_mode_vfunc() const override { return Gtk::SizeRequestMode::CONSTANT_SIZE; }
+    void measure_vfunc(Gtk::Orientation orientation, int forSize, int& minimum, int& natural, int& minimumBaseline,
+                       int& naturalBaseline) const override;
+    void size_allocate_vfunc(int width, int height, int baseline) override;
+    void snapshot_vfunc(const Glib::RefPtr<Gtk::Snapshot>& snapshot) override;
+
+private:
+    void rebuild();
+    void followPreference();
+    void release();
+    Gtk::Button* makeButton(const BarEntry& entry);
+    void popUp(Gtk::Widget& anchor, const Glib::RefPtr<Gio::MenuModel>& menu);
+    BookmarkCollection collection() const;
+
+    std::shared_ptr<BrowserModel> browser_;
+    double radius_;
+    Glib::RefPtr<Gio::SimpleActionGroup> actions_;
+    std::vector<BarEntry> entries_;
+    std::vector<Gtk::Button*> buttons_;
+    std::vector<double> widths_;
+    std::size_t shown_ = 0;
+    Gtk::Label* empty_ = nullptr;
+    Gtk::Button* overflow_ = nullptr;
+    std::vector<sigc::connection> observed_;
+    bool released_ = false;
+};
+
+}  // namespace vesk

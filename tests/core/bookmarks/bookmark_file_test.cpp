@@ -1,0 +1,74 @@
+// The bookmarks file: its exact bytes, and what reading accepts and refuses.
+
+#include <gtest/gtest.h>
+
+#include "core/bookmarks/bookmark_file.h"
+#include "core/files/private_files.h"
+#include "support/testing.h"
+
+namespace vesk::testing {
+namespace {
+
+BookmarkCollection testCollection() {
+    BookmarkCollection c;
+    c.bookmarks = {
+        {"0B1D3C9E-2F4A-4B6C-8D7E-9F0A1B2C3D4E", "Caf\u00E9 \"weekly\"\nnotes", "https://cafe.example/menu/today?x=1",
+         "Work \u203A Reports", std::nullopt},
+        {"7A8B9C0D-1E2F-4A3B-9C4D-5E6F7A8B9C0D", "Planner", "https://planner.example/", std::nullopt, std::nullopt},
+        {"C3D4E5F6-A7B8-4C9D-8E0F-1A2B3C4D5E6F", "Imported", "http://old.example/a/b", "Reading", "Firefox"},
+    };
+    c.folders = {"Reading", "Work \u203A Drafts"};
+    return c;
+}
+
+TEST(BookmarkFile, WritesTheGoldenFileByteForByteAndTheSameTwice) {
+    TempFolder folder;
+    BookmarkFile file{folder / "Library" / "bookmarks.json"};
+    file.write(testCollection());
+    const std::string first = readFile(file.url);
+    EXPECT_EQ(first, readFile(fixture("bookmarks/bookmarks.json")));
+    file.write(testCollection());
+    EXPECT_EQ(readFile(file.url), first);
+    EXPECT_EQ(mode(file.url), 0600u);
+
+    BookmarkCollection read = file.read();
+    EXPECT_EQ(read.bookmarks, testCollection().bookmarks);
+    EXPECT_EQ(read.folders, testCollection().folders);
+}
+
+TEST(BookmarkFile, KeysAppearOnlyWhenPresent) {
+    struct Case {
+        const char* name;
+        BookmarkCollection collection;
+        const char* bytes;
+    };
+    const Case cases[] = {
+        {"empty", {}, R"({"version":1,"bookmarks":[]})"},
+        {"one empty declared folder", {{}, {"Later"}}, R"({"version":1,"bookmarks":[],"folders":["Later"]})"},
+        {"no folder, no source",
+         {{{"7A8B9C0D-1E2F-4A3B-9C4D-5E6F7A8B9C0D", "A", "https://a.example/", std::nullopt, std::nullopt}}, {}},
+         R"({"version":1,"bookmarks":[{"id":"7A8B9C0D-1E2F-4A3B-9C4D-5E6F7A8B9C0D","title":"A","url":"https://a.example/"}]})"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(BookmarkFile::encoded(c.collection), c.bytes) << c.name;
+}
+
+TEST(BookmarkFile, ReadsOtherVersionsAndLowerCaseIdsAndRefusesBrokenFiles) {
+    TempFolder folder;
+    BookmarkFile file{folder / "bookmarks.json"};
+    const char* id = R"("id":"7a8b9c0d-1e2f-4a3b-9c4d-5e6f7a8b9c0d")";
+    writeFile(file.url, std::string(R"({"version":2,"extra":true,"bookmarks":[{)") + id + R"(,"title":"A","url":"u","more":1}],"folders":[]})");
+    auto read = file.read();
+    ASSERT_EQ(read.bookmarks.size(), 1u);
+    EXPECT_EQ(read.bookmarks[0].id, "7A8B9C0D-1E2F-4A3B-9C4D-5E6F7A8B9C0D");
+    EXPECT_TRUE(read.folders.empty());
+
+    for (const char* broken : {"{\"version\":1,\"bookmarks\":[{", R"({"bookmarks":[]})", R"({"version":1})",
+                               R"({"version":1,"bookmarks":[],"folders":"Reading"})"}) {
+        writeFile(file.url, broken);
+        EXPECT_THROW(file.read(), std::exception) << broken;
+        EXPECT_EQ(readFile(file.url), broken) << "left untouched";
+    }
+}
+
+}  // namespace
+}  // namespace vesk::testing

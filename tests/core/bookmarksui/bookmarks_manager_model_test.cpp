@@ -1,0 +1,143 @@
+// The bookmarks manager's model over a session: folder, search, selection and the edits.
+
+#include <gtest/gtest.h>
+
+#include "core/bookmarksui/bookmarks_manager_model.h"
+#include "core/browser/browser_session.h"
+#include "support/testing.h"
+
+namespace vesk::testing {
+namespace {
+
+const std::string kSep = " \u203A ";
+
+struct Fixture {
+    TempFolder folder;
+    std::shared_ptr<BrowserSession> session = BrowserSession::load(SessionFile{folder / "session.json"});
+    std::vector<std::pair<std::string, LinkDisposition>> opened;
+    std::unique_ptr<BookmarksManagerModel> model;
+
+    Fixture() {
+        model = std::make_unique<BookmarksManagerModel>(
+            session, [this](const std::string& url, LinkDisposition d) { opened.emplace_back(url, d); });
+    }
+    std::string add(const std::string& name, std::optional<std::string> folderPath = std::nullopt) {
+        return session->editBookmarks(
+            [&](BookmarkCollection& c) { return c.add("https://" + name + ".example/", name, folderPath); });
+    }
+    std::vector<std::string> rowTitles() const {
+        std::vector<std::string> out;
+        for (const auto& b : model->rows()) out.push_back(b.title);
+        return out;
+    }
+};
+
+TEST(BookmarksManagerModel, StartsAtTheTopLevelAndSearchesEveryFolder) {
+    Fixture f;
+    EXPECT_EQ(f.model->folderTitle(), "Bookmarks Bar");
+    EXPECT_TRUE(f.model->rows().empty());
+    EXPECT_EQ(f.model->selected(), std::nullopt);
+
+    f.add("top");
+    f.add("report", "Work" + kSep + "Reports");
+    f.add("plan", "Work");
+    EXPECT_EQ(f.rowTitles(), (std::vector<std::string>{"top"}));
+    f.model->query.set("  \t ");
+    EXPECT_FALSE(f.model->isSearching());
+    EXPECT_EQ(f.rowTitles(), (std::vector<std::string>{"top"}));
+    f.model->query.set("example");
+    EXPECT_EQ(f.rowTitles(), (std::vector<std::string>{"top", "report", "plan"}));
+    f.model->setFolder("Work");
+    f.model->query.set("");
+    EXPECT_EQ(f.model->folderTitle(), "Work");
+    EXPECT_EQ(f.rowTitles(), (std::vector<std::string>{"plan"}));
+}
+
+TEST(BookmarksManagerModel, SelectionAndFolderFollowEditsMadeElsewhere) {
+    Fixture f;
+    std::string a = f.add("a", "A" + kSep + "B"), b = f.add("b", "A" + kSep + "B"), keep = f.add("keep", "A");
+    f.model->setFolder("A" + kSep + "B");
+    f.model->selection.set({a, b});
+    f.session->removeBookmark(a);
+    EXPECT_EQ(f.model->selection.get(), (std::set<std::string>{b}));
+    ASSERT_TRUE(f.model->selected());
+    EXPECT_EQ(f.model->selected()->id, b);
+
+    f.session->removeBookmark(b);
+    EXPECT_EQ(f.model->folder(), "A") << "one step up";
+    EXPECT_TRUE(f.model->selection.get().empty());
+
+    std::string deep = f.add("deep", "A" + kSep + "B" + kSep + "C");
+    f.model->setFolder("A" + kSep + "B" + kSep + "C");
+    f.session->removeBookmark(deep);
+    EXPECT_EQ(f.model->folder(), std::nullopt) << "only one step is tried";
+    (void)keep;
+}
+
+TEST(BookmarksManagerModel, FolderOperations) {
+    Fixture f;
+    f.add("r", "Work" + kSep + "Reports");
+    f.add("w", "Work");
+    f.session->editBookmarks([](BookmarkCollection& c) { c.folders.push_back("Work \u203A New Folder"); });
+
+    f.model->setFolder("Work");
+    f.model->query.set("r");
+    f.model->newFolder();
+    EXPECT_EQ(f.model->folder(), "Work" + kSep + "New Folder 2");
+    EXPECT_EQ(f.model->renamingFolder.get(), "Work" + kSep + "New Folder 2");
+    EXPECT_EQ(f.model->query.get(), "");
+    EXPECT_TRUE(f.model->rows().empty());
+
+    f.model->setFolder("Work" + kSep + "Reports");
+    f.model->renameFolder("Work", "   ");
+    EXPECT_EQ(f.model->renamingFolder.get(), std::nullopt);
+    EXPECT_EQ(f.model->folder(), "Work" + kSep + "Reports");
+    f.model->selection.set({f.model->rows()[0].id});
+    f.model->renameFolder("Work", "Job");
+    EXPECT_EQ(f.model->folder(), "Job" + kSep + "Reports");
+    EXPECT_TRUE(f.model->selection.get().empty());
+
+    f.model->deleteFolder("Job");
+    EXPECT_EQ(f.model->folder(), std::nullopt);
+    EXPECT_TRUE(f.session->bookmarks.get().empty());
+}
+
+TEST(BookmarksManagerModel, BookmarkOperations) {
+    Fixture f;
+    std::string a = f.add("a"), b = f.add("b"), c = f.add("c");
+    f.model->openInNewTabs({c, a});
+    ASSERT_EQ(f.opened.size(), 2u);
+    EXPECT_EQ(f.opened[0].first, "https://a.example/");
+    EXPECT_EQ(f.opened[1].second, LinkDisposition::foregroundTab);
+
+    f.model->move(std::set<std::size_t>{2}, 0);
+    EXPECT_EQ(f.rowTitles(), (std::vector<std::string>{"c", "a", "b"}));
+    f.model->query.set("a");
+    f.model->move(std::set<std::size_t>{0}, 2);
+    f.model->query.set("");
+    EXPECT_EQ(f.rowTitles(), (std::vector<std::string>{"c", "a", "b"})) << "no reordering while searching";
+
+    f.model->selection.set({b});
+    f.model->move({b}, "Work");
+    EXPECT_EQ(f.rowTitles(), (std::vector<std::string>{"c", "a"}));
+    ASSERT_TRUE(f.model->selected()) << "moved bookmarks stay selected";
+    EXPECT_EQ(f.model->selected()->id, b);
+    EXPECT_EQ(f.model->sharedFolder({b}), "Work");
+    EXPECT_EQ(f.model->sharedFolder({a, b}), std::nullopt);
+
+    EXPECT_FALSE(f.model->update(a, "New name", "has space.example"));
+    EXPECT_EQ(f.session->bookmarks.get()[1].title, "a");
+    EXPECT_TRUE(f.model->update(a, "New name", "other.example"));
+    EXPECT_EQ(f.session->bookmarks.get()[1].url, "https://other.example");
+
+    int changes = 0;
+    f.session->bookmarks.observe([&] { ++changes; });
+    f.model->remove({});
+    EXPECT_EQ(changes, 0);
+    f.model->remove({b});
+    EXPECT_TRUE(f.model->selection.get().empty());
+    EXPECT_EQ(f.session->bookmarks.get().size(), 2u);
+}
+
+}  // namespace
+}  // namespace vesk::testing

@@ -597,10 +597,16 @@ ProjectMapView::ProjectMapView(ProjectMapModel& model, ProjectsScreenState& stat
             if (!alive.expired() && !restored_) restoreViewport();
         });
     }));
-    for (auto adjustment : {get_hadjustment(), get_vadjustment()})
+    for (auto adjustment : {get_hadjustment(), get_vadjustment()}) {
         adjustment->signal_value_changed().connect([this, alive] {
-            if (!alive.expired() && restored_) saveViewport();
+            if (alive.expired()) return;
+            if (restored_) saveViewport();
+            viewportChanged_.emit();
         });
+        adjustment->signal_changed().connect([this, alive] {
+            if (!alive.expired()) viewportChanged_.emit();
+        });
+    }
 
     auto scroll = Gtk::EventControllerScroll::create();
     scroll->set_flags(Gtk::EventControllerScroll::Flags::VERTICAL | Gtk::EventControllerScroll::Flags::DISCRETE);
@@ -661,6 +667,13 @@ Rect ProjectMapView::visibleBounds() const {
     return {std::max(0.0, x), std::max(0.0, y), get_width() / zoom_, get_height() / zoom_};
 }
 
+MapViewport ProjectMapView::viewport() const {
+    Point o = content_->offset();
+    return {{(get_hadjustment()->get_value() - o.x) / zoom_, (get_vadjustment()->get_value() - o.y) / zoom_,
+             get_width() / zoom_, get_height() / zoom_},
+            zoom_};
+}
+
 double ProjectMapView::fitMagnification() const {
     Size doc = content_->document();
     if (doc.width <= 0 || doc.height <= 0 || get_width() <= 0 || get_height() <= 0) return 1.0;
@@ -696,6 +709,7 @@ void ProjectMapView::zoomTo(double magnification, std::optional<Point> anchor) {
         if (alive.expired()) return false;
         scrollTo({centre.x - get_width() / zoom_ / 2, centre.y - get_height() / zoom_ / 2});
         saveViewport();
+        viewportChanged_.emit();
         return false;
     });
 }

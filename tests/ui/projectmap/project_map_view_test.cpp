@@ -1,6 +1,7 @@
 // The map view in a real window, over the workspace's real library and areas, with a host that
 // answers its actions as the Projects screen does; pointer and keys through xdotool.
 #include "ui/projectmap/project_map_view.h"
+#include "ui/projectmap/route_line_layer.h"
 
 #include <cstdlib>
 
@@ -8,7 +9,9 @@
 
 #include <gtest/gtest.h>
 #include <gtkmm/button.h>
+#include <gtkmm/box.h>
 #include <gtkmm/eventcontrollerkey.h>
+#include <gtkmm/overlay.h>
 #include <gtkmm/viewport.h>
 #include <gtkmm/window.h>
 
@@ -44,6 +47,7 @@ void xdotool(const std::string& title, const std::string& actions) {
 
 class MapViewTest : public ::testing::Test {
 protected:
+    static constexpr int kBand = 48;
     testing::TempFolder temp;
     Preferences preferences{temp / "preferences.json"};
     std::unique_ptr<WorkspaceModel> workspace;
@@ -51,6 +55,7 @@ protected:
     Gtk::Window window;
     std::string title = freshTitle();
     ProjectMapView* view = nullptr;
+    RouteLineLayer* layer = nullptr;
     std::vector<std::string> clicks;
     std::vector<AgentProject> projects;
     HoverCardController cards;
@@ -122,10 +127,21 @@ protected:
         window.add_controller(keys);
         window.set_title(title);
         window.set_default_size(1100, 700);
+        // The screen as the Projects screen lays it out: a band over the map, the route layer over both.
         window.set_child(*Gtk::make_managed<VeskWindowRoot>([&] {
+            auto* overlay = Gtk::make_managed<Gtk::Overlay>();
+            auto* column = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::VERTICAL);
+            auto* band = Gtk::make_managed<Gtk::Box>();
+            band->set_size_request(-1, kBand);
+            column->append(*band);
             view = Gtk::make_managed<ProjectMapView>(*model, workspace->projectsScreen, actions);
             view->set_expand(true);
-            return view;
+            column->append(*view);
+            overlay->set_child(*column);
+            layer = Gtk::make_managed<RouteLineLayer>(*model, workspace->projectsScreen, *view);
+            layer->setStart({60, kBand - 10});
+            overlay->add_overlay(*layer);
+            return overlay;
         }));
         window.present();
         ASSERT_TRUE(runUntil([&] { return node(projects[0].path) && node(projects[0].path)->get_mapped(); }));
@@ -240,6 +256,7 @@ TEST_F(MapViewTest, ZoomRequestsFitRestoreAndReveal) {
     // A new view over the same state comes back where this one was.
     auto saved = *state.savedViewport;
     window.unset_child();
+    layer = nullptr;
     window.set_child(*Gtk::make_managed<VeskWindowRoot>([&] {
         view = Gtk::make_managed<ProjectMapView>(*model, state, MapActions{});
         view->set_expand(true);
@@ -333,6 +350,123 @@ TEST_F(MapViewTest, ARestOpensTheCardAndItsKeysStayWithTheHost) {
     open->activate();
     EXPECT_TRUE(runUntil([&] { return !view->cardWidget(); }, 1000)) << "used: the card closes";
     EXPECT_EQ(workspace->targetProjectID.get(), projects[3].path) << "nothing to show: a new task in it";
+}
+
+}  // namespace
+}  // namespace vesk
+
+namespace vesk {
+namespace {
+
+// Whether the rendered layer is clear (nothing drawn) over a rectangle of its points.
+bool clearOver(const testing::Rendered& drawn, const Rect& rect) {
+    for (int y = std::max(0, static_cast<int>(std::ceil(rect.y))); y < std::min<double>(drawn.height, rect.maxY()); ++y)
+        for (int x = std::max(0, static_cast<int>(std::ceil(rect.x))); x < std::min<double>(drawn.width, rect.maxX()); ++x)
+            if (drawn.premultiplied(x, y)[3] != 0) return false;
+    return true;
+}
+
+TEST_F(MapViewTest, TheRouteLineKeepsClearOfEveryNodeAtFullAndHalfZoom) {
+    ProjectsScreenState& state = workspace->projectsScreen;
+    EXPECT_FALSE(layer->plan());
+    EXPECT_FALSE(testing::drawsSomething(*layer)) << "no route, no start dot";
+    for (double zoom : {1.0, 0.5}) {
+        state.requestZoom({ProjectsScreenState::ZoomCommand::to(zoom)});
+        ASSERT_TRUE(runUntil([&] { return view->magnification() == zoom; }));
+        spin(200);
+        // The first node of a row is reached from its left; the next, 14 points on, is boxed in.
+        for (const auto& target : {projects[0].path, projects[3].path}) {
+            state.routePreview.set(MapRoute{target, {}});
+            ASSERT_TRUE(runUntil([&] { return layer->progress() == 1 && layer->landingScale() == 1; }));
+            const auto& plan = layer->plan();
+            ASSERT_TRUE(plan);
+            std::string name = "route-line-" + std::to_string(static_cast<int>(zoom * 100)) + ".png";
+            auto drawn = testing::render(*layer, target == projects[0].path ? testing::screenshotPath(name) : fs::path{});
+            EXPECT_EQ(plan->reachesTarget, target == projects[0].path) << zoom;
+            if (target == projects[0].path && zoom == 1.0) {
+                for (bool dark : {false, true}) {
+                    AppearanceSettings::shared().setOverride(AppearanceInputs{.dark = dark});
+                    spin(200);
+                    testing::render(*window.get_child(), testing::screenshotPath(dark ? "route-dark.png" : "route-light.png"));
+                }
+                AppearanceSettings::shared().setOverride(std::nullopt);
+            }
+            if (!plan->reachesTarget) {
+                EXPECT_TRUE(layer->revealButton().get_mapped()) << zoom << " " << target;
+                continue;
+            }
+            EXPECT_FALSE(layer->revealButton().get_visible());
+            auto question = layer->line().question();
+            ASSERT_TRUE(question);
+            // Each obstacle with its margin less the line's width and the corner cut.
+            for (const auto& obstacle : question->obstacles) {
+                double grown = obstacle.margin - 4;
+                EXPECT_TRUE(clearOver(drawn, obstacle.rect.insetBy(-grown, -grown)))
+                    << zoom << " " << target << " at " << obstacle.rect.x << "," << obstacle.rect.y;
+            }
+            Point landing = plan->points.back();
+            EXPECT_NE(drawn.premultiplied(static_cast<int>(landing.x), static_cast<int>(landing.y))[3], 0) << "the landing dot";
+            EXPECT_EQ(landing.x, question->target.x - 1);
+        }
+    }
+    state.routePreview.set(MapRoute{"/not/on/the/map", {}});
+    EXPECT_FALSE(layer->plan());
+    EXPECT_FALSE(testing::drawsSomething(*layer));
+}
+
+TEST_F(MapViewTest, TheRouteGrowsAgainOnlyForAnotherProject) {
+    ProjectsScreenState& state = workspace->projectsScreen;
+    state.routePreview.set(MapRoute{projects[3].path, {}});
+    EXPECT_LT(layer->progress(), 1) << "grows from the start";
+    ASSERT_TRUE(runUntil([&] { return layer->progress() == 1; }));
+    state.routePreview.set(MapRoute{projects[3].path, {projects[2].path}});
+    EXPECT_EQ(layer->progress(), 1) << "new alternates only re-plan";
+    state.routePreview.set(MapRoute{projects[2].path, {}});
+    EXPECT_EQ(layer->progress(), 0);
+    EXPECT_EQ(layer->landingScale(), 0.01);
+
+    AppearanceSettings::shared().setOverride(AppearanceInputs{.reduceMotion = true});
+    state.routePreview.set(MapRoute{projects[4].path, {}});
+    EXPECT_EQ(layer->progress(), 1) << "reduced motion draws it whole at once";
+    EXPECT_EQ(layer->landingScale(), 1);
+    AppearanceSettings::shared().setOverride(std::nullopt);
+}
+
+TEST_F(MapViewTest, WithoutAClearPathTheButtonRevealsTheProject) {
+    ProjectsScreenState& state = workspace->projectsScreen;
+    state.requestZoom({ProjectsScreenState::ZoomCommand::to(2.0)});
+    ASSERT_TRUE(runUntil([&] { return view->magnification() == 2.0; }));
+    spin(200);
+    Rect first = model->scene.get().rects.at(projects[0].path).offsetBy(MapDocument::leading, MapDocument::top);
+    view->reveal(first, 40, true);
+    Rect far = model->scene.get().rects.at(projects[3].path).offsetBy(MapDocument::leading, MapDocument::top);
+    ASSERT_FALSE(view->visibleBounds().contains(far.center()));
+    // A start on the layer's last row leaves the planner no grid.
+    layer->setStart({60, static_cast<double>(layer->get_height()) - 2});
+    state.routePreview.set(MapRoute{projects[3].path, {}});
+    ASSERT_TRUE(runUntil([&] { return layer->revealButton().get_mapped() && layer->progress() == 1; }));
+    const auto& plan = layer->plan();
+    ASSERT_TRUE(plan);
+    EXPECT_FALSE(plan->reachesTarget);
+    ASSERT_EQ(plan->points.size(), 3u);
+    EXPECT_LE(plan->points.back().x, layer->get_width() - 120);
+    EXPECT_GE(plan->points.back().x, 100);
+    EXPECT_EQ(testing::shownLabels(layer->revealButton()), projects[3].name + "|");
+    for (bool dark : {false, true}) {
+        AppearanceSettings::shared().setOverride(AppearanceInputs{.dark = dark});
+        spin(200);
+        testing::render(*window.get_child(), testing::screenshotPath(dark ? "route-fallback-dark.png" : "route-fallback-light.png"));
+    }
+    AppearanceSettings::shared().setOverride(std::nullopt);
+
+    // The button takes the pointer through the layer.
+    auto& button = layer->revealButton();
+    double x = 0, y = 0;
+    button.translate_coordinates(window, button.get_width() / 2.0, button.get_height() / 2.0, x, y);
+    xdotool(title, "mousemove --window %1 " + std::to_string(static_cast<int>(x)) + " " + std::to_string(static_cast<int>(y)) +
+                       " click 1");
+    ASSERT_TRUE(runUntil([&] { return view->visibleBounds().contains(far.center()); }, 1000)) << "scrolled to the project";
+    EXPECT_TRUE(clicks.empty()) << "the click went to the button, not the map";
 }
 
 }  // namespace

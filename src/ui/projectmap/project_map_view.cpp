@@ -55,6 +55,8 @@ std::string styles() {
 .vesk-map-node.lit { border-radius: 12px; border-color: @vesk_brass; font-size: 14px; }
 .vesk-map-node.match { background: alpha(@vesk_focus, 0.12); }
 .vesk-map-node.current { border-color: @vesk_focus; }
+.vesk-map-node.route-best { box-shadow: 0 0 0 1.5px @vesk_brass, 0 0 0 6px alpha(@vesk_brass, 0.13), 0 12px 13px rgba(15, 26, 45, 0.16); }
+.vesk-map-node.route-alternate { box-shadow: 0 0 0 1px alpha(@vesk_brass, 0.6); }
 .vesk-map-node.focused { outline: 2px solid @vesk_focus; outline-offset: 2px; }
 .vesk-map-node label.status { font-size: 11.5px; color: @vesk_ink2; }
 .vesk-map-card { margin: 4px; }
@@ -92,6 +94,7 @@ public:
         observations_.push_back(model_.nodes.observe(later));
         observations_.push_back(model_.drag.observe([this] { queue_allocate(); queue_draw(); }));
         observations_.push_back(model_.landing.observe([this] { queue_allocate(); }));
+        observations_.push_back(view_.state_.routePreview.observe(later));
         installDrag();
         installMotion();
         sync();
@@ -174,6 +177,7 @@ protected:
             auto found = scene.rects.find(id);
             if (found == scene.rects.end()) continue;
             Rect rect = drag && drag->id == id ? drag->current() : landing && landing->id == id ? landing->rect : found->second;
+            if (isLiftedBest(id)) rect = rect.offsetBy(0, -2);
             place(*button, rect);
         }
         for (const auto& area : scene.areas) {
@@ -206,8 +210,11 @@ protected:
                                static_cast<float>(stop.color.blue), static_cast<float>(stop.color.alpha)};
                 stops.push_back({static_cast<float>(stop.location), colour});
             }
+            double opacity = washOpacity(area.id);
+            if (opacity < 1) gtk_snapshot_push_opacity(snapshot->gobj(), opacity);
             gtk_snapshot_append_radial_gradient(snapshot->gobj(), &bounds, &centre, radius, radius, 0, 1, stops.data(),
                                                 stops.size());
+            if (opacity < 1) gtk_snapshot_pop(snapshot->gobj());
         }
         if (const auto& drag = model_.drag.get(); drag && drag->slot) {
             graphene_rect_t bounds = place(drag->slot->insetBy(-2, -2));
@@ -262,6 +269,7 @@ private:
                                              (area.count == 1 ? " project" : " projects"));
             if (focusedArea_ == area.id) label->add_css_class("focused");
             else label->remove_css_class("focused");
+            label->set_opacity(matches_ && !areaMatches(area.id) ? 0.6 : 1);
         }
         Date now = vesk::now();
         for (const auto& [id, rect] : scene.rects) {
@@ -300,6 +308,7 @@ private:
         } else {
             queue_allocate();
         }
+        queue_draw();
     }
 
     std::unique_ptr<Gtk::Button> makeNode(const std::string& id) {
@@ -353,8 +362,11 @@ private:
         if (node.tier == MapTier::card && !node.age.empty()) text += "  <small>" + escaped(node.age) + "</small>";
         std::string line = node.tier == MapTier::lit ? ProjectMapModel::status(node.live, now) : "";
         std::string spoken = ProjectMapModel::accessibility(node, now);
+        std::string route = routeMark(node.id);
+        double opacity = nodeOpacity(node, matched);
         std::string key = text + "\n" + line + "\n" + spoken + "\n" + std::to_string(static_cast<int>(node.tier)) +
-                          (matched ? "m" : "") + (current_ == node.id ? "c" : "") + (focusedProject_ == node.id ? "f" : "");
+                          (matched ? "m" : "") + (current_ == node.id ? "c" : "") + (focusedProject_ == node.id ? "f" : "") +
+                          route + std::to_string(opacity);
         auto& last = dressed_[node.id];
         if (last == key) return;
         last = key;
@@ -366,6 +378,9 @@ private:
         else button.remove_css_class("current");
         if (focusedProject_ == node.id) button.add_css_class("focused");
         else button.remove_css_class("focused");
+        for (const char* mark : {"route-best", "route-alternate", "route-dimmed"}) button.remove_css_class(mark);
+        if (!route.empty()) button.add_css_class(route);
+        button.set_opacity(opacity);
         auto* box = dynamic_cast<Gtk::Box*>(button.get_child());
         auto* name = dynamic_cast<Gtk::Label*>(box->get_first_child());
         auto* status = dynamic_cast<Gtk::Label*>(name->get_next_sibling());
@@ -373,6 +388,39 @@ private:
         status->set_text(line);
         status->set_visible(!line.empty());
         accessibility::label(button, spoken);
+    }
+
+    // The node's mark while a route preview shows: the best, an alternate, or dimmed.
+    std::string routeMark(const std::string& id) const {
+        const auto& route = view_.state_.routePreview.get();
+        if (!route) return "";
+        if (route->best == id) return "route-best";
+        if (std::find(route->alternates.begin(), route->alternates.end(), id) != route->alternates.end()) return "route-alternate";
+        return "route-dimmed";
+    }
+    double nodeOpacity(const ProjectNode& node, bool matched) const {
+        if (matches_) return matched ? 1 : node.tier == MapTier::lit ? 0.55 : 0.28;
+        const auto& route = view_.state_.routePreview.get();
+        if (!route || node.tier == MapTier::lit || route->candidates().contains(node.id)) return 1;
+        return 0.42;
+    }
+    // The route's best project sits 2 points higher, unless motion is reduced.
+    bool isLiftedBest(const std::string& id) const {
+        const auto& route = view_.state_.routePreview.get();
+        return route && route->best == id && !DesignSystem::shared().reduceMotion();
+    }
+    bool areaMatches(const std::string& areaID) const {
+        if (!matches_) return true;
+        const auto& all = model_.nodes.get();
+        for (const auto& [id, match] : *matches_) {
+            auto found = all.find(id);
+            if (found != all.end() && found->second.areaID == areaID) return true;
+        }
+        return false;
+    }
+    double washOpacity(const std::string& areaID) const {
+        if (matches_ && !areaMatches(areaID)) return 0.4;
+        return view_.state_.routePreview.get() ? 0.7 : 1;
     }
 
     // One drag gesture: over a node it moves the node, elsewhere it pans the map.

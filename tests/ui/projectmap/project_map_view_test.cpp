@@ -414,6 +414,38 @@ TEST_F(MapViewTest, TheRouteLineKeepsClearOfEveryNodeAtFullAndHalfZoom) {
     EXPECT_FALSE(testing::drawsSomething(*layer));
 }
 
+TEST_F(MapViewTest, TheRoutePreviewMarksBestAlternatesAndTheRest) {
+    auto top = [&](int i) {
+        double x = 0, y = 0;
+        node(projects[i].path)->translate_coordinates(window, 0, 0, x, y);
+        return y;
+    };
+    double before = top(0);
+    workspace->projectsScreen.routePreview.set(MapRoute{projects[0].path, {projects[2].path}});
+    spin(100);
+    EXPECT_TRUE(node(projects[0].path)->has_css_class("route-best"));
+    EXPECT_TRUE(node(projects[2].path)->has_css_class("route-alternate"));
+    EXPECT_TRUE(node(projects[1].path)->has_css_class("route-dimmed"));
+    EXPECT_EQ(node(projects[0].path)->get_opacity(), 1);
+    EXPECT_EQ(node(projects[2].path)->get_opacity(), 1);
+    EXPECT_NEAR(node(projects[1].path)->get_opacity(), 0.42, 0.005) << "not a candidate";
+    EXPECT_NEAR(before - top(0), 2 * view->magnification(), 0.5) << "the best is lifted";
+
+    // Find matches decide the opacity while a query is active.
+    view->setMatches(MapSearch::matches("blog", {{projects[1].path, projects[1].name, projects[1].path}}), std::nullopt);
+    EXPECT_EQ(node(projects[1].path)->get_opacity(), 1);
+    EXPECT_NEAR(node(projects[0].path)->get_opacity(), 0.28, 0.005);
+    view->setMatches(std::nullopt, std::nullopt);
+
+    workspace->projectsScreen.routePreview.set(std::nullopt);
+    spin(100);
+    for (int i : {0, 1, 2}) {
+        EXPECT_EQ(node(projects[i].path)->get_opacity(), 1) << i;
+        for (const char* mark : {"route-best", "route-alternate", "route-dimmed"}) EXPECT_FALSE(node(projects[i].path)->has_css_class(mark));
+    }
+    EXPECT_NEAR(top(0), before, 0.5);
+}
+
 TEST_F(MapViewTest, TheRouteGrowsAgainOnlyForAnotherProject) {
     ProjectsScreenState& state = workspace->projectsScreen;
     state.routePreview.set(MapRoute{projects[3].path, {}});

@@ -112,6 +112,8 @@ std::optional<std::vector<Point>> RoutePlanner::plan(const Input& input) {
 
     std::vector<double> cost(static_cast<std::size_t>(columns * rows * 4), std::numeric_limits<double>::infinity());
     std::vector<int> from(cost.size(), -1);
+    // A state popped again with the cost it was expanded at would add nothing: skip it.
+    std::vector<double> expandedAt(cost.size(), -1);
     OpenList open;
     int startState = startCell * 4 + kDown;
     cost[startState] = 0;
@@ -126,6 +128,8 @@ std::optional<std::vector<Point>> RoutePlanner::plan(const Input& input) {
             break;
         }
         double g = cost[state];
+        if (expandedAt[state] == g) continue;
+        expandedAt[state] = g;
         int column = here % columns, row = here / columns;
         for (int d = 0; d < 4; ++d) {
             if (d == (direction ^ 2)) continue;

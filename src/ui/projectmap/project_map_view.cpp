@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <locale>
+#include <sstream>
 
 #include <glibmm/main.h>
 #include <gtkmm/adjustment.h>
@@ -11,11 +13,14 @@
 #include <gtkmm/gestureclick.h>
 #include <gtkmm/gesturedrag.h>
 #include <gtkmm/gesturezoom.h>
+#include <gtkmm/entry.h>
+#include <gtkmm/eventcontrollerfocus.h>
 #include <gtkmm/eventcontrollermotion.h>
 #include <gtkmm/popover.h>
 #include <gtkmm/popovermenu.h>
 #include <gtkmm/snapshot.h>
 
+#include "core/commands/vesk_command.h"
 #include "core/projectmap/project_card.h"
 #include "core/workspace/workspace_model.h"
 #include "ui/design/accessibility.h"
@@ -46,6 +51,17 @@ std::string markedName(const std::string& name, const std::vector<MapSearch::Ran
     return out + escaped(name.substr(at));
 }
 
+// "1,234 more in the list", grouped as the user's locale groups digits.
+std::string moreInTheList(int count) {
+    std::ostringstream text;
+    try {
+        text.imbue(std::locale(""));
+    } catch (const std::runtime_error&) {
+    }
+    text << count;
+    return text.str() + " more in the list";
+}
+
 std::string styles() {
     return R"(
 .vesk-map-node { padding: 0 6px; min-height: 0; min-width: 0; border-radius: 9px; background: @vesk_paperRaised;
@@ -63,6 +79,10 @@ std::string styles() {
 .vesk-map-card .name { font-weight: 600; font-size: 14px; }
 .vesk-map-card .folder, .vesk-map-card .age { font-family: monospace; font-size: 10.5px; color: @vesk_ink3; }
 .vesk-map-area-name { font-style: italic; font-size: 14px; color: @vesk_ink2; }
+.vesk-map-rename { font-style: italic; font-size: 14px; color: @vesk_ink; min-height: 28px; padding: 0 8px;
+  border-radius: 7px; background: @vesk_paperRaised; border: 0.5px solid @vesk_line2; box-shadow: 0 0 0 3.5px @vesk_focusGlow; }
+.vesk-map-more { padding: 0; min-height: 0; background: none; border: none; box-shadow: none; font-size: 11.5px; color: @vesk_ink3; }
+.vesk-map-more:hover { color: @vesk_ink2; text-decoration: underline; }
 .vesk-map-area-name.focused { outline: 2px solid @vesk_focus; outline-offset: 2px; }
 )";
 }
@@ -95,8 +115,10 @@ public:
         observations_.push_back(model_.drag.observe([this] { queue_allocate(); queue_draw(); }));
         observations_.push_back(model_.landing.observe([this] { queue_allocate(); }));
         observations_.push_back(view_.state_.routePreview.observe(later));
+        observations_.push_back(view_.state_.renamingArea.observe(later));
         installDrag();
         installMotion();
+        installMapMenu();
         sync();
         children::releaseOnDestroy(*this, [this] { release(); });
     }
@@ -113,6 +135,10 @@ public:
         dressed_.clear();
         for (auto& [id, label] : names_) label->unparent();
         names_.clear();
+        for (auto& [id, more] : more_) more->unparent();
+        more_.clear();
+        if (renameField_) renameField_->unparent();
+        renameField_.reset();
     }
 
     Size document() const {
@@ -183,6 +209,9 @@ protected:
         for (const auto& area : scene.areas) {
             auto found = names_.find(area.id);
             if (found != names_.end()) place(*found->second, ProjectMapLayout::nameBox(area.frame, area.nameWidth));
+            if (renameField_ && renamingID_ == area.id) place(*renameField_, {area.frame.x, area.frame.y + 3, 80, 28});
+            if (auto more = more_.find(area.id); more != more_.end())
+                place(*more->second, {area.frame.x + 10, area.frame.maxY() - 22, 0, 0});
         }
     }
 
@@ -262,7 +291,9 @@ private:
                 label = Glib::wrap(GTK_LABEL(g_object_new(GTK_TYPE_LABEL, "accessible-role", GTK_ACCESSIBLE_ROLE_HEADING, nullptr)));
                 label->add_css_class("vesk-map-area-name");
                 label->set_xalign(0);
+                label->set_tooltip_text("Double-click to rename");
                 label->set_parent(*this);
+                watchName(*label, area.id);
             }
             label->set_text(area.name + "  " + std::to_string(area.count));
             accessibility::label(*label, area.name + ", area, " + std::to_string(area.count) +
@@ -271,6 +302,8 @@ private:
             else label->remove_css_class("focused");
             label->set_opacity(matches_ && !areaMatches(area.id) ? 0.6 : 1);
         }
+        syncRename(scene);
+        syncMore(scene);
         Date now = vesk::now();
         for (const auto& [id, rect] : scene.rects) {
             auto found = all.find(id);
@@ -390,6 +423,109 @@ private:
         accessibility::label(button, spoken);
     }
 
+    // A double click renames the area; a right click asks for its menu.
+    void watchName(Gtk::Label& label, const std::string& areaID) {
+        std::weak_ptr<bool> alive = alive_;
+        auto click = Gtk::GestureClick::create();
+        click->set_button(0);
+        click->signal_pressed().connect([this, alive, areaID, raw = click.get(), &label](int presses, double x, double y) {
+            if (alive.expired()) return;
+            if (raw->get_current_button() == GDK_BUTTON_SECONDARY) {
+                if (actions_.areaMenu)
+                    if (auto menu = actions_.areaMenu(areaID)) popUp(label, menu, x, y);
+                return;
+            }
+            if (presses == 2 && raw->get_current_button() == GDK_BUTTON_PRIMARY && actions_.rename) actions_.rename(areaID);
+        });
+        label.add_controller(click);
+    }
+
+    // The rename field stands in for the area's name while the screen renames that area.
+    void syncRename(const MapScene& scene) {
+        const auto& renaming = view_.state_.renamingArea.get();
+        auto area = std::find_if(scene.areas.begin(), scene.areas.end(), [&](const auto& a) { return renaming == a.id; });
+        if (renameField_ && (area == scene.areas.end() || renamingID_ != area->id)) {
+            finishing_ = true;
+            renameField_->unparent();
+            renameField_.reset();
+            if (names_.contains(renamingID_)) names_.at(renamingID_)->set_visible(true);
+            renamingID_.clear();
+            finishing_ = false;
+        }
+        if (area == scene.areas.end() || renameField_) return;
+        renamingID_ = area->id;
+        names_.at(area->id)->set_visible(false);
+        renameField_ = std::make_unique<Gtk::Entry>();
+        renameField_->add_css_class("vesk-map-rename");
+        renameField_->set_has_frame(false);
+        renameField_->set_text(area->name);
+        renameField_->set_width_chars(std::max<int>(8, static_cast<int>(area->name.size()) + 2));
+        renameField_->set_parent(*this);
+        std::weak_ptr<bool> alive = alive_;
+        std::string id = area->id;
+        auto cancel = [this, alive] {
+            if (alive.expired() || finishing_) return;
+            finishing_ = true;
+            if (actions_.cancelRename) actions_.cancelRename();
+            finishing_ = false;
+        };
+        renameField_->signal_activate().connect([this, alive, id, cancel] {
+            if (alive.expired() || finishing_) return;
+            std::string name = renameField_->get_text();
+            auto first = name.find_first_not_of(" \t\r\n");
+            if (first == std::string::npos) return cancel();
+            name = name.substr(first, name.find_last_not_of(" \t\r\n") - first + 1);
+            finishing_ = true;
+            if (actions_.commitRename) actions_.commitRename(id, name);
+            finishing_ = false;
+        });
+        auto keys = Gtk::EventControllerKey::create();
+        keys->signal_key_pressed().connect(
+            [cancel](guint keyval, guint, Gdk::ModifierType) {
+                if (keyval != GDK_KEY_Escape) return false;
+                cancel();
+                return true;
+            },
+            false);
+        renameField_->add_controller(keys);
+        auto focus = Gtk::EventControllerFocus::create();
+        focus->signal_leave().connect(cancel);
+        renameField_->add_controller(focus);
+        renameField_->grab_focus();
+        renameField_->select_region(0, -1);
+    }
+
+    // "N more in the list" under an area that hides projects; it shows the list.
+    void syncMore(const MapScene& scene) {
+        std::set<std::string> wanted;
+        for (const auto& area : scene.areas) {
+            if (area.hidden < 1) continue;
+            wanted.insert(area.id);
+            auto& more = more_[area.id];
+            if (!more) {
+                more = std::make_unique<Gtk::Button>();
+                more->add_css_class("vesk-map-more");
+                more->set_focus_on_click(false);
+                auto list = vesk_command::shortcuts(VeskCommand::projectsList);
+                more->set_tooltip_text("Show as List  " + (list.empty() ? std::string() : list.front().description()));
+                std::weak_ptr<bool> alive = alive_;
+                more->signal_clicked().connect([this, alive] {
+                    if (!alive.expired()) view_.state_.mode.set(ProjectsScreenState::Mode::list);
+                });
+                more->set_parent(*this);
+            }
+            more->set_label(moreInTheList(area.hidden));
+        }
+        for (auto it = more_.begin(); it != more_.end();) {
+            if (wanted.contains(it->first)) {
+                ++it;
+                continue;
+            }
+            it->second->unparent();
+            it = more_.erase(it);
+        }
+    }
+
     // The node's mark while a route preview shows: the best, an alternate, or dimmed.
     std::string routeMark(const std::string& id) const {
         const auto& route = view_.state_.routePreview.get();
@@ -467,6 +603,18 @@ private:
             });
         });
         add_controller(gesture);
+    }
+
+    // A right click on the map's own ground asks for the map's menu.
+    void installMapMenu() {
+        auto click = Gtk::GestureClick::create();
+        click->set_button(GDK_BUTTON_SECONDARY);
+        std::weak_ptr<bool> alive = alive_;
+        click->signal_pressed().connect([this, alive](int, double x, double y) {
+            if (alive.expired() || !actions_.mapMenu || pick(x, y) != this) return;
+            if (auto menu = actions_.mapMenu()) popUp(*this, menu, x, y);
+        });
+        add_controller(click);
     }
 
     void installMotion() {
@@ -608,6 +756,10 @@ private:
     std::map<std::string, std::string> dressed_;  // what each node shows now
     Size measuredDocument_{-1, -1};
     std::map<std::string, Gtk::Label*> names_;  // owned by this widget as their parent
+    std::map<std::string, std::unique_ptr<Gtk::Button>> more_;
+    std::unique_ptr<Gtk::Entry> renameField_;
+    std::string renamingID_;
+    bool finishing_ = false;
     std::optional<std::map<std::string, MapSearch::Match>> matches_;
     std::optional<std::string> current_, focusedProject_, focusedArea_;
     std::optional<std::string> grabbed_;

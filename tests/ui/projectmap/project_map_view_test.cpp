@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 #include <gtkmm/button.h>
 #include <gtkmm/box.h>
+#include <gtkmm/entry.h>
 #include <gtkmm/eventcontrollerkey.h>
 #include <gtkmm/overlay.h>
 #include <gtkmm/viewport.h>
@@ -61,6 +62,7 @@ protected:
     HoverCardController cards;
     sigc::connection cardWatch;
     std::vector<guint> hostKeys;
+    std::vector<std::string> renames;
 
     void SetUp() override {
         DesignSystem::shared();
@@ -104,6 +106,16 @@ protected:
             model->dragChanged(id, {p.x - MapDocument::leading, p.y - MapDocument::top});
         };
         actions.dragEnded = [this](const std::string&) { model->endDrag(); };
+        // Renaming as the Projects screen answers it.
+        actions.rename = [this](const std::string& id) { workspace->projectsScreen.renamingArea.set(id); };
+        actions.commitRename = [this](const std::string& id, const std::string& name) {
+            renames.push_back(id + "=" + name);
+            workspace->projectsScreen.renamingArea.set(std::nullopt);
+        };
+        actions.cancelRename = [this] {
+            renames.push_back("cancel");
+            workspace->projectsScreen.renamingArea.set(std::nullopt);
+        };
         // The hover card as the Projects screen drives it.
         actions.pointer = [this](const std::optional<Point>& p) {
             if (p) cards.pointerMoved(Point{p->x - MapDocument::leading, p->y - MapDocument::top});
@@ -420,7 +432,8 @@ TEST_F(MapViewTest, TheRoutePreviewMarksBestAlternatesAndTheRest) {
         node(projects[i].path)->translate_coordinates(window, 0, 0, x, y);
         return y;
     };
-    double before = top(0);
+    // Straße and blog share a row.
+    ASSERT_NEAR(top(0), top(1), 0.5);
     workspace->projectsScreen.routePreview.set(MapRoute{projects[0].path, {projects[2].path}});
     spin(100);
     EXPECT_TRUE(node(projects[0].path)->has_css_class("route-best"));
@@ -429,7 +442,7 @@ TEST_F(MapViewTest, TheRoutePreviewMarksBestAlternatesAndTheRest) {
     EXPECT_EQ(node(projects[0].path)->get_opacity(), 1);
     EXPECT_EQ(node(projects[2].path)->get_opacity(), 1);
     EXPECT_NEAR(node(projects[1].path)->get_opacity(), 0.42, 0.005) << "not a candidate";
-    EXPECT_NEAR(before - top(0), 2 * view->magnification(), 0.5) << "the best is lifted";
+    EXPECT_NEAR(top(1) - top(0), 2 * view->magnification(), 0.5) << "the best is lifted";
 
     // Find matches decide the opacity while a query is active.
     view->setMatches(MapSearch::matches("blog", {{projects[1].path, projects[1].name, projects[1].path}}), std::nullopt);
@@ -443,7 +456,7 @@ TEST_F(MapViewTest, TheRoutePreviewMarksBestAlternatesAndTheRest) {
         EXPECT_EQ(node(projects[i].path)->get_opacity(), 1) << i;
         for (const char* mark : {"route-best", "route-alternate", "route-dimmed"}) EXPECT_FALSE(node(projects[i].path)->has_css_class(mark));
     }
-    EXPECT_NEAR(top(0), before, 0.5);
+    EXPECT_NEAR(top(0), top(1), 0.5);
 }
 
 TEST_F(MapViewTest, TheRouteGrowsAgainOnlyForAnotherProject) {
@@ -499,6 +512,63 @@ TEST_F(MapViewTest, WithoutAClearPathTheButtonRevealsTheProject) {
                        " click 1");
     ASSERT_TRUE(runUntil([&] { return view->visibleBounds().contains(far.center()); }, 1000)) << "scrolled to the project";
     EXPECT_TRUE(clicks.empty()) << "the click went to the button, not the map";
+}
+
+}  // namespace
+}  // namespace vesk
+
+namespace vesk {
+namespace {
+
+Gtk::Widget* childWithClass(Gtk::Widget& parent, const char* name) {
+    for (Gtk::Widget* child = parent.get_first_child(); child; child = child->get_next_sibling()) {
+        if (child->has_css_class(name)) return child;
+        if (auto* found = childWithClass(*child, name)) return found;
+    }
+    return nullptr;
+}
+
+TEST_F(MapViewTest, ADoubleClickRenamesTheAreaInPlace) {
+    const MapScene::Area tools = model->scene.get().areas[1];
+    Rect nameBox = ProjectMapLayout::nameBox(tools.frame, tools.nameWidth);
+    Point onName{nameBox.x + 12, nameBox.midY()};
+    xdotool(title, moveTo(onName) + " click 1");
+    spin(300);
+    EXPECT_FALSE(workspace->projectsScreen.renamingArea.get()) << "a single click does nothing";
+    struct Case { std::string typed, expected; } cases[] = {
+        {"  Utilities  ", "A2=Utilities"}, {"space space Return", "cancel"}, {"Escape", "cancel"}};
+    for (const auto& c : cases) {
+        renames.clear();
+        xdotool(title, moveTo(onName) + " click --repeat 2 --delay 80 1");
+        ASSERT_TRUE(runUntil([&] { return childWithClass(*view, "vesk-map-rename") != nullptr; })) << c.typed;
+        auto* field = dynamic_cast<Gtk::Entry*>(childWithClass(*view, "vesk-map-rename"));
+        EXPECT_EQ(field->get_text(), "Tools");
+        ASSERT_TRUE(runUntil([&] {
+            auto* focus = window.get_focus();
+            return focus && (focus == field || focus->is_ancestor(*field));
+        })) << "the field takes the keys";
+        if (c.typed.rfind("  ", 0) == 0) xdotool(title, "key space space type Utilities"), xdotool(title, "key space space Return");
+        else xdotool(title, "key " + c.typed);
+        ASSERT_TRUE(runUntil([&] { return !renames.empty(); })) << c.typed;
+        EXPECT_EQ(renames.front(), c.expected) << c.typed;
+        EXPECT_EQ(renames.size(), 1u) << "one answer per edit";
+        ASSERT_TRUE(runUntil([&] { return childWithClass(*view, "vesk-map-rename") == nullptr; }));
+    }
+}
+
+TEST_F(MapViewTest, HiddenProjectsAreOfferedInTheList) {
+    MapScene scene = model->scene.get();
+    EXPECT_EQ(childWithClass(*view, "vesk-map-more"), nullptr);
+    scene.areas[0].hidden = 1234;
+    model->scene.set(scene);
+    auto* more = dynamic_cast<Gtk::Button*>(childWithClass(*view, "vesk-map-more"));
+    ASSERT_TRUE(more);
+    std::string text = more->get_label();
+    EXPECT_TRUE(text == "1,234 more in the list" || text == "1234 more in the list") << text;
+    EXPECT_EQ(more->get_tooltip_text(), "Show as List  Ctrl+Alt+2");
+    workspace->projectsScreen.mode.set(ProjectsScreenState::Mode::map);
+    more->activate();
+    EXPECT_TRUE(runUntil([&] { return workspace->projectsScreen.mode.get() == ProjectsScreenState::Mode::list; }));
 }
 
 }  // namespace

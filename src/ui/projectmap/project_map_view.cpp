@@ -14,6 +14,7 @@
 #include <gtkmm/gesturedrag.h>
 #include <gtkmm/gesturezoom.h>
 #include <gtkmm/entry.h>
+#include <gtkmm/image.h>
 #include <gtkmm/eventcontrollerfocus.h>
 #include <gtkmm/eventcontrollermotion.h>
 #include <gtkmm/popover.h>
@@ -26,6 +27,7 @@
 #include "ui/design/accessibility.h"
 #include "ui/design/children.h"
 #include "ui/design/design_system.h"
+#include "ui/design/symbols.h"
 #include "ui/design/text_scale.h"
 #include "ui/design/vesk_color.h"
 #include "ui/design/window_root.h"
@@ -83,6 +85,8 @@ std::string styles() {
   border-radius: 7px; background: @vesk_paperRaised; border: 0.5px solid @vesk_line2; box-shadow: 0 0 0 3.5px @vesk_focusGlow; }
 .vesk-map-more { padding: 0; min-height: 0; background: none; border: none; box-shadow: none; font-size: 11.5px; color: @vesk_ink3; }
 .vesk-map-more:hover { color: @vesk_ink2; text-decoration: underline; }
+.vesk-map-move { padding: 0 10px; min-height: 26px; border-radius: 8px; background: @vesk_primary; color: @vesk_onPrimary;
+  font-size: 12px; font-weight: 600; box-shadow: 0 4px 6px rgba(0, 0, 0, 0.2); }
 .vesk-map-area-name.focused { outline: 2px solid @vesk_focus; outline-offset: 2px; }
 )";
 }
@@ -112,7 +116,11 @@ public:
         auto later = [this] { sync(); };
         observations_.push_back(model_.scene.observe(later));
         observations_.push_back(model_.nodes.observe(later));
-        observations_.push_back(model_.drag.observe([this] { queue_allocate(); queue_draw(); }));
+        observations_.push_back(model_.drag.observe([this] {
+            syncCaption();
+            queue_allocate();
+            queue_draw();
+        }));
         observations_.push_back(model_.landing.observe([this] { queue_allocate(); }));
         observations_.push_back(view_.state_.routePreview.observe(later));
         observations_.push_back(view_.state_.renamingArea.observe(later));
@@ -135,6 +143,8 @@ public:
         dressed_.clear();
         for (auto& [id, label] : names_) label->unparent();
         names_.clear();
+        if (caption_) caption_->unparent();
+        caption_.reset();
         for (auto& [id, more] : more_) more->unparent();
         more_.clear();
         if (renameField_) renameField_->unparent();
@@ -206,11 +216,16 @@ protected:
             if (isLiftedBest(id)) rect = rect.offsetBy(0, -2);
             place(*button, rect);
         }
+        if (caption_ && caption_->get_visible() && drag) {
+            int w = 0, ignored = 0;
+            caption_->measure(Gtk::Orientation::HORIZONTAL, -1, ignored, w, ignored, ignored);
+            place(*caption_, {drag->pointer.x + 20 - w / zoom, drag->pointer.y + 24, 0, 0});
+        }
         for (const auto& area : scene.areas) {
             auto found = names_.find(area.id);
             if (found != names_.end()) place(*found->second, ProjectMapLayout::nameBox(area.frame, area.nameWidth));
             if (renameField_ && renamingID_ == area.id) place(*renameField_, {area.frame.x, area.frame.y + 3, 80, 28});
-            if (auto more = more_.find(area.id); more != more_.end())
+            if (auto more = more_.find(area.id); more != more_.end() && more->second)
                 place(*more->second, {area.frame.x + 10, area.frame.maxY() - 22, 0, 0});
         }
     }
@@ -495,6 +510,29 @@ private:
         renameField_->select_region(0, -1);
     }
 
+    // "Move to <area>" beside the pointer while a dragged project is over another area.
+    void syncCaption() {
+        const auto& drag = model_.drag.get();
+        const MapScene::Area* target = nullptr;
+        if (drag && drag->targetArea)
+            for (const auto& area : model_.scene.get().areas)
+                if (area.id == *drag->targetArea) target = &area;
+        if (!target) {
+            if (caption_) caption_->set_visible(false);
+            return;
+        }
+        if (!caption_) {
+            caption_ = std::make_unique<Gtk::Box>(Gtk::Orientation::HORIZONTAL, 6);
+            caption_->add_css_class("vesk-map-move");
+            caption_->set_can_target(false);
+            caption_->append(*Gtk::make_managed<Gtk::Image>(symbols::iconName("arrow.right")));
+            caption_->append(*Gtk::make_managed<Gtk::Label>());
+            caption_->set_parent(*this);
+        }
+        dynamic_cast<Gtk::Label*>(caption_->get_last_child())->set_text("Move to " + target->name);
+        caption_->set_visible(true);
+    }
+
     // "N more in the list" under an area that hides projects; it shows the list.
     void syncMore(const MapScene& scene) {
         std::set<std::string> wanted;
@@ -758,6 +796,7 @@ private:
     std::map<std::string, Gtk::Label*> names_;  // owned by this widget as their parent
     std::map<std::string, std::unique_ptr<Gtk::Button>> more_;
     std::unique_ptr<Gtk::Entry> renameField_;
+    std::unique_ptr<Gtk::Box> caption_;
     std::string renamingID_;
     bool finishing_ = false;
     std::optional<std::map<std::string, MapSearch::Match>> matches_;

@@ -35,6 +35,14 @@ struct FixedMeasure : TextMeasure {
     double width(std::string_view text, MapFont) override { return 7.0 * static_cast<double>(text.size()); }
 };
 
+Gtk::Widget* childWithClass(Gtk::Widget& parent, const char* name) {
+    for (Gtk::Widget* child = parent.get_first_child(); child; child = child->get_next_sibling()) {
+        if (child->has_css_class(name)) return child;
+        if (auto* found = childWithClass(*child, name)) return found;
+    }
+    return nullptr;
+}
+
 std::string freshTitle() {
     static int count = 0;
     return "vesk-map-" + std::to_string(::getpid()) + "-" + std::to_string(++count);
@@ -184,7 +192,7 @@ protected:
         return "mousemove --window %1 " + std::to_string(x) + " " + std::to_string(y);
     }
     // Presses on a node and moves in steps to a map point.
-    void dragTo(const std::string& id, Point to, const std::string& before_release = "") {
+    void dragTo(const std::string& id, Point to, const std::string& before_release = "", std::function<void()> held = {}) {
         Point from = model->scene.get().rects.at(id).center();
         std::string steps = moveTo(from) + " mousedown 1";
         for (int i = 1; i <= 6; ++i) {
@@ -192,6 +200,7 @@ protected:
             steps += " sleep 0.05 " + moveTo(p);
         }
         xdotool(title, steps);
+        if (held) held();
         if (!before_release.empty()) xdotool(title, before_release);
         xdotool(title, "mouseup 1");
     }
@@ -215,7 +224,13 @@ TEST_F(MapViewTest, EscapeOrADropOutsideTheAreasLeavesTheFileAsItWas) {
     std::string before = areasText();
     ASSERT_FALSE(before.empty());
     const MapScene::Area tools = model->scene.get().areas[1];
-    dragTo(projects[1].path, tools.frame.center(), "key Escape");
+    dragTo(projects[1].path, tools.frame.center(), "key Escape", [&] {
+        Gtk::Widget* caption = childWithClass(*view, "vesk-map-move");
+        ASSERT_TRUE(caption && caption->get_visible()) << "the move caption follows the pointer";
+        EXPECT_EQ(testing::shownLabels(*caption), "Move to Tools|");
+        testing::render(*window.get_child(), testing::screenshotPath("project-map-move.png"));
+    });
+    EXPECT_FALSE(childWithClass(*view, "vesk-map-move") && childWithClass(*view, "vesk-map-move")->get_visible());
     EXPECT_FALSE(model->drag.get());
     spin(500);
     workspace->areas->flush();
@@ -519,14 +534,6 @@ TEST_F(MapViewTest, WithoutAClearPathTheButtonRevealsTheProject) {
 
 namespace vesk {
 namespace {
-
-Gtk::Widget* childWithClass(Gtk::Widget& parent, const char* name) {
-    for (Gtk::Widget* child = parent.get_first_child(); child; child = child->get_next_sibling()) {
-        if (child->has_css_class(name)) return child;
-        if (auto* found = childWithClass(*child, name)) return found;
-    }
-    return nullptr;
-}
 
 TEST_F(MapViewTest, ADoubleClickRenamesTheAreaInPlace) {
     const MapScene::Area tools = model->scene.get().areas[1];

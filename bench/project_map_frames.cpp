@@ -1,6 +1,7 @@
 // Frames of the projects map with 400 projects in 8 areas (8 working): after a new scene, after a
-// 40-point pan and after one with the route line over the map, each a measure, allocate, snapshot and render; beside as many
-// Gtk::Labels at the same points in a scrolled Gtk::Fixed. Needs a display (run under xvfb-run).
+// 40-point pan and after one with the route line over the map, each a measure, allocate, snapshot
+// and render; beside as many Gtk::Labels at the same points in a scrolled Gtk::Fixed. Needs a
+// display (run under xvfb-run).
 
 #include <filesystem>
 #include <string>

@@ -23,8 +23,8 @@ namespace vesk {
 
 class RouteLineLayer : public Gtk::Widget {
 public:
-    // Lay it over the whole screen (a `Gtk::Overlay` child) while the map shows. The map's top and
-    // left in the layer come from where the map widget sits.
+    // Lay it over the whole screen (a `Gtk::Overlay` child) while the map shows; it must not outlive
+    // the map. The map's top and left in the layer come from where the map widget sits.
     RouteLineLayer(ProjectMapModel& model, ProjectsScreenState& state, ProjectMapView& map);
     ~RouteLineLayer() override;
 

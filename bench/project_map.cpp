@@ -1,11 +1,13 @@
 // The projects map's layout: 100, 400 and 1,600 projects in 8 areas, 8 of them working; a fresh
-// layout (frames searched, every area packed) and one over the geometry it stored.
+// layout (frames searched, every area packed) and one over the geometry it stored; the route
+// line's plan over such a scene on a 1,280 by 800 screen.
 
 #include <string>
 
 #include <benchmark/benchmark.h>
 
 #include "core/projectmap/map_layout.h"
+#include "core/projectmap/route_line.h"
 
 namespace {
 
@@ -44,8 +46,31 @@ void StoredLayout(benchmark::State& state) {
     for (auto _ : state) benchmark::DoNotOptimize(ProjectMapLayout::layout(areaInputs, file, {}));
 }
 
+void RoutePlan(benchmark::State& state) {
+    auto areaInputs = areas(static_cast<int>(state.range(0)));
+    auto laidOut = ProjectMapLayout::layout(areaInputs, AreasFile{}, {});
+    MapScene scene;
+    scene.isField = false;
+    scene.rects = laidOut.rects;
+    for (const auto& area : areaInputs) scene.areas.push_back({area.id, area.id, 0, laidOut.frames[area.id], 0, area.nameWidth, 0});
+    std::map<std::string, ProjectNode> nodes;
+    for (const auto& area : areaInputs)
+        for (const auto& node : area.nodes) nodes[node.id] = {.id = node.id, .tier = node.tier};
+    // The last project: the line crosses the whole map.
+    std::string best = areaInputs.back().nodes.front().id;
+    RouteLine line{best, scene, {{0, 0, 1280, 760}, 1}, 40, {1280, 800}, {80, 30}, nodes};
+    int reached = 0, runs = 0;
+    for (auto _ : state) {
+        auto plan = line.plan();
+        reached += plan && plan->reachesTarget;
+        ++runs;
+    }
+    state.SetLabel("reached in " + std::to_string(reached) + " of " + std::to_string(runs));
+}
+
 }  // namespace
 
 BENCHMARK(FreshLayout)->Arg(100)->Arg(400)->Arg(1600)->Unit(benchmark::kMillisecond);
 BENCHMARK(StoredLayout)->Arg(100)->Arg(400)->Arg(1600)->Unit(benchmark::kMillisecond);
+BENCHMARK(RoutePlan)->Arg(100)->Arg(400)->Arg(1600)->Unit(benchmark::kMillisecond);
 BENCHMARK_MAIN();

@@ -1,6 +1,7 @@
-// Frames of the projects map with 400 projects in 8 areas (8 working): after a new scene and
-// after a 40-point pan, each a measure, allocate, snapshot and render; beside as many
-// Gtk::Labels at the same points in a scrolled Gtk::Fixed. Needs a display (run under xvfb-run).
+// Frames of the projects map with 400 projects in 8 areas (8 working): after a new scene, after a
+// 40-point pan and after one with the route line over the map, each a measure, allocate, snapshot
+// and render; beside as many Gtk::Labels at the same points in a scrolled Gtk::Fixed. Needs a
+// display (run under xvfb-run).
 
 #include <filesystem>
 #include <string>
@@ -12,6 +13,7 @@
 #include <gtkmm/init.h>
 #include <gtkmm/label.h>
 #include <gtkmm/native.h>
+#include <gtkmm/overlay.h>
 #include <gtkmm/scrolledwindow.h>
 #include <gtkmm/window.h>
 #include <unistd.h>
@@ -19,6 +21,7 @@
 #include "core/workspace/workspace_model.h"
 #include "ui/design/design_system.h"
 #include "ui/projectmap/project_map_view.h"
+#include "ui/projectmap/route_line_layer.h"
 
 namespace {
 
@@ -141,6 +144,35 @@ void MapPan(benchmark::State& state) {
     state.SetLabel("400 projects, zoom 1.5");
 }
 
+// The pan with the route line laid over the map, its plan made afresh each frame.
+void MapPanWithRoute(benchmark::State& state) {
+    auto& f = fixture();
+    Gtk::Window window;
+    auto* overlay = Gtk::make_managed<Gtk::Overlay>();
+    auto* view = Gtk::make_managed<ProjectMapView>(*f.model, f.workspace->projectsScreen, MapActions{});
+    overlay->set_child(*view);
+    auto* layer = Gtk::make_managed<RouteLineLayer>(*f.model, f.workspace->projectsScreen, *view);
+    layer->setStart({80, 4});
+    overlay->add_overlay(*layer);
+    window.set_default_size(kWidth, kHeight);
+    window.set_child(*overlay);
+    window.present();
+    settle([&] { return view->get_height() == kHeight; });
+    f.workspace->projectsScreen.requestZoom(ProjectsScreenState::ZoomCommand::to(1.5));
+    f.workspace->projectsScreen.routePreview.set(MapRoute{"/home/dev/src/project-0", {}});
+    settle([&] { return layer->progress() == 1; });
+    int turn = 0, reached = 0;
+    for (auto _ : state) {
+        auto h = view->get_hadjustment();
+        h->set_value(h->get_value() + (turn++ % 2 == 0 ? 40 : -40));
+        frame(window, *overlay);
+        reached += layer->plan() && layer->plan()->reachesTarget;
+    }
+    f.workspace->projectsScreen.routePreview.set(std::nullopt);
+    window.unset_child();
+    state.SetLabel("400 projects, zoom 1.5, route reached in " + std::to_string(reached) + " of " + std::to_string(turn));
+}
+
 struct Anchor {
     Gtk::Window window;
     Gtk::ScrolledWindow* scroller = Gtk::make_managed<Gtk::ScrolledWindow>();
@@ -192,6 +224,7 @@ BENCHMARK(LabelsNewScene)->Unit(benchmark::kMillisecond);
 BENCHMARK(MapNewScene)->Unit(benchmark::kMillisecond);
 BENCHMARK(LabelsPan)->Unit(benchmark::kMillisecond);
 BENCHMARK(MapPan)->Unit(benchmark::kMillisecond);
+BENCHMARK(MapPanWithRoute)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv) {
     gtk_init();

@@ -82,6 +82,12 @@ struct MapScene {
     const Area* area(Point point) const;
 };
 
+// Points of the map document are map points offset by the leading and top insets.
+struct MapDocument {
+    static constexpr double leading = 28;
+    static constexpr double top = 8;
+};
+
 // The fonts the map measures its texts in.
 enum class MapFont { label, cardName, litName, areaName, small, status };
 

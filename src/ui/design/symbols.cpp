@@ -29,6 +29,7 @@ constexpr std::pair<std::string_view, std::string_view> kTable[] = {
     {"chevron.down", "pan-down-symbolic"},
     {"chevron.up", "pan-up-symbolic"},
     {"arrow.clockwise", "view-refresh-symbolic"},
+    {"arrow.right", "go-next-symbolic"},
     {"magnifyingglass", "system-search-symbolic"},
     {"plus", "list-add-symbolic"},
     {"minus", "list-remove-symbolic"},

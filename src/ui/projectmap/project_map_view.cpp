@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <locale>
+#include <sstream>
 
 #include <glibmm/main.h>
 #include <gtkmm/adjustment.h>
@@ -11,16 +13,21 @@
 #include <gtkmm/gestureclick.h>
 #include <gtkmm/gesturedrag.h>
 #include <gtkmm/gesturezoom.h>
+#include <gtkmm/entry.h>
+#include <gtkmm/image.h>
+#include <gtkmm/eventcontrollerfocus.h>
 #include <gtkmm/eventcontrollermotion.h>
 #include <gtkmm/popover.h>
 #include <gtkmm/popovermenu.h>
 #include <gtkmm/snapshot.h>
 
+#include "core/commands/vesk_command.h"
 #include "core/projectmap/project_card.h"
 #include "core/workspace/workspace_model.h"
 #include "ui/design/accessibility.h"
 #include "ui/design/children.h"
 #include "ui/design/design_system.h"
+#include "ui/design/symbols.h"
 #include "ui/design/text_scale.h"
 #include "ui/design/vesk_color.h"
 #include "ui/design/window_root.h"
@@ -46,6 +53,17 @@ std::string markedName(const std::string& name, const std::vector<MapSearch::Ran
     return out + escaped(name.substr(at));
 }
 
+// "1,234 more in the list", grouped as the user's locale groups digits.
+std::string moreInTheList(int count) {
+    std::ostringstream text;
+    try {
+        text.imbue(std::locale(""));
+    } catch (const std::runtime_error&) {
+    }
+    text << count;
+    return text.str() + " more in the list";
+}
+
 std::string styles() {
     return R"(
 .vesk-map-node { padding: 0 6px; min-height: 0; min-width: 0; border-radius: 9px; background: @vesk_paperRaised;
@@ -55,12 +73,20 @@ std::string styles() {
 .vesk-map-node.lit { border-radius: 12px; border-color: @vesk_brass; font-size: 14px; }
 .vesk-map-node.match { background: alpha(@vesk_focus, 0.12); }
 .vesk-map-node.current { border-color: @vesk_focus; }
+.vesk-map-node.route-best { box-shadow: 0 0 0 1.5px @vesk_brass, 0 0 0 6px alpha(@vesk_brass, 0.13), 0 12px 13px rgba(15, 26, 45, 0.16); }
+.vesk-map-node.route-alternate { box-shadow: 0 0 0 1px alpha(@vesk_brass, 0.6); }
 .vesk-map-node.focused { outline: 2px solid @vesk_focus; outline-offset: 2px; }
 .vesk-map-node label.status { font-size: 11.5px; color: @vesk_ink2; }
 .vesk-map-card { margin: 4px; }
 .vesk-map-card .name { font-weight: 600; font-size: 14px; }
 .vesk-map-card .folder, .vesk-map-card .age { font-family: monospace; font-size: 10.5px; color: @vesk_ink3; }
 .vesk-map-area-name { font-style: italic; font-size: 14px; color: @vesk_ink2; }
+.vesk-map-rename { font-style: italic; font-size: 14px; color: @vesk_ink; min-height: 28px; padding: 0 8px;
+  border-radius: 7px; background: @vesk_paperRaised; border: 0.5px solid @vesk_line2; box-shadow: 0 0 0 3.5px @vesk_focusGlow; }
+.vesk-map-more { padding: 0; min-height: 0; background: none; border: none; box-shadow: none; font-size: 11.5px; color: @vesk_ink3; }
+.vesk-map-more:hover { color: @vesk_ink2; text-decoration: underline; }
+.vesk-map-move { padding: 0 10px; min-height: 26px; border-radius: 8px; background: @vesk_primary; color: @vesk_onPrimary;
+  font-size: 12px; font-weight: 600; box-shadow: 0 4px 6px rgba(0, 0, 0, 0.2); }
 .vesk-map-area-name.focused { outline: 2px solid @vesk_focus; outline-offset: 2px; }
 )";
 }
@@ -90,10 +116,17 @@ public:
         auto later = [this] { sync(); };
         observations_.push_back(model_.scene.observe(later));
         observations_.push_back(model_.nodes.observe(later));
-        observations_.push_back(model_.drag.observe([this] { queue_allocate(); queue_draw(); }));
+        observations_.push_back(model_.drag.observe([this] {
+            syncCaption();
+            queue_allocate();
+            queue_draw();
+        }));
         observations_.push_back(model_.landing.observe([this] { queue_allocate(); }));
+        observations_.push_back(view_.state_.routePreview.observe(later));
+        observations_.push_back(view_.state_.renamingArea.observe(later));
         installDrag();
         installMotion();
+        installMapMenu();
         sync();
         children::releaseOnDestroy(*this, [this] { release(); });
     }
@@ -110,6 +143,12 @@ public:
         dressed_.clear();
         for (auto& [id, label] : names_) label->unparent();
         names_.clear();
+        if (caption_) caption_->unparent();
+        caption_.reset();
+        for (auto& [id, more] : more_) more->unparent();
+        more_.clear();
+        if (renameField_) renameField_->unparent();
+        renameField_.reset();
     }
 
     Size document() const {
@@ -174,11 +213,20 @@ protected:
             auto found = scene.rects.find(id);
             if (found == scene.rects.end()) continue;
             Rect rect = drag && drag->id == id ? drag->current() : landing && landing->id == id ? landing->rect : found->second;
+            if (isLiftedBest(id)) rect = rect.offsetBy(0, -2);
             place(*button, rect);
+        }
+        if (caption_ && caption_->get_visible() && drag) {
+            int w = 0, ignored = 0;
+            caption_->measure(Gtk::Orientation::HORIZONTAL, -1, ignored, w, ignored, ignored);
+            place(*caption_, {drag->pointer.x + 20 - w / zoom, drag->pointer.y + 24, 0, 0});
         }
         for (const auto& area : scene.areas) {
             auto found = names_.find(area.id);
             if (found != names_.end()) place(*found->second, ProjectMapLayout::nameBox(area.frame, area.nameWidth));
+            if (renameField_ && renamingID_ == area.id) place(*renameField_, {area.frame.x, area.frame.y + 3, 80, 28});
+            if (auto more = more_.find(area.id); more != more_.end() && more->second)
+                place(*more->second, {area.frame.x + 10, area.frame.maxY() - 22, 0, 0});
         }
     }
 
@@ -206,8 +254,11 @@ protected:
                                static_cast<float>(stop.color.blue), static_cast<float>(stop.color.alpha)};
                 stops.push_back({static_cast<float>(stop.location), colour});
             }
+            double opacity = washOpacity(area.id);
+            if (opacity < 1) gtk_snapshot_push_opacity(snapshot->gobj(), opacity);
             gtk_snapshot_append_radial_gradient(snapshot->gobj(), &bounds, &centre, radius, radius, 0, 1, stops.data(),
                                                 stops.size());
+            if (opacity < 1) gtk_snapshot_pop(snapshot->gobj());
         }
         if (const auto& drag = model_.drag.get(); drag && drag->slot) {
             graphene_rect_t bounds = place(drag->slot->insetBy(-2, -2));
@@ -255,14 +306,19 @@ private:
                 label = Glib::wrap(GTK_LABEL(g_object_new(GTK_TYPE_LABEL, "accessible-role", GTK_ACCESSIBLE_ROLE_HEADING, nullptr)));
                 label->add_css_class("vesk-map-area-name");
                 label->set_xalign(0);
+                label->set_tooltip_text("Double-click to rename");
                 label->set_parent(*this);
+                watchName(*label, area.id);
             }
             label->set_text(area.name + "  " + std::to_string(area.count));
             accessibility::label(*label, area.name + ", area, " + std::to_string(area.count) +
                                              (area.count == 1 ? " project" : " projects"));
             if (focusedArea_ == area.id) label->add_css_class("focused");
             else label->remove_css_class("focused");
+            label->set_opacity(matches_ && !areaMatches(area.id) ? 0.6 : 1);
         }
+        syncRename(scene);
+        syncMore(scene);
         Date now = vesk::now();
         for (const auto& [id, rect] : scene.rects) {
             auto found = all.find(id);
@@ -300,6 +356,7 @@ private:
         } else {
             queue_allocate();
         }
+        queue_draw();
     }
 
     std::unique_ptr<Gtk::Button> makeNode(const std::string& id) {
@@ -353,8 +410,11 @@ private:
         if (node.tier == MapTier::card && !node.age.empty()) text += "  <small>" + escaped(node.age) + "</small>";
         std::string line = node.tier == MapTier::lit ? ProjectMapModel::status(node.live, now) : "";
         std::string spoken = ProjectMapModel::accessibility(node, now);
+        std::string route = routeMark(node.id);
+        double opacity = nodeOpacity(node, matched);
         std::string key = text + "\n" + line + "\n" + spoken + "\n" + std::to_string(static_cast<int>(node.tier)) +
-                          (matched ? "m" : "") + (current_ == node.id ? "c" : "") + (focusedProject_ == node.id ? "f" : "");
+                          (matched ? "m" : "") + (current_ == node.id ? "c" : "") + (focusedProject_ == node.id ? "f" : "") +
+                          route + std::to_string(opacity);
         auto& last = dressed_[node.id];
         if (last == key) return;
         last = key;
@@ -366,6 +426,9 @@ private:
         else button.remove_css_class("current");
         if (focusedProject_ == node.id) button.add_css_class("focused");
         else button.remove_css_class("focused");
+        for (const char* mark : {"route-best", "route-alternate", "route-dimmed"}) button.remove_css_class(mark);
+        if (!route.empty()) button.add_css_class(route);
+        button.set_opacity(opacity);
         auto* box = dynamic_cast<Gtk::Box*>(button.get_child());
         auto* name = dynamic_cast<Gtk::Label*>(box->get_first_child());
         auto* status = dynamic_cast<Gtk::Label*>(name->get_next_sibling());
@@ -373,6 +436,165 @@ private:
         status->set_text(line);
         status->set_visible(!line.empty());
         accessibility::label(button, spoken);
+    }
+
+    // A double click renames the area; a right click asks for its menu.
+    void watchName(Gtk::Label& label, const std::string& areaID) {
+        std::weak_ptr<bool> alive = alive_;
+        auto click = Gtk::GestureClick::create();
+        click->set_button(0);
+        click->signal_pressed().connect([this, alive, areaID, raw = click.get(), &label](int presses, double x, double y) {
+            if (alive.expired()) return;
+            if (raw->get_current_button() == GDK_BUTTON_SECONDARY) {
+                if (actions_.areaMenu)
+                    if (auto menu = actions_.areaMenu(areaID)) popUp(label, menu, x, y);
+                return;
+            }
+            if (presses == 2 && raw->get_current_button() == GDK_BUTTON_PRIMARY && actions_.rename) actions_.rename(areaID);
+        });
+        label.add_controller(click);
+    }
+
+    // The rename field stands in for the area's name while the screen renames that area.
+    void syncRename(const MapScene& scene) {
+        const auto& renaming = view_.state_.renamingArea.get();
+        auto area = std::find_if(scene.areas.begin(), scene.areas.end(), [&](const auto& a) { return renaming == a.id; });
+        if (renameField_ && (area == scene.areas.end() || renamingID_ != area->id)) {
+            finishing_ = true;
+            renameField_->unparent();
+            renameField_.reset();
+            if (names_.contains(renamingID_)) names_.at(renamingID_)->set_visible(true);
+            renamingID_.clear();
+            finishing_ = false;
+        }
+        if (area == scene.areas.end() || renameField_) return;
+        renamingID_ = area->id;
+        names_.at(area->id)->set_visible(false);
+        renameField_ = std::make_unique<Gtk::Entry>();
+        renameField_->add_css_class("vesk-map-rename");
+        renameField_->set_has_frame(false);
+        renameField_->set_text(area->name);
+        renameField_->set_width_chars(std::max<int>(8, static_cast<int>(area->name.size()) + 2));
+        renameField_->set_parent(*this);
+        std::weak_ptr<bool> alive = alive_;
+        std::string id = area->id;
+        auto cancel = [this, alive] {
+            if (alive.expired() || finishing_) return;
+            finishing_ = true;
+            if (actions_.cancelRename) actions_.cancelRename();
+            finishing_ = false;
+        };
+        renameField_->signal_activate().connect([this, alive, id, cancel] {
+            if (alive.expired() || finishing_) return;
+            std::string name = renameField_->get_text();
+            auto first = name.find_first_not_of(" \t\r\n");
+            if (first == std::string::npos) return cancel();
+            name = name.substr(first, name.find_last_not_of(" \t\r\n") - first + 1);
+            finishing_ = true;
+            if (actions_.commitRename) actions_.commitRename(id, name);
+            finishing_ = false;
+        });
+        auto keys = Gtk::EventControllerKey::create();
+        keys->signal_key_pressed().connect(
+            [cancel](guint keyval, guint, Gdk::ModifierType) {
+                if (keyval != GDK_KEY_Escape) return false;
+                cancel();
+                return true;
+            },
+            false);
+        renameField_->add_controller(keys);
+        auto focus = Gtk::EventControllerFocus::create();
+        focus->signal_leave().connect(cancel);
+        renameField_->add_controller(focus);
+        renameField_->grab_focus();
+        renameField_->select_region(0, -1);
+    }
+
+    // "Move to <area>" beside the pointer while a dragged project is over another area.
+    void syncCaption() {
+        const auto& drag = model_.drag.get();
+        const MapScene::Area* target = nullptr;
+        if (drag && drag->targetArea)
+            for (const auto& area : model_.scene.get().areas)
+                if (area.id == *drag->targetArea) target = &area;
+        if (!target) {
+            if (caption_) caption_->set_visible(false);
+            return;
+        }
+        if (!caption_) {
+            caption_ = std::make_unique<Gtk::Box>(Gtk::Orientation::HORIZONTAL, 6);
+            caption_->add_css_class("vesk-map-move");
+            caption_->set_can_target(false);
+            caption_->append(*Gtk::make_managed<Gtk::Image>(symbols::iconName("arrow.right")));
+            caption_->append(*Gtk::make_managed<Gtk::Label>());
+            caption_->set_parent(*this);
+        }
+        dynamic_cast<Gtk::Label*>(caption_->get_last_child())->set_text("Move to " + target->name);
+        caption_->set_visible(true);
+    }
+
+    // "N more in the list" under an area that hides projects; it shows the list.
+    void syncMore(const MapScene& scene) {
+        std::set<std::string> wanted;
+        for (const auto& area : scene.areas) {
+            if (area.hidden < 1) continue;
+            wanted.insert(area.id);
+            auto& more = more_[area.id];
+            if (!more) {
+                more = std::make_unique<Gtk::Button>();
+                more->add_css_class("vesk-map-more");
+                more->set_focus_on_click(false);
+                auto list = vesk_command::shortcuts(VeskCommand::projectsList);
+                more->set_tooltip_text("Show as List  " + (list.empty() ? std::string() : list.front().description()));
+                std::weak_ptr<bool> alive = alive_;
+                more->signal_clicked().connect([this, alive] {
+                    if (!alive.expired()) view_.state_.mode.set(ProjectsScreenState::Mode::list);
+                });
+                more->set_parent(*this);
+            }
+            more->set_label(moreInTheList(area.hidden));
+        }
+        for (auto it = more_.begin(); it != more_.end();) {
+            if (wanted.contains(it->first)) {
+                ++it;
+                continue;
+            }
+            it->second->unparent();
+            it = more_.erase(it);
+        }
+    }
+
+    // The node's mark while a route preview shows: the best, an alternate, or dimmed.
+    std::string routeMark(const std::string& id) const {
+        const auto& route = view_.state_.routePreview.get();
+        if (!route) return "";
+        if (route->best == id) return "route-best";
+        if (std::find(route->alternates.begin(), route->alternates.end(), id) != route->alternates.end()) return "route-alternate";
+        return "route-dimmed";
+    }
+    double nodeOpacity(const ProjectNode& node, bool matched) const {
+        if (matches_) return matched ? 1 : node.tier == MapTier::lit ? 0.55 : 0.28;
+        const auto& route = view_.state_.routePreview.get();
+        if (!route || node.tier == MapTier::lit || route->candidates().contains(node.id)) return 1;
+        return 0.42;
+    }
+    // The route's best project sits 2 points higher, unless motion is reduced.
+    bool isLiftedBest(const std::string& id) const {
+        const auto& route = view_.state_.routePreview.get();
+        return route && route->best == id && !DesignSystem::shared().reduceMotion();
+    }
+    bool areaMatches(const std::string& areaID) const {
+        if (!matches_) return true;
+        const auto& all = model_.nodes.get();
+        for (const auto& [id, match] : *matches_) {
+            auto found = all.find(id);
+            if (found != all.end() && found->second.areaID == areaID) return true;
+        }
+        return false;
+    }
+    double washOpacity(const std::string& areaID) const {
+        if (matches_ && !areaMatches(areaID)) return 0.4;
+        return view_.state_.routePreview.get() ? 0.7 : 1;
     }
 
     // One drag gesture: over a node it moves the node, elsewhere it pans the map.
@@ -419,6 +641,18 @@ private:
             });
         });
         add_controller(gesture);
+    }
+
+    // A right click on the map's own ground asks for the map's menu.
+    void installMapMenu() {
+        auto click = Gtk::GestureClick::create();
+        click->set_button(GDK_BUTTON_SECONDARY);
+        std::weak_ptr<bool> alive = alive_;
+        click->signal_pressed().connect([this, alive](int, double x, double y) {
+            if (alive.expired() || !actions_.mapMenu || pick(x, y) != this) return;
+            if (auto menu = actions_.mapMenu()) popUp(*this, menu, x, y);
+        });
+        add_controller(click);
     }
 
     void installMotion() {
@@ -560,6 +794,11 @@ private:
     std::map<std::string, std::string> dressed_;  // what each node shows now
     Size measuredDocument_{-1, -1};
     std::map<std::string, Gtk::Label*> names_;  // owned by this widget as their parent
+    std::map<std::string, std::unique_ptr<Gtk::Button>> more_;
+    std::unique_ptr<Gtk::Entry> renameField_;
+    std::unique_ptr<Gtk::Box> caption_;
+    std::string renamingID_;
+    bool finishing_ = false;
     std::optional<std::map<std::string, MapSearch::Match>> matches_;
     std::optional<std::string> current_, focusedProject_, focusedArea_;
     std::optional<std::string> grabbed_;
@@ -597,10 +836,16 @@ ProjectMapView::ProjectMapView(ProjectMapModel& model, ProjectsScreenState& stat
             if (!alive.expired() && !restored_) restoreViewport();
         });
     }));
-    for (auto adjustment : {get_hadjustment(), get_vadjustment()})
+    for (auto adjustment : {get_hadjustment(), get_vadjustment()}) {
         adjustment->signal_value_changed().connect([this, alive] {
-            if (!alive.expired() && restored_) saveViewport();
+            if (alive.expired()) return;
+            if (restored_) saveViewport();
+            viewportChanged_.emit();
         });
+        adjustment->signal_changed().connect([this, alive] {
+            if (!alive.expired()) viewportChanged_.emit();
+        });
+    }
 
     auto scroll = Gtk::EventControllerScroll::create();
     scroll->set_flags(Gtk::EventControllerScroll::Flags::VERTICAL | Gtk::EventControllerScroll::Flags::DISCRETE);
@@ -661,6 +906,13 @@ Rect ProjectMapView::visibleBounds() const {
     return {std::max(0.0, x), std::max(0.0, y), get_width() / zoom_, get_height() / zoom_};
 }
 
+MapViewport ProjectMapView::viewport() const {
+    Point o = content_->offset();
+    return {{(get_hadjustment()->get_value() - o.x) / zoom_, (get_vadjustment()->get_value() - o.y) / zoom_,
+             get_width() / zoom_, get_height() / zoom_},
+            zoom_};
+}
+
 double ProjectMapView::fitMagnification() const {
     Size doc = content_->document();
     if (doc.width <= 0 || doc.height <= 0 || get_width() <= 0 || get_height() <= 0) return 1.0;
@@ -696,6 +948,7 @@ void ProjectMapView::zoomTo(double magnification, std::optional<Point> anchor) {
         if (alive.expired()) return false;
         scrollTo({centre.x - get_width() / zoom_ / 2, centre.y - get_height() / zoom_ / 2});
         saveViewport();
+        viewportChanged_.emit();
         return false;
     });
 }

@@ -17,18 +17,14 @@
 #include <gtkmm/scrolledwindow.h>
 #include <gtkmm/widget.h>
 #include <sigc++/connection.h>
+#include <sigc++/signal.h>
 
 #include "core/composer/composer_services.h"
 #include "core/projectmap/map_search.h"
 #include "core/projectmap/project_map_model.h"
+#include "core/projectmap/route_line.h"
 
 namespace vesk {
-
-// Points of the map document are map points offset by the leading and top insets.
-struct MapDocument {
-    static constexpr double leading = 28;
-    static constexpr double top = 8;
-};
 
 // What the map reports to its host; points are in document coordinates.
 struct MapActions {
@@ -78,6 +74,10 @@ public:
 
     double magnification() const { return zoom_; }
     Rect visibleBounds() const;  // in document coordinates
+    // The document's part under the view, its origin not clamped (negative while centred), and the zoom.
+    MapViewport viewport() const;
+    // Emitted after a scroll, a zoom or a new size of the view.
+    sigc::signal<void()>& signalViewportChanged() { return viewportChanged_; }
     // The zoom that fits the whole document.
     double fitMagnification() const;
     // The node widget of a project, for tests and the host's popovers.
@@ -99,6 +99,7 @@ private:
     std::optional<std::string> lastRequest_;
     bool restored_ = false;
     std::vector<sigc::connection> observations_;
+    sigc::signal<void()> viewportChanged_;
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
     friend class MapContent;
 };

@@ -1,6 +1,7 @@
 // The map view in a real window, over the workspace's real library and areas, with a host that
 // answers its actions as the Projects screen does; pointer and keys through xdotool.
 #include "ui/projectmap/project_map_view.h"
+#include "ui/projectmap/route_line_layer.h"
 
 #include <cstdlib>
 
@@ -8,7 +9,10 @@
 
 #include <gtest/gtest.h>
 #include <gtkmm/button.h>
+#include <gtkmm/box.h>
+#include <gtkmm/entry.h>
 #include <gtkmm/eventcontrollerkey.h>
+#include <gtkmm/overlay.h>
 #include <gtkmm/viewport.h>
 #include <gtkmm/window.h>
 
@@ -31,6 +35,14 @@ struct FixedMeasure : TextMeasure {
     double width(std::string_view text, MapFont) override { return 7.0 * static_cast<double>(text.size()); }
 };
 
+Gtk::Widget* childWithClass(Gtk::Widget& parent, const char* name) {
+    for (Gtk::Widget* child = parent.get_first_child(); child; child = child->get_next_sibling()) {
+        if (child->has_css_class(name)) return child;
+        if (auto* found = childWithClass(*child, name)) return found;
+    }
+    return nullptr;
+}
+
 std::string freshTitle() {
     static int count = 0;
     return "vesk-map-" + std::to_string(::getpid()) + "-" + std::to_string(++count);
@@ -44,6 +56,7 @@ void xdotool(const std::string& title, const std::string& actions) {
 
 class MapViewTest : public ::testing::Test {
 protected:
+    static constexpr int kBand = 48;
     testing::TempFolder temp;
     Preferences preferences{temp / "preferences.json"};
     std::unique_ptr<WorkspaceModel> workspace;
@@ -51,11 +64,13 @@ protected:
     Gtk::Window window;
     std::string title = freshTitle();
     ProjectMapView* view = nullptr;
+    RouteLineLayer* layer = nullptr;
     std::vector<std::string> clicks;
     std::vector<AgentProject> projects;
     HoverCardController cards;
     sigc::connection cardWatch;
     std::vector<guint> hostKeys;
+    std::vector<std::string> renames;
 
     void SetUp() override {
         DesignSystem::shared();
@@ -99,6 +114,16 @@ protected:
             model->dragChanged(id, {p.x - MapDocument::leading, p.y - MapDocument::top});
         };
         actions.dragEnded = [this](const std::string&) { model->endDrag(); };
+        // Renaming as the Projects screen answers it.
+        actions.rename = [this](const std::string& id) { workspace->projectsScreen.renamingArea.set(id); };
+        actions.commitRename = [this](const std::string& id, const std::string& name) {
+            renames.push_back(id + "=" + name);
+            workspace->projectsScreen.renamingArea.set(std::nullopt);
+        };
+        actions.cancelRename = [this] {
+            renames.push_back("cancel");
+            workspace->projectsScreen.renamingArea.set(std::nullopt);
+        };
         // The hover card as the Projects screen drives it.
         actions.pointer = [this](const std::optional<Point>& p) {
             if (p) cards.pointerMoved(Point{p->x - MapDocument::leading, p->y - MapDocument::top});
@@ -122,10 +147,21 @@ protected:
         window.add_controller(keys);
         window.set_title(title);
         window.set_default_size(1100, 700);
+        // The screen as the Projects screen lays it out: a band over the map, the route layer over both.
         window.set_child(*Gtk::make_managed<VeskWindowRoot>([&] {
+            auto* overlay = Gtk::make_managed<Gtk::Overlay>();
+            auto* column = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::VERTICAL);
+            auto* band = Gtk::make_managed<Gtk::Box>();
+            band->set_size_request(-1, kBand);
+            column->append(*band);
             view = Gtk::make_managed<ProjectMapView>(*model, workspace->projectsScreen, actions);
             view->set_expand(true);
-            return view;
+            column->append(*view);
+            overlay->set_child(*column);
+            layer = Gtk::make_managed<RouteLineLayer>(*model, workspace->projectsScreen, *view);
+            layer->setStart({60, kBand - 10});
+            overlay->add_overlay(*layer);
+            return overlay;
         }));
         window.present();
         ASSERT_TRUE(runUntil([&] { return node(projects[0].path) && node(projects[0].path)->get_mapped(); }));
@@ -156,7 +192,7 @@ protected:
         return "mousemove --window %1 " + std::to_string(x) + " " + std::to_string(y);
     }
     // Presses on a node and moves in steps to a map point.
-    void dragTo(const std::string& id, Point to, const std::string& before_release = "") {
+    void dragTo(const std::string& id, Point to, const std::string& before_release = "", std::function<void()> held = {}) {
         Point from = model->scene.get().rects.at(id).center();
         std::string steps = moveTo(from) + " mousedown 1";
         for (int i = 1; i <= 6; ++i) {
@@ -164,6 +200,7 @@ protected:
             steps += " sleep 0.05 " + moveTo(p);
         }
         xdotool(title, steps);
+        if (held) held();
         if (!before_release.empty()) xdotool(title, before_release);
         xdotool(title, "mouseup 1");
     }
@@ -187,7 +224,13 @@ TEST_F(MapViewTest, EscapeOrADropOutsideTheAreasLeavesTheFileAsItWas) {
     std::string before = areasText();
     ASSERT_FALSE(before.empty());
     const MapScene::Area tools = model->scene.get().areas[1];
-    dragTo(projects[1].path, tools.frame.center(), "key Escape");
+    dragTo(projects[1].path, tools.frame.center(), "key Escape", [&] {
+        Gtk::Widget* caption = childWithClass(*view, "vesk-map-move");
+        ASSERT_TRUE(caption && caption->get_visible()) << "the move caption follows the pointer";
+        EXPECT_EQ(testing::shownLabels(*caption), "Move to Tools|");
+        testing::render(*window.get_child(), testing::screenshotPath("project-map-move.png"));
+    });
+    EXPECT_FALSE(childWithClass(*view, "vesk-map-move") && childWithClass(*view, "vesk-map-move")->get_visible());
     EXPECT_FALSE(model->drag.get());
     spin(500);
     workspace->areas->flush();
@@ -240,6 +283,7 @@ TEST_F(MapViewTest, ZoomRequestsFitRestoreAndReveal) {
     // A new view over the same state comes back where this one was.
     auto saved = *state.savedViewport;
     window.unset_child();
+    layer = nullptr;
     window.set_child(*Gtk::make_managed<VeskWindowRoot>([&] {
         view = Gtk::make_managed<ProjectMapView>(*model, state, MapActions{});
         view->set_expand(true);
@@ -333,6 +377,205 @@ TEST_F(MapViewTest, ARestOpensTheCardAndItsKeysStayWithTheHost) {
     open->activate();
     EXPECT_TRUE(runUntil([&] { return !view->cardWidget(); }, 1000)) << "used: the card closes";
     EXPECT_EQ(workspace->targetProjectID.get(), projects[3].path) << "nothing to show: a new task in it";
+}
+
+}  // namespace
+}  // namespace vesk
+
+namespace vesk {
+namespace {
+
+// Whether the rendered layer is clear (nothing drawn) over a rectangle of its points.
+bool clearOver(const testing::Rendered& drawn, const Rect& rect) {
+    for (int y = std::max(0, static_cast<int>(std::ceil(rect.y))); y < std::min<double>(drawn.height, rect.maxY()); ++y)
+        for (int x = std::max(0, static_cast<int>(std::ceil(rect.x))); x < std::min<double>(drawn.width, rect.maxX()); ++x)
+            if (drawn.premultiplied(x, y)[3] != 0) return false;
+    return true;
+}
+
+TEST_F(MapViewTest, TheRouteLineKeepsClearOfEveryNodeAtFullAndHalfZoom) {
+    ProjectsScreenState& state = workspace->projectsScreen;
+    EXPECT_FALSE(layer->plan());
+    EXPECT_FALSE(testing::drawsSomething(*layer)) << "no route, no start dot";
+    for (double zoom : {1.0, 0.5}) {
+        state.requestZoom({ProjectsScreenState::ZoomCommand::to(zoom)});
+        ASSERT_TRUE(runUntil([&] { return view->magnification() == zoom; }));
+        spin(200);
+        // The first node of a row is reached from its left; the next, 14 points on, is boxed in.
+        for (const auto& target : {projects[0].path, projects[3].path}) {
+            state.routePreview.set(MapRoute{target, {}});
+            ASSERT_TRUE(runUntil([&] { return layer->progress() == 1 && layer->landingScale() == 1; }));
+            const auto& plan = layer->plan();
+            ASSERT_TRUE(plan);
+            std::string name = "route-line-" + std::to_string(static_cast<int>(zoom * 100)) + ".png";
+            auto drawn = testing::render(*layer, target == projects[0].path ? testing::screenshotPath(name) : fs::path{});
+            EXPECT_EQ(plan->reachesTarget, target == projects[0].path) << zoom;
+            if (target == projects[0].path && zoom == 1.0) {
+                for (bool dark : {false, true}) {
+                    AppearanceSettings::shared().setOverride(AppearanceInputs{.dark = dark});
+                    spin(200);
+                    testing::render(*window.get_child(), testing::screenshotPath(dark ? "route-dark.png" : "route-light.png"));
+                }
+                AppearanceSettings::shared().setOverride(std::nullopt);
+            }
+            if (!plan->reachesTarget) {
+                EXPECT_TRUE(layer->revealButton().get_mapped()) << zoom << " " << target;
+                continue;
+            }
+            EXPECT_FALSE(layer->revealButton().get_visible());
+            auto question = layer->line().question();
+            ASSERT_TRUE(question);
+            // Each obstacle with its margin less the line's width and the corner cut.
+            for (const auto& obstacle : question->obstacles) {
+                double grown = obstacle.margin - 4;
+                EXPECT_TRUE(clearOver(drawn, obstacle.rect.insetBy(-grown, -grown)))
+                    << zoom << " " << target << " at " << obstacle.rect.x << "," << obstacle.rect.y;
+            }
+            Point landing = plan->points.back();
+            EXPECT_NE(drawn.premultiplied(static_cast<int>(landing.x), static_cast<int>(landing.y))[3], 0) << "the landing dot";
+            EXPECT_EQ(landing.x, question->target.x - 1);
+        }
+    }
+    state.routePreview.set(MapRoute{"/not/on/the/map", {}});
+    EXPECT_FALSE(layer->plan());
+    EXPECT_FALSE(testing::drawsSomething(*layer));
+}
+
+TEST_F(MapViewTest, TheRoutePreviewMarksBestAlternatesAndTheRest) {
+    auto top = [&](int i) {
+        double x = 0, y = 0;
+        node(projects[i].path)->translate_coordinates(window, 0, 0, x, y);
+        return y;
+    };
+    // Straße and blog share a row.
+    ASSERT_NEAR(top(0), top(1), 0.5);
+    workspace->projectsScreen.routePreview.set(MapRoute{projects[0].path, {projects[2].path}});
+    spin(100);
+    EXPECT_TRUE(node(projects[0].path)->has_css_class("route-best"));
+    EXPECT_TRUE(node(projects[2].path)->has_css_class("route-alternate"));
+    EXPECT_TRUE(node(projects[1].path)->has_css_class("route-dimmed"));
+    EXPECT_EQ(node(projects[0].path)->get_opacity(), 1);
+    EXPECT_EQ(node(projects[2].path)->get_opacity(), 1);
+    EXPECT_NEAR(node(projects[1].path)->get_opacity(), 0.42, 0.005) << "not a candidate";
+    EXPECT_NEAR(top(1) - top(0), 2 * view->magnification(), 0.5) << "the best is lifted";
+
+    // Find matches decide the opacity while a query is active.
+    view->setMatches(MapSearch::matches("blog", {{projects[1].path, projects[1].name, projects[1].path}}), std::nullopt);
+    EXPECT_EQ(node(projects[1].path)->get_opacity(), 1);
+    EXPECT_NEAR(node(projects[0].path)->get_opacity(), 0.28, 0.005);
+    view->setMatches(std::nullopt, std::nullopt);
+
+    workspace->projectsScreen.routePreview.set(std::nullopt);
+    spin(100);
+    for (int i : {0, 1, 2}) {
+        EXPECT_EQ(node(projects[i].path)->get_opacity(), 1) << i;
+        for (const char* mark : {"route-best", "route-alternate", "route-dimmed"}) EXPECT_FALSE(node(projects[i].path)->has_css_class(mark));
+    }
+    EXPECT_NEAR(top(0), top(1), 0.5);
+}
+
+TEST_F(MapViewTest, TheRouteGrowsAgainOnlyForAnotherProject) {
+    ProjectsScreenState& state = workspace->projectsScreen;
+    state.routePreview.set(MapRoute{projects[3].path, {}});
+    EXPECT_LT(layer->progress(), 1) << "grows from the start";
+    ASSERT_TRUE(runUntil([&] { return layer->progress() == 1; }));
+    state.routePreview.set(MapRoute{projects[3].path, {projects[2].path}});
+    EXPECT_EQ(layer->progress(), 1) << "new alternates only re-plan";
+    state.routePreview.set(MapRoute{projects[2].path, {}});
+    EXPECT_EQ(layer->progress(), 0);
+    EXPECT_EQ(layer->landingScale(), 0.01);
+
+    AppearanceSettings::shared().setOverride(AppearanceInputs{.reduceMotion = true});
+    state.routePreview.set(MapRoute{projects[4].path, {}});
+    EXPECT_EQ(layer->progress(), 1) << "reduced motion draws it whole at once";
+    EXPECT_EQ(layer->landingScale(), 1);
+    AppearanceSettings::shared().setOverride(std::nullopt);
+}
+
+TEST_F(MapViewTest, WithoutAClearPathTheButtonRevealsTheProject) {
+    ProjectsScreenState& state = workspace->projectsScreen;
+    state.requestZoom({ProjectsScreenState::ZoomCommand::to(2.0)});
+    ASSERT_TRUE(runUntil([&] { return view->magnification() == 2.0; }));
+    spin(200);
+    Rect first = model->scene.get().rects.at(projects[0].path).offsetBy(MapDocument::leading, MapDocument::top);
+    view->reveal(first, 40, true);
+    Rect far = model->scene.get().rects.at(projects[3].path).offsetBy(MapDocument::leading, MapDocument::top);
+    ASSERT_FALSE(view->visibleBounds().contains(far.center()));
+    // A start on the layer's last row leaves the planner no grid.
+    layer->setStart({60, static_cast<double>(layer->get_height()) - 2});
+    state.routePreview.set(MapRoute{projects[3].path, {}});
+    ASSERT_TRUE(runUntil([&] { return layer->revealButton().get_mapped() && layer->progress() == 1; }));
+    const auto& plan = layer->plan();
+    ASSERT_TRUE(plan);
+    EXPECT_FALSE(plan->reachesTarget);
+    ASSERT_EQ(plan->points.size(), 3u);
+    EXPECT_LE(plan->points.back().x, layer->get_width() - 120);
+    EXPECT_GE(plan->points.back().x, 100);
+    EXPECT_EQ(testing::shownLabels(layer->revealButton()), projects[3].name + "|");
+    for (bool dark : {false, true}) {
+        AppearanceSettings::shared().setOverride(AppearanceInputs{.dark = dark});
+        spin(200);
+        testing::render(*window.get_child(), testing::screenshotPath(dark ? "route-fallback-dark.png" : "route-fallback-light.png"));
+    }
+    AppearanceSettings::shared().setOverride(std::nullopt);
+
+    // The button takes the pointer through the layer.
+    auto& button = layer->revealButton();
+    double x = 0, y = 0;
+    button.translate_coordinates(window, button.get_width() / 2.0, button.get_height() / 2.0, x, y);
+    xdotool(title, "mousemove --window %1 " + std::to_string(static_cast<int>(x)) + " " + std::to_string(static_cast<int>(y)) +
+                       " click 1");
+    ASSERT_TRUE(runUntil([&] { return view->visibleBounds().contains(far.center()); }, 1000)) << "scrolled to the project";
+    EXPECT_TRUE(clicks.empty()) << "the click went to the button, not the map";
+}
+
+}  // namespace
+}  // namespace vesk
+
+namespace vesk {
+namespace {
+
+TEST_F(MapViewTest, ADoubleClickRenamesTheAreaInPlace) {
+    const MapScene::Area tools = model->scene.get().areas[1];
+    Rect nameBox = ProjectMapLayout::nameBox(tools.frame, tools.nameWidth);
+    Point onName{nameBox.x + 12, nameBox.midY()};
+    xdotool(title, moveTo(onName) + " click 1");
+    spin(300);
+    EXPECT_FALSE(workspace->projectsScreen.renamingArea.get()) << "a single click does nothing";
+    struct Case { std::string typed, expected; } cases[] = {
+        {"  Utilities  ", "A2=Utilities"}, {"space space Return", "cancel"}, {"Escape", "cancel"}};
+    for (const auto& c : cases) {
+        renames.clear();
+        xdotool(title, moveTo(onName) + " click --repeat 2 --delay 80 1");
+        ASSERT_TRUE(runUntil([&] { return childWithClass(*view, "vesk-map-rename") != nullptr; })) << c.typed;
+        auto* field = dynamic_cast<Gtk::Entry*>(childWithClass(*view, "vesk-map-rename"));
+        EXPECT_EQ(field->get_text(), "Tools");
+        ASSERT_TRUE(runUntil([&] {
+            auto* focus = window.get_focus();
+            return focus && (focus == field || focus->is_ancestor(*field));
+        })) << "the field takes the keys";
+        if (c.typed.rfind("  ", 0) == 0) xdotool(title, "key space space type Utilities"), xdotool(title, "key space space Return");
+        else xdotool(title, "key " + c.typed);
+        ASSERT_TRUE(runUntil([&] { return !renames.empty(); })) << c.typed;
+        EXPECT_EQ(renames.front(), c.expected) << c.typed;
+        EXPECT_EQ(renames.size(), 1u) << "one answer per edit";
+        ASSERT_TRUE(runUntil([&] { return childWithClass(*view, "vesk-map-rename") == nullptr; }));
+    }
+}
+
+TEST_F(MapViewTest, HiddenProjectsAreOfferedInTheList) {
+    MapScene scene = model->scene.get();
+    EXPECT_EQ(childWithClass(*view, "vesk-map-more"), nullptr);
+    scene.areas[0].hidden = 1234;
+    model->scene.set(scene);
+    auto* more = dynamic_cast<Gtk::Button*>(childWithClass(*view, "vesk-map-more"));
+    ASSERT_TRUE(more);
+    std::string text = more->get_label();
+    EXPECT_TRUE(text == "1,234 more in the list" || text == "1234 more in the list") << text;
+    EXPECT_EQ(more->get_tooltip_text(), "Show as List  Ctrl+Alt+2");
+    workspace->projectsScreen.mode.set(ProjectsScreenState::Mode::map);
+    more->activate();
+    EXPECT_TRUE(runUntil([&] { return workspace->projectsScreen.mode.get() == ProjectsScreenState::Mode::list; }));
 }
 
 }  // namespace

@@ -1,0 +1,233 @@
+#include "ui/projectmap/route_line_layer.h"
+
+#include <cmath>
+
+#include <gtkmm/box.h>
+#include <gtkmm/image.h>
+#include <gtkmm/snapshot.h>
+
+#include "ui/design/accessibility.h"
+#include "ui/design/children.h"
+#include "ui/design/design_system.h"
+#include "ui/design/metrics.h"
+#include "ui/design/symbols.h"
+#include "ui/design/text_scale.h"
+#include "ui/design/vesk_color.h"
+#include "ui/design/window_root.h"
+
+namespace vesk {
+
+namespace {
+
+constexpr VeskAnimation kLanding{VeskAnimation::Curve::spring, 0, 0.25, 0.6};
+constexpr double kRevealInset = 40;
+
+std::string styles() {
+    using vesk_text_scale::pt;
+    return ".vesk-route-reveal { padding: 0 8px; min-height: 22px; border-radius: 11px; background: @vesk_paperRaised;"
+           " border: 1px solid alpha(@vesk_brass, 0.6); color: @vesk_brassInk; box-shadow: none; }\n"
+           ".vesk-route-reveal image { -gtk-icon-size: " + std::to_string(pt(10)) + "px; }\n"
+           ".vesk-route-reveal label { font-size: " + std::to_string(pt(11.5)) + "px; font-weight: 500; }\n";
+}
+
+void stroke(const Cairo::RefPtr<Cairo::Context>& cairo, const std::vector<Point>& line) {
+    if (line.size() < 2) return;
+    cairo->move_to(line.front().x, line.front().y);
+    for (std::size_t i = 1; i < line.size(); ++i) cairo->line_to(line[i].x, line[i].y);
+    cairo->stroke();
+}
+
+void dot(const Cairo::RefPtr<Cairo::Context>& cairo, Point centre, double diameter) {
+    cairo->arc(centre.x, centre.y, diameter / 2, 0, 2 * M_PI);
+    cairo->fill();
+}
+
+}  // namespace
+
+RouteLineLayer::RouteLineLayer(ProjectMapModel& model, ProjectsScreenState& state, ProjectMapView& map)
+    : model_(model), state_(state), map_(map) {
+    static bool styled = false;
+    if (!styled) {
+        DesignSystem::shared().addStyles(styles);
+        styled = true;
+    }
+    accessibility::hide(*this);
+    set_can_focus(false);
+    reveal_ = std::make_unique<Gtk::Button>();
+    reveal_->add_css_class("vesk-route-reveal");
+    reveal_->set_focus_on_click(false);
+    auto* row = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::HORIZONTAL, 4);
+    row->set_halign(Gtk::Align::CENTER);
+    row->append(*Gtk::make_managed<Gtk::Image>(symbols::iconName("arrow.right")));
+    revealName_ = Gtk::make_managed<Gtk::Label>();
+    row->append(*revealName_);
+    reveal_->set_child(*row);
+    reveal_->set_visible(false);
+    reveal_->set_parent(*this);
+    std::weak_ptr<bool> alive = alive_;
+    reveal_->signal_clicked().connect([this, alive] {
+        if (!alive.expired()) revealTarget();
+    });
+    auto later = [this] { changed(); };
+    observations_.push_back(model_.scene.observe(later));
+    observations_.push_back(model_.nodes.observe(later));
+    observations_.push_back(map_.signalViewportChanged().connect(later));
+    observations_.push_back(state_.routePreview.observe([this] {
+        changed();
+        const auto& route = state_.routePreview.get();
+        draw(route ? route->best : std::nullopt);
+    }));
+    children::releaseOnDestroy(*this, [this] { release(); });
+    signal_map().connect([this, alive] {
+        if (alive.expired()) return;
+        const auto& route = state_.routePreview.get();
+        draw(route ? route->best : std::nullopt);
+    });
+}
+
+RouteLineLayer::~RouteLineLayer() { release(); }
+
+void RouteLineLayer::release() {
+    for (auto& c : observations_) c.disconnect();
+    observations_.clear();
+    alive_ = std::make_shared<bool>(true);
+    if (tick_) remove_tick_callback(tick_);
+    tick_ = 0;
+    if (reveal_) reveal_->unparent();
+    reveal_.reset();
+}
+
+void RouteLineLayer::setStart(Point start) {
+    if (start == start_) return;
+    start_ = start;
+    changed();
+}
+
+RouteLine RouteLineLayer::line() const {
+    graphene_point_t origin = GRAPHENE_POINT_INIT(0, 0), at = GRAPHENE_POINT_INIT(0, 0);
+    if (!gtk_widget_compute_point(GTK_WIDGET(map_.gobj()), GTK_WIDGET(gobj()), &origin, &at)) at = origin;
+    MapViewport viewport = map_.viewport();
+    viewport.bounds.x -= at.x / viewport.magnification;
+    const auto& route = state_.routePreview.get();
+    return {route ? route->best : std::nullopt,
+            model_.scene.get(),
+            viewport,
+            at.y,
+            {static_cast<double>(get_width()), static_cast<double>(get_height())},
+            start_,
+            model_.nodes.get()};
+}
+
+const std::optional<RouteLine::Plan>& RouteLineLayer::plan() const {
+    if (!plan_) plan_ = line().plan();
+    return *plan_;
+}
+
+void RouteLineLayer::changed() {
+    plan_.reset();
+    queue_allocate();
+    queue_draw();
+}
+
+void RouteLineLayer::draw(const std::optional<std::string>& id) {
+    if (id == drawn_) return;
+    drawn_ = id;
+    landStart_ = -1;
+    if (DesignSystem::shared().reduceMotion()) {
+        progress_ = 1;
+        landingScale_ = 1;
+        queue_draw();
+        return;
+    }
+    progress_ = 0;
+    landingScale_ = 0.01;
+    growStart_ = -1;
+    animate();
+    queue_draw();
+}
+
+// Grows the line over the route animation, then springs the landing dot in.
+void RouteLineLayer::animate() {
+    if (tick_) return;
+    std::weak_ptr<bool> alive = alive_;
+    tick_ = add_tick_callback([this, alive](const Glib::RefPtr<Gdk::FrameClock>& clock) {
+        if (alive.expired()) return false;
+        gint64 now = clock->get_frame_time();
+        if (growStart_ < 0) growStart_ = now;
+        double grown = static_cast<double>(now - growStart_) / 1e6;
+        progress_ = grown >= VeskMotion::route.duration ? 1.0 : std::clamp(VeskMotion::route.progress(grown), 0.0, 1.0);
+        if (progress_ >= 0.999) {
+            if (landStart_ < 0) landStart_ = now;
+            double landed = static_cast<double>(now - landStart_) / 1e6;
+            bool rest = landed >= kLanding.settlingTime();
+            landingScale_ = rest ? 1.0 : 0.01 + 0.99 * kLanding.progress(landed);
+            if (rest) {
+                queue_draw();
+                tick_ = 0;
+                return false;
+            }
+        }
+        queue_draw();
+        return true;
+    });
+}
+
+void RouteLineLayer::revealTarget() {
+    const auto& route = state_.routePreview.get();
+    if (!route || !route->best) return;
+    const auto& rects = model_.scene.get().rects;
+    auto found = rects.find(*route->best);
+    if (found == rects.end()) return;
+    map_.reveal(found->second.offsetBy(MapDocument::leading, MapDocument::top), kRevealInset, true);
+}
+
+void RouteLineLayer::measure_vfunc(Gtk::Orientation, int, int& minimum, int& natural, int& minimumBaseline,
+                                   int& naturalBaseline) const {
+    minimum = natural = 0;
+    minimumBaseline = naturalBaseline = -1;
+}
+
+void RouteLineLayer::size_allocate_vfunc(int, int, int) {
+    plan_.reset();
+    if (!reveal_) return;
+    const auto& line = plan();
+    bool fallback = line && !line->reachesTarget && !line->points.empty();
+    reveal_->set_visible(fallback);
+    if (!fallback) return;
+    const auto& route = state_.routePreview.get();
+    const auto& nodes = model_.nodes.get();
+    auto node = route && route->best ? nodes.find(*route->best) : nodes.end();
+    revealName_->set_text(node == nodes.end() ? "" : node->second.name);
+    int width = 0, height = 0, ignored = 0;
+    reveal_->measure(Gtk::Orientation::HORIZONTAL, -1, ignored, width, ignored, ignored);
+    reveal_->measure(Gtk::Orientation::VERTICAL, width, ignored, height, ignored, ignored);
+    Point end = line->points.back();
+    Gtk::Allocation box(static_cast<int>(std::round(end.x + 40 - width / 2.0)), static_cast<int>(std::round(end.y - height / 2.0)),
+                        width, height);
+    reveal_->size_allocate(box, -1);
+}
+
+void RouteLineLayer::snapshot_vfunc(const Glib::RefPtr<Gtk::Snapshot>& snapshot) {
+    const auto& line = plan();
+    if (!line || line->points.empty()) return;
+    VeskAppearance appearance = VeskWindowRoot::appearanceOf(*this);
+    VeskRGBA brass = VeskColor{VeskColor::Token::brass}.resolved(appearance);
+    auto cairo = snapshot->append_cairo(Gdk::Rectangle(0, 0, get_width(), get_height()));
+    cairo->set_source_rgba(brass.red, brass.green, brass.blue, brass.alpha);
+    cairo->set_line_width(1.6);
+    cairo->set_line_cap(Cairo::Context::LineCap::ROUND);
+    cairo->set_line_join(Cairo::Context::LineJoin::ROUND);
+    cairo->set_miter_limit(10);
+    std::vector<double> dashes(VeskStroke::routeDash.begin(), VeskStroke::routeDash.end());
+    cairo->set_dash(dashes, 0);
+    stroke(cairo, trimmed(RoutePlanner::path(line->points, RouteLine::radius).flattened(), progress_));
+    cairo->unset_dash();
+    dot(cairo, line->points.front(), 6);
+    if (line->reachesTarget) {
+        double scale = progress_ >= 0.999 ? landingScale_ : 0.01;
+        dot(cairo, line->points.back(), 6.4 * scale);
+    }
+    if (reveal_) snapshot_child(*reveal_, snapshot);
+}
+
+}  // namespace vesk

@@ -1,0 +1,75 @@
+#pragma once
+// The route line over the Projects screen: while a typed task is being routed, a dashed brass line
+// grows from a point under the composer band through the map's gaps into the best project's left
+// side and ends in a landing dot; without a clear path it runs along a band under the composer to
+// a button that scrolls the map to the project. Hidden from accessibility; only the button takes
+// the pointer.
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <gtkmm/button.h>
+#include <gtkmm/label.h>
+#include <gtkmm/widget.h>
+#include <sigc++/connection.h>
+
+#include "core/composer/composer_services.h"
+#include "core/projectmap/route_line.h"
+#include "ui/projectmap/project_map_view.h"
+
+namespace vesk {
+
+class RouteLineLayer : public Gtk::Widget {
+public:
+    // Lay it over the whole screen (a `Gtk::Overlay` child) while the map shows; it must not outlive
+    // the map. The map's top and left in the layer come from where the map widget sits.
+    RouteLineLayer(ProjectMapModel& model, ProjectsScreenState& state, ProjectMapView& map);
+    ~RouteLineLayer() override;
+
+    // Where the line starts, in the layer's points (just under the composer band).
+    void setStart(Point start);
+    // Restarts the drawing for a project; the one drawn last again does nothing.
+    void draw(const std::optional<std::string>& id);
+
+    // The question as it stands now, in the layer's points.
+    RouteLine line() const;
+    // The line as it is drawn now; none draws nothing.
+    const std::optional<RouteLine::Plan>& plan() const;
+    double progress() const { return progress_; }
+    double landingScale() const { return landingScale_; }
+    // Shown with the fallback line.
+    Gtk::Button& revealButton() { return *reveal_; }
+
+protected:
+    void measure_vfunc(Gtk::Orientation orientation, int, int& minimum, int& natural, int& minimumBaseline,
+                       int& naturalBaseline) const override;
+    void size_allocate_vfunc(int width, int height, int baseline) override;
+    void snapshot_vfunc(const Glib::RefPtr<Gtk::Snapshot>& snapshot) override;
+    bool contains_vfunc(double, double) const override { return false; }
+
+private:
+    void changed();
+    void release();
+    void animate();
+    void revealTarget();
+
+    ProjectMapModel& model_;
+    ProjectsScreenState& state_;
+    ProjectMapView& map_;
+    Point start_;
+    double progress_ = 0;
+    double landingScale_ = 0.01;
+    std::optional<std::string> drawn_;
+    gint64 growStart_ = -1;
+    gint64 landStart_ = -1;
+    guint tick_ = 0;
+    mutable std::optional<std::optional<RouteLine::Plan>> plan_;
+    std::unique_ptr<Gtk::Button> reveal_;
+    Gtk::Label* revealName_ = nullptr;
+    std::vector<sigc::connection> observations_;
+    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+};
+
+}  // namespace vesk

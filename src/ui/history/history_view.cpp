@@ -434,7 +434,8 @@ Gtk::Widget* HistoryView::buildRow(const std::string& key) {
         }
     }
     if (!row) return nullptr;
-    row->set_margin_start(narrow_ ? 20 : 32);
+    // On top of a row's own indent (the pending block's 86 points).
+    row->set_margin_start(row->get_margin_start() + (narrow_ ? 20 : 32));
     row->set_margin_end(narrow_ ? 16 : 28);
     if (key == keys_.back()) row->set_margin_bottom(32);
     return row;

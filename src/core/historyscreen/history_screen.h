@@ -59,6 +59,7 @@ struct SummaryInput {
     HistoryModel::TimelineActivity activity;
     std::optional<std::string> headline;
     bool captureHistory = true;
+    bool operator==(const SummaryInput&) const = default;
 };
 Summary summary(const SummaryInput& input, const Calendar& calendar);
 

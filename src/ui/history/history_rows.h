@@ -62,6 +62,7 @@ struct PendingInput {
     bool hasEpisodes = false;
     bool updating = false;
     IntelligenceAvailability availability = IntelligenceAvailability::checking;
+    bool operator==(const PendingInput&) const = default;
 };
 // The head of the pages no episode lists yet: their title and the offer to add them.
 Gtk::Widget* pendingHeader(const PendingInput& input, std::function<void()> addToTimeline);

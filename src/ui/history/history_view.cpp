@@ -43,7 +43,22 @@ void present(Gtk::Window* sheet) {
 // What an episode, gap or pending row is built from; a row whose input did not change keeps its
 // widgets across a rebuild.
 struct HistoryView::RowInput {
-    std::variant<double, history_rows::EpisodeInput, hs::PendingRow> value;  // a gap's seconds away
+    // The head rows: what the summary line reads, and the ribbon's pills and ticks with its match.
+    struct Summary {
+        hs::SummaryInput line;
+        bool writing = false;
+        IntelligenceAvailability availability = IntelligenceAvailability::checking;
+        bool operator==(const Summary&) const = default;
+    };
+    struct Ribbon {
+        Date day;
+        std::vector<TimelineEpisode> episodes;
+        std::vector<Date> loose;
+        std::optional<std::string> matched;
+        bool matchIsAI = true;
+        bool operator==(const Ribbon&) const = default;
+    };
+    std::variant<double, history_rows::EpisodeInput, hs::PendingRow, Summary, Ribbon, history_rows::PendingInput> value;
     KeptByVisit kept;  // the passages of its visits
     bool matched = false;  // a pending page the focus names
     bool brass = true;     // its accent: the search's brass, or the focus colour
@@ -298,8 +313,13 @@ void HistoryView::rebuild() {
     day_ = std::move(day);
 
     std::vector<Glib::ustring> keys = {"summary"};
+    addSummaryRow();
     if (!day_->visits.empty()) {
         keys.push_back("ribbon");
+        RowInput::Ribbon ribbon{history_.day.get(), day_->episodes, {}, day_->focusedEpisode,
+                                day_->focus ? day_->focus->isAI : true};
+        for (const auto& visit : day_->pending) ribbon.loose.push_back(visit.visitedAt);
+        day_->inputs.emplace("ribbon", RowInput{std::move(ribbon)});
         addEpisodeRows(keys);
         if (!day_->pending.empty()) addPendingRows(keys);
     }
@@ -310,7 +330,7 @@ void HistoryView::rebuild() {
         items_->splice(0, items_->get_n_items(), keys);
         rebuildAll_ = false;
     } else {
-        // The same rows: only those whose input changed are built again; the head rows always are.
+        // The same rows: only those whose input changed are built again.
         for (guint i = 0; i < keys.size(); ++i) {
             auto now = day_->inputs.find(keys_[i]);
             auto before = previous->inputs.find(keys_[i]);
@@ -369,8 +389,28 @@ void HistoryView::addEpisodeRows(std::vector<Glib::ustring>& keys) {
     }
 }
 
+void HistoryView::addSummaryRow() {
+    RowInput::Summary made;
+    made.line.visits = day_->visits.size();
+    made.line.episodes = day_->episodes.size();
+    made.line.day = history_.day.get();
+    made.line.todayStart = history_.todayStart();
+    made.line.activity = history_.timelineActivity.get();
+    if (const auto& headline = history_.headline.get()) made.line.headline = headline->text;
+    made.line.captureHistory = history_.captureHistory.get();
+    made.writing = history_.isWritingHeadline.get();
+    made.availability = context_->availability.get();
+    day_->inputs.emplace("summary", RowInput{made});
+}
+
 void HistoryView::addPendingRows(std::vector<Glib::ustring>& keys) {
     keys.push_back(hs::kLoose);
+    history_rows::PendingInput head;
+    head.pending = day_->pending.size();
+    head.hasEpisodes = !day_->episodes.empty();
+    head.updating = history_.timelineActivity.get().state == HistoryModel::TimelineActivity::State::updating;
+    head.availability = context_->availability.get();
+    day_->inputs.emplace(hs::kLoose, RowInput{head});
     // One list row per pending page or action, so a long day builds only what shows.
     auto actions = day_->episodes.empty() ? day_->actions : std::vector<HistoryAgentAction>{};
     for (auto& row : hs::pendingRows(day_->pending, actions)) {
@@ -395,12 +435,13 @@ Gtk::Widget* HistoryView::buildRow(const std::string& key) {
         row = Gtk::make_managed<DaySummaryView>(history_, context_->availability.get());
         row->set_margin_top(18);
     } else if (key == "ribbon") {
+        const auto& ribbon = std::get<RowInput::Ribbon>(day_->inputs.at(key).value);
         RibbonView::Input input;
-        input.day = history_.day.get();
-        input.episodes = day_->episodes;
-        for (const auto& visit : day_->pending) input.loose.push_back(visit.visitedAt);
-        input.matchedEpisode = day_->focusedEpisode;
-        input.matchIsAI = day_->focus ? day_->focus->isAI : true;
+        input.day = ribbon.day;
+        input.episodes = ribbon.episodes;
+        input.loose = ribbon.loose;
+        input.matchedEpisode = ribbon.matched;
+        input.matchIsAI = ribbon.matchIsAI;
         std::weak_ptr<bool> life = alive_;
         input.select = [this, life](const std::string& id) {
             if (!life.expired()) later([this, id] { selectInRibbon(id); });
@@ -408,11 +449,7 @@ Gtk::Widget* HistoryView::buildRow(const std::string& key) {
         row = Gtk::make_managed<RibbonView>(std::move(input));
         row->set_margin_top(20);
     } else if (key == hs::kLoose) {
-        history_rows::PendingInput input;
-        input.pending = day_->pending.size();
-        input.hasEpisodes = hasEpisodes;
-        input.updating = history_.timelineActivity.get().state == HistoryModel::TimelineActivity::State::updating;
-        input.availability = context_->availability.get();
+        const auto& input = std::get<history_rows::PendingInput>(day_->inputs.at(key).value);
         row = history_rows::pendingHeader(input, [&history = history_] {
             history.updateTimeline(history.day.get(), false);
         });

@@ -92,6 +92,7 @@ private:
     void rebuild();
     void addEpisodeRows(std::vector<Glib::ustring>& keys);
     void addPendingRows(std::vector<Glib::ustring>& keys);
+    void addSummaryRow();
     Gtk::Widget* buildRow(const std::string& key);
     void scrollTo(const std::string& key, bool centre);
     void later(std::function<void()> run);

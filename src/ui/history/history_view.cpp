@@ -50,12 +50,10 @@ struct HistoryView::RowInput {
         IntelligenceAvailability availability = IntelligenceAvailability::checking;
         bool operator==(const Summary&) const = default;
     };
-    struct Ribbon {
+    struct Ribbon {  // its match is marked in place
         Date day;
         std::vector<TimelineEpisode> episodes;
         std::vector<Date> loose;
-        std::optional<std::string> matched;
-        bool matchIsAI = true;
         bool operator==(const Ribbon&) const = default;
     };
     std::variant<double, history_rows::EpisodeInput, hs::PendingRow, Summary, Ribbon, history_rows::PendingInput> value;
@@ -316,8 +314,7 @@ void HistoryView::rebuild() {
     addSummaryRow();
     if (!day_->visits.empty()) {
         keys.push_back("ribbon");
-        RowInput::Ribbon ribbon{history_.day.get(), day_->episodes, {}, day_->focusedEpisode,
-                                day_->focus ? day_->focus->isAI : true};
+        RowInput::Ribbon ribbon{history_.day.get(), day_->episodes, {}};
         for (const auto& visit : day_->pending) ribbon.loose.push_back(visit.visitedAt);
         day_->inputs.emplace("ribbon", RowInput{std::move(ribbon)});
         addEpisodeRows(keys);
@@ -337,6 +334,8 @@ void HistoryView::rebuild() {
             bool same = now != day_->inputs.end() && before != previous->inputs.end() && now->second == before->second;
             if (!same) items_->splice(i, 1, {keys[i]});
         }
+        if (auto* ribbon = dynamic_cast<RibbonView*>(rowWidget("ribbon")))
+            ribbon->setMatch(day_->focusedEpisode, day_->focus ? day_->focus->isAI : true);
     }
 
     // The model writes the day's headline when the day, its episodes or an update changed.
@@ -440,8 +439,8 @@ Gtk::Widget* HistoryView::buildRow(const std::string& key) {
         input.day = ribbon.day;
         input.episodes = ribbon.episodes;
         input.loose = ribbon.loose;
-        input.matchedEpisode = ribbon.matched;
-        input.matchIsAI = ribbon.matchIsAI;
+        input.matchedEpisode = day_->focusedEpisode;
+        input.matchIsAI = day_->focus ? day_->focus->isAI : true;
         std::weak_ptr<bool> life = alive_;
         input.select = [this, life](const std::string& id) {
             if (!life.expired()) later([this, id] { selectInRibbon(id); });

@@ -63,6 +63,11 @@ void stepDay(HistoryModel& history, int direction) {
     }
 }
 
+double daySlide(std::optional<Date> previous, Date shown, bool reduceMotion) {
+    if (reduceMotion) return 0;
+    return !previous || shown > *previous ? 12 : -12;
+}
+
 Summary summary(const SummaryInput& input, const Calendar& calendar) {
     using R = Summary::Rule;
     using State = HistoryModel::TimelineActivity::State;

@@ -38,6 +38,9 @@ std::optional<Date> previousDay(const std::vector<HistoryDay>& days, Date day);
 std::optional<Date> nextDay(const std::vector<HistoryDay>& days, Date day);
 // Shows the previous day with history (direction < 0), or the next one and at last today.
 void stepDay(HistoryModel& history, int direction);
+// How far the day's content slides in and out on a change of day: 12 points for a later day (or
+// none before), −12 for an earlier or the same one; 0 under Reduce Motion, which only fades.
+double daySlide(std::optional<Date> previous, Date shown, bool reduceMotion);
 
 // The one line at the head of a day.
 struct Summary {
@@ -56,6 +59,7 @@ struct SummaryInput {
     HistoryModel::TimelineActivity activity;
     std::optional<std::string> headline;
     bool captureHistory = true;
+    bool operator==(const SummaryInput&) const = default;
 };
 Summary summary(const SummaryInput& input, const Calendar& calendar);
 

@@ -294,7 +294,14 @@ void WorkspaceModel::connect(const std::vector<std::shared_ptr<BrowserModel>>& c
         std::weak_ptr<BrowserModel> shown = window;
         observations_.push_back(window->surface.observe([this, alive, shown] {
             auto live = shown.lock();
-            if (!alive.expired() && live && live->surface.get() == BrowserSurface::history) history->opened();
+            if (alive.expired() || !live || live->surface.get() != BrowserSurface::history) return;
+            // Opening History has an agent place today's new pages; without one ready that could only
+            // fail, a failure the user never asked for.
+            if (intelligence_availability::of(*runtime) == IntelligenceAvailability::ready) {
+                history->opened();
+            } else {
+                history->reload();
+            }
         }));
         if (background) {
             std::weak_ptr<BrowserModel> weakWindow = window;

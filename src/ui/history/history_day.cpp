@@ -251,6 +251,13 @@ void DaySummaryView::build() {
     if (controls->get_first_child()) append(*controls);
 }
 
+void RibbonView::setMatch(std::optional<std::string> episode, bool isAI) {
+    if (input_.matchedEpisode == episode && input_.matchIsAI == isAI) return;
+    input_.matchedEpisode = std::move(episode);
+    input_.matchIsAI = isAI;
+    queue_draw();
+}
+
 RibbonView::RibbonView(Input input) : input_(std::move(input)) {
     history_styles::install();
     std::optional<Date> earliest;

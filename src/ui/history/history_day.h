@@ -77,6 +77,8 @@ public:
     // The x and width of an episode's pill at a width.
     std::pair<double, double> pillFrame(std::size_t index, double width) const;
     Gtk::Button& pill(std::size_t index) { return *pills_.at(index); }
+    // Marks the episode a focus or search found, or none.
+    void setMatch(std::optional<std::string> episode, bool isAI);
 
 protected:
     void measure_vfunc(Gtk::Orientation orientation, int forSize, int& minimum, int& natural, int& minimumBaseline,

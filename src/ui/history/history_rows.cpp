@@ -523,12 +523,12 @@ Gtk::Widget* pendingHeader(const PendingInput& input, std::function<void()> addT
     return header;
 }
 
-Gtk::Widget* pendingRow(const std::variant<HistoryVisit, HistoryAgentAction>& row, const std::optional<HistoryFocus>& focus,
+Gtk::Widget* pendingRow(const std::variant<HistoryVisit, HistoryAgentAction>& row, bool matched, bool brassAccent,
                         const KeptByVisit& kept, const HistoryRowContext& context) {
     Gtk::Widget* made = nullptr;
     if (const auto* visit = std::get_if<HistoryVisit>(&row)) {
         auto found = kept.find(visit->id);
-        made = pageRow(*visit, focus && focus->visitID == visit->id, !focus || focus->isAI,
+        made = pageRow(*visit, matched, brassAccent,
                        found == kept.end() ? std::vector<KeptPassage>{} : found->second, context);
     } else {
         const auto& action = std::get<HistoryAgentAction>(row);

@@ -52,6 +52,7 @@ struct EpisodeInput {
     std::optional<std::string> matchedVisit;
     bool matchIsAI = true;
     bool isLast = false;
+    bool operator==(const EpisodeInput&) const = default;
 };
 Gtk::Widget* episodeRow(const EpisodeInput& input, const KeptByVisit& kept, const HistoryRowContext& context,
                         std::function<void()> toggle);
@@ -61,11 +62,13 @@ struct PendingInput {
     bool hasEpisodes = false;
     bool updating = false;
     IntelligenceAvailability availability = IntelligenceAvailability::checking;
+    bool operator==(const PendingInput&) const = default;
 };
 // The head of the pages no episode lists yet: their title and the offer to add them.
 Gtk::Widget* pendingHeader(const PendingInput& input, std::function<void()> addToTimeline);
 // One of those pages, or an agent action among them, lined up under the head.
-Gtk::Widget* pendingRow(const std::variant<HistoryVisit, HistoryAgentAction>& row, const std::optional<HistoryFocus>& focus,
+// A page is `matched` when the focus names it, in brass or the focus colour.
+Gtk::Widget* pendingRow(const std::variant<HistoryVisit, HistoryAgentAction>& row, bool matched, bool brassAccent,
                         const KeptByVisit& kept, const HistoryRowContext& context);
 
 }  // namespace history_rows

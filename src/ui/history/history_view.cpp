@@ -9,6 +9,7 @@
 
 #include "core/history/day_headlines.h"
 #include "core/memory/kept_passages_model.h"
+#include "core/workspace/thread_context.h"
 #include "core/workspace/workspace_model.h"
 #include "ui/design/accessibility.h"
 #include "ui/design/children.h"
@@ -39,6 +40,31 @@ void present(Gtk::Window* sheet) {
 
 }  // namespace
 
+// What an episode, gap or pending row is built from; a row whose input did not change keeps its
+// widgets across a rebuild.
+struct HistoryView::RowInput {
+    // The head rows: what the summary line reads, and the ribbon's pills and ticks with its match.
+    struct Summary {
+        hs::SummaryInput line;
+        bool writing = false;
+        IntelligenceAvailability availability = IntelligenceAvailability::checking;
+        bool operator==(const Summary&) const = default;
+    };
+    struct Ribbon {  // its match is marked in place
+        Date day;
+        std::vector<TimelineEpisode> episodes;
+        std::vector<Date> loose;
+        bool operator==(const Ribbon&) const = default;
+    };
+    std::variant<double, history_rows::EpisodeInput, hs::PendingRow, Summary, Ribbon, history_rows::PendingInput> value;
+    KeptByVisit kept;  // the passages of its visits
+    bool matched = false;  // a pending page the focus names
+    bool brass = true;     // its accent: the search's brass, or the focus colour
+    bool first = false;    // the first episode
+    bool last = false;     // the last row of the day
+    bool operator==(const RowInput&) const = default;
+};
+
 // What the rows are built from, worked out once per rebuild.
 struct HistoryView::Day {
     std::vector<TimelineEpisode> episodes;
@@ -50,7 +76,7 @@ struct HistoryView::Day {
     KeptByVisit keptByVisit;
     std::optional<HistoryFocus> focus;
     std::optional<std::string> focusedEpisode;
-    std::map<std::string, hs::PendingRow> pendingRows;  // by "loose:<id>"
+    std::map<std::string, RowInput> inputs;  // by key
 };
 
 HistoryView::HistoryView(WorkspaceModel& workspace, std::shared_ptr<BrowserModel> browser, Clearance clearance)
@@ -68,7 +94,9 @@ HistoryView::HistoryView(WorkspaceModel& workspace, std::shared_ptr<BrowserModel
         auto model = window.lock();
         return model ? model->cachedIcon(url) : nullptr;
     };
+    // A day file may hold any address; only web pages open from History.
     rows_.actions.open = [window](const HistoryVisit& visit) {
+        if (!isWebAddress(visit.url)) return;
         if (auto model = window.lock()) model->newTab(visit.url);
     };
     rows_.actions.openThread = [window, &workspace](const std::string& id) {
@@ -105,7 +133,10 @@ HistoryView::HistoryView(WorkspaceModel& workspace, std::shared_ptr<BrowserModel
     list_ = Gtk::make_managed<Gtk::ListView>(Gtk::NoSelection::create(items_), factory);
     list_->add_css_class("vesk-history-timeline");
     scroller_.set_child(*list_);
-    dayColumn_.append(scroller_);
+    slide_.setChild(scroller_);
+    slide_.set_vexpand(true);
+    dayColumn_.append(slide_);
+    shownDay_ = history_.day.get();
 
     recallBox_.set_parent(*this);
     recall_ = Gtk::make_managed<RecallColumn>(
@@ -216,6 +247,14 @@ void HistoryView::buildHeader() {
 
 void HistoryView::observe() {
     auto redraw = [this] { scheduleRebuild(); };
+    // The old day's rows still show: they leave as the new day's come in.
+    observations_.push_back(history_.day.changed().connect([this] {
+        if (history_.day.get() == shownDay_) return;
+        previousDay_ = shownDay_;
+        shownDay_ = history_.day.get();
+        bool reduce = DesignSystem::shared().reduceMotion();
+        slide_.change(hs::daySlide(previousDay_, shownDay_, reduce), reduce);
+    }));
     for (auto* signal : {&history_.day.changed(), &history_.visits.changed(), &history_.episodes.changed(),
                          &history_.headline.changed(), &history_.isWritingHeadline.changed(),
                          &history_.captureHistory.changed(), &history_.aiMatches.changed(),
@@ -230,7 +269,10 @@ void HistoryView::observe() {
     }));
     if (workspace_.kept) observations_.push_back(workspace_.kept->passages.observe(redraw));
     // Rows that draw or mark up token colours follow a change of appearance.
-    observations_.push_back(DesignSystem::shared().changed().connect(redraw));
+    observations_.push_back(DesignSystem::shared().changed().connect([this] {
+        rebuildAll_ = true;
+        scheduleRebuild();
+    }));
 }
 
 void HistoryView::scheduleRebuild() {
@@ -265,29 +307,36 @@ void HistoryView::rebuild() {
     if (reveal) expanded_.insert(*target);
     lastFocusTarget_ = target;
     builtOnce_ = true;
+    auto previous = std::move(day_);
     day_ = std::move(day);
 
     std::vector<Glib::ustring> keys = {"summary"};
+    addSummaryRow();
     if (!day_->visits.empty()) {
         keys.push_back("ribbon");
-        for (const auto& episode : day_->episodes) {
-            if (day_->gaps.contains(episode.id)) keys.push_back("gap:" + episode.id);
-            keys.push_back(episode.id);
-        }
-        if (!day_->pending.empty()) {
-            keys.push_back(hs::kLoose);
-            // One list row per pending page or action, so a long day builds only what shows.
-            auto actions = day_->episodes.empty() ? day_->actions : std::vector<HistoryAgentAction>{};
-            for (auto& row : hs::pendingRows(day_->pending, actions)) {
-                std::string id = std::visit([](const auto& each) { return each.id; }, row);
-                std::string key = std::string(hs::kLoose) + ":" + id;
-                keys.push_back(key);
-                day_->pendingRows.emplace(key, std::move(row));
-            }
-        }
+        RowInput::Ribbon ribbon{history_.day.get(), day_->episodes, {}};
+        for (const auto& visit : day_->pending) ribbon.loose.push_back(visit.visitedAt);
+        day_->inputs.emplace("ribbon", RowInput{std::move(ribbon)});
+        addEpisodeRows(keys);
+        if (!day_->pending.empty()) addPendingRows(keys);
     }
-    keys_.assign(keys.begin(), keys.end());
-    items_->splice(0, items_->get_n_items(), keys);
+    if (auto last = day_->inputs.find(keys.back().raw()); last != day_->inputs.end()) last->second.last = true;
+    std::vector<std::string> shown(keys.begin(), keys.end());
+    if (rebuildAll_ || !previous || shown != keys_) {
+        keys_ = std::move(shown);
+        items_->splice(0, items_->get_n_items(), keys);
+        rebuildAll_ = false;
+    } else {
+        // The same rows: only those whose input changed are built again.
+        for (guint i = 0; i < keys.size(); ++i) {
+            auto now = day_->inputs.find(keys_[i]);
+            auto before = previous->inputs.find(keys_[i]);
+            bool same = now != day_->inputs.end() && before != previous->inputs.end() && now->second == before->second;
+            if (!same) items_->splice(i, 1, {keys[i]});
+        }
+        if (auto* ribbon = dynamic_cast<RibbonView*>(rowWidget("ribbon")))
+            ribbon->setMatch(day_->focusedEpisode, day_->focus ? day_->focus->isAI : true);
+    }
 
     // The model writes the day's headline when the day, its episodes or an update changed.
     bool updating = history_.timelineActivity.get().state == HistoryModel::TimelineActivity::State::updating;
@@ -298,8 +347,82 @@ void HistoryView::rebuild() {
         history_.writeHeadlineIfNeeded();
     }
     if (reveal) {
-        std::string shown = *target;
-        later([this, shown] { scrollTo(shown, true); });
+        std::string revealed = *target;
+        later([this, revealed] { scrollTo(revealed, true); });
+    }
+}
+
+void HistoryView::addEpisodeRows(std::vector<Glib::ustring>& keys) {
+    std::map<std::string, std::size_t> order;  // the model's order of the day's visits
+    for (std::size_t i = 0; i < day_->visits.size(); ++i) order.emplace(day_->visits[i].id, i);
+    for (std::size_t i = 0; i < day_->episodes.size(); ++i) {
+        const auto& episode = day_->episodes[i];
+        if (auto gap = day_->gaps.find(episode.id); gap != day_->gaps.end()) {
+            keys.push_back("gap:" + episode.id);
+            day_->inputs.emplace("gap:" + episode.id, RowInput{gap->second});
+        }
+        keys.push_back(episode.id);
+        history_rows::EpisodeInput input;
+        input.episode = episode;
+        std::vector<std::size_t> listed;
+        for (const auto& id : episode.visitIDs) {
+            if (auto found = order.find(id); found != order.end()) listed.push_back(found->second);
+        }
+        std::sort(listed.begin(), listed.end());
+        listed.erase(std::unique(listed.begin(), listed.end()), listed.end());
+        RowInput row;
+        for (auto index : listed) {
+            const auto& visit = day_->visits[index];
+            input.visits.push_back(visit);
+            if (day_->focus && day_->focus->visitID == visit.id) input.matchedVisit = visit.id;
+            if (auto kept = day_->keptByVisit.find(visit.id); kept != day_->keptByVisit.end()) row.kept.insert(*kept);
+        }
+        if (auto found = day_->assigned.find(episode.id); found != day_->assigned.end()) input.actions = found->second;
+        input.expanded = expanded_.contains(episode.id) || input.matchedVisit.has_value();
+        // The accent shows only on the matched row; others stay equal across a change of focus.
+        input.matchIsAI = input.matchedVisit ? day_->focus->isAI : true;
+        input.isLast = i + 1 == day_->episodes.size() && day_->pending.empty();
+        row.value = std::move(input);
+        row.first = i == 0;
+        day_->inputs.emplace(episode.id, std::move(row));
+    }
+}
+
+void HistoryView::addSummaryRow() {
+    RowInput::Summary made;
+    made.line.visits = day_->visits.size();
+    made.line.episodes = day_->episodes.size();
+    made.line.day = history_.day.get();
+    made.line.todayStart = history_.todayStart();
+    made.line.activity = history_.timelineActivity.get();
+    if (const auto& headline = history_.headline.get()) made.line.headline = headline->text;
+    made.line.captureHistory = history_.captureHistory.get();
+    made.writing = history_.isWritingHeadline.get();
+    made.availability = context_->availability.get();
+    day_->inputs.emplace("summary", RowInput{made});
+}
+
+void HistoryView::addPendingRows(std::vector<Glib::ustring>& keys) {
+    keys.push_back(hs::kLoose);
+    history_rows::PendingInput head;
+    head.pending = day_->pending.size();
+    head.hasEpisodes = !day_->episodes.empty();
+    head.updating = history_.timelineActivity.get().state == HistoryModel::TimelineActivity::State::updating;
+    head.availability = context_->availability.get();
+    day_->inputs.emplace(hs::kLoose, RowInput{head});
+    // One list row per pending page or action, so a long day builds only what shows.
+    auto actions = day_->episodes.empty() ? day_->actions : std::vector<HistoryAgentAction>{};
+    for (auto& row : hs::pendingRows(day_->pending, actions)) {
+        std::string id = std::visit([](const auto& each) { return each.id; }, row);
+        std::string key = std::string(hs::kLoose) + ":" + id;
+        keys.push_back(key);
+        RowInput input{std::move(row)};
+        if (const auto* visit = std::get_if<HistoryVisit>(&std::get<hs::PendingRow>(input.value))) {
+            if (auto found = day_->keptByVisit.find(visit->id); found != day_->keptByVisit.end()) input.kept.insert(*found);
+            input.matched = day_->focus && day_->focus->visitID == visit->id;
+            input.brass = !input.matched || day_->focus->isAI;
+        }
+        day_->inputs.emplace(key, std::move(input));
     }
 }
 
@@ -311,10 +434,11 @@ Gtk::Widget* HistoryView::buildRow(const std::string& key) {
         row = Gtk::make_managed<DaySummaryView>(history_, context_->availability.get());
         row->set_margin_top(18);
     } else if (key == "ribbon") {
+        const auto& ribbon = std::get<RowInput::Ribbon>(day_->inputs.at(key).value);
         RibbonView::Input input;
-        input.day = history_.day.get();
-        input.episodes = day_->episodes;
-        for (const auto& visit : day_->pending) input.loose.push_back(visit.visitedAt);
+        input.day = ribbon.day;
+        input.episodes = ribbon.episodes;
+        input.loose = ribbon.loose;
         input.matchedEpisode = day_->focusedEpisode;
         input.matchIsAI = day_->focus ? day_->focus->isAI : true;
         std::weak_ptr<bool> life = alive_;
@@ -323,48 +447,31 @@ Gtk::Widget* HistoryView::buildRow(const std::string& key) {
         };
         row = Gtk::make_managed<RibbonView>(std::move(input));
         row->set_margin_top(20);
-    } else if (key.starts_with("gap:")) {
-        auto found = day_->gaps.find(key.substr(4));
-        if (found != day_->gaps.end()) row = history_rows::gapRow(found->second);
     } else if (key == hs::kLoose) {
-        history_rows::PendingInput input;
-        input.pending = day_->pending.size();
-        input.hasEpisodes = hasEpisodes;
-        input.updating = history_.timelineActivity.get().state == HistoryModel::TimelineActivity::State::updating;
-        input.availability = context_->availability.get();
+        const auto& input = std::get<history_rows::PendingInput>(day_->inputs.at(key).value);
         row = history_rows::pendingHeader(input, [&history = history_] {
             history.updateTimeline(history.day.get(), false);
         });
         row->set_margin_top(hasEpisodes ? 14 : 0);
-    } else if (auto found = day_->pendingRows.find(key); found != day_->pendingRows.end()) {
-        row = history_rows::pendingRow(found->second, day_->focus, day_->keptByVisit, rows_);
-    } else {
-        for (std::size_t i = 0; i < day_->episodes.size(); ++i) {
-            const auto& episode = day_->episodes[i];
-            if (episode.id != key) continue;
-            history_rows::EpisodeInput input;
-            input.episode = episode;
-            for (const auto& visit : day_->visits) {
-                if (std::find(episode.visitIDs.begin(), episode.visitIDs.end(), visit.id) != episode.visitIDs.end()) {
-                    input.visits.push_back(visit);
-                    if (day_->focus && day_->focus->visitID == visit.id) input.matchedVisit = visit.id;
-                }
-            }
-            if (auto found = day_->assigned.find(episode.id); found != day_->assigned.end()) input.actions = found->second;
-            input.expanded = expanded_.contains(episode.id) || input.matchedVisit.has_value();
-            input.matchIsAI = day_->focus ? day_->focus->isAI : true;
-            input.isLast = i + 1 == day_->episodes.size() && day_->pending.empty();
-            bool hadMatch = input.matchedVisit.has_value();
+    } else if (auto found = day_->inputs.find(key); found != day_->inputs.end()) {
+        const RowInput& input = found->second;
+        if (const auto* away = std::get_if<double>(&input.value)) {
+            row = history_rows::gapRow(*away);
+        } else if (const auto* pending = std::get_if<hs::PendingRow>(&input.value)) {
+            row = history_rows::pendingRow(*pending, input.matched, input.brass, input.kept, rows_);
+        } else {
+            const auto& episode = std::get<history_rows::EpisodeInput>(input.value);
+            bool hadMatch = episode.matchedVisit.has_value();
             std::weak_ptr<bool> life = alive_;
-            row = history_rows::episodeRow(input, day_->keptByVisit, rows_, [this, life, id = episode.id, hadMatch] {
+            row = history_rows::episodeRow(episode, input.kept, rows_, [this, life, id = episode.episode.id, hadMatch] {
                 if (!life.expired()) later([this, id, hadMatch] { toggleEpisode(id, hadMatch); });
             });
-            if (i == 0) row->set_margin_top(15);
-            break;
+            if (input.first) row->set_margin_top(15);
         }
     }
     if (!row) return nullptr;
-    row->set_margin_start(narrow_ ? 20 : 32);
+    // On top of a row's own indent (the pending block's 86 points).
+    row->set_margin_start(row->get_margin_start() + (narrow_ ? 20 : 32));
     row->set_margin_end(narrow_ ? 16 : 28);
     if (key == keys_.back()) row->set_margin_bottom(32);
     return row;
@@ -465,6 +572,7 @@ void HistoryView::size_allocate_vfunc(int width, int height, int baseline) {
         // The header and the rows' margins follow the layout on the next turn.
         later([this] {
             buildHeader();
+            rebuildAll_ = true;
             rebuild();
         });
     }

@@ -25,6 +25,7 @@
 #include "core/historyscreen/history_context.h"
 #include "core/historyscreen/history_records.h"
 #include "core/historyscreen/history_screen.h"
+#include "ui/history/day_slide.h"
 #include "ui/history/history_rows.h"
 
 namespace vesk {
@@ -65,6 +66,7 @@ public:
     RecallColumn* recall() const { return recall_; }
     Gtk::ListView& timeline() { return *list_; }
     Gtk::ScrolledWindow& scroller() { return scroller_; }
+    DaySlide& slide() { return slide_; }
     // The keys of the timeline's rows: "summary", "ribbon", "gap:<id>", episode ids, "loose" (the head
     // of the pending pages) and "loose:<id>" for each pending page or action.
     std::vector<std::string> rowKeys() const { return keys_; }
@@ -82,11 +84,15 @@ protected:
 
 private:
     struct Day;
+    struct RowInput;
     void buildHeader();
     void installActions();
     void observe();
     void scheduleRebuild();
     void rebuild();
+    void addEpisodeRows(std::vector<Glib::ustring>& keys);
+    void addPendingRows(std::vector<Glib::ustring>& keys);
+    void addSummaryRow();
     Gtk::Widget* buildRow(const std::string& key);
     void scrollTo(const std::string& key, bool centre);
     void later(std::function<void()> run);
@@ -106,12 +112,16 @@ private:
     bool narrow_ = false;
     std::optional<std::string> lastFocusTarget_;
     bool builtOnce_ = false;
+    bool rebuildAll_ = true;  // the next rebuild builds every row again
     std::string headlineKey_;
+    Date shownDay_;
+    std::optional<Date> previousDay_;
 
     Gtk::Box dayColumn_{Gtk::Orientation::VERTICAL, 0};
     Gtk::Box header_{Gtk::Orientation::HORIZONTAL, 8};
     Gtk::ScrolledWindow scroller_;
     Gtk::ListView* list_ = nullptr;
+    DaySlide slide_;  // after the scroller it holds, so it lets go of it first
     Glib::RefPtr<Gtk::StringList> items_;
     std::vector<std::string> keys_;
     std::unique_ptr<Day> day_;

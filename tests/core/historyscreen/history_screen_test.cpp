@@ -51,6 +51,17 @@ TEST_F(HistoryScreenTest, NavigatorReachesTheNearestDaysWithHistory) {
     EXPECT_EQ(hs::nextDay(days, at("2026-03-05T00:00:00Z")), at("2026-03-07T00:00:00Z"));
     EXPECT_EQ(hs::pages(1), "1 page");
     EXPECT_EQ(hs::pages(12), "12 pages");
+
+    // A change of day slides the content towards where the new day lies; Reduce Motion only fades.
+    Date monday = at("2026-03-09T00:00:00Z"), tuesday = at("2026-03-10T00:00:00Z");
+    struct Slide {
+        std::optional<Date> previous;
+        Date shown;
+        bool reduce;
+        double offset;
+    } slides[] = {{std::nullopt, monday, false, 12}, {monday, tuesday, false, 12}, {tuesday, monday, false, -12},
+                  {monday, monday, false, -12},      {monday, tuesday, true, 0},   {tuesday, monday, true, 0}};
+    for (const auto& c : slides) EXPECT_EQ(hs::daySlide(c.previous, c.shown, c.reduce), c.offset);
 }
 
 TEST_F(HistoryScreenTest, SummaryFollowsTheFirstRuleThatApplies) {

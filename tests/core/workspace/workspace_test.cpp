@@ -132,6 +132,27 @@ TEST_F(WorkspaceTest, FocusMovesTheFrontAndClosingTheFrontFocusesTheNextWindow) 
     EXPECT_TRUE(workspace.browsers().empty());
 }
 
+TEST_F(WorkspaceTest, OpeningHistoryWithoutAnAgentShowsTheDayAndNoFailure) {
+    Window a("a");
+    workspace.connect({a.model});
+    HistoryModel& history = *workspace.history;
+    history.start();
+    for (const char* url : {"https://a.example/", "https://b.example/"}) {
+        PageVisit visit;
+        visit.context.url = url;
+        visit.context.title = url;
+        visit.tabID = newUUID();
+        visit.transition = VisitTransition::link;
+        history.record(visit);
+    }
+    ASSERT_TRUE(testing::runUntil([&] { return history.visits.get().size() == 2; }));
+    a.model->toggleSurface(BrowserSurface::history);
+    testing::spin(300);
+    EXPECT_EQ(history.timelineActivity.get(), HistoryModel::TimelineActivity{}) << "no agent was asked";
+    EXPECT_EQ(history.visits.get().size(), 2u) << "the day is shown";
+    workspace.disconnect(a.model, nullptr);
+}
+
 TEST_F(WorkspaceTest, TheSinceSectionsTimeOpensHistoryOnItsDayInTheFrontWindow) {
     Window a("a");
     Window b("b");

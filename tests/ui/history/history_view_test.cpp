@@ -3,8 +3,10 @@
 #include <gtkmm/checkbutton.h>
 #include <gtkmm/messagedialog.h>
 
+#include "core/base/json.h"
 #include "core/history/history_store.h"
 #include "core/historyscreen/history_screen.h"
+#include "support/widget_tree.h"
 #include "ui/design/controls.h"
 #include "ui/history/history_day.h"
 #include "ui/history/history_rows.h"
@@ -27,6 +29,35 @@ PageVisit page(const std::string& url, const std::string& tab) {
     visit.tabID = tab;
     visit.transition = VisitTransition::link;
     return visit;
+}
+
+// What another program reads from the CLIPBOARD selection, while this loop serves it.
+std::optional<std::string> clipboardAsXclipReadsIt() {
+    struct Read {
+        std::optional<std::string> text;
+        bool done = false;
+    } read;
+    GError* error = nullptr;
+    GSubprocess* xclip = g_subprocess_new(G_SUBPROCESS_FLAGS_STDOUT_PIPE, &error, "xclip", "-o", "-selection", "clipboard",
+                                          nullptr);
+    if (!xclip) {
+        g_clear_error(&error);
+        return std::nullopt;
+    }
+    g_subprocess_communicate_utf8_async(
+        xclip, nullptr, nullptr,
+        [](GObject* source, GAsyncResult* result, gpointer data) {
+            auto* read = static_cast<Read*>(data);
+            char* out = nullptr;
+            if (g_subprocess_communicate_utf8_finish(G_SUBPROCESS(source), result, &out, nullptr, nullptr) && out)
+                read->text = out;
+            g_free(out);
+            read->done = true;
+        },
+        &read);
+    runUntil([&] { return read.done; }, 10000);
+    g_object_unref(xclip);
+    return read.text;
 }
 
 class HistoryViewTest : public testing::ThreadsFixture {
@@ -129,11 +160,18 @@ TEST_F(HistoryViewTest, BackAndForwardStepThroughDaysWithHistory) {
     EXPECT_EQ(navigator->previous().get_tooltip_text(), "Previous day with history  Ctrl+[");
     view.stepDay(-1);
     ASSERT_TRUE(runUntil([&] { return history().day.get() == earlier; }));
+    EXPECT_TRUE(view.slide().moving()) << "the day's content slides in";
+    EXPECT_EQ(view.slide().offset(), -12) << "an earlier day comes from the left";
+    ASSERT_TRUE(runUntil([&] { return !view.slide().moving(); }));
+    EXPECT_EQ(view.slide().progress(), 1);
     ASSERT_TRUE(runUntil([&] { return navigator->next().get_sensitive(); }));
     EXPECT_FALSE(navigator->previous().get_sensitive()) << "the oldest day";
     EXPECT_FALSE(navigator->pick(now() + std::chrono::hours(48))) << "a future day is refused";
+    AppearanceSettings::shared().setOverride(AppearanceInputs{.reduceMotion = true});
     view.stepDay(1);
     ASSERT_TRUE(runUntil([&] { return history().day.get() == today; }));
+    EXPECT_EQ(view.slide().offset(), 0) << "Reduce Motion only fades";
+    ASSERT_TRUE(runUntil([&] { return !view.slide().moving(); }));
 }
 
 TEST_F(HistoryViewTest, SitesSheetChecksTheHostAndKeysTheSiteOnce) {
@@ -250,6 +288,47 @@ TEST_F(HistoryViewTest, AWrongTypedRecallModeReadsDescribe) {
     EXPECT_FALSE(preferences.contains("VeskSettingsPane"));
     column->chooseMode(history_screen::RecallMode::exact);
     EXPECT_EQ(preferences.get<std::string>(RecallColumn::kModeKey, ""), "exact");
+}
+
+TEST_F(HistoryViewTest, CopyLinkGivesTheExactAddressAndAScriptLineOpensNothing) {
+    browse({"https://a.example/path?q=1&x=%C3%A9#part"});
+    // A day file written by something else holds a script address.
+    std::optional<std::filesystem::path> file;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(folder.path())) {
+        if (entry.path().extension() == ".jsonl" && entry.path().parent_path().filename() == "history") file = entry.path();
+    }
+    ASSERT_TRUE(file);
+    std::string line = testing::readFile(*file);
+    line = line.substr(0, line.find('\n'));
+    Json foreign = Json::parse(line);
+    foreign["id"] = newUUID();
+    foreign["url"] = "javascript:alert(document.cookie)";
+    foreign["title"] = "Script";
+    testing::writeFile(*file, testing::readFile(*file) + foreign.dump() + "\n");
+    history().reload();
+    ASSERT_TRUE(runUntil([&] { return history().visits.get().size() == 2; }));
+
+    auto& view = makeView();
+    const HistoryVisit page = history().visits.get().front().url.starts_with("https") ? history().visits.get().front()
+                                                                                      : history().visits.get().back();
+    // Opening a page leaves History for the page; the script line leaves everything as it was.
+    browser.model->toggleSurface(BrowserSurface::history);
+    auto tabs = browser.model->tabs.get().size();
+    for (const auto& visit : history().visits.get()) {
+        if (visit.id != page.id) view.rowActions().open(visit);
+    }
+    EXPECT_EQ(browser.model->surface.get(), BrowserSurface::history) << "the script line opens nothing";
+    EXPECT_EQ(browser.model->tabs.get().size(), tabs);
+    view.rowActions().open(page);
+    EXPECT_EQ(browser.model->surface.get(), BrowserSurface::browse);
+
+    ASSERT_TRUE(runUntil([&] { return view.rowWidget("loose:" + page.id) != nullptr; }));
+    Gtk::Button* row = nullptr;
+    for (auto* each : testing::all<Gtk::Button>(*view.rowWidget("loose:" + page.id)))
+        if (each->has_css_class("vesk-history-page")) row = each;
+    ASSERT_TRUE(row);
+    ASSERT_TRUE(row->activate_action("visit.copy"));
+    EXPECT_EQ(clipboardAsXclipReadsIt(), page.url);
 }
 
 }  // namespace

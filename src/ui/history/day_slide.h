@@ -1,0 +1,42 @@
+#pragma once
+// Holds the day's content and, on a change of day, fades the new content in while it slides a few
+// points into place; a still image of the old content fades out moving the same way.
+
+#include <gdkmm/paintable.h>
+#include <gtkmm/widget.h>
+
+#include "ui/design/fade.h"
+
+namespace vesk {
+
+class DaySlide : public Gtk::Widget {
+public:
+    DaySlide();
+    ~DaySlide() override;
+
+    void setChild(Gtk::Widget& child);
+    // Starts the change with the offset in points (0: a fade alone).
+    void change(double offset, bool reduceMotion);
+    bool moving() const;
+    double offset() const { return offset_; }
+    // The entering content's progress, 0 to 1.
+    double progress() const;
+
+protected:
+    Gtk::SizeRequestMode get_request_mode_vfunc() const override;
+    void measure_vfunc(Gtk::Orientation orientation, int forSize, int& minimum, int& natural, int& minimumBaseline,
+                       int& naturalBaseline) const override;
+    void size_allocate_vfunc(int width, int height, int baseline) override;
+    void snapshot_vfunc(const Glib::RefPtr<Gtk::Snapshot>& snapshot) override;
+
+private:
+    void frame();
+
+    Gtk::Widget* child_ = nullptr;
+    Glib::RefPtr<Gdk::Paintable> leaving_;
+    double offset_ = 0;
+    VeskFade fade_{1};
+    guint tick_ = 0;
+};
+
+}  // namespace vesk

@@ -5,10 +5,12 @@
 #include <giomm/simpleactiongroup.h>
 #include <gtkmm/eventcontrollerkey.h>
 #include <gtkmm/eventcontrollermotion.h>
+#include <gtkmm/overlay.h>
 #include <gtkmm/text.h>
 #include <gtkmm/window.h>
 
 #include "core/commands/key_combo.h"
+#include "core/commands/vesk_command.h"
 #include "core/desktop/desktop_folder.h"
 #include "core/projectsscreen/screen_text.h"
 #include "core/text/unicode.h"
@@ -21,6 +23,7 @@
 #include "ui/design/layouts.h"
 #include "ui/design/menu_label.h"
 #include "ui/projectmap/project_map_view.h"
+#include "ui/projectmap/route_line_layer.h"
 #include "ui/projects/project_list.h"
 #include "ui/projects/projects_styles.h"
 #include "ui/threads/thread_widgets.h"
@@ -238,6 +241,7 @@ void ProjectsView::release() {
     if (noteFramed_) workspace_.composer().flight.dockedNoteFrame = {};
     tw::clear(content_);
     map_ = nullptr;
+    routeLayer_ = nullptr;
     list_ = nullptr;
     mapModel_->cancelDrag(true);
     block(HoverCardState::Block::hidden, true);
@@ -349,8 +353,12 @@ void ProjectsView::buildHeader() {
     findFrame_->set_visible(false);  // until the width is known
     controls_.append(*findFrame_);
 
-    std::string help = "Show as Map  " + keys(U'1', {KeyCombo::Modifier::control, KeyCombo::Modifier::command}) +
-                       " \u00b7 Show as List  " + keys(U'2', {KeyCombo::Modifier::control, KeyCombo::Modifier::command});
+    auto shortcut = [](VeskCommand command) {
+        auto combos = vesk_command::shortcuts(command);
+        return combos.empty() ? std::string() : combos.front().description();
+    };
+    std::string help = "Show as Map  " + shortcut(VeskCommand::projectsMap) + " \u00b7 Show as List  " +
+                       shortcut(VeskCommand::projectsList);
     // With titles from 861 pt, icons only below.
     auto makeSwitch = [&](bool titled) {
         auto option = [titled](const char* title, const char* symbol) {
@@ -555,6 +563,7 @@ void ProjectsView::refreshContent() {
         tw::clear(content_);
         list_ = nullptr;
         map_ = nullptr;
+        routeLayer_ = nullptr;
         lendCardFrames(false);
         if (kind == "finding" || kind == "empty") {
             auto* empty = tw::box(Gtk::Orientation::VERTICAL, 14, {"vesk-empty-projects"});
@@ -578,7 +587,16 @@ void ProjectsView::refreshContent() {
             content_.append(*empty);
         } else if (kind == "map") {
             map_ = makeMap();
-            content_.append(*map_);
+            auto* overlay = Gtk::make_managed<Gtk::Overlay>();
+            overlay->set_vexpand(true);
+            overlay->set_child(*map_);
+            routeLayer_ = Gtk::make_managed<RouteLineLayer>(*mapModel_, workspace_.projectsScreen, *map_);
+            overlay->add_overlay(*routeLayer_);
+            content_.append(*overlay);
+            std::weak_ptr<bool> alive = alive_;
+            Glib::signal_idle().connect_once([this, alive] {
+                if (!alive.expired()) placeRouteStart();
+            });
             lendCardFrames(true);
             refreshMapMarks();
         } else {
@@ -650,6 +668,7 @@ void ProjectsView::followRoom() {
 
 void ProjectsView::followWidth(int width) {
     followRoom();
+    placeRouteStart();
     if (auto frame = boundsInRoot(*note_)) {
         workspace_.composer().flight.dockedNoteFrame = *frame;
         noteFramed_ = true;

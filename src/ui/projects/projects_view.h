@@ -30,6 +30,7 @@ namespace vesk {
 
 class WorkspaceModel;
 class ComposerNote;
+class RouteLineLayer;
 class ProjectList;
 class ProjectMapView;
 struct MapActions;
@@ -82,6 +83,7 @@ public:
     ProjectMapModel& mapModel() { return *mapModel_; }
     HoverCardController& hoverCard() { return *hoverCard_; }
     ProjectMapView* map() const { return map_; }
+    RouteLineLayer* routeLayer() const { return routeLayer_; }
 
     // Parts, for tests.
     VeskField* findField() const { return findField_; }
@@ -114,6 +116,8 @@ private:
     void setFocus(std::optional<std::string> project, std::optional<std::string> area);
     void mapFocusChanged(bool focused);
     void routeDidChange(bool initial);
+    // The route line starts just under the docked note, at its middle.
+    void placeRouteStart();
     void send(HoverCardState::Event event);
     void block(HoverCardState::Block which, bool on);
     void reveal(const std::string& id, bool force);
@@ -153,6 +157,7 @@ private:
     Gtk::Box content_{Gtk::Orientation::VERTICAL};
     ProjectList* list_ = nullptr;
     ProjectMapView* map_ = nullptr;
+    RouteLineLayer* routeLayer_ = nullptr;
     std::unique_ptr<ProjectMapModel> mapModel_;
     std::unique_ptr<HoverCardController> hoverCard_;
     std::optional<std::string> focusedID_, focusedArea_, currentMatch_, hovered_;

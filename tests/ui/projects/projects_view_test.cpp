@@ -20,6 +20,7 @@
 #include "ui/projects/card_layout_managers.h"
 #include "ui/projects/project_list.h"
 #include "ui/projects/projects_view.h"
+#include "ui/projectmap/route_line_layer.h"
 
 namespace vesk {
 namespace {
@@ -493,6 +494,11 @@ TEST_F(ProjectsViewTest, ARouteAimsTheMapAndAnnouncesItsBestProject) {
     auto& screen = workspace->projectsScreen;
     screen.routePreview.set(MapRoute{projects[2].path, {projects[3].path, "/nowhere"}});
     EXPECT_EQ(view->mapModel().routeTarget, projects[2].path);
+    auto* layer = view->routeLayer();
+    ASSERT_TRUE(layer);
+    ASSERT_TRUE(runUntil([&] { return layer->plan() && layer->progress() == 1; })) << "the line is drawn over the map";
+    EXPECT_EQ(layer->line().start.y, 6) << "it starts just under the docked note";
+    EXPECT_GT(layer->line().start.x, 0);
     screen.routePreview.set(MapRoute{"/nowhere", {}});
     screen.routePreview.set(std::nullopt);
     EXPECT_FALSE(view->mapModel().routeTarget);

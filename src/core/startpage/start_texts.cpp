@@ -64,6 +64,30 @@ std::string StartTexts::middleCut(const std::string& name) {
     return first + "\u2026" + last;
 }
 
+std::vector<StartTexts::Fact> StartTexts::facts(const StartFacts& facts, bool includesTabs,
+                                                const std::function<std::string(Date)>& ago) {
+    std::vector<Fact> pieces;
+    auto counted = [](int n, const char* one, const char* many) {
+        return number_words::grouped(n) + (n == 1 ? one : many);
+    };
+    if (includesTabs && facts.tabs > 0) {
+        auto text = counted(facts.tabs, " tab", " tabs");
+        if (facts.groups >= 1) text += " in " + counted(facts.groups, " group", " groups");
+        pieces.push_back({text, std::nullopt});
+    }
+    if (facts.atWork > 0 || facts.waiting > 0) {
+        std::string text;
+        if (facts.atWork >= 1) text = counted(facts.atWork, " task at work", " tasks at work");
+        if (facts.atWork >= 1 && facts.waiting >= 1) text += ", ";
+        if (facts.waiting >= 1) text += number_words::grouped(facts.waiting) + " waiting for you";
+        pieces.push_back({text, facts.waiting >= 1 ? facts.waitingThread : facts.runningThread});
+    }
+    if (facts.lastFinished)
+        pieces.push_back({facts.lastFinished->projectName + " finished " + ago(facts.lastFinished->at),
+                          facts.lastFinished->threadID});
+    return pieces;
+}
+
 double StartTexts::heroHeight(double height) { return std::min(std::max(0.62 * height, 400.0), 0.75 * height); }
 
 }  // namespace vesk

@@ -1,7 +1,9 @@
 #pragma once
 // The start page's own wording and the few sizes its frame takes from the window.
 
+#include <functional>
 #include <optional>
+#include <vector>
 #include <string>
 
 #include "core/startpage/projects_today.h"
@@ -30,6 +32,16 @@ struct StartTexts {
     static std::string allProjects(int count);
     // A name of more than 32 characters as its first 16, "…" and its last 15.
     static std::string middleCut(const std::string& name);
+
+    struct Fact {
+        std::string text;
+        std::optional<std::string> thread;  // what the fact opens
+        bool operator==(const Fact&) const = default;
+    };
+    // The facts line's pieces: tabs (when included), tasks at work or waiting, the last finished;
+    // `ago` words a time against now.
+    static std::vector<Fact> facts(const StartFacts& facts, bool includesTabs,
+                                   const std::function<std::string(Date)>& ago);
 
     // Side padding of the page: 20 below 560 wide, else 40.
     static double padding(double width) { return width < 560 ? 20 : 40; }

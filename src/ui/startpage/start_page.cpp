@@ -91,7 +91,7 @@ Gtk::Box* card(const std::string& title, SalonRole role) {
     auto* box = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::VERTICAL, 4);
     box->add_css_class("vesk-start-card");
     if (role.kind == SalonRole::Kind::lit) box->add_css_class("lit");
-    box->append(*label(title, {role.kind == SalonRole::Kind::lit ? "eyebrow" : "title"}));
+    if (!title.empty()) box->append(*label(title, {role.kind == SalonRole::Kind::lit ? "eyebrow" : "title"}));
     SalonLayoutManager::setRole(*box, role);
     return box;
 }

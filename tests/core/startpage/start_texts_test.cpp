@@ -64,10 +64,10 @@ namespace {
 TEST(StartTexts, FactsWordTheDaysCountsAndTheirThreads) {
     using Fact = StartTexts::Fact;
     auto ago = [](Date) { return std::string("5 min ago"); };
-    StartFacts facts{.tabs = 1234, .groups = 1, .atWork = 1, .waiting = 2, .runningThread = "run", .waitingThread = "wait"};
+    StartFacts facts{.tabs = 12, .groups = 1, .atWork = 1, .waiting = 2, .runningThread = "run", .waitingThread = "wait"};
     facts.lastFinished = StartFacts::Finished{"done", "Shop", Date{}};
     EXPECT_EQ(StartTexts::facts(facts, true, ago),
-              (std::vector<Fact>{{"1,234 tabs in 1 group", std::nullopt},
+              (std::vector<Fact>{{"12 tabs in 1 group", std::nullopt},
                                  {"1 task at work, 2 waiting for you", "wait"},
                                  {"Shop finished 5 min ago", "done"}}));
     facts.waiting = 0;

@@ -1,6 +1,7 @@
 #include "core/startpage/start_suggestions.h"
 
 #include <algorithm>
+#include <cctype>
 #include <map>
 #include <memory>
 
@@ -39,7 +40,12 @@ const std::set<std::string>& stopWords() {
     return words;
 }
 
+bool isASCII(std::string_view text) {
+    return std::ranges::all_of(text, [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+}
+
 std::size_t characters(const std::string& word) {
+    if (isASCII(word)) return word.size();
     return static_cast<std::size_t>(icu::UnicodeString::fromUTF8(word).countChar32());
 }
 
@@ -74,25 +80,21 @@ int describedScore(const AgentProject& project, const std::vector<std::string>& 
     if (project.metadata && project.metadata->description) parts.push_back(*project.metadata->description);
     const auto described = joined(parts, " ");
     if (described.empty() || words.empty()) return 0;
-    const auto tokens = StartSuggestions::tokens(described);
-    const std::set<std::string> set(tokens.begin(), tokens.end());
-    std::vector<const std::string*> long5;
-    for (const auto& word : set)
-        if (characters(word) >= 5) long5.push_back(&word);
-    int score = 0;
-    for (const auto& word : words) {
-        const auto length = characters(word);
-        if (length < 4) continue;
-        if (set.contains(word)) {
-            ++score;
-            continue;
+    // One pass over the described words: each typed word of four or more characters counts once,
+    // by an equal word or, from five characters on, a word that starts with it or that it starts with.
+    std::vector<std::size_t> lengths;
+    for (const auto& word : words) lengths.push_back(characters(word));
+    std::vector<bool> found(words.size(), false);
+    for (const auto& token : StartSuggestions::tokens(described)) {
+        const auto tokenLength = characters(token);
+        for (std::size_t i = 0; i < words.size(); ++i) {
+            if (found[i] || lengths[i] < 4) continue;
+            const auto& word = words[i];
+            found[i] = token == word || (lengths[i] >= 5 && tokenLength >= 5 &&
+                                         (token.starts_with(word) || word.starts_with(token)));
         }
-        if (length < 5) continue;
-        if (std::ranges::any_of(long5, [&](const std::string* other) {
-                return other->starts_with(word) || word.starts_with(*other);
-            }))
-            ++score;
     }
+    const int score = static_cast<int>(std::ranges::count(found, true));
     return score;
 }
 
@@ -106,6 +108,21 @@ std::string StartFieldRow::id() const {
 }
 
 std::vector<std::string> StartSuggestions::tokens(std::string_view text) {
+    // Plain ASCII, the usual case for READMEs, needs no folding.
+    if (isASCII(text)) {
+        std::vector<std::string> words;
+        std::string current;
+        for (char c : text) {
+            if (std::isalnum(static_cast<unsigned char>(c))) {
+                current += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+            } else if (!current.empty()) {
+                words.push_back(std::move(current));
+                current.clear();
+            }
+        }
+        if (!current.empty()) words.push_back(std::move(current));
+        return words;
+    }
     UErrorCode status = U_ZERO_ERROR;
     const auto* nfd = icu::Normalizer2::getNFDInstance(status);
     auto lowered = icu::UnicodeString::fromUTF8(unicode::lowercased(text));

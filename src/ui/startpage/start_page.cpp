@@ -225,10 +225,6 @@ StartPage::StartPage(std::shared_ptr<BrowserModel> browser, WorkspaceModel& work
         60));
     tick();
     rebuildCards();
-    if (field_) {
-        connections_.push_back(browser_->focusStart.observe([this] { field_->focusSoon(); }));
-        field_->focusSoon();
-    }
 }
 
 StartPage::~StartPage() {
@@ -484,8 +480,6 @@ PrivateStartPage::PrivateStartPage(std::shared_ptr<BrowserModel> browser) : brow
         field_->set_size_request(560, -1);
         field_->set_margin_top(28);
         column_.append(*field_);
-        focus_ = browser_->focusStart.observe([this] { field_->focusSoon(); });
-        field_->focusSoon();
     }
     auto* note = label("Pages here stay out of History. Closing this window removes its tabs, cookies and site data.",
                        {"s13", "ink2"}, 3);

@@ -92,10 +92,6 @@ private:
     std::shared_ptr<BrowserModel> browser_;
     Gtk::Box column_{Gtk::Orientation::VERTICAL, 0};
     StartSearchField* field_ = nullptr;
-    sigc::connection focus_;
-
-public:
-    ~PrivateStartPage() override { focus_.disconnect(); }
 };
 
 }  // namespace vesk

@@ -19,6 +19,7 @@
 #include "web/comparison/web_comparison_pages.h"
 #include "app/shell/history_views.h"
 #include "app/shell/projects_views.h"
+#include "app/shell/start_views.h"
 #include "app/shell/thread_views.h"
 #include "core/addressbar/address_history.h"
 #include "core/base/identifiers.h"
@@ -184,6 +185,7 @@ std::unique_ptr<VeskWindow> VeskAppDelegate::makeBrowserWindow(std::shared_ptr<B
         };
     }
     window->setPageStrip(*Gtk::make_managed<PageStrip>(model, strip));
+    start_views::install(*window, normal ? &workspace : nullptr, center);
     window->setBandAddressField([model = std::weak_ptr<BrowserModel>(model), services = strip.address](const TabPointer& tab) {
         auto browser = model.lock();
         if (!browser) return static_cast<Gtk::Widget*>(nullptr);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <utility>
 
 #include <glib.h>
 
@@ -37,66 +38,95 @@ std::string count(std::size_t n, const char* one, const char* many) {
 
 std::string ComposerAttachment::label() const { return count(tabIDs.size(), "tab", "tabs") + " · " + title; }
 
+namespace {
+
+constexpr std::size_t kAttachedText = 16'000;
+
+// What a model may see of one attached page, counted once under task context: nothing of a
+// private page, the address without query and fragment and the title of a sensitive one.
+std::optional<PageContext> judged(PageContext page, ModelInputFilter& filter) {
+    if (page.isPrivate.value_or(false)) {
+        filter.record(ModelInputSite::taskContext, 1);
+        return std::nullopt;
+    }
+    if (page.isSensitive.value_or(false) || filter.detector().isSensitive(page.url)) {
+        filter.record(ModelInputSite::taskContext, 1);
+        PageContext reduced{.url = ModelInputFilter::withoutQuery(page.url), .title = page.title};
+        reduced.textUnavailable = page.textUnavailable;
+        reduced.isSensitive = page.isSensitive;
+        reduced.isPrivate = page.isPrivate;
+        reduced.textWithheld = true;
+        return reduced;
+    }
+    filter.record(ModelInputSite::taskContext, 0);
+    return page;
+}
+
+}  // namespace
+
 void ComposerAttachment::pageContext(BrowserModel& window, ModelInputFilter& filter,
                                      std::function<void(std::optional<PageContext>)> done) const {
-    std::vector<TabPointer> tabs;
-    for (const auto& id : tabIDs) {
-        for (const auto& tab : window.tabs.get()) {
-            if (tab->id() == id) tabs.push_back(tab);
-        }
-    }
-    struct Gather {
-        std::vector<std::optional<PageContext>> pages;
-        std::size_t left = 0;
+    struct Reading {
+        std::vector<std::weak_ptr<BrowserTab>> tabs;
+        std::size_t next = 0;
+        std::vector<PageContext> kept;
+        std::string title;
+        ModelInputFilter* filter = nullptr;
         std::function<void(std::optional<PageContext>)> done;
+        std::function<void()> step;
     };
-    auto gather = std::make_shared<Gather>();
-    gather->pages.resize(tabs.size());
-    gather->left = tabs.size();
-    std::string groupTitle = title;
-    ModelInputFilter* gate = &filter;
-    gather->done = [gather, groupTitle, gate, done](std::optional<PageContext>) {
-        PageContext folded;
-        folded.title = groupTitle;
-        std::string text;
-        int shown = 0;
-        for (auto& page : gather->pages) {
-            auto allowed = gate->page(page, ModelInputSite::taskContext);
-            if (!allowed) continue;
-            ++shown;
-            if (folded.url.empty()) folded.url = allowed->url;
-            text += "\n\n" + allowed->title + " (" + allowed->url + ")\n" + allowed->text;
-        }
-        folded.text = "The user attached " + count(static_cast<std::size_t>(shown), "tab", "tabs") +
-                      " from the group \"" + groupTitle + "\"." + text;
-        done(folded);
-    };
-    if (tabs.empty()) return gather->done(std::nullopt);
-    for (std::size_t i = 0; i < tabs.size(); ++i) {
-        auto finish = [gather, i](PageContext page) {
-            gather->pages[i] = std::move(page);
-            if (--gather->left == 0) gather->done(std::nullopt);
-        };
-        if (tabs[i]->webView) {
-            tabs[i]->webView->pageContext(2.0, finish);
-        } else {
-            finish(PageContext{tabs[i]->url.get(), tabs[i]->title.get(), "", "", true, {}, {}, {}});
-        }
+    auto reading = std::make_shared<Reading>();
+    for (const auto& id : tabIDs) {
+        auto tab = window.tab(id);
+        if (tab && !tab->url.get().empty()) reading->tabs.push_back(tab);
     }
+    reading->title = title;
+    reading->filter = &filter;
+    reading->done = std::move(done);
+    auto finish = [](Reading& r) {
+        auto deliver = std::exchange(r.done, nullptr);
+        if (!deliver) return;
+        if (r.kept.empty()) return deliver(std::nullopt);
+        auto first = std::ranges::find_if(r.kept, [](const PageContext& p) { return !p.textWithheld.value_or(false); });
+        const std::string& url = first != r.kept.end() ? first->url : r.kept.back().url;
+        deliver(combined(r.kept, r.title, url));
+    };
+    // One tab at a time, and none once the folded text is full, so only pages that go out are
+    // counted. A read in flight keeps the reading alive; the step itself holds it weakly.
+    reading->step = [weak = std::weak_ptr<Reading>(reading), finish] {
+        auto held = weak.lock();
+        if (!held) return;
+        Reading& r = *held;
+        const bool full = !r.kept.empty() && graphemes::count(combined(r.kept, r.title, "").text) >= kAttachedText;
+        if (full || r.next == r.tabs.size()) return finish(r);
+        auto tab = r.tabs[r.next++].lock();
+        if (!tab) return r.step();
+        auto judge = [held](PageContext page) {
+            if (!held->done) return;
+            if (auto kept = judged(std::move(page), *held->filter)) held->kept.push_back(std::move(*kept));
+            held->step();
+        };
+        if (tab->webView)
+            tab->webView->pageContext(2.0, judge);
+        else
+            judge(PageContext{tab->url.get(), tab->title.get(), "", "", true, {}, {}, {}});
+    };
+    reading->step();
 }
 
 PageContext ComposerAttachment::combined(const std::vector<PageContext>& pages, const std::string& title,
                                         const std::string& firstURL) {
     constexpr std::size_t kPageText = 2'400;
     constexpr std::size_t kText = 16'000;
-    PageContext out{.url = firstURL, .title = title + " · " + std::to_string(pages.size()) + " tabs"};
+    PageContext out{.url = firstURL,
+                    .title = title + " · " + std::to_string(pages.size()) + (pages.size() == 1 ? " tab" : " tabs")};
     std::string text = "The user attached " + std::to_string(pages.size()) + (pages.size() == 1 ? " open tab" : " open tabs") +
                        " from the group \"" + title + "\".\n";
     std::size_t length = graphemes::count(text);
     for (std::size_t i = 0; i < pages.size() && length < kText; ++i) {
         const PageContext& page = pages[i];
         std::string piece = "\n[" + std::to_string(i + 1) + "] " + (page.title.empty() ? page.url : page.title) + "\n" + page.url + "\n";
-        std::string folded = unicode::collapsedWhiteSpace(page.text);
+        std::string folded = unicode::collapsedWhiteSpace(page.selection.empty() ? page.text : page.selection);
         piece += folded.empty() ? "(Only the address and title are available.)\n"
                                 : std::string(graphemes::prefix(folded, kPageText)) + "\n";
         length += graphemes::count(piece);

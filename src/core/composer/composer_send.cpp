@@ -356,7 +356,7 @@ void ComposerModel::sendFollowUp(const AgentThread& thread) {
         AgentTurnOptions turn = options;
         auto allowed = workspace_.inputFilter.page(loaded, ModelInputSite::taskContext);
         if (allowed) {
-            turn.context = joined({workspace_.inputFilter.pageBlock(allowed, ModelInputSite::taskContext), request.extraContext});
+            turn.context = joined({ModelInputFilter::block(*allowed), request.extraContext});
             turn.contextLabel = request.contextLabel;
             if (pageThread) turn.page = PageReference{allowed->url, allowed->title};
         } else if (!request.extraContext.empty()) {

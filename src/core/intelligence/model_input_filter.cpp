@@ -123,7 +123,12 @@ ModelInputFilter::Split ModelInputFilter::pages(const std::vector<PageContext>& 
 
 std::string ModelInputFilter::pageBlock(const std::optional<PageContext>& context, ModelInputSite site) {
     auto gated = page(context, site);
-    if (!gated || gated->url.empty()) return "";
+    return gated ? block(*gated) : "";
+}
+
+std::string ModelInputFilter::block(const PageContext& page) {
+    const PageContext* gated = &page;
+    if (gated->url.empty()) return "";
     std::string body;
     if (isSet(gated->textWithheld))
         body = "Page text: not included. This page has password or payment fields.";

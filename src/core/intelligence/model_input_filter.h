@@ -66,6 +66,8 @@ public:
     Split pages(const std::vector<PageContext>& contexts, ModelInputSite site);
     // One page as the untrusted block of a task prompt, or "" when nothing of it may go.
     std::string pageBlock(const std::optional<PageContext>& context, ModelInputSite site);
+    // A page that `page` already let through, as that block; counts nothing.
+    static std::string block(const PageContext& gated);
     // The visits whose content may go to a model, in order: none marked sensitive, none of a
     // flagged site. Counts one pass with the dropped visits as withheld.
     std::vector<HistoryVisit> readableVisits(const std::vector<HistoryVisit>& visits, ModelInputSite site);

@@ -1,0 +1,49 @@
+#include "app/shell/start_views.h"
+
+#include <memory>
+
+#include <glibmm/main.h>
+
+#include "app/shell/vesk_window.h"
+#include "core/workspace/workspace_model.h"
+#include "ui/card/card_view.h"
+#include "ui/design/children.h"
+#include "ui/startpage/start_page.h"
+
+namespace vesk::start_views {
+
+void install(VeskWindow& window, WorkspaceModel* workspace, ToastCenter* toasts) {
+    CardView* card = window.card();
+    auto model = window.model();
+    if (!card || !model) return;
+    Gtk::Box* slot = &card->startPageSlot();
+    std::weak_ptr<BrowserModel> weak = model;
+    // The card shows the slot only for an empty start tab; the page lives while it is shown.
+    auto shown = std::make_shared<sigc::connection>(slot->signal_map().connect([slot, weak, workspace, toasts] {
+        auto browser = weak.lock();
+        if (!browser || slot->get_first_child()) return;
+        Gtk::Widget* page = nullptr;
+        if (workspace)
+            page = Gtk::make_managed<StartPage>(browser, *workspace, StartPage::Options{.toasts = toasts});
+        else
+            page = Gtk::make_managed<PrivateStartPage>(browser);
+        page->set_vexpand(true);
+        page->set_hexpand(true);
+        slot->append(*page);
+    }));
+    auto alive = std::make_shared<bool>(true);
+    auto hidden = std::make_shared<sigc::connection>(slot->signal_unmap().connect([slot, alive] {
+        // Dropped an idle later: unmapping is no time to destroy the children.
+        Glib::signal_idle().connect_once([slot, living = std::weak_ptr<bool>(alive)] {
+            if (living.expired() || slot->get_mapped()) return;
+            while (auto* child = slot->get_first_child()) slot->remove(*child);
+        });
+    }));
+    children::releaseOnDestroy(*slot, [shown, hidden, alive]() mutable {
+        shown->disconnect();
+        hidden->disconnect();
+        alive.reset();
+    });
+}
+
+}  // namespace vesk::start_views

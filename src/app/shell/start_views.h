@@ -1,0 +1,17 @@
+#pragma once
+// Gives a browser window its start page while the card shows an empty tab: the full page in a
+// normal window, the private one in a private window; dropped when the card shows a page again.
+
+namespace vesk {
+
+class ToastCenter;
+class VeskWindow;
+class WorkspaceModel;
+
+namespace start_views {
+
+// `workspace` none for a private window.
+void install(VeskWindow& window, WorkspaceModel* workspace, ToastCenter* toasts);
+
+}  // namespace start_views
+}  // namespace vesk

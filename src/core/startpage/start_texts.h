@@ -1,0 +1,52 @@
+#pragma once
+// The start page's own wording and the few sizes its frame takes from the window.
+
+#include <functional>
+#include <optional>
+#include <vector>
+#include <string>
+
+#include "core/startpage/projects_today.h"
+
+namespace vesk {
+
+struct StartTexts {
+    // "Good morning." from 5 to 11, "Good afternoon." from 12 to 16, else "Good evening.".
+    static std::string greeting(int hour);
+    // "12 open · 2 groups".
+    static std::string tabSummary(int tabs, int groups);
+    // "1 tab", "3 tabs".
+    static std::string tabs(int count);
+    static std::string folded(int count) { return "Folded " + tabs(count) + " away"; }
+    static std::string closed(int count) { return "Closed " + tabs(count); }
+
+    // The last part of a waiting row's line: "asked" or "asked for approval".
+    static std::string asked(const ProjectsToday::Waiting& row);
+    // "Shop · Claude Code asked 5 min ago" (a long project name cut in the middle).
+    static std::string waitingLine(const ProjectsToday::Waiting& row, const std::string& ago);
+    // The quoted question, or how many actions wait; none when neither applies.
+    static std::optional<std::string> waitingDetail(const ProjectsToday::Waiting& row);
+    // " · Done", " · 3 files", or with counts " · 3 files +12 −4".
+    static std::string changes(const ProjectsToday::Finished& row, bool counts);
+    // "All projects" for one, else "All 1,024 projects".
+    static std::string allProjects(int count);
+    // A name of more than 32 characters as its first 16, "…" and its last 15.
+    static std::string middleCut(const std::string& name);
+
+    struct Fact {
+        std::string text;
+        std::optional<std::string> thread;  // what the fact opens
+        bool operator==(const Fact&) const = default;
+    };
+    // The facts line's pieces: tabs (when included), tasks at work or waiting, the last finished;
+    // `ago` words a time against now.
+    static std::vector<Fact> facts(const StartFacts& facts, bool includesTabs,
+                                   const std::function<std::string(Date)>& ago);
+
+    // Side padding of the page: 20 below 560 wide, else 40.
+    static double padding(double width) { return width < 560 ? 20 : 40; }
+    // The hero's height: 62 % of the page, at least 400, at most 75 %.
+    static double heroHeight(double height);
+};
+
+}  // namespace vesk

@@ -1,0 +1,494 @@
+#include "ui/startpage/start_page.h"
+
+#include <algorithm>
+#include <cmath>
+#include <ctime>
+
+#include <glibmm/main.h>
+#include <gtkmm/button.h>
+#include <gtkmm/separator.h>
+
+#include "core/startpage/start_rows.h"
+#include "core/startpage/start_texts.h"
+#include "core/toasts/toast_center.h"
+#include "core/wording/vesk_time.h"
+#include "core/workspace/workspace_model.h"
+#include "ui/design/accessibility.h"
+#include "ui/design/css_text.h"
+#include "ui/design/design_system.h"
+#include "ui/startpage/start_search_field.h"
+
+namespace vesk {
+namespace {
+
+constexpr const char* kRoleKey = "vesk-salon-role";
+
+constexpr const char* kStatic = R"css(
+.vesk-start { background-color: @vesk_paper; color: @vesk_ink; }
+.vesk-start .ink2 { color: @vesk_ink2; }
+.vesk-start .ink3 { color: @vesk_ink3; }
+.vesk-start-greeting { font-family: serif; font-weight: 600; letter-spacing: -0.4px; }
+.vesk-start-field { background-color: @vesk_paperRaised; border-radius: 14px; padding: 14px 18px;
+  box-shadow: 0 1px 3px alpha(black, 0.08), inset 0 0 0 0.5px @vesk_line2; }
+.vesk-start-card { background-color: @vesk_paperRaised; border-radius: 14px; padding: 14px 16px 10px 16px;
+  box-shadow: 0 1px 2px alpha(black, 0.06), 0 0 0 0.5px @vesk_line; }
+.vesk-start-card.lit { background-color: @vesk_wall; color: @vesk_onWall; }
+.vesk-start-card.lit .ink2 { color: @vesk_onWall2; }
+.vesk-start-card.lit .ink3 { color: @vesk_onWall3; }
+.vesk-start-row { background: none; border: none; box-shadow: none; padding: 3px 4px; min-height: 0;
+  border-radius: 7px; color: inherit; }
+.vesk-start-row:hover { background-color: @vesk_paperSunk; }
+.vesk-start-card.lit .vesk-start-row:hover { background-color: @vesk_wallHover; }
+.vesk-start-action { background: none; border: none; box-shadow: none; padding: 2px 6px; min-height: 0;
+  color: @vesk_ink2; }
+.vesk-start-action:hover { color: @vesk_ink; }
+.vesk-start-hairline { background-color: @vesk_line; min-height: 1px; }
+.vesk-start-send-row { background: none; border: none; box-shadow: none; padding: 8px 12px; border-radius: 8px; }
+.vesk-start-send-row.highlighted { background-color: @vesk_selection; }
+)css";
+
+void installStyles() {
+    static bool installed = false;
+    if (installed) return;
+    installed = true;
+    DesignSystem::shared().addStyles([] {
+        std::string out = kStatic;
+        out += css::sized(".vesk-start-greeting", 34);
+        out += css::sized(".vesk-start-field text", 17);
+        out += css::sized(".vesk-start .s115", 11.5);
+        out += css::sized(".vesk-start .s125", 12.5);
+        out += css::sized(".vesk-start .s13", 13);
+        out += css::sized(".vesk-start .title", 13, " font-weight: 600;");
+        out += css::sized(".vesk-start .heading", 20, " font-family: serif; font-weight: 600;");
+        out += css::sized(".vesk-start .eyebrow", 12.5, " font-weight: 500;");
+        return out;
+    });
+}
+
+// Outside text always as typed: never markup, never mnemonics.
+Gtk::Label* label(const std::string& text, std::initializer_list<const char*> classes, int lines = 1) {
+    auto* made = Gtk::make_managed<Gtk::Label>();
+    made->set_use_markup(false);
+    made->set_use_underline(false);
+    made->set_text(text);
+    made->set_xalign(0);
+    made->set_wrap(lines > 1);
+    made->set_lines(lines);
+    made->set_ellipsize(Pango::EllipsizeMode::END);
+    for (const auto* css : classes) made->add_css_class(css);
+    return made;
+}
+
+Gtk::Button* action(const std::string& title, std::function<void()> act) {
+    auto* button = Gtk::make_managed<Gtk::Button>();
+    button->set_child(*label(title, {"s125"}));
+    button->add_css_class("vesk-start-action");
+    button->signal_clicked().connect(std::move(act));
+    return button;
+}
+
+Gtk::Box* card(const std::string& title, SalonRole role) {
+    auto* box = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::VERTICAL, 4);
+    box->add_css_class("vesk-start-card");
+    if (role.kind == SalonRole::Kind::lit) box->add_css_class("lit");
+    if (!title.empty()) box->append(*label(title, {role.kind == SalonRole::Kind::lit ? "eyebrow" : "title"}));
+    SalonLayoutManager::setRole(*box, role);
+    return box;
+}
+
+void clear(Gtk::Box& box) {
+    while (auto* child = box.get_first_child()) box.remove(*child);
+}
+
+std::vector<Gtk::Widget*> visibleChildren(const Gtk::Widget& container) {
+    std::vector<Gtk::Widget*> children;
+    for (auto* child = const_cast<Gtk::Widget&>(container).get_first_child(); child; child = child->get_next_sibling())
+        if (child->should_layout()) children.push_back(child);
+    return children;
+}
+
+SalonRole roleOf(const Gtk::Widget& child) {
+    auto* stored = static_cast<SalonRole*>(g_object_get_data(G_OBJECT(const_cast<GtkWidget*>(child.gobj())), kRoleKey));
+    return stored ? *stored : SalonRole::card(StartCardSize::medium);
+}
+
+std::vector<SalonFrame> salonFrames(const Gtk::Widget& widget, double width) {
+    auto children = visibleChildren(widget);
+    std::vector<SalonRole> roles;
+    for (auto* child : children) roles.push_back(roleOf(*child));
+    return SalonLayout::frames(width, roles, SalonLayout::spacingDefault, [&](int i, double w) {
+        int minimum = 0, natural = 0, ignored = 0;
+        children[i]->measure(Gtk::Orientation::VERTICAL, static_cast<int>(w), minimum, natural, ignored, ignored);
+        return static_cast<double>(natural);
+    });
+}
+
+}  // namespace
+
+Glib::RefPtr<SalonLayoutManager> SalonLayoutManager::create() {
+    return Glib::make_refptr_for_instance(new SalonLayoutManager());
+}
+
+SalonLayoutManager::SalonLayoutManager() : Glib::ObjectBase("VeskSalonLayout") {}
+
+void SalonLayoutManager::setRole(Gtk::Widget& child, SalonRole role) {
+    g_object_set_data_full(G_OBJECT(child.gobj()), kRoleKey, new SalonRole(role),
+                           [](gpointer data) { delete static_cast<SalonRole*>(data); });
+    child.queue_resize();
+}
+
+Gtk::SizeRequestMode SalonLayoutManager::get_request_mode_vfunc(const Gtk::Widget&) const {
+    return Gtk::SizeRequestMode::HEIGHT_FOR_WIDTH;
+}
+
+void SalonLayoutManager::measure_vfunc(const Gtk::Widget& widget, Gtk::Orientation orientation, int forSize,
+                                       int& minimum, int& natural, int& minimumBaseline, int& naturalBaseline) const {
+    minimumBaseline = naturalBaseline = -1;
+    if (orientation == Gtk::Orientation::HORIZONTAL) {
+        minimum = 0;
+        natural = static_cast<int>(SalonLayout::idealWidth);
+        return;
+    }
+    const double width = forSize < 0 ? SalonLayout::idealWidth : forSize;
+    minimum = natural = static_cast<int>(std::ceil(SalonLayout::height(salonFrames(widget, width))));
+}
+
+void SalonLayoutManager::allocate_vfunc(const Gtk::Widget& widget, int width, int, int) {
+    auto children = visibleChildren(widget);
+    auto frames = salonFrames(widget, width);
+    for (std::size_t i = 0; i < children.size(); ++i) {
+        const auto& f = frames[i];
+        children[i]->size_allocate(Gtk::Allocation(static_cast<int>(std::lround(f.x)), static_cast<int>(std::lround(f.y)),
+                                                   static_cast<int>(std::lround(f.width)),
+                                                   static_cast<int>(std::lround(f.height))),
+                                   -1);
+    }
+}
+
+StartPage::StartPage(std::shared_ptr<BrowserModel> browser, WorkspaceModel& workspace, Options options)
+    : browser_(std::move(browser)), workspace_(workspace), options_(std::move(options)) {
+    installStyles();
+    add_css_class("vesk-start");
+    set_policy(Gtk::PolicyType::NEVER, Gtk::PolicyType::AUTOMATIC);
+    WorkspaceModel* weakless = &workspace_;
+    auto* groups = workspace_.tabGroups.get();
+    model_ = std::make_unique<StartPageModel>(
+        StartPageModel::from(*browser_, *groups, workspace_.hub(), *workspace_.library, *workspace_.runtime),
+        [weakless](const AgentThread& thread) { return weakless->destinationName(thread); }, options_.now);
+    if (groups) groups->setStartPageVisible(true);
+
+    hero_.set_halign(Gtk::Align::CENTER);
+    hero_.set_hexpand(true);
+    greeting_.add_css_class("vesk-start-greeting");
+    greeting_.set_justify(Gtk::Justification::CENTER);
+    greeting_.set_wrap(true);
+    greeting_.set_margin_bottom(28);
+    hero_.append(greeting_);
+    if (browser_->active()) {
+        field_ = Gtk::make_managed<StartSearchField>(browser_, &workspace_, options_.toasts);
+        field_->set_size_request(560, -1);
+        hero_.append(*field_);
+    }
+    facts_.set_halign(Gtk::Align::CENTER);
+    facts_.set_margin_top(20);
+    hero_.append(facts_);
+    column_.append(hero_);
+
+    auto* hairline = Gtk::make_managed<Gtk::Box>();
+    hairline->add_css_class("vesk-start-hairline");
+    tabs_.append(*hairline);
+    auto* header = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::HORIZONTAL, 10);
+    header->set_margin_top(20);
+    header->append(*label("Your tabs", {"heading"}));
+    summary_.add_css_class("s125");
+    summary_.add_css_class("ink3");
+    summary_.set_valign(Gtk::Align::BASELINE);
+    header->append(summary_);
+    tabs_.append(*header);
+    salon_.set_layout_manager(SalonLayoutManager::create());
+    salon_.set_margin_top(20);
+    tabs_.append(salon_);
+    tabs_.set_size_request(-1, -1);
+    column_.append(tabs_);
+    set_child(column_);
+
+    for (auto* published : {&model_->cards.changed(), &model_->today.changed(), &model_->closed.changed(),
+                            &model_->folded.changed(), &model_->availability.changed(),
+                            &model_->projectsLoading.changed(), &model_->tabCount.changed()})
+        connections_.push_back(published->connect([this] { rebuildCards(); }));
+    connections_.push_back(model_->facts.changed().connect([this] { rebuildFacts(); }));
+    connections_.push_back(Glib::signal_timeout().connect_seconds(
+        [this] {
+            tick();
+            return true;
+        },
+        60));
+    tick();
+    rebuildCards();
+}
+
+StartPage::~StartPage() {
+    *alive_ = false;
+    for (auto& connection : connections_) connection.disconnect();
+    if (workspace_.tabGroups) workspace_.tabGroups->setStartPageVisible(false);
+}
+
+double StartPage::padding() const { return StartTexts::padding(get_width()); }
+double StartPage::heroHeight() const { return StartTexts::heroHeight(get_height()); }
+
+void StartPage::size_allocate_vfunc(int width, int height, int baseline) {
+    const int pad = static_cast<int>(StartTexts::padding(width));
+    column_.set_margin_start(pad);
+    column_.set_margin_end(pad);
+    column_.set_margin_bottom(40);
+    const int hero = static_cast<int>(StartTexts::heroHeight(height));
+    hero_.set_size_request(std::min(std::max(width - 2 * pad, 0), 680), hero);
+    greeting_.set_margin_top(std::max(28, hero / 3 - 60));
+    const int content = std::max(width - 2 * pad, 0);
+    tabs_.set_size_request(std::min(content, 1100), -1);
+    tabs_.set_halign(Gtk::Align::CENTER);
+    if (field_) field_->set_size_request(std::min(content, 680), -1);
+    Gtk::ScrolledWindow::size_allocate_vfunc(width, height, baseline);
+}
+
+void StartPage::tick() {
+    const Date now = options_.now();
+    const auto seconds = static_cast<std::time_t>(std::floor(unixSeconds(now)));
+    std::tm local{};
+    localtime_r(&seconds, &local);
+    greeting_.set_text(StartTexts::greeting(local.tm_hour));
+    rebuildFacts();
+}
+
+void StartPage::rebuildFacts() {
+    clear(facts_);
+    const Date now = options_.now();
+    const auto calendar = Calendar::current();
+    auto pieces = StartTexts::facts(model_->facts.get(), false,
+                                    [&](Date at) { return VeskTime::ago(at, now, calendar); });
+    for (std::size_t i = 0; i < pieces.size(); ++i) {
+        if (i) facts_.append(*label(" \u00B7 ", {"s13", "ink3"}));
+        if (auto thread = pieces[i].thread) {
+            auto* button = action(pieces[i].text, [this, id = *thread] { openThread(id); });
+            button->set_tooltip_text("Open the thread");
+            facts_.append(*button);
+        } else {
+            facts_.append(*label(pieces[i].text, {"s13", "ink2"}));
+        }
+    }
+}
+
+void StartPage::rebuildCards() {
+    summary_.set_text(StartTexts::tabSummary(model_->tabCount.get(), model_->facts.get().groups));
+    clear(salon_);
+    const auto& cards = model_->cards.get();
+    for (const auto& each : cards)
+        if (each.kind != StartGroupCard::Kind::others) salon_.append(*(each.untouchedSince ? foldCard(each) : groupCard(each)));
+    if (cards.empty()) {
+        const bool unavailable = model_->availability.get() == IntelligenceAvailability::unavailable;
+        auto* note = card("", SalonRole::wide());
+        note->append(*label(unavailable ? "Sign in to Claude Code or Codex to group tabs by what you\u2019re doing."
+                                        : "Open a few pages and Vesk groups them by what you\u2019re doing.",
+                            {"s13", "ink2"}, 3));
+        if (unavailable) note->append(*action("Set up agents", [this] { activate_action("app.settings"); }));
+        salon_.append(*note);
+    }
+    for (const auto& group : model_->folded.get()) {
+        auto* box = card(group.name, SalonRole::card(StartCardSize::small));
+        box->append(*label(StartTexts::tabs(static_cast<int>(group.tabs.size())) + " folded", {"s125", "ink3"}));
+        auto* actions = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::HORIZONTAL, 6);
+        actions->append(*action("Restore", [this, id = group.id] { browser_->restoreFolded(id); }));
+        actions->append(*action("Remove", [this, id = group.id] { browser_->discardFolded(id); }));
+        box->append(*actions);
+        salon_.append(*box);
+    }
+    if (!model_->closed.get().empty()) {
+        auto* box = card("Recently closed", SalonRole::card(StartCardSize::small));
+        for (const auto& closed : model_->closed.get()) {
+            if (box->get_last_child() && visibleChildren(*box).size() > 5) break;
+            auto* row = Gtk::make_managed<Gtk::Button>();
+            row->add_css_class("vesk-start-row");
+            row->set_child(*label(closed.title.empty() ? closed.url : closed.title, {"s125"}));
+            row->signal_clicked().connect([this, id = closed.id] { browser_->reopenClosedTab(id); });
+            box->append(*row);
+        }
+        salon_.append(*box);
+    }
+    for (const auto& each : cards)
+        if (each.kind == StartGroupCard::Kind::others) salon_.append(*groupCard(each));
+    salon_.append(*todayCard());
+}
+
+Gtk::Widget* StartPage::groupCard(const StartGroupCard& group) {
+    auto* box = card(group.name, SalonRole::card(group.entries.size() >= 5 ? StartCardSize::large : StartCardSize::medium));
+    if (!group.summary.empty()) box->append(*label(group.summary, {"s125", "ink2"}, 2));
+    if (auto caption = StartCards::caption(group.firstOpened, group.lastActive, options_.now(), Calendar::current()))
+        box->append(*label(*caption, {"s115", "ink3"}));
+    for (const auto& entry : group.entries) {
+        auto tab = browser_->tab(entry.id);
+        if (!tab) continue;
+        auto* row = Gtk::make_managed<Gtk::Button>();
+        row->add_css_class("vesk-start-row");
+        auto* line = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::HORIZONTAL, 8);
+        line->set_margin_start(entry.depth * 18);
+        auto* title = label(tab->title.get().empty() ? tab->url.get() : tab->title.get(), {"s13"});
+        title->set_hexpand(true);
+        line->append(*title);
+        line->append(*label(StartTabRow::domain(tab->url.get()).value_or(""), {"s115", "ink3"}));
+        row->set_child(*line);
+        std::weak_ptr<BrowserTab> weak = tab;
+        row->signal_clicked().connect([this, weak] {
+            if (auto shown = weak.lock()) browser_->select(shown);
+        });
+        box->append(*row);
+    }
+    auto* footer = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::HORIZONTAL, 6);
+    footer->set_margin_top(4);
+    footer->append(*action("Fold away", [this, group] { fold(group); }));
+    footer->append(*action("Close all", [this, group] { closeAll(group); }));
+    box->append(*footer);
+    return box;
+}
+
+Gtk::Widget* StartPage::foldCard(const StartGroupCard& group) {
+    auto* box = card(group.name, SalonRole::card(StartCardSize::small));
+    box->append(*label("Untouched for a day and a half \u00B7 " + StartTexts::tabs(static_cast<int>(group.entries.size())),
+                       {"s125", "ink2"}, 2));
+    auto* footer = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::HORIZONTAL, 6);
+    footer->append(*action("Fold away", [this, group] { fold(group); }));
+    footer->append(*action("Close all", [this, group] { closeAll(group); }));
+    box->append(*footer);
+    return box;
+}
+
+Gtk::Widget* StartPage::todayCard() {
+    auto* box = card("Today in your projects", SalonRole::lit());
+    accessibility::label(*box, "Today in your projects");
+    const auto& today = model_->today.get();
+    const Date now = options_.now();
+    const auto calendar = Calendar::current();
+    for (const auto& row : today.waiting) {
+        box->append(*label(row.title, {"title"}, 2));
+        box->append(*label(StartTexts::waitingLine(row, VeskTime::ago(row.askedAt, now, calendar)), {"s115", "ink2"}, 2));
+        if (auto detail = StartTexts::waitingDetail(row)) box->append(*label(*detail, {"s125"}, 4));
+        auto* buttons = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::HORIZONTAL, 6);
+        buttons->append(*action("Answer", [this, id = row.id] { openThread(id); }));
+        buttons->append(*action("Open thread", [this, id = row.id] { openThread(id); }));
+        box->append(*buttons);
+    }
+    if (!today.finished.empty()) box->append(*label("Finished", {"eyebrow", "ink3"}));
+    for (const auto& row : today.finished) {
+        auto* button = Gtk::make_managed<Gtk::Button>();
+        button->add_css_class("vesk-start-row");
+        auto* lines = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::VERTICAL, 2);
+        lines->append(*label(row.title, {"title"}));
+        lines->append(*label(StartTexts::middleCut(row.projectName) + StartTexts::changes(row, true) + "  " +
+                                 VeskTime::age(row.finishedAt, now, calendar),
+                             {"s115", "ink2"}));
+        button->set_child(*lines);
+        button->set_tooltip_text("Open the thread");
+        button->signal_clicked().connect([this, id = row.id] { openThread(id); });
+        box->append(*button);
+    }
+    if (!today.recent.empty()) box->append(*label("Recent", {"eyebrow", "ink3"}));
+    for (const auto& row : today.recent) {
+        auto* button = Gtk::make_managed<Gtk::Button>();
+        button->add_css_class("vesk-start-row");
+        auto* line = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::HORIZONTAL, 9);
+        line->append(*label(row.name, {"title"}));
+        auto* detail = label(row.detail, {"s125", "ink2"});
+        detail->set_hexpand(true);
+        line->append(*detail);
+        line->append(*label(VeskTime::age(row.lastActivity, now, calendar), {"s115", "ink3"}));
+        button->set_child(*line);
+        button->set_tooltip_text(row.id);
+        button->signal_clicked().connect([this, path = row.id] {
+            for (const auto& project : workspace_.library->projects.get())
+                if (project.path == path) return workspace_.openProject(project);
+            browser_->setSurface(BrowserSurface::projects);
+        });
+        box->append(*button);
+    }
+    if (today.waiting.empty() && today.finished.empty() && today.recent.empty()) {
+        std::string empty = "No projects yet. Run Claude Code or Codex in a project folder, or add a folder.";
+        if (model_->projectsLoading.get())
+            empty = "Finding your projects\u2026";
+        else if (model_->availability.get() == IntelligenceAvailability::unavailable)
+            empty = "Connect Claude Code or Codex to send tasks to your projects.";
+        else if (today.projectCount > 0)
+            empty = "Press Ctrl+E on any page and describe a task. It runs in your project while you read.";
+        box->append(*label(empty, {"s125", "ink2"}, 4));
+    }
+    if (today.projectCount > 0)
+        box->append(*action(StartTexts::allProjects(today.projectCount),
+                            [this] { browser_->setSurface(BrowserSurface::projects); }));
+    return box;
+}
+
+void StartPage::fold(const StartGroupCard& group) {
+    std::vector<std::string> ids;
+    for (const auto& entry : group.entries) ids.push_back(entry.id);
+    auto folded = browser_->foldAway(ids, group.name, group.summary);
+    if (!folded) return;
+    int count = static_cast<int>(ids.size());
+    for (const auto& each : browser_->foldedGroups.get())
+        if (each.id == *folded) count = static_cast<int>(each.tabs.size());
+    if (!options_.toasts) return;
+    std::weak_ptr<BrowserModel> weak = browser_;
+    auto restore = [weak, id = *folded] {
+        if (auto window = weak.lock()) window->restoreFolded(id);
+    };
+    options_.toasts->show(StartTexts::folded(count), ToastCenter::Kind::undo, std::nullopt, "Undo", restore, restore);
+}
+
+void StartPage::closeAll(const StartGroupCard& group) {
+    std::set<std::string> before;
+    for (const auto& closed : browser_->recentlyClosed.get()) before.insert(closed.id);
+    for (const auto& entry : group.entries)
+        if (auto tab = browser_->tab(entry.id)) browser_->close(tab, false);
+    std::vector<std::string> closedNow;
+    for (const auto& closed : browser_->recentlyClosed.get())
+        if (!before.contains(closed.id)) closedNow.push_back(closed.id);
+    if (closedNow.empty() || !options_.toasts) return;
+    std::weak_ptr<BrowserModel> weak = browser_;
+    auto reopen = [weak, closedNow] {
+        auto window = weak.lock();
+        if (!window) return;
+        for (const auto& id : closedNow) window->reopenClosedTab(id);
+    };
+    options_.toasts->show(StartTexts::closed(static_cast<int>(closedNow.size())), ToastCenter::Kind::info, std::nullopt,
+                          "Undo", reopen, reopen);
+}
+
+void StartPage::openThread(const std::string& threadID) {
+    workspace_.hub().selectedThreadID.set(threadID);
+    browser_->threadsPanelVisible.set(true);
+}
+
+PrivateStartPage::PrivateStartPage(std::shared_ptr<BrowserModel> browser) : browser_(std::move(browser)) {
+    installStyles();
+    add_css_class("vesk-start");
+    set_policy(Gtk::PolicyType::NEVER, Gtk::PolicyType::AUTOMATIC);
+    column_.set_halign(Gtk::Align::CENTER);
+    column_.set_valign(Gtk::Align::CENTER);
+    column_.set_vexpand(true);
+    auto* heading = label("A private window.", {"vesk-start-greeting"});
+    heading->set_xalign(0.5);
+    column_.append(*heading);
+    if (browser_->active()) {
+        field_ = Gtk::make_managed<StartSearchField>(browser_, nullptr, nullptr);
+        field_->set_size_request(560, -1);
+        field_->set_margin_top(28);
+        column_.append(*field_);
+    }
+    auto* note = label("Pages here stay out of History. Closing this window removes its tabs, cookies and site data.",
+                       {"s13", "ink2"}, 3);
+    note->set_xalign(0.5);
+    note->set_justify(Gtk::Justification::CENTER);
+    note->set_max_width_chars(60);
+    note->set_margin_top(20);
+    column_.append(*note);
+    set_child(column_);
+}
+
+}  // namespace vesk

@@ -1,0 +1,97 @@
+#pragma once
+// What a normal window's empty tab shows: the greeting, the start field and the day's facts above
+// the window's tabs as cards in the salon, beside "Today in your projects". It owns its model and
+// persists nothing.
+
+#include <functional>
+#include <memory>
+#include <vector>
+
+#include <gtkmm/box.h>
+#include <gtkmm/label.h>
+#include <gtkmm/layoutmanager.h>
+#include <gtkmm/scrolledwindow.h>
+#include <sigc++/connection.h>
+
+#include "core/startpage/salon_layout.h"
+#include "core/startpage/start_page_model.h"
+
+namespace vesk {
+
+class StartSearchField;
+class ToastCenter;
+class WorkspaceModel;
+
+// Places its children by their salon roles (set with `setRole`).
+class SalonLayoutManager : public Gtk::LayoutManager {
+public:
+    static Glib::RefPtr<SalonLayoutManager> create();
+    static void setRole(Gtk::Widget& child, SalonRole role);
+
+protected:
+    SalonLayoutManager();
+    Gtk::SizeRequestMode get_request_mode_vfunc(const Gtk::Widget& widget) const override;
+    void measure_vfunc(const Gtk::Widget& widget, Gtk::Orientation orientation, int forSize, int& minimum,
+                       int& natural, int& minimumBaseline, int& naturalBaseline) const override;
+    void allocate_vfunc(const Gtk::Widget& widget, int width, int height, int baseline) override;
+};
+
+class StartPage : public Gtk::ScrolledWindow {
+public:
+    struct Options {
+        std::function<Date()> now = [] { return vesk::now(); };
+        ToastCenter* toasts = nullptr;
+    };
+    StartPage(std::shared_ptr<BrowserModel> browser, WorkspaceModel& workspace, Options options);
+    ~StartPage() override;
+
+    StartPageModel& model() { return *model_; }
+    StartSearchField* field() { return field_; }
+    const Gtk::Label& greeting() const { return greeting_; }
+    // Side padding and hero height for the current size.
+    double padding() const;
+    double heroHeight() const;
+
+protected:
+    void size_allocate_vfunc(int width, int height, int baseline) override;
+
+private:
+    void tick();
+    void rebuildCards();
+    void rebuildFacts();
+    Gtk::Widget* groupCard(const StartGroupCard& card);
+    Gtk::Widget* foldCard(const StartGroupCard& card);
+    Gtk::Widget* todayCard();
+    void fold(const StartGroupCard& card);
+    void closeAll(const StartGroupCard& card);
+    void openThread(const std::string& threadID);
+
+    std::shared_ptr<BrowserModel> browser_;
+    WorkspaceModel& workspace_;
+    Options options_;
+    std::unique_ptr<StartPageModel> model_;
+    Gtk::Box column_{Gtk::Orientation::VERTICAL, 0};
+    Gtk::Box hero_{Gtk::Orientation::VERTICAL, 0};
+    Gtk::Label greeting_;
+    StartSearchField* field_ = nullptr;
+    Gtk::Box facts_{Gtk::Orientation::HORIZONTAL, 0};
+    Gtk::Box tabs_{Gtk::Orientation::VERTICAL, 0};
+    Gtk::Label summary_;
+    Gtk::Box salon_{Gtk::Orientation::VERTICAL, 0};
+    std::vector<sigc::connection> connections_;
+    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+};
+
+// A private window's empty tab: the heading, the same field without tasks, and what private means.
+class PrivateStartPage : public Gtk::ScrolledWindow {
+public:
+    explicit PrivateStartPage(std::shared_ptr<BrowserModel> browser);
+    StartSearchField* field() { return field_; }
+
+private:
+    std::shared_ptr<BrowserModel> browser_;
+    Gtk::Box column_{Gtk::Orientation::VERTICAL, 0};
+    StartSearchField* field_ = nullptr;
+};
+
+}  // namespace vesk

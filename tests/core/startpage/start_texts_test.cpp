@@ -1,0 +1,81 @@
+#include "core/startpage/start_texts.h"
+
+#include <gtest/gtest.h>
+
+namespace vesk {
+namespace {
+
+TEST(StartTexts, GreetingFollowsTheHour) {
+    const std::pair<int, const char*> cases[] = {{4, "Good evening."},   {5, "Good morning."},  {11, "Good morning."},
+                                                 {12, "Good afternoon."}, {16, "Good afternoon."}, {17, "Good evening."},
+                                                 {0, "Good evening."}};
+    for (auto [hour, text] : cases) EXPECT_EQ(StartTexts::greeting(hour), text) << hour;
+}
+
+TEST(StartTexts, PageFrameFromTheWindowSize) {
+    EXPECT_EQ(StartTexts::padding(559), 20);
+    EXPECT_EQ(StartTexts::padding(560), 40);
+    EXPECT_EQ(StartTexts::heroHeight(1000), 620);
+    EXPECT_EQ(StartTexts::heroHeight(500), 375);
+}
+
+TEST(StartTexts, CountsAndSummaries) {
+    EXPECT_EQ(StartTexts::tabSummary(1, 0), "1 open");
+    EXPECT_EQ(StartTexts::tabSummary(12, 1), "12 open \u00B7 1 group");
+    EXPECT_EQ(StartTexts::tabSummary(12, 2), "12 open \u00B7 2 groups");
+    EXPECT_EQ(StartTexts::folded(3), "Folded 3 tabs away");
+    EXPECT_EQ(StartTexts::closed(1), "Closed 1 tab");
+    EXPECT_EQ(StartTexts::allProjects(1), "All projects");
+}
+
+TEST(StartTexts, WaitingAndFinishedRows) {
+    ProjectsToday::Waiting row;
+    row.projectName = "a-project-name-of-forty-characters-long!";
+    ASSERT_EQ(row.projectName.size(), 40u);
+    row.agent = "Codex";
+    row.approvals = 3;
+    EXPECT_EQ(StartTexts::waitingLine(row, "5 min ago"),
+              "a-project-name-o\u2026haracters-long! \u00B7 Codex asked for approval 5 min ago");
+    EXPECT_EQ(StartTexts::waitingDetail(row), "3 actions wait for your approval.");
+    row.approvals = 1;
+    EXPECT_EQ(StartTexts::waitingDetail(row), "1 action waits for your approval.");
+    row.questions = 2;
+    row.approvals = 0;
+    row.question = "Which one should I keep?";
+    EXPECT_EQ(StartTexts::asked(row), "asked");
+    EXPECT_EQ(StartTexts::waitingDetail(row), "\u201CWhich one should I\u00A0keep?\u201D");
+    EXPECT_EQ(StartTexts::middleCut(std::string(32, 'x')), std::string(32, 'x'));
+
+    ProjectsToday::Finished done;
+    EXPECT_EQ(StartTexts::changes(done, true), " \u00B7 Done");
+    done.files = 1;
+    done.additions = 12;
+    done.deletions = 4;
+    EXPECT_EQ(StartTexts::changes(done, true), " \u00B7 1 file +12 \u22124");
+    EXPECT_EQ(StartTexts::changes(done, false), " \u00B7 1 file");
+}
+
+}  // namespace
+}  // namespace vesk
+
+namespace vesk {
+namespace {
+
+TEST(StartTexts, FactsWordTheDaysCountsAndTheirThreads) {
+    using Fact = StartTexts::Fact;
+    auto ago = [](Date) { return std::string("5 min ago"); };
+    StartFacts facts{.tabs = 12, .groups = 1, .atWork = 1, .waiting = 2, .runningThread = "run", .waitingThread = "wait"};
+    facts.lastFinished = StartFacts::Finished{"done", "Shop", Date{}};
+    EXPECT_EQ(StartTexts::facts(facts, true, ago),
+              (std::vector<Fact>{{"12 tabs in 1 group", std::nullopt},
+                                 {"1 task at work, 2 waiting for you", "wait"},
+                                 {"Shop finished 5 min ago", "done"}}));
+    facts.waiting = 0;
+    facts.atWork = 3;
+    facts.lastFinished.reset();
+    EXPECT_EQ(StartTexts::facts(facts, false, ago), (std::vector<Fact>{{"3 tasks at work", "run"}}));
+    EXPECT_TRUE(StartTexts::facts(StartFacts{}, true, ago).empty());
+}
+
+}  // namespace
+}  // namespace vesk

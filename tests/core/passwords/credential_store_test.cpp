@@ -1,6 +1,8 @@
 // Login origins and both credential stores: the memory store and the keyring on a private session.
 
 #include <functional>
+#include <cstring>
+#include <unistd.h>
 #include <memory>
 
 #include <gtest/gtest.h>
@@ -198,6 +200,32 @@ TEST(KeychainCredentialStore, NoServiceGivesItsSentence) {
         },
         ::testing::ExitedWithCode(0),
         "No keyring service is running. Start GNOME Keyring or another Secret Service, then try again.");
+}
+
+TEST(KeychainCredentialStore, NoLogLineHoldsAPassword) {
+    // A fresh process with every debug message on, its log written to a file that is then searched.
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            ::setenv("G_MESSAGES_DEBUG", "all", 1);
+            testing::TempFolder folder;
+            auto log = folder / "log.txt";
+            std::FILE* file = std::freopen(log.c_str(), "w", stdout);  // GLib writes debug lines here
+            if (!file || ::dup2(::fileno(stdout), 2) < 0 || !testing::keyringSession().failure.empty()) std::exit(2);
+            const std::string secret = "hunter2-unique-test-password";
+            KeychainCredentialStore store;
+            LoginOrigin site = *LoginOrigin::make("https", "log.test", std::nullopt);
+            store.save(site, "ada", secret);
+            if (store.password(SavedLogin{site, "ada", {}, {}}) != secret) std::exit(3);
+            store.update(SavedLogin{site, "ada", {}, {}}, "ada", secret + "-2");
+            store.remove(SavedLogin{site, "ada", {}, {}});
+            g_debug("the log is captured");
+            std::fflush(stdout);
+            std::string text = testing::readFile(log);
+            if (text.find("the log is captured") == std::string::npos) std::exit(4);
+            std::exit(text.find("hunter2") == std::string::npos ? 0 : 5);
+        },
+        ::testing::ExitedWithCode(0), "");
 }
 
 }  // namespace

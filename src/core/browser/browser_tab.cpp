@@ -29,6 +29,40 @@ std::string withoutQueryAndFragment(std::string url) {
 
 }  // namespace
 
+namespace {
+
+// What the password flow sees of its tab.
+class BrowserPasswordTab : public PasswordTab {
+public:
+    explicit BrowserPasswordTab(BrowserTab& tab) : tab_(tab) {}
+    bool isPrivate() const override { return tab_.isPrivate; }
+    bool isDrivenByAgent() const override { return tab_.agentOwner.has_value(); }
+    bool hasPage() const override { return tab_.webView != nullptr; }
+    void postNotice(const std::string& message) override { tab_.post(TabNotice::make(message, std::nullopt)); }
+    void fill(const PasswordFill& fill, std::shared_ptr<PasswordFrame> frame, std::function<void(bool)> done) override {
+        if (!tab_.fillPassword || !tab_.webView) return done(false);
+        tab_.fillPassword(fill, std::move(frame), std::move(done));
+    }
+    void focusPage() override {
+        if (tab_.focusPage) tab_.focusPage();
+    }
+
+private:
+    BrowserTab& tab_;
+};
+
+}  // namespace
+
+TabPasswords& BrowserTab::passwords() {
+    if (!passwords_) {
+        passwordHost_ = std::make_unique<BrowserPasswordTab>(*this);
+        passwords_ = std::make_unique<TabPasswords>(*passwordHost_, PasswordManager::shared());
+    }
+    return *passwords_;
+}
+
+void BrowserTab::passwordsCommitted(const std::optional<std::string>& address) { passwords().mainFrameCommitted(address); }
+
 TabNotice TabNotice::make(std::string message, std::optional<Action> action) {
     return TabNotice{newUUID(), std::move(message), std::move(action)};
 }
@@ -367,6 +401,7 @@ void BrowserTab::performNoticeAction() {
 
 void BrowserTab::hibernate() {
     if (agentOwner || isSourceView || !webView) return;
+    if (passwords_) passwords_->hideAutofill();
     webView->endSignIns();
     reloadsWhenShown = false;
     hibernatedState = pageFailure.get() ? std::nullopt : webView->interactionState();

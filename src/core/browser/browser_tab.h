@@ -18,6 +18,7 @@
 #include "core/downloads/downloads_model.h"
 #include "core/favicons/favicon_link.h"
 #include "core/history/page_visit.h"
+#include "core/passwords/tab_passwords.h"
 #include "core/trust/site_trust.h"
 
 namespace vesk {
@@ -324,6 +325,15 @@ public:
     // The page's side reports a change of address, title or load state.
     void reportChange();
 
+    // The tab's password flow, made on first use with the shared password manager.
+    TabPasswords& passwords();
+    // A main-frame navigation committed with the page's address (none without one).
+    void passwordsCommitted(const std::optional<std::string>& url);
+    // Installed by the page's side: fills a login field of a frame and answers whether it did.
+    std::function<void(const PasswordFill&, std::shared_ptr<PasswordFrame>, std::function<void(bool)>)> fillPassword;
+    // Installed by the page's side: gives the page the keyboard focus.
+    std::function<void()> focusPage;
+
 private:
     PageView* materialize() { return materialize(false); }
     // Every change of `url` stamps `urlChangedAt`; a change of host shows that host's cached icon.
@@ -338,6 +348,8 @@ private:
     std::string id_;
     std::string observedURL_;
     OwnedTimer noticeTask_;
+    std::unique_ptr<PasswordTab> passwordHost_;
+    std::unique_ptr<TabPasswords> passwords_;
 };
 
 using TabPointer = std::shared_ptr<BrowserTab>;

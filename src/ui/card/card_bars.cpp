@@ -165,6 +165,66 @@ void PermissionPromptBar::rebuild() {
     append(*row);
 }
 
+// Password save bar.
+
+PasswordSaveBar::PasswordSaveBar(TabPasswords& passwords) : Gtk::Box(Gtk::Orientation::VERTICAL), passwords_(passwords) {
+    set_name("password-save-bar");
+    observation_ = passwords_.offer.observe([this] { rebuild(); });
+    rebuild();
+}
+
+PasswordSaveBar::~PasswordSaveBar() { observation_.disconnect(); }
+
+void PasswordSaveBar::rebuild() {
+    const auto& offer = passwords_.offer.get();
+    if (offer == shown_ && (get_first_child() || !offer)) return;
+    shown_ = offer;
+    while (Gtk::Widget* child = get_first_child()) remove(*child);
+    set_visible(offer.has_value());
+    if (!offer) return;
+    bool confirming = offer->confirmingInsecure;
+    auto* row = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::HORIZONTAL, 12);
+    barLook(*row, 44, "asks");
+    auto* symbol = symbolImage(confirming ? "exclamationmark.triangle" : "key", 14);
+    symbol->add_css_class(confirming ? "bad" : "ink2");
+    symbol->set_size_request(20, -1);
+    row->append(*symbol);
+    auto* texts = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::VERTICAL, 2);
+    texts->set_valign(Gtk::Align::CENTER);
+    auto* question = label(offer->question(), "question ink");
+    question->set_wrap(true);
+    question->set_lines(2);
+    question->set_ellipsize(Pango::EllipsizeMode::END);
+    texts->append(*question);
+    if (!confirming && !offer->isUpdate && !offer->username.empty()) {
+        auto* name = label(offer->username, "detail ink3");
+        name->set_ellipsize(Pango::EllipsizeMode::MIDDLE);
+        texts->append(*name);
+    }
+    row->append(*texts);
+    row->append(*spacer(8));
+    auto answer = [this](TabPasswords::Choice choice) {
+        // The bar may be rebuilt by the answer: answer once the click has returned.
+        Glib::signal_idle().connect_once([weak = std::weak_ptr<bool>(alive_), passwords = &passwords_, choice] {
+            if (weak.lock()) passwords->answer(choice);
+        });
+    };
+    if (!confirming) {
+        auto* never = textButton("Never for This Site", VeskButtonStyle::Kind::quiet);
+        never->signal_clicked().connect([answer] { answer(TabPasswords::Choice::never); });
+        row->append(*never);
+    }
+    auto* later = textButton("Not Now", VeskButtonStyle::Kind::secondary);
+    later->signal_clicked().connect([answer] { answer(TabPasswords::Choice::notNow); });
+    row->append(*later);
+    auto* save = textButton(confirming ? "Save Anyway" : offer->isUpdate ? "Update" : "Save", VeskButtonStyle::Kind::primary);
+    save->signal_clicked().connect([answer] { answer(TabPasswords::Choice::save); });
+    row->append(*save);
+    g_object_set(row->gobj(), "accessible-role", GTK_ACCESSIBLE_ROLE_GROUP, nullptr);
+    accessibility::label(*row, offer->question());
+    append(*row);
+}
+
 void PermissionPromptBar::answer(bool allow) {
     if (!shownID_) return;
     std::string id = *shownID_;
@@ -340,9 +400,10 @@ void CardBars::rebuildAgent() {
 
 void CardBars::rebuildSite() {
     while (Gtk::Widget* child = siteSlot_.get_first_child()) siteSlot_.remove(*child);
-    // Agents' tabs never ask. The password save bar goes below the prompt when it lands.
+    // Agents' tabs never ask.
     if (tab_ && !tab_->agentOwner) {
         siteSlot_.append(*Gtk::make_managed<PermissionPromptBar>(browser_->permissionPrompts(), tab_->id()));
+        siteSlot_.append(*Gtk::make_managed<PasswordSaveBar>(tab_->passwords()));
     }
 }
 

@@ -49,6 +49,21 @@ private:
     sigc::connection observation_;
 };
 
+// "Save password for …?" with Never for This Site, Not Now and Save; nothing without an offer.
+class PasswordSaveBar : public Gtk::Box {
+public:
+    explicit PasswordSaveBar(TabPasswords& passwords);
+    ~PasswordSaveBar() override;
+
+private:
+    void rebuild();
+
+    TabPasswords& passwords_;
+    std::optional<PasswordOffer> shown_;
+    sigc::connection observation_;
+    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+};
+
 class NoticeBar : public Gtk::Box {
 public:
     NoticeBar(const TabNotice& notice, std::function<void()> perform, std::function<void()> dismiss);

@@ -22,6 +22,7 @@ constexpr const char* kStatic = R"css(
 .vesk-card-bar .ink { color: @vesk_ink; }
 .vesk-card-bar .ink2 { color: @vesk_ink2; }
 .vesk-card-bar .ink3 { color: @vesk_ink3; }
+.vesk-card-bar .bad { color: @vesk_bad; }
 .vesk-card-bar .ok { color: @vesk_ok; }
 .vesk-card-bar checkbutton { color: @vesk_ink2; }
 .vesk-find-field { background-color: @vesk_paperRaised; border-radius: 8px; box-shadow: inset 0 0 0 0.5px @vesk_line2;

@@ -1,3 +1,4 @@
+#include "web/passwords/password_scripts.h"
 #include "web/tab/web_tab.h"
 
 #include <algorithm>
@@ -326,6 +327,10 @@ void WebTab::installScripts() {
             if (auto self = weak.lock(); self && self->tab_.pageEvents) self->tab_.pageEvents(PageEvent::scrollEnded);
         });
     }
+    passwordPage_ = PasswordPage::install(manager_, tab_);
+    tab_.focusPage = [weak] {
+        if (auto self = weak.lock(); self && self->view_) gtk_widget_grab_focus(GTK_WIDGET(self->view_));
+    };
     installScript(manager_, "editable_focus.js", ScriptFrames::allFrames, ScriptTime::documentStart);
     onScriptMessage(manager_, "veskEditableFocus", [weak](const Json& message) {
         auto self = weak.lock();
@@ -611,6 +616,7 @@ void WebTab::loadChanged(WebKitLoadEvent event) {
         editableFrames_.clear();
         syncAddress(false);
         syncTitle();
+        tab_.passwordsCommitted(uri.empty() ? std::nullopt : std::optional<std::string>(uri));
         if (tab_.pageEvents) tab_.pageEvents(PageEvent::committed);
         break;
     }

@@ -24,6 +24,8 @@
 
 namespace vesk::web {
 
+class PasswordPage;
+
 // What the window gives the pages of its tabs.
 struct WebTabContext {
     // The window's network session; the default session when none (private windows pass their own).
@@ -108,6 +110,7 @@ public:
 
 private:
     WebTab(BrowserTab& tab, const WebTabContext& context);
+    std::shared_ptr<PasswordPage> passwordPage_;
     void build();
     void installScripts();
     bool decideAction(WebKitNavigationPolicyDecision* decision, bool newWindow);

@@ -1,0 +1,168 @@
+#include "core/passwords/device_owner.h"
+
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+
+#include <unistd.h>
+
+#include <polkit/polkit.h>
+
+namespace vesk {
+namespace {
+
+struct Request {
+    std::function<void(bool)> done;
+    PolkitSubject* subject = nullptr;
+    PolkitDetails* details = nullptr;
+    ~Request() {
+        if (subject) g_object_unref(subject);
+        if (details) g_object_unref(details);
+    }
+};
+
+void checked(GObject* source, GAsyncResult* result, gpointer data) {
+    std::unique_ptr<Request> request(static_cast<Request*>(data));
+    GError* error = nullptr;
+    PolkitAuthorizationResult* answer = polkit_authority_check_authorization_finish(POLKIT_AUTHORITY(source), result, &error);
+    bool granted = answer && polkit_authorization_result_get_is_authorized(answer);
+    if (answer) g_object_unref(answer);
+    if (error) g_error_free(error);
+    request->done(granted);
+}
+
+void authorityReady(GObject*, GAsyncResult* result, gpointer data) {
+    std::unique_ptr<Request> request(static_cast<Request*>(data));
+    GError* error = nullptr;
+    PolkitAuthority* authority = polkit_authority_get_finish(result, &error);
+    if (!authority) {
+        if (error) g_error_free(error);
+        request->done(false);
+        return;
+    }
+    Request* pending = request.release();
+    polkit_authority_check_authorization(authority, pending->subject, DeviceOwnerAuthenticator::actionID, pending->details,
+                                         POLKIT_CHECK_AUTHORIZATION_FLAGS_ALLOW_USER_INTERACTION, nullptr, checked, pending);
+    g_object_unref(authority);
+}
+
+// logind's object path of a session id: characters other than letters and digits become "_" and hex.
+std::string sessionPath(const char* id) {
+    std::string path = "/org/freedesktop/login1/session/";
+    for (const char* at = id; *at; ++at) {
+        unsigned char c = static_cast<unsigned char>(*at);
+        bool plain = g_ascii_isalpha(c) || (g_ascii_isdigit(c) && at != id);
+        if (plain) {
+            path += static_cast<char>(c);
+        } else {
+            char escaped[4];
+            std::snprintf(escaped, sizeof escaped, "_%02x", c);
+            path += escaped;
+        }
+    }
+    return path;
+}
+
+bool firstBoolean(GVariant* parameters) {
+    return g_variant_is_of_type(parameters, G_VARIANT_TYPE("(b)")) && [&] {
+        gboolean value = FALSE;
+        g_variant_get(parameters, "(b)", &value);
+        return value != FALSE;
+    }();
+}
+
+// True when a PropertiesChanged of `interface` sets `property` to `wanted`.
+bool propertyBecomes(GVariant* parameters, const char* interface, const char* property, bool wanted) {
+    if (!g_variant_is_of_type(parameters, G_VARIANT_TYPE("(sa{sv}as)"))) return false;
+    const char* changedInterface = nullptr;
+    GVariant* changed = nullptr;
+    g_variant_get(parameters, "(&s@a{sv}@as)", &changedInterface, &changed, nullptr);
+    bool becomes = false;
+    if (std::strcmp(changedInterface, interface) == 0) {
+        gboolean value = FALSE;
+        if (g_variant_lookup(changed, property, "b", &value)) becomes = (value != FALSE) == wanted;
+    }
+    g_variant_unref(changed);
+    return becomes;
+}
+
+}  // namespace
+
+void DeviceOwnerAuthenticator::authenticate(const std::string& reason, std::function<void(bool)> done) {
+    auto* request = new Request{std::move(done)};
+    request->subject = polkit_unix_process_new_for_owner(::getpid(), 0, ::getuid());
+    request->details = polkit_details_new();
+    std::string message = "Vesk is trying to " + reason + ".";
+    polkit_details_insert(request->details, "polkit.message", message.c_str());
+    polkit_authority_get_async(nullptr, authorityReady, request);
+}
+
+LockEvents::~LockEvents() {
+    if (cancellable_) {
+        g_cancellable_cancel(cancellable_);
+        g_object_unref(cancellable_);
+    }
+    for (const auto& subscription : subscriptions_) {
+        g_dbus_connection_signal_unsubscribe(subscription.connection, subscription.id);
+        g_object_unref(subscription.connection);
+    }
+}
+
+void LockEvents::start(bool sessionOnly) {
+    if (!cancellable_) cancellable_ = g_cancellable_new();
+    struct Pending {
+        LockEvents* self;
+        bool system;
+    };
+    auto ready = [](GObject*, GAsyncResult* result, gpointer data) {
+        std::unique_ptr<Pending> pending(static_cast<Pending*>(data));
+        GError* error = nullptr;
+        GDBusConnection* connection = g_bus_get_finish(result, &error);
+        if (!connection) {
+            // Cancelled (the watcher is gone) or no such bus: nothing to hear.
+            if (error) g_error_free(error);
+            return;
+        }
+        pending->self->listen(connection, pending->system);
+    };
+    g_bus_get(G_BUS_TYPE_SESSION, cancellable_, ready, new Pending{this, false});
+    if (!sessionOnly) g_bus_get(G_BUS_TYPE_SYSTEM, cancellable_, ready, new Pending{this, true});
+}
+
+void LockEvents::listen(GDBusConnection* connection, bool system) {
+    auto subscribe = [&](const char* sender, const char* interface, const char* member, const char* path) {
+        guint id = g_dbus_connection_signal_subscribe(connection, sender, interface, member, path, nullptr,
+                                                      G_DBUS_SIGNAL_FLAGS_NONE, onSignal, this, nullptr);
+        subscriptions_.push_back({G_DBUS_CONNECTION(g_object_ref(connection)), id});
+    };
+    if (system) {
+        const char* session = std::getenv("XDG_SESSION_ID");
+        std::string path = session && *session ? sessionPath(session) : "";
+        const char* own = path.empty() ? nullptr : path.c_str();
+        subscribe("org.freedesktop.login1", "org.freedesktop.login1.Manager", "PrepareForSleep", "/org/freedesktop/login1");
+        subscribe("org.freedesktop.login1", "org.freedesktop.login1.Session", "Lock", own);
+        subscribe("org.freedesktop.login1", "org.freedesktop.DBus.Properties", "PropertiesChanged", own);
+    } else {
+        subscribe(nullptr, "org.freedesktop.ScreenSaver", "ActiveChanged", nullptr);
+        subscribe(nullptr, "org.gnome.ScreenSaver", "ActiveChanged", nullptr);
+        subscribe(nullptr, "org.freedesktop.DBus.Properties", "PropertiesChanged", nullptr);
+    }
+    g_object_unref(connection);
+}
+
+void LockEvents::onSignal(GDBusConnection*, const char*, const char*, const char*, const char* member, GVariant* parameters,
+                          gpointer data) {
+    auto* self = static_cast<LockEvents*>(data);
+    bool locks = false;
+    if (std::strcmp(member, "ActiveChanged") == 0 || std::strcmp(member, "PrepareForSleep") == 0) {
+        locks = firstBoolean(parameters);
+    } else if (std::strcmp(member, "Lock") == 0) {
+        locks = true;
+    } else if (std::strcmp(member, "PropertiesChanged") == 0) {
+        locks = propertyBecomes(parameters, "org.freedesktop.login1.Session", "Active", false) ||
+                propertyBecomes(parameters, "org.freedesktop.Secret.Collection", "Locked", true);
+    }
+    if (locks) self->locked_.emit();
+}
+
+}  // namespace vesk

@@ -1,0 +1,182 @@
+#include "core/passwords/keyring_credential_store.h"
+
+#include <memory>
+
+#include <libsecret/secret.h>
+
+namespace vesk {
+namespace {
+
+const SecretSchema* schema() {
+    static const SecretSchema value = {
+        KeychainCredentialStore::schemaName,
+        SECRET_SCHEMA_NONE,
+        {
+            {"server", SECRET_SCHEMA_ATTRIBUTE_STRING},
+            {"protocol", SECRET_SCHEMA_ATTRIBUTE_STRING},
+            {"port", SECRET_SCHEMA_ATTRIBUTE_INTEGER},
+            {"account", SECRET_SCHEMA_ATTRIBUTE_STRING},
+            {nullptr, SECRET_SCHEMA_ATTRIBUTE_STRING},
+        },
+    };
+    return &value;
+}
+
+using Attributes = std::unique_ptr<GHashTable, decltype(&g_hash_table_unref)>;
+
+Attributes itemAttributes(const LoginOrigin& origin, const std::string& username) {
+    Attributes attributes(g_hash_table_new_full(g_str_hash, g_str_equal, g_free, g_free), &g_hash_table_unref);
+    auto put = [&](const char* key, const std::string& value) {
+        g_hash_table_insert(attributes.get(), g_strdup(key), g_strdup(value.c_str()));
+    };
+    put("server", origin.host);
+    put("protocol", origin.scheme == "https" ? "https" : "http");
+    put("port", std::to_string(origin.port.value_or(0)));
+    put("account", username);
+    return attributes;
+}
+
+bool serviceMissing(const GError* error) {
+    return g_error_matches(error, G_DBUS_ERROR, G_DBUS_ERROR_SERVICE_UNKNOWN) ||
+           g_error_matches(error, G_DBUS_ERROR, G_DBUS_ERROR_NAME_HAS_NO_OWNER) ||
+           g_error_matches(error, G_DBUS_ERROR, G_DBUS_ERROR_SPAWN_SERVICE_NOT_FOUND) ||
+           g_error_matches(error, G_IO_ERROR, G_IO_ERROR_NOT_FOUND) ||
+           g_error_matches(error, G_IO_ERROR, G_IO_ERROR_DBUS_ERROR);
+}
+
+// Throws the error a failed call left, if any.
+void check(GError* error) {
+    if (!error) return;
+    int code = error->code;
+    bool missing = serviceMissing(error);
+    std::string message = error->message;
+    g_error_free(error);
+    if (missing) throw CredentialStoreError::noService(code);
+    throw CredentialStoreError::keyring(code, message);
+}
+
+std::optional<std::string> lookup(const LoginOrigin& origin, const std::string& username) {
+    GError* error = nullptr;
+    auto attributes = itemAttributes(origin, username);
+    gchar* found = secret_password_lookupv_sync(schema(), attributes.get(), nullptr, &error);
+    check(error);
+    if (!found) return std::nullopt;
+    // Replace what is not UTF-8 rather than hand on broken text.
+    gchar* valid = g_utf8_make_valid(found, -1);
+    std::string password(valid);
+    secret_password_free(found);
+    g_free(valid);
+    return password;
+}
+
+void store(const LoginOrigin& origin, const std::string& username, const std::string& password) {
+    GError* error = nullptr;
+    auto attributes = itemAttributes(origin, username);
+    secret_password_storev_sync(schema(), attributes.get(), SECRET_COLLECTION_DEFAULT, KeychainCredentialStore::label,
+                                password.c_str(), nullptr, &error);
+    check(error);
+}
+
+std::string textAttribute(GHashTable* attributes, const char* key, bool* present = nullptr) {
+    auto* value = static_cast<const char*>(g_hash_table_lookup(attributes, key));
+    if (present) *present = value != nullptr;
+    return value ? value : "";
+}
+
+std::optional<SavedLogin> loginFromItem(SecretItem* item) {
+    GHashTable* attributes = secret_item_get_attributes(item);
+    bool hasServer = false;
+    std::string server = textAttribute(attributes, "server", &hasServer);
+    std::string scheme = textAttribute(attributes, "protocol") == "http" ? "http" : "https";
+    bool hasPort = false;
+    std::string portText = textAttribute(attributes, "port", &hasPort);
+    std::string account = textAttribute(attributes, "account");
+    g_hash_table_unref(attributes);
+    if (!hasServer) return std::nullopt;
+    std::optional<int> port;
+    if (hasPort) {
+        char* end = nullptr;
+        long value = std::strtol(portText.c_str(), &end, 10);
+        if (end && *end == '\0' && !portText.empty()) port = static_cast<int>(value);
+    }
+    auto origin = LoginOrigin::make(scheme, server, port);
+    if (!origin) return std::nullopt;
+    SavedLogin login{*origin, account, std::nullopt, std::nullopt};
+    if (guint64 created = secret_item_get_created(item)) login.created = dateFromUnixSeconds(static_cast<double>(created));
+    if (guint64 modified = secret_item_get_modified(item)) login.modified = dateFromUnixSeconds(static_cast<double>(modified));
+    return login;
+}
+
+// The items of the schema matching `attributes` (all of them for an empty table).
+GList* search(GHashTable* attributes, SecretSearchFlags flags) {
+    GError* error = nullptr;
+    GList* items = secret_password_searchv_sync(schema(), attributes, flags, nullptr, &error);
+    check(error);
+    return items;
+}
+
+}  // namespace
+
+std::vector<SavedLogin> KeychainCredentialStore::allLogins() {
+    Attributes none(g_hash_table_new(g_str_hash, g_str_equal), &g_hash_table_unref);
+    GList* items = search(none.get(), static_cast<SecretSearchFlags>(SECRET_SEARCH_ALL | SECRET_SEARCH_UNLOCK));
+    std::vector<SavedLogin> logins;
+    for (GList* entry = items; entry; entry = entry->next) {
+        if (auto login = loginFromItem(SECRET_ITEM(entry->data))) logins.push_back(std::move(*login));
+    }
+    g_list_free_full(items, g_object_unref);
+    return logins;
+}
+
+std::string KeychainCredentialStore::password(const SavedLogin& login) {
+    auto found = lookup(login.origin, login.username);
+    if (!found) throw CredentialStoreError::notFound();
+    return *found;
+}
+
+CredentialSaveResult KeychainCredentialStore::save(const LoginOrigin& origin, const std::string& username, const std::string& password) {
+    std::optional<std::string> stored;
+    try {
+        stored = lookup(origin, username);
+    } catch (const CredentialStoreError&) {
+        stored.reset();
+    }
+    if (stored && *stored == password) return CredentialSaveResult::unchanged;
+    // Storing under the same attributes replaces the item's secret.
+    store(origin, username, password);
+    return stored ? CredentialSaveResult::updated : CredentialSaveResult::added;
+}
+
+void KeychainCredentialStore::update(const SavedLogin& login, const std::string& username, const std::string& password) {
+    if (username != login.username) {
+        bool taken = false;
+        try {
+            taken = lookup(login.origin, username).has_value();
+        } catch (const CredentialStoreError&) {
+            taken = false;
+        }
+        if (taken) throw CredentialStoreError::duplicate();
+    }
+    auto attributes = itemAttributes(login.origin, login.username);
+    GList* items = search(attributes.get(), static_cast<SecretSearchFlags>(SECRET_SEARCH_UNLOCK));
+    if (!items) throw CredentialStoreError::notFound();
+    SecretItem* item = SECRET_ITEM(items->data);
+    GError* error = nullptr;
+    auto renamed = itemAttributes(login.origin, username);
+    if (secret_item_set_attributes_sync(item, schema(), renamed.get(), nullptr, &error)) {
+        SecretValue* value = secret_value_new(password.c_str(), -1, "text/plain");
+        secret_item_set_secret_sync(item, value, nullptr, &error);
+        secret_value_unref(value);
+    }
+    g_list_free_full(items, g_object_unref);
+    check(error);
+}
+
+void KeychainCredentialStore::remove(const SavedLogin& login) {
+    GError* error = nullptr;
+    auto attributes = itemAttributes(login.origin, login.username);
+    secret_password_clearv_sync(schema(), attributes.get(), nullptr, &error);
+    check(error);
+}
+
+}  // namespace vesk

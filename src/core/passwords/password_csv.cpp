@@ -1,0 +1,143 @@
+#include "core/passwords/password_csv.h"
+
+#include <algorithm>
+#include <array>
+#include <unordered_set>
+
+#include <glib.h>
+
+#include "core/text/unicode.h"
+
+namespace vesk::PasswordCSV {
+namespace {
+
+constexpr std::array addressAliases{"url", "website", "login_uri", "origin", "web site", "address"};
+constexpr std::array passwordAliases{"password", "login_password", "pass"};
+constexpr std::array usernameAliases{"username", "user name", "login", "login_username", "user", "email"};
+
+std::string_view trimmed(std::string_view text, std::string_view blanks) {
+    auto first = text.find_first_not_of(blanks);
+    if (first == std::string_view::npos) return {};
+    auto last = text.find_last_not_of(blanks);
+    return text.substr(first, last - first + 1);
+}
+
+constexpr std::string_view whitespaces = " \t";
+constexpr std::string_view whitespacesAndNewlines = " \t\r\n\v\f";
+
+template <class Aliases>
+std::optional<std::size_t> column(const std::vector<std::string>& header, const Aliases& aliases) {
+    for (const char* alias : aliases) {
+        auto found = std::find(header.begin(), header.end(), alias);
+        if (found != header.end()) return static_cast<std::size_t>(found - header.begin());
+    }
+    return std::nullopt;
+}
+
+}  // namespace
+
+ParseError::ParseError()
+    : std::runtime_error("This file is not a password export. Choose the CSV file that Chrome or Firefox saved.") {}
+
+std::vector<std::vector<std::string>> records(std::string_view text) {
+    std::vector<gunichar> scalars;
+    scalars.reserve(text.size());
+    for (const char* at = text.data(); at < text.data() + text.size(); at = g_utf8_next_char(at)) {
+        scalars.push_back(g_utf8_get_char(at));
+    }
+    std::size_t start = !scalars.empty() && scalars.front() == 0xFEFF ? 1 : 0;
+
+    std::vector<std::vector<std::string>> rows;
+    std::string field;
+    std::vector<std::string> row;
+    bool quoted = false;
+    bool started = false;
+    auto append = [&](gunichar scalar) {
+        char bytes[6];
+        field.append(bytes, g_unichar_to_utf8(scalar, bytes));
+    };
+    auto endRow = [&] {
+        row.push_back(std::move(field));
+        field.clear();
+        if (!(row.size() == 1 && row.front().empty())) rows.push_back(std::move(row));
+        row.clear();
+        started = false;
+    };
+    for (std::size_t i = start; i < scalars.size(); ++i) {
+        gunichar scalar = scalars[i];
+        if (quoted) {
+            if (scalar == '"' && i + 1 < scalars.size() && scalars[i + 1] == '"') {
+                field += '"';
+                ++i;
+            } else if (scalar == '"') {
+                quoted = false;
+            } else {
+                append(scalar);
+            }
+        } else if (scalar == ',') {
+            row.push_back(std::move(field));
+            field.clear();
+            started = false;
+        } else if (scalar == '\n' || scalar == '\r') {
+            if (scalar == '\r' && i + 1 < scalars.size() && scalars[i + 1] == '\n') ++i;
+            endRow();
+        } else if (scalar == '"' && !started) {
+            quoted = true;
+            started = true;
+        } else {
+            append(scalar);
+            started = true;
+        }
+    }
+    if (started || !field.empty() || !row.empty()) endRow();
+    return rows;
+}
+
+std::optional<LoginOrigin> origin(std::string_view cell) {
+    std::string_view text = trimmed(cell, whitespacesAndNewlines);
+    if (text.empty()) return std::nullopt;
+    if (text.find("://") != std::string_view::npos) return LoginOrigin::fromURL(text);
+    if (text.find(' ') != std::string_view::npos) return std::nullopt;
+    if (text.find('.') != std::string_view::npos) return LoginOrigin::fromURL("https://" + std::string(text));
+    return std::nullopt;
+}
+
+Result parse(std::string_view text) {
+    auto rows = records(text);
+    if (rows.empty()) throw ParseError();
+    std::vector<std::string> header;
+    for (const auto& name : rows.front()) header.push_back(unicode::lowercased(trimmed(name, whitespaces)));
+    auto address = column(header, addressAliases);
+    auto password = column(header, passwordAliases);
+    auto username = column(header, usernameAliases);
+    if (!address || !password) throw ParseError();
+
+    Result result;
+    std::unordered_set<std::string> seen;
+    auto cell = [](const std::vector<std::string>& row, std::size_t at) -> std::string_view {
+        return at < row.size() ? std::string_view(row[at]) : std::string_view();
+    };
+    for (std::size_t r = 1; r < rows.size(); ++r) {
+        const auto& row = rows[r];
+        if (std::all_of(row.begin(), row.end(), [](const std::string& f) { return trimmed(f, whitespaces).empty(); })) continue;
+        std::string_view secret = cell(row, *password);
+        if (secret.empty()) {
+            ++result.skipped;
+            continue;
+        }
+        auto site = origin(cell(row, *address));
+        if (!site) {
+            ++result.skipped;
+            continue;
+        }
+        std::string name(username ? trimmed(cell(row, *username), whitespaces) : std::string_view());
+        std::string key = site->description() + "|" + name;
+        if (!seen.insert(key).second) {
+            std::erase_if(result.entries, [&](const Entry& entry) { return entry.origin.description() + "|" + entry.username == key; });
+        }
+        result.entries.push_back({*site, std::move(name), std::string(secret)});
+    }
+    return result;
+}
+
+}  // namespace vesk::PasswordCSV

@@ -1,0 +1,86 @@
+#include "core/passwords/password_message.h"
+
+#include <glib.h>
+
+namespace vesk {
+namespace {
+
+constexpr long maxSecret = 4096;
+constexpr long maxToken = 64;
+
+std::optional<std::string> text(const Json& body, const char* key, long limit) {
+    auto found = body.find(key);
+    if (found == body.end() || !found->is_string()) return std::nullopt;
+    const std::string& value = found->get_ref<const std::string&>();
+    if (!g_utf8_validate(value.data(), static_cast<gssize>(value.size()), nullptr)) return std::nullopt;
+    if (g_utf8_strlen(value.data(), static_cast<gssize>(value.size())) > limit) return std::nullopt;
+    return value;
+}
+
+std::optional<bool> flag(const Json& body, const char* key) {
+    auto found = body.find(key);
+    if (found == body.end() || !found->is_boolean()) return std::nullopt;
+    return found->get<bool>();
+}
+
+std::optional<Rect> rect(const Json& body) {
+    auto found = body.find("rect");
+    if (found == body.end() || !found->is_array() || found->size() != 4) return std::nullopt;
+    for (const auto& number : *found) {
+        if (!number.is_number()) return std::nullopt;
+    }
+    return Rect{(*found)[0].get<double>(), (*found)[1].get<double>(), (*found)[2].get<double>(), (*found)[3].get<double>()};
+}
+
+}  // namespace
+
+std::optional<PasswordMessage::Kind> PasswordMessage::kindFrom(const Json& body) {
+    if (!body.is_object()) return std::nullopt;
+    auto type = text(body, "type", 32);
+    if (!type) return std::nullopt;
+    if (*type == "submitted") {
+        auto password = text(body, "password", maxSecret);
+        if (!password || password->empty()) return std::nullopt;
+        auto username = text(body, "username", maxSecret);
+        if (!username && text(body, "username", 1 << 30)) return std::nullopt;  // present but too long
+        return Submitted{username.value_or(""), *password};
+    }
+    if (*type == "identifier") {
+        auto username = text(body, "username", maxSecret);
+        if (!username || username->empty()) return std::nullopt;
+        return Identifier{*username};
+    }
+    if (*type == "ready") {
+        return Ready{flag(body, "hasPassword").value_or(false)};
+    }
+    if (*type == "focus") {
+        auto token = text(body, "token", maxToken);
+        auto role = text(body, "role", 16);
+        auto box = rect(body);
+        bool hasPassword = flag(body, "hasPassword").value_or(false);
+        if (!token || !role || !box) return std::nullopt;
+        if (*role != "username" && *role != "password") return std::nullopt;
+        return Focus{*token, *role == "username" ? PasswordFieldRole::username : PasswordFieldRole::password, *box, hasPassword};
+    }
+    if (*type == "frameFocus") {
+        auto box = rect(body);
+        if (!box) return std::nullopt;
+        return FrameFocus{*box};
+    }
+    if (*type == "filled") {
+        auto filled = flag(body, "filled");
+        return Filled{filled.value_or(false)};
+    }
+    if (*type == "formGone") return FormGone{};
+    if (*type == "blur") return Blur{};
+    if (*type == "moved") return Moved{};
+    return std::nullopt;
+}
+
+std::optional<LoginOrigin> PasswordMessage::originFrom(const Json& body) {
+    auto origin = text(body, "origin", 2048);
+    if (!origin || *origin == "null") return std::nullopt;
+    return LoginOrigin::fromURL(*origin);
+}
+
+}  // namespace vesk

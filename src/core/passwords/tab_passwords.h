@@ -1,0 +1,121 @@
+#pragma once
+// The password flow of one page tab: decides when a submitted login signed the user in and offers
+// to save it, answers the offer, lists saved accounts beside a focused login field and fills one.
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "core/base/dates.h"
+#include "core/base/geometry.h"
+#include "core/base/published.h"
+#include "core/base/timer.h"
+#include "core/passwords/password_manager.h"
+#include "core/passwords/password_message.h"
+
+namespace vesk {
+
+struct AutofillMenu {
+    struct Field {
+        std::string token;
+        PasswordFieldRole role = PasswordFieldRole::username;
+        LoginOrigin origin;
+        bool hasPassword = false;
+        bool isMainFrame = true;
+        std::string document;
+        bool operator==(const Field&) const = default;
+    };
+    std::vector<AutofillAccount> accounts;
+    Field field;
+    Rect anchor;  // in the top document's viewport, CSS pixels
+    bool operator==(const AutofillMenu&) const = default;
+};
+
+// What is written into a field: the user name, and the password unless it is a user-name step.
+struct PasswordFill {
+    std::string token;
+    LoginOrigin origin;
+    std::string username;
+    std::optional<std::string> password;
+};
+
+// What the flow needs of its tab; the web layer implements it.
+class PasswordTab {
+public:
+    virtual ~PasswordTab() = default;
+    virtual bool isPrivate() const = 0;
+    virtual bool isDrivenByAgent() const = 0;
+    virtual bool hasPage() const = 0;
+    virtual void postNotice(const std::string& message) = 0;
+    // Fills the frame (none for the main frame); answers whether the page was filled.
+    virtual void fill(const PasswordFill& fill, std::shared_ptr<PasswordFrame> frame, std::function<void(bool)> done) = 0;
+    // Gives the page the keyboard focus again.
+    virtual void focusPage() = 0;
+};
+
+class TabPasswords;
+class AutofillPresenting {
+public:
+    virtual ~AutofillPresenting() = default;
+    virtual void show(const AutofillMenu& menu, TabPasswords& passwords) = 0;
+    virtual void hide() = 0;
+};
+
+class TabPasswords {
+public:
+    enum class Choice { save, never, notNow };
+
+    static constexpr std::chrono::seconds pendingLifetime{90};
+    static constexpr std::chrono::seconds offerLifetime{600};
+    static constexpr std::chrono::seconds identifierLifetime{600};
+
+    // `tab` outlives the flow (the tab owns it).
+    TabPasswords(PasswordTab& tab, PasswordManager& manager);
+    ~TabPasswords();
+    TabPasswords(const TabPasswords&) = delete;
+    TabPasswords& operator=(const TabPasswords&) = delete;
+
+    Published<std::optional<PasswordOffer>> offer;
+    Published<std::optional<AutofillMenu>> autofill;
+    std::unique_ptr<AutofillPresenting> presenter;
+    // The clock the flow reads; tests replace it.
+    std::function<Date()> clock = [] { return now(); };
+
+    void received(const PasswordMessage& message);
+    void answer(Choice choice);
+    // Answers true when the page was filled.
+    void choose(const AutofillAccount& account, std::function<void(bool)> done = {});
+    void hideAutofill();
+    void mainFrameCommitted(const std::optional<std::string>& url);
+
+private:
+    struct Identifier {
+        LoginOrigin origin;
+        std::string username;
+        Date at;
+    };
+    void submitted(const PasswordMessage& message, const PasswordMessage::Submitted& report);
+    void ready(const PasswordMessage& message, const PasswordMessage::Ready& report);
+    void focus(const PasswordMessage& message, const PasswordMessage::Focus& report);
+    void evaluate();
+    void present(PasswordOffer next);
+    void dismissOffer();
+    void showAutofill(AutofillMenu menu);
+    void releaseFieldFrame();
+    bool sameSite(const std::string& a, const std::string& b) const;
+
+    PasswordTab& tab_;
+    PasswordManager& manager_;
+    std::optional<PasswordSubmission> pending_;
+    std::optional<Identifier> identifier_;
+    std::optional<Rect> frameRect_;
+    std::shared_ptr<PasswordFrame> fieldFrame_;
+    std::uint64_t focusSerial_ = 0;
+    OwnedTimer pendingExpiry_;
+    OwnedTimer offerExpiry_;
+    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+};
+
+}  // namespace vesk

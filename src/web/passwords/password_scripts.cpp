@@ -1,0 +1,136 @@
+#include "web/passwords/password_scripts.h"
+
+#include <jsc/jsc.h>
+
+#include "core/browser/browser_tab.h"
+#include "web/runtime/page_scripts.h"
+
+namespace vesk::web {
+namespace {
+
+// A frame's pending focus report, answered once.
+class ReplyFrame : public PasswordFrame {
+public:
+    ReplyFrame(WebKitScriptMessageReply* reply, JSCContext* context)
+        : reply_(webkit_script_message_reply_ref(reply)), context_(JSC_CONTEXT(g_object_ref(context))) {}
+    ~ReplyFrame() override {
+        reply(nullptr);
+        g_object_unref(context_);
+    }
+    void reply(const Json& value) override {
+        if (!reply_) return;
+        std::string text = value.dump();
+        JSCValue* answer = jsc_value_new_from_json(context_, text.c_str());
+        webkit_script_message_reply_return_value(reply_, answer);
+        g_object_unref(answer);
+        webkit_script_message_reply_unref(reply_);
+        reply_ = nullptr;
+    }
+
+private:
+    WebKitScriptMessageReply* reply_;
+    JSCContext* context_;
+};
+
+struct Handler {
+    std::weak_ptr<PasswordPage> page;
+};
+
+gboolean deliver(WebKitUserContentManager*, JSCValue* value, WebKitScriptMessageReply* reply, gpointer data) {
+    auto page = static_cast<Handler*>(data)->page.lock();
+    if (page) {
+        page->received(value, reply);
+    } else {
+        JSCValue* none = jsc_value_new_null(jsc_value_get_context(value));
+        webkit_script_message_reply_return_value(reply, none);
+        g_object_unref(none);
+    }
+    return TRUE;
+}
+
+bool hasScript(WebKitUserContentManager* manager) {
+    return g_object_get_data(G_OBJECT(manager), "vesk-passwords") != nullptr;
+}
+
+}  // namespace
+
+std::shared_ptr<PasswordPage> PasswordPage::install(WebKitUserContentManager* manager, BrowserTab& tab) {
+    auto page = std::make_shared<PasswordPage>(tab);
+    if (!hasScript(manager)) {
+        g_object_set_data(G_OBJECT(manager), "vesk-passwords", GINT_TO_POINTER(1));
+        installScript(manager, "passwords.js", ScriptFrames::allFrames, ScriptTime::documentStart);
+        webkit_user_content_manager_register_script_message_handler_with_reply(manager, handlerName, kScriptWorld);
+        std::string signal = std::string("script-message-with-reply-received::") + handlerName;
+        g_signal_connect_data(manager, signal.c_str(), G_CALLBACK(deliver), new Handler{page},
+                              [](gpointer data, GClosure*) { delete static_cast<Handler*>(data); }, GConnectFlags{});
+    }
+    std::weak_ptr<PasswordPage> weak = page;
+    tab.fillPassword = [weak](const PasswordFill& fill, std::shared_ptr<PasswordFrame> frame, std::function<void(bool)> done) {
+        if (auto self = weak.lock()) return self->fill(fill, std::move(frame), std::move(done));
+        if (frame) frame->reply(nullptr);
+        done(false);
+    };
+    return page;
+}
+
+PasswordPage::~PasswordPage() {
+    if (fillTimeout_) g_source_remove(fillTimeout_);
+}
+
+void PasswordPage::received(JSCValue* value, WebKitScriptMessageReply* reply) {
+    char* text = jsc_value_to_json(value, 0);
+    auto body = text ? json::parse(text) : std::nullopt;
+    g_free(text);
+    auto frame = std::make_shared<ReplyFrame>(reply, jsc_value_get_context(value));
+    if (!body) return;
+    auto kind = PasswordMessage::kindFrom(*body);
+    if (!kind) return;
+    if (auto* filled = std::get_if<PasswordMessage::Filled>(&*kind)) {
+        finishFill(filled->filled);
+        return;
+    }
+    PasswordMessage message{*kind, PasswordMessage::originFrom(*body), json::boolean(*body, "top"),
+                            json::optionalString(*body, "doc").value_or(""), nullptr};
+    // Only a focus report stays open: the browser answers it with a fill, or with null once superseded.
+    if (std::holds_alternative<PasswordMessage::Focus>(*kind)) message.frame = frame;
+    tab_.passwords().received(message);
+}
+
+void PasswordPage::fill(const PasswordFill& fill, std::shared_ptr<PasswordFrame> frame, std::function<void(bool)> done) {
+    if (!frame) return done(false);
+    finishFill(false);  // an earlier fill still waiting has lost
+    pendingFill_ = std::move(done);
+    frame->reply(Json{{"token", fill.token},
+                      {"scheme", fill.origin.scheme},
+                      {"host", fill.origin.host},
+                      {"port", fill.origin.port.value_or(0)},
+                      {"username", fill.username},
+                      {"password", fill.password.value_or("")},
+                      {"fillUsername", !fill.username.empty()},
+                      {"fillPassword", fill.password.has_value()}});
+    std::weak_ptr<PasswordPage> weak = weak_from_this();
+    auto* guard = new std::weak_ptr<PasswordPage>(weak);
+    fillTimeout_ = g_timeout_add_full(
+        G_PRIORITY_DEFAULT, fillTimeoutMs,
+        +[](gpointer data) -> gboolean {
+            if (auto self = static_cast<std::weak_ptr<PasswordPage>*>(data)->lock()) {
+                self->fillTimeout_ = 0;
+                self->finishFill(false);
+            }
+            return G_SOURCE_REMOVE;
+        },
+        guard, [](gpointer data) { delete static_cast<std::weak_ptr<PasswordPage>*>(data); });
+}
+
+void PasswordPage::finishFill(bool filled) {
+    if (fillTimeout_) {
+        g_source_remove(fillTimeout_);
+        fillTimeout_ = 0;
+    }
+    if (auto done = std::move(pendingFill_)) {
+        pendingFill_ = nullptr;
+        done(filled);
+    }
+}
+
+}  // namespace vesk::web

@@ -1,0 +1,245 @@
+// Reports sign-in forms to the browser (submissions, loaded forms, focused login fields) and fills a
+// field when the browser answers a focus report. Runs in the browser's own world, out of the page's reach.
+(() => {
+  if (window.__veskPasswords) return;
+  const handler = window.webkit && window.webkit.messageHandlers && window.webkit.messageHandlers.veskPasswords;
+  if (!handler) return;
+  const doc = Math.random().toString(36).slice(2) + Date.now().toString(36);
+  const top = window.top === window;
+  const origin = self.origin;
+  const post = (message) => {
+    message.doc = doc;
+    message.origin = origin;
+    message.top = top;
+    try {
+      return handler.postMessage(message);
+    } catch (e) {
+      return undefined;
+    }
+  };
+
+  const ACCOUNT = /user|login|e-?mail|account|identifier|ident|signin|sign-in|phone|handle|member/i;
+  const isInput = (element) => !!element && element.nodeType === 1 && element.localName === "input";
+  const typeOf = (input) => (input.getAttribute("type") || "text").toLowerCase() || "text";
+  const words = (input) => (input.getAttribute("autocomplete") || "").toLowerCase().split(/\s+/).filter(Boolean);
+  const isPassword = (element) => isInput(element) && typeOf(element) === "password";
+  const isTextLike = (element) => isInput(element) && ["text", "email", "tel"].includes(typeOf(element));
+  const isNewPassword = (input) => words(input).includes("new-password");
+  const visible = (element) => {
+    if (!element.isConnected || element.disabled) return false;
+    const box = element.getBoundingClientRect();
+    if (box.width < 2 || box.height < 2) return false;
+    const style = getComputedStyle(element);
+    if (style.visibility === "hidden" || style.display === "none") return false;
+    const opacity = style.opacity === "" ? 1 : parseFloat(style.opacity);
+    return opacity > 0.05;
+  };
+
+  const tokens = new WeakMap();
+  const elements = new Map();
+  const tokenOf = (element) => {
+    let token = tokens.get(element);
+    if (!token) {
+      token = self.crypto && crypto.randomUUID ? crypto.randomUUID() : Math.random().toString(36).slice(2) + Date.now().toString(36);
+      tokens.set(element, token);
+      elements.set(token, new WeakRef(element));
+    }
+    return token;
+  };
+
+  const scopeOf = (field) => {
+    if (field.form) return field.form;
+    let node = field.parentElement;
+    for (let level = 0; node && level < 8; level++, node = node.parentElement) {
+      for (const input of node.querySelectorAll("input")) if (typeOf(input) === "password") return node;
+    }
+    return field.getRootNode();
+  };
+
+  const describe = (scope, focused) => {
+    const inputs = Array.from(scope.querySelectorAll("input"));
+    const shown = (input) => input === focused || visible(input);
+    const passwords = inputs.filter((input) => isPassword(input) && shown(input));
+    const current = passwords.filter((input) => !isNewPassword(input));
+    const fresh = passwords.filter(isNewPassword);
+    const texts = inputs.filter((input) => isTextLike(input) && shown(input));
+    let user = texts.find((input) => words(input).includes("username")) || texts.find((input) => words(input).includes("email"));
+    if (!user && passwords.length) {
+      const first = passwords[0];
+      const before = texts.filter((input) => input.compareDocumentPosition(first) & Node.DOCUMENT_POSITION_FOLLOWING);
+      user = before[before.length - 1];
+    }
+    if (!user && !passwords.length && texts.length <= 2) {
+      user = texts.find((input) => typeOf(input) === "email" || ACCOUNT.test(`${input.name} ${input.id} ${input.getAttribute("autocomplete") || ""}`));
+    }
+    const hiddenUser = inputs.find((input) => !texts.includes(input) && words(input).includes("username") && input.value);
+    return { passwords, current, fresh, texts, user, hiddenUser };
+  };
+
+  let lastKey = null;
+  let typedPassword = false;
+  let focusStands = false;
+  let lastMoved = 0;
+  let filling = false;
+  let watch = null;
+
+  const watchField = (field) => {
+    if (watch) clearInterval(watch);
+    let checks = 0;
+    watch = setInterval(() => {
+      if (!visible(field)) {
+        clearInterval(watch);
+        watch = null;
+        post({ type: "formGone" });
+      } else if (++checks >= 31) {
+        clearInterval(watch);
+        watch = null;
+      }
+    }, 400);
+  };
+
+  const capture = (scope, how) => {
+    if (!scope) return;
+    const form = describe(scope, null);
+    const withValue = (list) => list.filter((input) => input.value);
+    const freshFilled = withValue(form.fresh);
+    const field = freshFilled.length ? freshFilled[freshFilled.length - 1] : withValue(form.current)[0];
+    const username = ((form.user && form.user.value) || (form.hiddenUser && form.hiddenUser.value) || "").trim();
+    if (!field) {
+      if (!form.passwords.length && form.user && username) {
+        const key = "id:" + username;
+        if (key === lastKey) return;
+        lastKey = key;
+        post({ type: "identifier", username, how });
+      }
+      return;
+    }
+    const key = "pw:" + username + ":" + field.value;
+    if (key === lastKey) return;
+    lastKey = key;
+    post({ type: "submitted", username, password: field.value, how });
+    watchField(field);
+  };
+
+  const innermost = (event) => (event.composedPath && event.composedPath()[0]) || event.target;
+
+  document.addEventListener("submit", (event) => capture(event.target, "submit"), true);
+  document.addEventListener("click", (event) => {
+    const target = innermost(event);
+    if (!target || !target.closest) return;
+    const button = target.closest('button, input[type="submit" i], input[type="button" i], input[type="image" i], [role="button"], a');
+    if (button) capture(button.form || scopeOf(button), "click");
+  }, true);
+  document.addEventListener("keydown", (event) => {
+    if (event.key !== "Enter" || event.isComposing) return;
+    const target = innermost(event);
+    if (isPassword(target) || isTextLike(target)) capture(scopeOf(target), "enter");
+  }, true);
+  window.addEventListener("pagehide", () => {
+    if (!typedPassword) return;
+    const field = Array.from(document.querySelectorAll("input")).find((input) => isPassword(input) && input.value);
+    if (field) capture(scopeOf(field), "pagehide");
+  }, true);
+
+  const ready = () => setTimeout(() => {
+    const hasPassword = Array.from(document.querySelectorAll("input")).some((input) => isPassword(input) && !isNewPassword(input) && visible(input));
+    post({ type: "ready", hasPassword });
+  }, 400);
+  if (document.readyState === "loading") document.addEventListener("DOMContentLoaded", ready, { once: true });
+  else ready();
+
+  const roleOf = (element) => {
+    if (!isInput(element)) return null;
+    if (isPassword(element)) return isNewPassword(element) ? null : "password";
+    if (!isTextLike(element)) return null;
+    const form = describe(scopeOf(element), element);
+    return form.user === element && (form.current.length || !form.passwords.length) ? "username" : null;
+  };
+  const box = (element) => {
+    const rect = element.getBoundingClientRect();
+    return [rect.left, rect.top, rect.width, rect.height];
+  };
+
+  // The browser answers a focus report when the user picks an account: with the fill, or null.
+  const answered = (reply) => {
+    if (!reply || typeof reply.then !== "function") return;
+    reply.then((fill) => {
+      if (!fill || typeof fill !== "object") return;
+      post({ type: "filled", filled: kit.fill(fill.token, fill.scheme, fill.host, fill.port, fill.username, fill.password, fill.fillUsername, fill.fillPassword) });
+    }, () => {});
+  };
+
+  const focused = (target) => {
+    if (filling || !target) return;
+    if (top && target.nodeType === 1 && (target.localName === "iframe" || target.localName === "frame")) {
+      post({ type: "frameFocus", rect: box(target) });
+      return;
+    }
+    const role = roleOf(target);
+    if (role) {
+      const hasPassword = describe(scopeOf(target), target).current.length > 0;
+      focusStands = true;
+      answered(post({ type: "focus", token: tokenOf(target), role, rect: box(target), hasPassword }));
+    } else if (focusStands) {
+      focusStands = false;
+      post({ type: "blur" });
+    }
+  };
+  document.addEventListener("focusin", (event) => focused(innermost(event)), true);
+  document.addEventListener("mousedown", (event) => {
+    let active = document.activeElement;
+    while (active && active.shadowRoot && active.shadowRoot.activeElement) active = active.shadowRoot.activeElement;
+    if (innermost(event) === active) focused(active);
+  }, true);
+  document.addEventListener("input", (event) => {
+    if (!event.isTrusted) return;
+    if (isPassword(innermost(event))) typedPassword = true;
+    if (focusStands) {
+      focusStands = false;
+      post({ type: "blur" });
+    }
+  }, true);
+  window.addEventListener("scroll", () => {
+    if (!focusStands || Date.now() - lastMoved < 250) return;
+    lastMoved = Date.now();
+    post({ type: "moved" });
+  }, { capture: true, passive: true });
+
+  const valueSetter = Object.getOwnPropertyDescriptor(HTMLInputElement.prototype, "value").set;
+  const setField = (input, value) => {
+    input.focus();
+    valueSetter.call(input, value);
+    input.dispatchEvent(new Event("input", { bubbles: true, composed: true }));
+    input.dispatchEvent(new Event("change", { bubbles: true }));
+  };
+
+  const kit = Object.freeze({
+    fill(token, scheme, host, port, username, password, fillUsername, fillPassword) {
+      const hostname = location.hostname.toLowerCase().replace(/^\[|\]$/g, "");
+      if (location.protocol !== scheme + ":" || hostname !== host || location.port !== (port ? String(port) : "")) return false;
+      const reference = elements.get(token);
+      const element = reference && reference.deref();
+      if (!element || !element.isConnected) return false;
+      filling = true;
+      try {
+        const form = describe(scopeOf(element), element);
+        let filled = false;
+        if (fillUsername && form.user) {
+          setField(form.user, username);
+          filled = true;
+        }
+        if (fillPassword) {
+          const target = isPassword(element) && !isNewPassword(element) ? element : form.current[0];
+          if (target) {
+            setField(target, password);
+            filled = true;
+          }
+        }
+        return filled;
+      } finally {
+        filling = false;
+      }
+    },
+  });
+  Object.defineProperty(window, "__veskPasswords", { value: kit });
+})();

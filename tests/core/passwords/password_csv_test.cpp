@@ -1,0 +1,65 @@
+#include <gtest/gtest.h>
+
+#include "core/passwords/password_csv.h"
+
+namespace vesk {
+namespace {
+
+using PasswordCSV::Entry;
+
+std::string described(const PasswordCSV::Result& result) {
+    std::string text;
+    for (const auto& entry : result.entries) text += entry.origin.description() + "|" + entry.username + "=" + entry.password + ";";
+    return text + " skipped " + std::to_string(result.skipped);
+}
+
+TEST(PasswordCSV, ParsesExports) {
+    struct Case {
+        const char* name;
+        std::string text;
+        std::string expected;
+    };
+    const Case cases[] = {
+        {"byte-order mark", "\xEF\xBB\xBFurl,username,password\nhttps://a.test/login,ada,pw\n", "https://a.test|ada=pw; skipped 0"},
+        {"header only", "url,username,password\n", " skipped 0"},
+        {"names trimmed and lower-cased", "Website , User Name ,Password\na.test,ada,pw\n", "https://a.test|ada=pw; skipped 0"},
+        {"username before email", "email,username,password,url\nx@y,ada,pw,https://a.test\n", "https://a.test|ada=pw; skipped 0"},
+        {"url before website", "website,url,password\nhttps://b.test,https://a.test,pw\n", "https://a.test|=pw; skipped 0"},
+        {"dotted, bare word, other scheme", "url,password\nb.test:8080,one\nintranet,two\nandroid://app@com.x,three\n",
+         "https://b.test:8080|=one; skipped 2"},
+        {"empty and blank passwords", "url,username,password\nhttps://a.test,ada,\nhttps://a.test,bob,   \n",
+         "https://a.test|bob=   ; skipped 1"},
+        {"blank rows ignored", "url,username,password\n,,\n  ,  ,  \n\n\"\"\nhttps://a.test,ada,pw\n", "https://a.test|ada=pw; skipped 0"},
+        {"short row", "url,password,username\nhttps://a.test,pw\nhttps://b.test\n", "https://a.test|=pw; skipped 1"},
+        {"later duplicate wins in its place",
+         "url,username,password\nhttps://a.test,ada,old\nhttps://b.test,bob,b\nhttps://a.test,ada,new\n",
+         "https://b.test|bob=b;https://a.test|ada=new; skipped 0"},
+        {"scheme and port apart", "url,username,password\nhttp://a.test,ada,1\nhttps://a.test,ada,2\nhttps://a.test:444,ada,3\n",
+         "http://a.test|ada=1;https://a.test|ada=2;https://a.test:444|ada=3; skipped 0"},
+        {"quoted comma, quote, line break", "url,username,password\nhttps://a.test,ada,\"p,w\"\"x\ny\"\n",
+         "https://a.test|ada=p,w\"x\ny; skipped 0"},
+        {"quote after a space is kept", "url,username,password\nhttps://a.test, \"ada\",pw\n", "https://a.test|\"ada\"=pw; skipped 0"},
+        {"text after a closing quote joins", "url,username,password\nhttps://a.test,\"ad\"a,pw\n", "https://a.test|ada=pw; skipped 0"},
+        {"unterminated quote runs to the end", "url,username,password\nhttps://a.test,ada,\"pw\nmore", "https://a.test|ada=pw\nmore; skipped 0"},
+        {"mixed line ends", "url,password\rhttps://a.test,1\nhttps://b.test,2\r\nhttps://c.test,3",
+         "https://a.test|=1;https://b.test|=2;https://c.test|=3; skipped 0"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(described(PasswordCSV::parse(c.text)), c.expected) << c.name;
+    }
+}
+
+TEST(PasswordCSV, RefusesWhatIsNoExport) {
+    const char* texts[] = {"", "\n\r\n", "\xEF\xBB\xBF", "name,url,username\nx,https://a.test,ada\n", "   \nurl,password\n"};
+    for (const char* text : texts) {
+        try {
+            PasswordCSV::parse(text);
+            ADD_FAILURE() << "parsed: " << text;
+        } catch (const PasswordCSV::ParseError& error) {
+            EXPECT_STREQ(error.what(), "This file is not a password export. Choose the CSV file that Chrome or Firefox saved.");
+        }
+    }
+}
+
+}  // namespace
+}  // namespace vesk

@@ -420,14 +420,6 @@ void ProjectsView::newArea(const std::optional<std::string>& moving) {
     workspace_.projectsScreen.renamingArea.set(id);
 }
 
-void ProjectsView::placeRouteStart() {
-    if (!routeLayer_ || !note_) return;
-    constexpr double kBelowBand = 6;
-    graphene_point_t middle = GRAPHENE_POINT_INIT(static_cast<float>(note_->get_width()) / 2, 0), at;
-    if (!gtk_widget_compute_point(GTK_WIDGET(note_->gobj()), GTK_WIDGET(routeLayer_->gobj()), &middle, &at)) return;
-    routeLayer_->setStart({at.x, kBelowBand});
-}
-
 void ProjectsView::routeDidChange(bool initial) {
     const auto& route = workspace_.projectsScreen.routePreview.get();
     std::optional<std::string> best = route ? route->best : std::nullopt;

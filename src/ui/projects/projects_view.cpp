@@ -666,6 +666,14 @@ void ProjectsView::followRoom() {
     controls_.set_margin_end(static_cast<int>(std::max(trailing, 0.0)));
 }
 
+void ProjectsView::placeRouteStart() {
+    if (!routeLayer_ || !note_) return;
+    constexpr double kBelowBand = 6;
+    graphene_point_t middle = GRAPHENE_POINT_INIT(static_cast<float>(note_->get_width()) / 2, 0), at;
+    if (!gtk_widget_compute_point(GTK_WIDGET(note_->gobj()), GTK_WIDGET(routeLayer_->gobj()), &middle, &at)) return;
+    routeLayer_->setStart({at.x, kBelowBand});
+}
+
 void ProjectsView::followWidth(int width) {
     followRoom();
     placeRouteStart();

@@ -109,8 +109,9 @@ TEST(Band, ARowRebuiltWhileATabEditsKeepsItsAddressField) {
     EXPECT_EQ(items[1], editing) << "in its place after the pin";
 
     // Closing the edited tab takes its field along.
+    const std::string a = root.window.id("a");
     root.window.model->close(root.window.tab("a"));
-    EXPECT_TRUE(runUntil([&] { return root.band().tabView(root.window.id("a")) == nullptr; }));
+    EXPECT_TRUE(runUntil([&] { return root.band().tabView(a) == nullptr; }));
 }
 
 TEST(Band, ASelectedTabOffScreenIsScrolledJustIntoView) {

@@ -10,6 +10,7 @@
 #include <gtkmm/gestureclick.h>
 
 #include "core/atwork/at_work_wording.h"
+#include "core/base/main_loop.h"
 #include "core/commands/key_combo.h"
 #include "core/composer/composer_model.h"
 #include "core/desktop/desktop_folder.h"
@@ -25,7 +26,6 @@
 #include "ui/design/menu_label.h"
 #include "ui/design/text_scale.h"
 #include "ui/design/wall_drawing.h"
-#include "ui/rail/tab_layout_parts.h"
 #include "ui/rail/task_seals.h"
 #include "ui/tray/tray_style.h"
 
@@ -480,7 +480,15 @@ AtWorkTray::AtWorkTray(AtWorkModel& model, AgentHub& hub, WorkspaceModel& worksp
     folded_->set_parent(*this);
 
     installActions();
-    auto soon = [this] { tab_layout_parts::soon(updateIdle_, [this] { update(); }); };
+    // After the click or menu item that changed the rows has returned.
+    auto soon = [this] {
+        if (updatePending_) return;
+        updatePending_ = true;
+        main_loop::post([guard = std::weak_ptr<bool>(guard_), this] {
+            if (guard.expired() || !updatePending_) return;
+            update();
+        });
+    };
     links_.push_back(model_.rows.observe(soon));
     links_.push_back(hub_.threads.observe(soon));
     links_.push_back(hub_.selectedThreadID.observe(soon));
@@ -498,7 +506,7 @@ void AtWorkTray::release() {
     released_ = true;
     for (auto& link : links_) link.disconnect();
     links_.clear();
-    updateIdle_.disconnect();
+    guard_.reset();
     rows_.clear();
     children::unparentAll(*this);
 }
@@ -531,7 +539,7 @@ AtWorkTrayRow::Facts AtWorkTray::factsOf(const AtWorkRow& row) const {
 
 // Rows keep their views by id, so hover, glow and focus last while a row stays.
 void AtWorkTray::update() {
-    updateIdle_.disconnect();
+    updatePending_ = false;
     if (released_ || alive_.expired()) return;
     const auto& rows = model_.rows.get();
     const int count = static_cast<int>(rows.size());

@@ -186,7 +186,8 @@ private:
     FoldedTrayLine* folded_ = nullptr;
     Glib::RefPtr<Gio::SimpleActionGroup> actions_;
     std::vector<sigc::connection> links_;
-    sigc::connection updateIdle_;
+    std::shared_ptr<bool> guard_ = std::make_shared<bool>(true);  // ends with the tray
+    bool updatePending_ = false;
     int lastCount_ = -1;
     bool released_ = false;
 };

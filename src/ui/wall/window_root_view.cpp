@@ -10,9 +10,7 @@
 #include <gtkmm/gesturedrag.h>
 #include <gtkmm/window.h>
 
-#include "core/atwork/at_work_tray.h"
 #include "core/commands/vesk_command.h"
-#include "core/composer/composer_model.h"
 #include "core/files/preferences.h"
 #include "core/gallery/gallery_model.h"
 #include "core/workspace/workspace_model.h"
@@ -218,10 +216,6 @@ void WindowRootView::setWorkspace(WorkspaceModel& workspace) {
     setTray(tray, workspace.hub(), workspace.lifetime());
     if (models_->browser->mode() == BrowsingMode::private_) return;
     for (WallView* wall : {wallView_, overlayView_}) wall->setWorkspace(workspace, tray, workspace.hub(), workspace.lifetime());
-    SendFlightCenter& flight = workspace.composer().flight;
-    std::weak_ptr<bool> alive = workspace.lifetime();
-    flight.trayRows = [alive, &tray] { return alive.expired() ? 0 : tray.count.rows.get(); };
-    flight.trayLeadingRows = [alive, &tray] { return alive.expired() ? 0 : at_work_tray::leadingRows(tray.rows.get()); };
 }
 
 void WindowRootView::setComposerLayer(Gtk::Widget& layer) {

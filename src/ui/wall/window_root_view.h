@@ -88,8 +88,7 @@ public:
     // The workspace's tasks at work, for the seals of the rail and the band.
     // `alive` expires with the workspace that owns the tray and hub.
     void setTray(AtWorkModel& tray, AgentHub& hub, std::weak_ptr<bool> alive);
-    // The workspace of a normal window: the seals, the walls' tray and dock, and the send flight's
-    // count of tray rows.
+    // The workspace of a window: the seals, and in normal windows the walls' tray and dock.
     void setWorkspace(WorkspaceModel& workspace);
     Gtk::Widget* composerLayer() const { return composerLayer_; }
     Gtk::Widget& wallSeam() { return *wallSeam_; }

@@ -23,9 +23,13 @@ void install(VeskWindow& window, WorkspaceModel& workspace, ToastCenter& toasts)
         return found->second;
     };
     // The panel reads a size smaller than the full-thread page, at the text scale it is made at.
-    window.setPanelMaker([context]() mutable {
+    // The panel's rows carry the tray's states (quiet minutes).
+    ThreadsPanel::TrayRows trayRows = [&workspace, alive = workspace.lifetime()] {
+        return alive.expired() ? std::vector<AtWorkRow>{} : workspace.tray().rows.get();
+    };
+    window.setPanelMaker([context, trayRows]() mutable {
         context.textSize = ThreadTextSize{vesk_text_scale::pt(13), vesk_text_scale::pt(19)};
-        return Gtk::make_managed<ThreadsPanel>(context);
+        return Gtk::make_managed<ThreadsPanel>(context, trayRows);
     });
     if (CardView* card = window.card()) {
         card->addLayer(*Gtk::make_managed<ThreadsCardLayer>(context, change_views::review));

@@ -151,7 +151,7 @@ void VeskWindow::installComposer() {
     auto* layer = Gtk::make_managed<ComposerNoteLayer>(*workspace, model_, [root] { return root->layout(); });
     layer->chooseFolder = chooseFolder_;
     root->setComposerLayer(*layer);
-    root->setTray(workspace->tray(), workspace->hub(), workspace->lifetime());
+    root->setWorkspace(*workspace);
     root->wallView().summonComposer = [workspace] { workspace->composer().summon(ComposerModel::Origin::command()); };
     // A tab dragged onto the launcher is shown and asked about.
     std::weak_ptr<BrowserModel> weak = model_;

@@ -355,16 +355,32 @@ void BandView::rebuildSoon() { tab_layout_parts::soon(rebuildIdle_, [this] { reb
 
 void BandView::rebuild() {
     rebuildIdle_.disconnect();
-    std::string editingID;
+    // A tab whose address field is being edited keeps its view: the field, its text and its focus.
+    BandTab* kept = nullptr;
     for (auto* child = row_->get_first_child(); child; child = child->get_next_sibling()) {
-        if (auto* view = dynamic_cast<BandTab*>(child); view && view->editing()) editingID = view->tab()->id();
+        if (auto* view = dynamic_cast<BandTab*>(child); view && view->editing()) kept = view;
     }
-    children::unparentAll(*row_);
+    for (Gtk::Widget* child = row_->get_first_child(); child;) {
+        Gtk::Widget* next = child->get_next_sibling();
+        if (child != kept) child->unparent();
+        child = next;
+    }
     BrowserModel& browser = wall_.browser();
     for (auto& link : pinLinks_) link.disconnect();
     pinLinks_.clear();
+    Gtk::Widget* last = nullptr;
+    bool keptPlaced = false;
+    auto add = [&](Gtk::Widget& widget) {
+        if (&widget == kept) {
+            last ? row_->reorder_child_after(widget, *last) : row_->reorder_child_at_start(widget);
+            keptPlaced = true;
+        } else {
+            last ? row_->insert_child_after(widget, *last) : row_->insert_child_at_start(widget);
+        }
+        last = &widget;
+    };
     for (const auto& id : wall_.pins.get()) {
-        if (TabPointer tab = browser.tab(id)) row_->append(*bandPin(tab, wall_, menus_, pinLinks_));
+        if (TabPointer tab = browser.tab(id)) add(*bandPin(tab, wall_, menus_, pinLinks_));
     }
     const auto& groups = browser.manualGroups.get();
     auto groupNamed = [&groups](const std::string& id) -> const ManualTabGroup* {
@@ -379,27 +395,35 @@ void BandView::rebuild() {
                 TabPointer tab = browser.tab(item.id);
                 if (!tab) break;
                 const ManualTabGroup* group = item.group ? groupNamed(*item.group) : nullptr;
-                auto* view = Gtk::make_managed<BandTab>(tab, wall_, item.group,
-                                                        group ? std::optional<SealPigment>(group->color) : std::nullopt,
-                                                        menus_, addressField);
-                if (wall_.multiSelection.get().contains(tab->id())) view->add_css_class("picked");
-                row_->append(*view);
-                if (tab->id() == editingID) view->setEditing(true, false);
+                const std::optional<SealPigment> pigment = group ? std::optional<SealPigment>(group->color) : std::nullopt;
+                if (kept && kept->tab()->id() == tab->id()) {
+                    kept->setGroup(item.group, pigment);
+                    add(*kept);
+                    break;
+                }
+                auto* view = Gtk::make_managed<BandTab>(tab, wall_, item.group, pigment, menus_, addressField);
+                wall_.multiSelection.get().contains(tab->id()) ? view->add_css_class("picked") : view->remove_css_class("picked");
+                add(*view);
                 break;
             }
             case WallItem::Kind::groupHeader:
-                if (const ManualTabGroup* group = groupNamed(item.id)) row_->append(*groupChip(*group, wall_, menus_));
+                if (const ManualTabGroup* group = groupNamed(item.id)) add(*groupChip(*group, wall_, menus_));
                 break;
             case WallItem::Kind::sectionEnd:
                 if (!item.id.empty()) {
                     auto* spacer = Gtk::make_managed<Gtk::Box>();
                     spacer->set_size_request(4, -1);
-                    row_->append(*spacer);
+                    add(*spacer);
                 }
                 break;
             case WallItem::Kind::gap:
             case WallItem::Kind::newTab: break;
         }
+    }
+    if (kept) {
+        // The edited tab left the row (closed, or folded into a collapsed group): its field goes with it.
+        if (!keptPlaced) kept->unparent();
+        else wall_.multiSelection.get().contains(kept->tab()->id()) ? kept->add_css_class("picked") : kept->remove_css_class("picked");
     }
     // The selected start tab of a window whose Ctrl+L came before this band existed.
     if (active_ && browser.addressFocusPending && get_mapped()) {
@@ -611,6 +635,13 @@ void BandTab::setEditing(bool editing, bool focus) {
     }
     queue_resize();
     refresh();
+}
+
+void BandTab::setGroup(std::optional<std::string> groupID, std::optional<SealPigment> groupColor) {
+    if (groupID == groupID_ && groupColor == groupColor_) return;
+    groupID_ = std::move(groupID);
+    groupColor_ = groupColor;
+    queue_draw();
 }
 
 void BandTab::snapshot_vfunc(const Glib::RefPtr<Gtk::Snapshot>& snapshot) {

@@ -103,6 +103,8 @@ public:
     void setEditing(bool editing, bool focus);
     Gtk::Widget* field() const { return field_; }
     bool showsClose() const;
+    // The group bar under the tab follows a move into or out of a group.
+    void setGroup(std::optional<std::string> groupID, std::optional<SealPigment> groupColor);
 
 protected:
     void snapshot_vfunc(const Glib::RefPtr<Gtk::Snapshot>& snapshot) override;

@@ -113,6 +113,11 @@ CountingLabel::CountingLabel(Look look) : look_(look) {
     set_valign(Gtk::Align::CENTER);
     accessibility::hide(*this);
     set_draw_func(sigc::mem_fun(*this, &CountingLabel::draw));
+    // A managed label is disposed before its destructor runs.
+    signal_destroy().connect([this] {
+        if (tick_) remove_tick_callback(tick_);
+        tick_ = 0;
+    });
 }
 
 CountingLabel::~CountingLabel() {

@@ -26,6 +26,23 @@ SealState sealStateOf(const AtWorkRow& row) {
     return SealState::plain;
 }
 
+Gtk::Button* taskSealButton(const AtWorkRow& row, double size, double radius, Date now) {
+    auto* mark = Gtk::make_managed<AgentMark>(AgentMark::Options{.provider = row.agent,
+                                                                 .model = row.model,
+                                                                 .size = size,
+                                                                 .state = sealStateOf(row),
+                                                                 .onWall = true,
+                                                                 .surface = VeskColor{VeskColor::Token::wall},
+                                                                 .flickerToken = row.eventCount,
+                                                                 .spoken = false});
+    auto* button = Gtk::make_managed<Gtk::Button>();
+    button->set_child(*mark);
+    vesk_controls::veskPlainButton(*button, {radius, true});
+    button->set_tooltip_text(AtWorkRowView::help(row));
+    accessibility::label(*button, AtWorkRowView::spokenLabel(row, now));
+    return button;
+}
+
 TaskSeals::TaskSeals(AtWorkModel& tray, AgentHub& hub, std::weak_ptr<bool> alive, BrowserModel& browser, Look look)
     : Glib::ObjectBase("VeskTaskSeals"),
       Gtk::Box(look.orientation, 10),
@@ -66,18 +83,7 @@ void TaskSeals::rebuild() {
     const Date now = vesk::now();
     for (int i = 0; i < shown; ++i) {
         const AtWorkRow& row = rows[static_cast<std::size_t>(i)];
-        auto* mark = Gtk::make_managed<AgentMark>(AgentMark::Options{.provider = row.agent,
-                                                                     .model = row.model,
-                                                                     .size = look_.size,
-                                                                     .state = sealStateOf(row),
-                                                                     .onWall = true,
-                                                                     .surface = VeskColor{VeskColor::Token::wall},
-                                                                     .flickerToken = row.eventCount});
-        auto* button = Gtk::make_managed<Gtk::Button>();
-        button->set_child(*mark);
-        vesk_controls::veskPlainButton(*button, {look_.radius, true});
-        button->set_tooltip_text(AtWorkRowView::help(row));
-        accessibility::label(*button, AtWorkRowView::spokenLabel(row, now));
+        auto* button = taskSealButton(row, look_.size, look_.radius, now);
         button->signal_clicked().connect([this, id = row.id] {
             if (alive_.expired()) return;
             hub_.selectedThreadID.set(id);

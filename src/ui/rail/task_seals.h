@@ -7,6 +7,7 @@
 #include <vector>
 
 #include <gtkmm/box.h>
+#include <gtkmm/button.h>
 #include <sigc++/connection.h>
 
 #include "core/atwork/at_work.h"
@@ -46,5 +47,9 @@ private:
 
 // A row's seal state: starting and running run, stopped is plain.
 SealState sealStateOf(const AtWorkRow& row);
+
+// One task's seal as a plain button: the agent mark of `size` in the row's state, the row's
+// tooltip and spoken label at `now`; the caller connects the click.
+Gtk::Button* taskSealButton(const AtWorkRow& row, double size, double radius, Date now);
 
 }  // namespace vesk

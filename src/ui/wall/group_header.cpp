@@ -16,7 +16,7 @@
 #include "ui/design/favicon.h"
 #include "ui/design/symbols.h"
 #include "ui/design/context_menu.h"
-#include "ui/wall/wall_drawing.h"
+#include "ui/design/wall_drawing.h"
 #include "ui/wall/wall_menus.h"
 
 namespace vesk {

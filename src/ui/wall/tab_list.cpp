@@ -24,7 +24,7 @@
 #include "ui/design/symbols.h"
 #include "ui/wall/group_header.h"
 #include "ui/wall/tab_row.h"
-#include "ui/wall/wall_drawing.h"
+#include "ui/design/wall_drawing.h"
 
 namespace vesk {
 

@@ -6,7 +6,7 @@
 #include <gtk/gtk.h>
 #include <pango/pangocairo.h>
 
-#include "ui/wall/wall_drawing.h"
+#include "ui/design/wall_drawing.h"
 
 namespace vesk {
 

@@ -14,7 +14,9 @@
 #include <gtkmm/overlay.h>
 #include <gtkmm/windowhandle.h>
 
+#include "core/atwork/at_work.h"
 #include "core/commands/vesk_command.h"
+#include "core/workspace/workspace_model.h"
 #include "core/gallery/gallery_model.h"
 #include "core/wall/plate_pins.h"
 #include "core/wall/tab_texts.h"
@@ -29,10 +31,12 @@
 #include "ui/design/symbols.h"
 #include "ui/design/context_menu.h"
 #include "ui/plate/painting_plate.h"
+#include "ui/tray/at_work_tray.h"
+#include "ui/tray/wall_dock.h"
 #include "ui/wall/group_header.h"
 #include "ui/wall/tab_list.h"
 #include "ui/wall/tab_row.h"
-#include "ui/wall/wall_drawing.h"
+#include "ui/design/wall_drawing.h"
 #include "ui/wall/wall_menus.h"
 
 namespace vesk {
@@ -448,7 +452,11 @@ void WallView::release() {
     links_.clear();
     labelHide_.disconnect();
     if (labelTick_) remove_tick_callback(labelTick_);
-    labelTick_ = 0;
+    if (trayTick_) remove_tick_callback(trayTick_);
+    labelTick_ = trayTick_ = 0;
+    tray_ = nullptr;
+    dock_ = nullptr;
+    trayModel_ = nullptr;
     pinTiles_.clear();
     floating_ = nullptr;
     children::unparentAll(*this);
@@ -464,7 +472,47 @@ void WallView::setLayout(const WindowLayout& layout) {
         labelShown_ = false;
         labelFade_.set(0, std::nullopt, VeskFade::now());
     }
+    if (tray_) {
+        tray_->setCollapsed(layout.trayCollapsed);
+        followTray();
+    }
     queue_allocate();
+}
+
+void WallView::setWorkspace(WorkspaceModel& workspace, AtWorkModel& tray, AgentHub& hub, std::weak_ptr<bool> alive) {
+    if (wall_.browser().mode() == BrowsingMode::private_ || tray_ || released_) return;
+    trayModel_ = &tray;
+    trayAlive_ = alive;
+    BrowserModel& browser = wall_.browser();
+    tray_ = Gtk::make_managed<AtWorkTray>(tray, hub, workspace, browser, alive);
+    tray_->insert_after(*this, *list_);
+    if (layout_) tray_->setCollapsed(layout_->trayCollapsed);
+    tray_->setPanelOpen(browser.threadsPanelVisible.get());
+    dock_ = Gtk::make_managed<WallDock>(workspace.library.get(), browser);
+    dock_->insert_after(*this, *tray_);
+    links_.push_back(browser.threadsPanelVisible.observe([this, &browser] {
+        if (tray_) tray_->setPanelOpen(browser.threadsPanelVisible.get());
+    }));
+    links_.push_back(tray.count.rows.observe([this] { followTray(); }));
+    trayHeight_.set(-1, std::nullopt, VeskFade::now());
+    followTray();
+}
+
+double WallView::trayHeight() const { return tray_ ? std::max(trayHeight_.level(VeskFade::now()), 0.0) : 0; }
+
+// The tray grows and shrinks with its rows, fading in when the first comes and out after the last.
+void WallView::followTray() {
+    if (!tray_ || !trayModel_ || trayAlive_.expired()) return;
+    const int rows = trayModel_->count.rows.get();
+    const bool collapsed = layout_ && layout_->trayCollapsed;
+    const double target = AtWorkTray::height(rows, collapsed);
+    const bool first = trayHeight_.target() < 0;
+    std::optional<VeskAnimation> animation;
+    if (!first && !DesignSystem::shared().reduceMotion()) animation = VeskMotion::disclose;
+    trayHeight_.set(target, animation, VeskFade::now());
+    trayShown_.set(target > 0 ? 1 : 0, animation ? std::optional(VeskMotion::fadeIn) : std::nullopt, VeskFade::now());
+    queue_allocate();
+    whileMoving(*this, trayTick_, trayHeight_, [this] { queue_allocate(); });
 }
 
 void WallView::makePaintingLabel() {
@@ -616,8 +664,21 @@ void WallView::size_allocate_vfunc(int, int height, int) {
     }
     if (privateLabel_) allocate(*privateLabel_, layout.launcher);
     wall_.launcherFrame = layout.launcher;
-    double listBottom = height - 52;
+    // The tray ends 8 points above the dock, the list 8 points above the tray (or the dock).
+    const double trayHeight = this->trayHeight();
+    double listBottom = trayHeight <= 0 ? height - 52 : height - 52 - trayHeight - 8;
     allocate(*list_, {12, layout.listTop, full - 24, std::max(listBottom - layout.listTop, 0.0)});
+    if (tray_) {
+        if (layout.trayCollapsed != tray_->collapsed()) tray_->setCollapsed(layout.trayCollapsed);
+        const double shown = trayShown_.level(VeskFade::now());
+        tray_->set_child_visible(trayHeight > 0.5 && shown > 0.001);
+        tray_->set_opacity(shown);
+        if (tray_->get_child_visible()) allocate(*tray_, {8, height - 52 - trayHeight, full - 16, trayHeight});
+    }
+    if (dock_) {
+        dock_->setWidth(full - 24);
+        allocate(*dock_, {12, height - 44.0, full - 24, 32});
+    }
 
     if (paintingLabel_) {
         double level = labelFade_.level(VeskFade::now());

@@ -1,10 +1,11 @@
 #pragma once
 // The wall column of a window in the vertical tab layout: the painting plate with its pinned tabs
-// and the hide button, the launcher or the private-window label, the tab list and the lifted copy of a
-// dragged row, each at the rectangles of the window's layout. Its coordinates are the wall's, in
-// which rows report the pointer and the plate, launcher and list report their frames. When the
-// pointer rests on the painting (off its window controls and pins) the museum label of today's
-// painting shows under it; a click on the label opens the painting's page.
+// and the hide button, the launcher or the private-window label, the tab list, the at-work tray
+// and the dock (normal windows) and the lifted copy of a dragged row, each at the rectangles of
+// the window's layout. Its coordinates are the wall's, in which rows report the pointer and the
+// plate, launcher and list report their frames. When the pointer rests on the painting (off its
+// window controls and pins) the museum label of today's painting shows under it; a click on the
+// label opens the painting's page.
 
 #include <functional>
 #include <memory>
@@ -23,12 +24,17 @@
 
 namespace vesk {
 
+class AgentHub;
+class AtWorkModel;
+class AtWorkTray;
 class DropSlotTile;
 class GalleryModel;
 class GalleryMenuItems;
 class OverflowTile;
 class PaintingPlate;
 class TabListView;
+class WallDock;
+class WorkspaceModel;
 
 // Which dropped addresses the launcher keeps: files, and "http" or "https" exactly.
 namespace launcher_drops {
@@ -82,6 +88,14 @@ public:
     Gtk::Widget* floatingRow() const { return floating_; }
     std::function<void()> summonComposer;
 
+    // The at-work tray and the dock at the wall's foot, in normal windows; `alive` expires with the
+    // workspace that owns the tray and hub.
+    void setWorkspace(WorkspaceModel& workspace, AtWorkModel& tray, AgentHub& hub, std::weak_ptr<bool> alive);
+    AtWorkTray* tray() const { return tray_; }
+    WallDock* dock() const { return dock_; }
+    // The tray's height as drawn now (it follows the number of rows with an animation).
+    double trayHeight() const;
+
     // Shows the painting's label at once, or hides it 0.15 s later unless the pointer is on it.
     void setLabel(bool shown);
     bool labelShown() const { return labelShown_; }
@@ -103,6 +117,7 @@ private:
     void placePins(const WindowLayout& layout);
     void makePaintingLabel();
     void fadeLabel(bool shown);
+    void followTray();
 
     WallModel& wall_;
     GalleryModel* gallery_;
@@ -126,6 +141,12 @@ private:
     VeskFade labelFade_;
     guint labelTick_ = 0;
     sigc::connection labelHide_;
+    AtWorkTray* tray_ = nullptr;
+    AtWorkModel* trayModel_ = nullptr;
+    WallDock* dock_ = nullptr;
+    VeskFade trayHeight_, trayShown_;
+    guint trayTick_ = 0;
+    std::weak_ptr<bool> trayAlive_;
     std::vector<sigc::connection> links_;
     bool released_ = false;
 };

@@ -13,6 +13,7 @@
 #include "core/commands/vesk_command.h"
 #include "core/files/preferences.h"
 #include "core/gallery/gallery_model.h"
+#include "core/workspace/workspace_model.h"
 #include "ui/design/accessibility.h"
 #include "ui/design/children.h"
 #include "ui/design/controls.h"
@@ -208,6 +209,13 @@ void WindowRootView::setCard(Gtk::Widget& card) {
 void WindowRootView::setTray(AtWorkModel& tray, AgentHub& hub, std::weak_ptr<bool> alive) {
     railView_->setTray(tray, hub, alive);
     bandView_->setTray(tray, hub, alive);
+}
+
+void WindowRootView::setWorkspace(WorkspaceModel& workspace) {
+    AtWorkModel& tray = workspace.tray();
+    setTray(tray, workspace.hub(), workspace.lifetime());
+    if (models_->browser->mode() == BrowsingMode::private_) return;
+    for (WallView* wall : {wallView_, overlayView_}) wall->setWorkspace(workspace, tray, workspace.hub(), workspace.lifetime());
 }
 
 void WindowRootView::setComposerLayer(Gtk::Widget& layer) {

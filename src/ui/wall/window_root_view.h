@@ -35,6 +35,7 @@ class BandView;
 class RailView;
 class WallGrain;
 class WallView;
+class WorkspaceModel;
 
 class WindowRootView : public Gtk::Widget {
 public:
@@ -87,6 +88,8 @@ public:
     // The workspace's tasks at work, for the seals of the rail and the band.
     // `alive` expires with the workspace that owns the tray and hub.
     void setTray(AtWorkModel& tray, AgentHub& hub, std::weak_ptr<bool> alive);
+    // The workspace of a window: the seals, and in normal windows the walls' tray and dock.
+    void setWorkspace(WorkspaceModel& workspace);
     Gtk::Widget* composerLayer() const { return composerLayer_; }
     Gtk::Widget& wallSeam() { return *wallSeam_; }
     Gtk::Widget& panelSeam() { return *panelSeam_; }

@@ -83,6 +83,37 @@ TEST(Band, OpenLocationTurnsTheSelectedTabIntoAFocusedAddressField) {
     EXPECT_FALSE(root.window.model->addressFocusPending);
 }
 
+TEST(Band, ARowRebuiltWhileATabEditsKeepsItsAddressField) {
+    BandRoot root("a b c", 1400, {}, "a");
+    ASSERT_TRUE(runUntil([&] { return root.band().tabView(root.window.id("a")); }));
+    root.window.model->openLocation();
+    ASSERT_TRUE(runUntil([&] { return root.band().tabView(root.window.id("a"))->editing(); }));
+    BandTab* editing = root.band().tabView(root.window.id("a"));
+    auto* field = dynamic_cast<Gtk::Entry*>(editing->field());
+    ASSERT_TRUE(field);
+    field->set_text("half typed");
+    ASSERT_TRUE(runUntil([&] { return field->has_focus() || typing(root, *field); }));
+    const int made = root.fields;
+
+    // Pinning another tab rebuilds the row.
+    root.window.model->togglePin(root.window.tab("b"));
+    ASSERT_TRUE(runUntil([&] { return root.band().rowItems().front()->has_css_class("vesk-band-pin"); }));
+    spin(100);
+    EXPECT_EQ(root.band().tabView(root.window.id("a")), editing) << "the edited tab keeps its view";
+    EXPECT_EQ(editing->field(), field);
+    EXPECT_EQ(field->get_text(), "half typed");
+    EXPECT_EQ(root.fields, made) << "no new field";
+    EXPECT_TRUE(field->has_focus() || typing(root, *field));
+    auto items = root.band().rowItems();
+    EXPECT_EQ(items.size(), 3u);
+    EXPECT_EQ(items[1], editing) << "in its place after the pin";
+
+    // Closing the edited tab takes its field along.
+    const std::string a = root.window.id("a");
+    root.window.model->close(root.window.tab("a"));
+    EXPECT_TRUE(runUntil([&] { return root.band().tabView(a) == nullptr; }));
+}
+
 TEST(Band, ASelectedTabOffScreenIsScrolledJustIntoView) {
     std::string names;
     for (int i = 0; i < 20; ++i) names += "t" + std::to_string(i) + " ";
@@ -106,7 +137,7 @@ TEST(Band, ASelectedTabOffScreenIsScrolledJustIntoView) {
 
 TEST(Band, NavigationFollowsTheSelectedTab) {
     BandRoot root("a b", 1400, {}, "a");
-    TabPointer a = root.window.model->tab(root.window.id("a"));
+    TabPointer a = root.window.tab("a");
     a->canGoBack.set(true);
     EXPECT_TRUE(runUntil([&] { return root.band().backButton()->get_sensitive(); }));
     EXPECT_FALSE(root.band().forwardButton()->get_sensitive());

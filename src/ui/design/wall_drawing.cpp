@@ -1,4 +1,4 @@
-#include "ui/wall/wall_drawing.h"
+#include "ui/design/wall_drawing.h"
 
 #include "ui/design/window_root.h"
 

@@ -94,7 +94,8 @@ BrowserSession::BrowserSession(Contents contents)
       saves_(contents.saves),
       bookmarkFile_(contents.saves ? std::move(contents.bookmarkFile) : std::nullopt),
       bookmarksInSession_(contents.bookmarksInSession || (contents.saves && !bookmarkFile_)),
-      downloads_(std::move(contents.downloads)) {}
+      downloads_(std::move(contents.downloads)),
+      permissions_(std::move(contents.permissions)) {}
 
 BrowserSession::~BrowserSession() { queue_.flush(); }
 
@@ -103,13 +104,18 @@ const std::shared_ptr<DownloadsModel>& BrowserSession::downloads() {
     return downloads_;
 }
 
+const std::shared_ptr<PermissionStore>& BrowserSession::permissions() {
+    if (!permissions_) permissions_ = PermissionStore::make();
+    return permissions_;
+}
+
 std::shared_ptr<BrowserSession> BrowserSession::load(std::optional<SessionFile> given, Preferences* preferences) {
     Contents contents;
     contents.file = given.value_or(SessionFile::standard());
     contents.saves = true;
     const fs::path base = contents.file.folder();
     BookmarkFile bookmarkFile{base / "Library" / "bookmarks.json"};
-    private_files::removeStaleTemporaries({contents.file.url, bookmarkFile.url});
+    private_files::removeStaleTemporaries({contents.file.url, bookmarkFile.url, base / "permissions.json"});
     std::vector<std::string> notices;
 
     Session session;
@@ -177,6 +183,8 @@ std::shared_ptr<BrowserSession> BrowserSession::load(std::optional<SessionFile> 
     contents.downloads = DownloadsModel::make(std::nullopt, preferences ? *preferences : Preferences::shared(),
                                               base / "downloads.json");
     if (const auto& problem = contents.downloads->problem.get()) notices.push_back(*problem);
+    // Its read failure is shown by the privacy settings, not as a session notice.
+    contents.permissions = PermissionStore::make(base / "permissions.json");
     contents.folded = session.folded.value_or(std::vector<FoldedTabGroup>{});
     contents.savedWindows = session.restoredWindows();
     contents.savedClosedWindow = session.closedWindow;

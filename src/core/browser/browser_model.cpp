@@ -95,7 +95,9 @@ void BrowserModel::start(Options& options) {
     }
     if (mode_ == BrowsingMode::normal) {
         downloads_ = session_->downloads();
+        permissions_ = session_->permissions();
     } else {
+        permissions_ = PermissionStore::make(std::nullopt, session_->permissions());
         downloads_ = DownloadsModel::make(std::nullopt, *preferences_, std::nullopt);
         std::weak_ptr<BrowserModel> weak = weak_from_this();
         downloads_->onFailure = [weak](DownloadItem& item, const std::string& message) {

@@ -21,6 +21,7 @@
 #include "core/browser/browser_session.h"
 #include "core/browser/browser_tab.h"
 #include "core/privacy/permission_request.h"
+#include "core/privacy/permission_store.h"
 
 namespace vesk {
 
@@ -210,6 +211,9 @@ public:
     const std::shared_ptr<SiteTrust>& siteTrust() const { return siteTrust_; }
     // The session's shared list for a normal window; a private window's own, kept in memory.
     const std::shared_ptr<DownloadsModel>& downloads() const { return downloads_; }
+    // The session's site permissions for a normal window; a private window's own store over them,
+    // kept in memory, so its decisions end with it.
+    const std::shared_ptr<PermissionStore>& permissions() const { return permissions_; }
     PermissionPromptQueue& permissionPrompts() { return *permissionPrompts_; }
 
     // Derived lists, computed on every read.
@@ -364,6 +368,7 @@ private:
     std::string windowID_;
     std::shared_ptr<SiteTrust> siteTrust_;
     std::shared_ptr<DownloadsModel> downloads_;
+    std::shared_ptr<PermissionStore> permissions_;
     Preferences* preferences_;
     std::shared_ptr<PermissionPromptQueue> permissionPrompts_;
     PageViewMaker pageViews_;

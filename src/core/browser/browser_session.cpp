@@ -40,33 +40,12 @@ std::optional<std::string> writeBookmarks(const BookmarkFile& file, const Bookma
     }
 }
 
-// The free name beside a damaged file with the date in it ("session-unreadable-20261217-075503.json").
-std::optional<fs::path> asideName(const fs::path& damaged) {
-    GDateTime* time = g_date_time_new_now_utc();
-    gchar* stamp = g_date_time_format(time, "%Y%m%d-%H%M%S");
-    std::string base = damaged.stem().string() + "-unreadable-" + stamp;
-    g_free(stamp);
-    g_date_time_unref(time);
-    for (int attempt = 1; attempt < 100; ++attempt) {
-        fs::path aside = damaged.parent_path() / (base + (attempt > 1 ? "-" + std::to_string(attempt) : "") + damaged.extension().string());
-        std::error_code error;
-        if (!fs::exists(aside, error) && !error) return aside;
-    }
-    return std::nullopt;
-}
-
-// Renames a damaged file aside; answers the new name, or nothing when the file stays where it was.
-std::optional<fs::path> setAside(const fs::path& damaged) {
-    auto aside = asideName(damaged);
-    std::error_code error;
-    if (aside) fs::rename(damaged, *aside, error);
-    if (!aside || error) return std::nullopt;
-    return aside;
-}
+// Renames a damaged file aside with the date in it; answers the new name, or nothing when it stays.
+std::optional<fs::path> setAside(const fs::path& damaged) { return private_files::setAsideDated(damaged, std::chrono::system_clock::now()); }
 
 // Keeps a copy of a file whose unreadable records were left out, before a save drops them.
 std::optional<fs::path> copyAside(const fs::path& file, const std::string& bytes) {
-    auto aside = asideName(file);
+    auto aside = private_files::datedAsideName(file, std::chrono::system_clock::now());
     if (!aside) return std::nullopt;
     try {
         private_files::write(bytes, *aside);
@@ -115,7 +94,8 @@ BrowserSession::BrowserSession(Contents contents)
       saves_(contents.saves),
       bookmarkFile_(contents.saves ? std::move(contents.bookmarkFile) : std::nullopt),
       bookmarksInSession_(contents.bookmarksInSession || (contents.saves && !bookmarkFile_)),
-      downloads_(std::move(contents.downloads)) {}
+      downloads_(std::move(contents.downloads)),
+      permissions_(std::move(contents.permissions)) {}
 
 BrowserSession::~BrowserSession() { queue_.flush(); }
 
@@ -124,13 +104,18 @@ const std::shared_ptr<DownloadsModel>& BrowserSession::downloads() {
     return downloads_;
 }
 
+const std::shared_ptr<PermissionStore>& BrowserSession::permissions() {
+    if (!permissions_) permissions_ = PermissionStore::make();
+    return permissions_;
+}
+
 std::shared_ptr<BrowserSession> BrowserSession::load(std::optional<SessionFile> given, Preferences* preferences) {
     Contents contents;
     contents.file = given.value_or(SessionFile::standard());
     contents.saves = true;
     const fs::path base = contents.file.folder();
     BookmarkFile bookmarkFile{base / "Library" / "bookmarks.json"};
-    private_files::removeStaleTemporaries({contents.file.url, bookmarkFile.url});
+    private_files::removeStaleTemporaries({contents.file.url, bookmarkFile.url, base / "permissions.json"});
     std::vector<std::string> notices;
 
     Session session;
@@ -198,6 +183,8 @@ std::shared_ptr<BrowserSession> BrowserSession::load(std::optional<SessionFile> 
     contents.downloads = DownloadsModel::make(std::nullopt, preferences ? *preferences : Preferences::shared(),
                                               base / "downloads.json");
     if (const auto& problem = contents.downloads->problem.get()) notices.push_back(*problem);
+    // Its read failure is shown by the privacy settings, not as a session notice.
+    contents.permissions = PermissionStore::make(base / "permissions.json");
     contents.folded = session.folded.value_or(std::vector<FoldedTabGroup>{});
     contents.savedWindows = session.restoredWindows();
     contents.savedClosedWindow = session.closedWindow;

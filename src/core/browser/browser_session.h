@@ -18,6 +18,7 @@
 #include "core/browser/session_records.h"
 #include "core/downloads/downloads_model.h"
 #include "core/files/preferences.h"
+#include "core/privacy/permission_store.h"
 
 namespace vesk {
 
@@ -44,6 +45,8 @@ public:
         bool bookmarksInSession = false;
         // The downloads of normal windows; one kept in memory when none.
         std::shared_ptr<DownloadsModel> downloads;
+        // The site permissions of normal windows; one kept in memory when none.
+        std::shared_ptr<PermissionStore> permissions;
     };
 
     // Reads the session file (default: SessionFile::standard()), the bookmarks file and the
@@ -63,6 +66,9 @@ public:
     bool bookmarksInSession() const { return bookmarksInSession_; }
     // The downloads list shared by all normal windows.
     const std::shared_ptr<DownloadsModel>& downloads();
+    // The site permissions shared by all normal windows ("permissions.json" beside the session file);
+    // a private window's store names it as its parent.
+    const std::shared_ptr<PermissionStore>& permissions();
 
     Published<std::vector<Bookmark>> bookmarks;
     Published<std::vector<std::string>> bookmarkFolders;
@@ -114,6 +120,7 @@ private:
     std::optional<BookmarkFile> bookmarkFile_;
     bool bookmarksInSession_;
     std::shared_ptr<DownloadsModel> downloads_;
+    std::shared_ptr<PermissionStore> permissions_;
 
     SerialQueue queue_{"Vesk.session.persistence"};
     OwnedTimer pendingSave_;

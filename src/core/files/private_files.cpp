@@ -13,6 +13,7 @@
 #include <vector>
 
 #include <dirent.h>
+#include <glib.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -204,6 +205,30 @@ std::optional<fs::path> setAside(const fs::path& file) {
         return aside;
     }
     return std::nullopt;
+}
+
+std::optional<fs::path> datedAsideName(const fs::path& damaged, std::chrono::system_clock::time_point when) {
+    auto seconds = std::chrono::duration_cast<std::chrono::seconds>(when.time_since_epoch()).count();
+    GDateTime* time = g_date_time_new_from_unix_utc(seconds);
+    if (!time) return std::nullopt;
+    gchar* stamp = g_date_time_format(time, "%Y%m%d-%H%M%S");
+    std::string base = damaged.stem().string() + "-unreadable-" + stamp;
+    g_free(stamp);
+    g_date_time_unref(time);
+    for (int attempt = 1; attempt < 100; ++attempt) {
+        fs::path aside = damaged.parent_path() / (base + (attempt > 1 ? "-" + std::to_string(attempt) : "") + damaged.extension().string());
+        std::error_code error;
+        if (!fs::exists(aside, error) && !error) return aside;
+    }
+    return std::nullopt;
+}
+
+std::optional<fs::path> setAsideDated(const fs::path& damaged, std::chrono::system_clock::time_point when) {
+    auto aside = datedAsideName(damaged, when);
+    std::error_code error;
+    if (aside) fs::rename(damaged, *aside, error);
+    if (!aside || error) return std::nullopt;
+    return aside;
 }
 
 }  // namespace private_files

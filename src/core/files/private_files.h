@@ -1,6 +1,7 @@
 #pragma once
 // The one writer of stored files: owner-only (0600) files replaced atomically, 0700 folders.
 
+#include <chrono>
 #include <filesystem>
 #include <optional>
 #include <stdexcept>
@@ -59,6 +60,12 @@ int secure(const fs::path& root);
 // earlier copy) so the next save cannot overwrite it. Answers the new path, or nothing when the file
 // stays where it was.
 std::optional<fs::path> setAside(const fs::path& file);
+
+// The free name beside a damaged file with the UTC date of `when` in it
+// ("session-unreadable-20261217-075503.json", then "-2", "-3"… before the extension).
+std::optional<fs::path> datedAsideName(const fs::path& damaged, std::chrono::system_clock::time_point when);
+// Renames a damaged file to its dated name; answers the new path, or nothing when it stays where it was.
+std::optional<fs::path> setAsideDated(const fs::path& damaged, std::chrono::system_clock::time_point when);
 
 // The whole content of a file; nothing when it cannot be read.
 std::optional<std::string> read(const fs::path& path);

@@ -212,6 +212,21 @@ TEST(SessionStore, DamagedFileIsKeptAsideReportedAndSavingGoesOn) {
     EXPECT_EQ(readFile(aside[0]), damaged);
 }
 
+TEST(SessionStore, SitePermissionsLiveBesideTheSessionFile) {
+    TempFolder folder;
+    SessionFile file{folder / "session.json"};
+    const SiteOrigin site{"http", "127.0.0.1", 8080};
+    {
+        auto session = BrowserSession::load(file);
+        EXPECT_EQ(session->permissions()->file(), folder / "permissions.json");
+        session->permissions()->set(PermissionDecision::allow, {PermissionKind::camera}, site);
+        session->permissions()->flush();
+    }
+    auto restarted = BrowserSession::load(file);
+    EXPECT_EQ(restarted->permissions()->decision(PermissionKind::camera, site), PermissionDecision::allow);
+    EXPECT_EQ(restarted->permissions()->parent(), nullptr);
+}
+
 TEST(SessionStore, AWindowThatLoadsItsOwnSessionShowsTheNoticeAndSavesItself) {
     TempFolder folder;
     SessionFile file{folder / "session.json"};

@@ -511,5 +511,20 @@ TEST(WindowModel, APrivateWindowsTabsShareATrustStoreThatTeachesNormalWindowsNot
     }
 }
 
+TEST(WindowModel, APrivateWindowSeesTheSessionsSitePermissionsAndKeepsItsOwn) {
+    const SiteOrigin site{"http", "127.0.0.1", 8080};
+    Window normal("a");
+    Window privateWindow("a", {}, "a", BrowsingMode::private_, normal.session);
+    ASSERT_EQ(normal.model->permissions(), normal.session->permissions());
+    EXPECT_EQ(privateWindow.model->permissions()->parent(), normal.session->permissions());
+    EXPECT_EQ(privateWindow.model->permissions()->file(), std::nullopt);
+
+    normal.model->permissions()->set(PermissionDecision::allow, {PermissionKind::camera}, site);
+    EXPECT_EQ(privateWindow.model->permissions()->decision(PermissionKind::camera, site), PermissionDecision::allow);
+    privateWindow.model->permissions()->set(PermissionDecision::deny, {PermissionKind::camera}, site);
+    EXPECT_EQ(privateWindow.model->permissions()->decision(PermissionKind::camera, site), PermissionDecision::deny);
+    EXPECT_EQ(normal.model->permissions()->decision(PermissionKind::camera, site), PermissionDecision::allow);
+}
+
 }  // namespace
 }  // namespace vesk::testing

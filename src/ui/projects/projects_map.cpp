@@ -124,7 +124,8 @@ void ProjectsView::lendCardFrames(bool lend) {
     if (lend) {
         std::weak_ptr<bool> alive = alive_;
         flight.projectCard = [this, alive](const std::string& id) -> std::optional<Rect> {
-            if (alive.expired()) return std::nullopt;
+            // A full-thread page over the screen hides the cards: nothing to fly to.
+            if (alive.expired() || workspace_.threadsUI.fullThread.get()) return std::nullopt;
             return cardFrame(id);
         };
         flight.projectCardOwner = this;

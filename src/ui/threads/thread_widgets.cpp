@@ -5,6 +5,7 @@
 
 #include <glibmm/main.h>
 
+#include "core/base/main_loop.h"
 #include "ui/design/accessibility.h"
 #include "ui/design/symbols.h"
 #include "ui/design/text_scale.h"
@@ -97,7 +98,7 @@ void clear(Gtk::Box& box) {
 }
 
 // At default priority: idle-priority work would wait behind a running animation's frames.
-void afterClick(std::function<void()> act) { Glib::signal_idle().connect_once(std::move(act), Glib::PRIORITY_DEFAULT); }
+void afterClick(std::function<void()> act) { main_loop::post(std::move(act)); }
 
 Gtk::Widget* spacer(int minimum) {
     auto* made = Gtk::make_managed<Gtk::Box>();

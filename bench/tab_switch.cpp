@@ -12,6 +12,8 @@
 #include <optional>
 
 #include "app/shell/app_delegate.h"
+#include "app/shell/main_menu.h"
+#include "app/shell/window_drawing.h"
 #include "app/shell/vesk_window.h"
 #include "support/browser_runs.h"
 
@@ -108,6 +110,8 @@ struct StackWindow {
                 return true;
             },
             false);
+        // Ahead of the web view, which takes Tab for the page's own focus.
+        keys->set_propagation_phase(Gtk::PropagationPhase::CAPTURE);
         window.add_controller(keys);
         window.present();
     }
@@ -131,25 +135,34 @@ void TabSwitch(benchmark::State& state) {
     }
     auto application = Gtk::Application::create("app.vesk.TabSwitchBench", Gio::Application::Flags::NON_UNIQUE);
     application->register_application();
-    std::vector<std::string> addresses;
-    for (int page = 0; page < kTabs; ++page) addresses.push_back(harness.server().url(0, page));
+    // As the launched application does: both windows get the renderer it would choose.
+    vesk::window_drawing::choose();
+    // Each window loads pages of its own run, so a page counts as loaded for the window that asked.
+    std::vector<std::string> addresses, stackAddresses;
+    for (int page = 0; page < kTabs; ++page) {
+        addresses.push_back(harness.server().url(0, page));
+        stackAddresses.push_back(harness.server().url(1, page));
+    }
 
     auto delegate = std::make_unique<vesk::VeskAppDelegate>(
         vesk::VeskAppDelegate::Options{.application = application.get(), .startsLibrary = false, .quit = [] {}});
+    // The menu installs the window's shortcuts, Ctrl+Tab among them.
+    auto menu = std::make_unique<vesk::MainMenu>(*application.get(), *delegate);
     delegate->willFinishLaunching();
     delegate->didFinishLaunching();
     delegate->open(addresses);
     auto entry = delegate->windows().entries().front();
-    StackWindow baseline(addresses);
-    bool ready = harness.server().waitForLoads(0, kTabs, std::chrono::seconds(0)).size() == kTabs;
+    StackWindow baseline(stackAddresses);
+    auto allLoaded = [&](int run) { return harness.server().waitForLoads(run, kTabs, std::chrono::seconds(0)).size() == kTabs; };
+    bool ready = false;
     runUntil([&] {
-        ready = harness.server().waitForLoads(0, kTabs, std::chrono::seconds(0)).size() == kTabs && baseline.loaded();
+        ready = allLoaded(0) && allLoaded(1) && baseline.loaded();
         return ready;
     }, std::chrono::seconds(120));
 
     SwitchClock veskClock(GTK_WIDGET(entry->window->gobj()));
     SwitchClock stackClock(GTK_WIDGET(baseline.window.gobj()));
-    std::vector<double> vesk, stack, titles;
+    std::vector<double> vesk, stack;
     for (auto _ : state) {
         for (int i = 0; i < kSwitches; ++i) {
             auto before = entry->model->selected.get();
@@ -165,6 +178,7 @@ void TabSwitch(benchmark::State& state) {
     state.counters["ratio"] = bare > 0 ? ours / bare : 0;
     state.counters["all_loaded"] = ready ? 1 : 0;
     delegate->willTerminate();
+    menu.reset();
     delegate.reset();
 }
 BENCHMARK(TabSwitch)->Iterations(1)->Unit(benchmark::kMillisecond);

@@ -12,6 +12,7 @@
 #include "core/bookmarks/bar_entry.h"
 #include "core/bookmarks/bookmark_file.h"
 #include "core/bookmarks/bookmark_menu_tree.h"
+#include "core/bookmarks/bookmark_search_index.h"
 
 namespace vesk {
 namespace {
@@ -60,17 +61,25 @@ void JqCompact(benchmark::State& state) {
 }
 BENCHMARK(JqCompact)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-// The list follows each keystroke: "h", "ha", … "harbou".
+// The list follows each keystroke: "h", "ha", … "harbou", over the index the manager keeps.
 void SearchPerKeystroke(benchmark::State& state) {
     auto& d = data();
+    BookmarkSearchIndex index(d.collection.bookmarks);
     const std::string query = "harbou";
     std::size_t length = 1;
     for (auto _ : state) {
-        benchmark::DoNotOptimize(d.collection.search(query.substr(0, length)));
+        benchmark::DoNotOptimize(index.search(query.substr(0, length)));
         length = length % query.size() + 1;
     }
 }
 BENCHMARK(SearchPerKeystroke)->Unit(benchmark::kMillisecond);
+
+// The first keystroke of a collection also folds every bookmark once.
+void SearchIndex(benchmark::State& state) {
+    auto& d = data();
+    for (auto _ : state) benchmark::DoNotOptimize(BookmarkSearchIndex(d.collection.bookmarks));
+}
+BENCHMARK(SearchIndex)->Unit(benchmark::kMillisecond);
 
 void MenuTree(benchmark::State& state) {
     auto& d = data();

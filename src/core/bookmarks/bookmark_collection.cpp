@@ -5,7 +5,7 @@
 #include <glib.h>
 
 #include "core/base/identifiers.h"
-#include "core/text/folding.h"
+#include "core/bookmarks/bookmark_search_index.h"
 #include "core/text/graphemes.h"
 #include "core/text/unicode.h"
 
@@ -132,63 +132,8 @@ std::size_t BookmarkCollection::count(const std::string& folder) const {
     return std::count_if(bookmarks.begin(), bookmarks.end(), [&](const Bookmark& b) { return isInside(b.folder, folder); });
 }
 
-namespace {
-
-// A query word folded, and as 8-bit text when it folds to ASCII.
-struct Piece {
-    std::u32string folded;
-    std::optional<std::string> ascii;
-};
-
-bool isAscii(std::string_view text) {
-    return std::all_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
-}
-
-// Whether a field holds the piece once both are folded. Words hold no white space, so matching
-// each field apart equals matching the fields joined by spaces.
-bool holds(std::string_view field, const Piece& piece, std::string& lowered) {
-    if (isAscii(field)) {
-        if (!piece.ascii) return false;
-        lowered.assign(field);
-        for (char& c : lowered) c = (c >= 'A' && c <= 'Z') ? static_cast<char>(c + 32) : c;
-        return lowered.find(*piece.ascii) != std::string::npos;
-    }
-    return folding::folded(field).find(piece.folded) != std::u32string::npos;
-}
-
-}  // namespace
-
 std::vector<Bookmark> BookmarkCollection::search(const std::string& query) const {
-    std::vector<Piece> pieces;
-    std::string word;
-    auto flush = [&] {
-        if (word.empty()) return;
-        Piece piece{folding::folded(word), std::nullopt};
-        if (std::all_of(piece.folded.begin(), piece.folded.end(), [](char32_t c) { return c < 0x80; })) {
-            piece.ascii = std::string(piece.folded.begin(), piece.folded.end());
-        }
-        pieces.push_back(std::move(piece));
-        word.clear();
-    };
-    for (char32_t c : folding::scalars(query)) {
-        if (unicode::isWhiteSpace(c)) {
-            flush();
-        } else {
-            word += folding::utf8(std::u32string(1, c));
-        }
-    }
-    flush();
-    if (pieces.empty()) return bookmarks;
-    std::vector<Bookmark> out;
-    std::string lowered;
-    for (const Bookmark& bookmark : bookmarks) {
-        const std::string_view fields[] = {bookmark.title, bookmark.url, bookmark.folder ? std::string_view(*bookmark.folder) : ""};
-        bool all = std::all_of(pieces.begin(), pieces.end(), [&](const Piece& piece) {
-            return std::any_of(std::begin(fields), std::end(fields), [&](std::string_view f) { return holds(f, piece, lowered); });
-        });
-        if (all) out.push_back(bookmark);
-    }
-    return out;
+    return BookmarkSearchIndex(bookmarks).search(query);
 }
 
 std::string BookmarkCollection::add(const std::string& url, const std::string& title, const Path& folder) {

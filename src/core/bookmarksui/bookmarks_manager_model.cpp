@@ -23,6 +23,7 @@ BookmarksManagerModel::BookmarksManagerModel(std::shared_ptr<BrowserSession> ses
     auto follow = [this] { adopt(BookmarkCollection{session_->bookmarks.get(), session_->bookmarkFolders.get()}); };
     observation_.push_back(session_->bookmarks.observe(follow));
     observation_.push_back(session_->bookmarkFolders.observe(follow));
+    observation_.push_back(collection.observe([this] { searchIndex_.reset(); }));
 }
 
 BookmarksManagerModel::~BookmarksManagerModel() {
@@ -38,7 +39,10 @@ void BookmarksManagerModel::setFolder(const Folder& next) {
 bool BookmarksManagerModel::isSearching() const { return !trimmedBlanks(query.get()).empty(); }
 
 std::vector<Bookmark> BookmarksManagerModel::rows() const {
-    if (isSearching()) return collection.get().search(query.get());
+    if (isSearching()) {
+        if (!searchIndex_) searchIndex_.emplace(collection.get().bookmarks);
+        return searchIndex_->search(query.get());
+    }
     return collection.get().items(BookmarkCollection::normalForm(folder_.get()));
 }
 

@@ -15,6 +15,7 @@
 
 #include "core/base/published.h"
 #include "core/bookmarks/bookmark_collection.h"
+#include "core/bookmarks/bookmark_search_index.h"
 #include "core/browser/browser_tab.h"
 
 namespace vesk {
@@ -65,6 +66,8 @@ private:
 
     std::shared_ptr<BrowserSession> session_;
     Published<Folder> folder_;
+    // Made at the first search of a collection, kept for the next keystrokes.
+    mutable std::optional<BookmarkSearchIndex> searchIndex_;
     std::vector<sigc::connection> observation_;
 };
 

@@ -42,10 +42,14 @@ std::u32string scalars(std::string_view utf8Text) {
 }
 
 std::string utf8(std::u32string_view input) {
-    icu::UnicodeString unicode;
-    for (char32_t c : input) unicode.append(static_cast<UChar32>(c));
     std::string out;
-    unicode.toUTF8String(out);
+    out.reserve(input.size());
+    char bytes[6];
+    for (char32_t c : input) {
+        // Surrogates and values past Unicode are no scalars: they become the replacement character.
+        if ((c >= 0xD800 && c <= 0xDFFF) || c > 0x10FFFF) c = U'\uFFFD';
+        out.append(bytes, static_cast<std::size_t>(g_unichar_to_utf8(static_cast<gunichar>(c), bytes)));
+    }
     return out;
 }
 
@@ -96,6 +100,34 @@ std::u32string folded(std::string_view utf8Text) {
         auto found = known.find(c);
         if (found == known.end()) found = known.emplace(c, foldScalar(c)).first;
         out += found->second;
+    }
+    return out;
+}
+
+std::string foldedUTF8(std::string_view utf8Text) {
+    std::string out;
+    out.reserve(utf8Text.size());
+    thread_local std::unordered_map<char32_t, std::string> known;
+    const char* at = utf8Text.data();
+    const char* end = at + utf8Text.size();
+    while (at < end) {
+        auto byte = static_cast<unsigned char>(*at);
+        if (byte < 0x80) {
+            out.push_back(static_cast<char>(byte >= 'A' && byte <= 'Z' ? byte + 32 : byte));
+            ++at;
+            continue;
+        }
+        gunichar c = g_utf8_get_char_validated(at, end - at);
+        const char* next = at + 1;
+        if (c == static_cast<gunichar>(-1) || c == static_cast<gunichar>(-2)) {
+            c = 0xFFFD;
+        } else {
+            next = g_utf8_next_char(at);
+        }
+        auto found = known.find(c);
+        if (found == known.end()) found = known.emplace(c, utf8(foldScalar(c))).first;
+        out += found->second;
+        at = next;
     }
     return out;
 }

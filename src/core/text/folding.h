@@ -13,6 +13,8 @@ namespace vesk::folding {
 // The text with letter case, diacritics and character width folded away ("Café" and "ＣＡＦＥ"
 // both give "cafe"), as Unicode scalars.
 std::u32string folded(std::string_view utf8);
+// The same folded text as UTF-8, made without a detour through scalars.
+std::string foldedUTF8(std::string_view utf8);
 
 // The folded text with, for each folded scalar, the byte range of the scalar of the UTF-8 input it
 // came from ("ß" folds to "ss": both come from the same two bytes).

@@ -53,6 +53,21 @@ TEST(BookmarksManagerModel, StartsAtTheTopLevelAndSearchesEveryFolder) {
     EXPECT_EQ(f.rowTitles(), (std::vector<std::string>{"plan"}));
 }
 
+TEST(BookmarksManagerModel, ASearchShowsEditsMadeWhileItIsTyped) {
+    Fixture f;
+    f.add("Café weekly");
+    f.model->query.set("cafe");
+    EXPECT_EQ(f.rowTitles(), (std::vector<std::string>{"Café weekly"}));
+    f.add("cafe notes");
+    f.model->query.set("caf");
+    EXPECT_EQ(f.rowTitles(), (std::vector<std::string>{"Café weekly", "cafe notes"}));
+    f.session->editBookmarks([](BookmarkCollection& c) {
+        c.update(c.bookmarks.front().id, std::string("Tea weekly"), std::string("https://tea.example/"));
+        return 0;
+    });
+    EXPECT_EQ(f.rowTitles(), (std::vector<std::string>{"cafe notes"})) << "the renamed one no longer matches";
+}
+
 TEST(BookmarksManagerModel, SelectionAndFolderFollowEditsMadeElsewhere) {
     Fixture f;
     std::string a = f.add("a", "A" + kSep + "B"), b = f.add("b", "A" + kSep + "B"), keep = f.add("keep", "A");

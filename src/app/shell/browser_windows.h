@@ -45,6 +45,8 @@ public:
 
     const std::vector<EntryPointer>& entries() const { return entries_; }
     std::vector<std::shared_ptr<BrowserModel>> models() const;
+    // The stored icon of a page, as every window's tabs get it; never a network request.
+    SiteIconPointer cachedIcon(const std::string& url) const { return icons_ ? icons_(url) : nullptr; }
     Published<std::vector<ClosedWindow>> closedWindows;
     bool terminating = false;
 

@@ -372,9 +372,12 @@ void MainMenu::buildLaterMenus() {
     auto& app = delegate_;
     command(C::showAllBookmarks, [this, &app] {
         if (!bookmarksWindow_) bookmarksWindow_ = std::make_unique<BookmarksWindow>(app.preferences);
-        bookmarksWindow_->show(app.session(), [&app](const std::string& url, LinkDisposition disposition) {
-            if (auto browser = app.frontBrowser()) browser->openBookmark(url, disposition);
-        });
+        bookmarksWindow_->show(
+            app.session(),
+            [&app](const std::string& url, LinkDisposition disposition) {
+                if (auto browser = app.frontBrowser()) browser->openBookmark(url, disposition);
+            },
+            [&app](const std::string& url) { return app.windows().cachedIcon(url); });
     });
     application_->add_action_with_parameter("openBookmark", Glib::VariantType("s"), [&app](const Glib::VariantBase& value) {
         auto url = Glib::VariantBase::cast_dynamic<Glib::Variant<Glib::ustring>>(value).get();

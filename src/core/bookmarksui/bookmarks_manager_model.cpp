@@ -103,6 +103,17 @@ void BookmarksManagerModel::move(const std::set<std::size_t>& fromOffsets, std::
     session_->editBookmarks([&](BookmarkCollection& c) { c.reorder(folder_.get(), fromOffsets, toOffset); });
 }
 
+void BookmarksManagerModel::drop(const std::string& draggedID, std::size_t toOffset) {
+    if (isSearching()) return;
+    bool withSelection = selection.get().contains(draggedID);
+    std::set<std::size_t> from;
+    auto shown = rows();
+    for (std::size_t i = 0; i < shown.size(); ++i) {
+        if (shown[i].id == draggedID || (withSelection && selection.get().contains(shown[i].id))) from.insert(i);
+    }
+    if (!from.empty()) move(from, std::min(toOffset, shown.size()));
+}
+
 void BookmarksManagerModel::openInNewTabs(const std::set<std::string>& ids) {
     std::vector<std::string> urls;
     for (const Bookmark& bookmark : collection.get().bookmarks) {

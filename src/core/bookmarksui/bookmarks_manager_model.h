@@ -54,6 +54,9 @@ public:
 
     void move(const std::set<std::string>& ids, const Folder& folder);
     void move(const std::set<std::size_t>& fromOffsets, std::size_t toOffset);
+    // A row dragged to a place in the shown rows: with it go the other selected rows when it is
+    // selected. Nothing while searching.
+    void drop(const std::string& draggedID, std::size_t toOffset);
     void openInNewTabs(const std::set<std::string>& ids);
     void newFolder();
     void renameFolder(const std::string& path, const std::string& name);

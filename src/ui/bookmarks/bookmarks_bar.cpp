@@ -147,6 +147,7 @@ Gtk::Button* BookmarksBar::makeButton(const BarEntry& entry) {
         const Bookmark& bookmark = entry.bookmark();
         auto* icon = Gtk::make_managed<FaviconView>(14, VeskColor{VeskColor::Token::paper});
         icon->setPageURL(bookmark.url);
+        icon->setIcon(browser_ ? browser_->cachedIcon(bookmark.url) : nullptr);
         icon->set_valign(Gtk::Align::CENTER);
         row->append(*icon);
         row->append(*title);

@@ -2,6 +2,8 @@
 
 #include <gdkmm/clipboard.h>
 #include <giomm/menu.h>
+#include <gtkmm/dragsource.h>
+#include <gtkmm/droptarget.h>
 #include <gtkmm/entry.h>
 #include <gtkmm/eventcontrollerfocus.h>
 #include <gtkmm/eventcontrollerkey.h>
@@ -336,7 +338,8 @@ Gtk::Widget* BookmarkFolderList::row(const Folder& path, const std::string& name
 
 // ---- The list ----
 
-BookmarkList::BookmarkList(BookmarksManagerModel& model) : Gtk::Box(Gtk::Orientation::VERTICAL), model_(model) {
+BookmarkList::BookmarkList(BookmarksManagerModel& model, BookmarkIcons icons)
+    : Gtk::Box(Gtk::Orientation::VERTICAL), model_(model), icons_(std::move(icons)) {
     set_size_request(320, -1);
     set_hexpand(true);
     search_ = Gtk::make_managed<VeskField>("Search bookmarks", VeskField::Role::plain, "magnifyingglass");
@@ -407,6 +410,7 @@ BookmarkList::BookmarkList(BookmarksManagerModel& model) : Gtk::Box(Gtk::Orienta
             menu->append_section(bottom);
             return menu;
         });
+        allowReorder(*row);
         // The id lives as long as the row.
         row->signal_destroy().connect([id] {});
     });
@@ -420,7 +424,10 @@ BookmarkList::BookmarkList(BookmarksManagerModel& model) : Gtk::Box(Gtk::Orienta
         for (const Bookmark& b : model_.collection.get().bookmarks) {
             if (b.id != id) continue;
             auto* icon = dynamic_cast<FaviconView*>(row->get_first_child());
-            if (icon) icon->setPageURL(b.url);
+            if (icon) {
+                icon->setPageURL(b.url);
+                icon->setIcon(icons_ ? icons_(b.url) : nullptr);
+            }
             auto* lines = row->get_last_child();
             auto* first = dynamic_cast<Gtk::Label*>(lines->get_first_child());
             auto* second = dynamic_cast<Gtk::Label*>(lines->get_last_child());
@@ -473,6 +480,36 @@ BookmarkList::BookmarkList(BookmarksManagerModel& model) : Gtk::Box(Gtk::Orienta
 
 BookmarkList::~BookmarkList() {
     for (auto& c : observed_) c.disconnect();
+}
+
+// Outside a search a row is dragged by its id and dropped above or below another row.
+void BookmarkList::allowReorder(Gtk::Widget& row) {
+    auto idOf = [&row]() -> std::string {
+        auto* id = static_cast<std::string*>(row.get_data("vesk-bookmark-id"));
+        return id ? *id : std::string();
+    };
+    auto drag = Gtk::DragSource::create();
+    drag->set_actions(Gdk::DragAction::MOVE);
+    drag->signal_prepare().connect([this, idOf](double, double) -> Glib::RefPtr<Gdk::ContentProvider> {
+        std::string id = idOf();
+        if (model_.isSearching() || id.empty()) return {};
+        Glib::Value<Glib::ustring> value;
+        value.init(Glib::Value<Glib::ustring>::value_type());
+        value.set(id);
+        return Gdk::ContentProvider::create(value);
+    }, false);
+    row.add_controller(drag);
+    auto drop = Gtk::DropTarget::create(Glib::Value<Glib::ustring>::value_type(), Gdk::DragAction::MOVE);
+    drop->signal_drop().connect([this, idOf, &row](const Glib::ValueBase& value, double, double y) {
+        if (model_.isSearching() || !G_VALUE_HOLDS_STRING(value.gobj())) return false;
+        auto shown = shownIDs();
+        auto target = std::find(shown.begin(), shown.end(), idOf());
+        if (target == shown.end()) return false;
+        std::size_t to = static_cast<std::size_t>(target - shown.begin()) + (y > row.get_height() / 2.0 ? 1 : 0);
+        model_.drop(g_value_get_string(value.gobj()), to);
+        return true;
+    }, false);
+    row.add_controller(drop);
 }
 
 std::vector<std::string> BookmarkList::shownIDs() const {
@@ -543,7 +580,8 @@ void BookmarkList::pullSelection() {
 
 // ---- The detail ----
 
-BookmarkDetail::BookmarkDetail(BookmarksManagerModel& model) : Gtk::Box(Gtk::Orientation::VERTICAL), model_(model) {
+BookmarkDetail::BookmarkDetail(BookmarksManagerModel& model, BookmarkIcons icons)
+    : Gtk::Box(Gtk::Orientation::VERTICAL), model_(model), icons_(std::move(icons)) {
     set_size_request(280, -1);
     for (auto* signal : {&model_.selection.changed(), &model_.collection.changed()}) {
         observed_.push_back(signal->connect([this] { refresh(); }));
@@ -632,6 +670,7 @@ void BookmarkDetail::showForm(const Bookmark& bookmark) {
     auto* top = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::HORIZONTAL, 10);
     auto* icon = Gtk::make_managed<FaviconView>(20, VeskColor{VeskColor::Token::paper});
     icon->setPageURL(bookmark.url);
+    icon->setIcon(icons_ ? icons_(bookmark.url) : nullptr);
     top->append(*icon);
     top->append(*label(host(bookmark.url), "vesk-bookmarks-hint"));
     column->append(*top);
@@ -681,7 +720,7 @@ BookmarksWindow::~BookmarksWindow() {
     if (window_) window_->hide();
 }
 
-void BookmarksWindow::show(const std::shared_ptr<BrowserSession>& session, Open open) {
+void BookmarksWindow::show(const std::shared_ptr<BrowserSession>& session, Open open, BookmarkIcons icons) {
     if (window_ && model_) {
         model_->open = std::move(open);
         window_->present();
@@ -696,12 +735,12 @@ void BookmarksWindow::show(const std::shared_ptr<BrowserSession>& session, Open 
     window_->set_default_size(std::max(w, minimumWidth), std::max(h, minimumHeight));
     window_->set_size_request(minimumWidth, minimumHeight);
     BookmarksManagerModel* model = model_.get();
-    window_->set_child(*Gtk::make_managed<VeskWindowRoot>([this, model] {
+    window_->set_child(*Gtk::make_managed<VeskWindowRoot>([this, model, icons = std::move(icons)] {
         auto* row = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::HORIZONTAL);
         row->add_css_class("vesk-bookmarks-manager");
         sidebar_ = Gtk::make_managed<BookmarkFolderList>(*model);
-        list_ = Gtk::make_managed<BookmarkList>(*model);
-        detail_ = Gtk::make_managed<BookmarkDetail>(*model);
+        list_ = Gtk::make_managed<BookmarkList>(*model, icons);
+        detail_ = Gtk::make_managed<BookmarkDetail>(*model, icons);
         row->append(*sidebar_);
         row->append(*line());
         row->append(*list_);

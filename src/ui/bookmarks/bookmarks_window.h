@@ -62,9 +62,12 @@ private:
 };
 
 // The search field, header and list of bookmarks.
+// The stored icon of a page (no network request); none shows the icon's fallback.
+using BookmarkIcons = std::function<SiteIconPointer(const std::string& url)>;
+
 class BookmarkList : public Gtk::Box {
 public:
-    explicit BookmarkList(BookmarksManagerModel& model);
+    explicit BookmarkList(BookmarksManagerModel& model, BookmarkIcons icons = {});
     ~BookmarkList() override;
 
     VeskField& search() { return *search_; }
@@ -76,6 +79,8 @@ public:
     std::vector<std::string> shownIDs() const;
 
 private:
+    // Makes a row draggable and a place to drop rows on.
+    void allowReorder(Gtk::Widget& row);
     void refresh();
     void pushSelection();
     void pullSelection();
@@ -83,6 +88,7 @@ private:
     std::optional<std::string> urlOf(const std::string& id) const;
 
     BookmarksManagerModel& model_;
+    BookmarkIcons icons_;
     VeskField* search_ = nullptr;
     Gtk::Label title_, count_, empty_;
     Glib::RefPtr<Gtk::StringList> ids_;
@@ -96,7 +102,7 @@ private:
 // One bookmark's name, address and folder, or what the selection of several allows.
 class BookmarkDetail : public Gtk::Box {
 public:
-    explicit BookmarkDetail(BookmarksManagerModel& model);
+    explicit BookmarkDetail(BookmarksManagerModel& model, BookmarkIcons icons = {});
     ~BookmarkDetail() override;
 
     VeskField* nameField() { return name_; }
@@ -109,6 +115,7 @@ private:
     void showForm(const Bookmark& bookmark);
 
     BookmarksManagerModel& model_;
+    BookmarkIcons icons_;
     std::optional<Bookmark> formBookmark_;
     std::string loadedName_, loadedAddress_;
     VeskField* name_ = nullptr;
@@ -124,7 +131,7 @@ public:
     ~BookmarksWindow();
 
     // Opens the window, or brings the open one forward with a new open action.
-    void show(const std::shared_ptr<BrowserSession>& session, Open open);
+    void show(const std::shared_ptr<BrowserSession>& session, Open open, BookmarkIcons icons = {});
     Gtk::Window* window() { return window_.get(); }
     BookmarksManagerModel* model() { return model_.get(); }
     BookmarkFolderList* sidebar() { return sidebar_; }

@@ -1,5 +1,7 @@
 // The bookmarks manager's model over a session: folder, search, selection and the edits.
 
+#include <map>
+
 #include <gtest/gtest.h>
 
 #include "core/bookmarksui/bookmarks_manager_model.h"
@@ -152,6 +154,41 @@ TEST(BookmarksManagerModel, BookmarkOperations) {
     f.model->remove({b});
     EXPECT_TRUE(f.model->selection.get().empty());
     EXPECT_EQ(f.session->bookmarks.get().size(), 2u);
+}
+
+TEST(BookmarksManagerModel, ADroppedRowTakesTheSelectionAlongWhenSelected) {
+    struct Case {
+        const char* name;
+        std::set<std::string> selected;
+        std::string dragged;
+        std::size_t to;
+        std::vector<std::string> after;
+    };
+    const Case cases[] = {
+        {"one row up", {}, "d", 1, {"a", "d", "b", "c"}},
+        {"one row to the end", {}, "a", 4, {"b", "c", "d", "a"}},
+        {"past the end stays at the end", {}, "b", 99, {"a", "c", "d", "b"}},
+        {"an unselected row goes alone", {"a", "b"}, "d", 0, {"d", "a", "b", "c"}},
+        {"a selected row takes the others", {"b", "d"}, "d", 0, {"b", "d", "a", "c"}},
+        {"dropped onto itself", {}, "c", 2, {"a", "b", "c", "d"}},
+    };
+    for (const Case& c : cases) {
+        Fixture f;
+        std::map<std::string, std::string> ids;
+        for (const char* name : {"a", "b", "c", "d"}) ids[name] = f.add(name);
+        std::set<std::string> selection;
+        for (const auto& name : c.selected) selection.insert(ids[name]);
+        f.model->selection.set(selection);
+        f.model->drop(ids[c.dragged], c.to);
+        EXPECT_EQ(f.rowTitles(), c.after) << c.name;
+    }
+    Fixture f;
+    f.add("a");
+    std::string b = f.add("b");
+    f.model->query.set("example");
+    f.model->drop(b, 0);
+    f.model->query.set("");
+    EXPECT_EQ(f.rowTitles(), (std::vector<std::string>{"a", "b"})) << "no drop while searching";
 }
 
 }  // namespace

@@ -1,6 +1,10 @@
 // The bookmarks bar in a real window: the preference shows it, the entries fit the width with the
 // rest behind "More bookmarks", folder menus pop up, and the context menu acts on the bookmark.
 
+#include <unistd.h>
+
+#include <cstdlib>
+
 #include <gtest/gtest.h>
 
 #include <gtkmm/popovermenu.h>
@@ -139,6 +143,44 @@ TEST_F(BookmarksBarTest, ModifiersChooseTheTabAndTheContextMenuActsOnTheBookmark
     EXPECT_TRUE(window.session->bookmarks.get().empty());
     EXPECT_TRUE(bar->entries().empty());
     EXPECT_EQ(window.model->bookmarkEditor.bookmarkID.get(), std::nullopt);
+}
+
+// A real pointer: a plain click opens in the tab, a Ctrl-click in a background tab, and a click on a
+// folder pops its menu.
+TEST_F(BookmarksBarTest, ThePointerOpensWithTheKeysHeldAndPopsFolders) {
+    add("kept");
+    add("inner", "Reading");
+    ASSERT_EQ(bar->entryButtons().size(), 2u);
+    const std::string title = "vesk-bookmarks-bar-" + std::to_string(::getpid());
+    host.set_title(title);
+    auto click = [&](Gtk::Widget& target, const std::string& keys) {
+        ASSERT_TRUE(testing::runUntil([&] { return target.get_mapped() && target.get_width() > 0; }));
+        double x = 0, y = 0;
+        ASSERT_TRUE(target.translate_coordinates(host, target.get_width() / 2.0, target.get_height() / 2.0, x, y));
+        std::string command = "xdotool search --sync --onlyvisible --name '^" + title + "$' windowfocus --sync %1 mousemove --window %1 " +
+                              std::to_string(static_cast<int>(x)) + " " + std::to_string(static_cast<int>(y)) +
+                              (keys.empty() ? "" : " keydown " + keys) + " click 1" + (keys.empty() ? "" : " keyup " + keys);
+        ASSERT_EQ(std::system(command.c_str()), 0) << command;
+    };
+    std::size_t tabs = window.model->tabs.get().size();
+    click(*bar->entryButtons()[0], "ctrl");
+    ASSERT_TRUE(testing::runUntil([&] { return window.model->tabs.get().size() == tabs + 1; }));
+    EXPECT_EQ(window.selectedName(), "docs") << "a background tab leaves the selection";
+
+    click(*bar->entryButtons()[0], "");
+    ASSERT_TRUE(testing::runUntil([&] {
+        auto shown = window.model->active();
+        return shown && (shown->url.get() == "https://kept.example/" || shown->requestedURL.get() == "https://kept.example/");
+    }));
+    EXPECT_EQ(window.model->tabs.get().size(), tabs + 1) << "a plain click opens in the tab";
+
+    click(*bar->entryButtons()[1], "");
+    ASSERT_TRUE(testing::runUntil([&] {
+        for (auto* child = bar->entryButtons()[1]->get_first_child(); child; child = child->get_next_sibling()) {
+            if (dynamic_cast<Gtk::PopoverMenu*>(child) && child->get_mapped()) return true;
+        }
+        return false;
+    }));
 }
 
 }  // namespace

@@ -111,6 +111,16 @@ TEST_F(BookmarksBarTest, AFolderPopsItsMenuAndADeclaredEmptyOneSaysEmpty) {
         return false;
     }));
     screenshots("bookmarks-bar-folder");
+    // An open menu keeps the pointer's grab past the window; later tests click.
+    for (auto* child = bar->entryButtons()[0]->get_first_child(); child; child = child->get_next_sibling()) {
+        if (auto* menu = dynamic_cast<Gtk::PopoverMenu*>(child)) menu->popdown();
+    }
+    testing::runUntil([&] {
+        for (auto* child = bar->entryButtons()[0]->get_first_child(); child; child = child->get_next_sibling()) {
+            if (dynamic_cast<Gtk::PopoverMenu*>(child) && child->get_mapped()) return false;
+        }
+        return true;
+    });
 }
 
 TEST_F(BookmarksBarTest, ModifiersChooseTheTabAndTheContextMenuActsOnTheBookmark) {
@@ -157,7 +167,7 @@ TEST_F(BookmarksBarTest, ThePointerOpensWithTheKeysHeldAndPopsFolders) {
         ASSERT_TRUE(testing::runUntil([&] { return target.get_mapped() && target.get_width() > 0; }));
         double x = 0, y = 0;
         ASSERT_TRUE(target.translate_coordinates(host, target.get_width() / 2.0, target.get_height() / 2.0, x, y));
-        std::string command = "xdotool search --sync --onlyvisible --name '^" + title + "$' windowfocus --sync %1 mousemove --window %1 " +
+        std::string command = "xdotool search --sync --onlyvisible --name '^" + title + "$' windowfocus --sync %1 mousemove --window %1 1 1 mousemove --window %1 " +
                               std::to_string(static_cast<int>(x)) + " " + std::to_string(static_cast<int>(y)) +
                               (keys.empty() ? "" : " keydown " + keys) + " click 1" + (keys.empty() ? "" : " keyup " + keys);
         ASSERT_EQ(std::system(command.c_str()), 0) << command;

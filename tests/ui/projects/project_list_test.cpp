@@ -5,7 +5,9 @@
 #include <gtkmm/eventcontrollermotion.h>
 #include <gtkmm/window.h>
 
+#include "support/rendering.h"
 #include "support/testing.h"
+#include "ui/design/appearance_settings.h"
 #include "support/widget_tree.h"
 #include "ui/design/design_system.h"
 #include "ui/projectmap/lit_status.h"
@@ -128,6 +130,17 @@ TEST_F(ProjectListTest, AtWorkCardsTellTheAgentsStateInTheirDetailAndFooter) {
         EXPECT_EQ(answer != buttons.end(), expected.answer) << expected.status;
         EXPECT_EQ(card->get_height(), 140);
     }
+    for (bool dark : {false, true}) {
+        AppearanceSettings::shared().setOverride(AppearanceInputs{.dark = dark});
+        spin(200);
+        auto drawn = testing::render(*list, testing::screenshotPath(dark ? "project-list-at-work-dark.png" : "project-list-at-work-light.png"));
+        graphene_rect_t bounds;
+        ASSERT_TRUE(gtk_widget_compute_bounds(list->card(nodes[0].id)->gobj(), GTK_WIDGET(list->gobj()), &bounds));
+        auto paper = drawn.premultiplied(static_cast<int>(bounds.origin.x + bounds.size.width / 2), static_cast<int>(bounds.origin.y + 4));
+        auto ground = drawn.premultiplied(static_cast<int>(bounds.origin.x + bounds.size.width / 2), static_cast<int>(bounds.origin.y - 6));
+        EXPECT_NE(paper, ground) << (dark ? "dark" : "light") << ": the card's raised paper stands out";
+    }
+    AppearanceSettings::shared().setOverride(std::nullopt);
     auto* step = withClass(*list->card(nodes[0].id), "step");
     ASSERT_TRUE(step);
     EXPECT_EQ(dynamic_cast<Gtk::Label*>(step)->get_ellipsize(), Pango::EllipsizeMode::MIDDLE) << "a step shortens in its middle";

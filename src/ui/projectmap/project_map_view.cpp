@@ -7,6 +7,7 @@
 #include <sstream>
 
 #include <glibmm/main.h>
+#include <pango/pangocairo.h>
 #include <gtkmm/adjustment.h>
 #include <gtkmm/button.h>
 #include <gtkmm/eventcontrollerscroll.h>
@@ -139,12 +140,30 @@ std::string staticStyles() {
 
 }  // namespace
 
+namespace {
+
+// Card and lit names are set in the serif face; their frames are measured in it.
+double serifWidth(const std::string& text, double size, Pango::Weight weight) {
+    PangoContext* context = pango_font_map_create_context(pango_cairo_font_map_get_default());
+    PangoLayout* layout = pango_layout_new(context);
+    auto font = vesk_font::system(size, weight, true);
+    pango_layout_set_font_description(layout, font.gobj());
+    pango_layout_set_text(layout, text.c_str(), -1);
+    int width = 0, height = 0;
+    pango_layout_get_size(layout, &width, &height);
+    g_object_unref(layout);
+    g_object_unref(context);
+    return width / double(PANGO_SCALE);
+}
+
+}  // namespace
+
 double ScaledTextMeasure::width(std::string_view text, MapFont font) {
     std::string line(text);
     switch (font) {
+        case MapFont::cardName: return serifWidth(line, 13, Pango::Weight::SEMIBOLD);
+        case MapFont::litName: return serifWidth(line, 14, Pango::Weight::SEMIBOLD);
         case MapFont::label: return vesk_text_scale::width(line, vesk_text_scale::pt(11.5), Pango::Weight::NORMAL);
-        case MapFont::cardName: return vesk_text_scale::width(line, vesk_text_scale::pt(13), Pango::Weight::SEMIBOLD);
-        case MapFont::litName: return vesk_text_scale::width(line, vesk_text_scale::pt(14), Pango::Weight::SEMIBOLD);
         case MapFont::areaName: return vesk_text_scale::width(line, vesk_text_scale::pt(14), Pango::Weight::NORMAL);
         case MapFont::small: return vesk_text_scale::width(line, vesk_text_scale::pt(11), Pango::Weight::NORMAL);
         case MapFont::status: return vesk_text_scale::width(line, vesk_text_scale::pt(11.5), Pango::Weight::MEDIUM);

@@ -174,7 +174,15 @@ void ProjectList::update(Input input) {
             accessibility::label(*card.button, node.name);
         }
     }
-    applyMarks(input);
+    route_ = std::move(input.route);
+    matches_ = std::move(input.matches);
+    applyMarks();
+}
+
+void ProjectList::mark(std::optional<MapRoute> route, std::optional<std::set<std::string>> matches) {
+    route_ = std::move(route);
+    matches_ = std::move(matches);
+    applyMarks();
 }
 
 Gtk::Widget& ProjectList::header(const std::string& title, std::size_t count, Gtk::Widget* trailing) {
@@ -349,11 +357,11 @@ void ProjectList::rebuild(const ps::ListSections& made, const Input& input) {
     section("Earlier", made.earlier, Kind::pill, order);
 }
 
-void ProjectList::applyMarks(const Input& input) {
+void ProjectList::applyMarks() {
     for (auto& [id, card] : cards_) {
         std::optional<bool> matched;
-        if (input.matches) matched = input.matches->contains(id);
-        auto marks = ps::marks(id, input.route, matched, card.kind != Kind::atWork);
+        if (matches_) matched = matches_->contains(id);
+        auto marks = ps::marks(id, route_, matched, card.kind != Kind::atWork);
         auto tone = ps::tone(marks);
         card.surface->set_opacity(tone.opacity);
         auto mark = [&](const char* name, bool on) { on ? card.surface->add_css_class(name) : card.surface->remove_css_class(name); };

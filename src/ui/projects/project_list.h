@@ -50,6 +50,9 @@ public:
     // Rebuilds the sections when their projects changed, a card when its node did; marks always.
     void update(Input input);
 
+    // New route and find marks on the cards as they are.
+    void mark(std::optional<MapRoute> route, std::optional<std::set<std::string>> matches);
+
     // The card of a project, for tests and the send flight.
     Gtk::Widget* card(const std::string& id) const;
     // The card's "New task" button, when it has one.
@@ -69,7 +72,7 @@ private:
     };
 
     void rebuild(const projects_screen::ListSections& sections, const Input& input);
-    void applyMarks(const Input& input);
+    void applyMarks();
     Gtk::Widget& header(const std::string& title, std::size_t count, Gtk::Widget* trailing = nullptr);
     Gtk::Widget& makeCard(const ProjectNode& node, Kind kind, const Input& input);
     Gtk::Widget* content(const Card& card);
@@ -81,6 +84,8 @@ private:
     std::vector<std::vector<std::string>> shown_;  // ids per section, as built
     std::optional<projects_screen::EarlierOrder> shownOrder_;
     std::map<std::string, Card> cards_;
+    std::optional<MapRoute> route_;
+    std::optional<std::set<std::string>> matches_;
     bool hoverSuspended_ = false;
     std::optional<std::pair<double, double>> lastPointer_;
 };

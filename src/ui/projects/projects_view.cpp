@@ -178,6 +178,7 @@ ProjectsView::ProjectsView(WorkspaceModel& workspace, std::shared_ptr<BrowserMod
     }));
     observations_.push_back(mapModel_->readingOrder.observe([this] { refreshMapMarks(); }));
     observations_.push_back(mapModel_->nodes.changed().connect([this] {
+        ++listInputs_;
         if (list_) refreshContent();
     }));
     installCardInputs();
@@ -188,13 +189,16 @@ ProjectsView::ProjectsView(WorkspaceModel& workspace, std::shared_ptr<BrowserMod
                          &library.projects.changed(), &library.isRefreshing.changed(), &library.lastIndexed.changed(),
                          &library.blockedProjectIDs.changed(), &library.availableProjectIDs.changed(),
                          &workspace_.tray().rows.changed()}) {
+        observations_.push_back(signal->connect([this] { ++listInputs_; }));
         observations_.push_back(signal->connect(everything));
     }
     // A new arrangement published while the view shows; the one current now does not count.
     observations_.push_back(mapModel_->arrangementID.changed().connect([this] { arrangementDidChange(); }));
     observations_.push_back(statusLine_->changed.connect([this] { refreshStatus(); }));
     observations_.push_back(workspace_.preferences.changed().connect([this](const std::string& key) {
-        if (key == ps::kEarlierOrderKey) refreshContent();
+        if (key != ps::kEarlierOrderKey) return;
+        ++listInputs_;
+        refreshContent();
     }));
     everything();
     refreshZoom();
@@ -633,6 +637,7 @@ void ProjectsView::refreshContent() {
             };
             actions.menu = [this](const std::string& id) { return projectMenu(id); };
             list_ = Gtk::make_managed<ProjectList>(std::move(actions));
+            shownListInputs_.reset();
             auto* overlay = Gtk::make_managed<Gtk::Overlay>();
             overlay->set_vexpand(true);
             overlay->set_child(*list_);
@@ -643,7 +648,16 @@ void ProjectsView::refreshContent() {
             content_.append(*overlay);
         }
     }
-    if (list_) {
+    if (list_ && shownListInputs_ == listInputs_) {
+        // Only the route or the query changed: the cards stay, their marks follow.
+        std::optional<std::set<std::string>> matched;
+        if (found) {
+            matched.emplace();
+            for (const auto& [id, match] : *found) matched->insert(id);
+        }
+        list_->mark(screen.routePreview.get(), std::move(matched));
+    } else if (list_) {
+        shownListInputs_ = listInputs_;
         ProjectList::Input input;
         // The map model's nodes, in the workspace's project order.
         const auto& built = mapModel_->nodes.get();

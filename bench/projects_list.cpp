@@ -16,6 +16,7 @@
 
 #include "core/workspace/workspace_model.h"
 #include "ui/design/design_system.h"
+#include "ui/projects/project_list.h"
 #include "ui/projects/projects_view.h"
 
 namespace {
@@ -26,8 +27,12 @@ using namespace vesk;
 constexpr int kProjects = 1200, kWidth = 1100, kHeight = 800;
 const std::string kQuery = "project 11";
 
+// Runs the main loop until `done`, at most ten seconds (the map model lays out on a worker).
 void settle(const std::function<bool()>& done) {
-    for (int i = 0; i < 2000 && !done(); ++i) g_main_context_iteration(nullptr, FALSE);
+    gint64 until = g_get_monotonic_time() + 10 * G_USEC_PER_SEC;
+    while (!done() && g_get_monotonic_time() < until) {
+        if (!g_main_context_iteration(nullptr, FALSE)) g_usleep(1000);
+    }
 }
 
 void frame(Gtk::Window& window, Gtk::Widget& content) {
@@ -67,7 +72,7 @@ void ProjectsListQuery(benchmark::State& state) {
         window.set_default_size(kWidth, kHeight);
         window.set_child(*view);
         window.present();
-        settle([&] { return view->get_height() == kHeight; });
+        settle([&] { return view->get_height() == kHeight && view->list() && view->list()->card(projects.back().path); });
         std::size_t typed = 0;
         for (auto _ : state) {
             typed = typed % kQuery.size() + 1;

@@ -44,4 +44,15 @@ std::vector<ProjectCard::Item> ProjectCard::recentItems(const std::vector<AgentT
     return result;
 }
 
+std::string ProjectCard::agentsLine(const std::vector<AgentThread>& threads, const AgentProject& project) {
+    std::string line;
+    for (AgentProvider provider : {AgentProvider::codex, AgentProvider::claude}) {
+        bool worked = std::any_of(threads.begin(), threads.end(), [&](const AgentThread& t) { return t.provider == provider; }) ||
+                      std::any_of(project.sessions.begin(), project.sessions.end(),
+                                  [&](const AgentSession& s) { return s.provider == provider; });
+        if (worked) line += (line.empty() ? "" : " \u00B7 ") + displayName(provider);
+    }
+    return line;
+}
+
 }  // namespace vesk

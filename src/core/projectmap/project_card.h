@@ -20,6 +20,8 @@ struct ProjectCard {
     };
     // The first three threads and the first three sessions not already a thread's own, newest first, three at most.
     static std::vector<Item> recentItems(const std::vector<AgentThread>& threads, const AgentProject& project, Date now);
+    // The agents that worked in the project, Codex before Claude Code, joined by " · "; "" for none.
+    static std::string agentsLine(const std::vector<AgentThread>& threads, const AgentProject& project);
 };
 
 }  // namespace vesk

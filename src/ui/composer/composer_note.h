@@ -47,6 +47,9 @@ public:
     // The row under the text, for tests and screenshots.
     LiftingRows& rows() { return rows_; }
     Gtk::Widget* optionsButton() const { return optionsButton_; }
+    // The row naming where the text goes ("Auto", a project, or the choice to make); none while
+    // the note shows no such row.
+    Gtk::Widget* destinationRow() const { return pickerAnchor_; }
 
     // Opens the settings window on a pane; none until settings exist.
     std::function<void(const std::string& pane)> openSettings;

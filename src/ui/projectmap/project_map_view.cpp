@@ -7,6 +7,7 @@
 #include <sstream>
 
 #include <glibmm/main.h>
+#include <pango/pangocairo.h>
 #include <gtkmm/adjustment.h>
 #include <gtkmm/button.h>
 #include <gtkmm/eventcontrollerscroll.h>
@@ -26,7 +27,15 @@
 #include "core/workspace/workspace_model.h"
 #include "ui/design/accessibility.h"
 #include "ui/design/children.h"
+#include "core/wording/path_format.h"
+#include "ui/design/controls.h"
+#include "ui/design/counting_label.h"
+#include "ui/design/css_text.h"
 #include "ui/design/design_system.h"
+#include "ui/design/metrics.h"
+#include "ui/design/seal_view.h"
+#include "ui/projectmap/lit_status.h"
+#include "ui/projectmap/map_lights.h"
 #include "ui/design/symbols.h"
 #include "ui/design/text_scale.h"
 #include "ui/design/vesk_color.h"
@@ -40,14 +49,18 @@ double monotonicSeconds() { return static_cast<double>(g_get_monotonic_time()) /
 
 std::string escaped(const std::string& text) { return Glib::Markup::escape_text(text); }
 
-// The name with its find marks in bold; marks are byte ranges of the name.
-std::string markedName(const std::string& name, const std::vector<MapSearch::Range>& marks) {
+// The name with its find marks in bold ink over a faint ink ground; marks are byte ranges of the name.
+std::string markedName(const std::string& name, const std::vector<MapSearch::Range>& marks, const VeskRGBA& ink) {
+    char colour[8];
+    std::snprintf(colour, sizeof colour, "#%02X%02X%02X", static_cast<int>(std::lround(ink.red * 255)),
+                  static_cast<int>(std::lround(ink.green * 255)), static_cast<int>(std::lround(ink.blue * 255)));
+    std::string open = std::string("<span weight=\"bold\" foreground=\"") + colour + "\" background=\"" + colour + "\" bgalpha=\"9%\">";
     std::string out;
     std::size_t at = 0;
     for (const auto& mark : marks) {
         if (mark.location < at || mark.end() > name.size()) continue;
         out += escaped(name.substr(at, mark.location - at));
-        out += "<b>" + escaped(name.substr(mark.location, mark.length)) + "</b>";
+        out += open + escaped(name.substr(mark.location, mark.length)) + "</span>";
         at = mark.end();
     }
     return out + escaped(name.substr(at));
@@ -64,23 +77,57 @@ std::string moreInTheList(int count) {
     return text.str() + " more in the list";
 }
 
-std::string styles() {
+std::string staticStyles();
+
+// Shadows of the nodes' plates follow the wall and the appearance.
+std::string nodeStyles() {
+    VeskAppearance look = DesignSystem::shared().appearance();
+    std::string e1 = vesk_elevation::css(VeskElevation::e1, look), e3 = vesk_elevation::css(VeskElevation::e3, look);
+    auto with = [](const std::string& first, const std::string& rest) { return rest == "none" ? first : first + ", " + rest; };
+    bool linen = look.wall == VeskWall::linen;
+    std::string under = look.dark ? "rgba(0,0,0,0.5)" : linen ? "rgba(110,72,20,0.18)" : "rgba(15,26,45,0.18)";
+    std::string lifted = linen ? "rgba(110,72,20,0.16)" : "rgba(15,26,45,0.16)";
+    std::string litPlate = "0 6px 8px -6px " + under;
+    std::string out;
+    auto rule = [&out](const std::string& selector, const std::string& body) { out += selector + " { " + body + " }\n"; };
+    rule(".vesk-map-node", "padding: 0 10px 0 6px; min-height: 0; min-width: 0; border-radius: 9px; background: @vesk_paperRaised; "
+                           "color: @vesk_ink; border: none; box-shadow: " + e1 + "; outline: none;");
+    rule(".vesk-map-node.lit", "padding: 0 12px 0 10px; border-radius: 12px; box-shadow: " + with(litPlate, e1) + ";");
+    rule(".vesk-map-node.label", "background: transparent; box-shadow: none; border-radius: 8px; padding: 0; color: @vesk_mapLabel;");
+    rule(".vesk-map-node.label:hover, .vesk-map-node.label.match",
+         "background: @vesk_paperRaised; padding: 0 9px 0 7px; min-height: 24px; color: @vesk_ink; transform: translateX(-7px); "
+         "box-shadow: " + with("inset 0 0 0 0.5px @vesk_line2", e1) + ";");
+    rule(".vesk-map-node.label.compact:not(:hover):not(.match) .name", "opacity: 0;");
+    rule(".vesk-map-node.match:not(.label)", "box-shadow: " + with("inset 0 0 0 0.5px @vesk_line2", e1) + ";");
+    rule(".vesk-map-node.route-alternate", "box-shadow: " + with("0 0 0 1px alpha(@vesk_brass, 0.6)", e1) + ";");
+    rule(".vesk-map-node.route-best", "box-shadow: 0 0 0 1.5px @vesk_brass, 0 0 6px 6px alpha(@vesk_brass, 0.13), 0 12px 13px " + lifted + ";");
+    rule(".vesk-map-node.lifted", "box-shadow: " + e3 + ";");
+    rule(".vesk-map-node.focused", "outline: 2px solid @vesk_focus; outline-offset: 2px;");
+    out += css::sized(".vesk-map-node .name", 13, " font-family: serif; font-weight: 600;");
+    out += css::sized(".vesk-map-node.lit .name", 14, " font-family: serif; font-weight: 600;");
+    out += css::sized(".vesk-map-node.label .name", 11.5, " font-family: sans-serif; font-weight: 400;");
+    out += css::sized(".vesk-map-node.label:hover .name, .vesk-map-node.label.match .name", 12);
+    out += css::sized(".vesk-map-node .age", 11, " font-feature-settings: \"tnum\"; color: @vesk_ink3;");
+    return out + staticStyles();
+}
+
+std::string staticStyles() {
     return R"(
-.vesk-map-node { padding: 0 6px; min-height: 0; min-width: 0; border-radius: 9px; background: @vesk_paperRaised;
-  color: @vesk_ink; border: 1px solid @vesk_line2; font-size: 13px; box-shadow: none; }
-.vesk-map-node.label { background: transparent; border-color: transparent; border-radius: 4px; color: @vesk_mapLabel;
-  font-size: 11.5px; padding: 0 3px; }
-.vesk-map-node.lit { border-radius: 12px; border-color: @vesk_brass; font-size: 14px; }
-.vesk-map-node.match { background: alpha(@vesk_focus, 0.12); }
-.vesk-map-node.current { border-color: @vesk_focus; }
-.vesk-map-node.route-best { box-shadow: 0 0 0 1.5px @vesk_brass, 0 0 0 6px alpha(@vesk_brass, 0.13), 0 12px 13px rgba(15, 26, 45, 0.16); }
-.vesk-map-node.route-alternate { box-shadow: 0 0 0 1px alpha(@vesk_brass, 0.6); }
-.vesk-map-node.focused { outline: 2px solid @vesk_focus; outline-offset: 2px; }
-.vesk-map-node label.status { font-size: 11.5px; color: @vesk_ink2; }
-.vesk-map-card { margin: 4px; }
-.vesk-map-card .name { font-weight: 600; font-size: 14px; }
-.vesk-map-card .folder, .vesk-map-card .age { font-family: monospace; font-size: 10.5px; color: @vesk_ink3; }
-.vesk-map-area-name { font-style: italic; font-size: 14px; color: @vesk_ink2; }
+.vesk-map-popover > contents { background-color: @vesk_paperRaised; padding: 14px; }
+.vesk-map-card { margin: 0; }
+.vesk-map-card .name { font-family: serif; font-weight: 600; font-size: 14px; color: @vesk_ink; }
+.vesk-map-card .folder { font-family: monospace; font-size: 10.5px; color: @vesk_ink3; }
+.vesk-map-card .title { font-size: 12.5px; color: @vesk_ink2; }
+.vesk-map-card .age { font-size: 11.5px; font-feature-settings: "tnum"; color: @vesk_ink3; }
+.vesk-map-card .agents { font-size: 11.5px; color: @vesk_ink3; }
+.vesk-map-card .dot { min-width: 6px; min-height: 6px; border-radius: 3px; background-color: @vesk_ink3; }
+.vesk-map-card .dot.working { background-color: @vesk_brass; }
+.vesk-map-card .dot.ok { background-color: @vesk_ok; }
+.vesk-map-card .dot.bad { background-color: @vesk_bad; }
+.vesk-map-area-name { padding: 0 6px; min-height: 22px; border-radius: 11px; background-color: transparent;
+  transition: background-color 150ms ease-out; }
+.vesk-map-area-name:hover { background-color: alpha(@vesk_paperSunk, 0.6); }
+.vesk-map-area-name .title { font-family: serif; font-style: italic; font-size: 14px; color: @vesk_ink2; }
 .vesk-map-rename { font-style: italic; font-size: 14px; color: @vesk_ink; min-height: 28px; padding: 0 8px;
   border-radius: 7px; background: @vesk_paperRaised; border: 0.5px solid @vesk_line2; box-shadow: 0 0 0 3.5px @vesk_focusGlow; }
 .vesk-map-more { padding: 0; min-height: 0; background: none; border: none; box-shadow: none; font-size: 11.5px; color: @vesk_ink3; }
@@ -93,12 +140,30 @@ std::string styles() {
 
 }  // namespace
 
+namespace {
+
+// Card and lit names are set in the serif face; their frames are measured in it.
+double serifWidth(const std::string& text, double size, Pango::Weight weight) {
+    PangoContext* context = pango_font_map_create_context(pango_cairo_font_map_get_default());
+    PangoLayout* layout = pango_layout_new(context);
+    auto font = vesk_font::system(size, weight, true);
+    pango_layout_set_font_description(layout, font.gobj());
+    pango_layout_set_text(layout, text.c_str(), -1);
+    int width = 0, height = 0;
+    pango_layout_get_size(layout, &width, &height);
+    g_object_unref(layout);
+    g_object_unref(context);
+    return width / double(PANGO_SCALE);
+}
+
+}  // namespace
+
 double ScaledTextMeasure::width(std::string_view text, MapFont font) {
     std::string line(text);
     switch (font) {
+        case MapFont::cardName: return serifWidth(line, 13, Pango::Weight::SEMIBOLD);
+        case MapFont::litName: return serifWidth(line, 14, Pango::Weight::SEMIBOLD);
         case MapFont::label: return vesk_text_scale::width(line, vesk_text_scale::pt(11.5), Pango::Weight::NORMAL);
-        case MapFont::cardName: return vesk_text_scale::width(line, vesk_text_scale::pt(13), Pango::Weight::SEMIBOLD);
-        case MapFont::litName: return vesk_text_scale::width(line, vesk_text_scale::pt(14), Pango::Weight::SEMIBOLD);
         case MapFont::areaName: return vesk_text_scale::width(line, vesk_text_scale::pt(14), Pango::Weight::NORMAL);
         case MapFont::small: return vesk_text_scale::width(line, vesk_text_scale::pt(11), Pango::Weight::NORMAL);
         case MapFont::status: return vesk_text_scale::width(line, vesk_text_scale::pt(11.5), Pango::Weight::MEDIUM);
@@ -116,8 +181,10 @@ public:
         auto later = [this] { sync(); };
         observations_.push_back(model_.scene.observe(later));
         observations_.push_back(model_.nodes.observe(later));
+        observations_.push_back(model_.activityEvents.observe(later));
         observations_.push_back(model_.drag.observe([this] {
             syncCaption();
+            syncLifted();
             queue_allocate();
             queue_draw();
         }));
@@ -136,11 +203,19 @@ public:
     void release() {
         for (auto& c : observations_) c.disconnect();
         alive_ = std::make_shared<bool>(true);
+        moveTick_ = 0;
+        moves_.clear();
         removeEscape();
         hideCard();
         for (auto& [id, button] : nodes_) button->unparent();
         nodes_.clear();
         dressed_.clear();
+        parts_.clear();
+        for (auto& [id, pair] : lights_) {
+            pair.first->unparent();
+            pair.second->unparent();
+        }
+        lights_.clear();
         for (auto& [id, label] : names_) label->unparent();
         names_.clear();
         if (caption_) caption_->unparent();
@@ -175,6 +250,95 @@ public:
     void setFocus(std::optional<std::string> project, std::optional<std::string> area) {
         focusedProject_ = std::move(project);
         focusedArea_ = std::move(area);
+        sync();
+    }
+    // A node on its way to a new place: from where it was drawn, with its animation and delay.
+    struct Move {
+        Rect from, to;
+        double start = 0, delay = 0;
+        VeskAnimation animation;
+        bool done(double now) const { return now - start - delay >= animation.settlingTime(); }
+        Rect at(double now) const {
+            double p = animation.progress(std::max(0.0, now - start - delay));
+            return {from.x + (to.x - from.x) * p, from.y + (to.y - from.y) * p, to.width, to.height};
+        }
+    };
+
+    // Where a node is drawn now. A new place is reached by a spring: springing back after a refused
+    // drop, in a wave out of each area's middle while a new arrangement is applied, else landing.
+    // The dragged node and reduced motion move at once.
+    Rect moved(const std::string& id, Rect target, bool dragged, const MapScene& scene) {
+        double now = monotonicSeconds();
+        auto last = targets_.find(id);
+        bool changed = last != targets_.end() && last->second != target;
+        targets_[id] = target;
+        if (dragged || DesignSystem::shared().reduceMotion()) {
+            moves_.erase(id);
+        } else if (changed) {
+            Rect from = drawn_.contains(id) ? drawn_.at(id) : target;
+            Move move{from, target, now, 0, VeskMotion::land};
+            if (model_.returning.get() == id) {
+                move.animation = VeskAnimation{VeskAnimation::Curve::spring, 0, 0.35, 0.85};
+            } else if (arranging_) {
+                move.animation = VeskMotion::tidy;
+                move.delay = tidyDelay(id, target, scene);
+            }
+            moves_[id] = move;
+            watchMoves();
+        }
+        Rect drawn = target;
+        if (auto move = moves_.find(id); move != moves_.end()) {
+            if (move->second.done(now)) moves_.erase(move);
+            else drawn = move->second.at(now);
+        }
+        drawn_[id] = drawn;
+        return drawn;
+    }
+    // 8 ms per 24 points from the middle of the node's area, at most 0.24 s.
+    double tidyDelay(const std::string& id, const Rect& target, const MapScene& scene) const {
+        Rect frame{0, 0, scene.canvas.width, scene.canvas.height};
+        const auto& all = model_.nodes.get();
+        auto node = all.find(id);
+        if (node != all.end() && node->second.areaID) {
+            for (const auto& area : scene.areas)
+                if (area.id == *node->second.areaID) frame = area.frame;
+        }
+        double d = std::hypot(target.midX() - frame.midX(), target.midY() - frame.midY());
+        return std::min(std::round(d / 24) * 0.008, 0.24);
+    }
+    void watchMoves() {
+        if (moveTick_) return;
+        std::weak_ptr<bool> alive = alive_;
+        moveTick_ = add_tick_callback([this, alive](const Glib::RefPtr<Gdk::FrameClock>&) {
+            if (alive.expired()) return false;
+            queue_allocate();
+            if (!moves_.empty()) return true;
+            moveTick_ = 0;
+            return false;
+        });
+    }
+
+public:
+    void setArranging(bool arranging) { arranging_ = arranging; }
+    bool moving() const { return !moves_.empty(); }
+
+    // The dragged node takes the lifted plate; the one let go loses it.
+    void syncLifted() {
+        const auto& drag = model_.drag.get();
+        std::optional<std::string> lifted = drag ? std::optional(drag->id) : std::nullopt;
+        if (lifted == liftedID_) return;
+        std::optional<std::string> before = std::exchange(liftedID_, lifted);
+        Date now = vesk::now();
+        for (const auto& id : {before, lifted}) {
+            if (!id || !nodes_.contains(*id) || !model_.nodes.get().contains(*id)) continue;
+            dress(*nodes_.at(*id), model_.nodes.get().at(*id), now);
+        }
+    }
+    // A zoom across 0.75 shows labels as dots or names.
+    void zoomChanged() {
+        bool compact = view_.zoom_ < 0.75;
+        if (compact == compact_) return;
+        compact_ = compact;
         sync();
     }
     Gtk::Widget* node(const std::string& id) const {
@@ -212,9 +376,15 @@ protected:
         for (auto& [id, button] : nodes_) {
             auto found = scene.rects.find(id);
             if (found == scene.rects.end()) continue;
-            Rect rect = drag && drag->id == id ? drag->current() : landing && landing->id == id ? landing->rect : found->second;
+            bool dragged = drag && drag->id == id;
+            Rect rect = dragged ? drag->current() : landing && landing->id == id ? landing->rect : found->second;
             if (isLiftedBest(id)) rect = rect.offsetBy(0, -2);
+            rect = moved(id, rect, dragged, scene);
             place(*button, rect);
+            if (auto light = lights_.find(id); light != lights_.end()) {
+                place(*light->second.first, MapLight::frame(rect));
+                place(*light->second.second, MapLight::frame(rect));
+            }
         }
         if (caption_ && caption_->get_visible() && drag) {
             int w = 0, ignored = 0;
@@ -272,7 +442,12 @@ protected:
             cairo->rectangle(slot.origin.x, slot.origin.y, slot.size.width, slot.size.height);
             cairo->stroke();
         }
-        for (Gtk::Widget* child = get_first_child(); child; child = child->get_next_sibling()) snapshot_child(*child, snapshot);
+        // Pools under every node, lamps over them.
+        for (auto& [id, pair] : lights_) snapshot_child(*pair.first, snapshot);
+        for (Gtk::Widget* child = get_first_child(); child; child = child->get_next_sibling()) {
+            if (!dynamic_cast<MapLight*>(child)) snapshot_child(*child, snapshot);
+        }
+        for (auto& [id, pair] : lights_) snapshot_child(*pair.second, snapshot);
     }
 
 private:
@@ -287,6 +462,10 @@ private:
             }
             it->second->unparent();
             dressed_.erase(it->first);
+            parts_.erase(it->first);
+            targets_.erase(it->first);
+            drawn_.erase(it->first);
+            moves_.erase(it->first);
             it = nodes_.erase(it);
         }
         std::set<std::string> areaIDs;
@@ -303,14 +482,29 @@ private:
             auto& label = names_[area.id];
             if (!label) {
                 // A heading: the role can only be given at construction.
-                label = Glib::wrap(GTK_LABEL(g_object_new(GTK_TYPE_LABEL, "accessible-role", GTK_ACCESSIBLE_ROLE_HEADING, nullptr)));
+                label = Glib::wrap(GTK_BOX(g_object_new(GTK_TYPE_BOX, "accessible-role", GTK_ACCESSIBLE_ROLE_HEADING, "spacing", 7, nullptr)));
                 label->add_css_class("vesk-map-area-name");
-                label->set_xalign(0);
+                auto* title = Gtk::make_managed<Gtk::Label>();
+                title->add_css_class("title");
+                title->set_valign(Gtk::Align::BASELINE);
+                label->append(*title);
+                auto* count = Gtk::make_managed<CountingLabel>(CountingLabelLook{11, Pango::Weight::NORMAL, VeskColor::Token::ink3, 22});
+                count->set_valign(Gtk::Align::CENTER);
+                label->append(*count);
                 label->set_tooltip_text("Double-click to rename");
                 label->set_parent(*this);
                 watchName(*label, area.id);
             }
-            label->set_text(area.name + "  " + std::to_string(area.count));
+            auto* title = dynamic_cast<Gtk::Label*>(label->get_first_child());
+            auto* count = dynamic_cast<CountingLabel*>(title->get_next_sibling());
+            title->set_text(area.name);
+            // The member count rolls to its new value.
+            std::string counted = std::to_string(area.count);
+            if (count->text() != counted) {
+                bool first = count->text().empty();
+                bool down = !first && std::stoi(count->text()) > area.count;
+                count->set(counted, 60, !first, down);
+            }
             accessibility::label(*label, area.name + ", area, " + std::to_string(area.count) +
                                              (area.count == 1 ? " project" : " projects"));
             if (focusedArea_ == area.id) label->add_css_class("focused");
@@ -328,6 +522,7 @@ private:
             if (!button) button = makeNode(id);
             dress(*button, node, now);
         }
+        syncLights(scene);
         auto ranks = ProjectMapModel::accessibilityRank(
             model_.readingOrder.get(),
             [&](const std::string& id) -> std::optional<std::string> {
@@ -363,17 +558,6 @@ private:
         auto button = std::make_unique<Gtk::Button>();
         button->add_css_class("vesk-map-node");
         button->set_focus_on_click(false);
-        auto* box = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::VERTICAL);
-        box->set_valign(Gtk::Align::CENTER);
-        auto* name = Gtk::make_managed<Gtk::Label>();
-        name->set_xalign(0);
-        name->set_ellipsize(Pango::EllipsizeMode::END);
-        auto* status = Gtk::make_managed<Gtk::Label>();
-        status->add_css_class("status");
-        status->set_xalign(0);
-        box->append(*name);
-        box->append(*status);
-        button->set_child(*box);
         std::weak_ptr<bool> alive = alive_;
         button->signal_clicked().connect([this, alive, id] {
             if (!alive.expired() && actions_.click && !dragging_) actions_.click(id);
@@ -403,43 +587,159 @@ private:
         popover->popup();
     }
 
+    // What a node's content is made of; a change rebuilds it.
+    struct NodeLook {
+        MapTier tier = MapTier::label;
+        SealPigment pigment = SealPigment::ultramarine;
+        std::string monogram;
+        SealState state = SealState::plain;
+        bool operator==(const NodeLook&) const = default;
+    };
+    struct NodeParts {
+        NodeLook look;
+        Gtk::Label* name = nullptr;
+        Gtk::Label* age = nullptr;
+        LitStatus* status = nullptr;
+    };
+
+    // A label: pigment dot and name. A card: seal, name and age. Lit: a larger seal in the agent's
+    // state over the name and the status line.
+    void build(Gtk::Button& button, NodeParts& parts, const ProjectNode& node) {
+        const NodeLook& look = parts.look;
+        auto* name = Gtk::make_managed<Gtk::Label>();
+        name->add_css_class("name");
+        name->set_xalign(0);
+        name->set_single_line_mode(true);
+        parts.name = name;
+        parts.age = nullptr;
+        parts.status = nullptr;
+        auto seal = [&](double size, SealState state) {
+            seal_view::Options options;
+            options.monogram = look.monogram;
+            options.size = size;
+            options.state = state;
+            options.surface = VeskColor{VeskColor::Token::paperRaised};
+            auto* made = Gtk::make_managed<Seal>(look.pigment, options);
+            made->set_valign(Gtk::Align::CENTER);
+            return made;
+        };
+        Gtk::Box* row = nullptr;
+        switch (look.tier) {
+            case MapTier::label: {
+                row = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::HORIZONTAL, 6);
+                auto* dot = Gtk::make_managed<PigmentDot>(look.pigment);
+                dot->set_valign(Gtk::Align::CENTER);
+                row->append(*dot);
+                row->append(*name);
+                break;
+            }
+            case MapTier::card: {
+                row = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::HORIZONTAL, 7);
+                row->append(*seal(18, SealState::plain));
+                name->set_hexpand(true);
+                row->append(*name);
+                auto* age = Gtk::make_managed<Gtk::Label>();
+                age->add_css_class("age");
+                row->append(*age);
+                parts.age = age;
+                break;
+            }
+            case MapTier::lit: {
+                row = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::HORIZONTAL, 11);
+                row->append(*seal(28, look.state));
+                auto* column = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::VERTICAL, 1);
+                column->set_valign(Gtk::Align::CENTER);
+                column->append(*name);
+                parts.status = Gtk::make_managed<LitStatus>();
+                column->append(*parts.status);
+                row->append(*column);
+                break;
+            }
+        }
+        row->set_valign(Gtk::Align::CENTER);
+        button.set_child(*row);
+        (void)node;
+    }
+
     void dress(Gtk::Button& button, const ProjectNode& node, Date now) {
         bool matched = matches_ && matches_->contains(node.id);
         std::vector<MapSearch::Range> marks = matched ? matches_->at(node.id).marks : std::vector<MapSearch::Range>{};
-        std::string text = markedName(node.name, marks);
-        if (node.tier == MapTier::card && !node.age.empty()) text += "  <small>" + escaped(node.age) + "</small>";
-        std::string line = node.tier == MapTier::lit ? ProjectMapModel::status(node.live, now) : "";
+        VeskAppearance look = VeskWindowRoot::appearanceOf(*this);
+        std::string text = markedName(node.name, marks, VeskColor{VeskColor::Token::ink}.resolved(look));
         std::string spoken = ProjectMapModel::accessibility(node, now);
         std::string route = routeMark(node.id);
         double opacity = nodeOpacity(node, matched);
-        std::string key = text + "\n" + line + "\n" + spoken + "\n" + std::to_string(static_cast<int>(node.tier)) +
-                          (matched ? "m" : "") + (current_ == node.id ? "c" : "") + (focusedProject_ == node.id ? "f" : "") +
-                          route + std::to_string(opacity);
+        bool compact = view_.zoom_ < 0.75;
+        bool lifted = model_.drag.get() && model_.drag.get()->id == node.id;
+        NodeLook shape{node.tier, node.pigment, node.monogram, sealState(node.live)};
+        auto& parts = parts_[node.id];
+        if (!parts.name || !(parts.look == shape)) {
+            parts.look = shape;
+            build(button, parts, node);
+            dressed_.erase(node.id);
+        }
+        if (parts.status) parts.status->setLive(node.live);
+        std::string key = text + "\n" + node.age + "\n" + spoken + "\n" + (matched ? "m" : "") + (current_ == node.id ? "c" : "") +
+                          (focusedProject_ == node.id ? "f" : "") + (compact ? "z" : "") + (lifted ? "l" : "") + route +
+                          std::to_string(opacity);
         auto& last = dressed_[node.id];
         if (last == key) return;
         last = key;
         for (const char* tier : {"lit", "card", "label"}) button.remove_css_class(tier);
         button.add_css_class(node.tier == MapTier::lit ? "lit" : node.tier == MapTier::card ? "card" : "label");
-        if (matched) button.add_css_class("match");
-        else button.remove_css_class("match");
-        if (current_ == node.id) button.add_css_class("current");
-        else button.remove_css_class("current");
-        if (focusedProject_ == node.id) button.add_css_class("focused");
-        else button.remove_css_class("focused");
-        for (const char* mark : {"route-best", "route-alternate", "route-dimmed"}) button.remove_css_class(mark);
-        if (!route.empty()) button.add_css_class(route);
+        auto mark = [&button](const char* name, bool on) { on ? button.add_css_class(name) : button.remove_css_class(name); };
+        mark("match", matched);
+        mark("current", current_ == node.id);
+        mark("focused", focusedProject_ == node.id);
+        mark("compact", compact);
+        mark("lifted", lifted);
+        for (const char* each : {"route-best", "route-alternate", "route-dimmed"}) button.remove_css_class(each);
+        if (!route.empty() && !lifted) button.add_css_class(route);
         button.set_opacity(opacity);
-        auto* box = dynamic_cast<Gtk::Box*>(button.get_child());
-        auto* name = dynamic_cast<Gtk::Label*>(box->get_first_child());
-        auto* status = dynamic_cast<Gtk::Label*>(name->get_next_sibling());
-        name->set_markup(text);
-        status->set_text(line);
-        status->set_visible(!line.empty());
+        parts.name->set_markup(text);
+        // A name with marks keeps its whole width; others may shorten.
+        parts.name->set_ellipsize(matched || node.tier == MapTier::label ? Pango::EllipsizeMode::NONE : Pango::EllipsizeMode::END);
+        if (parts.age) parts.age->set_text(node.age);
         accessibility::label(button, spoken);
     }
 
+    // The pool under and the lamp over each working project, flickering with its agent's events.
+    void syncLights(const MapScene& scene) {
+        const auto& all = model_.nodes.get();
+        const auto& events = model_.activityEvents.get();
+        for (auto it = lights_.begin(); it != lights_.end();) {
+            auto node = all.find(it->first);
+            bool working = node != all.end() && node->second.live && node->second.live->isWorking() && scene.rects.contains(it->first);
+            if (working) {
+                ++it;
+                continue;
+            }
+            it->second.first->unparent();
+            it->second.second->unparent();
+            it = lights_.erase(it);
+        }
+        for (const auto& [id, rect] : scene.rects) {
+            auto node = all.find(id);
+            if (node == all.end() || !node->second.live || !node->second.live->isWorking()) continue;
+            auto count = events.find(id);
+            int token = count == events.end() ? 0 : count->second;
+            auto& pair = lights_[id];
+            if (!pair.first) {
+                pair.first = std::make_unique<MapLight>(MapLight::Kind::pool, token);
+                pair.second = std::make_unique<MapLight>(MapLight::Kind::fixture, token);
+                pair.first->set_parent(*this);
+                pair.second->set_parent(*this);
+            }
+            for (auto* light : {pair.first.get(), pair.second.get()}) {
+                light->setNode({rect.width, rect.height});
+                light->setQuiet(node->second.live->kind == ProjectLive::Kind::quiet);
+                light->setFlickerToken(token);
+            }
+        }
+    }
+
     // A double click renames the area; a right click asks for its menu.
-    void watchName(Gtk::Label& label, const std::string& areaID) {
+    void watchName(Gtk::Widget& label, const std::string& areaID) {
         std::weak_ptr<bool> alive = alive_;
         auto click = Gtk::GestureClick::create();
         click->set_button(0);
@@ -681,6 +981,7 @@ public:
         card_->set_autohide(false);
         card_->set_can_focus(false);
         card_->set_position(Gtk::PositionType::BOTTOM);
+        card_->add_css_class("vesk-map-popover");
         card_->set_child(*cardContent(node));
         card_->set_parent(*nodes_.at(*id));
         auto hover = Gtk::EventControllerMotion::create();
@@ -710,41 +1011,73 @@ public:
     Gtk::Widget* card() const { return card_; }
 
 private:
+    // Seal, name and "~" folder; the recent work with its dots; the agents; "New task here" and "Open".
     Gtk::Widget* cardContent(const ProjectNode& node) {
         auto* column = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::VERTICAL, 10);
         column->add_css_class("vesk-map-card");
         column->set_size_request(280, -1);
+        auto* header = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::HORIZONTAL, 10);
+        seal_view::Options options;
+        options.monogram = node.monogram;
+        options.size = 22;
+        options.state = sealState(node.live);
+        options.surface = VeskColor{VeskColor::Token::paperRaised};
+        auto* seal = Gtk::make_managed<Seal>(node.pigment, options);
+        seal->set_valign(Gtk::Align::CENTER);
+        header->append(*seal);
+        auto* names = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::VERTICAL, 2);
         auto* name = Gtk::make_managed<Gtk::Label>(node.name);
         name->add_css_class("name");
         name->set_xalign(0);
-        auto* folder = Gtk::make_managed<Gtk::Label>(node.path);
+        name->set_ellipsize(Pango::EllipsizeMode::END);
+        auto* folder = Gtk::make_managed<Gtk::Label>(PathFormat::middle(PathFormat::shortened(node.path, g_get_home_dir()), 40));
         folder->add_css_class("folder");
         folder->set_xalign(0);
-        folder->set_ellipsize(Pango::EllipsizeMode::MIDDLE);
-        folder->set_max_width_chars(40);
-        column->append(*name);
-        column->append(*folder);
+        names->append(*name);
+        names->append(*folder);
+        header->append(*names);
+        column->append(*header);
         WorkspaceModel& workspace = model_.workspace();
         const auto& projects = workspace.library->projects.get();
         auto project = std::find_if(projects.begin(), projects.end(), [&](const AgentProject& p) { return p.path == node.id; });
         if (project == projects.end()) return column;
-        for (const auto& item : ProjectCard::recentItems(workspace.threads(*project), *project, vesk::now())) {
-            auto* row = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::HORIZONTAL, 7);
-            auto* title = Gtk::make_managed<Gtk::Label>(item.title);
-            title->set_xalign(0);
-            title->set_hexpand(true);
-            title->set_ellipsize(Pango::EllipsizeMode::END);
-            auto* age = Gtk::make_managed<Gtk::Label>(item.age);
-            age->add_css_class("age");
-            row->append(*title);
-            row->append(*age);
-            column->append(*row);
+        auto threads = workspace.threads(*project);
+        auto items = ProjectCard::recentItems(threads, *project, vesk::now());
+        if (!items.empty()) {
+            auto* recent = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::VERTICAL, 6);
+            for (const auto& item : items) {
+                auto* row = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::HORIZONTAL, 7);
+                auto* dot = Gtk::make_managed<Gtk::Box>();
+                dot->add_css_class("dot");
+                using Tone = ProjectCard::Item::Tone;
+                dot->add_css_class(item.tone == Tone::working ? "working" : item.tone == Tone::ok ? "ok" : item.tone == Tone::bad ? "bad" : "quiet");
+                dot->set_valign(Gtk::Align::CENTER);
+                auto* title = Gtk::make_managed<Gtk::Label>(item.title);
+                title->add_css_class("title");
+                title->set_xalign(0);
+                title->set_hexpand(true);
+                title->set_ellipsize(Pango::EllipsizeMode::END);
+                auto* age = Gtk::make_managed<Gtk::Label>(item.age);
+                age->add_css_class("age");
+                age->set_margin_start(6);
+                row->append(*dot);
+                row->append(*title);
+                row->append(*age);
+                recent->append(*row);
+            }
+            column->append(*recent);
+        }
+        if (auto agents = ProjectCard::agentsLine(threads, *project); !agents.empty()) {
+            auto* line = Gtk::make_managed<Gtk::Label>(agents);
+            line->add_css_class("agents");
+            line->set_xalign(0);
+            column->append(*line);
         }
         auto* buttons = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::HORIZONTAL, 8);
         std::weak_ptr<bool> alive = alive_;
         AgentProject chosen = *project;
-        auto action = [this, alive, chosen, &workspace](const char* title, bool open) {
-            auto* button = Gtk::make_managed<Gtk::Button>(title);
+        auto action = [this, alive, chosen, &workspace](const char* title, const char* hint, VeskButtonStyle::Kind kind, bool open) {
+            auto* button = vesk_controls::button({title, std::nullopt, hint}, {kind, VeskButtonStyle::Size::small});
             button->set_focusable(false);
             button->signal_clicked().connect([this, alive, chosen, &workspace, open] {
                 if (alive.expired()) return;
@@ -754,8 +1087,8 @@ private:
             });
             return button;
         };
-        buttons->append(*action("New task here", false));
-        buttons->append(*action("Open", true));
+        buttons->append(*action("New task here", "N", VeskButtonStyle::Kind::secondary, false));
+        buttons->append(*action("Open", "\u21A9", VeskButtonStyle::Kind::primary, true));
         column->append(*buttons);
         return column;
     }
@@ -792,8 +1125,16 @@ private:
     MapActions actions_;
     std::map<std::string, std::unique_ptr<Gtk::Button>> nodes_;
     std::map<std::string, std::string> dressed_;  // what each node shows now
+    std::map<std::string, NodeParts> parts_;
+    std::optional<std::string> liftedID_;
+    std::map<std::string, Rect> targets_, drawn_;
+    std::map<std::string, Move> moves_;
+    guint moveTick_ = 0;
+    bool arranging_ = false;
+    bool compact_ = false;
+    std::map<std::string, std::pair<std::unique_ptr<MapLight>, std::unique_ptr<MapLight>>> lights_;  // pool, fixture
     Size measuredDocument_{-1, -1};
-    std::map<std::string, Gtk::Label*> names_;  // owned by this widget as their parent
+    std::map<std::string, Gtk::Box*> names_;  // owned by this widget as their parent
     std::map<std::string, std::unique_ptr<Gtk::Button>> more_;
     std::unique_ptr<Gtk::Entry> renameField_;
     std::unique_ptr<Gtk::Box> caption_;
@@ -816,7 +1157,7 @@ ProjectMapView::ProjectMapView(ProjectMapModel& model, ProjectsScreenState& stat
     : model_(model), state_(state) {
     static bool styled = false;
     if (!styled) {
-        DesignSystem::shared().addStyles(styles);
+        DesignSystem::shared().addStyles(nodeStyles);
         styled = true;
     }
     add_css_class("vesk-paper");
@@ -825,6 +1166,7 @@ ProjectMapView::ProjectMapView(ProjectMapModel& model, ProjectsScreenState& stat
     content_ = Gtk::make_managed<MapContent>(*this, model, std::move(actions));
     set_child(*content_);
     if (state_.savedViewport) zoom_ = std::clamp(state_.savedViewport->zoom, kMinimumZoom, kMaximumZoom);
+    content_->zoomChanged();
     lastRequest_ = state_.zoomRequest.get() ? std::optional(state_.zoomRequest.get()->id) : std::nullopt;
     std::weak_ptr<bool> alive = alive_;
     observations_.push_back(state_.zoomRequest.observe([this] {
@@ -906,6 +1248,12 @@ Rect ProjectMapView::visibleBounds() const {
     return {std::max(0.0, x), std::max(0.0, y), get_width() / zoom_, get_height() / zoom_};
 }
 
+Size ProjectMapView::documentSize() const { return content_->document(); }
+
+void ProjectMapView::setArranging(bool arranging) { content_->setArranging(arranging); }
+
+bool ProjectMapView::moving() const { return content_->moving(); }
+
 MapViewport ProjectMapView::viewport() const {
     Point o = content_->offset();
     return {{(get_hadjustment()->get_value() - o.x) / zoom_, (get_vadjustment()->get_value() - o.y) / zoom_,
@@ -941,6 +1289,7 @@ void ProjectMapView::zoomTo(double magnification, std::optional<Point> anchor) {
     double next = std::clamp(magnification, kMinimumZoom, kMaximumZoom);
     if (std::abs(next - state_.zoom.get()) > 0.004) state_.zoom.set(next);
     zoom_ = next;
+    content_->zoomChanged();
     content_->queue_resize();
     std::weak_ptr<bool> alive = alive_;
     // The adjustments take the new size at the next allocation.

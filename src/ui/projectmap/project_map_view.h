@@ -78,6 +78,12 @@ public:
     MapViewport viewport() const;
     // Emitted after a scroll, a zoom or a new size of the view.
     sigc::signal<void()>& signalViewportChanged() { return viewportChanged_; }
+    // While a new arrangement is applied nodes move in a wave out of each area's middle.
+    void setArranging(bool arranging);
+    // Whether a node is on its way to a new place.
+    bool moving() const;
+    // The document's size at zoom 1.
+    Size documentSize() const;
     // The zoom that fits the whole document.
     double fitMagnification() const;
     // The node widget of a project, for tests and the host's popovers.

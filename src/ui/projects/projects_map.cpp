@@ -15,6 +15,8 @@
 #include "ui/projectmap/project_map_view.h"
 #include "ui/projects/projects_view.h"
 
+#include <glibmm/main.h>
+
 namespace vesk {
 
 namespace ps = projects_screen;
@@ -139,6 +141,7 @@ ProjectMapView* ProjectsView::makeMap() {
     auto* made = Gtk::make_managed<ProjectMapView>(*mapModel_, workspace_.projectsScreen, actions());
     made->set_vexpand(true);
     made->set_focusable(true);
+    made->setArranging(arrangingTimer_.isPending());
     accessibility::label(*made, "Projects map");
     installMapKeys(*made);
     return made;
@@ -432,6 +435,11 @@ void ProjectsView::routeDidChange(bool initial) {
         announcedBest_ = best;
         return;
     }
+    // The note names the new destination on its next turn; the line starts under that name.
+    std::weak_ptr<bool> alive = alive_;
+    Glib::signal_idle().connect_once([this, alive] {
+        if (!alive.expired()) placeRouteStart();
+    });
     if (best && workspace_.projectsScreen.mode.get() == ProjectsScreenState::Mode::map) reveal(*best, false);
     const auto& nodes = mapModel_->nodes.get();
     if (best && best != announcedBest_ && nodes.contains(*best)) {

@@ -4,6 +4,7 @@
 
 #include "ui/design/css_text.h"
 #include "ui/design/design_system.h"
+#include "ui/design/metrics.h"
 
 namespace vesk::projects_styles {
 namespace {
@@ -39,22 +40,45 @@ button.vesk-status-button { background-color: @vesk_paperRaised; border-radius: 
 .vesk-no-match { background-color: @vesk_paperSunk; border-radius: 10px; padding: 0 14px; min-height: 36px; }
 .vesk-skeleton-bar { background-color: @vesk_line2; border-radius: 3px; min-height: 8px; }
 .vesk-project-list { background-color: @vesk_paper; }
-.vesk-project-list button.vesk-list-card { background-color: @vesk_paperRaised; border-radius: 14px; padding: 0;
-  box-shadow: 0 1px 2px rgba(34,29,22,0.08); outline: none; transition: transform 140ms ease-out; }
-.vesk-project-list button.vesk-list-card.at-work { padding: 13px 16px 12px 16px; }
-.vesk-project-list button.vesk-list-card.week { padding: 11px 14px; }
-.vesk-project-list button.vesk-list-card.pill { padding: 0 10px 0 6px; }
-.vesk-project-list :not(.hover-suspended) button.vesk-list-card:hover { box-shadow: inset 0 0 0 0.5px @vesk_line2, 0 1px 2px rgba(34,29,22,0.08);
-  transform: translateY(-1px); }
-.vesk-project-list button.vesk-list-card:active { transform: scale(0.98); }
-.vesk-project-list button.vesk-list-card.alternate { box-shadow: inset 0 0 0 1px alpha(@vesk_brass, 0.6); }
-.vesk-project-list button.vesk-list-card.best { box-shadow: 0 0 0 1.5px @vesk_brass, 0 0 6px 6px alpha(@vesk_brass, 0.13);
-  transform: translateY(-2px); }
 .vesk-project-list button.order-button { background: none; border: none; box-shadow: none; padding: 0; min-height: 0;
   color: @vesk_ink3; font-feature-settings: "tnum"; }
 )css";
 
 using css::sized;
+
+// The list's cards: paper at the first elevation, route marks, hover hairline and lift.
+std::string listCards() {
+    const std::string e1 = vesk_elevation::css(VeskElevation::e1, DesignSystem::shared().appearance());
+    const bool still = DesignSystem::shared().reduceMotion();
+    std::string out = R"css(
+.vesk-list-card-surface { transition: transform 140ms ease-out; }
+.vesk-list-card-surface.desaturated { filter: saturate(0.6); }
+.vesk-project-list button.vesk-list-card { background-color: @vesk_paperRaised; border-radius: 14px; padding: 0;
+  outline: none; transition: transform 140ms ease-out, box-shadow 140ms ease-out; box-shadow: E1; }
+.vesk-project-list button.vesk-list-card.at-work { padding: 13px 16px 12px 16px; }
+.vesk-project-list button.vesk-list-card.week { padding: 11px 14px; }
+.vesk-project-list button.vesk-list-card.pill { padding: 0 10px 0 6px; }
+.vesk-list-card-surface.hovering button.vesk-list-card { box-shadow: inset 0 0 0 0.5px @vesk_line2, E1; }
+.vesk-list-card-surface.alternate button.vesk-list-card { box-shadow: inset 0 0 0 1px alpha(@vesk_brass, 0.6), E1; }
+.vesk-list-card-surface.best button.vesk-list-card { box-shadow: 0 0 0 1.5px @vesk_brass, 0 0 6px 6px alpha(@vesk_brass, 0.13), E1; }
+.vesk-list-card-surface .new-task { opacity: 0; transition: opacity 140ms ease-out; }
+.vesk-list-card-surface.hovering .new-task { opacity: 1; }
+.vesk-list-card .no-ring, .vesk-list-card-surface .no-ring { outline: none; }
+.vesk-step-bar .dash { background-color: @vesk_brass; border-radius: 2px; min-width: 14px; min-height: 3px; }
+.vesk-step-bar .dash.current { box-shadow: 0 0 2.5px alpha(@vesk_brass, 0.6); }
+)css";
+    auto put = [&out](const std::string& from, const std::string& to) {
+        for (std::size_t at; (at = out.find(from)) != std::string::npos;) out.replace(at, from.size(), to);
+    };
+    if (e1 == "none") put(", E1", "");
+    put("E1", e1);
+    if (!still) {
+        out += ".vesk-list-card-surface.hovering { transform: translateY(-1px); }\n";
+        out += ".vesk-list-card-surface.best { transform: translateY(-2px); }\n";
+        out += ".vesk-project-list button.vesk-list-card:active { transform: scale(0.98); }\n";
+    }
+    return out;
+}
 
 std::string stylesheet() {
     std::string out = kStatic;
@@ -74,10 +98,15 @@ std::string stylesheet() {
     out += sized(".vesk-project-list .count, .vesk-project-list .order-button", 11.5);
     out += sized(".vesk-list-card .card-name", 15, " font-family: serif; font-weight: 600;");
     out += sized(".vesk-list-card .path", 10.5, " font-family: monospace;");
-    out += sized(".vesk-list-card .detail", 12.5);
+    out += sized(".vesk-list-card .last-thread", 12.5);
+    out += sized(".vesk-list-card .task-title", 13.5, " font-weight: 600;");
+    out += sized(".vesk-list-card .detail, .vesk-list-card .agent", 11.5);
+    out += sized(".vesk-list-card .detail.step", 11.5, " font-family: monospace;");
+    out += sized(".vesk-list-card .vesk-lit-status label.words", 12);
     out += sized(".vesk-list-card .area-name", 11, " font-family: serif; font-style: italic;");
     out += sized(".vesk-list-card .age", 11);
     out += sized(".vesk-list-card .pill-name", 12.5);
+    out += listCards();
     return out;
 }
 

@@ -25,6 +25,7 @@
 #include "ui/projectmap/project_map_view.h"
 #include "ui/projectmap/route_line_layer.h"
 #include "ui/projects/project_list.h"
+#include "ui/projects/edge_fades.h"
 #include "ui/projects/projects_styles.h"
 #include "ui/threads/thread_widgets.h"
 #include "ui/wall/wall_menus.h"
@@ -176,6 +177,10 @@ ProjectsView::ProjectsView(WorkspaceModel& workspace, std::shared_ptr<BrowserMod
         if (hoverCard_->state().blocks.contains(HoverCardState::Block::drag) != dragging) block(HoverCardState::Block::drag, dragging);
     }));
     observations_.push_back(mapModel_->readingOrder.observe([this] { refreshMapMarks(); }));
+    observations_.push_back(mapModel_->nodes.changed().connect([this] {
+        ++listInputs_;
+        if (list_) refreshContent();
+    }));
     installCardInputs();
     observations_.push_back(hoverCard_->card.observe([this] {
         if (map_) map_->setCard(hoverCard_->card.get() ? std::optional(hoverCard_->card.get()->id) : std::nullopt);
@@ -184,12 +189,16 @@ ProjectsView::ProjectsView(WorkspaceModel& workspace, std::shared_ptr<BrowserMod
                          &library.projects.changed(), &library.isRefreshing.changed(), &library.lastIndexed.changed(),
                          &library.blockedProjectIDs.changed(), &library.availableProjectIDs.changed(),
                          &workspace_.tray().rows.changed()}) {
+        observations_.push_back(signal->connect([this] { ++listInputs_; }));
         observations_.push_back(signal->connect(everything));
     }
-    observations_.push_back(areas.file.observe([this] { arrangementDidChange(); }));
+    // A new arrangement published while the view shows; the one current now does not count.
+    observations_.push_back(mapModel_->arrangementID.changed().connect([this] { arrangementDidChange(); }));
     observations_.push_back(statusLine_->changed.connect([this] { refreshStatus(); }));
     observations_.push_back(workspace_.preferences.changed().connect([this](const std::string& key) {
-        if (key == ps::kEarlierOrderKey) refreshContent();
+        if (key != ps::kEarlierOrderKey) return;
+        ++listInputs_;
+        refreshContent();
     }));
     everything();
     refreshZoom();
@@ -251,7 +260,10 @@ void ProjectsView::release() {
 
 void ProjectsView::arrangementDidChange() {
     // One owned timer, restarted by each arrangement: the flag never drops early.
-    arrangingTimer_.once(arrangingFor, [] {});
+    if (map_) map_->setArranging(true);
+    arrangingTimer_.once(arrangingFor, [this] {
+        if (map_) map_->setArranging(false);
+    });
 }
 
 const AgentProject* ProjectsView::project(const std::string& id) const {
@@ -590,6 +602,12 @@ void ProjectsView::refreshContent() {
             auto* overlay = Gtk::make_managed<Gtk::Overlay>();
             overlay->set_vexpand(true);
             overlay->set_child(*map_);
+            // The map fades out at the edges with more map behind them.
+            auto* fades = Gtk::make_managed<EdgeFades>();
+            overlay->add_overlay(*fades);
+            auto follow = [map = map_, fades] { fades->setSides(EdgeFades::sides(map->viewport().bounds, map->documentSize())); };
+            map_->signalViewportChanged().connect(sigc::track_obj(follow, *fades, *map_));
+            mapModel_->scene.changed().connect(sigc::track_obj(follow, *fades, *map_));
             routeLayer_ = Gtk::make_managed<RouteLineLayer>(*mapModel_, workspace_.projectsScreen, *map_);
             overlay->add_overlay(*routeLayer_);
             content_.append(*overlay);
@@ -604,6 +622,13 @@ void ProjectsView::refreshContent() {
             actions.open = [this](const std::string& id) {
                 if (auto* found = project(id)) workspace_.clickProject(*found);
             };
+            actions.openAtWork = [this](const ProjectNode& node) {
+                if (node.liveThread) {
+                    workspace_.showThread(*node.liveThread, node.live && node.live->kind == ProjectLive::Kind::needsYou);
+                } else if (auto* found = project(node.id)) {
+                    workspace_.openProject(*found);
+                }
+            };
             actions.newTask = [this](const std::string& id) {
                 if (auto* found = project(id)) workspace_.newTask(*found);
             };
@@ -612,12 +637,33 @@ void ProjectsView::refreshContent() {
             };
             actions.menu = [this](const std::string& id) { return projectMenu(id); };
             list_ = Gtk::make_managed<ProjectList>(std::move(actions));
-            content_.append(*list_);
+            shownListInputs_.reset();
+            auto* overlay = Gtk::make_managed<Gtk::Overlay>();
+            overlay->set_vexpand(true);
+            overlay->set_child(*list_);
+            // The list fades out over its last 40 points.
+            auto* fade = Gtk::make_managed<EdgeFades>();
+            fade->setSides({.bottom = true});
+            overlay->add_overlay(*fade);
+            content_.append(*overlay);
         }
     }
-    if (list_) {
+    if (list_ && shownListInputs_ == listInputs_) {
+        // Only the route or the query changed: the cards stay, their marks follow.
+        std::optional<std::set<std::string>> matched;
+        if (found) {
+            matched.emplace();
+            for (const auto& [id, match] : *found) matched->insert(id);
+        }
+        list_->mark(screen.routePreview.get(), std::move(matched));
+    } else if (list_) {
+        shownListInputs_ = listInputs_;
         ProjectList::Input input;
-        input.nodes = std::move(listed);
+        // The map model's nodes, in the workspace's project order.
+        const auto& built = mapModel_->nodes.get();
+        for (const auto& each : listed) {
+            if (auto node = built.find(each.id); node != built.end()) input.nodes.push_back(node->second);
+        }
         input.route = screen.routePreview.get();
         if (found) {
             input.matches.emplace();
@@ -668,10 +714,14 @@ void ProjectsView::followRoom() {
 
 void ProjectsView::placeRouteStart() {
     if (!routeLayer_ || !note_) return;
-    constexpr double kBelowBand = 6;
-    graphene_point_t middle = GRAPHENE_POINT_INIT(static_cast<float>(note_->get_width()) / 2, 0), at;
-    if (!gtk_widget_compute_point(GTK_WIDGET(note_->gobj()), GTK_WIDGET(routeLayer_->gobj()), &middle, &at)) return;
-    routeLayer_->setStart({at.x, kBelowBand});
+    constexpr double kBelowBand = 6, kWithoutRow = 145;
+    double x = kWithoutRow;
+    graphene_rect_t bounds;
+    if (auto* row = note_->destinationRow(); row && row->get_mapped() &&
+                                            gtk_widget_compute_bounds(row->gobj(), GTK_WIDGET(routeLayer_->gobj()), &bounds)) {
+        x = bounds.origin.x + bounds.size.width / 2;
+    }
+    routeLayer_->setStart({x, kBelowBand});
 }
 
 void ProjectsView::followWidth(int width) {

@@ -166,6 +166,9 @@ private:
     bool noteFramed_ = false;
     std::optional<int> widthClass_;
     std::string shownContent_;
+    // Bumped by whatever changes the list's projects; the list is fed again only then.
+    std::uint64_t listInputs_ = 0;
+    std::optional<std::uint64_t> shownListInputs_;
     bool released_ = false;
     OwnedTimer arrangingTimer_;
     bool updatingQuery_ = false;

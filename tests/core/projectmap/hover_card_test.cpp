@@ -120,5 +120,31 @@ TEST(ProjectCard, RecentWorkFromTheFirstThreeThreadsAndOtherSessions) {
     EXPECT_EQ(items, expected) << "t4 is not among the first three; the claude session is t1's own";
 }
 
+TEST(ProjectCard, AgentsLineNamesEachAgentThatWorkedThereCodexFirst) {
+    auto thread = [](AgentProvider provider) {
+        AgentThread t;
+        t.provider = provider;
+        return t;
+    };
+    auto withSessions = [](std::vector<AgentProvider> providers) {
+        AgentProject project;
+        for (auto provider : providers) project.sessions.push_back(AgentSession{provider, "s", "session"});
+        return project;
+    };
+    struct Case {
+        std::vector<AgentThread> threads;
+        AgentProject project;
+        std::string line;
+    };
+    const std::vector<Case> cases{
+        {{}, {}, ""},
+        {{thread(AgentProvider::claude)}, {}, "Claude Code"},
+        {{}, withSessions({AgentProvider::codex}), "Codex"},
+        {{thread(AgentProvider::claude)}, withSessions({AgentProvider::codex}), "Codex \u00B7 Claude Code"},
+        {{thread(AgentProvider::claude), thread(AgentProvider::codex)}, {}, "Codex \u00B7 Claude Code"},
+    };
+    for (const auto& each : cases) EXPECT_EQ(ProjectCard::agentsLine(each.threads, each.project), each.line) << each.line;
+}
+
 }  // namespace
 }  // namespace vesk

@@ -8,11 +8,13 @@
 #include <unistd.h>
 
 #include <gtest/gtest.h>
+#include <gtkmm/adjustment.h>
 #include <gtkmm/button.h>
 #include <gtkmm/box.h>
 #include <gtkmm/entry.h>
 #include <gtkmm/eventcontrollerkey.h>
 #include <gtkmm/overlay.h>
+#include <gtkmm/popover.h>
 #include <gtkmm/viewport.h>
 #include <gtkmm/window.h>
 
@@ -23,6 +25,11 @@
 #include "ui/design/appearance_settings.h"
 #include "ui/design/design_system.h"
 #include "ui/design/window_root.h"
+#include "ui/design/seal_view.h"
+#include "ui/projectmap/lit_status.h"
+#include "ui/projectmap/map_lights.h"
+#include "support/widget_tree.h"
+#include "ui/design/counting_label.h"
 
 namespace vesk {
 namespace {
@@ -165,6 +172,8 @@ protected:
         }));
         window.present();
         ASSERT_TRUE(runUntil([&] { return node(projects[0].path) && node(projects[0].path)->get_mapped(); }));
+        // The map fits the window once the window has its size; pointer tests start after that.
+        ASSERT_TRUE(runUntil([&] { return view->get_height() > 0 && std::abs(view->magnification() - view->fitMagnification()) < 0.001; }));
         spin(200);
     }
     void TearDown() override {
@@ -316,10 +325,28 @@ TEST_F(MapViewTest, WashesMarksAndReadingOrder) {
     auto found = MapSearch::matches("strasse", {{projects[0].path, projects[0].name, projects[0].path}});
     view->setMatches(found, projects[0].path);
     auto* button = dynamic_cast<Gtk::Button*>(node(projects[0].path));
-    auto* name = dynamic_cast<Gtk::Label*>(button->get_child()->get_first_child());
-    EXPECT_EQ(name->get_label().raw().substr(0, 14), "<b>Straße</b>") << "the whole name as written is marked";
+    auto* name = dynamic_cast<Gtk::Label*>(childWithClass(*button, "name"));
+    ASSERT_TRUE(name);
+    auto marked = [&] {
+        // The marked pieces of the name as drawn, between brackets.
+        std::string text = name->get_label(), out;
+        bool inside = false;
+        for (std::size_t i = 0; i < text.size();) {
+            if (text[i] == '<') {
+                std::size_t end = text.find('>', i);
+                bool opening = text.compare(i, 6, "<span ") == 0;
+                if (opening && text.find("weight=\"bold\"", i) < end) { out += "["; inside = true; }
+                if (text.compare(i, 7, "</span>") == 0 && inside) { out += "]"; inside = false; }
+                i = end + 1;
+            } else {
+                out += text[i++];
+            }
+        }
+        return out;
+    };
+    EXPECT_EQ(marked(), "[Straße]") << "the whole name as written is marked";
     view->setMatches(MapSearch::matches("sse", {{projects[0].path, projects[0].name, projects[0].path}}), std::nullopt);
-    EXPECT_EQ(name->get_label().raw().substr(0, 14), "Stra<b>ße</b>");
+    EXPECT_EQ(marked(), "Stra[ße]");
 
     // Children in reading order: each area's heading, then its projects.
     std::vector<std::string> order;
@@ -368,7 +395,7 @@ TEST_F(MapViewTest, ARestOpensTheCardAndItsKeysStayWithTheHost) {
     ASSERT_TRUE(runUntil([&] { return view->cardWidget() != nullptr; }, 2000));
     Gtk::Button* open = nullptr;
     std::function<void(Gtk::Widget&)> find = [&](Gtk::Widget& w) {
-        if (auto* b = dynamic_cast<Gtk::Button*>(&w); b && b->get_label() == "Open") open = b;
+        if (auto* b = dynamic_cast<Gtk::Button*>(&w); b && testing::showsLabel(*b, "Open")) open = b;
         for (auto* c = w.get_first_child(); c; c = c->get_next_sibling()) find(*c);
     };
     find(*view->cardWidget());
@@ -451,6 +478,7 @@ TEST_F(MapViewTest, TheRoutePreviewMarksBestAlternatesAndTheRest) {
     ASSERT_NEAR(top(0), top(1), 0.5);
     workspace->projectsScreen.routePreview.set(MapRoute{projects[0].path, {projects[2].path}});
     spin(100);
+    ASSERT_TRUE(runUntil([&] { return !view->moving(); })) << "the lift comes to rest";
     EXPECT_TRUE(node(projects[0].path)->has_css_class("route-best"));
     EXPECT_TRUE(node(projects[2].path)->has_css_class("route-alternate"));
     EXPECT_TRUE(node(projects[1].path)->has_css_class("route-dimmed"));
@@ -467,6 +495,7 @@ TEST_F(MapViewTest, TheRoutePreviewMarksBestAlternatesAndTheRest) {
 
     workspace->projectsScreen.routePreview.set(std::nullopt);
     spin(100);
+    ASSERT_TRUE(runUntil([&] { return !view->moving(); }));
     for (int i : {0, 1, 2}) {
         EXPECT_EQ(node(projects[i].path)->get_opacity(), 1) << i;
         for (const char* mark : {"route-best", "route-alternate", "route-dimmed"}) EXPECT_FALSE(node(projects[i].path)->has_css_class(mark));
@@ -576,6 +605,121 @@ TEST_F(MapViewTest, HiddenProjectsAreOfferedInTheList) {
     workspace->projectsScreen.mode.set(ProjectsScreenState::Mode::map);
     more->activate();
     EXPECT_TRUE(runUntil([&] { return workspace->projectsScreen.mode.get() == ProjectsScreenState::Mode::list; }));
+}
+
+TEST(MapLight, TheLampAndItsBreathFollowTheNode) {
+    auto fixture = MapLight::fixture({36, 30, 100, 52});
+    EXPECT_EQ(fixture.bar, (Rect{67, 15, 38, 5}));
+    EXPECT_EQ(fixture.cone, (Rect{28, 19, 116, 17})) << "16 wider than the node, reaching 6 into it";
+    EXPECT_EQ(fixture.leftArm, (Rect{75, 9, 1.5, 7}));
+    EXPECT_EQ(fixture.rightArm, (Rect{95.5, 9, 1.5, 7}));
+    EXPECT_EQ(MapLight::frame({100, 200, 120, 52}), (Rect{64, 170, 192, 104}));
+    struct Case {
+        double time, opacity;
+    };
+    for (const Case& each : {Case{0, 0.7}, Case{0.8, 0.85}, Case{1.6, 1}, Case{2.4, 0.85}, Case{3.2, 0.7}, Case{4.8, 1}})
+        EXPECT_NEAR(MapLight::breathAt(each.time), each.opacity, 1e-9) << each.time;
+    EXPECT_EQ(MapLight::lightOpacity(true), 0);
+    EXPECT_EQ(MapLight::lampOpacity(true), 0.6);
+}
+
+TEST_F(MapViewTest, WorkingProjectsAreLitWithTheirStateSealStatusAndLights) {
+    auto row = [&](std::size_t project, AtWorkRow::State state, int events = 0) {
+        AtWorkRow made{.id = "T" + std::to_string(project), .projectKey = projects[project].path, .state = std::move(state)};
+        made.startedAt = now() - std::chrono::seconds(5);
+        made.eventCount = events;
+        return made;
+    };
+    auto working = [&](int events) {
+        return std::vector<AtWorkRow>{row(1, AtWorkRow::State::runningWith("Reading"), events), row(2, AtWorkRow::State::quietFor(1)),
+                                      row(3, AtWorkRow::State::waiting(1, 0))};
+    };
+    model->tray().rows.set(working(1));
+    ASSERT_TRUE(runUntil([&] {
+        const auto& nodes = model->nodes.get();
+        return nodes.at(projects[1].path).tier == MapTier::lit && nodes.at(projects[3].path).tier == MapTier::lit &&
+               node(projects[1].path) && node(projects[1].path)->has_css_class("lit");
+    }));
+    spin(100);
+    auto* blog = node(projects[1].path);
+    auto* status = testing::first<LitStatus>(*blog);
+    ASSERT_TRUE(status);
+    EXPECT_EQ(status->glyph(), LitStatus::Glyph::activity);
+    EXPECT_TRUE(status->text().get_text().raw().starts_with("Running \u00B7 0:0")) << status->text().get_text().raw();
+    auto* seal = testing::first<Seal>(*blog);
+    ASSERT_TRUE(seal);
+    EXPECT_EQ(seal->marks().state(), SealState::running);
+    EXPECT_EQ(testing::first<LitStatus>(*node(projects[3].path))->text().get_text().raw(), "Needs your answer");
+    EXPECT_EQ(testing::first<Seal>(*node(projects[3].path))->marks().state(), SealState::needsYou);
+    EXPECT_TRUE(testing::first<PigmentDot>(*node(projects[4].path))) << "a label shows its pigment dot";
+    EXPECT_FALSE(testing::first<Seal>(*node(projects[4].path)));
+
+    Gtk::Widget* content = view->get_child();
+    if (auto* viewport = dynamic_cast<Gtk::Viewport*>(content)) content = viewport->get_child();
+    auto lights = testing::all<MapLight>(*content);
+    ASSERT_EQ(lights.size(), 4u) << "a pool and a lamp for the running and the quiet project, none for the asking one";
+    MapLight* quietPool = nullptr;
+    MapLight* runningLamp = nullptr;
+    Rect quietRect = model->scene.get().rects.at(projects[2].path);
+    for (auto* light : lights) {
+        graphene_rect_t bounds;
+        ASSERT_TRUE(gtk_widget_compute_bounds(light->gobj(), content->gobj(), &bounds));
+        graphene_rect_t quietNode;
+        gtk_widget_compute_bounds(node(projects[2].path)->gobj(), content->gobj(), &quietNode);
+        bool aroundQuiet = std::abs(bounds.origin.x + 36 * view->magnification() - quietNode.origin.x) < 1.5;
+        if (aroundQuiet && light->kind() == MapLight::Kind::pool) quietPool = light;
+        if (!aroundQuiet && light->kind() == MapLight::Kind::fixture) runningLamp = light;
+    }
+    ASSERT_TRUE(quietPool && runningLamp) << quietRect.x;
+    EXPECT_TRUE(runUntil([&] { return quietPool->lightNow() == 0; })) << "a quiet project's pool is out";
+    if (runningLamp->isLive()) {
+        EXPECT_TRUE(runningLamp->breathing());
+        model->tray().rows.set(working(2));
+        EXPECT_TRUE(runUntil([&] { return runningLamp->flickering(); }, 2000)) << "a new event flickers the lamp";
+    }
+
+    workspace->projectsScreen.requestZoom({ProjectsScreenState::ZoomCommand::to(1.0)});
+    spin(200);
+    for (bool dark : {false, true}) {
+        AppearanceSettings::shared().setOverride(AppearanceInputs{.dark = dark});
+        spin(300);
+        auto drawn = testing::render(*view, testing::screenshotPath(dark ? "project-map-lit-dark.png" : "project-map-lit-light.png"));
+        graphene_rect_t lit;
+        ASSERT_TRUE(gtk_widget_compute_bounds(blog->gobj(), GTK_WIDGET(view->gobj()), &lit));
+        // The lamp's bar hangs 13 points over the node's middle.
+        auto bar = drawn.premultiplied(static_cast<int>(lit.origin.x + lit.size.width / 2), static_cast<int>(lit.origin.y - 12));
+        EXPECT_GT(bar[0] - bar[2], 60) << (dark ? "dark" : "light") << ": a brass lamp";
+    }
+    AppearanceSettings::shared().setOverride(std::nullopt);
+}
+
+TEST_F(MapViewTest, AnAreasCountRollsToItsNewValueAndItsNameIsAHeading) {
+    auto countOf = [&](const std::string& name) -> CountingLabel* {
+        for (auto* heading : testing::all<Gtk::Box>(*view)) {
+            if (!heading->has_css_class("vesk-map-area-name")) continue;
+            if (testing::showsLabel(*heading, name)) return testing::first<CountingLabel>(*heading);
+        }
+        return nullptr;
+    };
+    ASSERT_TRUE(countOf("Web"));
+    EXPECT_EQ(countOf("Web")->text(), "2");
+    EXPECT_EQ(countOf("Tools")->text(), "3");
+    AreasFile file = workspace->areas->file.get();
+    file.areas[1].projectIDs.erase(file.areas[1].projectIDs.begin());
+    file.areas[0].projectIDs.push_back(projects[2].path);
+    workspace->areas->replace(file);
+    ASSERT_TRUE(runUntil([&] { return countOf("Web") && countOf("Web")->text() == "3"; }));
+    EXPECT_EQ(countOf("Tools")->text(), "2");
+    if (!DesignSystem::shared().reduceMotion()) {
+        EXPECT_TRUE(countOf("Web")->moving()) << "the new count rolls in";
+        EXPECT_FALSE(countOf("Web")->countsDown());
+        EXPECT_TRUE(countOf("Tools")->countsDown());
+    }
+    auto* heading = countOf("Web")->get_parent();
+    EXPECT_EQ(heading->get_accessible_role(), Gtk::Accessible::Role::HEADING);
+    char* wrong = gtk_test_accessible_check_property(GTK_ACCESSIBLE(heading->gobj()), GTK_ACCESSIBLE_PROPERTY_LABEL, "Web, area, 3 projects");
+    EXPECT_FALSE(wrong) << wrong;
+    g_free(wrong);
 }
 
 }  // namespace

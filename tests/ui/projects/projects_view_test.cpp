@@ -14,6 +14,7 @@
 #include "support/testing.h"
 #include "support/widget_tree.h"
 #include "core/projectsscreen/screen_text.h"
+#include "ui/composer/composer_note.h"
 #include "ui/design/controls.h"
 #include "ui/design/design_system.h"
 #include "ui/projectmap/project_map_view.h"
@@ -313,15 +314,25 @@ TEST_F(ProjectsViewTest, CtrlZUndoesAMoveOnlyWhileItsConfirmationShows) {
 
 TEST_F(ProjectsViewTest, EachArrangementRestartsOneArrangingTimer) {
     library(3, 3);
-    build();
-    view->arrangingFor = std::chrono::milliseconds(300);
     areas(1);
+    build();
+    ASSERT_TRUE(runUntil([&] { return view->mapModel().scene.get().rects.size() == 3; }));
+    EXPECT_FALSE(view->arranging()) << "the arrangement shown at first does not count";
+    view->arrangingFor = std::chrono::milliseconds(600);
+    auto arrangement = [&] {
+        int before = view->mapModel().arrangementID.get();
+        areas(view->mapModel().scene.get().areas.size() == 1 ? 2 : 1);
+        ASSERT_TRUE(runUntil([&] { return view->mapModel().arrangementID.get() != before; }));
+    };
+    arrangement();
     EXPECT_TRUE(view->arranging());
-    spin(200);
-    areas(2);
-    spin(200);
+    EXPECT_TRUE(runUntil([&] { return view->map()->moving(); })) << "the nodes move to their new places";
+    spin(400);
+    arrangement();
+    spin(400);
     EXPECT_TRUE(view->arranging()) << "the later arrangement keeps the flag for its full time";
     ASSERT_TRUE(runUntil([&] { return !view->arranging(); }));
+    EXPECT_TRUE(runUntil([&] { return !view->map()->moving(); })) << "the wave settles";
 }
 
 TEST_F(ProjectsViewTest, GoingAwayCountsTheScreenHidden) {
@@ -498,7 +509,13 @@ TEST_F(ProjectsViewTest, ARouteAimsTheMapAndAnnouncesItsBestProject) {
     ASSERT_TRUE(layer);
     ASSERT_TRUE(runUntil([&] { return layer->plan() && layer->progress() == 1; })) << "the line is drawn over the map";
     EXPECT_EQ(layer->line().start.y, 6) << "it starts just under the docked note";
-    EXPECT_GT(layer->line().start.x, 0);
+    auto* note = testing::first<ComposerNote>(*view);
+    ASSERT_TRUE(note && note->destinationRow());
+    graphene_rect_t row;
+    ASSERT_TRUE(runUntil([&] {
+        return gtk_widget_compute_bounds(note->destinationRow()->gobj(), GTK_WIDGET(layer->gobj()), &row) &&
+               std::abs(layer->line().start.x - (row.origin.x + row.size.width / 2)) < 1;
+    })) << "under the middle of the note's destination";
     screen.routePreview.set(MapRoute{"/nowhere", {}});
     screen.routePreview.set(std::nullopt);
     EXPECT_FALSE(view->mapModel().routeTarget);

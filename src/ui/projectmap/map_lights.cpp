@@ -1,0 +1,190 @@
+#include "ui/projectmap/map_lights.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include <gtkmm/snapshot.h>
+
+#include "ui/design/accessibility.h"
+#include "ui/design/window_root.h"
+
+namespace vesk {
+
+namespace {
+
+constexpr double kDot = 7;
+constexpr double kQuietFade = 0.3;
+
+void measureFixed(double length, int& minimum, int& natural, int& minimumBaseline, int& naturalBaseline) {
+    minimum = natural = static_cast<int>(std::ceil(length));
+    minimumBaseline = naturalBaseline = -1;
+}
+
+void roundedRect(cairo_t* cairo, const Rect& r, double radius) {
+    radius = std::min({radius, r.width / 2, r.height / 2});
+    cairo_new_sub_path(cairo);
+    cairo_arc(cairo, r.x + r.width - radius, r.y + radius, radius, -M_PI / 2, 0);
+    cairo_arc(cairo, r.x + r.width - radius, r.y + r.height - radius, radius, 0, M_PI / 2);
+    cairo_arc(cairo, r.x + radius, r.y + r.height - radius, radius, M_PI / 2, M_PI);
+    cairo_arc(cairo, r.x + radius, r.y + radius, radius, M_PI, 3 * M_PI / 2);
+    cairo_close_path(cairo);
+}
+
+struct Stop {
+    double location;
+    int r, g, b;
+    double alpha;
+};
+
+void addStops(cairo_pattern_t* pattern, std::initializer_list<Stop> stops, double opacity) {
+    for (const auto& s : stops) cairo_pattern_add_color_stop_rgba(pattern, s.location, s.r / 255.0, s.g / 255.0, s.b / 255.0, s.alpha * opacity);
+}
+
+}  // namespace
+
+PigmentDot::PigmentDot(SealPigment pigment) : pigment_(pigment) { accessibility::hide(*this); }
+
+void PigmentDot::setPigment(SealPigment pigment) {
+    if (pigment == pigment_) return;
+    pigment_ = pigment;
+    queue_draw();
+}
+
+VeskRGBA PigmentDot::colour(SealPigment pigment, bool dark) {
+    VeskRGBA c = seal_pigment::rgba(pigment);
+    if (dark) return {std::min(1.0, c.red * 1.35), std::min(1.0, c.green * 1.35), std::min(1.0, c.blue * 1.35), 1};
+    return {c.red, c.green, c.blue, 0.8};
+}
+
+void PigmentDot::measure_vfunc(Gtk::Orientation, int, int& minimum, int& natural, int& minimumBaseline, int& naturalBaseline) const {
+    measureFixed(kDot, minimum, natural, minimumBaseline, naturalBaseline);
+}
+
+void PigmentDot::snapshot_vfunc(const Glib::RefPtr<Gtk::Snapshot>& snapshot) {
+    VeskRGBA c = colour(pigment_, VeskWindowRoot::appearanceOf(*this).dark);
+    graphene_rect_t bounds = GRAPHENE_RECT_INIT(0, 0, static_cast<float>(get_width()), static_cast<float>(get_height()));
+    auto cairo = snapshot->append_cairo(&bounds);
+    cairo_set_source_rgba(cairo->cobj(), c.red, c.green, c.blue, c.alpha);
+    roundedRect(cairo->cobj(), {(get_width() - kDot) / 2, (get_height() - kDot) / 2, kDot, kDot}, 2);
+    cairo_fill(cairo->cobj());
+}
+
+Rect MapLight::frame(const Rect& node) { return {node.x - 36, node.y - 30, node.width + 72, 104}; }
+
+MapLight::Fixture MapLight::fixture(const Rect& card) {
+    double centre = card.x + card.width / 2;
+    Rect bar{centre - 19, card.y - 15, 38, 5};
+    double w = card.width + 16;
+    Rect cone{centre - w / 2, bar.y + 4, w, 17};
+    return {bar, cone, {bar.x + 8, bar.y - 6, 1.5, 7}, {bar.maxX() - 8 - 1.5, bar.y - 6, 1.5, 7}};
+}
+
+double MapLight::breathAt(double time) {
+    double t = std::fmod(std::max(time, 0.0), 3.2);
+    double p = t < 1.6 ? t / 1.6 : (3.2 - t) / 1.6;
+    return 0.7 + 0.3 * (0.5 - 0.5 * std::cos(M_PI * p));
+}
+
+MapLight::MapLight(Kind kind, int flickerToken) : kind_(kind), token_(flickerToken) {
+    accessibility::hide(*this);
+    set_can_target(false);
+}
+
+void MapLight::setNode(Size node) {
+    if (node == node_) return;
+    node_ = node;
+    queue_resize();
+}
+
+void MapLight::setQuiet(bool quiet) {
+    if (quiet == quiet_) return;
+    quiet_ = quiet;
+    quietSince_ = phaseTime();
+    queue_draw();
+}
+
+void MapLight::setFlickerToken(int token) {
+    if (token == token_) return;
+    token_ = token;
+    if (breathing()) flicker_.trigger();
+}
+
+double MapLight::quietness() const {
+    double t = quietSince_ < 0 || reduceMotion() ? kQuietFade : phaseTime() - quietSince_;
+    double p = std::clamp(t / kQuietFade, 0.0, 1.0);
+    p = p * p;  // ease-in
+    return quiet_ ? p : 1 - p;
+}
+
+double MapLight::lightNow() const {
+    if (flicker_.running()) return flicker_.opacity();
+    if (breathing() && quietness() == 0) return breathAt(phaseTime());
+    return lightOpacity(false) * (1 - quietness());
+}
+
+void MapLight::measure_vfunc(Gtk::Orientation orientation, int, int& minimum, int& natural, int& minimumBaseline,
+                             int& naturalBaseline) const {
+    Rect f = frame({0, 0, node_.width, node_.height});
+    measureFixed(orientation == Gtk::Orientation::HORIZONTAL ? f.width : f.height, minimum, natural, minimumBaseline,
+                 naturalBaseline);
+}
+
+void MapLight::drawPool(cairo_t* cairo, bool dark, double opacity) const {
+    // The pool fills the light's frame.
+    Rect pool{0, 0, node_.width + 72, 104};
+    cairo_save(cairo);
+    cairo_translate(cairo, pool.width / 2, pool.height / 2);
+    cairo_scale(cairo, pool.width / 2, pool.height / 2);
+    cairo_pattern_t* gradient = cairo_pattern_create_radial(0, 0, 0, 0, 0, 1);
+    if (dark) addStops(gradient, {{0, 240, 184, 101, 0.22}, {0.52, 240, 184, 101, 0.08}, {1, 240, 184, 101, 0}}, opacity);
+    else addStops(gradient, {{0, 228, 181, 99, 0.3}, {0.55, 228, 181, 99, 0.12}, {1, 228, 181, 99, 0}}, opacity);
+    cairo_set_source(cairo, gradient);
+    cairo_arc(cairo, 0, 0, 1, 0, 2 * M_PI);
+    cairo_fill(cairo);
+    cairo_pattern_destroy(gradient);
+    cairo_restore(cairo);
+}
+
+void MapLight::drawFixture(cairo_t* cairo, bool dark, double light, double lamp) const {
+    Fixture f = fixture({36, 30, node_.width, node_.height});
+    // The cone: 34 points wide at the lamp, the node's width at the node.
+    cairo_pattern_t* cone = cairo_pattern_create_linear(0, f.cone.y, 0, f.cone.maxY());
+    if (dark) addStops(cone, {{0, 242, 194, 116, 0.3}, {0.7, 242, 194, 116, 0.06}, {1, 242, 194, 116, 0}}, light);
+    else addStops(cone, {{0, 236, 196, 120, 0.42}, {0.7, 236, 196, 120, 0.1}, {1, 236, 196, 120, 0}}, light);
+    double mid = f.cone.x + f.cone.width / 2;
+    cairo_move_to(cairo, mid - 17, f.cone.y);
+    cairo_line_to(cairo, mid + 17, f.cone.y);
+    cairo_line_to(cairo, f.cone.maxX(), f.cone.maxY());
+    cairo_line_to(cairo, f.cone.x, f.cone.maxY());
+    cairo_close_path(cairo);
+    cairo_set_source(cairo, cone);
+    cairo_fill(cairo);
+    cairo_pattern_destroy(cone);
+    // The hangers, then the bar over them with its shadow.
+    if (dark) cairo_set_source_rgba(cairo, 150 / 255.0, 100 / 255.0, 26 / 255.0, 0.45 * lamp);
+    else cairo_set_source_rgba(cairo, 138 / 255.0, 96 / 255.0, 22 / 255.0, 0.45 * lamp);
+    for (const Rect& arm : {f.leftArm, f.rightArm}) cairo_rectangle(cairo, arm.x, arm.y, arm.width, arm.height);
+    cairo_fill(cairo);
+    cairo_set_source_rgba(cairo, 90 / 255.0, 60 / 255.0, 20 / 255.0, 0.3 * lamp);
+    roundedRect(cairo, f.bar.offsetBy(0, 1).insetBy(-0.5, -0.5), 3);
+    cairo_fill(cairo);
+    cairo_pattern_t* bar = cairo_pattern_create_linear(0, f.bar.y, 0, f.bar.maxY());
+    if (dark) addStops(bar, {{0, 243, 204, 134, 1}, {0.6, 207, 150, 59, 1}, {1, 174, 119, 38, 1}}, lamp);
+    else addStops(bar, {{0, 237, 203, 134, 1}, {0.6, 195, 146, 64, 1}, {1, 168, 122, 44, 1}}, lamp);
+    roundedRect(cairo, f.bar, 2.5);
+    cairo_set_source(cairo, bar);
+    cairo_fill(cairo);
+    cairo_pattern_destroy(bar);
+}
+
+void MapLight::snapshot_vfunc(const Glib::RefPtr<Gtk::Snapshot>& snapshot) {
+    if (get_width() <= 0 || get_height() <= 0) return;
+    bool dark = VeskWindowRoot::appearanceOf(*this).dark;
+    graphene_rect_t bounds = GRAPHENE_RECT_INIT(0, 0, static_cast<float>(get_width()), static_cast<float>(get_height()));
+    auto cairo = snapshot->append_cairo(&bounds);
+    double quiet = quietness();
+    if (kind_ == Kind::pool) drawPool(cairo->cobj(), dark, lightNow());
+    else drawFixture(cairo->cobj(), dark, lightNow(), lampOpacity(false) + (lampOpacity(true) - lampOpacity(false)) * quiet);
+}
+
+}  // namespace vesk

@@ -1,0 +1,81 @@
+#pragma once
+// The small pieces drawn on the map's nodes: a label's pigment dot, and the light of a project an
+// agent works in: a warm pool under the node and a lamp with its cone above it. Lights breathe in
+// phase with every other live indicator and flicker once per burst of the agent's events.
+
+#include <optional>
+
+#include <cairo.h>
+#include <gtkmm/widget.h>
+
+#include "core/base/geometry.h"
+#include "core/seals/seal_pigment.h"
+#include "ui/design/live_view.h"
+
+namespace vesk {
+
+// A 7-point rounded square in the project's pigment: brighter in dark, at 0.8 in light.
+class PigmentDot : public Gtk::Widget {
+public:
+    explicit PigmentDot(SealPigment pigment);
+    void setPigment(SealPigment pigment);
+    static VeskRGBA colour(SealPigment pigment, bool dark);
+
+protected:
+    void measure_vfunc(Gtk::Orientation orientation, int forSize, int& minimum, int& natural, int& minimumBaseline,
+                       int& naturalBaseline) const override;
+    void snapshot_vfunc(const Glib::RefPtr<Gtk::Snapshot>& snapshot) override;
+
+private:
+    SealPigment pigment_;
+};
+
+class MapLight : public VeskLiveView {
+public:
+    enum class Kind { pool, fixture };
+    // The light's frame around a node: 36 points beside it, 30 above, 104 high.
+    static Rect frame(const Rect& node);
+    struct Fixture {
+        Rect bar, cone, leftArm, rightArm;
+    };
+    // The lamp's pieces for a node at `card` in the light's own coordinates.
+    static Fixture fixture(const Rect& card);
+    // The breathing opacity at a phase time: 0.7 to 1 and back, 1.6 s each way.
+    static double breathAt(double time);
+    // Still opacities: the pool and cone, and the lamp's bar and arms.
+    static double lightOpacity(bool quiet) { return quiet ? 0 : 0.85; }
+    static double lampOpacity(bool quiet) { return quiet ? 0.6 : 1; }
+
+    MapLight(Kind kind, int flickerToken);
+
+    Kind kind() const { return kind_; }
+    // The node's size; the light is laid out around it.
+    void setNode(Size node);
+    void setQuiet(bool quiet);
+    // A new token flickers the light, at most once per 0.35 s, only while it breathes.
+    void setFlickerToken(int token);
+    bool flickering() const { return flicker_.running(); }
+    bool breathing() const { return isLive() && !quiet_ && !reduceMotion(); }
+    // The light's opacity now (pool or cone), for tests.
+    double lightNow() const;
+
+protected:
+    void measure_vfunc(Gtk::Orientation orientation, int forSize, int& minimum, int& natural, int& minimumBaseline,
+                       int& naturalBaseline) const override;
+    void snapshot_vfunc(const Glib::RefPtr<Gtk::Snapshot>& snapshot) override;
+
+private:
+    // How far the quiet fade has come: 0 lit, 1 quiet.
+    double quietness() const;
+    void drawPool(cairo_t* cairo, bool dark, double opacity) const;
+    void drawFixture(cairo_t* cairo, bool dark, double light, double lamp) const;
+
+    Kind kind_;
+    Size node_;
+    bool quiet_ = false;
+    double quietSince_ = -1;  // phase time of the last change
+    int token_;
+    Flicker flicker_;
+};
+
+}  // namespace vesk

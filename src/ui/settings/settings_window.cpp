@@ -35,6 +35,7 @@ SettingsWindow::SettingsWindow(std::vector<SettingsPaneEntry> panes, Preferences
     : panes_(std::move(panes)), preferences_(preferences) {
     installStyles();
     set_default_size(kPaneWidth + 190, 640);
+    set_hide_on_close(true);
     add_css_class("vesk-settings-window");
     root_ = Gtk::make_managed<VeskWindowRoot>([this] { return build(); });
     set_child(*root_);

@@ -35,10 +35,13 @@ protected:
         return *widget;
     }
 
+    // The control of type T nearest to the label `title`: the one inside the smallest part of the
+    // pane that holds both and no other such control.
     template <class T>
     static T* control(Gtk::Widget& pane, const std::string& title) {
         for (auto* each : testing::all<T>(pane)) {
-            for (Gtk::Widget* up = each->get_parent(); up; up = up->get_parent()) {
+            for (Gtk::Widget* up = each; up; up = up->get_parent()) {
+                if (testing::all<T>(*up).size() > 1) break;
                 if (testing::showsLabel(*up, title)) return each;
             }
         }
@@ -142,10 +145,15 @@ TEST_F(SettingsWindowTest, TheTabsChoiceSetsEveryWindowAndTheSwitchesWriteTheirK
     app->settingsWindow()->close();
 }
 
-TEST_F(SettingsWindowTest, ALargerTextSizeRebuildsTheWindowOnTheSamePaneWithoutWarnings) {
-    auto app = launch();
+TEST_F(SettingsWindowTest, TextSizeAndWallRebuildTheWindowOnTheSamePaneWithoutWarnings) {
+    // The design system follows the application's own store, as the running browser does.
+    Preferences& shared = Preferences::shared();
+    writeSession({{""}});
+    auto app = makeDelegate(&shared);
+    app->willFinishLaunching();
+    app->didFinishLaunching();
     MainMenu menu(testing::testApplication(), *app);
-    settings_pane::select(SettingsPane::appearance, preferences);
+    settings_pane::select(SettingsPane::appearance, shared);
     app->showSettings();
     testing::GtkWarnings warnings("");
     auto* before = &pane(*app, SettingsPane::appearance);
@@ -154,14 +162,32 @@ TEST_F(SettingsWindowTest, ALargerTextSizeRebuildsTheWindowOnTheSamePaneWithoutW
     EXPECT_EQ(size->get_selected(), 1u) << "100% when nothing is stored";
     size->set_selected(4);
     EXPECT_TRUE(runUntil([&] { return vesk_text_scale::factor() == 1.3; }));
-    EXPECT_DOUBLE_EQ(preferences.get<double>("VeskTextScale", 0), 1.3);
+    EXPECT_DOUBLE_EQ(shared.get<double>("VeskTextScale", 0), 1.3);
     EXPECT_NE(&pane(*app, SettingsPane::appearance), before) << "the window's root was built again";
     EXPECT_EQ(app->settingsWindow()->shown(), SettingsPane::appearance);
-    auto* after = control<Gtk::DropDown>(pane(*app, SettingsPane::appearance), "Text size");
-    EXPECT_EQ(after->get_selected(), 4u);
+    EXPECT_EQ(control<Gtk::DropDown>(pane(*app, SettingsPane::appearance), "Text size")->get_selected(), 4u);
+
+    auto caption = [&](const std::string& text) {
+        for (auto* label : testing::all<Gtk::Label>(pane(*app, SettingsPane::appearance))) {
+            if (label->get_text().raw() == text) return label;
+        }
+        return static_cast<Gtk::Label*>(nullptr);
+    };
+    ASSERT_TRUE(caption("Linen"));
+    EXPECT_TRUE(caption("Gallery")->has_css_class("selected"));
+    for (Gtk::Widget* up = caption("Linen"); up; up = up->get_parent()) {
+        if (auto* button = dynamic_cast<Gtk::Button*>(up)) {
+            button->activate();
+            break;
+        }
+    }
+    EXPECT_TRUE(runUntil([&] { return caption("Linen")->has_css_class("selected"); }));
+    EXPECT_EQ(shared.get<std::string>("VeskWall", ""), "linen");
+    EXPECT_FALSE(caption("Gallery")->has_css_class("selected"));
     testing::spin(100);
     EXPECT_EQ(warnings.count(), 0);
-    preferences.set("VeskTextScale", 1.0);
+    shared.remove("VeskTextScale");
+    shared.remove("VeskWall");
     app->settingsWindow()->close();
 }
 

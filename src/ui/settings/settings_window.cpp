@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include <gtkmm/application.h>
 #include <gtkmm/image.h>
 #include <gtkmm/separator.h>
 
@@ -37,7 +38,10 @@ SettingsWindow::SettingsWindow(std::vector<SettingsPaneEntry> panes, Preferences
     set_default_size(kPaneWidth + 190, 640);
     set_hide_on_close(true);
     add_css_class("vesk-settings-window");
-    root_ = Gtk::make_managed<VeskWindowRoot>([this] { return build(); });
+    // The root may outlive this object inside the toolkit's window; it then builds nothing.
+    root_ = Gtk::make_managed<VeskWindowRoot>([this, alive = std::weak_ptr<bool>(alive_)]() -> Gtk::Widget* {
+        return alive.expired() ? nullptr : build();
+    });
     set_child(*root_);
     stored_ = preferences_.changed().connect([this](const std::string& key) {
         if (key == settings_pane::kKey) follow();
@@ -45,7 +49,12 @@ SettingsWindow::SettingsWindow(std::vector<SettingsPaneEntry> panes, Preferences
     follow();
 }
 
-SettingsWindow::~SettingsWindow() { stored_.disconnect(); }
+SettingsWindow::~SettingsWindow() {
+    stored_.disconnect();
+    alive_.reset();
+    if (auto application = get_application()) application->remove_window(*this);
+    unset_child();
+}
 
 bool SettingsWindow::has(SettingsPane pane) const {
     return std::any_of(panes_.begin(), panes_.end(), [pane](const auto& each) { return each.pane == pane; });

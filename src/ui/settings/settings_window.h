@@ -4,6 +4,7 @@
 // window. The panes are made by their factories each time the window root builds its content.
 
 #include <functional>
+#include <memory>
 #include <vector>
 
 #include <gtkmm/listbox.h>
@@ -48,6 +49,7 @@ private:
     SettingsPane shown_ = SettingsPane::general;
     bool selecting_ = false;
     sigc::connection stored_;
+    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
 
 }  // namespace vesk

@@ -191,6 +191,44 @@ TEST_F(SettingsWindowTest, TextSizeAndWallRebuildTheWindowOnTheSamePaneWithoutWa
     app->settingsWindow()->close();
 }
 
+TEST_F(SettingsWindowTest, AnAbsentToolShowsItsCommandsAndCopyPutsTheWholeCommandOnTheClipboard) {
+    auto app = launch();
+    MainMenu menu(testing::testApplication(), *app);
+    settings_pane::select(SettingsPane::agents, preferences);
+    app->showSettings();
+    auto& agents = pane(*app, SettingsPane::agents);
+    for (const char* line : {"npm install -g @anthropic-ai/claude-code", "claude auth login", "npm install -g @openai/codex",
+                             "codex login", "Install Node.js 18 or later from nodejs.org first."}) {
+        EXPECT_TRUE(testing::showsLabel(agents, line)) << line;
+    }
+    auto* answer = control<Gtk::DropDown>(agents, "Answer with");
+    ASSERT_TRUE(answer);
+    auto* first = g_list_model_get_item(answer->get_model()->gobj(), 0);
+    EXPECT_STREQ(gtk_string_object_get_string(GTK_STRING_OBJECT(first)), "Automatic") << "no tool is there";
+    g_object_unref(first);
+
+    auto copyButton = [&] {
+        for (auto* each : testing::all<Gtk::Button>(agents)) {
+            for (Gtk::Widget* up = each->get_parent(); up; up = up->get_parent()) {
+                if (testing::all<Gtk::Button>(*up).size() > 1) break;
+                if (testing::showsLabel(*up, "codex login")) return each;
+            }
+        }
+        return static_cast<Gtk::Button*>(nullptr);
+    };
+    ASSERT_TRUE(copyButton());
+    g_signal_emit_by_name(copyButton()->gobj(), "clicked");
+    std::optional<std::string> copied;
+    copyButton()->get_clipboard()->read_text_async([&](const Glib::RefPtr<Gio::AsyncResult>& result) {
+        copied = copyButton()->get_clipboard()->read_text_finish(result);
+    });
+    EXPECT_TRUE(runUntil([&] { return copied.has_value(); }));
+    EXPECT_EQ(copied, "codex login");
+    EXPECT_TRUE(runUntil([&] { return testing::showsLabel(*copyButton(), "Copied"); }));
+    EXPECT_TRUE(runUntil([&] { return testing::showsLabel(*copyButton(), "Copy"); }, 5000)) << "ready to copy again";
+    app->settingsWindow()->close();
+}
+
 TEST_F(SettingsWindowTest, ShowAgainDropsOneDismissedSite) {
     auto app = launch();
     MainMenu menu(testing::testApplication(), *app);

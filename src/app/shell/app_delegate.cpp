@@ -99,9 +99,12 @@ VeskAppDelegate::VeskAppDelegate(Options options)
       options_(std::move(options)) {
     // Transcripts show each turn's change set as the change-set card.
     changeSetMaker() = change_views::card;
+    home_ = homeOf(options_);
 }
 
 VeskAppDelegate::~VeskAppDelegate() {
+    settingsRefresh_.disconnect();
+    settingsWindow_.reset();
     *alive_ = false;
     agentTabsObservation_.disconnect();
     menuBarObservation_.disconnect();

@@ -24,10 +24,12 @@
 #include "core/release/default_browser.h"
 #include "core/release/run_marker.h"
 #include "core/release/update_checker.h"
+#include "core/settings/tab_layout_setting.h"
 #include "core/toasts/toast_center.h"
 #include "core/workspace/workspace_model.h"
 #include "ui/brand/about_window.h"
 #include "ui/devservers/dev_server_views.h"
+#include "ui/settings/settings_window.h"
 
 namespace vesk {
 
@@ -123,6 +125,12 @@ public:
     void checkForUpdatesCommand();
     // Opens the About window with today's painting.
     void aboutCommand();
+    // Opens the settings window on the pane stored under "VeskSettingsPane", or brings it forward.
+    void showSettings();
+    SettingsWindow* settingsWindow() const { return settingsWindow_.get(); }
+    // The one tab layout choice of the normal windows, made on first use.
+    TabLayoutSetting& tabLayoutSetting();
+    const std::filesystem::path& home() const { return home_; }
     void openSitePage(const std::string& page);
     // "Add Folder…": the chosen folder becomes a project; `done` gets it, or nothing.
     void importProject(std::function<void(std::optional<AgentProject>)> done = {});
@@ -166,7 +174,12 @@ private:
     sigc::connection storageObservation_;
     sigc::connection sinceObservation_;
     bool appActive_ = false;
+    std::filesystem::path home_;
+    std::unique_ptr<TabLayoutSetting> tabLayoutSetting_;
+    sigc::connection settingsRefresh_;
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+    // Last, so it goes first: its panes hold the models above.
+    std::unique_ptr<SettingsWindow> settingsWindow_;
 };
 
 }  // namespace vesk

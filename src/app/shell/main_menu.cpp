@@ -9,6 +9,7 @@
 #include "app/shell/tab_pages.h"
 #include "core/historyscreen/history_screen.h"
 #include "core/release/app_version.h"
+#include "core/settings/settings_pane.h"
 #include "core/release/update_feed.h"
 #include "ui/bookmarks/bookmark_menus.h"
 
@@ -41,7 +42,6 @@ Glib::RefPtr<Gio::MenuItem> item(const std::string& title, const std::string& de
 // Actions whose view has not landed yet: they stay disabled, so no window enters a mode the user
 // cannot see. Remove an action here when its view lands.
 const std::set<std::string> kAwaitingView = {
-    "settings", "keyboardShortcuts",
     "compactMode", "welcome",
 };
 
@@ -125,7 +125,7 @@ void MainMenu::buildApplicationMenu() {
     };
     observations_.push_back(app.updates.state().observe(followChecking));
     followChecking();
-    command(C::settings, [] {});
+    command(C::settings, [&app] { app.showSettings(); });
     action("quit", [this] { delegate_.shouldTerminate([application = application_] { application->quit(); }); });
 
     auto menu = Gio::Menu::create();
@@ -436,7 +436,10 @@ void MainMenu::buildLaterMenus() {
 void MainMenu::buildHelpMenu() {
     auto& app = delegate_;
     command(C::help, [&app] { app.openSitePage("help"); });
-    action("keyboardShortcuts", [&app] { app.preferences.set("VeskSettingsPane", std::string("shortcuts")); });
+    action("keyboardShortcuts", [&app] {
+        settings_pane::select(SettingsPane::shortcuts, app.preferences);
+        app.showSettings();
+    });
     action("sendFeedback", [] {
         try {
             std::string address = "mailto:feedback@";

@@ -49,7 +49,10 @@ Fenced::Fenced() : Glib::ObjectBase("VeskFenced") {
 
 Fenced::Fenced(Gtk::Widget& child) : Fenced() { add(child); }
 
-Fenced::~Fenced() { children::unparentAll(*this); }
+Fenced::~Fenced() {
+    // Freed by GTK, the widget is already gone (its children went with it on dispose).
+    if (gobj()) children::unparentAll(*this);
+}
 
 void Fenced::add(Gtk::Widget& child) { child.set_parent(*this); }
 

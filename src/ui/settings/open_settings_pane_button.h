@@ -7,11 +7,12 @@
 #include <gtkmm/button.h>
 
 #include "core/files/preferences.h"
+#include "core/settings/settings_pane.h"
 #include "ui/design/controls.h"
 
 namespace vesk::open_settings {
 
-inline constexpr const char* kPaneKey = "VeskSettingsPane";
+inline constexpr const char* kPaneKey = settings_pane::kKey;
 
 Gtk::Button* paneButton(const std::string& pane, const VeskButtonLabel& label, VeskButtonStyle style, Preferences& preferences);
 

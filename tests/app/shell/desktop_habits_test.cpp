@@ -204,3 +204,25 @@ TEST_F(DesktopHabits, AnAddressWithoutSchemeOnTheCommandLineOpensLikeTypedText) 
 
 }  // namespace
 }  // namespace vesk
+
+namespace vesk {
+namespace {
+
+TEST_F(DesktopHabits, CtrlCommaOpensSettingsOnGeneralAndCtrlWClosesIt) {
+    GPid vesk = start({});
+    std::string window = windowOf(vesk);
+    ASSERT_FALSE(window.empty());
+    auto shownSettings = [&] {
+        return output("xdotool search --onlyvisible --pid " + std::to_string(vesk) + " --name '^General$' 2>/dev/null | head -1");
+    };
+    press(window, "ctrl+comma");
+    std::string settings;
+    ASSERT_TRUE(runUntil([&] { return !(settings = shownSettings()).empty(); }, 20000)) << "the window opens on General";
+    press(settings, "ctrl+w");
+    EXPECT_TRUE(runUntil([&] { return shownSettings().empty(); }, 10000));
+    ::kill(vesk, SIGTERM);
+    EXPECT_EQ(waitFor(vesk, 30000), 0);
+}
+
+}  // namespace
+}  // namespace vesk

@@ -222,8 +222,9 @@ TEST_F(Menu, CommandsWhoseViewHasNotLandedAreDisabledInTheMenuAndByTheirKeys) {
     // Find has its bar in the card.
     testing::testApplication().activate_action("find");
     EXPECT_TRUE(model->showFind.get());
-    for (const char* name : {"settings", "keyboardShortcuts", "welcome"}) {
-        EXPECT_FALSE(testing::testApplication().lookup_action(name)->get_enabled()) << name;
+    EXPECT_FALSE(testing::testApplication().lookup_action("welcome")->get_enabled());
+    for (const char* name : {"settings", "keyboardShortcuts"}) {
+        EXPECT_TRUE(testing::testApplication().lookup_action(name)->get_enabled()) << name;
     }
     std::vector<MenuItem> items;
     collect(G_MENU_MODEL(menu.menubar()->gobj()), items);

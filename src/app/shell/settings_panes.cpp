@@ -1,0 +1,91 @@
+#include "app/shell/settings_panes.h"
+
+#include "app/shell/app_delegate.h"
+
+namespace vesk::settings_host {
+namespace {
+
+// Panes and sections other features build. Each returns a managed widget; an empty factory
+// leaves its pane or section out.
+std::function<Gtk::Widget*()> privacyPane(VeskAppDelegate&) { return {}; }
+std::function<Gtk::Widget*()> passwordsPane(VeskAppDelegate&) { return {}; }
+std::function<Gtk::Widget*()> importPane(VeskAppDelegate&) { return {}; }
+SectionsFactory downloadSections(VeskAppDelegate&) { return {}; }
+SectionsFactory historyRetentionSections(VeskAppDelegate&) { return {}; }
+
+}  // namespace
+
+std::optional<std::string> frontPage(VeskAppDelegate& app) {
+    const auto& entries = app.windows().entries();
+    if (entries.empty() || !entries.front()->model) return std::nullopt;
+    auto tab = entries.front()->model->active();
+    if (!tab || tab->url.get().empty()) return std::nullopt;
+    return tab->url.get();
+}
+
+std::vector<SettingsPaneEntry> panes(VeskAppDelegate& app) {
+    auto& workspace = app.workspace;
+    std::vector<SettingsPaneEntry> made = {
+        {SettingsPane::general,
+         [&app] {
+             return settings_panes::general({app.defaultBrowser, app.preferences, &app.updates, downloadSections(app)});
+         }},
+        {SettingsPane::appearance, [&app] { return settings_panes::appearance({app.gallery, app.preferences}); }},
+        {SettingsPane::tabs,
+         [&app, &workspace] {
+             return settings_panes::tabs({app.tabLayoutSetting(), workspace.tabGroups.get(), workspace.tabSleep.get()});
+         }},
+        {SettingsPane::agents,
+         [&app, &workspace] {
+             // The window goes before the workspace: the delegate owns both.
+             return settings_panes::agents({*workspace.runtime, workspace.settings,
+                                            [&workspace](std::optional<AgentProvider> chosen) {
+                                                workspace.setTaskProvider(chosen);
+                                            },
+                                            app.home().string()});
+         }},
+        {SettingsPane::history,
+         [&app, &workspace] {
+             return settings_panes::history(
+                 {*workspace.history, workspace.kept.get(), workspace.since.get(), historyRetentionSections(app)});
+         }},
+        {SettingsPane::privacy, privacyPane(app)},
+        {SettingsPane::passwords, passwordsPane(app)},
+        {SettingsPane::browserImport, importPane(app)},
+        {SettingsPane::shortcuts, [] { return settings_panes::shortcuts(); }},
+    };
+    std::erase_if(made, [](const SettingsPaneEntry& entry) { return !entry.make; });
+    return made;
+}
+
+}  // namespace vesk::settings_host
+
+namespace vesk {
+
+TabLayoutSetting& VeskAppDelegate::tabLayoutSetting() {
+    if (!tabLayoutSetting_) {
+        std::weak_ptr<bool> alive = alive_;
+        tabLayoutSetting_ = std::make_unique<TabLayoutSetting>(
+            [this, alive] {
+                std::vector<std::shared_ptr<BrowserModel>> models;
+                if (alive.expired()) return models;
+                for (const auto& entry : windows().entries()) models.push_back(entry->model);
+                return models;
+            },
+            &preferences);
+    }
+    return *tabLayoutSetting_;
+}
+
+void VeskAppDelegate::showSettings() {
+    if (!settingsWindow_) {
+        settingsWindow_ = std::make_unique<SettingsWindow>(settings_host::panes(*this), preferences);
+        if (options_.application) options_.application->add_window(*settingsWindow_);
+        settingsRefresh_ = keyWindowEvents.keyWindowChanged.connect([this] { tabLayoutSetting().reload(); });
+        settingsWindow_->property_is_active().signal_changed().connect([this] { tabLayoutSetting().reload(); });
+    }
+    tabLayoutSetting().reload();
+    settingsWindow_->present();
+}
+
+}  // namespace vesk

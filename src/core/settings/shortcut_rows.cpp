@@ -1,0 +1,71 @@
+#include "core/settings/shortcut_rows.h"
+
+#include <initializer_list>
+
+#include "core/commands/vesk_command.h"
+
+namespace vesk::shortcut_rows {
+namespace {
+
+using C = VeskCommand;
+using M = KeyCombo::Modifier;
+
+std::string joined(const std::vector<std::string>& parts) {
+    std::string text;
+    for (const auto& part : parts) text += (text.empty() ? "" : "  ") + part;
+    return text;
+}
+
+// The first shortcut of each command.
+std::string keys(std::initializer_list<VeskCommand> commands) {
+    std::vector<std::string> parts;
+    for (VeskCommand each : commands) parts.push_back(vesk_command::shortcuts(each).front().description());
+    return joined(parts);
+}
+
+std::string combos(std::initializer_list<KeyCombo> list) {
+    std::vector<std::string> parts;
+    for (const KeyCombo& each : list) parts.push_back(each.description());
+    return joined(parts);
+}
+
+}  // namespace
+
+std::vector<Row> rows() {
+    return {
+        {"Send a task or ask", keys({C::sendTask})},
+        {"Threads", keys({C::threads})},
+        {"New thread", keys({C::newThread})},
+        {"Stop the task", keys({C::stopTask})},
+        {"Projects", keys({C::projects})},
+        {"History", keys({C::history})},
+        {"New window", keys({C::newWindow})},
+        {"New private window", keys({C::newPrivateWindow})},
+        {"New tab", keys({C::newTab})},
+        {"Close tab", keys({C::closeTab})},
+        {"Close window", keys({C::closeWindow})},
+        {"Reopen closed tab or window", keys({C::reopenClosed})},
+        {"Address field", keys({C::openLocation})},
+        {"Open from the address field in a new tab", "Ctrl+Return"},
+        {"Remove a highlighted history suggestion", "Shift+Delete"},
+        {"Reload", keys({C::reload})},
+        {"Reload without the cache", combos({KeyCombo(U'r', {M::shift, M::command}), KeyCombo(U'r', {M::option, M::command})})},
+        {"Stop loading", combos({KeyCombo(U'.', {M::command}), KeyCombo(KeyCombo::Special::escape, {})})},
+        {"Tab 1 to 8", "Ctrl+1\u2013Ctrl+8"},
+        {"Last tab", keys({C::lastTab})},
+        {"Previous or next tab", keys({C::previousTab, C::nextTab})},
+        {"Back or forward", keys({C::back, C::forward})},
+        {"Show or hide the wall", keys({C::toggleWall})},
+        {"New tab group", keys({C::newTabGroup})},
+        {"Find in page", keys({C::find})},
+        {"Next or previous match", keys({C::findNext, C::findPrevious})},
+        {"Zoom in, out, actual size", "Ctrl++  Ctrl+\u2212  Ctrl+0"},
+        {"Save page as", keys({C::savePage})},
+        {"Print", keys({C::print})},
+        {"View source", keys({C::viewSource})},
+        {"Keep the selected passage", keys({C::keepPassage})},
+        {"Next or previous new part", keys({C::nextNewPart, C::previousNewPart})},
+    };
+}
+
+}  // namespace vesk::shortcut_rows

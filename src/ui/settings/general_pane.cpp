@@ -1,0 +1,146 @@
+#include <gtkmm/button.h>
+
+#include "core/files/preferences.h"
+#include "core/release/app_version.h"
+#include "core/release/update_checker.h"
+#include "core/search/search_engine.h"
+#include "ui/design/controls.h"
+#include "ui/design/live_view.h"
+#include "ui/settings/setting_form.h"
+#include "ui/settings/settings_panes.h"
+
+namespace vesk::settings_panes {
+namespace {
+
+constexpr const char* kEngineKey = "VeskSearchEngine";
+constexpr const char* kSuggestionsKey = "VeskSearchSuggestions";
+constexpr const char* kEngineNames[] = {"Google", "DuckDuckGo", "Bing", "Kagi", "Ecosia"};
+
+std::string engineName(SearchEngine engine) { return kEngineNames[static_cast<int>(engine)]; }
+
+void defaultBrowserSection(Gtk::Box& box, DefaultBrowser& browser) {
+    using Kind = DefaultBrowser::Status::Kind;
+    const auto& status = browser.status().get();
+    auto* row = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::HORIZONTAL, 8);
+    auto* line = setting_form::text(defaultBrowserStatus(status), {"vesk-settings-title"});
+    line->set_hexpand(true);
+    row->append(*line);
+    if (status.kind != Kind::vesk) {
+        if (browser.isRequesting().get()) row->append(*Gtk::make_managed<Spinner>(13, false, true));
+        auto* make = vesk_controls::button({"Make Default Browser"}, {});
+        make->set_sensitive(browser.canRequest() && !browser.isRequesting().get());
+        make->signal_clicked().connect([&browser] { browser.makeDefault(); });
+        row->append(*make);
+    }
+    SettingsForm::add(box, *row);
+    if (const auto& failure = browser.failure().get()) {
+        box.append(*vesk_controls::errorLine(*failure));
+    } else if (status.kind != Kind::vesk) {
+        auto* note = settingNote("Links you open in other apps open in Vesk, each in its own tab.");
+        note->set_margin_start(12);
+        note->set_margin_bottom(9);
+        box.append(*note);
+    }
+}
+
+void searchSection(SettingsForm& form, Preferences& preferences) {
+    auto& section = form.section("Search");
+    auto engines = allSearchEngines();
+    std::vector<std::string> names;
+    for (SearchEngine each : engines) names.push_back(engineName(each));
+    auto current = preferredSearchEngine(preferences);
+    SettingsForm::picker(section, "Search engine", names, static_cast<int>(current), [&preferences, engines](int chosen) {
+        preferences.set(kEngineKey, std::string(rawValue(engines[static_cast<std::size_t>(chosen)])));
+    });
+    auto& toggle = SettingsForm::toggle(section, "Show search suggestions",
+                                        suggestionsNote(std::string(rawValue(current))),
+                                        preferences.get<bool>(kSuggestionsKey, true),
+                                        [&preferences](bool on) { preferences.set(kSuggestionsKey, on); });
+    // The note names the chosen engine.
+    auto* texts = toggle.get_parent()->get_first_child();
+    auto* note = dynamic_cast<Gtk::Label*>(texts->get_last_child());
+    auto connection = std::make_shared<sigc::connection>(preferences.changed().connect([note, &preferences](const std::string& key) {
+        if (key == kEngineKey) note->set_text(suggestionsNote(std::string(rawValue(preferredSearchEngine(preferences)))));
+    }));
+    note->signal_destroy().connect([connection] { connection->disconnect(); });
+}
+
+void updateRow(Gtk::Box& box, UpdateChecker& updates) {
+    using Kind = UpdateChecker::State::Kind;
+    const auto& state = updates.state().get();
+    auto* row = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::HORIZONTAL, 10);
+    Gtk::Widget* status = nullptr;
+    if (state.kind == Kind::failed) {
+        status = vesk_controls::errorLine(state.text);
+    } else if (auto message = UpdateChecker::message(state)) {
+        status = setting_form::text(*message, {"vesk-settings-title"});
+    } else {
+        std::string version = updates.installed() ? "Vesk " + *updates.installed() : "Development build";
+        status = setting_form::text(version, {"vesk-settings-title", "vesk-ink2"});
+    }
+    status->set_hexpand(true);
+    row->append(*status);
+    if (state.kind == Kind::checking) row->append(*Gtk::make_managed<Spinner>(13, false, true));
+    if (state.kind == Kind::available) {
+        auto* download = vesk_controls::button({"Download"}, {});
+        download->signal_clicked().connect([&updates, page = state.offer.page] {
+            if (updates.openPage) updates.openPage(page);
+        });
+        row->append(*download);
+    }
+    auto* check = vesk_controls::button({"Check Now"}, {});
+    check->set_sensitive(updates.installed() && state.kind != Kind::checking);
+    check->signal_clicked().connect([&updates] { updates.checkNow(); });
+    row->append(*check);
+    row->set_hexpand(true);
+    box.append(*row);
+}
+
+}  // namespace
+
+std::string defaultBrowserStatus(const DefaultBrowser::Status& status) {
+    using Kind = DefaultBrowser::Status::Kind;
+    if (status.kind == Kind::vesk) return "Vesk is your default browser.";
+    if (status.kind == Kind::none) return "No default browser is set.";
+    return status.name + " is your default browser.";
+}
+
+std::string suggestionsNote(const std::string& raw) {
+    auto engine = searchEngineNamed(raw).value_or(SearchEngine::google);
+    std::string name = engineName(engine);
+    if (suggestionEndpoint(engine)) return "Searches from " + name + " appear under the address field as you type.";
+    return name + " offers no suggestions. Pages from your history, bookmarks and tabs still appear as you type.";
+}
+
+Gtk::Widget* general(General models) {
+    auto* form = Gtk::make_managed<SettingsForm>();
+    auto& browser = models.defaultBrowser;
+    browser.refresh();
+    form->signal_map().connect([&browser] { browser.refresh(); });
+
+    auto* header = setting_form::text("Default browser", {"vesk-settings-header"});
+    form->content().append(*header);
+    auto* live = Gtk::make_managed<LiveBox>([&browser](Gtk::Box& box) { defaultBrowserSection(box, browser); });
+    live->add_css_class("vesk-settings-group");
+    live->watch(browser.status().changed());
+    live->watch(browser.isRequesting().changed());
+    live->watch(browser.failure().changed());
+    form->content().append(*live);
+
+    searchSection(*form, models.preferences);
+    if (models.downloads) {
+        if (Gtk::Widget* sections = models.downloads()) form->content().append(*sections);
+    }
+    if (auto* updates = models.updates) {
+        auto& section = form->section("Updates");
+        SettingsForm::toggle(section, "Check for updates once a day",
+                             "When a new version of Vesk is out, a note with Download appears.",
+                             updates->checksAutomatically().get(), [updates](bool on) { updates->checksAutomatically().set(on); });
+        auto* row = Gtk::make_managed<LiveBox>([updates](Gtk::Box& box) { updateRow(box, *updates); });
+        row->watch(updates->state().changed());
+        SettingsForm::add(section, *row);
+    }
+    return form;
+}
+
+}  // namespace vesk::settings_panes

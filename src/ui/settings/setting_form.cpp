@@ -1,0 +1,201 @@
+#include "ui/settings/setting_form.h"
+
+#include <memory>
+
+#include <glibmm/main.h>
+#include <gtkmm/separator.h>
+#include <gtkmm/stringlist.h>
+
+#include "ui/design/accessibility.h"
+#include "ui/design/css_text.h"
+#include "ui/design/design_system.h"
+
+namespace vesk {
+namespace {
+
+constexpr const char* kStyles = R"css(
+.vesk-settings-form { background: none; }
+.vesk-settings-group { background-color: @vesk_paper; color: @vesk_ink; border-radius: 10px; border: 1px solid @vesk_line; }
+.vesk-settings-row { padding: 9px 12px; }
+.vesk-settings-rule { background-color: @vesk_line; min-height: 1px; margin: 0 12px; }
+.vesk-settings-header { color: @vesk_ink2; font-weight: 600; margin: 10px 4px 2px 4px; }
+.vesk-settings-footer { margin: 0 4px 4px 4px; }
+.vesk-settings-ok { color: @vesk_ok; }
+.vesk-settings-command { font-family: monospace; }
+)css";
+
+void installStyles() {
+    static bool installed = false;
+    if (installed) return;
+    installed = true;
+    DesignSystem::shared().addStyles([] {
+        std::string out = kStyles;
+        out += css::sized(".vesk-setting-note", 12.5);
+        out += css::sized(".vesk-settings-header", 12);
+        out += css::sized(".vesk-settings-title", 13);
+        out += css::sized(".vesk-settings-name", 13, " font-weight: 500;");
+        out += css::sized(".vesk-settings-secondary", 12.5);
+        out += css::sized(".vesk-settings-command", 10.5);
+        out += css::sized(".vesk-wall-caption", 11.5);
+        out += css::sized(".vesk-wall-caption.selected", 11.5, " font-weight: 600;");
+        return out;
+    });
+}
+
+}  // namespace
+
+Gtk::Label* settingNote(const std::string& text) {
+    installStyles();
+    auto* note = setting_form::text(text, {"vesk-setting-note", "vesk-ink3"});
+    note->set_wrap(true);
+    note->set_wrap_mode(Pango::WrapMode::WORD_CHAR);
+    note->set_max_width_chars(1);  // wraps to the width it is given instead of widening the form
+    note->set_hexpand(true);
+    return note;
+}
+
+namespace setting_form {
+
+Gtk::Label* text(const std::string& text, std::initializer_list<const char*> classes) {
+    auto* label = Gtk::make_managed<Gtk::Label>();
+    label->set_use_markup(false);
+    label->set_use_underline(false);
+    label->set_text(text);
+    label->set_xalign(0);
+    for (const char* each : classes) label->add_css_class(each);
+    return label;
+}
+
+void follow(Gtk::Widget& owner, sigc::signal<void()>& signal, std::function<void()> slot) {
+    auto connection = std::make_shared<sigc::connection>(signal.connect(std::move(slot)));
+    owner.signal_destroy().connect([connection] { connection->disconnect(); });
+}
+
+void afterSignal(Gtk::Widget& owner, std::function<void()> work) {
+    auto alive = std::make_shared<bool>(true);
+    owner.signal_destroy().connect([alive] { *alive = false; });
+    Glib::signal_idle().connect_once([alive, work = std::move(work)] {
+        if (*alive) work();
+    });
+}
+
+}  // namespace setting_form
+
+SettingsForm::SettingsForm() {
+    installStyles();
+    add_css_class("vesk-settings-form");
+    set_policy(Gtk::PolicyType::NEVER, Gtk::PolicyType::AUTOMATIC);
+    set_propagate_natural_height(true);
+    column_.set_margin(20);
+    column_.set_margin_top(14);
+    set_child(column_);
+}
+
+Gtk::Box& SettingsForm::section(const std::string& header, const std::string& footer) {
+    if (!header.empty()) column_.append(*setting_form::text(header, {"vesk-settings-header"}));
+    auto* group = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::VERTICAL);
+    group->add_css_class("vesk-settings-group");
+    column_.append(*group);
+    if (!footer.empty()) {
+        auto* note = settingNote(footer);
+        note->add_css_class("vesk-settings-footer");
+        column_.append(*note);
+    }
+    return *group;
+}
+
+void SettingsForm::add(Gtk::Box& section, Gtk::Widget& row) {
+    if (section.get_first_child()) {
+        auto* rule = Gtk::make_managed<Gtk::Box>();
+        rule->add_css_class("vesk-settings-rule");
+        section.append(*rule);
+    }
+    row.add_css_class("vesk-settings-row");
+    section.append(row);
+}
+
+Gtk::Box& SettingsForm::row(Gtk::Box& section, const std::string& title, const std::string& note, Gtk::Widget* control) {
+    auto* made = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::HORIZONTAL, 12);
+    auto* texts = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::VERTICAL, 2);
+    texts->set_hexpand(true);
+    texts->set_valign(Gtk::Align::CENTER);
+    auto* heading = setting_form::text(title, {"vesk-settings-title"});
+    heading->set_wrap(true);
+    texts->append(*heading);
+    if (!note.empty()) texts->append(*settingNote(note));
+    made->append(*texts);
+    if (control) {
+        control->set_valign(Gtk::Align::CENTER);
+        if (!dynamic_cast<Gtk::Label*>(control)) accessibility::label(*control, title);
+        made->append(*control);
+    }
+    add(section, *made);
+    return *made;
+}
+
+Gtk::Switch& SettingsForm::toggle(Gtk::Box& section, const std::string& title, const std::string& note, bool on,
+                                  std::function<void(bool)> changed) {
+    auto* control = Gtk::make_managed<Gtk::Switch>();
+    control->set_active(on);
+    control->property_active().signal_changed().connect(
+        [control, changed = std::move(changed)] { changed(control->get_active()); });
+    row(section, title, note, control);
+    return *control;
+}
+
+Gtk::DropDown& SettingsForm::picker(Gtk::Box& section, const std::string& title, const std::vector<std::string>& entries,
+                                    int selected, std::function<void(int)> changed) {
+    std::vector<Glib::ustring> strings(entries.begin(), entries.end());
+    auto* control = Gtk::make_managed<Gtk::DropDown>(Gtk::StringList::create(strings));
+    control->set_selected(selected < 0 ? GTK_INVALID_LIST_POSITION : static_cast<guint>(selected));
+    control->property_selected().signal_changed().connect([control, changed = std::move(changed)] {
+        auto chosen = control->get_selected();
+        if (chosen != GTK_INVALID_LIST_POSITION) changed(static_cast<int>(chosen));
+    });
+    row(section, title, "", control);
+    return *control;
+}
+
+std::vector<Gtk::CheckButton*> SettingsForm::radios(Gtk::Box& section, const std::string& title,
+                                                    const std::vector<std::string>& entries, int selected,
+                                                    std::function<void(int)> changed) {
+    auto* column = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::VERTICAL, 6);
+    column->append(*setting_form::text(title, {"vesk-settings-title"}));
+    std::vector<Gtk::CheckButton*> buttons;
+    auto shared = std::make_shared<std::function<void(int)>>(std::move(changed));
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+        auto* button = Gtk::make_managed<Gtk::CheckButton>(entries[i]);
+        if (!buttons.empty()) button->set_group(*buttons.front());
+        button->set_active(static_cast<int>(i) == selected);
+        button->signal_toggled().connect([button, shared, i] {
+            if (button->get_active()) (*shared)(static_cast<int>(i));
+        });
+        buttons.push_back(button);
+        column->append(*button);
+    }
+    add(section, *column);
+    return buttons;
+}
+
+LiveBox::LiveBox(Build build, Gtk::Orientation orientation, int spacing)
+    : Gtk::Box(orientation, spacing), build_(std::move(build)) {
+    rebuild();
+}
+
+void LiveBox::watch(sigc::signal<void()>& signal) {
+    setting_form::follow(*this, signal, [this] {
+        if (pending_) return;
+        pending_ = true;
+        setting_form::afterSignal(*this, [this] {
+            pending_ = false;
+            rebuild();
+        });
+    });
+}
+
+void LiveBox::rebuild() {
+    while (Gtk::Widget* child = get_first_child()) remove(*child);
+    if (build_) build_(*this);
+}
+
+}  // namespace vesk

@@ -1,0 +1,253 @@
+// The settings window as the menus, other screens and its own controls reach it.
+
+#include <gtkmm/checkbutton.h>
+#include <gtkmm/dropdown.h>
+#include <gtkmm/switch.h>
+
+#include "app/shell/main_menu.h"
+#include "core/settings/settings_pane.h"
+#include "shell_fixture.h"
+#include "support/gtk_warnings.h"
+#include "support/widget_tree.h"
+#include "ui/design/text_scale.h"
+#include "ui/settings/open_settings_pane_button.h"
+
+namespace vesk {
+namespace {
+
+using testing::runUntil;
+
+class SettingsWindowTest : public testing::ShellFixture {
+protected:
+    std::unique_ptr<VeskAppDelegate> launch(const std::vector<std::vector<std::string>>& windows = {{""}}) {
+        writeSession(windows);
+        auto delegate = makeDelegate();
+        delegate->willFinishLaunching();
+        delegate->didFinishLaunching();
+        return delegate;
+    }
+
+    std::string storedPane() const { return preferences.get<std::string>(settings_pane::kKey, "(none)"); }
+
+    static Gtk::Widget& pane(VeskAppDelegate& app, SettingsPane which) {
+        auto* widget = app.settingsWindow()->paneWidget(which);
+        EXPECT_TRUE(widget);
+        return *widget;
+    }
+
+    // The control of type T nearest to the label `title`: the one inside the smallest part of the
+    // pane that holds both and no other such control.
+    template <class T>
+    static T* control(Gtk::Widget& pane, const std::string& title) {
+        for (auto* each : testing::all<T>(pane)) {
+            for (Gtk::Widget* up = each; up; up = up->get_parent()) {
+                if (testing::all<T>(*up).size() > 1) break;
+                if (testing::showsLabel(*up, title)) return each;
+            }
+        }
+        return nullptr;
+    }
+
+};
+
+TEST_F(SettingsWindowTest, OpensOnTheStoredPaneAndEachPickedPaneIsStored) {
+    auto app = launch();
+    MainMenu menu(testing::testApplication(), *app);
+    testing::testApplication().activate_action("settings");
+    auto* window = app->settingsWindow();
+    ASSERT_TRUE(window);
+    EXPECT_TRUE(runUntil([&] { return window->get_visible(); }));
+    EXPECT_EQ(window->shown(), SettingsPane::general);
+    EXPECT_EQ(window->get_application().get(), &testing::testApplication());
+
+    std::vector<SettingsPane> present;
+    for (const auto& entry : window->panes()) present.push_back(entry.pane);
+    EXPECT_EQ(present, (std::vector<SettingsPane>{SettingsPane::general, SettingsPane::appearance, SettingsPane::tabs,
+                                                  SettingsPane::agents, SettingsPane::history, SettingsPane::shortcuts}));
+    for (std::size_t i = present.size(); i-- > 0;) {
+        window->sidebar()->select_row(*window->sidebar()->get_row_at_index(static_cast<int>(i)));
+        EXPECT_EQ(storedPane(), settings_pane::rawValue(present[i]));
+        EXPECT_EQ(window->shown(), present[i]);
+    }
+
+    // Written from elsewhere, the key switches the open window; a pane it lacks shows General.
+    settings_pane::select(SettingsPane::history, preferences);
+    EXPECT_EQ(window->shown(), SettingsPane::history);
+    settings_pane::select(SettingsPane::browserImport, preferences);
+    EXPECT_EQ(window->shown(), SettingsPane::general);
+    EXPECT_EQ(app->settingsWindow(), window);
+    window->close();
+}
+
+TEST_F(SettingsWindowTest, OtherScreensOpenTheirPaneAndTheMenuReopensIt) {
+    auto app = launch();
+    MainMenu menu(testing::testApplication(), *app);
+    testing::testApplication().activate_action("keyboardShortcuts");
+    ASSERT_TRUE(app->settingsWindow());
+    EXPECT_EQ(app->settingsWindow()->shown(), SettingsPane::shortcuts);
+    EXPECT_TRUE(testing::showsLabel(pane(*app, SettingsPane::shortcuts), "Ctrl+K stays with the page you are on."));
+
+    app->settingsWindow()->close();
+    ASSERT_TRUE(open_settings::open("agents", preferences)) << "the composer note's and the since section's way in";
+    EXPECT_TRUE(runUntil([&] { return app->settingsWindow()->get_visible(); }));
+    EXPECT_EQ(app->settingsWindow()->shown(), SettingsPane::agents);
+    app->settingsWindow()->close();
+    testing::testApplication().activate_action("settings");
+    EXPECT_EQ(app->settingsWindow()->shown(), SettingsPane::agents);
+    app->settingsWindow()->close();
+}
+
+TEST_F(SettingsWindowTest, TheTabsChoiceSetsEveryWindowAndTheSwitchesWriteTheirKeys) {
+    auto app = launch({{"A"}, {"B"}});
+    MainMenu menu(testing::testApplication(), *app);
+    settings_pane::select(SettingsPane::tabs, preferences);
+    app->showSettings();
+    auto* horizontal = control<Gtk::CheckButton>(pane(*app, SettingsPane::tabs), "Horizontal, in one band");
+    ASSERT_TRUE(horizontal);
+    horizontal->set_active(true);
+    ASSERT_EQ(app->windows().entries().size(), 2u);
+    for (const auto& entry : app->windows().entries()) EXPECT_EQ(entry->model->tabLayout.get(), TabLayout::horizontal);
+    EXPECT_EQ(preferences.get<std::string>("VeskTabLayout", ""), "horizontal");
+
+    // A window that switches itself back shows in the pane once a window becomes key.
+    app->windows().entries().front()->model->setTabLayout(TabLayout::vertical);
+    app->keyWindowEvents.keyWindowChanged.emit();
+    auto* vertical = control<Gtk::CheckButton>(pane(*app, SettingsPane::tabs), "Vertical, on the wall");
+    EXPECT_TRUE(vertical->get_active());
+    EXPECT_EQ(app->windows().entries().back()->model->tabLayout.get(), TabLayout::horizontal);
+
+    struct Case {
+        SettingsPane pane;
+        const char* title;
+        const char* key;
+        bool stored;  // after the switch is turned off
+    };
+    for (const Case& each : std::vector<Case>{{SettingsPane::history, "Save history", "VeskCaptureHistory", false},
+                                              {SettingsPane::history, "Skip pages agents open", "VeskCaptureAgentHistory", true},
+                                              {SettingsPane::appearance, "Plaster grain on the wall", "VeskWallGrain", false},
+                                              {SettingsPane::appearance, "Show painting", "VeskGalleryHidden", true},
+                                              {SettingsPane::general, "Show search suggestions", "VeskSearchSuggestions", false}}) {
+        auto* toggle = control<Gtk::Switch>(pane(*app, each.pane), each.title);
+        ASSERT_TRUE(toggle) << each.title;
+        EXPECT_TRUE(toggle->get_active()) << each.title;
+        toggle->set_active(false);
+        EXPECT_EQ(preferences.get<bool>(each.key, !each.stored), each.stored) << each.title;
+    }
+    auto* skip = control<Gtk::Switch>(pane(*app, SettingsPane::history), "Skip pages agents open");
+    EXPECT_TRUE(runUntil([&] { return !skip->get_sensitive(); })) << "no history, nothing to skip";
+
+    auto* engine = control<Gtk::DropDown>(pane(*app, SettingsPane::general), "Search engine");
+    ASSERT_TRUE(engine);
+    engine->set_selected(3);
+    EXPECT_EQ(preferences.get<std::string>("VeskSearchEngine", ""), "kagi");
+    EXPECT_TRUE(testing::showsLabel(pane(*app, SettingsPane::general),
+                                    "Searches from Kagi appear under the address field as you type."));
+    app->settingsWindow()->close();
+}
+
+TEST_F(SettingsWindowTest, TextSizeAndWallRebuildTheWindowOnTheSamePaneWithoutWarnings) {
+    // The design system follows the application's own store, as the running browser does.
+    Preferences& shared = Preferences::shared();
+    writeSession({{""}});
+    auto app = makeDelegate(&shared);
+    app->willFinishLaunching();
+    app->didFinishLaunching();
+    MainMenu menu(testing::testApplication(), *app);
+    settings_pane::select(SettingsPane::appearance, shared);
+    app->showSettings();
+    testing::GtkWarnings warnings("");
+    auto* before = &pane(*app, SettingsPane::appearance);
+    auto* size = control<Gtk::DropDown>(*before, "Text size");
+    ASSERT_TRUE(size);
+    EXPECT_EQ(size->get_selected(), 1u) << "100% when nothing is stored";
+    size->set_selected(4);
+    EXPECT_TRUE(runUntil([&] { return vesk_text_scale::factor() == 1.3; }));
+    EXPECT_DOUBLE_EQ(shared.get<double>("VeskTextScale", 0), 1.3);
+    EXPECT_NE(&pane(*app, SettingsPane::appearance), before) << "the window's root was built again";
+    EXPECT_EQ(app->settingsWindow()->shown(), SettingsPane::appearance);
+    EXPECT_EQ(control<Gtk::DropDown>(pane(*app, SettingsPane::appearance), "Text size")->get_selected(), 4u);
+
+    auto caption = [&](const std::string& text) {
+        for (auto* label : testing::all<Gtk::Label>(pane(*app, SettingsPane::appearance))) {
+            if (label->get_text().raw() == text) return label;
+        }
+        return static_cast<Gtk::Label*>(nullptr);
+    };
+    ASSERT_TRUE(caption("Linen"));
+    EXPECT_TRUE(caption("Gallery")->has_css_class("selected"));
+    for (Gtk::Widget* up = caption("Linen"); up; up = up->get_parent()) {
+        if (auto* button = dynamic_cast<Gtk::Button*>(up)) {
+            button->activate();
+            break;
+        }
+    }
+    EXPECT_TRUE(runUntil([&] { return caption("Linen")->has_css_class("selected"); }));
+    EXPECT_EQ(shared.get<std::string>("VeskWall", ""), "linen");
+    EXPECT_FALSE(caption("Gallery")->has_css_class("selected"));
+    testing::spin(100);
+    EXPECT_EQ(warnings.count(), 0);
+    shared.remove("VeskTextScale");
+    shared.remove("VeskWall");
+    app->settingsWindow()->close();
+}
+
+TEST_F(SettingsWindowTest, AnAbsentToolShowsItsCommandsAndCopyPutsTheWholeCommandOnTheClipboard) {
+    auto app = launch();
+    MainMenu menu(testing::testApplication(), *app);
+    settings_pane::select(SettingsPane::agents, preferences);
+    app->showSettings();
+    auto& agents = pane(*app, SettingsPane::agents);
+    for (const char* line : {"npm install -g @anthropic-ai/claude-code", "claude auth login", "npm install -g @openai/codex",
+                             "codex login", "Install Node.js 18 or later from nodejs.org first."}) {
+        EXPECT_TRUE(testing::showsLabel(agents, line)) << line;
+    }
+    auto* answer = control<Gtk::DropDown>(agents, "Answer with");
+    ASSERT_TRUE(answer);
+    auto* first = g_list_model_get_item(answer->get_model()->gobj(), 0);
+    EXPECT_STREQ(gtk_string_object_get_string(GTK_STRING_OBJECT(first)), "Automatic") << "no tool is there";
+    g_object_unref(first);
+
+    auto copyButton = [&] {
+        for (auto* each : testing::all<Gtk::Button>(agents)) {
+            for (Gtk::Widget* up = each->get_parent(); up; up = up->get_parent()) {
+                if (testing::all<Gtk::Button>(*up).size() > 1) break;
+                if (testing::showsLabel(*up, "codex login")) return each;
+            }
+        }
+        return static_cast<Gtk::Button*>(nullptr);
+    };
+    ASSERT_TRUE(copyButton());
+    g_signal_emit_by_name(copyButton()->gobj(), "clicked");
+    std::optional<std::string> copied;
+    copyButton()->get_clipboard()->read_text_async([&](const Glib::RefPtr<Gio::AsyncResult>& result) {
+        copied = copyButton()->get_clipboard()->read_text_finish(result);
+    });
+    EXPECT_TRUE(runUntil([&] { return copied.has_value(); }));
+    EXPECT_EQ(copied, "codex login");
+    EXPECT_TRUE(runUntil([&] { return testing::showsLabel(*copyButton(), "Copied"); }));
+    EXPECT_TRUE(runUntil([&] { return testing::showsLabel(*copyButton(), "Copy"); }, 5000)) << "ready to copy again";
+    app->settingsWindow()->close();
+}
+
+TEST_F(SettingsWindowTest, ShowAgainDropsOneDismissedSite) {
+    auto app = launch();
+    MainMenu menu(testing::testApplication(), *app);
+    app->workspace.since->dismissedSites.set({"a.example", "b.example", "c.example"});
+    settings_pane::select(SettingsPane::history, preferences);
+    app->showSettings();
+    auto& history = pane(*app, SettingsPane::history);
+    ASSERT_TRUE(runUntil([&] { return testing::showsLabel(history, "b.example"); }));
+    std::vector<Gtk::Button*> buttons;
+    for (auto* each : testing::all<Gtk::Button>(history)) {
+        if (testing::showsLabel(*each, "Show again")) buttons.push_back(each);
+    }
+    ASSERT_EQ(buttons.size(), 3u);
+    buttons[1]->activate();
+    EXPECT_TRUE(runUntil([&] { return !testing::showsLabel(history, "b.example"); }));
+    EXPECT_EQ(app->workspace.since->dismissedSites.get(), (std::vector<std::string>{"a.example", "c.example"}));
+    EXPECT_TRUE(testing::showsLabel(history, "c.example"));
+    app->settingsWindow()->close();
+}
+
+}  // namespace
+}  // namespace vesk

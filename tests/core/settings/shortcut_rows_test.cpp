@@ -1,0 +1,50 @@
+#include <gtest/gtest.h>
+
+#include <map>
+#include <set>
+
+#include "core/commands/vesk_command.h"
+#include "core/settings/shortcut_rows.h"
+
+namespace vesk {
+namespace {
+
+TEST(ShortcutRows, ListEachActionOnceInOrder) {
+    auto rows = shortcut_rows::rows();
+    ASSERT_EQ(rows.size(), 32u);
+    std::set<std::string> actions;
+    for (const auto& [action, keys] : rows) {
+        EXPECT_TRUE(actions.insert(action).second) << action;
+        EXPECT_FALSE(keys.empty()) << action;
+    }
+    EXPECT_EQ(rows.front().first, "Send a task or ask");
+    EXPECT_EQ(rows[13].first, "Open from the address field in a new tab");
+    EXPECT_EQ(rows.back().first, "Next or previous new part");
+}
+
+TEST(ShortcutRows, KeysComeFromTheFirstShortcutOrTheRowsOwnCombinations) {
+    auto first = [](VeskCommand command) { return vesk_command::shortcuts(command).front().description(); };
+    std::map<std::string, std::string> shown;
+    for (const auto& [action, keys] : shortcut_rows::rows()) shown[action] = keys;
+    const std::map<std::string, std::string> expected = {
+        {"Send a task or ask", "Ctrl+E"},
+        {"Threads", "Shift+Ctrl+E"},
+        {"New private window", "Shift+Ctrl+N"},
+        {"Open from the address field in a new tab", "Ctrl+Return"},
+        {"Remove a highlighted history suggestion", "Shift+Delete"},
+        // Both combinations, though the command lists more.
+        {"Reload without the cache", "Shift+Ctrl+R  Ctrl+Alt+R"},
+        {"Tab 1 to 8", "Ctrl+1\u2013Ctrl+8"},
+        // Only the first shortcut of each command, not the Alt+arrow alternatives.
+        {"Previous or next tab", first(VeskCommand::previousTab) + "  " + first(VeskCommand::nextTab)},
+        {"Back or forward", first(VeskCommand::back) + "  " + first(VeskCommand::forward)},
+        {"Zoom in, out, actual size", "Ctrl++  Ctrl+\u2212  Ctrl+0"},
+        {"Next or previous new part", first(VeskCommand::nextNewPart) + "  " + first(VeskCommand::previousNewPart)},
+    };
+    for (const auto& [action, keys] : expected) EXPECT_EQ(shown[action], keys) << action;
+    EXPECT_EQ(shown["Previous or next tab"], "Shift+Ctrl+[  Shift+Ctrl+]");
+    EXPECT_TRUE(shown["Stop loading"].ends_with("  Escape")) << shown["Stop loading"];
+}
+
+}  // namespace
+}  // namespace vesk

@@ -46,9 +46,9 @@ std::string start(FakeAuthority& authority) {
     auto folder = library_paths::testSupport() / "fake-system-bus";
     std::filesystem::create_directories(folder);
     auto config = folder / "bus.conf";
-    std::ofstream(config) << "<busconfig><type>system</type><listen>unix:tmpdir=" << folder.string() << "</listen>"
-                          << "<policy context=\"default\"><allow send_destination=\"*\"/><allow own=\"*\"/></policy>"
-                          << "</busconfig>\n";
+    std::ofstream(config) << "<busconfig><type>session</type><listen>unix:tmpdir=" << folder.string() << "</listen>"
+                          << "<policy context=\"default\"><allow send_destination=\"*\" eavesdrop=\"true\"/>"
+                          << "<allow eavesdrop=\"true\"/><allow own=\"*\"/></policy></busconfig>\n";
     std::string configArg = "--config-file=" + config.string();
     const char* args[] = {"dbus-daemon", configArg.c_str(), "--fork", "--print-address=1", "--print-pid=1", nullptr};
     gchar* output = nullptr;

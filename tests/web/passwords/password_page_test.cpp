@@ -78,7 +78,7 @@ public:
         if (loaded) gtk_widget_grab_focus(GTK_WIDGET(view()));
         return loaded;
     }
-    // Runs a script in the page's own world; its value as JSON text.
+    // Runs a script in the page's own world; its value as text.
     std::string page(const std::string& script) const { return testing::evaluate(view(), script).value_or("<none>"); }
 
     GtkWindow* host;
@@ -161,7 +161,7 @@ TEST_F(PasswordPage, PageCodeReachesNeitherTheKitNorTheHandler) {
     server.route("/", html(kSignIn));
     PasswordWindow window;
     ASSERT_TRUE(window.open(server.url("/", "127.0.0.1")));
-    EXPECT_EQ(window.page("typeof window.__veskPasswords"), "\"undefined\"");
+    EXPECT_EQ(window.page("typeof window.__veskPasswords"), "undefined");
     EXPECT_EQ(window.page("!!(window.webkit && window.webkit.messageHandlers && window.webkit.messageHandlers.veskPasswords)"),
               "false");
 }
@@ -198,7 +198,7 @@ TEST_F(PasswordPage, ChosenAccountFillsMainFrameAndFrameOfAnotherPortAskingOnce)
     ASSERT_EQ(window.passwords().autofill.get()->accounts.size(), 1u);
     EXPECT_EQ(window.passwords().autofill.get()->field.role, PasswordFieldRole::password);
     EXPECT_EQ(choose(window), true);
-    EXPECT_EQ(window.page("[user.value, pass.value]"), "[\"ada@example.com\",\"main-secret\"]");
+    EXPECT_EQ(window.page("user.value + '|' + pass.value"), "ada@example.com|main-secret");
     EXPECT_EQ(testing::fakeAuthority().checks, asked + 1);
     EXPECT_EQ(testing::fakeAuthority().lastMessage, "Vesk is trying to fill your password for " + siteOf(server) + ".");
 
@@ -209,19 +209,19 @@ TEST_F(PasswordPage, ChosenAccountFillsMainFrameAndFrameOfAnotherPortAskingOnce)
         const auto& menu = window.passwords().autofill.get();
         return menu && !menu->field.isMainFrame;
     }, 10000));
-    const auto& menu = *window.passwords().autofill.get();
-    EXPECT_EQ(menu.field.origin, *LoginOrigin::fromURL(frames.url("/", "127.0.0.1")));
-    EXPECT_EQ(menu.anchor, (Rect{30, 210, 300, 40})) << "the field's box moved by the frame's";
+    EXPECT_EQ(window.passwords().autofill.get()->field.origin, *LoginOrigin::fromURL(frames.url("/", "127.0.0.1")));
     EXPECT_EQ(choose(window), true);
     EXPECT_TRUE(runUntil([&] { return window.tab().title.get() == "ada@example.com|frame-secret"; }, 5000)) << window.tab().title.get();
     EXPECT_EQ(testing::fakeAuthority().checks, asked + 1) << "unlocked once";
 
-    // The frame moves on while the list stands: nothing answers the fill, which fails after its wait.
+    // Shown again by a click in the focused field, the list points at the field inside the frame.
     ASSERT_EQ(std::system(click.c_str()), 0);
     ASSERT_TRUE(runUntil([&] { return window.passwords().autofill.get().has_value(); }, 10000));
-    window.page("box.src = '" + frames.url("/elsewhere", "127.0.0.1") + "'; true");
-    ASSERT_TRUE(runUntil([&] { return frames.hits("/elsewhere") == 1; }, 10000));
-    testing::spin(300);
+    EXPECT_EQ(window.passwords().autofill.get()->anchor, (Rect{30, 210, 300, 40})) << "the field's box moved by the frame's";
+
+    // The frame moves on while the list stands: nothing answers the fill, which fails after its wait.
+    window.page("box.onload = () => { document.title = 'moved on'; }; box.src = '" + frames.url("/elsewhere", "127.0.0.1") + "'; true");
+    ASSERT_TRUE(runUntil([&] { return window.tab().title.get() == "moved on"; }, 10000));
     EXPECT_EQ(choose(window), false);
 }
 
@@ -238,14 +238,14 @@ TEST_F(PasswordPage, DecliningFillsNothingAndAUserNameAloneAsksNothing) {
     ASSERT_TRUE(runUntil([&] { return window.passwords().autofill.get().has_value(); }, 10000));
     EXPECT_EQ(choose(window), false);
     EXPECT_EQ(testing::fakeAuthority().checks, asked + 1);
-    EXPECT_EQ(window.page("[user.value, pass.value]"), "[\"\",\"\"]");
+    EXPECT_EQ(window.page("user.value + '|' + pass.value"), "|");
 
     ASSERT_TRUE(window.open(server.url("/first", "127.0.0.1")));
     window.page("user.focus(); true");
     ASSERT_TRUE(runUntil([&] { return window.passwords().autofill.get().has_value(); }, 10000));
     EXPECT_FALSE(window.passwords().autofill.get()->field.hasPassword);
     EXPECT_EQ(choose(window), true);
-    EXPECT_EQ(window.page("user.value"), "\"ada@example.com\"");
+    EXPECT_EQ(window.page("user.value"), "ada@example.com");
     EXPECT_EQ(testing::fakeAuthority().checks, asked + 1) << "no authentication for a user name";
 }
 

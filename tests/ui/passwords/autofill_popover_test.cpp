@@ -13,6 +13,9 @@
 #include "ui/design/design_system.h"
 #include "ui/passwords/autofill_popover.h"
 
+// X11 last: its macros clash with the C++ headers.
+#include <gdk/x11/gdkx.h>
+
 namespace vesk::testing {
 namespace {
 
@@ -67,6 +70,19 @@ void saveLogin(const std::string& url, const std::string& username, const std::s
     ASSERT_TRUE(runUntil([&] { return done; }));
 }
 
+// The whole screen once `widget` has painted a frame: the popover is a window of its own.
+void screenshot(Gtk::Widget& widget, const std::string& name) {
+    auto png = screenshotPath(name);
+    if (png.empty()) return;
+    int painted = 0;
+    GdkFrameClock* clock = gtk_widget_get_frame_clock(widget.gobj());
+    gulong handler = g_signal_connect(clock, "after-paint", G_CALLBACK(+[](GdkFrameClock*, gpointer count) { ++*static_cast<int*>(count); }), &painted);
+    widget.queue_draw();
+    runUntil([&] { return painted >= 2; });
+    g_signal_handler_disconnect(clock, handler);
+    std::system(("import -window root '" + png.string() + "'").c_str());
+}
+
 AutofillPopover* popoverOf(BrowserTab& tab) { return dynamic_cast<AutofillPopover*>(tab.passwords().presenter.get()); }
 
 bool shownPopover(BrowserTab& tab) {
@@ -102,13 +118,13 @@ TEST(AutofillPopover, ShowsBelowTheFieldMovesAlongClosesOnAClickElsewhereAndFill
     ASSERT_TRUE(first->get_pointing_to(pointed));
     EXPECT_EQ((std::array{pointed.get_x(), pointed.get_y(), pointed.get_width()}), (std::array{40, 40, 240}));
     EXPECT_TRUE(gtk_widget_has_focus(GTK_WIDGET(view))) << "the page keeps the keyboard";
-    render(*first, screenshotPath("autofill-popover-light.png"));
+    screenshot(*first, "autofill-popover-light.png");
     bool restyled = false;
     auto restyle = DesignSystem::shared().changed().connect([&] { restyled = true; });
     AppearanceSettings::shared().setOverride(AppearanceInputs{.dark = true});
     EXPECT_TRUE(runUntil([&] { return restyled; }));
     restyle.disconnect();
-    render(*first, screenshotPath("autofill-popover-dark.png"));
+    screenshot(*first, "autofill-popover-dark.png");
     AppearanceSettings::shared().setOverride(std::nullopt);
 
     // Moving on with the keyboard moves the same popover.
@@ -120,15 +136,21 @@ TEST(AutofillPopover, ShowsBelowTheFieldMovesAlongClosesOnAClickElsewhereAndFill
     EXPECT_EQ(popoverOf(tab)->popover(), first);
 
     // A click elsewhere in the page closes it; the list of the flow stays.
-    std::string click = "timeout 20 xdotool search --sync --onlyvisible --name vesk-autofill mousemove --window %1 400 450 click 1";
+    std::string id = std::to_string(gdk_x11_surface_get_xid(window.window.get_surface()->gobj()));
+    std::string click = "timeout 20 xdotool mousemove --window " + id + " 400 450 click 1";
     ASSERT_EQ(std::system(click.c_str()), 0);
     ASSERT_TRUE(runUntil([&] { return !shownPopover(tab); }, 10000));
     EXPECT_TRUE(tab.passwords().autofill.get().has_value());
 
-    evaluate(view, "pass.focus(); true");
+    // The next click in the focused field shows it again.
+    graphene_point_t field = GRAPHENE_POINT_INIT(60.f, 104.f), inWindow;
+    ASSERT_TRUE(gtk_widget_compute_point(GTK_WIDGET(view), GTK_WIDGET(window.window.gobj()), &field, &inWindow));
+    std::string again = "timeout 20 xdotool mousemove --window " + id + " " + std::to_string(int(inWindow.x)) + " " +
+                        std::to_string(int(inWindow.y)) + " click 1";
+    ASSERT_EQ(std::system(again.c_str()), 0);
     ASSERT_TRUE(runUntil([&] { return shownPopover(tab); }, 10000));
     ASSERT_TRUE(press(*popoverOf(tab)->popover(), "grace@example.com"));
-    EXPECT_TRUE(runUntil([&] { return evaluate(view, "user.value + '|' + pass.value") == "\"grace@example.com|other-secret\""; }, 10000));
+    EXPECT_TRUE(runUntil([&] { return evaluate(view, "user.value + '|' + pass.value") == "grace@example.com|other-secret"; }, 10000));
     EXPECT_FALSE(shownPopover(tab));
 }
 

@@ -49,7 +49,10 @@ Fenced::Fenced() : Glib::ObjectBase("VeskFenced") {
 
 Fenced::Fenced(Gtk::Widget& child) : Fenced() { add(child); }
 
-Fenced::~Fenced() { children::unparentAll(*this); }
+Fenced::~Fenced() {
+    // Finalized from GTK's side, the widget has let its children go on dispose already.
+    if (gobj()) children::unparentAll(*this);
+}
 
 void Fenced::add(Gtk::Widget& child) { child.set_parent(*this); }
 

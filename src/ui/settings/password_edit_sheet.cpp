@@ -72,7 +72,13 @@ PasswordEditSheet::PasswordEditSheet(const SavedLogin& login, PasswordManager& m
         },
         false);
     refresh();
-    load();
+    // Loaded once shown, so that an answer at once finds the sheet in its place.
+    signal_map().connect([this] {
+        if (!asked_) {
+            asked_ = true;
+            load();
+        }
+    });
 }
 
 PasswordEditSheet::~PasswordEditSheet() { *alive_ = false; }

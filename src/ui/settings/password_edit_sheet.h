@@ -46,6 +46,7 @@ private:
     Gtk::Button cancel_;
     Gtk::Button save_;
     bool loaded_ = false;
+    bool asked_ = false;
     std::optional<std::string> problem_;
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };

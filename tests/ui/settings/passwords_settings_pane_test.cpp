@@ -246,8 +246,8 @@ TEST_F(PaneTest, EditSheetLoadsSavesAndClosesOnEscape) {
     ASSERT_TRUE(runUntil([&] { return shows("mail.example.com"); }));
     authenticator->grants = false;
     ASSERT_TRUE(pressIn("mail.example.com", "Edit"));
-    ASSERT_TRUE(runUntil([&] { return pane->editSheet() != nullptr; }));
-    ASSERT_TRUE(runUntil([&] { return pane->editSheet() == nullptr; })) << "a declined unlock closes the sheet";
+    ASSERT_TRUE(runUntil([&] { return authenticator->asked == 1 && pane->editSheet() == nullptr; }))
+        << "a declined unlock closes the sheet";
 
     authenticator->grants = true;
     ASSERT_TRUE(pressIn("mail.example.com", "Edit"));

@@ -70,19 +70,6 @@ void saveLogin(const std::string& url, const std::string& username, const std::s
     ASSERT_TRUE(runUntil([&] { return done; }));
 }
 
-// The whole screen once `widget` has painted a frame: the popover is a window of its own.
-void screenshot(Gtk::Widget& widget, const std::string& name) {
-    auto png = screenshotPath(name);
-    if (png.empty()) return;
-    int painted = 0;
-    GdkFrameClock* clock = gtk_widget_get_frame_clock(widget.gobj());
-    gulong handler = g_signal_connect(clock, "after-paint", G_CALLBACK(+[](GdkFrameClock*, gpointer count) { ++*static_cast<int*>(count); }), &painted);
-    widget.queue_draw();
-    runUntil([&] { return painted >= 2; });
-    g_signal_handler_disconnect(clock, handler);
-    std::system(("import -window root '" + png.string() + "'").c_str());
-}
-
 AutofillPopover* popoverOf(BrowserTab& tab) { return dynamic_cast<AutofillPopover*>(tab.passwords().presenter.get()); }
 
 bool shownPopover(BrowserTab& tab) {
@@ -118,13 +105,13 @@ TEST(AutofillPopover, ShowsBelowTheFieldMovesAlongClosesOnAClickElsewhereAndFill
     ASSERT_TRUE(first->get_pointing_to(pointed));
     EXPECT_EQ((std::array{pointed.get_x(), pointed.get_y(), pointed.get_width()}), (std::array{40, 40, 240}));
     EXPECT_TRUE(gtk_widget_has_focus(GTK_WIDGET(view))) << "the page keeps the keyboard";
-    screenshot(*first, "autofill-popover-light.png");
+    screenshotScreen(*first, "autofill-popover-light.png");
     bool restyled = false;
     auto restyle = DesignSystem::shared().changed().connect([&] { restyled = true; });
     AppearanceSettings::shared().setOverride(AppearanceInputs{.dark = true});
     EXPECT_TRUE(runUntil([&] { return restyled; }));
     restyle.disconnect();
-    screenshot(*first, "autofill-popover-dark.png");
+    screenshotScreen(*first, "autofill-popover-dark.png");
     AppearanceSettings::shared().setOverride(std::nullopt);
 
     // Moving on with the keyboard moves the same popover.

@@ -125,7 +125,7 @@ TEST_F(PaneTest, RowsShowSiteSchemeAndNameAndSearchNarrowsThem) {
     pane->search().set_text("mail ada");
     EXPECT_TRUE(shows("mail.example.com"));
     EXPECT_FALSE(shows("127.0.0.1:8080"));
-    render(*pane, screenshotPath("passwords-pane-search-light.png"));
+    screenshotScreen(*pane, "passwords-pane-search-light.png");
 }
 
 TEST_F(PaneTest, RevealAsksOnceHidesOnLockAndCopyMarksTheSecret) {
@@ -142,13 +142,13 @@ TEST_F(PaneTest, RevealAsksOnceHidesOnLockAndCopyMarksTheSecret) {
     authenticator->grants = true;
     ASSERT_TRUE(pressIn("mail.example.com", "Show password"));
     ASSERT_TRUE(runUntil([&] { return shows("reveal-secret"); }));
-    render(*pane, screenshotPath("passwords-pane-light.png"));
+    screenshotScreen(*pane, "passwords-pane-light.png");
     bool restyled = false;
     auto restyle = DesignSystem::shared().changed().connect([&] { restyled = true; });
     AppearanceSettings::shared().setOverride(AppearanceInputs{.dark = true});
     EXPECT_TRUE(runUntil([&] { return restyled; }));
     restyle.disconnect();
-    render(*pane, screenshotPath("passwords-pane-dark.png"));
+    screenshotScreen(*pane, "passwords-pane-dark.png");
     AppearanceSettings::shared().setOverride(std::nullopt);
 
     ASSERT_TRUE(pressIn("mail.example.com", "Copy password"));
@@ -223,7 +223,7 @@ TEST_F(PaneTest, ImportShowsItsSentenceUntilTheFileIsTrashed) {
     EXPECT_TRUE(shows("Delete Chrome Passwords.csv now: it holds your passwords unencrypted."));
     EXPECT_FALSE(shows("This file is not a password export. Choose the CSV file that Chrome or Firefox saved."));
     ASSERT_TRUE(runUntil([&] { return shows("mail.example.com"); }));
-    render(*pane, screenshotPath("passwords-pane-import-light.png"));
+    screenshotScreen(*pane, "passwords-pane-import-light.png");
     ASSERT_TRUE(press(*pane, "Show in Files"));
     EXPECT_EQ(revealed, std::vector<std::filesystem::path>{exported});
 
@@ -256,7 +256,7 @@ TEST_F(PaneTest, EditSheetLoadsSavesAndClosesOnEscape) {
     EXPECT_EQ(sheet.username().get_text(), "ada");
     EXPECT_EQ(sheet.password().get_text(), "edit-secret");
     EXPECT_TRUE(sheet.saveButton().get_sensitive());
-    render(sheet, screenshotPath("password-edit-sheet-light.png"));
+    screenshotScreen(sheet, "password-edit-sheet-light.png");
     sheet.password().set_text("");
     EXPECT_FALSE(sheet.saveButton().get_sensitive());
     sheet.username().set_text("ada.l");

@@ -49,7 +49,7 @@ protected:
     // The shown button labelled `title`, if any.
     Gtk::Button* button(Gtk::Widget& root, const std::string& title) {
         for (auto* each : testing::all<Gtk::Button>(root)) {
-            if (each->is_drawable() && testing::showsLabel(*each, title)) return each;
+            if (each->is_drawable() && each->get_width() > 0 && testing::showsLabel(*each, title)) return each;
         }
         return nullptr;
     }
@@ -78,12 +78,21 @@ TEST_F(PasswordsShell, SaveBarSavesAndTheNextVisitFills) {
     ASSERT_TRUE(runUntil([&] { return tab->title.get() == "Sign in" && !tab->loading.get(); }, 20000));
     WebKitWebView* view = web::WebTab::of(*tab)->view();
 
-    click(GTK_WIDGET(view), 60, 55);
-    xdotool("type --delay 20 shell.user@example.com");
-    click(GTK_WIDGET(view), 60, 105);
-    xdotool("type --delay 20 shell-test-secret");
+    auto page = web::WebTab::of(*tab);
+    // Typing goes to the page once it reports its focused field.
+    auto typeInto = [&](double y, const std::string& text, const char* field) {
+        click(GTK_WIDGET(view), 60, y);
+        ASSERT_TRUE(runUntil([&] { return page->pageHasEditableFocus() && testing::evaluate(view, "document.activeElement.id") == field; },
+                             10000));
+        xdotool("type --delay 30 '" + text + "'");
+        ASSERT_TRUE(runUntil([&] { return testing::evaluate(view, std::string(field) + ".value") == text; }, 10000))
+            << testing::evaluate(view, std::string(field) + ".value").value_or("?");
+    };
+    typeInto(55, "shell.user@example.com", "user");
+    typeInto(105, "shell-test-secret", "pass");
     xdotool("key Return");
     ASSERT_TRUE(runUntil([&] { return testing::showsLabel(window, "Save password for " + site + "?"); }, 20000));
+    testing::screenshotScreen(window, "app-save-bar-light.png");
     EXPECT_TRUE(testing::showsLabel(window, "shell.user@example.com"));
     clickButton("Save");
     ASSERT_TRUE(runUntil([&] {
@@ -92,7 +101,11 @@ TEST_F(PasswordsShell, SaveBarSavesAndTheNextVisitFills) {
     clickButton("Save Anyway");
     ASSERT_TRUE(runUntil([&] {
         return testing::showsLabel(window, "Password saved. Vesk offers it when you sign in to " + site + ".");
-    }, 10000));
+    }, 10000)) << [&] {
+        std::string all;
+        for (const auto& text : testing::labelTexts(window)) all += text + "|";
+        return all;
+    }();
     auto& manager = PasswordManager::shared();
     bool reloaded = false;
     manager.reload([&] { reloaded = true; });
@@ -112,9 +125,10 @@ TEST_F(PasswordsShell, SaveBarSavesAndTheNextVisitFills) {
     }, 10000));
     Gtk::Button* row = nullptr;
     ASSERT_TRUE(runUntil([&] { return (row = button(*presenter->popover(), "shell.user@example.com")) != nullptr; }));
+    testing::screenshotScreen(*presenter->popover(), "app-autofill-light.png");
     row->activate();
     EXPECT_TRUE(runUntil([&] {
-        return testing::evaluate(view, "user.value + '|' + pass.value") == "\"shell.user@example.com|shell-test-secret\"";
+        return testing::evaluate(view, "user.value + '|' + pass.value") == "shell.user@example.com|shell-test-secret";
     }, 10000));
     EXPECT_EQ(testing::fakeAuthority().checks, asked + 1);
 }

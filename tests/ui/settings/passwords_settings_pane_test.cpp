@@ -101,7 +101,18 @@ protected:
         // The rows follow the search field inside the first group.
         return gtk_widget_get_next_sibling(GTK_WIDGET(pane->search().gobj()));
     }
-    void TearDown() override { window.unset_child(); }
+    // The dark appearance, once the stylesheet follows it; the light one comes back at tear-down.
+    void darken() {
+        bool restyled = false;
+        auto restyle = DesignSystem::shared().changed().connect([&] { restyled = true; });
+        AppearanceSettings::shared().setOverride(AppearanceInputs{.dark = true});
+        EXPECT_TRUE(runUntil([&] { return restyled; }));
+        restyle.disconnect();
+    }
+    void TearDown() override {
+        AppearanceSettings::shared().setOverride(std::nullopt);
+        window.unset_child();
+    }
 };
 
 TEST_F(PaneTest, EmptyListSaysWhereSavedPasswordsAppear) {
@@ -143,11 +154,7 @@ TEST_F(PaneTest, RevealAsksOnceHidesOnLockAndCopyMarksTheSecret) {
     ASSERT_TRUE(pressIn("mail.example.com", "Show password"));
     ASSERT_TRUE(runUntil([&] { return shows("reveal-secret"); }));
     screenshotScreen(*pane, "passwords-pane-light.png");
-    bool restyled = false;
-    auto restyle = DesignSystem::shared().changed().connect([&] { restyled = true; });
-    AppearanceSettings::shared().setOverride(AppearanceInputs{.dark = true});
-    EXPECT_TRUE(runUntil([&] { return restyled; }));
-    restyle.disconnect();
+    darken();
     screenshotScreen(*pane, "passwords-pane-dark.png");
     AppearanceSettings::shared().setOverride(std::nullopt);
 
@@ -257,6 +264,9 @@ TEST_F(PaneTest, EditSheetLoadsSavesAndClosesOnEscape) {
     EXPECT_EQ(sheet.password().get_text(), "edit-secret");
     EXPECT_TRUE(sheet.saveButton().get_sensitive());
     screenshotScreen(sheet, "password-edit-sheet-light.png");
+    darken();
+    screenshotScreen(sheet, "password-edit-sheet-dark.png");
+    AppearanceSettings::shared().setOverride(std::nullopt);
     sheet.password().set_text("");
     EXPECT_FALSE(sheet.saveButton().get_sensitive());
     sheet.username().set_text("ada.l");

@@ -92,6 +92,7 @@ void PasswordEditSheet::load() {
             loaded_ = true;
             form_.set_sensitive(true);
             refresh();
+            password_.grab_focus();
         } else if (read.error.empty()) {
             done_();  // the device owner declined
         } else {

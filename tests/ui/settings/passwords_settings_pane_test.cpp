@@ -271,7 +271,8 @@ TEST_F(PaneTest, EditSheetLoadsSavesAndClosesOnEscape) {
     EXPECT_FALSE(sheet.saveButton().get_sensitive());
     sheet.username().set_text("ada.l");
     sheet.password().set_text("changed-secret");
-    sheet.saveButton().activate();
+    ASSERT_EQ(std::system("timeout 20 xdotool search --sync --onlyvisible --name '^Edit password for mail.example.com$' "
+                          "windowfocus --sync %1 key Return"), 0);
     ASSERT_TRUE(runUntil([&] { return pane->editSheet() == nullptr; }));
     ASSERT_TRUE(runUntil([&] { return shows("ada.l"); }));
     EXPECT_EQ(store->password(login("https://mail.example.com", "ada.l")), "changed-secret");

@@ -11,6 +11,7 @@
 #include "support/local_server.h"
 #include "support/testing.h"
 #include "support/web_testing.h"
+#include "web/passwords/password_scripts.h"
 #include "web/tab/web_tab.h"
 
 namespace vesk {
@@ -96,7 +97,7 @@ void saveLogin(const std::string& url, const std::string& username, const std::s
     ASSERT_TRUE(runUntil([&] { return done; }));
 }
 
-class PasswordPage : public ::testing::Test {
+class PasswordScript : public ::testing::Test {
 protected:
     static void SetUpTestSuite() { ASSERT_EQ(testing::fakeAuthority().failure, ""); }
     void SetUp() override {
@@ -106,7 +107,7 @@ protected:
     static std::string siteOf(const LocalServer& server) { return "127.0.0.1:" + std::to_string(server.port()); }
 };
 
-TEST_F(PasswordPage, SignInThatNavigatesIsOfferedAndAFailedOneIsNot) {
+TEST_F(PasswordScript, SignInThatNavigatesIsOfferedAndAFailedOneIsNot) {
     LocalServer server;
     server.route("/", html(kSignIn));
     server.route("/welcome", html("<title>Welcome</title><p>Signed in</p>"));
@@ -129,7 +130,7 @@ TEST_F(PasswordPage, SignInThatNavigatesIsOfferedAndAFailedOneIsNot) {
     EXPECT_FALSE(window.passwords().offer.get().has_value());
 }
 
-TEST_F(PasswordPage, TwoStepSignInKeepsStepOnesName) {
+TEST_F(PasswordScript, TwoStepSignInKeepsStepOnesName) {
     LocalServer server;
     server.route("/", html("<form action=/password><input id=user type=email name=email><button id=go>Next</button></form>"));
     server.route("/password", html("<form method=post action=/welcome><input id=pass type=password>"
@@ -144,7 +145,7 @@ TEST_F(PasswordPage, TwoStepSignInKeepsStepOnesName) {
     EXPECT_EQ(window.passwords().offer.get()->username, "grace@example.com");
 }
 
-TEST_F(PasswordPage, PrivateWindowNeverOffers) {
+TEST_F(PasswordScript, PrivateWindowNeverOffers) {
     LocalServer server;
     server.route("/", html(kSignIn));
     server.route("/welcome", html("<p>Signed in</p>"));
@@ -156,7 +157,7 @@ TEST_F(PasswordPage, PrivateWindowNeverOffers) {
     EXPECT_FALSE(window.passwords().offer.get().has_value());
 }
 
-TEST_F(PasswordPage, PageCodeReachesNeitherTheKitNorTheHandler) {
+TEST_F(PasswordScript, PageCodeReachesNeitherTheKitNorTheHandler) {
     LocalServer server;
     server.route("/", html(kSignIn));
     PasswordWindow window;
@@ -179,7 +180,7 @@ std::optional<bool> choose(PasswordWindow& window, size_t index = 0) {
     return filled;
 }
 
-TEST_F(PasswordPage, ChosenAccountFillsMainFrameAndFrameOfAnotherPortAskingOnce) {
+TEST_F(PasswordScript, ChosenAccountFillsMainFrameAndFrameOfAnotherPortAskingOnce) {
     LocalServer server, frames;
     frames.route("/login", html(kFramedSignIn));
     frames.route("/elsewhere", html("<p>Moved on</p>"));
@@ -225,7 +226,7 @@ TEST_F(PasswordPage, ChosenAccountFillsMainFrameAndFrameOfAnotherPortAskingOnce)
     EXPECT_EQ(choose(window), false);
 }
 
-TEST_F(PasswordPage, DecliningFillsNothingAndAUserNameAloneAsksNothing) {
+TEST_F(PasswordScript, DecliningFillsNothingAndAUserNameAloneAsksNothing) {
     LocalServer server;
     server.route("/", html(kSignIn));
     server.route("/first", html("<form action=/next><input id=user type=email name=email><button>Next</button></form>"));
@@ -247,6 +248,32 @@ TEST_F(PasswordPage, DecliningFillsNothingAndAUserNameAloneAsksNothing) {
     EXPECT_EQ(choose(window), true);
     EXPECT_EQ(window.page("user.value"), "ada@example.com");
     EXPECT_EQ(testing::fakeAuthority().checks, asked + 1) << "no authentication for a user name";
+}
+
+// A frame that takes the fill and never answers, as a document that went away.
+struct SilentFrame : PasswordFrame {
+    std::vector<Json> replies;
+    void reply(const Json& value) override { replies.push_back(value); }
+};
+
+TEST_F(PasswordScript, FillNobodyConfirmsFailsAndANewerOneReplacesIt) {
+    PasswordWindow window;
+    auto page = std::make_shared<web::PasswordPage>(window.tab(), nullptr);
+    auto origin = *LoginOrigin::fromURL("http://127.0.0.1:8080/");
+    auto first = std::make_shared<SilentFrame>(), second = std::make_shared<SilentFrame>();
+    std::vector<std::string> outcomes;
+    page->fill(PasswordFill{"token-1", origin, "ada", std::string("silent-secret")}, first,
+               [&](bool ok) { outcomes.push_back(std::string("first ") + (ok ? "filled" : "not filled")); });
+    ASSERT_EQ(first->replies.size(), 1u);
+    EXPECT_EQ(first->replies[0],
+              (Json{{"token", "token-1"}, {"scheme", "http"}, {"host", "127.0.0.1"}, {"port", 8080}, {"username", "ada"},
+                    {"password", "silent-secret"}, {"fillUsername", true}, {"fillPassword", true}}));
+    page->fill(PasswordFill{"token-2", origin, "ada", std::nullopt}, second,
+               [&](bool ok) { outcomes.push_back(std::string("second ") + (ok ? "filled" : "not filled")); });
+    EXPECT_EQ(outcomes, std::vector<std::string>{"first not filled"}) << "a newer fill ends the one waiting";
+    EXPECT_EQ(second->replies.at(0)["fillPassword"], false);
+    ASSERT_TRUE(runUntil([&] { return outcomes.size() == 2; }, 5000));
+    EXPECT_EQ(outcomes[1], "second not filled");
 }
 
 }  // namespace

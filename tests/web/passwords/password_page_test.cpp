@@ -163,6 +163,9 @@ TEST_F(PasswordScript, PageCodeReachesNeitherTheKitNorTheHandler) {
     PasswordWindow window;
     ASSERT_TRUE(window.open(server.url("/", "127.0.0.1")));
     EXPECT_EQ(window.page("typeof window.__veskPasswords"), "undefined");
+    // The engine offers pages no credentials API, so no passkey request can reach the browser.
+    EXPECT_EQ(window.page("window.isSecureContext + ' ' + typeof navigator.credentials + ' ' + typeof PublicKeyCredential"),
+              "true undefined undefined");
     EXPECT_EQ(window.page("!!(window.webkit && window.webkit.messageHandlers && window.webkit.messageHandlers.veskPasswords)"),
               "false");
 }

@@ -1,10 +1,13 @@
 #include "support/rendering.h"
 
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 
 #include <gtk/gtk.h>
 #include <gtkmm/label.h>
+
+#include "core/base/main_loop.h"
 
 namespace vesk::testing {
 
@@ -80,6 +83,21 @@ std::filesystem::path screenshotPath(const std::string& name) {
     if (!folder || !*folder) return {};
     std::filesystem::create_directories(folder);
     return std::filesystem::path(folder) / name;
+}
+
+void screenshotScreen(Gtk::Widget& painted, const std::string& name) {
+    auto png = screenshotPath(name);
+    if (png.empty()) return;
+    int frames = 0;
+    GdkFrameClock* clock = gtk_widget_get_frame_clock(painted.gobj());
+    if (!clock) return;
+    gulong handler = g_signal_connect(clock, "after-paint", G_CALLBACK(+[](GdkFrameClock*, gpointer count) { ++*static_cast<int*>(count); }),
+                                      &frames);
+    painted.queue_draw();
+    main_loop::runUntil([&] { return frames >= 2; }, 5000);
+    g_signal_handler_disconnect(clock, handler);
+    std::string command = "import -window root '" + png.string() + "'";
+    if (std::system(command.c_str()) != 0) std::fprintf(stderr, "no screenshot: %s\n", command.c_str());
 }
 
 }  // namespace vesk::testing

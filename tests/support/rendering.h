@@ -39,4 +39,8 @@ std::string shownLabels(Gtk::Widget& widget);
 // Folder for screenshots when VESK_SCREENSHOTS names one.
 std::filesystem::path screenshotPath(const std::string& name);
 
+// Saves the whole screen as `name` in that folder once `painted` has drawn two more frames: for
+// what lives in windows of its own (popovers, dialogs) or is drawn outside GTK (web views).
+void screenshotScreen(Gtk::Widget& painted, const std::string& name);
+
 }  // namespace vesk::testing

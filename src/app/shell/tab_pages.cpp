@@ -9,6 +9,7 @@
 #include "core/files/private_files.h"
 #include "ui/pageoverlay/page_overlay_view.h"
 #include "ui/pages/save_page_panel.h"
+#include "ui/passwords/autofill_popover.h"
 #include "web/tab/page_commands.h"
 
 namespace vesk::tab_pages {
@@ -30,6 +31,12 @@ web::WebTabContext context(WebKitNetworkSession* session, std::shared_ptr<web::F
     context.adoptDownload = download_notices::adopt;
     context.overlay = [](WebKitWebView* view, bool create) -> web::PageOverlay* {
         return create ? PageOverlayView::attached(view) : PageOverlayView::existing(view);
+    };
+    context.autofill = [](BrowserTab& tab) -> std::unique_ptr<AutofillPresenting> {
+        return std::make_unique<AutofillPopover>([&tab] {
+            auto page = web::WebTab::of(tab);
+            return page ? page->view() : nullptr;
+        });
     };
     return context;
 }

@@ -6,6 +6,7 @@
 #include <gtkmm/eventcontrollerkey.h>
 #include <gtkmm/image.h>
 
+#include "core/base/main_loop.h"
 #include "core/card/card_rules.h"
 #include "ui/design/accessibility.h"
 #include "ui/design/activity_glyph.h"
@@ -205,7 +206,7 @@ void PasswordSaveBar::rebuild() {
     row->append(*spacer(8));
     auto answer = [this](TabPasswords::Choice choice) {
         // The bar may be rebuilt by the answer: answer once the click has returned.
-        Glib::signal_idle().connect_once([weak = std::weak_ptr<bool>(alive_), passwords = &passwords_, choice] {
+        main_loop::post([weak = std::weak_ptr<bool>(alive_), passwords = &passwords_, choice] {
             if (weak.lock()) passwords->answer(choice);
         });
     };

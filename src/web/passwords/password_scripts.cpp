@@ -54,8 +54,8 @@ bool hasScript(WebKitUserContentManager* manager) {
 
 }  // namespace
 
-std::shared_ptr<PasswordPage> PasswordPage::install(WebKitUserContentManager* manager, BrowserTab& tab) {
-    auto page = std::make_shared<PasswordPage>(tab);
+std::shared_ptr<PasswordPage> PasswordPage::install(WebKitUserContentManager* manager, BrowserTab& tab, PresenterMaker presenter) {
+    auto page = std::make_shared<PasswordPage>(tab, std::move(presenter));
     if (!hasScript(manager)) {
         g_object_set_data(G_OBJECT(manager), "vesk-passwords", GINT_TO_POINTER(1));
         installScript(manager, "passwords.js", ScriptFrames::allFrames, ScriptTime::documentStart);
@@ -93,7 +93,9 @@ void PasswordPage::received(JSCValue* value, WebKitScriptMessageReply* reply) {
                             json::optionalString(*body, "doc").value_or(""), nullptr};
     // Only a focus report stays open: the browser answers it with a fill, or with null once superseded.
     if (std::holds_alternative<PasswordMessage::Focus>(*kind)) message.frame = frame;
-    tab_.passwords().received(message);
+    TabPasswords& passwords = tab_.passwords();
+    if (!passwords.presenter && presenter_) passwords.presenter = presenter_(tab_);
+    passwords.received(message);
 }
 
 void PasswordPage::fill(const PasswordFill& fill, std::shared_ptr<PasswordFrame> frame, std::function<void(bool)> done) {

@@ -21,19 +21,24 @@ public:
     // A fill the script does not confirm within this time did not happen.
     static constexpr int fillTimeoutMs = 2000;
 
-    // Installs the script and its handler into `manager` (once) and the tab's fill hook.
-    static std::shared_ptr<PasswordPage> install(WebKitUserContentManager* manager, BrowserTab& tab);
+    using PresenterMaker = std::function<std::unique_ptr<AutofillPresenting>(BrowserTab&)>;
+
+    // Installs the script and its handler into `manager` (once) and the tab's fill hook; the tab's
+    // password flow gets its account list from `presenter` when it first hears from the page.
+    static std::shared_ptr<PasswordPage> install(WebKitUserContentManager* manager, BrowserTab& tab,
+                                                 PresenterMaker presenter = {});
 
     void fill(const PasswordFill& fill, std::shared_ptr<PasswordFrame> frame, std::function<void(bool)> done);
     void received(JSCValue* value, WebKitScriptMessageReply* reply);
 
-    explicit PasswordPage(BrowserTab& tab) : tab_(tab) {}
+    PasswordPage(BrowserTab& tab, PresenterMaker presenter) : tab_(tab), presenter_(std::move(presenter)) {}
     ~PasswordPage();
 
 private:
     void finishFill(bool filled);
 
     BrowserTab& tab_;
+    PresenterMaker presenter_;
     std::function<void(bool)> pendingFill_;
     guint fillTimeout_ = 0;
 };

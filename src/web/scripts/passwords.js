@@ -186,6 +186,15 @@
     }
   };
   document.addEventListener("focusin", (event) => focused(innermost(event)), true);
+  // The engine gives the top document no focusin when the focus moves into a frame: the window's
+  // blur tells, with the frame element left active.
+  if (top) {
+    window.addEventListener("blur", (event) => {
+      if (event.target !== window || filling) return;
+      const active = document.activeElement;
+      if (active && (active.localName === "iframe" || active.localName === "frame")) post({ type: "frameFocus", rect: box(active) });
+    });
+  }
   document.addEventListener("mousedown", (event) => {
     let active = document.activeElement;
     while (active && active.shadowRoot && active.shadowRoot.activeElement) active = active.shadowRoot.activeElement;
@@ -215,6 +224,8 @@
 
   const kit = Object.freeze({
     fill(token, scheme, host, port, username, password, fillUsername, fillPassword) {
+      // A document the frame has left keeps its elements: nothing shown would change.
+      if (!document.defaultView) return false;
       const hostname = location.hostname.toLowerCase().replace(/^\[|\]$/g, "");
       if (location.protocol !== scheme + ":" || hostname !== host || location.port !== (port ? String(port) : "")) return false;
       const reference = elements.get(token);

@@ -327,7 +327,7 @@ void WebTab::installScripts() {
             if (auto self = weak.lock(); self && self->tab_.pageEvents) self->tab_.pageEvents(PageEvent::scrollEnded);
         });
     }
-    passwordPage_ = PasswordPage::install(manager_, tab_);
+    passwordPage_ = PasswordPage::install(manager_, tab_, context_.autofill);
     tab_.focusPage = [weak] {
         if (auto self = weak.lock(); self && self->view_) gtk_widget_grab_focus(GTK_WIDGET(self->view_));
     };

@@ -40,6 +40,8 @@ struct WebTabContext {
     // A settled page of the user's own tabs, once per document and address.
     std::function<void(BrowserTab&, const PageContext&, std::optional<VisitTransition>)> didVisit;
     std::function<PageOverlay*(WebKitWebView*, bool create)> overlay;
+    // Makes the account list beside a focused login field of a tab; none shows no list.
+    std::function<std::unique_ptr<AutofillPresenting>(BrowserTab&)> autofill;
 };
 
 class WebTab : public PageView, public std::enable_shared_from_this<WebTab> {

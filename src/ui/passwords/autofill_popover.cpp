@@ -1,0 +1,203 @@
+#include "ui/passwords/autofill_popover.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include <gtkmm/button.h>
+#include <gtkmm/image.h>
+#include <gtkmm/label.h>
+#include <gtkmm/separator.h>
+
+#include "core/base/main_loop.h"
+#include "core/files/preferences.h"
+#include "ui/design/accessibility.h"
+#include "ui/design/css_text.h"
+#include "ui/design/design_system.h"
+#include "ui/design/symbols.h"
+#include "ui/design/text_scale.h"
+#include "ui/settings/open_settings_pane_button.h"
+
+namespace vesk {
+namespace {
+
+constexpr const char* kStatic = R"css(
+popover.vesk-autofill > contents { background-color: @vesk_paperRaised; padding: 0; }
+.vesk-autofill .header { color: @vesk_ink3; padding: 8px 10px 2px 10px; }
+.vesk-autofill button.row { background: none; border: none; box-shadow: none; outline: none; border-radius: 6px;
+  padding: 5px 10px; min-height: 0; }
+.vesk-autofill button.row:hover { background-color: @vesk_paperSunk; }
+.vesk-autofill .row image, .vesk-autofill .from { color: @vesk_ink3; }
+.vesk-autofill .name { color: @vesk_ink; }
+.vesk-autofill separator { margin: 2px 0; background-color: @vesk_line; }
+.vesk-autofill button.manage { background: none; border: none; box-shadow: none; outline: none; color: @vesk_ink2;
+  padding: 4px 10px 8px 10px; min-height: 0; }
+.vesk-autofill button.manage:hover { color: @vesk_ink; }
+)css";
+
+void installStyles() {
+    static bool installed = false;
+    if (installed) return;
+    installed = true;
+    DesignSystem::shared().addStyles([] {
+        std::string out = kStatic;
+        out += css::sized(".vesk-autofill .header, .vesk-autofill .from", 11.5, " font-feature-settings: \"tnum\";");
+        out += css::sized(".vesk-autofill .name", 13);
+        out += css::sized(".vesk-autofill button.manage", 12.5);
+        return out;
+    });
+}
+
+Gtk::Label* line(const std::string& text, const char* kind) {
+    auto* label = Gtk::make_managed<Gtk::Label>(text);
+    label->set_xalign(0);
+    label->add_css_class(kind);
+    label->set_ellipsize(Pango::EllipsizeMode::MIDDLE);
+    return label;
+}
+
+Gtk::Button* accountRow(const AutofillAccount& account) {
+    auto* content = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::HORIZONTAL, 8);
+    auto* key = Gtk::make_managed<Gtk::Image>();
+    key->set_from_icon_name(symbols::iconName("key"));
+    key->set_pixel_size(static_cast<int>(std::lround(vesk_text_scale::pt(12))));
+    key->set_size_request(16, -1);
+    key->set_valign(Gtk::Align::CENTER);
+    accessibility::hide(*key);
+    content->append(*key);
+    auto* texts = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::VERTICAL, 1);
+    texts->set_hexpand(true);
+    texts->set_valign(Gtk::Align::CENTER);
+    const std::string& username = account.login.username;
+    texts->append(*line(username.empty() ? "No account name" : username, "name"));
+    bool elsewhere = account.match.kind == AutofillMatch::Kind::sameSite;
+    if (elsewhere) texts->append(*line("From " + account.match.host, "from"));
+    content->append(*texts);
+    auto* row = Gtk::make_managed<Gtk::Button>();
+    row->set_child(*content);
+    row->add_css_class("row");
+    row->set_focus_on_click(false);
+    accessibility::label(*row, elsewhere ? "From " + account.match.host + ", " + username : username);
+    return row;
+}
+
+}  // namespace
+
+std::string AutofillList::header(const AutofillMenu::Field& field) {
+    bool password = field.role == PasswordFieldRole::password || field.hasPassword;
+    return password ? "Fill a saved password" : "Fill a saved account";
+}
+
+AutofillList::AutofillList(const AutofillMenu& menu, std::function<void(const AutofillAccount&)> choose,
+                           std::function<void()> manage)
+    : Gtk::Box(Gtk::Orientation::VERTICAL, 2) {
+    installStyles();
+    add_css_class("vesk-autofill");
+    set_size_request(260, -1);
+    append(*line(header(menu.field), "header"));
+    for (const auto& account : menu.accounts) {
+        auto* row = accountRow(account);
+        row->signal_clicked().connect([choose, account] { choose(account); });
+        append(*row);
+    }
+    append(*Gtk::make_managed<Gtk::Separator>());
+    auto* more = Gtk::make_managed<Gtk::Button>("Manage Passwords…");
+    more->add_css_class("manage");
+    more->set_focus_on_click(false);
+    if (auto* label = dynamic_cast<Gtk::Label*>(more->get_child())) label->set_xalign(0);
+    more->signal_clicked().connect([manage] { manage(); });
+    append(*more);
+}
+
+AutofillPopover::AutofillPopover(std::function<WebKitWebView*()> view) : view_(std::move(view)) {}
+
+AutofillPopover::~AutofillPopover() {
+    *alive_ = false;
+    hide();
+}
+
+Gdk::Rectangle AutofillPopover::pointing(const Rect& anchor, double scale, int width, int height) {
+    double left = anchor.x * scale, top = anchor.y * scale;
+    double right = left + std::max(anchor.width * scale, 1.0), bottom = top + std::max(anchor.height * scale, 1.0);
+    double x0 = std::max(left, 0.0), y0 = std::max(top, 0.0);
+    double x1 = std::min(right, double(width)), y1 = std::min(bottom, double(height));
+    if (x1 <= x0 || y1 <= y0) return Gdk::Rectangle(width / 2, 0, 1, 1);
+    int x = static_cast<int>(std::floor(x0)), y = static_cast<int>(std::floor(y0));
+    return Gdk::Rectangle(x, y, std::max(1, static_cast<int>(std::ceil(x1)) - x), std::max(1, static_cast<int>(std::ceil(y1)) - y));
+}
+
+void AutofillPopover::manage() { open_settings::open("passwords", Preferences::shared()); }
+
+void AutofillPopover::show(const AutofillMenu& menu, TabPasswords& passwords) {
+    WebKitWebView* view = view_ ? view_() : nullptr;
+    if (!view || !gtk_widget_get_root(GTK_WIDGET(view))) return;
+    Gtk::Widget* parent = Glib::wrap(GTK_WIDGET(view));
+    double scale = std::max(webkit_web_view_get_zoom_level(view), 0.01);
+    Gdk::Rectangle target = pointing(menu.anchor, scale, parent->get_width(), parent->get_height());
+    std::weak_ptr<bool> alive = alive_;
+    auto* list = Gtk::make_managed<AutofillList>(
+        menu,
+        [alive, &passwords](const AutofillAccount& account) {
+            // The list closes on a choice: choose once the click has returned.
+            main_loop::post([alive, &passwords, account] {
+                if (alive.lock()) passwords.choose(account);
+            });
+        },
+        [] { main_loop::post(manage); });
+    if (popover_ && parent_ == parent && popover_->get_visible()) {
+        popover_->set_child(*list);
+        popover_->set_pointing_to(target);
+        return;
+    }
+    hide();
+    popover_ = Gtk::make_managed<Gtk::Popover>();
+    popover_->add_css_class("vesk-autofill");
+    popover_->set_autohide(false);  // it would take the page's keyboard
+    popover_->set_has_arrow(false);
+    popover_->set_can_focus(false);
+    popover_->set_position(Gtk::PositionType::BOTTOM);
+    popover_->set_child(*list);
+    popover_->set_pointing_to(target);
+    popover_->set_parent(*parent);
+    parent_ = parent;
+    // A view that goes first takes its popover along.
+    parentGone_ = parent->signal_destroy().connect([this] { forget(); });
+    popover_->signal_closed().connect([this, alive] {
+        if (alive.lock()) main_loop::post([this, alive] {
+            if (alive.lock() && popover_ && !popover_->get_visible()) forget();
+        });
+    });
+    if (auto* root = dynamic_cast<Gtk::Widget*>(parent->get_root())) followClicksElsewhere(*root);
+    popover_->popup();
+}
+
+void AutofillPopover::followClicksElsewhere(Gtk::Widget& root) {
+    elsewhere_ = Gtk::GestureClick::create();
+    elsewhere_->set_button(0);
+    elsewhere_->set_propagation_phase(Gtk::PropagationPhase::CAPTURE);
+    std::weak_ptr<bool> alive = alive_;
+    elsewhere_->signal_pressed().connect([this, alive](int, double, double) {
+        // Not claimed: the click goes on to the page.
+        main_loop::post([this, alive] {
+            if (alive.lock()) hide();
+        });
+    });
+    root.add_controller(elsewhere_);
+    root_ = &root;
+}
+
+void AutofillPopover::hide() {
+    if (popover_) popover_->popdown();
+    forget();
+}
+
+void AutofillPopover::forget() {
+    parentGone_.disconnect();
+    if (elsewhere_ && root_) root_->remove_controller(elsewhere_);
+    elsewhere_.reset();
+    root_ = nullptr;
+    if (popover_) popover_->unparent();
+    popover_ = nullptr;
+    parent_ = nullptr;
+}
+
+}  // namespace vesk

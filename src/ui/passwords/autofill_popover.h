@@ -1,0 +1,58 @@
+#pragma once
+// The saved accounts for a focused login field, in a popover below the field; choosing one fills
+// the page through the tab's password flow. The popover leaves the keyboard to the page and closes
+// on a click elsewhere.
+
+#include <functional>
+#include <memory>
+#include <string>
+
+#include <gdkmm/rectangle.h>
+#include <gtkmm/box.h>
+#include <gtkmm/gestureclick.h>
+#include <gtkmm/popover.h>
+#include <webkit/webkit.h>
+
+#include "core/passwords/tab_passwords.h"
+
+namespace vesk {
+
+class AutofillList : public Gtk::Box {
+public:
+    AutofillList(const AutofillMenu& menu, std::function<void(const AutofillAccount&)> choose, std::function<void()> manage);
+
+    // "Fill a saved password", or "Fill a saved account" for a user-name field without a password field.
+    static std::string header(const AutofillMenu::Field& field);
+};
+
+class AutofillPopover : public AutofillPresenting {
+public:
+    // `view` finds the tab's web view now, if it has one.
+    explicit AutofillPopover(std::function<WebKitWebView*()> view);
+    ~AutofillPopover() override;
+
+    void show(const AutofillMenu& menu, TabPasswords& passwords) override;
+    void hide() override;
+
+    // The popover shown now, if any.
+    Gtk::Popover* popover() const { return popover_; }
+    // Where the popover points, in view points: the anchor times the page zoom, inside the view;
+    // the top middle of the view when the anchor lies outside it.
+    static Gdk::Rectangle pointing(const Rect& anchor, double scale, int width, int height);
+    // "Manage Passwords…": settings on the passwords pane.
+    static void manage();
+
+private:
+    void forget();
+    void followClicksElsewhere(Gtk::Widget& root);
+
+    std::function<WebKitWebView*()> view_;
+    Gtk::Popover* popover_ = nullptr;
+    Gtk::Widget* parent_ = nullptr;
+    Gtk::Widget* root_ = nullptr;
+    Glib::RefPtr<Gtk::GestureClick> elsewhere_;
+    sigc::connection parentGone_;
+    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+};
+
+}  // namespace vesk

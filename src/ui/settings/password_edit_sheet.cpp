@@ -1,0 +1,126 @@
+#include "ui/settings/password_edit_sheet.h"
+
+#include <gtkmm/eventcontrollerkey.h>
+#include <gtkmm/label.h>
+
+#include "core/base/main_loop.h"
+#include "ui/design/controls.h"
+
+namespace vesk {
+namespace {
+
+Gtk::Box* field(const std::string& title, Gtk::Widget& input) {
+    auto* line = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::HORIZONTAL, 10);
+    auto* label = Gtk::make_managed<Gtk::Label>(title);
+    label->set_xalign(1);
+    label->set_size_request(100, -1);
+    line->append(*label);
+    input.set_hexpand(true);
+    line->append(input);
+    return line;
+}
+
+}  // namespace
+
+PasswordEditSheet::PasswordEditSheet(const SavedLogin& login, PasswordManager& manager, std::function<void()> done)
+    : login_(login), manager_(manager), done_(std::move(done)) {
+    set_modal(true);
+    set_resizable(false);
+    set_title("Edit password for " + login_.origin.hostLabel());
+    set_default_size(380, -1);
+    add_css_class("vesk-password-sheet");
+    column_.set_margin(20);
+    column_.set_size_request(340, -1);
+    auto* title = Gtk::make_managed<Gtk::Label>("Edit password for " + login_.origin.hostLabel());
+    title->set_xalign(0);
+    title->add_css_class("title");
+    column_.append(*title);
+    username_.set_activates_default(true);
+    g_object_set(password_.gobj(), "activates-default", TRUE, nullptr);
+    password_.set_show_peek_icon(true);
+    form_.append(*field("Account name", username_));
+    form_.append(*field("Password", password_));
+    form_.set_sensitive(false);
+    column_.append(form_);
+    column_.append(problemSlot_);
+    auto* buttons = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::HORIZONTAL, 8);
+    buttons->set_halign(Gtk::Align::END);
+    cancel_.set_label("Cancel");
+    save_.set_label("Save");
+    save_.add_css_class("suggested-action");
+    cancel_.signal_clicked().connect([this] { cancel(); });
+    save_.signal_clicked().connect([this] { save(); });
+    buttons->append(cancel_);
+    buttons->append(save_);
+    column_.append(*buttons);
+    set_child(column_);
+    set_default_widget(save_);
+    password_.signal_changed().connect([this] { refresh(); });
+    auto keys = Gtk::EventControllerKey::create();
+    keys->signal_key_pressed().connect(
+        [this](guint key, guint, Gdk::ModifierType) {
+            if (key != GDK_KEY_Escape) return false;
+            cancel();
+            return true;
+        },
+        false);
+    add_controller(keys);
+    signal_close_request().connect(
+        [this] {
+            cancel();
+            return true;
+        },
+        false);
+    refresh();
+    // Loaded once shown, so that an answer at once finds the sheet in its place.
+    signal_map().connect([this] {
+        if (!asked_) {
+            asked_ = true;
+            load();
+        }
+    });
+}
+
+PasswordEditSheet::~PasswordEditSheet() { *alive_ = false; }
+
+void PasswordEditSheet::load() {
+    username_.set_text(login_.username);
+    manager_.password(login_, "edit a saved password", [this, alive = std::weak_ptr<bool>(alive_)](Outcome<std::string> read) {
+        if (!alive.lock()) return;
+        if (read.ok()) {
+            password_.set_text(*read.value);
+            loaded_ = true;
+            form_.set_sensitive(true);
+            refresh();
+            password_.grab_focus();
+        } else if (read.error.empty()) {
+            done_();  // the device owner declined
+        } else {
+            setProblem(read.error);
+        }
+    });
+}
+
+void PasswordEditSheet::refresh() { save_.set_sensitive(loaded_ && !std::string(password_.get_text()).empty()); }
+
+void PasswordEditSheet::setProblem(std::optional<std::string> problem) {
+    problem_ = std::move(problem);
+    while (Gtk::Widget* child = problemSlot_.get_first_child()) problemSlot_.remove(*child);
+    if (problem_) problemSlot_.append(*vesk_controls::errorLine(*problem_));
+}
+
+void PasswordEditSheet::cancel() { done_(); }
+
+void PasswordEditSheet::save() {
+    if (!save_.get_sensitive()) return;
+    manager_.update(login_, username_.get_text(), password_.get_text(), [this, alive = std::weak_ptr<bool>(alive_)](Outcome<bool> saved) {
+        if (!alive.lock()) return;
+        if (!saved.ok()) {
+            setProblem(saved.error);
+        } else if (*saved.value) {
+            done_();
+        }
+    });
+}
+
+}  // namespace vesk

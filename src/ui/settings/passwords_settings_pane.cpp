@@ -1,0 +1,470 @@
+#include "ui/settings/passwords_settings_pane.h"
+
+#include <algorithm>
+
+#include <gdk/gdk.h>
+#include <glibmm/main.h>
+#include <gtkmm/button.h>
+#include <gtkmm/label.h>
+#include <gtkmm/messagedialog.h>
+#include <gtkmm/separator.h>
+
+#include "core/base/main_loop.h"
+#include "core/downloads/file_places.h"
+#include "core/text/unicode.h"
+#include "ui/design/accessibility.h"
+#include "ui/design/controls.h"
+#include "ui/design/css_text.h"
+#include "ui/design/design_system.h"
+#include "ui/settings/password_edit_sheet.h"
+
+namespace vesk {
+namespace {
+
+constexpr const char* kStatic = R"css(
+.vesk-passwords-pane { background-color: @vesk_paper; color: @vesk_ink; padding: 20px; }
+.vesk-passwords-pane .section-title { color: @vesk_ink; font-weight: 600; }
+.vesk-passwords-pane .group { background-color: @vesk_paperRaised; border-radius: 8px; box-shadow: inset 0 0 0 1px @vesk_line;
+  padding: 4px 12px; }
+.vesk-passwords-pane .group > separator { background-color: @vesk_line; min-height: 1px; }
+.vesk-passwords-pane .login { padding: 8px 0; }
+.vesk-passwords-pane .ink { color: @vesk_ink; }
+.vesk-passwords-pane .ink2 { color: @vesk_ink2; }
+.vesk-passwords-pane .ink3, .vesk-passwords-pane .note { color: @vesk_ink3; }
+.vesk-passwords-pane .bad { color: @vesk_bad; }
+.vesk-passwords-pane .password { font-family: monospace; }
+.vesk-passwords-pane entry { min-height: 28px; }
+.vesk-password-sheet { background-color: @vesk_paper; color: @vesk_ink; }
+.vesk-password-sheet .title { font-family: serif; font-weight: 600; }
+)css";
+
+void installStyles() {
+    static bool installed = false;
+    if (installed) return;
+    installed = true;
+    DesignSystem::shared().addStyles([] {
+        std::string out = kStatic;
+        out += css::sized(".vesk-passwords-pane, .vesk-passwords-pane entry, .vesk-password-sheet", 13);
+        out += css::sized(".vesk-passwords-pane .section-title", 13, " font-weight: 600;");
+        out += css::sized(".vesk-passwords-pane .note, .vesk-passwords-pane .user, .vesk-passwords-pane .small", 12.5);
+        out += css::sized(".vesk-passwords-pane .scheme, .vesk-passwords-pane .password", 11.5, " font-feature-settings: \"tnum\";");
+        out += css::sized(".vesk-password-sheet .title", 15);
+        return out;
+    });
+}
+
+Gtk::Label* text(const std::string& content, const std::string& kind) {
+    auto* label = Gtk::make_managed<Gtk::Label>(content);
+    label->set_xalign(0);
+    if (!kind.empty()) label->add_css_class(kind);
+    return label;
+}
+
+Gtk::Box* section(Gtk::Box& pane, const std::string& title) {
+    auto* box = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::VERTICAL, 6);
+    box->append(*text(title, "section-title"));
+    pane.append(*box);
+    return box;
+}
+
+Gtk::Box* group() {
+    auto* box = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::VERTICAL, 0);
+    box->add_css_class("group");
+    return box;
+}
+
+Gtk::Box* flexible(int minimum) {
+    auto* space = Gtk::make_managed<Gtk::Box>();
+    space->set_hexpand(true);
+    space->set_size_request(minimum, -1);
+    return space;
+}
+
+void clear(Gtk::Box& box) {
+    while (Gtk::Widget* child = box.get_first_child()) box.remove(*child);
+}
+
+// Plain text for pasting, marked as a secret for clipboard managers.
+void copySecret(Gtk::Widget& widget, const std::string& secret) {
+    GBytes* plain = g_bytes_new(secret.data(), secret.size());
+    GBytes* hint = g_bytes_new_static("secret", 6);
+    GValue value = G_VALUE_INIT;
+    g_value_init(&value, G_TYPE_STRING);
+    g_value_set_string(&value, secret.c_str());
+    GdkContentProvider* parts[] = {gdk_content_provider_new_for_value(&value),
+                                   gdk_content_provider_new_for_bytes("text/plain;charset=utf-8", plain),
+                                   gdk_content_provider_new_for_bytes("x-kde-passwordManagerHint", hint)};
+    GdkContentProvider* provider = gdk_content_provider_new_union(parts, G_N_ELEMENTS(parts));
+    gdk_clipboard_set_content(gtk_widget_get_clipboard(widget.gobj()), provider);
+    g_object_unref(provider);
+    g_value_unset(&value);
+    g_bytes_unref(plain);
+    g_bytes_unref(hint);
+}
+
+void chooseWithDesktop(Gtk::Window* over, std::function<void(std::optional<std::filesystem::path>)> chosen) {
+    GtkFileChooserNative* chooser = gtk_file_chooser_native_new("Import Passwords", over ? over->gobj() : nullptr,
+                                                                GTK_FILE_CHOOSER_ACTION_OPEN, "Import", nullptr);
+    gtk_native_dialog_set_modal(GTK_NATIVE_DIALOG(chooser), TRUE);
+    GtkFileFilter* filter = gtk_file_filter_new();
+    gtk_file_filter_set_name(filter, "CSV or text");
+    gtk_file_filter_add_mime_type(filter, "text/csv");
+    gtk_file_filter_add_mime_type(filter, "text/plain");
+    gtk_file_filter_add_suffix(filter, "csv");
+    gtk_file_chooser_add_filter(GTK_FILE_CHOOSER(chooser), filter);
+    g_object_unref(filter);
+    // The desktop's chooser has no message line: the title says what to pick.
+    gtk_native_dialog_set_title(GTK_NATIVE_DIALOG(chooser), "Choose the passwords CSV that Chrome or Firefox exported.");
+    auto* answer = new std::function<void(std::optional<std::filesystem::path>)>(std::move(chosen));
+    g_signal_connect(chooser, "response", G_CALLBACK(+[](GtkNativeDialog* dialog, int response, gpointer data) {
+                         std::unique_ptr<std::function<void(std::optional<std::filesystem::path>)>> answer(
+                             static_cast<std::function<void(std::optional<std::filesystem::path>)>*>(data));
+                         std::optional<std::filesystem::path> file;
+                         if (GFile* picked = response == GTK_RESPONSE_ACCEPT ? gtk_file_chooser_get_file(GTK_FILE_CHOOSER(dialog)) : nullptr) {
+                             if (char* path = g_file_get_path(picked)) {
+                                 file = path;
+                                 g_free(path);
+                             }
+                             g_object_unref(picked);
+                         }
+                         g_object_unref(dialog);
+                         (*answer)(file);
+                     }),
+                     answer);
+    gtk_native_dialog_show(GTK_NATIVE_DIALOG(chooser));
+}
+
+}  // namespace
+
+std::vector<SavedLogin> PasswordsSettingsPane::filter(const std::vector<SavedLogin>& logins, const std::string& query) {
+    std::vector<std::string> terms;
+    std::string lowered = unicode::lowercased(query);
+    for (size_t start = 0; start < lowered.size();) {
+        size_t end = lowered.find(' ', start);
+        if (end == std::string::npos) end = lowered.size();
+        if (end > start) terms.push_back(lowered.substr(start, end - start));
+        start = end + 1;
+    }
+    if (terms.empty()) return logins;
+    std::vector<SavedLogin> matching;
+    for (const auto& login : logins) {
+        std::string haystack = unicode::lowercased(login.origin.hostLabel() + " " + login.username);
+        if (std::all_of(terms.begin(), terms.end(), [&](const std::string& term) { return haystack.find(term) != std::string::npos; })) {
+            matching.push_back(login);
+        }
+    }
+    return matching;
+}
+
+std::string PasswordsSettingsPane::name(const SavedLogin& login) {
+    return login.username.empty() ? login.origin.hostLabel() : login.username + " on " + login.origin.hostLabel();
+}
+
+PasswordsSettingsPane::PasswordsSettingsPane(PasswordManager& manager)
+    : Gtk::Box(Gtk::Orientation::VERTICAL, 22), manager_(manager), chooseFile(chooseWithDesktop),
+      showInFiles([](const std::filesystem::path& file) { file_places::reveal(file); }) {
+    installStyles();
+    add_css_class("vesk-passwords-pane");
+    set_name("passwords-settings-pane");
+
+    auto* saved = section(*this, "Saved passwords");
+    auto* list = group();
+    search_.set_placeholder_text("Search sites and accounts");
+    accessibility::label(search_, "Search");
+    search_.set_margin_top(8);
+    search_.set_margin_bottom(8);
+    search_.signal_changed().connect([this] { rebuildLogins(); });
+    list->append(search_);
+    list->append(rows_);
+    list->append(problemSlot_);
+    saved->append(*list);
+    auto* note = text("Passwords are kept in your computer’s keyring. Filling, showing or copying one asks for your password.", "note");
+    note->set_wrap(true);
+    saved->append(*note);
+
+    auto* import = section(*this, "Import");
+    auto* importGroup = group();
+    auto* line = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::HORIZONTAL, 10);
+    line->add_css_class("login");
+    auto* explanation = text("Bring in passwords exported from Chrome or Firefox as a CSV file.", "ink2");
+    explanation->set_wrap(true);
+    explanation->set_hexpand(true);
+    line->append(*explanation);
+    auto* choose = vesk_controls::button({"Import CSV…"}, {VeskButtonStyle::Kind::secondary, VeskButtonStyle::Size::small});
+    choose->set_valign(Gtk::Align::CENTER);
+    choose->signal_clicked().connect([this] { chooseCSV(); });
+    line->append(*choose);
+    importGroup->append(*line);
+    importBlock_.set_margin_bottom(8);
+    importGroup->append(importBlock_);
+    import->append(*importGroup);
+
+    neverSection_.append(*text("Never saved", "section-title"));
+    auto* neverGroup = group();
+    neverGroup->append(neverRows_);
+    neverSection_.append(*neverGroup);
+    append(neverSection_);
+
+    observed_.push_back(manager_.logins.observe([this] { rebuildLogins(); }));
+    observed_.push_back(manager_.problem.observe([this] { setProblem(problem_); }));
+    observed_.push_back(manager_.neverSaved.observe([this] { rebuildNeverSaved(); }));
+    observed_.push_back(manager_.isUnlocked.observe([this] {
+        if (!manager_.isUnlocked.get() && !revealed_.empty()) {
+            revealed_.clear();
+            rebuildLogins();
+        }
+    }));
+    rebuild();
+    // Each time the pane is shown, the list is read again.
+    signal_map().connect([this] { manager_.reload(); });
+}
+
+PasswordsSettingsPane::~PasswordsSettingsPane() {
+    *alive_ = false;
+    for (auto& connection : observed_) connection.disconnect();
+    if (sheet_) sheet_->destroy();
+}
+
+void PasswordsSettingsPane::later(std::function<void()> work) {
+    main_loop::post([alive = std::weak_ptr<bool>(alive_), work = std::move(work)] {
+        if (alive.lock()) work();
+    });
+}
+
+void PasswordsSettingsPane::rebuild() {
+    rebuildLogins();
+    rebuildImport();
+    rebuildNeverSaved();
+    setProblem(problem_);
+}
+
+void PasswordsSettingsPane::rebuildLogins() {
+    clear(rows_);
+    const auto& all = manager_.logins.get();
+    auto matching = filter(all, search_.get_text());
+    std::optional<std::string> empty;
+    if (all.empty()) {
+        empty = "Passwords you save or import appear here.";
+    } else if (matching.empty()) {
+        empty = "No saved password matches “" + std::string(search_.get_text()) + "”.";
+    }
+    if (empty) {
+        auto* line = text(*empty, "ink3");
+        line->add_css_class("login");
+        line->set_wrap(true);
+        rows_.append(*line);
+    }
+    for (const auto& login : matching) {
+        rows_.append(*Gtk::make_managed<Gtk::Separator>());
+        rows_.append(*row(login));
+    }
+}
+
+Gtk::Widget* PasswordsSettingsPane::row(const SavedLogin& login) {
+    auto* line = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::HORIZONTAL, 10);
+    line->add_css_class("login");
+    auto* column = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::VERTICAL, 2);
+    column->set_valign(Gtk::Align::CENTER);
+    auto* siteLine = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::HORIZONTAL, 6);
+    auto* site = text(login.origin.hostLabel(), "ink");
+    site->set_ellipsize(Pango::EllipsizeMode::MIDDLE);
+    siteLine->append(*site);
+    if (login.origin.scheme != "https") siteLine->append(*text("http", "scheme ink3"));
+    column->append(*siteLine);
+    auto* user = text(login.username.empty() ? "No account name" : login.username, "user");
+    user->add_css_class("ink3");
+    user->set_ellipsize(Pango::EllipsizeMode::MIDDLE);
+    column->append(*user);
+    std::string key = login.id();
+    auto shown = revealed_.find(key);
+    if (shown != revealed_.end()) {
+        auto* secret = text(shown->second, "password");
+        secret->add_css_class("ink");
+        secret->set_selectable(true);
+        secret->set_wrap(true);
+        secret->set_wrap_mode(Pango::WrapMode::CHAR);
+        secret->set_lines(2);
+        secret->set_ellipsize(Pango::EllipsizeMode::END);
+        column->append(*secret);
+    }
+    line->append(*column);
+    line->append(*flexible(8));
+    bool isShown = shown != revealed_.end();
+    struct Action {
+        const char* symbol;
+        const char* label;
+        std::function<void()> act;
+    };
+    const Action actions[] = {
+        {isShown ? "eye.slash" : "eye", isShown ? "Hide password" : "Show password", [this, login] { toggleReveal(login); }},
+        {"doc.on.doc", "Copy password", [this, login] { copy(login); }},
+        {"pencil", "Edit", [this, login] { edit(login); }},
+        {"trash", "Delete", [this, login] { confirmDelete(login); }},
+    };
+    for (const auto& action : actions) {
+        auto* button = vesk_controls::iconButton(action.symbol, action.label, std::nullopt, 24, 12);
+        button->set_valign(Gtk::Align::CENTER);
+        // A row may be rebuilt by its own action: act once the click has returned.
+        button->signal_clicked().connect([this, act = action.act] { later(act); });
+        line->append(*button);
+    }
+    return line;
+}
+
+void PasswordsSettingsPane::setProblem(std::optional<std::string> problem) {
+    problem_ = std::move(problem);
+    clear(problemSlot_);
+    auto shown = problem_ ? problem_ : manager_.problem.get();
+    if (!shown) return;
+    auto* line = vesk_controls::errorLine(*shown);
+    line->set_margin_top(6);
+    line->set_margin_bottom(8);
+    problemSlot_.append(*line);
+}
+
+void PasswordsSettingsPane::rebuildImport() {
+    clear(importBlock_);
+    importBlock_.set_visible(importResult_.has_value());
+    if (!importResult_) return;
+    auto* sentence = text(importResult_->sentence, "small");
+    sentence->add_css_class("ink2");
+    sentence->set_wrap(true);
+    importBlock_.append(*sentence);
+    auto* warning = text("Delete " + importResult_->file.filename().string() + " now: it holds your passwords unencrypted.", "small");
+    warning->add_css_class("bad");
+    warning->set_wrap(true);
+    importBlock_.append(*warning);
+    auto* buttons = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::HORIZONTAL, 8);
+    auto file = importResult_->file;
+    auto* toTrash = vesk_controls::button({"Move to Trash"}, {VeskButtonStyle::Kind::secondary, VeskButtonStyle::Size::small});
+    toTrash->signal_clicked().connect([this, file] { later([this, file] { trash(file); }); });
+    buttons->append(*toTrash);
+    auto* reveal = vesk_controls::button({"Show in Files"}, {VeskButtonStyle::Kind::quiet, VeskButtonStyle::Size::small});
+    reveal->signal_clicked().connect([this, file] {
+        if (showInFiles) showInFiles(file);
+    });
+    buttons->append(*reveal);
+    importBlock_.append(*buttons);
+}
+
+void PasswordsSettingsPane::rebuildNeverSaved() {
+    clear(neverRows_);
+    const auto& sites = manager_.neverSaved.get();
+    neverSection_.set_visible(!sites.empty());
+    bool first = true;
+    for (const auto& site : sites) {
+        if (!first) neverRows_.append(*Gtk::make_managed<Gtk::Separator>());
+        first = false;
+        auto* line = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::HORIZONTAL, 10);
+        line->add_css_class("login");
+        auto* name = text(site, "ink");
+        name->set_ellipsize(Pango::EllipsizeMode::MIDDLE);
+        line->append(*name);
+        line->append(*flexible(8));
+        auto* again = vesk_controls::button({"Offer to Save Again"}, {VeskButtonStyle::Kind::secondary, VeskButtonStyle::Size::small});
+        again->set_valign(Gtk::Align::CENTER);
+        again->signal_clicked().connect([this, site] { later([this, site] { manager_.allowSaving(site); }); });
+        line->append(*again);
+        neverRows_.append(*line);
+    }
+}
+
+void PasswordsSettingsPane::toggleReveal(const SavedLogin& login) {
+    std::string key = login.id();
+    if (revealed_.erase(key)) {
+        rebuildLogins();
+        return;
+    }
+    manager_.password(login, "show a saved password", [this, alive = std::weak_ptr<bool>(alive_), key](Outcome<std::string> read) {
+        if (!alive.lock()) return;
+        if (read.ok()) {
+            revealed_[key] = *read.value;
+            rebuildLogins();
+        } else if (!read.error.empty()) {
+            setProblem(read.error);
+        }
+    });
+}
+
+void PasswordsSettingsPane::copy(const SavedLogin& login) {
+    manager_.password(login, "copy a saved password", [this, alive = std::weak_ptr<bool>(alive_)](Outcome<std::string> read) {
+        if (!alive.lock()) return;
+        if (read.ok()) {
+            copySecret(*this, *read.value);
+        } else if (!read.error.empty()) {
+            setProblem(read.error);
+        }
+    });
+}
+
+void PasswordsSettingsPane::edit(const SavedLogin& login) {
+    if (sheet_) return;
+    sheet_ = new PasswordEditSheet(login, manager_, [this, alive = std::weak_ptr<bool>(alive_)] {
+        if (!alive.lock() || !sheet_) return;
+        PasswordEditSheet* closing = sheet_;
+        sheet_ = nullptr;
+        closing->hide();
+        Glib::signal_idle().connect_once([closing] { delete closing; });
+    });
+    if (auto* window = dynamic_cast<Gtk::Window*>(get_root())) sheet_->set_transient_for(*window);
+    sheet_->present();
+}
+
+void PasswordsSettingsPane::confirmDelete(const SavedLogin& login) {
+    auto* dialog = new Gtk::MessageDialog("Delete the saved password for " + name(login) + "?", false, Gtk::MessageType::WARNING,
+                                          Gtk::ButtonsType::NONE, true);
+    dialog->set_secondary_text("It is removed from your keyring.");
+    if (auto* window = dynamic_cast<Gtk::Window*>(get_root())) dialog->set_transient_for(*window);
+    dialog->add_button("Cancel", Gtk::ResponseType::CANCEL);
+    dialog->add_button("Delete", Gtk::ResponseType::ACCEPT)->add_css_class("destructive-action");
+    dialog->set_default_response(Gtk::ResponseType::CANCEL);
+    dialog->signal_response().connect([this, dialog, login, alive = std::weak_ptr<bool>(alive_)](int response) {
+        if (response == Gtk::ResponseType::ACCEPT && alive.lock()) remove(login);
+        dialog->hide();
+        Glib::signal_idle().connect_once([dialog] { delete dialog; });
+    });
+    dialog->present();
+}
+
+void PasswordsSettingsPane::remove(const SavedLogin& login) {
+    manager_.remove(login, [this, alive = std::weak_ptr<bool>(alive_), key = login.id()](Outcome<Done> removed) {
+        if (!alive.lock()) return;
+        if (removed.ok()) {
+            if (revealed_.erase(key)) rebuildLogins();
+        } else {
+            setProblem(removed.error);
+        }
+    });
+}
+
+void PasswordsSettingsPane::chooseCSV() {
+    if (!chooseFile) return;
+    chooseFile(dynamic_cast<Gtk::Window*>(get_root()), [this, alive = std::weak_ptr<bool>(alive_)](std::optional<std::filesystem::path> file) {
+        if (alive.lock() && file) importFrom(*file);
+    });
+}
+
+void PasswordsSettingsPane::importFrom(const std::filesystem::path& file) {
+    manager_.importCSV(file, [this, alive = std::weak_ptr<bool>(alive_), file](Outcome<PasswordManager::ImportSummary> summary) {
+        if (!alive.lock()) return;
+        if (summary.ok()) {
+            importResult_ = ImportOutcome{summary.value->sentence(), file};
+            rebuildImport();
+            setProblem(std::nullopt);
+        } else {
+            setProblem(summary.error);
+        }
+    });
+}
+
+void PasswordsSettingsPane::trash(const std::filesystem::path& file) {
+    try {
+        file_places::trash(file);
+        importResult_.reset();
+        rebuildImport();
+    } catch (const std::exception& error) {
+        setProblem(std::string(error.what()));
+    }
+}
+
+}  // namespace vesk

@@ -1,0 +1,290 @@
+// The Passwords pane over a manager of its own (memory store, a fake authenticator, lock events on
+// the test's session bus), shown in a window of its own; and the edit sheet it opens.
+
+#include <fstream>
+
+#include <gdkmm/clipboard.h>
+#include <gtest/gtest.h>
+#include <gtkmm/messagedialog.h>
+#include <gtkmm/window.h>
+
+#include "core/files/preferences.h"
+#include "core/passwords/device_owner.h"
+#include "support/rendering.h"
+#include "support/testing.h"
+#include "support/web_testing.h"
+#include "ui/card/card_fixture.h"
+#include "ui/design/appearance_settings.h"
+#include "ui/design/design_system.h"
+#include "ui/settings/password_edit_sheet.h"
+#include "ui/settings/passwords_settings_pane.h"
+
+namespace vesk::testing {
+namespace {
+
+struct FakeAuthenticator : PasswordAuthenticating {
+    bool grants = true;
+    int asked = 0;
+    void authenticate(const std::string&, std::function<void(bool)> done) override {
+        ++asked;
+        done(grants);
+    }
+};
+
+SavedLogin login(const std::string& url, const std::string& username) { return SavedLogin{*LoginOrigin::fromURL(url), username}; }
+
+TEST(PasswordsSettingsPane, FilterMatchesEveryWordInHostPortAndName) {
+    std::vector<SavedLogin> logins{login("https://mail.example.com", "ada"), login("http://127.0.0.1:8080", "grace"),
+                                   login("https://shop.test", "")};
+    struct Case {
+        std::string query;
+        std::vector<std::string> names;
+    };
+    const Case cases[] = {
+        {"", {"ada on mail.example.com", "grace on 127.0.0.1:8080", "shop.test"}},
+        {"   ", {"ada on mail.example.com", "grace on 127.0.0.1:8080", "shop.test"}},
+        {"MAIL ada", {"ada on mail.example.com"}},
+        {"8080", {"grace on 127.0.0.1:8080"}},
+        {"ada grace", {}},
+        {"https", {}},  // the scheme is never searched
+        {"e.com a", {"ada on mail.example.com"}},
+    };
+    for (const auto& each : cases) {
+        std::vector<std::string> names;
+        for (const auto& found : PasswordsSettingsPane::filter(logins, each.query)) names.push_back(PasswordsSettingsPane::name(found));
+        EXPECT_EQ(names, each.names) << "query “" << each.query << "”";
+    }
+}
+
+class PaneTest : public ::testing::Test {
+protected:
+    TempFolder folder;
+    Preferences preferences{folder / "preferences.json"};
+    std::shared_ptr<MemoryCredentialStore> store = std::make_shared<MemoryCredentialStore>();
+    std::shared_ptr<FakeAuthenticator> authenticator = std::make_shared<FakeAuthenticator>();
+    std::shared_ptr<LockEvents> locks = [] {
+        auto events = std::make_shared<LockEvents>();
+        events->start(true);
+        return events;
+    }();
+    PasswordManager manager{store, authenticator, preferences, locks};
+    Gtk::Window window;
+    PasswordsSettingsPane* pane = nullptr;
+
+    void show() {
+        pane = Gtk::make_managed<PasswordsSettingsPane>(manager);
+        window.set_title("vesk-passwords-pane");
+        window.set_default_size(640, 560);
+        window.set_child(*pane);
+        window.present();
+        ASSERT_TRUE(runUntil([&] { return pane->get_mapped() && manager.loaded(); }));
+    }
+    void add(const std::string& url, const std::string& username, const std::string& password) {
+        store->save(*LoginOrigin::fromURL(url), username, password);
+    }
+    std::string labels() { return shownLabels(*pane); }
+    bool shows(const std::string& text) { return labels().find(text + "|") != std::string::npos; }
+    // Presses a row's button, found by the row's site and the button's name.
+    bool pressIn(const std::string& site, const std::string& button) {
+        for (GtkWidget* row = gtk_widget_get_first_child(findRows()); row; row = gtk_widget_get_next_sibling(row)) {
+            std::vector<std::string> inside;
+            collectTexts(row, inside);
+            if (std::find(inside.begin(), inside.end(), site) == inside.end()) continue;
+            GtkWidget* found = findButton(row, button);
+            if (!found) return false;
+            g_signal_emit_by_name(found, "clicked");
+            return true;
+        }
+        return false;
+    }
+    GtkWidget* findRows() {
+        // The rows follow the search field inside the first group.
+        return gtk_widget_get_next_sibling(GTK_WIDGET(pane->search().gobj()));
+    }
+    // The dark appearance, once the stylesheet follows it; the light one comes back at tear-down.
+    void darken() {
+        bool restyled = false;
+        auto restyle = DesignSystem::shared().changed().connect([&] { restyled = true; });
+        AppearanceSettings::shared().setOverride(AppearanceInputs{.dark = true});
+        EXPECT_TRUE(runUntil([&] { return restyled; }));
+        restyle.disconnect();
+    }
+    void TearDown() override {
+        AppearanceSettings::shared().setOverride(std::nullopt);
+        window.unset_child();
+    }
+};
+
+TEST_F(PaneTest, EmptyListSaysWhereSavedPasswordsAppear) {
+    show();
+    EXPECT_TRUE(shows("Passwords you save or import appear here."));
+    EXPECT_TRUE(shows("Passwords are kept in your computer’s keyring. Filling, showing or copying one asks for your password."));
+    EXPECT_FALSE(shows("Never saved")) << "no never-save section without sites";
+}
+
+TEST_F(PaneTest, RowsShowSiteSchemeAndNameAndSearchNarrowsThem) {
+    add("https://mail.example.com", "ada", "pane-secret-1");
+    add("http://127.0.0.1:8080", "", "pane-secret-2");
+    show();
+    ASSERT_TRUE(runUntil([&] { return shows("mail.example.com"); }));
+    std::string all = labels();
+    EXPECT_NE(all.find("127.0.0.1:8080|http|No account name|"), std::string::npos) << all;
+    EXPECT_NE(all.find("mail.example.com|ada|"), std::string::npos) << "no scheme label for https: " << all;
+    EXPECT_EQ(all.find("pane-secret"), std::string::npos) << "no password shown while hidden";
+    pane->search().set_text("zzz");
+    EXPECT_TRUE(shows("No saved password matches “zzz”."));
+    pane->search().set_text("mail ada");
+    EXPECT_TRUE(shows("mail.example.com"));
+    EXPECT_FALSE(shows("127.0.0.1:8080"));
+    screenshotScreen(*pane, "passwords-pane-search-light.png");
+}
+
+TEST_F(PaneTest, RevealAsksOnceHidesOnLockAndCopyMarksTheSecret) {
+    add("https://mail.example.com", "ada", "reveal-secret");
+    show();
+    ASSERT_TRUE(runUntil([&] { return shows("mail.example.com"); }));
+    authenticator->grants = false;
+    ASSERT_TRUE(pressIn("mail.example.com", "Show password"));
+    ASSERT_TRUE(runUntil([&] { return authenticator->asked == 1; }));
+    spin(50);
+    EXPECT_TRUE(pane->revealed().empty()) << "a declined unlock changes nothing";
+    EXPECT_EQ(pane->problem(), std::nullopt);
+
+    authenticator->grants = true;
+    ASSERT_TRUE(pressIn("mail.example.com", "Show password"));
+    ASSERT_TRUE(runUntil([&] { return shows("reveal-secret"); }));
+    screenshotScreen(*pane, "passwords-pane-light.png");
+    darken();
+    screenshotScreen(*pane, "passwords-pane-dark.png");
+    AppearanceSettings::shared().setOverride(std::nullopt);
+
+    ASSERT_TRUE(pressIn("mail.example.com", "Copy password"));
+    std::optional<std::string> pasted;
+    ASSERT_TRUE(runUntil([&] {
+        auto formats = pane->get_clipboard()->get_formats();
+        return formats && formats->contain_mime_type("x-kde-passwordManagerHint");
+    }));
+    pane->get_clipboard()->read_text_async([&](const Glib::RefPtr<Gio::AsyncResult>& result) {
+        pasted = pane->get_clipboard()->read_text_finish(result);
+    });
+    ASSERT_TRUE(runUntil([&] { return pasted.has_value(); }));
+    EXPECT_EQ(*pasted, "reveal-secret");
+    EXPECT_EQ(authenticator->asked, 2) << "unlocked once for showing and copying";
+
+    ASSERT_TRUE(pressIn("mail.example.com", "Hide password"));
+    ASSERT_TRUE(runUntil([&] { return !shows("reveal-secret"); }));
+    ASSERT_TRUE(pressIn("mail.example.com", "Show password"));
+    ASSERT_TRUE(runUntil([&] { return shows("reveal-secret"); }));
+    EXPECT_EQ(authenticator->asked, 2);
+
+    // The screen saver starts: shown passwords go.
+    ASSERT_EQ(std::system("gdbus emit --session --object-path /org/freedesktop/ScreenSaver "
+                          "--signal org.freedesktop.ScreenSaver.ActiveChanged true"), 0);
+    ASSERT_TRUE(runUntil([&] { return !shows("reveal-secret"); }));
+    EXPECT_TRUE(pane->revealed().empty());
+    EXPECT_TRUE(shows("mail.example.com")) << "sites stay listed while locked";
+}
+
+TEST_F(PaneTest, DeleteAsksFirstAndNeverSavedSitesCanBeOfferedAgain) {
+    add("https://mail.example.com", "", "delete-secret");
+    manager.neverSave("bank.example");
+    show();
+    ASSERT_TRUE(runUntil([&] { return shows("mail.example.com") && shows("bank.example"); }));
+    EXPECT_TRUE(shows("Never saved"));
+    ASSERT_TRUE(pressIn("mail.example.com", "Delete"));
+    GtkWindow* dialog = nullptr;
+    ASSERT_TRUE(runUntil([&] { return (dialog = windowOver(window.gobj())) != nullptr; }));
+    auto* alert = dynamic_cast<Gtk::MessageDialog*>(Glib::wrap(GTK_WIDGET(dialog)));
+    ASSERT_NE(alert, nullptr);
+    EXPECT_EQ(alert->property_text().get_value(), "Delete the saved password for mail.example.com?");
+    EXPECT_EQ(alert->property_secondary_text().get_value(), "It is removed from your keyring.");
+    alert->response(Gtk::ResponseType::ACCEPT);
+    ASSERT_TRUE(runUntil([&] { return manager.logins.get().empty() && shows("Passwords you save or import appear here."); }));
+
+    GtkWidget* again = findButton(GTK_WIDGET(pane->gobj()), "Offer to Save Again");
+    ASSERT_NE(again, nullptr);
+    g_signal_emit_by_name(again, "clicked");
+    ASSERT_TRUE(runUntil([&] { return !shows("Never saved"); }));
+    EXPECT_TRUE(manager.neverSaved.get().empty());
+}
+
+TEST_F(PaneTest, ImportShowsItsSentenceUntilTheFileIsTrashed) {
+    auto exported = folder / "Chrome Passwords.csv";
+    std::ofstream(exported) << "name,url,username,password\nmail,https://mail.example.com/,ada,import-secret\n";
+    auto other = folder / "notes.csv";
+    std::ofstream(other) << "title,body\nhello,world\n";
+    show();
+    std::filesystem::path next;
+    pane->chooseFile = [&](Gtk::Window*, std::function<void(std::optional<std::filesystem::path>)> chosen) { chosen(next); };
+    std::vector<std::filesystem::path> revealed;
+    pane->showInFiles = [&](const std::filesystem::path& file) { revealed.push_back(file); };
+
+    next = other;
+    ASSERT_TRUE(press(*pane, "Import CSV…"));
+    ASSERT_TRUE(runUntil([&] { return shows("This file is not a password export. Choose the CSV file that Chrome or Firefox saved."); }));
+    EXPECT_FALSE(pane->importResult().has_value());
+
+    next = exported;
+    ASSERT_TRUE(press(*pane, "Import CSV…"));
+    ASSERT_TRUE(runUntil([&] { return shows("Imported 1 password."); }));
+    EXPECT_TRUE(shows("Delete Chrome Passwords.csv now: it holds your passwords unencrypted."));
+    EXPECT_FALSE(shows("This file is not a password export. Choose the CSV file that Chrome or Firefox saved."));
+    ASSERT_TRUE(runUntil([&] { return shows("mail.example.com"); }));
+    screenshotScreen(*pane, "passwords-pane-import-light.png");
+    ASSERT_TRUE(press(*pane, "Show in Files"));
+    EXPECT_EQ(revealed, std::vector<std::filesystem::path>{exported});
+
+    // Gone already: the reason shows and the block stays.
+    std::filesystem::remove(exported);
+    ASSERT_TRUE(press(*pane, "Move to Trash"));
+    ASSERT_TRUE(runUntil([&] { return pane->problem().has_value(); }));
+    EXPECT_TRUE(pane->importResult().has_value());
+
+    std::ofstream(exported) << "name,url,username,password\n";
+    ASSERT_TRUE(press(*pane, "Move to Trash"));
+    ASSERT_TRUE(runUntil([&] { return !pane->importResult().has_value(); }));
+    EXPECT_FALSE(std::filesystem::exists(exported));
+    EXPECT_FALSE(shows("Imported 1 password."));
+}
+
+TEST_F(PaneTest, EditSheetLoadsSavesAndClosesOnEscape) {
+    add("https://mail.example.com", "ada", "edit-secret");
+    show();
+    ASSERT_TRUE(runUntil([&] { return shows("mail.example.com"); }));
+    authenticator->grants = false;
+    ASSERT_TRUE(pressIn("mail.example.com", "Edit"));
+    ASSERT_TRUE(runUntil([&] { return authenticator->asked == 1 && pane->editSheet() == nullptr; }))
+        << "a declined unlock closes the sheet";
+
+    authenticator->grants = true;
+    ASSERT_TRUE(pressIn("mail.example.com", "Edit"));
+    ASSERT_TRUE(runUntil([&] { return pane->editSheet() && pane->editSheet()->loaded(); }));
+    PasswordEditSheet& sheet = *pane->editSheet();
+    EXPECT_EQ(sheet.username().get_text(), "ada");
+    EXPECT_EQ(sheet.password().get_text(), "edit-secret");
+    EXPECT_TRUE(sheet.saveButton().get_sensitive());
+    screenshotScreen(sheet, "password-edit-sheet-light.png");
+    darken();
+    screenshotScreen(sheet, "password-edit-sheet-dark.png");
+    AppearanceSettings::shared().setOverride(std::nullopt);
+    sheet.password().set_text("");
+    EXPECT_FALSE(sheet.saveButton().get_sensitive());
+    sheet.username().set_text("ada.l");
+    sheet.password().set_text("changed-secret");
+    ASSERT_EQ(std::system("timeout 20 xdotool search --sync --onlyvisible --name '^Edit password for mail.example.com$' "
+                          "windowfocus --sync %1 key Return"), 0);
+    ASSERT_TRUE(runUntil([&] { return pane->editSheet() == nullptr; }));
+    ASSERT_TRUE(runUntil([&] { return shows("ada.l"); }));
+    EXPECT_EQ(store->password(login("https://mail.example.com", "ada.l")), "changed-secret");
+
+    ASSERT_TRUE(pressIn("mail.example.com", "Edit"));
+    ASSERT_TRUE(runUntil([&] { return pane->editSheet() && pane->editSheet()->loaded(); }));
+    std::string escape = "timeout 20 xdotool search --sync --onlyvisible --name '^Edit password for mail.example.com$' "
+                         "windowfocus --sync %1 key Escape";
+    ASSERT_EQ(std::system(escape.c_str()), 0);
+    ASSERT_TRUE(runUntil([&] { return pane->editSheet() == nullptr; }));
+    EXPECT_EQ(store->password(login("https://mail.example.com", "ada.l")), "changed-secret");
+}
+
+}  // namespace
+}  // namespace vesk::testing

@@ -24,23 +24,27 @@ PermissionAlertDialog::PermissionAlertDialog(Gtk::Window& parent, const Permissi
     responded_ = dialog_->signal_response().connect([this](int response) {
         finish(response == kAllow  ? PermissionAlertResponse::allow
                : response == kDeny ? PermissionAlertResponse::deny
-                                   : PermissionAlertResponse::other);
+                                   : PermissionAlertResponse::other,
+               true);
     });
     dialog_->present();
 }
 
-PermissionAlertDialog::~PermissionAlertDialog() { finish(PermissionAlertResponse::other); }
+PermissionAlertDialog::~PermissionAlertDialog() { finish(PermissionAlertResponse::other, false); }
 
-void PermissionAlertDialog::finish(PermissionAlertResponse response) {
+void PermissionAlertDialog::finish(PermissionAlertResponse response, bool fromSignal) {
     if (!dialog_) return;
     responded_.disconnect();
-    // The dialog may be answering from its own signal: it goes once that has returned.
-    auto* shown = dialog_.release();
+    bool remember = remember_->get_active();
+    std::unique_ptr<Gtk::MessageDialog> shown = std::move(dialog_);
+    shown->unset_transient_for();
     shown->set_visible(false);
-    main_loop::post([shown] { delete shown; });
+    // Answering from its own signal, the dialog goes once that has returned.
+    if (fromSignal) main_loop::post([gone = std::shared_ptr<Gtk::MessageDialog>(std::move(shown))] {});
+    shown.reset();
     auto ended = std::move(ended_);
     ended_ = nullptr;
-    if (ended) ended(response, remember_->get_active());
+    if (ended) ended(response, remember);
 }
 
 }  // namespace vesk

@@ -23,7 +23,7 @@ public:
     Gtk::CheckButton& remember() { return *remember_; }
 
 private:
-    void finish(PermissionAlertResponse response);
+    void finish(PermissionAlertResponse response, bool fromSignal);
 
     std::unique_ptr<Gtk::MessageDialog> dialog_;
     Gtk::CheckButton* remember_;  // owned by the dialog

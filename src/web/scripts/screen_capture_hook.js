@@ -6,10 +6,15 @@
       window.webkit.messageHandlers.veskScreenCapture.postMessage(null);
     } catch (e) {}
   };
+  const userEvents = /^(click|dblclick|auxclick|contextmenu|mouse(down|up)|pointer(down|up)|key(down|up|press)|touch(start|end))$/;
   const replacement = {
     getDisplayMedia() {
+      // The engine may report no transient activation inside a trusted input handler: a user
+      // event being handled counts as a gesture too.
       const activation = navigator.userActivation;
-      if (activation && !activation.isActive) {
+      const event = window.event;
+      const handlingInput = event && event.isTrusted && userEvents.test(event.type);
+      if (activation && !activation.isActive && !handlingInput) {
         return Promise.reject(
           new DOMException("getDisplayMedia must be called from a user gesture handler.", "InvalidAccessError"));
       }

@@ -21,11 +21,15 @@ protected:
         });
     }
 
-    static void show(const std::shared_ptr<BrowserModel>& model, const std::string& url) {
+    // Loads the path in the selected tab and waits until the server has answered and the page shows.
+    void show(const std::shared_ptr<BrowserModel>& model, const std::string& path) {
         auto tab = model->active();
         ASSERT_TRUE(tab);
+        const int before = server.hits(path);
+        const std::string url = server.url(path, "127.0.0.1");
         tab->load(url, VisitTransition::typed);
-        ASSERT_TRUE(runUntil([&] { return tab->url.get() == url && !tab->loading.get(); }, 20000)) << url;
+        ASSERT_TRUE(runUntil([&] { return server.hits(path) > before && tab->url.get() == url && !tab->loading.get(); }, 20000))
+            << url;
     }
     // The cookie the server last saw on "/echo", as the page's title tells it.
     static std::string echoed(const std::shared_ptr<BrowserModel>& model) {
@@ -50,8 +54,8 @@ TEST_F(PrivacyShell, PrivateWindowsCopyTheFrontWindowAndKeepNothing) {
     EXPECT_EQ(first->model->mode(), BrowsingMode::private_);
     EXPECT_EQ(first->model->tabLayout.get(), TabLayout::horizontal);
     EXPECT_FALSE(first->model->sidebarVisible.get());
-    show(first->model, server.url("/set", "127.0.0.1"));
-    show(first->model, server.url("/echo", "127.0.0.1"));
+    show(first->model, "/set");
+    show(first->model, "/echo");
     EXPECT_EQ(echoed(first->model), "visit=1");
 
     // A link opened in a new window stays private.
@@ -78,7 +82,7 @@ TEST_F(PrivacyShell, PrivateWindowsCopyTheFrontWindowAndKeepNothing) {
     EXPECT_TRUE(runUntil([&] { return ended; }, 10000));
 
     auto third = delegate->privateWindows().open();
-    show(third->model, server.url("/echo", "127.0.0.1"));
+    show(third->model, "/echo");
     EXPECT_EQ(echoed(third->model), "none");
     delegate->willTerminate();
 }
@@ -89,8 +93,8 @@ TEST_F(PrivacyShell, ClearingSiteDataForgetsTheNormalWindowsCookiesAndClosedTabs
     delegate->willFinishLaunching();
     delegate->didFinishLaunching();
     auto normal = delegate->windows().entries().front()->model;
-    show(normal, server.url("/set", "127.0.0.1"));
-    show(normal, server.url("/echo", "127.0.0.1"));
+    show(normal, "/set");
+    show(normal, "/echo");
     ASSERT_EQ(echoed(normal), "visit=1");
     normal->close(normal->tabs.get().back());
     ASSERT_EQ(normal->closedTabCount(), 1);

@@ -68,6 +68,8 @@ TEST(PermissionAlertDialog, ShowsTheQuestionAndAnswersOnce) {
     open.reset();
     ASSERT_EQ(answers.size(), 1u);
     EXPECT_EQ(answers[0].response, Response::other) << "ending an open dialog answers nothing";
+    // Answered dialogs go after their signal: only the parent stays.
+    EXPECT_TRUE(testing::runUntil([] { return g_list_model_get_n_items(gtk_window_get_toplevels()) == 1; }));
 }
 
 TEST(PermissionAlertDialog, LightAndDark) {

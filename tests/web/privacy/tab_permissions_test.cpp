@@ -276,7 +276,8 @@ navigator.mediaDevices.getDisplayMedia().then(() => { window.shared = 'shared'; 
     for (int i = 0; i < 2; ++i) {
         evaluate(window.view(0), "window.shared = ''; true");
         ASSERT_EQ(click(), 0);
-        ASSERT_TRUE(window.pageSays(0, "window.shared", "NotAllowedError"));
+        ASSERT_TRUE(window.pageSays(0, "window.shared", "NotAllowedError"))
+            << evaluate(window.view(0), "window.shared + ' pointed ' + window.pointed").value_or("");
     }
     ASSERT_TRUE(runUntil([&] { return !notices.empty(); }));
     watch.disconnect();

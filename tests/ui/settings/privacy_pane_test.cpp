@@ -178,7 +178,8 @@ TEST_F(PrivacyPane, LightAndDark) {
     store->set(PermissionDecision::deny, {PermissionKind::microphone, PermissionKind::location}, kMeet);
     for (bool dark : {false, true}) {
         AppearanceSettings::shared().setOverride(AppearanceInputs{.dark = dark});
-        ASSERT_TRUE(runUntil([&] { return testing::drawsSomething(*pane); }, 20000));
+        // The first group's paper follows the appearance.
+        ASSERT_TRUE(runUntil([&] { return (testing::render(*pane).premultiplied(40, 60)[2] < 128) == dark; }, 20000));
         testing::render(window, testing::screenshotPath(dark ? "privacy-pane-dark.png" : "privacy-pane-light.png"));
     }
     AppearanceSettings::shared().setOverride(std::nullopt);

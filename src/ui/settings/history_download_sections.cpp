@@ -2,10 +2,14 @@
 
 #include "core/base/main_loop.h"
 #include "core/site/site_key.h"
-#include "ui/design/controls.h"
+#include "ui/settings/form_rows.h"
 
 namespace vesk {
 namespace {
+
+using form_rows::clear;
+using form_rows::picker;
+using form_rows::text;
 
 const std::vector<std::pair<HistoryRetention, const char*>> kRetentions{
     {HistoryRetention::forever, "Forever"},
@@ -16,27 +20,6 @@ const std::vector<std::pair<HistoryRetention, const char*>> kRetentions{
 // Per-site download choices in picker order: ask, then save to the folder.
 const std::vector<std::string> kSiteChoices{"Ask where to save", "Save to the folder"};
 
-Gtk::Label* text(const std::string& words, const std::string& style = "vesk-settings-ink") {
-    auto* label = Gtk::make_managed<Gtk::Label>(words);
-    label->set_xalign(0);
-    label->add_css_class(style);
-    return label;
-}
-
-Gtk::Button* plainButton(const std::string& title) {
-    auto* button = vesk_controls::button({title}, {VeskButtonStyle::Kind::secondary, VeskButtonStyle::Size::regular});
-    button->set_valign(Gtk::Align::CENTER);
-    return button;
-}
-
-Gtk::DropDown* picker(const std::vector<std::string>& titles, guint chosen) {
-    std::vector<Glib::ustring> items(titles.begin(), titles.end());
-    auto* dropDown = Gtk::make_managed<Gtk::DropDown>(Gtk::StringList::create(items));
-    dropDown->set_selected(chosen);
-    dropDown->set_valign(Gtk::Align::CENTER);
-    return dropDown;
-}
-
 Gtk::Box* row(int spacing = 8) {
     auto* line = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::HORIZONTAL, spacing);
     return line;
@@ -46,10 +29,6 @@ Gtk::Label* stretched(Gtk::Label* label) {
     label->set_hexpand(true);
     label->set_ellipsize(Pango::EllipsizeMode::MIDDLE);
     return label;
-}
-
-void clear(Gtk::Box& box) {
-    while (auto* child = box.get_first_child()) box.remove(*child);
 }
 
 // The folder panel: folders only, starting in the current folder.
@@ -75,6 +54,7 @@ HistoryRetentionSections::HistoryRetentionSections(HistoryModel& history, std::o
       history_(history),
       currentPage_(std::move(currentPage)),
       rows_(Gtk::Orientation::VERTICAL, 8) {
+    form_rows::installStyles();
     set_name("history-retention");
     add_css_class("vesk-settings-group");
     std::vector<std::string> titles;
@@ -97,7 +77,7 @@ HistoryRetentionSections::HistoryRetentionSections(HistoryModel& history, std::o
     newSite_.signal_changed().connect([this] { add_->set_sensitive(SiteKey::normalized(newSite_.get_text().raw()).has_value()); });
     adding->append(*text("Never save history for a site"));
     adding->append(newSite_);
-    add_ = plainButton("Add");
+    add_ = form_rows::button("Add");
     add_->set_sensitive(false);
     add_->signal_clicked().connect([this] { addSite(); });
     adding->append(*add_);
@@ -128,7 +108,7 @@ void HistoryRetentionSections::rebuild() {
     const auto& excluded = history_.excludedSites.get();
     auto page = SiteKey::site(currentPage_ ? std::optional<std::string_view>(*currentPage_) : std::nullopt);
     if (page && std::find(excluded.begin(), excluded.end(), *page) == excluded.end()) {
-        auto* never = plainButton("Never save history for " + *page);
+        auto* never = form_rows::button("Never save history for " + *page);
         never->set_halign(Gtk::Align::START);
         never->signal_clicked().connect([&history = history_, site = *page] { main_loop::post([&history, site] { history.neverSaveHistory(site); }); });
         rows_.append(*never);
@@ -137,10 +117,10 @@ void HistoryRetentionSections::rebuild() {
         auto* line = row();
         line->set_name(site);
         line->append(*stretched(text(site)));
-        auto* removeVisits = plainButton("Remove saved visits");
+        auto* removeVisits = form_rows::button("Remove saved visits");
         removeVisits->signal_clicked().connect([&history = history_, site] { history.removeHistory(site); });
         line->append(*removeVisits);
-        auto* again = plainButton("Save again");
+        auto* again = form_rows::button("Save again");
         again->signal_clicked().connect([&history = history_, site] { main_loop::post([&history, site] { history.saveHistory(site); }); });
         line->append(*again);
         rows_.append(*line);
@@ -154,6 +134,7 @@ DownloadSettingsSections::DownloadSettingsSections(DownloadsModel& downloads)
       downloads_(downloads),
       folder_(Gtk::Orientation::VERTICAL, 8),
       sites_(Gtk::Orientation::VERTICAL, 8) {
+    form_rows::installStyles();
     set_name("download-settings");
     auto* general = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::VERTICAL, 10);
     general->add_css_class("vesk-settings-group");
@@ -182,7 +163,7 @@ DownloadSettingsSections::DownloadSettingsSections(DownloadsModel& downloads)
     newSiteAsks_ = picker(kSiteChoices, 0);
     newSiteAsks_->set_name("new-site-asks");
     adding->append(*newSiteAsks_);
-    add_ = plainButton("Add");
+    add_ = form_rows::button("Add");
     add_->set_sensitive(false);
     add_->signal_clicked().connect([this] {
         downloads_.setAskWhereToSave(newSiteAsks_->get_selected() == 0, newSite_.get_text().raw());
@@ -213,14 +194,14 @@ void DownloadSettingsSections::rebuild() {
     auto* path = stretched(text(downloads_.directory.get().string(), "vesk-settings-ink3"));
     path->set_xalign(1);
     saveTo->append(*path);
-    auto* choose = plainButton("Choose\u2026");
+    auto* choose = form_rows::button("Choose\u2026");
     choose->signal_clicked().connect([this] {
         if (chooseDirectory) chooseDirectory(downloads_, dynamic_cast<Gtk::Window*>(get_root()));
     });
     saveTo->append(*choose);
     folder_.append(*saveTo);
     if (fs::path(downloads_.directory.get()).lexically_normal() != fs::path(downloads_.defaultDirectory).lexically_normal()) {
-        auto* useDefault = plainButton("Use the Downloads folder");
+        auto* useDefault = form_rows::button("Use the Downloads folder");
         useDefault->set_halign(Gtk::Align::START);
         useDefault->signal_clicked().connect([&downloads = downloads_] { main_loop::post([&downloads] { downloads.setDirectory(std::nullopt); }); });
         folder_.append(*useDefault);
@@ -236,7 +217,7 @@ void DownloadSettingsSections::rebuild() {
             main_loop::post([&downloads, site, ask] { downloads.setAskWhereToSave(ask, site); });
         });
         line->append(*choice);
-        auto* remove = plainButton("Remove");
+        auto* remove = form_rows::button("Remove");
         remove->signal_clicked().connect([&downloads = downloads_, site] {
             main_loop::post([&downloads, site] { downloads.setAskWhereToSave(std::nullopt, site); });
         });

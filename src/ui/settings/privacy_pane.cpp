@@ -2,57 +2,18 @@
 
 #include "core/base/main_loop.h"
 #include "ui/design/controls.h"
-#include "ui/design/css_text.h"
-#include "ui/design/design_system.h"
+#include "ui/settings/form_rows.h"
 
 namespace vesk {
 namespace {
 
+using form_rows::picker;
+using form_rows::spacer;
+using form_rows::text;
+
 const std::vector<BrowsingDataRange> kRanges{BrowsingDataRange::lastHour, BrowsingDataRange::today, BrowsingDataRange::allTime};
 const std::vector<PermissionDecision> kDecisions{PermissionDecision::ask, PermissionDecision::allow, PermissionDecision::deny};
 const std::vector<PermissionKind> kKinds{PermissionKind::camera, PermissionKind::microphone, PermissionKind::location};
-
-void installStyles() {
-    static bool installed = false;
-    if (installed) return;
-    installed = true;
-    DesignSystem::shared().addStyles([] {
-        return std::string(".vesk-settings-form { padding: 20px; }\n"
-                           ".vesk-settings-group { background-color: @vesk_paperRaised; border-radius: 10px; padding: 12px 14px;"
-                           " box-shadow: 0 0 0 0.5px @vesk_line; }\n"
-                           ".vesk-settings-heading { font-weight: 600; color: @vesk_ink; }\n"
-                           ".vesk-settings-ink { color: @vesk_ink; }\n"
-                           ".vesk-settings-ink3 { color: @vesk_ink3; }\n") +
-               css::sized(".vesk-settings-note", 12.5, " color: @vesk_ink3;") + css::sized(".vesk-settings-heading", 13);
-    });
-}
-
-Gtk::Label* text(const std::string& words, const std::string& style) {
-    auto* label = Gtk::make_managed<Gtk::Label>(words);
-    label->set_xalign(0);
-    label->add_css_class(style);
-    return label;
-}
-
-Gtk::Button* plainButton(const std::string& title) {
-    auto* button = vesk_controls::button({title}, {VeskButtonStyle::Kind::secondary, VeskButtonStyle::Size::regular});
-    button->set_valign(Gtk::Align::CENTER);
-    return button;
-}
-
-Gtk::Widget* spacer() {
-    auto* space = Gtk::make_managed<Gtk::Box>();
-    space->set_hexpand(true);
-    return space;
-}
-
-Gtk::DropDown* picker(const std::vector<std::string>& titles, std::size_t chosen) {
-    std::vector<Glib::ustring> items(titles.begin(), titles.end());
-    auto* dropDown = Gtk::make_managed<Gtk::DropDown>(Gtk::StringList::create(items));
-    dropDown->set_selected(static_cast<guint>(chosen));
-    dropDown->set_valign(Gtk::Align::CENTER);
-    return dropDown;
-}
 
 Gtk::Box* labelled(const std::string& title, Gtk::Widget& control) {
     auto* row = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::HORIZONTAL, 12);
@@ -97,7 +58,7 @@ std::string PrivacySettingsPane::threadResult(int count) {
 
 PrivacySettingsPane::PrivacySettingsPane(BrowsingDataCleaner& cleaner, std::shared_ptr<PermissionStore> permissions)
     : Gtk::Box(Gtk::Orientation::VERTICAL, 18), cleaner_(cleaner), permissions_(std::move(permissions)) {
-    installStyles();
+    form_rows::installStyles();
     set_name("privacy-pane");
     add_css_class("vesk-settings-form");
     buildClear(*section("Clear browsing data"));
@@ -130,7 +91,7 @@ Gtk::Box* PrivacySettingsPane::section(const std::string& title) {
 void PrivacySettingsPane::buildClear(Gtk::Box& box) {
     std::vector<std::string> titles;
     for (auto range : kRanges) titles.push_back(title(range));
-    clearRange_ = picker(titles, rangeIndex(cleaner_.range.get()));
+    clearRange_ = picker(titles, static_cast<guint>(rangeIndex(cleaner_.range.get())));
     clearRange_->set_name("clear-range");
     clearRange_->property_selected().signal_changed().connect([this] {
         if (!syncing_ && clearRange_->get_selected() < kRanges.size()) cleaner_.range.set(kRanges[clearRange_->get_selected()]);
@@ -163,7 +124,7 @@ void PrivacySettingsPane::buildClear(Gtk::Box& box) {
     progress_->set_size_request(16, 16);
     actions->append(*progress_);
     actions->append(*spacer());
-    clearButton_ = plainButton("Clear\u2026");
+    clearButton_ = form_rows::button("Clear\u2026");
     clearButton_->signal_clicked().connect([this] {
         confirm(clearDialog_, clearTitle(cleaner_.range.get()), clearMessage(cleaner_.kinds.get()), "Clear",
                 [this] { cleaner_.clearSelection(); });
@@ -189,13 +150,13 @@ void PrivacySettingsPane::refreshClear() {
     const auto& result = cleaner_.lastResult.get();
     summary_->set_text(result ? result->summary() : "");
     summary_->set_visible(result.has_value());
-    while (auto* child = problem_->get_first_child()) problem_->remove(*child);
+    form_rows::clear(*problem_);
     if (const auto& problem = cleaner_.problem.get()) problem_->append(*vesk_controls::errorLine(*problem));
     problem_->set_visible(cleaner_.problem.get().has_value());
 }
 
 void PrivacySettingsPane::rebuildSites() {
-    while (auto* child = sites_->get_first_child()) sites_->remove(*child);
+    form_rows::clear(*sites_);
     const auto& sites = permissions_->sites.get();
     if (sites.empty()) sites_->append(*text("Sites you allow or deny appear here.", "vesk-settings-ink3"));
     for (const auto& site : sites) {
@@ -206,7 +167,7 @@ void PrivacySettingsPane::rebuildSites() {
         host->set_ellipsize(Pango::EllipsizeMode::MIDDLE);
         host->set_hexpand(true);
         top->append(*host);
-        auto* forget = plainButton("Forget");
+        auto* forget = form_rows::button("Forget");
         forget->signal_clicked().connect([store = permissions_, origin = site.origin] {
             main_loop::post([store, origin] { store->remove(origin); });
         });
@@ -218,7 +179,7 @@ void PrivacySettingsPane::rebuildSites() {
             std::vector<std::string> titles;
             for (auto decision : kDecisions) titles.push_back(decisionTitle(decision));
             auto current = std::find(kDecisions.begin(), kDecisions.end(), site.value(kind)) - kDecisions.begin();
-            auto* choice = picker(titles, static_cast<std::size_t>(current));
+            auto* choice = picker(titles, static_cast<guint>(current));
             choice->set_name(permissionTitle(kind));
             choice->set_margin_end(10);
             choice->property_selected().signal_changed().connect([store = permissions_, origin = site.origin, kind, choice] {
@@ -234,7 +195,7 @@ void PrivacySettingsPane::rebuildSites() {
         sites_->append(*block);
     }
     if (!sites.empty()) {
-        auto* forgetAll = plainButton("Forget all sites");
+        auto* forgetAll = form_rows::button("Forget all sites");
         forgetAll->set_halign(Gtk::Align::START);
         forgetAll->signal_clicked().connect([store = permissions_] { main_loop::post([store] { store->removeAll(); }); });
         sites_->append(*forgetAll);
@@ -245,7 +206,7 @@ void PrivacySettingsPane::rebuildSites() {
 void PrivacySettingsPane::buildThreads(Gtk::Box& box) {
     std::vector<std::string> titles;
     for (auto range : kRanges) titles.push_back(title(range));
-    auto* range = picker(titles, rangeIndex(threadRange_));
+    auto* range = picker(titles, static_cast<guint>(rangeIndex(threadRange_)));
     range->set_name("thread-range");
     range->property_selected().signal_changed().connect([this, range] {
         if (range->get_selected() < kRanges.size()) threadRange_ = kRanges[range->get_selected()];
@@ -257,7 +218,7 @@ void PrivacySettingsPane::buildThreads(Gtk::Box& box) {
     box.append(*note);
     auto* row = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::HORIZONTAL, 8);
     row->append(*spacer());
-    auto* remove = plainButton("Delete Threads\u2026");
+    auto* remove = form_rows::button("Delete Threads\u2026");
     remove->signal_clicked().connect([this] {
         confirm(threadsDialog_, "Delete agent threads " + phrase(threadRange_) + "?", "Running tasks in these threads stop.",
                 "Delete", [this] {

@@ -1,5 +1,6 @@
 #include "app/shell/app_delegate.h"
 
+#include "app/shell/browsing_data.h"
 #include "app/shell/composer_focus.h"
 #include "app/shell/input_idle.h"
 #include "core/composer/composer_model.h"
@@ -158,12 +159,21 @@ PrivateWindows& VeskAppDelegate::privateWindows() {
         privateWindows_ = std::make_unique<PrivateWindows>(
             session(), preferences, [this, alive](std::shared_ptr<BrowserModel> model, ToastCenter& toasts) {
                 return alive.expired() ? nullptr : makeBrowserWindow(std::move(model), toasts);
+            },
+            [this, alive]() -> std::shared_ptr<BrowserModel> {
+                if (alive.expired() || windows().entries().empty()) return nullptr;
+                return windows().entries().front()->model;
             });
         privateWindows_->onClose = [this, alive] {
             if (!alive.expired() && privateWindows_->entries().empty() && windows().entries().empty()) quit();
         };
     }
     return *privateWindows_;
+}
+
+BrowsingDataCleaner& VeskAppDelegate::browsingData() {
+    if (!browsingData_) browsingData_ = BrowsingDataCleaner::make(browsing_data::services(*this));
+    return *browsingData_;
 }
 
 std::unique_ptr<VeskWindow> VeskAppDelegate::makeBrowserWindow(std::shared_ptr<BrowserModel> model, ToastCenter& toasts) {

@@ -16,6 +16,7 @@
 #include "app/shell/background_tabs.h"
 #include "app/shell/browser_windows.h"
 #include "app/shell/private_windows.h"
+#include "core/browsingdata/browsing_data_cleaner.h"
 #include "core/commands/vesk_command.h"
 #include "core/files/preferences.h"
 #include "core/gallery/gallery_model.h"
@@ -85,6 +86,8 @@ public:
     std::shared_ptr<BrowserSession> session();
     BrowserWindows& windows();
     PrivateWindows& privateWindows();
+    // The one browsing data cleaner, made on first use.
+    BrowsingDataCleaner& browsingData();
 
     // Launch and quit.
     void willFinishLaunching();
@@ -168,6 +171,7 @@ private:
     std::shared_ptr<BrowserSession> session_;
     std::unique_ptr<BrowserWindows> windows_;
     std::unique_ptr<PrivateWindows> privateWindows_;
+    std::shared_ptr<BrowsingDataCleaner> browsingData_;
     std::set<std::string> knownAgentTabs_;
     sigc::connection agentTabsObservation_;
     sigc::connection menuBarObservation_;

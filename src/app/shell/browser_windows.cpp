@@ -5,6 +5,7 @@
 #include "app/shell/download_notices.h"
 #include "core/base/identifiers.h"
 #include "core/base/main_loop.h"
+#include "ui/privacy/permission_alert.h"
 
 namespace vesk {
 namespace {
@@ -51,10 +52,17 @@ public:
         }
         return false;
     }
+    bool isVisible() const override { return window_.get_visible(); }
+    bool beginPermissionAlert(const PermissionAlert& alert, PermissionAlertEnded ended) override {
+        alert_ = std::make_unique<PermissionAlertDialog>(window_, alert, std::move(ended));
+        return true;
+    }
+    void endPermissionAlert() override { alert_.reset(); }
 
 private:
     Gtk::Window& window_;
     SavedFrame kept_;
+    std::unique_ptr<PermissionAlertDialog> alert_;
 };
 
 }  // namespace

@@ -14,18 +14,24 @@ PrivateWindows::Entry::~Entry() {
     if (network) g_object_unref(network);
 }
 
-PrivateWindows::PrivateWindows(std::shared_ptr<BrowserSession> session, Preferences& preferences, MakeWindow makeWindow)
-    : session_(std::move(session)), preferences_(preferences), makeWindow_(std::move(makeWindow)) {}
+PrivateWindows::PrivateWindows(std::shared_ptr<BrowserSession> session, Preferences& preferences, MakeWindow makeWindow,
+                               Front front)
+    : session_(std::move(session)), preferences_(preferences), makeWindow_(std::move(makeWindow)), front_(std::move(front)) {}
 
 PrivateWindows::EntryPointer PrivateWindows::open() {
     auto entry = std::make_shared<Entry>();
     entry->network = webkit_network_session_new_ephemeral();
     auto pages = tab_pages::privatePages(entry->network);
-    entry->model = BrowserModel::make(BrowserModel::Options{.preferences = &preferences_,
-                                                            .mode = BrowsingMode::private_,
-                                                            .session = session_,
-                                                            .pageViews = std::move(pages.pages),
-                                                            .cachedIcons = std::move(pages.icons)});
+    auto front = front_ ? front_() : nullptr;
+    entry->model = BrowserModel::makePrivate(session_, &preferences_, front ? std::optional(front->tabLayout.get()) : std::nullopt,
+                                             front ? front->sidebarVisible.get() : true, std::move(pages.pages),
+                                             std::move(pages.icons));
+    std::weak_ptr<bool> alive = alive_;
+    entry->model->openInNewWindow = [this, alive](const std::string& url) {
+        if (alive.expired()) return;
+        auto opened = open();
+        if (auto tab = opened->model->active()) tab->load(url, VisitTransition::link);
+    };
     entry->toasts = std::make_unique<ToastCenter>(5.0, 8.0);
     entry->window = makeWindow_(entry->model, *entry->toasts);
     entry->frame = makeWindowFrame(*entry->window);
@@ -60,11 +66,25 @@ void PrivateWindows::close(const Gtk::Window* window) {
     if (!found) return;
     std::erase(entries_, found);
     found->window->release();
-    // Nothing of a private window's downloads outlives it.
-    found->model->downloads()->cancelAll();
+    found->model->endPrivateSession();
     found->model->closeWindow();
     found->window->set_visible(false);
-    main_loop::post([found] {});
+    // The network session goes with the entry once its website data is removed.
+    auto* holder = new std::function<void()>([found, alive = std::weak_ptr<bool>(alive_), this]() mutable {
+        found.reset();
+        if (!alive.expired()) onSessionEnded();
+    });
+    WebKitWebsiteDataManager* data = webkit_network_session_get_website_data_manager(found->network);
+    webkit_website_data_manager_clear(data, WEBKIT_WEBSITE_DATA_ALL, 0, nullptr, +[](GObject* source, GAsyncResult* result, gpointer user) {
+        GError* error = nullptr;
+        if (!webkit_website_data_manager_clear_finish(WEBKIT_WEBSITE_DATA_MANAGER(source), result, &error)) {
+            g_warning("A private window's website data was not removed: %s", error->message);
+            g_error_free(error);
+        }
+        auto* done = static_cast<std::function<void()>*>(user);
+        main_loop::post(std::move(*done));
+        delete done;
+    }, holder);
     onClose();
 }
 

@@ -28,22 +28,30 @@ public:
     };
     using EntryPointer = std::shared_ptr<Entry>;
     using MakeWindow = std::function<std::unique_ptr<VeskWindow>(std::shared_ptr<BrowserModel>, ToastCenter&)>;
+    // The model of the front normal window, if one is open.
+    using Front = std::function<std::shared_ptr<BrowserModel>()>;
 
-    PrivateWindows(std::shared_ptr<BrowserSession> session, Preferences& preferences, MakeWindow makeWindow);
+    PrivateWindows(std::shared_ptr<BrowserSession> session, Preferences& preferences, MakeWindow makeWindow,
+                   Front front = nullptr);
 
     const std::vector<EntryPointer>& entries() const { return entries_; }
+    // A new private window with the front normal window's tab layout and wall.
     EntryPointer open();
     EntryPointer entry(const Gtk::Window* window) const;
     void close(const Gtk::Window* window);
 
     // Runs after a private window has closed.
     std::function<void()> onClose = [] {};
+    // Runs once a closed window's website data is gone and its network session released.
+    std::function<void()> onSessionEnded = [] {};
 
 private:
     std::shared_ptr<BrowserSession> session_;
     Preferences& preferences_;
     MakeWindow makeWindow_;
+    Front front_;
     std::vector<EntryPointer> entries_;
+    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
 
 }  // namespace vesk

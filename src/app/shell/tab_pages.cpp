@@ -41,16 +41,16 @@ web::WebTabContext context(WebKitNetworkSession* session, std::shared_ptr<web::F
     return context;
 }
 
-std::shared_ptr<web::FaviconStore> normalFavicons() {
-    static auto favicons = web::FaviconStore::make(library_paths::support() / "Favicons", true);
-    return favicons;
-}
-
 IconLookup iconsOf(std::shared_ptr<web::FaviconStore> favicons) {
     return [favicons](const std::string& url) { return favicons->cachedIcon(url); };
 }
 
 }  // namespace
+
+std::shared_ptr<web::FaviconStore> normalFavicons() {
+    static auto favicons = web::FaviconStore::make(library_paths::support() / "Favicons", true);
+    return favicons;
+}
 
 WebKitNetworkSession* normalSession() {
     static WebKitNetworkSession* session = [] {

@@ -30,6 +30,8 @@ PageViewMaker normalPages();
 // The persistent network session of normal windows, made on first use.
 WebKitNetworkSession* normalSession();
 IconLookup normalIcons();
+// The site icons of normal windows, stored in the support folder.
+std::shared_ptr<web::FaviconStore> normalFavicons();
 // Pages of a private window: its own ephemeral session; site icons stay in memory.
 struct PrivatePages {
     PageViewMaker pages;

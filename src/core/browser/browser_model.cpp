@@ -41,12 +41,16 @@ std::shared_ptr<BrowserModel> BrowserModel::make(Options options) {
 }
 
 std::shared_ptr<BrowserModel> BrowserModel::makePrivate(const std::shared_ptr<BrowserSession>& session, Preferences* preferences,
-                                                       std::optional<TabLayout> tabLayout, bool wallVisible) {
+                                                       std::optional<TabLayout> tabLayout, bool wallVisible,
+                                                       PageViewMaker pageViews,
+                                                       std::function<SiteIconPointer(const std::string& url)> cachedIcons) {
     Options options;
     options.file = session->file();
     options.preferences = preferences;
     options.mode = BrowsingMode::private_;
     options.session = session;
+    options.pageViews = std::move(pageViews);
+    options.cachedIcons = std::move(cachedIcons);
     auto model = make(std::move(options));
     if (tabLayout) model->setTabLayout(*tabLayout);
     model->setSidebarVisible(wallVisible);
@@ -60,7 +64,7 @@ BrowserModel::BrowserModel(Options& options)
       mode_(options.mode),
       siteTrust_(options.mode == BrowsingMode::normal ? SiteTrust::shared() : std::make_shared<SiteTrust>(SiteTrust::shared())),
       preferences_(options.preferences ? options.preferences : &Preferences::shared()),
-      permissionPrompts_(options.permissionPrompts ? options.permissionPrompts : std::make_shared<PermissionPromptQueue>()),
+      permissionPrompts_(std::move(options.permissionPrompts)),
       pageViews_(std::move(options.pageViews)),
       cachedIcons_(std::move(options.cachedIcons)) {
     mediaClock = [] { return static_cast<double>(g_get_monotonic_time()) / 1e6; };
@@ -104,6 +108,9 @@ void BrowserModel::start(Options& options) {
             if (auto self = weak.lock()) self->downloadDidFail(item.tabID, item.filename.get(), message);
         };
     }
+
+    if (!permissionPrompts_) permissionPrompts_ = PermissionPromptQueue::make(permissions_);
+    permissionPrompts_->setWindow(std::weak_ptr<PermissionPromptWindow>(shared_from_this()));
 
     const std::optional<TabLayout> savedLayout = saved && saved->tabLayout ? layoutNamed(*saved->tabLayout) : std::nullopt;
     tabLayout.set(savedLayout.value_or(preferredLayout));
@@ -432,6 +439,28 @@ TabPointer BrowserModel::zoomTarget() const {
     if (surface.get() != BrowserSurface::browse) return nullptr;
     auto shown = active();
     return shown && !shown->url.get().empty() ? shown : nullptr;
+}
+
+// Permission prompts.
+
+bool BrowserModel::showsBrowsing() const {
+    auto live = window.lock();
+    return live && live->isVisible() && surface.get() == BrowserSurface::browse;
+}
+
+std::vector<PermissionPromptTab> BrowserModel::promptTabs() const {
+    std::vector<PermissionPromptTab> list;
+    for (const auto& tab : tabs.get()) list.push_back({tab->id(), tab->webView != nullptr, tab->url.get()});
+    return list;
+}
+
+bool BrowserModel::beginPermissionAlert(const PermissionAlert& alert, PermissionAlertEnded ended) {
+    auto live = window.lock();
+    return live && live->beginPermissionAlert(alert, std::move(ended));
+}
+
+void BrowserModel::endPermissionAlert() {
+    if (auto live = window.lock()) live->endPermissionAlert();
 }
 
 // Tab content changes.

@@ -20,7 +20,7 @@
 #include "core/browser/background_loads.h"
 #include "core/browser/browser_session.h"
 #include "core/browser/browser_tab.h"
-#include "core/privacy/permission_request.h"
+#include "core/privacy/permission_prompt_queue.h"
 #include "core/privacy/permission_store.h"
 
 namespace vesk {
@@ -103,21 +103,11 @@ public:
     virtual void setTitle(const std::string& title) = 0;
     // A modal dialog is attached to the window.
     virtual bool hasAttachedSheet() const { return false; }
-};
-
-// A window's pending camera, microphone and location prompts; the privacy layer implements it.
-class PermissionPromptQueue {
-public:
-    virtual ~PermissionPromptQueue() = default;
-    // Pending requests, oldest first.
-    Published<std::vector<PermissionRequest>> requests;
-    // Answers the request with that id (nothing when none is pending); `remember` keeps the answer
-    // for its origin and settles that origin's other pending requests.
-    virtual void respond(const std::string& /*requestID*/, bool /*allow*/, bool /*remember*/) {}
-    virtual void prune() {}
-    virtual void cancel(const std::string& /*tabID*/) {}
-    virtual void cancelAll() {}
-    virtual void presentNextAlert() {}
+    virtual bool isVisible() const { return true; }
+    // A permission question as a modal dialog on the window; false when the window shows none.
+    virtual bool beginPermissionAlert(const PermissionAlert& /*alert*/, PermissionAlertEnded /*ended*/) { return false; }
+    // Ends the dialog on screen; its end handler runs with `other`.
+    virtual void endPermissionAlert() {}
 };
 
 // Whether the application is the active one; the application layer emits these.
@@ -127,7 +117,7 @@ struct AppActivity {
     static AppActivity& shared();
 };
 
-class BrowserModel : public std::enable_shared_from_this<BrowserModel> {
+class BrowserModel : public std::enable_shared_from_this<BrowserModel>, public PermissionPromptWindow {
 public:
     struct Options {
         std::optional<SessionFile> file;
@@ -144,7 +134,9 @@ public:
     static std::shared_ptr<BrowserModel> make(Options options);
     // A private window over the shared session, with the chrome of the window it came from.
     static std::shared_ptr<BrowserModel> makePrivate(const std::shared_ptr<BrowserSession>& session, Preferences* preferences,
-                                                     std::optional<TabLayout> tabLayout, bool wallVisible);
+                                                     std::optional<TabLayout> tabLayout, bool wallVisible,
+                                                     PageViewMaker pageViews = nullptr,
+                                                     std::function<SiteIconPointer(const std::string& url)> cachedIcons = nullptr);
     ~BrowserModel();
     BrowserModel(const BrowserModel&) = delete;
     BrowserModel& operator=(const BrowserModel&) = delete;
@@ -215,6 +207,13 @@ public:
     // kept in memory, so its decisions end with it.
     const std::shared_ptr<PermissionStore>& permissions() const { return permissions_; }
     PermissionPromptQueue& permissionPrompts() { return *permissionPrompts_; }
+
+    // PermissionPromptWindow
+    bool showsBrowsing() const override;
+    std::optional<std::string> selectedTabID() const override { return selected.get(); }
+    std::vector<PermissionPromptTab> promptTabs() const override;
+    bool beginPermissionAlert(const PermissionAlert& alert, PermissionAlertEnded ended) override;
+    void endPermissionAlert() override;
 
     // Derived lists, computed on every read.
     TabPointer active() const;
@@ -290,6 +289,9 @@ public:
     TabPointer takeOver(const TabPointer& agentTab);
     void hibernate(const std::string& tabID);
     void closeWindow();
+    // A private window's end: prompts answered no, downloads cancelled, tabs released and the
+    // closed-tab stack emptied. Nothing for a normal window.
+    void endPrivateSession();
 
     // Agent tabs.
     void attachBackgroundBrowser(const std::shared_ptr<BackgroundBrowser>& browser, std::function<bool(const std::string&)> shows);

@@ -71,7 +71,20 @@ std::optional<std::string> TabNotice::actionTitle() const {
     if (!action) return std::nullopt;
     if (std::holds_alternative<Reload>(*action)) return "Reload";
     if (auto* external = std::get_if<OpenExternally>(&*action)) return "Open in " + external->appName;
+    if (auto* run = std::get_if<RunApp>(&*action)) return "Open in " + run->appName;
     return "Open in " + std::get<OpenInApp>(*action).appName;
+}
+
+void runOutsideBrowser(const std::vector<std::string>& command) {
+    if (command.empty()) return;
+    std::vector<char*> argv;
+    for (const auto& word : command) argv.push_back(const_cast<char*>(word.c_str()));
+    argv.push_back(nullptr);
+    GError* error = nullptr;
+    if (!g_spawn_async(nullptr, argv.data(), nullptr, G_SPAWN_SEARCH_PATH, nullptr, nullptr, nullptr, &error)) {
+        g_warning("Could not start %s: %s", command.front().c_str(), error->message);
+        g_error_free(error);
+    }
 }
 
 void openOutsideBrowser(const std::string& url, const std::optional<std::string>& app) {
@@ -393,6 +406,10 @@ void BrowserTab::performNoticeAction() {
     if (std::holds_alternative<TabNotice::Reload>(*shown->action)) return reload();
     if (auto* external = std::get_if<TabNotice::OpenExternally>(&*shown->action)) {
         if (openOutside) openOutside(external->url, std::nullopt);
+        return;
+    }
+    if (auto* run = std::get_if<TabNotice::RunApp>(&*shown->action)) {
+        if (runOutside) runOutside(run->command);
         return;
     }
     const auto& inApp = std::get<TabNotice::OpenInApp>(*shown->action);

@@ -19,6 +19,7 @@
 #include "core/favicons/favicon_link.h"
 #include "core/history/page_visit.h"
 #include "core/passwords/tab_passwords.h"
+#include "core/privacy/permission_prompt_queue.h"
 #include "core/trust/site_trust.h"
 
 namespace vesk {
@@ -49,7 +50,13 @@ struct TabNotice {
     struct Reload {
         bool operator==(const Reload&) const = default;
     };
-    using Action = std::variant<OpenExternally, OpenInApp, Reload>;
+    // Runs a program of the system, such as its settings on one page.
+    struct RunApp {
+        std::vector<std::string> command;
+        std::string appName;
+        bool operator==(const RunApp&) const = default;
+    };
+    using Action = std::variant<OpenExternally, OpenInApp, Reload, RunApp>;
 
     std::string id;
     std::string message;
@@ -64,6 +71,8 @@ struct TabNotice {
 
 // Opens an address outside the browser: with the application file `app`, else the system's choice.
 void openOutsideBrowser(const std::string& url, const std::optional<std::string>& app);
+// Starts a program with its arguments, searched on the path; a failure is logged.
+void runOutsideBrowser(const std::vector<std::string>& command);
 
 // What a tab shows in place of a page that failed to load or whose page process ended.
 struct PageFailure {
@@ -249,13 +258,20 @@ public:
     // The function that opens an address in a new window, when the window has one.
     std::function<std::function<void(const std::string&)>()> newWindowOpener;
     bool isPrivate = false;
+    // The window's answer to the page's camera, microphone and location requests; none denies.
+    MediaCaptureHandler mediaCaptureHandler;
+    // Asked once a site may have the location; none asks the system's location service.
+    SystemLocationAccess systemLocationAccess;
+    // When the tab last told that screen sharing is not offered.
+    std::optional<Date> lastScreenCaptureNotice;
     // Where the tab's downloads go; none refuses them.
     std::shared_ptr<DownloadsModel> downloads;
     std::function<void(const std::string& url, LinkDisposition)> openLink;
     // The page asks for a new window; answers the tab that shows it.
     std::function<std::shared_ptr<BrowserTab>(const std::optional<std::string>& url)> openTab;
-    // How a notice's button opens an address outside the browser.
+    // How a notice's button opens an address outside the browser, and runs a program.
     std::function<void(const std::string& url, const std::optional<std::string>& app)> openOutside = openOutsideBrowser;
+    std::function<void(const std::vector<std::string>& command)> runOutside = runOutsideBrowser;
 
     // Blank start page: no address, not pinned, no agent, no failure, nothing requested, not loading.
     bool isEmptyStartTab() const;

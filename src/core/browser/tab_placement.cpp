@@ -84,6 +84,14 @@ void BrowserModel::connect(const TabPointer& tab) {
         auto opener = weakTab.lock();
         if (self && opener) self->openLink(url, opener, disposition == LinkDisposition::foregroundTab);
     };
+    tab->mediaCaptureHandler = [weakModel](const MediaCaptureAsk& ask, PermissionReply reply) {
+        auto self = weakModel.lock();
+        if (!self) {
+            reply(false);
+            return;
+        }
+        self->permissionPrompts_->handle(ask, std::move(reply));
+    };
     tab->closeRequested = [weakModel, weakTab] {
         auto self = weakModel.lock();
         auto closing = weakTab.lock();

@@ -116,6 +116,22 @@ void BrowserModel::closeWindow() {
     window.reset();
 }
 
+void BrowserModel::endPrivateSession() {
+    if (mode_ != BrowsingMode::private_) return;
+    permissionPrompts_->cancelAll();
+    downloads_->cancelAll();
+    hideFindBar();
+    for (const auto& each : tabs.get()) {
+        each->stopLoading();
+        each->hibernate();
+    }
+    setTabs({});
+    raiseLayout();
+    setSelected(std::nullopt);
+    setClosed({});
+    onVisit = nullptr;
+}
+
 // Agent tabs.
 
 void BrowserModel::attachBackgroundBrowser(const std::shared_ptr<BackgroundBrowser>& browser, std::function<bool(const std::string&)> shows) {

@@ -104,14 +104,20 @@ PermissionPromptBar::PermissionPromptBar(PermissionPromptQueue& prompts, std::st
     : Gtk::Box(Gtk::Orientation::VERTICAL), prompts_(prompts), tabID_(std::move(tabID)) {
     set_name("permission-prompt-bar");
     observation_ = prompts_.requests.observe([this] { rebuild(); });
+    inlineObservation_ = prompts_.presentsInline.observe([this] { rebuild(); });
     rebuild();
 }
 
-PermissionPromptBar::~PermissionPromptBar() { observation_.disconnect(); }
+PermissionPromptBar::~PermissionPromptBar() {
+    observation_.disconnect();
+    inlineObservation_.disconnect();
+}
 
 void PermissionPromptBar::rebuild() {
     const PermissionRequest* request = nullptr;
     for (const auto& each : prompts_.requests.get()) {
+        // Otherwise the window asks in an alert.
+        if (!prompts_.presentsInline.get()) break;
         if (each.tabID == tabID_) {
             request = &each;
             break;

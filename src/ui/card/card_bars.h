@@ -47,6 +47,7 @@ private:
     std::optional<std::string> shownID_;
     bool remember_ = false;
     sigc::connection observation_;
+    sigc::connection inlineObservation_;
 };
 
 // "Save password for …?" with Never for This Site, Not Now and Save; nothing without an offer.

@@ -23,6 +23,8 @@ void apply(WebViewRole role, WebKitSettings* settings) {
     webkit_settings_set_enable_fullscreen(settings, browsing);
     webkit_settings_set_enable_developer_extras(settings, browsing);
     webkit_settings_set_media_playback_requires_user_gesture(settings, !browsing);
+    // Camera and microphone requests reach the tab's permission prompts.
+    webkit_settings_set_enable_media_stream(settings, browsing);
 }
 
 WebKitSettings* settings(WebViewRole role) {

@@ -14,6 +14,8 @@
 #include "core/site/site_origin.h"
 #include "web/page/page_kit.h"
 #include "web/page/web_configuration.h"
+#include "web/privacy/page_hooks.h"
+#include "web/privacy/tab_permissions.h"
 #include "web/runtime/page_scripts.h"
 #include "web/memory/memory_kit.h"
 #include "web/sensitive/sensitive_fields.h"
@@ -261,6 +263,12 @@ void WebTab::build() {
                            return TRUE;
                        },
                        this));
+    add(view_, connect(view_, "permission-request",
+                       +[](WebKitWebView*, WebKitPermissionRequest* request, WebTab* self) -> gboolean {
+                           std::string page = self->tab_.committedURL.value_or(viewURI(self->view_));
+                           return tab_permissions::decide(self->tab_, self->weak_from_this(), page, request);
+                       },
+                       this));
     add(view_, connect(view_, "web-process-terminated",
                        +[](WebKitWebView*, WebKitWebProcessTerminationReason, WebTab* self) { self->processEnded(); }, this));
     add(view_, connect(view_, "notify::title", +[](GObject*, GParamSpec*, WebTab* self) { self->syncTitle(); }, this));
@@ -306,6 +314,9 @@ void WebTab::build() {
 
 void WebTab::installScripts() {
     std::weak_ptr<WebTab> weak = weak_from_this();
+    page_hooks::install(manager_, [weak] {
+        if (auto self = weak.lock()) tab_permissions::screenCaptureRefused(self->tab_, viewURI(self->view_), now());
+    });
     if (!tab_.isPrivate) {
         sensitive_fields::install(manager_, [weak](const SensitiveFieldReport& report) {
             auto self = weak.lock();

@@ -121,6 +121,11 @@ TEST(CardBars, PermissionPromptsOneAtATime) {
     ASSERT_TRUE(runUntil([&] { return shows(bars, "Allow localhost:3000 to use your camera and microphone?"); }));
     EXPECT_TRUE(shows(bars, "Remember for localhost:3000"));
     EXPECT_FALSE(shows(bars, "Allow elsewhere.example to use your location?")) << "another tab's request";
+    // A window that asks in alerts shows no bar.
+    window.prompts->presentsInline.set(false);
+    EXPECT_TRUE(runUntil([&] { return !shows(bars, "Allow localhost:3000 to use your camera and microphone?"); }));
+    window.prompts->presentsInline.set(true);
+    ASSERT_TRUE(runUntil([&] { return shows(bars, "Allow localhost:3000 to use your camera and microphone?"); }));
     GtkWidget* check = nullptr;
     std::function<void(GtkWidget*)> find = [&](GtkWidget* w) {
         if (GTK_IS_CHECK_BUTTON(w)) check = w;

@@ -26,6 +26,7 @@ inline Preferences& cardPreferences() {
 
 // A window's prompts kept in a list; answers are recorded.
 struct FakePrompts : PermissionPromptQueue {
+    FakePrompts() { presentsInline.set(true); }
     struct Answer {
         std::string id;
         bool allow;

@@ -1,0 +1,40 @@
+#include "app/shell/browsing_data.h"
+
+#include "app/shell/app_delegate.h"
+#include "app/shell/browser_windows.h"
+#include "app/shell/tab_pages.h"
+#include "web/browsingdata/website_data.h"
+#include "web/favicons/favicon_store.h"
+
+namespace vesk::browsing_data {
+
+BrowsingDataCleaner::Services services(VeskAppDelegate& app) {
+    BrowsingDataCleaner::Services made;
+    made.now = [] { return vesk::now(); };
+    made.clearHistory = [&app](std::optional<Date> since, HistoryModel::RemovalDone done) {
+        if (app.workspace.history) {
+            app.workspace.history->clear(since, std::move(done));
+        } else {
+            done(std::nullopt, std::nullopt);
+        }
+    };
+    made.forgetClosed = [&app] {
+        int tabs = 0;
+        for (const auto& entry : app.windows().entries()) {
+            tabs += entry->model->closedTabCount();
+            entry->model->forgetClosedTabs();
+        }
+        app.windows().closedWindows.set({});
+        return tabs;
+    };
+    made.websiteDataTypes = web::website_data::typeNames();
+    made.removeWebsiteData = [](const std::set<std::string>& types, std::optional<Date> since, BrowsingDataCleaner::Done done) {
+        web::website_data::remove(tab_pages::normalSession(), types, since, vesk::now(), std::move(done));
+    };
+    made.removeIcons = [](std::optional<Date> since) { return tab_pages::normalFavicons()->removeIcons(since); };
+    made.clearDownloads = [&app](std::optional<Date> since) { return app.session()->downloads()->clearInactive(since); };
+    made.deleteThreads = [&app](std::optional<Date> since) { return app.workspace.deleteThreads(since); };
+    return made;
+}
+
+}  // namespace vesk::browsing_data

@@ -1,0 +1,22 @@
+#include "app/shell/privacy_pane_factory.h"
+
+#include "app/shell/app_delegate.h"
+#include "ui/settings/history_download_sections.h"
+#include "ui/settings/privacy_pane.h"
+
+namespace vesk::privacy_settings {
+
+Gtk::Widget* makePrivacyPane(VeskAppDelegate& app) {
+    return Gtk::make_managed<PrivacySettingsPane>(app.browsingData(), app.session()->permissions());
+}
+
+Gtk::Widget* makeHistoryRetentionSections(VeskAppDelegate& app, std::optional<std::string> currentPage) {
+    if (!app.workspace.history) return nullptr;
+    return Gtk::make_managed<HistoryRetentionSections>(*app.workspace.history, std::move(currentPage));
+}
+
+Gtk::Widget* makeDownloadSettingsSections(VeskAppDelegate& app) {
+    return Gtk::make_managed<DownloadSettingsSections>(*app.session()->downloads());
+}
+
+}  // namespace vesk::privacy_settings

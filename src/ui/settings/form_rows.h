@@ -1,0 +1,24 @@
+#pragma once
+// The pieces of the settings forms' rows: texts, buttons, pickers and the groups' look.
+
+#include <string>
+#include <vector>
+
+#include <gtkmm.h>
+
+namespace vesk::form_rows {
+
+// The form's styles: "vesk-settings-group", "-heading", "-note", "-ink", "-ink3".
+void installStyles();
+// A start-aligned label with one style class.
+Gtk::Label* text(const std::string& words, const std::string& style = "vesk-settings-ink");
+// A secondary button of the design system, centred in its row.
+Gtk::Button* button(const std::string& title);
+// A drop-down of plain texts showing `chosen`.
+Gtk::DropDown* picker(const std::vector<std::string>& titles, guint chosen);
+// Space that takes what its row leaves.
+Gtk::Widget* spacer();
+// Removes every child of the box.
+void clear(Gtk::Box& box);
+
+}  // namespace vesk::form_rows

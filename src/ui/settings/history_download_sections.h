@@ -1,0 +1,61 @@
+#pragma once
+// Form sections the settings window places in its own panes: how long history stays and the
+// sites never saved (History), and where downloads go, with per-site exceptions (General).
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <gtkmm.h>
+
+#include "core/downloads/downloads_model.h"
+#include "core/history/history_model.h"
+
+namespace vesk {
+
+class HistoryRetentionSections : public Gtk::Box {
+public:
+    // `currentPage`: the address of the page in front, if any.
+    HistoryRetentionSections(HistoryModel& history, std::optional<std::string> currentPage);
+    ~HistoryRetentionSections() override;
+
+    Gtk::Entry& siteField() { return newSite_; }
+    void addSite();
+
+private:
+    void rebuild();
+
+    HistoryModel& history_;
+    std::optional<std::string> currentPage_;
+    Gtk::DropDown* retention_ = nullptr;
+    Gtk::Box rows_;
+    Gtk::Entry newSite_;
+    Gtk::Button* add_ = nullptr;
+    std::vector<sigc::connection> observations_;
+    bool syncing_ = false;
+};
+
+class DownloadSettingsSections : public Gtk::Box {
+public:
+    explicit DownloadSettingsSections(DownloadsModel& downloads);
+    ~DownloadSettingsSections() override;
+
+    Gtk::Entry& siteField() { return newSite_; }
+    // The folder panel; tests answer it themselves.
+    std::function<void(DownloadsModel&, Gtk::Window*)> chooseDirectory;
+
+private:
+    void rebuild();
+
+    DownloadsModel& downloads_;
+    Gtk::Box folder_;
+    Gtk::Switch ask_;
+    Gtk::Box sites_;
+    Gtk::Entry newSite_;
+    Gtk::DropDown* newSiteAsks_ = nullptr;
+    Gtk::Button* add_ = nullptr;
+    std::vector<sigc::connection> observations_;
+    bool syncing_ = false;
+};
+
+}  // namespace vesk

@@ -1,0 +1,189 @@
+#include <gtest/gtest.h>
+
+#include "core/history/history_model.h"
+#include "support/rendering.h"
+#include "support/testing.h"
+#include "support/widget_tree.h"
+#include "ui/design/appearance_settings.h"
+#include "ui/settings/privacy_pane.h"
+
+namespace vesk {
+namespace {
+
+using testing::runUntil;
+using testing::showsLabel;
+using Kinds = BrowsingDataKinds;
+
+const SiteOrigin kLocal{"http", "127.0.0.1", 8080};
+const SiteOrigin kMeet{"https", "meet.example", 0};
+
+Gtk::Button* buttonLabelled(Gtk::Widget& root, const std::string& title) {
+    for (auto* button : testing::all<Gtk::Button>(root)) {
+        if (showsLabel(*button, title)) return button;
+    }
+    return nullptr;
+}
+
+void click(Gtk::Button* button) {
+    ASSERT_TRUE(button);
+    g_signal_emit_by_name(button->gobj(), "clicked");
+}
+
+// The pane in a window of its own, over a cleaner whose history and website data removals wait
+// for the test.
+class PrivacyPane : public ::testing::Test {
+protected:
+    PrivacyPane() {
+        BrowsingDataCleaner::Services services;
+        services.now = [] { return *parseISO8601("2026-12-19T00:30:00Z"); };
+        services.calendar = Calendar::utc();
+        services.clearHistory = [this](std::optional<Date>, auto done) { historyDone = std::move(done); };
+        services.websiteDataTypes = {"cookies", "diskCache"};
+        services.removeWebsiteData = [this](const std::set<std::string>&, std::optional<Date>, BrowsingDataCleaner::Done done) {
+            done(websiteFailure);
+        };
+        services.deleteThreads = [this](std::optional<Date> since) {
+            threadSince = since;
+            return threads;
+        };
+        cleaner = BrowsingDataCleaner::make(services);
+        window.set_default_size(560, 900);
+        scroller.set_child(*Gtk::make_managed<PrivacySettingsPane>(*cleaner, store));
+        window.set_child(scroller);
+        window.present();
+        pane = dynamic_cast<PrivacySettingsPane*>(scroller.get_child()->get_first_child());
+    }
+
+    Gtk::Switch* toggle(int kind) {
+        for (auto* each : testing::all<Gtk::Switch>(*pane)) {
+            if (each->get_name().raw() == "kind-" + std::to_string(kind)) return each;
+        }
+        return nullptr;
+    }
+    void answerDialog(Gtk::MessageDialog* dialog, int response) {
+        ASSERT_TRUE(dialog);
+        dialog->response(response);
+    }
+
+    std::shared_ptr<PermissionStore> store = PermissionStore::make();
+    std::shared_ptr<BrowsingDataCleaner> cleaner;
+    HistoryModel::RemovalDone historyDone;
+    std::optional<std::string> websiteFailure;
+    int threads = 1;
+    std::optional<Date> threadSince = Date{};
+    Gtk::Window window;
+    Gtk::ScrolledWindow scroller;
+    PrivacySettingsPane* pane = nullptr;
+};
+
+TEST(PrivacyPaneTexts, DialogTitlesMessagesAndThreadResults) {
+    EXPECT_EQ(PrivacySettingsPane::clearTitle(BrowsingDataRange::lastHour), "Clear browsing data from the last hour?");
+    EXPECT_EQ(PrivacySettingsPane::clearTitle(BrowsingDataRange::allTime), "Clear browsing data from all time?");
+    EXPECT_EQ(PrivacySettingsPane::clearMessage(Kinds{63}),
+              "History, Cookies and site data, Cached images and files, Site icons, Downloads list, Tab groups.");
+    EXPECT_EQ(PrivacySettingsPane::clearMessage(Kinds{Kinds::history | Kinds::cache}), "History, Cached images and files.");
+    EXPECT_EQ(PrivacySettingsPane::threadResult(0), "Deleted 0 threads.");
+    EXPECT_EQ(PrivacySettingsPane::threadResult(1), "Deleted 1 thread.");
+    EXPECT_EQ(PrivacySettingsPane::threadResult(12), "Deleted 12 threads.");
+}
+
+TEST_F(PrivacyPane, ClearingShowsProgressThenTheSummaryAndProblems) {
+    ASSERT_TRUE(pane);
+    cleaner->range.set(BrowsingDataRange::today);
+    Gtk::Button* clear = buttonLabelled(*pane, "Clear\u2026");
+    ASSERT_TRUE(clear);
+    // Switches follow and set the cleaner's kinds; none chosen, nothing can be cleared.
+    EXPECT_TRUE(toggle(Kinds::history)->get_active());
+    EXPECT_FALSE(toggle(Kinds::siteData)->get_active());
+    toggle(Kinds::history)->set_active(false);
+    toggle(Kinds::cache)->set_active(false);
+    EXPECT_EQ(cleaner->kinds.get().rawValue, 0);
+    EXPECT_FALSE(clear->get_sensitive());
+    toggle(Kinds::history)->set_active(true);
+    toggle(Kinds::siteData)->set_active(true);
+    EXPECT_EQ(cleaner->kinds.get(), Kinds{Kinds::history | Kinds::siteData});
+    ASSERT_TRUE(clear->get_sensitive());
+
+    websiteFailure = "The disk is full.";
+    click(clear);
+    ASSERT_TRUE(pane->clearDialog());
+    EXPECT_EQ(pane->clearDialog()->property_text().get_value(), "Clear browsing data from today?");
+    EXPECT_EQ(pane->clearDialog()->property_secondary_text().get_value(), "History, Cookies and site data.");
+    answerDialog(pane->clearDialog(), Gtk::ResponseType::OK);
+    ASSERT_TRUE(runUntil([&] { return static_cast<bool>(historyDone); }));
+    auto* spinner = testing::first<Gtk::Spinner>(*pane);
+    EXPECT_TRUE(spinner->get_visible() && spinner->get_spinning());
+    EXPECT_FALSE(clear->get_sensitive()) << "no second clear while one runs";
+
+    historyDone(HistoryRemoval{.visits = 1}, std::nullopt);
+    ASSERT_TRUE(runUntil([&] { return !cleaner->isClearing.get(); }));
+    EXPECT_FALSE(spinner->get_visible());
+    EXPECT_TRUE(clear->get_sensitive());
+    EXPECT_TRUE(showsLabel(*pane, "Cleared 1 visit from today.")) << testing::shownLabels(*pane);
+    EXPECT_TRUE(showsLabel(*pane, "Website data was not cleared. The disk is full.")) << testing::shownLabels(*pane);
+}
+
+TEST_F(PrivacyPane, SitesShowTheirDecisionsAndAreForgotten) {
+    ASSERT_TRUE(pane);
+    EXPECT_TRUE(showsLabel(*pane, "Sites you allow or deny appear here."));
+    EXPECT_FALSE(buttonLabelled(*pane, "Forget all sites"));
+    store->set(PermissionDecision::allow, {PermissionKind::camera}, kLocal);
+    store->set(PermissionDecision::deny, {PermissionKind::microphone}, kMeet);
+    EXPECT_FALSE(showsLabel(*pane, "Sites you allow or deny appear here."));
+    EXPECT_TRUE(showsLabel(*pane, "127.0.0.1:8080"));
+    EXPECT_TRUE(showsLabel(*pane, "meet.example"));
+
+    auto pickers = [&](const SiteOrigin& origin) {
+        std::map<std::string, Gtk::DropDown*> found;
+        for (auto* block : testing::all<Gtk::Box>(*pane)) {
+            if (block->get_name().raw() != origin.key()) continue;
+            for (auto* each : testing::all<Gtk::DropDown>(*block)) found[each->get_name().raw()] = each;
+        }
+        return found;
+    };
+    auto local = pickers(kLocal);
+    ASSERT_EQ(local.size(), 3u);
+    EXPECT_EQ(local["Camera"]->get_selected(), 1u) << "Allow";
+    EXPECT_EQ(local["Microphone"]->get_selected(), 0u) << "Ask";
+    EXPECT_EQ(local["Location"]->get_selected(), 0u) << "a missing location decision reads Ask";
+    local["Location"]->set_selected(1);
+    ASSERT_TRUE(runUntil([&] { return store->decision(PermissionKind::location, kLocal) == PermissionDecision::allow; }));
+    EXPECT_EQ(store->decision(PermissionKind::camera, kLocal), PermissionDecision::allow);
+    EXPECT_EQ(store->decision(PermissionKind::microphone, kLocal), PermissionDecision::ask);
+
+    click(buttonLabelled(*pane, "Forget all sites"));
+    ASSERT_TRUE(runUntil([&] { return store->sites.get().empty(); }));
+    EXPECT_TRUE(showsLabel(*pane, "Sites you allow or deny appear here."));
+}
+
+TEST_F(PrivacyPane, DeletingThreadsTellsHowMany) {
+    ASSERT_TRUE(pane);
+    Gtk::Button* remove = buttonLabelled(*pane, "Delete Threads\u2026");
+    ASSERT_TRUE(remove);
+    for (int count : {1, 0}) {
+        threads = count;
+        click(remove);
+        ASSERT_TRUE(pane->threadsDialog());
+        EXPECT_EQ(pane->threadsDialog()->property_text().get_value(), "Delete agent threads from all time?");
+        EXPECT_EQ(pane->threadsDialog()->property_secondary_text().get_value(), "Running tasks in these threads stop.");
+        answerDialog(pane->threadsDialog(), Gtk::ResponseType::OK);
+        EXPECT_EQ(threadSince, std::nullopt) << "the range starts at all time";
+        EXPECT_TRUE(showsLabel(*pane, PrivacySettingsPane::threadResult(count)));
+    }
+}
+
+TEST_F(PrivacyPane, LightAndDark) {
+    ASSERT_TRUE(pane);
+    store->set(PermissionDecision::allow, {PermissionKind::camera}, kLocal);
+    store->set(PermissionDecision::deny, {PermissionKind::microphone, PermissionKind::location}, kMeet);
+    for (bool dark : {false, true}) {
+        AppearanceSettings::shared().setOverride(AppearanceInputs{.dark = dark});
+        // The first group's paper follows the appearance.
+        ASSERT_TRUE(runUntil([&] { return (testing::render(*pane).premultiplied(40, 60)[2] < 128) == dark; }, 20000));
+        testing::render(window, testing::screenshotPath(dark ? "privacy-pane-dark.png" : "privacy-pane-light.png"));
+    }
+    AppearanceSettings::shared().setOverride(std::nullopt);
+}
+
+}  // namespace
+}  // namespace vesk

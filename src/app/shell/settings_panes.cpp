@@ -1,17 +1,25 @@
 #include "app/shell/settings_panes.h"
 
 #include "app/shell/app_delegate.h"
+#include "app/shell/passwords_pane_factory.h"
+#include "app/shell/privacy_pane_factory.h"
 
 namespace vesk::settings_host {
 namespace {
 
 // Panes and sections other features build. Each returns a managed widget; an empty factory
 // leaves its pane or section out.
-std::function<Gtk::Widget*()> privacyPane(VeskAppDelegate&) { return {}; }
-std::function<Gtk::Widget*()> passwordsPane(VeskAppDelegate&) { return {}; }
+std::function<Gtk::Widget*()> privacyPane(VeskAppDelegate& app) {
+    return [&app] { return privacy_settings::makePrivacyPane(app); };
+}
+std::function<Gtk::Widget*()> passwordsPane(VeskAppDelegate&) { return [] { return passwords_pane::make(); }; }
 std::function<Gtk::Widget*()> importPane(VeskAppDelegate&) { return {}; }
-SectionsFactory downloadSections(VeskAppDelegate&) { return {}; }
-SectionsFactory historyRetentionSections(VeskAppDelegate&) { return {}; }
+SectionsFactory downloadSections(VeskAppDelegate& app) {
+    return [&app] { return privacy_settings::makeDownloadSettingsSections(app); };
+}
+SectionsFactory historyRetentionSections(VeskAppDelegate& app) {
+    return [&app] { return privacy_settings::makeHistoryRetentionSections(app, frontPage(app)); };
+}
 
 }  // namespace
 

@@ -167,6 +167,39 @@ TEST_F(HistoryViewTest, EpisodesGapsAndTheFocusOfAChosenResult) {
     EXPECT_FALSE(view.focus()) << "collapsing the focused episode drops the focus";
 }
 
+TEST_F(HistoryViewTest, ALongDayBuildsTheRowsInSightAndTheRestOnceScrolledTo) {
+    browse();
+    auto visits = history().visits.get();
+    Date start = history().todayStart() + std::chrono::hours(1);
+    std::vector<TimelineEpisode> episodes;
+    for (int i = 0; i < 40; ++i) {
+        Date at = start + std::chrono::minutes(10 * i);
+        episodes.push_back({"E" + std::to_string(i), "Stretch " + std::to_string(i), "Read a little", {visits[i % 3].id}, at,
+                            at + std::chrono::minutes(5)});
+    }
+    history().episodes.set(episodes);
+    auto& view = makeView();
+    ASSERT_TRUE(runUntil([&] { return view.rowWidget("E0") != nullptr; }));
+    EXPECT_EQ(view.rowWidget("E39"), nullptr) << "out of sight, not built";
+
+    auto adjustment = view.scroller().get_vadjustment();
+    auto last = [&]() -> Gtk::Widget* {
+        adjustment->set_value(adjustment->get_upper());
+        return view.rowWidget("E39");
+    };
+    ASSERT_TRUE(runUntil([&] { return last() != nullptr; }));
+    // Laid out at its own height, not the stand-in's.
+    ASSERT_TRUE(runUntil([&] {
+        Gtk::Widget* row = view.rowWidget("E39");
+        int minimum = 0, natural = 0, ignored = 0;
+        if (!row) return false;
+        Gtk::Widget* lazy = row->get_parent();
+        lazy->measure(Gtk::Orientation::VERTICAL, lazy->get_width(), minimum, natural, ignored, ignored);
+        return lazy->get_height() == natural;
+    }));
+    EXPECT_NE(labels(*view.rowWidget("E39")).find("Stretch 39"), std::string::npos);
+}
+
 TEST_F(HistoryViewTest, BackAndForwardStepThroughDaysWithHistory) {
     browse();
     auto& view = makeView();

@@ -128,6 +128,12 @@ protected:
                        int& naturalBaseline) const override {
         minimum = natural = 0;
         minimumBaseline = naturalBaseline = -1;
+        // At a known width only the variant shown there counts.
+        if (orientation == Gtk::Orientation::VERTICAL && forSize >= 0 && !variants_.empty()) {
+            int ignored = 0;
+            variants_[chosen(forSize)].line->measure(orientation, forSize, minimum, natural, ignored, ignored);
+            return;
+        }
         for (const auto& each : variants_) {
             int min = 0, nat = 0, ignored = 0;
             each.line->measure(orientation, forSize, min, nat, ignored, ignored);
@@ -141,13 +147,7 @@ protected:
         }
     }
     void size_allocate_vfunc(int width, int height, int baseline) override {
-        shown_ = static_cast<int>(variants_.size()) - 1;
-        for (std::size_t i = 0; i < variants_.size(); ++i) {
-            if (ideal(variants_[i]) <= width) {
-                shown_ = static_cast<int>(i);
-                break;
-            }
-        }
+        shown_ = chosen(width);
         for (std::size_t i = 0; i < variants_.size(); ++i) {
             variants_[i].line->set_child_visible(static_cast<int>(i) == shown_);
             if (static_cast<int>(i) == shown_) variants_[i].line->size_allocate({0, 0, width, height}, baseline);
@@ -158,6 +158,13 @@ protected:
     }
 
 private:
+    // The first variant whose ideal width fits, else the last.
+    int chosen(int width) const {
+        for (std::size_t i = 0; i < variants_.size(); ++i) {
+            if (ideal(variants_[i]) <= width) return static_cast<int>(i);
+        }
+        return static_cast<int>(variants_.size()) - 1;
+    }
     static int ideal(const Variant& variant) {
         int width = naturalWidth(*variant.line);
         for (auto* each : variant.stretchy) width += 60 - naturalWidth(*each);

@@ -201,14 +201,17 @@ void HistoryModel::load(std::function<void()> done) {
                return Loaded{std::move(shownVisits), std::move(summary), store.storedDays(calendar)};
            }),
            [this, generation, shown, done = std::move(done)](Outcome<Loaded> outcome) {
+               bool current = generation == loadGeneration_ && shown == day.get();
                if (outcome.failed()) {
                    report("Couldn’t open this day in History.", outcome.error, outcome.outOfSpace);
-               } else if (generation == loadGeneration_ && shown == day.get()) {
+                   if (current) loadedDay.set(shown);
+               } else if (current) {
                    auto& loaded = *outcome.value;
                    visits.set(std::move(loaded.visits));
                    episodes.set(loaded.summary ? loaded.summary->episodes : std::vector<TimelineEpisode>{});
                    days.set(std::move(loaded.days));
                    headline.set(loaded.summary ? loaded.summary->headline : std::nullopt);
+                   loadedDay.set(shown);
                    if (shown != todayStart_) return refreshTodayPending(std::move(done));
                    setPendingCounts(pendingVisits());
                }

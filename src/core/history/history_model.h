@@ -86,6 +86,8 @@ public:
     Published<TimelineActivity> timelineActivity;
     Published<std::int64_t> todayPendingCount{0};
     Published<std::optional<std::string>> storageError;
+    // The shown day once its visits were read (or failed to be).
+    Published<std::optional<Date>> loadedDay;
 
     // Settings.
     Published<bool> captureHistory{true};
@@ -133,8 +135,10 @@ public:
     void select(Date day);
     // The shown visits that no shown episode lists.
     std::vector<HistoryVisit> pendingVisits() const;
-    // Has an agent place the day's pending visits; dropped while an update runs.
+    // Has an agent place the day's pending visits; dropped while an update runs, and an automatic
+    // one also while `agentReady` says no agent could answer.
     void updateTimeline(Date day, bool automatic);
+    std::function<bool()> agentReady;
     // Stops the running update; it ends idle.
     void stopTimelineUpdate();
     // Starts writing the shown day's headline when one is due.

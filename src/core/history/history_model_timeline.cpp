@@ -108,7 +108,7 @@ void HistoryModel::stopTimelineUpdate() {
 void HistoryModel::updateTimeline(Date date, bool automatic) {
     Date target = calendar_.startOfDay(date);
     if (timelineTask_ || !intelligence_) return;
-    if (automatic && automaticResumeAt_ && now_() < *automaticResumeAt_) return;
+    if (automatic && ((automaticResumeAt_ && now_() < *automaticResumeAt_) || (agentReady && !agentReady()))) return;
     if (!automatic) automaticResumeAt_.reset();
     auto count = target == day.get() ? std::int64_t(pendingVisits().size()) : todayPendingCount.get();
     timelineActivity.set({TimelineActivity::State::updating, target, count, {}});

@@ -145,6 +145,8 @@ WorkspaceModel::WorkspaceModel(Options options)
     history = std::make_unique<HistoryModel>(std::make_shared<HistoryStore>(historyLibrary), preferences,
                                              Calendar::current(), [] { return vesk::now(); }, embeddings);
     history->setClient(intelligence);
+    // Without an agent ready, an update nobody asked for could only fail.
+    history->agentReady = [this] { return intelligence_availability::of(*runtime) == IntelligenceAvailability::ready; };
     history->addressHistory = std::make_shared<AddressHistory>();
     kept = std::make_unique<KeptPassagesModel>(std::make_unique<KeptPassages>(historyLibrary.root()), inputFilter,
                                                preferences, Calendar::current());
@@ -295,13 +297,7 @@ void WorkspaceModel::connect(const std::vector<std::shared_ptr<BrowserModel>>& c
         observations_.push_back(window->surface.observe([this, alive, shown] {
             auto live = shown.lock();
             if (alive.expired() || !live || live->surface.get() != BrowserSurface::history) return;
-            // Opening History has an agent place today's new pages; without one ready that could only
-            // fail, a failure the user never asked for.
-            if (intelligence_availability::of(*runtime) == IntelligenceAvailability::ready) {
-                history->opened();
-            } else {
-                history->reload();
-            }
+            history->opened();
         }));
         if (background) {
             std::weak_ptr<BrowserModel> weakWindow = window;

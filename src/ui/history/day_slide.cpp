@@ -26,14 +26,26 @@ void DaySlide::setChild(Gtk::Widget& child) {
     child.set_parent(*this);
 }
 
+void DaySlide::capture() {
+    leaving_.reset();
+    if (!get_mapped() || child_->get_width() <= 0) return;
+    GdkPaintable* live = gtk_widget_paintable_new(child_->gobj());
+    leaving_ = Glib::wrap(gdk_paintable_get_current_image(live));
+    g_object_unref(live);
+}
+
+void DaySlide::hold() {
+    if (!child_ || holding_) return;
+    capture();
+    holding_ = true;
+    queue_draw();
+}
+
 void DaySlide::change(double offset, bool reduceMotion) {
     if (!child_) return;
-    // What shows now stays as a picture while it leaves.
-    if (get_mapped() && child_->get_width() > 0) {
-        GdkPaintable* live = gtk_widget_paintable_new(child_->gobj());
-        leaving_ = Glib::wrap(gdk_paintable_get_current_image(live));
-        g_object_unref(live);
-    }
+    // What showed stays as a picture while it leaves.
+    if (!holding_) capture();
+    holding_ = false;
     offset_ = offset;
     fade_ = VeskFade(0);
     fade_.set(1, reduceMotion ? VeskMotion::reduced : kDayChange, VeskFade::now());
@@ -71,6 +83,10 @@ void DaySlide::size_allocate_vfunc(int width, int height, int baseline) {
 
 void DaySlide::snapshot_vfunc(const Glib::RefPtr<Gtk::Snapshot>& snapshot) {
     if (!child_) return;
+    if (holding_) {
+        if (leaving_) gdk_paintable_snapshot(leaving_->gobj(), snapshot->gobj(), get_width(), get_height());
+        return;
+    }
     double shown = progress();
     if (leaving_ && shown < 1) {
         GtkSnapshot* raw = snapshot->gobj();

@@ -15,6 +15,9 @@ public:
     ~DaySlide() override;
 
     void setChild(Gtk::Widget& child);
+    // Keeps showing what shows now, as a picture, until `change` brings the new content in.
+    void hold();
+    bool holding() const { return holding_; }
     // Starts the change with the offset in points (0: a fade alone).
     void change(double offset, bool reduceMotion);
     bool moving() const;
@@ -31,12 +34,14 @@ protected:
 
 private:
     void frame();
+    void capture();
 
     Gtk::Widget* child_ = nullptr;
     Glib::RefPtr<Gdk::Paintable> leaving_;
     double offset_ = 0;
     VeskFade fade_{1};
     guint tick_ = 0;
+    bool holding_ = false;
 };
 
 }  // namespace vesk

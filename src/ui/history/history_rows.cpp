@@ -34,6 +34,7 @@ namespace {
 
 using history_widgets::colour;
 using history_widgets::text;
+using history_widgets::tooltip;
 
 namespace hs = history_screen;
 using Token = VeskColor::Token;
@@ -127,6 +128,12 @@ protected:
                        int& naturalBaseline) const override {
         minimum = natural = 0;
         minimumBaseline = naturalBaseline = -1;
+        // At a known width only the variant shown there counts.
+        if (orientation == Gtk::Orientation::VERTICAL && forSize >= 0 && !variants_.empty()) {
+            int ignored = 0;
+            variants_[chosen(forSize)].line->measure(orientation, forSize, minimum, natural, ignored, ignored);
+            return;
+        }
         for (const auto& each : variants_) {
             int min = 0, nat = 0, ignored = 0;
             each.line->measure(orientation, forSize, min, nat, ignored, ignored);
@@ -140,13 +147,7 @@ protected:
         }
     }
     void size_allocate_vfunc(int width, int height, int baseline) override {
-        shown_ = static_cast<int>(variants_.size()) - 1;
-        for (std::size_t i = 0; i < variants_.size(); ++i) {
-            if (ideal(variants_[i]) <= width) {
-                shown_ = static_cast<int>(i);
-                break;
-            }
-        }
+        shown_ = chosen(width);
         for (std::size_t i = 0; i < variants_.size(); ++i) {
             variants_[i].line->set_child_visible(static_cast<int>(i) == shown_);
             if (static_cast<int>(i) == shown_) variants_[i].line->size_allocate({0, 0, width, height}, baseline);
@@ -157,6 +158,13 @@ protected:
     }
 
 private:
+    // The first variant whose ideal width fits, else the last.
+    int chosen(int width) const {
+        for (std::size_t i = 0; i < variants_.size(); ++i) {
+            if (ideal(variants_[i]) <= width) return static_cast<int>(i);
+        }
+        return static_cast<int>(variants_.size()) - 1;
+    }
     static int ideal(const Variant& variant) {
         int width = naturalWidth(*variant.line);
         for (auto* each : variant.stretchy) width += 60 - naturalWidth(*each);
@@ -308,7 +316,7 @@ Gtk::Widget* pageRow(const HistoryVisit& visit, bool matched, bool brassAccent, 
     auto* button = plainButton(*content);
     button->add_css_class("vesk-history-page");
     if (matched) button->add_css_class(brassAccent ? "matched-brass" : "matched-focus");
-    button->set_tooltip_text(visit.url);
+    tooltip(*button, visit.url);
     accessibility::label(*button, title + ", " + time);
     button->signal_clicked().connect([open = context.actions.open, visit] {
         if (open) open(visit);
@@ -330,7 +338,7 @@ Gtk::Widget* pageRow(const HistoryVisit& visit, bool matched, bool brassAccent, 
 Gtk::Widget* actionRow(const HistoryAgentAction& action, std::function<void()> open, const Calendar& calendar) {
     history_styles::install();
     Gtk::Widget* content = nullptr;
-    std::string tooltip;
+    std::string help;
     if (action.comparedPages) {
         auto* row = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::HORIZONTAL, 0);
         auto* symbol = Gtk::make_managed<Gtk::Image>();
@@ -348,7 +356,7 @@ Gtk::Widget* actionRow(const HistoryAgentAction& action, std::function<void()> o
         space->set_size_request(6, -1);
         row->append(*space);
         content = row;
-        tooltip = "Open the comparison";
+        help = "Open the comparison";
     } else {
         std::vector<TaskLine::Variant> variants;
         for (const auto& line : hs::taskLines(action, calendar)) {
@@ -357,11 +365,11 @@ Gtk::Widget* actionRow(const HistoryAgentAction& action, std::function<void()> o
             variants.push_back({made, stretchy});
         }
         content = Gtk::make_managed<TaskLine>(std::move(variants));
-        tooltip = hs::taskTooltip(action, calendar);
+        help = hs::taskTooltip(action, calendar);
     }
     content->add_css_class("vesk-history-action");
     auto* button = plainButton(*content);
-    button->set_tooltip_text(tooltip);
+    tooltip(*button, help);
     if (action.comparedPages) accessibility::label(*button, hs::comparisonText(action, calendar));
     button->signal_clicked().connect([open = std::move(open)] {
         if (open) open();
@@ -420,12 +428,17 @@ Gtk::Widget* episodeRow(const EpisodeInput& input, const KeptByVisit& kept, cons
     if (matched) card->add_css_class(input.matchIsAI ? "matched-brass" : "matched-focus");
     card->set_hexpand(true);
     card->set_margin_bottom(10);
+    // Page plates take the room of the outset; every other line keeps it.
     auto* inner = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::VERTICAL, 0);
     inner->set_margin_top(10);
-    inner->set_margin_start(16);
+    inner->set_margin_start(16 - kPlateOutset);
     inner->set_margin_bottom(11);
-    inner->set_margin_end(14);
+    inner->set_margin_end(14 - kPlateOutset);
     card->append(*inner);
+    auto inset = [](Gtk::Widget& line) {
+        line.set_margin_start(line.get_margin_start() + kPlateOutset);
+        line.set_margin_end(line.get_margin_end() + kPlateOutset);
+    };
 
     std::size_t keptCount = 0;
     for (const auto& visit : input.visits) {
@@ -443,11 +456,13 @@ Gtk::Widget* episodeRow(const EpisodeInput& input, const KeptByVisit& kept, cons
     metaLabel->set_valign(Gtk::Align::BASELINE);
     title->set_valign(Gtk::Align::BASELINE);
     titleLine->append(*metaLabel);
+    inset(*titleLine);
     inner->append(*titleLine);
 
     auto* summary = text(hs::keepingLastWords(episode.summary), {"ink2", "s125"});
     summary->set_wrap(true);
     summary->set_margin_top(3);
+    inset(*summary);
     inner->append(*summary);
 
     if (input.expanded) {
@@ -466,6 +481,7 @@ Gtk::Widget* episodeRow(const EpisodeInput& input, const KeptByVisit& kept, cons
         auto* line = oneLine(HistoryDayLayout::sites(input.visits, 2), {"ink3", "s115"}, true);
         line->set_margin_start(4);
         sites->append(*line);
+        inset(*sites);
         inner->append(*sites);
     }
     for (const auto& action : input.actions) {
@@ -473,6 +489,7 @@ Gtk::Widget* episodeRow(const EpisodeInput& input, const KeptByVisit& kept, cons
             if (open) open(id);
         }, context.calendar);
         actionWidget->set_margin_top(8);
+        inset(*actionWidget);
         inner->append(*actionWidget);
     }
 
@@ -490,7 +507,7 @@ Gtk::Widget* episodeRow(const EpisodeInput& input, const KeptByVisit& kept, cons
     card->set_focusable(true);
     gtk_accessible_update_property(GTK_ACCESSIBLE(card->gobj()), GTK_ACCESSIBLE_PROPERTY_LABEL,
                                    (episode.title + ", " + meta + ", " + clock).c_str(), -1);
-    card->set_tooltip_text(input.expanded ? "Hide pages" : "Show pages");
+    tooltip(*card, input.expanded ? "Hide pages" : "Show pages");
     row->append(*card);
     return row;
 }
@@ -525,19 +542,19 @@ Gtk::Widget* pendingHeader(const PendingInput& input, std::function<void()> addT
 
 Gtk::Widget* pendingRow(const std::variant<HistoryVisit, HistoryAgentAction>& row, bool matched, bool brassAccent,
                         const KeptByVisit& kept, const HistoryRowContext& context) {
-    Gtk::Widget* made = nullptr;
     if (const auto* visit = std::get_if<HistoryVisit>(&row)) {
         auto found = kept.find(visit->id);
-        made = pageRow(*visit, matched, brassAccent,
-                       found == kept.end() ? std::vector<KeptPassage>{} : found->second, context);
-    } else {
-        const auto& action = std::get<HistoryAgentAction>(row);
-        made = actionRow(action, [open = context.actions.openThread, id = action.threadID] {
-            if (open) open(id);
-        }, context.calendar);
-        made->set_margin_top(4);
-        made->set_margin_bottom(4);
+        auto* page = pageRow(*visit, matched, brassAccent,
+                             found == kept.end() ? std::vector<KeptPassage>{} : found->second, context);
+        page->set_margin_start(86 - kPlateOutset);
+        return page;
     }
+    const auto& action = std::get<HistoryAgentAction>(row);
+    auto* made = actionRow(action, [open = context.actions.openThread, id = action.threadID] {
+        if (open) open(id);
+    }, context.calendar);
+    made->set_margin_top(4);
+    made->set_margin_bottom(4);
     made->set_margin_start(86);
     return made;
 }

@@ -39,6 +39,9 @@ Glib::RefPtr<Gio::MenuModel> visitMenu(const HistoryVisit& visit, bool showsInDa
 void attachVisitMenu(Gtk::Widget& widget, const HistoryVisit& visit, const HistoryRowActions& actions,
                      std::function<void()> showInDay = {});
 
+// A page row's plate reaches this far beyond the column on both sides, its content staying in line
+// with the column's other rows; whoever places one leaves it that room.
+inline constexpr int kPlateOutset = 6;
 Gtk::Widget* pageRow(const HistoryVisit& visit, bool matched, bool brassAccent, const std::vector<KeptPassage>& passages,
                      const HistoryRowContext& context);
 Gtk::Widget* actionRow(const HistoryAgentAction& action, std::function<void()> open, const Calendar& calendar);

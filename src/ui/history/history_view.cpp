@@ -19,6 +19,7 @@
 #include "ui/history/history_day.h"
 #include "ui/history/history_sheets.h"
 #include "ui/history/history_styles.h"
+#include "ui/history/lazy_row.h"
 #include "ui/history/recall_column.h"
 
 namespace vesk {
@@ -113,22 +114,24 @@ HistoryView::HistoryView(WorkspaceModel& workspace, std::shared_ptr<BrowserModel
     items_ = Gtk::StringList::create({});
     auto factory = Gtk::SignalListItemFactory::create();
     factory->signal_setup().connect([](const Glib::RefPtr<Gtk::ListItem>& item) {
-        item->set_child(*Gtk::make_managed<Gtk::Box>(Gtk::Orientation::VERTICAL, 0));
+        item->set_child(*Gtk::make_managed<LazyRow>());
         item->set_activatable(false);
         item->set_selectable(false);
     });
-    factory->signal_bind().connect([this](const Glib::RefPtr<Gtk::ListItem>& item) {
-        auto* box = dynamic_cast<Gtk::Box*>(item->get_child());
+    // The list keeps a couple of hundred rows; each builds its widgets once it comes in sight.
+    factory->signal_bind().connect([this, life](const Glib::RefPtr<Gtk::ListItem>& item) {
+        auto* row = dynamic_cast<LazyRow*>(item->get_child());
         auto key = std::dynamic_pointer_cast<Gtk::StringObject>(item->get_item());
-        if (!box || !key) return;
-        while (auto* child = box->get_first_child()) box->remove(*child);
-        if (auto* row = buildRow(key->get_string())) box->append(*row);
-        box->set_name(key->get_string());
+        if (!row || !key) return;
+        std::string name = key->get_string();
+        row->bind(
+            name, [this, life, name]() -> Gtk::Widget* { return life.expired() ? nullptr : buildRow(name); }, standInHeight(name),
+            [this, life](const std::string& built, int height) {
+                if (!life.expired()) heights_[built] = height;
+            });
     });
     factory->signal_unbind().connect([](const Glib::RefPtr<Gtk::ListItem>& item) {
-        if (auto* box = dynamic_cast<Gtk::Box*>(item->get_child())) {
-            while (auto* child = box->get_first_child()) box->remove(*child);
-        }
+        if (auto* row = dynamic_cast<LazyRow*>(item->get_child())) row->unbind();
     });
     list_ = Gtk::make_managed<Gtk::ListView>(Gtk::NoSelection::create(items_), factory);
     list_->add_css_class("vesk-history-timeline");
@@ -252,9 +255,10 @@ void HistoryView::observe() {
         if (history_.day.get() == shownDay_) return;
         previousDay_ = shownDay_;
         shownDay_ = history_.day.get();
-        bool reduce = DesignSystem::shared().reduceMotion();
-        slide_.change(hs::daySlide(previousDay_, shownDay_, reduce), reduce);
+        slide_.hold();
+        slideWaits_ = true;
     }));
+    observations_.push_back(history_.loadedDay.changed().connect(redraw));
     for (auto* signal : {&history_.day.changed(), &history_.visits.changed(), &history_.episodes.changed(),
                          &history_.headline.changed(), &history_.isWritingHeadline.changed(),
                          &history_.captureHistory.changed(), &history_.aiMatches.changed(),
@@ -346,6 +350,12 @@ void HistoryView::rebuild() {
         headlineKey_ = key;
         history_.writeHeadlineIfNeeded();
     }
+    // The new day's rows come in once the model read them.
+    if (slideWaits_ && history_.loadedDay.get() == history_.day.get()) {
+        slideWaits_ = false;
+        bool reduce = DesignSystem::shared().reduceMotion();
+        slide_.change(hs::daySlide(previousDay_, shownDay_, reduce), reduce);
+    }
     if (reveal) {
         std::string revealed = *target;
         later([this, revealed] { scrollTo(revealed, true); });
@@ -429,6 +439,7 @@ void HistoryView::addPendingRows(std::vector<Glib::ustring>& keys) {
 Gtk::Widget* HistoryView::buildRow(const std::string& key) {
     if (!day_) return nullptr;
     Gtk::Widget* row = nullptr;
+    int outset = 0;  // a page plate's room at the end
     bool hasEpisodes = !day_->episodes.empty();
     if (key == "summary") {
         row = Gtk::make_managed<DaySummaryView>(history_, context_->availability.get());
@@ -459,6 +470,7 @@ Gtk::Widget* HistoryView::buildRow(const std::string& key) {
             row = history_rows::gapRow(*away);
         } else if (const auto* pending = std::get_if<hs::PendingRow>(&input.value)) {
             row = history_rows::pendingRow(*pending, input.matched, input.brass, input.kept, rows_);
+            if (std::holds_alternative<HistoryVisit>(*pending)) outset = history_rows::kPlateOutset;
         } else {
             const auto& episode = std::get<history_rows::EpisodeInput>(input.value);
             bool hadMatch = episode.matchedVisit.has_value();
@@ -472,16 +484,30 @@ Gtk::Widget* HistoryView::buildRow(const std::string& key) {
     if (!row) return nullptr;
     // On top of a row's own indent (the pending block's 86 points).
     row->set_margin_start(row->get_margin_start() + (narrow_ ? 20 : 32));
-    row->set_margin_end(narrow_ ? 16 : 28);
+    row->set_margin_end((narrow_ ? 16 : 28) - outset);
     if (key == keys_.back()) row->set_margin_bottom(32);
     return row;
 }
 
 Gtk::Widget* HistoryView::rowWidget(const std::string& key) const {
-    for (Gtk::Widget* row = list_->get_first_child(); row; row = row->get_next_sibling()) {
-        if (auto* box = row->get_first_child(); box && box->get_name().raw() == key) return box->get_first_child();
+    for (Gtk::Widget* item = list_->get_first_child(); item; item = item->get_next_sibling()) {
+        if (auto* row = dynamic_cast<LazyRow*>(item->get_first_child()); row && row->key() == key) return row->content();
     }
     return nullptr;
+}
+
+int HistoryView::standInHeight(const std::string& key) const {
+    if (auto found = heights_.find(key); found != heights_.end()) return found->second;
+    if (!day_) return 40;
+    auto input = day_->inputs.find(key);
+    if (input == day_->inputs.end()) return 40;
+    if (std::holds_alternative<double>(input->second.value)) return 26;
+    if (std::holds_alternative<hs::PendingRow>(input->second.value)) return 28;
+    if (const auto* episode = std::get_if<history_rows::EpisodeInput>(&input->second.value)) {
+        int pages = episode->expanded ? 28 * static_cast<int>(episode->visits.size()) : 24;
+        return 80 + pages + 40 * static_cast<int>(episode->actions.size());
+    }
+    return 60;
 }
 
 void HistoryView::scrollTo(const std::string& key, bool centre) {

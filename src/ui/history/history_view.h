@@ -9,6 +9,7 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include <gtkmm/stringlist.h>
@@ -94,6 +95,8 @@ private:
     void addPendingRows(std::vector<Glib::ustring>& keys);
     void addSummaryRow();
     Gtk::Widget* buildRow(const std::string& key);
+    // What a row not built yet stands in at: its last height, else a guess by kind.
+    int standInHeight(const std::string& key) const;
     void scrollTo(const std::string& key, bool centre);
     void later(std::function<void()> run);
     void release();
@@ -116,6 +119,7 @@ private:
     std::string headlineKey_;
     Date shownDay_;
     std::optional<Date> previousDay_;
+    bool slideWaits_ = false;  // a change of day waits for the new day's rows
 
     Gtk::Box dayColumn_{Gtk::Orientation::VERTICAL, 0};
     Gtk::Box header_{Gtk::Orientation::HORIZONTAL, 8};
@@ -124,6 +128,7 @@ private:
     DaySlide slide_;  // after the scroller it holds, so it lets go of it first
     Glib::RefPtr<Gtk::StringList> items_;
     std::vector<std::string> keys_;
+    std::unordered_map<std::string, int> heights_;  // rows' heights as last laid out
     std::unique_ptr<Day> day_;
     Gtk::Overlay recallBox_;
     Gtk::Button* backToDay_ = nullptr;

@@ -1,5 +1,6 @@
 #pragma once
-// Small pieces the History views share: a styled label and token colours for drawing and markup.
+// Small pieces the History views share: a styled label, a help tag, and token colours for drawing
+// and markup.
 
 #include <algorithm>
 #include <cmath>
@@ -8,6 +9,7 @@
 #include <string>
 
 #include <gtkmm/label.h>
+#include <gtkmm/tooltip.h>
 
 #include "ui/design/design_system.h"
 
@@ -19,6 +21,18 @@ inline Gtk::Label* text(const std::string& content, std::initializer_list<const 
     label->set_xalign(0);
     for (const char* each : classes) label->add_css_class(each);
     return label;
+}
+
+// A help tag made when it is about to show: setting one at once asks the display where the pointer
+// is, which adds up over a list of rows.
+inline void tooltip(Gtk::Widget& widget, std::string content) {
+    widget.set_has_tooltip(true);
+    widget.signal_query_tooltip().connect(
+        [content = std::move(content)](int, int, bool, const Glib::RefPtr<Gtk::Tooltip>& shown) {
+            shown->set_text(content);
+            return true;
+        },
+        false);
 }
 
 // A token's colour in the appearance in force.

@@ -565,7 +565,7 @@ Gtk::Widget* RecallColumn::card(const HistoryVisit& visit, std::optional<std::st
         if (open) open(visit);
     });
     content->add_controller(click);
-    content->set_tooltip_text(visit.url);
+    history_widgets::tooltip(*content, visit.url);
     history_rows::attachVisitMenu(*content, visit, rows_.actions, [showInDay] { Glib::signal_idle().connect_once(showInDay); });
     return content;
 }

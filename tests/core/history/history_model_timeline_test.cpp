@@ -128,6 +128,30 @@ TEST(HistoryTimelineUpdates, TodayUpdatesItselfAfterFifteenOwnVisitsAndPausesAft
     EXPECT_EQ(f.agent.asked.size(), 3u);
 }
 
+TEST(HistoryTimelineUpdates, AutomaticUpdatesWaitForAReadyAgent) {
+    Fixture f;
+    bool ready = false;
+    f.model->agentReady = [&] { return ready; };
+    f.model->reload();
+    browse(f, 15);
+    f.model->opened();
+    f.settle();
+    testing::spin(50);
+    EXPECT_TRUE(f.agent.asked.empty());
+    EXPECT_EQ(f.model->timelineActivity.get(), HistoryModel::TimelineActivity{}) << "no failure nobody asked for";
+
+    // The user's own request still goes to the agent.
+    f.agent.answers = {oneEpisode(15)};
+    f.model->updateTimeline(f.clock, false);
+    ASSERT_TRUE(runUntil([&] { return idle(f) && f.model->episodes.get().size() == 1; }));
+
+    // Once an agent is ready, the next fifteen update by themselves.
+    ready = true;
+    f.agent.answers = {oneEpisode(15, "Later")};
+    browse(f, 15, "b");
+    ASSERT_TRUE(runUntil([&] { return f.agent.asked.size() == 2 && idle(f); }));
+}
+
 TEST(HistoryTimelineUpdates, ClearingTheDayStopsItsUpdateWithoutAFailure) {
     Fixture f;
     f.model->reload();
@@ -180,8 +204,10 @@ TEST(HistoryDays, SelectingADayAndNoticingMidnight) {
 
     f.model->select(at("2025-02-28T01:00:00Z"));
     EXPECT_TRUE(f.model->visits.get().empty());
+    EXPECT_EQ(f.model->loadedDay.get(), at("2025-03-01T00:00:00Z")) << "the new day is not read yet";
     f.settle();
     EXPECT_EQ(f.model->visits.get().size(), 1u);
+    EXPECT_EQ(f.model->loadedDay.get(), at("2025-02-28T00:00:00Z"));
     EXPECT_EQ(f.model->day.get(), at("2025-02-28T00:00:00Z"));
 
     // Following today again: after midnight the next visit moves the shown day on.

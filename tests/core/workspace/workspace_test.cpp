@@ -132,24 +132,27 @@ TEST_F(WorkspaceTest, FocusMovesTheFrontAndClosingTheFrontFocusesTheNextWindow) 
     EXPECT_TRUE(workspace.browsers().empty());
 }
 
-TEST_F(WorkspaceTest, OpeningHistoryWithoutAnAgentShowsTheDayAndNoFailure) {
+TEST_F(WorkspaceTest, WithoutAnAgentHistoryShowsTheDayAndStartsNoUpdate) {
     Window a("a");
     workspace.connect({a.model});
     HistoryModel& history = *workspace.history;
+    history.idleDelay = 0;
     history.start();
-    for (const char* url : {"https://a.example/", "https://b.example/"}) {
+    // Enough of today's own pages for an update by itself.
+    for (int i = 0; i < HistoryModel::kAutomaticThreshold; ++i) {
         PageVisit visit;
-        visit.context.url = url;
-        visit.context.title = url;
+        visit.context.url = "https://a.example/" + std::to_string(i);
+        visit.context.title = visit.context.url;
         visit.tabID = newUUID();
         visit.transition = VisitTransition::link;
         history.record(visit);
     }
-    ASSERT_TRUE(testing::runUntil([&] { return history.visits.get().size() == 2; }));
+    auto count = static_cast<std::size_t>(HistoryModel::kAutomaticThreshold);
+    ASSERT_TRUE(testing::runUntil([&] { return history.visits.get().size() == count; }));
     a.model->toggleSurface(BrowserSurface::history);
     testing::spin(300);
     EXPECT_EQ(history.timelineActivity.get(), HistoryModel::TimelineActivity{}) << "no agent was asked";
-    EXPECT_EQ(history.visits.get().size(), 2u) << "the day is shown";
+    EXPECT_EQ(history.visits.get().size(), count) << "the day is shown";
     workspace.disconnect(a.model, nullptr);
 }
 

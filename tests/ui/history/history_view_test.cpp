@@ -142,8 +142,62 @@ TEST_F(HistoryViewTest, EpisodesGapsAndTheFocusOfAChosenResult) {
     ASSERT_TRUE(runUntil([&] { return view.rowWidget("E2") != nullptr; }));
     EXPECT_NE(labels(*view.rowWidget("E2")).find("Title of https://c.example/x"), std::string::npos);
     screenshot(view, "history-episodes");
+    // A page's content lines up with the card's other lines; its plate reaches 6 beyond them.
+    Gtk::Widget* card = view.rowWidget("E2");
+    Gtk::Widget* plate = nullptr;
+    for (auto* each : testing::all<Gtk::Button>(*card)) {
+        if (each->has_css_class("vesk-history-page")) plate = each;
+    }
+    Gtk::Label* line = nullptr;
+    for (auto* each : testing::all<Gtk::Label>(*card)) {
+        if (each->get_text() == "One more") line = each;
+    }
+    ASSERT_TRUE(plate && line);
+    auto left = [&](Gtk::Widget& widget) {
+        double x = 0, y = 0;
+        widget.translate_coordinates(*card, 0, 0, x, y);
+        return x;
+    };
+    graphene_rect_t box;
+    ASSERT_TRUE(gtk_widget_compute_bounds(plate->gobj(), card->gobj(), &box));
+    EXPECT_EQ(left(*plate->get_first_child()), left(*line));
+    EXPECT_EQ(box.origin.x, left(*line) - 6);
+    EXPECT_EQ(box.size.width, line->get_width() + 12);
     view.toggleEpisode("E2", true);
     EXPECT_FALSE(view.focus()) << "collapsing the focused episode drops the focus";
+}
+
+TEST_F(HistoryViewTest, ALongDayBuildsTheRowsInSightAndTheRestOnceScrolledTo) {
+    browse();
+    auto visits = history().visits.get();
+    Date start = history().todayStart() + std::chrono::hours(1);
+    std::vector<TimelineEpisode> episodes;
+    for (int i = 0; i < 40; ++i) {
+        Date at = start + std::chrono::minutes(10 * i);
+        episodes.push_back({"E" + std::to_string(i), "Stretch " + std::to_string(i), "Read a little", {visits[i % 3].id}, at,
+                            at + std::chrono::minutes(5)});
+    }
+    history().episodes.set(episodes);
+    auto& view = makeView();
+    ASSERT_TRUE(runUntil([&] { return view.rowWidget("E0") != nullptr; }));
+    EXPECT_EQ(view.rowWidget("E39"), nullptr) << "out of sight, not built";
+
+    auto adjustment = view.scroller().get_vadjustment();
+    auto last = [&]() -> Gtk::Widget* {
+        adjustment->set_value(adjustment->get_upper());
+        return view.rowWidget("E39");
+    };
+    ASSERT_TRUE(runUntil([&] { return last() != nullptr; }));
+    // Laid out at its own height, not the stand-in's.
+    ASSERT_TRUE(runUntil([&] {
+        Gtk::Widget* row = view.rowWidget("E39");
+        int minimum = 0, natural = 0, ignored = 0;
+        if (!row) return false;
+        Gtk::Widget* lazy = row->get_parent();
+        lazy->measure(Gtk::Orientation::VERTICAL, lazy->get_width(), minimum, natural, ignored, ignored);
+        return lazy->get_height() == natural;
+    }));
+    EXPECT_NE(labels(*view.rowWidget("E39")).find("Stretch 39"), std::string::npos);
 }
 
 TEST_F(HistoryViewTest, BackAndForwardStepThroughDaysWithHistory) {
@@ -160,7 +214,9 @@ TEST_F(HistoryViewTest, BackAndForwardStepThroughDaysWithHistory) {
     EXPECT_EQ(navigator->previous().get_tooltip_text(), "Previous day with history  Ctrl+[");
     view.stepDay(-1);
     ASSERT_TRUE(runUntil([&] { return history().day.get() == earlier; }));
-    EXPECT_TRUE(view.slide().moving()) << "the day's content slides in";
+    EXPECT_TRUE(view.slide().holding()) << "the old day shows until the new one is read";
+    ASSERT_TRUE(runUntil([&] { return !view.slide().holding(); }));
+    EXPECT_EQ(history().loadedDay.get(), earlier) << "the day's content slides in once read";
     EXPECT_EQ(view.slide().offset(), -12) << "an earlier day comes from the left";
     ASSERT_TRUE(runUntil([&] { return !view.slide().moving(); }));
     EXPECT_EQ(view.slide().progress(), 1);
@@ -169,7 +225,7 @@ TEST_F(HistoryViewTest, BackAndForwardStepThroughDaysWithHistory) {
     EXPECT_FALSE(navigator->pick(now() + std::chrono::hours(48))) << "a future day is refused";
     AppearanceSettings::shared().setOverride(AppearanceInputs{.reduceMotion = true});
     view.stepDay(1);
-    ASSERT_TRUE(runUntil([&] { return history().day.get() == today; }));
+    ASSERT_TRUE(runUntil([&] { return history().day.get() == today && !view.slide().holding(); }));
     EXPECT_EQ(view.slide().offset(), 0) << "Reduce Motion only fades";
     ASSERT_TRUE(runUntil([&] { return !view.slide().moving(); }));
 }

@@ -1,0 +1,95 @@
+#include "ui/history/lazy_row.h"
+
+#include <algorithm>
+
+#include <gtk/gtk.h>
+
+namespace vesk {
+
+LazyRow::LazyRow() { set_overflow(Gtk::Overflow::VISIBLE); }
+
+LazyRow::~LazyRow() { drop(); }
+
+void LazyRow::bind(std::string key, Build build, int height, Measured measured) {
+    drop();
+    key_ = std::move(key);
+    build_ = std::move(build);
+    measured_ = std::move(measured);
+    standIn_ = height;
+    set_name(key_);
+    queue_resize();
+}
+
+void LazyRow::unbind() {
+    drop();
+    build_ = nullptr;
+    measured_ = nullptr;
+    key_.clear();
+    set_name("");
+}
+
+void LazyRow::drop() {
+    // GTK drops a widget's tick callbacks with the widget.
+    if (tick_ && gobj() && GTK_IS_WIDGET(gobj())) remove_tick_callback(tick_);
+    tick_ = 0;
+    if (!content_) return;
+    content_->unparent();
+    content_ = nullptr;
+}
+
+Gtk::SizeRequestMode LazyRow::get_request_mode_vfunc() const {
+    return content_ ? content_->get_request_mode() : Gtk::SizeRequestMode::CONSTANT_SIZE;
+}
+
+void LazyRow::measure_vfunc(Gtk::Orientation orientation, int forSize, int& minimum, int& natural, int& minimumBaseline,
+                            int& naturalBaseline) const {
+    minimumBaseline = naturalBaseline = -1;
+    if (content_) {
+        content_->measure(orientation, forSize, minimum, natural, minimumBaseline, naturalBaseline);
+        return;
+    }
+    minimum = natural = orientation == Gtk::Orientation::VERTICAL ? standIn_ : 0;
+}
+
+bool LazyRow::inSight(int height) {
+    // The nearest list above: its children sit where they show, scrolled.
+    Gtk::Widget* list = get_parent();
+    while (list && !GTK_IS_LIST_VIEW(list->gobj())) list = list->get_parent();
+    if (!list) return true;
+    double x = 0, y = 0;
+    if (!translate_coordinates(*list, 0, 0, x, y)) return true;
+    return y + height > -kReach && y < list->get_height() + kReach;
+}
+
+void LazyRow::size_allocate_vfunc(int width, int height, int baseline) {
+    if (!content_ && build_ && width > 0 && inSight(height)) {
+        content_ = build_();
+        if (content_) {
+            content_->set_parent(*this);
+            settled_ = false;
+        }
+    }
+    if (!content_) return;
+    int minimum = 0, natural = 0, ignored = 0;
+    content_->measure(Gtk::Orientation::VERTICAL, width, minimum, natural, ignored, ignored);
+    content_->size_allocate({0, 0, width, std::max(height, minimum)}, baseline);
+    if (measured_) measured_(key_, natural);
+    if (settled_ || height == natural || height == minimum) return;
+    // Placed at the stand-in height: laid out again at its own, within this frame where GTK
+    // allows, else on the next.
+    settled_ = true;
+    queue_resize();
+    if (!tick_) {
+        tick_ = add_tick_callback([this](const Glib::RefPtr<Gdk::FrameClock>&) {
+            tick_ = 0;
+            queue_resize();
+            return false;
+        });
+    }
+}
+
+void LazyRow::snapshot_vfunc(const Glib::RefPtr<Gtk::Snapshot>& snapshot) {
+    if (content_) snapshot_child(*content_, snapshot);
+}
+
+}  // namespace vesk

@@ -1,0 +1,50 @@
+#pragma once
+// A timeline row that builds its content only once the list places it near the visible part;
+// until then it stands in at a given height. The list keeps far more rows than it shows.
+
+#include <functional>
+#include <string>
+
+#include <gtkmm/widget.h>
+
+namespace vesk {
+
+class LazyRow : public Gtk::Widget {
+public:
+    using Build = std::function<Gtk::Widget*()>;
+    // The row's key and its content's height once laid out.
+    using Measured = std::function<void(const std::string& key, int height)>;
+
+    LazyRow();
+    ~LazyRow() override;
+
+    // Holds no content until placed in sight; `height` stands in meanwhile.
+    void bind(std::string key, Build build, int height, Measured measured);
+    void unbind();
+    const std::string& key() const { return key_; }
+    Gtk::Widget* content() const { return content_; }
+
+    // Points beyond the list's visible part that still count as in sight.
+    static constexpr int kReach = 32;
+
+protected:
+    Gtk::SizeRequestMode get_request_mode_vfunc() const override;
+    void measure_vfunc(Gtk::Orientation orientation, int forSize, int& minimum, int& natural, int& minimumBaseline,
+                       int& naturalBaseline) const override;
+    void size_allocate_vfunc(int width, int height, int baseline) override;
+    void snapshot_vfunc(const Glib::RefPtr<Gtk::Snapshot>& snapshot) override;
+
+private:
+    bool inSight(int height);
+    void drop();
+
+    std::string key_;
+    Build build_;
+    Measured measured_;
+    int standIn_ = 0;
+    Gtk::Widget* content_ = nullptr;
+    bool settled_ = true;  // laid out at its content's height since it was built
+    guint tick_ = 0;
+};
+
+}  // namespace vesk

@@ -1,0 +1,107 @@
+// History in the running browser: Ctrl+Y shows the day in the window's card, and a search made
+// there is offered again after the browser is launched anew on the same files.
+#include <gtest/gtest.h>
+
+#include "app/shell/browser_windows.h"
+#include "app/shell/main_menu.h"
+#include "app/shell/vesk_window.h"
+#include "shell_fixture.h"
+#include "support/rendering.h"
+#include "support/widget_tree.h"
+#include "ui/history/history_day.h"
+#include "ui/history/history_view.h"
+#include "ui/history/recall_column.h"
+
+namespace vesk {
+namespace {
+
+using testing::first;
+using testing::runUntil;
+using testing::shownLabels;
+
+class HistoryInTheBrowser : public testing::ShellFixture {
+protected:
+    // A launch over the fixture's folder with its own preferences read from disk.
+    struct Launch {
+        std::unique_ptr<Preferences> preferences;
+        std::unique_ptr<VeskAppDelegate> delegate;
+        std::unique_ptr<MainMenu> menu;
+    };
+
+    Launch launch() {
+        Launch made;
+        made.preferences = std::make_unique<Preferences>(folder / "relaunch-preferences.json");
+        made.delegate = makeDelegate(made.preferences.get());
+        made.delegate->willFinishLaunching();
+        made.delegate->didFinishLaunching();
+        made.menu = std::make_unique<MainMenu>(testing::testApplication(), *made.delegate);
+        return made;
+    }
+
+    void quit(Launch& launched) {
+        launched.delegate->willTerminate();
+        launched.menu.reset();
+        launched.delegate.reset();
+        launched.preferences->flush();
+        launched.preferences.reset();
+    }
+
+    // Ctrl+Y's command; the view it puts in the front window.
+    HistoryView* openHistory(Launch& launched) {
+        testing::testApplication().activate_action("history");
+        auto entry = launched.delegate->windows().entries().front();
+        HistoryView* view = nullptr;
+        runUntil([&] { return (view = first<HistoryView>(*entry->window)) && view->get_width() > 0; }, 10000);
+        return view;
+    }
+};
+
+TEST_F(HistoryInTheBrowser, CtrlYShowsTheDayAndASearchIsOfferedAgainAfterARelaunch) {
+    writeSession({{""}});
+    auto before = launch();
+    auto accels = testing::testApplication().get_accels_for_action("app.history");
+    EXPECT_NE(std::find(accels.begin(), accels.end(), "<Control>y"), accels.end());
+    HistoryModel& history = *before.delegate->workspace.history;
+    PageVisit visit;
+    visit.context.url = "https://garden.example/soil";
+    visit.context.title = "Soil for a garden";
+    visit.context.text = "Notes about garden soil and compost";
+    visit.tabID = "00000000-0000-4000-8000-000000000001";
+    visit.transition = VisitTransition::link;
+    history.record(visit);
+    ASSERT_TRUE(runUntil([&] { return history.visits.get().size() == 1; }, 10000));
+
+    HistoryView* view = openHistory(before);
+    ASSERT_TRUE(view);
+    ASSERT_TRUE(runUntil([&] {
+        auto* summary = dynamic_cast<DaySummaryView*>(view->rowWidget("summary"));
+        return summary && summary->sentence() == "1 page today.";
+    }));
+    RecallColumn* recall = view->recall();
+    ASSERT_TRUE(recall);
+    history.query.set("garden");
+    recall->submit();
+    ASSERT_TRUE(runUntil([&] { return shownLabels(recall->results()).find("1 page matches") != std::string::npos; }));
+    quit(before);
+
+    auto after = launch();
+    view = openHistory(after);
+    ASSERT_TRUE(view);
+    recall = view->recall();
+    ASSERT_TRUE(recall);
+    ASSERT_TRUE(runUntil([&] { return shownLabels(recall->results()).find("Recent searches|garden|") != std::string::npos; }))
+        << shownLabels(recall->results());
+    // The remembered search runs again from its row.
+    Gtk::Button* again = nullptr;
+    for (auto* each : testing::all<Gtk::Button>(recall->results())) {
+        if (each->has_css_class("vesk-history-recent")) again = each;
+    }
+    ASSERT_TRUE(again);
+    g_signal_emit_by_name(again->gobj(), "clicked");
+    ASSERT_TRUE(runUntil([&] { return shownLabels(recall->results()).find("1 page matches") != std::string::npos; }))
+        << shownLabels(recall->results());
+    quit(after);
+}
+
+}  // namespace
+}  // namespace vesk

@@ -15,9 +15,7 @@
 #include "web/tab/web_tab.h"
 #include "support/local_server.h"
 #include "support/rendering.h"
-
-// X11 last: its macros clash with the C++ headers.
-#include <gdk/x11/gdkx.h>
+#include "app/shell/xdotool.h"
 
 namespace vesk {
 namespace {
@@ -43,13 +41,7 @@ protected:
         server.route(path, {200, "text/html; charset=utf-8", html});
     }
     Gtk::Window* shown = nullptr;
-    // Runs xdotool actions on the shown window ("%1" in them names it).
-    void xdotool(std::string actions) {
-        auto id = std::to_string(gdk_x11_surface_get_xid(shown->get_surface()->gobj()));
-        for (std::size_t at; (at = actions.find("%1")) != std::string::npos;) actions.replace(at, 2, id);
-        std::string command = "timeout 20 xdotool windowfocus --sync " + id + " " + actions;
-        ASSERT_EQ(std::system(command.c_str()), 0) << command;
-    }
+    void xdotool(const std::string& actions) { testing::xdotool(*shown, actions); }
     // Pointer to a point of the page, in CSS pixels, as xdotool actions in window coordinates.
     std::string to(WebKitWebView* view, Gtk::Window& window, double x, double y) {
         graphene_point_t in = GRAPHENE_POINT_INIT(static_cast<float>(x), static_cast<float>(y)), out;

@@ -1,4 +1,4 @@
-#include "accessible_tree.h"
+#include "web/pointing/accessible_tree.h"
 
 #include <functional>
 #include <regex>

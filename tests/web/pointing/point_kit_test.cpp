@@ -5,7 +5,7 @@
 #include <gtk/gtk.h>
 #include <webkit/webkit.h>
 
-#include "accessible_tree.h"
+#include "web/pointing/accessible_tree.h"
 #include "core/pointing/source.h"
 #include "support/local_server.h"
 #include "support/web_testing.h"

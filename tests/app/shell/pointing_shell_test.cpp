@@ -15,6 +15,7 @@
 #include "web/tab/web_tab.h"
 #include "support/local_server.h"
 #include "support/rendering.h"
+#include "support/widget_tree.h"
 #include "app/shell/xdotool.h"
 
 namespace vesk {
@@ -109,10 +110,20 @@ TEST_F(PointingShell, ThePointerPicksAButtonThatTheTaskCarriesToClaude) {
     testing::spin(200);
     testing::render(window, testing::screenshotPath("pointing-live-chip-light.png"));
 
-    // A second session: a shift-click adds the other button, Return ends with both.
+    // A second session from the composer's point chip: a shift-click adds the other button,
+    // Return ends with both.
     ASSERT_TRUE(runUntil([&] { return layer->note() && layer->note()->field().view().has_focus(); }, 5000));
-    xdotool("key ctrl+e");
-    ASSERT_TRUE(runUntil([&] { return composer.picker->isPicking.get(); }, 5000));
+    Gtk::Widget* offer = nullptr;
+    ASSERT_TRUE(runUntil([&] {
+        for (auto* each : testing::all<Gtk::Widget>(*layer->note()))
+            if (each->has_css_class("vesk-chip-point") && each->is_drawable()) offer = each;
+        return offer != nullptr;
+    }, 5000));
+    graphene_point_t middle = GRAPHENE_POINT_INIT(offer->get_width() / 2.0f, offer->get_height() / 2.0f), inWindow;
+    ASSERT_TRUE(gtk_widget_compute_point(offer->gobj(), GTK_WIDGET(window.gobj()), &middle, &inWindow));
+    xdotool("mousemove --window %1 " + std::to_string(int(inWindow.x)) + " " + std::to_string(int(inWindow.y)) + " click 1");
+    ASSERT_TRUE(runUntil([&] { return composer.picker->isPicking.get(); }, 5000)) << "the point chip starts pointing";
+    EXPECT_TRUE(overlay->capturesPointer());
     xdotool(to(view, window, 360, 116) + " keydown shift click 1 keyup shift");
     ASSERT_TRUE(runUntil([&] { return composer.picker->count.get() == 2; }, 5000)) << "shift-click keeps pointing";
     EXPECT_TRUE(composer.picker->isPicking.get());

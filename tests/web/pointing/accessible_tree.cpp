@@ -12,6 +12,7 @@ namespace {
 constexpr int kTimeoutMs = 5000;
 constexpr const char* kAccessible = "org.a11y.atspi.Accessible";
 constexpr const char* kWebRoots = "/org/a11y/webkit/accessible";
+constexpr guint32 kDocumentWeb = 95;  // ATSPI_ROLE_DOCUMENT_WEB
 
 GVariant* call(GDBusConnection* bus, const std::string& name, const std::string& path, const char* interface,
                const char* method, GVariant* arguments, const char* reply, std::string* error = nullptr) {
@@ -82,12 +83,18 @@ std::vector<std::string> childPaths(GDBusConnection* bus, const std::string& nam
 
 struct Reader {
     GDBusConnection* bus;
+    std::string document;
     std::vector<AccessibleNode> nodes;
     std::set<std::pair<std::string, std::string>> seen;
 
-    void walk(const std::string& name, const std::string& path, int depth) {
+    void walk(const std::string& name, const std::string& path, int depth, bool inside) {
         if (depth > 64 || nodes.size() > 20000 || !seen.insert({name, path}).second) return;
         AccessibleNode node;
+        guint32 role = 0;
+        if (GVariant* value = call(bus, name, path, kAccessible, "GetRole", nullptr, "(u)")) {
+            g_variant_get(value, "(u)", &role);
+            g_variant_unref(value);
+        }
         if (GVariant* value = call(bus, name, path, "org.freedesktop.DBus.Properties", "Get",
                                    g_variant_new("(ss)", kAccessible, "Name"), "(v)")) {
             GVariant* inner = nullptr;
@@ -107,7 +114,11 @@ struct Reader {
             g_variant_iter_free(iter);
             g_variant_unref(attributes);
         }
-        nodes.push_back(node);
+        if (role == kDocumentWeb) {
+            if (node.name != document) return;
+            inside = true;
+        }
+        if (inside) nodes.push_back(node);
         GVariant* children = call(bus, name, path, kAccessible, "GetChildren", nullptr, "(a(so))");
         if (!children) return;
         GVariantIter* iter = nullptr;
@@ -117,21 +128,21 @@ struct Reader {
         while (g_variant_iter_next(iter, "(&s&o)", &childName, &childPath)) next.emplace_back(childName, childPath);
         g_variant_iter_free(iter);
         g_variant_unref(children);
-        for (const auto& [each, at] : next) walk(each, at, depth + 1);
+        for (const auto& [each, at] : next) walk(each, at, depth + 1, inside);
     }
 };
 
 }  // namespace
 
-std::optional<std::vector<AccessibleNode>> webAccessibles(std::string& error) {
+std::optional<std::vector<AccessibleNode>> webAccessibles(const std::string& document, std::string& error) {
     GDBusConnection* bus = accessibilityBus(error);
     if (!bus) return std::nullopt;
-    Reader reader{bus};
+    Reader reader{bus, document};
     std::set<std::string> roots;  // a sandboxed process answers under two names
     for (const std::string& name : busNames(bus)) {
         if (name.starts_with("org.freedesktop.") || name.starts_with("org.a11y.")) continue;
         for (const std::string& root : childPaths(bus, name, kWebRoots))
-            if (roots.insert(root).second) reader.walk(name, root, 0);
+            if (roots.insert(root).second) reader.walk(name, root, 0, false);
     }
     g_object_unref(bus);
     return reader.nodes;

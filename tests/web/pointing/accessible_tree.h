@@ -15,8 +15,8 @@ struct AccessibleNode {
     std::string id;    // the element's id attribute, "" when none
 };
 
-// Every node under each web process root on the bus; nothing, with `error` set, when the bus
-// cannot be reached.
-std::optional<std::vector<AccessibleNode>> webAccessibles(std::string& error);
+// Every node of the web documents titled `document` (other suites' pages share the bus); nothing,
+// with `error` set, when the bus cannot be reached.
+std::optional<std::vector<AccessibleNode>> webAccessibles(const std::string& document, std::string& error);
 
 }  // namespace vesk::testing

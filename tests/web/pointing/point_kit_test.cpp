@@ -2,6 +2,8 @@
 #include <map>
 #include <regex>
 
+#include <unistd.h>
+
 #include <gtk/gtk.h>
 #include <webkit/webkit.h>
 
@@ -195,7 +197,9 @@ std::string engineRole(const std::string& role) {
 std::string unquoted(const std::string& quoted) { return std::regex_replace(quoted, std::regex(R"(\\(.))"), "$1"); }
 
 TEST(PointKit, RolesAndNamesAgreeWithTheEnginesAccessibilityTree) {
-    std::string html = "<!doctype html><html><body>";
+    // Other suites' pages share the bus: this one is told apart by its title.
+    std::string title = "Named elements " + std::to_string(getpid());
+    std::string html = "<!doctype html><html><head><title>" + title + "</title></head><body>";
     for (const Named& each : kNamed) html += each.html;
     Page page(html + "</body></html>");
 
@@ -204,7 +208,7 @@ TEST(PointKit, RolesAndNamesAgreeWithTheEnginesAccessibilityTree) {
     std::vector<testing::AccessibleNode> nodes;
     std::string error;
     bool complete = testing::runUntil([&] {
-        auto reading = std::async(std::launch::async, [&] { return testing::webAccessibles(error); });
+        auto reading = std::async(std::launch::async, [&] { return testing::webAccessibles(title, error); });
         testing::runUntil([&] { return reading.wait_for(std::chrono::seconds(0)) == std::future_status::ready; }, 60000);
         auto read = reading.get();
         if (!read) return true;

@@ -1,8 +1,10 @@
 // One `point.at` probe through the point kit on a page of 10,000 elements, beside a kit call that
 // does nothing and a bare `document.elementFromPoint` in the same world: median round trips in ms.
+// Repetitions interleave, so a busy machine weighs on each alike.
 // Needs a display: xvfb-run build/bench/bench_pointing
 
 #include <string>
+#include <vector>
 
 #include <benchmark/benchmark.h>
 #include <gtk/gtk.h>
@@ -59,7 +61,7 @@ void BM_PointAt(benchmark::State& state) {
         main_loop::runUntil([&] { return done; }, 10000);
     }
 }
-BENCHMARK(BM_PointAt)->Unit(benchmark::kMillisecond)->UseRealTime()->Repetitions(5)->ReportAggregatesOnly(true);
+BENCHMARK(BM_PointAt)->Unit(benchmark::kMillisecond)->UseRealTime()->Repetitions(9)->ReportAggregatesOnly(true);
 
 void BM_KitCallAlone(benchmark::State& state) {
     Page& page = Page::shared();
@@ -69,7 +71,7 @@ void BM_KitCallAlone(benchmark::State& state) {
         main_loop::runUntil([&] { return done; }, 10000);
     }
 }
-BENCHMARK(BM_KitCallAlone)->Unit(benchmark::kMillisecond)->UseRealTime()->Repetitions(5)->ReportAggregatesOnly(true);
+BENCHMARK(BM_KitCallAlone)->Unit(benchmark::kMillisecond)->UseRealTime()->Repetitions(9)->ReportAggregatesOnly(true);
 
 void BM_ElementFromPointAlone(benchmark::State& state) {
     Page& page = Page::shared();
@@ -82,8 +84,17 @@ void BM_ElementFromPointAlone(benchmark::State& state) {
         main_loop::runUntil([&] { return done; }, 10000);
     }
 }
-BENCHMARK(BM_ElementFromPointAlone)->Unit(benchmark::kMillisecond)->UseRealTime()->Repetitions(5)->ReportAggregatesOnly(true);
+BENCHMARK(BM_ElementFromPointAlone)->Unit(benchmark::kMillisecond)->UseRealTime()->Repetitions(9)->ReportAggregatesOnly(true);
 
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+    std::vector<char*> arguments(argv, argv + argc);
+    std::string interleave = "--benchmark_enable_random_interleaving=true";
+    arguments.insert(arguments.begin() + 1, interleave.data());
+    int count = static_cast<int>(arguments.size());
+    benchmark::Initialize(&count, arguments.data());
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

@@ -402,8 +402,9 @@ void AddressField::editingChanged() {
     if (editing) {
         chip_.setOpen(false);
         add_css_class("editing");
+        // The shown text too: letters typed meanwhile are read into the typed one a moment later.
         main_loop::post([this, alive = std::weak_ptr<bool>(alive_)] {
-            if (!alive.expired() && editor_.typed.get() == url()) text_.select_region(0, -1);
+            if (!alive.expired() && editor_.typed.get() == url() && std::string(text_.get_text()) == url()) text_.select_region(0, -1);
         });
     } else {
         remove_css_class("editing");

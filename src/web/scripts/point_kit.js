@@ -1,5 +1,6 @@
 (() => {
-  // The point kit: finds, walks and describes elements for pointing, one per document.
+  // The point kit: finds, walks and describes elements for pointing, one per document. It is
+  // sent with every call, so it stays ASCII: the engine parses one-byte text faster.
   const existing = globalThis.__veskPoint;
   if (existing && existing.version === 1) return existing;
 
@@ -7,7 +8,7 @@
 
   const clean = (value, limit) => {
     let s = String(value == null ? "" : value).replace(/\s+/g, " ").trim();
-    if (limit && s.length > limit) s = s.slice(0, limit - 1) + "…";
+    if (limit && s.length > limit) s = s.slice(0, limit - 1) + "\u2026";
     return s;
   };
 

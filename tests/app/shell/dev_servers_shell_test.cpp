@@ -21,6 +21,7 @@
 #include "support/fake_file_manager.h"
 #include "support/rendering.h"
 #include "support/widget_tree.h"
+#include "app/shell/xdotool.h"
 
 
 namespace vesk {
@@ -96,8 +97,12 @@ protected:
 
 TEST_F(DevServersShell, ALocalPageKnowsItsProjectActsForItAndComesBackWhereItWas) {
     fs::path site = fs::canonical(h.project);
-    std::string tall = "<!DOCTYPE html><title>Invoices</title><body style=\"height:6000px\">Invoices</body>";
+    std::string tall = "<!DOCTYPE html><title>Invoices</title><body style=\"height:6000px;margin:0\">"
+                       "<button data-inspector-relative-path=\"src/Pay.tsx\" data-inspector-line=\"3\" data-inspector-column=\"5\" "
+                       "style=\"position:absolute;left:100px;top:100px;width:120px;height:32px\">Pay</button></body>";
     testing::writeFile(site / "index.html", tall);
+    fs::create_directories(site / "src");
+    testing::writeFile(site / "src/Pay.tsx", "export function Pay() {\n  return (\n    <button>Pay</button>\n  );\n}\n");
     HttpServer server(site, freePort());
     std::string address = "http://localhost:" + std::to_string(server.port) + "/";
 
@@ -176,7 +181,7 @@ TEST_F(DevServersShell, ALocalPageKnowsItsProjectActsForItAndComesBackWhereItWas
     EXPECT_EQ(*pasted, address);
     EXPECT_TRUE(runUntil([&] { return testing::showsLabel(window, "Copied URL"); }, 5000));
 
-    // "loc" typed in the address field offers the running server.
+    // "loc" typed in the address field offers the running server; two Escapes leave the field.
     entry->model->openLocation();
     AddressField* field = nullptr;
     ASSERT_TRUE(runUntil([&] {
@@ -185,12 +190,8 @@ TEST_F(DevServersShell, ALocalPageKnowsItsProjectActsForItAndComesBackWhereItWas
         return field != nullptr;
     }, 5000));
     ASSERT_TRUE(runUntil([&] { return workspace.devServers->addressFieldFocused(); }, 5000));
-    testing::spin(100);
-    // The three letters arrive at once, as an input method commits them (typed key by key under
-    // xdotool, the letter typed over the inline completion was not always read).
-    Gtk::Text& text = field->editor().text();
-    text.delete_selection();
-    g_signal_emit_by_name(text.gobj(), "insert-at-cursor", "loc");
+    testing::xdotool(window, "type loc");
+    ASSERT_TRUE(runUntil([&] { return field->editor().typed.get() == "loc"; }, 5000)) << field->editor().typed.get();
     ASSERT_TRUE(runUntil([&] {
         for (const auto& row : field->suggestions())
             if (row.kind == AddressSuggestion::Kind::devServer && row.payload == address) return true;
@@ -204,8 +205,12 @@ TEST_F(DevServersShell, ALocalPageKnowsItsProjectActsForItAndComesBackWhereItWas
         if (row.kind == AddressSuggestion::Kind::devServer) EXPECT_EQ(row.sealProject, "invoices");
     }
     testing::render(window, testing::screenshotPath("devserver-live-loc-light.png"));
-    field->editor().escape();
-    field->editor().escape();
+    ASSERT_TRUE(field->editor().state.completion) << "the server's address completes inline";
+    testing::xdotool(window, "key Escape");
+    EXPECT_TRUE(runUntil([&] { return !field->editor().state.completion; })) << "the first drops the completion";
+    EXPECT_TRUE(field->editor().isEditing.get());
+    testing::xdotool(window, "key Escape");
+    EXPECT_TRUE(runUntil([&] { return !field->editor().isEditing.get(); })) << "the second leaves the field";
 
     // The section's first row: the composer on the project, and the task names the server.
     ASSERT_TRUE(runUntil([&] { return !chip->isOpen() && !chip->motion().moving(); }, 5000));
@@ -213,6 +218,13 @@ TEST_F(DevServersShell, ALocalPageKnowsItsProjectActsForItAndComesBackWhereItWas
     EXPECT_TRUE(section->press("Send a task to invoices…"));
     ComposerModel& composer = workspace.composer();
     ASSERT_TRUE(runUntil([&] { return workspace.composerOverlay.isPresented.get(); }));
+    // An element pointed at on the project's page comes with the file that renders it.
+    tab->sendElementToTask({160, 116});
+    ASSERT_TRUE(runUntil([&] { return composer.pointedElements().size() == 1; }, 10000));
+    PointedElement pointed = composer.pointedElements().front();
+    EXPECT_EQ(pointed.projectID, project.path);
+    ASSERT_TRUE(pointed.source);
+    EXPECT_EQ(*pointed.source, (SourceRef{"src/Pay.tsx", 3, 5, std::nullopt, SourceRef::Method::inspectorAttributes}));
     composer.setText("make the totals bold");
     composer.choose(project);
     composer.send(false);
@@ -224,6 +236,7 @@ TEST_F(DevServersShell, ALocalPageKnowsItsProjectActsForItAndComesBackWhereItWas
     for (const auto& each : arguments) all += each + "\n";
     all += testing::readFile(h.record / "claude.stdin");
     EXPECT_NE(all.find(instruction), std::string::npos) << all;
+    EXPECT_NE(all.find("source: src/Pay.tsx:3"), std::string::npos) << all;
     ASSERT_TRUE(runUntil([&] { return workspace.hub().busyThreadIDs.get().empty(); }, 20000));
 
     // Scrolled down, the server stops: the reload shows the stopped-server page, which waits and

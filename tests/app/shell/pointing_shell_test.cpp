@@ -15,9 +15,8 @@
 #include "web/tab/web_tab.h"
 #include "support/local_server.h"
 #include "support/rendering.h"
-
-// X11 last: its macros clash with the C++ headers.
-#include <gdk/x11/gdkx.h>
+#include "support/widget_tree.h"
+#include "app/shell/xdotool.h"
 
 namespace vesk {
 namespace {
@@ -43,13 +42,7 @@ protected:
         server.route(path, {200, "text/html; charset=utf-8", html});
     }
     Gtk::Window* shown = nullptr;
-    // Runs xdotool actions on the shown window ("%1" in them names it).
-    void xdotool(std::string actions) {
-        auto id = std::to_string(gdk_x11_surface_get_xid(shown->get_surface()->gobj()));
-        for (std::size_t at; (at = actions.find("%1")) != std::string::npos;) actions.replace(at, 2, id);
-        std::string command = "timeout 20 xdotool windowfocus --sync " + id + " " + actions;
-        ASSERT_EQ(std::system(command.c_str()), 0) << command;
-    }
+    void xdotool(const std::string& actions) { testing::xdotool(*shown, actions); }
     // Pointer to a point of the page, in CSS pixels, as xdotool actions in window coordinates.
     std::string to(WebKitWebView* view, Gtk::Window& window, double x, double y) {
         graphene_point_t in = GRAPHENE_POINT_INIT(static_cast<float>(x), static_cast<float>(y)), out;
@@ -117,10 +110,20 @@ TEST_F(PointingShell, ThePointerPicksAButtonThatTheTaskCarriesToClaude) {
     testing::spin(200);
     testing::render(window, testing::screenshotPath("pointing-live-chip-light.png"));
 
-    // A second session: a shift-click adds the other button, Return ends with both.
+    // A second session from the composer's point chip: a shift-click adds the other button,
+    // Return ends with both.
     ASSERT_TRUE(runUntil([&] { return layer->note() && layer->note()->field().view().has_focus(); }, 5000));
-    xdotool("key ctrl+e");
-    ASSERT_TRUE(runUntil([&] { return composer.picker->isPicking.get(); }, 5000));
+    Gtk::Widget* offer = nullptr;
+    ASSERT_TRUE(runUntil([&] {
+        for (auto* each : testing::all<Gtk::Widget>(*layer->note()))
+            if (each->has_css_class("vesk-chip-point") && each->is_drawable()) offer = each;
+        return offer != nullptr;
+    }, 5000));
+    graphene_point_t middle = GRAPHENE_POINT_INIT(offer->get_width() / 2.0f, offer->get_height() / 2.0f), inWindow;
+    ASSERT_TRUE(gtk_widget_compute_point(offer->gobj(), GTK_WIDGET(window.gobj()), &middle, &inWindow));
+    xdotool("mousemove --window %1 " + std::to_string(int(inWindow.x)) + " " + std::to_string(int(inWindow.y)) + " click 1");
+    ASSERT_TRUE(runUntil([&] { return composer.picker->isPicking.get(); }, 5000)) << "the point chip starts pointing";
+    EXPECT_TRUE(overlay->capturesPointer());
     xdotool(to(view, window, 360, 116) + " keydown shift click 1 keyup shift");
     ASSERT_TRUE(runUntil([&] { return composer.picker->count.get() == 2; }, 5000)) << "shift-click keeps pointing";
     EXPECT_TRUE(composer.picker->isPicking.get());

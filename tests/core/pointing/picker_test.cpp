@@ -254,6 +254,61 @@ TEST_F(PickerTest, LocalPagesNameComponentsAndATimedOutProbeStopsProbing) {
     EXPECT_TRUE(overlay->boxes.empty());
 }
 
+TEST_F(PickerTest, AProjectsPageNamesItsFilesAndAHostileAnswerNoneAndNoSearch) {
+    namespace fs = std::filesystem;
+    fs::path root = drafts / "shop";
+    fs::create_directories(root / "src");
+    testing::writeFile(root / "src/App.tsx", "export function App() {}\n");
+    testing::writeFile(drafts / "outside.tsx", "");
+    fs::create_symlink(drafts / "outside.tsx", root / "src/Link.tsx");
+    AgentProject project;
+    project.path = root.string();
+    project.name = "shop";
+    tab->url.set("http://localhost:5173/");
+    page->url = "http://localhost:5173/";
+    picker.projectForPage = [&](const std::string&) { return project; };
+    std::vector<std::string> searched;
+    std::vector<SourceRef> definitions;
+    picker.lookUpComponent = [&](std::string name, fs::path, std::function<void(std::vector<SourceRef>)> done) {
+        searched.push_back(name);
+        done(definitions);
+    };
+    SourceRef app{"src/App.tsx", 1, std::nullopt, "App", SourceRef::Method::gitGrep};
+    SourceRef card{"src/Card.tsx", 2, std::nullopt, "Card", SourceRef::Method::gitGrep};
+    struct Case {
+        const char* answer;
+        std::vector<SourceRef> definitions;
+        std::optional<std::string> source;
+        std::size_t candidates;
+        std::vector<std::string> searched;
+    };
+    const Case cases[] = {
+        {R"({"fileName":"src/App.tsx","line":3,"column":2,"method":"inspectorAttributes"})", {}, "src/App.tsx:3", 0, {}},
+        {R"({"component":"App"})", {app}, "src/App.tsx:1", 0, {"App"}},
+        {R"({"component":"Card"})", {card, card}, std::nullopt, 2, {"Card"}},
+        {R"({"component":"Many"})", {}, std::nullopt, 0, {"Many"}},
+        // A hostile page: files outside the project and names that are no identifiers.
+        {R"({"fileName":"/etc/passwd","method":"inspectorAttributes"})", {app}, std::nullopt, 0, {}},
+        {R"({"fileName":"../outside.tsx","method":"vueFile"})", {app}, std::nullopt, 0, {}},
+        {R"({"fileName":"src/Link.tsx","method":"svelteMeta"})", {app}, std::nullopt, 0, {}},
+        {R"({"component":".*"})", {app}, std::nullopt, 0, {}},
+        {R"({"component":"App; rm -rf ~"})", {app}, std::nullopt, 0, {}},
+    };
+    for (const Case& each : cases) {
+        SCOPED_TRACE(each.answer);
+        page->probeAnswer = Json::parse(each.answer);
+        definitions = each.definitions;
+        searched.clear();
+        std::optional<PointedElement> once;
+        picker.pickOnce(tab, {50, 20}, 1, [&](std::optional<PointedElement> element) { once = element; });
+        ASSERT_TRUE(testing::runUntil([&] { return once.has_value(); }));
+        EXPECT_EQ(once->projectID, project.path);
+        EXPECT_EQ(once->source ? std::optional(once->source->pathAndLine()) : std::nullopt, each.source);
+        EXPECT_EQ(once->candidates.size(), each.candidates);
+        EXPECT_EQ(searched, each.searched);
+    }
+}
+
 TEST_F(PickerTest, ASensitivePageKeepsNoTextAndNoPicture) {
     tab->isSensitivePage.set(true);
     std::optional<PointedElement> once;

@@ -142,6 +142,22 @@ TEST_F(PageStripTest, TypingCompletesAndReturnOpensTheCompletion) {
     EXPECT_TRUE(testing::runUntil([&] { return !field().listPopover().get_visible(); })) << "gone once it has faded";
 }
 
+TEST_F(PageStripTest, ALetterTypedAsTheFieldTakesFocusIsKept) {
+    focus();
+    host.unset_focus();
+    ASSERT_TRUE(testing::runUntil([&] { return !field().editor().isEditing.get(); }));
+    // The focus comes back (the window turned active again) and a letter arrives at once.
+    text().grab_focus();
+    ASSERT_TRUE(field().editor().isEditing.get());
+    text().select_region(0, -1);
+    text().delete_selection();
+    g_signal_emit_by_name(text().gobj(), "insert-at-cursor", "g");
+    testing::spin(20);
+    type("i");
+    EXPECT_EQ(field().editor().typed.get(), "gi");
+    EXPECT_EQ(std::string(text().get_text()), "github.example");
+}
+
 TEST_F(PageStripTest, ArrowsPreviewAndEscapeTwiceRestoresTheAddress) {
     focus();
     type("example");

@@ -1,6 +1,16 @@
+#include <future>
+#include <map>
+#include <regex>
+
+#include <unistd.h>
+
 #include <gtk/gtk.h>
 #include <webkit/webkit.h>
 
+#include "web/pointing/accessible_tree.h"
+#include "core/pointing/source.h"
+#include "support/local_server.h"
+#include "support/web_testing.h"
 #include "support/testing.h"
 #include "web/page/web_configuration.h"
 #include "web/pointing/web_point_page.h"
@@ -23,7 +33,8 @@ const char* kShop = R"html(<!doctype html><html><body style="margin:0">
 
 class Page {
 public:
-    explicit Page(const std::string& html) {
+    // A page of `html`, or the page at `address` when one is given.
+    explicit Page(const std::string& html, const std::string& address = "") {
         window_ = GTK_WINDOW(gtk_window_new());
         gtk_window_set_default_size(window_, 1280, 800);
         WebKitSettings* settings = web_configuration::settings(WebViewRole::browsing);
@@ -35,7 +46,8 @@ public:
                              if (event == WEBKIT_LOAD_FINISHED) *static_cast<bool*>(self) = true;
                          }),
                          &finished_);
-        webkit_web_view_load_html(view_, html.c_str(), "http://localhost:5173/shop?q=1");
+        if (address.empty()) webkit_web_view_load_html(view_, html.c_str(), "http://localhost:5173/shop?q=1");
+        else webkit_web_view_load_uri(view_, address.c_str());
         EXPECT_TRUE(testing::runUntil([&] { return finished_ && gtk_widget_get_width(GTK_WIDGET(view_)) > 1000; }, 30000));
         g_signal_handlers_disconnect_by_data(view_, &finished_);
         highlighter = std::make_shared<PageHighlighter>(view_, [](bool) -> PageOverlay* { return nullptr; });
@@ -135,6 +147,146 @@ TEST(PointKit, DescribesElementsAsTheTablesSay) {
                   true)
             << selector;
     }
+}
+
+// Elements whose role and accessible name the kit works out as the engine does.
+struct Named {
+    const char* html;
+    const char* id;
+    const char* role;
+};
+const Named kNamed[] = {
+    {R"(<button id="buy">Buy</button>)", "buy", "button"},
+    {R"(<button id="blank" aria-label="  ">Visible words</button>)", "blank", "button"},
+    {R"(<label for="pw">Your password</label><input id="pw" type="password">)", "pw", "textbox"},
+    {R"(<span id="hint">Delivery date</span><input id="when" aria-labelledby="hint">)", "when", "textbox"},
+    {R"(<textarea id="gift" title="Gift note"></textarea>)", "gift", "textbox"},
+    {R"(<input id="find" type="search" placeholder="Find a product">)", "find", "searchbox"},
+    {R"(<input id="send" type="submit">)", "send", "button"},
+    {R"(<input id="add" type="button" value="Add to cart">)", "add", "button"},
+    {R"(<label><input id="agree" type="checkbox"> Agree to terms</label>)", "agree", "checkbox"},
+    {R"(<input id="express" type="radio" aria-label="Express">)", "express", "radio"},
+    {R"(<input id="volume" type="range" aria-label="Volume">)", "volume", "slider"},
+    {R"(<input id="qty" type="number" aria-label="Quantity">)", "qty", "spinbutton"},
+    {R"(<select id="size" aria-label="Size"><option>S</option></select>)", "size", "combobox"},
+    {R"(<a id="first" href="/a">First link</a>)", "first", "link"},
+    {R"(<h2 id="title">Fresh today</h2>)", "title", "heading"},
+    {R"(<img id="logo" alt="Shop logo" src="data:image/gif;base64,R0lGODlhAQABAAAAACw=">)", "logo", "img"},
+    {R"(<div id="reviews" role="tab">Reviews</div>)", "reviews", "tab"},
+    {R"(<div id="card" role="button" aria-label="Card" data-testid="card">x</div>)", "card", "button"},
+    {R"(<nav id="menu" aria-label="Main menu"><ul id="items"><li id="one">One</li></ul></nav>)", "menu", "navigation"},
+    {"", "items", "list"},
+    {"", "one", "listitem"},
+    {R"(<progress id="done" aria-label="Done so far"></progress>)", "done", "progressbar"},
+    {R"(<header id="top" aria-label="Top">t</header><footer id="end" aria-label="End">e</footer>)", "top", "banner"},
+    {"", "end", "contentinfo"},
+    {R"(<main id="content" aria-label="Content">m</main><aside id="side" aria-label="Side">s</aside>)", "content", "main"},
+    {"", "side", "complementary"},
+    {R"(<article id="story" aria-label="Story">a</article><form id="order" aria-label="Order"></form>)", "story", "article"},
+    {"", "order", "form"},
+};
+
+// Where the engine's computed role differs from the kit's: ARIA 1.3 spells "img" "image", and
+// WebKit exposes a one-line select as a pop-up button and a number field as a text box.
+std::string engineRole(const std::string& role) {
+    static const std::map<std::string, std::string> differs = {{"img", "image"}, {"combobox", "button"}, {"spinbutton", "textbox"}};
+    auto found = differs.find(role);
+    return found == differs.end() ? role : found->second;
+}
+
+std::string unquoted(const std::string& quoted) { return std::regex_replace(quoted, std::regex(R"(\\(.))"), "$1"); }
+
+TEST(PointKit, RolesAndNamesAgreeWithTheEnginesAccessibilityTree) {
+    // Other suites' pages share the bus: this one is told apart by its title.
+    std::string title = "Named elements " + std::to_string(getpid());
+    std::string html = "<!doctype html><html><head><title>" + title + "</title></head><body>";
+    for (const Named& each : kNamed) html += each.html;
+    Page page(html + "</body></html>");
+
+    // The engine builds its tree when it is first asked; read it until every element is there.
+    std::map<std::string, testing::AccessibleNode> byID;
+    std::vector<testing::AccessibleNode> nodes;
+    std::string error;
+    bool complete = testing::runUntil([&] {
+        auto reading = std::async(std::launch::async, [&] { return testing::webAccessibles(title, error); });
+        testing::runUntil([&] { return reading.wait_for(std::chrono::seconds(0)) == std::future_status::ready; }, 60000);
+        auto read = reading.get();
+        if (!read) return true;
+        nodes = *read;
+        for (const auto& node : nodes)
+            if (!node.id.empty()) byID[node.id] = node;
+        return std::all_of(std::begin(kNamed), std::end(kNamed), [&](const Named& each) { return byID.count(each.id); });
+    }, 30000);
+    ASSERT_TRUE(error.empty()) << error;
+    ASSERT_TRUE(complete) << "the tree has " << nodes.size() << " nodes";
+
+    for (const Named& each : kNamed) {
+        SCOPED_TRACE(each.id);
+        Json facts = page.facts(std::string("#") + each.id);
+        ASSERT_TRUE(facts.is_object());
+        const auto& node = byID[each.id];
+        EXPECT_EQ(facts["role"], each.role);
+        EXPECT_EQ(engineRole(facts["role"]), node.role);
+        EXPECT_EQ(facts["name"], node.name);
+
+        // The locator finds this element alone: a role and name in the tree, else in the document.
+        std::string locator = facts["locator"];
+        static const std::string quoted = R"('((?:[^'\\]|\\.)*)')";
+        std::smatch match;
+        if (std::regex_match(locator, match, std::regex("getByRole\\(" + quoted + ", \\{ name: " + quoted + " \\}\\)"))) {
+            auto same = std::count_if(nodes.begin(), nodes.end(), [&](const testing::AccessibleNode& other) {
+                return other.role == engineRole(unquoted(match[1])) && other.name == unquoted(match[2]);
+            });
+            EXPECT_EQ(same, 1) << locator;
+            continue;
+        }
+        std::string finds;
+        if (std::regex_match(locator, match, std::regex("getByTestId\\(" + quoted + "\\)")))
+            finds = "document.querySelectorAll(`[data-testid=\"${CSS.escape(arg)}\"]`)";
+        else if (std::regex_match(locator, match, std::regex("locator\\(" + quoted + "\\)")))
+            finds = "document.querySelectorAll(arg)";
+        ASSERT_FALSE(finds.empty()) << locator;
+        EXPECT_EQ(page.kit("const found = " + finds + "; return found.length === 1 && found[0].id === id;",
+                           Json{{"arg", unquoted(match[1])}, {"id", each.id}}),
+                  true)
+            << locator;
+    }
+}
+
+// React 19 keeps no source on its fibers: the probe names the component, which git grep finds.
+TEST(SourceProbe, NamesAReact19ComponentForGitGrep) {
+    testing::LocalServer server;
+    for (auto [path, file, type] : {std::tuple{"/", "index.html", "text/html; charset=utf-8"},
+                                    std::tuple{"/react.min.js", "react.min.js", "text/javascript"},
+                                    std::tuple{"/app.js", "app.js", "text/javascript"}}) {
+        server.route(path, {200, type, testing::readFile(testing::fixture(std::string("pointing/react19/") + file))});
+    }
+    Page shelf("", server.url("/"));
+    ASSERT_TRUE(testing::runUntil([&] { return shelf.kit("return document.getElementById('buy') !== null;") == true; }, 20000));
+    // React's own properties live in the page's world.
+    EXPECT_EQ(testing::evaluate(shelf.view(), R"((() => {
+        const el = document.getElementById('buy');
+        const fiber = el[Object.keys(el).find((k) => k.startsWith('__reactFiber$'))];
+        return fiber !== undefined && fiber._debugOwner != null && !('_debugSource' in fiber);
+      })())"),
+              "true")
+        << "a React 19 development build";
+
+    Json answer = shelf.probe("#buy");
+    EXPECT_EQ(answer, Json::parse(R"({"component":"BuyButton","fileName":null,"line":null,"column":null,"method":null})"));
+    EXPECT_EQ(shelf.probe("h2")["component"], "Shelf");
+
+    auto result = SourceProbeResult::fromScript(answer);
+    ASSERT_TRUE(result && result->component);
+    testing::TempFolder project;
+    std::filesystem::create_directories(project / "src");
+    std::filesystem::copy_file(testing::fixture("pointing/react19/app.js"), project / "src/app.js");
+    auto git = GitTool::shared();
+    ASSERT_TRUE(git) << "git is needed";
+    ASSERT_TRUE(git->run({"init", "-q"}, project.path().string(), 10));
+    ASSERT_TRUE(git->run({"add", "-A"}, project.path().string(), 10));
+    EXPECT_EQ(ComponentLookup::find(*result->component, project.path(), git),
+              (std::vector<SourceRef>{{"src/app.js", 4, std::nullopt, "BuyButton", SourceRef::Method::gitGrep}}));
 }
 
 TEST(PointKit, ArrowsWalkTheTree) {

@@ -295,11 +295,12 @@ void GroupHeaderView::followRenaming() {
         field_.set_text(group_.name);
         // A header built while its group is being named is not in the window yet.
         focusLater_.disconnect();
-        focusLater_ = main_loop::soon([this] {
+        focusLater_ = Glib::signal_idle().connect([this] {
             if (renaming()) {
                 field_.grab_focus();
                 field_.select_region(0, -1);
             }
+            return false;
         });
     }
 }

@@ -159,6 +159,7 @@ void WindowRootView::release() {
     for (auto& link : links_) link.disconnect();
     links_.clear();
     fullScreenLink_.disconnect();
+    activeLink_.disconnect();
     if (fadeTick_) remove_tick_callback(fadeTick_);
     fadeTick_ = 0;
     if (toggleHandlerInstalled_) models_->browser->toggleWallHandler = nullptr;
@@ -364,6 +365,9 @@ void WindowRootView::size_allocate_vfunc(int width, int height, int) {
         }
     }
     wallView_->plate()->setControlsFrame(onPlate);
+    auto* window = dynamic_cast<Gtk::Window*>(get_root());
+    const bool onPainting = onPlate && window && window->is_active();
+    onPainting ? startControls_->add_css_class("on-painting") : startControls_->remove_css_class("on-painting");
     if (composerLayer_) {
         if (changed) composerLayer_->queue_allocate();  // the note follows the card within the same frame
         place(*composerLayer_, {0, 0, static_cast<double>(width), H});
@@ -497,6 +501,9 @@ void WindowRootView::followFullScreen() {
     auto follow = [this, window] { models_->chrome.fullScreen.set(window->is_fullscreen()); };
     fullScreenLink_ = window->property_fullscreened().signal_changed().connect(follow);
     follow();
+    // The start controls' ink follows what stands behind them: the painting, or the glass patch.
+    activeLink_.disconnect();
+    activeLink_ = window->property_is_active().signal_changed().connect([this] { queue_allocate(); });
 }
 
 }  // namespace vesk

@@ -167,7 +167,7 @@ private:
     sigc::signal<void(const WindowLayout&)> layoutChanged_;
     double cardTrailingInset_ = 0, panelTrailingInset_ = 0;
     std::vector<sigc::connection> links_;
-    sigc::connection fullScreenLink_;
+    sigc::connection fullScreenLink_, activeLink_;
     bool released_ = false;
 };
 

@@ -6,7 +6,9 @@
 
 #include <gtkmm/eventcontrollerkey.h>
 #include <gtkmm/eventcontrollermotion.h>
+#include <gtkmm/gestureclick.h>
 #include <gtkmm/gesturedrag.h>
+#include <gtkmm/image.h>
 #include <gtkmm/overlay.h>
 
 #include "core/wall/tab_texts.h"
@@ -14,6 +16,9 @@
 #include "ui/design/context_menu.h"
 #include "ui/design/design_system.h"
 #include "ui/design/favicon.h"
+#include "ui/design/symbols.h"
+#include "ui/design/text_scale.h"
+#include "ui/design/window_root.h"
 #include "ui/design/wall_drawing.h"
 #include "ui/plate/painting_plate.h"
 #include "ui/wall/wall_menus.h"
@@ -34,8 +39,21 @@ PinTile::PinTile(TabPointer tab, WallModel& wall, Gtk::Widget& wallSpace)
     icons->add_overlay(*iconOnLabel_);
     icons->set_halign(Gtk::Align::CENTER);
     icons->set_valign(Gtk::Align::CENTER);
-    icons->set_hexpand(true);
-    append(*icons);
+    auto* face = Gtk::make_managed<Gtk::Overlay>();
+    face->set_child(*icons);
+    face->set_hexpand(true);
+    audio_ = Gtk::make_managed<Gtk::Image>();
+    audio_->set_pixel_size(static_cast<int>(std::lround(vesk_text_scale::pt(9))));
+    audio_->set_halign(Gtk::Align::END);
+    audio_->set_valign(Gtk::Align::START);
+    audio_->set_margin_end(4);
+    audio_->set_margin_top(3);
+    audio_->set_can_target(false);
+    audio_->set_opacity(0.7);
+    audio_->add_css_class("vesk-pin-audio");
+    accessibility::hide(*audio_);
+    face->add_overlay(*audio_);
+    append(*face);
     auto motion = Gtk::EventControllerMotion::create();
     motion->signal_enter().connect([this](double, double) { hover(true); });
     motion->signal_leave().connect([this] { hover(false); });
@@ -68,6 +86,13 @@ PinTile::PinTile(TabPointer tab, WallModel& wall, Gtk::Widget& wallSpace)
         setPressed(false);
     });
     add_controller(press);
+    auto middle = Gtk::GestureClick::create();
+    middle->set_button(GDK_BUTTON_MIDDLE);
+    middle->signal_released().connect([this](int, double, double) {
+        TabPointer keep = tab_;
+        wall_.browser().close(keep, false);
+    });
+    add_controller(middle);
     context_menu::attach(*this, [this] { return wall_menus::tabRowMenu(tab_, wall_, std::nullopt); });
     auto keys = Gtk::EventControllerKey::create();
     keys->signal_key_pressed().connect(
@@ -84,6 +109,9 @@ PinTile::PinTile(TabPointer tab, WallModel& wall, Gtk::Widget& wallSpace)
     links_.push_back(tab_->favicon.observe(update));
     links_.push_back(tab_->loading.observe(update));
     links_.push_back(tab_->selection.isSelected.observe(update));
+    links_.push_back(tab_->selection.hasUnread.observe(update));
+    links_.push_back(tab_->isPlayingAudio.observe(update));
+    links_.push_back(tab_->audioMuted.observe(update));
     signal_destroy().connect([this] { release(); });  // a managed tile is disposed before its destructor
     refresh();
 }
@@ -169,6 +197,12 @@ void PinTile::snapshot_vfunc(const Glib::RefPtr<Gtk::Snapshot>& snapshot) {
         wall_drawing::fill(snapshot, 0, 0, w, h, radius_, faded(VeskColor::Token::label, level));
         wall_drawing::innerLine(snapshot, 0, 0, w, h, radius_, 1.5, faded(VeskColor::Token::wall, 0.85 * level));
     }
+    if (showsUnread()) {
+        // Label ink on the dark gallery look, ink otherwise.
+        const auto look = VeskWindowRoot::appearanceOf(*this);
+        const bool dark = look.dark && look.wall != VeskWall::linen;
+        wall_drawing::fill(snapshot, w - 12, 6, 6, 6, 3, faded(dark ? VeskColor::Token::labelInk : VeskColor::Token::ink, 0.82));
+    }
     Gtk::Box::snapshot_vfunc(snapshot);
 }
 
@@ -184,6 +218,9 @@ void PinTile::refresh() {
         icon->setIcon(tab_->favicon.get());
         icon->setPageURL(tab_->url.get().empty() ? std::nullopt : std::optional<std::string>(tab_->url.get()));
     }
+    // The unread dot takes the corner before the audio glyph.
+    audio_->set_visible(!showsUnread() && tab_->isPlayingAudio.get());
+    audio_->set_from_icon_name(symbols::iconName(tab_->audioMuted.get() ? "speaker.slash" : "speaker.wave.2"));
     showLevel();
     set_tooltip_text(tab_->title.get());
     accessibility::label(*this, tab_texts::title(*tab_));
@@ -191,6 +228,10 @@ void PinTile::refresh() {
     gtk_accessible_update_property(GTK_ACCESSIBLE(gobj()), GTK_ACCESSIBLE_PROPERTY_DESCRIPTION, value.c_str(), -1);
     gtk_accessible_update_state(GTK_ACCESSIBLE(gobj()), GTK_ACCESSIBLE_STATE_SELECTED, selected, -1);
 }
+
+bool PinTile::showsUnread() const { return tab_->selection.hasUnread.get() && !tab_->selection.isSelected.get(); }
+
+bool PinTile::showsAudio() const { return audio_->get_visible(); }
 
 void PinTile::showLevel() {
     double level = selected_.level(VeskFade::now());

@@ -2,11 +2,13 @@
 // A pinned tab on the wall: its favicon on a tile; selects on press, drags past the threshold,
 // opens the row menu. Its unselected look (glass on the plate, a wash on the bare wall) and its
 // label look cross-fade with the selection mark's animation; a press scales it to 0.96, and it
-// comes and goes with opacity and a scale from 0.8 that its wall lays out.
+// comes and goes with opacity and a scale from 0.8 that its wall lays out. Its corner shows an
+// unread dot or an audio glyph; button 2 closes the tab.
 
 #include <vector>
 
 #include <gtkmm/box.h>
+#include <gtkmm/image.h>
 #include <sigc++/connection.h>
 
 #include "core/browser/browser_tab.h"
@@ -35,6 +37,9 @@ public:
     // The size it is drawn at: from 0.8 while coming in, 0.96 while pressed.
     double scale() const;
     bool pressed() const { return press_.target() == 1; }
+    // The corner mark: the unread dot of an unselected tab, else the audio glyph while it plays.
+    bool showsUnread() const;
+    bool showsAudio() const;
     // Where its wall last placed it.
     Rect lastFrame;
 
@@ -57,6 +62,7 @@ private:
     double radius_ = 8;
     FaviconView* icon_ = nullptr;
     FaviconView* iconOnLabel_ = nullptr;
+    Gtk::Image* audio_ = nullptr;
     double startX_ = 0, startY_ = 0;
     bool dragging_ = false;
     std::vector<sigc::connection> links_;

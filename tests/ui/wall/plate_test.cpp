@@ -176,6 +176,35 @@ TEST(PaintingPlate, PinTilesStandOnGlassStayByTabAndComeAndGo) {
     EXPECT_EQ(plain->scale(), 1) << "no scale with animations off";
 }
 
+TEST(PaintingPlate, APinTilesCornerShowsUnreadBeforeAudioAndButtonTwoClosesItsTab) {
+    Gallery gallery;
+    Root root("P0* P1* a", 1200, 820, {}, "P0", BrowsingMode::normal, &gallery.model);
+    WallView& wall = root.root->wallView();
+    struct Case {
+        const char* tab;
+        bool unread, playing, muted;
+        bool dot, audio;
+    };
+    for (const Case& c : std::vector<Case>{{"P0", true, true, false, false, true},   // selected: never the dot
+                                           {"P1", true, true, false, true, false},   // the dot before the glyph
+                                           {"P1", false, true, true, false, true},
+                                           {"P1", false, false, false, false, false}}) {
+        SCOPED_TRACE(std::string(c.tab) + (c.unread ? " unread" : "") + (c.playing ? " playing" : ""));
+        TabPointer tab = root.window.tab(c.tab);
+        tab->selection.hasUnread.set(c.unread);
+        tab->isPlayingAudio.set(c.playing);
+        tab->audioMuted.set(c.muted);
+        PinTile* tile = nullptr;
+        ASSERT_TRUE(runUntil([&] { return (tile = tileOf(wall, tab)) != nullptr; }));
+        EXPECT_EQ(tile->showsUnread(), c.dot);
+        EXPECT_EQ(tile->showsAudio(), c.audio);
+    }
+    PinTile* second = nullptr;
+    ASSERT_TRUE(runUntil([&] { return (second = tileOf(wall, root.window.tab("P1"))) && second->get_width() > 0; }));
+    xdotoolOn(root, pointerTo(root, *second, second->get_width() / 2.0, second->get_height() / 2.0) + " click 2");
+    EXPECT_TRUE(runUntil([&] { return root.window.model->tabs.get().size() == 2; })) << "P1 closed";
+}
+
 // The inactive window's glass patch stands behind the controls the desktop puts at the start.
 TEST(PaintingPlate, TheGlassPatchFollowsTheDecorationLayout) {
     auto settings = Gtk::Settings::get_default();

@@ -16,6 +16,7 @@
 #include "ui/design/context_menu.h"
 #include "ui/design/design_system.h"
 #include "ui/design/favicon.h"
+#include "ui/design/live_view.h"
 #include "ui/design/symbols.h"
 #include "ui/design/text_scale.h"
 #include "ui/design/window_root.h"
@@ -27,16 +28,18 @@ namespace vesk {
 
 PinTile::PinTile(TabPointer tab, WallModel& wall, Gtk::Widget& wallSpace)
     : Glib::ObjectBase("VeskPinTile"), tab_(std::move(tab)), wall_(wall), wallSpace_(wallSpace),
-      selected_(tab_->selection.isSelected.get() ? 1 : 0) {
+      selected_(tab_->selection.isSelected.get() ? 1 : 0),
+      icon_(16, VeskColor{VeskColor::Token::wall}),
+      iconOnLabel_(16, VeskColor{VeskColor::Token::label}),
+      loading_(icon_, 14, true),
+      loadingOnLabel_(iconOnLabel_, 14, false) {
     g_object_set(gobj(), "accessible-role", GTK_ACCESSIBLE_ROLE_TAB, nullptr);
     add_css_class("vesk-pin-tile");
     add_css_class("vesk-focusable");  // the wall's focus ring
     set_focusable(true);
     auto* icons = Gtk::make_managed<Gtk::Overlay>();
-    icon_ = Gtk::make_managed<FaviconView>(16, VeskColor{VeskColor::Token::wall});
-    iconOnLabel_ = Gtk::make_managed<FaviconView>(16, VeskColor{VeskColor::Token::label});
-    icons->set_child(*icon_);
-    icons->add_overlay(*iconOnLabel_);
+    icons->set_child(loading_);
+    icons->add_overlay(loadingOnLabel_);
     icons->set_halign(Gtk::Align::CENTER);
     icons->set_valign(Gtk::Align::CENTER);
     auto* face = Gtk::make_managed<Gtk::Overlay>();
@@ -108,6 +111,7 @@ PinTile::PinTile(TabPointer tab, WallModel& wall, Gtk::Widget& wallSpace)
     links_.push_back(tab_->url.observe(update));
     links_.push_back(tab_->favicon.observe(update));
     links_.push_back(tab_->loading.observe(update));
+    links_.push_back(tab_->requestedURL.observe(update));
     links_.push_back(tab_->selection.isSelected.observe(update));
     links_.push_back(tab_->selection.hasUnread.observe(update));
     links_.push_back(tab_->isPlayingAudio.observe(update));
@@ -214,10 +218,14 @@ void PinTile::refresh() {
         selected_.set(selected ? 1 : 0, animation ? std::optional<VeskAnimation>(*animation) : std::nullopt, VeskFade::now());
         whileMoving(*this, tick_, selected_, [this] { showLevel(); });
     }
-    for (auto* icon : {icon_, iconOnLabel_}) {
+    for (auto* icon : {&icon_, &iconOnLabel_}) {
         icon->setIcon(tab_->favicon.get());
         icon->setPageURL(tab_->url.get().empty() ? std::nullopt : std::optional<std::string>(tab_->url.get()));
     }
+    // The spinner stands for the favicon while a requested page loads, on the look the tile has.
+    const bool spins = tab_->loading.get() && tab_->requestedURL.get().has_value();
+    loading_.setLoading(spins && !selected);
+    loadingOnLabel_.setLoading(spins && selected);
     // The unread dot takes the corner before the audio glyph.
     audio_->set_visible(!showsUnread() && tab_->isPlayingAudio.get());
     audio_->set_from_icon_name(symbols::iconName(tab_->audioMuted.get() ? "speaker.slash" : "speaker.wave.2"));
@@ -233,10 +241,12 @@ bool PinTile::showsUnread() const { return tab_->selection.hasUnread.get() && !t
 
 bool PinTile::showsAudio() const { return audio_->get_visible(); }
 
+bool PinTile::spinning() const { return loading_.spinning() || loadingOnLabel_.spinning(); }
+
 void PinTile::showLevel() {
     double level = selected_.level(VeskFade::now());
-    icon_->set_opacity(1 - level);
-    iconOnLabel_->set_opacity(level);
+    icon_.set_opacity(1 - level);
+    iconOnLabel_.set_opacity(level);
     queue_draw();
 }
 

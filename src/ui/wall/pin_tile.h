@@ -14,10 +14,11 @@
 #include "core/browser/browser_tab.h"
 #include "core/wall/wall_model.h"
 #include "ui/design/fade.h"
+#include "ui/design/favicon.h"
+#include "ui/design/live_view.h"
 
 namespace vesk {
 
-class FaviconView;
 class PaintingPlate;
 
 class PinTile : public Gtk::Box {
@@ -40,6 +41,8 @@ public:
     // The corner mark: the unread dot of an unselected tab, else the audio glyph while it plays.
     bool showsUnread() const;
     bool showsAudio() const;
+    // Whether the spinner stands for the favicon: loading a requested address.
+    bool spinning() const;
     // Where its wall last placed it.
     Rect lastFrame;
 
@@ -60,8 +63,9 @@ private:
     guint tick_ = 0, hoverTick_ = 0, pressTick_ = 0;
     PaintingPlate* plate_ = nullptr;
     double radius_ = 8;
-    FaviconView* icon_ = nullptr;
-    FaviconView* iconOnLabel_ = nullptr;
+    // The favicon on the wall's look and on the label's, each in its slot.
+    FaviconView icon_, iconOnLabel_;
+    LoadingSlot loading_, loadingOnLabel_;
     Gtk::Image* audio_ = nullptr;
     double startX_ = 0, startY_ = 0;
     bool dragging_ = false;

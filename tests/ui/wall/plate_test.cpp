@@ -176,7 +176,7 @@ TEST(PaintingPlate, PinTilesStandOnGlassStayByTabAndComeAndGo) {
     EXPECT_EQ(plain->scale(), 1) << "no scale with animations off";
 }
 
-TEST(PaintingPlate, APinTilesCornerShowsUnreadBeforeAudioAndButtonTwoClosesItsTab) {
+TEST(PaintingPlate, APinTilesCornerShowsUnreadBeforeAudioItSpinsForARequestAndButtonTwoClosesItsTab) {
     Gallery gallery;
     Root root("P0* P1* a", 1200, 820, {}, "P0", BrowsingMode::normal, &gallery.model);
     WallView& wall = root.root->wallView();
@@ -201,6 +201,15 @@ TEST(PaintingPlate, APinTilesCornerShowsUnreadBeforeAudioAndButtonTwoClosesItsTa
     }
     PinTile* second = nullptr;
     ASSERT_TRUE(runUntil([&] { return (second = tileOf(wall, root.window.tab("P1"))) && second->get_width() > 0; }));
+    // Loading shows the spinner only for a requested address.
+    TabPointer loading = root.window.tab("P1");
+    loading->loading.set(true);
+    spin(400);
+    EXPECT_FALSE(second->spinning());
+    loading->requestedURL.set("https://p1.example/");
+    EXPECT_TRUE(runUntil([&] { return second->spinning(); }));
+    loading->loading.set(false);
+    EXPECT_TRUE(runUntil([&] { return !second->spinning(); }));
     xdotoolOn(root, pointerTo(root, *second, second->get_width() / 2.0, second->get_height() / 2.0) + " click 2");
     EXPECT_TRUE(runUntil([&] { return root.window.model->tabs.get().size() == 2; })) << "P1 closed";
 }

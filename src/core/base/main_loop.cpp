@@ -1,4 +1,5 @@
 #include "core/base/main_loop.h"
+#include "core/base/next_turn.h"
 
 #include <chrono>
 #include <deque>
@@ -6,6 +7,7 @@
 #include <thread>
 
 #include <glib.h>
+#include <glibmm/main.h>
 
 namespace vesk::main_loop {
 namespace {
@@ -51,6 +53,16 @@ void post(std::function<void()> work) {
         g_source_attach(source, g_main_context_default());
         g_source_unref(source);
     }
+}
+
+sigc::connection soon(std::function<void()> work) {
+    // A zero timeout: a glibmm idle asked for the default priority keeps the idle one.
+    return Glib::signal_timeout().connect(
+        [work = std::move(work)] {
+            work();
+            return false;
+        },
+        0);
 }
 
 std::thread::id& mainThreadId() {

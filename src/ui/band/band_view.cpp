@@ -14,6 +14,7 @@
 #include <gtkmm/snapshot.h>
 #include <gtkmm/viewport.h>
 
+#include "core/base/next_turn.h"
 #include "core/commands/vesk_command.h"
 #include "core/wall/tab_texts.h"
 #include "ui/design/accessibility.h"
@@ -37,6 +38,7 @@ constexpr const char* kStyles = R"css(
 .vesk-band-tab { min-height: 30px; border-radius: 8px; color: @vesk_onWall; }
 .vesk-band-tab:hover:not(.selected):not(.picked) { background-color: @vesk_wallHover; }
 .vesk-band-tab.selected { background-color: @vesk_label; color: @vesk_labelInk; }
+.vesk-band-tab.vesk-selection-eases { transition: background-color 160ms ease-out, box-shadow 160ms ease-out, color 160ms ease-out; }
 .vesk-band-tab.picked:not(.selected) { background-color: @vesk_wallPress; box-shadow: inset 0 0 0 1px alpha(@vesk_onWall, 0.55); }
 .vesk-band-tab .vesk-band-title { font-size: 12.5px; color: alpha(@vesk_onWall, 0.92); }
 .vesk-band-tab.selected .vesk-band-title { font-weight: 500; color: @vesk_labelInk; }
@@ -295,7 +297,8 @@ void BandView::release() {
     if (released_) return;
     released_ = true;
     rebuildIdle_.disconnect();
-    scrollIdle_.disconnect();
+    if (scrollTick_) remove_tick_callback(scrollTick_);
+    scrollTick_ = 0;
     for (auto& link : links_) link.disconnect();
     for (auto& link : activeLinks_) link.disconnect();
     for (auto& link : pinLinks_) link.disconnect();
@@ -447,26 +450,32 @@ BandTab* BandView::tabView(const std::string& tabID) const {
     return nullptr;
 }
 
-// On the next turn, once the row holds the tab: scrolls by the least distance that shows it.
+// Once the row has laid the tab out: scrolls by the least distance that shows it. On a frame, as
+// idle work waits behind frames while anything animates.
 void BandView::keepSelectionInView() {
-    scrollIdle_.disconnect();
-    scrollIdle_ = Glib::signal_idle().connect([this] {
+    scrollFrames_ = 0;
+    if (scrollTick_) return;
+    scrollTick_ = add_tick_callback([this](const Glib::RefPtr<Gdk::FrameClock>&) {
         if (rebuildIdle_.connected()) rebuild();
-        if (!active_) return false;
-        auto* view = tabView(active_->id());
-        if (!view || view->get_width() <= 0) return false;
-        double x = 0, y = 0;
-        view->translate_coordinates(*scroller_, 0, 0, x, y);
-        auto adjustment = scroller_->get_hadjustment();
-        const double left = adjustment->get_value(), page = adjustment->get_page_size();
-        x += left;  // in the row's scrolled content
-        if (x < left) {
-            adjustment->set_value(x);
-        } else if (x + view->get_width() > left + page) {
-            adjustment->set_value(x + view->get_width() - page);
-        }
+        auto* view = active_ ? tabView(active_->id()) : nullptr;
+        if (view && view->get_width() <= 0 && ++scrollFrames_ < 4) return true;  // laid out by the next frame
+        scrollTick_ = 0;
+        if (view && view->get_width() > 0) scrollToShow(*view);
         return false;
-    }, Glib::PRIORITY_LOW);
+    });
+}
+
+void BandView::scrollToShow(Gtk::Widget& view) {
+    double x = 0, y = 0;
+    view.translate_coordinates(*scroller_, 0, 0, x, y);
+    auto adjustment = scroller_->get_hadjustment();
+    const double left = adjustment->get_value(), page = adjustment->get_page_size();
+    x += left;  // in the row's scrolled content
+    if (x < left) {
+        adjustment->set_value(x);
+    } else if (x + view.get_width() > left + page) {
+        adjustment->set_value(x + view.get_width() - page);
+    }
 }
 
 // A band tab.
@@ -590,7 +599,7 @@ bool BandTab::showsClose() const { return hovering_ || tab_->selection.isSelecte
 
 void BandTab::refresh() {
     const bool selected = tab_->selection.isSelected.get();
-    tab_layout_parts::setSelected(*this, selected);
+    tab_layout_parts::setTabSelected(*this, selected, wall_.browser());
     close_->set_visible(showsClose() && !field_);
     part_->set_margin_end(showsClose() ? 8 : 6);
     set_tooltip_text(tab_->title.get());
@@ -617,9 +626,8 @@ void BandTab::setEditing(bool editing, bool focus) {
             leaving->signal_leave().connect([this] {
                 // Editing ended; a selected empty start tab keeps its field.
                 editIdle_.disconnect();
-                editIdle_ = Glib::signal_idle().connect([this] {
+                editIdle_ = main_loop::soon([this] {
                     if (!(tab_->selection.isSelected.get() && tab_->isEmptyStartTab())) setEditing(false, false);
-                    return false;
                 });
             });
             field_->add_controller(leaving);

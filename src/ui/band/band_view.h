@@ -65,6 +65,7 @@ private:
     void followActive();
     void refreshNavigation();
     void keepSelectionInView();
+    void scrollToShow(Gtk::Widget& view);
     void release();
 
     WallModel& wall_;
@@ -84,7 +85,9 @@ private:
     Gtk::Widget* privateLabel_ = nullptr;
     TabPointer active_;
     std::vector<sigc::connection> links_, activeLinks_, pinLinks_;
-    sigc::connection rebuildIdle_, scrollIdle_;
+    sigc::connection rebuildIdle_;
+    guint scrollTick_ = 0;
+    int scrollFrames_ = 0;
     bool released_ = false;
 };
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 #include <gtkmm/eventcontrollermotion.h>
 #include <gtkmm/snapshot.h>
@@ -94,6 +95,18 @@ void draw(const Glib::RefPtr<Gtk::Snapshot>& snapshot, const Gtk::Widget& widget
     innerLine(raw, bounds, radius, look.highContrast ? 1 : 0.5, gdk(vesk_color::value(VeskColor::Token::glassEdge, look)));
 }
 
+void drawUnder(const Glib::RefPtr<Gtk::Snapshot>& snapshot, Gtk::Widget& widget, PaintingPlate& plate, double radius,
+               bool hovered) {
+    graphene_point_t origin = GRAPHENE_POINT_INIT(0, 0), inPlate;
+    if (!gtk_widget_compute_point(widget.gobj(), plate.gobj(), &origin, &inPlate)) inPlate = origin;
+    gtk_snapshot_save(snapshot->gobj());
+    graphene_point_t back = GRAPHENE_POINT_INIT(-inPlate.x, -inPlate.y);
+    gtk_snapshot_translate(snapshot->gobj(), &back);
+    draw(snapshot, widget, {inPlate.x, inPlate.y, double(widget.get_width()), double(widget.get_height())}, radius, hovered,
+         plate.backdrop(), {double(plate.get_width()), double(plate.get_height())});
+    gtk_snapshot_restore(snapshot->gobj());
+}
+
 }  // namespace plate_glass
 
 PaintingPlate::PaintingPlate(PlateArt& art) : Glib::ObjectBase("VeskPaintingPlate"), art_(art) {
@@ -120,12 +133,23 @@ void PaintingPlate::release() {
     artChanged_.disconnect();
     windowActive_.disconnect();
     if (activeTick_) remove_tick_callback(activeTick_);
-    activeTick_ = 0;
+    if (swapTick_) remove_tick_callback(swapTick_);
+    activeTick_ = swapTick_ = 0;
 }
 
 void PaintingPlate::setPainting(std::optional<GalleryPainting> painting) {
     if (painting_ == painting) return;
-    painting_ = std::move(painting);
+    const bool animated = painting_ && painting && get_mapped() && !DesignSystem::shared().reduceMotion();
+    previous_ = animated ? std::exchange(painting_, std::move(painting)) : std::nullopt;
+    if (!animated) painting_ = std::move(painting);
+    swap_ = VeskFade(animated ? 0 : 1);
+    if (animated) {
+        swap_.set(1, VeskAnimation{VeskAnimation::Curve::easeInOut, 0.6}, VeskFade::now());
+        whileMoving(*this, swapTick_, swap_, [this] {
+            if (!swap_.moving(VeskFade::now())) previous_.reset();
+            queue_draw();
+        });
+    }
     if (painting_) {
         accessibility::label(*this, "Painting: " + painting_->title + " by " + painting_->artist);
     }
@@ -137,6 +161,18 @@ void PaintingPlate::setPlate(WindowLayout::PlateSize plateSize, PlateControls pl
     placement_ = placement;
     pinAreaHeight_ = pinAreaHeight;
     queue_draw();
+}
+
+void PaintingPlate::setControlsFrame(std::optional<Rect> frame) {
+    if (controls_ == frame) return;
+    controls_ = frame;
+    queue_draw();
+}
+
+// 24 points high and 4 wider than the controls on each side, centred on them.
+std::optional<Rect> PaintingPlate::controlsPatch() const {
+    if (!controls_) return std::nullopt;
+    return Rect{controls_->x - 4, controls_->y + controls_->height / 2 - 12, controls_->width + 8, 24};
 }
 
 void PaintingPlate::followWindow() {
@@ -155,6 +191,20 @@ void PaintingPlate::setActive(bool active) {
     activeFade_.set(active ? 1 : 0, animation, VeskFade::now());
     whileMoving(*this, activeTick_, activeFade_, [this] { queue_draw(); });
     queue_draw();
+}
+
+double PaintingPlate::paintingLevel() const { return std::clamp(swap_.level(VeskFade::now()), 0.0, 1.0); }
+
+void PaintingPlate::drawPainting(GtkSnapshot* snapshot, const GalleryPainting& painting, double opacity) {
+    const double W = get_width(), H = get_height();
+    auto image = art_.image(painting, W, H, get_scale_factor(), false, false);
+    if (!image || opacity <= 0.001) return;
+    const auto bounds = rect(0, 0, W, H);
+    gtk_snapshot_push_opacity(snapshot, opacity);
+    pushColourMatrix(snapshot, saturation(), dark() ? 0.84 : 1);
+    gtk_snapshot_append_texture(snapshot, image->gobj(), &bounds);
+    gtk_snapshot_pop(snapshot);
+    gtk_snapshot_pop(snapshot);
 }
 
 bool PaintingPlate::dark() const {
@@ -211,14 +261,9 @@ void PaintingPlate::snapshot_vfunc(const Glib::RefPtr<Gtk::Snapshot>& snapshot) 
     GdkRGBA flat = srgb(42, 58, 46, 1);
     gtk_snapshot_append_color(raw, &flat, &bounds);
 
-    const bool isDark = dark();
-    if (painting_) {
-        if (auto image = art_.image(*painting_, W, H, get_scale_factor(), false, false)) {
-            pushColourMatrix(raw, saturation(), isDark ? 0.84 : 1);
-            gtk_snapshot_append_texture(raw, image->gobj(), &bounds);
-            gtk_snapshot_pop(raw);
-        }
-    }
+    const double level = paintingLevel();
+    if (previous_) drawPainting(raw, *previous_, 1 - level);
+    if (painting_) drawPainting(raw, *painting_, level);
     const bool slim = plateSize_ == WindowLayout::PlateSize::slim;
     if (slim) {
         GdkRGBA tint = srgb(8, 16, 12, kSlimShadeOpacity);
@@ -230,14 +275,15 @@ void PaintingPlate::snapshot_vfunc(const Glib::RefPtr<Gtk::Snapshot>& snapshot) 
     }
     // Glass behind the window controls while the window is inactive.
     const double inactive = 1 - activeFade_.level(VeskFade::now());
-    if (inactive > 0.001) {
-        const bool tucked = placement_ == PlateControls::tucked && !slim;
-        const double half = WindowLayout::trafficLightDiameter / 2;
-        Rect patch = tucked ? Rect{4, 12 + half - 12, 68, 24} : Rect{8, 16 + half - 12, 68, 24};
+    if (auto patch = controlsPatch(); patch && inactive > 0.001) {
         gtk_snapshot_push_opacity(raw, inactive);
-        plate_glass::draw(snapshot, *this, patch, 12, false, backdrop(), {W, H});
+        plate_glass::draw(snapshot, *this, *patch, 12, false, backdrop(), {W, H});
         gtk_snapshot_pop(raw);
     }
+    // The wall toggle stands on glass.
+    const Point toggle = plate_controls::toggleOrigin(slim ? PlateControls::current : placement_, W);
+    plate_glass::draw(snapshot, *this, {toggle.x, toggle.y, plate_controls::kToggleSize.width, plate_controls::kToggleSize.height}, 7,
+                      false, backdrop(), {W, H});
     gtk_snapshot_pop(raw);
 
     // The edge and a highlight along the top.
@@ -265,14 +311,7 @@ void OverflowTile::setCount(int count, double radius) {
 
 void OverflowTile::snapshot_vfunc(const Glib::RefPtr<Gtk::Snapshot>& snapshot) {
     const double W = get_width(), H = get_height();
-    graphene_point_t origin = GRAPHENE_POINT_INIT(0, 0), inPlate;
-    if (!gtk_widget_compute_point(gobj(), plate_.gobj(), &origin, &inPlate)) inPlate = origin;
-    gtk_snapshot_save(snapshot->gobj());
-    graphene_point_t back = GRAPHENE_POINT_INIT(-inPlate.x, -inPlate.y);
-    gtk_snapshot_translate(snapshot->gobj(), &back);
-    plate_glass::draw(snapshot, *this, {inPlate.x, inPlate.y, W, H}, radius_, false, plate_.backdrop(),
-                      {double(plate_.get_width()), double(plate_.get_height())});
-    gtk_snapshot_restore(snapshot->gobj());
+    plate_glass::drawUnder(snapshot, *this, plate_, radius_, false);
 
     const std::string label = text();
     const double size = vesk_text_scale::pt(11.5, label, W - 6, Pango::Weight::SEMIBOLD);

@@ -25,9 +25,17 @@ public:
     explicit PaintingPlate(PlateArt& art = PlateArt::shared());
     ~PaintingPlate() override;
 
+    // A new painting fades in over the old one (0.6 s ease in and out; at once with animations off).
     void setPainting(std::optional<GalleryPainting> painting);
     const std::optional<GalleryPainting>& painting() const { return painting_; }
+    // How far the current painting has replaced the previous one, 0 to 1.
+    double paintingLevel() const;
     void setPlate(WindowLayout::PlateSize plateSize, PlateControls placement, double pinAreaHeight);
+    // Where the window controls stand on the plate (none: the desktop puts none there); an inactive
+    // window's glass patch sits behind them.
+    void setControlsFrame(std::optional<Rect> frame);
+    // The glass patch behind the controls, in plate coordinates, if any.
+    std::optional<Rect> controlsPatch() const;
     // True asks for the painting's label, false hides it.
     std::function<void(bool)> onHoverLabel;
 
@@ -52,12 +60,16 @@ private:
     void followWindow();
     void setActive(bool active);
     void release();
+    void drawPainting(GtkSnapshot* snapshot, const GalleryPainting& painting, double opacity);
 
     PlateArt& art_;
-    std::optional<GalleryPainting> painting_;
+    std::optional<GalleryPainting> painting_, previous_;
+    VeskFade swap_{1};
+    guint swapTick_ = 0;
     WindowLayout::PlateSize plateSize_ = WindowLayout::PlateSize::regular;
     PlateControls placement_ = PlateControls::mirrored;
     double pinAreaHeight_ = 34;
+    std::optional<Rect> controls_;
     bool active_ = true;
     VeskFade activeFade_{1};
     guint activeTick_ = 0;
@@ -70,6 +82,9 @@ private:
 namespace plate_glass {
 void draw(const Glib::RefPtr<Gtk::Snapshot>& snapshot, const Gtk::Widget& widget, const Rect& frame, double radius,
           bool hovered, const Glib::RefPtr<Gdk::Texture>& backdrop, Size plate);
+// Glass filling `widget`, a widget drawn over `plate`, with the part of the backdrop under it.
+void drawUnder(const Glib::RefPtr<Gtk::Snapshot>& snapshot, Gtk::Widget& widget, PaintingPlate& plate, double radius,
+               bool hovered);
 }
 
 // "+N": the pinned tabs the plate has no room for.

@@ -39,6 +39,7 @@ constexpr const char* kStyles = R"css(
 .vesk-rail-tab { min-width: 32px; min-height: 32px; border-radius: 8px; }
 .vesk-rail-tab:hover { background-color: @vesk_wallHover; }
 .vesk-rail-tab.selected { background-color: @vesk_label; }
+.vesk-rail-tab.vesk-selection-eases { transition: background-color 160ms ease-out, box-shadow 160ms ease-out; }
 .vesk-rail-group { min-width: 32px; min-height: 24px; padding: 0; border: none; background: none; box-shadow: none;
   color: @vesk_onWall2; }
 .vesk-rail-group .vesk-rail-group-count { font-weight: 500; font-feature-settings: "tnum"; }
@@ -132,7 +133,7 @@ private:
     }
     void refresh() {
         const bool selected = tab_->selection.isSelected.get();
-        tab_layout_parts::setSelected(*this, selected);
+        tab_layout_parts::setTabSelected(*this, selected, wall_.browser());
         icon_->setSurface(VeskColor{selected ? VeskColor::Token::label : VeskColor::Token::wall});
         icon_->setIcon(tab_->favicon.get());
         icon_->setPageURL(tab_->url.get().empty() ? std::nullopt : std::optional<std::string>(tab_->url.get()));

@@ -1,6 +1,6 @@
 #include "ui/rail/tab_layout_parts.h"
 
-#include <glibmm/main.h>
+#include "core/base/next_turn.h"
 
 namespace vesk::tab_layout_parts {
 
@@ -19,12 +19,16 @@ void setSelected(Gtk::Widget& widget, bool selected) {
     gtk_accessible_update_state(GTK_ACCESSIBLE(widget.gobj()), GTK_ACCESSIBLE_STATE_SELECTED, selected ? TRUE : FALSE, -1);
 }
 
+void setTabSelected(Gtk::Widget& widget, bool selected, const BrowserModel& browser) {
+    if (widget.has_css_class("selected") != selected) {
+        browser.selectionMark.animation.has_value() ? widget.add_css_class(kSelectionEases) : widget.remove_css_class(kSelectionEases);
+    }
+    setSelected(widget, selected);
+}
+
 void soon(sigc::connection& idle, std::function<void()> work) {
     if (idle.connected()) return;
-    idle = Glib::signal_idle().connect([work = std::move(work)] {
-        work();
-        return false;
-    });
+    idle = main_loop::soon(std::move(work));
 }
 
 }  // namespace vesk::tab_layout_parts

@@ -1,6 +1,6 @@
 #pragma once
 // Small pieces the rail and the band share: a command's shortcut text, the wall's modifiers of a
-// press, the selected look and state of a tile, and a rebuild deferred to the next idle turn.
+// press, the selected look and state of a tile, and a rebuild deferred to a coming turn.
 
 #include <functional>
 #include <string>
@@ -20,7 +20,11 @@ std::string shortcut(VeskCommand command);
 RowModifiers modifiers(Gdk::ModifierType state);
 // The "selected" style class and the accessible selected state.
 void setSelected(Gtk::Widget& widget, bool selected);
-// Runs `work` once on the next idle turn unless `idle` already waits; `idle` is the owner's guard.
+// The same for a tab, easing into its new look while the window's selection mark animates.
+void setTabSelected(Gtk::Widget& widget, bool selected, const BrowserModel& browser);
+// The style class that eases a tab's selected look.
+inline constexpr const char* kSelectionEases = "vesk-selection-eases";
+// Runs `work` once on a coming turn unless `idle` already waits; `idle` is the owner's guard.
 void soon(sigc::connection& idle, std::function<void()> work);
 
 }  // namespace vesk::tab_layout_parts

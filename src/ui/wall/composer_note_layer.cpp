@@ -8,7 +8,6 @@
 #include "core/composer/composer_model.h"
 #include "core/workspace/workspace_model.h"
 #include "ui/composer/composer_note.h"
-#include "ui/composer/send_flight_layer.h"
 #include "ui/design/children.h"
 #include "ui/design/design_system.h"
 #include "ui/pointing/point_slip.h"
@@ -30,11 +29,6 @@ ComposerNoteLayer::ComposerNoteLayer(WorkspaceModel& workspace, std::shared_ptr<
     });
     scrim_->add_controller(click);
     scrim_->set_parent(*this);
-    flight_ = Gtk::make_managed<SendFlightLayer>(composer_.flight, std::nullopt, [this, weak] {
-        auto shown = weak.lock();
-        return shown && composer_.browser() == shown;
-    });
-    flight_->set_parent(*this);
     links_.push_back(workspace_.composerOverlay.isPresented.observe([this] { follow(); }));
     links_.push_back(composer_.presentation.observe([this] { follow(); }));
     links_.push_back(workspace_.composerOverlay.isPointing.observe([this] { follow(); }));
@@ -68,7 +62,6 @@ void ComposerNoteLayer::release() {
     slip_ = nullptr;
     leaving_ = nullptr;
     scrim_ = nullptr;
-    flight_ = nullptr;
 }
 
 bool ComposerNoteLayer::shows() const {
@@ -85,7 +78,7 @@ void ComposerNoteLayer::follow() {
         auto layout = layout_();
         double width = layout ? layout->composerNote(WindowLayout::stripHeight).width : 560;
         slip_ = Gtk::make_managed<PointSlip>(*composer_.picker, width);
-        slip_->insert_before(*this, *flight_);
+        slip_->set_parent(*this);
     } else if (!slipWanted && slip_) {
         slip_->unparent();
         slip_ = nullptr;
@@ -99,7 +92,7 @@ void ComposerNoteLayer::follow() {
         noteAllocated_ = false;
         note_->openSettings = openSettings;
         note_->chooseFolder = chooseFolder;
-        note_->insert_before(*this, *flight_);
+        note_->set_parent(*this);
         noteFade_ = VeskFade(0);  // fades in from its first allocation, however long building it took
     } else if (!wanted && note_) {
         if (leaving_) leaving_->unparent();
@@ -155,7 +148,6 @@ void ComposerNoteLayer::measure_vfunc(Gtk::Orientation, int, int& minimum, int& 
 }
 
 void ComposerNoteLayer::size_allocate_vfunc(int width, int height, int) {
-    if (flight_) flight_->size_allocate(Gtk::Allocation(0, 0, width, height), -1);
     auto layout = layout_();
     Rect card = layout ? layout->card : Rect{0, 0, static_cast<double>(width), static_cast<double>(height)};
     // The scrim leaves the card's strip uncovered and follows its lower corners.
@@ -228,7 +220,6 @@ void ComposerNoteLayer::snapshot_vfunc(const Glib::RefPtr<Gtk::Snapshot>& snapsh
         snapshot->pop();
     }
     if (slip_) snapshot_child(*slip_, snapshot);
-    if (flight_) snapshot_child(*flight_, snapshot);
 }
 
 }  // namespace vesk

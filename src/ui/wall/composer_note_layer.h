@@ -2,9 +2,8 @@
 // The window root's composer layer: while the composer is presented in this window, a scrim over
 // the card below its strip (a click closes the composer) and the floating note over it, both
 // fading in and out (the note also scaling and dropping into place); keeps the send flight's note
-// frame, draws the note invisible while a slip flies back into it, closes the composer when the
-// threads panel opens, and carries the send-flight layer over the whole window. Takes the pointer
-// only on the scrim and the note.
+// frame, draws the note invisible while a slip flies back into it and closes the composer when the
+// threads panel opens. Takes the pointer only on the scrim and the note.
 
 #include <functional>
 #include <memory>
@@ -24,7 +23,6 @@ namespace vesk {
 
 class ComposerModel;
 class ComposerNote;
-class SendFlightLayer;
 class WorkspaceModel;
 
 class PointSlip;
@@ -42,7 +40,6 @@ public:
     // How far the scrim and the note are shown, 0 to 1.
     double scrimLevel() const;
     double noteLevel() const;
-    SendFlightLayer* flight() const { return flight_; }
     // The note's frame in the window, when it is shown.
     std::optional<Rect> noteFrame() const;
 
@@ -73,7 +70,6 @@ private:
     Gtk::Box* scrim_ = nullptr;
     VeskFade scrimFade_, noteFade_;
     guint fadeTick_ = 0;
-    SendFlightLayer* flight_ = nullptr;
     std::optional<Rect> frame_;
     bool noteAllocated_ = false;
     bool released_ = false;

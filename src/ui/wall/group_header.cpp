@@ -9,6 +9,7 @@
 #include <gtkmm/gesturedrag.h>
 #include <gtkmm/settings.h>
 
+#include "core/base/next_turn.h"
 #include "ui/design/accessibility.h"
 #include "ui/design/children.h"
 #include "ui/design/design_system.h"
@@ -249,10 +250,7 @@ void GroupHeaderView::showGlimpse() {
     glimpseLinks_.clear();
     auto again = [this] {
         glimpseLater_.disconnect();
-        glimpseLater_ = Glib::signal_idle().connect([this] {
-            showGlimpse();
-            return false;
-        });
+        glimpseLater_ = main_loop::soon([this] { showGlimpse(); });
     };
     while (Gtk::Widget* child = glimpse_.get_first_child()) glimpse_.remove(*child);
     if (group_.collapsed && !lifted_) {

@@ -57,6 +57,8 @@ popover.menu button.vesk-menu-swatch { min-height: 30px; padding: 0 12px; border
 .vesk-wall-controls { border-spacing: 0; padding: 0; margin: 0; }
 .vesk-wall-controls button { min-width: 12px; min-height: 12px; padding: 0; margin: 0 4px; border: none; }
 .vesk-wall-controls button image { -gtk-icon-size: 10px; }
+.vesk-wall-controls.on-painting button { color: rgba(255, 250, 238, 0.92); }
+.vesk-pin-audio { color: @vesk_labelInk; }
 .vesk-painting-label { background-color: @vesk_plaque; color: @vesk_plaqueInk; border-radius: 6px; padding: 6px 10px;
   box-shadow: 0 1px 3px alpha(black, 0.18), inset 0 0 0 0.5px @vesk_plaqueEdge; background-image: none; border: none; }
 .vesk-painting-label:hover { background-color: @vesk_plaque; }

@@ -1,5 +1,6 @@
 #include "ui/wall/wall_view.h"
 
+#include <algorithm>
 #include <any>
 #include <cmath>
 
@@ -34,6 +35,7 @@
 #include "ui/tray/at_work_tray.h"
 #include "ui/tray/wall_dock.h"
 #include "ui/wall/group_header.h"
+#include "ui/wall/pin_tile.h"
 #include "ui/wall/tab_list.h"
 #include "ui/wall/tab_row.h"
 #include "ui/design/wall_drawing.h"
@@ -106,140 +108,6 @@ void readAll(const Glib::RefPtr<Gio::InputStream>& stream, std::shared_ptr<std::
         readAll(stream, into, done);
     });
 }
-
-// A pinned tab on the wall: its favicon on a tile; selects, picks, drags and opens the row menu.
-// The tile's wall look and label look cross-fade with the selection mark's animation.
-class PinTile : public Gtk::Box {
-public:
-    PinTile(TabPointer tab, WallModel& wall, Gtk::Widget& wallSpace)
-        : Glib::ObjectBase("VeskPinTile"), tab_(std::move(tab)), wall_(wall), wallSpace_(wallSpace),
-          selected_(tab_->selection.isSelected.get() ? 1 : 0) {
-        g_object_set(gobj(), "accessible-role", GTK_ACCESSIBLE_ROLE_TAB, nullptr);
-        add_css_class("vesk-pin-tile");
-        add_css_class("vesk-focusable");  // the wall's focus ring
-        set_focusable(true);
-        auto* icons = Gtk::make_managed<Gtk::Overlay>();
-        icon_ = Gtk::make_managed<FaviconView>(16, VeskColor{VeskColor::Token::wall});
-        iconOnLabel_ = Gtk::make_managed<FaviconView>(16, VeskColor{VeskColor::Token::label});
-        icons->set_child(*icon_);
-        icons->add_overlay(*iconOnLabel_);
-        icons->set_halign(Gtk::Align::CENTER);
-        icons->set_valign(Gtk::Align::CENTER);
-        icons->set_hexpand(true);
-        append(*icons);
-        auto press = Gtk::GestureDrag::create();
-        press->signal_drag_begin().connect([this, gesture = press.get()](double x, double y) {
-            startX_ = x;
-            startY_ = y;
-            dragging_ = false;
-            auto state = gesture->get_current_event_state();
-            auto has = [state](Gdk::ModifierType bit) { return (state & bit) == bit; };
-            TabPointer keep = tab_;
-            wall_.pressRow(keep, {has(Gdk::ModifierType::CONTROL_MASK), has(Gdk::ModifierType::SHIFT_MASK)});
-        });
-        press->signal_drag_update().connect([this](double dx, double dy) {
-            double wx = startX_ + dx, wy = startY_ + dy;
-            translate_coordinates(wallSpace_, startX_ + dx, startY_ + dy, wx, wy);
-            if (!dragging_ && std::hypot(dx, dy) >= WallListLayout::dragThreshold) {
-                dragging_ = true;
-                wall_.beginDrag(WallModel::Drag::Subject::tab(tab_->id()), {wx, wy}, {dx, dy});
-            } else if (dragging_) {
-                wall_.updateDrag({wx, wy}, {dx, dy});
-            }
-        });
-        press->signal_drag_end().connect([this](double, double) {
-            if (dragging_) wall_.endDrag(true);
-            dragging_ = false;
-        });
-        add_controller(press);
-        context_menu::attach(*this, [this] { return wall_menus::tabRowMenu(tab_, wall_, std::nullopt); });
-        auto keys = Gtk::EventControllerKey::create();
-        keys->signal_key_pressed().connect(
-            [this](guint key, guint, Gdk::ModifierType) {
-                if (key != GDK_KEY_Return && key != GDK_KEY_KP_Enter && key != GDK_KEY_space) return false;
-                wall_.pressRow(tab_, {});
-                return true;
-            },
-            false);
-        add_controller(keys);
-        auto update = [this] { refresh(); };
-        links_.push_back(tab_->title.observe(update));
-        links_.push_back(tab_->url.observe(update));
-        links_.push_back(tab_->favicon.observe(update));
-        links_.push_back(tab_->loading.observe(update));
-        links_.push_back(tab_->selection.isSelected.observe(update));
-        signal_destroy().connect([this] { release(); });  // a managed tile is disposed before its destructor
-        refresh();
-    }
-    ~PinTile() override { release(); }
-
-private:
-    void release() {
-        for (auto& link : links_) link.disconnect();
-        links_.clear();
-        if (tick_) remove_tick_callback(tick_);
-        tick_ = 0;
-    }
-
-protected:
-    // Unselected: a wash with a hairline; selected: the label's raised fill.
-    void snapshot_vfunc(const Glib::RefPtr<Gtk::Snapshot>& snapshot) override {
-        double w = get_width(), h = get_height(), level = selected_.level(VeskFade::now());
-        auto faded = [&](VeskColor::Token token, double share) {
-            VeskRGBA c = wall_drawing::colour(*this, {token});
-            c.alpha *= share;
-            return c;
-        };
-        if (level < 1) {
-            wall_drawing::fill(snapshot, 0, 0, w, h, 8, faded(VeskColor::Token::wallHover, 1 - level));
-            wall_drawing::innerLine(snapshot, 0, 0, w, h, 8, 0.5, faded(VeskColor::Token::wallLine, 1 - level));
-        }
-        if (level > 0) {
-            wall_drawing::shadow(snapshot, 0, 0, w, h, 8, 1, 2, {0, 0, 0, 0.18 * level});
-            wall_drawing::fill(snapshot, 0, 0, w, h, 8, faded(VeskColor::Token::label, level));
-        }
-        Gtk::Box::snapshot_vfunc(snapshot);
-    }
-
-private:
-    void refresh() {
-        bool selected = tab_->selection.isSelected.get();
-        selected ? add_css_class("selected") : remove_css_class("selected");
-        if (selected != (selected_.target() == 1)) {
-            const auto* animation = std::any_cast<VeskAnimation>(&wall_.browser().selectionMark.animation);
-            selected_.set(selected ? 1 : 0, animation ? std::optional<VeskAnimation>(*animation) : std::nullopt, VeskFade::now());
-            whileMoving(*this, tick_, selected_, [this] { showLevel(); });
-        }
-        for (auto* icon : {icon_, iconOnLabel_}) {
-            icon->setIcon(tab_->favicon.get());
-            icon->setPageURL(tab_->url.get().empty() ? std::nullopt : std::optional<std::string>(tab_->url.get()));
-        }
-        showLevel();
-        set_tooltip_text(tab_->title.get());
-        accessibility::label(*this, tab_texts::title(*tab_));
-        std::string value = tab_texts::accessibilityValue(*tab_, std::string("Pinned"));
-        gtk_accessible_update_property(GTK_ACCESSIBLE(gobj()), GTK_ACCESSIBLE_PROPERTY_DESCRIPTION, value.c_str(), -1);
-        gtk_accessible_update_state(GTK_ACCESSIBLE(gobj()), GTK_ACCESSIBLE_STATE_SELECTED, selected, -1);
-    }
-
-    void showLevel() {
-        double level = selected_.level(VeskFade::now());
-        icon_->set_opacity(1 - level);
-        iconOnLabel_->set_opacity(level);
-        queue_draw();
-    }
-
-    TabPointer tab_;
-    WallModel& wall_;
-    Gtk::Widget& wallSpace_;
-    VeskFade selected_;
-    guint tick_ = 0;
-    FaviconView* icon_ = nullptr;
-    FaviconView* iconOnLabel_ = nullptr;
-    double startX_ = 0, startY_ = 0;
-    bool dragging_ = false;
-    std::vector<sigc::connection> links_;
-};
 
 void allocate(Gtk::Widget& child, const Rect& frame) {
     int minimum = 0, natural = 0, b1 = 0, b2 = 0;
@@ -457,7 +325,10 @@ void WallView::release() {
     tray_ = nullptr;
     dock_ = nullptr;
     trayModel_ = nullptr;
+    if (pinTick_) remove_tick_callback(pinTick_);
+    pinTick_ = 0;
     pinTiles_.clear();
+    leavingPins_.clear();
     floating_ = nullptr;
     children::unparentAll(*this);
 }
@@ -582,22 +453,73 @@ void WallView::fadeLabel(bool shown) {
     whileMoving(*this, labelTick_, labelFade_, [this] { queue_allocate(); });
 }
 
-// One cell per pin; a pin whose tab is gone leaves its cell empty.
+// One cell per pin; a pin whose tab is gone leaves its cell empty. Tiles stay by tab while their
+// pin does; new ones come in and unpinned ones fade out where they stood.
 void WallView::rebuildPins() {
-    for (auto* tile : pinTiles_) {
-        if (tile) tile->unparent();
-    }
+    std::vector<PinTile*> previous = std::move(pinTiles_);
     pinTiles_.clear();
+    const bool animated = pinsBuilt_ && get_mapped();
     for (const auto& id : wall_.pins.get()) {
         TabPointer tab = wall_.browser().tab(id);
-        Gtk::Widget* tile = nullptr;
+        PinTile* tile = nullptr;
         if (tab) {
-            tile = Gtk::make_managed<PinTile>(tab, wall_, *this);
-            tile->insert_after(*this, *top_);
+            auto kept = std::find_if(previous.begin(), previous.end(), [&](PinTile* t) { return t && t->tab() == tab; });
+            if (kept != previous.end()) {
+                tile = *kept;
+                *kept = nullptr;
+            } else {
+                tile = Gtk::make_managed<PinTile>(tab, wall_, *this);
+                tile->insert_after(*this, *top_);
+                if (animated) {
+                    tile->present(false, false);
+                    tile->present(true, true);
+                }
+            }
         }
         pinTiles_.push_back(tile);
     }
+    for (PinTile* gone : previous) {
+        if (!gone) continue;
+        if (animated && gone->get_child_visible()) {
+            gone->present(false, true);
+            leavingPins_.push_back(gone);
+        } else {
+            gone->unparent();
+        }
+    }
+    pinsBuilt_ = true;
+    animatePins();
     queue_allocate();
+}
+
+std::vector<PinTile*> WallView::pinTiles() const {
+    std::vector<PinTile*> out;
+    for (PinTile* tile : pinTiles_) {
+        if (tile) out.push_back(tile);
+    }
+    return out;
+}
+
+// Lays the pins out on every frame while one comes or goes; a gone tile leaves at the end.
+void WallView::animatePins() {
+    auto moving = [this] {
+        for (PinTile* tile : pinTiles_) {
+            if (tile && tile->presenceMoving()) return true;
+        }
+        return !leavingPins_.empty();
+    };
+    if (pinTick_ || !moving()) return;
+    pinTick_ = add_tick_callback([this, moving](const Glib::RefPtr<Gdk::FrameClock>&) {
+        std::erase_if(leavingPins_, [](PinTile* tile) {
+            if (tile->presenceMoving()) return false;
+            tile->unparent();
+            return true;
+        });
+        queue_allocate();
+        if (moving()) return true;
+        pinTick_ = 0;
+        return false;
+    });
 }
 
 void WallView::followDrag() {
@@ -699,12 +621,19 @@ void WallView::size_allocate_vfunc(int, int height, int) {
 
 // On the plate: the tiles that fit its size, the "+N" tile and the drop slot. With the painting
 // hidden: four columns of 34-point tiles 6 points apart across the pins strip.
+void WallView::placePin(PinTile& tile, const Rect& frame) {
+    tile.set_child_visible(true);
+    tile.lastFrame = frame;
+    tile.set_opacity(tile.presence());
+    int minimum = 0, natural = 0, baseline = 0;
+    tile.measure(Gtk::Orientation::HORIZONTAL, -1, minimum, natural, baseline, baseline);
+    allocateScaled(tile, frame, tile.scale());
+}
+
 void WallView::placePins(const WindowLayout& layout) {
-    std::vector<Gtk::Widget*> tiles;
-    for (auto* tile : pinTiles_) {
-        if (tile) tiles.push_back(tile);
-    }
+    std::vector<PinTile*> tiles = pinTiles();
     for (auto* tile : tiles) tile->set_child_visible(false);
+    for (auto* tile : leavingPins_) placePin(*tile, tile->lastFrame);
     overflow_->set_child_visible(false);
     dropSlot_->set_child_visible(false);
     if (layout.plate) {
@@ -714,24 +643,28 @@ void WallView::placePins(const WindowLayout& layout) {
                                           static_cast<int>(pinTiles_.size()), static_cast<int>(tiles.size()), dropping);
         plate_->setPlate(layout.plateSize, layout.inputs.plateControls, pins.areaHeight);
         for (const auto& tile : pins.tiles) {
-            Gtk::Widget* widget = tile.kind == PlatePins::Tile::Kind::pin        ? tiles[static_cast<std::size_t>(tile.index)]
-                                  : tile.kind == PlatePins::Tile::Kind::overflow ? static_cast<Gtk::Widget*>(overflow_)
-                                                                                 : dropSlot_;
+            const Rect frame{layout.plate->x + tile.frame.x, layout.plate->y + tile.frame.y, tile.frame.width, tile.frame.height};
+            if (tile.kind == PlatePins::Tile::Kind::pin) {
+                PinTile& pin = *tiles[static_cast<std::size_t>(tile.index)];
+                pin.setPlate(plate_, tile.radius);
+                placePin(pin, frame);
+                continue;
+            }
+            Gtk::Widget* widget = tile.kind == PlatePins::Tile::Kind::overflow ? static_cast<Gtk::Widget*>(overflow_) : dropSlot_;
             if (tile.kind == PlatePins::Tile::Kind::overflow) overflow_->setCount(tile.index, tile.radius);
             widget->set_child_visible(true);
-            allocate(*widget, {layout.plate->x + tile.frame.x, layout.plate->y + tile.frame.y, tile.frame.width,
-                               tile.frame.height});
+            allocate(*widget, frame);
         }
         return;
     }
     if (!layout.hiddenPaintingPins) return;
     const Rect grid = *layout.hiddenPaintingPins;
     for (int i = 0; i < static_cast<int>(pinTiles_.size()) && i < 8; ++i) {
-        Gtk::Widget* tile = pinTiles_[static_cast<std::size_t>(i)];
+        PinTile* tile = pinTiles_[static_cast<std::size_t>(i)];
         if (!tile) continue;
-        tile->set_child_visible(true);
+        tile->setPlate(nullptr, 8);
         double tileWidth = (grid.width - 18) / 4;
-        allocate(*tile, {grid.x + (i % 4) * (tileWidth + 6), grid.y + (i / 4) * 40, tileWidth, 34});
+        placePin(*tile, {grid.x + (i % 4) * (tileWidth + 6), grid.y + (i / 4) * 40, tileWidth, 34});
     }
 }
 

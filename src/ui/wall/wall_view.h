@@ -32,6 +32,7 @@ class GalleryModel;
 class GalleryMenuItems;
 class OverflowTile;
 class PaintingPlate;
+class PinTile;
 class TabListView;
 class WallDock;
 class WorkspaceModel;
@@ -102,6 +103,9 @@ public:
     Gtk::Button* paintingLabel() { return paintingLabel_; }
     PaintingPlate* plate() const { return plate_; }
     OverflowTile* overflowTile() const { return overflow_; }
+    // The tiles of the pins on show and of those fading out.
+    std::vector<PinTile*> pinTiles() const;
+    const std::vector<PinTile*>& leavingPinTiles() const { return leavingPins_; }
     DropSlotTile* dropSlotTile() const { return dropSlot_; }
 
 protected:
@@ -115,6 +119,8 @@ private:
     void placeFloatingRow(double wallWidth);
     void rebuildPins();
     void placePins(const WindowLayout& layout);
+    void placePin(PinTile& tile, const Rect& frame);
+    void animatePins();
     void makePaintingLabel();
     void fadeLabel(bool shown);
     void followTray();
@@ -127,7 +133,10 @@ private:
     OverflowTile* overflow_ = nullptr;
     DropSlotTile* dropSlot_ = nullptr;
     Gtk::Button* hide_ = nullptr;
-    std::vector<Gtk::Widget*> pinTiles_;  // by pin; none where a pin's tab is gone
+    std::vector<PinTile*> pinTiles_;  // by pin; none where a pin's tab is gone
+    std::vector<PinTile*> leavingPins_;  // unpinned, fading out where they stood
+    guint pinTick_ = 0;
+    bool pinsBuilt_ = false;
     Launcher* launcher_ = nullptr;
     Gtk::Widget* privateLabel_ = nullptr;
     TabListView* list_ = nullptr;

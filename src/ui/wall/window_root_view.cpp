@@ -10,10 +10,15 @@
 #include <gtkmm/gesturedrag.h>
 #include <gtkmm/window.h>
 
+#include "core/atwork/at_work_tray.h"
+#include "core/base/main_loop.h"
 #include "core/commands/vesk_command.h"
+#include "core/composer/composer_model.h"
 #include "core/files/preferences.h"
 #include "core/gallery/gallery_model.h"
 #include "core/workspace/workspace_model.h"
+#include "ui/composer/send_flight_layer.h"
+#include "ui/plate/painting_plate.h"
 #include "ui/design/accessibility.h"
 #include "ui/design/children.h"
 #include "ui/design/controls.h"
@@ -154,6 +159,7 @@ void WindowRootView::release() {
     for (auto& link : links_) link.disconnect();
     links_.clear();
     fullScreenLink_.disconnect();
+    activeLink_.disconnect();
     if (fadeTick_) remove_tick_callback(fadeTick_);
     fadeTick_ = 0;
     if (toggleHandlerInstalled_) models_->browser->toggleWallHandler = nullptr;
@@ -161,6 +167,7 @@ void WindowRootView::release() {
     if (card_ && cardFrame_ && card_->get_parent() == cardFrame_) cardFrame_->remove(*card_);
     card_ = nullptr;
     composerLayer_ = nullptr;
+    flightLayer_ = nullptr;
     children::unparentAll(*this);
 }
 
@@ -216,6 +223,18 @@ void WindowRootView::setWorkspace(WorkspaceModel& workspace) {
     setTray(tray, workspace.hub(), workspace.lifetime());
     if (models_->browser->mode() == BrowsingMode::private_) return;
     for (WallView* wall : {wallView_, overlayView_}) wall->setWorkspace(workspace, tray, workspace.hub(), workspace.lifetime());
+    SendFlightCenter& flight = workspace.composer().flight;
+    std::weak_ptr<bool> alive = workspace.lifetime();
+    flight.trayRows = [alive, &tray] { return alive.expired() ? 0 : tray.count.rows.get(); };
+    flight.trayLeadingRows = [alive, &tray] { return alive.expired() ? 0 : at_work_tray::leadingRows(tray.rows.get()); };
+    if (flightLayer_) flightLayer_->unparent();
+    ComposerModel& composer = workspace.composer();
+    std::weak_ptr<BrowserModel> browser = models_->browser;
+    flightLayer_ = Gtk::make_managed<SendFlightLayer>(flight, std::nullopt, [&composer, browser, alive] {
+        auto shown = browser.lock();
+        return shown && !alive.expired() && composer.browser() == shown;
+    });
+    flightLayer_->set_parent(*this);  // last: over the panel, the overlay wall and the controls
 }
 
 void WindowRootView::setComposerLayer(Gtk::Widget& layer) {
@@ -259,7 +278,7 @@ void WindowRootView::size_allocate_vfunc(int width, int height, int) {
     bool widened = models_->narrow && !layout.narrow;
     models_->narrow = layout.narrow;
     if (widened && chrome.overlayWall.get()) {
-        Glib::signal_idle().connect_once([models = std::weak_ptr<Models>(models_)] {
+        main_loop::post([models = std::weak_ptr<Models>(models_)] {
             if (auto alive = models.lock(); alive && alive->layout && !alive->layout->narrow) alive->chrome.overlayWall.set(false);
         });
     }
@@ -337,10 +356,23 @@ void WindowRootView::size_allocate_vfunc(int width, int height, int) {
         place(*startControls_, {origin.x - 4, origin.y - 4, static_cast<double>(naturalWidth(*startControls_)), 20});
         place(*endControls_, {controlsRight - endWidth - 12, layout.card.y + 12, endWidth, 20});
     }
+    // The plate's glass patch stands behind the controls the desktop's layout puts at the start.
+    std::optional<Rect> onPlate;
+    if (lights && layout.plate && layout.wall == Wall::full) {
+        if (double startWidth = naturalWidth(*startControls_); startWidth > 0) {
+            Point origin = *layout.trafficLightOrigin;
+            onPlate = Rect{origin.x - 4 - layout.plate->x, origin.y - 4 - layout.plate->y, startWidth, 20};
+        }
+    }
+    wallView_->plate()->setControlsFrame(onPlate);
+    auto* window = dynamic_cast<Gtk::Window*>(get_root());
+    const bool onPainting = onPlate && window && window->is_active();
+    onPainting ? startControls_->add_css_class("on-painting") : startControls_->remove_css_class("on-painting");
     if (composerLayer_) {
         if (changed) composerLayer_->queue_allocate();  // the note follows the card within the same frame
         place(*composerLayer_, {0, 0, static_cast<double>(width), H});
     }
+    if (flightLayer_) place(*flightLayer_, {0, 0, static_cast<double>(width), H});
 }
 
 void WindowRootView::present(VeskFade& fade, bool shown, bool toggled, const VeskAnimation& show, const VeskAnimation& hide) {
@@ -469,6 +501,9 @@ void WindowRootView::followFullScreen() {
     auto follow = [this, window] { models_->chrome.fullScreen.set(window->is_fullscreen()); };
     fullScreenLink_ = window->property_fullscreened().signal_changed().connect(follow);
     follow();
+    // The start controls' ink follows what stands behind them: the painting, or the glass patch.
+    activeLink_.disconnect();
+    activeLink_ = window->property_is_active().signal_changed().connect([this] { queue_allocate(); });
 }
 
 }  // namespace vesk

@@ -33,6 +33,7 @@ class GalleryModel;
 class Preferences;
 class BandView;
 class RailView;
+class SendFlightLayer;
 class WallGrain;
 class WallView;
 class WorkspaceModel;
@@ -88,9 +89,11 @@ public:
     // The workspace's tasks at work, for the seals of the rail and the band.
     // `alive` expires with the workspace that owns the tray and hub.
     void setTray(AtWorkModel& tray, AgentHub& hub, std::weak_ptr<bool> alive);
-    // The workspace of a window: the seals, and in normal windows the walls' tray and dock.
+    // The workspace of a window: the seals; in normal windows also the walls' tray and dock, the
+    // send flight's count of tray rows, and the flight drawn over everything.
     void setWorkspace(WorkspaceModel& workspace);
     Gtk::Widget* composerLayer() const { return composerLayer_; }
+    SendFlightLayer* flightLayer() const { return flightLayer_; }
     Gtk::Widget& wallSeam() { return *wallSeam_; }
     Gtk::Widget& panelSeam() { return *panelSeam_; }
 
@@ -155,6 +158,7 @@ private:
     Gtk::Widget* wallSeam_ = nullptr;
     Gtk::Widget* panelSeam_ = nullptr;
     Gtk::Widget* composerLayer_ = nullptr;
+    SendFlightLayer* flightLayer_ = nullptr;  // the topmost child
     Gtk::WindowControls* startControls_ = nullptr;
     Gtk::WindowControls* endControls_ = nullptr;
     std::optional<double> liveWallWidth_;
@@ -163,7 +167,7 @@ private:
     sigc::signal<void(const WindowLayout&)> layoutChanged_;
     double cardTrailingInset_ = 0, panelTrailingInset_ = 0;
     std::vector<sigc::connection> links_;
-    sigc::connection fullScreenLink_;
+    sigc::connection fullScreenLink_, activeLink_;
     bool released_ = false;
 };
 

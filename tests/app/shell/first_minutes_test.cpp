@@ -119,6 +119,7 @@ TEST_F(FirstMinutes, FromAnEmptyTabAddressesLoadAndTasksSend) {
     // With no tray to fly to, the "Sent to" capsule says where the task went.
     auto flights = testing::all<SendFlightLayer>(*entry->window->rootView());
     ASSERT_EQ(flights.size(), 1u);
+    EXPECT_EQ(entry->window->rootView()->get_last_child(), flights.front()) << "the flight is drawn over everything";
     EXPECT_TRUE(runUntil([&] {
         Gtk::Widget* capsule = flights.front()->acknowledgment();
         return capsule && testing::shownLabels(*capsule) == "Sent to invoices|" && testing::drawsSomething(*capsule);

@@ -2,8 +2,11 @@
 #include <thread>
 #include <vector>
 
+#include <glib.h>
+
 #include "core/base/async.h"
 #include "core/base/main_loop.h"
+#include "core/base/next_turn.h"
 #include "core/base/published.h"
 #include "core/base/serial_queue.h"
 #include "core/base/timer.h"
@@ -28,6 +31,21 @@ TEST(MainLoop, PostsFromOtherThreadsRunOnMainInOrder) {
     ASSERT_TRUE(runUntil([&] { return seen.size() == 1000; }));
     EXPECT_FALSE(wrongThread);
     for (int i = 0; i < 1000; ++i) ASSERT_EQ(seen[i], i);
+}
+
+// Frames that run back to back keep a redraw-priority source ready on every turn.
+TEST(MainLoop, SoonRunsWhileFramesRunBackToBackAndCancels) {
+    guint frames = g_idle_add_full(G_PRIORITY_HIGH_IDLE + 20, [](gpointer) -> gboolean { return G_SOURCE_CONTINUE; },
+                                   nullptr, nullptr);
+    int ran = 0, cancelledRan = 0;
+    main_loop::soon([&] { ++ran; });
+    sigc::connection cancelled = main_loop::soon([&] { ++cancelledRan; });
+    cancelled.disconnect();
+    EXPECT_TRUE(runUntil([&] { return ran == 1; }, 2000));
+    testing::spin(20);
+    g_source_remove(frames);
+    EXPECT_EQ(ran, 1);
+    EXPECT_EQ(cancelledRan, 0);
 }
 
 TEST(SerialQueue, RunsJobsInOrderAndFlushWaitsForThem) {

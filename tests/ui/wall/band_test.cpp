@@ -1,6 +1,7 @@
 // The band of the horizontal tab layout: shown at every width, its row of pins, tabs, group chips
 // and section spacers, presses that select once, the second click that opens the address field
-// (Ctrl+L too), a selected tab kept in view, navigation, destinations and private windows.
+// (Ctrl+L too), a selected tab kept in view and easing into its look, navigation, destinations and
+// private windows.
 
 #include <gtest/gtest.h>
 #include <gtkmm/adjustment.h>
@@ -8,6 +9,7 @@
 
 #include "support/testing.h"
 #include "ui/band/band_view.h"
+#include "ui/rail/tab_layout_parts.h"
 #include "wall_fixture.h"
 
 namespace vesk::testing {
@@ -133,6 +135,22 @@ TEST(Band, ASelectedTabOffScreenIsScrolledJustIntoView) {
     double x = 0, y = 0;
     view->translate_coordinates(root.band().scroller(), 0, 0, x, y);
     EXPECT_NEAR(x + view->get_width(), root.band().scroller().get_width(), 1) << "just enough: it ends at the edge";
+}
+
+TEST(Band, TabsEaseIntoTheirSelectedLookOnlyWhileTheSelectionAnimates) {
+    BandRoot root("a b c", 1400, {}, "a");
+    auto selectedView = [&](const std::string& name) -> BandTab* {
+        BandTab* view = nullptr;
+        runUntil([&] { return (view = root.band().tabView(root.window.id(name))) && view->has_css_class("selected"); });
+        return view;
+    };
+    root.window.model->select(root.window.tab("b"));
+    ASSERT_NE(selectedView("b"), nullptr);
+    EXPECT_TRUE(selectedView("b")->has_css_class(tab_layout_parts::kSelectionEases));
+    Animations off(false);
+    root.window.model->select(root.window.tab("c"));
+    ASSERT_NE(selectedView("c"), nullptr);
+    EXPECT_FALSE(selectedView("c")->has_css_class(tab_layout_parts::kSelectionEases));
 }
 
 TEST(Band, NavigationFollowsTheSelectedTab) {

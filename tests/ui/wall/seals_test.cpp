@@ -1,5 +1,6 @@
 // The seals of tasks at work in the band (four in a row) and the rail (three in a column): their
-// tooltips and spoken labels, and a click that opens the task's thread in the threads panel.
+// tooltips and spoken labels, a click that opens the task's thread in the threads panel, and rows
+// that change while the rings turn.
 
 #include <gtest/gtest.h>
 
@@ -60,6 +61,11 @@ TEST(TaskSeals, BandShowsFourRailThreeAndASealOpensItsThread) {
     EXPECT_TRUE(runUntil([&] { return tray.hub.selectedThreadID.get() == std::optional<std::string>("T0"); }));
     EXPECT_TRUE(band.window.model->threadsPanelVisible.get());
 
+    // In the focused window the seals' rings turn on every frame; changes still reach the seals.
+    xdotoolOn(band, "");
+    ASSERT_TRUE(runUntil([&] { return band.host.is_active(); }));
+    tray.model.rows.update([](std::vector<AtWorkRow>& rows) { rows.resize(2); });
+    EXPECT_TRUE(runUntil([&] { return band.root->bandView().seals()->seals().size() == 2; }));
     tray.model.rows.set({});
     EXPECT_TRUE(runUntil([&] { return !band.root->bandView().seals()->get_visible(); })) << "no tasks, no room";
 }

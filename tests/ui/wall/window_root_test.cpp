@@ -345,10 +345,8 @@ TEST(WindowRoot, GroupHeadersFoldAndRename) {
     };
     std::string id = root.window.groupID("G");
     root.window.model->toggleGroupCollapsed(id);
-    root.settle();
-    ASSERT_TRUE(header());
+    ASSERT_TRUE(runUntil([&] { return header() && header()->glimpseCount() == 3; }));
     EXPECT_EQ(header()->count().get_text(), "5");
-    EXPECT_EQ(header()->glimpseCount(), 3);
 
     root.root->wall().renamingGroupID.set(id);
     root.settle();

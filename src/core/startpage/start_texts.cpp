@@ -53,15 +53,19 @@ std::string StartTexts::allProjects(int count) {
     return count == 1 ? "All projects" : "All " + number_words::grouped(count) + " projects";
 }
 
-std::string StartTexts::middleCut(const std::string& name) {
+std::string StartTexts::middleCut(const std::string& name, int keep, int tail) {
     const auto text = icu::UnicodeString::fromUTF8(name);
-    if (text.countChar32() <= 32) return name;
-    const int32_t head = text.moveIndex32(0, 16);
-    const int32_t tail = text.moveIndex32(text.length(), -15);
+    if (text.countChar32() <= keep + tail + 1) return name;
+    const int32_t head = text.moveIndex32(0, keep);
+    tail = text.moveIndex32(text.length(), -tail);
     std::string first, last;
     text.tempSubStringBetween(0, head).toUTF8String(first);
     text.tempSubStringBetween(tail).toUTF8String(last);
     return first + "\u2026" + last;
+}
+
+std::string StartTexts::consentQuestion(const std::optional<AgentProject>& project) {
+    return "Allow edits in " + (project ? middleCut(project->name, 15, 14) : std::string()) + "?";
 }
 
 std::vector<StartTexts::Fact> StartTexts::facts(const StartFacts& facts, bool includesTabs,

@@ -30,8 +30,10 @@ struct StartTexts {
     static std::string changes(const ProjectsToday::Finished& row, bool counts);
     // "All projects" for one, else "All 1,024 projects".
     static std::string allProjects(int count);
-    // A name of more than 32 characters as its first 16, "…" and its last 15.
-    static std::string middleCut(const std::string& name);
+    // A name longer than `keep` + `tail` + 1 characters as its first `keep`, "…" and its last `tail`.
+    static std::string middleCut(const std::string& name, int keep = 16, int tail = 15);
+    // "Allow edits in Shop?"; a long name cut to 15 + "…" + 14, none for a question.
+    static std::string consentQuestion(const std::optional<AgentProject>& project);
 
     struct Fact {
         std::string text;

@@ -8,6 +8,8 @@
 #include <gtkmm/button.h>
 #include <gtkmm/separator.h>
 
+#include "core/base/main_loop.h"
+#include "core/composer/composer_model.h"
 #include "core/startpage/start_rows.h"
 #include "core/startpage/start_texts.h"
 #include "core/toasts/toast_center.h"
@@ -28,8 +30,17 @@ constexpr const char* kStatic = R"css(
 .vesk-start .ink2 { color: @vesk_ink2; }
 .vesk-start .ink3 { color: @vesk_ink3; }
 .vesk-start-greeting { font-family: serif; font-weight: 600; letter-spacing: -0.4px; }
-.vesk-start-field { background-color: @vesk_paperRaised; border-radius: 14px; padding: 14px 18px;
-  box-shadow: 0 1px 3px alpha(black, 0.08), inset 0 0 0 0.5px @vesk_line2; }
+.vesk-start-field { background-color: @vesk_paperRaised; border-radius: 16px; padding: 0 16px 0 20px;
+  box-shadow: 0 1px 3px alpha(black, 0.08), inset 0 0 0 0.5px alpha(@vesk_line2, 0.6); }
+.vesk-start-field:hover { box-shadow: 0 1px 3px alpha(black, 0.08), inset 0 0 0 0.5px @vesk_line2; }
+.vesk-start-field.editing { box-shadow: 0 0 0 4px @vesk_focusGlow, 0 6px 18px alpha(black, 0.12),
+  inset 0 0 0 1px alpha(@vesk_focus, 0.55); }
+.vesk-start-field .vesk-start-glass { color: @vesk_ink3; }
+.vesk-start-field.editing .vesk-start-glass { color: @vesk_ink2; }
+.vesk-start-list > contents { background-color: @vesk_paperRaised; border-radius: 14px; padding: 5px; }
+.vesk-start-divider { background-color: @vesk_line; min-height: 1px; margin: 4px 10px; }
+.vesk-start-agent { color: @vesk_ink3; background-color: @vesk_paperSunk; border-radius: 999px; padding: 2px 7px; }
+.vesk-start-consent { min-height: 50px; padding: 0 10px 0 16px; }
 .vesk-start-card { background-color: @vesk_paperRaised; border-radius: 14px; padding: 14px 16px 10px 16px;
   box-shadow: 0 1px 2px alpha(black, 0.06), 0 0 0 0.5px @vesk_line; }
 .vesk-start-card.lit { background-color: @vesk_wall; color: @vesk_onWall; }
@@ -43,8 +54,9 @@ constexpr const char* kStatic = R"css(
   color: @vesk_ink2; }
 .vesk-start-action:hover { color: @vesk_ink; }
 .vesk-start-hairline { background-color: @vesk_line; min-height: 1px; }
-.vesk-start-send-row { background: none; border: none; box-shadow: none; padding: 8px 12px; border-radius: 8px; }
-.vesk-start-send-row.highlighted { background-color: @vesk_selection; }
+.vesk-start-send-row { background: none; border: none; box-shadow: none; padding: 0 12px; min-height: 36px;
+  border-radius: 9px; color: @vesk_ink; }
+.vesk-start-send-row:hover, .vesk-start-send-row.highlighted { background-color: @vesk_brassWash; }
 )css";
 
 void installStyles() {
@@ -55,6 +67,9 @@ void installStyles() {
         std::string out = kStatic;
         out += css::sized(".vesk-start-greeting", 34);
         out += css::sized(".vesk-start-field text", 17);
+        out += css::sized(".vesk-start-send-row label", 14);
+        out += css::sized(".vesk-start-send-row .vesk-start-agent", 11.5, " font-weight: 500;");
+        out += css::sized(".vesk-start-consent-question", 13.5, " font-weight: 600;");
         out += css::sized(".vesk-start .s115", 11.5);
         out += css::sized(".vesk-start .s125", 12.5);
         out += css::sized(".vesk-start .s13", 13);
@@ -185,7 +200,13 @@ StartPage::StartPage(std::shared_ptr<BrowserModel> browser, WorkspaceModel& work
     greeting_.set_margin_bottom(28);
     hero_.append(greeting_);
     if (browser_->active()) {
-        field_ = Gtk::make_managed<StartSearchField>(browser_, &workspace_, options_.toasts);
+        StartSearchField::Services services{.workspace = &workspace_,
+                                            .toasts = options_.toasts,
+                                            .suggestionSource = options_.suggestionSource,
+                                            .frameSpace = options_.frameSpace};
+        // The composer's send flies from the field.
+        services.onFrame = [weakless](const Rect& frame) { weakless->composer().flight.heroNoteFrame = frame; };
+        field_ = Gtk::make_managed<StartSearchField>(browser_, std::move(services));
         field_->set_size_request(560, -1);
         hero_.append(*field_);
     }
@@ -249,6 +270,16 @@ void StartPage::size_allocate_vfunc(int width, int height, int baseline) {
     tabs_.set_halign(Gtk::Align::CENTER);
     if (field_) field_->set_size_request(std::min(content, 680), -1);
     Gtk::ScrolledWindow::size_allocate_vfunc(width, height, baseline);
+    // The list may hang down to the page's bottom edge; told after the allocation.
+    if (field_) {
+        graphene_rect_t bounds;
+        if (gtk_widget_compute_bounds(field_->Gtk::Widget::gobj(), Gtk::Widget::gobj(), &bounds)) {
+            const double room = height - (bounds.origin.y + bounds.size.height);
+            main_loop::post([this, room, alive = std::weak_ptr<bool>(alive_)] {
+                if (!alive.expired() && field_) field_->setListRoom(room);
+            });
+        }
+    }
 }
 
 void StartPage::tick() {
@@ -465,7 +496,8 @@ void StartPage::openThread(const std::string& threadID) {
     browser_->threadsPanelVisible.set(true);
 }
 
-PrivateStartPage::PrivateStartPage(std::shared_ptr<BrowserModel> browser) : browser_(std::move(browser)) {
+PrivateStartPage::PrivateStartPage(std::shared_ptr<BrowserModel> browser, ToastCenter* toasts)
+    : browser_(std::move(browser)) {
     installStyles();
     add_css_class("vesk-start");
     set_policy(Gtk::PolicyType::NEVER, Gtk::PolicyType::AUTOMATIC);
@@ -476,7 +508,7 @@ PrivateStartPage::PrivateStartPage(std::shared_ptr<BrowserModel> browser) : brow
     heading->set_xalign(0.5);
     column_.append(*heading);
     if (browser_->active()) {
-        field_ = Gtk::make_managed<StartSearchField>(browser_, nullptr, nullptr);
+        field_ = Gtk::make_managed<StartSearchField>(browser_, StartSearchField::Services{.toasts = toasts});
         field_->set_size_request(560, -1);
         field_->set_margin_top(28);
         column_.append(*field_);

@@ -18,6 +18,7 @@
 
 namespace vesk {
 
+class SearchSuggestionFetching;
 class StartSearchField;
 class ToastCenter;
 class WorkspaceModel;
@@ -41,6 +42,8 @@ public:
     struct Options {
         std::function<Date()> now = [] { return vesk::now(); };
         ToastCenter* toasts = nullptr;
+        std::shared_ptr<SearchSuggestionFetching> suggestionSource;  // the search engine's when none
+        Gtk::Widget* frameSpace = nullptr;  // the space the composer's send flies in
     };
     StartPage(std::shared_ptr<BrowserModel> browser, WorkspaceModel& workspace, Options options);
     ~StartPage() override;
@@ -85,7 +88,7 @@ private:
 // A private window's empty tab: the heading, the same field without tasks, and what private means.
 class PrivateStartPage : public Gtk::ScrolledWindow {
 public:
-    explicit PrivateStartPage(std::shared_ptr<BrowserModel> browser);
+    PrivateStartPage(std::shared_ptr<BrowserModel> browser, ToastCenter* toasts);
     StartSearchField* field() { return field_; }
 
 private:

@@ -61,6 +61,28 @@ TEST(StartTexts, WaitingAndFinishedRows) {
 namespace vesk {
 namespace {
 
+TEST(StartTexts, LongProjectNamesAreCutInTheMiddle) {
+    auto project = [](std::string name) {
+        AgentProject made;
+        made.name = std::move(name);
+        return std::optional<AgentProject>(made);
+    };
+    struct Case {
+        std::optional<AgentProject> project;
+        std::string question;
+    };
+    const Case cases[] = {
+        {project("Marketing Site Redesign And Relaunch 2025"), "Allow edits in Marketing Site \u2026 Relaunch 2025?"},
+        {project(std::string(30, 'a')), "Allow edits in " + std::string(30, 'a') + "?"},
+        {project(std::string(31, 'a')), "Allow edits in " + std::string(15, 'a') + "\u2026" + std::string(14, 'a') + "?"},
+        {project("\u00C9t\u00E9 " + std::string(28, 'x')), "Allow edits in \u00C9t\u00E9 " + std::string(11, 'x') + "\u2026" +
+                                                          std::string(14, 'x') + "?"},
+        {std::nullopt, "Allow edits in ?"},
+    };
+    for (const auto& each : cases) EXPECT_EQ(StartTexts::consentQuestion(each.project), each.question);
+    EXPECT_EQ(StartTexts::middleCut(std::string(33, 'x')), std::string(16, 'x') + "\u2026" + std::string(15, 'x'));
+}
+
 TEST(StartTexts, FactsWordTheDaysCountsAndTheirThreads) {
     using Fact = StartTexts::Fact;
     auto ago = [](Date) { return std::string("5 min ago"); };

@@ -32,10 +32,7 @@ std::string StartTexts::waitingLine(const ProjectsToday::Waiting& row, const std
 
 std::optional<std::string> StartTexts::waitingDetail(const ProjectsToday::Waiting& row) {
     if (row.question) {
-        auto text = *row.question;
-        // The last word never stands alone on a line.
-        if (auto space = text.rfind(' '); space != std::string::npos) text.replace(space, 1, "\u00A0");
-        return "\u201C" + text + "\u201D";
+        return "\u201C" + keepLastWordsTogether(*row.question) + "\u201D";
     }
     if (row.approvals == 1) return "1 action waits for your approval.";
     if (row.approvals > 1) return std::to_string(row.approvals) + " actions wait for your approval.";
@@ -62,6 +59,11 @@ std::string StartTexts::middleCut(const std::string& name, int keep, int tail) {
     text.tempSubStringBetween(0, head).toUTF8String(first);
     text.tempSubStringBetween(tail).toUTF8String(last);
     return first + "\u2026" + last;
+}
+
+std::string StartTexts::keepLastWordsTogether(std::string text) {
+    if (auto space = text.rfind(' '); space != std::string::npos) text.replace(space, 1, "\u00A0");
+    return text;
 }
 
 std::string StartTexts::consentQuestion(const std::optional<AgentProject>& project) {

@@ -32,6 +32,8 @@ struct StartTexts {
     static std::string allProjects(int count);
     // A name longer than `keep` + `tail` + 1 characters as its first `keep`, "…" and its last `tail`.
     static std::string middleCut(const std::string& name, int keep = 16, int tail = 15);
+    // The last space made a no-break space, so the last word never stands alone on a line.
+    static std::string keepLastWordsTogether(std::string text);
     // "Allow edits in Shop?"; a long name cut to 15 + "…" + 14, none for a question.
     static std::string consentQuestion(const std::optional<AgentProject>& project);
 

@@ -4,20 +4,30 @@
 #include <cmath>
 #include <ctime>
 
+#include <giomm/menu.h>
+#include <giomm/simpleactiongroup.h>
 #include <glibmm/main.h>
 #include <gtkmm/button.h>
+#include <gtkmm/drawingarea.h>
+#include <gtkmm/menubutton.h>
 #include <gtkmm/separator.h>
 
 #include "core/base/main_loop.h"
 #include "core/composer/composer_model.h"
 #include "core/startpage/start_rows.h"
 #include "core/startpage/start_texts.h"
+#include "core/tabcomparison/tab_comparison_model.h"
 #include "core/toasts/toast_center.h"
 #include "core/wording/vesk_time.h"
 #include "core/workspace/workspace_model.h"
 #include "ui/design/accessibility.h"
+#include "ui/design/activity_glyph.h"
+#include "ui/design/context_menu.h"
 #include "ui/design/css_text.h"
 #include "ui/design/design_system.h"
+#include "ui/design/symbols.h"
+#include "ui/design/vesk_color.h"
+#include "ui/startpage/start_card_rows.h"
 #include "ui/startpage/start_search_field.h"
 
 namespace vesk {
@@ -41,6 +51,12 @@ constexpr const char* kStatic = R"css(
 .vesk-start-divider { background-color: @vesk_line; min-height: 1px; margin: 4px 10px; }
 .vesk-start-agent { color: @vesk_ink3; background-color: @vesk_paperSunk; border-radius: 999px; padding: 2px 7px; }
 .vesk-start-consent { min-height: 50px; padding: 0 10px 0 16px; }
+.vesk-start .numeric { font-feature-settings: "tnum"; }
+.vesk-start .needs-you { color: @vesk_needsYou; }
+.vesk-start .bad { color: @vesk_bad; }
+.vesk-start-tab-row { border-radius: 7px; }
+.vesk-start-tab-row.hovering { background-color: @vesk_paperSunk; }
+.vesk-start-task-link { background-color: @vesk_paperSunk; border-radius: 9px; padding: 7px 8px; }
 .vesk-start-card { background-color: @vesk_paperRaised; border-radius: 14px; padding: 14px 16px 10px 16px;
   box-shadow: 0 1px 2px alpha(black, 0.06), 0 0 0 0.5px @vesk_line; }
 .vesk-start-card.lit { background-color: @vesk_wall; color: @vesk_onWall; }
@@ -71,6 +87,7 @@ void installStyles() {
         out += css::sized(".vesk-start-send-row .vesk-start-agent", 11.5, " font-weight: 500;");
         out += css::sized(".vesk-start-consent-question", 13.5, " font-weight: 600;");
         out += css::sized(".vesk-start .s115", 11.5);
+        out += css::sized(".vesk-start .s12", 12);
         out += css::sized(".vesk-start .s125", 12.5);
         out += css::sized(".vesk-start .s13", 13);
         out += css::sized(".vesk-start .title", 13, " font-weight: 600;");
@@ -109,6 +126,20 @@ Gtk::Box* card(const std::string& title, SalonRole role) {
     if (!title.empty()) box->append(*label(title, {role.kind == SalonRole::Kind::lit ? "eyebrow" : "title"}));
     SalonLayoutManager::setRole(*box, role);
     return box;
+}
+
+// One device pixel of `line`, whatever the display's scale.
+Gtk::Widget* hairline() {
+    auto* line = Gtk::make_managed<Gtk::DrawingArea>();
+    line->set_content_height(1);
+    line->set_hexpand(true);
+    line->set_draw_func([line](const Cairo::RefPtr<Cairo::Context>& cairo, int width, int) {
+        const VeskRGBA colour = VeskColor{VeskColor::Token::line}.resolved(DesignSystem::shared().appearance());
+        cairo->set_source_rgba(colour.red, colour.green, colour.blue, colour.alpha);
+        cairo->rectangle(0, 0, width, 1.0 / std::max(line->get_scale_factor(), 1));
+        cairo->fill();
+    });
+    return line;
 }
 
 void clear(Gtk::Box& box) {
@@ -215,9 +246,7 @@ StartPage::StartPage(std::shared_ptr<BrowserModel> browser, WorkspaceModel& work
     hero_.append(facts_);
     column_.append(hero_);
 
-    auto* hairline = Gtk::make_managed<Gtk::Box>();
-    hairline->add_css_class("vesk-start-hairline");
-    tabs_.append(*hairline);
+    tabs_.append(*hairline());
     auto* header = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::HORIZONTAL, 10);
     header->set_margin_top(20);
     header->append(*label("Your tabs", {"heading"}));
@@ -244,6 +273,7 @@ StartPage::StartPage(std::shared_ptr<BrowserModel> browser, WorkspaceModel& work
             return true;
         },
         60));
+    installCardActions();
     tick();
     rebuildCards();
 }
@@ -351,35 +381,171 @@ void StartPage::rebuildCards() {
 }
 
 Gtk::Widget* StartPage::groupCard(const StartGroupCard& group) {
-    auto* box = card(group.name, SalonRole::card(group.entries.size() >= 5 ? StartCardSize::large : StartCardSize::medium));
-    if (!group.summary.empty()) box->append(*label(group.summary, {"s125", "ink2"}, 2));
-    if (auto caption = StartCards::caption(group.firstOpened, group.lastActive, options_.now(), Calendar::current()))
-        box->append(*label(*caption, {"s115", "ink3"}));
-    for (const auto& entry : group.entries) {
+    const bool large = group.isLarge();
+    auto* box = card("", SalonRole::card(large ? StartCardSize::large : StartCardSize::medium));
+    const std::string count = StartTexts::tabs(static_cast<int>(group.entries.size()));
+    auto* header = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::HORIZONTAL, 8);
+    auto* name = label(group.name, {large ? "vesk-displayM" : "vesk-displayS"}, 2);
+    name->set_hexpand(true);
+    header->append(*name);
+    auto* counted = label(count, {"s115", "ink3", "numeric"});
+    counted->set_ellipsize(Pango::EllipsizeMode::NONE);
+    counted->set_valign(Gtk::Align::BASELINE);
+    header->append(*counted);
+    box->append(*header);
+    accessibility::label(*box, group.name + ", " + count);
+    if (!group.summary.empty()) {
+        auto* summary = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::HORIZONTAL, 7);
+        auto* glyph = Gtk::make_managed<ActivityGlyph>(13, false, std::string("Written by Vesk"));
+        glyph->set_valign(Gtk::Align::START);
+        glyph->set_margin_top(2);
+        summary->append(*glyph);
+        summary->append(*label(StartTexts::keepLastWordsTogether(group.summary), {"s125", "ink2"}, large ? 2 : 3));
+        summary->set_margin_top(6);
+        summary->set_margin_bottom(8);
+        box->append(*summary);
+    }
+    auto* rows = Gtk::make_managed<StartRowsColumn>();
+    const bool all = expanded_.contains(group.id());
+    const int shown = all ? static_cast<int>(group.entries.size())
+                          : std::min(group.rowLimit(), static_cast<int>(group.entries.size()));
+    for (int i = 0; i < shown; ++i) {
+        const auto& entry = group.entries[static_cast<std::size_t>(i)];
         auto tab = browser_->tab(entry.id);
         if (!tab) continue;
-        auto* row = Gtk::make_managed<Gtk::Button>();
-        row->add_css_class("vesk-start-row");
-        auto* line = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::HORIZONTAL, 8);
-        line->set_margin_start(entry.depth * 18);
-        auto* title = label(tab->title.get().empty() ? tab->url.get() : tab->title.get(), {"s13"});
-        title->set_hexpand(true);
-        line->append(*title);
-        line->append(*label(StartTabRow::domain(tab->url.get()).value_or(""), {"s115", "ink3"}));
-        row->set_child(*line);
-        std::weak_ptr<BrowserTab> weak = tab;
-        row->signal_clicked().connect([this, weak] {
-            if (auto shown = weak.lock()) browser_->select(shown);
-        });
-        box->append(*row);
+        const bool afterKid = i > 0 && group.entries[static_cast<std::size_t>(i - 1)].depth > 0;
+        rows->append(*Gtk::make_managed<StartTabRowView>(tab, entry.depth, afterKid, browser_));
     }
-    auto* footer = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::HORIZONTAL, 6);
-    footer->set_margin_top(4);
-    footer->append(*action("Fold away", [this, group] { fold(group); }));
-    footer->append(*action("Close all", [this, group] { closeAll(group); }));
-    box->append(*footer);
+    if (const int hidden = static_cast<int>(group.entries.size()) - shown; hidden > 0) {
+        auto* more = action(std::to_string(hidden) + " more", [this, id = group.id()] {
+            expanded_.insert(id);
+            rebuildCards();
+        });
+        more->set_margin_start(25);
+        accessibility::label(*more, "Show " + std::to_string(hidden) + " more tabs");
+        rows->append(*more);
+    }
+    box->append(*rows);
+    if (large) {
+        if (auto caption = StartCards::caption(group.firstOpened, group.lastActive, options_.now(), Calendar::current())) {
+            auto* line = label(*caption, {"s115", "ink3"});
+            line->set_margin_top(10);
+            line->set_margin_bottom(8);
+            box->append(*line);
+        }
+    }
+    auto* spacer = Gtk::make_managed<Gtk::Box>();
+    spacer->set_vexpand(true);
+    spacer->set_size_request(-1, 8);
+    box->append(*spacer);
+    if (group.taskLink) {
+        auto* strip = Gtk::make_managed<StartTaskLinkStrip>(*group.taskLink, [this, id = group.taskLink->threadID] { openThread(id); });
+        strip->set_margin_bottom(8);
+        box->append(*strip);
+    }
+    box->append(*hairline());
+    box->append(*cardFooter(group, large));
+    attachCardMenu(*box, group);
     return box;
 }
+
+// Ask, Compare, Make a tab group (in More on a card that is not large), Fold and Close all.
+Gtk::Widget* StartPage::cardFooter(const StartGroupCard& group, bool roomy) {
+    auto* footer = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::HORIZONTAL, 2);
+    footer->set_margin_top(8);
+    auto* askContent = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::HORIZONTAL, 6);
+    askContent->append(*Gtk::make_managed<ActivityGlyph>(13, false));
+    askContent->append(*label(roomy || !group.offersTabGroup() ? "Ask about these tabs" : "Ask", {"s125"}));
+    auto* ask = Gtk::make_managed<Gtk::Button>();
+    ask->set_child(*askContent);
+    ask->add_css_class("vesk-start-action");
+    ask->set_tooltip_text("Ask about these tabs");
+    accessibility::label(*ask, "Ask about these tabs");
+    ask->signal_clicked().connect([this, group] { askAbout(group); });
+    footer->append(*ask);
+    if (group.offersCompare()) {
+        auto* button = action("Compare", [this, group] { compare(group); });
+        button->set_tooltip_text("Compare these tabs in a table");
+        footer->append(*button);
+    }
+    auto* gap = Gtk::make_managed<Gtk::Box>();
+    gap->set_hexpand(true);
+    gap->set_size_request(4, -1);
+    footer->append(*gap);
+    if (roomy && group.offersTabGroup()) {
+        auto* make = action("Make a tab group", [this, group] { makeTabGroup(group); });
+        make->set_tooltip_text("Keep these tabs together in your tab list");
+        footer->append(*make);
+    }
+    auto* fold = action("Fold", [this, group] { this->fold(group); });
+    fold->set_tooltip_text("Fold these tabs away; they wait here until you restore them");
+    footer->append(*fold);
+    footer->append(*action("Close all", [this, group] { closeAll(group); }));
+    if (!roomy && group.offersTabGroup()) {
+        auto* more = Gtk::make_managed<Gtk::MenuButton>();
+        more->set_icon_name(symbols::iconName("ellipsis"));
+        more->set_has_frame(false);
+        more->set_always_show_arrow(false);
+        more->set_tooltip_text("More, including Make a tab group");
+        more->add_css_class("vesk-start-action");
+        more->set_menu_model(cardMenu(group));
+        footer->append(*more);
+    }
+    return footer;
+}
+
+Glib::RefPtr<Gio::Menu> StartPage::cardMenu(const StartGroupCard& group) {
+    auto menu = Gio::Menu::create();
+    auto actions = Gio::Menu::create();
+    actions->append("Ask About These Tabs", "startcard.ask::" + group.id());
+    if (group.offersCompare()) actions->append("Compare", "startcard.compare::" + group.id());
+    if (group.offersTabGroup()) actions->append("Make a Tab Group", "startcard.group::" + group.id());
+    actions->append("Fold Away", "startcard.fold::" + group.id());
+    menu->append_section(actions);
+    auto close = Gio::Menu::create();
+    const auto count = group.entries.size();
+    close->append(count == 1 ? "Close Tab" : "Close " + std::to_string(count) + " Tabs", "startcard.close::" + group.id());
+    menu->append_section(close);
+    return menu;
+}
+
+void StartPage::attachCardMenu(Gtk::Widget& box, const StartGroupCard& group) {
+    context_menu::attach(box, [this, group] { return Glib::RefPtr<Gio::MenuModel>(cardMenu(group)); });
+}
+
+// The cards' menu items name their card; the page looks it up when one is chosen.
+void StartPage::installCardActions() {
+    auto actions = Gio::SimpleActionGroup::create();
+    auto add = [&](const char* name, void (StartPage::*act)(const StartGroupCard&)) {
+        actions->add_action_with_parameter(name, Glib::VARIANT_TYPE_STRING, [this, act](const Glib::VariantBase& value) {
+            const auto id = Glib::VariantBase::cast_dynamic<Glib::Variant<Glib::ustring>>(value).get();
+            for (const auto& each : model_->cards.get())
+                if (each.id() == id.raw()) return (this->*act)(each);
+        });
+    };
+    add("ask", &StartPage::askAbout);
+    add("compare", &StartPage::compare);
+    add("group", &StartPage::makeTabGroup);
+    add("fold", &StartPage::fold);
+    add("close", &StartPage::closeAll);
+    insert_action_group("startcard", actions);
+}
+
+void StartPage::askAbout(const StartGroupCard& group) {
+    std::vector<std::string> ids;
+    for (const auto& entry : group.entries) ids.push_back(entry.id);
+    ComposerModel& composer = workspace_.composer();
+    composer.summon(ComposerModel::Origin::tabGroup());
+    composer.attachTabs({group.name, ids});
+}
+
+void StartPage::compare(const StartGroupCard& group) {
+    std::vector<std::string> ids;
+    for (const auto& entry : group.entries) ids.push_back(entry.id);
+    workspace_.comparisons().compare(ids, browser_);
+}
+
+void StartPage::makeTabGroup(const StartGroupCard& group) { workspace_.makeTabGroup(group.groupID, *browser_); }
 
 Gtk::Widget* StartPage::foldCard(const StartGroupCard& group) {
     auto* box = card(group.name, SalonRole::card(StartCardSize::small));

@@ -5,8 +5,11 @@
 
 #include <functional>
 #include <memory>
+#include <set>
+#include <string>
 #include <vector>
 
+#include <giomm/menu.h>
 #include <gtkmm/box.h>
 #include <gtkmm/label.h>
 #include <gtkmm/layoutmanager.h>
@@ -65,6 +68,13 @@ private:
     Gtk::Widget* groupCard(const StartGroupCard& card);
     Gtk::Widget* foldCard(const StartGroupCard& card);
     Gtk::Widget* todayCard();
+    Gtk::Widget* cardFooter(const StartGroupCard& card, bool roomy);
+    Glib::RefPtr<Gio::Menu> cardMenu(const StartGroupCard& card);
+    void attachCardMenu(Gtk::Widget& box, const StartGroupCard& card);
+    void installCardActions();
+    void askAbout(const StartGroupCard& card);
+    void compare(const StartGroupCard& card);
+    void makeTabGroup(const StartGroupCard& card);
     void fold(const StartGroupCard& card);
     void closeAll(const StartGroupCard& card);
     void openThread(const std::string& threadID);
@@ -81,6 +91,7 @@ private:
     Gtk::Box tabs_{Gtk::Orientation::VERTICAL, 0};
     Gtk::Label summary_;
     Gtk::Box salon_{Gtk::Orientation::VERTICAL, 0};
+    std::set<std::string> expanded_;  // cards that show all their rows
     std::vector<sigc::connection> connections_;
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };

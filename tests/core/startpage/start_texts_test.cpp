@@ -81,6 +81,8 @@ TEST(StartTexts, LongProjectNamesAreCutInTheMiddle) {
     };
     for (const auto& each : cases) EXPECT_EQ(StartTexts::consentQuestion(each.project), each.question);
     EXPECT_EQ(StartTexts::middleCut(std::string(33, 'x')), std::string(16, 'x') + "\u2026" + std::string(15, 'x'));
+    EXPECT_EQ(StartTexts::keepLastWordsTogether("Flights to Lisbon in June"), "Flights to Lisbon in\u00A0June");
+    EXPECT_EQ(StartTexts::keepLastWordsTogether("Flights"), "Flights");
 }
 
 TEST(StartTexts, FactsWordTheDaysCountsAndTheirThreads) {

@@ -161,6 +161,42 @@ void StartTabRowView::setHovering(bool hovering) {
     domain_.set_visible(!hovering && !domain_.get_text().empty());
 }
 
+FaviconPlate::FaviconPlate(SiteIconPointer icon, const std::string& pageURL, const std::string& help,
+                           std::function<void()> action) {
+    add_css_class("vesk-favicon-plate");
+    vesk_controls::veskPlainButton(*this, {.cornerRadius = 7});
+    set_size_request(26, 26);
+    set_valign(Gtk::Align::CENTER);
+    view_ = Gtk::make_managed<FaviconView>(16, VeskColor{VeskColor::Token::paperSunk});
+    view_->set_halign(Gtk::Align::CENTER);
+    view_->set_valign(Gtk::Align::CENTER);
+    view_->setIcon(std::move(icon));
+    view_->setPageURL(pageURL.empty() ? std::nullopt : std::optional(pageURL));
+    set_child(*view_);
+    set_tooltip_text(help);
+    accessibility::label(*this, help);
+    signal_clicked().connect(std::move(action));
+}
+
+FaviconPlate::FaviconPlate(TabPointer tab, std::function<void()> action)
+    : FaviconPlate(tab->favicon.get(), tab->url.get(), tab->title.get(), std::move(action)) {
+    std::weak_ptr<BrowserTab> weak = tab;
+    auto update = [this, weak] {
+        auto shown = weak.lock();
+        if (!shown) return;
+        view_->setIcon(shown->favicon.get());
+        view_->setPageURL(shown->url.get().empty() ? std::nullopt : std::optional(shown->url.get()));
+        set_tooltip_text(shown->title.get());
+        accessibility::label(*this, shown->title.get());
+    };
+    for (auto* each : {&tab->title.changed(), &tab->url.changed(), &tab->favicon.changed()})
+        connections_.push_back(each->connect(update));
+}
+
+FaviconPlate::~FaviconPlate() {
+    for (auto& connection : connections_) connection.disconnect();
+}
+
 void StartRowsColumn::snapshot_vfunc(const Glib::RefPtr<Gtk::Snapshot>& snapshot) {
     Gtk::Box::snapshot_vfunc(snapshot);
     std::vector<std::pair<double, double>> elbows;  // each child row's top and where its line starts

@@ -16,6 +16,8 @@
 
 namespace vesk {
 
+class FaviconView;
+
 class StartTabRowView : public Gtk::Box {
 public:
     StartTabRowView(TabPointer tab, int depth, bool afterKid, std::shared_ptr<BrowserModel> browser);
@@ -38,6 +40,19 @@ private:
     Gtk::Label title_;
     Gtk::Label domain_;
     Gtk::Button close_;
+    std::vector<sigc::connection> connections_;
+};
+
+// A site icon on a small sunken plate, as a button: an open tab's, or a folded one's.
+class FaviconPlate : public Gtk::Button {
+public:
+    FaviconPlate(SiteIconPointer icon, const std::string& pageURL, const std::string& help, std::function<void()> action);
+    // An open tab's plate follows its icon and title.
+    FaviconPlate(TabPointer tab, std::function<void()> action);
+    ~FaviconPlate() override;
+
+private:
+    FaviconView* view_ = nullptr;
     std::vector<sigc::connection> connections_;
 };
 

@@ -9,6 +9,7 @@
 #include <glibmm/main.h>
 #include <gtkmm/button.h>
 #include <gtkmm/drawingarea.h>
+#include <gtkmm/flowbox.h>
 #include <gtkmm/menubutton.h>
 #include <gtkmm/separator.h>
 
@@ -16,6 +17,7 @@
 #include "core/composer/composer_model.h"
 #include "core/startpage/start_rows.h"
 #include "core/startpage/start_texts.h"
+#include "core/site/title_cleaner.h"
 #include "core/tabcomparison/tab_comparison_model.h"
 #include "core/toasts/toast_center.h"
 #include "core/wording/vesk_time.h"
@@ -24,7 +26,9 @@
 #include "ui/design/activity_glyph.h"
 #include "ui/design/context_menu.h"
 #include "ui/design/css_text.h"
+#include "ui/design/controls.h"
 #include "ui/design/design_system.h"
+#include "ui/design/favicon.h"
 #include "ui/design/symbols.h"
 #include "ui/design/vesk_color.h"
 #include "ui/startpage/start_card_rows.h"
@@ -126,6 +130,34 @@ Gtk::Box* card(const std::string& title, SalonRole role) {
     if (!title.empty()) box->append(*label(title, {role.kind == SalonRole::Kind::lit ? "eyebrow" : "title"}));
     SalonLayoutManager::setRole(*box, role);
     return box;
+}
+
+// The name beside its caption, or over it when the two do not fit side by side.
+Gtk::Widget* nameAndCaption(const std::string& name, const std::string& caption) {
+    auto* layout = Gtk::make_managed<Gtk::FlowBox>();
+    layout->set_selection_mode(Gtk::SelectionMode::NONE);
+    layout->set_max_children_per_line(2);
+    layout->set_min_children_per_line(1);
+    layout->set_column_spacing(8);
+    layout->set_row_spacing(2);
+    layout->set_homogeneous(false);
+    layout->set_can_focus(false);
+    auto* title = label(name, {"vesk-displayS"});
+    title->set_ellipsize(Pango::EllipsizeMode::NONE);
+    layout->append(*title);
+    auto* small = label(caption, {"s115", "ink3", "numeric"});
+    small->set_ellipsize(Pango::EllipsizeMode::NONE);
+    layout->append(*small);
+    for (auto* child = layout->get_first_child(); child; child = child->get_next_sibling()) child->set_can_focus(false);
+    return layout;
+}
+
+// Pushes what follows to the card's bottom.
+Gtk::Widget* cardSpacer() {
+    auto* spacer = Gtk::make_managed<Gtk::Box>();
+    spacer->set_vexpand(true);
+    spacer->set_size_request(-1, 4);
+    return spacer;
 }
 
 // One device pixel of `line`, whatever the display's scale.
@@ -273,6 +305,13 @@ StartPage::StartPage(std::shared_ptr<BrowserModel> browser, WorkspaceModel& work
             return true;
         },
         60));
+    // The recently closed ages move on.
+    connections_.push_back(Glib::signal_timeout().connect_seconds(
+        [this] {
+            if (!model_->closed.get().empty()) rebuildCards();
+            return true;
+        },
+        30));
     installCardActions();
     tick();
     rebuildCards();
@@ -354,27 +393,8 @@ void StartPage::rebuildCards() {
         if (unavailable) note->append(*action("Set up agents", [this] { activate_action("app.settings"); }));
         salon_.append(*note);
     }
-    for (const auto& group : model_->folded.get()) {
-        auto* box = card(group.name, SalonRole::card(StartCardSize::small));
-        box->append(*label(StartTexts::tabs(static_cast<int>(group.tabs.size())) + " folded", {"s125", "ink3"}));
-        auto* actions = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::HORIZONTAL, 6);
-        actions->append(*action("Restore", [this, id = group.id] { browser_->restoreFolded(id); }));
-        actions->append(*action("Remove", [this, id = group.id] { browser_->discardFolded(id); }));
-        box->append(*actions);
-        salon_.append(*box);
-    }
-    if (!model_->closed.get().empty()) {
-        auto* box = card("Recently closed", SalonRole::card(StartCardSize::small));
-        for (const auto& closed : model_->closed.get()) {
-            if (box->get_last_child() && visibleChildren(*box).size() > 5) break;
-            auto* row = Gtk::make_managed<Gtk::Button>();
-            row->add_css_class("vesk-start-row");
-            row->set_child(*label(closed.title.empty() ? closed.url : closed.title, {"s125"}));
-            row->signal_clicked().connect([this, id = closed.id] { browser_->reopenClosedTab(id); });
-            box->append(*row);
-        }
-        salon_.append(*box);
-    }
+    for (const auto& group : model_->folded.get()) salon_.append(*foldedCard(group));
+    if (!model_->closed.get().empty()) salon_.append(*closedCard());
     for (const auto& each : cards)
         if (each.kind == StartGroupCard::Kind::others) salon_.append(*groupCard(each));
     salon_.append(*todayCard());
@@ -434,10 +454,7 @@ Gtk::Widget* StartPage::groupCard(const StartGroupCard& group) {
             box->append(*line);
         }
     }
-    auto* spacer = Gtk::make_managed<Gtk::Box>();
-    spacer->set_vexpand(true);
-    spacer->set_size_request(-1, 8);
-    box->append(*spacer);
+    box->append(*cardSpacer());
     if (group.taskLink) {
         auto* strip = Gtk::make_managed<StartTaskLinkStrip>(*group.taskLink, [this, id = group.taskLink->threadID] { openThread(id); });
         strip->set_margin_bottom(8);
@@ -498,13 +515,13 @@ Glib::RefPtr<Gio::Menu> StartPage::cardMenu(const StartGroupCard& group) {
     auto menu = Gio::Menu::create();
     auto actions = Gio::Menu::create();
     actions->append("Ask About These Tabs", "startcard.ask::" + group.id());
-    if (group.offersCompare()) actions->append("Compare", "startcard.compare::" + group.id());
+    if (group.offersCompare() && !group.untouchedSince) actions->append("Compare", "startcard.compare::" + group.id());
     if (group.offersTabGroup()) actions->append("Make a Tab Group", "startcard.group::" + group.id());
     actions->append("Fold Away", "startcard.fold::" + group.id());
     menu->append_section(actions);
     auto close = Gio::Menu::create();
     const auto count = group.entries.size();
-    close->append(count == 1 ? "Close Tab" : "Close " + std::to_string(count) + " Tabs", "startcard.close::" + group.id());
+    close->append(StartTexts::closeItem(static_cast<int>(count)), "startcard.close::" + group.id());
     menu->append_section(close);
     return menu;
 }
@@ -528,6 +545,12 @@ void StartPage::installCardActions() {
     add("group", &StartPage::makeTabGroup);
     add("fold", &StartPage::fold);
     add("close", &StartPage::closeAll);
+    actions->add_action_with_parameter("restore", Glib::VARIANT_TYPE_STRING, [this](const Glib::VariantBase& value) {
+        browser_->restoreFolded(Glib::VariantBase::cast_dynamic<Glib::Variant<Glib::ustring>>(value).get());
+    });
+    actions->add_action_with_parameter("discard", Glib::VARIANT_TYPE_STRING, [this](const Glib::VariantBase& value) {
+        browser_->discardFolded(Glib::VariantBase::cast_dynamic<Glib::Variant<Glib::ustring>>(value).get());
+    });
     insert_action_group("startcard", actions);
 }
 
@@ -548,13 +571,120 @@ void StartPage::compare(const StartGroupCard& group) {
 void StartPage::makeTabGroup(const StartGroupCard& group) { workspace_.makeTabGroup(group.groupID, *browser_); }
 
 Gtk::Widget* StartPage::foldCard(const StartGroupCard& group) {
-    auto* box = card(group.name, SalonRole::card(StartCardSize::small));
-    box->append(*label("Untouched for a day and a half \u00B7 " + StartTexts::tabs(static_cast<int>(group.entries.size())),
-                       {"s125", "ink2"}, 2));
-    auto* footer = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::HORIZONTAL, 6);
-    footer->append(*action("Fold away", [this, group] { fold(group); }));
-    footer->append(*action("Close all", [this, group] { closeAll(group); }));
+    const int count = static_cast<int>(group.entries.size());
+    auto* box = card("", SalonRole::card(StartCardSize::small));
+    box->append(*nameAndCaption(group.name, StartTexts::untouched(count, group.untouchedSince, options_.now())));
+    auto* plates = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::HORIZONTAL, 6);
+    plates->set_margin_top(9);
+    plates->set_margin_bottom(6);
+    for (std::size_t i = 0; i < group.entries.size() && i < 5; ++i) {
+        auto tab = browser_->tab(group.entries[i].id);
+        if (!tab) continue;
+        std::weak_ptr<BrowserTab> weak = tab;
+        plates->append(*Gtk::make_managed<FaviconPlate>(tab, [this, weak] {
+            if (auto shown = weak.lock()) browser_->select(shown);
+        }));
+    }
+    if (!group.summary.empty()) {
+        auto* summary = label(group.summary, {"s125", "ink2"});
+        summary->set_margin_start(6);
+        summary->set_hexpand(true);
+        plates->append(*summary);
+    }
+    box->append(*plates);
+    box->append(*cardSpacer());
+    auto* footer = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::HORIZONTAL, 2);
+    auto* fold = vesk_controls::button({.title = "Fold away", .systemImage = "line.3.horizontal"},
+                                       {VeskButtonStyle::Kind::secondary, VeskButtonStyle::Size::small});
+    fold->set_focus_on_click(false);
+    fold->set_tooltip_text("Fold these tabs away; they wait here until you restore them");
+    fold->signal_clicked().connect([this, group] { this->fold(group); });
+    footer->append(*fold);
+    footer->append(*action(count == 1 ? "Close" : "Close all " + std::to_string(count), [this, group] { closeAll(group); }));
     box->append(*footer);
+    attachCardMenu(*box, group);
+    return box;
+}
+
+Gtk::Widget* StartPage::foldedCard(const FoldedTabGroup& group) {
+    const int count = static_cast<int>(group.tabs.size());
+    auto* box = card("", SalonRole::card(StartCardSize::small));
+    box->set_tooltip_text(group.name);
+    box->append(*nameAndCaption(group.name, StartTexts::foldedAway(count, group.foldedAt, options_.now(), Calendar::current())));
+    auto* plates = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::HORIZONTAL, 6);
+    plates->set_margin_top(9);
+    plates->set_margin_bottom(6);
+    for (std::size_t i = 0; i < group.tabs.size() && i < 6; ++i) {
+        const SavedTab& saved = group.tabs[i];
+        plates->append(*Gtk::make_managed<FaviconPlate>(
+            browser_->cachedIcon(saved.url), saved.url, "Restore " + saved.title,
+            [this, id = group.id, tab = saved.id] { browser_->restoreFolded(id, tab); }));
+    }
+    if (!group.summary.empty()) {
+        auto* summary = label(group.summary, {"s125", "ink2"});
+        summary->set_margin_start(6);
+        summary->set_hexpand(true);
+        plates->append(*summary);
+    }
+    box->append(*plates);
+    box->append(*cardSpacer());
+    auto* actions = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::HORIZONTAL, 2);
+    auto* restore = vesk_controls::button({.title = "Restore"}, {VeskButtonStyle::Kind::secondary, VeskButtonStyle::Size::small});
+    restore->set_focus_on_click(false);
+    restore->signal_clicked().connect([this, id = group.id] { browser_->restoreFolded(id); });
+    actions->append(*restore);
+    auto* remove = vesk_controls::button({.title = "Remove"}, {VeskButtonStyle::Kind::quiet, VeskButtonStyle::Size::small});
+    remove->set_focus_on_click(false);
+    remove->set_tooltip_text("Take these pages off the start page without opening them");
+    remove->signal_clicked().connect([this, id = group.id] { browser_->discardFolded(id); });
+    actions->append(*remove);
+    box->append(*actions);
+    context_menu::attach(*box, [id = group.id, count] {
+        auto menu = Gio::Menu::create();
+        menu->append(StartTexts::restoreItem(count), "startcard.restore::" + id);
+        menu->append("Remove from Start Page", "startcard.discard::" + id);
+        return Glib::RefPtr<Gio::MenuModel>(menu);
+    });
+    return box;
+}
+
+Gtk::Widget* StartPage::closedCard() {
+    auto* box = card("", SalonRole::card(StartCardSize::small));
+    auto* header = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::HORIZONTAL, 8);
+    header->set_margin_bottom(5);
+    auto* title = label("Recently closed", {"vesk-displayS"});
+    title->set_hexpand(true);
+    header->append(*title);
+    header->append(*vesk_controls::keyhint("Shift+Ctrl+T", 11.5));
+    box->append(*header);
+    const Date now = options_.now();
+    const auto calendar = Calendar::current();
+    int shown = 0;
+    for (const auto& closed : model_->closed.get()) {
+        if (shown++ == 3) break;
+        auto* row = Gtk::make_managed<Gtk::Button>();
+        row->add_css_class("vesk-start-row");
+        auto* line = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::HORIZONTAL, 9);
+        line->set_size_request(-1, 28);
+        auto* icon = Gtk::make_managed<FaviconView>(16, VeskColor{VeskColor::Token::paperRaised});
+        icon->set_valign(Gtk::Align::CENTER);
+        icon->setIcon(browser_->cachedIcon(closed.url));
+        icon->setPageURL(closed.url.empty() ? std::nullopt : std::optional(closed.url));
+        line->append(*icon);
+        const std::string raw = closed.title.empty() ? closed.url : closed.title;
+        auto* name = label(TitleCleaner::clean(raw, closed.url.empty() ? std::nullopt : std::optional<std::string_view>(closed.url)),
+                           {"s13"});
+        name->set_hexpand(true);
+        line->append(*name);
+        auto* age = label(VeskTime::age(closed.closedAt, now, calendar), {"s12", "ink3", "numeric"});
+        age->set_ellipsize(Pango::EllipsizeMode::NONE);
+        line->append(*age);
+        row->set_child(*line);
+        row->set_tooltip_text("Reopen " + closed.title);
+        row->signal_clicked().connect([this, id = closed.id] { browser_->reopenClosedTab(id); });
+        box->append(*row);
+    }
+    box->append(*cardSpacer());
     return box;
 }
 

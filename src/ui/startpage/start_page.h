@@ -67,6 +67,8 @@ private:
     void rebuildFacts();
     Gtk::Widget* groupCard(const StartGroupCard& card);
     Gtk::Widget* foldCard(const StartGroupCard& card);
+    Gtk::Widget* foldedCard(const FoldedTabGroup& group);
+    Gtk::Widget* closedCard();
     Gtk::Widget* todayCard();
     Gtk::Widget* cardFooter(const StartGroupCard& card, bool roomy);
     Glib::RefPtr<Gio::Menu> cardMenu(const StartGroupCard& card);

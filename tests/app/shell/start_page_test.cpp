@@ -53,7 +53,7 @@ protected:
 
     // Lets go of a key at the field, as a real key release does.
     void release(guint keyval) {
-        GListModel* controllers = gtk_widget_observe_controllers(field->editor().text().gobj());
+        GListModel* controllers = gtk_widget_observe_controllers(GTK_WIDGET(field->editor().text().gobj()));
         for (guint i = 0; i < g_list_model_get_n_items(controllers); ++i) {
             auto* controller = static_cast<GObject*>(g_list_model_get_item(controllers, i));
             if (GTK_IS_EVENT_CONTROLLER_KEY(controller))
@@ -167,7 +167,7 @@ TEST_F(StartField, RowsFollowTheTextAndTasksSendFromTheField) {
     // A draft survives leaving the start page.
     type("draft text");
     auto page = folder / "page.html";
-    writeFile(page, "<title>Page</title>");
+    testing::writeFile(page, "<title>Page</title>");
     entry->model->active()->load("file://" + page.string(), VisitTransition::typed);
     ASSERT_TRUE(runUntil([&] { return !testing::first<StartSearchField>(*entry->window); }, 20000));
     entry->model->newTab();

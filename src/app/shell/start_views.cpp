@@ -5,6 +5,7 @@
 #include <glibmm/main.h>
 
 #include "app/shell/vesk_window.h"
+#include "core/composer/composer_model.h"
 #include "core/workspace/workspace_model.h"
 #include "ui/card/card_view.h"
 #include "ui/design/children.h"
@@ -18,6 +19,8 @@ void install(VeskWindow& window, WorkspaceModel* workspace, ToastCenter* toasts)
     auto model = window.model();
     if (!card || !model) return;
     Gtk::Box* slot = &card->startPageSlot();
+    // Over an empty tab the composer is the start page's field.
+    if (workspace) workspace->composer().setHosted(ComposerModel::Presentation::startPage, true);
     std::weak_ptr<BrowserModel> weak = model;
     Gtk::Widget* frameSpace = window.rootView();
     // The card shows the slot only for an empty start tab; the page lives while it is shown.

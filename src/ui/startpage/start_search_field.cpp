@@ -114,6 +114,8 @@ StartSearchField::StartSearchField(std::shared_ptr<BrowserModel> browser, Servic
     connections_.push_back(editor_.typed.observe([this] { typedChanged(); }));
     connections_.push_back(editor_.isEditing.observe([this] { editingChanged(); }));
     connections_.push_back(remote_->answer.observe([this] { answerArrived(); }));
+    // A later request for the address bar wins over one still waiting here.
+    connections_.push_back(browser_->focusAddress.observe([this] { ++focusGeneration_; }));
     connections_.push_back(browser_->focusStart.observe([this] {
         if (showsSelectedStartTab()) focusSoon();
     }));
@@ -123,7 +125,14 @@ StartSearchField::StartSearchField(std::shared_ptr<BrowserModel> browser, Servic
     }));
     if (services_.workspace && !privateWindow()) {
         ComposerModel& composer = services_.workspace->composer();
-        if (auto draft = composer.takeStartDraft()) editor_.reset(*draft);
+        takeDraft();
+        // The composer turns to the start page a turn after the tab does, and restores the draft
+        // after it turned.
+        connections_.push_back(composer.presentation.observe([this] {
+            main_loop::post([this, alive = std::weak_ptr<bool>(alive_)] {
+                if (!alive.expired()) takeDraft();
+            });
+        }));
         // Summoning the composer over an empty tab lands here.
         connections_.push_back(composer.focusRequest.observe([this] {
             main_loop::post([this, alive = std::weak_ptr<bool>(alive_)] {
@@ -135,7 +144,7 @@ StartSearchField::StartSearchField(std::shared_ptr<BrowserModel> browser, Servic
                 if (auto draft = summoned.takeStartDraft()) {
                     editor_.focus(*draft);
                     refresh(editor_.typed.get());
-                } else {
+                } else if (!editor_.isEditing.get()) {
                     editor_.focus(editor_.typed.get());
                 }
             });
@@ -155,6 +164,11 @@ StartSearchField::~StartSearchField() {
     popover_.unparent();
 }
 
+void StartSearchField::takeDraft() {
+    if (!editor_.typed.get().empty() || !showsSelectedStartTab()) return;
+    if (auto draft = services_.workspace->composer().takeStartDraft()) editor_.reset(*draft);
+}
+
 void StartSearchField::setListRoom(double room) {
     if (room == listRoom_) return;
     listRoom_ = room;
@@ -162,8 +176,10 @@ void StartSearchField::setListRoom(double room) {
 }
 
 void StartSearchField::focusSoon() {
-    main_loop::post([this, alive = std::weak_ptr<bool>(alive_)] {
-        if (!alive.expired() && get_mapped()) editor_.focus(editor_.typed.get());
+    main_loop::post([this, alive = std::weak_ptr<bool>(alive_), generation = ++focusGeneration_] {
+        // Already editing: the keys are here, and typing may not have reached `typed` yet.
+        if (alive.expired() || generation != focusGeneration_ || !get_mapped() || editor_.isEditing.get()) return;
+        editor_.focus(editor_.typed.get());
     });
 }
 

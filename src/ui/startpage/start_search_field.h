@@ -64,6 +64,7 @@ private:
     bool privateWindow() const;
     bool showsSelectedStartTab() const;
     bool showsSend() const;
+    void takeDraft();
     void typedChanged();
     void editingChanged();
     void answerArrived();
@@ -102,6 +103,7 @@ private:
     std::optional<StartSendRow> consent_;
     bool returnReleased_ = false;  // the card takes Return only after one was let go
     double listRoom_ = 330;
+    int focusGeneration_ = 0;  // a pending focus runs only while it is the latest
     std::optional<Rect> frame_;
     std::vector<sigc::connection> connections_;
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);

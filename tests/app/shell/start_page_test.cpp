@@ -44,7 +44,7 @@ protected:
         text.select_region(0, -1);
         text.delete_selection();
         g_signal_emit_by_name(text.gobj(), "insert-at-cursor", characters.c_str());
-        ASSERT_TRUE(runUntil([&] { return field->editor().typed.get() == characters; }));
+        ASSERT_TRUE(runUntil([&] { return field->editor().typed.get() == characters; })) << field->editor().typed.get();
     }
 
     bool key(guint keyval, Gdk::ModifierType modifiers = Gdk::ModifierType(0)) {
@@ -172,7 +172,7 @@ TEST_F(StartField, RowsFollowTheTextAndTasksSendFromTheField) {
     ASSERT_TRUE(runUntil([&] { return !testing::first<StartSearchField>(*entry->window); }, 20000));
     entry->model->newTab();
     waitForField(*entry->window);
-    EXPECT_EQ(field->editor().typed.get(), "draft text");
+    EXPECT_TRUE(runUntil([&] { return field->editor().typed.get() == "draft text"; })) << field->editor().typed.get();
     delegate->willTerminate();
 }
 

@@ -247,7 +247,7 @@ StartPage::StartPage(std::shared_ptr<BrowserModel> browser, WorkspaceModel& work
     : browser_(std::move(browser)), workspace_(workspace), options_(std::move(options)) {
     installStyles();
     add_css_class("vesk-start");
-    set_policy(Gtk::PolicyType::NEVER, Gtk::PolicyType::AUTOMATIC);
+    set_policy(Gtk::PolicyType::EXTERNAL, Gtk::PolicyType::AUTOMATIC);
     WorkspaceModel* weakless = &workspace_;
     auto* groups = workspace_.tabGroups.get();
     model_ = std::make_unique<StartPageModel>(
@@ -270,7 +270,7 @@ StartPage::StartPage(std::shared_ptr<BrowserModel> browser, WorkspaceModel& work
         // The composer's send flies from the field.
         services.onFrame = [weakless](const Rect& frame) { weakless->composer().flight.heroNoteFrame = frame; };
         field_ = Gtk::make_managed<StartSearchField>(browser_, std::move(services));
-        field_->set_size_request(560, -1);
+        field_->set_size_request(560, static_cast<int>(StartSearchField::kHeight));
         hero_.append(*field_);
     }
     facts_.set_halign(Gtk::Align::CENTER);
@@ -337,7 +337,7 @@ void StartPage::size_allocate_vfunc(int width, int height, int baseline) {
     const int content = std::max(width - 2 * pad, 0);
     tabs_.set_size_request(std::min(content, 1100), -1);
     tabs_.set_halign(Gtk::Align::CENTER);
-    if (field_) field_->set_size_request(std::min(content, 680), -1);
+    if (field_) field_->set_size_request(std::min(content, 680), static_cast<int>(StartSearchField::kHeight));
     Gtk::ScrolledWindow::size_allocate_vfunc(width, height, baseline);
     // The list may hang down to the page's bottom edge; told after the allocation.
     if (field_) {
@@ -379,6 +379,7 @@ void StartPage::rebuildFacts() {
 }
 
 void StartPage::rebuildCards() {
+
     summary_.set_text(StartTexts::tabSummary(model_->tabCount.get(), model_->facts.get().groups));
     clear(salon_);
     const auto& cards = model_->cards.get();
@@ -796,7 +797,7 @@ PrivateStartPage::PrivateStartPage(std::shared_ptr<BrowserModel> browser, ToastC
     : browser_(std::move(browser)) {
     installStyles();
     add_css_class("vesk-start");
-    set_policy(Gtk::PolicyType::NEVER, Gtk::PolicyType::AUTOMATIC);
+    set_policy(Gtk::PolicyType::EXTERNAL, Gtk::PolicyType::AUTOMATIC);
     column_.set_halign(Gtk::Align::CENTER);
     column_.set_valign(Gtk::Align::CENTER);
     column_.set_vexpand(true);
@@ -805,7 +806,7 @@ PrivateStartPage::PrivateStartPage(std::shared_ptr<BrowserModel> browser, ToastC
     column_.append(*heading);
     if (browser_->active()) {
         field_ = Gtk::make_managed<StartSearchField>(browser_, StartSearchField::Services{.toasts = toasts});
-        field_->set_size_request(560, -1);
+        field_->set_size_request(560, static_cast<int>(StartSearchField::kHeight));
         field_->set_margin_top(28);
         column_.append(*field_);
     }

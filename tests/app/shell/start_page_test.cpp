@@ -9,6 +9,7 @@
 #include "core/routing/fake_client.h"
 #include "support/rendering.h"
 #include "support/widget_tree.h"
+#include "ui/startpage/start_card_rows.h"
 #include "ui/startpage/start_page.h"
 #include "ui/startpage/start_search_field.h"
 
@@ -44,7 +45,8 @@ protected:
         text.select_region(0, -1);
         text.delete_selection();
         g_signal_emit_by_name(text.gobj(), "insert-at-cursor", characters.c_str());
-        ASSERT_TRUE(runUntil([&] { return field->editor().typed.get() == characters; })) << field->editor().typed.get();
+        ASSERT_TRUE(runUntil([&] { return field->editor().typed.get() == characters; }))
+            << "typed '" << field->editor().typed.get() << "', shows '" << text.get_text() << "'";
     }
 
     bool key(guint keyval, Gdk::ModifierType modifiers = Gdk::ModifierType(0)) {
@@ -105,6 +107,7 @@ TEST_F(StartField, RowsFollowTheTextAndTasksSendFromTheField) {
     if (auto path = testing::screenshotPath("start-field-rows-light.png"); !path.empty()) {
         testing::spin(300);
         testing::render(*entry->window->rootView(), path);
+        testing::render(field->listPopover(), testing::screenshotPath("start-field-list-light.png"));
     }
 
     // A word that reads like no task shows its send rows only once Down passes the last row.
@@ -141,7 +144,7 @@ TEST_F(StartField, RowsFollowTheTextAndTasksSendFromTheField) {
     EXPECT_TRUE(runUntil([&] { return testing::showsLabel(field->listPopover(), "Allow edits in Anywhere?"); }));
     if (auto path = testing::screenshotPath("start-field-consent-light.png"); !path.empty()) {
         testing::spin(300);
-        testing::render(*entry->window->rootView(), path);
+        testing::render(field->listPopover(), path);
     }
     EXPECT_FALSE(key(GDK_KEY_Down)) << "the card keeps Up and Down from the list";
     ASSERT_TRUE(key(GDK_KEY_Return));  // the same Return, repeated while held
@@ -173,6 +176,54 @@ TEST_F(StartField, RowsFollowTheTextAndTasksSendFromTheField) {
     entry->model->newTab();
     waitForField(*entry->window);
     EXPECT_TRUE(runUntil([&] { return field->editor().typed.get() == "draft text"; })) << field->editor().typed.get();
+    delegate->willTerminate();
+}
+
+// The window's pages as a card on the empty tab: a row per page, titles as typed, and "Close all"
+// closes exactly those with an undo toast.
+TEST_F(StartField, TheTabsCardListsThePagesAndClosesThemAll) {
+    preferences.set("VeskSearchSuggestions", false);
+    writeSession({{"Alpha", "Beta <b>x _y", "Gamma", ""}});
+    auto delegate = makeDelegate();
+    delegate->willFinishLaunching();
+    delegate->didFinishLaunching();
+    auto entry = delegate->windows().entries().front();
+    entry->window->set_default_size(1280, 900);
+    entry->window->present();
+    BrowserModel& browser = *entry->model;
+    for (const auto& tab : browser.tabs.get())
+        if (tab->isEmptyStartTab()) browser.select(tab);
+    StartPage* page = nullptr;
+    ASSERT_TRUE(runUntil([&] {
+        page = testing::first<StartPage>(*entry->window);
+        return page && testing::all<StartTabRowView>(*page).size() == 3;
+    }, 20000)) << "a row for each page";
+    EXPECT_TRUE(testing::showsLabel(*page, "Beta <b>x _y")) << "a title shows as typed";
+    EXPECT_TRUE(testing::showsLabel(*page, "3 tabs"));
+    if (auto path = testing::screenshotPath("start-page-cards-light.png"); !path.empty()) {
+        testing::spin(400);
+        testing::render(*entry->window->rootView(), path);
+        Gtk::Settings::get_default()->property_gtk_application_prefer_dark_theme() = true;
+        testing::spin(400);
+        testing::render(*entry->window->rootView(), testing::screenshotPath("start-page-cards-dark.png"));
+        entry->window->set_default_size(540, 900);
+        testing::spin(600);
+        testing::render(*entry->window->rootView(), testing::screenshotPath("start-page-narrow-dark.png"));
+        Gtk::Settings::get_default()->property_gtk_application_prefer_dark_theme() = false;
+        entry->window->set_default_size(1280, 900);
+    }
+
+    Gtk::Button* closeAll = nullptr;
+    for (auto* button : testing::all<Gtk::Button>(*page))
+        if (auto* text = dynamic_cast<Gtk::Label*>(button->get_child()); text && text->get_text() == "Close all") closeAll = button;
+    ASSERT_NE(closeAll, nullptr);
+    closeAll->activate();
+    ASSERT_TRUE(runUntil([&] { return browser.tabs.get().size() == 1; }, 10000));
+    const auto& toasts = entry->toasts->toasts().get();
+    ASSERT_FALSE(toasts.empty());
+    EXPECT_EQ(toasts.back().text, "Closed 3 tabs");
+    EXPECT_EQ(toasts.back().actionTitle, "Undo");
+    EXPECT_TRUE(toasts.back().undo);
     delegate->willTerminate();
 }
 

@@ -53,7 +53,7 @@ constexpr const char* kStatic = R"css(
 .vesk-start-field.editing .vesk-start-glass { color: @vesk_ink2; }
 .vesk-start-list > contents { background-color: @vesk_paperRaised; border-radius: 14px; padding: 5px; }
 .vesk-start-divider { background-color: @vesk_line; min-height: 1px; margin: 4px 10px; }
-.vesk-start-agent { color: @vesk_ink3; background-color: @vesk_paperSunk; border-radius: 999px; padding: 2px 7px; }
+.vesk-start-agent { color: @vesk_ink3; background-color: @vesk_paperSunk; border-radius: 999px; padding: 2px 7px; min-height: 0; }
 .vesk-start-consent { min-height: 50px; padding: 0 10px 0 16px; }
 .vesk-start .numeric { font-feature-settings: "tnum"; }
 .vesk-start .needs-you { color: @vesk_needsYou; }

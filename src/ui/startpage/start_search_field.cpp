@@ -393,11 +393,13 @@ Gtk::Widget* StartSearchField::sendRowView(const StartSendRow& row, const SealBo
     content->append(*sendTitle(row));
     auto* agent = Gtk::make_managed<Gtk::Label>(agentName(row.agent));
     agent->add_css_class("vesk-start-agent");
+    agent->set_valign(Gtk::Align::CENTER);
     content->append(*agent);
     if (shortcut) {
         auto* hint = Gtk::make_managed<Gtk::Label>("Ctrl+\u21A9");
         hint->add_css_class("ink3");
         hint->add_css_class("s115");
+        hint->set_valign(Gtk::Align::CENTER);
         accessibility::hide(*hint);
         content->append(*hint);
     }
@@ -426,10 +428,12 @@ Gtk::Widget* StartSearchField::consentCard(const StartSendRow& row) {
     card->append(*question);
     auto* readOnly = vesk_controls::button({.title = "Read only"}, {VeskButtonStyle::Kind::secondary, VeskButtonStyle::Size::small});
     readOnly->set_focus_on_click(false);
+    readOnly->set_valign(Gtk::Align::CENTER);
     readOnly->signal_clicked().connect([this, row] { sendRow(row, AgentAccess::readOnly); });
     card->append(*readOnly);
     auto* allow = vesk_controls::button({.title = "Allow edits"}, {VeskButtonStyle::Kind::primary, VeskButtonStyle::Size::small});
     allow->set_focus_on_click(false);
+    allow->set_valign(Gtk::Align::CENTER);
     allow->set_tooltip_text("Return");
     allow->signal_clicked().connect([this, row] { sendRow(row, AgentAccess::projectWrite); });
     card->append(*allow);

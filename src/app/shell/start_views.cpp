@@ -5,10 +5,12 @@
 #include <glibmm/main.h>
 
 #include "app/shell/vesk_window.h"
+#include "core/composer/composer_model.h"
 #include "core/workspace/workspace_model.h"
 #include "ui/card/card_view.h"
 #include "ui/design/children.h"
 #include "ui/startpage/start_page.h"
+#include "ui/wall/window_root_view.h"
 
 namespace vesk::start_views {
 
@@ -17,16 +19,20 @@ void install(VeskWindow& window, WorkspaceModel* workspace, ToastCenter* toasts)
     auto model = window.model();
     if (!card || !model) return;
     Gtk::Box* slot = &card->startPageSlot();
+    // Over an empty tab the composer is the start page's field.
+    if (workspace) workspace->composer().setHosted(ComposerModel::Presentation::startPage, true);
     std::weak_ptr<BrowserModel> weak = model;
+    Gtk::Widget* frameSpace = window.rootView();
     // The card shows the slot only for an empty start tab; the page lives while it is shown.
-    auto shown = std::make_shared<sigc::connection>(slot->signal_map().connect([slot, weak, workspace, toasts] {
+    auto shown = std::make_shared<sigc::connection>(slot->signal_map().connect([slot, weak, workspace, toasts, frameSpace] {
         auto browser = weak.lock();
         if (!browser || slot->get_first_child()) return;
         Gtk::Widget* page = nullptr;
         if (workspace)
-            page = Gtk::make_managed<StartPage>(browser, *workspace, StartPage::Options{.toasts = toasts});
+            page = Gtk::make_managed<StartPage>(browser, *workspace,
+                                                StartPage::Options{.toasts = toasts, .frameSpace = frameSpace});
         else
-            page = Gtk::make_managed<PrivateStartPage>(browser);
+            page = Gtk::make_managed<PrivateStartPage>(browser, toasts);
         page->set_vexpand(true);
         page->set_hexpand(true);
         slot->append(*page);

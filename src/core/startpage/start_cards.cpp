@@ -251,6 +251,11 @@ std::vector<std::string> StartCards::pageURLs(std::string_view text) {
     return urls;
 }
 
+int StartGroupCard::rowLimit() const {
+    const int base = isLarge() ? 8 : 3;
+    return static_cast<int>(entries.size()) == base + 1 ? base + 1 : base;
+}
+
 std::optional<std::string> StartCards::caption(std::optional<Date> firstOpened, std::optional<Date> lastActive,
                                                Date now, const Calendar& calendar) {
     std::vector<std::string> parts;

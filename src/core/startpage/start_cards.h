@@ -67,6 +67,13 @@ struct StartGroupCard {
 
     // The group id, "others" or "all".
     std::string id() const;
+    // More than 4 entries and touched lately.
+    bool isLarge() const { return entries.size() > 4 && !untouchedSince; }
+    // Rows shown before " more": 8 for a large card, else 3; one more when that leaves a single one.
+    int rowLimit() const;
+    // What the card offers besides Ask, Fold and Close all.
+    bool offersCompare() const { return comparable && entries.size() >= 2 && entries.size() <= 6; }
+    bool offersTabGroup() const { return kind == Kind::group && !isTabGroup; }
     bool operator==(const StartGroupCard&) const = default;
 };
 

@@ -1,6 +1,7 @@
 #include "core/startpage/start_suggestions.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cctype>
 #include <map>
 #include <memory>
@@ -251,6 +252,11 @@ std::vector<StartSendRow> StartSuggestions::sendRows(std::string_view query, con
         rows.push_back({std::move(project), chosen->task});
     if (anywhere) rows.push_back({*anywhere, chosen->anywhere});
     return rows;
+}
+
+int StartSuggestions::rowLimit(double listRoom) {
+    const int fits = static_cast<int>(std::floor((listRoom - 18) / 36));
+    return fits < 4 ? 3 : fits;
 }
 
 std::vector<StartFieldRow> StartSuggestions::rows(const std::vector<AddressSuggestion>& address,

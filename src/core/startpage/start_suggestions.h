@@ -43,6 +43,8 @@ struct StartSuggestions {
         bool operator==(const Agents&) const = default;
     };
 
+    // Rows that fit the room under the field, 36 pt each after 18 pt of margin; never fewer than 3.
+    static int rowLimit(double listRoom);
     static std::vector<StartFieldRow> rows(const std::vector<AddressSuggestion>& address,
                                            const std::vector<StartSendRow>& send, bool showsSend,
                                            bool sendAfterTopHit, int limit);

@@ -1,10 +1,15 @@
 #include "core/startpage/start_texts.h"
 
 #include <algorithm>
+#include <cmath>
+#include <utility>
 
 #include <unicode/unistr.h>
 
+#include "core/site/address.h"
+#include "core/site/site_key.h"
 #include "core/wording/number_words.h"
+#include "core/wording/vesk_time.h"
 
 namespace vesk {
 
@@ -32,10 +37,7 @@ std::string StartTexts::waitingLine(const ProjectsToday::Waiting& row, const std
 
 std::optional<std::string> StartTexts::waitingDetail(const ProjectsToday::Waiting& row) {
     if (row.question) {
-        auto text = *row.question;
-        // The last word never stands alone on a line.
-        if (auto space = text.rfind(' '); space != std::string::npos) text.replace(space, 1, "\u00A0");
-        return "\u201C" + text + "\u201D";
+        return "\u201C" + keepLastWordsTogether(*row.question) + "\u201D";
     }
     if (row.approvals == 1) return "1 action waits for your approval.";
     if (row.approvals > 1) return std::to_string(row.approvals) + " actions wait for your approval.";
@@ -53,15 +55,74 @@ std::string StartTexts::allProjects(int count) {
     return count == 1 ? "All projects" : "All " + number_words::grouped(count) + " projects";
 }
 
-std::string StartTexts::middleCut(const std::string& name) {
+std::string StartTexts::middleCut(const std::string& name, int keep, int tail) {
     const auto text = icu::UnicodeString::fromUTF8(name);
-    if (text.countChar32() <= 32) return name;
-    const int32_t head = text.moveIndex32(0, 16);
-    const int32_t tail = text.moveIndex32(text.length(), -15);
+    if (text.countChar32() <= keep + tail + 1) return name;
+    const int32_t head = text.moveIndex32(0, keep);
+    tail = text.moveIndex32(text.length(), -tail);
     std::string first, last;
     text.tempSubStringBetween(0, head).toUTF8String(first);
     text.tempSubStringBetween(tail).toUTF8String(last);
     return first + "\u2026" + last;
+}
+
+std::string StartTexts::untouched(int count, std::optional<Date> since, Date now) {
+    if (!since) return tabs(count);
+    const auto days = static_cast<long long>(std::floor((unixSeconds(now) - unixSeconds(*since)) / 86'400));
+    return tabs(count) + " \u00B7 untouched for " + (days < 2 ? std::string("a day") : std::to_string(days) + " days");
+}
+
+std::string StartTexts::foldedAway(int count, Date foldedAt, Date now, const Calendar& calendar) {
+    return tabs(count) + " folded away \u00B7 " + VeskTime::dayLabel(foldedAt, now, calendar);
+}
+
+std::string StartTexts::shortQuote(const std::string& quote) {
+    std::vector<std::string> words;
+    std::string word;
+    for (char c : quote + " ") {
+        if (c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v') {
+            if (!word.empty()) words.push_back(std::exchange(word, {}));
+        } else {
+            word += c;
+        }
+    }
+    std::string joined;
+    for (const auto& each : words) joined += (joined.empty() ? "" : " ") + each;
+    const auto text = icu::UnicodeString::fromUTF8(joined);
+    if (text.countChar32() <= 96) return joined;
+    std::string head;
+    text.tempSubStringBetween(0, text.moveIndex32(0, 96)).toUTF8String(head);
+    // The last word may be cut; drop it unless it is the only one.
+    if (auto space = head.rfind(' '); space != std::string::npos) head.erase(space);
+    auto icuHead = icu::UnicodeString::fromUTF8(head);
+    const icu::UnicodeString trimmed = u" ,;:.-\u2013\u2014";
+    int32_t start = 0, end = icuHead.length();
+    while (start < end && trimmed.indexOf(icuHead.charAt(start)) >= 0) ++start;
+    while (end > start && trimmed.indexOf(icuHead.charAt(end - 1)) >= 0) --end;
+    std::string out;
+    icuHead.tempSubStringBetween(start, end).toUTF8String(out);
+    return out + "\u2026";
+}
+
+std::string StartTexts::keptSite(const std::string& url) {
+    if (auto key = SiteKey::normalized(url)) return *key;
+    if (auto parts = parseAddress(url); parts && parts->host && !parts->host->empty()) return *parts->host;
+    return url;
+}
+
+std::string StartTexts::keptDay(Date keptAt, const Calendar& calendar) { return VeskTime::format(keptAt, "MMMd", calendar); }
+
+std::string StartTexts::keptLine(const std::string& quote, const std::string& url, Date keptAt, const Calendar& calendar) {
+    return "\u201C" + shortQuote(quote) + "\u201D \u00B7 " + keptSite(url) + " \u00B7 kept " + keptDay(keptAt, calendar);
+}
+
+std::string StartTexts::keepLastWordsTogether(std::string text) {
+    if (auto space = text.rfind(' '); space != std::string::npos) text.replace(space, 1, "\u00A0");
+    return text;
+}
+
+std::string StartTexts::consentQuestion(const std::optional<AgentProject>& project) {
+    return "Allow edits in " + (project ? middleCut(project->name, 15, 14) : std::string()) + "?";
 }
 
 std::vector<StartTexts::Fact> StartTexts::facts(const StartFacts& facts, bool includesTabs,

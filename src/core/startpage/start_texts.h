@@ -19,6 +19,15 @@ struct StartTexts {
     static std::string tabs(int count);
     static std::string folded(int count) { return "Folded " + tabs(count) + " away"; }
     static std::string closed(int count) { return "Closed " + tabs(count); }
+    // "4 tabs · untouched for 3 days" ("a day" under two whole days); the count alone when touched.
+    static std::string untouched(int count, std::optional<Date> since, Date now);
+    // "3 tabs folded away · Yesterday".
+    static std::string foldedAway(int count, Date foldedAt, Date now, const Calendar& calendar);
+    // "Close Tab", or "Close 3 Tabs"; "Restore Tab", or "Restore 7 Tabs".
+    static std::string closeItem(int count) { return count == 1 ? "Close Tab" : "Close " + std::to_string(count) + " Tabs"; }
+    static std::string restoreItem(int count) {
+        return count == 1 ? "Restore Tab" : "Restore " + std::to_string(count) + " Tabs";
+    }
 
     // The last part of a waiting row's line: "asked" or "asked for approval".
     static std::string asked(const ProjectsToday::Waiting& row);
@@ -30,8 +39,19 @@ struct StartTexts {
     static std::string changes(const ProjectsToday::Finished& row, bool counts);
     // "All projects" for one, else "All 1,024 projects".
     static std::string allProjects(int count);
-    // A name of more than 32 characters as its first 16, "…" and its last 15.
-    static std::string middleCut(const std::string& name);
+    // A name longer than `keep` + `tail` + 1 characters as its first `keep`, "…" and its last `tail`.
+    static std::string middleCut(const std::string& name, int keep = 16, int tail = 15);
+    // The last space made a no-break space, so the last word never stands alone on a line.
+    static std::string keepLastWordsTogether(std::string text);
+    // A kept passage on one line: "“quote” · site · kept 18 Jun" in the calendar's language.
+    static std::string keptLine(const std::string& quote, const std::string& url, Date keptAt, const Calendar& calendar);
+    // White space collapsed; past 96 characters cut before the last word, trimmed, with "…".
+    static std::string shortQuote(const std::string& quote);
+    // The site key of the address, else its host, else the address.
+    static std::string keptSite(const std::string& url);
+    static std::string keptDay(Date keptAt, const Calendar& calendar);
+    // "Allow edits in Shop?"; a long name cut to 15 + "…" + 14, none for a question.
+    static std::string consentQuestion(const std::optional<AgentProject>& project);
 
     struct Fact {
         std::string text;

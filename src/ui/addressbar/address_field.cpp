@@ -101,10 +101,6 @@ AddressField::AddressField(std::shared_ptr<BrowserModel> browser, AddressBarServ
     connections_.push_back(editor_.isEditing.observe([this] { editingChanged(); }));
     connections_.push_back(remote_->answer.observe([this] { answerArrived(); }));
     connections_.push_back(browser_->focusAddress.observe([this] { focusRequested(); }));
-    connections_.push_back(browser_->focusStart.observe([this] { focusIfStartSoon(); }));
-    connections_.push_back(signal_map().connect([this] {
-        if (std::exchange(startFocusPending_, false)) focusIfStartSoon();
-    }));
     connections_.push_back(preferences_.changed().connect([this](const std::string& key) {
         if (key == kEngineKey && !services_.suggestionSource) remote_->use(EngineSuggestions::make(engine()));
     }));
@@ -158,8 +154,6 @@ void AddressField::setTab(TabPointer tab) {
         main_loop::post([this, alive = std::weak_ptr<bool>(alive_)] {
             if (!alive.expired()) editor_.focus(url());
         });
-    } else if (first) {
-        focusIfStartSoon();
     }
 }
 
@@ -380,15 +374,6 @@ void AddressField::focusRequested() {
     } else if (tab_ && tab_->selection.isSelected.get()) {
         editor_.focus(url());
     }
-}
-
-// A new empty tab types into the address field, once the field is on screen.
-void AddressField::focusIfStartSoon() {
-    main_loop::post([this, alive = std::weak_ptr<bool>(alive_)] {
-        if (alive.expired() || !tab_ || !tab_->selection.isSelected.get() || !tab_->isEmptyStartTab()) return;
-        startFocusPending_ = !get_mapped();
-        if (!startFocusPending_) editor_.focus(url());
-    });
 }
 
 void AddressField::focusPageSoon() {

@@ -99,7 +99,6 @@ private:
     void showRows();
     void editingChanged();
     void focusRequested();
-    void focusIfStartSoon();
     void focusPageSoon();
     void open(const std::string& text, bool newTab);
     void updateResting();
@@ -129,7 +128,6 @@ private:
     int highlighted_ = 0;
     int fieldWidth_ = 0;
     bool switchingTab_ = false;
-    bool startFocusPending_ = false;  // an empty tab waits for the field to map
     std::vector<sigc::connection> connections_;
     std::vector<sigc::connection> tabConnections_;
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);

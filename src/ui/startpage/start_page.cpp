@@ -4,18 +4,34 @@
 #include <cmath>
 #include <ctime>
 
+#include <giomm/menu.h>
+#include <giomm/simpleactiongroup.h>
 #include <glibmm/main.h>
 #include <gtkmm/button.h>
+#include <gtkmm/drawingarea.h>
+#include <gtkmm/flowbox.h>
+#include <gtkmm/menubutton.h>
 #include <gtkmm/separator.h>
 
+#include "core/base/main_loop.h"
+#include "core/composer/composer_model.h"
 #include "core/startpage/start_rows.h"
 #include "core/startpage/start_texts.h"
+#include "core/site/title_cleaner.h"
+#include "core/tabcomparison/tab_comparison_model.h"
 #include "core/toasts/toast_center.h"
 #include "core/wording/vesk_time.h"
 #include "core/workspace/workspace_model.h"
 #include "ui/design/accessibility.h"
+#include "ui/design/activity_glyph.h"
+#include "ui/design/context_menu.h"
 #include "ui/design/css_text.h"
+#include "ui/design/controls.h"
 #include "ui/design/design_system.h"
+#include "ui/design/favicon.h"
+#include "ui/design/symbols.h"
+#include "ui/design/vesk_color.h"
+#include "ui/startpage/start_card_rows.h"
 #include "ui/startpage/start_search_field.h"
 
 namespace vesk {
@@ -28,8 +44,23 @@ constexpr const char* kStatic = R"css(
 .vesk-start .ink2 { color: @vesk_ink2; }
 .vesk-start .ink3 { color: @vesk_ink3; }
 .vesk-start-greeting { font-family: serif; font-weight: 600; letter-spacing: -0.4px; }
-.vesk-start-field { background-color: @vesk_paperRaised; border-radius: 14px; padding: 14px 18px;
-  box-shadow: 0 1px 3px alpha(black, 0.08), inset 0 0 0 0.5px @vesk_line2; }
+.vesk-start-field { background-color: @vesk_paperRaised; border-radius: 16px; padding: 0 16px 0 20px;
+  box-shadow: 0 1px 3px alpha(black, 0.08), inset 0 0 0 0.5px alpha(@vesk_line2, 0.6); }
+.vesk-start-field:hover { box-shadow: 0 1px 3px alpha(black, 0.08), inset 0 0 0 0.5px @vesk_line2; }
+.vesk-start-field.editing { box-shadow: 0 0 0 4px @vesk_focusGlow, 0 6px 18px alpha(black, 0.12),
+  inset 0 0 0 1px alpha(@vesk_focus, 0.55); }
+.vesk-start-field .vesk-start-glass { color: @vesk_ink3; }
+.vesk-start-field.editing .vesk-start-glass { color: @vesk_ink2; }
+.vesk-start-list > contents { background-color: @vesk_paperRaised; border-radius: 14px; padding: 5px; }
+.vesk-start-divider { background-color: @vesk_line; min-height: 1px; margin: 4px 10px; }
+.vesk-start-agent { color: @vesk_ink3; background-color: @vesk_paperSunk; border-radius: 999px; padding: 2px 7px; min-height: 0; }
+.vesk-start-consent { min-height: 50px; padding: 0 10px 0 16px; }
+.vesk-start .numeric { font-feature-settings: "tnum"; }
+.vesk-start .needs-you { color: @vesk_needsYou; }
+.vesk-start .bad { color: @vesk_bad; }
+.vesk-start-tab-row { border-radius: 7px; }
+.vesk-start-tab-row.hovering { background-color: @vesk_paperSunk; }
+.vesk-start-task-link { background-color: @vesk_paperSunk; border-radius: 9px; padding: 7px 8px; }
 .vesk-start-card { background-color: @vesk_paperRaised; border-radius: 14px; padding: 14px 16px 10px 16px;
   box-shadow: 0 1px 2px alpha(black, 0.06), 0 0 0 0.5px @vesk_line; }
 .vesk-start-card.lit { background-color: @vesk_wall; color: @vesk_onWall; }
@@ -43,8 +74,9 @@ constexpr const char* kStatic = R"css(
   color: @vesk_ink2; }
 .vesk-start-action:hover { color: @vesk_ink; }
 .vesk-start-hairline { background-color: @vesk_line; min-height: 1px; }
-.vesk-start-send-row { background: none; border: none; box-shadow: none; padding: 8px 12px; border-radius: 8px; }
-.vesk-start-send-row.highlighted { background-color: @vesk_selection; }
+.vesk-start-send-row { background: none; border: none; box-shadow: none; padding: 0 12px; min-height: 36px;
+  border-radius: 9px; color: @vesk_ink; }
+.vesk-start-send-row:hover, .vesk-start-send-row.highlighted { background-color: @vesk_brassWash; }
 )css";
 
 void installStyles() {
@@ -55,7 +87,11 @@ void installStyles() {
         std::string out = kStatic;
         out += css::sized(".vesk-start-greeting", 34);
         out += css::sized(".vesk-start-field text", 17);
+        out += css::sized(".vesk-start-send-row label", 14);
+        out += css::sized(".vesk-start-send-row .vesk-start-agent", 11.5, " font-weight: 500;");
+        out += css::sized(".vesk-start-consent-question", 13.5, " font-weight: 600;");
         out += css::sized(".vesk-start .s115", 11.5);
+        out += css::sized(".vesk-start .s12", 12);
         out += css::sized(".vesk-start .s125", 12.5);
         out += css::sized(".vesk-start .s13", 13);
         out += css::sized(".vesk-start .title", 13, " font-weight: 600;");
@@ -94,6 +130,48 @@ Gtk::Box* card(const std::string& title, SalonRole role) {
     if (!title.empty()) box->append(*label(title, {role.kind == SalonRole::Kind::lit ? "eyebrow" : "title"}));
     SalonLayoutManager::setRole(*box, role);
     return box;
+}
+
+// The name beside its caption, or over it when the two do not fit side by side.
+Gtk::Widget* nameAndCaption(const std::string& name, const std::string& caption) {
+    auto* layout = Gtk::make_managed<Gtk::FlowBox>();
+    layout->set_selection_mode(Gtk::SelectionMode::NONE);
+    layout->set_max_children_per_line(2);
+    layout->set_min_children_per_line(1);
+    layout->set_column_spacing(8);
+    layout->set_row_spacing(2);
+    layout->set_homogeneous(false);
+    layout->set_can_focus(false);
+    auto* title = label(name, {"vesk-displayS"});
+    title->set_ellipsize(Pango::EllipsizeMode::NONE);
+    layout->append(*title);
+    auto* small = label(caption, {"s115", "ink3", "numeric"});
+    small->set_ellipsize(Pango::EllipsizeMode::NONE);
+    layout->append(*small);
+    for (auto* child = layout->get_first_child(); child; child = child->get_next_sibling()) child->set_can_focus(false);
+    return layout;
+}
+
+// Pushes what follows to the card's bottom.
+Gtk::Widget* cardSpacer() {
+    auto* spacer = Gtk::make_managed<Gtk::Box>();
+    spacer->set_vexpand(true);
+    spacer->set_size_request(-1, 4);
+    return spacer;
+}
+
+// One device pixel of `line`, whatever the display's scale.
+Gtk::Widget* hairline() {
+    auto* line = Gtk::make_managed<Gtk::DrawingArea>();
+    line->set_content_height(1);
+    line->set_hexpand(true);
+    line->set_draw_func([line](const Cairo::RefPtr<Cairo::Context>& cairo, int width, int) {
+        const VeskRGBA colour = VeskColor{VeskColor::Token::line}.resolved(DesignSystem::shared().appearance());
+        cairo->set_source_rgba(colour.red, colour.green, colour.blue, colour.alpha);
+        cairo->rectangle(0, 0, width, 1.0 / std::max(line->get_scale_factor(), 1));
+        cairo->fill();
+    });
+    return line;
 }
 
 void clear(Gtk::Box& box) {
@@ -169,7 +247,7 @@ StartPage::StartPage(std::shared_ptr<BrowserModel> browser, WorkspaceModel& work
     : browser_(std::move(browser)), workspace_(workspace), options_(std::move(options)) {
     installStyles();
     add_css_class("vesk-start");
-    set_policy(Gtk::PolicyType::NEVER, Gtk::PolicyType::AUTOMATIC);
+    set_policy(Gtk::PolicyType::EXTERNAL, Gtk::PolicyType::AUTOMATIC);
     WorkspaceModel* weakless = &workspace_;
     auto* groups = workspace_.tabGroups.get();
     model_ = std::make_unique<StartPageModel>(
@@ -185,8 +263,14 @@ StartPage::StartPage(std::shared_ptr<BrowserModel> browser, WorkspaceModel& work
     greeting_.set_margin_bottom(28);
     hero_.append(greeting_);
     if (browser_->active()) {
-        field_ = Gtk::make_managed<StartSearchField>(browser_, &workspace_, options_.toasts);
-        field_->set_size_request(560, -1);
+        StartSearchField::Services services{.workspace = &workspace_,
+                                            .toasts = options_.toasts,
+                                            .suggestionSource = options_.suggestionSource,
+                                            .frameSpace = options_.frameSpace};
+        // The composer's send flies from the field.
+        services.onFrame = [weakless](const Rect& frame) { weakless->composer().flight.heroNoteFrame = frame; };
+        field_ = Gtk::make_managed<StartSearchField>(browser_, std::move(services));
+        field_->set_size_request(560, static_cast<int>(StartSearchField::kHeight));
         hero_.append(*field_);
     }
     facts_.set_halign(Gtk::Align::CENTER);
@@ -194,9 +278,7 @@ StartPage::StartPage(std::shared_ptr<BrowserModel> browser, WorkspaceModel& work
     hero_.append(facts_);
     column_.append(hero_);
 
-    auto* hairline = Gtk::make_managed<Gtk::Box>();
-    hairline->add_css_class("vesk-start-hairline");
-    tabs_.append(*hairline);
+    tabs_.append(*hairline());
     auto* header = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::HORIZONTAL, 10);
     header->set_margin_top(20);
     header->append(*label("Your tabs", {"heading"}));
@@ -223,6 +305,14 @@ StartPage::StartPage(std::shared_ptr<BrowserModel> browser, WorkspaceModel& work
             return true;
         },
         60));
+    // The recently closed ages move on.
+    connections_.push_back(Glib::signal_timeout().connect_seconds(
+        [this] {
+            if (!model_->closed.get().empty()) rebuildCards();
+            return true;
+        },
+        30));
+    installCardActions();
     tick();
     rebuildCards();
 }
@@ -247,8 +337,18 @@ void StartPage::size_allocate_vfunc(int width, int height, int baseline) {
     const int content = std::max(width - 2 * pad, 0);
     tabs_.set_size_request(std::min(content, 1100), -1);
     tabs_.set_halign(Gtk::Align::CENTER);
-    if (field_) field_->set_size_request(std::min(content, 680), -1);
+    if (field_) field_->set_size_request(std::min(content, 680), static_cast<int>(StartSearchField::kHeight));
     Gtk::ScrolledWindow::size_allocate_vfunc(width, height, baseline);
+    // The list may hang down to the page's bottom edge; told after the allocation.
+    if (field_) {
+        graphene_rect_t bounds;
+        if (gtk_widget_compute_bounds(field_->Gtk::Widget::gobj(), Gtk::Widget::gobj(), &bounds)) {
+            const double room = height - (bounds.origin.y + bounds.size.height);
+            main_loop::post([this, room, alive = std::weak_ptr<bool>(alive_)] {
+                if (!alive.expired() && field_) field_->setListRoom(room);
+            });
+        }
+    }
 }
 
 void StartPage::tick() {
@@ -279,6 +379,7 @@ void StartPage::rebuildFacts() {
 }
 
 void StartPage::rebuildCards() {
+
     summary_.set_text(StartTexts::tabSummary(model_->tabCount.get(), model_->facts.get().groups));
     clear(salon_);
     const auto& cards = model_->cards.get();
@@ -293,71 +394,298 @@ void StartPage::rebuildCards() {
         if (unavailable) note->append(*action("Set up agents", [this] { activate_action("app.settings"); }));
         salon_.append(*note);
     }
-    for (const auto& group : model_->folded.get()) {
-        auto* box = card(group.name, SalonRole::card(StartCardSize::small));
-        box->append(*label(StartTexts::tabs(static_cast<int>(group.tabs.size())) + " folded", {"s125", "ink3"}));
-        auto* actions = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::HORIZONTAL, 6);
-        actions->append(*action("Restore", [this, id = group.id] { browser_->restoreFolded(id); }));
-        actions->append(*action("Remove", [this, id = group.id] { browser_->discardFolded(id); }));
-        box->append(*actions);
-        salon_.append(*box);
-    }
-    if (!model_->closed.get().empty()) {
-        auto* box = card("Recently closed", SalonRole::card(StartCardSize::small));
-        for (const auto& closed : model_->closed.get()) {
-            if (box->get_last_child() && visibleChildren(*box).size() > 5) break;
-            auto* row = Gtk::make_managed<Gtk::Button>();
-            row->add_css_class("vesk-start-row");
-            row->set_child(*label(closed.title.empty() ? closed.url : closed.title, {"s125"}));
-            row->signal_clicked().connect([this, id = closed.id] { browser_->reopenClosedTab(id); });
-            box->append(*row);
-        }
-        salon_.append(*box);
-    }
+    for (const auto& group : model_->folded.get()) salon_.append(*foldedCard(group));
+    if (!model_->closed.get().empty()) salon_.append(*closedCard());
     for (const auto& each : cards)
         if (each.kind == StartGroupCard::Kind::others) salon_.append(*groupCard(each));
     salon_.append(*todayCard());
 }
 
 Gtk::Widget* StartPage::groupCard(const StartGroupCard& group) {
-    auto* box = card(group.name, SalonRole::card(group.entries.size() >= 5 ? StartCardSize::large : StartCardSize::medium));
-    if (!group.summary.empty()) box->append(*label(group.summary, {"s125", "ink2"}, 2));
-    if (auto caption = StartCards::caption(group.firstOpened, group.lastActive, options_.now(), Calendar::current()))
-        box->append(*label(*caption, {"s115", "ink3"}));
-    for (const auto& entry : group.entries) {
+    const bool large = group.isLarge();
+    auto* box = card("", SalonRole::card(large ? StartCardSize::large : StartCardSize::medium));
+    const std::string count = StartTexts::tabs(static_cast<int>(group.entries.size()));
+    auto* header = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::HORIZONTAL, 8);
+    auto* name = label(group.name, {large ? "vesk-displayM" : "vesk-displayS"}, 2);
+    name->set_hexpand(true);
+    header->append(*name);
+    auto* counted = label(count, {"s115", "ink3", "numeric"});
+    counted->set_ellipsize(Pango::EllipsizeMode::NONE);
+    counted->set_valign(Gtk::Align::BASELINE);
+    header->append(*counted);
+    box->append(*header);
+    accessibility::label(*box, group.name + ", " + count);
+    if (!group.summary.empty()) {
+        auto* summary = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::HORIZONTAL, 7);
+        auto* glyph = Gtk::make_managed<ActivityGlyph>(13, false, std::string("Written by Vesk"));
+        glyph->set_valign(Gtk::Align::START);
+        glyph->set_margin_top(2);
+        summary->append(*glyph);
+        summary->append(*label(StartTexts::keepLastWordsTogether(group.summary), {"s125", "ink2"}, large ? 2 : 3));
+        summary->set_margin_top(6);
+        summary->set_margin_bottom(8);
+        box->append(*summary);
+    }
+    auto* rows = Gtk::make_managed<StartRowsColumn>();
+    const bool all = expanded_.contains(group.id());
+    const int shown = all ? static_cast<int>(group.entries.size())
+                          : std::min(group.rowLimit(), static_cast<int>(group.entries.size()));
+    for (int i = 0; i < shown; ++i) {
+        const auto& entry = group.entries[static_cast<std::size_t>(i)];
         auto tab = browser_->tab(entry.id);
         if (!tab) continue;
-        auto* row = Gtk::make_managed<Gtk::Button>();
-        row->add_css_class("vesk-start-row");
-        auto* line = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::HORIZONTAL, 8);
-        line->set_margin_start(entry.depth * 18);
-        auto* title = label(tab->title.get().empty() ? tab->url.get() : tab->title.get(), {"s13"});
-        title->set_hexpand(true);
-        line->append(*title);
-        line->append(*label(StartTabRow::domain(tab->url.get()).value_or(""), {"s115", "ink3"}));
-        row->set_child(*line);
-        std::weak_ptr<BrowserTab> weak = tab;
-        row->signal_clicked().connect([this, weak] {
-            if (auto shown = weak.lock()) browser_->select(shown);
-        });
-        box->append(*row);
+        const bool afterKid = i > 0 && group.entries[static_cast<std::size_t>(i - 1)].depth > 0;
+        rows->append(*Gtk::make_managed<StartTabRowView>(tab, entry.depth, afterKid, browser_));
     }
-    auto* footer = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::HORIZONTAL, 6);
-    footer->set_margin_top(4);
-    footer->append(*action("Fold away", [this, group] { fold(group); }));
-    footer->append(*action("Close all", [this, group] { closeAll(group); }));
-    box->append(*footer);
+    if (const int hidden = static_cast<int>(group.entries.size()) - shown; hidden > 0) {
+        auto* more = action(std::to_string(hidden) + " more", [this, id = group.id()] {
+            expanded_.insert(id);
+            rebuildCards();
+        });
+        more->set_margin_start(25);
+        accessibility::label(*more, "Show " + std::to_string(hidden) + " more tabs");
+        rows->append(*more);
+    }
+    box->append(*rows);
+    if (large) {
+        if (auto caption = StartCards::caption(group.firstOpened, group.lastActive, options_.now(), Calendar::current())) {
+            auto* line = label(*caption, {"s115", "ink3"});
+            line->set_margin_top(10);
+            line->set_margin_bottom(8);
+            box->append(*line);
+        }
+    }
+    box->append(*cardSpacer());
+    if (group.taskLink) {
+        auto* strip = Gtk::make_managed<StartTaskLinkStrip>(*group.taskLink, [this, id = group.taskLink->threadID] { openThread(id); });
+        strip->set_margin_bottom(8);
+        box->append(*strip);
+    }
+    box->append(*hairline());
+    box->append(*cardFooter(group, large));
+    attachCardMenu(*box, group);
     return box;
 }
 
-Gtk::Widget* StartPage::foldCard(const StartGroupCard& group) {
-    auto* box = card(group.name, SalonRole::card(StartCardSize::small));
-    box->append(*label("Untouched for a day and a half \u00B7 " + StartTexts::tabs(static_cast<int>(group.entries.size())),
-                       {"s125", "ink2"}, 2));
-    auto* footer = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::HORIZONTAL, 6);
-    footer->append(*action("Fold away", [this, group] { fold(group); }));
+// Ask, Compare, Make a tab group (in More on a card that is not large), Fold and Close all.
+Gtk::Widget* StartPage::cardFooter(const StartGroupCard& group, bool roomy) {
+    auto* footer = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::HORIZONTAL, 2);
+    footer->set_margin_top(8);
+    auto* askContent = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::HORIZONTAL, 6);
+    askContent->append(*Gtk::make_managed<ActivityGlyph>(13, false));
+    askContent->append(*label(roomy || !group.offersTabGroup() ? "Ask about these tabs" : "Ask", {"s125"}));
+    auto* ask = Gtk::make_managed<Gtk::Button>();
+    ask->set_child(*askContent);
+    ask->add_css_class("vesk-start-action");
+    ask->set_tooltip_text("Ask about these tabs");
+    accessibility::label(*ask, "Ask about these tabs");
+    ask->signal_clicked().connect([this, group] { askAbout(group); });
+    footer->append(*ask);
+    if (group.offersCompare()) {
+        auto* button = action("Compare", [this, group] { compare(group); });
+        button->set_tooltip_text("Compare these tabs in a table");
+        footer->append(*button);
+    }
+    auto* gap = Gtk::make_managed<Gtk::Box>();
+    gap->set_hexpand(true);
+    gap->set_size_request(4, -1);
+    footer->append(*gap);
+    if (roomy && group.offersTabGroup()) {
+        auto* make = action("Make a tab group", [this, group] { makeTabGroup(group); });
+        make->set_tooltip_text("Keep these tabs together in your tab list");
+        footer->append(*make);
+    }
+    auto* fold = action("Fold", [this, group] { this->fold(group); });
+    fold->set_tooltip_text("Fold these tabs away; they wait here until you restore them");
+    footer->append(*fold);
     footer->append(*action("Close all", [this, group] { closeAll(group); }));
+    if (!roomy && group.offersTabGroup()) {
+        auto* more = Gtk::make_managed<Gtk::MenuButton>();
+        more->set_icon_name(symbols::iconName("ellipsis"));
+        more->set_has_frame(false);
+        more->set_always_show_arrow(false);
+        more->set_tooltip_text("More, including Make a tab group");
+        more->add_css_class("vesk-start-action");
+        more->set_menu_model(cardMenu(group));
+        footer->append(*more);
+    }
+    return footer;
+}
+
+Glib::RefPtr<Gio::Menu> StartPage::cardMenu(const StartGroupCard& group) {
+    auto menu = Gio::Menu::create();
+    auto actions = Gio::Menu::create();
+    actions->append("Ask About These Tabs", "startcard.ask::" + group.id());
+    if (group.offersCompare() && !group.untouchedSince) actions->append("Compare", "startcard.compare::" + group.id());
+    if (group.offersTabGroup()) actions->append("Make a Tab Group", "startcard.group::" + group.id());
+    actions->append("Fold Away", "startcard.fold::" + group.id());
+    menu->append_section(actions);
+    auto close = Gio::Menu::create();
+    const auto count = group.entries.size();
+    close->append(StartTexts::closeItem(static_cast<int>(count)), "startcard.close::" + group.id());
+    menu->append_section(close);
+    return menu;
+}
+
+void StartPage::attachCardMenu(Gtk::Widget& box, const StartGroupCard& group) {
+    context_menu::attach(box, [this, group] { return Glib::RefPtr<Gio::MenuModel>(cardMenu(group)); });
+}
+
+// The cards' menu items name their card; the page looks it up when one is chosen.
+void StartPage::installCardActions() {
+    auto actions = Gio::SimpleActionGroup::create();
+    auto add = [&](const char* name, void (StartPage::*act)(const StartGroupCard&)) {
+        actions->add_action_with_parameter(name, Glib::VARIANT_TYPE_STRING, [this, act](const Glib::VariantBase& value) {
+            const auto id = Glib::VariantBase::cast_dynamic<Glib::Variant<Glib::ustring>>(value).get();
+            for (const auto& each : model_->cards.get())
+                if (each.id() == id.raw()) return (this->*act)(each);
+        });
+    };
+    add("ask", &StartPage::askAbout);
+    add("compare", &StartPage::compare);
+    add("group", &StartPage::makeTabGroup);
+    add("fold", &StartPage::fold);
+    add("close", &StartPage::closeAll);
+    actions->add_action_with_parameter("restore", Glib::VARIANT_TYPE_STRING, [this](const Glib::VariantBase& value) {
+        browser_->restoreFolded(Glib::VariantBase::cast_dynamic<Glib::Variant<Glib::ustring>>(value).get());
+    });
+    actions->add_action_with_parameter("discard", Glib::VARIANT_TYPE_STRING, [this](const Glib::VariantBase& value) {
+        browser_->discardFolded(Glib::VariantBase::cast_dynamic<Glib::Variant<Glib::ustring>>(value).get());
+    });
+    insert_action_group("startcard", actions);
+}
+
+void StartPage::askAbout(const StartGroupCard& group) {
+    std::vector<std::string> ids;
+    for (const auto& entry : group.entries) ids.push_back(entry.id);
+    ComposerModel& composer = workspace_.composer();
+    composer.summon(ComposerModel::Origin::tabGroup());
+    composer.attachTabs({group.name, ids});
+}
+
+void StartPage::compare(const StartGroupCard& group) {
+    std::vector<std::string> ids;
+    for (const auto& entry : group.entries) ids.push_back(entry.id);
+    workspace_.comparisons().compare(ids, browser_);
+}
+
+void StartPage::makeTabGroup(const StartGroupCard& group) { workspace_.makeTabGroup(group.groupID, *browser_); }
+
+Gtk::Widget* StartPage::foldCard(const StartGroupCard& group) {
+    const int count = static_cast<int>(group.entries.size());
+    auto* box = card("", SalonRole::card(StartCardSize::small));
+    box->append(*nameAndCaption(group.name, StartTexts::untouched(count, group.untouchedSince, options_.now())));
+    auto* plates = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::HORIZONTAL, 6);
+    plates->set_margin_top(9);
+    plates->set_margin_bottom(6);
+    for (std::size_t i = 0; i < group.entries.size() && i < 5; ++i) {
+        auto tab = browser_->tab(group.entries[i].id);
+        if (!tab) continue;
+        std::weak_ptr<BrowserTab> weak = tab;
+        plates->append(*Gtk::make_managed<FaviconPlate>(tab, [this, weak] {
+            if (auto shown = weak.lock()) browser_->select(shown);
+        }));
+    }
+    if (!group.summary.empty()) {
+        auto* summary = label(group.summary, {"s125", "ink2"});
+        summary->set_margin_start(6);
+        summary->set_hexpand(true);
+        plates->append(*summary);
+    }
+    box->append(*plates);
+    box->append(*cardSpacer());
+    auto* footer = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::HORIZONTAL, 2);
+    auto* fold = vesk_controls::button({.title = "Fold away", .systemImage = "line.3.horizontal"},
+                                       {VeskButtonStyle::Kind::secondary, VeskButtonStyle::Size::small});
+    fold->set_focus_on_click(false);
+    fold->set_tooltip_text("Fold these tabs away; they wait here until you restore them");
+    fold->signal_clicked().connect([this, group] { this->fold(group); });
+    footer->append(*fold);
+    footer->append(*action(count == 1 ? "Close" : "Close all " + std::to_string(count), [this, group] { closeAll(group); }));
     box->append(*footer);
+    attachCardMenu(*box, group);
+    return box;
+}
+
+Gtk::Widget* StartPage::foldedCard(const FoldedTabGroup& group) {
+    const int count = static_cast<int>(group.tabs.size());
+    auto* box = card("", SalonRole::card(StartCardSize::small));
+    box->set_tooltip_text(group.name);
+    box->append(*nameAndCaption(group.name, StartTexts::foldedAway(count, group.foldedAt, options_.now(), Calendar::current())));
+    auto* plates = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::HORIZONTAL, 6);
+    plates->set_margin_top(9);
+    plates->set_margin_bottom(6);
+    for (std::size_t i = 0; i < group.tabs.size() && i < 6; ++i) {
+        const SavedTab& saved = group.tabs[i];
+        plates->append(*Gtk::make_managed<FaviconPlate>(
+            browser_->cachedIcon(saved.url), saved.url, "Restore " + saved.title,
+            [this, id = group.id, tab = saved.id] { browser_->restoreFolded(id, tab); }));
+    }
+    if (!group.summary.empty()) {
+        auto* summary = label(group.summary, {"s125", "ink2"});
+        summary->set_margin_start(6);
+        summary->set_hexpand(true);
+        plates->append(*summary);
+    }
+    box->append(*plates);
+    box->append(*cardSpacer());
+    auto* actions = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::HORIZONTAL, 2);
+    auto* restore = vesk_controls::button({.title = "Restore"}, {VeskButtonStyle::Kind::secondary, VeskButtonStyle::Size::small});
+    restore->set_focus_on_click(false);
+    restore->signal_clicked().connect([this, id = group.id] { browser_->restoreFolded(id); });
+    actions->append(*restore);
+    auto* remove = vesk_controls::button({.title = "Remove"}, {VeskButtonStyle::Kind::quiet, VeskButtonStyle::Size::small});
+    remove->set_focus_on_click(false);
+    remove->set_tooltip_text("Take these pages off the start page without opening them");
+    remove->signal_clicked().connect([this, id = group.id] { browser_->discardFolded(id); });
+    actions->append(*remove);
+    box->append(*actions);
+    context_menu::attach(*box, [id = group.id, count] {
+        auto menu = Gio::Menu::create();
+        menu->append(StartTexts::restoreItem(count), "startcard.restore::" + id);
+        menu->append("Remove from Start Page", "startcard.discard::" + id);
+        return Glib::RefPtr<Gio::MenuModel>(menu);
+    });
+    return box;
+}
+
+Gtk::Widget* StartPage::closedCard() {
+    auto* box = card("", SalonRole::card(StartCardSize::small));
+    auto* header = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::HORIZONTAL, 8);
+    header->set_margin_bottom(5);
+    auto* title = label("Recently closed", {"vesk-displayS"});
+    title->set_hexpand(true);
+    header->append(*title);
+    header->append(*vesk_controls::keyhint("Shift+Ctrl+T", 11.5));
+    box->append(*header);
+    const Date now = options_.now();
+    const auto calendar = Calendar::current();
+    int shown = 0;
+    for (const auto& closed : model_->closed.get()) {
+        if (shown++ == 3) break;
+        auto* row = Gtk::make_managed<Gtk::Button>();
+        row->add_css_class("vesk-start-row");
+        auto* line = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::HORIZONTAL, 9);
+        line->set_size_request(-1, 28);
+        auto* icon = Gtk::make_managed<FaviconView>(16, VeskColor{VeskColor::Token::paperRaised});
+        icon->set_valign(Gtk::Align::CENTER);
+        icon->setIcon(browser_->cachedIcon(closed.url));
+        icon->setPageURL(closed.url.empty() ? std::nullopt : std::optional(closed.url));
+        line->append(*icon);
+        const std::string raw = closed.title.empty() ? closed.url : closed.title;
+        auto* name = label(TitleCleaner::clean(raw, closed.url.empty() ? std::nullopt : std::optional<std::string_view>(closed.url)),
+                           {"s13"});
+        name->set_hexpand(true);
+        line->append(*name);
+        auto* age = label(VeskTime::age(closed.closedAt, now, calendar), {"s12", "ink3", "numeric"});
+        age->set_ellipsize(Pango::EllipsizeMode::NONE);
+        line->append(*age);
+        row->set_child(*line);
+        row->set_tooltip_text("Reopen " + closed.title);
+        row->signal_clicked().connect([this, id = closed.id] { browser_->reopenClosedTab(id); });
+        box->append(*row);
+    }
+    box->append(*cardSpacer());
     return box;
 }
 
@@ -465,10 +793,11 @@ void StartPage::openThread(const std::string& threadID) {
     browser_->threadsPanelVisible.set(true);
 }
 
-PrivateStartPage::PrivateStartPage(std::shared_ptr<BrowserModel> browser) : browser_(std::move(browser)) {
+PrivateStartPage::PrivateStartPage(std::shared_ptr<BrowserModel> browser, ToastCenter* toasts)
+    : browser_(std::move(browser)) {
     installStyles();
     add_css_class("vesk-start");
-    set_policy(Gtk::PolicyType::NEVER, Gtk::PolicyType::AUTOMATIC);
+    set_policy(Gtk::PolicyType::EXTERNAL, Gtk::PolicyType::AUTOMATIC);
     column_.set_halign(Gtk::Align::CENTER);
     column_.set_valign(Gtk::Align::CENTER);
     column_.set_vexpand(true);
@@ -476,8 +805,8 @@ PrivateStartPage::PrivateStartPage(std::shared_ptr<BrowserModel> browser) : brow
     heading->set_xalign(0.5);
     column_.append(*heading);
     if (browser_->active()) {
-        field_ = Gtk::make_managed<StartSearchField>(browser_, nullptr, nullptr);
-        field_->set_size_request(560, -1);
+        field_ = Gtk::make_managed<StartSearchField>(browser_, StartSearchField::Services{.toasts = toasts});
+        field_->set_size_request(560, static_cast<int>(StartSearchField::kHeight));
         field_->set_margin_top(28);
         column_.append(*field_);
     }

@@ -5,8 +5,11 @@
 
 #include <functional>
 #include <memory>
+#include <set>
+#include <string>
 #include <vector>
 
+#include <giomm/menu.h>
 #include <gtkmm/box.h>
 #include <gtkmm/label.h>
 #include <gtkmm/layoutmanager.h>
@@ -18,6 +21,7 @@
 
 namespace vesk {
 
+class SearchSuggestionFetching;
 class StartSearchField;
 class ToastCenter;
 class WorkspaceModel;
@@ -41,6 +45,8 @@ public:
     struct Options {
         std::function<Date()> now = [] { return vesk::now(); };
         ToastCenter* toasts = nullptr;
+        std::shared_ptr<SearchSuggestionFetching> suggestionSource;  // the search engine's when none
+        Gtk::Widget* frameSpace = nullptr;  // the space the composer's send flies in
     };
     StartPage(std::shared_ptr<BrowserModel> browser, WorkspaceModel& workspace, Options options);
     ~StartPage() override;
@@ -61,7 +67,16 @@ private:
     void rebuildFacts();
     Gtk::Widget* groupCard(const StartGroupCard& card);
     Gtk::Widget* foldCard(const StartGroupCard& card);
+    Gtk::Widget* foldedCard(const FoldedTabGroup& group);
+    Gtk::Widget* closedCard();
     Gtk::Widget* todayCard();
+    Gtk::Widget* cardFooter(const StartGroupCard& card, bool roomy);
+    Glib::RefPtr<Gio::Menu> cardMenu(const StartGroupCard& card);
+    void attachCardMenu(Gtk::Widget& box, const StartGroupCard& card);
+    void installCardActions();
+    void askAbout(const StartGroupCard& card);
+    void compare(const StartGroupCard& card);
+    void makeTabGroup(const StartGroupCard& card);
     void fold(const StartGroupCard& card);
     void closeAll(const StartGroupCard& card);
     void openThread(const std::string& threadID);
@@ -78,6 +93,7 @@ private:
     Gtk::Box tabs_{Gtk::Orientation::VERTICAL, 0};
     Gtk::Label summary_;
     Gtk::Box salon_{Gtk::Orientation::VERTICAL, 0};
+    std::set<std::string> expanded_;  // cards that show all their rows
     std::vector<sigc::connection> connections_;
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
@@ -85,7 +101,7 @@ private:
 // A private window's empty tab: the heading, the same field without tasks, and what private means.
 class PrivateStartPage : public Gtk::ScrolledWindow {
 public:
-    explicit PrivateStartPage(std::shared_ptr<BrowserModel> browser);
+    PrivateStartPage(std::shared_ptr<BrowserModel> browser, ToastCenter* toasts);
     StartSearchField* field() { return field_; }
 
 private:

@@ -4,34 +4,79 @@
 
 #include <gtkmm/button.h>
 #include <gtkmm/eventcontrollerkey.h>
+#include <gtkmm/image.h>
 #include <gtkmm/label.h>
+#include <gtkmm/separator.h>
+#include <pangomm/attrlist.h>
 
 #include "core/addressbar/address_history.h"
 #include "core/base/main_loop.h"
 #include "core/composer/composer_model.h"
+#include "core/composer/seal_book.h"
+#include "core/devservers/dev_servers.h"
+#include "core/files/preferences.h"
 #include "core/search/search_engine.h"
+#include "core/startpage/start_texts.h"
 #include "core/text/unicode.h"
 #include "core/toasts/toast_center.h"
 #include "core/workspace/workspace_model.h"
+#include "ui/addressbar/suggestion_list.h"
 #include "ui/design/accessibility.h"
+#include "ui/design/activity_glyph.h"
+#include "ui/design/controls.h"
+#include "ui/design/seal_view.h"
+#include "ui/design/symbols.h"
 
 namespace vesk {
 namespace {
 
-constexpr int kRowLimit = 8;
+constexpr const char* kSuggestionsKey = "VeskSearchSuggestions";
 using Kind = AddressSuggestion::Kind;
+using CommandKind = AddressFieldCommand::Kind;
 
-std::string sendTitle(const StartSendRow& row) {
-    const char* agent = row.agent == AgentProvider::codex ? "Codex" : "Claude Code";
-    if (!row.project) return std::string("Ask ") + agent + " about this\u2026";
-    return "Send to " + row.project->name + " \u00B7 " + agent;
+const char* agentName(AgentProvider agent) { return agent == AgentProvider::codex ? "Codex" : "Claude Code"; }
+
+// "Ask about this…", or "Send to " and the project's name in semibold; never markup.
+Gtk::Label* sendTitle(const StartSendRow& row) {
+    auto* label = Gtk::make_managed<Gtk::Label>();
+    label->set_use_markup(false);
+    label->set_use_underline(false);
+    label->set_xalign(0);
+    label->set_ellipsize(Pango::EllipsizeMode::MIDDLE);
+    label->set_hexpand(true);
+    if (row.isQuestion()) {
+        label->set_text("Ask about this\u2026");
+        return label;
+    }
+    const std::string lead = "Send to ";
+    label->set_text(lead + row.project->name);
+    Pango::AttrList attributes;
+    auto bold = Pango::Attribute::create_attr_weight(Pango::Weight::SEMIBOLD);
+    bold.set_start_index(static_cast<unsigned>(lead.size()));
+    attributes.insert(bold);
+    label->set_attributes(attributes);
+    return label;
+}
+
+Gtk::Widget* sendMark(const StartSendRow& row, const SealBook& book) {
+    if (row.isQuestion()) return Gtk::make_managed<ActivityGlyph>(15, false);
+    seal_view::Options options;
+    options.monogram = book.monogram(row.project->name);
+    options.size = 18;
+    return Gtk::make_managed<Seal>(book.pigment(row.project->path), options);
 }
 
 }  // namespace
 
-StartSearchField::StartSearchField(std::shared_ptr<BrowserModel> browser, WorkspaceModel* workspace, ToastCenter* toasts)
-    : Gtk::Box(Gtk::Orientation::HORIZONTAL, 0), browser_(std::move(browser)), workspace_(workspace), toasts_(toasts) {
+StartSearchField::StartSearchField(std::shared_ptr<BrowserModel> browser, Services services)
+    : Gtk::Box(Gtk::Orientation::HORIZONTAL, 12),
+      browser_(std::move(browser)),
+      services_(std::move(services)),
+      preferences_(services_.preferences ? *services_.preferences : Preferences::shared()) {
     add_css_class("vesk-start-field");
+    auto* glass = vesk_controls::iconGlyph("magnifyingglass", 16);
+    glass->add_css_class("vesk-start-glass");
+    append(*glass);
     text_.set_placeholder_text("Search, enter an address, or send a task");
     text_.set_hexpand(true);
     text_.set_valign(Gtk::Align::CENTER);
@@ -39,28 +84,71 @@ StartSearchField::StartSearchField(std::shared_ptr<BrowserModel> browser, Worksp
     accessibility::label(text_, "Search, address or task");
     text_.set_input_hints(Gtk::InputHints::NO_SPELLCHECK | Gtk::InputHints::NO_EMOJI);
     append(text_);
+    set_size_request(-1, static_cast<int>(kHeight));
 
     popover_.add_css_class("vesk-suggestions");
+    popover_.add_css_class("vesk-start-list");
     popover_.set_parent(*this);
     popover_.set_autohide(false);
     popover_.set_has_arrow(false);
     popover_.set_can_focus(false);
     popover_.set_focusable(false);
     popover_.set_position(Gtk::PositionType::BOTTOM);
-    popover_.set_offset(0, 6);
-    list_.append(addressList_);
-    list_.append(sendList_);
+    popover_.set_offset(0, 8);
     popover_.set_child(list_);
-    addressList_.activate = [this](const AddressSuggestion& row, bool newTab) { activate({row}, newTab); };
 
-    editor_.complete = [](const std::string&) { return std::optional<InlineCompletion>(); };
+    // A held Return repeats its press; the card waits for it to be let go.
+    auto keys = Gtk::EventControllerKey::create();
+    keys->set_propagation_phase(Gtk::PropagationPhase::CAPTURE);
+    keys->signal_key_released().connect([this](guint keyval, guint, Gdk::ModifierType) {
+        if (consent_ && (keyval == GDK_KEY_Return || keyval == GDK_KEY_KP_Enter)) returnReleased_ = true;
+    });
+    text_.add_controller(keys);
+
+    std::shared_ptr<SearchSuggestionFetching> fetcher = services_.suggestionSource;
+    if (!fetcher) fetcher = EngineSuggestions::make(preferredSearchEngine(preferences_));
+    remote_ = std::make_unique<SearchSuggestionLoader>(std::move(fetcher));
+
+    editor_.complete = [this](const std::string& text) { return complete(text); };
     editor_.handle = [this](const AddressFieldCommand& command) { return handle(command); };
     connections_.push_back(editor_.typed.observe([this] { typedChanged(); }));
-    connections_.push_back(editor_.isEditing.observe([this] {
-        if (!editor_.isEditing.get()) popover_.popdown();
+    connections_.push_back(editor_.isEditing.observe([this] { editingChanged(); }));
+    connections_.push_back(remote_->answer.observe([this] { answerArrived(); }));
+    // A later request for the address bar wins over one still waiting here.
+    connections_.push_back(browser_->focusAddress.observe([this] { ++focusGeneration_; }));
+    connections_.push_back(browser_->focusStart.observe([this] {
+        if (showsSelectedStartTab()) focusSoon();
     }));
-    if (workspace_ && !privateWindow()) {
-        if (auto draft = workspace_->composer().takeStartDraft()) editor_.reset(*draft);
+    connections_.push_back(signal_map().connect([this] {
+        reportFrame();
+        if (showsSelectedStartTab() && browser_->isFrontWindow && !browser_->addressFocusPending) focusSoon();
+    }));
+    if (services_.workspace && !privateWindow()) {
+        ComposerModel& composer = services_.workspace->composer();
+        takeDraft();
+        // The composer turns to the start page a turn after the tab does, and restores the draft
+        // after it turned.
+        connections_.push_back(composer.presentation.observe([this] {
+            main_loop::post([this, alive = std::weak_ptr<bool>(alive_)] {
+                if (!alive.expired()) takeDraft();
+            });
+        }));
+        // Summoning the composer over an empty tab lands here.
+        connections_.push_back(composer.focusRequest.observe([this] {
+            main_loop::post([this, alive = std::weak_ptr<bool>(alive_)] {
+                if (alive.expired() || !showsSelectedStartTab()) return;
+                ComposerModel& summoned = services_.workspace->composer();
+                if (summoned.presentation.get() != ComposerModel::Presentation::startPage ||
+                    summoned.browser() != browser_)
+                    return;
+                if (auto draft = summoned.takeStartDraft()) {
+                    editor_.focus(*draft);
+                    refresh(editor_.typed.get());
+                } else if (!editor_.isEditing.get()) {
+                    editor_.focus(editor_.typed.get());
+                }
+            });
+        }));
     }
 }
 
@@ -68,30 +156,106 @@ StartSearchField::~StartSearchField() {
     *alive_ = false;
     for (auto& connection : connections_) connection.disconnect();
     // A draft survives leaving the start page.
-    if (workspace_ && !privateWindow()) workspace_->composer().keepStartDraft(editor_.typed.get());
+    if (services_.workspace && !privateWindow()) services_.workspace->composer().keepStartDraft(editor_.typed.get());
+    if (services_.workspace && !privateWindow() && editor_.isEditing.get() && services_.workspace->devServers)
+        services_.workspace->devServers->setAddressFieldFocused(false);
     editor_.detach();
+    remote_->cancel();
     popover_.unparent();
 }
 
+void StartSearchField::takeDraft() {
+    if (!editor_.typed.get().empty() || !showsSelectedStartTab()) return;
+    if (auto draft = services_.workspace->composer().takeStartDraft()) editor_.reset(*draft);
+}
+
+void StartSearchField::setListRoom(double room) {
+    if (room == listRoom_) return;
+    listRoom_ = room;
+    if (editor_.isEditing.get()) rebuildRows();
+}
+
 void StartSearchField::focusSoon() {
-    main_loop::post([this, alive = std::weak_ptr<bool>(alive_)] {
-        if (!alive.expired()) editor_.focus(editor_.typed.get());
+    main_loop::post([this, alive = std::weak_ptr<bool>(alive_), generation = ++focusGeneration_] {
+        // Already editing: the keys are here, and typing may not have reached `typed` yet.
+        if (alive.expired() || generation != focusGeneration_ || !get_mapped() || editor_.isEditing.get()) return;
+        editor_.focus(editor_.typed.get());
     });
+}
+
+void StartSearchField::size_allocate_vfunc(int width, int height, int baseline) {
+    Gtk::Box::size_allocate_vfunc(width, height, baseline);
+    reportFrame();
+}
+
+void StartSearchField::reportFrame() {
+    if (!services_.onFrame || !services_.frameSpace || !get_mapped()) return;
+    graphene_rect_t bounds;
+    if (!gtk_widget_compute_bounds(Gtk::Widget::gobj(), services_.frameSpace->gobj(), &bounds)) return;
+    Rect frame{bounds.origin.x, bounds.origin.y, bounds.size.width, bounds.size.height};
+    if (frame_ == frame) return;
+    frame_ = frame;
+    services_.onFrame(frame);
 }
 
 bool StartSearchField::privateWindow() const { return browser_->mode() == BrowsingMode::private_; }
 
+bool StartSearchField::showsSelectedStartTab() const {
+    auto active = browser_->active();
+    return active && active->isEmptyStartTab();
+}
+
+bool StartSearchField::showsSend() const {
+    return !send_.empty() && (revealed_ || AddressSuggestions::isTaskLike(editor_.typed.get()));
+}
+
+// MARK: Rows
+
 void StartSearchField::typedChanged() {
-    const auto& text = editor_.typed.get();
+    revealed_ = false;
+    consent_.reset();
     highlighted_ = 0;
-    if (unicode::trimmed(text).empty()) {
-        rows_.clear();
-        showRows();
-        return;
+    refresh(editor_.typed.get());
+}
+
+void StartSearchField::editingChanged() {
+    const bool editing = editor_.isEditing.get();
+    if (services_.workspace && !privateWindow() && services_.workspace->devServers)
+        services_.workspace->devServers->setAddressFieldFocused(editing);
+    if (editing) {
+        add_css_class("editing");
+        refresh(editor_.typed.get());
+    } else {
+        remove_css_class("editing");
+        consent_.reset();
+        remote_->cancel();
+        popover_.popdown();
     }
-    auto send = sendRows(text);
-    rows_ = StartSuggestions::rows(addressRows(text), send, !send.empty(), AddressSuggestions::isTaskLike(text),
-                                   kRowLimit);
+}
+
+void StartSearchField::answerArrived() {
+    const std::string& text = editor_.typed.get();
+    if (!editor_.isEditing.get() || highlighted_ != 0 || text.empty()) return;
+    address_ = addressRows(text);
+    rebuildRows();
+}
+
+void StartSearchField::refresh(const std::string& text) {
+    if (editor_.isEditing.get() && !unicode::trimmed(text).empty()) {
+        remote_->update(text, preferences_.get<bool>(kSuggestionsKey, true), privateWindow());
+        address_ = addressRows(text);
+        send_ = sendRows(text);
+    } else {
+        address_.clear();
+        send_.clear();
+        remote_->cancel();
+    }
+    rebuildRows();
+}
+
+void StartSearchField::rebuildRows() {
+    rows_ = StartSuggestions::rows(address_, send_, showsSend(), AddressSuggestions::isTaskLike(editor_.typed.get()),
+                                   StartSuggestions::rowLimit(listRoom_));
     showRows();
 }
 
@@ -109,13 +273,18 @@ std::vector<AddressSuggestion> StartSearchField::addressRows(const std::string& 
             }
         in.tabs.push_back({each->id(), each->title.get(), each->url.get(), group});
     }
-    if (workspace_ && workspace_->history) {
-        if (auto history = std::dynamic_pointer_cast<AddressHistory>(workspace_->history->addressHistory))
+    WorkspaceModel* workspace = services_.workspace;
+    if (workspace && workspace->history) {
+        if (auto history = std::dynamic_pointer_cast<AddressHistory>(workspace->history->addressHistory))
             for (const auto& match : history->index().matches(text, 12)) in.history.push_back({match.title, match.url});
     }
+    if (workspace && !privateWindow() && workspace->devServers) in.servers = workspace->devServers->suggestions(text);
+    if (preferences_.get<bool>(kSuggestionsKey, true) && !privateWindow())
+        in.searchSuggestions = remote_->suggestions(text);
     in.bookmarks = browser_->bookmarks.get();
     if (auto active = browser_->active()) in.activeTabID = active->id();
-    in.engine = preferredSearchEngine();
+    if (!editor_.state.preview) in.completion = editor_.state.completion;
+    in.engine = preferredSearchEngine(preferences_);
     auto rows = AddressSuggestions::make(in);
     // Tasks go through the send rows here.
     std::erase_if(rows, [](const AddressSuggestion& row) { return row.kind == Kind::sendAsTask; });
@@ -123,87 +292,234 @@ std::vector<AddressSuggestion> StartSearchField::addressRows(const std::string& 
 }
 
 std::vector<StartSendRow> StartSearchField::sendRows(const std::string& text) {
-    if (!workspace_ || privateWindow()) return {};
+    WorkspaceModel* workspace = services_.workspace;
+    if (!workspace || privateWindow()) return {};
     std::vector<AgentProject> routable;
-    const auto& available = workspace_->library->availableProjectIDs.get();
-    for (const auto& project : workspace_->library->projects.get())
+    const auto& available = workspace->library->availableProjectIDs.get();
+    for (const auto& project : workspace->library->projects.get())
         if (available.contains(project.path)) routable.push_back(project);
-    auto& composer = workspace_->composer();
+    auto& composer = workspace->composer();
     return StartSuggestions::sendRows(text, composer.recentProjects(), routable, composer.anywhereProject(),
-                                      workspace_->provider.get(), workspace_->runtime->readyProviders(), false);
+                                      workspace->provider.get(), workspace->runtime->readyProviders(), false);
 }
 
-void StartSearchField::showRows() {
-    std::vector<AddressSuggestion> address;
-    int addressHighlight = -1;
-    while (auto* child = sendList_.get_first_child()) sendList_.remove(*child);
-    for (int i = 0; i < static_cast<int>(rows_.size()); ++i) {
-        if (const auto* suggestion = rows_[i].address()) {
-            if (i == highlighted_) addressHighlight = static_cast<int>(address.size());
-            address.push_back(*suggestion);
-            continue;
-        }
-        const StartSendRow row = *rows_[i].send();
-        auto* button = Gtk::make_managed<Gtk::Button>();
-        auto* label = Gtk::make_managed<Gtk::Label>(sendTitle(row));
-        label->set_use_markup(false);
-        label->set_xalign(0);
-        button->set_child(*label);
-        button->set_can_focus(false);
-        button->add_css_class("vesk-start-send-row");
-        if (i == highlighted_) button->add_css_class("highlighted");
-        button->signal_clicked().connect([this, row] { send(row); });
-        sendList_.append(*button);
+std::optional<InlineCompletion> StartSearchField::complete(const std::string& text) {
+    std::vector<std::string> bookmarks, tabs;
+    for (const Bookmark& bookmark : browser_->bookmarks.get()) bookmarks.push_back(bookmark.url);
+    auto own = browser_->active();
+    for (const TabPointer& each : browser_->tabs.get())
+        if (!each->agentOwner && each != own) tabs.push_back(each->url.get());
+    static const AddressHistoryIndex empty;
+    const AddressHistoryIndex* index = &empty;
+    if (services_.workspace && services_.workspace->history) {
+        if (auto history = std::dynamic_pointer_cast<AddressHistory>(services_.workspace->history->addressHistory))
+            index = &history->index();
     }
-    addressList_.show(address, addressHighlight, browser_->tabs.get(), {});
-    addressList_.set_visible(!address.empty());
-    if (rows_.empty() || !editor_.isEditing.get()) {
+    return InlineCompletion::make(text, *index, bookmarks, tabs);
+}
+
+// MARK: The list
+
+void StartSearchField::showRows() {
+    while (auto* child = list_.get_first_child()) list_.remove(*child);
+    const bool editing = editor_.isEditing.get();
+    if (!editing || (!consent_ && rows_.empty())) {
         popover_.popdown();
         return;
+    }
+    if (consent_) {
+        list_.append(*consentCard(*consent_));
+    } else {
+        std::vector<AgentProject> projects;
+        for (const auto& row : rows_)
+            if (const auto* send = row.send(); send && send->project) projects.push_back(*send->project);
+        const SealBook book = SealBook::make(projects);
+        const std::optional<std::string> topSend = send_.empty() ? std::nullopt : std::optional(send_.front().id());
+        SuggestionList* run = nullptr;
+        std::vector<AddressSuggestion> runRows;
+        int runHighlight = -1;
+        auto closeRun = [&] {
+            if (!run) return;
+            run->show(runRows, runHighlight, browser_->tabs.get(), [this](const std::string& address) -> SiteIconPointer {
+                auto active = browser_->active();
+                return active && active->cachedIcon ? active->cachedIcon(address) : nullptr;
+            });
+            run = nullptr;
+            runRows.clear();
+            runHighlight = -1;
+        };
+        for (int i = 0; i < static_cast<int>(rows_.size()); ++i) {
+            const bool isSend = rows_[i].send() != nullptr;
+            // One hairline where address rows give way to send rows, or back.
+            if (i > 0 && isSend != (rows_[i - 1].send() != nullptr)) {
+                closeRun();
+                auto* line = Gtk::make_managed<Gtk::Separator>();
+                line->add_css_class("vesk-start-divider");
+                list_.append(*line);
+            }
+            if (isSend) {
+                const StartSendRow& row = *rows_[i].send();
+                list_.append(*sendRowView(row, book, i == highlighted_, topSend == row.id()));
+                continue;
+            }
+            if (!run) {
+                run = Gtk::make_managed<SuggestionList>();
+                run->activate = [this](const AddressSuggestion& row, bool newTab) { activate({row}, newTab); };
+                list_.append(*run);
+            }
+            if (i == highlighted_) runHighlight = static_cast<int>(runRows.size());
+            runRows.push_back(*rows_[i].address());
+        }
+        closeRun();
     }
     list_.set_size_request(std::max(get_width(), 320), -1);
     popover_.set_pointing_to(Gdk::Rectangle(0, 0, get_width(), get_height()));
     popover_.popup();
 }
 
+Gtk::Widget* StartSearchField::sendRowView(const StartSendRow& row, const SealBook& book, bool highlighted,
+                                           bool shortcut) {
+    auto* button = Gtk::make_managed<Gtk::Button>();
+    vesk_controls::veskPlainButton(*button, {.cornerRadius = 9});
+    button->set_can_focus(false);
+    button->set_focus_on_click(false);
+    button->add_css_class("vesk-start-send-row");
+    if (highlighted) button->add_css_class("highlighted");
+    auto* content = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::HORIZONTAL, 10);
+    auto* mark = sendMark(row, book);
+    mark->set_size_request(18, 18);
+    mark->set_valign(Gtk::Align::CENTER);
+    content->append(*mark);
+    content->append(*sendTitle(row));
+    auto* agent = Gtk::make_managed<Gtk::Label>(agentName(row.agent));
+    agent->add_css_class("vesk-start-agent");
+    agent->set_valign(Gtk::Align::CENTER);
+    content->append(*agent);
+    if (shortcut) {
+        auto* hint = Gtk::make_managed<Gtk::Label>("Ctrl+\u21A9");
+        hint->add_css_class("ink3");
+        hint->add_css_class("s115");
+        hint->set_valign(Gtk::Align::CENTER);
+        accessibility::hide(*hint);
+        content->append(*hint);
+    }
+    button->set_child(*content);
+    const std::string spoken =
+        (row.isQuestion() ? std::string("Ask about this\u2026") : "Send to " + row.project->name) + ", " + agentName(row.agent);
+    accessibility::label(*button, spoken);
+    button->signal_clicked().connect([this, row] { pick(row); });
+    return button;
+}
+
+Gtk::Widget* StartSearchField::consentCard(const StartSendRow& row) {
+    auto* card = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::HORIZONTAL, 10);
+    card->add_css_class("vesk-start-consent");
+    auto* pencil = vesk_controls::iconGlyph("pencil", 13);
+    pencil->set_size_request(16, -1);
+    pencil->add_css_class("ink3");
+    card->append(*pencil);
+    auto* question = Gtk::make_managed<Gtk::Label>();
+    question->set_use_markup(false);
+    question->set_use_underline(false);
+    question->set_text(StartTexts::consentQuestion(row.project));
+    question->add_css_class("vesk-start-consent-question");
+    question->set_xalign(0);
+    question->set_hexpand(true);
+    card->append(*question);
+    auto* readOnly = vesk_controls::button({.title = "Read only"}, {VeskButtonStyle::Kind::secondary, VeskButtonStyle::Size::small});
+    readOnly->set_focus_on_click(false);
+    readOnly->set_valign(Gtk::Align::CENTER);
+    readOnly->signal_clicked().connect([this, row] { sendRow(row, AgentAccess::readOnly); });
+    card->append(*readOnly);
+    auto* allow = vesk_controls::button({.title = "Allow edits"}, {VeskButtonStyle::Kind::primary, VeskButtonStyle::Size::small});
+    allow->set_focus_on_click(false);
+    allow->set_valign(Gtk::Align::CENTER);
+    allow->set_tooltip_text("Return");
+    allow->signal_clicked().connect([this, row] { sendRow(row, AgentAccess::projectWrite); });
+    card->append(*allow);
+    return card;
+}
+
+// MARK: Commands
+
 bool StartSearchField::handle(const AddressFieldCommand& command) {
-    using CommandKind = AddressFieldCommand::Kind;
     switch (command.kind) {
         case CommandKind::up:
-        case CommandKind::down: {
-            if (rows_.empty()) return false;
-            const int step = command.kind == CommandKind::up ? -1 : 1;
-            highlighted_ = std::clamp(highlighted_ + step, 0, static_cast<int>(rows_.size()) - 1);
-            showRows();
+        case CommandKind::down:
+            if (consent_ || (rows_.empty() && send_.empty())) return false;
+            move(command.kind == CommandKind::up ? -1 : 1);
             return true;
-        }
         case CommandKind::escape:
-            if (rows_.empty()) return false;
-            rows_.clear();
-            showRows();
+            if (consent_) {
+                consent_.reset();
+                showRows();
+            } else if (editor_.escape()) {
+                highlighted_ = 0;
+                address_ = addressRows(editor_.typed.get());
+                rebuildRows();
+            } else if (!editor_.typed.get().empty()) {
+                editor_.reset("");
+                refresh("");
+            } else {
+                editor_.blur();
+            }
             return true;
         case CommandKind::removeHighlighted:
             return removeHighlighted();
         case CommandKind::open:
             break;
     }
-    if (command.newTab) {
-        auto first = std::ranges::find_if(rows_, [](const StartFieldRow& row) { return row.send() != nullptr; });
-        if (first != rows_.end()) {
-            send(*first->send());
-            return true;
-        }
-    }
-    if (highlighted_ > 0 && highlighted_ < static_cast<int>(rows_.size())) {
-        activate(rows_[highlighted_], command.newTab);
-        return true;
-    }
-    auto text = std::string(unicode::trimmed(editor_.typed.get()));
-    if (!text.empty()) {
-        finish();
-        open(text, command.newTab);
+    if (consent_) {
+        // The Return that showed the card, held or repeated, grants nothing.
+        if (returnReleased_) sendRow(*consent_, AgentAccess::projectWrite);
+    } else if (command.newTab && !send_.empty()) {
+        pick(send_.front());
+    } else {
+        submit(command.newTab);
     }
     return true;
+}
+
+void StartSearchField::move(int delta) {
+    const int count = static_cast<int>(rows_.size());
+    const bool atEdge = delta < 0 ? highlighted_ == 0 : highlighted_ == count - 1;
+    if (!showsSend() && !send_.empty() && (atEdge || count == 0)) {
+        revealed_ = true;
+        rows_ = StartSuggestions::rows(address_, send_, true, AddressSuggestions::isTaskLike(editor_.typed.get()),
+                                       StartSuggestions::rowLimit(listRoom_));
+        const int shown = static_cast<int>(std::ranges::count_if(rows_, [](const auto& row) { return row.send(); }));
+        highlighted_ = delta < 0 ? static_cast<int>(rows_.size()) - 1 : static_cast<int>(rows_.size()) - shown;
+    } else if (count > 0) {
+        highlighted_ = ((highlighted_ + delta) % count + count) % count;
+    }
+    if (highlighted_ >= 0 && highlighted_ < static_cast<int>(rows_.size())) {
+        const auto* row = rows_[highlighted_].address();
+        if (highlighted_ == 0 || !row) {
+            editor_.state.preview.reset();
+        } else {
+            editor_.state.preview = row->fillText().value_or(editor_.typed.get());
+        }
+        editor_.write(true);
+    }
+    showRows();
+}
+
+void StartSearchField::submit(bool newTab) {
+    if (highlighted_ > 0 && highlighted_ < static_cast<int>(rows_.size())) {
+        const StartFieldRow row = rows_[highlighted_];
+        activate(row, newTab);
+        return;
+    }
+    if (auto completion = editor_.state.preview ? std::nullopt : editor_.state.completion) {
+        const std::string url = completion->url;
+        finish();
+        open(url, newTab);
+        return;
+    }
+    auto text = std::string(unicode::trimmed(editor_.typed.get()));
+    if (text.empty()) return;
+    finish();
+    open(text, newTab);
 }
 
 void StartSearchField::open(const std::string& text, bool newTab) {
@@ -215,47 +531,73 @@ void StartSearchField::open(const std::string& text, bool newTab) {
 }
 
 void StartSearchField::activate(const StartFieldRow& row, bool newTab) {
-    if (const auto* send = row.send()) return this->send(*send);
+    if (const auto* send = row.send()) return pick(*send);
     const AddressSuggestion suggestion = *row.address();
+    if (suggestion.kind == Kind::sendAsTask && !send_.empty()) return pick(send_.front());
     finish();
     switch (suggestion.kind) {
         case Kind::switchToTab:
             if (auto tab = browser_->tab(suggestion.payload)) browser_->select(tab);
             return;
         case Kind::suggestion:
-            return open(searchURL(preferredSearchEngine(), suggestion.payload), newTab);
+            return open(searchURL(preferredSearchEngine(preferences_), suggestion.payload), newTab);
         default:
             return open(suggestion.payload, newTab);
     }
 }
 
-void StartSearchField::send(const StartSendRow& row) {
-    if (!workspace_) return;
-    ComposerModel::StartSendTarget target{row.project};
-    if (workspace_->composer().sendFromStartPage(editor_.typed.get(), target, row.agent, std::nullopt, browser_)) {
-        editor_.reset("");
-        rows_.clear();
-        showRows();
+void StartSearchField::pick(const StartSendRow& row) {
+    WorkspaceModel* workspace = services_.workspace;
+    if (!workspace) return;
+    if (row.project) {
+        ComposerModel& composer = workspace->composer();
+        const bool anywhere = row.project->path == composer.anywhereProject().path;
+        if (anywhere || composer.rememberedAccess(row.project->path) == AgentAccess::projectWrite) {
+            consent_ = row;
+            returnReleased_ = false;
+            showRows();
+            return;
+        }
     }
+    sendRow(row, std::nullopt);
+}
+
+void StartSearchField::sendRow(const StartSendRow& row, std::optional<AgentAccess> access) {
+    if (!services_.workspace) return;
+    ComposerModel::StartSendTarget target{row.project};
+    if (!services_.workspace->composer().sendFromStartPage(editor_.typed.get(), target, row.agent, access, browser_))
+        return;
+    consent_.reset();
+    revealed_ = false;
+    editor_.reset("");
+    refresh("");
 }
 
 bool StartSearchField::removeHighlighted() {
-    if (!workspace_ || !workspace_->history || highlighted_ < 0 || highlighted_ >= static_cast<int>(rows_.size()))
+    WorkspaceModel* workspace = services_.workspace;
+    if (!workspace || !workspace->history || highlighted_ < 0 || highlighted_ >= static_cast<int>(rows_.size()))
         return false;
     const auto* suggestion = rows_[highlighted_].address();
     if (!suggestion || suggestion->kind != Kind::history) return false;
-    auto undo = workspace_->history->removeFromHistory(suggestion->payload);
-    typedChanged();
-    if (toasts_ && undo)
-        toasts_->show("Removed from history", ToastCenter::Kind::undo, std::nullopt, "Undo", undo, undo);
+    const std::string id = suggestion->id();
+    auto undo = workspace->history->removeFromHistory(suggestion->payload);
+    std::erase_if(address_, [&](const AddressSuggestion& row) { return row.id() == id; });
+    rows_ = StartSuggestions::rows(address_, send_, showsSend(), AddressSuggestions::isTaskLike(editor_.typed.get()),
+                                   StartSuggestions::rowLimit(listRoom_));
+    highlighted_ = std::clamp(highlighted_, 0, std::max(0, static_cast<int>(rows_.size()) - 1));
+    editor_.state.preview.reset();
+    editor_.write(true);
+    showRows();
+    if (services_.toasts && undo)
+        services_.toasts->show("Removed from history", ToastCenter::Kind::undo,
+                               ToastCenter::Icon::symbol("clock.arrow.circlepath"), "Undo", undo, undo);
     return true;
 }
 
 void StartSearchField::finish() {
     editor_.reset("");
     editor_.blur();
-    rows_.clear();
-    showRows();
+    refresh("");
 }
 
 }  // namespace vesk

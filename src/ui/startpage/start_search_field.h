@@ -2,7 +2,7 @@
 // The start page's one field: searches, opens addresses, switches to tabs and sends the typed
 // text as a task. Its list hangs under it in a popover that never takes the keys from the field:
 // the address bar's rows, then (or after the first row) the rows that send the text to a project,
-// as a question, or to the catch-all folder.
+// as a question, or to the catch-all folder. A send that may edit files asks first on a card.
 
 #include <functional>
 #include <memory>
@@ -15,52 +15,96 @@
 #include <gtkmm/text.h>
 #include <sigc++/connection.h>
 
+#include "core/base/geometry.h"
 #include "core/browser/browser_model.h"
+#include "core/search/search_suggestions.h"
 #include "core/startpage/start_suggestions.h"
 #include "ui/addressbar/address_text_field.h"
-#include "ui/addressbar/suggestion_list.h"
 
 namespace vesk {
 
-class WorkspaceModel;
+class Preferences;
+struct SealBook;
 class ToastCenter;
+class WorkspaceModel;
 
 class StartSearchField : public Gtk::Box {
 public:
-    // `workspace` is none in a private window: no send rows, no history of the workspace.
-    StartSearchField(std::shared_ptr<BrowserModel> browser, WorkspaceModel* workspace, ToastCenter* toasts);
+    struct Services {
+        WorkspaceModel* workspace = nullptr;  // none in a private window: no sends, servers or drafts
+        ToastCenter* toasts = nullptr;
+        Preferences* preferences = nullptr;  // the shared store when none
+        // Replaces the search engine's suggestions (tests and previews).
+        std::shared_ptr<SearchSuggestionFetching> suggestionSource;
+        // Told the field's frame in `frameSpace`'s coordinates when shown and whenever it moves.
+        std::function<void(const Rect&)> onFrame;
+        Gtk::Widget* frameSpace = nullptr;
+    };
+
+    static constexpr double kHeight = 54, kRowHeight = 36;
+
+    StartSearchField(std::shared_ptr<BrowserModel> browser, Services services);
     ~StartSearchField() override;
 
     AddressFieldController& editor() { return editor_; }
     const std::vector<StartFieldRow>& rows() const { return rows_; }
     int highlighted() const { return highlighted_; }
+    const std::optional<StartSendRow>& consent() const { return consent_; }
+    // The list or the consent card, while it shows.
+    Gtk::Popover& listPopover() { return popover_; }
+    // The room the host leaves below the field; it sets how many rows show.
+    void setListRoom(double room);
     // Focuses the field an idle later, so the page is in its window by then.
     void focusSoon();
 
+protected:
+    void size_allocate_vfunc(int width, int height, int baseline) override;
+
 private:
     bool privateWindow() const;
+    bool showsSelectedStartTab() const;
+    bool showsSend() const;
+    void takeDraft();
     void typedChanged();
+    void editingChanged();
+    void answerArrived();
+    void refresh(const std::string& text);
+    void rebuildRows();
     std::vector<AddressSuggestion> addressRows(const std::string& text);
     std::vector<StartSendRow> sendRows(const std::string& text);
+    std::optional<InlineCompletion> complete(const std::string& text);
     void showRows();
+    Gtk::Widget* sendRowView(const StartSendRow& row, const SealBook& book, bool highlighted, bool shortcut);
+    Gtk::Widget* consentCard(const StartSendRow& row);
     bool handle(const AddressFieldCommand& command);
+    void move(int delta);
+    void submit(bool newTab);
     void open(const std::string& text, bool newTab);
     void activate(const StartFieldRow& row, bool newTab);
-    void send(const StartSendRow& row);
+    void pick(const StartSendRow& row);
+    void sendRow(const StartSendRow& row, std::optional<AgentAccess> access);
     bool removeHighlighted();
     void finish();
+    void reportFrame();
 
     std::shared_ptr<BrowserModel> browser_;
-    WorkspaceModel* workspace_;
-    ToastCenter* toasts_;
+    Services services_;
+    Preferences& preferences_;
     Gtk::Text text_;
     AddressFieldController editor_{text_};
+    std::unique_ptr<SearchSuggestionLoader> remote_;
     Gtk::Popover popover_;
     Gtk::Box list_{Gtk::Orientation::VERTICAL, 0};
-    SuggestionList addressList_;
-    Gtk::Box sendList_{Gtk::Orientation::VERTICAL, 0};
+    std::vector<AddressSuggestion> address_;
+    std::vector<StartSendRow> send_;
     std::vector<StartFieldRow> rows_;
     int highlighted_ = 0;
+    bool revealed_ = false;
+    std::optional<StartSendRow> consent_;
+    bool returnReleased_ = false;  // the card takes Return only after one was let go
+    double listRoom_ = 330;
+    int focusGeneration_ = 0;  // a pending focus runs only while it is the latest
+    std::optional<Rect> frame_;
     std::vector<sigc::connection> connections_;
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };

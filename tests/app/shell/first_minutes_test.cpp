@@ -1,6 +1,6 @@
 // A new user's first minutes in a real window: addresses typed into empty tabs load, Send a Task
-// over an empty tab shows the note with its field taking the keys, Return sends the task to the
-// fake agent tool, and Ctrl+Return on words in the address field hands them to the note.
+// over an empty tab puts the keys in the start page's field, Ctrl+Return there sends the task to
+// the fake agent tool, and over a page Ctrl+Return on words in the address field hands them to the note.
 #include <gtest/gtest.h>
 #include <gtkmm/settings.h>
 
@@ -14,6 +14,7 @@
 #include "ui/addressbar/address_field.h"
 #include "ui/composer/composer_note.h"
 #include "ui/composer/send_flight_layer.h"
+#include "ui/startpage/start_search_field.h"
 #include "ui/wall/composer_note_layer.h"
 
 namespace vesk {
@@ -88,34 +89,38 @@ TEST_F(FirstMinutes, FromAnEmptyTabAddressesLoadAndTasksSend) {
             << "typed " << address << path << ", shows " << browser.active()->url.get();
     }
 
-    // Send a Task (Ctrl+E) over a new empty tab: the note shows and its field takes the keys.
+    // Send a Task (Ctrl+E) over a new empty tab: the start page's field takes the keys, no note shows.
     browser.newTab();
     ASSERT_TRUE(runUntil([&] { return browser.tabs.get().size() == 3 && browser.active()->isEmptyStartTab(); }));
     testing::spin(50);  // the composer follows the new tab on the loop's next turn
+    entry->window->unset_focus();
     delegate->sendTaskCommand();
-    auto* layer = dynamic_cast<ComposerNoteLayer*>(entry->window->rootView()->composerLayer());
-    ASSERT_NE(layer, nullptr);
-    ASSERT_TRUE(runUntil([&] { return layer->note() && layer->note()->get_mapped(); })) << "the note shows over the empty tab";
-    ASSERT_TRUE(runUntil([&] { return layer->note() && layer->note()->field().view().has_focus(); })) << "and its field has the keys";
+    StartSearchField* start = nullptr;
+    ASSERT_TRUE(runUntil([&] {
+        start = testing::first<StartSearchField>(*entry->window);
+        auto* focus = entry->window->get_focus();
+        return start && focus && focus->is_ancestor(*start) && start->editor().isEditing.get();
+    })) << "the start field has the keys";
+    EXPECT_FALSE(workspace.composerOverlay.isPresented.get());
     ComposerModel& composer = workspace.composer();
-    layer->note()->field().view().get_buffer()->set_text("fix the export button in the settings");
-    ASSERT_TRUE(runUntil([&] { return composer.text.get() == "fix the export button in the settings"; }, 10000))
-        << composer.text.get();
-    if (auto path = testing::screenshotPath("first-minutes-note-light.png"); !path.empty()) {
+    const std::string task = "fix the export button in the invoices settings";
+    g_signal_emit_by_name(start->editor().text().gobj(), "insert-at-cursor", task.c_str());
+    ASSERT_TRUE(runUntil([&] { return start->editor().typed.get() == task; }));
+    if (auto path = testing::screenshotPath("first-minutes-start-light.png"); !path.empty()) {
         testing::spin(400);
         testing::render(*entry->window->rootView(), path);
         Gtk::Settings::get_default()->property_gtk_application_prefer_dark_theme() = true;
         testing::spin(400);
-        testing::render(*entry->window->rootView(), testing::screenshotPath("first-minutes-note-dark.png"));
+        testing::render(*entry->window->rootView(), testing::screenshotPath("first-minutes-start-dark.png"));
         Gtk::Settings::get_default()->property_gtk_application_prefer_dark_theme() = false;
     }
-    composer.send(false);
+    ASSERT_TRUE(start->editor().key(GDK_KEY_Return, Gdk::ModifierType::CONTROL_MASK)) << "sent to the best project";
     ASSERT_TRUE(runUntil([&] {
         answerRoutes(project.path);
         return workspace.hub().threads.get().size() == 1;
     }, 20000)) << "the task became a thread";
     EXPECT_EQ(workspace.hub().threads.get().front().projectPath, project.path);
-    EXPECT_EQ(workspace.hub().threads.get().front().turns.front().prompt, "fix the export button in the settings");
+    EXPECT_EQ(workspace.hub().threads.get().front().turns.front().prompt, task);
     // With no tray to fly to, the "Sent to" capsule says where the task went.
     auto flights = testing::all<SendFlightLayer>(*entry->window->rootView());
     ASSERT_EQ(flights.size(), 1u);
@@ -132,8 +137,14 @@ TEST_F(FirstMinutes, FromAnEmptyTabAddressesLoadAndTasksSend) {
         Gtk::Settings::get_default()->property_gtk_application_prefer_dark_theme() = false;
     }
 
-    // Words typed into the address field and Ctrl+Return go to the note, and Return sends them.
+    // Over a page, words typed into the address field and Ctrl+Return go to the note, and Return sends them.
     ASSERT_TRUE(runUntil([&] { return !workspace.composerOverlay.isPresented.get(); }));
+    for (const auto& tab : browser.tabs.get())
+        if (tab->title.get() == "Page A") browser.select(tab);
+    ASSERT_EQ(browser.active()->title.get(), "Page A") << urls(browser).size() << " tabs";
+    testing::spin(50);  // the composer follows the tab on the loop's next turn
+    auto* layer = dynamic_cast<ComposerNoteLayer*>(entry->window->rootView()->composerLayer());
+    ASSERT_NE(layer, nullptr);
     browser.openLocation();
     typeAddress("summarise the open export issues");
     field->editor().key(GDK_KEY_Return, Gdk::ModifierType::CONTROL_MASK);

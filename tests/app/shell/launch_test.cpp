@@ -6,6 +6,7 @@
 #include "shell_fixture.h"
 #include "support/widget_tree.h"
 #include "ui/addressbar/address_field.h"
+#include "ui/startpage/start_search_field.h"
 
 namespace vesk {
 namespace {
@@ -52,28 +53,35 @@ TEST_F(Launch, RestoresTheLastSessionsWindowsAndQuitSavesThemAndEndsTheMarker) {
     }
 }
 
-TEST_F(Launch, ANewEmptyTabPutsTheCaretInTheAddressField) {
+TEST_F(Launch, ANewEmptyTabPutsTheCaretInTheStartField) {
     writeSession({{""}});  // a launch without an address: one empty tab
     auto delegate = makeDelegate();
     delegate->willFinishLaunching();
     delegate->didFinishLaunching();
     auto entry = delegate->windows().entries().front();
-    ASSERT_TRUE(testing::first<AddressField>(*entry->window));
-    // Looked up each time: the strip may make its field again.
+    // Looked up each time: each empty tab makes its start page again.
     auto caretInField = [&] {
-        auto* field = testing::first<AddressField>(*entry->window);
+        auto* field = testing::first<StartSearchField>(*entry->window);
         auto* focus = entry->window->get_focus();
         return field && dynamic_cast<Gtk::Text*>(focus) && focus->is_ancestor(*field) &&
-               field->tab() == entry->model->active() && field->editor().isEditing.get();
+               field->editor().isEditing.get() && entry->model->active()->isEmptyStartTab();
     };
     EXPECT_TRUE(runUntil(caretInField, 20000)) << "at launch";
     auto page = folder / "page.html";
     writeFile(page, "<title>Page</title>");
     entry->model->active()->load("file://" + page.string(), VisitTransition::typed);
+    ASSERT_TRUE(runUntil([&] { return !testing::first<StartSearchField>(*entry->window); }, 20000))
+        << "a page takes the start page's place";
     entry->window->unset_focus();
     entry->model->newTab();
     EXPECT_TRUE(runUntil(caretInField, 20000)) << "after a new tab";
     EXPECT_EQ(entry->model->tabs.get().size(), 2u);
+    // New Tab on the empty tab asks its field for the keys again.
+    entry->window->unset_focus();
+    entry->model->newTab();
+    EXPECT_TRUE(runUntil(caretInField, 20000)) << "after New Tab over the empty tab";
+    EXPECT_EQ(entry->model->tabs.get().size(), 2u);
+    EXPECT_FALSE(testing::first<AddressField>(*entry->window)->editor().isEditing.get());
     delegate->willTerminate();
 }
 

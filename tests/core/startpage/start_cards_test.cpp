@@ -121,6 +121,42 @@ TEST(StartCards, CardKnowsItsManualGroupAndComparable) {
     EXPECT_FALSE(StartCards::make({s}, {a, b}, {}, kNow).at(0).isTabGroup);
 }
 
+TEST(StartCards, RowLimitNeverHidesASingleRow) {
+    struct Case {
+        int entries;
+        bool untouched;
+        int limit;
+        bool large;
+    };
+    const Case cases[] = {{2, false, 3, false}, {3, false, 3, false}, {4, false, 4, false}, {5, false, 8, true},
+                          {9, false, 9, true},  {10, false, 8, true}, {6, true, 3, false}};
+    for (const auto& each : cases) {
+        StartGroupCard card;
+        card.entries.resize(static_cast<std::size_t>(each.entries));
+        if (each.untouched) card.untouchedSince = Date{};
+        EXPECT_EQ(card.rowLimit(), each.limit) << each.entries;
+        EXPECT_EQ(card.isLarge(), each.large) << each.entries;
+    }
+}
+
+TEST(StartCards, CompareAndTabGroupOfferedOnlyWhereTheyApply) {
+    StartGroupCard card;
+    card.kind = StartGroupCard::Kind::group;
+    card.comparable = true;
+    for (auto [entries, offered] : {std::pair{1, false}, {2, true}, {6, true}, {7, false}}) {
+        card.entries.resize(static_cast<std::size_t>(entries));
+        EXPECT_EQ(card.offersCompare(), offered) << entries;
+    }
+    EXPECT_TRUE(card.offersTabGroup());
+    card.isTabGroup = true;
+    EXPECT_FALSE(card.offersTabGroup()) << "already the user's group";
+    card.isTabGroup = false;
+    card.kind = StartGroupCard::Kind::others;
+    EXPECT_FALSE(card.offersTabGroup());
+    card.comparable = false;
+    EXPECT_FALSE(card.offersCompare());
+}
+
 TEST(StartCards, PageURLsReadContextLines) {
     const std::pair<const char*, std::vector<std::string>> cases[] = {
         {"  URL: https://a.example/x\nnot this\r\nhttp://b.example\u2028\thttps://c.example ",

@@ -108,6 +108,11 @@ TEST(StartSuggestions, SendRowsOfferQuestionProjectsAndAnywhere) {
     EXPECT_TRUE(StartSuggestions::sendRows("fix it", {}, known, anywhere, P::codex, {}, false).empty());
 }
 
+TEST(StartSuggestions, RowLimitFollowsTheRoomUnderTheField) {
+    const std::pair<double, int> cases[] = {{0, 3}, {100, 3}, {161, 3}, {162, 4}, {250, 6}, {330, 8}};
+    for (auto [room, limit] : cases) EXPECT_EQ(StartSuggestions::rowLimit(room), limit) << room;
+}
+
 TEST(StartSuggestions, FieldRowsMixAddressAndSendRows) {
     std::vector<AddressSuggestion> address(10);
     for (int i = 0; i < 10; ++i) {

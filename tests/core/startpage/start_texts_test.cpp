@@ -1,5 +1,9 @@
 #include "core/startpage/start_texts.h"
 
+#include <tuple>
+
+#include <unicode/locid.h>
+
 #include <gtest/gtest.h>
 
 namespace vesk {
@@ -60,6 +64,74 @@ TEST(StartTexts, WaitingAndFinishedRows) {
 
 namespace vesk {
 namespace {
+
+TEST(StartTexts, FoldCaptionsCountTabsAndDays) {
+    const Date now = dateFromUnixSeconds(1'800'000'000);
+    auto ago = [&](double seconds) { return dateFromUnixSeconds(1'800'000'000 - seconds); };
+    const std::tuple<int, std::optional<Date>, std::string> untouched[] = {
+        {3, std::nullopt, "3 tabs"},
+        {1, ago(129'601), "1 tab \u00B7 untouched for a day"},
+        {4, ago(2 * 86'400 - 1), "4 tabs \u00B7 untouched for a day"},
+        {4, ago(2 * 86'400), "4 tabs \u00B7 untouched for 2 days"},
+        {2, ago(9 * 86'400 + 5), "2 tabs \u00B7 untouched for 9 days"},
+    };
+    for (const auto& [count, since, text] : untouched) EXPECT_EQ(StartTexts::untouched(count, since, now), text);
+    EXPECT_EQ(StartTexts::foldedAway(1, now, now, Calendar::utc()), "1 tab folded away \u00B7 Today");
+    EXPECT_EQ(StartTexts::restoreItem(1), "Restore Tab");
+    EXPECT_EQ(StartTexts::restoreItem(7), "Restore 7 Tabs");
+    EXPECT_EQ(StartTexts::closeItem(1), "Close Tab");
+    EXPECT_EQ(StartTexts::closeItem(3), "Close 3 Tabs");
+}
+
+TEST(StartTexts, KeptQuotesShortenBeforeTheLastWord) {
+    const std::string ninetySix = std::string(47, 'a') + " " + std::string(48, 'b');  // 96 characters
+    const std::pair<std::string, std::string> cases[] = {
+        {"  kept\n\nwords \t here ", "kept words here"},
+        {ninetySix, ninetySix},
+        {ninetySix + "c", std::string(47, 'a') + "\u2026"},
+        {std::string(97, 'x'), std::string(96, 'x') + "\u2026"},
+        {std::string(40, 'a') + ", \u2014 " + std::string(60, 'b'), std::string(40, 'a') + "\u2026"},
+    };
+    for (const auto& [quote, shown] : cases) EXPECT_EQ(StartTexts::shortQuote(quote), shown) << quote;
+    EXPECT_EQ(StartTexts::keptSite("not an address"), "not an address");
+}
+
+// Dates and numbers follow the user's locale.
+TEST(StartTexts, GermanDatesAndNumbers) {
+    const icu::Locale saved = icu::Locale::getDefault();
+    UErrorCode status = U_ZERO_ERROR;
+    icu::Locale::setDefault(icu::Locale("de_DE"), status);
+    const Date june = *parseISO8601("2026-06-18T09:00:00Z");
+    EXPECT_EQ(StartTexts::keptDay(june, Calendar::utc()), "18. Juni");
+    EXPECT_EQ(StartTexts::allProjects(1234), "All 1.234 projects");
+    icu::Locale::setDefault(icu::Locale("en_US"), status);
+    EXPECT_EQ(StartTexts::keptDay(june, Calendar::utc()), "Jun 18");
+    icu::Locale::setDefault(saved, status);
+}
+
+TEST(StartTexts, LongProjectNamesAreCutInTheMiddle) {
+    auto project = [](std::string name) {
+        AgentProject made;
+        made.name = std::move(name);
+        return std::optional<AgentProject>(made);
+    };
+    struct Case {
+        std::optional<AgentProject> project;
+        std::string question;
+    };
+    const Case cases[] = {
+        {project("Marketing Site Redesign And Relaunch 2025"), "Allow edits in Marketing Site \u2026 Relaunch 2025?"},
+        {project(std::string(30, 'a')), "Allow edits in " + std::string(30, 'a') + "?"},
+        {project(std::string(31, 'a')), "Allow edits in " + std::string(15, 'a') + "\u2026" + std::string(14, 'a') + "?"},
+        {project("\u00C9t\u00E9 " + std::string(28, 'x')), "Allow edits in \u00C9t\u00E9 " + std::string(11, 'x') + "\u2026" +
+                                                          std::string(14, 'x') + "?"},
+        {std::nullopt, "Allow edits in ?"},
+    };
+    for (const auto& each : cases) EXPECT_EQ(StartTexts::consentQuestion(each.project), each.question);
+    EXPECT_EQ(StartTexts::middleCut(std::string(33, 'x')), std::string(16, 'x') + "\u2026" + std::string(15, 'x'));
+    EXPECT_EQ(StartTexts::keepLastWordsTogether("Flights to Lisbon in June"), "Flights to Lisbon in\u00A0June");
+    EXPECT_EQ(StartTexts::keepLastWordsTogether("Flights"), "Flights");
+}
 
 TEST(StartTexts, FactsWordTheDaysCountsAndTheirThreads) {
     using Fact = StartTexts::Fact;

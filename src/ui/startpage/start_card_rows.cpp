@@ -1,0 +1,297 @@
+#include "ui/startpage/start_card_rows.h"
+
+#include <cmath>
+
+#include <giomm/menu.h>
+#include <giomm/simpleactiongroup.h>
+#include <gtkmm/eventcontrollermotion.h>
+#include <gtkmm/gestureclick.h>
+#include <pangomm/attrlist.h>
+
+#include "core/agents/agent_model_name.h"
+#include "core/atwork/at_work.h"
+#include "core/site/title_cleaner.h"
+#include "core/startpage/start_rows.h"
+#include "core/wording/calendar.h"
+#include "core/wording/vesk_time.h"
+#include "ui/design/accessibility.h"
+#include "ui/design/agent_mark.h"
+#include "ui/design/context_menu.h"
+#include "ui/design/controls.h"
+#include "ui/design/design_system.h"
+#include "ui/design/favicon.h"
+#include "ui/design/vesk_color.h"
+
+namespace vesk {
+namespace {
+
+Gtk::Label* plain(const std::string& text, std::initializer_list<const char*> classes) {
+    auto* made = Gtk::make_managed<Gtk::Label>();
+    made->set_use_markup(false);
+    made->set_use_underline(false);
+    made->set_text(text);
+    made->set_xalign(0);
+    made->set_ellipsize(Pango::EllipsizeMode::END);
+    for (const auto* css : classes) made->add_css_class(css);
+    return made;
+}
+
+void bold(Gtk::Label& label) {
+    Pango::AttrList attributes;
+    auto weight = Pango::Attribute::create_attr_weight(Pango::Weight::SEMIBOLD);
+    attributes.insert(weight);
+    label.set_attributes(attributes);
+}
+
+SealState sealState(StartTaskLink::State state) {
+    switch (state) {
+        case StartTaskLink::State::running: return SealState::running;
+        case StartTaskLink::State::needsYou: return SealState::needsYou;
+        case StartTaskLink::State::done: return SealState::done;
+        case StartTaskLink::State::failed: return SealState::failed;
+        case StartTaskLink::State::stopped: return SealState::plain;
+    }
+    return SealState::plain;
+}
+
+}  // namespace
+
+StartTabRowView::StartTabRowView(TabPointer tab, int depth, bool afterKid, std::shared_ptr<BrowserModel> browser)
+    : Gtk::Box(Gtk::Orientation::HORIZONTAL, 9), tab_(std::move(tab)), browser_(browser), depth_(depth),
+      afterKid_(afterKid) {
+    add_css_class("vesk-start-tab-row");
+    set_size_request(-1, 28);
+    auto* favicon = Gtk::make_managed<FaviconView>(16, VeskColor{VeskColor::Token::paperRaised});
+    favicon->set_valign(Gtk::Align::CENTER);
+    favicon->set_margin_start(depth > 0 ? 30 : 6);
+    favicon->setPageURL(tab_->url.get().empty() ? std::nullopt : std::optional(tab_->url.get()));
+    favicon->setIcon(tab_->favicon.get());
+    append(*favicon);
+    title_.set_use_markup(false);
+    title_.set_use_underline(false);
+    title_.set_xalign(0);
+    title_.set_hexpand(true);
+    title_.set_ellipsize(Pango::EllipsizeMode::END);
+    title_.add_css_class("s13");
+    append(title_);
+    domain_.set_use_markup(false);
+    domain_.set_ellipsize(Pango::EllipsizeMode::END);
+    domain_.set_max_width_chars(18);
+    domain_.add_css_class("s12");
+    domain_.add_css_class("ink3");
+    domain_.set_margin_end(6);
+    append(domain_);
+    close_.set_child(*vesk_controls::iconGlyph("xmark", 10));
+    vesk_controls::veskPlainButton(close_, {.cornerRadius = 4});
+    close_.set_size_request(18, 18);
+    close_.set_valign(Gtk::Align::CENTER);
+    close_.set_margin_end(6);
+    close_.set_visible(false);
+    close_.add_css_class("ink3");
+    append(close_);
+    std::weak_ptr<BrowserTab> weak = tab_;
+    auto select = [weak, browser = browser_] {
+        auto shown = weak.lock();
+        auto window = browser.lock();
+        if (shown && window) window->select(shown);
+    };
+    auto closeTab = [weak, browser = browser_] {
+        auto shown = weak.lock();
+        auto window = browser.lock();
+        if (shown && window) window->close(shown, false);
+    };
+    close_.signal_clicked().connect(closeTab);
+    auto click = Gtk::GestureClick::create();
+    click->set_button(GDK_BUTTON_PRIMARY);
+    click->signal_released().connect([select](int, double, double) { select(); });
+    add_controller(click);
+    auto motion = Gtk::EventControllerMotion::create();
+    motion->signal_enter().connect([this](double, double) { setHovering(true); });
+    motion->signal_leave().connect([this] { setHovering(false); });
+    add_controller(motion);
+
+    auto actions = Gio::SimpleActionGroup::create();
+    actions->add_action("open", select);
+    actions->add_action("copy", [this] { get_clipboard()->set_text(tab_->url.get()); });
+    actions->add_action("close", closeTab);
+    insert_action_group("startrow", actions);
+    context_menu::attach(*this, [] {
+        auto menu = Gio::Menu::create();
+        auto first = Gio::Menu::create();
+        first->append("Open", "startrow.open");
+        first->append("Copy Link", "startrow.copy");
+        menu->append_section(first);
+        auto last = Gio::Menu::create();
+        last->append("Close Tab", "startrow.close");
+        menu->append_section(last);
+        return Glib::RefPtr<Gio::MenuModel>(menu);
+    });
+
+    g_object_set(Gtk::Widget::gobj(), "accessible-role", GTK_ACCESSIBLE_ROLE_BUTTON, nullptr);
+    for (auto* each : {&tab_->title.changed(), &tab_->url.changed(), &tab_->isDiscarded.changed()})
+        connections_.push_back(each->connect([this] { update(); }));
+    connections_.push_back(tab_->favicon.observe([this, favicon] { favicon->setIcon(tab_->favicon.get()); }));
+    update();
+}
+
+StartTabRowView::~StartTabRowView() {
+    for (auto& connection : connections_) connection.disconnect();
+}
+
+void StartTabRowView::update() {
+    const std::string& url = tab_->url.get();
+    const std::string raw = tab_->title.get().empty() ? url : tab_->title.get();
+    const std::string shown =
+        TitleCleaner::clean(raw, url.empty() ? std::nullopt : std::optional<std::string_view>(url));
+    title_.set_text(shown);
+    title_.set_opacity(tab_->isDiscarded.get() ? 0.6 : 1);
+    domain_.set_text(StartTabRow::domain(url).value_or(""));
+    domain_.set_visible(!domain_.get_text().empty() && !close_.get_visible());
+    set_tooltip_text(raw);
+    accessibility::label(*this, shown);
+    accessibility::label(close_, "Close " + shown);
+}
+
+void StartTabRowView::setHovering(bool hovering) {
+    if (hovering)
+        add_css_class("hovering");
+    else
+        remove_css_class("hovering");
+    close_.set_visible(hovering);
+    domain_.set_visible(!hovering && !domain_.get_text().empty());
+}
+
+FaviconPlate::FaviconPlate(SiteIconPointer icon, const std::string& pageURL, const std::string& help,
+                           std::function<void()> action) {
+    add_css_class("vesk-favicon-plate");
+    vesk_controls::veskPlainButton(*this, {.cornerRadius = 7});
+    set_size_request(26, 26);
+    set_valign(Gtk::Align::CENTER);
+    view_ = Gtk::make_managed<FaviconView>(16, VeskColor{VeskColor::Token::paperSunk});
+    view_->set_halign(Gtk::Align::CENTER);
+    view_->set_valign(Gtk::Align::CENTER);
+    view_->setIcon(std::move(icon));
+    view_->setPageURL(pageURL.empty() ? std::nullopt : std::optional(pageURL));
+    set_child(*view_);
+    set_tooltip_text(help);
+    accessibility::label(*this, help);
+    signal_clicked().connect(std::move(action));
+}
+
+FaviconPlate::FaviconPlate(TabPointer tab, std::function<void()> action)
+    : FaviconPlate(tab->favicon.get(), tab->url.get(), tab->title.get(), std::move(action)) {
+    std::weak_ptr<BrowserTab> weak = tab;
+    auto update = [this, weak] {
+        auto shown = weak.lock();
+        if (!shown) return;
+        view_->setIcon(shown->favicon.get());
+        view_->setPageURL(shown->url.get().empty() ? std::nullopt : std::optional(shown->url.get()));
+        set_tooltip_text(shown->title.get());
+        accessibility::label(*this, shown->title.get());
+    };
+    for (auto* each : {&tab->title.changed(), &tab->url.changed(), &tab->favicon.changed()})
+        connections_.push_back(each->connect(update));
+}
+
+FaviconPlate::~FaviconPlate() {
+    for (auto& connection : connections_) connection.disconnect();
+}
+
+void StartRowsColumn::snapshot_vfunc(const Glib::RefPtr<Gtk::Snapshot>& snapshot) {
+    Gtk::Box::snapshot_vfunc(snapshot);
+    std::vector<std::pair<double, double>> elbows;  // each child row's top and where its line starts
+    for (auto* child = get_first_child(); child; child = child->get_next_sibling()) {
+        auto* row = dynamic_cast<StartTabRowView*>(child);
+        if (!row || !row->get_visible() || row->depth() <= 0) continue;
+        graphene_rect_t bounds;
+        if (!gtk_widget_compute_bounds(row->Gtk::Widget::gobj(), Gtk::Widget::gobj(), &bounds)) continue;
+        elbows.emplace_back(bounds.origin.y, StartTabRowView::elbowTop(row->afterKid()));
+    }
+    if (elbows.empty()) return;
+    auto cairo = snapshot->append_cairo(Gdk::Rectangle(0, 0, get_width(), get_height()));
+    const VeskRGBA line = VeskColor{VeskColor::Token::line2}.resolved(DesignSystem::shared().appearance());
+    cairo->set_source_rgba(line.red, line.green, line.blue, line.alpha);
+    cairo->set_line_width(1);
+    cairo->set_line_cap(Cairo::Context::LineCap::BUTT);
+    for (auto [top, fromTop] : elbows) {
+        // Down from above the row, round at its middle, and on to the child's icon.
+        cairo->move_to(13.5, top + fromTop);
+        cairo->line_to(13.5, top + 8);
+        cairo->curve_to(13.5, top + 12, 15.5, top + 14, 19.5, top + 14);
+        cairo->line_to(23.5, top + 14);
+    }
+    cairo->stroke();
+}
+
+StartTaskLinkStrip::StartTaskLinkStrip(StartTaskLink link, std::function<void()> open) : link_(std::move(link)) {
+    add_css_class("vesk-start-task-link");
+    vesk_controls::veskPlainButton(*this, {.cornerRadius = 9});
+    auto* row = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::HORIZONTAL, 0);
+    AgentMark::Options mark{.provider = link_.agent,
+                            .model = link_.model,
+                            .size = 16,
+                            .state = sealState(link_.state),
+                            .surface = VeskColor{VeskColor::Token::paperSunk},
+                            .spoken = false};
+    auto* agent = Gtk::make_managed<AgentMark>(mark);
+    agent->set_margin_end(8);
+    agent->set_valign(Gtk::Align::CENTER);
+    row->append(*agent);
+    status_.set_hexpand(true);
+    row->append(status_);
+    auto* call = plain(link_.state == StartTaskLink::State::done ? "Review" : "Open thread", {"s12"});
+    bold(*call);
+    call->set_margin_start(6);
+    row->append(*call);
+    set_child(*row);
+    set_tooltip_text(agent_model_name::help(link_.agent, link_.model));
+    accessibility::label(*this, link_.projectName + ", " + agent_model_name::label(link_.agent, link_.model) +
+                                    ": open thread");
+    signal_clicked().connect(std::move(open));
+    updateStatus();
+    // The timer belongs to the strip and ends with it.
+    if (link_.state == StartTaskLink::State::running)
+        tick_.repeat(std::chrono::seconds(1), [this] { updateStatus(); });
+}
+
+void StartTaskLinkStrip::updateStatus() {
+    while (auto* child = status_.get_first_child()) status_.remove(*child);
+    using State = StartTaskLink::State;
+    const Date now = vesk::now();
+    switch (link_.state) {
+        case State::running: {
+            auto* lead = plain("Being built", {"s12"});
+            bold(*lead);
+            status_.append(*lead);
+            const double seconds = std::max(0.0, unixSeconds(now) - unixSeconds(link_.startedAt));
+            auto* elapsed = plain(" \u00B7 " + AtWorkModel::elapsed(seconds), {"s12", "ink2", "numeric"});
+            status_.append(*elapsed);
+            return;
+        }
+        case State::needsYou: {
+            auto* text = plain("Needs your answer", {"s12", "needs-you"});
+            bold(*text);
+            status_.append(*text);
+            return;
+        }
+        case State::done: {
+            auto* text = plain("Finished " + VeskTime::ago(link_.finishedAt.value_or(link_.startedAt), now,
+                                                           Calendar::current()),
+                               {"s12"});
+            bold(*text);
+            status_.append(*text);
+            return;
+        }
+        case State::failed: {
+            auto* text = plain("Stopped", {"s12", "bad"});
+            bold(*text);
+            status_.append(*text);
+            return;
+        }
+        case State::stopped:
+            status_.append(*plain("You stopped this task", {"s12", "ink2"}));
+            return;
+    }
+}
+
+}  // namespace vesk

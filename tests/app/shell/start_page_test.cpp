@@ -1,0 +1,246 @@
+// The start page in a real window with signed-in fake agent tools: the field takes the keys on an
+// empty tab, mixes address rows with send rows, sends tasks, asks before a send that may edit
+// files, and keeps a draft; a private window's field offers no sends.
+#include <gtest/gtest.h>
+#include <gtkmm/settings.h>
+
+#include "app/shell/shell_fixture.h"
+#include "core/composer/composer_model.h"
+#include "core/routing/fake_client.h"
+#include "support/rendering.h"
+#include "support/widget_tree.h"
+#include "ui/startpage/start_card_rows.h"
+#include "ui/startpage/start_page.h"
+#include "ui/startpage/start_search_field.h"
+
+namespace vesk {
+namespace {
+
+using testing::runUntil;
+
+class StartField : public testing::ShellFixture {
+protected:
+    fake_tools::Harness h;
+    testing::FakeClient client;
+    StartSearchField* field = nullptr;
+
+    std::unique_ptr<VeskAppDelegate> launch() {
+        preferences.set("VeskSearchSuggestions", false);  // no engine on the network
+        writeSession({{""}});
+        return launchWithAgents(h, "@input\n@replay claude-stream-json.jsonl\n", &client);
+    }
+
+    // Waits for the start field of the window to have the keys.
+    void waitForField(Gtk::Window& window) {
+        ASSERT_TRUE(runUntil([&] {
+            field = testing::first<StartSearchField>(window);
+            auto* focus = window.get_focus();
+            return field && focus && focus->is_ancestor(*field) && field->editor().isEditing.get();
+        }, 20000));
+    }
+
+    // Replaces the text as typing does, at the caret.
+    void type(const std::string& characters) {
+        Gtk::Text& text = field->editor().text();
+        text.select_region(0, -1);
+        text.delete_selection();
+        g_signal_emit_by_name(text.gobj(), "insert-at-cursor", characters.c_str());
+        ASSERT_TRUE(runUntil([&] { return field->editor().typed.get() == characters; }))
+            << "typed '" << field->editor().typed.get() << "', shows '" << text.get_text() << "'";
+    }
+
+    bool key(guint keyval, Gdk::ModifierType modifiers = Gdk::ModifierType(0)) {
+        return field->editor().key(keyval, modifiers);
+    }
+
+    // Lets go of a key at the field, as a real key release does.
+    void release(guint keyval) {
+        GListModel* controllers = gtk_widget_observe_controllers(GTK_WIDGET(field->editor().text().gobj()));
+        for (guint i = 0; i < g_list_model_get_n_items(controllers); ++i) {
+            auto* controller = static_cast<GObject*>(g_list_model_get_item(controllers, i));
+            if (GTK_IS_EVENT_CONTROLLER_KEY(controller))
+                g_signal_emit_by_name(controller, "key-released", keyval, 0u, GdkModifierType(0));
+            g_object_unref(controller);
+        }
+        g_object_unref(controllers);
+    }
+
+    std::vector<std::string> rowIDs() const {
+        std::vector<std::string> ids;
+        for (const auto& row : field->rows()) ids.push_back(row.send() ? row.send()->id() : "address");
+        return ids;
+    }
+
+    int indexOf(const std::string& id) const {
+        auto ids = rowIDs();
+        auto found = std::ranges::find(ids, id);
+        return found == ids.end() ? -1 : static_cast<int>(found - ids.begin());
+    }
+
+    void answerRoutes(const std::string& projectPath) {
+        for (; answered_ < client.calls.size(); ++answered_) {
+            if (client.calls[answered_]->cancelled) continue;
+            client.answer(answered_, R"({"mode":"project","project_id":")" + projectPath +
+                                         R"(","confidence":0.95,"reason":"It holds it.","candidates":[],"title":"Task"})");
+        }
+    }
+
+private:
+    std::size_t answered_ = 0;
+};
+
+TEST_F(StartField, RowsFollowTheTextAndTasksSendFromTheField) {
+    auto delegate = launch();
+    WorkspaceModel& workspace = delegate->workspace;
+    auto entry = delegate->windows().entries().front();
+    entry->window->present();
+    waitForField(*entry->window);
+    const std::string project = "send:" + h.project.string();
+
+    // A task-like text: the question and the projects follow the first address row.
+    type("what does this repo do");
+    ASSERT_GE(field->rows().size(), 3u);
+    EXPECT_EQ(rowIDs()[0], "address");
+    EXPECT_EQ(rowIDs()[1], "ask");
+    EXPECT_NE(indexOf(project), -1);
+    EXPECT_TRUE(field->listPopover().get_visible());
+    if (auto path = testing::screenshotPath("start-field-rows-light.png"); !path.empty()) {
+        testing::spin(300);
+        testing::render(*entry->window->rootView(), path);
+        testing::render(field->listPopover(), testing::screenshotPath("start-field-list-light.png"));
+    }
+
+    // A word that reads like no task shows its send rows only once Down passes the last row.
+    type("github");
+    EXPECT_EQ(indexOf("ask"), -1);
+    EXPECT_EQ(indexOf(project), -1);
+    const int last = static_cast<int>(field->rows().size()) - 1;
+    for (int i = 0; i < last; ++i) ASSERT_TRUE(key(GDK_KEY_Down));
+    EXPECT_EQ(field->highlighted(), last);
+    ASSERT_TRUE(key(GDK_KEY_Down));
+    ASSERT_LT(field->highlighted(), static_cast<int>(field->rows().size()));
+    EXPECT_TRUE(field->rows()[field->highlighted()].send()) << "the first send row is highlighted";
+    EXPECT_EQ(field->highlighted(), indexOf("ask") == -1 ? indexOf(project) : std::min(indexOf("ask"), indexOf(project)));
+
+    // Ctrl+Return sends to the best send row, whatever is highlighted; the field empties and keeps the keys.
+    type("fix the export button in invoices");
+    ASSERT_TRUE(key(GDK_KEY_Return, Gdk::ModifierType::CONTROL_MASK));
+    ASSERT_TRUE(runUntil([&] {
+        answerRoutes(h.project.string());
+        return workspace.hub().threads.get().size() == 1;
+    }, 20000)) << "the task became a thread";
+    EXPECT_EQ(workspace.hub().threads.get().front().turns.front().prompt, "fix the export button in invoices");
+    EXPECT_EQ(field->editor().typed.get(), "");
+    EXPECT_TRUE(field->editor().isEditing.get());
+
+    // The catch-all folder asks first; a held Return grants nothing, Escape keeps the text.
+    type("tidy up my downloads folder please");
+    const std::string anywhere = "send:" + workspace.composer().anywhereProject().path;
+    const int row = indexOf(anywhere);
+    ASSERT_NE(row, -1) << rowIDs().size() << " rows";
+    while (field->highlighted() != row) ASSERT_TRUE(key(GDK_KEY_Down));
+    ASSERT_TRUE(key(GDK_KEY_Return));
+    ASSERT_TRUE(field->consent());
+    EXPECT_TRUE(runUntil([&] { return testing::showsLabel(field->listPopover(), "Allow edits in Anywhere?"); }));
+    if (auto path = testing::screenshotPath("start-field-consent-light.png"); !path.empty()) {
+        testing::spin(300);
+        testing::render(field->listPopover(), path);
+    }
+    EXPECT_FALSE(key(GDK_KEY_Down)) << "the card keeps Up and Down from the list";
+    ASSERT_TRUE(key(GDK_KEY_Return));  // the same Return, repeated while held
+    testing::spin(100);
+    EXPECT_TRUE(field->consent());
+    EXPECT_EQ(workspace.hub().threads.get().size(), 1u);
+    ASSERT_TRUE(key(GDK_KEY_Escape));
+    EXPECT_FALSE(field->consent());
+    EXPECT_EQ(field->editor().typed.get(), "tidy up my downloads folder please");
+
+    // After a release, Return on the card allows edits and sends.
+    ASSERT_TRUE(key(GDK_KEY_Return));
+    ASSERT_TRUE(field->consent());
+    release(GDK_KEY_Return);
+    ASSERT_TRUE(key(GDK_KEY_Return));
+    ASSERT_TRUE(runUntil([&] {
+        answerRoutes(workspace.composer().anywhereProject().path);
+        return workspace.hub().threads.get().size() == 2;
+    }, 20000));
+    EXPECT_FALSE(field->consent());
+    EXPECT_EQ(field->editor().typed.get(), "");
+
+    // A draft survives leaving the start page.
+    type("draft text");
+    auto page = folder / "page.html";
+    testing::writeFile(page, "<title>Page</title>");
+    entry->model->active()->load("file://" + page.string(), VisitTransition::typed);
+    ASSERT_TRUE(runUntil([&] { return !testing::first<StartSearchField>(*entry->window); }, 20000));
+    entry->model->newTab();
+    waitForField(*entry->window);
+    EXPECT_TRUE(runUntil([&] { return field->editor().typed.get() == "draft text"; })) << field->editor().typed.get();
+    delegate->willTerminate();
+}
+
+// The window's pages as a card on the empty tab: a row per page, titles as typed, and "Close all"
+// closes exactly those with an undo toast.
+TEST_F(StartField, TheTabsCardListsThePagesAndClosesThemAll) {
+    preferences.set("VeskSearchSuggestions", false);
+    writeSession({{"Alpha", "Beta <b>x _y", "Gamma", ""}});
+    auto delegate = makeDelegate();
+    delegate->willFinishLaunching();
+    delegate->didFinishLaunching();
+    auto entry = delegate->windows().entries().front();
+    entry->window->set_default_size(1280, 900);
+    entry->window->present();
+    BrowserModel& browser = *entry->model;
+    for (const auto& tab : browser.tabs.get())
+        if (tab->isEmptyStartTab()) browser.select(tab);
+    StartPage* page = nullptr;
+    ASSERT_TRUE(runUntil([&] {
+        page = testing::first<StartPage>(*entry->window);
+        return page && testing::all<StartTabRowView>(*page).size() == 3;
+    }, 20000)) << "a row for each page";
+    EXPECT_TRUE(testing::showsLabel(*page, "Beta <b>x _y")) << "a title shows as typed";
+    EXPECT_TRUE(testing::showsLabel(*page, "3 tabs"));
+    if (auto path = testing::screenshotPath("start-page-cards-light.png"); !path.empty()) {
+        testing::spin(400);
+        testing::render(*entry->window->rootView(), path);
+        Gtk::Settings::get_default()->property_gtk_application_prefer_dark_theme() = true;
+        testing::spin(400);
+        testing::render(*entry->window->rootView(), testing::screenshotPath("start-page-cards-dark.png"));
+        entry->window->set_default_size(540, 900);
+        testing::spin(600);
+        testing::render(*entry->window->rootView(), testing::screenshotPath("start-page-narrow-dark.png"));
+        Gtk::Settings::get_default()->property_gtk_application_prefer_dark_theme() = false;
+        entry->window->set_default_size(1280, 900);
+    }
+
+    Gtk::Button* closeAll = nullptr;
+    for (auto* button : testing::all<Gtk::Button>(*page))
+        if (auto* text = dynamic_cast<Gtk::Label*>(button->get_child()); text && text->get_text() == "Close all") closeAll = button;
+    ASSERT_NE(closeAll, nullptr);
+    closeAll->activate();
+    ASSERT_TRUE(runUntil([&] { return browser.tabs.get().size() == 1; }, 10000));
+    const auto& toasts = entry->toasts->toasts().get();
+    ASSERT_FALSE(toasts.empty());
+    EXPECT_EQ(toasts.back().text, "Closed 3 tabs");
+    EXPECT_EQ(toasts.back().actionTitle, "Undo");
+    EXPECT_TRUE(toasts.back().undo);
+    delegate->willTerminate();
+}
+
+TEST_F(StartField, APrivateWindowsFieldOpensButNeverSends) {
+    auto delegate = launch();
+    auto entry = delegate->privateWindows().open();
+    entry->window->present();
+    waitForField(*entry->window);
+    EXPECT_TRUE(testing::first<PrivateStartPage>(*entry->window));
+    type("what does this repo do");
+    EXPECT_FALSE(field->rows().empty());
+    for (const auto& row : field->rows()) EXPECT_FALSE(row.send()) << row.id();
+    ASSERT_TRUE(key(GDK_KEY_Return));
+    EXPECT_TRUE(runUntil([&] { return !entry->model->active()->isEmptyStartTab(); }, 20000)) << "the text was opened";
+    EXPECT_TRUE(delegate->workspace.hub().threads.get().empty());
+    delegate->willTerminate();
+}
+
+}  // namespace
+}  // namespace vesk

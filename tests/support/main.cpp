@@ -19,6 +19,8 @@ int main(int argc, char** argv) {
     ::testing::InitGoogleTest(&argc, argv);
     vesk::testing::recordGtkWarnings();
 #ifdef VESK_TEST_MAIN_DISPLAY
+    // A program name, as the application has: GTK writes it with each recently used file.
+    if (!g_get_prgname()) g_set_prgname(argc > 0 ? argv[0] : "vesk-tests");
     gtk_init();
     Gtk::init_gtkmm_internals();
 #endif

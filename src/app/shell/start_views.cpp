@@ -22,7 +22,8 @@ void install(VeskWindow& window, WorkspaceModel* workspace, ToastCenter* toasts)
     // Over an empty tab the composer is the start page's field.
     if (workspace) workspace->composer().setHosted(ComposerModel::Presentation::startPage, true);
     std::weak_ptr<BrowserModel> weak = model;
-    Gtk::Widget* frameSpace = window.rootView();
+    // The root view is asked each time: a new text size gives the window a new one.
+    auto frameSpace = [&window]() -> Gtk::Widget* { return window.rootView(); };
     // The card shows the slot only for an empty start tab; the page lives while it is shown.
     auto shown = std::make_shared<sigc::connection>(slot->signal_map().connect([slot, weak, workspace, toasts, frameSpace] {
         auto browser = weak.lock();

@@ -46,7 +46,7 @@ public:
         std::function<Date()> now = [] { return vesk::now(); };
         ToastCenter* toasts = nullptr;
         std::shared_ptr<SearchSuggestionFetching> suggestionSource;  // the search engine's when none
-        Gtk::Widget* frameSpace = nullptr;  // the space the composer's send flies in
+        std::function<Gtk::Widget*()> frameSpace;  // the space the composer's send flies in, asked each time
     };
     StartPage(std::shared_ptr<BrowserModel> browser, WorkspaceModel& workspace, Options options);
     ~StartPage() override;

@@ -189,9 +189,10 @@ void StartSearchField::size_allocate_vfunc(int width, int height, int baseline) 
 }
 
 void StartSearchField::reportFrame() {
-    if (!services_.onFrame || !services_.frameSpace || !get_mapped()) return;
+    Gtk::Widget* space = services_.frameSpace ? services_.frameSpace() : nullptr;
+    if (!services_.onFrame || !space || !get_mapped()) return;
     graphene_rect_t bounds;
-    if (!gtk_widget_compute_bounds(Gtk::Widget::gobj(), services_.frameSpace->gobj(), &bounds)) return;
+    if (!gtk_widget_compute_bounds(Gtk::Widget::gobj(), space->gobj(), &bounds)) return;
     Rect frame{bounds.origin.x, bounds.origin.y, bounds.size.width, bounds.size.height};
     if (frame_ == frame) return;
     frame_ = frame;

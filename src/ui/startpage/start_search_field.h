@@ -38,7 +38,8 @@ public:
         std::shared_ptr<SearchSuggestionFetching> suggestionSource;
         // Told the field's frame in `frameSpace`'s coordinates when shown and whenever it moves.
         std::function<void(const Rect&)> onFrame;
-        Gtk::Widget* frameSpace = nullptr;
+        // Asked each time: the window can replace that space (a new text size rebuilds it).
+        std::function<Gtk::Widget*()> frameSpace;
     };
 
     static constexpr double kHeight = 54, kRowHeight = 36;

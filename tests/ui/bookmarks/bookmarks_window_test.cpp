@@ -180,9 +180,11 @@ TEST_F(BookmarksWindowTest, KeysAndThePointerSearchReorderSelectDeleteAndRename)
     show();
     manager.window()->set_title("vesk-bookmarks-manager-" + std::to_string(::getpid()));
     VeskField& search = manager.list()->search();
-    ASSERT_TRUE(testing::runUntil([&] { return search.get_mapped() && search.get_width() > 0; }));
+    ASSERT_TRUE(testing::runUntil([&] { return manager.window()->get_width() == BookmarksWindow::width && placed(search); }));
 
-    ASSERT_TRUE(xdotool(over(search) + "click 1 type 'cafe report'"));
+    ASSERT_TRUE(xdotool(over(search) + "click 1"));
+    ASSERT_TRUE(testing::runUntil([&] { return search.input().has_focus(); }));
+    ASSERT_TRUE(xdotool("type 'cafe report'"));
     ASSERT_TRUE(testing::runUntil([&] { return model().query.get() == "cafe report"; })) << model().query.get();
     ASSERT_EQ(manager.list()->shownIDs(), std::vector<std::string>{idOf("caf\u00E9 weekly")});
     EXPECT_EQ(manager.list()->title().get_text(), "Search results");

@@ -5,8 +5,10 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdlib>
+#include <set>
 #include <thread>
 
 #include "core/browser/window_fixture.h"
@@ -214,13 +216,13 @@ TEST_F(BookmarksWindowTest, KeysAndThePointerSearchReorderSelectDeleteAndRename)
     // The pointer is the drag's until the drop is answered.
     ASSERT_TRUE(testing::runUntil([&] { return !gtk_drag_source_get_drag(GTK_DRAG_SOURCE(dragging->gobj())); }));
 
-    ASSERT_TRUE(testing::runUntil([&] { return bookmarkRow("one") && bookmarkRow("two") && bookmarkRow("one")->get_mapped(); }));
+    ASSERT_TRUE(testing::runUntil([&] { return bookmarkRow("one") && bookmarkRow("two"); }));
     ASSERT_TRUE(xdotool(over(*bookmarkRow("one")) + "click 1 " + over(*bookmarkRow("two")) + "keydown ctrl click 1 keyup ctrl"));
     const std::set<std::string> chosen{idOf("one"), idOf("two")};
     ASSERT_TRUE(testing::runUntil([&] { return model().selection.get() == chosen; }));
 
     ASSERT_TRUE(xdotool("key Delete"));
-    ASSERT_TRUE(testing::runUntil([&] { return titlesIn("Reading") == std::vector<std::string>{"three"}; })) ;
+    ASSERT_TRUE(testing::runUntil([&] { return titlesIn("Reading") == std::vector<std::string>{"three"}; }));
     EXPECT_EQ(browser.session->bookmarks.get().size(), 3u);
     EXPECT_TRUE(opened.empty()) << "no click opened a bookmark";
 

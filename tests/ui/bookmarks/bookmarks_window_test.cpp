@@ -226,8 +226,13 @@ TEST_F(BookmarksWindowTest, KeysAndThePointerSearchReorderSelectDeleteAndRename)
     EXPECT_EQ(browser.session->bookmarks.get().size(), 3u);
     EXPECT_TRUE(opened.empty()) << "no click opened a bookmark";
 
-    // "Rename" from the folder's menu shows the field in the row, focused; typing and Return rename.
-    manager.sidebar()->activate_action("folders.rename", Glib::Variant<Glib::ustring>::create("Reading"));
+    // "Rename" from the folder's context menu shows the field in the row, focused; typing and Return rename.
+    ASSERT_TRUE(testing::runUntil([&] { return (reading = folderRow("Reading")); }));
+    ASSERT_TRUE(xdotool(over(*reading) + "click 3"));
+    Gtk::Widget* rename = nullptr;
+    ASSERT_TRUE(testing::runUntil([&] { return (rename = testing::menuItem(*reading, "Rename")) && rename->get_mapped(); }));
+    ASSERT_TRUE(testing::runUntil([&] { return rename->has_focus(); })) << "the menu opens on its first item";
+    ASSERT_TRUE(xdotool("key Return"));
     ASSERT_TRUE(testing::runUntil([&] {
         Gtk::Entry* field = manager.sidebar()->renameField();
         Gtk::Widget* focus = manager.window()->get_focus();

@@ -149,10 +149,12 @@ void BookmarksManagerModel::deleteFolder(const std::string& path) {
 
 void BookmarksManagerModel::remove(const std::set<std::string>& ids) {
     if (ids.empty()) return;
+    // `ids` may be the selection itself, which changes below.
+    const std::set<std::string> removed = ids;
     std::set<std::string> kept;
-    std::set_difference(selection.get().begin(), selection.get().end(), ids.begin(), ids.end(), std::inserter(kept, kept.end()));
+    std::set_difference(selection.get().begin(), selection.get().end(), removed.begin(), removed.end(), std::inserter(kept, kept.end()));
     selection.set(std::move(kept));
-    session_->editBookmarks([&](BookmarkCollection& c) { c.remove(ids); });
+    session_->editBookmarks([&](BookmarkCollection& c) { c.remove(removed); });
 }
 
 bool BookmarksManagerModel::update(const std::string& id, const std::string& title, const std::string& url) {

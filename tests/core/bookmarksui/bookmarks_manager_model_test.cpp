@@ -154,6 +154,12 @@ TEST(BookmarksManagerModel, BookmarkOperations) {
     f.model->remove({b});
     EXPECT_TRUE(f.model->selection.get().empty());
     EXPECT_EQ(f.session->bookmarks.get().size(), 2u);
+
+    // The Delete key passes the selection itself, which the removal clears.
+    f.model->selection.set({a});
+    f.model->remove(f.model->selection.get());
+    EXPECT_TRUE(f.model->selection.get().empty());
+    EXPECT_EQ(f.session->bookmarks.get().size(), 1u);
 }
 
 TEST(BookmarksManagerModel, ADroppedRowTakesTheSelectionAlongWhenSelected) {

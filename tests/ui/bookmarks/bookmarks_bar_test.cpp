@@ -49,6 +49,19 @@ protected:
         }
     }
 
+    // An open menu keeps the pointer's grab past the window; later tests click.
+    static void closeMenus(Gtk::Widget& button) {
+        for (auto* child = button.get_first_child(); child; child = child->get_next_sibling()) {
+            if (auto* menu = dynamic_cast<Gtk::PopoverMenu*>(child)) menu->popdown();
+        }
+        EXPECT_TRUE(testing::runUntil([&] {
+            for (auto* child = button.get_first_child(); child; child = child->get_next_sibling()) {
+                if (dynamic_cast<Gtk::PopoverMenu*>(child) && child->get_mapped()) return false;
+            }
+            return true;
+        }));
+    }
+
     void add(const std::string& title, std::optional<std::string> folder = std::nullopt) {
         window.session->editBookmarks(
             [&](BookmarkCollection& c) { c.add("https://" + title + ".example/", title, folder); });
@@ -111,16 +124,7 @@ TEST_F(BookmarksBarTest, AFolderPopsItsMenuAndADeclaredEmptyOneSaysEmpty) {
         return false;
     }));
     screenshots("bookmarks-bar-folder");
-    // An open menu keeps the pointer's grab past the window; later tests click.
-    for (auto* child = bar->entryButtons()[0]->get_first_child(); child; child = child->get_next_sibling()) {
-        if (auto* menu = dynamic_cast<Gtk::PopoverMenu*>(child)) menu->popdown();
-    }
-    testing::runUntil([&] {
-        for (auto* child = bar->entryButtons()[0]->get_first_child(); child; child = child->get_next_sibling()) {
-            if (dynamic_cast<Gtk::PopoverMenu*>(child) && child->get_mapped()) return false;
-        }
-        return true;
-    });
+    closeMenus(*bar->entryButtons()[0]);
 }
 
 TEST_F(BookmarksBarTest, ModifiersChooseTheTabAndTheContextMenuActsOnTheBookmark) {
@@ -191,6 +195,7 @@ TEST_F(BookmarksBarTest, ThePointerOpensWithTheKeysHeldAndPopsFolders) {
         }
         return false;
     }));
+    closeMenus(*bar->entryButtons()[1]);
 }
 
 }  // namespace

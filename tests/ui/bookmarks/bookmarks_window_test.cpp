@@ -3,8 +3,17 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cstdlib>
+#include <set>
+#include <thread>
+
 #include "core/browser/window_fixture.h"
 #include "support/rendering.h"
+#include "support/widget_tree.h"
 #include "ui/bookmarks/bookmarks_window.h"
 #include "ui/design/appearance_settings.h"
 #include "ui/design/design_system.h"
@@ -38,6 +47,49 @@ protected:
         ASSERT_TRUE(testing::runUntil([&] { return manager.window() && manager.window()->get_mapped(); }));
     }
     BookmarksManagerModel& model() { return *manager.model(); }
+
+    // Runs xdotool on the manager, which gets the keyboard first, while the main loop turns (a drag
+    // needs GTK to answer as the pointer moves).
+    bool xdotool(const std::string& actions) {
+        std::string command = "xdotool search --sync --onlyvisible --name '^" + manager.window()->get_title() +
+                              "$' windowfocus --sync %1 " + actions;
+        std::atomic<int> status{-1};
+        std::thread run([&] { status = std::system(command.c_str()); });
+        bool ran = testing::runUntil([&] { return status != -1; }, 20000);
+        run.join();
+        EXPECT_EQ(status, 0) << command;
+        return ran && status == 0;
+    }
+    // "mousemove" to a point of `widget`, in the window's coordinates; `fy` is the height's fraction.
+    std::string over(Gtk::Widget& widget, double fy = 0.5) {
+        double x = 0, y = 0;
+        EXPECT_TRUE(widget.translate_coordinates(*manager.window(), widget.get_width() / 2.0, widget.get_height() * fy, x, y));
+        return "mousemove --window %1 " + std::to_string(static_cast<int>(x)) + " " + std::to_string(static_cast<int>(y)) + " ";
+    }
+    static bool placed(Gtk::Widget& widget) { return widget.get_mapped() && widget.get_width() > 0 && widget.get_height() > 0; }
+    // The list's row showing the bookmark titled `title`.
+    Gtk::Widget* bookmarkRow(const std::string& title) {
+        for (auto* box : testing::all<Gtk::Box>(manager.list()->list())) {
+            if (box->get_data("vesk-bookmark-id") && testing::showsLabel(*box, title) && placed(*box)) return box;
+        }
+        return nullptr;
+    }
+    Gtk::Widget* folderRow(const std::string& name) {
+        for (auto* row : testing::all<Gtk::ListBoxRow>(manager.sidebar()->rows())) {
+            if (testing::showsLabel(*row, name) && placed(*row)) return row;
+        }
+        return nullptr;
+    }
+    std::vector<std::string> titlesIn(const std::string& folder) {
+        std::vector<std::string> titles;
+        for (const Bookmark& b : model().collection.get().items(folder)) titles.push_back(b.title);
+        return titles;
+    }
+    std::string idOf(const std::string& title) {
+        for (const Bookmark& b : model().collection.get().bookmarks)
+            if (b.title == title) return b.id;
+        return {};
+    }
 };
 
 TEST_F(BookmarksWindowTest, ListsTheFolderSearchesAndTitlesTheFolderDeletion) {
@@ -122,6 +174,79 @@ TEST_F(BookmarksWindowTest, OneWindowThatReopensAtTheTopLevelInItsStoredSize) {
     manager.window()->get_default_size(w, h);
     EXPECT_EQ(w, 1000);
     EXPECT_EQ(h, 640);
+}
+
+// Real keys and pointer: typed search, a click on a folder, a drag up, Ctrl-click, the Delete key and a
+// rename typed in place.
+TEST_F(BookmarksWindowTest, KeysAndThePointerSearchReorderSelectDeleteAndRename) {
+    show();
+    manager.window()->set_title("vesk-bookmarks-manager-" + std::to_string(::getpid()));
+    VeskField& search = manager.list()->search();
+    ASSERT_TRUE(testing::runUntil([&] { return manager.window()->get_width() == BookmarksWindow::width && placed(search); }));
+
+    ASSERT_TRUE(xdotool(over(search) + "click 1"));
+    ASSERT_TRUE(testing::runUntil([&] { return search.input().has_focus(); }));
+    ASSERT_TRUE(xdotool("type 'cafe report'"));
+    ASSERT_TRUE(testing::runUntil([&] { return model().query.get() == "cafe report"; })) << model().query.get();
+    ASSERT_EQ(manager.list()->shownIDs(), std::vector<std::string>{idOf("caf\u00E9 weekly")});
+    EXPECT_EQ(manager.list()->title().get_text(), "Search results");
+
+    Gtk::Widget* reading = nullptr;
+    ASSERT_TRUE(testing::runUntil([&] { return (reading = folderRow("Reading")); }));
+    ASSERT_TRUE(xdotool(over(*reading) + "click 1"));
+    ASSERT_TRUE(testing::runUntil([&] { return model().folder() == "Reading" && bookmarkRow("three"); }));
+    EXPECT_EQ(model().query.get(), "") << "a folder click ends the search";
+
+    // Dropped on the top half of "one": "three" goes first.
+    Gtk::Widget* three = bookmarkRow("three");
+    Gtk::Widget* one = bookmarkRow("one");
+    Glib::RefPtr<Glib::Object> dragging;
+    auto controllers = three->observe_controllers();
+    for (guint i = 0; i < controllers->get_n_items(); ++i) {
+        auto controller = controllers->get_object(i);
+        if (GTK_IS_DRAG_SOURCE(controller->gobj())) dragging = std::dynamic_pointer_cast<Glib::Object>(controller);
+    }
+    ASSERT_TRUE(dragging);
+    std::string steps = over(*three) + "mousedown 1 ";
+    for (double f : {0.3, 0.0, -0.5}) steps += "sleep 0.05 " + over(*three, f);
+    steps += "sleep 0.05 " + over(*one, 0.6) + "sleep 0.05 " + over(*one, 0.25) + "sleep 0.1 mouseup 1";
+    ASSERT_TRUE(xdotool(steps));
+    ASSERT_TRUE(testing::runUntil([&] { return titlesIn("Reading") == std::vector<std::string>{"three", "one", "two"}; }));
+    ASSERT_TRUE(testing::runUntil([&] { return manager.list()->shownIDs().front() == idOf("three"); }));
+    // The pointer is the drag's until the drop is answered.
+    ASSERT_TRUE(testing::runUntil([&] { return !gtk_drag_source_get_drag(GTK_DRAG_SOURCE(dragging->gobj())); }));
+
+    ASSERT_TRUE(testing::runUntil([&] { return bookmarkRow("one") && bookmarkRow("two"); }));
+    ASSERT_TRUE(xdotool(over(*bookmarkRow("one")) + "click 1 " + over(*bookmarkRow("two")) + "keydown ctrl click 1 keyup ctrl"));
+    const std::set<std::string> chosen{idOf("one"), idOf("two")};
+    ASSERT_TRUE(testing::runUntil([&] { return model().selection.get() == chosen; }));
+
+    ASSERT_TRUE(xdotool("key Delete"));
+    ASSERT_TRUE(testing::runUntil([&] { return titlesIn("Reading") == std::vector<std::string>{"three"}; }));
+    EXPECT_EQ(browser.session->bookmarks.get().size(), 3u);
+    EXPECT_TRUE(opened.empty()) << "no click opened a bookmark";
+
+    // "Rename" from the folder's context menu shows the field in the row, focused; typing and Return rename.
+    ASSERT_TRUE(testing::runUntil([&] { return (reading = folderRow("Reading")); }));
+    ASSERT_TRUE(xdotool(over(*reading) + "click 3"));
+    Gtk::Widget* rename = nullptr;
+    ASSERT_TRUE(testing::runUntil([&] { return (rename = testing::menuItem(*reading, "Rename")) && rename->get_mapped(); }));
+    ASSERT_TRUE(testing::runUntil([&] { return rename->has_focus(); })) << "the menu opens on its first item";
+    ASSERT_TRUE(xdotool("key Return"));
+    ASSERT_TRUE(testing::runUntil([&] {
+        Gtk::Entry* field = manager.sidebar()->renameField();
+        Gtk::Widget* focus = manager.window()->get_focus();
+        return field && field->get_mapped() && focus && focus->is_ancestor(*field);
+    }));
+    ASSERT_TRUE(xdotool("key ctrl+a type 'Read later'"));
+    ASSERT_TRUE(xdotool("key Return"));
+    auto paths = [&] { return model().collection.get().folderPaths(); };
+    ASSERT_TRUE(testing::runUntil([&] {
+        auto p = paths();
+        return std::find(p.begin(), p.end(), "Read later") != p.end() && std::find(p.begin(), p.end(), "Reading") == p.end();
+    }));
+    EXPECT_EQ(titlesIn("Read later"), std::vector<std::string>{"three"});
+    EXPECT_TRUE(testing::runUntil([&] { return !manager.sidebar()->renameField() && folderRow("Read later"); }));
 }
 
 }  // namespace

@@ -6,13 +6,12 @@
 #include <utility>
 
 #include "core/base/json.h"
+#include "core/import/chromium_time.h"
 #include "core/import/import_files.h"
 #include "core/text/unicode.h"
 
 namespace vesk::ChromiumBookmarks {
 namespace {
-
-constexpr std::int64_t kSecondsFrom1601To1970 = 11644473600;
 
 constexpr std::array<std::pair<std::string_view, std::string_view>, 3> kRoots{{
     {"bookmark_bar", "Bookmarks bar"},
@@ -84,9 +83,7 @@ std::optional<Date> dateFromWebKitMicroseconds(std::string_view digits) {
     std::int64_t value = 0;
     auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), value);
     if (error != std::errc() || end != digits.data() + digits.size() || value < 1) return std::nullopt;
-    auto seconds = value / 1000000 - kSecondsFrom1601To1970;
-    auto micros = value % 1000000;
-    return dateFromUnixSeconds(static_cast<double>(seconds) + static_cast<double>(micros) / 1e6);
+    return ChromiumTime::date(value);
 }
 
 std::vector<ImportedBookmark> read(std::string_view data) {

@@ -97,6 +97,11 @@ DatabaseSnapshot DatabaseSnapshot::copy(const std::string& source, const std::st
     return snapshot;
 }
 
+DatabaseSnapshot DatabaseSnapshot::sweepAndCopy(const std::string& source, const std::string& parent) {
+    removeStale(parent, staleAge, now());
+    return copy(source, parent);
+}
+
 void DatabaseSnapshot::remove() const {
     std::error_code ignored;
     fs::remove_all(folder, ignored);

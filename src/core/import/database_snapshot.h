@@ -19,6 +19,12 @@ struct DatabaseSnapshot {
     // Deletes the folder with everything in it; failures are ignored.
     void remove() const;
 
+    // Removes the copies in `parent` older than `staleAge`, then copies as above.
+    static DatabaseSnapshot sweepAndCopy(const std::string& source, const std::string& parent);
+
+    // Copies left by a run that ended badly are removed once this old, in seconds.
+    static constexpr double staleAge = 86400;
+
     // Removes the copy folders in `parent` last modified at least `ageSeconds` before `now`; the count removed.
     static int removeStale(const std::string& parent, double ageSeconds, Date now);
 };

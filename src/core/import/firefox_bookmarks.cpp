@@ -14,7 +14,6 @@
 namespace vesk::FirefoxBookmarks {
 namespace {
 
-constexpr double kCopyMaxAgeSeconds = 86400;
 constexpr int kBookmarkType = 1;
 constexpr int kFolderType = 2;
 
@@ -122,8 +121,7 @@ private:
 }  // namespace
 
 std::vector<ImportedBookmark> read(const std::string& file, const std::string& copiesFolder) {
-    DatabaseSnapshot::removeStale(copiesFolder, kCopyMaxAgeSeconds, now());
-    DatabaseSnapshot snapshot = DatabaseSnapshot::copy(file, copiesFolder);
+    DatabaseSnapshot snapshot = DatabaseSnapshot::sweepAndCopy(file, copiesFolder);
     try {
         std::vector<ImportedBookmark> bookmarks;
         {

@@ -9,7 +9,7 @@
 namespace vesk::FirefoxBookmarks {
 
 // The toolbar, menu, other and mobile roots in that order, each folder's children by position; tags are
-// left out. Sweeps day-old copies in `copiesFolder` first and removes its own copy. Throws the copy's
+// left out. Sweeps stale copies in `copiesFolder` first and removes its own copy. Throws the copy's
 // error unchanged, ImportError::unreadableBookmarks when the copy is no Firefox bookmarks database.
 std::vector<ImportedBookmark> read(const std::string& file, const std::string& copiesFolder);
 

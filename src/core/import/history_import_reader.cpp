@@ -7,14 +7,13 @@
 #include <glib.h>
 #include <sqlite3.h>
 
+#include "core/import/chromium_time.h"
 #include "core/import/import_files.h"
 #include "core/import/sqlite_database.h"
 
 namespace vesk {
 namespace {
 
-constexpr double kCopyMaxAgeSeconds = 86400;
-constexpr std::int64_t kSecondsFrom1601To1970 = 11644473600;
 
 std::set<std::string> tableNames(SQLiteDatabase& database) {
     auto statement = database.prepare("SELECT name FROM sqlite_master WHERE type = 'table'");
@@ -59,8 +58,8 @@ std::optional<std::string> textColumn(SQLiteStatement& statement, int column) {
     return result;
 }
 
-Date fromUnixMicroseconds(std::int64_t seconds, std::int64_t micros) {
-    return dateFromUnixSeconds(static_cast<double>(seconds) + static_cast<double>(micros) / 1e6);
+Date dateFromUnixMicroseconds(std::int64_t micros) {
+    return dateFromUnixSeconds(static_cast<double>(micros / 1000000) + static_cast<double>(micros % 1000000) / 1e6);
 }
 
 std::int64_t unixMicroseconds(Date date) {
@@ -113,15 +112,11 @@ std::optional<VisitTransition> HistoryImportReader::firefoxTransition(std::int64
     }
 }
 
-std::int64_t HistoryImportReader::chromiumMicroseconds(Date date) {
-    return unixMicroseconds(date) + kSecondsFrom1601To1970 * 1000000;
-}
-
 std::unique_ptr<HistoryImportReader> HistoryImportReader::chromium(const std::string& file,
                                                                    const std::string& copiesFolder,
                                                                    std::optional<Date> since, int batchLimit,
                                                                    ExclusionTest isExcluded) {
-    std::int64_t from = since ? chromiumMicroseconds(*since) : 1;
+    std::int64_t from = since ? ChromiumTime::microseconds(*since) : 1;
     return open(file, copiesFolder, batchLimit, std::move(isExcluded), [from](SQLiteDatabase& database) {
         requireTables(database, "visits", "urls", "It is not a Chromium history database.");
         const std::string filter =
@@ -133,10 +128,8 @@ std::unique_ptr<HistoryImportReader> HistoryImportReader::chromium(const std::st
                               "v.visit_time, v.id", from, [](SQLiteStatement& statement) {
                                   std::int64_t time = sqlite3_column_int64(statement.handle(), 0);
                                   if (time < 1) return std::optional<ImportedVisit>();
-                                  Date at = fromUnixMicroseconds(time / 1000000 - kSecondsFrom1601To1970,
-                                                                 time % 1000000);
                                   auto transition = chromiumTransition(sqlite3_column_int64(statement.handle(), 3));
-                                  return decodeRow(statement, at, transition);
+                                  return decodeRow(statement, ChromiumTime::date(time), transition);
                               });
     });
 }
@@ -157,9 +150,8 @@ std::unique_ptr<HistoryImportReader> HistoryImportReader::firefox(const std::str
                               "v.visit_date, v.id", from, [](SQLiteStatement& statement) {
                                   std::int64_t time = sqlite3_column_int64(statement.handle(), 0);
                                   if (time < 1) return std::optional<ImportedVisit>();
-                                  Date at = fromUnixMicroseconds(time / 1000000, time % 1000000);
                                   auto transition = firefoxTransition(sqlite3_column_int64(statement.handle(), 3));
-                                  return decodeRow(statement, at, transition);
+                                  return decodeRow(statement, dateFromUnixMicroseconds(time), transition);
                               });
     });
 }
@@ -167,8 +159,7 @@ std::unique_ptr<HistoryImportReader> HistoryImportReader::firefox(const std::str
 std::unique_ptr<HistoryImportReader> HistoryImportReader::open(const std::string& file,
                                                                const std::string& copiesFolder, int batchLimit,
                                                                ExclusionTest isExcluded, const Preparation& prepare) {
-    DatabaseSnapshot::removeStale(copiesFolder, kCopyMaxAgeSeconds, now());
-    DatabaseSnapshot snapshot = DatabaseSnapshot::copy(file, copiesFolder);
+    DatabaseSnapshot snapshot = DatabaseSnapshot::sweepAndCopy(file, copiesFolder);
     try {
         auto database = SQLiteDatabase::open(snapshot.database, false, false);
         Prepared prepared = prepare(*database);

@@ -31,7 +31,7 @@ class HistoryImportReader {
 public:
     using ExclusionTest = std::function<bool(const std::string& url)>;
 
-    // Sweeps day-old copies in `copiesFolder`, copies `file` there and prepares the reading. Throws the
+    // Sweeps stale copies in `copiesFolder`, copies `file` there and prepares the reading. Throws the
     // copy's error unchanged, ImportError::unreadableHistory when the copy cannot be read as history.
     static std::unique_ptr<HistoryImportReader> chromium(const std::string& file, const std::string& copiesFolder,
                                                          std::optional<Date> since, int batchLimit,
@@ -59,8 +59,6 @@ public:
     static std::optional<VisitTransition> chromiumTransition(std::int64_t value);
     // A Firefox visit type.
     static std::optional<VisitTransition> firefoxTransition(std::int64_t value);
-    // Chromium's visit time: microseconds since 1601-01-01 UTC.
-    static std::int64_t chromiumMicroseconds(Date date);
 
     using Decoder = std::function<std::optional<ImportedVisit>(SQLiteStatement&)>;
     struct Prepared {

@@ -6,6 +6,7 @@
 #include <sqlite3.h>
 #include <sys/stat.h>
 
+#include "core/import/chromium_time.h"
 #include "core/import/history_import_reader.h"
 #include "core/import/import_files.h"
 #include "core/import/sqlite_database.h"
@@ -40,7 +41,7 @@ struct ChromiumHistory : Database {
     void visit(const std::string& url, double unixTime, std::int64_t transition = kChainEnd | 0,
                const std::string& title = "Title") {
         run("INSERT INTO urls (url, title) VALUES ('" + url + "', '" + title + "');");
-        auto micros = HistoryImportReader::chromiumMicroseconds(dateFromUnixSeconds(unixTime));
+        auto micros = ChromiumTime::microseconds(dateFromUnixSeconds(unixTime));
         run("INSERT INTO visits (url, visit_time, transition) VALUES (last_insert_rowid(), " + std::to_string(micros) +
             ", " + std::to_string(transition) + ");");
     }
@@ -100,7 +101,7 @@ TEST(HistoryImportReader, ReadsChromiumVisitsThatEndARedirectChainWithTheirTrans
         for (std::size_t i = 0; i < cases.size(); ++i) {
             history.visit("https://site.example/" + std::to_string(i), kDay + static_cast<double>(i), cases[i].transition);
         }
-        std::string later = std::to_string(HistoryImportReader::chromiumMicroseconds(dateFromUnixSeconds(kDay + 100)));
+        std::string later = std::to_string(ChromiumTime::microseconds(dateFromUnixSeconds(kDay + 100)));
         history.run("INSERT INTO urls (id, url, title) VALUES (900, 'https://untitled.example/', NULL);"
                     "INSERT INTO visits (url, visit_time, transition) VALUES (900, " + later + ", 536870912);"
                     "INSERT INTO urls (id, url, title) VALUES (901, 'https://bad.example/', CAST(X'41FF42' AS TEXT));"

@@ -1,0 +1,32 @@
+#pragma once
+// A private copy of another browser's database and its side files, in a folder of its own.
+
+#include <string>
+
+#include "core/base/dates.h"
+
+namespace vesk {
+
+struct DatabaseSnapshot {
+    std::string folder;    // "Vesk-Import-<UUID>", mode 0700
+    std::string database;  // the copy, under the source's own name
+
+    // Copies `source` with its "-wal" and "-journal" files into a new folder in `parent`. Every file
+    // is opened once, refused unless regular, and copied from that descriptor. Throws SQLiteError for
+    // a linked source, ImportFileError or std::filesystem::filesystem_error otherwise; leaves nothing behind.
+    static DatabaseSnapshot copy(const std::string& source, const std::string& parent);
+
+    // Deletes the folder with everything in it; failures are ignored.
+    void remove() const;
+
+    // Removes the copies in `parent` older than `staleAge`, then copies as above.
+    static DatabaseSnapshot sweepAndCopy(const std::string& source, const std::string& parent);
+
+    // Copies left by a run that ended badly are removed once this old, in seconds.
+    static constexpr double staleAge = 86400;
+
+    // Removes the copy folders in `parent` last modified at least `ageSeconds` before `now`; the count removed.
+    static int removeStale(const std::string& parent, double ageSeconds, Date now);
+};
+
+}  // namespace vesk

@@ -1,0 +1,16 @@
+#pragma once
+// Reads the bookmarks of a Firefox profile's places.sqlite from a private copy.
+
+#include <string>
+#include <vector>
+
+#include "core/import/chromium_bookmarks.h"
+
+namespace vesk::FirefoxBookmarks {
+
+// The toolbar, menu, other and mobile roots in that order, each folder's children by position; tags are
+// left out. Sweeps stale copies in `copiesFolder` first and removes its own copy. Throws the copy's
+// error unchanged, ImportError::unreadableBookmarks when the copy is no Firefox bookmarks database.
+std::vector<ImportedBookmark> read(const std::string& file, const std::string& copiesFolder);
+
+}  // namespace vesk::FirefoxBookmarks

@@ -19,8 +19,13 @@ int main(int argc, char** argv) {
     ::testing::InitGoogleTest(&argc, argv);
     vesk::testing::recordGtkWarnings();
 #ifdef VESK_TEST_MAIN_DISPLAY
-    // A program name, as the application has: GTK writes it with each recently used file.
-    if (!g_get_prgname()) g_set_prgname(argc > 0 ? argv[0] : "vesk-tests");
+    // A program name, as the application has: GTK writes it with each recently used file, and the
+    // web engine names its data folders after it (so a name, not a path).
+    if (!g_get_prgname()) {
+        gchar* name = g_path_get_basename(argc > 0 ? argv[0] : "vesk-tests");
+        g_set_prgname(name);
+        g_free(name);
+    }
     gtk_init();
     Gtk::init_gtkmm_internals();
 #endif

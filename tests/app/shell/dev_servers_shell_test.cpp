@@ -229,7 +229,11 @@ TEST_F(DevServersShell, ALocalPageKnowsItsProjectActsForItAndComesBackWhereItWas
     composer.choose(project);
     composer.send(false);
     ASSERT_TRUE(runUntil([&] { return workspace.hub().threads.get().size() == 1; }, 10000));
-    ASSERT_TRUE(runUntil([&] { return fs::exists(h.record / "claude.stdin"); }, 10000));
+    // The fake tool writes its input as it reads it: wait for the whole task, not the file alone.
+    ASSERT_TRUE(runUntil([&] {
+        return fs::exists(h.record / "claude.stdin") &&
+               testing::readFile(h.record / "claude.stdin").find("source: src/Pay.tsx:3") != std::string::npos;
+    }, 10000));
     std::string instruction = "invoices's dev server is http://localhost:" + std::to_string(server.port);
     auto arguments = h.recordedArguments("claude");
     std::string all;

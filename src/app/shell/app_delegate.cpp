@@ -128,7 +128,7 @@ BrowserWindows& VeskAppDelegate::windows() {
     if (windows_) return *windows_;
     std::weak_ptr<bool> alive = alive_;
     windows_ = std::make_unique<BrowserWindows>(
-        session(), preferences, tab_pages::normalPages(), tab_pages::normalIcons(),
+        session(), preferences, tab_pages::normalPages(preferences), tab_pages::normalIcons(),
         [this, alive](std::shared_ptr<BrowserModel> model, ToastCenter& toasts) {
             return alive.expired() ? nullptr : makeBrowserWindow(std::move(model), toasts);
         });

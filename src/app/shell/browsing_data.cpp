@@ -1,8 +1,11 @@
 #include "app/shell/browsing_data.h"
 
+#include <algorithm>
+
 #include "app/shell/app_delegate.h"
 #include "app/shell/browser_windows.h"
 #include "app/shell/tab_pages.h"
+#include "core/grouping/tab_grouping_coordinator.h"
 #include "web/browsingdata/website_data.h"
 #include "web/favicons/favicon_store.h"
 
@@ -24,7 +27,12 @@ BrowsingDataCleaner::Services services(VeskAppDelegate& app) {
             tabs += entry->model->closedTabCount();
             entry->model->forgetClosedTabs();
         }
+        for (const auto& closed : app.windows().closedWindows.get()) {
+            tabs += static_cast<int>(std::count_if(closed.saved.tabs.begin(), closed.saved.tabs.end(),
+                                                   [](const SavedTab& tab) { return !tab.url.empty(); }));
+        }
         app.windows().closedWindows.set({});
+        app.session()->scheduleSave();
         return tabs;
     };
     made.websiteDataTypes = web::website_data::typeNames();
@@ -34,6 +42,11 @@ BrowsingDataCleaner::Services services(VeskAppDelegate& app) {
     made.removeIcons = [](std::optional<Date> since) { return tab_pages::normalFavicons()->removeIcons(since); };
     made.clearDownloads = [&app](std::optional<Date> since) { return app.session()->downloads()->clearInactive(since); };
     made.deleteThreads = [&app](std::optional<Date> since) { return app.workspace.deleteThreads(since); };
+    made.clearTabGroups = [&app] {
+        if (!app.workspace.tabGroups) return false;
+        app.workspace.tabGroups->clearSavedGroups();
+        return true;
+    };
     return made;
 }
 

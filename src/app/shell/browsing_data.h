@@ -1,6 +1,6 @@
 #pragma once
 // What the application's browsing data cleaner acts on: history, closed tabs and windows, the normal
-// windows' website data, site icons, the downloads list and agent threads.
+// windows' website data, site icons, the downloads list, agent threads and saved tab groups.
 
 #include <memory>
 

@@ -1,13 +1,14 @@
 #include "app/shell/privacy_pane_factory.h"
 
 #include "app/shell/app_delegate.h"
+#include "ui/settings/form_rows.h"
 #include "ui/settings/history_download_sections.h"
 #include "ui/settings/privacy_pane.h"
 
 namespace vesk::privacy_settings {
 
 Gtk::Widget* makePrivacyPane(VeskAppDelegate& app) {
-    return Gtk::make_managed<PrivacySettingsPane>(app.browsingData(), app.session()->permissions());
+    return form_rows::scrolled(*Gtk::make_managed<PrivacySettingsPane>(app.browsingData(), app.session()->permissions()));
 }
 
 Gtk::Widget* makeHistoryRetentionSections(VeskAppDelegate& app, std::optional<std::string> currentPage) {

@@ -20,7 +20,7 @@ GtkWindow* activeWindow() {
     return GTK_IS_APPLICATION(application) ? gtk_application_get_active_window(GTK_APPLICATION(application)) : nullptr;
 }
 
-web::WebTabContext context(WebKitNetworkSession* session, std::shared_ptr<web::FaviconStore> favicons) {
+web::WebTabContext context(WebKitNetworkSession* session, std::shared_ptr<web::FaviconStore> favicons, Preferences& preferences) {
     web::WebTabContext context;
     context.session = session;
     context.favicons = std::move(favicons);
@@ -32,11 +32,13 @@ web::WebTabContext context(WebKitNetworkSession* session, std::shared_ptr<web::F
     context.overlay = [](WebKitWebView* view, bool create) -> web::PageOverlay* {
         return create ? PageOverlayView::attached(view) : PageOverlayView::existing(view);
     };
-    context.autofill = [](BrowserTab& tab) -> std::unique_ptr<AutofillPresenting> {
-        return std::make_unique<AutofillPopover>([&tab] {
-            auto page = web::WebTab::of(tab);
-            return page ? page->view() : nullptr;
-        });
+    context.autofill = [&preferences](BrowserTab& tab) -> std::unique_ptr<AutofillPresenting> {
+        return std::make_unique<AutofillPopover>(
+            [&tab] {
+                auto page = web::WebTab::of(tab);
+                return page ? page->view() : nullptr;
+            },
+            preferences);
     };
     return context;
 }
@@ -62,13 +64,15 @@ WebKitNetworkSession* normalSession() {
     return session;
 }
 
-PageViewMaker normalPages() { return web::WebTab::maker(context(normalSession(), normalFavicons())); }
+PageViewMaker normalPages(Preferences& preferences) {
+    return web::WebTab::maker(context(normalSession(), normalFavicons(), preferences));
+}
 
 IconLookup normalIcons() { return iconsOf(normalFavicons()); }
 
-PrivatePages privatePages(WebKitNetworkSession* session) {
+PrivatePages privatePages(WebKitNetworkSession* session, Preferences& preferences) {
     auto favicons = web::FaviconStore::make(library_paths::support() / "Favicons", false);
-    return {web::WebTab::maker(context(session, favicons)), iconsOf(favicons)};
+    return {web::WebTab::maker(context(session, favicons, preferences)), iconsOf(favicons)};
 }
 
 WebKitWebView* viewOf(const TabPointer& tab) {

@@ -8,6 +8,7 @@
 
 #include "core/browser/browser_model.h"
 #include "core/browser/browser_tab.h"
+#include "core/files/preferences.h"
 #include "web/tab/web_tab.h"
 
 namespace vesk {
@@ -25,8 +26,8 @@ namespace tab_pages {
 using IconLookup = std::function<SiteIconPointer(const std::string& url)>;
 
 // Pages of normal windows: one persistent network session with its data in the support folder,
-// and site icons stored on disk.
-PageViewMaker normalPages();
+// and site icons stored on disk. `preferences` are those the settings window reads.
+PageViewMaker normalPages(Preferences& preferences);
 // The persistent network session of normal windows, made on first use.
 WebKitNetworkSession* normalSession();
 IconLookup normalIcons();
@@ -37,7 +38,7 @@ struct PrivatePages {
     PageViewMaker pages;
     IconLookup icons;
 };
-PrivatePages privatePages(WebKitNetworkSession* session);
+PrivatePages privatePages(WebKitNetworkSession* session, Preferences& preferences);
 
 // The widget that shows the tab's page, or nothing while it has none.
 GtkWidget* widgetOf(const TabPointer& tab);

@@ -205,6 +205,9 @@ void BrowsingDataCleaner::finish(std::shared_ptr<Run> run) {
     if (result.kinds.contains(BrowsingDataKinds::downloadsList) && services_.clearDownloads) {
         result.downloads = services_.clearDownloads(run->start);
     }
+    if (result.kinds.contains(BrowsingDataKinds::tabGroups) && services_.clearTabGroups) {
+        result.tabGroupsCleared = services_.clearTabGroups();
+    }
     lastResult.set(result);
     problem.set(run->problems.empty() ? std::nullopt : std::optional(joinedWithSpaces(run->problems)));
     isClearing.set(false);

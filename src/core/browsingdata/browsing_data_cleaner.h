@@ -76,7 +76,8 @@ public:
         // The history model's removal (visits and timelines from the date on; all without one).
         std::function<void(std::optional<Date>, std::function<void(std::optional<HistoryRemoval>, std::optional<std::string>)>)>
             clearHistory;
-        // Forgets the closed tabs of open normal windows and the closed windows; answers how many tabs went.
+        // Forgets the closed tabs of open normal windows and the closed windows; answers how many tabs
+        // went, those of the closed windows included.
         std::function<int()> forgetClosed;
         // The normal windows' website data types, and their removal since a date (all without one).
         std::set<std::string> websiteDataTypes;
@@ -84,6 +85,8 @@ public:
         std::function<int(std::optional<Date>)> removeIcons;
         std::function<int(std::optional<Date>)> clearDownloads;
         std::function<int(std::optional<Date>)> deleteThreads;
+        // Clears every saved tab group, whatever the range; false when there is no grouping to clear.
+        std::function<bool()> clearTabGroups;
         std::function<Date()> now;
         Calendar calendar = Calendar::current();
     };

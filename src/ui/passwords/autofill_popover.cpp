@@ -9,7 +9,6 @@
 #include <gtkmm/separator.h>
 
 #include "core/base/main_loop.h"
-#include "core/files/preferences.h"
 #include "ui/design/accessibility.h"
 #include "ui/design/css_text.h"
 #include "ui/design/design_system.h"
@@ -108,7 +107,8 @@ AutofillList::AutofillList(const AutofillMenu& menu, std::function<void(const Au
     append(*more);
 }
 
-AutofillPopover::AutofillPopover(std::function<WebKitWebView*()> view) : view_(std::move(view)) {}
+AutofillPopover::AutofillPopover(std::function<WebKitWebView*()> view, Preferences& preferences)
+    : view_(std::move(view)), preferences_(preferences) {}
 
 AutofillPopover::~AutofillPopover() {
     *alive_ = false;
@@ -125,7 +125,7 @@ Gdk::Rectangle AutofillPopover::pointing(const Rect& anchor, double scale, int w
     return Gdk::Rectangle(x, y, std::max(1, static_cast<int>(std::ceil(x1)) - x), std::max(1, static_cast<int>(std::ceil(y1)) - y));
 }
 
-void AutofillPopover::manage() { open_settings::open("passwords", Preferences::shared()); }
+void AutofillPopover::manage(Preferences& preferences) { open_settings::open("passwords", preferences); }
 
 void AutofillPopover::show(const AutofillMenu& menu, TabPasswords& passwords) {
     WebKitWebView* view = view_ ? view_() : nullptr;
@@ -142,7 +142,11 @@ void AutofillPopover::show(const AutofillMenu& menu, TabPasswords& passwords) {
                 if (alive.lock()) passwords.choose(account);
             });
         },
-        [] { main_loop::post(manage); });
+        [alive, &preferences = preferences_] {
+            main_loop::post([alive, &preferences] {
+                if (alive.lock()) manage(preferences);
+            });
+        });
     if (popover_ && parent_ == parent && popover_->get_visible()) {
         popover_->set_child(*list);
         popover_->set_pointing_to(target);

@@ -13,6 +13,7 @@
 #include <gtkmm/popover.h>
 #include <webkit/webkit.h>
 
+#include "core/files/preferences.h"
 #include "core/passwords/tab_passwords.h"
 
 namespace vesk {
@@ -27,8 +28,9 @@ public:
 
 class AutofillPopover : public AutofillPresenting {
 public:
-    // `view` finds the tab's web view now, if it has one.
-    explicit AutofillPopover(std::function<WebKitWebView*()> view);
+    // `view` finds the tab's web view now, if it has one; "Manage Passwords…" stores the pane in
+    // `preferences`, those the settings window reads.
+    AutofillPopover(std::function<WebKitWebView*()> view, Preferences& preferences);
     ~AutofillPopover() override;
 
     void show(const AutofillMenu& menu, TabPasswords& passwords) override;
@@ -40,13 +42,14 @@ public:
     // the top middle of the view when the anchor lies outside it.
     static Gdk::Rectangle pointing(const Rect& anchor, double scale, int width, int height);
     // "Manage Passwords…": settings on the passwords pane.
-    static void manage();
+    static void manage(Preferences& preferences);
 
 private:
     void forget();
     void followClicksElsewhere(Gtk::Widget& root);
 
     std::function<WebKitWebView*()> view_;
+    Preferences& preferences_;
     Gtk::Popover* popover_ = nullptr;
     Gtk::Widget* parent_ = nullptr;
     Gtk::Widget* root_ = nullptr;

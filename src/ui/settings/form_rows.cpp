@@ -3,22 +3,39 @@
 #include "ui/design/controls.h"
 #include "ui/design/css_text.h"
 #include "ui/design/design_system.h"
+#include "ui/settings/setting_form.h"
 
 namespace vesk::form_rows {
 
 void installStyles() {
+    setting_form::installStyles();
     static bool installed = false;
     if (installed) return;
     installed = true;
     DesignSystem::shared().addStyles([] {
-        return std::string(".vesk-settings-form { padding: 20px; }\n"
-                           ".vesk-settings-group { background-color: @vesk_paperRaised; border-radius: 10px; padding: 12px 14px;"
-                           " box-shadow: 0 0 0 0.5px @vesk_line; }\n"
-                           ".vesk-settings-heading { font-weight: 600; color: @vesk_ink; }\n"
+        return std::string(".vesk-settings-pane { padding: 14px 20px 20px 20px; }\n"
+                           ".vesk-settings-group.vesk-settings-padded { padding: 12px 14px; }\n"
                            ".vesk-settings-ink { color: @vesk_ink; }\n"
                            ".vesk-settings-ink3 { color: @vesk_ink3; }\n") +
-               css::sized(".vesk-settings-note", 12.5, " color: @vesk_ink3;") + css::sized(".vesk-settings-heading", 13);
+               css::sized(".vesk-settings-note", 12.5, " color: @vesk_ink3;");
     });
+}
+
+Gtk::Box* group(int spacing) {
+    auto* box = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::VERTICAL, spacing);
+    box->add_css_class("vesk-settings-group");
+    box->add_css_class("vesk-settings-padded");
+    return box;
+}
+
+Gtk::Label* header(const std::string& words) { return text(words, "vesk-settings-header"); }
+
+Gtk::ScrolledWindow* scrolled(Gtk::Widget& pane) {
+    auto* scroller = Gtk::make_managed<Gtk::ScrolledWindow>();
+    scroller->set_policy(Gtk::PolicyType::NEVER, Gtk::PolicyType::AUTOMATIC);
+    scroller->set_propagate_natural_height(true);
+    scroller->set_child(pane);
+    return scroller;
 }
 
 Gtk::Label* text(const std::string& words, const std::string& style) {

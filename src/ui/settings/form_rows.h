@@ -8,10 +8,17 @@
 
 namespace vesk::form_rows {
 
-// The form's styles: "vesk-settings-group", "-heading", "-note", "-ink", "-ink3".
+// The settings form's styles and these: "vesk-settings-pane" (a pane laid out by hand),
+// "vesk-settings-padded" (a group of free rows), "vesk-settings-note", "-ink", "-ink3".
 void installStyles();
 // A start-aligned label with one style class.
 Gtk::Label* text(const std::string& words, const std::string& style = "vesk-settings-ink");
+// A section's title, as the settings form shows it.
+Gtk::Label* header(const std::string& words);
+// A padded group of rows `spacing` apart.
+Gtk::Box* group(int spacing);
+// The pane in a vertical scroller, as the form panes scroll.
+Gtk::ScrolledWindow* scrolled(Gtk::Widget& pane);
 // A secondary button of the design system, centred in its row.
 Gtk::Button* button(const std::string& title);
 // A drop-down of plain texts showing `chosen`.

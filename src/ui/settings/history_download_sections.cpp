@@ -57,6 +57,7 @@ HistoryRetentionSections::HistoryRetentionSections(HistoryModel& history, std::o
     form_rows::installStyles();
     set_name("history-retention");
     add_css_class("vesk-settings-group");
+    add_css_class("vesk-settings-padded");
     std::vector<std::string> titles;
     for (const auto& [value, title] : kRetentions) titles.push_back(title);
     retention_ = picker(titles, 0);
@@ -129,15 +130,14 @@ void HistoryRetentionSections::rebuild() {
 }
 
 DownloadSettingsSections::DownloadSettingsSections(DownloadsModel& downloads)
-    : Gtk::Box(Gtk::Orientation::VERTICAL, 18),
+    : Gtk::Box(Gtk::Orientation::VERTICAL, 6),
       chooseDirectory(chooseFolder),
       downloads_(downloads),
       folder_(Gtk::Orientation::VERTICAL, 8),
       sites_(Gtk::Orientation::VERTICAL, 8) {
     form_rows::installStyles();
     set_name("download-settings");
-    auto* general = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::VERTICAL, 10);
-    general->add_css_class("vesk-settings-group");
+    auto* general = form_rows::group(10);
     general->append(folder_);
     auto* asking = row(12);
     asking->append(*stretched(text("Ask where to save each file")));
@@ -148,11 +148,10 @@ DownloadSettingsSections::DownloadSettingsSections(DownloadsModel& downloads)
     });
     asking->append(ask_);
     general->append(*asking);
-    append(*text("Downloads", "vesk-settings-heading"));
+    append(*form_rows::header("Downloads"));
     append(*general);
 
-    auto* bySite = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::VERTICAL, 10);
-    bySite->add_css_class("vesk-settings-group");
+    auto* bySite = form_rows::group(10);
     bySite->append(sites_);
     auto* adding = row();
     newSite_.set_placeholder_text("example.com");
@@ -171,7 +170,7 @@ DownloadSettingsSections::DownloadSettingsSections(DownloadsModel& downloads)
     });
     adding->append(*add_);
     bySite->append(*adding);
-    append(*text("Downloads by site", "vesk-settings-heading"));
+    append(*form_rows::header("Downloads by site"));
     append(*bySite);
 
     observations_.push_back(downloads_.directory.observe([this] { rebuild(); }));

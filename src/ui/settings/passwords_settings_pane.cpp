@@ -16,21 +16,21 @@
 #include "ui/design/controls.h"
 #include "ui/design/css_text.h"
 #include "ui/design/design_system.h"
+#include "ui/settings/form_rows.h"
 #include "ui/settings/password_edit_sheet.h"
+#include "ui/settings/setting_form.h"
 
 namespace vesk {
 namespace {
 
 constexpr const char* kStatic = R"css(
-.vesk-passwords-pane { background-color: @vesk_paper; color: @vesk_ink; padding: 20px; }
-.vesk-passwords-pane .section-title { color: @vesk_ink; font-weight: 600; }
-.vesk-passwords-pane .group { background-color: @vesk_paperRaised; border-radius: 8px; box-shadow: inset 0 0 0 1px @vesk_line;
-  padding: 4px 12px; }
-.vesk-passwords-pane .group > separator { background-color: @vesk_line; min-height: 1px; }
+.vesk-passwords-pane { color: @vesk_ink; }
+.vesk-passwords-pane .vesk-settings-group { padding: 4px 12px; }
+.vesk-passwords-pane .vesk-settings-group > separator { background-color: @vesk_line; min-height: 1px; }
 .vesk-passwords-pane .login { padding: 8px 0; }
 .vesk-passwords-pane .ink { color: @vesk_ink; }
 .vesk-passwords-pane .ink2 { color: @vesk_ink2; }
-.vesk-passwords-pane .ink3, .vesk-passwords-pane .note { color: @vesk_ink3; }
+.vesk-passwords-pane .ink3 { color: @vesk_ink3; }
 .vesk-passwords-pane .bad { color: @vesk_bad; }
 .vesk-passwords-pane .password { font-family: monospace; }
 .vesk-passwords-pane entry { min-height: 28px; }
@@ -39,14 +39,14 @@ constexpr const char* kStatic = R"css(
 )css";
 
 void installStyles() {
+    form_rows::installStyles();
     static bool installed = false;
     if (installed) return;
     installed = true;
     DesignSystem::shared().addStyles([] {
         std::string out = kStatic;
         out += css::sized(".vesk-passwords-pane, .vesk-passwords-pane entry, .vesk-password-sheet", 13);
-        out += css::sized(".vesk-passwords-pane .section-title", 13, " font-weight: 600;");
-        out += css::sized(".vesk-passwords-pane .note, .vesk-passwords-pane .user, .vesk-passwords-pane .small", 12.5);
+        out += css::sized(".vesk-passwords-pane .user, .vesk-passwords-pane .small", 12.5);
         out += css::sized(".vesk-passwords-pane .scheme, .vesk-passwords-pane .password", 11.5, " font-feature-settings: \"tnum\";");
         out += css::sized(".vesk-password-sheet .title", 15);
         return out;
@@ -62,14 +62,14 @@ Gtk::Label* text(const std::string& content, const std::string& kind) {
 
 Gtk::Box* section(Gtk::Box& pane, const std::string& title) {
     auto* box = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::VERTICAL, 6);
-    box->append(*text(title, "section-title"));
+    box->append(*form_rows::header(title));
     pane.append(*box);
     return box;
 }
 
 Gtk::Box* group() {
     auto* box = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::VERTICAL, 0);
-    box->add_css_class("group");
+    box->add_css_class("vesk-settings-group");
     return box;
 }
 
@@ -161,9 +161,10 @@ std::string PasswordsSettingsPane::name(const SavedLogin& login) {
 }
 
 PasswordsSettingsPane::PasswordsSettingsPane(PasswordManager& manager)
-    : Gtk::Box(Gtk::Orientation::VERTICAL, 22), manager_(manager), chooseFile(chooseWithDesktop),
+    : Gtk::Box(Gtk::Orientation::VERTICAL, 6), manager_(manager), chooseFile(chooseWithDesktop),
       showInFiles([](const std::filesystem::path& file) { file_places::reveal(file); }) {
     installStyles();
+    add_css_class("vesk-settings-pane");
     add_css_class("vesk-passwords-pane");
     set_name("passwords-settings-pane");
 
@@ -178,8 +179,8 @@ PasswordsSettingsPane::PasswordsSettingsPane(PasswordManager& manager)
     list->append(rows_);
     list->append(problemSlot_);
     saved->append(*list);
-    auto* note = text("Passwords are kept in your computer’s keyring. Filling, showing or copying one asks for your password.", "note");
-    note->set_wrap(true);
+    auto* note = settingNote("Passwords are kept in your computer’s keyring. Filling, showing or copying one asks for your password.");
+    note->add_css_class("vesk-settings-footer");
     saved->append(*note);
 
     auto* import = section(*this, "Import");
@@ -199,7 +200,7 @@ PasswordsSettingsPane::PasswordsSettingsPane(PasswordManager& manager)
     importGroup->append(importBlock_);
     import->append(*importGroup);
 
-    neverSection_.append(*text("Never saved", "section-title"));
+    neverSection_.append(*form_rows::header("Never saved"));
     auto* neverGroup = group();
     neverGroup->append(neverRows_);
     neverSection_.append(*neverGroup);

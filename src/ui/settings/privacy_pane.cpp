@@ -57,10 +57,10 @@ std::string PrivacySettingsPane::threadResult(int count) {
 }
 
 PrivacySettingsPane::PrivacySettingsPane(BrowsingDataCleaner& cleaner, std::shared_ptr<PermissionStore> permissions)
-    : Gtk::Box(Gtk::Orientation::VERTICAL, 18), cleaner_(cleaner), permissions_(std::move(permissions)) {
+    : Gtk::Box(Gtk::Orientation::VERTICAL, 6), cleaner_(cleaner), permissions_(std::move(permissions)) {
     form_rows::installStyles();
     set_name("privacy-pane");
-    add_css_class("vesk-settings-form");
+    add_css_class("vesk-settings-pane");
     buildClear(*section("Clear browsing data"));
     sites_ = section("Camera, microphone and location");
     buildThreads(*section("Agent threads"));
@@ -81,9 +81,8 @@ PrivacySettingsPane::~PrivacySettingsPane() {
 }
 
 Gtk::Box* PrivacySettingsPane::section(const std::string& title) {
-    append(*text(title, "vesk-settings-heading"));
-    auto* group = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::VERTICAL, 10);
-    group->add_css_class("vesk-settings-group");
+    append(*form_rows::header(title));
+    auto* group = form_rows::group(10);
     append(*group);
     return group;
 }

@@ -24,6 +24,10 @@ constexpr const char* kStyles = R"css(
 .vesk-settings-command { font-family: monospace; }
 )css";
 
+}  // namespace
+
+namespace setting_form {
+
 void installStyles() {
     static bool installed = false;
     if (installed) return;
@@ -42,10 +46,10 @@ void installStyles() {
     });
 }
 
-}  // namespace
+}  // namespace setting_form
 
 Gtk::Label* settingNote(const std::string& text) {
-    installStyles();
+    setting_form::installStyles();
     auto* note = setting_form::text(text, {"vesk-setting-note", "vesk-ink3"});
     note->set_wrap(true);
     note->set_wrap_mode(Pango::WrapMode::WORD_CHAR);
@@ -82,7 +86,7 @@ void afterSignal(Gtk::Widget& owner, std::function<void()> work) {
 }  // namespace setting_form
 
 SettingsForm::SettingsForm() {
-    installStyles();
+    setting_form::installStyles();
     add_css_class("vesk-settings-form");
     set_policy(Gtk::PolicyType::NEVER, Gtk::PolicyType::AUTOMATIC);
     set_propagate_natural_height(true);

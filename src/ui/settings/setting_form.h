@@ -22,6 +22,9 @@ Gtk::Label* settingNote(const std::string& text);
 
 namespace setting_form {
 
+// The form's styles, once: "vesk-settings-group", "-header", "-row", "-rule", "-footer" and the
+// text classes; for panes that lay out their own groups.
+void installStyles();
 // A label of fixed text: no markup, no mnemonics.
 Gtk::Label* text(const std::string& text, std::initializer_list<const char*> classes = {});
 // Connects `slot` to `signal` until `owner` is destroyed.

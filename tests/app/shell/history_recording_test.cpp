@@ -43,8 +43,8 @@ protected:
         saved.selected = saved.tabs[0].id;
         options.restoring = saved;
         options.pageViews = mode == BrowsingMode::normal
-                                ? tab_pages::normalPages()
-                                : tab_pages::privatePages(webkit_network_session_new_ephemeral()).pages;
+                                ? tab_pages::normalPages(preferences)
+                                : tab_pages::privatePages(webkit_network_session_new_ephemeral(), preferences).pages;
         auto made = BrowserModel::make(std::move(options));
         if (mode == BrowsingMode::normal) made->onVisit = [this](const PageVisit& visit) { history.record(visit); };
         windows.push_back(made);

@@ -3,7 +3,9 @@
 // choosing it fills the page after one device-owner check.
 #include <gtest/gtest.h>
 
+#include "app/shell/main_menu.h"
 #include "app/shell/shell_fixture.h"
+#include "core/settings/settings_pane.h"
 #include "core/passwords/password_manager.h"
 #include "support/fake_authority.h"
 #include "support/local_server.h"
@@ -69,6 +71,7 @@ TEST_F(PasswordsShell, SaveBarSavesAndTheNextVisitFills) {
     writeSession({{""}});
     auto delegate = makeDelegate();
     delegate->didFinishLaunching();
+    MainMenu menu(testing::testApplication(), *delegate);
     auto entry = delegate->windows().entries().front();
     auto& window = *entry->window;
     window.present();
@@ -131,6 +134,19 @@ TEST_F(PasswordsShell, SaveBarSavesAndTheNextVisitFills) {
         return testing::evaluate(view, "user.value + '|' + pass.value") == "shell.user@example.com|shell-test-secret";
     }, 10000));
     EXPECT_EQ(testing::fakeAuthority().checks, asked + 1);
+
+    // "Manage Passwords…" opens this workspace's settings on the Passwords pane.
+    click(GTK_WIDGET(view), 60, 55);
+    Gtk::Button* manage = nullptr;
+    ASSERT_TRUE(runUntil([&] {
+        auto* shownPopover = presenter->popover();
+        return shownPopover && shownPopover->get_mapped() && (manage = button(*shownPopover, "Manage Passwords…")) != nullptr;
+    }, 10000));
+    manage->activate();
+    ASSERT_TRUE(runUntil([&] { return delegate->settingsWindow() && delegate->settingsWindow()->get_visible(); }, 10000));
+    EXPECT_EQ(delegate->settingsWindow()->shown(), SettingsPane::passwords);
+    EXPECT_EQ(preferences.get<std::string>(settings_pane::kKey, "(none)"), "passwords");
+    delegate->settingsWindow()->close();
 }
 
 }  // namespace

@@ -2,8 +2,14 @@
 
 #include "app/shell/browser_windows.h"
 #include "app/shell/private_windows.h"
+#include "app/shell/tab_pages.h"
+#include "core/downloads/download_item.h"
+#include "core/history/history_archive.h"
 #include "shell_fixture.h"
 #include "support/local_server.h"
+#include "support/stream_server.h"
+#include "web/favicons/favicon_store.h"
+#include "web/tab/web_tab.h"
 
 namespace vesk::testing {
 namespace {
@@ -54,6 +60,13 @@ TEST_F(PrivacyShell, PrivateWindowsCopyTheFrontWindowAndKeepNothing) {
     EXPECT_EQ(first->model->mode(), BrowsingMode::private_);
     EXPECT_EQ(first->model->tabLayout.get(), TabLayout::horizontal);
     EXPECT_FALSE(first->model->sidebarVisible.get());
+    // Decisions: the window inherits the session's allow; its own deny stays in the window.
+    const SiteOrigin site{"http", "127.0.0.1", server.port()};
+    delegate->session()->permissions()->set(PermissionDecision::allow, {PermissionKind::location}, site);
+    EXPECT_EQ(first->model->permissions()->decision(PermissionKind::location, site), PermissionDecision::allow);
+    first->model->permissions()->set(PermissionDecision::deny, {PermissionKind::microphone}, site);
+    EXPECT_EQ(first->model->permissions()->decision(PermissionKind::microphone, site), PermissionDecision::deny);
+    EXPECT_EQ(delegate->session()->permissions()->decision(PermissionKind::microphone, site), PermissionDecision::ask);
     show(first->model, "/set");
     show(first->model, "/echo");
     EXPECT_EQ(echoed(first->model), "visit=1");
@@ -114,6 +127,105 @@ TEST_F(PrivacyShell, ClearingSiteDataForgetsTheNormalWindowsCookiesAndClosedTabs
     ASSERT_TRUE(runUntil([&] { return static_cast<int>(server.requests("/echo").size()) > before; }, 20000));
     const auto last = server.requests("/echo").back();
     EXPECT_FALSE(last.headers.contains("cookie")) << "the server no longer gets the cookie";
+    delegate->willTerminate();
+}
+
+TEST_F(PrivacyShell, ClearingTodayRemovesTodaysHistoryIconsDownloadsAndEveryClosedTab) {
+    const Date today = dateFromUnixSeconds(std::floor(unixSeconds(vesk::now())));
+    const Date earlier = today - std::chrono::hours(72);
+    HistoryVisit old{.id = "5E1C3A1E-0000-4000-8000-000000000001", .url = "https://old.example/", .title = "Old"};
+    old.visitedAt = old.lastVisitedAt = earlier;
+    const fs::path days = folder / "Library" / "history";
+    writeFile(days / history_archive::fileName(earlier), history_archive::encode({old}));
+    auto download = [](const std::string& id, Date started) {
+        return toJson(DownloadRecord{.id = id, .startedAt = started, .filename = id + ".txt", .state = "finished", .finishedAt = started});
+    };
+    writeFile(folder / "downloads.json", Json{{"downloads", Json::array({download("recent", today), download("older", earlier)})}}.dump());
+    const fs::path icons = tab_pages::normalFavicons()->directory();
+    fs::create_directories(icons);
+    writeFile(icons / "recent-icon.png", "png");
+    writeFile(icons / "older-icon.png", "png");
+    fs::last_write_time(icons / "older-icon.png", fs::last_write_time(icons / "older-icon.png") - std::chrono::hours(72));
+
+    writeSession({{"Alpha", "Beta"}});
+    auto delegate = makeDelegate();
+    delegate->willFinishLaunching();
+    delegate->didFinishLaunching();
+    auto& history = *delegate->workspace.history;
+    PageVisit visit;
+    visit.context.url = "https://today.example/";
+    visit.context.title = "Today";
+    visit.tabID = newUUID();
+    visit.transition = VisitTransition::typed;
+    history.record(visit);
+    ASSERT_TRUE(runUntil([&] { return fs::exists(days / history_archive::fileName(vesk::now())); }, 10000));
+
+    auto normal = delegate->windows().entries().front()->model;
+    normal->close(normal->tabs.get().back());
+    auto other = delegate->windows().openInNewWindow("file://" + (folder / "Alpha.html").string());
+    ASSERT_TRUE(runUntil([&] { return other->model->active()->title.get() == "Alpha"; }, 20000));
+    delegate->windows().close(other->window.get());
+    ASSERT_EQ(delegate->windows().closedWindows.get().size(), 1u);
+
+    auto& cleaner = delegate->browsingData();
+    std::optional<BrowsingDataClearResult> result;
+    const BrowsingDataKinds kinds{BrowsingDataKinds::history | BrowsingDataKinds::siteIcons | BrowsingDataKinds::downloadsList |
+                                  BrowsingDataKinds::tabGroups};
+    ASSERT_TRUE(cleaner.clear(kinds, BrowsingDataRange::today, [&](const BrowsingDataClearResult& done) { result = done; }));
+    ASSERT_TRUE(runUntil([&] { return result.has_value(); }, 20000));
+    EXPECT_EQ(cleaner.problem.get(), std::nullopt);
+
+    ASSERT_TRUE(result->history);
+    EXPECT_EQ(result->history->visits, 1);
+    EXPECT_EQ(history_archive::decode(readFile(days / history_archive::fileName(earlier))).visits, std::vector{old});
+    EXPECT_TRUE(!fs::exists(days / history_archive::fileName(vesk::now())) ||
+                history_archive::decode(readFile(days / history_archive::fileName(vesk::now()))).visits.empty());
+    EXPECT_FALSE(fs::exists(icons / "recent-icon.png"));
+    EXPECT_TRUE(fs::exists(icons / "older-icon.png"));
+    EXPECT_GE(result->favicons, 1);
+    EXPECT_EQ(result->downloads, 1);
+    ASSERT_TRUE(runUntil([&] {
+        auto stored = json::parse(readFile(folder / "downloads.json"));
+        return stored && (*stored)["downloads"].size() == 1 && (*stored)["downloads"][0]["id"] == "older";
+    }, 10000)) << readFile(folder / "downloads.json");
+    EXPECT_EQ(result->closedTabs, 2) << "the closed tab and the closed window's tab";
+    EXPECT_EQ(normal->closedTabCount(), 0);
+    EXPECT_TRUE(delegate->windows().closedWindows.get().empty());
+    EXPECT_TRUE(result->tabGroupsCleared);
+    EXPECT_TRUE(result->summary().starts_with("Cleared 1 visit, ")) << result->summary();
+    EXPECT_TRUE(result->summary().ends_with("1 downloads list entry, and tab groups from today.")) << result->summary();
+    EXPECT_EQ(normal->tabs.get().size(), 1u) << "open tabs stay";
+    delegate->willTerminate();
+}
+
+TEST_F(PrivacyShell, ClosingAPrivateWindowCancelsItsRunningDownload) {
+    StreamServer files;
+    files.route("/slow", StreamResponse{.headers = {{"Content-Type", "application/octet-stream"},
+                                                    {"Content-Disposition", "attachment; filename=\"slow.iso\""}},
+                                        .length = 256 << 20,
+                                        .pauseMsEvery64K = 20});
+    writeSession({{""}});
+    auto delegate = makeDelegate();
+    delegate->willFinishLaunching();
+    delegate->didFinishLaunching();
+    auto window = delegate->privateWindows().open();
+    auto downloads = window->model->downloads();
+    ASSERT_NE(downloads, delegate->session()->downloads());
+    fs::create_directories(folder / "Downloads");
+    downloads->setDirectory(folder / "Downloads");
+    show(window->model, "/echo");
+    web::WebTab::of(*window->model->active())->startDownload(files.url("/slow"), false);
+    ASSERT_TRUE(runUntil([&] { return !downloads->items.get().empty(); }, 10000));
+    auto item = downloads->items.get().front();
+    ASSERT_TRUE(runUntil([&] { return item->receivedBytes.get() > 0 && item->partialFile.get(); }, 10000));
+    const fs::path partial = *item->partialFile.get();
+    EXPECT_TRUE(fs::exists(partial));
+
+    window->window->close();
+    EXPECT_TRUE(runUntil([&] { return std::holds_alternative<DownloadItem::Cancelled>(item->state.get()); }, 10000));
+    EXPECT_TRUE(runUntil([&] { return !fs::exists(partial); }, 10000)) << partial;
+    EXPECT_FALSE(fs::exists(folder / "Downloads" / "slow.iso"));
+    EXPECT_TRUE(delegate->session()->downloads()->items.get().empty()) << "the normal list never hears of it";
     delegate->willTerminate();
 }
 

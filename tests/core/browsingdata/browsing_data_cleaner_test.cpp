@@ -26,7 +26,8 @@ struct FakeServices {
     BrowsingDataCleaner::Done websiteDone;  // held until the test answers
     std::optional<HistoryRemoval> historyAnswer = removal(0);
     std::optional<std::string> historyError;
-    int closedTabs = 2, icons = 0, downloads = 0;
+    int closedTabs = 2, icons = 0, downloads = 0, groupClears = 0;
+    bool hasGrouping = true;
 
     BrowsingDataCleaner::Services services() {
         BrowsingDataCleaner::Services s;
@@ -43,6 +44,7 @@ struct FakeServices {
         s.removeIcons = [this](std::optional<Date> since) { return iconsSince.push_back(since), icons; };
         s.clearDownloads = [this](std::optional<Date> since) { return downloadsSince.push_back(since), downloads; };
         s.deleteThreads = [this](std::optional<Date> since) { return threadsSince.push_back(since), 3; };
+        s.clearTabGroups = [this] { return hasGrouping && ++groupClears > 0; };
         s.now = [] { return kHalfPastMidnight; };
         s.calendar = kBerlin;
         return s;
@@ -142,6 +144,32 @@ TEST(BrowsingDataCleaner, AllTimePassesNoDateAndEmptyKindsRemoveNothing) {
     EXPECT_EQ(fake.closedTabs, 2) << "closed tabs stay without history";
 
     EXPECT_EQ(BrowsingDataCleaner::make({})->deleteAgentThreads(Range::today), 0);
+}
+
+TEST(BrowsingDataCleaner, TabGroupsGoWholeOnlyWhenAskedAndAGroupingExists) {
+    struct Case {
+        int kinds;
+        Range range;
+        bool hasGrouping;
+        int clears;
+        std::string summary;
+    };
+    const std::vector<Case> cases{
+        {Kinds::tabGroups, Range::lastHour, true, 1, "Cleared tab groups from the last hour."},
+        {Kinds::tabGroups | Kinds::downloadsList, Range::today, true, 1, "Cleared the downloads list and tab groups from today."},
+        {Kinds::tabGroups, Range::allTime, false, 0, "Nothing was selected."},
+        {Kinds::downloadsList, Range::allTime, true, 0, "Cleared the downloads list from all time."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.summary);
+        FakeServices fake;
+        fake.hasGrouping = c.hasGrouping;
+        auto cleaner = BrowsingDataCleaner::make(fake.services());
+        ASSERT_TRUE(cleaner->clear(Kinds{c.kinds}, c.range));
+        EXPECT_EQ(fake.groupClears, c.clears);
+        EXPECT_EQ(cleaner->lastResult()->tabGroupsCleared, c.clears == 1);
+        EXPECT_EQ(cleaner->lastResult()->summary(), c.summary);
+    }
 }
 
 TEST(BrowsingDataCleaner, ProblemsAreCollectedAndTheRestStillClears) {

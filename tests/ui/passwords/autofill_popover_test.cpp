@@ -90,7 +90,7 @@ TEST(AutofillPopover, ShowsBelowTheFieldMovesAlongClosesOnAClickElsewhereAndFill
     saveLogin(url, "grace@example.com", "other-secret");
     CardWindow window({.tabs = 1, .title = "vesk-autofill"});
     window.context.autofill = [](BrowserTab& tab) -> std::unique_ptr<AutofillPresenting> {
-        return std::make_unique<AutofillPopover>([&tab] { return web::WebTab::of(tab)->view(); });
+        return std::make_unique<AutofillPopover>([&tab] { return web::WebTab::of(tab)->view(); }, cardPreferences());
     };
     ASSERT_TRUE(window.open(0, url));
     auto& tab = *window.tab(0);

@@ -127,5 +127,51 @@ TEST_F(SettingsSections, DownloadFolderAskingAndSites) {
     EXPECT_EQ(stored("VeskDownloadsAskWhereToSaveSites"), (Json{{"zeta.example", false}}));
 }
 
+// The desktop's folder panel, as "Choose…" opens it: over the settings, on the current folder.
+TEST_F(SettingsSections, ChooseOpensTheFolderPanelOnTheCurrentFolder) {
+    const fs::path start = folder / "Downloads", chosen = folder / "Elsewhere";
+    fs::create_directories(start);
+    fs::create_directories(chosen);
+    auto* sections = Gtk::make_managed<DownloadSettingsSections>(*downloads);
+    window.set_child(*sections);
+    window.present();
+    auto panel = [] () -> GtkWidget* {
+        for (auto* each : Gtk::Window::list_toplevels()) {
+            if (each->get_visible() && each->get_title() == "Downloads are saved in the folder you choose.") return GTK_WIDGET(each->gobj());
+        }
+        return nullptr;
+    };
+    G_GNUC_BEGIN_IGNORE_DEPRECATIONS
+    struct Case {
+        const char* name;
+        int response;
+        fs::path directory;
+    };
+    for (const auto& c : {Case{"cancelled", GTK_RESPONSE_CANCEL, start}, Case{"a folder chosen", GTK_RESPONSE_ACCEPT, chosen}}) {
+        SCOPED_TRACE(c.name);
+        click(buttonLabelled(*sections, "Choose\u2026"));
+        GtkWidget* shown = nullptr;
+        ASSERT_TRUE(runUntil([&] { return (shown = panel()) != nullptr; }, 10000));
+        EXPECT_EQ(gtk_window_get_transient_for(GTK_WINDOW(shown)), window.gobj());
+        EXPECT_TRUE(gtk_window_get_modal(GTK_WINDOW(shown)));
+        auto currentFolder = [&] {
+            GFile* current = gtk_file_chooser_get_current_folder(GTK_FILE_CHOOSER(shown));
+            fs::path path = current && g_file_peek_path(current) ? g_file_peek_path(current) : "";
+            if (current) g_object_unref(current);
+            return path;
+        };
+        EXPECT_TRUE(runUntil([&] { return currentFolder() == start; }, 10000)) << currentFolder();
+        GFile* target = g_file_new_for_path(chosen.c_str());
+        gtk_file_chooser_set_current_folder(GTK_FILE_CHOOSER(shown), target, nullptr);
+        g_object_unref(target);
+        ASSERT_TRUE(runUntil([&] { return currentFolder() == chosen; }, 10000)) << currentFolder();
+        gtk_dialog_response(GTK_DIALOG(shown), c.response);
+        ASSERT_TRUE(runUntil([&] { return panel() == nullptr; }, 10000));
+        EXPECT_EQ(downloads->directory.get(), c.directory);
+    }
+    G_GNUC_END_IGNORE_DEPRECATIONS
+    EXPECT_EQ(stored("VeskDownloadsDirectory"), chosen.string());
+}
+
 }  // namespace
 }  // namespace vesk

@@ -6,6 +6,7 @@
 #include "support/widget_tree.h"
 #include "ui/design/appearance_settings.h"
 #include "ui/settings/privacy_pane.h"
+#include "ui/settings/setting_form.h"
 
 namespace vesk {
 namespace {
@@ -170,6 +171,36 @@ TEST_F(PrivacyPane, DeletingThreadsTellsHowMany) {
         EXPECT_EQ(threadSince, std::nullopt) << "the range starts at all time";
         EXPECT_TRUE(showsLabel(*pane, PrivacySettingsPane::threadResult(count)));
     }
+}
+
+// Where a group's first row sits inside it: its border, plus the padding of a group of free rows.
+TEST_F(PrivacyPane, ItsGroupsPaddingLeavesTheFormPanesGroupsAlone) {
+    ASSERT_TRUE(pane);
+    Gtk::Window other;
+    auto* form = Gtk::make_managed<SettingsForm>();
+    auto* row = Gtk::make_managed<Gtk::Label>("A row");
+    SettingsForm::add(form->section("A section"), *row);
+    other.set_child(*form);
+    other.present();
+    // Both boxes as their window sees them, borders included.
+    auto offset = [](Gtk::Widget& child) {
+        graphene_rect_t inner, outer;
+        auto* root = GTK_WIDGET(child.get_root()->gobj());
+        EXPECT_TRUE(gtk_widget_compute_bounds(child.gobj(), root, &inner));
+        EXPECT_TRUE(gtk_widget_compute_bounds(child.get_parent()->gobj(), root, &outer));
+        return std::pair{static_cast<int>(inner.origin.x - outer.origin.x), static_cast<int>(inner.origin.y - outer.origin.y)};
+    };
+    Gtk::Widget* padded = nullptr;
+    for (auto* box : testing::all<Gtk::Box>(*pane)) {
+        if (box->has_css_class("vesk-settings-padded")) {
+            padded = box;
+            break;
+        }
+    }
+    ASSERT_TRUE(padded);
+    ASSERT_TRUE(runUntil([&] { return row->get_width() > 0 && padded->get_first_child()->get_width() > 0; }));
+    EXPECT_EQ(offset(*row), std::pair(1, 1)) << "a form pane's group has a border and no padding";
+    EXPECT_EQ(offset(*padded->get_first_child()), std::pair(15, 13));
 }
 
 TEST_F(PrivacyPane, LightAndDark) {

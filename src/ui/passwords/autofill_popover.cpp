@@ -186,7 +186,6 @@ void AutofillPopover::followClicksElsewhere(Gtk::Widget& root) {
         });
     });
     root.add_controller(elsewhere_);
-    root_ = &root;
 }
 
 void AutofillPopover::hide() {
@@ -196,9 +195,9 @@ void AutofillPopover::hide() {
 
 void AutofillPopover::forget() {
     parentGone_.disconnect();
-    if (elsewhere_ && root_) root_->remove_controller(elsewhere_);
+    // The window may have gone before the page: its controllers went with it.
+    if (Gtk::Widget* root = elsewhere_ ? elsewhere_->get_widget() : nullptr) root->remove_controller(elsewhere_);
     elsewhere_.reset();
-    root_ = nullptr;
     if (popover_) popover_->unparent();
     popover_ = nullptr;
     parent_ = nullptr;

@@ -52,7 +52,6 @@ private:
     Preferences& preferences_;
     Gtk::Popover* popover_ = nullptr;
     Gtk::Widget* parent_ = nullptr;
-    Gtk::Widget* root_ = nullptr;
     Glib::RefPtr<Gtk::GestureClick> elsewhere_;
     sigc::connection parentGone_;
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);

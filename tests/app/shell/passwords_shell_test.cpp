@@ -8,6 +8,7 @@
 #include "core/settings/settings_pane.h"
 #include "core/passwords/password_manager.h"
 #include "support/fake_authority.h"
+#include "support/gtk_warnings.h"
 #include "support/local_server.h"
 #include "support/rendering.h"
 #include "support/web_testing.h"
@@ -147,6 +148,12 @@ TEST_F(PasswordsShell, SaveBarSavesAndTheNextVisitFills) {
     EXPECT_EQ(delegate->settingsWindow()->shown(), SettingsPane::passwords);
     EXPECT_EQ(preferences.get<std::string>(settings_pane::kKey, "(none)"), "passwords");
     delegate->settingsWindow()->close();
+
+    // The window goes while the popover is shown, before the tab's page.
+    testing::GtkWarnings controllers("remove_controller");
+    delegate->willTerminate();
+    delegate.reset();
+    EXPECT_EQ(controllers.count(), 0);
 }
 
 }  // namespace

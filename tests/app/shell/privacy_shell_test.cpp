@@ -162,8 +162,8 @@ TEST_F(PrivacyShell, ClearingTodayRemovesTodaysHistoryIconsDownloadsAndEveryClos
 
     auto normal = delegate->windows().entries().front()->model;
     normal->close(normal->tabs.get().back());
-    auto other = delegate->windows().openInNewWindow("file://" + (folder / "Alpha.html").string());
-    ASSERT_TRUE(runUntil([&] { return other->model->active()->title.get() == "Alpha"; }, 20000));
+    auto other = delegate->windows().openNew();
+    show(other->model, "/echo");
     delegate->windows().close(other->window.get());
     ASSERT_EQ(delegate->windows().closedWindows.get().size(), 1u);
 

@@ -4,6 +4,8 @@
 #include <cmath>
 #include <cctype>
 #include <map>
+#include <unordered_map>
+#include <unordered_set>
 #include <memory>
 
 #include <unicode/normalizer2.h>
@@ -61,42 +63,138 @@ std::string joined(const std::vector<std::string>& words, std::string_view separ
 
 bool significant(const std::string& word) { return characters(word) >= 3 && !stopWords().contains(word); }
 
-int nameScore(const AgentProject& project, const std::vector<std::string>& words, const std::string& phrase) {
+// The typed text as the scores read it, worked out once per keystroke.
+struct Typed {
+    std::vector<std::string> words;
+    std::string paddedPhrase;    // " " + all words joined by spaces + " "
+    std::string squeezedPhrase;  // all words joined without spaces
+    std::vector<std::size_t> described;  // indexes of the words of four or more characters
+    std::vector<std::size_t> lengths;    // characters of each word
+
+    explicit Typed(std::string_view text) : words(StartSuggestions::significantWords(text)) {
+        const auto all = StartSuggestions::tokens(text);
+        paddedPhrase = " " + joined(all, " ") + " ";
+        squeezedPhrase = joined(all, "");
+        for (std::size_t i = 0; i < words.size(); ++i) {
+            lengths.push_back(characters(words[i]));
+            if (lengths.back() >= 4) described.push_back(i);
+        }
+    }
+};
+
+int nameScore(const AgentProject& project, const Typed& typed) {
     const auto name = StartSuggestions::tokens(project.name);
     if (name.empty() || (name.size() == 1 && stopWords().contains(name.front()))) return 0;
-    if ((" " + phrase + " ").find(" " + joined(name, " ") + " ") != std::string::npos) return 3;
-    if (name.size() >= 2) {
-        std::string squeezed = phrase;
-        std::erase(squeezed, ' ');
-        if (squeezed.find(joined(name, "")) != std::string::npos) return 3;
-    }
+    if (typed.paddedPhrase.find(" " + joined(name, " ") + " ") != std::string::npos) return 3;
+    if (name.size() >= 2 && typed.squeezedPhrase.find(joined(name, "")) != std::string::npos) return 3;
     for (const auto& word : name)
-        if (significant(word) && std::ranges::find(words, word) != words.end()) return 2;
+        if (significant(word) && std::ranges::find(typed.words, word) != typed.words.end()) return 2;
     return 0;
 }
 
-int describedScore(const AgentProject& project, const std::vector<std::string>& words) {
-    std::vector<std::string> parts;
-    if (project.metadata && project.metadata->readme) parts.push_back(*project.metadata->readme);
-    if (project.metadata && project.metadata->description) parts.push_back(*project.metadata->description);
-    const auto described = joined(parts, " ");
-    if (described.empty() || words.empty()) return 0;
-    // One pass over the described words: each typed word of four or more characters counts once,
-    // by an equal word or, from five characters on, a word that starts with it or that it starts with.
-    std::vector<std::size_t> lengths;
-    for (const auto& word : words) lengths.push_back(characters(word));
-    std::vector<bool> found(words.size(), false);
-    for (const auto& token : StartSuggestions::tokens(described)) {
-        const auto tokenLength = characters(token);
-        for (std::size_t i = 0; i < words.size(); ++i) {
-            if (found[i] || lengths[i] < 4) continue;
-            const auto& word = words[i];
-            found[i] = token == word || (lengths[i] >= 5 && tokenLength >= 5 &&
-                                         (token.starts_with(word) || word.starts_with(token)));
+// Calls `each` with every word of an ASCII text, lower-cased, until it returns false; no copies.
+template <typename Each>
+bool eachASCIIWord(std::string_view text, std::string& current, Each&& each) {
+    current.clear();
+    for (char c : text) {
+        if (std::isalnum(static_cast<unsigned char>(c))) {
+            current += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        } else if (!current.empty()) {
+            if (!each(std::string_view(current), current.size())) return false;
+            current.clear();
         }
     }
-    const int score = static_cast<int>(std::ranges::count(found, true));
-    return score;
+    return current.empty() || each(std::string_view(current), current.size());
+}
+
+// How many typed words of four or more characters the readme and description mention: by an equal
+// word or, from five characters on, a word that starts with it or that it starts with.
+int describedScore(const AgentProject& project, const Typed& typed) {
+    if (typed.described.empty() || !project.metadata) return 0;
+    std::vector<bool> found(typed.words.size(), false);
+    std::size_t left = typed.described.size();
+    auto match = [&](std::string_view token, std::size_t tokenLength) {
+        for (std::size_t i : typed.described) {
+            if (found[i]) continue;
+            const std::string& word = typed.words[i];
+            const std::size_t length = typed.lengths[i];
+            const bool prefix = length >= 5 && tokenLength >= 5 && (token.starts_with(word) || word.starts_with(token));
+            if (token != word && !prefix) continue;
+            found[i] = true;
+            if (--left == 0) return false;
+        }
+        return true;
+    };
+    std::string current;
+    for (const auto* part : {&project.metadata->readme, &project.metadata->description}) {
+        if (!*part) continue;
+        const std::string_view text = **part;
+        if (isASCII(text)) {
+            if (!eachASCIIWord(text, current, match)) break;
+            continue;
+        }
+        bool more = true;
+        for (const auto& token : StartSuggestions::tokens(text))
+            if (!(more = match(token, characters(token)))) break;
+        if (!more) break;
+    }
+    return static_cast<int>(typed.described.size() - left);
+}
+
+std::vector<AgentProject> matching(std::string_view text, const std::vector<AgentProject>& recent,
+                                   const std::vector<AgentProject>& projects, int limit,
+                                   std::optional<std::string_view> excluded) {
+    const Typed typed(text);
+
+    // Known projects then recent ones, one record a path; ranked recent first, then newest.
+    struct Candidate {
+        const AgentProject* project;
+        std::size_t rank;
+    };
+    constexpr std::size_t unranked = static_cast<std::size_t>(-1);
+    std::unordered_map<std::string_view, std::size_t> rank;
+    for (std::size_t i = 0; i < recent.size(); ++i) rank.try_emplace(recent[i].path, i);
+    std::vector<Candidate> candidates;
+    std::unordered_set<std::string_view> seen;
+    for (const auto* list : {&projects, &recent})
+        for (const auto& project : *list) {
+            if (excluded && project.path == *excluded) continue;
+            if (!seen.insert(project.path).second) continue;
+            auto found = rank.find(project.path);
+            candidates.push_back({&project, found == rank.end() ? unranked : found->second});
+        }
+    std::ranges::stable_sort(candidates, [](const Candidate& a, const Candidate& b) {
+        if (a.rank != b.rank) return a.rank < b.rank;
+        if (a.project->modifiedAt != b.project->modifiedAt) return a.project->modifiedAt > b.project->modifiedAt;
+        return a.project->path < b.project->path;
+    });
+
+    using Scored = std::pair<int, const AgentProject*>;
+    std::vector<Scored> named, described;
+    for (const auto& candidate : candidates) {
+        if (int score = nameScore(*candidate.project, typed); score > 0)
+            named.emplace_back(score, candidate.project);
+        else if (int d = describedScore(*candidate.project, typed); d > 0)
+            described.emplace_back(d, candidate.project);
+    }
+    std::ranges::stable_sort(named, std::ranges::greater{}, &Scored::first);
+    std::ranges::stable_sort(described, std::ranges::greater{}, &Scored::first);
+
+    std::unordered_map<std::string_view, const AgentProject*> byPath;
+    for (const auto& candidate : candidates) byPath.try_emplace(candidate.project->path, candidate.project);
+    std::vector<const AgentProject*> order;
+    for (const auto& [score, project] : named) order.push_back(project);
+    for (const auto& [score, project] : described) order.push_back(project);
+    for (const auto& project : recent)
+        if (auto found = byPath.find(project.path); found != byPath.end()) order.push_back(found->second);
+
+    std::vector<AgentProject> result;
+    std::unordered_set<std::string_view> taken;
+    for (const auto* project : order) {
+        if (static_cast<int>(result.size()) >= limit) break;
+        if (taken.insert(project->path).second) result.push_back(*project);
+    }
+    return result;
 }
 
 }  // namespace
@@ -186,49 +284,7 @@ std::optional<StartSuggestions::Agents> StartSuggestions::agents(AgentProvider p
 std::vector<AgentProject> StartSuggestions::matchingProjects(std::string_view text,
                                                              const std::vector<AgentProject>& recent,
                                                              const std::vector<AgentProject>& projects, int limit) {
-    const auto words = significantWords(text);
-    const auto phrase = joined(tokens(text), " ");
-
-    std::vector<const AgentProject*> candidates;
-    std::set<std::string> seen;
-    for (const auto* list : {&projects, &recent})
-        for (const auto& project : *list)
-            if (seen.insert(project.path).second) candidates.push_back(&project);
-    std::map<std::string, std::size_t> rank;
-    for (std::size_t i = 0; i < recent.size(); ++i) rank.try_emplace(recent[i].path, i);
-    std::ranges::stable_sort(candidates, [&](const AgentProject* a, const AgentProject* b) {
-        auto ra = rank.find(a->path), rb = rank.find(b->path);
-        if ((ra != rank.end()) != (rb != rank.end())) return ra != rank.end();
-        if (ra != rank.end()) return ra->second < rb->second;
-        if (a->modifiedAt != b->modifiedAt) return a->modifiedAt > b->modifiedAt;
-        return a->path < b->path;
-    });
-
-    using Scored = std::pair<int, const AgentProject*>;
-    std::vector<Scored> named, described;
-    for (const auto* project : candidates) {
-        if (int score = nameScore(*project, words, phrase); score > 0)
-            named.emplace_back(score, project);
-        else if (int d = describedScore(*project, words); d > 0)
-            described.emplace_back(d, project);
-    }
-    std::ranges::stable_sort(named, std::ranges::greater{}, &Scored::first);
-    std::ranges::stable_sort(described, std::ranges::greater{}, &Scored::first);
-
-    std::map<std::string, const AgentProject*> byPath;
-    for (const auto* project : candidates) byPath.try_emplace(project->path, project);
-    std::vector<const AgentProject*> order;
-    for (const auto& [score, project] : named) order.push_back(project);
-    for (const auto& [score, project] : described) order.push_back(project);
-    for (const auto& project : recent) order.push_back(byPath.at(project.path));
-
-    std::vector<AgentProject> result;
-    std::set<std::string> taken;
-    for (const auto* project : order) {
-        if (static_cast<int>(result.size()) >= limit) break;
-        if (taken.insert(project->path).second) result.push_back(*project);
-    }
-    return result;
+    return matching(text, recent, projects, limit, std::nullopt);
 }
 
 std::vector<StartSendRow> StartSuggestions::sendRows(std::string_view query, const std::vector<AgentProject>& recent,
@@ -242,14 +298,8 @@ std::vector<StartSendRow> StartSuggestions::sendRows(std::string_view query, con
     if (!chosen) return {};
     std::vector<StartSendRow> rows;
     if (isQuestion(text)) rows.push_back({std::nullopt, chosen->task});
-    auto withoutAnywhere = [&](const std::vector<AgentProject>& list) {
-        std::vector<AgentProject> kept;
-        for (const auto& project : list)
-            if (!anywhere || project.path != anywhere->path) kept.push_back(project);
-        return kept;
-    };
-    for (auto& project : matchingProjects(text, withoutAnywhere(recent), withoutAnywhere(projects), 3))
-        rows.push_back({std::move(project), chosen->task});
+    const auto excluded = anywhere ? std::optional<std::string_view>(anywhere->path) : std::nullopt;
+    for (auto& project : matching(text, recent, projects, 3, excluded)) rows.push_back({std::move(project), chosen->task});
     if (anywhere) rows.push_back({*anywhere, chosen->anywhere});
     return rows;
 }

@@ -1,12 +1,16 @@
 #include "core/startpage/start_suggestions.h"
 
 #include <algorithm>
+#include <array>
+#include <bit>
+#include <cstdint>
 #include <cmath>
 #include <cctype>
 #include <map>
 #include <unordered_map>
 #include <unordered_set>
 #include <memory>
+#include <span>
 
 #include <unicode/normalizer2.h>
 #include <unicode/uchar.h>
@@ -92,53 +96,74 @@ int nameScore(const AgentProject& project, const Typed& typed) {
     return 0;
 }
 
-// Calls `each` with every word of an ASCII text, lower-cased, until it returns false; no copies.
-template <typename Each>
-bool eachASCIIWord(std::string_view text, std::string& current, Each&& each) {
-    current.clear();
-    for (char c : text) {
-        if (std::isalnum(static_cast<unsigned char>(c))) {
-            current += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-        } else if (!current.empty()) {
-            if (!each(std::string_view(current), current.size())) return false;
-            current.clear();
-        }
-    }
-    return current.empty() || each(std::string_view(current), current.size());
+// ASCII letters and digits; the rest splits words.
+constexpr std::array<bool, 256> kWordByte = [] {
+    std::array<bool, 256> table{};
+    for (int c = '0'; c <= '9'; ++c) table[c] = true;
+    for (int c = 'a'; c <= 'z'; ++c) table[c] = table[c - 'a' + 'A'] = true;
+    return table;
+}();
+
+char lowered(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+
+// Whether the first `length` bytes of `token` read as the lower-case `word` does.
+bool sameStart(const char* token, const std::string& word, std::size_t length) {
+    for (std::size_t i = 0; i < length; ++i)
+        if (lowered(token[i]) != word[i]) return false;
+    return true;
 }
 
-// How many typed words of four or more characters the readme and description mention: by an equal
-// word or, from five characters on, a word that starts with it or that it starts with.
-int describedScore(const AgentProject& project, const Typed& typed) {
-    if (typed.described.empty() || !project.metadata) return 0;
-    std::vector<bool> found(typed.words.size(), false);
-    std::size_t left = typed.described.size();
-    auto match = [&](std::string_view token, std::size_t tokenLength) {
-        for (std::size_t i : typed.described) {
-            if (found[i]) continue;
+// How many of up to 64 typed words the readme and description mention: by an equal word or, from
+// five characters on, a word that starts with it or that it starts with.
+int mentioned(const ProjectMetadata& metadata, const Typed& typed, std::span<const std::size_t> indexes) {
+    // Both kinds of match share the first byte, so most words are passed over on it.
+    std::array<std::uint64_t, 256> byFirst{};
+    for (std::size_t bit = 0; bit < indexes.size(); ++bit)
+        byFirst[static_cast<unsigned char>(typed.words[indexes[bit]][0])] |= std::uint64_t{1} << bit;
+    const std::uint64_t wanted = indexes.size() == 64 ? ~std::uint64_t{0} : (std::uint64_t{1} << indexes.size()) - 1;
+    std::uint64_t found = 0;
+    auto match = [&](const char* token, std::size_t bytes, std::size_t count) {
+        std::uint64_t candidates = byFirst[static_cast<unsigned char>(lowered(token[0]))] & ~found;
+        while (candidates) {
+            const int bit = std::countr_zero(candidates);
+            candidates &= candidates - 1;
+            const std::size_t i = indexes[static_cast<std::size_t>(bit)];
             const std::string& word = typed.words[i];
-            const std::size_t length = typed.lengths[i];
-            const bool prefix = length >= 5 && tokenLength >= 5 && (token.starts_with(word) || word.starts_with(token));
-            if (token != word && !prefix) continue;
-            found[i] = true;
-            if (--left == 0) return false;
+            const bool equal = bytes == word.size() && sameStart(token, word, bytes);
+            const bool prefix =
+                typed.lengths[i] >= 5 && count >= 5 && sameStart(token, word, std::min(bytes, word.size()));
+            if (equal || prefix) found |= std::uint64_t{1} << bit;
         }
-        return true;
+        return found != wanted;
     };
-    std::string current;
-    for (const auto* part : {&project.metadata->readme, &project.metadata->description}) {
+    for (const auto* part : {&metadata.readme, &metadata.description}) {
         if (!*part) continue;
-        const std::string_view text = **part;
-        if (isASCII(text)) {
-            if (!eachASCIIWord(text, current, match)) break;
+        const std::string& text = **part;
+        if (!isASCII(text)) {
+            for (const auto& token : StartSuggestions::tokens(text))
+                if (!match(token.data(), token.size(), characters(token))) break;
             continue;
         }
-        bool more = true;
-        for (const auto& token : StartSuggestions::tokens(text))
-            if (!(more = match(token, characters(token)))) break;
-        if (!more) break;
+        const char* at = text.data();
+        const char* end = at + text.size();
+        while (at < end && found != wanted) {
+            while (at < end && !kWordByte[static_cast<unsigned char>(*at)]) ++at;
+            const char* start = at;
+            while (at < end && kWordByte[static_cast<unsigned char>(*at)]) ++at;
+            const auto length = static_cast<std::size_t>(at - start);
+            if (length) match(start, length, length);
+        }
     }
-    return static_cast<int>(typed.described.size() - left);
+    return std::popcount(found);
+}
+
+int describedScore(const AgentProject& project, const Typed& typed) {
+    if (typed.described.empty() || !project.metadata) return 0;
+    int score = 0;
+    const std::span<const std::size_t> all(typed.described);
+    for (std::size_t from = 0; from < all.size(); from += 64)
+        score += mentioned(*project.metadata, typed, all.subspan(from, std::min<std::size_t>(64, all.size() - from)));
+    return score;
 }
 
 std::vector<AgentProject> matching(std::string_view text, const std::vector<AgentProject>& recent,

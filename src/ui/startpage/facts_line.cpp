@@ -9,23 +9,12 @@
 #include "core/startpage/salon_layout.h"
 #include "ui/design/accessibility.h"
 #include "ui/design/children.h"
-#include "ui/design/css_text.h"
 #include "ui/design/design_system.h"
 #include "ui/design/vesk_color.h"
+#include "ui/startpage/start_styles.h"
 
 namespace vesk {
 namespace {
-
-void installStyles() {
-    static bool installed = false;
-    if (installed) return;
-    installed = true;
-    DesignSystem::shared().addStyles([] {
-        return std::string(".vesk-fact { background: none; border: none; box-shadow: none; padding: 0; min-height: 0;"
-                           " min-width: 0; color: @vesk_ink2; }\n") +
-               css::sized(".vesk-fact label", 13.5);
-    });
-}
 
 std::vector<FactsFlowRow::Size> naturalSizes(const Gtk::Widget& widget) {
     std::vector<FactsFlowRow::Size> sizes;
@@ -105,7 +94,7 @@ void FactsFlowLayout::allocate_vfunc(const Gtk::Widget& widget, int width, int, 
 }
 
 FactView::FactView(const StartTexts::Fact& fact, std::function<void()> action) : fact_(fact) {
-    installStyles();
+    start_styles::install();
     add_css_class("vesk-fact");
     set_has_frame(false);
     text_.set_use_markup(false);

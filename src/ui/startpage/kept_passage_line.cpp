@@ -12,26 +12,12 @@
 #include "ui/design/accessibility.h"
 #include "ui/design/children.h"
 #include "ui/design/controls.h"
-#include "ui/design/css_text.h"
 #include "ui/design/design_system.h"
 #include "ui/design/metrics.h"
 #include "ui/design/vesk_color.h"
+#include "ui/startpage/start_styles.h"
 
 namespace vesk {
-namespace {
-
-void installStyles() {
-    static bool installed = false;
-    if (installed) return;
-    installed = true;
-    DesignSystem::shared().addStyles([] {
-        return std::string(".vesk-kept-line { background: none; border: none; box-shadow: none; padding: 0;"
-                           " min-height: 0; min-width: 0; color: @vesk_ink2; }\n") +
-               css::sized(".vesk-kept-line label", 13, " font-family: serif; font-style: italic; font-weight: 400;");
-    });
-}
-
-}  // namespace
 
 FadingLabel::FadingLabel() {
     label_.set_use_markup(false);
@@ -122,7 +108,7 @@ void PassageRow::size_allocate_vfunc(int width, int height, int) {
 
 KeptPassageLine::KeptPassageLine(KeptPassagesModel& kept, std::shared_ptr<BrowserModel> browser, bool centered)
     : Gtk::Box(Gtk::Orientation::VERTICAL, 0), kept_(kept), browser_(browser) {
-    installStyles();
+    start_styles::install();
     line_.add_css_class("vesk-kept-line");
     line_.set_has_frame(false);
     line_.set_focus_on_click(false);

@@ -10,27 +10,15 @@
 #include "core/wording/vesk_time.h"
 #include "ui/design/activity_glyph.h"
 #include "ui/design/controls.h"
-#include "ui/design/css_text.h"
 #include "ui/design/design_system.h"
 #include "ui/design/live_view.h"
+#include "ui/startpage/start_styles.h"
 
 namespace vesk {
 namespace {
 
 using Activity = TabGroupingCoordinator::Activity;
 
-void installStyles() {
-    static bool installed = false;
-    if (installed) return;
-    installed = true;
-    DesignSystem::shared().addStyles([] {
-        return std::string(".vesk-organize-caption { color: @vesk_ink3; font-feature-settings: \"tnum\"; }\n"
-                           ".vesk-organize-caption button { background: none; border: none; box-shadow: none;"
-                           " padding: 0; min-height: 0; min-width: 0; color: @vesk_ink2; }\n"
-                           ".vesk-organize-caption button:hover { color: @vesk_ink; }\n") +
-               css::sized(".vesk-organize-caption label", 11.5);
-    });
-}
 
 Gtk::Label* plain(const std::string& text) {
     auto* made = Gtk::make_managed<Gtk::Label>();
@@ -62,7 +50,7 @@ OrganizeControl::OrganizeControl(TabGroupingCoordinator& groups, StartPageModel&
                                  std::function<Date()> now)
     : Gtk::Box(Gtk::Orientation::VERTICAL, 6), groups_(groups), model_(model), browser_(browser), toasts_(toasts),
       now_(std::move(now)), shownActivity_(groups.activity.get()) {
-    installStyles();
+    start_styles::install();
     button_ = vesk_controls::button({.title = "Organize tabs"},
                                     {VeskButtonStyle::Kind::secondary, VeskButtonStyle::Size::regular});
     button_->set_focus_on_click(false);

@@ -37,73 +37,12 @@
 #include "ui/startpage/organize_control.h"
 #include "ui/startpage/start_card_rows.h"
 #include "ui/startpage/start_search_field.h"
+#include "ui/startpage/start_styles.h"
 
 namespace vesk {
 namespace {
 
 constexpr const char* kRoleKey = "vesk-salon-role";
-
-constexpr const char* kStatic = R"css(
-.vesk-start { background-color: @vesk_paper; color: @vesk_ink; }
-.vesk-start .ink2 { color: @vesk_ink2; }
-.vesk-start .ink3 { color: @vesk_ink3; }
-.vesk-start-greeting { font-family: serif; font-weight: 600; letter-spacing: -0.4px; }
-.vesk-start-field { background-color: @vesk_paperRaised; border-radius: 16px; padding: 0 16px 0 20px;
-  box-shadow: 0 1px 3px alpha(black, 0.08), inset 0 0 0 0.5px alpha(@vesk_line2, 0.6); }
-.vesk-start-field:hover { box-shadow: 0 1px 3px alpha(black, 0.08), inset 0 0 0 0.5px @vesk_line2; }
-.vesk-start-field.editing { box-shadow: 0 0 0 4px @vesk_focusGlow, 0 6px 18px alpha(black, 0.12),
-  inset 0 0 0 1px alpha(@vesk_focus, 0.55); }
-.vesk-start-field .vesk-start-glass { color: @vesk_ink3; }
-.vesk-start-field.editing .vesk-start-glass { color: @vesk_ink2; }
-.vesk-start-list > contents { background-color: @vesk_paperRaised; border-radius: 14px; padding: 5px; }
-.vesk-start-divider { background-color: @vesk_line; min-height: 1px; margin: 4px 10px; }
-.vesk-start-agent { color: @vesk_ink3; background-color: @vesk_paperSunk; border-radius: 999px; padding: 2px 7px; min-height: 0; }
-.vesk-start-consent { min-height: 50px; padding: 0 10px 0 16px; }
-.vesk-start .numeric { font-feature-settings: "tnum"; }
-.vesk-start .needs-you { color: @vesk_needsYou; }
-.vesk-start .bad { color: @vesk_bad; }
-.vesk-start-tab-row { border-radius: 7px; }
-.vesk-start-tab-row.hovering { background-color: @vesk_paperSunk; }
-.vesk-start-task-link { background-color: @vesk_paperSunk; border-radius: 9px; padding: 7px 8px; }
-.vesk-start-card { background-color: @vesk_paperRaised; border-radius: 14px; padding: 14px 16px 10px 16px;
-  box-shadow: 0 1px 2px alpha(black, 0.06), 0 0 0 0.5px @vesk_line; }
-.vesk-start-card.lit { background-color: @vesk_wall; color: @vesk_onWall; }
-.vesk-start-card.lit .ink2 { color: @vesk_onWall2; }
-.vesk-start-card.lit .ink3 { color: @vesk_onWall3; }
-.vesk-start-row { background: none; border: none; box-shadow: none; padding: 3px 4px; min-height: 0;
-  border-radius: 7px; color: inherit; }
-.vesk-start-row:hover { background-color: @vesk_paperSunk; }
-.vesk-start-card.lit .vesk-start-row:hover { background-color: @vesk_wallHover; }
-.vesk-start-action { background: none; border: none; box-shadow: none; padding: 2px 6px; min-height: 0;
-  color: @vesk_ink2; }
-.vesk-start-action:hover { color: @vesk_ink; }
-.vesk-start-hairline { background-color: @vesk_line; min-height: 1px; }
-.vesk-start-send-row { background: none; border: none; box-shadow: none; padding: 0 12px; min-height: 36px;
-  border-radius: 9px; color: @vesk_ink; }
-.vesk-start-send-row:hover, .vesk-start-send-row.highlighted { background-color: @vesk_brassWash; }
-)css";
-
-void installStyles() {
-    static bool installed = false;
-    if (installed) return;
-    installed = true;
-    DesignSystem::shared().addStyles([] {
-        std::string out = kStatic;
-        out += css::sized(".vesk-start-greeting", 34);
-        out += css::sized(".vesk-start-field text", 17);
-        out += css::sized(".vesk-start-send-row label", 14);
-        out += css::sized(".vesk-start-send-row .vesk-start-agent", 11.5, " font-weight: 500;");
-        out += css::sized(".vesk-start-consent-question", 13.5, " font-weight: 600;");
-        out += css::sized(".vesk-start .s115", 11.5);
-        out += css::sized(".vesk-start .s12", 12);
-        out += css::sized(".vesk-start .s125", 12.5);
-        out += css::sized(".vesk-start .s13", 13);
-        out += css::sized(".vesk-start .title", 13, " font-weight: 600;");
-        out += css::sized(".vesk-start .heading", 20, " font-family: serif; font-weight: 600;");
-        out += css::sized(".vesk-start .eyebrow", 12.5, " font-weight: 500;");
-        return out;
-    });
-}
 
 // Outside text always as typed: never markup, never mnemonics.
 Gtk::Label* label(const std::string& text, std::initializer_list<const char*> classes, int lines = 1) {
@@ -249,7 +188,7 @@ void SalonLayoutManager::allocate_vfunc(const Gtk::Widget& widget, int width, in
 
 StartPage::StartPage(std::shared_ptr<BrowserModel> browser, WorkspaceModel& workspace, Options options)
     : browser_(std::move(browser)), workspace_(workspace), options_(std::move(options)) {
-    installStyles();
+    start_styles::install();
     add_css_class("vesk-start");
     set_policy(Gtk::PolicyType::EXTERNAL, Gtk::PolicyType::AUTOMATIC);
     WorkspaceModel* weakless = &workspace_;
@@ -857,7 +796,7 @@ void StartPage::openThread(const std::string& threadID) {
 
 PrivateStartPage::PrivateStartPage(std::shared_ptr<BrowserModel> browser, ToastCenter* toasts)
     : browser_(std::move(browser)) {
-    installStyles();
+    start_styles::install();
     add_css_class("vesk-start");
     set_policy(Gtk::PolicyType::EXTERNAL, Gtk::PolicyType::AUTOMATIC);
     column_.set_halign(Gtk::Align::CENTER);

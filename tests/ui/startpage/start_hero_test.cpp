@@ -48,6 +48,17 @@ std::optional<graphene_rect_t> bounds(Gtk::Widget& widget, Gtk::Widget& space) {
     return out;
 }
 
+// Renders the window in light and in dark when screenshots are asked for.
+void screens(Gtk::Window& window, const std::string& name) {
+    const auto light = testing::screenshotPath(name + "-light.png");
+    if (light.empty()) return;
+    testing::render(window, light);
+    AppearanceSettings::shared().setOverride(AppearanceInputs{.dark = true});
+    testing::spin(100);
+    testing::render(window, testing::screenshotPath(name + "-dark.png"));
+    AppearanceSettings::shared().setOverride(std::nullopt);
+}
+
 KeptPassage passage(std::string quote, std::string url, Date keptAt) {
     KeptPassage made;
     made.id = newUUID();
@@ -101,13 +112,7 @@ TEST_F(KeptLine, ShowsTodaysPassageOnceShownAndTakesNoHeightWithout) {
     EXPECT_EQ(due.closeOpacity(), 0);
     due.hideButton().grab_focus();
     EXPECT_TRUE(runUntil([&] { return due.closeOpacity() == 1; }));
-    if (auto path = testing::screenshotPath("start-kept-line-light.png"); !path.empty()) {
-        testing::render(dueShown.window, path);
-        AppearanceSettings::shared().setOverride(AppearanceInputs{.dark = true});
-        testing::spin(100);
-        testing::render(dueShown.window, testing::screenshotPath("start-kept-line-dark.png"));
-        AppearanceSettings::shared().setOverride(std::nullopt);
-    }
+    screens(dueShown.window, "start-kept-line");
     due.hideButton().activate();
     EXPECT_FALSE(model->today.get());
     EXPECT_TRUE(runUntil([&] { return !due.showsPassage(); }));
@@ -225,8 +230,7 @@ TEST_F(Organize, RegroupsOnRequestAndOffersToUndoIt) {
     EXPECT_EQ(coordinator().activity.get().kind, TabGroupingCoordinator::Activity::Kind::regrouping);
     EXPECT_FALSE(control.button()->get_sensitive());
     EXPECT_EQ(caption(control), "Organizing 3 tabs\u2026|Stop");
-    if (auto path = testing::screenshotPath("start-organize-working-light.png"); !path.empty())
-        testing::render(shown.window, path);
+    screens(shown.window, "start-organize-working");
 
     g.answer(R"({"clusters":[{"name":"Docs","intent":"Read","rationale":"r","comparable":true,"tab_ids":[1,2]}],"unassigned":[3]})");
     ASSERT_TRUE(runUntil([&] { return !toasts.toasts().get().empty(); }));
@@ -259,13 +263,7 @@ TEST_F(Organize, AFailedRegroupOffersTryAgain) {
     EXPECT_EQ(caption(control), "Couldn\u2019t organize just now \u00B7|Try again");
     testing::spin(50);
     EXPECT_TRUE(toasts.toasts().get().empty());
-    if (auto path = testing::screenshotPath("start-organize-failed-light.png"); !path.empty()) {
-        testing::render(shown.window, path);
-        AppearanceSettings::shared().setOverride(AppearanceInputs{.dark = true});
-        testing::spin(100);
-        testing::render(shown.window, testing::screenshotPath("start-organize-failed-dark.png"));
-        AppearanceSettings::shared().setOverride(std::nullopt);
-    }
+    screens(shown.window, "start-organize-failed");
     auto* again = testing::first<Gtk::Button>(control.caption());
     ASSERT_TRUE(again);
     again->activate();

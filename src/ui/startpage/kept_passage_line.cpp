@@ -142,6 +142,11 @@ KeptPassageLine::KeptPassageLine(KeptPassagesModel& kept, std::shared_ptr<Browse
     content_->add_controller(focus);
     row_.set_transition_type(Gtk::RevealerTransitionType::CROSSFADE);
     row_.set_child(*content_);
+    // A cross-fading revealer keeps its child's height; once faded out it goes.
+    row_.set_visible(false);
+    row_.property_child_revealed().signal_changed().connect([this] {
+        if (!row_.get_reveal_child() && !row_.get_child_revealed()) row_.set_visible(false);
+    });
     append(row_);
     set_hexpand(true);
     connections_.push_back(kept_.today.changed().connect([this] { update(); }));
@@ -181,6 +186,7 @@ void KeptPassageLine::update() {
         accessibility::label(line_, spoken(*passage));
         content_->queue_resize();
     }
+    if (passage) row_.set_visible(true);
     row_.set_reveal_child(passage.has_value());
 }
 

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <gtkmm/box.h>
 #include <gtkmm/label.h>
+#include <gtkmm/scrolledwindow.h>
 #include <gtkmm/window.h>
 
 #include "support/gtk_warnings.h"
@@ -58,12 +59,13 @@ TEST(Layouts, FirstFittingShowsTheWidestVariantThatFits) {
     };
     const Case cases[] = {{400, wide, 20}, {300, wide, 20}, {299, middle, 30}, {150, narrow, 40}};
     EXPECT_EQ(variants.choose(50), narrow) << "none fits: the last";
+    // A frame that gives its child exactly its own width, however wide the child would be.
     Gtk::Window window;
-    Gtk::Box frame;
+    Gtk::ScrolledWindow frame;
+    frame.set_policy(Gtk::PolicyType::NEVER, Gtk::PolicyType::NEVER);
     frame.set_halign(Gtk::Align::START);
     frame.set_valign(Gtk::Align::START);
-    variants.set_hexpand(true);
-    frame.append(variants);
+    frame.set_child(variants);
     window.set_child(frame);
     window.set_default_size(500, 200);
     window.present();

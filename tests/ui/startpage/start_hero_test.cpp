@@ -3,9 +3,11 @@
 
 #include <gtest/gtest.h>
 #include <gtkmm/box.h>
+#include <gtkmm/scrolledwindow.h>
 #include <gtkmm/window.h>
 
 #include "core/browser/window_fixture.h"
+#include "core/files/private_files.h"
 #include "core/grouping/grouping_fixture.h"
 #include "core/memory/kept_passages_model.h"
 #include "core/startpage/start_fixtures.h"
@@ -23,16 +25,18 @@ namespace {
 
 using testing::runUntil;
 
-// A view shown in a window `width` wide.
+// A view shown in a window, given exactly `width`, however wide it would be.
 struct Shown {
     Gtk::Window window;
-    Gtk::Box frame{Gtk::Orientation::VERTICAL, 0};
+    Gtk::ScrolledWindow frame;
 
     Shown(Gtk::Widget& view, int width) {
+        frame.set_policy(Gtk::PolicyType::NEVER, Gtk::PolicyType::NEVER);
+        frame.set_propagate_natural_height(true);
         frame.set_size_request(width, -1);
         frame.set_halign(Gtk::Align::START);
         frame.set_valign(Gtk::Align::START);
-        frame.append(view);
+        frame.set_child(view);
         window.set_child(frame);
         window.set_default_size(width + 40, 200);
         window.present();
@@ -91,12 +95,14 @@ protected:
 };
 
 TEST_F(KeptLine, ShowsTodaysPassageOnceShownAndTakesNoHeightWithout) {
-    make({});
     testing::Window window("- a", {}, "-");
-    KeptPassageLine line(*model, window.model, true);
-    Shown shown(line, 600);
-    EXPECT_FALSE(line.showsPassage());
-    EXPECT_EQ(line.get_height(), 0);
+    {
+        make({});
+        KeptPassageLine line(*model, window.model, true);
+        Shown shown(line, 600);
+        EXPECT_FALSE(line.showsPassage());
+        EXPECT_EQ(line.get_height(), 0);
+    }
 
     // A passage kept a month ago is due; showing the line is what picks it.
     make({passage("Rivers carry their sediment\n  all the way down.", "https://www.example.com/essay",
@@ -114,8 +120,8 @@ TEST_F(KeptLine, ShowsTodaysPassageOnceShownAndTakesNoHeightWithout) {
     EXPECT_TRUE(runUntil([&] { return due.closeOpacity() == 1; }));
     screens(dueShown.window, "start-kept-line");
     due.hideButton().activate();
-    EXPECT_FALSE(model->today.get());
-    EXPECT_TRUE(runUntil([&] { return !due.showsPassage(); }));
+    EXPECT_TRUE(runUntil([&] { return !model->today.get(); }));
+    EXPECT_TRUE(runUntil([&] { return !due.showsPassage() && due.get_height() == 0; }));
 }
 
 TEST_F(KeptLine, CutsALongLineToTheRoomLeftBesideTheCloseButton) {
@@ -174,7 +180,7 @@ TEST(FactsLine, LinksFactsWithThreadsAndBreaksAtTheDots) {
     ASSERT_EQ(views.size(), 2u);
     EXPECT_EQ(views[0]->get_tooltip_text(), "Open the thread");
     views[0]->activate();
-    EXPECT_EQ(opened, std::vector<std::string>{"wait"});
+    EXPECT_TRUE(runUntil([&] { return opened == std::vector<std::string>{"wait"}; }));
     ASSERT_TRUE(runUntil([&] { return views[1]->get_width() > 0; }));
     auto first = bounds(*views[0], line), second = bounds(*views[1], line);
     ASSERT_TRUE(first && second);
@@ -204,12 +210,26 @@ protected:
     std::unique_ptr<StartPageModel> model;
 
     TabGroupingCoordinator& coordinator() { return *g.coordinator; }
-    void make(int tabs) {
+    // The start page's model over `tabs` tabs and a window of `pages`; a saved group holds the
+    // window's first tab when `grouped`.
+    testing::Window& make(int tabs, const std::string& pages, bool grouped = false) {
+        auto& window = g.window(pages);
+        if (grouped) {
+            TabGroupingState state;
+            TabGroup group;
+            group.id = newUUID();
+            group.name = "Docs";
+            group.intent = "Read";
+            group.tabIDs = {window.model->tabs.get().front()->id()};
+            state.groups = {group};
+            private_files::write(tab_grouping_file::encode(state), g.file());
+        }
         g.make();
         for (int i = 0; i < tabs; ++i)
             sources.tabs.push_back(start_fixtures::tab("t" + std::to_string(i), "https://t" + std::to_string(i) + ".example/"));
         model = std::make_unique<StartPageModel>(sources.inputs(), [](const AgentThread&) { return std::string(); },
                                                  [this] { return g.clock; });
+        return window;
     }
     std::string caption(OrganizeControl& control) {
         std::string out;
@@ -219,15 +239,14 @@ protected:
 };
 
 TEST_F(Organize, RegroupsOnRequestAndOffersToUndoIt) {
-    make(3);
-    auto& w = g.window("a b c");
+    auto& w = make(3, "a b c");
     OrganizeControl control(coordinator(), *model, w.model, &toasts, true, [this] { return g.clock; });
     Shown shown(control, 400);
     EXPECT_TRUE(control.button()->get_sensitive());
     EXPECT_FALSE(control.caption().get_visible());
 
     control.button()->activate();
-    EXPECT_EQ(coordinator().activity.get().kind, TabGroupingCoordinator::Activity::Kind::regrouping);
+    ASSERT_TRUE(runUntil([&] { return coordinator().activity.get().kind == TabGroupingCoordinator::Activity::Kind::regrouping; }));
     EXPECT_FALSE(control.button()->get_sensitive());
     EXPECT_EQ(caption(control), "Organizing 3 tabs\u2026|Stop");
     screens(shown.window, "start-organize-working");
@@ -253,8 +272,7 @@ TEST_F(Organize, RegroupsOnRequestAndOffersToUndoIt) {
 }
 
 TEST_F(Organize, AFailedRegroupOffersTryAgain) {
-    make(3);
-    auto& w = g.window("a b c");
+    auto& w = make(3, "a b c");
     OrganizeControl control(coordinator(), *model, w.model, &toasts, false, [this] { return g.clock; });
     Shown shown(control, 400);
     control.organize();
@@ -267,13 +285,12 @@ TEST_F(Organize, AFailedRegroupOffersTryAgain) {
     auto* again = testing::first<Gtk::Button>(control.caption());
     ASSERT_TRUE(again);
     again->activate();
-    EXPECT_EQ(coordinator().activity.get().kind, TabGroupingCoordinator::Activity::Kind::regrouping);
+    ASSERT_TRUE(runUntil([&] { return coordinator().activity.get().kind == TabGroupingCoordinator::Activity::Kind::regrouping; }));
     EXPECT_TRUE(control.requested());
 }
 
 TEST_F(Organize, TheButtonFollowsTabsPassesAndAvailability) {
-    make(1);
-    auto& w = g.window("a b");
+    auto& w = make(1, "a b", true);
     OrganizeControl control(coordinator(), *model, w.model, &toasts, true, [this] { return g.clock; });
     Shown shown(control, 400);
     EXPECT_FALSE(control.button()->get_sensitive()) << "one tab";
@@ -286,9 +303,9 @@ TEST_F(Organize, TheButtonFollowsTabsPassesAndAvailability) {
     coordinator().start(TabGroupingCoordinator::Pass::assign, true);
     ASSERT_EQ(coordinator().activity.get().kind, TabGroupingCoordinator::Activity::Kind::assigning);
     EXPECT_TRUE(control.button()->get_sensitive());
-    EXPECT_EQ(caption(control), "Organizing 2 tabs\u2026|Stop");
+    EXPECT_EQ(caption(control), "Organizing 1 tab\u2026|Stop") << "the grouped tab is not sent";
     testing::first<Gtk::Button>(control.caption())->activate();
-    EXPECT_TRUE(coordinator().activity.get().isIdle());
+    EXPECT_TRUE(runUntil([&] { return coordinator().activity.get().isIdle(); }));
 
     sources.availability = IntelligenceAvailability::unavailable;
     sources.tabsRevision.set(2);

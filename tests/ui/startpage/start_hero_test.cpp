@@ -118,6 +118,7 @@ TEST_F(KeptLine, ShowsTodaysPassageOnceShownAndTakesNoHeightWithout) {
     EXPECT_EQ(due.closeOpacity(), 0);
     due.hideButton().grab_focus();
     EXPECT_TRUE(runUntil([&] { return due.closeOpacity() == 1; }));
+    ASSERT_TRUE(runUntil([&] { return due.settled(); }));
     screens(dueShown.window, "start-kept-line");
     due.hideButton().activate();
     EXPECT_TRUE(runUntil([&] { return !model->today.get(); }));
@@ -149,6 +150,7 @@ TEST_F(KeptLine, CutsALongLineToTheRoomLeftBesideTheCloseButton) {
         auto close = bounds(line.hideButton(), line);
         ASSERT_TRUE(close);
         EXPECT_LE(close->origin.x + close->size.width, 300) << each.name;
+        if (each.fades) screens(shown.window, "start-kept-line-cut");
     }
 }
 
@@ -249,6 +251,7 @@ TEST_F(Organize, RegroupsOnRequestAndOffersToUndoIt) {
     ASSERT_TRUE(runUntil([&] { return coordinator().activity.get().kind == TabGroupingCoordinator::Activity::Kind::regrouping; }));
     EXPECT_FALSE(control.button()->get_sensitive());
     EXPECT_EQ(caption(control), "Organizing 3 tabs\u2026|Stop");
+    ASSERT_TRUE(runUntil([&] { return control.caption().get_width() > 0; }));
     screens(shown.window, "start-organize-working");
 
     g.answer(R"({"clusters":[{"name":"Docs","intent":"Read","rationale":"r","comparable":true,"tab_ids":[1,2]}],"unassigned":[3]})");
@@ -281,6 +284,7 @@ TEST_F(Organize, AFailedRegroupOffersTryAgain) {
     EXPECT_EQ(caption(control), "Couldn\u2019t organize just now \u00B7|Try again");
     testing::spin(50);
     EXPECT_TRUE(toasts.toasts().get().empty());
+    ASSERT_TRUE(runUntil([&] { return control.caption().get_width() > 0; }));
     screens(shown.window, "start-organize-failed");
     auto* again = testing::first<Gtk::Button>(control.caption());
     ASSERT_TRUE(again);

@@ -77,6 +77,8 @@ public:
     static std::string spoken(const KeptPassage& passage);
 
     bool showsPassage() const { return row_.get_reveal_child(); }
+    // The passage row's fade in or out has ended.
+    bool settled() const { return row_.get_reveal_child() == row_.get_child_revealed(); }
     Gtk::Button& passageButton() { return line_; }
     Gtk::Button& hideButton() { return *hide_; }
     FadingLabel& text() { return text_; }

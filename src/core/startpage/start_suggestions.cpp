@@ -1,10 +1,16 @@
 #include "core/startpage/start_suggestions.h"
 
 #include <algorithm>
+#include <array>
+#include <bit>
+#include <cstdint>
 #include <cmath>
 #include <cctype>
 #include <map>
+#include <unordered_map>
+#include <unordered_set>
 #include <memory>
+#include <span>
 
 #include <unicode/normalizer2.h>
 #include <unicode/uchar.h>
@@ -61,42 +67,159 @@ std::string joined(const std::vector<std::string>& words, std::string_view separ
 
 bool significant(const std::string& word) { return characters(word) >= 3 && !stopWords().contains(word); }
 
-int nameScore(const AgentProject& project, const std::vector<std::string>& words, const std::string& phrase) {
+// The typed text as the scores read it, worked out once per keystroke.
+struct Typed {
+    std::vector<std::string> words;
+    std::string paddedPhrase;    // " " + all words joined by spaces + " "
+    std::string squeezedPhrase;  // all words joined without spaces
+    std::vector<std::size_t> described;  // indexes of the words of four or more characters
+    std::vector<std::size_t> lengths;    // characters of each word
+
+    explicit Typed(std::string_view text) : words(StartSuggestions::significantWords(text)) {
+        const auto all = StartSuggestions::tokens(text);
+        paddedPhrase = " " + joined(all, " ") + " ";
+        squeezedPhrase = joined(all, "");
+        for (std::size_t i = 0; i < words.size(); ++i) {
+            lengths.push_back(characters(words[i]));
+            if (lengths.back() >= 4) described.push_back(i);
+        }
+    }
+};
+
+int nameScore(const AgentProject& project, const Typed& typed) {
     const auto name = StartSuggestions::tokens(project.name);
     if (name.empty() || (name.size() == 1 && stopWords().contains(name.front()))) return 0;
-    if ((" " + phrase + " ").find(" " + joined(name, " ") + " ") != std::string::npos) return 3;
-    if (name.size() >= 2) {
-        std::string squeezed = phrase;
-        std::erase(squeezed, ' ');
-        if (squeezed.find(joined(name, "")) != std::string::npos) return 3;
-    }
+    if (typed.paddedPhrase.find(" " + joined(name, " ") + " ") != std::string::npos) return 3;
+    if (name.size() >= 2 && typed.squeezedPhrase.find(joined(name, "")) != std::string::npos) return 3;
     for (const auto& word : name)
-        if (significant(word) && std::ranges::find(words, word) != words.end()) return 2;
+        if (significant(word) && std::ranges::find(typed.words, word) != typed.words.end()) return 2;
     return 0;
 }
 
-int describedScore(const AgentProject& project, const std::vector<std::string>& words) {
-    std::vector<std::string> parts;
-    if (project.metadata && project.metadata->readme) parts.push_back(*project.metadata->readme);
-    if (project.metadata && project.metadata->description) parts.push_back(*project.metadata->description);
-    const auto described = joined(parts, " ");
-    if (described.empty() || words.empty()) return 0;
-    // One pass over the described words: each typed word of four or more characters counts once,
-    // by an equal word or, from five characters on, a word that starts with it or that it starts with.
-    std::vector<std::size_t> lengths;
-    for (const auto& word : words) lengths.push_back(characters(word));
-    std::vector<bool> found(words.size(), false);
-    for (const auto& token : StartSuggestions::tokens(described)) {
-        const auto tokenLength = characters(token);
-        for (std::size_t i = 0; i < words.size(); ++i) {
-            if (found[i] || lengths[i] < 4) continue;
-            const auto& word = words[i];
-            found[i] = token == word || (lengths[i] >= 5 && tokenLength >= 5 &&
-                                         (token.starts_with(word) || word.starts_with(token)));
+// ASCII letters and digits; the rest splits words.
+constexpr std::array<bool, 256> kWordByte = [] {
+    std::array<bool, 256> table{};
+    for (int c = '0'; c <= '9'; ++c) table[c] = true;
+    for (int c = 'a'; c <= 'z'; ++c) table[c] = table[c - 'a' + 'A'] = true;
+    return table;
+}();
+
+char lowered(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+
+// Whether the first `length` bytes of `token` read as the lower-case `word` does.
+bool sameStart(const char* token, const std::string& word, std::size_t length) {
+    for (std::size_t i = 0; i < length; ++i)
+        if (lowered(token[i]) != word[i]) return false;
+    return true;
+}
+
+// How many of up to 64 typed words the readme and description mention: by an equal word or, from
+// five characters on, a word that starts with it or that it starts with.
+int mentioned(const ProjectMetadata& metadata, const Typed& typed, std::span<const std::size_t> indexes) {
+    // Both kinds of match share the first byte, so most words are passed over on it.
+    std::array<std::uint64_t, 256> byFirst{};
+    for (std::size_t bit = 0; bit < indexes.size(); ++bit)
+        byFirst[static_cast<unsigned char>(typed.words[indexes[bit]][0])] |= std::uint64_t{1} << bit;
+    const std::uint64_t wanted = indexes.size() == 64 ? ~std::uint64_t{0} : (std::uint64_t{1} << indexes.size()) - 1;
+    std::uint64_t found = 0;
+    auto match = [&](const char* token, std::size_t bytes, std::size_t count) {
+        std::uint64_t candidates = byFirst[static_cast<unsigned char>(lowered(token[0]))] & ~found;
+        while (candidates) {
+            const int bit = std::countr_zero(candidates);
+            candidates &= candidates - 1;
+            const std::size_t i = indexes[static_cast<std::size_t>(bit)];
+            const std::string& word = typed.words[i];
+            const bool equal = bytes == word.size() && sameStart(token, word, bytes);
+            const bool prefix =
+                typed.lengths[i] >= 5 && count >= 5 && sameStart(token, word, std::min(bytes, word.size()));
+            if (equal || prefix) found |= std::uint64_t{1} << bit;
+        }
+        return found != wanted;
+    };
+    for (const auto* part : {&metadata.readme, &metadata.description}) {
+        if (!*part) continue;
+        const std::string& text = **part;
+        if (!isASCII(text)) {
+            for (const auto& token : StartSuggestions::tokens(text))
+                if (!match(token.data(), token.size(), characters(token))) break;
+            continue;
+        }
+        const char* at = text.data();
+        const char* end = at + text.size();
+        while (at < end && found != wanted) {
+            while (at < end && !kWordByte[static_cast<unsigned char>(*at)]) ++at;
+            const char* start = at;
+            while (at < end && kWordByte[static_cast<unsigned char>(*at)]) ++at;
+            const auto length = static_cast<std::size_t>(at - start);
+            if (length) match(start, length, length);
         }
     }
-    const int score = static_cast<int>(std::ranges::count(found, true));
+    return std::popcount(found);
+}
+
+int describedScore(const AgentProject& project, const Typed& typed) {
+    if (typed.described.empty() || !project.metadata) return 0;
+    int score = 0;
+    const std::span<const std::size_t> all(typed.described);
+    for (std::size_t from = 0; from < all.size(); from += 64)
+        score += mentioned(*project.metadata, typed, all.subspan(from, std::min<std::size_t>(64, all.size() - from)));
     return score;
+}
+
+std::vector<AgentProject> matching(std::string_view text, const std::vector<AgentProject>& recent,
+                                   const std::vector<AgentProject>& projects, int limit,
+                                   std::optional<std::string_view> excluded) {
+    const Typed typed(text);
+
+    // Known projects then recent ones, one record a path; ranked recent first, then newest.
+    struct Candidate {
+        const AgentProject* project;
+        std::size_t rank;
+    };
+    constexpr std::size_t unranked = static_cast<std::size_t>(-1);
+    std::unordered_map<std::string_view, std::size_t> rank;
+    for (std::size_t i = 0; i < recent.size(); ++i) rank.try_emplace(recent[i].path, i);
+    std::vector<Candidate> candidates;
+    std::unordered_set<std::string_view> seen;
+    for (const auto* list : {&projects, &recent})
+        for (const auto& project : *list) {
+            if (excluded && project.path == *excluded) continue;
+            if (!seen.insert(project.path).second) continue;
+            auto found = rank.find(project.path);
+            candidates.push_back({&project, found == rank.end() ? unranked : found->second});
+        }
+    std::ranges::stable_sort(candidates, [](const Candidate& a, const Candidate& b) {
+        if (a.rank != b.rank) return a.rank < b.rank;
+        if (a.project->modifiedAt != b.project->modifiedAt) return a.project->modifiedAt > b.project->modifiedAt;
+        return a.project->path < b.project->path;
+    });
+
+    using Scored = std::pair<int, const AgentProject*>;
+    std::vector<Scored> named, described;
+    for (const auto& candidate : candidates) {
+        if (int score = nameScore(*candidate.project, typed); score > 0)
+            named.emplace_back(score, candidate.project);
+        else if (int d = describedScore(*candidate.project, typed); d > 0)
+            described.emplace_back(d, candidate.project);
+    }
+    std::ranges::stable_sort(named, std::ranges::greater{}, &Scored::first);
+    std::ranges::stable_sort(described, std::ranges::greater{}, &Scored::first);
+
+    std::unordered_map<std::string_view, const AgentProject*> byPath;
+    for (const auto& candidate : candidates) byPath.try_emplace(candidate.project->path, candidate.project);
+    std::vector<const AgentProject*> order;
+    for (const auto& [score, project] : named) order.push_back(project);
+    for (const auto& [score, project] : described) order.push_back(project);
+    for (const auto& project : recent)
+        if (auto found = byPath.find(project.path); found != byPath.end()) order.push_back(found->second);
+
+    std::vector<AgentProject> result;
+    std::unordered_set<std::string_view> taken;
+    for (const auto* project : order) {
+        if (static_cast<int>(result.size()) >= limit) break;
+        if (taken.insert(project->path).second) result.push_back(*project);
+    }
+    return result;
 }
 
 }  // namespace
@@ -186,49 +309,7 @@ std::optional<StartSuggestions::Agents> StartSuggestions::agents(AgentProvider p
 std::vector<AgentProject> StartSuggestions::matchingProjects(std::string_view text,
                                                              const std::vector<AgentProject>& recent,
                                                              const std::vector<AgentProject>& projects, int limit) {
-    const auto words = significantWords(text);
-    const auto phrase = joined(tokens(text), " ");
-
-    std::vector<const AgentProject*> candidates;
-    std::set<std::string> seen;
-    for (const auto* list : {&projects, &recent})
-        for (const auto& project : *list)
-            if (seen.insert(project.path).second) candidates.push_back(&project);
-    std::map<std::string, std::size_t> rank;
-    for (std::size_t i = 0; i < recent.size(); ++i) rank.try_emplace(recent[i].path, i);
-    std::ranges::stable_sort(candidates, [&](const AgentProject* a, const AgentProject* b) {
-        auto ra = rank.find(a->path), rb = rank.find(b->path);
-        if ((ra != rank.end()) != (rb != rank.end())) return ra != rank.end();
-        if (ra != rank.end()) return ra->second < rb->second;
-        if (a->modifiedAt != b->modifiedAt) return a->modifiedAt > b->modifiedAt;
-        return a->path < b->path;
-    });
-
-    using Scored = std::pair<int, const AgentProject*>;
-    std::vector<Scored> named, described;
-    for (const auto* project : candidates) {
-        if (int score = nameScore(*project, words, phrase); score > 0)
-            named.emplace_back(score, project);
-        else if (int d = describedScore(*project, words); d > 0)
-            described.emplace_back(d, project);
-    }
-    std::ranges::stable_sort(named, std::ranges::greater{}, &Scored::first);
-    std::ranges::stable_sort(described, std::ranges::greater{}, &Scored::first);
-
-    std::map<std::string, const AgentProject*> byPath;
-    for (const auto* project : candidates) byPath.try_emplace(project->path, project);
-    std::vector<const AgentProject*> order;
-    for (const auto& [score, project] : named) order.push_back(project);
-    for (const auto& [score, project] : described) order.push_back(project);
-    for (const auto& project : recent) order.push_back(byPath.at(project.path));
-
-    std::vector<AgentProject> result;
-    std::set<std::string> taken;
-    for (const auto* project : order) {
-        if (static_cast<int>(result.size()) >= limit) break;
-        if (taken.insert(project->path).second) result.push_back(*project);
-    }
-    return result;
+    return matching(text, recent, projects, limit, std::nullopt);
 }
 
 std::vector<StartSendRow> StartSuggestions::sendRows(std::string_view query, const std::vector<AgentProject>& recent,
@@ -242,14 +323,8 @@ std::vector<StartSendRow> StartSuggestions::sendRows(std::string_view query, con
     if (!chosen) return {};
     std::vector<StartSendRow> rows;
     if (isQuestion(text)) rows.push_back({std::nullopt, chosen->task});
-    auto withoutAnywhere = [&](const std::vector<AgentProject>& list) {
-        std::vector<AgentProject> kept;
-        for (const auto& project : list)
-            if (!anywhere || project.path != anywhere->path) kept.push_back(project);
-        return kept;
-    };
-    for (auto& project : matchingProjects(text, withoutAnywhere(recent), withoutAnywhere(projects), 3))
-        rows.push_back({std::move(project), chosen->task});
+    const auto excluded = anywhere ? std::optional<std::string_view>(anywhere->path) : std::nullopt;
+    for (auto& project : matching(text, recent, projects, 3, excluded)) rows.push_back({std::move(project), chosen->task});
     if (anywhere) rows.push_back({*anywhere, chosen->anywhere});
     return rows;
 }

@@ -125,28 +125,55 @@ std::string StartTexts::consentQuestion(const std::optional<AgentProject>& proje
     return "Allow edits in " + (project ? middleCut(project->name, 15, 14) : std::string()) + "?";
 }
 
+namespace {
+
+// A fact built piece by piece, its counts and times marked strong.
+struct FactText {
+    StartTexts::Fact fact;
+    FactText& plain(const std::string& text) {
+        fact.text += text;
+        return *this;
+    }
+    FactText& strong(const std::string& text) {
+        fact.strong.push_back({fact.text.size(), text.size()});
+        fact.text += text;
+        return *this;
+    }
+    FactText& counted(int n, const char* one, const char* many) {
+        return strong(number_words::grouped(n)).plain(n == 1 ? one : many);
+    }
+};
+
+}  // namespace
+
 std::vector<StartTexts::Fact> StartTexts::facts(const StartFacts& facts, bool includesTabs,
                                                 const std::function<std::string(Date)>& ago) {
     std::vector<Fact> pieces;
-    auto counted = [](int n, const char* one, const char* many) {
-        return number_words::grouped(n) + (n == 1 ? one : many);
-    };
     if (includesTabs && facts.tabs > 0) {
-        auto text = counted(facts.tabs, " tab", " tabs");
-        if (facts.groups >= 1) text += " in " + counted(facts.groups, " group", " groups");
-        pieces.push_back({text, std::nullopt});
+        FactText text;
+        text.counted(facts.tabs, " tab", " tabs");
+        if (facts.groups >= 1) text.plain(" in ").counted(facts.groups, " group", " groups");
+        pieces.push_back(std::move(text.fact));
     }
     if (facts.atWork > 0 || facts.waiting > 0) {
-        std::string text;
-        if (facts.atWork >= 1) text = counted(facts.atWork, " task at work", " tasks at work");
-        if (facts.atWork >= 1 && facts.waiting >= 1) text += ", ";
-        if (facts.waiting >= 1) text += number_words::grouped(facts.waiting) + " waiting for you";
-        pieces.push_back({text, facts.waiting >= 1 ? facts.waitingThread : facts.runningThread});
+        FactText text;
+        if (facts.atWork >= 1) text.counted(facts.atWork, " task at work", " tasks at work");
+        if (facts.atWork >= 1 && facts.waiting >= 1) text.plain(", ");
+        if (facts.waiting >= 1) text.counted(facts.waiting, " waiting for you", " waiting for you");
+        text.fact.thread = facts.waiting >= 1 ? facts.waitingThread : facts.runningThread;
+        pieces.push_back(std::move(text.fact));
     }
-    if (facts.lastFinished)
-        pieces.push_back({facts.lastFinished->projectName + " finished " + ago(facts.lastFinished->at),
-                          facts.lastFinished->threadID});
+    if (facts.lastFinished) {
+        FactText text;
+        text.plain(facts.lastFinished->projectName + " finished ").strong(ago(facts.lastFinished->at));
+        text.fact.thread = facts.lastFinished->threadID;
+        pieces.push_back(std::move(text.fact));
+    }
     return pieces;
+}
+
+std::string StartTexts::organizedInto(int groups) {
+    return "Tabs organized into " + std::to_string(groups) + (groups == 1 ? " group" : " groups");
 }
 
 double StartTexts::heroHeight(double height) { return std::min(std::max(0.62 * height, 400.0), 0.75 * height); }

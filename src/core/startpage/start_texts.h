@@ -53,15 +53,27 @@ struct StartTexts {
     // "Allow edits in Shop?"; a long name cut to 15 + "…" + 14, none for a question.
     static std::string consentQuestion(const std::optional<AgentProject>& project);
 
+    // Bytes of a text drawn strong: the counts and times of a fact.
+    struct Span {
+        std::size_t start = 0;
+        std::size_t length = 0;
+        bool operator==(const Span&) const = default;
+    };
     struct Fact {
         std::string text;
         std::optional<std::string> thread;  // what the fact opens
+        std::vector<Span> strong;
         bool operator==(const Fact&) const = default;
     };
     // The facts line's pieces: tabs (when included), tasks at work or waiting, the last finished;
     // `ago` words a time against now.
     static std::vector<Fact> facts(const StartFacts& facts, bool includesTabs,
                                    const std::function<std::string(Date)>& ago);
+
+    // "Organizing 1 tab…", "Organizing 5 tabs…".
+    static std::string organizing(int tabs) { return "Organizing " + StartTexts::tabs(tabs) + "\u2026"; }
+    // "Tabs organized into 1 group", "Tabs organized into 3 groups".
+    static std::string organizedInto(int groups);
 
     // Side padding of the page: 20 below 560 wide, else 40.
     static double padding(double width) { return width < 560 ? 20 : 40; }

@@ -56,6 +56,56 @@ Fenced::~Fenced() {
 
 void Fenced::add(Gtk::Widget& child) { child.set_parent(*this); }
 
+FirstFitting::FirstFitting() {
+    children::releaseOnDestroy(*this, [this] { children::unparentAll(*this); });
+}
+
+FirstFitting::~FirstFitting() {
+    if (gobj()) children::unparentAll(*this);
+}
+
+void FirstFitting::add(Gtk::Widget& child) { child.set_parent(*this); }
+
+Gtk::Widget* FirstFitting::choose(int width) const {
+    Gtk::Widget* last = nullptr;
+    for (auto* child = const_cast<FirstFitting*>(this)->get_first_child(); child; child = child->get_next_sibling()) {
+        if (!child->get_visible()) continue;
+        int minimum = 0, natural = 0, ignored = 0;
+        child->measure(Gtk::Orientation::HORIZONTAL, -1, minimum, natural, ignored, ignored);
+        if (natural <= width) return child;
+        last = child;
+    }
+    return last;
+}
+
+void FirstFitting::measure_vfunc(Gtk::Orientation orientation, int forSize, int& minimum, int& natural,
+                                 int& minimumBaseline, int& naturalBaseline) const {
+    minimum = natural = 0;
+    minimumBaseline = naturalBaseline = -1;
+    if (orientation == Gtk::Orientation::VERTICAL) {
+        if (auto* shown = choose(forSize < 0 ? G_MAXINT : forSize))
+            shown->measure(orientation, forSize, minimum, natural, minimumBaseline, naturalBaseline);
+        return;
+    }
+    bool first = true;
+    for (auto* child = const_cast<FirstFitting*>(this)->get_first_child(); child; child = child->get_next_sibling()) {
+        if (!child->get_visible()) continue;
+        int low = 0, high = 0, ignored = 0;
+        child->measure(orientation, -1, low, high, ignored, ignored);
+        if (first) natural = high;
+        minimum = low;  // the last variant's
+        first = false;
+    }
+}
+
+void FirstFitting::size_allocate_vfunc(int width, int height, int baseline) {
+    auto* shown = choose(width);
+    for (auto* child = get_first_child(); child; child = child->get_next_sibling()) {
+        if (child->get_child_visible() != (child == shown)) child->set_child_visible(child == shown);
+        if (child == shown) child->size_allocate(Gtk::Allocation(0, 0, width, height), baseline);
+    }
+}
+
 WidthCap::WidthCap(int cap) : Glib::ObjectBase("VeskWidthCap"), cap_(cap) {}
 
 Glib::RefPtr<WidthCap> WidthCap::create(int cap) { return Glib::make_refptr_for_instance(new WidthCap(cap)); }

@@ -2,7 +2,8 @@
 // Small layout managers and views that limit or stack their children: `LayoutFence` stacks every
 // child over the same bounds and `Fenced` is a widget laid out by it; `WidthCap` offers its first
 // child at most a width; `ShortName` is a one-line name at most a width wide, cut in the middle;
-// `Keyed` rebuilds costly content only when its key changes.
+// `FirstFitting` shows the first of its variants that fits; `Keyed` rebuilds costly content only
+// when its key changes.
 
 #include <functional>
 #include <string>
@@ -50,6 +51,24 @@ protected:
 
 private:
     int cap_;
+};
+
+// Shows the first of its children, in the order added, whose natural width fits; the last when
+// none does.
+class FirstFitting : public Gtk::Widget {
+public:
+    FirstFitting();
+    ~FirstFitting() override;
+
+    void add(Gtk::Widget& child);
+    // The child shown at a width.
+    Gtk::Widget* choose(int width) const;
+
+protected:
+    Gtk::SizeRequestMode get_request_mode_vfunc() const override { return Gtk::SizeRequestMode::HEIGHT_FOR_WIDTH; }
+    void measure_vfunc(Gtk::Orientation orientation, int forSize, int& minimum, int& natural, int& minimumBaseline,
+                       int& naturalBaseline) const override;
+    void size_allocate_vfunc(int width, int height, int baseline) override;
 };
 
 // A name on one line, at most `maxWidth` wide, with an ellipsis in the middle when cut. Font and

@@ -29,77 +29,20 @@
 #include "ui/design/controls.h"
 #include "ui/design/design_system.h"
 #include "ui/design/favicon.h"
+#include "ui/design/layouts.h"
 #include "ui/design/symbols.h"
 #include "ui/design/vesk_color.h"
+#include "ui/startpage/facts_line.h"
+#include "ui/startpage/kept_passage_line.h"
+#include "ui/startpage/organize_control.h"
 #include "ui/startpage/start_card_rows.h"
 #include "ui/startpage/start_search_field.h"
+#include "ui/startpage/start_styles.h"
 
 namespace vesk {
 namespace {
 
 constexpr const char* kRoleKey = "vesk-salon-role";
-
-constexpr const char* kStatic = R"css(
-.vesk-start { background-color: @vesk_paper; color: @vesk_ink; }
-.vesk-start .ink2 { color: @vesk_ink2; }
-.vesk-start .ink3 { color: @vesk_ink3; }
-.vesk-start-greeting { font-family: serif; font-weight: 600; letter-spacing: -0.4px; }
-.vesk-start-field { background-color: @vesk_paperRaised; border-radius: 16px; padding: 0 16px 0 20px;
-  box-shadow: 0 1px 3px alpha(black, 0.08), inset 0 0 0 0.5px alpha(@vesk_line2, 0.6); }
-.vesk-start-field:hover { box-shadow: 0 1px 3px alpha(black, 0.08), inset 0 0 0 0.5px @vesk_line2; }
-.vesk-start-field.editing { box-shadow: 0 0 0 4px @vesk_focusGlow, 0 6px 18px alpha(black, 0.12),
-  inset 0 0 0 1px alpha(@vesk_focus, 0.55); }
-.vesk-start-field .vesk-start-glass { color: @vesk_ink3; }
-.vesk-start-field.editing .vesk-start-glass { color: @vesk_ink2; }
-.vesk-start-list > contents { background-color: @vesk_paperRaised; border-radius: 14px; padding: 5px; }
-.vesk-start-divider { background-color: @vesk_line; min-height: 1px; margin: 4px 10px; }
-.vesk-start-agent { color: @vesk_ink3; background-color: @vesk_paperSunk; border-radius: 999px; padding: 2px 7px; min-height: 0; }
-.vesk-start-consent { min-height: 50px; padding: 0 10px 0 16px; }
-.vesk-start .numeric { font-feature-settings: "tnum"; }
-.vesk-start .needs-you { color: @vesk_needsYou; }
-.vesk-start .bad { color: @vesk_bad; }
-.vesk-start-tab-row { border-radius: 7px; }
-.vesk-start-tab-row.hovering { background-color: @vesk_paperSunk; }
-.vesk-start-task-link { background-color: @vesk_paperSunk; border-radius: 9px; padding: 7px 8px; }
-.vesk-start-card { background-color: @vesk_paperRaised; border-radius: 14px; padding: 14px 16px 10px 16px;
-  box-shadow: 0 1px 2px alpha(black, 0.06), 0 0 0 0.5px @vesk_line; }
-.vesk-start-card.lit { background-color: @vesk_wall; color: @vesk_onWall; }
-.vesk-start-card.lit .ink2 { color: @vesk_onWall2; }
-.vesk-start-card.lit .ink3 { color: @vesk_onWall3; }
-.vesk-start-row { background: none; border: none; box-shadow: none; padding: 3px 4px; min-height: 0;
-  border-radius: 7px; color: inherit; }
-.vesk-start-row:hover { background-color: @vesk_paperSunk; }
-.vesk-start-card.lit .vesk-start-row:hover { background-color: @vesk_wallHover; }
-.vesk-start-action { background: none; border: none; box-shadow: none; padding: 2px 6px; min-height: 0;
-  color: @vesk_ink2; }
-.vesk-start-action:hover { color: @vesk_ink; }
-.vesk-start-hairline { background-color: @vesk_line; min-height: 1px; }
-.vesk-start-send-row { background: none; border: none; box-shadow: none; padding: 0 12px; min-height: 36px;
-  border-radius: 9px; color: @vesk_ink; }
-.vesk-start-send-row:hover, .vesk-start-send-row.highlighted { background-color: @vesk_brassWash; }
-)css";
-
-void installStyles() {
-    static bool installed = false;
-    if (installed) return;
-    installed = true;
-    DesignSystem::shared().addStyles([] {
-        std::string out = kStatic;
-        out += css::sized(".vesk-start-greeting", 34);
-        out += css::sized(".vesk-start-field text", 17);
-        out += css::sized(".vesk-start-send-row label", 14);
-        out += css::sized(".vesk-start-send-row .vesk-start-agent", 11.5, " font-weight: 500;");
-        out += css::sized(".vesk-start-consent-question", 13.5, " font-weight: 600;");
-        out += css::sized(".vesk-start .s115", 11.5);
-        out += css::sized(".vesk-start .s12", 12);
-        out += css::sized(".vesk-start .s125", 12.5);
-        out += css::sized(".vesk-start .s13", 13);
-        out += css::sized(".vesk-start .title", 13, " font-weight: 600;");
-        out += css::sized(".vesk-start .heading", 20, " font-family: serif; font-weight: 600;");
-        out += css::sized(".vesk-start .eyebrow", 12.5, " font-weight: 500;");
-        return out;
-    });
-}
 
 // Outside text always as typed: never markup, never mnemonics.
 Gtk::Label* label(const std::string& text, std::initializer_list<const char*> classes, int lines = 1) {
@@ -245,7 +188,7 @@ void SalonLayoutManager::allocate_vfunc(const Gtk::Widget& widget, int width, in
 
 StartPage::StartPage(std::shared_ptr<BrowserModel> browser, WorkspaceModel& workspace, Options options)
     : browser_(std::move(browser)), workspace_(workspace), options_(std::move(options)) {
-    installStyles();
+    start_styles::install();
     add_css_class("vesk-start");
     set_policy(Gtk::PolicyType::EXTERNAL, Gtk::PolicyType::AUTOMATIC);
     WorkspaceModel* weakless = &workspace_;
@@ -273,20 +216,32 @@ StartPage::StartPage(std::shared_ptr<BrowserModel> browser, WorkspaceModel& work
         field_->set_size_request(560, static_cast<int>(StartSearchField::kHeight));
         hero_.append(*field_);
     }
-    facts_.set_halign(Gtk::Align::CENTER);
-    facts_.set_margin_top(20);
-    hero_.append(facts_);
+    facts_ = Gtk::make_managed<FactsLine>([this](const std::string& id) { openThread(id); });
+    facts_->set_halign(Gtk::Align::CENTER);
+    facts_->set_margin_top(20);
+    hero_.append(*facts_);
+    if (workspace_.kept) {
+        kept_ = Gtk::make_managed<KeptPassageLine>(*workspace_.kept, browser_, true);
+        hero_.append(*kept_);
+    }
     column_.append(hero_);
 
     tabs_.append(*hairline());
-    auto* header = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::HORIZONTAL, 10);
-    header->set_margin_top(20);
-    header->append(*label("Your tabs", {"heading"}));
+    header_.set_margin_top(20);
+    auto* heading = label("Your tabs", {"heading"});
+    heading->set_valign(Gtk::Align::BASELINE);
+    title_.append(*heading);
     summary_.add_css_class("s125");
     summary_.add_css_class("ink3");
     summary_.set_valign(Gtk::Align::BASELINE);
-    header->append(summary_);
-    tabs_.append(*header);
+    title_.append(summary_);
+    title_.set_valign(Gtk::Align::CENTER);
+    header_.append(title_);
+    headerGap_.set_hexpand(true);
+    headerGap_.set_size_request(12, -1);
+    header_.append(headerGap_);
+    header_.append(*tabsActions());
+    tabs_.append(header_);
     salon_.set_layout_manager(SalonLayoutManager::create());
     salon_.set_margin_top(20);
     tabs_.append(salon_);
@@ -338,6 +293,10 @@ void StartPage::size_allocate_vfunc(int width, int height, int baseline) {
     tabs_.set_size_request(std::min(content, 1100), -1);
     tabs_.set_halign(Gtk::Align::CENTER);
     if (field_) field_->set_size_request(std::min(content, 680), static_cast<int>(StartSearchField::kHeight));
+    const int tabsWidth = std::min(content, 1100);
+    main_loop::post([this, tabsWidth, alive = std::weak_ptr<bool>(alive_)] {
+        if (!alive.expired()) arrangeHeader(tabsWidth);
+    });
     Gtk::ScrolledWindow::size_allocate_vfunc(width, height, baseline);
     // The list may hang down to the page's bottom edge; told after the allocation.
     if (field_) {
@@ -358,24 +317,51 @@ void StartPage::tick() {
     localtime_r(&seconds, &local);
     greeting_.set_text(StartTexts::greeting(local.tm_hour));
     rebuildFacts();
+    if (organizer_) organizer_->refresh();
 }
 
 void StartPage::rebuildFacts() {
-    clear(facts_);
     const Date now = options_.now();
     const auto calendar = Calendar::current();
-    auto pieces = StartTexts::facts(model_->facts.get(), false,
-                                    [&](Date at) { return VeskTime::ago(at, now, calendar); });
-    for (std::size_t i = 0; i < pieces.size(); ++i) {
-        if (i) facts_.append(*label(" \u00B7 ", {"s13", "ink3"}));
-        if (auto thread = pieces[i].thread) {
-            auto* button = action(pieces[i].text, [this, id = *thread] { openThread(id); });
-            button->set_tooltip_text("Open the thread");
-            facts_.append(*button);
-        } else {
-            facts_.append(*label(pieces[i].text, {"s13", "ink2"}));
-        }
+    facts_->show(StartTexts::facts(model_->facts.get(), false, [&](Date at) { return VeskTime::ago(at, now, calendar); }));
+}
+
+// Organize tabs, when the window follows tab grouping, and the way to the projects.
+Gtk::Widget* StartPage::tabsActions() {
+    actions_.set_valign(Gtk::Align::START);
+    if (auto* groups = workspace_.tabGroups.get()) {
+        organizer_ = Gtk::make_managed<OrganizeControl>(*groups, *model_, browser_, options_.toasts, true, options_.now);
+        actions_.append(*organizer_);
     }
+    auto* content = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::HORIZONTAL, 6);
+    content->append(*label("Projects", {"s125"}));
+    auto* arrow = vesk_controls::iconGlyph("arrow.up.right", 10);
+    content->append(*arrow);
+    auto* projects = Gtk::make_managed<Gtk::Button>();
+    projects->set_child(*content);
+    projects->add_css_class("vesk-start-action");
+    projects->set_size_request(-1, 28);
+    projects->set_valign(Gtk::Align::START);
+    projects->set_tooltip_text("Open your projects");
+    accessibility::label(*projects, "Projects");
+    projects->signal_clicked().connect([this] { browser_->setSurface(BrowserSurface::projects); });
+    actions_.append(*projects);
+    return &actions_;
+}
+
+// The title and the actions side by side when they fit, else the actions under the title.
+void StartPage::arrangeHeader(int width) {
+    int ignored = 0, title = 0, actions = 0;
+    title_.measure(Gtk::Orientation::HORIZONTAL, -1, ignored, title, ignored, ignored);
+    actions_.measure(Gtk::Orientation::HORIZONTAL, -1, ignored, actions, ignored, ignored);
+    const bool row = title + 2 * 16 + 12 + actions <= width;
+    if (row == (header_.get_orientation() == Gtk::Orientation::HORIZONTAL)) return;
+    header_.set_orientation(row ? Gtk::Orientation::HORIZONTAL : Gtk::Orientation::VERTICAL);
+    header_.set_spacing(row ? 16 : 14);
+    headerGap_.set_visible(row);
+    title_.set_halign(row ? Gtk::Align::FILL : Gtk::Align::START);
+    actions_.set_halign(row ? Gtk::Align::FILL : Gtk::Align::START);
+    if (organizer_) organizer_->setTrailing(row);
 }
 
 void StartPage::rebuildCards() {
@@ -462,54 +448,69 @@ Gtk::Widget* StartPage::groupCard(const StartGroupCard& group) {
         box->append(*strip);
     }
     box->append(*hairline());
-    box->append(*cardFooter(group, large));
+    box->append(*cardFooter(group));
     attachCardMenu(*box, group);
     return box;
 }
 
-// Ask, Compare, Make a tab group (in More on a card that is not large), Fold and Close all.
-Gtk::Widget* StartPage::cardFooter(const StartGroupCard& group, bool roomy) {
-    auto* footer = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::HORIZONTAL, 2);
+// The widest of three rows that fits: with "Make a tab group", with it in More, then with "Ask".
+Gtk::Widget* StartPage::cardFooter(const StartGroupCard& group) {
+    auto* footer = Gtk::make_managed<FirstFitting>();
     footer->set_margin_top(8);
+    footer->add(*footerRow(group, "Ask about these tabs", true));
+    footer->add(*footerRow(group, "Ask about these tabs", false));
+    footer->add(*footerRow(group, "Ask", false));
+    return footer;
+}
+
+Gtk::Widget* StartPage::footerRow(const StartGroupCard& group, const std::string& askLabel, bool showsMake) {
+    auto* row = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::HORIZONTAL, 2);
     auto* askContent = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::HORIZONTAL, 6);
     askContent->append(*Gtk::make_managed<ActivityGlyph>(13, false));
-    askContent->append(*label(roomy || !group.offersTabGroup() ? "Ask about these tabs" : "Ask", {"s125"}));
+    askContent->append(*label(askLabel, {"s125"}));
     auto* ask = Gtk::make_managed<Gtk::Button>();
     ask->set_child(*askContent);
     ask->add_css_class("vesk-start-action");
     ask->set_tooltip_text("Ask about these tabs");
     accessibility::label(*ask, "Ask about these tabs");
     ask->signal_clicked().connect([this, group] { askAbout(group); });
-    footer->append(*ask);
-    if (group.offersCompare()) {
-        auto* button = action("Compare", [this, group] { compare(group); });
-        button->set_tooltip_text("Compare these tabs in a table");
-        footer->append(*button);
-    }
+    row->append(*ask);
+    auto symbolAction = [&](const std::string& title, const std::string& symbol, const char* help, auto act) {
+        auto* button = Gtk::make_managed<Gtk::Button>();
+        button->set_child(*StartActionLabelStyle::label(title, symbol));
+        button->add_css_class("vesk-start-action");
+        button->add_css_class("s125");
+        button->set_tooltip_text(help);
+        button->signal_clicked().connect(act);
+        return button;
+    };
+    if (group.offersCompare())
+        row->append(*symbolAction("Compare", "tablecells", "Compare these tabs in a table", [this, group] { compare(group); }));
     auto* gap = Gtk::make_managed<Gtk::Box>();
     gap->set_hexpand(true);
     gap->set_size_request(4, -1);
-    footer->append(*gap);
-    if (roomy && group.offersTabGroup()) {
+    row->append(*gap);
+    const bool makes = group.offersTabGroup();
+    if (showsMake && makes) {
         auto* make = action("Make a tab group", [this, group] { makeTabGroup(group); });
         make->set_tooltip_text("Keep these tabs together in your tab list");
-        footer->append(*make);
+        row->append(*make);
     }
-    auto* fold = action("Fold", [this, group] { this->fold(group); });
-    fold->set_tooltip_text("Fold these tabs away; they wait here until you restore them");
-    footer->append(*fold);
-    footer->append(*action("Close all", [this, group] { closeAll(group); }));
-    if (!roomy && group.offersTabGroup()) {
+    row->append(*symbolAction("Fold", "line.3.horizontal", "Fold these tabs away; they wait here until you restore them",
+                              [this, group] { this->fold(group); }));
+    row->append(*action("Close all", [this, group] { closeAll(group); }));
+    if (!showsMake && makes) {
         auto* more = Gtk::make_managed<Gtk::MenuButton>();
         more->set_icon_name(symbols::iconName("ellipsis"));
         more->set_has_frame(false);
         more->set_always_show_arrow(false);
+        more->set_size_request(24, 24);
         more->set_tooltip_text("More, including Make a tab group");
         more->add_css_class("vesk-start-action");
         more->set_menu_model(cardMenu(group));
-        footer->append(*more);
+        row->append(*more);
     }
-    return footer;
+    return row;
 }
 
 Glib::RefPtr<Gio::Menu> StartPage::cardMenu(const StartGroupCard& group) {
@@ -795,7 +796,7 @@ void StartPage::openThread(const std::string& threadID) {
 
 PrivateStartPage::PrivateStartPage(std::shared_ptr<BrowserModel> browser, ToastCenter* toasts)
     : browser_(std::move(browser)) {
-    installStyles();
+    start_styles::install();
     add_css_class("vesk-start");
     set_policy(Gtk::PolicyType::EXTERNAL, Gtk::PolicyType::AUTOMATIC);
     column_.set_halign(Gtk::Align::CENTER);

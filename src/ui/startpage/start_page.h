@@ -21,6 +21,9 @@
 
 namespace vesk {
 
+class FactsLine;
+class KeptPassageLine;
+class OrganizeControl;
 class SearchSuggestionFetching;
 class StartSearchField;
 class ToastCenter;
@@ -54,6 +57,9 @@ public:
     StartPageModel& model() { return *model_; }
     StartSearchField* field() { return field_; }
     const Gtk::Label& greeting() const { return greeting_; }
+    FactsLine* facts() { return facts_; }
+    KeptPassageLine* keptLine() { return kept_; }
+    OrganizeControl* organizer() { return organizer_; }
     // Side padding and hero height for the current size.
     double padding() const;
     double heroHeight() const;
@@ -65,12 +71,15 @@ private:
     void tick();
     void rebuildCards();
     void rebuildFacts();
+    Gtk::Widget* tabsActions();
+    void arrangeHeader(int width);
     Gtk::Widget* groupCard(const StartGroupCard& card);
     Gtk::Widget* foldCard(const StartGroupCard& card);
     Gtk::Widget* foldedCard(const FoldedTabGroup& group);
     Gtk::Widget* closedCard();
     Gtk::Widget* todayCard();
-    Gtk::Widget* cardFooter(const StartGroupCard& card, bool roomy);
+    Gtk::Widget* cardFooter(const StartGroupCard& card);
+    Gtk::Widget* footerRow(const StartGroupCard& card, const std::string& askLabel, bool showsMake);
     Glib::RefPtr<Gio::Menu> cardMenu(const StartGroupCard& card);
     void attachCardMenu(Gtk::Widget& box, const StartGroupCard& card);
     void installCardActions();
@@ -89,8 +98,14 @@ private:
     Gtk::Box hero_{Gtk::Orientation::VERTICAL, 0};
     Gtk::Label greeting_;
     StartSearchField* field_ = nullptr;
-    Gtk::Box facts_{Gtk::Orientation::HORIZONTAL, 0};
+    FactsLine* facts_ = nullptr;
+    KeptPassageLine* kept_ = nullptr;
     Gtk::Box tabs_{Gtk::Orientation::VERTICAL, 0};
+    Gtk::Box header_{Gtk::Orientation::HORIZONTAL, 16};
+    Gtk::Box title_{Gtk::Orientation::HORIZONTAL, 10};
+    Gtk::Box headerGap_;
+    Gtk::Box actions_{Gtk::Orientation::HORIZONTAL, 18};
+    OrganizeControl* organizer_ = nullptr;
     Gtk::Label summary_;
     Gtk::Box salon_{Gtk::Orientation::VERTICAL, 0};
     std::set<std::string> expanded_;  // cards that show all their rows

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "core/startpage/start_cards.h"
+#include "core/startpage/start_page_model.h"
 #include "core/threads/agent_thread.h"
 
 namespace vesk::start_fixtures {
@@ -57,5 +58,30 @@ inline StartTabInfo tab(std::string id, std::string url, double activeAgo = 60,
     info.lastActivatedAt = ago(activeAgo);
     return info;
 }
+
+// Stand-ins for the five application models: just the values the start page watches.
+struct Sources {
+    Published<std::vector<TabGroupSection>> sections;
+    Published<std::int64_t> tabsRevision{0};
+    Published<std::int64_t> layoutRevision{0};
+    Published<std::vector<AgentThread>> threads;
+    Published<std::set<std::string>> busy;
+    Published<std::vector<AgentProject>> projects;
+    Published<bool> isRefreshing{false};
+    Published<std::map<AgentProvider, AgentProviderStatus>> providers;
+    Published<bool> checking{false};
+    Published<std::set<std::string>> available;
+    Published<std::optional<Date>> lastRefreshed;
+    Published<std::vector<ClosedTabSummary>> closed;
+    Published<std::vector<FoldedTabGroup>> folded;
+    std::vector<StartTabInfo> tabs;
+    IntelligenceAvailability availability = IntelligenceAvailability::ready;
+
+    StartPageModel::Inputs inputs() {
+        return {sections, tabsRevision, layoutRevision, threads, busy, projects, isRefreshing, providers, checking,
+                available, lastRefreshed, closed, folded, [this] { return tabs; }, {},
+                [this] { return availability; }};
+    }
+};
 
 }  // namespace vesk::start_fixtures

@@ -10,30 +10,6 @@ namespace {
 
 using namespace start_fixtures;
 
-// Stand-ins for the five application models: just the values the start page watches.
-struct Sources {
-    Published<std::vector<TabGroupSection>> sections;
-    Published<std::int64_t> tabsRevision{0};
-    Published<std::int64_t> layoutRevision{0};
-    Published<std::vector<AgentThread>> threads;
-    Published<std::set<std::string>> busy;
-    Published<std::vector<AgentProject>> projects;
-    Published<bool> isRefreshing{false};
-    Published<std::map<AgentProvider, AgentProviderStatus>> providers;
-    Published<bool> checking{false};
-    Published<std::set<std::string>> available;
-    Published<std::optional<Date>> lastRefreshed;
-    Published<std::vector<ClosedTabSummary>> closed;
-    Published<std::vector<FoldedTabGroup>> folded;
-    std::vector<StartTabInfo> tabs;
-
-    StartPageModel::Inputs inputs() {
-        return {sections, tabsRevision, layoutRevision, threads, busy, projects, isRefreshing, providers, checking,
-                available, lastRefreshed, closed, folded, [this] { return tabs; }, {},
-                [] { return IntelligenceAvailability::ready; }};
-    }
-};
-
 class StartPageModelTest : public ::testing::Test {
 protected:
     std::unique_ptr<StartPageModel> make() {

@@ -133,21 +133,57 @@ TEST(StartTexts, LongProjectNamesAreCutInTheMiddle) {
     EXPECT_EQ(StartTexts::keepLastWordsTogether("Flights"), "Flights");
 }
 
+// A fact as its text, its thread and the pieces drawn strong.
+struct ShownFact {
+    std::string text;
+    std::optional<std::string> thread;
+    std::vector<std::string> strong;
+    bool operator==(const ShownFact&) const = default;
+};
+std::vector<ShownFact> shown(const std::vector<StartTexts::Fact>& facts) {
+    std::vector<ShownFact> out;
+    for (const auto& fact : facts) {
+        ShownFact each{fact.text, fact.thread, {}};
+        for (const auto& span : fact.strong) each.strong.push_back(fact.text.substr(span.start, span.length));
+        out.push_back(each);
+    }
+    return out;
+}
+
 TEST(StartTexts, FactsWordTheDaysCountsAndTheirThreads) {
-    using Fact = StartTexts::Fact;
+    const icu::Locale saved = icu::Locale::getDefault();
+    UErrorCode status = U_ZERO_ERROR;
+    icu::Locale::setDefault(icu::Locale("en_US"), status);
     auto ago = [](Date) { return std::string("5 min ago"); };
     StartFacts facts{.tabs = 12, .groups = 1, .atWork = 1, .waiting = 2, .runningThread = "run", .waitingThread = "wait"};
     facts.lastFinished = StartFacts::Finished{"done", "Shop", Date{}};
-    EXPECT_EQ(StartTexts::facts(facts, true, ago),
-              (std::vector<Fact>{{"12 tabs in 1 group", std::nullopt},
-                                 {"1 task at work, 2 waiting for you", "wait"},
-                                 {"Shop finished 5 min ago", "done"}}));
+    EXPECT_EQ(shown(StartTexts::facts(facts, true, ago)),
+              (std::vector<ShownFact>{{"12 tabs in 1 group", std::nullopt, {"12", "1"}},
+                                      {"1 task at work, 2 waiting for you", "wait", {"1", "2"}},
+                                      {"Shop finished 5 min ago", "done", {"5 min ago"}}}));
     facts.waiting = 0;
     facts.atWork = 3;
     facts.lastFinished.reset();
-    EXPECT_EQ(StartTexts::facts(facts, false, ago), (std::vector<Fact>{{"3 tasks at work", "run"}}));
+    EXPECT_EQ(shown(StartTexts::facts(facts, false, ago)), (std::vector<ShownFact>{{"3 tasks at work", "run", {"3"}}}));
+    StartFacts many{.tabs = 1234, .waiting = 1, .waitingThread = "wait"};
+    EXPECT_EQ(shown(StartTexts::facts(many, true, ago)),
+              (std::vector<ShownFact>{{"1,234 tabs", std::nullopt, {"1,234"}}, {"1 waiting for you", "wait", {"1"}}}));
     EXPECT_TRUE(StartTexts::facts(StartFacts{}, true, ago).empty());
+    icu::Locale::setDefault(saved, status);
 }
+
+TEST(StartTexts, OrganizeWordsCountTabsAndGroups) {
+    EXPECT_EQ(StartTexts::organizing(1), "Organizing 1 tab\u2026");
+    EXPECT_EQ(StartTexts::organizing(5), "Organizing 5 tabs\u2026");
+    EXPECT_EQ(StartTexts::organizedInto(1), "Tabs organized into 1 group");
+    EXPECT_EQ(StartTexts::organizedInto(3), "Tabs organized into 3 groups");
+}
+
+}  // namespace
+}  // namespace vesk
+
+namespace vesk {
+namespace {
 
 }  // namespace
 }  // namespace vesk

@@ -1,8 +1,10 @@
-// The fence that stacks children, the width cap and short names, and keyed content.
+// The fence that stacks children, the width cap and short names, the first variant that fits, and
+// keyed content.
 
 #include <gtest/gtest.h>
 #include <gtkmm/box.h>
 #include <gtkmm/label.h>
+#include <gtkmm/scrolledwindow.h>
 #include <gtkmm/window.h>
 
 #include "support/gtk_warnings.h"
@@ -40,6 +42,42 @@ Gtk::Widget* box(int width, int height, Gtk::Align align = Gtk::Align::FILL) {
     widget->set_halign(align);
     widget->set_valign(align);
     return widget;
+}
+
+TEST(Layouts, FirstFittingShowsTheWidestVariantThatFits) {
+    FirstFitting variants;
+    auto* wide = box(300, 20);
+    auto* middle = box(200, 30);
+    auto* narrow = box(100, 40);
+    for (auto* each : {wide, middle, narrow}) variants.add(*each);
+    EXPECT_EQ(measure(variants, Gtk::Orientation::HORIZONTAL).natural, 300);
+    EXPECT_EQ(measure(variants, Gtk::Orientation::HORIZONTAL).minimum, 100);
+    struct Case {
+        int width;
+        Gtk::Widget* shown;
+        int height;
+    };
+    const Case cases[] = {{400, wide, 20}, {300, wide, 20}, {299, middle, 30}, {150, narrow, 40}};
+    EXPECT_EQ(variants.choose(50), narrow) << "none fits: the last";
+    // A frame that gives its child exactly its own width, however wide the child would be.
+    Gtk::Window window;
+    Gtk::ScrolledWindow frame;
+    frame.set_policy(Gtk::PolicyType::NEVER, Gtk::PolicyType::NEVER);
+    frame.set_halign(Gtk::Align::START);
+    frame.set_valign(Gtk::Align::START);
+    frame.set_child(variants);
+    window.set_child(frame);
+    window.set_default_size(500, 200);
+    window.present();
+    for (const auto& each : cases) {
+        EXPECT_EQ(variants.choose(each.width), each.shown) << each.width;
+        EXPECT_EQ(measure(variants, Gtk::Orientation::VERTICAL, each.width).natural, each.height) << each.width;
+        frame.set_size_request(each.width, -1);
+        ASSERT_TRUE(runUntil([&] { return variants.get_width() == each.width && each.shown->get_child_visible(); }))
+            << each.width;
+        for (auto* other : {wide, middle, narrow})
+            if (other != each.shown) EXPECT_FALSE(other->get_child_visible()) << each.width;
+    }
 }
 
 TEST(Layouts, FenceStacksChildrenAtTheTopLeft) {

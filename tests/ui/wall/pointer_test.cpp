@@ -156,11 +156,14 @@ TEST(WallPointer, KeysFoldAndRenameAGroup) {
         EXPECT_EQ(name(), c.name) << c.typed << " then " << c.ending;
     }
 
-    // "Rename…" (the menu's first item) opens the field, which keeps the focus once the menu has gone.
+    // "Rename…" (the menu's first item) opens the field, which keeps the focus once the menu has gone,
+    // also while frames run back to back (an activity ring's tick callback).
+    guint tick = root.host.add_tick_callback([](const Glib::RefPtr<Gdk::FrameClock>&) { return true; });
     root.xdotool(root.to(*header(), 60, 14) + " click 3", 300);
     root.xdotool("key Return", 500);
     EXPECT_TRUE(header()->renaming());
-    EXPECT_TRUE(typing(root, header()->field()));
+    EXPECT_TRUE(runUntil([&] { return typing(root, header()->field()); }));
+    root.host.remove_tick_callback(tick);
     root.xdotool("key Escape");
 
     // The colours by keys: into the submenu, down to a colour, Return; closing the menu leaves nothing broken.

@@ -27,6 +27,15 @@ class AtWorkTrayShell : public testing::ShellFixture {
 protected:
     fake_tools::Harness h;
 
+    // The first window's root, once it shows the full wall.
+    static WindowRootView& showFirstWindow(VeskAppDelegate& delegate) {
+        auto entry = delegate.windows().entries().front();
+        entry->window->present();
+        WindowRootView& root = *entry->window->rootView();
+        EXPECT_TRUE(runUntil([&] { return root.layout() && root.layout()->wall == WindowLayout::Wall::full; }));
+        return root;
+    }
+
     static AtWorkTrayRow* rowOf(AtWorkTray& tray, const std::string& id) {
         for (auto* view : tray.rowViews()) {
             if (view->row().id == id) return view;
@@ -42,10 +51,7 @@ TEST_F(AtWorkTrayShell, TasksRunStopAndAskInTheTray) {
                R"({"type":"assistant","message":{"id":"m1","content":[{"type":"tool_use","id":"t1","name":"Bash","input":{"command":"ls"}}]}})"
                "\n@sleep 60\n");
     WorkspaceModel& workspace = delegate->workspace;
-    auto entry = delegate->windows().entries().front();
-    entry->window->present();
-    WindowRootView& root = *entry->window->rootView();
-    ASSERT_TRUE(runUntil([&] { return root.layout() && root.layout()->wall == WindowLayout::Wall::full; }));
+    WindowRootView& root = showFirstWindow(*delegate);
     AtWorkTray* tray = root.wallView().tray();
     ASSERT_NE(tray, nullptr);
     ASSERT_NE(root.wallView().dock(), nullptr);
@@ -115,10 +121,7 @@ TEST_F(AtWorkTrayShell, ACodexTaskShowsItsCommandThenTheFilesItChanged) {
                R"({"type":"turn.completed","usage":{"input_tokens":40,"cached_input_tokens":0,"output_tokens":8}})" "\n");
     WorkspaceModel& workspace = delegate->workspace;
     ASSERT_TRUE(runUntil([&] { return workspace.runtime->readyProviders().contains(AgentProvider::codex); }, 10000));
-    auto entry = delegate->windows().entries().front();
-    entry->window->present();
-    WindowRootView& root = *entry->window->rootView();
-    ASSERT_TRUE(runUntil([&] { return root.layout() && root.layout()->wall == WindowLayout::Wall::full; }));
+    WindowRootView& root = showFirstWindow(*delegate);
     AtWorkTray* tray = root.wallView().tray();
     ASSERT_NE(tray, nullptr);
 

@@ -8,7 +8,6 @@
 #include <gtkmm/adjustment.h>
 #include <gtkmm/entry.h>
 #include <gtkmm/settings.h>
-#include <gtkmm/windowcontrols.h>
 
 #include "support/testing.h"
 #include "ui/band/band_view.h"
@@ -34,22 +33,6 @@ struct BandRoot : Root {
     BandView& band() { return root->bandView(); }
     int fields = 0;
 };
-
-// The window controls' buttons on show, in root coordinates.
-std::vector<Rect> controlButtons(WindowRootView& root) {
-    std::vector<Rect> found;
-    std::function<void(Gtk::Widget&)> walk = [&](Gtk::Widget& widget) {
-        if (dynamic_cast<Gtk::Button*>(&widget) && widget.is_drawable()) {
-            found.push_back(frameOf(widget, root));
-            return;
-        }
-        for (auto* child = widget.get_first_child(); child; child = child->get_next_sibling()) walk(*child);
-    };
-    for (auto* child = root.get_first_child(); child; child = child->get_next_sibling()) {
-        if (dynamic_cast<Gtk::WindowControls*>(child) && child->get_child_visible()) walk(*child);
-    }
-    return found;
-}
 
 TEST(Band, KeepsRoomForTheWindowControlsWhereTheDesktopPutsThem) {
     auto settings = Gtk::Settings::get_default();

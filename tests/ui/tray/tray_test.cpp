@@ -68,10 +68,12 @@ protected:
     std::shared_ptr<bool> alive = std::make_shared<bool>(true);
     Window browser{"a"};
     Gtk::Window window;
+    const std::string title = "tray-" + std::to_string(::getpid());  // xdotool finds the window by it
     AtWorkTray* tray = nullptr;
 
     TrayFixture() {
         DesignSystem::shared();
+        window.set_title(title);
         UErrorCode status = U_ZERO_ERROR;
         uloc_setDefault("en_US", &status);  // the count's grouping
         rowsHub.load();
@@ -252,8 +254,6 @@ TEST_F(TrayFixture, MenuFollowsTheThreadAndItsActionsReachClipboardAndFiles) {
     EXPECT_EQ(browser.model->surface.get(), BrowserSurface::projects) << "the full thread shows in the projects surface";
 
     // The keys open the row's menu on a focused row.
-    const std::string title = "tray-" + std::to_string(::getpid());
-    window.set_title(title);
     auto shownMenu = [&] {
         for (auto* menu : all<Gtk::Popover>(*rowView("B")))
             if (menu->get_visible()) return true;

@@ -31,7 +31,7 @@ void onClock(GdkFrameClock* clock, Work work) {
 
 }  // namespace
 
-sigc::connection once(Gtk::Widget& widget, std::function<void()> work) {
+sigc::connection once(Gtk::Widget& widget, sigc::slot<void()> work) {
     auto pending = std::make_shared<sigc::signal<void()>>();
     sigc::connection connection = pending->connect(std::move(work));
     if (GdkFrameClock* clock = gtk_widget_get_frame_clock(widget.gobj())) {

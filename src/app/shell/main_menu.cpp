@@ -12,6 +12,7 @@
 #include "core/settings/settings_pane.h"
 #include "core/release/update_feed.h"
 #include "ui/bookmarks/bookmark_menus.h"
+#include "core/base/next_turn.h"
 
 namespace vesk {
 namespace {
@@ -418,7 +419,7 @@ void MainMenu::buildLaterMenus() {
     bookmarks->append_section(items);
     observations_.push_back(bookmarksMenu_.tree.observe(
         [this, folders, items] { bookmark_menus::fillMenu(bookmarksMenu_.tree.get(), folders, items, "app.openBookmark"); }));
-    Glib::signal_idle().connect_once([this, &app, alive = std::weak_ptr<bool>(alive_)] {
+    main_loop::soon([this, &app, alive = std::weak_ptr<bool>(alive_)] {
         if (!alive.expired()) bookmarksMenu_.bind(app.session());
     });
     menubar_->append_submenu("Bookmarks", bookmarks);

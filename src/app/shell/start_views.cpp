@@ -11,6 +11,7 @@
 #include "ui/design/children.h"
 #include "ui/startpage/start_page.h"
 #include "ui/wall/window_root_view.h"
+#include "core/base/next_turn.h"
 
 namespace vesk::start_views {
 
@@ -41,7 +42,7 @@ void install(VeskWindow& window, WorkspaceModel* workspace, ToastCenter* toasts)
     auto alive = std::make_shared<bool>(true);
     auto hidden = std::make_shared<sigc::connection>(slot->signal_unmap().connect([slot, alive] {
         // Dropped an idle later: unmapping is no time to destroy the children.
-        Glib::signal_idle().connect_once([slot, living = std::weak_ptr<bool>(alive)] {
+        main_loop::soon([slot, living = std::weak_ptr<bool>(alive)] {
             if (living.expired() || slot->get_mapped()) return;
             while (auto* child = slot->get_first_child()) slot->remove(*child);
         });

@@ -55,7 +55,7 @@ void post(std::function<void()> work) {
     }
 }
 
-sigc::connection soon(std::function<void()> work) {
+sigc::connection soon(sigc::slot<void()> work) {
     // A zero timeout: a glibmm idle asked for the default priority keeps the idle one.
     return Glib::signal_timeout().connect(
         [work = std::move(work)] {

@@ -1,6 +1,7 @@
 #include "ui/band/band_view.h"
 
 #include <algorithm>
+#include <utility>
 #include <cmath>
 
 #include <gdkmm/display.h>
@@ -178,14 +179,14 @@ BandView::BandView(WallModel& wall, TabMenus menus) : wall_(wall), menus_(std::m
     g_object_set(gobj(), "accessible-role", GTK_ACCESSIBLE_ROLE_GROUP, nullptr);
     accessibility::label(*this, "Tabs");
     line_ = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::HORIZONTAL, 6);
-    line_->set_margin_start(12);
-    line_->set_margin_end(10);
+    line_->set_margin_start(static_cast<int>(kStartInset));
+    line_->set_margin_end(static_cast<int>(kEndInset));
     line_->set_valign(Gtk::Align::CENTER);
     set_child(*line_);
     BrowserModel* browser = &wall.browser();
 
     room_ = Gtk::make_managed<Gtk::Box>();
-    room_->set_size_request(64, -1);
+    room_->set_size_request(static_cast<int>(kLeastLeadingRoom), -1);
     line_->append(*room_);
 
     navigation_ = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::HORIZONTAL, 0);
@@ -265,6 +266,9 @@ BandView::BandView(WallModel& wall, TabMenus menus) : wall_(wall), menus_(std::m
         line_->append(*projects_);
         line_->append(*history_);
     }
+    endRoom_ = Gtk::make_managed<Gtk::Box>();
+    endRoom_->set_visible(false);
+    line_->append(*endRoom_);
 
     auto soon = [this] { rebuildSoon(); };
     links_.push_back(wall.items.observe(soon));
@@ -307,9 +311,11 @@ void BandView::release() {
     pinLinks_.clear();
 }
 
-void BandView::setLeadingRoom(double points) {
-    room_->set_visible(points > 0);
-    room_->set_size_request(static_cast<int>(points), -1);
+void BandView::setRooms(double leading, double trailing) {
+    for (auto [room, points] : {std::pair{room_, leading}, std::pair{endRoom_, trailing}}) {
+        room->set_visible(points > 0);
+        room->set_size_request(static_cast<int>(points), -1);
+    }
 }
 
 void BandView::setTray(AtWorkModel& tray, AgentHub& hub, std::weak_ptr<bool> alive) {

@@ -32,6 +32,10 @@ class TaskSeals;
 class BandView : public Gtk::WindowHandle {
 public:
     static constexpr double kAddressWidth = 480;
+    // The band's line keeps these from its ends; window controls sit in the rooms within.
+    static constexpr double kStartInset = 12, kEndInset = 10;
+    // The least start room, as for three 12-point controls 20 points apart.
+    static constexpr double kLeastLeadingRoom = 64;
 
     BandView(WallModel& wall, TabMenus menus);
     ~BandView() override;
@@ -40,8 +44,8 @@ public:
     // Makes the address field a band tab turns into; none: the tab stays a tab.
     std::function<Gtk::Widget*(const TabPointer& tab)> addressField;
 
-    // Room kept at the start for the window controls (64 points, or none when they sit elsewhere).
-    void setLeadingRoom(double points);
+    // Room kept at each end for the window controls there; 0 keeps none.
+    void setRooms(double leading, double trailing);
     void setSurface(BrowserSurface surface);
     // Shows the seals of the tasks at work before the destinations (normal windows).
     // `alive` expires with the workspace that owns the tray and hub.
@@ -72,6 +76,7 @@ private:
     TabMenus menus_;
     Gtk::Box* line_ = nullptr;
     Gtk::Box* room_ = nullptr;
+    Gtk::Box* endRoom_ = nullptr;
     Gtk::Button* back_ = nullptr;
     Gtk::Button* forward_ = nullptr;
     Gtk::Button* reload_ = nullptr;

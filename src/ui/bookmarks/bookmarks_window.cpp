@@ -26,6 +26,7 @@
 #include "ui/design/symbols.h"
 #include "ui/design/text_scale.h"
 #include "ui/design/window_root.h"
+#include "core/base/next_turn.h"
 
 namespace vesk {
 namespace {
@@ -220,7 +221,7 @@ void BookmarkFolderList::confirmDelete(const std::string& path) {
     dialog->signal_response().connect([dialog, model, path](int response) {
         if (response == Gtk::ResponseType::ACCEPT) model->deleteFolder(path);
         dialog->hide();
-        Glib::signal_idle().connect_once([dialog] { delete dialog; });
+        main_loop::soon([dialog] { delete dialog; });
     });
     dialog->present();
 }
@@ -263,7 +264,7 @@ void BookmarkFolderList::rebuild() {
     selecting_ = false;
     if (renameField_) {
         Gtk::Entry* field = renameField_;
-        Glib::signal_idle().connect_once(sigc::track_obj([field] { field->grab_focus(); }, *field));
+        main_loop::soon(sigc::track_obj([field] { field->grab_focus(); }, *field));
     }
 }
 
@@ -296,7 +297,7 @@ Gtk::Widget* BookmarkFolderList::row(const Folder& path, const std::string& name
             if (model->renamingFolder.get() != folder) return;
             std::string draft = entry->get_text();
             // Renaming rebuilds the rows, this field included: not while GTK moves the focus.
-            Glib::signal_idle().connect_once([model, folder, draft] {
+            main_loop::soon([model, folder, draft] {
                 if (model->renamingFolder.get() == folder) model->renameFolder(folder, draft);
             });
         });
@@ -767,7 +768,7 @@ void BookmarksWindow::close() {
     // Dropped after the close has been handled: the window's widgets still run this turn.
     auto window = std::shared_ptr<Gtk::Window>(std::move(closing));
     auto model = std::shared_ptr<BookmarksManagerModel>(std::move(model_));
-    Glib::signal_idle().connect_once([window, model]() mutable {
+    main_loop::soon([window, model]() mutable {
         window.reset();
         model.reset();
     });

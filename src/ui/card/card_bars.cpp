@@ -15,6 +15,7 @@
 #include "ui/design/design_system.h"
 #include "ui/design/symbols.h"
 #include "ui/design/text_scale.h"
+#include "core/base/next_turn.h"
 
 namespace vesk {
 namespace {
@@ -351,7 +352,7 @@ void FindBar::updateStatus() {
 void FindBar::focusField(bool selectAll) {
     // Once the bar is in its window.
     std::weak_ptr<bool> alive = alive_;
-    Glib::signal_idle().connect_once([this, alive, selectAll] {
+    main_loop::soon([this, alive, selectAll] {
         if (alive.expired()) return;
         text_.grab_focus();
         if (selectAll) text_.select_region(0, -1);

@@ -23,6 +23,7 @@
 #include "ui/design/symbols.h"
 #include "ui/design/text_scale.h"
 #include "ui/pointing/element_views.h"
+#include "core/base/next_turn.h"
 
 namespace vesk {
 namespace {
@@ -179,7 +180,7 @@ void ComposerNote::scheduleRefresh() {
     if (refreshPending_) return;
     refreshPending_ = true;
     std::weak_ptr<bool> alive = alive_;
-    Glib::signal_idle().connect_once([this, alive] {
+    main_loop::soon([this, alive] {
         if (alive.expired()) return;
         refreshPending_ = false;
         refresh();
@@ -742,7 +743,7 @@ void ComposerNote::followFocusRequest() {
     if (request == servedFocus_) return;
     servedFocus_ = request;
     std::weak_ptr<bool> alive = alive_;
-    Glib::signal_idle().connect_once([this, alive] {
+    main_loop::soon([this, alive] {
         if (alive.expired() || !field_->view().get_root()) return;
         field_->view().grab_focus();
         auto buffer = field_->view().get_buffer();
@@ -857,12 +858,12 @@ void ComposerNote::showReadingPopover(bool shown, bool focus) {
             if (!alive.expired() && readingFirst_) readingFirst_->grab_focus();
         };
         if (readingPopover_->get_mapped()) {
-            Glib::signal_idle().connect_once(focusFirst);
+            main_loop::soon(focusFirst);
         } else {
             auto once = std::make_shared<sigc::connection>();
             *once = readingPopover_->signal_map().connect([focusFirst, once] {
                 once->disconnect();
-                Glib::signal_idle().connect_once(focusFirst);
+                main_loop::soon(focusFirst);
             });
         }
     }

@@ -13,6 +13,8 @@
 #include "ui/design/seal_view.h"
 #include "ui/design/text_scale.h"
 #include "core/wording/path_format.h"
+#include "ui/design/after_frame.h"
+#include "core/base/next_turn.h"
 
 namespace vesk {
 namespace {
@@ -47,7 +49,7 @@ ProjectPicker::ProjectPicker(ComposerModel& model, WorkspaceModel& workspace)
     });
     rebuild();
     std::weak_ptr<bool> alive = alive_;
-    Glib::signal_idle().connect_once([this, alive] {
+    main_loop::soon([this, alive] {
         if (!alive.expired()) search_.grab_focus();
     });
 }
@@ -200,9 +202,9 @@ void ProjectPicker::highlight(int index) {
         }
     }
     if (index >= 0 && index < static_cast<int>(rowWidgets_.size())) {
-        // The row is looked up when the idle runs: typing rebuilds the rows in between.
+        // The row is looked up once laid out: typing rebuilds the rows in between.
         std::weak_ptr<bool> alive = alive_;
-        Glib::signal_idle().connect_once([this, index, alive] {
+        after_frame::once(*this, [this, index, alive] {
             if (alive.expired() || index != highlighted_ || index >= static_cast<int>(rowWidgets_.size())) return;
             auto* row = rowWidgets_[index];
             double x = 0, y = 0;

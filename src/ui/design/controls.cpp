@@ -18,6 +18,7 @@
 #include "ui/design/metrics.h"
 #include "ui/design/symbols.h"
 #include "ui/design/text_scale.h"
+#include "core/base/next_turn.h"
 
 namespace vesk {
 namespace {
@@ -470,7 +471,7 @@ VeskTextArea* VeskTextArea::composerOf(GtkWidget* focus) {
 void VeskTextArea::watchWindow() {
     if (!focusChanged || !view_.has_focus()) return;
     std::weak_ptr<bool> alive = alive_;
-    Glib::signal_idle().connect_once([this, alive] {
+    main_loop::soon([this, alive] {
         if (alive.expired() || !focusChanged) return;
         GtkWindow* active = nullptr;
         GList* windows = gtk_window_list_toplevels();

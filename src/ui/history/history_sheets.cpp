@@ -11,6 +11,7 @@
 #include "ui/design/symbols.h"
 #include "ui/history/history_styles.h"
 #include "ui/history/history_widgets.h"
+#include "core/base/next_turn.h"
 
 namespace vesk {
 namespace {
@@ -110,7 +111,7 @@ void confirmClearDay(Gtk::Window* parent, Date day, std::int64_t pages, const Ca
     dialog->signal_response().connect([dialog, clear = std::move(clear)](int response) {
         if (response == Gtk::ResponseType::OK && clear) clear();
         dialog->hide();
-        Glib::signal_idle().connect_once([dialog] { delete dialog; });
+        main_loop::soon([dialog] { delete dialog; });
     });
     dialog->show();
 }
@@ -178,7 +179,7 @@ void HistorySitesSheet::removePages(const std::string& site) {
             problem_.set_text(history_.storageError.get().value_or("Couldn’t delete the saved pages from " + site + "."));
             problem_.set_visible(true);
         }
-        Glib::signal_idle().connect_once([this, life] {
+        main_loop::soon([this, life] {
             if (!life.expired()) rebuild();
         });
     });
@@ -211,7 +212,7 @@ void HistorySitesSheet::rebuild() {
         }
         auto* again = styled("Save again", VeskButtonStyle::Kind::quiet, VeskButtonStyle::Size::small);
         again->signal_clicked().connect([this, site] {
-            Glib::signal_idle().connect_once([this, site, life = std::weak_ptr<bool>(alive_)] {
+            main_loop::soon([this, site, life = std::weak_ptr<bool>(alive_)] {
                 if (!life.expired()) history_.saveHistory(site);
             });
         });

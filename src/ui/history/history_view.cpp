@@ -21,6 +21,7 @@
 #include "ui/history/history_styles.h"
 #include "ui/history/lazy_row.h"
 #include "ui/history/recall_column.h"
+#include "core/base/next_turn.h"
 
 namespace vesk {
 
@@ -32,7 +33,7 @@ namespace {
 void present(Gtk::Window* sheet) {
     sheet->signal_close_request().connect(
         [sheet] {
-            Glib::signal_idle().connect_once([sheet] { delete sheet; });
+            main_loop::soon([sheet] { delete sheet; });
             return false;
         },
         false);
@@ -176,7 +177,7 @@ void HistoryView::release() {
 }
 
 void HistoryView::later(std::function<void()> run) {
-    Glib::signal_idle().connect_once([life = std::weak_ptr<bool>(alive_), run = std::move(run)] {
+    main_loop::soon([life = std::weak_ptr<bool>(alive_), run = std::move(run)] {
         if (!life.expired()) run();
     });
 }

@@ -25,6 +25,7 @@
 #include "ui/design/symbols.h"
 #include "ui/history/history_styles.h"
 #include "ui/history/history_widgets.h"
+#include "core/base/next_turn.h"
 
 namespace vesk {
 namespace {
@@ -144,7 +145,7 @@ RecallColumn::RecallColumn(HistoryModel& history, IntelligenceAvailability avail
 RecallColumn::~RecallColumn() { stopObserving(); }
 
 void RecallColumn::later(std::function<void()> run) {
-    Glib::signal_idle().connect_once([life = std::weak_ptr<bool>(alive_), run = std::move(run)] {
+    main_loop::soon([life = std::weak_ptr<bool>(alive_), run = std::move(run)] {
         if (!life.expired()) run();
     });
 }
@@ -545,7 +546,7 @@ Gtk::Widget* RecallColumn::card(const HistoryVisit& visit, std::optional<std::st
     show->set_focus_on_click(false);
     show->signal_clicked().connect([showInDay] {
         // After the click returns: showing the day closes this column.
-        Glib::signal_idle().connect_once(showInDay);
+        main_loop::soon(showInDay);
     });
     actions->append(*show);
     actions->set_visible(isTop);
@@ -566,7 +567,7 @@ Gtk::Widget* RecallColumn::card(const HistoryVisit& visit, std::optional<std::st
     });
     content->add_controller(click);
     history_widgets::tooltip(*content, visit.url);
-    history_rows::attachVisitMenu(*content, visit, rows_.actions, [showInDay] { Glib::signal_idle().connect_once(showInDay); });
+    history_rows::attachVisitMenu(*content, visit, rows_.actions, [showInDay] { main_loop::soon(showInDay); });
     return content;
 }
 

@@ -19,6 +19,7 @@
 #include "ui/design/css_text.h"
 #include "ui/design/design_system.h"
 #include "ui/design/text_scale.h"
+#include "core/base/next_turn.h"
 
 namespace vesk {
 
@@ -91,10 +92,9 @@ ProseView::ProseView(ProseSize size, LinkOpener opener) : size_(size), opener_(s
     // Rebuilt once the new appearance's styles are in place.
     restyle_ = DesignSystem::shared().changed().connect([this] {
         idleRestyle_.disconnect();
-        idleRestyle_ = Glib::signal_idle().connect([this] {
+        idleRestyle_ = main_loop::soon([this] {
             rebuild();
             queue_resize();
-            return false;
         });
     });
 }
@@ -111,10 +111,7 @@ void ProseView::size_allocate_vfunc(int width, int height, int baseline) {
     allocatedWidth_ = width;
     // The text wraps anew at this width; its height is measured again once it has.
     remeasure_.disconnect();
-    remeasure_ = Glib::signal_idle().connect([this] {
-        queue_resize();
-        return false;
-    });
+    remeasure_ = main_loop::soon([this] { queue_resize(); });
 }
 
 void ProseView::showMenu(double x, double y) {

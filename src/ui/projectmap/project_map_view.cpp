@@ -40,6 +40,8 @@
 #include "ui/design/text_scale.h"
 #include "ui/design/vesk_color.h"
 #include "ui/design/window_root.h"
+#include "ui/design/after_frame.h"
+#include "core/base/next_turn.h"
 
 namespace vesk {
 
@@ -579,7 +581,7 @@ private:
         popover->set_has_arrow(false);
         popover->set_pointing_to(Gdk::Rectangle(static_cast<int>(x), static_cast<int>(y), 1, 1));
         popover->signal_closed().connect([popover] {
-            Glib::signal_idle().connect_once([popover] {
+            main_loop::soon([popover] {
                 popover->unparent();
                 delete popover;
             });
@@ -936,7 +938,7 @@ private:
             if (wasDragging && grabbed_ && actions_.dragEnded) actions_.dragEnded(*grabbed_);
             grabbed_.reset();
             // The button's click arrives after the gesture; a drag is no click.
-            Glib::signal_idle().connect_once([this, alive] {
+            main_loop::soon([this, alive] {
                 if (!alive.expired()) dragging_ = false;
             });
         });
@@ -1105,7 +1107,7 @@ private:
                 if (alive.expired() || keyval != GDK_KEY_Escape) return false;
                 // The gesture's end still reports, so the model forgets the cancelled drag.
                 model_.cancelDrag(false);
-                Glib::signal_idle().connect_once([this, alive] {
+                main_loop::soon([this, alive] {
                     if (!alive.expired()) removeEscape();
                 });
                 return true;
@@ -1174,7 +1176,7 @@ ProjectMapView::ProjectMapView(ProjectMapModel& model, ProjectsScreenState& stat
     }));
     observations_.push_back(model_.scene.observe([this, alive] {
         if (restored_ || model_.scene.get().rects.empty()) return;
-        Glib::signal_idle().connect_once([this, alive] {
+        after_frame::once(*this, [this, alive] {
             if (!alive.expired() && !restored_) restoreViewport();
         });
     }));
@@ -1215,7 +1217,7 @@ ProjectMapView::ProjectMapView(ProjectMapModel& model, ProjectsScreenState& stat
     });
     add_controller(pinch);
     if (!model_.scene.get().rects.empty()) {
-        Glib::signal_idle().connect_once([this, alive] {
+        after_frame::once(*this, [this, alive] {
             if (!alive.expired() && !restored_) restoreViewport();
         });
     }

@@ -14,6 +14,7 @@
 #include "ui/design/menu_label.h"
 #include "ui/projectmap/project_map_view.h"
 #include "ui/projects/projects_view.h"
+#include "ui/design/after_frame.h"
 
 #include <glibmm/main.h>
 
@@ -437,7 +438,7 @@ void ProjectsView::routeDidChange(bool initial) {
     }
     // The note names the new destination on its next turn; the line starts under that name.
     std::weak_ptr<bool> alive = alive_;
-    Glib::signal_idle().connect_once([this, alive] {
+    after_frame::once(*this, [this, alive] {
         if (!alive.expired()) placeRouteStart();
     });
     if (best && workspace_.projectsScreen.mode.get() == ProjectsScreenState::Mode::map) reveal(*best, false);

@@ -29,6 +29,8 @@
 #include "ui/projects/projects_styles.h"
 #include "ui/threads/thread_widgets.h"
 #include "ui/wall/wall_menus.h"
+#include "ui/design/after_frame.h"
+#include "core/base/next_turn.h"
 
 namespace vesk {
 
@@ -612,7 +614,7 @@ void ProjectsView::refreshContent() {
             overlay->add_overlay(*routeLayer_);
             content_.append(*overlay);
             std::weak_ptr<bool> alive = alive_;
-            Glib::signal_idle().connect_once([this, alive] {
+            after_frame::once(*this, [this, alive] {
                 if (!alive.expired()) placeRouteStart();
             });
             lendCardFrames(true);
@@ -686,9 +688,8 @@ void ProjectsView::focusFindField() {
     findField_->input().grab_focus();
     // On the next turn, so that typing replaces the previous query.
     deferred_.disconnect();
-    deferred_ = Glib::signal_idle().connect([this] {
+    deferred_ = main_loop::soon([this] {
         if (findField_) findField_->input().select_region(0, -1);
-        return false;
     });
 }
 
@@ -697,10 +698,7 @@ void ProjectsView::allocated(int width) {
     width_ = width;
     // After this pass: what the width shows changes sizes.
     widthFollow_.disconnect();
-    widthFollow_ = Glib::signal_idle().connect([this] {
-        followWidth(width_);
-        return false;
-    });
+    widthFollow_ = main_loop::soon([this] { followWidth(width_); });
 }
 
 // The title clears leading window buttons over the view; the controls clear trailing ones.

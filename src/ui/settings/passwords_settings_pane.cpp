@@ -18,6 +18,7 @@
 #include "ui/design/design_system.h"
 #include "ui/settings/form_rows.h"
 #include "ui/settings/password_edit_sheet.h"
+#include "core/base/next_turn.h"
 #include "ui/settings/setting_form.h"
 
 namespace vesk {
@@ -405,7 +406,7 @@ void PasswordsSettingsPane::edit(const SavedLogin& login) {
         PasswordEditSheet* closing = sheet_;
         sheet_ = nullptr;
         closing->hide();
-        Glib::signal_idle().connect_once([closing] { delete closing; });
+        main_loop::soon([closing] { delete closing; });
     });
     if (auto* window = dynamic_cast<Gtk::Window*>(get_root())) sheet_->set_transient_for(*window);
     sheet_->present();
@@ -422,7 +423,7 @@ void PasswordsSettingsPane::confirmDelete(const SavedLogin& login) {
     dialog->signal_response().connect([this, dialog, login, alive = std::weak_ptr<bool>(alive_)](int response) {
         if (response == Gtk::ResponseType::ACCEPT && alive.lock()) remove(login);
         dialog->hide();
-        Glib::signal_idle().connect_once([dialog] { delete dialog; });
+        main_loop::soon([dialog] { delete dialog; });
     });
     dialog->present();
 }

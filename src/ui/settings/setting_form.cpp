@@ -9,6 +9,7 @@
 #include "ui/design/accessibility.h"
 #include "ui/design/css_text.h"
 #include "ui/design/design_system.h"
+#include "core/base/next_turn.h"
 
 namespace vesk {
 namespace {
@@ -78,7 +79,7 @@ void follow(Gtk::Widget& owner, sigc::signal<void()>& signal, std::function<void
 void afterSignal(Gtk::Widget& owner, std::function<void()> work) {
     auto alive = std::make_shared<bool>(true);
     owner.signal_destroy().connect([alive] { *alive = false; });
-    Glib::signal_idle().connect_once([alive, work = std::move(work)] {
+    main_loop::soon([alive, work = std::move(work)] {
         if (*alive) work();
     });
 }

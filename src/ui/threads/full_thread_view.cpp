@@ -26,6 +26,7 @@
 #include "ui/threads/threads_styles.h"
 #include "ui/transcript/status_pill.h"
 #include "ui/transcript/thread_stream.h"
+#include "core/base/next_turn.h"
 
 namespace vesk {
 
@@ -155,11 +156,10 @@ void FullThreadView::size_allocate_vfunc(int width, int height, int) {
     row_.size_allocate(Gtk::Allocation(0, top, width, std::max(height - top, minimum)), -1);
     bool wide = width >= kWideWidth;
     if (wide == wide_ || relayout_.connected()) return;
-    relayout_ = Glib::signal_idle().connect([this] {
+    relayout_ = main_loop::soon([this] {
         wide_ = get_width() >= kWideWidth;
         conversationFor_.reset();
         refresh();
-        return false;
     });
 }
 

@@ -17,6 +17,7 @@
 #include "ui/design/text_scale.h"
 #include "ui/threads/thread_menu.h"
 #include "ui/threads/thread_widgets.h"
+#include "core/base/next_turn.h"
 
 namespace vesk {
 
@@ -61,10 +62,7 @@ double ThreadChipsBarView::textWidth(const std::string& text) {
 void ThreadChipsBarView::snapshot_vfunc(const Glib::RefPtr<Gtk::Snapshot>& snapshot) {
     Gtk::Box::snapshot_vfunc(snapshot);
     if (get_width() == builtWidth_ || refit_.connected()) return;
-    refit_ = Glib::signal_idle().connect([this] {
-        rebuild();
-        return false;
-    });
+    refit_ = main_loop::soon([this] { rebuild(); });
 }
 
 void ThreadChipsBarView::rebuild() {

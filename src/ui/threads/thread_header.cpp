@@ -20,6 +20,7 @@
 #include "ui/threads/thread_mark.h"
 #include "ui/threads/thread_widgets.h"
 #include "ui/transcript/status_pill.h"
+#include "core/base/next_turn.h"
 
 namespace vesk {
 
@@ -234,9 +235,8 @@ void ThreadHeader::startRenaming() {
     title_.set_visible(false);
     titleField_.set_visible(true);
     focusLater_.disconnect();
-    focusLater_ = Glib::signal_idle().connect([this] {
+    focusLater_ = main_loop::soon([this] {
         if (renaming_) titleField_.grab_focus();
-        return false;
     });
 }
 

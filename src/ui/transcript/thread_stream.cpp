@@ -10,6 +10,7 @@
 #include "ui/design/text_scale.h"
 #include "ui/transcript/transcript_parts.h"
 #include "ui/transcript/transcript_rows.h"
+#include "core/base/next_turn.h"
 
 namespace vesk {
 
@@ -102,21 +103,18 @@ void ThreadStream::setThread(const std::string& threadID) {
     pill_->set_visible(false);
     following_ = true;
     refresh();
-    Glib::signal_idle().connect_once(sigc::mem_fun(*this, &ThreadStream::scrollToEnd));
+    main_loop::soon(sigc::track_obj([this] { scrollToEnd(); }, *this));
 }
 
 void ThreadStream::schedule() {
     if (idle_.connected()) return;
-    idle_ = Glib::signal_idle().connect([this] {
-        refresh();
-        return false;
-    });
+    idle_ = main_loop::soon([this] { refresh(); });
 }
 
 void ThreadStream::watchRun(const std::shared_ptr<AgentRun>& run) {
     runItems_.disconnect();
     // Items that arrived in the last 100 ms of a run still count as activity.
-    if (coalesce_.connected()) Glib::signal_idle().connect_once(sigc::mem_fun(*this, &ThreadStream::activity));
+    if (coalesce_.connected()) main_loop::soon(sigc::track_obj([this] { activity(); }, *this));
     coalesce_.disconnect();
     run_ = run;
     events_ = 0;
@@ -129,7 +127,7 @@ void ThreadStream::watchRun(const std::shared_ptr<AgentRun>& run) {
                 if (run_) liveItems_ = run_->items.get();
                 ++events_;
                 refresh();
-                Glib::signal_idle().connect_once(sigc::mem_fun(*this, &ThreadStream::activity));
+                main_loop::soon(sigc::track_obj([this] { activity(); }, *this));
                 return false;
             },
             100);

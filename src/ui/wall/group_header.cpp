@@ -19,6 +19,7 @@
 #include "ui/design/context_menu.h"
 #include "ui/design/wall_drawing.h"
 #include "ui/wall/wall_menus.h"
+#include "ui/design/after_frame.h"
 
 namespace vesk {
 
@@ -293,14 +294,14 @@ void GroupHeaderView::followRenaming() {
     set_focusable(!now);
     if (now) {
         field_.set_text(group_.name);
-        // A header built while its group is being named is not in the window yet.
+        // After a frame: a header built while its group is being named is not in the window yet,
+        // and a menu that asked for the name has closed by then.
         focusLater_.disconnect();
-        focusLater_ = Glib::signal_idle().connect([this] {
+        focusLater_ = after_frame::once(*this, [this] {
             if (renaming()) {
                 field_.grab_focus();
                 field_.select_region(0, -1);
             }
-            return false;
         });
     }
 }

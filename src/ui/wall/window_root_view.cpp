@@ -291,9 +291,11 @@ void WindowRootView::size_allocate_vfunc(int width, int height, int) {
     bool lights = layout.trafficLightOrigin.has_value();
     double endWidth = lights ? naturalWidth(*endControls_) : 0;
     double controlsRight = layout.panel && panelShown && !layout.panelOverlaysCard ? layout.panel->maxX() : layout.card.maxX();
-    cardTrailingInset_ = lights && endWidth > 0 && controlsRight == layout.card.maxX() ? endWidth + 20 : 0;
+    // In the band layout the controls stand in the band, over neither the card nor the panel.
+    const bool inBand = layout.wall == Wall::band;
+    cardTrailingInset_ = lights && !inBand && endWidth > 0 && controlsRight == layout.card.maxX() ? endWidth + 20 : 0;
     // Beside the card or over its end, the panel's top right is where the controls stand.
-    panelTrailingInset_ = lights && endWidth > 0 && panelShown ? endWidth + 20 : 0;
+    panelTrailingInset_ = lights && !inBand && endWidth > 0 && panelShown ? endWidth + 20 : 0;
     if (changed) layoutChanged_.emit(layout);
 
     place(*grain_, {0, 0, static_cast<double>(width), H});
@@ -310,7 +312,8 @@ void WindowRootView::size_allocate_vfunc(int width, int height, int) {
     if (layout.wall == Wall::rail) place(*railView_, {0, 0, WindowLayout::railWidth, H});
     bandView_->set_child_visible(layout.wall == Wall::band);
     if (layout.wall == Wall::band) {
-        bandView_->setLeadingRoom(naturalWidth(*startControls_) > 0 ? 64 : 0);
+        double startWidth = lights ? naturalWidth(*startControls_) : 0;
+        bandView_->setRooms(startWidth > 0 ? std::max(BandView::kLeastLeadingRoom, startWidth) : 0, endWidth);
         place(*bandView_, {0, 0, static_cast<double>(width), WindowLayout::bandHeight});
     }
 
@@ -354,7 +357,11 @@ void WindowRootView::size_allocate_vfunc(int width, int height, int) {
     if (lights) {
         Point origin = *layout.trafficLightOrigin;
         place(*startControls_, {origin.x - 4, origin.y - 4, static_cast<double>(naturalWidth(*startControls_)), 20});
-        place(*endControls_, {controlsRight - endWidth - 12, layout.card.y + 12, endWidth, 20});
+        if (inBand) {
+            place(*endControls_, {width - BandView::kEndInset - endWidth, (WindowLayout::bandHeight - 20) / 2, endWidth, 20});
+        } else {
+            place(*endControls_, {controlsRight - endWidth - 12, layout.card.y + 12, endWidth, 20});
+        }
     }
     // The plate's glass patch stands behind the controls the desktop's layout puts at the start.
     std::optional<Rect> onPlate;

@@ -1,12 +1,14 @@
 // The at-work tray at the wall's foot of a running browser window, over tasks the fake agent tool
 // runs: a new task starts, runs its command and stops from the row's menu; a task that asks the
-// user waits for an answer; the tray and the dock sit above the window's bottom edge.
+// user waits for an answer; a codex task shows its command and the files it changed; the tray and
+// the dock sit above the window's bottom edge.
 #include <gtest/gtest.h>
 
 #include <gtkmm/settings.h>
 
 #include "app/shell/shell_fixture.h"
 #include "core/agents/fake_tools.h"
+#include "core/gittool/git_tool.h"
 #include "support/rendering.h"
 #include "ui/tray/at_work_tray.h"
 #include "ui/tray/wall_dock.h"
@@ -25,6 +27,15 @@ class AtWorkTrayShell : public testing::ShellFixture {
 protected:
     fake_tools::Harness h;
 
+    // The first window's root, once it shows the full wall.
+    static WindowRootView& showFirstWindow(VeskAppDelegate& delegate) {
+        auto entry = delegate.windows().entries().front();
+        entry->window->present();
+        WindowRootView& root = *entry->window->rootView();
+        EXPECT_TRUE(runUntil([&] { return root.layout() && root.layout()->wall == WindowLayout::Wall::full; }));
+        return root;
+    }
+
     static AtWorkTrayRow* rowOf(AtWorkTray& tray, const std::string& id) {
         for (auto* view : tray.rowViews()) {
             if (view->row().id == id) return view;
@@ -40,10 +51,7 @@ TEST_F(AtWorkTrayShell, TasksRunStopAndAskInTheTray) {
                R"({"type":"assistant","message":{"id":"m1","content":[{"type":"tool_use","id":"t1","name":"Bash","input":{"command":"ls"}}]}})"
                "\n@sleep 60\n");
     WorkspaceModel& workspace = delegate->workspace;
-    auto entry = delegate->windows().entries().front();
-    entry->window->present();
-    WindowRootView& root = *entry->window->rootView();
-    ASSERT_TRUE(runUntil([&] { return root.layout() && root.layout()->wall == WindowLayout::Wall::full; }));
+    WindowRootView& root = showFirstWindow(*delegate);
     AtWorkTray* tray = root.wallView().tray();
     ASSERT_NE(tray, nullptr);
     ASSERT_NE(root.wallView().dock(), nullptr);
@@ -88,6 +96,45 @@ TEST_F(AtWorkTrayShell, TasksRunStopAndAskInTheTray) {
         return rowOf(*tray, asking) && rowOf(*tray, asking)->statusText() == "Needs your answer · 1 question";
     }, 20000)) << (rowOf(*tray, asking) ? rowOf(*tray, asking)->statusText() : "no row");
     EXPECT_TRUE(runUntil([&] { return tray->rowViews().size() == 2 && tray->get_height() == 122; }));
+    workspace.shutdown();
+}
+
+// codex reports its command as an item that starts and later completes; the row shows the
+// command while it runs and the changed file once the turn ends.
+TEST_F(AtWorkTrayShell, ACodexTaskShowsItsCommandThenTheFilesItChanged) {
+    if (!GitTool::shared()) GTEST_SKIP() << "git is not installed";
+    const std::string init = "cd '" + h.project.string() +
+                             "' && git init -q -b main && git -c user.email=d@e -c user.name=D commit -q --allow-empty -m base";
+    ASSERT_EQ(std::system(init.c_str()), 0);
+    const std::filesystem::path go = h.temp / "go";
+    auto command = [](const char* event, const char* status, const char* exit) {
+        return std::string(R"({"type":")") + event +
+               R"(","item":{"id":"item_1","type":"command_execution","command":"/bin/bash -lc ls","aggregated_output":"","exit_code":)" +
+               exit + R"(,"status":")" + status + R"("}})" "\n";
+    };
+    writeSession({{""}});
+    auto delegate = launchWithAgents(
+        h, std::string("@input\n") + R"({"type":"thread.started","thread_id":"01a282e2-f51b-7e71-91e1-500b7e967521"})" "\n" +
+               R"({"type":"turn.started"})" "\n" + command("item.started", "in_progress", "null") + "@wait-for " + go.string() +
+               "\n" + command("item.completed", "completed", "0") +
+               R"({"type":"item.completed","item":{"id":"item_2","type":"agent_message","text":"Created hello.txt."}})" "\n"
+               R"({"type":"turn.completed","usage":{"input_tokens":40,"cached_input_tokens":0,"output_tokens":8}})" "\n");
+    WorkspaceModel& workspace = delegate->workspace;
+    ASSERT_TRUE(runUntil([&] { return workspace.runtime->readyProviders().contains(AgentProvider::codex); }, 10000));
+    WindowRootView& root = showFirstWindow(*delegate);
+    AtWorkTray* tray = root.wallView().tray();
+    ASSERT_NE(tray, nullptr);
+
+    AgentTurnOptions options;
+    options.access = AgentAccess::projectWrite;
+    const std::string id = workspace.hub().startThread(AgentHub::Destination::inProject(h.project), AgentProvider::codex,
+                                                       "Create hello.txt", options);
+    auto status = [&] { return rowOf(*tray, id) ? rowOf(*tray, id)->statusText() : "no row"; };
+    ASSERT_TRUE(runUntil([&] { return status() == "Starting"; }));
+    EXPECT_TRUE(runUntil([&] { return status() == "Running ls"; }, 20000)) << status();
+    testing::writeFile(h.project / "hello.txt", "hello\n");
+    testing::writeFile(go, "");
+    EXPECT_TRUE(runUntil([&] { return status() == "Done \u00B7 1 file changed"; }, 20000)) << status();
     workspace.shutdown();
 }
 

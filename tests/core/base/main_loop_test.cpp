@@ -1,8 +1,11 @@
 #include <atomic>
+#include <memory>
 #include <thread>
 #include <vector>
 
 #include <glib.h>
+#include <sigc++/adaptors/track_obj.h>
+#include <sigc++/trackable.h>
 
 #include "core/base/async.h"
 #include "core/base/main_loop.h"
@@ -37,15 +40,20 @@ TEST(MainLoop, PostsFromOtherThreadsRunOnMainInOrder) {
 TEST(MainLoop, SoonRunsWhileFramesRunBackToBackAndCancels) {
     guint frames = g_idle_add_full(G_PRIORITY_HIGH_IDLE + 20, [](gpointer) -> gboolean { return G_SOURCE_CONTINUE; },
                                    nullptr, nullptr);
-    int ran = 0, cancelledRan = 0;
+    int ran = 0, cancelledRan = 0, goneRan = 0;
     main_loop::soon([&] { ++ran; });
     sigc::connection cancelled = main_loop::soon([&] { ++cancelledRan; });
     cancelled.disconnect();
+    // Work tracking an object that is gone by its turn does not run.
+    auto owner = std::make_unique<sigc::trackable>();
+    main_loop::soon(sigc::track_obj([&] { ++goneRan; }, *owner));
+    owner.reset();
     EXPECT_TRUE(runUntil([&] { return ran == 1; }, 2000));
     testing::spin(20);
     g_source_remove(frames);
     EXPECT_EQ(ran, 1);
     EXPECT_EQ(cancelledRan, 0);
+    EXPECT_EQ(goneRan, 0);
 }
 
 TEST(SerialQueue, RunsJobsInOrderAndFlushWaitsForThem) {

@@ -1,12 +1,20 @@
 // A fade eases between levels with its animation, starts again from where it stands, and jumps
-// without one.
+// without one; a follow-up after the next frame sees that frame's layout, also while frames run
+// back to back.
 
 #include <gtest/gtest.h>
 
+#include <gtkmm/box.h>
+#include <gtkmm/window.h>
+
+#include "support/testing.h"
+#include "ui/design/after_frame.h"
 #include "ui/design/fade.h"
 
 namespace vesk {
 namespace {
+
+using testing::runUntil;
 
 TEST(VeskFade, EasesJumpsAndTurnsAroundMidway) {
     VeskFade fade;
@@ -31,6 +39,36 @@ TEST(VeskFade, EasesJumpsAndTurnsAroundMidway) {
     EXPECT_FALSE(fade.moving(30));
     fade.set(0, VeskMotion::hoverIn, 31);  // the same target starts nothing
     EXPECT_FALSE(fade.moving(31));
+}
+
+TEST(AfterFrame, SeesTheNewLayoutWhileFramesRunBackToBack) {
+    Gtk::Window window;
+    Gtk::Box frame;
+    Gtk::Box block;
+    block.set_size_request(40, 40);
+    block.set_halign(Gtk::Align::START);
+    frame.append(block);
+    window.set_child(frame);
+    auto* waiting = Gtk::make_managed<Gtk::Box>();  // laid out from its first frame on
+    int early = -1;
+    after_frame::once(*waiting, [&] { early = waiting->get_width(); });
+    waiting->set_size_request(30, 10);
+    frame.append(*waiting);
+    window.present();
+    ASSERT_TRUE(runUntil([&] { return block.get_width() == 40; }));
+    // A tick callback keeps frames coming, as an activity ring does.
+    guint tick = block.add_tick_callback([](const Glib::RefPtr<Gdk::FrameClock>&) { return true; });
+    ASSERT_TRUE(runUntil([&] { return early >= 0; }));
+    EXPECT_EQ(early, 30);
+
+    int seen = 0, cancelledRan = 0;
+    block.set_size_request(90, 40);
+    after_frame::once(block, [&] { seen = block.get_width(); });
+    after_frame::once(block, [&] { ++cancelledRan; }).disconnect();
+    EXPECT_TRUE(runUntil([&] { return seen != 0; }));
+    EXPECT_EQ(seen, 90);
+    EXPECT_EQ(cancelledRan, 0) << "both wait for the same frame";
+    block.remove_tick_callback(tick);
 }
 
 }  // namespace

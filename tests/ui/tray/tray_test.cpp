@@ -1,6 +1,9 @@
 // The at-work tray and the wall dock in a real window: heights, rows and their wording, the
-// overflow line, the folded line's seals, the row menu and its actions, a sent task's arrival,
+// overflow line, the folded line's seals, the row menu by pointer and keys and its actions, a sent task's arrival,
 // and the dock's counts, tooltips and surfaces.
+
+#include <cstdlib>
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
@@ -65,10 +68,12 @@ protected:
     std::shared_ptr<bool> alive = std::make_shared<bool>(true);
     Window browser{"a"};
     Gtk::Window window;
+    const std::string title = "tray-" + std::to_string(::getpid());  // xdotool finds the window by it
     AtWorkTray* tray = nullptr;
 
     TrayFixture() {
         DesignSystem::shared();
+        window.set_title(title);
         UErrorCode status = U_ZERO_ERROR;
         uloc_setDefault("en_US", &status);  // the count's grouping
         rowsHub.load();
@@ -247,6 +252,25 @@ TEST_F(TrayFixture, MenuFollowsTheThreadAndItsActionsReachClipboardAndFiles) {
 
     tray->activate_action("tray.full", Glib::Variant<Glib::ustring>::create("B"));
     EXPECT_EQ(browser.model->surface.get(), BrowserSurface::projects) << "the full thread shows in the projects surface";
+
+    // The keys open the row's menu on a focused row.
+    auto shownMenu = [&] {
+        for (auto* menu : all<Gtk::Popover>(*rowView("B")))
+            if (menu->get_visible()) return true;
+        return false;
+    };
+    auto press = [&](const std::string& keys) {
+        std::string command = "xdotool search --sync --onlyvisible --name '^" + title + "$' windowfocus --sync %1 key " + keys;
+        ASSERT_EQ(std::system(command.c_str()), 0) << command;
+    };
+    for (const char* keys : {"shift+F10", "Menu"}) {
+        rowView("B")->grab_focus();
+        ASSERT_TRUE(runUntil([&] { return rowView("B")->has_focus(); })) << keys;
+        press(keys);
+        EXPECT_TRUE(runUntil([&] { return shownMenu(); })) << keys;
+        press("Escape");
+        EXPECT_TRUE(runUntil([&] { return !shownMenu(); })) << keys;
+    }
 }
 
 TEST_F(TrayFixture, FoldedLineDropsSealsFromTheEndToFit) {

@@ -1,11 +1,13 @@
 // The band of the horizontal tab layout: shown at every width, its row of pins, tabs, group chips
 // and section spacers, presses that select once, the second click that opens the address field
-// (Ctrl+L too), a selected tab kept in view and easing into its look, navigation, destinations and
+// (Ctrl+L too), a selected tab kept in view and easing into its look, room for the window controls at
+// either end, navigation, destinations and
 // private windows.
 
 #include <gtest/gtest.h>
 #include <gtkmm/adjustment.h>
 #include <gtkmm/entry.h>
+#include <gtkmm/settings.h>
 
 #include "support/testing.h"
 #include "ui/band/band_view.h"
@@ -31,6 +33,41 @@ struct BandRoot : Root {
     BandView& band() { return root->bandView(); }
     int fields = 0;
 };
+
+TEST(Band, KeepsRoomForTheWindowControlsWhereTheDesktopPutsThem) {
+    auto settings = Gtk::Settings::get_default();
+    const Glib::ustring saved = settings->property_gtk_decoration_layout();
+    struct Case {
+        const char* layout;
+        std::size_t buttons;
+    };
+    for (const auto& c : {Case{"close,minimize,maximize:", 3}, Case{":minimize,maximize,close", 3}, Case{"close:maximize", 2},
+                          Case{":", 0}}) {
+        settings->property_gtk_decoration_layout() = c.layout;
+        BandRoot root("a b", 1000);
+        std::vector<Rect> buttons;
+        ASSERT_TRUE(runUntil([&] { return (buttons = controlButtons(*root.root)).size() == c.buttons; }))
+            << c.layout << " " << buttons.size();
+        // Clear of the band's first and last buttons, inside the band, not over the card.
+        auto clear = [&] {
+            const Rect back = frameOf(*root.band().backButton(), *root.root);
+            const Rect history = frameOf(*root.band().historyButton(), *root.root);
+            for (const Rect& button : controlButtons(*root.root)) {
+                if (button.y < 0 || button.maxY() > WindowLayout::bandHeight) return false;
+                if (button.maxX() > back.x && button.x < history.maxX()) return false;
+            }
+            return history.width > 0;
+        };
+        EXPECT_TRUE(runUntil(clear)) << c.layout;
+        const Rect back = frameOf(*root.band().backButton(), *root.root);
+        const Rect history = frameOf(*root.band().historyButton(), *root.root);
+        bool leading = std::string(c.layout).find(':') > 0, trailing = std::string(c.layout).back() != ':';
+        if (!leading || c.buttons == 0) EXPECT_LT(back.x, 24) << c.layout << ": no room without controls at the start";
+        if (!trailing || c.buttons == 0) EXPECT_GT(history.maxX(), 1000 - 24) << c.layout << ": none at the end";
+        EXPECT_EQ(root.root->cardTrailingInset(), 0) << c.layout;
+    }
+    settings->property_gtk_decoration_layout() = saved;
+}
 
 TEST(Band, ShowsAtEveryWidthWithTheItemsOfTheWall) {
     for (int width : {700, 900, 1400}) {

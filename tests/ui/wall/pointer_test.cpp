@@ -1,6 +1,6 @@
 // Tab rows under the real pointer (xdotool): presses select, 3 points of travel stay a click and 4
 // start a drag, the middle button closes in place and the gap closes after the pointer leaves,
-// button 3 opens the row's menu, the painting's label shows while the pointer is on the plate, a
+// button 3 and the menu keys open the menus of rows, band and rail tabs and pins, the painting's label shows while the pointer is on the plate, a
 // double click below the rows opens a tab, links, files and text dragged from another window onto
 // the launcher reach the composer, the plate moves the window, the overlay wall over a rail closes
 // when the pointer leaves it, and the wall's and the panel's seams follow the pointer, storing their
@@ -20,6 +20,9 @@
 #include "support/gtk_warnings.h"
 #include "support/widget_tree.h"
 #include "core/gallery/gallery_model.h"
+#include "ui/band/band_view.h"
+#include "ui/rail/rail_view.h"
+#include "ui/wall/pin_tile.h"
 
 namespace vesk::testing {
 namespace {
@@ -153,11 +156,14 @@ TEST(WallPointer, KeysFoldAndRenameAGroup) {
         EXPECT_EQ(name(), c.name) << c.typed << " then " << c.ending;
     }
 
-    // "Rename…" (the menu's first item) opens the field, which keeps the focus once the menu has gone.
+    // "Rename…" (the menu's first item) opens the field, which keeps the focus once the menu has gone,
+    // also while frames run back to back (an activity ring's tick callback).
+    guint tick = root.host.add_tick_callback([](const Glib::RefPtr<Gdk::FrameClock>&) { return true; });
     root.xdotool(root.to(*header(), 60, 14) + " click 3", 300);
     root.xdotool("key Return", 500);
     EXPECT_TRUE(header()->renaming());
-    EXPECT_TRUE(typing(root, header()->field()));
+    EXPECT_TRUE(runUntil([&] { return typing(root, header()->field()); }));
+    root.host.remove_tick_callback(tick);
     root.xdotool("key Escape");
 
     // The colours by keys: into the submenu, down to a colour, Return; closing the menu leaves nothing broken.
@@ -228,6 +234,60 @@ TEST(WallPointer, SecondaryClickAndMenuKeysOpenTheRowMenu) {
         root.xdotool(std::string("key ") + keys);
         EXPECT_TRUE(runUntil([&] { return popover(); })) << keys;
         root.xdotool("key Escape");
+    }
+}
+
+// The keys open the menu of a focused tab or pin wherever the layout shows it.
+TEST(WallPointer, MenuKeysOpenTheMenuOfAFocusedTabOrPinInEveryLayout) {
+    auto bandItem = [](Root& r, const char* cssClass, std::size_t nth) -> Gtk::Widget* {
+        std::vector<Gtk::Widget*> found;
+        for (auto* item : r.root->bandView().rowItems())
+            if (item->has_css_class(cssClass)) found.push_back(item);
+        return nth < found.size() ? found[nth] : nullptr;
+    };
+    struct Case {
+        const char* name;
+        int width;
+        bool band;
+        std::function<Gtk::Widget*(Root&)> find;
+    };
+    const std::vector<Case> cases{
+        {"plate pin", 1280, false, [](Root& r) -> Gtk::Widget* {
+             auto pins = r.root->wallView().pinTiles();
+             return pins.empty() ? nullptr : pins.front();
+         }},
+        {"rail pin", 900, false, [](Root& r) -> Gtk::Widget* {
+             auto tiles = r.root->railView().columnTiles();
+             return tiles.size() == 3 ? tiles[0] : nullptr;
+         }},
+        {"rail tab", 900, false, [](Root& r) -> Gtk::Widget* {
+             auto tiles = r.root->railView().columnTiles();
+             return tiles.size() == 3 ? tiles[2] : nullptr;
+         }},
+        {"band pin", 1280, true, [&](Root& r) { return bandItem(r, "vesk-band-pin", 0); }},
+        {"band tab", 1280, true, [](Root& r) -> Gtk::Widget* { return r.root->bandView().tabView(r.window.id("b")); }},
+    };
+    auto shownMenu = [](Gtk::Widget& widget) {
+        for (auto* menu : all<Gtk::Popover>(widget))
+            if (menu->get_visible()) return true;
+        return false;
+    };
+    for (const auto& c : cases) {
+        Root root("P* a b", c.width, 700, {}, "a");
+        if (c.band) {
+            root.window.model->tabLayout.set(TabLayout::horizontal);
+            ASSERT_TRUE(root.laidOut([](const WindowLayout& layout) { return layout.wall == WindowLayout::Wall::band; }));
+        }
+        for (const char* keys : {"shift+F10", "Menu"}) {
+            Gtk::Widget* target = nullptr;
+            ASSERT_TRUE(runUntil([&] { return (target = c.find(root)) && target->get_mapped(); })) << c.name;
+            target->grab_focus();
+            ASSERT_TRUE(runUntil([&] { return target->has_focus(); })) << c.name;
+            xdotoolOn(root, std::string("key ") + keys);
+            EXPECT_TRUE(runUntil([&] { return shownMenu(*target); })) << c.name << ", " << keys;
+            xdotoolOn(root, "key Escape");
+            EXPECT_TRUE(runUntil([&] { return !shownMenu(*target); })) << c.name << ", " << keys;
+        }
     }
 }
 

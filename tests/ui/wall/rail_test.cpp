@@ -1,12 +1,14 @@
 // The rail of a window between 760 and 1000 points wide: its column of pins, divider, tabs and
 // group tiles; presses that select once; the peek after a rest on its right edge; the private
-// window's compact label; the destinations; the accessibility container.
+// window's compact label; the destinations; the accessibility container, the rail's and the band's;
+// the layout following a window resized by xdotool.
 
 #include <gtest/gtest.h>
 
 #include "core/gallery/gallery_model.h"
 #include "support/rendering.h"
 #include "support/testing.h"
+#include "ui/band/band_view.h"
 #include "ui/rail/rail_view.h"
 #include "wall_fixture.h"
 
@@ -105,6 +107,45 @@ TEST(Rail, DestinationsToggleTheirSurfaceAndReadAsSelected) {
     EXPECT_EQ(rail.projectsTile()->get_tooltip_text(), "Projects  Shift+Ctrl+P");
     EXPECT_EQ(rail.historyTile()->get_tooltip_text(), "History  Ctrl+Y");
     EXPECT_EQ(rail.composerTile()->get_tooltip_text(), "Send a task or ask  Ctrl+E");
+}
+
+// The layout follows the window as xdotool resizes it across the thresholds.
+TEST(Rail, AResizedWindowHidesShowsTheRailOrTheFullWall) {
+    Root root("a b", 1280, 700);
+    for (auto [width, wall] : std::vector<std::pair<int, WindowLayout::Wall>>{{759, WindowLayout::Wall::hidden},
+                                                                              {760, WindowLayout::Wall::rail},
+                                                                              {999, WindowLayout::Wall::rail},
+                                                                              {1000, WindowLayout::Wall::full},
+                                                                              {760, WindowLayout::Wall::rail}}) {
+        xdotoolOn(root, "windowsize --sync %1 " + std::to_string(width) + " 700", 0);
+        EXPECT_TRUE(runUntil([&, width = width] { return root.root->get_width() == width; })) << root.root->get_width();
+        EXPECT_TRUE(root.laidOut([wall = wall](const WindowLayout& layout) { return layout.wall == wall; })) << width;
+        EXPECT_TRUE(runUntil([&, wall = wall] { return root.root->railView().get_child_visible() == (wall == WindowLayout::Wall::rail); }))
+            << width;
+    }
+}
+
+// Both layouts read as a "Tabs" group whose tabs read their titles.
+TEST(Rail, RailAndBandAreTabsContainers) {
+    auto check = [](Gtk::Widget& widget, GtkAccessibleRole role, const std::string& label) {
+        EXPECT_TRUE(gtk_test_accessible_has_role(GTK_ACCESSIBLE(widget.gobj()), role)) << label;
+        char* differs = gtk_test_accessible_check_property(GTK_ACCESSIBLE(widget.gobj()), GTK_ACCESSIBLE_PROPERTY_LABEL, label.c_str());
+        EXPECT_FALSE(differs) << label << ": " << differs;
+        g_free(differs);
+    };
+    Root railed("a b", 900, 700);
+    RailView& rail = railed.root->railView();
+    ASSERT_TRUE(runUntil([&] { return rail.columnTiles().size() == 2; }));
+    check(rail, GTK_ACCESSIBLE_ROLE_GROUP, "Tabs");
+    check(*rail.columnTiles()[1], GTK_ACCESSIBLE_ROLE_TAB, "b");
+
+    Root banded("a b", 1280, 700);
+    banded.window.model->tabLayout.set(TabLayout::horizontal);
+    ASSERT_TRUE(banded.laidOut([](const WindowLayout& layout) { return layout.wall == WindowLayout::Wall::band; }));
+    BandView& band = banded.root->bandView();
+    ASSERT_TRUE(runUntil([&] { return band.tabView(banded.window.id("b")); }));
+    check(band, GTK_ACCESSIBLE_ROLE_GROUP, "Tabs");
+    check(*band.tabView(banded.window.id("b")), GTK_ACCESSIBLE_ROLE_TAB, "b");
 }
 
 }  // namespace

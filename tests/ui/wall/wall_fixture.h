@@ -1,6 +1,7 @@
 #pragma once
 // A window root over a test window model, shown in a real window of a given size.
 
+#include <algorithm>
 #include <cstdlib>
 #include <functional>
 #include <string>
@@ -9,6 +10,7 @@
 
 #include <gtkmm/settings.h>
 #include <gtkmm/window.h>
+#include <gtkmm/windowcontrols.h>
 
 #include "core/browser/window_fixture.h"
 #include "core/files/preferences.h"
@@ -123,6 +125,23 @@ struct Root {
         return nullptr;
     }
 };
+
+// The buttons of the window's controls, left to right, in root coordinates.
+inline std::vector<Rect> controlButtons(WindowRootView& root) {
+    std::vector<Rect> found;
+    std::function<void(Gtk::Widget&)> walk = [&](Gtk::Widget& widget) {
+        if (dynamic_cast<Gtk::Button*>(&widget) && widget.is_drawable()) {
+            found.push_back(frameOf(widget, root));
+            return;
+        }
+        for (auto* child = widget.get_first_child(); child; child = child->get_next_sibling()) walk(*child);
+    };
+    for (auto* child = root.get_first_child(); child; child = child->get_next_sibling()) {
+        if (dynamic_cast<Gtk::WindowControls*>(child) && child->get_child_visible()) walk(*child);
+    }
+    std::sort(found.begin(), found.end(), [](const Rect& a, const Rect& b) { return a.x < b.x; });
+    return found;
+}
 
 // Pointer to a point of any widget in the root's window, as xdotool actions in window coordinates.
 inline std::string pointerTo(Root& root, Gtk::Widget& widget, double wx, double wy) {

@@ -163,23 +163,6 @@ TEST(WindowRoot, NarrowWindowsToggleTheOverlayWall) {
     EXPECT_FALSE(wide.root->overlayWall());
 }
 
-// The buttons of the window's controls, left to right, in root coordinates.
-std::vector<Rect> controlButtons(WindowRootView& root) {
-    std::vector<Rect> found;
-    std::function<void(Gtk::Widget&)> walk = [&](Gtk::Widget& widget) {
-        if (dynamic_cast<Gtk::Button*>(&widget) && widget.is_drawable()) {
-            found.push_back(frameOf(widget, root));
-            return;
-        }
-        for (auto* child = widget.get_first_child(); child; child = child->get_next_sibling()) walk(*child);
-    };
-    for (auto* child = root.get_first_child(); child; child = child->get_next_sibling()) {
-        if (dynamic_cast<Gtk::WindowControls*>(child) && child->get_child_visible()) walk(*child);
-    }
-    std::sort(found.begin(), found.end(), [](const Rect& a, const Rect& b) { return a.x < b.x; });
-    return found;
-}
-
 TEST(WindowRoot, WindowControlsFollowTheDesktopsLayoutAndLeaveInFullScreen) {
     auto settings = Gtk::Settings::get_default();
     Glib::ustring saved = settings->property_gtk_decoration_layout();

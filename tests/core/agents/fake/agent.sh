@@ -5,6 +5,7 @@
 #   @input-end        wait for standard input to close, keeping nothing
 #   @close-input      close standard input unread
 #   @sleep SECONDS    pause                               @exit CODE    end with that status
+#   @wait-for PATH    pause until PATH exists
 #   @stderr TEXT      a line on standard error            @stderr-bytes N   N bytes "e" on standard error
 #   @replay FILE      copy a recorded file (under FAKE_FIXTURES) to standard output
 #   @background       leave a sleeping process in the group  @ignore-term   ignore SIGTERM
@@ -65,6 +66,7 @@ play() {
         "@close-input") exec 0<&- ;;
         "@input-line") IFS= read -r request; printf '%s\n' "$request" > "$record/$tool.stdin" 2>/dev/null ;;
         "@sleep "*) sleep "${line#@sleep }" ;;
+        "@wait-for "*) while [ ! -e "${line#@wait-for }" ]; do sleep 0.1; done ;;
         "@stderr "*) printf '%s\n' "${line#@stderr }" >&2 ;;
         "@stderr-bytes "*) head -c "${line#@stderr-bytes }" /dev/zero | tr '\0' 'e' >&2 ;;
         "@replay "*) cat "$FAKE_FIXTURES/${line#@replay }" ;;

@@ -33,8 +33,11 @@ using namespace vesk;
 
 constexpr int kAreas = 8, kWidth = 1280, kHeight = 800;
 
+// Runs the main loop until `done`, for at most 10 s.
 void settle(const std::function<bool()>& done) {
-    for (int i = 0; i < 20000 && !done(); ++i) g_main_context_iteration(nullptr, FALSE);
+    gint64 until = g_get_monotonic_time() + 10 * G_USEC_PER_SEC;
+    while (!done() && g_get_monotonic_time() < until)
+        if (!g_main_context_iteration(nullptr, FALSE)) g_usleep(1000);
 }
 
 // One frame: measure, allocate, snapshot and render with the window's renderer.

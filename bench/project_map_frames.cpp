@@ -1,7 +1,7 @@
-// Frames of the projects map with 100, 400 and 1,600 projects in 8 areas, 8 of them working: after
-// a new scene, after a 40-point pan, after one with the route line over the map and after a tick of
-// the breathing lights, each a measure, allocate, snapshot and render; beside as many Gtk::Labels at
-// the same points in a scrolled Gtk::Fixed. Needs a display (run under xvfb-run).
+// Frames of the projects map with 100, 400 and 1,600 projects in 8 areas: after a new scene, after
+// a 40-point pan and after one with the route line over the map, each a measure, allocate, snapshot
+// and render; beside as many Gtk::Labels at the same points in a scrolled Gtk::Fixed. Needs a
+// display (run under xvfb-run).
 
 #include <filesystem>
 #include <map>
@@ -22,7 +22,6 @@
 
 #include "core/workspace/workspace_model.h"
 #include "ui/design/design_system.h"
-#include "ui/projectmap/map_lights.h"
 #include "ui/projectmap/project_map_view.h"
 #include "ui/projectmap/route_line_layer.h"
 
@@ -33,11 +32,8 @@ using namespace vesk;
 
 constexpr int kAreas = 8, kWidth = 1280, kHeight = 800;
 
-// Runs the main loop until `done`, for at most 10 s.
 void settle(const std::function<bool()>& done) {
-    gint64 until = g_get_monotonic_time() + 10 * G_USEC_PER_SEC;
-    while (!done() && g_get_monotonic_time() < until)
-        if (!g_main_context_iteration(nullptr, FALSE)) g_usleep(1000);
+    for (int i = 0; i < 20000 && !done(); ++i) g_main_context_iteration(nullptr, FALSE);
 }
 
 // One frame: measure, allocate, snapshot and render with the window's renderer.
@@ -92,20 +88,7 @@ struct Fixture {
         workspace->library->availableProjectIDs.set(available);
         workspace->areas->replace(file);
         model = std::make_unique<ProjectMapModel>(*workspace, std::make_shared<ScaledTextMeasure>());
-        // One running agent in each area.
-        std::vector<AtWorkRow> rows;
-        for (int a = 0; a < kAreas; ++a) {
-            AtWorkRow row{.id = "T" + std::to_string(a), .projectKey = projects[a].path, .state = AtWorkRow::State::runningWith("Reading")};
-            row.startedAt = now() - std::chrono::seconds(30);
-            rows.push_back(row);
-        }
-        model->tray().rows.set(rows);
-        settle([&] {
-            const auto& nodes = model->nodes.get();
-            auto lit = nodes.find(projects[kAreas - 1].path);
-            return model->scene.get().rects.size() == static_cast<std::size_t>(count) && !model->isLayingOut() &&
-                   lit != nodes.end() && lit->second.tier == MapTier::lit;
-        });
+        settle([&] { return model->scene.get().rects.size() == static_cast<std::size_t>(count); });
     }
     ~Fixture() {
         model.reset();
@@ -122,7 +105,7 @@ Fixture& fixture(int count) {
 }
 
 std::string label(int count, const std::string& rest = "") {
-    return std::to_string(count) + " projects, 8 areas, 8 working" + (rest.empty() ? "" : ", " + rest);
+    return std::to_string(count) + " projects, 8 areas" + (rest.empty() ? "" : ", " + rest);
 }
 
 // Every node one point right or back: a new scene with the same structure.
@@ -169,23 +152,6 @@ void MapPan(benchmark::State& state) {
     }
     window.unset_child();
     state.SetLabel(label(f.count, "zoom 1.5"));
-}
-
-// A frame after the lights breathed: only they are drawn anew.
-void MapBreathingTick(benchmark::State& state) {
-    auto& f = fixture(static_cast<int>(state.range(0)));
-    Gtk::Window window;
-    auto* view = &present(window, f);
-    std::vector<Gtk::Widget*> lights;
-    for (Gtk::Widget* child : view->drawingOrder())
-        if (dynamic_cast<MapLight*>(child)) lights.push_back(child);
-    frame(window, *view);
-    for (auto _ : state) {
-        for (auto* light : lights) light->queue_draw();
-        frame(window, *view);
-    }
-    window.unset_child();
-    state.SetLabel(label(f.count, std::to_string(lights.size()) + " lights"));
 }
 
 // The pan with the route line laid over the map, its plan made afresh each frame.
@@ -269,7 +235,6 @@ BENCHMARK(MapNewScene)->Arg(100)->Arg(400)->Arg(1600)->Unit(benchmark::kMillisec
 BENCHMARK(LabelsPan)->Arg(100)->Arg(400)->Arg(1600)->Unit(benchmark::kMillisecond);
 BENCHMARK(MapPan)->Arg(100)->Arg(400)->Arg(1600)->Unit(benchmark::kMillisecond);
 BENCHMARK(MapPanWithRoute)->Arg(100)->Arg(400)->Arg(1600)->Unit(benchmark::kMillisecond);
-BENCHMARK(MapBreathingTick)->Arg(100)->Arg(400)->Arg(1600)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv) {
     gtk_init();

@@ -1,9 +1,11 @@
-// Frames of the projects map with 400 projects in 8 areas (8 working): after a new scene, after a
-// 40-point pan and after one with the route line over the map, each a measure, allocate, snapshot
+// Frames of the projects map with 100, 400 and 1,600 projects in 8 areas: after a new scene, after
+// a 40-point pan and after one with the route line over the map, each a measure, allocate, snapshot
 // and render; beside as many Gtk::Labels at the same points in a scrolled Gtk::Fixed. Needs a
 // display (run under xvfb-run).
 
 #include <filesystem>
+#include <map>
+#include <memory>
 #include <string>
 
 #include <benchmark/benchmark.h>
@@ -28,7 +30,7 @@ namespace {
 namespace fs = std::filesystem;
 using namespace vesk;
 
-constexpr int kProjects = 400, kAreas = 8, kWidth = 1280, kHeight = 800;
+constexpr int kAreas = 8, kWidth = 1280, kHeight = 800;
 
 void settle(const std::function<bool()>& done) {
     for (int i = 0; i < 20000 && !done(); ++i) g_main_context_iteration(nullptr, FALSE);
@@ -50,16 +52,19 @@ void frame(Gtk::Window& window, Gtk::Widget& content) {
 }
 
 struct Fixture {
-    fs::path folder = fs::temp_directory_path() / ("vesk-bench-map-" + std::to_string(getpid()));
-    Preferences preferences{folder / "preferences.json"};
+    int count;
+    fs::path folder;
+    std::unique_ptr<Preferences> preferences;
     std::unique_ptr<WorkspaceModel> workspace;
     std::unique_ptr<ProjectMapModel> model;
 
-    Fixture() {
+    explicit Fixture(int count)
+        : count(count), folder(fs::temp_directory_path() / ("vesk-bench-map-" + std::to_string(getpid()) + "-" + std::to_string(count))) {
         fs::create_directories(folder);
+        preferences = std::make_unique<Preferences>(folder / "preferences.json");
         workspace = std::make_unique<WorkspaceModel>(WorkspaceModel::Options{
             .support = folder / "support",
-            .preferences = &preferences,
+            .preferences = preferences.get(),
             .home = folder / "home",
             .runtime = std::make_unique<AgentRuntime>(std::vector<CLIInstallation>{}, std::nullopt,
                                                       AgentRuntime::Environment{}, folder / "home"),
@@ -70,7 +75,7 @@ struct Fixture {
         std::set<std::string> available;
         AreasFile file = workspace->areas->file.get();
         for (int a = 0; a < kAreas; ++a) file.areas.push_back({"area-" + std::to_string(a), "Area " + std::to_string(a), false, a, {}});
-        for (int i = 0; i < kProjects; ++i) {
+        for (int i = 0; i < count; ++i) {
             AgentProject p;
             p.path = "/home/dev/src/project-" + std::to_string(i);
             p.name = "project-" + std::to_string(i);
@@ -83,7 +88,7 @@ struct Fixture {
         workspace->library->availableProjectIDs.set(available);
         workspace->areas->replace(file);
         model = std::make_unique<ProjectMapModel>(*workspace, std::make_shared<ScaledTextMeasure>());
-        settle([&] { return model->scene.get().rects.size() == kProjects && !model->isLayingOut(); });
+        settle([&] { return model->scene.get().rects.size() == static_cast<std::size_t>(count); });
     }
     ~Fixture() {
         model.reset();
@@ -92,9 +97,15 @@ struct Fixture {
     }
 };
 
-Fixture& fixture() {
-    static Fixture shared;
-    return shared;
+Fixture& fixture(int count) {
+    static std::map<int, std::unique_ptr<Fixture>> made;
+    auto& one = made[count];
+    if (!one) one = std::make_unique<Fixture>(count);
+    return *one;
+}
+
+std::string label(int count, const std::string& rest = "") {
+    return std::to_string(count) + " projects, 8 areas" + (rest.empty() ? "" : ", " + rest);
 }
 
 // Every node one point right or back: a new scene with the same structure.
@@ -105,8 +116,7 @@ MapScene shifted(const MapScene& scene, int turn) {
 }
 
 // The map in a window of the frame's size.
-ProjectMapView& present(Gtk::Window& window) {
-    auto& f = fixture();
+ProjectMapView& present(Gtk::Window& window, Fixture& f) {
     auto* view = Gtk::make_managed<ProjectMapView>(*f.model, f.workspace->projectsScreen, MapActions{});
     window.set_default_size(kWidth, kHeight);
     window.set_child(*view);
@@ -116,24 +126,24 @@ ProjectMapView& present(Gtk::Window& window) {
 }
 
 void MapNewScene(benchmark::State& state) {
-    auto& f = fixture();
+    auto& f = fixture(static_cast<int>(state.range(0)));
     Gtk::Window window;
-    auto* view = &present(window);
+    auto* view = &present(window, f);
     int turn = 0;
     for (auto _ : state) {
         f.model->scene.set(shifted(f.model->scene.get(), turn++));
         frame(window, *view);
     }
     window.unset_child();
-    state.SetLabel("400 projects, 8 areas");
+    state.SetLabel(label(f.count));
 }
 
 void MapPan(benchmark::State& state) {
-    auto& f = fixture();
+    auto& f = fixture(static_cast<int>(state.range(0)));
     Gtk::Window window;
-    auto* view = &present(window);
+    auto* view = &present(window, f);
     f.workspace->projectsScreen.requestZoom(ProjectsScreenState::ZoomCommand::to(1.5));
-    settle([] { return false; });
+    settle([&] { return !view->viewMoving() && view->magnification() == 1.5; });
     int turn = 0;
     for (auto _ : state) {
         auto h = view->get_hadjustment();
@@ -141,12 +151,12 @@ void MapPan(benchmark::State& state) {
         frame(window, *view);
     }
     window.unset_child();
-    state.SetLabel("400 projects, zoom 1.5");
+    state.SetLabel(label(f.count, "zoom 1.5"));
 }
 
 // The pan with the route line laid over the map, its plan made afresh each frame.
 void MapPanWithRoute(benchmark::State& state) {
-    auto& f = fixture();
+    auto& f = fixture(static_cast<int>(state.range(0)));
     Gtk::Window window;
     auto* overlay = Gtk::make_managed<Gtk::Overlay>();
     auto* view = Gtk::make_managed<ProjectMapView>(*f.model, f.workspace->projectsScreen, MapActions{});
@@ -160,7 +170,7 @@ void MapPanWithRoute(benchmark::State& state) {
     settle([&] { return view->get_height() == kHeight; });
     f.workspace->projectsScreen.requestZoom(ProjectsScreenState::ZoomCommand::to(1.5));
     f.workspace->projectsScreen.routePreview.set(MapRoute{"/home/dev/src/project-0", {}});
-    settle([&] { return layer->progress() == 1; });
+    settle([&] { return layer->progress() == 1 && !view->viewMoving(); });
     int turn = 0, reached = 0;
     for (auto _ : state) {
         auto h = view->get_hadjustment();
@@ -170,7 +180,7 @@ void MapPanWithRoute(benchmark::State& state) {
     }
     f.workspace->projectsScreen.routePreview.set(std::nullopt);
     window.unset_child();
-    state.SetLabel("400 projects, zoom 1.5, route reached in " + std::to_string(reached) + " of " + std::to_string(turn));
+    state.SetLabel(label(f.count, "zoom 1.5, route reached in " + std::to_string(reached) + " of " + std::to_string(turn)));
 }
 
 struct Anchor {
@@ -179,8 +189,8 @@ struct Anchor {
     Gtk::Fixed* fixed = Gtk::make_managed<Gtk::Fixed>();
     std::vector<std::pair<Gtk::Label*, Rect>> labels;
 
-    Anchor() {
-        for (const auto& [id, rect] : fixture().model->scene.get().rects) {
+    explicit Anchor(int count) {
+        for (const auto& [id, rect] : fixture(count).model->scene.get().rects) {
             auto* label = Gtk::make_managed<Gtk::Label>(fs::path(id).filename().string());
             fixed->put(*label, rect.x, rect.y);
             labels.emplace_back(label, rect);
@@ -194,20 +204,20 @@ struct Anchor {
 };
 
 void LabelsNewScene(benchmark::State& state) {
-    Anchor anchor;
+    Anchor anchor(static_cast<int>(state.range(0)));
     int turn = 0;
     for (auto _ : state) {
         double dx = turn++ % 2 == 0 ? 1 : 0;
         for (auto& [label, rect] : anchor.labels) anchor.fixed->move(*label, rect.x + dx, rect.y);
         frame(anchor.window, *anchor.scroller);
     }
-    state.SetLabel("400 labels, " + std::to_string(anchor.scroller->get_height()) + " high, fixed " +
-                   std::to_string(anchor.fixed->get_width()));
+    state.SetLabel(std::to_string(anchor.labels.size()) + " labels, " + std::to_string(anchor.scroller->get_height()) +
+                   " high, fixed " + std::to_string(anchor.fixed->get_width()));
     anchor.window.unset_child();
 }
 
 void LabelsPan(benchmark::State& state) {
-    Anchor anchor;
+    Anchor anchor(static_cast<int>(state.range(0)));
     int turn = 0;
     for (auto _ : state) {
         auto h = anchor.scroller->get_hadjustment();
@@ -215,16 +225,16 @@ void LabelsPan(benchmark::State& state) {
         frame(anchor.window, *anchor.scroller);
     }
     anchor.window.unset_child();
-    state.SetLabel("400 labels");
+    state.SetLabel(std::to_string(anchor.labels.size()) + " labels");
 }
 
 }  // namespace
 
-BENCHMARK(LabelsNewScene)->Unit(benchmark::kMillisecond);
-BENCHMARK(MapNewScene)->Unit(benchmark::kMillisecond);
-BENCHMARK(LabelsPan)->Unit(benchmark::kMillisecond);
-BENCHMARK(MapPan)->Unit(benchmark::kMillisecond);
-BENCHMARK(MapPanWithRoute)->Unit(benchmark::kMillisecond);
+BENCHMARK(LabelsNewScene)->Arg(100)->Arg(400)->Arg(1600)->Unit(benchmark::kMillisecond);
+BENCHMARK(MapNewScene)->Arg(100)->Arg(400)->Arg(1600)->Unit(benchmark::kMillisecond);
+BENCHMARK(LabelsPan)->Arg(100)->Arg(400)->Arg(1600)->Unit(benchmark::kMillisecond);
+BENCHMARK(MapPan)->Arg(100)->Arg(400)->Arg(1600)->Unit(benchmark::kMillisecond);
+BENCHMARK(MapPanWithRoute)->Arg(100)->Arg(400)->Arg(1600)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv) {
     gtk_init();

@@ -18,12 +18,31 @@ constexpr int kStepY[4] = {0, 1, 0, -1};
 
 bool near(double a, double b) { return std::abs(a - b) <= kNear; }
 
+// The working arrays, kept from one plan to the next on the same thread: a plan a frame then maps
+// no fresh pages. Those of very large grids are let go afterwards.
+struct Work {
+    std::vector<std::uint8_t> blocked, expanded;
+    std::vector<double> step, cost, priorities;
+    std::vector<int> from, rowOf, states;
+
+    static constexpr std::size_t kKept = 1 << 20;  // states
+    static Work& shared() {
+        thread_local Work work;
+        return work;
+    }
+    void trim() {
+        if (cost.capacity() > kKept) *this = Work{};
+    }
+};
+
 // Flat arrays over the cells and the (cell, direction) states.
 class Grid {
 public:
-    Grid(const Rect& bounds, int columns, int rows)
-        : bounds_(bounds), columns(columns), rows(rows),
-          blocked(static_cast<std::size_t>(columns * rows), 0), step(static_cast<std::size_t>(columns * rows), 1.0) {}
+    Grid(const Rect& bounds, int columns, int rows, Work& work)
+        : bounds_(bounds), columns(columns), rows(rows), blocked(work.blocked), step(work.step) {
+        blocked.assign(static_cast<std::size_t>(columns * rows), 0);
+        step.assign(static_cast<std::size_t>(columns * rows), 1.0);
+    }
 
     // Calls `each(index)` for the cells whose centre lies in the rectangle (right and bottom edges open).
     template <typename Each>
@@ -55,42 +74,68 @@ public:
     Rect bounds_;
     int columns;
     int rows;
-    std::vector<std::uint8_t> blocked;
-    std::vector<double> step;
+    std::vector<std::uint8_t>& blocked;
+    std::vector<double>& step;
 };
 
-// A binary min-heap of (priority, state) in one array.
+// A binary min-heap of (priority, state): priorities and states in two arrays, so that the
+// comparisons on the way down read only priorities. A pair moves up while strictly lower than its
+// parent; after the top is taken the last pair moves down to the lower child (the left one on
+// equal priorities) while that child is strictly lower. Moves fill a hole instead of swapping, and
+// an infinite priority after the last pair spares the test for a missing right child.
 class OpenList {
 public:
-    bool empty() const { return entries_.empty(); }
+    OpenList(std::vector<double>& priorities, std::vector<int>& states) : priorities_(priorities), states_(states) {
+        priorities_.assign(1, kEnd);
+        states_.clear();
+    }
+    bool empty() const { return states_.empty(); }
     void push(double priority, int state) {
-        entries_.emplace_back(priority, state);
-        std::size_t i = entries_.size() - 1;
+        std::size_t i = states_.size();
+        priorities_.push_back(kEnd);
+        states_.push_back(state);
+        double* p = priorities_.data();
+        int* s = states_.data();
         while (i > 0) {
             std::size_t parent = (i - 1) / 2;
-            if (!(entries_[i].first < entries_[parent].first)) break;
-            std::swap(entries_[i], entries_[parent]);
+            if (!(priority < p[parent])) break;
+            p[i] = p[parent];
+            s[i] = s[parent];
             i = parent;
         }
+        p[i] = priority;
+        s[i] = state;
     }
     int pop() {
-        int top = entries_.front().second;
-        entries_.front() = entries_.back();
-        entries_.pop_back();
-        std::size_t i = 0, count = entries_.size();
+        int top = states_.front();
+        std::size_t count = states_.size() - 1;
+        double priority = priorities_[count];
+        int state = states_.back();
+        states_.pop_back();
+        priorities_.pop_back();
+        priorities_[count] = kEnd;
+        if (count == 0) return top;
+        double* p = priorities_.data();
+        int* s = states_.data();
+        std::size_t i = 0;
         while (true) {
-            std::size_t left = 2 * i + 1, right = left + 1, child = left;
-            if (left >= count) break;
-            if (right < count && entries_[right].first < entries_[left].first) child = right;
-            if (!(entries_[child].first < entries_[i].first)) break;
-            std::swap(entries_[i], entries_[child]);
+            std::size_t child = 2 * i + 1;
+            if (child >= count) break;
+            child += p[child + 1] < p[child];
+            if (!(p[child] < priority)) break;
+            p[i] = p[child];
+            s[i] = s[child];
             i = child;
         }
+        p[i] = priority;
+        s[i] = state;
         return top;
     }
 
 private:
-    std::vector<std::pair<double, int>> entries_;
+    static constexpr double kEnd = std::numeric_limits<double>::infinity();
+    std::vector<double>& priorities_;
+    std::vector<int>& states_;
 };
 
 }  // namespace
@@ -98,7 +143,12 @@ private:
 std::optional<std::vector<Point>> RoutePlanner::plan(const Input& input) {
     double columnsWanted = std::ceil(input.bounds.width / cell), rowsWanted = std::ceil(input.bounds.height / cell);
     if (!(columnsWanted >= 2) || !(rowsWanted >= 2) || columnsWanted * rowsWanted > 4e6) return std::nullopt;
-    Grid grid(input.bounds, static_cast<int>(columnsWanted), static_cast<int>(rowsWanted));
+    Work& work = Work::shared();
+    struct Trim {
+        Work& work;
+        ~Trim() { work.trim(); }
+    } trim{work};
+    Grid grid(input.bounds, static_cast<int>(columnsWanted), static_cast<int>(rowsWanted), work);
     for (const auto& obstacle : input.obstacles)
         grid.cover(obstacle.rect.insetBy(-obstacle.margin, -obstacle.margin), [&](int i) { grid.blocked[i] = 1; });
     grid.cover(input.corridor, [&](int i) { grid.step[i] = kCheap; });
@@ -110,11 +160,20 @@ std::optional<std::vector<Point>> RoutePlanner::plan(const Input& input) {
     const int columns = grid.columns, rows = grid.rows;
     const int startRow = startCell / columns, goalColumn = goalCell % columns, goalRow = goalCell / columns;
 
-    std::vector<double> cost(static_cast<std::size_t>(columns * rows * 4), std::numeric_limits<double>::infinity());
-    std::vector<int> from(cost.size(), -1);
-    // A state popped again with the cost it was expanded at would add nothing: skip it.
-    std::vector<double> expandedAt(cost.size(), -1);
-    OpenList open;
+    const std::size_t states = static_cast<std::size_t>(columns * rows) * 4;
+    std::vector<double>& cost = work.cost;
+    cost.assign(states, std::numeric_limits<double>::infinity());
+    std::vector<int>& from = work.from;
+    from.assign(states, -1);
+    // A state popped again before its cost went down would add nothing: skip it.
+    std::vector<std::uint8_t>& expanded = work.expanded;
+    expanded.assign(states, 0);
+    // Rows by cell, to spare a division per step.
+    std::vector<int>& rowOf = work.rowOf;
+    rowOf.resize(static_cast<std::size_t>(columns * rows));
+    for (int r = 0, i = 0; r < rows; ++r)
+        for (int c = 0; c < columns; ++c) rowOf[i++] = r;
+    OpenList open(work.priorities, work.states);
     int startState = startCell * 4 + kDown;
     cost[startState] = 0;
     open.push(0, startState);
@@ -122,15 +181,15 @@ std::optional<std::vector<Point>> RoutePlanner::plan(const Input& input) {
     while (goalState < 0) {
         if (open.empty()) return std::nullopt;
         int state = open.pop();
-        int here = state / 4, direction = state % 4;
+        int here = state >> 2, direction = state & 3;
         if (here == goalCell && direction == kRight) {
             goalState = state;
             break;
         }
+        if (expanded[state]) continue;
+        expanded[state] = 1;
         double g = cost[state];
-        if (expandedAt[state] == g) continue;
-        expandedAt[state] = g;
-        int column = here % columns, row = here / columns;
+        int row = rowOf[here], column = here - row * columns;
         for (int d = 0; d < 4; ++d) {
             if (d == (direction ^ 2)) continue;
             int nc = column + kStepX[d], nr = row + kStepY[d];
@@ -142,6 +201,7 @@ std::optional<std::vector<Point>> RoutePlanner::plan(const Input& input) {
             if (!(reached < cost[nextState])) continue;
             cost[nextState] = reached;
             from[nextState] = state;
+            expanded[nextState] = 0;
             int turns = nr == goalRow ? (d == kRight && goalColumn >= nc ? 0 : 2) : (d % 2 == 1 ? 1 : 2);
             double distance = std::abs(goalColumn - nc) + std::abs(goalRow - nr);
             open.push(reached + cell * distance * kCheap + turns * turnCost, nextState);

@@ -40,7 +40,8 @@ void attach(Gtk::Widget& widget, MenuMaker menu, std::function<bool()> enabled, 
     auto secondary = Gtk::GestureClick::create();
     secondary->set_button(GDK_BUTTON_SECONDARY);
     secondary->signal_pressed().connect([&widget, menu, allowed, decorate](int, double x, double y) {
-        if (allowed()) popUp(widget, menu(), x, y, decorate);
+        if (!allowed()) return;
+        if (auto made = menu()) popUp(widget, made, x, y, decorate);
     });
     widget.add_controller(secondary);
 
@@ -50,13 +51,18 @@ void attach(Gtk::Widget& widget, MenuMaker menu, std::function<bool()> enabled, 
             bool shift = (state & Gdk::ModifierType::SHIFT_MASK) == Gdk::ModifierType::SHIFT_MASK;
             if (key != GDK_KEY_Menu && !(key == GDK_KEY_F10 && shift)) return false;
             if (!allowed()) return false;
-            popUp(widget, menu(), widget.get_width() / 2.0, widget.get_height() / 2.0, decorate);
+            auto made = menu();
+            if (!made) return false;
+            popUp(widget, made, widget.get_width() / 2.0, widget.get_height() / 2.0, decorate);
             return true;
         },
         false);
     widget.add_controller(keys);
     // Plain GTK widgets keep children they did not make when disposed.
-    widget.signal_destroy().connect([&widget] { dropMenus(widget, false); });
+    // A widget deleted from C++ has let go of its GTK object by then.
+    widget.signal_destroy().connect([&widget] {
+        if (widget.gobj()) dropMenus(widget, false);
+    });
 }
 
 }  // namespace vesk::context_menu

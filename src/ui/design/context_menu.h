@@ -19,7 +19,7 @@ Gtk::PopoverMenu& popUp(Gtk::Widget& widget, const Glib::RefPtr<Gio::MenuModel>&
                         const Decorate& decorate = {});
 // Lets go of the widget's menus; for a widget that opens them with popUp alone, when GTK disposes it.
 void dropAll(Gtk::Widget& widget);
-// `enabled` (when given) may refuse, e.g. while the widget edits text.
+// `enabled` (when given) may refuse, e.g. while the widget edits text; a maker that gives no menu opens none.
 void attach(Gtk::Widget& widget, MenuMaker menu, std::function<bool()> enabled = {}, Decorate decorate = {});
 
 }  // namespace vesk::context_menu

@@ -4,6 +4,7 @@
 #include <numbers>
 
 #include "ui/design/css_text.h"
+#include "ui/design/timing_curve.h"
 
 namespace vesk {
 namespace vesk_elevation {
@@ -64,34 +65,15 @@ std::string css(VeskElevation level, const VeskAppearance& appearance) {
 
 }  // namespace vesk_elevation
 
-namespace {
-
-// Cubic Bézier timing curve through (0,0), (x1,y1), (x2,y2), (1,1), solved for x by Newton steps.
-double bezier(double x1, double y1, double x2, double y2, double x) {
-    auto at = [](double a, double b, double t) { return 3 * a * t * (1 - t) * (1 - t) + 3 * b * t * t * (1 - t) + t * t * t; };
-    auto slope = [](double a, double b, double t) {
-        return 3 * a * (1 - t) * (1 - t) + 6 * (b - a) * t * (1 - t) + 3 * (1 - b) * t * t;
-    };
-    double t = x;
-    for (int i = 0; i < 8; ++i) {
-        double d = slope(x1, x2, t);
-        if (std::abs(d) < 1e-6) break;
-        t = std::clamp(t - (at(x1, x2, t) - x) / d, 0.0, 1.0);
-    }
-    return at(y1, y2, t);
-}
-
-}  // namespace
-
 double VeskAnimation::progress(double t) const {
     if (t <= 0) return 0;
     if (curve != Curve::spring) {
         if (t >= duration) return 1;
         double x = t / duration;
         switch (curve) {
-        case Curve::easeIn: return bezier(0.42, 0, 1, 1, x);
-        case Curve::easeOut: return bezier(0, 0, 0.58, 1, x);
-        default: return bezier(0.42, 0, 0.58, 1, x);
+        case Curve::easeIn: return TimingCurve{0.42, 0, 1, 1}.at(x);
+        case Curve::easeOut: return TimingCurve{0, 0, 0.58, 1}.at(x);
+        default: return TimingCurve{0.42, 0, 0.58, 1}.at(x);
         }
     }
     // A unit-mass spring whose undamped period is `response`.

@@ -27,9 +27,11 @@
 #include "core/workspace/workspace_model.h"
 #include "ui/design/accessibility.h"
 #include "ui/design/children.h"
+#include "ui/design/context_menu.h"
 #include "core/wording/path_format.h"
 #include "ui/design/controls.h"
 #include "ui/design/counting_label.h"
+#include "ui/design/fade.h"
 #include "ui/design/css_text.h"
 #include "ui/design/design_system.h"
 #include "ui/design/metrics.h"
@@ -207,7 +209,10 @@ public:
         alive_ = std::make_shared<bool>(true);
         moveTick_ = 0;
         moves_.clear();
+        lifts_.clear();
+        opacities_.clear();
         removeEscape();
+        if (gobj()) context_menu::dropAll(*this);
         hideCard();
         for (auto& [id, button] : nodes_) button->unparent();
         nodes_.clear();
@@ -232,11 +237,9 @@ public:
         const Size& canvas = model_.scene.get().canvas;
         return {canvas.width + MapDocument::leading * 2, canvas.height + MapDocument::top * 2};
     }
-    // Where the document starts inside the widget: centred when smaller than the view.
+    // Where the document starts inside the widget: centred across when narrower than the view, at the top.
     Point offset() const {
-        Size doc = document();
-        double zoom = view_.zoom_;
-        return {std::max(0.0, (get_width() - doc.width * zoom) / 2), std::max(0.0, (get_height() - doc.height * zoom) / 2)};
+        return {std::max(0.0, (get_width() - document().width * view_.zoom_) / 2), 0};
     }
     Point toDocument(double x, double y) const {
         Point o = offset();
@@ -308,13 +311,54 @@ public:
         double d = std::hypot(target.midX() - frame.midX(), target.midY() - frame.midY());
         return std::min(std::round(d / 24) * 0.008, 0.24);
     }
+    // The route's best project rises 2 points on its own spring (1 is risen); at once under reduced motion.
+    double lift(const std::string& id, double now) {
+        bool best = isLiftedBest(id);
+        auto found = lifts_.find(id);
+        if (found == lifts_.end()) {
+            if (!best) return 0;
+            found = lifts_.emplace(id, VeskFade(0)).first;
+        }
+        VeskFade& fade = found->second;
+        fade.set(best ? 1 : 0, DesignSystem::shared().reduceMotion() ? std::nullopt : std::optional(VeskMotion::lift), now);
+        double level = fade.level(now);
+        if (fade.moving(now)) watchMoves();
+        else if (!best) lifts_.erase(found);
+        return level;
+    }
+    // Node opacity eases to each new value: quickly while finding, else with the swap; at once under reduced motion.
+    void fade(const std::string& id, Gtk::Widget& button, double opacity) {
+        double now = monotonicSeconds();
+        auto [found, fresh] = opacities_.try_emplace(id, VeskFade(opacity));
+        std::optional<VeskAnimation> animation;
+        if (!DesignSystem::shared().reduceMotion())
+            animation = matches_ ? VeskAnimation{VeskAnimation::Curve::easeOut, 0.15} : VeskMotion::swap;
+        found->second.set(opacity, animation, now);
+        button.set_opacity(found->second.level(now));
+        if (found->second.moving(now)) watchMoves();
+    }
+    bool fading(double now) const {
+        return std::any_of(opacities_.begin(), opacities_.end(), [now](const auto& each) { return each.second.moving(now); });
+    }
+    bool lifting(double now) const {
+        return std::any_of(lifts_.begin(), lifts_.end(), [now](const auto& each) { return each.second.moving(now); });
+    }
+    // Frames while nodes move, lift or fade.
     void watchMoves() {
         if (moveTick_) return;
         std::weak_ptr<bool> alive = alive_;
         moveTick_ = add_tick_callback([this, alive](const Glib::RefPtr<Gdk::FrameClock>&) {
             if (alive.expired()) return false;
+            double now = monotonicSeconds();
+            bool busy = !moves_.empty() || lifting(now) || fading(now);
+            for (auto& [id, opacity] : opacities_)
+                if (auto node = nodes_.find(id); node != nodes_.end()) node->second->set_opacity(opacity.level(now));
             queue_allocate();
-            if (!moves_.empty()) return true;
+            // One more frame puts what just came to rest at its last place.
+            if (busy || settling_) {
+                settling_ = busy;
+                return true;
+            }
             moveTick_ = 0;
             return false;
         });
@@ -322,7 +366,8 @@ public:
 
 public:
     void setArranging(bool arranging) { arranging_ = arranging; }
-    bool moving() const { return !moves_.empty(); }
+    // Frames run until what moved, rose or faded is drawn at rest.
+    bool moving() const { return moveTick_ != 0 || !moves_.empty(); }
 
     // The dragged node takes the lifted plate; the one let go loses it.
     void syncLifted() {
@@ -375,17 +420,18 @@ protected:
             gtk_widget_allocate(child.gobj(), std::max(w, static_cast<int>(rect.width)),
                                 std::max(h, static_cast<int>(rect.height)), -1, transform);
         };
+        double now = monotonicSeconds();
         for (auto& [id, button] : nodes_) {
             auto found = scene.rects.find(id);
             if (found == scene.rects.end()) continue;
             bool dragged = drag && drag->id == id;
             Rect rect = dragged ? drag->current() : landing && landing->id == id ? landing->rect : found->second;
-            if (isLiftedBest(id)) rect = rect.offsetBy(0, -2);
             rect = moved(id, rect, dragged, scene);
-            place(*button, rect);
+            Rect lifted = rect.offsetBy(0, -2 * lift(id, now));
+            place(*button, lifted);
             if (auto light = lights_.find(id); light != lights_.end()) {
                 place(*light->second.first, MapLight::frame(rect));
-                place(*light->second.second, MapLight::frame(rect));
+                place(*light->second.second, MapLight::frame(lifted));
             }
         }
         if (caption_ && caption_->get_visible() && drag) {
@@ -444,12 +490,28 @@ protected:
             cairo->rectangle(slot.origin.x, slot.origin.y, slot.size.width, slot.size.height);
             cairo->stroke();
         }
-        // Pools under every node, lamps over them.
-        for (auto& [id, pair] : lights_) snapshot_child(*pair.first, snapshot);
-        for (Gtk::Widget* child = get_first_child(); child; child = child->get_next_sibling()) {
-            if (!dynamic_cast<MapLight*>(child)) snapshot_child(*child, snapshot);
+        for (Gtk::Widget* child : drawingOrder()) snapshot_child(*child, snapshot);
+    }
+
+public:
+    // Children by stacking level, in child order within a level: pools, names and links at 0,
+    // labels 1, cards 2, hovered or matched nodes 2.5, lit nodes 3, lamps 4, the move caption 11.5
+    // and the dragged node 12 on top.
+    std::vector<Gtk::Widget*> drawingOrder() const {
+        std::vector<std::pair<double, Gtk::Widget*>> layered;
+        layered.reserve(nodes_.size() + lights_.size() * 2 + names_.size() + 4);
+        for (const auto& [id, pair] : lights_) layered.emplace_back(0, pair.first.get());
+        for (auto* child = const_cast<MapContent*>(this)->get_first_child(); child; child = child->get_next_sibling()) {
+            if (dynamic_cast<MapLight*>(child) || child->has_css_class("vesk-map-node")) continue;
+            layered.emplace_back(child == caption_.get() ? 11.5 : 0, child);
         }
-        for (auto& [id, pair] : lights_) snapshot_child(*pair.second, snapshot);
+        for (const auto& [id, button] : nodes_) layered.emplace_back(stackingLevel(id, *button), button.get());
+        for (const auto& [id, pair] : lights_) layered.emplace_back(4, pair.second.get());
+        std::stable_sort(layered.begin(), layered.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+        std::vector<Gtk::Widget*> order;
+        order.reserve(layered.size());
+        for (const auto& [level, child] : layered) order.push_back(child);
+        return order;
     }
 
 private:
@@ -468,6 +530,8 @@ private:
             targets_.erase(it->first);
             drawn_.erase(it->first);
             moves_.erase(it->first);
+            lifts_.erase(it->first);
+            opacities_.erase(it->first);
             it = nodes_.erase(it);
         }
         std::set<std::string> areaIDs;
@@ -564,30 +628,32 @@ private:
         button->signal_clicked().connect([this, alive, id] {
             if (!alive.expired() && actions_.click && !dragging_) actions_.click(id);
         });
-        auto secondary = Gtk::GestureClick::create();
-        secondary->set_button(GDK_BUTTON_SECONDARY);
-        secondary->signal_pressed().connect([this, alive, id, raw = button.get()](int, double x, double y) {
-            if (alive.expired() || !actions_.menu) return;
-            if (auto menu = actions_.menu(id)) popUp(*raw, menu, x, y);
-        });
-        button->add_controller(secondary);
+        context_menu::attach(*button, [this, alive, id] { return alive.expired() ? nullptr : projectMenu(id); });
         button->set_parent(*this);
         return button;
     }
 
-    void popUp(Gtk::Widget& anchor, const Glib::RefPtr<Gio::MenuModel>& menu, double x, double y) {
-        auto* popover = new Gtk::PopoverMenu(menu);
-        popover->set_parent(anchor);
-        popover->set_has_arrow(false);
-        popover->set_pointing_to(Gdk::Rectangle(static_cast<int>(x), static_cast<int>(y), 1, 1));
-        popover->signal_closed().connect([popover] {
-            main_loop::soon([popover] {
-                popover->unparent();
-                delete popover;
-            });
-        });
-        popover->popup();
+    Glib::RefPtr<Gio::MenuModel> projectMenu(const std::string& id) const { return actions_.menu ? actions_.menu(id) : nullptr; }
+    Glib::RefPtr<Gio::MenuModel> areaMenu(const std::string& id) const { return actions_.areaMenu ? actions_.areaMenu(id) : nullptr; }
+
+public:
+    // The menu of the project or area that has the map's focus, at its middle; false without one.
+    bool openFocusedMenu() {
+        Gtk::Widget* anchor = nullptr;
+        Glib::RefPtr<Gio::MenuModel> menu;
+        if (focusedProject_ && nodes_.contains(*focusedProject_)) {
+            anchor = nodes_.at(*focusedProject_).get();
+            menu = projectMenu(*focusedProject_);
+        } else if (focusedArea_ && names_.contains(*focusedArea_)) {
+            anchor = names_.at(*focusedArea_);
+            menu = areaMenu(*focusedArea_);
+        }
+        if (!anchor || !menu) return false;
+        context_menu::popUp(*anchor, menu, anchor->get_width() / 2.0, anchor->get_height() / 2.0);
+        return true;
     }
+
+private:
 
     // What a node's content is made of; a change rebuilds it.
     struct NodeLook {
@@ -670,9 +736,9 @@ private:
         std::string text = markedName(node.name, marks, VeskColor{VeskColor::Token::ink}.resolved(look));
         std::string spoken = ProjectMapModel::accessibility(node, now);
         std::string route = routeMark(node.id);
-        double opacity = nodeOpacity(node, matched);
         bool compact = view_.zoom_ < 0.75;
         bool lifted = model_.drag.get() && model_.drag.get()->id == node.id;
+        double opacity = lifted ? 0.96 : nodeOpacity(node, matched);
         NodeLook shape{node.tier, node.pigment, node.monogram, sealState(node.live)};
         auto& parts = parts_[node.id];
         if (!parts.name || !(parts.look == shape)) {
@@ -697,7 +763,7 @@ private:
         mark("lifted", lifted);
         for (const char* each : {"route-best", "route-alternate", "route-dimmed"}) button.remove_css_class(each);
         if (!route.empty() && !lifted) button.add_css_class(route);
-        button.set_opacity(opacity);
+        fade(node.id, button, opacity);
         parts.name->set_markup(text);
         // A name with marks keeps its whole width; others may shorten.
         parts.name->set_ellipsize(matched || node.tier == MapTier::label ? Pango::EllipsizeMode::NONE : Pango::EllipsizeMode::END);
@@ -740,21 +806,16 @@ private:
         }
     }
 
-    // A double click renames the area; a right click asks for its menu.
+    // A double click renames the area; its menu opens as any context menu.
     void watchName(Gtk::Widget& label, const std::string& areaID) {
         std::weak_ptr<bool> alive = alive_;
         auto click = Gtk::GestureClick::create();
-        click->set_button(0);
-        click->signal_pressed().connect([this, alive, areaID, raw = click.get(), &label](int presses, double x, double y) {
-            if (alive.expired()) return;
-            if (raw->get_current_button() == GDK_BUTTON_SECONDARY) {
-                if (actions_.areaMenu)
-                    if (auto menu = actions_.areaMenu(areaID)) popUp(label, menu, x, y);
-                return;
-            }
-            if (presses == 2 && raw->get_current_button() == GDK_BUTTON_PRIMARY && actions_.rename) actions_.rename(areaID);
+        click->set_button(GDK_BUTTON_PRIMARY);
+        click->signal_pressed().connect([this, alive, areaID](int presses, double, double) {
+            if (!alive.expired() && presses == 2 && actions_.rename) actions_.rename(areaID);
         });
         label.add_controller(click);
+        context_menu::attach(label, [this, alive, areaID] { return alive.expired() ? nullptr : areaMenu(areaID); });
     }
 
     // The rename field stands in for the area's name while the screen renames that area.
@@ -880,6 +941,17 @@ private:
         if (!route || node.tier == MapTier::lit || route->candidates().contains(node.id)) return 1;
         return 0.42;
     }
+    double stackingLevel(const std::string& id, const Gtk::Widget& button) const {
+        const auto& drag = model_.drag.get();
+        if (drag && drag->id == id) return 12;
+        const auto& all = model_.nodes.get();
+        auto node = all.find(id);
+        MapTier tier = node == all.end() ? MapTier::label : node->second.tier;
+        if (tier == MapTier::lit) return 3;
+        bool hovered = (button.get_state_flags() & Gtk::StateFlags::PRELIGHT) == Gtk::StateFlags::PRELIGHT;
+        if (hovered || (matches_ && matches_->contains(id))) return 2.5;
+        return tier == MapTier::card ? 2 : 1;
+    }
     // The route's best project sits 2 points higher, unless motion is reduced.
     bool isLiftedBest(const std::string& id) const {
         const auto& route = view_.state_.routePreview.get();
@@ -952,7 +1024,7 @@ private:
         std::weak_ptr<bool> alive = alive_;
         click->signal_pressed().connect([this, alive](int, double x, double y) {
             if (alive.expired() || !actions_.mapMenu || pick(x, y) != this) return;
-            if (auto menu = actions_.mapMenu()) popUp(*this, menu, x, y);
+            if (auto menu = actions_.mapMenu()) context_menu::popUp(*this, menu, x, y);
         });
         add_controller(click);
     }
@@ -1132,6 +1204,8 @@ private:
     std::map<std::string, Rect> targets_, drawn_;
     std::map<std::string, Move> moves_;
     guint moveTick_ = 0;
+    bool settling_ = false;
+    std::map<std::string, VeskFade> lifts_, opacities_;
     bool arranging_ = false;
     bool compact_ = false;
     std::map<std::string, std::pair<std::unique_ptr<MapLight>, std::unique_ptr<MapLight>>> lights_;  // pool, fixture
@@ -1183,7 +1257,7 @@ ProjectMapView::ProjectMapView(ProjectMapModel& model, ProjectsScreenState& stat
     for (auto adjustment : {get_hadjustment(), get_vadjustment()}) {
         adjustment->signal_value_changed().connect([this, alive] {
             if (alive.expired()) return;
-            if (restored_) saveViewport();
+            if (restored_ && !motion_) saveViewport();
             viewportChanged_.emit();
         });
         adjustment->signal_changed().connect([this, alive] {
@@ -1201,18 +1275,35 @@ ProjectMapView::ProjectMapView(ProjectMapModel& model, ProjectsScreenState& stat
                 touched();
                 return false;
             }
-            zoomTo(ProjectsScreenState::step(zoom_, dy < 0), std::nullopt);
+            zoomTo(ProjectsScreenState::step(zoom_, dy < 0), std::nullopt, false);
+            atFit_ = std::abs(zoom_ - fitMagnification()) <= 0.01;
             touched();
             return true;
         },
         false);
     add_controller(scroll);
 
+    // The Menu key and Shift+F10 open the menu of the focused project or area (its Rename among them).
+    auto keys = Gtk::EventControllerKey::create();
+    keys->signal_key_pressed().connect(
+        [this](guint key, guint, Gdk::ModifierType modifiers) {
+            bool shift = (modifiers & Gdk::ModifierType::SHIFT_MASK) == Gdk::ModifierType::SHIFT_MASK;
+            if (key != GDK_KEY_Menu && !(key == GDK_KEY_F10 && shift)) return false;
+            return content_->openFocusedMenu();
+        },
+        false);
+    add_controller(keys);
+
     auto pinch = Gtk::GestureZoom::create();
     auto startZoom = std::make_shared<double>(1.0);
     pinch->signal_begin().connect([this, startZoom](Gdk::EventSequence*) { *startZoom = zoom_; });
     pinch->signal_scale_changed().connect([this, startZoom](double scale) {
-        zoomTo(*startZoom * scale, std::nullopt);
+        zoomTo(*startZoom * scale, std::nullopt, false);
+        touched();
+    });
+    // A pinch back to the fit keeps the map fitted.
+    pinch->signal_end().connect([this](Gdk::EventSequence*) {
+        atFit_ = std::abs(zoom_ - fitMagnification()) <= 0.01;
         touched();
     });
     add_controller(pinch);
@@ -1227,7 +1318,22 @@ ProjectMapView::~ProjectMapView() {
     for (auto& c : observations_) c.disconnect();
 }
 
+// A fitted map is fitted again when the view changes size.
+void ProjectMapView::size_allocate_vfunc(int width, int height, int baseline) {
+    Gtk::ScrolledWindow::size_allocate_vfunc(width, height, baseline);
+    bool resized = (width != allocatedWidth_ || height != allocatedHeight_) && allocatedWidth_ > 0;
+    allocatedWidth_ = width;
+    allocatedHeight_ = height;
+    if (!resized || !restored_ || !atFit_) return;
+    std::weak_ptr<bool> alive = alive_;
+    main_loop::soon([this, alive] {
+        if (alive.expired() || !atFit_) return;
+        Size doc = content_->document();
+        zoomTo(fitMagnification(), Point{doc.width / 2, doc.height / 2}, false);
+    });
+}
 
+std::vector<Gtk::Widget*> ProjectMapView::drawingOrder() const { return content_->drawingOrder(); }
 
 void ProjectMapView::setMatches(std::optional<std::map<std::string, MapSearch::Match>> matches,
                                 std::optional<std::string> current) {
@@ -1244,8 +1350,14 @@ void ProjectMapView::setCard(std::optional<std::string> id) { content_->showCard
 
 Gtk::Widget* ProjectMapView::cardWidget() const { return content_->card(); }
 
+Point ProjectMapView::origin() const {
+    double page = get_hadjustment()->get_page_size();
+    if (!(page > 0)) page = get_width();
+    return {std::max(0.0, (page - content_->document().width * zoom_) / 2), 0};
+}
+
 Rect ProjectMapView::visibleBounds() const {
-    Point o = content_->offset();
+    Point o = origin();
     double x = (get_hadjustment()->get_value() - o.x) / zoom_, y = (get_vadjustment()->get_value() - o.y) / zoom_;
     return {std::max(0.0, x), std::max(0.0, y), get_width() / zoom_, get_height() / zoom_};
 }
@@ -1257,57 +1369,100 @@ void ProjectMapView::setArranging(bool arranging) { content_->setArranging(arran
 bool ProjectMapView::moving() const { return content_->moving(); }
 
 MapViewport ProjectMapView::viewport() const {
-    Point o = content_->offset();
+    Point o = origin();
     return {{(get_hadjustment()->get_value() - o.x) / zoom_, (get_vadjustment()->get_value() - o.y) / zoom_,
              get_width() / zoom_, get_height() / zoom_},
             zoom_};
 }
 
 double ProjectMapView::fitMagnification() const {
-    Size doc = content_->document();
-    if (doc.width <= 0 || doc.height <= 0 || get_width() <= 0 || get_height() <= 0) return 1.0;
-    return std::clamp(std::min(get_width() / doc.width, get_height() / doc.height), kMinimumZoom, kMaximumZoom);
+    return fitting({static_cast<double>(get_width()), static_cast<double>(get_height())}, content_->document());
+}
+
+double ProjectMapView::fitting(Size view, Size document) {
+    if (!(document.width > 0) || !(document.height > 0) || !(view.width > 0) || !(view.height > 0)) return 1.0;
+    double fit = std::floor(std::min(view.width / document.width, view.height / document.height) * 100 + 1e-9) / 100;
+    return std::clamp(fit, 0.75, 1.0);
 }
 
 void ProjectMapView::apply(const ProjectsScreenState::ZoomRequest& request) {
     lastRequest_ = request.id;
     using Kind = ProjectsScreenState::ZoomCommand::Kind;
+    // Steps go from where the zoom is heading.
+    double current = motion_ ? motion_->toZoom : zoom_;
+    atFit_ = request.command.kind == Kind::fit;
     switch (request.command.kind) {
-        case Kind::zoomIn: zoomTo(ProjectsScreenState::step(zoom_, true), std::nullopt); break;
-        case Kind::zoomOut: zoomTo(ProjectsScreenState::step(zoom_, false), std::nullopt); break;
-        case Kind::to: zoomTo(request.command.level, std::nullopt); break;
+        case Kind::zoomIn: zoomTo(ProjectsScreenState::step(current, true), std::nullopt, true); break;
+        case Kind::zoomOut: zoomTo(ProjectsScreenState::step(current, false), std::nullopt, true); break;
+        case Kind::to: zoomTo(request.command.level, std::nullopt, true); break;
         case Kind::fit: {
             Size doc = content_->document();
-            zoomTo(fitMagnification(), Point{doc.width / 2, doc.height / 2});
+            zoomTo(fitMagnification(), Point{doc.width / 2, doc.height / 2}, true);
             break;
         }
     }
 }
 
-// Zooms around a document point kept at the visible centre (the current centre when none).
-void ProjectMapView::zoomTo(double magnification, std::optional<Point> anchor) {
-    Rect visible = visibleBounds();
-    Point centre = anchor.value_or(Point{visible.midX(), visible.midY()});
+void ProjectMapView::zoomTo(double magnification, std::optional<Point> anchor, bool animated) {
+    Point here = motion_ ? motion_->toCentre : visibleBounds().center();
     double next = std::clamp(magnification, kMinimumZoom, kMaximumZoom);
     if (std::abs(next - state_.zoom.get()) > 0.004) state_.zoom.set(next);
-    zoom_ = next;
-    content_->zoomChanged();
-    content_->queue_resize();
-    std::weak_ptr<bool> alive = alive_;
-    // The adjustments take the new size at the next allocation.
-    add_tick_callback([this, alive, centre](const Glib::RefPtr<Gdk::FrameClock>&) {
-        if (alive.expired()) return false;
-        scrollTo({centre.x - get_width() / zoom_ / 2, centre.y - get_height() / zoom_ / 2});
+    move(next, anchor.value_or(here), animated ? std::optional(kZoomMotion) : std::nullopt);
+}
+
+// Goes to a zoom and centre at once, or along a curve; the viewport is saved once there.
+void ProjectMapView::move(double zoom, Point centre, std::optional<Motion::Curve> curve) {
+    Point here = visibleBounds().center();
+    stopMotion();
+    if (!curve || DesignSystem::shared().reduceMotion() || (zoom == zoom_ && centre == here)) {
+        place(zoom, centre);
         saveViewport();
         viewportChanged_.emit();
+        return;
+    }
+    motion_ = Motion{*curve, zoom_, zoom, here, centre};
+    std::weak_ptr<bool> alive = alive_;
+    motionTick_ = add_tick_callback([this, alive](const Glib::RefPtr<Gdk::FrameClock>& clock) {
+        if (alive.expired() || !motion_) return false;
+        Motion& motion = *motion_;
+        gint64 now = clock->get_frame_time();
+        if (motion.start < 0) motion.start = now;
+        double x = static_cast<double>(now - motion.start) / 1e6 / motion.curve.duration;
+        double p = motion.curve.timing.at(x);
+        Point between{motion.fromCentre.x + (motion.toCentre.x - motion.fromCentre.x) * p,
+                      motion.fromCentre.y + (motion.toCentre.y - motion.fromCentre.y) * p};
+        if (x >= 1) place(motion.toZoom, motion.toCentre);
+        else place(motion.fromZoom + (motion.toZoom - motion.fromZoom) * p, between);
+        viewportChanged_.emit();
+        if (x < 1) return true;
+        motion_.reset();
+        motionTick_ = 0;
+        saveViewport();
         return false;
     });
 }
 
-void ProjectMapView::scrollTo(Point origin) {
-    Point o = content_->offset();
-    get_hadjustment()->set_value(origin.x * zoom_ + o.x);
-    get_vadjustment()->set_value(origin.y * zoom_ + o.y);
+void ProjectMapView::stopMotion() {
+    if (motionTick_) remove_tick_callback(motionTick_);
+    motionTick_ = 0;
+    motion_.reset();
+}
+
+// The adjustments take the new length at once, so the point stays put through the next allocation.
+void ProjectMapView::place(double zoom, Point centre) {
+    zoom_ = zoom;
+    content_->zoomChanged();
+    content_->queue_resize();
+    Size doc = content_->document();
+    auto fit = [zoom](const Glib::RefPtr<Gtk::Adjustment>& adjustment, double length, double middle, double fallback, bool across) {
+        double page = adjustment->get_page_size() > 0 ? adjustment->get_page_size() : fallback;
+        double upper = std::max(length * zoom, page);
+        double offset = across ? std::max(0.0, (page - length * zoom) / 2) : 0;
+        double value = std::clamp(middle * zoom + offset - page / 2, 0.0, std::max(upper - page, 0.0));
+        adjustment->configure(value, 0, upper, adjustment->get_step_increment(), adjustment->get_page_increment(), page);
+    };
+    fit(get_hadjustment(), doc.width, centre.x, get_width(), true);
+    fit(get_vadjustment(), doc.height, centre.y, get_height(), false);
 }
 
 void ProjectMapView::saveViewport() {
@@ -1324,13 +1479,19 @@ void ProjectMapView::restoreViewport() {
         Point origin = state_.savedViewport->origin;
         double zoom = state_.savedViewport->zoom;
         Rect visible = visibleBounds();
-        zoomTo(zoom, Point{origin.x + visible.width / 2 * zoom_ / zoom, origin.y + visible.height / 2 * zoom_ / zoom});
+        zoomTo(zoom, Point{origin.x + visible.width / 2 * zoom_ / zoom, origin.y + visible.height / 2 * zoom_ / zoom}, false);
+        atFit_ = std::abs(zoom_ - fitMagnification()) <= 0.01;
         return;
     }
-    zoomTo(fitMagnification(), Point{doc.width / 2, doc.height / 2});
+    zoomTo(fitMagnification(), Point{doc.width / 2, doc.height / 2}, false);
+    atFit_ = true;
 }
 
-void ProjectMapView::touched() { lastTouched_ = monotonicSeconds(); }
+// A scroll or zoom by hand stops a zoom or reveal on its way.
+void ProjectMapView::touched() {
+    lastTouched_ = monotonicSeconds();
+    stopMotion();
+}
 
 void ProjectMapView::reveal(Rect rect, double inset, bool force) {
     if (!force && monotonicSeconds() - lastTouched_ < kRevealGuard) return;
@@ -1343,8 +1504,7 @@ void ProjectMapView::reveal(Rect rect, double inset, bool force) {
     if (wanted.y < visible.y) origin.y = wanted.y;
     else if (wanted.maxY() > visible.maxY()) origin.y = wanted.maxY() - visible.height;
     if (origin == Point{visible.x, visible.y}) return;
-    scrollTo(origin);
-    saveViewport();
+    move(zoom_, {origin.x + visible.width / 2, origin.y + visible.height / 2}, kRevealMotion);
 }
 
 }  // namespace vesk

@@ -23,6 +23,7 @@
 #include "core/projectmap/map_search.h"
 #include "core/projectmap/project_map_model.h"
 #include "core/projectmap/route_line.h"
+#include "ui/design/timing_curve.h"
 
 namespace vesk {
 
@@ -72,7 +73,10 @@ public:
     // forced, nothing within two seconds of a scroll or zoom by hand.
     void reveal(Rect rect, double inset, bool force);
 
+    // The zoom drawn now; during a zoom animation it moves towards `ProjectsScreenState::zoom`.
     double magnification() const { return zoom_; }
+    // Whether a zoom or a reveal is on its way.
+    bool viewMoving() const { return motion_.has_value(); }
     Rect visibleBounds() const;  // in document coordinates
     // The document's part under the view, its origin not clamped (negative while centred), and the zoom.
     MapViewport viewport() const;
@@ -80,19 +84,46 @@ public:
     sigc::signal<void()>& signalViewportChanged() { return viewportChanged_; }
     // While a new arrangement is applied nodes move in a wave out of each area's middle.
     void setArranging(bool arranging);
-    // Whether a node is on its way to a new place.
+    // Whether a node is on its way to a new place, rising or fading.
     bool moving() const;
     // The document's size at zoom 1.
     Size documentSize() const;
-    // The zoom that fits the whole document.
+    // The zoom that fits the whole document, to hundredths: never above 1, never below 0.75.
     double fitMagnification() const;
+    static double fitting(Size view, Size document);
+    // Whether the map follows the fit when the window changes size.
+    bool atFit() const { return atFit_; }
     // The node widget of a project, for tests and the host's popovers.
     Gtk::Widget* nodeWidget(const std::string& id) const;
+    // The content's children in the order they are drawn, the last on top.
+    std::vector<Gtk::Widget*> drawingOrder() const;
+
+protected:
+    void size_allocate_vfunc(int width, int height, int baseline) override;
 
 private:
+    // A zoom or scroll on its way: the zoom and the document point at the view's centre, from and to.
+    struct Motion {
+        struct Curve {
+            TimingCurve timing;
+            double duration;
+        };
+        Curve curve;
+        double fromZoom, toZoom;
+        Point fromCentre, toCentre;
+        gint64 start = -1;
+    };
+    static constexpr Motion::Curve kZoomMotion{{0.2, 0.9, 0.3, 1.0}, 0.3}, kRevealMotion{{0.42, 0, 0.58, 1}, 0.38};
+
     void apply(const ProjectsScreenState::ZoomRequest& request);
-    void zoomTo(double magnification, std::optional<Point> anchor);
-    void scrollTo(Point origin);
+    // Zooms around a document point brought to the view's centre (the current centre when none).
+    void zoomTo(double magnification, std::optional<Point> anchor, bool animated);
+    // Shows the document at a zoom with a point at the view's centre, as far as the edges allow.
+    void place(double zoom, Point centre);
+    void move(double zoom, Point centre, std::optional<Motion::Curve> curve);
+    void stopMotion();
+    // Where the document starts in the content: centred across while narrower than the view, at the top.
+    Point origin() const;
     void saveViewport();
     void restoreViewport();
     void touched();
@@ -104,6 +135,10 @@ private:
     double lastTouched_ = -1e9;
     std::optional<std::string> lastRequest_;
     bool restored_ = false;
+    bool atFit_ = true;
+    std::optional<Motion> motion_;
+    guint motionTick_ = 0;
+    int allocatedWidth_ = 0, allocatedHeight_ = 0;
     std::vector<sigc::connection> observations_;
     sigc::signal<void()> viewportChanged_;
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);

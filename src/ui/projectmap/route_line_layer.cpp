@@ -1,5 +1,6 @@
 #include "ui/projectmap/route_line_layer.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include <gtkmm/box.h>
@@ -40,6 +41,23 @@ void stroke(const Cairo::RefPtr<Cairo::Context>& cairo, const std::vector<Point>
 void dot(const Cairo::RefPtr<Cairo::Context>& cairo, Point centre, double diameter) {
     cairo->arc(centre.x, centre.y, diameter / 2, 0, 2 * M_PI);
     cairo->fill();
+}
+
+// The whole points around a line and its dots, grown by `margin`, within the layer: only that much
+// is rasterised.
+Gdk::Rectangle around(const std::vector<Point>& points, double margin, int width, int height) {
+    double left = points.front().x, top = points.front().y, right = left, bottom = top;
+    for (const Point& p : points) {
+        left = std::min(left, p.x);
+        top = std::min(top, p.y);
+        right = std::max(right, p.x);
+        bottom = std::max(bottom, p.y);
+    }
+    int x0 = std::clamp(static_cast<int>(std::floor(left - margin)), 0, width);
+    int y0 = std::clamp(static_cast<int>(std::floor(top - margin)), 0, height);
+    int x1 = std::clamp(static_cast<int>(std::ceil(right + margin)), 0, width);
+    int y1 = std::clamp(static_cast<int>(std::ceil(bottom + margin)), 0, height);
+    return {x0, y0, x1 - x0, y1 - y0};
 }
 
 }  // namespace
@@ -212,7 +230,16 @@ void RouteLineLayer::snapshot_vfunc(const Glib::RefPtr<Gtk::Snapshot>& snapshot)
     if (!line || line->points.empty()) return;
     VeskAppearance appearance = VeskWindowRoot::appearanceOf(*this);
     VeskRGBA brass = VeskColor{VeskColor::Token::brass}.resolved(appearance);
-    auto cairo = snapshot->append_cairo(Gdk::Rectangle(0, 0, get_width(), get_height()));
+    std::vector<Point> drawn = trimmed(RoutePlanner::path(line->points, RouteLine::radius).flattened(), progress_);
+    std::vector<Point> reach = drawn;
+    reach.push_back(line->points.front());
+    if (line->reachesTarget) reach.push_back(line->points.back());
+    Gdk::Rectangle bounds = around(reach, 4, get_width(), get_height());
+    if (bounds.get_width() <= 0 || bounds.get_height() <= 0) {
+        if (reveal_) snapshot_child(*reveal_, snapshot);
+        return;
+    }
+    auto cairo = snapshot->append_cairo(bounds);
     cairo->set_source_rgba(brass.red, brass.green, brass.blue, brass.alpha);
     cairo->set_line_width(1.6);
     cairo->set_line_cap(Cairo::Context::LineCap::ROUND);
@@ -220,7 +247,7 @@ void RouteLineLayer::snapshot_vfunc(const Glib::RefPtr<Gtk::Snapshot>& snapshot)
     cairo->set_miter_limit(10);
     std::vector<double> dashes(VeskStroke::routeDash.begin(), VeskStroke::routeDash.end());
     cairo->set_dash(dashes, 0);
-    stroke(cairo, trimmed(RoutePlanner::path(line->points, RouteLine::radius).flattened(), progress_));
+    stroke(cairo, drawn);
     cairo->unset_dash();
     dot(cairo, line->points.front(), 6);
     if (line->reachesTarget) {

@@ -15,6 +15,8 @@
 #include <gtkmm/eventcontrollerkey.h>
 #include <gtkmm/overlay.h>
 #include <gtkmm/popover.h>
+#include <gtkmm/popovermenu.h>
+#include <giomm/menu.h>
 #include <gtkmm/viewport.h>
 #include <gtkmm/window.h>
 
@@ -78,6 +80,7 @@ protected:
     sigc::connection cardWatch;
     std::vector<guint> hostKeys;
     std::vector<std::string> renames;
+    std::vector<std::string> menus;
 
     void SetUp() override {
         DesignSystem::shared();
@@ -130,6 +133,18 @@ protected:
         actions.cancelRename = [this] {
             renames.push_back("cancel");
             workspace->projectsScreen.renamingArea.set(std::nullopt);
+        };
+        actions.menu = [this](const std::string& id) {
+            menus.push_back(id);
+            auto menu = Gio::Menu::create();
+            menu->append("Open", "map.open");
+            return menu;
+        };
+        actions.areaMenu = [this](const std::string& id) {
+            menus.push_back("area:" + id);
+            auto menu = Gio::Menu::create();
+            menu->append("Rename", "map.rename");
+            return menu;
         };
         // The hover card as the Projects screen drives it.
         actions.pointer = [this](const std::optional<Point>& p) {
@@ -189,11 +204,10 @@ protected:
         Gtk::Widget* content = view->get_child();
         if (auto* viewport = dynamic_cast<Gtk::Viewport*>(content)) content = viewport->get_child();
         double zoom = view->magnification();
+        // Centred across while narrower than the view, at the top.
         double cx = std::max(0.0, (content->get_width() - (model->scene.get().canvas.width + 56) * zoom) / 2);
-        double cy = std::max(0.0, (content->get_height() - (model->scene.get().canvas.height + 16) * zoom) / 2);
         double x = 0, y = 0;
-        content->translate_coordinates(window, cx + (map.x + MapDocument::leading) * zoom,
-                                       cy + (map.y + MapDocument::top) * zoom, x, y);
+        content->translate_coordinates(window, cx + (map.x + MapDocument::leading) * zoom, (map.y + MapDocument::top) * zoom, x, y);
         return {static_cast<int>(x), static_cast<int>(y)};
     }
     std::string moveTo(Point map) {
@@ -218,7 +232,10 @@ protected:
 TEST_F(MapViewTest, ADragIntoAnotherAreaIsStoredAndKept) {
     const MapScene::Area tools = model->scene.get().areas[1];
     std::string moved = projects[0].path;
-    dragTo(moved, tools.frame.center());
+    dragTo(moved, tools.frame.center(), "", [&] {
+        ASSERT_FALSE(view->drawingOrder().empty());
+        EXPECT_EQ(view->drawingOrder().back(), node(moved)) << "the dragged node is drawn over everything";
+    });
     ASSERT_TRUE(runUntil([&] {
         auto file = AreasFile::decode(areasText());
         return file && file->overrides.size() == 1 && file->positions.contains(moved) && file->positions.at(moved).areaID == "A2";
@@ -257,30 +274,70 @@ TEST_F(MapViewTest, ZoomRequestsFitRestoreAndReveal) {
     ProjectsScreenState& state = workspace->projectsScreen;
     ASSERT_TRUE(runUntil([&] { return std::abs(view->magnification() - view->fitMagnification()) < 0.001; }))
         << "a map without a saved viewport fits";
+    auto zoomed = [&](double level) { return runUntil([&] { return !view->viewMoving() && view->magnification() == level; }); };
     state.requestZoom({ProjectsScreenState::ZoomCommand::Kind::to, 1.0});
-    ASSERT_TRUE(runUntil([&] { return view->magnification() == 1.0; }));
+    ASSERT_TRUE(zoomed(1.0));
     state.requestZoom({ProjectsScreenState::ZoomCommand::Kind::zoomIn});
-    EXPECT_EQ(view->magnification(), 1.25);
-    EXPECT_EQ(state.zoom.get(), 1.25);
-    state.requestZoom({ProjectsScreenState::ZoomCommand::to(9)});
-    EXPECT_EQ(view->magnification(), 2.0) << "never above 2";
-    state.requestZoom({ProjectsScreenState::ZoomCommand::to(0.1)});
-    EXPECT_EQ(view->magnification(), 0.5);
+    EXPECT_EQ(state.zoom.get(), 1.25) << "the screen hears the zoom it is going to";
+    EXPECT_TRUE(view->viewMoving()) << "the zoom eases there";
+    ASSERT_TRUE(runUntil([&] { return view->magnification() > 1.0 && view->magnification() < 1.25; })) << "through the zooms between";
+    EXPECT_TRUE(zoomed(1.25));
+    struct Level { double asked, shown; };
+    for (const Level& c : std::vector<Level>{{9, 2.0}, {0.1, 0.5}, {0.8, 0.8}}) {
+        state.requestZoom({ProjectsScreenState::ZoomCommand::to(c.asked)});
+        EXPECT_TRUE(zoomed(c.shown)) << c.asked;
+    }
+    AppearanceSettings::shared().setOverride(AppearanceInputs{.reduceMotion = true});
+    state.requestZoom({ProjectsScreenState::ZoomCommand::to(0.5)});
+    EXPECT_EQ(view->magnification(), 0.5) << "reduced motion zooms at once";
+    EXPECT_FALSE(view->viewMoving());
+    AppearanceSettings::shared().setOverride(std::nullopt);
     ASSERT_TRUE(runUntil([&] { return view->get_child()->get_width() > 0; }));
-    // Smaller than the view: centred.
+    // Narrower and lower than the view: centred across, at the top.
     auto [left, top] = onWindow({0, 0});
     auto [right, bottom] = onWindow({model->scene.get().canvas.width, model->scene.get().canvas.height});
     EXPECT_NEAR(left - 14, window.get_width() - right - 14, 3);
+    double viewX = 0, viewY = 0;
+    view->translate_coordinates(window, 0, 0, viewX, viewY);
+    EXPECT_NEAR(top - viewY, MapDocument::top * 0.5, 1);
+
+    // The fit only zooms out, to hundredths, and never below 0.75.
+    struct Fit { Size view, document; double fit; };
+    for (const Fit& c : std::vector<Fit>{{{1000, 700}, {500, 300}, 1.0},
+                                         {{1000, 700}, {1200, 600}, 0.83},
+                                         {{1000, 700}, {1000, 1400}, 0.75},
+                                         {{1000, 700}, {3000, 300}, 0.75},
+                                         {{1000, 700}, {0, 300}, 1.0},
+                                         {{0, 0}, {500, 300}, 1.0}}) {
+        EXPECT_DOUBLE_EQ(ProjectMapView::fitting(c.view, c.document), c.fit) << c.document.width << "x" << c.document.height;
+    }
+    // A fitted map is fitted again when the window changes size; after another zoom it keeps its zoom.
+    state.requestZoom({ProjectsScreenState::ZoomCommand::Kind::fit});
+    ASSERT_TRUE(zoomed(view->fitMagnification()));
+    Size doc = view->documentSize();
+    int narrow = static_cast<int>(doc.width * 0.85);
+    xdotool(title, "windowsize %1 " + std::to_string(narrow) + " 700");
+    ASSERT_TRUE(runUntil([&] { return view->fitMagnification() < 1 && std::abs(view->magnification() - view->fitMagnification()) < 0.001; }))
+        << "refitted to " << view->fitMagnification();
+    state.requestZoom({ProjectsScreenState::ZoomCommand::Kind::zoomIn});
+    ASSERT_TRUE(runUntil([&] { return !view->viewMoving(); }));
+    double kept = view->magnification();
+    xdotool(title, "windowsize %1 1100 700");
+    ASSERT_TRUE(runUntil([&] { return window.get_width() == 1100; }));
+    spin(200);
+    EXPECT_EQ(view->magnification(), kept);
 
     state.requestZoom({ProjectsScreenState::ZoomCommand::to(2.0)});
-    spin(300);
+    ASSERT_TRUE(zoomed(2.0));
     ASSERT_TRUE(state.savedViewport);
     EXPECT_EQ(state.savedViewport->zoom, 2.0);
     Rect far = model->scene.get().rects.at(projects[3].path).offsetBy(MapDocument::leading, MapDocument::top);
     view->reveal(far, 40, true);
-    spin(100);
+    EXPECT_TRUE(view->viewMoving()) << "the reveal scrolls smoothly";
+    ASSERT_TRUE(runUntil([&] { return !view->viewMoving(); }));
     Rect visible = view->visibleBounds();
     EXPECT_TRUE(visible.contains(far.center())) << "forced reveal scrolls";
+    EXPECT_EQ(state.savedViewport->origin, (Point{visible.x, visible.y}));
 
     // A scroll by hand holds off unforced reveals for two seconds.
     Rect first = model->scene.get().rects.at(projects[0].path).offsetBy(MapDocument::leading, MapDocument::top);
@@ -345,6 +402,16 @@ TEST_F(MapViewTest, WashesMarksAndReadingOrder) {
         return out;
     };
     EXPECT_EQ(marked(), "[Straße]") << "the whole name as written is marked";
+    // Headings under every node; the match over the other nodes that are not lit.
+    auto drawn = view->drawingOrder();
+    auto at = [&](Gtk::Widget* widget) { return std::find(drawn.begin(), drawn.end(), widget) - drawn.begin(); };
+    for (int i : {1, 2, 3, 4}) {
+        if (model->nodes.get().at(projects[i].path).tier == MapTier::lit) continue;
+        EXPECT_GT(at(button), at(node(projects[i].path))) << projects[i].name;
+    }
+    for (Gtk::Widget* child : drawn) {
+        if (child->get_accessible_role() == Gtk::Accessible::Role::HEADING) EXPECT_LT(at(child), at(node(projects[1].path)));
+    }
     view->setMatches(MapSearch::matches("sse", {{projects[0].path, projects[0].name, projects[0].path}}), std::nullopt);
     EXPECT_EQ(marked(), "Stra[ße]");
 
@@ -476,31 +543,45 @@ TEST_F(MapViewTest, TheRoutePreviewMarksBestAlternatesAndTheRest) {
     };
     // Straße and blog share a row.
     ASSERT_NEAR(top(0), top(1), 0.5);
-    workspace->projectsScreen.routePreview.set(MapRoute{projects[0].path, {projects[2].path}});
-    spin(100);
-    ASSERT_TRUE(runUntil([&] { return !view->moving(); })) << "the lift comes to rest";
-    EXPECT_TRUE(node(projects[0].path)->has_css_class("route-best"));
-    EXPECT_TRUE(node(projects[2].path)->has_css_class("route-alternate"));
-    EXPECT_TRUE(node(projects[1].path)->has_css_class("route-dimmed"));
-    EXPECT_EQ(node(projects[0].path)->get_opacity(), 1);
-    EXPECT_EQ(node(projects[2].path)->get_opacity(), 1);
-    EXPECT_NEAR(node(projects[1].path)->get_opacity(), 0.42, 0.005) << "not a candidate";
-    EXPECT_NEAR(top(1) - top(0), 2 * view->magnification(), 0.5) << "the best is lifted";
+    for (bool reduced : {false, true}) {
+        if (reduced) AppearanceSettings::shared().setOverride(AppearanceInputs{.reduceMotion = true});
+        workspace->projectsScreen.routePreview.set(MapRoute{projects[0].path, {projects[2].path}});
+        if (reduced) {
+            EXPECT_NEAR(node(projects[1].path)->get_opacity(), 0.42, 0.005) << "reduced motion dims at once";
+        } else {
+            EXPECT_GT(node(projects[1].path)->get_opacity(), 0.9) << "the rest fade out";
+            EXPECT_TRUE(runUntil([&] {
+                double risen = top(1) - top(0);
+                return risen > 0.1 && risen < 2 * view->magnification() - 0.1;
+            })) << "the best rises on its own spring";
+        }
+        ASSERT_TRUE(runUntil([&] { return !view->moving(); })) << "the lift and fades come to rest";
+        spin(50);
+        EXPECT_TRUE(node(projects[0].path)->has_css_class("route-best"));
+        EXPECT_TRUE(node(projects[2].path)->has_css_class("route-alternate"));
+        EXPECT_TRUE(node(projects[1].path)->has_css_class("route-dimmed"));
+        EXPECT_EQ(node(projects[0].path)->get_opacity(), 1);
+        EXPECT_EQ(node(projects[2].path)->get_opacity(), 1);
+        EXPECT_NEAR(node(projects[1].path)->get_opacity(), 0.42, 0.005) << "not a candidate";
+        EXPECT_NEAR(top(1) - top(0), reduced ? 0 : 2 * view->magnification(), 0.5) << "the best is lifted, unless motion is reduced";
 
-    // Find matches decide the opacity while a query is active.
-    view->setMatches(MapSearch::matches("blog", {{projects[1].path, projects[1].name, projects[1].path}}), std::nullopt);
-    EXPECT_EQ(node(projects[1].path)->get_opacity(), 1);
-    EXPECT_NEAR(node(projects[0].path)->get_opacity(), 0.28, 0.005);
-    view->setMatches(std::nullopt, std::nullopt);
+        // Find matches decide the opacity while a query is active.
+        view->setMatches(MapSearch::matches("blog", {{projects[1].path, projects[1].name, projects[1].path}}), std::nullopt);
+        ASSERT_TRUE(runUntil([&] { return !view->moving(); }));
+        EXPECT_EQ(node(projects[1].path)->get_opacity(), 1);
+        EXPECT_NEAR(node(projects[0].path)->get_opacity(), 0.28, 0.005);
+        view->setMatches(std::nullopt, std::nullopt);
 
-    workspace->projectsScreen.routePreview.set(std::nullopt);
-    spin(100);
-    ASSERT_TRUE(runUntil([&] { return !view->moving(); }));
-    for (int i : {0, 1, 2}) {
-        EXPECT_EQ(node(projects[i].path)->get_opacity(), 1) << i;
-        for (const char* mark : {"route-best", "route-alternate", "route-dimmed"}) EXPECT_FALSE(node(projects[i].path)->has_css_class(mark));
+        workspace->projectsScreen.routePreview.set(std::nullopt);
+        ASSERT_TRUE(runUntil([&] { return !view->moving(); }));
+        spin(50);
+        for (int i : {0, 1, 2}) {
+            EXPECT_EQ(node(projects[i].path)->get_opacity(), 1) << i;
+            for (const char* mark : {"route-best", "route-alternate", "route-dimmed"}) EXPECT_FALSE(node(projects[i].path)->has_css_class(mark));
+        }
+        EXPECT_NEAR(top(0), top(1), 0.5);
     }
-    EXPECT_NEAR(top(0), top(1), 0.5);
+    AppearanceSettings::shared().setOverride(std::nullopt);
 }
 
 TEST_F(MapViewTest, TheRouteGrowsAgainOnlyForAnotherProject) {
@@ -590,6 +671,45 @@ TEST_F(MapViewTest, ADoubleClickRenamesTheAreaInPlace) {
         EXPECT_EQ(renames.size(), 1u) << "one answer per edit";
         ASSERT_TRUE(runUntil([&] { return childWithClass(*view, "vesk-map-rename") == nullptr; }));
     }
+}
+
+// A visible menu anywhere under a widget.
+Gtk::PopoverMenu* openMenu(Gtk::Widget& widget) {
+    for (Gtk::Widget* child = widget.get_first_child(); child; child = child->get_next_sibling()) {
+        if (auto* menu = dynamic_cast<Gtk::PopoverMenu*>(child); menu && menu->get_visible()) return menu;
+        if (auto* found = openMenu(*child)) return found;
+    }
+    return nullptr;
+}
+
+TEST_F(MapViewTest, TheMenuKeyOpensTheMenuOfTheFocusedProjectOrArea) {
+    view->set_focusable(true);
+    struct Case {
+        std::optional<std::string> project, area;
+        std::string keys, asked;
+    };
+    for (const Case& c : std::vector<Case>{{projects[1].path, std::nullopt, "Menu", projects[1].path},
+                                           {std::nullopt, "A2", "shift+F10", "area:A2"}}) {
+        menus.clear();
+        view->setFocus(c.project, c.area);
+        view->grab_focus();
+        xdotool(title, "key " + c.keys);
+        ASSERT_TRUE(runUntil([&] { return openMenu(*view) && openMenu(*view)->get_mapped(); })) << c.keys;
+        EXPECT_EQ(menus, std::vector<std::string>{c.asked});
+        Gtk::Widget* anchor = openMenu(*view)->get_parent();
+        if (c.project) EXPECT_EQ(anchor, node(*c.project));
+        else EXPECT_EQ(anchor->get_accessible_role(), Gtk::Accessible::Role::HEADING) << "the area's name";
+        xdotool(title, "key Escape");
+        ASSERT_TRUE(runUntil([&] { return !openMenu(*view); }));
+    }
+    menus.clear();
+    view->setFocus(std::nullopt, std::nullopt);
+    view->grab_focus();
+    hostKeys.clear();
+    xdotool(title, "key Menu");
+    // The key went through the window (and the map) once the host heard it.
+    ASSERT_TRUE(runUntil([&] { return std::find(hostKeys.begin(), hostKeys.end(), GDK_KEY_Menu) != hostKeys.end(); }));
+    EXPECT_TRUE(menus.empty()) << "nothing focused, no menu";
 }
 
 TEST_F(MapViewTest, HiddenProjectsAreOfferedInTheList) {

@@ -366,6 +366,7 @@ TEST_F(ProjectsViewTest, ZoomCommandsStepTheHostedMapAndItsPercentFromOneHundred
         screen.requestZoom({Command::Kind::zoomIn, 1.0});
         EXPECT_TRUE(runUntil([&] { return shows(*view, expected); })) << expected;
     }
+    EXPECT_TRUE(runUntil([&] { return !view->map()->viewMoving(); })) << "the zoom eases to where the percent says";
     EXPECT_NEAR(view->map()->magnification(), 1.5, 1e-9);
     screen.requestZoom({Command::Kind::fit, 1.0});
     EXPECT_TRUE(runUntil([&] { return std::abs(view->map()->magnification() - view->map()->fitMagnification()) < 1e-6; }))

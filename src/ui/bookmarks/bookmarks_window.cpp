@@ -768,7 +768,8 @@ void BookmarksWindow::close() {
     // Dropped after the close has been handled: the window's widgets still run this turn.
     auto window = std::shared_ptr<Gtk::Window>(std::move(closing));
     auto model = std::shared_ptr<BookmarksManagerModel>(std::move(model_));
-    main_loop::soon([window, model]() mutable {
+    // At idle priority: a frame the window still has pending runs before it goes.
+    Glib::signal_idle().connect_once([window, model]() mutable {
         window.reset();
         model.reset();
     });

@@ -82,9 +82,18 @@ std::optional<std::string> areaOfIn(const AreasFile& file, const std::string& id
 std::optional<std::map<std::string, MapSearch::Match>> ProjectsView::matches() const {
     std::string query(unicode::trimmed(workspace_.projectsScreen.query.get()));
     if (query.empty()) return std::nullopt;
-    std::vector<MapSearch::Entry> entries;
-    for (const auto& project : workspace_.areas->mapProjects()) entries.push_back({project.path, project.name, project.path});
-    return MapSearch::matches(query, entries);
+    if (matchesMemo_ && matchesMemo_->query == query && matchesMemo_->inputs == listInputs_) return matchesMemo_->matches;
+    matchesMemo_ = MatchesMemo{query, listInputs_, MapSearch::matches(query, findEntries())};
+    return matchesMemo_->matches;
+}
+
+const std::vector<MapSearch::Entry>& ProjectsView::findEntries() const {
+    if (!findEntries_ || findEntries_->first != listInputs_) {
+        std::vector<MapSearch::Entry> entries;
+        for (const auto& project : workspace_.areas->mapProjects()) entries.push_back({project.path, project.name, project.path});
+        findEntries_ = std::pair{listInputs_, std::move(entries)};
+    }
+    return findEntries_->second;
 }
 
 std::optional<Rect> ProjectsView::documentRect(const std::string& id) const {
@@ -203,7 +212,7 @@ void ProjectsView::chooseCurrentMatch() {
     currentMatch_.reset();
     if (found && !found->empty()) {
         std::vector<std::string> mapProjects, matched;
-        for (const auto& project : workspace_.areas->mapProjects()) mapProjects.push_back(project.path);
+        for (const auto& entry : findEntries()) mapProjects.push_back(entry.id);
         for (const auto& [id, match] : *found) matched.push_back(id);
         currentMatch_ = map_keys::firstMatch(mapProjects, matched);
         if (currentMatch_) reveal(*currentMatch_, false);

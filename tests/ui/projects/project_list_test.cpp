@@ -95,6 +95,8 @@ TEST_F(ProjectListTest, AtWorkCardsTellTheAgentsStateInTheirDetailAndFooter) {
     auto approving = live(ProjectLive::Kind::needsYou);
     approving.approval = true;
     auto waiting = live(ProjectLive::Kind::needsYou);
+    auto doneWithFiles = live(ProjectLive::Kind::done);
+    doneWithFiles.files = 3;
     struct Case {
         ProjectLive live;
         std::string status, detail;
@@ -107,6 +109,9 @@ TEST_F(ProjectListTest, AtWorkCardsTellTheAgentsStateInTheirDetailAndFooter) {
         {waiting, "Needs your answer", "The agent is waiting for your answer.", true, false},
         {live(ProjectLive::Kind::quiet), "No activity for 1 min", "Last thread", false, true},
         {live(ProjectLive::Kind::failed), "Stopped", "Last thread", false, false},
+        {live(ProjectLive::Kind::done), "Done", "Last thread", false, false},
+        {doneWithFiles, "Done \u00B7 3 files changed", "Last thread", false, false},
+        {live(ProjectLive::Kind::stopped), "Stopped", "Last thread", false, false},
     };
     std::vector<ProjectNode> nodes;
     for (std::size_t i = 0; i < cases.size(); ++i) {

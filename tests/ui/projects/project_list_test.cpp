@@ -218,6 +218,19 @@ TEST_F(ProjectListTest, WeekCardsOfferNewTaskOnlyWhileHoveredAndScrollingPausesH
     EXPECT_FALSE(card->has_css_class("hovering"));
 }
 
+TEST_F(ProjectListTest, APillRenamedInPlaceTakesTheWidthOfItsNewName) {
+    auto pill = node("/old", std::nullopt, 24 * 30);
+    show({pill});
+    auto* card = list->card("/old");
+    ASSERT_TRUE(card);
+    ASSERT_TRUE(runUntil([&] { return card->get_width() > 0; }));
+    const int narrow = card->get_width();
+    pill.name = "a much longer name than this project had before";
+    list->update({.nodes = {pill}});
+    ASSERT_EQ(list->card("/old"), card) << "same section, same pill";
+    EXPECT_TRUE(runUntil([&] { return card->get_width() > narrow + 100; })) << narrow << " then " << card->get_width();
+}
+
 TEST_F(ProjectListTest, ACardWhoseProjectChangesIsRebuiltInPlace) {
     auto running = node("/r", live(ProjectLive::Kind::running));
     show({running});

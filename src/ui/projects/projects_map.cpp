@@ -79,9 +79,12 @@ std::optional<std::string> areaOfIn(const AreasFile& file, const std::string& id
 
 }  // namespace
 
-std::optional<std::map<std::string, MapSearch::Match>> ProjectsView::matches() const {
+std::optional<std::map<std::string, MapSearch::Match>> ProjectsView::matches() const { return currentMatches(); }
+
+const std::optional<std::map<std::string, MapSearch::Match>>& ProjectsView::currentMatches() const {
+    static const std::optional<std::map<std::string, MapSearch::Match>> none;
     std::string query(unicode::trimmed(workspace_.projectsScreen.query.get()));
-    if (query.empty()) return std::nullopt;
+    if (query.empty()) return none;
     if (matchesMemo_ && matchesMemo_->query == query && matchesMemo_->inputs == listInputs_) return matchesMemo_->matches;
     matchesMemo_ = MatchesMemo{query, listInputs_, MapSearch::matches(query, findEntries())};
     return matchesMemo_->matches;
@@ -208,13 +211,16 @@ void ProjectsView::refreshMapMarks() {
 }
 
 void ProjectsView::chooseCurrentMatch() {
-    auto found = matches();
+    const auto& found = currentMatches();
     currentMatch_.reset();
     if (found && !found->empty()) {
-        std::vector<std::string> mapProjects, matched;
-        for (const auto& entry : findEntries()) mapProjects.push_back(entry.id);
-        for (const auto& [id, match] : *found) matched.push_back(id);
-        currentMatch_ = map_keys::firstMatch(mapProjects, matched);
+        // The first match in the map's project order.
+        for (const auto& entry : findEntries()) {
+            if (found->contains(entry.id)) {
+                currentMatch_ = entry.id;
+                break;
+            }
+        }
         if (currentMatch_) reveal(*currentMatch_, false);
     }
     refreshMapMarks();

@@ -556,7 +556,7 @@ void ProjectsView::refreshNotice() {
 
 void ProjectsView::refreshContent() {
     auto& screen = workspace_.projectsScreen;
-    auto found = matches();
+    const auto& found = currentMatches();
     if (matchCount_) {
         std::optional<std::size_t> count;
         if (found) count = found->size();

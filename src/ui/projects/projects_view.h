@@ -176,6 +176,8 @@ private:
         std::optional<std::map<std::string, MapSearch::Match>> matches;
     };
     mutable std::optional<MatchesMemo> matchesMemo_;
+    // The matches without a copy, good until the query or the projects change.
+    const std::optional<std::map<std::string, MapSearch::Match>>& currentMatches() const;
     // The projects the map shows as find entries, in their order, kept while the projects do not change.
     const std::vector<MapSearch::Entry>& findEntries() const;
     mutable std::optional<std::pair<std::uint64_t, std::vector<MapSearch::Entry>>> findEntries_;

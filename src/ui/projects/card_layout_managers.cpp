@@ -2,13 +2,48 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 #include <vector>
+
+#include "ui/design/design_system.h"
 
 namespace vesk {
 
 namespace {
 
 constexpr const char* kPreferredWidthKey = "vesk-preferred-width";
+constexpr const char* kMeasuresKey = "vesk-card-measures";
+
+// What a card measured, kept on the card until its content changes or the styles reload.
+struct Measures {
+    unsigned styles = 0;
+    std::optional<int> minimumWidth;
+    std::optional<card_layouts::Size> natural;
+};
+
+// Bumped whenever the design system reloads its styles, which may change every card's size.
+unsigned& styleGeneration() {
+    static unsigned generation = 1;
+    return generation;
+}
+
+void followStyles() {
+    static bool following = false;
+    if (following) return;
+    following = true;
+    DesignSystem::shared().changed().connect([] { ++styleGeneration(); });
+}
+
+Measures& measuresOf(Gtk::Widget& child) {
+    auto* object = G_OBJECT(child.gobj());
+    auto* stored = static_cast<Measures*>(g_object_get_data(object, kMeasuresKey));
+    if (!stored) {
+        stored = new Measures;
+        g_object_set_data_full(object, kMeasuresKey, stored, [](gpointer data) { delete static_cast<Measures*>(data); });
+    }
+    if (stored->styles != styleGeneration()) *stored = Measures{.styles = styleGeneration()};
+    return *stored;
+}
 
 std::vector<Gtk::Widget*> visibleChildren(const Gtk::Widget& container) {
     std::vector<Gtk::Widget*> children;
@@ -18,27 +53,29 @@ std::vector<Gtk::Widget*> visibleChildren(const Gtk::Widget& container) {
     return children;
 }
 
-int minimumWidth(Gtk::Widget& child) {
+int measuredMinimumWidth(Gtk::Widget& child) {
     int minimum = 0, natural = 0, ignored = 0;
     child.measure(Gtk::Orientation::HORIZONTAL, -1, minimum, natural, ignored, ignored);
     return minimum;
 }
 
-card_layouts::Size naturalSize(Gtk::Widget& child) {
+card_layouts::Size measuredNaturalSize(Gtk::Widget& child) {
     int minimum = 0, natural = 0, height = 0, ignored = 0;
     child.measure(Gtk::Orientation::HORIZONTAL, -1, minimum, natural, ignored, ignored);
     child.measure(Gtk::Orientation::VERTICAL, natural, minimum, height, ignored, ignored);
     return {static_cast<double>(natural), static_cast<double>(height)};
 }
 
-double heightAt(Gtk::Widget& child, double width) {
+double heightAt(Gtk::Widget& child, double width, int minimumWidth) {
     int minimum = 0, natural = 0, ignored = 0;
-    int forWidth = std::max(static_cast<int>(std::floor(width)), minimumWidth(child));
+    int forWidth = std::max(static_cast<int>(std::floor(width)), minimumWidth);
     child.measure(Gtk::Orientation::VERTICAL, forWidth, minimum, natural, ignored, ignored);
     return natural;
 }
 
 }  // namespace
+
+void forgetMeasures(Gtk::Widget& card) { g_object_set_data(G_OBJECT(card.gobj()), kMeasuresKey, nullptr); }
 
 void setPreferredWidth(Gtk::Widget& card, double width) {
     auto* stored = new double(width);
@@ -56,7 +93,24 @@ Glib::RefPtr<CardRowsLayout> CardRowsLayout::create(Kind kind, double spacing, d
 }
 
 CardRowsLayout::CardRowsLayout(Kind kind, double spacing, double minimumWidth)
-    : Glib::ObjectBase("VeskCardRowsLayout"), kind_(kind), spacing_(spacing), minimumWidth_(minimumWidth) {}
+    : Glib::ObjectBase("VeskCardRowsLayout"), kind_(kind), spacing_(spacing), minimumWidth_(minimumWidth) {
+    followStyles();
+}
+
+// At-work cards change their status line by themselves, so the grid asks them every time.
+int CardRowsLayout::minimumWidth(Gtk::Widget& child) const {
+    if (kind_ == Kind::grid) return measuredMinimumWidth(child);
+    auto& measures = measuresOf(child);
+    if (!measures.minimumWidth) measures.minimumWidth = measuredMinimumWidth(child);
+    return *measures.minimumWidth;
+}
+
+card_layouts::Size CardRowsLayout::naturalSize(Gtk::Widget& child) const {
+    if (kind_ == Kind::grid) return measuredNaturalSize(child);
+    auto& measures = measuresOf(child);
+    if (!measures.natural) measures.natural = measuredNaturalSize(child);
+    return *measures.natural;
+}
 
 Gtk::SizeRequestMode CardRowsLayout::get_request_mode_vfunc(const Gtk::Widget&) const {
     return Gtk::SizeRequestMode::HEIGHT_FOR_WIDTH;
@@ -67,7 +121,7 @@ card_layouts::Placed CardRowsLayout::placed(const Gtk::Widget& container, double
     switch (kind_) {
     case Kind::grid:
         return card_layouts::grid(width, minimumWidth_, spacing_, children.size(),
-                                  [&](std::size_t i, double column) { return heightAt(*children[i], column); });
+                                  [&](std::size_t i, double column) { return heightAt(*children[i], column, minimumWidth(*children[i])); });
     case Kind::justified: {
         std::vector<double> preferred, heights;
         for (auto* child : children) {

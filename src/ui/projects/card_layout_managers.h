@@ -13,6 +13,9 @@ namespace vesk {
 // The width a card asks for in justified rows; 200 when it sets none.
 void setPreferredWidth(Gtk::Widget& card, double width);
 double preferredWidth(const Gtk::Widget& card);
+// Justified and flow rows keep what a card measured until its content changes or the styles
+// reload; call this after changing a card's content.
+void forgetMeasures(Gtk::Widget& card);
 
 class CardRowsLayout : public Gtk::LayoutManager {
 public:
@@ -30,6 +33,9 @@ protected:
     void allocate_vfunc(const Gtk::Widget& widget, int width, int height, int baseline) override;
 
 private:
+    int minimumWidth(Gtk::Widget& child) const;
+    card_layouts::Size naturalSize(Gtk::Widget& child) const;
+
     Kind kind_;
     double spacing_;
     double minimumWidth_;

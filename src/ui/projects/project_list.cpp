@@ -171,6 +171,7 @@ void ProjectList::update(Input input) {
             card.node = node;
             card.areaName = area;
             card.button->set_child(*content(card));
+            forgetMeasures(*card.surface);
             accessibility::label(*card.button, node.name);
         }
     }
@@ -364,7 +365,10 @@ void ProjectList::applyMarks() {
         auto marks = ps::marks(id, route_, matched, card.kind != Kind::atWork);
         auto tone = ps::tone(marks);
         card.surface->set_opacity(tone.opacity);
-        auto mark = [&](const char* name, bool on) { on ? card.surface->add_css_class(name) : card.surface->remove_css_class(name); };
+        auto mark = [&](const char* name, bool on) {
+            if (on == card.surface->has_css_class(name)) return;
+            on ? card.surface->add_css_class(name) : card.surface->remove_css_class(name);
+        };
         mark("best", marks.route == ps::RouteMark::best);
         mark("alternate", marks.route == ps::RouteMark::alternate);
         mark("desaturated", tone.saturation < 1);

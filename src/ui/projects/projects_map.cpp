@@ -80,12 +80,24 @@ std::optional<std::string> areaOfIn(const AreasFile& file, const std::string& id
 
 }  // namespace
 
-std::optional<std::map<std::string, MapSearch::Match>> ProjectsView::matches() const {
+std::optional<std::map<std::string, MapSearch::Match>> ProjectsView::matches() const { return currentMatches(); }
+
+const std::optional<std::map<std::string, MapSearch::Match>>& ProjectsView::currentMatches() const {
+    static const std::optional<std::map<std::string, MapSearch::Match>> none;
     std::string query(unicode::trimmed(workspace_.projectsScreen.query.get()));
-    if (query.empty()) return std::nullopt;
-    std::vector<MapSearch::Entry> entries;
-    for (const auto& project : workspace_.areas->mapProjects()) entries.push_back({project.path, project.name, project.path});
-    return MapSearch::matches(query, entries);
+    if (query.empty()) return none;
+    if (matchesMemo_ && matchesMemo_->query == query && matchesMemo_->inputs == listInputs_) return matchesMemo_->matches;
+    matchesMemo_ = MatchesMemo{query, listInputs_, MapSearch::matches(query, findEntries())};
+    return matchesMemo_->matches;
+}
+
+const std::vector<MapSearch::Entry>& ProjectsView::findEntries() const {
+    if (!findEntries_ || findEntries_->first != listInputs_) {
+        std::vector<MapSearch::Entry> entries;
+        for (const auto& project : workspace_.areas->mapProjects()) entries.push_back({project.path, project.name, project.path});
+        findEntries_ = std::pair{listInputs_, std::move(entries)};
+    }
+    return findEntries_->second;
 }
 
 std::optional<Rect> ProjectsView::documentRect(const std::string& id) const {
@@ -200,13 +212,16 @@ void ProjectsView::refreshMapMarks() {
 }
 
 void ProjectsView::chooseCurrentMatch() {
-    auto found = matches();
+    const auto& found = currentMatches();
     currentMatch_.reset();
     if (found && !found->empty()) {
-        std::vector<std::string> mapProjects, matched;
-        for (const auto& project : workspace_.areas->mapProjects()) mapProjects.push_back(project.path);
-        for (const auto& [id, match] : *found) matched.push_back(id);
-        currentMatch_ = map_keys::firstMatch(mapProjects, matched);
+        // The first match in the map's project order.
+        for (const auto& entry : findEntries()) {
+            if (found->contains(entry.id)) {
+                currentMatch_ = entry.id;
+                break;
+            }
+        }
         if (currentMatch_) reveal(*currentMatch_, false);
     }
     refreshMapMarks();

@@ -1,5 +1,6 @@
 #include "ui/projects/projects_styles.h"
 
+#include <cmath>
 #include <string>
 
 #include "ui/design/css_text.h"
@@ -46,15 +47,30 @@ button.vesk-status-button { background-color: @vesk_paperRaised; border-radius: 
 
 using css::sized;
 
+// A transition of `property` timed as `animation`; a spring runs for its settling time on a curve
+// that overshoots a little when it is underdamped.
+std::string transition(const std::string& property, const VeskAnimation& animation) {
+    using Curve = VeskAnimation::Curve;
+    const char* timing = "ease-in-out";
+    switch (animation.curve) {
+    case Curve::easeIn: timing = "ease-in"; break;
+    case Curve::easeOut: timing = "ease-out"; break;
+    case Curve::easeInOut: break;
+    case Curve::spring: timing = animation.damping < 1 ? "cubic-bezier(0.3, 1.15, 0.5, 1)" : "cubic-bezier(0.2, 0.9, 0.3, 1)"; break;
+    }
+    return property + " " + std::to_string(std::lround(animation.settlingTime() * 1000)) + "ms " + timing;
+}
+
 // The list's cards: paper at the first elevation, route marks, hover hairline and lift.
 std::string listCards() {
     const std::string e1 = vesk_elevation::css(VeskElevation::e1, DesignSystem::shared().appearance());
     const bool still = DesignSystem::shared().reduceMotion();
     std::string out = R"css(
-.vesk-list-card-surface { transition: transform 140ms ease-out; }
+.vesk-list-card-surface { transition: transform 140ms ease-out, SWAP; }
 .vesk-list-card-surface.desaturated { filter: saturate(0.6); }
 .vesk-project-list button.vesk-list-card { background-color: @vesk_paperRaised; border-radius: 14px; padding: 0;
-  outline: none; transition: transform 140ms ease-out, box-shadow 140ms ease-out; box-shadow: E1; }
+  outline: none; transition: RELEASE, box-shadow 140ms ease-out; box-shadow: E1; }
+.vesk-project-list button.vesk-list-card:active { transition: PRESS, box-shadow 140ms ease-out; }
 .vesk-project-list button.vesk-list-card.at-work { padding: 13px 16px 12px 16px; }
 .vesk-project-list button.vesk-list-card.week { padding: 11px 14px; }
 .vesk-project-list button.vesk-list-card.pill { padding: 0 10px 0 6px; }
@@ -72,6 +88,10 @@ std::string listCards() {
     };
     if (e1 == "none") put(", E1", "");
     put("E1", e1);
+    // A press goes in quickly and springs back on release.
+    put("PRESS", transition("transform", VeskMotion::press));
+    put("RELEASE", transition("transform", VeskMotion::release));
+    put("SWAP", transition("filter", VeskMotion::swap));
     if (!still) {
         out += ".vesk-list-card-surface.hovering { transform: translateY(-1px); }\n";
         out += ".vesk-list-card-surface.best { transform: translateY(-2px); }\n";

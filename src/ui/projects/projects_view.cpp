@@ -158,12 +158,14 @@ ProjectsView::ProjectsView(WorkspaceModel& workspace, std::shared_ptr<BrowserMod
         refreshNotice();
         refreshContent();
     }));
-    observations_.push_back(screen.query.observe([this, everything] {
+    observations_.push_back(screen.query.observe([this] {
         if (findField_ && !updatingQuery_ && findField_->text() != workspace_.projectsScreen.query.get()) {
             findField_->setText(workspace_.projectsScreen.query.get());
         }
         send({HoverCardState::Event::Kind::clear});
-        everything();
+        // The status line does not follow the query.
+        refreshNotice();
+        refreshContent();
         chooseCurrentMatch();
     }));
     observations_.push_back(screen.findFocus.observe([this] { focusFindField(); }));
@@ -556,13 +558,23 @@ void ProjectsView::refreshNotice() {
 
 void ProjectsView::refreshContent() {
     auto& screen = workspace_.projectsScreen;
-    auto found = matches();
+    const auto& found = currentMatches();
     if (matchCount_) {
         std::optional<std::size_t> count;
         if (found) count = found->size();
         matchCount_->set_text(ps::matchCountText(count).value_or(""));
         matchCount_->set_visible(count.has_value());
         refreshFindHint();
+    }
+    if (list_ && shownListInputs_ == listInputs_ && screen.mode.get() == Mode::list) {
+        // Only the route or the query changed: the cards stay, their marks follow.
+        std::optional<std::set<std::string>> matched;
+        if (found) {
+            matched.emplace();
+            for (const auto& [id, match] : *found) matched->insert(id);
+        }
+        list_->mark(screen.routePreview.get(), std::move(matched));
+        return;
     }
     auto listed = nodes();
     std::string kind;
@@ -650,15 +662,7 @@ void ProjectsView::refreshContent() {
             content_.append(*overlay);
         }
     }
-    if (list_ && shownListInputs_ == listInputs_) {
-        // Only the route or the query changed: the cards stay, their marks follow.
-        std::optional<std::set<std::string>> matched;
-        if (found) {
-            matched.emplace();
-            for (const auto& [id, match] : *found) matched->insert(id);
-        }
-        list_->mark(screen.routePreview.get(), std::move(matched));
-    } else if (list_) {
+    if (list_) {
         shownListInputs_ = listInputs_;
         ProjectList::Input input;
         // The map model's nodes, in the workspace's project order.

@@ -169,6 +169,18 @@ private:
     // Bumped by whatever changes the list's projects; the list is fed again only then.
     std::uint64_t listInputs_ = 0;
     std::optional<std::uint64_t> shownListInputs_;
+    // The last query's matches, kept while neither the query nor the projects change.
+    struct MatchesMemo {
+        std::string query;
+        std::uint64_t inputs = 0;
+        std::optional<std::map<std::string, MapSearch::Match>> matches;
+    };
+    mutable std::optional<MatchesMemo> matchesMemo_;
+    // The matches without a copy, good until the query or the projects change.
+    const std::optional<std::map<std::string, MapSearch::Match>>& currentMatches() const;
+    // The projects the map shows as find entries, in their order, kept while the projects do not change.
+    const std::vector<MapSearch::Entry>& findEntries() const;
+    mutable std::optional<std::pair<std::uint64_t, std::vector<MapSearch::Entry>>> findEntries_;
     bool released_ = false;
     OwnedTimer arrangingTimer_;
     bool updatingQuery_ = false;

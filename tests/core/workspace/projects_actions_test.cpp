@@ -109,6 +109,8 @@ TEST_F(ProjectsActionsTest, TheScreenStateKeepsItsModeAndStepsItsZoom) {
         preferences.set("VeskProjectsView", std::string(stored));
         EXPECT_EQ(ProjectsScreenState(&preferences).mode.get(), ProjectsScreenState::Mode::map) << stored;
     }
+    preferences.setJson("VeskProjectsView", Json(7));
+    EXPECT_EQ(ProjectsScreenState(&preferences).mode.get(), ProjectsScreenState::Mode::map) << "a number is no mode";
 
     std::tuple<double, bool, double> steps[] = {{1.0, true, 1.25},  {2.0, true, 2.0},  {0.5, false, 0.5},
                                                 {0.9995, false, 0.85}, {0.9995, true, 1.25}, {0.4, true, 0.5},

@@ -95,6 +95,8 @@ TEST_F(ProjectListTest, AtWorkCardsTellTheAgentsStateInTheirDetailAndFooter) {
     auto approving = live(ProjectLive::Kind::needsYou);
     approving.approval = true;
     auto waiting = live(ProjectLive::Kind::needsYou);
+    auto doneWithFiles = live(ProjectLive::Kind::done);
+    doneWithFiles.files = 3;
     struct Case {
         ProjectLive live;
         std::string status, detail;
@@ -107,6 +109,9 @@ TEST_F(ProjectListTest, AtWorkCardsTellTheAgentsStateInTheirDetailAndFooter) {
         {waiting, "Needs your answer", "The agent is waiting for your answer.", true, false},
         {live(ProjectLive::Kind::quiet), "No activity for 1 min", "Last thread", false, true},
         {live(ProjectLive::Kind::failed), "Stopped", "Last thread", false, false},
+        {live(ProjectLive::Kind::done), "Done", "Last thread", false, false},
+        {doneWithFiles, "Done \u00B7 3 files changed", "Last thread", false, false},
+        {live(ProjectLive::Kind::stopped), "Stopped", "Last thread", false, false},
     };
     std::vector<ProjectNode> nodes;
     for (std::size_t i = 0; i < cases.size(); ++i) {
@@ -211,6 +216,19 @@ TEST_F(ProjectListTest, WeekCardsOfferNewTaskOnlyWhileHoveredAndScrollingPausesH
     EXPECT_TRUE(card->has_css_class("hovering")) << "the card still under the pointer lights again";
     g_signal_emit_by_name(cardMotion->gobj(), "leave");
     EXPECT_FALSE(card->has_css_class("hovering"));
+}
+
+TEST_F(ProjectListTest, APillRenamedInPlaceTakesTheWidthOfItsNewName) {
+    auto pill = node("/old", std::nullopt, 24 * 30);
+    show({pill});
+    auto* card = list->card("/old");
+    ASSERT_TRUE(card);
+    ASSERT_TRUE(runUntil([&] { return card->get_width() > 0; }));
+    const int narrow = card->get_width();
+    pill.name = "a much longer name than this project had before";
+    list->update({.nodes = {pill}});
+    ASSERT_EQ(list->card("/old"), card) << "same section, same pill";
+    EXPECT_TRUE(runUntil([&] { return card->get_width() > narrow + 100; })) << narrow << " then " << card->get_width();
 }
 
 TEST_F(ProjectListTest, ACardWhoseProjectChangesIsRebuiltInPlace) {

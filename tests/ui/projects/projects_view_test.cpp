@@ -184,6 +184,17 @@ TEST_F(ProjectsViewTest, FindMatchesDimCardsAndAQueryThatMatchesNothingSaysSo) {
     EXPECT_EQ(view->matches()->size(), 1u);
     EXPECT_TRUE(view->matches()->contains(projects[3].path));
     EXPECT_TRUE(shows(*view, "1 match"));
+    // A project that arrives while the query stays is found by it.
+    AgentProject more{.path = (h.temp / "p30").string(), .name = "project30"};
+    more.modifiedAt = now();
+    more.isAvailable = true;
+    projects.push_back(more);
+    auto ids = workspace->library->availableProjectIDs.get();
+    ids.insert(more.path);
+    workspace->library->projects.set(projects);
+    workspace->library->availableProjectIDs.set(ids);
+    ASSERT_TRUE(runUntil([&] { return view->matches() && view->matches()->size() == 2u; }));
+    EXPECT_TRUE(shows(*view, "2 matches"));
     workspace->projectsScreen.query.set("zz");
     spin(50);
     EXPECT_TRUE(shows(*view, "No project matches \u201czz\u201d.")) << "map mode shows the no-match row";

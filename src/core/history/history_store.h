@@ -16,7 +16,6 @@
 #include "core/history/address_feed.h"
 #include "core/history/day_summary.h"
 #include "core/history/history_archive.h"
-#include "core/history/imported_visit.h"
 #include "core/library/vesk_library.h"
 #include "core/site/site_origin.h"
 #include "core/wording/calendar.h"
@@ -34,6 +33,13 @@ struct HistoryRemoval {
     std::int64_t timelines = 0;
     std::vector<std::string> problems;  // "YYYY-MM-DD: reason" per day file left as it was
     std::set<std::string> ids;
+};
+
+struct ImportedVisit {
+    std::string url;
+    std::string title;
+    Date visitedAt;
+    std::optional<VisitTransition> transition;
 };
 
 struct HistoryImportBatch {

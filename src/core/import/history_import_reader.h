@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "core/base/dates.h"
-#include "core/history/imported_visit.h"
+#include "core/history/history_store.h"
 #include "core/import/database_snapshot.h"
 
 namespace vesk {

@@ -1,5 +1,6 @@
 // Import at scale: a Chromium "History" of 200,000 visits read in day batches from a private copy
-// (beside `sqlite3 History` selecting the same rows to /dev/null), and a "Bookmarks" of 10,000.
+// (beside `sqlite3 History` selecting the same rows to /dev/null), a "Bookmarks" of 10,000, and
+// both imported end to end into a fresh library with the longest main-loop stall meanwhile.
 
 #include <cstdlib>
 #include <filesystem>
@@ -9,8 +10,13 @@
 #include <glib.h>
 #include <sqlite3.h>
 
+#include "core/addressbar/address_history.h"
 #include "core/base/identifiers.h"
 #include "core/base/json.h"
+#include "core/base/main_loop.h"
+#include "core/browser/browser_session.h"
+#include "core/history/history_model.h"
+#include "core/import/browser_importer.h"
 #include "core/import/chromium_bookmarks.h"
 #include "core/import/history_import_reader.h"
 #include "core/import/import_discovery.h"
@@ -114,7 +120,69 @@ void ReadBookmarks(benchmark::State& state) {
 }
 BENCHMARK(ReadBookmarks)->Unit(benchmark::kMillisecond)->UseRealTime();
 
+// The longest gap between ticks of a 2 ms timer on the main loop, in milliseconds.
+class StallMeter {
+public:
+    StallMeter() : source_(g_timeout_add(2, &StallMeter::tick, this)) {}
+    ~StallMeter() { g_source_remove(source_); }
+    double longestMs() const { return longest_ / 1000.0; }
+
+private:
+    static gboolean tick(gpointer data) {
+        auto* self = static_cast<StallMeter*>(data);
+        gint64 at = g_get_monotonic_time();
+        if (self->last_) self->longest_ = std::max(self->longest_, at - self->last_ - 2000);
+        self->last_ = at;
+        return G_SOURCE_CONTINUE;
+    }
+    guint source_;
+    gint64 last_ = 0;
+    gint64 longest_ = 0;
+};
+
+void ImportEndToEnd(benchmark::State& state) {
+    auto& p = profile();
+    ImportSource source{.id = "chrome/Default", .browser = ImportBrowser::chrome, .title = "Google Chrome",
+                        .bookmarkFiles = {p.bookmarks.string()}, .historyFile = p.history.string()};
+    double longest = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        fs::path library = p.root / ("Library-" + newUUID());
+        Preferences preferences(library / "preferences.json");
+        auto store = std::make_shared<HistoryStore>(VeskLibrary(library));
+        HistoryModel history(store, preferences, Calendar::utc(), [] { return now(); },
+                             std::make_shared<EmbeddingIndex>(library / "vectors", EmbeddingModels::sentenceOnly));
+        history.addressHistory = std::make_shared<AddressHistory>();
+        auto session = BrowserSession::make(BrowserSession::Contents{
+            .file = {library / "session.json"}, .saves = false, .bookmarkFile = BookmarkFile{library / "bookmarks.json"}});
+        BrowserImporter importer(session, history, ImportLocations{}, p.copies.string(), Calendar::utc());
+        StallMeter meter;
+        state.ResumeTiming();
+
+        importer.start(source, ImportKinds::all());
+        main_loop::runUntil([&] { return !importer.isRunning(); }, 600000);
+
+        state.PauseTiming();
+        const auto& result = importer.lastResult.get();
+        if (!result || result->visitsAdded != kVisits || result->bookmarks.added != kBookmarks)
+            state.SkipWithError(result ? result->summary().c_str() : "no result");
+        longest = std::max(longest, meter.longestMs());
+        session->flush();
+        store->queue().flush();
+        fs::remove_all(library);
+        state.ResumeTiming();
+    }
+    state.counters["longest_stall_ms"] = longest;
+}
+BENCHMARK(ImportEndToEnd)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(2);
+
 }  // namespace
 }  // namespace vesk
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+    vesk::main_loop::markMainThread();
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

@@ -176,6 +176,16 @@ BrowsingDataCleaner& VeskAppDelegate::browsingData() {
     return *browsingData_;
 }
 
+BrowserImporter& VeskAppDelegate::importer() {
+    if (!importer_) {
+        importer_ = std::make_unique<BrowserImporter>(session(), *workspace.history,
+                                                      options_.importLocations.value_or(ImportLocations::standard()),
+                                                      (supportOf(options_) / "ImportCopies").string(),
+                                                      Calendar::current());
+    }
+    return *importer_;
+}
+
 std::unique_ptr<VeskWindow> VeskAppDelegate::makeBrowserWindow(std::shared_ptr<BrowserModel> model, ToastCenter& toasts) {
     auto window = std::make_unique<VeskWindow>(model, toasts, &gallery, &workspace.hub());
     ToastCenter* center = &toasts;
@@ -478,6 +488,7 @@ void VeskAppDelegate::willTerminate() {
         session()->downloads()->saveNow();
     }
     updates.stopDailyChecks();
+    if (importer_) importer_->shutdown();
     workspace.shutdown();
     runMarker.end(::getpid());
 }

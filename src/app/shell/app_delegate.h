@@ -20,6 +20,7 @@
 #include "core/commands/vesk_command.h"
 #include "core/files/preferences.h"
 #include "core/gallery/gallery_model.h"
+#include "core/import/browser_importer.h"
 #include "core/menus/menu_bar_state.h"
 #include "core/menus/menu_states.h"
 #include "core/release/default_browser.h"
@@ -53,6 +54,8 @@ public:
         std::function<void()> quit;  // the application's quit step when none
         // Asks for a folder and answers with its path, or nothing; the desktop's folder chooser when none.
         std::function<void(Gtk::Window*, std::function<void(std::optional<std::string>)>)> chooseFolder;
+        // Where the importer looks for other browsers; the user's own folders when none.
+        std::optional<ImportLocations> importLocations;
     };
 
     static constexpr const char* kUnexpectedExit = "Vesk closed unexpectedly. Your tabs are back.";
@@ -88,6 +91,8 @@ public:
     PrivateWindows& privateWindows();
     // The one browsing data cleaner, made on first use.
     BrowsingDataCleaner& browsingData();
+    // The one importer of other browsers' bookmarks and history, made on first use.
+    BrowserImporter& importer();
 
     // Launch and quit.
     void willFinishLaunching();
@@ -182,6 +187,7 @@ private:
     std::unique_ptr<TabLayoutSetting> tabLayoutSetting_;
     sigc::connection settingsRefresh_;
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+    std::unique_ptr<BrowserImporter> importer_;
     // Last, so it goes first: its panes hold the models above.
     std::unique_ptr<SettingsWindow> settingsWindow_;
 };

@@ -3,6 +3,7 @@
 #include "app/shell/app_delegate.h"
 #include "app/shell/passwords_pane_factory.h"
 #include "app/shell/privacy_pane_factory.h"
+#include "ui/import/import_settings_pane.h"
 
 namespace vesk::settings_host {
 namespace {
@@ -13,7 +14,9 @@ std::function<Gtk::Widget*()> privacyPane(VeskAppDelegate& app) {
     return [&app] { return privacy_settings::makePrivacyPane(app); };
 }
 std::function<Gtk::Widget*()> passwordsPane(VeskAppDelegate&) { return [] { return passwords_pane::make(); }; }
-std::function<Gtk::Widget*()> importPane(VeskAppDelegate&) { return {}; }
+std::function<Gtk::Widget*()> importPane(VeskAppDelegate& app) {
+    return [&app] { return Gtk::make_managed<ImportSettingsPane>(app.importer()); };
+}
 SectionsFactory downloadSections(VeskAppDelegate& app) {
     return [&app] { return privacy_settings::makeDownloadSettingsSections(app); };
 }

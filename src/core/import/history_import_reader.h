@@ -10,22 +10,13 @@
 #include <vector>
 
 #include "core/base/dates.h"
-#include "core/history/history_visit.h"
+#include "core/history/history_store.h"
 #include "core/import/database_snapshot.h"
 
 namespace vesk {
 
 class SQLiteDatabase;
 class SQLiteStatement;
-
-struct ImportedVisit {
-    std::string url;
-    std::string title;  // empty when the database has none
-    Date visitedAt;
-    std::optional<VisitTransition> transition;
-
-    bool operator==(const ImportedVisit&) const = default;
-};
 
 class HistoryImportReader {
 public:

@@ -182,13 +182,8 @@ TEST_F(DevServersShell, ALocalPageKnowsItsProjectActsForItAndComesBackWhereItWas
     EXPECT_TRUE(runUntil([&] { return testing::showsLabel(window, "Copied URL"); }, 5000));
 
     // "loc" typed in the address field offers the running server; two Escapes leave the field.
-    entry->model->openLocation();
-    AddressField* field = nullptr;
-    ASSERT_TRUE(runUntil([&] {
-        for (auto* each : testing::all<AddressField>(window))
-            if (each->editor().isEditing.get()) field = each;
-        return field != nullptr;
-    }, 5000));
+    AddressField* field = editLocation(window, *entry->model);
+    ASSERT_TRUE(field);
     ASSERT_TRUE(runUntil([&] { return workspace.devServers->addressFieldFocused(); }, 5000));
     testing::xdotool(window, "type loc");
     ASSERT_TRUE(runUntil([&] { return field->editor().typed.get() == "loc"; }, 5000)) << field->editor().typed.get();

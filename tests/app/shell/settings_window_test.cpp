@@ -64,18 +64,19 @@ TEST_F(SettingsWindowTest, OpensOnTheStoredPaneAndEachPickedPaneIsStored) {
     for (const auto& entry : window->panes()) present.push_back(entry.pane);
     EXPECT_EQ(present, (std::vector<SettingsPane>{SettingsPane::general, SettingsPane::appearance, SettingsPane::tabs,
                                                   SettingsPane::agents, SettingsPane::history, SettingsPane::privacy,
-                                                  SettingsPane::passwords, SettingsPane::shortcuts}));
+                                                  SettingsPane::passwords, SettingsPane::browserImport,
+                                                  SettingsPane::shortcuts}));
     for (std::size_t i = present.size(); i-- > 0;) {
         window->sidebar()->select_row(*window->sidebar()->get_row_at_index(static_cast<int>(i)));
         EXPECT_EQ(storedPane(), settings_pane::rawValue(present[i]));
         EXPECT_EQ(window->shown(), present[i]);
     }
 
-    // Written from elsewhere, the key switches the open window; a pane it lacks shows General.
+    // Written from elsewhere, the key switches the open window.
     settings_pane::select(SettingsPane::history, preferences);
     EXPECT_EQ(window->shown(), SettingsPane::history);
     settings_pane::select(SettingsPane::browserImport, preferences);
-    EXPECT_EQ(window->shown(), SettingsPane::general);
+    EXPECT_EQ(window->shown(), SettingsPane::browserImport);
     EXPECT_EQ(app->settingsWindow(), window);
     window->close();
 }

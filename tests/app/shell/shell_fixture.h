@@ -9,6 +9,8 @@
 #include "core/agents/fake_tools.h"
 #include "core/browser/session_records.h"
 #include "support/testing.h"
+#include "support/widget_tree.h"
+#include "ui/addressbar/address_field.h"
 
 namespace vesk::testing {
 
@@ -31,6 +33,8 @@ protected:
     // The folder chooser; none shows the desktop's own.
     std::function<void(Gtk::Window*, std::function<void(std::optional<std::string>)>)> chooseFolder =
         [this](Gtk::Window*, auto answer) { answer(chosenFolder); };
+    // Where the importer looks for other browsers: nothing of the user's own.
+    ImportLocations importLocations{(folder / "config").string(), (folder / "firefox").string()};
 
     // With the fixture's preferences and a runtime that knows no tools, unless others are given.
     std::unique_ptr<VeskAppDelegate> makeDelegate(Preferences* settings = nullptr,
@@ -51,7 +55,8 @@ protected:
             .startsLibrary = false,
             .routingClient = routingClient,
             .quit = [this] { ++quits; },
-            .chooseFolder = chooseFolder});
+            .chooseFolder = chooseFolder,
+            .importLocations = importLocations});
     }
 
     // Launches a delegate whose fake tools are signed in, with claude taking the tasks and the
@@ -95,6 +100,18 @@ protected:
         Json session = {{"tabs", Json::array()}, {"bookmarks", Json::array()}, {"windows", list}};
         writeFile(folder / "session.json", session.dump());
         return session.dump();
+    }
+
+    // Opens the window's address field for typing; the field once it edits, none after 5 s.
+    static AddressField* editLocation(Gtk::Window& window, BrowserModel& model) {
+        model.openLocation();
+        AddressField* field = nullptr;
+        runUntil([&] {
+            for (auto* each : all<AddressField>(window))
+                if (each->editor().isEditing.get()) field = each;
+            return field != nullptr;
+        }, 5000);
+        return field;
     }
 
     static std::vector<std::string> urls(const BrowserModel& model) {

@@ -1,0 +1,419 @@
+#include "core/import/browser_importer.h"
+
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <atomic>
+#include <filesystem>
+#include <map>
+
+#include "core/base/main_loop.h"
+#include "core/browser/browser_session.h"
+#include "core/history/history_model.h"
+#include "core/import/firefox_bookmarks.h"
+#include "core/import/history_import_reader.h"
+#include "core/import/import_files.h"
+#include "core/import/sqlite_database.h"
+#include "core/site/site_key.h"
+#include "core/wording/numbers.h"
+
+namespace vesk {
+namespace {
+
+// A value made on another thread, or the error that stopped it.
+template <class T>
+struct Attempt {
+    std::optional<T> value;
+    std::exception_ptr error;
+};
+
+template <class Work>
+auto attempt(Work&& work) -> Attempt<decltype(work())> {
+    try {
+        return {work(), nullptr};
+    } catch (...) {
+        return {std::nullopt, std::current_exception()};
+    }
+}
+
+std::string counted(std::int64_t count, const char* one, const char* many) {
+    return vesk_number::whole(count) + " " + (count == 1 ? one : many);
+}
+
+std::vector<ImportedBookmark> readBookmarks(const ImportSource& source, const std::string& copiesFolder) {
+    std::vector<ImportedBookmark> all;
+    for (const auto& file : source.bookmarkFiles) {
+        std::vector<ImportedBookmark> read;
+        if (source.browser == ImportBrowser::firefox) {
+            read = FirefoxBookmarks::read(file, copiesFolder);
+        } else {
+            try {
+                read = ChromiumBookmarks::read(ImportFiles::read(file, BrowserImporter::kBookmarkFileLimit));
+            } catch (const ImportFileError& error) {
+                throw ImportError::unreadableBookmarks(error.what());
+            }
+        }
+        all.insert(all.end(), std::make_move_iterator(read.begin()), std::make_move_iterator(read.end()));
+    }
+    return all;
+}
+
+void makeCopiesFolder(const std::string& folder) {
+    std::filesystem::create_directories(folder);
+    ::chmod(folder.c_str(), 0700);
+}
+
+std::optional<Date> earliestVisit(HistoryRetention retention, Date now, const Calendar& calendar) {
+    int days = 0;
+    switch (retention) {
+        case HistoryRetention::forever: return std::nullopt;
+        case HistoryRetention::oneYear: days = 365; break;
+        case HistoryRetention::ninetyDays: days = 90; break;
+        case HistoryRetention::thirtyDays: days = 30; break;
+    }
+    return calendar.addingDays(calendar.startOfDay(now), -days);
+}
+
+}  // namespace
+
+ImportKinds ImportKinds::offered(const ImportSource& source) {
+    ImportKinds kinds;
+    if (!source.bookmarkFiles.empty()) kinds = kinds | bookmarks();
+    if (source.historyFile) kinds = kinds | history();
+    return kinds;
+}
+
+std::string ImportProgress::status() const {
+    const std::string& title = source.title;
+    switch (step) {
+        case Step::bookmarks: return "Importing " + title + " bookmarks\u2026";
+        case Step::preparingHistory: return "Opening " + title + " history\u2026";
+        case Step::history: break;
+    }
+    std::string read = vesk_number::whole(visitsRead);
+    std::string visits = visitsTotal ? read + " of " + vesk_number::whole(*visitsTotal) + " visits" : read + " visits";
+    return "Reading " + title + " history: " + visits + ", " +
+           counted(static_cast<std::int64_t>(days.size()), "day", "days") + ".";
+}
+
+std::optional<double> ImportProgress::fraction() const {
+    if (!visitsTotal) return std::nullopt;
+    if (*visitsTotal <= 0) return 1.0;
+    return std::min(1.0, static_cast<double>(visitsRead) / static_cast<double>(*visitsTotal));
+}
+
+std::int64_t ImportResult::daysAdded() const {
+    return std::count_if(days.begin(), days.end(), [](const ImportDayCount& day) { return day.added >= 1; });
+}
+
+std::string ImportResult::summary() const {
+    const std::string& title = source.title;
+    std::string parts;
+    if (bookmarks.added >= 1) parts = counted(bookmarks.added, "bookmark", "bookmarks");
+    if (visitsAdded > 0) {
+        if (!parts.empty()) parts += " and ";
+        parts += counted(visitsAdded, "visit", "visits") + " over " + counted(daysAdded(), "day", "days");
+    }
+    if (failure) return parts.empty() ? *failure : "Imported " + parts + " from " + title + ". " + *failure;
+    if (cancelled) {
+        return parts.empty() ? "Import from " + title + " stopped. Import again to continue."
+                             : "Import from " + title + " stopped after " + parts + ". Import again to add the rest.";
+    }
+    if (!parts.empty()) {
+        std::string text = "Imported " + parts + " from " + title + ".";
+        if (bookmarks.added >= 1) text += " Your bookmarks are in the Bookmarks menu.";
+        return text;
+    }
+    std::string what;
+    if (kinds == ImportKinds::bookmarks() || !source.historyFile) {
+        what = "bookmarks are";
+    } else if (kinds == ImportKinds::history()) {
+        what = "history is";
+    } else {
+        what = source.bookmarkFiles.empty() ? "history is" : "bookmarks and history are";
+    }
+    return "Your " + title + " " + what + " already in Vesk.";
+}
+
+struct BrowserImporter::Run {
+    ImportSource source;
+    ImportKinds kinds;
+    bool cancelled = false;
+    // Made, read and closed on the read queue only.
+    std::shared_ptr<HistoryImportReader> reader;
+    std::atomic<bool> over{false};
+};
+
+BrowserImporter::BrowserImporter(std::shared_ptr<BrowserSession> session, HistoryModel& history,
+                                 ImportLocations locations, std::string copiesFolder, Calendar calendar, Clock now)
+    : session_(std::move(session)),
+      history_(history),
+      locations_(std::move(locations)),
+      copiesFolder_(std::move(copiesFolder)),
+      calendar_(std::move(calendar)),
+      now_(std::move(now)) {}
+
+BrowserImporter::~BrowserImporter() { shutdown(); }
+
+void BrowserImporter::refresh(std::function<void()> done) {
+    isDiscovering.set(true);
+    std::weak_ptr<bool> life = alive_;
+    queue_.async([locations = locations_] { return ImportDiscovery::sources(locations); },
+                 [this, life, done = std::move(done)](std::vector<ImportSource> found) {
+                     if (life.expired()) return;
+                     sources.set(std::move(found));
+                     isDiscovering.set(false);
+                     if (done) done();
+                 });
+}
+
+bool BrowserImporter::start(const ImportSource& source, ImportKinds kinds) {
+    if (run_ || shutDown_ || source.access.state != ImportAccess::State::ready) return false;
+    kinds = kinds & ImportKinds::offered(source);
+    if (kinds.empty()) return false;
+
+    running_ = ImportResult{.source = source, .kinds = kinds};
+    run_ = std::make_shared<Run>();
+    run_->source = source;
+    run_->kinds = kinds;
+    bool withBookmarks = kinds.contains(ImportKinds::bookmarks());
+    progress.set(ImportProgress{.source = source,
+                                .kinds = kinds,
+                                .step = withBookmarks ? ImportProgress::Step::bookmarks
+                                                      : ImportProgress::Step::preparingHistory});
+    std::weak_ptr<bool> life = alive_;
+    main_loop::post([this, life, run = run_, withBookmarks] {
+        if (life.expired() || !goesOn(run)) return;
+        if (withBookmarks) {
+            importBookmarks(run);
+        } else {
+            importHistory(run);
+        }
+    });
+    return true;
+}
+
+void BrowserImporter::stop() {
+    if (run_) run_->cancelled = true;
+}
+
+void BrowserImporter::shutdown() {
+    if (shutDown_) return;
+    shutDown_ = true;
+    if (auto run = std::exchange(run_, nullptr)) {
+        run->cancelled = true;
+        run->over = true;
+        // After any job already queued, so a reader opened meanwhile is closed too.
+        queue_.async([run] {
+            if (run->reader) run->reader->close();
+        });
+    }
+    queue_.flush();
+}
+
+bool BrowserImporter::goesOn(const std::shared_ptr<Run>& run) { return !shutDown_ && run == run_; }
+
+void BrowserImporter::importBookmarks(const std::shared_ptr<Run>& run) {
+    std::weak_ptr<bool> life = alive_;
+    queue_.async([source = run->source, copies = copiesFolder_] {
+                     return attempt([&] { return bookmarkCandidates(readBookmarks(source, copies)); });
+                 },
+                 [this, life, run](Attempt<std::vector<std::optional<Bookmark>>> read) {
+                     if (life.expired() || !goesOn(run)) return;
+                     if (read.error) {
+                         fail(run, read.error);
+                         return finish(run);
+                     }
+                     if (run->cancelled) {
+                         running_->cancelled = true;
+                         return finish(run);
+                     }
+                     BookmarkImportCount count = addBookmarks(*session_, std::move(*read.value), run->source.id);
+                     running_->bookmarks = count;
+                     progress.update([&](auto& shown) {
+                         if (shown) shown->bookmarksAdded = count.added;
+                     });
+                     if (!goesOn(run)) return;
+                     if (run->kinds.contains(ImportKinds::history())) return importHistory(run);
+                     finish(run);
+                 });
+}
+
+void BrowserImporter::importHistory(const std::shared_ptr<Run>& run) {
+    progress.update([](auto& shown) {
+        if (shown) shown->step = ImportProgress::Step::preparingHistory;
+    });
+    std::optional<Date> since = earliestVisit(history_.retention.get(), now_(), calendar_);
+    HistoryImportReader::ExclusionTest isExcluded = [](const std::string&) { return false; };
+    if (auto sites = history_.excludedSites.get(); !sites.empty()) {
+        isExcluded = [sites = std::move(sites)](const std::string& url) {
+            return SiteKey::matchingRule(std::string_view(url), sites).has_value();
+        };
+    }
+    std::weak_ptr<bool> life = alive_;
+    queue_.async(
+        [run, file = *run->source.historyFile, copies = copiesFolder_, since, limit = batchLimit,
+         isExcluded = std::move(isExcluded)] {
+            return attempt([&] {
+                makeCopiesFolder(copies);
+                run->reader = run->source.browser == ImportBrowser::firefox
+                                  ? HistoryImportReader::firefox(file, copies, since, limit, isExcluded)
+                                  : HistoryImportReader::chromium(file, copies, since, limit, isExcluded);
+                if (run->over) run->reader->close();
+                return run->reader->total();
+            });
+        },
+        [this, life, run](Attempt<std::int64_t> opened) {
+            if (life.expired() || !goesOn(run)) return;
+            if (opened.error) {
+                fail(run, opened.error);
+                return finish(run);
+            }
+            progress.update([&](auto& shown) {
+                if (!shown) return;
+                shown->visitsTotal = *opened.value;
+                shown->step = ImportProgress::Step::history;
+            });
+            if (!goesOn(run)) return;
+            if (run->cancelled) {
+                running_->cancelled = true;
+                return finish(run);
+            }
+            readBatch(run);
+        });
+}
+
+void BrowserImporter::readBatch(const std::shared_ptr<Run>& run) {
+    struct Read {
+        std::optional<std::vector<ImportedVisit>> visits;
+        std::int64_t excluded = 0;
+        std::vector<std::pair<Date, std::int64_t>> days;
+    };
+    std::weak_ptr<bool> life = alive_;
+    queue_.async(
+        [run, calendar = calendar_] {
+            return attempt([&] {
+                Read read;
+                std::int64_t before = run->reader->excluded();
+                read.visits = run->reader->nextBatch();
+                read.excluded = run->reader->excluded() - before;
+                if (read.visits) {
+                    std::map<Date, std::int64_t> days;
+                    for (const auto& visit : *read.visits) ++days[calendar.startOfDay(visit.visitedAt)];
+                    read.days.assign(days.begin(), days.end());
+                }
+                return read;
+            });
+        },
+        [this, life, run](Attempt<Read> read) {
+            if (life.expired() || !goesOn(run)) return;
+            if (read.error) {
+                fail(run, read.error);
+                return finish(run);
+            }
+            if (!read.value->visits) return finish(run);
+            auto batch = std::make_shared<Read>(std::move(*read.value));
+            history_.serial(
+                [batch, source = run->source.id, calendar = calendar_](HistoryStore& store) {
+                    return attempt([&] { return store.importVisits(*batch->visits, source, calendar); });
+                },
+                [this, life, run, batch](Attempt<HistoryImportBatch> stored) {
+                    if (life.expired() || !goesOn(run)) return;
+                    if (stored.error) {
+                        fail(run, stored.error);
+                        return finish(run);
+                    }
+                    auto count = static_cast<std::int64_t>(batch->visits->size()) + batch->excluded;
+                    record(*stored.value, count, batch->excluded, batch->days);
+                    if (!goesOn(run)) return;
+                    if (run->cancelled) {
+                        running_->cancelled = true;
+                        return finish(run);
+                    }
+                    readBatch(run);
+                });
+        });
+}
+
+void BrowserImporter::record(const HistoryImportBatch& batch, std::int64_t read, std::int64_t excluded,
+                             const std::vector<std::pair<Date, std::int64_t>>& days) {
+    if (!running_ || !progress.get()) return;
+    ImportResult& result = *running_;
+    result.visitsRead += read;
+    result.visitsAdded += batch.added;
+    result.visitsAlreadyImported += batch.alreadyImported;
+    result.visitsFolded += batch.folded;
+    result.visitsSkipped += batch.skipped + excluded;
+    result.problems.insert(result.problems.end(), batch.problems.begin(), batch.problems.end());
+
+    std::map<Date, std::pair<std::int64_t, std::int64_t>> merged;
+    for (const auto& [day, count] : days) merged[day].first += count;
+    for (const auto& [day, count] : batch.days) merged[day].second += count;
+    for (const auto& [day, counts] : merged) {
+        if (!result.days.empty() && result.days.back().day == day) {
+            result.days.back().read += counts.first;
+            result.days.back().added += counts.second;
+        } else {
+            result.days.push_back({day, counts.first, counts.second});
+        }
+    }
+    progress.update([&](auto& shown) {
+        shown->visitsRead = result.visitsRead;
+        shown->visitsAdded = result.visitsAdded;
+        shown->days = result.days;
+    });
+}
+
+std::string BrowserImporter::failureMessage(const std::exception_ptr& error, const ImportSource& source,
+                                            std::vector<std::string>& problems) {
+    std::string browser(importBrowserName(source.browser));
+    std::string bookmarks = source.title + " bookmarks could not be read. Quit " + browser + ", then import again.";
+    std::string history = source.title + " history could not be read. Quit " + browser + ", then import again.";
+    try {
+        std::rethrow_exception(error);
+    } catch (const ImportError& failure) {
+        problems.push_back(failure.detail());
+        return failure.kind() == ImportError::Kind::unreadableBookmarks ? bookmarks : history;
+    } catch (const SQLiteError& failure) {
+        problems.push_back(failure.what());
+        return history;
+    } catch (const ImportFileError& failure) {
+        problems.push_back(failure.what());
+        return history;
+    } catch (const std::exception& failure) {
+        return source.title + " could not be imported. " + failure.what();
+    } catch (...) {
+        return source.title + " could not be imported.";
+    }
+}
+
+void BrowserImporter::fail(const std::shared_ptr<Run>& run, const std::exception_ptr& error) {
+    running_->failure = failureMessage(error, run->source, running_->problems);
+}
+
+void BrowserImporter::finish(const std::shared_ptr<Run>& run) {
+    std::weak_ptr<bool> life = alive_;
+    auto publish = [this, life, run] {
+        if (life.expired() || !goesOn(run)) return;
+        run_ = nullptr;
+        lastResult.set(std::exchange(running_, std::nullopt));
+        progress.set(std::nullopt);
+    };
+    // The reader is closed, its copy gone, before the run ends.
+    queue_.async(
+        [run] {
+            if (run->reader) run->reader->close();
+            return true;
+        },
+        [this, life, run, publish](bool) {
+            if (life.expired() || !goesOn(run)) return;
+            if (running_->visitsAdded + running_->visitsFolded > 0) {
+                history_.rebuildAddressIndex();
+                history_.reload(publish);
+            } else {
+                publish();
+            }
+        });
+}
+
+}  // namespace vesk

@@ -7,6 +7,7 @@
 #include <gtkmm/label.h>
 #include <gtkmm/scrolledwindow.h>
 #include <gtkmm/shortcutcontroller.h>
+#include <gtkmm/sizegroup.h>
 #include <gtkmm/snapshot.h>
 
 #include "core/agents/agent_runtime.h"
@@ -101,6 +102,9 @@ OnboardingView* find(Gtk::Widget& widget) {
     return nullptr;
 }
 
+// The step change: a spring of 0.26 s response, damping 0.85.
+constexpr VeskAnimation kMove{VeskAnimation::Curve::spring, 0, 0.26, 0.85};
+
 VeskRGBA mix(const VeskRGBA& a, const VeskRGBA& b, double t) {
     return {a.red + (b.red - a.red) * t, a.green + (b.green - a.green) * t, a.blue + (b.blue - a.blue) * t,
             a.alpha + (b.alpha - a.alpha) * t};
@@ -113,10 +117,15 @@ VeskRGBA mix(const VeskRGBA& a, const VeskRGBA& b, double t) {
 OnboardingStepMarks::OnboardingStepMarks(int count, int current) : count_(count), current_(current), previous_(current) {
     set_valign(Gtk::Align::CENTER);
     speak();
+    disposed_ = signal_destroy().connect([this] {
+        if (tick_) remove_tick_callback(tick_);
+        tick_ = 0;
+    });
 }
 
 OnboardingStepMarks::~OnboardingStepMarks() {
-    if (tick_) remove_tick_callback(tick_);
+    disposed_.disconnect();
+    if (tick_ && gobj()) remove_tick_callback(tick_);
 }
 
 void OnboardingStepMarks::speak() {
@@ -155,12 +164,22 @@ void OnboardingStepMarks::snapshot_vfunc(const Glib::RefPtr<Gtk::Snapshot>& snap
 
 // Step area.
 
-OnboardingStepArea::OnboardingStepArea() { set_overflow(Gtk::Overflow::HIDDEN); }
+OnboardingStepArea::OnboardingStepArea() {
+    set_overflow(Gtk::Overflow::HIDDEN);
+    disposed_ = signal_destroy().connect([this] { release(); });
+}
 
 OnboardingStepArea::~OnboardingStepArea() {
+    disposed_.disconnect();
+    if (gobj()) release();
+}
+
+void OnboardingStepArea::release() {
     if (tick_) remove_tick_callback(tick_);
-    if (outgoing_) outgoing_->unparent();
+    tick_ = 0;
+    dropOutgoing();
     if (incoming_) incoming_->unparent();
+    incoming_ = nullptr;
 }
 
 void OnboardingStepArea::show(Gtk::Widget& screen, int direction, bool reduceMotion) {
@@ -172,7 +191,7 @@ void OnboardingStepArea::show(Gtk::Widget& screen, int direction, bool reduceMot
     reduced_ = reduceMotion;
     progress_ = VeskFade(0);
     bool animated = outgoing_ && direction != 0;
-    progress_.set(1, animated ? std::optional<VeskAnimation>(reduceMotion ? VeskMotion::reduced : VeskMotion::summon)
+    progress_.set(1, animated ? std::optional<VeskAnimation>(reduceMotion ? VeskMotion::reduced : kMove)
                               : std::nullopt,
                   VeskFade::now());
     if (outgoing_) outgoing_->set_can_target(false);
@@ -291,6 +310,10 @@ Gtk::Widget* OnboardingView::footer() {
     back_->set_tooltip_text("Back  Ctrl+[");
     back_->signal_clicked().connect([this] { model_.back(); });
     row->append(*back_);
+    primary_ = vesk_controls::button({"", std::nullopt, "\u21A9"}, {VeskButtonStyle::Kind::label, VeskButtonStyle::Size::regular});
+    primary_->set_valign(Gtk::Align::CENTER);
+    primary_->signal_clicked().connect([this] { model_.next(); });
+    row->append(*primary_);
     return row;
 }
 
@@ -299,13 +322,10 @@ void OnboardingView::showStep(bool animated) {
     OnboardingStep step = model_.step();
     if (marks_) marks_->setCurrent(index);
     back_->set_visible(index > 0);
-    auto* row = static_cast<Gtk::Box*>(back_->get_parent());
-    if (primary_) row->remove(*primary_);
-    primary_ = vesk_controls::button({onboarding_copy::primaryTitle(step, model_.isLast()), std::nullopt, "\u21A9"},
-                                     {VeskButtonStyle::Kind::label, VeskButtonStyle::Size::regular});
-    primary_->set_valign(Gtk::Align::CENTER);
-    primary_->signal_clicked().connect([this] { model_.next(); });
-    row->append(*primary_);
+    // Retitled in place: the button may be the one whose click moved the step.
+    std::string title = onboarding_copy::primaryTitle(step, model_.isLast());
+    if (auto* label = dynamic_cast<Gtk::Label*>(primary_->get_child()->get_first_child())) label->set_text(title);
+    accessibility::label(*primary_, title);
 
     auto* root = VeskWindowRoot::of(*this);
     bool reduce = root && root->reduceMotion();
@@ -426,6 +446,8 @@ Gtk::Widget* OnboardingView::doneLabel() {
         auto ready = readyAgents();
         auto* column = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::VERTICAL, 8);
         column->set_margin_top(14);
+        // Linux key names run longer than 40 pt: the sentences start where the longest ends.
+        auto keysColumn = Gtk::SizeGroup::create(Gtk::SizeGroup::Mode::HORIZONTAL);
         for (const auto& [keys, sentence] : onboarding_copy::doneLines(!ready.empty())) {
             auto* row = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::HORIZONTAL, 12);
             row->set_baseline_position(Gtk::BaselinePosition::TOP);
@@ -435,6 +457,7 @@ Gtk::Widget* OnboardingView::doneLabel() {
             key->set_wrap(false);
             key->set_size_request(static_cast<int>(std::lround(vesk_text_scale::pt(40))), -1);
             key->set_valign(Gtk::Align::BASELINE);
+            keysColumn->add_widget(*key);
             row->append(*key);
             auto* words = text(sentence, {"vesk-body", "vesk-plaque-ink"});
             words->set_valign(Gtk::Align::BASELINE);

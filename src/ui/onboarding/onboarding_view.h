@@ -50,6 +50,7 @@ private:
     std::string spoken_;
     VeskFade move_{1};
     guint tick_ = 0;
+    sigc::connection disposed_;
 };
 
 // Holds the shown screen; a new one slides and fades in while the old one fades out.
@@ -74,6 +75,8 @@ protected:
 private:
     void frame();
     void dropOutgoing();
+    // Lets go of the children and the tick while the widget still exists.
+    void release();
 
     Gtk::Widget* incoming_ = nullptr;
     Gtk::Widget* outgoing_ = nullptr;
@@ -81,6 +84,7 @@ private:
     bool reduced_ = false;
     VeskFade progress_{1};
     guint tick_ = 0;
+    sigc::connection disposed_;
 };
 
 class OnboardingView : public Gtk::Box {

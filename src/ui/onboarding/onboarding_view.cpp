@@ -285,9 +285,6 @@ void OnboardingView::installKeys(Gtk::Window& window) {
     add("Return|KP_Enter", [](OnboardingView& view) {
         if (view.primary().is_sensitive()) view.primary().activate();
     });
-    add("<Control>bracketleft", [](OnboardingView& view) {
-        if (view.back().get_visible()) view.back().activate();
-    });
     controller->add_shortcut(
         Gtk::Shortcut::create(Gtk::ShortcutTrigger::parse_string("Escape"), Gtk::NamedAction::create("window.close")));
     window.add_controller(controller);

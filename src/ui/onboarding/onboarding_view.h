@@ -105,7 +105,8 @@ public:
     // Agents ready now, Claude Code first.
     std::vector<AgentProvider> readyAgents() const;
 
-    // Return, Ctrl+[ and Escape on the window that shows this view; Escape closes the window.
+    // Return and Escape on the window that shows this view; Escape closes the window. Ctrl+[ is the
+    // application's Back key, which the shell hands to the walk-through while it is the key window.
     static void installKeys(Gtk::Window& window);
 
 private:

@@ -41,7 +41,7 @@ protected:
     std::string walkOf(GPid pid) {
         std::string window;
         runUntil([&] {
-            window = output("xdotool search --onlyvisible --pid " + std::to_string(pid) +
+            window = output("xdotool search --all --onlyvisible --pid " + std::to_string(pid) +
                             " --name '^Welcome to Vesk$' 2>/dev/null | head -1");
             return !window.empty();
         }, 30000);
@@ -62,13 +62,17 @@ protected:
     }
 };
 
-TEST_F(OnboardingProcess, ReturnWalksItAQuitOnTheImportCardResumesThereAndEscapeCompletesIt) {
+TEST_F(OnboardingProcess, ReturnAndCtrlBracketWalkItAQuitOnTheImportCardResumesThereAndEscapeCompletesIt) {
     GPid vesk = start({});
     std::string walk = walkOf(vesk);
     ASSERT_FALSE(walk.empty()) << "a first launch shows the walk-through";
     ASSERT_TRUE(storedStepIs("welcome"));
     press(walk, "Return");
     ASSERT_TRUE(storedStepIs("agents")) << stored().dump();
+    press(walk, "Return");
+    ASSERT_TRUE(storedStepIs("browsing")) << stored().dump();
+    press(walk, "ctrl+bracketleft");
+    ASSERT_TRUE(storedStepIs("agents")) << "Ctrl+[ goes back a step";
     press(walk, "Return");
     ASSERT_TRUE(storedStepIs("browsing")) << stored().dump();
     press(walk, "ctrl+q");

@@ -36,8 +36,9 @@ protected:
     int completed() const { return preferences.get<int>(OnboardingRecord::kCompletedKey, 0); }
 };
 
-TEST_F(OnboardingShell, AFirstLaunchShowsTheWalkOverTheFirstWindowAndTheKeysWalkAndCloseIt) {
+TEST_F(OnboardingShell, AFirstLaunchShowsTheWalkOverTheFirstWindowAndReturnAndEscapeWalkAndCloseIt) {
     auto app = launch();
+    MainMenu menu(testing::testApplication(), *app);
     auto* window = shownWalk(*app);
     ASSERT_TRUE(window);
     auto& front = *app->windows().entries().front()->window;
@@ -49,11 +50,6 @@ TEST_F(OnboardingShell, AFirstLaunchShowsTheWalkOverTheFirstWindowAndTheKeysWalk
 
     testing::xdotool(*window, "key Return");
     ASSERT_TRUE(runUntil([&] { return model->step() == OnboardingStep::agents; }));
-    EXPECT_EQ(savedStep(), "agents");
-    testing::xdotool(*window, "key Return");
-    ASSERT_TRUE(runUntil([&] { return model->step() == OnboardingStep::browsing; }));
-    testing::xdotool(*window, "key ctrl+bracketleft");
-    ASSERT_TRUE(runUntil([&] { return model->step() == OnboardingStep::agents; })) << "Ctrl+[ goes back a step";
     EXPECT_EQ(savedStep(), "agents");
 
     testing::xdotool(*window, "key Escape");

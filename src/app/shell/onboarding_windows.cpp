@@ -17,6 +17,7 @@ OnboardingWindows::~OnboardingWindows() {
     if (window_) window_->unset_child();
     window_.reset();
     model_.reset();
+    dropClosed();
 }
 
 std::unique_ptr<Gtk::Window> OnboardingWindows::makeWindow(VeskWindowRoot::Content content) {
@@ -75,17 +76,25 @@ void OnboardingWindows::show(std::unique_ptr<OnboardingModel> model, VeskWindowR
 
 void OnboardingWindows::closed() {
     closeRequest_.disconnect();
-    // The window and its view go after this signal; the model outlives the view that reads it.
-    auto window = std::shared_ptr<Gtk::Window>(std::move(window_));
-    auto model = std::shared_ptr<OnboardingModel>(std::move(model_));
-    model->finish();
-    Glib::signal_idle().connect_once([window, model]() mutable {
-        if (auto application = window->get_application()) application->remove_window(*window);
-        window->unset_child();
-        window.reset();
-        model.reset();
+    // The window and its view go after this signal, before the models the view reads.
+    dropClosed();
+    closing_ = std::move(window_);
+    closingModel_ = std::move(model_);
+    closingModel_->finish();
+    std::weak_ptr<bool> alive = alive_;
+    Glib::signal_idle().connect_once([this, alive] {
+        if (!alive.expired()) dropClosed();
     });
     if (onClose) onClose();
+}
+
+void OnboardingWindows::dropClosed() {
+    if (closing_) {
+        if (auto application = closing_->get_application()) application->remove_window(*closing_);
+        closing_->unset_child();
+    }
+    closing_.reset();
+    closingModel_.reset();
 }
 
 }  // namespace vesk

@@ -38,9 +38,11 @@ public:
 
 private:
     void closed();
+    // Frees a closed window and its model; at the latest with this object.
+    void dropClosed();
 
-    std::unique_ptr<Gtk::Window> window_;
-    std::unique_ptr<OnboardingModel> model_;
+    std::unique_ptr<Gtk::Window> window_, closing_;
+    std::unique_ptr<OnboardingModel> model_, closingModel_;
     sigc::connection closeRequest_;
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };

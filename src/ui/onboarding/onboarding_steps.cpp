@@ -25,17 +25,6 @@ namespace vesk::onboarding_steps {
 namespace {
 
 using Kind = AgentSetup::State::Kind;
-constexpr unsigned kCopiedMs = 1200;
-
-Gtk::Label* text(const std::string& value, std::initializer_list<const char*> classes) {
-    auto* label = Gtk::make_managed<Gtk::Label>(value);
-    label->set_xalign(0);
-    label->set_wrap(true);
-    label->set_max_width_chars(1);
-    label->set_hexpand(true);
-    for (const char* each : classes) label->add_css_class(each);
-    return label;
-}
 
 // A line that keeps to its own width.
 Gtk::Label* word(const std::string& value, std::initializer_list<const char*> classes) {
@@ -70,7 +59,7 @@ Gtk::Widget* spinner(bool delayed) {
 // What the agents body remembers while shown: a running check and the commands just copied.
 struct AgentsState {
     bool checking = false;
-    std::set<std::string> copied;
+    setting_form::CopiedCommands copied = std::make_shared<std::set<std::string>>();
 };
 
 struct Look {
@@ -114,24 +103,8 @@ Gtk::Widget* commandRow(const std::string& command, const std::shared_ptr<Agents
     line->set_hexpand(true);
     line->set_valign(Gtk::Align::CENTER);
     row->append(*line);
-    auto* copy = vesk_controls::button({state->copied.contains(command) ? "Copied" : "Copy"},
-                                       {VeskButtonStyle::Kind::quiet, VeskButtonStyle::Size::small});
+    auto* copy = setting_form::copyButton(command, state->copied, owner);
     copy->set_valign(Gtk::Align::CENTER);
-    accessibility::label(*copy, "Copy " + command);
-    copy->signal_clicked().connect([copy, command, state, &owner] {
-        copy->get_clipboard()->set_text(command);
-        state->copied.insert(command);
-        setting_form::afterSignal(owner, [&owner] { owner.rebuild(); });
-        auto alive = std::make_shared<bool>(true);
-        owner.signal_destroy().connect([alive] { *alive = false; });
-        // Each press resets on its own timer; an earlier one is not cancelled.
-        Glib::signal_timeout().connect_once(
-            [alive, state, command, &owner] {
-                state->copied.erase(command);
-                if (*alive) owner.rebuild();
-            },
-            kCopiedMs);
-    });
     row->append(*copy);
     return row;
 }
@@ -207,6 +180,16 @@ Gtk::Widget* worksNow() {
 }
 
 }  // namespace
+
+Gtk::Label* text(const std::string& value, std::initializer_list<const char*> classes) {
+    auto* label = Gtk::make_managed<Gtk::Label>(value);
+    label->set_xalign(0);
+    label->set_wrap(true);
+    label->set_max_width_chars(1);
+    label->set_hexpand(true);
+    for (const char* each : classes) label->add_css_class(each);
+    return label;
+}
 
 std::vector<AgentSetup> setups(const AgentRuntime& runtime, bool checking) {
     std::vector<AgentSetup> made;

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include <gtkmm/label.h>
 #include <gtkmm/widget.h>
 
 #include "core/onboarding/agent_setup.h"
@@ -29,6 +30,9 @@ Gtk::Widget* defaultBrowser(DefaultBrowser& model);
 Gtk::Widget* privacy();
 std::string privacyAddress();
 std::string termsAddress();
+
+// A wrapping label of fixed text with the given classes, as wide as its column.
+Gtk::Label* text(const std::string& value, std::initializer_list<const char*> classes);
 
 // The rules these bodies' classes need.
 std::string styles();

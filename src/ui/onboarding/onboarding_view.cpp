@@ -48,15 +48,7 @@ void installStyles() {
     });
 }
 
-Gtk::Label* text(const std::string& value, std::initializer_list<const char*> classes) {
-    auto* label = Gtk::make_managed<Gtk::Label>(value);
-    label->set_xalign(0);
-    label->set_wrap(true);
-    label->set_max_width_chars(1);
-    label->set_hexpand(true);
-    for (const char* each : classes) label->add_css_class(each);
-    return label;
-}
+using onboarding_steps::text;
 
 struct StepTexts {
     const char* eyebrow;

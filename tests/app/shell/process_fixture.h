@@ -4,6 +4,7 @@
 #include <csignal>
 #include <sys/wait.h>
 
+#include <cstdio>
 #include <cstring>
 #include <optional>
 #include <string>
@@ -50,6 +51,18 @@ private:
     GSocketService* service_;
     guint16 port_ = 0;
 };
+
+// What a shell command prints, without its trailing line feeds and spaces.
+inline std::string output(const std::string& command) {
+    std::string text;
+    if (FILE* pipe = ::popen(command.c_str(), "r")) {
+        char buffer[256];
+        while (std::fgets(buffer, sizeof buffer, pipe)) text += buffer;
+        ::pclose(pipe);
+    }
+    while (!text.empty() && (text.back() == '\n' || text.back() == ' ')) text.pop_back();
+    return text;
+}
 
 const std::string kVesk = std::string(VESK_BUILD_DIR) + "/src/app/vesk";
 

@@ -14,7 +14,7 @@ namespace vesk {
 OnboardingWindows::~OnboardingWindows() {
     // Going away at quit: the walk-through is not finished, so the next launch resumes it.
     closeRequest_.disconnect();
-    if (window_) window_->unset_child();
+    // Destroying the window destroys its views, so none rebuilds over the models going next.
     window_.reset();
     model_.reset();
     dropClosed();
@@ -91,7 +91,6 @@ void OnboardingWindows::closed() {
 void OnboardingWindows::dropClosed() {
     if (closing_) {
         if (auto application = closing_->get_application()) application->remove_window(*closing_);
-        closing_->unset_child();
     }
     closing_.reset();
     closingModel_.reset();

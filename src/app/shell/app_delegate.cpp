@@ -366,6 +366,20 @@ void VeskAppDelegate::didFinishLaunching() {
     followAgentTabs();
     reportStorageProblems();
     showUpdates();
+    // The walk-through, after the first window's first frame.
+    auto presentAfterFrame = [this, alive] {
+        Glib::signal_idle().connect_once([this, alive] {
+            if (!alive.expired()) presentOnboardingAtLaunch();
+        }, Glib::PRIORITY_LOW);
+    };
+    if (windows().entries().empty()) {
+        presentAfterFrame();
+    } else {
+        windows().entries().front()->window->add_tick_callback([presentAfterFrame](const Glib::RefPtr<Gdk::FrameClock>&) {
+            presentAfterFrame();
+            return false;
+        });
+    }
     afterFirstPage(windows().entries().empty() ? nullptr : windows().entries().front(), [this, alive] {
         if (alive.expired()) return;
         launch_trace::mark("launch work");

@@ -14,6 +14,7 @@
 #include <gtkmm/application.h>
 
 #include "app/shell/background_tabs.h"
+#include "app/shell/onboarding_windows.h"
 #include "app/shell/browser_windows.h"
 #include "app/shell/private_windows.h"
 #include "core/browsingdata/browsing_data_cleaner.h"
@@ -136,6 +137,11 @@ public:
     // Opens the settings window on the pane stored under "VeskSettingsPane", or brings it forward.
     void showSettings();
     SettingsWindow* settingsWindow() const { return settingsWindow_.get(); }
+    // Opens the walk-through window for `plan`, or brings the open one forward.
+    void presentOnboarding(const OnboardingPlan& plan, std::optional<OnboardingRecord> record);
+    // Help › Welcome to Vesk: all six steps again.
+    void showWelcome();
+    OnboardingWindows& onboarding() { return onboarding_; }
     // The one tab layout choice of the normal windows, made on first use.
     TabLayoutSetting& tabLayoutSetting();
     const std::filesystem::path& home() const { return home_; }
@@ -159,6 +165,8 @@ private:
     // Runs `work` from an idle callback once the front window has painted its first frame and its
     // selected page has finished loading.
     void afterFirstPage(const BrowserWindows::EntryPointer& front, std::function<void()> work);
+    // The walk-through when the launch plan asks for one.
+    void presentOnboardingAtLaunch();
     // Where update results show; the checks themselves start later.
     void showUpdates();
     void startUpdateChecks();
@@ -188,8 +196,9 @@ private:
     sigc::connection settingsRefresh_;
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
     std::unique_ptr<BrowserImporter> importer_;
-    // Last, so it goes first: its panes hold the models above.
+    // Last, so they go first: their views hold the models above.
     std::unique_ptr<SettingsWindow> settingsWindow_;
+    OnboardingWindows onboarding_;
 };
 
 }  // namespace vesk

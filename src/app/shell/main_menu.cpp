@@ -43,7 +43,7 @@ Glib::RefPtr<Gio::MenuItem> item(const std::string& title, const std::string& de
 // Actions whose view has not landed yet: they stay disabled, so no window enters a mode the user
 // cannot see. Remove an action here when its view lands.
 const std::set<std::string> kAwaitingView = {
-    "compactMode", "welcome",
+    "compactMode",
 };
 
 TabPointer activeTab(const std::shared_ptr<BrowserModel>& model) { return model ? model->active() : nullptr; }
@@ -275,6 +275,11 @@ void MainMenu::buildGoMenu() {
     command(C::history, [&app] { app.frontWindowStep()->model->toggleSurface(BrowserSurface::history); });
     command(C::openLocation, [&app] { app.frontBrowser()->openLocation(); });
     command(C::back, [&app] {
+        // The walk-through's Back shares the key.
+        if (auto* window = app.onboarding().window(); window && window == app.keyWindow()) {
+            app.onboarding().model()->back();
+            return;
+        }
         // While a full-thread page shows, the same keys lead back to Projects.
         auto model = app.keyBrowser();
         auto& page = app.workspace.threadsUI.fullThread;
@@ -453,7 +458,7 @@ void MainMenu::buildHelpMenu() {
     action("reportIssue", [&app] { app.openSitePage("support"); });
     action("terms", [&app] { app.openSitePage("terms.html"); });
     action("privacy", [&app] { app.openSitePage("privacy.html"); });
-    action("welcome", [] {});
+    action("welcome", [&app] { app.showWelcome(); });
 
     auto menu = Gio::Menu::create();
     menu->append_section(section({item("Vesk Help", C::help), item("Keyboard Shortcuts", "app.keyboardShortcuts")}));

@@ -129,7 +129,8 @@ VeskMarkInMotion::VeskMarkInMotion(double size, bool onWall, bool plays) : size_
 
 VeskMarkInMotion::~VeskMarkInMotion() {
     finish_.disconnect();
-    if (tick_) remove_tick_callback(tick_);
+    // Freed by GTK mid-play, the widget is gone and its tick with it.
+    if (tick_ && gobj()) remove_tick_callback(tick_);
 }
 
 vesk_mark_motion::Frame VeskMarkInMotion::currentFrame() const {

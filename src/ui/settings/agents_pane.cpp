@@ -17,12 +17,10 @@
 namespace vesk::settings_panes {
 namespace {
 
-constexpr unsigned kCopiedMs = 1200;
-
 // What the pane remembers while it is shown: a running check and the commands just copied.
 struct PaneState {
     bool checking = false;
-    std::set<std::string> copied;
+    setting_form::CopiedCommands copied = std::make_shared<std::set<std::string>>();
 };
 
 Gtk::Label* secondary(const std::string& text) {
@@ -39,23 +37,7 @@ Gtk::Widget* commandRow(const std::string& command, const std::shared_ptr<PaneSt
     auto* text = setting_form::text(command, {"vesk-settings-command", "vesk-ink"});
     text->set_selectable(true);
     row->append(*text);
-    bool copied = state->copied.contains(command);
-    auto* copy = vesk_controls::button({copied ? "Copied" : "Copy"}, {VeskButtonStyle::Kind::quiet, VeskButtonStyle::Size::small});
-    copy->set_focus_on_click(false);
-    accessibility::label(*copy, "Copy " + command);
-    copy->signal_clicked().connect([copy, command, state, &owner] {
-        copy->get_clipboard()->set_text(command);
-        state->copied.insert(command);
-        setting_form::afterSignal(owner, [&owner] { owner.rebuild(); });
-        auto alive = std::make_shared<bool>(true);
-        owner.signal_destroy().connect([alive] { *alive = false; });
-        Glib::signal_timeout().connect_once(
-            [alive, state, command, &owner] {
-                state->copied.erase(command);
-                if (*alive) owner.rebuild();
-            },
-            kCopiedMs);
-    });
+    auto* copy = setting_form::copyButton(command, state->copied, owner);
     row->append(*copy);
     return row;
 }

@@ -2,17 +2,21 @@
 
 #include <memory>
 
+#include <gdkmm/clipboard.h>
 #include <glibmm/main.h>
 #include <gtkmm/separator.h>
 #include <gtkmm/stringlist.h>
 
 #include "ui/design/accessibility.h"
+#include "ui/design/controls.h"
 #include "ui/design/css_text.h"
 #include "ui/design/design_system.h"
 #include "core/base/next_turn.h"
 
 namespace vesk {
 namespace {
+
+constexpr unsigned kCopiedMs = 1200;
 
 constexpr const char* kStyles = R"css(
 .vesk-settings-form { background: none; }
@@ -201,6 +205,27 @@ void LiveBox::watch(sigc::signal<void()>& signal) {
 void LiveBox::rebuild() {
     while (Gtk::Widget* child = get_first_child()) remove(*child);
     if (build_) build_(*this);
+}
+
+Gtk::Button* setting_form::copyButton(const std::string& command, const CopiedCommands& copied, LiveBox& owner) {
+    auto* copy = vesk_controls::button({copied->contains(command) ? "Copied" : "Copy"},
+                                       {VeskButtonStyle::Kind::quiet, VeskButtonStyle::Size::small});
+    copy->set_focus_on_click(false);
+    accessibility::label(*copy, "Copy " + command);
+    copy->signal_clicked().connect([copy, command, copied, &owner] {
+        copy->get_clipboard()->set_text(command);
+        copied->insert(command);
+        afterSignal(owner, [&owner] { owner.rebuild(); });
+        auto alive = std::make_shared<bool>(true);
+        owner.signal_destroy().connect([alive] { *alive = false; });
+        Glib::signal_timeout().connect_once(
+            [alive, copied, command, &owner] {
+                copied->erase(command);
+                if (*alive) owner.rebuild();
+            },
+            kCopiedMs);
+    });
+    return copy;
 }
 
 }  // namespace vesk

@@ -4,10 +4,13 @@
 // widget is destroyed; a model change only moves the control, a user change only calls the setter.
 
 #include <functional>
+#include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
 #include <gtkmm/box.h>
+#include <gtkmm/button.h>
 #include <gtkmm/checkbutton.h>
 #include <gtkmm/dropdown.h>
 #include <gtkmm/label.h>
@@ -73,5 +76,15 @@ private:
     Build build_;
     bool pending_ = false;
 };
+
+namespace setting_form {
+
+// The terminal commands whose Copy button reads "Copied" now.
+using CopiedCommands = std::shared_ptr<std::set<std::string>>;
+// A quiet "Copy" button: puts the whole command on the clipboard and reads "Copied" until 1.2 s
+// after that press (an earlier press's reset still fires); `owner` rebuilds each way.
+Gtk::Button* copyButton(const std::string& command, const CopiedCommands& copied, LiveBox& owner);
+
+}  // namespace setting_form
 
 }  // namespace vesk

@@ -13,16 +13,7 @@ using testing::runUntil;
 using testing::writeFile;
 namespace fs = std::filesystem;
 
-std::string output(const std::string& command) {
-    std::string text;
-    if (FILE* pipe = ::popen(command.c_str(), "r")) {
-        char buffer[256];
-        while (std::fgets(buffer, sizeof buffer, pipe)) text += buffer;
-        ::pclose(pipe);
-    }
-    while (!text.empty() && (text.back() == '\n' || text.back() == ' ')) text.pop_back();
-    return text;
-}
+using testing::output;
 
 class DesktopHabits : public testing::VeskProcesses {
 protected:

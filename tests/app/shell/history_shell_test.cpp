@@ -31,6 +31,7 @@ protected:
     Launch launch() {
         Launch made;
         made.preferences = std::make_unique<Preferences>(folder / "relaunch-preferences.json");
+        made.preferences->set(OnboardingRecord::kCompletedKey, 1);
         made.delegate = makeDelegate(made.preferences.get());
         made.delegate->willFinishLaunching();
         made.delegate->didFinishLaunching();

@@ -222,13 +222,13 @@ TEST_F(Menu, CommandsWhoseViewHasNotLandedAreDisabledInTheMenuAndByTheirKeys) {
     // Find has its bar in the card.
     testing::testApplication().activate_action("find");
     EXPECT_TRUE(model->showFind.get());
-    EXPECT_FALSE(testing::testApplication().lookup_action("welcome")->get_enabled());
-    for (const char* name : {"settings", "keyboardShortcuts"}) {
+    EXPECT_FALSE(testing::testApplication().lookup_action("compactMode")->get_enabled());
+    for (const char* name : {"settings", "keyboardShortcuts", "welcome"}) {
         EXPECT_TRUE(testing::testApplication().lookup_action(name)->get_enabled()) << name;
     }
     std::vector<MenuItem> items;
     collect(G_MENU_MODEL(menu.menubar()->gobj()), items);
-    for (const char* title : {"Welcome to Vesk"}) {
+    for (const char* title : {"Enter Compact Mode"}) {
         auto shown = std::find_if(items.begin(), items.end(), [&](const MenuItem& item) { return item.label == title; });
         ASSERT_NE(shown, items.end()) << title;
         EXPECT_FALSE(testing::testApplication().lookup_action(shown->detailedAction.substr(4))->get_enabled()) << title;

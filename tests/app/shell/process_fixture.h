@@ -4,6 +4,7 @@
 #include <csignal>
 #include <sys/wait.h>
 
+#include <cstdio>
 #include <cstring>
 #include <optional>
 #include <string>
@@ -51,6 +52,18 @@ private:
     guint16 port_ = 0;
 };
 
+// What a shell command prints, without its trailing line feeds and spaces.
+inline std::string output(const std::string& command) {
+    std::string text;
+    if (FILE* pipe = ::popen(command.c_str(), "r")) {
+        char buffer[256];
+        while (std::fgets(buffer, sizeof buffer, pipe)) text += buffer;
+        ::pclose(pipe);
+    }
+    while (!text.empty() && (text.back() == '\n' || text.back() == ' ')) text.pop_back();
+    return text;
+}
+
 const std::string kVesk = std::string(VESK_BUILD_DIR) + "/src/app/vesk";
 
 // Vesk started as its own process, with its data and settings in a temporary folder.
@@ -58,6 +71,11 @@ class VeskProcesses : public ::testing::Test {
 protected:
     TempFolder folder;
     fs::path support = folder / "data" / "Vesk-unbundled";
+    fs::path preferencesFile = folder / "config" / "Vesk-unbundled" / "preferences.json";
+    // Whether the walk-through counts as done before the first launch; its own tests start fresh.
+    bool onboardingDone = true;
+    // "NAME=value" entries that replace the test's own.
+    std::vector<std::string> extraEnvironment;
     std::vector<GPid> started;
 
     void TearDown() override {
@@ -71,17 +89,24 @@ protected:
 
     std::vector<std::string> environment() const {
         std::vector<std::string> env;
+        std::vector<std::string> own = extraEnvironment;
+        own.push_back("XDG_DATA_HOME=" + (folder / "data").string());
+        own.push_back("XDG_CONFIG_HOME=" + (folder / "config").string());
+        auto replaced = [&own](const std::string& entry) {
+            for (const auto& each : own) {
+                if (entry.rfind(each.substr(0, each.find('=') + 1), 0) == 0) return true;
+            }
+            return false;
+        };
         for (char** each = g_get_environ(); each && *each; ++each) {
-            std::string entry = *each;
-            if (entry.rfind("XDG_DATA_HOME=", 0) == 0 || entry.rfind("XDG_CONFIG_HOME=", 0) == 0) continue;
-            env.push_back(entry);
+            if (!replaced(*each)) env.push_back(*each);
         }
-        env.push_back("XDG_DATA_HOME=" + (folder / "data").string());
-        env.push_back("XDG_CONFIG_HOME=" + (folder / "config").string());
+        env.insert(env.end(), own.begin(), own.end());
         return env;
     }
 
     GPid start(const std::vector<std::string>& arguments) {
+        if (onboardingDone && !fs::exists(preferencesFile)) writeFile(preferencesFile, "{\"VeskOnboardingCompleted\": 1}");
         std::string command = "exec \"$0\" \"$@\" >>" + (folder / "vesk.log").string() + " 2>&1";
         std::vector<std::string> argv = {"/bin/sh", "-c", command, kVesk};
         argv.insert(argv.end(), arguments.begin(), arguments.end());

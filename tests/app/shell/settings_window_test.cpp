@@ -150,6 +150,7 @@ TEST_F(SettingsWindowTest, TheTabsChoiceSetsEveryWindowAndTheSwitchesWriteTheirK
 TEST_F(SettingsWindowTest, TextSizeAndWallRebuildTheWindowOnTheSamePaneWithoutWarnings) {
     // The design system follows the application's own store, as the running browser does.
     Preferences& shared = Preferences::shared();
+    shared.set(OnboardingRecord::kCompletedKey, 1);
     writeSession({{""}});
     auto app = makeDelegate(&shared);
     app->willFinishLaunching();

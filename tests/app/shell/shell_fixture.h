@@ -8,6 +8,7 @@
 #include "app/shell/app_delegate.h"
 #include "core/agents/fake_tools.h"
 #include "core/browser/session_records.h"
+#include "core/onboarding/onboarding_model.h"
 #include "support/testing.h"
 #include "support/widget_tree.h"
 #include "ui/addressbar/address_field.h"
@@ -26,6 +27,9 @@ inline Gtk::Application& testApplication() {
 
 class ShellFixture : public ::testing::Test {
 protected:
+    // The walk-through was done before: only its own tests remove the key.
+    ShellFixture() { preferences.set(OnboardingRecord::kCompletedKey, 1); }
+
     TempFolder folder;
     Preferences preferences{folder / "preferences.json"};
     int quits = 0;  // times the delegate took the quit step

@@ -1,0 +1,127 @@
+#include "app/shell/onboarding_windows.h"
+
+#include <glibmm/main.h>
+#include <gtkmm/overlay.h>
+#include <gtkmm/windowcontrols.h>
+#include <gtkmm/windowhandle.h>
+
+#include "app/shell/app_delegate.h"
+#include "core/onboarding/onboarding_model.h"
+#include "ui/onboarding/onboarding_view.h"
+
+namespace vesk {
+
+OnboardingWindows::~OnboardingWindows() {
+    // Going away at quit: the walk-through is not finished, so the next launch resumes it.
+    closeRequest_.disconnect();
+    // Destroying the window destroys its views, so none rebuilds over the models going next.
+    window_.reset();
+    model_.reset();
+    dropClosed();
+}
+
+std::unique_ptr<Gtk::Window> OnboardingWindows::makeWindow(VeskWindowRoot::Content content) {
+    auto window = std::make_unique<Gtk::Window>();
+    window->set_title("Welcome to Vesk");
+    window->set_resizable(false);
+    // Kept by its owner, which drops it after the close.
+    window->set_hide_on_close(true);
+    window->set_default_size(kSize, kSize);
+    window->add_css_class("vesk-onboarding-window");
+    // No title bar: the wall runs to the top edge, with the close button over it.
+    auto* bar = Gtk::make_managed<Gtk::Box>();
+    bar->set_visible(false);
+    window->set_titlebar(*bar);
+    auto* root = Gtk::make_managed<VeskWindowRoot>([content = std::move(content)]() -> Gtk::Widget* {
+        auto* overlay = Gtk::make_managed<Gtk::Overlay>();
+        auto* handle = Gtk::make_managed<Gtk::WindowHandle>();
+        handle->set_child(*content());
+        overlay->set_child(*handle);
+        auto* controls = Gtk::make_managed<Gtk::WindowControls>(Gtk::PackType::END);
+        controls->set_decoration_layout(":close");
+        controls->set_halign(Gtk::Align::END);
+        controls->set_valign(Gtk::Align::START);
+        overlay->add_overlay(*controls);
+        return overlay;
+    });
+    root->set_size_request(kSize, kSize);
+    window->set_child(*root);
+    OnboardingView::installKeys(*window);
+    return window;
+}
+
+void OnboardingWindows::show(std::unique_ptr<OnboardingModel> model, VeskWindowRoot::Content content, Gtk::Window* over,
+                             Gtk::Application* application) {
+    if (window_) {
+        if (presents) window_->present();
+        return;
+    }
+    model_ = std::move(model);
+    window_ = makeWindow(std::move(content));
+    if (application) application->add_window(*window_);
+    if (over && over->get_visible()) window_->set_transient_for(*over);
+    std::weak_ptr<bool> alive = alive_;
+    model_->onFinish = [this, alive] {
+        if (!alive.expired() && window_) window_->close();
+    };
+    closeRequest_ = window_->signal_close_request().connect(
+        [this] {
+            closed();
+            return false;
+        },
+        false);
+    if (presents) window_->present();
+    else window_->set_visible(true);
+}
+
+void OnboardingWindows::closed() {
+    closeRequest_.disconnect();
+    // The window and its view go after this signal, before the models the view reads.
+    dropClosed();
+    closing_ = std::move(window_);
+    closingModel_ = std::move(model_);
+    closingModel_->finish();
+    std::weak_ptr<bool> alive = alive_;
+    Glib::signal_idle().connect_once([this, alive] {
+        if (!alive.expired()) dropClosed();
+    });
+    if (onClose) onClose();
+}
+
+void OnboardingWindows::dropClosed() {
+    if (closing_) {
+        if (auto application = closing_->get_application()) application->remove_window(*closing_);
+    }
+    closing_.reset();
+    closingModel_.reset();
+}
+
+}  // namespace vesk
+
+namespace vesk {
+
+void VeskAppDelegate::presentOnboarding(const OnboardingPlan& plan, std::optional<OnboardingRecord> record) {
+    auto model = std::make_unique<OnboardingModel>(plan, record, true);
+    OnboardingModel& shown = *model;
+    std::weak_ptr<bool> alive = alive_;
+    onboarding_.onClose = [this, alive] {
+        if (alive.expired() || windows().entries().empty()) return;
+        windows().entries().front()->window->present();
+    };
+    OnboardingServices services{*workspace.runtime, defaultBrowser, {}};
+    Gtk::Window* over = windows().entries().empty() ? nullptr : windows().entries().front()->window.get();
+    onboarding_.show(
+        std::move(model), [&shown, services] { return Gtk::make_managed<OnboardingView>(shown, services); }, over,
+        options_.application);
+}
+
+void VeskAppDelegate::showWelcome() {
+    if (onboarding_.window()) return onboarding_.show(nullptr, {}, nullptr, nullptr);
+    presentOnboarding(OnboardingPlan::fresh(), OnboardingRecord{preferences});
+}
+
+void VeskAppDelegate::presentOnboardingAtLaunch() {
+    if (auto plan = onboarding_launch::plan(OnboardingRecord{preferences})) presentOnboarding(*plan, OnboardingRecord{preferences});
+}
+
+}  // namespace vesk

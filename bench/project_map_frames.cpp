@@ -32,8 +32,13 @@ using namespace vesk;
 
 constexpr int kAreas = 8, kWidth = 1280, kHeight = 800;
 
-void settle(const std::function<bool()>& done) {
-    for (int i = 0; i < 20000 && !done(); ++i) g_main_context_iteration(nullptr, FALSE);
+// Runs the main loop until done, waking every 5 ms, for at most `seconds`.
+bool settle(const std::function<bool()>& done, int seconds = 60) {
+    guint wake = g_timeout_add(5, +[](gpointer) -> gboolean { return gboolean(G_SOURCE_CONTINUE); }, nullptr);
+    gint64 deadline = g_get_monotonic_time() + seconds * G_USEC_PER_SEC;
+    while (!done() && g_get_monotonic_time() < deadline) g_main_context_iteration(nullptr, TRUE);
+    g_source_remove(wake);
+    return done();
 }
 
 // One frame: measure, allocate, snapshot and render with the window's renderer.
@@ -73,7 +78,8 @@ struct Fixture {
         settle([&] { return workspace->areas->isLoaded.get(); });
         std::vector<AgentProject> projects;
         std::set<std::string> available;
-        AreasFile file = workspace->areas->file.get();
+        // The areas file lives in the process-wide support folder: start each count from a clean one.
+        AreasFile file;
         for (int a = 0; a < kAreas; ++a) file.areas.push_back({"area-" + std::to_string(a), "Area " + std::to_string(a), false, a, {}});
         for (int i = 0; i < count; ++i) {
             AgentProject p;
@@ -88,7 +94,14 @@ struct Fixture {
         workspace->library->availableProjectIDs.set(available);
         workspace->areas->replace(file);
         model = std::make_unique<ProjectMapModel>(*workspace, std::make_shared<ScaledTextMeasure>());
-        settle([&] { return model->scene.get().rects.size() == static_cast<std::size_t>(count); });
+        // Laid out: every project drawn or counted in its area's "more" row.
+        auto shown = [&] {
+            std::size_t total = model->scene.get().rects.size();
+            for (const auto& area : model->scene.get().areas) total += static_cast<std::size_t>(area.hidden);
+            return total;
+        };
+        if (!settle([&] { return !model->isLayingOut() && shown() == static_cast<std::size_t>(count); }))
+            fprintf(stderr, "%zu of %d projects laid out\n", shown(), count);
     }
     ~Fixture() {
         model.reset();

@@ -71,10 +71,12 @@ TabPointer SinceVisitModel::tabOf(const std::string& id) const {
 
 void SinceVisitModel::start(std::function<void()> done) {
     if (loaded_) {
-        if (done) done();
+        if (done && startWaiters_) startWaiters_->push_back(std::move(done));
+        else if (done) done();
         return;
     }
     loaded_ = true;
+    startWaiters_.emplace();
     auto sites = std::make_shared<std::vector<std::string>>();
     auto damaged = std::make_shared<bool>(false);
     auto keptAs = std::make_shared<std::optional<std::filesystem::path>>();
@@ -96,7 +98,10 @@ void SinceVisitModel::start(std::function<void()> done) {
                 auto tab = weak.lock();
                 if (tab && pageOf && pageOf(*tab) && !tab->loading.get() && !pages.get().contains(id)) read(tab, {});
             }
+            auto waiters = std::move(*startWaiters_);
+            startWaiters_.reset();
             if (done) done();
+            for (auto& waiter : waiters) waiter();
         });
 }
 

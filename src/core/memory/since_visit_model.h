@@ -96,7 +96,8 @@ public:
     // Shows a notice with an undo button.
     std::function<void(const std::string& text, std::function<void()> undo)> notifyUndo;
 
-    // Loads the sites where the notice is off and reads the open pages; once.
+    // Loads the sites where the notice is off and reads the open pages; once. `done` runs when
+    // that load has finished, also for a call made while it runs.
     void start(std::function<void()> done = {});
     void attach(const std::shared_ptr<BrowserModel>& browser);
     void detach(const std::shared_ptr<BrowserModel>& browser);
@@ -183,6 +184,7 @@ private:
     std::function<Date()> now_;
     Date sessionStart_;
     bool loaded_ = false;
+    std::optional<std::vector<std::function<void()>>> startWaiters_;  // set while the load runs
     bool reportedDamage_ = false;  // a damaged page record is reported once a run
     std::map<std::string, std::weak_ptr<BrowserTab>> tabs_;
     std::map<std::string, std::unique_ptr<OwnedTimer>> reads_;

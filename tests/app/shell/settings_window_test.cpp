@@ -235,6 +235,9 @@ TEST_F(SettingsWindowTest, AnAbsentToolShowsItsCommandsAndCopyPutsTheWholeComman
 TEST_F(SettingsWindowTest, ShowAgainDropsOneDismissedSite) {
     auto app = launch();
     MainMenu menu(testing::testApplication(), *app);
+    bool loaded = false;
+    app->workspace.since->start([&] { loaded = true; });
+    ASSERT_TRUE(runUntil([&] { return loaded; })) << "the stored sites would replace the ones set here";
     app->workspace.since->dismissedSites.set({"a.example", "b.example", "c.example"});
     settings_pane::select(SettingsPane::history, preferences);
     app->showSettings();

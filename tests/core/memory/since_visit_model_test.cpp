@@ -79,6 +79,22 @@ TEST_F(SinceVisitModelTest, TheLatestDismissedListWinsAndADamagedFileIsKeptAside
     EXPECT_EQ(testing::readFile(file.string() + ".damaged"), "[\"a.example\", broken.damaged");
 }
 
+TEST_F(SinceVisitModelTest, AStartAskedWhileTheLoadRunsWaitsForTheStoredSites) {
+    int written = 0;
+    model->dismiss("a.example", [&] { ++written; });
+    ASSERT_TRUE(testing::runUntil([&] { return written == 1; }));
+    model = std::make_unique<SinceVisitModel>(std::make_unique<PageFingerprints>(library.path()), filter,
+                                              Calendar::utc(), [this] { return clock; });
+    std::vector<std::string> seen[2];
+    int done = 0;
+    for (auto& sites : seen) model->start([&] { sites = model->dismissedSites.get(), ++done; });
+    ASSERT_TRUE(testing::runUntil([&] { return done == 2; }));
+    for (const auto& sites : seen) EXPECT_EQ(sites, std::vector<std::string>{"a.example"});
+    bool again = false;
+    model->start([&] { again = true; });
+    EXPECT_TRUE(again) << "once loaded, at once";
+}
+
 TEST_F(SinceVisitModelTest, ADamagedPageRecordIsKeptAsideAndReportedOnce) {
     fs::path pages = library.path() / "history" / "pages";
     for (const char* url : {"https://forum.example/t/a/1", "https://forum.example/t/b/2"}) {

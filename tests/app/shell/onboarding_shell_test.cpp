@@ -60,7 +60,7 @@ TEST_F(OnboardingShell, AFirstLaunchShowsTheWalkOverTheFirstWindowAndReturnAndEs
     app->willTerminate();
 }
 
-// Off until the agents card no longer rebuilds after its delegate is gone (crashes the suite when run after others).
+// Off until a closed walk-through window's root stops following design changes (crashes later suites).
 TEST_F(OnboardingShell, DISABLED_QuittingMidWalkResumesThereAndHelpWelcomeReplaysWithoutSavingSteps) {
     {
         auto app = launch();

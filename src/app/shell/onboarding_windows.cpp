@@ -1,6 +1,7 @@
 #include "app/shell/onboarding_windows.h"
 
 #include <glibmm/main.h>
+#include <gtkmm/box.h>
 #include <gtkmm/overlay.h>
 #include <gtkmm/windowcontrols.h>
 #include <gtkmm/windowhandle.h>
@@ -14,10 +15,17 @@ namespace vesk {
 OnboardingWindows::~OnboardingWindows() {
     // Going away at quit: the walk-through is not finished, so the next launch resumes it.
     closeRequest_.disconnect();
-    // Destroying the window destroys its views, so none rebuilds over the models going next.
-    window_.reset();
+    discard(window_);
     model_.reset();
     dropClosed();
+}
+
+void OnboardingWindows::discard(std::unique_ptr<Gtk::Window>& window) {
+    if (!window) return;
+    if (auto application = window->get_application()) application->remove_window(*window);
+    // The window may outlive its wrapper while referenced; its views go now, before the models they read.
+    window->unset_child();
+    window.reset();
 }
 
 std::unique_ptr<Gtk::Window> OnboardingWindows::makeWindow(VeskWindowRoot::Content content) {
@@ -89,10 +97,7 @@ void OnboardingWindows::closed() {
 }
 
 void OnboardingWindows::dropClosed() {
-    if (closing_) {
-        if (auto application = closing_->get_application()) application->remove_window(*closing_);
-    }
-    closing_.reset();
+    discard(closing_);
     closingModel_.reset();
 }
 
@@ -108,10 +113,16 @@ void VeskAppDelegate::presentOnboarding(const OnboardingPlan& plan, std::optiona
         if (alive.expired() || windows().entries().empty()) return;
         windows().entries().front()->window->present();
     };
-    OnboardingServices services{*workspace.runtime, defaultBrowser, {}};
+    OnboardingServices services{*workspace.runtime, defaultBrowser, {}, alive_};
     Gtk::Window* over = windows().entries().empty() ? nullptr : windows().entries().front()->window.get();
     onboarding_.show(
-        std::move(model), [&shown, services] { return Gtk::make_managed<OnboardingView>(shown, services); }, over,
+        std::move(model),
+        [&shown, services]() -> Gtk::Widget* {
+            // A root still following design changes after the delegate went builds nothing.
+            if (!*services.live) return Gtk::make_managed<Gtk::Box>();
+            return Gtk::make_managed<OnboardingView>(shown, services);
+        },
+        over,
         options_.application);
 }
 

@@ -40,6 +40,7 @@ private:
     void closed();
     // Frees a closed window and its model; at the latest with this object.
     void dropClosed();
+    static void discard(std::unique_ptr<Gtk::Window>& window);
 
     std::unique_ptr<Gtk::Window> window_, closing_;
     std::unique_ptr<OnboardingModel> model_, closingModel_;

@@ -60,6 +60,7 @@ Gtk::Widget* spinner(bool delayed) {
 struct AgentsState {
     bool checking = false;
     setting_form::CopiedCommands copied = std::make_shared<std::set<std::string>>();
+    std::shared_ptr<const bool> live;  // false once the runtime is going
 };
 
 struct Look {
@@ -150,16 +151,15 @@ Gtk::Widget* agentRow(const AgentSetup& setup, const std::shared_ptr<AgentsState
 
 // Detects the tools and their sign-in again; at most one check at a time.
 void runCheck(AgentRuntime& runtime, const std::shared_ptr<AgentsState>& state, LiveBox& owner, bool announce) {
-    if (state->checking) return;
+    if (state->checking || !*state->live) return;
     state->checking = true;
     setting_form::afterSignal(owner, [&owner] { owner.rebuild(); });
-    auto alive = std::make_shared<bool>(true);
-    owner.signal_destroy().connect([alive] { *alive = false; });
-    runtime.refreshAuthentication([alive, state, announce, &runtime, &owner] {
+    auto rebuild = setting_form::whileAlive(owner, [&owner] { owner.rebuild(); });
+    runtime.refreshAuthentication([rebuild, state, announce, &runtime] {
         state->checking = false;
         if (announce) announcement::post(AgentSetup::announcement(setups(runtime, runtime.isCheckingInstallations.get())),
                                          announcement::kMedium);
-        if (*alive) owner.rebuild();
+        rebuild();
     });
 }
 
@@ -201,9 +201,11 @@ std::vector<AgentSetup> setups(const AgentRuntime& runtime, bool checking) {
     return made;
 }
 
-Gtk::Widget* agents(AgentRuntime& runtime) {
+Gtk::Widget* agents(AgentRuntime& runtime, std::shared_ptr<const bool> live) {
     auto state = std::make_shared<AgentsState>();
+    state->live = std::move(live);
     auto* body = Gtk::make_managed<LiveBox>([&runtime, state](Gtk::Box& box) {
+        if (!*state->live) return;
         auto& owner = static_cast<LiveBox&>(box);
         auto listed = setups(runtime, runtime.isCheckingInstallations.get());
         auto* rows = raisedCard();

@@ -2,6 +2,7 @@
 // The bodies of the walk-through's middle cards: agents, default browser and privacy. Each is a
 // managed widget drawn from its model; none keeps state beyond a running check or a copied command.
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -20,7 +21,7 @@ namespace onboarding_steps {
 // One setup per tool in `AgentSetup::order`; `checking` while installations are still being found.
 std::vector<AgentSetup> setups(const AgentRuntime& runtime, bool checking);
 // The agents card body: a row per tool with its commands, "Check Again" and what works now.
-Gtk::Widget* agents(AgentRuntime& runtime);
+Gtk::Widget* agents(AgentRuntime& runtime, std::shared_ptr<const bool> live);
 
 // "Vesk is your default browser.", "Firefox is your default browser.", "No default browser is set."
 std::string defaultBrowserSentence(const DefaultBrowser::Status& status);

@@ -335,7 +335,7 @@ Gtk::Widget* OnboardingView::screen(OnboardingStep step) {
     switch (step) {
         case OnboardingStep::welcome: return hung(!model_.markHasPlayed(), *welcomeLabel());
         case OnboardingStep::done: return hung(false, *doneLabel());
-        case OnboardingStep::agents: return card(step, onboarding_steps::agents(services_.runtime));
+        case OnboardingStep::agents: return card(step, onboarding_steps::agents(services_.runtime, services_.live));
         case OnboardingStep::browsing: return card(step, services_.importContent ? services_.importContent() : nullptr);
         case OnboardingStep::defaultBrowser: return card(step, onboarding_steps::defaultBrowser(services_.defaultBrowser));
         case OnboardingStep::privacy: return card(step, onboarding_steps::privacy());

@@ -4,6 +4,7 @@
 // middle steps are paper cards. A new step slides in 12 pt from the side of travel while fading in.
 
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -25,6 +26,8 @@ struct OnboardingServices {
     AgentRuntime& runtime;
     DefaultBrowser& defaultBrowser;
     std::function<Gtk::Widget*()> importContent;  // the import step's body (managed); none leaves it empty
+    // False once the services above are going; cards that outlive their window stop reading them.
+    std::shared_ptr<const bool> live = std::make_shared<const bool>(true);
 };
 
 // The capsules under the walk-through, one per step; read as "Step 2 of 6".

@@ -4,6 +4,7 @@
 
 #include <gdkmm/clipboard.h>
 #include <glibmm/main.h>
+#include <sigc++/adaptors/track_obj.h>
 #include <gtkmm/separator.h>
 #include <gtkmm/stringlist.h>
 
@@ -76,16 +77,22 @@ Gtk::Label* text(const std::string& text, std::initializer_list<const char*> cla
 }
 
 void follow(Gtk::Widget& owner, sigc::signal<void()>& signal, std::function<void()> slot) {
-    auto connection = std::make_shared<sigc::connection>(signal.connect(std::move(slot)));
+    auto connection = std::make_shared<sigc::connection>(signal.connect(sigc::track_obj(std::move(slot), owner)));
     owner.signal_destroy().connect([connection] { connection->disconnect(); });
 }
 
-void afterSignal(Gtk::Widget& owner, std::function<void()> work) {
+std::function<void()> whileAlive(Gtk::Widget& owner, std::function<void()> work) {
+    // The destroy signal covers a widget disposed while referenced, the tracking one deleted without it.
     auto alive = std::make_shared<bool>(true);
     owner.signal_destroy().connect([alive] { *alive = false; });
-    main_loop::soon([alive, work = std::move(work)] {
-        if (*alive) work();
-    });
+    sigc::slot<void()> tracked = sigc::track_obj(std::move(work), owner);
+    return [alive, tracked] {
+        if (*alive && !tracked.empty()) tracked();
+    };
+}
+
+void afterSignal(Gtk::Widget& owner, std::function<void()> work) {
+    main_loop::soon(whileAlive(owner, std::move(work)));
 }
 
 }  // namespace setting_form
@@ -216,12 +223,11 @@ Gtk::Button* setting_form::copyButton(const std::string& command, const CopiedCo
         copy->get_clipboard()->set_text(command);
         copied->insert(command);
         afterSignal(owner, [&owner] { owner.rebuild(); });
-        auto alive = std::make_shared<bool>(true);
-        owner.signal_destroy().connect([alive] { *alive = false; });
+        auto rebuild = whileAlive(owner, [&owner] { owner.rebuild(); });
         Glib::signal_timeout().connect_once(
-            [alive, copied, command, &owner] {
+            [rebuild, copied, command] {
                 copied->erase(command);
-                if (*alive) owner.rebuild();
+                rebuild();
             },
             kCopiedMs);
     });

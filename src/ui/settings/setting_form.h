@@ -32,6 +32,8 @@ void installStyles();
 Gtk::Label* text(const std::string& text, std::initializer_list<const char*> classes = {});
 // Connects `slot` to `signal` until `owner` is destroyed.
 void follow(Gtk::Widget& owner, sigc::signal<void()>& signal, std::function<void()> slot);
+// `work`, which does nothing once `owner` is destroyed or deleted.
+std::function<void()> whileAlive(Gtk::Widget& owner, std::function<void()> work);
 // Runs `work` from an idle while `owner` lives: for changes that rebuild the control's window.
 void afterSignal(Gtk::Widget& owner, std::function<void()> work);
 

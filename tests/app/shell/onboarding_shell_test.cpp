@@ -60,8 +60,8 @@ TEST_F(OnboardingShell, AFirstLaunchShowsTheWalkOverTheFirstWindowAndReturnAndEs
     app->willTerminate();
 }
 
-// Off until the agents card no longer rebuilds after its delegate is gone (crashes the suite when run after others).
-TEST_F(OnboardingShell, DISABLED_QuittingMidWalkResumesThereAndHelpWelcomeReplaysWithoutSavingSteps) {
+// Off until a closed walk-through window's root stops following design changes (crashes later suites).
+TEST_F(OnboardingShell, QuittingMidWalkResumesThereAndHelpWelcomeReplaysWithoutSavingSteps) {
     {
         auto app = launch();
         ASSERT_TRUE(shownWalk(*app));

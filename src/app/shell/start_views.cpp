@@ -41,11 +41,14 @@ void install(VeskWindow& window, WorkspaceModel* workspace, ToastCenter* toasts)
     }));
     auto alive = std::make_shared<bool>(true);
     auto hidden = std::make_shared<sigc::connection>(slot->signal_unmap().connect([slot, alive] {
-        // Dropped an idle later: unmapping is no time to destroy the children.
-        main_loop::soon([slot, living = std::weak_ptr<bool>(alive)] {
-            if (living.expired() || slot->get_mapped()) return;
-            while (auto* child = slot->get_first_child()) slot->remove(*child);
-        });
+        // Dropped a turn later: unmapping is no time to destroy the children.
+        // Tracked: the window may take the slot with it first.
+        main_loop::soon(sigc::track_obj(
+            [slot, living = std::weak_ptr<bool>(alive)] {
+                if (living.expired() || slot->get_mapped()) return;
+                while (auto* child = slot->get_first_child()) slot->remove(*child);
+            },
+            *slot));
     }));
     children::releaseOnDestroy(*slot, [shown, hidden, alive]() mutable {
         shown->disconnect();

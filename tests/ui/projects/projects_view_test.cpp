@@ -203,10 +203,11 @@ TEST_F(ProjectsViewTest, FindMatchesDimCardsAndAQueryThatMatchesNothingSaysSo) {
     workspace->projectsScreen.mode.set(Mode::list);
     ASSERT_TRUE(runUntil([&] { return view->list() && view->list()->get_mapped(); }));
     EXPECT_FALSE(shows(*view, "No project matches \u201czz\u201d.")) << "not in list mode";
+    spin(100);
+    // Fetched after the list has settled: it may build its cards anew meanwhile.
     auto* card = view->list()->card(projects[1].path);
     ASSERT_TRUE(card);
     EXPECT_NEAR(card->get_opacity(), 0.28, 0.004) << "GTK keeps opacity in 8 bits";
-    spin(100);
     auto dimmed = testing::render(*view, testing::screenshotPath("projects-list-zz.png"));
     auto paper = dimmed.premultiplied(view->get_width() / 2, view->get_height() - 4);
     graphene_rect_t bounds;
@@ -216,6 +217,8 @@ TEST_F(ProjectsViewTest, FindMatchesDimCardsAndAQueryThatMatchesNothingSaysSo) {
 
     workspace->projectsScreen.query.set("");
     spin(100);
+    card = view->list()->card(projects[1].path);
+    ASSERT_TRUE(card);
     EXPECT_DOUBLE_EQ(card->get_opacity(), 1.0) << "clearing the query undims";
     auto shown = testing::render(*view, testing::screenshotPath("projects-list.png"));
     EXPECT_FALSE(testing::close(shown.premultiplied(x, y), paper, 1)) << "the undimmed card stands out";

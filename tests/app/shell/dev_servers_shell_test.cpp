@@ -21,7 +21,7 @@
 #include "support/fake_file_manager.h"
 #include "support/rendering.h"
 #include "support/widget_tree.h"
-#include "app/shell/xdotool.h"
+#include "support/xdotool.h"
 
 
 namespace vesk {

@@ -6,7 +6,7 @@
 #include <gtkmm/button.h>
 
 #include "app/shell/main_menu.h"
-#include "app/shell/xdotool.h"
+#include "support/xdotool.h"
 #include "core/history/history_archive.h"
 #include "core/settings/settings_pane.h"
 #include "shell_fixture.h"

@@ -1,7 +1,7 @@
 // The walk-through as the launch, the Help menu and the keys reach it, in the test's own process.
 
 #include "app/shell/main_menu.h"
-#include "app/shell/xdotool.h"
+#include "support/xdotool.h"
 #include "shell_fixture.h"
 #include "support/widget_tree.h"
 #include "ui/onboarding/onboarding_view.h"

@@ -16,7 +16,7 @@
 #include "support/local_server.h"
 #include "support/rendering.h"
 #include "support/widget_tree.h"
-#include "app/shell/xdotool.h"
+#include "support/xdotool.h"
 
 namespace vesk {
 namespace {

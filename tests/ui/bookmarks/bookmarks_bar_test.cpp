@@ -12,6 +12,7 @@
 
 #include "core/browser/window_fixture.h"
 #include "support/rendering.h"
+#include "support/xdotool.h"
 #include "ui/bookmarks/bookmark_menus.h"
 #include "ui/bookmarks/bookmarks_bar.h"
 #include "ui/design/appearance_settings.h"
@@ -171,10 +172,10 @@ TEST_F(BookmarksBarTest, ThePointerOpensWithTheKeysHeldAndPopsFolders) {
         ASSERT_TRUE(testing::runUntil([&] { return target.get_mapped() && target.get_width() > 0; }));
         double x = 0, y = 0;
         ASSERT_TRUE(target.translate_coordinates(host, target.get_width() / 2.0, target.get_height() / 2.0, x, y));
-        std::string command = "xdotool search --sync --onlyvisible --name '^" + title + "$' windowfocus --sync %1 mousemove --window %1 1 1 mousemove --window %1 " +
-                              std::to_string(static_cast<int>(x)) + " " + std::to_string(static_cast<int>(y)) +
-                              (keys.empty() ? "" : " keydown " + keys) + " click 1" + (keys.empty() ? "" : " keyup " + keys);
-        ASSERT_EQ(std::system(command.c_str()), 0) << command;
+        testing::xdotoolOnWindowNamed(title, "mousemove --window %1 1 1 mousemove --window %1 " +
+                                                 std::to_string(static_cast<int>(x)) + " " + std::to_string(static_cast<int>(y)) +
+                                                 (keys.empty() ? "" : " keydown " + keys) + " click 1" +
+                                                 (keys.empty() ? "" : " keyup " + keys));
     };
     std::size_t tabs = window.model->tabs.get().size();
     click(*bar->entryButtons()[0], "ctrl");

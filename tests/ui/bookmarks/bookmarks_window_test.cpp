@@ -14,6 +14,7 @@
 #include "core/browser/window_fixture.h"
 #include "support/rendering.h"
 #include "support/widget_tree.h"
+#include "support/xdotool.h"
 #include "ui/bookmarks/bookmarks_window.h"
 #include "ui/design/appearance_settings.h"
 #include "ui/design/design_system.h"
@@ -51,10 +52,9 @@ protected:
     // Runs xdotool on the manager, which gets the keyboard first, while the main loop turns (a drag
     // needs GTK to answer as the pointer moves).
     bool xdotool(const std::string& actions) {
-        std::string command = "xdotool search --sync --onlyvisible --name '^" + manager.window()->get_title() +
-                              "$' windowfocus --sync %1 " + actions;
+        std::string window = testing::windowID(*manager.window()), command = "windowfocus --sync %1 " + actions;
         std::atomic<int> status{-1};
-        std::thread run([&] { status = std::system(command.c_str()); });
+        std::thread run([&] { status = testing::runXdotool(window, command); });
         bool ran = testing::runUntil([&] { return status != -1; }, 20000);
         run.join();
         EXPECT_EQ(status, 0) << command;

@@ -6,6 +6,7 @@
 #include "core/base/identifiers.h"
 #include "support/local_server.h"
 #include "support/rendering.h"
+#include "support/xdotool.h"
 #include "ui/card/card_fixture.h"
 #include "ui/design/appearance_settings.h"
 #include "ui/design/design_system.h"
@@ -53,8 +54,7 @@ TEST(CardBars, FindCountsWrapsAndCloses) {
     bar->field().grab_focus();
     ASSERT_TRUE(runUntil([&] { return bar->field().has_focus(); }));
     ASSERT_TRUE(runUntil([&] { return window.window.get_title() == "Many"; }));
-    std::string command = "timeout 20 xdotool search --sync --onlyvisible --name '^Many$' windowfocus --sync %1 key Escape";
-    ASSERT_EQ(std::system(command.c_str()), 0);
+    testing::xdotoolOnWindowNamed("Many", "key Escape");
     EXPECT_TRUE(runUntil([&] { return !window.model->showFind.get() && !window.card->bars().findBar(); }));
     // Opened again, the bar shows the last query.
     window.model->showFindBar();

@@ -6,6 +6,7 @@
 #include "support/local_server.h"
 #include "support/rendering.h"
 #include "support/web_testing.h"
+#include "support/xdotool.h"
 #include "ui/card/card_fixture.h"
 #include "ui/pageoverlay/page_overlay_view.h"
 
@@ -81,11 +82,9 @@ TEST(PageOverlay, DrawsAtPageZoomCapturesClicksAndLetsThePageScroll) {
     gtk_native_get_surface_transform(native, &sx, &sy);
     auto xdotool = [&](const std::string& actions) {
         // The card has given the window the page's title.
-        std::string command = "timeout 20 xdotool search --sync --onlyvisible --name '^" + std::string(window.window.get_title()) +
-                              "$' mousemove --window %1 " +
-                              std::to_string(int(std::lround(wx + sx))) + " " + std::to_string(int(std::lround(wy + sy))) +
-                              " " + actions;
-        return std::system(command.c_str());
+        return testing::runXdotool(testing::windowNamed(window.window.get_title()),
+                                   "mousemove --window %1 " + std::to_string(int(std::lround(wx + sx))) + " " +
+                                       std::to_string(int(std::lround(wy + sy))) + " " + actions);
     };
     spin(200);
     ASSERT_EQ(xdotool("click 1"), 0);

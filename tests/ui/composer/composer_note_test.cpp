@@ -20,6 +20,7 @@
 #include "support/rendering.h"
 #include "support/testing.h"
 #include "support/widget_tree.h"
+#include "support/xdotool.h"
 #include "ui/changes/change_views.h"
 #include "ui/composer/composer_note.h"
 #include "ui/composer/context_chips.h"
@@ -135,8 +136,7 @@ protected:
     Gtk::TextView& field() { return note->field().view(); }
 
     void keys(const std::string& actions) {
-        std::string command = "xdotool search --sync --onlyvisible --name '^" + title + "$' windowfocus --sync %1 " + actions;
-        ASSERT_EQ(std::system(command.c_str()), 0) << command;
+        testing::xdotoolOnWindowNamed(title, actions);
         spin(200);
     }
 };
@@ -447,8 +447,7 @@ TEST_F(ComposerNoteTest, TheSentReadingChipShowsTheBlockUntilReturnPressesDone) 
     EXPECT_TRUE(chip->sheet()->get_modal());
     ASSERT_TRUE(runUntil([&] { return chip->sheet()->get_mapped(); }));
     spin(200);
-    std::string command = "xdotool search --sync --onlyvisible --name '^Pages you read$' windowfocus --sync %1 key Return";
-    ASSERT_EQ(std::system(command.c_str()), 0);
+    testing::xdotoolOnWindowNamed("Pages you read", "key Return");
     EXPECT_TRUE(runUntil([&] { return chip->sheet() == nullptr; })) << "Return presses Done";
 }
 

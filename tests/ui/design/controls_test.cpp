@@ -15,6 +15,7 @@
 #include "support/rendering.h"
 #include "support/testing.h"
 #include "support/widget_tree.h"
+#include "support/xdotool.h"
 #include "ui/design/appearance_settings.h"
 #include "ui/design/controls.h"
 #include "ui/design/design_system.h"
@@ -33,8 +34,7 @@ std::string freshTitle() {
 
 // Runs xdotool actions on the window with `title`, which is given the keyboard first.
 void xdotool(const std::string& title, const std::string& actions) {
-    std::string command = "xdotool search --sync --onlyvisible --name '^" + title + "$' windowfocus --sync %1 " + actions;
-    ASSERT_EQ(std::system(command.c_str()), 0) << command;
+    testing::xdotoolOnWindowNamed(title, actions);
     spin(150);
 }
 

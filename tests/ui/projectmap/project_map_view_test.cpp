@@ -31,6 +31,7 @@
 #include "ui/projectmap/lit_status.h"
 #include "ui/projectmap/map_lights.h"
 #include "support/widget_tree.h"
+#include "support/xdotool.h"
 #include "ui/design/counting_label.h"
 
 namespace vesk {
@@ -58,8 +59,7 @@ std::string freshTitle() {
 }
 
 void xdotool(const std::string& title, const std::string& actions) {
-    std::string command = "xdotool search --sync --onlyvisible --name '^" + title + "$' windowfocus --sync %1 " + actions;
-    ASSERT_EQ(std::system(command.c_str()), 0) << command;
+    testing::xdotoolOnWindowNamed(title, actions);
     spin(100);
 }
 

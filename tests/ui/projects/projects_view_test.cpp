@@ -13,6 +13,7 @@
 #include "support/rendering.h"
 #include "support/testing.h"
 #include "support/widget_tree.h"
+#include "support/xdotool.h"
 #include "core/projectsscreen/screen_text.h"
 #include "ui/composer/composer_note.h"
 #include "ui/design/controls.h"
@@ -478,10 +479,7 @@ TEST_F(ProjectsViewTest, RealKeysOnTheFocusedMapWalkItAndMoveAProjectByItsPopUp)
     std::string title = "vesk-projects-" + std::to_string(::getpid());
     window.set_title(title);
     buildMap(4, 2);
-    auto xdotool = [&](const std::string& actions) {
-        std::string command = "xdotool search --sync --onlyvisible --name '^" + title + "$' windowfocus --sync %1 " + actions;
-        ASSERT_EQ(std::system(command.c_str()), 0) << command;
-    };
+    auto xdotool = [&](const std::string& actions) { testing::xdotoolOnWindowNamed(title, actions); };
     view->map()->grab_focus();
     const auto order = view->mapModel().readingOrder.get();
     ASSERT_TRUE(runUntil([&] { return view->focusedID() == order.front(); })) << "gaining the focus focuses the first project";

@@ -13,6 +13,7 @@
 #include "support/rendering.h"
 #include "support/testing.h"
 #include "support/web_testing.h"
+#include "support/xdotool.h"
 #include "ui/card/card_fixture.h"
 #include "ui/design/appearance_settings.h"
 #include "ui/design/design_system.h"
@@ -271,17 +272,14 @@ TEST_F(PaneTest, EditSheetLoadsSavesAndClosesOnEscape) {
     EXPECT_FALSE(sheet.saveButton().get_sensitive());
     sheet.username().set_text("ada.l");
     sheet.password().set_text("changed-secret");
-    ASSERT_EQ(std::system("timeout 20 xdotool search --sync --onlyvisible --name '^Edit password for mail.example.com$' "
-                          "windowfocus --sync %1 key Return"), 0);
+    xdotoolOnWindowNamed("Edit password for mail.example.com", "key Return");
     ASSERT_TRUE(runUntil([&] { return pane->editSheet() == nullptr; }));
     ASSERT_TRUE(runUntil([&] { return shows("ada.l"); }));
     EXPECT_EQ(store->password(login("https://mail.example.com", "ada.l")), "changed-secret");
 
     ASSERT_TRUE(pressIn("mail.example.com", "Edit"));
     ASSERT_TRUE(runUntil([&] { return pane->editSheet() && pane->editSheet()->loaded(); }));
-    std::string escape = "timeout 20 xdotool search --sync --onlyvisible --name '^Edit password for mail.example.com$' "
-                         "windowfocus --sync %1 key Escape";
-    ASSERT_EQ(std::system(escape.c_str()), 0);
+    xdotoolOnWindowNamed("Edit password for mail.example.com", "key Escape");
     ASSERT_TRUE(runUntil([&] { return pane->editSheet() == nullptr; }));
     EXPECT_EQ(store->password(login("https://mail.example.com", "ada.l")), "changed-secret");
 }

@@ -21,6 +21,7 @@
 #include "support/rendering.h"
 #include "support/testing.h"
 #include "support/widget_tree.h"
+#include "support/xdotool.h"
 #include "ui/design/appearance_settings.h"
 #include "ui/design/counting_label.h"
 #include "ui/design/design_system.h"
@@ -259,10 +260,7 @@ TEST_F(TrayFixture, MenuFollowsTheThreadAndItsActionsReachClipboardAndFiles) {
             if (menu->get_visible()) return true;
         return false;
     };
-    auto press = [&](const std::string& keys) {
-        std::string command = "xdotool search --sync --onlyvisible --name '^" + title + "$' windowfocus --sync %1 key " + keys;
-        ASSERT_EQ(std::system(command.c_str()), 0) << command;
-    };
+    auto press = [&](const std::string& keys) { testing::xdotoolOnWindowNamed(title, "key " + keys); };
     for (const char* keys : {"shift+F10", "Menu"}) {
         rowView("B")->grab_focus();
         ASSERT_TRUE(runUntil([&] { return rowView("B")->has_focus(); })) << keys;

@@ -19,6 +19,7 @@
 #include "wall_fixture.h"
 #include "support/gtk_warnings.h"
 #include "support/widget_tree.h"
+#include "support/xdotool.h"
 #include "core/gallery/gallery_model.h"
 #include "ui/band/band_view.h"
 #include "ui/rail/rail_view.h"
@@ -365,9 +366,12 @@ struct DragSourceWindow {
         window.set_child(handle);
         window.present();
         runUntil([&] { return handle.get_width() > 0; });
-        std::string move = "xdotool search --sync --onlyvisible --name '^" + title + "$' windowmove --sync %1 1380 100";
-        EXPECT_EQ(std::system(move.c_str()), 0);
+        EXPECT_EQ(runXdotool(windowID(window), "windowmove --sync %1 1380 100"), 0);
         spin(100);
+    }
+    // Presses the pointer on the handle and starts dragging it away.
+    int grab() {
+        return runXdotool(windowID(window), "mousemove --window %1 60 30 mousedown 1 mousemove_relative 10 10 mousemove_relative 20 20");
     }
 };
 
@@ -396,9 +400,7 @@ TEST(WallPointer, LinksFilesAndTextDraggedOntoTheLauncherReachTheComposer) {
             text = t;
         });
         DragSourceWindow source(c.mime, c.payload);
-        std::string grab = "xdotool search --sync --onlyvisible --name '^" + source.title +
-                           "$' mousemove --window %1 60 30 mousedown 1 mousemove_relative 10 10 mousemove_relative 20 20";
-        ASSERT_EQ(std::system(grab.c_str()), 0);
+        ASSERT_EQ(source.grab(), 0);
         spin(150);
         root.xdotool(root.to(launcher, 40, 10) + " sleep 0.1 " + root.to(launcher, 60, 17));
         EXPECT_TRUE(runUntil([&] { return launcher.has_css_class("active"); }, 2000)) << c.payload << ": brass while over it";
@@ -416,9 +418,7 @@ TEST(WallPointer, ALauncherWithNothingToReceiveDropsRefusesThem) {
     Launcher& launcher = *root.root->wallView().launcher();
     launcher.setDropped(nullptr);
     DragSourceWindow source("text/uri-list", "https://a.example/\r\n");
-    std::string grab = "xdotool search --sync --onlyvisible --name '^" + source.title +
-                       "$' mousemove --window %1 60 30 mousedown 1 mousemove_relative 10 10 mousemove_relative 20 20";
-    ASSERT_EQ(std::system(grab.c_str()), 0);
+    ASSERT_EQ(source.grab(), 0);
     spin(150);
     root.xdotool(root.to(launcher, 40, 10) + " sleep 0.1 " + root.to(launcher, 60, 17));
     spin(300);

@@ -20,6 +20,7 @@
 #include "ui/wall/tab_row.h"
 #include "ui/wall/wall_view.h"
 #include "ui/wall/window_root_view.h"
+#include "support/xdotool.h"
 
 namespace vesk::testing {
 
@@ -152,8 +153,7 @@ inline std::string pointerTo(Root& root, Gtk::Widget& widget, double wx, double 
 
 // Runs xdotool actions on the root's window, then lets it take their events for `settle` ms.
 inline void xdotoolOn(Root& root, const std::string& actions, int settle = 150) {
-    std::string command = "xdotool search --sync --onlyvisible --name '^" + root.title + "$' windowfocus --sync %1 " + actions;
-    ASSERT_EQ(std::system(command.c_str()), 0) << command;
+    testing::xdotoolOnWindowNamed(root.title, actions);
     spin(settle);
 }
 

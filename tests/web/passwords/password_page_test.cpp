@@ -11,6 +11,7 @@
 #include "support/local_server.h"
 #include "support/testing.h"
 #include "support/web_testing.h"
+#include "support/xdotool.h"
 #include "web/passwords/password_scripts.h"
 #include "web/tab/web_tab.h"
 
@@ -207,8 +208,7 @@ TEST_F(PasswordScript, ChosenAccountFillsMainFrameAndFrameOfAnotherPortAskingOnc
     EXPECT_EQ(testing::fakeAuthority().lastMessage, "Vesk is trying to fill your password for " + siteOf(server) + ".");
 
     // A real click in the frame's password field: the top document reports the frame, the frame its field.
-    std::string click = "timeout 20 xdotool search --sync --name vesk-password-fill mousemove --window %1 60 230 click 1";
-    ASSERT_EQ(std::system(click.c_str()), 0);
+    ASSERT_EQ(testing::runXdotool(testing::windowNamed("vesk-password-fill"), "mousemove --window %1 60 230 click 1"), 0);
     ASSERT_TRUE(runUntil([&] {
         const auto& menu = window.passwords().autofill.get();
         return menu && !menu->field.isMainFrame;

@@ -8,6 +8,7 @@
 #include "support/local_server.h"
 #include "support/testing.h"
 #include "support/web_testing.h"
+#include "support/xdotool.h"
 #include "web/privacy/location_access.h"
 #include "web/privacy/tab_permissions.h"
 #include "web/tab/web_tab.h"
@@ -256,8 +257,7 @@ navigator.mediaDevices.getDisplayMedia().then(() => { window.shared = 'shared'; 
 
     // Two real clicks within 10 s: both calls are refused, one notice tells where sharing works.
     auto xdotool = [&](const std::string& actions) {
-        std::string command = "timeout 20 xdotool search --sync --onlyvisible --name '^" + window.title + "$' " + actions;
-        return std::system(command.c_str());
+        return testing::runXdotool(testing::windowNamed(window.title), actions);
     };
     // The page has seen the pointer before it is clicked.
     auto click = [&] {

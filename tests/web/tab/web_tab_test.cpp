@@ -14,6 +14,7 @@
 #include "support/local_server.h"
 #include "support/testing.h"
 #include "support/web_testing.h"
+#include "support/xdotool.h"
 #include "web/page/bounded_script.h"
 #include "web/runtime/page_scripts.h"
 #include "web/tab/web_tab.h"
@@ -152,10 +153,9 @@ TEST(WebTab, PagesOpenTabsAfterTheirOpenerAndCloseBackToIt) {
                               "return [Math.round(r.left + 5), Math.round(r.top + r.height / 2)];");
     ASSERT_TRUE(rect && rect->size() == 2);
     testing::spin(200);
-    std::string click = "xdotool search --sync --name vesk-ctrl-click mousemove --window %1 " +
-                        std::to_string((*rect)[0].get<int>()) + " " + std::to_string((*rect)[1].get<int>()) +
-                        " keydown ctrl click 1 keyup ctrl";
-    ASSERT_EQ(std::system(click.c_str()), 0) << click;
+    std::string click = "mousemove --window %1 " + std::to_string((*rect)[0].get<int>()) + " " +
+                        std::to_string((*rect)[1].get<int>()) + " keydown ctrl click 1 keyup ctrl";
+    ASSERT_EQ(testing::runXdotool(testing::windowNamed("vesk-ctrl-click"), click), 0) << click;
     ASSERT_TRUE(testing::runUntil([&] { return window.model->tabs.get().size() == 3; }, 10000));
     auto background = window.tab(1);
     EXPECT_EQ(window.model->selected.get(), window.tab(0)->id());

@@ -1,0 +1,71 @@
+#include "support/xdotool.h"
+
+#include <chrono>
+#include <cstdlib>
+#include <thread>
+
+#include <glib.h>
+#include <gtest/gtest.h>
+
+// X11 last: its macros clash with the C++ headers.
+#include <gdk/x11/gdkx.h>
+
+namespace vesk::testing {
+
+namespace {
+
+// The pattern xdotool matches names with: the title exactly, its regex characters escaped.
+std::string exactName(const std::string& title) {
+    std::string pattern = "^";
+    for (char c : title) {
+        if (std::string_view("\\^$.|?*+()[]{}").find(c) != std::string_view::npos) pattern += '\\';
+        pattern += c;
+    }
+    return pattern + "$";
+}
+
+}  // namespace
+
+std::string windowNamed(const std::string& title) {
+    // A search walks every window; one destroyed meanwhile ends xdotool with BadWindow, so a failed
+    // search is tried again until the deadline.
+    gchar* quoted = g_shell_quote(exactName(title).c_str());
+    std::string command = "timeout 20 xdotool search --sync --onlyvisible --name " + std::string(quoted);
+    g_free(quoted);
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (std::chrono::steady_clock::now() < deadline) {
+        gchar* out = nullptr;
+        gint status = 0;
+        bool ran = g_spawn_command_line_sync(command.c_str(), &out, nullptr, &status, nullptr);
+        std::string found = out ? out : "";
+        g_free(out);
+        if (ran && g_spawn_check_wait_status(status, nullptr) && !found.empty())
+            return found.substr(0, found.find('\n'));
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    ADD_FAILURE() << "no visible window titled \"" << title << "\"";
+    return {};
+}
+
+int runXdotool(const std::string& window, std::string actions) {
+    for (std::size_t at; (at = actions.find("%1")) != std::string::npos;) actions.replace(at, 2, window);
+    return std::system(("timeout 20 xdotool " + actions).c_str());
+}
+
+void xdotool(const std::string& window, const std::string& actions) {
+    ASSERT_FALSE(window.empty());
+    ASSERT_EQ(runXdotool(window, "windowfocus --sync %1 " + actions), 0) << actions;
+}
+
+std::string windowID(Gtk::Window& window) {
+    return std::to_string(gdk_x11_surface_get_xid(window.get_surface()->gobj()));
+}
+
+void xdotool(Gtk::Window& window, const std::string& actions) { xdotool(windowID(window), actions); }
+
+void xdotoolOnWindowNamed(const std::string& title, const std::string& actions) {
+    std::string window = windowNamed(title);
+    if (!window.empty()) xdotool(window, actions);
+}
+
+}  // namespace vesk::testing

@@ -1,0 +1,25 @@
+#pragma once
+// Real input on shown windows through xdotool.
+
+#include <string>
+
+#include <gtkmm/window.h>
+
+namespace vesk::testing {
+
+// The X id of a shown window.
+std::string windowID(Gtk::Window& window);
+
+// The X id of the visible window titled exactly `title`, waiting up to 20 s for it to show; empty
+// (and the test failed) when none shows.
+std::string windowNamed(const std::string& title);
+
+// Runs xdotool actions ("%1" in them names the window with X id `window`) and answers its exit status.
+int runXdotool(const std::string& window, std::string actions);
+
+// Focuses the window and runs xdotool actions on it; fails the test when xdotool does.
+void xdotool(const std::string& window, const std::string& actions);
+void xdotool(Gtk::Window& window, const std::string& actions);
+void xdotoolOnWindowNamed(const std::string& title, const std::string& actions);
+
+}  // namespace vesk::testing

@@ -208,7 +208,8 @@ TEST_F(PasswordScript, ChosenAccountFillsMainFrameAndFrameOfAnotherPortAskingOnc
     EXPECT_EQ(testing::fakeAuthority().lastMessage, "Vesk is trying to fill your password for " + siteOf(server) + ".");
 
     // A real click in the frame's password field: the top document reports the frame, the frame its field.
-    ASSERT_EQ(testing::runXdotool(testing::windowNamed("vesk-password-fill"), "mousemove --window %1 60 230 click 1"), 0);
+    auto click = [] { return testing::runXdotool(testing::windowNamed("vesk-password-fill"), "mousemove --window %1 60 230 click 1"); };
+    ASSERT_EQ(click(), 0);
     ASSERT_TRUE(runUntil([&] {
         const auto& menu = window.passwords().autofill.get();
         return menu && !menu->field.isMainFrame;
@@ -219,7 +220,7 @@ TEST_F(PasswordScript, ChosenAccountFillsMainFrameAndFrameOfAnotherPortAskingOnc
     EXPECT_EQ(testing::fakeAuthority().checks, asked + 1) << "unlocked once";
 
     // Shown again by a click in the focused field, the list points at the field inside the frame.
-    ASSERT_EQ(std::system(click.c_str()), 0);
+    ASSERT_EQ(click(), 0);
     ASSERT_TRUE(runUntil([&] { return window.passwords().autofill.get().has_value(); }, 10000));
     EXPECT_EQ(window.passwords().autofill.get()->anchor, (Rect{30, 210, 300, 40})) << "the field's box moved by the frame's";
 

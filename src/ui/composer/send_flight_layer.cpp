@@ -10,6 +10,7 @@
 
 #include "ui/design/accessibility.h"
 #include "ui/design/cairo_shapes.h"
+#include "ui/design/children.h"
 #include "ui/design/design_system.h"
 #include "ui/design/seal_view.h"
 #include "ui/design/symbols.h"
@@ -27,13 +28,20 @@ SendFlightLayer::SendFlightLayer(SendFlightCenter& center, std::optional<double>
     links_.push_back(center_.acknowledgment.observe([this] { followAcknowledgment(); }));
     followFlight();
     followAcknowledgment();
+    // Disposed by its parent first: the capsule and the ticks must go while the widget still exists.
+    children::releaseOnDestroy(*this, [this] { release(); });
 }
 
-SendFlightLayer::~SendFlightLayer() {
+SendFlightLayer::~SendFlightLayer() { release(); }
+
+void SendFlightLayer::release() {
     for (auto& link : links_) link.disconnect();
+    if (!gobj()) return;
     if (tick_) remove_tick_callback(tick_);
     if (ackTick_) remove_tick_callback(ackTick_);
+    tick_ = ackTick_ = 0;
     if (ack_) ack_->unparent();
+    ack_ = nullptr;
 }
 
 bool SendFlightLayer::contains_vfunc(double, double) const { return false; }

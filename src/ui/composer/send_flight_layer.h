@@ -36,6 +36,7 @@ private:
     void followFlight();
     void followAcknowledgment();
     Gtk::Widget* capsule(const std::string& projectName);
+    void release();
 
     SendFlightCenter& center_;
     std::optional<double> pinnedTime_;

@@ -6,7 +6,9 @@
 
 namespace vesk::children {
 
+// Does nothing once the widget's GTK object is gone (a destructor run from GTK's finalize).
 inline void unparentAll(Gtk::Widget& widget) {
+    if (!widget.gobj()) return;
     while (Gtk::Widget* child = widget.get_first_child()) child->unparent();
 }
 

@@ -172,6 +172,7 @@ void HistoryView::release() {
     observations_.clear();
     rebuildSoon_.cancel();
     alive_.reset();
+    if (recall_) recall_->stopObserving();
     if (dayColumn_.get_parent()) dayColumn_.unparent();
     if (recallBox_.get_parent()) recallBox_.unparent();
 }

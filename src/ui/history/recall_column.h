@@ -49,6 +49,9 @@ public:
     Gtk::Box& results() { return results_; }
     // The field's placeholder for the mode and availability.
     std::string placeholder() const;
+    // Stops following the history; its view calls it when it goes, as a column kept alive after
+    // its view must not read a history that is gone.
+    void stopObserving();
 
 private:
     void buildBox();
@@ -58,7 +61,6 @@ private:
     Gtk::Widget* card(const HistoryVisit& visit, std::optional<std::string> reason, bool isTop, bool isAI,
                       const std::vector<std::string>& terms);
     Gtk::Widget* recent();
-    void stopObserving();
     // Runs `run` on the next turn of the main loop while the column lives.
     void later(std::function<void()> run);
 

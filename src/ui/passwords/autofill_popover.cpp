@@ -195,8 +195,11 @@ void AutofillPopover::hide() {
 
 void AutofillPopover::forget() {
     parentGone_.disconnect();
-    // The window may have gone before the page: its controllers went with it.
-    if (Gtk::Widget* root = elsewhere_ ? elsewhere_->get_widget() : nullptr) root->remove_controller(elsewhere_);
+    // The window may have gone before the page: its controllers went with it. Read through C: a
+    // window being disposed has no C++ wrapper left to hand out.
+    auto* controller = elsewhere_ ? GTK_EVENT_CONTROLLER(elsewhere_->gobj()) : nullptr;
+    if (GtkWidget* root = controller ? gtk_event_controller_get_widget(controller) : nullptr)
+        gtk_widget_remove_controller(root, controller);
     elsewhere_.reset();
     if (popover_) popover_->unparent();
     popover_ = nullptr;

@@ -13,12 +13,10 @@
 #include "support/rendering.h"
 #include "support/web_testing.h"
 #include "support/widget_tree.h"
+#include "support/xdotool.h"
 #include "ui/design/appearance_settings.h"
 #include "ui/passwords/autofill_popover.h"
 #include "web/tab/web_tab.h"
-
-// X11 last: its macros clash with the C++ headers.
-#include <gdk/x11/gdkx.h>
 
 namespace vesk {
 namespace {
@@ -36,12 +34,7 @@ protected:
     testing::LocalServer server;
     Gtk::Window* shown = nullptr;
 
-    void xdotool(std::string actions) {
-        auto id = std::to_string(gdk_x11_surface_get_xid(shown->get_surface()->gobj()));
-        for (std::size_t at; (at = actions.find("%1")) != std::string::npos;) actions.replace(at, 2, id);
-        std::string command = "timeout 20 xdotool windowfocus --sync " + id + " " + actions;
-        ASSERT_EQ(std::system(command.c_str()), 0) << command;
-    }
+    void xdotool(const std::string& actions) { testing::xdotool(*shown, actions); }
     // A real click at a point of a widget of the shown window.
     void click(GtkWidget* widget, double x, double y) {
         graphene_point_t in = GRAPHENE_POINT_INIT(static_cast<float>(x), static_cast<float>(y)), out;

@@ -202,6 +202,11 @@ void OnboardingStepArea::frame() {
 
 void OnboardingStepArea::dropOutgoing() {
     if (!outgoing_) return;
+    // The window must not keep a focus that goes with the screen.
+    if (auto* root = get_root()) {
+        auto* focus = root->get_focus();
+        if (focus && (focus == outgoing_ || focus->is_ancestor(*outgoing_))) root->unset_focus();
+    }
     outgoing_->unparent();
     outgoing_ = nullptr;
 }

@@ -1,5 +1,7 @@
 #include "ui/onboarding/onboarding_import.h"
 
+#include <algorithm>
+
 #include <gtkmm/scrolledwindow.h>
 
 #include "ui/design/accessibility.h"
@@ -15,6 +17,21 @@ namespace {
 constexpr int kActivityIndent = 32;
 
 using onboarding_steps::text;
+
+// As tall as its rows at the width it gets, up to the list's height; beyond that they scroll.
+class FittedScroller : public Gtk::ScrolledWindow {
+protected:
+    Gtk::SizeRequestMode get_request_mode_vfunc() const override { return Gtk::SizeRequestMode::HEIGHT_FOR_WIDTH; }
+    void measure_vfunc(Gtk::Orientation orientation, int forSize, int& minimum, int& natural, int& minimumBaseline,
+                       int& naturalBaseline) const override {
+        Gtk::ScrolledWindow::measure_vfunc(orientation, forSize, minimum, natural, minimumBaseline, naturalBaseline);
+        const Gtk::Widget* child = get_child();
+        if (orientation != Gtk::Orientation::VERTICAL || !child) return;
+        int childMinimum = 0, childNatural = 0, ignored = 0;
+        const_cast<Gtk::Widget*>(child)->measure(orientation, forSize, childMinimum, childNatural, ignored, ignored);
+        minimum = natural = std::min(childNatural, OnboardingImport::kListHeight);
+    }
+};
 
 Gtk::Label* indented(Gtk::Label* label) {
     label->set_margin_start(kActivityIndent);
@@ -135,11 +152,9 @@ void OnboardingImport::build(Gtk::Box& box) {
         if (rows->get_first_child()) rows->append(*onboarding_steps::hairline());
         rows->append(*Gtk::make_managed<OnboardingImportRow>(importer_, source));
     }
-    auto* scroller = Gtk::make_managed<Gtk::ScrolledWindow>();
+    auto* scroller = Gtk::make_managed<FittedScroller>();
     scroller->set_policy(Gtk::PolicyType::NEVER, Gtk::PolicyType::AUTOMATIC);
     scroller->set_overlay_scrolling(false);
-    scroller->set_propagate_natural_height(true);
-    scroller->set_max_content_height(kListHeight);
     scroller->set_child(*rows);
     box.append(*scroller);
 }

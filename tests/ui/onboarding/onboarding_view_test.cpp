@@ -419,7 +419,9 @@ TEST_F(OnboardingViewTest, TheImportListScrollsOnlyWhenItsRowsOutgrowTheirBox) {
                    list->get_vadjustment()->get_page_size() > 0;
         }));
         auto adjustment = list->get_vadjustment();
-        EXPECT_LE(list->get_height(), OnboardingImport::kListHeight);
+        int minimum = 0, natural = 0, ignored = 0;
+        list->get_child()->measure(Gtk::Orientation::VERTICAL, list->get_width(), minimum, natural, ignored, ignored);
+        EXPECT_EQ(list->get_height(), std::min(natural, OnboardingImport::kListHeight)) << "as tall as its rows, up to its box";
         EXPECT_EQ(adjustment->get_upper() > adjustment->get_page_size(), count > 1) << adjustment->get_upper();
     }
 }

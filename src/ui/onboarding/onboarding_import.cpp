@@ -28,7 +28,7 @@ protected:
         const Gtk::Widget* child = get_child();
         if (orientation != Gtk::Orientation::VERTICAL || !child) return;
         int childMinimum = 0, childNatural = 0, ignored = 0;
-        const_cast<Gtk::Widget*>(child)->measure(orientation, forSize, childMinimum, childNatural, ignored, ignored);
+        child->measure(orientation, forSize, childMinimum, childNatural, ignored, ignored);
         minimum = natural = std::min(childNatural, OnboardingImport::kListHeight);
     }
 };

@@ -8,6 +8,7 @@
 
 #include "app/shell/app_delegate.h"
 #include "core/onboarding/onboarding_model.h"
+#include "ui/onboarding/onboarding_import.h"
 #include "ui/onboarding/onboarding_view.h"
 
 namespace vesk {
@@ -114,6 +115,11 @@ void VeskAppDelegate::presentOnboarding(const OnboardingPlan& plan, std::optiona
         windows().entries().front()->window->present();
     };
     OnboardingServices services{*workspace.runtime, defaultBrowser, {}, alive_};
+    // The importer is made when the step first shows.
+    services.importContent = [this, live = services.live]() -> Gtk::Widget* {
+        if (!*live) return nullptr;
+        return Gtk::make_managed<OnboardingImport>(importer(), live);
+    };
     Gtk::Window* over = windows().entries().empty() ? nullptr : windows().entries().front()->window.get();
     onboarding_.show(
         std::move(model),

@@ -83,6 +83,13 @@ ImportKinds ImportKinds::offered(const ImportSource& source) {
     return kinds;
 }
 
+std::string ImportKinds::contentsLine() const {
+    if (contains(all())) return "Bookmarks and history";
+    if (contains(bookmarks())) return "Bookmarks";
+    if (contains(history())) return "History";
+    return "Nothing to import";
+}
+
 std::string ImportProgress::status() const {
     const std::string& title = source.title;
     switch (step) {

@@ -33,6 +33,8 @@ struct ImportKinds {
     static constexpr ImportKinds all() { return {3}; }
     // What a source holds: bookmarks with a bookmark file, history with a history file.
     static ImportKinds offered(const ImportSource& source);
+    // "Bookmarks and history", "Bookmarks", "History" or "Nothing to import".
+    std::string contentsLine() const;
 
     constexpr bool empty() const { return rawValue == 0; }
     constexpr bool contains(ImportKinds kinds) const { return (rawValue & kinds.rawValue) == kinds.rawValue; }

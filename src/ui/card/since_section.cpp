@@ -11,6 +11,7 @@
 #include "ui/card/section_parts.h"
 #include "ui/design/accessibility.h"
 #include "ui/design/activity_glyph.h"
+#include "ui/design/children.h"
 #include "ui/design/controls.h"
 #include "ui/design/live_view.h"
 #include "ui/design/text_scale.h"
@@ -81,8 +82,7 @@ void SinceSection::scheduleRebuild() {
 }
 
 void SinceSection::rebuild() {
-    // Focus inside the rows goes back to the window before they go.
-    if (auto* root = get_root(); root && root->get_focus() && root->get_focus()->is_ancestor(*this)) root->unset_focus();
+    children::releaseFocus(*this);
     while (auto* child = get_first_child()) remove(*child);
     auto found = model_.pages.get().find(tab_->id());
     if (found == model_.pages.get().end()) return;

@@ -2,6 +2,7 @@
 // Custom widgets let go of their children and observers when GTK disposes them, which for managed
 // widgets comes before the C++ destructor runs.
 
+#include <gtkmm/root.h>
 #include <gtkmm/widget.h>
 
 namespace vesk::children {
@@ -10,6 +11,14 @@ namespace vesk::children {
 inline void unparentAll(Gtk::Widget& widget) {
     if (!widget.gobj()) return;
     while (Gtk::Widget* child = widget.get_first_child()) child->unparent();
+}
+
+// Before `leaving` or its children go: a focus inside it goes back to the window, which would
+// otherwise keep pointing at a freed widget.
+inline void releaseFocus(Gtk::Widget& leaving) {
+    auto* root = leaving.get_root();
+    auto* focus = root ? root->get_focus() : nullptr;
+    if (focus && (focus == &leaving || focus->is_ancestor(leaving))) root->unset_focus();
 }
 
 // Calls `release` on dispose (it unparents the widget's children, stops observing); `release` must be

@@ -3,18 +3,13 @@
 #include <algorithm>
 
 #include <gtkmm/button.h>
-#include <gtkmm/image.h>
-#include <gtkmm/progressbar.h>
 
 #include "core/import/browser_importer.h"
 #include "core/wording/numbers.h"
 #include "core/wording/vesk_time.h"
 #include "ui/design/accessibility.h"
-#include "ui/design/css_text.h"
-#include "ui/design/design_system.h"
-#include "ui/design/symbols.h"
-#include "ui/design/text_scale.h"
 #include "ui/import/browser_app_icon.h"
+#include "ui/import/import_lines.h"
 #include "ui/settings/form_rows.h"
 
 namespace vesk {
@@ -23,23 +18,7 @@ namespace {
 constexpr std::size_t kShownDays = 5;
 constexpr std::size_t kShownProblems = 5;
 
-void installStyles() {
-    static bool installed = false;
-    if (installed) return;
-    installed = true;
-    DesignSystem::shared().addStyles([] {
-        return std::string(".vesk-import-ok { color: @vesk_ok; }\n.vesk-import-bad { color: @vesk_bad; }\n") +
-               css::sized(".vesk-import-small", 12.5);
-    });
-}
-
-Gtk::Label* small(const std::string& words, bool dim = true) {
-    auto* label = setting_form::text(words, {"vesk-import-small"});
-    if (dim) label->add_css_class("vesk-ink3");
-    label->set_wrap(true);
-    label->set_wrap_mode(Pango::WrapMode::WORD_CHAR);
-    return label;
-}
+using import_lines::small;
 
 // A line with `button` at its trailing end.
 Gtk::Box* trailing(Gtk::Button& button) {
@@ -49,15 +28,6 @@ Gtk::Box* trailing(Gtk::Button& button) {
     return line;
 }
 
-std::string contents(const ImportSource& source) {
-    bool bookmarks = !source.bookmarkFiles.empty();
-    bool history = source.historyFile.has_value();
-    if (bookmarks && history) return "Bookmarks and history";
-    if (bookmarks) return "Bookmarks";
-    if (history) return "History";
-    return "Nothing to import";
-}
-
 std::string visitsAdded(std::int64_t count) {
     return vesk_number::whole(count) + (count == 1 ? " visit added" : " visits added");
 }
@@ -65,7 +35,7 @@ std::string visitsAdded(std::int64_t count) {
 }  // namespace
 
 ImportSettingsPane::ImportSettingsPane(BrowserImporter& importer) : importer_(importer) {
-    installStyles();
+    import_lines::installStyles();
     add_css_class("vesk-import-pane");
 
     auto& kinds = section("Import from another browser",
@@ -133,7 +103,7 @@ Gtk::Widget* ImportSettingsPane::sourceRow(const ImportSource& source) {
     auto* texts = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::VERTICAL, 2);
     texts->set_valign(Gtk::Align::CENTER);
     texts->append(*setting_form::text(source.title, {"vesk-settings-title"}));
-    texts->append(*small(contents(source)));
+    texts->append(*small(ImportKinds::offered(source).contentsLine()));
     head->append(*texts);
     head->append(*form_rows::spacer());
     if (source.access.state == ImportAccess::State::ready) {
@@ -164,21 +134,7 @@ void ImportSettingsPane::buildProgress(Gtk::Box& box) {
     group->add_css_class("vesk-settings-group");
     box.append(*group);
 
-    auto* bar = Gtk::make_managed<Gtk::ProgressBar>();
-    if (auto fraction = progress->fraction()) {
-        bar->set_fraction(*fraction);
-    } else {
-        // Pulses while the total is unknown; the tick stops with the bar.
-        bar->set_pulse_step(0.1);
-        auto last = std::make_shared<gint64>(0);
-        bar->add_tick_callback([bar, last](const Glib::RefPtr<Gdk::FrameClock>& clock) {
-            if (clock->get_frame_time() - *last >= 100000) {
-                *last = clock->get_frame_time();
-                bar->pulse();
-            }
-            return true;
-        });
-    }
+    auto* bar = import_lines::progressBar(*progress);
     SettingsForm::add(*group, *bar);
     SettingsForm::add(*group, *small(progress->status(), false));
 
@@ -205,22 +161,7 @@ void ImportSettingsPane::buildResult(Gtk::Box& box) {
     group->add_css_class("vesk-settings-group");
     box.append(*group);
 
-    bool failed = result->failure.has_value();
-    auto* line = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::HORIZONTAL, 6);
-    line->set_valign(Gtk::Align::BASELINE);
-    auto* mark = Gtk::make_managed<Gtk::Image>();
-    mark->set_from_icon_name(symbols::iconName(failed ? "exclamationmark.circle" : "checkmark.circle.fill"));
-    mark->set_pixel_size(static_cast<int>(vesk_text_scale::pt(13) + 0.5));
-    mark->add_css_class(failed ? "vesk-import-bad" : "vesk-import-ok");
-    mark->set_valign(Gtk::Align::BASELINE);
-    accessibility::hide(*mark);
-    line->append(*mark);
-    auto* summary = setting_form::text(result->summary(), {failed ? "vesk-import-bad" : "vesk-ink"});
-    summary->set_wrap(true);
-    summary->set_wrap_mode(Pango::WrapMode::WORD_CHAR);
-    summary->set_max_width_chars(1);
-    summary->set_hexpand(true);
-    line->append(*summary);
+    auto* line = import_lines::resultLine(*result, "vesk-ink");
     SettingsForm::add(*group, *line);
 
     std::size_t shown = std::min(result->problems.size(), kShownProblems);

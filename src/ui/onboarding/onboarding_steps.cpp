@@ -35,27 +35,6 @@ Gtk::Label* word(const std::string& value, std::initializer_list<const char*> cl
     return label;
 }
 
-Gtk::Box* raisedCard(int spacing = 0) {
-    auto* box = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::VERTICAL, spacing);
-    box->add_css_class("vesk-paper-raised");
-    box->add_css_class("vesk-elevation-e1");
-    box->add_css_class("vesk-onboarding-raised");
-    return box;
-}
-
-Gtk::Widget* hairline() {
-    auto* line = Gtk::make_managed<Gtk::Box>();
-    line->add_css_class("vesk-onboarding-line");
-    return line;
-}
-
-Gtk::Widget* spinner(bool delayed) {
-    auto* made = Gtk::make_managed<Spinner>(13, false, delayed);
-    made->setTint(VeskColor{VeskColor::Token::ink3});
-    made->set_valign(Gtk::Align::CENTER);
-    return made;
-}
-
 // What the agents body remembers while shown: a running check and the commands just copied.
 struct AgentsState {
     bool checking = false;
@@ -180,6 +159,27 @@ Gtk::Widget* worksNow() {
 }
 
 }  // namespace
+
+Gtk::Box* raisedCard(int spacing) {
+    auto* box = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::VERTICAL, spacing);
+    box->add_css_class("vesk-paper-raised");
+    box->add_css_class("vesk-elevation-e1");
+    box->add_css_class("vesk-onboarding-raised");
+    return box;
+}
+
+Gtk::Widget* hairline() {
+    auto* line = Gtk::make_managed<Gtk::Box>();
+    line->add_css_class("vesk-onboarding-line");
+    return line;
+}
+
+Gtk::Widget* spinner(bool delayed) {
+    auto* made = Gtk::make_managed<Spinner>(13, false, delayed);
+    made->setTint(VeskColor{VeskColor::Token::ink3});
+    made->set_valign(Gtk::Align::CENTER);
+    return made;
+}
 
 Gtk::Label* text(const std::string& value, std::initializer_list<const char*> classes) {
     auto* label = Gtk::make_managed<Gtk::Label>(value);
@@ -373,7 +373,8 @@ std::string styles() {
 .vesk-onboarding-line { background-color: @vesk_line; min-height: 0.5px; }
 .vesk-onboarding-agent-row { padding: 12px 14px; }
 .vesk-onboarding-status-row { padding: 12px 14px; }
-.vesk-onboarding-block { padding: 11px 14px; }
+.vesk-onboarding-block, .vesk-onboarding-import-row { padding: 11px 14px; }
+.vesk-onboarding-digits { font-feature-settings: "tnum"; }
 .vesk-onboarding-command-row { background-color: @vesk_paperSunk; border-radius: 6px; padding: 0 2px 0 10px; }
 .vesk-onboarding-sunk { background-color: @vesk_paperSunk; border-radius: 8px; padding: 12px 14px; }
 .vesk-onboarding-ok { color: @vesk_ok; }
@@ -384,6 +385,7 @@ std::string styles() {
     out += css::sized(".vesk-onboarding-name", 13.5, " font-weight: 600;");
     out += css::sized(".vesk-onboarding-state", 12.5, " font-weight: 500;");
     out += css::sized(".vesk-onboarding-status", 13.5);
+    out += css::sized(".vesk-onboarding-import-title", 13, " font-weight: 500;");
     out += css::sized(".vesk-onboarding-install", 10.5);
     out += css::sized(".vesk-onboarding-command", 11.5);
     return out;

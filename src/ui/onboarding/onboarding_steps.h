@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include <gtkmm/box.h>
 #include <gtkmm/label.h>
 #include <gtkmm/widget.h>
 
@@ -34,6 +35,11 @@ std::string termsAddress();
 
 // A wrapping label of fixed text with the given classes, as wide as its column.
 Gtk::Label* text(const std::string& value, std::initializer_list<const char*> classes);
+
+// A raised paper card for a body's rows, a hairline between them and a small ink3 spinner.
+Gtk::Box* raisedCard(int spacing = 0);
+Gtk::Widget* hairline();
+Gtk::Widget* spinner(bool delayed);
 
 // The rules these bodies' classes need.
 std::string styles();

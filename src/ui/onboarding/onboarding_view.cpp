@@ -15,6 +15,7 @@
 #include "core/onboarding/onboarding_copy.h"
 #include "ui/brand/mark_motion.h"
 #include "ui/design/accessibility.h"
+#include "ui/design/children.h"
 #include "ui/design/controls.h"
 #include "ui/design/css_text.h"
 #include "ui/design/design_system.h"
@@ -202,6 +203,7 @@ void OnboardingStepArea::frame() {
 
 void OnboardingStepArea::dropOutgoing() {
     if (!outgoing_) return;
+    children::releaseFocus(*outgoing_);
     outgoing_->unparent();
     outgoing_ = nullptr;
 }

@@ -8,6 +8,7 @@
 #include <gtkmm/separator.h>
 #include <gtkmm/stringlist.h>
 
+#include "ui/design/children.h"
 #include "ui/design/accessibility.h"
 #include "ui/design/controls.h"
 #include "ui/design/css_text.h"
@@ -210,6 +211,7 @@ void LiveBox::watch(sigc::signal<void()>& signal) {
 }
 
 void LiveBox::rebuild() {
+    children::releaseFocus(*this);
     while (Gtk::Widget* child = get_first_child()) remove(*child);
     if (build_) build_(*this);
 }

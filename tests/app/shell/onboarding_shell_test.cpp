@@ -3,7 +3,12 @@
 #include "app/shell/main_menu.h"
 #include "support/xdotool.h"
 #include "shell_fixture.h"
+#include "support/gtk_warnings.h"
+#include "support/import_fixtures.h"
+#include "support/rendering.h"
 #include "support/widget_tree.h"
+#include "ui/design/appearance_settings.h"
+#include "ui/onboarding/onboarding_import.h"
 #include "ui/onboarding/onboarding_view.h"
 
 namespace vesk {
@@ -51,6 +56,11 @@ TEST_F(OnboardingShell, AFirstLaunchShowsTheWalkOverTheFirstWindowAndReturnAndEs
     testing::xdotool(*window, "key Return");
     ASSERT_TRUE(runUntil([&] { return model->step() == OnboardingStep::agents; }));
     EXPECT_EQ(savedStep(), "agents");
+
+    testing::xdotool(*window, "key Return");
+    ASSERT_TRUE(runUntil([&] { return model->step() == OnboardingStep::browsing; }));
+    testing::xdotool(*window, "key ctrl+bracketleft");
+    ASSERT_TRUE(runUntil([&] { return model->step() == OnboardingStep::agents; })) << "Ctrl+[ goes back a step";
 
     testing::xdotool(*window, "key Escape");
     ASSERT_TRUE(runUntil([&] { return !app->onboarding().window(); }));
@@ -102,6 +112,55 @@ TEST_F(OnboardingShell, QuittingMidWalkResumesThereAndHelpWelcomeReplaysWithoutS
     ASSERT_TRUE(runUntil([&] { return !app->onboarding().window(); })) << "Start Browsing closes the window";
     EXPECT_EQ(completed(), 1);
     EXPECT_EQ(savedStep(), "(none)");
+    app->willTerminate();
+}
+
+TEST_F(OnboardingShell, TheImportStepOfTheWalkImportsAnotherBrowsersProfileByAClickAndStaysOnItsStep) {
+    auto writer = import_fixtures::writeChromiumTree(folder / "config");
+    auto app = launch();
+    auto* window = shownWalk(*app);
+    ASSERT_TRUE(window);
+    auto* model = app->onboarding().model();
+    testing::GtkWarnings problems("");
+    testing::xdotool(*window, "key Return");
+    ASSERT_TRUE(runUntil([&] { return model->step() == OnboardingStep::agents; }));
+    testing::xdotool(*window, "key Return");
+    ASSERT_TRUE(runUntil([&] { return model->step() == OnboardingStep::browsing; }));
+
+    const std::string personal = "Google Chrome (Personal)";
+    auto findImport = [&]() -> Gtk::Button* {
+        for (auto* row : testing::all<OnboardingImportRow>(*window)) {
+            if (!testing::showsLabel(*row, personal)) continue;
+            for (auto* button : testing::all<Gtk::Button>(*row)) {
+                if (testing::showsLabel(*button, "Import") && button->get_sensitive() && button->get_width() > 0) return button;
+            }
+        }
+        return nullptr;
+    };
+    // The rows settle once the step's own discovery has ended; the button is clicked once laid out.
+    ASSERT_TRUE(runUntil([&] { return !app->importer().isDiscovering.get() && findImport(); }, 10000));
+    Gtk::Button* import = findImport();
+    ASSERT_TRUE(import);
+    testing::render(*window, testing::screenshotPath("walk-import-light.png"));
+    graphene_point_t in = GRAPHENE_POINT_INIT(import->get_width() / 2.0f, import->get_height() / 2.0f), at;
+    ASSERT_TRUE(gtk_widget_compute_point(GTK_WIDGET(import->gobj()), GTK_WIDGET(window->gobj()), &in, &at));
+    double shadowX = 0, shadowY = 0;  // the surface holds the window's shadow too
+    gtk_native_get_surface_transform(GTK_NATIVE(window->gobj()), &shadowX, &shadowY);
+    testing::xdotool(*window, "mousemove --window %1 " + std::to_string(static_cast<int>(at.x + shadowX)) + " " +
+                                  std::to_string(static_cast<int>(at.y + shadowY)) + " click 1");
+    const std::string summary = "Imported 3 bookmarks and 4 visits over 2 days from Google Chrome (Personal). Your "
+                                "bookmarks are in the Bookmarks menu.";
+    ASSERT_TRUE(runUntil([&] { return testing::showsLabel(*window, summary); }, 10000)) << testing::shownLabels(*window);
+    AppearanceSettings::shared().setOverride(AppearanceInputs{.dark = true});
+    testing::render(*window, testing::screenshotPath("walk-import-done-dark.png"));
+    AppearanceSettings::shared().setOverride(AppearanceInputs{});
+    EXPECT_EQ(model->step(), OnboardingStep::browsing) << "an import leaves the walk-through on its step";
+    EXPECT_EQ(app->session()->bookmarks.get().size(), 3u);
+
+    testing::xdotool(*window, "key Return");
+    EXPECT_TRUE(runUntil([&] { return model->step() == OnboardingStep::defaultBrowser; }))
+        << "keys still reach the walk-through after the clicked button went with its row";
+    EXPECT_EQ(problems.count(), 0);
     app->willTerminate();
 }
 

@@ -3,15 +3,25 @@
 #include <gtest/gtest.h>
 
 #include <gdkmm/clipboard.h>
+#include <gtkmm/adjustment.h>
 #include <gtkmm/linkbutton.h>
+#include <gtkmm/progressbar.h>
+#include <gtkmm/scrolledwindow.h>
 #include <gtkmm/window.h>
 
 #include "core/agents/agent_runtime.h"
+#include "core/browser/browser_session.h"
+#include "core/history/history_model_fixture.h"
+#include "core/import/browser_importer.h"
 #include "core/release/update_feed.h"
+#include "support/gtk_warnings.h"
+#include "support/import_fixtures.h"
 #include "support/testing.h"
 #include "support/widget_tree.h"
 #include "ui/brand/mark_motion.h"
+#include "ui/design/live_view.h"
 #include "ui/design/window_root.h"
+#include "ui/onboarding/onboarding_import.h"
 #include "ui/onboarding/onboarding_steps.h"
 #include "ui/onboarding/onboarding_view.h"
 
@@ -58,6 +68,12 @@ protected:
     FakeRegistry* registry = new FakeRegistry;
     DefaultBrowser defaultBrowser{std::unique_ptr<DefaultAppRegistry>(registry), std::string("app.vesk.Vesk.desktop")};
     OnboardingModel model{OnboardingPlan::fresh(), std::nullopt, true};
+    history_testing::Fixture history;
+    std::shared_ptr<BrowserSession> session = BrowserSession::make(BrowserSession::Contents{
+        .file = {folder / "session.json"}, .saves = false, .bookmarkFile = BookmarkFile{folder / "bookmarks.json"}});
+    BrowserImporter importer{session, *history.model,
+                             ImportLocations{(folder / "config").string(), (folder / "firefox").string()},
+                             (folder / "ImportCopies").string(), Calendar::utc()};
     Gtk::Window window;
     OnboardingView* view = nullptr;
     int finished = 0;
@@ -66,7 +82,9 @@ protected:
         registry->shown = DefaultAppRegistry::Handler{"firefox.desktop", "Firefox"};
         model.onFinish = [this] { ++finished; };
         auto* root = Gtk::make_managed<VeskWindowRoot>([this] {
-            view = Gtk::make_managed<OnboardingView>(model, OnboardingServices{runtime, defaultBrowser, {}});
+            OnboardingServices services{runtime, defaultBrowser, {}};
+            services.importContent = [this, live = services.live] { return Gtk::make_managed<OnboardingImport>(importer, live); };
+            view = Gtk::make_managed<OnboardingView>(model, services);
             return view;
         });
         window.set_child(*root);
@@ -74,7 +92,10 @@ protected:
         window.present();
         ASSERT_TRUE(runUntil([&] { return view && view->get_mapped(); }));
     }
-    void TearDown() override { window.unset_child(); }
+    void TearDown() override {
+        window.unset_child();
+        importer.shutdown();
+    }
 
     Gtk::Widget& shown() { return *view->area().shown(); }
     // Moves to the step at `index` by the primary button and waits for its screen to settle.
@@ -88,6 +109,18 @@ protected:
             auto* again = buttonLabelled(shown(), "Check Again");
             return again && again->is_sensitive();
         }, 10000));
+    }
+    // The import step's row for the profile titled `title`.
+    OnboardingImportRow* importRow(const std::string& title) {
+        for (auto* row : testing::all<OnboardingImportRow>(shown())) {
+            if (showsLabel(*row, title)) return row;
+        }
+        return nullptr;
+    }
+    // Shows the import step once its own discovery has ended.
+    void walkToImport() {
+        walkTo(2);
+        ASSERT_TRUE(runUntil([&] { return !importer.isDiscovering.get() && testing::first<OnboardingImport>(shown()); }, 10000));
     }
 };
 
@@ -127,6 +160,7 @@ TEST_F(OnboardingViewTest, ThePrimaryButtonWalksAllSixStepsAndFinishesOnce) {
 }
 
 TEST_F(OnboardingViewTest, TheTitleTakesTheFocusAfterAStepChangeAndBackReturnsFromTheLeft) {
+    testing::GtkWarnings problems("");
     walkTo(2);
     ASSERT_TRUE(runUntil([&] { return view->title() && view->title()->has_focus(); }));
     EXPECT_TRUE(showsLabel(*view->title(), "Bring your bookmarks and history"));
@@ -135,6 +169,7 @@ TEST_F(OnboardingViewTest, TheTitleTakesTheFocusAfterAStepChangeAndBackReturnsFr
     EXPECT_EQ(model.step(), OnboardingStep::agents);
     EXPECT_TRUE(view->area().moving()) << "the screen slides in";
     ASSERT_TRUE(runUntil([&] { return !view->area().moving(); }));
+    EXPECT_EQ(problems.count(), 0) << "the screen that held the focus goes without a GTK complaint";
 }
 
 TEST_F(OnboardingViewTest, TheWelcomeMarkPlaysOnceInAFreshWalk) {
@@ -213,6 +248,182 @@ TEST_F(OnboardingViewTest, ThePrivacyLinksReadTermsThenPrivacyOnTheProductsHost)
     EXPECT_TRUE(showsLabel(shown(), "To " + host));
     auto texts = testing::labelTexts(shown());
     EXPECT_EQ(std::count(texts.begin(), texts.end(), " \u00B7 "), 1);
+}
+
+ImportSource madeSource(const std::string& id, bool bookmarks, bool history, ImportAccess access = ImportAccess::ready()) {
+    ImportSource source;
+    source.id = "chromium/" + id;
+    source.browser = ImportBrowser::chromium;
+    source.title = "Chromium (" + id + ")";
+    if (bookmarks) source.bookmarkFiles = {"/nonexistent/" + id + "/Bookmarks"};
+    if (history) source.historyFile = "/nonexistent/" + id + "/History";
+    source.access = std::move(access);
+    return source;
+}
+
+TEST_F(OnboardingViewTest, TheImportStepImportsOneProfileWithProgressAndLeavesTheWalkWhereItIs) {
+    auto writer = import_fixtures::writeChromiumTree(folder / "config");
+    import_fixtures::writeFirefoxProfile(folder / "firefox");
+    walkToImport();
+    ASSERT_TRUE(runUntil([&] { return importRow("Google Chrome (Personal)"); }));
+    const std::pair<const char*, const char*> listed[] = {
+        {"Google Chrome (Personal)", "Bookmarks and history"},
+        {"Google Chrome (Work)", "Bookmarks"},
+    };
+    for (const auto& [title, contents] : listed) {
+        SCOPED_TRACE(title);
+        auto* row = importRow(title);
+        ASSERT_TRUE(row);
+        EXPECT_TRUE(showsLabel(*row, contents));
+        EXPECT_TRUE(buttonLabelled(*row, "Import"));
+    }
+    EXPECT_EQ(testing::all<OnboardingImportRow>(shown()).size(), importer.sources.get().size());
+    EXPECT_TRUE(showsLabel(shown(), "Import more any time in Settings \u203A Import."));
+
+    std::vector<std::string> statuses;
+    auto watching = importer.progress.observe([&] {
+        if (importer.progress.get()) statuses.push_back(importer.progress.get()->status());
+    });
+    click(buttonLabelled(*importRow("Google Chrome (Personal)"), "Import"));
+    ASSERT_TRUE(importer.isRunning());
+    ASSERT_TRUE(runUntil([&] { return buttonLabelled(*importRow("Google Chrome (Personal)"), "Stop"); }));
+    auto* other = buttonLabelled(*importRow("Google Chrome (Work)"), "Import");
+    ASSERT_TRUE(other);
+    EXPECT_FALSE(other->is_sensitive()) << "one import at a time";
+    EXPECT_TRUE(testing::first<Gtk::ProgressBar>(*importRow("Google Chrome (Personal)")));
+
+    ASSERT_TRUE(runUntil([&] { return !importer.isRunning(); }, 10000));
+    watching.disconnect();
+    ASSERT_TRUE(importer.lastResult.get());
+    const std::string summary = importer.lastResult.get()->summary();
+    EXPECT_FALSE(importer.lastResult.get()->failure) << summary;
+    EXPECT_NE(std::find(statuses.begin(), statuses.end(), "Reading Google Chrome (Personal) history: 4 of 4 visits, 2 days."),
+              statuses.end());
+    ASSERT_TRUE(runUntil([&] { return importRow("Google Chrome (Personal)") && showsLabel(*importRow("Google Chrome (Personal)"), summary); }));
+    EXPECT_FALSE(showsLabel(*importRow("Google Chrome (Work)"), summary)) << "only the imported row shows its result";
+    EXPECT_TRUE(buttonLabelled(*importRow("Google Chrome (Personal)"), "Import")->is_sensitive()) << "it can import again";
+    EXPECT_EQ(session->bookmarks.get().size(), 3u);
+    EXPECT_EQ(model.step(), OnboardingStep::browsing) << "an import does not move the walk-through on";
+}
+
+TEST_F(OnboardingViewTest, AnImportRowShowsItsOwnProgressOrResultAndWhatItsSourceAllows) {
+    walkToImport();
+    EXPECT_TRUE(showsLabel(shown(), "No other browser on this computer has bookmarks or history to import."));
+    EXPECT_FALSE(testing::first<Spinner>(shown()));
+    importer.isDiscovering.set(true);
+    EXPECT_TRUE(runUntil([&] { return showsLabel(shown(), "Looking for browsers\u2026"); }));
+    EXPECT_TRUE(testing::first<Spinner>(shown()));
+
+    struct Listed {
+        ImportSource source;
+        const char* contents;
+        std::optional<bool> importable;  // none: no Import button
+    };
+    const std::vector<Listed> listed{
+        {madeSource("A", true, true), "Bookmarks and history", true},
+        {madeSource("B", false, true), "History", true},
+        {madeSource("C", true, false), "Bookmarks", true},
+        {madeSource("D", false, false), "Nothing to import", false},
+        {madeSource("E", true, true, ImportAccess::unreadable("Bookmarks could not be opened: Permission denied.")),
+         "Bookmarks and history", std::nullopt},
+    };
+    std::vector<ImportSource> sources;
+    for (const auto& each : listed) sources.push_back(each.source);
+    importer.sources.set(sources);
+    importer.isDiscovering.set(false);
+    ASSERT_TRUE(runUntil([&] { return importRow("Chromium (E)"); }));
+    EXPECT_TRUE(showsLabel(*importRow("Chromium (E)"), "Bookmarks could not be opened: Permission denied."));
+    for (const auto& each : listed) {
+        SCOPED_TRACE(each.source.title);
+        auto* row = importRow(each.source.title);
+        ASSERT_TRUE(row);
+        EXPECT_TRUE(showsLabel(*row, each.contents));
+        auto* button = buttonLabelled(*row, "Import");
+        ASSERT_EQ(button != nullptr, each.importable.has_value());
+        if (button) {
+            EXPECT_EQ(button->is_sensitive(), *each.importable);
+        }
+    }
+
+    // Another row's progress, then a result of each kind: only the row it belongs to shows it.
+    struct State {
+        const char* what;
+        std::optional<ImportProgress> progress;
+        std::optional<ImportResult> result;
+        std::optional<double> fraction;  // the bar of row A; none: no bar
+        std::string line;                // shown in row A only; empty: nothing
+        const char* lineClass;
+    };
+    ImportResult done{.source = sources[0], .kinds = ImportKinds::all(), .bookmarks = {.added = 2}};
+    ImportResult failed{.source = sources[0], .kinds = ImportKinds::all(), .failure = "Chromium (A) history could not be read."};
+    auto reading = [&](std::optional<std::int64_t> total, std::int64_t read) {
+        return ImportProgress{.source = sources[0], .kinds = ImportKinds::all(), .step = ImportProgress::Step::history,
+                              .visitsTotal = total, .visitsRead = read};
+    };
+    const State states[] = {
+        {"B imports", ImportProgress{.source = sources[1], .kinds = ImportKinds::history()}, std::nullopt, std::nullopt, "", nullptr},
+        {"A reads 1 of 4", reading(4, 1), std::nullopt, 0.25, "Reading Chromium (A) history: 1 of 4 visits, 0 days.", "vesk-ink2"},
+        {"A reads 9 of 4", reading(4, 9), std::nullopt, 1.0, "Reading Chromium (A) history: 9 of 4 visits, 0 days.", "vesk-ink2"},
+        {"A has no visits", reading(0, 0), std::nullopt, 1.0, "Reading Chromium (A) history: 0 of 0 visits, 0 days.", "vesk-ink2"},
+        {"A's result while B imports", ImportProgress{.source = sources[1]}, done, std::nullopt, "", nullptr},
+        {"A imported", std::nullopt, done, std::nullopt, done.summary(), "vesk-ink2"},
+        {"A failed", std::nullopt, failed, std::nullopt, "Chromium (A) history could not be read.", "vesk-import-bad"},
+    };
+    for (const auto& state : states) {
+        SCOPED_TRACE(state.what);
+        importer.progress.set(state.progress);
+        importer.lastResult.set(state.result);
+        ASSERT_TRUE(runUntil([&] {
+            auto* row = importRow("Chromium (A)");
+            return row && (state.progress && state.progress->source.id == sources[0].id) == (buttonLabelled(*row, "Stop") != nullptr) &&
+                   (state.line.empty() || showsLabel(*row, state.line));
+        }));
+        auto* row = importRow("Chromium (A)");
+        EXPECT_EQ(OnboardingImportRow::progress(importer, sources[0]).has_value(), state.fraction.has_value());
+        EXPECT_EQ(OnboardingImportRow::result(importer, sources[0]).has_value(), !state.progress && state.result);
+        auto* bar = testing::first<Gtk::ProgressBar>(*row);
+        ASSERT_EQ(bar != nullptr, state.fraction.has_value());
+        if (bar) {
+            EXPECT_DOUBLE_EQ(bar->get_fraction(), *state.fraction);
+        }
+        for (const auto& each : listed) {
+            if (each.source.id == sources[0].id || state.line.empty()) continue;
+            EXPECT_FALSE(showsLabel(*importRow(each.source.title), state.line)) << each.source.title;
+        }
+        if (!state.line.empty()) {
+            auto* label = testing::first<Gtk::Label>(*row);
+            for (auto* each : testing::all<Gtk::Label>(*row)) {
+                if (each->get_text() == Glib::ustring(state.line)) label = each;
+            }
+            EXPECT_TRUE(label->has_css_class(state.lineClass));
+        }
+    }
+    importer.progress.set(reading(std::nullopt, 0));
+    ASSERT_TRUE(runUntil([&] { return buttonLabelled(*importRow("Chromium (A)"), "Stop"); }));
+    click(buttonLabelled(*importRow("Chromium (A)"), "Stop"));
+    EXPECT_TRUE(importer.progress.get()) << "Stop without a running import changes nothing";
+}
+
+TEST_F(OnboardingViewTest, TheImportListScrollsOnlyWhenItsRowsOutgrowTheirBox) {
+    walkToImport();
+    for (int count : {1, 12}) {
+        SCOPED_TRACE(count);
+        std::vector<ImportSource> sources;
+        for (int i = 0; i < count; ++i) sources.push_back(madeSource(std::to_string(i), true, true));
+        importer.sources.set(sources);
+        Gtk::ScrolledWindow* list = nullptr;
+        ASSERT_TRUE(runUntil([&] {
+            auto* step = testing::first<OnboardingImport>(shown());
+            list = step ? testing::first<Gtk::ScrolledWindow>(*step) : nullptr;
+            return list && static_cast<int>(testing::all<OnboardingImportRow>(*list).size()) == count &&
+                   list->get_vadjustment()->get_page_size() > 0;
+        }));
+        auto adjustment = list->get_vadjustment();
+        int minimum = 0, natural = 0, ignored = 0;
+        list->get_child()->measure(Gtk::Orientation::VERTICAL, list->get_width(), minimum, natural, ignored, ignored);
+        EXPECT_EQ(list->get_height(), std::min(natural, OnboardingImport::kListHeight)) << "as tall as its rows, up to its box";
+        EXPECT_EQ(adjustment->get_upper() > adjustment->get_page_size(), count > 1) << adjustment->get_upper();
+    }
 }
 
 }  // namespace

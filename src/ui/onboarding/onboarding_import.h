@@ -1,0 +1,47 @@
+#pragma once
+// The walk-through's import step: one row per profile of another browser with its icon, what it
+// holds and Import (or Stop while it imports), the row's progress and the outcome of its last
+// import. The importer keeps every state; nothing here moves the walk-through on.
+
+#include <memory>
+#include <optional>
+
+#include <gtkmm/box.h>
+
+#include "core/import/browser_importer.h"
+
+namespace vesk {
+
+class OnboardingImportRow : public Gtk::Box {
+public:
+    OnboardingImportRow(BrowserImporter& importer, ImportSource source);
+
+    // The importer's progress when it belongs to `source`.
+    static std::optional<ImportProgress> progress(const BrowserImporter& importer, const ImportSource& source);
+    // The last result when it belongs to `source`; none while any import runs.
+    static std::optional<ImportResult> result(const BrowserImporter& importer, const ImportSource& source);
+
+private:
+    Gtk::Widget* head();
+    void buildActivity(Gtk::Box& box);
+
+    BrowserImporter& importer_;
+    ImportSource source_;
+};
+
+class OnboardingImport : public Gtk::Box {
+public:
+    // Beyond this the rows scroll.
+    static constexpr int kListHeight = 300;
+
+    // Discovers the sources again each time the step is shown; reads the importer only while `live`.
+    OnboardingImport(BrowserImporter& importer, std::shared_ptr<const bool> live);
+
+private:
+    void build(Gtk::Box& box);
+
+    BrowserImporter& importer_;
+    std::shared_ptr<const bool> live_;
+};
+
+}  // namespace vesk

@@ -58,6 +58,8 @@ public:
     HistoryModel(std::shared_ptr<HistoryStore> store, Preferences& preferences, Calendar calendar, Clock clock,
                  std::shared_ptr<EmbeddingIndex> embeddings = nullptr);
     ~HistoryModel();
+    // Expires with the model: views that follow process-wide signals check it first.
+    std::weak_ptr<bool> lifetime() const { return alive_; }
     HistoryModel(const HistoryModel&) = delete;
     HistoryModel& operator=(const HistoryModel&) = delete;
 

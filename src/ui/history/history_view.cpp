@@ -275,7 +275,8 @@ void HistoryView::observe() {
     }));
     if (workspace_.kept) observations_.push_back(workspace_.kept->passages.observe(redraw));
     // Rows that draw or mark up token colours follow a change of appearance.
-    observations_.push_back(DesignSystem::shared().changed().connect([this] {
+    observations_.push_back(DesignSystem::shared().changed().connect([this, life = history_.lifetime()] {
+        if (life.expired()) return release();
         rebuildAll_ = true;
         scheduleRebuild();
     }));

@@ -132,7 +132,10 @@ RecallColumn::RecallColumn(HistoryModel& history, IntelligenceAvailability avail
         observations_.push_back(signal->connect(redraw));
     }
     observations_.push_back(history_.aiSearch.observe([this] { scheduleResults(); }));
-    observations_.push_back(DesignSystem::shared().changed().connect([this] { scheduleResults(); }));
+    observations_.push_back(DesignSystem::shared().changed().connect([this, life = history_.lifetime()] {
+        if (life.expired()) return stopObserving();
+        scheduleResults();
+    }));
     observations_.push_back(history_.query.observe([this] {
         if (settingQuery_) return;
         if (field_->text() != history_.query.get()) field_->replaceText(history_.query.get());

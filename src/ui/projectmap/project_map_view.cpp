@@ -138,6 +138,7 @@ std::string staticStyles() {
 .vesk-map-more:hover { color: @vesk_ink2; text-decoration: underline; }
 .vesk-map-move { padding: 0 10px; min-height: 26px; border-radius: 8px; background: @vesk_primary; color: @vesk_onPrimary;
   font-size: 12px; font-weight: 600; box-shadow: 0 4px 6px rgba(0, 0, 0, 0.2); }
+.vesk-map-move image { -gtk-icon-size: 11px; }
 .vesk-map-area-name.focused { outline: 2px solid @vesk_focus; outline-offset: 2px; }
 )";
 }
@@ -888,7 +889,9 @@ private:
             caption_ = std::make_unique<Gtk::Box>(Gtk::Orientation::HORIZONTAL, 6);
             caption_->add_css_class("vesk-map-move");
             caption_->set_can_target(false);
-            caption_->append(*Gtk::make_managed<Gtk::Image>(symbols::iconName("arrow.right")));
+            auto* arrow = Gtk::make_managed<Gtk::Image>();
+            arrow->set_from_icon_name(symbols::iconName("arrow.right"));
+            caption_->append(*arrow);
             caption_->append(*Gtk::make_managed<Gtk::Label>());
             caption_->set_parent(*this);
         }

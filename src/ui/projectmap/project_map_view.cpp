@@ -732,14 +732,8 @@ private:
 
     void dress(Gtk::Button& button, const ProjectNode& node, Date now) {
         bool matched = matches_ && matches_->contains(node.id);
-        std::vector<MapSearch::Range> marks = matched ? matches_->at(node.id).marks : std::vector<MapSearch::Range>{};
         VeskAppearance look = VeskWindowRoot::appearanceOf(*this);
-        std::string text = markedName(node.name, marks, VeskColor{VeskColor::Token::ink}.resolved(look));
-        std::string spoken = ProjectMapModel::accessibility(node, now);
-        std::string route = routeMark(node.id);
-        bool compact = view_.zoom_ < 0.75;
         bool lifted = model_.drag.get() && model_.drag.get()->id == node.id;
-        double opacity = lifted ? 0.96 : nodeOpacity(node, matched);
         NodeLook shape{node.tier, node.pigment, node.monogram, sealState(node.live)};
         auto& parts = parts_[node.id];
         if (!parts.name || !(parts.look == shape)) {
@@ -748,19 +742,33 @@ private:
             dressed_.erase(node.id);
         }
         if (parts.status) parts.status->setLive(node.live);
-        std::string key = text + "\n" + node.age + "\n" + spoken + "\n" + (matched ? "m" : "") + (current_ == node.id ? "c" : "") +
-                          (focusedProject_ == node.id ? "f" : "") + (compact ? "z" : "") + (lifted ? "l" : "") + route +
-                          std::to_string(opacity);
-        auto& last = dressed_[node.id];
-        if (last == key) return;
-        last = key;
+        bool running = node.live && node.live->kind == ProjectLive::Kind::running;
+        Dressing context{matched ? matches_->at(node.id).marks : std::vector<MapSearch::Range>{},
+                         current_ == node.id,
+                         focusedProject_ == node.id,
+                         view_.zoom_ < 0.75,
+                         lifted,
+                         look,
+                         routeMark(node.id),
+                         lifted ? 0.96 : nodeOpacity(node, matched),
+                         running ? static_cast<long long>((now - node.live->since).count() / 60) : 0};
+        // Unchanged: nothing to write (the spoken text counts running minutes, so they are part of it).
+        auto last = dressed_.find(node.id);
+        if (last != dressed_.end() && last->second.first == context && last->second.second == node) return;
+        if (last == dressed_.end()) last = dressed_.emplace(node.id, std::pair{context, node}).first;
+        else last->second = {context, node};
+        const auto& marks = context.marks;
+        std::string text = markedName(node.name, marks, VeskColor{VeskColor::Token::ink}.resolved(look));
+        std::string spoken = ProjectMapModel::accessibility(node, now);
+        const std::string& route = context.route;
+        double opacity = context.opacity;
         for (const char* tier : {"lit", "card", "label"}) button.remove_css_class(tier);
         button.add_css_class(node.tier == MapTier::lit ? "lit" : node.tier == MapTier::card ? "card" : "label");
         auto mark = [&button](const char* name, bool on) { on ? button.add_css_class(name) : button.remove_css_class(name); };
         mark("match", matched);
         mark("current", current_ == node.id);
         mark("focused", focusedProject_ == node.id);
-        mark("compact", compact);
+        mark("compact", context.compact);
         mark("lifted", lifted);
         for (const char* each : {"route-best", "route-alternate", "route-dimmed"}) button.remove_css_class(each);
         if (!route.empty() && !lifted) button.add_css_class(route);
@@ -1201,7 +1209,17 @@ private:
     ProjectMapModel& model_;
     MapActions actions_;
     std::map<std::string, std::unique_ptr<Gtk::Button>> nodes_;
-    std::map<std::string, std::string> dressed_;  // what each node shows now
+    // What a node was dressed for, beside the node itself.
+    struct Dressing {
+        std::vector<MapSearch::Range> marks;
+        bool current = false, focused = false, compact = false, lifted = false;
+        VeskAppearance appearance;  // the name's ink
+        std::string route;
+        double opacity = 1;
+        long long runningMinutes = 0;
+        bool operator==(const Dressing&) const = default;
+    };
+    std::map<std::string, std::pair<Dressing, ProjectNode>> dressed_;  // what each node shows now
     std::map<std::string, NodeParts> parts_;
     std::optional<std::string> liftedID_;
     std::map<std::string, Rect> targets_, drawn_;

@@ -631,6 +631,16 @@ ProjectMapLayout::Result ProjectMapLayout::layout(const std::vector<MapAreaInput
         result.justAdded = Rect{0, top, std::max(x, 0.0), 44};
         result.canvas.height = std::max(result.canvas.height, top + 48);
     }
+    // Stored frames too small for their projects are laid out afresh when that hides fewer.
+    if (!result.freshFrames && !result.hidden.empty()) {
+        auto hiddenIn = [](const Result& r) {
+            int total = 0;
+            for (const auto& [id, count] : r.hidden) total += count;
+            return total;
+        };
+        Result fresh = layout(areas, AreasFile{}, justAdded);
+        if (hiddenIn(fresh) < hiddenIn(result)) return fresh;
+    }
     return result;
 }
 

@@ -65,7 +65,9 @@ std::vector<std::size_t> middleFirst(std::size_t count) {
 
 std::optional<MapRects> attempt(const std::vector<double>& rows, double cap, bool tight, std::vector<Rect> occupied,
                                 const Rect& frame, const std::vector<MapNodeInput>& labels, int seed) {
-    MapRects result;
+    // Most attempts fail: places are kept by label index and named only on success.
+    std::vector<Rect> placed;
+    placed.reserve(labels.size());
     std::size_t next = 0;
     int g = seed % 7;
     auto order = middleFirst(rows.size());
@@ -96,13 +98,15 @@ std::optional<MapRects> attempt(const std::vector<double>& rows, double cap, boo
                 const auto& label = labels[next++];
                 x += gap;
                 Rect rect{round(x), y, label.size.width, label.size.height};
-                result[label.id] = rect;
+                placed.push_back(rect);
                 occupied.push_back(rect);
                 x += label.size.width;
             }
         }
     }
     if (next < labels.size()) return std::nullopt;
+    MapRects result;
+    for (std::size_t i = 0; i < labels.size(); ++i) result.try_emplace(labels[i].id, placed[i]);
     return result;
 }
 

@@ -95,7 +95,7 @@ struct Fixture {
         settle([&] { return workspace->areas->isLoaded.get(); });
         std::vector<AgentProject> projects;
         std::set<std::string> available;
-        // The areas file lives in the process-wide support folder: start each count from a clean one.
+        // Each count starts from its own areas file.
         AreasFile file;
         for (int a = 0; a < kAreas; ++a) file.areas.push_back({"area-" + std::to_string(a), "Area " + std::to_string(a), false, a, {}});
         for (int i = 0; i < count; ++i) {

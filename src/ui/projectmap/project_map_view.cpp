@@ -143,6 +143,13 @@ std::string staticStyles() {
 )";
 }
 
+// Marks the map's nodes and lights, which are drawn by their own levels.
+GQuark layeredChild() {
+    static const GQuark quark = g_quark_from_static_string("vesk-map-layered");
+    return quark;
+}
+void markLayered(Gtk::Widget& widget) { g_object_set_qdata(G_OBJECT(widget.gobj()), layeredChild(), GINT_TO_POINTER(1)); }
+
 }  // namespace
 
 namespace {
@@ -502,9 +509,12 @@ public:
         std::vector<std::pair<double, Gtk::Widget*>> layered;
         layered.reserve(nodes_.size() + lights_.size() * 2 + names_.size() + 4);
         for (const auto& [id, pair] : lights_) layered.emplace_back(0, pair.first.get());
-        for (auto* child = const_cast<MapContent*>(this)->get_first_child(); child; child = child->get_next_sibling()) {
-            if (dynamic_cast<MapLight*>(child) || child->has_css_class("vesk-map-node")) continue;
-            layered.emplace_back(child == caption_.get() ? 11.5 : 0, child);
+        // Nodes and lights are marked when made; only the few other children are wrapped.
+        for (GtkWidget* child = gtk_widget_get_first_child(const_cast<MapContent*>(this)->gobj()); child;
+             child = gtk_widget_get_next_sibling(child)) {
+            if (g_object_get_qdata(G_OBJECT(child), layeredChild())) continue;
+            Gtk::Widget* other = Glib::wrap(child);
+            layered.emplace_back(other == caption_.get() ? 11.5 : 0, other);
         }
         for (const auto& [id, button] : nodes_) layered.emplace_back(stackingLevel(id, *button), button.get());
         for (const auto& [id, pair] : lights_) layered.emplace_back(4, pair.second.get());
@@ -624,6 +634,7 @@ private:
     std::unique_ptr<Gtk::Button> makeNode(const std::string& id) {
         auto button = std::make_unique<Gtk::Button>();
         button->add_css_class("vesk-map-node");
+        markLayered(*button);
         button->set_focus_on_click(false);
         std::weak_ptr<bool> alive = alive_;
         button->signal_clicked().connect([this, alive, id] {
@@ -804,6 +815,8 @@ private:
             if (!pair.first) {
                 pair.first = std::make_unique<MapLight>(MapLight::Kind::pool, token);
                 pair.second = std::make_unique<MapLight>(MapLight::Kind::fixture, token);
+                markLayered(*pair.first);
+                markLayered(*pair.second);
                 pair.first->set_parent(*this);
                 pair.second->set_parent(*this);
             }

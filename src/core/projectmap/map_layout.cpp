@@ -460,13 +460,19 @@ ProjectMapLayout::Placed ProjectMapLayout::placeArea(const MapAreaInput& area, R
         std::optional<Rect> best;
         double bestDistance = 0;
         if (!dominated && xMin <= xMax && yMin <= yMax) {
+            std::vector<Rect> near;
             for (double y = yMin; y <= yMax; y += 2) {
                 double dy = y + h / 2 - target.y;
+                // Only what meets the row's band can meet a spot in it.
+                Rect band{xMin - 12, y - 8 - z, xMax - xMin + w + 24, h + 16 + z};
+                near.clear();
+                for (const Rect& other : occupied)
+                    if (band.intersects(other)) near.push_back(other);
                 for (double x = xMin; x <= xMax; x += 2) {
                     double dx = x + w / 2 - target.x;
                     double distance = dx * dx + dy * dy;
                     if (best && distance >= bestDistance) continue;
-                    if (meetsAny({x - 12, y - 8 - z, w + 24, h + 16 + z}, occupied)) continue;
+                    if (meetsAny({x - 12, y - 8 - z, w + 24, h + 16 + z}, near)) continue;
                     best = Rect{x, y, w, h};
                     bestDistance = distance;
                 }

@@ -1,7 +1,7 @@
-// Frames of the projects map with 100, 400 and 1,600 projects in 8 areas: after a new scene, after
-// a 40-point pan and after one with the route line over the map, each a measure, allocate, snapshot
-// and render; beside as many Gtk::Labels at the same points in a scrolled Gtk::Fixed. Needs a
-// display (run under xvfb-run).
+// Frames of the projects map with 100, 400 and 1,600 projects in 8 areas, 8 of them working: after
+// a new scene, after a 40-point pan, after one with the route line over the map and after a tick of
+// the working projects' breathing lights, each a measure, allocate, snapshot and render; beside as
+// many Gtk::Labels at the same points in a scrolled Gtk::Fixed. Needs a display (run under xvfb-run).
 
 #include <filesystem>
 #include <map>
@@ -22,6 +22,7 @@
 
 #include "core/workspace/workspace_model.h"
 #include "ui/design/design_system.h"
+#include "ui/projectmap/map_lights.h"
 #include "ui/projectmap/project_map_view.h"
 #include "ui/projectmap/route_line_layer.h"
 
@@ -30,7 +31,7 @@ namespace {
 namespace fs = std::filesystem;
 using namespace vesk;
 
-constexpr int kAreas = 8, kWidth = 1280, kHeight = 800;
+constexpr int kAreas = 8, kWorking = 8, kWidth = 1280, kHeight = 800;
 
 // Runs the main loop until done, waking every 5 ms, for at most `seconds`.
 bool settle(const std::function<bool()>& done, int seconds = 60) {
@@ -41,18 +42,34 @@ bool settle(const std::function<bool()>& done, int seconds = 60) {
     return done();
 }
 
+// Wall time of a frame's two halves, summed over a run: measure, allocate and snapshot; render.
+struct Split {
+    double build = 0, render = 0;
+    void report(benchmark::State& state) const {
+        state.counters["build_ms"] = benchmark::Counter(build * 1e3, benchmark::Counter::kAvgIterations);
+        state.counters["render_ms"] = benchmark::Counter(render * 1e3, benchmark::Counter::kAvgIterations);
+    }
+};
+
 // One frame: measure, allocate, snapshot and render with the window's renderer.
-void frame(Gtk::Window& window, Gtk::Widget& content) {
+void frame(Gtk::Window& window, Gtk::Widget& content, Split* split = nullptr) {
+    gint64 start = g_get_monotonic_time();
     int minimum = 0, natural = 0, b1 = 0, b2 = 0;
     content.measure(Gtk::Orientation::VERTICAL, kWidth, minimum, natural, b1, b2);
     content.size_allocate(Gtk::Allocation(0, 0, kWidth, kHeight), -1);
     GtkSnapshot* snapshot = gtk_snapshot_new();
     gtk_widget_snapshot_child(GTK_WIDGET(window.gobj()), GTK_WIDGET(content.gobj()), snapshot);
-    if (GskRenderNode* node = gtk_snapshot_free_to_node(snapshot)) {
+    GskRenderNode* node = gtk_snapshot_free_to_node(snapshot);
+    gint64 built = g_get_monotonic_time();
+    if (node) {
         GskRenderer* renderer = gtk_native_get_renderer(GTK_NATIVE(window.gobj()));
         graphene_rect_t viewport = GRAPHENE_RECT_INIT(0, 0, kWidth, kHeight);
         if (GdkTexture* texture = gsk_renderer_render_texture(renderer, node, &viewport)) g_object_unref(texture);
         gsk_render_node_unref(node);
+    }
+    if (split) {
+        split->build += (built - start) / 1e6;
+        split->render += (g_get_monotonic_time() - built) / 1e6;
     }
 }
 
@@ -78,7 +95,7 @@ struct Fixture {
         settle([&] { return workspace->areas->isLoaded.get(); });
         std::vector<AgentProject> projects;
         std::set<std::string> available;
-        // The areas file lives in the process-wide support folder: start each count from a clean one.
+        // Each count starts from its own areas file.
         AreasFile file;
         for (int a = 0; a < kAreas; ++a) file.areas.push_back({"area-" + std::to_string(a), "Area " + std::to_string(a), false, a, {}});
         for (int i = 0; i < count; ++i) {
@@ -94,14 +111,38 @@ struct Fixture {
         workspace->library->availableProjectIDs.set(available);
         workspace->areas->replace(file);
         model = std::make_unique<ProjectMapModel>(*workspace, std::make_shared<ScaledTextMeasure>());
-        // Laid out: every project drawn or counted in its area's "more" row.
+        keepWorking();
+    }
+    // Laid out: every project drawn or counted in its area's "more" row, the working ones lit.
+    void settled() {
         auto shown = [&] {
             std::size_t total = model->scene.get().rects.size();
             for (const auto& area : model->scene.get().areas) total += static_cast<std::size_t>(area.hidden);
             return total;
         };
-        if (!settle([&] { return !model->isLayingOut() && shown() == static_cast<std::size_t>(count); }))
-            fprintf(stderr, "%zu of %d projects laid out\n", shown(), count);
+        auto lit = [&] {
+            int n = 0;
+            for (const auto& [id, node] : model->nodes.get())
+                n += node.tier == MapTier::lit && node.live && node.live->kind == ProjectLive::Kind::running &&
+                     model->scene.get().rects.contains(id);
+            return n;
+        };
+        auto ready = [&] { return !model->isLayingOut() && shown() == static_cast<std::size_t>(count) && lit() == std::min(count, kWorking); };
+        if (!settle(ready)) fprintf(stderr, "%zu of %d projects laid out, %d lit\n", shown(), count, lit());
+    }
+    // A busy thread in each area's first project, its turn started 10 s ago: running, not yet quiet.
+    void keepWorking() {
+        std::vector<AgentThread> threads;
+        std::set<std::string> busy;
+        for (int i = 0; i < kWorking && i < count; ++i) {
+            AgentThread thread{.id = "T" + std::to_string(i), .projectPath = "/home/dev/src/project-" + std::to_string(i),
+                               .provider = AgentProvider::claude, .title = "Working"};
+            thread.turns.push_back({.id = "turn", .prompt = "Go", .startedAt = now() - std::chrono::seconds(10)});
+            threads.push_back(thread);
+            busy.insert(thread.id);
+        }
+        workspace->hub().threads.set(threads);
+        workspace->hub().busyThreadIDs.set(busy);
     }
     ~Fixture() {
         model.reset();
@@ -110,10 +151,13 @@ struct Fixture {
     }
 };
 
+// The fixture of a count, its working projects started afresh so that none has gone quiet.
 Fixture& fixture(int count) {
     static std::map<int, std::unique_ptr<Fixture>> made;
     auto& one = made[count];
     if (!one) one = std::make_unique<Fixture>(count);
+    else one->keepWorking();
+    one->settled();
     return *one;
 }
 
@@ -143,10 +187,12 @@ void MapNewScene(benchmark::State& state) {
     Gtk::Window window;
     auto* view = &present(window, f);
     int turn = 0;
+    Split split;
     for (auto _ : state) {
         f.model->scene.set(shifted(f.model->scene.get(), turn++));
-        frame(window, *view);
+        frame(window, *view, &split);
     }
+    split.report(state);
     window.unset_child();
     state.SetLabel(label(f.count));
 }
@@ -158,11 +204,13 @@ void MapPan(benchmark::State& state) {
     f.workspace->projectsScreen.requestZoom(ProjectsScreenState::ZoomCommand::to(1.5));
     settle([&] { return !view->viewMoving() && view->magnification() == 1.5; });
     int turn = 0;
+    Split split;
     for (auto _ : state) {
         auto h = view->get_hadjustment();
         h->set_value(h->get_value() + (turn++ % 2 == 0 ? 40 : -40));
-        frame(window, *view);
+        frame(window, *view, &split);
     }
+    split.report(state);
     window.unset_child();
     state.SetLabel(label(f.count, "zoom 1.5"));
 }
@@ -185,15 +233,41 @@ void MapPanWithRoute(benchmark::State& state) {
     f.workspace->projectsScreen.routePreview.set(MapRoute{"/home/dev/src/project-0", {}});
     settle([&] { return layer->progress() == 1 && !view->viewMoving(); });
     int turn = 0, reached = 0;
+    Split split;
     for (auto _ : state) {
         auto h = view->get_hadjustment();
         h->set_value(h->get_value() + (turn++ % 2 == 0 ? 40 : -40));
-        frame(window, *overlay);
+        frame(window, *overlay, &split);
         reached += layer->plan() && layer->plan()->reachesTarget;
     }
+    split.report(state);
     f.workspace->projectsScreen.routePreview.set(std::nullopt);
     window.unset_child();
     state.SetLabel(label(f.count, "zoom 1.5, route reached in " + std::to_string(reached) + " of " + std::to_string(turn)));
+}
+
+// One tick of the breathing lights: each light asks for a new frame, as its tick callback does.
+void MapBreathingTick(benchmark::State& state) {
+    auto& f = fixture(static_cast<int>(state.range(0)));
+    Gtk::Window window;
+    auto* view = &present(window, f);
+    frame(window, *view);
+    std::vector<MapLight*> lights;
+    std::vector<Gtk::Widget*> pending{view};
+    while (!pending.empty()) {
+        Gtk::Widget* widget = pending.back();
+        pending.pop_back();
+        if (auto* light = dynamic_cast<MapLight*>(widget)) lights.push_back(light);
+        for (auto* child = widget->get_first_child(); child; child = child->get_next_sibling()) pending.push_back(child);
+    }
+    Split split;
+    for (auto _ : state) {
+        for (auto* light : lights) light->queue_draw();
+        frame(window, *view, &split);
+    }
+    split.report(state);
+    window.unset_child();
+    state.SetLabel(label(f.count, std::to_string(lights.size()) + " lights"));
 }
 
 struct Anchor {
@@ -219,11 +293,13 @@ struct Anchor {
 void LabelsNewScene(benchmark::State& state) {
     Anchor anchor(static_cast<int>(state.range(0)));
     int turn = 0;
+    Split split;
     for (auto _ : state) {
         double dx = turn++ % 2 == 0 ? 1 : 0;
         for (auto& [label, rect] : anchor.labels) anchor.fixed->move(*label, rect.x + dx, rect.y);
-        frame(anchor.window, *anchor.scroller);
+        frame(anchor.window, *anchor.scroller, &split);
     }
+    split.report(state);
     state.SetLabel(std::to_string(anchor.labels.size()) + " labels, " + std::to_string(anchor.scroller->get_height()) +
                    " high, fixed " + std::to_string(anchor.fixed->get_width()));
     anchor.window.unset_child();
@@ -232,11 +308,13 @@ void LabelsNewScene(benchmark::State& state) {
 void LabelsPan(benchmark::State& state) {
     Anchor anchor(static_cast<int>(state.range(0)));
     int turn = 0;
+    Split split;
     for (auto _ : state) {
         auto h = anchor.scroller->get_hadjustment();
         h->set_value(h->get_value() + (turn++ % 2 == 0 ? 40 : -40));
-        frame(anchor.window, *anchor.scroller);
+        frame(anchor.window, *anchor.scroller, &split);
     }
+    split.report(state);
     anchor.window.unset_child();
     state.SetLabel(std::to_string(anchor.labels.size()) + " labels");
 }
@@ -248,6 +326,7 @@ BENCHMARK(MapNewScene)->Arg(100)->Arg(400)->Arg(1600)->Unit(benchmark::kMillisec
 BENCHMARK(LabelsPan)->Arg(100)->Arg(400)->Arg(1600)->Unit(benchmark::kMillisecond);
 BENCHMARK(MapPan)->Arg(100)->Arg(400)->Arg(1600)->Unit(benchmark::kMillisecond);
 BENCHMARK(MapPanWithRoute)->Arg(100)->Arg(400)->Arg(1600)->Unit(benchmark::kMillisecond);
+BENCHMARK(MapBreathingTick)->Arg(100)->Arg(400)->Arg(1600)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv) {
     gtk_init();

@@ -67,6 +67,18 @@ struct Loaded {
     bool writable = true;
 };
 
+// Drops every area whose id an earlier one has; gives how many went.
+int dropRepeatedAreas(AreasFile& file) {
+    std::set<std::string> seen;
+    int dropped = 0;
+    std::erase_if(file.areas, [&](const AreasFile::Area& area) {
+        bool again = !seen.insert(area.id).second;
+        dropped += again;
+        return again;
+    });
+    return dropped;
+}
+
 Loaded readAreas(const std::filesystem::path& location) {
     std::error_code error;
     if (!std::filesystem::exists(std::filesystem::symlink_status(location, error))) return {};
@@ -74,7 +86,13 @@ Loaded readAreas(const std::filesystem::path& location) {
     auto size = std::filesystem::file_size(location, error);
     if (!error && size <= AreasFile::kMaxBytes) bytes = private_files::read(location);
     if (bytes) {
-        if (auto file = AreasFile::decode(*bytes)) return {std::move(file), std::nullopt, true};
+        if (auto file = AreasFile::decode(*bytes)) {
+            std::optional<std::string> problem;
+            if (int dropped = dropRepeatedAreas(*file))
+                problem = "The project areas repeat " + (dropped == 1 ? std::string("an area") : std::to_string(dropped) + " areas") +
+                          "; only the first of each is kept.";
+            return {std::move(file), std::move(problem), true};
+        }
     }
     Loaded loaded;
     auto aside = private_files::setAside(location);

@@ -65,7 +65,9 @@ std::vector<std::size_t> middleFirst(std::size_t count) {
 
 std::optional<MapRects> attempt(const std::vector<double>& rows, double cap, bool tight, std::vector<Rect> occupied,
                                 const Rect& frame, const std::vector<MapNodeInput>& labels, int seed) {
-    MapRects result;
+    // Most attempts fail: places are kept by label index and named only on success.
+    std::vector<Rect> placed;
+    placed.reserve(labels.size());
     std::size_t next = 0;
     int g = seed % 7;
     auto order = middleFirst(rows.size());
@@ -96,13 +98,15 @@ std::optional<MapRects> attempt(const std::vector<double>& rows, double cap, boo
                 const auto& label = labels[next++];
                 x += gap;
                 Rect rect{round(x), y, label.size.width, label.size.height};
-                result[label.id] = rect;
+                placed.push_back(rect);
                 occupied.push_back(rect);
                 x += label.size.width;
             }
         }
     }
     if (next < labels.size()) return std::nullopt;
+    MapRects result;
+    for (std::size_t i = 0; i < labels.size(); ++i) result.try_emplace(labels[i].id, placed[i]);
     return result;
 }
 
@@ -456,13 +460,19 @@ ProjectMapLayout::Placed ProjectMapLayout::placeArea(const MapAreaInput& area, R
         std::optional<Rect> best;
         double bestDistance = 0;
         if (!dominated && xMin <= xMax && yMin <= yMax) {
+            std::vector<Rect> near;
             for (double y = yMin; y <= yMax; y += 2) {
                 double dy = y + h / 2 - target.y;
+                // Only what meets the row's band can meet a spot in it.
+                Rect band{xMin - 12, y - 8 - z, xMax - xMin + w + 24, h + 16 + z};
+                near.clear();
+                for (const Rect& other : occupied)
+                    if (band.intersects(other)) near.push_back(other);
                 for (double x = xMin; x <= xMax; x += 2) {
                     double dx = x + w / 2 - target.x;
                     double distance = dx * dx + dy * dy;
                     if (best && distance >= bestDistance) continue;
-                    if (meetsAny({x - 12, y - 8 - z, w + 24, h + 16 + z}, occupied)) continue;
+                    if (meetsAny({x - 12, y - 8 - z, w + 24, h + 16 + z}, near)) continue;
                     best = Rect{x, y, w, h};
                     bestDistance = distance;
                 }
@@ -630,6 +640,16 @@ ProjectMapLayout::Result ProjectMapLayout::layout(const std::vector<MapAreaInput
         }
         result.justAdded = Rect{0, top, std::max(x, 0.0), 44};
         result.canvas.height = std::max(result.canvas.height, top + 48);
+    }
+    // Stored frames too small for their projects are laid out afresh when that hides fewer.
+    if (!result.freshFrames && !result.hidden.empty()) {
+        auto hiddenIn = [](const Result& r) {
+            int total = 0;
+            for (const auto& [id, count] : r.hidden) total += count;
+            return total;
+        };
+        Result fresh = layout(areas, AreasFile{}, justAdded);
+        if (hiddenIn(fresh) < hiddenIn(result)) return fresh;
     }
     return result;
 }

@@ -70,13 +70,13 @@ void appendLine(std::string& text, const std::string& line) {
 }
 
 std::unique_ptr<ProjectLibrary> libraryOf(const WorkspaceModel::Options& options) {
-    std::filesystem::path support = library_paths::support();
+    std::filesystem::path support = options.support.empty() ? library_paths::support() : options.support;
     ProjectIndexer::Configuration index{.cacheDirectory = support / "Intelligence",
                                         .outputDirectory = support / "Library" / "projects",
                                         .git = GitTool::shared(),
                                         .ttl = 1800,
                                         .maxProjects = 400};
-    return std::make_unique<ProjectLibrary>(std::nullopt, options.home, ProjectPathFilter::temporaryRoots(), 2.0,
+    return std::make_unique<ProjectLibrary>(support / "projects.json", options.home, ProjectPathFilter::temporaryRoots(), 2.0,
                                             GitTool::shared(), std::make_shared<ProjectIndexer>(std::move(index)));
 }
 

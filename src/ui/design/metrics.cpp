@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <numbers>
+#include <vector>
 
 #include "ui/design/css_text.h"
 #include "ui/design/timing_curve.h"
@@ -87,12 +88,20 @@ double VeskAnimation::progress(double t) const {
 
 double VeskAnimation::settlingTime() const {
     if (curve != Curve::spring) return duration;
+    // Stepping a spring to its rest is slow and the springs are few: each is worked out once.
+    struct Settled {
+        double response, damping, time;
+    };
+    thread_local std::vector<Settled> known;
+    for (const Settled& each : known)
+        if (each.response == response && each.damping == damping) return each.time;
     const double step = 1.0 / 240;
     double lastOutside = 0;
     for (double t = 0; t < 10; t += step) {
         if (std::abs(1 - progress(t)) > 0.001) lastOutside = t;
         else if (t - lastOutside > 0.1) break;
     }
+    if (known.size() < 64) known.push_back({response, damping, lastOutside + step});
     return lastOutside + step;
 }
 

@@ -62,11 +62,15 @@ void PigmentDot::measure_vfunc(Gtk::Orientation, int, int& minimum, int& natural
 
 void PigmentDot::snapshot_vfunc(const Glib::RefPtr<Gtk::Snapshot>& snapshot) {
     VeskRGBA c = colour(pigment_, VeskWindowRoot::appearanceOf(*this).dark);
-    graphene_rect_t bounds = GRAPHENE_RECT_INIT(0, 0, static_cast<float>(get_width()), static_cast<float>(get_height()));
-    auto cairo = snapshot->append_cairo(&bounds);
-    cairo_set_source_rgba(cairo->cobj(), c.red, c.green, c.blue, c.alpha);
-    roundedRect(cairo->cobj(), {(get_width() - kDot) / 2, (get_height() - kDot) / 2, kDot, kDot}, 2);
-    cairo_fill(cairo->cobj());
+    // A rounded clip over a colour: drawn by the renderer itself, nothing to rasterise and upload.
+    graphene_rect_t dot = GRAPHENE_RECT_INIT(static_cast<float>((get_width() - kDot) / 2), static_cast<float>((get_height() - kDot) / 2),
+                                             static_cast<float>(kDot), static_cast<float>(kDot));
+    GskRoundedRect clip;
+    gsk_rounded_rect_init_from_rect(&clip, &dot, 2);
+    GdkRGBA rgba{static_cast<float>(c.red), static_cast<float>(c.green), static_cast<float>(c.blue), static_cast<float>(c.alpha)};
+    gtk_snapshot_push_rounded_clip(snapshot->gobj(), &clip);
+    gtk_snapshot_append_color(snapshot->gobj(), &rgba, &dot);
+    gtk_snapshot_pop(snapshot->gobj());
 }
 
 Rect MapLight::frame(const Rect& node) { return {node.x - 36, node.y - 30, node.width + 72, 104}; }
@@ -145,7 +149,7 @@ void MapLight::drawPool(cairo_t* cairo, bool dark, double opacity) const {
     cairo_restore(cairo);
 }
 
-void MapLight::drawFixture(cairo_t* cairo, bool dark, double light, double lamp) const {
+void MapLight::drawCone(cairo_t* cairo, bool dark, double light) const {
     Fixture f = fixture({36, 30, node_.width, node_.height});
     // The cone: 34 points wide at the lamp, the node's width at the node.
     cairo_pattern_t* cone = cairo_pattern_create_linear(0, f.cone.y, 0, f.cone.maxY());
@@ -160,6 +164,10 @@ void MapLight::drawFixture(cairo_t* cairo, bool dark, double light, double lamp)
     cairo_set_source(cairo, cone);
     cairo_fill(cairo);
     cairo_pattern_destroy(cone);
+}
+
+void MapLight::drawLamp(cairo_t* cairo, bool dark, double lamp) const {
+    Fixture f = fixture({36, 30, node_.width, node_.height});
     // The hangers, then the bar over them with its shadow.
     if (dark) cairo_set_source_rgba(cairo, 150 / 255.0, 100 / 255.0, 26 / 255.0, 0.45 * lamp);
     else cairo_set_source_rgba(cairo, 138 / 255.0, 96 / 255.0, 22 / 255.0, 0.45 * lamp);
@@ -177,14 +185,47 @@ void MapLight::drawFixture(cairo_t* cairo, bool dark, double light, double lamp)
     cairo_pattern_destroy(bar);
 }
 
+MapLight::~MapLight() { forget(); }
+
+void MapLight::forget() {
+    for (GskRenderNode** node : {&pool_, &cone_, &lamp_}) {
+        if (*node) gsk_render_node_unref(*node);
+        *node = nullptr;
+    }
+}
+
+GskRenderNode* MapLight::drawn(const std::function<void(cairo_t*)>& draw) const {
+    graphene_rect_t bounds = GRAPHENE_RECT_INIT(0, 0, static_cast<float>(get_width()), static_cast<float>(get_height()));
+    GtkSnapshot* snapshot = gtk_snapshot_new();
+    cairo_t* cairo = gtk_snapshot_append_cairo(snapshot, &bounds);
+    draw(cairo);
+    cairo_destroy(cairo);
+    return gtk_snapshot_free_to_node(snapshot);
+}
+
+// The light's layers are drawn once for a size and appearance and kept: a breath or a flicker
+// only changes the opacity over them, so the renderer reuses what it rasterised.
 void MapLight::snapshot_vfunc(const Glib::RefPtr<Gtk::Snapshot>& snapshot) {
     if (get_width() <= 0 || get_height() <= 0) return;
     bool dark = VeskWindowRoot::appearanceOf(*this).dark;
-    graphene_rect_t bounds = GRAPHENE_RECT_INIT(0, 0, static_cast<float>(get_width()), static_cast<float>(get_height()));
-    auto cairo = snapshot->append_cairo(&bounds);
-    double quiet = quietness();
-    if (kind_ == Kind::pool) drawPool(cairo->cobj(), dark, lightNow());
-    else drawFixture(cairo->cobj(), dark, lightNow(), lampOpacity(false) + (lampOpacity(true) - lampOpacity(false)) * quiet);
+    double lamp = lampOpacity(false) + (lampOpacity(true) - lampOpacity(false)) * quietness();
+    Drawn key{get_width(), get_height(), dark, kind_ == Kind::fixture ? lamp : 0};
+    if (!(key == drawn_)) {
+        forget();
+        drawn_ = key;
+    }
+    GskRenderNode*& light = kind_ == Kind::pool ? pool_ : cone_;
+    if (!light)
+        light = kind_ == Kind::pool ? drawn([&](cairo_t* cairo) { drawPool(cairo, dark, 1); })
+                                    : drawn([&](cairo_t* cairo) { drawCone(cairo, dark, 1); });
+    if (double opacity = lightNow(); opacity > 0 && light) {
+        if (opacity < 1) gtk_snapshot_push_opacity(snapshot->gobj(), opacity);
+        gtk_snapshot_append_node(snapshot->gobj(), light);
+        if (opacity < 1) gtk_snapshot_pop(snapshot->gobj());
+    }
+    if (kind_ == Kind::pool) return;
+    if (!lamp_) lamp_ = drawn([&](cairo_t* cairo) { drawLamp(cairo, dark, lamp); });
+    if (lamp_) gtk_snapshot_append_node(snapshot->gobj(), lamp_);
 }
 
 }  // namespace vesk

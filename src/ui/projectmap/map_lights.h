@@ -3,9 +3,11 @@
 // agent works in: a warm pool under the node and a lamp with its cone above it. Lights breathe in
 // phase with every other live indicator and flicker once per burst of the agent's events.
 
+#include <functional>
 #include <optional>
 
 #include <cairo.h>
+#include <gtk/gtk.h>
 #include <gtkmm/widget.h>
 
 #include "core/base/geometry.h"
@@ -47,6 +49,7 @@ public:
     static double lampOpacity(bool quiet) { return quiet ? 0.6 : 1; }
 
     MapLight(Kind kind, int flickerToken);
+    ~MapLight() override;
 
     Kind kind() const { return kind_; }
     // The node's size; the light is laid out around it.
@@ -68,7 +71,11 @@ private:
     // How far the quiet fade has come: 0 lit, 1 quiet.
     double quietness() const;
     void drawPool(cairo_t* cairo, bool dark, double opacity) const;
-    void drawFixture(cairo_t* cairo, bool dark, double light, double lamp) const;
+    void drawCone(cairo_t* cairo, bool dark, double light) const;
+    void drawLamp(cairo_t* cairo, bool dark, double lamp) const;
+    // A Cairo drawing over the whole light, as a node of its own.
+    GskRenderNode* drawn(const std::function<void(cairo_t*)>& draw) const;
+    void forget();
 
     Kind kind_;
     Size node_;
@@ -76,6 +83,17 @@ private:
     double quietSince_ = -1;  // phase time of the last change
     int token_;
     Flicker flicker_;
+    // What the kept layers were drawn for.
+    struct Drawn {
+        int width = 0, height = 0;
+        bool dark = false;
+        double lamp = 0;
+        bool operator==(const Drawn&) const = default;
+    };
+    Drawn drawn_;
+    GskRenderNode* pool_ = nullptr;
+    GskRenderNode* cone_ = nullptr;
+    GskRenderNode* lamp_ = nullptr;
 };
 
 }  // namespace vesk

@@ -138,9 +138,17 @@ std::string staticStyles() {
 .vesk-map-more:hover { color: @vesk_ink2; text-decoration: underline; }
 .vesk-map-move { padding: 0 10px; min-height: 26px; border-radius: 8px; background: @vesk_primary; color: @vesk_onPrimary;
   font-size: 12px; font-weight: 600; box-shadow: 0 4px 6px rgba(0, 0, 0, 0.2); }
+.vesk-map-move image { -gtk-icon-size: 11px; }
 .vesk-map-area-name.focused { outline: 2px solid @vesk_focus; outline-offset: 2px; }
 )";
 }
+
+// Marks the map's nodes and lights, which are drawn by their own levels.
+GQuark layeredChild() {
+    static const GQuark quark = g_quark_from_static_string("vesk-map-layered");
+    return quark;
+}
+void markLayered(Gtk::Widget& widget) { g_object_set_qdata(G_OBJECT(widget.gobj()), layeredChild(), GINT_TO_POINTER(1)); }
 
 }  // namespace
 
@@ -501,9 +509,12 @@ public:
         std::vector<std::pair<double, Gtk::Widget*>> layered;
         layered.reserve(nodes_.size() + lights_.size() * 2 + names_.size() + 4);
         for (const auto& [id, pair] : lights_) layered.emplace_back(0, pair.first.get());
-        for (auto* child = const_cast<MapContent*>(this)->get_first_child(); child; child = child->get_next_sibling()) {
-            if (dynamic_cast<MapLight*>(child) || child->has_css_class("vesk-map-node")) continue;
-            layered.emplace_back(child == caption_.get() ? 11.5 : 0, child);
+        // Nodes and lights are marked when made; only the few other children are wrapped.
+        for (GtkWidget* child = gtk_widget_get_first_child(const_cast<MapContent*>(this)->gobj()); child;
+             child = gtk_widget_get_next_sibling(child)) {
+            if (g_object_get_qdata(G_OBJECT(child), layeredChild())) continue;
+            Gtk::Widget* other = Glib::wrap(child);
+            layered.emplace_back(other == caption_.get() ? 11.5 : 0, other);
         }
         for (const auto& [id, button] : nodes_) layered.emplace_back(stackingLevel(id, *button), button.get());
         for (const auto& [id, pair] : lights_) layered.emplace_back(4, pair.second.get());
@@ -623,6 +634,7 @@ private:
     std::unique_ptr<Gtk::Button> makeNode(const std::string& id) {
         auto button = std::make_unique<Gtk::Button>();
         button->add_css_class("vesk-map-node");
+        markLayered(*button);
         button->set_focus_on_click(false);
         std::weak_ptr<bool> alive = alive_;
         button->signal_clicked().connect([this, alive, id] {
@@ -731,14 +743,8 @@ private:
 
     void dress(Gtk::Button& button, const ProjectNode& node, Date now) {
         bool matched = matches_ && matches_->contains(node.id);
-        std::vector<MapSearch::Range> marks = matched ? matches_->at(node.id).marks : std::vector<MapSearch::Range>{};
         VeskAppearance look = VeskWindowRoot::appearanceOf(*this);
-        std::string text = markedName(node.name, marks, VeskColor{VeskColor::Token::ink}.resolved(look));
-        std::string spoken = ProjectMapModel::accessibility(node, now);
-        std::string route = routeMark(node.id);
-        bool compact = view_.zoom_ < 0.75;
         bool lifted = model_.drag.get() && model_.drag.get()->id == node.id;
-        double opacity = lifted ? 0.96 : nodeOpacity(node, matched);
         NodeLook shape{node.tier, node.pigment, node.monogram, sealState(node.live)};
         auto& parts = parts_[node.id];
         if (!parts.name || !(parts.look == shape)) {
@@ -747,19 +753,33 @@ private:
             dressed_.erase(node.id);
         }
         if (parts.status) parts.status->setLive(node.live);
-        std::string key = text + "\n" + node.age + "\n" + spoken + "\n" + (matched ? "m" : "") + (current_ == node.id ? "c" : "") +
-                          (focusedProject_ == node.id ? "f" : "") + (compact ? "z" : "") + (lifted ? "l" : "") + route +
-                          std::to_string(opacity);
-        auto& last = dressed_[node.id];
-        if (last == key) return;
-        last = key;
+        bool running = node.live && node.live->kind == ProjectLive::Kind::running;
+        Dressing context{matched ? matches_->at(node.id).marks : std::vector<MapSearch::Range>{},
+                         current_ == node.id,
+                         focusedProject_ == node.id,
+                         view_.zoom_ < 0.75,
+                         lifted,
+                         look,
+                         routeMark(node.id),
+                         lifted ? 0.96 : nodeOpacity(node, matched),
+                         running ? static_cast<long long>((now - node.live->since).count() / 60) : 0};
+        // Unchanged: nothing to write (the spoken text counts running minutes, so they are part of it).
+        auto last = dressed_.find(node.id);
+        if (last != dressed_.end() && last->second.first == context && last->second.second == node) return;
+        if (last == dressed_.end()) last = dressed_.emplace(node.id, std::pair{context, node}).first;
+        else last->second = {context, node};
+        const auto& marks = context.marks;
+        std::string text = markedName(node.name, marks, VeskColor{VeskColor::Token::ink}.resolved(look));
+        std::string spoken = ProjectMapModel::accessibility(node, now);
+        const std::string& route = context.route;
+        double opacity = context.opacity;
         for (const char* tier : {"lit", "card", "label"}) button.remove_css_class(tier);
         button.add_css_class(node.tier == MapTier::lit ? "lit" : node.tier == MapTier::card ? "card" : "label");
         auto mark = [&button](const char* name, bool on) { on ? button.add_css_class(name) : button.remove_css_class(name); };
         mark("match", matched);
         mark("current", current_ == node.id);
         mark("focused", focusedProject_ == node.id);
-        mark("compact", compact);
+        mark("compact", context.compact);
         mark("lifted", lifted);
         for (const char* each : {"route-best", "route-alternate", "route-dimmed"}) button.remove_css_class(each);
         if (!route.empty() && !lifted) button.add_css_class(route);
@@ -795,6 +815,8 @@ private:
             if (!pair.first) {
                 pair.first = std::make_unique<MapLight>(MapLight::Kind::pool, token);
                 pair.second = std::make_unique<MapLight>(MapLight::Kind::fixture, token);
+                markLayered(*pair.first);
+                markLayered(*pair.second);
                 pair.first->set_parent(*this);
                 pair.second->set_parent(*this);
             }
@@ -888,7 +910,9 @@ private:
             caption_ = std::make_unique<Gtk::Box>(Gtk::Orientation::HORIZONTAL, 6);
             caption_->add_css_class("vesk-map-move");
             caption_->set_can_target(false);
-            caption_->append(*Gtk::make_managed<Gtk::Image>(symbols::iconName("arrow.right")));
+            auto* arrow = Gtk::make_managed<Gtk::Image>();
+            arrow->set_from_icon_name(symbols::iconName("arrow.right"));
+            caption_->append(*arrow);
             caption_->append(*Gtk::make_managed<Gtk::Label>());
             caption_->set_parent(*this);
         }
@@ -1198,7 +1222,17 @@ private:
     ProjectMapModel& model_;
     MapActions actions_;
     std::map<std::string, std::unique_ptr<Gtk::Button>> nodes_;
-    std::map<std::string, std::string> dressed_;  // what each node shows now
+    // What a node was dressed for, beside the node itself.
+    struct Dressing {
+        std::vector<MapSearch::Range> marks;
+        bool current = false, focused = false, compact = false, lifted = false;
+        VeskAppearance appearance;  // the name's ink
+        std::string route;
+        double opacity = 1;
+        long long runningMinutes = 0;
+        bool operator==(const Dressing&) const = default;
+    };
+    std::map<std::string, std::pair<Dressing, ProjectNode>> dressed_;  // what each node shows now
     std::map<std::string, NodeParts> parts_;
     std::optional<std::string> liftedID_;
     std::map<std::string, Rect> targets_, drawn_;

@@ -76,7 +76,9 @@ RouteLineLayer::RouteLineLayer(ProjectMapModel& model, ProjectsScreenState& stat
     reveal_->set_focus_on_click(false);
     auto* row = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::HORIZONTAL, 4);
     row->set_halign(Gtk::Align::CENTER);
-    row->append(*Gtk::make_managed<Gtk::Image>(symbols::iconName("arrow.right")));
+    auto* arrow = Gtk::make_managed<Gtk::Image>();
+    arrow->set_from_icon_name(symbols::iconName("arrow.right"));
+    row->append(*arrow);
     revealName_ = Gtk::make_managed<Gtk::Label>();
     row->append(*revealName_);
     reveal_->set_child(*row);

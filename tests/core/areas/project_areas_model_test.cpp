@@ -267,6 +267,21 @@ TEST_F(ProjectAreasModelTest, StoredFileIsReadAtAttach) {
     EXPECT_FALSE(model->storageError.get());
 }
 
+TEST_F(ProjectAreasModelTest, RepeatedAreasKeepTheFirstAndAreReported) {
+    AreasFile stored;
+    stored.areas = {{"a1", "Web", true, 0, {"/w/1"}}, {"a2", "Tools", true, 1, {"/w/2"}}, {"a1", "Web again", true, 2, {"/w/3"}},
+                    {"a2", "Tools again", true, 3, {"/w/1"}}};
+    testing::writeFile(areasFile(), *stored.encoded());
+    show(3);
+    attach();
+    const auto& areas = model->file.get().areas;
+    ASSERT_EQ(areas.size(), 2u);
+    EXPECT_EQ(areas[0], stored.areas[0]);
+    EXPECT_EQ(areas[1], stored.areas[1]);
+    ASSERT_TRUE(model->storageError.get());
+    EXPECT_EQ(*model->storageError.get(), "The project areas repeat 2 areas; only the first of each is kept.");
+}
+
 TEST(ProjectAreasStalenessTest, RerunRule) {
     auto prints = [](int from, int to, int changedCount = 0) {
         std::map<std::string, std::string> made;

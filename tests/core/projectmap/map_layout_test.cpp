@@ -242,6 +242,14 @@ TEST(MapLayout, UntrustworthyStoredGeometryCountsAsNotStored) {
     AreasFile large = file;
     large.canvas->width = 20000;
     EXPECT_FALSE(Layout::layout(areas, large, {}).freshFrames) << "20,000 points is still stored";
+
+    // Frames that cannot hold their projects: laid out afresh rather than hiding them.
+    AreasFile tiny = file;
+    for (auto& [id, frame] : tiny.frames) frame.width = frame.height = 60;
+    auto relaid = Layout::layout(areas, tiny, {});
+    EXPECT_TRUE(relaid.freshFrames);
+    EXPECT_TRUE(relaid.hidden.empty());
+    EXPECT_EQ(relaid.rects, fresh.rects);
 }
 
 TEST(MapLayout, CrowdedAreasWidenThenGrowTheCanvas) {

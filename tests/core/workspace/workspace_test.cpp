@@ -85,6 +85,8 @@ TEST_F(WorkspaceTest, PutsItsFilesInTheSupportFolder) {
     EXPECT_EQ(workspace.draftsDirectory, folder / "Drafts");
     EXPECT_EQ(workspace.anywhere.root(), folder / "Anywhere");
     EXPECT_EQ(workspace.historyLibrary.root(), folder / "Library");
+    EXPECT_EQ(workspace.library->storageFile(), folder / "projects.json");
+    EXPECT_EQ(workspace.library->indexDirectory(), folder / "Library" / "projects") << "the areas file lives there too";
 
     WorkspaceModel other(WorkspaceModel::Options{.support = folder.path(),
                                                  .preferences = &preferences,

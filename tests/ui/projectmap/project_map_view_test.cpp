@@ -13,6 +13,8 @@
 #include <gtkmm/box.h>
 #include <gtkmm/entry.h>
 #include <gtkmm/eventcontrollerkey.h>
+#include <gtkmm/icontheme.h>
+#include <gtkmm/image.h>
 #include <gtkmm/overlay.h>
 #include <gtkmm/popover.h>
 #include <gtkmm/popovermenu.h>
@@ -51,6 +53,27 @@ Gtk::Widget* childWithClass(Gtk::Widget& parent, const char* name) {
         if (auto* found = childWithClass(*child, name)) return found;
     }
     return nullptr;
+}
+
+// The arrow beside a caption's or button's text: the theme's forward symbol, drawn in the text's ink.
+void expectArrow(Gtk::Widget& holder) {
+    auto* arrow = testing::first<Gtk::Image>(holder);
+    auto* text = testing::first<Gtk::Label>(holder);
+    ASSERT_TRUE(arrow && text);
+    EXPECT_EQ(arrow->get_icon_name(), "go-next-symbolic");
+    EXPECT_TRUE(Gtk::IconTheme::get_for_display(holder.get_display())->has_icon(arrow->get_icon_name()));
+    // The most opaque pixel of a part drawn alone: its ink.
+    auto ink = [](Gtk::Widget& part) {
+        auto drawn = testing::render(part);
+        std::array<int, 4> best{};
+        for (int y = 0; y < drawn.height; ++y)
+            for (int x = 0; x < drawn.width; ++x)
+                if (auto p = drawn.premultiplied(x, y); p[3] > best[3]) best = p;
+        return best;
+    };
+    auto arrowInk = ink(*arrow);
+    EXPECT_GT(arrowInk[3], 200) << "the arrow is drawn";
+    EXPECT_TRUE(testing::close(arrowInk, ink(*text), 24)) << "in the text's ink";
 }
 
 std::string freshTitle() {
@@ -254,6 +277,7 @@ TEST_F(MapViewTest, EscapeOrADropOutsideTheAreasLeavesTheFileAsItWas) {
         Gtk::Widget* caption = childWithClass(*view, "vesk-map-move");
         ASSERT_TRUE(caption && caption->get_visible()) << "the move caption follows the pointer";
         EXPECT_EQ(testing::shownLabels(*caption), "Move to Tools|");
+        expectArrow(*caption);
         testing::render(*window.get_child(), testing::screenshotPath("project-map-move.png"));
     });
     EXPECT_FALSE(childWithClass(*view, "vesk-map-move") && childWithClass(*view, "vesk-map-move")->get_visible());
@@ -622,6 +646,7 @@ TEST_F(MapViewTest, WithoutAClearPathTheButtonRevealsTheProject) {
     EXPECT_LE(plan->points.back().x, layer->get_width() - 120);
     EXPECT_GE(plan->points.back().x, 100);
     EXPECT_EQ(testing::shownLabels(layer->revealButton()), projects[3].name + "|");
+    expectArrow(layer->revealButton());
     for (bool dark : {false, true}) {
         AppearanceSettings::shared().setOverride(AppearanceInputs{.dark = dark});
         spin(200);

@@ -177,6 +177,7 @@ void ListViewLabels(benchmark::State& state) {
         window.set_child(*scroller);
         window.present();
         settle([&] { return scroller->get_height() == kHeight; });
+        drain();
         frame(window, *scroller);
         state.PauseTiming();
         window.unset_child();

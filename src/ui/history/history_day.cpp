@@ -18,6 +18,7 @@
 #include "ui/design/cairo_shapes.h"
 #include "ui/design/children.h"
 #include "ui/design/controls.h"
+#include "ui/design/layouts.h"
 #include "ui/design/design_system.h"
 #include "ui/design/live_view.h"
 #include "ui/design/text_scale.h"
@@ -191,7 +192,7 @@ void DaySummaryView::build() {
                                                 hex(colour(Token::ink)) + "\">" +
                                                 Glib::Markup::escape_text(summary.lead) + "</span>" +
                                                 Glib::Markup::escape_text(summary.rest));
-    first->append(*line);
+    first->append(*WidthFirst::wrap(*line));
     if (summary.rule == R::stretches) {
         first->set_tooltip_text(history_.isWritingHeadline.get() ? "Writing a sentence about this day" : "");
     }

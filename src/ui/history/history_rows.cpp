@@ -21,6 +21,7 @@
 #include "ui/design/cairo_shapes.h"
 #include "ui/design/context_menu.h"
 #include "ui/design/controls.h"
+#include "ui/design/layouts.h"
 #include "ui/design/design_system.h"
 #include "ui/design/favicon.h"
 #include "ui/design/live_view.h"
@@ -450,11 +451,12 @@ Gtk::Widget* episodeRow(const EpisodeInput& input, const KeptByVisit& kept, cons
     title->set_wrap(true);
     title->set_lines(2);
     title->set_ellipsize(Pango::EllipsizeMode::END);
-    title->set_hexpand(true);
-    titleLine->append(*title);
+    auto* titleBox = WidthFirst::wrap(*title);
+    titleBox->set_hexpand(true);
+    titleBox->set_valign(Gtk::Align::BASELINE);
+    titleLine->append(*titleBox);
     auto* metaLabel = oneLine(meta, {"ink3", "s115"}, false);
     metaLabel->set_valign(Gtk::Align::BASELINE);
-    title->set_valign(Gtk::Align::BASELINE);
     titleLine->append(*metaLabel);
     inset(*titleLine);
     inner->append(*titleLine);

@@ -129,7 +129,8 @@ HistoryView::HistoryView(WorkspaceModel& workspace, std::shared_ptr<BrowserModel
             name, [this, life, name]() -> Gtk::Widget* { return life.expired() ? nullptr : buildRow(name); }, standInHeight(name),
             [this, life](const std::string& built, int height) {
                 if (!life.expired()) heights_[built] = height;
-            });
+            },
+            onFirstScreen(item->get_position()));
     });
     factory->signal_unbind().connect([](const Glib::RefPtr<Gtk::ListItem>& item) {
         if (auto* row = dynamic_cast<LazyRow*>(item->get_child())) row->unbind();
@@ -329,10 +330,12 @@ void HistoryView::rebuild() {
     std::vector<std::string> shown(keys.begin(), keys.end());
     if (rebuildAll_ || !previous || shown != keys_) {
         keys_ = std::move(shown);
+        placeRowTops();
         items_->splice(0, items_->get_n_items(), keys);
         rebuildAll_ = false;
     } else {
         // The same rows: only those whose input changed are built again.
+        placeRowTops();
         for (guint i = 0; i < keys.size(); ++i) {
             auto now = day_->inputs.find(keys_[i]);
             auto before = previous->inputs.find(keys_[i]);
@@ -509,6 +512,25 @@ int HistoryView::standInHeight(const std::string& key) const {
         return 80 + pages + 40 * static_cast<int>(episode->actions.size());
     }
     return 60;
+}
+
+void HistoryView::placeRowTops() {
+    rowTops_.clear();
+    int top = 0;
+    for (const auto& key : keys_) {
+        rowTops_.push_back(top);
+        top += standInHeight(key);
+    }
+}
+
+bool HistoryView::onFirstScreen(guint position) const {
+    // Only while the list shows its top; elsewhere rows come in as they are scrolled to.
+    if (position >= rowTops_.size() || scroller_.get_vadjustment()->get_value() > 0) return false;
+    int shown = scroller_.get_height();
+    if (shown <= 0) {
+        if (const auto* root = dynamic_cast<const Gtk::Widget*>(get_root())) shown = root->get_height();
+    }
+    return rowTops_[position] < shown + LazyRow::kReach;
 }
 
 void HistoryView::scrollTo(const std::string& key, bool centre) {

@@ -97,6 +97,10 @@ private:
     Gtk::Widget* buildRow(const std::string& key);
     // What a row not built yet stands in at: its last height, else a guess by kind.
     int standInHeight(const std::string& key) const;
+    // Where each row would start, by its stand-in height; a row starting within the first screen
+    // is built as it is bound.
+    void placeRowTops();
+    bool onFirstScreen(guint position) const;
     void scrollTo(const std::string& key, bool centre);
     void later(std::function<void()> run);
     void release();
@@ -129,6 +133,7 @@ private:
     Glib::RefPtr<Gtk::StringList> items_;
     std::vector<std::string> keys_;
     std::unordered_map<std::string, int> heights_;  // rows' heights as last laid out
+    std::vector<int> rowTops_;
     std::unique_ptr<Day> day_;
     Gtk::Overlay recallBox_;
     Gtk::Button* backToDay_ = nullptr;

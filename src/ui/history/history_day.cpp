@@ -52,7 +52,7 @@ DayNavigator::DayNavigator(HistoryModel& history, bool compact)
     append(*previous_);
     title_ = Gtk::make_managed<Gtk::MenuButton>();
     title_->add_css_class("vesk-history-title");
-    title_->set_tooltip_text("Choose a day");
+    history_widgets::tooltip(*title_, "Choose a day");
     titleLabel_ = Gtk::make_managed<Gtk::Label>();
     title_->set_child(*titleLabel_);
     popover_ = Gtk::make_managed<Gtk::Popover>();
@@ -194,7 +194,7 @@ void DaySummaryView::build() {
                                                 Glib::Markup::escape_text(summary.rest));
     first->append(*WidthFirst::wrap(*line));
     if (summary.rule == R::stretches) {
-        first->set_tooltip_text(history_.isWritingHeadline.get() ? "Writing a sentence about this day" : "");
+        if (history_.isWritingHeadline.get()) history_widgets::tooltip(*first, "Writing a sentence about this day");
     }
     append(*first);
 
@@ -216,7 +216,7 @@ void DaySummaryView::build() {
     case R::failed: {
         auto* failed = StartActionLabelStyle::label("Couldn’t describe this day just now.", "exclamationmark.circle");
         failed->add_css_class("bad");
-        failed->set_tooltip_text(input.activity.message);
+        history_widgets::tooltip(*failed, input.activity.message);
         controls->append(*failed);
         auto* retry = small("Try again", VeskButtonStyle::Kind::quiet);
         retry->signal_clicked().connect([&history = history_] {
@@ -242,7 +242,7 @@ void DaySummaryView::build() {
         auto* describe = small("", VeskButtonStyle::Kind::secondary);
         describe->set_child(*label);
         accessibility::label(*describe, "Describe this day");
-        describe->set_tooltip_text("Arrange the day into stretches with a title and summary each");
+        history_widgets::tooltip(*describe, "Arrange the day into stretches with a title and summary each");
         describe->set_sensitive(availability_ == IntelligenceAvailability::ready);
         describe->signal_clicked().connect([&history = history_] { history.updateTimeline(history.day.get(), false); });
         controls->append(*describe);

@@ -19,6 +19,7 @@
 #include "ui/history/history_day.h"
 #include "ui/history/history_sheets.h"
 #include "ui/history/history_styles.h"
+#include "ui/history/history_widgets.h"
 #include "ui/history/lazy_row.h"
 #include "ui/history/recall_column.h"
 #include "core/base/next_turn.h"
@@ -222,7 +223,7 @@ void HistoryView::buildHeader() {
     auto* options = Gtk::make_managed<Gtk::MenuButton>();
     options->add_css_class("vesk-plain");
     options->set_icon_name(symbols::iconName("ellipsis"));
-    options->set_tooltip_text("History options");
+    history_widgets::tooltip(*options, "History options");
     accessibility::label(*options, "History options");
     options->set_valign(Gtk::Align::CENTER);
     options->set_size_request(28, 28);

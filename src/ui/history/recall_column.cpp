@@ -191,8 +191,8 @@ void RecallColumn::buildBox() {
         if (!showingMode_) chooseMode(index == 0 ? hs::RecallMode::describe : hs::RecallMode::exact);
     });
     row->append(*modes_);
-    dayMenu_.set_tooltip_text("Show pages from a day range");
-    siteMenu_.set_tooltip_text("Show pages from one site");
+    history_widgets::tooltip(dayMenu_, "Show pages from a day range");
+    history_widgets::tooltip(siteMenu_, "Show pages from one site");
     row->append(dayMenu_);
     row->append(siteMenu_);
     box_.append(*row);
@@ -429,7 +429,7 @@ void RecallColumn::buildResults() {
         auto* label = StartActionLabelStyle::label("Couldn’t search just now.", "exclamationmark.circle");
         label->add_css_class("bad");
         label->add_css_class("s125");
-        label->set_tooltip_text(search.message);
+        history_widgets::tooltip(*label, search.message);
         row->append(*label);
         auto* retry = vesk_controls::button({"Try again"}, {VeskButtonStyle::Kind::quiet, VeskButtonStyle::Size::small});
         retry->set_focus_on_click(false);

@@ -310,10 +310,21 @@ TEST_F(HistoryViewTest, AgentTaskRowsWordTheirStateAndNarrowByDroppingProjectThe
     dynamic_cast<Gtk::Button*>(rows[0])->activate();
     EXPECT_TRUE(runUntil([&] { return opened == 1; }));
 
-    window.set_default_size(330, 300);
-    ASSERT_TRUE(runUntil([&] { return shownLabels(box).find(" to |") == std::string::npos; }));
-    std::string narrow = shownLabels(box);
-    EXPECT_NE(narrow.find("Running|"), std::string::npos) << "the state stays";
+    // Narrower and narrower: the project goes first, then the time; the state stays.
+    bool timeAlone = false;
+    std::string shown;
+    for (int width = 700; width >= 240; width -= 20) {
+        window.set_default_size(width, 300);
+        ASSERT_TRUE(runUntil([&] { return window.get_width() == width; })) << width;
+        shown = shownLabels(*rows[0]);
+        bool project = shown.find("Garden planner") != std::string::npos;
+        bool time = shown.find(" \u00B7 ") != std::string::npos;
+        EXPECT_TRUE(time || !project) << width << ": " << shown;
+        timeAlone = timeAlone || (time && !project);
+        EXPECT_NE(shown.find("Running|"), std::string::npos) << width << ": " << shown;
+    }
+    EXPECT_TRUE(timeAlone) << "a width shows the time without the project";
+    EXPECT_EQ(shown.find(" \u00B7 "), std::string::npos) << "the narrowest leaves the time out too: " << shown;
 }
 
 TEST_F(HistoryViewTest, RecallFindsAWordAndNamesWhatItSearched) {

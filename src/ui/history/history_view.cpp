@@ -170,6 +170,8 @@ HistoryView::HistoryView(WorkspaceModel& workspace, std::shared_ptr<BrowserModel
 HistoryView::~HistoryView() { release(); }
 
 void HistoryView::release() {
+    if (scrollTick_ && scroller_.gobj() && GTK_IS_WIDGET(scroller_.gobj())) scroller_.remove_tick_callback(scrollTick_);
+    scrollTick_ = 0;
     for (auto& each : observations_) each.disconnect();
     observations_.clear();
     rebuildSoon_.cancel();
@@ -260,6 +262,7 @@ void HistoryView::observe() {
         shownDay_ = history_.day.get();
         slide_.hold();
         slideWaits_ = true;
+        scrolledFrom_ = scroller_.get_vadjustment()->get_value();
     }));
     observations_.push_back(history_.loadedDay.changed().connect(redraw));
     for (auto* signal : {&history_.day.changed(), &history_.visits.changed(), &history_.episodes.changed(),
@@ -360,6 +363,7 @@ void HistoryView::rebuild() {
         slideWaits_ = false;
         bool reduce = DesignSystem::shared().reduceMotion();
         slide_.change(hs::daySlide(previousDay_, shownDay_, reduce), reduce);
+        springToTop(reduce);
     }
     if (reveal) {
         std::string revealed = *target;
@@ -514,6 +518,27 @@ int HistoryView::standInHeight(const std::string& key) const {
     }
     return 60;
 }
+
+void HistoryView::springToTop(bool reduceMotion) {
+    if (scrolledFrom_ <= 0) return;
+    auto adjustment = scroller_.get_vadjustment();
+    adjustment->set_value(scrolledFrom_);
+    scrollBack_ = VeskFade(0);
+    scrollBack_.set(1, VeskMotion::chosen(DaySlide::kSpring, reduceMotion), VeskFade::now());
+    // A spring past its rest would scroll above the top: the adjustment holds it there. The last
+    // frame puts the list at its top.
+    if (scrollTick_) return;
+    scrollTick_ = scroller_.add_tick_callback([this, adjustment](const Glib::RefPtr<Gdk::FrameClock>&) {
+        double now = VeskFade::now();
+        bool moving = scrollBack_.moving(now);
+        adjustment->set_value(moving ? scrolledFrom_ * (1 - scrollBack_.level(now)) : 0);
+        if (moving) return true;
+        scrollTick_ = 0;
+        return false;
+    });
+}
+
+bool HistoryView::springingToTop() const { return scrollTick_ != 0; }
 
 void HistoryView::placeRowTops() {
     rowTops_.clear();

@@ -68,6 +68,8 @@ public:
     Gtk::ListView& timeline() { return *list_; }
     Gtk::ScrolledWindow& scroller() { return scroller_; }
     DaySlide& slide() { return slide_; }
+    // Whether the list is still on its way back to its top after a change of day.
+    bool springingToTop() const;
     // The keys of the timeline's rows: "summary", "ribbon", "gap:<id>", episode ids, "loose" (the head
     // of the pending pages) and "loose:<id>" for each pending page or action.
     std::vector<std::string> rowKeys() const { return keys_; }
@@ -101,6 +103,8 @@ private:
     // is built as it is bound.
     void placeRowTops();
     bool onFirstScreen(guint position) const;
+    // From where the list was when the day changed back to its top, with the day's spring.
+    void springToTop(bool reduceMotion);
     void scrollTo(const std::string& key, bool centre);
     void later(std::function<void()> run);
     void release();
@@ -124,6 +128,9 @@ private:
     Date shownDay_;
     std::optional<Date> previousDay_;
     bool slideWaits_ = false;  // a change of day waits for the new day's rows
+    double scrolledFrom_ = 0;  // the list's scroll when the day changed
+    VeskFade scrollBack_{1};
+    guint scrollTick_ = 0;
 
     Gtk::Box dayColumn_{Gtk::Orientation::VERTICAL, 0};
     Gtk::Box header_{Gtk::Orientation::HORIZONTAL, 8};

@@ -200,6 +200,48 @@ TEST_F(HistoryViewTest, ALongDayBuildsTheRowsInSightAndTheRestOnceScrolledTo) {
     EXPECT_NE(labels(*view.rowWidget("E39")).find("Stretch 39"), std::string::npos);
 }
 
+TEST_F(HistoryViewTest, AChangeOfDaySpringsTheListBackToItsTop) {
+    browse();
+    auto visits = history().visits.get();
+    Date today = history().todayStart();
+    std::vector<TimelineEpisode> episodes;
+    for (int i = 0; i < 40; ++i) {
+        Date at = today + std::chrono::hours(1) + std::chrono::minutes(10 * i);
+        episodes.push_back({"E" + std::to_string(i), "Stretch " + std::to_string(i), "Read a little", {visits[i % 3].id}, at,
+                            at + std::chrono::minutes(5)});
+    }
+    history().episodes.set(episodes);
+    auto& view = makeView();
+    history().days.set({{today, 3}, {history().calendar().addingDays(today, -3), 12}});
+    auto adjustment = view.scroller().get_vadjustment();
+    const std::pair<bool, const char*> motions[] = {{false, "the spring"}, {true, "Reduce Motion's ease"}};
+    for (auto [reduce, motion] : motions) {
+        AppearanceSettings::shared().setOverride(AppearanceInputs{.reduceMotion = reduce});
+        ASSERT_TRUE(runUntil([&] {
+            adjustment->set_value(adjustment->get_upper());
+            return adjustment->get_value() > 1000;
+        })) << motion;
+        double from = adjustment->get_value();
+        view.stepDay(history().day.get() == today ? -1 : 1);
+        ASSERT_TRUE(runUntil([&] { return !view.slide().holding(); })) << motion;
+        // The new day is as long, so the way up shows.
+        history().visits.set(visits);
+        history().episodes.set(episodes);
+        double lowest = from;
+        bool between = false;
+        ASSERT_TRUE(runUntil([&] {
+            double value = adjustment->get_value();
+            between = between || (value > 0 && value < from);
+            lowest = std::min(lowest, value);
+            return !view.springingToTop();
+        })) << motion;
+        EXPECT_TRUE(between) << motion << " passes through the rows between";
+        EXPECT_EQ(adjustment->get_value(), 0) << motion << " ends at the top";
+        EXPECT_GE(lowest, 0) << motion;
+    }
+    AppearanceSettings::shared().setOverride(AppearanceInputs{});
+}
+
 TEST_F(HistoryViewTest, BackAndForwardStepThroughDaysWithHistory) {
     browse();
     auto& view = makeView();

@@ -1,5 +1,8 @@
 #include "ui/history/recall_column.h"
 
+#include <algorithm>
+#include <cmath>
+
 #include <giomm/menu.h>
 #include <glibmm/markup.h>
 #include <gtkmm/gestureclick.h>
@@ -70,7 +73,10 @@ std::string excerptMarkup(const HistoryDayLayout::Excerpt& excerpt, bool isAI) {
     auto bounds = graphemes::boundaries(excerpt.text);
     std::size_t count = bounds.empty() ? 0 : bounds.size() - 1;
     auto appearance = DesignSystem::shared().appearance();
-    std::string background = hex(VeskColor{isAI ? Token::brassMark : Token::selection}.resolved(appearance));
+    VeskRGBA mark = VeskColor{isAI ? Token::brassMark : Token::selection}.resolved(appearance);
+    // The mark is translucent as its token is; markup colours carry no alpha of their own.
+    std::string background = hex(mark) + "\" bgalpha=\"" +
+                             std::to_string(std::clamp<long>(std::lround(mark.alpha * 65535), 1, 65535));
     std::string ink = hex(VeskColor{Token::ink}.resolved(appearance));
     std::string out;
     std::size_t at = 0;

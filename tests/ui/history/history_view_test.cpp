@@ -8,6 +8,7 @@
 #include "core/historyscreen/history_screen.h"
 #include "support/widget_tree.h"
 #include "ui/design/controls.h"
+#include "ui/design/design_system.h"
 #include "ui/history/history_day.h"
 #include "ui/history/history_rows.h"
 #include "ui/history/history_sheets.h"
@@ -383,6 +384,28 @@ TEST_F(HistoryViewTest, RecallFindsAWordAndNamesWhatItSearched) {
     EXPECT_NE(shownLabels(recall->results()).find("1 page matches · searched 3 pages"), std::string::npos)
         << shownLabels(recall->results());
     EXPECT_EQ(history().recentSearches.get().front().query, "garden");
+    // The word sits on the selection token, as translucent as the token is.
+    Gtk::Label* excerpt = nullptr;
+    for (auto* each : testing::all<Gtk::Label>(recall->results())) {
+        if (each->get_text().find("garden soil") != std::string::npos) excerpt = each;
+    }
+    ASSERT_TRUE(excerpt) << shownLabels(recall->results());
+    auto word = static_cast<guint>(excerpt->get_text().raw().find("garden"));
+    bool background = false;
+    double alpha = 1;
+    PangoAttrList* attributes = pango_layout_get_attributes(gtk_label_get_layout(excerpt->gobj()));
+    ASSERT_TRUE(attributes);
+    GSList* all = pango_attr_list_get_attributes(attributes);
+    for (GSList* at = all; at; at = at->next) {
+        auto* attribute = static_cast<PangoAttribute*>(at->data);
+        if (attribute->start_index > word || attribute->end_index < word + 6) continue;
+        if (attribute->klass->type == PANGO_ATTR_BACKGROUND) background = true;
+        if (attribute->klass->type == PANGO_ATTR_BACKGROUND_ALPHA)
+            alpha = reinterpret_cast<PangoAttrInt*>(attribute)->value / 65535.0;
+    }
+    g_slist_free_full(all, reinterpret_cast<GDestroyNotify>(pango_attribute_destroy));
+    EXPECT_TRUE(background) << "the matched word is marked";
+    EXPECT_NEAR(alpha, VeskColor{VeskColor::Token::selection}.resolved(DesignSystem::shared().appearance()).alpha, 0.01);
     screenshot(view, "history-recall");
 }
 

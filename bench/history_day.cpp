@@ -1,6 +1,7 @@
 // A History day of 1,500 visits in 60 episodes with 40 agent actions and 300 pending visits, in a
 // 1000 × 800 window: the first frame of the day, and the frame after focusing a late visit; beside
-// a Gtk::ListView of 1,800 labels doing one frame. Needs a display (run under xvfb-run).
+// a Gtk::ListView of 1,800 labels doing its first frame in the same kind of window. Needs a display
+// (run under xvfb-run).
 
 #include <filesystem>
 #include <string>
@@ -116,12 +117,14 @@ struct Day {
 void HistoryDayFirstFrame(benchmark::State& state) {
     DesignSystem::shared();
     Day day;
+    // History opens in a window already shown, as a browser window's surface.
+    Gtk::Window window;
+    window.set_default_size(kWidth, kHeight);
+    window.present();
+    settle([&] { return window.get_height() == kHeight; });
     for (auto _ : state) {
-        Gtk::Window window;
-        window.set_default_size(kWidth, kHeight);
         auto* view = Gtk::make_managed<HistoryView>(*day.workspace, day.browser);
         window.set_child(*view);
-        window.present();
         settle([&] { return view->get_height() == kHeight; });
         drain();
         frame(window, *view);
@@ -168,15 +171,17 @@ void ListViewLabels(benchmark::State& state) {
         auto text = std::dynamic_pointer_cast<Gtk::StringObject>(item->get_item());
         if (auto* label = dynamic_cast<Gtk::Label*>(item->get_child()); label && text) label->set_text(text->get_string());
     });
+    Gtk::Window window;
+    window.set_default_size(kWidth, kHeight);
+    window.present();
+    settle([&] { return window.get_height() == kHeight; });
     for (auto _ : state) {
-        Gtk::Window window;
         auto* scroller = Gtk::make_managed<Gtk::ScrolledWindow>();
         auto* list = Gtk::make_managed<Gtk::ListView>(Gtk::NoSelection::create(strings), factory);
         scroller->set_child(*list);
-        window.set_default_size(kWidth, kHeight);
         window.set_child(*scroller);
-        window.present();
         settle([&] { return scroller->get_height() == kHeight; });
+        drain();
         frame(window, *scroller);
         state.PauseTiming();
         window.unset_child();

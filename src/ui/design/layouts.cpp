@@ -134,6 +134,34 @@ void WidthCap::allocate_vfunc(const Gtk::Widget& widget, int width, int height, 
     if (Gtk::Widget* child = firstChild(widget)) child->size_allocate(Gtk::Allocation(0, 0, width, height), baseline);
 }
 
+WidthFirst::WidthFirst() : Glib::ObjectBase("VeskWidthFirst") {}
+
+Glib::RefPtr<WidthFirst> WidthFirst::create() { return Glib::make_refptr_for_instance(new WidthFirst()); }
+
+Gtk::Widget* WidthFirst::wrap(Gtk::Widget& child) {
+    auto* holder = Gtk::make_managed<Fenced>(child);
+    holder->set_layout_manager(create());
+    return holder;
+}
+
+Gtk::SizeRequestMode WidthFirst::get_request_mode_vfunc(const Gtk::Widget&) const {
+    return Gtk::SizeRequestMode::HEIGHT_FOR_WIDTH;
+}
+
+void WidthFirst::measure_vfunc(const Gtk::Widget& widget, Gtk::Orientation orientation, int forSize, int& minimum,
+                               int& natural, int& minimumBaseline, int& naturalBaseline) const {
+    minimum = natural = 0;
+    minimumBaseline = naturalBaseline = -1;
+    Gtk::Widget* child = firstChild(widget);
+    if (!child) return;
+    bool across = orientation == Gtk::Orientation::HORIZONTAL;
+    child->measure(orientation, across ? -1 : forSize, minimum, natural, minimumBaseline, naturalBaseline);
+}
+
+void WidthFirst::allocate_vfunc(const Gtk::Widget& widget, int width, int height, int baseline) {
+    if (Gtk::Widget* child = firstChild(widget)) child->size_allocate(Gtk::Allocation(0, 0, width, height), baseline);
+}
+
 ShortName::ShortName(const std::string& name, int maxWidth) : label_(name) {
     set_layout_manager(WidthCap::create(maxWidth));
     label_.set_single_line_mode(true);

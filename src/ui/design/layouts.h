@@ -3,7 +3,7 @@
 // child over the same bounds and `Fenced` is a widget laid out by it; `WidthCap` offers its first
 // child at most a width; `ShortName` is a one-line name at most a width wide, cut in the middle;
 // `FirstFitting` shows the first of its variants that fits; `Keyed` rebuilds costly content only
-// when its key changes.
+// when its key changes; `WidthFirst` asks its child's width without a height.
 
 #include <functional>
 #include <string>
@@ -51,6 +51,22 @@ protected:
 
 private:
     int cap_;
+};
+
+// Offers its first child's width as if no height were given, so a row does not measure a wrapping
+// label again at trial widths for each height it is offered; baselines pass through.
+class WidthFirst : public Gtk::LayoutManager {
+public:
+    static Glib::RefPtr<WidthFirst> create();
+    // `child` held by a widget laid out this way.
+    static Gtk::Widget* wrap(Gtk::Widget& child);
+
+protected:
+    WidthFirst();
+    Gtk::SizeRequestMode get_request_mode_vfunc(const Gtk::Widget& widget) const override;
+    void measure_vfunc(const Gtk::Widget& widget, Gtk::Orientation orientation, int forSize, int& minimum,
+                       int& natural, int& minimumBaseline, int& naturalBaseline) const override;
+    void allocate_vfunc(const Gtk::Widget& widget, int width, int height, int baseline) override;
 };
 
 // Shows the first of its children, in the order added, whose natural width fits; the last when

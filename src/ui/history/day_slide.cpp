@@ -7,13 +7,6 @@
 
 namespace vesk {
 
-namespace {
-
-// The spring the day's content moves with.
-constexpr VeskAnimation kDayChange{VeskAnimation::Curve::spring, 0, 0.26, 0.85};
-
-}  // namespace
-
 DaySlide::DaySlide() { set_overflow(Gtk::Overflow::HIDDEN); }
 
 DaySlide::~DaySlide() {
@@ -48,7 +41,7 @@ void DaySlide::change(double offset, bool reduceMotion) {
     holding_ = false;
     offset_ = offset;
     fade_ = VeskFade(0);
-    fade_.set(1, reduceMotion ? VeskMotion::reduced : kDayChange, VeskFade::now());
+    fade_.set(1, VeskMotion::chosen(kSpring, reduceMotion), VeskFade::now());
     whileMoving(*this, tick_, fade_, [this] { frame(); });
     frame();
 }

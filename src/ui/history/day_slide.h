@@ -11,6 +11,9 @@ namespace vesk {
 
 class DaySlide : public Gtk::Widget {
 public:
+    // The spring a change of day moves with: the content sliding in, the list going back to its top.
+    static constexpr VeskAnimation kSpring{VeskAnimation::Curve::spring, 0, 0.26, 0.85};
+
     DaySlide();
     ~DaySlide() override;
 

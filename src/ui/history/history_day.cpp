@@ -18,6 +18,7 @@
 #include "ui/design/cairo_shapes.h"
 #include "ui/design/children.h"
 #include "ui/design/controls.h"
+#include "ui/design/layouts.h"
 #include "ui/design/design_system.h"
 #include "ui/design/live_view.h"
 #include "ui/design/text_scale.h"
@@ -51,7 +52,7 @@ DayNavigator::DayNavigator(HistoryModel& history, bool compact)
     append(*previous_);
     title_ = Gtk::make_managed<Gtk::MenuButton>();
     title_->add_css_class("vesk-history-title");
-    title_->set_tooltip_text("Choose a day");
+    history_widgets::tooltip(*title_, "Choose a day");
     titleLabel_ = Gtk::make_managed<Gtk::Label>();
     title_->set_child(*titleLabel_);
     popover_ = Gtk::make_managed<Gtk::Popover>();
@@ -191,9 +192,9 @@ void DaySummaryView::build() {
                                                 hex(colour(Token::ink)) + "\">" +
                                                 Glib::Markup::escape_text(summary.lead) + "</span>" +
                                                 Glib::Markup::escape_text(summary.rest));
-    first->append(*line);
+    first->append(*WidthFirst::wrap(*line));
     if (summary.rule == R::stretches) {
-        first->set_tooltip_text(history_.isWritingHeadline.get() ? "Writing a sentence about this day" : "");
+        if (history_.isWritingHeadline.get()) history_widgets::tooltip(*first, "Writing a sentence about this day");
     }
     append(*first);
 
@@ -215,7 +216,7 @@ void DaySummaryView::build() {
     case R::failed: {
         auto* failed = StartActionLabelStyle::label("Couldn’t describe this day just now.", "exclamationmark.circle");
         failed->add_css_class("bad");
-        failed->set_tooltip_text(input.activity.message);
+        history_widgets::tooltip(*failed, input.activity.message);
         controls->append(*failed);
         auto* retry = small("Try again", VeskButtonStyle::Kind::quiet);
         retry->signal_clicked().connect([&history = history_] {
@@ -241,7 +242,7 @@ void DaySummaryView::build() {
         auto* describe = small("", VeskButtonStyle::Kind::secondary);
         describe->set_child(*label);
         accessibility::label(*describe, "Describe this day");
-        describe->set_tooltip_text("Arrange the day into stretches with a title and summary each");
+        history_widgets::tooltip(*describe, "Arrange the day into stretches with a title and summary each");
         describe->set_sensitive(availability_ == IntelligenceAvailability::ready);
         describe->signal_clicked().connect([&history = history_] { history.updateTimeline(history.day.get(), false); });
         controls->append(*describe);

@@ -1,5 +1,8 @@
 #include "ui/history/history_rows.h"
 
+#include <cstdint>
+#include <optional>
+
 #include <giomm/menu.h>
 #include <giomm/simpleactiongroup.h>
 #include <gtkmm/button.h>
@@ -21,6 +24,7 @@
 #include "ui/design/cairo_shapes.h"
 #include "ui/design/context_menu.h"
 #include "ui/design/controls.h"
+#include "ui/design/layouts.h"
 #include "ui/design/design_system.h"
 #include "ui/design/favicon.h"
 #include "ui/design/live_view.h"
@@ -95,32 +99,23 @@ Gtk::Widget* badge(HistoryAgentAction::Status status) {
     return text("", {});
 }
 
-int naturalWidth(Gtk::Widget& widget) {
-    int minimum = 0, natural = 0, ignored = 0;
-    widget.measure(Gtk::Orientation::HORIZONTAL, -1, minimum, natural, ignored, ignored);
-    return natural;
-}
-
-// The first of its variants whose ideal width fits, chosen at allocation; a quoted text or a
+// A task's pieces on one line. Where its ideal width does not fit, it drops the project, then the
+// time: the first variant whose ideal width fits shows, chosen at allocation; a quoted text or a
 // project name counts 60 towards the ideal width.
 class TaskLine : public Gtk::Widget {
 public:
-    struct Variant {
-        Gtk::Widget* line;
-        std::vector<Gtk::Widget*> stretchy;  // counted as 60 each
+    struct Piece {
+        Gtk::Widget* widget;
+        std::size_t dropsAt = SIZE_MAX;  // the first variant that leaves it out
+        bool stretchy = false;
+        bool fills = false;  // takes the room left over
     };
 
-    explicit TaskLine(std::vector<Variant> variants) : variants_(std::move(variants)) {
-        for (auto& each : variants_) each.line->set_parent(*this);
-        signal_destroy().connect([this] {
-            for (auto& each : variants_) each.line->unparent();
-            variants_.clear();
-        });
+    TaskLine(std::vector<Piece> pieces, std::size_t variants) : pieces_(std::move(pieces)), variants_(variants) {
+        for (auto& each : pieces_) each.widget->set_parent(*this);
+        signal_destroy().connect([this] { release(); });
     }
-    ~TaskLine() override {
-        for (auto& each : variants_) each.line->unparent();
-    }
-    int shown() const { return shown_; }
+    ~TaskLine() override { release(); }
 
 protected:
     Gtk::SizeRequestMode get_request_mode_vfunc() const override { return Gtk::SizeRequestMode::CONSTANT_SIZE; }
@@ -128,55 +123,95 @@ protected:
                        int& naturalBaseline) const override {
         minimum = natural = 0;
         minimumBaseline = naturalBaseline = -1;
-        // At a known width only the variant shown there counts.
-        if (orientation == Gtk::Orientation::VERTICAL && forSize >= 0 && !variants_.empty()) {
-            int ignored = 0;
-            variants_[chosen(forSize)].line->measure(orientation, forSize, minimum, natural, ignored, ignored);
-            return;
-        }
-        for (const auto& each : variants_) {
-            int min = 0, nat = 0, ignored = 0;
-            each.line->measure(orientation, forSize, min, nat, ignored, ignored);
-            if (orientation == Gtk::Orientation::HORIZONTAL) {
-                minimum = minimum == 0 ? min : std::min(minimum, min);
-                natural = std::max(natural, ideal(each));
-            } else {
+        if (orientation == Gtk::Orientation::VERTICAL) {
+            // At a known width only the variant shown there counts.
+            std::optional<std::size_t> shown;
+            if (forSize >= 0) shown = chosen(forSize);
+            for (const auto& each : pieces_) {
+                if (shown && !shows(each, *shown)) continue;
+                int min = 0, nat = 0, ignored = 0;
+                each.widget->measure(orientation, -1, min, nat, ignored, ignored);
                 minimum = std::max(minimum, min);
                 natural = std::max(natural, nat);
             }
+            return;
+        }
+        for (std::size_t variant = 0; variant < variants_; ++variant) {
+            int least = 0;
+            for (const auto& each : pieces_) {
+                if (shows(each, variant)) least += width(each).first;
+            }
+            minimum = variant == 0 ? least : std::min(minimum, least);
+            natural = std::max(natural, ideal(variant));
         }
     }
     void size_allocate_vfunc(int width, int height, int baseline) override {
-        shown_ = chosen(width);
-        for (std::size_t i = 0; i < variants_.size(); ++i) {
-            variants_[i].line->set_child_visible(static_cast<int>(i) == shown_);
-            if (static_cast<int>(i) == shown_) variants_[i].line->size_allocate({0, 0, width, height}, baseline);
+        std::size_t shown = chosen(width);
+        std::vector<GtkRequestedSize> sizes;
+        std::vector<const Piece*> placed;
+        int extra = width;
+        for (const auto& each : pieces_) {
+            bool visible = shows(each, shown);
+            if (each.widget->get_child_visible() != visible) each.widget->set_child_visible(visible);
+            if (!visible) continue;
+            auto [min, nat] = this->width(each);
+            sizes.push_back({nullptr, min, nat});
+            placed.push_back(&each);
+            extra -= min;
+        }
+        // As a row of boxes: each towards its natural width, what is left to the filler.
+        if (extra > 0) extra = gtk_distribute_natural_allocation(extra, static_cast<guint>(sizes.size()), sizes.data());
+        int x = 0;
+        for (std::size_t i = 0; i < placed.size(); ++i) {
+            int w = sizes[i].minimum_size + (placed[i]->fills ? std::max(extra, 0) : 0);
+            placed[i]->widget->size_allocate({x, 0, w, height}, baseline);
+            x += w;
         }
     }
     void snapshot_vfunc(const Glib::RefPtr<Gtk::Snapshot>& snapshot) override {
-        if (shown_ >= 0 && shown_ < static_cast<int>(variants_.size())) snapshot_child(*variants_[shown_].line, snapshot);
+        for (const auto& each : pieces_) snapshot_child(*each.widget, snapshot);
     }
 
 private:
-    // The first variant whose ideal width fits, else the last.
-    int chosen(int width) const {
-        for (std::size_t i = 0; i < variants_.size(); ++i) {
-            if (ideal(variants_[i]) <= width) return static_cast<int>(i);
-        }
-        return static_cast<int>(variants_.size()) - 1;
+    static bool shows(const Piece& piece, std::size_t variant) { return variant < piece.dropsAt; }
+    static std::pair<int, int> width(const Piece& piece) {
+        int minimum = 0, natural = 0, ignored = 0;
+        piece.widget->measure(Gtk::Orientation::HORIZONTAL, -1, minimum, natural, ignored, ignored);
+        return {minimum, natural};
     }
-    static int ideal(const Variant& variant) {
-        int width = naturalWidth(*variant.line);
-        for (auto* each : variant.stretchy) width += 60 - naturalWidth(*each);
-        return width;
+    int ideal(std::size_t variant) const {
+        int total = 0;
+        for (const auto& each : pieces_) {
+            if (shows(each, variant)) total += each.stretchy ? 60 : width(each).second;
+        }
+        return total;
+    }
+    // The first variant whose ideal width fits, else the last.
+    std::size_t chosen(int width) const {
+        for (std::size_t variant = 0; variant < variants_; ++variant) {
+            if (ideal(variant) <= width) return variant;
+        }
+        return variants_ - 1;
+    }
+    void release() {
+        for (auto& each : pieces_) each.widget->unparent();
+        pieces_.clear();
     }
 
-    std::vector<Variant> variants_;
-    int shown_ = 0;
+    std::vector<Piece> pieces_;
+    std::size_t variants_;
 };
 
-Gtk::Box* taskVariant(const hs::TaskLine& line, const HistoryAgentAction& action, std::vector<Gtk::Widget*>& stretchy) {
-    auto* row = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::HORIZONTAL, 0);
+// The pieces of a task's line from its variants, each longer one holding the next one's pieces.
+Gtk::Widget* taskLine(const std::vector<hs::TaskLine>& lines, const HistoryAgentAction& action) {
+    auto firstWithout = [&](auto has) {
+        for (std::size_t i = 0; i < lines.size(); ++i) {
+            if (!has(lines[i])) return i;
+        }
+        return SIZE_MAX;
+    };
+    const hs::TaskLine& line = lines.front();
+    std::vector<TaskLine::Piece> pieces;
     AgentMark::Options options;
     options.provider = action.agent;
     options.model = action.model;
@@ -185,30 +220,30 @@ Gtk::Box* taskVariant(const hs::TaskLine& line, const HistoryAgentAction& action
     auto* mark = Gtk::make_managed<AgentMark>(options);
     mark->set_margin_end(7);
     mark->set_valign(Gtk::Align::CENTER);
-    row->append(*mark);
-    row->append(*oneLine(line.opening, {}, false));
+    pieces.push_back({mark});
+    pieces.push_back({oneLine(line.opening, {}, false)});
     auto* quoted = oneLine("\u201C" + line.quoted + "\u201D", {"ink"}, true);
     Pango::AttrList semibold;
     auto weight = Pango::Attribute::create_attr_weight(Pango::Weight::SEMIBOLD);
     semibold.insert(weight);
     quoted->set_attributes(semibold);
-    quoted->set_hexpand(false);
-    row->append(*quoted);
-    stretchy.push_back(quoted);
+    pieces.push_back({quoted, SIZE_MAX, true});
     if (line.project) {
-        row->append(*oneLine(" to ", {}, false));
+        std::size_t drops = firstWithout([](const hs::TaskLine& each) { return each.project.has_value(); });
         auto* project = oneLine(*line.project, {}, true);
         project->set_max_width_chars(30);
-        row->append(*project);
-        stretchy.push_back(project);
+        pieces.push_back({oneLine(" to ", {}, false), drops});
+        pieces.push_back({project, drops, true});
     }
-    if (line.time) row->append(*oneLine(" · " + *line.time, {}, false));
+    if (line.time) {
+        std::size_t drops = firstWithout([](const hs::TaskLine& each) { return each.time.has_value(); });
+        pieces.push_back({oneLine(" \u00B7 " + *line.time, {}, false), drops});
+    }
     auto* space = Gtk::make_managed<Gtk::Box>();
-    space->set_hexpand(true);
     space->set_size_request(6, -1);
-    row->append(*space);
-    row->append(*badge(action.status));
-    return row;
+    pieces.push_back({space, SIZE_MAX, false, true});
+    pieces.push_back({badge(action.status)});
+    return Gtk::make_managed<TaskLine>(std::move(pieces), lines.size());
 }
 
 class Rail : public Gtk::DrawingArea {
@@ -358,13 +393,7 @@ Gtk::Widget* actionRow(const HistoryAgentAction& action, std::function<void()> o
         content = row;
         help = "Open the comparison";
     } else {
-        std::vector<TaskLine::Variant> variants;
-        for (const auto& line : hs::taskLines(action, calendar)) {
-            std::vector<Gtk::Widget*> stretchy;
-            auto* made = taskVariant(line, action, stretchy);
-            variants.push_back({made, stretchy});
-        }
-        content = Gtk::make_managed<TaskLine>(std::move(variants));
+        content = taskLine(hs::taskLines(action, calendar), action);
         help = hs::taskTooltip(action, calendar);
     }
     content->add_css_class("vesk-history-action");
@@ -450,11 +479,12 @@ Gtk::Widget* episodeRow(const EpisodeInput& input, const KeptByVisit& kept, cons
     title->set_wrap(true);
     title->set_lines(2);
     title->set_ellipsize(Pango::EllipsizeMode::END);
-    title->set_hexpand(true);
-    titleLine->append(*title);
+    auto* titleBox = WidthFirst::wrap(*title);
+    titleBox->set_hexpand(true);
+    titleBox->set_valign(Gtk::Align::BASELINE);
+    titleLine->append(*titleBox);
     auto* metaLabel = oneLine(meta, {"ink3", "s115"}, false);
     metaLabel->set_valign(Gtk::Align::BASELINE);
-    title->set_valign(Gtk::Align::BASELINE);
     titleLine->append(*metaLabel);
     inset(*titleLine);
     inner->append(*titleLine);

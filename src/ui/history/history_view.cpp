@@ -19,6 +19,7 @@
 #include "ui/history/history_day.h"
 #include "ui/history/history_sheets.h"
 #include "ui/history/history_styles.h"
+#include "ui/history/history_widgets.h"
 #include "ui/history/lazy_row.h"
 #include "ui/history/recall_column.h"
 #include "core/base/next_turn.h"
@@ -129,7 +130,8 @@ HistoryView::HistoryView(WorkspaceModel& workspace, std::shared_ptr<BrowserModel
             name, [this, life, name]() -> Gtk::Widget* { return life.expired() ? nullptr : buildRow(name); }, standInHeight(name),
             [this, life](const std::string& built, int height) {
                 if (!life.expired()) heights_[built] = height;
-            });
+            },
+            onFirstScreen(item->get_position()));
     });
     factory->signal_unbind().connect([](const Glib::RefPtr<Gtk::ListItem>& item) {
         if (auto* row = dynamic_cast<LazyRow*>(item->get_child())) row->unbind();
@@ -168,6 +170,8 @@ HistoryView::HistoryView(WorkspaceModel& workspace, std::shared_ptr<BrowserModel
 HistoryView::~HistoryView() { release(); }
 
 void HistoryView::release() {
+    if (scrollTick_ && scroller_.gobj() && GTK_IS_WIDGET(scroller_.gobj())) scroller_.remove_tick_callback(scrollTick_);
+    scrollTick_ = 0;
     for (auto& each : observations_) each.disconnect();
     observations_.clear();
     rebuildSoon_.cancel();
@@ -222,7 +226,7 @@ void HistoryView::buildHeader() {
     auto* options = Gtk::make_managed<Gtk::MenuButton>();
     options->add_css_class("vesk-plain");
     options->set_icon_name(symbols::iconName("ellipsis"));
-    options->set_tooltip_text("History options");
+    history_widgets::tooltip(*options, "History options");
     accessibility::label(*options, "History options");
     options->set_valign(Gtk::Align::CENTER);
     options->set_size_request(28, 28);
@@ -259,6 +263,7 @@ void HistoryView::observe() {
         shownDay_ = history_.day.get();
         slide_.hold();
         slideWaits_ = true;
+        scrolledFrom_ = scroller_.get_vadjustment()->get_value();
     }));
     observations_.push_back(history_.loadedDay.changed().connect(redraw));
     for (auto* signal : {&history_.day.changed(), &history_.visits.changed(), &history_.episodes.changed(),
@@ -331,10 +336,12 @@ void HistoryView::rebuild() {
     std::vector<std::string> shown(keys.begin(), keys.end());
     if (rebuildAll_ || !previous || shown != keys_) {
         keys_ = std::move(shown);
+        placeRowTops();
         items_->splice(0, items_->get_n_items(), keys);
         rebuildAll_ = false;
     } else {
         // The same rows: only those whose input changed are built again.
+        placeRowTops();
         for (guint i = 0; i < keys.size(); ++i) {
             auto now = day_->inputs.find(keys_[i]);
             auto before = previous->inputs.find(keys_[i]);
@@ -358,6 +365,7 @@ void HistoryView::rebuild() {
         slideWaits_ = false;
         bool reduce = DesignSystem::shared().reduceMotion();
         slide_.change(hs::daySlide(previousDay_, shownDay_, reduce), reduce);
+        springToTop(reduce);
     }
     if (reveal) {
         std::string revealed = *target;
@@ -511,6 +519,46 @@ int HistoryView::standInHeight(const std::string& key) const {
         return 80 + pages + 40 * static_cast<int>(episode->actions.size());
     }
     return 60;
+}
+
+void HistoryView::springToTop(bool reduceMotion) {
+    if (scrolledFrom_ <= 0) return;
+    auto adjustment = scroller_.get_vadjustment();
+    adjustment->set_value(scrolledFrom_);
+    scrollBack_ = VeskFade(0);
+    scrollBack_.set(1, VeskMotion::chosen(DaySlide::kSpring, reduceMotion), VeskFade::now());
+    // A spring past its rest would scroll above the top: the adjustment holds it there. The last
+    // frame puts the list at its top.
+    if (scrollTick_) return;
+    scrollTick_ = scroller_.add_tick_callback([this, adjustment](const Glib::RefPtr<Gdk::FrameClock>&) {
+        double now = VeskFade::now();
+        bool moving = scrollBack_.moving(now);
+        adjustment->set_value(moving ? scrolledFrom_ * (1 - scrollBack_.level(now)) : 0);
+        if (moving) return true;
+        scrollTick_ = 0;
+        return false;
+    });
+}
+
+bool HistoryView::springingToTop() const { return scrollTick_ != 0; }
+
+void HistoryView::placeRowTops() {
+    rowTops_.clear();
+    int top = 0;
+    for (const auto& key : keys_) {
+        rowTops_.push_back(top);
+        top += standInHeight(key);
+    }
+}
+
+bool HistoryView::onFirstScreen(guint position) const {
+    // Only while the list shows its top; elsewhere rows come in as they are scrolled to.
+    if (position >= rowTops_.size() || scroller_.get_vadjustment()->get_value() > 0) return false;
+    int shown = scroller_.get_height();
+    if (shown <= 0) {
+        if (const auto* root = dynamic_cast<const Gtk::Widget*>(get_root())) shown = root->get_height();
+    }
+    return rowTops_[position] < shown + LazyRow::kReach;
 }
 
 void HistoryView::scrollTo(const std::string& key, bool centre) {

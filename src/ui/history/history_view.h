@@ -68,6 +68,8 @@ public:
     Gtk::ListView& timeline() { return *list_; }
     Gtk::ScrolledWindow& scroller() { return scroller_; }
     DaySlide& slide() { return slide_; }
+    // Whether the list is still on its way back to its top after a change of day.
+    bool springingToTop() const;
     // The keys of the timeline's rows: "summary", "ribbon", "gap:<id>", episode ids, "loose" (the head
     // of the pending pages) and "loose:<id>" for each pending page or action.
     std::vector<std::string> rowKeys() const { return keys_; }
@@ -97,6 +99,12 @@ private:
     Gtk::Widget* buildRow(const std::string& key);
     // What a row not built yet stands in at: its last height, else a guess by kind.
     int standInHeight(const std::string& key) const;
+    // Where each row would start, by its stand-in height; a row starting within the first screen
+    // is built as it is bound.
+    void placeRowTops();
+    bool onFirstScreen(guint position) const;
+    // From where the list was when the day changed back to its top, with the day's spring.
+    void springToTop(bool reduceMotion);
     void scrollTo(const std::string& key, bool centre);
     void later(std::function<void()> run);
     void release();
@@ -120,6 +128,9 @@ private:
     Date shownDay_;
     std::optional<Date> previousDay_;
     bool slideWaits_ = false;  // a change of day waits for the new day's rows
+    double scrolledFrom_ = 0;  // the list's scroll when the day changed
+    VeskFade scrollBack_{1};
+    guint scrollTick_ = 0;
 
     Gtk::Box dayColumn_{Gtk::Orientation::VERTICAL, 0};
     Gtk::Box header_{Gtk::Orientation::HORIZONTAL, 8};
@@ -129,6 +140,7 @@ private:
     Glib::RefPtr<Gtk::StringList> items_;
     std::vector<std::string> keys_;
     std::unordered_map<std::string, int> heights_;  // rows' heights as last laid out
+    std::vector<int> rowTops_;
     std::unique_ptr<Day> day_;
     Gtk::Overlay recallBox_;
     Gtk::Button* backToDay_ = nullptr;

@@ -26,6 +26,7 @@ inline Gtk::Label* text(const std::string& content, std::initializer_list<const 
 // A help tag made when it is about to show: setting one at once asks the display where the pointer
 // is, which adds up over a list of rows.
 inline void tooltip(Gtk::Widget& widget, std::string content) {
+    if (content.empty()) return;
     widget.set_has_tooltip(true);
     widget.signal_query_tooltip().connect(
         [content = std::move(content)](int, int, bool, const Glib::RefPtr<Gtk::Tooltip>& shown) {

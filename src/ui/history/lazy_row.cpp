@@ -10,14 +10,21 @@ LazyRow::LazyRow() { set_overflow(Gtk::Overflow::VISIBLE); }
 
 LazyRow::~LazyRow() { drop(); }
 
-void LazyRow::bind(std::string key, Build build, int height, Measured measured) {
+void LazyRow::bind(std::string key, Build build, int height, Measured measured, bool now) {
     drop();
     key_ = std::move(key);
     build_ = std::move(build);
     measured_ = std::move(measured);
     standIn_ = height;
     set_name(key_);
+    if (now) place(build_());
     queue_resize();
+}
+
+void LazyRow::place(Gtk::Widget* content) {
+    content_ = content;
+    settled_ = !content_;
+    if (content_) content_->set_parent(*this);
 }
 
 void LazyRow::unbind() {
@@ -63,11 +70,7 @@ bool LazyRow::inSight(int height) {
 
 void LazyRow::size_allocate_vfunc(int width, int height, int baseline) {
     if (!content_ && build_ && width > 0 && inSight(height)) {
-        content_ = build_();
-        if (content_) {
-            content_->set_parent(*this);
-            settled_ = false;
-        }
+        place(build_());
     }
     if (!content_) return;
     int minimum = 0, natural = 0, ignored = 0;

@@ -18,8 +18,9 @@ public:
     LazyRow();
     ~LazyRow() override;
 
-    // Holds no content until placed in sight; `height` stands in meanwhile.
-    void bind(std::string key, Build build, int height, Measured measured);
+    // Holds no content until placed in sight; `height` stands in meanwhile. A row known to show
+    // on the first frame (`now`) builds at once, so the list places it at its own height.
+    void bind(std::string key, Build build, int height, Measured measured, bool now = false);
     void unbind();
     const std::string& key() const { return key_; }
     Gtk::Widget* content() const { return content_; }
@@ -36,6 +37,7 @@ protected:
 
 private:
     bool inSight(int height);
+    void place(Gtk::Widget* content);
     void drop();
 
     std::string key_;

@@ -1,5 +1,8 @@
 #include "ui/history/recall_column.h"
 
+#include <algorithm>
+#include <cmath>
+
 #include <giomm/menu.h>
 #include <glibmm/markup.h>
 #include <gtkmm/gestureclick.h>
@@ -70,7 +73,10 @@ std::string excerptMarkup(const HistoryDayLayout::Excerpt& excerpt, bool isAI) {
     auto bounds = graphemes::boundaries(excerpt.text);
     std::size_t count = bounds.empty() ? 0 : bounds.size() - 1;
     auto appearance = DesignSystem::shared().appearance();
-    std::string background = hex(VeskColor{isAI ? Token::brassMark : Token::selection}.resolved(appearance));
+    VeskRGBA mark = VeskColor{isAI ? Token::brassMark : Token::selection}.resolved(appearance);
+    // The mark is translucent as its token is; markup colours carry no alpha of their own.
+    std::string background = hex(mark) + "\" bgalpha=\"" +
+                             std::to_string(std::clamp<long>(std::lround(mark.alpha * 65535), 1, 65535));
     std::string ink = hex(VeskColor{Token::ink}.resolved(appearance));
     std::string out;
     std::size_t at = 0;
@@ -194,8 +200,8 @@ void RecallColumn::buildBox() {
         if (!showingMode_) chooseMode(index == 0 ? hs::RecallMode::describe : hs::RecallMode::exact);
     });
     row->append(*modes_);
-    dayMenu_.set_tooltip_text("Show pages from a day range");
-    siteMenu_.set_tooltip_text("Show pages from one site");
+    history_widgets::tooltip(dayMenu_, "Show pages from a day range");
+    history_widgets::tooltip(siteMenu_, "Show pages from one site");
     row->append(dayMenu_);
     row->append(siteMenu_);
     box_.append(*row);
@@ -432,7 +438,7 @@ void RecallColumn::buildResults() {
         auto* label = StartActionLabelStyle::label("Couldn’t search just now.", "exclamationmark.circle");
         label->add_css_class("bad");
         label->add_css_class("s125");
-        label->set_tooltip_text(search.message);
+        history_widgets::tooltip(*label, search.message);
         row->append(*label);
         auto* retry = vesk_controls::button({"Try again"}, {VeskButtonStyle::Kind::quiet, VeskButtonStyle::Size::small});
         retry->set_focus_on_click(false);

@@ -1,10 +1,12 @@
-// History in the running browser: Ctrl+Y shows the day in the window's card, and a search made
-// there is offered again after the browser is launched anew on the same files.
+// History in the running browser: Ctrl+Y shows the day in the window's card, a search made there
+// is offered again after the browser is launched anew on the same files, and a card and a page
+// row answer real clicks.
 #include <gtest/gtest.h>
 
 #include "app/shell/browser_windows.h"
 #include "app/shell/main_menu.h"
 #include "app/shell/vesk_window.h"
+#include "app/shell/xdotool.h"
 #include "shell_fixture.h"
 #include "support/rendering.h"
 #include "support/widget_tree.h"
@@ -102,6 +104,65 @@ TEST_F(HistoryInTheBrowser, CtrlYShowsTheDayAndASearchIsOfferedAgainAfterARelaun
     ASSERT_TRUE(runUntil([&] { return shownLabels(recall->results()).find("1 page matches") != std::string::npos; }))
         << shownLabels(recall->results());
     quit(after);
+}
+
+TEST_F(HistoryInTheBrowser, AClickOpensACardAndAClickOnItsPageOpensThePageInATab) {
+    writeSession({{""}});
+    auto launched = launch();
+    HistoryModel& history = *launched.delegate->workspace.history;
+    const char* urls[] = {"https://a.example/", "https://garden.example/soil", "https://c.example/x"};
+    for (int n = 0; n < 3; ++n) {
+        PageVisit visit;
+        visit.context.url = urls[n];
+        visit.context.title = std::string("Page ") + std::to_string(n + 1);
+        visit.tabID = "00000000-0000-4000-8000-00000000000" + std::to_string(n + 1);
+        visit.transition = VisitTransition::link;
+        history.record(visit);
+    }
+    ASSERT_TRUE(runUntil([&] { return history.visits.get().size() == 3; }, 10000));
+    std::vector<std::string> ids;
+    for (const auto& visit : history.visits.get()) ids.push_back(visit.id);
+    Date start = history.visits.get().front().visitedAt;
+
+    auto entry = launched.delegate->windows().entries().front();
+    HistoryView* view = openHistory(launched);
+    ASSERT_TRUE(view);
+    ASSERT_TRUE(runUntil([&] { return history.loadedDay.get() == history.day.get(); }));
+    // As a description of the day would arrange it.
+    history.episodes.set({{"E1", "Reading about gardens", "Soil and compost", ids, start, start + std::chrono::minutes(5)}});
+    Gtk::Widget* card = nullptr;
+    ASSERT_TRUE(runUntil([&] {
+        Gtk::Widget* row = view->rowWidget("E1");
+        card = nullptr;
+        for (auto* each : row ? testing::all<Gtk::Box>(*row) : std::vector<Gtk::Box*>{}) {
+            if (each->has_css_class("vesk-history-card")) card = each;
+        }
+        return card && card->get_mapped() && card->get_height() > 0;
+    }));
+    auto click = [&](Gtk::Widget& widget, double x, double y) {
+        graphene_point_t in = GRAPHENE_POINT_INIT(static_cast<float>(x), static_cast<float>(y)), out;
+        ASSERT_TRUE(gtk_widget_compute_point(widget.gobj(), GTK_WIDGET(entry->window->gobj()), &in, &out));
+        testing::xdotool(*entry->window, "mousemove --window %1 " + std::to_string(static_cast<int>(out.x)) + " " +
+                                             std::to_string(static_cast<int>(out.y)) + " click 1");
+    };
+    // Its title line: the card's own area, not a row inside.
+    click(*card, 40, 20);
+    ASSERT_TRUE(runUntil([&] { return view->expanded().contains("E1"); })) << "the card opens";
+    Gtk::Button* page = nullptr;
+    ASSERT_TRUE(runUntil([&] {
+        page = nullptr;
+        if (Gtk::Widget* row = view->rowWidget("E1")) {
+            for (auto* each : testing::all<Gtk::Button>(*row)) {
+                if (each->has_css_class("vesk-history-page") && shownLabels(*each).find("Page 2") != std::string::npos) page = each;
+            }
+        }
+        return page && page->get_mapped() && page->get_height() > 0;
+    }));
+    auto model = entry->model;
+    click(*page, page->get_width() / 2.0, page->get_height() / 2.0);
+    ASSERT_TRUE(runUntil([&] { return model->surface.get() == BrowserSurface::browse; }, 10000)) << "the window shows the page";
+    EXPECT_EQ(model->active()->url.get(), "https://garden.example/soil") << "the tab it opened in";
+    quit(launched);
 }
 
 }  // namespace

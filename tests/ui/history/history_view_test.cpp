@@ -8,6 +8,7 @@
 #include "core/historyscreen/history_screen.h"
 #include "support/widget_tree.h"
 #include "ui/design/controls.h"
+#include "ui/design/design_system.h"
 #include "ui/history/history_day.h"
 #include "ui/history/history_rows.h"
 #include "ui/history/history_sheets.h"
@@ -200,6 +201,48 @@ TEST_F(HistoryViewTest, ALongDayBuildsTheRowsInSightAndTheRestOnceScrolledTo) {
     EXPECT_NE(labels(*view.rowWidget("E39")).find("Stretch 39"), std::string::npos);
 }
 
+TEST_F(HistoryViewTest, AChangeOfDaySpringsTheListBackToItsTop) {
+    browse();
+    auto visits = history().visits.get();
+    Date today = history().todayStart();
+    std::vector<TimelineEpisode> episodes;
+    for (int i = 0; i < 40; ++i) {
+        Date at = today + std::chrono::hours(1) + std::chrono::minutes(10 * i);
+        episodes.push_back({"E" + std::to_string(i), "Stretch " + std::to_string(i), "Read a little", {visits[i % 3].id}, at,
+                            at + std::chrono::minutes(5)});
+    }
+    history().episodes.set(episodes);
+    auto& view = makeView();
+    history().days.set({{today, 3}, {history().calendar().addingDays(today, -3), 12}});
+    auto adjustment = view.scroller().get_vadjustment();
+    const std::pair<bool, const char*> motions[] = {{false, "the spring"}, {true, "Reduce Motion's ease"}};
+    for (auto [reduce, motion] : motions) {
+        AppearanceSettings::shared().setOverride(AppearanceInputs{.reduceMotion = reduce});
+        ASSERT_TRUE(runUntil([&] {
+            adjustment->set_value(adjustment->get_upper());
+            return adjustment->get_value() > 1000;
+        })) << motion;
+        double from = adjustment->get_value();
+        view.stepDay(history().day.get() == today ? -1 : 1);
+        ASSERT_TRUE(runUntil([&] { return !view.slide().holding(); })) << motion;
+        // The new day is as long, so the way up shows.
+        history().visits.set(visits);
+        history().episodes.set(episodes);
+        double lowest = from;
+        bool between = false;
+        ASSERT_TRUE(runUntil([&] {
+            double value = adjustment->get_value();
+            between = between || (value > 0 && value < from);
+            lowest = std::min(lowest, value);
+            return !view.springingToTop();
+        })) << motion;
+        EXPECT_TRUE(between) << motion << " passes through the rows between";
+        EXPECT_EQ(adjustment->get_value(), 0) << motion << " ends at the top";
+        EXPECT_GE(lowest, 0) << motion;
+    }
+    AppearanceSettings::shared().setOverride(AppearanceInputs{});
+}
+
 TEST_F(HistoryViewTest, BackAndForwardStepThroughDaysWithHistory) {
     browse();
     auto& view = makeView();
@@ -310,10 +353,21 @@ TEST_F(HistoryViewTest, AgentTaskRowsWordTheirStateAndNarrowByDroppingProjectThe
     dynamic_cast<Gtk::Button*>(rows[0])->activate();
     EXPECT_TRUE(runUntil([&] { return opened == 1; }));
 
-    window.set_default_size(330, 300);
-    ASSERT_TRUE(runUntil([&] { return shownLabels(box).find(" to |") == std::string::npos; }));
-    std::string narrow = shownLabels(box);
-    EXPECT_NE(narrow.find("Running|"), std::string::npos) << "the state stays";
+    // Narrower and narrower: the project goes first, then the time; the state stays.
+    bool timeAlone = false;
+    std::string shown;
+    for (int width = 700; width >= 240; width -= 20) {
+        window.set_default_size(width, 300);
+        ASSERT_TRUE(runUntil([&] { return window.get_width() == width; })) << width;
+        shown = shownLabels(*rows[0]);
+        bool project = shown.find("Garden planner") != std::string::npos;
+        bool time = shown.find(" \u00B7 ") != std::string::npos;
+        EXPECT_TRUE(time || !project) << width << ": " << shown;
+        timeAlone = timeAlone || (time && !project);
+        EXPECT_NE(shown.find("Running|"), std::string::npos) << width << ": " << shown;
+    }
+    EXPECT_TRUE(timeAlone) << "a width shows the time without the project";
+    EXPECT_EQ(shown.find(" \u00B7 "), std::string::npos) << "the narrowest leaves the time out too: " << shown;
 }
 
 TEST_F(HistoryViewTest, RecallFindsAWordAndNamesWhatItSearched) {
@@ -330,6 +384,28 @@ TEST_F(HistoryViewTest, RecallFindsAWordAndNamesWhatItSearched) {
     EXPECT_NE(shownLabels(recall->results()).find("1 page matches · searched 3 pages"), std::string::npos)
         << shownLabels(recall->results());
     EXPECT_EQ(history().recentSearches.get().front().query, "garden");
+    // The word sits on the selection token, as translucent as the token is.
+    Gtk::Label* excerpt = nullptr;
+    for (auto* each : testing::all<Gtk::Label>(recall->results())) {
+        if (each->get_text().find("garden soil") != std::string::npos) excerpt = each;
+    }
+    ASSERT_TRUE(excerpt) << shownLabels(recall->results());
+    auto word = static_cast<guint>(excerpt->get_text().raw().find("garden"));
+    bool background = false;
+    double alpha = 1;
+    PangoAttrList* attributes = pango_layout_get_attributes(gtk_label_get_layout(excerpt->gobj()));
+    ASSERT_TRUE(attributes);
+    GSList* all = pango_attr_list_get_attributes(attributes);
+    for (GSList* at = all; at; at = at->next) {
+        auto* attribute = static_cast<PangoAttribute*>(at->data);
+        if (attribute->start_index > word || attribute->end_index < word + 6) continue;
+        if (attribute->klass->type == PANGO_ATTR_BACKGROUND) background = true;
+        if (attribute->klass->type == PANGO_ATTR_BACKGROUND_ALPHA)
+            alpha = reinterpret_cast<PangoAttrInt*>(attribute)->value / 65535.0;
+    }
+    g_slist_free_full(all, reinterpret_cast<GDestroyNotify>(pango_attribute_destroy));
+    EXPECT_TRUE(background) << "the matched word is marked";
+    EXPECT_NEAR(alpha, VeskColor{VeskColor::Token::selection}.resolved(DesignSystem::shared().appearance()).alpha, 0.01);
     screenshot(view, "history-recall");
 }
 

@@ -1,14 +1,18 @@
 // The start page in a real window with signed-in fake agent tools: the field takes the keys on an
 // empty tab, mixes address rows with send rows, sends tasks, asks before a send that may edit
 // files, and keeps a draft; a private window's field offers no sends.
+#include <set>
+
 #include <gtest/gtest.h>
 #include <gtkmm/settings.h>
 
 #include "app/shell/shell_fixture.h"
+#include "app/shell/xdotool.h"
 #include "core/composer/composer_model.h"
 #include "core/routing/fake_client.h"
 #include "support/rendering.h"
 #include "support/widget_tree.h"
+#include "ui/design/counting_label.h"
 #include "ui/startpage/start_card_rows.h"
 #include "ui/startpage/start_page.h"
 #include "ui/startpage/start_search_field.h"
@@ -104,6 +108,8 @@ TEST_F(StartField, RowsFollowTheTextAndTasksSendFromTheField) {
     EXPECT_EQ(rowIDs()[1], "ask");
     EXPECT_NE(indexOf(project), -1);
     EXPECT_TRUE(field->listPopover().get_visible());
+    EXPECT_TRUE(runUntil([&] { return field->listMotion().level() == 1 && !field->listMotion().moving(); }))
+        << "the list has faded in";
     if (auto path = testing::screenshotPath("start-field-rows-light.png"); !path.empty()) {
         testing::spin(300);
         testing::render(*entry->window->rootView(), path);
@@ -199,7 +205,8 @@ TEST_F(StartField, TheTabsCardListsThePagesAndClosesThemAll) {
         return page && testing::all<StartTabRowView>(*page).size() == 3;
     }, 20000)) << "a row for each page";
     EXPECT_TRUE(testing::showsLabel(*page, "Beta <b>x _y")) << "a title shows as typed";
-    EXPECT_TRUE(testing::showsLabel(*page, "3 tabs"));
+    ASSERT_TRUE(testing::first<CountingLabel>(*page));
+    EXPECT_EQ(testing::first<CountingLabel>(*page)->text(), "3 tabs");
     if (auto path = testing::screenshotPath("start-page-cards-light.png"); !path.empty()) {
         testing::spin(400);
         testing::render(*entry->window->rootView(), path);
@@ -223,7 +230,77 @@ TEST_F(StartField, TheTabsCardListsThePagesAndClosesThemAll) {
     ASSERT_FALSE(toasts.empty());
     EXPECT_EQ(toasts.back().text, "Closed 3 tabs");
     EXPECT_EQ(toasts.back().actionTitle, "Undo");
-    EXPECT_TRUE(toasts.back().undo);
+    ASSERT_TRUE(toasts.back().undo);
+
+    // Undo reopens exactly those pages, beside the start tab.
+    const std::string toast = toasts.back().id;
+    entry->toasts->perform(toast);
+    ASSERT_TRUE(runUntil([&] { return browser.tabs.get().size() == 4; }, 10000));
+    std::multiset<std::string> titles;
+    for (const auto& tab : browser.tabs.get()) titles.insert(tab->title.get());
+    EXPECT_EQ(titles, (std::multiset<std::string>{"", "Alpha", "Beta <b>x _y", "Gamma"}));
+    EXPECT_TRUE(browser.recentlyClosed.get().empty());
+
+    // The reopened tabs left the start page with a rebuild to come; the page may outlive the app.
+    delegate->willTerminate();
+    delegate.reset();
+    testing::spin(300);
+}
+
+// A card stays the same view while its tabs change: its count rolls to the new number, the rows
+// of the tabs that stay are kept, and a row's hover fill eases in and out under the pointer.
+TEST_F(StartField, TheTabsCardIsKeptWhileItsTabsChange) {
+    preferences.set("VeskSearchSuggestions", false);
+    writeSession({{"Alpha", "Beta", "Gamma", ""}});
+    auto delegate = makeDelegate();
+    delegate->willFinishLaunching();
+    delegate->didFinishLaunching();
+    auto entry = delegate->windows().entries().front();
+    entry->window->set_default_size(1280, 900);
+    entry->window->present();
+    BrowserModel& browser = *entry->model;
+    for (const auto& tab : browser.tabs.get())
+        if (tab->isEmptyStartTab()) browser.select(tab);
+    StartPage* page = nullptr;
+    ASSERT_TRUE(runUntil([&] {
+        page = testing::first<StartPage>(*entry->window);
+        return page && testing::all<StartTabRowView>(*page).size() == 3;
+    }, 20000));
+    auto rows = testing::all<StartTabRowView>(*page);
+    Gtk::Widget* card = rows.front();
+    while (card && !card->has_css_class("vesk-start-card")) card = card->get_parent();
+    ASSERT_TRUE(card);
+    auto* count = testing::first<CountingLabel>(*card);
+    ASSERT_NE(count, nullptr);
+    EXPECT_EQ(count->text(), "3 tabs");
+
+    TabPointer beta;
+    for (const auto& tab : browser.tabs.get())
+        if (tab->title.get() == "Beta") beta = tab;
+    ASSERT_TRUE(beta);
+    browser.close(beta, false);
+    ASSERT_TRUE(runUntil([&] { return testing::all<StartTabRowView>(*page).size() == 2; }, 10000));
+    EXPECT_TRUE(testing::first<CountingLabel>(*card) == count) << "the same card, counting down";
+    EXPECT_EQ(count->text(), "2 tabs");
+    EXPECT_TRUE(runUntil([&] { return !count->moving(); }));
+    auto kept = testing::all<StartTabRowView>(*page);
+    EXPECT_EQ(kept.front(), rows.front()) << "Alpha's row is kept";
+    EXPECT_EQ(kept.back(), rows.back()) << "Gamma's row is kept";
+
+    // The pointer over a row, then away from it.
+    StartTabRowView& row = *kept.front();
+    ASSERT_TRUE(runUntil([&] { return row.get_mapped() && row.get_width() > 0; }));
+    graphene_rect_t at;
+    ASSERT_TRUE(gtk_widget_compute_bounds(row.Gtk::Widget::gobj(), GTK_WIDGET(entry->window->gobj()), &at));
+    auto move = [&](double x, double y) {
+        testing::xdotool(*entry->window, "mousemove --window %1 " + std::to_string(static_cast<int>(x)) + " " +
+                                             std::to_string(static_cast<int>(y)));
+    };
+    move(at.origin.x + at.size.width / 2, at.origin.y + at.size.height / 2);
+    EXPECT_TRUE(runUntil([&] { return row.hover().hovering() && row.hover().level() == 1; }, 10000));
+    EXPECT_TRUE(testing::showsLabel(row, "Alpha"));
+    move(at.origin.x + at.size.width / 2, at.origin.y - 60);
+    EXPECT_TRUE(runUntil([&] { return !row.hover().hovering() && row.hover().level() == 0; }, 10000));
     delegate->willTerminate();
 }
 

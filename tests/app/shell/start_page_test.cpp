@@ -304,6 +304,91 @@ TEST_F(StartField, TheTabsCardIsKeptWhileItsTabsChange) {
     delegate->willTerminate();
 }
 
+// The shown button at or below `root` that reads `text`, or none.
+Gtk::Button* shownButton(Gtk::Widget& root, const std::string& text) {
+    for (auto* button : testing::all<Gtk::Button>(root))
+        if (button->get_mapped() && testing::showsLabel(*button, text)) return button;
+    return nullptr;
+}
+
+// Folding a card offers Undo and leaves a card that restores the tabs; a closed tab's row in
+// "Recently closed" reopens it.
+TEST_F(StartField, FoldedAndClosedTabsComeBackFromTheirCards) {
+    preferences.set("VeskSearchSuggestions", false);
+    writeSession({{"Alpha", "Beta", "Gamma", ""}});
+    auto delegate = makeDelegate();
+    delegate->willFinishLaunching();
+    delegate->didFinishLaunching();
+    auto entry = delegate->windows().entries().front();
+    entry->window->set_default_size(1280, 900);
+    entry->window->present();
+    BrowserModel& browser = *entry->model;
+    auto selectStart = [&] {
+        for (const auto& tab : browser.tabs.get())
+            if (tab->isEmptyStartTab()) browser.select(tab);
+    };
+    auto titles = [&] {
+        std::multiset<std::string> shown;
+        for (const auto& tab : browser.tabs.get()) shown.insert(tab->title.get());
+        return shown;
+    };
+    const std::multiset<std::string> all{"", "Alpha", "Beta", "Gamma"};
+    selectStart();
+    StartPage* page = nullptr;
+    auto foldButton = [&]() -> Gtk::Button* {
+        page = testing::first<StartPage>(*entry->window);
+        return page && testing::all<StartTabRowView>(*page).size() == 3 ? shownButton(*page, "Fold") : nullptr;
+    };
+    ASSERT_TRUE(runUntil([&] { return foldButton(); }, 20000));
+
+    // Fold, then Undo from the toast.
+    foldButton()->activate();
+    ASSERT_TRUE(runUntil([&] { return browser.tabs.get().size() == 1; }, 10000));
+    const auto& toasts = entry->toasts->toasts().get();
+    ASSERT_FALSE(toasts.empty());
+    EXPECT_EQ(toasts.front().text, "Folded 3 tabs away");
+    ASSERT_EQ(toasts.front().actionTitle, "Undo");
+    const std::string toast = toasts.front().id;
+    entry->toasts->perform(toast);
+    ASSERT_TRUE(runUntil([&] { return browser.tabs.get().size() == 4; }, 10000));
+    EXPECT_EQ(titles(), all);
+    EXPECT_TRUE(browser.foldedGroups.get().empty());
+
+    // Fold again; the folded card's Restore brings them back.
+    selectStart();
+    ASSERT_TRUE(runUntil([&] { return foldButton(); }, 10000));
+    foldButton()->activate();
+    Gtk::Button* restore = nullptr;
+    ASSERT_TRUE(runUntil([&] {
+        page = testing::first<StartPage>(*entry->window);
+        restore = page ? shownButton(*page, "Restore") : nullptr;
+        return restore != nullptr;
+    }, 10000)) << "a folded card";
+    restore->activate();
+    ASSERT_TRUE(runUntil([&] { return browser.tabs.get().size() == 4; }, 10000));
+    EXPECT_EQ(titles(), all);
+    EXPECT_TRUE(browser.foldedGroups.get().empty());
+
+    // A closed tab's row reopens it.
+    selectStart();
+    TabPointer beta;
+    for (const auto& tab : browser.tabs.get())
+        if (tab->title.get() == "Beta") beta = tab;
+    ASSERT_TRUE(beta);
+    browser.close(beta, false);
+    ClosedRowView* closed = nullptr;
+    ASSERT_TRUE(runUntil([&] {
+        page = testing::first<StartPage>(*entry->window);
+        closed = page ? testing::first<ClosedRowView>(*page) : nullptr;
+        return closed && closed->get_mapped();
+    }, 10000)) << "a recently closed card";
+    EXPECT_TRUE(testing::showsLabel(*closed, "Beta"));
+    closed->activate();
+    ASSERT_TRUE(runUntil([&] { return browser.tabs.get().size() == 4; }, 10000));
+    EXPECT_EQ(titles(), all);
+    delegate->willTerminate();
+}
+
 TEST_F(StartField, APrivateWindowsFieldOpensButNeverSends) {
     auto delegate = launch();
     auto entry = delegate->privateWindows().open();

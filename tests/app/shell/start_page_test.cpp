@@ -8,7 +8,9 @@
 
 #include "app/shell/shell_fixture.h"
 #include "app/shell/xdotool.h"
+#include "core/addressbar/address_history.h"
 #include "core/composer/composer_model.h"
+#include "core/history/history_model.h"
 #include "core/routing/fake_client.h"
 #include "support/rendering.h"
 #include "support/widget_tree.h"
@@ -182,6 +184,38 @@ TEST_F(StartField, RowsFollowTheTextAndTasksSendFromTheField) {
     entry->model->newTab();
     waitForField(*entry->window);
     EXPECT_TRUE(runUntil([&] { return field->editor().typed.get() == "draft text"; })) << field->editor().typed.get();
+    delegate->willTerminate();
+}
+
+// Shift+Delete on a history row takes the page out of history and offers Undo; row 0 stays.
+TEST_F(StartField, ShiftDeleteOnAHistoryRowRemovesItWithUndo) {
+    auto delegate = launch();
+    WorkspaceModel& workspace = delegate->workspace;
+    auto index = std::dynamic_pointer_cast<AddressHistory>(workspace.history->addressHistory);
+    ASSERT_TRUE(index);
+    workspace.history->record(PageVisit{.context = {.url = "https://trending.example/today", .title = "Trending today"},
+                                        .tabID = "t1",
+                                        .transition = VisitTransition::typed});
+    ASSERT_TRUE(runUntil([&] { return !index->index().matches("trending", 12).empty(); }, 10000));
+    auto entry = delegate->windows().entries().front();
+    entry->window->present();
+    waitForField(*entry->window);
+    auto historyRow = [&] {
+        for (int i = 0; i < static_cast<int>(field->rows().size()); ++i)
+            if (const auto* row = field->rows()[i].address(); row && row->kind == AddressSuggestion::Kind::history) return i;
+        return -1;
+    };
+    type("trending");
+    ASSERT_GT(historyRow(), 0);
+    EXPECT_FALSE(key(GDK_KEY_Delete, Gdk::ModifierType::SHIFT_MASK)) << "row 0 is no history row";
+    while (field->highlighted() != historyRow()) ASSERT_TRUE(key(GDK_KEY_Down));
+    ASSERT_TRUE(key(GDK_KEY_Delete, Gdk::ModifierType::SHIFT_MASK));
+    EXPECT_EQ(historyRow(), -1);
+    const auto& toasts = entry->toasts->toasts().get();
+    ASSERT_FALSE(toasts.empty());
+    EXPECT_EQ(toasts.front().text, "Removed from history");
+    EXPECT_EQ(toasts.front().actionTitle, "Undo");
+    EXPECT_TRUE(toasts.front().undo);
     delegate->willTerminate();
 }
 

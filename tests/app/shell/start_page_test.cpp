@@ -55,6 +55,35 @@ protected:
             << "typed '" << field->editor().typed.get() << "', shows '" << text.get_text() << "'";
     }
 
+    // A window of these pages and an empty tab, without agents; its start tab is to be selected.
+    std::unique_ptr<VeskAppDelegate> launchWithPages(const std::vector<std::string>& titles) {
+        preferences.set("VeskSearchSuggestions", false);
+        writeSession({titles});
+        auto delegate = makeDelegate();
+        delegate->willFinishLaunching();
+        delegate->didFinishLaunching();
+        auto& window = *delegate->windows().entries().front()->window;
+        window.set_default_size(1280, 900);
+        window.present();
+        return delegate;
+    }
+
+    static void selectStart(BrowserModel& browser) {
+        for (const auto& tab : browser.tabs.get())
+            if (tab->isEmptyStartTab()) browser.select(tab);
+    }
+
+    // Selects the start tab and waits for its page to show `rows` tab rows; none after 20 s.
+    static StartPage* showCards(Gtk::Window& window, BrowserModel& browser, std::size_t rows) {
+        selectStart(browser);
+        StartPage* page = nullptr;
+        runUntil([&] {
+            page = testing::first<StartPage>(window);
+            return page && testing::all<StartTabRowView>(*page).size() == rows;
+        }, 20000);
+        return page && testing::all<StartTabRowView>(*page).size() == rows ? page : nullptr;
+    }
+
     bool key(guint keyval, Gdk::ModifierType modifiers = Gdk::ModifierType(0)) {
         return field->editor().key(keyval, modifiers);
     }
@@ -222,22 +251,11 @@ TEST_F(StartField, ShiftDeleteOnAHistoryRowRemovesItWithUndo) {
 // The window's pages as a card on the empty tab: a row per page, titles as typed, and "Close all"
 // closes exactly those with an undo toast.
 TEST_F(StartField, TheTabsCardListsThePagesAndClosesThemAll) {
-    preferences.set("VeskSearchSuggestions", false);
-    writeSession({{"Alpha", "Beta <b>x _y", "Gamma", ""}});
-    auto delegate = makeDelegate();
-    delegate->willFinishLaunching();
-    delegate->didFinishLaunching();
+    auto delegate = launchWithPages({"Alpha", "Beta <b>x _y", "Gamma", ""});
     auto entry = delegate->windows().entries().front();
-    entry->window->set_default_size(1280, 900);
-    entry->window->present();
     BrowserModel& browser = *entry->model;
-    for (const auto& tab : browser.tabs.get())
-        if (tab->isEmptyStartTab()) browser.select(tab);
-    StartPage* page = nullptr;
-    ASSERT_TRUE(runUntil([&] {
-        page = testing::first<StartPage>(*entry->window);
-        return page && testing::all<StartTabRowView>(*page).size() == 3;
-    }, 20000)) << "a row for each page";
+    StartPage* page = showCards(*entry->window, browser, 3);
+    ASSERT_TRUE(page) << "a row for each page";
     EXPECT_TRUE(testing::showsLabel(*page, "Beta <b>x _y")) << "a title shows as typed";
     ASSERT_TRUE(testing::first<CountingLabel>(*page));
     EXPECT_EQ(testing::first<CountingLabel>(*page)->text(), "3 tabs");
@@ -284,22 +302,11 @@ TEST_F(StartField, TheTabsCardListsThePagesAndClosesThemAll) {
 // A card stays the same view while its tabs change: its count rolls to the new number, the rows
 // of the tabs that stay are kept, and a row's hover fill eases in and out under the pointer.
 TEST_F(StartField, TheTabsCardIsKeptWhileItsTabsChange) {
-    preferences.set("VeskSearchSuggestions", false);
-    writeSession({{"Alpha", "Beta", "Gamma", ""}});
-    auto delegate = makeDelegate();
-    delegate->willFinishLaunching();
-    delegate->didFinishLaunching();
+    auto delegate = launchWithPages({"Alpha", "Beta", "Gamma", ""});
     auto entry = delegate->windows().entries().front();
-    entry->window->set_default_size(1280, 900);
-    entry->window->present();
     BrowserModel& browser = *entry->model;
-    for (const auto& tab : browser.tabs.get())
-        if (tab->isEmptyStartTab()) browser.select(tab);
-    StartPage* page = nullptr;
-    ASSERT_TRUE(runUntil([&] {
-        page = testing::first<StartPage>(*entry->window);
-        return page && testing::all<StartTabRowView>(*page).size() == 3;
-    }, 20000));
+    StartPage* page = showCards(*entry->window, browser, 3);
+    ASSERT_TRUE(page);
     auto rows = testing::all<StartTabRowView>(*page);
     Gtk::Widget* card = rows.front();
     while (card && !card->has_css_class("vesk-start-card")) card = card->get_parent();
@@ -348,26 +355,16 @@ Gtk::Button* shownButton(Gtk::Widget& root, const std::string& text) {
 // Folding a card offers Undo and leaves a card that restores the tabs; a closed tab's row in
 // "Recently closed" reopens it.
 TEST_F(StartField, FoldedAndClosedTabsComeBackFromTheirCards) {
-    preferences.set("VeskSearchSuggestions", false);
-    writeSession({{"Alpha", "Beta", "Gamma", ""}});
-    auto delegate = makeDelegate();
-    delegate->willFinishLaunching();
-    delegate->didFinishLaunching();
+    auto delegate = launchWithPages({"Alpha", "Beta", "Gamma", ""});
     auto entry = delegate->windows().entries().front();
-    entry->window->set_default_size(1280, 900);
-    entry->window->present();
     BrowserModel& browser = *entry->model;
-    auto selectStart = [&] {
-        for (const auto& tab : browser.tabs.get())
-            if (tab->isEmptyStartTab()) browser.select(tab);
-    };
     auto titles = [&] {
         std::multiset<std::string> shown;
         for (const auto& tab : browser.tabs.get()) shown.insert(tab->title.get());
         return shown;
     };
     const std::multiset<std::string> all{"", "Alpha", "Beta", "Gamma"};
-    selectStart();
+    selectStart(browser);
     StartPage* page = nullptr;
     auto foldButton = [&]() -> Gtk::Button* {
         page = testing::first<StartPage>(*entry->window);
@@ -389,7 +386,7 @@ TEST_F(StartField, FoldedAndClosedTabsComeBackFromTheirCards) {
     EXPECT_TRUE(browser.foldedGroups.get().empty());
 
     // Fold again; the folded card's Restore brings them back.
-    selectStart();
+    selectStart(browser);
     ASSERT_TRUE(runUntil([&] { return foldButton(); }, 10000));
     foldButton()->activate();
     Gtk::Button* restore = nullptr;
@@ -404,7 +401,7 @@ TEST_F(StartField, FoldedAndClosedTabsComeBackFromTheirCards) {
     EXPECT_TRUE(browser.foldedGroups.get().empty());
 
     // A closed tab's row reopens it.
-    selectStart();
+    selectStart(browser);
     TabPointer beta;
     for (const auto& tab : browser.tabs.get())
         if (tab->title.get() == "Beta") beta = tab;

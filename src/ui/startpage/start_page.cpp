@@ -118,10 +118,6 @@ Gtk::Widget* hairline() {
     return line;
 }
 
-void clear(Gtk::Box& box) {
-    while (auto* child = box.get_first_child()) box.remove(*child);
-}
-
 std::vector<Gtk::Widget*> visibleChildren(const Gtk::Widget& container) {
     std::vector<Gtk::Widget*> children;
     for (auto* child = const_cast<Gtk::Widget&>(container).get_first_child(); child; child = child->get_next_sibling())

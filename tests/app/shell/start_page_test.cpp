@@ -311,6 +311,7 @@ TEST_F(StartField, TheTabsCardIsKeptWhileItsTabsChange) {
     Gtk::Widget* card = rows.front();
     while (card && !card->has_css_class("vesk-start-card")) card = card->get_parent();
     ASSERT_TRUE(card);
+    EXPECT_EQ(page->cardWidget("all"), card);
     auto* count = testing::first<CountingLabel>(*card);
     ASSERT_NE(count, nullptr);
     EXPECT_EQ(count->text(), "3 tabs");
@@ -321,7 +322,8 @@ TEST_F(StartField, TheTabsCardIsKeptWhileItsTabsChange) {
     ASSERT_TRUE(beta);
     browser.close(beta, false);
     ASSERT_TRUE(runUntil([&] { return testing::all<StartTabRowView>(*page).size() == 2; }, 10000));
-    EXPECT_TRUE(testing::first<CountingLabel>(*card) == count) << "the same card, counting down";
+    EXPECT_EQ(page->cardWidget("all"), card) << "the same card, counting down";
+    EXPECT_EQ(testing::first<CountingLabel>(*card), count);
     EXPECT_EQ(count->text(), "2 tabs");
     EXPECT_TRUE(runUntil([&] { return !count->moving(); }));
     auto kept = testing::all<StartTabRowView>(*page);
@@ -385,7 +387,10 @@ TEST_F(StartField, FoldedAndClosedTabsComeBackFromTheirCards) {
     EXPECT_EQ(titles(), all);
     EXPECT_TRUE(browser.foldedGroups.get().empty());
 
-    // Fold again; the folded card's Restore brings them back.
+    // Fold again once the pages are back at their addresses; the folded card's Restore brings them back.
+    ASSERT_TRUE(runUntil([&] {
+        return std::ranges::count_if(browser.tabs.get(), [](const auto& tab) { return !tab->url.get().empty(); }) == 3;
+    }, 10000));
     selectStart(browser);
     ASSERT_TRUE(runUntil([&] { return foldButton(); }, 10000));
     foldButton()->activate();
@@ -394,7 +399,8 @@ TEST_F(StartField, FoldedAndClosedTabsComeBackFromTheirCards) {
         page = testing::first<StartPage>(*entry->window);
         restore = page ? shownButton(*page, "Restore") : nullptr;
         return restore != nullptr;
-    }, 10000)) << "a folded card";
+    }, 10000)) << "a folded card; " << browser.foldedGroups.get().size() << " folded, " << browser.tabs.get().size()
+                << " tabs";
     restore->activate();
     ASSERT_TRUE(runUntil([&] { return browser.tabs.get().size() == 4; }, 10000));
     EXPECT_EQ(titles(), all);

@@ -274,6 +274,7 @@ StartPage::StartPage(std::shared_ptr<BrowserModel> browser, WorkspaceModel& work
 
 StartPage::~StartPage() {
     *alive_ = false;
+    if (appearTick_) salon_.remove_tick_callback(appearTick_);
     for (auto& connection : connections_) connection.disconnect();
     if (!workspaceLife_.expired() && workspace_.tabGroups) workspace_.tabGroups->setStartPageVisible(false);
 }
@@ -429,15 +430,39 @@ void StartPage::rebuildCards() {
                          std::tuple(model_->today.get(), model_->projectsLoading.get(), model_->availability.get()),
                          [&] { return todayCard(); }));
 
-    for (auto& [key, gone] : before) salon_.remove(*gone.widget);
+    for (auto& [key, gone] : before) {
+        std::erase(appearing_, gone.widget);
+        salon_.remove(*gone.widget);
+    }
+    std::vector<Gtk::Widget*> made;
     Gtk::Widget* previous = nullptr;
     for (auto* each : order) {
-        if (each->get_parent() != &salon_)
+        if (each->get_parent() != &salon_) {
             previous ? salon_.insert_child_after(*each, *previous) : salon_.insert_child_at_start(*each);
-        else
+            made.push_back(each);
+        } else {
             previous ? salon_.reorder_child_after(*each, *previous) : salon_.reorder_child_at_start(*each);
+        }
         previous = each;
     }
+    if (built_) fadeIn(std::move(made));
+    built_ = true;
+}
+
+// New cards come in from transparent; at once under reduced motion.
+void StartPage::fadeIn(std::vector<Gtk::Widget*> made) {
+    if (made.empty() || DesignSystem::shared().reduceMotion()) return;
+    for (auto* each : appearing_) each->set_opacity(1);
+    appearing_ = std::move(made);
+    appear_ = VeskFade(0);
+    appear_.set(1, VeskMotion::fadeIn, VeskFade::now());
+    auto frame = [this] {
+        const double level = std::clamp(appear_.level(VeskFade::now()), 0.0, 1.0);
+        for (auto* each : appearing_) each->set_opacity(appear_.moving(VeskFade::now()) ? level : 1);
+        if (!appear_.moving(VeskFade::now())) appearing_.clear();
+    };
+    frame();
+    whileMoving(salon_, appearTick_, appear_, frame);
 }
 
 Gtk::Widget* StartPage::keepGroupCard(std::map<std::string, KeptCard>& before, const StartGroupCard& group) {

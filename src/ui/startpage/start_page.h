@@ -20,6 +20,7 @@
 
 #include "core/startpage/salon_layout.h"
 #include "core/startpage/start_page_model.h"
+#include "ui/design/fade.h"
 
 namespace vesk {
 
@@ -95,6 +96,7 @@ private:
     void updateGroupCard(KeptCard& kept, const StartGroupCard& card, bool animated);
     void fillGroupBody(Gtk::Box& body, const StartGroupCard& card);
     void updateClosedCard(Gtk::Box& box);
+    void fadeIn(std::vector<Gtk::Widget*> made);
     Gtk::Widget* tabsActions();
     void arrangeHeader(int width);
     KeptCard groupCard(const StartGroupCard& card);
@@ -135,6 +137,10 @@ private:
     Gtk::Box salon_{Gtk::Orientation::VERTICAL, 0};
     std::set<std::string> expanded_;  // cards that show all their rows
     std::map<std::string, KeptCard> cards_;  // by key, in no order
+    bool built_ = false;                     // cards made after the first build fade in
+    std::vector<Gtk::Widget*> appearing_;
+    VeskFade appear_{1};
+    guint appearTick_ = 0;
     std::vector<sigc::connection> connections_;
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };

@@ -300,7 +300,8 @@ TEST_F(StartField, TheTabsCardListsThePagesAndClosesThemAll) {
 }
 
 // A card stays the same view while its tabs change: its count rolls to the new number, the rows
-// of the tabs that stay are kept, and a row's hover fill eases in and out under the pointer.
+// of the tabs that stay are kept, a new card fades in, and a row's hover fill eases in and out
+// under the pointer.
 TEST_F(StartField, TheTabsCardIsKeptWhileItsTabsChange) {
     auto delegate = launchWithPages({"Alpha", "Beta", "Gamma", ""});
     auto entry = delegate->windows().entries().front();
@@ -326,6 +327,10 @@ TEST_F(StartField, TheTabsCardIsKeptWhileItsTabsChange) {
     EXPECT_EQ(testing::first<CountingLabel>(*card), count);
     EXPECT_EQ(count->text(), "2 tabs");
     EXPECT_TRUE(runUntil([&] { return !count->moving(); }));
+    EXPECT_TRUE(runUntil([&] {
+        auto* closed = page->cardWidget("closed");
+        return closed && closed->get_mapped() && closed->get_opacity() == 1;
+    })) << "the recently closed card has faded in";
     auto kept = testing::all<StartTabRowView>(*page);
     EXPECT_EQ(kept.front(), rows.front()) << "Alpha's row is kept";
     EXPECT_EQ(kept.back(), rows.back()) << "Gamma's row is kept";

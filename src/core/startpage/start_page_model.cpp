@@ -70,7 +70,7 @@ void StartPageModel::schedule() {
     scheduled_ = true;
     std::weak_ptr<bool> alive = alive_;
     main_loop::post([this, alive] {
-        if (alive.expired()) return;
+        if (alive.expired() || (inputs_.lifetime && inputs_.lifetime->expired())) return;
         scheduled_ = false;
         rebuild();
     });

@@ -48,6 +48,8 @@ public:
         std::function<std::vector<StartTabInfo>()> tabs;
         std::function<std::optional<std::string>(const std::string& folder)> projectID;
         std::function<IntelligenceAvailability()> availability;
+        // The owner of the models above, when it may go first: nothing is read once it has gone.
+        std::optional<std::weak_ptr<bool>> lifetime;
     };
     static Inputs from(BrowserModel& browser, TabGroupingCoordinator& groups, AgentHub& hub, ProjectLibrary& library,
                        AgentRuntime& runtime);

@@ -1,5 +1,6 @@
 #include "ui/startpage/start_card_rows.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include <giomm/menu.h>
@@ -16,6 +17,7 @@
 #include "core/wording/vesk_time.h"
 #include "ui/design/accessibility.h"
 #include "ui/design/agent_mark.h"
+#include "ui/design/cairo_shapes.h"
 #include "ui/design/context_menu.h"
 #include "ui/design/controls.h"
 #include "ui/design/design_system.h"
@@ -105,11 +107,6 @@ StartTabRowView::StartTabRowView(TabPointer tab, int depth, bool afterKid, std::
     click->set_button(GDK_BUTTON_PRIMARY);
     click->signal_released().connect([select](int, double, double) { select(); });
     add_controller(click);
-    auto motion = Gtk::EventControllerMotion::create();
-    motion->signal_enter().connect([this](double, double) { setHovering(true); });
-    motion->signal_leave().connect([this] { setHovering(false); });
-    add_controller(motion);
-
     auto actions = Gio::SimpleActionGroup::create();
     actions->add_action("open", select);
     actions->add_action("copy", [this] { get_clipboard()->set_text(tab_->url.get()); });
@@ -153,12 +150,108 @@ void StartTabRowView::update() {
 }
 
 void StartTabRowView::setHovering(bool hovering) {
-    if (hovering)
-        add_css_class("hovering");
-    else
-        remove_css_class("hovering");
     close_.set_visible(hovering);
     domain_.set_visible(!hovering && !domain_.get_text().empty());
+}
+
+void StartTabRowView::snapshot_vfunc(const Glib::RefPtr<Gtk::Snapshot>& snapshot) {
+    hover_.paint(snapshot, VeskColor::Token::paperSunk);
+    Gtk::Box::snapshot_vfunc(snapshot);
+}
+
+SwapLabel::SwapLabel(const std::function<void(Gtk::Label&)>& style) {
+    set_hhomogeneous(false);
+    set_vhomogeneous(false);
+    set_transition_duration(static_cast<guint>(VeskMotion::swap.duration * 1000));
+    for (int i = 0; i < 2; ++i) {
+        labels_[i].set_use_markup(false);
+        labels_[i].set_use_underline(false);
+        style(labels_[i]);
+        add(labels_[i], i == 0 ? "a" : "b");
+    }
+    set_visible_child(labels_[0]);
+}
+
+void SwapLabel::setText(const std::string& text, bool animated) {
+    if (labels_[shown_].get_text().raw() == text) return;
+    const bool fades = animated && !DesignSystem::shared().reduceMotion();
+    shown_ = 1 - shown_;
+    labels_[shown_].set_text(text);
+    set_visible_child(shown_ == 0 ? "a" : "b", fades ? Gtk::StackTransitionType::CROSSFADE : Gtk::StackTransitionType::NONE);
+}
+
+void SwapLabel::setLines(int lines) {
+    for (auto& each : labels_) each.set_lines(lines);
+}
+
+RowHover::RowHover(Gtk::Widget& row, std::function<void(bool)> changed) : row_(row), changed_(std::move(changed)) {
+    auto motion = Gtk::EventControllerMotion::create();
+    motion->signal_enter().connect([this](double, double) { set(true); });
+    motion->signal_leave().connect([this] { set(false); });
+    row_.add_controller(motion);
+    // A managed row is disposed before its destructor runs.
+    row_.signal_destroy().connect([this] {
+        if (tick_) row_.remove_tick_callback(tick_);
+        tick_ = 0;
+    });
+}
+
+RowHover::~RowHover() {
+    if (tick_) row_.remove_tick_callback(tick_);
+}
+
+void RowHover::set(bool hovering) {
+    if (hovering == this->hovering()) return;
+    const bool reduced = DesignSystem::shared().reduceMotion();
+    fade_.set(hovering ? 1 : 0,
+              reduced ? std::nullopt : std::optional(hovering ? VeskMotion::hoverIn : VeskMotion::hoverOut),
+              VeskFade::now());
+    if (changed_) changed_(hovering);
+    row_.queue_draw();
+    whileMoving(row_, tick_, fade_, [this] { row_.queue_draw(); });
+}
+
+double RowHover::level() const { return std::clamp(fade_.level(VeskFade::now()), 0.0, 1.0); }
+
+void RowHover::paint(const Glib::RefPtr<Gtk::Snapshot>& snapshot, VeskColor::Token fill) const {
+    const double shown = level();
+    if (shown <= 0 || row_.get_width() <= 0 || row_.get_height() <= 0) return;
+    auto cairo = snapshot->append_cairo(Gdk::Rectangle(0, 0, row_.get_width(), row_.get_height()));
+    const VeskRGBA colour = VeskColor{fill}.resolved(DesignSystem::shared().appearance());
+    cairo_shapes::setSource(cairo->cobj(), colour, shown);
+    cairo_shapes::roundedRect(cairo->cobj(), 0, 0, row_.get_width(), row_.get_height(), 7);
+    cairo->fill();
+}
+
+ClosedRowView::ClosedRowView(const ClosedTabSummary& closed, SiteIconPointer icon, std::function<void()> reopen)
+    : id_(closed.id) {
+    add_css_class("vesk-start-row");
+    add_css_class("closed");
+    auto* line = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::HORIZONTAL, 9);
+    line->set_size_request(-1, 28);
+    auto* favicon = Gtk::make_managed<FaviconView>(16, VeskColor{VeskColor::Token::paperRaised});
+    favicon->set_valign(Gtk::Align::CENTER);
+    favicon->setIcon(std::move(icon));
+    favicon->setPageURL(closed.url.empty() ? std::nullopt : std::optional(closed.url));
+    line->append(*favicon);
+    const std::string raw = closed.title.empty() ? closed.url : closed.title;
+    auto* name = plain(TitleCleaner::clean(raw, closed.url.empty() ? std::nullopt : std::optional<std::string_view>(closed.url)),
+                       {"s13"});
+    name->set_hexpand(true);
+    line->append(*name);
+    age_ = plain("", {"s12", "ink3", "numeric"});
+    age_->set_ellipsize(Pango::EllipsizeMode::NONE);
+    line->append(*age_);
+    set_child(*line);
+    set_tooltip_text("Reopen " + closed.title);
+    signal_clicked().connect(std::move(reopen));
+}
+
+void ClosedRowView::setAge(const std::string& age) { age_->set_text(age); }
+
+void ClosedRowView::snapshot_vfunc(const Glib::RefPtr<Gtk::Snapshot>& snapshot) {
+    hover_.paint(snapshot, VeskColor::Token::paperSunk);
+    Gtk::Button::snapshot_vfunc(snapshot);
 }
 
 FaviconPlate::FaviconPlate(SiteIconPointer icon, const std::string& pageURL, const std::string& help,

@@ -1,6 +1,7 @@
 #pragma once
 // What a group card stacks inside itself: one row per tab, a child indented under its opener and
-// joined to it by a drawn elbow, and the strip that links the card to an agent task.
+// joined to it by a drawn elbow, and the strip that links the card to an agent task; the labels
+// and hover fills that animate while a card is kept across changes.
 
 #include <functional>
 #include <memory>
@@ -8,15 +9,58 @@
 #include <gtkmm/box.h>
 #include <gtkmm/button.h>
 #include <gtkmm/label.h>
+#include <gtkmm/snapshot.h>
+#include <gtkmm/stack.h>
 #include <sigc++/connection.h>
 
 #include "core/base/timer.h"
 #include "core/browser/browser_model.h"
 #include "core/startpage/start_cards.h"
+#include "ui/design/fade.h"
+#include "ui/design/vesk_color.h"
 
 namespace vesk {
 
 class FaviconView;
+
+// Plain text whose new value cross-fades over the old one; at once when not animated.
+class SwapLabel : public Gtk::Stack {
+public:
+    // `style` sets up each of the two labels the same way.
+    explicit SwapLabel(const std::function<void(Gtk::Label&)>& style);
+
+    void setText(const std::string& text, bool animated);
+    void setLines(int lines);
+    std::string text() const { return labels_[shown_].get_text(); }
+    // The cross-fade has ended.
+    bool settled() const { return !get_transition_running(); }
+
+private:
+    Gtk::Label labels_[2];
+    int shown_ = 0;
+};
+
+// A rounded fill behind a row while the pointer is over it: it eases in on entering and, more
+// slowly, out on leaving; at once under reduced motion. The row paints it first in its snapshot.
+class RowHover {
+public:
+    RowHover(Gtk::Widget& row, std::function<void(bool hovering)> changed = {});
+    ~RowHover();
+    RowHover(const RowHover&) = delete;
+    RowHover& operator=(const RowHover&) = delete;
+
+    void set(bool hovering);
+    bool hovering() const { return fade_.target() == 1; }
+    double level() const;
+    bool moving() const { return fade_.moving(VeskFade::now()); }
+    void paint(const Glib::RefPtr<Gtk::Snapshot>& snapshot, VeskColor::Token fill) const;
+
+private:
+    Gtk::Widget& row_;
+    std::function<void(bool)> changed_;
+    VeskFade fade_;
+    guint tick_ = 0;
+};
 
 class StartTabRowView : public Gtk::Box {
 public:
@@ -28,6 +72,11 @@ public:
     static double elbowTop(bool afterKid) { return afterKid ? -14 : -6; }
     int depth() const { return depth_; }
     bool afterKid() const { return afterKid_; }
+    const TabPointer& tab() const { return tab_; }
+    const RowHover& hover() const { return hover_; }
+
+protected:
+    void snapshot_vfunc(const Glib::RefPtr<Gtk::Snapshot>& snapshot) override;
 
 private:
     void update();
@@ -40,7 +89,25 @@ private:
     Gtk::Label title_;
     Gtk::Label domain_;
     Gtk::Button close_;
+    RowHover hover_{*this, [this](bool hovering) { setHovering(hovering); }};
     std::vector<sigc::connection> connections_;
+};
+
+// One recently closed page: its icon, title and age; a click reopens it.
+class ClosedRowView : public Gtk::Button {
+public:
+    ClosedRowView(const ClosedTabSummary& closed, SiteIconPointer icon, std::function<void()> reopen);
+    const std::string& id() const { return id_; }
+    void setAge(const std::string& age);
+    const RowHover& hover() const { return hover_; }
+
+protected:
+    void snapshot_vfunc(const Glib::RefPtr<Gtk::Snapshot>& snapshot) override;
+
+private:
+    std::string id_;
+    Gtk::Label* age_ = nullptr;
+    RowHover hover_{*this};
 };
 
 // A site icon on a small sunken plate, as a button: an open tab's, or a folded one's.

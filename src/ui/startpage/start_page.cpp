@@ -27,6 +27,7 @@
 #include "ui/design/context_menu.h"
 #include "ui/design/css_text.h"
 #include "ui/design/controls.h"
+#include "ui/design/counting_label.h"
 #include "ui/design/design_system.h"
 #include "ui/design/favicon.h"
 #include "ui/design/layouts.h"
@@ -117,10 +118,6 @@ Gtk::Widget* hairline() {
     return line;
 }
 
-void clear(Gtk::Box& box) {
-    while (auto* child = box.get_first_child()) box.remove(*child);
-}
-
 std::vector<Gtk::Widget*> visibleChildren(const Gtk::Widget& container) {
     std::vector<Gtk::Widget*> children;
     for (auto* child = const_cast<Gtk::Widget&>(container).get_first_child(); child; child = child->get_next_sibling())
@@ -187,14 +184,17 @@ void SalonLayoutManager::allocate_vfunc(const Gtk::Widget& widget, int width, in
 }
 
 StartPage::StartPage(std::shared_ptr<BrowserModel> browser, WorkspaceModel& workspace, Options options)
-    : browser_(std::move(browser)), workspace_(workspace), options_(std::move(options)) {
+    : browser_(std::move(browser)), workspace_(workspace), workspaceLife_(workspace.lifetime()), options_(std::move(options)) {
     start_styles::install();
     add_css_class("vesk-start");
     set_policy(Gtk::PolicyType::EXTERNAL, Gtk::PolicyType::AUTOMATIC);
     WorkspaceModel* weakless = &workspace_;
     auto* groups = workspace_.tabGroups.get();
+    auto inputs = StartPageModel::from(*browser_, *groups, workspace_.hub(), *workspace_.library, *workspace_.runtime);
+    // A page still waiting to be disposed may outlive the workspace.
+    inputs.lifetime = workspace_.lifetime();
     model_ = std::make_unique<StartPageModel>(
-        StartPageModel::from(*browser_, *groups, workspace_.hub(), *workspace_.library, *workspace_.runtime),
+        std::move(inputs),
         [weakless](const AgentThread& thread) { return weakless->destinationName(thread); }, options_.now);
     if (groups) groups->setStartPageVisible(true);
 
@@ -274,8 +274,9 @@ StartPage::StartPage(std::shared_ptr<BrowserModel> browser, WorkspaceModel& work
 
 StartPage::~StartPage() {
     *alive_ = false;
+    if (appearTick_) salon_.remove_tick_callback(appearTick_);
     for (auto& connection : connections_) connection.disconnect();
-    if (workspace_.tabGroups) workspace_.tabGroups->setStartPageVisible(false);
+    if (!workspaceLife_.expired() && workspace_.tabGroups) workspace_.tabGroups->setStartPageVisible(false);
 }
 
 double StartPage::padding() const { return StartTexts::padding(get_width()); }
@@ -364,65 +365,218 @@ void StartPage::arrangeHeader(int width) {
     if (organizer_) organizer_->setTrailing(row);
 }
 
-void StartPage::rebuildCards() {
-
-    summary_.set_text(StartTexts::tabSummary(model_->tabCount.get(), model_->facts.get().groups));
-    clear(salon_);
-    const auto& cards = model_->cards.get();
-    for (const auto& each : cards)
-        if (each.kind != StartGroupCard::Kind::others) salon_.append(*(each.untouchedSince ? foldCard(each) : groupCard(each)));
-    if (cards.empty()) {
-        const bool unavailable = model_->availability.get() == IntelligenceAvailability::unavailable;
-        auto* note = card("", SalonRole::wide());
-        note->append(*label(unavailable ? "Sign in to Claude Code or Codex to group tabs by what you\u2019re doing."
-                                        : "Open a few pages and Vesk groups them by what you\u2019re doing.",
-                            {"s13", "ink2"}, 3));
-        if (unavailable) note->append(*action("Set up agents", [this] { activate_action("app.settings"); }));
-        salon_.append(*note);
+template <typename Inputs, typename Make>
+Gtk::Widget* StartPage::keep(std::map<std::string, KeptCard>& before, const std::string& key, const Inputs& inputs,
+                             Make make) {
+    if (auto found = before.find(key); found != before.end()) {
+        if (const auto* same = std::any_cast<Inputs>(&found->second.inputs); same && *same == inputs) {
+            auto* widget = found->second.widget;
+            cards_[key] = std::move(found->second);
+            before.erase(found);
+            return widget;
+        }
     }
-    for (const auto& group : model_->folded.get()) salon_.append(*foldedCard(group));
-    if (!model_->closed.get().empty()) salon_.append(*closedCard());
-    for (const auto& each : cards)
-        if (each.kind == StartGroupCard::Kind::others) salon_.append(*groupCard(each));
-    salon_.append(*todayCard());
+    Gtk::Widget* made = make();
+    cards_[key] = KeptCard{.widget = made, .inputs = inputs};
+    return made;
 }
 
-Gtk::Widget* StartPage::groupCard(const StartGroupCard& group) {
-    const bool large = group.isLarge();
-    auto* box = card("", SalonRole::card(large ? StartCardSize::large : StartCardSize::medium));
-    const std::string count = StartTexts::tabs(static_cast<int>(group.entries.size()));
-    auto* header = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::HORIZONTAL, 8);
-    auto* name = label(group.name, {large ? "vesk-displayM" : "vesk-displayS"}, 2);
-    name->set_hexpand(true);
-    header->append(*name);
-    auto* counted = label(count, {"s115", "ink3", "numeric"});
-    counted->set_ellipsize(Pango::EllipsizeMode::NONE);
-    counted->set_valign(Gtk::Align::BASELINE);
-    header->append(*counted);
-    box->append(*header);
-    accessibility::label(*box, group.name + ", " + count);
-    if (!group.summary.empty()) {
-        auto* summary = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::HORIZONTAL, 7);
-        auto* glyph = Gtk::make_managed<ActivityGlyph>(13, false, std::string("Written by Vesk"));
-        glyph->set_valign(Gtk::Align::START);
-        glyph->set_margin_top(2);
-        summary->append(*glyph);
-        summary->append(*label(StartTexts::keepLastWordsTogether(group.summary), {"s125", "ink2"}, large ? 2 : 3));
-        summary->set_margin_top(6);
-        summary->set_margin_bottom(8);
-        box->append(*summary);
+Gtk::Widget* StartPage::cardWidget(const std::string& id) const {
+    auto found = cards_.find(id);
+    return found == cards_.end() ? nullptr : found->second.widget;
+}
+
+// Cards are kept by id, so that a change animates inside the card it concerns; only the cards
+// that came or went and those built from something else are made anew.
+void StartPage::rebuildCards() {
+    summary_.set_text(StartTexts::tabSummary(model_->tabCount.get(), model_->facts.get().groups));
+    auto before = std::move(cards_);
+    cards_.clear();
+    std::vector<Gtk::Widget*> order;
+    const auto& cards = model_->cards.get();
+    const Date now = options_.now();
+    for (const auto& each : cards) {
+        if (each.kind == StartGroupCard::Kind::others) continue;
+        if (!each.untouchedSince) {
+            order.push_back(keepGroupCard(before, each));
+            continue;
+        }
+        const auto caption = StartTexts::untouched(static_cast<int>(each.entries.size()), each.untouchedSince, now);
+        order.push_back(keep(before, "fold:" + each.id(), std::tuple(each, caption), [&] { return foldCard(each); }));
     }
-    auto* rows = Gtk::make_managed<StartRowsColumn>();
+    if (cards.empty()) {
+        const bool unavailable = model_->availability.get() == IntelligenceAvailability::unavailable;
+        order.push_back(keep(before, "note", unavailable, [&]() -> Gtk::Widget* {
+            auto* note = card("", SalonRole::wide());
+            note->append(*label(unavailable ? "Sign in to Claude Code or Codex to group tabs by what you\u2019re doing."
+                                            : "Open a few pages and Vesk groups them by what you\u2019re doing.",
+                                {"s13", "ink2"}, 3));
+            if (unavailable) note->append(*action("Set up agents", [this] { activate_action("app.settings"); }));
+            return note;
+        }));
+    }
+    for (const auto& group : model_->folded.get()) {
+        const auto caption = StartTexts::foldedAway(static_cast<int>(group.tabs.size()), group.foldedAt, now, Calendar::current());
+        order.push_back(keep(before, "folded:" + group.id, std::tuple(group, caption), [&] { return foldedCard(group); }));
+    }
+    if (!model_->closed.get().empty()) {
+        auto* box = keep(before, "closed", true, [&] { return closedCard(); });
+        updateClosedCard(*static_cast<Gtk::Box*>(box));
+        order.push_back(box);
+    }
+    for (const auto& each : cards)
+        if (each.kind == StartGroupCard::Kind::others) order.push_back(keepGroupCard(before, each));
+    order.push_back(keep(before, "today",
+                         std::tuple(model_->today.get(), model_->projectsLoading.get(), model_->availability.get()),
+                         [&] { return todayCard(); }));
+
+    for (auto& [key, gone] : before) {
+        std::erase(appearing_, gone.widget);
+        salon_.remove(*gone.widget);
+    }
+    std::vector<Gtk::Widget*> made;
+    Gtk::Widget* previous = nullptr;
+    for (auto* each : order) {
+        if (each->get_parent() != &salon_) {
+            previous ? salon_.insert_child_after(*each, *previous) : salon_.insert_child_at_start(*each);
+            made.push_back(each);
+        } else {
+            previous ? salon_.reorder_child_after(*each, *previous) : salon_.reorder_child_at_start(*each);
+        }
+        previous = each;
+    }
+    if (built_) fadeIn(std::move(made));
+    built_ = true;
+}
+
+// New cards come in from transparent; at once under reduced motion.
+void StartPage::fadeIn(std::vector<Gtk::Widget*> made) {
+    if (made.empty() || DesignSystem::shared().reduceMotion()) return;
+    for (auto* each : appearing_) each->set_opacity(1);
+    appearing_ = std::move(made);
+    appear_ = VeskFade(0);
+    appear_.set(1, VeskMotion::fadeIn, VeskFade::now());
+    auto frame = [this] {
+        const double level = std::clamp(appear_.level(VeskFade::now()), 0.0, 1.0);
+        for (auto* each : appearing_) each->set_opacity(appear_.moving(VeskFade::now()) ? level : 1);
+        if (!appear_.moving(VeskFade::now())) appearing_.clear();
+    };
+    frame();
+    whileMoving(salon_, appearTick_, appear_, frame);
+}
+
+Gtk::Widget* StartPage::keepGroupCard(std::map<std::string, KeptCard>& before, const StartGroupCard& group) {
+    auto found = before.find(group.id());
+    if (found == before.end() || !found->second.name) {
+        KeptCard made = groupCard(group);
+        updateGroupCard(made, group, false);
+        cards_[group.id()] = made;
+        return made.widget;
+    }
+    KeptCard kept = std::move(found->second);
+    before.erase(found);
+    updateGroupCard(kept, group, true);
+    cards_[group.id()] = kept;
+    return kept.widget;
+}
+
+StartPage::KeptCard StartPage::groupCard(const StartGroupCard& group) {
+    auto* box = card("", SalonRole::card(StartCardSize::medium));
+    KeptCard kept{.widget = box};
+    auto* header = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::HORIZONTAL, 8);
+    kept.name = Gtk::make_managed<SwapLabel>([](Gtk::Label& name) {
+        name.set_xalign(0);
+        name.set_wrap(true);
+        name.set_lines(2);
+        name.set_ellipsize(Pango::EllipsizeMode::END);
+    });
+    kept.name->set_hexpand(true);
+    header->append(*kept.name);
+    kept.count = Gtk::make_managed<CountingLabel>(CountingLabelLook{11.5, Pango::Weight::NORMAL, VeskColor::Token::ink3, 18});
+    kept.count->set_valign(Gtk::Align::START);
+    kept.count->set_margin_top(2);
+    header->append(*kept.count);
+    box->append(*header);
+    auto* summary = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::HORIZONTAL, 7);
+    auto* glyph = Gtk::make_managed<ActivityGlyph>(13, false, std::string("Written by Vesk"));
+    glyph->set_valign(Gtk::Align::START);
+    glyph->set_margin_top(2);
+    summary->append(*glyph);
+    kept.summary = Gtk::make_managed<SwapLabel>([](Gtk::Label& text) {
+        text.set_xalign(0);
+        text.set_wrap(true);
+        text.set_ellipsize(Pango::EllipsizeMode::END);
+        text.add_css_class("s125");
+        text.add_css_class("ink2");
+    });
+    kept.summary->set_hexpand(true);
+    summary->append(*kept.summary);
+    summary->set_margin_top(6);
+    summary->set_margin_bottom(8);
+    box->append(*summary);
+    kept.summaryRow = summary;
+    kept.body = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::VERTICAL, 4);
+    kept.body->set_vexpand(true);
+    kept.body->append(*Gtk::make_managed<StartRowsColumn>());
+    box->append(*kept.body);
+    attachCardMenu(*box, group);
+    return kept;
+}
+
+// Name and summary cross-fade and the count rolls when `animated`; the rows are kept by tab.
+void StartPage::updateGroupCard(KeptCard& kept, const StartGroupCard& group, bool animated) {
+    if (const auto* shown = std::any_cast<std::pair<StartGroupCard, bool>>(&kept.inputs);
+        shown && shown->first == group && shown->second == expanded_.contains(group.id()))
+        return;
+    const bool large = group.isLarge();
+    SalonLayoutManager::setRole(*kept.widget, SalonRole::card(large ? StartCardSize::large : StartCardSize::medium));
+    kept.name->set_css_classes({large ? "vesk-displayM" : "vesk-displayS"});
+    kept.name->setText(group.name, animated);
+    const std::string count = StartTexts::tabs(static_cast<int>(group.entries.size()));
+    kept.count->set(count, 200, animated && !DesignSystem::shared().reduceMotion());
+    accessibility::label(*kept.widget, group.name + ", " + count);
+    kept.summaryRow->set_visible(!group.summary.empty());
+    kept.summary->setLines(large ? 2 : 3);
+    kept.summary->setText(StartTexts::keepLastWordsTogether(group.summary), animated);
+    fillGroupBody(*kept.body, group);
+    kept.inputs = std::pair(group, expanded_.contains(group.id()));
+}
+
+// The rows, kept by tab, then what follows them, made anew.
+void StartPage::fillGroupBody(Gtk::Box& body, const StartGroupCard& group) {
+    auto* rows = static_cast<StartRowsColumn*>(body.get_first_child());
+    while (auto* after = rows->get_next_sibling()) body.remove(*after);
+    using RowKey = std::tuple<std::string, int, bool>;
+    std::map<RowKey, StartTabRowView*> before;
+    for (auto* child = rows->get_first_child(); child;) {
+        auto* next = child->get_next_sibling();
+        if (auto* row = dynamic_cast<StartTabRowView*>(child))
+            before[{row->tab()->id(), row->depth(), row->afterKid()}] = row;
+        else
+            rows->remove(*child);
+        child = next;
+    }
     const bool all = expanded_.contains(group.id());
     const int shown = all ? static_cast<int>(group.entries.size())
                           : std::min(group.rowLimit(), static_cast<int>(group.entries.size()));
+    Gtk::Widget* previous = nullptr;
     for (int i = 0; i < shown; ++i) {
         const auto& entry = group.entries[static_cast<std::size_t>(i)];
         auto tab = browser_->tab(entry.id);
         if (!tab) continue;
         const bool afterKid = i > 0 && group.entries[static_cast<std::size_t>(i - 1)].depth > 0;
-        rows->append(*Gtk::make_managed<StartTabRowView>(tab, entry.depth, afterKid, browser_));
+        Gtk::Widget* row = nullptr;
+        if (auto found = before.find({entry.id, entry.depth, afterKid}); found != before.end() && found->second->tab() == tab) {
+            row = found->second;
+            before.erase(found);
+            previous ? rows->reorder_child_after(*row, *previous) : rows->reorder_child_at_start(*row);
+        } else {
+            row = Gtk::make_managed<StartTabRowView>(tab, entry.depth, afterKid, browser_);
+            previous ? rows->insert_child_after(*row, *previous) : rows->insert_child_at_start(*row);
+        }
+        previous = row;
     }
+    for (auto& [key, gone] : before) rows->remove(*gone);
     if (const int hidden = static_cast<int>(group.entries.size()) - shown; hidden > 0) {
         auto* more = action(std::to_string(hidden) + " more", [this, id = group.id()] {
             expanded_.insert(id);
@@ -432,25 +586,23 @@ Gtk::Widget* StartPage::groupCard(const StartGroupCard& group) {
         accessibility::label(*more, "Show " + std::to_string(hidden) + " more tabs");
         rows->append(*more);
     }
-    box->append(*rows);
-    if (large) {
+    rows->queue_draw();
+    if (group.isLarge()) {
         if (auto caption = StartCards::caption(group.firstOpened, group.lastActive, options_.now(), Calendar::current())) {
             auto* line = label(*caption, {"s115", "ink3"});
             line->set_margin_top(10);
             line->set_margin_bottom(8);
-            box->append(*line);
+            body.append(*line);
         }
     }
-    box->append(*cardSpacer());
+    body.append(*cardSpacer());
     if (group.taskLink) {
         auto* strip = Gtk::make_managed<StartTaskLinkStrip>(*group.taskLink, [this, id = group.taskLink->threadID] { openThread(id); });
         strip->set_margin_bottom(8);
-        box->append(*strip);
+        body.append(*strip);
     }
-    box->append(*hairline());
-    box->append(*cardFooter(group));
-    attachCardMenu(*box, group);
-    return box;
+    body.append(*hairline());
+    body.append(*cardFooter(group));
 }
 
 // The widest of three rows that fits: with "Make a tab group", with it in More, then with "Ask".
@@ -528,8 +680,13 @@ Glib::RefPtr<Gio::Menu> StartPage::cardMenu(const StartGroupCard& group) {
     return menu;
 }
 
+// The menu of the card as it is when the menu opens.
 void StartPage::attachCardMenu(Gtk::Widget& box, const StartGroupCard& group) {
-    context_menu::attach(box, [this, group] { return Glib::RefPtr<Gio::MenuModel>(cardMenu(group)); });
+    context_menu::attach(box, [this, id = group.id(), first = group] {
+        for (const auto& each : model_->cards.get())
+            if (each.id() == id) return Glib::RefPtr<Gio::MenuModel>(cardMenu(each));
+        return Glib::RefPtr<Gio::MenuModel>(cardMenu(first));
+    });
 }
 
 // The cards' menu items name their card; the page looks it up when one is chosen.
@@ -650,7 +807,7 @@ Gtk::Widget* StartPage::foldedCard(const FoldedTabGroup& group) {
     return box;
 }
 
-Gtk::Widget* StartPage::closedCard() {
+Gtk::Box* StartPage::closedCard() {
     auto* box = card("", SalonRole::card(StartCardSize::small));
     auto* header = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::HORIZONTAL, 8);
     header->set_margin_bottom(5);
@@ -659,35 +816,36 @@ Gtk::Widget* StartPage::closedCard() {
     header->append(*title);
     header->append(*vesk_controls::keyhint("Shift+Ctrl+T", 11.5));
     box->append(*header);
+    box->append(*cardSpacer());
+    return box;
+}
+
+// The first three recently closed pages between the header and the spacer, each row kept by entry.
+void StartPage::updateClosedCard(Gtk::Box& box) {
+    auto* header = box.get_first_child();
+    std::map<std::string, ClosedRowView*> before;
+    for (auto* child = header->get_next_sibling(); child; child = child->get_next_sibling())
+        if (auto* row = dynamic_cast<ClosedRowView*>(child)) before[row->id()] = row;
     const Date now = options_.now();
     const auto calendar = Calendar::current();
+    Gtk::Widget* previous = header;
     int shown = 0;
     for (const auto& closed : model_->closed.get()) {
         if (shown++ == 3) break;
-        auto* row = Gtk::make_managed<Gtk::Button>();
-        row->add_css_class("vesk-start-row");
-        auto* line = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::HORIZONTAL, 9);
-        line->set_size_request(-1, 28);
-        auto* icon = Gtk::make_managed<FaviconView>(16, VeskColor{VeskColor::Token::paperRaised});
-        icon->set_valign(Gtk::Align::CENTER);
-        icon->setIcon(browser_->cachedIcon(closed.url));
-        icon->setPageURL(closed.url.empty() ? std::nullopt : std::optional(closed.url));
-        line->append(*icon);
-        const std::string raw = closed.title.empty() ? closed.url : closed.title;
-        auto* name = label(TitleCleaner::clean(raw, closed.url.empty() ? std::nullopt : std::optional<std::string_view>(closed.url)),
-                           {"s13"});
-        name->set_hexpand(true);
-        line->append(*name);
-        auto* age = label(VeskTime::age(closed.closedAt, now, calendar), {"s12", "ink3", "numeric"});
-        age->set_ellipsize(Pango::EllipsizeMode::NONE);
-        line->append(*age);
-        row->set_child(*line);
-        row->set_tooltip_text("Reopen " + closed.title);
-        row->signal_clicked().connect([this, id = closed.id] { browser_->reopenClosedTab(id); });
-        box->append(*row);
+        ClosedRowView* row = nullptr;
+        if (auto found = before.find(closed.id); found != before.end()) {
+            row = found->second;
+            before.erase(found);
+            box.reorder_child_after(*row, *previous);
+        } else {
+            row = Gtk::make_managed<ClosedRowView>(closed, browser_->cachedIcon(closed.url),
+                                                   [this, id = closed.id] { browser_->reopenClosedTab(id); });
+            box.insert_child_after(*row, *previous);
+        }
+        row->setAge(VeskTime::age(closed.closedAt, now, calendar));
+        previous = row;
     }
-    box->append(*cardSpacer());
-    return box;
+    for (auto& [id, gone] : before) box.remove(*gone);
 }
 
 Gtk::Widget* StartPage::todayCard() {

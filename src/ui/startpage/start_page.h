@@ -3,7 +3,9 @@
 // the window's tabs as cards in the salon, beside "Today in your projects". It owns its model and
 // persists nothing.
 
+#include <any>
 #include <functional>
+#include <map>
 #include <memory>
 #include <set>
 #include <string>
@@ -18,14 +20,17 @@
 
 #include "core/startpage/salon_layout.h"
 #include "core/startpage/start_page_model.h"
+#include "ui/design/fade.h"
 
 namespace vesk {
 
+class CountingLabel;
 class FactsLine;
 class KeptPassageLine;
 class OrganizeControl;
 class SearchSuggestionFetching;
 class StartSearchField;
+class SwapLabel;
 class ToastCenter;
 class WorkspaceModel;
 
@@ -60,6 +65,8 @@ public:
     FactsLine* facts() { return facts_; }
     KeptPassageLine* keptLine() { return kept_; }
     OrganizeControl* organizer() { return organizer_; }
+    // The salon's card kept under `id` (a card's id; "closed" and "today" for those cards).
+    Gtk::Widget* cardWidget(const std::string& id) const;
     // Side padding and hero height for the current size.
     double padding() const;
     double heroHeight() const;
@@ -69,14 +76,33 @@ protected:
 
 private:
     void tick();
+    // A card kept across changes: the parts a group card animates, or what a card was built from.
+    struct KeptCard {
+        Gtk::Widget* widget = nullptr;
+        std::any inputs;
+        SwapLabel* name = nullptr;
+        CountingLabel* count = nullptr;
+        Gtk::Widget* summaryRow = nullptr;
+        SwapLabel* summary = nullptr;
+        Gtk::Box* body = nullptr;
+    };
+
     void rebuildCards();
     void rebuildFacts();
+    // The card under `key` while it was built from equal `inputs`, else a new one from `make`.
+    template <typename Inputs, typename Make>
+    Gtk::Widget* keep(std::map<std::string, KeptCard>& before, const std::string& key, const Inputs& inputs, Make make);
+    Gtk::Widget* keepGroupCard(std::map<std::string, KeptCard>& before, const StartGroupCard& card);
+    void updateGroupCard(KeptCard& kept, const StartGroupCard& card, bool animated);
+    void fillGroupBody(Gtk::Box& body, const StartGroupCard& card);
+    void updateClosedCard(Gtk::Box& box);
+    void fadeIn(std::vector<Gtk::Widget*> made);
     Gtk::Widget* tabsActions();
     void arrangeHeader(int width);
-    Gtk::Widget* groupCard(const StartGroupCard& card);
+    KeptCard groupCard(const StartGroupCard& card);
     Gtk::Widget* foldCard(const StartGroupCard& card);
     Gtk::Widget* foldedCard(const FoldedTabGroup& group);
-    Gtk::Widget* closedCard();
+    Gtk::Box* closedCard();
     Gtk::Widget* todayCard();
     Gtk::Widget* cardFooter(const StartGroupCard& card);
     Gtk::Widget* footerRow(const StartGroupCard& card, const std::string& askLabel, bool showsMake);
@@ -92,6 +118,7 @@ private:
 
     std::shared_ptr<BrowserModel> browser_;
     WorkspaceModel& workspace_;
+    std::weak_ptr<bool> workspaceLife_;
     Options options_;
     std::unique_ptr<StartPageModel> model_;
     Gtk::Box column_{Gtk::Orientation::VERTICAL, 0};
@@ -109,6 +136,11 @@ private:
     Gtk::Label summary_;
     Gtk::Box salon_{Gtk::Orientation::VERTICAL, 0};
     std::set<std::string> expanded_;  // cards that show all their rows
+    std::map<std::string, KeptCard> cards_;  // by key, in no order
+    bool built_ = false;                     // cards made after the first build fade in
+    std::vector<Gtk::Widget*> appearing_;
+    VeskFade appear_{1};
+    guint appearTick_ = 0;
     std::vector<sigc::connection> connections_;
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };

@@ -230,7 +230,7 @@ void StartSearchField::editingChanged() {
         remove_css_class("editing");
         consent_.reset();
         remote_->cancel();
-        popover_.popdown();
+        listMotion_.setOpen(false);
     }
 }
 
@@ -322,12 +322,12 @@ std::optional<InlineCompletion> StartSearchField::complete(const std::string& te
 // MARK: The list
 
 void StartSearchField::showRows() {
-    while (auto* child = list_.get_first_child()) list_.remove(*child);
     const bool editing = editor_.isEditing.get();
     if (!editing || (!consent_ && rows_.empty())) {
-        popover_.popdown();
+        listMotion_.setOpen(false);  // it fades out with the rows it had
         return;
     }
+    while (auto* child = list_.get_first_child()) list_.remove(*child);
     if (consent_) {
         list_.append(*consentCard(*consent_));
     } else {
@@ -375,7 +375,7 @@ void StartSearchField::showRows() {
     }
     list_.set_size_request(std::max(get_width(), 320), -1);
     popover_.set_pointing_to(Gdk::Rectangle(0, 0, get_width(), get_height()));
-    popover_.popup();
+    listMotion_.setOpen(true);
 }
 
 Gtk::Widget* StartSearchField::sendRowView(const StartSendRow& row, const SealBook& book, bool highlighted,

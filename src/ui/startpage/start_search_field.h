@@ -20,6 +20,7 @@
 #include "core/search/search_suggestions.h"
 #include "core/startpage/start_suggestions.h"
 #include "ui/addressbar/address_text_field.h"
+#include "ui/design/fade.h"
 
 namespace vesk {
 
@@ -51,8 +52,9 @@ public:
     const std::vector<StartFieldRow>& rows() const { return rows_; }
     int highlighted() const { return highlighted_; }
     const std::optional<StartSendRow>& consent() const { return consent_; }
-    // The list or the consent card, while it shows.
+    // The list or the consent card, while it shows or fades out.
     Gtk::Popover& listPopover() { return popover_; }
+    const PopoverMotion& listMotion() const { return listMotion_; }
     // The room the host leaves below the field; it sets how many rows show.
     void setListRoom(double room);
     // Focuses the field an idle later, so the page is in its window by then.
@@ -95,6 +97,8 @@ private:
     AddressFieldController editor_{text_};
     std::unique_ptr<SearchSuggestionLoader> remote_;
     Gtk::Popover popover_;
+    // Fades in from 4 above, and out; the fade alone under reduced motion.
+    PopoverMotion listMotion_{popover_, {{VeskAnimation::Curve::easeOut, 0.14}, {VeskAnimation::Curve::easeOut, 0.14}, 0, -4}};
     Gtk::Box list_{Gtk::Orientation::VERTICAL, 0};
     std::vector<AddressSuggestion> address_;
     std::vector<StartSendRow> send_;

@@ -28,7 +28,6 @@ constexpr const char* kStatic = R"css(
 .vesk-start .needs-you { color: @vesk_needsYou; }
 .vesk-start .bad { color: @vesk_bad; }
 .vesk-start-tab-row { border-radius: 7px; }
-.vesk-start-tab-row.hovering { background-color: @vesk_paperSunk; }
 .vesk-start-task-link { background-color: @vesk_paperSunk; border-radius: 9px; padding: 7px 8px; }
 .vesk-start-card { background-color: @vesk_paperRaised; border-radius: 14px; padding: 14px 16px 10px 16px;
   box-shadow: 0 1px 2px alpha(black, 0.06), 0 0 0 0.5px @vesk_line; }
@@ -38,6 +37,7 @@ constexpr const char* kStatic = R"css(
 .vesk-start-row { background: none; border: none; box-shadow: none; padding: 3px 4px; min-height: 0;
   border-radius: 7px; color: inherit; }
 .vesk-start-row:hover { background-color: @vesk_paperSunk; }
+.vesk-start-row.closed:hover { background-color: transparent; }
 .vesk-start-card.lit .vesk-start-row:hover { background-color: @vesk_wallHover; }
 .vesk-start-action { background: none; border: none; box-shadow: none; padding: 2px 6px; min-height: 0;
   color: @vesk_ink2; }

@@ -1,14 +1,20 @@
 // The start page in a real window with signed-in fake agent tools: the field takes the keys on an
 // empty tab, mixes address rows with send rows, sends tasks, asks before a send that may edit
 // files, and keeps a draft; a private window's field offers no sends.
+#include <set>
+
 #include <gtest/gtest.h>
 #include <gtkmm/settings.h>
 
 #include "app/shell/shell_fixture.h"
+#include "app/shell/xdotool.h"
+#include "core/addressbar/address_history.h"
 #include "core/composer/composer_model.h"
+#include "core/history/history_model.h"
 #include "core/routing/fake_client.h"
 #include "support/rendering.h"
 #include "support/widget_tree.h"
+#include "ui/design/counting_label.h"
 #include "ui/startpage/start_card_rows.h"
 #include "ui/startpage/start_page.h"
 #include "ui/startpage/start_search_field.h"
@@ -47,6 +53,35 @@ protected:
         g_signal_emit_by_name(text.gobj(), "insert-at-cursor", characters.c_str());
         ASSERT_TRUE(runUntil([&] { return field->editor().typed.get() == characters; }))
             << "typed '" << field->editor().typed.get() << "', shows '" << text.get_text() << "'";
+    }
+
+    // A window of these pages and an empty tab, without agents; its start tab is to be selected.
+    std::unique_ptr<VeskAppDelegate> launchWithPages(const std::vector<std::string>& titles) {
+        preferences.set("VeskSearchSuggestions", false);
+        writeSession({titles});
+        auto delegate = makeDelegate();
+        delegate->willFinishLaunching();
+        delegate->didFinishLaunching();
+        auto& window = *delegate->windows().entries().front()->window;
+        window.set_default_size(1280, 900);
+        window.present();
+        return delegate;
+    }
+
+    static void selectStart(BrowserModel& browser) {
+        for (const auto& tab : browser.tabs.get())
+            if (tab->isEmptyStartTab()) browser.select(tab);
+    }
+
+    // Selects the start tab and waits for its page to show `rows` tab rows; none after 20 s.
+    static StartPage* showCards(Gtk::Window& window, BrowserModel& browser, std::size_t rows) {
+        selectStart(browser);
+        StartPage* page = nullptr;
+        runUntil([&] {
+            page = testing::first<StartPage>(window);
+            return page && testing::all<StartTabRowView>(*page).size() == rows;
+        }, 20000);
+        return page && testing::all<StartTabRowView>(*page).size() == rows ? page : nullptr;
     }
 
     bool key(guint keyval, Gdk::ModifierType modifiers = Gdk::ModifierType(0)) {
@@ -104,6 +139,8 @@ TEST_F(StartField, RowsFollowTheTextAndTasksSendFromTheField) {
     EXPECT_EQ(rowIDs()[1], "ask");
     EXPECT_NE(indexOf(project), -1);
     EXPECT_TRUE(field->listPopover().get_visible());
+    EXPECT_TRUE(runUntil([&] { return field->listMotion().level() == 1 && !field->listMotion().moving(); }))
+        << "the list has faded in";
     if (auto path = testing::screenshotPath("start-field-rows-light.png"); !path.empty()) {
         testing::spin(300);
         testing::render(*entry->window->rootView(), path);
@@ -179,27 +216,49 @@ TEST_F(StartField, RowsFollowTheTextAndTasksSendFromTheField) {
     delegate->willTerminate();
 }
 
+// Shift+Delete on a history row takes the page out of history and offers Undo; row 0 stays.
+TEST_F(StartField, ShiftDeleteOnAHistoryRowRemovesItWithUndo) {
+    auto delegate = launch();
+    WorkspaceModel& workspace = delegate->workspace;
+    auto index = std::dynamic_pointer_cast<AddressHistory>(workspace.history->addressHistory);
+    ASSERT_TRUE(index);
+    workspace.history->record(PageVisit{.context = {.url = "https://trending.example/today", .title = "Trending today"},
+                                        .tabID = "t1",
+                                        .transition = VisitTransition::typed});
+    ASSERT_TRUE(runUntil([&] { return !index->index().matches("trending", 12).empty(); }, 10000));
+    auto entry = delegate->windows().entries().front();
+    entry->window->present();
+    waitForField(*entry->window);
+    auto historyRow = [&] {
+        for (int i = 0; i < static_cast<int>(field->rows().size()); ++i)
+            if (const auto* row = field->rows()[i].address(); row && row->kind == AddressSuggestion::Kind::history) return i;
+        return -1;
+    };
+    type("trending");
+    ASSERT_GT(historyRow(), 0);
+    EXPECT_FALSE(key(GDK_KEY_Delete, Gdk::ModifierType::SHIFT_MASK)) << "row 0 is no history row";
+    while (field->highlighted() != historyRow()) ASSERT_TRUE(key(GDK_KEY_Down));
+    ASSERT_TRUE(key(GDK_KEY_Delete, Gdk::ModifierType::SHIFT_MASK));
+    EXPECT_EQ(historyRow(), -1);
+    const auto& toasts = entry->toasts->toasts().get();
+    ASSERT_FALSE(toasts.empty());
+    EXPECT_EQ(toasts.front().text, "Removed from history");
+    EXPECT_EQ(toasts.front().actionTitle, "Undo");
+    EXPECT_TRUE(toasts.front().undo);
+    delegate->willTerminate();
+}
+
 // The window's pages as a card on the empty tab: a row per page, titles as typed, and "Close all"
 // closes exactly those with an undo toast.
 TEST_F(StartField, TheTabsCardListsThePagesAndClosesThemAll) {
-    preferences.set("VeskSearchSuggestions", false);
-    writeSession({{"Alpha", "Beta <b>x _y", "Gamma", ""}});
-    auto delegate = makeDelegate();
-    delegate->willFinishLaunching();
-    delegate->didFinishLaunching();
+    auto delegate = launchWithPages({"Alpha", "Beta <b>x _y", "Gamma", ""});
     auto entry = delegate->windows().entries().front();
-    entry->window->set_default_size(1280, 900);
-    entry->window->present();
     BrowserModel& browser = *entry->model;
-    for (const auto& tab : browser.tabs.get())
-        if (tab->isEmptyStartTab()) browser.select(tab);
-    StartPage* page = nullptr;
-    ASSERT_TRUE(runUntil([&] {
-        page = testing::first<StartPage>(*entry->window);
-        return page && testing::all<StartTabRowView>(*page).size() == 3;
-    }, 20000)) << "a row for each page";
+    StartPage* page = showCards(*entry->window, browser, 3);
+    ASSERT_TRUE(page) << "a row for each page";
     EXPECT_TRUE(testing::showsLabel(*page, "Beta <b>x _y")) << "a title shows as typed";
-    EXPECT_TRUE(testing::showsLabel(*page, "3 tabs"));
+    ASSERT_TRUE(testing::first<CountingLabel>(*page));
+    EXPECT_EQ(testing::first<CountingLabel>(*page)->text(), "3 tabs");
     if (auto path = testing::screenshotPath("start-page-cards-light.png"); !path.empty()) {
         testing::spin(400);
         testing::render(*entry->window->rootView(), path);
@@ -223,7 +282,152 @@ TEST_F(StartField, TheTabsCardListsThePagesAndClosesThemAll) {
     ASSERT_FALSE(toasts.empty());
     EXPECT_EQ(toasts.back().text, "Closed 3 tabs");
     EXPECT_EQ(toasts.back().actionTitle, "Undo");
-    EXPECT_TRUE(toasts.back().undo);
+    ASSERT_TRUE(toasts.back().undo);
+
+    // Undo reopens exactly those pages, beside the start tab.
+    const std::string toast = toasts.back().id;
+    entry->toasts->perform(toast);
+    ASSERT_TRUE(runUntil([&] { return browser.tabs.get().size() == 4; }, 10000));
+    std::multiset<std::string> titles;
+    for (const auto& tab : browser.tabs.get()) titles.insert(tab->title.get());
+    EXPECT_EQ(titles, (std::multiset<std::string>{"", "Alpha", "Beta <b>x _y", "Gamma"}));
+    EXPECT_TRUE(browser.recentlyClosed.get().empty());
+
+    // The reopened tabs left the start page with a rebuild to come; the page may outlive the app.
+    delegate->willTerminate();
+    delegate.reset();
+    testing::spin(300);
+}
+
+// A card stays the same view while its tabs change: its count rolls to the new number, the rows
+// of the tabs that stay are kept, a new card fades in, and a row's hover fill eases in and out
+// under the pointer.
+TEST_F(StartField, TheTabsCardIsKeptWhileItsTabsChange) {
+    auto delegate = launchWithPages({"Alpha", "Beta", "Gamma", ""});
+    auto entry = delegate->windows().entries().front();
+    BrowserModel& browser = *entry->model;
+    StartPage* page = showCards(*entry->window, browser, 3);
+    ASSERT_TRUE(page);
+    auto rows = testing::all<StartTabRowView>(*page);
+    Gtk::Widget* card = rows.front();
+    while (card && !card->has_css_class("vesk-start-card")) card = card->get_parent();
+    ASSERT_TRUE(card);
+    EXPECT_EQ(page->cardWidget("all"), card);
+    auto* count = testing::first<CountingLabel>(*card);
+    ASSERT_NE(count, nullptr);
+    EXPECT_EQ(count->text(), "3 tabs");
+
+    TabPointer beta;
+    for (const auto& tab : browser.tabs.get())
+        if (tab->title.get() == "Beta") beta = tab;
+    ASSERT_TRUE(beta);
+    browser.close(beta, false);
+    ASSERT_TRUE(runUntil([&] { return testing::all<StartTabRowView>(*page).size() == 2; }, 10000));
+    EXPECT_EQ(page->cardWidget("all"), card) << "the same card, counting down";
+    EXPECT_EQ(testing::first<CountingLabel>(*card), count);
+    EXPECT_EQ(count->text(), "2 tabs");
+    EXPECT_TRUE(runUntil([&] { return !count->moving(); }));
+    EXPECT_TRUE(runUntil([&] {
+        auto* closed = page->cardWidget("closed");
+        return closed && closed->get_mapped() && closed->get_opacity() == 1;
+    })) << "the recently closed card has faded in";
+    auto kept = testing::all<StartTabRowView>(*page);
+    EXPECT_EQ(kept.front(), rows.front()) << "Alpha's row is kept";
+    EXPECT_EQ(kept.back(), rows.back()) << "Gamma's row is kept";
+
+    // The pointer over a row, then away from it.
+    StartTabRowView& row = *kept.front();
+    ASSERT_TRUE(runUntil([&] { return row.get_mapped() && row.get_width() > 0; }));
+    graphene_rect_t at;
+    ASSERT_TRUE(gtk_widget_compute_bounds(row.Gtk::Widget::gobj(), GTK_WIDGET(entry->window->gobj()), &at));
+    auto move = [&](double x, double y) {
+        testing::xdotool(*entry->window, "mousemove --window %1 " + std::to_string(static_cast<int>(x)) + " " +
+                                             std::to_string(static_cast<int>(y)));
+    };
+    move(at.origin.x + at.size.width / 2, at.origin.y + at.size.height / 2);
+    EXPECT_TRUE(runUntil([&] { return row.hover().hovering() && row.hover().level() == 1; }, 10000));
+    EXPECT_TRUE(testing::showsLabel(row, "Alpha"));
+    move(at.origin.x + at.size.width / 2, at.origin.y - 60);
+    EXPECT_TRUE(runUntil([&] { return !row.hover().hovering() && row.hover().level() == 0; }, 10000));
+    delegate->willTerminate();
+}
+
+// The shown button at or below `root` that reads `text`, or none.
+Gtk::Button* shownButton(Gtk::Widget& root, const std::string& text) {
+    for (auto* button : testing::all<Gtk::Button>(root))
+        if (button->get_mapped() && testing::showsLabel(*button, text)) return button;
+    return nullptr;
+}
+
+// Folding a card offers Undo and leaves a card that restores the tabs; a closed tab's row in
+// "Recently closed" reopens it.
+TEST_F(StartField, FoldedAndClosedTabsComeBackFromTheirCards) {
+    auto delegate = launchWithPages({"Alpha", "Beta", "Gamma", ""});
+    auto entry = delegate->windows().entries().front();
+    BrowserModel& browser = *entry->model;
+    auto titles = [&] {
+        std::multiset<std::string> shown;
+        for (const auto& tab : browser.tabs.get()) shown.insert(tab->title.get());
+        return shown;
+    };
+    const std::multiset<std::string> all{"", "Alpha", "Beta", "Gamma"};
+    selectStart(browser);
+    StartPage* page = nullptr;
+    auto foldButton = [&]() -> Gtk::Button* {
+        page = testing::first<StartPage>(*entry->window);
+        return page && testing::all<StartTabRowView>(*page).size() == 3 ? shownButton(*page, "Fold") : nullptr;
+    };
+    ASSERT_TRUE(runUntil([&] { return foldButton(); }, 20000));
+
+    // Fold, then Undo from the toast.
+    foldButton()->activate();
+    ASSERT_TRUE(runUntil([&] { return browser.tabs.get().size() == 1; }, 10000));
+    const auto& toasts = entry->toasts->toasts().get();
+    ASSERT_FALSE(toasts.empty());
+    EXPECT_EQ(toasts.front().text, "Folded 3 tabs away");
+    ASSERT_EQ(toasts.front().actionTitle, "Undo");
+    const std::string toast = toasts.front().id;
+    entry->toasts->perform(toast);
+    ASSERT_TRUE(runUntil([&] { return browser.tabs.get().size() == 4; }, 10000));
+    EXPECT_EQ(titles(), all);
+    EXPECT_TRUE(browser.foldedGroups.get().empty());
+
+    // Fold again once the pages are back at their addresses; the folded card's Restore brings them back.
+    ASSERT_TRUE(runUntil([&] {
+        return std::ranges::count_if(browser.tabs.get(), [](const auto& tab) { return !tab->url.get().empty(); }) == 3;
+    }, 10000));
+    selectStart(browser);
+    ASSERT_TRUE(runUntil([&] { return foldButton(); }, 10000));
+    foldButton()->activate();
+    Gtk::Button* restore = nullptr;
+    ASSERT_TRUE(runUntil([&] {
+        page = testing::first<StartPage>(*entry->window);
+        restore = page ? shownButton(*page, "Restore") : nullptr;
+        return restore != nullptr;
+    }, 10000)) << "a folded card; " << browser.foldedGroups.get().size() << " folded, " << browser.tabs.get().size()
+                << " tabs";
+    restore->activate();
+    ASSERT_TRUE(runUntil([&] { return browser.tabs.get().size() == 4; }, 10000));
+    EXPECT_EQ(titles(), all);
+    EXPECT_TRUE(browser.foldedGroups.get().empty());
+
+    // A closed tab's row reopens it.
+    selectStart(browser);
+    TabPointer beta;
+    for (const auto& tab : browser.tabs.get())
+        if (tab->title.get() == "Beta") beta = tab;
+    ASSERT_TRUE(beta);
+    browser.close(beta, false);
+    ClosedRowView* closed = nullptr;
+    ASSERT_TRUE(runUntil([&] {
+        page = testing::first<StartPage>(*entry->window);
+        closed = page ? testing::first<ClosedRowView>(*page) : nullptr;
+        return closed && closed->get_mapped();
+    }, 10000)) << "a recently closed card";
+    EXPECT_TRUE(testing::showsLabel(*closed, "Beta"));
+    closed->activate();
+    ASSERT_TRUE(runUntil([&] { return browser.tabs.get().size() == 4; }, 10000));
+    EXPECT_EQ(titles(), all);
     delegate->willTerminate();
 }
 

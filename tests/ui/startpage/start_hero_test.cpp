@@ -1,5 +1,5 @@
 // The start page's smaller views, each in a window of its own: today's kept passage, the facts
-// line and the organize control with its caption and undo toast.
+// line, the organize control with its caption and undo toast, and a kept card's changing text.
 
 #include <gtest/gtest.h>
 #include <gtkmm/box.h>
@@ -18,6 +18,7 @@
 #include "ui/design/appearance_settings.h"
 #include "ui/startpage/facts_line.h"
 #include "ui/startpage/kept_passage_line.h"
+#include "ui/startpage/start_card_rows.h"
 #include "ui/startpage/organize_control.h"
 
 namespace vesk {
@@ -314,6 +315,30 @@ TEST_F(Organize, TheButtonFollowsTabsPassesAndAvailability) {
     sources.availability = IntelligenceAvailability::unavailable;
     sources.tabsRevision.set(2);
     EXPECT_TRUE(runUntil([&] { return !control.get_visible(); }));
+}
+
+// A kept card's name or summary cross-fades to its new text, or shows it at once when the change
+// is not animated or motion is reduced.
+TEST(CardText, SwapsToTheNewTextCrossFadingOnlyWithMotion) {
+    struct Case {
+        bool animated, reduced, fades;
+    };
+    for (const Case c : {Case{true, false, true}, Case{false, false, false}, Case{true, true, false}}) {
+        SCOPED_TRACE(std::to_string(c.animated) + " animated, " + std::to_string(c.reduced) + " reduced");
+        AppearanceSettings::shared().setOverride(AppearanceInputs{.reduceMotion = c.reduced});
+        SwapLabel text([](Gtk::Label& label) { label.set_xalign(0); });
+        text.setText("Trip to Lisbon", false);
+        Shown shown(text, 240);
+        ASSERT_TRUE(runUntil([&] { return text.settled(); }));
+        text.setText("Lisbon and Porto <b>_x", c.animated);
+        EXPECT_EQ(text.text(), "Lisbon and Porto <b>_x");
+        EXPECT_EQ(!text.settled(), c.fades);
+        EXPECT_TRUE(runUntil([&] { return text.settled(); }));
+        auto* visible = dynamic_cast<Gtk::Label*>(text.get_visible_child());
+        ASSERT_NE(visible, nullptr);
+        EXPECT_EQ(visible->get_text(), "Lisbon and Porto <b>_x");
+    }
+    AppearanceSettings::shared().setOverride(std::nullopt);
 }
 
 }  // namespace

@@ -299,7 +299,8 @@ void BrowserImporter::readBatch(const std::shared_ptr<Run>& run) {
                 read.excluded = run->reader->excluded() - before;
                 if (read.visits) {
                     std::map<Date, std::int64_t> days;
-                    for (const auto& visit : *read.visits) ++days[calendar.startOfDay(visit.visitedAt)];
+                    DayLookup lookup(calendar);
+                    for (const auto& visit : *read.visits) ++days[lookup.startOfDay(visit.visitedAt)];
                     read.days.assign(days.begin(), days.end());
                 }
                 return read;

@@ -76,16 +76,29 @@ protected:
         }
         return nullptr;
     }
-    void click(Gtk::Window& window, Gtk::Widget& widget) {
-        graphene_point_t in = GRAPHENE_POINT_INIT(widget.get_width() / 2.0f, widget.get_height() / 2.0f), out;
-        ASSERT_TRUE(gtk_widget_compute_point(widget.gobj(), GTK_WIDGET(window.gobj()), &in, &out));
-        testing::xdotool(window, "mousemove --window %1 " + std::to_string(static_cast<int>(out.x)) + " " +
+    // A real click at the middle of the widget `find` gives once the window shows it there: a
+    // button found before the window's first layout has no size yet, and a click at (0, 0) starts
+    // nothing. The widget is looked up on each try, as a rebuilt part replaces its buttons.
+    void click(Gtk::Window& window, const std::function<Gtk::Widget*()>& find) {
+        graphene_point_t out{};
+        auto placed = [&] {
+            Gtk::Widget* widget = find();
+            if (!widget || widget->get_width() <= 0 || window.get_surface()->get_width() < window.get_width()) return false;
+            graphene_point_t in = GRAPHENE_POINT_INIT(widget->get_width() / 2.0f, widget->get_height() / 2.0f);
+            if (!gtk_widget_compute_point(widget->gobj(), GTK_WIDGET(window.gobj()), &in, &out)) return false;
+            Gtk::Widget* picked = window.pick(out.x, out.y);
+            return picked && (picked == widget || picked->is_ancestor(*widget));
+        };
+        ASSERT_TRUE(runUntil(placed, 10000)) << "the window never showed the widget:" << texts();
+        // No window manager raises a presented window over the browser's: the click would go there.
+        testing::xdotool(window, "windowraise %1 mousemove --window %1 " + std::to_string(static_cast<int>(out.x)) + " " +
                                      std::to_string(static_cast<int>(out.y)) + " click 1");
     }
     void clickImport(const std::string& title) {
-        Gtk::Button* button = nullptr;
-        ASSERT_TRUE(runUntil([&] { return (button = importButton(title)) && button->get_sensitive(); }, 10000)) << texts();
-        button->activate();
+        click(*app->settingsWindow(), [&]() -> Gtk::Widget* {
+            Gtk::Button* button = importButton(title);
+            return button && button->get_sensitive() ? button : nullptr;
+        });
     }
     // Holds the history store's queue until the returned flag is set.
     std::shared_ptr<std::atomic<bool>> holdHistoryStore() {
@@ -178,9 +191,10 @@ TEST_F(ImportShell, ADamagedBookmarksFileFailsWithItsReasonAndStopAndQuitEndARun
     testing::writeFile(folder / "config" / "google-chrome" / "Default" / "Bookmarks", "{\"roots\": {}}");
     clickImport(kPersonal);
     ASSERT_TRUE(runUntil([&] { return shows("Stop"); }, 10000)) << texts();
-    auto stop = buttons(*app->settingsWindow(), "Stop");
-    ASSERT_EQ(stop.size(), 1u);
-    stop[0]->activate();
+    click(*app->settingsWindow(), [&]() -> Gtk::Widget* {
+        auto stop = buttons(*app->settingsWindow(), "Stop");
+        return stop.size() == 1 ? stop[0] : nullptr;
+    });
     *release = true;
     // The fixture's visits are one batch: once with the store, Stop ends the run with it kept
     // (cancelling between batches is covered by the importer's own tests).

@@ -173,6 +173,37 @@ TEST_F(ImportShell, ImportsAProfileFromSettingsAndAgainFindsNothingNew) {
     EXPECT_EQ(stamps(), before);
 }
 
+TEST_F(ImportShell, CheckAgainRemakesOnlyTheRowsThatChanged) {
+    openPane();
+    auto& importer = app->importer();
+    ASSERT_TRUE(runUntil([&] { return shows("Google Chrome (Work)") && !importer.isDiscovering.get(); }, 10000)) << texts();
+    for (const auto& title : {kPersonal, std::string("Google Chrome (Work)"), std::string("Firefox")}) {
+        ASSERT_TRUE(importButton(title)) << title;
+        importButton(title)->set_name("shown-before");
+    }
+    auto kept = [&](const std::string& title) {
+        Gtk::Button* button = importButton(title);
+        return button && button->get_name() == "shown-before";
+    };
+
+    // The Work profile now has history instead of bookmarks: listed still, with other contents.
+    auto work = folder / "config" / "google-chrome" / "Profile 1";
+    fs::remove(work / "Bookmarks");
+    testing::writeFile(work / "History", "");
+    int discoveries = 0;
+    auto counting = importer.isDiscovering.changed().connect([&] { discoveries += importer.isDiscovering.get() ? 0 : 1; });
+    click(*app->settingsWindow(), [&]() -> Gtk::Widget* {
+        auto again = buttons(*app->settingsWindow(), "Check Again");
+        return again.size() == 1 && again[0]->get_sensitive() ? again[0] : nullptr;
+    });
+    ASSERT_TRUE(runUntil([&] { return discoveries > 0 && !kept("Google Chrome (Work)"); }, 10000))
+        << texts();
+    counting.disconnect();
+    EXPECT_TRUE(kept(kPersonal));
+    EXPECT_TRUE(kept("Firefox"));
+    EXPECT_TRUE(shows("Check Again"));
+}
+
 TEST_F(ImportShell, ADamagedBookmarksFileFailsWithItsReasonAndStopAndQuitEndARunCleanly) {
     writer.reset();
     testing::writeFile(folder / "config" / "google-chrome" / "Default" / "Bookmarks", "not json");

@@ -111,6 +111,17 @@ protected:
             [](bool) {});
         return release;
     }
+    // The screen with the pane raised, light and dark, when screenshots are asked for.
+    void shoot(const std::string& stage) {
+        if (testing::screenshotPath(stage).empty()) return;
+        Gtk::Window& window = *app->settingsWindow();
+        testing::xdotool(window, "windowraise %1");
+        for (bool dark : {false, true}) {
+            AppearanceSettings::shared().setOverride(AppearanceInputs{.dark = dark});
+            testing::screenshotScreen(window, "import-pane-" + stage + (dark ? "-dark.png" : "-light.png"));
+        }
+        AppearanceSettings::shared().setOverride(AppearanceInputs{});
+    }
     fs::path library() const { return folder / "Library"; }
     // When the bookmarks file and the day files were last written.
     std::map<fs::path, fs::file_time_type> stamps() const {
@@ -125,7 +136,7 @@ TEST_F(ImportShell, ImportsAProfileFromSettingsAndAgainFindsNothingNew) {
     openPane();
     ASSERT_TRUE(runUntil([&] { return shows(kPersonal) && shows("Google Chrome (Work)") && shows("Firefox"); }, 10000))
         << texts();
-    testing::render(*app->settingsWindow(), testing::screenshotPath("import-pane-light.png"));
+    shoot("before");
 
     auto release = holdHistoryStore();
     clickImport(kPersonal);
@@ -133,14 +144,12 @@ TEST_F(ImportShell, ImportsAProfileFromSettingsAndAgainFindsNothingNew) {
         << texts();
     ASSERT_TRUE(importButton(kPersonal));
     EXPECT_FALSE(importButton(kPersonal)->get_sensitive()) << "one import at a time";
-    testing::render(*app->settingsWindow(), testing::screenshotPath("import-pane-running-light.png"));
+    shoot("running");
     *release = true;
     const std::string summary = "Imported 3 bookmarks and 4 visits over 2 days from Google Chrome (Personal). Your "
                                 "bookmarks are in the Bookmarks menu.";
     ASSERT_TRUE(runUntil([&] { return shows(summary); }, 10000)) << texts();
-    AppearanceSettings::shared().setOverride(AppearanceInputs{.dark = true});
-    testing::render(*app->settingsWindow(), testing::screenshotPath("import-pane-done-dark.png"));
-    AppearanceSettings::shared().setOverride(AppearanceInputs{});
+    shoot("done");
 
     // The bookmarks file and the day files name where each entry came from.
     ASSERT_TRUE(runUntil([&] { return testing::readFile(library() / "bookmarks.json").find("chrome/Default") != std::string::npos; }, 5000));
@@ -212,7 +221,7 @@ TEST_F(ImportShell, ADamagedBookmarksFileFailsWithItsReasonAndStopAndQuitEndARun
     ASSERT_TRUE(runUntil([&] {
         return shows("Google Chrome (Personal) bookmarks could not be read. Quit Google Chrome, then import again.");
     }, 10000)) << texts();
-    testing::render(*app->settingsWindow(), testing::screenshotPath("import-pane-failed-light.png"));
+    shoot("failed");
 
     // Stop while the history is read keeps what was stored.
     auto release = holdHistoryStore();

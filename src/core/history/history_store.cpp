@@ -526,7 +526,7 @@ std::vector<AddressIndexRow> HistoryStore::addressRows(const Cancelled& cancelle
         while (start < bytes.size()) {
             std::size_t end = std::min(bytes.find('\n', start), bytes.size());
             if (end > start) {
-                if (auto object = json::parse(std::string_view(bytes).substr(start, end - start))) {
+                if (auto object = json::parseMembers(std::string_view(bytes).substr(start, end - start), AddressIndexRow::keys)) {
                     if (auto row = AddressIndexRow::decode(*object)) rows.push_back(std::move(*row));
                 }
             }

@@ -839,6 +839,9 @@ HistoryImportBatch HistoryStore::importVisits(const std::vector<ImportedVisit>& 
     prepare();
     HistoryImportBatch result;
     std::map<std::string, std::vector<ImportedVisit>> groups;
+    // Visits come mostly in order: a file's name is made once per run of its day.
+    std::optional<double> utcDay;
+    std::vector<ImportedVisit>* group = nullptr;
     for (const auto& visit : visits) {
         if (!isWebAddress(visit.url)) {
             result.skipped += 1;
@@ -847,7 +850,12 @@ HistoryImportBatch HistoryStore::importVisits(const std::vector<ImportedVisit>& 
         ImportedVisit cut{std::string(graphemes::prefix(storedAddress(visit.url, false), kAddressLimit)),
                           std::string(graphemes::prefix(visit.title, kTitleLimit)), wholeSecond(visit.visitedAt),
                           visit.transition};
-        groups[archive::fileName(cut.visitedAt)].push_back(std::move(cut));
+        double day = std::floor(unixSeconds(cut.visitedAt) / kDay);
+        if (!group || utcDay != day) {
+            group = &groups[archive::fileName(cut.visitedAt)];
+            utcDay = day;
+        }
+        group->push_back(std::move(cut));
     }
     DayLookup days(calendar);
     for (auto& [name, group] : groups) {
@@ -868,6 +876,8 @@ void HistoryStore::mergeImported(std::vector<ImportedVisit> visits, const std::s
     };
     std::unordered_set<std::string> exact;
     std::unordered_map<std::string, std::vector<std::size_t>> ofAddress;
+    exact.reserve(shard.visits.size() + visits.size());
+    ofAddress.reserve(visits.size());
     for (std::size_t i = 0; i < shard.visits.size(); ++i) {
         const auto& visit = shard.visits[i];
         exact.insert(exactKey(visit.url, visit.visitedAt));

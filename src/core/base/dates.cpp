@@ -35,17 +35,24 @@ std::string iso8601(Date date, bool fractionalSeconds) {
     } else if (millis == 1000) {
         millis = 999;
     }
-    GDateTime* utc = g_date_time_new_from_unix_utc(static_cast<gint64>(whole));
-    if (!utc) return {};
-    char buffer[40];
-    std::snprintf(buffer, sizeof buffer, "%04d-%02d-%02dT%02d:%02d:%02d", g_date_time_get_year(utc),
-                  g_date_time_get_month(utc), g_date_time_get_day_of_month(utc), g_date_time_get_hour(utc),
-                  g_date_time_get_minute(utc), g_date_time_get_second(utc));
-    g_date_time_unref(utc);
-    std::string text = buffer;
+    namespace chrono = std::chrono;
+    chrono::sys_seconds moment{chrono::seconds(static_cast<std::int64_t>(whole))};
+    auto day = chrono::floor<chrono::days>(moment);
+    chrono::year_month_day civil{day};
+    chrono::hh_mm_ss clock{moment - day};
+    std::string text = "0000-00-00T00:00:00";
+    auto put = [&text](std::size_t end, int value, int width) {
+        for (int i = 0; i < width; ++i, value /= 10) text[end - i] = char('0' + value % 10);
+    };
+    put(3, int(civil.year()), 4);
+    put(6, int(unsigned(civil.month())), 2);
+    put(9, int(unsigned(civil.day())), 2);
+    put(12, int(clock.hours().count()), 2);
+    put(15, int(clock.minutes().count()), 2);
+    put(18, int(clock.seconds().count()), 2);
     if (fractionalSeconds) {
-        std::snprintf(buffer, sizeof buffer, ".%03d", millis);
-        text += buffer;
+        text += ".000";
+        put(22, millis, 3);
     }
     return text + "Z";
 }

@@ -2,6 +2,7 @@
 
 #include <cctype>
 #include <cerrno>
+#include <cstring>
 #include <stdexcept>
 
 #include <sys/random.h>
@@ -22,20 +23,35 @@ std::string randomBytes(std::size_t count) {
     return bytes;
 }
 
-std::string newUUID() {
-    auto bytes = randomBytes(16);
-    bytes[6] = static_cast<char>((bytes[6] & 0x0F) | 0x40);
-    bytes[8] = static_cast<char>((bytes[8] & 0x3F) | 0x80);
+namespace {
+
+// The version 4 text of 16 random bytes.
+std::string uuidText(const char* random) {
+    unsigned char bytes[16];
+    std::memcpy(bytes, random, sizeof bytes);
+    bytes[6] = static_cast<unsigned char>((bytes[6] & 0x0F) | 0x40);
+    bytes[8] = static_cast<unsigned char>((bytes[8] & 0x3F) | 0x80);
     static constexpr char hex[] = "0123456789ABCDEF";
     std::string text;
     text.reserve(36);
     for (int i = 0; i < 16; ++i) {
         if (i == 4 || i == 6 || i == 8 || i == 10) text.push_back('-');
-        auto byte = static_cast<unsigned char>(bytes[i]);
-        text.push_back(hex[byte >> 4]);
-        text.push_back(hex[byte & 0x0F]);
+        text.push_back(hex[bytes[i] >> 4]);
+        text.push_back(hex[bytes[i] & 0x0F]);
     }
     return text;
+}
+
+}  // namespace
+
+std::string newUUID() { return uuidText(randomBytes(16).data()); }
+
+std::vector<std::string> newUUIDs(std::size_t count) {
+    auto random = randomBytes(16 * count);
+    std::vector<std::string> ids;
+    ids.reserve(count);
+    for (std::size_t i = 0; i < count; ++i) ids.push_back(uuidText(random.data() + 16 * i));
+    return ids;
 }
 
 std::optional<std::string> normalizedUUID(std::string_view text) {

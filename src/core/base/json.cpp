@@ -1,5 +1,6 @@
 #include "core/base/json.h"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -44,14 +45,17 @@ Json fromTape(simdjson::dom::element element) {
 
 // The fast reader; nothing when it declines (malformed text, and the few valid forms it does not
 // take, such as integers beyond 64 bits), so that the reference reader decides those.
-std::optional<Json> parseFast(std::string_view text) {
+template <class Convert>
+std::optional<Json> parseFast(std::string_view text, Convert convert) {
     thread_local simdjson::dom::parser kept;
     simdjson::dom::parser own;
     simdjson::dom::parser& parser = text.size() > kKeptParserCapacity ? own : kept;
     simdjson::dom::element root;
     if (parser.parse(text.data(), text.size()).get(root) != simdjson::SUCCESS) return std::nullopt;
-    return fromTape(root);
+    return convert(root);
 }
+
+std::optional<Json> parseFast(std::string_view text) { return parseFast(text, fromTape); }
 
 const Json& emptyArray() {
     static const Json value = Json::array();
@@ -89,6 +93,27 @@ std::optional<Json> parse(std::string_view text) {
     if (auto fast = parseFast(text)) return fast;
     Json value = Json::parse(text.begin(), text.end(), nullptr, false);
     if (value.is_discarded()) return std::nullopt;
+    return value;
+}
+
+std::optional<Json> parseMembers(std::string_view text, std::span<const std::string_view> keys) {
+    auto wanted = [&](std::string_view key) { return std::find(keys.begin(), keys.end(), key) != keys.end(); };
+    if (nestsDeeperThan(text, maxDepth)) return std::nullopt;
+    auto fast = parseFast(text, [&](simdjson::dom::element root) {
+        if (root.type() != simdjson::dom::element_type::OBJECT) return fromTape(root);
+        Json object = Json::object();
+        auto& members = object.get_ref<Json::object_t&>();
+        simdjson::dom::object source = root.get_object().value_unsafe();
+        for (auto [key, value] : source)
+            if (wanted(key)) members.insert_or_assign(std::string(key), fromTape(value));
+        return object;
+    });
+    if (fast) return fast;
+    auto value = parse(text);
+    if (value && value->is_object()) {
+        for (auto member = value->begin(); member != value->end();)
+            member = wanted(member.key()) ? std::next(member) : value->erase(member);
+    }
     return value;
 }
 

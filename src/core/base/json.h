@@ -3,6 +3,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <span>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -22,6 +23,9 @@ inline constexpr std::size_t maxDepth = 512;
 
 // Parses without throwing; nothing for malformed text, including text nested beyond `maxDepth`.
 std::optional<Json> parse(std::string_view text);
+
+// As `parse`, keeping of an object only the top-level members named: quicker when the rest is large.
+std::optional<Json> parseMembers(std::string_view text, std::span<const std::string_view> keys);
 
 // Whether arrays and objects in the text nest beyond `limit`; strings are skipped.
 bool nestsDeeperThan(std::string_view text, std::size_t limit);

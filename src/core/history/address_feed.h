@@ -2,9 +2,11 @@
 // What the address bar's history index takes from history: rows to build from, and the changes
 // as visits are recorded, hidden and restored.
 
+#include <array>
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "core/base/json.h"
@@ -23,6 +25,9 @@ struct AddressIndexRow {
     static AddressIndexRow of(const HistoryVisit& visit);
     // "url" and "visitedAt" are required; the other keys fall back to their defaults.
     static std::optional<AddressIndexRow> decode(const Json& object);
+    // The keys `decode` reads.
+    static constexpr std::array<std::string_view, 6> keys{"url", "title", "visitedAt", "lastVisitedAt", "visitCount",
+                                                          "transition"};
     bool operator==(const AddressIndexRow&) const = default;
 };
 

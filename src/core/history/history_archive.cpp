@@ -26,6 +26,16 @@ namespace history_archive {
 namespace {
 
 std::string text(std::string_view value) {
+    // Printable ASCII without quote or backslash stands as it is; the rest goes through the serializer.
+    bool plain = std::all_of(value.begin(), value.end(), [](char c) { return c >= 0x20 && c < 0x7f && c != '"' && c != '\\'; });
+    if (plain) {
+        std::string quoted;
+        quoted.reserve(value.size() + 2);
+        quoted.push_back('"');
+        quoted.append(value);
+        quoted.push_back('"');
+        return quoted;
+    }
     return OrderedJson(std::string(value)).dump(-1, ' ', false, OrderedJson::error_handler_t::replace);
 }
 

@@ -440,11 +440,8 @@ std::map<std::string, HistoryVisit> HistoryStore::visits(const std::set<std::str
 std::map<Date, std::int64_t> HistoryStore::countDays(const std::vector<HistoryVisit>& visits,
                                                      const Calendar& calendar) const {
     std::map<Date, std::int64_t> counts;
-    std::optional<Calendar::Interval> day;
-    for (const auto& visit : visits) {
-        if (!day || visit.visitedAt < day->start || visit.visitedAt >= day->end) day = calendar.dayInterval(visit.visitedAt);
-        counts[day->start] += 1;
-    }
+    DayLookup days(calendar);
+    for (const auto& visit : visits) counts[days.startOfDay(visit.visitedAt)] += 1;
     return counts;
 }
 
@@ -529,7 +526,7 @@ std::vector<AddressIndexRow> HistoryStore::addressRows(const Cancelled& cancelle
         while (start < bytes.size()) {
             std::size_t end = std::min(bytes.find('\n', start), bytes.size());
             if (end > start) {
-                if (auto object = json::parse(std::string_view(bytes).substr(start, end - start))) {
+                if (auto object = json::parseMembers(std::string_view(bytes).substr(start, end - start), AddressIndexRow::keys)) {
                     if (auto row = AddressIndexRow::decode(*object)) rows.push_back(std::move(*row));
                 }
             }
@@ -842,6 +839,9 @@ HistoryImportBatch HistoryStore::importVisits(const std::vector<ImportedVisit>& 
     prepare();
     HistoryImportBatch result;
     std::map<std::string, std::vector<ImportedVisit>> groups;
+    // Visits come mostly in order: a file's name is made once per run of its day.
+    std::optional<double> utcDay;
+    std::vector<ImportedVisit>* group = nullptr;
     for (const auto& visit : visits) {
         if (!isWebAddress(visit.url)) {
             result.skipped += 1;
@@ -850,11 +850,17 @@ HistoryImportBatch HistoryStore::importVisits(const std::vector<ImportedVisit>& 
         ImportedVisit cut{std::string(graphemes::prefix(storedAddress(visit.url, false), kAddressLimit)),
                           std::string(graphemes::prefix(visit.title, kTitleLimit)), wholeSecond(visit.visitedAt),
                           visit.transition};
-        groups[archive::fileName(cut.visitedAt)].push_back(std::move(cut));
+        double day = std::floor(unixSeconds(cut.visitedAt) / kDay);
+        if (!group || utcDay != day) {
+            group = &groups[archive::fileName(cut.visitedAt)];
+            utcDay = day;
+        }
+        group->push_back(std::move(cut));
     }
+    DayLookup days(calendar);
     for (auto& [name, group] : groups) {
         try {
-            mergeImported(std::move(group), name, source, calendar, result);
+            mergeImported(std::move(group), name, source, days, result);
         } catch (const std::exception& error) {
             result.problems.push_back(dayOf(name) + ": " + error.what());
         }
@@ -863,13 +869,15 @@ HistoryImportBatch HistoryStore::importVisits(const std::vector<ImportedVisit>& 
 }
 
 void HistoryStore::mergeImported(std::vector<ImportedVisit> visits, const std::string& name, const std::string& source,
-                                 const Calendar& calendar, HistoryImportBatch& result) {
+                                 DayLookup& days, HistoryImportBatch& result) {
     Shard shard = loadShard(name, false);
     auto exactKey = [](const std::string& url, Date at) {
         return url + "\n" + std::to_string(std::int64_t(std::floor(unixSeconds(at))));
     };
     std::unordered_set<std::string> exact;
     std::unordered_map<std::string, std::vector<std::size_t>> ofAddress;
+    exact.reserve(shard.visits.size() + visits.size());
+    ofAddress.reserve(visits.size());
     for (std::size_t i = 0; i < shard.visits.size(); ++i) {
         const auto& visit = shard.visits[i];
         exact.insert(exactKey(visit.url, visit.visitedAt));
@@ -877,10 +885,15 @@ void HistoryStore::mergeImported(std::vector<ImportedVisit> visits, const std::s
     }
     std::stable_sort(visits.begin(), visits.end(),
                      [](const ImportedVisit& a, const ImportedVisit& b) { return a.visitedAt < b.visitedAt; });
+    auto ids = newUUIDs(visits.size());
+    std::map<Date, std::int64_t> added;
+    std::int64_t folds = 0;
     bool changed = false;
-    for (const auto& visit : visits) {
+    for (std::size_t v = 0; v < visits.size(); ++v) {
+        auto& visit = visits[v];
         Date t = visit.visitedAt;
-        if (exact.count(exactKey(visit.url, t))) {
+        auto key = exactKey(visit.url, t);
+        if (exact.count(key)) {
             result.alreadyImported += 1;
             continue;
         }
@@ -904,27 +917,36 @@ void HistoryStore::mergeImported(std::vector<ImportedVisit> visits, const std::s
             folded.visitCount += 1;
             folded.lastVisitedAt = t;
             if (!visit.title.empty()) folded.title = visit.title;
-            result.folded += 1;
+            folds += 1;
             continue;
         }
-        HistoryVisit added;
-        added.id = newUUID();
-        added.url = visit.url;
-        added.title = visit.title;
-        added.visitedAt = t;
-        added.lastVisitedAt = t;
-        added.transition = visit.transition;
-        added.source = source;
+        HistoryVisit fresh;
+        fresh.id = std::move(ids[v]);
+        fresh.url = std::move(visit.url);
+        fresh.title = std::move(visit.title);
+        fresh.visitedAt = t;
+        fresh.lastVisitedAt = t;
+        fresh.transition = visit.transition;
+        fresh.source = source;
         positions.push_back(shard.visits.size());
-        exact.insert(exactKey(added.url, t));
-        shard.visits.push_back(std::move(added));
-        result.added += 1;
-        result.days[calendar.startOfDay(t)] += 1;
+        exact.insert(std::move(key));
+        shard.visits.push_back(std::move(fresh));
+        added[days.startOfDay(t)] += 1;
     }
     if (!changed) return;
-    sortByVisit(shard.visits);
+    if (!std::is_sorted(shard.visits.begin(), shard.visits.end(),
+                        [](const HistoryVisit& a, const HistoryVisit& b) { return a.visitedAt < b.visitedAt; }))
+        sortByVisit(shard.visits);
     private_files::createFolder(folder());
     rewrite(shard, name);
+    // Counted only once the file holds them, so a failed write adds nothing.
+    result.folded += folds;
+    for (const auto& [day, count] : added) {
+        result.days[day] += count;
+        result.added += count;
+    }
+    // The next listing of days finds this file counted already.
+    if (shard.stamp) dayCounts_[name] = {days.calendar(), *shard.stamp, countDays(shard.visits, days.calendar())};
     shard.latest = latestRows(shard.visits);
     store(std::move(shard), name);
 }

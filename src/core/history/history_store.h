@@ -173,7 +173,7 @@ private:
     void filterInto(HistoryRemoval& removal, const std::string& name,
                     const std::function<bool(const HistoryVisit&)>& removing);
     void mergeImported(std::vector<ImportedVisit> visits, const std::string& name, const std::string& source,
-                       const Calendar& calendar, HistoryImportBatch& result);
+                       DayLookup& days, HistoryImportBatch& result);
     bool mentions(const std::string& name, const std::string& needle);
     std::map<Date, std::int64_t> countDays(const std::vector<HistoryVisit>& visits, const Calendar& calendar) const;
 

@@ -142,12 +142,39 @@ std::string ImportResult::summary() const {
     return "Your " + title + " " + what + " already in Vesk.";
 }
 
+namespace {
+
+// One batch as the read queue hands it over: no visits at the end.
+struct ReadBatch {
+    std::optional<std::vector<ImportedVisit>> visits;
+    std::int64_t excluded = 0;
+    std::vector<std::pair<Date, std::int64_t>> days;
+};
+
+ReadBatch readNext(HistoryImportReader& reader, const Calendar& calendar) {
+    ReadBatch read;
+    std::int64_t before = reader.excluded();
+    read.visits = reader.nextBatch();
+    read.excluded = reader.excluded() - before;
+    if (read.visits) {
+        std::map<Date, std::int64_t> days;
+        DayLookup lookup(calendar);
+        for (const auto& visit : *read.visits) ++days[lookup.startOfDay(visit.visitedAt)];
+        read.days.assign(days.begin(), days.end());
+    }
+    return read;
+}
+
+}  // namespace
+
 struct BrowserImporter::Run {
     ImportSource source;
     ImportKinds kinds;
     bool cancelled = false;
     // Made, read and closed on the read queue only.
     std::shared_ptr<HistoryImportReader> reader;
+    // The next batch, read while the history store takes the one before; read queue only.
+    std::optional<Attempt<ReadBatch>> ahead;
     std::atomic<bool> over{false};
 };
 
@@ -291,35 +318,23 @@ void BrowserImporter::importHistory(const std::shared_ptr<Run>& run) {
 }
 
 void BrowserImporter::readBatch(const std::shared_ptr<Run>& run) {
-    struct Read {
-        std::optional<std::vector<ImportedVisit>> visits;
-        std::int64_t excluded = 0;
-        std::vector<std::pair<Date, std::int64_t>> days;
-    };
     std::weak_ptr<bool> life = alive_;
     queue_.async(
         [run, calendar = calendar_] {
-            return attempt([&] {
-                Read read;
-                std::int64_t before = run->reader->excluded();
-                read.visits = run->reader->nextBatch();
-                read.excluded = run->reader->excluded() - before;
-                if (read.visits) {
-                    std::map<Date, std::int64_t> days;
-                    for (const auto& visit : *read.visits) ++days[calendar.startOfDay(visit.visitedAt)];
-                    read.days.assign(days.begin(), days.end());
-                }
-                return read;
-            });
+            if (auto ahead = std::exchange(run->ahead, std::nullopt)) return std::move(*ahead);
+            return attempt([&] { return readNext(*run->reader, calendar); });
         },
-        [this, life, run](Attempt<Read> read) {
+        [this, life, run](Attempt<ReadBatch> read) {
             if (life.expired() || !goesOn(run)) return;
             if (read.error) {
                 fail(run, read.error);
                 return finish(run);
             }
             if (!read.value->visits) return finish(run);
-            auto batch = std::make_shared<Read>(std::move(*read.value));
+            auto batch = std::make_shared<ReadBatch>(std::move(*read.value));
+            queue_.async([run, calendar = calendar_] {
+                if (!run->over) run->ahead = attempt([&] { return readNext(*run->reader, calendar); });
+            });
             history_.serial(
                 [batch, source = run->source.id, calendar = calendar_](HistoryStore& store) {
                     return attempt([&] { return store.importVisits(*batch->visits, source, calendar); });

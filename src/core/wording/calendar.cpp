@@ -74,6 +74,11 @@ Calendar::Interval Calendar::dayInterval(Date date) const {
     return {start, later};
 }
 
+Date DayLookup::startOfDay(Date date) {
+    if (!day_ || date < day_->start || date >= day_->end) day_ = calendar_.dayInterval(date);
+    return day_->start;
+}
+
 std::string Calendar::dayKey(Date date) const {
     UErrorCode status = U_ZERO_ERROR;
     auto calendar = gregorian(*this, date);

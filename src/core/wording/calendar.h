@@ -1,6 +1,7 @@
 #pragma once
 // The calendar that day-based wording uses: the Gregorian calendar in one time zone.
 
+#include <optional>
 #include <string>
 
 #include "core/base/dates.h"
@@ -35,6 +36,18 @@ struct Calendar {
     std::string clockTime(Date date) const;
 
     bool operator==(const Calendar&) const = default;
+};
+
+// The days of dates asked for mostly in order: the zone is consulted once per day, not per date.
+class DayLookup {
+public:
+    explicit DayLookup(Calendar calendar) : calendar_(std::move(calendar)) {}
+    Date startOfDay(Date date);
+    const Calendar& calendar() const { return calendar_; }
+
+private:
+    Calendar calendar_;
+    std::optional<Calendar::Interval> day_;
 };
 
 }  // namespace vesk

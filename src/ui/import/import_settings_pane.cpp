@@ -43,24 +43,38 @@ ImportSettingsPane::ImportSettingsPane(BrowserImporter& importer) : importer_(im
                           "an imported day, open the day in History and choose Describe this day.");
     toggle(kinds, "Bookmarks", "", bookmarks_, [this](bool on) {
         bookmarks_ = on;
-        sources_->rebuild();
+        updateSources();
     });
     toggle(kinds, "History", "", history_, [this](bool on) {
         history_ = on;
-        sources_->rebuild();
+        updateSources();
     });
 
     content().append(*setting_form::text("Browsers on this computer", {"vesk-settings-header"}));
-    sources_ = Gtk::make_managed<LiveBox>([this](Gtk::Box& box) { buildSources(box); });
+    sources_ = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::VERTICAL);
     sources_->add_css_class("vesk-settings-group");
-    sources_->watch(importer_.sources.changed());
-    sources_->watch(importer_.isDiscovering.changed());
-    // Rows change when an import starts or ends, not with every batch.
-    setting_form::follow(*sources_, importer_.progress.changed(), [this, running = importer_.isRunning()]() mutable {
-        if (running == importer_.isRunning()) return;
-        running = importer_.isRunning();
-        sources_->rebuild();
-    });
+    noSources_ = setting_form::text("", {"vesk-ink3"});
+    noSources_->set_wrap(true);
+    noSources_->add_css_class("vesk-settings-row");
+    sources_->append(*noSources_);
+    checkAgain_ = Gtk::make_managed<Gtk::Button>("Check Again");
+    checkAgain_->signal_clicked().connect([this] { importer_.refresh(); });
+    checkAgainLine_ = trailing(*checkAgain_);
+    checkAgainLine_->add_css_class("vesk-settings-row");
+    sources_->append(*checkAgainLine_);
+    // Rows change with the list, the chosen kinds and an import starting or ending, not with
+    // discovery or every batch; a change waits for the signal's end, as a row's button may have sent it.
+    for (auto* signal : {&importer_.sources.changed(), &importer_.isDiscovering.changed(), &importer_.progress.changed()}) {
+        setting_form::follow(*sources_, *signal, [this] {
+            if (updatePending_) return;
+            updatePending_ = true;
+            setting_form::afterSignal(*sources_, [this] {
+                updatePending_ = false;
+                updateSources();
+            });
+        });
+    }
+    updateSources();
     content().append(*sources_);
 
     auto* running = Gtk::make_managed<LiveBox>([this](Gtk::Box& box) { buildProgress(box); },
@@ -78,26 +92,67 @@ ImportSettingsPane::ImportSettingsPane(BrowserImporter& importer) : importer_(im
     signal_map().connect([this] { importer_.refresh(); });
 }
 
-void ImportSettingsPane::buildSources(Gtk::Box& box) {
-    const auto& sources = importer_.sources.get();
-    if (sources.empty()) {
-        auto* empty = setting_form::text(importer_.isDiscovering.get()
-                                             ? "Looking for browsers\u2026"
-                                             : "Install or open Chrome, Brave, Edge, Vivaldi or Firefox, then choose "
-                                               "Check Again.",
-                                         {"vesk-ink3"});
-        empty->set_wrap(true);
-        SettingsForm::add(box, *empty);
-    }
-    for (const auto& source : sources) SettingsForm::add(box, *sourceRow(source));
-    auto* again = Gtk::make_managed<Gtk::Button>("Check Again");
-    again->set_sensitive(!importer_.isDiscovering.get());
-    again->signal_clicked().connect([this] { importer_.refresh(); });
-    SettingsForm::add(box, *trailing(*again));
+ImportKinds ImportSettingsPane::chosenKinds() const {
+    ImportKinds kinds;
+    if (bookmarks_) kinds = kinds | ImportKinds::bookmarks();
+    if (history_) kinds = kinds | ImportKinds::history();
+    return kinds;
 }
 
-Gtk::Widget* ImportSettingsPane::sourceRow(const ImportSource& source) {
+void ImportSettingsPane::updateSources() {
+    ImportKinds kinds = chosenKinds();
+    bool running = importer_.isRunning();
+    std::vector<SourceRow> shown;
+    for (const auto& source : importer_.sources.get()) {
+        auto same = std::find_if(rows_.begin(), rows_.end(), [&](const SourceRow& row) {
+            return row.source == source && row.kinds == kinds && row.running == running;
+        });
+        if (same != rows_.end()) {
+            shown.push_back(*same);
+            rows_.erase(same);
+        } else {
+            shown.push_back({source, kinds, running, sourceRow(source, kinds, running)});
+        }
+    }
+    for (const auto& gone : rows_) sources_->remove(*gone.widget);
+    rows_ = std::move(shown);
+
+    bool discovering = importer_.isDiscovering.get();
+    noSources_->set_visible(rows_.empty());
+    noSources_->set_text(discovering ? "Looking for browsers\u2026"
+                                     : "Install or open Chrome, Brave, Edge, Vivaldi or Firefox, then choose Check Again.");
+    checkAgain_->set_sensitive(!discovering);
+    placeSources();
+}
+
+// Puts the rows in the list's order with a rule between each two shown parts, Check Again last.
+void ImportSettingsPane::placeSources() {
+    for (auto* rule : rules_) sources_->remove(*rule);
+    rules_.clear();
+    std::vector<Gtk::Widget*> order;
+    if (rows_.empty()) order.push_back(noSources_);
+    for (const auto& row : rows_) order.push_back(row.widget);
+    order.push_back(checkAgainLine_);
+    Gtk::Widget* previous = nullptr;
+    for (auto* widget : order) {
+        if (previous) {
+            auto* rule = Gtk::make_managed<Gtk::Box>();
+            rule->add_css_class("vesk-settings-rule");
+            sources_->insert_child_after(*rule, *previous);
+            rules_.push_back(rule);
+            previous = rule;
+        }
+        if (widget->get_parent() && previous) sources_->reorder_child_after(*widget, *previous);
+        else if (widget->get_parent()) sources_->reorder_child_at_start(*widget);
+        else if (previous) sources_->insert_child_after(*widget, *previous);
+        else sources_->insert_child_at_start(*widget);
+        previous = widget;
+    }
+}
+
+Gtk::Widget* ImportSettingsPane::sourceRow(const ImportSource& source, ImportKinds kinds, bool running) {
     auto* row = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::VERTICAL, 6);
+    row->add_css_class("vesk-settings-row");
     auto* head = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::HORIZONTAL, 10);
     head->append(*Gtk::make_managed<BrowserAppIcon>(source.browser, 22));
     auto* texts = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::VERTICAL, 2);
@@ -107,12 +162,9 @@ Gtk::Widget* ImportSettingsPane::sourceRow(const ImportSource& source) {
     head->append(*texts);
     head->append(*form_rows::spacer());
     if (source.access.state == ImportAccess::State::ready) {
-        ImportKinds kinds;
-        if (bookmarks_) kinds = kinds | ImportKinds::bookmarks();
-        if (history_) kinds = kinds | ImportKinds::history();
         auto* start = Gtk::make_managed<Gtk::Button>("Import");
         start->set_valign(Gtk::Align::CENTER);
-        start->set_sensitive(!importer_.isRunning() && !(kinds & ImportKinds::offered(source)).empty());
+        start->set_sensitive(!running && !(kinds & ImportKinds::offered(source)).empty());
         accessibility::label(*start, "Import from " + source.title);
         start->signal_clicked().connect([this, source, kinds] { importer_.start(source, kinds); });
         head->append(*start);

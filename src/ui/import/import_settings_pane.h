@@ -2,14 +2,18 @@
 // Settings › Import: what to import, the browsers found with an Import button each, the running
 // import with Stop, and the last result. The pane writes nothing itself; the importer does.
 
+#include <vector>
+
 #include <gtkmm/box.h>
+#include <gtkmm/button.h>
+#include <gtkmm/label.h>
+
+#include "core/import/browser_importer.h"
 
 #include "core/import/import_discovery.h"
 #include "ui/settings/setting_form.h"
 
 namespace vesk {
-
-class BrowserImporter;
 
 class ImportSettingsPane : public SettingsForm {
 public:
@@ -17,15 +21,31 @@ public:
     explicit ImportSettingsPane(BrowserImporter& importer);
 
 private:
-    void buildSources(Gtk::Box& box);
+    // A shown source row and what it was made from; kept while those stay the same.
+    struct SourceRow {
+        ImportSource source;
+        ImportKinds kinds;
+        bool running = false;
+        Gtk::Widget* widget = nullptr;
+    };
+
+    ImportKinds chosenKinds() const;
+    void updateSources();
+    void placeSources();
     void buildProgress(Gtk::Box& box);
     void buildResult(Gtk::Box& box);
-    Gtk::Widget* sourceRow(const ImportSource& source);
+    Gtk::Widget* sourceRow(const ImportSource& source, ImportKinds kinds, bool running);
 
     BrowserImporter& importer_;
     bool bookmarks_ = true;
     bool history_ = true;
-    LiveBox* sources_ = nullptr;
+    bool updatePending_ = false;
+    Gtk::Box* sources_ = nullptr;
+    Gtk::Label* noSources_ = nullptr;
+    Gtk::Button* checkAgain_ = nullptr;
+    Gtk::Widget* checkAgainLine_ = nullptr;
+    std::vector<SourceRow> rows_;
+    std::vector<Gtk::Widget*> rules_;
 };
 
 }  // namespace vesk

@@ -76,16 +76,29 @@ protected:
         }
         return nullptr;
     }
-    void click(Gtk::Window& window, Gtk::Widget& widget) {
-        graphene_point_t in = GRAPHENE_POINT_INIT(widget.get_width() / 2.0f, widget.get_height() / 2.0f), out;
-        ASSERT_TRUE(gtk_widget_compute_point(widget.gobj(), GTK_WIDGET(window.gobj()), &in, &out));
-        testing::xdotool(window, "mousemove --window %1 " + std::to_string(static_cast<int>(out.x)) + " " +
+    // A real click at the middle of the widget `find` gives once the window shows it there: a
+    // button found before the window's first layout has no size yet, and a click at (0, 0) starts
+    // nothing. The widget is looked up on each try, as a rebuilt part replaces its buttons.
+    void click(Gtk::Window& window, const std::function<Gtk::Widget*()>& find) {
+        graphene_point_t out{};
+        auto placed = [&] {
+            Gtk::Widget* widget = find();
+            if (!widget || widget->get_width() <= 0 || window.get_surface()->get_width() < window.get_width()) return false;
+            graphene_point_t in = GRAPHENE_POINT_INIT(widget->get_width() / 2.0f, widget->get_height() / 2.0f);
+            if (!gtk_widget_compute_point(widget->gobj(), GTK_WIDGET(window.gobj()), &in, &out)) return false;
+            Gtk::Widget* picked = window.pick(out.x, out.y);
+            return picked && (picked == widget || picked->is_ancestor(*widget));
+        };
+        ASSERT_TRUE(runUntil(placed, 10000)) << "the window never showed the widget:" << texts();
+        // No window manager raises a presented window over the browser's: the click would go there.
+        testing::xdotool(window, "windowraise %1 mousemove --window %1 " + std::to_string(static_cast<int>(out.x)) + " " +
                                      std::to_string(static_cast<int>(out.y)) + " click 1");
     }
     void clickImport(const std::string& title) {
-        Gtk::Button* button = nullptr;
-        ASSERT_TRUE(runUntil([&] { return (button = importButton(title)) && button->get_sensitive(); }, 10000)) << texts();
-        button->activate();
+        click(*app->settingsWindow(), [&]() -> Gtk::Widget* {
+            Gtk::Button* button = importButton(title);
+            return button && button->get_sensitive() ? button : nullptr;
+        });
     }
     // Holds the history store's queue until the returned flag is set.
     std::shared_ptr<std::atomic<bool>> holdHistoryStore() {
@@ -97,6 +110,17 @@ protected:
             },
             [](bool) {});
         return release;
+    }
+    // The screen with the pane raised, light and dark, when screenshots are asked for.
+    void shoot(const std::string& stage) {
+        if (testing::screenshotPath(stage).empty()) return;
+        Gtk::Window& window = *app->settingsWindow();
+        testing::xdotool(window, "windowraise %1");
+        for (bool dark : {false, true}) {
+            AppearanceSettings::shared().setOverride(AppearanceInputs{.dark = dark});
+            testing::screenshotScreen(window, "import-pane-" + stage + (dark ? "-dark.png" : "-light.png"));
+        }
+        AppearanceSettings::shared().setOverride(AppearanceInputs{});
     }
     fs::path library() const { return folder / "Library"; }
     // When the bookmarks file and the day files were last written.
@@ -112,7 +136,7 @@ TEST_F(ImportShell, ImportsAProfileFromSettingsAndAgainFindsNothingNew) {
     openPane();
     ASSERT_TRUE(runUntil([&] { return shows(kPersonal) && shows("Google Chrome (Work)") && shows("Firefox"); }, 10000))
         << texts();
-    testing::render(*app->settingsWindow(), testing::screenshotPath("import-pane-light.png"));
+    shoot("before");
 
     auto release = holdHistoryStore();
     clickImport(kPersonal);
@@ -120,14 +144,12 @@ TEST_F(ImportShell, ImportsAProfileFromSettingsAndAgainFindsNothingNew) {
         << texts();
     ASSERT_TRUE(importButton(kPersonal));
     EXPECT_FALSE(importButton(kPersonal)->get_sensitive()) << "one import at a time";
-    testing::render(*app->settingsWindow(), testing::screenshotPath("import-pane-running-light.png"));
+    shoot("running");
     *release = true;
     const std::string summary = "Imported 3 bookmarks and 4 visits over 2 days from Google Chrome (Personal). Your "
                                 "bookmarks are in the Bookmarks menu.";
     ASSERT_TRUE(runUntil([&] { return shows(summary); }, 10000)) << texts();
-    AppearanceSettings::shared().setOverride(AppearanceInputs{.dark = true});
-    testing::render(*app->settingsWindow(), testing::screenshotPath("import-pane-done-dark.png"));
-    AppearanceSettings::shared().setOverride(AppearanceInputs{});
+    shoot("done");
 
     // The bookmarks file and the day files name where each entry came from.
     ASSERT_TRUE(runUntil([&] { return testing::readFile(library() / "bookmarks.json").find("chrome/Default") != std::string::npos; }, 5000));
@@ -160,6 +182,37 @@ TEST_F(ImportShell, ImportsAProfileFromSettingsAndAgainFindsNothingNew) {
     EXPECT_EQ(stamps(), before);
 }
 
+TEST_F(ImportShell, CheckAgainRemakesOnlyTheRowsThatChanged) {
+    openPane();
+    auto& importer = app->importer();
+    ASSERT_TRUE(runUntil([&] { return shows("Google Chrome (Work)") && !importer.isDiscovering.get(); }, 10000)) << texts();
+    for (const auto& title : {kPersonal, std::string("Google Chrome (Work)"), std::string("Firefox")}) {
+        ASSERT_TRUE(importButton(title)) << title;
+        importButton(title)->set_name("shown-before");
+    }
+    auto kept = [&](const std::string& title) {
+        Gtk::Button* button = importButton(title);
+        return button && button->get_name() == "shown-before";
+    };
+
+    // The Work profile now has history instead of bookmarks: listed still, with other contents.
+    auto work = folder / "config" / "google-chrome" / "Profile 1";
+    fs::remove(work / "Bookmarks");
+    testing::writeFile(work / "History", "");
+    int discoveries = 0;
+    auto counting = importer.isDiscovering.changed().connect([&] { discoveries += importer.isDiscovering.get() ? 0 : 1; });
+    click(*app->settingsWindow(), [&]() -> Gtk::Widget* {
+        auto again = buttons(*app->settingsWindow(), "Check Again");
+        return again.size() == 1 && again[0]->get_sensitive() ? again[0] : nullptr;
+    });
+    ASSERT_TRUE(runUntil([&] { return discoveries > 0 && !kept("Google Chrome (Work)"); }, 10000))
+        << texts();
+    counting.disconnect();
+    EXPECT_TRUE(kept(kPersonal));
+    EXPECT_TRUE(kept("Firefox"));
+    EXPECT_TRUE(shows("Check Again"));
+}
+
 TEST_F(ImportShell, ADamagedBookmarksFileFailsWithItsReasonAndStopAndQuitEndARunCleanly) {
     writer.reset();
     testing::writeFile(folder / "config" / "google-chrome" / "Default" / "Bookmarks", "not json");
@@ -168,7 +221,7 @@ TEST_F(ImportShell, ADamagedBookmarksFileFailsWithItsReasonAndStopAndQuitEndARun
     ASSERT_TRUE(runUntil([&] {
         return shows("Google Chrome (Personal) bookmarks could not be read. Quit Google Chrome, then import again.");
     }, 10000)) << texts();
-    testing::render(*app->settingsWindow(), testing::screenshotPath("import-pane-failed-light.png"));
+    shoot("failed");
 
     // Stop while the history is read keeps what was stored.
     auto release = holdHistoryStore();
@@ -178,9 +231,10 @@ TEST_F(ImportShell, ADamagedBookmarksFileFailsWithItsReasonAndStopAndQuitEndARun
     testing::writeFile(folder / "config" / "google-chrome" / "Default" / "Bookmarks", "{\"roots\": {}}");
     clickImport(kPersonal);
     ASSERT_TRUE(runUntil([&] { return shows("Stop"); }, 10000)) << texts();
-    auto stop = buttons(*app->settingsWindow(), "Stop");
-    ASSERT_EQ(stop.size(), 1u);
-    stop[0]->activate();
+    click(*app->settingsWindow(), [&]() -> Gtk::Widget* {
+        auto stop = buttons(*app->settingsWindow(), "Stop");
+        return stop.size() == 1 ? stop[0] : nullptr;
+    });
     *release = true;
     // The fixture's visits are one batch: once with the store, Stop ends the run with it kept
     // (cancelling between batches is covered by the importer's own tests).

@@ -1,3 +1,4 @@
+#include <array>
 #include <sstream>
 
 #include "core/base/json.h"
@@ -62,6 +63,25 @@ TEST(JsonParse, RefusesNestingBeyondTheLimitWhereverItHides) {
         SCOPED_TRACE(c.name);
         EXPECT_EQ(json::parse(c.text).has_value(), c.accepted);
         EXPECT_EQ(json::nestsDeeperThan(c.text, limit), !c.accepted);
+    }
+}
+
+TEST(JsonParse, MembersKeepOnlyTheNamedKeysOfWhatParseReads) {
+    const std::array<std::string_view, 2> keys{"url", "n"};
+    const std::string cases[] = {
+        R"({"url": "https://a.example/", "n": 3, "text": "long", "more": {"url": 1}})",
+        R"({"url": "x", "url": "y", "n": -1})",
+        R"({"n": 1, "big": 123456789012345678901234567890})",  // declined by the fast reader
+        R"({"other": 1})", R"([{"url": 1}])", R"("url")", R"({"url": )", "",
+        "{\"url\": " + std::string(json::maxDepth, '[') + std::string(json::maxDepth, ']') + "}",
+    };
+    for (const auto& text : cases) {
+        auto expected = json::parse(text);
+        if (expected && expected->is_object()) {
+            for (auto member = expected->begin(); member != expected->end();)
+                member = member.key() == "url" || member.key() == "n" ? std::next(member) : expected->erase(member);
+        }
+        EXPECT_EQ(json::parseMembers(text, keys), expected) << text;
     }
 }
 

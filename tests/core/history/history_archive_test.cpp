@@ -52,6 +52,28 @@ TEST(HistoryLines, KeyOrderEscapesAndDates) {
     EXPECT_EQ(archive::jsonLine(full).find("sensitive"), std::string::npos);
 }
 
+TEST(HistoryLines, TextIsQuotedAsJSON) {
+    struct Case {
+        std::string title;
+        std::string written;
+    };
+    std::vector<Case> cases{
+        {"Plain page ~ 100%", R"("Plain page ~ 100%")"},
+        {"back\\slash", R"("back\\slash")"},
+        {"tab\there", R"("tab\there")"},
+        {"del\x7f", "\"del\x7f\""},
+        {"caf\xc3\xa9", "\"caf\xc3\xa9\""},
+        {"bad\xff", "\"bad\xef\xbf\xbd\""},
+        {"", R"("")"},
+    };
+    for (const auto& [title, written] : cases) {
+        HistoryVisit visit = plain();
+        visit.title = title;
+        auto line = archive::jsonLine(visit);
+        EXPECT_NE(line.find("\"title\":" + written + ","), std::string::npos) << line;
+    }
+}
+
 TEST(HistoryLines, DecodingRules) {
     const std::string head = R"({"id":")" + kID + R"(","url":"https://a.example/","title":"","textExcerpt":"",)";
     struct Case {

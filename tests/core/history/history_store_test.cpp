@@ -1,5 +1,8 @@
 #include "core/history/history_store.h"
 
+#include <csignal>
+
+#include <sys/resource.h>
 #include <sys/stat.h>
 
 #include "core/files/private_files.h"
@@ -371,6 +374,54 @@ TEST(HistoryStoreImport, RepeatsAddNothingAndRewriteNoFile) {
     EXPECT_EQ(readFile(s.file("2025-03-01")), bytes);
     EXPECT_EQ(after.st_mtim.tv_nsec, before.st_mtim.tv_nsec);
     EXPECT_EQ(after.st_ino, before.st_ino);
+}
+
+// Lowers the largest file this process may write, so a longer write fails with EFBIG.
+struct FileSizeLimit {
+    rlimit saved{};
+    explicit FileSizeLimit(rlim_t bytes) {
+        getrlimit(RLIMIT_FSIZE, &saved);
+        std::signal(SIGXFSZ, SIG_IGN);
+        rlimit lower{bytes, saved.rlim_max};
+        setrlimit(RLIMIT_FSIZE, &lower);
+    }
+    ~FileSizeLimit() {
+        setrlimit(RLIMIT_FSIZE, &saved);
+        std::signal(SIGXFSZ, SIG_DFL);
+    }
+};
+
+TEST(HistoryStoreImport, AFailedWriteKeepsTheDayFileAndCountsNothingOfIt) {
+    Store s;
+    s.record("https://example.com/a", "2025-03-01T10:00:00Z", {}, false, "A", std::string(600, 'x'));
+    auto bytes = readFile(s.file("2025-03-01"));
+    std::vector<ImportedVisit> batch{
+        {"https://example.com/b", "B", at("2025-03-01T11:00:00Z"), {}},
+        {"https://example.com/b", "B", at("2025-03-01T11:10:00Z"), {}},
+        {"https://example.com/c", "C", at("2025-03-02T09:00:00Z"), {}},
+    };
+    HistoryImportBatch failed;
+    {
+        // The first of March grows past the limit; the short new file for the second fits.
+        FileSizeLimit limit(bytes.size() + 16);
+        failed = s.store.importVisits(batch, "chrome/Default", archive::utc());
+    }
+    EXPECT_EQ(failed.added, 1);
+    EXPECT_EQ(failed.folded, 0);
+    EXPECT_EQ(failed.days, (std::map<Date, std::int64_t>{{at("2025-03-02T00:00:00Z"), 1}}));
+    ASSERT_EQ(failed.problems.size(), 1u);
+    EXPECT_EQ(failed.problems[0].substr(0, 12), "2025-03-01: ");
+    EXPECT_EQ(readFile(s.file("2025-03-01")), bytes);
+    for (const auto& entry : fs::directory_iterator(s.file("2025-03-01").parent_path()))
+        EXPECT_TRUE(entry.path().extension() == ".jsonl") << entry.path();
+
+    auto again = s.store.importVisits(batch, "chrome/Default", archive::utc());
+    EXPECT_EQ(again.added, 1);
+    EXPECT_EQ(again.folded, 1);
+    EXPECT_EQ(again.alreadyImported, 1);
+    EXPECT_EQ(s.store.visits(at("2025-03-01T12:00:00Z"), archive::utc()).size(), 2u);
+    EXPECT_EQ(s.store.storedDays(archive::utc()),
+              (std::vector<HistoryDay>{{at("2025-03-02T00:00:00Z"), 1}, {at("2025-03-01T00:00:00Z"), 2}}));
 }
 
 TEST(HistoryStoreSummaries, RemovalsPruneAndDeleteTimelines) {

@@ -387,6 +387,9 @@ void ProjectList::applyMarks() {
         std::optional<bool> matched;
         if (matches_) matched = matches_->contains(id);
         auto marks = ps::marks(id, route_, matched, card.kind != Kind::atWork);
+        // Most keys change a few cards' marks: the others are left as they are.
+        if (card.marks == marks) continue;
+        card.marks = marks;
         auto tone = ps::tone(marks);
         fadeTo(card, tone.opacity);
         auto mark = [&](const char* name, bool on) {

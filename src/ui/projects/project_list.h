@@ -70,6 +70,8 @@ private:
         ProjectNode node;
         std::optional<std::string> areaName;
         bool pointerOver = false;
+        // The marks shown; none until the first are applied.
+        std::optional<projects_screen::ListMarks> marks;
         // The marks' opacity: a new card takes it at once, a shown one eases to it.
         std::optional<VeskFade> opacity;
         guint opacityTick = 0;

@@ -11,6 +11,8 @@
 #include "core/composer/composer_model.h"
 #include "core/sessions/test_home.h"
 #include "support/local_server.h"
+#include "support/rendering.h"
+#include "ui/design/appearance_settings.h"
 #include "ui/composer/composer_note.h"
 #include "ui/design/controls.h"
 #include "ui/projectmap/project_map_view.h"
@@ -121,6 +123,16 @@ protected:
         return *view();
     }
 
+    // The whole screen in light and dark, when screenshots are asked for.
+    void capture(const std::string& name) {
+        if (testing::screenshotPath("x").empty()) return;
+        for (bool dark : {false, true}) {
+            AppearanceSettings::shared().setOverride(AppearanceInputs{.dark = dark});
+            testing::screenshotScreen(*entry->window, "projects-window-" + name + (dark ? "-dark.png" : "-light.png"));
+        }
+        AppearanceSettings::shared().setOverride(std::nullopt);
+    }
+
     // The map with its nine projects laid out.
     static void waitForMap(ProjectsView& screen) {
         ASSERT_TRUE(runUntil([&] {
@@ -140,8 +152,10 @@ TEST_F(ProjectsShell, TheKeysShowTheScreenWithItsCountsAndModes) {
     testing::xdotool(*entry->window, "key ctrl+alt+2");
     ASSERT_TRUE(runUntil([&] { return state.mode.get() == Mode::list && view() && view()->list() && view()->list()->get_mapped(); }));
     EXPECT_TRUE(view()->list()->card(paths[0]));
+    capture("list");
     testing::xdotool(*entry->window, "key ctrl+alt+1");
     EXPECT_TRUE(runUntil([&] { return state.mode.get() == Mode::map && view() && view()->map() && view()->map()->get_mapped(); }));
+    capture("map");
 
     testing::xdotool(*entry->window, "key shift+ctrl+p");
     EXPECT_TRUE(runUntil([&] { return entry->model->surface.get() != BrowserSurface::projects && !view(); }))

@@ -203,7 +203,7 @@ TEST_F(ProjectsViewTest, FindMatchesDimCardsAndAQueryThatMatchesNothingSaysSo) {
     workspace->projectsScreen.mode.set(Mode::list);
     ASSERT_TRUE(runUntil([&] { return view->list() && view->list()->get_mapped(); }));
     EXPECT_FALSE(shows(*view, "No project matches \u201czz\u201d.")) << "not in list mode";
-    spin(100);
+    ASSERT_TRUE(testing::paintedFrames(*view)) << "the list laid out and drawn";
     // Fetched after the list has settled: it may build its cards anew meanwhile.
     auto* card = view->list()->card(projects[1].path);
     ASSERT_TRUE(card);

@@ -85,17 +85,22 @@ std::filesystem::path screenshotPath(const std::string& name) {
     return std::filesystem::path(folder) / name;
 }
 
+bool paintedFrames(Gtk::Widget& widget, int frames) {
+    GdkFrameClock* clock = gtk_widget_get_frame_clock(widget.gobj());
+    if (!clock) return false;
+    int painted = 0;
+    gulong handler = g_signal_connect(clock, "after-paint", G_CALLBACK(+[](GdkFrameClock*, gpointer count) { ++*static_cast<int*>(count); }),
+                                      &painted);
+    widget.queue_resize();
+    widget.queue_draw();
+    bool done = main_loop::runUntil([&] { return painted >= frames; }, 5000);
+    g_signal_handler_disconnect(clock, handler);
+    return done;
+}
+
 void screenshotScreen(Gtk::Widget& painted, const std::string& name) {
     auto png = screenshotPath(name);
-    if (png.empty()) return;
-    int frames = 0;
-    GdkFrameClock* clock = gtk_widget_get_frame_clock(painted.gobj());
-    if (!clock) return;
-    gulong handler = g_signal_connect(clock, "after-paint", G_CALLBACK(+[](GdkFrameClock*, gpointer count) { ++*static_cast<int*>(count); }),
-                                      &frames);
-    painted.queue_draw();
-    main_loop::runUntil([&] { return frames >= 2; }, 5000);
-    g_signal_handler_disconnect(clock, handler);
+    if (png.empty() || !paintedFrames(painted)) return;
     std::string command = "import -window root '" + png.string() + "'";
     if (std::system(command.c_str()) != 0) std::fprintf(stderr, "no screenshot: %s\n", command.c_str());
 }

@@ -39,6 +39,10 @@ std::string shownLabels(Gtk::Widget& widget);
 // Folder for screenshots when VESK_SCREENSHOTS names one.
 std::filesystem::path screenshotPath(const std::string& name);
 
+// Queues a layout and a draw of `widget` and waits until its frame clock painted `frames` more
+// frames: the last one laid out and drew what was set before the call. False after 5 s.
+bool paintedFrames(Gtk::Widget& widget, int frames = 2);
+
 // Saves the whole screen as `name` in that folder once `painted` has drawn two more frames: for
 // what lives in windows of its own (popovers, dialogs) or is drawn outside GTK (web views).
 void screenshotScreen(Gtk::Widget& painted, const std::string& name);

@@ -193,17 +193,25 @@ void ProjectAreasModel::load(std::optional<AreasFile> read, std::optional<std::s
     indexDidUpdate();
 }
 
+bool ProjectAreasModel::onMap(const AgentProject& project) const {
+    const auto& hidden = file.get().hidden;
+    return library_->availableProjectIDs.get().contains(project.path) &&
+           std::find(hidden.begin(), hidden.end(), project.path) == hidden.end();
+}
+
 std::vector<AgentProject> ProjectAreasModel::mapProjects() const {
     std::vector<AgentProject> visible;
     if (!library_) return visible;
-    const auto& available = library_->availableProjectIDs.get();
-    const auto& hidden = file.get().hidden;
     for (const auto& project : library_->projects.get()) {
-        if (!available.contains(project.path)) continue;
-        if (std::find(hidden.begin(), hidden.end(), project.path) != hidden.end()) continue;
-        visible.push_back(project);
+        if (onMap(project)) visible.push_back(project);
     }
     return visible;
+}
+
+std::size_t ProjectAreasModel::mapProjectCount() const {
+    if (!library_) return 0;
+    const auto& projects = library_->projects.get();
+    return static_cast<std::size_t>(std::count_if(projects.begin(), projects.end(), [this](const AgentProject& p) { return onMap(p); }));
 }
 
 std::map<std::string, std::string> ProjectAreasModel::fingerprints(const std::vector<AgentProject>& projects) const {

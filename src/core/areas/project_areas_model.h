@@ -167,6 +167,8 @@ public:
                      const std::map<std::string, AreasFile::Position>& positions);
     bool undo();
     std::vector<AgentProject> mapProjects() const;
+    // How many projects the map shows, without copying them.
+    std::size_t mapProjectCount() const;
 
     // Placement of new projects.
     void scheduleAssignment();
@@ -183,6 +185,8 @@ public:
     std::uint64_t generation() const { return generation_; }
 
 private:
+    // Available and not hidden.
+    bool onMap(const AgentProject& project) const;
     struct Run;
     using Placed = std::function<void(std::variant<std::map<std::string, std::string>, std::exception_ptr>)>;
 

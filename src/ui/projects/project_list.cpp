@@ -11,6 +11,7 @@
 #include "ui/design/accessibility.h"
 #include "ui/design/context_menu.h"
 #include "ui/design/controls.h"
+#include "ui/design/design_system.h"
 #include "ui/design/seal_view.h"
 #include "ui/projectmap/lit_status.h"
 #include "ui/projects/card_layout_managers.h"
@@ -121,7 +122,15 @@ ProjectList::ProjectList(Actions actions) : actions_(std::move(actions)) {
     add_controller(motion);
 }
 
-ProjectList::~ProjectList() = default;
+ProjectList::~ProjectList() { dropCards(); }
+
+// The cards' fades stop with them: their ticks hold the cards by reference.
+void ProjectList::dropCards() {
+    for (auto& [id, card] : cards_) {
+        if (card.opacityTick) card.surface->remove_tick_callback(card.opacityTick);
+    }
+    cards_.clear();
+}
 
 void ProjectList::setHoverSuspended(bool suspended) {
     if (suspended == hoverSuspended_) return;
@@ -328,7 +337,7 @@ Gtk::Widget& ProjectList::makeCard(const ProjectNode& node, Kind kind, const Inp
 }
 
 void ProjectList::rebuild(const ps::ListSections& made, const Input& input) {
-    cards_.clear();
+    dropCards();
     tw::clear(column_);
     std::map<std::string, const ProjectNode*> byID;
     for (const auto& node : input.nodes) byID[node.id] = &node;
@@ -358,13 +367,31 @@ void ProjectList::rebuild(const ps::ListSections& made, const Input& input) {
     section("Earlier", made.earlier, Kind::pill, order);
 }
 
+void ProjectList::fadeTo(Card& card, double opacity) {
+    const double now = VeskFade::now();
+    if (!card.opacity) {
+        card.opacity.emplace(opacity);
+    } else {
+        std::optional<VeskAnimation> animation;
+        if (!DesignSystem::shared().reduceMotion()) animation = VeskMotion::swap;
+        card.opacity->set(opacity, animation, now);
+    }
+    Gtk::Widget* surface = card.surface;
+    const VeskFade& fade = *card.opacity;
+    surface->set_opacity(fade.level(now));
+    whileMoving(*surface, card.opacityTick, fade, [surface, &fade] { surface->set_opacity(fade.level(VeskFade::now())); });
+}
+
 void ProjectList::applyMarks() {
     for (auto& [id, card] : cards_) {
         std::optional<bool> matched;
         if (matches_) matched = matches_->contains(id);
         auto marks = ps::marks(id, route_, matched, card.kind != Kind::atWork);
+        // Most keys change a few cards' marks: the others are left as they are.
+        if (card.marks == marks) continue;
+        card.marks = marks;
         auto tone = ps::tone(marks);
-        card.surface->set_opacity(tone.opacity);
+        fadeTo(card, tone.opacity);
         auto mark = [&](const char* name, bool on) {
             if (on == card.surface->has_css_class(name)) return;
             on ? card.surface->add_css_class(name) : card.surface->remove_css_class(name);

@@ -18,6 +18,7 @@
 
 #include "core/projectmap/project_map_model.h"
 #include "core/projectsscreen/project_sections.h"
+#include "ui/design/fade.h"
 
 namespace vesk {
 
@@ -69,10 +70,17 @@ private:
         ProjectNode node;
         std::optional<std::string> areaName;
         bool pointerOver = false;
+        // The marks shown; none until the first are applied.
+        std::optional<projects_screen::ListMarks> marks;
+        // The marks' opacity: a new card takes it at once, a shown one eases to it.
+        std::optional<VeskFade> opacity;
+        guint opacityTick = 0;
     };
 
     void rebuild(const projects_screen::ListSections& sections, const Input& input);
     void applyMarks();
+    void fadeTo(Card& card, double opacity);
+    void dropCards();
     Gtk::Widget& header(const std::string& title, std::size_t count, Gtk::Widget* trailing = nullptr);
     Gtk::Widget& makeCard(const ProjectNode& node, Kind kind, const Input& input);
     Gtk::Widget* content(const Card& card);

@@ -319,7 +319,7 @@ std::string ProjectsView::subtitle() const {
 
 std::optional<ps::NoticeKind> ProjectsView::notice() const {
     const auto& areas = *workspace_.areas;
-    return ps::noticeKind({!areas.file.get().areas.empty(), areas.mapProjects().size(), areas.activity.get(),
+    return ps::noticeKind({!areas.file.get().areas.empty(), areas.mapProjectCount(), areas.activity.get(),
                            areas.failure.get(), workspace_.library->blockedProjectIDs.get().size()});
 }
 
@@ -541,7 +541,7 @@ void ProjectsView::refreshNotice() {
         noticeSlot_.append(*row);
         return;
     }
-    auto found = matches();
+    const auto& found = currentMatches();
     if (found && found->empty()) {
         auto* row = tw::box(Gtk::Orientation::HORIZONTAL, 10, {"vesk-no-match"});
         row->set_margin_top(4);

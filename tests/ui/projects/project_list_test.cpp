@@ -137,7 +137,7 @@ TEST_F(ProjectListTest, AtWorkCardsTellTheAgentsStateInTheirDetailAndFooter) {
     }
     for (bool dark : {false, true}) {
         AppearanceSettings::shared().setOverride(AppearanceInputs{.dark = dark});
-        spin(200);
+        ASSERT_TRUE(testing::paintedFrames(*list)) << "the new styles laid out and drawn";
         auto drawn = testing::render(*list, testing::screenshotPath(dark ? "project-list-at-work-dark.png" : "project-list-at-work-light.png"));
         graphene_rect_t bounds;
         ASSERT_TRUE(gtk_widget_compute_bounds(list->card(nodes[0].id)->gobj(), GTK_WIDGET(list->gobj()), &bounds));

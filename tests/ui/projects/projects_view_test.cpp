@@ -204,7 +204,7 @@ TEST_F(ProjectsViewTest, FindMatchesDimCardsAndAQueryThatMatchesNothingSaysSo) {
     workspace->projectsScreen.mode.set(Mode::list);
     ASSERT_TRUE(runUntil([&] { return view->list() && view->list()->get_mapped(); }));
     EXPECT_FALSE(shows(*view, "No project matches \u201czz\u201d.")) << "not in list mode";
-    spin(100);
+    ASSERT_TRUE(testing::paintedFrames(*view)) << "the list laid out and drawn";
     // Fetched after the list has settled: it may build its cards anew meanwhile.
     auto* card = view->list()->card(projects[1].path);
     ASSERT_TRUE(card);
@@ -216,11 +216,23 @@ TEST_F(ProjectsViewTest, FindMatchesDimCardsAndAQueryThatMatchesNothingSaysSo) {
     int x = static_cast<int>(bounds.origin.x + bounds.size.width / 2), y = static_cast<int>(bounds.origin.y + 2);
     EXPECT_TRUE(testing::close(dimmed.premultiplied(x, y), paper, 12)) << "a card at 0.28 is mostly paper";
 
+    // Clearing the query undims the card over some frames; with reduced motion at once.
     workspace->projectsScreen.query.set("");
-    spin(100);
-    card = view->list()->card(projects[1].path);
-    ASSERT_TRUE(card);
-    EXPECT_DOUBLE_EQ(card->get_opacity(), 1.0) << "clearing the query undims";
+    std::vector<double> seen;
+    ASSERT_TRUE(runUntil([&] {
+        seen.push_back(card->get_opacity());
+        return seen.back() == 1.0;
+    })) << "clearing the query undims";
+    EXPECT_TRUE(std::any_of(seen.begin(), seen.end(), [](double o) { return o > 0.3 && o < 0.99; }))
+        << "it eases there";
+    AppearanceSettings::shared().setOverride(AppearanceInputs{.reduceMotion = true});
+    for (const char* query : {"zz", ""}) {
+        double from = card->get_opacity();
+        workspace->projectsScreen.query.set(query);
+        ASSERT_TRUE(runUntil([&] { return card->get_opacity() != from; }));
+        EXPECT_NEAR(card->get_opacity(), *query ? 0.28 : 1.0, 0.004) << "reduced motion: at once";
+    }
+    AppearanceSettings::shared().setOverride(std::nullopt);
     auto shown = testing::render(*view, testing::screenshotPath("projects-list.png"));
     EXPECT_FALSE(testing::close(shown.premultiplied(x, y), paper, 1)) << "the undimmed card stands out";
 }

@@ -6,7 +6,7 @@
 #include "app/shell/browser_windows.h"
 #include "app/shell/main_menu.h"
 #include "app/shell/vesk_window.h"
-#include "app/shell/xdotool.h"
+#include "support/xdotool.h"
 #include "shell_fixture.h"
 #include "support/rendering.h"
 #include "support/widget_tree.h"

@@ -6,7 +6,7 @@
 #include "app/shell/main_menu.h"
 #include "app/shell/private_windows.h"
 #include "app/shell/shell_fixture.h"
-#include "app/shell/xdotool.h"
+#include "support/xdotool.h"
 #include "core/agents/fake_tools.h"
 #include "core/composer/composer_model.h"
 #include "core/sessions/test_home.h"

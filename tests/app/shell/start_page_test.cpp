@@ -7,7 +7,7 @@
 #include <gtkmm/settings.h>
 
 #include "app/shell/shell_fixture.h"
-#include "app/shell/xdotool.h"
+#include "support/xdotool.h"
 #include "core/addressbar/address_history.h"
 #include "core/composer/composer_model.h"
 #include "core/history/history_model.h"

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 #include <gtkmm/drawingarea.h>
+#include <gtkmm/icontheme.h>
 #include <gtkmm/image.h>
 #include <gtkmm/popover.h>
 #include <gtkmm/window.h>
@@ -21,6 +22,7 @@
 #include "ui/design/design_system.h"
 #include "ui/design/fade.h"
 #include "ui/design/live_view.h"
+#include "ui/design/symbols.h"
 #include "ui/design/window_root.h"
 
 namespace vesk::testing {
@@ -430,6 +432,21 @@ TEST(VeskWindowRoot, RebuildsItsContentWhenTheTextScaleChanges) {
     Preferences::shared().remove(DesignSystem::kTextScaleKey);
     EXPECT_EQ(builds, 3);
     EXPECT_FALSE(root->has_css_class("vesk-linen"));
+}
+
+}  // namespace
+}  // namespace vesk::testing
+
+namespace vesk::testing {
+namespace {
+
+// A symbol without an icon of the theme draws as a broken image.
+TEST(VeskSymbols, SymbolsTheViewsNameAreIconsOfTheTheme) {
+    auto theme = Gtk::IconTheme::get_for_display(Gdk::Display::get_default());
+    for (const char* symbol : {"arrow.right", "arrow.up.right", "arrow.down", "chevron.right.2", "line.3.horizontal",
+                               "doc.text", "tablecells", "chevron.left", "arrow.clockwise"}) {
+        EXPECT_TRUE(theme->has_icon(symbols::iconName(symbol))) << symbol << " → " << symbols::iconName(symbol);
+    }
 }
 
 }  // namespace

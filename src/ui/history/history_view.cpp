@@ -156,7 +156,6 @@ HistoryView::HistoryView(WorkspaceModel& workspace, std::shared_ptr<BrowserModel
     backToDay_->set_halign(Gtk::Align::END);
     backToDay_->set_valign(Gtk::Align::START);
     backToDay_->set_margin_top(12);
-    backToDay_->set_margin_end(12);
     backToDay_->signal_clicked().connect([this] { setShowsRecall(false); });
     recallBox_.add_overlay(*backToDay_);
 
@@ -252,6 +251,8 @@ void HistoryView::buildHeader() {
     double trailing = (narrow_ ? 16 : 24) + (clearance_.trailing ? clearance_.trailing() : 0);
     header_.set_margin_start(static_cast<int>(leading));
     header_.set_margin_end(static_cast<int>(trailing));
+    // Clear of the window's buttons too when the find-a-page column stands alone.
+    backToDay_->set_margin_end(12 + static_cast<int>(clearance_.trailing ? clearance_.trailing() : 0));
 }
 
 void HistoryView::observe() {

@@ -1,6 +1,7 @@
 #include "app/shell/projects_views.h"
 
 #include "app/shell/vesk_window.h"
+#include "core/composer/composer_model.h"
 #include "core/workspace/workspace_model.h"
 #include "ui/card/card_view.h"
 #include "ui/design/children.h"
@@ -14,6 +15,8 @@ void install(VeskWindow& window, WorkspaceModel& workspace, std::function<void()
     auto model = window.model();
     if (!card || !model) return;
     Gtk::Box* slot = &card->projectsSlot();
+    // On Projects the composer is the screen's docked note.
+    workspace.composer().setHosted(ComposerModel::Presentation::docked, true);
     std::weak_ptr<BrowserModel> weak = model;
     VeskWindow* shell = &window;
     ProjectsView::Options options{std::move(addFolder), {}, {}, {}};

@@ -1,6 +1,6 @@
-// The projects screen in a running browser over projects found in recorded session logs, with the
-// fake claude at work in one of them: reached by its keys, zoom and find follow it, and N starts a
-// task in the focused project whose send slip lands on its card.
+// The projects screen in a running browser over nine projects, with the fake claude at work in
+// one of them: reached by its keys, zoom and find follow it, and N starts a
+// task in the focused project from the docked note.
 #include <gtest/gtest.h>
 
 #include "app/shell/main_menu.h"
@@ -9,7 +9,6 @@
 #include "support/xdotool.h"
 #include "core/agents/fake_tools.h"
 #include "core/composer/composer_model.h"
-#include "core/sessions/test_home.h"
 #include "support/local_server.h"
 #include "support/rendering.h"
 #include "ui/design/appearance_settings.h"
@@ -33,11 +32,17 @@ constexpr const char* kAtWork =
     R"({"type":"assistant","message":{"id":"m1","content":[{"type":"tool_use","id":"t1","name":"Bash","input":{"command":"ls"}}]}})"
     "\n@sleep 60\n";
 
+bool shows(Gtk::Widget& root, const std::string& text) {
+    for (auto* label : testing::all<Gtk::Label>(root)) {
+        if (label->get_mapped() && label->get_text().raw() == text) return true;
+    }
+    return false;
+}
+
 class ProjectsShell : public testing::ShellFixture {
 protected:
     fake_tools::Harness h;
-    // Outside the temporary folders, which the library leaves out.
-    fs::path home = fs::path(g_get_user_cache_dir()) / "vesk-test-homes" / ("projects-" + std::to_string(::getpid()));
+    fs::path home = h.temp / "projects-home";
     std::vector<std::string> paths;
     std::unique_ptr<VeskAppDelegate> delegate;
     std::unique_ptr<MainMenu> menu;
@@ -45,30 +50,26 @@ protected:
 
     void TearDown() override {
         if (delegate) delegate->willTerminate();
-        fs::remove_all(home);
     }
 
-    // Nine project folders, each with the recorded claude log moved into it.
-    void writeLogs() {
-        using testing::TestHome;
-        const std::string recorded = testing::readFile(testing::fixture("agents/claude-session-log.jsonl"));
-        double recent = std::chrono::duration<double>(now().time_since_epoch()).count();
+    // Nine project folders the library knows, the latest first.
+    void knowProjects(ProjectLibrary& library) {
+        std::vector<AgentProject> projects;
         for (int i = 1; i <= 9; ++i) {
-            std::string name = "p" + std::to_string(i);
-            fs::path folder = home / "src" / name;
+            fs::path folder = home / "src" / ("p" + std::to_string(i));
             fs::create_directories(folder);
-            std::string id = "c0000000-0000-4000-8000-00000000004" + std::to_string(i);
-            std::string text = recorded;
-            TestHome::replaceAll(text, TestHome::kClaudeID, id);
-            TestHome::replaceAll(text, "/home/dev/src/notes", folder.string());
-            fs::path log = home / ".claude" / "projects" / ("-src-" + name) / (id + ".jsonl");
-            testing::writeFile(log, text);
-            TestHome::touch(log, recent - 3600.0 * i);
-            paths.push_back(folder.string());
+            AgentProject project{.path = folder.string(), .name = "p" + std::to_string(i)};
+            project.modifiedAt = now() - std::chrono::hours(i);
+            project.isAvailable = true;
+            projects.push_back(project);
+            paths.push_back(project.path);
         }
+        library.projects.set(projects);
+        library.availableProjectIDs.set({paths.begin(), paths.end()});
+        library.lastIndexed.set(now());
     }
 
-    // Three areas of three projects, stored once the library found the nine.
+    // Three areas of three projects.
     void writeAreas(WorkspaceModel& workspace) {
         AreasFile file = workspace.areas->file.get();
         file.areas.clear();
@@ -80,9 +81,8 @@ protected:
         workspace.areas->replace(file);
     }
 
-    // Launches over the logs with claude signed in and at work in the first project.
+    // Launches with claude signed in and at work in the first project.
     void launch() {
-        writeLogs();
         writeSession({{""}});
         testing::writeFile(h.authFile.string() + ".claude", "{\"loggedIn\":true,\"authMethod\":\"claude.ai\"}\n");
         testing::writeFile(h.authFile.string() + ".codex", "@exit 1\n");
@@ -94,14 +94,15 @@ protected:
             .session = BrowserSession::load(SessionFile{folder / "session.json"}, &preferences),
             .background = std::make_shared<web::BackgroundBrowser>(),
             .runtime = h.runtime(kAtWork),
-            .startsLibrary = true,
+            .startsLibrary = false,
             .quit = [this] { ++quits; }});
         WorkspaceModel& workspace = delegate->workspace;
         workspace.provider.set(AgentProvider::claude);
         delegate->willFinishLaunching();
         delegate->didFinishLaunching();
         menu = std::make_unique<MainMenu>(testing::testApplication(), *delegate);
-        ASSERT_TRUE(runUntil([&] { return workspace.library->projects.get().size() == 9 && workspace.areas->isLoaded.get(); }, 60000));
+        knowProjects(*workspace.library);
+        ASSERT_TRUE(runUntil([&] { return workspace.areas->isLoaded.get(); }, 20000));
         ASSERT_TRUE(runUntil([&] { return workspace.runtime->readyProviders().contains(AgentProvider::claude); }, 20000));
         writeAreas(workspace);
         workspace.hub().startThread(AgentHub::Destination::inProject(paths[0]), AgentProvider::claude, "List the files", {});
@@ -160,6 +161,79 @@ TEST_F(ProjectsShell, TheKeysShowTheScreenWithItsCountsAndModes) {
     testing::xdotool(*entry->window, "key shift+ctrl+p");
     EXPECT_TRUE(runUntil([&] { return entry->model->surface.get() != BrowserSurface::projects && !view(); }))
         << "the key leaves the screen again";
+}
+
+TEST_F(ProjectsShell, ZoomAndFindFollowTheScreenWhileItShowsAndAPrivatePageOtherwise) {
+    ASSERT_NO_FATAL_FAILURE(launch());
+    ProjectsView& screen = showByKey();
+    ASSERT_NO_FATAL_FAILURE(waitForMap(screen));
+    auto& state = delegate->workspace.projectsScreen;
+    state.requestZoom(ProjectsScreenState::ZoomCommand::to(1.0));
+    ASSERT_TRUE(runUntil([&] { return shows(screen, "100%"); }));
+    for (const char* expected : {"125%", "150%"}) {
+        testing::xdotool(*entry->window, "key ctrl+plus");
+        EXPECT_TRUE(runUntil([&] { return shows(screen, expected); })) << expected;
+    }
+    testing::xdotool(*entry->window, "key ctrl+minus");
+    EXPECT_TRUE(runUntil([&] { return shows(screen, "125%"); }));
+    testing::xdotool(*entry->window, "key ctrl+0");
+    // The fit is at most 100%.
+    EXPECT_TRUE(runUntil([&] { return state.zoom.get() <= 1.0; })) << "Ctrl+0 fits the map";
+    EXPECT_EQ(entry->model->active()->zoom.get(), 1.0) << "the hidden page keeps its zoom";
+    const double fitted = state.zoom.get();
+
+    const std::string asked = state.findFocus.get();
+    testing::xdotool(*entry->window, "key ctrl+f");
+    EXPECT_TRUE(runUntil([&] { return state.findFocus.get() != asked; })) << "Ctrl+F asks the screen's find field";
+    EXPECT_FALSE(entry->model->showFind.get()) << "no find bar behind the screen";
+
+    auto secret = delegate->privateWindows().open();
+    secret->window->present();
+    ASSERT_TRUE(runUntil([&] { return secret->window->get_mapped() && secret->window->is_active(); }));
+    ASSERT_TRUE(secret->model->active());
+    testing::LocalServer server;
+    server.route("/private", {200, "text/html; charset=utf-8", "<!DOCTYPE html><title>Private</title>A private page"});
+    secret->model->active()->load(server.url("/private"), VisitTransition::typed);
+    ASSERT_TRUE(runUntil([&] { return secret->model->active()->title.get() == "Private"; }, 20000));
+    testing::xdotool(*secret->window, "key ctrl+plus");
+    EXPECT_TRUE(runUntil([&] { return secret->model->active()->zoom.get() > 1.0; })) << "the private page zooms";
+    EXPECT_EQ(state.zoom.get(), fitted) << "the projects screen behind it keeps its zoom";
+    testing::xdotool(*secret->window, "key ctrl+f");
+    EXPECT_TRUE(runUntil([&] { return secret->model->showFind.get(); })) << "and gets the find bar";
+    secret->window->close();
+}
+
+TEST_F(ProjectsShell, NAimsTheDockedComposerAtTheFocusedProjectAndReturnSendsThere) {
+    ASSERT_NO_FATAL_FAILURE(launch());
+    ProjectsView& screen = showByKey();
+    ASSERT_NO_FATAL_FAILURE(waitForMap(screen));
+    screen.map()->grab_focus();
+    ASSERT_TRUE(runUntil([&] { return screen.focusedID().has_value(); }));
+    const std::string focused0 = *screen.focusedID();
+    testing::xdotool(*entry->window, "key Right");
+
+    ASSERT_TRUE(runUntil([&] { return screen.focusedID() != std::optional<std::string>(focused0); }));
+    const std::string focused = *screen.focusedID();
+    ComposerModel& composer = delegate->workspace.composer();
+    EXPECT_TRUE(runUntil([&] { return composer.presentation.get() == ComposerModel::Presentation::docked; }))
+        << "the screen docks the composer";
+    testing::xdotool(*entry->window, "key n");
+    ASSERT_TRUE(runUntil([&] { return composer.destination.get() == ComposerModel::Destination::project(focused); }));
+    auto* note = testing::first<ComposerNote>(screen);
+    ASSERT_NE(note, nullptr) << "the note is docked on the screen";
+    ASSERT_TRUE(runUntil([&] { return note->field().view().has_focus(); })) << "and takes the keys";
+
+    testing::xdotool(*entry->window, "type --delay 20 'tidy the readme'");
+    ASSERT_TRUE(runUntil([&] { return composer.text.get() == "tidy the readme"; })) << composer.text.get();
+    testing::xdotool(*entry->window, "key Return");
+    EXPECT_TRUE(runUntil([&] {
+        for (const auto& thread : delegate->workspace.hub().threads.get()) {
+            if (thread.projectPath == focused && !thread.turns.empty() &&
+                thread.turns.front().prompt.find("tidy the readme") != std::string::npos)
+                return true;
+        }
+        return false;
+    }, 10000)) << "Return sends the task to that project";
 }
 
 }  // namespace

@@ -73,7 +73,7 @@ TEST_F(ProjectIndexLaunch, TheFirstRefreshIndexesEveryProjectOfTheHome) {
     std::string index = readFile(library.indexDirectory() / "INDEX.md");
     EXPECT_NE(index.find("## " + notes.string() + "\n"), std::string::npos) << index;
     EXPECT_NE(index.find("## " + shop.string() + "\n"), std::string::npos) << index;
-    EXPECT_TRUE(fs::exists(library_paths::support() / "Intelligence" / "project-index.json"));
+    EXPECT_TRUE(fs::exists(folder.path() / "Intelligence" / "project-index.json")) << "in the delegate's own support folder";
     EXPECT_EQ(delegate->workspace.router->libraryDirectory, library.indexDirectory().parent_path());
     delegate->willTerminate();
 }

@@ -397,8 +397,12 @@ TEST_F(StartField, FoldedAndClosedTabsComeBackFromTheirCards) {
         return std::ranges::count_if(browser.tabs.get(), [](const auto& tab) { return !tab->url.get().empty(); }) == 3;
     }, 10000));
     selectStart(browser);
-    ASSERT_TRUE(runUntil([&] { return foldButton(); }, 10000));
-    foldButton()->activate();
+    // Pressed again while a press right after the Undo folds nothing (the restored tabs may not have
+    // reached the card yet); the first fold above checks a single press.
+    ASSERT_TRUE(runUntil([&] {
+        if (auto* fold = foldButton()) fold->activate();
+        return browser.tabs.get().size() == 1;
+    }, 10000));
     Gtk::Button* restore = nullptr;
     ASSERT_TRUE(runUntil([&] {
         page = testing::first<StartPage>(*entry->window);

@@ -19,11 +19,11 @@ constexpr const char* kStatic = R"css(
 .vesk-projects .ok { color: @vesk_ok; }
 .vesk-projects .tnum, .vesk-project-list .tnum { font-feature-settings: "tnum"; }
 .vesk-projects-header { padding: 18px 28px 0 28px; }
-.vesk-find-field { background-color: @vesk_paperSunk; border-radius: 8px; box-shadow: inset 0 0 0 0.5px @vesk_line;
+.vesk-projects-find { background-color: @vesk_paperSunk; border-radius: 8px; box-shadow: inset 0 0 0 0.5px @vesk_line;
   padding: 0 10px; min-height: 30px; }
-.vesk-find-field:focus-within { background-color: @vesk_paperRaised; box-shadow: inset 0 0 0 0.5px @vesk_line2, 0 0 0 3.5px @vesk_focusGlow; }
-.vesk-find-field .vesk-field { background: none; box-shadow: none; border: none; padding: 0; min-height: 0; }
-.vesk-find-field text { background: none; border: none; box-shadow: none; color: @vesk_ink; padding: 0; min-height: 0; }
+.vesk-projects-find:focus-within { background-color: @vesk_paperRaised; box-shadow: inset 0 0 0 0.5px @vesk_line2, 0 0 0 3.5px @vesk_focusGlow; }
+.vesk-projects-find .vesk-field { background: none; box-shadow: none; border: none; padding: 0; min-height: 0; }
+.vesk-projects-find text { background: none; border: none; box-shadow: none; color: @vesk_ink; padding: 0; min-height: 0; }
 .vesk-zoom-group { background-color: @vesk_paperRaised; border-radius: 8px; box-shadow: inset 0 0 0 0.5px @vesk_line2;
   padding: 0 2px; min-height: 30px; }
 .vesk-zoom-group.dimmed { opacity: 0.45; }
@@ -105,8 +105,8 @@ std::string stylesheet() {
     out += sized(".vesk-projects-header .title", 26, " font-family: serif; font-weight: 600;");
     out += sized(".vesk-projects-header .subtitle, .vesk-status-capsule", 12.5);
     out += sized(".vesk-status-capsule .keys", 11);
-    out += sized(".vesk-find-field text", 13);
-    out += sized(".vesk-find-field .count", 11);
+    out += sized(".vesk-projects-find text", 13);
+    out += sized(".vesk-projects-find .count", 11);
     out += sized(".vesk-zoom-group .percent", 11.5);
     out += sized(".vesk-status-button", 12.5);
     out += sized(".vesk-notice .text", 13);

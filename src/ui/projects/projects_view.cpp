@@ -355,6 +355,7 @@ void ProjectsView::buildHeader() {
         false);
     findField_->input().add_controller(escape);
     findField_->set_hexpand(true);
+    findField_->set_valign(Gtk::Align::CENTER);
     matchCount_ = tw::label("", {"count", "ink3", "tnum"});
     auto* row = tw::box(Gtk::Orientation::HORIZONTAL, 8);
     row->append(*findField_);
@@ -363,7 +364,7 @@ void ProjectsView::buildHeader() {
     findHint_ = vesk_controls::keyhint(keys(U'f', {KeyCombo::Modifier::command}), 11);
     row->append(*findHint_);
     findField_->input().property_has_focus().signal_changed().connect([this] { refreshFindHint(); });
-    findFrame_ = tw::box(Gtk::Orientation::HORIZONTAL, 0, {"vesk-find-field"});
+    findFrame_ = tw::box(Gtk::Orientation::HORIZONTAL, 0, {"vesk-projects-find"});
     findFrame_->append(*row);
     findFrame_->set_hexpand(false);
     findFrame_->set_visible(false);  // until the width is known

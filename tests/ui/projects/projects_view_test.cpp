@@ -266,6 +266,11 @@ TEST_F(ProjectsViewTest, HeaderControlsFollowTheWidth) {
                            ? static_cast<int>(bounds.size.width) : -1;
             };
             ASSERT_TRUE(runUntil([&] { return outer() == fieldWidth; })) << width << ": " << outer();
+            // The typed text sits in the middle of the frame, not at its top.
+            graphene_rect_t text;
+            auto* frame = view->findFrame();
+            ASSERT_TRUE(gtk_widget_compute_bounds(GTK_WIDGET(view->findField()->input().gobj()), GTK_WIDGET(frame->gobj()), &text));
+            EXPECT_NEAR(text.origin.y + text.size.height / 2, frame->get_height() / 2.0, 1.0) << width;
         }
         host.hide();
     }

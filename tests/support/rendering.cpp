@@ -88,12 +88,17 @@ std::filesystem::path screenshotPath(const std::string& name) {
 bool paintedFrames(Gtk::Widget& widget, int frames) {
     GdkFrameClock* clock = gtk_widget_get_frame_clock(widget.gobj());
     if (!clock) return false;
-    int painted = 0;
-    gulong handler = g_signal_connect(clock, "after-paint", G_CALLBACK(+[](GdkFrameClock*, gpointer count) { ++*static_cast<int*>(count); }),
-                                      &painted);
+    struct Count {
+        int painted = 0, wanted;
+    } count{0, frames};
+    // An idle window paints once for the queued draw: each frame asks for the next.
+    gulong handler = g_signal_connect(clock, "after-paint", G_CALLBACK(+[](GdkFrameClock* clock, Count* count) {
+                                          if (++count->painted < count->wanted) gdk_frame_clock_request_phase(clock, GDK_FRAME_CLOCK_PHASE_PAINT);
+                                      }),
+                                      &count);
     widget.queue_resize();
     widget.queue_draw();
-    bool done = main_loop::runUntil([&] { return painted >= frames; }, 5000);
+    bool done = main_loop::runUntil([&] { return count.painted >= frames; }, 5000);
     g_signal_handler_disconnect(clock, handler);
     return done;
 }

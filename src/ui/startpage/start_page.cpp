@@ -538,14 +538,25 @@ void StartPage::updateGroupCard(KeptCard& kept, const StartGroupCard& group, boo
     kept.summaryRow->set_visible(!group.summary.empty());
     kept.summary->setLines(large ? 2 : 3);
     kept.summary->setText(StartTexts::keepLastWordsTogether(group.summary), animated);
-    fillGroupBody(*kept.body, group);
+    fillGroupBody(kept, group);
     kept.inputs = std::pair(group, expanded_.contains(group.id()));
 }
 
 // The rows, kept by tab, then what follows them, made anew.
-void StartPage::fillGroupBody(Gtk::Box& body, const StartGroupCard& group) {
+// The footer is kept while it offers the same actions: a press on it (held a moment) is not lost
+// when the card changes meanwhile.
+void StartPage::fillGroupBody(KeptCard& kept, const StartGroupCard& group) {
+    Gtk::Box& body = *kept.body;
     auto* rows = static_cast<StartRowsColumn*>(body.get_first_child());
-    while (auto* after = rows->get_next_sibling()) body.remove(*after);
+    const auto shape = std::tuple(group.offersCompare(), group.offersTabGroup(), group.untouchedSince.has_value(),
+                                  group.entries.size());
+    const auto* built = std::any_cast<decltype(shape)>(&kept.footerShape);
+    if (!built || *built != shape) kept.footer = nullptr;
+    for (auto* after = rows->get_next_sibling(); after;) {
+        auto* next = after->get_next_sibling();
+        if (after != kept.footer) body.remove(*after);
+        after = next;
+    }
     using RowKey = std::tuple<std::string, int, bool>;
     std::map<RowKey, StartTabRowView*> before;
     for (auto* child = rows->get_first_child(); child;) {
@@ -587,22 +598,31 @@ void StartPage::fillGroupBody(Gtk::Box& body, const StartGroupCard& group) {
         rows->append(*more);
     }
     rows->queue_draw();
+    Gtk::Widget* placed = rows;
+    auto place = [&](Gtk::Widget& piece) {
+        body.insert_child_after(piece, *placed);
+        placed = &piece;
+    };
     if (group.isLarge()) {
         if (auto caption = StartCards::caption(group.firstOpened, group.lastActive, options_.now(), Calendar::current())) {
             auto* line = label(*caption, {"s115", "ink3"});
             line->set_margin_top(10);
             line->set_margin_bottom(8);
-            body.append(*line);
+            place(*line);
         }
     }
-    body.append(*cardSpacer());
+    place(*cardSpacer());
     if (group.taskLink) {
         auto* strip = Gtk::make_managed<StartTaskLinkStrip>(*group.taskLink, [this, id = group.taskLink->threadID] { openThread(id); });
         strip->set_margin_bottom(8);
-        body.append(*strip);
+        place(*strip);
     }
-    body.append(*hairline());
-    body.append(*cardFooter(group));
+    place(*hairline());
+    if (!kept.footer) {
+        kept.footer = cardFooter(group);
+        kept.footerShape = shape;
+        place(*kept.footer);
+    }
 }
 
 // The widest of three rows that fits: with "Make a tab group", with it in More, then with "Ask".
@@ -625,7 +645,8 @@ Gtk::Widget* StartPage::footerRow(const StartGroupCard& group, const std::string
     ask->add_css_class("vesk-start-action");
     ask->set_tooltip_text("Ask about these tabs");
     accessibility::label(*ask, "Ask about these tabs");
-    ask->signal_clicked().connect([this, group] { askAbout(group); });
+    const std::string id = group.id();
+    ask->signal_clicked().connect([this, id] { onCard(id, &StartPage::askAbout); });
     row->append(*ask);
     auto symbolAction = [&](const std::string& title, const std::string& symbol, const char* help, auto act) {
         auto* button = Gtk::make_managed<Gtk::Button>();
@@ -637,20 +658,20 @@ Gtk::Widget* StartPage::footerRow(const StartGroupCard& group, const std::string
         return button;
     };
     if (group.offersCompare())
-        row->append(*symbolAction("Compare", "tablecells", "Compare these tabs in a table", [this, group] { compare(group); }));
+        row->append(*symbolAction("Compare", "tablecells", "Compare these tabs in a table", [this, id] { onCard(id, &StartPage::compare); }));
     auto* gap = Gtk::make_managed<Gtk::Box>();
     gap->set_hexpand(true);
     gap->set_size_request(4, -1);
     row->append(*gap);
     const bool makes = group.offersTabGroup();
     if (showsMake && makes) {
-        auto* make = action("Make a tab group", [this, group] { makeTabGroup(group); });
+        auto* make = action("Make a tab group", [this, id] { onCard(id, &StartPage::makeTabGroup); });
         make->set_tooltip_text("Keep these tabs together in your tab list");
         row->append(*make);
     }
     row->append(*symbolAction("Fold", "line.3.horizontal", "Fold these tabs away; they wait here until you restore them",
-                              [this, group] { this->fold(group); }));
-    row->append(*action("Close all", [this, group] { closeAll(group); }));
+                              [this, id] { onCard(id, &StartPage::fold); }));
+    row->append(*action("Close all", [this, id] { onCard(id, &StartPage::closeAll); }));
     if (!showsMake && makes) {
         auto* more = Gtk::make_managed<Gtk::MenuButton>();
         more->set_icon_name(symbols::iconName("ellipsis"));
@@ -694,9 +715,7 @@ void StartPage::installCardActions() {
     auto actions = Gio::SimpleActionGroup::create();
     auto add = [&](const char* name, void (StartPage::*act)(const StartGroupCard&)) {
         actions->add_action_with_parameter(name, Glib::VARIANT_TYPE_STRING, [this, act](const Glib::VariantBase& value) {
-            const auto id = Glib::VariantBase::cast_dynamic<Glib::Variant<Glib::ustring>>(value).get();
-            for (const auto& each : model_->cards.get())
-                if (each.id() == id.raw()) return (this->*act)(each);
+            onCard(Glib::VariantBase::cast_dynamic<Glib::Variant<Glib::ustring>>(value).get(), act);
         });
     };
     add("ask", &StartPage::askAbout);
@@ -711,6 +730,11 @@ void StartPage::installCardActions() {
         browser_->discardFolded(Glib::VariantBase::cast_dynamic<Glib::Variant<Glib::ustring>>(value).get());
     });
     insert_action_group("startcard", actions);
+}
+
+void StartPage::onCard(const std::string& id, void (StartPage::*act)(const StartGroupCard&)) {
+    for (const auto& each : model_->cards.get())
+        if (each.id() == id) return (this->*act)(each);
 }
 
 void StartPage::askAbout(const StartGroupCard& group) {

@@ -85,6 +85,9 @@ private:
         Gtk::Widget* summaryRow = nullptr;
         SwapLabel* summary = nullptr;
         Gtk::Box* body = nullptr;
+        // The footer and what its actions were built from.
+        Gtk::Widget* footer = nullptr;
+        std::any footerShape;
     };
 
     void rebuildCards();
@@ -94,7 +97,7 @@ private:
     Gtk::Widget* keep(std::map<std::string, KeptCard>& before, const std::string& key, const Inputs& inputs, Make make);
     Gtk::Widget* keepGroupCard(std::map<std::string, KeptCard>& before, const StartGroupCard& card);
     void updateGroupCard(KeptCard& kept, const StartGroupCard& card, bool animated);
-    void fillGroupBody(Gtk::Box& body, const StartGroupCard& card);
+    void fillGroupBody(KeptCard& kept, const StartGroupCard& card);
     void updateClosedCard(Gtk::Box& box);
     void fadeIn(std::vector<Gtk::Widget*> made);
     Gtk::Widget* tabsActions();
@@ -109,6 +112,8 @@ private:
     Glib::RefPtr<Gio::Menu> cardMenu(const StartGroupCard& card);
     void attachCardMenu(Gtk::Widget& box, const StartGroupCard& card);
     void installCardActions();
+    // Acts on the card with `id` as it is now; nothing when it is gone.
+    void onCard(const std::string& id, void (StartPage::*act)(const StartGroupCard&));
     void askAbout(const StartGroupCard& card);
     void compare(const StartGroupCard& card);
     void makeTabGroup(const StartGroupCard& card);

@@ -140,6 +140,7 @@ public:
     std::optional<double> labelY() const { return labelY_; }
     double contentHeight() const { return WallListLayout::contentHeight(wall_.items.get()); }
     int leaving() const { return static_cast<int>(leaving_.size()); }
+    bool moving() const { return moving(VeskFade::now()); }
 
     void release() {
         if (released_) return;
@@ -563,6 +564,8 @@ TabListView::Edges TabListView::edges() const {
 }
 
 int TabListView::leavingRows() const { return rows_->leaving(); }
+
+bool TabListView::moving() const { return rows_->moving(); }
 
 // The rows fade into the wall over 20 points at an edge while content lies beyond it.
 void TabListView::snapshot_vfunc(const Glib::RefPtr<Gtk::Snapshot>& snapshot) {

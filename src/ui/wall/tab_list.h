@@ -46,6 +46,8 @@ public:
     static constexpr double edgeFade = 20;
     // Rows still fading out after their item left the list.
     int leavingRows() const;
+    // Whether rows arrive, leave or part, or the drop line or the label moves.
+    bool moving() const;
 
 protected:
     void snapshot_vfunc(const Glib::RefPtr<Gtk::Snapshot>& snapshot) override;

@@ -397,12 +397,17 @@ TEST_F(StartField, FoldedAndClosedTabsComeBackFromTheirCards) {
         return std::ranges::count_if(browser.tabs.get(), [](const auto& tab) { return !tab->url.get().empty(); }) == 3;
     }, 10000));
     selectStart(browser);
-    // Pressed again while a press right after the Undo folds nothing (the restored tabs may not have
-    // reached the card yet); the first fold above checks a single press.
-    ASSERT_TRUE(runUntil([&] {
-        if (auto* fold = foldButton()) fold->activate();
-        return browser.tabs.get().size() == 1;
-    }, 10000));
+    ASSERT_TRUE(runUntil([&] { return foldButton(); }, 10000));
+    // A press holds the button down a moment; the card changing meanwhile (a restored tab was
+    // active later) still folds.
+    foldButton()->activate();
+    for (const auto& tab : browser.tabs.get()) {
+        if (tab->title.get() != "Gamma") continue;
+        tab->lastActivatedAt += std::chrono::seconds(1);
+        tab->changed();
+    }
+    ASSERT_TRUE(runUntil([&] { return browser.tabs.get().size() == 1; }, 10000))
+        << browser.tabs.get().size() << " tabs, " << browser.foldedGroups.get().size() << " folded";
     Gtk::Button* restore = nullptr;
     ASSERT_TRUE(runUntil([&] {
         page = testing::first<StartPage>(*entry->window);

@@ -64,39 +64,46 @@ TEST(TabListParting, RowsPartOnASpringOnlyWithAnimationsOnAndStandStillWhenDropp
         Animations animations(animated);
         DragRoot root("a b c d e", 1280, 820, {}, "a");
         WallModel& wall = root.root->wall();
+        TabListView& list = root.list();
         double d = root.top("d");
-        // The third row down to land before the fifth: the fourth moves up by a row.
-        bool between = false;
-        auto seenBetween = [&](double from, double to) {
-            double y = root.top("d");
-            between = between || (y > std::min(from, to) + 1 && y < std::max(from, to) - 1);
-            return y == to;
+        // In the first frame after the landing changed the fourth row starts on a spring from where
+        // it stood, or stands at once where it goes; it ends there when the motion ends.
+        auto moves = [&](double from, double to) {
+            std::optional<double> first;
+            bool moving = false;
+            EXPECT_TRUE(untilPaintedFrame(list, [&] {
+                first = root.top("d");
+                moving = list.moving();
+                return true;
+            }));
+            EXPECT_EQ(first, animated ? from : to) << animated;
+            EXPECT_EQ(moving, animated) << animated;
+            EXPECT_TRUE(untilPaintedFrame(list, [&] { return !list.moving() && root.top("d") == to; })) << animated;
         };
+        // The third row down to land before the fifth: the fourth moves up by a row.
         wall.beginDrag(Drag::Subject::tab(root.window.id("c")), root.at("c", 15), {0, 4});
         wall.updateDrag(root.at("e", 3), {0, 60});
         ASSERT_EQ(wall.landingIndex(), std::optional<int>(5)) << "before e";
-        EXPECT_TRUE(runUntil([&] { return seenBetween(d, d - 30); })) << animated;
-        EXPECT_EQ(between, animated) << animated;
+        moves(d, d - 30);
 
         // Cancelled, it moves back the same way.
-        between = false;
         wall.endDrag(false);
-        EXPECT_TRUE(runUntil([&] { return seenBetween(d - 30, d); })) << animated;
-        EXPECT_EQ(between, animated) << animated;
+        moves(d - 30, d);
 
-        // Dropped, the rows already stand where the drop puts them.
+        // Dropped, the rows already stand where the drop puts them: no frame moves them.
         wall.beginDrag(Drag::Subject::tab(root.window.id("c")), root.at("c", 15), {0, 4});
         wall.updateDrag(root.at("e", 3), {0, 60});
-        EXPECT_TRUE(runUntil([&] { return root.top("d") == d - 30; }));
+        EXPECT_TRUE(untilPaintedFrame(list, [&] { return !list.moving() && root.top("d") == d - 30; }));
         wall.endDrag(true);
         EXPECT_TRUE(runUntil([&] { return root.window.layout() == " | a b d c e"; })) << root.window.layout();
         bool still = true;
-        runUntil([&] {
+        EXPECT_TRUE(untilPaintedFrame(list, [&] {
             bool shown = root.row("c")->get_opacity() > 0;
             still = still && root.top("d") == d - 30 && (!shown || root.top("c") == d);
-            return false;
-        }, 300);
+            return !list.moving();
+        }));
         EXPECT_TRUE(still) << animated;
+        EXPECT_TRUE(paintedFrames(list));
         EXPECT_EQ(root.top("c"), d);
     }
 }

@@ -442,7 +442,7 @@ TEST(Launcher, KeepsFilesAndWebAddressesAndNarrowsItsLabel) {
 
     Root wide("a", 1280, 820);
     wide.preferences.set(WindowRootView::kWallWidthKey, 328.0);
-    wide.settle();
+    ASSERT_TRUE(paintedFrames(*wide.root)) << "laid out at the new width";
     auto& launcher = *wide.root->wallView().launcher();
     EXPECT_TRUE(launcher.hintShown()) << "312 points wide";
     EXPECT_EQ(launcher.text().get_text(), "Send a task or ask");
@@ -452,7 +452,7 @@ TEST(Launcher, KeepsFilesAndWebAddressesAndNarrowsItsLabel) {
 
     Root narrow("a", 1280, 820);
     narrow.preferences.set(WindowRootView::kWallWidthKey, 232.0);
-    narrow.settle();
+    ASSERT_TRUE(paintedFrames(*narrow.root)) << "laid out at the new width";
     EXPECT_FALSE(narrow.root->wallView().launcher()->hintShown()) << "216 points leave no room for the hint";
     EXPECT_EQ(narrow.root->wallView().launcher()->text().get_text(), "Send a task or ask");
     narrow.root->wallView().launcher()->setActive(true);

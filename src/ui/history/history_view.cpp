@@ -1,5 +1,6 @@
 #include "ui/history/history_view.h"
 
+#include <gdkmm/frameclock.h>
 #include <giomm/menu.h>
 #include <gtkmm/label.h>
 #include <gtkmm/menubutton.h>
@@ -292,12 +293,11 @@ void HistoryView::scheduleRebuild() {
     if (!rebuildSoon_.isPending()) rebuildSoon_.once(std::chrono::milliseconds(0), [this] { rebuild(); });
 }
 
-void HistoryView::rebuildNow() {
-    rebuildSoon_.cancel();
-    rebuild();
-}
+void HistoryView::rebuildNow() { rebuild(); }
 
 void HistoryView::rebuild() {
+    // It reads the models as they are now: a rebuild already scheduled has nothing left to do.
+    rebuildSoon_.cancel();
     auto day = std::make_unique<Day>();
     const Calendar& calendar = history_.calendar();
     day->episodes = history_.episodes.get();
@@ -341,13 +341,15 @@ void HistoryView::rebuild() {
         items_->splice(0, items_->get_n_items(), keys);
         rebuildAll_ = false;
     } else {
-        // The same rows: only those whose input changed are built again.
+        // The same rows: only those whose input changed are built again; a row built before whose
+        // focus mark alone moved keeps its widgets. A row not built yet builds from the new input.
         placeRowTops();
         for (guint i = 0; i < keys.size(); ++i) {
             auto now = day_->inputs.find(keys_[i]);
             auto before = previous->inputs.find(keys_[i]);
             bool same = now != day_->inputs.end() && before != previous->inputs.end() && now->second == before->second;
-            if (!same) items_->splice(i, 1, {keys[i]});
+            if (!same && !(now != day_->inputs.end() && before != previous->inputs.end() && remark(keys_[i], now->second, before->second)))
+                items_->splice(i, 1, {keys[i]});
         }
         if (auto* ribbon = dynamic_cast<RibbonView*>(rowWidget("ribbon")))
             ribbon->setMatch(day_->focusedEpisode, day_->focus ? day_->focus->isAI : true);
@@ -501,6 +503,30 @@ Gtk::Widget* HistoryView::buildRow(const std::string& key) {
     return row;
 }
 
+bool HistoryView::remark(const std::string& key, const RowInput& now, const RowInput& before) {
+    RowInput a = now, b = before;
+    a.matched = b.matched;
+    a.brass = b.brass;
+    if (auto* episode = std::get_if<history_rows::EpisodeInput>(&a.value)) {
+        const auto* was = std::get_if<history_rows::EpisodeInput>(&b.value);
+        if (!was || !history_rows::differsOnlyInMatch(*episode, *was)) return false;
+        b.value = a.value;
+    }
+    if (!(a == b)) return false;
+    Gtk::Widget* row = rowWidget(key);
+    if (!row) return true;  // it builds from the new input when it comes in sight
+    if (auto* episode = dynamic_cast<history_rows::EpisodeRow*>(row)) {
+        const auto& input = std::get<history_rows::EpisodeInput>(now.value);
+        episode->setMatch(input.matchedVisit, input.matchIsAI);
+        return true;
+    }
+    if (auto* page = dynamic_cast<history_rows::PageRow*>(row)) {
+        page->setMatched(now.matched, now.brass);
+        return true;
+    }
+    return false;
+}
+
 Gtk::Widget* HistoryView::rowWidget(const std::string& key) const {
     for (Gtk::Widget* item = list_->get_first_child(); item; item = item->get_next_sibling()) {
         if (auto* row = dynamic_cast<LazyRow*>(item->get_first_child()); row && row->key() == key) return row->content();
@@ -565,19 +591,32 @@ bool HistoryView::onFirstScreen(guint position) const {
 void HistoryView::scrollTo(const std::string& key, bool centre) {
     auto found = std::find(keys_.begin(), keys_.end(), key);
     if (found == keys_.end()) return;
+    // A row the list laid out is placed at once; another is first brought in by the list.
+    if (place(key, centre)) return;
     auto index = static_cast<guint>(found - keys_.begin());
     list_->activate_action("list.scroll-to-item", Glib::Variant<guint>::create(index));
-    // Once the list laid the row out, place it: centred, or with its top at the top.
-    later([this, key, centre] {
-        Gtk::Widget* row = rowWidget(key);
-        if (!row) return;
-        double x = 0, y = 0;
-        if (!row->translate_coordinates(scroller_, 0, 0, x, y)) return;
-        auto adjustment = scroller_.get_vadjustment();
-        double value = adjustment->get_value() + y;
-        if (centre) value -= (adjustment->get_page_size() - row->get_height()) / 2;
-        adjustment->set_value(std::clamp(value, adjustment->get_lower(), adjustment->get_upper() - adjustment->get_page_size()));
-    });
+    // Once the list laid the row out, within the same frame.
+    auto clock = list_->get_frame_clock();
+    if (!clock) return;
+    auto placed = std::make_shared<sigc::connection>();
+    *placed = clock->signal_layout().connect(
+        [this, life = std::weak_ptr<bool>(alive_), placed, key, centre] {
+            placed->disconnect();
+            if (!life.expired()) place(key, centre);
+        },
+        true);
+}
+
+bool HistoryView::place(const std::string& key, bool centre) {
+    Gtk::Widget* row = rowWidget(key);
+    if (!row || row->get_height() <= 0) return false;
+    double x = 0, y = 0;
+    if (!row->translate_coordinates(scroller_, 0, 0, x, y)) return false;
+    auto adjustment = scroller_.get_vadjustment();
+    double value = adjustment->get_value() + y;
+    if (centre) value -= (adjustment->get_page_size() - row->get_height()) / 2;
+    adjustment->set_value(std::clamp(value, adjustment->get_lower(), adjustment->get_upper() - adjustment->get_page_size()));
+    return true;
 }
 
 void HistoryView::setShowsRecall(bool shows) {

@@ -97,6 +97,8 @@ private:
     void addPendingRows(std::vector<Glib::ustring>& keys);
     void addSummaryRow();
     Gtk::Widget* buildRow(const std::string& key);
+    // Moves a row's focus mark in place when that is all that changed between its inputs.
+    bool remark(const std::string& key, const RowInput& now, const RowInput& before);
     // What a row not built yet stands in at: its last height, else a guess by kind.
     int standInHeight(const std::string& key) const;
     // Where each row would start, by its stand-in height; a row starting within the first screen
@@ -106,6 +108,8 @@ private:
     // From where the list was when the day changed back to its top, with the day's spring.
     void springToTop(bool reduceMotion);
     void scrollTo(const std::string& key, bool centre);
+    // Scrolls a row the list laid out to the top or the centre; false when it has none yet.
+    bool place(const std::string& key, bool centre);
     void later(std::function<void()> run);
     void release();
 

@@ -168,6 +168,35 @@ TEST_F(HistoryViewTest, EpisodesGapsAndTheFocusOfAChosenResult) {
     EXPECT_FALSE(view.focus()) << "collapsing the focused episode drops the focus";
 }
 
+TEST_F(HistoryViewTest, MovingTheFocusWithinAnOpenEpisodeMovesItsMarkInPlace) {
+    browse();
+    auto visits = history().visits.get();
+    Date start = history().todayStart() + std::chrono::hours(9);
+    history().episodes.set({TimelineEpisode{"E1", "Morning reading", "Soil and compost", {visits[0].id, visits[1].id},
+                                            start, start + std::chrono::minutes(20)}});
+    auto& view = makeView();
+    auto marked = [&](Gtk::Widget& row) {
+        std::vector<std::string> titles;
+        for (auto* plate : testing::all<Gtk::Button>(row)) {
+            if (plate->has_css_class("matched-focus")) titles.push_back(shownLabels(*plate));
+        }
+        return titles;
+    };
+    view.showInDay(visits[0], false);
+    ASSERT_TRUE(runUntil([&] {
+        Gtk::Widget* row = view.rowWidget("E1");
+        return row && marked(*row).size() == 1 && marked(*row)[0].find(visits[0].url) != std::string::npos;
+    }));
+    Gtk::Widget* before = view.rowWidget("E1");
+    view.showInDay(visits[1], false);
+    ASSERT_TRUE(runUntil([&] {
+        Gtk::Widget* row = view.rowWidget("E1");
+        return row && marked(*row).size() == 1 && marked(*row)[0].find(visits[1].url) != std::string::npos;
+    }));
+    EXPECT_EQ(view.rowWidget("E1"), before) << "the same widgets, only the mark moved";
+    EXPECT_TRUE(before->get_last_child()->has_css_class("matched-focus")) << "the card keeps the focus colour";
+}
+
 TEST_F(HistoryViewTest, ALongDayBuildsTheRowsInSightAndTheRestOnceScrolledTo) {
     browse();
     auto visits = history().visits.get();

@@ -71,6 +71,7 @@ public:
         std::optional<std::string> matchedEpisode;
         bool matchIsAI = true;
         std::function<void(const std::string&)> select;
+        Calendar calendar = Calendar::current();  // the clocks of the pills' names
     };
     explicit RibbonView(Input input);
     ~RibbonView() override;

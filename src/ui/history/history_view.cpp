@@ -466,6 +466,7 @@ Gtk::Widget* HistoryView::buildRow(const std::string& key) {
         input.loose = ribbon.loose;
         input.matchedEpisode = day_->focusedEpisode;
         input.matchIsAI = day_->focus ? day_->focus->isAI : true;
+        input.calendar = history_.calendar();
         std::weak_ptr<bool> life = alive_;
         input.select = [this, life](const std::string& id) {
             if (!life.expired()) later([this, id] { selectInRibbon(id); });

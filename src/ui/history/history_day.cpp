@@ -92,6 +92,12 @@ void DayNavigator::update() {
     titleLabel_->set_label(compact_ ? VeskTime::dayLabel(day, now(), calendar) : VeskTime::format(day, "EEEEMMMMd", calendar));
 }
 
+void DayNavigator::setCompact(bool compact) {
+    if (compact == compact_) return;
+    compact_ = compact;
+    update();
+}
+
 bool DayNavigator::pick(Date day) {
     if (day > now()) return false;
     history_.select(day);

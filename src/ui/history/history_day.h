@@ -32,6 +32,9 @@ public:
     Gtk::Popover& calendar() { return *popover_; }
     // Picks a day in the calendar; a future day is refused (false).
     bool pick(Date day);
+    // The short title ("Today", "Yesterday", a short date) where the header is crowded.
+    void setCompact(bool compact);
+    bool compact() const { return compact_; }
 
 private:
     void update();

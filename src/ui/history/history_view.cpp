@@ -256,6 +256,21 @@ void HistoryView::buildHeader() {
     backToDay_->set_margin_end(12 + static_cast<int>(clearance_.trailing ? clearance_.trailing() : 0));
 }
 
+void HistoryView::fitHeader(int dayWidth) {
+    if (!navigator_) return;
+    if (!navigator_->compact()) {
+        int minimum = 0, natural = 0, ignored = 0;
+        header_.measure(Gtk::Orientation::HORIZONTAL, -1, minimum, natural, ignored, ignored);
+        fullHeaderWidth_ = natural;
+    }
+    bool compact = narrow_ || dayWidth < fullHeaderWidth_;
+    if (compact == navigator_->compact()) return;
+    // The title's text changes on the next turn, outside this allocation.
+    later([this, compact] {
+        if (navigator_) navigator_->setCompact(compact);
+    });
+}
+
 void HistoryView::observe() {
     auto redraw = [this] { scheduleRebuild(); };
     // The old day's rows still show: they leave as the new day's come in.
@@ -697,7 +712,10 @@ void HistoryView::size_allocate_vfunc(int width, int height, int baseline) {
     dayColumn_.set_child_visible(columns_.showsDay);
     recallBox_.set_child_visible(columns_.showsRecall);
     backToDay_->set_visible(!columns_.wide);
-    if (columns_.showsDay) dayColumn_.size_allocate({0, 0, columns_.dayWidth, height}, baseline);
+    if (columns_.showsDay) {
+        fitHeader(columns_.dayWidth);
+        dayColumn_.size_allocate({0, 0, columns_.dayWidth, height}, baseline);
+    }
     if (columns_.showsRecall) {
         int x = columns_.wide ? columns_.dayWidth : 0;
         int w = columns_.wide ? columns_.recallWidth : width;

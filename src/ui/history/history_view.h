@@ -89,6 +89,8 @@ private:
     struct Day;
     struct RowInput;
     void buildHeader();
+    // The navigator's short title where the day column is narrower than the header's full form.
+    void fitHeader(int dayWidth);
     void installActions();
     void observe();
     void scheduleRebuild();
@@ -125,6 +127,7 @@ private:
     bool showsRecall_ = false;
     history_screen::Columns columns_;
     bool narrow_ = false;
+    int fullHeaderWidth_ = 0;  // the header's natural width with the day's full title, as last measured
     std::optional<std::string> lastFocusTarget_;
     bool builtOnce_ = false;
     bool rebuildAll_ = true;  // the next rebuild builds every row again

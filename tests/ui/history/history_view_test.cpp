@@ -1,6 +1,7 @@
 #include "ui/history/history_view.h"
 
 #include <gtkmm/checkbutton.h>
+#include <gtkmm/menubutton.h>
 #include <gtkmm/messagedialog.h>
 
 #include "core/base/json.h"
@@ -117,6 +118,37 @@ TEST_F(HistoryViewTest, TheDayColumnAloneBelow760PointsWithTheFindButton) {
     screenshot(view, "history-narrow-recall");
     button(view, "Back to the day")->activate();
     ASSERT_TRUE(runUntil([&] { return view.columns().showsDay && !view.columns().showsRecall; }));
+}
+
+TEST_F(HistoryViewTest, TheHeaderFitsTheDayColumnBesideTheFindAPageColumn) {
+    browse();
+    // 810 leaves the day column 470 points, too few for the day's full title.
+    struct Case {
+        int width;
+        bool compact;
+    };
+    for (auto [width, compact] : {Case{810, true}, Case{1400, false}}) {
+        SCOPED_TRACE(width);
+        auto& view = makeView(width);
+        ASSERT_TRUE(view.columns().wide && view.columns().showsRecall);
+        Gtk::Widget* options = nullptr;
+        for (auto* each : testing::all<Gtk::MenuButton>(view)) {
+            if (each->has_css_class("vesk-plain")) options = each;  // the header's options
+        }
+        ASSERT_TRUE(options);
+        auto fits = [&](Gtk::Widget& control) {
+            graphene_rect_t box;
+            int minimum = 0, natural = 0, ignored = 0;
+            control.measure(Gtk::Orientation::HORIZONTAL, -1, minimum, natural, ignored, ignored);
+            return control.get_mapped() && gtk_widget_compute_bounds(control.gobj(), view.gobj(), &box) &&
+                   box.origin.x + box.size.width <= view.columns().dayWidth &&
+                   box.size.width >= minimum - control.get_margin_start() - control.get_margin_end();
+        };
+        EXPECT_TRUE(runUntil([&] {
+            return view.navigator()->compact() == compact && fits(view.navigator()->today()) && fits(*options);
+        })) << "Today and the options button inside the day column";
+        EXPECT_EQ(view.navigator()->titleText() == "Today", compact);
+    }
 }
 
 TEST_F(HistoryViewTest, EpisodesGapsAndTheFocusOfAChosenResult) {

@@ -165,6 +165,9 @@ HistoryView::HistoryView(WorkspaceModel& workspace, std::shared_ptr<BrowserModel
     observe();
     children::releaseOnDestroy(*this, [this] { release(); });
     rebuild();
+    signal_realize().connect([this] {
+        if (rebuildAll_) bindAll();
+    });
 }
 
 HistoryView::~HistoryView() { release(); }
@@ -352,9 +355,10 @@ void HistoryView::rebuild() {
     std::vector<std::string> shown(keys.begin(), keys.end());
     if (rebuildAll_ || !previous || shown != keys_) {
         keys_ = std::move(shown);
-        placeRowTops();
-        items_->splice(0, items_->get_n_items(), keys);
-        rebuildAll_ = false;
+        rebuildAll_ = true;
+        // The list binds its rows once the view is in a window, whose height tells which rows
+        // show first and build at once.
+        if (get_root()) bindAll();
     } else {
         // The same rows: only those whose input changed are built again; a row built before whose
         // focus mark alone moved keeps its widgets. A row not built yet builds from the new input.
@@ -389,6 +393,13 @@ void HistoryView::rebuild() {
         std::string revealed = *target;
         later([this, revealed] { scrollTo(revealed, true); });
     }
+}
+
+void HistoryView::bindAll() {
+    placeRowTops();
+    std::vector<Glib::ustring> keys(keys_.begin(), keys_.end());
+    items_->splice(0, items_->get_n_items(), keys);
+    rebuildAll_ = false;
 }
 
 void HistoryView::addEpisodeRows(std::vector<Glib::ustring>& keys) {

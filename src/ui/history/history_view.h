@@ -95,6 +95,8 @@ private:
     void observe();
     void scheduleRebuild();
     void rebuild();
+    // Hands every row's key to the list again; the rows in sight are built as it binds them.
+    void bindAll();
     void addEpisodeRows(std::vector<Glib::ustring>& keys);
     void addPendingRows(std::vector<Glib::ustring>& keys);
     void addSummaryRow();

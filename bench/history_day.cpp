@@ -3,7 +3,9 @@
 // a Gtk::ListView of 1,800 labels doing its first frame in the same kind of window. Needs a display
 // (run under xvfb-run).
 
+#include <ctime>
 #include <filesystem>
+#include <map>
 #include <string>
 
 #include <benchmark/benchmark.h>
@@ -40,6 +42,36 @@ void settle(const std::function<bool()>& done) {
 void drain() {
     while (g_main_context_iteration(nullptr, FALSE)) {}
 }
+
+// The main thread's CPU time, to tell building the rows from drawing them.
+double cpuMs() {
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) * 1e3 + static_cast<double>(now.tv_nsec) / 1e6;
+}
+
+// Per-iteration CPU milliseconds of each phase, reported as counters.
+struct Phases {
+    std::map<std::string, double> totals;
+    double mark = cpuMs();
+    void start() { mark = cpuMs(); }
+    void lap(const std::string& name) {
+        double now = cpuMs();
+        totals[name] += now - mark;
+        mark = now;
+    }
+    int painted = 0;
+    // Counts the frames the window paints.
+    void watch(Gtk::Window& window) {
+        g_signal_connect_swapped(gtk_widget_get_frame_clock(GTK_WIDGET(window.gobj())), "after-paint",
+                                 G_CALLBACK(+[](Phases* self) { ++self->painted; }), this);
+    }
+    void report(benchmark::State& state) const {
+        state.counters["frames"] = benchmark::Counter(painted, benchmark::Counter::kAvgIterations);
+        for (const auto& [name, total] : totals)
+            state.counters[name] = benchmark::Counter(total, benchmark::Counter::kAvgIterations);
+    }
+};
 
 void frame(Gtk::Window& window, Gtk::Widget& content) {
     int minimum = 0, natural = 0, b1 = 0, b2 = 0;
@@ -122,17 +154,31 @@ void HistoryDayFirstFrame(benchmark::State& state) {
     window.set_default_size(kWidth, kHeight);
     window.present();
     settle([&] { return window.get_height() == kHeight; });
+    // The window's renderer has drawn such a view before, as a browser window's has drawn its
+    // pages: compiling its shaders is not the view's cost.
+    window.set_child(*Gtk::make_managed<HistoryView>(*day.workspace, day.browser));
+    settle([&] { return window.get_child()->get_height() == kHeight; });
+    drain();
+    window.unset_child();
+    drain();
+    Phases phases;
+    phases.watch(window);
     for (auto _ : state) {
+        phases.start();
         auto* view = Gtk::make_managed<HistoryView>(*day.workspace, day.browser);
         window.set_child(*view);
+        phases.lap("make_ms");
         settle([&] { return view->get_height() == kHeight; });
         drain();
+        phases.lap("build_ms");
         frame(window, *view);
+        phases.lap("frame_ms");
         state.PauseTiming();
         window.unset_child();
         drain();
         state.ResumeTiming();
     }
+    phases.report(state);
     state.SetLabel("1,500 visits, 60 episodes, 40 actions, 300 pending");
 }
 BENCHMARK(HistoryDayFirstFrame)->Unit(benchmark::kMillisecond);
@@ -149,12 +195,18 @@ void HistoryDayFocusLateVisit(benchmark::State& state) {
     drain();
     const auto& visits = day.workspace->history->visits.get();
     int turn = 0;
+    Phases phases;
+    phases.watch(window);
     for (auto _ : state) {
+        phases.start();
         // Late visits inside episodes, alternating so each focus changes the target.
         view->showInDay(visits[kVisits - kPending - 1 - (turn++ % 2) * 30], false);
         drain();
+        phases.lap("build_ms");
         frame(window, *view);
+        phases.lap("frame_ms");
     }
+    phases.report(state);
     window.unset_child();
     drain();
     state.SetLabel("focus a late visit, then one frame");
@@ -175,19 +227,35 @@ void ListViewLabels(benchmark::State& state) {
     window.set_default_size(kWidth, kHeight);
     window.present();
     settle([&] { return window.get_height() == kHeight; });
-    for (auto _ : state) {
+    // As the History view, after the window's renderer drew one such list.
+    auto listIn = [&](Gtk::Window& shown) {
         auto* scroller = Gtk::make_managed<Gtk::ScrolledWindow>();
-        auto* list = Gtk::make_managed<Gtk::ListView>(Gtk::NoSelection::create(strings), factory);
-        scroller->set_child(*list);
-        window.set_child(*scroller);
+        scroller->set_child(*Gtk::make_managed<Gtk::ListView>(Gtk::NoSelection::create(strings), factory));
+        shown.set_child(*scroller);
+        return scroller;
+    };
+    auto* drawn = listIn(window);
+    settle([&] { return drawn->get_height() == kHeight; });
+    drain();
+    window.unset_child();
+    drain();
+    Phases phases;
+    phases.watch(window);
+    for (auto _ : state) {
+        phases.start();
+        auto* scroller = listIn(window);
+        phases.lap("make_ms");
         settle([&] { return scroller->get_height() == kHeight; });
         drain();
+        phases.lap("build_ms");
         frame(window, *scroller);
+        phases.lap("frame_ms");
         state.PauseTiming();
         window.unset_child();
         drain();
         state.ResumeTiming();
     }
+    phases.report(state);
     state.SetLabel("1,800 labels, first frame");
 }
 BENCHMARK(ListViewLabels)->Unit(benchmark::kMillisecond);

@@ -92,6 +92,12 @@ void DayNavigator::update() {
     titleLabel_->set_label(compact_ ? VeskTime::dayLabel(day, now(), calendar) : VeskTime::format(day, "EEEEMMMMd", calendar));
 }
 
+void DayNavigator::setCompact(bool compact) {
+    if (compact == compact_) return;
+    compact_ = compact;
+    update();
+}
+
 bool DayNavigator::pick(Date day) {
     if (day > now()) return false;
     history_.select(day);
@@ -275,7 +281,7 @@ RibbonView::RibbonView(Input input) : input_(std::move(input)) {
         auto* pill = Gtk::make_managed<Gtk::Button>();
         pill->add_css_class("vesk-history-row-button");
         pill->set_opacity(0.01);
-        std::string clock = VeskTime::clock(episode.startedAt, Calendar::current());
+        std::string clock = VeskTime::clock(episode.startedAt, input_.calendar);
         history_widgets::tooltip(*pill, episode.title + " · " + clock);
         accessibility::label(*pill, episode.title + ", " + clock);
         pill->signal_clicked().connect([select = input_.select, id = episode.id] {

@@ -32,6 +32,9 @@ public:
     Gtk::Popover& calendar() { return *popover_; }
     // Picks a day in the calendar; a future day is refused (false).
     bool pick(Date day);
+    // The short title ("Today", "Yesterday", a short date) where the header is crowded.
+    void setCompact(bool compact);
+    bool compact() const { return compact_; }
 
 private:
     void update();
@@ -71,6 +74,7 @@ public:
         std::optional<std::string> matchedEpisode;
         bool matchIsAI = true;
         std::function<void(const std::string&)> select;
+        Calendar calendar = Calendar::current();  // the clocks of the pills' names
     };
     explicit RibbonView(Input input);
     ~RibbonView() override;

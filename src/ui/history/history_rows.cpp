@@ -246,40 +246,6 @@ Gtk::Widget* taskLine(const std::vector<hs::TaskLine>& lines, const HistoryAgent
     return Gtk::make_managed<TaskLine>(std::move(pieces), lines.size());
 }
 
-class Rail : public Gtk::DrawingArea {
-public:
-    Rail(bool matched, bool brass, bool isLast) {
-        set_content_width(12);
-        set_vexpand(true);
-        set_draw_func([matched, brass, isLast](const Cairo::RefPtr<Cairo::Context>& cr, int width, int height) {
-            cairo_t* c = cr->cobj();
-            double mid = width / 2.0;
-            cairo_shapes::setSource(c, colour(Token::line2));
-            cairo_rectangle(c, mid - 0.5, 0, 1, isLast ? 17 + 4.5 : height);
-            cairo_fill(c);
-            double cy = 17 + 4.5;
-            if (matched) {
-                Token accent = brass ? Token::brass : Token::focus;
-                cairo_shapes::circle(c, mid, cy, 7.5);
-                cairo_shapes::setSource(c, colour(accent, 0.18));
-                cairo_fill(c);
-                cairo_shapes::circle(c, mid, cy, 4.5);
-                cairo_shapes::setSource(c, colour(accent));
-                cairo_fill(c);
-            } else {
-                cairo_shapes::circle(c, mid, cy, 4.5);
-                cairo_shapes::setSource(c, colour(Token::paper));
-                cairo_fill(c);
-                cairo_shapes::circle(c, mid, cy, 3.75);
-                cairo_set_line_width(c, 1.5);
-                cairo_shapes::setSource(c, colour(Token::ink3));
-                cairo_stroke(c);
-            }
-        });
-        accessibility::hide(*this);
-    }
-};
-
 Gtk::Widget* favicon(const std::string& url, double size, const HistoryRowContext& context) {
     auto* view = Gtk::make_managed<FaviconView>(size, VeskColor{Token::paperRaised});
     if (parseAddress(url)) {
@@ -288,6 +254,62 @@ Gtk::Widget* favicon(const std::string& url, double size, const HistoryRowContex
     }
     view->set_valign(Gtk::Align::CENTER);
     return view;
+}
+
+}  // namespace
+
+class EpisodeRail : public Gtk::DrawingArea {
+public:
+    EpisodeRail(bool matched, bool brass, bool isLast) : matched_(matched), brass_(brass), isLast_(isLast) {
+        set_content_width(12);
+        set_vexpand(true);
+        set_draw_func(sigc::mem_fun(*this, &EpisodeRail::draw));
+        accessibility::hide(*this);
+    }
+    void setMatch(bool matched, bool brass) {
+        if (matched == matched_ && brass == brass_) return;
+        matched_ = matched;
+        brass_ = brass;
+        queue_draw();
+    }
+
+private:
+    void draw(const Cairo::RefPtr<Cairo::Context>& cr, int width, int height) const {
+        cairo_t* c = cr->cobj();
+        double mid = width / 2.0;
+        cairo_shapes::setSource(c, colour(Token::line2));
+        cairo_rectangle(c, mid - 0.5, 0, 1, isLast_ ? 17 + 4.5 : height);
+        cairo_fill(c);
+        double cy = 17 + 4.5;
+        if (matched_) {
+            Token accent = brass_ ? Token::brass : Token::focus;
+            cairo_shapes::circle(c, mid, cy, 7.5);
+            cairo_shapes::setSource(c, colour(accent, 0.18));
+            cairo_fill(c);
+            cairo_shapes::circle(c, mid, cy, 4.5);
+            cairo_shapes::setSource(c, colour(accent));
+            cairo_fill(c);
+        } else {
+            cairo_shapes::circle(c, mid, cy, 4.5);
+            cairo_shapes::setSource(c, colour(Token::paper));
+            cairo_fill(c);
+            cairo_shapes::circle(c, mid, cy, 3.75);
+            cairo_set_line_width(c, 1.5);
+            cairo_shapes::setSource(c, colour(Token::ink3));
+            cairo_stroke(c);
+        }
+    }
+
+    bool matched_, brass_, isLast_;
+};
+
+namespace {
+
+// The accent classes of a matched card or plate.
+void markMatched(Gtk::Widget& widget, bool matched, bool brass) {
+    widget.remove_css_class(brass ? "matched-focus" : "matched-brass");
+    if (matched) widget.add_css_class(brass ? "matched-brass" : "matched-focus");
+    else widget.remove_css_class(brass ? "matched-brass" : "matched-focus");
 }
 
 }  // namespace
@@ -326,38 +348,32 @@ void attachVisitMenu(Gtk::Widget& widget, const HistoryVisit& visit, const Histo
     context_menu::attach(widget, [visit, shows] { return visitMenu(visit, shows); });
 }
 
-Gtk::Widget* pageRow(const HistoryVisit& visit, bool matched, bool brassAccent, const std::vector<KeptPassage>& passages,
-                     const HistoryRowContext& context) {
+PageRow::PageRow(const HistoryVisit& visit, bool matched, bool brassAccent, const std::vector<KeptPassage>& passages,
+                 const HistoryRowContext& context)
+    : Gtk::Box(Gtk::Orientation::VERTICAL, 0) {
     history_styles::install();
-    auto* column = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::VERTICAL, 0);
     std::string title = TitleCleaner::clean(visit.title.empty() ? visit.url : visit.title,
                                             std::optional<std::string_view>(visit.url));
     std::string time = hs::visitTime(visit, context.calendar);
 
     auto* content = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::HORIZONTAL, 9);
     content->append(*favicon(visit.url, 16, context));
-    auto* name = oneLine(title, {"ink", "s125"}, true);
-    name->set_hexpand(true);
-    if (matched) {
-        Pango::AttrList list;
-        auto weight = Pango::Attribute::create_attr_weight(Pango::Weight::SEMIBOLD);
-        list.insert(weight);
-        name->set_attributes(list);
-    }
-    content->append(*name);
+    title_ = oneLine(title, {"ink", "s125"}, true);
+    title_->set_hexpand(true);
+    content->append(*title_);
     content->append(*oneLine(time, {"ink3", "s11"}, false));
     content->set_size_request(-1, 28);
 
-    auto* button = plainButton(*content);
-    button->add_css_class("vesk-history-page");
-    if (matched) button->add_css_class(brassAccent ? "matched-brass" : "matched-focus");
-    tooltip(*button, visit.url);
-    accessibility::label(*button, title + ", " + time);
-    button->signal_clicked().connect([open = context.actions.open, visit] {
+    plate_ = plainButton(*content);
+    plate_->add_css_class("vesk-history-page");
+    tooltip(*plate_, visit.url);
+    accessibility::label(*plate_, title + ", " + time);
+    plate_->signal_clicked().connect([open = context.actions.open, visit] {
         if (open) open(visit);
     });
-    attachVisitMenu(*button, visit, context.actions);
-    column->append(*button);
+    attachVisitMenu(*plate_, visit, context.actions);
+    append(*plate_);
+    setMatched(matched, brassAccent);
 
     for (const auto& passage : passages) {
         auto* quote = Gtk::make_managed<PassageQuote>(passage.quote, 2, 12, 17, VeskColor{Token::ink2}, false);
@@ -365,9 +381,24 @@ Gtk::Widget* pageRow(const HistoryVisit& visit, bool matched, bool brassAccent, 
         quote->set_margin_top(1);
         quote->set_margin_bottom(5);
         accessibility::label(*quote, "Kept: " + passage.quote);
-        column->append(*quote);
+        append(*quote);
     }
-    return column;
+}
+
+void PageRow::setMatched(bool matched, bool brassAccent) {
+    markMatched(*plate_, matched, brassAccent);
+    if (!matched && !gtk_label_get_attributes(title_->gobj())) return;
+    Pango::AttrList list;
+    if (matched) {
+        auto weight = Pango::Attribute::create_attr_weight(Pango::Weight::SEMIBOLD);
+        list.insert(weight);
+    }
+    title_->set_attributes(list);
+}
+
+PageRow* pageRow(const HistoryVisit& visit, bool matched, bool brassAccent, const std::vector<KeptPassage>& passages,
+                 const HistoryRowContext& context) {
+    return Gtk::make_managed<PageRow>(visit, matched, brassAccent, passages, context);
 }
 
 Gtk::Widget* actionRow(const HistoryAgentAction& action, std::function<void()> open, const Calendar& calendar) {
@@ -427,12 +458,12 @@ Gtk::Widget* gapRow(double away) {
     return row;
 }
 
-Gtk::Widget* episodeRow(const EpisodeInput& input, const KeptByVisit& kept, const HistoryRowContext& context,
-                        std::function<void()> toggle) {
+EpisodeRow::EpisodeRow(const EpisodeInput& input, const KeptByVisit& kept, const HistoryRowContext& context,
+                       std::function<void()> toggle)
+    : Gtk::Box(Gtk::Orientation::HORIZONTAL, 12) {
     history_styles::install();
     const auto& episode = input.episode;
-    bool matched = input.matchedVisit.has_value();
-    auto* row = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::HORIZONTAL, 12);
+    auto* row = this;
     row->set_valign(Gtk::Align::START);
 
     auto* times = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::VERTICAL, 1);
@@ -450,11 +481,11 @@ Gtk::Widget* episodeRow(const EpisodeInput& input, const KeptByVisit& kept, cons
     length->set_xalign(1);
     times->append(*length);
     row->append(*times);
-    row->append(*Gtk::make_managed<Rail>(matched, input.matchIsAI, input.isLast));
+    rail_ = Gtk::make_managed<EpisodeRail>(false, true, input.isLast);
+    row->append(*rail_);
 
-    auto* card = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::VERTICAL, 0);
+    auto* card = card_ = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::VERTICAL, 0);
     card->add_css_class("vesk-history-card");
-    if (matched) card->add_css_class(input.matchIsAI ? "matched-brass" : "matched-focus");
     card->set_hexpand(true);
     card->set_margin_bottom(10);
     // Page plates take the room of the outset; every other line keeps it.
@@ -500,8 +531,9 @@ Gtk::Widget* episodeRow(const EpisodeInput& input, const KeptByVisit& kept, cons
         pages->set_margin_top(5);
         for (const auto& visit : input.visits) {
             auto found = kept.find(visit.id);
-            pages->append(*pageRow(visit, input.matchedVisit == visit.id, input.matchIsAI,
-                                   found == kept.end() ? std::vector<KeptPassage>{} : found->second, context));
+            auto* page = pageRow(visit, false, true, found == kept.end() ? std::vector<KeptPassage>{} : found->second, context);
+            pages_.emplace_back(visit.id, page);
+            pages->append(*page);
         }
         inner->append(*pages);
     } else {
@@ -539,7 +571,24 @@ Gtk::Widget* episodeRow(const EpisodeInput& input, const KeptByVisit& kept, cons
                                    (episode.title + ", " + meta + ", " + clock).c_str(), -1);
     tooltip(*card, input.expanded ? "Hide pages" : "Show pages");
     row->append(*card);
-    return row;
+    setMatch(input.matchedVisit, input.matchIsAI);
+}
+
+void EpisodeRow::setMatch(const std::optional<std::string>& visitID, bool isAI) {
+    rail_->setMatch(visitID.has_value(), isAI);
+    markMatched(*card_, visitID.has_value(), isAI);
+    for (auto& [id, page] : pages_) page->setMatched(id == visitID, isAI);
+}
+
+EpisodeRow* episodeRow(const EpisodeInput& input, const KeptByVisit& kept, const HistoryRowContext& context,
+                       std::function<void()> toggle) {
+    return Gtk::make_managed<EpisodeRow>(input, kept, context, std::move(toggle));
+}
+
+bool differsOnlyInMatch(EpisodeInput a, EpisodeInput b) {
+    a.matchedVisit = b.matchedVisit;
+    a.matchIsAI = b.matchIsAI;
+    return a == b;
 }
 
 Gtk::Widget* pendingHeader(const PendingInput& input, std::function<void()> addToTimeline) {

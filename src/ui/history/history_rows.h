@@ -11,6 +11,8 @@
 
 #include <giomm/menumodel.h>
 #include <gtkmm/box.h>
+#include <gtkmm/button.h>
+#include <gtkmm/label.h>
 
 #include "core/favicons/favicon_link.h"
 #include "core/historyscreen/history_day_layout.h"
@@ -42,8 +44,20 @@ void attachVisitMenu(Gtk::Widget& widget, const HistoryVisit& visit, const Histo
 // A page row's plate reaches this far beyond the column on both sides, its content staying in line
 // with the column's other rows; whoever places one leaves it that room.
 inline constexpr int kPlateOutset = 6;
-Gtk::Widget* pageRow(const HistoryVisit& visit, bool matched, bool brassAccent, const std::vector<KeptPassage>& passages,
-                     const HistoryRowContext& context);
+
+// A page with its kept passages; its focus mark changes in place.
+class PageRow : public Gtk::Box {
+public:
+    PageRow(const HistoryVisit& visit, bool matched, bool brassAccent, const std::vector<KeptPassage>& passages,
+            const HistoryRowContext& context);
+    void setMatched(bool matched, bool brassAccent);
+
+private:
+    Gtk::Button* plate_ = nullptr;
+    Gtk::Label* title_ = nullptr;
+};
+PageRow* pageRow(const HistoryVisit& visit, bool matched, bool brassAccent, const std::vector<KeptPassage>& passages,
+                 const HistoryRowContext& context);
 Gtk::Widget* actionRow(const HistoryAgentAction& action, std::function<void()> open, const Calendar& calendar);
 Gtk::Widget* gapRow(double away);
 
@@ -57,8 +71,23 @@ struct EpisodeInput {
     bool isLast = false;
     bool operator==(const EpisodeInput&) const = default;
 };
-Gtk::Widget* episodeRow(const EpisodeInput& input, const KeptByVisit& kept, const HistoryRowContext& context,
-                        std::function<void()> toggle);
+class EpisodeRail;
+// An episode's times, rail and card; a change of its matched visit is marked in place.
+class EpisodeRow : public Gtk::Box {
+public:
+    EpisodeRow(const EpisodeInput& input, const KeptByVisit& kept, const HistoryRowContext& context,
+               std::function<void()> toggle);
+    void setMatch(const std::optional<std::string>& visitID, bool isAI);
+
+private:
+    EpisodeRail* rail_ = nullptr;
+    Gtk::Box* card_ = nullptr;
+    std::vector<std::pair<std::string, PageRow*>> pages_;  // by visit id, when expanded
+};
+EpisodeRow* episodeRow(const EpisodeInput& input, const KeptByVisit& kept, const HistoryRowContext& context,
+                       std::function<void()> toggle);
+// Whether two inputs differ at most in the mark of their matched visit.
+bool differsOnlyInMatch(EpisodeInput a, EpisodeInput b);
 
 struct PendingInput {
     std::size_t pending = 0;

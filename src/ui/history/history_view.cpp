@@ -1,5 +1,6 @@
 #include "ui/history/history_view.h"
 
+#include <gdkmm/frameclock.h>
 #include <giomm/menu.h>
 #include <gtkmm/label.h>
 #include <gtkmm/menubutton.h>
@@ -164,6 +165,9 @@ HistoryView::HistoryView(WorkspaceModel& workspace, std::shared_ptr<BrowserModel
     observe();
     children::releaseOnDestroy(*this, [this] { release(); });
     rebuild();
+    signal_realize().connect([this] {
+        if (rebuildAll_) bindAll();
+    });
 }
 
 HistoryView::~HistoryView() { release(); }
@@ -255,6 +259,21 @@ void HistoryView::buildHeader() {
     backToDay_->set_margin_end(12 + static_cast<int>(clearance_.trailing ? clearance_.trailing() : 0));
 }
 
+void HistoryView::fitHeader(int dayWidth) {
+    if (!navigator_) return;
+    if (!navigator_->compact()) {
+        int minimum = 0, natural = 0, ignored = 0;
+        header_.measure(Gtk::Orientation::HORIZONTAL, -1, minimum, natural, ignored, ignored);
+        fullHeaderWidth_ = natural;
+    }
+    bool compact = narrow_ || dayWidth < fullHeaderWidth_;
+    if (compact == navigator_->compact()) return;
+    // The title's text changes on the next turn, outside this allocation.
+    later([this, compact] {
+        if (navigator_) navigator_->setCompact(compact);
+    });
+}
+
 void HistoryView::observe() {
     auto redraw = [this] { scheduleRebuild(); };
     // The old day's rows still show: they leave as the new day's come in.
@@ -292,12 +311,11 @@ void HistoryView::scheduleRebuild() {
     if (!rebuildSoon_.isPending()) rebuildSoon_.once(std::chrono::milliseconds(0), [this] { rebuild(); });
 }
 
-void HistoryView::rebuildNow() {
-    rebuildSoon_.cancel();
-    rebuild();
-}
+void HistoryView::rebuildNow() { rebuild(); }
 
 void HistoryView::rebuild() {
+    // It reads the models as they are now: a rebuild already scheduled has nothing left to do.
+    rebuildSoon_.cancel();
     auto day = std::make_unique<Day>();
     const Calendar& calendar = history_.calendar();
     day->episodes = history_.episodes.get();
@@ -337,17 +355,20 @@ void HistoryView::rebuild() {
     std::vector<std::string> shown(keys.begin(), keys.end());
     if (rebuildAll_ || !previous || shown != keys_) {
         keys_ = std::move(shown);
-        placeRowTops();
-        items_->splice(0, items_->get_n_items(), keys);
-        rebuildAll_ = false;
+        rebuildAll_ = true;
+        // The list binds its rows once the view is in a window, whose height tells which rows
+        // show first and build at once.
+        if (get_root()) bindAll();
     } else {
-        // The same rows: only those whose input changed are built again.
+        // The same rows: only those whose input changed are built again; a row built before whose
+        // focus mark alone moved keeps its widgets. A row not built yet builds from the new input.
         placeRowTops();
         for (guint i = 0; i < keys.size(); ++i) {
             auto now = day_->inputs.find(keys_[i]);
             auto before = previous->inputs.find(keys_[i]);
             bool same = now != day_->inputs.end() && before != previous->inputs.end() && now->second == before->second;
-            if (!same) items_->splice(i, 1, {keys[i]});
+            if (!same && !(now != day_->inputs.end() && before != previous->inputs.end() && remark(keys_[i], now->second, before->second)))
+                items_->splice(i, 1, {keys[i]});
         }
         if (auto* ribbon = dynamic_cast<RibbonView*>(rowWidget("ribbon")))
             ribbon->setMatch(day_->focusedEpisode, day_->focus ? day_->focus->isAI : true);
@@ -372,6 +393,13 @@ void HistoryView::rebuild() {
         std::string revealed = *target;
         later([this, revealed] { scrollTo(revealed, true); });
     }
+}
+
+void HistoryView::bindAll() {
+    placeRowTops();
+    std::vector<Glib::ustring> keys(keys_.begin(), keys_.end());
+    items_->splice(0, items_->get_n_items(), keys);
+    rebuildAll_ = false;
 }
 
 void HistoryView::addEpisodeRows(std::vector<Glib::ustring>& keys) {
@@ -464,6 +492,7 @@ Gtk::Widget* HistoryView::buildRow(const std::string& key) {
         input.loose = ribbon.loose;
         input.matchedEpisode = day_->focusedEpisode;
         input.matchIsAI = day_->focus ? day_->focus->isAI : true;
+        input.calendar = history_.calendar();
         std::weak_ptr<bool> life = alive_;
         input.select = [this, life](const std::string& id) {
             if (!life.expired()) later([this, id] { selectInRibbon(id); });
@@ -499,6 +528,30 @@ Gtk::Widget* HistoryView::buildRow(const std::string& key) {
     row->set_margin_end((narrow_ ? 16 : 28) - outset);
     if (key == keys_.back()) row->set_margin_bottom(32);
     return row;
+}
+
+bool HistoryView::remark(const std::string& key, const RowInput& now, const RowInput& before) {
+    RowInput a = now, b = before;
+    a.matched = b.matched;
+    a.brass = b.brass;
+    if (auto* episode = std::get_if<history_rows::EpisodeInput>(&a.value)) {
+        const auto* was = std::get_if<history_rows::EpisodeInput>(&b.value);
+        if (!was || !history_rows::differsOnlyInMatch(*episode, *was)) return false;
+        b.value = a.value;
+    }
+    if (!(a == b)) return false;
+    Gtk::Widget* row = rowWidget(key);
+    if (!row) return true;  // it builds from the new input when it comes in sight
+    if (auto* episode = dynamic_cast<history_rows::EpisodeRow*>(row)) {
+        const auto& input = std::get<history_rows::EpisodeInput>(now.value);
+        episode->setMatch(input.matchedVisit, input.matchIsAI);
+        return true;
+    }
+    if (auto* page = dynamic_cast<history_rows::PageRow*>(row)) {
+        page->setMatched(now.matched, now.brass);
+        return true;
+    }
+    return false;
 }
 
 Gtk::Widget* HistoryView::rowWidget(const std::string& key) const {
@@ -565,19 +618,32 @@ bool HistoryView::onFirstScreen(guint position) const {
 void HistoryView::scrollTo(const std::string& key, bool centre) {
     auto found = std::find(keys_.begin(), keys_.end(), key);
     if (found == keys_.end()) return;
+    // A row the list laid out is placed at once; another is first brought in by the list.
+    if (place(key, centre)) return;
     auto index = static_cast<guint>(found - keys_.begin());
     list_->activate_action("list.scroll-to-item", Glib::Variant<guint>::create(index));
-    // Once the list laid the row out, place it: centred, or with its top at the top.
-    later([this, key, centre] {
-        Gtk::Widget* row = rowWidget(key);
-        if (!row) return;
-        double x = 0, y = 0;
-        if (!row->translate_coordinates(scroller_, 0, 0, x, y)) return;
-        auto adjustment = scroller_.get_vadjustment();
-        double value = adjustment->get_value() + y;
-        if (centre) value -= (adjustment->get_page_size() - row->get_height()) / 2;
-        adjustment->set_value(std::clamp(value, adjustment->get_lower(), adjustment->get_upper() - adjustment->get_page_size()));
-    });
+    // Once the list laid the row out, within the same frame.
+    auto clock = list_->get_frame_clock();
+    if (!clock) return;
+    auto placed = std::make_shared<sigc::connection>();
+    *placed = clock->signal_layout().connect(
+        [this, life = std::weak_ptr<bool>(alive_), placed, key, centre] {
+            placed->disconnect();
+            if (!life.expired()) place(key, centre);
+        },
+        true);
+}
+
+bool HistoryView::place(const std::string& key, bool centre) {
+    Gtk::Widget* row = rowWidget(key);
+    if (!row || row->get_height() <= 0) return false;
+    double x = 0, y = 0;
+    if (!row->translate_coordinates(scroller_, 0, 0, x, y)) return false;
+    auto adjustment = scroller_.get_vadjustment();
+    double value = adjustment->get_value() + y;
+    if (centre) value -= (adjustment->get_page_size() - row->get_height()) / 2;
+    adjustment->set_value(std::clamp(value, adjustment->get_lower(), adjustment->get_upper() - adjustment->get_page_size()));
+    return true;
 }
 
 void HistoryView::setShowsRecall(bool shows) {
@@ -657,7 +723,10 @@ void HistoryView::size_allocate_vfunc(int width, int height, int baseline) {
     dayColumn_.set_child_visible(columns_.showsDay);
     recallBox_.set_child_visible(columns_.showsRecall);
     backToDay_->set_visible(!columns_.wide);
-    if (columns_.showsDay) dayColumn_.size_allocate({0, 0, columns_.dayWidth, height}, baseline);
+    if (columns_.showsDay) {
+        fitHeader(columns_.dayWidth);
+        dayColumn_.size_allocate({0, 0, columns_.dayWidth, height}, baseline);
+    }
     if (columns_.showsRecall) {
         int x = columns_.wide ? columns_.dayWidth : 0;
         int w = columns_.wide ? columns_.recallWidth : width;

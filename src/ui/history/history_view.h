@@ -89,14 +89,20 @@ private:
     struct Day;
     struct RowInput;
     void buildHeader();
+    // The navigator's short title where the day column is narrower than the header's full form.
+    void fitHeader(int dayWidth);
     void installActions();
     void observe();
     void scheduleRebuild();
     void rebuild();
+    // Hands every row's key to the list again; the rows in sight are built as it binds them.
+    void bindAll();
     void addEpisodeRows(std::vector<Glib::ustring>& keys);
     void addPendingRows(std::vector<Glib::ustring>& keys);
     void addSummaryRow();
     Gtk::Widget* buildRow(const std::string& key);
+    // Moves a row's focus mark in place when that is all that changed between its inputs.
+    bool remark(const std::string& key, const RowInput& now, const RowInput& before);
     // What a row not built yet stands in at: its last height, else a guess by kind.
     int standInHeight(const std::string& key) const;
     // Where each row would start, by its stand-in height; a row starting within the first screen
@@ -106,6 +112,8 @@ private:
     // From where the list was when the day changed back to its top, with the day's spring.
     void springToTop(bool reduceMotion);
     void scrollTo(const std::string& key, bool centre);
+    // Scrolls a row the list laid out to the top or the centre; false when it has none yet.
+    bool place(const std::string& key, bool centre);
     void later(std::function<void()> run);
     void release();
 
@@ -121,6 +129,7 @@ private:
     bool showsRecall_ = false;
     history_screen::Columns columns_;
     bool narrow_ = false;
+    int fullHeaderWidth_ = 0;  // the header's natural width with the day's full title, as last measured
     std::optional<std::string> lastFocusTarget_;
     bool builtOnce_ = false;
     bool rebuildAll_ = true;  // the next rebuild builds every row again

@@ -1,6 +1,7 @@
 #include "ui/history/history_view.h"
 
 #include <gtkmm/checkbutton.h>
+#include <gtkmm/menubutton.h>
 #include <gtkmm/messagedialog.h>
 
 #include "core/base/json.h"
@@ -119,6 +120,37 @@ TEST_F(HistoryViewTest, TheDayColumnAloneBelow760PointsWithTheFindButton) {
     ASSERT_TRUE(runUntil([&] { return view.columns().showsDay && !view.columns().showsRecall; }));
 }
 
+TEST_F(HistoryViewTest, TheHeaderFitsTheDayColumnBesideTheFindAPageColumn) {
+    browse();
+    // 810 leaves the day column 470 points, too few for the day's full title.
+    struct Case {
+        int width;
+        bool compact;
+    };
+    for (auto [width, compact] : {Case{810, true}, Case{1400, false}}) {
+        SCOPED_TRACE(width);
+        auto& view = makeView(width);
+        ASSERT_TRUE(view.columns().wide && view.columns().showsRecall);
+        Gtk::Widget* options = nullptr;
+        for (auto* each : testing::all<Gtk::MenuButton>(view)) {
+            if (each->has_css_class("vesk-plain")) options = each;  // the header's options
+        }
+        ASSERT_TRUE(options);
+        auto fits = [&](Gtk::Widget& control) {
+            graphene_rect_t box;
+            int minimum = 0, natural = 0, ignored = 0;
+            control.measure(Gtk::Orientation::HORIZONTAL, -1, minimum, natural, ignored, ignored);
+            return control.get_mapped() && gtk_widget_compute_bounds(control.gobj(), view.gobj(), &box) &&
+                   box.origin.x + box.size.width <= view.columns().dayWidth &&
+                   box.size.width >= minimum - control.get_margin_start() - control.get_margin_end();
+        };
+        EXPECT_TRUE(runUntil([&] {
+            return view.navigator()->compact() == compact && fits(view.navigator()->today()) && fits(*options);
+        })) << "Today and the options button inside the day column";
+        EXPECT_EQ(view.navigator()->titleText() == "Today", compact);
+    }
+}
+
 TEST_F(HistoryViewTest, EpisodesGapsAndTheFocusOfAChosenResult) {
     browse();
     auto visits = history().visits.get();
@@ -166,6 +198,35 @@ TEST_F(HistoryViewTest, EpisodesGapsAndTheFocusOfAChosenResult) {
     EXPECT_EQ(box.size.width, line->get_width() + 12);
     view.toggleEpisode("E2", true);
     EXPECT_FALSE(view.focus()) << "collapsing the focused episode drops the focus";
+}
+
+TEST_F(HistoryViewTest, MovingTheFocusWithinAnOpenEpisodeMovesItsMarkInPlace) {
+    browse();
+    auto visits = history().visits.get();
+    Date start = history().todayStart() + std::chrono::hours(9);
+    history().episodes.set({TimelineEpisode{"E1", "Morning reading", "Soil and compost", {visits[0].id, visits[1].id},
+                                            start, start + std::chrono::minutes(20)}});
+    auto& view = makeView();
+    auto marked = [&](Gtk::Widget& row) {
+        std::vector<std::string> titles;
+        for (auto* plate : testing::all<Gtk::Button>(row)) {
+            if (plate->has_css_class("matched-focus")) titles.push_back(shownLabels(*plate));
+        }
+        return titles;
+    };
+    view.showInDay(visits[0], false);
+    ASSERT_TRUE(runUntil([&] {
+        Gtk::Widget* row = view.rowWidget("E1");
+        return row && marked(*row).size() == 1 && marked(*row)[0].find(visits[0].url) != std::string::npos;
+    }));
+    Gtk::Widget* before = view.rowWidget("E1");
+    view.showInDay(visits[1], false);
+    ASSERT_TRUE(runUntil([&] {
+        Gtk::Widget* row = view.rowWidget("E1");
+        return row && marked(*row).size() == 1 && marked(*row)[0].find(visits[1].url) != std::string::npos;
+    }));
+    EXPECT_EQ(view.rowWidget("E1"), before) << "the same widgets, only the mark moved";
+    EXPECT_TRUE(before->get_last_child()->has_css_class("matched-focus")) << "the card keeps the focus colour";
 }
 
 TEST_F(HistoryViewTest, ALongDayBuildsTheRowsInSightAndTheRestOnceScrolledTo) {

@@ -25,6 +25,7 @@
 #include "ui/design/appearance_settings.h"
 #include "ui/design/counting_label.h"
 #include "ui/design/design_system.h"
+#include "ui/design/vesk_color.h"
 #include "ui/tray/at_work_tray.h"
 #include "ui/tray/wall_dock.h"
 
@@ -391,6 +392,39 @@ TEST_F(TrayFixture, DockCountsProjectsAndSwitchesSurfaces) {
         spin(200);
         render(*dock, screenshotPath(std::string("dock-") + (dark ? "dark.png" : "light.png")));
     }
+}
+
+TEST_F(TrayFixture, TheSelectedHistoryButtonReadsOnItsLabelFillInLightAndDark) {
+    auto* dock = Gtk::make_managed<WallDock>(workspace.library.get(), *browser.model);
+    dock->setWidth(232);
+    window.set_default_size(272, 100);
+    window.set_child(*dock);
+    window.present();
+    ASSERT_TRUE(runUntil([&] { return dock->get_mapped(); }));
+    dock->history().activate();
+    ASSERT_TRUE(runUntil([&] { return dock->history().selected(); }));
+    for (bool dark : {false, true}) {
+        SCOPED_TRACE(dark ? "dark" : "light");
+        AppearanceSettings::shared().setOverride(AppearanceInputs{.dark = dark});
+        ASSERT_TRUE(paintedFrames(*dock));
+        Rendered shot = render(dock->history());
+        ASSERT_GT(shot.width, 20);
+        const VeskAppearance look{.dark = dark};
+        // The fill is the selected state's label token; the text its ink, read off the pixels.
+        EXPECT_TRUE(close(shot.premultiplied(6, shot.height / 2), premultiplied(vesk_color::value(VeskColor::Token::label, look)), 2));
+        auto luminance = [&](int x, int y) {
+            auto p = shot.premultiplied(x, y);
+            return VeskRGBA{p[2] / 255.0, p[1] / 255.0, p[0] / 255.0}.luminance();
+        };
+        double fill = luminance(6, shot.height / 2), ink = fill;
+        for (int y = 0; y < shot.height; ++y) {
+            for (int x = 0; x < shot.width; ++x) {
+                if (shot.premultiplied(x, y)[3] == 255) ink = std::min(ink, luminance(x, y));
+            }
+        }
+        EXPECT_GE((fill + 0.05) / (ink + 0.05), 7.0) << "the title and symbol stand out of the fill";
+    }
+    AppearanceSettings::shared().setOverride(std::nullopt);
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include <set>
 
 #include "core/grouping/tab_grouping_state.h"
+#include "core/site/address.h"
 #include "core/text/graphemes.h"
 #include "core/text/unicode.h"
 
@@ -110,6 +111,22 @@ std::vector<std::int64_t> unassigned(const Json& answer, const std::vector<std::
 }  // namespace
 
 std::string normalizeURL(std::string_view url) {
+    if (auto plain = plainWebAddress(url)) {
+        std::string result;
+        result.reserve(url.size() + 1);
+        for (char c : plain->scheme) result += g_ascii_tolower(c);
+        result += "://";
+        for (char c : plain->authority) result += g_ascii_tolower(c);
+        std::string_view path = plain->path;
+        if (path.size() > 1 && path.back() == '/') path.remove_suffix(1);
+        result += path.empty() ? "/" : path;
+        result += plain->query;
+        return result;
+    }
+    return normalizeParsedURL(url);
+}
+
+std::string normalizeParsedURL(std::string_view url) {
     std::string owned(url);
     GUri* uri = g_uri_parse(owned.c_str(), GUriFlags(G_URI_FLAGS_ENCODED | G_URI_FLAGS_NON_DNS), nullptr);
     if (!uri) return owned;

@@ -44,6 +44,8 @@ namespace tab_clustering {
 // Scheme and host lower-cased, fragment dropped, "/" for an empty web path, one trailing "/"
 // removed from any other path; the query stays. Text that does not parse comes back unchanged.
 std::string normalizeURL(std::string_view url);
+// The same through a full parse, for addresses a plain split declines.
+std::string normalizeParsedURL(std::string_view url);
 
 // The JSON object of an answer: fenced in ``` (with an optional json tag), bare, or the part
 // from the first "{" to the last "}". Nothing when there is none.

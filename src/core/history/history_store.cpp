@@ -34,6 +34,7 @@ constexpr double kFileReach = 88200;  // a UTC day plus the folding window
 Date wholeSecond(Date date) { return dateFromUnixSeconds(std::floor(unixSeconds(date))); }
 
 bool isWebAddress(const std::string& url) {
+    if (plainWebAddress(url)) return true;
     auto parts = parseAddress(url);
     return parts && (parts->scheme == "http" || parts->scheme == "https") && parts->host && !parts->host->empty();
 }
@@ -89,6 +90,8 @@ std::optional<Date> utcDayStart(const std::string& name) {
 HistoryStore::HistoryStore(VeskLibrary library) : library_(std::move(library)) {}
 
 std::string HistoryStore::storedAddress(const std::string& url, bool sensitive) {
+    // Without user info there is nothing to take out but the query.
+    if (!sensitive && plainWebAddress(url)) return url;
     GUri* uri = g_uri_parse(url.c_str(), GUriFlags(G_URI_FLAGS_ENCODED | G_URI_FLAGS_NON_DNS), nullptr);
     if (!uri) return url;
     bool hasUser = g_uri_get_user(uri) || g_uri_get_password(uri) || g_uri_get_auth_params(uri);

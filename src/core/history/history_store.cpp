@@ -177,6 +177,7 @@ void HistoryStore::forget(const std::string& name) {
     shards_.erase(name);
     std::erase(shardUse_, name);
     dayCounts_.erase(name);
+    writtenRows_.erase(name);
 }
 
 void HistoryStore::report(const std::string& name, const std::vector<SkippedLine>& skipped) {
@@ -515,7 +516,14 @@ std::vector<AddressIndexRow> HistoryStore::addressRows(const Cancelled& cancelle
     std::vector<AddressIndexRow> rows;
     for (const auto& name : archiveNames()) {
         if (cancelled && cancelled()) throw HistoryCancelled();
-        if (const Shard* shard = cached(name, stamp(name))) {
+        auto current = stamp(name);
+        auto written = writtenRows_.extract(name);
+        if (!written.empty() && written.mapped().stamp == current) {
+            rows.insert(rows.end(), std::make_move_iterator(written.mapped().rows.begin()),
+                        std::make_move_iterator(written.mapped().rows.end()));
+            continue;
+        }
+        if (const Shard* shard = cached(name, current)) {
             for (const auto& visit : shard->visits) rows.push_back(AddressIndexRow::of(visit));
             continue;
         }
@@ -949,7 +957,14 @@ void HistoryStore::mergeImported(std::vector<ImportedVisit> visits, const std::s
         result.added += count;
     }
     // The next listing of days finds this file counted already.
-    if (shard.stamp) dayCounts_[name] = {days.calendar(), *shard.stamp, countDays(shard.visits, days.calendar())};
+    if (shard.stamp) {
+        dayCounts_[name] = {days.calendar(), *shard.stamp, countDays(shard.visits, days.calendar())};
+        auto& written = writtenRows_[name];
+        written.stamp = *shard.stamp;
+        written.rows.clear();
+        written.rows.reserve(shard.visits.size());
+        for (const auto& visit : shard.visits) written.rows.push_back(AddressIndexRow::of(visit));
+    }
     shard.latest = latestRows(shard.visits);
     store(std::move(shard), name);
 }

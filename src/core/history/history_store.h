@@ -150,6 +150,11 @@ private:
         Stamp stamp;
         std::map<Date, std::int64_t> counts;
     };
+    // A written file's address rows, handed to the next `addressRows` instead of reading the file back.
+    struct WrittenRows {
+        Stamp stamp;
+        std::vector<AddressIndexRow> rows;
+    };
 
     std::filesystem::path path(const std::string& name) const { return folder() / name; }
     std::filesystem::path summaryPath(const std::string& key) const { return library_.root() / "index" / "days" / (key + ".json"); }
@@ -182,6 +187,7 @@ private:
     std::map<std::string, Shard> shards_;
     std::vector<std::string> shardUse_;
     std::map<std::string, DayCounts> dayCounts_;
+    std::map<std::string, WrittenRows> writtenRows_;
     std::set<std::string> reported_;
     SerialQueue queue_{"history store"};
 };

@@ -1,8 +1,10 @@
 #include "core/history/history_store.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cmath>
+#include <thread>
 #include <unordered_map>
 #include <unordered_set>
 
@@ -30,6 +32,7 @@ constexpr std::size_t kTitleLimit = 1000;
 constexpr std::size_t kExcerptLimit = 8000;
 constexpr double kDay = 86400;
 constexpr double kFileReach = 88200;  // a UTC day plus the folding window
+constexpr std::size_t kImportWriters = 4;
 
 Date wholeSecond(Date date) { return dateFromUnixSeconds(std::floor(unixSeconds(date))); }
 
@@ -869,19 +872,49 @@ HistoryImportBatch HistoryStore::importVisits(const std::vector<ImportedVisit>& 
         group->push_back(std::move(cut));
     }
     DayLookup days(calendar);
+    auto problem = [&](const std::string& name, const std::exception& error) {
+        result.problems.push_back(dayOf(name) + ": " + error.what());
+    };
+    std::vector<MergedDay> merged;
     for (auto& [name, group] : groups) {
         try {
-            mergeImported(std::move(group), name, source, days, result);
+            if (auto day = mergeImported(std::move(group), name, source, days, result)) merged.push_back(std::move(*day));
         } catch (const std::exception& error) {
-            result.problems.push_back(dayOf(name) + ": " + error.what());
+            problem(name, error);
+        }
+    }
+    if (merged.empty()) return result;
+    // Each day's file is its own: a few threads write them side by side, then they are kept in order.
+    private_files::createFolder(folder());
+    std::atomic<std::size_t> next = 0;
+    auto write = [&] {
+        for (std::size_t i = next++; i < merged.size(); i = next++) writeMerged(merged[i]);
+    };
+    std::vector<std::thread> writers;
+    for (std::size_t i = 1; i < std::min(merged.size(), kImportWriters); ++i) writers.emplace_back(write);
+    write();
+    for (auto& writer : writers) writer.join();
+    for (auto& day : merged) {
+        if (!day.failure) {
+            keepMerged(std::move(day), days, result);
+            continue;
+        }
+        try {
+            std::rethrow_exception(day.failure);
+        } catch (const std::exception& error) {
+            problem(day.name, error);
         }
     }
     return result;
 }
 
-void HistoryStore::mergeImported(std::vector<ImportedVisit> visits, const std::string& name, const std::string& source,
-                                 DayLookup& days, HistoryImportBatch& result) {
-    Shard shard = loadShard(name, false);
+std::optional<HistoryStore::MergedDay> HistoryStore::mergeImported(std::vector<ImportedVisit> visits,
+                                                                   const std::string& name, const std::string& source,
+                                                                   DayLookup& days, HistoryImportBatch& result) {
+    // Taken out of the cache: until its file is written the merged shard is not what the file holds.
+    Shard shard = std::move(loadShard(name, false));
+    shards_.erase(name);
+    std::erase(shardUse_, name);
     auto exactKey = [](const std::string& url, Date at) {
         return url + "\n" + std::to_string(std::int64_t(std::floor(unixSeconds(at))));
     };
@@ -944,29 +977,43 @@ void HistoryStore::mergeImported(std::vector<ImportedVisit> visits, const std::s
         shard.visits.push_back(std::move(fresh));
         added[days.startOfDay(t)] += 1;
     }
-    if (!changed) return;
-    if (!std::is_sorted(shard.visits.begin(), shard.visits.end(),
-                        [](const HistoryVisit& a, const HistoryVisit& b) { return a.visitedAt < b.visitedAt; }))
-        sortByVisit(shard.visits);
-    private_files::createFolder(folder());
-    rewrite(shard, name);
+    if (!changed) {
+        store(std::move(shard), name);
+        return std::nullopt;
+    }
+    return MergedDay{name, std::move(shard), folds, std::move(added), {}, {}};
+}
+
+void HistoryStore::writeMerged(MergedDay& day) const {
+    try {
+        auto& visits = day.shard.visits;
+        if (!std::is_sorted(visits.begin(), visits.end(),
+                            [](const HistoryVisit& a, const HistoryVisit& b) { return a.visitedAt < b.visitedAt; }))
+            sortByVisit(visits);
+        private_files::write(archive::encode(visits, day.shard.skipped), path(day.name));
+        day.shard.stamp = stamp(day.name);
+        day.rows.reserve(visits.size());
+        for (const auto& visit : visits) day.rows.push_back(AddressIndexRow::of(visit));
+    } catch (...) {
+        day.failure = std::current_exception();
+    }
+}
+
+void HistoryStore::keepMerged(MergedDay day, DayLookup& days, HistoryImportBatch& result) {
     // Counted only once the file holds them, so a failed write adds nothing.
-    result.folded += folds;
-    for (const auto& [day, count] : added) {
-        result.days[day] += count;
+    result.folded += day.folds;
+    for (const auto& [date, count] : day.added) {
+        result.days[date] += count;
         result.added += count;
     }
-    // The next listing of days finds this file counted already.
+    Shard& shard = day.shard;
     if (shard.stamp) {
-        dayCounts_[name] = {days.calendar(), *shard.stamp, countDays(shard.visits, days.calendar())};
-        auto& written = writtenRows_[name];
-        written.stamp = *shard.stamp;
-        written.rows.clear();
-        written.rows.reserve(shard.visits.size());
-        for (const auto& visit : shard.visits) written.rows.push_back(AddressIndexRow::of(visit));
+        // The next listing of days and the next index build find this file done already.
+        dayCounts_[day.name] = {days.calendar(), *shard.stamp, countDays(shard.visits, days.calendar())};
+        writtenRows_[day.name] = {*shard.stamp, std::move(day.rows)};
     }
     shard.latest = latestRows(shard.visits);
-    store(std::move(shard), name);
+    store(std::move(shard), day.name);
 }
 
 }  // namespace vesk

@@ -4,6 +4,7 @@
 // and imports. Operations block; the model runs them on `queue()`, one at a time, in order.
 
 #include <cstdint>
+#include <exception>
 #include <functional>
 #include <map>
 #include <optional>
@@ -177,8 +178,19 @@ private:
     // Filters one file and turns a failure into a problem line.
     void filterInto(HistoryRemoval& removal, const std::string& name,
                     const std::function<bool(const HistoryVisit&)>& removing);
-    void mergeImported(std::vector<ImportedVisit> visits, const std::string& name, const std::string& source,
-                       DayLookup& days, HistoryImportBatch& result);
+    // A day file with imported visits merged in memory, waiting to be written.
+    struct MergedDay {
+        std::string name;
+        Shard shard;
+        std::int64_t folds = 0;
+        std::map<Date, std::int64_t> added;
+        std::vector<AddressIndexRow> rows;
+        std::exception_ptr failure;
+    };
+    std::optional<MergedDay> mergeImported(std::vector<ImportedVisit> visits, const std::string& name,
+                                           const std::string& source, DayLookup& days, HistoryImportBatch& result);
+    void writeMerged(MergedDay& day) const;
+    void keepMerged(MergedDay day, DayLookup& days, HistoryImportBatch& result);
     bool mentions(const std::string& name, const std::string& needle);
     std::map<Date, std::int64_t> countDays(const std::vector<HistoryVisit>& visits, const Calendar& calendar) const;
 

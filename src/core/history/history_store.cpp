@@ -848,17 +848,14 @@ int HistoryStore::deleteTimelines(const std::function<bool(const std::string&)>&
 
 // Import.
 
-HistoryImportBatch HistoryStore::importVisits(const std::vector<ImportedVisit>& visits, const std::string& source,
-                                              const Calendar& calendar) {
-    prepare();
-    HistoryImportBatch result;
-    std::map<std::string, std::vector<ImportedVisit>> groups;
+PreparedImport HistoryStore::prepareImport(const std::vector<ImportedVisit>& visits) {
+    PreparedImport prepared;
     // Visits come mostly in order: a file's name is made once per run of its day.
     std::optional<double> utcDay;
-    std::vector<ImportedVisit>* group = nullptr;
+    std::vector<PreparedImport::Visit>* group = nullptr;
     for (const auto& visit : visits) {
         if (!isWebAddress(visit.url)) {
-            result.skipped += 1;
+            prepared.skipped += 1;
             continue;
         }
         ImportedVisit cut{std::string(graphemes::prefix(storedAddress(visit.url, false), kAddressLimit)),
@@ -866,11 +863,26 @@ HistoryImportBatch HistoryStore::importVisits(const std::vector<ImportedVisit>& 
                           visit.transition};
         double day = std::floor(unixSeconds(cut.visitedAt) / kDay);
         if (!group || utcDay != day) {
-            group = &groups[archive::fileName(cut.visitedAt)];
+            group = &prepared.days[archive::fileName(cut.visitedAt)];
             utcDay = day;
         }
-        group->push_back(std::move(cut));
+        std::string key = normalizeURL(cut.url);
+        group->push_back({std::move(cut), std::move(key)});
     }
+    return prepared;
+}
+
+HistoryImportBatch HistoryStore::importVisits(const std::vector<ImportedVisit>& visits, const std::string& source,
+                                              const Calendar& calendar) {
+    return importVisits(prepareImport(visits), source, calendar);
+}
+
+HistoryImportBatch HistoryStore::importVisits(PreparedImport prepared, const std::string& source,
+                                              const Calendar& calendar) {
+    prepare();
+    HistoryImportBatch result;
+    result.skipped = prepared.skipped;
+    auto& groups = prepared.days;
     DayLookup days(calendar);
     auto problem = [&](const std::string& name, const std::exception& error) {
         result.problems.push_back(dayOf(name) + ": " + error.what());
@@ -908,7 +920,7 @@ HistoryImportBatch HistoryStore::importVisits(const std::vector<ImportedVisit>& 
     return result;
 }
 
-std::optional<HistoryStore::MergedDay> HistoryStore::mergeImported(std::vector<ImportedVisit> visits,
+std::optional<HistoryStore::MergedDay> HistoryStore::mergeImported(std::vector<PreparedImport::Visit> visits,
                                                                    const std::string& name, const std::string& source,
                                                                    DayLookup& days, HistoryImportBatch& result) {
     // Taken out of the cache: until its file is written the merged shard is not what the file holds.
@@ -927,21 +939,22 @@ std::optional<HistoryStore::MergedDay> HistoryStore::mergeImported(std::vector<I
         exact.insert(exactKey(visit.url, visit.visitedAt));
         if (visit.source == source) ofAddress[normalizeURL(visit.url)].push_back(i);
     }
-    std::stable_sort(visits.begin(), visits.end(),
-                     [](const ImportedVisit& a, const ImportedVisit& b) { return a.visitedAt < b.visitedAt; });
+    std::stable_sort(visits.begin(), visits.end(), [](const PreparedImport::Visit& a, const PreparedImport::Visit& b) {
+        return a.visit.visitedAt < b.visit.visitedAt;
+    });
     auto ids = newUUIDs(visits.size());
     std::map<Date, std::int64_t> added;
     std::int64_t folds = 0;
     bool changed = false;
     for (std::size_t v = 0; v < visits.size(); ++v) {
-        auto& visit = visits[v];
+        auto& visit = visits[v].visit;
         Date t = visit.visitedAt;
         auto key = exactKey(visit.url, t);
         if (exact.count(key)) {
             result.alreadyImported += 1;
             continue;
         }
-        auto& positions = ofAddress[normalizeURL(visit.url)];
+        auto& positions = ofAddress[visits[v].key];
         bool spanned = std::any_of(positions.begin(), positions.end(), [&](std::size_t i) {
             return shard.visits[i].visitedAt <= t && shard.visits[i].lastVisitedAt >= t;
         });

@@ -43,6 +43,18 @@ struct ImportedVisit {
     std::optional<VisitTransition> transition;
 };
 
+// Imported visits checked, cut and grouped as the store keeps them, each with its normalised address:
+// made by `HistoryStore::prepareImport`, which touches no file, so any thread may make it.
+class PreparedImport {
+    friend class HistoryStore;
+    struct Visit {
+        ImportedVisit visit;
+        std::string key;
+    };
+    std::map<std::string, std::vector<Visit>> days;  // by day file name
+    std::int64_t skipped = 0;
+};
+
 struct HistoryImportBatch {
     std::int64_t added = 0;
     std::int64_t folded = 0;
@@ -129,6 +141,8 @@ public:
     // Import.
     HistoryImportBatch importVisits(const std::vector<ImportedVisit>& visits, const std::string& source,
                                     const Calendar& calendar);
+    HistoryImportBatch importVisits(PreparedImport prepared, const std::string& source, const Calendar& calendar);
+    static PreparedImport prepareImport(const std::vector<ImportedVisit>& visits);
 
     // The address as it is stored: no user or password, and for a sensitive page no query or fragment.
     static std::string storedAddress(const std::string& url, bool sensitive);
@@ -187,7 +201,7 @@ private:
         std::vector<AddressIndexRow> rows;
         std::exception_ptr failure;
     };
-    std::optional<MergedDay> mergeImported(std::vector<ImportedVisit> visits, const std::string& name,
+    std::optional<MergedDay> mergeImported(std::vector<PreparedImport::Visit> visits, const std::string& name,
                                            const std::string& source, DayLookup& days, HistoryImportBatch& result);
     void writeMerged(MergedDay& day) const;
     void keepMerged(MergedDay day, DayLookup& days, HistoryImportBatch& result);

@@ -142,9 +142,10 @@ std::string ImportResult::summary() const {
     return "Your " + title + " " + what + " already in Vesk.";
 }
 
-// One batch as the read queue hands it over: no visits at the end.
+// One batch as the read queue hands it over, made ready for the store there: nothing at the end.
 struct BrowserImporter::ReadBatch {
-    std::optional<std::vector<ImportedVisit>> visits;
+    std::optional<PreparedImport> visits;
+    std::int64_t count = 0;
     std::int64_t excluded = 0;
     std::vector<std::pair<Date, std::int64_t>> days;
 };
@@ -152,13 +153,15 @@ struct BrowserImporter::ReadBatch {
 BrowserImporter::ReadBatch BrowserImporter::readNext(HistoryImportReader& reader, const Calendar& calendar) {
     ReadBatch read;
     std::int64_t before = reader.excluded();
-    read.visits = reader.nextBatch();
+    auto visits = reader.nextBatch();
     read.excluded = reader.excluded() - before;
-    if (read.visits) {
+    if (visits) {
         std::map<Date, std::int64_t> days;
         DayLookup lookup(calendar);
-        for (const auto& visit : *read.visits) ++days[lookup.startOfDay(visit.visitedAt)];
+        for (const auto& visit : *visits) ++days[lookup.startOfDay(visit.visitedAt)];
         read.days.assign(days.begin(), days.end());
+        read.count = static_cast<std::int64_t>(visits->size());
+        read.visits = HistoryStore::prepareImport(*visits);
     }
     return read;
 }
@@ -345,7 +348,7 @@ void BrowserImporter::storeBatch(const std::shared_ptr<Run>& run, const std::sha
         [run, batch, source = run->source.id, calendar = calendar_](HistoryStore& store) {
             // A batch still waiting when Stop came is dropped.
             if (run->cancelled) return Attempt<HistoryImportBatch>{};
-            return attempt([&] { return store.importVisits(*batch->visits, source, calendar); });
+            return attempt([&] { return store.importVisits(std::move(*batch->visits), source, calendar); });
         },
         [this, life, run, batch](Attempt<HistoryImportBatch> stored) {
             if (life.expired() || !goesOn(run)) return;
@@ -354,8 +357,7 @@ void BrowserImporter::storeBatch(const std::shared_ptr<Run>& run, const std::sha
                 run->failed = true;
                 fail(run, stored.error);
             } else if (!stored.error && !run->failed && stored.value) {
-                auto count = static_cast<std::int64_t>(batch->visits->size()) + batch->excluded;
-                record(*stored.value, count, batch->excluded, batch->days);
+                record(*stored.value, batch->count + batch->excluded, batch->excluded, batch->days);
             }
             continueHistory(run);
         });

@@ -111,19 +111,21 @@ std::vector<std::int64_t> unassigned(const Json& answer, const std::vector<std::
 }  // namespace
 
 std::string normalizeURL(std::string_view url) {
-    if (auto plain = plainWebAddress(url)) {
-        std::string result;
-        result.reserve(url.size() + 1);
-        for (char c : plain->scheme) result += g_ascii_tolower(c);
-        result += "://";
-        for (char c : plain->authority) result += g_ascii_tolower(c);
-        std::string_view path = plain->path;
-        if (path.size() > 1 && path.back() == '/') path.remove_suffix(1);
-        result += path.empty() ? "/" : path;
-        result += plain->query;
-        return result;
-    }
+    if (auto plain = plainWebAddress(url)) return normalizePlainURL(*plain);
     return normalizeParsedURL(url);
+}
+
+std::string normalizePlainURL(const PlainWebAddress& address) {
+    std::string result;
+    result.reserve(address.scheme.size() + address.authority.size() + address.path.size() + address.query.size() + 4);
+    for (char c : address.scheme) result += g_ascii_tolower(c);
+    result += "://";
+    for (char c : address.authority) result += g_ascii_tolower(c);
+    std::string_view path = address.path;
+    if (path.size() > 1 && path.back() == '/') path.remove_suffix(1);
+    result += path.empty() ? "/" : path;
+    result += address.query;
+    return result;
 }
 
 std::string normalizeParsedURL(std::string_view url) {

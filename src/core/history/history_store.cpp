@@ -854,11 +854,14 @@ PreparedImport HistoryStore::prepareImport(const std::vector<ImportedVisit>& vis
     std::optional<double> utcDay;
     std::vector<PreparedImport::Visit>* group = nullptr;
     for (const auto& visit : visits) {
-        if (!isWebAddress(visit.url)) {
+        // The common plain address is split once for the check, the stored form and the key.
+        auto plain = plainWebAddress(visit.url);
+        if (!plain && !isWebAddress(visit.url)) {
             prepared.skipped += 1;
             continue;
         }
-        ImportedVisit cut{std::string(graphemes::prefix(storedAddress(visit.url, false), kAddressLimit)),
+        bool whole = plain && visit.url.size() <= kAddressLimit;
+        ImportedVisit cut{whole ? visit.url : std::string(graphemes::prefix(storedAddress(visit.url, false), kAddressLimit)),
                           std::string(graphemes::prefix(visit.title, kTitleLimit)), wholeSecond(visit.visitedAt),
                           visit.transition};
         double day = std::floor(unixSeconds(cut.visitedAt) / kDay);
@@ -866,7 +869,7 @@ PreparedImport HistoryStore::prepareImport(const std::vector<ImportedVisit>& vis
             group = &prepared.days[archive::fileName(cut.visitedAt)];
             utcDay = day;
         }
-        std::string key = normalizeURL(cut.url);
+        std::string key = whole ? tab_clustering::normalizePlainURL(*plain) : normalizeURL(cut.url);
         group->push_back({std::move(cut), std::move(key)});
     }
     return prepared;

@@ -920,6 +920,9 @@ HistoryImportBatch HistoryStore::importVisits(PreparedImport prepared, const std
             problem(day.name, error);
         }
     }
+    // Problems of reading and of writing, in the order of their days.
+    std::stable_sort(result.problems.begin(), result.problems.end(),
+                     [](const std::string& a, const std::string& b) { return a.substr(0, 10) < b.substr(0, 10); });
     return result;
 }
 

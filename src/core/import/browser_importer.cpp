@@ -171,6 +171,8 @@ struct BrowserImporter::Run {
     ImportKinds kinds;
     // Set on the main loop; the history store looks at it before taking a batch.
     std::atomic<bool> cancelled{false};
+    // Set by the history store when a batch failed: the batches behind it are not taken.
+    std::atomic<bool> storeFailed{false};
     // Made, read and closed on the read queue only.
     std::shared_ptr<HistoryImportReader> reader;
     std::atomic<bool> over{false};
@@ -346,9 +348,11 @@ void BrowserImporter::storeBatch(const std::shared_ptr<Run>& run, const std::sha
     run->storing += 1;
     history_.serial(
         [run, batch, source = run->source.id, calendar = calendar_](HistoryStore& store) {
-            // A batch still waiting when Stop came is dropped.
-            if (run->cancelled) return Attempt<HistoryImportBatch>{};
-            return attempt([&] { return store.importVisits(std::move(*batch->visits), source, calendar); });
+            // A batch still waiting when Stop came, or behind one that failed, is dropped.
+            if (run->cancelled || run->storeFailed) return Attempt<HistoryImportBatch>{};
+            auto stored = attempt([&] { return store.importVisits(std::move(*batch->visits), source, calendar); });
+            if (stored.error) run->storeFailed = true;
+            return stored;
         },
         [this, life, run, batch](Attempt<HistoryImportBatch> stored) {
             if (life.expired() || !goesOn(run)) return;

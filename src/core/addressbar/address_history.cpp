@@ -48,17 +48,19 @@ void AddressHistory::build(std::vector<AddressIndexRow> rows, std::function<void
     std::int64_t generation = ++buildGeneration_;
     pending_.emplace();
     std::weak_ptr<AddressHistory> weak = weak_from_this();
-    background_([rows = std::move(rows), weak, generation, done = std::move(done)]() mutable {
+    background_([rows = std::move(rows), weak, generation, done = std::move(done), background = background_]() mutable {
         auto built = std::make_shared<AddressHistoryIndex>(rows, now());
         rows.clear();
-        main_loop::post([weak, generation, built, done = std::move(done)] {
-            if (auto self = weak.lock()) self->install(std::move(*built), generation);
+        main_loop::post([weak, generation, built, done = std::move(done), background]() mutable {
+            if (auto self = weak.lock()) self->install(*built, generation);
+            // The index it replaced, or a build nobody took, is freed off the main loop.
+            background([left = std::move(built)] {});
             if (done) done();
         });
     });
 }
 
-void AddressHistory::install(AddressHistoryIndex built, std::int64_t generation) {
+void AddressHistory::install(AddressHistoryIndex& built, std::int64_t generation) {
     if (generation != buildGeneration_) return;
     for (const Change& change : *pending_) {
         if (const auto* added = std::get_if<Added>(&change)) {
@@ -68,7 +70,7 @@ void AddressHistory::install(AddressHistoryIndex built, std::int64_t generation)
         }
     }
     pending_.reset();
-    index_ = std::move(built);
+    std::swap(index_, built);
     installed_.emit();
 }
 

@@ -47,7 +47,8 @@ private:
     };
     using Change = std::variant<Added, Hidden>;
 
-    void install(AddressHistoryIndex built, std::int64_t generation);
+    // Takes `built` as the live index and leaves the one it replaced there.
+    void install(AddressHistoryIndex& built, std::int64_t generation);
 
     Background background_;
     AddressHistoryIndex index_;

@@ -7,6 +7,7 @@
 #include <set>
 
 #include "core/grouping/tab_grouping_state.h"
+#include "core/site/address.h"
 #include "core/text/graphemes.h"
 #include "core/text/unicode.h"
 
@@ -110,6 +111,24 @@ std::vector<std::int64_t> unassigned(const Json& answer, const std::vector<std::
 }  // namespace
 
 std::string normalizeURL(std::string_view url) {
+    if (auto plain = plainWebAddress(url)) return normalizePlainURL(*plain);
+    return normalizeParsedURL(url);
+}
+
+std::string normalizePlainURL(const PlainWebAddress& address) {
+    std::string result;
+    result.reserve(address.scheme.size() + address.authority.size() + address.path.size() + address.query.size() + 4);
+    for (char c : address.scheme) result += g_ascii_tolower(c);
+    result += "://";
+    for (char c : address.authority) result += g_ascii_tolower(c);
+    std::string_view path = address.path;
+    if (path.size() > 1 && path.back() == '/') path.remove_suffix(1);
+    result += path.empty() ? "/" : path;
+    result += address.query;
+    return result;
+}
+
+std::string normalizeParsedURL(std::string_view url) {
     std::string owned(url);
     GUri* uri = g_uri_parse(owned.c_str(), GUriFlags(G_URI_FLAGS_ENCODED | G_URI_FLAGS_NON_DNS), nullptr);
     if (!uri) return owned;

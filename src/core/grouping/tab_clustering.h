@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "core/base/json.h"
+#include "core/site/address.h"
 
 namespace vesk {
 
@@ -44,6 +45,10 @@ namespace tab_clustering {
 // Scheme and host lower-cased, fragment dropped, "/" for an empty web path, one trailing "/"
 // removed from any other path; the query stays. Text that does not parse comes back unchanged.
 std::string normalizeURL(std::string_view url);
+// The same through a full parse, for addresses a plain split declines.
+std::string normalizeParsedURL(std::string_view url);
+// The same for an address already split.
+std::string normalizePlainURL(const PlainWebAddress& address);
 
 // The JSON object of an answer: fenced in ``` (with an optional json tag), bare, or the part
 // from the first "{" to the last "}". Nothing when there is none.

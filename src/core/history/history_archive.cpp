@@ -25,18 +25,41 @@ HistoryStoreError HistoryStoreError::invalidArchiveName() {
 namespace history_archive {
 namespace {
 
-std::string text(std::string_view value) {
+void appendText(std::string& out, std::string_view value) {
     // Printable ASCII without quote or backslash stands as it is; the rest goes through the serializer.
     bool plain = std::all_of(value.begin(), value.end(), [](char c) { return c >= 0x20 && c < 0x7f && c != '"' && c != '\\'; });
-    if (plain) {
-        std::string quoted;
-        quoted.reserve(value.size() + 2);
-        quoted.push_back('"');
-        quoted.append(value);
-        quoted.push_back('"');
-        return quoted;
+    if (!plain) {
+        out += OrderedJson(std::string(value)).dump(-1, ' ', false, OrderedJson::error_handler_t::replace);
+        return;
     }
-    return OrderedJson(std::string(value)).dump(-1, ' ', false, OrderedJson::error_handler_t::replace);
+    out += '"';
+    out += value;
+    out += '"';
+}
+
+void appendVisit(std::string& line, const HistoryVisit& visit) {
+    auto member = [&](std::string_view key, std::string_view value) {
+        line += key;
+        appendText(line, value);
+    };
+    member("{\"id\":", visit.id);
+    member(",\"visitedAt\":", iso8601(visit.visitedAt));
+    member(",\"lastVisitedAt\":", iso8601(visit.lastVisitedAt));
+    line += ",\"visitCount\":";
+    line += std::to_string(visit.visitCount);
+    member(",\"url\":", visit.url);
+    member(",\"title\":", visit.title);
+    if (visit.transition) member(",\"transition\":", rawValue(*visit.transition));
+    if (visit.tabID) member(",\"tabID\":", *visit.tabID);
+    if (visit.openerTabID) member(",\"openerTabID\":", *visit.openerTabID);
+    if (visit.source) member(",\"source\":", *visit.source);
+    if (visit.isSensitive()) line += ",\"sensitive\":true";
+    if (visit.foregroundSeconds) {
+        line += ",\"foregroundSeconds\":";
+        line += std::to_string(*visit.foregroundSeconds);
+    }
+    member(",\"textExcerpt\":", visit.textExcerpt);
+    line += '}';
 }
 
 // A whole-second UTC time with "Z"; fractions and other forms are refused.
@@ -70,19 +93,8 @@ bool requiredText(const Json& object, const char* key, std::string& out) {
 }  // namespace
 
 std::string jsonLine(const HistoryVisit& visit) {
-    std::string line = "{\"id\":" + text(visit.id);
-    line += ",\"visitedAt\":" + text(iso8601(visit.visitedAt));
-    line += ",\"lastVisitedAt\":" + text(iso8601(visit.lastVisitedAt));
-    line += ",\"visitCount\":" + std::to_string(visit.visitCount);
-    line += ",\"url\":" + text(visit.url);
-    line += ",\"title\":" + text(visit.title);
-    if (visit.transition) line += ",\"transition\":" + text(rawValue(*visit.transition));
-    if (visit.tabID) line += ",\"tabID\":" + text(*visit.tabID);
-    if (visit.openerTabID) line += ",\"openerTabID\":" + text(*visit.openerTabID);
-    if (visit.source) line += ",\"source\":" + text(*visit.source);
-    if (visit.isSensitive()) line += ",\"sensitive\":true";
-    if (visit.foregroundSeconds) line += ",\"foregroundSeconds\":" + std::to_string(*visit.foregroundSeconds);
-    line += ",\"textExcerpt\":" + text(visit.textExcerpt) + "}";
+    std::string line;
+    appendVisit(line, visit);
     return line;
 }
 
@@ -167,7 +179,13 @@ DayArchive decode(std::string_view bytes, const Cancelled& cancelled) {
 
 std::string encode(const std::vector<HistoryVisit>& visits, const std::vector<SkippedLine>& skipped) {
     std::string bytes;
-    for (const auto& visit : visits) bytes += jsonLine(visit) + "\n";
+    std::size_t guess = 0;
+    for (const auto& visit : visits) guess += 160 + visit.url.size() + visit.title.size() + visit.textExcerpt.size();
+    bytes.reserve(guess);
+    for (const auto& visit : visits) {
+        appendVisit(bytes, visit);
+        bytes += '\n';
+    }
     for (const auto& line : skipped) bytes += line.bytes + "\n";
     return bytes;
 }

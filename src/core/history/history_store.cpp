@@ -1,8 +1,10 @@
 #include "core/history/history_store.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cmath>
+#include <thread>
 #include <unordered_map>
 #include <unordered_set>
 
@@ -30,10 +32,12 @@ constexpr std::size_t kTitleLimit = 1000;
 constexpr std::size_t kExcerptLimit = 8000;
 constexpr double kDay = 86400;
 constexpr double kFileReach = 88200;  // a UTC day plus the folding window
+constexpr std::size_t kImportWriters = 4;
 
 Date wholeSecond(Date date) { return dateFromUnixSeconds(std::floor(unixSeconds(date))); }
 
 bool isWebAddress(const std::string& url) {
+    if (plainWebAddress(url)) return true;
     auto parts = parseAddress(url);
     return parts && (parts->scheme == "http" || parts->scheme == "https") && parts->host && !parts->host->empty();
 }
@@ -89,6 +93,8 @@ std::optional<Date> utcDayStart(const std::string& name) {
 HistoryStore::HistoryStore(VeskLibrary library) : library_(std::move(library)) {}
 
 std::string HistoryStore::storedAddress(const std::string& url, bool sensitive) {
+    // Without user info there is nothing to take out but the query.
+    if (!sensitive && plainWebAddress(url)) return url;
     GUri* uri = g_uri_parse(url.c_str(), GUriFlags(G_URI_FLAGS_ENCODED | G_URI_FLAGS_NON_DNS), nullptr);
     if (!uri) return url;
     bool hasUser = g_uri_get_user(uri) || g_uri_get_password(uri) || g_uri_get_auth_params(uri);
@@ -174,6 +180,7 @@ void HistoryStore::forget(const std::string& name) {
     shards_.erase(name);
     std::erase(shardUse_, name);
     dayCounts_.erase(name);
+    writtenRows_.erase(name);
 }
 
 void HistoryStore::report(const std::string& name, const std::vector<SkippedLine>& skipped) {
@@ -512,7 +519,14 @@ std::vector<AddressIndexRow> HistoryStore::addressRows(const Cancelled& cancelle
     std::vector<AddressIndexRow> rows;
     for (const auto& name : archiveNames()) {
         if (cancelled && cancelled()) throw HistoryCancelled();
-        if (const Shard* shard = cached(name, stamp(name))) {
+        auto current = stamp(name);
+        auto written = writtenRows_.extract(name);
+        if (!written.empty() && written.mapped().stamp == current) {
+            rows.insert(rows.end(), std::make_move_iterator(written.mapped().rows.begin()),
+                        std::make_move_iterator(written.mapped().rows.end()));
+            continue;
+        }
+        if (const Shard* shard = cached(name, current)) {
             for (const auto& visit : shard->visits) rows.push_back(AddressIndexRow::of(visit));
             continue;
         }
@@ -834,43 +848,91 @@ int HistoryStore::deleteTimelines(const std::function<bool(const std::string&)>&
 
 // Import.
 
-HistoryImportBatch HistoryStore::importVisits(const std::vector<ImportedVisit>& visits, const std::string& source,
-                                              const Calendar& calendar) {
-    prepare();
-    HistoryImportBatch result;
-    std::map<std::string, std::vector<ImportedVisit>> groups;
+PreparedImport HistoryStore::prepareImport(const std::vector<ImportedVisit>& visits) {
+    PreparedImport prepared;
     // Visits come mostly in order: a file's name is made once per run of its day.
     std::optional<double> utcDay;
-    std::vector<ImportedVisit>* group = nullptr;
+    std::vector<PreparedImport::Visit>* group = nullptr;
     for (const auto& visit : visits) {
-        if (!isWebAddress(visit.url)) {
-            result.skipped += 1;
+        // The common plain address is split once for the check, the stored form and the key.
+        auto plain = plainWebAddress(visit.url);
+        if (!plain && !isWebAddress(visit.url)) {
+            prepared.skipped += 1;
             continue;
         }
-        ImportedVisit cut{std::string(graphemes::prefix(storedAddress(visit.url, false), kAddressLimit)),
+        bool whole = plain && visit.url.size() <= kAddressLimit;
+        ImportedVisit cut{whole ? visit.url : std::string(graphemes::prefix(storedAddress(visit.url, false), kAddressLimit)),
                           std::string(graphemes::prefix(visit.title, kTitleLimit)), wholeSecond(visit.visitedAt),
                           visit.transition};
         double day = std::floor(unixSeconds(cut.visitedAt) / kDay);
         if (!group || utcDay != day) {
-            group = &groups[archive::fileName(cut.visitedAt)];
+            group = &prepared.days[archive::fileName(cut.visitedAt)];
             utcDay = day;
         }
-        group->push_back(std::move(cut));
+        std::string key = whole ? tab_clustering::normalizePlainURL(*plain) : normalizeURL(cut.url);
+        group->push_back({std::move(cut), std::move(key)});
     }
+    return prepared;
+}
+
+HistoryImportBatch HistoryStore::importVisits(const std::vector<ImportedVisit>& visits, const std::string& source,
+                                              const Calendar& calendar) {
+    return importVisits(prepareImport(visits), source, calendar);
+}
+
+HistoryImportBatch HistoryStore::importVisits(PreparedImport prepared, const std::string& source,
+                                              const Calendar& calendar) {
+    prepare();
+    HistoryImportBatch result;
+    result.skipped = prepared.skipped;
+    auto& groups = prepared.days;
     DayLookup days(calendar);
+    auto problem = [&](const std::string& name, const std::exception& error) {
+        result.problems.push_back(dayOf(name) + ": " + error.what());
+    };
+    std::vector<MergedDay> merged;
     for (auto& [name, group] : groups) {
         try {
-            mergeImported(std::move(group), name, source, days, result);
+            if (auto day = mergeImported(std::move(group), name, source, days, result)) merged.push_back(std::move(*day));
         } catch (const std::exception& error) {
-            result.problems.push_back(dayOf(name) + ": " + error.what());
+            problem(name, error);
         }
     }
+    if (merged.empty()) return result;
+    // Each day's file is its own: a few threads write them side by side, then they are kept in order.
+    private_files::createFolder(folder());
+    std::atomic<std::size_t> next = 0;
+    auto write = [&] {
+        for (std::size_t i = next++; i < merged.size(); i = next++) writeMerged(merged[i]);
+    };
+    std::vector<std::thread> writers;
+    for (std::size_t i = 1; i < std::min(merged.size(), kImportWriters); ++i) writers.emplace_back(write);
+    write();
+    for (auto& writer : writers) writer.join();
+    for (auto& day : merged) {
+        if (!day.failure) {
+            keepMerged(std::move(day), days, result);
+            continue;
+        }
+        try {
+            std::rethrow_exception(day.failure);
+        } catch (const std::exception& error) {
+            problem(day.name, error);
+        }
+    }
+    // Problems of reading and of writing, in the order of their days.
+    std::stable_sort(result.problems.begin(), result.problems.end(),
+                     [](const std::string& a, const std::string& b) { return a.substr(0, 10) < b.substr(0, 10); });
     return result;
 }
 
-void HistoryStore::mergeImported(std::vector<ImportedVisit> visits, const std::string& name, const std::string& source,
-                                 DayLookup& days, HistoryImportBatch& result) {
-    Shard shard = loadShard(name, false);
+std::optional<HistoryStore::MergedDay> HistoryStore::mergeImported(std::vector<PreparedImport::Visit> visits,
+                                                                   const std::string& name, const std::string& source,
+                                                                   DayLookup& days, HistoryImportBatch& result) {
+    // Taken out of the cache: until its file is written the merged shard is not what the file holds.
+    Shard shard = std::move(loadShard(name, false));
+    shards_.erase(name);
+    std::erase(shardUse_, name);
     auto exactKey = [](const std::string& url, Date at) {
         return url + "\n" + std::to_string(std::int64_t(std::floor(unixSeconds(at))));
     };
@@ -883,21 +945,22 @@ void HistoryStore::mergeImported(std::vector<ImportedVisit> visits, const std::s
         exact.insert(exactKey(visit.url, visit.visitedAt));
         if (visit.source == source) ofAddress[normalizeURL(visit.url)].push_back(i);
     }
-    std::stable_sort(visits.begin(), visits.end(),
-                     [](const ImportedVisit& a, const ImportedVisit& b) { return a.visitedAt < b.visitedAt; });
+    std::stable_sort(visits.begin(), visits.end(), [](const PreparedImport::Visit& a, const PreparedImport::Visit& b) {
+        return a.visit.visitedAt < b.visit.visitedAt;
+    });
     auto ids = newUUIDs(visits.size());
     std::map<Date, std::int64_t> added;
     std::int64_t folds = 0;
     bool changed = false;
     for (std::size_t v = 0; v < visits.size(); ++v) {
-        auto& visit = visits[v];
+        auto& visit = visits[v].visit;
         Date t = visit.visitedAt;
         auto key = exactKey(visit.url, t);
         if (exact.count(key)) {
             result.alreadyImported += 1;
             continue;
         }
-        auto& positions = ofAddress[normalizeURL(visit.url)];
+        auto& positions = ofAddress[visits[v].key];
         bool spanned = std::any_of(positions.begin(), positions.end(), [&](std::size_t i) {
             return shard.visits[i].visitedAt <= t && shard.visits[i].lastVisitedAt >= t;
         });
@@ -933,22 +996,43 @@ void HistoryStore::mergeImported(std::vector<ImportedVisit> visits, const std::s
         shard.visits.push_back(std::move(fresh));
         added[days.startOfDay(t)] += 1;
     }
-    if (!changed) return;
-    if (!std::is_sorted(shard.visits.begin(), shard.visits.end(),
-                        [](const HistoryVisit& a, const HistoryVisit& b) { return a.visitedAt < b.visitedAt; }))
-        sortByVisit(shard.visits);
-    private_files::createFolder(folder());
-    rewrite(shard, name);
+    if (!changed) {
+        store(std::move(shard), name);
+        return std::nullopt;
+    }
+    return MergedDay{name, std::move(shard), folds, std::move(added), {}, {}};
+}
+
+void HistoryStore::writeMerged(MergedDay& day) const {
+    try {
+        auto& visits = day.shard.visits;
+        if (!std::is_sorted(visits.begin(), visits.end(),
+                            [](const HistoryVisit& a, const HistoryVisit& b) { return a.visitedAt < b.visitedAt; }))
+            sortByVisit(visits);
+        private_files::write(archive::encode(visits, day.shard.skipped), path(day.name));
+        day.shard.stamp = stamp(day.name);
+        day.rows.reserve(visits.size());
+        for (const auto& visit : visits) day.rows.push_back(AddressIndexRow::of(visit));
+    } catch (...) {
+        day.failure = std::current_exception();
+    }
+}
+
+void HistoryStore::keepMerged(MergedDay day, DayLookup& days, HistoryImportBatch& result) {
     // Counted only once the file holds them, so a failed write adds nothing.
-    result.folded += folds;
-    for (const auto& [day, count] : added) {
-        result.days[day] += count;
+    result.folded += day.folds;
+    for (const auto& [date, count] : day.added) {
+        result.days[date] += count;
         result.added += count;
     }
-    // The next listing of days finds this file counted already.
-    if (shard.stamp) dayCounts_[name] = {days.calendar(), *shard.stamp, countDays(shard.visits, days.calendar())};
+    Shard& shard = day.shard;
+    if (shard.stamp) {
+        // The next listing of days and the next index build find this file done already.
+        dayCounts_[day.name] = {days.calendar(), *shard.stamp, countDays(shard.visits, days.calendar())};
+        writtenRows_[day.name] = {*shard.stamp, std::move(day.rows)};
+    }
     shard.latest = latestRows(shard.visits);
-    store(std::move(shard), name);
+    store(std::move(shard), day.name);
 }
 
 }  // namespace vesk

@@ -4,6 +4,7 @@
 // and imports. Operations block; the model runs them on `queue()`, one at a time, in order.
 
 #include <cstdint>
+#include <exception>
 #include <functional>
 #include <map>
 #include <optional>
@@ -40,6 +41,18 @@ struct ImportedVisit {
     std::string title;
     Date visitedAt;
     std::optional<VisitTransition> transition;
+};
+
+// Imported visits checked, cut and grouped as the store keeps them, each with its normalised address:
+// made by `HistoryStore::prepareImport`, which touches no file, so any thread may make it.
+class PreparedImport {
+    friend class HistoryStore;
+    struct Visit {
+        ImportedVisit visit;
+        std::string key;
+    };
+    std::map<std::string, std::vector<Visit>> days;  // by day file name
+    std::int64_t skipped = 0;
 };
 
 struct HistoryImportBatch {
@@ -128,6 +141,8 @@ public:
     // Import.
     HistoryImportBatch importVisits(const std::vector<ImportedVisit>& visits, const std::string& source,
                                     const Calendar& calendar);
+    HistoryImportBatch importVisits(PreparedImport prepared, const std::string& source, const Calendar& calendar);
+    static PreparedImport prepareImport(const std::vector<ImportedVisit>& visits);
 
     // The address as it is stored: no user or password, and for a sensitive page no query or fragment.
     static std::string storedAddress(const std::string& url, bool sensitive);
@@ -149,6 +164,11 @@ private:
         Calendar calendar;
         Stamp stamp;
         std::map<Date, std::int64_t> counts;
+    };
+    // A written file's address rows, handed to the next `addressRows` instead of reading the file back.
+    struct WrittenRows {
+        Stamp stamp;
+        std::vector<AddressIndexRow> rows;
     };
 
     std::filesystem::path path(const std::string& name) const { return folder() / name; }
@@ -172,8 +192,19 @@ private:
     // Filters one file and turns a failure into a problem line.
     void filterInto(HistoryRemoval& removal, const std::string& name,
                     const std::function<bool(const HistoryVisit&)>& removing);
-    void mergeImported(std::vector<ImportedVisit> visits, const std::string& name, const std::string& source,
-                       DayLookup& days, HistoryImportBatch& result);
+    // A day file with imported visits merged in memory, waiting to be written.
+    struct MergedDay {
+        std::string name;
+        Shard shard;
+        std::int64_t folds = 0;
+        std::map<Date, std::int64_t> added;
+        std::vector<AddressIndexRow> rows;
+        std::exception_ptr failure;
+    };
+    std::optional<MergedDay> mergeImported(std::vector<PreparedImport::Visit> visits, const std::string& name,
+                                           const std::string& source, DayLookup& days, HistoryImportBatch& result);
+    void writeMerged(MergedDay& day) const;
+    void keepMerged(MergedDay day, DayLookup& days, HistoryImportBatch& result);
     bool mentions(const std::string& name, const std::string& needle);
     std::map<Date, std::int64_t> countDays(const std::vector<HistoryVisit>& visits, const Calendar& calendar) const;
 
@@ -182,6 +213,7 @@ private:
     std::map<std::string, Shard> shards_;
     std::vector<std::string> shardUse_;
     std::map<std::string, DayCounts> dayCounts_;
+    std::map<std::string, WrittenRows> writtenRows_;
     std::set<std::string> reported_;
     SerialQueue queue_{"history store"};
 };

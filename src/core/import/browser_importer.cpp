@@ -142,41 +142,55 @@ std::string ImportResult::summary() const {
     return "Your " + title + " " + what + " already in Vesk.";
 }
 
-namespace {
-
-// One batch as the read queue hands it over: no visits at the end.
-struct ReadBatch {
-    std::optional<std::vector<ImportedVisit>> visits;
+// One batch as the read queue hands it over, made ready for the store there: nothing at the end.
+struct BrowserImporter::ReadBatch {
+    std::optional<PreparedImport> visits;
+    std::int64_t count = 0;
     std::int64_t excluded = 0;
     std::vector<std::pair<Date, std::int64_t>> days;
 };
 
-ReadBatch readNext(HistoryImportReader& reader, const Calendar& calendar) {
+BrowserImporter::ReadBatch BrowserImporter::readNext(HistoryImportReader& reader, const Calendar& calendar) {
     ReadBatch read;
     std::int64_t before = reader.excluded();
-    read.visits = reader.nextBatch();
+    auto visits = reader.nextBatch();
     read.excluded = reader.excluded() - before;
-    if (read.visits) {
+    if (visits) {
         std::map<Date, std::int64_t> days;
         DayLookup lookup(calendar);
-        for (const auto& visit : *read.visits) ++days[lookup.startOfDay(visit.visitedAt)];
+        for (const auto& visit : *visits) ++days[lookup.startOfDay(visit.visitedAt)];
         read.days.assign(days.begin(), days.end());
+        read.count = static_cast<std::int64_t>(visits->size());
+        read.visits = HistoryStore::prepareImport(*visits);
     }
     return read;
 }
 
-}  // namespace
-
 struct BrowserImporter::Run {
     ImportSource source;
     ImportKinds kinds;
-    bool cancelled = false;
+    // Set on the main loop; the history store looks at it before taking a batch.
+    std::atomic<bool> cancelled{false};
+    // Set by the history store when a batch failed: the batches behind it are not taken.
+    std::atomic<bool> storeFailed{false};
     // Made, read and closed on the read queue only.
     std::shared_ptr<HistoryImportReader> reader;
-    // The next batch, read while the history store takes the one before; read queue only.
-    std::optional<Attempt<ReadBatch>> ahead;
     std::atomic<bool> over{false};
+    // The history phase, main loop only: a batch being read, batches with the store, how reading ended.
+    bool reading = false;
+    int storing = 0;
+    bool readEnded = false;
+    bool failed = false;
+    bool ending = false;
+    std::exception_ptr readError;
 };
+
+namespace {
+
+// Batches handed to the history store at once: the next waits there while the one before is stored.
+constexpr int kBatchesStoring = 2;
+
+}  // namespace
 
 BrowserImporter::BrowserImporter(std::shared_ptr<BrowserSession> session, HistoryModel& history,
                                  ImportLocations locations, std::string copiesFolder, Calendar calendar, Clock now)
@@ -308,53 +322,63 @@ void BrowserImporter::importHistory(const std::shared_ptr<Run>& run) {
                 shown->visitsTotal = *opened.value;
                 shown->step = ImportProgress::Step::history;
             });
-            if (!goesOn(run)) return;
-            if (run->cancelled) {
-                running_->cancelled = true;
-                return finish(run);
-            }
-            readBatch(run);
+            continueHistory(run);
         });
 }
 
 void BrowserImporter::readBatch(const std::shared_ptr<Run>& run) {
     std::weak_ptr<bool> life = alive_;
-    queue_.async(
-        [run, calendar = calendar_] {
-            if (auto ahead = std::exchange(run->ahead, std::nullopt)) return std::move(*ahead);
-            return attempt([&] { return readNext(*run->reader, calendar); });
+    run->reading = true;
+    queue_.async([run, calendar = calendar_] { return attempt([&] { return readNext(*run->reader, calendar); }); },
+                 [this, life, run](Attempt<ReadBatch> read) {
+                     if (life.expired() || !goesOn(run)) return;
+                     run->reading = false;
+                     if (read.error || !read.value->visits) {
+                         run->readError = read.error;
+                         run->readEnded = true;
+                     } else {
+                         storeBatch(run, std::make_shared<ReadBatch>(std::move(*read.value)));
+                     }
+                     continueHistory(run);
+                 });
+}
+
+void BrowserImporter::storeBatch(const std::shared_ptr<Run>& run, const std::shared_ptr<ReadBatch>& batch) {
+    std::weak_ptr<bool> life = alive_;
+    run->storing += 1;
+    history_.serial(
+        [run, batch, source = run->source.id, calendar = calendar_](HistoryStore& store) {
+            // A batch still waiting when Stop came, or behind one that failed, is dropped.
+            if (run->cancelled || run->storeFailed) return Attempt<HistoryImportBatch>{};
+            auto stored = attempt([&] { return store.importVisits(std::move(*batch->visits), source, calendar); });
+            if (stored.error) run->storeFailed = true;
+            return stored;
         },
-        [this, life, run](Attempt<ReadBatch> read) {
+        [this, life, run, batch](Attempt<HistoryImportBatch> stored) {
             if (life.expired() || !goesOn(run)) return;
-            if (read.error) {
-                fail(run, read.error);
-                return finish(run);
+            run->storing -= 1;
+            if (stored.error && !run->failed) {
+                run->failed = true;
+                fail(run, stored.error);
+            } else if (!stored.error && !run->failed && stored.value) {
+                record(*stored.value, batch->count + batch->excluded, batch->excluded, batch->days);
             }
-            if (!read.value->visits) return finish(run);
-            auto batch = std::make_shared<ReadBatch>(std::move(*read.value));
-            queue_.async([run, calendar = calendar_] {
-                if (!run->over) run->ahead = attempt([&] { return readNext(*run->reader, calendar); });
-            });
-            history_.serial(
-                [batch, source = run->source.id, calendar = calendar_](HistoryStore& store) {
-                    return attempt([&] { return store.importVisits(*batch->visits, source, calendar); });
-                },
-                [this, life, run, batch](Attempt<HistoryImportBatch> stored) {
-                    if (life.expired() || !goesOn(run)) return;
-                    if (stored.error) {
-                        fail(run, stored.error);
-                        return finish(run);
-                    }
-                    auto count = static_cast<std::int64_t>(batch->visits->size()) + batch->excluded;
-                    record(*stored.value, count, batch->excluded, batch->days);
-                    if (!goesOn(run)) return;
-                    if (run->cancelled) {
-                        running_->cancelled = true;
-                        return finish(run);
-                    }
-                    readBatch(run);
-                });
+            continueHistory(run);
         });
+}
+
+void BrowserImporter::continueHistory(const std::shared_ptr<Run>& run) {
+    if (!goesOn(run) || run->ending) return;
+    bool stopping = run->cancelled || run->failed || run->readEnded;
+    if (!stopping) {
+        if (!run->reading && run->storing < kBatchesStoring) readBatch(run);
+        return;
+    }
+    if (run->reading || run->storing > 0) return;
+    run->ending = true;
+    if (run->readError && !run->failed) fail(run, run->readError);
+    else if (run->cancelled && !run->failed) running_->cancelled = true;
+    finish(run);
 }
 
 void BrowserImporter::record(const HistoryImportBatch& batch, std::int64_t read, std::int64_t excluded,

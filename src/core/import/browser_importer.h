@@ -129,10 +129,16 @@ public:
 
 private:
     struct Run;
+    struct ReadBatch;
+
+    static ReadBatch readNext(HistoryImportReader& reader, const Calendar& calendar);
 
     void importBookmarks(const std::shared_ptr<Run>& run);
     void importHistory(const std::shared_ptr<Run>& run);
     void readBatch(const std::shared_ptr<Run>& run);
+    void storeBatch(const std::shared_ptr<Run>& run, const std::shared_ptr<ReadBatch>& batch);
+    // Reads while fewer than two batches are with the store; ends the run once reading and storing are over.
+    void continueHistory(const std::shared_ptr<Run>& run);
     void record(const HistoryImportBatch& batch, std::int64_t read, std::int64_t excluded,
                 const std::vector<std::pair<Date, std::int64_t>>& days);
     void fail(const std::shared_ptr<Run>& run, const std::exception_ptr& error);

@@ -110,6 +110,8 @@ std::size_t count(std::string_view text) {
 
 std::string_view prefix(std::string_view text, std::size_t n) {
     if (n == 0) return text.substr(0, 0);
+    // Never more characters than bytes.
+    if (text.size() <= n) return text;
     if (isASCII(text)) {
         std::size_t seen = 0;
         for (std::size_t i = 1; i <= text.size(); ++i)

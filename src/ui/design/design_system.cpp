@@ -51,6 +51,12 @@ button.vesk-button.primary:active { transform: scale(0.98); }
 .vesk-reduce-motion button.vesk-button:active { transform: none; }
 .vesk-button .vesk-hint { opacity: 0.62; margin-left: 2px; }
 
+/* Switches take the tint when on; the knob stays light in both appearances, as the theme's dark
+   knob is grey on the track. */
+switch:checked { background-color: @vesk_primary; }
+switch:not(:disabled) > slider { background-color: white; background-image: none;
+  box-shadow: 0 1px 2px alpha(black, 0.3), 0 0 0 0.5px alpha(black, 0.12); }
+
 /* Focus rings: keyboard focus only; outside on paper, a line inside on the wall. */
 button.vesk-button:focus-visible, .vesk-focusable:focus-visible, button.vesk-icon-button:focus-visible {
   outline: 2px solid @vesk_focus; outline-offset: 2px; }

@@ -1,6 +1,7 @@
 #include "ui/import/import_lines.h"
 
 #include <memory>
+#include <utility>
 
 #include <gtkmm/image.h>
 
@@ -33,25 +34,42 @@ Gtk::Label* small(const std::string& words, bool dim) {
     return label;
 }
 
+namespace {
+
+// A bar's pulsing: a tick callback only while the total is unknown.
+struct Pulse {
+    guint tick = 0;
+    gint64 last = 0;
+};
+const char* const kPulse = "vesk-import-pulse";
+
+}  // namespace
+
 Gtk::ProgressBar* progressBar(const ImportProgress& progress) {
     installStyles();
     auto* bar = Gtk::make_managed<Gtk::ProgressBar>();
     bar->add_css_class("vesk-import-bar");
-    if (auto fraction = progress.fraction()) {
-        bar->set_fraction(*fraction);
-        return bar;
-    }
-    // The tick stops with the bar.
     bar->set_pulse_step(0.1);
-    auto last = std::make_shared<gint64>(0);
-    bar->add_tick_callback([bar, last](const Glib::RefPtr<Gdk::FrameClock>& clock) {
-        if (clock->get_frame_time() - *last >= 100000) {
-            *last = clock->get_frame_time();
-            bar->pulse();
+    bar->set_data(kPulse, new Pulse, [](void* pulse) { delete static_cast<Pulse*>(pulse); });
+    showFraction(*bar, progress.fraction());
+    return bar;
+}
+
+void showFraction(Gtk::ProgressBar& bar, std::optional<double> fraction) {
+    auto* pulse = static_cast<Pulse*>(bar.get_data(kPulse));
+    if (fraction) {
+        if (pulse && pulse->tick) bar.remove_tick_callback(std::exchange(pulse->tick, 0));
+        bar.set_fraction(*fraction);
+        return;
+    }
+    if (!pulse || pulse->tick) return;
+    pulse->tick = bar.add_tick_callback([&bar, pulse](const Glib::RefPtr<Gdk::FrameClock>& clock) {
+        if (clock->get_frame_time() - pulse->last >= 100000) {
+            pulse->last = clock->get_frame_time();
+            bar.pulse();
         }
         return true;
     });
-    return bar;
 }
 
 Gtk::Box* resultLine(const ImportResult& result, const char* summaryInk) {

@@ -77,10 +77,9 @@ ImportSettingsPane::ImportSettingsPane(BrowserImporter& importer) : importer_(im
     updateSources();
     content().append(*sources_);
 
-    auto* running = Gtk::make_managed<LiveBox>([this](Gtk::Box& box) { buildProgress(box); },
-                                               Gtk::Orientation::VERTICAL, 0);
-    running->watch(importer_.progress.changed());
-    content().append(*running);
+    content().append(*makeProgress());
+    setting_form::follow(*progressPart_, importer_.progress.changed(), [this] { updateProgress(); });
+    updateProgress();
 
     auto* result = Gtk::make_managed<LiveBox>([this](Gtk::Box& box) { buildResult(box); },
                                               Gtk::Orientation::VERTICAL, 0);
@@ -178,31 +177,54 @@ Gtk::Widget* ImportSettingsPane::sourceRow(const ImportSource& source, ImportKin
     return row;
 }
 
-void ImportSettingsPane::buildProgress(Gtk::Box& box) {
-    const auto& progress = importer_.progress.get();
-    if (!progress) return;
-    box.append(*setting_form::text("Importing", {"vesk-settings-header"}));
+Gtk::Widget* ImportSettingsPane::makeProgress() {
+    auto* part = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::VERTICAL);
+    part->append(*setting_form::text("Importing", {"vesk-settings-header"}));
     auto* group = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::VERTICAL);
     group->add_css_class("vesk-settings-group");
-    box.append(*group);
+    part->append(*group);
 
-    auto* bar = import_lines::progressBar(*progress);
-    SettingsForm::add(*group, *bar);
-    SettingsForm::add(*group, *small(progress->status(), false));
-
-    const auto& days = progress->days;
-    std::size_t shown = std::min(days.size(), kShownDays);
-    for (std::size_t i = 0; i < shown; ++i) {
-        const ImportDayCount& day = days[days.size() - 1 - i];
+    bar_ = import_lines::progressBar(ImportProgress{.visitsTotal = 0});
+    SettingsForm::add(*group, *bar_);
+    status_ = small("", false);
+    SettingsForm::add(*group, *status_);
+    for (std::size_t i = 0; i < kShownDays; ++i) {
+        DayLine shown;
         auto* line = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::HORIZONTAL);
-        line->append(*small(VeskTime::format(day.day, "yMMMd", Calendar::current()), false));
+        shown.day = small("", false);
+        shown.added = small("");
+        line->append(*shown.day);
         line->append(*form_rows::spacer());
-        line->append(*small(visitsAdded(day.added)));
+        line->append(*shown.added);
         SettingsForm::add(*group, *line);
+        shown.line = line;
+        shown.rule = line->get_prev_sibling();
+        dayLines_.push_back(shown);
     }
     auto* stop = Gtk::make_managed<Gtk::Button>("Stop");
     stop->signal_clicked().connect([this] { importer_.stop(); });
     SettingsForm::add(*group, *trailing(*stop));
+    progressPart_ = part;
+    return part;
+}
+
+void ImportSettingsPane::updateProgress() {
+    const auto& progress = importer_.progress.get();
+    progressPart_->set_visible(progress.has_value());
+    import_lines::showFraction(*bar_, progress ? progress->fraction() : 0.0);
+    if (!progress) return;
+    status_->set_text(progress->status());
+    const auto& days = progress->days;
+    for (std::size_t i = 0; i < dayLines_.size(); ++i) {
+        const DayLine& shown = dayLines_[i];
+        bool visible = i < days.size();
+        shown.rule->set_visible(visible);
+        shown.line->set_visible(visible);
+        if (!visible) continue;
+        const ImportDayCount& day = days[days.size() - 1 - i];
+        shown.day->set_text(VeskTime::format(day.day, "yMMMd", Calendar::current()));
+        shown.added->set_text(visitsAdded(day.added));
+    }
 }
 
 void ImportSettingsPane::buildResult(Gtk::Box& box) {

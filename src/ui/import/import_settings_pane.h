@@ -7,6 +7,7 @@
 #include <gtkmm/box.h>
 #include <gtkmm/button.h>
 #include <gtkmm/label.h>
+#include <gtkmm/progressbar.h>
 
 #include "core/import/browser_importer.h"
 
@@ -29,10 +30,21 @@ private:
         Gtk::Widget* widget = nullptr;
     };
 
+    // One of the last days in the "Importing" part, with the rule above it.
+    struct DayLine {
+        Gtk::Widget* rule = nullptr;
+        Gtk::Widget* line = nullptr;
+        Gtk::Label* day = nullptr;
+        Gtk::Label* added = nullptr;
+    };
+
     ImportKinds chosenKinds() const;
     void updateSources();
     void placeSources();
-    void buildProgress(Gtk::Box& box);
+    // The "Importing" part is made once and updated in place, so its bar and Stop button stay the
+    // same widgets across a run's progress.
+    Gtk::Widget* makeProgress();
+    void updateProgress();
     void buildResult(Gtk::Box& box);
     Gtk::Widget* sourceRow(const ImportSource& source, ImportKinds kinds, bool running);
 
@@ -46,6 +58,10 @@ private:
     Gtk::Widget* checkAgainLine_ = nullptr;
     std::vector<SourceRow> rows_;
     std::vector<Gtk::Widget*> rules_;
+    Gtk::Widget* progressPart_ = nullptr;
+    Gtk::ProgressBar* bar_ = nullptr;
+    Gtk::Label* status_ = nullptr;
+    std::vector<DayLine> dayLines_;
 };
 
 }  // namespace vesk

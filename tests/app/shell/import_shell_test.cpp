@@ -6,6 +6,7 @@
 #include <gtkmm/button.h>
 
 #include "app/shell/main_menu.h"
+#include "core/base/main_loop.h"
 #include "support/xdotool.h"
 #include "core/history/history_archive.h"
 #include "core/settings/settings_pane.h"
@@ -180,6 +181,44 @@ TEST_F(ImportShell, ImportsAProfileFromSettingsAndAgainFindsNothingNew) {
         << texts();
     testing::spin(400);  // a bookmarks save would be due 300 ms after a change
     EXPECT_EQ(stamps(), before);
+}
+
+// Each batch moves the bar and the words in place: the Stop button a user is pressing stays the same.
+TEST_F(ImportShell, TheImportingPartKeepsItsStopButtonAsTheImportGoesOn) {
+    openPane();
+    ASSERT_TRUE(runUntil([&] { return shows(kPersonal); }, 10000)) << texts();
+    auto& importer = app->importer();
+    auto release = holdHistoryStore();
+    clickImport(kPersonal);
+    ASSERT_TRUE(runUntil([&] { return shows("Reading Google Chrome (Personal) history: 0 of 4 visits, 0 days."); }, 10000))
+        << texts();
+    auto stops = buttons(*app->settingsWindow(), "Stop");
+    ASSERT_EQ(stops.size(), 1u);
+    Gtk::Button* stop = stops[0];
+    // Checked once the pane has taken each change, from an idle queued after its own.
+    struct Seen {
+        bool live = true;
+        int changes = 0;
+        bool remade = false;
+    };
+    auto seen = std::make_shared<Seen>();
+    auto watching = importer.progress.changed().connect([this, seen, stop, &importer] {
+        main_loop::post([this, seen, stop, &importer] {
+            if (!seen->live) return;
+            const auto& shown = importer.progress.get();
+            if (!shown) return;
+            seen->changes += 1;
+            seen->remade = seen->remade || buttons(*app->settingsWindow(), "Stop") != std::vector<Gtk::Button*>{stop} ||
+                           !shows(shown->status());
+        });
+    });
+    *release = true;
+    ASSERT_TRUE(runUntil([&] { return !importer.isRunning(); }, 10000));
+    watching.disconnect();
+    seen->live = false;
+    EXPECT_GE(seen->changes, 2) << "a change per batch";
+    EXPECT_FALSE(seen->remade) << "the part was made again";
+    EXPECT_TRUE(buttons(*app->settingsWindow(), "Stop").empty()) << "hidden once the import ended";
 }
 
 TEST_F(ImportShell, CheckAgainRemakesOnlyTheRowsThatChanged) {

@@ -1,5 +1,6 @@
 #include "core/grouping/tab_clustering.h"
 #include "core/grouping/tab_grouping_state.h"
+#include "core/site/address.h"
 #include "support/testing.h"
 
 #include <glib.h>
@@ -35,6 +36,58 @@ TEST(NormalizeURL, ComparisonForms) {
         {"", ""},
     };
     for (const auto& c : cases) EXPECT_EQ(tab_clustering::normalizeURL(c.input), c.expected) << c.input;
+}
+
+// The plain split must give what the full parse gives, and decline whatever it cannot split alike.
+TEST(NormalizeURL, PlainAddressesMatchTheFullParse) {
+    struct Case {
+        const char* input;
+        bool plain;
+    };
+    const Case cases[] = {
+        {"https://site.example/page/1", true},
+        {"HTTP://Site.EXAMPLE", true},
+        {"hTTps://Site.example:8443/A/?q=B#frag", true},
+        {"http://site.example?only=query", true},
+        {"http://site.example#only-fragment", true},
+        {"http://site.example/a//", true},
+        {"http://192.168.0.1:65535/", true},
+        {"http://site.example/a;b=c/@x:y?k=v&l=(1)*+,$!~'", true},
+        {"http://site.example/a?", true},
+        {"http://site.example/a#", true},
+        {"http://site.example/.well-known/x", true},
+        {"http://user:secret@site.example/", false},
+        {"http://@site.example/", false},
+        {"http://site.example:/", false},
+        {"http://site.example:080/", false},
+        {"http://site.example:65536/", false},
+        {"http://[::1]:8080/a", false},
+        {"http://[FE80::1%25eth0]/", false},
+        {"http://xn--caf-dma.example/", true},
+        {"http://café.example/", false},
+        {"http://site.example/caf%c3%a9", false},
+        {"http://site.example/%41%2f", false},
+        {"http://site.example/bad%zz", false},
+        {"http://site.example/a b", false},
+        {"http://site.example/a/../b", false},
+        {"http://site.example/a/./b", false},
+        {"http://site.example/a/..", false},
+        {"http://site.example/a#b#c", false},
+        {"http://site_name.example/", false},
+        {"http:///path", false},
+        {"http:/site.example/", false},
+        {"ftp://site.example/", false},
+        {"httpx://site.example/", false},
+        {"http://site.example\\path", false},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(plainWebAddress(c.input).has_value(), c.plain) << c.input;
+        EXPECT_EQ(tab_clustering::normalizeURL(c.input), tab_clustering::normalizeParsedURL(c.input)) << c.input;
+        if (!c.plain) continue;
+        auto parts = parseAddress(c.input);
+        EXPECT_TRUE(parts && (parts->scheme == "http" || parts->scheme == "https") && parts->host && !parts->host->empty())
+            << c.input;
+    }
 }
 
 TEST(ExtractJSONObject, FindsTheObject) {

@@ -1,6 +1,7 @@
 #include "core/history/history_store.h"
 
 #include <csignal>
+#include <fstream>
 
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -374,6 +375,33 @@ TEST(HistoryStoreImport, RepeatsAddNothingAndRewriteNoFile) {
     EXPECT_EQ(readFile(s.file("2025-03-01")), bytes);
     EXPECT_EQ(after.st_mtim.tv_nsec, before.st_mtim.tv_nsec);
     EXPECT_EQ(after.st_ino, before.st_ino);
+}
+
+// Rows kept from an import's writes must be the rows a fresh read of the files gives.
+TEST(HistoryStoreImport, AddressRowsAfterAnImportMatchAFullRead) {
+    Store s;
+    s.record("https://example.com/own", "2025-03-01T09:00:00Z", VisitTransition::typed, false, "Own \"quoted\" é");
+    {
+        std::ofstream damaged(s.file("2025-03-01"), std::ios::app);
+        damaged << "{not a visit\n";
+    }
+    auto utc = archive::utc();
+    s.store.importVisits({{"https://example.com/a", "A\tтаб", at("2025-03-01T10:00:00Z"), VisitTransition::link},
+                          {"HTTPS://Example.com/a/", "", at("2025-03-01T10:05:00Z"), {}},
+                          {"https://user@example.com/b?q=1#x", "B", at("2025-03-02T23:59:59Z"), VisitTransition::reload},
+                          {"https://example.com/c", "C", at("2025-03-03T00:00:00Z"), {}}},
+                         "chrome/Default", utc);
+    s.store.importVisits({{"https://example.com/a", "A again", at("2025-03-01T10:20:00Z"), {}},
+                          {"https://example.com/d", "D", at("2025-03-03T08:00:00Z"), {}}},
+                         "chrome/Default", utc);
+    // A file changed after the import is read again.
+    s.record("https://example.com/later", "2025-03-03T09:00:00Z");
+
+    HistoryStore fresh{VeskLibrary(s.temp / "Library")};
+    auto full = fresh.addressRows();
+    ASSERT_EQ(full.size(), 6u);
+    EXPECT_EQ(s.store.addressRows(), full);
+    EXPECT_EQ(s.store.addressRows(), full);
 }
 
 // Lowers the largest file this process may write, so a longer write fails with EFBIG.

@@ -180,9 +180,11 @@ TEST(BrowserImporter, DamagedFilesEndTheRunWithTheirSentenceKeepEarlierBookmarks
 
 TEST(BrowserImporter, StopMidHistoryKeepsTheStoredBatchesAndTheNextRunAddsTheRest) {
     Importing test;
+    // A batch per visit; stop once the first is recorded. The store may have begun the next one
+    // already, which is kept; a batch still waiting is dropped.
+    test.importer->batchLimit = 1;
     auto source = test.personal();
     bool stopped = false;
-    // Each UTC day is a batch of its own; stop once the first one is recorded.
     auto watching = test.importer->progress.observe([&] {
         const auto& shown = test.importer->progress.get();
         if (shown && shown->visitsRead > 0 && !stopped) {
@@ -194,15 +196,19 @@ TEST(BrowserImporter, StopMidHistoryKeepsTheStoredBatchesAndTheNextRunAddsTheRes
     watching.disconnect();
     EXPECT_TRUE(result.cancelled);
     EXPECT_FALSE(result.failure);
-    EXPECT_EQ(result.visitsAdded, 2);
-    EXPECT_EQ(result.summary(),
-              "Import from Google Chrome (Personal) stopped after 2 visits over 1 day. Import again to add the rest.");
-    EXPECT_EQ(test.history.store->visits(import_fixtures::firstDay(), Calendar::utc()).size(), 2u);
+    ASSERT_GE(result.visitsAdded, 1);
+    ASSERT_LE(result.visitsAdded, 2);
+    EXPECT_EQ(result.visitsRead, result.visitsAdded);
+    EXPECT_EQ(result.summary(), "Import from Google Chrome (Personal) stopped after " + std::to_string(result.visitsAdded) +
+                                    (result.visitsAdded == 1 ? " visit" : " visits") +
+                                    " over 1 day. Import again to add the rest.");
+    EXPECT_EQ(test.history.store->visits(import_fixtures::firstDay(), Calendar::utc()).size(),
+              std::size_t(result.visitsAdded));
     EXPECT_FALSE(test.copiesLeft());
 
     auto rest = test.run(test.personal(), ImportKinds::history());
-    EXPECT_EQ(rest.visitsAdded, 2);
-    EXPECT_EQ(rest.visitsAlreadyImported, 2);
+    EXPECT_EQ(rest.visitsAdded, 4 - result.visitsAdded);
+    EXPECT_EQ(rest.visitsAlreadyImported, result.visitsAdded);
 }
 
 TEST(BrowserImporter, StopBeforeAnythingWasAddedAddsNoBookmarks) {

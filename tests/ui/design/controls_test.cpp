@@ -10,6 +10,7 @@
 #include <gtkmm/icontheme.h>
 #include <gtkmm/image.h>
 #include <gtkmm/popover.h>
+#include <gtkmm/switch.h>
 #include <gtkmm/window.h>
 
 #include "core/files/preferences.h"
@@ -23,6 +24,7 @@
 #include "ui/design/fade.h"
 #include "ui/design/live_view.h"
 #include "ui/design/symbols.h"
+#include "ui/design/vesk_color.h"
 #include "ui/design/window_root.h"
 
 namespace vesk::testing {
@@ -110,6 +112,38 @@ struct Controls {
         return drawn.premultiplied(static_cast<int>(box.origin.x) - 3, static_cast<int>(box.origin.y + box.size.height / 2));
     }
 };
+
+// A switch that is on shows the tint under a light knob in both appearances; the theme's dark knob
+// is grey on the track.
+TEST(VeskControls, SwitchesThatAreOnShowALightKnobOnTheTint) {
+    DesignSystem::shared();
+    Gtk::Window window;
+    auto* column = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::VERTICAL);
+    column->add_css_class("vesk-paper");
+    auto* on = Gtk::make_managed<Gtk::Switch>();
+    on->set_active(true);
+    on->set_halign(Gtk::Align::START);
+    on->set_margin(8);
+    column->append(*on);
+    window.set_child(*column);
+    window.present();
+    ASSERT_TRUE(runUntil([&] { return on->get_mapped() && on->get_width() > 0; }));
+    for (bool dark : {false, true}) {
+        AppearanceSettings::shared().setOverride(AppearanceInputs{.dark = dark});
+        auto tint = premultiplied(vesk_color::value(VeskColor::Token::primary, DesignSystem::shared().appearance()));
+        std::array<int, 4> knob{}, track{};
+        bool drawn = runUntil([&] {
+            auto shot = render(*on);
+            int middle = shot.height / 2;
+            knob = shot.premultiplied(shot.width - shot.height / 2, middle);
+            track = shot.premultiplied(shot.height / 3, middle);
+            return knob[0] > 235 && knob[1] > 235 && knob[2] > 235 && close(track, tint, 3);
+        }, 5000);
+        EXPECT_TRUE(drawn) << (dark ? "dark" : "light") << ": knob " << knob[0] << "," << knob[1] << "," << knob[2]
+                           << " track " << track[0] << "," << track[1] << "," << track[2];
+    }
+    AppearanceSettings::shared().setOverride(std::nullopt);
+}
 
 TEST(VeskControls, DisabledButtonsAreDimAndIgnoreHover) {
     Controls c;

@@ -133,6 +133,7 @@ ProjectsView::ProjectsView(WorkspaceModel& workspace, std::shared_ptr<BrowserMod
     note_->set_valign(Gtk::Align::START);
     note_->set_hexpand(true);
     band_.append(*note_);
+    lendNoteFrame(true);
     band_.set_margin_bottom(static_cast<int>(ps::kRailGap));
     append(band_);
     noticeSlot_.set_margin_start(28);
@@ -251,7 +252,7 @@ void ProjectsView::release() {
     alive_.reset();
     // The map reads the map model: it goes first.
     lendCardFrames(false);
-    if (noteFramed_) workspace_.composer().flight.dockedNoteFrame = {};
+    lendNoteFrame(false);
     tw::clear(content_);
     map_ = nullptr;
     routeLayer_ = nullptr;
@@ -726,13 +727,28 @@ void ProjectsView::placeRouteStart() {
     routeLayer_->setStart({x, kBelowBand});
 }
 
+// The slip sets off from the row naming where the task goes, measured as it is sent.
+void ProjectsView::lendNoteFrame(bool lend) {
+    auto& flight = workspace_.composer().flight;
+    if (lend) {
+        std::weak_ptr<bool> alive = alive_;
+        flight.dockedNote = [this, alive]() -> std::optional<Rect> {
+            if (alive.expired() || !note_ || !note_->get_mapped()) return std::nullopt;
+            // A row rebuilt since the last layout has no size yet: the whole note stands in.
+            Gtk::Widget* row = note_->destinationRow();
+            auto bounds = row && row->get_mapped() ? boundsInContent(*row) : std::nullopt;
+            return bounds && bounds->width > 0 && bounds->height > 0 ? bounds : boundsInContent(*note_);
+        };
+        flight.dockedNoteOwner = this;
+    } else if (flight.dockedNoteOwner == this) {
+        flight.dockedNote = nullptr;
+        flight.dockedNoteOwner = nullptr;
+    }
+}
+
 void ProjectsView::followWidth(int width) {
     followRoom();
     placeRouteStart();
-    if (auto frame = boundsInRoot(*note_)) {
-        workspace_.composer().flight.dockedNoteFrame = *frame;
-        noteFramed_ = true;
-    }
     auto fieldWidth = ps::findFieldWidth(width);
     int widthClass = !fieldWidth ? 0 : ps::showsModeTitles(width) ? 2 : 1;
     if (widthClass_ == widthClass) return;

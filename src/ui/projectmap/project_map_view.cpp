@@ -5,6 +5,7 @@
 #include <cmath>
 #include <locale>
 #include <sstream>
+#include <utility>
 
 #include <glibmm/main.h>
 #include <pango/pangocairo.h>

@@ -1,5 +1,7 @@
 #include "ui/projects/projects_view.h"
 
+#include <utility>
+
 #include <glibmm/main.h>
 #include <giomm/menu.h>
 #include <giomm/simpleactiongroup.h>
@@ -689,7 +691,13 @@ void ProjectsView::refreshFindHint() {
 }
 
 void ProjectsView::focusFindField() {
-    if (!findField_ || !findFrame_->get_visible()) return;
+    if (!findField_) return;
+    // The field shows once the header knows its width; until then the request waits.
+    if (!widthClass_) {
+        findFocusWaiting_ = true;
+        return;
+    }
+    if (!findFrame_->get_visible()) return;
     findField_->input().grab_focus();
     // On the next turn, so that typing replaces the previous query.
     deferred_.disconnect();
@@ -756,10 +764,12 @@ void ProjectsView::followWidth(int width) {
     findFrame_->set_visible(fieldWidth.has_value());
     modeSwitch_->set_visible(widthClass == 2);
     modeIcons_->set_visible(widthClass != 2);
-    if (!fieldWidth) return;
-    // The frame's 10 pt side padding lies outside the content the cap limits.
-    findFrame_->set_layout_manager(WidthCap::create(static_cast<int>(*fieldWidth) - 20));
-    findFrame_->set_size_request(static_cast<int>(*fieldWidth), 30);
+    if (fieldWidth) {
+        // The frame's 10 pt side padding lies outside the content the cap limits.
+        findFrame_->set_layout_manager(WidthCap::create(static_cast<int>(*fieldWidth) - 20));
+        findFrame_->set_size_request(static_cast<int>(*fieldWidth), 30);
+    }
+    if (std::exchange(findFocusWaiting_, false)) focusFindField();
 }
 
 Glib::RefPtr<Gio::MenuModel> ProjectsView::projectMenu(const std::string& id) const {

@@ -165,6 +165,7 @@ private:
     std::optional<std::string> announcedBest_;
     bool mapFocused_ = false;
     std::optional<int> widthClass_;
+    bool findFocusWaiting_ = false;
     std::string shownContent_;
     // Bumped by whatever changes the list's projects; the list is fed again only then.
     std::uint64_t listInputs_ = 0;

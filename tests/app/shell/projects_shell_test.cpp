@@ -234,23 +234,29 @@ TEST_F(ProjectsShell, ZoomAndFindFollowTheScreenWhileItShowsAndAPrivatePageOther
 
 TEST_F(ProjectsShell, TheFirstFindKeyAfterTheMapTookTheFocusFocusesTheFieldWithItsTextSelected) {
     ASSERT_NO_FATAL_FAILURE(launch());
-    ProjectsView& screen = showByKey();
-    ASSERT_NO_FATAL_FAILURE(waitForMap(screen, true));
     delegate->workspace.projectsScreen.query.set("p");
+    ProjectsView& screen = showByKey();
+    ASSERT_NO_FATAL_FAILURE(waitForMap(screen));
     Gtk::Text& field = screen.findField()->input();
+    auto selected = [&] {
+        int start = 0, end = 0;
+        return field.has_focus() && field.get_selection_bounds(start, end) && start == 0 && end == 1;
+    };
+    // As soon as the screen shows, before its header may know its width.
     ProjectMapView& map = *screen.map();
+    map.grab_focus();
+    testing::xdotool(*entry->window, "key ctrl+f");
+    EXPECT_TRUE(runUntil(selected)) << "Ctrl+F as the screen shows";
+
+    ASSERT_TRUE(runUntil([&] { return map.get_width() > 0; }));
     for (const char* key : {"ctrl+f", "ctrl+g"}) {
         ASSERT_NO_FATAL_FAILURE(click(map, map.get_width() / 2.0, map.get_height() - 12.0));
         ASSERT_TRUE(runUntil([&] {
             Gtk::Widget* focus = entry->window->get_focus();
             return focus && (focus == &map || focus->is_ancestor(map));
-        }))
-            << "the click gives the map the keys";
+        })) << "the click gives the map the keys";
         testing::xdotool(*entry->window, std::string("key ") + key);
-        EXPECT_TRUE(runUntil([&] {
-            int start = 0, end = 0;
-            return field.has_focus() && field.get_selection_bounds(start, end) && start == 0 && end == 1;
-        })) << key << " once focuses the field, its text selected";
+        EXPECT_TRUE(runUntil(selected)) << key << " once focuses the field, its text selected";
     }
 }
 

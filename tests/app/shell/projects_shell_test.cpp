@@ -2,6 +2,7 @@
 // one of them: reached by its keys, zoom and find follow it, and N starts a
 // task in the focused project from the docked note.
 #include <gtest/gtest.h>
+#include <gtkmm/stack.h>
 
 #include "app/shell/main_menu.h"
 #include "app/shell/private_windows.h"
@@ -132,9 +133,16 @@ protected:
         return *view();
     }
 
-    // The whole screen in light and dark, when screenshots are asked for.
+    // The whole screen in light and dark, when screenshots are asked for, once the surfaces'
+    // cross-fade has ended.
     void capture(const std::string& name) {
         if (testing::screenshotPath("x").empty()) return;
+        ASSERT_TRUE(runUntil([&] {
+            for (Gtk::Widget* at = view(); at; at = at->get_parent()) {
+                if (auto* stack = dynamic_cast<Gtk::Stack*>(at); stack && stack->get_transition_running()) return false;
+            }
+            return true;
+        }));
         for (bool dark : {false, true}) {
             AppearanceSettings::shared().setOverride(AppearanceInputs{.dark = dark});
             testing::screenshotScreen(*entry->window, "projects-window-" + name + (dark ? "-dark.png" : "-light.png"));

@@ -131,9 +131,13 @@ std::optional<Rect> ProjectsView::cardFrame(const std::string& id) const {
     auto* window = map_ ? dynamic_cast<Gtk::Window*>(map_->get_root()) : nullptr;
     Gtk::Widget* content = window ? window->get_child() : nullptr;
     if (!node || !node->get_mapped() || !content) return std::nullopt;
-    graphene_point_t origin = GRAPHENE_POINT_INIT(0, 0), at;
-    if (!gtk_widget_compute_point(node->gobj(), content->gobj(), &origin, &at)) return std::nullopt;
-    Rect card{at.x, at.y, static_cast<double>(node->get_width()), static_cast<double>(node->get_height())};
+    // Both corners, so that the map's zoom scales the frame.
+    graphene_point_t origin = GRAPHENE_POINT_INIT(0, 0), at, corner, farAt;
+    graphene_point_init(&corner, static_cast<float>(node->get_width()), static_cast<float>(node->get_height()));
+    if (!gtk_widget_compute_point(node->gobj(), content->gobj(), &origin, &at) ||
+        !gtk_widget_compute_point(node->gobj(), content->gobj(), &corner, &farAt))
+        return std::nullopt;
+    Rect card{at.x, at.y, farAt.x - at.x, farAt.y - at.y};
     auto shown = boundsInContent(*map_);
     // A card scrolled out of sight has no frame.
     if (!shown || !card.intersects(*shown)) return std::nullopt;

@@ -65,7 +65,7 @@ public:
     void stepMatch(int delta);
     void revealFocus();
     void announceFocus();
-    // A project's node in the window's coordinates; none when it is not on screen.
+    // A project's node in the window's content coordinates; none when it is not on screen.
     std::optional<Rect> cardFrame(const std::string& id) const;
     // What the map reports, answered as the screen does.
     MapActions actions();

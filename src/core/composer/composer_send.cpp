@@ -288,7 +288,7 @@ ComposerModel::SentTask ComposerModel::beginSend(const SendContext& context, boo
         setLastSend(std::nullopt);
     }
     if (!context.isPageQuestion) rememberAccess(context.project ? std::optional(context.project->path) : std::nullopt);
-    NoteFrame frame = presentation.get() == Presentation::docked      ? flight.dockedNoteFrame
+    NoteFrame frame = presentation.get() == Presentation::docked      ? flight.dockedNoteFrame()
                       : presentation.get() == Presentation::startPage ? flight.heroNoteFrame
                                                                       : flight.noteFrame;
     pendingSends_[sent.id] = PendingSend{sent, context, frame};

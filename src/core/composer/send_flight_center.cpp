@@ -84,10 +84,14 @@ std::string SendFlightCenter::firstWords(std::string_view text, int limit) {
     return out;
 }
 
+NoteFrame SendFlightCenter::dockedNoteFrame() const {
+    return dockedNote ? dockedNote().value_or(NoteFrame{}) : NoteFrame{};
+}
+
 void SendFlightCenter::launch(const Launch& request) {
     landingTimer_.cancel();
     Date since = request.now - std::chrono::duration<double>(0.5);
-    Rect start = request.from ? *request.from : request.docked ? dockedNoteFrame : noteFrame;
+    Rect start = request.from ? *request.from : request.docked ? dockedNoteFrame() : noteFrame;
     std::optional<Rect> card;
     if (request.docked && projectCard) {
         if (auto found = projectCard(request.projectKey); found && !isEmpty(*found)) card = found;
@@ -144,7 +148,7 @@ void SendFlightCenter::returnToNote(bool docked, bool reduceMotion) {
     acknowledgment.set(std::nullopt);
     landingTimer_.cancel();
     holdingRowsSince.set(std::nullopt);
-    Rect note = lastFlight_ ? lastFlight_->from : docked ? dockedNoteFrame : noteFrame;
+    Rect note = lastFlight_ ? lastFlight_->from : docked ? dockedNoteFrame() : noteFrame;
     if (reduceMotion || isEmpty(note) || !lastFlight_) {
         flight.set(std::nullopt);
         return;

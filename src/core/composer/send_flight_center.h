@@ -80,7 +80,10 @@ public:
     Published<std::optional<Date>> holdingRowsSince;
     Published<std::optional<Landing>> landing;
     Published<std::optional<std::string>> undoableThreadID;  // written by the composer only
-    NoteFrame noteFrame, dockedNoteFrame, heroNoteFrame;
+    NoteFrame noteFrame, heroNoteFrame;
+    // Measured when asked: where the docked note's slip sets off, and the project cards it lands on.
+    std::function<std::optional<Rect>()> dockedNote;
+    const void* dockedNoteOwner = nullptr;
     std::function<std::optional<Rect>(const std::string& projectKey)> projectCard;
     const void* projectCardOwner = nullptr;
     std::optional<WindowLayout> layout;
@@ -89,6 +92,7 @@ public:
     // The landing's feel; nothing on this desktop.
     std::function<void()> haptic = [] {};
 
+    NoteFrame dockedNoteFrame() const;
     void launch(const Launch& request);
     // The send was undone: clears the notice and flies the last slip back into the note.
     void returnToNote(bool docked, bool reduceMotion);

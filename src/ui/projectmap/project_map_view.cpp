@@ -5,6 +5,7 @@
 #include <cmath>
 #include <locale>
 #include <sstream>
+#include <utility>
 
 #include <glibmm/main.h>
 #include <pango/pangocairo.h>
@@ -1310,7 +1311,7 @@ ProjectMapView::ProjectMapView(ProjectMapModel& model, ProjectsScreenState& stat
                 return false;
             }
             zoomTo(ProjectsScreenState::step(zoom_, dy < 0), std::nullopt, false);
-            atFit_ = std::abs(zoom_ - fitMagnification()) <= 0.01;
+            atFit_ = nearFit();
             touched();
             return true;
         },
@@ -1337,7 +1338,7 @@ ProjectMapView::ProjectMapView(ProjectMapModel& model, ProjectsScreenState& stat
     });
     // A pinch back to the fit keeps the map fitted.
     pinch->signal_end().connect([this](Gdk::EventSequence*) {
-        atFit_ = std::abs(zoom_ - fitMagnification()) <= 0.01;
+        atFit_ = nearFit();
         touched();
     });
     add_controller(pinch);
@@ -1419,12 +1420,24 @@ double ProjectMapView::fitting(Size view, Size document) {
     return std::clamp(fit, 0.75, 1.0);
 }
 
+bool ProjectMapView::nearFit() const { return std::abs(zoom_ - fitMagnification()) <= 0.01 + 1e-9; }
+
 void ProjectMapView::apply(const ProjectsScreenState::ZoomRequest& request) {
     lastRequest_ = request.id;
     using Kind = ProjectsScreenState::ZoomCommand::Kind;
     // Steps go from where the zoom is heading.
-    double current = motion_ ? motion_->toZoom : zoom_;
+    double current = motion_ ? motion_->toZoom : early_ && !early_->fit ? early_->level : zoom_;
     atFit_ = request.command.kind == Kind::fit;
+    if (!restored_) {
+        // Before the first layout the view has no size to fit or animate in: the last command
+        // stands in for the saved viewport.
+        double level = request.command.kind == Kind::zoomIn    ? ProjectsScreenState::step(current, true)
+                       : request.command.kind == Kind::zoomOut ? ProjectsScreenState::step(current, false)
+                                                               : request.command.level;
+        early_ = EarlyZoom{atFit_, std::clamp(level, kMinimumZoom, kMaximumZoom)};
+        if (!atFit_ && std::abs(early_->level - state_.zoom.get()) > 0.004) state_.zoom.set(early_->level);
+        return;
+    }
     switch (request.command.kind) {
         case Kind::zoomIn: zoomTo(ProjectsScreenState::step(current, true), std::nullopt, true); break;
         case Kind::zoomOut: zoomTo(ProjectsScreenState::step(current, false), std::nullopt, true); break;
@@ -1508,16 +1521,22 @@ void ProjectMapView::saveViewport() {
 void ProjectMapView::restoreViewport() {
     restored_ = true;
     Size doc = content_->document();
+    Point middle{doc.width / 2, doc.height / 2};
+    if (auto early = std::exchange(early_, std::nullopt)) {
+        zoomTo(early->fit ? fitMagnification() : early->level, middle, false);
+        atFit_ = early->fit || nearFit();
+        return;
+    }
     Rect near{-doc.width, -doc.height, doc.width * 3, doc.height * 3};
     if (state_.savedViewport && near.contains(state_.savedViewport->origin)) {
         Point origin = state_.savedViewport->origin;
         double zoom = state_.savedViewport->zoom;
         Rect visible = visibleBounds();
         zoomTo(zoom, Point{origin.x + visible.width / 2 * zoom_ / zoom, origin.y + visible.height / 2 * zoom_ / zoom}, false);
-        atFit_ = std::abs(zoom_ - fitMagnification()) <= 0.01;
+        atFit_ = nearFit();
         return;
     }
-    zoomTo(fitMagnification(), Point{doc.width / 2, doc.height / 2}, false);
+    zoomTo(fitMagnification(), middle, false);
     atFit_ = true;
 }
 

@@ -127,6 +127,7 @@ private:
     void saveViewport();
     void restoreViewport();
     void touched();
+    bool nearFit() const;
 
     ProjectMapModel& model_;
     ProjectsScreenState& state_;
@@ -136,6 +137,12 @@ private:
     std::optional<std::string> lastRequest_;
     bool restored_ = false;
     bool atFit_ = true;
+    // A zoom command given before the first layout: a fit, or a level.
+    struct EarlyZoom {
+        bool fit = false;
+        double level = 1;
+    };
+    std::optional<EarlyZoom> early_;
     std::optional<Motion> motion_;
     guint motionTick_ = 0;
     int allocatedWidth_ = 0, allocatedHeight_ = 0;

@@ -117,20 +117,30 @@ void ProjectsView::reveal(const std::string& id, bool force) {
     if (auto rect = documentRect(id)) map_->reveal(*rect, kRevealInset, force);
 }
 
-std::optional<Rect> ProjectsView::boundsInRoot(Gtk::Widget& widget) {
-    auto* root = dynamic_cast<Gtk::Widget*>(widget.get_root());
+// In the window's content coordinates, where the flight layer draws.
+std::optional<Rect> ProjectsView::boundsInContent(Gtk::Widget& widget) {
+    auto* window = dynamic_cast<Gtk::Window*>(widget.get_root());
+    Gtk::Widget* content = window ? window->get_child() : nullptr;
     graphene_rect_t bounds;
-    if (!root || !gtk_widget_compute_bounds(widget.gobj(), root->gobj(), &bounds)) return std::nullopt;
+    if (!content || !gtk_widget_compute_bounds(widget.gobj(), content->gobj(), &bounds)) return std::nullopt;
     return Rect{bounds.origin.x, bounds.origin.y, bounds.size.width, bounds.size.height};
 }
 
 std::optional<Rect> ProjectsView::cardFrame(const std::string& id) const {
     Gtk::Widget* node = map_ ? map_->nodeWidget(id) : nullptr;
-    if (!node || !node->get_mapped()) return std::nullopt;
-    auto card = boundsInRoot(*node);
-    auto shown = boundsInRoot(*map_);
+    auto* window = map_ ? dynamic_cast<Gtk::Window*>(map_->get_root()) : nullptr;
+    Gtk::Widget* content = window ? window->get_child() : nullptr;
+    if (!node || !node->get_mapped() || !content) return std::nullopt;
+    // Both corners, so that the map's zoom scales the frame.
+    graphene_point_t origin = GRAPHENE_POINT_INIT(0, 0), at, corner, farAt;
+    graphene_point_init(&corner, static_cast<float>(node->get_width()), static_cast<float>(node->get_height()));
+    if (!gtk_widget_compute_point(node->gobj(), content->gobj(), &origin, &at) ||
+        !gtk_widget_compute_point(node->gobj(), content->gobj(), &corner, &farAt))
+        return std::nullopt;
+    Rect card{at.x, at.y, farAt.x - at.x, farAt.y - at.y};
+    auto shown = boundsInContent(*map_);
     // A card scrolled out of sight has no frame.
-    if (!card || !shown || !card->intersects(*shown)) return std::nullopt;
+    if (!shown || !card.intersects(*shown)) return std::nullopt;
     return card;
 }
 

@@ -1,5 +1,7 @@
 #include "ui/projects/projects_view.h"
 
+#include <utility>
+
 #include <glibmm/main.h>
 #include <giomm/menu.h>
 #include <giomm/simpleactiongroup.h>
@@ -133,6 +135,7 @@ ProjectsView::ProjectsView(WorkspaceModel& workspace, std::shared_ptr<BrowserMod
     note_->set_valign(Gtk::Align::START);
     note_->set_hexpand(true);
     band_.append(*note_);
+    lendNoteFrame(true);
     band_.set_margin_bottom(static_cast<int>(ps::kRailGap));
     append(band_);
     noticeSlot_.set_margin_start(28);
@@ -251,7 +254,7 @@ void ProjectsView::release() {
     alive_.reset();
     // The map reads the map model: it goes first.
     lendCardFrames(false);
-    if (noteFramed_) workspace_.composer().flight.dockedNoteFrame = {};
+    lendNoteFrame(false);
     tw::clear(content_);
     map_ = nullptr;
     routeLayer_ = nullptr;
@@ -689,7 +692,13 @@ void ProjectsView::refreshFindHint() {
 }
 
 void ProjectsView::focusFindField() {
-    if (!findField_ || !findFrame_->get_visible()) return;
+    if (!findField_) return;
+    // The field shows once the header knows its width; until then the request waits.
+    if (!widthClass_) {
+        findFocusWaiting_ = true;
+        return;
+    }
+    if (!findFrame_->get_visible()) return;
     findField_->input().grab_focus();
     // On the next turn, so that typing replaces the previous query.
     deferred_.disconnect();
@@ -727,13 +736,28 @@ void ProjectsView::placeRouteStart() {
     routeLayer_->setStart({x, kBelowBand});
 }
 
+// The slip sets off from the row naming where the task goes, measured as it is sent.
+void ProjectsView::lendNoteFrame(bool lend) {
+    auto& flight = workspace_.composer().flight;
+    if (lend) {
+        std::weak_ptr<bool> alive = alive_;
+        flight.dockedNote = [this, alive]() -> std::optional<Rect> {
+            if (alive.expired() || !note_ || !note_->get_mapped()) return std::nullopt;
+            // A row rebuilt since the last layout has no size yet: the whole note stands in.
+            Gtk::Widget* row = note_->destinationRow();
+            auto bounds = row && row->get_mapped() ? boundsInContent(*row) : std::nullopt;
+            return bounds && bounds->width > 0 && bounds->height > 0 ? bounds : boundsInContent(*note_);
+        };
+        flight.dockedNoteOwner = this;
+    } else if (flight.dockedNoteOwner == this) {
+        flight.dockedNote = nullptr;
+        flight.dockedNoteOwner = nullptr;
+    }
+}
+
 void ProjectsView::followWidth(int width) {
     followRoom();
     placeRouteStart();
-    if (auto frame = boundsInRoot(*note_)) {
-        workspace_.composer().flight.dockedNoteFrame = *frame;
-        noteFramed_ = true;
-    }
     auto fieldWidth = ps::findFieldWidth(width);
     int widthClass = !fieldWidth ? 0 : ps::showsModeTitles(width) ? 2 : 1;
     if (widthClass_ == widthClass) return;
@@ -741,10 +765,12 @@ void ProjectsView::followWidth(int width) {
     findFrame_->set_visible(fieldWidth.has_value());
     modeSwitch_->set_visible(widthClass == 2);
     modeIcons_->set_visible(widthClass != 2);
-    if (!fieldWidth) return;
-    // The frame's 10 pt side padding lies outside the content the cap limits.
-    findFrame_->set_layout_manager(WidthCap::create(static_cast<int>(*fieldWidth) - 20));
-    findFrame_->set_size_request(static_cast<int>(*fieldWidth), 30);
+    if (fieldWidth) {
+        // The frame's 10 pt side padding lies outside the content the cap limits.
+        findFrame_->set_layout_manager(WidthCap::create(static_cast<int>(*fieldWidth) - 20));
+        findFrame_->set_size_request(static_cast<int>(*fieldWidth), 30);
+    }
+    if (std::exchange(findFocusWaiting_, false)) focusFindField();
 }
 
 Glib::RefPtr<Gio::MenuModel> ProjectsView::projectMenu(const std::string& id) const {

@@ -65,7 +65,7 @@ public:
     void stepMatch(int delta);
     void revealFocus();
     void announceFocus();
-    // A project's node in the window's coordinates; none when it is not on screen.
+    // A project's node in the window's content coordinates; none when it is not on screen.
     std::optional<Rect> cardFrame(const std::string& id) const;
     // What the map reports, answered as the screen does.
     MapActions actions();
@@ -108,9 +108,10 @@ private:
     void refreshZoom();
     Glib::RefPtr<Gio::MenuModel> projectMenu(const std::string& id) const;
     ProjectMapView* makeMap();
-    static std::optional<Rect> boundsInRoot(Gtk::Widget& widget);
+    static std::optional<Rect> boundsInContent(Gtk::Widget& widget);
     // The send flight lands on the project's node while the map shows.
     void lendCardFrames(bool lend);
+    void lendNoteFrame(bool lend);
     void installMapKeys(ProjectMapView& map);
     void refreshMapMarks();
     void setFocus(std::optional<std::string> project, std::optional<std::string> area);
@@ -163,8 +164,8 @@ private:
     std::optional<std::string> focusedID_, focusedArea_, currentMatch_, hovered_;
     std::optional<std::string> announcedBest_;
     bool mapFocused_ = false;
-    bool noteFramed_ = false;
     std::optional<int> widthClass_;
+    bool findFocusWaiting_ = false;
     std::string shownContent_;
     // Bumped by whatever changes the list's projects; the list is fed again only then.
     std::uint64_t listInputs_ = 0;

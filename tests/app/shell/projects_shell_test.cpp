@@ -2,6 +2,7 @@
 // one of them: reached by its keys, zoom and find follow it, and N starts a
 // task in the focused project from the docked note.
 #include <gtest/gtest.h>
+#include <gtkmm/stack.h>
 
 #include "app/shell/main_menu.h"
 #include "app/shell/private_windows.h"
@@ -37,6 +38,14 @@ bool shows(Gtk::Widget& root, const std::string& text) {
         if (label->get_mapped() && label->get_text().raw() == text) return true;
     }
     return false;
+}
+
+// Where the flight layer draws: the window's content.
+std::optional<Rect> contentBounds(Gtk::Widget& widget) {
+    auto* window = dynamic_cast<Gtk::Window*>(widget.get_root());
+    graphene_rect_t bounds;
+    if (!window || !gtk_widget_compute_bounds(widget.gobj(), window->get_child()->gobj(), &bounds)) return std::nullopt;
+    return Rect{bounds.origin.x, bounds.origin.y, bounds.size.width, bounds.size.height};
 }
 
 class ProjectsShell : public testing::ShellFixture {
@@ -124,9 +133,16 @@ protected:
         return *view();
     }
 
-    // The whole screen in light and dark, when screenshots are asked for.
+    // The whole screen in light and dark, when screenshots are asked for, once the surfaces'
+    // cross-fade has ended.
     void capture(const std::string& name) {
         if (testing::screenshotPath("x").empty()) return;
+        ASSERT_TRUE(runUntil([&] {
+            for (Gtk::Widget* at = view(); at; at = at->get_parent()) {
+                if (auto* stack = dynamic_cast<Gtk::Stack*>(at); stack && stack->get_transition_running()) return false;
+            }
+            return true;
+        }));
         for (bool dark : {false, true}) {
             AppearanceSettings::shared().setOverride(AppearanceInputs{.dark = dark});
             testing::screenshotScreen(*entry->window, "projects-window-" + name + (dark ? "-dark.png" : "-light.png"));
@@ -134,10 +150,22 @@ protected:
         AppearanceSettings::shared().setOverride(std::nullopt);
     }
 
-    // The map with its nine projects laid out.
-    static void waitForMap(ProjectsView& screen) {
+    // A real click at a point of a widget.
+    void click(Gtk::Widget& widget, double x, double y) {
+        graphene_point_t in = GRAPHENE_POINT_INIT(static_cast<float>(x), static_cast<float>(y)), at;
+        ASSERT_TRUE(gtk_widget_compute_point(widget.gobj(), GTK_WIDGET(entry->window->gobj()), &in, &at));
+        double shadowX = 0, shadowY = 0;  // the surface holds the window's shadow too
+        gtk_native_get_surface_transform(GTK_NATIVE(entry->window->gobj()), &shadowX, &shadowY);
+        testing::xdotool(*entry->window, "mousemove --window %1 " + std::to_string(static_cast<int>(at.x + shadowX)) +
+                                             " " + std::to_string(static_cast<int>(at.y + shadowY)) + " click 1");
+    }
+
+    // The map with its nine projects; with `laidOut`, also drawn at its size, as a user sees it
+    // before pressing keys.
+    static void waitForMap(ProjectsView& screen, bool laidOut = false) {
         ASSERT_TRUE(runUntil([&] {
-            return screen.map() && screen.mapModel().readingOrder.get().size() == 9 && !screen.map()->viewMoving();
+            return screen.map() && screen.mapModel().readingOrder.get().size() == 9 && !screen.map()->viewMoving() &&
+                   (!laidOut || screen.map()->get_width() > 0);
         }, 10000));
     }
 };
@@ -176,9 +204,18 @@ TEST_F(ProjectsShell, ZoomAndFindFollowTheScreenWhileItShowsAndAPrivatePageOther
     }
     testing::xdotool(*entry->window, "key ctrl+minus");
     EXPECT_TRUE(runUntil([&] { return shows(screen, "125%"); }));
+    testing::xdotool(*entry->window, "key ctrl+plus");
+    EXPECT_TRUE(runUntil([&] { return shows(screen, "150%"); }));
     testing::xdotool(*entry->window, "key ctrl+0");
-    // The fit is at most 100%.
-    EXPECT_TRUE(runUntil([&] { return state.zoom.get() <= 1.0; })) << "Ctrl+0 fits the map";
+    ProjectMapView& map = *screen.map();
+    EXPECT_TRUE(runUntil([&] {
+        return state.zoom.get() < 1.5 && map.get_width() > 0 && !map.viewMoving() &&
+               map.viewport().magnification == map.fitMagnification();
+    }))
+        << "Ctrl+0 fits the map: " << map.viewport().magnification << " for a fit of " << map.fitMagnification()
+        << (map.viewMoving() ? ", still moving" : "");
+    EXPECT_EQ(state.zoom.get(), map.fitMagnification());
+    EXPECT_TRUE(map.atFit());
     EXPECT_EQ(entry->model->active()->zoom.get(), 1.0) << "the hidden page keeps its zoom";
     const double fitted = state.zoom.get();
 
@@ -203,10 +240,38 @@ TEST_F(ProjectsShell, ZoomAndFindFollowTheScreenWhileItShowsAndAPrivatePageOther
     secret->window->close();
 }
 
+TEST_F(ProjectsShell, TheFirstFindKeyAfterTheMapTookTheFocusFocusesTheFieldWithItsTextSelected) {
+    ASSERT_NO_FATAL_FAILURE(launch());
+    delegate->workspace.projectsScreen.query.set("p");
+    ProjectsView& screen = showByKey();
+    ASSERT_NO_FATAL_FAILURE(waitForMap(screen));
+    Gtk::Text& field = screen.findField()->input();
+    auto selected = [&] {
+        int start = 0, end = 0;
+        return field.has_focus() && field.get_selection_bounds(start, end) && start == 0 && end == 1;
+    };
+    // As soon as the screen shows, before its header may know its width.
+    ProjectMapView& map = *screen.map();
+    map.grab_focus();
+    testing::xdotool(*entry->window, "key ctrl+f");
+    EXPECT_TRUE(runUntil(selected)) << "Ctrl+F as the screen shows";
+
+    ASSERT_TRUE(runUntil([&] { return map.get_width() > 0; }));
+    for (const char* key : {"ctrl+f", "ctrl+g"}) {
+        ASSERT_NO_FATAL_FAILURE(click(map, map.get_width() / 2.0, map.get_height() - 12.0));
+        ASSERT_TRUE(runUntil([&] {
+            Gtk::Widget* focus = entry->window->get_focus();
+            return focus && (focus == &map || focus->is_ancestor(map));
+        })) << "the click gives the map the keys";
+        testing::xdotool(*entry->window, std::string("key ") + key);
+        EXPECT_TRUE(runUntil(selected)) << key << " once focuses the field, its text selected";
+    }
+}
+
 TEST_F(ProjectsShell, NAimsTheDockedComposerAtTheFocusedProjectAndReturnSendsThere) {
     ASSERT_NO_FATAL_FAILURE(launch());
     ProjectsView& screen = showByKey();
-    ASSERT_NO_FATAL_FAILURE(waitForMap(screen));
+    ASSERT_NO_FATAL_FAILURE(waitForMap(screen, true));
     screen.map()->grab_focus();
     ASSERT_TRUE(runUntil([&] { return screen.focusedID().has_value(); }));
     const std::string focused0 = *screen.focusedID();
@@ -225,6 +290,13 @@ TEST_F(ProjectsShell, NAimsTheDockedComposerAtTheFocusedProjectAndReturnSendsThe
 
     testing::xdotool(*entry->window, "type --delay 20 'tidy the readme'");
     ASSERT_TRUE(runUntil([&] { return composer.text.get() == "tidy the readme"; })) << composer.text.get();
+    std::optional<SendFlightCenter::Flight> flown;
+    std::shared_ptr<sigc::connection> watch(new sigc::connection(composer.flight.flight.observe([&] {
+        if (!flown) flown = composer.flight.flight.get();
+    })), [](sigc::connection* c) { c->disconnect(); delete c; });
+    // The row naming the project, as drawn once the typing settled.
+    ASSERT_TRUE(runUntil([&] { return note->destinationRow() && note->destinationRow()->get_width() > 0; }));
+    const auto rowBounds = contentBounds(*note->destinationRow());
     testing::xdotool(*entry->window, "key Return");
     EXPECT_TRUE(runUntil([&] {
         for (const auto& thread : delegate->workspace.hub().threads.get()) {
@@ -234,6 +306,18 @@ TEST_F(ProjectsShell, NAimsTheDockedComposerAtTheFocusedProjectAndReturnSendsThe
         }
         return false;
     }, 10000)) << "Return sends the task to that project";
+
+    ASSERT_TRUE(runUntil([&] { return flown.has_value(); })) << "a slip flies, not only \"Sent to\"";
+    ASSERT_TRUE(rowBounds);
+    EXPECT_TRUE(rowBounds->contains(flown->from.center())) << "from the docked note's destination row: " << flown->from.x << "," << flown->from.y << " "
+        << flown->from.width << "x" << flown->from.height << " for " << rowBounds->x << "," << rowBounds->y << " "
+        << rowBounds->width << "x" << rowBounds->height;
+    Gtk::Widget* card = screen.map()->nodeWidget(focused);
+    ASSERT_NE(card, nullptr);
+    auto cardBounds = contentBounds(*card);
+    ASSERT_TRUE(cardBounds);
+    EXPECT_TRUE(flown->landsOnCard);
+    EXPECT_TRUE(cardBounds->contains(flown->to.center())) << "onto the project's card";
 }
 
 }  // namespace

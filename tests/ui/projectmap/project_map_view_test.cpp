@@ -372,16 +372,34 @@ TEST_F(MapViewTest, ZoomRequestsFitRestoreAndReveal) {
 
     // A new view over the same state comes back where this one was.
     auto saved = *state.savedViewport;
-    window.unset_child();
-    layer = nullptr;
-    window.set_child(*Gtk::make_managed<VeskWindowRoot>([&] {
-        view = Gtk::make_managed<ProjectMapView>(*model, state, MapActions{});
-        view->set_expand(true);
-        return view;
-    }));
+    auto freshView = [&] {
+        window.unset_child();
+        layer = nullptr;
+        window.set_child(*Gtk::make_managed<VeskWindowRoot>([&] {
+            view = Gtk::make_managed<ProjectMapView>(*model, state, MapActions{});
+            view->set_expand(true);
+            return view;
+        }));
+    };
+    freshView();
     ASSERT_TRUE(runUntil([&] { return node(projects[0].path) && node(projects[0].path)->get_mapped(); }));
     spin(300);
     EXPECT_EQ(view->magnification(), saved.zoom);
+
+    // Commands given before a new view's first layout win over the saved viewport.
+    using Command = ProjectsScreenState::ZoomCommand;
+    struct Early { std::vector<Command> commands; bool fits; double level; };
+    for (const Early& c : std::vector<Early>{{{Command::to(1.0), {Command::Kind::zoomIn}}, false, 1.25},
+                                             {{{Command::Kind::zoomIn}, {Command::Kind::fit}}, true, 0}}) {
+        freshView();
+        for (const Command& command : c.commands) state.requestZoom(command);
+        ASSERT_TRUE(runUntil([&] { return view->get_width() > 0 && node(projects[0].path)->get_mapped(); }));
+        double expected = c.fits ? view->fitMagnification() : c.level;
+        EXPECT_TRUE(runUntil([&] { return !view->viewMoving() && view->magnification() == expected; }))
+            << expected << ": " << view->magnification() << (view->viewMoving() ? ", moving" : "");
+        EXPECT_EQ(state.zoom.get(), expected);
+        EXPECT_EQ(view->atFit(), c.fits);
+    }
 }
 
 TEST_F(MapViewTest, WashesMarksAndReadingOrder) {

@@ -82,6 +82,16 @@ void frame(Gtk::Window& window, Gtk::Widget& content) {
     if (GskRenderNode* node = gtk_snapshot_free_to_node(snapshot)) gsk_render_node_unref(node);
 }
 
+// The window's renderer draws `content` once and lets it go. A browser window's renderer has drawn
+// such views before: compiling their shaders is not the cost of the one measured.
+void drawOnce(Gtk::Window& window, Gtk::Widget& content) {
+    window.set_child(content);
+    settle([&] { return content.get_height() == kHeight; });
+    drain();
+    window.unset_child();
+    drain();
+}
+
 struct Day {
     fs::path folder = fs::temp_directory_path() / ("vesk-bench-history-" + std::to_string(getpid()));
     std::unique_ptr<Preferences> preferences;
@@ -154,13 +164,7 @@ void HistoryDayFirstFrame(benchmark::State& state) {
     window.set_default_size(kWidth, kHeight);
     window.present();
     settle([&] { return window.get_height() == kHeight; });
-    // The window's renderer has drawn such a view before, as a browser window's has drawn its
-    // pages: compiling its shaders is not the view's cost.
-    window.set_child(*Gtk::make_managed<HistoryView>(*day.workspace, day.browser));
-    settle([&] { return window.get_child()->get_height() == kHeight; });
-    drain();
-    window.unset_child();
-    drain();
+    drawOnce(window, *Gtk::make_managed<HistoryView>(*day.workspace, day.browser));
     Phases phases;
     phases.watch(window);
     for (auto _ : state) {
@@ -228,22 +232,18 @@ void ListViewLabels(benchmark::State& state) {
     window.present();
     settle([&] { return window.get_height() == kHeight; });
     // As the History view, after the window's renderer drew one such list.
-    auto listIn = [&](Gtk::Window& shown) {
+    auto makeList = [&] {
         auto* scroller = Gtk::make_managed<Gtk::ScrolledWindow>();
         scroller->set_child(*Gtk::make_managed<Gtk::ListView>(Gtk::NoSelection::create(strings), factory));
-        shown.set_child(*scroller);
         return scroller;
     };
-    auto* drawn = listIn(window);
-    settle([&] { return drawn->get_height() == kHeight; });
-    drain();
-    window.unset_child();
-    drain();
+    drawOnce(window, *makeList());
     Phases phases;
     phases.watch(window);
     for (auto _ : state) {
         phases.start();
-        auto* scroller = listIn(window);
+        auto* scroller = makeList();
+        window.set_child(*scroller);
         phases.lap("make_ms");
         settle([&] { return scroller->get_height() == kHeight; });
         drain();

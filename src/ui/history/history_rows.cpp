@@ -307,9 +307,9 @@ namespace {
 
 // The accent classes of a matched card or plate.
 void markMatched(Gtk::Widget& widget, bool matched, bool brass) {
+    const char* accent = brass ? "matched-brass" : "matched-focus";
     widget.remove_css_class(brass ? "matched-focus" : "matched-brass");
-    if (matched) widget.add_css_class(brass ? "matched-brass" : "matched-focus");
-    else widget.remove_css_class(brass ? "matched-brass" : "matched-focus");
+    matched ? widget.add_css_class(accent) : widget.remove_css_class(accent);
 }
 
 }  // namespace

@@ -366,9 +366,9 @@ void HistoryView::rebuild() {
         for (guint i = 0; i < keys.size(); ++i) {
             auto now = day_->inputs.find(keys_[i]);
             auto before = previous->inputs.find(keys_[i]);
-            bool same = now != day_->inputs.end() && before != previous->inputs.end() && now->second == before->second;
-            if (!same && !(now != day_->inputs.end() && before != previous->inputs.end() && remark(keys_[i], now->second, before->second)))
-                items_->splice(i, 1, {keys[i]});
+            bool known = now != day_->inputs.end() && before != previous->inputs.end();
+            if (known && (now->second == before->second || remark(keys_[i], now->second, before->second))) continue;
+            items_->splice(i, 1, {keys[i]});
         }
         if (auto* ribbon = dynamic_cast<RibbonView*>(rowWidget("ribbon")))
             ribbon->setMatch(day_->focusedEpisode, day_->focus ? day_->focus->isAI : true);

@@ -118,6 +118,17 @@ protected:
         spin(60);
     }
 
+    // The wall's dock, 232 points wide, shown in the window.
+    WallDock* showDock() {
+        auto* dock = Gtk::make_managed<WallDock>(workspace.library.get(), *browser.model);
+        dock->setWidth(232);
+        window.set_default_size(272, 100);
+        window.set_child(*dock);
+        window.present();
+        EXPECT_TRUE(runUntil([&] { return dock->get_mapped(); }));
+        return dock;
+    }
+
     int naturalHeight() {
         int minimum = 0, natural = 0, b1 = 0, b2 = 0;
         tray->measure(Gtk::Orientation::VERTICAL, -1, minimum, natural, b1, b2);
@@ -352,12 +363,8 @@ TEST(DockButtonText, TooltipCarriesAHiddenCountAndTheShortcut) {
 }
 
 TEST_F(TrayFixture, DockCountsProjectsAndSwitchesSurfaces) {
-    auto* dock = Gtk::make_managed<WallDock>(workspace.library.get(), *browser.model);
-    dock->setWidth(232);
-    window.set_default_size(272, 100);
-    window.set_child(*dock);
-    window.present();
-    ASSERT_TRUE(runUntil([&] { return dock->get_mapped(); }));
+    auto* dock = showDock();
+    ASSERT_TRUE(dock->get_mapped());
     EXPECT_EQ(dock->projects().get_tooltip_text(), "Projects  Shift+Ctrl+P");
     EXPECT_EQ(accessibleLabelIs(dock->projects(), "Projects"), "");
     EXPECT_EQ(dock->history().get_tooltip_text(), "History  Ctrl+Y");
@@ -395,12 +402,8 @@ TEST_F(TrayFixture, DockCountsProjectsAndSwitchesSurfaces) {
 }
 
 TEST_F(TrayFixture, TheSelectedHistoryButtonReadsOnItsLabelFillInLightAndDark) {
-    auto* dock = Gtk::make_managed<WallDock>(workspace.library.get(), *browser.model);
-    dock->setWidth(232);
-    window.set_default_size(272, 100);
-    window.set_child(*dock);
-    window.present();
-    ASSERT_TRUE(runUntil([&] { return dock->get_mapped(); }));
+    auto* dock = showDock();
+    ASSERT_TRUE(dock->get_mapped());
     dock->history().activate();
     ASSERT_TRUE(runUntil([&] { return dock->history().selected(); }));
     for (bool dark : {false, true}) {

@@ -18,7 +18,9 @@
 #include "support/import_fixtures.h"
 #include "support/testing.h"
 #include "support/widget_tree.h"
+#include "support/rendering.h"
 #include "ui/brand/mark_motion.h"
+#include "ui/design/appearance_settings.h"
 #include "ui/design/live_view.h"
 #include "ui/design/window_root.h"
 #include "ui/onboarding/onboarding_import.h"
@@ -446,6 +448,14 @@ TEST_F(OnboardingViewTest, AnImportRowMovesItsBarInPlaceAsTheImportGoesOn) {
         EXPECT_EQ(testing::all<Gtk::ProgressBar>(*row), std::vector<Gtk::ProgressBar*>{bar}) << "the bar was made again";
         EXPECT_EQ(buttonLabelled(*row, "Stop"), stop);
         EXPECT_DOUBLE_EQ(bar->get_fraction(), step.fraction);
+        if (step.fraction == 0.75 && !testing::screenshotPath("walk-import-running-light.png").empty()) {
+            for (bool dark : {false, true}) {
+                AppearanceSettings::shared().setOverride(AppearanceInputs{.dark = dark});
+                testing::paintedFrames(window);
+                testing::render(window, testing::screenshotPath(dark ? "walk-import-running-dark.png" : "walk-import-running-light.png"));
+            }
+            AppearanceSettings::shared().setOverride(AppearanceInputs{});
+        }
     }
 
     ImportResult done{.source = sources[0], .kinds = ImportKinds::all(), .bookmarks = {.added = 2}};

@@ -345,8 +345,8 @@ void BrowserImporter::importHistory(const std::shared_ptr<Run>& run) {
             return attempt([&] {
                 makeCopiesFolder(copies);
                 run->batches.reader = run->source.browser == ImportBrowser::firefox
-                                  ? HistoryImportReader::firefox(file, copies, since, limit, isExcluded)
-                                  : HistoryImportReader::chromium(file, copies, since, limit, isExcluded);
+                                          ? HistoryImportReader::firefox(file, copies, since, limit, isExcluded)
+                                          : HistoryImportReader::chromium(file, copies, since, limit, isExcluded);
                 if (run->over) run->batches.reader->close();
                 return run->batches.reader->total();
             });

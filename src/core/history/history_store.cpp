@@ -517,6 +517,10 @@ std::vector<HistoryVisit> HistoryStore::lexicalSearch(const std::string& query, 
 std::vector<AddressIndexRow> HistoryStore::addressRows(const Cancelled& cancelled) {
     prepare();
     std::vector<AddressIndexRow> rows;
+    // Rows an import kept are most of a fresh library's: room for them at once.
+    std::size_t kept = 0;
+    for (const auto& [name, written] : writtenRows_) kept += written.rows.size();
+    rows.reserve(kept);
     for (const auto& name : archiveNames()) {
         if (cancelled && cancelled()) throw HistoryCancelled();
         auto current = stamp(name);

@@ -150,18 +150,58 @@ struct BrowserImporter::ReadBatch {
     std::vector<std::pair<Date, std::int64_t>> days;
 };
 
-BrowserImporter::ReadBatch BrowserImporter::readNext(HistoryImportReader& reader, const Calendar& calendar) {
+// The reader's one-day batches on the read queue, with the one that did not fit the last group.
+struct BrowserImporter::DayBatches {
+    std::shared_ptr<HistoryImportReader> reader;
+    std::optional<std::vector<ImportedVisit>> heldBack;
+    std::int64_t heldBackExcluded = 0;
+    // A read error after some days were taken: those days are handed over first.
+    std::exception_ptr heldError;
+};
+
+BrowserImporter::ReadBatch BrowserImporter::readNext(DayBatches& reading, const Calendar& calendar) {
+    if (auto error = std::exchange(reading.heldError, nullptr)) std::rethrow_exception(error);
+    auto& reader = *reading.reader;
     ReadBatch read;
-    std::int64_t before = reader.excluded();
-    auto visits = reader.nextBatch();
-    read.excluded = reader.excluded() - before;
-    if (visits) {
+    std::vector<ImportedVisit> visits;
+    auto take = [&](std::vector<ImportedVisit>&& day, std::int64_t excluded) {
+        if (visits.empty()) visits = std::move(day);
+        else std::move(day.begin(), day.end(), std::back_inserter(visits));
+        read.excluded += excluded;
+    };
+    if (reading.heldBack) {
+        take(std::move(*reading.heldBack), reading.heldBackExcluded);
+        reading.heldBack.reset();
+    }
+    while (static_cast<int>(visits.size()) < reader.batchLimit()) {
+        std::int64_t before = reader.excluded();
+        std::optional<std::vector<ImportedVisit>> day;
+        try {
+            day = reader.nextBatch();
+        } catch (...) {
+            if (visits.empty()) throw;
+            reading.heldError = std::current_exception();
+            break;
+        }
+        std::int64_t excluded = reader.excluded() - before;
+        if (!day) {
+            read.excluded += excluded;
+            break;
+        }
+        if (!visits.empty() && visits.size() + day->size() > static_cast<std::size_t>(reader.batchLimit())) {
+            reading.heldBack = std::move(day);
+            reading.heldBackExcluded = excluded;
+            break;
+        }
+        take(std::move(*day), excluded);
+    }
+    if (!visits.empty()) {
         std::map<Date, std::int64_t> days;
         DayLookup lookup(calendar);
-        for (const auto& visit : *visits) ++days[lookup.startOfDay(visit.visitedAt)];
+        for (const auto& visit : visits) ++days[lookup.startOfDay(visit.visitedAt)];
         read.days.assign(days.begin(), days.end());
-        read.count = static_cast<std::int64_t>(visits->size());
-        read.visits = HistoryStore::prepareImport(*visits);
+        read.count = static_cast<std::int64_t>(visits.size());
+        read.visits = HistoryStore::prepareImport(visits);
     }
     return read;
 }
@@ -173,8 +213,8 @@ struct BrowserImporter::Run {
     std::atomic<bool> cancelled{false};
     // Set by the history store when a batch failed: the batches behind it are not taken.
     std::atomic<bool> storeFailed{false};
-    // Made, read and closed on the read queue only.
-    std::shared_ptr<HistoryImportReader> reader;
+    // The reader and its held-back day: made, read and closed on the read queue only.
+    DayBatches batches;
     std::atomic<bool> over{false};
     // The history phase, main loop only: a batch being read, batches with the store, how reading ended.
     bool reading = false;
@@ -253,7 +293,7 @@ void BrowserImporter::shutdown() {
         run->over = true;
         // After any job already queued, so a reader opened meanwhile is closed too.
         queue_.async([run] {
-            if (run->reader) run->reader->close();
+            if (run->batches.reader) run->batches.reader->close();
         });
     }
     queue_.flush();
@@ -304,11 +344,11 @@ void BrowserImporter::importHistory(const std::shared_ptr<Run>& run) {
          isExcluded = std::move(isExcluded)] {
             return attempt([&] {
                 makeCopiesFolder(copies);
-                run->reader = run->source.browser == ImportBrowser::firefox
-                                  ? HistoryImportReader::firefox(file, copies, since, limit, isExcluded)
-                                  : HistoryImportReader::chromium(file, copies, since, limit, isExcluded);
-                if (run->over) run->reader->close();
-                return run->reader->total();
+                run->batches.reader = run->source.browser == ImportBrowser::firefox
+                                          ? HistoryImportReader::firefox(file, copies, since, limit, isExcluded)
+                                          : HistoryImportReader::chromium(file, copies, since, limit, isExcluded);
+                if (run->over) run->batches.reader->close();
+                return run->batches.reader->total();
             });
         },
         [this, life, run](Attempt<std::int64_t> opened) {
@@ -329,7 +369,7 @@ void BrowserImporter::importHistory(const std::shared_ptr<Run>& run) {
 void BrowserImporter::readBatch(const std::shared_ptr<Run>& run) {
     std::weak_ptr<bool> life = alive_;
     run->reading = true;
-    queue_.async([run, calendar = calendar_] { return attempt([&] { return readNext(*run->reader, calendar); }); },
+    queue_.async([run, calendar = calendar_] { return attempt([&] { return readNext(run->batches, calendar); }); },
                  [this, life, run](Attempt<ReadBatch> read) {
                      if (life.expired() || !goesOn(run)) return;
                      run->reading = false;
@@ -448,7 +488,7 @@ void BrowserImporter::finish(const std::shared_ptr<Run>& run) {
     // The reader is closed, its copy gone, before the run ends.
     queue_.async(
         [run] {
-            if (run->reader) run->reader->close();
+            if (run->batches.reader) run->batches.reader->close();
             return true;
         },
         [this, life, run, publish](bool) {

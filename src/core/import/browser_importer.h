@@ -130,8 +130,10 @@ public:
 private:
     struct Run;
     struct ReadBatch;
+    struct DayBatches;
 
-    static ReadBatch readNext(HistoryImportReader& reader, const Calendar& calendar);
+    // Whole days of the reader while they fit its batch limit together, so small days share a batch.
+    static ReadBatch readNext(DayBatches& reading, const Calendar& calendar);
 
     void importBookmarks(const std::shared_ptr<Run>& run);
     void importHistory(const std::shared_ptr<Run>& run);

@@ -58,11 +58,7 @@ OnboardingImportRow::OnboardingImportRow(BrowserImporter& importer, ImportSource
     add_css_class("vesk-onboarding-import-row");
     accessibility::label(*this, source_.title);
     append(*head());
-    auto* activity = Gtk::make_managed<LiveBox>([this](Gtk::Box& box) { buildActivity(box); });
-    activity->set_margin_start(kActivityIndent);
-    activity->watch(importer_.progress.changed());
-    activity->watch(importer_.lastResult.changed());
-    append(*activity);
+    append(*makeActivity());
     if (source_.access.state == ImportAccess::State::unreadable) {
         append(*indented(text(source_.access.reason, {"vesk-onboarding-small", "vesk-ink3"})));
     }
@@ -98,16 +94,49 @@ Gtk::Widget* OnboardingImportRow::head() {
     return line;
 }
 
-void OnboardingImportRow::buildActivity(Gtk::Box& box) {
-    box.set_visible(false);
-    if (auto running = progress(importer_, source_)) {
-        auto* column = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::VERTICAL, 4);
-        column->append(*import_lines::progressBar(*running));
-        column->append(*text(running->status(), {"vesk-onboarding-small", "vesk-onboarding-digits", "vesk-ink2"}));
-        box.append(*column);
-    } else if (auto last = result(importer_, source_)) {
-        box.append(*import_lines::resultLine(*last, "vesk-ink2"));
+Gtk::Widget* OnboardingImportRow::makeActivity() {
+    activity_ = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::VERTICAL);
+    activity_->set_margin_start(kActivityIndent);
+    auto* column = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::VERTICAL, 4);
+    bar_ = import_lines::progressBar(ImportProgress{.visitsTotal = 0});
+    column->append(*bar_);
+    status_ = text("", {"vesk-onboarding-small", "vesk-onboarding-digits", "vesk-ink2"});
+    column->append(*status_);
+    running_ = column;
+    activity_->append(*column);
+    result_ = Gtk::make_managed<LiveBox>([this](Gtk::Box& box) { buildResult(box); });
+    activity_->append(*result_);
+    anyRunning_ = importer_.progress.get().has_value();
+    setting_form::follow(*activity_, importer_.progress.changed(), [this] { updateActivity(); });
+    setting_form::follow(*activity_, importer_.lastResult.changed(), [this] { showResult(); });
+    updateActivity();
+    return activity_;
+}
+
+void OnboardingImportRow::updateActivity() {
+    auto running = progress(importer_, source_);
+    running_->set_visible(running.has_value());
+    import_lines::showFraction(*bar_, running ? running->fraction() : 0.0);
+    if (running) status_->set_text(running->status());
+    // The outcome shows only while no import runs.
+    if (bool any = importer_.progress.get().has_value(); any != anyRunning_) {
+        anyRunning_ = any;
+        showResult();
     }
+    activity_->set_visible(running_->get_visible() || result_->get_visible());
+}
+
+void OnboardingImportRow::showResult() {
+    // From an idle, with the step's own rebuild of its rows when an import starts or ends.
+    setting_form::afterSignal(*result_, [this] {
+        result_->rebuild();
+        activity_->set_visible(running_->get_visible() || result_->get_visible());
+    });
+}
+
+void OnboardingImportRow::buildResult(Gtk::Box& box) {
+    box.set_visible(false);
+    if (auto last = result(importer_, source_)) box.append(*import_lines::resultLine(*last, "vesk-ink2"));
     box.set_visible(box.get_first_child() != nullptr);
 }
 

@@ -7,8 +7,11 @@
 #include <optional>
 
 #include <gtkmm/box.h>
+#include <gtkmm/label.h>
+#include <gtkmm/progressbar.h>
 
 #include "core/import/browser_importer.h"
+#include "ui/settings/setting_form.h"
 
 namespace vesk {
 
@@ -23,10 +26,20 @@ public:
 
 private:
     Gtk::Widget* head();
-    void buildActivity(Gtk::Box& box);
+    // The bar and its words are made once and moved in place as the row's import goes on.
+    Gtk::Widget* makeActivity();
+    void updateActivity();
+    void showResult();
+    void buildResult(Gtk::Box& box);
 
     BrowserImporter& importer_;
     ImportSource source_;
+    Gtk::Box* activity_ = nullptr;
+    Gtk::Widget* running_ = nullptr;
+    Gtk::ProgressBar* bar_ = nullptr;
+    Gtk::Label* status_ = nullptr;
+    LiveBox* result_ = nullptr;
+    bool anyRunning_ = false;
 };
 
 class OnboardingImport : public Gtk::Box {

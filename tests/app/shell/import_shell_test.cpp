@@ -188,6 +188,8 @@ TEST_F(ImportShell, TheImportingPartKeepsItsStopButtonAsTheImportGoesOn) {
     openPane();
     ASSERT_TRUE(runUntil([&] { return shows(kPersonal); }, 10000)) << texts();
     auto& importer = app->importer();
+    // The profile's two days of two visits each, a batch apiece.
+    importer.batchLimit = 2;
     auto release = holdHistoryStore();
     clickImport(kPersonal);
     ASSERT_TRUE(runUntil([&] { return shows("Reading Google Chrome (Personal) history: 0 of 4 visits, 0 days."); }, 10000))

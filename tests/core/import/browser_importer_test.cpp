@@ -211,6 +211,42 @@ TEST(BrowserImporter, StopMidHistoryKeepsTheStoredBatchesAndTheNextRunAddsTheRes
     EXPECT_EQ(rest.visitsAlreadyImported, result.visitsAdded);
 }
 
+TEST(BrowserImporter, WholeDaysShareABatchWhileTheyFitItsLimit) {
+    // The profile holds two days of two visits each; the first day's board visit may be excluded.
+    struct Case {
+        int limit;
+        bool excludeBoard;
+        std::vector<std::int64_t> readAfterEachBatch;
+    };
+    const std::vector<Case> cases{
+        {4, false, {4}},
+        {3, false, {2, 4}},
+        {2, false, {2, 4}},
+        {1, false, {1, 2, 3, 4}},
+        {3, true, {4}},
+        {2, true, {2, 4}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(::testing::Message() << "limit " << c.limit << (c.excludeBoard ? ", board excluded" : ""));
+        Importing test;
+        if (c.excludeBoard) test.history.model->neverSaveHistory("board.example");
+        test.importer->batchLimit = c.limit;
+        auto source = test.personal();
+        std::vector<std::int64_t> read;
+        auto watching = test.importer->progress.observe([&] {
+            const auto& shown = test.importer->progress.get();
+            if (shown && shown->visitsRead > 0 && (read.empty() || read.back() != shown->visitsRead))
+                read.push_back(shown->visitsRead);
+        });
+        auto result = test.run(source, ImportKinds::history());
+        watching.disconnect();
+        EXPECT_EQ(read, c.readAfterEachBatch);
+        EXPECT_EQ(result.visitsAdded, c.excludeBoard ? 3 : 4);
+        EXPECT_EQ(result.visitsSkipped, c.excludeBoard ? 1 : 0);
+        EXPECT_EQ(result.daysAdded(), 2);
+    }
+}
+
 TEST(BrowserImporter, StopBeforeAnythingWasAddedAddsNoBookmarks) {
     Importing test;
     ASSERT_TRUE(test.importer->start(test.personal(), ImportKinds::all()));

@@ -18,7 +18,9 @@
 #include "support/import_fixtures.h"
 #include "support/testing.h"
 #include "support/widget_tree.h"
+#include "support/rendering.h"
 #include "ui/brand/mark_motion.h"
+#include "ui/design/appearance_settings.h"
 #include "ui/design/live_view.h"
 #include "ui/design/window_root.h"
 #include "ui/onboarding/onboarding_import.h"
@@ -114,6 +116,13 @@ protected:
     OnboardingImportRow* importRow(const std::string& title) {
         for (auto* row : testing::all<OnboardingImportRow>(shown())) {
             if (showsLabel(*row, title)) return row;
+        }
+        return nullptr;
+    }
+    // The bar a row shows, if any.
+    static Gtk::ProgressBar* shownBar(Gtk::Widget& row) {
+        for (auto* bar : testing::all<Gtk::ProgressBar>(row)) {
+            if (bar->is_visible()) return bar;
         }
         return nullptr;
     }
@@ -381,7 +390,7 @@ TEST_F(OnboardingViewTest, AnImportRowShowsItsOwnProgressOrResultAndWhatItsSourc
         auto* row = importRow("Chromium (A)");
         EXPECT_EQ(OnboardingImportRow::progress(importer, sources[0]).has_value(), state.fraction.has_value());
         EXPECT_EQ(OnboardingImportRow::result(importer, sources[0]).has_value(), !state.progress && state.result);
-        auto* bar = testing::first<Gtk::ProgressBar>(*row);
+        auto* bar = shownBar(*row);
         ASSERT_EQ(bar != nullptr, state.fraction.has_value());
         if (bar) {
             EXPECT_DOUBLE_EQ(bar->get_fraction(), *state.fraction);
@@ -402,6 +411,60 @@ TEST_F(OnboardingViewTest, AnImportRowShowsItsOwnProgressOrResultAndWhatItsSourc
     ASSERT_TRUE(runUntil([&] { return buttonLabelled(*importRow("Chromium (A)"), "Stop"); }));
     click(buttonLabelled(*importRow("Chromium (A)"), "Stop"));
     EXPECT_TRUE(importer.progress.get()) << "Stop without a running import changes nothing";
+}
+
+// Each batch moves the row's bar and words in place: the bar and the Stop button a user is
+// pressing stay the same widgets until the import ends.
+TEST_F(OnboardingViewTest, AnImportRowMovesItsBarInPlaceAsTheImportGoesOn) {
+    walkToImport();
+    std::vector<ImportSource> sources{madeSource("A", true, true)};
+    importer.sources.set(sources);
+    auto reading = [&](std::optional<std::int64_t> total, std::int64_t read) {
+        return ImportProgress{.source = sources[0], .kinds = ImportKinds::all(), .step = ImportProgress::Step::history,
+                              .visitsTotal = total, .visitsRead = read};
+    };
+    importer.progress.set(reading(std::nullopt, 0));
+    ASSERT_TRUE(runUntil([&] { return importRow("Chromium (A)") && buttonLabelled(*importRow("Chromium (A)"), "Stop"); }));
+    auto* row = importRow("Chromium (A)");
+    auto* bar = shownBar(*row);
+    auto* stop = buttonLabelled(*row, "Stop");
+    ASSERT_TRUE(bar);
+
+    struct Step {
+        ImportProgress progress;
+        double fraction;
+        const char* line;
+    };
+    const Step steps[] = {
+        {reading(4, 1), 0.25, "Reading Chromium (A) history: 1 of 4 visits, 0 days."},
+        {reading(4, 3), 0.75, "Reading Chromium (A) history: 3 of 4 visits, 0 days."},
+        {reading(4, 4), 1.0, "Reading Chromium (A) history: 4 of 4 visits, 0 days."},
+    };
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.line);
+        importer.progress.set(step.progress);
+        ASSERT_TRUE(runUntil([&] { return showsLabel(*row, step.line); }));
+        EXPECT_EQ(importRow("Chromium (A)"), row);
+        EXPECT_EQ(testing::all<Gtk::ProgressBar>(*row), std::vector<Gtk::ProgressBar*>{bar}) << "the bar was made again";
+        EXPECT_EQ(buttonLabelled(*row, "Stop"), stop);
+        EXPECT_DOUBLE_EQ(bar->get_fraction(), step.fraction);
+        if (step.fraction == 0.75 && !testing::screenshotPath("walk-import-running-light.png").empty()) {
+            for (bool dark : {false, true}) {
+                AppearanceSettings::shared().setOverride(AppearanceInputs{.dark = dark});
+                testing::paintedFrames(window);
+                testing::render(window, testing::screenshotPath(dark ? "walk-import-running-dark.png" : "walk-import-running-light.png"));
+            }
+            AppearanceSettings::shared().setOverride(AppearanceInputs{});
+        }
+    }
+
+    ImportResult done{.source = sources[0], .kinds = ImportKinds::all(), .bookmarks = {.added = 2}};
+    importer.lastResult.set(done);
+    importer.progress.set(std::nullopt);
+    ASSERT_TRUE(runUntil([&] { return importRow("Chromium (A)") && showsLabel(*importRow("Chromium (A)"), done.summary()); }));
+    row = importRow("Chromium (A)");
+    EXPECT_FALSE(shownBar(*row)) << "no bar once it ended";
+    EXPECT_FALSE(buttonLabelled(*row, "Stop"));
 }
 
 TEST_F(OnboardingViewTest, TheImportListScrollsOnlyWhenItsRowsOutgrowTheirBox) {

@@ -7,6 +7,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <unordered_set>
 
 #include <benchmark/benchmark.h>
 #include <gtk/gtk.h>
@@ -42,12 +43,60 @@ bool settle(const std::function<bool()>& done, int seconds = 60) {
     return done();
 }
 
+// The render nodes of a tree, each once.
+void collect(GskRenderNode* node, std::unordered_set<GskRenderNode*>& into) {
+    if (!node || !into.insert(node).second) return;
+    switch (gsk_render_node_get_node_type(node)) {
+        case GSK_CONTAINER_NODE:
+            for (guint i = 0; i < gsk_container_node_get_n_children(node); ++i) collect(gsk_container_node_get_child(node, i), into);
+            break;
+        case GSK_TRANSFORM_NODE: collect(gsk_transform_node_get_child(node), into); break;
+        case GSK_OPACITY_NODE: collect(gsk_opacity_node_get_child(node), into); break;
+        case GSK_CLIP_NODE: collect(gsk_clip_node_get_child(node), into); break;
+        case GSK_ROUNDED_CLIP_NODE: collect(gsk_rounded_clip_node_get_child(node), into); break;
+        case GSK_SHADOW_NODE: collect(gsk_shadow_node_get_child(node), into); break;
+        case GSK_DEBUG_NODE: collect(gsk_debug_node_get_child(node), into); break;
+        case GSK_COLOR_MATRIX_NODE: collect(gsk_color_matrix_node_get_child(node), into); break;
+        case GSK_REPEAT_NODE: collect(gsk_repeat_node_get_child(node), into); break;
+        case GSK_BLUR_NODE: collect(gsk_blur_node_get_child(node), into); break;
+        case GSK_CROSS_FADE_NODE:
+            collect(gsk_cross_fade_node_get_start_child(node), into);
+            collect(gsk_cross_fade_node_get_end_child(node), into);
+            break;
+        case GSK_BLEND_NODE:
+            collect(gsk_blend_node_get_bottom_child(node), into);
+            collect(gsk_blend_node_get_top_child(node), into);
+            break;
+        default: break;
+    }
+}
+
 // Wall time of a frame's two halves, summed over a run: measure, allocate and snapshot; render.
+// Beside them, the render nodes a frame made afresh rather than took from the widgets' caches.
 struct Split {
     double build = 0, render = 0;
+    double fresh = 0;
+    int compared = 0;
+    GskRenderNode* last = nullptr;
+    std::unordered_set<GskRenderNode*> lastNodes;
+    ~Split() {
+        if (last) gsk_render_node_unref(last);
+    }
+    void counted(GskRenderNode* node) {
+        std::unordered_set<GskRenderNode*> nodes;
+        collect(node, nodes);
+        if (last) {
+            for (GskRenderNode* each : nodes) fresh += !lastNodes.contains(each);
+            ++compared;
+            gsk_render_node_unref(last);
+        }
+        last = gsk_render_node_ref(node);
+        lastNodes = std::move(nodes);
+    }
     void report(benchmark::State& state) const {
         state.counters["build_ms"] = benchmark::Counter(build * 1e3, benchmark::Counter::kAvgIterations);
         state.counters["render_ms"] = benchmark::Counter(render * 1e3, benchmark::Counter::kAvgIterations);
+        state.counters["fresh_nodes"] = compared ? fresh / compared : 0;
     }
 };
 
@@ -65,12 +114,13 @@ void frame(Gtk::Window& window, Gtk::Widget& content, Split* split = nullptr) {
         GskRenderer* renderer = gtk_native_get_renderer(GTK_NATIVE(window.gobj()));
         graphene_rect_t viewport = GRAPHENE_RECT_INIT(0, 0, kWidth, kHeight);
         if (GdkTexture* texture = gsk_renderer_render_texture(renderer, node, &viewport)) g_object_unref(texture);
-        gsk_render_node_unref(node);
     }
     if (split) {
         split->build += (built - start) / 1e6;
         split->render += (g_get_monotonic_time() - built) / 1e6;
+        if (node) split->counted(node);
     }
+    if (node) gsk_render_node_unref(node);
 }
 
 struct Fixture {

@@ -441,8 +441,7 @@ TEST_F(MapViewTest, WashesMarksAndReadingOrder) {
 
     // Children in reading order: each area's heading, then its projects.
     std::vector<std::string> order;
-    Gtk::Widget* content = view->get_child();
-    if (auto* viewport = dynamic_cast<Gtk::Viewport*>(content)) content = viewport->get_child();
+    Gtk::Widget* content = button->get_parent();
     for (Gtk::Widget* child = content->get_first_child(); child; child = child->get_next_sibling()) {
         auto role = child->get_accessible_role();
         order.push_back(role == Gtk::Accessible::Role::HEADING ? "area" : "node");

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <locale>
 #include <sstream>
+#include <tuple>
 
 #include <glibmm/main.h>
 #include <pango/pangocairo.h>
@@ -21,11 +22,13 @@
 #include <gtkmm/popover.h>
 #include <gtkmm/popovermenu.h>
 #include <gtkmm/snapshot.h>
+#include <gdkmm/texture.h>
 
 #include "core/commands/vesk_command.h"
 #include "core/projectmap/project_card.h"
 #include "core/workspace/workspace_model.h"
 #include "ui/design/accessibility.h"
+#include "ui/design/cairo_shapes.h"
 #include "ui/design/children.h"
 #include "ui/design/context_menu.h"
 #include "core/wording/path_format.h"
@@ -149,6 +152,22 @@ GQuark layeredChild() {
     return quark;
 }
 void markLayered(Gtk::Widget& widget) { g_object_set_qdata(G_OBJECT(widget.gobj()), layeredChild(), GINT_TO_POINTER(1)); }
+
+// An area's wash: a circle of the frame's half diagonal from its middle, fading out, over the frame.
+// The gradient is smooth, so a small texture scaled to the area draws it as the gradient would.
+Glib::RefPtr<Gdk::Texture> washTexture(const std::array<VeskColor::Stop, 3>& stops, Size frame) {
+    constexpr double kLongSide = 192;
+    double scale = kLongSide / std::max({frame.width, frame.height, 1.0});
+    int w = std::max(2, static_cast<int>(std::ceil(frame.width * scale))), h = std::max(2, static_cast<int>(std::ceil(frame.height * scale)));
+    return Glib::wrap(cairo_shapes::texture(w, h, [&](cairo_t* cairo) {
+        cairo_pattern_t* gradient = cairo_pattern_create_radial(w / 2.0, h / 2.0, 0, w / 2.0, h / 2.0, std::hypot(w, h) / 2);
+        for (const auto& stop : stops)
+            cairo_pattern_add_color_stop_rgba(gradient, stop.location, stop.color.red, stop.color.green, stop.color.blue, stop.color.alpha);
+        cairo_set_source(cairo, gradient);
+        cairo_paint(cairo);
+        cairo_pattern_destroy(gradient);
+    }));
+}
 
 }  // namespace
 
@@ -471,25 +490,25 @@ protected:
                                       static_cast<float>(o.y + (r.y + MapDocument::top) * zoom),
                                       static_cast<float>(r.width * zoom), static_cast<float>(r.height * zoom));
         };
+        // Washes are drawn once per wash, appearance and area size, and kept while drawn.
         const auto& washes = VeskColor::washes();
+        std::map<WashKey, Glib::RefPtr<Gdk::Texture>> kept;
         for (const auto& area : scene.areas) {
-            const VeskColor& wash = washes[static_cast<std::size_t>(std::max<std::int64_t>(area.washIndex, 0)) % washes.size()];
-            graphene_rect_t bounds = place(area.frame);
-            graphene_point_t centre = GRAPHENE_POINT_INIT(bounds.origin.x + bounds.size.width / 2,
-                                                          bounds.origin.y + bounds.size.height / 2);
-            float radius = std::hypot(bounds.size.width, bounds.size.height) / 2;
-            std::vector<GskColorStop> stops;
-            for (const auto& stop : VeskColor::washStops(wash, appearance.dark)) {
-                GdkRGBA colour{static_cast<float>(stop.color.red), static_cast<float>(stop.color.green),
-                               static_cast<float>(stop.color.blue), static_cast<float>(stop.color.alpha)};
-                stops.push_back({static_cast<float>(stop.location), colour});
+            std::size_t index = static_cast<std::size_t>(std::max<std::int64_t>(area.washIndex, 0)) % washes.size();
+            WashKey key{index, appearance.dark, area.frame.width, area.frame.height};
+            auto& texture = kept[key];
+            if (!texture) {
+                auto found = washTextures_.find(key);
+                texture = found != washTextures_.end() ? found->second
+                                                       : washTexture(VeskColor::washStops(washes[index], appearance.dark), {area.frame.width, area.frame.height});
             }
+            graphene_rect_t bounds = place(area.frame);
             double opacity = washOpacity(area.id);
             if (opacity < 1) gtk_snapshot_push_opacity(snapshot->gobj(), opacity);
-            gtk_snapshot_append_radial_gradient(snapshot->gobj(), &bounds, &centre, radius, radius, 0, 1, stops.data(),
-                                                stops.size());
+            gtk_snapshot_append_texture(snapshot->gobj(), texture->gobj(), &bounds);
             if (opacity < 1) gtk_snapshot_pop(snapshot->gobj());
         }
+        washTextures_ = std::move(kept);
         if (const auto& drag = model_.drag.get(); drag && drag->slot) {
             graphene_rect_t bounds = place(drag->slot->insetBy(-2, -2));
             auto cairo = snapshot->append_cairo(&bounds);
@@ -555,6 +574,7 @@ public:
         for (const auto& [id, frames] : lightFrames_) {
             auto light = lights_.find(id);
             if (light == lights_.end()) continue;
+
             place(*light->second.first, frames.first);
             place(*light->second.second, frames.second);
         }
@@ -1290,6 +1310,8 @@ private:
     bool compact_ = false;
     std::map<std::string, std::pair<std::unique_ptr<MapLight>, std::unique_ptr<MapLight>>> lights_;  // pool, fixture
     std::map<std::string, std::pair<Rect, Rect>> lightFrames_;  // pool, fixture
+    using WashKey = std::tuple<std::size_t, bool, double, double>;  // wash, dark, frame size
+    std::map<WashKey, Glib::RefPtr<Gdk::Texture>> washTextures_;
     std::vector<GskRenderNode*> over_;
     Size measuredDocument_{-1, -1};
     std::map<std::string, Gtk::Box*> names_;  // owned by this widget as their parent

@@ -835,6 +835,22 @@ TEST_F(MapViewTest, WorkingProjectsAreLitWithTheirStateSealStatusAndLights) {
         EXPECT_GT(bar[0] - bar[2], 60) << (dark ? "dark" : "light") << ": a brass lamp";
     }
     AppearanceSettings::shared().setOverride(std::nullopt);
+
+    // A card carried over the lamp covers it: the dragged node is drawn over the lights' layer.
+    auto* carried = node(projects[0].path);
+    Rect from = model->scene.get().rects.at(projects[0].path), under = model->scene.get().rects.at(projects[1].path);
+    model->dragChanged(projects[0].path, from.center());
+    model->dragChanged(projects[0].path, {under.midX(), under.y - 12});
+    graphene_rect_t lit, card;
+    ASSERT_TRUE(gtk_widget_compute_bounds(blog->gobj(), GTK_WIDGET(view->gobj()), &lit));
+    graphene_point_t lamp = GRAPHENE_POINT_INIT(lit.origin.x + lit.size.width / 2, lit.origin.y - 12);
+    ASSERT_TRUE(runUntil([&] {
+        return gtk_widget_compute_bounds(carried->gobj(), GTK_WIDGET(view->gobj()), &card) && graphene_rect_contains_point(&card, &lamp);
+    }));
+    auto drawn = testing::render(*view, testing::screenshotPath("project-map-lit-carried.png"));
+    auto covered = drawn.premultiplied(static_cast<int>(lamp.x), static_cast<int>(lamp.y));
+    EXPECT_LT(std::abs(covered[0] - covered[2]), 20) << "the card's plate, not the brass bar";
+    model->cancelDrag(false);
 }
 
 TEST_F(MapViewTest, AnAreasCountRollsToItsNewValueAndItsNameIsAHeading) {

@@ -499,8 +499,8 @@ protected:
             auto& texture = kept[key];
             if (!texture) {
                 auto found = washTextures_.find(key);
-                texture = found != washTextures_.end() ? found->second
-                                                       : washTexture(VeskColor::washStops(washes[index], appearance.dark), {area.frame.width, area.frame.height});
+                auto stops = VeskColor::washStops(washes[index], appearance.dark);
+                texture = found != washTextures_.end() ? found->second : washTexture(stops, {area.frame.width, area.frame.height});
             }
             graphene_rect_t bounds = place(area.frame);
             double opacity = washOpacity(area.id);
@@ -574,7 +574,6 @@ public:
         for (const auto& [id, frames] : lightFrames_) {
             auto light = lights_.find(id);
             if (light == lights_.end()) continue;
-
             place(*light->second.first, frames.first);
             place(*light->second.second, frames.second);
         }

@@ -391,6 +391,7 @@ public:
                 return true;
             }
             moveTick_ = 0;
+            settled();
             return false;
         });
     }
@@ -479,7 +480,77 @@ protected:
         }
     }
 
+    // Drawn once into a texture around what the view shows, so a pan draws the texture; while the
+    // zoom, a node or a drag moves, the content is drawn as it is.
     void snapshot_vfunc(const Glib::RefPtr<Gtk::Snapshot>& snapshot) override {
+        cachedRegion_.reset();
+        GtkNative* native = gtk_widget_get_native(gobj());
+        GskRenderer* renderer = native ? gtk_native_get_renderer(native) : nullptr;
+        std::optional<graphene_rect_t> region = renderer ? cacheRegion() : std::nullopt;
+        if (!region) {
+            draw(snapshot);
+            return;
+        }
+        auto aside = Gtk::Snapshot::create();
+        draw(aside);
+        GskRenderNode* node = gtk_snapshot_to_node(aside->gobj());
+        if (!node) return;
+        auto scale = static_cast<float>(get_scale_factor());
+        GskTransform* scaling = gsk_transform_scale(nullptr, scale, scale);  // none at scale 1
+        GskRenderNode* scaled = scaling ? gsk_transform_node_new(node, scaling) : gsk_render_node_ref(node);
+        gsk_transform_unref(scaling);
+        graphene_rect_t pixels;
+        graphene_rect_scale(&*region, scale, scale, &pixels);
+        GdkTexture* texture = gsk_renderer_render_texture(renderer, scaled, &pixels);
+        gsk_render_node_unref(scaled);
+        gsk_render_node_unref(node);
+        gtk_snapshot_append_texture(snapshot->gobj(), texture, &*region);
+        g_object_unref(texture);
+        cachedRegion_ = region;
+    }
+
+public:
+    // A pan beyond the drawn texture draws the content again.
+    void viewportMoved() {
+        if (!cachedRegion_) return;
+        graphene_rect_t shown = this->shown();
+        if (!graphene_rect_contains_rect(&*cachedRegion_, &shown)) queue_draw();
+    }
+    // Once the zoom or the nodes are still, the content drawn as it was goes into a texture.
+    void settled() {
+        if (!cachedRegion_) queue_draw();
+    }
+
+private:
+    static constexpr double kCacheMargin = 256;  // points around what the view shows
+    static constexpr float kCacheSide = 4096;     // pixels, at most
+
+    // What the view shows of this widget, in its points.
+    graphene_rect_t shown() const {
+        auto h = view_.get_hadjustment(), v = view_.get_vadjustment();
+        double width = h->get_page_size() > 0 ? h->get_page_size() : view_.get_width();
+        double height = v->get_page_size() > 0 ? v->get_page_size() : view_.get_height();
+        graphene_rect_t visible = GRAPHENE_RECT_INIT(static_cast<float>(h->get_value()), static_cast<float>(v->get_value()),
+                                                     static_cast<float>(width), static_cast<float>(height));
+        graphene_rect_t bounds = GRAPHENE_RECT_INIT(0, 0, static_cast<float>(get_width()), static_cast<float>(get_height()));
+        graphene_rect_t out;
+        graphene_rect_intersection(&visible, &bounds, &out);
+        return out;
+    }
+    // The texture's part of this widget: what the view shows and a margin, in whole points.
+    std::optional<graphene_rect_t> cacheRegion() const {
+        if (view_.viewMoving() || moving() || model_.drag.get()) return std::nullopt;
+        graphene_rect_t around = shown(), bounds = GRAPHENE_RECT_INIT(0, 0, static_cast<float>(get_width()), static_cast<float>(get_height()));
+        graphene_rect_inset(&around, -static_cast<float>(kCacheMargin), -static_cast<float>(kCacheMargin));
+        graphene_rect_round_extents(&around, &around);
+        graphene_rect_t region;
+        if (!graphene_rect_intersection(&around, &bounds, &region)) return std::nullopt;
+        float scale = static_cast<float>(get_scale_factor());
+        if (region.size.width * scale > kCacheSide || region.size.height * scale > kCacheSide) return std::nullopt;
+        return region;
+    }
+
+    void draw(const Glib::RefPtr<Gtk::Snapshot>& snapshot) {
         Point o = offset();
         double zoom = view_.zoom_;
         VeskAppearance appearance = VeskWindowRoot::appearanceOf(*this);
@@ -1311,6 +1382,7 @@ private:
     std::map<std::string, std::pair<Rect, Rect>> lightFrames_;  // pool, fixture
     using WashKey = std::tuple<std::size_t, bool, double, double>;  // wash, dark, frame size
     std::map<WashKey, Glib::RefPtr<Gdk::Texture>> washTextures_;
+    std::optional<graphene_rect_t> cachedRegion_;  // the part drawn into the texture
     std::vector<GskRenderNode*> over_;
     Size measuredDocument_{-1, -1};
     std::map<std::string, Gtk::Box*> names_;  // owned by this widget as their parent
@@ -1407,10 +1479,13 @@ ProjectMapView::ProjectMapView(ProjectMapModel& model, ProjectsScreenState& stat
         adjustment->signal_value_changed().connect([this, alive] {
             if (alive.expired()) return;
             if (restored_ && !motion_) saveViewport();
+            content_->viewportMoved();
             viewportChanged_.emit();
         });
         adjustment->signal_changed().connect([this, alive] {
-            if (!alive.expired()) viewportChanged_.emit();
+            if (alive.expired()) return;
+            content_->viewportMoved();
+            viewportChanged_.emit();
         });
     }
 
@@ -1587,14 +1662,17 @@ void ProjectMapView::move(double zoom, Point centre, std::optional<Motion::Curve
         motion_.reset();
         motionTick_ = 0;
         saveViewport();
+        content_->settled();
         return false;
     });
 }
 
 void ProjectMapView::stopMotion() {
-    if (motionTick_) remove_tick_callback(motionTick_);
+    if (!motionTick_) return;
+    remove_tick_callback(motionTick_);
     motionTick_ = 0;
     motion_.reset();
+    content_->settled();
 }
 
 // The adjustments take the new length at once, so the point stays put through the next allocation.

@@ -402,6 +402,30 @@ TEST_F(MapViewTest, WashesMarksAndReadingOrder) {
         EXPECT_NE(wash, street) << (dark ? "dark" : "light") << ": the area's wash shows";
     }
     AppearanceSettings::shared().setOverride(std::nullopt);
+    spin(200);
+
+    // Pans a little, then far across and back: each area's wash shows across its middle.
+    auto paper = testing::render(*view).premultiplied(view->get_width() - 4, view->get_height() - 4);
+    workspace->projectsScreen.requestZoom({ProjectsScreenState::ZoomCommand::to(2.0)});
+    ASSERT_TRUE(runUntil([&] { return !view->viewMoving() && view->magnification() == 2.0; }));
+    auto h = view->get_hadjustment();
+    ASSERT_GT(h->get_upper() - h->get_page_size(), 800) << "room to pan";
+    for (double to : {40.0, h->get_upper() - h->get_page_size(), 0.0}) {
+        h->set_value(to);
+        ASSERT_TRUE(testing::paintedFrames(*view));
+        auto drawn = testing::render(*view);
+        int seen = 0;
+        for (const auto& area : model->scene.get().areas)
+            for (double x = area.frame.x + 30; x < area.frame.maxX() - 30; x += 20) {
+                auto [wx, wy] = onWindow({x, area.frame.center().y});
+                double vx = 0, vy = 0;
+                window.translate_coordinates(*view, wx, wy, vx, vy);
+                if (vx < 0 || vy < 0 || vx >= drawn.width || vy >= drawn.height) continue;
+                ++seen;
+                EXPECT_NE(drawn.premultiplied(static_cast<int>(vx), static_cast<int>(vy)), paper) << area.name << " " << x << " at " << to;
+            }
+        EXPECT_GT(seen, 0) << "an area in sight at " << to;
+    }
 
     auto found = MapSearch::matches("strasse", {{projects[0].path, projects[0].name, projects[0].path}});
     view->setMatches(found, projects[0].path);

@@ -1,7 +1,8 @@
 // Frames of the projects map with 100, 400 and 1,600 projects in 8 areas, 8 of them working: after
-// a new scene, after a 40-point pan, after one with the route line over the map and after a tick of
-// the working projects' breathing lights, each a measure, allocate, snapshot and render; beside as
-// many Gtk::Labels at the same points in a scrolled Gtk::Fixed. Needs a display (run under xvfb-run).
+// a new scene, after a 40-point pan, after a 600-point one, after one with the route line over the
+// map and after a tick of the working projects' breathing lights, each a measure, allocate, snapshot
+// and render; beside as many Gtk::Labels at the same points in a scrolled Gtk::Fixed. Needs a
+// display (run under xvfb-run).
 
 #include <filesystem>
 #include <map>
@@ -247,7 +248,8 @@ void MapNewScene(benchmark::State& state) {
     state.SetLabel(label(f.count));
 }
 
-void MapPan(benchmark::State& state) {
+// Pans by `step` points right and back; a long step leaves what was drawn last every frame.
+void pan(benchmark::State& state, double step) {
     auto& f = fixture(static_cast<int>(state.range(0)));
     Gtk::Window window;
     auto* view = &present(window, f);
@@ -257,13 +259,16 @@ void MapPan(benchmark::State& state) {
     Split split;
     for (auto _ : state) {
         auto h = view->get_hadjustment();
-        h->set_value(h->get_value() + (turn++ % 2 == 0 ? 40 : -40));
+        h->set_value(h->get_value() + (turn++ % 2 == 0 ? step : -step));
         frame(window, *view, &split);
     }
     split.report(state);
     window.unset_child();
     state.SetLabel(label(f.count, "zoom 1.5"));
 }
+
+void MapPan(benchmark::State& state) { pan(state, 40); }
+void MapPanFar(benchmark::State& state) { pan(state, 600); }
 
 // The pan with the route line laid over the map, its plan made afresh each frame.
 void MapPanWithRoute(benchmark::State& state) {
@@ -375,6 +380,7 @@ BENCHMARK(LabelsNewScene)->Arg(100)->Arg(400)->Arg(1600)->Unit(benchmark::kMilli
 BENCHMARK(MapNewScene)->Arg(100)->Arg(400)->Arg(1600)->Unit(benchmark::kMillisecond);
 BENCHMARK(LabelsPan)->Arg(100)->Arg(400)->Arg(1600)->Unit(benchmark::kMillisecond);
 BENCHMARK(MapPan)->Arg(100)->Arg(400)->Arg(1600)->Unit(benchmark::kMillisecond);
+BENCHMARK(MapPanFar)->Arg(100)->Arg(400)->Arg(1600)->Unit(benchmark::kMillisecond);
 BENCHMARK(MapPanWithRoute)->Arg(100)->Arg(400)->Arg(1600)->Unit(benchmark::kMillisecond);
 BENCHMARK(MapBreathingTick)->Arg(100)->Arg(400)->Arg(1600)->Unit(benchmark::kMillisecond);
 

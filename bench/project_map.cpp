@@ -1,6 +1,7 @@
 // The projects map's layout: 100, 400 and 1,600 projects in 8 areas, 8 of them working; a fresh
 // layout (frames searched, every area packed) and one over the geometry it stored; the route
-// line's plan over such a scene on a 1,280 by 800 screen.
+// line's plan over such a scene on a 1,280 by 800 screen, from the map's top left and with its
+// project revealed.
 
 #include <string>
 
@@ -46,7 +47,10 @@ void StoredLayout(benchmark::State& state) {
     for (auto _ : state) benchmark::DoNotOptimize(ProjectMapLayout::layout(areaInputs, file, {}));
 }
 
-void RoutePlan(benchmark::State& state) {
+// The last project's plan with the view at the map's top left (the line crosses the whole map; at
+// 1,600 the project lies past the screen's right edge) or, as the screen shows it once revealed,
+// with the project in the middle of the view.
+void plans(benchmark::State& state, bool revealed) {
     auto areaInputs = areas(static_cast<int>(state.range(0)));
     auto laidOut = ProjectMapLayout::layout(areaInputs, AreasFile{}, {});
     MapScene scene;
@@ -56,9 +60,14 @@ void RoutePlan(benchmark::State& state) {
     std::map<std::string, ProjectNode> nodes;
     for (const auto& area : areaInputs)
         for (const auto& node : area.nodes) nodes[node.id] = {.id = node.id, .tier = node.tier};
-    // The last project: the line crosses the whole map.
     std::string best = areaInputs.back().nodes.front().id;
-    RouteLine line{best, scene, {{0, 0, 1280, 760}, 1}, 40, {1280, 800}, {80, 30}, nodes};
+    Rect view{0, 0, 1280, 760};
+    if (revealed) {
+        Point middle = laidOut.rects.at(best).center();
+        view.x = std::max(0.0, middle.x + MapDocument::leading - view.width / 2);
+        view.y = std::max(0.0, middle.y + MapDocument::top - view.height / 2);
+    }
+    RouteLine line{best, scene, {view, 1}, 40, {1280, 800}, {80, 30}, nodes};
     int reached = 0, runs = 0;
     for (auto _ : state) {
         auto plan = line.plan();
@@ -68,9 +77,13 @@ void RoutePlan(benchmark::State& state) {
     state.SetLabel("reached in " + std::to_string(reached) + " of " + std::to_string(runs));
 }
 
+void RoutePlan(benchmark::State& state) { plans(state, false); }
+void RoutePlanRevealed(benchmark::State& state) { plans(state, true); }
+
 }  // namespace
 
 BENCHMARK(FreshLayout)->Arg(100)->Arg(400)->Arg(1600)->Unit(benchmark::kMillisecond);
 BENCHMARK(StoredLayout)->Arg(100)->Arg(400)->Arg(1600)->Unit(benchmark::kMillisecond);
 BENCHMARK(RoutePlan)->Arg(100)->Arg(400)->Arg(1600)->Unit(benchmark::kMillisecond);
+BENCHMARK(RoutePlanRevealed)->Arg(100)->Arg(400)->Arg(1600)->Unit(benchmark::kMillisecond);
 BENCHMARK_MAIN();

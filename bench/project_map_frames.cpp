@@ -1,12 +1,14 @@
 // Frames of the projects map with 100, 400 and 1,600 projects in 8 areas, 8 of them working: after
-// a new scene, after a 40-point pan, after one with the route line over the map and after a tick of
-// the working projects' breathing lights, each a measure, allocate, snapshot and render; beside as
-// many Gtk::Labels at the same points in a scrolled Gtk::Fixed. Needs a display (run under xvfb-run).
+// a new scene, after a 40-point pan, after a 600-point one, after one with the route line over the
+// map and after a tick of the working projects' breathing lights, each a measure, allocate, snapshot
+// and render; beside as many Gtk::Labels at the same points in a scrolled Gtk::Fixed. Needs a
+// display (run under xvfb-run).
 
 #include <filesystem>
 #include <map>
 #include <memory>
 #include <string>
+#include <unordered_set>
 
 #include <benchmark/benchmark.h>
 #include <gtk/gtk.h>
@@ -42,12 +44,60 @@ bool settle(const std::function<bool()>& done, int seconds = 60) {
     return done();
 }
 
+// The render nodes of a tree, each once.
+void collect(GskRenderNode* node, std::unordered_set<GskRenderNode*>& into) {
+    if (!node || !into.insert(node).second) return;
+    switch (gsk_render_node_get_node_type(node)) {
+        case GSK_CONTAINER_NODE:
+            for (guint i = 0; i < gsk_container_node_get_n_children(node); ++i) collect(gsk_container_node_get_child(node, i), into);
+            break;
+        case GSK_TRANSFORM_NODE: collect(gsk_transform_node_get_child(node), into); break;
+        case GSK_OPACITY_NODE: collect(gsk_opacity_node_get_child(node), into); break;
+        case GSK_CLIP_NODE: collect(gsk_clip_node_get_child(node), into); break;
+        case GSK_ROUNDED_CLIP_NODE: collect(gsk_rounded_clip_node_get_child(node), into); break;
+        case GSK_SHADOW_NODE: collect(gsk_shadow_node_get_child(node), into); break;
+        case GSK_DEBUG_NODE: collect(gsk_debug_node_get_child(node), into); break;
+        case GSK_COLOR_MATRIX_NODE: collect(gsk_color_matrix_node_get_child(node), into); break;
+        case GSK_REPEAT_NODE: collect(gsk_repeat_node_get_child(node), into); break;
+        case GSK_BLUR_NODE: collect(gsk_blur_node_get_child(node), into); break;
+        case GSK_CROSS_FADE_NODE:
+            collect(gsk_cross_fade_node_get_start_child(node), into);
+            collect(gsk_cross_fade_node_get_end_child(node), into);
+            break;
+        case GSK_BLEND_NODE:
+            collect(gsk_blend_node_get_bottom_child(node), into);
+            collect(gsk_blend_node_get_top_child(node), into);
+            break;
+        default: break;
+    }
+}
+
 // Wall time of a frame's two halves, summed over a run: measure, allocate and snapshot; render.
+// Beside them, the render nodes a frame made afresh rather than took from the widgets' caches.
 struct Split {
     double build = 0, render = 0;
+    double fresh = 0;
+    int compared = 0;
+    GskRenderNode* last = nullptr;
+    std::unordered_set<GskRenderNode*> lastNodes;
+    ~Split() {
+        if (last) gsk_render_node_unref(last);
+    }
+    void counted(GskRenderNode* node) {
+        std::unordered_set<GskRenderNode*> nodes;
+        collect(node, nodes);
+        if (last) {
+            for (GskRenderNode* each : nodes) fresh += !lastNodes.contains(each);
+            ++compared;
+            gsk_render_node_unref(last);
+        }
+        last = gsk_render_node_ref(node);
+        lastNodes = std::move(nodes);
+    }
     void report(benchmark::State& state) const {
         state.counters["build_ms"] = benchmark::Counter(build * 1e3, benchmark::Counter::kAvgIterations);
         state.counters["render_ms"] = benchmark::Counter(render * 1e3, benchmark::Counter::kAvgIterations);
+        state.counters["fresh_nodes"] = compared ? fresh / compared : 0;
     }
 };
 
@@ -65,12 +115,13 @@ void frame(Gtk::Window& window, Gtk::Widget& content, Split* split = nullptr) {
         GskRenderer* renderer = gtk_native_get_renderer(GTK_NATIVE(window.gobj()));
         graphene_rect_t viewport = GRAPHENE_RECT_INIT(0, 0, kWidth, kHeight);
         if (GdkTexture* texture = gsk_renderer_render_texture(renderer, node, &viewport)) g_object_unref(texture);
-        gsk_render_node_unref(node);
     }
     if (split) {
         split->build += (built - start) / 1e6;
         split->render += (g_get_monotonic_time() - built) / 1e6;
+        if (node) split->counted(node);
     }
+    if (node) gsk_render_node_unref(node);
 }
 
 struct Fixture {
@@ -197,7 +248,8 @@ void MapNewScene(benchmark::State& state) {
     state.SetLabel(label(f.count));
 }
 
-void MapPan(benchmark::State& state) {
+// Pans by `step` points right and back; a long step leaves what was drawn last every frame.
+void pan(benchmark::State& state, double step) {
     auto& f = fixture(static_cast<int>(state.range(0)));
     Gtk::Window window;
     auto* view = &present(window, f);
@@ -207,13 +259,16 @@ void MapPan(benchmark::State& state) {
     Split split;
     for (auto _ : state) {
         auto h = view->get_hadjustment();
-        h->set_value(h->get_value() + (turn++ % 2 == 0 ? 40 : -40));
+        h->set_value(h->get_value() + (turn++ % 2 == 0 ? step : -step));
         frame(window, *view, &split);
     }
     split.report(state);
     window.unset_child();
     state.SetLabel(label(f.count, "zoom 1.5"));
 }
+
+void MapPan(benchmark::State& state) { pan(state, 40); }
+void MapPanFar(benchmark::State& state) { pan(state, 600); }
 
 // The pan with the route line laid over the map, its plan made afresh each frame.
 void MapPanWithRoute(benchmark::State& state) {
@@ -325,6 +380,7 @@ BENCHMARK(LabelsNewScene)->Arg(100)->Arg(400)->Arg(1600)->Unit(benchmark::kMilli
 BENCHMARK(MapNewScene)->Arg(100)->Arg(400)->Arg(1600)->Unit(benchmark::kMillisecond);
 BENCHMARK(LabelsPan)->Arg(100)->Arg(400)->Arg(1600)->Unit(benchmark::kMillisecond);
 BENCHMARK(MapPan)->Arg(100)->Arg(400)->Arg(1600)->Unit(benchmark::kMillisecond);
+BENCHMARK(MapPanFar)->Arg(100)->Arg(400)->Arg(1600)->Unit(benchmark::kMillisecond);
 BENCHMARK(MapPanWithRoute)->Arg(100)->Arg(400)->Arg(1600)->Unit(benchmark::kMillisecond);
 BENCHMARK(MapBreathingTick)->Arg(100)->Arg(400)->Arg(1600)->Unit(benchmark::kMillisecond);
 

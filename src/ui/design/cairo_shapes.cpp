@@ -24,4 +24,20 @@ void circle(cairo_t* cairo, double cx, double cy, double r) {
     cairo_arc(cairo, cx, cy, r, 0, 2 * M_PI);
 }
 
+GdkTexture* texture(int width, int height, const std::function<void(cairo_t*)>& draw) {
+    width = std::max(width, 1);
+    height = std::max(height, 1);
+    cairo_surface_t* image = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width, height);
+    cairo_t* cairo = cairo_create(image);
+    draw(cairo);
+    cairo_destroy(cairo);
+    cairo_surface_flush(image);
+    int stride = cairo_image_surface_get_stride(image);
+    GBytes* bytes = g_bytes_new(cairo_image_surface_get_data(image), static_cast<gsize>(stride) * height);
+    GdkTexture* made = gdk_memory_texture_new(width, height, GDK_MEMORY_DEFAULT, bytes, stride);
+    g_bytes_unref(bytes);
+    cairo_surface_destroy(image);
+    return made;
+}
+
 }  // namespace vesk::cairo_shapes

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <locale>
 #include <sstream>
+#include <tuple>
 #include <utility>
 
 #include <glibmm/main.h>
@@ -22,11 +23,13 @@
 #include <gtkmm/popover.h>
 #include <gtkmm/popovermenu.h>
 #include <gtkmm/snapshot.h>
+#include <gdkmm/texture.h>
 
 #include "core/commands/vesk_command.h"
 #include "core/projectmap/project_card.h"
 #include "core/workspace/workspace_model.h"
 #include "ui/design/accessibility.h"
+#include "ui/design/cairo_shapes.h"
 #include "ui/design/children.h"
 #include "ui/design/context_menu.h"
 #include "core/wording/path_format.h"
@@ -151,6 +154,22 @@ GQuark layeredChild() {
 }
 void markLayered(Gtk::Widget& widget) { g_object_set_qdata(G_OBJECT(widget.gobj()), layeredChild(), GINT_TO_POINTER(1)); }
 
+// An area's wash: a circle of the frame's half diagonal from its middle, fading out, over the frame.
+// The gradient is smooth, so a small texture scaled to the area draws it as the gradient would.
+Glib::RefPtr<Gdk::Texture> washTexture(const std::array<VeskColor::Stop, 3>& stops, Size frame) {
+    constexpr double kLongSide = 192;
+    double scale = kLongSide / std::max({frame.width, frame.height, 1.0});
+    int w = std::max(2, static_cast<int>(std::ceil(frame.width * scale))), h = std::max(2, static_cast<int>(std::ceil(frame.height * scale)));
+    return Glib::wrap(cairo_shapes::texture(w, h, [&](cairo_t* cairo) {
+        cairo_pattern_t* gradient = cairo_pattern_create_radial(w / 2.0, h / 2.0, 0, w / 2.0, h / 2.0, std::hypot(w, h) / 2);
+        for (const auto& stop : stops)
+            cairo_pattern_add_color_stop_rgba(gradient, stop.location, stop.color.red, stop.color.green, stop.color.blue, stop.color.alpha);
+        cairo_set_source(cairo, gradient);
+        cairo_paint(cairo);
+        cairo_pattern_destroy(gradient);
+    }));
+}
+
 }  // namespace
 
 namespace {
@@ -184,11 +203,13 @@ double ScaledTextMeasure::width(std::string_view text, MapFont font) {
     return 0;
 }
 
-// The document: washes drawn, names and nodes as children, scaled by the zoom.
+// The document: washes drawn, names and nodes as children, scaled by the zoom. The working
+// projects' lights are children of `layers`, around this widget, and placed by it.
 class MapContent : public Gtk::Widget {
 public:
-    MapContent(ProjectMapView& view, ProjectMapModel& model, MapActions actions)
-        : view_(view), model_(model), actions_(std::move(actions)) {
+    MapContent(ProjectMapView& view, ProjectMapModel& model, MapActions actions, Gtk::Widget& layers)
+        : view_(view), model_(model), actions_(std::move(actions)), layers_(layers) {
+        set_parent(layers);
         set_overflow(Gtk::Overflow::HIDDEN);
         gtk_widget_set_cursor_from_name(gobj(), "grab");
         auto later = [this] { sync(); };
@@ -198,10 +219,10 @@ public:
         observations_.push_back(model_.drag.observe([this] {
             syncCaption();
             syncLifted();
-            queue_allocate();
+            relayout();
             queue_draw();
         }));
-        observations_.push_back(model_.landing.observe([this] { queue_allocate(); }));
+        observations_.push_back(model_.landing.observe([this] { relayout(); }));
         observations_.push_back(view_.state_.routePreview.observe(later));
         observations_.push_back(view_.state_.renamingArea.observe(later));
         installDrag();
@@ -232,6 +253,8 @@ public:
             pair.second->unparent();
         }
         lights_.clear();
+        lightFrames_.clear();
+        dropOver();
         for (auto& [id, label] : names_) label->unparent();
         names_.clear();
         if (caption_) caption_->unparent();
@@ -362,13 +385,14 @@ public:
             bool busy = !moves_.empty() || lifting(now) || fading(now);
             for (auto& [id, opacity] : opacities_)
                 if (auto node = nodes_.find(id); node != nodes_.end()) node->second->set_opacity(opacity.level(now));
-            queue_allocate();
+            relayout();
             // One more frame puts what just came to rest at its last place.
             if (busy || settling_) {
                 settling_ = busy;
                 return true;
             }
             moveTick_ = 0;
+            settled();
             return false;
         });
     }
@@ -412,23 +436,26 @@ protected:
         minimumBaseline = naturalBaseline = -1;
     }
 
-    void size_allocate_vfunc(int, int, int) override {
+    // A child at a document rectangle, scaled by the zoom; at least its own size.
+    void place(Gtk::Widget& child, Rect rect) const {
         Point o = offset();
+        double zoom = view_.zoom_;
+        int w = 0, h = 0, ignored = 0;
+        child.measure(Gtk::Orientation::HORIZONTAL, -1, w, ignored, ignored, ignored);
+        child.measure(Gtk::Orientation::VERTICAL, -1, h, ignored, ignored, ignored);
+        graphene_point_t at = GRAPHENE_POINT_INIT(static_cast<float>(o.x + (rect.x + MapDocument::leading) * zoom),
+                                                  static_cast<float>(o.y + (rect.y + MapDocument::top) * zoom));
+        auto* transform = gsk_transform_scale(gsk_transform_translate(nullptr, &at), static_cast<float>(zoom), static_cast<float>(zoom));
+        gtk_widget_allocate(child.gobj(), std::max(w, static_cast<int>(rect.width)), std::max(h, static_cast<int>(rect.height)), -1,
+                            transform);
+    }
+
+    void size_allocate_vfunc(int, int, int) override {
         double zoom = view_.zoom_;
         const MapScene& scene = model_.scene.get();
         const auto& drag = model_.drag.get();
         const auto& landing = model_.landing.get();
-        auto place = [&](Gtk::Widget& child, Rect rect) {
-            int w = 0, h = 0, ignored = 0;
-            child.measure(Gtk::Orientation::HORIZONTAL, -1, w, ignored, ignored, ignored);
-            child.measure(Gtk::Orientation::VERTICAL, -1, h, ignored, ignored, ignored);
-            auto* transform = gsk_transform_translate(
-                nullptr, new graphene_point_t{static_cast<float>(o.x + (rect.x + MapDocument::leading) * zoom),
-                                              static_cast<float>(o.y + (rect.y + MapDocument::top) * zoom)});
-            transform = gsk_transform_scale(transform, static_cast<float>(zoom), static_cast<float>(zoom));
-            gtk_widget_allocate(child.gobj(), std::max(w, static_cast<int>(rect.width)),
-                                std::max(h, static_cast<int>(rect.height)), -1, transform);
-        };
+        lightFrames_.clear();
         double now = monotonicSeconds();
         for (auto& [id, button] : nodes_) {
             auto found = scene.rects.find(id);
@@ -438,10 +465,7 @@ protected:
             rect = moved(id, rect, dragged, scene);
             Rect lifted = rect.offsetBy(0, -2 * lift(id, now));
             place(*button, lifted);
-            if (auto light = lights_.find(id); light != lights_.end()) {
-                place(*light->second.first, MapLight::frame(rect));
-                place(*light->second.second, MapLight::frame(lifted));
-            }
+            if (lights_.contains(id)) lightFrames_[id] = {MapLight::frame(rect), MapLight::frame(lifted)};
         }
         if (caption_ && caption_->get_visible() && drag) {
             int w = 0, ignored = 0;
@@ -457,7 +481,77 @@ protected:
         }
     }
 
+    // Drawn once into a texture around what the view shows, so a pan draws the texture; while the
+    // zoom, a node or a drag moves, the content is drawn as it is.
     void snapshot_vfunc(const Glib::RefPtr<Gtk::Snapshot>& snapshot) override {
+        cachedRegion_.reset();
+        GtkNative* native = gtk_widget_get_native(gobj());
+        GskRenderer* renderer = native ? gtk_native_get_renderer(native) : nullptr;
+        std::optional<graphene_rect_t> region = renderer ? cacheRegion() : std::nullopt;
+        if (!region) {
+            draw(snapshot);
+            return;
+        }
+        auto aside = Gtk::Snapshot::create();
+        draw(aside);
+        GskRenderNode* node = gtk_snapshot_to_node(aside->gobj());
+        if (!node) return;
+        auto scale = static_cast<float>(get_scale_factor());
+        GskTransform* scaling = gsk_transform_scale(nullptr, scale, scale);  // none at scale 1
+        GskRenderNode* scaled = scaling ? gsk_transform_node_new(node, scaling) : gsk_render_node_ref(node);
+        gsk_transform_unref(scaling);
+        graphene_rect_t pixels;
+        graphene_rect_scale(&*region, scale, scale, &pixels);
+        GdkTexture* texture = gsk_renderer_render_texture(renderer, scaled, &pixels);
+        gsk_render_node_unref(scaled);
+        gsk_render_node_unref(node);
+        gtk_snapshot_append_texture(snapshot->gobj(), texture, &*region);
+        g_object_unref(texture);
+        cachedRegion_ = region;
+    }
+
+public:
+    // A pan beyond the drawn texture draws the content again.
+    void viewportMoved() {
+        if (!cachedRegion_) return;
+        graphene_rect_t shown = this->shown();
+        if (!graphene_rect_contains_rect(&*cachedRegion_, &shown)) queue_draw();
+    }
+    // Once the zoom or the nodes are still, the content drawn as it was goes into a texture.
+    void settled() {
+        if (!cachedRegion_) queue_draw();
+    }
+
+private:
+    static constexpr double kCacheMargin = 256;  // points around what the view shows
+    static constexpr float kCacheSide = 4096;     // pixels, at most
+
+    // What the view shows of this widget, in its points.
+    graphene_rect_t shown() const {
+        auto h = view_.get_hadjustment(), v = view_.get_vadjustment();
+        double width = h->get_page_size() > 0 ? h->get_page_size() : view_.get_width();
+        double height = v->get_page_size() > 0 ? v->get_page_size() : view_.get_height();
+        graphene_rect_t visible = GRAPHENE_RECT_INIT(static_cast<float>(h->get_value()), static_cast<float>(v->get_value()),
+                                                     static_cast<float>(width), static_cast<float>(height));
+        graphene_rect_t bounds = GRAPHENE_RECT_INIT(0, 0, static_cast<float>(get_width()), static_cast<float>(get_height()));
+        graphene_rect_t out;
+        graphene_rect_intersection(&visible, &bounds, &out);
+        return out;
+    }
+    // The texture's part of this widget: what the view shows and a margin, in whole points.
+    std::optional<graphene_rect_t> cacheRegion() const {
+        if (view_.viewMoving() || moving() || model_.drag.get()) return std::nullopt;
+        graphene_rect_t around = shown(), bounds = GRAPHENE_RECT_INIT(0, 0, static_cast<float>(get_width()), static_cast<float>(get_height()));
+        graphene_rect_inset(&around, -static_cast<float>(kCacheMargin), -static_cast<float>(kCacheMargin));
+        graphene_rect_round_extents(&around, &around);
+        graphene_rect_t region;
+        if (!graphene_rect_intersection(&around, &bounds, &region)) return std::nullopt;
+        float scale = static_cast<float>(get_scale_factor());
+        if (region.size.width * scale > kCacheSide || region.size.height * scale > kCacheSide) return std::nullopt;
+        return region;
+    }
+
+    void draw(const Glib::RefPtr<Gtk::Snapshot>& snapshot) {
         Point o = offset();
         double zoom = view_.zoom_;
         VeskAppearance appearance = VeskWindowRoot::appearanceOf(*this);
@@ -468,25 +562,25 @@ protected:
                                       static_cast<float>(o.y + (r.y + MapDocument::top) * zoom),
                                       static_cast<float>(r.width * zoom), static_cast<float>(r.height * zoom));
         };
+        // Washes are drawn once per wash, appearance and area size, and kept while drawn.
         const auto& washes = VeskColor::washes();
+        std::map<WashKey, Glib::RefPtr<Gdk::Texture>> kept;
         for (const auto& area : scene.areas) {
-            const VeskColor& wash = washes[static_cast<std::size_t>(std::max<std::int64_t>(area.washIndex, 0)) % washes.size()];
-            graphene_rect_t bounds = place(area.frame);
-            graphene_point_t centre = GRAPHENE_POINT_INIT(bounds.origin.x + bounds.size.width / 2,
-                                                          bounds.origin.y + bounds.size.height / 2);
-            float radius = std::hypot(bounds.size.width, bounds.size.height) / 2;
-            std::vector<GskColorStop> stops;
-            for (const auto& stop : VeskColor::washStops(wash, appearance.dark)) {
-                GdkRGBA colour{static_cast<float>(stop.color.red), static_cast<float>(stop.color.green),
-                               static_cast<float>(stop.color.blue), static_cast<float>(stop.color.alpha)};
-                stops.push_back({static_cast<float>(stop.location), colour});
+            std::size_t index = static_cast<std::size_t>(std::max<std::int64_t>(area.washIndex, 0)) % washes.size();
+            WashKey key{index, appearance.dark, area.frame.width, area.frame.height};
+            auto& texture = kept[key];
+            if (!texture) {
+                auto found = washTextures_.find(key);
+                auto stops = VeskColor::washStops(washes[index], appearance.dark);
+                texture = found != washTextures_.end() ? found->second : washTexture(stops, {area.frame.width, area.frame.height});
             }
+            graphene_rect_t bounds = place(area.frame);
             double opacity = washOpacity(area.id);
             if (opacity < 1) gtk_snapshot_push_opacity(snapshot->gobj(), opacity);
-            gtk_snapshot_append_radial_gradient(snapshot->gobj(), &bounds, &centre, radius, radius, 0, 1, stops.data(),
-                                                stops.size());
+            gtk_snapshot_append_texture(snapshot->gobj(), texture->gobj(), &bounds);
             if (opacity < 1) gtk_snapshot_pop(snapshot->gobj());
         }
+        washTextures_ = std::move(kept);
         if (const auto& drag = model_.drag.get(); drag && drag->slot) {
             graphene_rect_t bounds = place(drag->slot->insetBy(-2, -2));
             auto cairo = snapshot->append_cairo(&bounds);
@@ -499,18 +593,30 @@ protected:
             cairo->rectangle(slot.origin.x, slot.origin.y, slot.size.width, slot.size.height);
             cairo->stroke();
         }
-        for (Gtk::Widget* child : drawingOrder()) snapshot_child(*child, snapshot);
+        Layers order = layers();
+        for (Gtk::Widget* child : order.content) snapshot_child(*child, snapshot);
+        // What draws over the lamps is drawn aside, for the layers to lay over them.
+        dropOver();
+        for (Gtk::Widget* child : order.over) {
+            GtkSnapshot* aside = gtk_snapshot_new();
+            gtk_widget_snapshot_child(gobj(), child->gobj(), aside);
+            if (GskRenderNode* node = gtk_snapshot_free_to_node(aside)) over_.push_back(node);
+        }
     }
 
 public:
     // Children by stacking level, in child order within a level: pools, names and links at 0,
     // labels 1, cards 2, hovered or matched nodes 2.5, lit nodes 3, lamps 4, the move caption 11.5
-    // and the dragged node 12 on top.
-    std::vector<Gtk::Widget*> drawingOrder() const {
+    // and the dragged node 12 on top. Pools and lamps are the layers' children; what lies over the
+    // lamps is drawn by the layers from this widget's nodes.
+    struct Layers {
+        std::vector<Gtk::Widget*> pools, content, lamps, over;
+    };
+    Layers layers() const {
+        Layers out;
         std::vector<std::pair<double, Gtk::Widget*>> layered;
-        layered.reserve(nodes_.size() + lights_.size() * 2 + names_.size() + 4);
-        for (const auto& [id, pair] : lights_) layered.emplace_back(0, pair.first.get());
-        // Nodes and lights are marked when made; only the few other children are wrapped.
+        layered.reserve(nodes_.size() + names_.size() + 4);
+        // Nodes are marked when made; only the few other children are wrapped.
         for (GtkWidget* child = gtk_widget_get_first_child(const_cast<MapContent*>(this)->gobj()); child;
              child = gtk_widget_get_next_sibling(child)) {
             if (g_object_get_qdata(G_OBJECT(child), layeredChild())) continue;
@@ -518,15 +624,44 @@ public:
             layered.emplace_back(other == caption_.get() ? 11.5 : 0, other);
         }
         for (const auto& [id, button] : nodes_) layered.emplace_back(stackingLevel(id, *button), button.get());
-        for (const auto& [id, pair] : lights_) layered.emplace_back(4, pair.second.get());
         std::stable_sort(layered.begin(), layered.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
-        std::vector<Gtk::Widget*> order;
-        order.reserve(layered.size());
-        for (const auto& [level, child] : layered) order.push_back(child);
-        return order;
+        for (const auto& [level, child] : layered) (level > 4 ? out.over : out.content).push_back(child);
+        for (const auto& [id, pair] : lights_) {
+            out.pools.push_back(pair.first.get());
+            out.lamps.push_back(pair.second.get());
+        }
+        return out;
+    }
+    std::vector<Gtk::Widget*> drawingOrder() const {
+        Layers order = layers();
+        std::vector<Gtk::Widget*> all;
+        for (const auto* part : {&order.pools, &order.content, &order.lamps, &order.over}) all.insert(all.end(), part->begin(), part->end());
+        return all;
+    }
+    const auto& lights() const { return lights_; }
+    // The nodes of what lies over the lamps, as this widget last drew them.
+    const std::vector<GskRenderNode*>& over() const { return over_; }
+    // The lights at their nodes' places; called as the layers are allocated, after this widget.
+    void placeLights() {
+        for (const auto& [id, frames] : lightFrames_) {
+            auto light = lights_.find(id);
+            if (light == lights_.end()) continue;
+            place(*light->second.first, frames.first);
+            place(*light->second.second, frames.second);
+        }
     }
 
 private:
+    void dropOver() {
+        for (GskRenderNode* node : over_) gsk_render_node_unref(node);
+        over_.clear();
+    }
+    // New places for the children and the lights around them.
+    void relayout() {
+        queue_allocate();
+        layers_.queue_allocate();
+    }
+
     // Children follow the scene: one heading per area, one button per placed node, in reading order.
     void sync() {
         const MapScene& scene = model_.scene.get();
@@ -627,7 +762,7 @@ private:
             measuredDocument_ = document();
             queue_resize();
         } else {
-            queue_allocate();
+            relayout();
         }
         queue_draw();
     }
@@ -818,8 +953,8 @@ private:
                 pair.second = std::make_unique<MapLight>(MapLight::Kind::fixture, token);
                 markLayered(*pair.first);
                 markLayered(*pair.second);
-                pair.first->set_parent(*this);
-                pair.second->set_parent(*this);
+                pair.first->set_parent(layers_);
+                pair.second->set_parent(layers_);
             }
             for (auto* light : {pair.first.get(), pair.second.get()}) {
                 light->setNode({rect.width, rect.height});
@@ -1222,6 +1357,7 @@ private:
     ProjectMapView& view_;
     ProjectMapModel& model_;
     MapActions actions_;
+    Gtk::Widget& layers_;
     std::map<std::string, std::unique_ptr<Gtk::Button>> nodes_;
     // What a node was dressed for, beside the node itself.
     struct Dressing {
@@ -1244,6 +1380,11 @@ private:
     bool arranging_ = false;
     bool compact_ = false;
     std::map<std::string, std::pair<std::unique_ptr<MapLight>, std::unique_ptr<MapLight>>> lights_;  // pool, fixture
+    std::map<std::string, std::pair<Rect, Rect>> lightFrames_;  // pool, fixture
+    using WashKey = std::tuple<std::size_t, bool, double, double>;  // wash, dark, frame size
+    std::map<WashKey, Glib::RefPtr<Gdk::Texture>> washTextures_;
+    std::optional<graphene_rect_t> cachedRegion_;  // the part drawn into the texture
+    std::vector<GskRenderNode*> over_;
     Size measuredDocument_{-1, -1};
     std::map<std::string, Gtk::Box*> names_;  // owned by this widget as their parent
     std::map<std::string, std::unique_ptr<Gtk::Button>> more_;
@@ -1264,6 +1405,50 @@ private:
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
 
+// The scrolled document: the content between the working projects' pools and lamps. The lights are
+// children of this widget, so a breath redraws them and this widget while GTK keeps the content's
+// render node.
+class MapLayers : public Gtk::Widget {
+public:
+    MapLayers() {
+        set_overflow(Gtk::Overflow::HIDDEN);
+        children::releaseOnDestroy(*this, [this] { release(); });
+    }
+    ~MapLayers() override { release(); }
+    void hold(MapContent& content) { content_ = &content; }
+    void release() {
+        if (!content_) return;
+        content_->release();
+        if (gobj()) content_->unparent();
+        content_ = nullptr;
+    }
+
+protected:
+    Gtk::SizeRequestMode get_request_mode_vfunc() const override { return Gtk::SizeRequestMode::CONSTANT_SIZE; }
+    void measure_vfunc(Gtk::Orientation orientation, int forSize, int& minimum, int& natural, int& minimumBaseline,
+                       int& naturalBaseline) const override {
+        minimum = natural = 0;
+        minimumBaseline = naturalBaseline = -1;
+        if (content_) content_->measure(orientation, forSize, minimum, natural, minimumBaseline, naturalBaseline);
+    }
+    void size_allocate_vfunc(int width, int height, int baseline) override {
+        if (!content_) return;
+        content_->size_allocate(Gtk::Allocation(0, 0, width, height), baseline);
+        content_->placeLights();
+    }
+    void snapshot_vfunc(const Glib::RefPtr<Gtk::Snapshot>& snapshot) override {
+        if (!content_) return;
+        // A breath redraws this widget; the content's children are not sorted for it.
+        for (const auto& [id, pair] : content_->lights()) snapshot_child(*pair.first, snapshot);
+        snapshot_child(*content_, snapshot);
+        for (const auto& [id, pair] : content_->lights()) snapshot_child(*pair.second, snapshot);
+        for (GskRenderNode* node : content_->over()) gtk_snapshot_append_node(snapshot->gobj(), node);
+    }
+
+private:
+    MapContent* content_ = nullptr;
+};
+
 ProjectMapView::ProjectMapView(ProjectMapModel& model, ProjectsScreenState& state, MapActions actions)
     : model_(model), state_(state) {
     static bool styled = false;
@@ -1274,8 +1459,10 @@ ProjectMapView::ProjectMapView(ProjectMapModel& model, ProjectsScreenState& stat
     add_css_class("vesk-paper");
     set_kinetic_scrolling(false);
     set_overlay_scrolling(true);
-    content_ = Gtk::make_managed<MapContent>(*this, model, std::move(actions));
-    set_child(*content_);
+    auto* layers = Gtk::make_managed<MapLayers>();
+    content_ = Gtk::make_managed<MapContent>(*this, model, std::move(actions), *layers);
+    layers->hold(*content_);
+    set_child(*layers);
     if (state_.savedViewport) zoom_ = std::clamp(state_.savedViewport->zoom, kMinimumZoom, kMaximumZoom);
     content_->zoomChanged();
     lastRequest_ = state_.zoomRequest.get() ? std::optional(state_.zoomRequest.get()->id) : std::nullopt;
@@ -1293,10 +1480,13 @@ ProjectMapView::ProjectMapView(ProjectMapModel& model, ProjectsScreenState& stat
         adjustment->signal_value_changed().connect([this, alive] {
             if (alive.expired()) return;
             if (restored_ && !motion_) saveViewport();
+            content_->viewportMoved();
             viewportChanged_.emit();
         });
         adjustment->signal_changed().connect([this, alive] {
-            if (!alive.expired()) viewportChanged_.emit();
+            if (alive.expired()) return;
+            content_->viewportMoved();
+            viewportChanged_.emit();
         });
     }
 
@@ -1485,14 +1675,17 @@ void ProjectMapView::move(double zoom, Point centre, std::optional<Motion::Curve
         motion_.reset();
         motionTick_ = 0;
         saveViewport();
+        content_->settled();
         return false;
     });
 }
 
 void ProjectMapView::stopMotion() {
-    if (motionTick_) remove_tick_callback(motionTick_);
+    if (!motionTick_) return;
+    remove_tick_callback(motionTick_);
     motionTick_ = 0;
     motion_.reset();
+    content_->settled();
 }
 
 // The adjustments take the new length at once, so the point stays put through the next allocation.

@@ -420,6 +420,30 @@ TEST_F(MapViewTest, WashesMarksAndReadingOrder) {
         EXPECT_NE(wash, street) << (dark ? "dark" : "light") << ": the area's wash shows";
     }
     AppearanceSettings::shared().setOverride(std::nullopt);
+    spin(200);
+
+    // Pans a little, then far across and back: each area's wash shows across its middle.
+    auto paper = testing::render(*view).premultiplied(view->get_width() - 4, view->get_height() - 4);
+    workspace->projectsScreen.requestZoom({ProjectsScreenState::ZoomCommand::to(2.0)});
+    ASSERT_TRUE(runUntil([&] { return !view->viewMoving() && view->magnification() == 2.0; }));
+    auto h = view->get_hadjustment();
+    ASSERT_GT(h->get_upper() - h->get_page_size(), 800) << "room to pan";
+    for (double to : {40.0, h->get_upper() - h->get_page_size(), 0.0}) {
+        h->set_value(to);
+        ASSERT_TRUE(testing::paintedFrames(*view));
+        auto drawn = testing::render(*view);
+        int seen = 0;
+        for (const auto& area : model->scene.get().areas)
+            for (double x = area.frame.x + 30; x < area.frame.maxX() - 30; x += 20) {
+                auto [wx, wy] = onWindow({x, area.frame.center().y});
+                double vx = 0, vy = 0;
+                window.translate_coordinates(*view, wx, wy, vx, vy);
+                if (vx < 0 || vy < 0 || vx >= drawn.width || vy >= drawn.height) continue;
+                ++seen;
+                EXPECT_NE(drawn.premultiplied(static_cast<int>(vx), static_cast<int>(vy)), paper) << area.name << " " << x << " at " << to;
+            }
+        EXPECT_GT(seen, 0) << "an area in sight at " << to;
+    }
 
     auto found = MapSearch::matches("strasse", {{projects[0].path, projects[0].name, projects[0].path}});
     view->setMatches(found, projects[0].path);
@@ -459,8 +483,7 @@ TEST_F(MapViewTest, WashesMarksAndReadingOrder) {
 
     // Children in reading order: each area's heading, then its projects.
     std::vector<std::string> order;
-    Gtk::Widget* content = view->get_child();
-    if (auto* viewport = dynamic_cast<Gtk::Viewport*>(content)) content = viewport->get_child();
+    Gtk::Widget* content = button->get_parent();
     for (Gtk::Widget* child = content->get_first_child(); child; child = child->get_next_sibling()) {
         auto role = child->get_accessible_role();
         order.push_back(role == Gtk::Accessible::Role::HEADING ? "area" : "node");
@@ -854,6 +877,22 @@ TEST_F(MapViewTest, WorkingProjectsAreLitWithTheirStateSealStatusAndLights) {
         EXPECT_GT(bar[0] - bar[2], 60) << (dark ? "dark" : "light") << ": a brass lamp";
     }
     AppearanceSettings::shared().setOverride(std::nullopt);
+
+    // A card carried over the lamp covers it: the dragged node is drawn over the lights' layer.
+    auto* carried = node(projects[0].path);
+    Rect from = model->scene.get().rects.at(projects[0].path), under = model->scene.get().rects.at(projects[1].path);
+    model->dragChanged(projects[0].path, from.center());
+    model->dragChanged(projects[0].path, {under.midX(), under.y - 12});
+    graphene_rect_t lit, card;
+    ASSERT_TRUE(gtk_widget_compute_bounds(blog->gobj(), GTK_WIDGET(view->gobj()), &lit));
+    graphene_point_t lamp = GRAPHENE_POINT_INIT(lit.origin.x + lit.size.width / 2, lit.origin.y - 12);
+    ASSERT_TRUE(runUntil([&] {
+        return gtk_widget_compute_bounds(carried->gobj(), GTK_WIDGET(view->gobj()), &card) && graphene_rect_contains_point(&card, &lamp);
+    }));
+    auto drawn = testing::render(*view, testing::screenshotPath("project-map-lit-carried.png"));
+    auto covered = drawn.premultiplied(static_cast<int>(lamp.x), static_cast<int>(lamp.y));
+    EXPECT_LT(std::abs(covered[0] - covered[2]), 20) << "the card's plate, not the brass bar";
+    model->cancelDrag(false);
 }
 
 TEST_F(MapViewTest, AnAreasCountRollsToItsNewValueAndItsNameIsAHeading) {

@@ -392,9 +392,10 @@ TEST_F(StartField, FoldedAndClosedTabsComeBackFromTheirCards) {
     EXPECT_EQ(titles(), all);
     EXPECT_TRUE(browser.foldedGroups.get().empty());
 
-    // Fold again once the pages are back at their addresses; the folded card's Restore brings them back.
+    // Fold again once the pages have loaded again (a loading page's title is its file's name); the
+    // folded card's Restore brings them back.
     ASSERT_TRUE(runUntil([&] {
-        return std::ranges::count_if(browser.tabs.get(), [](const auto& tab) { return !tab->url.get().empty(); }) == 3;
+        return titles() == all && std::ranges::none_of(browser.tabs.get(), [](const auto& tab) { return tab->loading.get(); });
     }, 10000));
     selectStart(browser);
     ASSERT_TRUE(runUntil([&] { return foldButton(); }, 10000));

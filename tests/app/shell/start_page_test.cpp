@@ -371,13 +371,17 @@ TEST_F(StartField, FoldedAndClosedTabsComeBackFromTheirCards) {
         return shown;
     };
     const std::multiset<std::string> all{"", "Alpha", "Beta", "Gamma"};
+    // A loading page's title is its file's name: a fold keeps the title it finds.
+    auto loaded = [&] {
+        return titles() == all && std::ranges::none_of(browser.tabs.get(), [](const auto& tab) { return tab->loading.get(); });
+    };
     selectStart(browser);
     StartPage* page = nullptr;
     auto foldButton = [&]() -> Gtk::Button* {
         page = testing::first<StartPage>(*entry->window);
         return page && testing::all<StartTabRowView>(*page).size() == 3 ? shownButton(*page, "Fold") : nullptr;
     };
-    ASSERT_TRUE(runUntil([&] { return foldButton(); }, 20000));
+    ASSERT_TRUE(runUntil([&] { return loaded() && foldButton(); }, 20000));
 
     // Fold, then Undo from the toast.
     foldButton()->activate();
@@ -392,11 +396,8 @@ TEST_F(StartField, FoldedAndClosedTabsComeBackFromTheirCards) {
     EXPECT_EQ(titles(), all);
     EXPECT_TRUE(browser.foldedGroups.get().empty());
 
-    // Fold again once the pages have loaded again (a loading page's title is its file's name); the
-    // folded card's Restore brings them back.
-    ASSERT_TRUE(runUntil([&] {
-        return titles() == all && std::ranges::none_of(browser.tabs.get(), [](const auto& tab) { return tab->loading.get(); });
-    }, 10000));
+    // Fold again once the pages have loaded again; the folded card's Restore brings them back.
+    ASSERT_TRUE(runUntil(loaded, 10000));
     selectStart(browser);
     ASSERT_TRUE(runUntil([&] { return foldButton(); }, 10000));
     // A press holds the button down a moment; the card changing meanwhile (a restored tab was

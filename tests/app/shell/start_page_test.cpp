@@ -272,6 +272,8 @@ TEST_F(StartField, TheTabsCardListsThePagesAndClosesThemAll) {
         entry->window->set_default_size(1280, 900);
     }
 
+    // Closed while loading, a page would come back under its file's name.
+    ASSERT_TRUE(runUntil([&] { return std::ranges::none_of(browser.tabs.get(), [](const auto& tab) { return tab->loading.get(); }); }, 10000));
     Gtk::Button* closeAll = nullptr;
     for (auto* button : testing::all<Gtk::Button>(*page))
         if (auto* text = dynamic_cast<Gtk::Label*>(button->get_child()); text && text->get_text() == "Close all") closeAll = button;

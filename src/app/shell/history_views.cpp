@@ -3,6 +3,7 @@
 #include "app/shell/vesk_window.h"
 #include "core/workspace/workspace_model.h"
 #include "ui/card/card_view.h"
+#include "ui/design/children.h"
 #include "ui/history/history_view.h"
 
 namespace vesk::history_views {
@@ -35,6 +36,7 @@ void install(VeskWindow& window, WorkspaceModel& workspace) {
             made->set_hexpand(true);
             slot->append(*made);
         } else if (!shows && view) {
+            children::releaseFocus(*view);
             slot->remove(*view);
         }
     };

@@ -542,9 +542,8 @@ void StartPage::updateGroupCard(KeptCard& kept, const StartGroupCard& group, boo
     kept.inputs = std::pair(group, expanded_.contains(group.id()));
 }
 
-// The rows, kept by tab, then what follows them, made anew.
-// The footer is kept while it offers the same actions: a press on it (held a moment) is not lost
-// when the card changes meanwhile.
+// The rows, kept by tab, then what follows them, made anew but for the footer: it is kept while it
+// offers the same actions, so that a press on it (held a moment) is not lost when the card changes.
 void StartPage::fillGroupBody(KeptCard& kept, const StartGroupCard& group) {
     Gtk::Box& body = *kept.body;
     auto* rows = static_cast<StartRowsColumn*>(body.get_first_child());

@@ -4,6 +4,8 @@
 
 #include "app/shell/main_menu.h"
 #include "shell_fixture.h"
+#include "support/widget_tree.h"
+#include "ui/history/history_view.h"
 #include "web/tab/web_tab.h"
 
 namespace vesk {
@@ -150,8 +152,17 @@ TEST_F(Menu, PageCommandsActOnlyOnALivePageOfTheBrowseSurface) {
     testing::testApplication().activate_action("viewSource");
     testing::spin(300);
     EXPECT_EQ(model->tabs.get().size(), 1u) << "no page while the history surface is shown";
+    // The focus went from the hidden page into History. Leaving it drops the view at once: the
+    // window does not hold it as its focus until a later frame, which may come after the window's
+    // delegate is gone.
+    auto* view = testing::first<HistoryView>(*delegate->windows().entries().front()->window);
+    ASSERT_TRUE(view);
+    gpointer shown = view->gobj();
+    g_object_add_weak_pointer(G_OBJECT(shown), &shown);
 
     model->setSurface(BrowserSurface::browse);
+    EXPECT_FALSE(shown) << "nothing holds the History view";
+    if (shown) g_object_remove_weak_pointer(G_OBJECT(shown), &shown);
     testing::testApplication().activate_action("viewSource");
     EXPECT_TRUE(testing::runUntil([&] { return model->tabs.get().size() == 2u; }, 20000));
     delegate->willTerminate();

@@ -272,6 +272,8 @@ TEST_F(StartField, TheTabsCardListsThePagesAndClosesThemAll) {
         entry->window->set_default_size(1280, 900);
     }
 
+    // Closed while loading, a page would come back under its file's name.
+    ASSERT_TRUE(runUntil([&] { return std::ranges::none_of(browser.tabs.get(), [](const auto& tab) { return tab->loading.get(); }); }, 10000));
     Gtk::Button* closeAll = nullptr;
     for (auto* button : testing::all<Gtk::Button>(*page))
         if (auto* text = dynamic_cast<Gtk::Label*>(button->get_child()); text && text->get_text() == "Close all") closeAll = button;
@@ -371,13 +373,17 @@ TEST_F(StartField, FoldedAndClosedTabsComeBackFromTheirCards) {
         return shown;
     };
     const std::multiset<std::string> all{"", "Alpha", "Beta", "Gamma"};
+    // A loading page's title is its file's name: a fold keeps the title it finds.
+    auto loaded = [&] {
+        return titles() == all && std::ranges::none_of(browser.tabs.get(), [](const auto& tab) { return tab->loading.get(); });
+    };
     selectStart(browser);
     StartPage* page = nullptr;
     auto foldButton = [&]() -> Gtk::Button* {
         page = testing::first<StartPage>(*entry->window);
         return page && testing::all<StartTabRowView>(*page).size() == 3 ? shownButton(*page, "Fold") : nullptr;
     };
-    ASSERT_TRUE(runUntil([&] { return foldButton(); }, 20000));
+    ASSERT_TRUE(runUntil([&] { return loaded() && foldButton(); }, 20000));
 
     // Fold, then Undo from the toast.
     foldButton()->activate();
@@ -392,10 +398,8 @@ TEST_F(StartField, FoldedAndClosedTabsComeBackFromTheirCards) {
     EXPECT_EQ(titles(), all);
     EXPECT_TRUE(browser.foldedGroups.get().empty());
 
-    // Fold again once the pages are back at their addresses; the folded card's Restore brings them back.
-    ASSERT_TRUE(runUntil([&] {
-        return std::ranges::count_if(browser.tabs.get(), [](const auto& tab) { return !tab->url.get().empty(); }) == 3;
-    }, 10000));
+    // Fold again once the pages have loaded again; the folded card's Restore brings them back.
+    ASSERT_TRUE(runUntil(loaded, 10000));
     selectStart(browser);
     ASSERT_TRUE(runUntil([&] { return foldButton(); }, 10000));
     // A press holds the button down a moment; the card changing meanwhile (a restored tab was

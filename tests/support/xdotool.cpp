@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <thread>
 
+#include <gio/gio.h>
 #include <glib.h>
 #include <gtest/gtest.h>
 
@@ -62,6 +63,22 @@ std::string windowID(Gtk::Window& window) {
 }
 
 void xdotool(Gtk::Window& window, const std::string& actions) { xdotool(windowID(window), actions); }
+
+void xdotoolLive(Gtk::Window& window, const std::string& actions) {
+    std::string command = "timeout 20 xdotool windowfocus --sync %1 " + actions;
+    for (std::size_t at; (at = command.find("%1")) != std::string::npos;) command.replace(at, 2, windowID(window));
+    gchar** argv = nullptr;
+    GError* error = nullptr;
+    ASSERT_TRUE(g_shell_parse_argv(command.c_str(), nullptr, &argv, &error)) << error->message;
+    GSubprocess* process = g_subprocess_newv(argv, G_SUBPROCESS_FLAGS_NONE, &error);
+    g_strfreev(argv);
+    ASSERT_TRUE(process) << error->message;
+    bool done = false;
+    g_subprocess_wait_async(process, nullptr, +[](GObject*, GAsyncResult*, gpointer done) { *static_cast<bool*>(done) = true; }, &done);
+    while (!done) g_main_context_iteration(nullptr, TRUE);
+    EXPECT_TRUE(g_subprocess_get_successful(process)) << actions;
+    g_object_unref(process);
+}
 
 void xdotoolOnWindowNamed(const std::string& title, const std::string& actions) {
     std::string window = windowNamed(title);

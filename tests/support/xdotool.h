@@ -21,5 +21,8 @@ int runXdotool(const std::string& window, std::string actions);
 void xdotool(const std::string& window, const std::string& actions);
 void xdotool(Gtk::Window& window, const std::string& actions);
 void xdotoolOnWindowNamed(const std::string& title, const std::string& actions);
+// As `xdotool`, with the main loop running meanwhile: the window handles each event as it arrives,
+// as it does under a user's hands.
+void xdotoolLive(Gtk::Window& window, const std::string& actions);
 
 }  // namespace vesk::testing

@@ -1,5 +1,6 @@
 #include "ui/addressbar/address_text_field.h"
 
+#include <gdkmm/clipboard.h>
 #include <gtkmm/eventcontrollerfocus.h>
 #include <gtkmm/eventcontrollerkey.h>
 #include <glibmm/main.h>
@@ -194,6 +195,10 @@ void AddressFieldController::selectionChanged() {
     // GtkText moves the caret before it reports the change that moved it.
     if (std::string(text_.get_text()) != state.display()) return textChanged();
     if (state.completion && !state.preview && editorSelection() != state.selection()) {
+        // GtkText drops its selection when the primary selection goes elsewhere; while typing fast a
+        // late notice of the field's own earlier claim does so too. The user moved nothing: the
+        // completion stays selected, so the next letter replaces it.
+        if (!text_.get_primary_clipboard()->is_local()) return write(true);
         if (state.settle()) publishTyped();
     }
 }

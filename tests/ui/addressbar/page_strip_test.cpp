@@ -9,6 +9,7 @@
 
 #include "core/browser/window_fixture.h"
 #include "support/rendering.h"
+#include "support/xdotool.h"
 #include "ui/design/appearance_settings.h"
 #include "ui/design/design_system.h"
 #include "ui/pagestrip/page_strip.h"
@@ -541,6 +542,35 @@ TEST(PageStripLoadBar, GrowsSmoothlyJumpsBackAndFadesAfterTheLoad) {
 
     bar.set(0.1, true, 13);  // a reload from a finished page jumps back
     EXPECT_DOUBLE_EQ(bar.width(13), 0.1);
+}
+
+// Real keys at a user's pace and faster: each letter replaces the selected completion, so the field
+// shows what was typed plus at most a selected completion, and Return opens that address.
+TEST_F(PageStripTest, RealTypingKeepsOnlyTheTypedTextAndASelectedCompletion) {
+    history->record(visit("http://localhost:8765/page.html", "Page", VisitTransition::typed));
+    const std::string typed = "localhost:8765/page.html";
+    for (int delay : {120, 40, 15}) {
+        SCOPED_TRACE("delay " + std::to_string(delay));
+        focus();
+        testing::xdotoolLive(host, "type --delay " + std::to_string(delay) + " " + typed);
+        ASSERT_TRUE(testing::runUntil([&] { return field().editor().typed.get() == typed; }))
+            << "typed '" << field().editor().typed.get() << "', shows '" << text().get_text() << "'";
+        std::string shown(text().get_text());
+        ASSERT_TRUE(shown.starts_with(typed)) << shown;
+        if (shown != typed) {
+            int start = 0, end = 0;
+            ASSERT_TRUE(text().get_selection_bounds(start, end)) << "an unselected tail in '" << shown << "'";
+            EXPECT_EQ(start, int(typed.size()));
+            EXPECT_EQ(end, int(shown.size()));
+        }
+        testing::xdotoolLive(host, "key Return");
+        ASSERT_TRUE(testing::runUntil([&] { return !field().editor().isEditing.get(); }));
+        auto page = window.pages[window.id("docs")];
+        ASSERT_TRUE(page);
+        ASSERT_FALSE(page->loads.empty());
+        EXPECT_EQ(page->loads.back(), "http://localhost:8765/page.html");
+        page->loads.clear();
+    }
 }
 
 }  // namespace

@@ -40,9 +40,9 @@ inline bool untilPaintedFrame(Gtk::Widget& widget, const std::function<bool()>& 
     GdkFrameClock* clock = gtk_widget_get_frame_clock(widget.gobj());
     if (!clock) return false;
     // Each frame that does not satisfy it asks for the next, so an idle window keeps painting.
-    gulong handler = g_signal_connect(clock, "after-paint", G_CALLBACK(+[](GdkFrameClock* clock, Watch* w) {
+    gulong handler = g_signal_connect(clock, "after-paint", G_CALLBACK(+[](GdkFrameClock* painted, Watch* w) {
                                           w->held = w->held || w->check();
-                                          if (!w->held) gdk_frame_clock_request_phase(clock, GDK_FRAME_CLOCK_PHASE_PAINT);
+                                          if (!w->held) gdk_frame_clock_request_phase(painted, GDK_FRAME_CLOCK_PHASE_PAINT);
                                       }),
                                       &watch);
     widget.queue_draw();

@@ -261,16 +261,21 @@ void HistoryView::buildHeader() {
 
 void HistoryView::fitHeader(int dayWidth) {
     if (!navigator_) return;
+    // The window's buttons stand over the find-a-page column when it shows beside the day.
+    bool besideRecall = columns_.wide && columns_.showsRecall;
+    int endMargin = (narrow_ ? 16 : 24) + (!besideRecall && clearance_.trailing ? static_cast<int>(clearance_.trailing()) : 0);
     if (!navigator_->compact()) {
         int minimum = 0, natural = 0, ignored = 0;
         header_.measure(Gtk::Orientation::HORIZONTAL, -1, minimum, natural, ignored, ignored);
-        fullHeaderWidth_ = natural;
+        fullHeaderWidth_ = minimum - header_.get_margin_end();
     }
-    bool compact = narrow_ || dayWidth < fullHeaderWidth_;
-    if (compact == navigator_->compact()) return;
-    // The title's text changes on the next turn, outside this allocation.
-    later([this, compact] {
-        if (navigator_) navigator_->setCompact(compact);
+    bool compact = narrow_ || dayWidth < fullHeaderWidth_ + endMargin;
+    if (compact == navigator_->compact() && endMargin == header_.get_margin_end()) return;
+    // The title's text and the margin change on the next turn, outside this allocation.
+    later([this, compact, endMargin] {
+        if (!navigator_) return;
+        header_.set_margin_end(endMargin);
+        navigator_->setCompact(compact);
     });
 }
 

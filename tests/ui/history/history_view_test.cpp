@@ -75,8 +75,8 @@ protected:
         ASSERT_TRUE(runUntil([&] { return history().visits.get().size() == urls.size(); }));
     }
 
-    HistoryView& makeView(int width = 1000) {
-        auto* view = Gtk::make_managed<HistoryView>(workspace, browser.model);
+    HistoryView& makeView(int width = 1000, HistoryView::Clearance clearance = {}) {
+        auto* view = Gtk::make_managed<HistoryView>(workspace, browser.model, std::move(clearance));
         show(*view, width, 800);
         view->rebuildNow();
         spin(50);
@@ -122,14 +122,15 @@ TEST_F(HistoryViewTest, TheDayColumnAloneBelow760PointsWithTheFindButton) {
 
 TEST_F(HistoryViewTest, TheHeaderFitsTheDayColumnBesideTheFindAPageColumn) {
     browse();
-    // 810 leaves the day column 470 points, too few for the day's full title.
+    // 810 leaves the day column 470 points, too few for the day's full title; 1020 (a 1280 window beside the
+    // sidebar) has room for it, as the window's buttons stand over the find-a-page column.
     struct Case {
         int width;
         bool compact;
     };
-    for (auto [width, compact] : {Case{810, true}, Case{1400, false}}) {
+    for (auto [width, compact] : {Case{810, true}, Case{1020, false}, Case{1400, false}}) {
         SCOPED_TRACE(width);
-        auto& view = makeView(width);
+        auto& view = makeView(width, {nullptr, [] { return 90.0; }});
         ASSERT_TRUE(view.columns().wide && view.columns().showsRecall);
         Gtk::Widget* options = nullptr;
         for (auto* each : testing::all<Gtk::MenuButton>(view)) {

@@ -504,6 +504,11 @@ protected:
         graphene_rect_scale(&*region, scale, scale, &pixels);
         GdkTexture* texture = gsk_renderer_render_texture(renderer, scaled, &pixels);
         gsk_render_node_unref(scaled);
+        if (!texture) {  // a renderer that cannot draw aside: the content as it is
+            gtk_snapshot_append_node(snapshot->gobj(), node);
+            gsk_render_node_unref(node);
+            return;
+        }
         gsk_render_node_unref(node);
         gtk_snapshot_append_texture(snapshot->gobj(), texture, &*region);
         g_object_unref(texture);

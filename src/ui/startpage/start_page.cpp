@@ -254,19 +254,9 @@ StartPage::StartPage(std::shared_ptr<BrowserModel> browser, WorkspaceModel& work
                             &model_->projectsLoading.changed(), &model_->tabCount.changed()})
         connections_.push_back(published->connect([this] { rebuildCards(); }));
     connections_.push_back(model_->facts.changed().connect([this] { rebuildFacts(); }));
-    connections_.push_back(Glib::signal_timeout().connect_seconds(
-        [this] {
-            tick();
-            return true;
-        },
-        60));
-    // The recently closed ages move on.
-    connections_.push_back(Glib::signal_timeout().connect_seconds(
-        [this] {
-            if (!model_->closed.get().empty()) rebuildCards();
-            return true;
-        },
-        30));
+    // The clocks run only while the page shows: a page waiting to be disposed may outlive the workspace.
+    signal_map().connect([this] { startClocks(); });
+    signal_unmap().connect([this] { stopClocks(); });
     installCardActions();
     tick();
     rebuildCards();
@@ -274,6 +264,7 @@ StartPage::StartPage(std::shared_ptr<BrowserModel> browser, WorkspaceModel& work
 
 StartPage::~StartPage() {
     *alive_ = false;
+    stopClocks();
     if (appearTick_) salon_.remove_tick_callback(appearTick_);
     for (auto& connection : connections_) connection.disconnect();
     if (!workspaceLife_.expired() && workspace_.tabGroups) workspace_.tabGroups->setStartPageVisible(false);
@@ -309,6 +300,28 @@ void StartPage::size_allocate_vfunc(int width, int height, int baseline) {
             });
         }
     }
+}
+
+void StartPage::startClocks() {
+    if (!clocks_.empty()) return;
+    clocks_.push_back(Glib::signal_timeout().connect_seconds(
+        [this] {
+            tick();
+            return true;
+        },
+        60));
+    // The recently closed ages move on.
+    clocks_.push_back(Glib::signal_timeout().connect_seconds(
+        [this] {
+            if (!model_->closed.get().empty()) rebuildCards();
+            return true;
+        },
+        30));
+}
+
+void StartPage::stopClocks() {
+    for (auto& clock : clocks_) clock.disconnect();
+    clocks_.clear();
 }
 
 void StartPage::tick() {

@@ -70,11 +70,15 @@ public:
     // Side padding and hero height for the current size.
     double padding() const;
     double heroHeight() const;
+    // Whether the greeting's and the closed ages' clocks run (only while the page is mapped).
+    bool clocksRunning() const { return !clocks_.empty(); }
 
 protected:
     void size_allocate_vfunc(int width, int height, int baseline) override;
 
 private:
+    void startClocks();
+    void stopClocks();
     void tick();
     // A card kept across changes: the parts a group card animates, or what a card was built from.
     struct KeptCard {
@@ -147,6 +151,7 @@ private:
     VeskFade appear_{1};
     guint appearTick_ = 0;
     std::vector<sigc::connection> connections_;
+    std::vector<sigc::connection> clocks_;
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
 

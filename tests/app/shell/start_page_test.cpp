@@ -256,6 +256,7 @@ TEST_F(StartField, TheTabsCardListsThePagesAndClosesThemAll) {
     BrowserModel& browser = *entry->model;
     StartPage* page = showCards(*entry->window, browser, 3);
     ASSERT_TRUE(page) << "a row for each page";
+    EXPECT_TRUE(page->clocksRunning());
     EXPECT_TRUE(testing::showsLabel(*page, "Beta <b>x _y")) << "a title shows as typed";
     ASSERT_TRUE(testing::first<CountingLabel>(*page));
     EXPECT_EQ(testing::first<CountingLabel>(*page)->text(), "3 tabs");
@@ -295,10 +296,17 @@ TEST_F(StartField, TheTabsCardListsThePagesAndClosesThemAll) {
     EXPECT_EQ(titles, (std::multiset<std::string>{"", "Alpha", "Beta <b>x _y", "Gamma"}));
     EXPECT_TRUE(browser.recentlyClosed.get().empty());
 
-    // The reopened tabs left the start page with a rebuild to come; the page may outlive the app.
+    // The reopened tabs left the start page with a rebuild to come; the page may outlive the app,
+    // and then its clocks, which read the workspace, no longer run.
+    page = testing::first<StartPage>(*entry->window);
+    ASSERT_TRUE(page);
+    g_object_ref(page->gobj());
     delegate->willTerminate();
     delegate.reset();
     testing::spin(300);
+    EXPECT_FALSE(page->get_mapped());
+    EXPECT_FALSE(page->clocksRunning());
+    g_object_unref(page->gobj());
 }
 
 // A card stays the same view while its tabs change: its count rolls to the new number, the rows

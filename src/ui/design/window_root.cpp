@@ -24,7 +24,8 @@ void VeskWindowRoot::follow() {
     mark("vesk-dark", look.dark);
     mark("vesk-high-contrast", look.highContrast);
     mark("vesk-reduce-motion", reduceMotion());
-    if (builtFactor_ != vesk_text_scale::factor()) rebuild();
+    // A root taken out of its window may still be referenced; its content would read models gone with it.
+    if (builtFactor_ != vesk_text_scale::factor() && (!built_ || get_root())) rebuild();
 }
 
 void VeskWindowRoot::rebuild() {

@@ -466,6 +466,15 @@ TEST(VeskWindowRoot, RebuildsItsContentWhenTheTextScaleChanges) {
     Preferences::shared().remove(DesignSystem::kTextScaleKey);
     EXPECT_EQ(builds, 3);
     EXPECT_FALSE(root->has_css_class("vesk-linen"));
+
+    // Out of its window but still referenced (as accessibility may keep it), it builds nothing more:
+    // its content would read models that went with the window.
+    g_object_ref(root->gobj());
+    window.unset_child();
+    Preferences::shared().set(DesignSystem::kTextScaleKey, 1.1);
+    EXPECT_EQ(builds, 3);
+    Preferences::shared().remove(DesignSystem::kTextScaleKey);
+    g_object_unref(root->gobj());
 }
 
 }  // namespace

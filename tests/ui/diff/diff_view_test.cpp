@@ -165,7 +165,17 @@ struct TextHost {
     void show(const std::string& patch) {
         view->show(DiffParser::parse(patch));
         EXPECT_TRUE(runUntil([&] { return view->get_mapped(); }));
-        spin(100);
+        // The view measures its lines a few at a time after it shows.
+        EXPECT_TRUE(runUntil([&] {
+            auto buffer = view->get_buffer();
+            for (int row = 0; row < buffer->get_line_count(); ++row) {
+                int y = 0, height = 0;
+                view->get_line_yrange(buffer->get_iter_at_line(row), y, height);
+                if (height == 0) return false;
+            }
+            return true;
+        }));
+        EXPECT_TRUE(testing::paintedFrames(*view, 1));
     }
     int rowTop(int row) {
         int y = 0, height = 0;

@@ -408,8 +408,6 @@ TEST(WindowRoot, DrawsTheSelectionLabelInLightAndDark) {
         Root root("P* Q* a b c d e", 1280, 820, {{"Reading", {"c", "d"}}}, "b");
         root.root->wall().multiSelection.set({root.window.id("a"), root.window.id("e")});
         root.window.tab("e")->loading.set(true);
-        root.settle();
-        auto drawn = render(*root.root, screenshotPath(file));
         auto appearance = DesignSystem::shared().appearance();
         EXPECT_EQ(appearance.dark, dark);
         // A token painted over the wall.
@@ -420,15 +418,22 @@ TEST(WindowRoot, DrawsTheSelectionLabelInLightAndDark) {
             return premultiplied(VeskRGBA{top.red * a + wall.red * (1 - a), top.green * a + wall.green * (1 - a),
                                           top.blue * a + wall.blue * (1 - a), 1});
         };
-        auto pixelBeside = [&](const std::string& name) {
+        auto pixelBeside = [&](const Rendered& drawn, const std::string& name) {
             double x = 0, y = 0;
             root.row(name)->translate_coordinates(*root.root, 3, 15, x, y);
             return drawn.premultiplied(static_cast<int>(x), static_cast<int>(y));
         };
-        EXPECT_TRUE(close(pixelBeside("b"), onWall(VeskColor::Token::label), 3))
-            << file << ": the label under the selected row";
-        EXPECT_TRUE(close(pixelBeside("a"), onWall(VeskColor::Token::wallPress), 3))
-            << file << ": a picked row";
+        // The picked rows' fills ease in: drawn until they settle, or the deadline.
+        bool label = false, picked = false;
+        runUntil([&] {
+            auto drawn = render(*root.root);
+            label = close(pixelBeside(drawn, "b"), onWall(VeskColor::Token::label), 3);
+            picked = close(pixelBeside(drawn, "a"), onWall(VeskColor::Token::wallPress), 3);
+            return label && picked;
+        }, 3000);
+        render(*root.root, screenshotPath(file));
+        EXPECT_TRUE(label) << file << ": the label under the selected row";
+        EXPECT_TRUE(picked) << file << ": a picked row";
     });
 }
 

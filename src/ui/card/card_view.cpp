@@ -72,6 +72,8 @@ CardView::CardView(std::shared_ptr<BrowserModel> browser, Options options)
 
 CardView::~CardView() {
     for (auto& connection : observations_) connection.disconnect();
+    // Taken out through the stack: its page for a surface would keep the surface and all in it.
+    for (auto* surface : {&nothing_, &coverBox_, &startPage_, &projects_, &history_}) surfaces_.remove(*surface);
 }
 
 void CardView::carryBookmarkEditor(bool carry) {

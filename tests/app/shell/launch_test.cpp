@@ -6,6 +6,7 @@
 #include "shell_fixture.h"
 #include "support/widget_tree.h"
 #include "ui/addressbar/address_field.h"
+#include "ui/startpage/start_page.h"
 #include "ui/startpage/start_search_field.h"
 
 namespace vesk {
@@ -67,6 +68,14 @@ TEST_F(Launch, ANewEmptyTabPutsTheCaretInTheStartField) {
                field->editor().isEditing.get() && entry->model->active()->isEmptyStartTab();
     };
     EXPECT_TRUE(runUntil(caretInField, 20000)) << "at launch";
+    // A start page holding the keys goes when a page takes its place, and with its window.
+    bool gone[2] = {false, false};
+    auto watch = [&](bool& flag) {
+        auto* shown = testing::first<StartPage>(*entry->window);
+        ASSERT_TRUE(shown);
+        g_object_weak_ref(G_OBJECT(shown->gobj()), [](gpointer f, GObject*) { *static_cast<bool*>(f) = true; }, &flag);
+    };
+    watch(gone[0]);
     auto page = folder / "page.html";
     writeFile(page, "<title>Page</title>");
     entry->model->active()->load("file://" + page.string(), VisitTransition::typed);
@@ -82,7 +91,12 @@ TEST_F(Launch, ANewEmptyTabPutsTheCaretInTheStartField) {
     EXPECT_TRUE(runUntil(caretInField, 20000)) << "after New Tab over the empty tab";
     EXPECT_EQ(entry->model->tabs.get().size(), 2u);
     EXPECT_FALSE(testing::first<AddressField>(*entry->window)->editor().isEditing.get());
+    EXPECT_TRUE(gone[0]) << "the start page a page replaced";
+    watch(gone[1]);
     delegate->willTerminate();
+    entry.reset();
+    delegate.reset();
+    EXPECT_TRUE(runUntil([&] { return gone[1]; }, 2000)) << "the start page of a window that went";
 }
 
 TEST_F(Launch, TheFirstPageLoadsWithoutWaitingForASlowLoginShellAndAgentDiscoveryFinishesAfter) {

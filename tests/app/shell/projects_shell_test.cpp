@@ -18,6 +18,7 @@
 #include "ui/projectmap/project_map_view.h"
 #include "ui/projects/project_list.h"
 #include "ui/projects/projects_view.h"
+#include "ui/startpage/start_page.h"
 
 namespace vesk {
 namespace {
@@ -189,6 +190,14 @@ TEST_F(ProjectsShell, TheKeysShowTheScreenWithItsCountsAndModes) {
     testing::xdotool(*entry->window, "key shift+ctrl+p");
     EXPECT_TRUE(runUntil([&] { return entry->model->surface.get() != BrowserSurface::projects && !view(); }))
         << "the key leaves the screen again";
+
+    // The start page shown again goes with its window, also while the surfaces still cross-fade.
+    auto* page = testing::first<StartPage>(*entry->window);
+    ASSERT_TRUE(page);
+    bool gone = false;
+    g_object_weak_ref(G_OBJECT(page->gobj()), [](gpointer flag, GObject*) { *static_cast<bool*>(flag) = true; }, &gone);
+    entry->window->release();
+    EXPECT_TRUE(gone);
 }
 
 TEST_F(ProjectsShell, ZoomAndFindFollowTheScreenWhileItShowsAndAPrivatePageOtherwise) {

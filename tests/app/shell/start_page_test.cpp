@@ -296,17 +296,19 @@ TEST_F(StartField, TheTabsCardListsThePagesAndClosesThemAll) {
     EXPECT_EQ(titles, (std::multiset<std::string>{"", "Alpha", "Beta <b>x _y", "Gamma"}));
     EXPECT_TRUE(browser.recentlyClosed.get().empty());
 
-    // The reopened tabs left the start page with a rebuild to come; the page may outlive the app,
-    // and then its clocks, which read the workspace, no longer run.
+    // The reopened tabs left the start page with a rebuild to come. Its clocks, which read the
+    // workspace, stop while it does not show, and it goes with its window.
     page = testing::first<StartPage>(*entry->window);
     ASSERT_TRUE(page);
-    g_object_ref(page->gobj());
-    delegate->willTerminate();
-    delegate.reset();
-    testing::spin(300);
+    bool gone = false;
+    g_object_weak_ref(G_OBJECT(page->gobj()), [](gpointer flag, GObject*) { *static_cast<bool*>(flag) = true; }, &gone);
+    entry->window->set_visible(false);
     EXPECT_FALSE(page->get_mapped());
     EXPECT_FALSE(page->clocksRunning());
-    g_object_unref(page->gobj());
+    delegate->willTerminate();
+    entry.reset();
+    delegate.reset();
+    EXPECT_TRUE(runUntil([&] { return gone; }, 2000)) << "the page of a window that went";
 }
 
 // A card stays the same view while its tabs change: its count rolls to the new number, the rows

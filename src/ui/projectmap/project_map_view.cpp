@@ -411,7 +411,7 @@ public:
         Date now = vesk::now();
         for (const auto& id : {before, lifted}) {
             if (!id || !nodes_.contains(*id) || !model_.nodes.get().contains(*id)) continue;
-            dress(*nodes_.at(*id), model_.nodes.get().at(*id), now);
+            dress(*nodes_.at(*id), model_.nodes.get().at(*id), now, VeskWindowRoot::appearanceOf(*this));
         }
     }
     // A zoom across 0.75 shows labels as dots or names.
@@ -732,13 +732,14 @@ private:
         syncRename(scene);
         syncMore(scene);
         Date now = vesk::now();
+        VeskAppearance look = VeskWindowRoot::appearanceOf(*this);
         for (const auto& [id, rect] : scene.rects) {
             auto found = all.find(id);
             if (found == all.end()) continue;
             const ProjectNode& node = found->second;
             auto& button = nodes_[id];
             if (!button) button = makeNode(id);
-            dress(*button, node, now);
+            dress(*button, node, now, look);
         }
         syncLights(scene);
         auto ranks = ProjectMapModel::accessibilityRank(
@@ -752,15 +753,21 @@ private:
                 for (const auto& area : scene.areas) ids.push_back(area.id);
                 return ids;
             }());
+        auto rank = [&ranks](const std::string& key) {
+            auto found = ranks.find(key);
+            return found == ranks.end() ? 0 : found->second;
+        };
         std::vector<std::pair<int, Gtk::Widget*>> ordered;
-        for (auto& [id, label] : names_) ordered.emplace_back(ranks.contains("area:" + id) ? ranks["area:" + id] : 0, label);
-        for (auto& [id, button] : nodes_) ordered.emplace_back(ranks.contains(id) ? ranks[id] : 0, button.get());
+        ordered.reserve(names_.size() + nodes_.size());
+        for (auto& [id, label] : names_) ordered.emplace_back(rank("area:" + id), label);
+        for (auto& [id, button] : nodes_) ordered.emplace_back(rank(id), button.get());
         std::stable_sort(ordered.begin(), ordered.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
-        Gtk::Widget* previous = nullptr;
+        // Walked without wrapping each sibling.
+        GtkWidget* previous = nullptr;
         for (auto& [rank, widget] : ordered) {
-            Gtk::Widget* expected = previous ? previous->get_next_sibling() : get_first_child();
-            if (expected != widget) gtk_widget_insert_after(widget->gobj(), gobj(), previous ? previous->gobj() : nullptr);
-            previous = widget;
+            GtkWidget* expected = previous ? gtk_widget_get_next_sibling(previous) : gtk_widget_get_first_child(gobj());
+            if (expected != widget->gobj()) gtk_widget_insert_after(widget->gobj(), gobj(), previous);
+            previous = widget->gobj();
         }
         // A new size of the document needs a new measure; new places only a new allocation.
         if (document() != measuredDocument_) {
@@ -882,9 +889,8 @@ private:
         (void)node;
     }
 
-    void dress(Gtk::Button& button, const ProjectNode& node, Date now) {
+    void dress(Gtk::Button& button, const ProjectNode& node, Date now, const VeskAppearance& look) {
         bool matched = matches_ && matches_->contains(node.id);
-        VeskAppearance look = VeskWindowRoot::appearanceOf(*this);
         bool lifted = model_.drag.get() && model_.drag.get()->id == node.id;
         NodeLook shape{node.tier, node.pigment, node.monogram, sealState(node.live)};
         auto& parts = parts_[node.id];

@@ -214,6 +214,8 @@ public:
         gtk_widget_set_cursor_from_name(gobj(), "grab");
         auto later = [this] { sync(); };
         observations_.push_back(model_.scene.observe(later));
+        // New nodes may lie in other areas: their reading order is worked out again.
+        observations_.push_back(model_.nodes.observe([this] { restack_ = true; }));
         observations_.push_back(model_.nodes.observe(later));
         observations_.push_back(model_.activityEvents.observe(later));
         observations_.push_back(model_.drag.observe([this] {
@@ -411,7 +413,7 @@ public:
         Date now = vesk::now();
         for (const auto& id : {before, lifted}) {
             if (!id || !nodes_.contains(*id) || !model_.nodes.get().contains(*id)) continue;
-            dress(*nodes_.at(*id), model_.nodes.get().at(*id), now);
+            dress(*nodes_.at(*id), model_.nodes.get().at(*id), now, VeskWindowRoot::appearanceOf(*this));
         }
     }
     // A zoom across 0.75 shows labels as dots or names.
@@ -685,6 +687,7 @@ private:
             lifts_.erase(it->first);
             opacities_.erase(it->first);
             it = nodes_.erase(it);
+            restack_ = true;
         }
         std::set<std::string> areaIDs;
         for (const auto& area : scene.areas) areaIDs.insert(area.id);
@@ -695,10 +698,12 @@ private:
             }
             it->second->unparent();
             it = names_.erase(it);
+            restack_ = true;
         }
         for (const auto& area : scene.areas) {
             auto& label = names_[area.id];
             if (!label) {
+                restack_ = true;
                 // A heading: the role can only be given at construction.
                 label = Glib::wrap(GTK_BOX(g_object_new(GTK_TYPE_BOX, "accessible-role", GTK_ACCESSIBLE_ROLE_HEADING, "spacing", 7, nullptr)));
                 label->add_css_class("vesk-map-area-name");
@@ -732,36 +737,20 @@ private:
         syncRename(scene);
         syncMore(scene);
         Date now = vesk::now();
+        VeskAppearance look = VeskWindowRoot::appearanceOf(*this);
         for (const auto& [id, rect] : scene.rects) {
             auto found = all.find(id);
             if (found == all.end()) continue;
             const ProjectNode& node = found->second;
             auto& button = nodes_[id];
-            if (!button) button = makeNode(id);
-            dress(*button, node, now);
+            if (!button) {
+                button = makeNode(id);
+                restack_ = true;
+            }
+            dress(*button, node, now, look);
         }
         syncLights(scene);
-        auto ranks = ProjectMapModel::accessibilityRank(
-            model_.readingOrder.get(),
-            [&](const std::string& id) -> std::optional<std::string> {
-                auto found = all.find(id);
-                return found == all.end() ? std::nullopt : found->second.areaID;
-            },
-            [&] {
-                std::vector<std::string> ids;
-                for (const auto& area : scene.areas) ids.push_back(area.id);
-                return ids;
-            }());
-        std::vector<std::pair<int, Gtk::Widget*>> ordered;
-        for (auto& [id, label] : names_) ordered.emplace_back(ranks.contains("area:" + id) ? ranks["area:" + id] : 0, label);
-        for (auto& [id, button] : nodes_) ordered.emplace_back(ranks.contains(id) ? ranks[id] : 0, button.get());
-        std::stable_sort(ordered.begin(), ordered.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
-        Gtk::Widget* previous = nullptr;
-        for (auto& [rank, widget] : ordered) {
-            Gtk::Widget* expected = previous ? previous->get_next_sibling() : get_first_child();
-            if (expected != widget) gtk_widget_insert_after(widget->gobj(), gobj(), previous ? previous->gobj() : nullptr);
-            previous = widget;
-        }
+        restack(scene, all);
         // A new size of the document needs a new measure; new places only a new allocation.
         if (document() != measuredDocument_) {
             measuredDocument_ = document();
@@ -770,6 +759,41 @@ private:
             relayout();
         }
         queue_draw();
+    }
+
+    // Children in reading order; worked out again only when the order, the areas or the children changed.
+    void restack(const MapScene& scene, const std::map<std::string, ProjectNode>& all) {
+        std::vector<std::string> areas;
+        areas.reserve(scene.areas.size());
+        for (const auto& area : scene.areas) areas.push_back(area.id);
+        const auto& order = model_.readingOrder.get();
+        if (!restack_ && order == stackedOrder_ && areas == stackedAreas_) return;
+        auto ranks = ProjectMapModel::accessibilityRank(
+            model_.readingOrder.get(),
+            [&](const std::string& id) -> std::optional<std::string> {
+                auto found = all.find(id);
+                return found == all.end() ? std::nullopt : found->second.areaID;
+            },
+            areas);
+        auto rank = [&ranks](const std::string& key) {
+            auto found = ranks.find(key);
+            return found == ranks.end() ? 0 : found->second;
+        };
+        std::vector<std::pair<int, Gtk::Widget*>> ordered;
+        ordered.reserve(names_.size() + nodes_.size());
+        for (auto& [id, label] : names_) ordered.emplace_back(rank("area:" + id), label);
+        for (auto& [id, button] : nodes_) ordered.emplace_back(rank(id), button.get());
+        std::stable_sort(ordered.begin(), ordered.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
+        // Walked without wrapping each sibling.
+        GtkWidget* previous = nullptr;
+        for (auto& [ignored, widget] : ordered) {
+            GtkWidget* expected = previous ? gtk_widget_get_next_sibling(previous) : gtk_widget_get_first_child(gobj());
+            if (expected != widget->gobj()) gtk_widget_insert_after(widget->gobj(), gobj(), previous);
+            previous = widget->gobj();
+        }
+        restack_ = false;
+        stackedOrder_ = order;
+        stackedAreas_ = std::move(areas);
     }
 
     std::unique_ptr<Gtk::Button> makeNode(const std::string& id) {
@@ -882,9 +906,8 @@ private:
         (void)node;
     }
 
-    void dress(Gtk::Button& button, const ProjectNode& node, Date now) {
+    void dress(Gtk::Button& button, const ProjectNode& node, Date now, const VeskAppearance& look) {
         bool matched = matches_ && matches_->contains(node.id);
-        VeskAppearance look = VeskWindowRoot::appearanceOf(*this);
         bool lifted = model_.drag.get() && model_.drag.get()->id == node.id;
         NodeLook shape{node.tier, node.pigment, node.monogram, sealState(node.live)};
         auto& parts = parts_[node.id];
@@ -1391,6 +1414,8 @@ private:
     std::optional<graphene_rect_t> cachedRegion_;  // the part drawn into the texture
     std::vector<GskRenderNode*> over_;
     Size measuredDocument_{-1, -1};
+    bool restack_ = true;  // the children changed since they were put in reading order
+    std::vector<std::string> stackedOrder_, stackedAreas_;  // what that order was worked out from
     std::map<std::string, Gtk::Box*> names_;  // owned by this widget as their parent
     std::map<std::string, std::unique_ptr<Gtk::Button>> more_;
     std::unique_ptr<Gtk::Entry> renameField_;

@@ -267,6 +267,17 @@ TEST_F(MapViewTest, ADragIntoAnotherAreaIsStoredAndKept) {
     EXPECT_TRUE(model->scene.get().areas[1].frame.contains(model->scene.get().rects.at(moved).center()))
         << "the next layout keeps it there";
     EXPECT_TRUE(clicks.empty()) << "a drag is no click";
+    // Read after its new area's heading, as one of that area's projects.
+    auto areaRead = [&] {
+        std::string area;
+        for (Gtk::Widget* child = node(moved)->get_parent()->get_first_child(); child; child = child->get_next_sibling()) {
+            if (child->get_accessible_role() == Gtk::Accessible::Role::HEADING)
+                area = dynamic_cast<Gtk::Label*>(child->get_first_child())->get_text();
+            if (child == node(moved)) return area;
+        }
+        return std::string();
+    };
+    EXPECT_TRUE(runUntil([&] { return areaRead() == tools.name; })) << "read in " << areaRead();
 }
 
 TEST_F(MapViewTest, EscapeOrADropOutsideTheAreasLeavesTheFileAsItWas) {

@@ -159,6 +159,8 @@ HistoryView::HistoryView(WorkspaceModel& workspace, std::shared_ptr<BrowserModel
     backToDay_->set_margin_top(12);
     backToDay_->signal_clicked().connect([this] { setShowsRecall(false); });
     recallBox_.add_overlay(*backToDay_);
+    // Shown by the allocation where the column stands alone.
+    backToDay_->set_visible(false);
 
     installActions();
     buildHeader();

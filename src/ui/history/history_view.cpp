@@ -246,7 +246,7 @@ void HistoryView::buildHeader() {
     auto third = Gio::Menu::create();
     third->append("History Settings…", "history.settings");
     menu->append_section(third);
-    options->set_menu_model(menu);
+    history_widgets::menuOnOpen(*options, menu);
     header_.append(*options);
     if (narrow_) {
         auto* find = vesk_controls::iconButton("magnifyingglass", "Find a page you remember", std::nullopt, 28, 15);

@@ -45,6 +45,9 @@ inline void menuOnOpen(Gtk::MenuButton& button, Glib::RefPtr<Gio::MenuModel> men
         button.set_menu_model(menu);
         return;
     }
+    // What its popover would tell assistive technologies until then.
+    if (auto* toggle = button.get_first_child())
+        gtk_accessible_update_property(GTK_ACCESSIBLE(toggle->gobj()), GTK_ACCESSIBLE_PROPERTY_HAS_POPUP, TRUE, -1);
     button.set_create_popup_func([&button, menu = std::move(menu)] {
         if (!button.get_popover()) button.set_menu_model(menu);
     });

@@ -273,9 +273,10 @@ void drawLetterTile(cairo_t* cairo, const favicon_appearance::Fallback& fallback
 // scale: the same tiles repeat down a list, and a renderer uploads a texture once where it
 // rasterizes a drawing each time it shows.
 GdkTexture* letterTexture(const favicon_appearance::Fallback& fallback, VeskWall wall, double size, int scale) {
-    using Key = std::tuple<std::string, SealPigment, VeskWall, double, int>;
+    // The fonts' serial: a change of fonts draws the tiles again.
+    using Key = std::tuple<std::string, SealPigment, VeskWall, double, int, guint>;
     static std::map<Key, GdkTexture*> tiles;
-    Key key{fallback.letter, fallback.pigment, wall, size, scale};
+    Key key{fallback.letter, fallback.pigment, wall, size, scale, pango_font_map_get_serial(pango_cairo_font_map_get_default())};
     if (auto found = tiles.find(key); found != tiles.end()) return found->second;
     if (tiles.size() >= 256) {
         for (auto& [unused, texture] : tiles) g_object_unref(texture);

@@ -325,6 +325,10 @@ VeskTextArea::VeskTextArea(const std::string& placeholder, const std::string& ac
     placeholder_.add_css_class("vesk-text-area-placeholder");
     placeholder_.set_halign(Gtk::Align::START);
     placeholder_.set_valign(Gtk::Align::START);
+    // The overlay's position classes for that corner, given now: set in the first layout, the
+    // change of style would take another frame.
+    placeholder_.add_css_class("left");
+    placeholder_.add_css_class("top");
     placeholder_.set_wrap(true);
     placeholder_.set_xalign(0);
     placeholder_.set_can_target(false);

@@ -1,6 +1,9 @@
 #include "ui/design/favicon.h"
 
 #include <cmath>
+#include <map>
+#include <tuple>
+#include <utility>
 
 #include <gdk-pixbuf/gdk-pixbuf.h>
 #include <glib.h>
@@ -221,6 +224,88 @@ GskRoundedRect tileShape(double size) {
     return shape;
 }
 
+// A letter tile's text, laid out once per letter and size on one context that each drawing
+// brings up to date as a new one would be: a layout of its own per tile drawn shapes it again.
+PangoLayout* letterLayout(cairo_t* cairo, const std::string& letter, double size) {
+    static PangoFontMap* fonts = nullptr;
+    static PangoContext* context = nullptr;
+    static std::map<std::pair<std::string, double>, PangoLayout*> layouts;
+    PangoFontMap* current = pango_cairo_font_map_get_default();
+    if (current != fonts) {
+        for (auto& [key, layout] : layouts) g_object_unref(layout);
+        layouts.clear();
+        if (context) g_object_unref(context);
+        fonts = current;
+        context = pango_font_map_create_context(fonts);
+    }
+    pango_cairo_update_context(cairo, context);
+    auto key = std::make_pair(letter, size);
+    if (auto found = layouts.find(key); found != layouts.end()) return found->second;
+    PangoLayout* layout = pango_layout_new(context);
+    PangoFontDescription* font = pango_font_description_from_string("serif");
+    pango_font_description_set_weight(font, PANGO_WEIGHT_SEMIBOLD);
+    pango_font_description_set_absolute_size(font, size * 0.62 * PANGO_SCALE);
+    pango_layout_set_font_description(layout, font);
+    pango_font_description_free(font);
+    pango_layout_set_text(layout, letter.c_str(), -1);
+    return layouts.emplace(key, layout).first->second;
+}
+
+void drawLetterTile(cairo_t* cairo, const favicon_appearance::Fallback& fallback, VeskWall wall, double size) {
+    const VeskRGBA pigment = seal_pigment::rgba(fallback.pigment);
+    roundedRect(cairo, 0, 0, size, size, size * 0.22);
+    setSource(cairo, favicon_appearance::letterTile(fallback.pigment, wall));
+    cairo_fill(cairo);
+    roundedRect(cairo, 0.25, 0.25, size - 0.5, size - 0.5, size * 0.22 - 0.25);
+    setSource(cairo, pigment, 0.35);
+    cairo_set_line_width(cairo, 0.5);
+    cairo_stroke(cairo);
+
+    PangoLayout* layout = letterLayout(cairo, fallback.letter, size);
+    PangoRectangle logical;
+    pango_layout_get_pixel_extents(layout, nullptr, &logical);
+    cairo_move_to(cairo, (size - logical.width) / 2.0, (size - logical.height) / 2.0);
+    setSource(cairo, pigment);
+    pango_cairo_show_layout(cairo, layout);
+}
+
+// A letter tile as a renderer rasterizes its drawing, kept for each letter, pigment, wall, size and
+// scale: the same tiles repeat down a list, and a renderer uploads a texture once where it
+// rasterizes a drawing each time it shows.
+GdkTexture* letterTexture(const favicon_appearance::Fallback& fallback, VeskWall wall, double size, int scale) {
+    // The fonts' serial: a change of fonts draws the tiles again.
+    using Key = std::tuple<std::string, SealPigment, VeskWall, double, int, guint>;
+    static std::map<Key, GdkTexture*> tiles;
+    Key key{fallback.letter, fallback.pigment, wall, size, scale, pango_font_map_get_serial(pango_cairo_font_map_get_default())};
+    if (auto found = tiles.find(key); found != tiles.end()) return found->second;
+    if (tiles.size() >= 256) {
+        for (auto& [unused, texture] : tiles) g_object_unref(texture);
+        tiles.clear();
+    }
+    const int side = static_cast<int>(std::ceil(size));
+    // Drawn as into a render node's recording, whose font options the letter's shapes follow.
+    const cairo_rectangle_t extents{0, 0, static_cast<double>(side), static_cast<double>(side)};
+    cairo_surface_t* drawing = cairo_recording_surface_create(CAIRO_CONTENT_COLOR_ALPHA, &extents);
+    cairo_t* cairo = cairo_create(drawing);
+    drawLetterTile(cairo, fallback, wall, size);
+    cairo_destroy(cairo);
+    cairo_surface_t* image = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, side * scale, side * scale);
+    cairo_surface_set_device_scale(image, scale, scale);
+    cairo = cairo_create(image);
+    cairo_set_source_surface(cairo, drawing, 0, 0);
+    cairo_paint(cairo);
+    cairo_destroy(cairo);
+    cairo_surface_destroy(drawing);
+    cairo_surface_flush(image);
+    const int stride = cairo_image_surface_get_stride(image);
+    GBytes* bytes = g_bytes_new(cairo_image_surface_get_data(image), static_cast<gsize>(stride) * side * scale);
+    GdkTexture* texture = gdk_memory_texture_new(side * scale, side * scale, GDK_MEMORY_DEFAULT, bytes, stride);
+    g_bytes_unref(bytes);
+    cairo_surface_destroy(image);
+    tiles.emplace(std::move(key), texture);
+    return texture;
+}
+
 }  // namespace
 
 FaviconView::FaviconView(double size, VeskColor surface) : size_(size), surface_(surface) {
@@ -315,30 +400,9 @@ void FaviconView::drawFallback(const Glib::RefPtr<Gtk::Snapshot>& snapshot) {
         return;
     }
     const VeskAppearance look = VeskWindowRoot::appearanceOf(*this);
-    const VeskRGBA pigment = seal_pigment::rgba(fallback.pigment);
-    auto context = snapshot->append_cairo(Gdk::Rectangle(0, 0, int(std::ceil(size_)), int(std::ceil(size_))));
-    cairo_t* cairo = context->cobj();
-    roundedRect(cairo, 0, 0, size_, size_, size_ * 0.22);
-    setSource(cairo, favicon_appearance::letterTile(fallback.pigment, look.wall));
-    cairo_fill(cairo);
-    roundedRect(cairo, 0.25, 0.25, size_ - 0.5, size_ - 0.5, size_ * 0.22 - 0.25);
-    setSource(cairo, pigment, 0.35);
-    cairo_set_line_width(cairo, 0.5);
-    cairo_stroke(cairo);
-
-    PangoLayout* layout = pango_cairo_create_layout(cairo);
-    PangoFontDescription* font = pango_font_description_from_string("serif");
-    pango_font_description_set_weight(font, PANGO_WEIGHT_SEMIBOLD);
-    pango_font_description_set_absolute_size(font, size_ * 0.62 * PANGO_SCALE);
-    pango_layout_set_font_description(layout, font);
-    pango_font_description_free(font);
-    pango_layout_set_text(layout, fallback.letter.c_str(), -1);
-    PangoRectangle logical;
-    pango_layout_get_pixel_extents(layout, nullptr, &logical);
-    cairo_move_to(cairo, (size_ - logical.width) / 2.0, (size_ - logical.height) / 2.0);
-    setSource(cairo, pigment);
-    pango_cairo_show_layout(cairo, layout);
-    g_object_unref(layout);
+    const float side = static_cast<float>(std::ceil(size_));
+    const graphene_rect_t bounds = GRAPHENE_RECT_INIT(0, 0, side, side);
+    gtk_snapshot_append_texture(snapshot->gobj(), letterTexture(fallback, look.wall, size_, get_scale_factor()), &bounds);
 }
 
 }  // namespace vesk

@@ -159,6 +159,8 @@ HistoryView::HistoryView(WorkspaceModel& workspace, std::shared_ptr<BrowserModel
     backToDay_->set_margin_top(12);
     backToDay_->signal_clicked().connect([this] { setShowsRecall(false); });
     recallBox_.add_overlay(*backToDay_);
+    // Shown by the allocation where the column stands alone.
+    backToDay_->set_visible(false);
 
     installActions();
     buildHeader();
@@ -244,7 +246,7 @@ void HistoryView::buildHeader() {
     auto third = Gio::Menu::create();
     third->append("History Settings…", "history.settings");
     menu->append_section(third);
-    options->set_menu_model(menu);
+    history_widgets::menuOnOpen(*options, menu);
     header_.append(*options);
     if (narrow_) {
         auto* find = vesk_controls::iconButton("magnifyingglass", "Find a page you remember", std::nullopt, 28, 15);

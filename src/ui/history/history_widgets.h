@@ -8,7 +8,9 @@
 #include <initializer_list>
 #include <string>
 
+#include <giomm/menumodel.h>
 #include <gtkmm/label.h>
+#include <gtkmm/menubutton.h>
 #include <gtkmm/tooltip.h>
 
 #include "ui/design/design_system.h"
@@ -34,6 +36,21 @@ inline void tooltip(Gtk::Widget& widget, std::string content) {
             return true;
         },
         false);
+}
+
+// Gives a menu button its menu as it first opens: a popover made ahead is a menu's worth of widgets
+// built and styled with the view. Once made, a new menu replaces it at once.
+inline void menuOnOpen(Gtk::MenuButton& button, Glib::RefPtr<Gio::MenuModel> menu) {
+    if (button.get_popover()) {
+        button.set_menu_model(menu);
+        return;
+    }
+    // What its popover would tell assistive technologies until then.
+    if (auto* toggle = button.get_first_child())
+        gtk_accessible_update_property(GTK_ACCESSIBLE(toggle->gobj()), GTK_ACCESSIBLE_PROPERTY_HAS_POPUP, TRUE, -1);
+    button.set_create_popup_func([&button, menu = std::move(menu)] {
+        if (!button.get_popover()) button.set_menu_model(menu);
+    });
 }
 
 // A token's colour in the appearance in force.

@@ -277,7 +277,7 @@ void RecallColumn::updateControls() {
                                     Glib::Variant<Glib::ustring>::create(std::string(HistoryDayLayout::rawValue(filter))));
         days->append_item(item);
     }
-    dayMenu_.set_menu_model(days);
+    history_widgets::menuOnOpen(dayMenu_, days);
 
     chip(siteMenu_, "globe", siteFilter_.value_or("Any site"), siteFilter_.has_value());
     auto sites = Gio::Menu::create();
@@ -297,7 +297,7 @@ void RecallColumn::updateControls() {
         }
         sites->append_section(section);
     }
-    siteMenu_.set_menu_model(sites);
+    history_widgets::menuOnOpen(siteMenu_, sites);
 }
 
 void RecallColumn::submit() {

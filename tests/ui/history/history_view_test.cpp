@@ -152,6 +152,31 @@ TEST_F(HistoryViewTest, TheHeaderFitsTheDayColumnBesideTheFindAPageColumn) {
     }
 }
 
+TEST_F(HistoryViewTest, TheOptionsAndFilterMenusOpenWithTheirItems) {
+    browse();
+    auto& view = makeView(1200);
+    struct Case {
+        const char* style;  // of the menu button
+        const char* item;
+    };
+    for (auto [style, item] : {Case{"vesk-plain", "Clear This Day…"}, Case{"vesk-history-chip", "Past 7 days"}}) {
+        SCOPED_TRACE(style);
+        Gtk::MenuButton* button = nullptr;
+        for (auto* each : testing::all<Gtk::MenuButton>(view)) {
+            if (!button && each->has_css_class(style)) button = each;
+        }
+        ASSERT_TRUE(button);
+        button->popup();
+        ASSERT_TRUE(runUntil([&] { return button->get_popover() && button->get_popover()->get_mapped(); }));
+        EXPECT_NE(shownLabels(*button->get_popover()).find(item), std::string::npos);
+        button->popdown();
+        ASSERT_TRUE(runUntil([&] { return !button->get_popover()->get_mapped(); }));
+        button->popup();
+        EXPECT_TRUE(runUntil([&] { return button->get_popover()->get_mapped(); })) << "it opens again";
+        button->popdown();
+    }
+}
+
 TEST_F(HistoryViewTest, EpisodesGapsAndTheFocusOfAChosenResult) {
     browse();
     auto visits = history().visits.get();

@@ -1,7 +1,9 @@
 #include "ui/design/agent_mark.h"
 
 #include <cmath>
+#include <map>
 #include <mutex>
+#include <tuple>
 
 #include <gdk/gdk.h>
 #include <gio/gdesktopappinfo.h>
@@ -201,6 +203,39 @@ void AgentMark::drawTile(cairo_t* cairo, bool dark) const {
     }
 }
 
+// Kept for each provider, artwork, size, lift, wall, appearance, scale and fonts: the same marks
+// repeat down a list, and a renderer uploads a texture once where it rasterizes a drawing each time.
+GdkTexture* AgentMark::tileTexture(bool dark, int scale) const {
+    const Glib::RefPtr<Gdk::Pixbuf>& art = options_.provider == AgentProvider::claude ? artwork_.claudeSpark
+                                           : dark                                     ? artwork_.codexDark
+                                                                                      : artwork_.codexLight;
+    using Key = std::tuple<AgentProvider, const GdkPixbuf*, double, bool, bool, bool, int, guint>;
+    // Each keeps its artwork alive, so no other artwork takes its place in a key.
+    static std::map<Key, std::pair<GdkTexture*, Glib::RefPtr<Gdk::Pixbuf>>> tiles;
+    Key key{options_.provider, art ? art->gobj() : nullptr, options_.size, caption_.has_value(), options_.onWall, dark,
+            scale, pango_font_map_get_serial(pango_cairo_font_map_get_default())};
+    if (auto found = tiles.find(key); found != tiles.end()) return found->second.first;
+    if (tiles.size() >= 64) {
+        for (auto& [unused, kept] : tiles) g_object_unref(kept.first);
+        tiles.clear();
+    }
+    const int side = static_cast<int>(std::ceil(options_.size));
+    GdkTexture* made = cairo_shapes::texture(side * scale, side * scale, [&](cairo_t* cairo) {
+        // Drawn as into a render node's recording, whose font options the monogram follows.
+        const cairo_rectangle_t extents{0, 0, static_cast<double>(side), static_cast<double>(side)};
+        cairo_surface_t* drawing = cairo_recording_surface_create(CAIRO_CONTENT_COLOR_ALPHA, &extents);
+        cairo_t* recording = cairo_create(drawing);
+        drawTile(recording, dark);
+        cairo_destroy(recording);
+        cairo_scale(cairo, scale, scale);
+        cairo_set_source_surface(cairo, drawing, 0, 0);
+        cairo_paint(cairo);
+        cairo_surface_destroy(drawing);
+    });
+    tiles.emplace(key, std::make_pair(made, art));
+    return made;
+}
+
 void AgentMark::drawPill(cairo_t* cairo, const VeskAppearance& look) const {
     const double s = options_.size;
     const auto [fontSize, offset] = agent_mark::pill(s);
@@ -244,9 +279,9 @@ void AgentMark::snapshot_vfunc(const Glib::RefPtr<Gtk::Snapshot>& snapshot) {
     const VeskAppearance look = VeskWindowRoot::appearanceOf(*this);
     marks_.snapshotBehind(snapshot);
     const int margin = 14;
-    auto context = snapshot->append_cairo(
-        Gdk::Rectangle(-margin, -margin, get_width() + 2 * margin, get_height() + 2 * margin));
-    drawTile(context->cobj(), look.dark);
+    const float side = static_cast<float>(std::ceil(options_.size));
+    const graphene_rect_t bounds = GRAPHENE_RECT_INIT(0, 0, side, side);
+    gtk_snapshot_append_texture(snapshot->gobj(), tileTexture(look.dark, get_scale_factor()), &bounds);
     marks_.snapshotFront(snapshot);
     if (caption_) {
         auto pill = snapshot->append_cairo(

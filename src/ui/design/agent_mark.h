@@ -77,6 +77,8 @@ protected:
 
 private:
     void drawTile(cairo_t* cairo, bool dark) const;
+    // The tile drawn once and kept; owned by the cache.
+    GdkTexture* tileTexture(bool dark, int scale) const;
     void drawPill(cairo_t* cairo, const VeskAppearance& look) const;
 
     Options options_;

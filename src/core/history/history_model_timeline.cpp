@@ -1,6 +1,8 @@
 // The shown day, today's pending visits, timeline updates by an agent and the day's headline.
 
 #include <algorithm>
+#include <string_view>
+#include <unordered_set>
 
 #include "core/agents/agent_run.h"
 #include "core/base/main_loop.h"
@@ -12,7 +14,7 @@ namespace vesk {
 namespace {
 
 std::vector<HistoryVisit> unlisted(const std::vector<HistoryVisit>& visits, const std::vector<TimelineEpisode>& episodes) {
-    std::set<std::string> listed;
+    std::unordered_set<std::string_view> listed;
     for (const auto& episode : episodes) listed.insert(episode.visitIDs.begin(), episode.visitIDs.end());
     std::vector<HistoryVisit> pending;
     for (const auto& visit : visits) {

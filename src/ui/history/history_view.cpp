@@ -1,5 +1,8 @@
 #include "ui/history/history_view.h"
 
+#include <string_view>
+#include <unordered_map>
+
 #include <gdkmm/frameclock.h>
 #include <giomm/menu.h>
 #include <gtkmm/label.h>
@@ -72,7 +75,6 @@ struct HistoryView::RowInput {
 // What the rows are built from, worked out once per rebuild.
 struct HistoryView::Day {
     std::vector<TimelineEpisode> episodes;
-    std::vector<HistoryVisit> visits;
     std::vector<HistoryVisit> pending;
     std::map<std::string, double> gaps;
     std::vector<HistoryAgentAction> actions;
@@ -326,21 +328,22 @@ void HistoryView::rebuild() {
     auto day = std::make_unique<Day>();
     const Calendar& calendar = history_.calendar();
     day->episodes = history_.episodes.get();
-    day->visits = history_.visits.get();
+    // Read in place: the rows copy what each of them shows.
+    const std::vector<HistoryVisit>& visits = history_.visits.get();
     day->pending = history_.pendingVisits();
     day->gaps = HistoryDayLayout::gaps(day->episodes);
     day->actions = HistoryDayLayout::agentActions(context_->threads.get(), context_->busy.get(), history_.day.get(),
                                                   calendar, context_->name);
     day->assigned = HistoryDayLayout::assign(day->actions, day->episodes);
     if (workspace_.kept) {
-        for (const auto& visit : day->visits) {
+        for (const auto& visit : visits) {
             auto passages = workspace_.kept->passagesForVisit(visit.id);
             if (!passages.empty()) day->keptByVisit[visit.id] = std::move(passages);
         }
     }
-    day->focus = hs::effectiveFocus(focus_, history_.aiSearch.get(), history_.aiMatches.get(), day->visits);
+    day->focus = hs::effectiveFocus(focus_, history_.aiSearch.get(), history_.aiMatches.get(), visits);
     day->focusedEpisode = hs::focusedEpisode(day->focus, day->episodes);
-    auto target = hs::focusTarget(day->focus, day->episodes, day->visits);
+    auto target = hs::focusTarget(day->focus, day->episodes, visits);
     bool reveal = builtOnce_ && target && target != lastFocusTarget_;
     if (reveal) expanded_.insert(*target);
     lastFocusTarget_ = target;
@@ -349,13 +352,13 @@ void HistoryView::rebuild() {
     day_ = std::move(day);
 
     std::vector<Glib::ustring> keys = {"summary"};
-    addSummaryRow();
-    if (!day_->visits.empty()) {
+    addSummaryRow(visits.size());
+    if (!visits.empty()) {
         keys.push_back("ribbon");
         RowInput::Ribbon ribbon{history_.day.get(), day_->episodes, {}};
         for (const auto& visit : day_->pending) ribbon.loose.push_back(visit.visitedAt);
         day_->inputs.emplace("ribbon", RowInput{std::move(ribbon)});
-        addEpisodeRows(keys);
+        addEpisodeRows(keys, visits);
         if (!day_->pending.empty()) addPendingRows(keys);
     }
     if (auto last = day_->inputs.find(keys.back().raw()); last != day_->inputs.end()) last->second.last = true;
@@ -409,9 +412,10 @@ void HistoryView::bindAll() {
     rebuildAll_ = false;
 }
 
-void HistoryView::addEpisodeRows(std::vector<Glib::ustring>& keys) {
-    std::map<std::string, std::size_t> order;  // the model's order of the day's visits
-    for (std::size_t i = 0; i < day_->visits.size(); ++i) order.emplace(day_->visits[i].id, i);
+void HistoryView::addEpisodeRows(std::vector<Glib::ustring>& keys, const std::vector<HistoryVisit>& visits) {
+    std::unordered_map<std::string_view, std::size_t> order;  // the model's order of the day's visits
+    order.reserve(visits.size());
+    for (std::size_t i = 0; i < visits.size(); ++i) order.emplace(visits[i].id, i);
     for (std::size_t i = 0; i < day_->episodes.size(); ++i) {
         const auto& episode = day_->episodes[i];
         if (auto gap = day_->gaps.find(episode.id); gap != day_->gaps.end()) {
@@ -428,8 +432,9 @@ void HistoryView::addEpisodeRows(std::vector<Glib::ustring>& keys) {
         std::sort(listed.begin(), listed.end());
         listed.erase(std::unique(listed.begin(), listed.end()), listed.end());
         RowInput row;
+        input.visits.reserve(listed.size());
         for (auto index : listed) {
-            const auto& visit = day_->visits[index];
+            const auto& visit = visits[index];
             input.visits.push_back(visit);
             if (day_->focus && day_->focus->visitID == visit.id) input.matchedVisit = visit.id;
             if (auto kept = day_->keptByVisit.find(visit.id); kept != day_->keptByVisit.end()) row.kept.insert(*kept);
@@ -445,9 +450,9 @@ void HistoryView::addEpisodeRows(std::vector<Glib::ustring>& keys) {
     }
 }
 
-void HistoryView::addSummaryRow() {
+void HistoryView::addSummaryRow(std::size_t visits) {
     RowInput::Summary made;
-    made.line.visits = day_->visits.size();
+    made.line.visits = visits;
     made.line.episodes = day_->episodes.size();
     made.line.day = history_.day.get();
     made.line.todayStart = history_.todayStart();

@@ -97,9 +97,9 @@ private:
     void rebuild();
     // Hands every row's key to the list again; the rows in sight are built as it binds them.
     void bindAll();
-    void addEpisodeRows(std::vector<Glib::ustring>& keys);
+    void addEpisodeRows(std::vector<Glib::ustring>& keys, const std::vector<HistoryVisit>& visits);
     void addPendingRows(std::vector<Glib::ustring>& keys);
-    void addSummaryRow();
+    void addSummaryRow(std::size_t visits);
     Gtk::Widget* buildRow(const std::string& key);
     // Moves a row's focus mark in place when that is all that changed between its inputs.
     bool remark(const std::string& key, const RowInput& now, const RowInput& before);

@@ -220,18 +220,8 @@ GdkTexture* AgentMark::tileTexture(bool dark, int scale) const {
         tiles.clear();
     }
     const int side = static_cast<int>(std::ceil(options_.size));
-    GdkTexture* made = cairo_shapes::texture(side * scale, side * scale, [&](cairo_t* cairo) {
-        // Drawn as into a render node's recording, whose font options the monogram follows.
-        const cairo_rectangle_t extents{0, 0, static_cast<double>(side), static_cast<double>(side)};
-        cairo_surface_t* drawing = cairo_recording_surface_create(CAIRO_CONTENT_COLOR_ALPHA, &extents);
-        cairo_t* recording = cairo_create(drawing);
-        drawTile(recording, dark);
-        cairo_destroy(recording);
-        cairo_scale(cairo, scale, scale);
-        cairo_set_source_surface(cairo, drawing, 0, 0);
-        cairo_paint(cairo);
-        cairo_surface_destroy(drawing);
-    });
+    // The monogram follows the font options it would have in a snapshot.
+    GdkTexture* made = cairo_shapes::recordedTexture(side, scale, [&](cairo_t* cairo) { drawTile(cairo, dark); });
     tiles.emplace(key, std::make_pair(made, art));
     return made;
 }

@@ -40,4 +40,18 @@ GdkTexture* texture(int width, int height, const std::function<void(cairo_t*)>& 
     return made;
 }
 
+GdkTexture* recordedTexture(int side, int scale, const std::function<void(cairo_t*)>& draw) {
+    return texture(side * scale, side * scale, [&](cairo_t* cairo) {
+        const cairo_rectangle_t extents{0, 0, static_cast<double>(side), static_cast<double>(side)};
+        cairo_surface_t* drawing = cairo_recording_surface_create(CAIRO_CONTENT_COLOR_ALPHA, &extents);
+        cairo_t* recording = cairo_create(drawing);
+        draw(recording);
+        cairo_destroy(recording);
+        cairo_scale(cairo, scale, scale);
+        cairo_set_source_surface(cairo, drawing, 0, 0);
+        cairo_paint(cairo);
+        cairo_surface_destroy(drawing);
+    });
+}
+
 }  // namespace vesk::cairo_shapes

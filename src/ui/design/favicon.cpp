@@ -283,25 +283,7 @@ GdkTexture* letterTexture(const favicon_appearance::Fallback& fallback, VeskWall
         tiles.clear();
     }
     const int side = static_cast<int>(std::ceil(size));
-    // Drawn as into a render node's recording, whose font options the letter's shapes follow.
-    const cairo_rectangle_t extents{0, 0, static_cast<double>(side), static_cast<double>(side)};
-    cairo_surface_t* drawing = cairo_recording_surface_create(CAIRO_CONTENT_COLOR_ALPHA, &extents);
-    cairo_t* cairo = cairo_create(drawing);
-    drawLetterTile(cairo, fallback, wall, size);
-    cairo_destroy(cairo);
-    cairo_surface_t* image = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, side * scale, side * scale);
-    cairo_surface_set_device_scale(image, scale, scale);
-    cairo = cairo_create(image);
-    cairo_set_source_surface(cairo, drawing, 0, 0);
-    cairo_paint(cairo);
-    cairo_destroy(cairo);
-    cairo_surface_destroy(drawing);
-    cairo_surface_flush(image);
-    const int stride = cairo_image_surface_get_stride(image);
-    GBytes* bytes = g_bytes_new(cairo_image_surface_get_data(image), static_cast<gsize>(stride) * side * scale);
-    GdkTexture* texture = gdk_memory_texture_new(side * scale, side * scale, GDK_MEMORY_DEFAULT, bytes, stride);
-    g_bytes_unref(bytes);
-    cairo_surface_destroy(image);
+    GdkTexture* texture = cairo_shapes::recordedTexture(side, scale, [&](cairo_t* cairo) { drawLetterTile(cairo, fallback, wall, size); });
     tiles.emplace(std::move(key), texture);
     return texture;
 }

@@ -6,6 +6,7 @@
 #include <gtkmm/snapshot.h>
 
 #include "ui/design/accessibility.h"
+#include "ui/design/cairo_shapes.h"
 #include "ui/design/window_root.h"
 
 namespace vesk {
@@ -60,17 +61,31 @@ void PigmentDot::measure_vfunc(Gtk::Orientation, int, int& minimum, int& natural
     measureFixed(kDot, minimum, natural, minimumBaseline, naturalBaseline);
 }
 
-void PigmentDot::snapshot_vfunc(const Glib::RefPtr<Gtk::Snapshot>& snapshot) {
-    VeskRGBA c = colour(pigment_, VeskWindowRoot::appearanceOf(*this).dark);
-    // A rounded clip over a colour: drawn by the renderer itself, nothing to rasterise and upload.
-    graphene_rect_t dot = GRAPHENE_RECT_INIT(static_cast<float>((get_width() - kDot) / 2), static_cast<float>((get_height() - kDot) / 2),
-                                             static_cast<float>(kDot), static_cast<float>(kDot));
-    GskRoundedRect clip;
-    gsk_rounded_rect_init_from_rect(&clip, &dot, 2);
-    GdkRGBA rgba{static_cast<float>(c.red), static_cast<float>(c.green), static_cast<float>(c.blue), static_cast<float>(c.alpha)};
-    gtk_snapshot_push_rounded_clip(snapshot->gobj(), &clip);
-    gtk_snapshot_append_color(snapshot->gobj(), &rgba, &dot);
-    gtk_snapshot_pop(snapshot->gobj());
+void PigmentDots::add(const PigmentDot& dot, const graphene_rect_t& bounds, double opacity) {
+    if (opacity > 0) dots_.push_back({dot.pigment(), bounds, opacity});
+}
+
+void PigmentDots::draw(GtkSnapshot* snapshot, bool dark, double pixels) {
+    if (dots_.empty()) return;
+    std::stable_sort(dots_.begin(), dots_.end(), [](const Dot& a, const Dot& b) { return a.pigment < b.pigment; });
+    if (textures_.size() > 64) textures_.clear();  // sizes of a zoom gone by
+    for (const Dot& dot : dots_) {
+        // The dot's side in pixels as drawn; its corners are 2 of its 7 points.
+        int side = std::max(1, static_cast<int>(std::lround(dot.bounds.size.width * pixels)));
+        auto& texture = textures_[{dot.pigment, dark, side}];
+        if (!texture) {
+            VeskRGBA c = PigmentDot::colour(dot.pigment, dark);
+            texture = Glib::wrap(cairo_shapes::texture(side, side, [&](cairo_t* cairo) {
+                cairo_shapes::roundedRect(cairo, 0, 0, side, side, side * 2 / kDot);
+                cairo_shapes::setSource(cairo, c);
+                cairo_fill(cairo);
+            }));
+        }
+        if (dot.opacity < 1) gtk_snapshot_push_opacity(snapshot, dot.opacity);
+        gtk_snapshot_append_texture(snapshot, texture->gobj(), &dot.bounds);
+        if (dot.opacity < 1) gtk_snapshot_pop(snapshot);
+    }
+    dots_.clear();
 }
 
 Rect MapLight::frame(const Rect& node) { return {node.x - 36, node.y - 30, node.width + 72, 104}; }

@@ -4,10 +4,14 @@
 // phase with every other live indicator and flicker once per burst of the agent's events.
 
 #include <functional>
+#include <map>
+#include <tuple>
+#include <vector>
 #include <optional>
 
 #include <cairo.h>
 #include <gtk/gtk.h>
+#include <gdkmm/texture.h>
 #include <gtkmm/widget.h>
 
 #include "core/base/geometry.h"
@@ -16,20 +20,41 @@
 
 namespace vesk {
 
-// A 7-point rounded square in the project's pigment: brighter in dark, at 0.8 in light.
+// A label's 7-point rounded square in the project's pigment: brighter in dark, at 0.8 in light. The
+// widget holds the dot's place; the map draws the dots through `PigmentDots`.
 class PigmentDot : public Gtk::Widget {
 public:
     explicit PigmentDot(SealPigment pigment);
     void setPigment(SealPigment pigment);
+    SealPigment pigment() const { return pigment_; }
     static VeskRGBA colour(SealPigment pigment, bool dark);
 
 protected:
     void measure_vfunc(Gtk::Orientation orientation, int forSize, int& minimum, int& natural, int& minimumBaseline,
                        int& naturalBaseline) const override;
-    void snapshot_vfunc(const Glib::RefPtr<Gtk::Snapshot>& snapshot) override;
 
 private:
     SealPigment pigment_;
+};
+
+// Draws dots gathered over a frame as one kept texture per pigment, appearance and pixel size, in
+// pigment order: the renderer draws dots of one texture together in a single batch.
+class PigmentDots {
+public:
+    // The dot at its bounds in the snapshot's coordinates, under an opacity.
+    void add(const PigmentDot& dot, const graphene_rect_t& bounds, double opacity);
+    // Draws and forgets the dots gathered, at `pixels` pixels a point of the snapshot.
+    void draw(GtkSnapshot* snapshot, bool dark, double pixels);
+
+private:
+    struct Dot {
+        SealPigment pigment;
+        graphene_rect_t bounds;
+        double opacity;
+    };
+    using Key = std::tuple<SealPigment, bool, int>;
+    std::vector<Dot> dots_;
+    std::map<Key, Glib::RefPtr<Gdk::Texture>> textures_;
 };
 
 class MapLight : public VeskLiveView {

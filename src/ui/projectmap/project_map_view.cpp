@@ -601,14 +601,77 @@ private:
             cairo->stroke();
         }
         Layers order = layers();
-        for (Gtk::Widget* child : order.content) snapshot_child(*child, snapshot);
+        // The children under one zoom, each only moved: the renderer keeps one transform for all of
+        // them and draws their text and dots in few batches. Labels' dots go over all labels at once,
+        // other dots over their own node.
+        int scale = get_scale_factor();
+        double pixels = scale * zoom;
+        GtkSnapshot* zoomed = gtk_snapshot_new();
+        for (std::size_t i = 0; i < order.content.size(); ++i) {
+            if (i == order.labelsEnd) dots_.draw(zoomed, appearance.dark, pixels);
+            if (auto origin = snapshotZoomed(*order.content[i], zoomed)) addDot(order.dots[i], *order.content[i], *origin);
+            if (i >= order.labelsEnd) dots_.draw(zoomed, appearance.dark, pixels);
+        }
+        dots_.draw(zoomed, appearance.dark, pixels);
+        if (GskRenderNode* children = gtk_snapshot_free_to_node(zoomed)) {
+            GskTransform* scaling = gsk_transform_scale(nullptr, static_cast<float>(zoom), static_cast<float>(zoom));
+            GskRenderNode* node = scaling ? gsk_transform_node_new(children, scaling) : gsk_render_node_ref(children);
+            gsk_transform_unref(scaling);
+            gtk_snapshot_append_node(snapshot->gobj(), node);
+            gsk_render_node_unref(node);
+            gsk_render_node_unref(children);
+        }
         // What draws over the lamps is drawn aside, for the layers to lay over them.
         dropOver();
-        for (Gtk::Widget* child : order.over) {
+        for (std::size_t i = 0; i < order.over.size(); ++i) {
             GtkSnapshot* aside = gtk_snapshot_new();
-            gtk_widget_snapshot_child(gobj(), child->gobj(), aside);
+            gtk_widget_snapshot_child(gobj(), order.over[i]->gobj(), aside);
+            if (order.overDots[i]) addDot(order.overDots[i], *order.over[i], origin(*order.over[i]));
+            dots_.draw(aside, appearance.dark, scale);
             if (GskRenderNode* node = gtk_snapshot_free_to_node(aside)) over_.push_back(node);
         }
+    }
+    // A child placed at a move and the zoom, drawn into a snapshot already under the zoom; where its
+    // origin lies there, if it drew.
+    std::optional<graphene_point_t> snapshotZoomed(Gtk::Widget& child, GtkSnapshot* snapshot) {
+        GtkSnapshot* aside = gtk_snapshot_new();
+        gtk_widget_snapshot_child(gobj(), child.gobj(), aside);
+        GskRenderNode* node = gtk_snapshot_free_to_node(aside);
+        if (!node) return std::nullopt;
+        auto zoom = static_cast<float>(view_.zoom_);
+        gtk_snapshot_save(snapshot);
+        float sx = 1, sy = 1, dx = 0, dy = 0;
+        GskTransform* transform = gsk_render_node_get_node_type(node) == GSK_TRANSFORM_NODE ? gsk_transform_node_get_transform(node) : nullptr;
+        if (transform && gsk_transform_get_category(transform) >= GSK_TRANSFORM_CATEGORY_2D_AFFINE) gsk_transform_to_affine(transform, &sx, &sy, &dx, &dy);
+        graphene_point_t origin = GRAPHENE_POINT_INIT(dx / zoom, dy / zoom);
+        if (transform && std::abs(sx - zoom) < 1e-5f && std::abs(sy - zoom) < 1e-5f) {
+            gtk_snapshot_translate(snapshot, &origin);
+            gtk_snapshot_append_node(snapshot, gsk_transform_node_get_child(node));
+        } else {
+            gtk_snapshot_scale(snapshot, 1 / zoom, 1 / zoom);
+            gtk_snapshot_append_node(snapshot, node);
+            graphene_point_t at = this->origin(child);
+            origin = GRAPHENE_POINT_INIT(at.x / zoom, at.y / zoom);
+        }
+        gtk_snapshot_restore(snapshot);
+        gsk_render_node_unref(node);
+        return origin;
+    }
+    // Where a child's origin lies in this widget.
+    graphene_point_t origin(Gtk::Widget& child) {
+        graphene_point_t zero = GRAPHENE_POINT_INIT(0, 0), out = zero;
+        gtk_widget_compute_point(child.gobj(), gobj(), &zero, &out);
+        return out;
+    }
+    // A label's dot in its node, whose origin lies at `origin` in the snapshot's points, under the
+    // node's opacity. The dot lies in the node's row, neither with margins.
+    void addDot(const PigmentDot* dot, const Gtk::Widget& node, graphene_point_t origin) {
+        if (!dot) return;
+        const Gtk::Widget* row = dot->get_parent();
+        Gtk::Allocation in = dot->get_allocation(), at = row->get_allocation();
+        graphene_rect_t bounds = GRAPHENE_RECT_INIT(origin.x + static_cast<float>(at.get_x() + in.get_x()), origin.y + static_cast<float>(at.get_y() + in.get_y()),
+                                                    static_cast<float>(in.get_width()), static_cast<float>(in.get_height()));
+        dots_.add(*dot, bounds, node.get_opacity());
     }
 
 public:
@@ -618,21 +681,37 @@ public:
     // lamps is drawn by the layers from this widget's nodes.
     struct Layers {
         std::vector<Gtk::Widget*> pools, content, lamps, over;
+        // Each content and over child's label dot, if it has one; content from `labelsEnd` lies over labels.
+        std::vector<const PigmentDot*> dots, overDots;
+        std::size_t labelsEnd = 0;
     };
     Layers layers() const {
         Layers out;
-        std::vector<std::pair<double, Gtk::Widget*>> layered;
+        struct Layered {
+            double level;
+            Gtk::Widget* child;
+            const PigmentDot* dot;
+        };
+        std::vector<Layered> layered;
         layered.reserve(nodes_.size() + names_.size() + 4);
         // Nodes are marked when made; only the few other children are wrapped.
         for (GtkWidget* child = gtk_widget_get_first_child(const_cast<MapContent*>(this)->gobj()); child;
              child = gtk_widget_get_next_sibling(child)) {
             if (g_object_get_qdata(G_OBJECT(child), layeredChild())) continue;
             Gtk::Widget* other = Glib::wrap(child);
-            layered.emplace_back(other == caption_.get() ? 11.5 : 0, other);
+            layered.push_back({other == caption_.get() ? 11.5 : 0, other, nullptr});
         }
-        for (const auto& [id, button] : nodes_) layered.emplace_back(stackingLevel(id, *button), button.get());
-        std::stable_sort(layered.begin(), layered.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
-        for (const auto& [level, child] : layered) (level > 4 ? out.over : out.content).push_back(child);
+        for (const auto& [id, button] : nodes_) {
+            auto parts = parts_.find(id);
+            layered.push_back({stackingLevel(id, *button), button.get(), parts != parts_.end() ? parts->second.dot : nullptr});
+        }
+        std::stable_sort(layered.begin(), layered.end(), [](const auto& a, const auto& b) { return a.level < b.level; });
+        for (const auto& [level, child, dot] : layered) {
+            bool over = level > 4;
+            (over ? out.over : out.content).push_back(child);
+            (over ? out.overDots : out.dots).push_back(dot);
+            if (level <= 1) out.labelsEnd = out.content.size();
+        }
         for (const auto& [id, pair] : lights_) {
             out.pools.push_back(pair.first.get());
             out.lamps.push_back(pair.second.get());
@@ -843,6 +922,7 @@ private:
     struct NodeParts {
         NodeLook look;
         Gtk::Label* name = nullptr;
+        PigmentDot* dot = nullptr;
         Gtk::Label* age = nullptr;
         LitStatus* status = nullptr;
     };
@@ -856,6 +936,7 @@ private:
         name->set_xalign(0);
         name->set_single_line_mode(true);
         parts.name = name;
+        parts.dot = nullptr;
         parts.age = nullptr;
         parts.status = nullptr;
         auto seal = [&](double size, SealState state) {
@@ -876,6 +957,7 @@ private:
                 dot->set_valign(Gtk::Align::CENTER);
                 row->append(*dot);
                 row->append(*name);
+                parts.dot = dot;
                 break;
             }
             case MapTier::card: {
@@ -1399,6 +1481,7 @@ private:
     };
     std::map<std::string, std::pair<Dressing, ProjectNode>> dressed_;  // what each node shows now
     std::map<std::string, NodeParts> parts_;
+    PigmentDots dots_;
     std::optional<std::string> liftedID_;
     std::map<std::string, Rect> targets_, drawn_;
     std::map<std::string, Move> moves_;

@@ -820,6 +820,23 @@ TEST(MapLight, TheLampAndItsBreathFollowTheNode) {
     EXPECT_EQ(MapLight::lampOpacity(true), 0.6);
 }
 
+// A label's dot drawn in its pigment at its place, over what lies beside it, under the node's opacity.
+void expectDot(Gtk::Widget& view, Gtk::Widget& label, const testing::Rendered& drawn, bool dark, double opacity) {
+    auto* dot = testing::first<PigmentDot>(label);
+    ASSERT_TRUE(dot);
+    graphene_rect_t spot;
+    ASSERT_TRUE(gtk_widget_compute_bounds(dot->gobj(), view.gobj(), &spot));
+    int x = static_cast<int>(spot.origin.x + spot.size.width / 2), y = static_cast<int>(spot.origin.y + spot.size.height / 2);
+    auto beside = drawn.premultiplied(static_cast<int>(spot.origin.x) - 3, y);
+    VeskRGBA ink = PigmentDot::colour(dot->pigment(), dark);
+    double alpha = ink.alpha * opacity;
+    std::array<int, 4> expected{};
+    double channels[3] = {ink.red, ink.green, ink.blue};
+    for (int i = 0; i < 3; ++i) expected[i] = static_cast<int>(std::lround(channels[i] * alpha * 255 + beside[i] * (1 - alpha)));
+    expected[3] = beside[3];
+    EXPECT_TRUE(testing::close(drawn.premultiplied(x, y), expected, 8)) << (dark ? "dark" : "light") << " at " << opacity;
+}
+
 TEST_F(MapViewTest, WorkingProjectsAreLitWithTheirStateSealStatusAndLights) {
     auto row = [&](std::size_t project, AtWorkRow::State state, int events = 0) {
         AtWorkRow made{.id = "T" + std::to_string(project), .projectKey = projects[project].path, .state = std::move(state)};
@@ -886,7 +903,15 @@ TEST_F(MapViewTest, WorkingProjectsAreLitWithTheirStateSealStatusAndLights) {
         // The lamp's bar hangs 13 points over the node's middle.
         auto bar = drawn.premultiplied(static_cast<int>(lit.origin.x + lit.size.width / 2), static_cast<int>(lit.origin.y - 12));
         EXPECT_GT(bar[0] - bar[2], 60) << (dark ? "dark" : "light") << ": a brass lamp";
+        expectDot(*view, *node(projects[4].path), drawn, dark, 1);
     }
+    // A label left out of a find fades with its dot.
+    view->setMatches(MapSearch::matches("blog", {{projects[1].path, projects[1].name, projects[1].path}}), std::nullopt);
+    ASSERT_TRUE(runUntil([&] { return std::abs(node(projects[4].path)->get_opacity() - 0.28) < 0.01; }));
+    ASSERT_TRUE(testing::paintedFrames(*view));
+    expectDot(*view, *node(projects[4].path), testing::render(*view), true, node(projects[4].path)->get_opacity());
+    view->setMatches(std::nullopt, std::nullopt);
+    ASSERT_TRUE(runUntil([&] { return node(projects[0].path)->get_opacity() == 1 && node(projects[4].path)->get_opacity() == 1; }));
     AppearanceSettings::shared().setOverride(std::nullopt);
 
     // A card carried over the lamp covers it: the dragged node is drawn over the lights' layer.

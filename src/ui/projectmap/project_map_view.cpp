@@ -601,35 +601,35 @@ private:
             cairo->stroke();
         }
         Layers order = layers();
-        // The children under one zoom, each only moved: the renderer keeps one transform for all of
-        // them and draws their text and dots in few batches. Labels' dots go over all labels at once,
-        // other dots over their own node.
-        int scale = get_scale_factor();
-        double pixels = scale * zoom;
-        GtkSnapshot* zoomed = gtk_snapshot_new();
-        for (std::size_t i = 0; i < order.content.size(); ++i) {
-            if (i == order.labelsEnd) dots_.draw(zoomed, appearance.dark, pixels);
-            if (auto origin = snapshotZoomed(*order.content[i], zoomed)) addDot(order.dots[i], *order.content[i], *origin);
-            if (i >= order.labelsEnd) dots_.draw(zoomed, appearance.dark, pixels);
-        }
-        dots_.draw(zoomed, appearance.dark, pixels);
-        if (GskRenderNode* children = gtk_snapshot_free_to_node(zoomed)) {
-            GskTransform* scaling = gsk_transform_scale(nullptr, static_cast<float>(zoom), static_cast<float>(zoom));
-            GskRenderNode* node = scaling ? gsk_transform_node_new(children, scaling) : gsk_render_node_ref(children);
-            gsk_transform_unref(scaling);
+        if (GskRenderNode* node = drawZoomed(order.content, order.dots, order.labelsEnd, appearance.dark)) {
             gtk_snapshot_append_node(snapshot->gobj(), node);
             gsk_render_node_unref(node);
-            gsk_render_node_unref(children);
         }
         // What draws over the lamps is drawn aside, for the layers to lay over them.
         dropOver();
-        for (std::size_t i = 0; i < order.over.size(); ++i) {
-            GtkSnapshot* aside = gtk_snapshot_new();
-            gtk_widget_snapshot_child(gobj(), order.over[i]->gobj(), aside);
-            if (order.overDots[i]) addDot(order.overDots[i], *order.over[i], origin(*order.over[i]));
-            dots_.draw(aside, appearance.dark, scale);
-            if (GskRenderNode* node = gtk_snapshot_free_to_node(aside)) over_.push_back(node);
+        for (std::size_t i = 0; i < order.over.size(); ++i)
+            if (GskRenderNode* node = drawZoomed({order.over[i]}, {order.overDots[i]}, 0, appearance.dark)) over_.push_back(node);
+    }
+    // Children under one zoom, each only moved: the renderer keeps one transform for all of them and
+    // draws their text and dots in few batches. The dots of the children before `labelsEnd` go over
+    // them all at once, the others' over their own child.
+    GskRenderNode* drawZoomed(const std::vector<Gtk::Widget*>& children, const std::vector<const PigmentDot*>& dots, std::size_t labelsEnd,
+                              bool dark) {
+        double zoom = view_.zoom_, pixels = get_scale_factor() * zoom;
+        GtkSnapshot* zoomed = gtk_snapshot_new();
+        for (std::size_t i = 0; i < children.size(); ++i) {
+            if (i == labelsEnd) dots_.draw(zoomed, dark, pixels);
+            if (auto origin = snapshotZoomed(*children[i], zoomed)) addDot(dots[i], *children[i], *origin);
+            if (i >= labelsEnd) dots_.draw(zoomed, dark, pixels);
         }
+        dots_.draw(zoomed, dark, pixels);
+        GskRenderNode* drawn = gtk_snapshot_free_to_node(zoomed);
+        GskTransform* scaling = gsk_transform_scale(nullptr, static_cast<float>(zoom), static_cast<float>(zoom));
+        if (!drawn || !scaling) return drawn;
+        GskRenderNode* node = gsk_transform_node_new(drawn, scaling);
+        gsk_transform_unref(scaling);
+        gsk_render_node_unref(drawn);
+        return node;
     }
     // A child placed at a move and the zoom, drawn into a snapshot already under the zoom; where its
     // origin lies there, if it drew.
@@ -650,18 +650,13 @@ private:
         } else {
             gtk_snapshot_scale(snapshot, 1 / zoom, 1 / zoom);
             gtk_snapshot_append_node(snapshot, node);
-            graphene_point_t at = this->origin(child);
+            graphene_point_t zero = GRAPHENE_POINT_INIT(0, 0), at = zero;
+            gtk_widget_compute_point(child.gobj(), gobj(), &zero, &at);
             origin = GRAPHENE_POINT_INIT(at.x / zoom, at.y / zoom);
         }
         gtk_snapshot_restore(snapshot);
         gsk_render_node_unref(node);
         return origin;
-    }
-    // Where a child's origin lies in this widget.
-    graphene_point_t origin(Gtk::Widget& child) {
-        graphene_point_t zero = GRAPHENE_POINT_INIT(0, 0), out = zero;
-        gtk_widget_compute_point(child.gobj(), gobj(), &zero, &out);
-        return out;
     }
     // A label's dot in its node, whose origin lies at `origin` in the snapshot's points, under the
     // node's opacity. The dot lies in the node's row, neither with margins.

@@ -905,6 +905,20 @@ TEST_F(MapViewTest, WorkingProjectsAreLitWithTheirStateSealStatusAndLights) {
         EXPECT_GT(bar[0] - bar[2], 60) << (dark ? "dark" : "light") << ": a brass lamp";
         expectDot(*view, *node(projects[4].path), drawn, dark, 1);
     }
+    // At another zoom, in place and carried over the lamps (in dark, whose dots are opaque).
+    workspace->projectsScreen.requestZoom({ProjectsScreenState::ZoomCommand::to(1.5)});
+    ASSERT_TRUE(runUntil([&] { return !view->viewMoving() && view->magnification() == 1.5; }));
+    ASSERT_TRUE(testing::paintedFrames(*view));
+    expectDot(*view, *node(projects[4].path), testing::render(*view), true, 1);
+    Rect label = model->scene.get().rects.at(projects[4].path);
+    model->dragChanged(projects[4].path, label.center());
+    model->dragChanged(projects[4].path, {label.midX() + 40, label.midY() + 30});
+    ASSERT_TRUE(runUntil([&] { return !view->viewMoving(); }));
+    ASSERT_TRUE(testing::paintedFrames(*view));
+    expectDot(*view, *node(projects[4].path), testing::render(*view), true, 1);
+    model->cancelDrag(false);
+    workspace->projectsScreen.requestZoom({ProjectsScreenState::ZoomCommand::to(1.0)});
+    ASSERT_TRUE(runUntil([&] { return !view->viewMoving() && view->magnification() == 1.0; }));
     // A label left out of a find fades with its dot.
     view->setMatches(MapSearch::matches("blog", {{projects[1].path, projects[1].name, projects[1].path}}), std::nullopt);
     ASSERT_TRUE(runUntil([&] { return std::abs(node(projects[4].path)->get_opacity() - 0.28) < 0.01; }));

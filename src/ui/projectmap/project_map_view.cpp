@@ -619,7 +619,8 @@ private:
         GtkSnapshot* zoomed = gtk_snapshot_new();
         for (std::size_t i = 0; i < children.size(); ++i) {
             if (i == labelsEnd) dots_.draw(zoomed, dark, pixels);
-            if (auto origin = snapshotZoomed(*children[i], zoomed)) addDot(dots[i], *children[i], *origin);
+            snapshotZoomed(*children[i], zoomed);
+            addDot(dots[i], *children[i]);
             if (i >= labelsEnd) dots_.draw(zoomed, dark, pixels);
         }
         dots_.draw(zoomed, dark, pixels);
@@ -631,41 +632,35 @@ private:
         gsk_render_node_unref(drawn);
         return node;
     }
-    // A child placed at a move and the zoom, drawn into a snapshot already under the zoom; where its
-    // origin lies there, if it drew.
-    std::optional<graphene_point_t> snapshotZoomed(Gtk::Widget& child, GtkSnapshot* snapshot) {
+    // A child placed at a move and the zoom, drawn into a snapshot already under the zoom: only moved.
+    void snapshotZoomed(Gtk::Widget& child, GtkSnapshot* snapshot) {
         GtkSnapshot* aside = gtk_snapshot_new();
         gtk_widget_snapshot_child(gobj(), child.gobj(), aside);
         GskRenderNode* node = gtk_snapshot_free_to_node(aside);
-        if (!node) return std::nullopt;
+        if (!node) return;
         auto zoom = static_cast<float>(view_.zoom_);
-        gtk_snapshot_save(snapshot);
         float sx = 1, sy = 1, dx = 0, dy = 0;
         GskTransform* transform = gsk_render_node_get_node_type(node) == GSK_TRANSFORM_NODE ? gsk_transform_node_get_transform(node) : nullptr;
         if (transform && gsk_transform_get_category(transform) >= GSK_TRANSFORM_CATEGORY_2D_AFFINE) gsk_transform_to_affine(transform, &sx, &sy, &dx, &dy);
-        graphene_point_t origin = GRAPHENE_POINT_INIT(dx / zoom, dy / zoom);
+        gtk_snapshot_save(snapshot);
         if (transform && std::abs(sx - zoom) < 1e-5f && std::abs(sy - zoom) < 1e-5f) {
-            gtk_snapshot_translate(snapshot, &origin);
+            graphene_point_t by = GRAPHENE_POINT_INIT(dx / zoom, dy / zoom);
+            gtk_snapshot_translate(snapshot, &by);
             gtk_snapshot_append_node(snapshot, gsk_transform_node_get_child(node));
         } else {
             gtk_snapshot_scale(snapshot, 1 / zoom, 1 / zoom);
             gtk_snapshot_append_node(snapshot, node);
-            graphene_point_t zero = GRAPHENE_POINT_INIT(0, 0), at = zero;
-            gtk_widget_compute_point(child.gobj(), gobj(), &zero, &at);
-            origin = GRAPHENE_POINT_INIT(at.x / zoom, at.y / zoom);
         }
         gtk_snapshot_restore(snapshot);
         gsk_render_node_unref(node);
-        return origin;
     }
-    // A label's dot in its node, whose origin lies at `origin` in the snapshot's points, under the
-    // node's opacity. The dot lies in the node's row, neither with margins.
-    void addDot(const PigmentDot* dot, const Gtk::Widget& node, graphene_point_t origin) {
-        if (!dot) return;
-        const Gtk::Widget* row = dot->get_parent();
-        Gtk::Allocation in = dot->get_allocation(), at = row->get_allocation();
-        graphene_rect_t bounds = GRAPHENE_RECT_INIT(origin.x + static_cast<float>(at.get_x() + in.get_x()), origin.y + static_cast<float>(at.get_y() + in.get_y()),
-                                                    static_cast<float>(in.get_width()), static_cast<float>(in.get_height()));
+    // A drawn label's dot, where it lies under the zoom, with its node's opacity.
+    void addDot(const PigmentDot* dot, const Gtk::Widget& node) {
+        if (!dot || !gtk_widget_is_drawable(const_cast<Gtk::Widget&>(node).gobj())) return;
+        graphene_point_t zero = GRAPHENE_POINT_INIT(0, 0), at = zero;
+        if (!gtk_widget_compute_point(const_cast<PigmentDot*>(dot)->gobj(), gobj(), &zero, &at)) return;
+        auto zoom = static_cast<float>(view_.zoom_);
+        graphene_rect_t bounds = GRAPHENE_RECT_INIT(at.x / zoom, at.y / zoom, static_cast<float>(dot->get_width()), static_cast<float>(dot->get_height()));
         dots_.add(*dot, bounds, node.get_opacity());
     }
 

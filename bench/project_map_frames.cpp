@@ -286,7 +286,9 @@ void MapPanWithRoute(benchmark::State& state) {
     settle([&] { return view->get_height() == kHeight; });
     f.workspace->projectsScreen.requestZoom(ProjectsScreenState::ZoomCommand::to(1.5));
     f.workspace->projectsScreen.routePreview.set(MapRoute{"/home/dev/src/project-0", {}});
-    settle([&] { return layer->progress() == 1 && !view->viewMoving(); });
+    // The route drawn, the zoom and the nodes' fades and lift at rest, and the map drawn as it rests.
+    settle([&] { return layer->progress() == 1 && !view->viewMoving() && !view->moving(); });
+    frame(window, *overlay);
     int turn = 0, reached = 0;
     Split split;
     for (auto _ : state) {

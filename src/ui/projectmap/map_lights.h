@@ -5,13 +5,13 @@
 
 #include <functional>
 #include <map>
+#include <optional>
 #include <tuple>
 #include <vector>
-#include <optional>
 
 #include <cairo.h>
-#include <gtk/gtk.h>
 #include <gdkmm/texture.h>
+#include <gtk/gtk.h>
 #include <gtkmm/widget.h>
 
 #include "core/base/geometry.h"

@@ -394,15 +394,19 @@ void RibbonView::snapshot_vfunc(const Glib::RefPtr<Gtk::Snapshot>& snapshot) {
     double width = get_width();
     auto cr = snapshot->append_cairo(Gdk::Rectangle(0, 0, get_width(), 35));
     cairo_t* c = cr->cobj();
+    // The appearance read once: a few hundred ticks and pills share its colours.
+    auto look = DesignSystem::shared().appearance();
+    auto paint = [&](Token token, double alpha = 1) { cairo_shapes::setSource(c, VeskColor{token, alpha}.resolved(look)); };
     cairo_shapes::roundedRect(c, 0.25, 0.25, width - 0.5, 13.5, 6.75);
-    cairo_shapes::setSource(c, colour(Token::paperSunk));
+    paint(Token::paperSunk);
     cairo_fill_preserve(c);
     cairo_set_line_width(c, 0.5);
-    cairo_shapes::setSource(c, colour(Token::line));
+    paint(Token::line);
     cairo_stroke(c);
+    // Each tick filled on its own, so that close ones darken where they overlap.
+    paint(Token::line2);
     for (Date time : input_.loose) {
         cairo_shapes::roundedRect(c, position(time, width, true) - 1, 4, 2, 6, 1);
-        cairo_shapes::setSource(c, colour(Token::line2));
         cairo_fill(c);
     }
     for (std::size_t i = 0; i < input_.episodes.size(); ++i) {
@@ -411,17 +415,17 @@ void RibbonView::snapshot_vfunc(const Glib::RefPtr<Gtk::Snapshot>& snapshot) {
         Token fill = selected ? (input_.matchIsAI ? Token::brass : Token::focus) : Token::line2;
         if (selected) {
             cairo_shapes::roundedRect(c, x - 3, -1, w + 6, 16, 8);
-            cairo_shapes::setSource(c, colour(fill, 0.18));
+            paint(fill, 0.18);
             cairo_fill(c);
         }
         cairo_shapes::roundedRect(c, x, 2, w, 10, 5);
-        cairo_shapes::setSource(c, colour(fill));
+        paint(fill);
         cairo_fill(c);
     }
     auto layout = create_pango_layout("");
     Pango::FontDescription font = vesk_font::system(10.5);
     layout->set_font_description(font);
-    cairo_shapes::setSource(c, colour(Token::ink3));
+    paint(Token::ink3);
     for (const auto& [hour, label] : labels_) {
         layout->set_text(label);
         int w = 0, h = 0;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <string_view>
+#include <unordered_map>
 #include <unordered_set>
 
 #include "core/agents/agent_run.h"
@@ -216,11 +217,16 @@ void HistoryModel::writeHeadlineIfNeeded() {
     }
     if (failedHeadlines_.count(signature)) return;
     Date taken = day.get();
+    // Each episode's pages: the day's visits whose id it lists, counted through one index of them.
+    std::unordered_map<std::string_view, std::int64_t> visitsByID;
+    for (const auto& visit : visits.get()) ++visitsByID[visit.id];
     std::map<std::string, std::int64_t> pages;
     for (const auto& episode : shown) {
-        std::set<std::string> ids(episode.visitIDs.begin(), episode.visitIDs.end());
-        pages[episode.id] = std::count_if(visits.get().begin(), visits.get().end(),
-                                          [&](const HistoryVisit& v) { return ids.count(v.id) > 0; });
+        std::unordered_set<std::string_view> ids(episode.visitIDs.begin(), episode.visitIDs.end());
+        std::int64_t& count = pages[episode.id];
+        for (std::string_view id : ids) {
+            if (auto found = visitsByID.find(id); found != visitsByID.end()) count += found->second;
+        }
     }
     isWritingHeadline.set(true);
     std::weak_ptr<bool> life = alive_;

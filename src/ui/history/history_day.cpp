@@ -8,6 +8,7 @@
 #include <glibmm/datetime.h>
 #include <glibmm/timezone.h>
 #include <gtkmm/calendar.h>
+#include <gtkmm/gestureclick.h>
 #include <gtkmm/scrolledwindow.h>
 
 #include "core/historyscreen/history_day_layout.h"
@@ -37,6 +38,50 @@ using Token = VeskColor::Token;
 
 Glib::TimeZone zoneOf(const Calendar& calendar) {
     return calendar.timeZone.empty() ? Glib::TimeZone::create_local() : Glib::TimeZone::create(calendar.timeZone);
+}
+
+// A ribbon's pill for the keyboard and assistive technologies: a bare focusable button that draws
+// nothing and tells its help tag when asked. A day has dozens; a Gtk::Button each, with its click
+// gesture and wrapper, made the ribbon a good part of the view's first frame.
+struct RibbonPill {
+    GtkWidget parent;
+    char* help;
+};
+struct RibbonPillClass {
+    GtkWidgetClass parent;
+};
+G_DEFINE_TYPE(RibbonPill, ribbon_pill, GTK_TYPE_WIDGET)
+
+void ribbon_pill_init(RibbonPill* self) { gtk_widget_set_focusable(GTK_WIDGET(self), TRUE); }
+
+void ribbon_pill_class_init(RibbonPillClass* type) {
+    G_OBJECT_CLASS(type)->finalize = [](GObject* object) {
+        g_free(reinterpret_cast<RibbonPill*>(object)->help);
+        G_OBJECT_CLASS(ribbon_pill_parent_class)->finalize(object);
+    };
+    auto* widget = GTK_WIDGET_CLASS(type);
+    widget->query_tooltip = [](GtkWidget* pill, int, int, gboolean, GtkTooltip* tooltip) -> gboolean {
+        gtk_tooltip_set_text(tooltip, reinterpret_cast<RibbonPill*>(pill)->help);
+        return TRUE;
+    };
+    // As a button's: Return, Enter and space activate it, and so does an assistive technology.
+    gtk_widget_class_set_activate_signal(
+        widget, g_signal_new("activate", G_TYPE_FROM_CLASS(type), GSignalFlags(G_SIGNAL_RUN_FIRST | G_SIGNAL_ACTION), 0,
+                             nullptr, nullptr, nullptr, G_TYPE_NONE, 0));
+    gtk_widget_class_install_action(widget, "pill.activate", nullptr,
+                                    [](GtkWidget* pill, const char*, GVariant*) { gtk_widget_activate(pill); });
+    for (guint key : {GDK_KEY_space, GDK_KEY_KP_Space, GDK_KEY_Return, GDK_KEY_ISO_Enter, GDK_KEY_KP_Enter})
+        gtk_widget_class_add_binding_action(widget, key, GdkModifierType(0), "pill.activate", nullptr);
+    gtk_widget_class_set_css_name(widget, "pill");
+    gtk_widget_class_set_accessible_role(widget, GTK_ACCESSIBLE_ROLE_BUTTON);
+}
+
+GtkWidget* ribbonPill(const std::string& name, const std::string& help) {
+    auto* pill = static_cast<RibbonPill*>(g_object_new(ribbon_pill_get_type(), nullptr));
+    pill->help = g_strdup(help.c_str());
+    gtk_widget_set_has_tooltip(GTK_WIDGET(pill), TRUE);
+    gtk_accessible_update_property(GTK_ACCESSIBLE(pill), GTK_ACCESSIBLE_PROPERTY_LABEL, name.c_str(), -1);
+    return GTK_WIDGET(pill);
 }
 
 }  // namespace
@@ -278,26 +323,41 @@ RibbonView::RibbonView(Input input) : input_(std::move(input)) {
     startHour_ = ribbon.startHour;
     for (const auto& label : ribbon.labels) labels_.emplace_back(label.hour, label.text);
     for (const auto& episode : input_.episodes) {
-        auto* pill = Gtk::make_managed<Gtk::Button>();
-        pill->add_css_class("vesk-history-row-button");
-        pill->set_opacity(0.01);
         std::string clock = VeskTime::clock(episode.startedAt, input_.calendar);
-        history_widgets::tooltip(*pill, episode.title + " · " + clock);
-        accessibility::label(*pill, episode.title + ", " + clock);
-        pill->signal_clicked().connect([select = input_.select, id = episode.id] {
-            if (select) select(id);
-        });
-        pill->set_parent(*this);
+        GtkWidget* pill = ribbonPill(episode.title + ", " + clock, episode.title + " · " + clock);
+        gtk_widget_set_opacity(pill, 0.01);
+        g_signal_connect_swapped(pill, "activate", G_CALLBACK(+[](RibbonView* self, GtkWidget* activated) { self->activated(activated); }), this);
+        gtk_widget_set_parent(pill, GTK_WIDGET(gobj()));
         pills_.push_back(pill);
     }
+    // One gesture for every pill: a click focuses the pill under it and activates it on release.
+    auto click = Gtk::GestureClick::create();
+    click->set_button(GDK_BUTTON_PRIMARY);
+    auto pillAt = [this](double x, double y) -> GtkWidget* {
+        Gtk::Widget* hit = pick(x, y);
+        auto found = hit ? std::find(pills_.begin(), pills_.end(), hit->gobj()) : pills_.end();
+        return found == pills_.end() ? nullptr : *found;
+    };
+    click->signal_pressed().connect([pillAt](int, double x, double y) {
+        if (GtkWidget* pill = pillAt(x, y)) gtk_widget_grab_focus(pill);
+    });
+    click->signal_released().connect([pillAt](int, double x, double y) {
+        if (GtkWidget* pill = pillAt(x, y)) gtk_widget_activate(pill);
+    });
+    add_controller(click);
     accessibility::label(*this, "Your day by hour");
     children::releaseOnDestroy(*this, [this] { release(); });
 }
 
 RibbonView::~RibbonView() { release(); }
 
+void RibbonView::activated(GtkWidget* pill) {
+    auto found = std::find(pills_.begin(), pills_.end(), pill);
+    if (found != pills_.end() && input_.select) input_.select(input_.episodes.at(found - pills_.begin()).id);
+}
+
 void RibbonView::release() {
-    for (auto* pill : pills_) pill->unparent();
+    for (auto* pill : pills_) gtk_widget_unparent(pill);
     pills_.clear();
 }
 
@@ -325,7 +385,8 @@ void RibbonView::measure_vfunc(Gtk::Orientation orientation, int, int& minimum, 
 void RibbonView::size_allocate_vfunc(int width, int, int) {
     for (std::size_t i = 0; i < pills_.size(); ++i) {
         auto [x, w] = pillFrame(i, width);
-        pills_[i]->size_allocate({static_cast<int>(std::floor(x)), 0, std::max(8, static_cast<int>(std::ceil(w))), 14}, -1);
+        GtkAllocation frame{static_cast<int>(std::floor(x)), 0, std::max(8, static_cast<int>(std::ceil(w))), 14};
+        gtk_widget_size_allocate(pills_[i], &frame, -1);
     }
 }
 
@@ -333,15 +394,19 @@ void RibbonView::snapshot_vfunc(const Glib::RefPtr<Gtk::Snapshot>& snapshot) {
     double width = get_width();
     auto cr = snapshot->append_cairo(Gdk::Rectangle(0, 0, get_width(), 35));
     cairo_t* c = cr->cobj();
+    // The appearance read once: a few hundred ticks and pills share its colours.
+    auto look = DesignSystem::shared().appearance();
+    auto paint = [&](Token token, double alpha = 1) { cairo_shapes::setSource(c, VeskColor{token, alpha}.resolved(look)); };
     cairo_shapes::roundedRect(c, 0.25, 0.25, width - 0.5, 13.5, 6.75);
-    cairo_shapes::setSource(c, colour(Token::paperSunk));
+    paint(Token::paperSunk);
     cairo_fill_preserve(c);
     cairo_set_line_width(c, 0.5);
-    cairo_shapes::setSource(c, colour(Token::line));
+    paint(Token::line);
     cairo_stroke(c);
+    // Each tick filled on its own, so that close ones darken where they overlap.
+    paint(Token::line2);
     for (Date time : input_.loose) {
         cairo_shapes::roundedRect(c, position(time, width, true) - 1, 4, 2, 6, 1);
-        cairo_shapes::setSource(c, colour(Token::line2));
         cairo_fill(c);
     }
     for (std::size_t i = 0; i < input_.episodes.size(); ++i) {
@@ -350,17 +415,17 @@ void RibbonView::snapshot_vfunc(const Glib::RefPtr<Gtk::Snapshot>& snapshot) {
         Token fill = selected ? (input_.matchIsAI ? Token::brass : Token::focus) : Token::line2;
         if (selected) {
             cairo_shapes::roundedRect(c, x - 3, -1, w + 6, 16, 8);
-            cairo_shapes::setSource(c, colour(fill, 0.18));
+            paint(fill, 0.18);
             cairo_fill(c);
         }
         cairo_shapes::roundedRect(c, x, 2, w, 10, 5);
-        cairo_shapes::setSource(c, colour(fill));
+        paint(fill);
         cairo_fill(c);
     }
     auto layout = create_pango_layout("");
     Pango::FontDescription font = vesk_font::system(10.5);
     layout->set_font_description(font);
-    cairo_shapes::setSource(c, colour(Token::ink3));
+    paint(Token::ink3);
     for (const auto& [hour, label] : labels_) {
         layout->set_text(label);
         int w = 0, h = 0;
@@ -370,7 +435,7 @@ void RibbonView::snapshot_vfunc(const Glib::RefPtr<Gtk::Snapshot>& snapshot) {
         cr->move_to(x, 19 + 8 - h / 2.0);
         layout->show_in_cairo_context(cr);
     }
-    for (auto* pill : pills_) snapshot_child(*pill, snapshot);
+    for (auto* pill : pills_) gtk_widget_snapshot_child(GTK_WIDGET(gobj()), pill, snapshot->gobj());
 }
 
 }  // namespace vesk

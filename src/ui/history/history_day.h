@@ -80,7 +80,9 @@ public:
     ~RibbonView() override;
     // The x and width of an episode's pill at a width.
     std::pair<double, double> pillFrame(std::size_t index, double width) const;
-    Gtk::Button& pill(std::size_t index) { return *pills_.at(index); }
+    // An episode's pill: a focusable button for the pointer, the keyboard and assistive
+    // technologies, drawn by the ribbon.
+    GtkWidget* pill(std::size_t index) const { return pills_.at(index); }
     // Marks the episode a focus or search found, or none.
     void setMatch(std::optional<std::string> episode, bool isAI);
 
@@ -92,12 +94,13 @@ protected:
 
 private:
     double position(Date time, double width, bool clamp) const;
+    void activated(GtkWidget* pill);
     void release();
 
     Input input_;
     int startHour_ = 7;
     std::vector<std::pair<int, std::string>> labels_;
-    std::vector<Gtk::Button*> pills_;
+    std::vector<GtkWidget*> pills_;
 };
 
 }  // namespace vesk

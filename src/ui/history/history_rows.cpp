@@ -239,10 +239,11 @@ Gtk::Widget* taskLine(const std::vector<hs::TaskLine>& lines, const HistoryAgent
         std::size_t drops = firstWithout([](const hs::TaskLine& each) { return each.time.has_value(); });
         pieces.push_back({oneLine(" \u00B7 " + *line.time, {}, false), drops});
     }
-    auto* space = Gtk::make_managed<Gtk::Box>();
-    space->set_size_request(6, -1);
-    pieces.push_back({space, SIZE_MAX, false, true});
-    pieces.push_back({badge(action.status)});
+    // The badge takes the room left over, showing at its end.
+    auto* state = badge(action.status);
+    state->set_halign(Gtk::Align::END);
+    state->set_margin_start(6);
+    pieces.push_back({state, SIZE_MAX, false, true});
     return Gtk::make_managed<TaskLine>(std::move(pieces), lines.size());
 }
 
@@ -488,13 +489,7 @@ EpisodeRow::EpisodeRow(const EpisodeInput& input, const KeptByVisit& kept, const
     card->add_css_class("vesk-history-card");
     card->set_hexpand(true);
     card->set_margin_bottom(10);
-    // Page plates take the room of the outset; every other line keeps it.
-    auto* inner = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::VERTICAL, 0);
-    inner->set_margin_top(10);
-    inner->set_margin_start(16 - kPlateOutset);
-    inner->set_margin_bottom(11);
-    inner->set_margin_end(14 - kPlateOutset);
-    card->append(*inner);
+    // Page plates take the room of the outset within the card's padding; every other line keeps it.
     auto inset = [](Gtk::Widget& line) {
         line.set_margin_start(line.get_margin_start() + kPlateOutset);
         line.set_margin_end(line.get_margin_end() + kPlateOutset);
@@ -518,13 +513,13 @@ EpisodeRow::EpisodeRow(const EpisodeInput& input, const KeptByVisit& kept, const
     metaLabel->set_valign(Gtk::Align::BASELINE);
     titleLine->append(*metaLabel);
     inset(*titleLine);
-    inner->append(*titleLine);
+    card->append(*titleLine);
 
     auto* summary = text(hs::keepingLastWords(episode.summary), {"ink2", "s125"});
     summary->set_wrap(true);
     summary->set_margin_top(3);
     inset(*summary);
-    inner->append(*summary);
+    card->append(*summary);
 
     if (input.expanded) {
         auto* pages = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::VERTICAL, 0);
@@ -535,7 +530,7 @@ EpisodeRow::EpisodeRow(const EpisodeInput& input, const KeptByVisit& kept, const
             pages_.emplace_back(visit.id, page);
             pages->append(*page);
         }
-        inner->append(*pages);
+        card->append(*pages);
     } else {
         auto* sites = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::HORIZONTAL, 5);
         sites->set_margin_top(7);
@@ -544,7 +539,7 @@ EpisodeRow::EpisodeRow(const EpisodeInput& input, const KeptByVisit& kept, const
         line->set_margin_start(4);
         sites->append(*line);
         inset(*sites);
-        inner->append(*sites);
+        card->append(*sites);
     }
     for (const auto& action : input.actions) {
         auto* actionWidget = actionRow(action, [open = context.actions.openThread, id = action.threadID] {
@@ -552,7 +547,7 @@ EpisodeRow::EpisodeRow(const EpisodeInput& input, const KeptByVisit& kept, const
         }, context.calendar);
         actionWidget->set_margin_top(8);
         inset(*actionWidget);
-        inner->append(*actionWidget);
+        card->append(*actionWidget);
     }
 
     // A click on the card's own area toggles it; rows inside take their own clicks first.

@@ -19,7 +19,7 @@ constexpr const char* kStatic = R"css(
 .vesk-history .needs-you { color: @vesk_needsYou; }
 .vesk-history listview, .vesk-history listview > row { background: none; padding: 0; }
 .vesk-history listview > row:focus-visible { outline: none; }
-.vesk-history-card { background-color: @vesk_paperRaised; border-radius: 14px;
+.vesk-history-card { background-color: @vesk_paperRaised; border-radius: 14px; padding: 10px 8px 11px 10px;
   box-shadow: 0 1px 2px alpha(black, 0.06), 0 0 0 0.5px @vesk_line; }
 .vesk-history-card.matched-brass { box-shadow: inset 0 0 0 1px alpha(@vesk_brass, 0.5), 0 1px 2px alpha(black, 0.06); }
 .vesk-history-card.matched-focus { box-shadow: inset 0 0 0 1px alpha(@vesk_focus, 0.5), 0 1px 2px alpha(black, 0.06); }

@@ -16,7 +16,6 @@ void LazyRow::bind(std::string key, Build build, int height, Measured measured, 
     build_ = std::move(build);
     measured_ = std::move(measured);
     standIn_ = height;
-    set_name(key_);
     if (now) place(build_());
     queue_resize();
 }
@@ -32,7 +31,6 @@ void LazyRow::unbind() {
     build_ = nullptr;
     measured_ = nullptr;
     key_.clear();
-    set_name("");
 }
 
 void LazyRow::drop() {

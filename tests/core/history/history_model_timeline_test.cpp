@@ -228,6 +228,32 @@ TEST(HistoryDays, SelectingADayAndNoticingMidnight) {
     EXPECT_EQ(f.model->todayPendingCount.get(), 1);
 }
 
+TEST(HistoryHeadlines, EachEpisodeCountsTheDaysPagesItLists) {
+    struct Case {
+        std::string name;
+        std::vector<int> listed;  // indexes of the day's visits, -1 for an id the day has not
+        int pages;
+    };
+    for (const Case& each : {Case{"each listed visit", {0, 1, 2}, 3}, Case{"a visit listed twice counts once", {0, 0, 1}, 2},
+                             Case{"an id not of the day counts none", {2, -1}, 1}, Case{"none of the day", {-1}, 0}}) {
+        SCOPED_TRACE(each.name);
+        Fixture f;
+        f.model->reload();
+        browse(f, 3);
+        auto visits = f.model->visits.get();
+        ASSERT_EQ(visits.size(), 3u);
+        TimelineEpisode episode{"E", "Reading", "Read pages.", {}, visits.front().visitedAt, visits.back().visitedAt};
+        for (int index : each.listed) episode.visitIDs.push_back(index < 0 ? "elsewhere" : visits[index].id);
+        f.model->episodes.set({episode});
+        f.agent.answers = {R"({"headline":"Reading"})"};
+        f.model->writeHeadlineIfNeeded();
+        ASSERT_TRUE(runUntil([&] { return !f.model->isWritingHeadline.get(); }));
+        ASSERT_FALSE(f.agent.asked.empty());
+        EXPECT_NE(f.agent.asked.back().prompt.find("\"pages\":" + std::to_string(each.pages) + ","), std::string::npos)
+            << f.agent.asked.back().prompt;
+    }
+}
+
 TEST(HistoryHeadlines, WrittenOncePerSignatureAndHourlyForToday) {
     Fixture f;
     dayWithOneEpisode(f);

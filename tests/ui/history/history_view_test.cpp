@@ -7,7 +7,9 @@
 #include "core/base/json.h"
 #include "core/history/history_store.h"
 #include "core/historyscreen/history_screen.h"
+#include "core/wording/vesk_time.h"
 #include "support/widget_tree.h"
+#include "support/xdotool.h"
 #include "ui/design/controls.h"
 #include "ui/design/design_system.h"
 #include "ui/history/history_day.h"
@@ -224,6 +226,56 @@ TEST_F(HistoryViewTest, EpisodesGapsAndTheFocusOfAChosenResult) {
     EXPECT_EQ(box.size.width, line->get_width() + 12);
     view.toggleEpisode("E2", true);
     EXPECT_FALSE(view.focus()) << "collapsing the focused episode drops the focus";
+}
+
+TEST_F(HistoryViewTest, TheRibbonsPillsAreNamedButtonsThatOpenTheirEpisodeByClickKeyOrAction) {
+    browse();
+    auto visits = history().visits.get();
+    Date start = history().todayStart() + std::chrono::hours(9);
+    history().episodes.set({TimelineEpisode{"E1", "Morning reading", "Soil and compost", {visits[0].id, visits[1].id},
+                                            start, start + std::chrono::minutes(20)},
+                            TimelineEpisode{"E2", "Later", "One more", {visits[2].id}, start + std::chrono::hours(2),
+                                            start + std::chrono::hours(3)}});
+    auto& view = makeView();
+    ASSERT_TRUE(runUntil([&] { return view.rowWidget("ribbon") != nullptr; }));
+    auto* ribbon = dynamic_cast<RibbonView*>(view.rowWidget("ribbon"));
+    ASSERT_TRUE(ribbon);
+    enum class How { click, key, action };
+    struct Case {
+        std::size_t pill;
+        std::string episode, spoken, help;
+        How how;
+    };
+    std::string nine = VeskTime::clock(start, history().calendar());
+    std::string eleven = VeskTime::clock(start + std::chrono::hours(2), history().calendar());
+    for (const Case& each : {Case{0, "E1", "Morning reading, " + nine, "Morning reading · " + nine, How::click},
+                             Case{1, "E2", "Later, " + eleven, "Later · " + eleven, How::key},
+                             Case{0, "E1", "Morning reading, " + nine, "Morning reading · " + nine, How::action}}) {
+        SCOPED_TRACE(each.spoken);
+        GtkWidget* pill = ribbon->pill(each.pill);
+        EXPECT_EQ(gtk_accessible_get_accessible_role(GTK_ACCESSIBLE(pill)), GTK_ACCESSIBLE_ROLE_BUTTON);
+        char* wrong = gtk_test_accessible_check_property(GTK_ACCESSIBLE(pill), GTK_ACCESSIBLE_PROPERTY_LABEL, each.spoken.c_str());
+        EXPECT_FALSE(wrong) << wrong;
+        g_free(wrong);
+        EXPECT_TRUE(gtk_widget_get_focusable(pill));
+        EXPECT_TRUE(gtk_widget_get_has_tooltip(pill));
+        if (view.expanded().contains(each.episode)) view.toggleEpisode(each.episode, false);
+        switch (each.how) {
+        case How::click: {
+            graphene_point_t centre{static_cast<float>(gtk_widget_get_width(pill) / 2.0), 7}, at{};
+            ASSERT_TRUE(gtk_widget_compute_point(pill, GTK_WIDGET(window.gobj()), &centre, &at));
+            testing::xdotoolLive(window, "mousemove --window %1 " + std::to_string(static_cast<int>(at.x)) + " " +
+                                             std::to_string(static_cast<int>(at.y)) + " click 1");
+            break;
+        }
+        case How::key:
+            ASSERT_TRUE(gtk_widget_grab_focus(pill));
+            testing::xdotoolLive(window, "key Return");
+            break;
+        case How::action: gtk_widget_activate_action(pill, "pill.activate", nullptr); break;
+        }
+        EXPECT_TRUE(runUntil([&] { return view.expanded().contains(each.episode); }, 3000)) << "its episode opens";
+    }
 }
 
 TEST_F(HistoryViewTest, MovingTheFocusWithinAnOpenEpisodeMovesItsMarkInPlace) {

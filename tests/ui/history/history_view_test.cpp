@@ -77,6 +77,17 @@ protected:
         ASSERT_TRUE(runUntil([&] { return history().visits.get().size() == urls.size(); }));
     }
 
+    // The pages in two episodes: the first two from 9:00 for 20 minutes, the third from 11:00 for an
+    // hour. Returns the first one's start.
+    Date twoEpisodes(const std::vector<HistoryVisit>& visits) {
+        Date start = history().todayStart() + std::chrono::hours(9);
+        history().episodes.set({TimelineEpisode{"E1", "Morning reading", "Soil and compost", {visits[0].id, visits[1].id},
+                                                start, start + std::chrono::minutes(20)},
+                                TimelineEpisode{"E2", "Later", "One more", {visits[2].id}, start + std::chrono::hours(2),
+                                                start + std::chrono::hours(3)}});
+        return start;
+    }
+
     HistoryView& makeView(int width = 1000, HistoryView::Clearance clearance = {}) {
         auto* view = Gtk::make_managed<HistoryView>(workspace, browser.model, std::move(clearance));
         show(*view, width, 800);
@@ -182,11 +193,7 @@ TEST_F(HistoryViewTest, TheOptionsAndFilterMenusOpenWithTheirItems) {
 TEST_F(HistoryViewTest, EpisodesGapsAndTheFocusOfAChosenResult) {
     browse();
     auto visits = history().visits.get();
-    Date start = history().todayStart() + std::chrono::hours(9);
-    history().episodes.set({TimelineEpisode{"E1", "Morning reading", "Soil and compost", {visits[0].id, visits[1].id},
-                                            start, start + std::chrono::minutes(20)},
-                            TimelineEpisode{"E2", "Later", "One more", {visits[2].id}, start + std::chrono::hours(2),
-                                            start + std::chrono::hours(3)}});
+    twoEpisodes(visits);
     auto& view = makeView();
     ASSERT_TRUE(runUntil([&] { return view.rowKeys().size() == 5; }));
     EXPECT_EQ(view.rowKeys(), (std::vector<std::string>{"summary", "ribbon", "E1", "gap:E2", "E2"}));
@@ -231,11 +238,7 @@ TEST_F(HistoryViewTest, EpisodesGapsAndTheFocusOfAChosenResult) {
 TEST_F(HistoryViewTest, TheRibbonsPillsAreNamedButtonsThatOpenTheirEpisodeByClickKeyOrAction) {
     browse();
     auto visits = history().visits.get();
-    Date start = history().todayStart() + std::chrono::hours(9);
-    history().episodes.set({TimelineEpisode{"E1", "Morning reading", "Soil and compost", {visits[0].id, visits[1].id},
-                                            start, start + std::chrono::minutes(20)},
-                            TimelineEpisode{"E2", "Later", "One more", {visits[2].id}, start + std::chrono::hours(2),
-                                            start + std::chrono::hours(3)}});
+    Date start = twoEpisodes(visits);
     auto& view = makeView();
     ASSERT_TRUE(runUntil([&] { return view.rowWidget("ribbon") != nullptr; }));
     auto* ribbon = dynamic_cast<RibbonView*>(view.rowWidget("ribbon"));

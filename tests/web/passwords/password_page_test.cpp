@@ -140,8 +140,11 @@ TEST_F(PasswordScript, TwoStepSignInKeepsStepOnesName) {
     PasswordWindow window;
     ASSERT_TRUE(window.open(server.url("/", "127.0.0.1")));
     window.page("user.value = 'grace@example.com'; go.click(); true");
-    ASSERT_TRUE(runUntil([&] { return server.hits("/password") == 1 && !window.tab().loading.get(); }, 10000));
-    window.page("pass.value = 'second-step-secret'; go.click(); true");
+    // The second step shown: its request answered, and the tab on it and done loading.
+    ASSERT_TRUE(runUntil([&] {
+        return server.hits("/password") == 1 && window.tab().url.get().find("/password") != std::string::npos && !window.tab().loading.get();
+    }, 10000));
+    ASSERT_EQ(window.page("pass.value = 'second-step-secret'; go.click(); true"), "true");
     ASSERT_TRUE(runUntil([&] { return window.passwords().offer.get().has_value(); }, 10000));
     EXPECT_EQ(window.passwords().offer.get()->username, "grace@example.com");
 }

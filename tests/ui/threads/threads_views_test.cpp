@@ -299,6 +299,11 @@ TEST_F(ThreadViews, TheReplyFieldsCaretTakesTheAgentTint) {
         field.get_buffer()->set_text("a");  // typing shows the caret at once
         // Only the caret is warm: the plain caret and the text are ink.
         auto tinted = [&] {
+            // The caret shows only in the active window; another suite's window on the display may take it.
+            if (!field.has_focus()) {
+                window.present();
+                return false;
+            }
             auto shot = testing::render(field, testing::screenshotPath(std::string("reply-caret-") + (dark ? "dark" : "light") + ".png"));
             for (int y = 0; y < shot.height; ++y)
                 for (int x = 0; x < shot.width; ++x) {

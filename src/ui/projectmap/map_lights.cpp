@@ -45,12 +45,6 @@ void addStops(cairo_pattern_t* pattern, std::initializer_list<Stop> stops, doubl
 
 PigmentDot::PigmentDot(SealPigment pigment) : pigment_(pigment) { accessibility::hide(*this); }
 
-void PigmentDot::setPigment(SealPigment pigment) {
-    if (pigment == pigment_) return;
-    pigment_ = pigment;
-    queue_draw();
-}
-
 VeskRGBA PigmentDot::colour(SealPigment pigment, bool dark) {
     VeskRGBA c = seal_pigment::rgba(pigment);
     if (dark) return {std::min(1.0, c.red * 1.35), std::min(1.0, c.green * 1.35), std::min(1.0, c.blue * 1.35), 1};

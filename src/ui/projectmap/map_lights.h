@@ -25,7 +25,6 @@ namespace vesk {
 class PigmentDot : public Gtk::Widget {
 public:
     explicit PigmentDot(SealPigment pigment);
-    void setPigment(SealPigment pigment);
     SealPigment pigment() const { return pigment_; }
     static VeskRGBA colour(SealPigment pigment, bool dark);
 
@@ -34,7 +33,7 @@ protected:
                        int& naturalBaseline) const override;
 
 private:
-    SealPigment pigment_;
+    const SealPigment pigment_;
 };
 
 // Draws dots gathered over a frame as one kept texture per pigment, appearance and pixel size, in

@@ -16,6 +16,9 @@ namespace {
 
 std::vector<HistoryVisit> unlisted(const std::vector<HistoryVisit>& visits, const std::vector<TimelineEpisode>& episodes) {
     std::unordered_set<std::string_view> listed;
+    std::size_t count = 0;
+    for (const auto& episode : episodes) count += episode.visitIDs.size();
+    listed.reserve(count);
     for (const auto& episode : episodes) listed.insert(episode.visitIDs.begin(), episode.visitIDs.end());
     std::vector<HistoryVisit> pending;
     for (const auto& visit : visits) {

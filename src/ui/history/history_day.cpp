@@ -390,51 +390,104 @@ void RibbonView::size_allocate_vfunc(int width, int, int) {
     }
 }
 
-void RibbonView::snapshot_vfunc(const Glib::RefPtr<Gtk::Snapshot>& snapshot) {
-    double width = get_width();
-    auto cr = snapshot->append_cairo(Gdk::Rectangle(0, 0, get_width(), 35));
-    cairo_t* c = cr->cobj();
-    // The appearance read once: a few hundred ticks and pills share its colours.
-    auto look = DesignSystem::shared().appearance();
+// The shapes are drawn into textures kept until the width, scale, look or match changes: a day has
+// hundreds of ticks, and a renderer replays a drawing far slower than it draws a texture.
+const RibbonView::Shapes& RibbonView::shapes(int width, int scale, const VeskAppearance& look) {
+    auto& kept = shapes_;
+    if (kept.pills && kept.width == width && kept.scale == scale && kept.look == look &&
+        kept.matchedEpisode == input_.matchedEpisode && kept.matchIsAI == input_.matchIsAI)
+        return kept;
+    kept = {width, scale, look, input_.matchedEpisode, input_.matchIsAI, {}, {}, {}};
+    auto drawn = [scale](int w, int h, const std::function<void(cairo_t*)>& draw) {
+        return Glib::wrap(cairo_shapes::texture(w * scale, h * scale, [&](cairo_t* c) {
+            cairo_scale(c, scale, scale);
+            draw(c);
+        }));
+    };
+    auto paint = [&look](cairo_t* c, Token token) { cairo_shapes::setSource(c, VeskColor{token}.resolved(look)); };
+    kept.track = drawn(width, kShapesHeight, [&](cairo_t* c) {
+        cairo_shapes::roundedRect(c, 0.25, 0.25, width - 0.5, 13.5, 6.75);
+        paint(c, Token::paperSunk);
+        cairo_fill_preserve(c);
+        cairo_set_line_width(c, 0.5);
+        paint(c, Token::line);
+        cairo_stroke(c);
+    });
+    // A point of clear space around the tick lets it sit between pixels.
+    kept.tick = drawn(kTickSprite.size.width, kTickSprite.size.height, [&](cairo_t* c) {
+        cairo_shapes::roundedRect(c, 1, 1, 2, 6, 1);
+        paint(c, Token::line2);
+        cairo_fill(c);
+    });
+    kept.pills = drawn(width, kShapesHeight, [&](cairo_t* c) { drawPills(c, width, look); });
+    return kept;
+}
+
+void RibbonView::drawPills(cairo_t* c, double width, const VeskAppearance& look) const {
     auto paint = [&](Token token, double alpha = 1) { cairo_shapes::setSource(c, VeskColor{token, alpha}.resolved(look)); };
-    cairo_shapes::roundedRect(c, 0.25, 0.25, width - 0.5, 13.5, 6.75);
-    paint(Token::paperSunk);
-    cairo_fill_preserve(c);
-    cairo_set_line_width(c, 0.5);
-    paint(Token::line);
-    cairo_stroke(c);
-    // Each tick filled on its own, so that close ones darken where they overlap.
-    paint(Token::line2);
-    for (Date time : input_.loose) {
-        cairo_shapes::roundedRect(c, position(time, width, true) - 1, 4, 2, 6, 1);
-        cairo_fill(c);
-    }
+    // The pills in one fill, the matched one over them with its halo: a fill each cost more than
+    // the rest of the ribbon.
+    std::optional<std::size_t> matched;
     for (std::size_t i = 0; i < input_.episodes.size(); ++i) {
-        auto [x, w] = pillFrame(i, width);
-        bool selected = input_.matchedEpisode == input_.episodes[i].id;
-        Token fill = selected ? (input_.matchIsAI ? Token::brass : Token::focus) : Token::line2;
-        if (selected) {
-            cairo_shapes::roundedRect(c, x - 3, -1, w + 6, 16, 8);
-            paint(fill, 0.18);
-            cairo_fill(c);
+        if (input_.matchedEpisode == input_.episodes[i].id) {
+            matched = i;
+            continue;
         }
+        auto [x, w] = pillFrame(i, width);
         cairo_shapes::roundedRect(c, x, 2, w, 10, 5);
-        paint(fill);
-        cairo_fill(c);
     }
+    paint(Token::line2);
+    cairo_fill(c);
+    if (!matched) return;
+    auto [x, w] = pillFrame(*matched, width);
+    Token accent = input_.matchIsAI ? Token::brass : Token::focus;
+    cairo_shapes::roundedRect(c, x - 3, -1, w + 6, 16, 8);
+    paint(accent, 0.18);
+    cairo_fill(c);
+    cairo_shapes::roundedRect(c, x, 2, w, 10, 5);
+    paint(accent);
+    cairo_fill(c);
+}
+
+// Each tick drawn on its own, so that close ones darken where they overlap.
+void RibbonView::snapshotTicks(const Glib::RefPtr<Gtk::Snapshot>& snapshot, double width,
+                               const Glib::RefPtr<Gdk::Texture>& tick) {
+    for (Date time : input_.loose) {
+        graphene_rect_t at = kTickSprite;
+        at.origin.x += float(position(time, width, true));
+        gtk_snapshot_append_texture(snapshot->gobj(), tick->gobj(), &at);
+    }
+}
+
+void RibbonView::snapshotHours(const Glib::RefPtr<Gtk::Snapshot>& snapshot, double width, const VeskAppearance& look) {
     auto layout = create_pango_layout("");
-    Pango::FontDescription font = vesk_font::system(10.5);
-    layout->set_font_description(font);
-    paint(Token::ink3);
+    layout->set_font_description(vesk_font::system(10.5));
+    const VeskRGBA ink = VeskColor{Token::ink3}.resolved(look);
+    const GdkRGBA colour{float(ink.red), float(ink.green), float(ink.blue), float(ink.alpha)};
     for (const auto& [hour, label] : labels_) {
         layout->set_text(label);
         int w = 0, h = 0;
         layout->get_pixel_size(w, h);
         double x = (hour - startHour_) / (24.0 - startHour_) * width;
         x = std::clamp(x - w / 2.0, 0.0, std::max(0.0, width - w));
-        cr->move_to(x, 19 + 8 - h / 2.0);
-        layout->show_in_cairo_context(cr);
+        const graphene_point_t at = GRAPHENE_POINT_INIT(float(x), float(19 + 8 - h / 2.0));
+        gtk_snapshot_save(snapshot->gobj());
+        gtk_snapshot_translate(snapshot->gobj(), &at);
+        gtk_snapshot_append_layout(snapshot->gobj(), layout->gobj(), &colour);
+        gtk_snapshot_restore(snapshot->gobj());
     }
+}
+
+void RibbonView::snapshot_vfunc(const Glib::RefPtr<Gtk::Snapshot>& snapshot) {
+    const int width = get_width(), scale = get_scale_factor();
+    // The appearance read once: a few hundred ticks and pills share its colours.
+    const auto look = DesignSystem::shared().appearance();
+    const Shapes& drawn = shapes(width, scale, look);
+    const graphene_rect_t bounds = GRAPHENE_RECT_INIT(0, 0, float(width), float(kShapesHeight));
+    gtk_snapshot_append_texture(snapshot->gobj(), drawn.track->gobj(), &bounds);
+    snapshotTicks(snapshot, width, drawn.tick);
+    gtk_snapshot_append_texture(snapshot->gobj(), drawn.pills->gobj(), &bounds);
+    snapshotHours(snapshot, width, look);
     for (auto* pill : pills_) gtk_widget_snapshot_child(GTK_WIDGET(gobj()), pill, snapshot->gobj());
 }
 

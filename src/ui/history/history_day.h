@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include <gdkmm/texture.h>
 #include <gtkmm/box.h>
 #include <gtkmm/button.h>
 #include <gtkmm/label.h>
@@ -16,6 +17,7 @@
 
 #include "core/history/history_model.h"
 #include "core/intelligence/intelligence_availability.h"
+#include "ui/design/vesk_color.h"
 
 namespace vesk {
 
@@ -93,11 +95,28 @@ protected:
     void snapshot_vfunc(const Glib::RefPtr<Gtk::Snapshot>& snapshot) override;
 
 private:
+    // The track, a tick and the pills as drawn for one width, scale, look and match.
+    struct Shapes {
+        int width = 0, scale = 0;
+        VeskAppearance look;
+        std::optional<std::string> matchedEpisode;
+        bool matchIsAI = true;
+        Glib::RefPtr<Gdk::Texture> track, tick, pills;
+    };
     double position(Date time, double width, bool clamp) const;
+    const Shapes& shapes(int width, int scale, const VeskAppearance& look);
+    void drawPills(cairo_t* c, double width, const VeskAppearance& look) const;
+    void snapshotTicks(const Glib::RefPtr<Gtk::Snapshot>& snapshot, double width, const Glib::RefPtr<Gdk::Texture>& tick);
+    void snapshotHours(const Glib::RefPtr<Gtk::Snapshot>& snapshot, double width, const VeskAppearance& look);
     void activated(GtkWidget* pill);
     void release();
 
+    // The shapes' part of the ribbon's height: the hours' names sit below.
+    static constexpr int kShapesHeight = 16;
+    // A tick's sprite, placed at its time: 2 by 6 points with a point clear around it.
+    static constexpr graphene_rect_t kTickSprite{{-2, 3}, {4, 8}};
     Input input_;
+    Shapes shapes_;
     int startHour_ = 7;
     std::vector<std::pair<int, std::string>> labels_;
     std::vector<GtkWidget*> pills_;

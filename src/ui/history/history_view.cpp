@@ -332,8 +332,16 @@ void HistoryView::rebuild() {
     const std::vector<HistoryVisit>& visits = history_.visits.get();
     day->pending = history_.pendingVisits();
     day->gaps = HistoryDayLayout::gaps(day->episodes);
+    // A project's name is looked up once a rebuild: finding it resolves folders on disk.
+    std::map<std::string, std::string> projectNames;
+    auto name = [this, &projectNames](const AgentThread& thread) {
+        if (thread.kind != AgentThread::Kind::project || thread.comparison) return context_->name(thread);
+        auto [found, fresh] = projectNames.try_emplace(thread.projectPath);
+        if (fresh) found->second = context_->name(thread);
+        return found->second;
+    };
     day->actions = HistoryDayLayout::agentActions(context_->threads.get(), context_->busy.get(), history_.day.get(),
-                                                  calendar, context_->name);
+                                                  calendar, name);
     day->assigned = HistoryDayLayout::assign(day->actions, day->episodes);
     if (workspace_.kept) {
         for (const auto& visit : visits) {

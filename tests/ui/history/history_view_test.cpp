@@ -8,6 +8,7 @@
 #include "core/history/history_store.h"
 #include "core/historyscreen/history_screen.h"
 #include "core/wording/vesk_time.h"
+#include "support/rendering.h"
 #include "support/widget_tree.h"
 #include "support/xdotool.h"
 #include "ui/design/controls.h"
@@ -278,6 +279,45 @@ TEST_F(HistoryViewTest, TheRibbonsPillsAreNamedButtonsThatOpenTheirEpisodeByClic
         case How::action: gtk_widget_activate_action(pill, "pill.activate", nullptr); break;
         }
         EXPECT_TRUE(runUntil([&] { return view.expanded().contains(each.episode); }, 3000)) << "its episode opens";
+    }
+}
+
+TEST_F(HistoryViewTest, TheRibbonDrawsItsTicksAndPillsAndRedrawsTheMatchedOne) {
+    Date day = history().todayStart(), nine = day + std::chrono::hours(9);
+    auto* ribbon = Gtk::make_managed<RibbonView>(RibbonView::Input{
+        .day = day,
+        .episodes = {TimelineEpisode{"E1", "Morning", "", {}, nine, nine + std::chrono::hours(2)},
+                     TimelineEpisode{"E2", "Later", "", {}, nine + std::chrono::hours(5), nine + std::chrono::hours(6)}},
+        .loose = {nine + std::chrono::hours(8)}});
+    show(*ribbon, 600, 100);
+    const auto look = DesignSystem::shared().appearance();
+    auto colour = [&](VeskColor::Token token) { return VeskColor{token}.resolved(look); };
+    auto over = [](const VeskRGBA& top, const VeskRGBA& below) {
+        auto mix = [&](double a, double b) { return a * top.alpha + b * (1 - top.alpha); };
+        return VeskRGBA{mix(top.red, below.red), mix(top.green, below.green), mix(top.blue, below.blue), 1};
+    };
+    const VeskRGBA track = colour(VeskColor::Token::paperSunk), pill = over(colour(VeskColor::Token::line2), track);
+    auto pixelAt = [&](double x, double y) { return testing::render(*ribbon).premultiplied(int(x), int(y)); };
+    auto pillCentre = [&](std::size_t index) {
+        auto [x, w] = ribbon->pillFrame(index, ribbon->get_width());
+        return x + w / 2;
+    };
+    // E2 spans an hour; the loose visit comes three hours after it begins.
+    auto [laterX, hour] = ribbon->pillFrame(1, ribbon->get_width());
+    double tick = laterX + 3 * hour;
+    struct Case {
+        std::optional<std::string> matched;
+        VeskRGBA first, second;
+    };
+    for (const Case& each : {Case{std::nullopt, pill, pill}, Case{"E2", pill, colour(VeskColor::Token::focus)},
+                             Case{std::nullopt, pill, pill}}) {
+        SCOPED_TRACE(each.matched.value_or("none"));
+        ribbon->setMatch(each.matched, false);
+        ASSERT_TRUE(testing::paintedFrames(*ribbon));
+        EXPECT_TRUE(testing::close(pixelAt(pillCentre(0), 7), testing::premultiplied(each.first), 2));
+        EXPECT_TRUE(testing::close(pixelAt(pillCentre(1), 7), testing::premultiplied(each.second), 2));
+        EXPECT_TRUE(testing::close(pixelAt(tick, 7), testing::premultiplied(pill), 2)) << "the loose visit's tick";
+        EXPECT_TRUE(testing::close(pixelAt(tick + 4, 7), testing::premultiplied(track), 2)) << "the track beside it";
     }
 }
 

@@ -393,11 +393,10 @@ void RibbonView::size_allocate_vfunc(int width, int, int) {
 // The shapes are drawn into textures kept until the width, scale, look or match changes: a day has
 // hundreds of ticks, and a renderer replays a drawing far slower than it draws a texture.
 const RibbonView::Shapes& RibbonView::shapes(int width, int scale, const VeskAppearance& look) {
-    auto& kept = shapes_;
-    if (kept.pills && kept.width == width && kept.scale == scale && kept.look == look &&
-        kept.matchedEpisode == input_.matchedEpisode && kept.matchIsAI == input_.matchIsAI)
-        return kept;
-    kept = {width, scale, look, input_.matchedEpisode, input_.matchIsAI, {}, {}, {}};
+    if (shapes_.pills && shapes_.width == width && shapes_.scale == scale && shapes_.look == look &&
+        shapes_.matchedEpisode == input_.matchedEpisode && shapes_.matchIsAI == input_.matchIsAI)
+        return shapes_;
+    shapes_ = {width, scale, look, input_.matchedEpisode, input_.matchIsAI, {}, {}, {}};
     auto drawn = [scale](int w, int h, const std::function<void(cairo_t*)>& draw) {
         return Glib::wrap(cairo_shapes::texture(w * scale, h * scale, [&](cairo_t* c) {
             cairo_scale(c, scale, scale);
@@ -405,7 +404,7 @@ const RibbonView::Shapes& RibbonView::shapes(int width, int scale, const VeskApp
         }));
     };
     auto paint = [&look](cairo_t* c, Token token) { cairo_shapes::setSource(c, VeskColor{token}.resolved(look)); };
-    kept.track = drawn(width, kShapesHeight, [&](cairo_t* c) {
+    shapes_.track = drawn(width, kShapesHeight, [&](cairo_t* c) {
         cairo_shapes::roundedRect(c, 0.25, 0.25, width - 0.5, 13.5, 6.75);
         paint(c, Token::paperSunk);
         cairo_fill_preserve(c);
@@ -414,13 +413,13 @@ const RibbonView::Shapes& RibbonView::shapes(int width, int scale, const VeskApp
         cairo_stroke(c);
     });
     // A point of clear space around the tick lets it sit between pixels.
-    kept.tick = drawn(kTickSprite.size.width, kTickSprite.size.height, [&](cairo_t* c) {
+    shapes_.tick = drawn(kTickSprite.size.width, kTickSprite.size.height, [&](cairo_t* c) {
         cairo_shapes::roundedRect(c, 1, 1, 2, 6, 1);
         paint(c, Token::line2);
         cairo_fill(c);
     });
-    kept.pills = drawn(width, kShapesHeight, [&](cairo_t* c) { drawPills(c, width, look); });
-    return kept;
+    shapes_.pills = drawn(width, kShapesHeight, [&](cairo_t* c) { drawPills(c, width, look); });
+    return shapes_;
 }
 
 void RibbonView::drawPills(cairo_t* c, double width, const VeskAppearance& look) const {

@@ -332,7 +332,7 @@ void HistoryView::rebuild() {
     const std::vector<HistoryVisit>& visits = history_.visits.get();
     day->pending = history_.pendingVisits();
     day->gaps = HistoryDayLayout::gaps(day->episodes);
-    // A project's name is looked up once a rebuild: finding it resolves folders on disk.
+    // A project's name is looked up once per rebuild: finding it resolves folders on disk.
     std::map<std::string, std::string> projectNames;
     auto name = [this, &projectNames](const AgentThread& thread) {
         if (thread.kind != AgentThread::Kind::project || thread.comparison) return context_->name(thread);

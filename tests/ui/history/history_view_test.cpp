@@ -297,7 +297,6 @@ TEST_F(HistoryViewTest, TheRibbonDrawsItsTicksAndPillsAndRedrawsTheMatchedOne) {
         return VeskRGBA{mix(top.red, below.red), mix(top.green, below.green), mix(top.blue, below.blue), 1};
     };
     const VeskRGBA track = colour(VeskColor::Token::paperSunk), pill = over(colour(VeskColor::Token::line2), track);
-    auto pixelAt = [&](double x, double y) { return testing::render(*ribbon).premultiplied(int(x), int(y)); };
     auto pillCentre = [&](std::size_t index) {
         auto [x, w] = ribbon->pillFrame(index, ribbon->get_width());
         return x + w / 2;
@@ -314,6 +313,8 @@ TEST_F(HistoryViewTest, TheRibbonDrawsItsTicksAndPillsAndRedrawsTheMatchedOne) {
         SCOPED_TRACE(each.matched.value_or("none"));
         ribbon->setMatch(each.matched, false);
         ASSERT_TRUE(testing::paintedFrames(*ribbon));
+        const auto drawn = testing::render(*ribbon);
+        auto pixelAt = [&](double x, double y) { return drawn.premultiplied(int(x), int(y)); };
         EXPECT_TRUE(testing::close(pixelAt(pillCentre(0), 7), testing::premultiplied(each.first), 2));
         EXPECT_TRUE(testing::close(pixelAt(pillCentre(1), 7), testing::premultiplied(each.second), 2));
         EXPECT_TRUE(testing::close(pixelAt(tick, 7), testing::premultiplied(pill), 2)) << "the loose visit's tick";

@@ -62,7 +62,9 @@ Gtk::Button* button(const VeskButtonLabel& label, VeskButtonStyle style) {
     auto* row = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::HORIZONTAL, 6);
     row->set_valign(Gtk::Align::CENTER);
     if (label.isLoading) {
-        row->append(*Gtk::make_managed<Spinner>(12, false, true));
+        auto* spinner = Gtk::make_managed<Spinner>(12, false, true);
+        spinner->add_css_class("vesk-spinner");
+        row->append(*spinner);
     } else if (label.systemImage) {
         auto* image = symbol(*label.systemImage, static_cast<int>(std::lround(vesk_text_scale::pt(12))));
         image->add_css_class("vesk-symbol");

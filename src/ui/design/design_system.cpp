@@ -25,14 +25,13 @@ constexpr const char* kStaticStyles = R"css(
 .vesk-hairline { background-color: alpha(@vesk_plaqueInk3, 0.28); min-height: 0.5px; }
 .vesk-selectable selection, .vesk-selectable > selection { background-color: @vesk_selection; }
 
-/* Text buttons: layers change only opacity or colour, so transitions fade them. */
+/* Text buttons: layers change only colour, so transitions fade them. */
 button.vesk-button { border-radius: 8px; border: none; box-shadow: none; background-image: none;
   padding: 0 12px; min-height: 28px; outline: 0 solid transparent;
-  transition: background-color 120ms ease-out, opacity 120ms ease-out, transform 80ms ease-out; }
+  transition: background-color 120ms ease-out, color 120ms ease-out, box-shadow 120ms ease-out, transform 80ms ease-out; }
 button.vesk-button.small { min-height: 24px; padding: 0 10px; }
 button.vesk-button.large { min-height: 32px; }
 button.vesk-button.quiet { padding: 0 8px; }
-button.vesk-button:disabled { opacity: 0.45; }
 button.vesk-button.primary { background-color: @vesk_primary; color: @vesk_onPrimary;
   box-shadow: inset 0 1px alpha(white, 0.08), 0 1px alpha(black, 0.12); }
 button.vesk-button.primary:hover:not(:disabled) { background-image: linear-gradient(alpha(white, 0.06), alpha(white, 0.06)); }
@@ -46,6 +45,18 @@ button.vesk-button.label { background-color: @vesk_label; color: @vesk_labelInk;
   box-shadow: 0 1px alpha(black, 0.2), 0 1px 1.5px alpha(black, 0.18); }
 button.vesk-button.wall-outline { background-color: transparent; color: @vesk_onWall; box-shadow: inset 0 0 0 1px @vesk_wallLine; }
 button.vesk-button.wall-outline:hover:not(:disabled), button.vesk-button.wall-outline:active { background-color: @vesk_wallHover; }
+/* Disabled: every layer's colour at 0.45, as if the button were drawn at 0.45 over paper. Dimming
+   the whole button instead would draw it offscreen first, a cost on each frame that shows one. Text
+   on a fill takes its colour at 0.45 on paper, opaque, so the fill does not show through it. */
+button.vesk-button.primary:disabled { background-color: alpha(@vesk_primary, 0.45); color: mix(@vesk_onPrimary, @vesk_paper, 0.55);
+  box-shadow: inset 0 1px alpha(white, 0.036), 0 1px alpha(black, 0.054); }
+button.vesk-button.secondary:disabled { background-color: alpha(@vesk_paperRaised, 0.45); color: alpha(@vesk_ink, 0.45);
+  box-shadow: inset 0 0 0 0.5px alpha(@vesk_line2, 0.45), 0 1px 0.5px rgba(34,29,22,0.0225); }
+button.vesk-button.quiet:disabled { color: alpha(@vesk_ink2, 0.45); }
+button.vesk-button.label:disabled { background-color: alpha(@vesk_label, 0.45); color: mix(@vesk_labelInk, @vesk_paper, 0.55);
+  box-shadow: 0 1px alpha(black, 0.09), 0 1px 1.5px alpha(black, 0.081); }
+button.vesk-button.wall-outline:disabled { color: alpha(@vesk_onWall, 0.45); box-shadow: inset 0 0 0 1px alpha(@vesk_wallLine, 0.45); }
+button.vesk-button:disabled .vesk-spinner { opacity: 0.45; }
 button.vesk-button:active { transform: scale(0.97); }
 button.vesk-button.primary:active { transform: scale(0.98); }
 .vesk-reduce-motion button.vesk-button:active { transform: none; }

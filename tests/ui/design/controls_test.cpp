@@ -1,5 +1,6 @@
 // The controls in a real window under real pointer and keys (xdotool), and the window root.
 
+#include <cmath>
 #include <cstdlib>
 #include <functional>
 
@@ -156,6 +157,94 @@ TEST(VeskControls, DisabledButtonsAreDimAndIgnoreHover) {
     EXPECT_TRUE(until(c.title, over(*c.go, c.window), [&] { return c.fill(*c.go) != primary; }))
         << "an enabled button shows its hover layer";
     EXPECT_EQ(c.close->get_tooltip_text(), "Close  Ctrl+W");
+}
+
+// Whether some opacity node in `node` dims a group of nodes, which the renderer draws offscreen first.
+bool dimsAGroup(GskRenderNode* node) {
+    switch (gsk_render_node_get_node_type(node)) {
+    case GSK_OPACITY_NODE: {
+        GskRenderNode* child = gsk_opacity_node_get_child(node);
+        return gsk_render_node_get_node_type(child) == GSK_CONTAINER_NODE || dimsAGroup(child);
+    }
+    case GSK_CONTAINER_NODE:
+        for (guint i = 0; i < gsk_container_node_get_n_children(node); ++i)
+            if (dimsAGroup(gsk_container_node_get_child(node, i))) return true;
+        return false;
+    case GSK_TRANSFORM_NODE: return dimsAGroup(gsk_transform_node_get_child(node));
+    case GSK_CLIP_NODE: return dimsAGroup(gsk_clip_node_get_child(node));
+    case GSK_ROUNDED_CLIP_NODE: return dimsAGroup(gsk_rounded_clip_node_get_child(node));
+    case GSK_COLOR_MATRIX_NODE: return dimsAGroup(gsk_color_matrix_node_get_child(node));
+    default: return false;
+    }
+}
+
+// A disabled button of every kind draws as if at 0.45 over paper, each layer in place: dimming the
+// button as one group would render it offscreen on every frame that shows it. Text on a fill is
+// opaque, at its colour 0.45 over paper; other text is its colour at 0.45.
+TEST(VeskControls, DisabledButtonsOfEveryKindDimEachLayerInPlace) {
+    DesignSystem::shared();
+    using Kind = VeskButtonStyle::Kind;
+    Gtk::Window window;
+    auto* column = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::VERTICAL, 8);
+    column->add_css_class("vesk-paper");
+    window.set_child(*column);
+    struct Case {
+        Kind kind;
+        bool filled;
+        Gtk::Button* enabled;
+        Gtk::Button* disabled;
+    };
+    std::vector<Case> cases;
+    for (Kind kind : {Kind::primary, Kind::secondary, Kind::quiet, Kind::label, Kind::wallOutline}) {
+        bool filled = kind == Kind::primary || kind == Kind::label;
+        Case each{kind, filled, vesk_controls::button({"Send"}, {kind}), vesk_controls::button({"Send"}, {kind})};
+        each.disabled->set_sensitive(false);
+        column->append(*each.enabled);
+        column->append(*each.disabled);
+        cases.push_back(each);
+    }
+    window.present();
+    ASSERT_TRUE(runUntil([&] { return cases.back().disabled->get_mapped() && cases.back().disabled->get_width() > 0; }));
+    auto titleColour = [](Gtk::Button& button) {
+        return first<Gtk::Label>(button)->get_style_context()->get_color();
+    };
+    // What differs from the disabled look, per kind; empty once it holds.
+    auto mismatches = [&] {
+        std::string out;
+        auto paper = vesk_color::value(VeskColor::Token::paper, DesignSystem::shared().appearance());
+        auto off = [&](bool holds, const Case& each, const char* what) {
+            if (!holds) out += "kind " + std::to_string(static_cast<int>(each.kind)) + ": " + what + "; ";
+        };
+        for (const auto& each : cases) {
+            Gdk::RGBA on = titleColour(*each.enabled), dim = titleColour(*each.disabled);
+            if (each.filled) {
+                off(std::abs(dim.get_alpha() - 1) < 0.01, each, "text not opaque");
+                off(std::abs(dim.get_red() - (0.45 * on.get_red() + 0.55 * paper.red)) < 0.01 &&
+                        std::abs(dim.get_blue() - (0.45 * on.get_blue() + 0.55 * paper.blue)) < 0.01,
+                    each, "text not at 0.45 over paper");
+            } else {
+                off(std::abs(dim.get_alpha() - 0.45 * on.get_alpha()) < 0.01 && std::abs(dim.get_red() - on.get_red()) < 0.01,
+                    each, "text not at 0.45");
+            }
+            auto onFill = render(*each.enabled).premultiplied(5, each.enabled->get_height() / 2);
+            auto offFill = render(*each.disabled).premultiplied(5, each.disabled->get_height() / 2);
+            off(std::abs(offFill[3] - 0.45 * onFill[3]) <= 2, each, "fill not at 0.45");
+            GtkSnapshot* snapshot = gtk_snapshot_new();
+            gtk_widget_snapshot_child(GTK_WIDGET(column->gobj()), GTK_WIDGET(each.disabled->gobj()), snapshot);
+            GskRenderNode* node = gtk_snapshot_free_to_node(snapshot);
+            off(node && !dimsAGroup(node), each, "dimmed as a group");
+            if (node) gsk_render_node_unref(node);
+        }
+        return out;
+    };
+    for (bool dark : {false, true}) {
+        AppearanceSettings::shared().setOverride(AppearanceInputs{.dark = dark});
+        // Once the colours' fades into the new look end.
+        runUntil([&] { return mismatches().empty(); }, 3000);
+        EXPECT_EQ(mismatches(), "") << (dark ? "dark" : "light");
+        render(*column, screenshotPath(std::string("disabled-buttons-") + (dark ? "dark" : "light") + ".png"));
+    }
+    AppearanceSettings::shared().setOverride(std::nullopt);
 }
 
 TEST(VeskControls, FocusRingsShowForKeyboardFocusOnly) {

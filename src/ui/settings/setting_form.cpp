@@ -77,8 +77,16 @@ Gtk::Label* text(const std::string& text, std::initializer_list<const char*> cla
     return label;
 }
 
+// A tree taken out of its window may be kept alive by a stray reference; its models may be gone.
+static std::function<void()> whileInWindow(Gtk::Widget& owner, std::function<void()> work) {
+    return [&owner, work = std::move(work)] {
+        if (owner.get_root()) work();
+    };
+}
+
 void follow(Gtk::Widget& owner, sigc::signal<void()>& signal, std::function<void()> slot) {
-    auto connection = std::make_shared<sigc::connection>(signal.connect(sigc::track_obj(std::move(slot), owner)));
+    auto connection = std::make_shared<sigc::connection>(
+        signal.connect(sigc::track_obj(whileInWindow(owner, std::move(slot)), owner)));
     owner.signal_destroy().connect([connection] { connection->disconnect(); });
 }
 
@@ -86,7 +94,7 @@ std::function<void()> whileAlive(Gtk::Widget& owner, std::function<void()> work)
     // The destroy signal covers a widget disposed while referenced, the tracking one deleted without it.
     auto alive = std::make_shared<bool>(true);
     owner.signal_destroy().connect([alive] { *alive = false; });
-    sigc::slot<void()> tracked = sigc::track_obj(std::move(work), owner);
+    sigc::slot<void()> tracked = sigc::track_obj(whileInWindow(owner, std::move(work)), owner);
     return [alive, tracked] {
         if (*alive && !tracked.empty()) tracked();
     };

@@ -30,9 +30,9 @@ namespace setting_form {
 void installStyles();
 // A label of fixed text: no markup, no mnemonics.
 Gtk::Label* text(const std::string& text, std::initializer_list<const char*> classes = {});
-// Connects `slot` to `signal` until `owner` is destroyed.
+// Connects `slot` to `signal` until `owner` is destroyed; it runs only while `owner` is in a window.
 void follow(Gtk::Widget& owner, sigc::signal<void()>& signal, std::function<void()> slot);
-// `work`, which does nothing once `owner` is destroyed or deleted.
+// `work`, which does nothing once `owner` is destroyed or deleted, or while it is out of a window.
 std::function<void()> whileAlive(Gtk::Widget& owner, std::function<void()> work);
 // Runs `work` from an idle while `owner` lives: for changes that rebuild the control's window.
 void afterSignal(Gtk::Widget& owner, std::function<void()> work);

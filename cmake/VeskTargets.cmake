@@ -2,7 +2,8 @@
 # with one call:   vesk_library(DEPENDS vesk_core_base ...)
 # which builds the static library vesk_<layer>_<feature> from the folder's sources.
 # A test folder tests/<layer>/<feature>/ holds:   vesk_test(DEPENDS vesk_core_x ...)
-# which builds test_<layer>_<feature>; DISPLAY marks tests that need a display (run under Xvfb).
+# which builds test_<layer>_<feature>; DISPLAY marks tests that need a display
+# (each suite runs on an Xvfb server of its own).
 
 set(VESK_WARNINGS -Wall -Wextra -Wpedantic -Wshadow=local -Wnon-virtual-dtor -Wno-missing-field-initializers)
 
@@ -80,8 +81,8 @@ function(vesk_test)
     set(ARG_TIMEOUT 300)
   endif()
   if(ARG_DISPLAY)
-    # One process for the whole suite, so its tests share one web process.
-    add_test(NAME ${target} COMMAND ${target})
+    # One process for the whole suite, so its tests share one web process, on an X server of its own.
+    add_test(NAME ${target} COMMAND ${PROJECT_SOURCE_DIR}/tests/support/own_display $<TARGET_FILE:${target}>)
     set_tests_properties(${target} PROPERTIES LABELS display TIMEOUT ${ARG_TIMEOUT} RUN_SERIAL OFF)
   else()
     include(GoogleTest)

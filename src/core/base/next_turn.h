@@ -4,6 +4,8 @@
 #include <sigc++/connection.h>
 #include <sigc++/functors/slot.h>
 
+#include "core/base/lifetime.h"
+
 namespace vesk::main_loop {
 
 // Runs `work` once on a coming turn of the main loop at default priority; disconnect to cancel.
@@ -11,5 +13,10 @@ namespace vesk::main_loop {
 // a slow renderer, so follow-ups of clicks and model changes use this instead of an idle. A slot
 // that tracks an object (`sigc::track_obj`, `sigc::mem_fun`) does nothing once the object is gone.
 sigc::connection soon(sigc::slot<void()> work);
+// The same, doing nothing once `owner` has ended.
+template <class Work>
+sigc::connection soon(const Lifetime& owner, Work work) {
+    return soon(sigc::slot<void()>(owner.guard(std::move(work))));
+}
 
 }  // namespace vesk::main_loop

@@ -1,0 +1,81 @@
+#pragma once
+// The one guard for work that can run after its owner is gone (a posted job, an idle, a timeout, an
+// async answer, a signal of a longer-lived object). The owner keeps a `Lifetime` member, declared
+// last so it ends before the other members go, and hands out guarded callbacks:
+//
+//     main_loop::soon(life_, [this] { refresh(); });
+//     model.changed().connect(life_.guard([this] { refresh(); }));
+//
+// A guarded callback does nothing once the owner's lifetime has ended (returning a default value
+// where it must return one). Main thread only, like the models and views that own one.
+
+#include <memory>
+#include <type_traits>
+#include <utility>
+#include <vector>
+
+#include <sigc++/connection.h>
+
+namespace vesk {
+
+class Lifetime {
+public:
+    Lifetime() : token_(std::make_shared<char>()) {}
+    ~Lifetime() = default;
+    Lifetime(const Lifetime&) = delete;
+    Lifetime& operator=(const Lifetime&) = delete;
+
+    // Ends it early (a widget's dispose, a model's shutdown); the destructor ends it too.
+    void end() { token_.reset(); }
+    bool isOver() const { return !token_; }
+
+    template <class Work>
+    auto guard(Work work) const {
+        return [token = std::weak_ptr<const char>(token_), work = std::move(work)](auto&&... arguments) mutable {
+            using Result = std::invoke_result_t<Work&, decltype(arguments)...>;
+            if (token.expired()) {
+                if constexpr (std::is_void_v<Result>) return;
+                else return Result{};
+            }
+            return work(std::forward<decltype(arguments)>(arguments)...);
+        };
+    }
+
+    // For work that checks partway through (after a call that may destroy the owner).
+    class Watch {
+    public:
+        bool isOver() const { return token_.expired(); }
+
+    private:
+        friend class Lifetime;
+        explicit Watch(std::weak_ptr<const char> token) : token_(std::move(token)) {}
+        std::weak_ptr<const char> token_;
+    };
+    Watch watch() const { return Watch(token_); }
+
+private:
+    std::shared_ptr<const char> token_;
+};
+
+// Connections to signals of longer-lived objects, cut together when the holder goes (or earlier).
+class Subscriptions {
+public:
+    Subscriptions() = default;
+    ~Subscriptions() { cut(); }
+    Subscriptions(const Subscriptions&) = delete;
+    Subscriptions& operator=(const Subscriptions&) = delete;
+
+    Subscriptions& operator+=(sigc::connection connection) {
+        connections_.push_back(std::move(connection));
+        return *this;
+    }
+    void cut() {
+        for (auto& connection : connections_) connection.disconnect();
+        connections_.clear();
+    }
+
+private:
+    std::vector<sigc::connection> connections_;
+};
+
+}  // namespace vesk

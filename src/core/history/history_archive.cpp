@@ -195,6 +195,11 @@ const Calendar& utc() {
     return calendar;
 }
 
+bool hasDay(Date date) {
+    double seconds = unixSeconds(date);
+    return seconds >= -62135596800.0 && seconds < 253402300800.0;  // 0001-01-01 to 10000-01-01
+}
+
 std::string fileName(Date date) {
     auto seconds = static_cast<std::time_t>(std::floor(unixSeconds(date)));
     std::tm parts{};
@@ -211,6 +216,18 @@ bool isFileName(std::string_view name) {
         if (dash ? name[i] != '-' : (name[i] < '0' || name[i] > '9')) return false;
     }
     return true;
+}
+
+bool isAnyYearFileName(std::string_view name) {
+    if (!name.ends_with(".jsonl")) return false;
+    std::string_view stem = name.substr(0, name.size() - 6);
+    auto digits = [](std::string_view part) {
+        return !part.empty() && std::all_of(part.begin(), part.end(), [](char c) { return c >= '0' && c <= '9'; });
+    };
+    if (stem.size() < 10 || stem[stem.size() - 6] != '-' || stem[stem.size() - 3] != '-') return false;
+    std::string_view year = stem.substr(0, stem.size() - 6);
+    if (year.starts_with('-')) year.remove_prefix(1);  // "%04d" of a year before 1: "-001"
+    return digits(year) && digits(stem.substr(stem.size() - 5, 2)) && digits(stem.substr(stem.size() - 2));
 }
 
 }  // namespace history_archive

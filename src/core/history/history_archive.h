@@ -59,10 +59,14 @@ DayArchive decode(std::string_view bytes, const Cancelled& cancelled = {});
 // The whole file: each visit's line, then the skipped lines as they were, each ended by a line feed.
 std::string encode(const std::vector<HistoryVisit>& visits, const std::vector<SkippedLine>& skipped = {});
 
-// "YYYY-MM-DD.jsonl" of the date's UTC day.
+// Whether the date falls in the years 1 to 9999 in UTC: the days a file can be named for and read back.
+bool hasDay(Date date);
+// "YYYY-MM-DD.jsonl" of the date's UTC day; only for a date that `hasDay`.
 std::string fileName(Date date);
 // Exactly "dddd-dd-dd.jsonl" with ASCII digits.
 bool isFileName(std::string_view name);
+// A day file's name as `fileName` once wrote it for any year: "-" or not, four digits or more, "-dd-dd.jsonl".
+bool isAnyYearFileName(std::string_view name);
 const Calendar& utc();
 
 }  // namespace history_archive

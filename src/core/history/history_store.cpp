@@ -380,13 +380,13 @@ std::vector<HistoryVisit> HistoryStore::addForeground(const std::map<std::string
 
 // Reading.
 
-std::vector<std::string> HistoryStore::archiveNames() {
+std::vector<std::string> HistoryStore::archiveNames(bool (*named)(std::string_view)) {
     std::vector<std::string> names;
     std::error_code missing;
     if (!std::filesystem::is_directory(folder(), missing)) return names;
     for (const auto& entry : std::filesystem::directory_iterator(folder())) {
         auto name = entry.path().filename().string();
-        if (archive::isFileName(name)) names.push_back(name);
+        if (named(name)) names.push_back(name);
     }
     std::sort(names.begin(), names.end());
     return names;
@@ -614,7 +614,8 @@ bool HistoryStore::mentions(const std::string& name, const std::string& needle) 
 
 HistoryRemoval HistoryStore::removeAll() {
     HistoryRemoval removal;
-    for (const auto& name : archiveNames()) {
+    // Also the files of years past 9999 or before 1, which earlier imports wrote and nothing reads.
+    for (const auto& name : archiveNames(archive::isAnyYearFileName)) {
         try {
             for (const auto& visit : records(name)) removal.ids.insert(visit.id);
         } catch (const std::exception&) {
@@ -860,7 +861,7 @@ PreparedImport HistoryStore::prepareImport(const std::vector<ImportedVisit>& vis
     for (const auto& visit : visits) {
         // The common plain address is split once for the check, the stored form and the key.
         auto plain = plainWebAddress(visit.url);
-        if (!plain && !isWebAddress(visit.url)) {
+        if ((!plain && !isWebAddress(visit.url)) || !archive::hasDay(visit.visitedAt)) {
             prepared.skipped += 1;
             continue;
         }

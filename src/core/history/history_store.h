@@ -105,7 +105,8 @@ public:
     std::vector<HistoryVisit> visits(Date day, const Calendar& calendar);
     std::map<std::string, HistoryVisit> visits(const std::set<std::string>& ids, const Cancelled& cancelled = {});
     std::vector<HistoryDay> storedDays(const Calendar& calendar, const Cancelled& cancelled = {});
-    std::vector<std::string> archiveNames();
+    // The day files by name; `named` picks them.
+    std::vector<std::string> archiveNames(bool (*named)(std::string_view) = history_archive::isFileName);
     // One file's visits without filling the cache; throws invalidArchiveName for other names.
     std::vector<HistoryVisit> records(const std::string& name);
 

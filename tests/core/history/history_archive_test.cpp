@@ -147,6 +147,13 @@ TEST(HistoryArchive, FileNames) {
         EXPECT_FALSE(archive::isFileName(name)) << name;
     }
     EXPECT_TRUE(archive::isFileName("2024-05-01.jsonl"));
+    for (const char* name : {"2024-05-01.jsonl", "10000-01-01.jsonl", "-001-11-30.jsonl"}) {
+        EXPECT_TRUE(archive::isAnyYearFileName(name)) << name;
+    }
+    for (const char* name : {"notes.jsonl", "1-01-01.jsonl", "-01-01-01.jsonl", "10000-1-01.jsonl", "2024-05-01.json",
+                             "a0000-01-01.jsonl", "--001-01-01.jsonl"}) {
+        EXPECT_FALSE(archive::isAnyYearFileName(name)) << name;
+    }
     EXPECT_EQ(HistoryStoreError::corruptArchive("2025-03-01.jsonl", 3).what(),
               std::string("History archive 2025-03-01.jsonl, record 3, could not be read. The original file has been "
                           "preserved."));

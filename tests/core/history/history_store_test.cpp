@@ -377,6 +377,42 @@ TEST(HistoryStoreImport, RepeatsAddNothingAndRewriteNoFile) {
     EXPECT_EQ(after.st_ino, before.st_ino);
 }
 
+TEST(HistoryStoreImport, VisitsOutsideTheYearsOneToNineThousandNineHundredNinetyNineAreSkipped) {
+    struct Case {
+        const char* name;
+        double unixSeconds;
+        bool kept;
+    };
+    const Case cases[] = {
+        // Firefox visit_date 253402300800000000 µs, Chromium visit_time 265046774400000000 µs.
+        {"10000-01-01", 253402300800.0, false},
+        {"past int64 microseconds", 9.3e12, false},
+        {"9999-12-31 23:59:59", 253402300799.0, true},
+        {"0001-01-01", -62135596800.0, true},
+        {"before the year 1", -62135596801.0, false},
+    };
+    for (const auto& c : cases) {
+        Store s;
+        auto batch = s.store.importVisits({{"https://far.example/", "Far", dateFromUnixSeconds(c.unixSeconds), {}}},
+                                          "firefox/default", archive::utc());
+        EXPECT_EQ(batch.added, c.kept ? 1 : 0) << c.name;
+        EXPECT_EQ(batch.skipped, c.kept ? 0 : 1) << c.name;
+        EXPECT_EQ(s.store.archiveNames(archive::isAnyYearFileName).size(), c.kept ? 1u : 0u) << c.name;
+    }
+}
+
+TEST(HistoryStoreRemoval, ClearingAllRemovesDayFilesOfAnyYear) {
+    Store s;
+    s.record("https://kept.example/", "2025-03-01T10:00:00Z");
+    const char* written[] = {"10000-01-01", "292278-12-02", "-001-11-30"};
+    for (const char* day : written) writeFile(s.file(day), R"({"url":"https://far.example/","title":"Far"})" "\n");
+    writeFile(s.temp / "Library" / "history" / "notes.jsonl", "mine\n");
+    s.store.removeAll();
+    for (const char* day : written) EXPECT_FALSE(fs::exists(s.file(day))) << day;
+    EXPECT_FALSE(fs::exists(s.file("2025-03-01")));
+    EXPECT_TRUE(fs::exists(s.temp / "Library" / "history" / "notes.jsonl"));
+}
+
 // Rows kept from an import's writes must be the rows a fresh read of the files gives.
 TEST(HistoryStoreImport, AddressRowsAfterAnImportMatchAFullRead) {
     Store s;

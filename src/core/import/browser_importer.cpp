@@ -40,12 +40,13 @@ std::string counted(std::int64_t count, const char* one, const char* many) {
     return vesk_number::whole(count) + " " + (count == 1 ? one : many);
 }
 
-std::vector<ImportedBookmark> readBookmarks(const ImportSource& source, const std::string& copiesFolder) {
+std::vector<ImportedBookmark> readBookmarks(const ImportSource& source, const std::string& copiesFolder,
+                                            const FirefoxBookmarks::Stopped& stopped) {
     std::vector<ImportedBookmark> all;
     for (const auto& file : source.bookmarkFiles) {
         std::vector<ImportedBookmark> read;
         if (source.browser == ImportBrowser::firefox) {
-            read = FirefoxBookmarks::read(file, copiesFolder);
+            read = FirefoxBookmarks::read(file, copiesFolder, stopped);
         } else {
             try {
                 read = ChromiumBookmarks::read(ImportFiles::read(file, BrowserImporter::kBookmarkFileLimit));
@@ -303,8 +304,9 @@ bool BrowserImporter::goesOn(const std::shared_ptr<Run>& run) { return !shutDown
 
 void BrowserImporter::importBookmarks(const std::shared_ptr<Run>& run) {
     std::weak_ptr<bool> life = alive_;
-    queue_.async([source = run->source, copies = copiesFolder_] {
-                     return attempt([&] { return bookmarkCandidates(readBookmarks(source, copies)); });
+    queue_.async([run, copies = copiesFolder_] {
+                     auto stopped = [&run] { return run->cancelled.load(); };
+                     return attempt([&] { return bookmarkCandidates(readBookmarks(run->source, copies, stopped)); });
                  },
                  [this, life, run](Attempt<std::vector<std::optional<Bookmark>>> read) {
                      if (life.expired() || !goesOn(run)) return;

@@ -2,6 +2,8 @@
 
 #include <array>
 #include <optional>
+#include <unordered_map>
+#include <unordered_set>
 #include <utility>
 
 #include <sqlite3.h>
@@ -37,64 +39,60 @@ std::string text(sqlite3_stmt* statement, int column) {
     return value ? std::string(value, static_cast<std::size_t>(sqlite3_column_bytes(statement, column))) : "";
 }
 
+// The table is read once into a tree: a file without the parent index would otherwise make a full
+// scan for each folder.
 class Reader {
 public:
-    explicit Reader(SQLiteDatabase& database) : database_(database) {
+    Reader(SQLiteDatabase& database, const Stopped& stopped) : database_(database), stopped_(stopped) {
         std::int64_t tables = 0;
         auto check = database.prepare(
             "SELECT COUNT(*) FROM sqlite_master WHERE type = 'table' AND name IN ('moz_bookmarks', 'moz_places')");
         if (sqlite3_step(check->handle()) == SQLITE_ROW) tables = sqlite3_column_int64(check->handle(), 0);
         if (tables != 2) throw ImportError::unreadableBookmarks("It is not a Firefox bookmarks file.");
-        children_ = database.prepare(
-            "SELECT b.id, b.type, b.title, p.url, b.dateAdded FROM moz_bookmarks b"
-            " LEFT JOIN moz_places p ON p.id = b.fk WHERE b.parent = ?1 ORDER BY b.position, b.id");
-        root_ = database.prepare("SELECT id FROM moz_bookmarks WHERE guid = ?1");
     }
 
     std::vector<ImportedBookmark> read() {
+        if (!readRows()) return {};
         for (const auto& [guid, name] : kRoots) {
-            auto id = rootId(guid);
-            if (!id) continue;
+            auto root = roots_.find(std::string(guid));
+            if (root == roots_.end()) continue;
             std::vector<std::string> folders{std::string(name)};
-            walk(*id, folders);
+            if (!walk(root->second, folders)) return {};
         }
         return std::move(result_);
     }
 
 private:
-    std::optional<std::int64_t> rootId(std::string_view guid) {
-        sqlite3_stmt* statement = root_->handle();
-        sqlite3_reset(statement);
-        sqlite3_bind_text(statement, 1, guid.data(), static_cast<int>(guid.size()), SQLITE_TRANSIENT);
-        int result = sqlite3_step(statement);
-        if (result == SQLITE_ROW) return sqlite3_column_int64(statement, 0);
-        if (result != SQLITE_DONE) throw ImportError::unreadableBookmarks(database_.error(result).what());
-        return std::nullopt;
-    }
+    bool stopped() const { return stopped_ && stopped_(); }
 
-    std::vector<Node> childrenOf(std::int64_t parent) {
-        sqlite3_stmt* statement = children_->handle();
-        sqlite3_reset(statement);
-        sqlite3_bind_int64(statement, 1, parent);
-        std::vector<Node> nodes;
-        for (;;) {
+    // False when stopped.
+    bool readRows() {
+        auto rows = database_.prepare(
+            "SELECT b.id, b.parent, b.type, b.title, p.url, b.dateAdded, b.guid FROM moz_bookmarks b"
+            " LEFT JOIN moz_places p ON p.id = b.fk ORDER BY b.parent, b.position, b.id");
+        sqlite3_stmt* statement = rows->handle();
+        for (std::size_t count = 0;; ++count) {
+            if (count % 4096 == 0 && stopped()) return false;
             int result = sqlite3_step(statement);
-            if (result == SQLITE_DONE) return nodes;
+            if (result == SQLITE_DONE) return true;
             if (result != SQLITE_ROW) throw ImportError::unreadableBookmarks(database_.error(result).what());
-            Node node{sqlite3_column_int64(statement, 0), sqlite3_column_int(statement, 1), text(statement, 2),
-                      std::nullopt, sqlite3_column_int64(statement, 4)};
-            if (sqlite3_column_type(statement, 3) != SQLITE_NULL) node.url = text(statement, 3);
-            nodes.push_back(std::move(node));
-            if (budget_ + nodes.size() > ChromiumBookmarks::maxNodes) break;  // the walk below reports it
+            Node node{sqlite3_column_int64(statement, 0), sqlite3_column_int(statement, 2), text(statement, 3),
+                      std::nullopt, sqlite3_column_int64(statement, 5)};
+            if (sqlite3_column_type(statement, 4) != SQLITE_NULL) node.url = text(statement, 4);
+            roots_.try_emplace(text(statement, 6), node.id);  // the first row of a guid, as a lookup finds it
+            children_[sqlite3_column_int64(statement, 1)].push_back(std::move(node));
         }
-        return nodes;
     }
 
-    void walk(std::int64_t folder, std::vector<std::string>& folders) {
+    // False when stopped. A folder id met again (a repeated id, a loop) is not walked twice.
+    bool walk(std::int64_t folder, std::vector<std::string>& folders) {
         if (folders.size() > ChromiumBookmarks::maxFolderDepth) {
             throw ImportError::unreadableBookmarks("Its folders are nested more than 64 deep.");
         }
-        for (auto& node : childrenOf(folder)) {
+        auto children = children_.find(folder);
+        if (!walked_.insert(folder).second || children == children_.end()) return true;
+        for (auto& node : children->second) {
+            if (stopped()) return false;
             if (++budget_ > ChromiumBookmarks::maxNodes) {
                 throw ImportError::unreadableBookmarks("It lists more than 500,000 bookmarks and folders.");
             }
@@ -105,28 +103,32 @@ private:
             } else if (node.type == kFolderType) {
                 std::string_view name = unicode::trimmed(node.title);
                 folders.emplace_back(name.empty() ? "Folder" : name);
-                walk(node.id, folders);
+                bool going = walk(node.id, folders);
                 folders.pop_back();
+                if (!going) return false;
             }
         }
+        return true;
     }
 
     SQLiteDatabase& database_;
-    std::unique_ptr<SQLiteStatement> children_;
-    std::unique_ptr<SQLiteStatement> root_;
+    const Stopped& stopped_;
+    std::unordered_map<std::string, std::int64_t> roots_;
+    std::unordered_map<std::int64_t, std::vector<Node>> children_;
+    std::unordered_set<std::int64_t> walked_;
     std::vector<ImportedBookmark> result_;
     std::size_t budget_ = 0;
 };
 
 }  // namespace
 
-std::vector<ImportedBookmark> read(const std::string& file, const std::string& copiesFolder) {
+std::vector<ImportedBookmark> read(const std::string& file, const std::string& copiesFolder, const Stopped& stopped) {
     DatabaseSnapshot snapshot = DatabaseSnapshot::sweepAndCopy(file, copiesFolder);
     try {
         std::vector<ImportedBookmark> bookmarks;
         {
             auto database = SQLiteDatabase::open(snapshot.database, false, false);
-            bookmarks = Reader(*database).read();
+            bookmarks = Reader(*database, stopped).read();
         }
         snapshot.remove();
         return bookmarks;

@@ -1,6 +1,7 @@
 #pragma once
 // Reads the bookmarks of a Firefox profile's places.sqlite from a private copy.
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -11,6 +12,8 @@ namespace vesk::FirefoxBookmarks {
 // The toolbar, menu, other and mobile roots in that order, each folder's children by position; tags are
 // left out. Sweeps stale copies in `copiesFolder` first and removes its own copy. Throws the copy's
 // error unchanged, ImportError::unreadableBookmarks when the copy is no Firefox bookmarks database.
-std::vector<ImportedBookmark> read(const std::string& file, const std::string& copiesFolder);
+// Once `stopped` answers true it ends early with nothing.
+using Stopped = std::function<bool()>;
+std::vector<ImportedBookmark> read(const std::string& file, const std::string& copiesFolder, const Stopped& stopped = {});
 
 }  // namespace vesk::FirefoxBookmarks

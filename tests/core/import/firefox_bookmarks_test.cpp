@@ -12,10 +12,11 @@ namespace vesk::testing {
 namespace {
 
 struct Places {
-    explicit Places(const fs::path& path) {
+    // `id` is the bookmarks' id column: a made-up file may let ids repeat.
+    explicit Places(const fs::path& path, const std::string& id = "id INTEGER PRIMARY KEY") {
         EXPECT_EQ(sqlite3_open(path.c_str(), &handle), SQLITE_OK);
         run("CREATE TABLE moz_places (id INTEGER PRIMARY KEY, url LONGVARCHAR, title LONGVARCHAR);"
-            "CREATE TABLE moz_bookmarks (id INTEGER PRIMARY KEY, type INTEGER, fk INTEGER DEFAULT NULL,"
+            "CREATE TABLE moz_bookmarks (" + id + ", type INTEGER, fk INTEGER DEFAULT NULL,"
             " parent INTEGER, position INTEGER, title LONGVARCHAR, dateAdded INTEGER, guid TEXT);"
             "INSERT INTO moz_bookmarks (id, type, parent, position, title, guid) VALUES"
             " (1, 2, 0, 0, '', 'root________'), (2, 2, 1, 0, 'menu', 'menu________'),"
@@ -112,6 +113,38 @@ TEST(FirefoxBookmarks, RefusesOtherDatabasesAndHostileTrees) {
         EXPECT_EQ(detailOf(folder / c.file, copies), c.detail) << c.file;
         EXPECT_TRUE(fs::is_empty(copies)) << c.file;
     }
+}
+
+// Folder 50 lists itself twice: walked by parent, each level doubles. 20,000 rows no root reaches make
+// each lookup of a folder's children a long scan in a file without the parent index.
+void writeRepeatedIds(const fs::path& file) {
+    Places places(file, "id INTEGER");
+    places.run("INSERT INTO moz_places (id, url) VALUES (10, 'https://doc.example/');"
+               "INSERT INTO moz_bookmarks (id, type, fk, parent, position, title) VALUES"
+               " (50, 2, NULL, 3, 0, 'Work'), (50, 2, NULL, 50, 0, 'Work'), (50, 2, NULL, 50, 1, 'Work'),"
+               " (51, 1, 10, 50, 2, 'Doc');"
+               "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 20000)"
+               " INSERT INTO moz_bookmarks (id, type, fk, parent, position) SELECT 1000 + i, 1, 10, 999, i FROM n;");
+}
+
+TEST(FirefoxBookmarks, ReadsAFolderOnceWhenItsIdRepeatsWithoutTheParentIndex) {
+    TempFolder folder;
+    writeRepeatedIds(folder / "places.sqlite");
+    auto bookmarks = FirefoxBookmarks::read((folder / "places.sqlite").string(), (folder / "copies").string());
+    const std::vector<ImportedBookmark> expected{
+        {"Doc", "https://doc.example/", {"Bookmarks Toolbar", "Work"}, std::nullopt},
+    };
+    EXPECT_EQ(bookmarks, expected);
+}
+
+TEST(FirefoxBookmarks, StopEndsTheReadWithNothingAndRemovesTheCopy) {
+    TempFolder folder;
+    writeRepeatedIds(folder / "places.sqlite");
+    int asked = 0;
+    auto bookmarks = FirefoxBookmarks::read((folder / "places.sqlite").string(), (folder / "copies").string(),
+                                            [&] { return ++asked > 1; });
+    EXPECT_TRUE(bookmarks.empty());
+    EXPECT_TRUE(fs::is_empty(folder / "copies"));
 }
 
 }  // namespace

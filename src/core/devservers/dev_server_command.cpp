@@ -66,12 +66,21 @@ std::string cut(const std::string& text, std::size_t limit) {
     return std::string(graphemes::prefix(text, limit - 1)) + std::string(kEllipsis);
 }
 
-// An address without the user name and password before its host.
+// An address without the user name and password before its host. The authority ends at the first "/",
+// "?" or "#", its user information at its last "@". A colon there followed by no port number is a
+// password holding a "/": it runs to the last "@" before any "?" or "#".
 std::string withoutUserInfo(const std::string& argument, std::size_t scheme) {
     std::string_view rest = std::string_view(argument).substr(scheme + 3);
-    auto at = rest.find('@');
-    bool userInfo = at != std::string_view::npos && rest.substr(0, at).find('/') == std::string_view::npos;
-    return userInfo ? argument.substr(0, scheme + 3) + std::string(rest.substr(at + 1)) : argument;
+    std::string_view authority = rest.substr(0, rest.find_first_of("/?#"));
+    auto at = authority.rfind('@');
+    if (at == std::string_view::npos) {
+        auto colon = authority.find(':', authority.starts_with('[') ? authority.find(']') : 0);
+        std::string_view port = colon == std::string_view::npos ? "" : authority.substr(colon + 1);
+        if (port.find_first_not_of("0123456789") != std::string_view::npos) {
+            at = rest.substr(0, rest.find_first_of("?#")).rfind('@');
+        }
+    }
+    return at == std::string_view::npos ? argument : argument.substr(0, scheme + 3) + std::string(rest.substr(at + 1));
 }
 
 }  // namespace

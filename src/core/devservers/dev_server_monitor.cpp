@@ -20,6 +20,14 @@
 namespace vesk {
 namespace {
 
+// Bad UTF-8 replaced by U+FFFD.
+std::string validText(std::string_view bytes) {
+    gchar* valid = g_utf8_make_valid(bytes.data(), static_cast<gssize>(bytes.size()));
+    std::string text(valid);
+    g_free(valid);
+    return text;
+}
+
 std::optional<std::uint64_t> hexNumber(std::string_view text) {
     std::uint64_t value = 0;
     auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value, 16);
@@ -219,9 +227,7 @@ std::optional<std::vector<std::string>> parseCommandLine(std::string_view bytes)
     while (start < bytes.size()) {
         auto end = bytes.find('\0', start);
         if (end == std::string_view::npos) break;  // cut off before its NUL
-        gchar* valid = g_utf8_make_valid(bytes.data() + start, static_cast<gssize>(end - start));
-        strings.emplace_back(valid);
-        g_free(valid);
+        strings.push_back(validText(bytes.substr(start, end - start)));
         start = end + 1;
     }
     if (strings.empty()) return std::nullopt;
@@ -262,9 +268,10 @@ std::vector<DevServer> DevServerMonitor::scanNow() {
             ++inspections_;
             Process process = readers_.inspector ? readers_.inspector(socket.pid) : Process{};
             auto arguments = process.arguments.value_or(std::vector<std::string>{});
+            std::string name = validText(socket.name);  // shown when the command line is not
             known = known_.insert_or_assign(socket.pid, Known{start, process.startedAt, process.cwd.value_or(""),
-                                                              DevServerCommand::display(arguments, socket.name),
-                                                              DevServerCommand::tool(arguments, socket.name)})
+                                                              DevServerCommand::display(arguments, name),
+                                                              DevServerCommand::tool(arguments, name)})
                         .first;
         }
         const Known& facts = known->second;

@@ -58,6 +58,12 @@ TEST(DevServerCommand, Redaction) {
         {{"--passive", "x"}, {"--passive", "…"}},
         {{"postgres://me:pw@db.local:5432/app"}, {"postgres://db.local:5432/app"}},
         {{"https://host/path/@user"}, {"https://host/path/@user"}},
+        {{"https://host:8080/@scope/pkg"}, {"https://host:8080/@scope/pkg"}},
+        {{"http://[::1]:3000/@scope"}, {"http://[::1]:3000/@scope"}},
+        {{"postgres://admin:p@ssw0rd99@db.internal:5432/app"}, {"postgres://db.internal:5432/app"}},
+        {{"postgres://admin:pa/ss@db.internal/app"}, {"postgres://db.internal/app"}},
+        {{"redis://:s3/cr@t@cache:6379"}, {"redis://cache:6379"}},
+        {{"https://host/a#me@x"}, {"https://host/a#me@x"}},
         // An address with a query loses its password too, and its query values stay masked.
         {{"postgres://u:p@h/db?sslmode=x"}, {"postgres://h/db?sslmode=…"}},
         {{"mysql://root:hunter2@127.0.0.1:3306/app?port=3306"}, {"mysql://127.0.0.1:3306/app?port=3306"}},

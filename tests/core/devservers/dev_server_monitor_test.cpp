@@ -146,6 +146,12 @@ TEST(DevServerMonitor, ReadsAProcTree) {
     EXPECT_EQ(servers[0].command, "node");
     EXPECT_EQ(servers[0].tool, "node");
     EXPECT_EQ(servers[0].cwd, "");
+
+    // That name made valid UTF-8.
+    proc.process(42, "srv\xff\xfe", 9200, "", {100});
+    servers = monitor.scanNow();
+    EXPECT_EQ(servers[0].command, "srv\uFFFD\uFFFD");
+    EXPECT_EQ(servers[0].tool, "srv\uFFFD\uFFFD");
 }
 
 TEST(DevServerMonitor, InjectedReadersAndEmptyLists) {

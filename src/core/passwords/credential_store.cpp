@@ -6,6 +6,24 @@
 #include "core/text/unicode.h"
 
 namespace vesk {
+namespace {
+
+// The address with each "@" of its user information written "%40": as a page's origin is parsed, the
+// last "@" before the host ends the user information.
+std::string withUserAtsEscaped(std::string_view url) {
+    auto scheme = url.find("://");
+    if (scheme == std::string_view::npos) return std::string(url);
+    std::size_t start = scheme + 3;
+    std::string_view authority = url.substr(start, url.find_first_of("/?#", start) - start);
+    auto at = authority.rfind('@');
+    if (at == std::string_view::npos) return std::string(url);
+    std::string escaped(url.substr(0, start));
+    for (char c : authority.substr(0, at)) escaped += c == '@' ? std::string("%40") : std::string(1, c);
+    escaped += url.substr(start + at);
+    return escaped;
+}
+
+}  // namespace
 
 std::optional<LoginOrigin> LoginOrigin::make(std::string_view schemeText, std::string_view hostText, std::optional<int> port) {
     std::string scheme = unicode::lowercased(schemeText);
@@ -18,7 +36,7 @@ std::optional<LoginOrigin> LoginOrigin::make(std::string_view schemeText, std::s
 }
 
 std::optional<LoginOrigin> LoginOrigin::fromURL(std::string_view url) {
-    auto parts = parseAddress(url);
+    auto parts = parseAddress(withUserAtsEscaped(url));
     if (!parts || parts->scheme.empty() || !parts->host || parts->host->empty()) return std::nullopt;
     return make(parts->scheme, *parts->host, parts->port < 0 ? std::nullopt : std::optional<int>(parts->port));
 }

@@ -41,9 +41,22 @@ TEST(LoginOrigin, NormalisesOrRefusesParts) {
         ASSERT_EQ(origin.has_value(), c.description.has_value()) << c.scheme << " " << c.host;
         if (origin) EXPECT_EQ(origin->description(), *c.description);
     }
-    EXPECT_EQ(LoginOrigin::fromURL("http://127.0.0.1:4000/login?x=1")->hostLabel(), "127.0.0.1:4000");
     EXPECT_FALSE(LoginOrigin::fromURL("file:///etc/passwd"));
     EXPECT_FALSE(LoginOrigin::fromURL(""));
+}
+
+TEST(LoginOrigin, FromAnAddressTheLastAtEndsTheUserInformation) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"http://127.0.0.1:4000/login?x=1", "127.0.0.1:4000"},
+        {"https://me@x@bank.example/login", "bank.example"},
+        {"https://me:p@ss@bank.example:8443/", "bank.example:8443"},
+        {"https://me@bank.example/a@b?c=d@e#f@g", "bank.example"},
+    };
+    for (const auto& [url, host] : cases) {
+        auto origin = LoginOrigin::fromURL(url);
+        ASSERT_TRUE(origin) << url;
+        EXPECT_EQ(origin->hostLabel(), host) << url;
+    }
 }
 
 TEST(LoginOrigin, JSONLeavesOutAbsentPort) {

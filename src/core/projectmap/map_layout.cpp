@@ -210,12 +210,13 @@ MapRects ProjectMapLayout::frames(const std::vector<MapAreaInput>& areas, Size c
             minimums.push_back(minimumWidth(area) + (extra == extraWidth.end() ? 0 : extra->second));
         }
         auto widths = distribute(width, weights, minimums);
+        // No frame under its minimum: a row whose minimums pass the canvas runs past it.
         double others = 0;
         for (int i = 0; i < n; ++i) {
-            widths[i] = round(widths[i]);
+            widths[i] = std::max(round(widths[i]), std::ceil(minimums[i]));
             if (i + 1 < n) others += widths[i];
         }
-        if (n > 0) widths[n - 1] = width - others;
+        if (n > 0) widths[n - 1] = std::max(width - others, std::ceil(minimums[n - 1]));
         double x = 0;
         for (int i = 0; i < n; ++i) {
             result[areas[first + i].id] = Rect{x, y, widths[i], height};
@@ -288,11 +289,13 @@ std::optional<MapRects> ProjectMapLayout::packLabels(std::vector<Rect> occupied,
     double total = 0;
     for (const auto& label : labels) total += label.size.width;
     double rowLength = std::max(frame.width - 20, 1.0);
-    auto fewest = static_cast<std::size_t>(std::ceil(total / rowLength));
+    double rowsNeeded = std::ceil(total / rowLength);  // compared as a float: it may pass any integer
+    if (!std::isfinite(rowsNeeded)) return std::nullopt;
     for (const auto& [cap, tight] : kLabelPasses) {
         for (double pitch : kPitches) {
             double n = std::floor((frame.height - topClear - bottom - labelHeight) / pitch);
-            if (n < 0 || static_cast<std::size_t>(n) + 1 < fewest) continue;
+            if (n < 0 || n + 1 < rowsNeeded) continue;
+            auto fewest = static_cast<std::size_t>(rowsNeeded);
             std::vector<double> rows;
             for (int i = 0; i <= static_cast<int>(n); ++i) rows.push_back(frame.y + topClear + pitch * i);
             if (!attempt(rows, cap, tight, occupied, frame, labels, seed)) continue;
@@ -608,6 +611,7 @@ ProjectMapLayout::Result ProjectMapLayout::layout(const std::vector<MapAreaInput
             }
             if (fits) break;
         }
+        for (const auto& [id, frame] : result.frames) result.canvas.width = std::max(result.canvas.width, frame.maxX());
     }
 
     for (const auto& area : areas) {

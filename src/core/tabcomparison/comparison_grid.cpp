@@ -43,7 +43,7 @@ double ComparisonGrid::labelBarWidth(int n) {
 double ComparisonGrid::barFraction(const std::string& ref, int n) {
     static constexpr double fractions[] = {0.7, 0.5, 0.62, 0.44};
     const long characters = g_utf8_strlen(ref.c_str(), static_cast<gssize>(ref.size()));
-    return fractions[(characters + n) % 4];
+    return fractions[(((characters + n) % 4) + 4) % 4];
 }
 
 }  // namespace vesk

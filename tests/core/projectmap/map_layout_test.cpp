@@ -276,5 +276,37 @@ TEST(MapLayout, CrowdedAreasWidenThenGrowTheCanvas) {
     EXPECT_EQ(strip.canvas.height, std::max(552.0, strip.justAdded->y + 48));
 }
 
+TEST(MapLayoutRules, LabelsTooWideForAnyCountOfRowsDoNotPack) {
+    Rect frame{0, 0, 400, 300};
+    for (double width : {1e19, 4e19, std::numeric_limits<double>::infinity()}) {
+        EXPECT_FALSE(Layout::packLabels({}, frame, {node("l", MapTier::label, width)}, 0, 40, 8)) << width;
+    }
+}
+
+TEST(MapLayout, FramesAreNeverNegativeAndHoldTheirNodes) {
+    // Eight areas; one named 822 points wide holds a card wider than that name.
+    for (double card : {839.0, 1367.0}) {
+        std::vector<MapAreaInput> areas;
+        for (int i = 0; i < 7; ++i) areas.push_back(area(std::string(1, char('a' + i)), 0, 1, 2));
+        MapAreaInput named{"h", 822, {node("h-card", MapTier::card, card)}};
+        for (std::size_t at : {std::size_t(2), areas.size()}) {
+            auto placed = areas;
+            placed.insert(placed.begin() + static_cast<std::ptrdiff_t>(at), named);
+            auto result = Layout::layout(placed, AreasFile{}, {});
+            for (const auto& each : placed) {
+                const Rect& frame = result.frames.at(each.id);
+                EXPECT_GE(frame.width, Layout::minimumWidth(each)) << card << " " << each.id;
+                EXPECT_LE(frame.maxX(), result.canvas.width) << card << " " << each.id;
+                for (const auto& member : each.nodes) {
+                    if (!result.rects.contains(member.id)) continue;
+                    const Rect& rect = result.rects.at(member.id);
+                    EXPECT_TRUE(rect.x >= frame.x && rect.maxX() <= frame.maxX()) << card << " " << member.id;
+                }
+            }
+            EXPECT_TRUE(result.hidden.empty()) << card;
+        }
+    }
+}
+
 }  // namespace
 }  // namespace vesk

@@ -59,6 +59,10 @@ TEST(ComparisonGrid, PlaceholderBars) {
     const double twoCharacters[] = {0.62, 0.44, 0.7, 0.5};
     for (int n = 0; n < 4; ++n) EXPECT_DOUBLE_EQ(ComparisonGrid::barFraction("T1", n), twoCharacters[n]);
     EXPECT_DOUBLE_EQ(ComparisonGrid::barFraction("T10", 0), 0.44);
+    for (int n = -4; n < 0; ++n) {
+        EXPECT_DOUBLE_EQ(ComparisonGrid::labelBarWidth(n), labels[n + 4]) << n;
+        EXPECT_DOUBLE_EQ(ComparisonGrid::barFraction("", n), ComparisonGrid::barFraction("", n + 4)) << n;
+    }
 }
 
 }  // namespace

@@ -183,8 +183,8 @@ std::shared_ptr<BrowserSession> BrowserSession::load(std::optional<SessionFile> 
     contents.downloads = DownloadsModel::make(std::nullopt, preferences ? *preferences : Preferences::shared(),
                                               base / "downloads.json");
     if (const auto& problem = contents.downloads->problem.get()) notices.push_back(*problem);
-    // Its read failure is shown by the privacy settings, not as a session notice.
     contents.permissions = PermissionStore::make(base / "permissions.json");
+    if (const auto& problem = contents.permissions->storageError.get()) notices.push_back(*problem);
     contents.folded = session.folded.value_or(std::vector<FoldedTabGroup>{});
     contents.savedWindows = session.restoredWindows();
     contents.savedClosedWindow = session.closedWindow;

@@ -227,6 +227,21 @@ TEST(SessionStore, SitePermissionsLiveBesideTheSessionFile) {
     EXPECT_EQ(restarted->permissions()->parent(), nullptr);
 }
 
+TEST(SessionStore, DamagedSitePermissionsAreSetAsideWithANotice) {
+    TempFolder folder;
+    SessionFile file{folder / "session.json"};
+    writeFile(folder / "permissions.json", "{\"version\": 1, \"sites\": [");
+    auto session = BrowserSession::load(file);
+    ASSERT_TRUE(session->readError());
+    EXPECT_TRUE(session->readError()->starts_with("Saved site permissions could not be read.")) << *session->readError();
+    std::vector<fs::path> aside;
+    for (const auto& entry : fs::directory_iterator(folder))
+        if (entry.path().filename().string().starts_with("permissions-unreadable-")) aside.push_back(entry.path());
+    ASSERT_EQ(aside.size(), 1u);
+    EXPECT_NE(session->readError()->find(aside[0].filename().string()), std::string::npos);
+    EXPECT_EQ(readFile(aside[0]), "{\"version\": 1, \"sites\": [");
+}
+
 TEST(SessionStore, AWindowThatLoadsItsOwnSessionShowsTheNoticeAndSavesItself) {
     TempFolder folder;
     SessionFile file{folder / "session.json"};

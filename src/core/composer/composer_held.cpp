@@ -107,6 +107,7 @@ void ComposerModel::showHeldNotice(const std::string& taskID) {
 
 void ComposerModel::saveHeld() {
     std::vector<HeldTask> tasks;
+    if (reopenedHeld_) tasks.push_back(*reopenedHeld_);
     for (const auto& entry : held_) tasks.push_back(entry.task);
     try {
         heldStore().save(tasks);
@@ -198,6 +199,7 @@ ComposerModel::HeldEntry* ComposerModel::nextHeld() {
 // reopened draft never replaces another; the others stay held, named in one notice.
 void ComposerModel::projectGone(HeldTask task) {
     if (text.get().empty()) {
+        reopenedHeld_ = task;
         releaseHold(task.id, true);
         reopenedGone_ = task.projectName + " is no longer in your projects. Choose where the task goes.";
         workspace_.error.set(*reopenedGone_);

@@ -1,5 +1,7 @@
 #include "core/composer/composer_model.h"
 
+#include <utility>
+
 #include <glib.h>
 
 #include "core/base/main_loop.h"
@@ -55,6 +57,8 @@ ComposerModel::~ComposerModel() {
 void ComposerModel::setText(const std::string& value) {
     if (value == text.get()) return;
     text.set(value);
+    // Sent or cleared: a held task reopened here is no longer held.
+    if (value.empty() && std::exchange(reopenedHeld_, std::nullopt)) saveHeld();
     if (!resetting_) textChanged();
 }
 

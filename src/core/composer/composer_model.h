@@ -442,6 +442,8 @@ private:
     bool startingHeld_ = false;
     std::set<std::string> passedOver_;  // held tasks this pass keeps: their project is gone
     std::optional<std::string> reopenedGone_;  // the notice of the one it reopened
+    // That task stays in the held file until the composer's text is sent or cleared.
+    std::optional<HeldTask> reopenedHeld_;
     bool restoredHeld_ = false;
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };

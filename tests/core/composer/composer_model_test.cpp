@@ -622,18 +622,30 @@ TEST_F(Composer, HeldTasksWhoseProjectIsGoneComeBackOneAtATime) {
         << composer().text.get() << " | " << workspace->error.get().value_or("no error");
     settle();
     EXPECT_EQ(composer().heldTasks.get().size(), 2u) << "the others wait while the composer holds a draft";
-    EXPECT_EQ(HeldTaskStore(folder).load().tasks.size(), 2u) << "and stay on disk";
+    EXPECT_EQ(HeldTaskStore(folder).load().tasks.size(), 3u) << "and stay on disk, the reopened one too";
     ASSERT_TRUE(workspace->error.get());
     EXPECT_EQ(*workspace->error.get(),
               "first is no longer in your projects. Choose where the task goes. 2 more held tasks are for projects no "
               "longer in your projects. They stay held until you cancel them.");
 
-    // Once the composer is empty again, the next online report brings the next one.
+    // Killed right after that launch: the next one holds all three again.
+    workspace.reset();
+    window.reset();
+    SetUpWorkspace();
+    ASSERT_TRUE(runUntil([&] { return composer().text.get() == "task for first"; }));
+    settle();
+    EXPECT_EQ(HeldTaskStore(folder).load().tasks.size(), 3u);
+
+    // Once the composer is empty again, the reopened one is no longer held and the next online report
+    // brings the next one.
     composer().setText("");
     network->set(false);
     ASSERT_TRUE(runUntil([&] { return composer().text.get() == "task for second"; }));
     EXPECT_EQ(composer().heldTasks.get().size(), 1u);
-    EXPECT_EQ(HeldTaskStore(folder).load().tasks.front().id, gone[2].id);
+    auto held = HeldTaskStore(folder).load().tasks;
+    ASSERT_EQ(held.size(), 2u);
+    EXPECT_EQ(held[0].id, gone[1].id);
+    EXPECT_EQ(held[1].id, gone[2].id);
 }
 
 TEST_F(Composer, ATaskHeldForTheCatchAllFolderStartsThere) {

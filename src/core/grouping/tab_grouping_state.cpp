@@ -280,6 +280,7 @@ std::optional<TabGroupingState> decodeLegacy(const Json& root) {
 
 Loaded load(const std::filesystem::path& file) {
     Loaded loaded;
+    private_files::removeStaleTemporaries({file});
     auto bytes = private_files::read(file);
     if (!bytes) return loaded;
     auto root = json::parse(*bytes);

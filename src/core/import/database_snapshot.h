@@ -24,6 +24,8 @@ struct DatabaseSnapshot {
 
     // Copies left by a run that ended badly are removed once this old, in seconds.
     static constexpr double staleAge = 86400;
+    // At launch no import of this process runs: a copy this old is no other process's running import's either.
+    static constexpr double abandonedAge = 600;
 
     // Removes the copy folders in `parent` last modified at least `ageSeconds` before `now`; the count removed.
     static int removeStale(const std::string& parent, double ageSeconds, Date now);

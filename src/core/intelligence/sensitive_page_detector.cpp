@@ -55,6 +55,7 @@ SensitivePageDetector& SensitivePageDetector::shared() {
 
 void SensitivePageDetector::remember(const std::filesystem::path& file) {
     file_.reset();
+    private_files::removeStaleTemporaries({file});
     if (auto bytes = private_files::read(file)) {
         auto stored = json::parse(*bytes);
         if (!stored || !stored->is_object()) {

@@ -14,6 +14,7 @@
 #include "core/desktop/desktop_folder.h"
 #include "core/files/library_paths.h"
 #include "core/gittool/git_tool.h"
+#include "core/import/database_snapshot.h"
 #include "core/memory/since_summary.h"
 #include "core/pointing/drafts.h"
 #include "core/projectindex/project_indexer.h"
@@ -140,6 +141,8 @@ WorkspaceModel::WorkspaceModel(Options options)
       hub_(std::make_unique<AgentHub>(launcher_, threadStore, changes_, options_.support / "AgentAnalysis")) {
     // Pictures of earlier runs; a second process's recent ones stay.
     pointed_element_drafts::sweep(draftsDirectory, {}, 30);
+    // Database copies of imports a kill ended.
+    DatabaseSnapshot::removeStale((options_.support / "ImportCopies").string(), DatabaseSnapshot::abandonedAge, vesk::now());
     SensitivePageDetector::shared().remember(options_.support / "SensitiveSites.json");
     embeddings = std::make_shared<EmbeddingIndex>(historyLibrary.root() / "index" / "vectors", EmbeddingModels::automatic);
     history = std::make_unique<HistoryModel>(std::make_shared<HistoryStore>(historyLibrary), preferences,

@@ -1,6 +1,8 @@
 #include <cmath>
 #include <set>
 
+#include <utime.h>
+
 #include "core/base/identifiers.h"
 #include "core/files/private_files.h"
 #include "core/browser/window_fixture.h"
@@ -305,6 +307,31 @@ TEST_F(WorkspaceTest, ADamagedGroupingFileIsReportedOnce) {
     ASSERT_TRUE(damaged.error());
     EXPECT_NE(damaged.error()->find("tab-groups.json.damaged"), std::string::npos) << *damaged.error();
     EXPECT_TRUE(fs::exists(other / "Intelligence" / "tab-groups.json.damaged"));
+}
+
+TEST_F(WorkspaceTest, ALaunchSweepsWhatKilledWritesAndImportsLeft) {
+    TempFolder other;
+    auto aged = [](const fs::path& path, double seconds) {
+        auto when = static_cast<time_t>(unixSeconds(now()) - seconds);
+        struct utimbuf times{when, when};
+        ASSERT_EQ(::utime(path.c_str(), &times), 0) << path;
+    };
+    const fs::path groups = other / "Intelligence" / ".tab-groups.json.00000000-0000-4000-8000-00000000000A.tmp";
+    const fs::path sensitive = other / ".SensitiveSites.json.00000000-0000-4000-8000-00000000000B.tmp";
+    const fs::path killed = other / "ImportCopies" / "Vesk-Import-00000000-0000-4000-8000-00000000000C";
+    const fs::path running = other / "ImportCopies" / "Vesk-Import-00000000-0000-4000-8000-00000000000D";
+    for (const auto& file : {groups, sensitive, killed / "History", running / "History"}) testing::writeFile(file, "x");
+    aged(groups, 120);
+    aged(sensitive, 120);
+    aged(killed, 2 * 3600);
+    WorkspaceModel launched(WorkspaceModel::Options{.support = other.path(),
+                                                    .preferences = &preferences,
+                                                    .runtime = quietRuntime(folder / "home"),
+                                                    .startsLibrary = false});
+    EXPECT_FALSE(fs::exists(groups));
+    EXPECT_FALSE(fs::exists(sensitive));
+    EXPECT_FALSE(fs::exists(killed));
+    EXPECT_TRUE(fs::exists(running / "History")) << "a copy made a moment ago may be another process's";
 }
 
 TEST_F(WorkspaceTest, OnlyTheUsersProviderChoiceIsStored) {

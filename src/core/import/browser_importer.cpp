@@ -11,8 +11,8 @@
 #include <sqlite3.h>
 
 #include "core/base/main_loop.h"
-#include "core/files/private_files.h"
 #include "core/browser/browser_session.h"
+#include "core/files/private_files.h"
 #include "core/history/history_model.h"
 #include "core/import/firefox_bookmarks.h"
 #include "core/import/history_import_reader.h"

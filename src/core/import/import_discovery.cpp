@@ -254,7 +254,6 @@ std::vector<ProfileRecord> chromiumRecords(const std::string& folder) {
     return records;
 }
 
-
 // One record per profile of Firefox's profiles.ini in `folder`.
 std::vector<ProfileRecord> firefoxRecords(const std::string& folder) {
     if (!isFolder(folder)) return {};
@@ -290,12 +289,11 @@ std::vector<ProfileRecord> firefoxRecords(const std::string& folder) {
 // Where `browser` keeps its data: its own install's folder first, then its Flatpak's and its snap's.
 std::vector<BrowserHome> browserHomes(ImportBrowser browser, const ImportLocations& locations) {
     const BrowserRow& entry = row(browser);
-    std::string flatpak = entry.flatpak.empty() || locations.home.empty()
-                              ? std::string()
-                              : join(join(locations.home, ".var/app"), entry.flatpak);
-    std::string snap = entry.snap.empty() || locations.home.empty()
-                           ? std::string()
-                           : join(join(join(locations.home, "snap"), entry.snap), "common");
+    bool packaged = !locations.home.empty();
+    std::string flatpak =
+        packaged && !entry.flatpak.empty() ? join(locations.home, ".var/app/" + std::string(entry.flatpak)) : "";
+    std::string snap =
+        packaged && !entry.snap.empty() ? join(locations.home, "snap/" + std::string(entry.snap) + "/common") : "";
     std::vector<BrowserHome> homes;
     auto add = [&](const std::string& base, std::string_view folder, Packaging packaging) {
         if (!base.empty()) homes.push_back({folder.empty() ? base : join(base, folder), packaging});
@@ -309,7 +307,7 @@ std::vector<BrowserHome> browserHomes(ImportBrowser browser, const ImportLocatio
         add(snap, ".mozilla/firefox", kSnap);
     } else {
         add(locations.configHome, entry.folder, kNative);
-        add(flatpak, join("config", entry.folder), kFlatpak);
+        add(flatpak, "config/" + std::string(entry.folder), kFlatpak);
         add(snap, entry.folder, kSnap);
     }
     return homes;

@@ -37,6 +37,19 @@ public:
     void visit(const std::string& url, const std::string& title, Date at, std::int64_t transition = kChainEnd | 1);
 };
 
+// A Firefox "places.sqlite" with the tables and indexes Firefox 153 writes.
+class FirefoxPlaces : public Database {
+public:
+    // Firefox's visit types.
+    static constexpr int kLink = 1, kTyped = 2, kDownload = 7, kPermanentRedirect = 5, kTemporaryRedirect = 6;
+
+    explicit FirefoxPlaces(const fs::path& path);
+    // The new visit's id; `from` is the visit it came from, 0 for none.
+    std::int64_t visit(const std::string& url, const std::string& title, Date at, int type = kLink, std::int64_t from = 0);
+    void bookmark(std::int64_t id, int type, std::int64_t parent, int position, const std::string& title,
+                  const std::string& guid, const std::string& url = {});
+};
+
 // The days of the Chromium tree's visits: two visits at noon UTC of each.
 Date firstDay();
 Date secondDay();
@@ -48,9 +61,12 @@ Date secondDay();
 // Profile 1 holds a Bookmarks file of one bookmark.
 std::unique_ptr<Database> writeChromiumTree(const fs::path& configHome);
 
-// `firefoxFolder`/profiles.ini with one profile and its places.sqlite: one bookmark in the
-// toolbar and one visit.
-void writeFirefoxProfile(const fs::path& firefoxFolder);
+// `firefoxFolder`/profiles.ini and installs.ini as Firefox leaves them, with one profile
+// "<name>.default-release" and its places.sqlite: one bookmark in the toolbar and one visit.
+void writeFirefoxProfile(const fs::path& firefoxFolder, const std::string& name = "abcd");
+
+// `browserFolder`/Local State naming "Default" `person`, and Default/ with Preferences and History.
+void writeChromiumProfile(const fs::path& browserFolder, const std::string& person);
 
 // The addresses the Chromium tree's Default profile holds.
 inline constexpr const char* kImportedAddress = "https://imported-docs.example/guide";

@@ -6,9 +6,13 @@
 #include <atomic>
 #include <filesystem>
 #include <map>
+#include <system_error>
+
+#include <sqlite3.h>
 
 #include "core/base/main_loop.h"
 #include "core/browser/browser_session.h"
+#include "core/files/private_files.h"
 #include "core/history/history_model.h"
 #include "core/import/firefox_bookmarks.h"
 #include "core/import/history_import_reader.h"
@@ -311,7 +315,7 @@ void BrowserImporter::importBookmarks(const std::shared_ptr<Run>& run) {
                  [this, life, run](Attempt<std::vector<std::optional<Bookmark>>> read) {
                      if (life.expired() || !goesOn(run)) return;
                      if (read.error) {
-                         fail(run, read.error);
+                         fail(run, read.error, ImportKinds::bookmarks());
                          return finish(run);
                      }
                      if (run->cancelled) {
@@ -356,7 +360,7 @@ void BrowserImporter::importHistory(const std::shared_ptr<Run>& run) {
         [this, life, run](Attempt<std::int64_t> opened) {
             if (life.expired() || !goesOn(run)) return;
             if (opened.error) {
-                fail(run, opened.error);
+                fail(run, opened.error, ImportKinds::history());
                 return finish(run);
             }
             progress.update([&](auto& shown) {
@@ -401,7 +405,7 @@ void BrowserImporter::storeBatch(const std::shared_ptr<Run>& run, const std::sha
             run->storing -= 1;
             if (stored.error && !run->failed) {
                 run->failed = true;
-                fail(run, stored.error);
+                fail(run, stored.error, ImportKinds::history());
             } else if (!stored.error && !run->failed && stored.value) {
                 record(*stored.value, batch->count + batch->excluded, batch->excluded, batch->days);
             }
@@ -418,7 +422,7 @@ void BrowserImporter::continueHistory(const std::shared_ptr<Run>& run) {
     }
     if (run->reading || run->storing > 0) return;
     run->ending = true;
-    if (run->readError && !run->failed) fail(run, run->readError);
+    if (run->readError && !run->failed) fail(run, run->readError, ImportKinds::history());
     else if (run->cancelled && !run->failed) running_->cancelled = true;
     finish(run);
 }
@@ -453,30 +457,43 @@ void BrowserImporter::record(const HistoryImportBatch& batch, std::int64_t read,
 }
 
 std::string BrowserImporter::failureMessage(const std::exception_ptr& error, const ImportSource& source,
-                                            std::vector<std::string>& problems) {
-    std::string browser(importBrowserName(source.browser));
-    std::string bookmarks = source.title + " bookmarks could not be read. Quit " + browser + ", then import again.";
-    std::string history = source.title + " history could not be read. Quit " + browser + ", then import again.";
+                                            ImportKinds phase, std::vector<std::string>& problems) {
+    std::string what = source.title + (phase == ImportKinds::bookmarks() ? " bookmarks" : " history");
+    std::string unreadable = what + " could not be read. Quit " + std::string(importBrowserName(source.browser)) +
+                             ", then import again.";
+    std::string outOfSpace =
+        "Your computer is out of disk space, so " + what + " could not be imported. Free some space, then import again.";
     try {
         std::rethrow_exception(error);
     } catch (const ImportError& failure) {
         problems.push_back(failure.detail());
-        return failure.kind() == ImportError::Kind::unreadableBookmarks ? bookmarks : history;
+        return unreadable;
     } catch (const SQLiteError& failure) {
+        if (failure.code() == SQLITE_FULL) return outOfSpace;
         problems.push_back(failure.what());
-        return history;
+        return unreadable;
     } catch (const ImportFileError& failure) {
         problems.push_back(failure.what());
-        return history;
+        return unreadable;
     } catch (const std::exception& failure) {
+        // Failed writes of the private copy or of the history store: their texts name paths, so
+        // only the system's reason is shown.
+        if (isOutOfSpace(failure)) return outOfSpace;
+        std::string remedy = ". Check that your home folder can be written to, then import again.";
+        if (auto* system = dynamic_cast<const std::system_error*>(&failure)) {
+            return what + " could not be copied for importing: " + system->code().message() + remedy;
+        }
+        if (auto* file = dynamic_cast<const FileError*>(&failure)) {
+            return what + " could not be saved: " + std::generic_category().message(file->code()) + remedy;
+        }
         return source.title + " could not be imported. " + failure.what();
     } catch (...) {
         return source.title + " could not be imported.";
     }
 }
 
-void BrowserImporter::fail(const std::shared_ptr<Run>& run, const std::exception_ptr& error) {
-    running_->failure = failureMessage(error, run->source, running_->problems);
+void BrowserImporter::fail(const std::shared_ptr<Run>& run, const std::exception_ptr& error, ImportKinds phase) {
+    running_->failure = failureMessage(error, run->source, phase, running_->problems);
 }
 
 void BrowserImporter::finish(const std::shared_ptr<Run>& run) {

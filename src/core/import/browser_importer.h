@@ -123,8 +123,9 @@ public:
     // the run is published afterwards.
     void shutdown();
 
-    // The sentence for an error that ended a run; its reason, if any, goes to `problems`.
-    static std::string failureMessage(const std::exception_ptr& error, const ImportSource& source,
+    // The sentence for an error that ended the `phase` (bookmarks or history) of a run; its
+    // reason, if any, goes to `problems`.
+    static std::string failureMessage(const std::exception_ptr& error, const ImportSource& source, ImportKinds phase,
                                       std::vector<std::string>& problems);
 
 private:
@@ -143,7 +144,7 @@ private:
     void continueHistory(const std::shared_ptr<Run>& run);
     void record(const HistoryImportBatch& batch, std::int64_t read, std::int64_t excluded,
                 const std::vector<std::pair<Date, std::int64_t>>& days);
-    void fail(const std::shared_ptr<Run>& run, const std::exception_ptr& error);
+    void fail(const std::shared_ptr<Run>& run, const std::exception_ptr& error, ImportKinds phase);
     void finish(const std::shared_ptr<Run>& run);
     // Whether `run` is still the current one and should go on.
     bool goesOn(const std::shared_ptr<Run>& run);

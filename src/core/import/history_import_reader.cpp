@@ -141,11 +141,13 @@ std::unique_ptr<HistoryImportReader> HistoryImportReader::firefox(const std::str
     std::int64_t from = since ? unixMicroseconds(*since) : 1;
     return open(file, copiesFolder, batchLimit, std::move(isExcluded), [from](SQLiteDatabase& database) {
         requireTables(database, "moz_historyvisits", "moz_places", "It is not a Firefox history database.");
-        // Embeds, downloads and framed links are no pages the user visited.
+        // Embeds, downloads and framed links are no pages the user visited, nor is an address that
+        // redirected (permanently, 5, or temporarily, 6): only the end of a redirect chain counts.
         const std::string filter =
             "FROM moz_historyvisits v JOIN moz_places p ON p.id = v.place_id\n"
             "WHERE v.visit_date >= ?1\n"
-            "  AND v.visit_type NOT IN (4, 7, 8)";
+            "  AND v.visit_type NOT IN (4, 7, 8)\n"
+            "  AND NOT EXISTS (SELECT 1 FROM moz_historyvisits r WHERE r.from_visit = v.id AND r.visit_type IN (5, 6))";
         return prepareReading(database, filter, "v.visit_date, p.url, p.title, v.visit_type",
                               "v.visit_date, v.id", from, [](SQLiteStatement& statement) {
                                   std::int64_t time = sqlite3_column_int64(statement.handle(), 0);

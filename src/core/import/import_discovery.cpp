@@ -24,18 +24,30 @@ struct BrowserRow {
     std::string_view id;
     std::string_view name;
     std::string_view folder;
+    std::string_view flatpak;  // the Flatpak application id, if there is one
+    std::string_view snap;     // the snap's name, if there is one
 };
 
 constexpr std::array<BrowserRow, 8> kBrowsers{{
-    {ImportBrowser::chrome, "chrome", "Google Chrome", "google-chrome"},
-    {ImportBrowser::chromeBeta, "chromeBeta", "Google Chrome Beta", "google-chrome-beta"},
-    {ImportBrowser::chromeDev, "chromeDev", "Google Chrome Dev", "google-chrome-unstable"},
-    {ImportBrowser::chromium, "chromium", "Chromium", "chromium"},
-    {ImportBrowser::brave, "brave", "Brave", "BraveSoftware/Brave-Browser"},
-    {ImportBrowser::edge, "edge", "Microsoft Edge", "microsoft-edge"},
-    {ImportBrowser::vivaldi, "vivaldi", "Vivaldi", "vivaldi"},
-    {ImportBrowser::firefox, "firefox", "Firefox", ""},
+    {ImportBrowser::chrome, "chrome", "Google Chrome", "google-chrome", "com.google.Chrome", ""},
+    {ImportBrowser::chromeBeta, "chromeBeta", "Google Chrome Beta", "google-chrome-beta", "", ""},
+    {ImportBrowser::chromeDev, "chromeDev", "Google Chrome Dev", "google-chrome-unstable", "", ""},
+    {ImportBrowser::chromium, "chromium", "Chromium", "chromium", "org.chromium.Chromium", "chromium"},
+    {ImportBrowser::brave, "brave", "Brave", "BraveSoftware/Brave-Browser", "com.brave.Browser", ""},
+    {ImportBrowser::edge, "edge", "Microsoft Edge", "microsoft-edge", "com.microsoft.Edge", ""},
+    {ImportBrowser::vivaldi, "vivaldi", "Vivaldi", "vivaldi", "com.vivaldi.Vivaldi", ""},
+    {ImportBrowser::firefox, "firefox", "Firefox", "", "org.mozilla.firefox", "firefox"},
 }};
+
+// How a browser was installed: "" for the system's own package, else "flatpak" or "snap".
+using Packaging = std::string_view;
+constexpr Packaging kNative = "", kFlatpak = "flatpak", kSnap = "snap";
+
+// One folder where a browser keeps its data: a Chromium browser folder or a folder holding profiles.ini.
+struct BrowserHome {
+    std::string folder;
+    Packaging packaging;
+};
 
 const BrowserRow& row(ImportBrowser browser) {
     return kBrowsers[static_cast<std::size_t>(browser)];
@@ -100,18 +112,53 @@ struct ProfileRecord {
     std::string name;
     std::vector<std::string> bookmarks;
     std::optional<std::string> history;
+    std::string folder;  // the profile folder
+    ImportAccess access;
+    Packaging packaging = kNative;
 };
+
+std::string sourceId(ImportBrowser browser, const ProfileRecord& record) {
+    std::string prefix(importBrowserId(browser));
+    if (!record.packaging.empty()) prefix += "/" + std::string(record.packaging);
+    return prefix + "/" + record.directory;
+}
+
+std::string_view packagingName(Packaging packaging) {
+    return packaging == kFlatpak ? "Flatpak" : packaging == kSnap ? "Snap" : "";
+}
 
 std::vector<ImportSource> toSources(ImportBrowser browser, std::vector<ProfileRecord> records) {
     std::vector<ImportSource> sources;
     std::string browserName(importBrowserName(browser));
+    bool mixed = std::any_of(records.begin(), records.end(),
+                             [&](const ProfileRecord& record) { return record.packaging != records.front().packaging; });
     for (auto& record : records) {
-        std::string title = records.size() == 1 ? browserName : browserName + " (" + record.name + ")";
-        sources.push_back({std::string(importBrowserId(browser)) + "/" + record.directory, browser, record.name,
-                           std::move(title), std::move(record.bookmarks), std::move(record.history), ImportAccess::ready()});
+        std::string label = record.name;
+        if (mixed && !record.packaging.empty()) label += ", " + std::string(packagingName(record.packaging));
+        std::string title = records.size() == 1 ? browserName : browserName + " (" + label + ")";
+        sources.push_back({sourceId(browser, record), browser, record.name, std::move(title), std::move(record.bookmarks),
+                           std::move(record.history), std::move(record.access)});
     }
     return sources;
 }
+
+// Drops the records of profiles already kept, by id or by the folder itself (a link to it, say).
+class KeptOnce {
+public:
+    void keep(ImportBrowser browser, std::vector<ProfileRecord>& records) {
+        std::erase_if(records, [&](const ProfileRecord& record) {
+            struct stat info {};
+            if (::stat(record.folder.c_str(), &info) == 0 && !folders_.insert({info.st_dev, info.st_ino}).second) {
+                return true;
+            }
+            return !ids_.insert(sourceId(browser, record)).second;
+        });
+    }
+
+private:
+    std::set<std::pair<dev_t, ino_t>> folders_;
+    std::set<std::string> ids_;
+};
 
 // Profile folder names found in a Chromium browser folder.
 std::vector<std::string> listedProfileFolders(const std::string& folder) {
@@ -175,6 +222,97 @@ std::optional<std::string> firefoxProfileFolder(GKeyFile* file, const char* grou
     return path;
 }
 
+// The importable profiles of the Chromium browser folder `folder`.
+std::vector<ProfileRecord> chromiumRecords(const std::string& folder) {
+    if (!isFolder(folder)) return {};
+    Json localState = readJson(join(folder, "Local State")).value_or(Json::object());
+    const Json& profile = json::object(localState, "profile");
+    const Json& infoCache = json::object(profile, "info_cache");
+    const Json& order = json::array(profile, "profiles_order");
+
+    std::vector<ProfileRecord> records;
+    std::set<std::string> seen;
+    for (const auto& name : candidateNames(infoCache, order, folder)) {
+        if (!seen.insert(name).second || name == "System Profile" || name == "Guest Profile" ||
+            !isSingleComponent(name)) {
+            continue;
+        }
+        std::string profileFolder = join(folder, name);
+        if (!isFolder(profileFolder)) continue;
+        ProfileRecord record{name, {}, {}, {}, profileFolder, ImportAccess::ready()};
+        for (std::string_view file : {"Bookmarks", "AccountBookmarks"}) {
+            std::string path = join(profileFolder, file);
+            if (isFileNotFolder(path)) record.bookmarks.push_back(path);
+        }
+        if (std::string history = join(profileFolder, "History"); isFileNotFolder(history)) record.history = history;
+        if (record.bookmarks.empty() && !record.history) continue;
+        auto displayName = nonBlank(json::optionalString(json::object(infoCache, name), "name"));
+        if (!displayName) displayName = preferencesName(profileFolder);
+        record.name = displayName.value_or(name);
+        records.push_back(std::move(record));
+    }
+    return records;
+}
+
+// One record per profile of Firefox's profiles.ini in `folder`.
+std::vector<ProfileRecord> firefoxRecords(const std::string& folder) {
+    if (!isFolder(folder)) return {};
+    std::string text;
+    try {
+        text = ImportFiles::read(join(folder, "profiles.ini"), ImportDiscovery::maxSmallFile);
+    } catch (const ImportFileError&) {
+        return {};
+    }
+    std::unique_ptr<GKeyFile, KeyFileFree> file(g_key_file_new());
+    if (!g_key_file_load_from_data(file.get(), text.data(), text.size(), G_KEY_FILE_NONE, nullptr)) return {};
+
+    std::vector<ProfileRecord> records;
+    gchar** groups = g_key_file_get_groups(file.get(), nullptr);
+    for (gchar** group = groups; *group; ++group) {
+        if (!std::string_view(*group).starts_with("Profile")) continue;
+        auto profileFolder = firefoxProfileFolder(file.get(), *group, folder);
+        if (!profileFolder || !isFolder(*profileFolder)) continue;
+        std::string directory = fs::path(*profileFolder).filename().string();
+        if (!isSingleComponent(directory)) continue;
+        std::string places = join(*profileFolder, "places.sqlite");
+        FileAccess access = FileAccess::probe(places);
+        if (access.state == FileAccess::State::missing) continue;
+        std::string name = nonBlank(keyString(file.get(), *group, "Name")).value_or(directory);
+        records.push_back({directory, name, {places}, places, *profileFolder,
+                           access.state == FileAccess::State::unreadable ? ImportAccess::unreadable(access.reason)
+                                                                         : ImportAccess::ready()});
+    }
+    g_strfreev(groups);
+    return records;
+}
+
+// Where `browser` keeps its data: its own install's folder first, then its Flatpak's and its snap's.
+std::vector<BrowserHome> browserHomes(ImportBrowser browser, const ImportLocations& locations) {
+    const BrowserRow& entry = row(browser);
+    bool packaged = !locations.home.empty();
+    std::string flatpak =
+        packaged && !entry.flatpak.empty() ? join(locations.home, ".var/app/" + std::string(entry.flatpak)) : "";
+    std::string snap =
+        packaged && !entry.snap.empty() ? join(locations.home, "snap/" + std::string(entry.snap) + "/common") : "";
+    std::vector<BrowserHome> homes;
+    auto add = [&](const std::string& base, std::string_view folder, Packaging packaging) {
+        if (!base.empty()) homes.push_back({folder.empty() ? base : join(base, folder), packaging});
+    };
+    if (browser == ImportBrowser::firefox) {
+        // Firefox moved from ~/.mozilla/firefox to $XDG_CONFIG_HOME/mozilla/firefox for new profiles.
+        add(locations.firefox, "", kNative);
+        add(locations.configHome, "mozilla/firefox", kNative);
+        add(flatpak, ".mozilla/firefox", kFlatpak);
+        add(flatpak, "config/mozilla/firefox", kFlatpak);
+        add(snap, ".mozilla/firefox", kSnap);
+    } else {
+        add(locations.configHome, entry.folder, kNative);
+        add(flatpak, "config/" + std::string(entry.folder), kFlatpak);
+        add(snap, entry.folder, kSnap);
+    }
+    return homes;
+}
+
 }  // namespace
 
 std::string_view importBrowserId(ImportBrowser browser) {
@@ -197,7 +335,11 @@ std::string_view importBrowserFolder(ImportBrowser browser) {
 }
 
 ImportLocations ImportLocations::standard() {
-    return {g_get_user_config_dir(), join(g_get_home_dir(), ".mozilla/firefox")};
+    return inHome(g_get_home_dir(), g_get_user_config_dir());
+}
+
+ImportLocations ImportLocations::inHome(const std::string& home, const std::string& configHome) {
+    return {configHome, join(home, ".mozilla/firefox"), home};
 }
 
 FileAccess FileAccess::classify(int error, const std::string& file) {
@@ -234,87 +376,30 @@ bool profileNameLess(std::string_view a, std::string_view b) {
 
 std::vector<ImportSource> chromiumProfiles(ImportBrowser browser, const std::string& configHome) {
     if (browser == ImportBrowser::firefox) return {};
-    std::string folder = join(configHome, importBrowserFolder(browser));
-    if (!isFolder(folder)) return {};
-    Json localState = readJson(join(folder, "Local State")).value_or(Json::object());
-    const Json& profile = json::object(localState, "profile");
-    const Json& infoCache = json::object(profile, "info_cache");
-    const Json& order = json::array(profile, "profiles_order");
-
-    std::vector<ProfileRecord> records;
-    std::set<std::string> seen;
-    for (const auto& name : candidateNames(infoCache, order, folder)) {
-        if (!seen.insert(name).second || name == "System Profile" || name == "Guest Profile" ||
-            !isSingleComponent(name)) {
-            continue;
-        }
-        std::string profileFolder = join(folder, name);
-        if (!isFolder(profileFolder)) continue;
-        ProfileRecord record{name, {}, {}, {}};
-        for (std::string_view file : {"Bookmarks", "AccountBookmarks"}) {
-            std::string path = join(profileFolder, file);
-            if (isFileNotFolder(path)) record.bookmarks.push_back(path);
-        }
-        if (std::string history = join(profileFolder, "History"); isFileNotFolder(history)) record.history = history;
-        if (record.bookmarks.empty() && !record.history) continue;
-        auto displayName = nonBlank(json::optionalString(json::object(infoCache, name), "name"));
-        if (!displayName) displayName = preferencesName(profileFolder);
-        record.name = displayName.value_or(name);
-        records.push_back(std::move(record));
-    }
+    auto records = chromiumRecords(join(configHome, importBrowserFolder(browser)));
+    KeptOnce().keep(browser, records);
     return toSources(browser, std::move(records));
 }
 
 std::vector<ImportSource> firefoxProfiles(const std::string& folder) {
-    if (!isFolder(folder)) return {};
-    std::string text;
-    try {
-        text = ImportFiles::read(join(folder, "profiles.ini"), maxSmallFile);
-    } catch (const ImportFileError&) {
-        return {};
-    }
-    std::unique_ptr<GKeyFile, KeyFileFree> file(g_key_file_new());
-    if (!g_key_file_load_from_data(file.get(), text.data(), text.size(), G_KEY_FILE_NONE, nullptr)) return {};
-
-    struct Found {
-        ProfileRecord record;
-        FileAccess access;
-    };
-    std::vector<Found> found;
-    std::set<std::string> seen;
-    gchar** groups = g_key_file_get_groups(file.get(), nullptr);
-    for (gchar** group = groups; *group; ++group) {
-        if (!std::string_view(*group).starts_with("Profile")) continue;
-        auto profileFolder = firefoxProfileFolder(file.get(), *group, folder);
-        if (!profileFolder || !isFolder(*profileFolder)) continue;
-        std::string directory = fs::path(*profileFolder).filename().string();
-        if (!isSingleComponent(directory) || !seen.insert(directory).second) continue;
-        std::string places = join(*profileFolder, "places.sqlite");
-        FileAccess access = FileAccess::probe(places);
-        if (access.state == FileAccess::State::missing) continue;
-        std::string name = nonBlank(keyString(file.get(), *group, "Name")).value_or(directory);
-        found.push_back({{directory, name, {places}, places}, access});
-    }
-    g_strfreev(groups);
-
-    std::vector<ImportSource> sources;
-    std::vector<ProfileRecord> records;
-    for (auto& entry : found) records.push_back(entry.record);
-    sources = toSources(ImportBrowser::firefox, std::move(records));
-    for (std::size_t i = 0; i < sources.size(); ++i) {
-        if (found[i].access.state == FileAccess::State::unreadable) {
-            sources[i].access = ImportAccess::unreadable(found[i].access.reason);
-        }
-    }
-    return sources;
+    auto records = firefoxRecords(folder);
+    KeptOnce().keep(ImportBrowser::firefox, records);
+    return toSources(ImportBrowser::firefox, std::move(records));
 }
 
 std::vector<ImportSource> sources(const ImportLocations& locations) {
     std::vector<ImportSource> all;
+    KeptOnce kept;
     for (ImportBrowser browser : allImportBrowsers) {
-        auto found = browser == ImportBrowser::firefox ? firefoxProfiles(locations.firefox)
-                                                       : chromiumProfiles(browser, locations.configHome);
-        all.insert(all.end(), std::make_move_iterator(found.begin()), std::make_move_iterator(found.end()));
+        std::vector<ProfileRecord> records;
+        for (const auto& home : browserHomes(browser, locations)) {
+            auto found = browser == ImportBrowser::firefox ? firefoxRecords(home.folder) : chromiumRecords(home.folder);
+            for (auto& record : found) record.packaging = home.packaging;
+            kept.keep(browser, found);
+            records.insert(records.end(), std::make_move_iterator(found.begin()), std::make_move_iterator(found.end()));
+        }
+        auto listed = toSources(browser, std::move(records));
+        all.insert(all.end(), std::make_move_iterator(listed.begin()), std::make_move_iterator(listed.end()));
     }
     return all;
 }

@@ -28,10 +28,13 @@ std::string_view importBrowserName(ImportBrowser browser);
 std::string_view importBrowserFolder(ImportBrowser browser);
 
 struct ImportLocations {
-    std::string configHome;  // $XDG_CONFIG_HOME
-    std::string firefox;     // the folder holding Firefox's profiles.ini
+    std::string configHome;  // $XDG_CONFIG_HOME: the Chromium family's folders, and Firefox's "mozilla/firefox"
+    std::string firefox;     // the older folder holding Firefox's profiles.ini, ~/.mozilla/firefox
+    std::string home;        // the home of Flatpak (.var/app) and snap (snap) installs; none looked at when empty
 
     static ImportLocations standard();
+    // The places a user's browsers write under `home`, with `configHome` for $XDG_CONFIG_HOME.
+    static ImportLocations inHome(const std::string& home, const std::string& configHome);
 };
 
 struct ImportAccess {
@@ -45,7 +48,9 @@ struct ImportAccess {
 };
 
 struct ImportSource {
-    std::string id;  // "chrome/Profile 2", "firefox/abcd.default-release"
+    // "chrome/Profile 2", "firefox/abcd.default-release"; a Flatpak's or snap's profile has
+    // "flatpak/" or "snap/" before its folder name: "chromium/snap/Default".
+    std::string id;
     ImportBrowser browser = ImportBrowser::chrome;
     std::optional<std::string> profileName;
     std::string title;  // "Google Chrome", or "Google Chrome (Work)" beside other profiles
@@ -73,7 +78,8 @@ namespace ImportDiscovery {
 
 inline constexpr std::int64_t maxSmallFile = 64 << 20;
 
-// Every importable source: the Chromium family in browser order, each in profile order, then Firefox.
+// Every importable source: the Chromium family in browser order, each in profile order, then Firefox;
+// a browser's own install before its Flatpak and its snap. A profile reached by two paths is listed once.
 std::vector<ImportSource> sources(const ImportLocations& locations);
 // The importable profiles of one Chromium-family browser; empty for Firefox.
 std::vector<ImportSource> chromiumProfiles(ImportBrowser browser, const std::string& configHome);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <optional>
 #include <unordered_set>
 
 #include <glib.h>
@@ -63,12 +64,32 @@ std::vector<std::vector<std::string>> records(std::string_view text) {
         row.clear();
         started = false;
     };
-    for (std::size_t i = start; i < scalars.size(); ++i) {
+    auto isLineBreak = [](gunichar scalar) { return scalar == '\n' || scalar == '\r'; };
+    std::size_t quoteAt = 0;
+    // A quote that never closes, or one over several lines that closes with text after it, was left
+    // open by mistake: its cell ends with its line and the lines after it are rows again. Answers
+    // the index of that line's break, or nothing when the quote opened on the last line.
+    auto closeAtLineEnd = [&]() -> std::optional<std::size_t> {
+        auto lineEnd = std::find_if(scalars.begin() + static_cast<std::ptrdiff_t>(quoteAt), scalars.end(), isLineBreak);
+        if (lineEnd == scalars.end()) return std::nullopt;
+        field.erase(std::min(field.find_first_of("\r\n"), field.size()));
+        quoted = false;
+        return static_cast<std::size_t>(lineEnd - scalars.begin());
+    };
+    auto endsCell = [&](std::size_t at) { return at == scalars.size() || scalars[at] == ',' || isLineBreak(scalars[at]); };
+    for (std::size_t i = start;; ++i) {
+        if (i == scalars.size()) {
+            std::optional<std::size_t> lineEnd = quoted ? closeAtLineEnd() : std::nullopt;
+            if (!lineEnd) break;
+            i = *lineEnd;
+        }
         gunichar scalar = scalars[i];
         if (quoted) {
             if (scalar == '"' && i + 1 < scalars.size() && scalars[i + 1] == '"') {
                 field += '"';
                 ++i;
+            } else if (scalar == '"' && !endsCell(i + 1) && field.find_first_of("\r\n") != std::string::npos) {
+                i = *closeAtLineEnd() - 1;  // the break after it ends the row
             } else if (scalar == '"') {
                 quoted = false;
             } else {
@@ -78,11 +99,12 @@ std::vector<std::vector<std::string>> records(std::string_view text) {
             row.push_back(std::move(field));
             field.clear();
             started = false;
-        } else if (scalar == '\n' || scalar == '\r') {
+        } else if (isLineBreak(scalar)) {
             if (scalar == '\r' && i + 1 < scalars.size() && scalars[i + 1] == '\n') ++i;
             endRow();
         } else if (scalar == '"' && !started) {
             quoted = true;
+            quoteAt = i;
             started = true;
         } else {
             append(scalar);

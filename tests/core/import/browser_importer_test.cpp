@@ -6,11 +6,15 @@
 #include <sys/stat.h>
 #include <utime.h>
 
+#include <sqlite3.h>
 #include <unicode/locid.h>
 
 #include "core/browser/browser_session.h"
+#include "core/files/private_files.h"
 #include "core/history/history_model_fixture.h"
 #include "core/import/browser_importer.h"
+#include "core/import/import_files.h"
+#include "core/import/sqlite_database.h"
 #include "support/import_fixtures.h"
 #include "support/testing.h"
 
@@ -176,6 +180,72 @@ TEST(BrowserImporter, DamagedFilesEndTheRunWithTheirSentenceKeepEarlierBookmarks
         EXPECT_FALSE(next.failure) << *next.failure;
         EXPECT_GT(next.visitsAdded + next.visitsAlreadyImported, 0);
     }
+}
+
+TEST(BrowserImporter, AFailureNamesItsPhaseAndFileSystemErrorsReadAsSentences) {
+    ImportSource firefox{.id = "firefox/abcd.default-release", .browser = ImportBrowser::firefox, .title = "Firefox"};
+    auto fileSystem = [](int code) {
+        return std::make_exception_ptr(
+            fs::filesystem_error("cannot create directories", "/home/ada/.local/share/Vesk/ImportCopies",
+                                 std::error_code(code, std::generic_category())));
+    };
+    const std::string bookmarksUnreadable = "Firefox bookmarks could not be read. Quit Firefox, then import again.";
+    const std::string historyUnreadable = "Firefox history could not be read. Quit Firefox, then import again.";
+    struct Case {
+        const char* name;
+        std::exception_ptr error;
+        ImportKinds phase;
+        std::string sentence;
+        std::vector<std::string> problems;
+    };
+    const std::vector<Case> cases{
+        {"a linked database while reading bookmarks",
+         std::make_exception_ptr(SQLiteError(SQLITE_CANTOPEN, "places.sqlite is a link, not the browser's database.")),
+         ImportKinds::bookmarks(), bookmarksUnreadable, {"places.sqlite is a link, not the browser's database."}},
+        {"an unreadable file while reading bookmarks",
+         std::make_exception_ptr(ImportFileError(ImportFileError::Kind::system, EIO, "/p/places.sqlite-wal")),
+         ImportKinds::bookmarks(), bookmarksUnreadable, {"places.sqlite-wal could not be opened. Input/output error."}},
+        {"a damaged history", std::make_exception_ptr(ImportError::unreadableHistory("file is not a database")),
+         ImportKinds::history(), historyUnreadable, {"file is not a database"}},
+        {"a full disk while copying bookmarks", fileSystem(ENOSPC), ImportKinds::bookmarks(),
+         "Your computer is out of disk space, so Firefox bookmarks could not be imported. Free some space, then import again.",
+         {}},
+        {"a full quota while storing history",
+         std::make_exception_ptr(FileError(EDQUOT, "/home/ada/.local/share/Vesk/History/2026-12-13.json")),
+         ImportKinds::history(),
+         "Your computer is out of disk space, so Firefox history could not be imported. Free some space, then import again.",
+         {}},
+        {"a full disk under the copy's database", std::make_exception_ptr(SQLiteError(SQLITE_FULL, "database or disk is full")),
+         ImportKinds::history(),
+         "Your computer is out of disk space, so Firefox history could not be imported. Free some space, then import again.",
+         {}},
+        {"a copy folder that cannot be made", fileSystem(EACCES), ImportKinds::history(),
+         "Firefox history could not be copied for importing: Permission denied. Check that your home folder can be "
+         "written to, then import again.",
+         {}},
+        {"a history store that cannot write",
+         std::make_exception_ptr(FileError(EROFS, "/home/ada/.local/share/Vesk/History/2026-12-13.json")),
+         ImportKinds::history(),
+         "Firefox history could not be saved: Read-only file system. Check that your home folder can be written to, "
+         "then import again.",
+         {}},
+    };
+    for (const auto& c : cases) {
+        std::vector<std::string> problems;
+        EXPECT_EQ(BrowserImporter::failureMessage(c.error, firefox, c.phase, problems), c.sentence) << c.name;
+        EXPECT_EQ(problems, c.problems) << c.name;
+    }
+
+    // End to end: the private copy of Firefox's database cannot be made while bookmarks are read.
+    Importing test;
+    import_fixtures::writeFirefoxProfile(test.temp / "firefox");
+    writeFile(test.copies(), "not a folder");
+    auto sources = test.discover();
+    ASSERT_EQ(sources.back().browser, ImportBrowser::firefox);
+    auto result = test.run(sources.back());
+    EXPECT_EQ(result.failure, "Firefox bookmarks could not be copied for importing: Not a directory. Check that your "
+                              "home folder can be written to, then import again.");
+    EXPECT_EQ(result.summary(), *result.failure);
 }
 
 TEST(BrowserImporter, StopMidHistoryKeepsTheStoredBatchesAndTheNextRunAddsTheRest) {

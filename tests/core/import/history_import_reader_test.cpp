@@ -10,6 +10,7 @@
 #include "core/import/history_import_reader.h"
 #include "core/import/import_files.h"
 #include "core/import/sqlite_database.h"
+#include "support/import_fixtures.h"
 #include "support/testing.h"
 
 namespace vesk::testing {
@@ -275,6 +276,41 @@ TEST(HistoryImportReader, ReadsFirefoxPlacesLeavingOutEmbedsDownloadsAndFramedLi
     } catch (const ImportError& error) {
         EXPECT_EQ(error, ImportError::unreadableHistory("It is not a Firefox history database."));
     }
+}
+
+TEST(HistoryImportReader, LeavesOutFirefoxAddressesThatRedirected) {
+    using Places = import_fixtures::FirefoxPlaces;
+    TempFolder folder;
+    Date day = dateFromUnixSeconds(kDay);
+    auto second = [&](int n) { return day + std::chrono::seconds(n); };
+    {
+        Places places(folder / "places.sqlite");
+        // A shortened link: the click, then the permanent redirect to the article.
+        auto click = places.visit("https://sho.rt/abc", "", second(1), Places::kLink);
+        places.visit("https://news.example/article", "Article", second(2), Places::kPermanentRedirect, click);
+        // Typed, then two hops: a temporary redirect to a sign-in that redirects permanently on.
+        auto typed = places.visit("http://mail.example/", "", second(3), Places::kTyped);
+        auto hop = places.visit("https://mail.example/login", "", second(4), Places::kTemporaryRedirect, typed);
+        places.visit("https://mail.example/inbox", "Inbox", second(5), Places::kPermanentRedirect, hop);
+        // A page the user went on from by a link, and one that started a download, stay.
+        auto page = places.visit("https://docs.example/", "Docs", second(6), Places::kLink);
+        places.visit("https://docs.example/next", "Next", second(7), Places::kLink, page);
+        auto downloadPage = places.visit("https://files.example/", "Files", second(8), Places::kLink);
+        places.visit("https://files.example/setup.bin", "", second(9), Places::kDownload, downloadPage);
+        // The shortener's address visited again without redirecting is read.
+        places.visit("https://sho.rt/abc", "", second(10), Places::kTyped);
+    }
+    auto reader = HistoryImportReader::firefox((folder / "places.sqlite").string(), (folder / "copies").string(),
+                                               std::nullopt, 100, {});
+    EXPECT_EQ(reader->total(), 6);
+    EXPECT_EQ(allBatches(*reader), (std::vector<std::vector<std::string>>{{
+                                       "https://news.example/article",
+                                       "https://mail.example/inbox",
+                                       "https://docs.example/",
+                                       "https://docs.example/next",
+                                       "https://files.example/",
+                                       "https://sho.rt/abc",
+                                   }}));
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 
 #include "core/base/json.h"
 #include "core/import/import_discovery.h"
+#include "support/import_fixtures.h"
 #include "support/testing.h"
 
 namespace vesk::testing {
@@ -162,6 +163,76 @@ TEST(ImportDiscovery, FindsEveryBrowserInBrowserOrderWithFirefoxLast) {
     std::vector<std::string> titles;
     for (const auto& source : ImportDiscovery::sources(locations)) titles.push_back(source.title);
     EXPECT_EQ(titles, (Strings{"Google Chrome Dev", "Chromium", "Microsoft Edge", "Vivaldi", "Firefox"}));
+}
+
+TEST(ImportDiscovery, FindsProfilesWhereEachInstallOfABrowserWritesThemEachOnce) {
+    using import_fixtures::writeChromiumProfile;
+    using import_fixtures::writeFirefoxProfile;
+    const Strings places{"places.sqlite"};
+    struct Case {
+        const char* name;
+        std::function<void(const fs::path& home)> lay;
+        std::vector<Row> expected;
+    };
+    const std::vector<Case> cases{
+        {"Firefox on a fresh home", [](const fs::path& home) { writeFirefoxProfile(home / ".config/mozilla/firefox"); },
+         {{"firefox/abcd.default-release", "Firefox", places, true}}},
+        {"Firefox's older folder", [](const fs::path& home) { writeFirefoxProfile(home / ".mozilla/firefox"); },
+         {{"firefox/abcd.default-release", "Firefox", places, true}}},
+        {"Firefox's older folder a link to the newer",
+         [](const fs::path& home) {
+             writeFirefoxProfile(home / ".config/mozilla/firefox");
+             fs::create_symlink(home / ".config/mozilla", home / ".mozilla");
+         },
+         {{"firefox/abcd.default-release", "Firefox", places, true}}},
+        {"Firefox's Flatpak",
+         [](const fs::path& home) { writeFirefoxProfile(home / ".var/app/org.mozilla.firefox/.mozilla/firefox"); },
+         {{"firefox/flatpak/abcd.default-release", "Firefox", places, true}}},
+        {"Firefox's Flatpak, newer folder",
+         [](const fs::path& home) { writeFirefoxProfile(home / ".var/app/org.mozilla.firefox/config/mozilla/firefox"); },
+         {{"firefox/flatpak/abcd.default-release", "Firefox", places, true}}},
+        {"Firefox's own install and its snap",
+         [](const fs::path& home) {
+             writeFirefoxProfile(home / ".config/mozilla/firefox");
+             writeFirefoxProfile(home / "snap/firefox/common/.mozilla/firefox", "efgh");
+         },
+         {{"firefox/abcd.default-release", "Firefox (default-release)", places, true},
+          {"firefox/snap/efgh.default-release", "Firefox (default-release, Snap)", places, true}}},
+        {"Chromium's Flatpak and snap",
+         [](const fs::path& home) {
+             writeChromiumProfile(home / ".config/chromium", "Personal");
+             writeChromiumProfile(home / ".var/app/org.chromium.Chromium/config/chromium", "Work");
+             writeChromiumProfile(home / "snap/chromium/common/chromium", "Play");
+         },
+         {{"chromium/Default", "Chromium (Personal)", {}, true},
+          {"chromium/flatpak/Default", "Chromium (Work, Flatpak)", {}, true},
+          {"chromium/snap/Default", "Chromium (Play, Snap)", {}, true}}},
+        {"Chromium's folder a link to its snap's",
+         [](const fs::path& home) {
+             writeChromiumProfile(home / "snap/chromium/common/chromium", "Person 1");
+             fs::create_directories(home / ".config");
+             fs::create_symlink(home / "snap/chromium/common/chromium", home / ".config/chromium");
+         },
+         {{"chromium/Default", "Chromium", {}, true}}},
+        {"the Chromium family's Flatpaks",
+         [](const fs::path& home) {
+             for (const char* folder : {"com.vivaldi.Vivaldi/config/vivaldi", "com.microsoft.Edge/config/microsoft-edge",
+                                        "com.brave.Browser/config/BraveSoftware/Brave-Browser",
+                                        "com.google.Chrome/config/google-chrome"}) {
+                 writeChromiumProfile(home / ".var/app" / folder, "Person 1");
+             }
+         },
+         {{"chrome/flatpak/Default", "Google Chrome", {}, true},
+          {"brave/flatpak/Default", "Brave", {}, true},
+          {"edge/flatpak/Default", "Microsoft Edge", {}, true},
+          {"vivaldi/flatpak/Default", "Vivaldi", {}, true}}},
+    };
+    for (const auto& c : cases) {
+        TempFolder home;
+        c.lay(home.path());
+        auto locations = ImportLocations::inHome(home.path().string(), (home / ".config").string());
+        EXPECT_EQ(rows(ImportDiscovery::sources(locations)), c.expected) << c.name;
+    }
 }
 
 TEST(ImportDiscovery, NamesBrowsersAndClassifiesFailedOpens) {

@@ -40,9 +40,39 @@ TEST(PasswordCSV, ParsesExports) {
          "https://a.test|ada=p,w\"x\ny; skipped 0"},
         {"quote after a space is kept", "url,username,password\nhttps://a.test, \"ada\",pw\n", "https://a.test|\"ada\"=pw; skipped 0"},
         {"text after a closing quote joins", "url,username,password\nhttps://a.test,\"ad\"a,pw\n", "https://a.test|ada=pw; skipped 0"},
-        {"unterminated quote runs to the end", "url,username,password\nhttps://a.test,ada,\"pw\nmore", "https://a.test|ada=pw\nmore; skipped 0"},
+        {"unterminated quote in the last line runs to the end", "url,username,password\nhttps://a.test,ada,\"p,w ",
+         "https://a.test|ada=p,w ; skipped 0"},
         {"mixed line ends", "url,password\rhttps://a.test,1\nhttps://b.test,2\r\nhttps://c.test,3",
          "https://a.test|=1;https://b.test|=2;https://c.test|=3; skipped 0"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(described(PasswordCSV::parse(c.text)), c.expected) << c.name;
+    }
+}
+
+TEST(PasswordCSV, ReadsEveryRowAroundAQuoteThatNeverCloses) {
+    // A quote left open ends its cell with its line; each line after it is a row again.
+    struct Case {
+        const char* name;
+        std::string text;
+        std::string expected;
+    };
+    const std::string header = "url,username,password\n";
+    const Case cases[] = {
+        {"in a password", header + "https://a.test,ada,\"pw\nhttps://b.test,bob,2\nhttps://c.test,cat,3\n",
+         "https://a.test|ada=pw;https://b.test|bob=2;https://c.test|cat=3; skipped 0"},
+        {"in a user name, swallowing the password",
+         header + "https://a.test,\"ada,1\r\nhttps://b.test,bob,2\r\nhttps://c.test,cat,3",
+         "https://b.test|bob=2;https://c.test|cat=3; skipped 1"},
+        {"in an address", header + "\"https://a.test,ada,1\nhttps://b.test,bob,2\n", "https://b.test|bob=2; skipped 1"},
+        {"after a closed multi-line cell",
+         header + "https://a.test,ada,\"two\nlines\"\nhttps://b.test,\"bob,2\nhttps://c.test,cat,\"x\"\"y\"\n",
+         "https://a.test|ada=two\nlines;https://c.test|cat=x\"y; skipped 1"},
+        {"with a doubled quote before the line end", header + "https://a.test,ada,\"p\"\"w\nhttps://b.test,bob,2\n",
+         "https://a.test|ada=p\"w;https://b.test|bob=2; skipped 0"},
+        {"in two rows", header + "https://a.test,\"ada,1\nhttps://b.test,bob,2\nhttps://c.test,\"cat,3\nhttps://d.test,dan,4\n",
+         "https://b.test|bob=2;https://d.test|dan=4; skipped 2"},
+        {"in a blank line's only cell", header + "\"\nhttps://a.test,ada,1\n", "https://a.test|ada=1; skipped 0"},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(described(PasswordCSV::parse(c.text)), c.expected) << c.name;

@@ -160,7 +160,7 @@ void TabPasswords::answer(Choice choice) {
     PasswordOffer shown = *offer.get();
     switch (choice) {
         case Choice::save: {
-            if (shown.origin.scheme != "https" && !shown.confirmingInsecure) {
+            if (!shown.origin.isSecure() && !shown.confirmingInsecure) {
                 shown.confirmingInsecure = true;
                 offer.set(std::move(shown));  // asks again; the expiry keeps running
                 return;

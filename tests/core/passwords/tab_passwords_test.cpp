@@ -77,23 +77,54 @@ protected:
 };
 
 TEST_F(TabPasswordsTest, InsecureSignInIsSavedAfterAskingTwice) {
-    signIn("http://127.0.0.1:4321/login", "ada", "s3cret");
+    signIn("http://192.168.1.20:4321/login", "ada", "s3cret");
     EXPECT_FALSE(passwords.offer.get());
-    passwords.received(message(PasswordMessage::Ready{false}, "http://127.0.0.1:4321/", "doc-1"));  // same document
+    passwords.received(message(PasswordMessage::Ready{false}, "http://192.168.1.20:4321/", "doc-1"));  // same document
     settle();
     EXPECT_FALSE(passwords.offer.get());
-    passwords.received(message(PasswordMessage::Ready{false}, "http://127.0.0.1:4321/home", "doc-2"));
+    passwords.received(message(PasswordMessage::Ready{false}, "http://192.168.1.20:4321/home", "doc-2"));
     ASSERT_TRUE(offered());
-    EXPECT_EQ(passwords.offer.get()->question(), "Save password for 127.0.0.1:4321?");
+    EXPECT_EQ(passwords.offer.get()->question(), "Save password for 192.168.1.20:4321?");
     passwords.answer(TabPasswords::Choice::save);
     EXPECT_EQ(passwords.offer.get()->question(),
-              "127.0.0.1:4321 is not secure: this password was sent unencrypted. Save it anyway?");
+              "192.168.1.20:4321 is not secure: this password was sent unencrypted. Save it anyway?");
     EXPECT_TRUE(store->allLogins().empty());
     passwords.answer(TabPasswords::Choice::save);
     EXPECT_FALSE(passwords.offer.get());
     ASSERT_TRUE(testing::runUntil([&] { return !tab.notices.empty(); }));
-    EXPECT_EQ(tab.notices.back(), "Password saved. Vesk offers it when you sign in to 127.0.0.1:4321.");
-    EXPECT_EQ(store->password(SavedLogin{*LoginOrigin::fromURL("http://127.0.0.1:4321"), "ada", {}, {}}), "s3cret");
+    EXPECT_EQ(tab.notices.back(), "Password saved. Vesk offers it when you sign in to 192.168.1.20:4321.");
+    EXPECT_EQ(store->password(SavedLogin{*LoginOrigin::fromURL("http://192.168.1.20:4321"), "ada", {}, {}}), "s3cret");
+}
+
+TEST_F(TabPasswordsTest, OnlyLoginsSentOverTheNetworkUnencryptedAskAgain) {
+    struct Case {
+        const char* origin;
+        bool asksAgain;
+    };
+    const Case cases[] = {
+        {"https://a.test/login", false},
+        {"http://127.0.0.1:4321/login", false},
+        {"http://127.8.9.10/login", false},
+        {"http://localhost:3000/login", false},
+        {"http://LocalHost/login", false},
+        {"http://dev.localhost:5173/login", false},
+        {"http://[::1]:8080/login", false},
+        {"http://a.test/login", true},
+        {"http://192.168.1.20:4321/login", true},
+        {"http://localhost.example.com/login", true},
+        {"http://127.0.0.1.example.com/login", true},
+        {"http://[::2]/login", true},
+    };
+    int document = 0;
+    for (const auto& c : cases) {
+        signIn(c.origin, "ada", "s3cret");
+        passwords.received(message(PasswordMessage::Ready{false}, c.origin, ("doc-" + std::to_string(++document)).c_str()));
+        passwords.received(message(PasswordMessage::Ready{false}, c.origin, ("doc-" + std::to_string(++document)).c_str()));
+        ASSERT_TRUE(offered()) << c.origin;
+        passwords.answer(TabPasswords::Choice::save);
+        EXPECT_EQ(passwords.offer.get() && passwords.offer.get()->confirmingInsecure, c.asksAgain) << c.origin;
+        passwords.answer(TabPasswords::Choice::notNow);
+    }
 }
 
 TEST_F(TabPasswordsTest, NothingIsOfferedWhenItShouldNotBe) {

@@ -7,6 +7,7 @@
 #include "support/testing.h"
 
 #include "core/files/preferences.h"
+#include "core/passwords/device_owner.h"
 #include "core/passwords/tab_passwords.h"
 
 namespace vesk {
@@ -35,10 +36,11 @@ struct FakeTab : PasswordTab {
 
 struct CountingAuthenticator : PasswordAuthenticating {
     bool answer = true;
+    std::string failure;  // nobody could ask, when not empty
     int asked = 0;
-    void authenticate(const std::string&, std::function<void(bool)> done) override {
+    void authenticate(const std::string&, std::function<void(Outcome<bool>)> done) override {
         ++asked;
-        done(answer);
+        done(failure.empty() ? Outcome<bool>::success(answer) : Outcome<bool>::failure(failure));
     }
 };
 
@@ -219,6 +221,18 @@ TEST_F(TabPasswordsTest, FocusListsAccountsAndFillsAskingOnce) {
     ASSERT_TRUE(testing::runUntil([&] { return result.has_value(); }));
     EXPECT_FALSE(*result);
     EXPECT_TRUE(tab.fills.empty());
+    EXPECT_TRUE(tab.notices.empty()) << "a refusal is the user's own";
+
+    // Nobody could ask: nothing filled, and the tab says why.
+    authenticator->failure = DeviceOwnerAuthenticator::noAgent;
+    ASSERT_TRUE(focus(PasswordFieldRole::password, true, "t1b"));
+    result.reset();
+    passwords.choose(passwords.autofill.get()->accounts[0], [&](bool ok) { result = ok; });
+    ASSERT_TRUE(testing::runUntil([&] { return result.has_value(); }));
+    EXPECT_FALSE(*result);
+    EXPECT_TRUE(tab.fills.empty());
+    EXPECT_EQ(tab.notices, std::vector<std::string>{std::string("The password was not filled. ") + DeviceOwnerAuthenticator::noAgent});
+    authenticator->failure.clear();
 
     authenticator->answer = true;
     authenticator->asked = 0;

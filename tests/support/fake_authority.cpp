@@ -34,12 +34,18 @@ void check(GDBusConnection*, const char*, const char*, const char*, const char* 
         return;
     }
     GVariant* details = g_variant_get_child_value(parameters, 2);
-    const char* message = nullptr;
-    authority->lastMessage = g_variant_lookup(details, "polkit.message", "&s", &message) ? message : "";
+    const bool detailed = g_variant_n_children(details) > 0;
     g_variant_unref(details);
     ++authority->checks;
+    if (detailed) {
+        g_dbus_method_invocation_return_dbus_error(invocation, "org.freedesktop.PolicyKit1.Error.NotAuthorized",
+                                                   "Only trusted callers (e.g. uid 0 or an action owner) can use "
+                                                   "CheckAuthorization() and pass details");
+        return;
+    }
+    const bool granted = authority->agent && authority->grants;
     GVariant* none = g_variant_new_array(G_VARIANT_TYPE("{ss}"), nullptr, 0);
-    g_dbus_method_invocation_return_value(invocation, g_variant_new("((bb@a{ss}))", authority->grants, FALSE, none));
+    g_dbus_method_invocation_return_value(invocation, g_variant_new("((bb@a{ss}))", granted, !authority->agent, none));
 }
 
 std::string start(FakeAuthority& authority) {

@@ -1,6 +1,7 @@
 #pragma once
 // A stand-in for the desktop's polkit authority: a private bus given to this process (and the
 // processes it starts) as the system bus, on which the test answers every authorization check.
+// As polkitd does for an ordinary caller, it refuses a check that passes details.
 
 #include <string>
 
@@ -8,8 +9,8 @@ namespace vesk::testing {
 
 struct FakeAuthority {
     bool grants = true;  // the answer to the next checks
+    bool agent = true;   // false: no agent takes the challenge, which stays standing
     int checks = 0;      // checks answered so far
-    std::string lastMessage;  // the "polkit.message" detail of the last check
     std::string address;
     std::string failure;  // why the bus could not be started; empty when it runs
 };

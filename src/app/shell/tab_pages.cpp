@@ -6,10 +6,10 @@
 
 #include "app/shell/download_notices.h"
 #include "core/files/library_paths.h"
-#include "core/files/private_files.h"
 #include "ui/pageoverlay/page_overlay_view.h"
 #include "ui/pages/save_page_panel.h"
 #include "ui/passwords/autofill_popover.h"
+#include "web/browsingdata/network_session.h"
 #include "web/tab/page_commands.h"
 
 namespace vesk::tab_pages {
@@ -55,12 +55,7 @@ std::shared_ptr<web::FaviconStore> normalFavicons() {
 }
 
 WebKitNetworkSession* normalSession() {
-    static WebKitNetworkSession* session = [] {
-        auto folder = library_paths::support() / "WebKit";
-        private_files::createFolder(folder / "Data");
-        private_files::createFolder(folder / "Cache");
-        return webkit_network_session_new((folder / "Data").c_str(), (folder / "Cache").c_str());
-    }();
+    static WebKitNetworkSession* session = web::network_session::persistent(library_paths::support() / "WebKit");
     return session;
 }
 

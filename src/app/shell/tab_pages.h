@@ -25,8 +25,8 @@ namespace tab_pages {
 // The stored site icon of an address, if any.
 using IconLookup = std::function<SiteIconPointer(const std::string& url)>;
 
-// Pages of normal windows: one persistent network session with its data in the support folder,
-// and site icons stored on disk. `preferences` are those the settings window reads.
+// Pages of normal windows: one persistent network session with its data and cookies in the support
+// folder, and site icons stored on disk. `preferences` are those the settings window reads.
 PageViewMaker normalPages(Preferences& preferences);
 // The persistent network session of normal windows, made on first use.
 WebKitNetworkSession* normalSession();

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "core/site/address.h"
+#include "core/site/local_origin.h"
 #include "core/text/unicode.h"
 
 namespace vesk {
@@ -44,6 +45,8 @@ std::optional<LoginOrigin> LoginOrigin::fromURL(std::string_view url) {
 std::string LoginOrigin::description() const { return scheme + "://" + hostLabel(); }
 
 std::string LoginOrigin::hostLabel() const { return port ? host + ":" + std::to_string(*port) : host; }
+
+bool LoginOrigin::isSecure() const { return scheme == "https" || LocalOrigin::isLoopback(host); }
 
 void to_json(Json& json, const LoginOrigin& origin) {
     json = Json{{"scheme", origin.scheme}, {"host", origin.host}};

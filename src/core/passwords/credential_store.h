@@ -30,6 +30,9 @@ struct LoginOrigin {
     std::string description() const;
     // The host, and ":" and the port when the origin has one.
     std::string hostLabel() const;
+    // A secure context: https, or plain http to this computer's loopback (localhost, its subdomains,
+    // 127.0.0.0/8, [::1]), whose traffic never leaves the machine.
+    bool isSecure() const;
 
     bool operator==(const LoginOrigin&) const = default;
 };

@@ -12,23 +12,37 @@ namespace vesk {
 namespace {
 
 struct Request {
-    std::function<void(bool)> done;
+    std::function<void(Outcome<bool>)> done;
     PolkitSubject* subject = nullptr;
-    PolkitDetails* details = nullptr;
     ~Request() {
         if (subject) g_object_unref(subject);
-        if (details) g_object_unref(details);
     }
 };
+
+// The sentence for a check that could not be made; the authority's own words go to the log.
+std::string failure(const GError* error) {
+    g_warning("The device owner check failed: %s", error->message);
+    if (error->domain != POLKIT_ERROR) return DeviceOwnerAuthenticator::noAuthority;  // no bus, no polkitd on it
+    if (error->code == POLKIT_ERROR_FAILED && std::strstr(error->message, "is not registered")) {
+        return DeviceOwnerAuthenticator::notInstalled;
+    }
+    return DeviceOwnerAuthenticator::callRefused;
+}
 
 void checked(GObject* source, GAsyncResult* result, gpointer data) {
     std::unique_ptr<Request> request(static_cast<Request*>(data));
     GError* error = nullptr;
     PolkitAuthorizationResult* answer = polkit_authority_check_authorization_finish(POLKIT_AUTHORITY(source), result, &error);
-    bool granted = answer && polkit_authorization_result_get_is_authorized(answer);
-    if (answer) g_object_unref(answer);
-    if (error) g_error_free(error);
-    request->done(granted);
+    if (!answer) {
+        std::string why = failure(error);
+        g_error_free(error);
+        return request->done(Outcome<bool>::failure(why));
+    }
+    bool granted = polkit_authorization_result_get_is_authorized(answer);
+    // Interaction was allowed: a challenge left standing means no agent could take it.
+    bool unasked = !granted && polkit_authorization_result_get_is_challenge(answer);
+    g_object_unref(answer);
+    request->done(unasked ? Outcome<bool>::failure(DeviceOwnerAuthenticator::noAgent) : Outcome<bool>::success(granted));
 }
 
 void authorityReady(GObject*, GAsyncResult* result, gpointer data) {
@@ -36,12 +50,12 @@ void authorityReady(GObject*, GAsyncResult* result, gpointer data) {
     GError* error = nullptr;
     PolkitAuthority* authority = polkit_authority_get_finish(result, &error);
     if (!authority) {
-        if (error) g_error_free(error);
-        request->done(false);
-        return;
+        std::string why = failure(error);
+        g_error_free(error);
+        return request->done(Outcome<bool>::failure(why));
     }
     Request* pending = request.release();
-    polkit_authority_check_authorization(authority, pending->subject, DeviceOwnerAuthenticator::actionID, pending->details,
+    polkit_authority_check_authorization(authority, pending->subject, DeviceOwnerAuthenticator::actionID, nullptr,
                                          POLKIT_CHECK_AUTHORIZATION_FLAGS_ALLOW_USER_INTERACTION, nullptr, checked, pending);
     g_object_unref(authority);
 }
@@ -88,12 +102,9 @@ bool propertyBecomes(GVariant* parameters, const char* interface, const char* pr
 
 }  // namespace
 
-void DeviceOwnerAuthenticator::authenticate(const std::string& reason, std::function<void(bool)> done) {
+void DeviceOwnerAuthenticator::authenticate(const std::string&, std::function<void(Outcome<bool>)> done) {
     auto* request = new Request{std::move(done)};
     request->subject = polkit_unix_process_new_for_owner(::getpid(), 0, ::getuid());
-    request->details = polkit_details_new();
-    std::string message = "Vesk is trying to " + reason + ".";
-    polkit_details_insert(request->details, "polkit.message", message.c_str());
     polkit_authority_get_async(nullptr, authorityReady, request);
 }
 

@@ -12,11 +12,27 @@
 
 namespace vesk {
 
+// Asks polkit for the action below with user interaction allowed. The check carries no details:
+// polkitd refuses details from callers other than root or the action's owner, so the agent shows the
+// policy file's message and `reason` is not sent.
 class DeviceOwnerAuthenticator : public PasswordAuthenticating {
 public:
     static constexpr const char* actionID = "app.vesk.Vesk.unlock-passwords";
-    // False without a polkit authority, an agent or the installed action; no prompt then.
-    void authenticate(const std::string& reason, std::function<void(bool)> done) override;
+    // What the user reads when nobody could be asked.
+    static constexpr const char* noAuthority =
+        "Vesk could not ask for your password: no polkit authority answers on this computer. Install polkit (the polkitd "
+        "package) and restart your session, then try again.";
+    static constexpr const char* noAgent =
+        "Vesk could not ask for your password: no authentication agent is running. Start your desktop's polkit "
+        "authentication agent, then try again.";
+    static constexpr const char* notInstalled =
+        "Vesk could not ask for your password: its polkit action is not installed. Reinstall Vesk, then try again.";
+    static constexpr const char* callRefused =
+        "Vesk could not ask for your password: polkit refused the check. Restart your session, then try again.";
+
+    // True when granted, false when the user (or the system's rules) said no; one of the sentences
+    // above when no authority, agent or installed action could answer.
+    void authenticate(const std::string& reason, std::function<void(Outcome<bool>)> done) override;
 };
 
 // Emits `locked` when the screen saver starts, the session locks, goes inactive or prepares for

@@ -185,32 +185,34 @@ void PasswordManager::allowSaving(const std::string& site) {
     writeNeverSaved();
 }
 
-void PasswordManager::unlock(const std::string& reason, std::function<void(bool)> done) {
+void PasswordManager::unlock(const std::string& reason, std::function<void(Outcome<bool>)> done) {
     if (isUnlocked.get()) {
-        done(true);
+        done(Outcome<bool>::success(true));
         return;
     }
     std::weak_ptr<bool> alive = alive_;
-    authenticator_->authenticate(reason, [this, alive, done = std::move(done)](bool granted) {
+    authenticator_->authenticate(reason, [this, alive, done = std::move(done)](Outcome<bool> answer) {
         if (!alive.lock()) return;
-        if (granted) isUnlocked.set(true);
-        done(granted);
+        if (answer.ok() && *answer.value) isUnlocked.set(true);
+        done(std::move(answer));
     });
 }
 
 void PasswordManager::lock() { isUnlocked.set(false); }
 
 void PasswordManager::password(const SavedLogin& login, const std::string& reason, std::function<void(Outcome<std::string>)> done) {
-    unlock(reason, [this, login, done = std::move(done)](bool granted) {
-        if (!granted) return done(Outcome<std::string>{});
+    unlock(reason, [this, login, done = std::move(done)](Outcome<bool> granted) {
+        if (!granted.ok()) return done(Outcome<std::string>::failure(granted.error));
+        if (!*granted.value) return done(Outcome<std::string>{});
         background([store = store_, login] { return attempt<std::string>([&] { return store->password(login); }); }, done);
     });
 }
 
 void PasswordManager::update(const SavedLogin& login, const std::string& username, const std::string& password,
                              std::function<void(Outcome<bool>)> done) {
-    unlock("change a saved password", [this, login, username, password, done = std::move(done)](bool granted) {
-        if (!granted) return done(Outcome<bool>::success(false));
+    unlock("change a saved password", [this, login, username, password, done = std::move(done)](Outcome<bool> granted) {
+        if (!granted.ok()) return done(std::move(granted));
+        if (!*granted.value) return done(Outcome<bool>::success(false));
         background(
             [store = store_, login, username, password] {
                 return attempt<bool>([&] {

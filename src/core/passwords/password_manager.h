@@ -25,8 +25,9 @@ class LockEvents;
 class PasswordAuthenticating {
 public:
     virtual ~PasswordAuthenticating() = default;
-    // Answers true on the main loop when the user proved to be the device owner.
-    virtual void authenticate(const std::string& reason, std::function<void(bool)> done) = 0;
+    // Answers on the main loop: true when the user proved to be the device owner, false when they did
+    // not; the sentence saying why when nobody could ask them.
+    virtual void authenticate(const std::string& reason, std::function<void(Outcome<bool>)> done) = 0;
 };
 
 class PasswordManager {
@@ -68,10 +69,12 @@ public:
     void save(const PasswordOffer& offer, std::function<void(Outcome<CredentialSaveResult>)> done);
     void neverSave(const std::string& site);
     void allowSaving(const std::string& site);
-    void unlock(const std::string& reason, std::function<void(bool)> done);
-    // No value and no error when the user did not unlock.
+    // As `PasswordAuthenticating::authenticate`; at once true while unlocked.
+    void unlock(const std::string& reason, std::function<void(Outcome<bool>)> done);
+    // No value and no error when the user did not unlock; the authenticator's sentence when nobody
+    // could ask.
     void password(const SavedLogin& login, const std::string& reason, std::function<void(Outcome<std::string>)> done);
-    // The value is false when the user did not unlock.
+    // The value is false when the user did not unlock; an error as for `password`.
     void update(const SavedLogin& login, const std::string& username, const std::string& password,
                 std::function<void(Outcome<bool>)> done);
     void remove(const SavedLogin& login, std::function<void(Outcome<Done>)> done);

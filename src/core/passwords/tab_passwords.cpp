@@ -160,7 +160,7 @@ void TabPasswords::answer(Choice choice) {
     PasswordOffer shown = *offer.get();
     switch (choice) {
         case Choice::save: {
-            if (shown.origin.scheme != "https" && !shown.confirmingInsecure) {
+            if (!shown.origin.isSecure() && !shown.confirmingInsecure) {
                 shown.confirmingInsecure = true;
                 offer.set(std::move(shown));  // asks again; the expiry keeps running
                 return;
@@ -233,7 +233,7 @@ void TabPasswords::choose(const AutofillAccount& chosen, std::function<void(bool
                           if (!alive.lock()) return done(false);
                           if (!read.ok()) {
                               if (frame) frame->reply(nullptr);
-                              if (!read.error.empty()) tab_.postNotice(read.error);
+                              if (!read.error.empty()) tab_.postNotice("The password was not filled. " + read.error);
                               return done(false);
                           }
                           tab_.fill(PasswordFill{field.token, field.origin, account.login.username, *read.value}, frame,

@@ -1,5 +1,5 @@
-// Passwords end to end in a real window: a sign-in typed with real keys is offered by the save bar,
-// saved after the unencrypted warning, and offered again beside the field on the next visit, where
+// Passwords end to end in a real window: a sign-in typed with real keys on a loopback page is offered
+// by the save bar, saved at the first press (loopback is a secure context), and offered again beside the field on the next visit, where
 // choosing it fills the page after one device-owner check.
 #include <gtest/gtest.h>
 
@@ -92,10 +92,6 @@ TEST_F(PasswordsShell, SaveBarSavesAndTheNextVisitFills) {
     testing::screenshotScreen(window, "app-save-bar-light.png");
     EXPECT_TRUE(testing::showsLabel(window, "shell.user@example.com"));
     clickButton("Save");
-    ASSERT_TRUE(runUntil([&] {
-        return testing::showsLabel(window, site + " is not secure: this password was sent unencrypted. Save it anyway?");
-    }, 10000));
-    clickButton("Save Anyway");
     ASSERT_TRUE(runUntil([&] {
         return testing::showsLabel(window, "Password saved. Vesk offers it when you sign in to " + site + ".");
     }, 10000)) << [&] {

@@ -19,12 +19,13 @@ namespace {
 
 struct FakeAuthenticator : PasswordAuthenticating {
     bool answer = true;
+    std::string failure;  // nobody could ask, when not empty
     int asked = 0;
     std::string lastReason;
-    void authenticate(const std::string& reason, std::function<void(bool)> done) override {
+    void authenticate(const std::string& reason, std::function<void(Outcome<bool>)> done) override {
         ++asked;
         lastReason = reason;
-        done(answer);
+        done(failure.empty() ? Outcome<bool>::success(answer) : Outcome<bool>::failure(failure));
     }
 };
 
@@ -162,6 +163,17 @@ TEST_F(PasswordManagerTest, ReadingAndChangingAskOnceUntilLocked) {
     auto again = await<Outcome<std::string>>([&](auto done) { manager.password(login, "copy a saved password", done); });
     EXPECT_EQ(authenticator->asked, 2);
 
+    // Nobody could ask: reading and changing carry the sentence, and nothing unlocks.
+    manager.lock();
+    authenticator->failure = DeviceOwnerAuthenticator::noAgent;
+    auto unasked = await<Outcome<std::string>>([&](auto done) { manager.password(login, "show a saved password", done); });
+    EXPECT_EQ(unasked.error, DeviceOwnerAuthenticator::noAgent);
+    auto unsaved = await<Outcome<bool>>([&](auto done) { manager.update(login, "ada", "new", done); });
+    EXPECT_EQ(unsaved.error, DeviceOwnerAuthenticator::noAgent);
+    EXPECT_FALSE(manager.isUnlocked.get());
+    EXPECT_EQ(store->password(login), "secret-1");
+    authenticator->failure.clear();
+
     auto gone = await<Outcome<std::string>>([&](auto done) {
         manager.password(SavedLogin{origin("https://a.test"), "nobody", {}, {}}, "show a saved password", done);
     });
@@ -241,7 +253,7 @@ TEST(LockEvents, ScreenSaverSignalLocksPasswords) {
     auto authenticator = std::make_shared<FakeAuthenticator>();
     PasswordManager manager{std::make_shared<MemoryCredentialStore>(), authenticator, preferences, events};
     bool unlocked = false;
-    manager.unlock("show a saved password", [&](bool granted) { unlocked = granted; });
+    manager.unlock("show a saved password", [&](Outcome<bool> granted) { unlocked = granted.value.value_or(false); });
     ASSERT_TRUE(unlocked && manager.isUnlocked.get());
     // The subscription is made once the bus connection is up; keep emitting until it is heard.
     bool heard = testing::runUntil(
@@ -256,14 +268,6 @@ TEST(LockEvents, ScreenSaverSignalLocksPasswords) {
         },
         5000);
     EXPECT_TRUE(heard);
-}
-
-TEST(DeviceOwnerAuthenticator, RefusesWithoutAuthorityOrAgent) {
-    // The test machine has no authentication agent for this session: no prompt, a plain no.
-    std::optional<bool> answer;
-    DeviceOwnerAuthenticator().authenticate("show a saved password", [&](bool granted) { answer = granted; });
-    ASSERT_TRUE(testing::runUntil([&] { return answer.has_value(); }, 30000));
-    EXPECT_FALSE(*answer);
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include "support/testing.h"
 
 #include "core/files/preferences.h"
+#include "core/passwords/device_owner.h"
 #include "core/passwords/tab_passwords.h"
 
 namespace vesk {
@@ -35,10 +36,11 @@ struct FakeTab : PasswordTab {
 
 struct CountingAuthenticator : PasswordAuthenticating {
     bool answer = true;
+    std::string failure;  // nobody could ask, when not empty
     int asked = 0;
-    void authenticate(const std::string&, std::function<void(bool)> done) override {
+    void authenticate(const std::string&, std::function<void(Outcome<bool>)> done) override {
         ++asked;
-        done(answer);
+        done(failure.empty() ? Outcome<bool>::success(answer) : Outcome<bool>::failure(failure));
     }
 };
 
@@ -77,23 +79,54 @@ protected:
 };
 
 TEST_F(TabPasswordsTest, InsecureSignInIsSavedAfterAskingTwice) {
-    signIn("http://127.0.0.1:4321/login", "ada", "s3cret");
+    signIn("http://192.168.1.20:4321/login", "ada", "s3cret");
     EXPECT_FALSE(passwords.offer.get());
-    passwords.received(message(PasswordMessage::Ready{false}, "http://127.0.0.1:4321/", "doc-1"));  // same document
+    passwords.received(message(PasswordMessage::Ready{false}, "http://192.168.1.20:4321/", "doc-1"));  // same document
     settle();
     EXPECT_FALSE(passwords.offer.get());
-    passwords.received(message(PasswordMessage::Ready{false}, "http://127.0.0.1:4321/home", "doc-2"));
+    passwords.received(message(PasswordMessage::Ready{false}, "http://192.168.1.20:4321/home", "doc-2"));
     ASSERT_TRUE(offered());
-    EXPECT_EQ(passwords.offer.get()->question(), "Save password for 127.0.0.1:4321?");
+    EXPECT_EQ(passwords.offer.get()->question(), "Save password for 192.168.1.20:4321?");
     passwords.answer(TabPasswords::Choice::save);
     EXPECT_EQ(passwords.offer.get()->question(),
-              "127.0.0.1:4321 is not secure: this password was sent unencrypted. Save it anyway?");
+              "192.168.1.20:4321 is not secure: this password was sent unencrypted. Save it anyway?");
     EXPECT_TRUE(store->allLogins().empty());
     passwords.answer(TabPasswords::Choice::save);
     EXPECT_FALSE(passwords.offer.get());
     ASSERT_TRUE(testing::runUntil([&] { return !tab.notices.empty(); }));
-    EXPECT_EQ(tab.notices.back(), "Password saved. Vesk offers it when you sign in to 127.0.0.1:4321.");
-    EXPECT_EQ(store->password(SavedLogin{*LoginOrigin::fromURL("http://127.0.0.1:4321"), "ada", {}, {}}), "s3cret");
+    EXPECT_EQ(tab.notices.back(), "Password saved. Vesk offers it when you sign in to 192.168.1.20:4321.");
+    EXPECT_EQ(store->password(SavedLogin{*LoginOrigin::fromURL("http://192.168.1.20:4321"), "ada", {}, {}}), "s3cret");
+}
+
+TEST_F(TabPasswordsTest, OnlyLoginsSentOverTheNetworkUnencryptedAskAgain) {
+    struct Case {
+        const char* origin;
+        bool asksAgain;
+    };
+    const Case cases[] = {
+        {"https://a.test/login", false},
+        {"http://127.0.0.1:4321/login", false},
+        {"http://127.8.9.10/login", false},
+        {"http://localhost:3000/login", false},
+        {"http://LocalHost/login", false},
+        {"http://dev.localhost:5173/login", false},
+        {"http://[::1]:8080/login", false},
+        {"http://a.test/login", true},
+        {"http://192.168.1.20:4321/login", true},
+        {"http://localhost.example.com/login", true},
+        {"http://127.0.0.1.example.com/login", true},
+        {"http://[::2]/login", true},
+    };
+    int document = 0;
+    for (const auto& c : cases) {
+        signIn(c.origin, "ada", "s3cret");
+        passwords.received(message(PasswordMessage::Ready{false}, c.origin, ("doc-" + std::to_string(++document)).c_str()));
+        passwords.received(message(PasswordMessage::Ready{false}, c.origin, ("doc-" + std::to_string(++document)).c_str()));
+        ASSERT_TRUE(offered()) << c.origin;
+        passwords.answer(TabPasswords::Choice::save);
+        EXPECT_EQ(passwords.offer.get() && passwords.offer.get()->confirmingInsecure, c.asksAgain) << c.origin;
+        passwords.answer(TabPasswords::Choice::notNow);
+    }
 }
 
 TEST_F(TabPasswordsTest, NothingIsOfferedWhenItShouldNotBe) {
@@ -188,6 +221,18 @@ TEST_F(TabPasswordsTest, FocusListsAccountsAndFillsAskingOnce) {
     ASSERT_TRUE(testing::runUntil([&] { return result.has_value(); }));
     EXPECT_FALSE(*result);
     EXPECT_TRUE(tab.fills.empty());
+    EXPECT_TRUE(tab.notices.empty()) << "a refusal is the user's own";
+
+    // Nobody could ask: nothing filled, and the tab says why.
+    authenticator->failure = DeviceOwnerAuthenticator::noAgent;
+    ASSERT_TRUE(focus(PasswordFieldRole::password, true, "t1b"));
+    result.reset();
+    passwords.choose(passwords.autofill.get()->accounts[0], [&](bool ok) { result = ok; });
+    ASSERT_TRUE(testing::runUntil([&] { return result.has_value(); }));
+    EXPECT_FALSE(*result);
+    EXPECT_TRUE(tab.fills.empty());
+    EXPECT_EQ(tab.notices, std::vector<std::string>{std::string("The password was not filled. ") + DeviceOwnerAuthenticator::noAgent});
+    authenticator->failure.clear();
 
     authenticator->answer = true;
     authenticator->asked = 0;

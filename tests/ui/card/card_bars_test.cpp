@@ -170,18 +170,18 @@ TEST(CardBars, PasswordSaveBarAsksAgainWhenUnencrypted) {
     auto tab = window.tab(0);
     auto& bars = window.card->bars();
     auto report = [&](PasswordMessage::Kind kind, const char* document) {
-        tab->passwords().received(PasswordMessage{std::move(kind), LoginOrigin::fromURL("http://127.0.0.1:4321/"), true, document, nullptr});
+        tab->passwords().received(PasswordMessage{std::move(kind), LoginOrigin::fromURL("http://192.168.1.20:4321/"), true, document, nullptr});
     };
     report(PasswordMessage::Submitted{"ada@example.com", "bar-test-secret"}, "doc-1");
     report(PasswordMessage::Ready{false}, "doc-2");
-    ASSERT_TRUE(runUntil([&] { return shows(bars, "Save password for 127.0.0.1:4321?"); }));
+    ASSERT_TRUE(runUntil([&] { return shows(bars, "Save password for 192.168.1.20:4321?"); }));
     EXPECT_TRUE(shows(bars, "ada@example.com"));
     EXPECT_TRUE(shows(bars, "Never for This Site"));
     spin(100);
     render(*window.card, screenshotPath("card-password-bar-light.png"));
     EXPECT_TRUE(press(bars, "Save"));
     ASSERT_TRUE(runUntil([&] {
-        return shows(bars, "127.0.0.1:4321 is not secure: this password was sent unencrypted. Save it anyway?");
+        return shows(bars, "192.168.1.20:4321 is not secure: this password was sent unencrypted. Save it anyway?");
     }));
     EXPECT_FALSE(shows(bars, "Never for This Site"));
     AppearanceSettings::shared().setOverride(AppearanceInputs{.dark = true});
@@ -189,7 +189,7 @@ TEST(CardBars, PasswordSaveBarAsksAgainWhenUnencrypted) {
     render(*window.card, screenshotPath("card-password-bar-dark.png"));
     AppearanceSettings::shared().setOverride(std::nullopt);
     EXPECT_TRUE(press(bars, "Save Anyway"));
-    ASSERT_TRUE(runUntil([&] { return shows(bars, "Password saved. Vesk offers it when you sign in to 127.0.0.1:4321."); }));
+    ASSERT_TRUE(runUntil([&] { return shows(bars, "Password saved. Vesk offers it when you sign in to 192.168.1.20:4321."); }));
     EXPECT_FALSE(shows(bars, "Save Anyway"));
 }
 

@@ -25,10 +25,11 @@ namespace {
 
 struct FakeAuthenticator : PasswordAuthenticating {
     bool grants = true;
+    std::string failure;  // nobody could ask, when not empty
     int asked = 0;
-    void authenticate(const std::string&, std::function<void(bool)> done) override {
+    void authenticate(const std::string&, std::function<void(Outcome<bool>)> done) override {
         ++asked;
-        done(grants);
+        done(failure.empty() ? Outcome<bool>::success(grants) : Outcome<bool>::failure(failure));
     }
 };
 
@@ -150,6 +151,15 @@ TEST_F(PaneTest, RevealAsksOnceHidesOnLockAndCopyMarksTheSecret) {
     spin(50);
     EXPECT_TRUE(pane->revealed().empty()) << "a declined unlock changes nothing";
     EXPECT_EQ(pane->problem(), std::nullopt);
+
+    // Nobody could ask: the pane says why nothing shows.
+    authenticator->failure = DeviceOwnerAuthenticator::noAgent;
+    ASSERT_TRUE(pressIn("mail.example.com", "Show password"));
+    ASSERT_TRUE(runUntil([&] { return shows(DeviceOwnerAuthenticator::noAgent); }));
+    EXPECT_TRUE(pane->revealed().empty());
+    screenshotScreen(*pane, "passwords-pane-no-agent-light.png");
+    authenticator->failure.clear();
+    authenticator->asked = 1;
 
     authenticator->grants = true;
     ASSERT_TRUE(pressIn("mail.example.com", "Show password"));

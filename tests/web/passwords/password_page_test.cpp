@@ -6,6 +6,7 @@
 #include "core/browser/browser_model.h"
 #include "core/browser/browser_session.h"
 #include "core/files/library_paths.h"
+#include "core/passwords/device_owner.h"
 #include "core/passwords/password_manager.h"
 #include "support/fake_authority.h"
 #include "support/local_server.h"
@@ -208,7 +209,6 @@ TEST_F(PasswordScript, ChosenAccountFillsMainFrameAndFrameOfAnotherPortAskingOnc
     EXPECT_EQ(choose(window), true);
     EXPECT_EQ(window.page("user.value + '|' + pass.value"), "ada@example.com|main-secret");
     EXPECT_EQ(testing::fakeAuthority().checks, asked + 1);
-    EXPECT_EQ(testing::fakeAuthority().lastMessage, "Vesk is trying to fill your password for " + siteOf(server) + ".");
 
     // A real click in the frame's password field: the top document reports the frame, the frame its field.
     auto click = [] { return testing::runXdotool(testing::windowNamed("vesk-password-fill"), "mousemove --window %1 60 230 click 1"); };
@@ -247,6 +247,8 @@ TEST_F(PasswordScript, DecliningFillsNothingAndAUserNameAloneAsksNothing) {
     EXPECT_EQ(choose(window), false);
     EXPECT_EQ(testing::fakeAuthority().checks, asked + 1);
     EXPECT_EQ(window.page("user.value + '|' + pass.value"), "|");
+    EXPECT_FALSE(window.tab().notice.get()) << "a refusal is the user's own";
+
 
     ASSERT_TRUE(window.open(server.url("/first", "127.0.0.1")));
     window.page("user.focus(); true");
@@ -255,6 +257,18 @@ TEST_F(PasswordScript, DecliningFillsNothingAndAUserNameAloneAsksNothing) {
     EXPECT_EQ(choose(window), true);
     EXPECT_EQ(window.page("user.value"), "ada@example.com");
     EXPECT_EQ(testing::fakeAuthority().checks, asked + 1) << "no authentication for a user name";
+
+    // No agent to ask: nothing is filled, and the tab says why.
+    testing::fakeAuthority().grants = true;
+    testing::fakeAuthority().agent = false;
+    ASSERT_TRUE(window.open(server.url("/", "127.0.0.1")));
+    window.page("pass.focus(); true");
+    ASSERT_TRUE(runUntil([&] { return window.passwords().autofill.get().has_value(); }, 10000));
+    EXPECT_EQ(choose(window), false);
+    testing::fakeAuthority().agent = true;
+    EXPECT_EQ(window.page("user.value + '|' + pass.value"), "|");
+    ASSERT_TRUE(window.tab().notice.get());
+    EXPECT_EQ(window.tab().notice.get()->message, std::string("The password was not filled. ") + DeviceOwnerAuthenticator::noAgent);
 }
 
 // A frame that takes the fill and never answers, as a document that went away.

@@ -1,0 +1,108 @@
+// Cookies of the real engine across sessions: a persistent session keeps them in its folder's
+// cookie file for the next launch; an ephemeral one leaves nothing there; clearing removes them.
+
+#include <gtest/gtest.h>
+#include <webkit/webkit.h>
+
+#include "support/local_server.h"
+#include "support/testing.h"
+#include "web/browsingdata/network_session.h"
+#include "web/browsingdata/website_data.h"
+
+namespace vesk {
+namespace {
+
+using testing::runUntil;
+
+// A page that sets a cookie for an hour, and one whose title is the cookie the server was sent.
+class SessionCookies : public ::testing::Test {
+protected:
+    void SetUp() override {
+        server.route("/set", testing::ServerResponse{200, "text/html; charset=utf-8", "<title>Set</title>set",
+                                                     {{"Set-Cookie", "visit=1; Path=/; Max-Age=3600"}}});
+        server.route("/echo", [](const testing::ServerRequest& request) {
+            auto cookie = request.headers.find("cookie");
+            std::string told = cookie == request.headers.end() ? "none" : cookie->second;
+            return testing::ServerResponse{200, "text/html; charset=utf-8", "<title>" + told + "</title>" + told, {}};
+        });
+    }
+
+    // Loads `path` in a new view of `session` and answers the page's title once it shows; the
+    // engine's error when the load failed.
+    std::string load(WebKitNetworkSession* session, const std::string& path) {
+        auto* view = WEBKIT_WEB_VIEW(g_object_ref_sink(g_object_new(WEBKIT_TYPE_WEB_VIEW, "network-session", session, nullptr)));
+        std::string failed;
+        g_signal_connect(view, "load-failed", G_CALLBACK(+[](WebKitWebView*, WebKitLoadEvent, char*, GError* error, gpointer into) {
+                             *static_cast<std::string*>(into) = error->message;
+                             return FALSE;
+                         }),
+                         &failed);
+        webkit_web_view_load_uri(view, server.url(path, "127.0.0.1").c_str());
+        auto title = [&] {
+            const char* shown = webkit_web_view_get_title(view);
+            return std::string(shown ? shown : "");
+        };
+        EXPECT_TRUE(runUntil([&] { return !failed.empty() || !title().empty(); }, 30000)) << path;
+        std::string shown = failed.empty() ? title() : "failed: " + failed;
+        g_signal_handlers_disconnect_by_data(view, &failed);
+        g_object_unref(view);
+        return shown;
+    }
+
+    // Drops the session, as the application does at quit, and lets the engine let go of it.
+    static void endSession(WebKitNetworkSession* session) {
+        g_object_unref(session);
+        testing::spin(200);
+    }
+
+    testing::TempFolder folder;
+    testing::LocalServer server;
+};
+
+TEST_F(SessionCookies, ACookieOutlivesItsSessionInTheSessionsFolder) {
+    WebKitNetworkSession* first = web::network_session::persistent(folder.path());
+    ASSERT_EQ(load(first, "/set"), "Set");
+    ASSERT_EQ(load(first, "/echo"), "visit=1");
+    endSession(first);
+    EXPECT_TRUE(std::filesystem::exists(web::network_session::cookieFile(folder.path())));
+
+    WebKitNetworkSession* next = web::network_session::persistent(folder.path());
+    EXPECT_EQ(load(next, "/echo"), "visit=1") << "the next launch sends the kept cookie";
+    endSession(next);
+}
+
+TEST_F(SessionCookies, APrivateSessionsCookieIsGoneWithIt) {
+    WebKitNetworkSession* normal = web::network_session::persistent(folder.path());
+    ASSERT_EQ(load(normal, "/echo"), "none");
+    WebKitNetworkSession* ephemeral = webkit_network_session_new_ephemeral();
+    ASSERT_EQ(load(ephemeral, "/set"), "Set");
+    ASSERT_EQ(load(ephemeral, "/echo"), "visit=1");
+    EXPECT_EQ(load(normal, "/echo"), "none") << "the normal session never sees it";
+    endSession(ephemeral);
+    endSession(normal);
+
+    WebKitNetworkSession* next = web::network_session::persistent(folder.path());
+    EXPECT_EQ(load(next, "/echo"), "none") << "nothing of it reached the cookie file";
+    WebKitNetworkSession* again = webkit_network_session_new_ephemeral();
+    EXPECT_EQ(load(again, "/echo"), "none");
+    endSession(again);
+    endSession(next);
+}
+
+TEST_F(SessionCookies, ClearingCookiesRemovesThemFromTheCookieFile) {
+    WebKitNetworkSession* first = web::network_session::persistent(folder.path());
+    ASSERT_EQ(load(first, "/set"), "Set");
+    std::optional<std::optional<std::string>> cleared;
+    web::website_data::remove(first, {"cookies"}, std::nullopt, now(), [&](std::optional<std::string> error) { cleared = error; });
+    ASSERT_TRUE(runUntil([&] { return cleared.has_value(); }, 20000));
+    EXPECT_EQ(*cleared, std::nullopt);
+    EXPECT_EQ(load(first, "/echo"), "none");
+    endSession(first);
+
+    WebKitNetworkSession* next = web::network_session::persistent(folder.path());
+    EXPECT_EQ(load(next, "/echo"), "none") << "the next launch finds no cookie";
+    endSession(next);
+}
+
+}  // namespace
+}  // namespace vesk

@@ -262,6 +262,8 @@ public:
     MediaCaptureHandler mediaCaptureHandler;
     // Asked once a site may have the location; none asks the system's location service.
     SystemLocationAccess systemLocationAccess;
+    // Looked at before a site is asked about the location; none looks on the system bus.
+    SystemLocationPresence systemLocationPresence;
     // When the tab last told that screen sharing is not offered.
     std::optional<Date> lastScreenCaptureNotice;
     // Where the tab's downloads go; none refuses them.

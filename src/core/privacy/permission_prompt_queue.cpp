@@ -47,7 +47,7 @@ void PermissionPromptQueue::handle(const MediaCaptureAsk& ask, PermissionReply r
             return;
         }
     }
-    PermissionRequest request{newUUID(), ask.tabID, ask.origin, embeddedIn, ask.kinds, now_()};
+    PermissionRequest request{newUUID(), ask.tabID, ask.origin, embeddedIn, ask.kinds, now_(), ask.note};
     replies_[request.id].push_back(std::move(reply));
     requests.update([&](auto& list) { list.push_back(std::move(request)); });
     presentNextAlert();

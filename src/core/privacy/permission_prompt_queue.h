@@ -23,6 +23,8 @@ struct MediaCaptureAsk {
     // The page shown in the tab, when it differs from `origin`.
     std::optional<SiteOrigin> topOrigin;
     std::vector<PermissionKind> kinds;
+    // A sentence to tell with the question, as that the computer has no location service.
+    std::optional<std::string> note;
 };
 
 using PermissionReply = std::function<void(bool allow)>;
@@ -32,6 +34,8 @@ using MediaCaptureHandler = std::function<void(const MediaCaptureAsk&, Permissio
 // The system's answer on sharing the computer's position: `unavailable` when it has no location service.
 enum class SystemLocationAnswer { granted, refused, unavailable };
 using SystemLocationAccess = std::function<void(std::function<void(SystemLocationAnswer)>)>;
+// Whether the computer has a location service to ask, told before the user is.
+using SystemLocationPresence = std::function<void(std::function<void(bool present)>)>;
 
 // The alert a window shows for one request.
 struct PermissionAlert {

@@ -25,8 +25,10 @@ std::string PermissionRequest::question() const {
 }
 
 std::optional<std::string> PermissionRequest::detail() const {
-    if (!embeddedIn) return std::nullopt;
-    return "It is part of the page on " + originText(*embeddedIn) + ".";
+    std::optional<std::string> embedded;
+    if (embeddedIn) embedded = "It is part of the page on " + originText(*embeddedIn) + ".";
+    if (!note) return embedded;
+    return embedded ? *embedded + " " + *note : *note;
 }
 
 }  // namespace vesk

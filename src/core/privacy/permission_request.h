@@ -26,10 +26,13 @@ struct PermissionRequest {
     std::optional<SiteOrigin> embeddedIn;
     std::vector<PermissionKind> kinds;
     Date requestedAt;
+    // Told after the detail: what the system can and cannot give.
+    std::optional<std::string> note;
 
     // "Allow <origin> to use your <kinds>?"
     std::string question() const;
-    // "It is part of the page on <top origin>." for an embedded frame; none for the top page.
+    // "It is part of the page on <top origin>." for an embedded frame, then the note; none when
+    // there is neither.
     std::optional<std::string> detail() const;
     bool operator==(const PermissionRequest&) const = default;
 };

@@ -21,11 +21,11 @@ PermissionAlertDialog::PermissionAlertDialog(Gtk::Window& parent, const Permissi
     dialog_->add_button("Allow", kAllow);
     dialog_->add_button("Don\u2019t Allow", kDeny);
     dialog_->set_default_response(kAllow);
+    // Escape and the close button say "Don't Allow", not remembered: a dialog that asked again
+    // could never be put away.
     responded_ = dialog_->signal_response().connect([this](int response) {
-        finish(response == kAllow  ? PermissionAlertResponse::allow
-               : response == kDeny ? PermissionAlertResponse::deny
-                                   : PermissionAlertResponse::other,
-               true);
+        if (response != kAllow) remember_->set_active(false);
+        finish(response == kAllow ? PermissionAlertResponse::allow : PermissionAlertResponse::deny, true);
     });
     dialog_->present();
 }

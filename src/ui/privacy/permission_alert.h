@@ -14,7 +14,7 @@ class PermissionAlertDialog {
 public:
     // Shows the dialog on `parent`; `ended` runs once with the answer and the check's state.
     PermissionAlertDialog(Gtk::Window& parent, const PermissionAlert& alert, PermissionAlertEnded ended);
-    // Ends a dialog still on screen with `other`.
+    // Ends a dialog still on screen with `other`; the user's Escape or close answers `deny`.
     ~PermissionAlertDialog();
     PermissionAlertDialog(const PermissionAlertDialog&) = delete;
     PermissionAlertDialog& operator=(const PermissionAlertDialog&) = delete;

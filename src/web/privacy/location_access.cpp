@@ -37,6 +37,10 @@ void LocationAccess::request(std::function<void(SystemLocationAnswer)> done) {
 
 void LocationAccess::answered(SystemLocationAnswer answer) {
     granted_ = answer == SystemLocationAnswer::granted;
+    unavailable_ = answer == SystemLocationAnswer::unavailable;
+    if (unavailable_) {
+        for (auto* manager : watching_) failed(manager);
+    }
     auto callbacks = std::move(waiting_);
     waiting_.clear();
     for (auto& callback : callbacks) callback(answer);
@@ -51,6 +55,10 @@ void LocationAccess::received(const GeoPosition& position) {
     }
 }
 
+void LocationAccess::failed(WebKitGeolocationManager* manager) const {
+    webkit_geolocation_manager_failed(manager, "Location is not available on this computer.");
+}
+
 void LocationAccess::attach(WebKitGeolocationManager* manager) {
     struct Hook {
         LocationAccess* access;
@@ -62,7 +70,11 @@ void LocationAccess::attach(WebKitGeolocationManager* manager) {
                               if (h->alive.expired()) return FALSE;
                               auto& watching = h->access->watching_;
                               if (std::find(watching.begin(), watching.end(), source) == watching.end()) watching.push_back(source);
-                              if (h->access->last_) h->access->received(*h->access->last_);
+                              if (h->access->unavailable_) {
+                                  h->access->failed(source);
+                              } else if (h->access->last_) {
+                                  h->access->received(*h->access->last_);
+                              }
                               return TRUE;
                           }),
                           hook, [](gpointer data, GClosure*) { delete static_cast<Hook*>(data); }, GConnectFlags{});
@@ -105,6 +117,71 @@ LocationAccess::Connect geoclueConnect() {
                          },
                          new Asking{std::move(answered), std::move(feed)});
     };
+}
+
+namespace {
+
+constexpr const char* kGeoclueName = "org.freedesktop.GeoClue2";
+
+// One look at the system bus, from getting it to the bus daemon's last answer.
+struct PresenceProbe {
+    using Next = void (*)(std::unique_ptr<PresenceProbe>, GVariant* answer);
+
+    std::function<void(bool)> done;
+    GDBusConnection* bus = nullptr;
+    ~PresenceProbe() {
+        if (bus) g_object_unref(bus);
+    }
+
+    // Calls the bus daemon's `method`; `next` gets the answer, null when the call failed.
+    static void call(std::unique_ptr<PresenceProbe> probe, const char* method, GVariant* arguments, const char* type, Next next) {
+        struct Pending {
+            std::unique_ptr<PresenceProbe> probe;
+            Next next;
+        };
+        GDBusConnection* bus = probe->bus;
+        g_dbus_connection_call(bus, "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus", method, arguments,
+                               G_VARIANT_TYPE(type), G_DBUS_CALL_FLAGS_NONE, 5000, nullptr,
+                               +[](GObject* source, GAsyncResult* result, gpointer data) {
+                                   std::unique_ptr<Pending> pending(static_cast<Pending*>(data));
+                                   GVariant* answer = g_dbus_connection_call_finish(G_DBUS_CONNECTION(source), result, nullptr);
+                                   pending->next(std::move(pending->probe), answer);
+                                   if (answer) g_variant_unref(answer);
+                               },
+                               new Pending{std::move(probe), next});
+    }
+};
+
+void listedStartable(std::unique_ptr<PresenceProbe> probe, GVariant* names) {
+    bool startable = false;
+    if (names) {
+        GVariantIter* iter = nullptr;
+        const char* name = nullptr;
+        g_variant_get(names, "(as)", &iter);
+        while (g_variant_iter_next(iter, "&s", &name)) startable = startable || g_str_equal(name, kGeoclueName);
+        g_variant_iter_free(iter);
+    }
+    probe->done(startable);
+}
+
+void toldRunning(std::unique_ptr<PresenceProbe> probe, GVariant* answer) {
+    gboolean running = FALSE;
+    if (answer) g_variant_get(answer, "(b)", &running);
+    if (running) return probe->done(true);
+    PresenceProbe::call(std::move(probe), "ListActivatableNames", nullptr, "(as)", listedStartable);
+}
+
+}  // namespace
+
+void geocluePresent(std::function<void(bool present)> done) {
+    g_bus_get(G_BUS_TYPE_SYSTEM, nullptr,
+              +[](GObject*, GAsyncResult* result, gpointer data) {
+                  std::unique_ptr<PresenceProbe> probe(static_cast<PresenceProbe*>(data));
+                  probe->bus = g_bus_get_finish(result, nullptr);
+                  if (!probe->bus) return probe->done(false);
+                  PresenceProbe::call(std::move(probe), "NameHasOwner", g_variant_new("(s)", kGeoclueName), "(b)", toldRunning);
+              },
+              new PresenceProbe{std::move(done)});
 }
 
 }  // namespace vesk::web

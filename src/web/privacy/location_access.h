@@ -34,15 +34,18 @@ public:
     // Answers at once after a grant; otherwise asks the service, and callers meanwhile wait for
     // the same answer. A refusal is not kept: the next request asks again.
     void request(std::function<void(SystemLocationAnswer)> done);
-    // Pages of `manager` get the positions from here while they watch.
+    // Pages of `manager` get the positions from here while they watch; while the service is
+    // missing they are told the position is unavailable.
     void attach(WebKitGeolocationManager* manager);
 
 private:
     void answered(SystemLocationAnswer answer);
     void received(const GeoPosition& position);
+    void failed(WebKitGeolocationManager* manager) const;
 
     Connect connect_;
     bool granted_ = false;
+    bool unavailable_ = false;
     std::vector<std::function<void(SystemLocationAnswer)>> waiting_;
     std::optional<GeoPosition> last_;
     std::vector<WebKitGeolocationManager*> watching_;
@@ -51,5 +54,8 @@ private:
 
 // GeoClue through its simple client, with the desktop id "app.vesk.Vesk".
 LocationAccess::Connect geoclueConnect();
+
+// Whether the system bus runs GeoClue or can start it; `done` runs once, on the main thread.
+void geocluePresent(std::function<void(bool present)> done);
 
 }  // namespace vesk::web

@@ -47,7 +47,8 @@ std::optional<std::vector<PermissionKind>> kindsOf(WebKitPermissionRequest* requ
 // A site may have the location: the system decides too.
 void askSystem(BrowserTab& tab, std::weak_ptr<void> page, std::shared_ptr<HeldRequest> held) {
     auto answered = [&tab, page, held](SystemLocationAnswer answer) {
-        held->answer(answer == SystemLocationAnswer::granted && !page.expired());
+        // Allowed but with no service to ask, the page hears that no position can be had.
+        held->answer(answer != SystemLocationAnswer::refused && !page.expired());
         if (page.expired() || answer == SystemLocationAnswer::granted) return;
         if (answer == SystemLocationAnswer::unavailable) return tab.post(TabNotice::make(kNoLocation));
         std::optional<TabNotice::Action> settings;
@@ -80,12 +81,21 @@ bool decide(BrowserTab& tab, std::weak_ptr<void> page, const std::string& pageUR
         return true;
     }
     auto held = std::make_shared<HeldRequest>(request);
-    bool location = kinds->front() == PermissionKind::location;
-    tab.mediaCaptureHandler(MediaCaptureAsk{tab.id(), *origin, std::nullopt, *kinds},
-                            [&tab, page, held, location](bool allow) {
-                                if (allow && location && !page.expired()) return askSystem(tab, page, held);
-                                held->answer(allow && !page.expired());
-                            });
+    MediaCaptureAsk ask{tab.id(), *origin, std::nullopt, *kinds};
+    if (ask.kinds.front() != PermissionKind::location) {
+        tab.mediaCaptureHandler(ask, [page, held](bool allow) { held->answer(allow && !page.expired()); });
+        return true;
+    }
+    // The question tells first when the computer has no location to give.
+    auto present = [&tab, page, held, ask](bool found) mutable {
+        if (page.expired() || !tab.mediaCaptureHandler) return held->answer(false);
+        if (!found) ask.note = kNoLocation;
+        tab.mediaCaptureHandler(ask, [&tab, page, held](bool allow) {
+            if (allow && !page.expired()) return askSystem(tab, page, held);
+            held->answer(false);
+        });
+    };
+    tab.systemLocationPresence ? tab.systemLocationPresence(present) : geocluePresent(present);
     return true;
 }
 

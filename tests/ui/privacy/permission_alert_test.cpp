@@ -3,6 +3,7 @@
 #include "support/rendering.h"
 #include "support/testing.h"
 #include "support/widget_tree.h"
+#include "support/xdotool.h"
 #include "ui/design/appearance_settings.h"
 #include "ui/privacy/permission_alert.h"
 
@@ -37,7 +38,14 @@ TEST(PermissionAlertDialog, ShowsTheQuestionAndAnswersOnce) {
          },
          Response::allow, true},
         {"don't allow", [](PermissionAlertDialog& d) { d.dialog().response(2); }, Response::deny, false},
-        {"closed by the window", [](PermissionAlertDialog& d) { d.dialog().close(); }, Response::other, false},
+        // Put away, the dialog says no and keeps nothing: asked again, it could never go.
+        {"closed by the window", [](PermissionAlertDialog& d) { d.dialog().close(); }, Response::deny, false},
+        {"escape, the check ticked",
+         [](PermissionAlertDialog& d) {
+             d.remember().set_active(true);
+             testing::xdotoolLive(d.dialog(), "key Escape");
+         },
+         Response::deny, false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -55,6 +63,7 @@ TEST(PermissionAlertDialog, ShowsTheQuestionAndAnswersOnce) {
         }
         EXPECT_FALSE(alert->remember().get_active());
         c.act(*alert);
+        ASSERT_TRUE(testing::runUntil([&] { return !answers.empty(); }));
         ASSERT_EQ(answers.size(), 1u);
         EXPECT_EQ(answers[0].response, c.response);
         EXPECT_EQ(answers[0].remember, c.remember);

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <csignal>
+#include <cstdlib>
+
 #include <unistd.h>
 
 #include "core/browser/browser_model.h"
@@ -92,6 +95,7 @@ public:
             auto page = WebTab::make(tab, context);
             webkit_settings_set_enable_mock_capture_devices(webkit_web_view_get_settings(page->view()), TRUE);
             tab.systemLocationAccess = [this](std::function<void(SystemLocationAnswer)> done) { location.request(std::move(done)); };
+            tab.systemLocationPresence = [this](std::function<void(bool)> done) { done(geoclue); };
             if (!gtk_window_get_child(host)) gtk_window_set_child(host, GTK_WIDGET(page->view()));
             return page;
         };
@@ -121,7 +125,8 @@ public:
     GtkWindow* host;
     WebTabContext context;
     std::shared_ptr<PermissionStore> store = PermissionStore::make();
-    // What the system answers; a grant reports one position.
+    // Whether the computer has a location service, and what it answers; a grant reports one position.
+    bool geoclue = true;
     SystemLocationAnswer systemAnswer = SystemLocationAnswer::granted;
     LocationAccess location{[this](std::function<void(SystemLocationAnswer)> answered, LocationAccess::Feed feed) {
         answered(systemAnswer);
@@ -134,6 +139,70 @@ public:
     std::shared_ptr<AlertFrame> frame = std::make_shared<AlertFrame>();
     std::shared_ptr<BrowserModel> model;
 };
+
+// A bus daemon given to this process as its system bus; the process's own connection to it may
+// close without ending the process.
+class PrivateSystemBus {
+public:
+    PrivateSystemBus() {
+        const char* args[] = {"dbus-daemon", "--session", "--fork", "--print-address=1", "--print-pid=1", nullptr};
+        gchar* output = nullptr;
+        GError* error = nullptr;
+        if (!g_spawn_sync(nullptr, const_cast<char**>(args), nullptr, G_SPAWN_SEARCH_PATH, nullptr, nullptr, &output, nullptr,
+                          nullptr, &error)) {
+            ADD_FAILURE() << (error ? error->message : "dbus-daemon did not start");
+            g_clear_error(&error);
+            return;
+        }
+        std::string lines = output;
+        g_free(output);
+        auto newline = lines.find('\n');
+        address = lines.substr(0, newline);
+        pid_ = std::atoi(lines.substr(newline + 1).c_str());
+        ::setenv("DBUS_SYSTEM_BUS_ADDRESS", address.c_str(), 1);
+        if (GDBusConnection* system = g_bus_get_sync(G_BUS_TYPE_SYSTEM, nullptr, nullptr)) {
+            g_dbus_connection_set_exit_on_close(system, FALSE);
+            g_object_unref(system);
+        }
+    }
+    ~PrivateSystemBus() {
+        if (pid_ > 0) ::kill(pid_, SIGTERM);
+        ::unsetenv("DBUS_SYSTEM_BUS_ADDRESS");
+    }
+
+    std::string address;
+
+private:
+    int pid_ = 0;
+};
+
+// Runs first, before anything else of the process reaches for the system bus.
+TEST(TabPermissions, GeoClueIsLookedForOnTheSystemBus) {
+    PrivateSystemBus bus;
+    ASSERT_FALSE(bus.address.empty());
+    auto look = [] {
+        std::optional<bool> found;
+        geocluePresent([&](bool present) { found = present; });
+        EXPECT_TRUE(runUntil([&] { return found.has_value(); }, 10000));
+        return found.value_or(false);
+    };
+    EXPECT_FALSE(look()) << "a bus without GeoClue";
+
+    // A client that holds GeoClue's name stands for the running service.
+    auto flags = static_cast<GDBusConnectionFlags>(G_DBUS_CONNECTION_FLAGS_AUTHENTICATION_CLIENT |
+                                                   G_DBUS_CONNECTION_FLAGS_MESSAGE_BUS_CONNECTION);
+    GDBusConnection* service = g_dbus_connection_new_for_address_sync(bus.address.c_str(), flags, nullptr, nullptr, nullptr);
+    ASSERT_TRUE(service);
+    bool owned = false;
+    guint name = g_bus_own_name_on_connection(service, "org.freedesktop.GeoClue2", G_BUS_NAME_OWNER_FLAGS_NONE,
+                                              +[](GDBusConnection*, const char*, gpointer owned) { *static_cast<bool*>(owned) = true; },
+                                              nullptr, &owned, nullptr);
+    ASSERT_TRUE(runUntil([&] { return owned; }, 10000));
+    EXPECT_TRUE(look()) << "GeoClue running";
+    g_bus_unown_name(name);
+    g_dbus_connection_close_sync(service, nullptr, nullptr);
+    g_object_unref(service);
+}
 
 TEST(TabPermissions, CameraAskedOnceThenRememberedForTheSite) {
     LocalServer server;
@@ -197,26 +266,35 @@ TEST(TabPermissions, AWaitingRequestEndsWithItsPage) {
 TEST(TabPermissions, LocationNeedsTheSiteAndTheSystem) {
     LocalServer server;
     server.route("/", html(kCapturePage));
+    // The page reads PERMISSION_DENIED (1) when the system refuses and POSITION_UNAVAILABLE (2)
+    // when there is no position to give.
+    const std::string settings = "You can change this in Settings \u203a Privacy.";
     struct Case {
         const char* name;
+        bool geoclue;
         SystemLocationAnswer system;
         std::string result;
         std::optional<std::string> notice;
     };
     const std::vector<Case> cases{
-        {"granted", SystemLocationAnswer::granted, "52.5,13.25", std::nullopt},
-        {"location services off", SystemLocationAnswer::refused, "error 1", tab_permissions::kLocationOff},
-        {"no location service", SystemLocationAnswer::unavailable, "error 1", tab_permissions::kNoLocation},
+        {"granted", true, SystemLocationAnswer::granted, "52.5,13.25", std::nullopt},
+        {"location services off", true, SystemLocationAnswer::refused, "error 1", tab_permissions::kLocationOff},
+        {"no location service", false, SystemLocationAnswer::unavailable, "error 2", tab_permissions::kNoLocation},
+        {"the service fails", true, SystemLocationAnswer::unavailable, "error 2", tab_permissions::kNoLocation},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         Window window;
+        window.geoclue = c.geoclue;
         window.systemAnswer = c.system;
         window.open(0, server.url("/", "127.0.0.1"));
         evaluate(window.view(0), "locate(); true");
         ASSERT_TRUE(runUntil([&] { return !window.frame->shown.empty(); }, 10000));
         EXPECT_EQ(window.frame->shown.front().message,
                   "Allow 127.0.0.1:" + std::to_string(server.port()) + " to use your location?");
+        // Without a service the question says so before the user answers.
+        EXPECT_EQ(window.frame->shown.front().informative,
+                  c.geoclue ? settings : std::string(tab_permissions::kNoLocation) + " " + settings);
         window.frame->answer(PermissionAlertResponse::allow, false);
         EXPECT_TRUE(window.pageSays(0, "result", c.result)) << evaluate(window.view(0), "result").value_or("");
         auto notice = window.tab(0)->notice.get();

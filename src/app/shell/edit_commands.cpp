@@ -12,6 +12,7 @@ const char* pageCommand(Edit edit) {
         case Edit::cut: return WEBKIT_EDITING_COMMAND_CUT;
         case Edit::copy: return WEBKIT_EDITING_COMMAND_COPY;
         case Edit::paste: return WEBKIT_EDITING_COMMAND_PASTE;
+        case Edit::erase: return "Delete";
         case Edit::selectAll: return WEBKIT_EDITING_COMMAND_SELECT_ALL;
     }
     return nullptr;
@@ -25,6 +26,7 @@ const char* fieldAction(Edit edit) {
         case Edit::cut: return "clipboard.cut";
         case Edit::copy: return "clipboard.copy";
         case Edit::paste: return "clipboard.paste";
+        case Edit::erase: return "selection.delete";
         case Edit::selectAll: return "selection.select-all";
     }
     return nullptr;

@@ -5,7 +5,7 @@
 
 namespace vesk::edit_commands {
 
-enum class Edit { undo, redo, cut, copy, paste, selectAll };
+enum class Edit { undo, redo, cut, copy, paste, erase, selectAll };
 
 // Runs the command in the window's focused text field, or in the focused page (undo and redo only
 // while `pageFieldFocused`); false when neither takes it.

@@ -204,11 +204,20 @@ void MainMenu::buildEditMenu() {
     editAction("copy", Edit::copy);
     editAction("paste", Edit::paste);
     editAction("selectAll", Edit::selectAll);
+    // Delete: the focused field's selection, else the bookmarks manager's selected bookmarks.
+    action("delete", [this, &app] {
+        auto* window = dynamic_cast<VeskWindow*>(app.keyWindow());
+        GtkWindow* native = app.keyWindow() ? app.keyWindow()->gobj() : nullptr;
+        if (edit_commands::perform(native, Edit::erase, window && window->pageHasEditableFocus())) return;
+        if (bookmarksWindow_ && bookmarksWindow_->window() && bookmarksWindow_->window() == app.keyWindow()) {
+            bookmarksWindow_->deleteSelection();
+        }
+    });
     // The fields and pages answer these keys themselves; the items only show them.
     auto menu = Gio::Menu::create();
     menu->append_section(section({item("Undo", "app.undo", "<Control>z"), item("Redo", "app.redo", "<Shift><Control>z")}));
     menu->append_section(section({item("Cut", "app.cut", "<Control>x"), item("Copy", "app.copy", "<Control>c"),
-                                  item("Paste", "app.paste", "<Control>v"),
+                                  item("Paste", "app.paste", "<Control>v"), item("Delete", "app.delete"),
                                   item("Select All", "app.selectAll", "<Control>a")}));
     menu->append_section(section({item("Keep Passage", C::keepPassage)}));
     menubar_->append_submenu("Edit", menu);
@@ -377,7 +386,7 @@ void MainMenu::buildGoMenu() {
 void MainMenu::buildLaterMenus() {
     auto& app = delegate_;
     command(C::showAllBookmarks, [this, &app] {
-        if (!bookmarksWindow_) bookmarksWindow_ = std::make_unique<BookmarksWindow>(app.preferences);
+        if (!bookmarksWindow_) bookmarksWindow_ = std::make_unique<BookmarksWindow>(app.preferences, application_);
         bookmarksWindow_->show(
             app.session(),
             [&app](const std::string& url, LinkDisposition disposition) {

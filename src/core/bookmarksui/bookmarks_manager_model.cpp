@@ -24,6 +24,7 @@ BookmarksManagerModel::BookmarksManagerModel(std::shared_ptr<BrowserSession> ses
     observation_.push_back(session_->bookmarks.observe(follow));
     observation_.push_back(session_->bookmarkFolders.observe(follow));
     observation_.push_back(collection.observe([this] { searchIndex_.reset(); }));
+    observation_.push_back(query.observe([this] { keepShownSelection(); }));
 }
 
 BookmarksManagerModel::~BookmarksManagerModel() {
@@ -74,20 +75,25 @@ void BookmarksManagerModel::adopt(BookmarkCollection next) {
     const BookmarkCollection& current = collection.get();
     if (next.bookmarks == current.bookmarks && next.folders == current.folders) return;
     collection.set(std::move(next));
-    std::set<std::string> ids;
-    for (const Bookmark& bookmark : collection.get().bookmarks) ids.insert(bookmark.id);
-    if (!std::includes(ids.begin(), ids.end(), selection.get().begin(), selection.get().end())) {
-        std::set<std::string> kept;
-        std::set_intersection(selection.get().begin(), selection.get().end(), ids.begin(), ids.end(),
-                              std::inserter(kept, kept.end()));
-        selection.set(std::move(kept));
+    if (folder_.get()) {
+        auto paths = collection.get().folderPaths();
+        auto exists = [&](const std::string& path) { return std::find(paths.begin(), paths.end(), path) != paths.end(); };
+        if (!exists(*folder_.get())) {
+            auto parent = BookmarkCollection::parent(*folder_.get());
+            setFolder(parent && exists(*parent) ? parent : std::nullopt);
+        }
     }
-    if (!folder_.get()) return;
-    auto paths = collection.get().folderPaths();
-    auto exists = [&](const std::string& path) { return std::find(paths.begin(), paths.end(), path) != paths.end(); };
-    if (exists(*folder_.get())) return;
-    auto parent = BookmarkCollection::parent(*folder_.get());
-    setFolder(parent && exists(*parent) ? parent : std::nullopt);
+    keepShownSelection();
+}
+
+void BookmarksManagerModel::keepShownSelection() {
+    if (selection.get().empty()) return;
+    std::set<std::string> shown;
+    for (const Bookmark& bookmark : rows()) shown.insert(bookmark.id);
+    std::set<std::string> kept;
+    std::set_intersection(selection.get().begin(), selection.get().end(), shown.begin(), shown.end(),
+                          std::inserter(kept, kept.end()));
+    if (kept.size() != selection.get().size()) selection.set(std::move(kept));
 }
 
 void BookmarksManagerModel::move(const std::set<std::string>& ids, const Folder& target) {

@@ -37,6 +37,8 @@ public:
 
     Published<BookmarkCollection> collection;
     Published<std::string> query;
+    // Only bookmarks the list shows: one moved to another folder, deleted or left out of the
+    // search leaves the selection.
     Published<std::set<std::string>> selection;
     Published<Folder> renamingFolder;
 
@@ -66,6 +68,7 @@ public:
 
 private:
     void adopt(BookmarkCollection next);
+    void keepShownSelection();
 
     std::shared_ptr<BrowserSession> session_;
     Published<Folder> folder_;

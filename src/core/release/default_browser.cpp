@@ -18,6 +18,12 @@ public:
         return found;
     }
 
+    bool knows(const std::string& identifier) override {
+        GDesktopAppInfo* info = g_desktop_app_info_new(identifier.c_str());
+        if (info) g_object_unref(info);
+        return info != nullptr;
+    }
+
     std::optional<std::string> makeDefault(const std::string& identifier, const std::string& scheme) override {
         GDesktopAppInfo* info = g_desktop_app_info_new(identifier.c_str());
         if (!info) return "Vesk is not installed for this desktop.";
@@ -47,6 +53,14 @@ DefaultBrowser::DefaultBrowser(std::unique_ptr<DefaultAppRegistry> registry, std
 }
 
 void DefaultBrowser::refresh() {
+    if (!appIdentifier_) {
+        unavailable_ = "Vesk runs from its build folder, so it can't be the default browser. Install Vesk to make it the default.";
+    } else if (!registry_->knows(*appIdentifier_)) {
+        unavailable_ = "Vesk isn't installed for this desktop: no " + *appIdentifier_ +
+                       " file was found among its applications. Install Vesk to make it the default.";
+    } else {
+        unavailable_.reset();
+    }
     std::optional<DefaultAppRegistry::Handler> handlers[2];
     bool allOurs = appIdentifier_.has_value();
     for (int i = 0; i < 2; ++i) {

@@ -20,6 +20,8 @@ public:
     };
     virtual ~DefaultAppRegistry() = default;
     virtual std::optional<Handler> handler(const std::string& scheme) = 0;
+    // Whether the desktop finds an application with this desktop file id.
+    virtual bool knows(const std::string& identifier) = 0;
     // Makes `identifier` the default for the scheme; the error text, or nothing on success.
     virtual std::optional<std::string> makeDefault(const std::string& identifier, const std::string& scheme) = 0;
 };
@@ -47,7 +49,9 @@ public:
     Published<std::optional<std::string>>& failure() { return failure_; }
 
     void refresh();
-    bool canRequest() const { return appIdentifier_.has_value(); }
+    bool canRequest() const { return !unavailable_; }
+    // Why this copy cannot ask to become the default, as a sentence naming the remedy; none when it can.
+    const std::optional<std::string>& unavailable() const { return unavailable_; }
     void makeDefault();
 
 private:
@@ -56,6 +60,7 @@ private:
     Published<Status> status_;
     Published<bool> isRequesting_{false};
     Published<std::optional<std::string>> failure_;
+    std::optional<std::string> unavailable_;
 };
 
 }  // namespace vesk

@@ -12,6 +12,7 @@
 #include <gtkmm/messagedialog.h>
 #include <gtkmm/scrolledwindow.h>
 #include <gtkmm/separator.h>
+#include <gtkmm/shortcutcontroller.h>
 #include <gtkmm/signallistitemfactory.h>
 #include <gtkmm/listitem.h>
 
@@ -554,12 +555,6 @@ void BookmarkList::pushSelection() {
     for (guint i = 0; i < ids_->get_n_items(); ++i) {
         if (selection_->is_selected(i)) ids.insert(ids_->get_string(i));
     }
-    // Selected bookmarks that the list does not show (moved away) stay selected.
-    std::set<std::string> shown;
-    for (guint i = 0; i < ids_->get_n_items(); ++i) shown.insert(ids_->get_string(i));
-    for (const auto& id : model_.selection.get()) {
-        if (!shown.contains(id)) ids.insert(id);
-    }
     syncing_ = true;
     model_.selection.set(ids);
     syncing_ = false;
@@ -729,8 +724,20 @@ void BookmarksWindow::show(const std::shared_ptr<BrowserSession>& session, Open 
     }
     installStyles();
     model_ = std::make_unique<BookmarksManagerModel>(session, std::move(open));
-    window_ = std::make_unique<Gtk::Window>();
+    window_ = std::make_unique<Gtk::ApplicationWindow>();
     window_->set_title("Bookmarks");
+    if (application_) {
+        application_->add_window(*window_);
+        window_->set_show_menubar(true);
+    }
+    // Escape closes the window unless a field or menu inside answers it first.
+    auto keys = Gtk::ShortcutController::create();
+    keys->add_shortcut(Gtk::Shortcut::create(Gtk::KeyvalTrigger::create(GDK_KEY_Escape),
+                                             Gtk::CallbackAction::create(life_.guard([this](Gtk::Widget&, const Glib::VariantBase&) {
+                                                 close();
+                                                 return true;
+                                             }))));
+    window_->add_controller(keys);
     auto size = preferences_.get<Json>("VeskBookmarks", Json::object());
     int w = static_cast<int>(json::integer(size, "width", width)), h = static_cast<int>(json::integer(size, "height", height));
     window_->set_default_size(std::max(w, minimumWidth), std::max(h, minimumHeight));
@@ -754,6 +761,10 @@ void BookmarksWindow::show(const std::shared_ptr<BrowserSession>& session, Open 
         return true;
     }, false);
     window_->present();
+}
+
+void BookmarksWindow::deleteSelection() {
+    if (model_) model_->remove(model_->selection.get());
 }
 
 void BookmarksWindow::close() {

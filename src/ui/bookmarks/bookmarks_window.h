@@ -18,9 +18,11 @@
 #include <gtkmm/listview.h>
 #include <gtkmm/multiselection.h>
 #include <gtkmm/stringlist.h>
-#include <gtkmm/window.h>
+#include <gtkmm/application.h>
+#include <gtkmm/applicationwindow.h>
 #include <sigc++/connection.h>
 
+#include "core/base/lifetime.h"
 #include "core/bookmarksui/bookmarks_manager_model.h"
 #include "ui/bookmarks/bookmark_editor.h"
 #include "ui/design/controls.h"
@@ -127,7 +129,9 @@ class BookmarksWindow {
 public:
     using Open = BookmarksManagerModel::Open;
 
-    explicit BookmarksWindow(Preferences& preferences) : preferences_(preferences) {}
+    // With an application the window is one of its windows, with its menus and their keys.
+    explicit BookmarksWindow(Preferences& preferences, Gtk::Application* application = nullptr)
+        : preferences_(preferences), application_(application) {}
     ~BookmarksWindow();
 
     // Opens the window, or brings the open one forward with a new open action.
@@ -137,6 +141,8 @@ public:
     BookmarkFolderList* sidebar() { return sidebar_; }
     BookmarkList* list() { return list_; }
     BookmarkDetail* detail() { return detail_; }
+    // The delete command (Edit › Delete): the whole selection, without confirmation.
+    void deleteSelection();
 
     static constexpr int width = 960, height = 600, minimumWidth = 820, minimumHeight = 420;
 
@@ -144,11 +150,13 @@ private:
     void close();
 
     Preferences& preferences_;
-    std::unique_ptr<Gtk::Window> window_;
+    Gtk::Application* application_ = nullptr;
+    std::unique_ptr<Gtk::ApplicationWindow> window_;
     std::unique_ptr<BookmarksManagerModel> model_;
     BookmarkFolderList* sidebar_ = nullptr;
     BookmarkList* list_ = nullptr;
     BookmarkDetail* detail_ = nullptr;
+    Lifetime life_;
 };
 
 }  // namespace vesk

@@ -36,7 +36,8 @@ void defaultBrowserSection(Gtk::Box& box, DefaultBrowser& browser) {
     if (const auto& failure = browser.failure().get()) {
         box.append(*vesk_controls::errorLine(*failure));
     } else if (status.kind != Kind::vesk) {
-        auto* note = settingNote("Links you open in other apps open in Vesk, each in its own tab.");
+        // A greyed button says why.
+        auto* note = settingNote(browser.unavailable().value_or("Links you open in other apps open in Vesk, each in its own tab."));
         note->set_margin_start(12);
         note->set_margin_bottom(9);
         box.append(*note);

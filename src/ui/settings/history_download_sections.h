@@ -8,6 +8,7 @@
 
 #include <gtkmm.h>
 
+#include "core/base/published.h"
 #include "core/downloads/downloads_model.h"
 #include "core/history/history_model.h"
 
@@ -15,8 +16,8 @@ namespace vesk {
 
 class HistoryRetentionSections : public Gtk::Box {
 public:
-    // `currentPage`: the address of the page in front, if any.
-    HistoryRetentionSections(HistoryModel& history, std::optional<std::string> currentPage);
+    // `currentPage`: the address of the page in front, if any, as the window last worked it out.
+    HistoryRetentionSections(HistoryModel& history, Published<std::optional<std::string>>& currentPage);
     ~HistoryRetentionSections() override;
 
     Gtk::Entry& siteField() { return newSite_; }
@@ -26,7 +27,7 @@ private:
     void rebuild();
 
     HistoryModel& history_;
-    std::optional<std::string> currentPage_;
+    Published<std::optional<std::string>>& currentPage_;
     Gtk::DropDown* retention_ = nullptr;
     Gtk::Box rows_;
     Gtk::Entry newSite_;

@@ -1,5 +1,6 @@
 // The bookmarks manager's model over a session: folder, search, selection and the edits.
 
+#include <functional>
 #include <map>
 
 #include <gtest/gtest.h>
@@ -137,8 +138,7 @@ TEST(BookmarksManagerModel, BookmarkOperations) {
     f.model->selection.set({b});
     f.model->move({b}, "Work");
     EXPECT_EQ(f.rowTitles(), (std::vector<std::string>{"c", "a"}));
-    ASSERT_TRUE(f.model->selected()) << "moved bookmarks stay selected";
-    EXPECT_EQ(f.model->selected()->id, b);
+    EXPECT_TRUE(f.model->selection.get().empty()) << "a bookmark moved out of the list leaves the selection";
     EXPECT_EQ(f.model->sharedFolder({b}), "Work");
     EXPECT_EQ(f.model->sharedFolder({a, b}), std::nullopt);
 
@@ -160,6 +160,35 @@ TEST(BookmarksManagerModel, BookmarkOperations) {
     f.model->remove(f.model->selection.get());
     EXPECT_TRUE(f.model->selection.get().empty());
     EXPECT_EQ(f.session->bookmarks.get().size(), 1u);
+}
+
+// What Delete would remove is always what the list shows selected.
+TEST(BookmarksManagerModel, TheSelectionKeepsOnlyShownBookmarks) {
+    struct Case {
+        const char* name;
+        std::function<void(Fixture&, const std::string& moved)> edit;
+        bool stays;
+    };
+    const Case cases[] = {
+        {"moved to another folder", [](Fixture& f, const std::string& id) { f.model->move({id}, "Work"); }, false},
+        {"moved elsewhere", [](Fixture& f, const std::string& id) {
+             f.session->editBookmarks([&](BookmarkCollection& c) { c.move({id}, std::string("Work")); });
+         }, false},
+        {"left out of a search", [](Fixture& f, const std::string&) { f.model->query.set("other"); }, false},
+        {"matched by a search", [](Fixture& f, const std::string&) { f.model->query.set("first"); }, true},
+        {"reordered in its folder", [](Fixture& f, const std::string&) { f.model->move(std::set<std::size_t>{1}, 0); }, true},
+        {"renamed", [](Fixture& f, const std::string& id) { f.model->update(id, "first again", "first.example"); }, true},
+    };
+    for (const Case& c : cases) {
+        Fixture f;
+        std::string first = f.add("first"), other = f.add("other");
+        f.model->selection.set({first, other});
+        c.edit(f, first);
+        EXPECT_EQ(f.model->selection.get().contains(first), c.stays) << c.name;
+        std::set<std::string> shown;
+        for (const auto& b : f.model->rows()) shown.insert(b.id);
+        for (const auto& id : f.model->selection.get()) EXPECT_TRUE(shown.contains(id)) << c.name;
+    }
 }
 
 TEST(BookmarksManagerModel, ADroppedRowTakesTheSelectionAlongWhenSelected) {

@@ -249,5 +249,29 @@ TEST_F(BookmarksWindowTest, KeysAndThePointerSearchReorderSelectDeleteAndRename)
     EXPECT_TRUE(testing::runUntil([&] { return !manager.sidebar()->renameField() && folderRow("Read later"); }));
 }
 
+// A bookmark moved out of the shown folder leaves the selection: a click on another row and the
+// Delete key remove only that row.
+TEST_F(BookmarksWindowTest, DeleteRemovesOnlyWhatTheListShowsSelected) {
+    show();
+    manager.window()->set_title("vesk-bookmarks-moved-" + std::to_string(::getpid()));
+    model().setFolder("Reading");
+    ASSERT_TRUE(testing::runUntil([&] { return manager.window()->get_width() > 0 && bookmarkRow("one") && bookmarkRow("two"); }));
+    ASSERT_TRUE(xdotool(over(*bookmarkRow("one")) + "click 1"));
+    ASSERT_TRUE(testing::runUntil([&] { return model().selection.get() == std::set<std::string>{idOf("one")}; }));
+    BookmarkFolderPicker* picker = nullptr;
+    ASSERT_TRUE(testing::runUntil([&] { return (picker = testing::first<BookmarkFolderPicker>(*manager.detail())); }));
+    picker->onChoose(std::string("Work \u203A Reports"));  // as the form's Folder picker answers a pick
+    ASSERT_TRUE(testing::runUntil([&] { return titlesIn("Reading") == std::vector<std::string>{"two", "three"}; }));
+    EXPECT_TRUE(model().selection.get().empty());
+
+    ASSERT_TRUE(testing::runUntil([&] { return bookmarkRow("two") != nullptr; }));
+    ASSERT_TRUE(xdotool(over(*bookmarkRow("two")) + "click 1"));
+    ASSERT_TRUE(testing::runUntil([&] { return model().selection.get() == std::set<std::string>{idOf("two")}; }));
+    EXPECT_FALSE(testing::showsLabel(*manager.detail(), "2 bookmarks"));
+    ASSERT_TRUE(xdotool("key Delete"));
+    ASSERT_TRUE(testing::runUntil([&] { return titlesIn("Reading") == std::vector<std::string>{"three"}; }));
+    EXPECT_EQ(titlesIn("Work \u203A Reports"), (std::vector<std::string>{"caf\u00E9 weekly", "one"}));
+}
+
 }  // namespace
 }  // namespace vesk

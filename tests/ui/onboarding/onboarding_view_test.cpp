@@ -38,6 +38,7 @@ public:
     std::optional<Handler> shown;
     std::optional<std::string> refusal;
     std::optional<Handler> handler(const std::string&) override { return shown; }
+    bool knows(const std::string&) override { return true; }
     std::optional<std::string> makeDefault(const std::string& identifier, const std::string&) override {
         if (!refusal) shown = Handler{identifier, "Vesk"};
         return refusal;

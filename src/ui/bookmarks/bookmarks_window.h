@@ -21,6 +21,7 @@
 #include <gtkmm/window.h>
 #include <sigc++/connection.h>
 
+#include "core/base/lifetime.h"
 #include "core/bookmarksui/bookmarks_manager_model.h"
 #include "ui/bookmarks/bookmark_editor.h"
 #include "ui/design/controls.h"
@@ -59,6 +60,7 @@ private:
     std::vector<std::optional<std::string>> paths_;
     std::vector<sigc::connection> observed_;
     bool selecting_ = false;
+    vesk::Lifetime life_;
 };
 
 // The search field, header and list of bookmarks.

@@ -192,15 +192,19 @@ void BookmarkEditor::load() {
         if (bookmark.id != bookmarkID_) continue;
         name_->setText(bookmark.title);
         folder_->select(BookmarkCollection::normalForm(bookmark.folder));
-        loaded_ = true;
+        loaded_ = Loaded{name_->text(), folder_->selection()};
         return;
     }
 }
 
 void BookmarkEditor::apply() {
     if (!loaded_ || removed_) return;
-    std::string title = name_->text();
-    std::optional<std::string> folder = folder_->selection();
+    // Only what was changed here: another editor of the same bookmark may have stored its own edit.
+    std::optional<std::string> title;
+    if (name_->text() != loaded_->title) title = name_->text();
+    std::optional<std::optional<std::string>> folder;
+    if (folder_->selection() != loaded_->folder) folder = folder_->selection();
+    if (!title && !folder) return;
     browser_->session()->editBookmarks([&](BookmarkCollection& collection) { return collection.update(bookmarkID_, title, std::nullopt, folder); });
 }
 

@@ -63,7 +63,7 @@ public:
     const std::string& bookmarkID() const { return bookmarkID_; }
     // Fills the name and folder from the bookmark, once; a missing bookmark leaves the editor inert.
     void load();
-    // Stores the name and folder, unless nothing was loaded or the bookmark was removed here.
+    // Stores the name or folder the user changed here, unless the bookmark was removed here.
     void apply();
 
     VeskField& name() { return *name_; }
@@ -79,7 +79,11 @@ private:
     BookmarkFolderPicker* folder_ = nullptr;
     Gtk::Button* remove_ = nullptr;
     Gtk::Button* done_ = nullptr;
-    bool loaded_ = false;
+    struct Loaded {
+        std::string title;
+        std::optional<std::string> folder;
+    };
+    std::optional<Loaded> loaded_;  // what the fields showed when filled
     bool removed_ = false;
 };
 

@@ -217,10 +217,10 @@ void BookmarkFolderList::confirmDelete(const std::string& path) {
     dialog->add_button("Cancel", Gtk::ResponseType::CANCEL);
     dialog->add_button("Delete", Gtk::ResponseType::ACCEPT)->add_css_class("destructive-action");
     dialog->set_default_response(Gtk::ResponseType::CANCEL);
-    BookmarksManagerModel* model = &model_;
-    // The dialog is modal over the manager, so the model outlives its answer.
-    dialog->signal_response().connect([dialog, model, path](int response) {
-        if (response == Gtk::ResponseType::ACCEPT) model->deleteFolder(path);
+    // The manager can close while the dialog asks: its model goes with this list.
+    auto answer = life_.guard([this, path] { model_.deleteFolder(path); });
+    dialog->signal_response().connect([dialog, answer, path](int response) mutable {
+        if (response == Gtk::ResponseType::ACCEPT) answer();
         dialog->hide();
         main_loop::soon([dialog] { delete dialog; });
     });
@@ -294,12 +294,12 @@ Gtk::Widget* BookmarkFolderList::row(const Folder& path, const std::string& name
         }, false);
         entry->add_controller(keys);
         auto focus = Gtk::EventControllerFocus::create();
-        focus->signal_leave().connect([model, entry, folder] {
-            if (model->renamingFolder.get() != folder) return;
+        focus->signal_leave().connect([this, entry, folder] {
+            if (model_.renamingFolder.get() != folder) return;
             std::string draft = entry->get_text();
             // Renaming rebuilds the rows, this field included: not while GTK moves the focus.
-            main_loop::soon([model, folder, draft] {
-                if (model->renamingFolder.get() == folder) model->renameFolder(folder, draft);
+            main_loop::soon(life_, [this, folder, draft] {
+                if (model_.renamingFolder.get() == folder) model_.renameFolder(folder, draft);
             });
         });
         entry->add_controller(focus);

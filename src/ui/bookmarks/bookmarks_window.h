@@ -61,6 +61,7 @@ private:
     std::vector<std::optional<std::string>> paths_;
     std::vector<sigc::connection> observed_;
     bool selecting_ = false;
+    vesk::Lifetime life_;
 };
 
 // The search field, header and list of bookmarks.

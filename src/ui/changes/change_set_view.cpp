@@ -98,10 +98,17 @@ ChangeSetView::ChangeSetView(ChangeSet set, std::string turnID, std::string thre
     }
     buildRows();
     refresh();
+    // A managed card is disposed before its destructor runs: the tick goes with the widget.
+    signal_destroy().connect([this] { stopUndoneTick(); });
+}
+
+void ChangeSetView::stopUndoneTick() {
+    if (undoneTick_ && gobj()) remove_tick_callback(undoneTick_);
+    undoneTick_ = 0;
 }
 
 ChangeSetView::~ChangeSetView() {
-    if (undoneTick_) remove_tick_callback(undoneTick_);
+    stopUndoneTick();
     *problemChanged_ = nullptr;
     for (auto& connection : observations_) connection.disconnect();
 }

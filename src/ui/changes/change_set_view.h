@@ -67,6 +67,7 @@ private:
     void buildHeader();
     void showCounts(bool animated);
     void followUndone();
+    void stopUndoneTick();
     void buildRows();
     Gtk::Button* fileRowButton(const ChangeSet::File& file);
     void showDiff(Row& row, const ChangeSet::File& file);

@@ -9,6 +9,7 @@
 #include "core/base/identifiers.h"
 #include "core/browser/browser_model.h"
 #include "core/wording/vesk_time.h"
+#include "core/workspace/workspace_model.h"
 #include "ui/comparison/comparison_styles.h"
 #include "ui/design/accessibility.h"
 #include "ui/design/activity_glyph.h"
@@ -209,8 +210,9 @@ void ComparisonHeader::snapshot_vfunc(const Glib::RefPtr<Gtk::Snapshot>& snapsho
 
 ComparisonHeaderSlot::ComparisonHeaderSlot(ThreadContext context, const AgentThread& thread, TabComparisonModel& model)
     : Gtk::Box(Gtk::Orientation::VERTICAL, 0), context_(std::move(context)), thread_(thread), model_(model) {
+    if (context_.workspace) workspaceAlive_ = context_.workspace->lifetime();
     header_ = Gtk::make_managed<ComparisonHeader>(context_, inputs(), [this](int column) {
-        model_.columnRequest.set(TabComparisonModel::ColumnRequest{thread_.id, column, newUUID()});
+        if (!modelGone()) model_.columnRequest.set(TabComparisonModel::ColumnRequest{thread_.id, column, newUUID()});
     });
     append(*header_);
     activity_ = model_.activity.observe([this] { header_->update(inputs()); });
@@ -227,9 +229,12 @@ void ComparisonHeaderSlot::setThread(const AgentThread& thread) {
 }
 
 ComparisonHeader::Inputs ComparisonHeaderSlot::inputs() const {
-    const auto& activity = model_.activity.get();
-    auto found = activity.find(thread_.id);
-    const bool working = found != activity.end() && found->second.kind == TabComparisonModel::Activity::Kind::reading;
+    bool working = false;
+    if (!modelGone()) {
+        const auto& activity = model_.activity.get();
+        auto found = activity.find(thread_.id);
+        working = found != activity.end() && found->second.kind == TabComparisonModel::Activity::Kind::reading;
+    }
     return {thread_, thread_.comparison.value_or(Comparison{}), working};
 }
 

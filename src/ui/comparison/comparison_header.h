@@ -109,10 +109,13 @@ public:
 private:
     ComparisonHeader::Inputs inputs() const;
     void release();
+    // The model lives in the workspace; a slot that outlives it leaves the model alone.
+    bool modelGone() const { return workspaceAlive_.expired(); }
 
     ThreadContext context_;
     AgentThread thread_;
     TabComparisonModel& model_;
+    std::weak_ptr<bool> workspaceAlive_;
     ComparisonHeader* header_ = nullptr;
     sigc::connection activity_;
 };

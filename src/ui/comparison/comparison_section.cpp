@@ -281,7 +281,7 @@ Gtk::Widget* ComparisonSection::notice(const std::string& symbol, const std::str
         }
         Gtk::Button* again = vesk_controls::button({"Try again"}, {withSettings ? Kind::quiet : Kind::secondary, Size::small});
         again->signal_clicked().connect([this] {
-            if (context_.browser) model_.retry(threadID_, context_.browser);
+            if (!workspaceAlive_.expired() && context_.browser) model_.retry(threadID_, context_.browser);
         });
         row->append(*again);
         return row;
@@ -295,7 +295,7 @@ Gtk::Widget* ComparisonSection::makeFooter(const Comparison& comparison, bool wo
     Gtk::Button* refresh = StartActionLabelStyle::button("Refresh", "arrow.clockwise", {Kind::quiet, Size::small});
     refresh->set_sensitive(!working && !comparison.rows.empty());
     refresh->signal_clicked().connect([this] {
-        if (context_.browser) model_.run(threadID_, context_.browser, true);
+        if (!workspaceAlive_.expired() && context_.browser) model_.run(threadID_, context_.browser, true);
     });
     row->append(*refresh);
     copyButton_ = vesk_controls::button({copied_ ? "Copied" : "Copy as Markdown"}, {Kind::quiet, Size::small});

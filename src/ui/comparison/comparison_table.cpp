@@ -176,6 +176,7 @@ private:
 
 ComparisonTable::ComparisonTable(ThreadContext context, std::string threadID, TabComparisonModel& model)
     : Gtk::Box(Gtk::Orientation::VERTICAL, 0), context_(std::move(context)), threadID_(std::move(threadID)), model_(model) {
+    if (context_.workspace) workspaceAlive_ = context_.workspace->lifetime();
     comparison_styles::install();
     set_layout_manager({});
     add_css_class("vesk-comparison-table");
@@ -302,7 +303,7 @@ Gtk::Widget* ComparisonTable::header(const Comparison::Tab& tab, int column) {
     accessibility::label(*button, cleanedTitle(tab));
     gtk_accessible_update_property(GTK_ACCESSIBLE(button->gobj()), GTK_ACCESSIBLE_PROPERTY_DESCRIPTION, "Shows this tab", -1);
     button->signal_clicked().connect([this, ref = tab.ref] {
-        if (context_.browser) model_.showTab(threadID_, ref, *context_.browser);
+        if (!modelGone() && context_.browser) model_.showTab(threadID_, ref, *context_.browser);
     });
     heads_.push_back(button);
     return button;
@@ -339,7 +340,7 @@ Gtk::Widget* ComparisonTable::bodyCell(const Comparison::Row& row, const Compari
         Gtk::Button* reload = vesk_controls::button({"Reload tab"}, {VeskButtonStyle::Kind::secondary, VeskButtonStyle::Size::small});
         reload->set_halign(Gtk::Align::START);
         reload->signal_clicked().connect([this, ref = tab.ref] {
-            if (context_.browser) model_.reload(ref, threadID_, context_.browser);
+            if (!modelGone() && context_.browser) model_.reload(ref, threadID_, context_.browser);
         });
         box->append(*reload);
         return box;
@@ -353,7 +354,7 @@ Gtk::Widget* ComparisonTable::bodyCell(const Comparison::Row& row, const Compari
     ComparisonCellView::Inputs inputs{found ? *found : Comparison::Cell{tab.ref}, row.label, cleanedTitle(tab), false,
                                       comparison_.refreshedAt};
     auto* view = Gtk::make_managed<ComparisonCellView>(std::move(inputs), [this, label = row.label, ref = tab.ref] {
-        if (context_.browser) model_.showSource(threadID_, label, ref, *context_.browser);
+        if (!modelGone() && context_.browser) model_.showSource(threadID_, label, ref, *context_.browser);
     });
     cells_.back().back() = view;
     watchCell(*view, position);
@@ -372,7 +373,7 @@ void ComparisonTable::watchCell(ComparisonCellView& view, Position position) {
                 case GDK_KEY_Right: case GDK_KEY_KP_Right: direction = Grid::Direction::right; break;
                 case GDK_KEY_Escape:
                     moveCursor(std::nullopt);
-                    if (context_.workspace) context_.workspace->threadsUI.replyFocus.set(threadID_);
+                    if (!modelGone()) context_.workspace->threadsUI.replyFocus.set(threadID_);
                     return true;
                 default: return false;
             }
@@ -404,6 +405,7 @@ void ComparisonTable::moveCursor(std::optional<Position> next) {
 }
 
 void ComparisonTable::updateRings() {
+    if (modelGone()) return;
     const auto& focused = model_.focusedCell.get();
     const auto columns = comparison_.columns();
     for (std::size_t k = 0; k < cells_.size(); ++k) {
@@ -419,6 +421,7 @@ void ComparisonTable::updateRings() {
 }
 
 void ComparisonTable::columnRequested() {
+    if (modelGone()) return;
     const auto& request = model_.columnRequest.get();
     const int columns = static_cast<int>(comparison_.columns().size());
     if (!request || request->thread != threadID_ || request->column < 0 || request->column >= columns) return;

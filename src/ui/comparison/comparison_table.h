@@ -5,6 +5,7 @@
 // keys move between cells, Return shows a cell's source, Escape hands the keyboard to the reply
 // box, and a favicon picked in the thread's header scrolls its column in.
 
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -67,10 +68,13 @@ private:
     void updateRings();
     void columnRequested();
     void release();
+    // The model lives in the workspace; a table that outlives it leaves the model alone.
+    bool modelGone() const { return workspaceAlive_.expired(); }
 
     ThreadContext context_;
     std::string threadID_;
     TabComparisonModel& model_;
+    std::weak_ptr<bool> workspaceAlive_;
     Comparison comparison_;
     bool skeleton_ = false, shell_ = false, built_ = false;
     Gtk::ScrolledWindow scroller_;

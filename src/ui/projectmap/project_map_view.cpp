@@ -742,10 +742,16 @@ private:
     void sync() {
         const MapScene& scene = model_.scene.get();
         const auto& all = model_.nodes.get();
+        std::optional<std::string> cardGone;
         for (auto it = nodes_.begin(); it != nodes_.end();) {
             if (scene.rects.contains(it->first) && all.contains(it->first)) {
                 ++it;
                 continue;
+            }
+            // The card is parented to the node: it closes first.
+            if (cardID_ == it->first) {
+                cardGone = cardID_;
+                hideCard();
             }
             it->second->unparent();
             dressed_.erase(it->first);
@@ -828,6 +834,7 @@ private:
             relayout();
         }
         queue_draw();
+        if (cardGone && actions_.cardDismissed) actions_.cardDismissed(*cardGone);
     }
 
     // Children in reading order; worked out again only when the order, the areas or the children changed.

@@ -252,6 +252,7 @@ void ProjectsView::release() {
     widthFollow_.disconnect();
     arrangingTimer_.cancel();
     alive_.reset();
+    life_.end();
     // The map reads the map model: it goes first.
     lendCardFrames(false);
     lendNoteFrame(false);
@@ -491,16 +492,22 @@ void ProjectsView::refreshStatus() {
         capsule->append(*tw::symbol("exclamationmark.circle", 12, {"bad"}));
         capsule->append(*tw::label(status->message, {"ink"}));
         if (status->signIn) {
-            capsule->append(*statusButton("Open Settings", [this] {
-                workspace_.preferences.set("VeskSettingsPane", std::string("agents"));
-                activate_action("app.settings");
-            }));
+            capsule->append(*statusButton("Open Settings", life_.guard([this] { openAgentSettings(); })));
         } else {
             capsule->append(*statusButton("Try again", [&areas] { areas.retry(); }));
         }
         break;
     }
     statusRow_.append(*capsule);
+}
+
+void ProjectsView::openAgentSettings() {
+    workspace_.preferences.set("VeskSettingsPane", std::string("agents"));
+    activate_action("app.settings");
+}
+
+void ProjectsView::addFolder() {
+    if (options_.addFolder) options_.addFolder();
 }
 
 void ProjectsView::refreshNotice() {
@@ -530,10 +537,7 @@ void ProjectsView::refreshNotice() {
             row->append(*tw::symbol("key", 13, {"ink3"}));
             row->append(*tw::label(ProjectAreasModel::kSignIn, {"text", "ink"}));
             row->append(*tw::spacer(8));
-            row->append(*textButton("Open Settings", Kind::secondary, ButtonSize::small, [this] {
-                workspace_.preferences.set("VeskSettingsPane", std::string("agents"));
-                activate_action("app.settings");
-            }));
+            row->append(*textButton("Open Settings", Kind::secondary, ButtonSize::small, life_.guard([this] { openAgentSettings(); })));
             break;
         case NK::failed:
             row->append(*tw::symbol("exclamationmark.circle", 14, {"bad"}));
@@ -553,9 +557,7 @@ void ProjectsView::refreshNotice() {
         row->append(*tw::label(ps::noMatchText(screen.query.get()), {"text", "ink"}));
         row->append(*tw::spacer(8));
         row->append(*textButton("Clear search", Kind::secondary, ButtonSize::small, [&screen] { screen.query.set(""); }));
-        row->append(*textButton("Add folder", Kind::quiet, ButtonSize::small, [this] {
-            if (options_.addFolder) options_.addFolder();
-        }));
+        row->append(*textButton("Add folder", Kind::quiet, ButtonSize::small, life_.guard([this] { addFolder(); })));
         noticeSlot_.append(*row);
     }
 }
@@ -608,9 +610,7 @@ void ProjectsView::refreshContent() {
                 text->set_justify(Gtk::Justification::CENTER);
                 text->set_max_width_chars(60);
                 empty->append(*text);
-                auto* add = textButton("Add folder", Kind::secondary, ButtonSize::regular, [this] {
-                    if (options_.addFolder) options_.addFolder();
-                });
+                auto* add = textButton("Add folder", Kind::secondary, ButtonSize::regular, life_.guard([this] { addFolder(); }));
                 add->set_halign(Gtk::Align::CENTER);
                 empty->append(*add);
             }

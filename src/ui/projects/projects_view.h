@@ -16,6 +16,7 @@
 #include <gtkmm/label.h>
 #include <sigc++/connection.h>
 
+#include "core/base/lifetime.h"
 #include "core/base/timer.h"
 #include "core/browser/browser_model.h"
 #include "core/projectmap/hover_card.h"
@@ -105,6 +106,8 @@ private:
     void refreshStatus();
     void refreshContent();
     void refreshNotice();
+    void openAgentSettings();
+    void addFolder();
     void refreshZoom();
     Glib::RefPtr<Gio::MenuModel> projectMenu(const std::string& id) const;
     ProjectMapView* makeMap();
@@ -190,6 +193,7 @@ private:
     sigc::connection widthFollow_;
     int width_ = 0;
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+    vesk::Lifetime life_;
 };
 
 }  // namespace vesk

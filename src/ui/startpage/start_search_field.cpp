@@ -123,6 +123,7 @@ StartSearchField::StartSearchField(std::shared_ptr<BrowserModel> browser, Servic
         reportFrame();
         if (showsSelectedStartTab() && browser_->isFrontWindow && !browser_->addressFocusPending) focusSoon();
     }));
+    if (services_.workspace) workspaceAlive_ = services_.workspace->lifetime();
     if (services_.workspace && !privateWindow()) {
         ComposerModel& composer = services_.workspace->composer();
         takeDraft();
@@ -137,7 +138,8 @@ StartSearchField::StartSearchField(std::shared_ptr<BrowserModel> browser, Servic
         connections_.push_back(composer.focusRequest.observe([this] {
             main_loop::post([this, alive = std::weak_ptr<bool>(alive_)] {
                 if (alive.expired() || !showsSelectedStartTab()) return;
-                ComposerModel& summoned = services_.workspace->composer();
+                if (!workspace()) return;
+                ComposerModel& summoned = workspace()->composer();
                 if (summoned.presentation.get() != ComposerModel::Presentation::startPage ||
                     summoned.browser() != browser_)
                     return;
@@ -156,17 +158,18 @@ StartSearchField::~StartSearchField() {
     *alive_ = false;
     for (auto& connection : connections_) connection.disconnect();
     // A draft survives leaving the start page.
-    if (services_.workspace && !privateWindow()) services_.workspace->composer().keepStartDraft(editor_.typed.get());
-    if (services_.workspace && !privateWindow() && editor_.isEditing.get() && services_.workspace->devServers)
-        services_.workspace->devServers->setAddressFieldFocused(false);
+    if (WorkspaceModel* workspace = this->workspace(); workspace && !privateWindow()) {
+        workspace->composer().keepStartDraft(editor_.typed.get());
+        if (editor_.isEditing.get() && workspace->devServers) workspace->devServers->setAddressFieldFocused(false);
+    }
     editor_.detach();
     remote_->cancel();
     popover_.unparent();
 }
 
 void StartSearchField::takeDraft() {
-    if (!editor_.typed.get().empty() || !showsSelectedStartTab()) return;
-    if (auto draft = services_.workspace->composer().takeStartDraft()) editor_.reset(*draft);
+    if (!workspace() || !editor_.typed.get().empty() || !showsSelectedStartTab()) return;
+    if (auto draft = workspace()->composer().takeStartDraft()) editor_.reset(*draft);
 }
 
 void StartSearchField::setListRoom(double room) {
@@ -199,6 +202,8 @@ void StartSearchField::reportFrame() {
     services_.onFrame(frame);
 }
 
+WorkspaceModel* StartSearchField::workspace() const { return workspaceAlive_.expired() ? nullptr : services_.workspace; }
+
 bool StartSearchField::privateWindow() const { return browser_->mode() == BrowsingMode::private_; }
 
 bool StartSearchField::showsSelectedStartTab() const {
@@ -221,8 +226,8 @@ void StartSearchField::typedChanged() {
 
 void StartSearchField::editingChanged() {
     const bool editing = editor_.isEditing.get();
-    if (services_.workspace && !privateWindow() && services_.workspace->devServers)
-        services_.workspace->devServers->setAddressFieldFocused(editing);
+    if (WorkspaceModel* workspace = this->workspace(); workspace && !privateWindow() && workspace->devServers)
+        workspace->devServers->setAddressFieldFocused(editing);
     if (editing) {
         add_css_class("editing");
         refresh(editor_.typed.get());
@@ -274,7 +279,7 @@ std::vector<AddressSuggestion> StartSearchField::addressRows(const std::string& 
             }
         in.tabs.push_back({each->id(), each->title.get(), each->url.get(), group});
     }
-    WorkspaceModel* workspace = services_.workspace;
+    WorkspaceModel* workspace = this->workspace();
     if (workspace && workspace->history) {
         if (auto history = std::dynamic_pointer_cast<AddressHistory>(workspace->history->addressHistory))
             for (const auto& match : history->index().matches(text, 12)) in.history.push_back({match.title, match.url});
@@ -293,7 +298,7 @@ std::vector<AddressSuggestion> StartSearchField::addressRows(const std::string& 
 }
 
 std::vector<StartSendRow> StartSearchField::sendRows(const std::string& text) {
-    WorkspaceModel* workspace = services_.workspace;
+    WorkspaceModel* workspace = this->workspace();
     if (!workspace || privateWindow()) return {};
     std::vector<AgentProject> routable;
     const auto& available = workspace->library->availableProjectIDs.get();
@@ -312,8 +317,8 @@ std::optional<InlineCompletion> StartSearchField::complete(const std::string& te
         if (!each->agentOwner && each != own) tabs.push_back(each->url.get());
     static const AddressHistoryIndex empty;
     const AddressHistoryIndex* index = &empty;
-    if (services_.workspace && services_.workspace->history) {
-        if (auto history = std::dynamic_pointer_cast<AddressHistory>(services_.workspace->history->addressHistory))
+    if (WorkspaceModel* workspace = this->workspace(); workspace && workspace->history) {
+        if (auto history = std::dynamic_pointer_cast<AddressHistory>(workspace->history->addressHistory))
             index = &history->index();
     }
     return InlineCompletion::make(text, *index, bookmarks, tabs);
@@ -548,7 +553,7 @@ void StartSearchField::activate(const StartFieldRow& row, bool newTab) {
 }
 
 void StartSearchField::pick(const StartSendRow& row) {
-    WorkspaceModel* workspace = services_.workspace;
+    WorkspaceModel* workspace = this->workspace();
     if (!workspace) return;
     if (row.project) {
         ComposerModel& composer = workspace->composer();
@@ -564,9 +569,10 @@ void StartSearchField::pick(const StartSendRow& row) {
 }
 
 void StartSearchField::sendRow(const StartSendRow& row, std::optional<AgentAccess> access) {
-    if (!services_.workspace) return;
+    WorkspaceModel* workspace = this->workspace();
+    if (!workspace) return;
     ComposerModel::StartSendTarget target{row.project};
-    if (!services_.workspace->composer().sendFromStartPage(editor_.typed.get(), target, row.agent, access, browser_))
+    if (!workspace->composer().sendFromStartPage(editor_.typed.get(), target, row.agent, access, browser_))
         return;
     consent_.reset();
     revealed_ = false;
@@ -575,7 +581,7 @@ void StartSearchField::sendRow(const StartSendRow& row, std::optional<AgentAcces
 }
 
 bool StartSearchField::removeHighlighted() {
-    WorkspaceModel* workspace = services_.workspace;
+    WorkspaceModel* workspace = this->workspace();
     if (!workspace || !workspace->history || highlighted_ < 0 || highlighted_ >= static_cast<int>(rows_.size()))
         return false;
     const auto* suggestion = rows_[highlighted_].address();

@@ -64,6 +64,8 @@ protected:
     void size_allocate_vfunc(int width, int height, int baseline) override;
 
 private:
+    // The workspace while it lasts: a start page waiting to be disposed can outlive it.
+    WorkspaceModel* workspace() const;
     bool privateWindow() const;
     bool showsSelectedStartTab() const;
     bool showsSend() const;
@@ -111,6 +113,7 @@ private:
     int focusGeneration_ = 0;  // a pending focus runs only while it is the latest
     std::optional<Rect> frame_;
     std::vector<sigc::connection> connections_;
+    std::weak_ptr<bool> workspaceAlive_;
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
 

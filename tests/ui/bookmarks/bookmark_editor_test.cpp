@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <gtkmm/box.h>
 #include <gtkmm/label.h>
 #include <gtkmm/window.h>
 
@@ -105,6 +106,54 @@ TEST_F(BookmarkEditorTest, AnotherFolderMovesTheBookmarkToItsEnd) {
               (std::vector<Choice>{{std::nullopt, "Bookmarks Bar"}, {"Work", "Work"}, {kReports, "    Reports"},
                                    {"Reading", "Reading"}}));
     EXPECT_EQ(bookmark_folders::choices({}), (std::vector<Choice>{{std::nullopt, "Bookmarks Bar"}}));
+}
+
+// The band layout keeps the page strip, hidden, beside the card: both carry an editor that follows
+// the same bookmark, and the hidden one must not write back what it loaded.
+TEST_F(BookmarkEditorTest, AHiddenEditorOfTheSameBookmarkUndoesNoEdit) {
+    window.session->editBookmarks([](BookmarkCollection& c) { c.folders.push_back("Reading"); });
+    host.unset_child();
+    Gtk::Box column{Gtk::Orientation::VERTICAL, 0};
+    Gtk::Button strip{"Strip"};
+    strip.set_visible(false);
+    column.append(anchor);
+    column.append(strip);
+    host.set_child(column);
+    ASSERT_TRUE(testing::runUntil([&] { return anchor.get_mapped(); }));
+    struct Case {
+        const char* name;
+        bool hiddenFirst;
+        std::function<void(BookmarkEditor&)> edit;
+        std::string title;
+        std::optional<std::string> folder;
+    };
+    const Case cases[] = {
+        {"rename, hidden made after", false, [](BookmarkEditor& e) { e.name().setText("Guide"); }, "Guide", std::nullopt},
+        {"rename, hidden made before", true, [](BookmarkEditor& e) { e.name().setText("Manual"); }, "Manual", std::nullopt},
+        {"move, hidden made after", false,
+         [](BookmarkEditor& e) { e.folder().activate_action("folder.choose", Glib::Variant<Glib::ustring>::create("Reading")); },
+         "Manual", "Reading"},
+    };
+    for (const auto& c : cases) {
+        std::unique_ptr<BookmarkEditorPopover> hidden;
+        if (c.hiddenFirst) {
+            popover.reset();
+            hidden = std::make_unique<BookmarkEditorPopover>(window.model, strip);
+            popover = std::make_unique<BookmarkEditorPopover>(window.model, anchor);
+        } else {
+            hidden = std::make_unique<BookmarkEditorPopover>(window.model, strip);
+        }
+        open();
+        c.edit(editor());
+        g_signal_emit_by_name(editor().done().gobj(), "clicked");
+        closed();
+        ASSERT_EQ(bookmarks().size(), 1u) << c.name;
+        EXPECT_EQ(bookmarks()[0].title, c.title) << c.name;
+        EXPECT_EQ(bookmarks()[0].folder, c.folder) << c.name;
+        hidden.reset();
+    }
+    popover.reset();
+    host.unset_child();
 }
 
 TEST_F(BookmarkEditorTest, ScreenshotsInLightAndDark) {

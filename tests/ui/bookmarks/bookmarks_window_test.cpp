@@ -11,6 +11,8 @@
 #include <set>
 #include <thread>
 
+#include <gtkmm/messagedialog.h>
+
 #include "core/browser/window_fixture.h"
 #include "support/rendering.h"
 #include "support/widget_tree.h"
@@ -271,6 +273,34 @@ TEST_F(BookmarksWindowTest, DeleteRemovesOnlyWhatTheListShowsSelected) {
     ASSERT_TRUE(xdotool("key Delete"));
     ASSERT_TRUE(testing::runUntil([&] { return titlesIn("Reading") == std::vector<std::string>{"three"}; }));
     EXPECT_EQ(titlesIn("Work \u203A Reports"), (std::vector<std::string>{"caf\u00E9 weekly", "one"}));
+}
+
+// The manager closing while the sidebar still waits: a rename field that had the focus, and the
+// question before deleting a folder with bookmarks in it, answered after the model went.
+TEST_F(BookmarksWindowTest, ASidebarWaitingWhenTheManagerClosesLeavesTheModelAlone) {
+    show();
+    model().setFolder("Reading");
+    model().renamingFolder.set("Reading");
+    ASSERT_TRUE(testing::runUntil([&] {
+        Gtk::Entry* field = manager.sidebar()->renameField();
+        Gtk::Widget* focus = manager.window()->get_focus();
+        return field && field->get_mapped() && focus && focus->is_ancestor(*field);
+    }));
+    manager.sidebar()->renameField()->set_text("Read later");
+    manager.sidebar()->confirmDelete("Work");
+    Gtk::MessageDialog* question = nullptr;
+    ASSERT_TRUE(testing::runUntil([&] {
+        for (auto* window : Gtk::Window::list_toplevels())
+            if (auto* dialog = dynamic_cast<Gtk::MessageDialog*>(window); dialog && dialog->get_mapped()) question = dialog;
+        return question != nullptr;
+    }));
+    manager.window()->close();
+    ASSERT_TRUE(testing::runUntil([&] { return !manager.window(); }));
+    testing::spin(200);
+    question->response(Gtk::ResponseType::ACCEPT);
+    testing::spin(200);
+    BookmarkCollection kept{browser.session->bookmarks.get(), browser.session->bookmarkFolders.get()};
+    EXPECT_EQ(kept.count("Work \u203A Reports"), 1u) << "nothing deleted once the manager had gone";
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include <gtkmm/label.h>
 
 #include "changes_fixture.h"
+#include "support/gtk_warnings.h"
 #include "support/rendering.h"
 #include "ui/changes/change_set_view.h"
 #include "ui/changes/diff_stat_view.h"
@@ -101,6 +102,19 @@ TEST_F(ChangeSetCard, NewCountsCountUpAndDownWhileUndone) {
     view.setChangeSet(grown);
     EXPECT_EQ(view.undoneLevel(), 0) << "reduced motion: the look changes at once";
     AppearanceSettings::shared().setOverride(std::nullopt);
+}
+
+// An undo rebuilds the transcript: the card goes while its undone look still swaps in.
+TEST_F(ChangeSetCard, ACardThatGoesWhileItsLookSwapsLeavesNoTickBehind) {
+    GtkWarnings ticks("remove_tick_callback");
+    ChangeSetView& view = card();
+    ChangeSet undone = *set();
+    undone.undoneAt = now();
+    view.setChangeSet(undone);
+    ASSERT_LT(view.undoneLevel(), 1) << "still swapping";
+    host.remove(view);
+    spin(100);
+    EXPECT_EQ(ticks.count(), 0);
 }
 
 TEST_F(ChangeSetCard, UndoWaitsWhileTheThreadRuns) {

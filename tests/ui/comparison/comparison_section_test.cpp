@@ -133,12 +133,20 @@ TEST_F(ComparisonSectionTest, FollowsTheModelsActivity) {
 }
 
 TEST_F(ComparisonSectionTest, ASectionThatOutlivesItsWorkspaceShowsNothingMore) {
+    setActivity(Activity{Activity::Kind::failed});
+    ASSERT_TRUE(runUntil([&] { return buttonNamed(*section, "Try again") != nullptr; }));
     Gtk::Button* copy = buttonNamed(*section, "Copy as Markdown");
     ASSERT_TRUE(copy);
     g_signal_emit_by_name(copy->gobj(), "clicked");
     ASSERT_TRUE(runUntil([&] { return buttonNamed(*section, "Copied") != nullptr; }));
     workspace->comparisons().cancelAll();
     workspace.reset();
+    // Its buttons still take clicks; the model they reached went with the workspace.
+    for (const char* name : {"Try again", "Refresh"}) {
+        Gtk::Button* button = buttonNamed(*section, name);
+        ASSERT_TRUE(button) << name;
+        g_signal_emit_by_name(button->gobj(), "clicked");
+    }
     testing::spin(1500);  // the copy's reset comes due, with nothing left to read
     EXPECT_TRUE(buttonNamed(*section, "Copied")) << "left as it was";
 }

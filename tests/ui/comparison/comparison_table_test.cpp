@@ -324,5 +324,34 @@ TEST_F(ComparisonViews, TheHeaderStacksFaviconsCountsPagesAndRevealsColumns) {
     EXPECT_FALSE(dynamic_cast<Gtk::Button*>(header.favicons()->favicon(0))) << "no rows: plain images";
 }
 
+// Views a closing thread panel leaves behind for a turn: their clicks, keys and focus reach a
+// model that went with the workspace.
+TEST_F(ComparisonViews, ATableAndHeaderThatOutliveTheWorkspaceLeaveTheModelAlone) {
+    Comparison shown = comparison(3);
+    shown.tabs[2].failed = true;
+    ComparisonTable& grid = table(shown, 640);
+    auto* slot = Gtk::make_managed<ComparisonHeaderSlot>(context(), *workspace->hub().thread(threadID), workspace->comparisons());
+    paper.append(*slot);
+    ASSERT_TRUE(runUntil([&] { return slot->header().favicons() && slot->header().favicons()->get_mapped(); }));
+    Gtk::Button* reload = nullptr;
+    for (auto* button : testing::all<Gtk::Button>(grid))
+        if (testing::showsLabel(*button, "Reload tab")) reload = button;
+    ASSERT_TRUE(reload && grid.cell({0, 1}) && grid.columnHead(1));
+    auto* favicon = dynamic_cast<Gtk::Button*>(slot->header().favicons()->favicon(1));
+    ASSERT_TRUE(favicon);
+    const AgentThread thread = *workspace->hub().thread(threadID);
+    const std::string selected = browser.selectedName();
+
+    workspace->comparisons().cancelAll();
+    workspace.reset();
+    for (Gtk::Widget* clicked : std::vector<Gtk::Widget*>{grid.columnHead(1), grid.cell({0, 1}), reload, favicon})
+        g_signal_emit_by_name(clicked->gobj(), "clicked");
+    grid.cell({0, 0})->grab_focus();
+    EXPECT_TRUE(press(*grid.cell({0, 0}), GDK_KEY_Escape));
+    slot->setThread(thread);
+    testing::spin(100);
+    EXPECT_EQ(browser.selectedName(), selected) << "no tab was shown for the gone model";
+}
+
 }  // namespace
 }  // namespace vesk

@@ -549,6 +549,22 @@ TEST_F(MapViewTest, ARestOpensTheCardAndItsKeysStayWithTheHost) {
     EXPECT_EQ(workspace->targetProjectID.get(), projects[3].path) << "nothing to show: a new task in it";
 }
 
+// Space on a project, then Menu > "Hide from Projects": the node goes while its card shows, then
+// Escape closes the card the host still holds.
+TEST_F(MapViewTest, ACardWhoseProjectIsHiddenGoesWithItsNode) {
+    const std::string& hidden = projects[2].path;
+    view->setCard(hidden);
+    ASSERT_TRUE(runUntil([&] { return view->cardWidget() && view->cardWidget()->get_mapped(); }, 2000));
+    workspace->areas->hide(hidden);
+    ASSERT_TRUE(runUntil([&] { return !node(hidden); }, 2000));
+    EXPECT_FALSE(view->cardWidget()) << "the card closed with its node";
+    for (auto* popover : testing::all<Gtk::Popover>(window)) EXPECT_FALSE(popover->get_mapped()) << "nothing left on screen";
+    view->setCard(std::nullopt);
+    spin(100);
+    view->setCard(projects[3].path);
+    EXPECT_TRUE(runUntil([&] { return view->cardWidget() && view->cardWidget()->get_mapped(); }, 2000)) << "another card opens";
+}
+
 }  // namespace
 }  // namespace vesk
 

@@ -1,8 +1,5 @@
 #pragma once
 // An observable value: views and other models subscribe to `changed`.
-// `get()` refers to the current value, which the next `set` or `update` replaces: whoever keeps a
-// value or an element of it across a call that can set it (a command, a signal, a main-loop turn)
-// keeps a copy.
 
 #include <concepts>
 #include <utility>

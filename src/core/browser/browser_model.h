@@ -233,21 +233,22 @@ public:
     void setWallWidth(std::optional<double> width);
     void setSurface(BrowserSurface next);
 
-    // Opening, placing and selecting.
+    // Opening, placing and selecting. Commands that can change `tabs` take the tab by value: a caller's
+    // tab is often an element of `tabs`, which they replace.
     void newTab(const std::optional<std::string>& text = std::nullopt);
-    TabPointer openLink(const std::string& url, const TabPointer& opener, bool selecting);
+    TabPointer openLink(const std::string& url, TabPointer opener, bool selecting);
     TabPointer tabForIncomingPage();
     // As many tabs for incoming pages, in order, the last one selected; empty until given loads.
     std::vector<TabPointer> tabsForIncomingPages(std::size_t count);
     // Tabs just opened with waiting loads (`BrowserTab::loadLater`): the selected one loads now,
     // the others a few at a time in the given order.
     void startLoads(const std::vector<TabPointer>& opened);
-    void select(const TabPointer& tab);
+    void select(TabPointer tab);
     void selectRelative(int offset);
     void selectNumber(int number);
 
     // Closing and the closed-tab stack.
-    void close(const TabPointer& tab, bool preferOpener = false);
+    void close(TabPointer tab, bool preferOpener = false);
     bool isLastTab(const TabPointer& tab) const;
     void reopenClosedTab();
     void reopenClosedTab(const std::string& entryID);
@@ -256,7 +257,7 @@ public:
     void forgetClosedTabs();
 
     // Pins and manual groups.
-    void togglePin(const TabPointer& tab);
+    void togglePin(TabPointer tab);
     std::optional<std::string> createGroup(const std::optional<std::string>& name, std::optional<SealPigment> color,
                                            const std::vector<std::string>& tabIDs);
     void newGroupFromSelection();
@@ -284,9 +285,9 @@ public:
     SavedWindow windowSnapshot();
 
     // Tabs between windows.
-    TabPointer detach(const TabPointer& tab);
-    void adopt(const TabPointer& tab);
-    TabPointer takeOver(const TabPointer& agentTab);
+    TabPointer detach(TabPointer tab);
+    void adopt(TabPointer tab);
+    TabPointer takeOver(TabPointer agentTab);
     void hibernate(const std::string& tabID);
     void closeWindow();
     // A private window's end: prompts answered no, downloads cancelled, tabs released and the
@@ -348,17 +349,17 @@ private:
     void connect(const TabPointer& tab);
     void tabDidChange();
     TabPointer appendEmptyTab();
-    void place(const TabPointer& tab, const TabPointer& opener);
+    void place(TabPointer tab, TabPointer opener);
     int insertionIndex(const TabPointer& opener) const;
     int firstLooseIndex(const std::vector<TabPointer>& list) const;
-    void insertLoose(const TabPointer& tab, int index);
+    void insertLoose(TabPointer tab, int index);
     TabPointer freshTab(const std::optional<std::string>& openerID = std::nullopt);
 
     std::optional<std::string> nextSelection(const TabPointer& removed, const std::vector<TabPointer>& list, bool preferOpener) const;
     void restore(const ClosedTab& entry);
     void removeFromGroups(const std::set<std::string>& ids);
     // Takes the tab out of the list and its groups, forgets it as an opener and selects the next tab.
-    void takeOut(const TabPointer& tab, const std::vector<TabPointer>& visible, bool preferOpener);
+    void takeOut(TabPointer tab, const std::vector<TabPointer>& visible, bool preferOpener);
     void insertRestored(const std::vector<SavedTab>& records);
 
     void observeAppActivity();

@@ -68,7 +68,7 @@ void BrowserModel::removeFromGroups(const std::set<std::string>& ids) {
     raiseLayout();
 }
 
-void BrowserModel::togglePin(const TabPointer& tab) {
+void BrowserModel::togglePin(TabPointer tab) {
     if (!tab || indexOf(tabs.get(), tab->id()) < 0) return;
     auto others = tabs.get();
     std::erase_if(others, [&](const TabPointer& each) { return each->id() == tab->id(); });

@@ -132,7 +132,7 @@ int BrowserModel::insertionIndex(const TabPointer& opener) const {
     return static_cast<int>(index);
 }
 
-void BrowserModel::place(const TabPointer& tab, const TabPointer& opener) {
+void BrowserModel::place(TabPointer tab, TabPointer opener) {
     auto groups = manualGroups.get();
     for (auto& group : groups) {
         int k = indexOf(group.tabIDs, opener->id());
@@ -159,7 +159,7 @@ void BrowserModel::place(const TabPointer& tab, const TabPointer& opener) {
     raiseLayout();
 }
 
-TabPointer BrowserModel::openLink(const std::string& url, const TabPointer& opener, bool selecting) {
+TabPointer BrowserModel::openLink(const std::string& url, TabPointer opener, bool selecting) {
     auto created = freshTab(opener->id());
     connect(created);
     place(created, opener);
@@ -236,7 +236,7 @@ std::vector<TabPointer> BrowserModel::tabsForIncomingPages(std::size_t count) {
     return opened;
 }
 
-void BrowserModel::select(const TabPointer& tab) {
+void BrowserModel::select(TabPointer tab) {
     if (!tab || !this->tab(tab->id())) return;
     if (surface.get() != BrowserSurface::browse) setSurface(BrowserSurface::browse);
     if (showFind.get()) hideFindBar();
@@ -261,7 +261,7 @@ void BrowserModel::selectNumber(int number) {
     if (index >= 0 && index < static_cast<int>(list.size())) select(list[static_cast<std::size_t>(index)]);
 }
 
-void BrowserModel::insertLoose(const TabPointer& tab, int index) {
+void BrowserModel::insertLoose(TabPointer tab, int index) {
     auto loose = looseTabs();
     std::erase_if(loose, [&](const TabPointer& each) { return each->id() == tab->id(); });
     auto next = tabs.get();
@@ -287,7 +287,7 @@ void BrowserModel::insertLoose(const TabPointer& tab, int index) {
 
 // Closing.
 
-void BrowserModel::close(const TabPointer& tab, bool preferOpener) {
+void BrowserModel::close(TabPointer tab, bool preferOpener) {
     const auto visible = visibleTabs();
     if (!tab || !this->tab(tab->id())) return;
     if (tab->agentOwner) {
@@ -323,7 +323,7 @@ void BrowserModel::close(const TabPointer& tab, bool preferOpener) {
     requestSave();
 }
 
-void BrowserModel::takeOut(const TabPointer& tab, const std::vector<TabPointer>& visible, bool preferOpener) {
+void BrowserModel::takeOut(TabPointer tab, const std::vector<TabPointer>& visible, bool preferOpener) {
     bool wasSelected = selected.get() == tab->id();
     removeFromGroups({tab->id()});
     auto next = tabs.get();

@@ -34,7 +34,7 @@ std::string lowerScheme(const std::string& url) {
 
 // Tabs between windows.
 
-TabPointer BrowserModel::detach(const TabPointer& tab) {
+TabPointer BrowserModel::detach(TabPointer tab) {
     if (!tab || tab->agentOwner || !this->tab(tab->id())) return nullptr;
     const auto visible = visibleTabs();
     permissionPrompts_->cancel(tab->id());
@@ -44,7 +44,7 @@ TabPointer BrowserModel::detach(const TabPointer& tab) {
     return tab;
 }
 
-void BrowserModel::adopt(const TabPointer& tab) {
+void BrowserModel::adopt(TabPointer tab) {
     connect(tab);
     const auto grouped = groupedTabIDs();
     std::vector<TabPointer> next;
@@ -66,7 +66,7 @@ void BrowserModel::adopt(const TabPointer& tab) {
     requestSave();
 }
 
-TabPointer BrowserModel::takeOver(const TabPointer& agentTab) {
+TabPointer BrowserModel::takeOver(TabPointer agentTab) {
     if (!agentTab || !agentTab->agentOwner) return nullptr;
     bool wasSelected = selected.get() == agentTab->id();
     SavedTab record = SavedTab::fresh();

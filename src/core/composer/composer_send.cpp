@@ -403,7 +403,9 @@ bool ComposerModel::sendFromStartPage(const std::string& value, const StartSendT
 void ComposerModel::threadStarted(const std::string& threadID, const std::optional<std::string>& sentID) {
     std::optional<std::string> id = sentID ? sentID : awaitingDispatch_;
     if (!id && lastSend.get()) id = lastSend.get()->id;
-    const AgentThread* thread = workspace_.hub().thread(threadID);
+    // A copy: the tray's refresh can change the hub's thread list.
+    const AgentThread* stored = workspace_.hub().thread(threadID);
+    std::optional<AgentThread> thread = stored ? std::optional(*stored) : std::nullopt;
     if (id) {
         if (auto entry = pendingSends_.find(*id); entry != pendingSends_.end()) {
             PendingSend pending = entry->second;

@@ -695,12 +695,15 @@ void ProjectMapModel::endDrag() {
     const auto& projects = workspace_.library->projects.get();
     auto project = std::find_if(projects.begin(), projects.end(), [&](const AgentProject& p) { return p.path == done.id; });
     if (area != areas.end() && done.slot && project != projects.end()) {
+        // Copies: observers of `landing` and `drag` can lay the map out again.
+        const MapScene::Area target = *area;
+        const std::string name = project->name;
         landing.set(Landing{done.id, *done.slot});
-        AreasFile::Position position{area->id, (done.slot->x - area->frame.x) / std::max(area->frame.width, 1.0),
-                                     (done.slot->y - area->frame.y) / std::max(area->frame.height, 1.0), done.slot->height};
-        std::string name = project->name;
+        AreasFile::Position position{target.id, (done.slot->x - target.frame.x) / std::max(target.frame.width, 1.0),
+                                     (done.slot->y - target.frame.y) / std::max(target.frame.height, 1.0),
+                                     done.slot->height};
         drag.set(std::nullopt);
-        workspace_.areas->move(done.id, area->id, position, name);
+        workspace_.areas->move(done.id, target.id, position, name);
         return;
     }
     springBack(done.id);
@@ -713,7 +716,7 @@ void ProjectMapModel::cancelDrag(bool leaving) {
     drag.set(std::nullopt);
 }
 
-void ProjectMapModel::springBack(const std::string& id) {
+void ProjectMapModel::springBack(std::string id) {
     returning.set(id);
     std::weak_ptr<bool> alive = alive_;
     returnTimer_.once(kReturnTime, [this, alive, id] {

@@ -219,7 +219,7 @@ private:
                 const AreasFile& file);
     void finished(std::uint64_t generation, LayoutInput input, MapScene next, std::optional<ProjectMapLayout::Result> result);
     void publish(std::map<std::string, ProjectNode> built, MapScene next, std::vector<std::string> added);
-    void springBack(const std::string& id);
+    void springBack(std::string id);
     double measured(std::string_view text, MapFont font);
     Size nodeSize(const ProjectNode& node, Date now);
 

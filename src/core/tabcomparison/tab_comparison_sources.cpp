@@ -91,71 +91,91 @@ void TabComparisonModel::showTab(const std::string& threadID, const std::string&
     else browser.newTab(compared->url);
 }
 
+namespace {
+
+// One reply context being gathered: the compared pages' contexts, read one tab at a time. Each
+// pending page read holds the gathering; nothing holds it once the last read has answered.
+struct Gather {
+    Comparison comparison;
+    std::vector<Comparison::Tab> tabs;
+    std::vector<PageContext> kept;
+    std::size_t next = 0;
+    ModelInputFilter* filter = nullptr;
+    std::weak_ptr<BrowserModel> window;
+    std::function<void(std::optional<TabComparisonModel::ReplyContext>)> done;
+
+    void keep(PageContext context, bool filtered) {
+        filter->record(ModelInputSite::taskContext, filtered ? 1 : 0);
+        kept.push_back(std::move(context));
+    }
+};
+
+void finish(Gather& gather) {
+    if (gather.kept.empty()) return gather.done(std::nullopt);
+    const Comparison& comparison = gather.comparison;
+    PageContext all = ComposerAttachment::combined(gather.kept, comparison.subject, gather.kept.front().url);
+    // The table holds the pages' own words, so it travels in an untrusted block of its own.
+    std::string table = std::string("<") + kTableTag + ">\n" + UntrustedText::field(comparison.markdown(), kTableTag) +
+                        "\n</" + kTableTag + ">";
+    std::string text = "The user compared these pages. The table they see (\"Not stated\" means the page does not say):\n" +
+                       table + "\n\n" + gather.filter->pageBlock(all, ModelInputSite::taskContext);
+    gather.done(TabComparisonModel::ReplyContext{
+        text, std::to_string(comparison.readTabs().size()) + " pages · " + comparison.subject});
+}
+
+void keepRead(Gather& gather, PageContext context) {
+    if (context.isPrivate.value_or(false)) {
+        gather.filter->record(ModelInputSite::taskContext, 1);
+    } else if (context.isSensitive.value_or(false) || gather.filter->detector().isSensitive(context.url)) {
+        context.url = ModelInputFilter::withoutQuery(context.url);
+        context.text.clear();
+        context.selection.clear();
+        context.textWithheld = true;
+        gather.keep(std::move(context), true);
+    } else {
+        gather.keep(std::move(context), false);
+    }
+}
+
+// Keeps the stored facts of tabs without a page, asks the next open page for its context, and
+// finishes when no tab is left (or the window is gone).
+void advance(const std::shared_ptr<Gather>& gather) {
+    while (auto shown = gather->window.lock()) {
+        if (gather->next >= gather->tabs.size()) break;
+        const Comparison::Tab compared = gather->tabs[gather->next++];
+        TabPointer tab = tabWithID(*shown, compared.tabID);
+        if (tab && tab->webView) {
+            tab->webView->pageContext(kContextTimeout, [gather](PageContext context) {
+                keepRead(*gather, std::move(context));
+                advance(gather);
+            });
+            return;
+        }
+        PageContext context{.url = compared.url, .title = compared.title};
+        bool sensitive = gather->filter->detector().isSensitive(compared.url);
+        if (sensitive) {
+            context.url = ModelInputFilter::withoutQuery(context.url);
+            context.textWithheld = true;
+        }
+        gather->keep(std::move(context), sensitive);
+    }
+    finish(*gather);
+}
+
+}  // namespace
+
 void TabComparisonModel::replyContext(const AgentThread& thread, BrowserModel& browser,
                                       std::function<void(std::optional<ReplyContext>)> done) {
     if (!thread.comparison || !thread.turns.empty()) {
         done(std::nullopt);
         return;
     }
-    struct Gather {
-        Comparison comparison;
-        std::vector<Comparison::Tab> tabs;
-        std::vector<PageContext> kept;
-        std::size_t next = 0;
-        std::function<void()> step;
-    };
-    auto gather = std::make_shared<Gather>(Gather{*thread.comparison, thread.comparison->readTabs()});
-    ModelInputFilter* filter = &services_.inputFilter;
-    auto keep = [filter, gather](PageContext context, bool filtered) {
-        filter->record(ModelInputSite::taskContext, filtered ? 1 : 0);
-        gather->kept.push_back(std::move(context));
-    };
-    auto finish = [filter, gather, done] {
-        gather->step = nullptr;
-        if (gather->kept.empty()) return done(std::nullopt);
-        const Comparison& comparison = gather->comparison;
-        PageContext all = ComposerAttachment::combined(gather->kept, comparison.subject, gather->kept.front().url);
-        // The table holds the pages' own words, so it travels in an untrusted block of its own.
-        std::string table = std::string("<") + kTableTag + ">\n" + UntrustedText::field(comparison.markdown(), kTableTag) +
-                            "\n</" + kTableTag + ">";
-        std::string text = "The user compared these pages. The table they see (\"Not stated\" means the page does not say):\n" +
-                           table + "\n\n" + filter->pageBlock(all, ModelInputSite::taskContext);
-        done(ReplyContext{text, std::to_string(comparison.readTabs().size()) + " pages · " + comparison.subject});
-    };
-    std::weak_ptr<BrowserModel> window = browser.weak_from_this();
-    gather->step = [filter, gather, keep, finish, window] {
-        auto shown = window.lock();
-        if (!shown || gather->next >= gather->tabs.size()) return finish();
-        const Comparison::Tab& compared = gather->tabs[gather->next++];
-        SensitivePageDetector* detector = &filter->detector();
-        TabPointer tab = tabWithID(*shown, compared.tabID);
-        if (tab && tab->webView) {
-            tab->webView->pageContext(kContextTimeout, [gather, keep, detector, filter](PageContext context) {
-                if (context.isPrivate.value_or(false)) {
-                    filter->record(ModelInputSite::taskContext, 1);
-                } else if (context.isSensitive.value_or(false) || detector->isSensitive(context.url)) {
-                    context.url = ModelInputFilter::withoutQuery(context.url);
-                    context.text.clear();
-                    context.selection.clear();
-                    context.textWithheld = true;
-                    keep(std::move(context), true);
-                } else {
-                    keep(std::move(context), false);
-                }
-                if (gather->step) gather->step();
-            });
-            return;
-        }
-        PageContext context{.url = compared.url, .title = compared.title};
-        bool sensitive = detector->isSensitive(compared.url);
-        if (sensitive) {
-            context.url = ModelInputFilter::withoutQuery(context.url);
-            context.textWithheld = true;
-        }
-        keep(std::move(context), sensitive);
-        gather->step();
-    };
-    gather->step();
+    auto gather = std::make_shared<Gather>(Gather{.comparison = *thread.comparison,
+                                                  .tabs = thread.comparison->readTabs(),
+                                                  .filter = &services_.inputFilter,
+                                                  .window = browser.weak_from_this(),
+                                                  .done = std::move(done)});
+    advance(gather);
 }
 
 }  // namespace vesk

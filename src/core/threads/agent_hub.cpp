@@ -233,7 +233,7 @@ std::string AgentHub::startComparison(const Comparison& comparison, AgentProvide
     return created.id;
 }
 
-void AgentHub::updateComparison(const std::string& threadID, const std::function<void(Comparison&)>& edit) {
+void AgentHub::updateComparison(std::string threadID, const std::function<void(Comparison&)>& edit) {
     auto changed = copyOf(threadID);
     if (!changed || !changed->comparison) return;
     edit(*changed->comparison);
@@ -249,7 +249,7 @@ std::optional<std::string> AgentHub::model(const AgentThread& of) const {
     return last;
 }
 
-void AgentHub::stop(const std::string& threadID) {
+void AgentHub::stop(std::string threadID) {
     auto live = runs.get().find(threadID);
     if (live != runs.get().end()) {
         runtime_.cancel(live->second->id);
@@ -258,7 +258,7 @@ void AgentHub::stop(const std::string& threadID) {
     }
 }
 
-void AgentHub::retry(const std::string& threadID) {
+void AgentHub::retry(std::string threadID) {
     auto changed = copyOf(threadID);
     if (isBusy(threadID) || isUndoing(threadID) || !changed || changed->turns.empty())
         throw AgentRuntimeError(kRetryUnavailable);
@@ -281,7 +281,7 @@ void AgentHub::retry(const std::string& threadID) {
     beginTurn(threadID, last.prompt, options, std::nullopt);
 }
 
-void AgentHub::rename(const std::string& threadID, const std::string& title) {
+void AgentHub::rename(std::string threadID, const std::string& title) {
     std::string text = trimmed(title);
     auto changed = copyOf(threadID);
     if (text.empty() || !changed) return;
@@ -289,7 +289,7 @@ void AgentHub::rename(const std::string& threadID, const std::string& title) {
     replace(*changed, false);
 }
 
-void AgentHub::remove(const std::string& threadID) {
+void AgentHub::remove(std::string threadID) {
     stop(threadID);
     if (queues.get().contains(threadID)) {
         auto copy = queues.get();
@@ -507,7 +507,7 @@ void AgentHub::deliverNext(const std::string& threadID, Status after) {
 
 // MARK: - Follow-ups, queue and steering
 
-AgentHub::Delivery AgentHub::send(const std::string& text, const std::string& threadID,
+AgentHub::Delivery AgentHub::send(const std::string& text, std::string threadID,
                                   const AgentTurnOptions& given) {
     std::string checked = prompt(text);
     auto target = copyOf(threadID);
@@ -531,7 +531,7 @@ AgentHub::Delivery AgentHub::send(const std::string& text, const std::string& th
     return Delivery::queued;
 }
 
-void AgentHub::steer(const std::string& feedback, const std::string& threadID) {
+void AgentHub::steer(const std::string& feedback, std::string threadID) {
     std::string checked = prompt(feedback);
     const AgentThread* target = thread(threadID);
     if (!target) throw AgentRuntimeError(kGone);
@@ -548,7 +548,7 @@ void AgentHub::steer(const std::string& feedback, const std::string& threadID) {
     send(checked, threadID, options);
 }
 
-void AgentHub::removeQueued(const std::string& messageID, const std::string& threadID) {
+void AgentHub::removeQueued(const std::string& messageID, std::string threadID) {
     auto copy = queues.get();
     auto found = copy.find(threadID);
     if (found == copy.end()) return;
@@ -557,7 +557,7 @@ void AgentHub::removeQueued(const std::string& messageID, const std::string& thr
     queues.set(std::move(copy));
 }
 
-void AgentHub::updateQueued(const std::string& messageID, const std::string& threadID, const std::string& text) {
+void AgentHub::updateQueued(const std::string& messageID, std::string threadID, const std::string& text) {
     auto copy = queues.get();
     auto found = copy.find(threadID);
     if (found == copy.end()) return;
@@ -569,7 +569,7 @@ void AgentHub::updateQueued(const std::string& messageID, const std::string& thr
         }
 }
 
-void AgentHub::sendQueued(const std::string& messageID, const std::string& threadID) {
+void AgentHub::sendQueued(const std::string& messageID, std::string threadID) {
     if (isBusy(threadID) || isUndoing(threadID)) return;
     auto found = queues.get().find(threadID);
     if (found == queues.get().end()) return;
@@ -584,7 +584,7 @@ void AgentHub::sendQueued(const std::string& messageID, const std::string& threa
 
 // MARK: - Withdraw, undo and redo
 
-void AgentHub::withdraw(const std::string& threadID, std::chrono::milliseconds timeout, Completion done) {
+void AgentHub::withdraw(std::string threadID, std::chrono::milliseconds timeout, Completion done) {
     if (!thread(threadID)) return done(std::nullopt);
     stop(threadID);
     withdrawWhenFree(threadID, std::chrono::steady_clock::now() + timeout, std::move(done));
@@ -628,11 +628,11 @@ void AgentHub::withdrawStopped(const std::string& threadID, Completion done) {
     takeBack(lastID);
 }
 
-void AgentHub::undoChanges(const std::string& turnID, const std::string& threadID, Completion done) {
+void AgentHub::undoChanges(const std::string& turnID, std::string threadID, Completion done) {
     changeTurn(turnID, threadID, true, std::move(done));
 }
 
-void AgentHub::redoChanges(const std::string& turnID, const std::string& threadID, Completion done) {
+void AgentHub::redoChanges(const std::string& turnID, std::string threadID, Completion done) {
     changeTurn(turnID, threadID, false, std::move(done));
 }
 
@@ -672,7 +672,7 @@ void AgentHub::changeTurn(const std::string& turnID, const std::string& threadID
     else changes_.redo(changes, finished);
 }
 
-void AgentHub::setAnswered(const std::string& turnID, const std::string& threadID, bool answered) {
+void AgentHub::setAnswered(const std::string& turnID, std::string threadID, bool answered) {
     auto changed = copyOf(threadID);
     AgentTurn* turn = changed ? changed->turn(turnID) : nullptr;
     if (!turn || turn->answeredAt.has_value() == answered) return;
@@ -686,9 +686,10 @@ std::string AgentHub::open(const AgentSession& session, const std::string& proje
     for (const auto& candidate : threads.get()) {
         if (candidate.provider == session.provider && candidate.cliSessionID &&
             lower(*candidate.cliSessionID) == lower(session.sessionID)) {
-            selectedThreadID.set(candidate.id);
-            refreshHistory(candidate.id, session.filePath);
-            return candidate.id;
+            std::string id = candidate.id;  // refreshing the history replaces `threads`
+            selectedThreadID.set(id);
+            refreshHistory(id, session.filePath);
+            return id;
         }
     }
     AgentThread created;
@@ -708,7 +709,7 @@ std::string AgentHub::open(const AgentSession& session, const std::string& proje
     return created.id;
 }
 
-void AgentHub::refreshHistory(const std::string& threadID, const std::string& logPath) {
+void AgentHub::refreshHistory(std::string threadID, const std::string& logPath) {
     const AgentThread* target = thread(threadID);
     if (logPath.empty() || loadingHistory.get().contains(threadID) || isBusy(threadID) || !target) return;
     std::optional<AgentThread::History> previous;

@@ -110,36 +110,37 @@ public:
     ConfigureRequest configureRequest;
     std::function<void(const std::string& message)> onStorageFailure;
 
-    // Threads and turns.
+    // Threads and turns. Commands take the thread id by value: a caller's id is often a thread's own
+    // `id` in `threads`, which the command replaces.
     void load(std::function<void()> done = {});
     std::string startThread(const Destination& destination, AgentProvider provider, const std::string& text,
                             const AgentTurnOptions& options, const std::optional<std::string>& title = std::nullopt);
     std::string startComparison(const Comparison& comparison, AgentProvider provider);
-    void updateComparison(const std::string& threadID, const std::function<void(Comparison&)>& edit);
+    void updateComparison(std::string threadID, const std::function<void(Comparison&)>& edit);
     std::optional<std::string> model(const AgentThread& thread) const;
-    void stop(const std::string& threadID);
-    void retry(const std::string& threadID);
-    void rename(const std::string& threadID, const std::string& title);
-    void remove(const std::string& threadID);
+    void stop(std::string threadID);
+    void retry(std::string threadID);
+    void rename(std::string threadID, const std::string& title);
+    void remove(std::string threadID);
     int deleteThreads(std::optional<Date> since);
     const AgentThread* thread(const std::string& threadID) const;
 
     // Follow-ups, queue and steering.
-    Delivery send(const std::string& text, const std::string& threadID, const AgentTurnOptions& options);
-    void steer(const std::string& feedback, const std::string& threadID);
-    void removeQueued(const std::string& messageID, const std::string& threadID);
-    void updateQueued(const std::string& messageID, const std::string& threadID, const std::string& text);
-    void sendQueued(const std::string& messageID, const std::string& threadID);
+    Delivery send(const std::string& text, std::string threadID, const AgentTurnOptions& options);
+    void steer(const std::string& feedback, std::string threadID);
+    void removeQueued(const std::string& messageID, std::string threadID);
+    void updateQueued(const std::string& messageID, std::string threadID, const std::string& text);
+    void sendQueued(const std::string& messageID, std::string threadID);
 
     // Withdraw, undo and redo.
-    void withdraw(const std::string& threadID, std::chrono::milliseconds timeout, Completion done);
-    void undoChanges(const std::string& turnID, const std::string& threadID, Completion done);
-    void redoChanges(const std::string& turnID, const std::string& threadID, Completion done);
-    void setAnswered(const std::string& turnID, const std::string& threadID, bool answered);
+    void withdraw(std::string threadID, std::chrono::milliseconds timeout, Completion done);
+    void undoChanges(const std::string& turnID, std::string threadID, Completion done);
+    void redoChanges(const std::string& turnID, std::string threadID, Completion done);
+    void setAnswered(const std::string& turnID, std::string threadID, bool answered);
 
     // Threads from session logs.
     std::string open(const AgentSession& session, const std::string& projectPath);
-    void refreshHistory(const std::string& threadID, const std::string& logPath);
+    void refreshHistory(std::string threadID, const std::string& logPath);
     static std::vector<AgentTurn> merge(const std::vector<AgentTurn>& log, const std::vector<AgentTurn>& turns);
 
     // Saves every running turn as interrupted and waits for the store.

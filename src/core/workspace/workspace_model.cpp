@@ -703,7 +703,7 @@ bool WorkspaceModel::canChangeDestination(const std::string& threadID) const {
     return thread && thread->turns.size() == 1;
 }
 
-void WorkspaceModel::changeDestination(const std::string& threadID) {
+void WorkspaceModel::changeDestination(std::string threadID) {
     if (!canChangeDestination(threadID)) return;
     hub_->stop(threadID);
     if (targetThreadID.get() == threadID) targetThreadID.set(std::nullopt);
@@ -711,7 +711,7 @@ void WorkspaceModel::changeDestination(const std::string& threadID) {
     router->changeDestination();
 }
 
-void WorkspaceModel::sendToAnotherProject(const std::string& threadID) {
+void WorkspaceModel::sendToAnotherProject(std::string threadID) {
     if (!canChangeDestination(threadID)) return;
     std::string text = hub_->thread(threadID)->turns.front().prompt;
     changeDestination(threadID);
@@ -727,14 +727,14 @@ void WorkspaceModel::revealThreadsPanel() {
     }
 }
 
-void WorkspaceModel::showThread(const std::string& threadID, bool focusReply) {
+void WorkspaceModel::showThread(std::string threadID, bool focusReply) {
     if (!hub_->thread(threadID)) return;
     hub_->selectedThreadID.set(threadID);
     revealThreadsPanel();
     if (focusReply) threadsUI.replyFocus.set(threadID);
 }
 
-void WorkspaceModel::continueThread(const std::string& threadID) {
+void WorkspaceModel::continueThread(std::string threadID) {
     if (!hub_->thread(threadID)) return;
     hub_->selectedThreadID.set(threadID);
     targetThreadID.set(threadID);

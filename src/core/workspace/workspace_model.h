@@ -192,12 +192,12 @@ public:
     // Thread and project actions.
     bool canChangeDestination(const std::string& threadID) const;
     // Stops the just-routed thread and offers the choice of destination again.
-    void changeDestination(const std::string& threadID);
+    void changeDestination(std::string threadID);
     // Changes the destination and brings the task back in the composer, whose first choice sends it.
-    void sendToAnotherProject(const std::string& threadID);
+    void sendToAnotherProject(std::string threadID);
     std::string destinationName(const AgentThread& thread);
-    void showThread(const std::string& threadID, bool focusReply);
-    void continueThread(const std::string& threadID);
+    void showThread(std::string threadID, bool focusReply);
+    void continueThread(std::string threadID);
     void chooseProject(const std::optional<AgentProject>& project);
     // A click on a project: aims a typed task that follows no thread at it, else opens it.
     void clickProject(const AgentProject& project);

@@ -146,7 +146,9 @@ void ThreadStream::showComparison(bool shown) {
 
 void ThreadStream::refresh() {
     idle_.disconnect();
-    const AgentThread* thread = context_.workspace ? context_.workspace->hub().thread(threadID_) : nullptr;
+    // A copy: watching the run and asking the workspace can change the hub's thread list.
+    const AgentThread* stored = context_.workspace ? context_.workspace->hub().thread(threadID_) : nullptr;
+    std::optional<AgentThread> thread = stored ? std::optional(*stored) : std::nullopt;
     if (!thread) {
         for (auto& [id, body] : bodies_) turns_.remove(*body);
         bodies_.clear();

@@ -69,7 +69,8 @@ TEST(SourceProbeResult, ReadsOnlyWellFormedFields) {
 
 TEST(ComponentLookup, AcceptsOnlyPlainNames) {
     EXPECT_EQ(ComponentLookup::validName("\t$Button "), "$Button");
-    for (const char* bad : {"my-button", "9Lives", "", "a|b", "(function|class)", std::string(81, 'a').c_str()})
+    for (const std::string& bad : {std::string("my-button"), std::string("9Lives"), std::string(), std::string("a|b"),
+                                   std::string("(function|class)"), std::string(81, 'a')})
         EXPECT_FALSE(ComponentLookup::validName(bad)) << bad;
     EXPECT_TRUE(ComponentLookup::validName(std::string(80, 'a')));
 }

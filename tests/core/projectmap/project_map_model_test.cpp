@@ -113,7 +113,7 @@ TEST_F(ProjectMapModelTest, AreasAreLaidOutStoredAndADragMovesAProject) {
     workspace->areas->replace(file);
     auto model = make();
     ASSERT_TRUE(runUntil([&] { return settled(*model, 5) && workspace->areas->file.get().canvas; }));
-    const MapScene& scene = model->scene.get();
+    MapScene scene = model->scene.get();
     EXPECT_FALSE(scene.isField);
     ASSERT_EQ(scene.areas.size(), 2u);
     EXPECT_EQ(scene.areas[0].count, 2);
@@ -133,7 +133,7 @@ TEST_F(ProjectMapModelTest, AreasAreLaidOutStoredAndADragMovesAProject) {
     EXPECT_EQ(workspace->areas->file.get(), stored);
 
     // Drag "shop" into "Tools" and drop it.
-    const MapScene::Area& tools = model->scene.get().areas[1];
+    MapScene::Area tools = model->scene.get().areas[1];
     Rect shop = model->scene.get().rects.at(projects[0].path);
     model->dragChanged(projects[0].path, shop.center());
     Point inside{tools.frame.midX(), tools.frame.midY()};
@@ -144,7 +144,7 @@ TEST_F(ProjectMapModelTest, AreasAreLaidOutStoredAndADragMovesAProject) {
     model->endDrag();
     EXPECT_FALSE(model->drag.get());
     ASSERT_TRUE(model->landing.get());
-    const AreasFile& moved = workspace->areas->file.get();
+    AreasFile moved = workspace->areas->file.get();
     EXPECT_EQ(moved.overrides.size(), 1u);
     EXPECT_EQ(moved.positions.at(projects[0].path).areaID, "A2");
     ASSERT_TRUE(runUntil([&] { return !model->isLayingOut() && !model->landing.get(); }));

@@ -408,6 +408,27 @@ TEST_F(HubTest, SaveFailuresAreReportedOncePerRun) {
     EXPECT_EQ(messages, std::vector<std::string>{"Couldn’t save the thread. Vesk tries again with its next change."});
 }
 
+// A view hands a command the id of a thread in `threads`, the list the command replaces.
+TEST_F(HubTest, CommandsHandedTheIdInsideTheThreadListKeepTheirOwnCopy) {
+    auto id = start("go");
+    complete();
+    ASSERT_TRUE(runUntil([&] { return hub.busyThreadIDs.get().empty(); }));
+    auto listed = [&]() -> const std::string& { return hub.threads.get().front().id; };
+    hub.rename(listed(), "Cart fix");
+    EXPECT_EQ(thread(id).title, "Cart fix");
+    hub.send("And the tests", listed(), {});
+    waitForRuns(2);
+    EXPECT_EQ(launcher.requests.back().prompt, "And the tests");
+    complete();
+    ASSERT_TRUE(runUntil([&] { return hub.busyThreadIDs.get().empty(); }));
+    hub.selectedThreadID.set(id);
+    hub.remove(listed());
+    EXPECT_FALSE(hub.thread(id));
+    EXPECT_FALSE(hub.selectedThreadID.get());
+    store.flush();
+    EXPECT_TRUE(store.readAll().empty());
+}
+
 TEST_F(HubTest, RenameDeleteAndTheTurnCap) {
     auto id = start("go");
     complete();

@@ -61,7 +61,8 @@ protected:
         client.answer(client.calls.size() - 1, answer);
     }
 
-    const AgentThread& onlyThread() {
+    // A copy: the hub replaces its list as the thread runs.
+    AgentThread onlyThread() {
         const auto& threads = workspace->hub().threads.get();
         if (threads.size() != 1) throw std::logic_error("expected one thread");
         return threads.front();
@@ -72,7 +73,7 @@ TEST_F(WorkspaceRouting, ASureRouteStartsAThreadInTheProjectWithTheRoutedInstruc
     route(projectAnswer("project", h.project.string(), 0.8), AgentAccess::readOnly);
     const auto* dispatched = std::get_if<Router::Dispatched>(&router().state.get());
     ASSERT_TRUE(dispatched);
-    const AgentThread& thread = onlyThread();
+    AgentThread thread = onlyThread();
     EXPECT_EQ(thread.id, dispatched->threadID);
     EXPECT_EQ(thread.projectPath, h.project.string());
     EXPECT_EQ(thread.title, "Export invoices");
@@ -139,7 +140,7 @@ TEST_F(WorkspaceRouting, APageConversationCarriesOnlyWhatTheFilterAllows) {
     pending.pageLoaded = true;
     router().start(pending);
     ASSERT_TRUE(runUntil([&] { return !workspace->hub().threads.get().empty(); }));
-    const AgentThread& thread = onlyThread();
+    AgentThread thread = onlyThread();
     EXPECT_EQ(thread.kind, AgentThread::Kind::page);
     EXPECT_FALSE(thread.page) << "a private page gives no reference";
     EXPECT_EQ(thread.turns[0].context, "Attached notes\n\n<pages_the_user_read>…</pages_the_user_read>");

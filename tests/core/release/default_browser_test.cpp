@@ -107,7 +107,7 @@ TEST(DefaultBrowser, SaysWhyItCannotAsk) {
 // The desktop's own lookup: a desktop file in the applications folder of a data folder is known.
 TEST(DefaultBrowser, TheDesktopRegistryKnowsOnlyInstalledDesktopFiles) {
     testing::TempFolder data;
-    fs::create_directories(data / "applications");
+    std::filesystem::create_directories(data / "applications");
     std::ofstream(data / "applications" / "vesk-test-browser.desktop")
         << "[Desktop Entry]\nType=Application\nName=Vesk Test\nExec=true %U\n"
            "MimeType=x-scheme-handler/http;x-scheme-handler/https;\n";

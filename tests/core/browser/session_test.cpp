@@ -235,7 +235,7 @@ TEST(SessionStore, DamagedSitePermissionsAreSetAsideWithANotice) {
     ASSERT_TRUE(session->readError());
     EXPECT_TRUE(session->readError()->starts_with("Saved site permissions could not be read.")) << *session->readError();
     std::vector<fs::path> aside;
-    for (const auto& entry : fs::directory_iterator(folder))
+    for (const auto& entry : fs::directory_iterator(folder.path()))
         if (entry.path().filename().string().starts_with("permissions-unreadable-")) aside.push_back(entry.path());
     ASSERT_EQ(aside.size(), 1u);
     EXPECT_NE(session->readError()->find(aside[0].filename().string()), std::string::npos);

@@ -337,7 +337,7 @@ TEST_F(Menu, TheBookmarksManagerTakesTheApplicationsMenusAndKeys) {
     ASSERT_TRUE(window);
     auto* list = testing::first<Gtk::ListView>(*window);
     ASSERT_TRUE(list);
-    ASSERT_TRUE(testing::runUntil([&] { return list->get_model() && list->get_model()->get_n_items() == 2; }));
+    ASSERT_TRUE(testing::runUntil([&] { return list->get_model() && g_list_model_get_n_items(G_LIST_MODEL(list->get_model()->gobj())) == 2; }));
     list->get_model()->select_item(1, true);  // "Gone", as a click picks it
     testing::testApplication().activate_action("delete");
     ASSERT_TRUE(testing::runUntil([&] { return delegate->session()->bookmarks.get().size() == 1; }));

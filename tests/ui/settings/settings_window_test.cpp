@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <gtkmm/box.h>
 #include <gtkmm/settings.h>
 
 #include "core/files/preferences.h"

@@ -402,9 +402,7 @@ void ProjectsView::buildHeader() {
     controls_.append(*zoom_);
     auto* add = vesk_controls::iconButton("folder.badge.plus", "Add folder", std::nullopt, 30, 14);
     add->add_css_class("vesk-outlined");
-    add->signal_clicked().connect([this] {
-        if (options_.addFolder) tw::afterClick(options_.addFolder);
-    });
+    add->signal_clicked().connect([this] { tw::afterClick(life_.guard([this] { addFolder(); })); });
     controls_.append(*add);
     titleRow->append(controls_);
     header_.append(*titleRow);

@@ -5,8 +5,6 @@
 #include <gtkmm/button.h>
 #include <gtkmm/eventcontrollerkey.h>
 #include <gtkmm/image.h>
-#include <gtkmm/window.h>
-#include <webkit/webkit.h>
 
 #include "core/base/main_loop.h"
 #include "core/card/card_rules.h"
@@ -106,18 +104,6 @@ YoursNowBanner::YoursNowBanner() : Gtk::Box(Gtk::Orientation::HORIZONTAL, 8) {
 PermissionPromptBar::PermissionPromptBar(PermissionPromptQueue& prompts, std::string tabID)
     : Gtk::Box(Gtk::Orientation::VERTICAL), prompts_(prompts), tabID_(std::move(tabID)) {
     set_name("permission-prompt-bar");
-    // Escape anywhere in the bar says "Don’t Allow", not remembered.
-    auto keys = Gtk::EventControllerKey::create();
-    keys->set_propagation_phase(Gtk::PropagationPhase::CAPTURE);
-    keys->signal_key_pressed().connect(
-        [this](guint key, guint, Gdk::ModifierType) {
-            if (key != GDK_KEY_Escape || !shownID_) return false;
-            remember_ = false;
-            answer(false);
-            return true;
-        },
-        false);
-    add_controller(keys);
     observation_ = prompts_.requests.observe([this] { rebuild(); });
     inlineObservation_ = prompts_.presentsInline.observe([this] { rebuild(); });
     rebuild();
@@ -162,8 +148,6 @@ void PermissionPromptBar::rebuild() {
     texts->append(*question);
     if (auto detail = request->detail()) {
         auto* line = label(*detail, "detail ink3");
-        line->set_wrap(true);
-        line->set_lines(2);
         line->set_ellipsize(Pango::EllipsizeMode::END);
         texts->append(*line);
     }
@@ -186,14 +170,6 @@ void PermissionPromptBar::rebuild() {
     row->append(*allow);
     g_object_set(row->gobj(), "accessible-role", GTK_ACCESSIBLE_ROLE_GROUP, nullptr);
     accessibility::label(*row, request->question());
-    // The question takes the keys from the page, so that Escape answers it; never from a field
-    // the user is typing in.
-    row->set_focusable(true);
-    row->signal_map().connect([row] {
-        auto* window = dynamic_cast<Gtk::Window*>(row->get_root());
-        Gtk::Widget* focus = window ? window->get_focus() : nullptr;
-        if (!focus || WEBKIT_IS_WEB_VIEW(focus->gobj())) row->grab_focus();
-    });
     append(*row);
 }
 

@@ -488,8 +488,6 @@ void WindowRootView::connect() {
     };
     browser.toggleWallHandler = [this] { return toggleWall(); };
     toggleHandlerInstalled_ = true;
-    // Sites ask inside the page card, not in a dialog over the window.
-    browser.permissionPrompts().setPresentsInline(true);
 }
 
 void WindowRootView::followStorageErrors() {

@@ -165,36 +165,6 @@ TEST(CardBars, PermissionPromptsOneAtATime) {
     EXPECT_TRUE(runUntil([&] { return !shows(bars, "Allow"); }));
 }
 
-TEST(CardBars, EscapeOnAPromptSaysDontAllowWithoutRemembering) {
-    CardWindow window({.tabs = 1, .pages = quietPages(), .title = "vesk-card-escape"});
-    auto& bars = window.card->bars();
-    PermissionRequest request{"r1", window.tab(0)->id(), SiteOrigin{"http", "127.0.0.1", 8080}, std::nullopt,
-                              {PermissionKind::location}, now()};
-    request.note = "Location is not available on this computer.";
-    window.prompts->requests.set({request});
-    ASSERT_TRUE(runUntil([&] { return shows(bars, "Allow 127.0.0.1:8080 to use your location?"); }));
-    EXPECT_TRUE(shows(bars, "Location is not available on this computer.")) << "told before the answer";
-    GtkWidget* check = nullptr;
-    std::function<void(GtkWidget*)> find = [&](GtkWidget* w) {
-        if (GTK_IS_CHECK_BUTTON(w)) check = w;
-        for (GtkWidget* c = gtk_widget_get_first_child(w); c; c = gtk_widget_get_next_sibling(c)) find(c);
-    };
-    find(GTK_WIDGET(bars.gobj()));
-    ASSERT_TRUE(check);
-    gtk_check_button_set_active(GTK_CHECK_BUTTON(check), TRUE);
-    // The question holds the keys; Escape answers it as "Don’t Allow", the tick notwithstanding.
-    ASSERT_TRUE(runUntil([&] {
-        Gtk::Widget* focus = window.window.get_focus();
-        return focus && focus->is_ancestor(bars);
-    }));
-    xdotoolLive(window.window, "key Escape");
-    ASSERT_TRUE(runUntil([&] { return !window.prompts->answers.empty(); }));
-    EXPECT_EQ(window.prompts->answers.size(), 1u);
-    EXPECT_FALSE(window.prompts->answers[0].allow);
-    EXPECT_FALSE(window.prompts->answers[0].remember);
-    EXPECT_TRUE(runUntil([&] { return !shows(bars, "Allow 127.0.0.1:8080 to use your location?"); }));
-}
-
 TEST(CardBars, PasswordSaveBarAsksAgainWhenUnencrypted) {
     CardWindow window({.tabs = 1, .pages = quietPages(), .title = "vesk-card-passwords"});
     auto tab = window.tab(0);

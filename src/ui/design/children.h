@@ -28,11 +28,4 @@ void releaseOnDestroy(Gtk::Widget& widget, Release release) {
     widget.signal_destroy().connect(release);
 }
 
-// Queues a draw of the widget and of everything inside it: views that read the appearance while
-// they draw keep their last drawing until asked, as GTK redraws only what a style change touched.
-inline void redrawAll(Gtk::Widget& widget) {
-    widget.queue_draw();
-    for (Gtk::Widget* child = widget.get_first_child(); child; child = child->get_next_sibling()) redrawAll(*child);
-}
-
 }  // namespace vesk::children

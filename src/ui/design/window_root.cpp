@@ -1,6 +1,5 @@
 #include "ui/design/window_root.h"
 
-#include "ui/design/children.h"
 #include "ui/design/design_system.h"
 
 namespace vesk {
@@ -25,7 +24,6 @@ void VeskWindowRoot::follow() {
     mark("vesk-dark", look.dark);
     mark("vesk-high-contrast", look.highContrast);
     mark("vesk-reduce-motion", reduceMotion());
-    children::redrawAll(*this);
     // A root taken out of its window may still be referenced; its content would read models gone with it.
     if (builtFactor_ != vesk_text_scale::factor() && (!built_ || get_root())) rebuild();
 }

@@ -144,7 +144,7 @@ WindowRootView::WindowRootView(std::shared_ptr<Models> models, Services services
     if (services_.gallery) {
         for (auto& link : services_.gallery->observe([this] { followGrain(); })) links_.push_back(link);
     }
-    links_.push_back(DesignSystem::shared().changed().connect([this] { children::redrawAll(*this); }));
+    links_.push_back(DesignSystem::shared().changed().connect([this] { queue_draw(); }));
     signal_realize().connect([this] { followFullScreen(); });
     children::releaseOnDestroy(*this, [this] { release(); });
     connect();

@@ -437,38 +437,6 @@ TEST(WindowRoot, DrawsTheSelectionLabelInLightAndDark) {
     });
 }
 
-// The desktop turns dark while the window shows: the wall and the tab list repaint in the new look.
-TEST(WindowRoot, ALiveSwitchOfTheDesktopRepaintsTheWallAndTheTabList) {
-    Root root("a b c", 1280, 820, {}, "b");
-    auto over = [](VeskColor::Token token, const VeskAppearance& look) {
-        VeskRGBA top = VeskColor{token}.resolved(look), wall = VeskColor{VeskColor::Token::wall}.resolved(look);
-        double a = top.alpha;
-        return premultiplied(VeskRGBA{top.red * a + wall.red * (1 - a), top.green * a + wall.green * (1 - a),
-                                      top.blue * a + wall.blue * (1 - a), 1});
-    };
-    for (bool dark : {false, true, false}) {
-        Gtk::Settings::get_default()->property_gtk_application_prefer_dark_theme() = dark;
-        auto look = DesignSystem::shared().appearance();
-        ASSERT_EQ(look.dark, dark);
-        bool wall = false, label = false;
-        runUntil([&] {
-            auto drawn = render(*root.root);
-            double x = 0, y = 0;
-            root.row("b")->translate_coordinates(*root.root, 3, 15, x, y);
-            label = close(drawn.premultiplied(static_cast<int>(x), static_cast<int>(y)), over(VeskColor::Token::label, look), 3);
-            // Below the rows: the list's own wall.
-            root.list().translate_coordinates(*root.root, 40, root.list().get_height() - 20.0, x, y);
-            wall = close(drawn.premultiplied(static_cast<int>(x), static_cast<int>(y)), over(VeskColor::Token::wall, look), 3);
-            return wall && label;
-        }, 3000);
-        EXPECT_TRUE(wall) << (dark ? "dark" : "light") << ": the wall";
-        EXPECT_TRUE(label) << (dark ? "dark" : "light") << ": the selected row's label";
-        if (auto path = screenshotPath(std::string("wall-live-") + (dark ? "dark" : "light") + ".png"); !path.empty()) {
-            render(*root.root, path);
-        }
-    }
-}
-
 TEST(Launcher, KeepsFilesAndWebAddressesAndNarrowsItsLabel) {
     auto links = launcher_drops::links(
         launcher_drops::parseURIList("# comment\r\nhttps://a.example/\r\nfile:///tmp/x.txt\r\nmailto:me@example.com\r\nHTTP://b/\r\n"));

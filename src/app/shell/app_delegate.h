@@ -17,7 +17,6 @@
 #include "app/shell/onboarding_windows.h"
 #include "app/shell/browser_windows.h"
 #include "app/shell/private_windows.h"
-#include "core/base/lifetime.h"
 #include "core/browsingdata/browsing_data_cleaner.h"
 #include "core/commands/vesk_command.h"
 #include "core/files/preferences.h"
@@ -145,8 +144,6 @@ public:
     OnboardingWindows& onboarding() { return onboarding_; }
     // The one tab layout choice of the normal windows, made on first use.
     TabLayoutSetting& tabLayoutSetting();
-    // The address of the page in front as the settings window last worked it out.
-    Published<std::optional<std::string>> settingsFrontPage;
     const std::filesystem::path& home() const { return home_; }
     void openSitePage(const std::string& page);
     // "Add Folder…": the chosen folder becomes a project; `done` gets it, or nothing.
@@ -175,7 +172,6 @@ private:
     void startUpdateChecks();
     void presentUpdate(const UpdateChecker::State& state);
     void windowActivityChanged();
-    void refreshSettingsInputs();
     // The composer's window services, the workspace's errors and the task notifications.
     void bindComposer();
     // Page memory's pages, colours and notices.
@@ -203,7 +199,6 @@ private:
     // Last, so they go first: their views hold the models above.
     std::unique_ptr<SettingsWindow> settingsWindow_;
     OnboardingWindows onboarding_;
-    Lifetime life_;
 };
 
 }  // namespace vesk

@@ -11,9 +11,9 @@ Gtk::Widget* makePrivacyPane(VeskAppDelegate& app) {
     return form_rows::scrolled(*Gtk::make_managed<PrivacySettingsPane>(app.browsingData(), app.session()->permissions()));
 }
 
-Gtk::Widget* makeHistoryRetentionSections(VeskAppDelegate& app, Published<std::optional<std::string>>& currentPage) {
+Gtk::Widget* makeHistoryRetentionSections(VeskAppDelegate& app, std::optional<std::string> currentPage) {
     if (!app.workspace.history) return nullptr;
-    return Gtk::make_managed<HistoryRetentionSections>(*app.workspace.history, currentPage);
+    return Gtk::make_managed<HistoryRetentionSections>(*app.workspace.history, std::move(currentPage));
 }
 
 Gtk::Widget* makeDownloadSettingsSections(VeskAppDelegate& app) {

@@ -6,8 +6,6 @@
 
 #include <gtkmm/widget.h>
 
-#include "core/base/published.h"
-
 namespace vesk {
 
 class VeskAppDelegate;
@@ -17,7 +15,7 @@ namespace privacy_settings {
 // The Privacy pane: the application's browsing data cleaner and the session's site permissions.
 Gtk::Widget* makePrivacyPane(VeskAppDelegate& app);
 // For the History pane: retention and the sites never saved; `currentPage` is the front page's address.
-Gtk::Widget* makeHistoryRetentionSections(VeskAppDelegate& app, Published<std::optional<std::string>>& currentPage);
+Gtk::Widget* makeHistoryRetentionSections(VeskAppDelegate& app, std::optional<std::string> currentPage);
 // For the General pane: the download folder, asking where to save, and per-site exceptions.
 Gtk::Widget* makeDownloadSettingsSections(VeskAppDelegate& app);
 

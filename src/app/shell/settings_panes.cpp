@@ -3,7 +3,6 @@
 #include "app/shell/app_delegate.h"
 #include "app/shell/passwords_pane_factory.h"
 #include "app/shell/privacy_pane_factory.h"
-#include "core/base/next_turn.h"
 #include "ui/import/import_settings_pane.h"
 
 namespace vesk::settings_host {
@@ -22,7 +21,7 @@ SectionsFactory downloadSections(VeskAppDelegate& app) {
     return [&app] { return privacy_settings::makeDownloadSettingsSections(app); };
 }
 SectionsFactory historyRetentionSections(VeskAppDelegate& app) {
-    return [&app] { return privacy_settings::makeHistoryRetentionSections(app, app.settingsFrontPage); };
+    return [&app] { return privacy_settings::makeHistoryRetentionSections(app, frontPage(app)); };
 }
 
 }  // namespace
@@ -93,20 +92,11 @@ void VeskAppDelegate::showSettings() {
     if (!settingsWindow_) {
         settingsWindow_ = std::make_unique<SettingsWindow>(settings_host::panes(*this), preferences);
         if (options_.application) options_.application->add_window(*settingsWindow_);
-        // On the next turn: the window registry moves a window that became key to the front meanwhile.
-        auto refreshSoon = [this] { main_loop::soon(life_, [this] { refreshSettingsInputs(); }); };
-        settingsRefresh_ = keyWindowEvents.keyWindowChanged.connect(refreshSoon);
-        settingsWindow_->property_is_active().signal_changed().connect(refreshSoon);
+        settingsRefresh_ = keyWindowEvents.keyWindowChanged.connect([this] { tabLayoutSetting().reload(); });
+        settingsWindow_->property_is_active().signal_changed().connect([this] { tabLayoutSetting().reload(); });
     }
-    refreshSettingsInputs();
-    settingsWindow_->present();
-}
-
-// What the settings window reads of the other windows, worked out again on show and at every
-// change of key window.
-void VeskAppDelegate::refreshSettingsInputs() {
-    settingsFrontPage.set(settings_host::frontPage(*this));
     tabLayoutSetting().reload();
+    settingsWindow_->present();
 }
 
 }  // namespace vesk

@@ -49,11 +49,10 @@ void chooseFolder(DownloadsModel& downloads, Gtk::Window* parent) {
 
 }  // namespace
 
-HistoryRetentionSections::HistoryRetentionSections(HistoryModel& history,
-                                                   Published<std::optional<std::string>>& currentPage)
+HistoryRetentionSections::HistoryRetentionSections(HistoryModel& history, std::optional<std::string> currentPage)
     : Gtk::Box(Gtk::Orientation::VERTICAL, 10),
       history_(history),
-      currentPage_(currentPage),
+      currentPage_(std::move(currentPage)),
       rows_(Gtk::Orientation::VERTICAL, 8) {
     form_rows::installStyles();
     set_name("history-retention");
@@ -86,7 +85,6 @@ HistoryRetentionSections::HistoryRetentionSections(HistoryModel& history,
     append(*adding);
     observations_.push_back(history_.retention.observe([this] { rebuild(); }));
     observations_.push_back(history_.excludedSites.observe([this] { rebuild(); }));
-    observations_.push_back(currentPage_.observe([this] { rebuild(); }));
     rebuild();
 }
 
@@ -109,8 +107,7 @@ void HistoryRetentionSections::rebuild() {
     syncing_ = false;
     clear(rows_);
     const auto& excluded = history_.excludedSites.get();
-    const auto& current = currentPage_.get();
-    auto page = SiteKey::site(current ? std::optional<std::string_view>(*current) : std::nullopt);
+    auto page = SiteKey::site(currentPage_ ? std::optional<std::string_view>(*currentPage_) : std::nullopt);
     if (page && std::find(excluded.begin(), excluded.end(), *page) == excluded.end()) {
         auto* never = form_rows::button("Never save history for " + *page);
         never->set_halign(Gtk::Align::START);

@@ -8,7 +8,6 @@
 
 #include <gtkmm.h>
 
-#include "core/base/published.h"
 #include "core/downloads/downloads_model.h"
 #include "core/history/history_model.h"
 
@@ -16,8 +15,8 @@ namespace vesk {
 
 class HistoryRetentionSections : public Gtk::Box {
 public:
-    // `currentPage`: the address of the page in front, if any, as the window last worked it out.
-    HistoryRetentionSections(HistoryModel& history, Published<std::optional<std::string>>& currentPage);
+    // `currentPage`: the address of the page in front, if any.
+    HistoryRetentionSections(HistoryModel& history, std::optional<std::string> currentPage);
     ~HistoryRetentionSections() override;
 
     Gtk::Entry& siteField() { return newSite_; }
@@ -27,7 +26,7 @@ private:
     void rebuild();
 
     HistoryModel& history_;
-    Published<std::optional<std::string>>& currentPage_;
+    std::optional<std::string> currentPage_;
     Gtk::DropDown* retention_ = nullptr;
     Gtk::Box rows_;
     Gtk::Entry newSite_;

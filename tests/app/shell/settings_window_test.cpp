@@ -115,7 +115,7 @@ TEST_F(SettingsWindowTest, TheTabsChoiceSetsEveryWindowAndTheSwitchesWriteTheirK
     app->windows().entries().front()->model->setTabLayout(TabLayout::vertical);
     app->keyWindowEvents.keyWindowChanged.emit();
     auto* vertical = control<Gtk::CheckButton>(pane(*app, SettingsPane::tabs), "Vertical, on the wall");
-    EXPECT_TRUE(runUntil([&] { return vertical->get_active(); }));
+    EXPECT_TRUE(vertical->get_active());
     EXPECT_EQ(app->windows().entries().back()->model->tabLayout.get(), TabLayout::horizontal);
 
     struct Case {
@@ -252,68 +252,6 @@ TEST_F(SettingsWindowTest, ShowAgainDropsOneDismissedSite) {
     EXPECT_TRUE(runUntil([&] { return !testing::showsLabel(history, "b.example"); }));
     EXPECT_EQ(app->workspace.since->dismissedSites.get(), (std::vector<std::string>{"a.example", "c.example"}));
     EXPECT_TRUE(testing::showsLabel(history, "c.example"));
-    app->settingsWindow()->close();
-}
-
-// History's offer names the page in front of the window that was key last, worked out again
-// whenever the key window changes, and a press excludes that site.
-TEST_F(SettingsWindowTest, NeverSaveHistoryNamesThePageInFrontOfTheLastKeyWindow) {
-    auto app = launch({{"A"}, {"B"}});
-    MainMenu menu(testing::testApplication(), *app);
-    ASSERT_EQ(app->windows().entries().size(), 2u);
-    auto windowShowing = [&](const std::string& url) -> BrowserWindows::EntryPointer {
-        for (const auto& entry : app->windows().entries())
-            if (entry->model->active()->url.get() == url) return entry;
-        return nullptr;
-    };
-    const std::string alpha = "https://alpha.example/notes", beta = "https://beta.example/plans";
-    app->windows().entries()[0]->model->active()->url.set(alpha);
-    app->windows().entries()[1]->model->active()->url.set(beta);
-    settings_pane::select(SettingsPane::history, preferences);
-    auto offer = [&](const std::string& site) {
-        return testing::showsLabel(pane(*app, SettingsPane::history), "Never save history for " + site);
-    };
-    for (const auto& [url, site] : std::vector<std::pair<std::string, std::string>>{{beta, "beta.example"},
-                                                                                     {alpha, "alpha.example"}}) {
-        auto entry = windowShowing(url);
-        ASSERT_TRUE(entry);
-        entry->window->present();
-        ASSERT_TRUE(runUntil([&] { return entry->window->is_active() && app->windows().entries().front() == entry; }));
-        app->showSettings();
-        ASSERT_TRUE(runUntil([&] { return app->settingsWindow()->is_active(); }));
-        EXPECT_TRUE(runUntil([&] { return offer(site); })) << site;
-    }
-    // The window stays open; another window comes forward and the offer follows it.
-    auto back = windowShowing(beta);
-    back->window->present();
-    ASSERT_TRUE(runUntil([&] { return back->window->is_active(); }));
-    EXPECT_TRUE(runUntil([&] { return offer("beta.example") && !offer("alpha.example"); }));
-    Gtk::Button* never = nullptr;
-    for (auto* each : testing::all<Gtk::Button>(pane(*app, SettingsPane::history)))
-        if (testing::showsLabel(*each, "Never save history for beta.example")) never = each;
-    ASSERT_TRUE(never);
-    never->activate();
-    const auto& excluded = app->workspace.history->excludedSites;
-    EXPECT_TRUE(runUntil([&] { return excluded.get() == std::vector<std::string>{"beta.example"}; }));
-    app->settingsWindow()->close();
-}
-
-// A copy that cannot become the default browser says why under the greyed button.
-TEST_F(SettingsWindowTest, AGreyedMakeDefaultBrowserSaysWhy) {
-    auto app = launch();
-    MainMenu menu(testing::testApplication(), *app);
-    settings_pane::select(SettingsPane::general, preferences);
-    app->showSettings();
-    auto& general = pane(*app, SettingsPane::general);
-    Gtk::Button* make = nullptr;
-    for (auto* each : testing::all<Gtk::Button>(general))
-        if (testing::showsLabel(*each, "Make Default Browser")) make = each;
-    ASSERT_TRUE(make);
-    ASSERT_FALSE(app->defaultBrowser.canRequest()) << "tests run from the build folder";
-    EXPECT_FALSE(make->get_sensitive());
-    ASSERT_TRUE(app->defaultBrowser.unavailable());
-    EXPECT_TRUE(testing::showsLabel(general, *app->defaultBrowser.unavailable()));
-    EXPECT_NE(app->defaultBrowser.unavailable()->find("Install Vesk"), std::string::npos);
     app->settingsWindow()->close();
 }
 

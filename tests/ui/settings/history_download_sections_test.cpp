@@ -39,7 +39,6 @@ protected:
     HistoryModel history{store, preferences, Calendar::utc(), [] { return vesk::now(); },
                          std::make_shared<EmbeddingIndex>(folder / "vectors", EmbeddingModels::sentenceOnly)};
     std::shared_ptr<DownloadsModel> downloads = DownloadsModel::make(folder / "Downloads", preferences, std::nullopt);
-    Published<std::optional<std::string>> pageInFront;
     Gtk::Window window;
 };
 
@@ -56,14 +55,12 @@ TEST_F(SettingsSections, HistoryRetentionAndSitesNeverSaved) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        Published<std::optional<std::string>> page{c.page};
-        HistoryRetentionSections sections(history, page);
+        HistoryRetentionSections sections(history, c.page);
         auto found = buttonLabelled(sections, "Never save history for news.example");
         EXPECT_EQ(found != nullptr, c.button.has_value());
     }
 
-    pageInFront.set(std::string("https://news.example/"));
-    auto* sections = Gtk::make_managed<HistoryRetentionSections>(history, pageInFront);
+    auto* sections = Gtk::make_managed<HistoryRetentionSections>(history, "https://news.example/");
     window.set_child(*sections);
     window.present();
     auto* keep = testing::first<Gtk::DropDown>(*sections);

@@ -713,7 +713,15 @@ void BookmarkDetail::showForm(const Bookmark& bookmark) {
 // ---- The window ----
 
 BookmarksWindow::~BookmarksWindow() {
-    if (window_) window_->hide();
+    if (!window_) return;
+    window_->hide();
+    leaveApplication(*window_);
+}
+
+// The application holds its windows: one whose C++ side goes while still listed there is wrapped
+// again, as a dead window, by every later walk over the application's windows.
+void BookmarksWindow::leaveApplication(Gtk::Window& window) {
+    if (application_ && window.get_application()) application_->remove_window(window);
 }
 
 void BookmarksWindow::show(const std::shared_ptr<BrowserSession>& session, Open open, BookmarkIcons icons) {
@@ -773,6 +781,7 @@ void BookmarksWindow::close() {
     preferences_.set("VeskBookmarks", Json{{"width", window_->get_width()}, {"height", window_->get_height()}});
     auto closing = std::move(window_);
     closing->hide();
+    leaveApplication(*closing);
     sidebar_ = nullptr;
     list_ = nullptr;
     detail_ = nullptr;

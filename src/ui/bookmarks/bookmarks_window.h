@@ -149,6 +149,7 @@ public:
 
 private:
     void close();
+    void leaveApplication(Gtk::Window& window);
 
     Preferences& preferences_;
     Gtk::Application* application_ = nullptr;

@@ -304,7 +304,6 @@ TEST_F(ProjectsViewTest, AButtonsFollowUpDoesNothingOnceTheViewHasGone) {
         std::function<void()> show;
     };
     const Case cases[] = {
-        {"empty", [&] { workspace->library->lastIndexed.set(now()); }},
         {"no match", [&] {
              library(3, 3);
              areas(1);

@@ -386,7 +386,7 @@ void MainMenu::buildGoMenu() {
 void MainMenu::buildLaterMenus() {
     auto& app = delegate_;
     command(C::showAllBookmarks, [this, &app] {
-        if (!bookmarksWindow_) bookmarksWindow_ = std::make_unique<BookmarksWindow>(app.preferences, application_);
+        if (!bookmarksWindow_) bookmarksWindow_ = std::make_unique<BookmarksWindow>(app.preferences);
         bookmarksWindow_->show(
             app.session(),
             [&app](const std::string& url, LinkDisposition disposition) {

@@ -294,58 +294,6 @@ TEST_F(Menu, TheBookmarksMenuListsTheBookmarksAndShowAllOpensTheManager) {
     delegate->willTerminate();
 }
 
-// The manager is one of the application's windows: it shows the menus, their keys close it as
-// Escape does, and Edit › Delete removes its selected bookmarks.
-TEST_F(Menu, TheBookmarksManagerTakesTheApplicationsMenusAndKeys) {
-    writeSession({{"Alpha"}});
-    auto delegate = makeDelegate();
-    delegate->willFinishLaunching();
-    delegate->didFinishLaunching();
-    MainMenu menu(testing::testApplication(), *delegate);
-    delegate->session()->editBookmarks([](BookmarkCollection& c) {
-        c.add("https://kept.example/", "Kept");
-        c.add("https://gone.example/", "Gone");
-    });
-    auto manager = [] {
-        for (auto* window : Gtk::Window::list_toplevels()) {
-            if (window->get_title() == "Bookmarks" && window->get_visible()) return window;
-        }
-        return static_cast<Gtk::Window*>(nullptr);
-    };
-    auto open = [&]() -> Gtk::Window* {
-        testing::testApplication().activate_action("showAllBookmarks");
-        Gtk::Window* shown = nullptr;
-        EXPECT_TRUE(testing::runUntil([&] { return (shown = manager()) && shown->is_active(); }));
-        return shown;
-    };
-    for (const char* keys : {"ctrl+w", "shift+ctrl+w", "Escape"}) {
-        Gtk::Window* window = open();
-        ASSERT_TRUE(window) << keys;
-        auto* application = dynamic_cast<Gtk::ApplicationWindow*>(window);
-        ASSERT_TRUE(application);
-        EXPECT_TRUE(application->get_show_menubar());
-        EXPECT_EQ(window->get_application().get(), &testing::testApplication());
-        testing::xdotool(*window, std::string("key ") + keys);
-        EXPECT_TRUE(testing::runUntil([&] { return manager() == nullptr; })) << keys << " closes the manager";
-    }
-
-    std::vector<MenuItem> items;
-    collect(G_MENU_MODEL(menu.menubar()->gobj()), items);
-    EXPECT_TRUE(std::any_of(items.begin(), items.end(),
-                            [](const MenuItem& item) { return item.label == "Delete" && item.detailedAction == "app.delete"; }));
-    Gtk::Window* window = open();
-    ASSERT_TRUE(window);
-    auto* list = testing::first<Gtk::ListView>(*window);
-    ASSERT_TRUE(list);
-    ASSERT_TRUE(testing::runUntil([&] { return list->get_model() && g_list_model_get_n_items(G_LIST_MODEL(list->get_model()->gobj())) == 2; }));
-    list->get_model()->select_item(1, true);  // "Gone", as a click picks it
-    testing::testApplication().activate_action("delete");
-    ASSERT_TRUE(testing::runUntil([&] { return delegate->session()->bookmarks.get().size() == 1; }));
-    EXPECT_EQ(delegate->session()->bookmarks.get().front().title, "Kept");
-    window->close();
-    delegate->willTerminate();
-}
-
 TEST_F(Menu, ShowAsMapOrListBringsProjectsInThatModeAndStoresIt) {
     writeSession({{"Alpha"}});
     auto delegate = makeDelegate();

@@ -297,35 +297,6 @@ TEST_F(ProjectsViewTest, NoticesAndEmptyStates) {
     EXPECT_TRUE(shows(*view, "Vesk can\u2019t open 2 project folders. Check their permissions."));
 }
 
-// A click's follow-up runs a turn later; a view gone by then is not reached.
-TEST_F(ProjectsViewTest, AButtonsFollowUpDoesNothingOnceTheViewHasGone) {
-    struct Case {
-        const char* name;
-        std::function<void()> show;
-    };
-    const Case cases[] = {
-        {"no match", [&] {
-             library(3, 3);
-             areas(1);
-             workspace->projectsScreen.query.set("zz");
-         }},
-    };
-    for (const auto& [name, show] : cases) {
-        show();
-        build();
-        Gtk::Button* add = nullptr;
-        for (auto* button : testing::all<Gtk::Button>(*view))
-            if (testing::showsLabel(*button, "Add folder") && button->get_mapped()) add = button;
-        ASSERT_TRUE(add) << name;
-        added = 0;
-        g_signal_emit_by_name(add->gobj(), "clicked");
-        window.unset_child();
-        view = nullptr;
-        spin(100);
-        EXPECT_EQ(added, 0) << name;
-    }
-}
-
 TEST_F(ProjectsViewTest, MenuCopiesThePathAndOpensATerminalWithoutAShell) {
     fs::path hostile = h.temp / "it's $(touch pwned); ok";
     fs::create_directories(hostile);

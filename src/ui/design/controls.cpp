@@ -179,16 +179,19 @@ VeskField::VeskField(const std::string& placeholder, Role role, std::optional<st
     text_.set_placeholder_text(placeholder);
     text_.set_hexpand(true);
     accessibility::label(text_, placeholder);
-    g_signal_connect(text_.gobj(), "activate", G_CALLBACK(+[](GtkText*, gpointer field) {
-                         static_cast<VeskField*>(field)->submit_.emit();
-                     }), this);
+    // The text can outlive this field (the window keeps its focus widget), so its handlers are guarded.
+    using Work = std::function<void()>;
+    g_signal_connect_data(text_.gobj(), "activate",
+                          G_CALLBACK(+[](GtkText*, gpointer work) { (*static_cast<Work*>(work))(); }),
+                          new Work(life_.guard([this] { submit_.emit(); })),
+                          +[](gpointer work, GClosure*) { delete static_cast<Work*>(work); }, GConnectFlags{});
     row_.append(text_);
     if (hint) {
         hint_ = vesk_controls::keyhint(*hint, 11);
         row_.append(*hint_);
     }
     append(row_);
-    text_.property_has_focus().signal_changed().connect([this] { followFocus(); });
+    text_.property_has_focus().signal_changed().connect(life_.guard([this] { followFocus(); }));
 }
 
 void VeskField::followFocus() {

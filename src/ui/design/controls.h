@@ -18,6 +18,7 @@
 #include <gtkmm/text.h>
 #include <gtkmm/textview.h>
 
+#include "core/base/lifetime.h"
 #include "core/commands/composer_keys.h"
 #include "ui/design/fade.h"
 
@@ -100,6 +101,7 @@ private:
     Gtk::Label* hint_ = nullptr;
     Gtk::Widget* error_ = nullptr;
     sigc::signal<void()> submit_;
+    Lifetime life_;
 };
 
 // A choice among a few options on a sunk track: the chosen segment sits on a raised pill, which

@@ -367,7 +367,7 @@ void ProjectsView::buildHeader() {
     // The shortcut shows in the count's place: neither while a query counts, nor while typing.
     findHint_ = vesk_controls::keyhint(keys(U'f', {KeyCombo::Modifier::command}), 11);
     row->append(*findHint_);
-    findField_->input().property_has_focus().signal_changed().connect([this] { refreshFindHint(); });
+    findField_->input().property_has_focus().signal_changed().connect(life_.guard([this] { refreshFindHint(); }));
     findFrame_ = tw::box(Gtk::Orientation::HORIZONTAL, 0, {"vesk-projects-find"});
     findFrame_->append(*row);
     findFrame_->set_hexpand(false);

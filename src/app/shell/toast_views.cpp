@@ -1,5 +1,6 @@
 #include "app/shell/toast_views.h"
 
+#include <cmath>
 #include <map>
 
 #include <gtkmm/button.h>
@@ -7,7 +8,36 @@
 #include <gtkmm/image.h>
 #include <gtkmm/label.h>
 
+#include "ui/design/controls.h"
+#include "ui/design/css_text.h"
+#include "ui/design/design_system.h"
+#include "ui/design/text_scale.h"
+
 namespace vesk {
+namespace {
+
+std::string size(double points) { return "font-size: " + css::number(vesk_text_scale::pt(points)) + "px;"; }
+
+// A raised paper row with rounded corners; an error toast also has a faint outline of the failure colour.
+std::string rules() {
+    return ".vesk-toast { background-color: @vesk_paperRaised; color: @vesk_ink; border-radius: 12px;"
+           " padding: 10px 8px 10px 14px; min-height: 20px; }\n"
+           ".vesk-toast.error { outline: 1px solid alpha(@vesk_bad, 0.3); outline-offset: 0.5px; }\n"
+           ".vesk-toast .vesk-toast-text { color: @vesk_ink; " + size(13) + " }\n"
+           ".vesk-toast .vesk-toast-icon { color: @vesk_ink2; }\n"
+           ".vesk-toast.error .vesk-toast-icon { color: @vesk_bad; }\n"
+           ".vesk-toast button.vesk-toast-dismiss { color: @vesk_ink3; min-width: 22px; min-height: 22px; padding: 0;"
+           " margin: -5px; border: none; box-shadow: none; background: none; }\n";
+}
+
+void installStyles() {
+    static bool installed = false;
+    if (installed || !Gdk::Display::get_default()) return;
+    DesignSystem::shared().addStyles(rules);
+    installed = true;
+}
+
+}  // namespace
 
 std::string toastIconName(const std::string& symbol) {
     static const std::map<std::string, std::string> names = {
@@ -23,7 +53,10 @@ std::string toastIconName(const std::string& symbol) {
 }
 
 ToastView::ToastView(const ToastCenter::Toast& toast, ToastCenter& center) : Gtk::Box(Gtk::Orientation::HORIZONTAL, 9) {
+    installStyles();
     add_css_class("toast");
+    add_css_class("vesk-toast");
+    add_css_class("vesk-elevation-e3");
     // Screen readers read an alert out as it appears.
     g_object_set(gobj(), "accessible-role", GTK_ACCESSIBLE_ROLE_ALERT, nullptr);
     gtk_accessible_update_property(GTK_ACCESSIBLE(gobj()), GTK_ACCESSIBLE_PROPERTY_LABEL,
@@ -31,32 +64,43 @@ ToastView::ToastView(const ToastCenter::Toast& toast, ToastCenter& center) : Gtk
     if (toast.kind == ToastCenter::Kind::error) add_css_class("error");
     set_size_request(-1, 40);
     set_halign(Gtk::Align::CENTER);
+    // Room for the shadow beneath the row.
+    set_margin_start(6);
+    set_margin_end(6);
+    set_margin_bottom(4);
     if (toast.icon) {
         auto* icon = Gtk::make_managed<Gtk::Image>();
         icon->set_from_icon_name(toast.icon->type == ToastCenter::Icon::Type::activity ? "content-loading-symbolic"
                                                                                         : toastIconName(toast.icon->name));
+        icon->set_pixel_size(static_cast<int>(std::lround(vesk_text_scale::pt(14))));
+        icon->add_css_class("vesk-toast-icon");
         append(*icon);
     }
     auto* text = Gtk::make_managed<Gtk::Label>(toast.text);
+    text->add_css_class("vesk-toast-text");
     text->set_wrap(true);
+    text->set_wrap_mode(Pango::WrapMode::WORD_CHAR);
     // GTK keeps to the line limit only for an ellipsized label.
     text->set_ellipsize(Pango::EllipsizeMode::END);
     text->set_lines(3);
+    // The row stays within 440 px with its insets, symbol and buttons.
     text->set_max_width_chars(50);
     text->set_xalign(0);
     text->set_hexpand(true);
     append(*text);
     std::string id = toast.id;
     if (toast.actionTitle) {
-        auto* action = Gtk::make_managed<Gtk::Button>(*toast.actionTitle);
-        action->add_css_class("flat");
+        auto* action = vesk_controls::button({*toast.actionTitle}, {VeskButtonStyle::Kind::quiet, VeskButtonStyle::Size::small});
         action->set_focus_on_click(false);
+        action->set_valign(Gtk::Align::CENTER);
         action->signal_clicked().connect([&center, id] { center.perform(id); });
         append(*action);
     }
     auto* dismiss = Gtk::make_managed<Gtk::Button>();
-    dismiss->set_icon_name("window-close-symbolic");
-    dismiss->add_css_class("flat");
+    dismiss->set_child(*vesk_controls::iconGlyph("xmark", vesk_text_scale::pt(9.5)));
+    dismiss->add_css_class("vesk-toast-dismiss");
+    dismiss->set_valign(Gtk::Align::CENTER);
+    dismiss->set_focus_on_click(false);
     dismiss->set_tooltip_text("Dismiss");
     gtk_accessible_update_property(GTK_ACCESSIBLE(dismiss->gobj()), GTK_ACCESSIBLE_PROPERTY_LABEL, "Dismiss", -1);
     dismiss->signal_clicked().connect([&center, id] { center.dismiss(id); });

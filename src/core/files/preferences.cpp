@@ -6,6 +6,18 @@
 #include "core/files/private_files.h"
 
 namespace vesk {
+namespace {
+
+// The path as the user reads it: the home folder as "~".
+std::string shownPath(const std::filesystem::path& path) {
+    std::string text = path.string();
+    std::string home = g_get_home_dir();
+    if (!home.empty() && text.size() > home.size() && text.compare(0, home.size(), home) == 0 && text[home.size()] == '/')
+        return "~" + text.substr(home.size());
+    return text;
+}
+
+}  // namespace
 
 Preferences::Preferences(std::filesystem::path path)
     : path_(std::move(path)), writer_(std::make_unique<SerialQueue>("Vesk.preferences")) {
@@ -19,7 +31,7 @@ Preferences::Preferences(std::filesystem::path path)
     }
     // Keep the damaged file for the user; defaults apply and nothing overwrites it this run.
     readable_ = false;
-    problem_ = "Vesk could not read its settings file " + path_.string() +
+    problem_ = "Vesk could not read its settings file " + shownPath(path_) +
                ". Default settings are in use until you fix or remove that file.";
     g_warning("Vesk preferences: %s", problem_.c_str());
 }

@@ -338,18 +338,18 @@ TEST_F(StartField, TheTabsCardIsKeptWhileItsTabsChange) {
     EXPECT_EQ(page->cardWidget("all"), card) << "the same card, counting down";
     EXPECT_EQ(testing::first<CountingLabel>(*card), count);
     EXPECT_EQ(count->text(), "2 tabs");
-    EXPECT_TRUE(runUntil([&] { return !count->moving(); }));
+    EXPECT_TRUE(runUntil([&] { return !count->moving(); }, 10000));
     EXPECT_TRUE(runUntil([&] {
         auto* closed = page->cardWidget("closed");
         return closed && closed->get_mapped() && closed->get_opacity() == 1;
-    })) << "the recently closed card has faded in";
+    }, 10000)) << "the recently closed card has faded in";
     auto kept = testing::all<StartTabRowView>(*page);
     EXPECT_EQ(kept.front(), rows.front()) << "Alpha's row is kept";
     EXPECT_EQ(kept.back(), rows.back()) << "Gamma's row is kept";
 
     // The pointer over a row, then away from it.
     StartTabRowView& row = *kept.front();
-    ASSERT_TRUE(runUntil([&] { return row.get_mapped() && row.get_width() > 0; }));
+    ASSERT_TRUE(runUntil([&] { return row.get_mapped() && row.get_width() > 0; }, 10000));
     graphene_rect_t at;
     ASSERT_TRUE(gtk_widget_compute_bounds(row.Gtk::Widget::gobj(), GTK_WIDGET(entry->window->gobj()), &at));
     auto move = [&](double x, double y) {

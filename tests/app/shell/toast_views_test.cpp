@@ -1,4 +1,11 @@
 #include <gtkmm/label.h>
+#include <gtkmm/settings.h>
+#include <gtkmm/window.h>
+
+#include "ui/design/design_system.h"
+#include "ui/design/vesk_color.h"
+#include "support/rendering.h"
+#include "support/widget_tree.h"
 
 #include "app/shell/toast_views.h"
 #include "core/toasts/announcement.h"
@@ -100,6 +107,35 @@ TEST(ToastView, LongTextStopsAtThreeLines) {
         return natural;
     };
     EXPECT_LE(height(*text), height(threeLines));
+}
+
+// Drawn over a page or the start page's cards, a toast must carry its own raised paper, in light and
+// dark, and the longest sentence Vesk shows at launch (a damaged settings file) must fit it whole.
+TEST(ToastView, StandsOnItsOwnSurfaceAndShowsALaunchErrorWhole) {
+    DesignSystem::shared();
+    ToastCenter center;
+    const std::string sentence = "Vesk could not read its settings file ~/.config/vesk/preferences.json. Default settings "
+                                 "are in use until you fix or remove that file.";
+    for (bool dark : {false, true}) {
+        Gtk::Settings::get_default()->property_gtk_application_prefer_dark_theme() = dark;
+        ASSERT_TRUE(testing::runUntil([&] { return DesignSystem::shared().appearance().dark == dark; }));
+        Gtk::Window window;
+        auto* view = Gtk::make_managed<ToastView>(
+            ToastCenter::Toast{"ID", ToastCenter::Kind::error, std::nullopt, sentence}, center);
+        window.set_child(*view);
+        window.present();
+        ASSERT_TRUE(testing::runUntil([&] { return view->get_mapped() && testing::paintedFrames(*view); }));
+        EXPECT_LE(view->get_width(), 440) << (dark ? "dark" : "light");
+        Gtk::Label* text = testing::first<Gtk::Label>(*view);
+        ASSERT_NE(text, nullptr);
+        EXPECT_FALSE(text->get_layout()->is_ellipsized()) << "the sentence is cut off";
+
+        auto pixels = testing::render(*view, testing::screenshotPath(dark ? "toast-dark.png" : "toast-light.png"));
+        auto paper = testing::premultiplied(vesk_color::value(VeskColor::Token::paperRaised, DesignSystem::shared().appearance()));
+        EXPECT_TRUE(testing::close(pixels.premultiplied(5, pixels.height / 2), paper, 2)) << (dark ? "dark" : "light");
+        window.destroy();
+    }
+    Gtk::Settings::get_default()->property_gtk_application_prefer_dark_theme() = false;
 }
 
 }  // namespace

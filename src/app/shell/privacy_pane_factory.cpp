@@ -11,7 +11,7 @@ Gtk::Widget* makePrivacyPane(VeskAppDelegate& app) {
     return form_rows::scrolled(*Gtk::make_managed<PrivacySettingsPane>(app.browsingData(), app.session()->permissions()));
 }
 
-Gtk::Widget* makeHistoryRetentionSections(VeskAppDelegate& app, std::optional<std::string> currentPage) {
+Gtk::Widget* makeHistoryRetentionSections(VeskAppDelegate& app, std::function<std::optional<std::string>()> currentPage) {
     if (!app.workspace.history) return nullptr;
     return Gtk::make_managed<HistoryRetentionSections>(*app.workspace.history, std::move(currentPage));
 }

@@ -21,7 +21,7 @@ SectionsFactory downloadSections(VeskAppDelegate& app) {
     return [&app] { return privacy_settings::makeDownloadSettingsSections(app); };
 }
 SectionsFactory historyRetentionSections(VeskAppDelegate& app) {
-    return [&app] { return privacy_settings::makeHistoryRetentionSections(app, frontPage(app)); };
+    return [&app] { return privacy_settings::makeHistoryRetentionSections(app, [&app] { return frontPage(app); }); };
 }
 
 }  // namespace

@@ -49,10 +49,11 @@ void chooseFolder(DownloadsModel& downloads, Gtk::Window* parent) {
 
 }  // namespace
 
-HistoryRetentionSections::HistoryRetentionSections(HistoryModel& history, std::optional<std::string> currentPage)
+HistoryRetentionSections::HistoryRetentionSections(HistoryModel& history, CurrentPage currentPage)
     : Gtk::Box(Gtk::Orientation::VERTICAL, 10),
       history_(history),
       currentPage_(std::move(currentPage)),
+      shownPage_(currentPage_ ? currentPage_() : std::nullopt),
       rows_(Gtk::Orientation::VERTICAL, 8) {
     form_rows::installStyles();
     set_name("history-retention");
@@ -85,11 +86,33 @@ HistoryRetentionSections::HistoryRetentionSections(HistoryModel& history, std::o
     append(*adding);
     observations_.push_back(history_.retention.observe([this] { rebuild(); }));
     observations_.push_back(history_.excludedSites.observe([this] { rebuild(); }));
+    signal_map().connect(life_.guard([this] {
+        followKeyWindow();
+        readCurrentPage();
+    }));
+    signal_unmap().connect(life_.guard([this] { keyWindow_.cut(); }));
     rebuild();
 }
 
 HistoryRetentionSections::~HistoryRetentionSections() {
+    life_.end();
     for (auto& connection : observations_) connection.disconnect();
+}
+
+void HistoryRetentionSections::followKeyWindow() {
+    keyWindow_.cut();
+    auto* window = dynamic_cast<Gtk::Window*>(get_root());
+    if (!window) return;
+    keyWindow_ += window->property_is_active().signal_changed().connect(life_.guard([this, window] {
+        if (window->is_active()) readCurrentPage();
+    }));
+}
+
+void HistoryRetentionSections::readCurrentPage() {
+    auto page = currentPage_ ? currentPage_() : std::nullopt;
+    if (page == shownPage_) return;
+    shownPage_ = std::move(page);
+    rebuild();
 }
 
 void HistoryRetentionSections::addSite() {
@@ -107,7 +130,7 @@ void HistoryRetentionSections::rebuild() {
     syncing_ = false;
     clear(rows_);
     const auto& excluded = history_.excludedSites.get();
-    auto page = SiteKey::site(currentPage_ ? std::optional<std::string_view>(*currentPage_) : std::nullopt);
+    auto page = SiteKey::site(shownPage_ ? std::optional<std::string_view>(*shownPage_) : std::nullopt);
     if (page && std::find(excluded.begin(), excluded.end(), *page) == excluded.end()) {
         auto* never = form_rows::button("Never save history for " + *page);
         never->set_halign(Gtk::Align::START);

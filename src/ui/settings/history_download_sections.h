@@ -2,12 +2,14 @@
 // Form sections the settings window places in its own panes: how long history stays and the
 // sites never saved (History), and where downloads go, with per-site exceptions (General).
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include <gtkmm.h>
 
+#include "core/base/lifetime.h"
 #include "core/downloads/downloads_model.h"
 #include "core/history/history_model.h"
 
@@ -15,8 +17,11 @@ namespace vesk {
 
 class HistoryRetentionSections : public Gtk::Box {
 public:
-    // `currentPage`: the address of the page in front, if any.
-    HistoryRetentionSections(HistoryModel& history, std::optional<std::string> currentPage);
+    // The address of the page in front, if any.
+    using CurrentPage = std::function<std::optional<std::string>()>;
+    // The page in front is read again each time the sections show and each time their window
+    // becomes the key window again (the user may have moved to another page meanwhile).
+    HistoryRetentionSections(HistoryModel& history, CurrentPage currentPage);
     ~HistoryRetentionSections() override;
 
     Gtk::Entry& siteField() { return newSite_; }
@@ -24,15 +29,20 @@ public:
 
 private:
     void rebuild();
+    void followKeyWindow();
+    void readCurrentPage();
 
     HistoryModel& history_;
-    std::optional<std::string> currentPage_;
+    CurrentPage currentPage_;
+    std::optional<std::string> shownPage_;
     Gtk::DropDown* retention_ = nullptr;
     Gtk::Box rows_;
     Gtk::Entry newSite_;
     Gtk::Button* add_ = nullptr;
     std::vector<sigc::connection> observations_;
+    Subscriptions keyWindow_;
     bool syncing_ = false;
+    Lifetime life_;
 };
 
 class DownloadSettingsSections : public Gtk::Box {

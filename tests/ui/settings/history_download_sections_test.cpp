@@ -55,12 +55,13 @@ TEST_F(SettingsSections, HistoryRetentionAndSitesNeverSaved) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        HistoryRetentionSections sections(history, c.page);
+        HistoryRetentionSections sections(history, [&] { return c.page; });
         auto found = buttonLabelled(sections, "Never save history for news.example");
         EXPECT_EQ(found != nullptr, c.button.has_value());
     }
 
-    auto* sections = Gtk::make_managed<HistoryRetentionSections>(history, "https://news.example/");
+    std::optional<std::string> front = "https://news.example/";
+    auto* sections = Gtk::make_managed<HistoryRetentionSections>(history, [&] { return front; });
     window.set_child(*sections);
     window.present();
     auto* keep = testing::first<Gtk::DropDown>(*sections);
@@ -83,6 +84,17 @@ TEST_F(SettingsSections, HistoryRetentionAndSitesNeverSaved) {
     EXPECT_FALSE(buttonLabelled(*sections, "Never save history for news.example")) << "already on the list";
     click(buttonLabelled(*sections, "Save again"));
     ASSERT_TRUE(runUntil([&] { return history.excludedSites.get() == std::vector<std::string>{"shop.example"}; }));
+
+    // The user moves to another page and comes back to these sections (another pane and back):
+    // they name and exclude the page now in front, not the one they were built with.
+    front = "https://docs.example/guide";
+    sections->set_visible(false);
+    sections->set_visible(true);
+    ASSERT_TRUE(runUntil([&] { return sections->get_mapped(); }));
+    EXPECT_FALSE(buttonLabelled(*sections, "Never save history for news.example"));
+    click(buttonLabelled(*sections, "Never save history for docs.example"));
+    ASSERT_TRUE(runUntil([&] { return history.excludedSites.get().size() == 2; }));
+    EXPECT_EQ(history.excludedSites.get(), (std::vector<std::string>{"docs.example", "shop.example"}));
 }
 
 TEST_F(SettingsSections, DownloadFolderAskingAndSites) {

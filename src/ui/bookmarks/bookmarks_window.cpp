@@ -738,13 +738,15 @@ void BookmarksWindow::show(const std::shared_ptr<BrowserSession>& session, Open 
         application_->add_window(*window_);
         window_->set_show_menubar(true);
     }
-    // Escape closes the window unless a field or menu inside answers it first.
+    // Escape, Ctrl+W and Shift+Ctrl+W close the window unless a field or menu inside answers them first.
     auto keys = Gtk::ShortcutController::create();
-    keys->add_shortcut(Gtk::Shortcut::create(Gtk::KeyvalTrigger::create(GDK_KEY_Escape),
-                                             Gtk::CallbackAction::create(life_.guard([this](Gtk::Widget&, const Glib::VariantBase&) {
-                                                 close();
-                                                 return true;
-                                             }))));
+    for (const char* trigger : {"Escape", "<Control>w", "<Control><Shift>w"}) {
+        keys->add_shortcut(Gtk::Shortcut::create(Gtk::ShortcutTrigger::parse_string(trigger),
+                                                 Gtk::CallbackAction::create(life_.guard([this](Gtk::Widget&, const Glib::VariantBase&) {
+                                                     close();
+                                                     return true;
+                                                 }))));
+    }
     window_->add_controller(keys);
     auto size = preferences_.get<Json>("VeskBookmarks", Json::object());
     int w = static_cast<int>(json::integer(size, "width", width)), h = static_cast<int>(json::integer(size, "height", height));

@@ -249,6 +249,17 @@ TEST_F(BookmarksWindowTest, KeysAndThePointerSearchReorderSelectDeleteAndRename)
     }));
     EXPECT_EQ(titlesIn("Read later"), std::vector<std::string>{"three"});
     EXPECT_TRUE(testing::runUntil([&] { return !manager.sidebar()->renameField() && folderRow("Read later"); }));
+
+    // The keys that close a window close this one, each time it is shown again.
+    for (const char* keys : {"key Escape", "key ctrl+w", "key shift+ctrl+w"}) {
+        SCOPED_TRACE(keys);
+        if (!manager.window()) {
+            show();
+            manager.window()->set_title("vesk-bookmarks-manager-" + std::to_string(::getpid()));
+        }
+        ASSERT_TRUE(xdotool(keys));
+        EXPECT_TRUE(testing::runUntil([&] { return manager.window() == nullptr; }));
+    }
 }
 
 // A bookmark moved out of the shown folder leaves the selection: a click on another row and the

@@ -488,6 +488,8 @@ void WindowRootView::connect() {
     };
     browser.toggleWallHandler = [this] { return toggleWall(); };
     toggleHandlerInstalled_ = true;
+    // Sites ask inside the page card, not in a sheet over the window.
+    browser.permissionPrompts().setPresentsInline(true);
 }
 
 void WindowRootView::followStorageErrors() {

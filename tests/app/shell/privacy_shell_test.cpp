@@ -7,7 +7,12 @@
 #include "core/history/history_archive.h"
 #include "shell_fixture.h"
 #include "support/local_server.h"
+#include <gtkmm/settings.h>
+
+#include "support/rendering.h"
 #include "support/stream_server.h"
+#include "support/xdotool.h"
+#include "ui/card/card_bars.h"
 #include "web/favicons/favicon_store.h"
 #include "web/tab/web_tab.h"
 
@@ -97,6 +102,52 @@ TEST_F(PrivacyShell, PrivateWindowsCopyTheFrontWindowAndKeepNothing) {
     auto third = delegate->privateWindows().open();
     show(third->model, "/echo");
     EXPECT_EQ(echoed(third->model), "none");
+    delegate->willTerminate();
+}
+
+// A site's camera request asks inside the page card, not in a sheet over the window; a click on
+// "Don’t Allow" answers it.
+TEST_F(PrivacyShell, ASitesCameraRequestAsksInsideThePageCard) {
+    writeSession({{"Alpha"}});
+    auto delegate = makeDelegate();
+    delegate->willFinishLaunching();
+    delegate->didFinishLaunching();
+    auto entry = delegate->windows().entries().front();
+    show(entry->model, "/set");
+    auto tab = entry->model->active();
+    std::vector<bool> answers;
+    tab->mediaCaptureHandler(MediaCaptureAsk{tab->id(), SiteOrigin{"http", "127.0.0.1", server.port()}, std::nullopt,
+                                             {PermissionKind::camera}},
+                             [&](bool allow) { answers.push_back(allow); });
+    const std::string question = entry->model->permissionPrompts().requests.get().at(0).question();
+    Gtk::Widget* bar = nullptr;
+    ASSERT_TRUE(runUntil([&] {
+        for (auto* each : testing::all<PermissionPromptBar>(*entry->window))
+            if (each->get_mapped() && testing::showsLabel(*each, question)) bar = each;
+        return bar && bar->get_width() > 0;
+    }, 10000)) << question;
+    for (Gtk::Window* window : Gtk::Window::list_toplevels())
+        EXPECT_FALSE(window->get_visible() && window != entry->window.get() && window->get_modal()) << "no sheet over the window";
+
+    if (!testing::screenshotPath("permission-bar-light.png").empty()) {
+        testing::screenshotScreen(*bar, "permission-bar-light.png");
+        Gtk::Settings::get_default()->property_gtk_application_prefer_dark_theme() = true;
+        testing::screenshotScreen(*bar, "permission-bar-dark.png");
+        Gtk::Settings::get_default()->property_gtk_application_prefer_dark_theme() = false;
+    }
+    Gtk::Button* deny = nullptr;
+    for (auto* button : testing::all<Gtk::Button>(*bar))
+        if (testing::showsLabel(*button, "Don\u2019t Allow")) deny = button;
+    ASSERT_TRUE(deny);
+    graphene_point_t in = GRAPHENE_POINT_INIT(static_cast<float>(deny->get_width() / 2.0), static_cast<float>(deny->get_height() / 2.0)), at;
+    ASSERT_TRUE(gtk_widget_compute_point(GTK_WIDGET(deny->gobj()), GTK_WIDGET(entry->window->gobj()), &in, &at));
+    double shadowX = 0, shadowY = 0;  // the surface holds the window's shadow too
+    gtk_native_get_surface_transform(GTK_NATIVE(entry->window->gobj()), &shadowX, &shadowY);
+    testing::xdotool(*entry->window, "mousemove --window %1 " + std::to_string(static_cast<int>(at.x + shadowX)) + " " +
+                                         std::to_string(static_cast<int>(at.y + shadowY)) + " click 1");
+    ASSERT_TRUE(runUntil([&] { return answers == std::vector<bool>{false}; }, 10000));
+    EXPECT_TRUE(runUntil([&] { return !bar->get_mapped(); }));
+    EXPECT_TRUE(entry->model->permissionPrompts().requests.get().empty());
     delegate->willTerminate();
 }
 

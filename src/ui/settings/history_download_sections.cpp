@@ -83,13 +83,13 @@ HistoryRetentionSections::HistoryRetentionSections(HistoryModel& history, std::o
     add_->signal_clicked().connect([this] { addSite(); });
     adding->append(*add_);
     append(*adding);
-    observations_.push_back(history_.retention.observe([this] { rebuild(); }));
-    observations_.push_back(history_.excludedSites.observe([this] { rebuild(); }));
+    observations_ += history_.retention.observe([this] { rebuild(); });
+    observations_ += history_.excludedSites.observe([this] { rebuild(); });
     rebuild();
 }
 
 HistoryRetentionSections::~HistoryRetentionSections() {
-    for (auto& connection : observations_) connection.disconnect();
+    observations_.cut();
 }
 
 void HistoryRetentionSections::addSite() {
@@ -173,14 +173,14 @@ DownloadSettingsSections::DownloadSettingsSections(DownloadsModel& downloads)
     append(*form_rows::header("Downloads by site"));
     append(*bySite);
 
-    observations_.push_back(downloads_.directory.observe([this] { rebuild(); }));
-    observations_.push_back(downloads_.askWhereToSave.observe([this] { rebuild(); }));
-    observations_.push_back(downloads_.siteAskWhereToSave.observe([this] { rebuild(); }));
+    observations_ += downloads_.directory.observe([this] { rebuild(); });
+    observations_ += downloads_.askWhereToSave.observe([this] { rebuild(); });
+    observations_ += downloads_.siteAskWhereToSave.observe([this] { rebuild(); });
     rebuild();
 }
 
 DownloadSettingsSections::~DownloadSettingsSections() {
-    for (auto& connection : observations_) connection.disconnect();
+    observations_.cut();
 }
 
 void DownloadSettingsSections::rebuild() {

@@ -8,6 +8,7 @@
 
 #include <gtkmm.h>
 
+#include "core/base/lifetime.h"
 #include "core/downloads/downloads_model.h"
 #include "core/history/history_model.h"
 
@@ -31,7 +32,7 @@ private:
     Gtk::Box rows_;
     Gtk::Entry newSite_;
     Gtk::Button* add_ = nullptr;
-    std::vector<sigc::connection> observations_;
+    Subscriptions observations_;
     bool syncing_ = false;
 };
 
@@ -54,7 +55,7 @@ private:
     Gtk::Entry newSite_;
     Gtk::DropDown* newSiteAsks_ = nullptr;
     Gtk::Button* add_ = nullptr;
-    std::vector<sigc::connection> observations_;
+    Subscriptions observations_;
     bool syncing_ = false;
 };
 

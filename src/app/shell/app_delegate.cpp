@@ -106,7 +106,7 @@ VeskAppDelegate::VeskAppDelegate(Options options)
 VeskAppDelegate::~VeskAppDelegate() {
     settingsRefresh_.disconnect();
     settingsWindow_.reset();
-    *alive_ = false;
+    life_.end();
     agentTabsObservation_.disconnect();
     menuBarObservation_.disconnect();
     storageObservation_.disconnect();
@@ -126,27 +126,27 @@ std::shared_ptr<BrowserSession> VeskAppDelegate::session() {
 
 BrowserWindows& VeskAppDelegate::windows() {
     if (windows_) return *windows_;
-    std::weak_ptr<bool> alive = alive_;
+    auto alive = life_.watch();
     windows_ = std::make_unique<BrowserWindows>(
         session(), preferences, tab_pages::normalPages(preferences), tab_pages::normalIcons(),
         [this, alive](std::shared_ptr<BrowserModel> model, ToastCenter& toasts) {
-            return alive.expired() ? nullptr : makeBrowserWindow(std::move(model), toasts);
+            return alive.isOver() ? nullptr : makeBrowserWindow(std::move(model), toasts);
         });
     windows_->onOpen = [this, alive](const std::vector<BrowserWindows::EntryPointer>& entries) {
-        if (alive.expired()) return;
+        if (alive.isOver()) return;
         std::vector<std::shared_ptr<BrowserModel>> models;
         for (const auto& entry : entries) models.push_back(entry->model);
         workspace.connect(models);
     };
     windows_->onFront = [this, alive](const BrowserWindows::EntryPointer& entry) {
-        if (!alive.expired()) workspace.focus(entry->model, entry->toasts.get());
+        if (!alive.isOver()) workspace.focus(entry->model, entry->toasts.get());
     };
     windows_->onClose = [this, alive](const BrowserWindows::EntryPointer& entry, const BrowserWindows::EntryPointer& next) {
-        if (!alive.expired()) workspace.disconnect(entry->model, next ? next->model : nullptr);
+        if (!alive.isOver()) workspace.disconnect(entry->model, next ? next->model : nullptr);
     };
     // On Linux an application ends with its last window.
     windows_->quitsWithLastWindow = [this, alive] {
-        if (alive.expired() || (privateWindows_ && !privateWindows_->entries().empty())) return false;
+        if (alive.isOver() || (privateWindows_ && !privateWindows_->entries().empty())) return false;
         quit();
         return true;
     };
@@ -155,17 +155,17 @@ BrowserWindows& VeskAppDelegate::windows() {
 
 PrivateWindows& VeskAppDelegate::privateWindows() {
     if (!privateWindows_) {
-        std::weak_ptr<bool> alive = alive_;
+        auto alive = life_.watch();
         privateWindows_ = std::make_unique<PrivateWindows>(
             session(), preferences, [this, alive](std::shared_ptr<BrowserModel> model, ToastCenter& toasts) {
-                return alive.expired() ? nullptr : makeBrowserWindow(std::move(model), toasts);
+                return alive.isOver() ? nullptr : makeBrowserWindow(std::move(model), toasts);
             },
             [this, alive]() -> std::shared_ptr<BrowserModel> {
-                if (alive.expired() || windows().entries().empty()) return nullptr;
+                if (alive.isOver() || windows().entries().empty()) return nullptr;
                 return windows().entries().front()->model;
             });
         privateWindows_->onClose = [this, alive] {
-            if (!alive.expired() && privateWindows_->entries().empty() && windows().entries().empty()) quit();
+            if (!alive.isOver() && privateWindows_->entries().empty() && windows().entries().empty()) quit();
         };
     }
     return *privateWindows_;
@@ -189,22 +189,22 @@ BrowserImporter& VeskAppDelegate::importer() {
 std::unique_ptr<VeskWindow> VeskAppDelegate::makeBrowserWindow(std::shared_ptr<BrowserModel> model, ToastCenter& toasts) {
     auto window = std::make_unique<VeskWindow>(model, toasts, &gallery, &workspace.hub());
     ToastCenter* center = &toasts;
-    std::weak_ptr<bool> alive = alive_;
+    auto alive = life_.watch();
     bool normal = model->mode() == BrowsingMode::normal;
     PageStripServices strip = pageStripServices(toasts);
     if (normal) {
         // Typed text and the page go to the composer; private windows offer neither.
         strip.address.sendAsTask = [this, alive](const std::string& text) {
-            if (!alive.expired()) workspace.composer().summon(ComposerModel::Origin::typed(text));
+            if (!alive.isOver()) workspace.composer().summon(ComposerModel::Origin::typed(text));
         };
         strip.askAboutPage = [this, alive] {
-            if (!alive.expired()) workspace.composer().summon(ComposerModel::Origin::askAboutPage());
+            if (!alive.isOver()) workspace.composer().summon(ComposerModel::Origin::askAboutPage());
         };
         strip.address.devServers = [this, alive](const std::string& text) {
-            return alive.expired() ? std::vector<AddressSuggestions::Server>{} : workspace.devServers->suggestions(text);
+            return alive.isOver() ? std::vector<AddressSuggestions::Server>{} : workspace.devServers->suggestions(text);
         };
         strip.address.editingChanged = [this, alive](bool editing) {
-            if (!alive.expired()) workspace.devServers->setAddressFieldFocused(editing);
+            if (!alive.isOver()) workspace.devServers->setAddressFieldFocused(editing);
         };
     }
     window->setPageStrip(*Gtk::make_managed<PageStrip>(model, strip));
@@ -218,23 +218,23 @@ std::unique_ptr<VeskWindow> VeskAppDelegate::makeBrowserWindow(std::shared_ptr<B
     });
     // The last send first, then the projects status line's change, then the window's undo toasts.
     window->undoHandler = [this, alive, center, normal] {
-        if (normal && !alive.expired() && workspace.composer().undoSend()) return true;
+        if (normal && !alive.isOver() && workspace.composer().undoSend()) return true;
         auto& screen = workspace.projectsScreen;
-        if (normal && !alive.expired() && screen.isVisible.get() && screen.statusUndo && screen.statusUndo()) return true;
+        if (normal && !alive.isOver() && screen.isVisible.get() && screen.statusUndo && screen.statusUndo()) return true;
         return center->undoLatest();
     };
     if (normal) {
         window->hostComposer(workspace, [this, alive](std::function<void(std::optional<AgentProject>)> done) {
-            if (!alive.expired()) importProject(std::move(done));
+            if (!alive.isOver()) importProject(std::move(done));
         });
         thread_views::install(*window, workspace, toasts);
         if (CardView* card = window->card()) {
             card->setStoppedServerPages(
                 [this, alive](const PageFailure& failure) {
-                    return !alive.expired() && workspace.devServers->stoppedServer(failure).has_value();
+                    return !alive.isOver() && workspace.devServers->stoppedServer(failure).has_value();
                 },
                 [this, alive](const TabPointer& tab, const PageFailure& failure) -> Gtk::Widget* {
-                    auto stopped = alive.expired() ? std::nullopt : workspace.devServers->stoppedServer(failure);
+                    auto stopped = alive.isOver() ? std::nullopt : workspace.devServers->stoppedServer(failure);
                     if (!stopped) return nullptr;
                     return Gtk::make_managed<LocalServerErrorView>(tab, *workspace.devServers, failure, *stopped,
                                                                   [](const std::string& folder) { desktop_folder::openTerminal(folder); });
@@ -242,25 +242,25 @@ std::unique_ptr<VeskWindow> VeskAppDelegate::makeBrowserWindow(std::shared_ptr<B
         }
         history_views::install(*window, workspace);
         projects_views::install(*window, workspace, [this, alive] {
-            if (!alive.expired()) importProject();
+            if (!alive.isOver()) importProject();
         });
         model->sendElementHandler = [this, alive](const TabPointer& tab, const PagePoint& point) {
-            if (!alive.expired()) workspace.composer().sendElement(tab, point);
+            if (!alive.isOver()) workspace.composer().sendElement(tab, point);
         };
         std::weak_ptr<BrowserModel> compared = model;
         model->compareHandler = [this, alive, compared](const std::vector<std::string>& tabIDs) {
             auto browser = compared.lock();
-            if (!alive.expired() && browser) workspace.comparisons().compare(tabIDs, browser);
+            if (!alive.isOver() && browser) workspace.comparisons().compare(tabIDs, browser);
         };
     }
     std::weak_ptr<BrowserModel> weakModel = model;
     window->signal_map().connect([this, alive, weakModel] {
         auto shown = weakModel.lock();
-        if (!alive.expired() && shown) workspace.prepare(shown);
+        if (!alive.isOver() && shown) workspace.prepare(shown);
     });
     VeskWindow* shown = window.get();
     window->property_is_active().signal_changed().connect([this, alive, shown] {
-        if (alive.expired()) return;
+        if (alive.isOver()) return;
         if (shown->is_active()) gallery.refresh();
         keyWindowEvents.keyWindowChanged.emit();
         windowActivityChanged();
@@ -317,22 +317,22 @@ void VeskAppDelegate::willFinishLaunching() {
 void VeskAppDelegate::didFinishLaunching() {
     launch_trace::mark("launching");
     EngineSuggestions::setUserAgent(web::web_configuration::userAgent());
-    std::weak_ptr<bool> alive = alive_;
-    VeskWindow::perform = [this, alive](VeskCommand command) { return !alive.expired() && performWindowCommand(command); };
+    auto alive = life_.watch();
+    VeskWindow::perform = [this, alive](VeskCommand command) { return !alive.isOver() && performWindowCommand(command); };
     menuBarObservation_ = workspace.hub().busyThreadIDs.observe([this] {
         menuBar.tasksAtWork.set(static_cast<int>(workspace.hub().busyThreadIDs.get().size()));
     });
     menuBar.tasksAtWork.set(static_cast<int>(workspace.hub().busyThreadIDs.get().size()));
-    memoryMenu.bind(keyWindowEvents, [this, alive] { return !alive.expired() && isPrivate(keyWindow()); });
+    memoryMenu.bind(keyWindowEvents, [this, alive] { return !alive.isOver() && isPrivate(keyWindow()); });
     auto keyBrowserOf = [this, alive]() -> std::shared_ptr<BrowserModel> {
-        return alive.expired() ? nullptr : keyBrowser();
+        return alive.isOver() ? nullptr : keyBrowser();
     };
     compactMenu.bind(keyWindowEvents, keyBrowserOf);
     layoutMenu.bind(keyWindowEvents, keyBrowserOf);
     reopenMenu.bind(
         keyWindowEvents, windows().closedWindows.changed(),
-        [this, alive] { return alive.expired() ? std::nullopt : windows().lastClosedAt(); },
-        [this, alive] { return !alive.expired() && isPrivate(keyWindow()); }, keyBrowserOf);
+        [this, alive] { return alive.isOver() ? std::nullopt : windows().lastClosedAt(); },
+        [this, alive] { return !alive.isOver() && isPrivate(keyWindow()); }, keyBrowserOf);
 
     bindComposer();
     bindPageMemory();
@@ -369,7 +369,7 @@ void VeskAppDelegate::didFinishLaunching() {
     // The walk-through, after the first window's first frame.
     auto presentAfterFrame = [this, alive] {
         Glib::signal_idle().connect_once([this, alive] {
-            if (!alive.expired()) presentOnboardingAtLaunch();
+            if (!alive.isOver()) presentOnboardingAtLaunch();
         }, Glib::PRIORITY_LOW);
     };
     if (windows().entries().empty()) {
@@ -381,7 +381,7 @@ void VeskAppDelegate::didFinishLaunching() {
         });
     }
     afterFirstPage(windows().entries().empty() ? nullptr : windows().entries().front(), [this, alive] {
-        if (alive.expired()) return;
+        if (alive.isOver()) return;
         launch_trace::mark("launch work");
         workspace.start();
         startUpdateChecks();
@@ -448,7 +448,7 @@ void VeskAppDelegate::followAgentTabs() {
         return ids;
     };
     knownAgentTabs_ = idsOf(agentTabs->tabs.get());
-    std::weak_ptr<bool> alive = alive_;
+    auto alive = life_.watch();
     agentTabsObservation_ = agentTabs->tabs.observe([this, alive, idsOf] {
         auto ids = idsOf(agentTabs->tabs.get());
         bool appeared = false;
@@ -456,18 +456,18 @@ void VeskAppDelegate::followAgentTabs() {
         knownAgentTabs_ = ids;
         if (!appeared || !launched || !windows().entries().empty()) return;
         main_loop::post([this, alive] {
-            if (!alive.expired() && windows().entries().empty()) windows().open(std::nullopt, false);
+            if (!alive.isOver() && windows().entries().empty()) windows().open(std::nullopt, false);
         });
     });
 }
 
 void VeskAppDelegate::showUpdates() {
-    std::weak_ptr<bool> alive = alive_;
+    auto alive = life_.watch();
     updates.openPage = [this, alive](const std::string& page) {
-        if (!alive.expired()) frontWindowStep()->model->newTab(page);
+        if (!alive.isOver()) frontWindowStep()->model->newTab(page);
     };
     updates.present = [this, alive](const UpdateChecker::State& state, UpdateChecker::Trigger) {
-        if (!alive.expired()) presentUpdate(state);
+        if (!alive.isOver()) presentUpdate(state);
     };
 }
 
@@ -482,11 +482,11 @@ void VeskAppDelegate::presentUpdate(const UpdateChecker::State& state) {
     using Kind = UpdateChecker::State::Kind;
     ToastCenter& toasts = frontToasts();
     if (state.kind == Kind::available) {
-        std::weak_ptr<bool> alive = alive_;
+        auto alive = life_.watch();
         std::string page = state.offer.page;
         toasts.show(*message, ToastCenter::Kind::info, ToastCenter::Icon::symbol("arrow.down.circle"), "Download",
                     [this, alive, page] {
-                        if (!alive.expired() && updates.openPage) updates.openPage(page);
+                        if (!alive.isOver() && updates.openPage) updates.openPage(page);
                     });
     } else if (state.kind == Kind::failed) {
         toasts.show(*message, ToastCenter::Kind::error, ToastCenter::Icon::symbol("exclamationmark.circle"));
@@ -513,9 +513,9 @@ void VeskAppDelegate::shouldTerminate(std::function<void()> terminate) {
         for (const auto& entry : privateWindows_->entries()) running += entry->model->downloads()->activeCount();
     }
     if (running == 0) return terminate();
-    std::weak_ptr<bool> alive = alive_;
+    auto alive = life_.watch();
     auto answer = [this, alive, terminate](bool quit) {
-        if (quit && !alive.expired()) stopDownloadsForQuit(terminate);
+        if (quit && !alive.isOver()) stopDownloadsForQuit(terminate);
     };
     // This engine keeps nothing to resume from, so the question promises no Resume.
     std::string detail = "Quitting stops them.";
@@ -679,7 +679,7 @@ void VeskAppDelegate::newThreadCommand() {
 }
 
 void VeskAppDelegate::bindPageMemory() {
-    std::weak_ptr<bool> alive = alive_;
+    auto alive = life_.watch();
     KeptPassagesModel& kept = *workspace.kept;
     kept.pageOf = [](BrowserTab& tab) -> std::shared_ptr<MemoryPage> {
         auto page = web::WebTab::of(tab);
@@ -687,10 +687,10 @@ void VeskAppDelegate::bindPageMemory() {
     };
     kept.ink = [](bool dark) { return vesk_color::value(VeskColor::Token::ink, VeskAppearance{.dark = dark}); };
     kept.notify = [this, alive](const std::string& text) {
-        if (!alive.expired()) frontToasts().show(text, ToastCenter::Kind::info, ToastCenter::Icon::symbol("bookmark"));
+        if (!alive.isOver()) frontToasts().show(text, ToastCenter::Kind::info, ToastCenter::Icon::symbol("bookmark"));
     };
     kept.notifyUndo = [this, alive](const std::string& text, std::function<void()> undo) {
-        if (alive.expired()) return;
+        if (alive.isOver()) return;
         frontToasts().show(text, ToastCenter::Kind::undo, ToastCenter::Icon::symbol("bookmark"), "Undo", undo, undo);
     };
     SinceVisitModel& since = *workspace.since;
@@ -701,7 +701,7 @@ void VeskAppDelegate::bindPageMemory() {
     };
     memoryMenu.hasNewParts.set(since.activeHasNewParts.get());
     sinceObservation_ = since.activeHasNewParts.observe([this, alive] {
-        if (!alive.expired()) memoryMenu.hasNewParts.set(workspace.since->activeHasNewParts.get());
+        if (!alive.isOver()) memoryMenu.hasNewParts.set(workspace.since->activeHasNewParts.get());
     });
     since.freshColour = [](bool dark) { return vesk_color::value(VeskColor::Token::focus, VeskAppearance{.dark = dark}); };
     since.reduceMotion = [] {
@@ -710,17 +710,17 @@ void VeskAppDelegate::bindPageMemory() {
         return !animations;
     };
     since.notifyUndo = [this, alive](const std::string& text, std::function<void()> undo) {
-        if (alive.expired()) return;
+        if (alive.isOver()) return;
         frontToasts().show(text, ToastCenter::Kind::undo, ToastCenter::Icon::symbol("clock.arrow.circlepath"), "Undo", undo, undo);
     };
     AddressChip::setSection(AddressChipFact::Kind::keptPassages,
                             [this, alive](const AddressChipFact&, const TabPointer& tab, std::function<void()> close) -> Gtk::Widget* {
-                                if (alive.expired() || !tab) return nullptr;
+                                if (alive.isOver() || !tab) return nullptr;
                                 return Gtk::make_managed<KeptSection>(*workspace.kept, tab, std::move(close));
                             });
     AddressChip::setSection(AddressChipFact::Kind::sinceVisit,
                             [this, alive](const AddressChipFact&, const TabPointer& tab, std::function<void()> close) -> Gtk::Widget* {
-                                if (alive.expired() || !tab) return nullptr;
+                                if (alive.isOver() || !tab) return nullptr;
                                 // The settings window opens on its agents pane.
                                 auto settings = [this] {
                                     workspace.preferences.set<std::string>("VeskSettingsPane", "agents");
@@ -731,11 +731,11 @@ void VeskAppDelegate::bindPageMemory() {
 }
 
 DevServerActions VeskAppDelegate::devServerActions() {
-    std::weak_ptr<bool> alive = alive_;
+    auto alive = life_.watch();
     return {
         .sendTask =
             [this, alive](const AgentProject& project) {
-                if (alive.expired()) return;
+                if (alive.isOver()) return;
                 workspace.composer().summon(ComposerModel::Origin::command(), BrowserSurface::browse);
                 workspace.composer().choose(project);
             },
@@ -748,16 +748,16 @@ DevServerActions VeskAppDelegate::devServerActions() {
         .showInFiles = [](const std::string& folder) { desktop_folder::showInFiles(folder); },
         .copied =
             [this, alive] {
-                if (!alive.expired()) frontToasts().show("Copied URL", ToastCenter::Kind::info, ToastCenter::Icon::symbol("doc.on.doc"));
+                if (!alive.isOver()) frontToasts().show("Copied URL", ToastCenter::Kind::info, ToastCenter::Icon::symbol("doc.on.doc"));
             },
     };
 }
 
 void VeskAppDelegate::bindDevServers() {
-    std::weak_ptr<bool> alive = alive_;
+    auto alive = life_.watch();
     AddressChip::setSection(AddressChipFact::Kind::devServer,
                             [this, alive](const AddressChipFact&, const TabPointer& tab, std::function<void()> close) -> Gtk::Widget* {
-                                if (alive.expired() || !tab) return nullptr;
+                                if (alive.isOver() || !tab) return nullptr;
                                 DevServers& servers = *workspace.devServers;
                                 auto server = servers.server(tab->url.get());
                                 if (!server) return nullptr;
@@ -768,7 +768,7 @@ void VeskAppDelegate::bindDevServers() {
 }
 
 void VeskAppDelegate::bindComposer() {
-    std::weak_ptr<bool> alive = alive_;
+    auto alive = life_.watch();
     ComposerModel& composer = workspace.composer();
     if (options_.application) composer.focusKeeper = std::make_shared<GtkFocusKeeper>(options_.application->gobj());
     composer.reduceMotion = [] {
@@ -787,10 +787,10 @@ void VeskAppDelegate::bindComposer() {
 
     auto& notifications = TaskNotifications::shared();
     notifications.bind(workspace.hub(), [this, alive](const AgentThread& thread) {
-        return alive.expired() ? std::string() : workspace.destinationName(thread);
+        return alive.isOver() ? std::string() : workspace.destinationName(thread);
     });
     auto openThread = [this, alive](const std::string& threadID, bool focusReply) {
-        if (alive.expired()) return;
+        if (alive.isOver()) return;
         auto entry = frontWindowStep();
         if (entry && entry->window) entry->window->present();
         if (entry) workspace.focus(entry->model, entry->toasts.get());
@@ -798,7 +798,7 @@ void VeskAppDelegate::bindComposer() {
     };
     notifications.openThread = [openThread](const std::string& threadID) { openThread(threadID, false); };
     notifications.answer = [openThread](const std::string& threadID) { openThread(threadID, true); };
-    notifications.isAppActive = [this, alive] { return !alive.expired() && appActive_; };
+    notifications.isAppActive = [this, alive] { return !alive.isOver() && appActive_; };
     if (!options_.application) return;
     for (auto [name, answers] : {std::pair{TaskNotifications::kOpenThreadAction, false},
                                  std::pair{TaskNotifications::kAnswerThreadAction, true}}) {
@@ -884,9 +884,9 @@ void chooseFolderWithDesktop(Gtk::Window* window, std::function<void(std::option
 
 void VeskAppDelegate::importProject(std::function<void(std::optional<AgentProject>)> done) {
     auto choose = options_.chooseFolder ? options_.chooseFolder : chooseFolderWithDesktop;
-    std::weak_ptr<bool> alive = alive_;
+    auto alive = life_.watch();
     choose(keyWindow(), [this, alive, done = std::move(done)](std::optional<std::string> folder) {
-        if (alive.expired()) return;
+        if (alive.isOver()) return;
         // Cancelling leaves everything as it was.
         std::optional<AgentProject> project = folder ? workspace.importProject(*folder) : std::nullopt;
         if (done) done(project);

@@ -17,6 +17,7 @@
 #include "app/shell/onboarding_windows.h"
 #include "app/shell/browser_windows.h"
 #include "app/shell/private_windows.h"
+#include "core/base/lifetime.h"
 #include "core/browsingdata/browsing_data_cleaner.h"
 #include "core/commands/vesk_command.h"
 #include "core/files/preferences.h"
@@ -194,11 +195,11 @@ private:
     std::filesystem::path home_;
     std::unique_ptr<TabLayoutSetting> tabLayoutSetting_;
     sigc::connection settingsRefresh_;
-    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
     std::unique_ptr<BrowserImporter> importer_;
     // Last, so they go first: their views hold the models above.
     std::unique_ptr<SettingsWindow> settingsWindow_;
     OnboardingWindows onboarding_;
+    Lifetime life_;
 };
 
 }  // namespace vesk

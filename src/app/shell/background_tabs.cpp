@@ -44,8 +44,7 @@ AgentTabsAdapter::~AgentTabsAdapter() {
 }
 
 void AgentTabsAdapter::stopObserving() {
-    for (auto& connection : tabObservations_) connection.disconnect();
-    tabObservations_.clear();
+    tabObservations_.cut();
     for (auto [view, handler] : viewObservations_) {
         g_signal_handler_disconnect(view, handler);
         g_object_unref(view);
@@ -61,10 +60,10 @@ void AgentTabsAdapter::republish() {
                                           std::make_shared<AgentPage>(tab), tab->failure.get(), tab->ended.get(),
                                           bool(webkit_web_view_is_loading(tab->webView())), tab->agentName,
                                           tab->projectPath});
-        tabObservations_.push_back(tab->url.observe([this] { republish(); }));
-        tabObservations_.push_back(tab->title.observe([this] { republish(); }));
-        tabObservations_.push_back(tab->failure.observe([this] { republish(); }));
-        tabObservations_.push_back(tab->ended.observe([this] { republish(); }));
+        tabObservations_ += tab->url.observe([this] { republish(); });
+        tabObservations_ += tab->title.observe([this] { republish(); });
+        tabObservations_ += tab->failure.observe([this] { republish(); });
+        tabObservations_ += tab->ended.observe([this] { republish(); });
         WebKitWebView* view = WEBKIT_WEB_VIEW(g_object_ref(tab->webView()));
         gulong handler = g_signal_connect_swapped(view, "notify::is-loading", G_CALLBACK(+[](AgentTabsAdapter* self) {
                                                       self->republish();

@@ -8,6 +8,7 @@
 
 #include <sigc++/connection.h>
 
+#include "core/base/lifetime.h"
 #include "core/browser/browser_tab.h"
 #include "core/workspace/workspace_model.h"
 #include "web/agentbrowser/background_browser.h"
@@ -29,7 +30,7 @@ private:
 
     std::shared_ptr<web::BackgroundBrowser> browser_;
     sigc::connection tabsObservation_;
-    std::vector<sigc::connection> tabObservations_;
+    Subscriptions tabObservations_;
     std::vector<std::pair<WebKitWebView*, gulong>> viewObservations_;
 };
 

@@ -76,17 +76,17 @@ BrowserWindows::BrowserWindows(std::shared_ptr<BrowserSession> session, Preferen
       pages_(std::move(pages)),
       icons_(std::move(icons)),
       makeWindow_(std::move(makeWindow)) {
-    std::weak_ptr<bool> alive = alive_;
-    session_->windows = [this, alive] { return alive.expired() ? std::vector<SavedWindow>{} : snapshot(); };
+    auto alive = life_.watch();
+    session_->windows = [this, alive] { return alive.isOver() ? std::vector<SavedWindow>{} : snapshot(); };
     session_->closedWindow = [this, alive] {
-        return alive.expired() ? std::optional<SavedWindow>{} : closedWindowToKeep();
+        return alive.isOver() ? std::optional<SavedWindow>{} : closedWindowToKeep();
     };
     session_->reportStorageError = [this, alive](const std::optional<std::string>& message) {
-        if (!alive.expired() && !entries_.empty()) entries_.front()->model->storageError.set(message);
+        if (!alive.isOver() && !entries_.empty()) entries_.front()->model->storageError.set(message);
     };
     download_notices::install(*session_->downloads(), [this, alive](const std::optional<std::string>& tabID)
                                   -> std::optional<download_notices::Target> {
-        if (alive.expired() || entries_.empty()) return std::nullopt;
+        if (alive.isOver() || entries_.empty()) return std::nullopt;
         EntryPointer found = entries_.front();
         for (const auto& entry : entries_) {
             if (tabID && entry->model->tab(*tabID)) found = entry;
@@ -99,7 +99,7 @@ BrowserWindows::BrowserWindows(std::shared_ptr<BrowserSession> session, Preferen
 }
 
 BrowserWindows::~BrowserWindows() {
-    *alive_ = false;
+    life_.end();
     for (const auto& entry : entries_) entry->window->release();
 }
 
@@ -118,23 +118,23 @@ BrowserWindows::EntryPointer BrowserWindows::makeEntry(const std::optional<Saved
     entry->frame = makeWindowFrame(*entry->window);
     if (saved && saved->frame) entry->frame->setFrame(*saved->frame);
     entry->model->window = entry->frame;
-    std::weak_ptr<bool> alive = alive_;
+    auto alive = life_.watch();
     std::weak_ptr<BrowserModel> weakModel = entry->model;
     entry->model->moveToNewWindow = [this, alive, weakModel](const TabPointer& tab) {
-        if (auto model = weakModel.lock(); model && !alive.expired()) moveToNewWindow(tab, model);
+        if (auto model = weakModel.lock(); model && !alive.isOver()) moveToNewWindow(tab, model);
     };
     entry->model->openInNewWindow = [this, alive](const std::string& url) {
-        if (!alive.expired()) openInNewWindow(url);
+        if (!alive.isOver()) openInNewWindow(url);
     };
     Gtk::Window* window = entry->window.get();
     window->signal_close_request().connect(
         [this, alive, window] {
-            if (!alive.expired() && !terminating) close(window);
+            if (!alive.isOver() && !terminating) close(window);
             return true;
         },
         false);
     window->property_is_active().signal_changed().connect([this, alive, window] {
-        if (!alive.expired() && window->is_active()) bringToFront(window);
+        if (!alive.isOver() && window->is_active()) bringToFront(window);
     });
     return entry;
 }

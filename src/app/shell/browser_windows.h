@@ -9,6 +9,7 @@
 
 #include "app/shell/vesk_window.h"
 #include "core/base/dates.h"
+#include "core/base/lifetime.h"
 #include "core/base/published.h"
 #include "core/browser/browser_model.h"
 #include "core/browser/browser_session.h"
@@ -88,7 +89,7 @@ private:
     std::function<SiteIconPointer(const std::string& url)> icons_;
     MakeWindow makeWindow_;
     std::vector<EntryPointer> entries_;
-    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+    Lifetime life_;
 };
 
 }  // namespace vesk

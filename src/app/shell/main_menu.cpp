@@ -92,7 +92,7 @@ MainMenu::MainMenu(Gtk::Application& application, VeskAppDelegate& delegate)
 bool MainMenu::hasView(const std::string& action) { return !kAwaitingView.contains(action); }
 
 MainMenu::~MainMenu() {
-    for (auto& connection : observations_) connection.disconnect();
+    observations_.cut();
 }
 
 Glib::RefPtr<Gio::SimpleAction> MainMenu::action(const std::string& name, std::function<void()> run) {
@@ -124,7 +124,7 @@ void MainMenu::buildApplicationMenu() {
     auto followChecking = [&app, check] {
         check->set_enabled(app.updates.installed().has_value() && !app.updates.isChecking());
     };
-    observations_.push_back(app.updates.state().observe(followChecking));
+    observations_ += app.updates.state().observe(followChecking);
     followChecking();
     command(C::settings, [&app] { app.showSettings(); });
     action("quit", [this] { delegate_.shouldTerminate([application = application_] { application->quit(); }); });
@@ -164,7 +164,7 @@ void MainMenu::buildFileMenu() {
         titledItem(reopen, app.reopenMenu.reopensWindow.get() ? "Reopen Closed Window" : "Reopen Closed Tab",
                    C::reopenClosed);
     };
-    observations_.push_back(app.reopenMenu.reopensWindow.observe(followReopen));
+    observations_ += app.reopenMenu.reopensWindow.observe(followReopen);
     followReopen();
 
     auto menu = Gio::Menu::create();
@@ -186,7 +186,7 @@ void MainMenu::buildEditMenu() {
         if (auto tab = model->active()) app.workspace.kept->keep(tab);
     });
     auto follow = [&app, keep] { keep->set_enabled(hasView("keepPassage") && !app.memoryMenu.privateWindowIsKey.get()); };
-    observations_.push_back(app.memoryMenu.privateWindowIsKey.observe(follow));
+    observations_ += app.memoryMenu.privateWindowIsKey.observe(follow);
     follow();
     using edit_commands::Edit;
     auto editAction = [this, &app](const std::string& name, Edit edit) {
@@ -239,7 +239,7 @@ void MainMenu::buildViewMenu() {
     auto followLayout = [&app, layout] {
         layout->set_state(Glib::Variant<Glib::ustring>::create(rawValue(app.layoutMenu.layout().get())));
     };
-    observations_.push_back(app.layoutMenu.layout().observe(followLayout));
+    observations_ += app.layoutMenu.layout().observe(followLayout);
     followLayout();
     command(C::zoomIn, [&app] { app.zoomCommand(1); });
     command(C::zoomOut, [&app] { app.zoomCommand(-1); });
@@ -329,8 +329,8 @@ void MainMenu::buildGoMenu() {
         next->set_enabled(enabled);
         previous->set_enabled(enabled);
     };
-    observations_.push_back(app.memoryMenu.privateWindowIsKey.observe(followParts));
-    observations_.push_back(app.memoryMenu.hasNewParts.observe(followParts));
+    observations_ += app.memoryMenu.privateWindowIsKey.observe(followParts);
+    observations_ += app.memoryMenu.hasNewParts.observe(followParts);
     followParts();
     command(C::previousTab, [&app] {
         if (auto model = app.keyBrowser()) model->selectRelative(-1);
@@ -362,7 +362,7 @@ void MainMenu::buildGoMenu() {
         titledItem(compact, app.compactMenu.compact().get() ? "Exit Compact Mode" : "Enter Compact Mode",
                    C::compactMode);
     };
-    observations_.push_back(app.compactMenu.compact().observe(followCompact));
+    observations_ += app.compactMenu.compact().observe(followCompact);
     followCompact();
 
     auto tabs = section({item("Previous Tab", C::previousTab), item("Next Tab", C::nextTab)});
@@ -419,9 +419,9 @@ void MainMenu::buildLaterMenus() {
         titledItem(bar, app.preferences.get<bool>("VeskBookmarksBar", false) ? "Hide Bookmarks Bar" : "Show Bookmarks Bar",
                    C::bookmarksBar);
     };
-    observations_.push_back(app.preferences.changed().connect([followBar](const std::string& key) {
+    observations_ += app.preferences.changed().connect([followBar](const std::string& key) {
         if (key == "VeskBookmarksBar") followBar();
-    }));
+    });
     followBar();
     auto bookmarks = Gio::Menu::create();
     bookmarks->append_section(section({item("Show All Bookmarks", C::showAllBookmarks)}));
@@ -431,10 +431,10 @@ void MainMenu::buildLaterMenus() {
     auto folders = Gio::Menu::create(), items = Gio::Menu::create();
     bookmarks->append_section(folders);
     bookmarks->append_section(items);
-    observations_.push_back(bookmarksMenu_.tree.observe(
-        [this, folders, items] { bookmark_menus::fillMenu(bookmarksMenu_.tree.get(), folders, items, "app.openBookmark"); }));
-    main_loop::soon([this, &app, alive = std::weak_ptr<bool>(alive_)] {
-        if (!alive.expired()) bookmarksMenu_.bind(app.session());
+    observations_ += bookmarksMenu_.tree.observe(
+        [this, folders, items] { bookmark_menus::fillMenu(bookmarksMenu_.tree.get(), folders, items, "app.openBookmark"); });
+    main_loop::soon([this, &app, alive = life_.watch()] {
+        if (!alive.isOver()) bookmarksMenu_.bind(app.session());
     });
     menubar_->append_submenu("Bookmarks", bookmarks);
 

@@ -12,6 +12,7 @@
 #include <gtkmm/application.h>
 #include <sigc++/connection.h>
 
+#include "core/base/lifetime.h"
 #include "core/bookmarksui/bookmark_menu_state.h"
 #include "core/commands/vesk_command.h"
 #include "ui/bookmarks/bookmarks_window.h"
@@ -50,10 +51,10 @@ private:
     Gtk::Application* application_;
     VeskAppDelegate& delegate_;
     Glib::RefPtr<Gio::Menu> menubar_;
-    std::vector<sigc::connection> observations_;
+    Subscriptions observations_;
     BookmarkMenuState bookmarksMenu_;
     std::unique_ptr<BookmarksWindow> bookmarksWindow_;
-    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+    Lifetime life_;
 };
 
 }  // namespace vesk

@@ -69,9 +69,9 @@ void OnboardingWindows::show(std::unique_ptr<OnboardingModel> model, VeskWindowR
     window_ = makeWindow(std::move(content));
     if (application) application->add_window(*window_);
     if (over && over->get_visible()) window_->set_transient_for(*over);
-    std::weak_ptr<bool> alive = alive_;
+    auto alive = life_.watch();
     model_->onFinish = [this, alive] {
-        if (!alive.expired() && window_) window_->close();
+        if (!alive.isOver() && window_) window_->close();
     };
     closeRequest_ = window_->signal_close_request().connect(
         [this] {
@@ -90,9 +90,9 @@ void OnboardingWindows::closed() {
     closing_ = std::move(window_);
     closingModel_ = std::move(model_);
     closingModel_->finish();
-    std::weak_ptr<bool> alive = alive_;
+    auto alive = life_.watch();
     Glib::signal_idle().connect_once([this, alive] {
-        if (!alive.expired()) dropClosed();
+        if (!alive.isOver()) dropClosed();
     });
     if (onClose) onClose();
 }
@@ -109,15 +109,15 @@ namespace vesk {
 void VeskAppDelegate::presentOnboarding(const OnboardingPlan& plan, std::optional<OnboardingRecord> record) {
     auto model = std::make_unique<OnboardingModel>(plan, record, true);
     OnboardingModel& shown = *model;
-    std::weak_ptr<bool> alive = alive_;
+    auto alive = life_.watch();
     onboarding_.onClose = [this, alive] {
-        if (alive.expired() || windows().entries().empty()) return;
+        if (alive.isOver() || windows().entries().empty()) return;
         windows().entries().front()->window->present();
     };
-    OnboardingServices services{*workspace.runtime, defaultBrowser, {}, alive_};
+    OnboardingServices services{*workspace.runtime, defaultBrowser, {}, life_.watch()};
     // The importer is made when the step first shows.
     services.importContent = [this, live = services.live]() -> Gtk::Widget* {
-        if (!*live) return nullptr;
+        if (live.isOver()) return nullptr;
         return Gtk::make_managed<OnboardingImport>(importer(), live);
     };
     Gtk::Window* over = windows().entries().empty() ? nullptr : windows().entries().front()->window.get();
@@ -125,7 +125,7 @@ void VeskAppDelegate::presentOnboarding(const OnboardingPlan& plan, std::optiona
         std::move(model),
         [&shown, services]() -> Gtk::Widget* {
             // A root still following design changes after the delegate went builds nothing.
-            if (!*services.live) return Gtk::make_managed<Gtk::Box>();
+            if (services.live.isOver()) return Gtk::make_managed<Gtk::Box>();
             return Gtk::make_managed<OnboardingView>(shown, services);
         },
         over,

@@ -9,6 +9,7 @@
 #include <gtkmm/application.h>
 #include <gtkmm/window.h>
 
+#include "core/base/lifetime.h"
 #include "core/onboarding/onboarding_model.h"
 #include "ui/design/window_root.h"
 
@@ -45,7 +46,7 @@ private:
     std::unique_ptr<Gtk::Window> window_, closing_;
     std::unique_ptr<OnboardingModel> model_, closingModel_;
     sigc::connection closeRequest_;
-    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+    Lifetime life_;
 };
 
 }  // namespace vesk

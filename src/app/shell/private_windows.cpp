@@ -26,9 +26,9 @@ PrivateWindows::EntryPointer PrivateWindows::open() {
     entry->model = BrowserModel::makePrivate(session_, &preferences_, front ? std::optional(front->tabLayout.get()) : std::nullopt,
                                              front ? front->sidebarVisible.get() : true, std::move(pages.pages),
                                              std::move(pages.icons));
-    std::weak_ptr<bool> alive = alive_;
+    auto alive = life_.watch();
     entry->model->openInNewWindow = [this, alive](const std::string& url) {
-        if (alive.expired()) return;
+        if (alive.isOver()) return;
         auto opened = open();
         if (auto tab = opened->model->active()) tab->load(url, VisitTransition::link);
     };
@@ -70,9 +70,9 @@ void PrivateWindows::close(const Gtk::Window* window) {
     found->model->closeWindow();
     found->window->set_visible(false);
     // The network session goes with the entry once its website data is removed.
-    auto* holder = new std::function<void()>([found, alive = std::weak_ptr<bool>(alive_), this]() mutable {
+    auto* holder = new std::function<void()>([found, alive = life_.watch(), this]() mutable {
         found.reset();
-        if (!alive.expired()) onSessionEnded();
+        if (!alive.isOver()) onSessionEnded();
     });
     WebKitWebsiteDataManager* data = webkit_network_session_get_website_data_manager(found->network);
     webkit_website_data_manager_clear(data, WEBKIT_WEBSITE_DATA_ALL, 0, nullptr, +[](GObject* source, GAsyncResult* result, gpointer user) {

@@ -9,6 +9,7 @@
 #include <webkit/webkit.h>
 
 #include "app/shell/vesk_window.h"
+#include "core/base/lifetime.h"
 #include "core/browser/browser_model.h"
 #include "core/browser/browser_session.h"
 #include "core/files/preferences.h"
@@ -51,7 +52,7 @@ private:
     MakeWindow makeWindow_;
     Front front_;
     std::vector<EntryPointer> entries_;
-    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+    Lifetime life_;
 };
 
 }  // namespace vesk

@@ -75,11 +75,11 @@ namespace vesk {
 
 TabLayoutSetting& VeskAppDelegate::tabLayoutSetting() {
     if (!tabLayoutSetting_) {
-        std::weak_ptr<bool> alive = alive_;
+        auto alive = life_.watch();
         tabLayoutSetting_ = std::make_unique<TabLayoutSetting>(
             [this, alive] {
                 std::vector<std::shared_ptr<BrowserModel>> models;
-                if (alive.expired()) return models;
+                if (alive.isOver()) return models;
                 for (const auto& entry : windows().entries()) models.push_back(entry->model);
                 return models;
             },

@@ -39,21 +39,17 @@ void install(VeskWindow& window, WorkspaceModel* workspace, ToastCenter* toasts)
         page->set_hexpand(true);
         slot->append(*page);
     }));
-    auto alive = std::make_shared<bool>(true);
-    auto hidden = std::make_shared<sigc::connection>(slot->signal_unmap().connect([slot, alive] {
+    auto hidden = std::make_shared<sigc::connection>(slot->signal_unmap().connect([slot, life = children::lifetimeOf(*slot)] {
         // Dropped a turn later: unmapping is no time to destroy the children.
-        // Tracked: the window may take the slot with it first.
-        main_loop::soon(sigc::track_obj(
-            [slot, living = std::weak_ptr<bool>(alive)] {
-                if (living.expired() || slot->get_mapped()) return;
-                while (auto* child = slot->get_first_child()) slot->remove(*child);
-            },
-            *slot));
+        // Guarded: the window may take the slot with it first.
+        main_loop::soon(life.guard([slot] {
+            if (slot->get_mapped()) return;
+            while (auto* child = slot->get_first_child()) slot->remove(*child);
+        }));
     }));
-    children::releaseOnDestroy(*slot, [shown, hidden, alive]() mutable {
+    children::releaseOnDestroy(*slot, [shown, hidden] {
         shown->disconnect();
         hidden->disconnect();
-        alive.reset();
     });
 }
 

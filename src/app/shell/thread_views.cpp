@@ -25,7 +25,7 @@ void install(VeskWindow& window, WorkspaceModel& workspace, ToastCenter& toasts)
     // The panel reads a size smaller than the full-thread page, at the text scale it is made at.
     // The panel's rows carry the tray's states (quiet minutes).
     ThreadsPanel::TrayRows trayRows = [&workspace, alive = workspace.lifetime()] {
-        return alive.expired() ? std::vector<AtWorkRow>{} : workspace.tray().rows.get();
+        return alive.isOver() ? std::vector<AtWorkRow>{} : workspace.tray().rows.get();
     };
     window.setPanelMaker([context, trayRows]() mutable {
         context.textSize = ThreadTextSize{vesk_text_scale::pt(13), vesk_text_scale::pt(19)};

@@ -137,12 +137,12 @@ void AgentRuntime::beginDiscovery() {
     startDiscovery();
 }
 
-AgentRuntime::~AgentRuntime() { lifetime_.reset(); }
+AgentRuntime::~AgentRuntime() { life_.end(); }
 
 void AgentRuntime::startDiscovery() {
     isCheckingInstallations.set(true);
     discovering_ = true;
-    std::weak_ptr<Lifetime> alive = lifetime_;
+    auto alive = life_.watch();
     std::thread([this, alive, login = loginPath_, environment = baseEnvironment_, home = home_, codexHome = codexHome_] {
         auto loginPath = login;
         if (!loginPath && mayStartLoginShell(environment, home)) loginPath = cli_installations::loginShellPath(environment, home, 3);
@@ -160,7 +160,7 @@ void AgentRuntime::startDiscovery() {
         ModelCatalog loaded = ModelCatalog::load(codexHome);
         for (auto& tool : tools) tool.join();
         main_loop::post([this, alive, loginPath, found = std::move(found), loaded = std::move(loaded)] {
-            if (!alive.lock()) return;
+            if (alive.isOver()) return;
             loginPath_ = loginPath;
             providers.update([&](auto& statuses) {
                 for (auto& [provider, status] : statuses) {
@@ -184,23 +184,23 @@ void AgentRuntime::whenDiscovered(std::function<void()> next) {
         discoveryWaiters_.push_back(std::move(next));
         return;
     }
-    std::weak_ptr<Lifetime> alive = lifetime_;
+    auto alive = life_.watch();
     main_loop::post([alive, next = std::move(next)] {
-        if (alive.lock()) next();
+        if (!alive.isOver()) next();
     });
 }
 
 void AgentRuntime::refreshAuthentication(std::function<void()> done) {
-    std::weak_ptr<Lifetime> alive = lifetime_;
+    auto alive = life_.watch();
     auto check = [this, alive, done = std::move(done)] {
-        if (!alive.lock()) return;
+        if (alive.isOver()) return;
         auto pending = std::make_shared<int>(0);
         auto allAnswered = [this, done] {
             classifierPool.discard();
             if (done) done();
         };
         auto answered = [this, alive, pending, allAnswered](AgentProvider provider, const AgentAuthentication& answer) {
-            if (!alive.lock()) return;
+            if (alive.isOver()) return;
             if (providers().count(provider)) {
                 providers.update([&](auto& statuses) { statuses[provider].authentication = answer; });
             }
@@ -224,7 +224,7 @@ void AgentRuntime::refreshAuthentication(std::function<void()> done) {
             // answer means tasks keep them, asked again with them, so it tells what a task will meet.
             auto first = childEnvironment(std::string(agent_environment::subscriptionMethod), executable);
             probeAuthentication(provider, executable, first, [this, alive, executable, first, answered](AgentAuthentication answer) {
-                if (!alive.lock()) return;
+                if (alive.isOver()) return;
                 auto taskEnvironment = childEnvironment(answer.method, executable);
                 if (taskEnvironment == first) return answered(AgentProvider::claude, answer);
                 probeAuthentication(AgentProvider::claude, executable, taskEnvironment,
@@ -249,10 +249,10 @@ void AgentRuntime::probeAuthentication(AgentProvider provider, const fs::path& e
         arguments = agent_command_line::claudeSettingsArguments();
         arguments.insert(arguments.end(), {"auth", "status"});
     }
-    std::weak_ptr<Lifetime> alive = lifetime_;
+    auto alive = life_.watch();
     ChildProcess::capture(executable, arguments, environment, std::nullopt, 10,
                           [alive, provider, done = std::move(done)](ChildProcess::CaptureResult result) {
-                              if (!alive.lock()) return;
+                              if (alive.isOver()) return;
                               AgentAuthentication answer;
                               if (auto* failure = std::get_if<ChildProcessError>(&result)) {
                                   answer.message = failure->message();
@@ -422,14 +422,14 @@ void AgentRuntime::launch(const std::shared_ptr<AgentRun>& run, const AgentReque
     }
     attach(run, *process, std::move(waitingLines));
 
-    std::weak_ptr<Lifetime> alive = lifetime_;
+    auto alive = life_.watch();
     std::weak_ptr<AgentRun> weakRun = run;
     process->send(agent_command_line::standardInput(request), !pooled, [alive, weakRun, name](std::optional<int> failure) {
         if (!failure) return;
         std::string text = *failure == EPIPE ? name + " exited before reading the request."
                                              : "Could not send the request to " + name + ": " + std::strerror(*failure);
         auto live = weakRun.lock();
-        if (!alive.lock() || !live) return;
+        if (alive.isOver() || !live) return;
         live->inputFailure = text;
         live->activity(text);
     });
@@ -437,17 +437,17 @@ void AgentRuntime::launch(const std::shared_ptr<AgentRun>& run, const AgentReque
 
 void AgentRuntime::attach(const std::shared_ptr<AgentRun>& run, ChildProcess& process, std::vector<std::string> waitingLines) {
     for (const auto& line : waitingLines) consume(line, *run);
-    std::weak_ptr<Lifetime> alive = lifetime_;
+    auto alive = life_.watch();
     std::weak_ptr<AgentRun> weakRun = run;
     process.attach(
         [this, alive, weakRun](std::vector<std::string> lines) {
             auto live = weakRun.lock();
-            if (!alive.lock() || !live) return;
+            if (alive.isOver() || !live) return;
             for (const auto& line : lines) consume(line, *live);
         },
         [this, alive, weakRun](const ChildProcess::Exit& exit) {
             auto live = weakRun.lock();
-            if (!alive.lock() || !live) return;
+            if (alive.isOver() || !live) return;
             finish(live, exit.status, exit.diagnostic);
         });
 }
@@ -795,7 +795,7 @@ AgentRequest AgentRuntime::completionRequest(AgentProvider provider, AgentProfil
 class AgentRuntime::Completion : public CompletionCall, public std::enable_shared_from_this<Completion> {
 public:
     Completion(AgentRuntime& runtime, CompletionRequest request, std::function<void(CompletionResult)> done)
-        : runtime_(runtime), alive_(runtime.lifetime_), request_(std::move(request)), done_(std::move(done)) {}
+        : runtime_(runtime), runtimeLife_(runtime.life_.watch()), request_(std::move(request)), done_(std::move(done)) {}
 
     void begin() {
         if (finished_) return;
@@ -832,12 +832,12 @@ public:
             finish(std::make_exception_ptr(AgentCancelledError()));
             return;
         }
-        if (alive_.lock()) runtime_.cancel(run_->id);
+        if (!runtimeLife_.isOver()) runtime_.cancel(run_->id);
     }
 
 private:
     void expire() {
-        if (finished_ || !run_ || !alive_.lock()) return;
+        if (finished_ || !run_ || runtimeLife_.isOver()) return;
         std::string message = displayName(request_.provider) + " did not answer within " +
                               std::to_string(static_cast<std::int64_t>(request_.timeout)) + " seconds. Try again.";
         runtime_.cancel(run_->id, AgentRuntimeError(message));
@@ -865,7 +865,7 @@ private:
     }
 
     AgentRuntime& runtime_;
-    std::weak_ptr<Lifetime> alive_;
+    Lifetime::Watch runtimeLife_;
     CompletionRequest request_;
     std::function<void(CompletionResult)> done_;
     std::shared_ptr<AgentRun> run_;

@@ -23,6 +23,7 @@
 #include "core/agents/classifier_pool.h"
 #include "core/agents/intelligence_choice.h"
 #include "core/agents/model_catalog.h"
+#include "core/base/lifetime.h"
 #include "core/base/published.h"
 
 namespace vesk {
@@ -119,7 +120,6 @@ public:
     static std::string readableError(const std::string& text);
 
 private:
-    struct Lifetime {};
     class Completion;
 
     void startDiscovery();
@@ -153,7 +153,7 @@ private:
     fs::path home_;
     fs::path codexHome_;
     std::optional<std::string> loginPath_;
-    std::shared_ptr<Lifetime> lifetime_ = std::make_shared<Lifetime>();
+    Lifetime life_;
 };
 
 }  // namespace vesk

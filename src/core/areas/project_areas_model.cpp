@@ -138,8 +138,8 @@ ProjectAreasModel::ProjectAreasModel(IntelligenceClient& client, const std::file
       now_(std::move(now)) {}
 
 ProjectAreasModel::~ProjectAreasModel() {
-    *alive_ = false;
-    for (auto& connection : observations_) connection.disconnect();
+    life_.end();
+    observations_.cut();
     if (task_) task_->cancel();
     if (assignCall_) assignCall_->cancel();
     if (saveTimer_.isPending()) writeNow();
@@ -163,26 +163,25 @@ ProjectAreasModel::Readiness ProjectAreasModel::readiness(const AgentRuntime& ru
 void ProjectAreasModel::attach(ProjectLibrary& library) {
     if (library_ == &library) return;
     library_ = &library;
-    for (auto& connection : observations_) connection.disconnect();
-    observations_.clear();
-    std::weak_ptr<bool> alive = alive_;
+    observations_.cut();
+    auto alive = life_.watch();
     BackgroundIO::run([location = fileURL_] { return readAreas(location); },
                       [this, alive](Loaded loaded) {
-                          if (alive.expired()) return;
+                          if (alive.isOver()) return;
                           load(std::move(loaded.file), std::move(loaded.problem), loaded.writable);
                       });
-    observations_.push_back(library.lastIndexed.observe([this, alive] {
-        if (alive.expired() || !library_ || !library_->lastIndexed.get()) return;
+    observations_ += library.lastIndexed.observe([this, alive] {
+        if (alive.isOver() || !library_ || !library_->lastIndexed.get()) return;
         main_loop::post([this, alive] {
-            if (!alive.expired()) indexDidUpdate();
+            if (!alive.isOver()) indexDidUpdate();
         });
-    }));
-    observations_.push_back(library.projects.observe([this, alive] {
-        if (alive.expired()) return;
+    });
+    observations_ += library.projects.observe([this, alive] {
+        if (alive.isOver()) return;
         settleTimer_.once(kSettleDelay, [this, alive] {
-            if (!alive.expired()) scheduleAssignment();
+            if (!alive.isOver()) scheduleAssignment();
         });
-    }));
+    });
 }
 
 void ProjectAreasModel::load(std::optional<AreasFile> read, std::optional<std::string> problem, bool writable) {
@@ -299,9 +298,9 @@ void ProjectAreasModel::replace(AreasFile next) {
 
 void ProjectAreasModel::save() {
     unsaved_ = file.get().encoded();
-    std::weak_ptr<bool> alive = alive_;
+    auto alive = life_.watch();
     saveTimer_.once(kSaveDelay, [this, alive] {
-        if (!alive.expired()) writeNow();
+        if (!alive.isOver()) writeNow();
     });
 }
 
@@ -361,11 +360,11 @@ void ProjectAreasModel::requestArrangement(std::shared_ptr<Run> run) {
     if (run->prompted.size() > kPromptProjectsLimit) run->prompted.resize(kPromptProjectsCut);
     auto request = ProjectAreas::request(run->prompted, home, currentAreas(), pins, run->corrections);
     if (inputFilter) inputFilter->record(ModelInputSite::projectAreas, 0);
-    std::weak_ptr<bool> alive = alive_;
+    auto alive = life_.watch();
     track(run, client_.classify(
         std::move(request.prompt), std::string(ProjectAreas::kArrangementSchema), IntelligenceOperation::projectAreas,
         [this, alive, run, keys = std::move(request.keys)](IntelligenceResult answer) {
-            if (alive.expired() || generation_ != run->generation) return;
+            if (alive.isOver() || generation_ != run->generation) return;
             task_.reset();
             if (auto* error = std::get_if<std::exception_ptr>(&answer)) return finishRun(run, std::nullopt, *error);
             try {
@@ -395,10 +394,10 @@ void ProjectAreasModel::placeLeftOut(std::shared_ptr<Run> run, std::size_t start
                                         static_cast<std::ptrdiff_t>(std::min(run->leftOut.size(), start + size)));
     std::vector<ProjectAreas::CurrentArea> areas;
     for (const auto& area : run->areas) areas.push_back({area.name, false, area.projectIDs});
-    std::weak_ptr<bool> alive = alive_;
+    auto alive = life_.watch();
     track(run, assign(batch, areas, run->projects, run->corrections,
                    [this, alive, run, batch, next = start + batch.size()](auto answer) {
-                       if (alive.expired() || generation_ != run->generation) return;
+                       if (alive.isOver() || generation_ != run->generation) return;
                        task_.reset();
                        if (auto* error = std::get_if<std::exception_ptr>(&answer)) {
                            return finishRun(run, std::nullopt, *error);
@@ -820,9 +819,9 @@ void ProjectAreasModel::scheduleAssignment() {
     if (readiness_() != Readiness::ready || !library_) return;
     if (unplaced(mapProjects()).empty()) return;
     assignScheduled_ = true;
-    std::weak_ptr<bool> alive = alive_;
+    auto alive = life_.watch();
     assignTimer_.once(std::max(assignmentDelay, std::chrono::milliseconds(0)), [this, alive] {
-        if (!alive.expired()) assignUnplaced();
+        if (!alive.isOver()) assignUnplaced();
     });
 }
 
@@ -854,10 +853,10 @@ void ProjectAreasModel::assignUnplaced() {
     if (batch.empty()) return finish();
     activity.set(Activity::assigning(static_cast<int>(batch.size())));
     std::uint64_t generation = generation_;
-    std::weak_ptr<bool> alive = alive_;
+    auto alive = life_.watch();
     auto call = assign(batch, currentAreas(), visible, corrections(kCorrectionLines),
                          [this, alive, generation, batch, finish](auto answer) {
-                             if (alive.expired()) return;
+                             if (alive.isOver()) return;
                              auto* placed = std::get_if<std::map<std::string, std::string>>(&answer);
                              if (placed && generation_ == generation) {
                                  AreasFile next = file.get();

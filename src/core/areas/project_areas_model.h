@@ -18,6 +18,7 @@
 #include "core/agents/agent_runtime.h"
 #include "core/areas/areas_file.h"
 #include "core/areas/project_areas.h"
+#include "core/base/lifetime.h"
 #include "core/base/published.h"
 #include "core/base/serial_queue.h"
 #include "core/base/timer.h"
@@ -211,7 +212,7 @@ private:
     std::function<Readiness()> readiness_;
     Clock now_;
     ProjectLibrary* library_ = nullptr;
-    std::vector<sigc::connection> observations_;
+    Subscriptions observations_;
     OwnedTimer settleTimer_;
     int visibleCount_ = 0;
     bool rerunDeferred_ = false;
@@ -229,7 +230,7 @@ private:
     OwnedTimer saveTimer_;
     std::optional<std::string> unsaved_;
     SerialQueue writer_{"Vesk.projects.areas"};
-    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+    Lifetime life_;
 };
 
 }  // namespace vesk

@@ -58,9 +58,9 @@ using State = AtWorkRow::State;
 AtWorkModel::AtWorkModel(AgentHub& hub, Name name, Now now, std::optional<Announcer> announcer)
     : hub_(hub), name_(std::move(name)), now_(std::move(now)), announcer_(std::move(announcer)) {
     auto refreshLater = [this] { later([](AtWorkModel& model) { model.refresh(); }); };
-    observations_.push_back(hub_.threads.observe(refreshLater));
-    observations_.push_back(hub_.busyThreadIDs.observe(refreshLater));
-    observations_.push_back(hub_.runs.observe([this] { later([](AtWorkModel& model) { model.observe(); }); }));
+    observations_ += hub_.threads.observe(refreshLater);
+    observations_ += hub_.busyThreadIDs.observe(refreshLater);
+    observations_ += hub_.runs.observe([this] { later([](AtWorkModel& model) { model.observe(); }); });
     // The current values arrive at once, as they would from a subscription.
     refreshLater();
     refreshLater();
@@ -68,14 +68,14 @@ AtWorkModel::AtWorkModel(AgentHub& hub, Name name, Now now, std::optional<Announ
 }
 
 AtWorkModel::~AtWorkModel() {
-    for (auto& connection : observations_) connection.disconnect();
+    observations_.cut();
     for (auto& [key, observation] : runObservations_) observation.items.disconnect();
 }
 
 void AtWorkModel::later(std::function<void(AtWorkModel&)> work) {
-    std::weak_ptr<bool> alive = alive_;
+    auto alive = life_.watch();
     main_loop::post([this, alive, work = std::move(work)] {
-        if (!alive.expired()) work(*this);
+        if (!alive.isOver()) work(*this);
     });
 }
 
@@ -103,9 +103,9 @@ void AtWorkModel::observe() {
 void AtWorkModel::runChanged(const std::string& key) {
     auto found = runObservations_.find(key);
     if (found == runObservations_.end() || found->second.window->isPending()) return;
-    std::weak_ptr<bool> alive = alive_;
+    auto alive = life_.watch();
     found->second.window->once(kRunThrottle, [this, alive, key] {
-        if (alive.expired()) return;
+        if (alive.isOver()) return;
         lastEvent_[key] = now_();
         ++eventCounts_[key];
         refresh();
@@ -158,9 +158,9 @@ void AtWorkModel::updateTick() {
         return;
     }
     if (tick_.isPending()) return;
-    std::weak_ptr<bool> alive = alive_;
+    auto alive = life_.watch();
     tick_.repeat(kTick, [this, alive] {
-        if (!alive.expired()) refresh();
+        if (!alive.isOver()) refresh();
     });
 }
 

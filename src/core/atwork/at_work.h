@@ -14,6 +14,7 @@
 
 #include "core/agents/agent_types.h"
 #include "core/base/dates.h"
+#include "core/base/lifetime.h"
 #include "core/base/published.h"
 #include "core/base/timer.h"
 #include "core/threads/agent_thread.h"
@@ -135,7 +136,7 @@ private:
     Name name_;
     Now now_;
     std::optional<Announcer> announcer_;
-    std::vector<sigc::connection> observations_;
+    Subscriptions observations_;
     struct RunObservation {
         sigc::connection items;
         std::unique_ptr<OwnedTimer> window;
@@ -145,7 +146,7 @@ private:
     std::map<std::string, Date> lastEvent_;
     std::map<std::string, int> eventCounts_;
     OwnedTimer tick_;
-    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+    Lifetime life_;
 };
 
 }  // namespace vesk

@@ -27,24 +27,34 @@ public:
 
     // Ends it early (a widget's dispose, a model's shutdown); the destructor ends it too.
     void end() { token_.reset(); }
+    // Ends the callbacks handed out so far and starts afresh: for an owner that lets go of its
+    // models and may be given new ones.
+    void renew() { token_ = std::make_shared<char>(); }
     bool isOver() const { return !token_; }
 
     template <class Work>
     auto guard(Work work) const {
-        return [token = std::weak_ptr<const char>(token_), work = std::move(work)](auto&&... arguments) mutable {
-            using Result = std::invoke_result_t<Work&, decltype(arguments)...>;
-            if (token.expired()) {
-                if constexpr (std::is_void_v<Result>) return;
-                else return Result{};
-            }
-            return work(std::forward<decltype(arguments)>(arguments)...);
-        };
+        return watch().guard(std::move(work));
     }
 
     // For work that checks partway through (after a call that may destroy the owner).
+    // A default one is over from the start. Sub-objects keep their owner's to stop with it.
     class Watch {
     public:
+        Watch() = default;
         bool isOver() const { return token_.expired(); }
+
+        template <class Work>
+        auto guard(Work work) const {
+            return [token = token_, work = std::move(work)](auto&&... arguments) mutable {
+                using Result = std::invoke_result_t<Work&, decltype(arguments)...>;
+                if (token.expired()) {
+                    if constexpr (std::is_void_v<Result>) return;
+                    else return Result{};
+                }
+                return work(std::forward<decltype(arguments)>(arguments)...);
+            };
+        }
 
     private:
         friend class Lifetime;

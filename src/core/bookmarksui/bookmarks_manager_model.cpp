@@ -21,14 +21,14 @@ BookmarksManagerModel::BookmarksManagerModel(std::shared_ptr<BrowserSession> ses
       collection(BookmarkCollection{session->bookmarks.get(), session->bookmarkFolders.get()}),
       session_(std::move(session)) {
     auto follow = [this] { adopt(BookmarkCollection{session_->bookmarks.get(), session_->bookmarkFolders.get()}); };
-    observation_.push_back(session_->bookmarks.observe(follow));
-    observation_.push_back(session_->bookmarkFolders.observe(follow));
-    observation_.push_back(collection.observe([this] { searchIndex_.reset(); }));
-    observation_.push_back(query.observe([this] { keepShownSelection(); }));
+    observation_ += session_->bookmarks.observe(follow);
+    observation_ += session_->bookmarkFolders.observe(follow);
+    observation_ += collection.observe([this] { searchIndex_.reset(); });
+    observation_ += query.observe([this] { keepShownSelection(); });
 }
 
 BookmarksManagerModel::~BookmarksManagerModel() {
-    for (auto& connection : observation_) connection.disconnect();
+    observation_.cut();
 }
 
 void BookmarksManagerModel::setFolder(const Folder& next) {

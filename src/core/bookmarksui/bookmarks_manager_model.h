@@ -13,6 +13,7 @@
 
 #include <sigc++/connection.h>
 
+#include "core/base/lifetime.h"
 #include "core/base/published.h"
 #include "core/bookmarks/bookmark_collection.h"
 #include "core/bookmarks/bookmark_search_index.h"
@@ -74,7 +75,7 @@ private:
     Published<Folder> folder_;
     // Made at the first search of a collection, kept for the next keystrokes.
     mutable std::optional<BookmarkSearchIndex> searchIndex_;
-    std::vector<sigc::connection> observation_;
+    Subscriptions observation_;
 };
 
 }  // namespace vesk

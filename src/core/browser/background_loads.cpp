@@ -17,12 +17,12 @@ void BackgroundLoads::holdFor(const std::shared_ptr<BrowserTab>& shown) {
     if (!shown || !shown->requestedURL.get()) return;
     release();
     held_.emplace();
-    std::weak_ptr<bool> alive = alive_;
+    auto alive = life_.watch();
     const unsigned generation = ++holds_;
     // Released from the main loop, outside the signal that told; a later hold is not this one's.
     auto releaseLater = [this, alive, generation] {
         main_loop::post([this, alive, generation] {
-            if (!alive.expired() && generation == holds_) release();
+            if (!alive.isOver() && generation == holds_) release();
         });
     };
     std::weak_ptr<BrowserTab> watched = shown;
@@ -64,10 +64,10 @@ void BackgroundLoads::start(const std::shared_ptr<BrowserTab>& tab) {
     Running& entry = running_.emplace_back();
     entry.tab = tab;
     Running* self = &entry;
-    std::weak_ptr<bool> alive = alive_;
+    auto alive = life_.watch();
     // A load counts as done when the page stops loading after it began, or fails.
     entry.watch = tab->loading.observe([this, self, alive] {
-        if (alive.expired()) return;
+        if (alive.isOver()) return;
         auto shown = self->tab.lock();
         if (!shown) return;
         if (shown->loading.get()) {
@@ -75,14 +75,14 @@ void BackgroundLoads::start(const std::shared_ptr<BrowserTab>& tab) {
         } else if (self->begun) {
             // Leaves the signal's emission before the entry goes.
             main_loop::post([this, self, alive] {
-                if (!alive.expired()) finish(self);
+                if (!alive.isOver()) finish(self);
             });
             self->watch.disconnect();
         }
     });
     entry.limit.once(timeLimit_, [this, self, alive] {
         main_loop::post([this, self, alive] {
-            if (!alive.expired()) finish(self);
+            if (!alive.isOver()) finish(self);
         });
     });
     tab->startWaitingLoad();

@@ -13,6 +13,7 @@
 
 #include <sigc++/connection.h>
 
+#include "core/base/lifetime.h"
 #include "core/base/timer.h"
 
 namespace vesk {
@@ -61,7 +62,7 @@ private:
     std::list<Running> running_;
     std::optional<Hold> held_;
     unsigned holds_ = 0;
-    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+    Lifetime life_;
 };
 
 }  // namespace vesk

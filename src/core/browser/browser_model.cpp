@@ -73,7 +73,7 @@ BrowserModel::BrowserModel(Options& options)
 BrowserModel::~BrowserModel() {
     backgroundTabsObservation_.disconnect();
     findRefresh_.disconnect();
-    for (auto& link : links_) link.disconnect();
+    links_.cut();
 }
 
 void BrowserModel::start(Options& options) {
@@ -141,15 +141,15 @@ void BrowserModel::start(Options& options) {
     }
 
     std::weak_ptr<BrowserModel> weak = weak_from_this();
-    links_.push_back(session_->bookmarks.observe([weak] {
+    links_ += session_->bookmarks.observe([weak] {
         if (auto self = weak.lock()) self->bookmarks.set(self->session_->bookmarks.get());
-    }));
-    links_.push_back(session_->bookmarkFolders.observe([weak] {
+    });
+    links_ += session_->bookmarkFolders.observe([weak] {
         if (auto self = weak.lock()) self->bookmarkFolders.set(self->session_->bookmarkFolders.get());
-    }));
-    links_.push_back(session_->folded.observe([weak] {
+    });
+    links_ += session_->folded.observe([weak] {
         if (auto self = weak.lock()) self->foldedGroups.set(self->session_->folded.get());
-    }));
+    });
 
     if (ownSession) {
         session_->windows = [weak] {
@@ -343,20 +343,20 @@ SavedWindow BrowserModel::windowSnapshot() {
 void BrowserModel::observeAppActivity() {
     if (mode_ != BrowsingMode::normal) return;
     std::weak_ptr<BrowserModel> weak = weak_from_this();
-    links_.push_back(AppActivity::shared().becameActive.connect([weak] {
+    links_ += AppActivity::shared().becameActive.connect([weak] {
         auto self = weak.lock();
         if (!self) return;
         bool was = self->isAppActive;
         self->isAppActive = true;
         if (!was) self->updateForeground();
-    }));
-    links_.push_back(AppActivity::shared().resignedActive.connect([weak] {
+    });
+    links_ += AppActivity::shared().resignedActive.connect([weak] {
         auto self = weak.lock();
         if (!self) return;
         bool was = self->isAppActive;
         self->isAppActive = false;
         if (was) self->updateForeground();
-    }));
+    });
 }
 
 void BrowserModel::updateForeground() {

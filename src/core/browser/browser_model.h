@@ -15,6 +15,7 @@
 
 #include <sigc++/connection.h>
 
+#include "core/base/lifetime.h"
 #include "core/base/published.h"
 #include "core/base/timer.h"
 #include "core/browser/background_loads.h"
@@ -402,7 +403,7 @@ private:
     std::optional<std::string> pendingWindowTitle_;
     OwnedTimer titleTimer_;
 
-    std::vector<sigc::connection> links_;  // session lists and application activity
+    Subscriptions links_;  // session lists and application activity
     BackgroundLoads backgroundLoads_;
 };
 

@@ -3,14 +3,14 @@
 namespace vesk {
 
 CardPage::CardPage(BrowserModel& browser) : browser_(browser) {
-    selection_.push_back(browser_.selected.observe([this] { selectionChanged(); }));
-    selection_.push_back(browser_.tabs.observe([this] { selectionChanged(); }));
+    selection_ += browser_.selected.observe([this] { selectionChanged(); });
+    selection_ += browser_.tabs.observe([this] { selectionChanged(); });
     selectionChanged();
 }
 
 CardPage::~CardPage() {
-    for (auto& connection : selection_) connection.disconnect();
-    for (auto& connection : tabObservation_) connection.disconnect();
+    selection_.cut();
+    tabObservation_.cut();
 }
 
 void CardPage::selectionChanged() {
@@ -23,8 +23,7 @@ void CardPage::selectionChanged() {
 }
 
 void CardPage::follow(const TabPointer& tab) {
-    for (auto& connection : tabObservation_) connection.disconnect();
-    tabObservation_.clear();
+    tabObservation_.cut();
     followed_ = tab;
     if (!tab) {
         state.set(CardPageState{});
@@ -32,12 +31,12 @@ void CardPage::follow(const TabPointer& tab) {
     }
     agentDriven_ = tab->agentOwner.has_value();
     auto changed = [this] { tabChanged(); };
-    tabObservation_.push_back(tab->url.observe(changed));
-    tabObservation_.push_back(tab->pinned.observe(changed));
-    tabObservation_.push_back(tab->pageFailure.observe(changed));
-    tabObservation_.push_back(tab->requestedURL.observe(changed));
-    tabObservation_.push_back(tab->loading.observe(changed));
-    tabObservation_.push_back(tab->title.observe(changed));
+    tabObservation_ += tab->url.observe(changed);
+    tabObservation_ += tab->pinned.observe(changed);
+    tabObservation_ += tab->pageFailure.observe(changed);
+    tabObservation_ += tab->requestedURL.observe(changed);
+    tabObservation_ += tab->loading.observe(changed);
+    tabObservation_ += tab->title.observe(changed);
     tabChanged();
 }
 
@@ -59,15 +58,15 @@ CardFocus::CardFocus(BrowserModel& browser)
       bookmarks(browser.bookmarks.get()),
       bookmarkFolders(browser.bookmarkFolders.get()),
       page_(browser) {
-    observations_.push_back(browser.surface.observe([this, &browser] { surface.set(browser.surface.get()); }));
-    observations_.push_back(browser.showFind.observe([this, &browser] { showFind.set(browser.showFind.get()); }));
-    observations_.push_back(browser.bookmarks.observe([this, &browser] { bookmarks.set(browser.bookmarks.get()); }));
-    observations_.push_back(
-        browser.bookmarkFolders.observe([this, &browser] { bookmarkFolders.set(browser.bookmarkFolders.get()); }));
+    observations_ += browser.surface.observe([this, &browser] { surface.set(browser.surface.get()); });
+    observations_ += browser.showFind.observe([this, &browser] { showFind.set(browser.showFind.get()); });
+    observations_ += browser.bookmarks.observe([this, &browser] { bookmarks.set(browser.bookmarks.get()); });
+    observations_ += 
+        browser.bookmarkFolders.observe([this, &browser] { bookmarkFolders.set(browser.bookmarkFolders.get()); });
 }
 
 CardFocus::~CardFocus() {
-    for (auto& connection : observations_) connection.disconnect();
+    observations_.cut();
 }
 
 }  // namespace vesk

@@ -10,6 +10,7 @@
 
 #include <sigc++/connection.h>
 
+#include "core/base/lifetime.h"
 #include "core/base/published.h"
 #include "core/browser/browser_model.h"
 
@@ -46,8 +47,8 @@ private:
     std::weak_ptr<BrowserTab> followed_;
     bool agentDriven_ = false;
     bool delivered_ = false;
-    std::vector<sigc::connection> selection_;
-    std::vector<sigc::connection> tabObservation_;
+    Subscriptions selection_;
+    Subscriptions tabObservation_;
 };
 
 class CardFocus {
@@ -65,7 +66,7 @@ public:
 
 private:
     CardPage page_;
-    std::vector<sigc::connection> observations_;
+    Subscriptions observations_;
 };
 
 }  // namespace vesk

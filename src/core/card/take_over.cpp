@@ -10,16 +10,16 @@ TabPointer CardTakeOver::takeOver(BrowserModel& browser, const TabPointer& agent
     yoursNow.set(taken->id());
     // Never cancelled: it clears only an id that still matches, and nothing once the card is gone.
     struct Step {
-        std::weak_ptr<bool> alive;
+        Lifetime::Watch alive;
         CardTakeOver* owner;
         std::string id;
     };
-    auto* step = new Step{alive_, this, taken->id()};
+    auto* step = new Step{life_.watch(), this, taken->id()};
     g_timeout_add_full(
         G_PRIORITY_DEFAULT, guint(kGreeting.count()),
         +[](gpointer data) -> gboolean {
             auto* step = static_cast<Step*>(data);
-            if (!step->alive.expired() && step->owner->yoursNow.get() == step->id) step->owner->yoursNow.set(std::nullopt);
+            if (!step->alive.isOver() && step->owner->yoursNow.get() == step->id) step->owner->yoursNow.set(std::nullopt);
             return G_SOURCE_REMOVE;
         },
         step, +[](gpointer data) { delete static_cast<Step*>(data); });

@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 
+#include "core/base/lifetime.h"
 #include "core/base/published.h"
 #include "core/browser/browser_model.h"
 
@@ -26,7 +27,7 @@ public:
     TabPointer takeOver(BrowserModel& browser, const TabPointer& agentTab);
 
 private:
-    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+    Lifetime life_;
 };
 
 }  // namespace vesk

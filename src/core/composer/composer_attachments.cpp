@@ -83,9 +83,9 @@ void ComposerModel::probeSelection() {
     std::string token = newUUID();
     selectionProbe_ = token;
     std::string address = tab->url.get();
-    std::weak_ptr<bool> alive = alive_;
+    auto alive = life_.watch();
     tab->webView->pageContext(1.0, [this, alive, token, address](PageContext context) {
-        if (alive.expired() || selectionProbe_ != token) return;
+        if (alive.isOver() || selectionProbe_ != token) return;
         std::string selection(unicode::trimmed(context.selection));
         if (selection.empty()) return;
         TabPointer now = page();

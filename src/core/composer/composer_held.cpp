@@ -67,11 +67,11 @@ void ComposerModel::holdForNetwork(const ProjectRouter::Request& request, const 
     if (!request.loadPage) return;
     auto reading = std::make_shared<bool>(true);
     heldEntry(task.id)->pageRead = reading;
-    std::weak_ptr<bool> alive = alive_;
+    auto alive = life_.watch();
     std::weak_ptr<bool> current = reading;
     std::string taskID = task.id;
     request.loadPage([this, alive, current, taskID](std::optional<PageContext> loaded) {
-        if (alive.expired() || current.expired()) return;
+        if (alive.isOver() || current.expired()) return;
         auto allowed = workspace_.inputFilter.page(loaded, ModelInputSite::taskContext);
         HeldEntry* entry = heldEntry(taskID);
         if (!entry) return;
@@ -87,14 +87,14 @@ void ComposerModel::holdForNetwork(const ProjectRouter::Request& request, const 
 void ComposerModel::showHeldNotice(const std::string& taskID) {
     HeldEntry* entry = heldEntry(taskID);
     if (!entry || !toasts_) return;
-    std::weak_ptr<bool> alive = alive_;
+    auto alive = life_.watch();
     ToastCenter::Toast toast;
     toast.kind = ToastCenter::Kind::sticky;
     toast.icon = ToastCenter::Icon::symbol("globe");
     toast.text = entry->task.projectName + " starts when you’re back online";
     toast.actionTitle = "Cancel";
     toast.action = [this, alive, taskID] {
-        if (alive.expired()) return;
+        if (alive.isOver()) return;
         if (HeldEntry* found = heldEntry(taskID)) {
             found->toast.reset();
             publishHeld();
@@ -134,9 +134,9 @@ void ComposerModel::releaseHold(const std::string& taskID, bool reopening) {
 void ComposerModel::startMonitoringNetwork() {
     if (monitor_) return;
     monitor_ = makeNetwork();
-    std::weak_ptr<bool> alive = alive_;
+    auto alive = life_.watch();
     monitor_->start([this, alive](bool offline) {
-        if (!alive.expired()) networkChanged(offline);
+        if (!alive.isOver()) networkChanged(offline);
     });
 }
 
@@ -235,9 +235,9 @@ void ComposerModel::runHeldLoop() {
                                  [&](const AgentProject& each) { return each.path == first.task.projectPath; });
         bool anywhere = first.task.projectPath == workspace_.anywhere.root().string();
         if (!library.lastRefreshed.get() && !known && !anywhere) {
-            std::weak_ptr<bool> alive = alive_;
+            auto alive = life_.watch();
             library.refresh([this, alive] {
-                if (alive.expired()) return;
+                if (alive.isOver()) return;
                 later([this] { runHeldLoop(); });
             });
             return;

@@ -14,39 +14,39 @@ namespace vesk {
 ComposerModel::ComposerModel(WorkspaceModel& workspace, Preferences& preferences, Clock now)
     : workspace_(workspace), preferences_(preferences), now_(std::move(now)) {
     ProjectRouter& router = *workspace_.router;
-    observations_.push_back(router.state.observe([this] {
+    observations_ += router.state.observe([this] {
         auto state = workspace_.router->state.get();
         later([this, state] {
             routerChanged(state);
             publishMapRoute();
         });
-    }));
-    observations_.push_back(workspace_.access.observe([this] { announceChange(); }));
-    observations_.push_back(workspace_.provider.observe([this] { announceChange(); }));
-    observations_.push_back(workspace_.targetThreadID.observe([this] { announceChange(); }));
-    observations_.push_back(workspace_.runtime->providers.observe([this] { announceChange(); }));
-    observations_.push_back(changed.connect([this] { later([this] { publishMapRoute(); }); }));
-    observations_.push_back(workspace_.targetProjectID.observe([this] {
+    });
+    observations_ += workspace_.access.observe([this] { announceChange(); });
+    observations_ += workspace_.provider.observe([this] { announceChange(); });
+    observations_ += workspace_.targetThreadID.observe([this] { announceChange(); });
+    observations_ += workspace_.runtime->providers.observe([this] { announceChange(); });
+    observations_ += changed.connect([this] { later([this] { publishMapRoute(); }); });
+    observations_ += workspace_.targetProjectID.observe([this] {
         const auto& id = workspace_.targetProjectID.get();
         if (!id) return;
         setDestination(Destination::project(*id));
         focusRequest.set(focusRequest.get() + 1);
-    }));
+    });
     for (auto* field : {&text.changed(), &pickerOpen.changed(), &waitingForRoute.changed(), &presentation.changed(),
                         &isOffline.changed(), &isFocused.changed()}) {
-        observations_.push_back(field->connect([this] { announceChange(); }));
+        observations_ += field->connect([this] { announceChange(); });
     }
-    observations_.push_back(destination.observe([this] { announceChange(); }));
-    observations_.push_back(chips.observe([this] { announceChange(); }));
-    observations_.push_back(candidates.observe([this] { announceChange(); }));
+    observations_ += destination.observe([this] { announceChange(); });
+    observations_ += chips.observe([this] { announceChange(); });
+    observations_ += candidates.observe([this] { announceChange(); });
     configurePicker();
 }
 
 ComposerModel::~ComposerModel() {
-    *alive_ = false;
+    life_.end();
     if (monitor_) monitor_->cancel();
-    for (auto& connection : observations_) connection.disconnect();
-    for (auto& connection : browserObservations_) connection.disconnect();
+    observations_.cut();
+    browserObservations_.cut();
     activeURLObservation_.disconnect();
     pageObservation_.disconnect();
     pointingObservation_.disconnect();
@@ -107,23 +107,22 @@ void ComposerModel::attach(const std::shared_ptr<BrowserModel>& window, ToastCen
     if (browser_.lock() == window) return;
     if (browser_.lock()) dismiss(false);
     browser_ = window;
-    for (auto& connection : browserObservations_) connection.disconnect();
-    browserObservations_.clear();
+    browserObservations_.cut();
     std::weak_ptr<BrowserModel> weak = window;
-    browserObservations_.push_back(window->selected.observe([this, weak] {
+    browserObservations_ += window->selected.observe([this, weak] {
         later([this, weak] {
             auto live = weak.lock();
             if (!live || live != browser_.lock()) return;
             if (workspace_.composerOverlay.isPresented.get()) dismiss(false);
             synchronizePresentation(live);
         });
-    }));
-    browserObservations_.push_back(window->surface.observe([this, weak] {
+    });
+    browserObservations_ += window->surface.observe([this, weak] {
         later([this, weak] {
             auto live = weak.lock();
             if (live && live == browser_.lock()) synchronizePresentation(live);
         });
-    }));
+    });
     synchronizePresentation(window);
     startMonitoringNetwork();
     restoreHeldTasks();
@@ -389,8 +388,8 @@ void ComposerModel::shutdown() {
     if (monitor_) monitor_->cancel();
     monitor_.reset();
     for (auto& entry : held_) entry.pageRead.reset();
-    for (auto& connection : observations_) connection.disconnect();
-    for (auto& connection : browserObservations_) connection.disconnect();
+    observations_.cut();
+    browserObservations_.cut();
     activeURLObservation_.disconnect();
     pageObservation_.disconnect();
     pendingSends_.clear();

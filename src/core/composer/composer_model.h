@@ -19,6 +19,7 @@
 #include <sigc++/connection.h>
 
 #include "core/base/dates.h"
+#include "core/base/lifetime.h"
 #include "core/base/main_loop.h"
 #include "core/base/published.h"
 #include "core/base/timer.h"
@@ -395,9 +396,9 @@ private:
     // Runs `work` on a later turn of the main loop while the composer lives.
     template <class F>
     void later(F work) {
-        std::weak_ptr<bool> alive = alive_;
+        auto alive = life_.watch();
         main_loop::post([alive, work = std::move(work)]() mutable {
-            if (!alive.expired()) work();
+            if (!alive.isOver()) work();
         });
     }
     void announceChange() { changed.emit(); }
@@ -419,8 +420,8 @@ private:
     bool accessChosenHere_ = false;
     std::optional<std::string> awaitingDispatch_;
     std::map<std::string, PendingSend> pendingSends_;
-    std::vector<sigc::connection> observations_;
-    std::vector<sigc::connection> browserObservations_;
+    Subscriptions observations_;
+    Subscriptions browserObservations_;
     sigc::connection activeURLObservation_;
     sigc::connection pageObservation_;
     sigc::connection pointingObservation_;
@@ -445,7 +446,7 @@ private:
     // That task stays in the held file until the composer's text is sent or cleared.
     std::optional<HeldTask> reopenedHeld_;
     bool restoredHeld_ = false;
-    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+    Lifetime life_;
 };
 
 }  // namespace vesk

@@ -6,9 +6,9 @@
 namespace vesk {
 
 void ComposerModel::configurePicker() {
-    std::weak_ptr<bool> alive = alive_;
+    auto alive = life_.watch();
     picker->projectForPage = [this, alive](const std::string& url) -> std::optional<AgentProject> {
-        if (alive.expired()) return std::nullopt;
+        if (alive.isOver()) return std::nullopt;
         auto id = devServers->projectID(url);
         return id ? project(*id) : std::nullopt;
     };
@@ -17,10 +17,10 @@ void ComposerModel::configurePicker() {
     std::filesystem::path drafts = workspace_.draftsDirectory;
     picker->draftFolder = [drafts](const std::string& id) { return drafts / id; };
     picker->onFinish = [this, alive](std::vector<PointedElement> elements) {
-        if (!alive.expired()) receivePointed(elements);
+        if (!alive.isOver()) receivePointed(elements);
     };
     picker->onCancel = [this, alive] {
-        if (!alive.expired()) stopPointing();
+        if (!alive.isOver()) stopPointing();
     };
 }
 
@@ -76,9 +76,9 @@ void ComposerModel::sendElement(const TabPointer& tab, PagePoint point) {
         }
     }
     int index = static_cast<int>(pointedElements().size()) + 1;
-    std::weak_ptr<bool> alive = alive_;
+    auto alive = life_.watch();
     picker->pickOnce(tab, point, index, [this, alive](std::optional<PointedElement> element) {
-        if (!alive.expired() && element) receivePointed({*element});
+        if (!alive.isOver() && element) receivePointed({*element});
     });
 }
 

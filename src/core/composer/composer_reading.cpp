@@ -38,10 +38,10 @@ void ComposerModel::scheduleReading(bool immediately) {
         std::optional<std::string> attachedURL = front && pageAttached ? std::optional(front->url.get()) : std::nullopt;
         std::optional<std::string> pageURL = front ? std::optional(front->url.get()) : std::nullopt;
         auto delay = std::chrono::milliseconds(immediately ? 0 : static_cast<int>(timing.routeDelay * 1000));
-        std::weak_ptr<bool> alive = alive_;
+        auto alive = life_.watch();
         readingTimer_.once(delay, [this, alive, generation, query, attachedURL, pageURL] {
             readingFinder().pages(query, attachedURL, pageURL, [this, alive, generation](std::vector<ReadingPage> pages) {
-                if (alive.expired() || readingGeneration_ != generation) return;
+                if (alive.isOver() || readingGeneration_ != generation) return;
                 if (auto chip = readingChip(); chip && chip->attached) return;
                 offerReading(pages);
             });
@@ -93,10 +93,10 @@ void ComposerModel::buildReadingBlock() {
     readingBuildToken_ = token;
     auto build = std::make_shared<bool>(true);
     readingBuild_ = build;
-    std::weak_ptr<bool> alive = alive_;
+    auto alive = life_.watch();
     std::weak_ptr<bool> running = build;
     readingFinder().block(pages, browser_.lock(), [this, alive, running, token, pages](std::string block) {
-        if (alive.expired() || readingBuildToken_ != token) return;
+        if (alive.isOver() || readingBuildToken_ != token) return;
         bool cancelled = running.expired();
         readingBuild_.reset();
         auto list = chips.get();
@@ -169,9 +169,9 @@ void ComposerModel::showReadingBlock() {
         readingSheet.set(*block);
         return;
     }
-    std::weak_ptr<bool> alive = alive_;
+    auto alive = life_.watch();
     readingFinder().block(chip->as<ReadingOffer>()->pages, browser_.lock(), [this, alive](std::string block) {
-        if (!alive.expired()) readingSheet.set(block);
+        if (!alive.isOver()) readingSheet.set(block);
     });
 }
 

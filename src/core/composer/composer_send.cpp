@@ -206,7 +206,7 @@ void ComposerModel::waitForRoute() {
 void ComposerModel::sendAfterRouteShown() {
     waitingForRoute.set(false);
     sendDeadline_.cancel();
-    std::weak_ptr<bool> alive = alive_;
+    auto alive = life_.watch();
     g_timeout_add_full(G_PRIORITY_DEFAULT, static_cast<guint>(timing.routeShownBeforeSend * 1000),
                        +[](gpointer data) -> gboolean {
                            auto* work = static_cast<std::function<void()>*>(data);
@@ -214,7 +214,7 @@ void ComposerModel::sendAfterRouteShown() {
                            return G_SOURCE_REMOVE;
                        },
                        new std::function<void()>([this, alive] {
-                           if (!alive.expired() && previewMatchesText()) commitPreview();
+                           if (!alive.isOver() && previewMatchesText()) commitPreview();
                        }),
                        +[](gpointer data) { delete static_cast<std::function<void()>*>(data); });
 }
@@ -350,9 +350,9 @@ void ComposerModel::sendFollowUp(const AgentThread& thread) {
         later([deliver, turn] { deliver(turn); });
         return;
     }
-    std::weak_ptr<bool> alive = alive_;
+    auto alive = life_.watch();
     request.loadPage([this, alive, deliver, options, request, pageThread](std::optional<PageContext> loaded) {
-        if (alive.expired()) return;
+        if (alive.isOver()) return;
         AgentTurnOptions turn = options;
         auto allowed = workspace_.inputFilter.page(loaded, ModelInputSite::taskContext);
         if (allowed) {
@@ -481,9 +481,9 @@ bool ComposerModel::undoSend() {
         reopen(sent, std::nullopt);
         return true;
     }
-    std::weak_ptr<bool> alive = alive_;
+    auto alive = life_.watch();
     workspace_.hub().withdraw(*sent.threadID, std::chrono::seconds(15), [this, alive, sent](std::optional<std::string> error) {
-        if (alive.expired()) return;
+        if (alive.isOver()) return;
         if (error) {
             workspace_.error.set(*error);
         } else {

@@ -93,10 +93,10 @@ void ReadingFinder::pages(const std::string& text, const std::optional<std::stri
                           const std::optional<std::string>& pageURL, std::function<void(std::vector<ReadingPage>)> done) {
     if (reading_context::words(text).size() < 3) return done({});
     Date today = calendar.startOfDay(now());
-    std::weak_ptr<bool> alive = alive_;
+    auto alive = life_.watch();
     history.today(today, calendar, [this, alive, text, attachedURL, pageURL, done](
                                        std::optional<std::vector<HistoryVisit>> visits, std::optional<DaySummary> summary) {
-        if (alive.expired() || !visits) return done({});
+        if (alive.isOver() || !visits) return done({});
         auto episode = currentEpisode(summary ? summary->episodes : std::vector<TimelineEpisode>{}, *visits);
         auto candidates = reading_context::eligible(
             *visits, [this](const HistoryVisit& visit) { return history.foregroundSeconds(visit); }, episode, attachedURL,
@@ -162,9 +162,9 @@ void ReadingFinder::block(const std::vector<ReadingPage>& pages, std::shared_ptr
     auto gather = std::make_shared<Gather>();
     gather->pages = kept;
     gather->live.resize(kept.size());
-    std::weak_ptr<bool> alive = alive_;
+    auto alive = life_.watch();
     auto finish = [this, alive, gather, done] {
-        if (alive.expired()) return done("");
+        if (alive.isOver()) return done("");
         std::vector<reading_context::BlockPage> blockPages;
         for (std::size_t i = 0; i < gather->pages.size(); ++i) {
             const ReadingPage& page = gather->pages[i];

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "core/base/lifetime.h"
 #include "core/composer/reading_context.h"
 #include "core/embeddings/embedding_index.h"
 #include "core/history/day_summary.h"
@@ -86,7 +87,7 @@ public:
                                                 const std::vector<HistoryVisit>& visits);
 
 private:
-    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+    Lifetime life_;
 };
 
 }  // namespace vesk

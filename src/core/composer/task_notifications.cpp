@@ -16,10 +16,10 @@ void TaskNotifications::bind(AgentHub& hub, Name name) {
     unbind();
     hub_ = &hub;
     name_ = std::move(name);
-    std::weak_ptr<bool> alive = alive_;
+    auto alive = life_.watch();
     observation_ = hub.threads.observe([this, alive] {
         main_loop::post([this, alive] {
-            if (alive.expired() || !hub_ || !hub_->isLoaded.get()) return;
+            if (alive.isOver() || !hub_ || !hub_->isLoaded.get()) return;
             threadsChanged(hub_->threads.get());
         });
     });

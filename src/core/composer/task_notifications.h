@@ -12,6 +12,7 @@
 
 #include <sigc++/connection.h>
 
+#include "core/base/lifetime.h"
 #include "core/threads/agent_hub.h"
 #include "core/threads/agent_thread.h"
 
@@ -77,7 +78,7 @@ private:
     Name name_;
     std::optional<SeenMap> seen_;
     sigc::connection observation_;
-    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+    Lifetime life_;
 };
 
 }  // namespace vesk

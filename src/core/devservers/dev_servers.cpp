@@ -73,7 +73,7 @@ DevServers::DevServers(std::shared_ptr<DevServerMonitor> monitor, std::optional<
 }
 
 DevServers::~DevServers() {
-    *alive_ = false;
+    life_.end();
     shutdown();
 }
 
@@ -90,18 +90,17 @@ void DevServers::attach(const std::shared_ptr<BrowserModel>& browser, ProjectLib
     if (browser_.lock() == browser) return;
     browser_ = browser;
     library_ = library;
-    for (auto& connection : observations_) connection.disconnect();
-    observations_.clear();
-    std::weak_ptr<bool> alive = alive_;
-    observations_.push_back(browser->selected.observe([this] { scheduleStateChange(true); }));
-    observations_.push_back(browser->surface.observe([this] { scheduleStateChange(true); }));
-    observations_.push_back(browser->tabsRevision.observe([this] { scheduleStateChange(false); }));
+    observations_.cut();
+    auto alive = life_.watch();
+    observations_ += browser->selected.observe([this] { scheduleStateChange(true); });
+    observations_ += browser->surface.observe([this] { scheduleStateChange(true); });
+    observations_ += browser->tabsRevision.observe([this] { scheduleStateChange(false); });
     if (library_) {
-        observations_.push_back(library_->projects.observe([this, alive] {
+        observations_ += library_->projects.observe([this, alive] {
             main_loop::post([this, alive] {
-                if (!alive.expired()) resolveProjects();
+                if (!alive.isOver()) resolveProjects();
             });
-        }));
+        });
     }
     stateChanged(true);
     scheduleStateChange(true);
@@ -163,9 +162,9 @@ void DevServers::poll() {
     lastPoll_ = now();
     scanning_ = true;
     std::uint64_t generation = ++scanGeneration_;
-    std::weak_ptr<bool> alive = alive_;
+    auto alive = life_.watch();
     monitor_->scan([this, alive, generation](std::vector<DevServer> found) {
-        if (alive.expired() || generation != scanGeneration_) return;
+        if (alive.isOver() || generation != scanGeneration_) return;
         scanning_ = false;
         apply(std::move(found));
     });
@@ -285,11 +284,11 @@ void DevServers::probeWait(const std::string& tabID) {
     auto tab = task.tab.lock();
     auto failure = tab ? tab->pageFailure.get() : std::nullopt;
     if (!failure || failure->url != task.address) return finishWait(tabID);
-    std::weak_ptr<bool> alive = alive_;
+    auto alive = life_.watch();
     std::weak_ptr<bool> live = task.live;
     probe(task.port, kProbeTimeout, [this, alive, live, tabID](bool accepted) {
         auto running = live.lock();
-        if (alive.expired() || !running || !*running) return;
+        if (alive.isOver() || !running || !*running) return;
         WaitTask& waiting = waitTasks_.at(tabID);
         if (accepted) {
             auto shown = waiting.tab.lock();
@@ -329,8 +328,7 @@ void DevServers::shutdown() {
     scanning_ = false;
     for (auto& [id, task] : waitTasks_) *task.live = false;
     waitTasks_.clear();
-    for (auto& connection : observations_) connection.disconnect();
-    observations_.clear();
+    observations_.cut();
 }
 
 // Facts for other areas.

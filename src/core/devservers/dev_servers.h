@@ -17,6 +17,7 @@
 
 #include "core/addressbar/address_suggestions.h"
 #include "core/base/dates.h"
+#include "core/base/lifetime.h"
 #include "core/base/published.h"
 #include "core/base/serial_queue.h"
 #include "core/base/timer.h"
@@ -159,10 +160,10 @@ private:
     OwnedTimer pollTimer_;
     std::map<std::string, WaitTask> waitTasks_;
     std::map<std::string, std::string> factKeys_;
-    std::vector<sigc::connection> observations_;
-    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+    Subscriptions observations_;
     // Last, so that pending writes land before the rest goes.
     SerialQueue writer_{"Vesk.devservers.log"};
+    Lifetime life_;
 };
 
 }  // namespace vesk

@@ -7,7 +7,7 @@ namespace vesk {
 DiffCache::DiffCache() : worker_(std::make_unique<SerialQueue>("diff words")) {}
 
 DiffCache::~DiffCache() {
-    *alive_ = false;
+    life_.end();
 }
 
 DiffCache& DiffCache::shared() {
@@ -32,8 +32,8 @@ CancelToken DiffCache::emphasized(const std::string& key, FileDiff plain,
         return token;
     }
     worker_->async([plain = std::move(plain)]() mutable { return WordDiff::emphasize(std::move(plain)); },
-                   [this, alive = alive_, key, token, done = std::move(done)](FileDiff result) {
-                       if (!*alive) return;
+                   [this, alive = life_.watch(), key, token, done = std::move(done)](FileDiff result) {
+                       if (alive.isOver()) return;
                        if (emphasized_.size() > kLimit) emphasized_.clear();
                        const FileDiff& stored = emphasized_.insert_or_assign(key, std::move(result)).first->second;
                        if (!token.isCancelled()) done(stored);

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "core/base/async.h"
+#include "core/base/lifetime.h"
 #include "core/base/serial_queue.h"
 #include "core/diff/file_diff.h"
 
@@ -37,7 +38,7 @@ private:
     std::map<std::string, FileDiff> emphasized_;
     std::map<std::string, FileDiff> plain_;
     std::unique_ptr<SerialQueue> worker_;
-    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+    Lifetime life_;
 };
 
 }  // namespace vesk

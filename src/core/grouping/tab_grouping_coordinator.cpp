@@ -136,8 +136,7 @@ TabGroupingCoordinator::TabGroupingCoordinator(IntelligenceClient& client, Prefe
 }
 
 TabGroupingCoordinator::~TabGroupingCoordinator() {
-    *alive_ = false;
-    alive_.reset();
+    life_.end();
     if (passCall_) passCall_->cancel();
     for (auto& followed : browsers_) {
         for (auto& subscription : followed.subscriptions) subscription.disconnect();
@@ -181,10 +180,10 @@ void TabGroupingCoordinator::attach(const std::vector<std::shared_ptr<BrowserMod
     }
     if (kept.empty()) return;
     std::erase_if(browsers_, [](const Followed& followed) { return followed.model.expired(); });
-    std::weak_ptr<bool> alive = alive_;
+    auto alive = life_.watch();
     for (const auto& model : kept) {
         auto changed = [this, alive] {
-            if (!alive.expired()) tabsDidChange();
+            if (!alive.isOver()) tabsDidChange();
         };
         browsers_.push_back({model, {model->tabs.observe(changed), model->tabsRevision.observe(changed)}});
     }
@@ -219,9 +218,9 @@ void TabGroupingCoordinator::tabsDidChange() {
     tabsDirty_ = true;
     if (!startPageVisible_ || refreshScheduled_) return;
     refreshScheduled_ = true;
-    std::weak_ptr<bool> alive = alive_;
+    auto alive = life_.watch();
     main_loop::post([this, alive] {
-        if (alive.expired()) return;
+        if (alive.isOver()) return;
         refreshScheduled_ = false;
         bringUpToDate();
     });
@@ -266,9 +265,9 @@ void TabGroupingCoordinator::idleCheck(std::uint64_t generation) {
     double idle = quiet < options_.idleInterval ? quiet : options_.inputIdleTime();
     double wait = options_.idleInterval - idle;
     if (wait > 0) {
-        std::weak_ptr<bool> alive = alive_;
+        auto alive = life_.watch();
         options_.sleep(std::max(wait, 0.05), [this, alive, generation] {
-            if (!alive.expired()) idleCheck(generation);
+            if (!alive.isOver()) idleCheck(generation);
         });
         return;
     }
@@ -292,9 +291,9 @@ void TabGroupingCoordinator::commit() {
 }
 
 void TabGroupingCoordinator::scheduleSave() {
-    std::weak_ptr<bool> alive = alive_;
+    auto alive = life_.watch();
     saveTimer_.once(std::chrono::milliseconds(300), [this, alive] {
-        if (!alive.expired()) persist(false);
+        if (!alive.isOver()) persist(false);
     });
 }
 
@@ -408,11 +407,11 @@ void TabGroupingCoordinator::runRegroup(std::vector<GroupableTab> sent, std::uin
     inputFilter->record(ModelInputSite::tabGrouping, 0);
     std::string signature = tab_clustering::signature(sent);
     auto requestedURLs = requestedURLsOf(sent);
-    std::weak_ptr<bool> alive = alive_;
+    auto alive = life_.watch();
     auto call = client_.classify(
         prompt, tab_clustering::kClusteringSchema, IntelligenceOperation::tabGrouping,
         [this, alive, generation, ids = built.ids, requestedURLs, signature](IntelligenceResult result) {
-            if (alive.expired()) return;
+            if (alive.isOver()) return;
             if (auto* error = std::get_if<std::exception_ptr>(&result)) return finishPass(generation, *error, true);
             if (!passGeneration_.isCurrent(generation)) return;
             const std::string& answer = std::get<std::string>(result);
@@ -432,12 +431,12 @@ void TabGroupingCoordinator::runAssignment(std::vector<GroupableTab> sent, std::
     auto requestedURLs = requestedURLsOf(sent);
     std::vector<std::int64_t> validTabIDs;
     for (const auto& item : request.payloads) validTabIDs.push_back(item.id);
-    std::weak_ptr<bool> alive = alive_;
+    auto alive = life_.watch();
     auto call = client_.classify(
         request.prompt, tab_clustering::kAssignmentSchema, IntelligenceOperation::tabAssignment,
         [this, alive, generation, ids = request.ids, groupIDs = request.groupIDs, requestedURLs,
          validTabIDs](IntelligenceResult result) {
-            if (alive.expired()) return;
+            if (alive.isOver()) return;
             if (auto* error = std::get_if<std::exception_ptr>(&result)) return finishPass(generation, *error, false);
             if (!passGeneration_.isCurrent(generation)) return;
             const std::string& answer = std::get<std::string>(result);

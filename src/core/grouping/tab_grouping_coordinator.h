@@ -18,6 +18,7 @@
 
 #include "core/base/async.h"
 #include "core/base/dates.h"
+#include "core/base/lifetime.h"
 #include "core/base/published.h"
 #include "core/base/serial_queue.h"
 #include "core/base/timer.h"
@@ -185,7 +186,7 @@ private:
     std::optional<Date> automaticPausedUntil_;
     double failureBackoff_ = 60;
     std::optional<TabGroupingState> beforeRegroup_;
-    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+    Lifetime life_;
 };
 
 }  // namespace vesk

@@ -13,6 +13,7 @@
 #include <variant>
 #include <vector>
 
+#include "core/base/lifetime.h"
 #include "core/history/history_store.h"
 #include "core/intelligence/intelligence_service.h"
 #include "core/intelligence/model_input_filter.h"
@@ -133,7 +134,7 @@ private:
 
     IntelligenceClient* client_;
     ModelInputFilter* filter_;
-    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+    Lifetime life_;
 };
 
 }  // namespace vesk

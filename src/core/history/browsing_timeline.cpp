@@ -227,8 +227,8 @@ std::shared_ptr<AgentTask> BrowsingIntelligence::extendTimeline(const Episodes& 
         main_loop::post([run] { run->done(run->result); });
         return task;
     }
-    main_loop::post([this, life = std::weak_ptr<bool>(alive_), task, run] {
-        if (!life.expired()) extendBatch(task, run);
+    main_loop::post([this, life = life_.watch(), task, run] {
+        if (!life.isOver()) extendBatch(task, run);
     });
     return task;
 }
@@ -252,11 +252,11 @@ void BrowsingIntelligence::extendBatch(std::shared_ptr<AgentTask> task, std::sha
     auto gatedBatch = filter_->visits(batch, ModelInputSite::timeline);
     std::string prompt = timelinePrompt(previous, gatedPrevious, gatedBatch, run->calendar, now());
     filter_->record(ModelInputSite::timeline, 0);
-    std::weak_ptr<bool> life = alive_;
+    auto life = life_.watch();
     task->setCall(client_->classify(
         std::move(prompt), timelineSchema(), IntelligenceOperation::timeline,
         [this, life, task, run, batch, end, fail](IntelligenceResult result) {
-            if (life.expired()) return;
+            if (life.isOver()) return;
             if (task->cancelled()) return fail(std::make_exception_ptr(AgentCancelledError()));
             if (auto* error = std::get_if<std::exception_ptr>(&result)) return fail(*error);
             try {
@@ -266,7 +266,7 @@ void BrowsingIntelligence::extendBatch(std::shared_ptr<AgentTask> task, std::sha
             }
             run->next = end;
             run->onPart(run->result, [this, life, task, run, fail](std::exception_ptr error) {
-                if (life.expired()) return;
+                if (life.isOver()) return;
                 if (error) return fail(error);
                 if (run->next >= run->pending.size()) return run->done(run->result);
                 extendBatch(task, run);

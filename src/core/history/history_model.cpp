@@ -77,10 +77,10 @@ HistoryModel::HistoryModel(std::shared_ptr<HistoryStore> store, Preferences& pre
     day.set(todayStart_);
     readPreferences();
     setInputFilter(ModelInputFilter::shared());
-    std::weak_ptr<bool> life = alive_;
+    auto life = life_.watch();
     auto hook = [this, life](const std::string& message) {
         main_loop::post([this, life, message] {
-            if (life.expired()) return;
+            if (life.isOver()) return;
             log(message);
             storageError.set(message);
         });
@@ -389,13 +389,13 @@ void HistoryModel::scheduleEmbedding(const HistoryVisit& visit) {
     // The generation is read now, so a vector planned before the index was emptied is not stored.
     auto generation = std::make_shared<std::optional<std::int64_t>>();
     vectorQueue_->async([index = embeddings_, generation] { *generation = index->generation(); });
-    std::weak_ptr<bool> life = alive_;
+    auto life = life_.watch();
     auto delay = std::chrono::milliseconds(std::int64_t(std::max(0.0, embeddingDelay) * 1000));
     timer->once(delay, [this, life, visit, generation, planned = std::weak_ptr<OwnedTimer>(timer)] {
-        if (life.expired()) return;
+        if (life.isOver()) return;
         vectorQueue_->async([index = embeddings_, visit, generation] { return index->add(visit, *generation); },
                             [this, life, id = visit.id, planned](bool) {
-                                if (life.expired()) return;
+                                if (life.isOver()) return;
                                 auto entry = embeddingTasks_.find(id);
                                 if (entry != embeddingTasks_.end() && entry->second == planned.lock())
                                     embeddingTasks_.erase(entry);
@@ -419,9 +419,9 @@ void HistoryModel::purgeEmbeddings(const std::set<std::string>& ids) {
 // The handlers one after the other, each awaited; then `then`, unless the model is gone.
 void HistoryModel::notify(const HistoryPurge& purge, std::function<void()> then) {
     auto next = std::make_shared<std::function<void(std::size_t)>>();
-    std::weak_ptr<bool> life = alive_;
+    auto life = life_.watch();
     *next = [this, life, purge, then = std::move(then), weakNext = std::weak_ptr(next)](std::size_t index) {
-        if (life.expired()) return;
+        if (life.isOver()) return;
         if (index >= purgeHandlers.size()) return then();
         auto keep = weakNext.lock();
         purgeHandlers[index](purge, [keep, index] { (*keep)(index + 1); });
@@ -453,9 +453,9 @@ std::function<void()> HistoryModel::removeFromHistory(const std::string& address
                textResults.update([&](auto& list) { std::erase_if(list, gone); });
            });
     reload();
-    std::weak_ptr<bool> life = alive_;
+    auto life = life_.watch();
     return [this, life, removed] {
-        if (life.expired()) return;
+        if (life.isOver()) return;
         auto restoring = std::make_shared<std::vector<HistoryVisit>>();
         serial(guarded([removed, restoring](HistoryStore& store) {
                    *restoring = *removed;
@@ -575,9 +575,9 @@ void HistoryModel::removeVisits(const std::string& site, std::function<void(std:
 }
 
 void HistoryModel::stopWorkBeforeRemoving(std::function<void()> next) {
-    std::weak_ptr<bool> life = alive_;
+    auto life = life_.watch();
     flushForeground([this, life, next = std::move(next)] {
-        if (life.expired()) return;
+        if (life.isOver()) return;
         idleTask_.cancel();
         if (textTask_) *textTask_ = true;
         cancelAISearch();

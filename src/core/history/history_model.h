@@ -15,6 +15,7 @@
 
 #include <sigc++/connection.h>
 
+#include "core/base/lifetime.h"
 #include "core/base/published.h"
 #include "core/base/serial_queue.h"
 #include "core/base/timer.h"
@@ -59,7 +60,7 @@ public:
                  std::shared_ptr<EmbeddingIndex> embeddings = nullptr);
     ~HistoryModel();
     // Expires with the model: views that follow process-wide signals check it first.
-    std::weak_ptr<bool> lifetime() const { return alive_; }
+    Lifetime::Watch lifetime() const { return life_.watch(); }
     HistoryModel(const HistoryModel&) = delete;
     HistoryModel& operator=(const HistoryModel&) = delete;
 
@@ -192,8 +193,8 @@ public:
     void serial(Work work, Done done) {
         HistoryStore* store = store_.get();  // the queue runs its jobs before the store goes
         store_->queue().async([store, work = std::move(work)]() mutable { return work(*store); },
-                              [life = std::weak_ptr<bool>(alive_), done = std::move(done)](auto result) mutable {
-                                  if (!life.expired()) done(std::move(result));
+                              [life = life_.watch(), done = std::move(done)](auto result) mutable {
+                                  if (!life.isOver()) done(std::move(result));
                               });
     }
 
@@ -272,7 +273,7 @@ private:
     // Search.
     std::shared_ptr<std::atomic<bool>> textTask_;
     std::shared_ptr<AgentTask> aiTask_;
-    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+    Lifetime life_;
 };
 
 std::string_view rawValue(HistoryRetention retention);

@@ -113,16 +113,16 @@ void HistoryModel::findWithAI() {
     aiSearch.set({AISearch::State::searching, trimmed, {}});
     auto task = std::make_shared<AgentTask>();
     aiTask_ = task;
-    std::weak_ptr<bool> life = alive_;
+    auto life = life_.watch();
     task->setCall(intelligence_->findPages(
         trimmed, store_, kDescribedLimit, now_(), calendar_,
         [this, life, task, trimmed](std::vector<HistoryMatch> matches) {
-            if (life.expired() || task->cancelled()) return;
+            if (life.isOver() || task->cancelled()) return;
             aiMatches.set(std::move(matches));
             aiSearch.set({AISearch::State::done, trimmed, {}});
         },
         [this, life, task, trimmed](std::string message) {
-            if (life.expired() || task->cancelled()) return;
+            if (life.isOver() || task->cancelled()) return;
             aiSearch.set({AISearch::State::failed, trimmed, std::move(message)});
         }));
 }

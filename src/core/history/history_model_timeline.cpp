@@ -155,7 +155,7 @@ void HistoryModel::runTimelineUpdate(Date target, bool automatic, TimelineRead r
         return finishTimelineTask();
     }
     timelineActivity.set({TimelineActivity::State::updating, target, std::int64_t(pending.size()), {}});
-    std::weak_ptr<bool> life = alive_;
+    auto life = life_.watch();
     auto onPart = [this, target, summary](const std::vector<TimelineEpisode>& part,
                                                 std::function<void(std::exception_ptr)> resume) {
         summary->episodes = part;
@@ -173,7 +173,7 @@ void HistoryModel::runTimelineUpdate(Date target, bool automatic, TimelineRead r
     timelineTask_->agent = intelligence_->extendTimeline(
         summary->episodes, read.visits, std::move(pending), calendar_, onPart,
         [this, life, target, automatic](std::variant<std::vector<TimelineEpisode>, std::exception_ptr> result) {
-            if (life.expired()) return;
+            if (life.isOver()) return;
             auto* error = std::get_if<std::exception_ptr>(&result);
             endTimelineUpdate(target, automatic, error ? *error : nullptr);
         });
@@ -232,7 +232,7 @@ void HistoryModel::writeHeadlineIfNeeded() {
         }
     }
     isWritingHeadline.set(true);
-    std::weak_ptr<bool> life = alive_;
+    auto life = life_.watch();
     auto end = [this] {
         isWritingHeadline.set(false);
         headlineTask_.reset();
@@ -240,7 +240,7 @@ void HistoryModel::writeHeadlineIfNeeded() {
     headlineTask_ = intelligence_->writeHeadline(
         shown, pages, taken, calendar_,
         [this, life, taken, signature, end](std::variant<std::string, std::exception_ptr> written) {
-            if (life.expired()) return;
+            if (life.isOver()) return;
             if (auto* error = std::get_if<std::exception_ptr>(&written)) {
                 if (!isCancellation(*error)) failedHeadlines_.insert(signature);
                 return end();

@@ -11,15 +11,15 @@ HistoryContext::HistoryContext(AgentHub& hub, AgentRuntime& runtime, Name name) 
     availability.set(intelligence_availability::of(runtime));
     // The hub and the runtime are the workspace's and outlive every surface; the connections end
     // with the context.
-    observations_.push_back(hub.threads.observe([this, &hub] { threads.set(hub.threads.get()); }));
-    observations_.push_back(hub.busyThreadIDs.observe([this, &hub] { busy.set(hub.busyThreadIDs.get()); }));
+    observations_ += hub.threads.observe([this, &hub] { threads.set(hub.threads.get()); });
+    observations_ += hub.busyThreadIDs.observe([this, &hub] { busy.set(hub.busyThreadIDs.get()); });
     auto follow = [this, &runtime] { availability.set(intelligence_availability::of(runtime)); };
-    observations_.push_back(runtime.providers.observe(follow));
-    observations_.push_back(runtime.isCheckingInstallations.observe(follow));
+    observations_ += runtime.providers.observe(follow);
+    observations_ += runtime.isCheckingInstallations.observe(follow);
 }
 
 HistoryContext::~HistoryContext() {
-    for (auto& connection : observations_) connection.disconnect();
+    observations_.cut();
 }
 
 }  // namespace vesk

@@ -10,6 +10,7 @@
 
 #include <sigc++/connection.h>
 
+#include "core/base/lifetime.h"
 #include "core/base/published.h"
 #include "core/intelligence/intelligence_availability.h"
 #include "core/threads/agent_thread.h"
@@ -34,7 +35,7 @@ public:
     const Name name;
 
 private:
-    std::vector<sigc::connection> observations_;
+    Subscriptions observations_;
 };
 
 }  // namespace vesk

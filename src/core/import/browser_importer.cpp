@@ -250,10 +250,10 @@ BrowserImporter::~BrowserImporter() { shutdown(); }
 
 void BrowserImporter::refresh(std::function<void()> done) {
     isDiscovering.set(true);
-    std::weak_ptr<bool> life = alive_;
+    auto life = life_.watch();
     queue_.async([locations = locations_] { return ImportDiscovery::sources(locations); },
                  [this, life, done = std::move(done)](std::vector<ImportSource> found) {
-                     if (life.expired()) return;
+                     if (life.isOver()) return;
                      sources.set(std::move(found));
                      isDiscovering.set(false);
                      if (done) done();
@@ -274,9 +274,9 @@ bool BrowserImporter::start(const ImportSource& source, ImportKinds kinds) {
                                 .kinds = kinds,
                                 .step = withBookmarks ? ImportProgress::Step::bookmarks
                                                       : ImportProgress::Step::preparingHistory});
-    std::weak_ptr<bool> life = alive_;
+    auto life = life_.watch();
     main_loop::post([this, life, run = run_, withBookmarks] {
-        if (life.expired() || !goesOn(run)) return;
+        if (life.isOver() || !goesOn(run)) return;
         if (withBookmarks) {
             importBookmarks(run);
         } else {
@@ -307,13 +307,13 @@ void BrowserImporter::shutdown() {
 bool BrowserImporter::goesOn(const std::shared_ptr<Run>& run) { return !shutDown_ && run == run_; }
 
 void BrowserImporter::importBookmarks(const std::shared_ptr<Run>& run) {
-    std::weak_ptr<bool> life = alive_;
+    auto life = life_.watch();
     queue_.async([run, copies = copiesFolder_] {
                      auto stopped = [&run] { return run->cancelled.load(); };
                      return attempt([&] { return bookmarkCandidates(readBookmarks(run->source, copies, stopped)); });
                  },
                  [this, life, run](Attempt<std::vector<std::optional<Bookmark>>> read) {
-                     if (life.expired() || !goesOn(run)) return;
+                     if (life.isOver() || !goesOn(run)) return;
                      if (read.error) {
                          fail(run, read.error, ImportKinds::bookmarks());
                          return finish(run);
@@ -344,7 +344,7 @@ void BrowserImporter::importHistory(const std::shared_ptr<Run>& run) {
             return SiteKey::matchingRule(std::string_view(url), sites).has_value();
         };
     }
-    std::weak_ptr<bool> life = alive_;
+    auto life = life_.watch();
     queue_.async(
         [run, file = *run->source.historyFile, copies = copiesFolder_, since, limit = batchLimit,
          isExcluded = std::move(isExcluded)] {
@@ -358,7 +358,7 @@ void BrowserImporter::importHistory(const std::shared_ptr<Run>& run) {
             });
         },
         [this, life, run](Attempt<std::int64_t> opened) {
-            if (life.expired() || !goesOn(run)) return;
+            if (life.isOver() || !goesOn(run)) return;
             if (opened.error) {
                 fail(run, opened.error, ImportKinds::history());
                 return finish(run);
@@ -373,11 +373,11 @@ void BrowserImporter::importHistory(const std::shared_ptr<Run>& run) {
 }
 
 void BrowserImporter::readBatch(const std::shared_ptr<Run>& run) {
-    std::weak_ptr<bool> life = alive_;
+    auto life = life_.watch();
     run->reading = true;
     queue_.async([run, calendar = calendar_] { return attempt([&] { return readNext(run->batches, calendar); }); },
                  [this, life, run](Attempt<ReadBatch> read) {
-                     if (life.expired() || !goesOn(run)) return;
+                     if (life.isOver() || !goesOn(run)) return;
                      run->reading = false;
                      if (read.error || !read.value->visits) {
                          run->readError = read.error;
@@ -390,7 +390,7 @@ void BrowserImporter::readBatch(const std::shared_ptr<Run>& run) {
 }
 
 void BrowserImporter::storeBatch(const std::shared_ptr<Run>& run, const std::shared_ptr<ReadBatch>& batch) {
-    std::weak_ptr<bool> life = alive_;
+    auto life = life_.watch();
     run->storing += 1;
     history_.serial(
         [run, batch, source = run->source.id, calendar = calendar_](HistoryStore& store) {
@@ -401,7 +401,7 @@ void BrowserImporter::storeBatch(const std::shared_ptr<Run>& run, const std::sha
             return stored;
         },
         [this, life, run, batch](Attempt<HistoryImportBatch> stored) {
-            if (life.expired() || !goesOn(run)) return;
+            if (life.isOver() || !goesOn(run)) return;
             run->storing -= 1;
             if (stored.error && !run->failed) {
                 run->failed = true;
@@ -497,9 +497,9 @@ void BrowserImporter::fail(const std::shared_ptr<Run>& run, const std::exception
 }
 
 void BrowserImporter::finish(const std::shared_ptr<Run>& run) {
-    std::weak_ptr<bool> life = alive_;
+    auto life = life_.watch();
     auto publish = [this, life, run] {
-        if (life.expired() || !goesOn(run)) return;
+        if (life.isOver() || !goesOn(run)) return;
         run_ = nullptr;
         lastResult.set(std::exchange(running_, std::nullopt));
         progress.set(std::nullopt);
@@ -511,7 +511,7 @@ void BrowserImporter::finish(const std::shared_ptr<Run>& run) {
             return true;
         },
         [this, life, run, publish](bool) {
-            if (life.expired() || !goesOn(run)) return;
+            if (life.isOver() || !goesOn(run)) return;
             if (running_->visitsAdded + running_->visitsFolded > 0) {
                 history_.rebuildAddressIndex();
                 history_.reload(publish);

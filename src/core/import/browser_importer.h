@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "core/base/dates.h"
+#include "core/base/lifetime.h"
 #include "core/base/published.h"
 #include "core/base/serial_queue.h"
 #include "core/import/bookmark_import.h"
@@ -158,8 +159,8 @@ private:
     std::shared_ptr<Run> run_;
     std::optional<ImportResult> running_;
     bool shutDown_ = false;
-    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
     SerialQueue queue_{"Vesk.import.read"};  // last: its jobs finish before the rest goes
+    Lifetime life_;
 };
 
 }  // namespace vesk

@@ -15,12 +15,12 @@ constexpr int kExploreSeconds = 300;
 }  // namespace
 
 RuntimeCompletions::RuntimeCompletions(AgentRuntime& runtime) : runtime_(runtime) {
-    connections_.push_back(runtime_.providers.changed().connect([this] { changed_.emit(); }));
-    connections_.push_back(runtime_.catalog.changed().connect([this] { changed_.emit(); }));
+    connections_ += runtime_.providers.changed().connect([this] { changed_.emit(); });
+    connections_ += runtime_.catalog.changed().connect([this] { changed_.emit(); });
 }
 
 RuntimeCompletions::~RuntimeCompletions() {
-    for (auto& connection : connections_) connection.disconnect();
+    connections_.cut();
 }
 
 IntelligenceService::IntelligenceService(AgentRuntime& runtime, IntelligenceSettings& settings,
@@ -40,13 +40,13 @@ IntelligenceService::IntelligenceService(IntelligenceRuntime& runtime, Intellige
 
 void IntelligenceService::observe() {
     // Observers of the service redraw when readiness or the provider setting changes.
-    observations_.push_back(runtime_.changed().connect([this] { changed_.emit(); }));
-    observations_.push_back(settings_.changed().connect([this] { changed_.emit(); }));
+    observations_ += runtime_.changed().connect([this] { changed_.emit(); });
+    observations_ += settings_.changed().connect([this] { changed_.emit(); });
 }
 
 IntelligenceService::~IntelligenceService() {
-    *alive_ = false;
-    for (auto& connection : observations_) connection.disconnect();
+    life_.end();
+    observations_.cut();
 }
 
 AgentProvider IntelligenceService::provider() const {
@@ -100,7 +100,7 @@ std::shared_ptr<CompletionCall> IntelligenceService::perform(IntelligenceCall::K
     request.timeout = kind == IntelligenceCall::Kind::classify ? kClassifySeconds : kExploreSeconds;
     request.choice = picked;
 
-    std::weak_ptr<bool> alive = alive_;
+    auto alive = life_.watch();
     return runtime_.completion(std::move(request), [this, alive, kind, operation, tool, startedAt, picked,
                                                     done = std::move(done)](CompletionResult result) {
         IntelligenceCall call{newUUID(), kind, operation, tool, picked.model, picked.effort, startedAt, 0,
@@ -130,8 +130,7 @@ std::shared_ptr<CompletionCall> IntelligenceService::perform(IntelligenceCall::K
                 call.error = "The agent call failed. Try again.";
             }
         }
-        auto service = alive.lock();
-        if (service && *service) {
+        if (!alive.isOver()) {
             if (!cancelled) {
                 call.duration = (now() - startedAt).count();
                 log(std::move(call));

@@ -22,6 +22,7 @@
 #include "core/agents/agent_usage.h"
 #include "core/agents/intelligence_choice.h"
 #include "core/base/dates.h"
+#include "core/base/lifetime.h"
 #include "core/base/published.h"
 #include "core/intelligence/intelligence_settings.h"
 
@@ -64,7 +65,7 @@ public:
 private:
     AgentRuntime& runtime_;
     sigc::signal<void()> changed_;
-    std::vector<sigc::connection> connections_;
+    Subscriptions connections_;
 };
 
 // The text of the JSON object an agent answered, or the failure: AgentRuntimeError (its message
@@ -149,8 +150,8 @@ private:
     IntelligenceSettings& settings_;
     std::optional<std::filesystem::path> workingDirectory_;
     sigc::signal<void()> changed_;
-    std::vector<sigc::connection> observations_;
-    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+    Subscriptions observations_;
+    Lifetime life_;
 };
 
 }  // namespace vesk

@@ -34,22 +34,22 @@ KeptPassagesModel::KeptPassagesModel(std::unique_ptr<KeptPassages> store, ModelI
     // Whole seconds, as passages keep their times: one kept in the model's first second is of this run.
     sessionStart_ = Date(std::chrono::duration<double>(std::floor(now_().time_since_epoch().count())));
     resurfaceEnabled_ = defaults_.get<bool>(kResurfaceKey, true);
-    std::weak_ptr<bool> alive = alive_;
-    observations_.push_back(inputFilter_.detector().flagged().connect([this, alive](const SiteOrigin& origin) {
-        if (!alive.expired()) withhold(origin);
-    }));
+    auto alive = life_.watch();
+    observations_ += inputFilter_.detector().flagged().connect([this, alive](const SiteOrigin& origin) {
+        if (!alive.isOver()) withhold(origin);
+    });
 }
 
 KeptPassagesModel::~KeptPassagesModel() {
-    alive_.reset();
-    for (auto& connection : observations_) connection.disconnect();
+    life_.end();
+    observations_.cut();
     worker_.flush();
 }
 
 void KeptPassagesModel::flush() { worker_.flush(); }
 
 void KeptPassagesModel::onStore(std::function<void(KeptPassages&)> work, std::function<void(const std::string&)> done) {
-    worker_.run(std::move(work), alive_, std::move(done));
+    worker_.run(std::move(work), life_.watch(), std::move(done));
 }
 
 void KeptPassagesModel::start(std::function<void()> done) {
@@ -106,9 +106,9 @@ void KeptPassagesModel::keep(const TabPointer& tab, std::function<void()> done) 
     std::string address = tab->url.get();
     std::shared_ptr<MemoryPage> page = pageOf ? pageOf(*tab) : nullptr;
     if (tab->isPrivate || tab->agentOwner || !page || !isWebAddress(address)) return finish();
-    std::weak_ptr<bool> alive = alive_;
+    auto alive = life_.watch();
     page->selection(kSelectionLimit, [this, alive, tab, address, finish](std::optional<Json> answer, std::optional<std::string> error) {
-        if (alive.expired()) return finish();
+        if (alive.isOver()) return finish();
         std::optional<PageQuote> quote;
         if (!error && answer && answer->is_object()) quote = PageQuote::fromScript(*answer);
         if (!quote || tab->url.get() != address) {

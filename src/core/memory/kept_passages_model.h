@@ -14,6 +14,7 @@
 
 #include <sigc++/connection.h>
 
+#include "core/base/lifetime.h"
 #include "core/base/published.h"
 #include "core/browser/browser_model.h"
 #include "core/files/preferences.h"
@@ -138,8 +139,8 @@ private:
     void followToday();
     void chooseToday();
     std::vector<std::function<void()>> loadWaiters_;
-    std::vector<sigc::connection> observations_;
-    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+    Subscriptions observations_;
+    Lifetime life_;
 };
 
 }  // namespace vesk

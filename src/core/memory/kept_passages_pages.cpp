@@ -53,12 +53,12 @@ void KeptPassagesModel::setPageState(const std::string& tabID, std::optional<Pag
 
 void KeptPassagesModel::attach(const std::shared_ptr<BrowserModel>& browser) {
     if (!browser || browser->mode() != BrowsingMode::normal) return;
-    std::weak_ptr<bool> alive = alive_;
-    observations_.push_back(browser->pageEvents.connect([this, alive](const TabPointer& tab, PageEvent event) {
-        if (!alive.expired()) handle(event, tab);
-    }));
+    auto alive = life_.watch();
+    observations_ += browser->pageEvents.connect([this, alive](const TabPointer& tab, PageEvent event) {
+        if (!alive.isOver()) handle(event, tab);
+    });
     browser->keepPassage = [this, alive](const TabPointer& tab) {
-        if (!alive.expired()) keep(tab);
+        if (!alive.isOver()) keep(tab);
     };
     for (const auto& tab : browser->tabs.get()) {
         if (!followed(*tab)) continue;
@@ -114,9 +114,9 @@ void KeptPassagesModel::check(const TabPointer& tab, std::function<void()> done)
     auto list = passagesOn(address);
     auto page = pageOf ? pageOf(*tab) : nullptr;
     if (!page || list.empty()) return finish();
-    std::weak_ptr<bool> alive = alive_;
+    auto alive = life_.watch();
     page->keptCheck(quotesOf(list), [this, alive, tab, address, list, finish](std::optional<Json> answer, auto error) {
-        if (alive.expired() || error || !answer || !answer->is_object() || tab->url.get() != address) return finish();
+        if (alive.isOver() || error || !answer || !answer->is_object() || tab->url.get() != address) return finish();
         auto indexes = [&](const char* key) {
             std::vector<int> out;
             for (const auto& item : json::array(*answer, key)) {
@@ -137,12 +137,12 @@ void KeptPassagesModel::anchor(const TabPointer& tab, bool fade, std::function<v
     auto list = passagesOn(address);
     auto page = pageOf ? pageOf(*tab) : nullptr;
     if (!page || list.empty()) return finish();
-    std::weak_ptr<bool> alive = alive_;
+    auto alive = life_.watch();
     page->luminance([this, alive, page, tab, address, list, fade, finish](std::optional<double> luminance) {
-        if (alive.expired()) return finish();
+        if (alive.isOver()) return finish();
         page->anchorKept(quotesOf(list), style(luminance), fade,
                          [this, alive, page, tab, address, list, finish](std::optional<MemoryPage::Marking> marking) {
-                             if (alive.expired() || !marking || tab->url.get() != address) return finish();
+                             if (alive.isOver() || !marking || tab->url.get() != address) return finish();
                              auto found = idsAt(marking->found, list);
                              setPageState(tab->id(), PageState{address, found, idsAt(marking->missing, list)});
                              auto pending = pendingReveal_.find(tab->id());
@@ -185,9 +185,9 @@ void KeptPassagesModel::open(const KeptPassage& passage, const TabPointer& tab) 
 void KeptPassagesModel::refreshTabs(const std::string& pageKey, std::function<void()> done) {
     auto tabs = std::make_shared<std::vector<TabPointer>>(followedTabs(pageKey));
     auto step = std::make_shared<std::function<void(std::size_t)>>();
-    std::weak_ptr<bool> alive = alive_;
+    auto alive = life_.watch();
     *step = [this, alive, tabs, step, done](std::size_t i) {
-        if (alive.expired() || i >= tabs->size()) {
+        if (alive.isOver() || i >= tabs->size()) {
             auto finish = done;  // this function lets go of itself next
             *step = nullptr;
             if (finish) finish();

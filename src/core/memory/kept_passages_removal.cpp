@@ -25,11 +25,11 @@ std::set<std::string> idsOf(const std::vector<KeptPassage>& list) {
 }  // namespace
 
 void KeptPassagesModel::remove(const KeptPassage& passage, std::function<void()> done) {
-    std::weak_ptr<bool> alive = alive_;
+    auto alive = life_.watch();
     removeIDs({passage.id}, [this, alive, passage, done] {
-        if (!alive.expired() && notifyUndo) {
+        if (!alive.isOver() && notifyUndo) {
             notifyUndo("Removed a kept passage", [this, alive, passage] {
-                if (!alive.expired()) restore(passage);
+                if (!alive.isOver()) restore(passage);
             });
         }
         if (done) done();

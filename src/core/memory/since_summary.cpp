@@ -177,12 +177,12 @@ void SinceVisitModel::popoverOpened(const TabPointer& tab) {
     if (auto earlier = summaries_.find(tab->id()); earlier != summaries_.end()) cancelSummary(earlier->second);
     auto summary = std::make_shared<Summary>();
     summaries_[tab->id()] = summary;
-    std::weak_ptr<bool> alive = alive_;
+    auto alive = life_.watch();
     std::weak_ptr<BrowserTab> weak = tab;
     PageState asked = state;
     summarize(tab, asked, summary, [this, alive, weak, summary, asked, key](IntelligenceResult result) {
         auto live = weak.lock();
-        if (alive.expired() || !live || summary->cancelled) return;
+        if (alive.isOver() || !live || summary->cancelled) return;
         auto current = pages.get().find(live->id());
         // An answer for a page read again into another version meanwhile is dropped.
         if (current == pages.get().end() || current->second.url != asked.url || current->second.versionAt != asked.versionAt) return;
@@ -219,10 +219,10 @@ void SinceVisitModel::summarize(const TabPointer& tab, const PageState& state, s
     auto fail = [done](SinceSummary::Failure::Kind kind) { done(std::make_exception_ptr(SinceSummary::Failure(kind))); };
     auto page = pageOf ? pageOf(*tab) : nullptr;
     if (!page) return fail(SinceSummary::Failure::Kind::empty);
-    std::weak_ptr<bool> alive = alive_;
+    auto alive = life_.watch();
     std::weak_ptr<BrowserTab> weak = tab;
     locateArguments(state, page, [this, alive, weak, page, state, summary, done, fail](std::optional<Json> arguments) {
-        if (alive.expired() || weak.expired() || !arguments) return fail(SinceSummary::Failure::Kind::empty);
+        if (alive.isOver() || weak.expired() || !arguments) return fail(SinceSummary::Failure::Kind::empty);
         const ThreadSite* site = nullptr;
         for (const auto& each : thread_sites::all()) {
             if (state.siteName == each.name) site = &each;
@@ -231,7 +231,7 @@ void SinceVisitModel::summarize(const TabPointer& tab, const PageState& state, s
         page->newText(*arguments, [this, alive, weak, state, summary, done, fail](std::optional<Json> answer,
                                                                                  std::optional<std::string> error) {
             auto live = weak.lock();
-            if (alive.expired() || !live || summary->cancelled) return;
+            if (alive.isOver() || !live || summary->cancelled) return;
             if (error) return done(std::make_exception_ptr(std::runtime_error(*error)));
             SinceSummary::Input input{state.url, live->title.get(), state.change.previousAt, state.change.newHeadings, {},
                                       live->isPrivate, live->isSensitivePage.get()};

@@ -44,15 +44,15 @@ SinceVisitModel::SinceVisitModel(std::unique_ptr<PageFingerprints> store, ModelI
     : worker_(std::move(store), "page fingerprints"), inputFilter_(inputFilter), calendar_(std::move(calendar)), now_(std::move(now)) {
     sessionStart_ = now_();
     availability = [] { return IntelligenceAvailability::ready; };
-    std::weak_ptr<bool> alive = alive_;
-    observations_.push_back(inputFilter_.detector().flagged().connect([this, alive](const SiteOrigin& origin) {
-        if (!alive.expired()) withhold(origin);
-    }));
+    auto alive = life_.watch();
+    observations_ += inputFilter_.detector().flagged().connect([this, alive](const SiteOrigin& origin) {
+        if (!alive.isOver()) withhold(origin);
+    });
 }
 
 SinceVisitModel::~SinceVisitModel() {
-    alive_.reset();
-    for (auto& connection : observations_) connection.disconnect();
+    life_.end();
+    observations_.cut();
     for (auto& [id, connection] : selection_) connection.disconnect();
     for (auto& [id, summary] : summaries_) cancelSummary(summary);
     worker_.flush();
@@ -61,7 +61,7 @@ SinceVisitModel::~SinceVisitModel() {
 void SinceVisitModel::flush() { worker_.flush(); }
 
 void SinceVisitModel::onStore(std::function<void(PageFingerprints&)> work, std::function<void(const std::string&)> done) {
-    worker_.run(std::move(work), alive_, std::move(done));
+    worker_.run(std::move(work), life_.watch(), std::move(done));
 }
 
 TabPointer SinceVisitModel::tabOf(const std::string& id) const {
@@ -113,21 +113,21 @@ void SinceVisitModel::attach(const std::shared_ptr<BrowserModel>& browser) {
     std::erase_if(windows_, [](const auto& weak) { return weak.expired(); });
     windows_.push_back(browser);
     if (!browser_.lock()) browser_ = browser;
-    std::weak_ptr<bool> alive = alive_;
-    observations_.push_back(browser->pageEvents.connect([this, alive](const TabPointer& tab, PageEvent event) {
-        if (!alive.expired()) handle(event, tab);
-    }));
+    auto alive = life_.watch();
+    observations_ += browser->pageEvents.connect([this, alive](const TabPointer& tab, PageEvent event) {
+        if (!alive.isOver()) handle(event, tab);
+    });
     std::weak_ptr<BrowserModel> window = browser;
-    observations_.push_back(browser->selected.observe([this, alive, window] {
-        if (alive.expired()) return;
+    observations_ += browser->selected.observe([this, alive, window] {
+        if (alive.isOver()) return;
         auto current = browser_.lock();
         if (current == window.lock()) updateActive();
-    }));
-    observations_.push_back(browser->tabs.observe([this, alive] {
-        if (alive.expired()) return;
+    });
+    observations_ += browser->tabs.observe([this, alive] {
+        if (alive.isOver()) return;
         forgetTabsOfNoWindow();
         updateActive();
-    }));
+    });
     for (const auto& tab : browser->tabs.get()) track(tab);
 }
 
@@ -159,13 +159,13 @@ void SinceVisitModel::track(const TabPointer& tab) {
     auto& entry = tabs_[tab->id()];
     if (!entry.expired()) return;
     entry = tab;
-    std::weak_ptr<bool> alive = alive_;
+    auto alive = life_.watch();
     std::weak_ptr<BrowserTab> weak = tab;
     std::string id = tab->id();
     selection_[id].disconnect();
     selection_[id] = tab->selection.isSelected.observe([this, alive, weak, id] {
         auto live = weak.lock();
-        if (!alive.expired() && live) selectionChanged(id, live->selection.isSelected.get());
+        if (!alive.isOver() && live) selectionChanged(id, live->selection.isSelected.get());
     });
 }
 
@@ -200,10 +200,10 @@ void SinceVisitModel::read(const TabPointer& tab, std::chrono::milliseconds dela
     if (!timer) timer = std::make_unique<OwnedTimer>();
     std::weak_ptr<BrowserTab> weak = tab;
     std::string address = tab->url.get();
-    std::weak_ptr<bool> alive = alive_;
+    auto alive = life_.watch();
     timer->once(delay, [this, alive, weak, address] {
         auto live = weak.lock();
-        if (alive.expired() || !live || live->url.get() != address) return;
+        if (alive.isOver() || !live || live->url.get() != address) return;
         fingerprint(live);
     });
 }
@@ -216,10 +216,10 @@ void SinceVisitModel::fingerprint(const TabPointer& tab, std::function<void()> d
     if (!mayRead(*tab) || !page || tab->loading.get()) return finish();
     std::string address = tab->url.get();
     const ThreadSite* site = thread_sites::site(address);
-    std::weak_ptr<bool> alive = alive_;
+    auto alive = life_.watch();
     page->scan(site ? site->selector : "", site ? site->attribute : "",
                [this, alive, tab, address, site, finish](std::optional<Json> answer, std::optional<std::string> error) {
-                   if (alive.expired() || error || !answer) return finish();
+                   if (alive.isOver() || error || !answer) return finish();
                    auto scan = PageScan::fromScript(*answer);
                    if (!scan || tab->url.get() != address || !mayRead(*tab)) return finish();
                    std::optional<std::string> visitID;
@@ -397,9 +397,9 @@ void SinceVisitModel::dismiss(const std::string& site, std::function<void()> don
         if (tab && belongsTo(tab->url.get(), *key)) leavePage(*tab, true);
     }
     if (!notifyUndo) return;
-    std::weak_ptr<bool> alive = alive_;
+    auto alive = life_.watch();
     notifyUndo("Since you were here is off for " + *key, [this, alive, key = *key] {
-        if (!alive.expired()) undismiss(key);
+        if (!alive.isOver()) undismiss(key);
     });
 }
 

@@ -18,6 +18,7 @@
 
 #include <sigc++/connection.h>
 
+#include "core/base/lifetime.h"
 #include "core/base/published.h"
 #include "core/base/timer.h"
 #include "core/browser/browser_model.h"
@@ -197,8 +198,8 @@ private:
     std::set<std::string> rereadAfterScroll_;
     std::vector<std::weak_ptr<BrowserModel>> windows_;
     std::weak_ptr<BrowserModel> browser_;
-    std::vector<sigc::connection> observations_;
-    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+    Subscriptions observations_;
+    Lifetime life_;
 };
 
 }  // namespace vesk

@@ -36,9 +36,9 @@ void SinceVisitModel::locateArguments(const PageState& state, const std::shared_
                    {"unitAttribute", site ? site->attribute : ""},
                    {"newIndexes", Json::array()}};
     if (!state.change.newUnits.empty()) return done(arguments);
-    std::weak_ptr<bool> alive = alive_;
+    auto alive = life_.watch();
     page->scan("", "", [alive, arguments, blocks = state.change.newBlocks, done](std::optional<Json> answer, auto error) mutable {
-        auto scan = !alive.expired() && !error && answer ? PageScan::fromScript(*answer) : std::nullopt;
+        auto scan = !alive.isOver() && !error && answer ? PageScan::fromScript(*answer) : std::nullopt;
         if (!scan) return done(std::nullopt);
         for (std::size_t i = 0; i < scan->blocks.size(); ++i) {
             if (std::find(blocks.begin(), blocks.end(), scan->blocks[i]) != blocks.end()) arguments["newIndexes"].push_back(i);
@@ -52,12 +52,12 @@ void SinceVisitModel::paintFresh(const TabPointer& tab, std::function<void(std::
     auto page = pageOf ? pageOf(*tab) : nullptr;
     if (state == pages.get().end() || !page) return done(std::nullopt);
     PageState copy = state->second;
-    std::weak_ptr<bool> alive = alive_;
+    auto alive = life_.watch();
     page->luminance([this, alive, page, copy, done](std::optional<double> luminance) {
-        if (alive.expired()) return done(std::nullopt);
+        if (alive.isOver()) return done(std::nullopt);
         bool dark = luminance.value_or(1.0) < 0.2;
         locateArguments(copy, page, [this, alive, page, dark, done](std::optional<Json> arguments) {
-            if (alive.expired() || !arguments) return done(std::nullopt);
+            if (alive.isOver() || !arguments) return done(std::nullopt);
             page->paintFresh(*arguments, tint(dark, freshColour), done);
         });
     });
@@ -70,9 +70,9 @@ void SinceVisitModel::go(const TabPointer& tab, Target target, std::function<voi
     auto entry = pages.get().find(tab->id());
     if (entry == pages.get().end()) return finish();
     std::string url = entry->second.url;
-    std::weak_ptr<bool> alive = alive_;
+    auto alive = life_.watch();
     paintFresh(tab, [this, alive, tab, url, target, finish](std::optional<int> count) {
-        if (alive.expired() || !count || *count < 1) return finish();
+        if (alive.isOver() || !count || *count < 1) return finish();
         auto found = pages.get().find(tab->id());
         if (found == pages.get().end() || found->second.url != url) return finish();
         PageState state = found->second;
@@ -95,16 +95,16 @@ void SinceVisitModel::go(const TabPointer& tab, Target target, std::function<voi
 void SinceVisitModel::startTint(const TabPointer& tab) {
     auto& timer = tints_[tab->id()];
     if (!timer) timer = std::make_unique<OwnedTimer>();
-    std::weak_ptr<bool> alive = alive_;
+    auto alive = life_.watch();
     std::weak_ptr<BrowserTab> weak = tab;
     timer->once(tintDuration, [this, alive, weak] {
         auto live = weak.lock();
-        if (alive.expired() || !live) return;
+        if (alive.isOver() || !live) return;
         auto entry = pages.get().find(live->id());
         if (entry == pages.get().end() || entry->second.highlightAll) return;
         auto untint = [this, alive, weak] {
             auto shown = weak.lock();
-            if (alive.expired() || !shown) return;
+            if (alive.isOver() || !shown) return;
             auto current = pages.get().find(shown->id());
             if (current == pages.get().end()) return;
             PageState updated = current->second;
@@ -127,10 +127,10 @@ void SinceVisitModel::setHighlightAll(bool on, const TabPointer& tab, std::funct
     state.highlightAll = on;
     setState(tab->id(), state);
     tints_.erase(tab->id());
-    std::weak_ptr<bool> alive = alive_;
+    auto alive = life_.watch();
     if (on) {
         return paintFresh(tab, [this, alive, tab, finish](std::optional<int> count) {
-            if (alive.expired()) return finish();
+            if (alive.isOver()) return finish();
             if (auto current = pages.get().find(tab->id()); count && current != pages.get().end()) {
                 PageState updated = current->second;
                 updated.partCount = *count;
@@ -140,7 +140,7 @@ void SinceVisitModel::setHighlightAll(bool on, const TabPointer& tab, std::funct
         });
     }
     auto untint = [this, alive, tab, finish] {
-        if (alive.expired()) return finish();
+        if (alive.isOver()) return finish();
         if (auto current = pages.get().find(tab->id()); current != pages.get().end()) {
             PageState updated = current->second;
             updated.tinting = false;

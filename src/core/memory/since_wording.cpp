@@ -60,9 +60,9 @@ void SinceVisitModel::setFact(BrowserTab& tab) {
     fact.glyph = {AddressChipFact::Glyph::Type::symbol, "clock.arrow.circlepath"};
     fact.label = label(state->second.change);
     // Pressing the fact warms the agent, so the summary is quicker once the section opens.
-    std::weak_ptr<bool> alive = alive_;
+    auto alive = life_.watch();
     fact.onPress = [this, alive] {
-        if (!alive.expired() && prewarm) prewarm();
+        if (!alive.isOver() && prewarm) prewarm();
     };
     tab.setAddressFact(fact);
 }

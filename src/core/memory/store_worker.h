@@ -7,6 +7,7 @@
 #include <memory>
 #include <string>
 
+#include "core/base/lifetime.h"
 #include "core/base/serial_queue.h"
 
 namespace vesk {
@@ -17,7 +18,7 @@ public:
     StoreWorker(std::unique_ptr<Store> store, std::string label) : store_(std::move(store)), queue_(std::move(label)) {}
     ~StoreWorker() { queue_.flush(); }
 
-    void run(std::function<void(Store&)> work, std::weak_ptr<bool> owner, std::function<void(const std::string&)> done) {
+    void run(std::function<void(Store&)> work, Lifetime::Watch owner, std::function<void(const std::string&)> done) {
         Store* store = store_.get();
         queue_.async(
             [store, work = std::move(work)]() -> std::string {
@@ -29,7 +30,7 @@ public:
                 }
             },
             [owner, done = std::move(done)](std::string error) {
-                if (!owner.expired() && done) done(error);
+                if (!owner.isOver() && done) done(error);
             });
     }
 

@@ -58,7 +58,7 @@ PasswordManager::PasswordManager(std::shared_ptr<CredentialStore> store, std::sh
 }
 
 PasswordManager::~PasswordManager() {
-    *alive_ = false;
+    life_.end();
     lockConnection_.disconnect();
 }
 
@@ -79,11 +79,11 @@ PasswordManager& PasswordManager::shared() {
 
 template <class Work, class Finish>
 void PasswordManager::background(Work work, Finish finish) {
-    std::weak_ptr<bool> alive = alive_;
+    auto alive = life_.watch();
     std::thread([work = std::move(work), finish = std::move(finish), alive]() mutable {
         auto result = std::make_shared<decltype(work())>(work());
         main_loop::post([finish = std::move(finish), result, alive]() mutable {
-            if (alive.lock()) finish(std::move(*result));
+            if (!alive.isOver()) finish(std::move(*result));
         });
     }).detach();
 }
@@ -190,9 +190,9 @@ void PasswordManager::unlock(const std::string& reason, std::function<void(Outco
         done(Outcome<bool>::success(true));
         return;
     }
-    std::weak_ptr<bool> alive = alive_;
+    auto alive = life_.watch();
     authenticator_->authenticate(reason, [this, alive, done = std::move(done)](Outcome<bool> answer) {
-        if (!alive.lock()) return;
+        if (alive.isOver()) return;
         if (answer.ok() && *answer.value) isUnlocked.set(true);
         done(std::move(answer));
     });

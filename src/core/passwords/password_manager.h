@@ -13,6 +13,7 @@
 
 #include <sigc++/connection.h>
 
+#include "core/base/lifetime.h"
 #include "core/base/published.h"
 #include "core/passwords/credential_store.h"
 #include "core/passwords/password_records.h"
@@ -98,7 +99,7 @@ private:
     std::shared_ptr<LockEvents> lockEvents_;
     sigc::connection lockConnection_;
     bool loaded_ = false;
-    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+    Lifetime life_;
 };
 
 }  // namespace vesk

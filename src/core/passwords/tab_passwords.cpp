@@ -10,7 +10,7 @@ namespace vesk {
 TabPasswords::TabPasswords(PasswordTab& tab, PasswordManager& manager) : tab_(tab), manager_(manager) {}
 
 TabPasswords::~TabPasswords() {
-    *alive_ = false;
+    life_.end();
     releaseFieldFrame();
 }
 
@@ -55,9 +55,9 @@ void TabPasswords::submitted(const PasswordMessage& message, const PasswordMessa
         username = identifier_->username;
     }
     pending_ = PasswordSubmission{*message.origin, username, report.password, message.isMainFrame, message.document, at};
-    std::weak_ptr<bool> alive = alive_;
+    auto alive = life_.watch();
     pendingExpiry_.once(pendingLifetime, [this, alive, at] {
-        if (alive.lock() && pending_ && pending_->at == at) pending_.reset();
+        if (!alive.isOver() && pending_ && pending_->at == at) pending_.reset();
     });
 }
 
@@ -95,9 +95,9 @@ void TabPasswords::focus(const PasswordMessage& message, const PasswordMessage::
     }
     AutofillMenu::Field field{report.token, report.role, *message.origin, report.hasPassword, message.isMainFrame, message.document};
     std::shared_ptr<PasswordFrame> frame = message.frame;
-    std::weak_ptr<bool> alive = alive_;
+    auto alive = life_.watch();
     manager_.accounts(*message.origin, [this, alive, serial, field, anchor, frame](std::vector<AutofillAccount> accounts) {
-        if (!alive.lock()) return;
+        if (alive.isOver()) return;
         if (serial != focusSerial_) {
             if (frame) frame->reply(nullptr);
             return;
@@ -124,18 +124,18 @@ void TabPasswords::evaluate() {
     pending_.reset();
     pendingExpiry_.cancel();
     if (tab_.isPrivate()) return;
-    std::weak_ptr<bool> alive = alive_;
+    auto alive = life_.watch();
     manager_.offer(submission, [this, alive](std::optional<PasswordOffer> made) {
-        if (alive.lock() && made && !tab_.isPrivate()) present(std::move(*made));
+        if (!alive.isOver() && made && !tab_.isPrivate()) present(std::move(*made));
     });
 }
 
 void TabPasswords::present(PasswordOffer next) {
     std::string id = next.id;
     offer.set(std::move(next));
-    std::weak_ptr<bool> alive = alive_;
+    auto alive = life_.watch();
     offerExpiry_.once(offerLifetime, [this, alive, id] {
-        if (alive.lock() && offer.get() && offer.get()->id == id) offer.set(std::nullopt);
+        if (!alive.isOver() && offer.get() && offer.get()->id == id) offer.set(std::nullopt);
     });
 }
 
@@ -166,10 +166,10 @@ void TabPasswords::answer(Choice choice) {
                 return;
             }
             dismissOffer();
-            std::weak_ptr<bool> alive = alive_;
+            auto alive = life_.watch();
             std::string site = shown.origin.hostLabel();
             manager_.save(shown, [this, alive, site](Outcome<CredentialSaveResult> saved) {
-                if (!alive.lock()) return;
+                if (alive.isOver()) return;
                 if (saved.ok()) {
                     tab_.postNotice("Password saved. Vesk offers it when you sign in to " + site + ".");
                 } else {
@@ -214,9 +214,9 @@ void TabPasswords::choose(const AutofillAccount& chosen, std::function<void(bool
     std::shared_ptr<PasswordFrame> frame = fieldFrame_;
     fieldFrame_.reset();  // the fill answers it
     hideAutofill();
-    std::weak_ptr<bool> alive = alive_;
+    auto alive = life_.watch();
     auto filled = [this, alive, done, field, username = account.login.username](bool ok, bool usernameOnly) {
-        if (!alive.lock()) return done(false);
+        if (alive.isOver()) return done(false);
         if (ok) {
             if (usernameOnly) identifier_ = Identifier{field.origin, username, clock()};
             tab_.focusPage();
@@ -230,7 +230,7 @@ void TabPasswords::choose(const AutofillAccount& chosen, std::function<void(bool
     }
     manager_.password(account.login, "fill your password for " + field.origin.hostLabel(),
                       [this, alive, frame, field, account, filled, done](Outcome<std::string> read) {
-                          if (!alive.lock()) return done(false);
+                          if (alive.isOver()) return done(false);
                           if (!read.ok()) {
                               if (frame) frame->reply(nullptr);
                               if (!read.error.empty()) tab_.postNotice("The password was not filled. " + read.error);

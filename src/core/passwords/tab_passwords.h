@@ -10,6 +10,7 @@
 
 #include "core/base/dates.h"
 #include "core/base/geometry.h"
+#include "core/base/lifetime.h"
 #include "core/base/published.h"
 #include "core/base/timer.h"
 #include "core/passwords/password_manager.h"
@@ -115,7 +116,7 @@ private:
     std::uint64_t focusSerial_ = 0;
     OwnedTimer pendingExpiry_;
     OwnedTimer offerExpiry_;
-    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+    Lifetime life_;
 };
 
 }  // namespace vesk

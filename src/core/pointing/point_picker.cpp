@@ -78,22 +78,22 @@ void PointPicker::begin(const TabPointer& tab, int existing, const std::vector<P
     isLocal_ = localAddress(tab->url.get());
     isPicking.set(true);
 
-    std::weak_ptr<bool> alive = alive_;
+    auto alive = life_.watch();
     overlay_->onPointerMove = [this, alive](PagePoint point) {
-        if (!alive.expired()) pointerMoved(point);
+        if (!alive.isOver()) pointerMoved(point);
     };
     overlay_->onClick = [this, alive](PagePoint point, bool shift) {
-        if (!alive.expired()) clicked(point, shift);
+        if (!alive.isOver()) clicked(point, shift);
     };
     overlay_->onScroll = [this, alive] {
-        if (!alive.expired()) scrolled();
+        if (!alive.isOver()) scrolled();
     };
-    overlay_->onKey = [this, alive](PointKey pressed, bool shift) { return !alive.expired() && key(pressed, shift); };
+    overlay_->onKey = [this, alive](PointKey pressed, bool shift) { return !alive.isOver() && key(pressed, shift); };
     overlay_->setCapturing(true);
 
     int generation = generation_;
     page_->backgroundLuminance([this, alive, generation](std::optional<double> luminance) {
-        if (alive.expired() || generation != generation_ || !overlay_) return;
+        if (alive.isOver() || generation != generation_ || !overlay_) return;
         overlay_->setPageIsDark(luminance && *luminance < 0.2);
     });
     if (!earlier_.empty()) {
@@ -150,9 +150,9 @@ void PointPicker::drain() {
     if (draining_ || !page_ || !pendingPoint_) return;
     draining_ = true;
     int generation = generation_;
-    std::weak_ptr<bool> alive = alive_;
+    auto alive = life_.watch();
     auto probe = [this, alive, generation] {
-        if (alive.expired()) return;
+        if (alive.isOver()) return;
         if (generation != generation_ || !pendingPoint_) {
             draining_ = false;
             return;
@@ -161,7 +161,7 @@ void PointPicker::drain() {
         pendingPoint_.reset();
         lastProbe_ = g_get_monotonic_time();
         atPoint(point, [this, alive, generation](std::optional<PointHover> hover) {
-            if (alive.expired()) return;
+            if (alive.isOver()) return;
             draining_ = false;
             if (generation != generation_) return;
             if (hover) show(*hover, false);
@@ -183,15 +183,15 @@ void PointPicker::show(PointHover hover, bool announceNow) {
         if (samePath) return;
         int generation = generation_;
         std::string path = shown.path;
-        std::weak_ptr<bool> alive = alive_;
+        auto alive = life_.watch();
         announceTimer_.once(std::chrono::milliseconds(400), [this, alive, generation, path] {
-            if (!alive.expired() && generation == generation_ && hover_ && hover_->path == path) announceHover();
+            if (!alive.isOver() && generation == generation_ && hover_ && hover_->path == path) announceHover();
         });
     };
     if (!isLocal_) return present(std::move(hover));
-    std::weak_ptr<bool> alive = alive_;
+    auto alive = life_.watch();
     componentName(hover, [alive, hover, present](std::optional<std::string> name) mutable {
-        if (alive.expired()) return;
+        if (alive.isOver()) return;
         if (name) hover.label = *name;
         present(hover);
     });
@@ -229,11 +229,11 @@ void PointPicker::refreshPickedBoxes(int delayMs) {
     for (const auto& p : picks_) paths.push_back(p.hover.path);
     for (const auto& e : earlier_) paths.push_back(e.path);
     int generation = generation_;
-    std::weak_ptr<bool> alive = alive_;
+    auto alive = life_.watch();
     auto refresh = [this, alive, generation, paths] {
-        if (alive.expired() || generation != generation_) return;
+        if (alive.isOver() || generation != generation_) return;
         runKit(kSummaries, Json{{"paths", paths}}, [this, alive, generation](std::optional<Json> value) {
-            if (alive.expired() || generation != generation_ || !value || !value->is_array()) return;
+            if (alive.isOver() || generation != generation_ || !value || !value->is_array()) return;
             for (std::size_t i = 0; i < value->size(); ++i) {
                 auto hover = PointHover::fromScript((*value)[i]);
                 if (!hover) continue;
@@ -259,9 +259,9 @@ void PointPicker::scrolled() {
 void PointPicker::clicked(PagePoint point, bool adding) {
     if (!isPicking.get() || isCollecting.get() || !page_) return;
     int generation = generation_;
-    std::weak_ptr<bool> alive = alive_;
+    auto alive = life_.watch();
     atPoint(point, [this, alive, generation, adding](std::optional<PointHover> hover) {
-        if (alive.expired() || generation != generation_ || !hover) return;
+        if (alive.isOver() || generation != generation_ || !hover) return;
         hover_ = *hover;
         pick(adding);
     });
@@ -278,9 +278,9 @@ void PointPicker::pick(bool adding) {
     int generation = generation_;
     int index = existing_ + static_cast<int>(picks_.size()) + 1;
     PointHover hover = *hover_;
-    std::weak_ptr<bool> alive = alive_;
+    auto alive = life_.watch();
     collect(hover, index, tab, [this, alive, generation, hover, adding](std::optional<PointedElement> element) {
-        if (alive.expired() || generation != generation_) return;
+        if (alive.isOver() || generation != generation_) return;
         isCollecting.set(false);
         if (element) {
             picks_.push_back({hover, *element});
@@ -308,9 +308,9 @@ bool PointPicker::key(PointKey pressed, bool shift) {
     switch (pressed) {
         case PointKey::pick:
             if (hover_ && !isCollecting.get()) {
-                std::weak_ptr<bool> alive = alive_;
+                auto alive = life_.watch();
                 main_loop::post([this, alive, shift] {
-                    if (!alive.expired()) pick(shift);
+                    if (!alive.isOver()) pick(shift);
                 });
             }
             break;
@@ -329,9 +329,9 @@ bool PointPicker::key(PointKey pressed, bool shift) {
 void PointPicker::move(const std::string& direction) {
     if (!isPicking.get() || isCollecting.get() || !page_) return;
     int generation = generation_;
-    std::weak_ptr<bool> alive = alive_;
+    auto alive = life_.watch();
     auto shown = [this, alive, generation](std::optional<Json> value) {
-        if (alive.expired() || generation != generation_ || !value) return;
+        if (alive.isOver() || generation != generation_ || !value) return;
         if (auto hover = PointHover::fromScript(*value)) show(*hover, true);
     };
     if (hover_) {
@@ -352,15 +352,15 @@ void PointPicker::pickOnce(const TabPointer& tab, PagePoint point, int index,
         probeTimedOut_ = false;
     }
     isLocal_ = localAddress(tab->url.get());
-    std::weak_ptr<bool> alive = alive_;
+    auto alive = life_.watch();
     auto release = [this, alive, done](std::optional<PointedElement> element) {
-        if (alive.expired()) return done(std::nullopt);
+        if (alive.isOver()) return done(std::nullopt);
         if (!isPicking.get()) page_.reset();
         done(std::move(element));
     };
     page->runKit(kAt, Json{{"x", point.x}, {"y", point.y}}, [this, alive, tab, index, release](std::optional<Json> value) {
         auto hover = value ? PointHover::fromScript(*value) : std::nullopt;
-        if (alive.expired() || !hover) return release(std::nullopt);
+        if (alive.isOver() || !hover) return release(std::nullopt);
         collect(*hover, index, tab, release);
     });
 }
@@ -368,11 +368,11 @@ void PointPicker::pickOnce(const TabPointer& tab, PagePoint point, int index,
 void PointPicker::collect(const PointHover& hover, int index, const TabPointer& tab,
                           std::function<void(std::optional<PointedElement>)> done) {
     if (!tab->webView || !page_) return done(std::nullopt);
-    std::weak_ptr<bool> alive = alive_;
+    auto alive = life_.watch();
     std::weak_ptr<BrowserTab> weakTab = tab;
     runKit(kFacts, Json{{"path", hover.path}}, [this, alive, weakTab, hover, index, done](std::optional<Json> value) {
         auto owner = weakTab.lock();
-        if (alive.expired() || !owner || !value || !value->is_object()) return done(std::nullopt);
+        if (alive.isOver() || !owner || !value || !value->is_object()) return done(std::nullopt);
         auto element = PointedElement::fromFacts(*value, index);
         if (!element) return done(std::nullopt);
         if (element->pageURL.empty()) element->pageURL = owner->url.get();
@@ -383,7 +383,7 @@ void PointPicker::collect(const PointHover& hover, int index, const TabPointer& 
             element->text.reset();
         }
         resolveSource(*element, hover, [this, alive, done](PointedElement resolved) {
-            if (alive.expired()) return done(std::nullopt);
+            if (alive.isOver()) return done(std::nullopt);
             if (resolved.textWithheld) return done(resolved);
             addPicture(std::move(resolved), done);
         });
@@ -393,9 +393,9 @@ void PointPicker::collect(const PointHover& hover, int index, const TabPointer& 
 void PointPicker::resolveSource(PointedElement element, const PointHover& hover, std::function<void(PointedElement)> done) {
     if (!isLocal_) return done(std::move(element));
     auto project = projectForPage ? projectForPage(element.pageURL) : std::nullopt;
-    std::weak_ptr<bool> alive = alive_;
+    auto alive = life_.watch();
     sourceProbe(hover.path, [this, alive, element, project, done](std::optional<SourceProbeResult> result) mutable {
-        if (alive.expired() || !result) {
+        if (alive.isOver() || !result) {
             if (project) element.projectID = project->path;
             return done(std::move(element));
         }
@@ -413,7 +413,7 @@ void PointPicker::resolveSource(PointedElement element, const PointHover& hover,
         if (!result->component || !lookUpComponent) return done(std::move(element));
         std::string name = *result->component;
         lookUpComponent(name, project->path, [alive, element, name, done](std::vector<SourceRef> found) mutable {
-            if (alive.expired()) return;
+            if (alive.isOver()) return;
             if (found.size() == 1) element.source = found.front();
             else element.candidates = std::move(found);
             element.component = name;
@@ -424,9 +424,9 @@ void PointPicker::resolveSource(PointedElement element, const PointHover& hover,
 
 void PointPicker::addPicture(PointedElement element, std::function<void(std::optional<PointedElement>)> done) {
     if (!page_ || !draftFolder) return done(std::move(element));
-    std::weak_ptr<bool> alive = alive_;
+    auto alive = life_.watch();
     page_->crop(element.rect, [this, alive, element, done](std::optional<std::string> png) mutable {
-        if (alive.expired() || !png) return done(std::move(element));
+        if (alive.isOver() || !png) return done(std::move(element));
         std::filesystem::path file = draftFolder(element.id) / ("element-" + std::to_string(element.index) + ".png");
         try {
             private_files::write(*png, file);
@@ -440,9 +440,9 @@ void PointPicker::addPicture(PointedElement element, std::function<void(std::opt
 
 void PointPicker::sourceProbe(const std::string& path, std::function<void(std::optional<SourceProbeResult>)> done) {
     if (!isLocal_ || probeTimedOut_ || !page_) return done(std::nullopt);
-    std::weak_ptr<bool> alive = alive_;
+    auto alive = life_.watch();
     page_->probeSource(path, 0.25, [this, alive, done](PointPage::ProbeAnswer answer) {
-        if (alive.expired()) return done(std::nullopt);
+        if (alive.isOver()) return done(std::nullopt);
         if (answer.timedOut) {
             probeTimedOut_ = true;
             return done(std::nullopt);
@@ -454,11 +454,11 @@ void PointPicker::sourceProbe(const std::string& path, std::function<void(std::o
 void PointPicker::componentName(const PointHover& hover, std::function<void(std::optional<std::string>)> done) {
     if (auto known = componentNames_.find(hover.path); known != componentNames_.end())
         return done(known->second.empty() ? std::nullopt : std::optional(known->second));
-    std::weak_ptr<bool> alive = alive_;
+    auto alive = life_.watch();
     std::string path = hover.path;
     int generation = generation_;
     sourceProbe(path, [this, alive, path, generation, done](std::optional<SourceProbeResult> result) {
-        if (alive.expired()) return;
+        if (alive.isOver()) return;
         std::optional<std::string> name = result ? result->component : std::nullopt;
         if (generation == generation_) componentNames_[path] = name.value_or("");
         done(name);

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "core/agents/agent_types.h"
+#include "core/base/lifetime.h"
 #include "core/base/published.h"
 #include "core/base/timer.h"
 #include "core/browser/browser_tab.h"
@@ -89,7 +90,6 @@ private:
     void addPicture(PointedElement element, std::function<void(std::optional<PointedElement>)> done);
     static bool localAddress(const std::string& url);
 
-    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
     std::weak_ptr<BrowserTab> tab_;
     std::shared_ptr<PointPage> page_;
     std::shared_ptr<PointOverlay> overlay_;
@@ -107,6 +107,7 @@ private:
     int generation_ = 0;
     bool probeTimedOut_ = false;
     OwnedTimer drainTimer_, announceTimer_, refreshTimer_;
+    Lifetime life_;
 };
 
 }  // namespace vesk

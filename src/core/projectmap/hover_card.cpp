@@ -198,7 +198,7 @@ void HoverCardController::dwellAction(int ticket) {
 
 void HoverCardController::sync() {
     card.set(state_.card);
-    std::weak_ptr<bool> alive = alive_;
+    auto alive = life_.watch();
     // Arms the timer for a new ticket, cancelling the one it replaces.
     auto arm = [&](OwnedTimer& timer, std::optional<int>& scheduled, const std::optional<HoverCardState::Timer>& wanted,
                    std::chrono::milliseconds delay, void (HoverCardController::*action)(int)) {
@@ -208,7 +208,7 @@ void HoverCardController::sync() {
         scheduled = ticket;
         if (ticket)
             timer.once(delay, [this, alive, action, t = *ticket] {
-                if (!alive.expired()) (this->*action)(t);
+                if (!alive.isOver()) (this->*action)(t);
             });
     };
     arm(dwellTimer_, scheduledDwell_, state_.dwell, kDwell, &HoverCardController::dwellAction);

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "core/base/geometry.h"
+#include "core/base/lifetime.h"
 #include "core/base/published.h"
 #include "core/base/timer.h"
 
@@ -92,7 +93,7 @@ private:
     std::optional<std::pair<std::string, std::optional<KeyPress>>> dismissal_;
     OwnedTimer dwellTimer_, graceTimer_;
     std::optional<int> scheduledDwell_, scheduledGrace_;
-    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+    Lifetime life_;
 };
 
 }  // namespace vesk

@@ -80,27 +80,27 @@ std::string ProjectAge::shortForm(Date date, Date now) {
 
 ProjectMapModel::ProjectMapModel(WorkspaceModel& workspace, std::shared_ptr<TextMeasure> measure, std::function<Date()> now)
     : workspace_(workspace), measure_(std::move(measure)), now_(std::move(now)) {
-    std::weak_ptr<bool> workspaceAlive = workspace.lifetime();
+    auto workspaceAlive = workspace.lifetime();
     tray_ = std::make_unique<AtWorkModel>(workspace.hub(), [&workspace, workspaceAlive](const AgentThread& thread) {
-        return workspaceAlive.expired() ? std::string() : workspace.destinationName(thread);
+        return workspaceAlive.isOver() ? std::string() : workspace.destinationName(thread);
     });
     auto later = [this] { schedule(); };
-    observations_.push_back(workspace.library->projects.observe(later));
-    observations_.push_back(workspace.library->availableProjectIDs.observe(later));
-    observations_.push_back(workspace.areas->file.observe(later));
-    observations_.push_back(tray_->rows.observe(later));
-    observations_.push_back(workspace.hub().threads.observe(later));
+    observations_ += workspace.library->projects.observe(later);
+    observations_ += workspace.library->availableProjectIDs.observe(later);
+    observations_ += workspace.areas->file.observe(later);
+    observations_ += tray_->rows.observe(later);
+    observations_ += workspace.hub().threads.observe(later);
     rebuild();
 }
 
 ProjectMapModel::~ProjectMapModel() {
-    for (auto& connection : observations_) connection.disconnect();
+    observations_.cut();
 }
 
 void ProjectMapModel::schedule() {
-    std::weak_ptr<bool> alive = alive_;
+    auto alive = life_.watch();
     pending_.once(kRebuildDelay, [this, alive] {
-        if (!alive.expired()) rebuild();
+        if (!alive.isOver()) rebuild();
     });
 }
 
@@ -342,7 +342,7 @@ void ProjectMapModel::layout(std::map<std::string, ProjectNode> built, const std
     if (inFlight_ && input == *inFlight_) return;
     std::uint64_t generation = ++generation_;
     inFlight_ = input;
-    std::weak_ptr<bool> alive = alive_;
+    auto alive = life_.watch();
     worker_.async(
         [input] {
             MapScene next;
@@ -357,7 +357,7 @@ void ProjectMapModel::layout(std::map<std::string, ProjectNode> built, const std
             return std::make_pair(std::move(next), std::move(result));
         },
         [this, alive, generation, input](std::pair<MapScene, std::optional<ProjectMapLayout::Result>> done) {
-            if (!alive.expired()) finished(generation, input, std::move(done.first), std::move(done.second));
+            if (!alive.isOver()) finished(generation, input, std::move(done.first), std::move(done.second));
         });
 }
 
@@ -718,9 +718,9 @@ void ProjectMapModel::cancelDrag(bool leaving) {
 
 void ProjectMapModel::springBack(std::string id) {
     returning.set(id);
-    std::weak_ptr<bool> alive = alive_;
+    auto alive = life_.watch();
     returnTimer_.once(kReturnTime, [this, alive, id] {
-        if (alive.expired()) return;
+        if (alive.isOver()) return;
         if (returning.get() == id && !(drag.get() && drag.get()->id == id)) returning.set(std::nullopt);
     });
 }

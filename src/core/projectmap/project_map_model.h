@@ -16,6 +16,7 @@
 #include "core/areas/areas_file.h"
 #include "core/atwork/at_work.h"
 #include "core/base/geometry.h"
+#include "core/base/lifetime.h"
 #include "core/base/published.h"
 #include "core/base/serial_queue.h"
 #include "core/base/timer.h"
@@ -228,7 +229,7 @@ private:
     std::map<std::string, double> widths_;
     std::function<Date()> now_;
     std::unique_ptr<AtWorkModel> tray_;
-    std::vector<sigc::connection> observations_;
+    Subscriptions observations_;
     OwnedTimer pending_;
     std::uint64_t generation_ = 0;
     std::optional<LayoutInput> laidOut_;
@@ -238,7 +239,7 @@ private:
     std::optional<std::string> cancelledDragID_;
     OwnedTimer returnTimer_;
     SerialQueue worker_{"Vesk.map.layout"};
-    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+    Lifetime life_;
 };
 
 }  // namespace vesk

@@ -8,18 +8,18 @@ namespace vesk {
 ProjectsStatusLine::ProjectsStatusLine(ProjectAreasModel& areas, ProjectsScreenState& screen, std::string undoKey)
     : areas_(areas), screen_(screen), undoKey_(std::move(undoKey)), shared_(std::make_shared<Shared>(Shared{&areas, {}})) {
     show(areas_.confirmation.get());
-    connections_.push_back(areas_.confirmation.observe([this] {
+    connections_ += areas_.confirmation.observe([this] {
         show(areas_.confirmation.get());
         changed.emit();
-    }));
+    });
     for (auto* signal : {&areas_.pending.changed(), &areas_.failure.changed(), &areas_.activity.changed(),
                          &areas_.file.changed()}) {
-        connections_.push_back(signal->connect([this] { changed.emit(); }));
+        connections_ += signal->connect([this] { changed.emit(); });
     }
 }
 
 ProjectsStatusLine::~ProjectsStatusLine() {
-    for (auto& connection : connections_) connection.disconnect();
+    connections_.cut();
 }
 
 std::optional<ProjectsStatusLine::Status> ProjectsStatusLine::status(const ProjectAreasModel& areas,

@@ -12,6 +12,7 @@
 #include <sigc++/signal.h>
 
 #include "core/areas/project_areas_model.h"
+#include "core/base/lifetime.h"
 #include "core/base/timer.h"
 #include "core/composer/composer_services.h"
 
@@ -68,7 +69,7 @@ private:
     std::shared_ptr<Shared> shared_;
     bool hovering_ = false;
     OwnedTimer timer_;
-    std::vector<sigc::connection> connections_;
+    Subscriptions connections_;
 };
 
 }  // namespace vesk

@@ -49,7 +49,7 @@ UpdateChecker::UpdateChecker(std::optional<std::string> installed, update_feed::
 }
 
 UpdateChecker::~UpdateChecker() {
-    *alive_ = false;
+    life_.end();
     activation_.disconnect();
 }
 
@@ -77,9 +77,9 @@ void UpdateChecker::run(Trigger trigger) {
     checking_ = true;
     state_.set(State{State::Kind::checking, {}, {}});
     defaults_.set(kLastCheckKey, iso8601(now_()));
-    std::weak_ptr<bool> alive = alive_;
+    auto alive = life_.watch();
     fetch_([this, alive, trigger](std::optional<std::string> body) {
-        if (alive.expired()) return;
+        if (alive.isOver()) return;
         State result = State::failed(kFailedMessage);
         if (body) {
             try {

@@ -11,6 +11,7 @@
 #include <sigc++/signal.h>
 
 #include "core/base/dates.h"
+#include "core/base/lifetime.h"
 #include "core/base/published.h"
 #include "core/base/timer.h"
 #include "core/files/preferences.h"
@@ -77,7 +78,7 @@ private:
     std::optional<std::string> announcedVersion_;
     OwnedTimer dailyTimer_;
     sigc::connection activation_;
-    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+    Lifetime life_;
 };
 
 }  // namespace vesk

@@ -255,11 +255,11 @@ void SearchSuggestionLoader::update(std::string_view text, bool enabled, bool pr
     auto cancellable = Gio::Cancellable::create();
     running_ = cancellable;
     std::int64_t generation = generation_;
-    std::weak_ptr<bool> alive = alive_;
+    auto alive = life_.watch();
     auto fetch = [this, alive, fetcher = fetcher_, trimmed, key, generation, cancellable] {
         if (cancellable->is_cancelled()) return;
         fetcher->suggestions(trimmed, cancellable, [this, alive, key, generation, cancellable](SuggestionResult result) {
-            if (alive.expired() || cancellable->is_cancelled() || generation != generation_) return;
+            if (alive.isOver() || cancellable->is_cancelled() || generation != generation_) return;
             auto* list = std::get_if<std::vector<std::string>>(&result);
             if (!list) return;
             remember(*list, key);

@@ -16,6 +16,7 @@
 
 #include <giomm/cancellable.h>
 
+#include "core/base/lifetime.h"
 #include "core/base/published.h"
 #include "core/base/timer.h"
 #include "core/search/search_engine.h"
@@ -110,7 +111,7 @@ private:
     Glib::RefPtr<Gio::Cancellable> running_;
     std::map<std::string, std::vector<std::string>> cache_;
     std::vector<std::string> cacheOrder_;
-    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+    Lifetime life_;
 };
 
 }  // namespace vesk

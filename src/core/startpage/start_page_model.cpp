@@ -68,9 +68,9 @@ StartPageModel::~StartPageModel() {
 void StartPageModel::schedule() {
     if (scheduled_) return;
     scheduled_ = true;
-    std::weak_ptr<bool> alive = alive_;
+    auto alive = life_.watch();
     main_loop::post([this, alive] {
-        if (alive.expired() || (inputs_.lifetime && inputs_.lifetime->expired())) return;
+        if (alive.isOver() || (inputs_.lifetime && inputs_.lifetime->isOver())) return;
         scheduled_ = false;
         rebuild();
     });

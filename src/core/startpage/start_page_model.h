@@ -15,6 +15,7 @@
 #include <sigc++/connection.h>
 
 #include "core/agents/agent_runtime.h"
+#include "core/base/lifetime.h"
 #include "core/base/published.h"
 #include "core/browser/browser_model.h"
 #include "core/intelligence/intelligence_availability.h"
@@ -49,7 +50,7 @@ public:
         std::function<std::optional<std::string>(const std::string& folder)> projectID;
         std::function<IntelligenceAvailability()> availability;
         // The owner of the models above, when it may go first: nothing is read once it has gone.
-        std::optional<std::weak_ptr<bool>> lifetime;
+        std::optional<Lifetime::Watch> lifetime;
     };
     static Inputs from(BrowserModel& browser, TabGroupingCoordinator& groups, AgentHub& hub, ProjectLibrary& library,
                        AgentRuntime& runtime);
@@ -85,7 +86,7 @@ private:
     std::vector<sigc::connection> observations_;
     bool scheduled_ = false;
     int rebuilds_ = 0;
-    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+    Lifetime life_;
 };
 
 }  // namespace vesk

@@ -91,12 +91,12 @@ void RuntimeLauncher::cancel(const std::string& runID) { runtime_.cancel(runID);
 AgentHub::AgentHub(AgentLauncher& runtime, AgentThreadStore& store, const WorkspaceChanges& changes,
                    std::filesystem::path pageDirectory)
     : runtime_(runtime), store_(store), changes_(changes), pageDirectory_(std::move(pageDirectory)) {
-    store_.onSaveResult = [this, life = Life(lifetime_)](const std::string& id,
+    store_.onSaveResult = [this, life = life_.watch()](const std::string& id,
                                                           const std::optional<AgentThreadStore::SaveError>& error) {
-        if (life.lock()) saved(id, error);
+        if (!life.isOver()) saved(id, error);
     };
-    store_.onUnreadable = [this, life = Life(lifetime_)](const std::vector<std::string>& names) {
-        if (life.lock() && onStorageFailure) onStorageFailure(unreadableThreadsMessage(names, store_.directory()));
+    store_.onUnreadable = [this, life = life_.watch()](const std::vector<std::string>& names) {
+        if (!life.isOver() && onStorageFailure) onStorageFailure(unreadableThreadsMessage(names, store_.directory()));
     };
 }
 
@@ -153,8 +153,8 @@ void AgentHub::saved(const std::string& threadID, const std::optional<AgentThrea
 }
 
 void AgentHub::load(std::function<void()> done) {
-    store_.loadAll([this, life = Life(lifetime_), done = std::move(done)](std::vector<AgentThread> stored) {
-        if (!life.lock()) return;
+    store_.loadAll([this, life = life_.watch(), done = std::move(done)](std::vector<AgentThread> stored) {
+        if (life.isOver()) return;
         std::map<std::string, AgentThread> byID;
         for (auto& loaded : stored) {
             bool repaired = false;
@@ -346,8 +346,8 @@ void AgentHub::beginTurn(const std::string& threadID, const std::string& promptT
     if (!options.context.empty()) launchPrompt += "\n\n" + options.context;
     AgentTurnOptions launchOptions = options;
     launchOptions.images = copies;
-    main_loop::post([this, life = Life(lifetime_), threadID, turnID = turn.id, launchPrompt, launchOptions, access] {
-        if (life.lock()) launch(threadID, turnID, launchPrompt, launchOptions, access);
+    main_loop::post([this, life = life_.watch(), threadID, turnID = turn.id, launchPrompt, launchOptions, access] {
+        if (!life.isOver()) launch(threadID, turnID, launchPrompt, launchOptions, access);
     });
 }
 
@@ -359,8 +359,8 @@ void AgentHub::launch(const std::string& threadID, const std::string& turnID, co
         return;
     }
     if (access == AgentAccess::projectWrite && found->kind == AgentThread::Kind::project) {
-        changes_.checkpoint(found->projectPath, [=, this, life = Life(lifetime_)](CheckpointOutcome outcome) {
-            if (life.lock()) launchAfterSnapshot(threadID, turnID, launchPrompt, options, access, std::move(outcome));
+        changes_.checkpoint(found->projectPath, [=, this, life = life_.watch()](CheckpointOutcome outcome) {
+            if (!life.isOver()) launchAfterSnapshot(threadID, turnID, launchPrompt, options, access, std::move(outcome));
         });
         return;
     }
@@ -396,8 +396,8 @@ void AgentHub::launchAfterSnapshot(const std::string& threadID, const std::strin
         std::error_code error;
         if (std::filesystem::exists(image, error)) request.images.push_back(image);
     }
-    request.onComplete = [this, life = Life(lifetime_), threadID, turnID, outcome](const std::shared_ptr<AgentRun>& run) {
-        if (life.lock()) runFinished(run, threadID, turnID, outcome);
+    request.onComplete = [this, life = life_.watch(), threadID, turnID, outcome](const std::shared_ptr<AgentRun>& run) {
+        if (!life.isOver()) runFinished(run, threadID, turnID, outcome);
     };
 
     std::shared_ptr<AgentRun> run;
@@ -411,10 +411,10 @@ void AgentHub::launchAfterSnapshot(const std::string& threadID, const std::strin
     auto live = runs.get();
     live[threadID] = run;
     runs.set(std::move(live));
-    auto observe = [this, life = Life(lifetime_), threadID, weakRun = std::weak_ptr<AgentRun>(run),
+    auto observe = [this, life = life_.watch(), threadID, weakRun = std::weak_ptr<AgentRun>(run),
                     last = std::make_shared<std::optional<std::string>>()] {
         auto strong = weakRun.lock();
-        if (!life.lock() || !strong) return;
+        if (life.isOver() || !strong) return;
         const auto& value = strong->sessionID.get();
         if (!value || value == *last) return;
         *last = value;
@@ -444,10 +444,10 @@ void AgentHub::runFinished(const std::shared_ptr<AgentRun>& run, const std::stri
 
     if (tracking && tracking->checkpoint()) {
         editSet(collectingChanges, [&](auto& set) { set.insert(threadID); });
-        changes_.collect(*tracking->checkpoint(), [=, this, life = Life(lifetime_)](
+        changes_.collect(*tracking->checkpoint(), [=, this, life = life_.watch()](
                                                       std::optional<ChangeSet> changes,
                                                       WorkspaceChanges::Failure failure) mutable {
-            if (!life.lock()) return;
+            if (life.isOver()) return;
             if (changes) items.emplace_back(std::move(*changes));
             else if (failure) TranscriptReducer::apply(AgentStreamEvent::notice(*failure), items);
             editSet(collectingChanges, [&](auto& set) { set.erase(threadID); });
@@ -595,8 +595,8 @@ void AgentHub::withdrawWhenFree(const std::string& threadID, std::chrono::steady
     if (!isBusy(threadID)) return withdrawStopped(threadID, std::move(done));
     if (std::chrono::steady_clock::now() >= deadline) return done(kStillStopping);
     Glib::signal_timeout().connect_once(
-        [this, life = Life(lifetime_), threadID, deadline, done = std::move(done)]() mutable {
-            if (life.lock()) withdrawWhenFree(threadID, deadline, std::move(done));
+        [this, life = life_.watch(), threadID, deadline, done = std::move(done)]() mutable {
+            if (!life.isOver()) withdrawWhenFree(threadID, deadline, std::move(done));
         },
         static_cast<unsigned>(kWithdrawPoll.count()));
 }
@@ -649,9 +649,9 @@ void AgentHub::changeTurn(const std::string& turnID, const std::string& threadID
     editSet(undoingThreadIDs, [&](auto& set) { set.insert(threadID); });
 
     ChangeSet changes = *found;
-    auto finished = [this, life = Life(lifetime_), turnID, threadID, isUndo, changesID = changes.id,
+    auto finished = [this, life = life_.watch(), turnID, threadID, isUndo, changesID = changes.id,
                      done](WorkspaceChanges::Failure failure) {
-        if (!life.lock()) return;
+        if (life.isOver()) return;
         if (!failure) {
             auto current = copyOf(threadID);
             if (AgentTurn* recorded = current ? current->turn(turnID) : nullptr) {
@@ -725,8 +725,8 @@ void AgentHub::refreshHistory(std::string threadID, const std::string& logPath) 
             }
             return SessionTranscriptReader::read(logPath, provider);
         },
-        [this, life = Life(lifetime_), threadID, logPath](std::optional<SessionTranscript> result) {
-            if (!life.lock()) return;
+        [this, life = life_.watch(), threadID, logPath](std::optional<SessionTranscript> result) {
+            if (life.isOver()) return;
             editSet(loadingHistory, [&](auto& set) { set.erase(threadID); });
             if (!result || isBusy(threadID)) return;
             auto changed = copyOf(threadID);

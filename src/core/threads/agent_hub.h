@@ -17,6 +17,7 @@
 
 #include "core/agents/agent_request.h"
 #include "core/agents/agent_run.h"
+#include "core/base/lifetime.h"
 #include "core/base/published.h"
 #include "core/changes/workspace_changes.h"
 #include "core/sessions/records.h"
@@ -150,9 +151,6 @@ public:
     static std::string prompt(const std::string& text);
 
 private:
-    struct Lifetime {};
-    using Life = std::weak_ptr<Lifetime>;
-
     void replace(AgentThread thread, bool touch);
     void saved(const std::string& threadID, const std::optional<AgentThreadStore::SaveError>& error);
     std::string startProjectThread(const std::filesystem::path& folder, AgentProvider provider, const std::string& text,
@@ -198,7 +196,7 @@ private:
     std::set<std::string> stopRequested_;
     std::map<std::string, sigc::connection> sessionObservers_;
     std::set<std::string> failingSaves_;
-    std::shared_ptr<Lifetime> lifetime_ = std::make_shared<Lifetime>();
+    Lifetime life_;
 };
 
 }  // namespace vesk

@@ -11,13 +11,13 @@ WallModel::WallModel(std::shared_ptr<BrowserModel> browser, Clock clock)
     : browser_(std::move(browser)), clock_(clock ? std::move(clock) : Clock([] { return std::chrono::steady_clock::now(); })) {
     lastSelectedBlank_ = selectedIsBlank();
     rebuild(false);
-    observations_.push_back(browser_->layoutRevision.observe([this] { rebuildSoon(true); }));
-    observations_.push_back(browser_->selected.observe([this] { selectionChanged(); }));
-    observations_.push_back(browser_->tabsRevision.observe([this] { tabsChanged(); }));
+    observations_ += browser_->layoutRevision.observe([this] { rebuildSoon(true); });
+    observations_ += browser_->selected.observe([this] { selectionChanged(); });
+    observations_ += browser_->tabsRevision.observe([this] { tabsChanged(); });
 }
 
 WallModel::~WallModel() {
-    for (auto& connection : observations_) connection.disconnect();
+    observations_.cut();
 }
 
 bool WallModel::selectedIsBlank() const {

@@ -15,6 +15,7 @@
 
 #include <sigc++/connection.h>
 
+#include "core/base/lifetime.h"
 #include "core/base/published.h"
 #include "core/base/timer.h"
 #include "core/browser/browser_model.h"
@@ -131,7 +132,7 @@ private:
     bool pendingAnimated_ = false;
     OwnedTimer soon_;
     OwnedTimer release_;
-    std::vector<sigc::connection> observations_;
+    Subscriptions observations_;
 };
 
 }  // namespace vesk

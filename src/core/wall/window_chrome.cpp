@@ -25,32 +25,32 @@ WindowChrome::WindowChrome(BrowserModel& browser, WallModel& wall, GalleryModel*
       pinCount(pinsWithSlot(wall)),
       wallWidth(browser.wallWidth.get()) {
     BrowserModel* model = &browser;
-    links_.push_back(browser.tabLayout.observe([this, model] { tabLayout.set(model->tabLayout.get()); }));
-    links_.push_back(browser.sidebarVisible.observe([this, model] { wallVisible.set(model->sidebarVisible.get()); }));
-    links_.push_back(browser.surface.observe([this, model] { surface.set(model->surface.get()); }));
-    links_.push_back(browser.wallWidth.observe([this, model] { wallWidth.set(model->wallWidth.get()); }));
+    links_ += browser.tabLayout.observe([this, model] { tabLayout.set(model->tabLayout.get()); });
+    links_ += browser.sidebarVisible.observe([this, model] { wallVisible.set(model->sidebarVisible.get()); });
+    links_ += browser.surface.observe([this, model] { surface.set(model->surface.get()); });
+    links_ += browser.wallWidth.observe([this, model] { wallWidth.set(model->wallWidth.get()); });
     if (browser.mode() == BrowsingMode::normal) {
-        links_.push_back(browser.threadsPanelVisible.observe([this, model] { threadsOpen.set(model->threadsPanelVisible.get()); }));
+        links_ += browser.threadsPanelVisible.observe([this, model] { threadsOpen.set(model->threadsPanelVisible.get()); });
         if (hub) {
             auto follow = [this, hub] { widePanel.set(isWide(hub->threads.get(), hub->selectedThreadID.get())); };
             follow();
-            links_.push_back(hub->threads.observe(follow));
-            links_.push_back(hub->selectedThreadID.observe(follow));
+            links_ += hub->threads.observe(follow);
+            links_ += hub->selectedThreadID.observe(follow);
         }
     }
     if (gallery) {
         for (auto& link : gallery->observe([this, gallery] { paintingHidden.set(gallery->hidden().get()); })) {
-            links_.push_back(link);
+            links_ += link;
         }
     }
     WallModel* walls = &wall;
     auto pins = [this, walls] { pinCount.set(pinsWithSlot(*walls)); };
-    links_.push_back(wall.pins.observe(pins));
-    links_.push_back(wall.drag.observe(pins));
+    links_ += wall.pins.observe(pins);
+    links_ += wall.drag.observe(pins);
 }
 
 WindowChrome::~WindowChrome() {
-    for (auto& link : links_) link.disconnect();
+    links_.cut();
 }
 
 std::vector<sigc::connection> WindowChrome::observe(const sigc::slot<void()>& slot) {

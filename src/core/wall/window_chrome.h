@@ -9,6 +9,7 @@
 
 #include <sigc++/connection.h>
 
+#include "core/base/lifetime.h"
 #include "core/base/published.h"
 #include "core/browser/browser_model.h"
 #include "core/threads/agent_thread.h"
@@ -45,7 +46,7 @@ public:
     static bool isWide(const std::vector<AgentThread>& threads, const std::optional<std::string>& selected);
 
 private:
-    std::vector<sigc::connection> links_;
+    Subscriptions links_;
 };
 
 }  // namespace vesk

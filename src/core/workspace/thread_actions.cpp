@@ -55,13 +55,13 @@ void ThreadActions::send(const std::string& text, std::optional<AgentAccess> cho
     TabPointer tab;
     if (context.browser && context.browser->surface.get() == BrowserSurface::browse) tab = context.browser->active();
 
-    std::weak_ptr<bool> alive = workspace.lifetime();
+    auto alive = workspace.lifetime();
     if (thread.comparison && context.browser) {
         workspace.comparisons().replyContext(
             thread, *context.browser,
             [alive, &workspace, context = context, text, threadID = thread.id, options,
              delivered](std::optional<TabComparisonModel::ReplyContext> reply) mutable {
-                if (alive.expired()) return;
+                if (alive.isOver()) return;
                 if (reply) {
                     options.context = reply->context;
                     options.contextLabel = reply->label;
@@ -78,7 +78,7 @@ void ThreadActions::send(const std::string& text, std::optional<AgentAccess> cho
     }
     auto finish = [alive, &workspace, context = context, text, threadID = thread.id, options, delivered,
                    url = tab->url.get(), title = tab->title.get()](PageContext read) mutable {
-        if (alive.expired()) return;
+        if (alive.isOver()) return;
         // A page that did not answer still has the tab's address and title.
         if (read.url.empty()) read.url = url;
         if (read.title.empty()) read.title = title;
@@ -150,9 +150,9 @@ void ThreadActions::deny(const TurnRequest& request) const {
     markAnswered(true);
     if (!context.toasts) return;
     WorkspaceModel* workspace = context.workspace;
-    std::weak_ptr<bool> alive = workspace->lifetime();
+    auto alive = workspace->lifetime();
     auto undo = [alive, workspace, turnID = thread.turns.back().id, threadID = thread.id] {
-        if (!alive.expired()) workspace->hub().setAnswered(turnID, threadID, false);
+        if (!alive.isOver()) workspace->hub().setAnswered(turnID, threadID, false);
     };
     context.toasts->show(request.denials.empty() ? "Dismissed" : "Denied", ToastCenter::Kind::undo, std::nullopt,
                          "Undo", undo, undo);

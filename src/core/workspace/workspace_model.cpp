@@ -166,10 +166,10 @@ WorkspaceModel::WorkspaceModel(Options options)
         options_.devServerMonitor ? options_.devServerMonitor : std::make_shared<DevServerMonitor>(),
         library->indexDirectory() / "devservers.json");
     devServers->home = options_.home.string();
-    std::weak_ptr<bool> alive = alive_;
-    observations_.push_back(history->storageError.observe([this] {
+    auto alive = life_.watch();
+    observations_ += history->storageError.observe([this] {
         if (history->storageError.get()) error.set(history->storageError.get());
-    }));
+    });
     IntelligenceClient& routingClient = options_.routingClient ? *options_.routingClient : intelligence;
     router = std::make_unique<ProjectRouter>(routingClient, library->indexDirectory().parent_path(),
                                              [projects = library.get()] {
@@ -182,40 +182,40 @@ WorkspaceModel::WorkspaceModel(Options options)
     router->inputFilter = &inputFilter;
     router->anywhere = ProjectRouter::catchAllProject(anywhere.root());
     areas = std::make_unique<ProjectAreasModel>(intelligence, library->indexDirectory(), [this, alive] {
-        if (alive.expired() || !runtime) return ProjectAreasModel::Readiness::unavailable;
+        if (alive.isOver() || !runtime) return ProjectAreasModel::Readiness::unavailable;
         return ProjectAreasModel::readiness(*runtime);
     });
     areas->inputFilter = &inputFilter;
-    observations_.push_back(areas->storageError.observe([this] {
+    observations_ += areas->storageError.observe([this] {
         if (areas->storageError.get()) error.set(areas->storageError.get());
-    }));
+    });
     hub_->onStorageFailure = [this, alive](const std::string& message) {
-        if (!alive.expired()) error.set(message);
+        if (!alive.isOver()) error.set(message);
     };
     hub_->configureRequest = [this, alive](AgentRequest& request, const AgentThread& thread,
                                            const AgentTurnOptions& turn) {
-        if (!alive.expired()) configure(request, thread, turn);
+        if (!alive.isOver()) configure(request, thread, turn);
     };
     router->dispatcher = [this, alive](const ProjectRouter::DispatchPlan& plan) -> std::string {
-        if (alive.expired()) throw AgentCancelledError();
+        if (alive.isOver()) throw AgentCancelledError();
         return dispatch(plan);
     };
     if (settings.taskProvider.get()) provider.set(*settings.taskProvider.get());
-    observations_.push_back(provider.observe([this] {
+    observations_ += provider.observe([this] {
         if (!applyingProvider_) settings.setTaskProvider(provider.get());
-    }));
-    observations_.push_back(library->storageError.observe([this] {
+    });
+    observations_ += library->storageError.observe([this] {
         if (library->storageError.get()) error.set(library->storageError.get());
-    }));
-    observations_.push_back(runtime->providers.observe([this] { providersDidChange(); }));
+    });
+    observations_ += runtime->providers.observe([this] { providersDidChange(); });
     providersDidChange();
 }
 
 void WorkspaceModel::providersDidChange() {
     applyAutomaticProvider();
     // The areas see the new statuses once the publishing call has finished.
-    main_loop::post([this, alive = std::weak_ptr<bool>(alive_)] {
-        if (!alive.expired()) areas->indexDidUpdate();
+    main_loop::post([this, alive = life_.watch()] {
+        if (!alive.isOver()) areas->indexDidUpdate();
     });
 }
 
@@ -255,8 +255,8 @@ void WorkspaceModel::applyAutomaticProvider() {
 WorkspaceModel::~WorkspaceModel() {
     comparisons_.reset();
     composer_.reset();
-    *alive_ = false;
-    for (auto& connection : observations_) connection.disconnect();
+    life_.end();
+    observations_.cut();
 }
 
 std::vector<std::shared_ptr<BrowserModel>> WorkspaceModel::browsers() const {
@@ -287,33 +287,33 @@ void WorkspaceModel::connect(const std::vector<std::shared_ptr<BrowserModel>>& c
     }
     if (kept.empty()) return;
     pruneWindows();
-    std::weak_ptr<bool> alive = alive_;
+    auto alive = life_.watch();
     for (const auto& window : kept) {
         windows_.push_back(window);
         window->onVisit = [this, alive](const PageVisit& visit) {
-            if (!alive.expired()) history->record(visit);
+            if (!alive.isOver()) history->record(visit);
         };
         window->onForeground = [this, alive](const std::string& tabID, const std::string& url, double seconds) {
-            if (!alive.expired()) history->recordForeground(tabID, url, seconds);
+            if (!alive.isOver()) history->recordForeground(tabID, url, seconds);
         };
         std::weak_ptr<BrowserModel> shown = window;
-        observations_.push_back(window->surface.observe([this, alive, shown] {
+        observations_ += window->surface.observe([this, alive, shown] {
             auto live = shown.lock();
-            if (alive.expired() || !live || live->surface.get() != BrowserSurface::history) return;
+            if (alive.isOver() || !live || live->surface.get() != BrowserSurface::history) return;
             history->opened();
-        }));
+        });
         if (background) {
             std::weak_ptr<BrowserModel> weakWindow = window;
             window->attachBackgroundBrowser(background, [this, alive, weakWindow](const std::string& tabID) {
                 auto shown = weakWindow.lock();
-                if (alive.expired() || !shown) return false;
+                if (alive.isOver() || !shown) return false;
                 return agentTabWindow(tabID) == shown;
             });
         }
     }
     // The since section's linked time opens History on that day in the front window.
     since->openHistoryDay = [this, alive](Date day, const std::optional<std::string>&) {
-        if (alive.expired()) return;
+        if (alive.isOver()) return;
         auto target = frontBrowser.lock();
         if (!target) {
             auto live = browsers();
@@ -328,24 +328,24 @@ void WorkspaceModel::connect(const std::vector<std::shared_ptr<BrowserModel>>& c
         tabSleep->attach(window);
         this->kept->attach(window);
         since->attach(window);
-        observations_.push_back(window->tabs.observe([this, alive] {
-            if (!alive.expired()) forgetClosedTabs();
-        }));
+        observations_ += window->tabs.observe([this, alive] {
+            if (!alive.isOver()) forgetClosedTabs();
+        });
     }
 }
 
 void WorkspaceModel::connectMemory() {
-    std::weak_ptr<bool> alive = alive_;
+    auto alive = life_.watch();
     history->keptMatches = [this, alive](const std::string& query) {
         std::vector<KeptMatch> matches;
-        if (alive.expired() || !kept) return matches;
+        if (alive.isOver() || !kept) return matches;
         for (const auto& passage : kept->search(query)) {
             matches.push_back({passage.id, passage.visitID, passage.url, passage.title, passage.createdAt, passage.isSensitive()});
         }
         return matches;
     };
     history->purgeHandlers.push_back([this, alive](const HistoryPurge& purge, std::function<void()> finished) {
-        if (alive.expired() || !kept) return finished();
+        if (alive.isOver() || !kept) return finished();
         SinceVisitModel* pagesMemory = since.get();
         if (const auto* day = std::get_if<HistoryPurge::Day>(&purge.value)) {
             auto versions = [pagesMemory, day = *day, finished] { pagesMemory->removeVersions(day.visits, day.interval, finished); };
@@ -362,12 +362,12 @@ void WorkspaceModel::connectMemory() {
             kept->removePassagesOfSite(site->site, [pagesMemory, key = site->site, finished] { pagesMemory->removePages(key, finished); });
         }
     });
-    observations_.push_back(since->storageError.observe([this] {
+    observations_ += since->storageError.observe([this] {
         if (since->storageError.get()) error.set(since->storageError.get());
-    }));
-    observations_.push_back(kept->storageError.observe([this] {
+    });
+    observations_ += kept->storageError.observe([this] {
         if (kept->storageError.get()) error.set(kept->storageError.get());
-    }));
+    });
 }
 
 void WorkspaceModel::forgetClosedTabs() {
@@ -432,17 +432,17 @@ namespace {
 // The composer's view of the workspace's tray.
 class TrayRows : public AtWorkRows {
 public:
-    TrayRows(WorkspaceModel& workspace) : workspace_(workspace), alive_(workspace.lifetime()) {}
+    TrayRows(WorkspaceModel& workspace) : workspace_(workspace), workspaceLife_(workspace.lifetime()) {}
     void refresh() override {
-        if (!alive_.expired()) workspace_.tray().refresh();
+        if (!workspaceLife_.isOver()) workspace_.tray().refresh();
     }
     std::optional<int> rowIndex(const std::string& threadID) override {
-        return alive_.expired() ? std::nullopt : workspace_.tray().rowIndex(threadID);
+        return workspaceLife_.isOver() ? std::nullopt : workspace_.tray().rowIndex(threadID);
     }
 
 private:
     WorkspaceModel& workspace_;
-    std::weak_ptr<bool> alive_;
+    Lifetime::Watch workspaceLife_;
 };
 
 }  // namespace
@@ -522,10 +522,10 @@ void WorkspaceModel::start() {
     lastAgentCheck_ = now();
     runtime->beginDiscovery();
     runtime->refreshAuthentication();
-    std::weak_ptr<bool> alive = alive_;
-    observations_.push_back(AppActivity::shared().becameActive.connect([this, alive] {
-        if (!alive.expired()) checkAgentsAgain(now());
-    }));
+    auto alive = life_.watch();
+    observations_ += AppActivity::shared().becameActive.connect([this, alive] {
+        if (!alive.isOver()) checkAgentsAgain(now());
+    });
     hub_->load();
     history->start();
     kept->start();
@@ -534,7 +534,7 @@ void WorkspaceModel::start() {
     if (!options_.startsLibrary) return;
     ProjectLibrary* projects = library.get();
     projects->refresh([alive, projects] {
-        if (!alive.expired()) projects->startWatching();
+        if (!alive.isOver()) projects->startWatching();
     });
     std::thread([folder = anywhere] {
         try {

@@ -20,6 +20,7 @@
 #include "core/areas/project_areas_model.h"
 #include "core/atwork/at_work.h"
 #include "core/base/dates.h"
+#include "core/base/lifetime.h"
 #include "core/base/published.h"
 #include "core/browser/browser_model.h"
 #include "core/files/preferences.h"
@@ -228,7 +229,7 @@ public:
     AgentHub& hub() { return *hub_; }
 
     // Expires when the workspace goes; callbacks that outlive a call hold it.
-    std::weak_ptr<bool> lifetime() const { return alive_; }
+    Lifetime::Watch lifetime() const { return life_.watch(); }
 
     // The window that shows an agent tab; recorded on first use.
     std::shared_ptr<BrowserModel> agentTabWindow(const std::string& tabID);
@@ -255,14 +256,14 @@ private:
     bool started_ = false;
     std::vector<std::weak_ptr<BrowserModel>> windows_;
     std::map<std::string, const BrowserModel*> agentTabWindows_;
-    std::vector<sigc::connection> observations_;
+    Subscriptions observations_;
     bool applyingProvider_ = false;
-    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
     std::unique_ptr<AtWorkModel> tray_;
     // Last, so that it goes first.
     std::unique_ptr<ComposerModel> composer_;
     std::shared_ptr<ComparisonPages> comparisonPages_;
     std::unique_ptr<TabComparisonModel> comparisons_;
+    Lifetime life_;
 };
 
 }  // namespace vesk

@@ -241,13 +241,13 @@ AgentChipSection::AgentChipSection(TabPointer tab, SealPigment pigment)
     offset >= 0 ? mark->set_margin_top(offset) : sentence_.set_margin_top(-offset);
     append(*mark);
     append(sentence_);
-    connections_.push_back(tab_->agentTab.observe([this] { update(); }));
-    connections_.push_back(tab_->agentTaskEnded.observe([this] { update(); }));
+    connections_ += tab_->agentTab.observe([this] { update(); });
+    connections_ += tab_->agentTaskEnded.observe([this] { update(); });
     update();
 }
 
 AgentChipSection::~AgentChipSection() {
-    for (auto& connection : connections_) connection.disconnect();
+    connections_.cut();
 }
 
 void AgentChipSection::update() {

@@ -16,6 +16,7 @@
 #include <sigc++/connection.h>
 
 #include "core/addressbar/address_chip_facts.h"
+#include "core/base/lifetime.h"
 #include "core/browser/browser_tab.h"
 #include "ui/design/counting_label.h"
 #include "ui/design/fade.h"
@@ -35,7 +36,7 @@ private:
 
     TabPointer tab_;
     Gtk::Label sentence_;
-    std::vector<sigc::connection> connections_;
+    Subscriptions connections_;
 };
 
 class AddressChip : public Gtk::Box {

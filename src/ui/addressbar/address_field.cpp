@@ -97,21 +97,21 @@ AddressField::AddressField(std::shared_ptr<BrowserModel> browser, AddressBarServ
 
     editor_.complete = [this](const std::string& text) { return complete(text); };
     editor_.handle = [this](const AddressFieldCommand& command) { return handle(command); };
-    connections_.push_back(editor_.typed.observe([this] { typedChanged(); }));
-    connections_.push_back(editor_.isEditing.observe([this] { editingChanged(); }));
-    connections_.push_back(remote_->answer.observe([this] { answerArrived(); }));
-    connections_.push_back(browser_->focusAddress.observe([this] { focusRequested(); }));
-    connections_.push_back(preferences_.changed().connect([this](const std::string& key) {
+    connections_ += editor_.typed.observe([this] { typedChanged(); });
+    connections_ += editor_.isEditing.observe([this] { editingChanged(); });
+    connections_ += remote_->answer.observe([this] { answerArrived(); });
+    connections_ += browser_->focusAddress.observe([this] { focusRequested(); });
+    connections_ += preferences_.changed().connect([this](const std::string& key) {
         if (key == kEngineKey && !services_.suggestionSource) remote_->use(EngineSuggestions::make(engine()));
-    }));
-    connections_.push_back(DesignSystem::shared().changed().connect([this] { updateResting(); }));
+    });
+    connections_ += DesignSystem::shared().changed().connect([this] { updateResting(); });
     updateResting();
 }
 
 AddressField::~AddressField() {
-    *alive_ = false;
-    for (auto& connection : connections_) connection.disconnect();
-    for (auto& connection : tabConnections_) connection.disconnect();
+    life_.end();
+    connections_.cut();
+    tabConnections_.cut();
     editor_.detach();
     remote_->cancel();
     popover_.unparent();
@@ -129,8 +129,7 @@ SearchEngine AddressField::engine() const { return preferredSearchEngine(prefere
 void AddressField::setTab(TabPointer tab) {
     if (tab == tab_) return;
     bool first = !tab_;
-    for (auto& connection : tabConnections_) connection.disconnect();
-    tabConnections_.clear();
+    tabConnections_.cut();
     tab_ = std::move(tab);
     chip_.setTab(tab_);
     chip_.setOpen(false);
@@ -138,21 +137,21 @@ void AddressField::setTab(TabPointer tab) {
     editor_.reset(url());
     clearSuggestions();
     if (tab_) {
-        tabConnections_.push_back(tab_->url.observe([this] {
+        tabConnections_ += tab_->url.observe([this] {
             if (!editor_.isEditing.get()) editor_.reset(url());
             updateResting();
-        }));
-        tabConnections_.push_back(tab_->passedCertificateWarning.observe([this] { updateResting(); }));
-        tabConnections_.push_back(tab_->loading.observe([this] { updateResting(); }));
-        tabConnections_.push_back(tab_->addressFacts.observe([this] { updateChip(); }));
-        tabConnections_.push_back(tab_->agentTab.observe([this] { updateChip(); }));
+        });
+        tabConnections_ += tab_->passedCertificateWarning.observe([this] { updateResting(); });
+        tabConnections_ += tab_->loading.observe([this] { updateResting(); });
+        tabConnections_ += tab_->addressFacts.observe([this] { updateChip(); });
+        tabConnections_ += tab_->agentTab.observe([this] { updateChip(); });
     }
     updateResting();
     switchingTab_ = false;
     if (first && browser_->addressFocusPending) {
         browser_->addressFocusPending = false;
-        main_loop::post([this, alive = std::weak_ptr<bool>(alive_)] {
-            if (!alive.expired()) editor_.focus(url());
+        main_loop::post([this, alive = life_.watch()] {
+            if (!alive.isOver()) editor_.focus(url());
         });
     }
 }
@@ -377,8 +376,8 @@ void AddressField::focusRequested() {
 }
 
 void AddressField::focusPageSoon() {
-    main_loop::post([this, alive = std::weak_ptr<bool>(alive_)] {
-        if (!alive.expired() && tab_ && services_.focusPage) services_.focusPage(tab_);
+    main_loop::post([this, alive = life_.watch()] {
+        if (!alive.isOver() && tab_ && services_.focusPage) services_.focusPage(tab_);
     });
 }
 
@@ -388,8 +387,8 @@ void AddressField::editingChanged() {
         chip_.setOpen(false);
         add_css_class("editing");
         // The shown text too: letters typed meanwhile are read into the typed one a moment later.
-        main_loop::post([this, alive = std::weak_ptr<bool>(alive_)] {
-            if (!alive.expired() && editor_.typed.get() == url() && std::string(text_.get_text()) == url()) text_.select_region(0, -1);
+        main_loop::post([this, alive = life_.watch()] {
+            if (!alive.isOver() && editor_.typed.get() == url() && std::string(text_.get_text()) == url()) text_.select_region(0, -1);
         });
     } else {
         remove_css_class("editing");
@@ -429,8 +428,8 @@ void AddressField::size_allocate_vfunc(int width, int height, int baseline) {
     Gtk::Box::size_allocate_vfunc(width, height, baseline);
     if (width == fieldWidth_) return;
     fieldWidth_ = width;
-    main_loop::post([this, alive = std::weak_ptr<bool>(alive_)] {
-        if (!alive.expired()) updateChip();
+    main_loop::post([this, alive = life_.watch()] {
+        if (!alive.isOver()) updateChip();
     });
 }
 

@@ -19,6 +19,7 @@
 #include "core/addressbar/address_display.h"
 #include "core/addressbar/address_history.h"
 #include "core/addressbar/address_suggestions.h"
+#include "core/base/lifetime.h"
 #include "core/browser/browser_model.h"
 #include "core/search/search_suggestions.h"
 #include "core/toasts/toast_center.h"
@@ -128,9 +129,9 @@ private:
     int highlighted_ = 0;
     int fieldWidth_ = 0;
     bool switchingTab_ = false;
-    std::vector<sigc::connection> connections_;
-    std::vector<sigc::connection> tabConnections_;
-    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+    Subscriptions connections_;
+    Subscriptions tabConnections_;
+    Lifetime life_;
 };
 
 }  // namespace vesk

@@ -31,9 +31,9 @@ AddressFieldController::AddressFieldController(Gtk::Text& text) : text_(text) {
     focus->signal_leave().connect([this] { blurred(); });
     text_.add_controller(focus);
 
-    connections_.push_back(text_.signal_changed().connect([this] { textChanged(); }));
-    connections_.push_back(text_.property_cursor_position().signal_changed().connect([this] { selectionChanged(); }));
-    connections_.push_back(text_.property_selection_bound().signal_changed().connect([this] { selectionChanged(); }));
+    connections_ += text_.signal_changed().connect([this] { textChanged(); });
+    connections_ += text_.property_cursor_position().signal_changed().connect([this] { selectionChanged(); });
+    connections_ += text_.property_selection_bound().signal_changed().connect([this] { selectionChanged(); });
     GObject* object = G_OBJECT(text_.gobj());
     auto deletion = +[](GtkText*, gpointer self) { static_cast<AddressFieldController*>(self)->markDeleting(); };
     handlers_.push_back(g_signal_connect(object, "backspace", G_CALLBACK(deletion), this));
@@ -50,7 +50,7 @@ AddressFieldController::AddressFieldController(Gtk::Text& text) : text_(text) {
 }
 
 AddressFieldController::~AddressFieldController() {
-    for (auto& connection : connections_) connection.disconnect();
+    connections_.cut();
     for (gulong handler : handlers_) g_signal_handler_disconnect(text_.gobj(), handler);
 }
 
@@ -174,8 +174,8 @@ void AddressFieldController::textChanged() {
     changePending_ = true;
     // After the key's other events too (its release, the input method), which may move the caret.
     Glib::signal_idle().connect_once(
-        [this, alive = std::weak_ptr<bool>(alive_)] {
-            if (!alive.expired() && changePending_) readChange();
+        [this, alive = life_.watch()] {
+            if (!alive.isOver() && changePending_) readChange();
         },
         Glib::PRIORITY_DEFAULT_IDLE);
 }

@@ -11,6 +11,7 @@
 #include <sigc++/connection.h>
 
 #include "core/addressbar/address_edit_state.h"
+#include "core/base/lifetime.h"
 #include "core/base/published.h"
 
 namespace vesk {
@@ -64,9 +65,9 @@ private:
     bool applying_ = false;
     bool composing_ = false;
     bool changePending_ = false;
-    std::vector<sigc::connection> connections_;
+    Subscriptions connections_;
     std::vector<gulong> handlers_;
-    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+    Lifetime life_;
 };
 
 }  // namespace vesk

@@ -202,8 +202,8 @@ Gtk::Widget* SuggestionList::makeRow(const AddressSuggestion& suggestion, bool h
         auto state = click->get_current_event_state();
         bool newTab = (state & Gdk::ModifierType::CONTROL_MASK) == Gdk::ModifierType::CONTROL_MASK;
         // The list is rebuilt by what the row does: act after the click is over.
-        main_loop::post([this, suggestion, newTab, alive = std::weak_ptr<bool>(alive_)] {
-            if (!alive.expired() && activate) activate(suggestion, newTab);
+        main_loop::post([this, suggestion, newTab, alive = life_.watch()] {
+            if (!alive.isOver() && activate) activate(suggestion, newTab);
         });
     });
     row->add_controller(click);

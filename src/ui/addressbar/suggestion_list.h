@@ -12,6 +12,7 @@
 #include <gtkmm/box.h>
 
 #include "core/addressbar/address_suggestions.h"
+#include "core/base/lifetime.h"
 #include "core/browser/browser_tab.h"
 #include "ui/design/vesk_color.h"
 
@@ -46,7 +47,7 @@ public:
 private:
     Gtk::Widget* makeRow(const AddressSuggestion& suggestion, bool highlighted, SiteIconPointer icon);
 
-    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+    Lifetime life_;
 };
 
 }  // namespace vesk

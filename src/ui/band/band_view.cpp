@@ -298,8 +298,8 @@ BandView::BandView(WallModel& wall, TabMenus menus) : wall_(wall), menus_(std::m
 BandView::~BandView() { release(); }
 
 void BandView::release() {
-    if (released_) return;
-    released_ = true;
+    if (life_.isOver()) return;
+    life_.end();
     rebuildIdle_.disconnect();
     if (scrollTick_) remove_tick_callback(scrollTick_);
     scrollTick_ = 0;
@@ -318,7 +318,7 @@ void BandView::setRooms(double leading, double trailing) {
     }
 }
 
-void BandView::setTray(AtWorkModel& tray, AgentHub& hub, std::weak_ptr<bool> alive) {
+void BandView::setTray(AtWorkModel& tray, AgentHub& hub, Lifetime::Watch alive) {
     if (seals_ || !composer_) return;
     seals_ = Gtk::make_managed<TaskSeals>(tray, hub, std::move(alive), wall_.browser(), TaskSeals::Look{});
     line_->insert_child_after(*seals_, *composer_);

@@ -19,6 +19,7 @@
 #include <gtkmm/windowhandle.h>
 #include <sigc++/connection.h>
 
+#include "core/base/lifetime.h"
 #include "core/wall/wall_model.h"
 #include "ui/rail/tab_menus.h"
 
@@ -49,7 +50,7 @@ public:
     void setSurface(BrowserSurface surface);
     // Shows the seals of the tasks at work before the destinations (normal windows).
     // `alive` expires with the workspace that owns the tray and hub.
-    void setTray(AtWorkModel& tray, AgentHub& hub, std::weak_ptr<bool> alive);
+    void setTray(AtWorkModel& tray, AgentHub& hub, Lifetime::Watch alive);
     TaskSeals* seals() const { return seals_; }
 
     // For tests.
@@ -93,7 +94,7 @@ private:
     sigc::connection rebuildIdle_;
     guint scrollTick_ = 0;
     int scrollFrames_ = 0;
-    bool released_ = false;
+    Lifetime life_;
 };
 
 // One tab of the band: favicon, title and (on hover or when selected) a close button, 120 to 220

@@ -62,11 +62,11 @@ BookmarksBar::BookmarksBar(std::shared_ptr<BrowserModel> browser, double topCorn
     actions_ = bookmark_menus::actions(*this, browser_);
     insert_action_group("bookmarks", actions_);
     children::releaseOnDestroy(*this, [this] { release(); });
-    observed_.push_back(browser_->bookmarks.observe([this] { rebuild(); }));
-    observed_.push_back(browser_->bookmarkFolders.observe([this] { rebuild(); }));
-    observed_.push_back(browser_->preferences().changed().connect([this](const std::string& key) {
+    observed_ += browser_->bookmarks.observe([this] { rebuild(); });
+    observed_ += browser_->bookmarkFolders.observe([this] { rebuild(); });
+    observed_ += browser_->preferences().changed().connect([this](const std::string& key) {
         if (key == kPreference) followPreference();
-    }));
+    });
     followPreference();
     rebuild();
 }
@@ -74,10 +74,9 @@ BookmarksBar::BookmarksBar(std::shared_ptr<BrowserModel> browser, double topCorn
 BookmarksBar::~BookmarksBar() { release(); }
 
 void BookmarksBar::release() {
-    if (released_) return;
-    released_ = true;
-    for (auto& connection : observed_) connection.disconnect();
-    observed_.clear();
+    if (life_.isOver()) return;
+    life_.end();
+    observed_.cut();
     for (Gtk::Widget* child = get_first_child(); child; child = child->get_next_sibling()) context_menu::dropAll(*child);
     children::unparentAll(*this);
     buttons_.clear();

@@ -12,6 +12,7 @@
 #include <gtkmm/widget.h>
 #include <sigc++/connection.h>
 
+#include "core/base/lifetime.h"
 #include "core/bookmarks/bar_entry.h"
 #include "core/browser/browser_model.h"
 
@@ -66,8 +67,8 @@ private:
     std::size_t shown_ = 0;
     Gtk::Label* empty_ = nullptr;
     Gtk::Button* overflow_ = nullptr;
-    std::vector<sigc::connection> observed_;
-    bool released_ = false;
+    Subscriptions observed_;
+    Lifetime life_;
 };
 
 }  // namespace vesk

@@ -19,6 +19,7 @@
 #include "core/bookmarks/bookmark_menu_tree.h"
 #include "core/browser/browser_session.h"
 #include "core/files/preferences.h"
+#include "ui/design/children.h"
 #include "ui/design/context_menu.h"
 #include "ui/design/css_text.h"
 #include "ui/design/design_system.h"
@@ -200,13 +201,13 @@ BookmarkFolderList::BookmarkFolderList(BookmarksManagerModel& model) : Gtk::Box(
     insert_action_group("folders", group);
 
     for (auto* signal : {&model_.collection.changed(), &model_.query.changed(), &model_.renamingFolder.changed(), &model_.folderChanged()}) {
-        observed_.push_back(signal->connect([this] { rebuild(); }));
+        observed_ += signal->connect([this] { rebuild(); });
     }
     rebuild();
 }
 
 BookmarkFolderList::~BookmarkFolderList() {
-    for (auto& c : observed_) c.disconnect();
+    observed_.cut();
 }
 
 void BookmarkFolderList::confirmDelete(const std::string& path) {
@@ -265,7 +266,7 @@ void BookmarkFolderList::rebuild() {
     selecting_ = false;
     if (renameField_) {
         Gtk::Entry* field = renameField_;
-        main_loop::soon(sigc::track_obj([field] { field->grab_focus(); }, *field));
+        main_loop::soon(children::lifetimeOf(*field).guard([field] { field->grab_focus(); }));
     }
 }
 
@@ -474,14 +475,14 @@ BookmarkList::BookmarkList(BookmarksManagerModel& model, BookmarkIcons icons)
     insert_action_group("list", group);
 
     for (auto* signal : {&model_.collection.changed(), &model_.query.changed(), &model_.folderChanged()}) {
-        observed_.push_back(signal->connect([this] { refresh(); }));
+        observed_ += signal->connect([this] { refresh(); });
     }
-    observed_.push_back(model_.selection.changed().connect([this] { pullSelection(); }));
+    observed_ += model_.selection.changed().connect([this] { pullSelection(); });
     refresh();
 }
 
 BookmarkList::~BookmarkList() {
-    for (auto& c : observed_) c.disconnect();
+    observed_.cut();
 }
 
 // Outside a search a row is dragged by its id and dropped above or below another row.
@@ -580,13 +581,13 @@ BookmarkDetail::BookmarkDetail(BookmarksManagerModel& model, BookmarkIcons icons
     : Gtk::Box(Gtk::Orientation::VERTICAL), model_(model), icons_(std::move(icons)) {
     set_size_request(280, -1);
     for (auto* signal : {&model_.selection.changed(), &model_.collection.changed()}) {
-        observed_.push_back(signal->connect([this] { refresh(); }));
+        observed_ += signal->connect([this] { refresh(); });
     }
     refresh();
 }
 
 BookmarkDetail::~BookmarkDetail() {
-    for (auto& c : observed_) c.disconnect();
+    observed_.cut();
 }
 
 void BookmarkDetail::commit() {

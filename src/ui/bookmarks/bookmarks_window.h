@@ -59,7 +59,7 @@ private:
     Gtk::Button* newFolder_ = nullptr;
     Gtk::Entry* renameField_ = nullptr;
     std::vector<std::optional<std::string>> paths_;
-    std::vector<sigc::connection> observed_;
+    Subscriptions observed_;
     bool selecting_ = false;
     vesk::Lifetime life_;
 };
@@ -97,7 +97,7 @@ private:
     Glib::RefPtr<Gtk::StringList> ids_;
     Glib::RefPtr<Gtk::MultiSelection> selection_;
     Gtk::ListView list_;
-    std::vector<sigc::connection> observed_;
+    Subscriptions observed_;
     std::set<std::string> menuIDs_;  // what the open context menu acts on
     bool syncing_ = false;
 };
@@ -123,7 +123,7 @@ private:
     std::string loadedName_, loadedAddress_;
     VeskField* name_ = nullptr;
     VeskField* address_ = nullptr;
-    std::vector<sigc::connection> observed_;
+    Subscriptions observed_;
 };
 
 class BookmarksWindow {

@@ -213,9 +213,7 @@ void PasswordSaveBar::rebuild() {
     row->append(*spacer(8));
     auto answer = [this](TabPasswords::Choice choice) {
         // The bar may be rebuilt by the answer: answer once the click has returned.
-        main_loop::post([weak = std::weak_ptr<bool>(alive_), passwords = &passwords_, choice] {
-            if (weak.lock()) passwords->answer(choice);
-        });
+        main_loop::post(life_.guard([passwords = &passwords_, choice] { passwords->answer(choice); }));
     };
     if (!confirming) {
         auto* never = textButton("Never for This Site", VeskButtonStyle::Kind::quiet);
@@ -332,16 +330,16 @@ FindBar::FindBar(const std::shared_ptr<BrowserModel>& browser) : Gtk::Box(Gtk::O
         false);
     add_controller(keys);
 
-    observations_.push_back(browser->findStatus.observe([this] { updateStatus(); }));
-    observations_.push_back(browser->findFocus.observe([this] { focusField(true); }));
+    observations_ += browser->findStatus.observe([this] { updateStatus(); });
+    observations_ += browser->findFocus.observe([this] { focusField(true); });
     if (text_.get_text().empty() && !browser->findQuery().empty()) text_.set_text(browser->findQuery());
     updateStatus();
     focusField(false);
 }
 
 FindBar::~FindBar() {
-    *alive_ = false;
-    for (auto& connection : observations_) connection.disconnect();
+    life_.end();
+    observations_.cut();
 }
 
 void FindBar::updateStatus() {
@@ -351,9 +349,9 @@ void FindBar::updateStatus() {
 
 void FindBar::focusField(bool selectAll) {
     // Once the bar is in its window.
-    std::weak_ptr<bool> alive = alive_;
+    auto alive = life_.watch();
     main_loop::soon([this, alive, selectAll] {
-        if (alive.expired()) return;
+        if (alive.isOver()) return;
         text_.grab_focus();
         if (selectAll) text_.select_region(0, -1);
     });
@@ -365,26 +363,25 @@ CardBars::CardBars(std::shared_ptr<BrowserModel> browser, CardTakeOver& takeOver
     : Gtk::Box(Gtk::Orientation::VERTICAL), browser_(std::move(browser)), takeOver_(takeOver) {
     set_name("card-bars");
     for (auto* slot : {&agentSlot_, &siteSlot_, &noticeSlot_, &findSlot_}) append(*slot);
-    observations_.push_back(browser_->showFind.observe([this] { updateFind(); }));
-    observations_.push_back(takeOver_.yoursNow.observe([this] { rebuildAgent(); }));
+    observations_ += browser_->showFind.observe([this] { updateFind(); });
+    observations_ += takeOver_.yoursNow.observe([this] { rebuildAgent(); });
     // The banner's names carry a resolved colour.
-    observations_.push_back(DesignSystem::shared().changed().connect([this] { rebuildAgent(); }));
+    observations_ += DesignSystem::shared().changed().connect([this] { rebuildAgent(); });
 }
 
 CardBars::~CardBars() {
-    for (auto& connection : observations_) connection.disconnect();
-    for (auto& connection : tabObservations_) connection.disconnect();
+    observations_.cut();
+    tabObservations_.cut();
 }
 
 void CardBars::show(const TabPointer& tab) {
     if (tab == tab_) return;
-    for (auto& connection : tabObservations_) connection.disconnect();
-    tabObservations_.clear();
+    tabObservations_.cut();
     tab_ = tab;
     if (tab_) {
-        tabObservations_.push_back(tab_->notice.observe([this] { rebuildNotice(); }));
-        tabObservations_.push_back(tab_->agentTaskEnded.observe([this] { rebuildAgent(); }));
-        tabObservations_.push_back(tab_->agentTab.observe([this] { rebuildAgent(); }));
+        tabObservations_ += tab_->notice.observe([this] { rebuildNotice(); });
+        tabObservations_ += tab_->agentTaskEnded.observe([this] { rebuildAgent(); });
+        tabObservations_ += tab_->agentTab.observe([this] { rebuildAgent(); });
     }
     set_visible(tab_ != nullptr);
     rebuildAgent();

@@ -13,6 +13,7 @@
 #include <gtkmm/text.h>
 #include <sigc++/connection.h>
 
+#include "core/base/lifetime.h"
 #include "core/browser/browser_model.h"
 #include "core/card/take_over.h"
 
@@ -62,7 +63,7 @@ private:
     TabPasswords& passwords_;
     std::optional<PasswordOffer> shown_;
     sigc::connection observation_;
-    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+    Lifetime life_;
 };
 
 class NoticeBar : public Gtk::Box {
@@ -87,8 +88,8 @@ private:
     Gtk::Box field_{Gtk::Orientation::HORIZONTAL, 7};
     Gtk::Text text_;
     Gtk::Label status_;
-    std::vector<sigc::connection> observations_;
-    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+    Subscriptions observations_;
+    Lifetime life_;
 };
 
 class CardBars : public Gtk::Box {
@@ -114,8 +115,8 @@ private:
     Gtk::Box noticeSlot_{Gtk::Orientation::VERTICAL};
     Gtk::Box findSlot_{Gtk::Orientation::VERTICAL};
     FindBar* find_ = nullptr;
-    std::vector<sigc::connection> observations_;
-    std::vector<sigc::connection> tabObservations_;
+    Subscriptions observations_;
+    Subscriptions tabObservations_;
 };
 
 }  // namespace vesk

@@ -64,14 +64,14 @@ CardView::CardView(std::shared_ptr<BrowserModel> browser, Options options)
     column_.append(page_);
     set_child(fence_);
 
-    observations_.push_back(focus_->surface.observe([this] { update(); }));
-    observations_.push_back(focus_->page().state.observe([this] { update(); }));
+    observations_ += focus_->surface.observe([this] { update(); });
+    observations_ += focus_->page().state.observe([this] { update(); });
     host_.attach(browser_);
     update();
 }
 
 CardView::~CardView() {
-    for (auto& connection : observations_) connection.disconnect();
+    observations_.cut();
     // Taken out through the stack: its page for a surface would keep the surface and all in it.
     for (auto* surface : {&nothing_, &coverBox_, &startPage_, &projects_, &history_}) surfaces_.remove(*surface);
 }

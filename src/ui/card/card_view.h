@@ -15,6 +15,7 @@
 #include <gtkmm/stack.h>
 #include <sigc++/connection.h>
 
+#include "core/base/lifetime.h"
 #include "core/browser/browser_model.h"
 #include "core/card/card_page.h"
 #include "core/card/card_rules.h"
@@ -97,7 +98,7 @@ private:
     std::optional<PageFailure> coveredFailure_;
     TabPointer coveredTab_;
     std::string title_;
-    std::vector<sigc::connection> observations_;
+    Subscriptions observations_;
 };
 
 }  // namespace vesk

@@ -22,19 +22,19 @@ KeptSection::KeptSection(KeptPassagesModel& model, TabPointer tab, std::function
     : Gtk::Box(Gtk::Orientation::VERTICAL, 0), model_(model), tab_(std::move(tab)), closePopover_(std::move(closePopover)) {
     add_css_class("vesk-kept-section");
     set_halign(Gtk::Align::FILL);
-    observations_.push_back(model_.passages.observe([this] { scheduleRebuild(); }));
-    observations_.push_back(model_.pages.observe([this] { scheduleRebuild(); }));
-    observations_.push_back(tab_->url.observe([this] {
+    observations_ += model_.passages.observe([this] { scheduleRebuild(); });
+    observations_ += model_.pages.observe([this] { scheduleRebuild(); });
+    observations_ += tab_->url.observe([this] {
         scheduleRebuild();
         check();
-    }));
+    });
     rebuild();
     check();
 }
 
 KeptSection::~KeptSection() {
-    alive_.reset();
-    for (auto& connection : observations_) connection.disconnect();
+    life_.end();
+    observations_.cut();
 }
 
 KeptSection::Lists KeptSection::lists(const KeptPassagesModel& model, const BrowserTab& tab) {
@@ -97,7 +97,7 @@ Gtk::Widget* KeptSection::row(const KeptPassage& passage, bool missing) {
     date->set_xalign(0);
     date->set_margin_end(6);
     actions->append(*date);
-    std::weak_ptr<bool> alive = alive_;
+    auto alive = life_.watch();
     if (!missing) {
         auto* go = quietButton("Go to");
         go->signal_clicked().connect([this, passage] {
@@ -121,10 +121,10 @@ void KeptSection::copy(const KeptPassage& passage) {
     get_clipboard()->set_text(passage.quote);
     copied_ = passage.id;
     scheduleRebuild();
-    std::weak_ptr<bool> alive = alive_;
+    auto alive = life_.watch();
     std::string id = passage.id;
     copiedReset_.once(std::chrono::milliseconds(1200), [this, alive, id] {
-        if (alive.expired() || copied_ != id) return;
+        if (alive.isOver() || copied_ != id) return;
         copied_.reset();
         scheduleRebuild();
     });

@@ -11,6 +11,7 @@
 #include <gtkmm/box.h>
 #include <sigc++/connection.h>
 
+#include "core/base/lifetime.h"
 #include "core/base/timer.h"
 #include "core/memory/kept_passages_model.h"
 
@@ -44,8 +45,8 @@ private:
     std::optional<std::string> copied_;
     OwnedTimer rebuildSoon_;
     OwnedTimer copiedReset_;
-    std::vector<sigc::connection> observations_;
-    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+    Subscriptions observations_;
+    Lifetime life_;
 };
 
 }  // namespace vesk

@@ -54,14 +54,14 @@ SinceSection::SinceSection(SinceVisitModel& model, TabPointer tab, std::function
     card_styles::install();
     add_css_class("vesk-since-section");
     set_halign(Gtk::Align::FILL);
-    observations_.push_back(model_.pages.observe([this] { scheduleRebuild(); }));
+    observations_ += model_.pages.observe([this] { scheduleRebuild(); });
     // Shown with the popover: the summary moves on from idle, failed or sign-in.
     signal_map().connect([this] { model_.popoverOpened(tab_); });
     rebuild();
 }
 
 SinceSection::~SinceSection() {
-    for (auto& connection : observations_) connection.disconnect();
+    observations_.cut();
 }
 
 std::string SinceSection::factsMarkup(const std::string& count, const SinceVisitModel::LastRead& read) {

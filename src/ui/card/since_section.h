@@ -12,6 +12,7 @@
 #include <gtkmm/togglebutton.h>
 #include <sigc++/connection.h>
 
+#include "core/base/lifetime.h"
 #include "core/base/timer.h"
 #include "core/memory/since_visit_model.h"
 
@@ -42,7 +43,7 @@ private:
     std::function<void()> closePopover_;
     std::function<void()> openAgentSettings_;
     OwnedTimer rebuildSoon_;
-    std::vector<sigc::connection> observations_;
+    Subscriptions observations_;
 };
 
 // A text button that stays sunk while on: the section's "Highlight all new".

@@ -29,22 +29,21 @@ WebContentHost::WebContentHost(PageWidget pageWidget)
 }
 
 WebContentHost::~WebContentHost() {
-    *alive_ = false;
-    for (auto& connection : selection_) connection.disconnect();
+    life_.end();
+    selection_.cut();
     for (auto& connection : tabObservation_) connection.disconnect();
     while (GtkWidget* child = gtk_widget_get_first_child(GTK_WIDGET(gobj()))) release(child);
 }
 
 void WebContentHost::attach(const std::shared_ptr<BrowserModel>& browser) {
     if (browser_.lock() == browser) return;
-    for (auto& connection : selection_) connection.disconnect();
-    selection_.clear();
+    selection_.cut();
     browser_ = browser;
     if (!browser) return;
-    selection_.push_back(browser->selected.observe([this] {
+    selection_ += browser->selected.observe([this] {
         if (auto model = browser_.lock()) show(model->selected.get());
-    }));
-    selection_.push_back(browser->tabs.observe([this] { prune(); }));
+    });
+    selection_ += browser->tabs.observe([this] { prune(); });
     show(browser->selected.get());
 }
 
@@ -95,9 +94,9 @@ void WebContentHost::observe(const TabPointer& tab) {
     if (!tab) return;
     // A page made, replaced or released shows up in these; the step runs once the change is done.
     auto changed = [this] {
-        std::weak_ptr<bool> alive = alive_;
+        auto alive = life_.watch();
         main_loop::post([this, alive] {
-            if (!alive.expired()) tabChanged();
+            if (!alive.isOver()) tabChanged();
         });
     };
     tabObservation_.push_back(tab->isDiscarded.observe(changed));
@@ -198,14 +197,14 @@ void WebContentHost::switchTo(GtkWidget* page) {
     shown_ = page;
     if (page && (focusInPage || (newlyAttached && !typingElsewhere))) {
         // Focus follows the page once the switch is drawn.
-        std::weak_ptr<bool> alive = alive_;
+        auto alive = life_.watch();
         auto* slot = new gpointer(page);
         g_object_add_weak_pointer(G_OBJECT(page), slot);
         main_loop::post([this, alive, slot] {
             auto* target = static_cast<GtkWidget*>(*slot);
             if (target) g_object_remove_weak_pointer(G_OBJECT(target), slot);
             delete slot;
-            if (alive.expired() || !target || target != shownPage()) return;
+            if (alive.isOver() || !target || target != shownPage()) return;
             GtkRoot* window = gtk_widget_get_root(GTK_WIDGET(gobj()));
             if (!window) return;
             GtkWidget* now = gtk_root_get_focus(window);

@@ -14,6 +14,7 @@
 #include <gtkmm/box.h>
 #include <sigc++/connection.h>
 
+#include "core/base/lifetime.h"
 #include "core/browser/browser_model.h"
 
 namespace vesk {
@@ -56,9 +57,9 @@ private:
     GtkWidget* shown_ = nullptr;  // a page widget, held by its wrapper
     bool showsWeb_ = true;
     std::weak_ptr<BrowserTab> observedTab_;
-    std::vector<sigc::connection> selection_;
+    Subscriptions selection_;
     std::vector<sigc::connection> tabObservation_;
-    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+    Lifetime life_;
 };
 
 }  // namespace vesk

@@ -73,16 +73,16 @@ ChangeReview::ChangeReview(ChangeReviewTarget review, ChangeViewContext context)
 
     if (context_.hub) {
         auto again = [this] { refresh(); };
-        observations_.push_back(context_.hub->threads.observe(again));
-        observations_.push_back(context_.hub->undoingTurnIDs.observe(again));
-        observations_.push_back(context_.hub->busyThreadIDs.observe(again));
+        observations_ += context_.hub->threads.observe(again);
+        observations_ += context_.hub->undoingTurnIDs.observe(again);
+        observations_ += context_.hub->busyThreadIDs.observe(again);
     }
     refresh();
 }
 
 ChangeReview::~ChangeReview() {
-    *alive_ = false;
-    for (auto& connection : observations_) connection.disconnect();
+    life_.end();
+    observations_.cut();
 }
 
 const ChangeSet* ChangeReview::changeSet() const {
@@ -136,9 +136,9 @@ void ChangeReview::run(bool isUndo) {
     *problem_ = std::nullopt;
     refresh();
     if (!context_.hub) return;
-    std::weak_ptr<bool> alive = alive_;
+    auto alive = life_.watch();
     auto done = [this, alive](std::optional<std::string> error) {
-        if (!error || !alive.lock() || !*alive.lock()) return;
+        if (!error || alive.isOver()) return;
         *problem_ = *error;
         refresh();
     };

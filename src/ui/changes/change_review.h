@@ -13,6 +13,7 @@
 #include <gtkmm/button.h>
 #include <sigc++/connection.h>
 
+#include "core/base/lifetime.h"
 #include "core/transcripts/change_set.h"
 #include "ui/changes/change_view_context.h"
 
@@ -50,7 +51,6 @@ private:
     ChangeViewContext context_;
     std::optional<std::string> selected_;
     std::shared_ptr<std::optional<std::string>> problem_ = std::make_shared<std::optional<std::string>>();
-    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 
     bool missing_ = false;
     std::string title_;
@@ -63,7 +63,8 @@ private:
     // What the body was built from; a hub change that leaves these alone keeps the body.
     std::optional<std::vector<ChangeSet::File>> shownFiles_;
     std::optional<std::string> shownCurrent_;
-    std::vector<sigc::connection> observations_;
+    Subscriptions observations_;
+    Lifetime life_;
 };
 
 }  // namespace vesk

@@ -90,11 +90,11 @@ ChangeSetView::ChangeSetView(ChangeSet set, std::string turnID, std::string thre
     *problemChanged_ = [this] { refresh(); };
     if (context_.hub) {
         auto header = [this] { refresh(); };
-        observations_.push_back(context_.hub->undoingTurnIDs.observe(header));
-        observations_.push_back(context_.hub->busyThreadIDs.observe(header));
-        observations_.push_back(context_.hub->threads.observe([this] {
+        observations_ += context_.hub->undoingTurnIDs.observe(header);
+        observations_ += context_.hub->busyThreadIDs.observe(header);
+        observations_ += context_.hub->threads.observe([this] {
             if (const ChangeSet* current = currentChangeSet(*context_.hub, threadID_, turnID_)) setChangeSet(*current);
-        }));
+        });
     }
     buildRows();
     refresh();
@@ -110,7 +110,7 @@ void ChangeSetView::stopUndoneTick() {
 ChangeSetView::~ChangeSetView() {
     stopUndoneTick();
     *problemChanged_ = nullptr;
-    for (auto& connection : observations_) connection.disconnect();
+    observations_.cut();
 }
 
 void ChangeSetView::setChangeSet(const ChangeSet& set) {

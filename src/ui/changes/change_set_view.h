@@ -16,6 +16,7 @@
 #include <gtkmm/revealer.h>
 #include <sigc++/connection.h>
 
+#include "core/base/lifetime.h"
 #include "core/transcripts/change_set.h"
 #include "ui/changes/change_view_context.h"
 #include "ui/design/counting_label.h"
@@ -97,7 +98,7 @@ private:
     Gtk::Button* redo_ = nullptr;
     Gtk::Button* review_ = nullptr;
     Gtk::Widget* spinner_ = nullptr;
-    std::vector<sigc::connection> observations_;
+    Subscriptions observations_;
 };
 
 }  // namespace vesk

@@ -15,6 +15,7 @@
 #include <sigc++/connection.h>
 
 #include "core/base/dates.h"
+#include "core/base/lifetime.h"
 #include "core/comparison/comparison.h"
 #include "core/tabcomparison/tab_comparison_model.h"
 #include "core/threads/agent_thread.h"
@@ -110,12 +111,12 @@ private:
     ComparisonHeader::Inputs inputs() const;
     void release();
     // The model lives in the workspace; a slot that outlives it leaves the model alone.
-    bool modelGone() const { return workspaceAlive_.expired(); }
+    bool modelGone() const { return workspaceAlive_.isOver(); }
 
     ThreadContext context_;
     AgentThread thread_;
     TabComparisonModel& model_;
-    std::weak_ptr<bool> workspaceAlive_;
+    Lifetime::Watch workspaceAlive_;
     ComparisonHeader* header_ = nullptr;
     sigc::connection activity_;
 };

@@ -187,10 +187,10 @@ ComparisonSection::ComparisonSection(ThreadContext context, std::string threadID
     footer_.set_layout_manager(Outset::create());
     append(footer_);
 
-    observations_.push_back(model_.activity.observe([this] { schedule(); }));
+    observations_ += model_.activity.observe([this] { schedule(); });
     if (context_.workspace) {
         workspaceAlive_ = context_.workspace->lifetime();
-        observations_.push_back(context_.workspace->hub().threads.observe([this] { schedule(); }));
+        observations_ += context_.workspace->hub().threads.observe([this] { schedule(); });
     }
     captionClock_ = Glib::signal_timeout().connect_seconds(
         [this] {
@@ -205,8 +205,8 @@ ComparisonSection::ComparisonSection(ThreadContext context, std::string threadID
 ComparisonSection::~ComparisonSection() { release(); }
 
 void ComparisonSection::release() {
-    for (auto& connection : observations_) connection.disconnect();
-    for (auto& connection : copyResets_) connection.disconnect();
+    observations_.cut();
+    copyResets_.cut();
     idle_.disconnect();
     captionClock_.disconnect();
 }
@@ -224,7 +224,7 @@ void ComparisonSection::schedule() {
 
 void ComparisonSection::rebuild() {
     idle_.disconnect();
-    if (workspaceAlive_.expired()) return;
+    if (workspaceAlive_.isOver()) return;
     const AgentThread* thread = context_.workspace->hub().thread(threadID_);
     if (!thread || !thread->comparison) return;
     const Comparison& comparison = *thread->comparison;
@@ -281,7 +281,7 @@ Gtk::Widget* ComparisonSection::notice(const std::string& symbol, const std::str
         }
         Gtk::Button* again = vesk_controls::button({"Try again"}, {withSettings ? Kind::quiet : Kind::secondary, Size::small});
         again->signal_clicked().connect([this] {
-            if (!workspaceAlive_.expired() && context_.browser) model_.retry(threadID_, context_.browser);
+            if (!workspaceAlive_.isOver() && context_.browser) model_.retry(threadID_, context_.browser);
         });
         row->append(*again);
         return row;
@@ -295,7 +295,7 @@ Gtk::Widget* ComparisonSection::makeFooter(const Comparison& comparison, bool wo
     Gtk::Button* refresh = StartActionLabelStyle::button("Refresh", "arrow.clockwise", {Kind::quiet, Size::small});
     refresh->set_sensitive(!working && !comparison.rows.empty());
     refresh->signal_clicked().connect([this] {
-        if (!workspaceAlive_.expired() && context_.browser) model_.run(threadID_, context_.browser, true);
+        if (!workspaceAlive_.isOver() && context_.browser) model_.run(threadID_, context_.browser, true);
     });
     row->append(*refresh);
     copyButton_ = vesk_controls::button({copied_ ? "Copied" : "Copy as Markdown"}, {Kind::quiet, Size::small});
@@ -317,17 +317,17 @@ void ComparisonSection::copy(const Comparison& comparison) {
     copied_ = true;
     schedule();
     // Each press keeps its own reset; an earlier one is not cancelled.
-    copyResets_.push_back(Glib::signal_timeout().connect(
+    copyResets_ += Glib::signal_timeout().connect(
         [this] {
             copied_ = false;
             schedule();
             return false;
         },
-        kCopiedMilliseconds));
+        kCopiedMilliseconds);
 }
 
 void ComparisonSection::updateCaption() {
-    if (!caption_ || workspaceAlive_.expired()) return;
+    if (!caption_ || workspaceAlive_.isOver()) return;
     const AgentThread* thread = context_.workspace->hub().thread(threadID_);
     if (!thread || !thread->comparison) return;
     auto found = model_.activity.get().find(threadID_);

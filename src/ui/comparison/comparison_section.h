@@ -13,6 +13,7 @@
 #include <gtkmm/revealer.h>
 #include <sigc++/connection.h>
 
+#include "core/base/lifetime.h"
 #include "core/tabcomparison/comparison_section_state.h"
 #include "core/tabcomparison/tab_comparison_model.h"
 #include "core/workspace/thread_context.h"
@@ -74,12 +75,12 @@ private:
     Gtk::Label summaryText_;
     Gtk::Label leftOut_;
     ComparisonTable* table_ = nullptr;
-    std::weak_ptr<bool> workspaceAlive_;  // a section that outlives its workspace shows nothing more
+    Lifetime::Watch workspaceAlive_;  // a section that outlives its workspace shows nothing more
     Gtk::Box footer_{Gtk::Orientation::VERTICAL, 0};
-    std::vector<sigc::connection> observations_;
+    Subscriptions observations_;
     sigc::connection idle_;
     sigc::connection captionClock_;
-    std::vector<sigc::connection> copyResets_;
+    Subscriptions copyResets_;
     Gtk::Label* caption_ = nullptr;
     Gtk::Button* copyButton_ = nullptr;
     bool copied_ = false;

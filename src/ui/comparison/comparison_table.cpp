@@ -185,21 +185,20 @@ ComparisonTable::ComparisonTable(ThreadContext context, std::string threadID, Ta
     scroller_.set_policy(Gtk::PolicyType::AUTOMATIC, Gtk::PolicyType::NEVER);
     scroller_.set_parent(*this);
     auto adjustment = scroller_.get_hadjustment();
-    observations_.push_back(adjustment->signal_value_changed().connect([this] {
+    observations_ += adjustment->signal_value_changed().connect([this] {
         if (content_) content_->setScroll(scroll());
         queue_draw();
-    }));
-    observations_.push_back(adjustment->signal_changed().connect([this] { queue_draw(); }));
-    observations_.push_back(model_.focusedCell.observe([this] { updateRings(); }));
-    observations_.push_back(model_.columnRequest.observe([this] { columnRequested(); }));
+    });
+    observations_ += adjustment->signal_changed().connect([this] { queue_draw(); });
+    observations_ += model_.focusedCell.observe([this] { updateRings(); });
+    observations_ += model_.columnRequest.observe([this] { columnRequested(); });
     children::releaseOnDestroy(*this, [this] { release(); });
 }
 
 ComparisonTable::~ComparisonTable() { release(); }
 
 void ComparisonTable::release() {
-    for (auto& each : observations_) each.disconnect();
-    observations_.clear();
+    observations_.cut();
     if (gobj()) {
         if (appearTick_) remove_tick_callback(appearTick_);
         if (revealTick_) remove_tick_callback(revealTick_);

@@ -16,6 +16,7 @@
 #include <gtkmm/scrolledwindow.h>
 #include <sigc++/connection.h>
 
+#include "core/base/lifetime.h"
 #include "core/comparison/comparison.h"
 #include "core/tabcomparison/comparison_grid.h"
 #include "core/tabcomparison/tab_comparison_model.h"
@@ -69,12 +70,12 @@ private:
     void columnRequested();
     void release();
     // The model lives in the workspace; a table that outlives it leaves the model alone.
-    bool modelGone() const { return workspaceAlive_.expired(); }
+    bool modelGone() const { return workspaceAlive_.isOver(); }
 
     ThreadContext context_;
     std::string threadID_;
     TabComparisonModel& model_;
-    std::weak_ptr<bool> workspaceAlive_;
+    Lifetime::Watch workspaceAlive_;
     Comparison comparison_;
     bool skeleton_ = false, shell_ = false, built_ = false;
     Gtk::ScrolledWindow scroller_;
@@ -88,7 +89,7 @@ private:
     VeskFade reveal_{1};
     double revealFrom_ = 0, revealTo_ = 0;
     guint revealTick_ = 0;
-    std::vector<sigc::connection> observations_;
+    Subscriptions observations_;
 };
 
 }  // namespace vesk

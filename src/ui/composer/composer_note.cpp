@@ -64,7 +64,7 @@ ComposerNote::ComposerNote(ComposerModel& model, WorkspaceModel& workspace, bool
     field_->view().add_css_class("vesk-composer-field");
     field_->handle = [this](const ComposerKey& key) { return handle(key); };
     field_->focusChanged = [this](bool focused) {
-        if (workspaceAlive_.expired()) return;
+        if (workspaceAlive_.isOver()) return;
         model_.focusChanged(focused);
         if (focused) add_css_class("focused");
         else remove_css_class("focused");
@@ -113,25 +113,25 @@ ComposerNote::ComposerNote(ComposerModel& model, WorkspaceModel& workspace, bool
     makeActions();
     signal_destroy().connect([this] { release(); });
 
-    for (auto* signal : {&model_.changed}) links_.push_back(signal->connect([this] { scheduleRefresh(); }));
-    links_.push_back(model_.text.observe([this] {
+    for (auto* signal : {&model_.changed}) links_ += signal->connect([this] { scheduleRefresh(); });
+    links_ += model_.text.observe([this] {
         field_->replaceText(model_.text.get());
         scheduleRefresh();
-    }));
-    links_.push_back(model_.chips.observe([this] { scheduleRefresh(); }));
-    links_.push_back(model_.candidates.observe([this] { scheduleRefresh(); }));
-    links_.push_back(model_.waitingForRoute.observe([this] { scheduleRefresh(); }));
-    links_.push_back(model_.destination.observe([this] { scheduleRefresh(); }));
-    links_.push_back(model_.isOffline.observe([this] { scheduleRefresh(); }));
-    links_.push_back(model_.pickerOpen.observe([this] { followPicker(); }));
-    links_.push_back(model_.openElementID.observe([this] { followElementPopover(); }));
-    links_.push_back(model_.focusRequest.observe([this] { followFocusRequest(); }));
-    links_.push_back(model_.readingSheet.observe([this] { followReadingSheet(); }));
-    links_.push_back(workspace_.targetThreadID.observe([this] { scheduleRefresh(); }));
-    links_.push_back(workspace_.provider.observe([this] { scheduleRefresh(); }));
-    links_.push_back(workspace_.access.observe([this] { scheduleRefresh(); }));
-    links_.push_back(workspace_.allowWebsiteInteraction.observe([this] { scheduleRefresh(); }));
-    if (workspace_.library) links_.push_back(workspace_.library->projects.observe([this] { scheduleRefresh(); }));
+    });
+    links_ += model_.chips.observe([this] { scheduleRefresh(); });
+    links_ += model_.candidates.observe([this] { scheduleRefresh(); });
+    links_ += model_.waitingForRoute.observe([this] { scheduleRefresh(); });
+    links_ += model_.destination.observe([this] { scheduleRefresh(); });
+    links_ += model_.isOffline.observe([this] { scheduleRefresh(); });
+    links_ += model_.pickerOpen.observe([this] { followPicker(); });
+    links_ += model_.openElementID.observe([this] { followElementPopover(); });
+    links_ += model_.focusRequest.observe([this] { followFocusRequest(); });
+    links_ += model_.readingSheet.observe([this] { followReadingSheet(); });
+    links_ += workspace_.targetThreadID.observe([this] { scheduleRefresh(); });
+    links_ += workspace_.provider.observe([this] { scheduleRefresh(); });
+    links_ += workspace_.access.observe([this] { scheduleRefresh(); });
+    links_ += workspace_.allowWebsiteInteraction.observe([this] { scheduleRefresh(); });
+    if (workspace_.library) links_ += workspace_.library->projects.observe([this] { scheduleRefresh(); });
     refresh();
     // A note made after a focus request takes the focus once it is shown.
     if (model_.focusRequest.get() != 0) followFocusRequest();
@@ -142,8 +142,7 @@ ComposerNote::~ComposerNote() { release(); }
 // Lets go of the popovers when GTK disposes the note, which comes before the destructor.
 void ComposerNote::release() {
     if (field_) field_->focusChanged = nullptr;
-    for (auto& link : links_) link.disconnect();
-    links_.clear();
+    links_.cut();
     pageIconLink_.disconnect();
     readingTimer_.cancel();
     if (sheet_) sheet_->hide();
@@ -179,9 +178,9 @@ bool ComposerNote::handle(const ComposerKey& key) {
 void ComposerNote::scheduleRefresh() {
     if (refreshPending_) return;
     refreshPending_ = true;
-    std::weak_ptr<bool> alive = alive_;
+    auto alive = life_.watch();
     main_loop::soon([this, alive] {
-        if (alive.expired()) return;
+        if (alive.isOver()) return;
         refreshPending_ = false;
         refresh();
     });
@@ -189,7 +188,7 @@ void ComposerNote::scheduleRefresh() {
 
 void ComposerNote::refresh() {
     refreshPending_ = false;
-    if (workspaceAlive_.expired()) return;
+    if (workspaceAlive_.isOver()) return;
     followPageIcon();
     const AgentThread* target = workspace_.targetThread();
     replying_.set_visible(target != nullptr);
@@ -442,8 +441,8 @@ Gtk::Widget* ComposerNote::clarifyRows(const RD::Clarify& clarify) {
         choose->signal_clicked().connect([this] {
             if (!chooseFolder) return;
             // The chooser may answer after the note has gone.
-            chooseFolder([this, alive = std::weak_ptr<bool>(alive_)](std::optional<AgentProject> project) {
-                if (project && !alive.expired()) model_.choose(*project);
+            chooseFolder([this, alive = life_.watch()](std::optional<AgentProject> project) {
+                if (project && !alive.isOver()) model_.choose(*project);
             });
         });
     } else {
@@ -690,10 +689,10 @@ void ComposerNote::followElementPopover() {
     bool detailsOnly = !pointed_element_prompt::sendsPicture(*element, model_.provider(), workspace_.inputFilter,
                                                              workspace_.draftsDirectory);
     std::string elementID = element->id;
-    std::weak_ptr<bool> alive = alive_;
+    auto alive = life_.watch();
     auto* card = Gtk::make_managed<PointedElementPopover>(*element, model_.sentFacts(*element), detailsOnly,
                                                           displayName(model_.provider()), [this, alive, elementID](const SourceRef& source) {
-                                                              if (!alive.expired()) model_.chooseSource(source, elementID);
+                                                              if (!alive.isOver()) model_.chooseSource(source, elementID);
                                                           });
     elementPopover_->set_child(*card);
     placePopover(*elementPopover_, chipsRow_ ? chipsRow_->elementChip(elementID) : nullptr, PointedElementPopover::width);
@@ -706,7 +705,7 @@ void ComposerNote::followElementPopover() {
     elementDismiss_->set_button(0);
     elementDismiss_->set_propagation_phase(Gtk::PropagationPhase::CAPTURE);
     elementDismiss_->signal_pressed().connect([this, alive, window](int, double x, double y) {
-        if (alive.expired() || !elementPopover_->get_visible()) return;
+        if (alive.isOver() || !elementPopover_->get_visible()) return;
         auto* content = elementPopover_->get_child();
         double cx = 0, cy = 0;
         if (content && window->translate_coordinates(*content, x, y, cx, cy) && cx >= 0 && cx < content->get_width() &&
@@ -714,7 +713,7 @@ void ComposerNote::followElementPopover() {
             return;
         }
         main_loop::post([this, alive] {
-            if (!alive.expired()) model_.openElementID.set(std::nullopt);
+            if (!alive.isOver()) model_.openElementID.set(std::nullopt);
         });
     });
     window->add_controller(elementDismiss_);
@@ -742,9 +741,9 @@ void ComposerNote::followFocusRequest() {
     std::int64_t request = model_.focusRequest.get();
     if (request == servedFocus_) return;
     servedFocus_ = request;
-    std::weak_ptr<bool> alive = alive_;
+    auto alive = life_.watch();
     main_loop::soon([this, alive] {
-        if (alive.expired() || !field_->view().get_root()) return;
+        if (alive.isOver() || !field_->view().get_root()) return;
         field_->view().grab_focus();
         auto buffer = field_->view().get_buffer();
         buffer->place_cursor(buffer->end());
@@ -853,9 +852,9 @@ void ComposerNote::showReadingPopover(bool shown, bool focus) {
     readingPopover_->popup();
     if (focus && first) {
         // The popover's own surface takes the focus once it is shown.
-        std::weak_ptr<bool> alive = alive_;
+        auto alive = life_.watch();
         auto focusFirst = [this, alive] {
-            if (!alive.expired() && readingFirst_) readingFirst_->grab_focus();
+            if (!alive.isOver() && readingFirst_) readingFirst_->grab_focus();
         };
         if (readingPopover_->get_mapped()) {
             main_loop::soon(focusFirst);

@@ -17,6 +17,7 @@
 #include <gtkmm/window.h>
 #include <sigc++/connection.h>
 
+#include "core/base/lifetime.h"
 #include "core/base/timer.h"
 #include "core/composer/composer_model.h"
 #include "core/composer/seal_book.h"
@@ -121,11 +122,11 @@ private:
     std::string readingPages_;  // the ids of the offered pages the popover was last built for
     Gtk::Widget* readingFirst_ = nullptr;  // the first page's leave-out button on show
     OwnedTimer readingTimer_;
-    std::vector<sigc::connection> links_;
+    Subscriptions links_;
     std::weak_ptr<BrowserTab> watchedPage_;
     sigc::connection pageIconLink_;
-    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
-    std::weak_ptr<bool> workspaceAlive_;  // a note that outlives its workspace draws nothing more
+    Lifetime::Watch workspaceAlive_;  // a note that outlives its workspace draws nothing more
+    Lifetime life_;
 };
 
 }  // namespace vesk

@@ -48,9 +48,9 @@ ProjectPicker::ProjectPicker(ComposerModel& model, WorkspaceModel& workspace)
         rebuild();
     });
     rebuild();
-    std::weak_ptr<bool> alive = alive_;
+    auto alive = life_.watch();
     main_loop::soon([this, alive] {
-        if (!alive.expired()) search_.grab_focus();
+        if (!alive.isOver()) search_.grab_focus();
     });
 }
 
@@ -105,8 +105,8 @@ void ProjectPicker::rebuild() {
             add->signal_clicked().connect([this] {
                 if (!importProject) return;
                 // The chooser may answer after the picker has gone.
-                importProject([this, alive = std::weak_ptr<bool>(alive_)](std::optional<AgentProject> project) {
-                    if (project && !alive.expired()) model_.choose(*project);
+                importProject([this, alive = life_.watch()](std::optional<AgentProject> project) {
+                    if (project && !alive.isOver()) model_.choose(*project);
                 });
             });
             empty->append(*add);
@@ -203,9 +203,9 @@ void ProjectPicker::highlight(int index) {
     }
     if (index >= 0 && index < static_cast<int>(rowWidgets_.size())) {
         // The row is looked up once laid out: typing rebuilds the rows in between.
-        std::weak_ptr<bool> alive = alive_;
+        auto alive = life_.watch();
         after_frame::once(*this, [this, index, alive] {
-            if (alive.expired() || index != highlighted_ || index >= static_cast<int>(rowWidgets_.size())) return;
+            if (alive.isOver() || index != highlighted_ || index >= static_cast<int>(rowWidgets_.size())) return;
             auto* row = rowWidgets_[index];
             double x = 0, y = 0;
             if (!row->get_mapped() || !row->translate_coordinates(*list_, 0, 0, x, y)) return;

@@ -14,6 +14,7 @@
 #include <gtkmm/scrolledwindow.h>
 #include <gtkmm/text.h>
 
+#include "core/base/lifetime.h"
 #include "core/composer/project_picker_sections.h"
 #include "core/composer/seal_book.h"
 
@@ -54,7 +55,7 @@ private:
     std::vector<AgentProject> flat_;
     SealBook book_;
     int highlighted_ = 0;
-    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+    Lifetime life_;
 };
 
 }  // namespace vesk

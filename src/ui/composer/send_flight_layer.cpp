@@ -24,8 +24,8 @@ SendFlightLayer::SendFlightLayer(SendFlightCenter& center, std::optional<double>
     set_can_target(false);
     set_can_focus(false);
     accessibility::hide(*this);
-    links_.push_back(center_.flight.observe([this] { followFlight(); }));
-    links_.push_back(center_.acknowledgment.observe([this] { followAcknowledgment(); }));
+    links_ += center_.flight.observe([this] { followFlight(); });
+    links_ += center_.acknowledgment.observe([this] { followAcknowledgment(); });
     followFlight();
     followAcknowledgment();
     // Disposed by its parent first: the capsule and the ticks must go while the widget still exists.
@@ -35,7 +35,7 @@ SendFlightLayer::SendFlightLayer(SendFlightCenter& center, std::optional<double>
 SendFlightLayer::~SendFlightLayer() { release(); }
 
 void SendFlightLayer::release() {
-    for (auto& link : links_) link.disconnect();
+    links_.cut();
     if (!gobj()) return;
     if (tick_) remove_tick_callback(tick_);
     if (ackTick_) remove_tick_callback(ackTick_);

@@ -11,6 +11,7 @@
 #include <gtkmm/widget.h>
 #include <sigc++/connection.h>
 
+#include "core/base/lifetime.h"
 #include "core/composer/send_flight_center.h"
 #include "ui/design/fade.h"
 
@@ -48,7 +49,7 @@ private:
     bool ackReduced_ = false;
     VeskFade ackFade_;
     guint ackTick_ = 0;
-    std::vector<sigc::connection> links_;
+    Subscriptions links_;
 };
 
 }  // namespace vesk

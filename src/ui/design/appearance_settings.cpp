@@ -42,20 +42,20 @@ AppearanceSettings::AppearanceSettings()
     };
     if (auto gtk = Gtk::Settings::get_default()) {
         ownPreferDark_ = gtk->property_gtk_application_prefer_dark_theme().get_value();
-        connections_.push_back(gtk->property_gtk_application_prefer_dark_theme().signal_changed().connect([this, emit] {
+        connections_ += gtk->property_gtk_application_prefer_dark_theme().signal_changed().connect([this, emit] {
             bool value = Gtk::Settings::get_default()->property_gtk_application_prefer_dark_theme().get_value();
             if (applied_ && *applied_ == value) return;  // our own write
             ownPreferDark_ = value;
             emit();
-        }));
-        connections_.push_back(gtk->property_gtk_enable_animations().signal_changed().connect(emit));
-        connections_.push_back(gtk->property_gtk_theme_name().signal_changed().connect(emit));
+        });
+        connections_ += gtk->property_gtk_enable_animations().signal_changed().connect(emit);
+        connections_ += gtk->property_gtk_theme_name().signal_changed().connect(emit);
     }
-    if (interface_) connections_.push_back(interface_->signal_changed().connect([emit](const Glib::ustring&) { emit(); }));
+    if (interface_) connections_ += interface_->signal_changed().connect([emit](const Glib::ustring&) { emit(); });
     if (accessibility_) {
-        connections_.push_back(accessibility_->signal_changed().connect([emit](const Glib::ustring&) { emit(); }));
+        connections_ += accessibility_->signal_changed().connect([emit](const Glib::ustring&) { emit(); });
     }
-    connections_.push_back(portal_.changed().connect(emit));
+    connections_ += portal_.changed().connect(emit);
     applyToToolkit();
 }
 

@@ -11,6 +11,7 @@
 #include <glibmm/propertyproxy.h>
 #include <sigc++/signal.h>
 
+#include "core/base/lifetime.h"
 #include "ui/design/portal_appearance.h"
 
 namespace vesk {
@@ -52,7 +53,7 @@ private:
     PortalAppearance portal_;
     Glib::RefPtr<Gio::Settings> interface_;
     Glib::RefPtr<Gio::Settings> accessibility_;
-    std::vector<sigc::connection> connections_;
+    Subscriptions connections_;
     sigc::signal<void()> changed_;
 };
 

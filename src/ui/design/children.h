@@ -4,6 +4,9 @@
 
 #include <gtkmm/root.h>
 #include <gtkmm/widget.h>
+#include <sigc++/trackable.h>
+
+#include "core/base/lifetime.h"
 
 namespace vesk::children {
 
@@ -26,6 +29,19 @@ inline void releaseFocus(Gtk::Widget& leaving) {
 template <class Release>
 void releaseOnDestroy(Gtk::Widget& widget, Release release) {
     widget.signal_destroy().connect(release);
+}
+
+// A lifetime that ends when GTK disposes `widget` or its C++ object goes, whichever comes first: for
+// work on a widget that keeps no `Lifetime` of its own (a form's control, a slot, a child).
+inline Lifetime::Watch lifetimeOf(Gtk::Widget& widget) {
+    struct Holder : sigc::trackable {
+        Lifetime life;
+        void end() { life.end(); }
+    };
+    auto* holder = new Holder;
+    widget.add_destroy_notify_callback(holder, [](sigc::notifiable* data) { delete static_cast<Holder*>(data); });
+    widget.signal_destroy().connect(sigc::mem_fun(*holder, &Holder::end));
+    return holder->life.watch();
 }
 
 }  // namespace vesk::children

@@ -234,7 +234,7 @@ VeskSegmented::VeskSegmented(std::vector<Option> options, const std::string& acc
         accessibility::label(*segment, option.spoken.value_or(option.title));
         segment->signal_clicked().connect([this, i] { select(static_cast<int>(i), true); });
         // The pill dims with its segment while that is pressed.
-        watches_.push_back(segment->signal_state_flags_changed().connect([this](Gtk::StateFlags) { queue_allocate(); }));
+        watches_ += segment->signal_state_flags_changed().connect([this](Gtk::StateFlags) { queue_allocate(); });
         segments_.push_back(segment);
         row_.append(*segment);
     }
@@ -246,7 +246,7 @@ VeskSegmented::~VeskSegmented() {
 }
 
 void VeskSegmented::release() {
-    for (auto& watch : watches_) watch.disconnect();
+    watches_.cut();
     if (tick_) remove_tick_callback(tick_);
     tick_ = 0;
     if (pill_.get_parent()) pill_.unparent();
@@ -479,9 +479,9 @@ VeskTextArea* VeskTextArea::composerOf(GtkWidget* focus) {
 // composer field has the focus by then.
 void VeskTextArea::watchWindow() {
     if (!focusChanged || !view_.has_focus()) return;
-    std::weak_ptr<bool> alive = alive_;
+    auto alive = life_.watch();
     main_loop::soon([this, alive] {
-        if (alive.expired() || !focusChanged) return;
+        if (alive.isOver() || !focusChanged) return;
         GtkWindow* active = nullptr;
         GList* windows = gtk_window_list_toplevels();
         for (GList* each = windows; each; each = each->next)

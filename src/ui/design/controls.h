@@ -149,7 +149,7 @@ private:
     guint tick_ = 0;
     sigc::signal<void(int)> changed_;
     sigc::connection disposed_;
-    std::vector<sigc::connection> watches_;
+    Subscriptions watches_;
 };
 
 // A growing multi-line input: Return submits, Shift or Alt+Return breaks the line, Tab moves focus.
@@ -204,7 +204,7 @@ private:
     bool updating_ = false;
     sigc::signal<void()> submit_;
     sigc::signal<void(const std::string&)> edited_;
-    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+    Lifetime life_;
 };
 
 }  // namespace vesk

@@ -92,8 +92,8 @@ void VeskLiveView::watchWindow() {
     forgetWindow();
     auto* window = dynamic_cast<Gtk::Window*>(get_root());
     if (!window) return;
-    windowWatch_.push_back(window->property_is_active().signal_changed().connect([this] { updateLiveness(); }));
-    windowWatch_.push_back(DesignSystem::shared().changed().connect([this] { queue_draw(); }));
+    windowWatch_ += window->property_is_active().signal_changed().connect([this] { updateLiveness(); });
+    windowWatch_ += DesignSystem::shared().changed().connect([this] { queue_draw(); });
     if (GdkSurface* surface = gtk_native_get_surface(GTK_NATIVE(window->gobj()))) {
         watchedSurface_ = G_OBJECT(g_object_ref(surface));
         surfaceHandler_ = g_signal_connect_swapped(
@@ -103,8 +103,7 @@ void VeskLiveView::watchWindow() {
 }
 
 void VeskLiveView::forgetWindow() {
-    for (auto& each : windowWatch_) each.disconnect();
-    windowWatch_.clear();
+    windowWatch_.cut();
     if (watchedSurface_) {
         g_signal_handler_disconnect(watchedSurface_, surfaceHandler_);
         g_object_unref(watchedSurface_);

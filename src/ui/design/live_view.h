@@ -10,6 +10,7 @@
 #include <gtkmm/widget.h>
 #include <sigc++/connection.h>
 
+#include "core/base/lifetime.h"
 #include "ui/design/vesk_color.h"
 
 namespace vesk {
@@ -67,7 +68,7 @@ private:
     double frozenAt_ = 0;
     mutable double shown_ = -1;  // the phase last handed out while live
     guint tick_ = 0;
-    std::vector<sigc::connection> windowWatch_;
+    Subscriptions windowWatch_;
     GObject* watchedSurface_ = nullptr;
     gulong surfaceHandler_ = 0;
 };

@@ -115,16 +115,16 @@ DayNavigator::DayNavigator(HistoryModel& history, bool compact)
     today_->set_margin_start(6);
     today_->signal_clicked().connect([this] { history_.select(now()); });
     append(*today_);
-    observations_.push_back(history_.day.observe([this] { update(); }));
-    observations_.push_back(history_.days.observe([this] { update(); }));
+    observations_ += history_.day.observe([this] { update(); });
+    observations_ += history_.days.observe([this] { update(); });
     children::releaseOnDestroy(*this, [this] {
-        for (auto& each : observations_) each.disconnect();
+        observations_.cut();
     });
     update();
 }
 
 DayNavigator::~DayNavigator() {
-    for (auto& each : observations_) each.disconnect();
+    observations_.cut();
 }
 
 void DayNavigator::update() {

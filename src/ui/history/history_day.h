@@ -15,6 +15,7 @@
 #include <gtkmm/popover.h>
 #include <sigc++/connection.h>
 
+#include "core/base/lifetime.h"
 #include "core/history/history_model.h"
 #include "core/intelligence/intelligence_availability.h"
 #include "ui/design/vesk_color.h"
@@ -50,7 +51,7 @@ private:
     Gtk::Button* next_ = nullptr;
     Gtk::Button* today_ = nullptr;
     Gtk::Popover* popover_ = nullptr;
-    std::vector<sigc::connection> observations_;
+    Subscriptions observations_;
 };
 
 class DaySummaryView : public Gtk::Box {

@@ -153,12 +153,12 @@ HistorySitesSheet::HistorySitesSheet(Gtk::Window* parent, HistoryModel& history)
     column->append(*doneRow);
     set_default_widget(*done);
     keys(*this, {});
-    observations_.push_back(history_.excludedSites.observe([this] { rebuild(); }));
+    observations_ += history_.excludedSites.observe([this] { rebuild(); });
     rebuild();
 }
 
 HistorySitesSheet::~HistorySitesSheet() {
-    for (auto& each : observations_) each.disconnect();
+    observations_.cut();
 }
 
 void HistorySitesSheet::add() {
@@ -168,9 +168,9 @@ void HistorySitesSheet::add() {
 }
 
 void HistorySitesSheet::removePages(const std::string& site) {
-    std::weak_ptr<bool> life = alive_;
+    auto life = life_.watch();
     history_.removeVisits(site, [this, life, site](std::optional<std::int64_t> count) {
-        if (life.expired()) return;
+        if (life.isOver()) return;
         if (count) {
             removed_[site] = *count;
             problem_.set_visible(false);
@@ -180,7 +180,7 @@ void HistorySitesSheet::removePages(const std::string& site) {
             problem_.set_visible(true);
         }
         main_loop::soon([this, life] {
-            if (!life.expired()) rebuild();
+            if (!life.isOver()) rebuild();
         });
     });
 }
@@ -212,8 +212,8 @@ void HistorySitesSheet::rebuild() {
         }
         auto* again = styled("Save again", VeskButtonStyle::Kind::quiet, VeskButtonStyle::Size::small);
         again->signal_clicked().connect([this, site] {
-            main_loop::soon([this, site, life = std::weak_ptr<bool>(alive_)] {
-                if (!life.expired()) history_.saveHistory(site);
+            main_loop::soon([this, site, life = life_.watch()] {
+                if (!life.isOver()) history_.saveHistory(site);
             });
         });
         row->append(*again);

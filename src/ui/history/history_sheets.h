@@ -13,6 +13,7 @@
 #include <gtkmm/window.h>
 #include <sigc++/connection.h>
 
+#include "core/base/lifetime.h"
 #include "core/history/history_model.h"
 #include "ui/design/controls.h"
 
@@ -54,8 +55,8 @@ private:
     Gtk::Box list_{Gtk::Orientation::VERTICAL, 0};
     Gtk::Label problem_;
     std::map<std::string, std::int64_t> removed_;
-    std::vector<sigc::connection> observations_;
-    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+    Subscriptions observations_;
+    Lifetime life_;
 };
 
 }  // namespace vesk

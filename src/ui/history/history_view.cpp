@@ -90,9 +90,9 @@ HistoryView::HistoryView(WorkspaceModel& workspace, std::shared_ptr<BrowserModel
     history_styles::install();
     add_css_class("vesk-history");
     set_overflow(Gtk::Overflow::HIDDEN);
-    std::weak_ptr<bool> life = alive_;
+    auto life = life_.watch();
     context_ = std::make_unique<HistoryContext>(workspace.hub(), *workspace.runtime, [&workspace, life](const AgentThread& thread) {
-        return life.expired() ? std::string() : workspace.destinationName(thread);
+        return life.isOver() ? std::string() : workspace.destinationName(thread);
     });
     std::weak_ptr<BrowserModel> window = browser_;
     rows_.calendar = history_.calendar();
@@ -130,9 +130,9 @@ HistoryView::HistoryView(WorkspaceModel& workspace, std::shared_ptr<BrowserModel
         if (!row || !key) return;
         std::string name = key->get_string();
         row->bind(
-            name, [this, life, name]() -> Gtk::Widget* { return life.expired() ? nullptr : buildRow(name); }, standInHeight(name),
+            name, [this, life, name]() -> Gtk::Widget* { return life.isOver() ? nullptr : buildRow(name); }, standInHeight(name),
             [this, life](const std::string& built, int height) {
-                if (!life.expired()) heights_[built] = height;
+                if (!life.isOver()) heights_[built] = height;
             },
             onFirstScreen(item->get_position()));
     });
@@ -151,7 +151,7 @@ HistoryView::HistoryView(WorkspaceModel& workspace, std::shared_ptr<BrowserModel
     recall_ = Gtk::make_managed<RecallColumn>(
         history_, context_->availability.get(), rows_, workspace.kept.get(),
         [this, life](const HistoryVisit& visit, bool isAI) {
-            if (!life.expired()) showInDay(visit, isAI);
+            if (!life.isOver()) showInDay(visit, isAI);
         },
         workspace.preferences);
     recallBox_.set_child(*recall_);
@@ -179,18 +179,17 @@ HistoryView::~HistoryView() { release(); }
 void HistoryView::release() {
     if (scrollTick_ && scroller_.gobj() && GTK_IS_WIDGET(scroller_.gobj())) scroller_.remove_tick_callback(scrollTick_);
     scrollTick_ = 0;
-    for (auto& each : observations_) each.disconnect();
-    observations_.clear();
+    observations_.cut();
     rebuildSoon_.cancel();
-    alive_.reset();
+    life_.end();
     if (recall_) recall_->stopObserving();
     if (dayColumn_.get_parent()) dayColumn_.unparent();
     if (recallBox_.get_parent()) recallBox_.unparent();
 }
 
 void HistoryView::later(std::function<void()> run) {
-    main_loop::soon([life = std::weak_ptr<bool>(alive_), run = std::move(run)] {
-        if (!life.expired()) run();
+    main_loop::soon([life = life_.watch(), run = std::move(run)] {
+        if (!life.isOver()) run();
     });
 }
 
@@ -201,13 +200,13 @@ void HistoryView::installActions() {
         history_.setCaptureHistory(!history_.captureHistory.get());
     });
     actions_->add_action(save);
-    observations_.push_back(history_.captureHistory.observe([this, save] {
+    observations_ += history_.captureHistory.observe([this, save] {
         save->set_state(Glib::Variant<bool>::create(history_.captureHistory.get()));
-    }));
+    });
     actions_->add_action("sites", [this] { later([this] { showSites(); }); });
     auto clear = actions_->add_action("clear", [this] { later([this] { clearThisDay(); }); });
     auto followClear = [this, clear] { clear->set_enabled(!history_.visits.get().empty()); };
-    observations_.push_back(history_.visits.observe(followClear));
+    observations_ += history_.visits.observe(followClear);
     followClear();
     actions_->add_action("settings", [this] {
         workspace_.preferences.set<std::string>("VeskSettingsPane", "history");
@@ -286,34 +285,34 @@ void HistoryView::fitHeader(int dayWidth) {
 void HistoryView::observe() {
     auto redraw = [this] { scheduleRebuild(); };
     // The old day's rows still show: they leave as the new day's come in.
-    observations_.push_back(history_.day.changed().connect([this] {
+    observations_ += history_.day.changed().connect([this] {
         if (history_.day.get() == shownDay_) return;
         previousDay_ = shownDay_;
         shownDay_ = history_.day.get();
         slide_.hold();
         slideWaits_ = true;
         scrolledFrom_ = scroller_.get_vadjustment()->get_value();
-    }));
-    observations_.push_back(history_.loadedDay.changed().connect(redraw));
+    });
+    observations_ += history_.loadedDay.changed().connect(redraw);
     for (auto* signal : {&history_.day.changed(), &history_.visits.changed(), &history_.episodes.changed(),
                          &history_.headline.changed(), &history_.isWritingHeadline.changed(),
                          &history_.captureHistory.changed(), &history_.aiMatches.changed(),
                          &context_->threads.changed(), &context_->busy.changed()}) {
-        observations_.push_back(signal->connect(redraw));
+        observations_ += signal->connect(redraw);
     }
-    observations_.push_back(history_.timelineActivity.observe(redraw));
-    observations_.push_back(history_.aiSearch.observe(redraw));
-    observations_.push_back(context_->availability.observe([this] {
+    observations_ += history_.timelineActivity.observe(redraw);
+    observations_ += history_.aiSearch.observe(redraw);
+    observations_ += context_->availability.observe([this] {
         recall_->setAvailability(context_->availability.get());
         scheduleRebuild();
-    }));
-    if (workspace_.kept) observations_.push_back(workspace_.kept->passages.observe(redraw));
+    });
+    if (workspace_.kept) observations_ += workspace_.kept->passages.observe(redraw);
     // Rows that draw or mark up token colours follow a change of appearance.
-    observations_.push_back(DesignSystem::shared().changed().connect([this, life = history_.lifetime()] {
-        if (life.expired()) return release();
+    observations_ += DesignSystem::shared().changed().connect([this, life = history_.lifetime()] {
+        if (life.isOver()) return release();
         rebuildAll_ = true;
         scheduleRebuild();
-    }));
+    });
 }
 
 void HistoryView::scheduleRebuild() {
@@ -513,9 +512,9 @@ Gtk::Widget* HistoryView::buildRow(const std::string& key) {
         input.matchedEpisode = day_->focusedEpisode;
         input.matchIsAI = day_->focus ? day_->focus->isAI : true;
         input.calendar = history_.calendar();
-        std::weak_ptr<bool> life = alive_;
+        auto life = life_.watch();
         input.select = [this, life](const std::string& id) {
-            if (!life.expired()) later([this, id] { selectInRibbon(id); });
+            if (!life.isOver()) later([this, id] { selectInRibbon(id); });
         };
         row = Gtk::make_managed<RibbonView>(std::move(input));
         row->set_margin_top(20);
@@ -535,9 +534,9 @@ Gtk::Widget* HistoryView::buildRow(const std::string& key) {
         } else {
             const auto& episode = std::get<history_rows::EpisodeInput>(input.value);
             bool hadMatch = episode.matchedVisit.has_value();
-            std::weak_ptr<bool> life = alive_;
+            auto life = life_.watch();
             row = history_rows::episodeRow(episode, input.kept, rows_, [this, life, id = episode.episode.id, hadMatch] {
-                if (!life.expired()) later([this, id, hadMatch] { toggleEpisode(id, hadMatch); });
+                if (!life.isOver()) later([this, id, hadMatch] { toggleEpisode(id, hadMatch); });
             });
             if (input.first) row->set_margin_top(15);
         }
@@ -647,9 +646,9 @@ void HistoryView::scrollTo(const std::string& key, bool centre) {
     if (!clock) return;
     auto placed = std::make_shared<sigc::connection>();
     *placed = clock->signal_layout().connect(
-        [this, life = std::weak_ptr<bool>(alive_), placed, key, centre] {
+        [this, life = life_.watch(), placed, key, centre] {
             placed->disconnect();
-            if (!life.expired()) place(key, centre);
+            if (!life.isOver()) place(key, centre);
         },
         true);
 }

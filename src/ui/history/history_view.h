@@ -21,6 +21,7 @@
 #include <gtkmm/scrolledwindow.h>
 #include <sigc++/connection.h>
 
+#include "core/base/lifetime.h"
 #include "core/base/timer.h"
 #include "core/browser/browser_model.h"
 #include "core/historyscreen/history_context.h"
@@ -157,8 +158,8 @@ private:
     DayNavigator* navigator_ = nullptr;
     Glib::RefPtr<Gio::SimpleActionGroup> actions_;
     OwnedTimer rebuildSoon_;
-    std::vector<sigc::connection> observations_;
-    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+    Subscriptions observations_;
+    Lifetime life_;
 };
 
 }  // namespace vesk

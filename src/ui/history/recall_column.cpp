@@ -135,17 +135,17 @@ RecallColumn::RecallColumn(HistoryModel& history, IntelligenceAvailability avail
     auto redraw = [this] { scheduleResults(); };
     for (auto* signal : {&history_.textResults.changed(), &history_.aiMatches.changed(), &history_.recentSearches.changed(),
                          &history_.textQuery.changed()}) {
-        observations_.push_back(signal->connect(redraw));
+        observations_ += signal->connect(redraw);
     }
-    observations_.push_back(history_.aiSearch.observe([this] { scheduleResults(); }));
-    observations_.push_back(DesignSystem::shared().changed().connect([this, life = history_.lifetime()] {
-        if (life.expired()) return stopObserving();
+    observations_ += history_.aiSearch.observe([this] { scheduleResults(); });
+    observations_ += DesignSystem::shared().changed().connect([this, life = history_.lifetime()] {
+        if (life.isOver()) return stopObserving();
         scheduleResults();
-    }));
-    observations_.push_back(history_.query.observe([this] {
+    });
+    observations_ += history_.query.observe([this] {
         if (settingQuery_) return;
         if (field_->text() != history_.query.get()) field_->replaceText(history_.query.get());
-    }));
+    });
     children::releaseOnDestroy(*this, [this] { stopObserving(); });
     updateControls();
     buildResults();
@@ -154,15 +154,15 @@ RecallColumn::RecallColumn(HistoryModel& history, IntelligenceAvailability avail
 RecallColumn::~RecallColumn() { stopObserving(); }
 
 void RecallColumn::later(std::function<void()> run) {
-    main_loop::soon([life = std::weak_ptr<bool>(alive_), run = std::move(run)] {
-        if (!life.expired()) run();
+    main_loop::soon([life = life_.watch(), run = std::move(run)] {
+        if (!life.isOver()) run();
     });
 }
 
 void RecallColumn::stopObserving() {
-    alive_.reset();
+    life_.end();
     if (field_) field_->focusChanged = nullptr;
-    for (auto& each : observations_) each.disconnect();
+    observations_.cut();
     rebuildSoon_.cancel();
 }
 

@@ -15,6 +15,7 @@
 #include <gtkmm/scrolledwindow.h>
 #include <sigc++/connection.h>
 
+#include "core/base/lifetime.h"
 #include "core/base/timer.h"
 #include "core/files/preferences.h"
 #include "core/history/history_model.h"
@@ -85,8 +86,8 @@ private:
     OwnedTimer rebuildSoon_;
     bool settingQuery_ = false;
     bool showingMode_ = false;
-    std::vector<sigc::connection> observations_;
-    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+    Subscriptions observations_;
+    Lifetime life_;
 };
 
 }  // namespace vesk

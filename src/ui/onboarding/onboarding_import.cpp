@@ -140,7 +140,7 @@ void OnboardingImportRow::buildResult(Gtk::Box& box) {
     box.set_visible(box.get_first_child() != nullptr);
 }
 
-OnboardingImport::OnboardingImport(BrowserImporter& importer, std::shared_ptr<const bool> live)
+OnboardingImport::OnboardingImport(BrowserImporter& importer, Lifetime::Watch live)
     : Gtk::Box(Gtk::Orientation::VERTICAL, 12), importer_(importer), live_(std::move(live)) {
     import_lines::installStyles();
     auto* body = Gtk::make_managed<LiveBox>([this](Gtk::Box& box) { build(box); }, Gtk::Orientation::VERTICAL, 12);
@@ -156,12 +156,12 @@ OnboardingImport::OnboardingImport(BrowserImporter& importer, std::shared_ptr<co
     append(*body);
     append(*text("Import more any time in Settings \u203A Import.", {"vesk-onboarding-small", "vesk-ink3"}));
     signal_map().connect([this] {
-        if (*live_) importer_.refresh();
+        if (!live_.isOver()) importer_.refresh();
     });
 }
 
 void OnboardingImport::build(Gtk::Box& box) {
-    if (!*live_) return;
+    if (live_.isOver()) return;
     const auto& sources = importer_.sources.get();
     if (sources.empty()) {
         auto* status = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::HORIZONTAL, 8);

@@ -10,6 +10,7 @@
 #include <gtkmm/label.h>
 #include <gtkmm/progressbar.h>
 
+#include "core/base/lifetime.h"
 #include "core/import/browser_importer.h"
 #include "ui/settings/setting_form.h"
 
@@ -48,13 +49,13 @@ public:
     static constexpr int kListHeight = 300;
 
     // Discovers the sources again each time the step is shown; reads the importer only while `live`.
-    OnboardingImport(BrowserImporter& importer, std::shared_ptr<const bool> live);
+    OnboardingImport(BrowserImporter& importer, Lifetime::Watch live);
 
 private:
     void build(Gtk::Box& box);
 
     BrowserImporter& importer_;
-    std::shared_ptr<const bool> live_;
+    Lifetime::Watch live_;
 };
 
 }  // namespace vesk

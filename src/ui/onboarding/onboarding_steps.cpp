@@ -39,7 +39,7 @@ Gtk::Label* word(const std::string& value, std::initializer_list<const char*> cl
 struct AgentsState {
     bool checking = false;
     setting_form::CopiedCommands copied = std::make_shared<std::set<std::string>>();
-    std::shared_ptr<const bool> live;  // false once the runtime is going
+    Lifetime::Watch live;  // over once the runtime is going
 };
 
 struct Look {
@@ -130,7 +130,7 @@ Gtk::Widget* agentRow(const AgentSetup& setup, const std::shared_ptr<AgentsState
 
 // Detects the tools and their sign-in again; at most one check at a time.
 void runCheck(AgentRuntime& runtime, const std::shared_ptr<AgentsState>& state, LiveBox& owner, bool announce) {
-    if (state->checking || !*state->live) return;
+    if (state->checking || state->live.isOver()) return;
     state->checking = true;
     setting_form::afterSignal(owner, [&owner] { owner.rebuild(); });
     auto rebuild = setting_form::whileAlive(owner, [&owner] { owner.rebuild(); });
@@ -201,11 +201,11 @@ std::vector<AgentSetup> setups(const AgentRuntime& runtime, bool checking) {
     return made;
 }
 
-Gtk::Widget* agents(AgentRuntime& runtime, std::shared_ptr<const bool> live) {
+Gtk::Widget* agents(AgentRuntime& runtime, Lifetime::Watch live) {
     auto state = std::make_shared<AgentsState>();
     state->live = std::move(live);
     auto* body = Gtk::make_managed<LiveBox>([&runtime, state](Gtk::Box& box) {
-        if (!*state->live) return;
+        if (state->live.isOver()) return;
         auto& owner = static_cast<LiveBox&>(box);
         auto listed = setups(runtime, runtime.isCheckingInstallations.get());
         auto* rows = raisedCard();

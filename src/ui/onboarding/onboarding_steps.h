@@ -10,6 +10,7 @@
 #include <gtkmm/label.h>
 #include <gtkmm/widget.h>
 
+#include "core/base/lifetime.h"
 #include "core/onboarding/agent_setup.h"
 #include "core/release/default_browser.h"
 
@@ -22,7 +23,7 @@ namespace onboarding_steps {
 // One setup per tool in `AgentSetup::order`; `checking` while installations are still being found.
 std::vector<AgentSetup> setups(const AgentRuntime& runtime, bool checking);
 // The agents card body: a row per tool with its commands, "Check Again" and what works now.
-Gtk::Widget* agents(AgentRuntime& runtime, std::shared_ptr<const bool> live);
+Gtk::Widget* agents(AgentRuntime& runtime, Lifetime::Watch live);
 
 // "Vesk is your default browser.", "Firefox is your default browser.", "No default browser is set."
 std::string defaultBrowserSentence(const DefaultBrowser::Status& status);

@@ -14,6 +14,7 @@
 #include <gtkmm/window.h>
 
 #include "core/agents/agent_types.h"
+#include "core/base/lifetime.h"
 #include "core/onboarding/onboarding_model.h"
 #include "ui/design/fade.h"
 
@@ -26,8 +27,8 @@ struct OnboardingServices {
     AgentRuntime& runtime;
     DefaultBrowser& defaultBrowser;
     std::function<Gtk::Widget*()> importContent;  // the import step's body (managed); none leaves it empty
-    // False once the services above are going; cards that outlive their window stop reading them.
-    std::shared_ptr<const bool> live = std::make_shared<const bool>(true);
+    // Over once the services above are going; cards that outlive their window stop reading them.
+    Lifetime::Watch live;
 };
 
 // The capsules under the walk-through, one per step; read as "Step 2 of 6".

@@ -60,26 +60,25 @@ DownloadsButton::DownloadsButton(std::shared_ptr<DownloadsModel> downloads)
     button_.signal_clicked().connect([this] {
         if (popover_.get_visible()) popover_.popdown(); else popover_.popup();
     });
-    connections_.push_back(downloads_->items.observe([this] { follow(); }));
+    connections_ += downloads_->items.observe([this] { follow(); });
     follow();
 }
 
 DownloadsButton::~DownloadsButton() {
-    for (auto& connection : connections_) connection.disconnect();
-    for (auto& connection : itemConnections_) connection.disconnect();
+    connections_.cut();
+    itemConnections_.cut();
     popover_.unparent();
 }
 
 void DownloadsButton::follow() {
-    for (auto& connection : itemConnections_) connection.disconnect();
-    itemConnections_.clear();
+    itemConnections_.cut();
     for (const DownloadItemPointer& item : downloads_->items.get()) {
         // A change of phase rebuilds the list; bytes and names change the row in place, so the
         // row's button stays under the pointer while data arrives.
-        itemConnections_.push_back(item->state.observe([this] { restructure(); }));
+        itemConnections_ += item->state.observe([this] { restructure(); });
         const DownloadItem* changed = item.get();
-        itemConnections_.push_back(item->receivedBytes.observe([this, changed] { update(*changed); }));
-        itemConnections_.push_back(item->filename.observe([this, changed] { update(*changed); }));
+        itemConnections_ += item->receivedBytes.observe([this, changed] { update(*changed); });
+        itemConnections_ += item->filename.observe([this, changed] { update(*changed); });
     }
     restructure();
 }

@@ -15,6 +15,7 @@
 #include <gtkmm/popover.h>
 #include <sigc++/connection.h>
 
+#include "core/base/lifetime.h"
 #include "core/downloads/downloads_model.h"
 
 namespace vesk {
@@ -60,8 +61,8 @@ private:
     Gtk::Box list_{Gtk::Orientation::VERTICAL, 10};
     std::vector<Row> rows_;
     int rowsBuilt_ = 0;
-    std::vector<sigc::connection> connections_;
-    std::vector<sigc::connection> itemConnections_;
+    Subscriptions connections_;
+    Subscriptions itemConnections_;
 };
 
 }  // namespace vesk

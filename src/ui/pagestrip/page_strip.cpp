@@ -210,17 +210,17 @@ PageStrip::PageStrip(std::shared_ptr<BrowserModel> browser, PageStripServices se
     layers_.add_overlay(bottom_);
     append(layers_);
 
-    connections_.push_back(browser_->selected.observe([this] { followSelection(); }));
-    connections_.push_back(browser_->tabs.observe([this] { followSelection(); }));
-    connections_.push_back(browser_->bookmarks.observe([this] { update(); }));
-    connections_.push_back(browser_->downloads()->items.observe([this] { update(); }));
+    connections_ += browser_->selected.observe([this] { followSelection(); });
+    connections_ += browser_->tabs.observe([this] { followSelection(); });
+    connections_ += browser_->bookmarks.observe([this] { update(); });
+    connections_ += browser_->downloads()->items.observe([this] { update(); });
     followSelection();
 }
 
 PageStrip::~PageStrip() {
     if (loadTick_) bottom_.remove_tick_callback(loadTick_);
-    for (auto& connection : connections_) connection.disconnect();
-    for (auto& connection : tabConnections_) connection.disconnect();
+    connections_.cut();
+    tabConnections_.cut();
 }
 
 void PageStrip::showWallToggle(bool shown) { wallToggle_->set_visible(shown); }
@@ -233,18 +233,17 @@ void PageStrip::setInsets(double leading, double trailing) {
 void PageStrip::followSelection() {
     TabPointer active = browser_->active();
     if (active == tab_) return update();
-    for (auto& connection : tabConnections_) connection.disconnect();
-    tabConnections_.clear();
+    tabConnections_.cut();
     tab_ = active;
     field_->setTab(tab_);
     if (tab_) {
         for (auto* published : {&tab_->canGoBack, &tab_->canGoForward, &tab_->loading}) {
-            tabConnections_.push_back(published->observe([this] { update(); }));
+            tabConnections_ += published->observe([this] { update(); });
         }
-        tabConnections_.push_back(tab_->url.observe([this] { update(); }));
-        tabConnections_.push_back(tab_->zoom.observe([this] { update(); }));
-        tabConnections_.push_back(tab_->progress.observe([this] { followLoad(false); }));
-        tabConnections_.push_back(tab_->loading.observe([this] { followLoad(false); }));
+        tabConnections_ += tab_->url.observe([this] { update(); });
+        tabConnections_ += tab_->zoom.observe([this] { update(); });
+        tabConnections_ += tab_->progress.observe([this] { followLoad(false); });
+        tabConnections_ += tab_->loading.observe([this] { followLoad(false); });
     }
     followLoad(true);
     update();

@@ -17,6 +17,7 @@
 #include <gtkmm/overlay.h>
 #include <sigc++/connection.h>
 
+#include "core/base/lifetime.h"
 #include "core/browser/browser_model.h"
 #include "ui/addressbar/address_field.h"
 #include "ui/bookmarks/bookmark_editor.h"
@@ -132,8 +133,8 @@ private:
     Keyed<page_strip::MenuState>* moreFace_ = nullptr;  // with the page menu
     page_strip::LoadBar loadBar_;
     guint loadTick_ = 0;
-    std::vector<sigc::connection> connections_;
-    std::vector<sigc::connection> tabConnections_;
+    Subscriptions connections_;
+    Subscriptions tabConnections_;
 };
 
 }  // namespace vesk

@@ -111,7 +111,7 @@ AutofillPopover::AutofillPopover(std::function<WebKitWebView*()> view, Preferenc
     : view_(std::move(view)), preferences_(preferences) {}
 
 AutofillPopover::~AutofillPopover() {
-    *alive_ = false;
+    life_.end();
     hide();
 }
 
@@ -133,18 +133,18 @@ void AutofillPopover::show(const AutofillMenu& menu, TabPasswords& passwords) {
     Gtk::Widget* parent = Glib::wrap(GTK_WIDGET(view));
     double scale = std::max(webkit_web_view_get_zoom_level(view), 0.01);
     Gdk::Rectangle target = pointing(menu.anchor, scale, parent->get_width(), parent->get_height());
-    std::weak_ptr<bool> alive = alive_;
+    auto alive = life_.watch();
     auto* list = Gtk::make_managed<AutofillList>(
         menu,
         [alive, &passwords](const AutofillAccount& account) {
             // The list closes on a choice: choose once the click has returned.
             main_loop::post([alive, &passwords, account] {
-                if (alive.lock()) passwords.choose(account);
+                if (!alive.isOver()) passwords.choose(account);
             });
         },
         [alive, &preferences = preferences_] {
             main_loop::post([alive, &preferences] {
-                if (alive.lock()) manage(preferences);
+                if (!alive.isOver()) manage(preferences);
             });
         });
     if (popover_ && parent_ == parent && popover_->get_visible()) {
@@ -166,8 +166,8 @@ void AutofillPopover::show(const AutofillMenu& menu, TabPasswords& passwords) {
     // A view that goes first takes its popover along.
     parentGone_ = parent->signal_destroy().connect([this] { forget(); });
     popover_->signal_closed().connect([this, alive] {
-        if (alive.lock()) main_loop::post([this, alive] {
-            if (alive.lock() && popover_ && !popover_->get_visible()) forget();
+        if (!alive.isOver()) main_loop::post([this, alive] {
+            if (!alive.isOver() && popover_ && !popover_->get_visible()) forget();
         });
     });
     if (auto* root = dynamic_cast<Gtk::Widget*>(parent->get_root())) followClicksElsewhere(*root);
@@ -178,11 +178,11 @@ void AutofillPopover::followClicksElsewhere(Gtk::Widget& root) {
     elsewhere_ = Gtk::GestureClick::create();
     elsewhere_->set_button(0);
     elsewhere_->set_propagation_phase(Gtk::PropagationPhase::CAPTURE);
-    std::weak_ptr<bool> alive = alive_;
+    auto alive = life_.watch();
     elsewhere_->signal_pressed().connect([this, alive](int, double, double) {
         // Not claimed: the click goes on to the page.
         main_loop::post([this, alive] {
-            if (alive.lock()) hide();
+            if (!alive.isOver()) hide();
         });
     });
     root.add_controller(elsewhere_);

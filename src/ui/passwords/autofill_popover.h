@@ -13,6 +13,7 @@
 #include <gtkmm/popover.h>
 #include <webkit/webkit.h>
 
+#include "core/base/lifetime.h"
 #include "core/files/preferences.h"
 #include "core/passwords/tab_passwords.h"
 
@@ -54,7 +55,7 @@ private:
     Gtk::Widget* parent_ = nullptr;
     Glib::RefPtr<Gtk::GestureClick> elsewhere_;
     sigc::connection parentGone_;
-    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+    Lifetime life_;
 };
 
 }  // namespace vesk

@@ -127,8 +127,8 @@ PaintingPlate::PaintingPlate(PlateArt& art) : Glib::ObjectBase("VeskPaintingPlat
 PaintingPlate::~PaintingPlate() { release(); }
 
 void PaintingPlate::release() {
-    if (released_) return;
-    released_ = true;
+    if (life_.isOver()) return;
+    life_.end();
     restTimer_.disconnect();
     artChanged_.disconnect();
     windowActive_.disconnect();

@@ -11,6 +11,7 @@
 #include <gtkmm/widget.h>
 #include <sigc++/connection.h>
 
+#include "core/base/lifetime.h"
 #include "core/gallery/gallery_painting.h"
 #include "core/wall/window_layout.h"
 #include "ui/design/fade.h"
@@ -74,7 +75,7 @@ private:
     VeskFade activeFade_{1};
     guint activeTick_ = 0;
     sigc::connection restTimer_, artChanged_, windowActive_;
-    bool released_ = false;
+    Lifetime life_;
 };
 
 // Glass on the plate: the blurred backdrop under the frame, the glass tint and a thin edge.

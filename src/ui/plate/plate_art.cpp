@@ -148,7 +148,7 @@ Glib::RefPtr<Gdk::Texture> texture(const PlateImage& image) {
 
 PlateArt::PlateArt(ArtLookup lookup) : lookup_(std::move(lookup)) {}
 
-PlateArt::~PlateArt() { *alive_ = false; }
+PlateArt::~PlateArt() { life_.end(); }
 
 PlateArt& PlateArt::shared() {
     static PlateArt art;
@@ -163,11 +163,11 @@ Glib::RefPtr<Gdk::Texture> PlateArt::image(const GalleryPainting& painting, doub
     const auto file = lookup_(painting.id + ".jpg");
     if (!file) return nullptr;
     pending_.insert(key);
-    std::weak_ptr<bool> alive = alive_;
+    auto alive = life_.watch();
     std::thread([this, alive, key, file = *file, focusY = painting.focusY()] {
         auto rendered = plate_art::render(file, focusY, key);
         main_loop::post([this, alive, key, rendered = std::move(rendered)] {
-            if (auto living = alive.lock(); !living || !*living) return;
+            if (alive.isOver()) return;
             pending_.erase(key);
             if (!rendered) return;
             if (images_.size() >= kLimit) images_.clear();

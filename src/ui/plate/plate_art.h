@@ -18,6 +18,7 @@
 #include <gtkmm/widget.h>
 #include <sigc++/signal.h>
 
+#include "core/base/lifetime.h"
 #include "core/gallery/gallery_painting.h"
 
 namespace vesk {
@@ -80,7 +81,7 @@ private:
     std::map<plate_art::Key, Glib::RefPtr<Gdk::Texture>> images_;
     std::set<plate_art::Key> pending_;
     sigc::signal<void()> changed_;
-    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+    Lifetime life_;
 };
 
 // The plain crop of a painting at the widget's size, a flat colour until it is rendered.

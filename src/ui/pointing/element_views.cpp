@@ -34,10 +34,10 @@ std::pair<int, int> pictureFrame(double width, double height) {
 }
 
 void load(const std::optional<std::filesystem::path>& file, std::function<void(Glib::RefPtr<Gdk::Texture>)> done,
-          std::shared_ptr<bool> alive) {
+          Lifetime::Watch alive) {
     if (!file) return done({});
     struct Pending {
-        std::weak_ptr<bool> alive;
+        Lifetime::Watch alive;
         std::function<void(Glib::RefPtr<Gdk::Texture>)> done;
     };
     GFile* source = g_file_new_for_path(file->c_str());
@@ -47,7 +47,7 @@ void load(const std::optional<std::filesystem::path>& file, std::function<void(G
                                 GBytes* bytes = g_file_load_bytes_finish(G_FILE(object), result, nullptr, nullptr);
                                 GdkTexture* texture = bytes ? gdk_texture_new_from_bytes(bytes, nullptr) : nullptr;
                                 if (bytes) g_bytes_unref(bytes);
-                                if (pending->alive.expired()) {
+                                if (pending->alive.isOver()) {
                                     if (texture) g_object_unref(texture);
                                     return;
                                 }
@@ -124,11 +124,11 @@ ElementThumbnail::ElementThumbnail(std::optional<std::filesystem::path> file, do
     image->set_parent(*this);
     image->set_child_visible(!framed);
     placeholder_ = image;
-    std::weak_ptr<bool> alive = alive_;
+    auto alive = life_.watch();
     pointed_element_views::load(
         file,
         [this, alive](Glib::RefPtr<Gdk::Texture> texture) {
-            if (alive.expired() || !texture) return;
+            if (alive.isOver() || !texture) return;
             texture_ = texture;
             if (framed_) {
                 // Pictures hold two pixels per point.
@@ -138,9 +138,9 @@ ElementThumbnail::ElementThumbnail(std::optional<std::filesystem::path> file, do
             }
             queue_draw();
         },
-        alive_);
+        life_.watch());
     children::releaseOnDestroy(*this, [this] {
-        alive_.reset();
+        life_.end();
         children::unparentAll(*this);
         placeholder_ = nullptr;
     });

@@ -13,6 +13,7 @@
 #include <gtkmm/picture.h>
 #include <gtkmm/widget.h>
 
+#include "core/base/lifetime.h"
 #include "core/pointing/pointed_element.h"
 
 namespace vesk {
@@ -29,7 +30,7 @@ std::string detailsOnlyLine(const PointedElement& element, const std::string& ag
 std::pair<int, int> pictureFrame(double width, double height);
 // A picture file's texture, read off the main loop; `done` gets none for a missing or bad file.
 void load(const std::optional<std::filesystem::path>& file, std::function<void(Glib::RefPtr<Gdk::Texture>)> done,
-          std::shared_ptr<bool> alive);
+          Lifetime::Watch alive);
 }  // namespace pointed_element_views
 
 // A picture file drawn to fit a square of `side` points, or with `framed`, at its own size within
@@ -49,7 +50,7 @@ private:
     bool framed_;
     Glib::RefPtr<Gdk::Texture> texture_;
     Gtk::Widget* placeholder_ = nullptr;
-    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+    Lifetime life_;
 };
 
 // One line at its natural width, at most `maxWidth` wide; a longer one fades out at the end.
@@ -91,7 +92,7 @@ public:
     ~PointedElementPopover() override;
 
 private:
-    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+    Lifetime life_;
 };
 
 }  // namespace vesk

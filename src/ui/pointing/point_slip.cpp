@@ -111,16 +111,15 @@ PointSlip::PointSlip(PointPicker& picker, double width) : Gtk::Box(Gtk::Orientat
     total->add_css_class("count");
     count_->append(*total);
     append(*count_);
-    links_.push_back(picker_.count.observe([this] { showCount(); }));
+    links_ += picker_.count.observe([this] { showCount(); });
     children::releaseOnDestroy(*this, [this] {
-        for (auto& link : links_) link.disconnect();
-        links_.clear();
+        links_.cut();
     });
     showCount();
 }
 
 PointSlip::~PointSlip() {
-    for (auto& link : links_) link.disconnect();
+    links_.cut();
 }
 
 std::string PointSlip::countText() const {

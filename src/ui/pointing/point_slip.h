@@ -7,6 +7,7 @@
 #include <gtkmm/box.h>
 #include <gtkmm/label.h>
 
+#include "core/base/lifetime.h"
 #include "core/base/published.h"
 #include "core/pointing/point_picker.h"
 #include "ui/design/fade.h"
@@ -57,7 +58,7 @@ private:
     PointPicker& picker_;
     Gtk::Box* count_ = nullptr;
     RollingNumber* number_ = nullptr;
-    std::vector<sigc::connection> links_;
+    Subscriptions links_;
 };
 
 }  // namespace vesk

@@ -213,20 +213,20 @@ public:
         set_overflow(Gtk::Overflow::HIDDEN);
         gtk_widget_set_cursor_from_name(gobj(), "grab");
         auto later = [this] { sync(); };
-        observations_.push_back(model_.scene.observe(later));
+        observations_ += model_.scene.observe(later);
         // New nodes may lie in other areas: their reading order is worked out again.
-        observations_.push_back(model_.nodes.observe([this] { restack_ = true; }));
-        observations_.push_back(model_.nodes.observe(later));
-        observations_.push_back(model_.activityEvents.observe(later));
-        observations_.push_back(model_.drag.observe([this] {
+        observations_ += model_.nodes.observe([this] { restack_ = true; });
+        observations_ += model_.nodes.observe(later);
+        observations_ += model_.activityEvents.observe(later);
+        observations_ += model_.drag.observe([this] {
             syncCaption();
             syncLifted();
             relayout();
             queue_draw();
-        }));
-        observations_.push_back(model_.landing.observe([this] { relayout(); }));
-        observations_.push_back(view_.state_.routePreview.observe(later));
-        observations_.push_back(view_.state_.renamingArea.observe(later));
+        });
+        observations_ += model_.landing.observe([this] { relayout(); });
+        observations_ += view_.state_.routePreview.observe(later);
+        observations_ += view_.state_.renamingArea.observe(later);
         installDrag();
         installMotion();
         installMapMenu();
@@ -237,8 +237,8 @@ public:
 
     // Lets go of the children and the models; safe to call twice.
     void release() {
-        for (auto& c : observations_) c.disconnect();
-        alive_ = std::make_shared<bool>(true);
+        observations_.cut();
+        life_.renew();
         moveTick_ = 0;
         moves_.clear();
         lifts_.clear();
@@ -380,9 +380,9 @@ public:
     // Frames while nodes move, lift or fade.
     void watchMoves() {
         if (moveTick_) return;
-        std::weak_ptr<bool> alive = alive_;
+        auto alive = life_.watch();
         moveTick_ = add_tick_callback([this, alive](const Glib::RefPtr<Gdk::FrameClock>&) {
-            if (alive.expired()) return false;
+            if (alive.isOver()) return false;
             double now = monotonicSeconds();
             bool busy = !moves_.empty() || lifting(now) || fading(now);
             for (auto& [id, opacity] : opacities_)
@@ -877,11 +877,11 @@ private:
         button->add_css_class("vesk-map-node");
         markLayered(*button);
         button->set_focus_on_click(false);
-        std::weak_ptr<bool> alive = alive_;
+        auto alive = life_.watch();
         button->signal_clicked().connect([this, alive, id] {
-            if (!alive.expired() && actions_.click && !dragging_) actions_.click(id);
+            if (!alive.isOver() && actions_.click && !dragging_) actions_.click(id);
         });
-        context_menu::attach(*button, [this, alive, id] { return alive.expired() ? nullptr : projectMenu(id); });
+        context_menu::attach(*button, [this, alive, id] { return alive.isOver() ? nullptr : projectMenu(id); });
         button->set_parent(*this);
         return button;
     }
@@ -1073,14 +1073,14 @@ private:
 
     // A double click renames the area; its menu opens as any context menu.
     void watchName(Gtk::Widget& label, const std::string& areaID) {
-        std::weak_ptr<bool> alive = alive_;
+        auto alive = life_.watch();
         auto click = Gtk::GestureClick::create();
         click->set_button(GDK_BUTTON_PRIMARY);
         click->signal_pressed().connect([this, alive, areaID](int presses, double, double) {
-            if (!alive.expired() && presses == 2 && actions_.rename) actions_.rename(areaID);
+            if (!alive.isOver() && presses == 2 && actions_.rename) actions_.rename(areaID);
         });
         label.add_controller(click);
-        context_menu::attach(label, [this, alive, areaID] { return alive.expired() ? nullptr : areaMenu(areaID); });
+        context_menu::attach(label, [this, alive, areaID] { return alive.isOver() ? nullptr : areaMenu(areaID); });
     }
 
     // The rename field stands in for the area's name while the screen renames that area.
@@ -1104,16 +1104,16 @@ private:
         renameField_->set_text(area->name);
         renameField_->set_width_chars(std::max<int>(8, static_cast<int>(area->name.size()) + 2));
         renameField_->set_parent(*this);
-        std::weak_ptr<bool> alive = alive_;
+        auto alive = life_.watch();
         std::string id = area->id;
         auto cancel = [this, alive] {
-            if (alive.expired() || finishing_) return;
+            if (alive.isOver() || finishing_) return;
             finishing_ = true;
             if (actions_.cancelRename) actions_.cancelRename();
             finishing_ = false;
         };
         renameField_->signal_activate().connect([this, alive, id, cancel] {
-            if (alive.expired() || finishing_) return;
+            if (alive.isOver() || finishing_) return;
             std::string name = renameField_->get_text();
             auto first = name.find_first_not_of(" \t\r\n");
             if (first == std::string::npos) return cancel();
@@ -1176,9 +1176,9 @@ private:
                 more->set_focus_on_click(false);
                 auto list = vesk_command::shortcuts(VeskCommand::projectsList);
                 more->set_tooltip_text("Show as List  " + (list.empty() ? std::string() : list.front().description()));
-                std::weak_ptr<bool> alive = alive_;
+                auto alive = life_.watch();
                 more->signal_clicked().connect([this, alive] {
-                    if (!alive.expired()) view_.state_.mode.set(ProjectsScreenState::Mode::list);
+                    if (!alive.isOver()) view_.state_.mode.set(ProjectsScreenState::Mode::list);
                 });
                 more->set_parent(*this);
             }
@@ -1243,9 +1243,9 @@ private:
         auto gesture = Gtk::GestureDrag::create();
         gesture->set_button(GDK_BUTTON_PRIMARY);
         gesture->set_propagation_phase(Gtk::PropagationPhase::CAPTURE);
-        std::weak_ptr<bool> alive = alive_;
+        auto alive = life_.watch();
         gesture->signal_drag_begin().connect([this, alive](double x, double y) {
-            if (alive.expired()) return;
+            if (alive.isOver()) return;
             dragging_ = false;
             start_ = {x, y};
             grabbed_ = model_.project(toMap(toDocument(x, y)));
@@ -1253,7 +1253,7 @@ private:
             if (!grabbed_ && actions_.pressMap) actions_.pressMap();
         });
         gesture->signal_drag_update().connect([this, alive, raw = gesture.get()](double dx, double dy) {
-            if (alive.expired()) return;
+            if (alive.isOver()) return;
             if (!dragging_ && std::hypot(dx, dy) < 4) return;
             if (!dragging_) {
                 dragging_ = true;
@@ -1270,7 +1270,7 @@ private:
             }
         });
         gesture->signal_drag_end().connect([this, alive](double, double) {
-            if (alive.expired()) return;
+            if (alive.isOver()) return;
             bool wasDragging = dragging_;
             removeEscape();
             gtk_widget_set_cursor_from_name(gobj(), "grab");
@@ -1278,7 +1278,7 @@ private:
             grabbed_.reset();
             // The button's click arrives after the gesture; a drag is no click.
             main_loop::soon([this, alive] {
-                if (!alive.expired()) dragging_ = false;
+                if (!alive.isOver()) dragging_ = false;
             });
         });
         add_controller(gesture);
@@ -1288,9 +1288,9 @@ private:
     void installMapMenu() {
         auto click = Gtk::GestureClick::create();
         click->set_button(GDK_BUTTON_SECONDARY);
-        std::weak_ptr<bool> alive = alive_;
+        auto alive = life_.watch();
         click->signal_pressed().connect([this, alive](int, double x, double y) {
-            if (alive.expired() || !actions_.mapMenu || pick(x, y) != this) return;
+            if (alive.isOver() || !actions_.mapMenu || pick(x, y) != this) return;
             if (auto menu = actions_.mapMenu()) context_menu::popUp(*this, menu, x, y);
         });
         add_controller(click);
@@ -1298,12 +1298,12 @@ private:
 
     void installMotion() {
         auto motion = Gtk::EventControllerMotion::create();
-        std::weak_ptr<bool> alive = alive_;
+        auto alive = life_.watch();
         motion->signal_motion().connect([this, alive](double x, double y) {
-            if (!alive.expired() && actions_.pointer) actions_.pointer(toDocument(x, y));
+            if (!alive.isOver() && actions_.pointer) actions_.pointer(toDocument(x, y));
         });
         motion->signal_leave().connect([this, alive] {
-            if (!alive.expired() && actions_.pointer) actions_.pointer(std::nullopt);
+            if (!alive.isOver() && actions_.pointer) actions_.pointer(std::nullopt);
         });
         add_controller(motion);
     }
@@ -1326,17 +1326,17 @@ public:
         card_->set_child(*cardContent(node));
         card_->set_parent(*nodes_.at(*id));
         auto hover = Gtk::EventControllerMotion::create();
-        std::weak_ptr<bool> alive = alive_;
+        auto alive = life_.watch();
         std::string project = *id;
         hover->signal_enter().connect([this, alive, project](double, double) {
-            if (!alive.expired() && actions_.cardHover) actions_.cardHover(project, true);
+            if (!alive.isOver() && actions_.cardHover) actions_.cardHover(project, true);
         });
         hover->signal_leave().connect([this, alive, project] {
-            if (!alive.expired() && actions_.cardHover) actions_.cardHover(project, false);
+            if (!alive.isOver() && actions_.cardHover) actions_.cardHover(project, false);
         });
         card_->add_controller(hover);
         card_->signal_closed().connect([this, alive, project] {
-            if (!alive.expired() && cardID_ == project && actions_.cardDismissed) actions_.cardDismissed(project);
+            if (!alive.isOver() && cardID_ == project && actions_.cardDismissed) actions_.cardDismissed(project);
         });
         card_->popup();
     }
@@ -1415,13 +1415,13 @@ private:
             column->append(*line);
         }
         auto* buttons = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::HORIZONTAL, 8);
-        std::weak_ptr<bool> alive = alive_;
+        auto alive = life_.watch();
         AgentProject chosen = *project;
         auto action = [this, alive, chosen, &workspace](const char* title, const char* hint, VeskButtonStyle::Kind kind, bool open) {
             auto* button = vesk_controls::button({title, std::nullopt, hint}, {kind, VeskButtonStyle::Size::small});
             button->set_focusable(false);
             button->signal_clicked().connect([this, alive, chosen, &workspace, open] {
-                if (alive.expired()) return;
+                if (alive.isOver()) return;
                 if (actions_.cardUsed) actions_.cardUsed(chosen.path);
                 if (open) workspace.openProject(chosen);
                 else workspace.newTask(chosen);
@@ -1440,14 +1440,14 @@ private:
         if (!root || escape_) return;
         escape_ = Gtk::EventControllerKey::create();
         escape_->set_propagation_phase(Gtk::PropagationPhase::CAPTURE);
-        std::weak_ptr<bool> alive = alive_;
+        auto alive = life_.watch();
         escape_->signal_key_pressed().connect(
             [this, alive](guint keyval, guint, Gdk::ModifierType) {
-                if (alive.expired() || keyval != GDK_KEY_Escape) return false;
+                if (alive.isOver() || keyval != GDK_KEY_Escape) return false;
                 // The gesture's end still reports, so the model forgets the cancelled drag.
                 model_.cancelDrag(false);
                 main_loop::soon([this, alive] {
-                    if (!alive.expired()) removeEscape();
+                    if (!alive.isOver()) removeEscape();
                 });
                 return true;
             },
@@ -1511,8 +1511,8 @@ private:
     bool dragging_ = false;
     Glib::RefPtr<Gtk::EventControllerKey> escape_;
     Gtk::Widget* escapeRoot_ = nullptr;
-    std::vector<sigc::connection> observations_;
-    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+    Subscriptions observations_;
+    Lifetime life_;
 };
 
 // The scrolled document: the content between the working projects' pools and lamps. The lights are
@@ -1576,25 +1576,25 @@ ProjectMapView::ProjectMapView(ProjectMapModel& model, ProjectsScreenState& stat
     if (state_.savedViewport) zoom_ = std::clamp(state_.savedViewport->zoom, kMinimumZoom, kMaximumZoom);
     content_->zoomChanged();
     lastRequest_ = state_.zoomRequest.get() ? std::optional(state_.zoomRequest.get()->id) : std::nullopt;
-    std::weak_ptr<bool> alive = alive_;
-    observations_.push_back(state_.zoomRequest.observe([this] {
+    auto alive = life_.watch();
+    observations_ += state_.zoomRequest.observe([this] {
         if (const auto& request = state_.zoomRequest.get(); request && request->id != lastRequest_) apply(*request);
-    }));
-    observations_.push_back(model_.scene.observe([this, alive] {
+    });
+    observations_ += model_.scene.observe([this, alive] {
         if (restored_ || model_.scene.get().rects.empty()) return;
         after_frame::once(*this, [this, alive] {
-            if (!alive.expired() && !restored_) restoreViewport();
+            if (!alive.isOver() && !restored_) restoreViewport();
         });
-    }));
+    });
     for (auto adjustment : {get_hadjustment(), get_vadjustment()}) {
         adjustment->signal_value_changed().connect([this, alive] {
-            if (alive.expired()) return;
+            if (alive.isOver()) return;
             if (restored_ && !motion_) saveViewport();
             content_->viewportMoved();
             viewportChanged_.emit();
         });
         adjustment->signal_changed().connect([this, alive] {
-            if (alive.expired()) return;
+            if (alive.isOver()) return;
             content_->viewportMoved();
             viewportChanged_.emit();
         });
@@ -1644,13 +1644,13 @@ ProjectMapView::ProjectMapView(ProjectMapModel& model, ProjectsScreenState& stat
     add_controller(pinch);
     if (!model_.scene.get().rects.empty()) {
         after_frame::once(*this, [this, alive] {
-            if (!alive.expired() && !restored_) restoreViewport();
+            if (!alive.isOver() && !restored_) restoreViewport();
         });
     }
 }
 
 ProjectMapView::~ProjectMapView() {
-    for (auto& c : observations_) c.disconnect();
+    observations_.cut();
 }
 
 // A fitted map is fitted again when the view changes size.
@@ -1660,9 +1660,9 @@ void ProjectMapView::size_allocate_vfunc(int width, int height, int baseline) {
     allocatedWidth_ = width;
     allocatedHeight_ = height;
     if (!resized || !restored_ || !atFit_) return;
-    std::weak_ptr<bool> alive = alive_;
+    auto alive = life_.watch();
     main_loop::soon([this, alive] {
-        if (alive.expired() || !atFit_) return;
+        if (alive.isOver() || !atFit_) return;
         Size doc = content_->document();
         zoomTo(fitMagnification(), Point{doc.width / 2, doc.height / 2}, false);
     });
@@ -1768,9 +1768,9 @@ void ProjectMapView::move(double zoom, Point centre, std::optional<Motion::Curve
         return;
     }
     motion_ = Motion{*curve, zoom_, zoom, here, centre};
-    std::weak_ptr<bool> alive = alive_;
+    auto alive = life_.watch();
     motionTick_ = add_tick_callback([this, alive](const Glib::RefPtr<Gdk::FrameClock>& clock) {
-        if (alive.expired() || !motion_) return false;
+        if (alive.isOver() || !motion_) return false;
         Motion& motion = *motion_;
         gint64 now = clock->get_frame_time();
         if (motion.start < 0) motion.start = now;

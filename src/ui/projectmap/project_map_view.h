@@ -19,6 +19,7 @@
 #include <sigc++/connection.h>
 #include <sigc++/signal.h>
 
+#include "core/base/lifetime.h"
 #include "core/composer/composer_services.h"
 #include "core/projectmap/map_search.h"
 #include "core/projectmap/project_map_model.h"
@@ -146,10 +147,10 @@ private:
     std::optional<Motion> motion_;
     guint motionTick_ = 0;
     int allocatedWidth_ = 0, allocatedHeight_ = 0;
-    std::vector<sigc::connection> observations_;
+    Subscriptions observations_;
     sigc::signal<void()> viewportChanged_;
-    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
     friend class MapContent;
+    Lifetime life_;
 };
 
 }  // namespace vesk

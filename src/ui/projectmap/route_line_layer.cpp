@@ -84,22 +84,22 @@ RouteLineLayer::RouteLineLayer(ProjectMapModel& model, ProjectsScreenState& stat
     reveal_->set_child(*row);
     reveal_->set_visible(false);
     reveal_->set_parent(*this);
-    std::weak_ptr<bool> alive = alive_;
+    auto alive = life_.watch();
     reveal_->signal_clicked().connect([this, alive] {
-        if (!alive.expired()) revealTarget();
+        if (!alive.isOver()) revealTarget();
     });
     auto later = [this] { changed(); };
-    observations_.push_back(model_.scene.observe(later));
-    observations_.push_back(model_.nodes.observe(later));
-    observations_.push_back(map_.signalViewportChanged().connect(later));
-    observations_.push_back(state_.routePreview.observe([this] {
+    observations_ += model_.scene.observe(later);
+    observations_ += model_.nodes.observe(later);
+    observations_ += map_.signalViewportChanged().connect(later);
+    observations_ += state_.routePreview.observe([this] {
         changed();
         const auto& route = state_.routePreview.get();
         draw(route ? route->best : std::nullopt);
-    }));
+    });
     children::releaseOnDestroy(*this, [this] { release(); });
     signal_map().connect([this, alive] {
-        if (alive.expired()) return;
+        if (alive.isOver()) return;
         const auto& route = state_.routePreview.get();
         draw(route ? route->best : std::nullopt);
     });
@@ -108,9 +108,8 @@ RouteLineLayer::RouteLineLayer(ProjectMapModel& model, ProjectsScreenState& stat
 RouteLineLayer::~RouteLineLayer() { release(); }
 
 void RouteLineLayer::release() {
-    for (auto& c : observations_) c.disconnect();
-    observations_.clear();
-    alive_ = std::make_shared<bool>(true);
+    observations_.cut();
+    life_.renew();
     if (tick_) remove_tick_callback(tick_);
     tick_ = 0;
     if (reveal_) reveal_->unparent();
@@ -169,9 +168,9 @@ void RouteLineLayer::draw(const std::optional<std::string>& id) {
 // Grows the line over the route animation, then springs the landing dot in.
 void RouteLineLayer::animate() {
     if (tick_) return;
-    std::weak_ptr<bool> alive = alive_;
+    auto alive = life_.watch();
     tick_ = add_tick_callback([this, alive](const Glib::RefPtr<Gdk::FrameClock>& clock) {
-        if (alive.expired()) return false;
+        if (alive.isOver()) return false;
         gint64 now = clock->get_frame_time();
         if (growStart_ < 0) growStart_ = now;
         double grown = static_cast<double>(now - growStart_) / 1e6;

@@ -15,6 +15,7 @@
 #include <gtkmm/widget.h>
 #include <sigc++/connection.h>
 
+#include "core/base/lifetime.h"
 #include "core/composer/composer_services.h"
 #include "core/projectmap/route_line.h"
 #include "ui/projectmap/project_map_view.h"
@@ -68,8 +69,8 @@ private:
     mutable std::optional<std::optional<RouteLine::Plan>> plan_;
     std::unique_ptr<Gtk::Button> reveal_;
     Gtk::Label* revealName_ = nullptr;
-    std::vector<sigc::connection> observations_;
-    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+    Subscriptions observations_;
+    Lifetime life_;
 };
 
 }  // namespace vesk

@@ -147,10 +147,10 @@ std::optional<Rect> ProjectsView::cardFrame(const std::string& id) const {
 void ProjectsView::lendCardFrames(bool lend) {
     auto& flight = workspace_.composer().flight;
     if (lend) {
-        std::weak_ptr<bool> alive = alive_;
+        auto alive = life_.watch();
         flight.projectCard = [this, alive](const std::string& id) -> std::optional<Rect> {
             // A full-thread page over the screen hides the cards: nothing to fly to.
-            if (alive.expired() || workspace_.threadsUI.fullThread.get()) return std::nullopt;
+            if (alive.isOver() || workspace_.threadsUI.fullThread.get()) return std::nullopt;
             return cardFrame(id);
         };
         flight.projectCardOwner = this;
@@ -434,9 +434,9 @@ void ProjectsView::showMoveMenu(const std::string& id) {
     menu->append_section(fresh);
     block(Block::menu, true);
     auto& popover = context_menu::popUp(*node, menu, 0, node->get_height() + 4);
-    std::weak_ptr<bool> alive = alive_;
+    auto alive = life_.watch();
     popover.signal_closed().connect([this, alive] {
-        if (!alive.expired()) block(Block::menu, false);
+        if (!alive.isOver()) block(Block::menu, false);
     });
 }
 
@@ -462,9 +462,9 @@ void ProjectsView::routeDidChange(bool initial) {
         return;
     }
     // The note names the new destination on its next turn; the line starts under that name.
-    std::weak_ptr<bool> alive = alive_;
+    auto alive = life_.watch();
     after_frame::once(*this, [this, alive] {
-        if (!alive.expired()) placeRouteStart();
+        if (!alive.isOver()) placeRouteStart();
     });
     if (best && workspace_.projectsScreen.mode.get() == ProjectsScreenState::Mode::map) reveal(*best, false);
     const auto& nodes = mapModel_->nodes.get();

@@ -152,7 +152,7 @@ ProjectsView::ProjectsView(WorkspaceModel& workspace, std::shared_ptr<BrowserMod
         refreshNotice();
         refreshContent();
     };
-    observations_.push_back(screen.mode.observe([this] {
+    observations_ += screen.mode.observe([this] {
         block(HoverCardState::Block::hidden, workspace_.projectsScreen.mode.get() == Mode::list);
         for (auto* each : {modeSwitch_, modeIcons_}) {
             if (each) each->select(workspace_.projectsScreen.mode.get() == Mode::list ? 1 : 0, true);
@@ -160,8 +160,8 @@ ProjectsView::ProjectsView(WorkspaceModel& workspace, std::shared_ptr<BrowserMod
         refreshZoom();
         refreshNotice();
         refreshContent();
-    }));
-    observations_.push_back(screen.query.observe([this] {
+    });
+    observations_ += screen.query.observe([this] {
         if (findField_ && !updatingQuery_ && findField_->text() != workspace_.projectsScreen.query.get()) {
             findField_->setText(workspace_.projectsScreen.query.get());
         }
@@ -170,43 +170,43 @@ ProjectsView::ProjectsView(WorkspaceModel& workspace, std::shared_ptr<BrowserMod
         refreshNotice();
         refreshContent();
         chooseCurrentMatch();
-    }));
-    observations_.push_back(screen.findFocus.observe([this] { focusFindField(); }));
-    observations_.push_back(screen.zoom.observe([this] { refreshZoom(); }));
-    observations_.push_back(screen.routePreview.observe([this] {
+    });
+    observations_ += screen.findFocus.observe([this] { focusFindField(); });
+    observations_ += screen.zoom.observe([this] { refreshZoom(); });
+    observations_ += screen.routePreview.observe([this] {
         routeDidChange(false);
         refreshContent();
-    }));
-    observations_.push_back(screen.renamingArea.observe(
-        [this] { block(HoverCardState::Block::rename, workspace_.projectsScreen.renamingArea.get().has_value()); }));
-    observations_.push_back(mapModel_->drag.observe([this] {
+    });
+    observations_ += screen.renamingArea.observe(
+        [this] { block(HoverCardState::Block::rename, workspace_.projectsScreen.renamingArea.get().has_value()); });
+    observations_ += mapModel_->drag.observe([this] {
         bool dragging = mapModel_->drag.get().has_value();
         if (hoverCard_->state().blocks.contains(HoverCardState::Block::drag) != dragging) block(HoverCardState::Block::drag, dragging);
-    }));
-    observations_.push_back(mapModel_->readingOrder.observe([this] { refreshMapMarks(); }));
-    observations_.push_back(mapModel_->nodes.changed().connect([this] {
+    });
+    observations_ += mapModel_->readingOrder.observe([this] { refreshMapMarks(); });
+    observations_ += mapModel_->nodes.changed().connect([this] {
         ++listInputs_;
         if (list_) refreshContent();
-    }));
+    });
     installCardInputs();
-    observations_.push_back(hoverCard_->card.observe([this] {
+    observations_ += hoverCard_->card.observe([this] {
         if (map_) map_->setCard(hoverCard_->card.get() ? std::optional(hoverCard_->card.get()->id) : std::nullopt);
-    }));
+    });
     for (auto* signal : {&areas.file.changed(), &areas.activity.changed(), &areas.failure.changed(),
                          &library.projects.changed(), &library.isRefreshing.changed(), &library.lastIndexed.changed(),
                          &library.blockedProjectIDs.changed(), &library.availableProjectIDs.changed(),
                          &workspace_.tray().rows.changed()}) {
-        observations_.push_back(signal->connect([this] { ++listInputs_; }));
-        observations_.push_back(signal->connect(everything));
+        observations_ += signal->connect([this] { ++listInputs_; });
+        observations_ += signal->connect(everything);
     }
     // A new arrangement published while the view shows; the one current now does not count.
-    observations_.push_back(mapModel_->arrangementID.changed().connect([this] { arrangementDidChange(); }));
-    observations_.push_back(statusLine_->changed.connect([this] { refreshStatus(); }));
-    observations_.push_back(workspace_.preferences.changed().connect([this](const std::string& key) {
+    observations_ += mapModel_->arrangementID.changed().connect([this] { arrangementDidChange(); });
+    observations_ += statusLine_->changed.connect([this] { refreshStatus(); });
+    observations_ += workspace_.preferences.changed().connect([this](const std::string& key) {
         if (key != ps::kEarlierOrderKey) return;
         ++listInputs_;
         refreshContent();
-    }));
+    });
     everything();
     refreshZoom();
     block(HoverCardState::Block::hidden, screen.mode.get() == Mode::list);
@@ -226,33 +226,30 @@ void ProjectsView::installCardInputs() {
         bool shown = threads.fullThread.get().has_value() || threads.review.get().has_value();
         if (hoverCard_->state().blocks.contains(Block::covered) != shown) block(Block::covered, shown);
     };
-    observations_.push_back(threads.fullThread.observe(covered));
-    observations_.push_back(threads.review.observe(covered));
+    observations_ += threads.fullThread.observe(covered);
+    observations_ += threads.review.observe(covered);
     covered();
-    observations_.push_back(workspace_.projectsScreen.zoomRequest.changed().connect([this] { send({EventKind::reset}); }));
+    observations_ += workspace_.projectsScreen.zoomRequest.changed().connect([this] { send({EventKind::reset}); });
     auto& composer = workspace_.composer();
-    observations_.push_back(composer.text.changed().connect([this, &composer] {
+    observations_ += composer.text.changed().connect([this, &composer] {
         if (composer.isFocused.get()) send({EventKind::clear});
-    }));
+    });
     signal_realize().connect([this] {
         auto* window = dynamic_cast<Gtk::Window*>(get_root());
         if (!window) return;
         auto active = [this, window] { block(Block::inactive, !window->is_active()); };
-        observations_.push_back(window->property_is_active().signal_changed().connect(active));
+        observations_ += window->property_is_active().signal_changed().connect(active);
         active();
     });
 }
 
 void ProjectsView::release() {
-    if (released_) return;
-    released_ = true;
-    for (auto& each : observations_) each.disconnect();
-    observations_.clear();
+    if (life_.isOver()) return;
+    life_.end();
+    observations_.cut();
     deferred_.disconnect();
     widthFollow_.disconnect();
     arrangingTimer_.cancel();
-    alive_.reset();
-    life_.end();
     // The map reads the map model: it goes first.
     lendCardFrames(false);
     lendNoteFrame(false);
@@ -627,9 +624,9 @@ void ProjectsView::refreshContent() {
             routeLayer_ = Gtk::make_managed<RouteLineLayer>(*mapModel_, workspace_.projectsScreen, *map_);
             overlay->add_overlay(*routeLayer_);
             content_.append(*overlay);
-            std::weak_ptr<bool> alive = alive_;
+            auto alive = life_.watch();
             after_frame::once(*this, [this, alive] {
-                if (!alive.expired()) placeRouteStart();
+                if (!alive.isOver()) placeRouteStart();
             });
             lendCardFrames(true);
             refreshMapMarks();
@@ -706,7 +703,7 @@ void ProjectsView::focusFindField() {
 }
 
 void ProjectsView::allocated(int width) {
-    if (width == width_ || released_) return;
+    if (width == width_ || life_.isOver()) return;
     width_ = width;
     // After this pass: what the width shows changes sizes.
     widthFollow_.disconnect();
@@ -738,9 +735,9 @@ void ProjectsView::placeRouteStart() {
 void ProjectsView::lendNoteFrame(bool lend) {
     auto& flight = workspace_.composer().flight;
     if (lend) {
-        std::weak_ptr<bool> alive = alive_;
+        auto alive = life_.watch();
         flight.dockedNote = [this, alive]() -> std::optional<Rect> {
-            if (alive.expired() || !note_ || !note_->get_mapped()) return std::nullopt;
+            if (alive.isOver() || !note_ || !note_->get_mapped()) return std::nullopt;
             // A row rebuilt since the last layout has no size yet: the whole note stands in.
             Gtk::Widget* row = note_->destinationRow();
             auto bounds = row && row->get_mapped() ? boundsInContent(*row) : std::nullopt;

@@ -185,14 +185,12 @@ private:
     // The projects the map shows as find entries, in their order, kept while the projects do not change.
     const std::vector<MapSearch::Entry>& findEntries() const;
     mutable std::optional<std::pair<std::uint64_t, std::vector<MapSearch::Entry>>> findEntries_;
-    bool released_ = false;
     OwnedTimer arrangingTimer_;
     bool updatingQuery_ = false;
-    std::vector<sigc::connection> observations_;
+    Subscriptions observations_;
     sigc::connection deferred_;
     sigc::connection widthFollow_;
     int width_ = 0;
-    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
     vesk::Lifetime life_;
 };
 

@@ -116,10 +116,10 @@ public:
         add_controller(press);
         if (menus_.tab) context_menu::attach(*this, [this] { return menus_.tab(tab_, groupID_); });
         auto update = [this] { refresh(); };
-        links_.push_back(tab_->title.observe(update));
-        links_.push_back(tab_->url.observe(update));
-        links_.push_back(tab_->favicon.observe(update));
-        links_.push_back(tab_->selection.isSelected.observe(update));
+        links_ += tab_->title.observe(update);
+        links_ += tab_->url.observe(update);
+        links_ += tab_->favicon.observe(update);
+        links_ += tab_->selection.isSelected.observe(update);
         signal_destroy().connect([this] { release(); });
         refresh();
     }
@@ -128,8 +128,7 @@ public:
 
 private:
     void release() {
-        for (auto& link : links_) link.disconnect();
-        links_.clear();
+        links_.cut();
     }
     void refresh() {
         const bool selected = tab_->selection.isSelected.get();
@@ -146,7 +145,7 @@ private:
     std::optional<std::string> groupID_;
     const TabMenus& menus_;
     FaviconView* icon_ = nullptr;
-    std::vector<sigc::connection> links_;
+    Subscriptions links_;
 };
 
 // A manual group: its pigment bar and tab count; a click collapses or expands it.
@@ -265,13 +264,13 @@ RailView::RailView(WallModel& wall, GalleryModel* gallery, TabMenus menus)
     peekStrip_ = strip;
 
     auto soon = [this] { rebuildSoon(); };
-    links_.push_back(wall.items.observe(soon));
-    links_.push_back(wall.pins.observe(soon));
-    links_.push_back(browser->tabs.observe(soon));
-    links_.push_back(browser->manualGroups.observe(soon));
-    links_.push_back(browser->surface.observe([this, browser] { setSurface(browser->surface.get()); }));
+    links_ += wall.items.observe(soon);
+    links_ += wall.pins.observe(soon);
+    links_ += browser->tabs.observe(soon);
+    links_ += browser->manualGroups.observe(soon);
+    links_ += browser->surface.observe([this, browser] { setSurface(browser->surface.get()); });
     if (gallery_) {
-        for (auto& link : gallery_->observe([this] { showPainting(); })) links_.push_back(link);
+        for (auto& link : gallery_->observe([this] { showPainting(); })) links_ += link;
     }
     children::releaseOnDestroy(*this, [this] { release(); });
     rebuild();
@@ -281,12 +280,11 @@ RailView::RailView(WallModel& wall, GalleryModel* gallery, TabMenus menus)
 RailView::~RailView() { release(); }
 
 void RailView::release() {
-    if (released_) return;
-    released_ = true;
+    if (life_.isOver()) return;
+    life_.end();
     restTimer_.disconnect();
     rebuildIdle_.disconnect();
-    for (auto& link : links_) link.disconnect();
-    links_.clear();
+    links_.cut();
     children::unparentAll(*this);
 }
 
@@ -329,7 +327,7 @@ void RailView::showPainting() {
     accessibility::label(*painting_, "Painting: " + painting.title + " by " + painting.artist);
 }
 
-void RailView::setTray(AtWorkModel& tray, AgentHub& hub, std::weak_ptr<bool> alive) {
+void RailView::setTray(AtWorkModel& tray, AgentHub& hub, Lifetime::Watch alive) {
     if (seals_ || !projects_) return;
     seals_ = Gtk::make_managed<TaskSeals>(tray, hub, std::move(alive), wall_.browser(),
                                           TaskSeals::Look{Gtk::Orientation::VERTICAL, 3, 22, 8});

@@ -16,6 +16,7 @@
 #include <gtkmm/widget.h>
 #include <sigc++/connection.h>
 
+#include "core/base/lifetime.h"
 #include "core/wall/wall_model.h"
 #include "ui/rail/tab_menus.h"
 
@@ -43,7 +44,7 @@ public:
     void setSurface(BrowserSurface surface);
     // Shows the seals of the tasks at work above the destinations (normal windows).
     // `alive` expires with the workspace that owns the tray and hub.
-    void setTray(AtWorkModel& tray, AgentHub& hub, std::weak_ptr<bool> alive);
+    void setTray(AtWorkModel& tray, AgentHub& hub, Lifetime::Watch alive);
     TaskSeals* seals() const { return seals_; }
 
     // The tiles of the tab column, in order (pins, then items), for tests.
@@ -88,8 +89,8 @@ private:
     Gtk::Widget* peekStrip_ = nullptr;
     std::unique_ptr<GalleryMenuItems> galleryMenu_;
     sigc::connection restTimer_, rebuildIdle_;
-    std::vector<sigc::connection> links_;
-    bool released_ = false;
+    Subscriptions links_;
+    Lifetime life_;
 };
 
 }  // namespace vesk

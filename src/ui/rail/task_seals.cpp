@@ -43,19 +43,19 @@ Gtk::Button* taskSealButton(const AtWorkRow& row, double size, double radius, Da
     return button;
 }
 
-TaskSeals::TaskSeals(AtWorkModel& tray, AgentHub& hub, std::weak_ptr<bool> alive, BrowserModel& browser, Look look)
+TaskSeals::TaskSeals(AtWorkModel& tray, AgentHub& hub, Lifetime::Watch workspaceLife, BrowserModel& browser, Look look)
     : Glib::ObjectBase("VeskTaskSeals"),
       Gtk::Box(look.orientation, 10),
       tray_(tray),
       hub_(hub),
-      alive_(std::move(alive)),
+      workspaceLife_(std::move(workspaceLife)),
       browser_(browser),
       look_(look) {
     add_css_class("vesk-task-seals");
     set_halign(Gtk::Align::CENTER);
     set_valign(Gtk::Align::CENTER);
     // Rebuilt after the click that may have changed the rows has returned.
-    links_.push_back(tray_.rows.observe([this] { tab_layout_parts::soon(rebuildIdle_, [this] { rebuild(); }); }));
+    links_ += tray_.rows.observe([this] { tab_layout_parts::soon(rebuildIdle_, [this] { rebuild(); }); });
     signal_destroy().connect([this] { release(); });
     rebuild();
 }
@@ -63,14 +63,13 @@ TaskSeals::TaskSeals(AtWorkModel& tray, AgentHub& hub, std::weak_ptr<bool> alive
 TaskSeals::~TaskSeals() { release(); }
 
 void TaskSeals::release() {
-    for (auto& link : links_) link.disconnect();
-    links_.clear();
+    links_.cut();
     rebuildIdle_.disconnect();
 }
 
 void TaskSeals::rebuild() {
     rebuildIdle_.disconnect();
-    if (alive_.expired()) return release();
+    if (workspaceLife_.isOver()) return release();
     children::unparentAll(*this);
     const auto& rows = tray_.rows.get();
     const int shown = std::min<int>(look_.most, static_cast<int>(rows.size()));
@@ -85,7 +84,7 @@ void TaskSeals::rebuild() {
         const AtWorkRow& row = rows[static_cast<std::size_t>(i)];
         auto* button = taskSealButton(row, look_.size, look_.radius, now);
         button->signal_clicked().connect([this, id = row.id] {
-            if (alive_.expired()) return;
+            if (workspaceLife_.isOver()) return;
             hub_.selectedThreadID.set(id);
             browser_.threadsPanelVisible.set(true);
         });

@@ -11,6 +11,7 @@
 #include <sigc++/connection.h>
 
 #include "core/atwork/at_work.h"
+#include "core/base/lifetime.h"
 #include "core/browser/browser_model.h"
 #include "ui/design/seal_view.h"
 
@@ -27,7 +28,7 @@ public:
         double radius = 7;
     };
 
-    TaskSeals(AtWorkModel& tray, AgentHub& hub, std::weak_ptr<bool> alive, BrowserModel& browser, Look look);
+    TaskSeals(AtWorkModel& tray, AgentHub& hub, Lifetime::Watch workspaceLife, BrowserModel& browser, Look look);
     ~TaskSeals() override;
 
     std::vector<Gtk::Button*> seals() const;
@@ -38,10 +39,10 @@ private:
 
     AtWorkModel& tray_;
     AgentHub& hub_;
-    std::weak_ptr<bool> alive_;  // expires with the workspace of the tray and hub
+    Lifetime::Watch workspaceLife_;  // expires with the workspace of the tray and hub
     BrowserModel& browser_;
     Look look_;
-    std::vector<sigc::connection> links_;
+    Subscriptions links_;
     sigc::connection rebuildIdle_;
 };
 

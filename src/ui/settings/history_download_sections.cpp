@@ -84,8 +84,8 @@ HistoryRetentionSections::HistoryRetentionSections(HistoryModel& history, Curren
     add_->signal_clicked().connect([this] { addSite(); });
     adding->append(*add_);
     append(*adding);
-    observations_.push_back(history_.retention.observe([this] { rebuild(); }));
-    observations_.push_back(history_.excludedSites.observe([this] { rebuild(); }));
+    observations_ += history_.retention.observe([this] { rebuild(); });
+    observations_ += history_.excludedSites.observe([this] { rebuild(); });
     signal_map().connect(life_.guard([this] {
         followKeyWindow();
         readCurrentPage();
@@ -96,7 +96,7 @@ HistoryRetentionSections::HistoryRetentionSections(HistoryModel& history, Curren
 
 HistoryRetentionSections::~HistoryRetentionSections() {
     life_.end();
-    for (auto& connection : observations_) connection.disconnect();
+    observations_.cut();
 }
 
 void HistoryRetentionSections::followKeyWindow() {
@@ -196,14 +196,14 @@ DownloadSettingsSections::DownloadSettingsSections(DownloadsModel& downloads)
     append(*form_rows::header("Downloads by site"));
     append(*bySite);
 
-    observations_.push_back(downloads_.directory.observe([this] { rebuild(); }));
-    observations_.push_back(downloads_.askWhereToSave.observe([this] { rebuild(); }));
-    observations_.push_back(downloads_.siteAskWhereToSave.observe([this] { rebuild(); }));
+    observations_ += downloads_.directory.observe([this] { rebuild(); });
+    observations_ += downloads_.askWhereToSave.observe([this] { rebuild(); });
+    observations_ += downloads_.siteAskWhereToSave.observe([this] { rebuild(); });
     rebuild();
 }
 
 DownloadSettingsSections::~DownloadSettingsSections() {
-    for (auto& connection : observations_) connection.disconnect();
+    observations_.cut();
 }
 
 void DownloadSettingsSections::rebuild() {

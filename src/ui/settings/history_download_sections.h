@@ -39,7 +39,7 @@ private:
     Gtk::Box rows_;
     Gtk::Entry newSite_;
     Gtk::Button* add_ = nullptr;
-    std::vector<sigc::connection> observations_;
+    Subscriptions observations_;
     Subscriptions keyWindow_;
     bool syncing_ = false;
     Lifetime life_;
@@ -64,7 +64,7 @@ private:
     Gtk::Entry newSite_;
     Gtk::DropDown* newSiteAsks_ = nullptr;
     Gtk::Button* add_ = nullptr;
-    std::vector<sigc::connection> observations_;
+    Subscriptions observations_;
     bool syncing_ = false;
 };
 

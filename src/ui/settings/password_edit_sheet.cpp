@@ -81,12 +81,12 @@ PasswordEditSheet::PasswordEditSheet(const SavedLogin& login, PasswordManager& m
     });
 }
 
-PasswordEditSheet::~PasswordEditSheet() { *alive_ = false; }
+PasswordEditSheet::~PasswordEditSheet() { life_.end(); }
 
 void PasswordEditSheet::load() {
     username_.set_text(login_.username);
-    manager_.password(login_, "edit a saved password", [this, alive = std::weak_ptr<bool>(alive_)](Outcome<std::string> read) {
-        if (!alive.lock()) return;
+    manager_.password(login_, "edit a saved password", [this, alive = life_.watch()](Outcome<std::string> read) {
+        if (alive.isOver()) return;
         if (read.ok()) {
             password_.set_text(*read.value);
             loaded_ = true;
@@ -113,8 +113,8 @@ void PasswordEditSheet::cancel() { done_(); }
 
 void PasswordEditSheet::save() {
     if (!save_.get_sensitive()) return;
-    manager_.update(login_, username_.get_text(), password_.get_text(), [this, alive = std::weak_ptr<bool>(alive_)](Outcome<bool> saved) {
-        if (!alive.lock()) return;
+    manager_.update(login_, username_.get_text(), password_.get_text(), [this, alive = life_.watch()](Outcome<bool> saved) {
+        if (alive.isOver()) return;
         if (!saved.ok()) {
             setProblem(saved.error);
         } else if (*saved.value) {

@@ -12,6 +12,7 @@
 #include <gtkmm/passwordentry.h>
 #include <gtkmm/window.h>
 
+#include "core/base/lifetime.h"
 #include "core/passwords/password_manager.h"
 
 namespace vesk {
@@ -48,7 +49,7 @@ private:
     bool loaded_ = false;
     bool asked_ = false;
     std::optional<std::string> problem_;
-    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+    Lifetime life_;
 };
 
 }  // namespace vesk

@@ -207,29 +207,29 @@ PasswordsSettingsPane::PasswordsSettingsPane(PasswordManager& manager)
     neverSection_.append(*neverGroup);
     append(neverSection_);
 
-    observed_.push_back(manager_.logins.observe([this] { rebuildLogins(); }));
-    observed_.push_back(manager_.problem.observe([this] { setProblem(problem_); }));
-    observed_.push_back(manager_.neverSaved.observe([this] { rebuildNeverSaved(); }));
-    observed_.push_back(manager_.isUnlocked.observe([this] {
+    observed_ += manager_.logins.observe([this] { rebuildLogins(); });
+    observed_ += manager_.problem.observe([this] { setProblem(problem_); });
+    observed_ += manager_.neverSaved.observe([this] { rebuildNeverSaved(); });
+    observed_ += manager_.isUnlocked.observe([this] {
         if (!manager_.isUnlocked.get() && !revealed_.empty()) {
             revealed_.clear();
             rebuildLogins();
         }
-    }));
+    });
     rebuild();
     // Each time the pane is shown, the list is read again.
     signal_map().connect([this] { manager_.reload(); });
 }
 
 PasswordsSettingsPane::~PasswordsSettingsPane() {
-    *alive_ = false;
-    for (auto& connection : observed_) connection.disconnect();
+    life_.end();
+    observed_.cut();
     if (sheet_) sheet_->destroy();
 }
 
 void PasswordsSettingsPane::later(std::function<void()> work) {
-    main_loop::post([alive = std::weak_ptr<bool>(alive_), work = std::move(work)] {
-        if (alive.lock()) work();
+    main_loop::post([alive = life_.watch(), work = std::move(work)] {
+        if (!alive.isOver()) work();
     });
 }
 
@@ -377,8 +377,8 @@ void PasswordsSettingsPane::toggleReveal(const SavedLogin& login) {
         rebuildLogins();
         return;
     }
-    manager_.password(login, "show a saved password", [this, alive = std::weak_ptr<bool>(alive_), key](Outcome<std::string> read) {
-        if (!alive.lock()) return;
+    manager_.password(login, "show a saved password", [this, alive = life_.watch(), key](Outcome<std::string> read) {
+        if (alive.isOver()) return;
         if (read.ok()) {
             revealed_[key] = *read.value;
             rebuildLogins();
@@ -389,8 +389,8 @@ void PasswordsSettingsPane::toggleReveal(const SavedLogin& login) {
 }
 
 void PasswordsSettingsPane::copy(const SavedLogin& login) {
-    manager_.password(login, "copy a saved password", [this, alive = std::weak_ptr<bool>(alive_)](Outcome<std::string> read) {
-        if (!alive.lock()) return;
+    manager_.password(login, "copy a saved password", [this, alive = life_.watch()](Outcome<std::string> read) {
+        if (alive.isOver()) return;
         if (read.ok()) {
             copySecret(*this, *read.value);
         } else if (!read.error.empty()) {
@@ -401,8 +401,8 @@ void PasswordsSettingsPane::copy(const SavedLogin& login) {
 
 void PasswordsSettingsPane::edit(const SavedLogin& login) {
     if (sheet_) return;
-    sheet_ = new PasswordEditSheet(login, manager_, [this, alive = std::weak_ptr<bool>(alive_)] {
-        if (!alive.lock() || !sheet_) return;
+    sheet_ = new PasswordEditSheet(login, manager_, [this, alive = life_.watch()] {
+        if (alive.isOver() || !sheet_) return;
         PasswordEditSheet* closing = sheet_;
         sheet_ = nullptr;
         closing->hide();
@@ -420,8 +420,8 @@ void PasswordsSettingsPane::confirmDelete(const SavedLogin& login) {
     dialog->add_button("Cancel", Gtk::ResponseType::CANCEL);
     dialog->add_button("Delete", Gtk::ResponseType::ACCEPT)->add_css_class("destructive-action");
     dialog->set_default_response(Gtk::ResponseType::CANCEL);
-    dialog->signal_response().connect([this, dialog, login, alive = std::weak_ptr<bool>(alive_)](int response) {
-        if (response == Gtk::ResponseType::ACCEPT && alive.lock()) remove(login);
+    dialog->signal_response().connect([this, dialog, login, alive = life_.watch()](int response) {
+        if (response == Gtk::ResponseType::ACCEPT && !alive.isOver()) remove(login);
         dialog->hide();
         main_loop::soon([dialog] { delete dialog; });
     });
@@ -429,8 +429,8 @@ void PasswordsSettingsPane::confirmDelete(const SavedLogin& login) {
 }
 
 void PasswordsSettingsPane::remove(const SavedLogin& login) {
-    manager_.remove(login, [this, alive = std::weak_ptr<bool>(alive_), key = login.id()](Outcome<Done> removed) {
-        if (!alive.lock()) return;
+    manager_.remove(login, [this, alive = life_.watch(), key = login.id()](Outcome<Done> removed) {
+        if (alive.isOver()) return;
         if (removed.ok()) {
             if (revealed_.erase(key)) rebuildLogins();
         } else {
@@ -441,14 +441,14 @@ void PasswordsSettingsPane::remove(const SavedLogin& login) {
 
 void PasswordsSettingsPane::chooseCSV() {
     if (!chooseFile) return;
-    chooseFile(dynamic_cast<Gtk::Window*>(get_root()), [this, alive = std::weak_ptr<bool>(alive_)](std::optional<std::filesystem::path> file) {
-        if (alive.lock() && file) importFrom(*file);
+    chooseFile(dynamic_cast<Gtk::Window*>(get_root()), [this, alive = life_.watch()](std::optional<std::filesystem::path> file) {
+        if (!alive.isOver() && file) importFrom(*file);
     });
 }
 
 void PasswordsSettingsPane::importFrom(const std::filesystem::path& file) {
-    manager_.importCSV(file, [this, alive = std::weak_ptr<bool>(alive_), file](Outcome<PasswordManager::ImportSummary> summary) {
-        if (!alive.lock()) return;
+    manager_.importCSV(file, [this, alive = life_.watch(), file](Outcome<PasswordManager::ImportSummary> summary) {
+        if (alive.isOver()) return;
         if (summary.ok()) {
             importResult_ = ImportOutcome{summary.value->sentence(), file};
             rebuildImport();

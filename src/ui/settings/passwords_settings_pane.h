@@ -14,6 +14,7 @@
 #include <gtkmm/entry.h>
 #include <gtkmm/window.h>
 
+#include "core/base/lifetime.h"
 #include "core/passwords/password_manager.h"
 
 namespace vesk {
@@ -77,8 +78,8 @@ private:
     std::optional<ImportOutcome> importResult_;
     std::optional<std::string> problem_;
     PasswordEditSheet* sheet_ = nullptr;
-    std::vector<sigc::connection> observed_;
-    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+    Subscriptions observed_;
+    Lifetime life_;
 };
 
 }  // namespace vesk

@@ -65,19 +65,19 @@ PrivacySettingsPane::PrivacySettingsPane(BrowsingDataCleaner& cleaner, std::shar
     sites_ = section("Camera, microphone and location");
     buildThreads(*section("Agent threads"));
     auto refresh = [this] { refreshClear(); };
-    observations_.push_back(cleaner_.isClearing.observe(refresh));
-    observations_.push_back(cleaner_.range.observe(refresh));
-    observations_.push_back(cleaner_.kinds.observe(refresh));
-    observations_.push_back(cleaner_.lastResult.observe(refresh));
-    observations_.push_back(cleaner_.problem.observe(refresh));
-    observations_.push_back(permissions_->sites.observe([this] { rebuildSites(); }));
-    observations_.push_back(permissions_->storageError.observe([this] { rebuildSites(); }));
+    observations_ += cleaner_.isClearing.observe(refresh);
+    observations_ += cleaner_.range.observe(refresh);
+    observations_ += cleaner_.kinds.observe(refresh);
+    observations_ += cleaner_.lastResult.observe(refresh);
+    observations_ += cleaner_.problem.observe(refresh);
+    observations_ += permissions_->sites.observe([this] { rebuildSites(); });
+    observations_ += permissions_->storageError.observe([this] { rebuildSites(); });
     refreshClear();
     rebuildSites();
 }
 
 PrivacySettingsPane::~PrivacySettingsPane() {
-    for (auto& connection : observations_) connection.disconnect();
+    observations_.cut();
 }
 
 Gtk::Box* PrivacySettingsPane::section(const std::string& title) {

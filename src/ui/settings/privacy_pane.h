@@ -9,6 +9,7 @@
 
 #include <gtkmm.h>
 
+#include "core/base/lifetime.h"
 #include "core/browsingdata/browsing_data_cleaner.h"
 #include "core/privacy/permission_store.h"
 
@@ -52,7 +53,7 @@ private:
     Gtk::Label* threadLine_ = nullptr;
     std::unique_ptr<Gtk::MessageDialog> clearDialog_;
     std::unique_ptr<Gtk::MessageDialog> threadsDialog_;
-    std::vector<sigc::connection> observations_;
+    Subscriptions observations_;
     bool syncing_ = false;
 };
 

@@ -91,13 +91,7 @@ void follow(Gtk::Widget& owner, sigc::signal<void()>& signal, std::function<void
 }
 
 std::function<void()> whileAlive(Gtk::Widget& owner, std::function<void()> work) {
-    // The destroy signal covers a widget disposed while referenced, the tracking one deleted without it.
-    auto alive = std::make_shared<bool>(true);
-    owner.signal_destroy().connect([alive] { *alive = false; });
-    sigc::slot<void()> tracked = sigc::track_obj(whileInWindow(owner, std::move(work)), owner);
-    return [alive, tracked] {
-        if (*alive && !tracked.empty()) tracked();
-    };
+    return children::lifetimeOf(owner).guard(whileInWindow(owner, std::move(work)));
 }
 
 void afterSignal(Gtk::Widget& owner, std::function<void()> work) {

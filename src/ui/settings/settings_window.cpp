@@ -39,8 +39,8 @@ SettingsWindow::SettingsWindow(std::vector<SettingsPaneEntry> panes, Preferences
     set_hide_on_close(true);
     add_css_class("vesk-settings-window");
     // The root may outlive this object inside the toolkit's window; it then builds nothing.
-    root_ = Gtk::make_managed<VeskWindowRoot>([this, alive = std::weak_ptr<bool>(alive_)]() -> Gtk::Widget* {
-        return alive.expired() ? nullptr : build();
+    root_ = Gtk::make_managed<VeskWindowRoot>([this, alive = life_.watch()]() -> Gtk::Widget* {
+        return alive.isOver() ? nullptr : build();
     });
     set_child(*root_);
     stored_ = preferences_.changed().connect([this](const std::string& key) {
@@ -51,7 +51,7 @@ SettingsWindow::SettingsWindow(std::vector<SettingsPaneEntry> panes, Preferences
 
 SettingsWindow::~SettingsWindow() {
     stored_.disconnect();
-    alive_.reset();
+    life_.end();
     if (auto application = get_application()) application->remove_window(*this);
     unset_child();
 }

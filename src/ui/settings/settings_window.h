@@ -11,6 +11,7 @@
 #include <gtkmm/stack.h>
 #include <gtkmm/window.h>
 
+#include "core/base/lifetime.h"
 #include "core/settings/settings_pane.h"
 
 namespace vesk {
@@ -49,7 +50,7 @@ private:
     SettingsPane shown_ = SettingsPane::general;
     bool selecting_ = false;
     sigc::connection stored_;
-    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+    Lifetime life_;
 };
 
 }  // namespace vesk

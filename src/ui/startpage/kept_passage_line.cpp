@@ -149,7 +149,7 @@ KeptPassageLine::KeptPassageLine(KeptPassagesModel& kept, std::shared_ptr<Browse
     });
     append(row_);
     set_hexpand(true);
-    connections_.push_back(kept_.today.changed().connect([this] { update(); }));
+    connections_ += kept_.today.changed().connect([this] { update(); });
     // Today's passage is chosen only once a view shows it.
     signal_map().connect([this] { kept_.refreshToday(); });
     signal_destroy().connect([this] {
@@ -160,7 +160,7 @@ KeptPassageLine::KeptPassageLine(KeptPassagesModel& kept, std::shared_ptr<Browse
 }
 
 KeptPassageLine::~KeptPassageLine() {
-    for (auto& connection : connections_) connection.disconnect();
+    connections_.cut();
 }
 
 void KeptPassageLine::open(KeptPassagesModel& kept, BrowserModel& browser, const KeptPassage& passage) {

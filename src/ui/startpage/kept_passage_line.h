@@ -13,6 +13,7 @@
 #include <gtkmm/revealer.h>
 #include <sigc++/connection.h>
 
+#include "core/base/lifetime.h"
 #include "core/browser/browser_model.h"
 #include "core/memory/kept_passage.h"
 #include "ui/design/fade.h"
@@ -100,7 +101,7 @@ private:
     VeskFade hover_;
     guint hoverTick_ = 0;
     bool focused_ = false;
-    std::vector<sigc::connection> connections_;
+    Subscriptions connections_;
 };
 
 }  // namespace vesk

@@ -64,14 +64,14 @@ OrganizeControl::OrganizeControl(TabGroupingCoordinator& groups, StartPageModel&
     setTrailing(trailing);
     for (auto* published : {&groups_.failure.changed(), &groups_.groupedAt.changed(), &groups_.groups.changed(),
                             &model_.availability.changed(), &model_.tabCount.changed()})
-        connections_.push_back(published->connect([this] { rebuild(); }));
-    connections_.push_back(groups_.activity.changed().connect([this] { activityChanged(); }));
+        connections_ += published->connect([this] { rebuild(); });
+    connections_ += groups_.activity.changed().connect([this] { activityChanged(); });
     rebuild();
 }
 
 OrganizeControl::~OrganizeControl() {
-    *alive_ = false;
-    for (auto& connection : connections_) connection.disconnect();
+    life_.end();
+    connections_.cut();
 }
 
 void OrganizeControl::refresh() { rebuildCaption(); }
@@ -105,8 +105,8 @@ void OrganizeControl::activityChanged() {
     if (!requested_ || before.kind != Activity::Kind::regrouping || !shownActivity_.isIdle()) return;
     requested_ = false;
     // The pass publishes its failure and sections after it goes idle; read them once it has.
-    main_loop::post([this, alive = std::weak_ptr<bool>(alive_)] {
-        if (alive.expired() || groups_.failure.get() || !groups_.canUndoRegroup.get() || !toasts_) return;
+    main_loop::post([this, alive = life_.watch()] {
+        if (alive.isOver() || groups_.failure.get() || !groups_.canUndoRegroup.get() || !toasts_) return;
         auto* groups = &groups_;
         auto undo = [groups] { groups->undoRegroup(); };
         toasts_->show(StartTexts::organizedInto(groupSections(groups_.sections.get())), ToastCenter::Kind::undo,

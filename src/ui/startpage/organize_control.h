@@ -12,6 +12,7 @@
 #include <sigc++/connection.h>
 
 #include "core/base/dates.h"
+#include "core/base/lifetime.h"
 #include "core/grouping/tab_grouping_coordinator.h"
 
 namespace vesk {
@@ -50,8 +51,8 @@ private:
     Gtk::Button* button_ = nullptr;
     Gtk::Box* glyph_ = nullptr;
     Gtk::Box caption_{Gtk::Orientation::HORIZONTAL, 6};
-    std::vector<sigc::connection> connections_;
-    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+    Subscriptions connections_;
+    Lifetime life_;
 };
 
 }  // namespace vesk

@@ -126,13 +126,13 @@ StartTabRowView::StartTabRowView(TabPointer tab, int depth, bool afterKid, std::
 
     g_object_set(Gtk::Widget::gobj(), "accessible-role", GTK_ACCESSIBLE_ROLE_BUTTON, nullptr);
     for (auto* each : {&tab_->title.changed(), &tab_->url.changed(), &tab_->isDiscarded.changed()})
-        connections_.push_back(each->connect([this] { update(); }));
-    connections_.push_back(tab_->favicon.observe([this, favicon] { favicon->setIcon(tab_->favicon.get()); }));
+        connections_ += each->connect([this] { update(); });
+    connections_ += tab_->favicon.observe([this, favicon] { favicon->setIcon(tab_->favicon.get()); });
     update();
 }
 
 StartTabRowView::~StartTabRowView() {
-    for (auto& connection : connections_) connection.disconnect();
+    connections_.cut();
 }
 
 void StartTabRowView::update() {
@@ -283,11 +283,11 @@ FaviconPlate::FaviconPlate(TabPointer tab, std::function<void()> action)
         accessibility::label(*this, shown->title.get());
     };
     for (auto* each : {&tab->title.changed(), &tab->url.changed(), &tab->favicon.changed()})
-        connections_.push_back(each->connect(update));
+        connections_ += each->connect(update);
 }
 
 FaviconPlate::~FaviconPlate() {
-    for (auto& connection : connections_) connection.disconnect();
+    connections_.cut();
 }
 
 void StartRowsColumn::snapshot_vfunc(const Glib::RefPtr<Gtk::Snapshot>& snapshot) {

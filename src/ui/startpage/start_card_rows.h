@@ -13,6 +13,7 @@
 #include <gtkmm/stack.h>
 #include <sigc++/connection.h>
 
+#include "core/base/lifetime.h"
 #include "core/base/timer.h"
 #include "core/browser/browser_model.h"
 #include "core/startpage/start_cards.h"
@@ -90,7 +91,7 @@ private:
     Gtk::Label domain_;
     Gtk::Button close_;
     RowHover hover_{*this, [this](bool hovering) { setHovering(hovering); }};
-    std::vector<sigc::connection> connections_;
+    Subscriptions connections_;
 };
 
 // One recently closed page: its icon, title and age; a click reopens it.
@@ -120,7 +121,7 @@ public:
 
 private:
     FaviconView* view_ = nullptr;
-    std::vector<sigc::connection> connections_;
+    Subscriptions connections_;
 };
 
 // A card's rows; draws the elbows that join child rows to the rows above.

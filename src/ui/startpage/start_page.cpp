@@ -252,8 +252,8 @@ StartPage::StartPage(std::shared_ptr<BrowserModel> browser, WorkspaceModel& work
     for (auto* published : {&model_->cards.changed(), &model_->today.changed(), &model_->closed.changed(),
                             &model_->folded.changed(), &model_->availability.changed(),
                             &model_->projectsLoading.changed(), &model_->tabCount.changed()})
-        connections_.push_back(published->connect([this] { rebuildCards(); }));
-    connections_.push_back(model_->facts.changed().connect([this] { rebuildFacts(); }));
+        connections_ += published->connect([this] { rebuildCards(); });
+    connections_ += model_->facts.changed().connect([this] { rebuildFacts(); });
     // The clocks run only while the page shows: a page waiting to be disposed may outlive the workspace.
     signal_map().connect([this] { startClocks(); });
     signal_unmap().connect([this] { stopClocks(); });
@@ -263,11 +263,11 @@ StartPage::StartPage(std::shared_ptr<BrowserModel> browser, WorkspaceModel& work
 }
 
 StartPage::~StartPage() {
-    *alive_ = false;
+    life_.end();
     stopClocks();
     if (appearTick_) salon_.remove_tick_callback(appearTick_);
-    for (auto& connection : connections_) connection.disconnect();
-    if (!workspaceLife_.expired() && workspace_.tabGroups) workspace_.tabGroups->setStartPageVisible(false);
+    connections_.cut();
+    if (!workspaceLife_.isOver() && workspace_.tabGroups) workspace_.tabGroups->setStartPageVisible(false);
 }
 
 double StartPage::padding() const { return StartTexts::padding(get_width()); }
@@ -286,8 +286,8 @@ void StartPage::size_allocate_vfunc(int width, int height, int baseline) {
     tabs_.set_halign(Gtk::Align::CENTER);
     if (field_) field_->set_size_request(std::min(content, 680), static_cast<int>(StartSearchField::kHeight));
     const int tabsWidth = std::min(content, 1100);
-    main_loop::post([this, tabsWidth, alive = std::weak_ptr<bool>(alive_)] {
-        if (!alive.expired()) arrangeHeader(tabsWidth);
+    main_loop::post([this, tabsWidth, alive = life_.watch()] {
+        if (!alive.isOver()) arrangeHeader(tabsWidth);
     });
     Gtk::ScrolledWindow::size_allocate_vfunc(width, height, baseline);
     // The list may hang down to the page's bottom edge; told after the allocation.
@@ -295,8 +295,8 @@ void StartPage::size_allocate_vfunc(int width, int height, int baseline) {
         graphene_rect_t bounds;
         if (gtk_widget_compute_bounds(field_->Gtk::Widget::gobj(), Gtk::Widget::gobj(), &bounds)) {
             const double room = height - (bounds.origin.y + bounds.size.height);
-            main_loop::post([this, room, alive = std::weak_ptr<bool>(alive_)] {
-                if (!alive.expired() && field_) field_->setListRoom(room);
+            main_loop::post([this, room, alive = life_.watch()] {
+                if (!alive.isOver() && field_) field_->setListRoom(room);
             });
         }
     }

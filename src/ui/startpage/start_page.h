@@ -18,6 +18,7 @@
 #include <gtkmm/scrolledwindow.h>
 #include <sigc++/connection.h>
 
+#include "core/base/lifetime.h"
 #include "core/startpage/salon_layout.h"
 #include "core/startpage/start_page_model.h"
 #include "ui/design/fade.h"
@@ -127,7 +128,7 @@ private:
 
     std::shared_ptr<BrowserModel> browser_;
     WorkspaceModel& workspace_;
-    std::weak_ptr<bool> workspaceLife_;
+    Lifetime::Watch workspaceLife_;
     Options options_;
     std::unique_ptr<StartPageModel> model_;
     Gtk::Box column_{Gtk::Orientation::VERTICAL, 0};
@@ -150,9 +151,9 @@ private:
     std::vector<Gtk::Widget*> appearing_;
     VeskFade appear_{1};
     guint appearTick_ = 0;
-    std::vector<sigc::connection> connections_;
+    Subscriptions connections_;
     std::vector<sigc::connection> clocks_;
-    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+    Lifetime life_;
 };
 
 // A private window's empty tab: the heading, the same field without tasks, and what private means.

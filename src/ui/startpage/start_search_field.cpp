@@ -111,33 +111,33 @@ StartSearchField::StartSearchField(std::shared_ptr<BrowserModel> browser, Servic
 
     editor_.complete = [this](const std::string& text) { return complete(text); };
     editor_.handle = [this](const AddressFieldCommand& command) { return handle(command); };
-    connections_.push_back(editor_.typed.observe([this] { typedChanged(); }));
-    connections_.push_back(editor_.isEditing.observe([this] { editingChanged(); }));
-    connections_.push_back(remote_->answer.observe([this] { answerArrived(); }));
+    connections_ += editor_.typed.observe([this] { typedChanged(); });
+    connections_ += editor_.isEditing.observe([this] { editingChanged(); });
+    connections_ += remote_->answer.observe([this] { answerArrived(); });
     // A later request for the address bar wins over one still waiting here.
-    connections_.push_back(browser_->focusAddress.observe([this] { ++focusGeneration_; }));
-    connections_.push_back(browser_->focusStart.observe([this] {
+    connections_ += browser_->focusAddress.observe([this] { ++focusGeneration_; });
+    connections_ += browser_->focusStart.observe([this] {
         if (showsSelectedStartTab()) focusSoon();
-    }));
-    connections_.push_back(signal_map().connect([this] {
+    });
+    connections_ += signal_map().connect([this] {
         reportFrame();
         if (showsSelectedStartTab() && browser_->isFrontWindow && !browser_->addressFocusPending) focusSoon();
-    }));
+    });
     if (services_.workspace) workspaceAlive_ = services_.workspace->lifetime();
     if (services_.workspace && !privateWindow()) {
         ComposerModel& composer = services_.workspace->composer();
         takeDraft();
         // The composer turns to the start page a turn after the tab does, and restores the draft
         // after it turned.
-        connections_.push_back(composer.presentation.observe([this] {
-            main_loop::post([this, alive = std::weak_ptr<bool>(alive_)] {
-                if (!alive.expired()) takeDraft();
+        connections_ += composer.presentation.observe([this] {
+            main_loop::post([this, alive = life_.watch()] {
+                if (!alive.isOver()) takeDraft();
             });
-        }));
+        });
         // Summoning the composer over an empty tab lands here.
-        connections_.push_back(composer.focusRequest.observe([this] {
-            main_loop::post([this, alive = std::weak_ptr<bool>(alive_)] {
-                if (alive.expired() || !showsSelectedStartTab()) return;
+        connections_ += composer.focusRequest.observe([this] {
+            main_loop::post([this, alive = life_.watch()] {
+                if (alive.isOver() || !showsSelectedStartTab()) return;
                 if (!workspace()) return;
                 ComposerModel& summoned = workspace()->composer();
                 if (summoned.presentation.get() != ComposerModel::Presentation::startPage ||
@@ -150,13 +150,13 @@ StartSearchField::StartSearchField(std::shared_ptr<BrowserModel> browser, Servic
                     editor_.focus(editor_.typed.get());
                 }
             });
-        }));
+        });
     }
 }
 
 StartSearchField::~StartSearchField() {
-    *alive_ = false;
-    for (auto& connection : connections_) connection.disconnect();
+    life_.end();
+    connections_.cut();
     // A draft survives leaving the start page.
     if (WorkspaceModel* workspace = this->workspace(); workspace && !privateWindow()) {
         workspace->composer().keepStartDraft(editor_.typed.get());
@@ -179,9 +179,9 @@ void StartSearchField::setListRoom(double room) {
 }
 
 void StartSearchField::focusSoon() {
-    main_loop::post([this, alive = std::weak_ptr<bool>(alive_), generation = ++focusGeneration_] {
+    main_loop::post([this, alive = life_.watch(), generation = ++focusGeneration_] {
         // Already editing: the keys are here, and typing may not have reached `typed` yet.
-        if (alive.expired() || generation != focusGeneration_ || !get_mapped() || editor_.isEditing.get()) return;
+        if (alive.isOver() || generation != focusGeneration_ || !get_mapped() || editor_.isEditing.get()) return;
         editor_.focus(editor_.typed.get());
     });
 }
@@ -202,7 +202,7 @@ void StartSearchField::reportFrame() {
     services_.onFrame(frame);
 }
 
-WorkspaceModel* StartSearchField::workspace() const { return workspaceAlive_.expired() ? nullptr : services_.workspace; }
+WorkspaceModel* StartSearchField::workspace() const { return workspaceAlive_.isOver() ? nullptr : services_.workspace; }
 
 bool StartSearchField::privateWindow() const { return browser_->mode() == BrowsingMode::private_; }
 

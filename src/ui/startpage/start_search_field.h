@@ -16,6 +16,7 @@
 #include <sigc++/connection.h>
 
 #include "core/base/geometry.h"
+#include "core/base/lifetime.h"
 #include "core/browser/browser_model.h"
 #include "core/search/search_suggestions.h"
 #include "core/startpage/start_suggestions.h"
@@ -112,9 +113,9 @@ private:
     double listRoom_ = 330;
     int focusGeneration_ = 0;  // a pending focus runs only while it is the latest
     std::optional<Rect> frame_;
-    std::vector<sigc::connection> connections_;
-    std::weak_ptr<bool> workspaceAlive_;
-    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+    Subscriptions connections_;
+    Lifetime::Watch workspaceAlive_;
+    Lifetime life_;
 };
 
 }  // namespace vesk

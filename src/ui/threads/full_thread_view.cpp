@@ -60,7 +60,7 @@ FullThreadView::FullThreadView(ThreadsNavigator::FullThread target, ThreadContex
     if (context_.workspace) {
         AgentHub& hub = context_.workspace->hub();
         for (auto* signal : {&hub.threads.changed(), &hub.busyThreadIDs.changed(), &context_.workspace->library->projects.changed()}) {
-            observations_.push_back(signal->connect([this] { refresh(); }));
+            observations_ += signal->connect([this] { refresh(); });
         }
     }
     signal_unmap().connect([this] {
@@ -80,8 +80,7 @@ FullThreadView::FullThreadView(ThreadsNavigator::FullThread target, ThreadContex
 FullThreadView::~FullThreadView() { stopObserving(); }
 
 void FullThreadView::stopObserving() {
-    for (auto& each : observations_) each.disconnect();
-    observations_.clear();
+    observations_.cut();
     relayout_.disconnect();
     if (header_.get_parent()) header_.unparent();
     if (row_.get_parent()) row_.unparent();

@@ -11,6 +11,7 @@
 #include <gtkmm/box.h>
 #include <sigc++/connection.h>
 
+#include "core/base/lifetime.h"
 #include "core/sessions/records.h"
 #include "core/threads/agent_thread.h"
 #include "core/threads/threads_navigator.h"
@@ -78,7 +79,7 @@ private:
     bool wide_ = false;
     bool onScreen_ = false;
     std::optional<std::string> titleShown_;
-    std::vector<sigc::connection> observations_;
+    Subscriptions observations_;
     sigc::connection relayout_;
 };
 

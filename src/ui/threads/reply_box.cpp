@@ -107,11 +107,11 @@ ReplyBox::ReplyBox(AgentThread thread, ThreadContext context, std::string sendTi
 
     if (context_.workspace) {
         AgentHub& hub = context_.workspace->hub();
-        observations_.push_back(hub.queues.observe([this] { rebuildQueue(); }));
-        observations_.push_back(hub.busyThreadIDs.observe([this] {
+        observations_ += hub.queues.observe([this] { rebuildQueue(); });
+        observations_ += hub.busyThreadIDs.observe([this] {
             rebuildQueue();
             rebuildBar();
-        }));
+        });
         // A request for this thread's box: take it, then focus on the next turn of the main loop.
         auto takeFocusRequest = [this, navigator] {
             if (start_ || navigator->replyFocus.get() != thread_.id) return;
@@ -125,7 +125,7 @@ ReplyBox::ReplyBox(AgentThread thread, ThreadContext context, std::string sendTi
                 },
                 Glib::PRIORITY_HIGH_IDLE);
         };
-        observations_.push_back(navigator->replyFocus.observe(takeFocusRequest));
+        observations_ += navigator->replyFocus.observe(takeFocusRequest);
         takeFocusRequest();
     }
     rebuildQueue();
@@ -134,18 +134,17 @@ ReplyBox::ReplyBox(AgentThread thread, ThreadContext context, std::string sendTi
 }
 
 void ReplyBox::later(std::function<void()> act) {
-    thread_widgets::afterClick([alive = std::weak_ptr<bool>(alive_), act = std::move(act)] {
-        if (!alive.expired()) act();
+    thread_widgets::afterClick([alive = life_.watch(), act = std::move(act)] {
+        if (!alive.isOver()) act();
     });
 }
 
 ReplyBox::~ReplyBox() { stopObserving(); }
 
 void ReplyBox::stopObserving() {
-    for (auto& each : observations_) each.disconnect();
-    observations_.clear();
+    observations_.cut();
     focusLater_.disconnect();
-    alive_.reset();
+    life_.end();
 }
 
 void ReplyBox::setThread(AgentThread thread) {
@@ -222,11 +221,11 @@ void ReplyBox::submit(bool now) {
     if (offline_) return;
     // What the hub does may rebuild the view that holds this box: nothing of it is used after a
     // call unless it is still alive.
-    std::weak_ptr<bool> alive = alive_;
+    auto alive = life_.watch();
     WorkspaceModel* workspace = context_.workspace;
     std::string draftKey = thread_.id;
     auto taken = [this, alive, workspace, draftKey] {
-        if (!alive.expired()) {
+        if (!alive.isOver()) {
             clearAfterSend();
         } else {
             workspace->threadsUI.drafts.erase(draftKey);
@@ -250,7 +249,7 @@ void ReplyBox::submit(bool now) {
     // The field empties once the hub took the text; a refusal keeps it (and the draft).
     std::string submitted = text();
     ThreadActions(thread_, context_).send(trimmed, access_, {}, [this, alive, submitted](bool taken) {
-        if (taken && !alive.expired() && text() == submitted) clearAfterSend();
+        if (taken && !alive.isOver() && text() == submitted) clearAfterSend();
     });
 }
 

@@ -18,6 +18,7 @@
 #include <sigc++/connection.h>
 
 #include "core/agents/agent_types.h"
+#include "core/base/lifetime.h"
 #include "core/threads/agent_thread.h"
 #include "core/workspace/thread_context.h"
 
@@ -72,11 +73,11 @@ private:
     Gtk::Label placeholder_;
     Gtk::Box bar_{Gtk::Orientation::HORIZONTAL, 6};
     Gtk::Button* send_ = nullptr;
-    std::vector<sigc::connection> observations_;
+    Subscriptions observations_;
     sigc::connection focusLater_;
     bool settingText_ = false;
     bool sendAllowed_ = true;
-    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+    Lifetime life_;
 };
 
 }  // namespace vesk

@@ -80,7 +80,7 @@ ThreadHeader::ThreadHeader(ThreadContext context, Inputs inputs)
         append(details_);
     }
     if (context_.workspace) {
-        observations_.push_back(context_.workspace->threadsUI.detailsOpen.observe([this] { rebuildDetails(); }));
+        observations_ += context_.workspace->threadsUI.detailsOpen.observe([this] { rebuildDetails(); });
     }
     rebuild();
 }
@@ -88,8 +88,7 @@ ThreadHeader::ThreadHeader(ThreadContext context, Inputs inputs)
 ThreadHeader::~ThreadHeader() { stopObserving(); }
 
 void ThreadHeader::stopObserving() {
-    for (auto& each : observations_) each.disconnect();
-    observations_.clear();
+    observations_.cut();
     focusLater_.disconnect();
     ++*branchGeneration_;
 }

@@ -14,6 +14,7 @@
 #include <sigc++/connection.h>
 
 #include "core/atwork/at_work.h"
+#include "core/base/lifetime.h"
 #include "core/seals/seal_pigment.h"
 #include "core/threads/agent_thread.h"
 #include "core/workspace/thread_context.h"
@@ -66,7 +67,7 @@ private:
     Gtk::Box details_{Gtk::Orientation::VERTICAL, 0};
     std::string branchFor_;
     std::shared_ptr<int> branchGeneration_ = std::make_shared<int>(0);
-    std::vector<sigc::connection> observations_;
+    Subscriptions observations_;
     sigc::connection focusLater_;
 };
 

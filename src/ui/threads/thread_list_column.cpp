@@ -83,7 +83,7 @@ ThreadListColumn::ThreadListColumn(std::string projectID, std::optional<std::str
     if (context_.workspace) {
         AgentHub& hub = context_.workspace->hub();
         for (auto* signal : {&hub.threads.changed(), &hub.busyThreadIDs.changed(), &context_.workspace->library->projects.changed()}) {
-            observations_.push_back(signal->connect([this] { rebuild(); }));
+            observations_ += signal->connect([this] { rebuild(); });
         }
     }
     rebuild();
@@ -92,10 +92,8 @@ ThreadListColumn::ThreadListColumn(std::string projectID, std::optional<std::str
 ThreadListColumn::~ThreadListColumn() { stopObserving(); }
 
 void ThreadListColumn::stopObserving() {
-    for (auto& each : observations_) each.disconnect();
-    observations_.clear();
-    for (auto& each : timers_) each.disconnect();
-    timers_.clear();
+    observations_.cut();
+    timers_.cut();
 }
 
 void ThreadListColumn::setSelected(std::optional<std::string> selected) {
@@ -112,8 +110,7 @@ Gtk::Button* ThreadListColumn::row(const std::string& entryID) const {
 }
 
 void ThreadListColumn::rebuild() {
-    for (auto& each : timers_) each.disconnect();
-    timers_.clear();
+    timers_.cut();
     rows_.clear();
     tw::clear(list_);
     tw::clear(footer_);
@@ -162,12 +159,12 @@ Gtk::Widget* ThreadListColumn::rowView(const ThreadList::Entry& entry) {
     column->append(*status);
     if (line.running) {
         Date since = entry.status.since;
-        timers_.push_back(Glib::signal_timeout().connect_seconds(
+        timers_ += Glib::signal_timeout().connect_seconds(
             [text, since] {
                 text->set_text(ThreadList::runningText(since, now()));
                 return true;
             },
-            1));
+            1);
     }
     auto* button = tw::plainButton(*column);
     button->add_css_class("vesk-thread-row");

@@ -12,6 +12,7 @@
 #include <gtkmm/button.h>
 #include <sigc++/connection.h>
 
+#include "core/base/lifetime.h"
 #include "core/threadsui/thread_list.h"
 #include "core/workspace/thread_context.h"
 
@@ -46,8 +47,8 @@ private:
     std::vector<ThreadList::Section> sections_;
     std::vector<std::pair<std::string, Gtk::Button*>> rows_;
     std::string counts_;
-    std::vector<sigc::connection> observations_;
-    std::vector<sigc::connection> timers_;
+    Subscriptions observations_;
+    Subscriptions timers_;
 };
 
 }  // namespace vesk

@@ -16,9 +16,9 @@ ThreadsCardLayer::ThreadsCardLayer(ThreadContext context, ReviewView review)
     set_vexpand(true);
     if (context_.workspace && context_.browser) {
         ThreadsNavigator& navigator = context_.workspace->threadsUI;
-        observations_.push_back(context_.browser->surface.observe([this] { surfaceChanged(); }));
-        observations_.push_back(navigator.fullThread.observe([this] { fullThreadChanged(); }));
-        observations_.push_back(navigator.review.observe([this] { update(); }));
+        observations_ += context_.browser->surface.observe([this] { surfaceChanged(); });
+        observations_ += navigator.fullThread.observe([this] { fullThreadChanged(); });
+        observations_ += navigator.review.observe([this] { update(); });
     }
     update();
 }
@@ -26,8 +26,7 @@ ThreadsCardLayer::ThreadsCardLayer(ThreadContext context, ReviewView review)
 ThreadsCardLayer::~ThreadsCardLayer() { stopObserving(); }
 
 void ThreadsCardLayer::stopObserving() {
-    for (auto& each : observations_) each.disconnect();
-    observations_.clear();
+    observations_.cut();
 }
 
 void ThreadsCardLayer::surfaceChanged() {

@@ -10,6 +10,7 @@
 #include <gtkmm/box.h>
 #include <sigc++/connection.h>
 
+#include "core/base/lifetime.h"
 #include "core/threads/threads_navigator.h"
 #include "core/workspace/thread_context.h"
 
@@ -38,7 +39,7 @@ private:
     ReviewView makeReview_;
     FullThreadView* page_ = nullptr;
     Gtk::Widget* review_ = nullptr;
-    std::vector<sigc::connection> observations_;
+    Subscriptions observations_;
 };
 
 }  // namespace vesk

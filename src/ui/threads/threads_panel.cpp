@@ -74,7 +74,7 @@ ThreadsPanel::ThreadsPanel(ThreadContext context, TrayRows tray)
     if (context_.workspace) {
         AgentHub& hub = context_.workspace->hub();
         for (auto* signal : {&hub.threads.changed(), &hub.selectedThreadID.changed(), &hub.busyThreadIDs.changed()}) {
-            observations_.push_back(signal->connect([this] { update(); }));
+            observations_ += signal->connect([this] { update(); });
         }
     }
     signal_map().connect([this] { fillEmptySelection(); });
@@ -84,8 +84,7 @@ ThreadsPanel::ThreadsPanel(ThreadContext context, TrayRows tray)
 ThreadsPanel::~ThreadsPanel() { stopObserving(); }
 
 void ThreadsPanel::stopObserving() {
-    for (auto& each : observations_) each.disconnect();
-    observations_.clear();
+    observations_.cut();
 }
 
 std::optional<AgentThread> ThreadsPanel::thread() const {

@@ -13,6 +13,7 @@
 #include <sigc++/connection.h>
 
 #include "core/atwork/at_work.h"
+#include "core/base/lifetime.h"
 #include "core/threads/agent_thread.h"
 #include "core/workspace/thread_context.h"
 
@@ -58,7 +59,7 @@ private:
     ReplyBox* reply_ = nullptr;
     std::optional<std::string> shownID_;
     bool emptyShown_ = false;
-    std::vector<sigc::connection> observations_;
+    Subscriptions observations_;
 };
 
 // "No threads yet" with the brand mark and the line about the send-a-task shortcut.

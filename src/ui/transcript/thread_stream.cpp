@@ -70,24 +70,24 @@ ThreadStream::ThreadStream(ThreadContext context, std::string threadID, double b
     add_overlay(*pill_);
 
     auto adjustment = scroller_.get_vadjustment();
-    observations_.push_back(adjustment->signal_value_changed().connect([this] { track(); }));
-    observations_.push_back(adjustment->signal_changed().connect([this] {
+    observations_ += adjustment->signal_value_changed().connect([this] { track(); });
+    observations_ += adjustment->signal_changed().connect([this] {
         if (following_) scrollToEnd();
-    }));
+    });
 
     if (context_.workspace) {
         AgentHub& hub = context_.workspace->hub();
         auto again = [this] { schedule(); };
-        observations_.push_back(hub.threads.observe(again));
-        observations_.push_back(hub.busyThreadIDs.observe(again));
-        observations_.push_back(hub.runs.observe(again));
-        observations_.push_back(hub.loadingHistory.observe(again));
+        observations_ += hub.threads.observe(again);
+        observations_ += hub.busyThreadIDs.observe(again);
+        observations_ += hub.runs.observe(again);
+        observations_ += hub.loadingHistory.observe(again);
     }
     refresh();
 }
 
 ThreadStream::~ThreadStream() {
-    for (auto& each : observations_) each.disconnect();
+    observations_.cut();
     runItems_.disconnect();
     coalesce_.disconnect();
     idle_.disconnect();
@@ -103,7 +103,7 @@ void ThreadStream::setThread(const std::string& threadID) {
     pill_->set_visible(false);
     following_ = true;
     refresh();
-    main_loop::soon(sigc::track_obj([this] { scrollToEnd(); }, *this));
+    main_loop::soon(life_, [this] { scrollToEnd(); });
 }
 
 void ThreadStream::schedule() {
@@ -114,7 +114,7 @@ void ThreadStream::schedule() {
 void ThreadStream::watchRun(const std::shared_ptr<AgentRun>& run) {
     runItems_.disconnect();
     // Items that arrived in the last 100 ms of a run still count as activity.
-    if (coalesce_.connected()) main_loop::soon(sigc::track_obj([this] { activity(); }, *this));
+    if (coalesce_.connected()) main_loop::soon(life_, [this] { activity(); });
     coalesce_.disconnect();
     run_ = run;
     events_ = 0;
@@ -127,7 +127,7 @@ void ThreadStream::watchRun(const std::shared_ptr<AgentRun>& run) {
                 if (run_) liveItems_ = run_->items.get();
                 ++events_;
                 refresh();
-                main_loop::soon(sigc::track_obj([this] { activity(); }, *this));
+                main_loop::soon(life_, [this] { activity(); });
                 return false;
             },
             100);

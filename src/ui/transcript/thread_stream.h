@@ -17,6 +17,7 @@
 #include <sigc++/connection.h>
 
 #include "core/agents/agent_run.h"
+#include "core/base/lifetime.h"
 #include "core/workspace/thread_context.h"
 #include "ui/transcript/turn_body.h"
 
@@ -75,7 +76,8 @@ private:
     sigc::connection runItems_;
     sigc::connection coalesce_;
     sigc::connection idle_;
-    std::vector<sigc::connection> observations_;
+    Subscriptions observations_;
+    Lifetime life_;
 };
 
 }  // namespace vesk

@@ -434,14 +434,14 @@ void FoldedTrayLine::size_allocate_vfunc(int width, int height, int) {
 // The tray.
 
 AtWorkTray::AtWorkTray(AtWorkModel& model, AgentHub& hub, WorkspaceModel& workspace, BrowserModel& browser,
-                       std::weak_ptr<bool> alive)
+                       Lifetime::Watch workspaceLife)
     : Glib::ObjectBase("VeskAtWorkTray"),
       model_(model),
       hub_(hub),
       workspace_(workspace),
       browser_(browser),
       flight_(workspace.composer().flight),
-      alive_(std::move(alive)) {
+      workspaceLife_(std::move(workspaceLife)) {
     tray_style::install();
     add_css_class("vesk-at-work-tray");
     g_object_set(gobj(), "accessible-role", GTK_ACCESSIBLE_ROLE_GROUP, nullptr);
@@ -484,17 +484,16 @@ AtWorkTray::AtWorkTray(AtWorkModel& model, AgentHub& hub, WorkspaceModel& worksp
     auto soon = [this] {
         if (updatePending_) return;
         updatePending_ = true;
-        main_loop::post([guard = std::weak_ptr<bool>(guard_), this] {
-            if (guard.expired() || !updatePending_) return;
-            update();
-        });
+        main_loop::post(life_.guard([this] {
+            if (updatePending_) update();
+        }));
     };
-    links_.push_back(model_.rows.observe(soon));
-    links_.push_back(hub_.threads.observe(soon));
-    links_.push_back(hub_.selectedThreadID.observe(soon));
-    links_.push_back(flight_.holdingRowsSince.observe(soon));
-    links_.push_back(flight_.landing.observe(soon));
-    links_.push_back(flight_.undoableThreadID.observe(soon));
+    links_ += model_.rows.observe(soon);
+    links_ += hub_.threads.observe(soon);
+    links_ += hub_.selectedThreadID.observe(soon);
+    links_ += flight_.holdingRowsSince.observe(soon);
+    links_ += flight_.landing.observe(soon);
+    links_ += flight_.undoableThreadID.observe(soon);
     children::releaseOnDestroy(*this, [this] { release(); });
     update();
 }
@@ -502,11 +501,9 @@ AtWorkTray::AtWorkTray(AtWorkModel& model, AgentHub& hub, WorkspaceModel& worksp
 AtWorkTray::~AtWorkTray() { release(); }
 
 void AtWorkTray::release() {
-    if (released_) return;
-    released_ = true;
-    for (auto& link : links_) link.disconnect();
-    links_.clear();
-    guard_.reset();
+    if (life_.isOver()) return;
+    life_.end();
+    links_.cut();
     rows_.clear();
     children::unparentAll(*this);
 }
@@ -540,7 +537,7 @@ AtWorkTrayRow::Facts AtWorkTray::factsOf(const AtWorkRow& row) const {
 // Rows keep their views by id, so hover, glow and focus last while a row stays.
 void AtWorkTray::update() {
     updatePending_ = false;
-    if (released_ || alive_.expired()) return;
+    if (life_.isOver() || workspaceLife_.isOver()) return;
     const auto& rows = model_.rows.get();
     const int count = static_cast<int>(rows.size());
     accessibility::label(*this, at_work_tray::accessibleLabel(count));
@@ -587,7 +584,7 @@ void AtWorkTray::update() {
 }
 
 void AtWorkTray::open(const std::string& id) {
-    if (alive_.expired()) return;
+    if (workspaceLife_.isOver()) return;
     hub_.selectedThreadID.set(id);
     browser_.threadsPanelVisible.set(true);
 }
@@ -604,7 +601,7 @@ Glib::RefPtr<Gio::MenuModel> AtWorkTray::menu(const std::string& id) {
     auto menu = Gio::Menu::create();
     const auto& rows = model_.rows.get();
     auto row = std::find_if(rows.begin(), rows.end(), [&](const AtWorkRow& r) { return r.id == id; });
-    if (row == rows.end() || alive_.expired()) return menu;
+    if (row == rows.end() || workspaceLife_.isOver()) return menu;
     const AgentThread* thread = threadOf(id);
     at_work_tray::MenuFacts facts;
     facts.fullThread = fullThread(id).has_value();
@@ -634,7 +631,7 @@ void AtWorkTray::installActions() {
 }
 
 void AtWorkTray::act(const std::string& name, const std::string& id) {
-    if (released_ || alive_.expired()) return;
+    if (life_.isOver() || workspaceLife_.isOver()) return;
     const AgentThread* thread = threadOf(id);
     if (name == "open") {
         open(id);

@@ -20,6 +20,7 @@
 
 #include "core/atwork/at_work.h"
 #include "core/atwork/at_work_tray.h"
+#include "core/base/lifetime.h"
 #include "core/composer/send_flight_center.h"
 #include "ui/design/fade.h"
 
@@ -133,9 +134,9 @@ private:
 
 class AtWorkTray : public Gtk::Widget {
 public:
-    // `alive` expires with the workspace that owns the model and hub.
+    // `workspaceLife` ends with the workspace that owns the model and hub.
     AtWorkTray(AtWorkModel& model, AgentHub& hub, WorkspaceModel& workspace, BrowserModel& browser,
-               std::weak_ptr<bool> alive);
+               Lifetime::Watch workspaceLife);
     ~AtWorkTray() override;
 
     static double height(int rows, bool collapsed) { return at_work_tray::height(rows, collapsed); }
@@ -175,7 +176,7 @@ private:
     WorkspaceModel& workspace_;
     BrowserModel& browser_;
     SendFlightCenter& flight_;
-    std::weak_ptr<bool> alive_;
+    Lifetime::Watch workspaceLife_;
     bool collapsed_ = false, panelOpen_ = false;
     Gtk::Box* header_ = nullptr;
     CountingLabel* headerCount_ = nullptr;
@@ -185,11 +186,10 @@ private:
     Gtk::Widget* overflowDot_ = nullptr;
     FoldedTrayLine* folded_ = nullptr;
     Glib::RefPtr<Gio::SimpleActionGroup> actions_;
-    std::vector<sigc::connection> links_;
-    std::shared_ptr<bool> guard_ = std::make_shared<bool>(true);  // ends with the tray
+    Subscriptions links_;
     bool updatePending_ = false;
     int lastCount_ = -1;
-    bool released_ = false;
+    Lifetime life_;  // ends with the tray's release
 };
 
 }  // namespace vesk

@@ -179,8 +179,8 @@ WallDock::WallDock(ProjectLibrary* library, BrowserModel& browser)
     history_->signal_clicked().connect([model] { model->toggleSurface(BrowserSurface::history); });
     append(*projects_);
     append(*history_);
-    links_.push_back(browser_.surface.observe([this] { update(); }));
-    if (library_) links_.push_back(library_->availableProjectIDs.observe([this] { update(); }));
+    links_ += browser_.surface.observe([this] { update(); });
+    if (library_) links_ += library_->availableProjectIDs.observe([this] { update(); });
     children::releaseOnDestroy(*this, [this] { release(); });
     update();
 }
@@ -188,8 +188,7 @@ WallDock::WallDock(ProjectLibrary* library, BrowserModel& browser)
 WallDock::~WallDock() { release(); }
 
 void WallDock::release() {
-    for (auto& link : links_) link.disconnect();
-    links_.clear();
+    links_.cut();
 }
 
 void WallDock::setWidth(double width) {

@@ -13,6 +13,7 @@
 #include <gtkmm/label.h>
 #include <sigc++/connection.h>
 
+#include "core/base/lifetime.h"
 #include "core/browser/browser_model.h"
 #include "core/wall/dock_layout.h"
 #include "ui/design/fade.h"
@@ -83,7 +84,7 @@ private:
     DockLayout layout_;
     DockButton* projects_ = nullptr;
     DockButton* history_ = nullptr;
-    std::vector<sigc::connection> links_;
+    Subscriptions links_;
 };
 
 }  // namespace vesk

@@ -29,19 +29,19 @@ ComposerNoteLayer::ComposerNoteLayer(WorkspaceModel& workspace, std::shared_ptr<
     });
     scrim_->add_controller(click);
     scrim_->set_parent(*this);
-    links_.push_back(workspace_.composerOverlay.isPresented.observe([this] { follow(); }));
-    links_.push_back(composer_.presentation.observe([this] { follow(); }));
-    links_.push_back(workspace_.composerOverlay.isPointing.observe([this] { follow(); }));
-    links_.push_back(workspace_.frontDidChange.connect([this] { follow(); }));
-    links_.push_back(composer_.flight.flight.observe([this] { queue_draw(); }));
+    links_ += workspace_.composerOverlay.isPresented.observe([this] { follow(); });
+    links_ += composer_.presentation.observe([this] { follow(); });
+    links_ += workspace_.composerOverlay.isPointing.observe([this] { follow(); });
+    links_ += workspace_.frontDidChange.connect([this] { follow(); });
+    links_ += composer_.flight.flight.observe([this] { queue_draw(); });
     // Opening the threads panel beside the note closes it, leaving the focus where it is.
-    links_.push_back(browser->threadsPanelVisible.observe([this, weak] {
+    links_ += browser->threadsPanelVisible.observe([this, weak] {
         auto shown = weak.lock();
         if (shown && shown->threadsPanelVisible.get() && workspace_.composerOverlay.isPresented.get() &&
             composer_.browser() == shown) {
             composer_.dismiss(false);
         }
-    }));
+    });
     children::releaseOnDestroy(*this, [this] { release(); });
     follow();
 }
@@ -49,10 +49,9 @@ ComposerNoteLayer::ComposerNoteLayer(WorkspaceModel& workspace, std::shared_ptr<
 ComposerNoteLayer::~ComposerNoteLayer() { release(); }
 
 void ComposerNoteLayer::release() {
-    if (released_) return;
-    released_ = true;
-    for (auto& link : links_) link.disconnect();
-    links_.clear();
+    if (life_.isOver()) return;
+    life_.end();
+    links_.cut();
     if (fadeTick_) remove_tick_callback(fadeTick_);
     fadeTick_ = 0;
     if (frame_) composer_.flight.noteFrame = {};

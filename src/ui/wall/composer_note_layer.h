@@ -14,6 +14,7 @@
 #include <gtkmm/widget.h>
 #include <sigc++/connection.h>
 
+#include "core/base/lifetime.h"
 #include "core/browser/browser_model.h"
 #include "core/sessions/records.h"
 #include "core/wall/window_layout.h"
@@ -72,8 +73,8 @@ private:
     guint fadeTick_ = 0;
     std::optional<Rect> frame_;
     bool noteAllocated_ = false;
-    bool released_ = false;
-    std::vector<sigc::connection> links_;
+    Subscriptions links_;
+    Lifetime life_;
 };
 
 }  // namespace vesk

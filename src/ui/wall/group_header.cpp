@@ -186,7 +186,7 @@ GroupHeaderView::GroupHeaderView(ManualTabGroup group, WallModel& wall, Gtk::Wid
     });
     field_.add_controller(focus);
 
-    observations_.push_back(wall_.renamingGroupID.observe([this] { followRenaming(); }));
+    observations_ += wall_.renamingGroupID.observe([this] { followRenaming(); });
     children::releaseOnDestroy(*this, [this] { release(); });
     refresh();
     followRenaming();
@@ -195,15 +195,13 @@ GroupHeaderView::GroupHeaderView(ManualTabGroup group, WallModel& wall, Gtk::Wid
 GroupHeaderView::~GroupHeaderView() { release(); }
 
 void GroupHeaderView::release() {
-    if (released_) return;
-    released_ = true;
-    for (auto& connection : observations_) connection.disconnect();
-    observations_.clear();
+    if (life_.isOver()) return;
+    life_.end();
+    observations_.cut();
     focusLater_.disconnect();
     foldLater_.disconnect();
     glimpseLater_.disconnect();
-    for (auto& link : glimpseLinks_) link.disconnect();
-    glimpseLinks_.clear();
+    glimpseLinks_.cut();
     children::unparentAll(*this);
 }
 
@@ -247,8 +245,7 @@ void GroupHeaderView::clicked() {
 
 // The folded group's first three favicons, kept up to date with those tabs.
 void GroupHeaderView::showGlimpse() {
-    for (auto& link : glimpseLinks_) link.disconnect();
-    glimpseLinks_.clear();
+    glimpseLinks_.cut();
     auto again = [this] {
         glimpseLater_.disconnect();
         glimpseLater_ = main_loop::soon([this] { showGlimpse(); });
@@ -263,8 +260,8 @@ void GroupHeaderView::showGlimpse() {
             icon->setIcon(tab->favicon.get());
             icon->setPageURL(tab->url.get().empty() ? std::nullopt : std::optional<std::string>(tab->url.get()));
             glimpse_.append(*icon);
-            glimpseLinks_.push_back(tab->favicon.observe(again));
-            glimpseLinks_.push_back(tab->url.observe(again));
+            glimpseLinks_ += tab->favicon.observe(again);
+            glimpseLinks_ += tab->url.observe(again);
             ++shown;
         }
     }

@@ -14,6 +14,7 @@
 #include <gtkmm/widget.h>
 #include <sigc++/connection.h>
 
+#include "core/base/lifetime.h"
 #include "core/wall/wall_model.h"
 #include "ui/design/fade.h"
 #include "ui/wall/tab_title.h"
@@ -88,12 +89,12 @@ private:
     bool wasRenaming_ = false;
     bool dragging_ = false;
     double startX_ = 0, startY_ = 0;
-    std::vector<sigc::connection> observations_;
+    Subscriptions observations_;
     sigc::connection focusLater_;
     sigc::connection foldLater_;
-    std::vector<sigc::connection> glimpseLinks_;
+    Subscriptions glimpseLinks_;
     sigc::connection glimpseLater_;
-    bool released_ = false;
+    Lifetime life_;
 };
 
 }  // namespace vesk

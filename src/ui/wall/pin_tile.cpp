@@ -107,15 +107,15 @@ PinTile::PinTile(TabPointer tab, WallModel& wall, Gtk::Widget& wallSpace)
         false);
     add_controller(keys);
     auto update = [this] { refresh(); };
-    links_.push_back(tab_->title.observe(update));
-    links_.push_back(tab_->url.observe(update));
-    links_.push_back(tab_->favicon.observe(update));
-    links_.push_back(tab_->loading.observe(update));
-    links_.push_back(tab_->requestedURL.observe(update));
-    links_.push_back(tab_->selection.isSelected.observe(update));
-    links_.push_back(tab_->selection.hasUnread.observe(update));
-    links_.push_back(tab_->isPlayingAudio.observe(update));
-    links_.push_back(tab_->audioMuted.observe(update));
+    links_ += tab_->title.observe(update);
+    links_ += tab_->url.observe(update);
+    links_ += tab_->favicon.observe(update);
+    links_ += tab_->loading.observe(update);
+    links_ += tab_->requestedURL.observe(update);
+    links_ += tab_->selection.isSelected.observe(update);
+    links_ += tab_->selection.hasUnread.observe(update);
+    links_ += tab_->isPlayingAudio.observe(update);
+    links_ += tab_->audioMuted.observe(update);
     signal_destroy().connect([this] { release(); });  // a managed tile is disposed before its destructor
     refresh();
 }
@@ -123,8 +123,7 @@ PinTile::PinTile(TabPointer tab, WallModel& wall, Gtk::Widget& wallSpace)
 PinTile::~PinTile() { release(); }
 
 void PinTile::release() {
-    for (auto& link : links_) link.disconnect();
-    links_.clear();
+    links_.cut();
     for (guint* tick : {&tick_, &hoverTick_, &pressTick_}) {
         if (*tick) remove_tick_callback(*tick);
         *tick = 0;

@@ -11,6 +11,7 @@
 #include <gtkmm/image.h>
 #include <sigc++/connection.h>
 
+#include "core/base/lifetime.h"
 #include "core/browser/browser_tab.h"
 #include "core/wall/wall_model.h"
 #include "ui/design/fade.h"
@@ -69,7 +70,7 @@ private:
     Gtk::Image* audio_ = nullptr;
     double startX_ = 0, startY_ = 0;
     bool dragging_ = false;
-    std::vector<sigc::connection> links_;
+    Subscriptions links_;
 };
 
 }  // namespace vesk

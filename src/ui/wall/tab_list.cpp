@@ -14,6 +14,7 @@
 #include <any>
 #include <set>
 
+#include "core/base/lifetime.h"
 #include "core/commands/vesk_command.h"
 #include "ui/design/accessibility.h"
 #include "ui/design/children.h"
@@ -108,18 +109,18 @@ public:
             queue_draw();
         };
         BrowserModel& browser = wall.browser();
-        links_.push_back(wall.items.observe([this, redraw] {
+        links_ += wall.items.observe([this, redraw] {
             noteItems();
             redraw();
-        }));
-        links_.push_back(wall.drag.observe(redraw));
-        links_.push_back(wall.multiSelection.observe(redraw));
-        links_.push_back(browser.manualGroups.observe(redraw));
-        links_.push_back(browser.tabs.observe(redraw));
-        links_.push_back(browser.selectionMark.tabID.observe([this, redraw] {
+        });
+        links_ += wall.drag.observe(redraw);
+        links_ += wall.multiSelection.observe(redraw);
+        links_ += browser.manualGroups.observe(redraw);
+        links_ += browser.tabs.observe(redraw);
+        links_ += browser.selectionMark.tabID.observe([this, redraw] {
             startGlide();
             redraw();
-        }));
+        });
 
         // The room below the rows: a double click there opens a tab.
         filler_ = Gtk::make_managed<Gtk::Box>();
@@ -143,26 +144,25 @@ public:
     bool moving() const { return moving(VeskFade::now()); }
 
     void release() {
-        if (released_) return;
-        released_ = true;
+        if (life_.isOver()) return;
+        life_.end();
         if (glideTick_) remove_tick_callback(glideTick_);
         glideTick_ = 0;
         if (motionTick_) remove_tick_callback(motionTick_);
         motionTick_ = 0;
         leaving_.clear();
-        for (auto& link : links_) link.disconnect();
-        links_.clear();
+        links_.cut();
         built_.clear();
         children::unparentAll(*this);
     }
 
     void follow(const Glib::RefPtr<Gtk::Adjustment>& adjustment) {
         adjustment_ = adjustment;
-        links_.push_back(adjustment->signal_value_changed().connect([this] {
+        links_ += adjustment->signal_value_changed().connect([this] {
             wall_.scrollOffset = adjustment_->get_value();
             queue_allocate();
             list_.queue_draw();  // its edges
-        }));
+        });
     }
 
     std::vector<Gtk::Widget*> builtRows() const {
@@ -500,8 +500,7 @@ private:
     TabListView& list_;
     Glib::RefPtr<Gtk::Adjustment> adjustment_;
     std::map<std::string, Gtk::Widget*> built_;
-    std::vector<sigc::connection> links_;
-    bool released_ = false;
+    Subscriptions links_;
     struct Glide {
         double from;
         double start;
@@ -533,6 +532,7 @@ private:
     double labelPlaced_ = 0;
     std::optional<VeskFade> lineY_;
     Gtk::Widget* filler_ = nullptr;
+    Lifetime life_;
 };
 
 TabListView::TabListView(WallModel& wall, Gtk::Widget& wallSpace) {

@@ -131,12 +131,12 @@ TabRowView::TabRowView(TabPointer tab, WallModel& wall, std::optional<std::strin
     for (auto* signal : {&t.title.changed(), &t.url.changed(), &t.loading.changed(), &t.isDiscarded.changed(),
                          &t.isPlayingAudio.changed(), &t.audioMuted.changed(), &t.pinned.changed(),
                          &t.selection.isSelected.changed(), &t.selection.hasUnread.changed()}) {
-        observations_.push_back(signal->connect(update));
+        observations_ += signal->connect(update);
     }
-    observations_.push_back(t.pageFailure.observe(update));
-    observations_.push_back(t.favicon.observe(update));
-    observations_.push_back(t.agentTab.observe(update));
-    observations_.push_back(t.requestedURL.observe(update));
+    observations_ += t.pageFailure.observe(update);
+    observations_ += t.favicon.observe(update);
+    observations_ += t.agentTab.observe(update);
+    observations_ += t.requestedURL.observe(update);
     children::releaseOnDestroy(*this, [this] { release(); });
     refresh();
 }
@@ -163,12 +163,11 @@ void TabRowView::makeAgentBadges() {
 }
 
 void TabRowView::release() {
-    if (released_) return;
-    released_ = true;
+    if (life_.isOver()) return;
+    life_.end();
     if (tick_) remove_tick_callback(tick_);
     tick_ = 0;
-    for (auto& connection : observations_) connection.disconnect();
-    observations_.clear();
+    observations_.cut();
     children::unparentAll(*this);
 }
 

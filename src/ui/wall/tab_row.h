@@ -17,6 +17,7 @@
 #include <gtkmm/widget.h>
 #include <sigc++/connection.h>
 
+#include "core/base/lifetime.h"
 #include "core/wall/wall_model.h"
 #include "ui/design/fade.h"
 #include "ui/design/favicon.h"
@@ -101,8 +102,8 @@ private:
     bool lifted_ = false;
     Press press_ = Press::idle;
     double startX_ = 0, startY_ = 0;
-    std::vector<sigc::connection> observations_;
-    bool released_ = false;
+    Subscriptions observations_;
+    Lifetime life_;
 };
 
 }  // namespace vesk

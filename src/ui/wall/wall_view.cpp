@@ -300,11 +300,11 @@ WallView::WallView(WallModel& wall, GalleryModel* gallery) : Glib::ObjectBase("V
     list_ = Gtk::make_managed<TabListView>(wall, *this);
     list_->set_parent(*this);
     if (paintingLabel_) paintingLabel_->insert_at_end(*this);  // over the launcher and the list
-    links_.push_back(wall.pins.observe([this] { rebuildPins(); }));
-    links_.push_back(wall.browser().tabs.observe([this] { rebuildPins(); }));
-    links_.push_back(wall.drag.observe([this] { followDrag(); }));
+    links_ += wall.pins.observe([this] { rebuildPins(); });
+    links_ += wall.browser().tabs.observe([this] { rebuildPins(); });
+    links_ += wall.drag.observe([this] { followDrag(); });
     if (gallery_) {
-        for (auto& link : gallery_->observe([this] { plate_->setPainting(gallery_->painting()); })) links_.push_back(link);
+        for (auto& link : gallery_->observe([this] { plate_->setPainting(gallery_->painting()); })) links_ += link;
         plate_->setPainting(gallery_->painting());
     }
     children::releaseOnDestroy(*this, [this] { release(); });
@@ -314,10 +314,9 @@ WallView::WallView(WallModel& wall, GalleryModel* gallery) : Glib::ObjectBase("V
 WallView::~WallView() { release(); }
 
 void WallView::release() {
-    if (released_) return;
-    released_ = true;
-    for (auto& link : links_) link.disconnect();
-    links_.clear();
+    if (life_.isOver()) return;
+    life_.end();
+    links_.cut();
     labelHide_.disconnect();
     if (labelTick_) remove_tick_callback(labelTick_);
     if (trayTick_) remove_tick_callback(trayTick_);
@@ -350,8 +349,8 @@ void WallView::setLayout(const WindowLayout& layout) {
     queue_allocate();
 }
 
-void WallView::setWorkspace(WorkspaceModel& workspace, AtWorkModel& tray, AgentHub& hub, std::weak_ptr<bool> alive) {
-    if (wall_.browser().mode() == BrowsingMode::private_ || tray_ || released_) return;
+void WallView::setWorkspace(WorkspaceModel& workspace, AtWorkModel& tray, AgentHub& hub, Lifetime::Watch alive) {
+    if (wall_.browser().mode() == BrowsingMode::private_ || tray_ || life_.isOver()) return;
     trayModel_ = &tray;
     trayAlive_ = alive;
     BrowserModel& browser = wall_.browser();
@@ -361,10 +360,10 @@ void WallView::setWorkspace(WorkspaceModel& workspace, AtWorkModel& tray, AgentH
     tray_->setPanelOpen(browser.threadsPanelVisible.get());
     dock_ = Gtk::make_managed<WallDock>(workspace.library.get(), browser);
     dock_->insert_after(*this, *tray_);
-    links_.push_back(browser.threadsPanelVisible.observe([this, &browser] {
+    links_ += browser.threadsPanelVisible.observe([this, &browser] {
         if (tray_) tray_->setPanelOpen(browser.threadsPanelVisible.get());
-    }));
-    links_.push_back(tray.count.rows.observe([this] { followTray(); }));
+    });
+    links_ += tray.count.rows.observe([this] { followTray(); });
     trayHeight_.set(-1, std::nullopt, VeskFade::now());
     followTray();
 }
@@ -373,7 +372,7 @@ double WallView::trayHeight() const { return tray_ ? std::max(trayHeight_.level(
 
 // The tray grows and shrinks with its rows, fading in when the first comes and out after the last.
 void WallView::followTray() {
-    if (!tray_ || !trayModel_ || trayAlive_.expired()) return;
+    if (!tray_ || !trayModel_ || trayAlive_.isOver()) return;
     const int rows = trayModel_->count.rows.get();
     const bool collapsed = layout_ && layout_->trayCollapsed;
     const double target = AtWorkTray::height(rows, collapsed);

@@ -18,6 +18,7 @@
 #include <gtkmm/widget.h>
 #include <sigc++/connection.h>
 
+#include "core/base/lifetime.h"
 #include "core/wall/wall_model.h"
 #include "core/wall/window_layout.h"
 #include "ui/design/fade.h"
@@ -91,7 +92,7 @@ public:
 
     // The at-work tray and the dock at the wall's foot, in normal windows; `alive` expires with the
     // workspace that owns the tray and hub.
-    void setWorkspace(WorkspaceModel& workspace, AtWorkModel& tray, AgentHub& hub, std::weak_ptr<bool> alive);
+    void setWorkspace(WorkspaceModel& workspace, AtWorkModel& tray, AgentHub& hub, Lifetime::Watch alive);
     AtWorkTray* tray() const { return tray_; }
     WallDock* dock() const { return dock_; }
     // The tray's height as drawn now (it follows the number of rows with an animation).
@@ -155,9 +156,9 @@ private:
     WallDock* dock_ = nullptr;
     VeskFade trayHeight_, trayShown_;
     guint trayTick_ = 0;
-    std::weak_ptr<bool> trayAlive_;
-    std::vector<sigc::connection> links_;
-    bool released_ = false;
+    Lifetime::Watch trayAlive_;
+    Subscriptions links_;
+    Lifetime life_;
 };
 
 }  // namespace vesk

@@ -135,16 +135,16 @@ WindowRootView::WindowRootView(std::shared_ptr<Models> models, Services services
     insert_action_group(wall_menus::kPrefix, wall_menus::actions(wall));
 
     auto relayout = [this] { queue_allocate(); };
-    for (auto& link : chrome.observe(relayout)) links_.push_back(link);
-    links_.push_back(chrome.overlayWall.observe([this] { queue_allocate(); }));
-    links_.push_back(preferences_.changed().connect([this](const std::string& key) {
+    for (auto& link : chrome.observe(relayout)) links_ += link;
+    links_ += chrome.overlayWall.observe([this] { queue_allocate(); });
+    links_ += preferences_.changed().connect([this](const std::string& key) {
         if (key == kWallWidthKey || key == kPanelWidthKey) queue_allocate();
         if (key == kWallGrainKey) followGrain();
-    }));
+    });
     if (services_.gallery) {
-        for (auto& link : services_.gallery->observe([this] { followGrain(); })) links_.push_back(link);
+        for (auto& link : services_.gallery->observe([this] { followGrain(); })) links_ += link;
     }
-    links_.push_back(DesignSystem::shared().changed().connect([this] { queue_draw(); }));
+    links_ += DesignSystem::shared().changed().connect([this] { queue_draw(); });
     signal_realize().connect([this] { followFullScreen(); });
     children::releaseOnDestroy(*this, [this] { release(); });
     connect();
@@ -154,10 +154,9 @@ WindowRootView::WindowRootView(std::shared_ptr<Models> models, Services services
 WindowRootView::~WindowRootView() { release(); }
 
 void WindowRootView::release() {
-    if (released_) return;
-    released_ = true;
-    for (auto& link : links_) link.disconnect();
-    links_.clear();
+    if (life_.isOver()) return;
+    life_.end();
+    links_.cut();
     fullScreenLink_.disconnect();
     activeLink_.disconnect();
     if (fadeTick_) remove_tick_callback(fadeTick_);
@@ -213,7 +212,7 @@ void WindowRootView::setCard(Gtk::Widget& card) {
     cardFrame_->append(card);
 }
 
-void WindowRootView::setTray(AtWorkModel& tray, AgentHub& hub, std::weak_ptr<bool> alive) {
+void WindowRootView::setTray(AtWorkModel& tray, AgentHub& hub, Lifetime::Watch alive) {
     railView_->setTray(tray, hub, alive);
     bandView_->setTray(tray, hub, alive);
 }
@@ -224,15 +223,15 @@ void WindowRootView::setWorkspace(WorkspaceModel& workspace) {
     if (models_->browser->mode() == BrowsingMode::private_) return;
     for (WallView* wall : {wallView_, overlayView_}) wall->setWorkspace(workspace, tray, workspace.hub(), workspace.lifetime());
     SendFlightCenter& flight = workspace.composer().flight;
-    std::weak_ptr<bool> alive = workspace.lifetime();
-    flight.trayRows = [alive, &tray] { return alive.expired() ? 0 : tray.count.rows.get(); };
-    flight.trayLeadingRows = [alive, &tray] { return alive.expired() ? 0 : at_work_tray::leadingRows(tray.rows.get()); };
+    auto alive = workspace.lifetime();
+    flight.trayRows = [alive, &tray] { return alive.isOver() ? 0 : tray.count.rows.get(); };
+    flight.trayLeadingRows = [alive, &tray] { return alive.isOver() ? 0 : at_work_tray::leadingRows(tray.rows.get()); };
     if (flightLayer_) flightLayer_->unparent();
     ComposerModel& composer = workspace.composer();
     std::weak_ptr<BrowserModel> browser = models_->browser;
     flightLayer_ = Gtk::make_managed<SendFlightLayer>(flight, std::nullopt, [&composer, browser, alive] {
         auto shown = browser.lock();
-        return shown && !alive.expired() && composer.browser() == shown;
+        return shown && !alive.isOver() && composer.browser() == shown;
     });
     flightLayer_->set_parent(*this);  // last: over the panel, the overlay wall and the controls
 }
@@ -500,7 +499,7 @@ void WindowRootView::followStorageErrors() {
         if (!error || error->empty() || !services_.toasts) return;
         services_.toasts->show(*error, ToastCenter::Kind::error, ToastCenter::Icon::symbol("exclamationmark.circle"));
     };
-    links_.push_back(models_->browser->storageError.observe(show));
+    links_ += models_->browser->storageError.observe(show);
 }
 
 void WindowRootView::followFullScreen() {

@@ -18,6 +18,7 @@
 #include <gtkmm/windowcontrols.h>
 #include <sigc++/connection.h>
 
+#include "core/base/lifetime.h"
 #include "core/toasts/toast_center.h"
 #include "core/wall/wall_model.h"
 #include "core/wall/window_chrome.h"
@@ -88,7 +89,7 @@ public:
     void setComposerLayer(Gtk::Widget& layer);
     // The workspace's tasks at work, for the seals of the rail and the band.
     // `alive` expires with the workspace that owns the tray and hub.
-    void setTray(AtWorkModel& tray, AgentHub& hub, std::weak_ptr<bool> alive);
+    void setTray(AtWorkModel& tray, AgentHub& hub, Lifetime::Watch alive);
     // The workspace of a window: the seals; in normal windows also the walls' tray and dock, the
     // send flight's count of tray rows, and the flight drawn over everything.
     void setWorkspace(WorkspaceModel& workspace);
@@ -166,9 +167,9 @@ private:
     bool toggleHandlerInstalled_ = false;
     sigc::signal<void(const WindowLayout&)> layoutChanged_;
     double cardTrailingInset_ = 0, panelTrailingInset_ = 0;
-    std::vector<sigc::connection> links_;
+    Subscriptions links_;
     sigc::connection fullScreenLink_, activeLink_;
-    bool released_ = false;
+    Lifetime life_;
 };
 
 }  // namespace vesk

@@ -25,13 +25,13 @@ void LocationAccess::request(std::function<void(SystemLocationAnswer)> done) {
     }
     waiting_.push_back(std::move(done));
     if (waiting_.size() > 1) return;
-    std::weak_ptr<bool> alive = alive_;
+    auto alive = life_.watch();
     connect_(
         [this, alive](SystemLocationAnswer answer) {
-            if (!alive.expired()) answered(answer);
+            if (!alive.isOver()) answered(answer);
         },
         [this, alive](const GeoPosition& position) {
-            if (!alive.expired()) received(position);
+            if (!alive.isOver()) received(position);
         });
 }
 
@@ -62,12 +62,12 @@ void LocationAccess::failed(WebKitGeolocationManager* manager) const {
 void LocationAccess::attach(WebKitGeolocationManager* manager) {
     struct Hook {
         LocationAccess* access;
-        std::weak_ptr<bool> alive;
+        Lifetime::Watch alive;
     };
-    auto* hook = new Hook{this, alive_};
+    auto* hook = new Hook{this, life_.watch()};
     // Handling "start" keeps the engine's own provider off: positions come from here.
     g_signal_connect_data(manager, "start", G_CALLBACK(+[](WebKitGeolocationManager* source, Hook* h) -> gboolean {
-                              if (h->alive.expired()) return FALSE;
+                              if (h->alive.isOver()) return FALSE;
                               auto& watching = h->access->watching_;
                               if (std::find(watching.begin(), watching.end(), source) == watching.end()) watching.push_back(source);
                               if (h->access->unavailable_) {
@@ -79,7 +79,7 @@ void LocationAccess::attach(WebKitGeolocationManager* manager) {
                           }),
                           hook, [](gpointer data, GClosure*) { delete static_cast<Hook*>(data); }, GConnectFlags{});
     g_signal_connect(manager, "stop", G_CALLBACK(+[](WebKitGeolocationManager* source, Hook* h) {
-                         if (!h->alive.expired()) std::erase(h->access->watching_, source);
+                         if (!h->alive.isOver()) std::erase(h->access->watching_, source);
                      }),
                      hook);
 }

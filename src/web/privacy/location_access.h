@@ -9,6 +9,7 @@
 
 #include <webkit/webkit.h>
 
+#include "core/base/lifetime.h"
 #include "core/privacy/permission_prompt_queue.h"
 
 namespace vesk::web {
@@ -49,7 +50,7 @@ private:
     std::vector<std::function<void(SystemLocationAnswer)>> waiting_;
     std::optional<GeoPosition> last_;
     std::vector<WebKitGeolocationManager*> watching_;
-    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+    Lifetime life_;
 };
 
 // GeoClue through its simple client, with the desktop id "app.vesk.Vesk".

@@ -72,7 +72,7 @@ std::string SignInRequest::message() const {
     return text;
 }
 
-SignIns::SignIns() : present(presentSignInSheet), alive_(std::make_shared<bool>(true)) {}
+SignIns::SignIns() : present(presentSignInSheet) {}
 
 SignIns::~SignIns() { cancelAll(); }
 
@@ -95,10 +95,10 @@ void SignIns::presentNext() {
     GtkWindow* parent = window ? window() : nullptr;
     if (!parent) return;
     auto [key, request] = queue_.front();
-    std::weak_ptr<bool> alive = alive_;
+    auto alive = life_.watch();
     sheet_ = Sheet{key, nullptr};
     GtkWindow* shown = present(parent, request, [this, alive, key](std::optional<Credentials> credentials) {
-        if (alive.lock()) answer(key, std::move(credentials));
+        if (!alive.isOver()) answer(key, std::move(credentials));
     });
     if (sheet_ && sheet_->key == key) sheet_->sheet = shown;
 }

@@ -12,6 +12,8 @@
 #include <gtk/gtk.h>
 #include <webkit/webkit.h>
 
+#include "core/base/lifetime.h"
+
 namespace vesk::web {
 
 struct SignInRequest {
@@ -70,7 +72,7 @@ private:
         GtkWindow* sheet;
     };
     std::optional<Sheet> sheet_;
-    std::shared_ptr<bool> alive_;
+    Lifetime life_;
 };
 
 // The sign-in sheet: name and password fields with "Sign In" and "Cancel".

@@ -842,13 +842,13 @@ void WebTab::refreshFavicon() {
         tab_.favicon.set(context_.favicons->cachedIcon(address));
         return;
     }
-    iconGeneration_ = std::make_shared<bool>(true);
-    std::weak_ptr<bool> generation = iconGeneration_;
+    iconLookup_.renew();
+    auto generation = iconLookup_.watch();
     std::weak_ptr<WebTab> weak = weak_from_this();
     callScript(view_, kIconLinksScript, Json::object(), kScriptWorld,
                [weak, generation, address](std::optional<Json> value, std::optional<std::string>) {
                    auto self = weak.lock();
-                   if (!self || !generation.lock()) return;
+                   if (!self || generation.isOver()) return;
                    std::vector<FaviconLink> links;
                    if (value && value->is_array()) {
                        for (const auto& item : *value) {
@@ -858,7 +858,7 @@ void WebTab::refreshFavicon() {
                    if (viewURI(self->view_) != address) return;
                    self->context_.favicons->icon(address, links, [weak, generation, address](SiteIconPointer icon) {
                        auto live = weak.lock();
-                       if (!live || !generation.lock() || !icon) return;
+                       if (!live || generation.isOver() || !icon) return;
                        if (hostOf(viewURI(live->view_)) == hostOf(address)) live->tab_.favicon.set(icon);
                    });
                });

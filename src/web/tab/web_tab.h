@@ -12,6 +12,7 @@
 
 #include <webkit/webkit.h>
 
+#include "core/base/lifetime.h"
 #include "core/browser/browser_tab.h"
 #include "core/intelligence/page_context.h"
 #include "web/favicons/favicon_store.h"
@@ -157,7 +158,7 @@ private:
     std::optional<std::string> addressBeforeLoad_;
     std::shared_ptr<ScriptReply> visitRead_;
     OwnedTimer visitTimer_;
-    std::shared_ptr<bool> iconGeneration_;
+    Lifetime iconLookup_;  // renewed for each lookup: an earlier one's answer is dropped
     std::optional<Date> quietReloadStarted_;
     std::optional<Date> lastSubframeLinkActivation_;
     bool mediaPlaying_ = false;  // the page's latest media report: something plays, even silently

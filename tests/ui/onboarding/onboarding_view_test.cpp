@@ -79,13 +79,14 @@ protected:
                              (folder / "ImportCopies").string(), Calendar::utc()};
     Gtk::Window window;
     OnboardingView* view = nullptr;
+    Lifetime services;
     int finished = 0;
 
     void SetUp() override {
         registry->shown = DefaultAppRegistry::Handler{"firefox.desktop", "Firefox"};
         model.onFinish = [this] { ++finished; };
         auto* root = Gtk::make_managed<VeskWindowRoot>([this] {
-            OnboardingServices services{runtime, defaultBrowser, {}};
+            OnboardingServices services{runtime, defaultBrowser, {}, this->services.watch()};
             services.importContent = [this, live = services.live] { return Gtk::make_managed<OnboardingImport>(importer, live); };
             view = Gtk::make_managed<OnboardingView>(model, services);
             return view;

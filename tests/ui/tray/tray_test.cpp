@@ -67,7 +67,7 @@ protected:
     FakeChanges changes;
     AgentHub rowsHub{launcher, store, changes, folder / "AgentAnalysis"};
     AtWorkModel model{rowsHub, [](const AgentThread&) { return std::string("shop"); }};
-    std::shared_ptr<bool> alive = std::make_shared<bool>(true);
+    Lifetime alive;
     Window browser{"a"};
     Gtk::Window window;
     const std::string title = "tray-" + std::to_string(::getpid());  // xdotool finds the window by it
@@ -106,7 +106,7 @@ protected:
     }
 
     void show(int width = 240, bool collapsed = false) {
-        tray = Gtk::make_managed<AtWorkTray>(model, workspace.hub(), workspace, *browser.model, alive);
+        tray = Gtk::make_managed<AtWorkTray>(model, workspace.hub(), workspace, *browser.model, alive.watch());
         tray->setCollapsed(collapsed);
         tray->set_size_request(width, -1);
         tray->set_valign(Gtk::Align::START);

@@ -38,20 +38,20 @@ struct Tray {
     FakeChanges changes;
     AgentHub hub{launcher, store, changes, temp / "AgentAnalysis"};
     AtWorkModel model{hub, [](const AgentThread&) { return std::string("shop"); }};
-    std::shared_ptr<bool> alive = std::make_shared<bool>(true);
+    Lifetime alive;
 };
 
 TEST(TaskSeals, BandShowsFourRailThreeAndASealOpensItsThread) {
     Tray tray;
     Root rail("a b", 900, 700);
-    rail.root->setTray(tray.model, tray.hub, tray.alive);
+    rail.root->setTray(tray.model, tray.hub, tray.alive.watch());
     ASSERT_TRUE(rail.root->railView().seals());
     EXPECT_TRUE(runUntil([&] { return rail.root->railView().seals()->seals().size() == 3; }));
 
     Root band("a b", 1400, 700);
     band.window.model->setTabLayout(TabLayout::horizontal);
     ASSERT_TRUE(band.laidOut([](const WindowLayout& layout) { return layout.wall == WindowLayout::Wall::band; }));
-    band.root->setTray(tray.model, tray.hub, tray.alive);
+    band.root->setTray(tray.model, tray.hub, tray.alive.watch());
     ASSERT_TRUE(band.root->bandView().seals());
     ASSERT_TRUE(runUntil([&] { return band.root->bandView().seals()->seals().size() == 4; }));
     Gtk::Button* first = band.root->bandView().seals()->seals().front();

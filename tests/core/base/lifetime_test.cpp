@@ -1,0 +1,85 @@
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <sigc++/signal.h>
+
+#include "core/base/lifetime.h"
+#include "core/base/next_turn.h"
+#include "support/testing.h"
+
+namespace vesk {
+namespace {
+
+// How an owner's lifetime goes on after a guarded callback and a watch were handed out.
+struct Ending {
+    const char* name;
+    std::function<void(std::optional<Lifetime>&)> act;
+    bool over;
+};
+
+TEST(Lifetime, GuardsAndWatchesFollowTheOwner) {
+    const std::vector<Ending> endings = {
+        {"lives on", [](std::optional<Lifetime>&) {}, false},
+        {"ended", [](std::optional<Lifetime>& life) { life->end(); }, true},
+        {"ended twice", [](std::optional<Lifetime>& life) { life->end(), life->end(); }, true},
+        {"destroyed", [](std::optional<Lifetime>& life) { life.reset(); }, true},
+        {"renewed", [](std::optional<Lifetime>& life) { life->renew(); }, true},
+    };
+    for (const auto& ending : endings) {
+        SCOPED_TRACE(ending.name);
+        std::optional<Lifetime> life;
+        life.emplace();
+        int ran = 0;
+        auto count = life->guard([&] { ++ran; });
+        auto answer = life->guard([](int value) { return std::string(value, 'x'); });
+        auto watch = life->watch();
+        auto countFromWatch = watch.guard([&] { ++ran; });
+        ending.act(life);
+        count();
+        countFromWatch();
+        EXPECT_EQ(ran, ending.over ? 0 : 2);
+        EXPECT_EQ(answer(2), ending.over ? "" : "xx");
+        EXPECT_EQ(watch.isOver(), ending.over);
+    }
+}
+
+TEST(Lifetime, RenewedGuardsWorkAndDefaultWatchIsOver) {
+    Lifetime life;
+    life.renew();
+    int ran = 0;
+    life.guard([&] { ++ran; })();
+    EXPECT_EQ(ran, 1);
+    EXPECT_FALSE(life.watch().isOver());
+    EXPECT_TRUE(Lifetime::Watch().isOver());
+}
+
+TEST(Lifetime, SoonSkipsWorkOfAnEndedOwner) {
+    int ran = 0, endedRan = 0;
+    Lifetime life, ended;
+    main_loop::soon(life, [&] { ++ran; });
+    main_loop::soon(ended, [&] { ++endedRan; });
+    ended.end();
+    EXPECT_TRUE(testing::runUntil([&] { return ran == 1; }));
+    EXPECT_EQ(endedRan, 0);
+}
+
+TEST(Subscriptions, CutsItsConnectionsOnCutAndWhenGone) {
+    sigc::signal<void()> changed;
+    int seen = 0;
+    {
+        Subscriptions subscriptions;
+        subscriptions += changed.connect([&] { ++seen; });
+        changed.emit();
+        subscriptions.cut();
+        changed.emit();
+        subscriptions += changed.connect([&] { ++seen; });
+        changed.emit();
+    }
+    changed.emit();
+    EXPECT_EQ(seen, 2);
+}
+
+}  // namespace
+}  // namespace vesk

@@ -74,11 +74,25 @@ public:
     ~Subscriptions() { cut(); }
     Subscriptions(const Subscriptions&) = delete;
     Subscriptions& operator=(const Subscriptions&) = delete;
+    Subscriptions(Subscriptions&& other) noexcept : connections_(std::move(other.connections_)) { other.connections_.clear(); }
+    // Cuts what it held, then holds the other's.
+    Subscriptions& operator=(Subscriptions&& other) noexcept {
+        if (this == &other) return *this;
+        cut();
+        connections_ = std::move(other.connections_);
+        other.connections_.clear();
+        return *this;
+    }
 
     Subscriptions& operator+=(sigc::connection connection) {
         connections_.push_back(std::move(connection));
         return *this;
     }
+    Subscriptions& operator+=(std::vector<sigc::connection> connections) {
+        for (auto& connection : connections) connections_.push_back(std::move(connection));
+        return *this;
+    }
+    bool empty() const { return connections_.empty(); }
     void cut() {
         for (auto& connection : connections_) connection.disconnect();
         connections_.clear();

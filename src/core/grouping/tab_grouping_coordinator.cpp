@@ -139,7 +139,7 @@ TabGroupingCoordinator::~TabGroupingCoordinator() {
     life_.end();
     if (passCall_) passCall_->cancel();
     for (auto& followed : browsers_) {
-        for (auto& subscription : followed.subscriptions) subscription.disconnect();
+        followed.subscriptions.cut();
     }
 }
 
@@ -185,7 +185,10 @@ void TabGroupingCoordinator::attach(const std::vector<std::shared_ptr<BrowserMod
         auto changed = [this, alive] {
             if (!alive.isOver()) tabsDidChange();
         };
-        browsers_.push_back({model, {model->tabs.observe(changed), model->tabsRevision.observe(changed)}});
+        Followed followed{model, {}};
+        followed.subscriptions += model->tabs.observe(changed);
+        followed.subscriptions += model->tabsRevision.observe(changed);
+        browsers_.push_back(std::move(followed));
     }
     update(snapshotAll());
 }
@@ -194,7 +197,7 @@ void TabGroupingCoordinator::detach(const std::shared_ptr<BrowserModel>& model) 
     std::erase_if(browsers_, [&](Followed& followed) {
         auto live = followed.model.lock();
         if (live && live != model) return false;
-        for (auto& subscription : followed.subscriptions) subscription.disconnect();
+        followed.subscriptions.cut();
         return true;
     });
     if (attached_) update(snapshotAll());

@@ -138,7 +138,7 @@ public:
 private:
     struct Followed {
         std::weak_ptr<BrowserModel> model;
-        std::vector<sigc::connection> subscriptions;
+        Subscriptions subscriptions;
     };
 
     void tabsDidChange();

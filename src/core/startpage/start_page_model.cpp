@@ -49,20 +49,20 @@ std::vector<StartTabInfo> StartPageModel::snapshot(const BrowserModel& browser) 
 StartPageModel::StartPageModel(Inputs inputs, ProjectsToday::Name name, Now now)
     : inputs_(std::move(inputs)), name_(std::move(name)), now_(std::move(now)) {
     auto later = [this] { schedule(); };
-    observations_ = {inputs_.sections.observe(later),     inputs_.tabsRevision.observe(later),
+    observations_ += std::vector<sigc::connection>{inputs_.sections.observe(later),     inputs_.tabsRevision.observe(later),
                      inputs_.layoutRevision.observe(later), inputs_.threads.observe(later),
                      inputs_.busy.observe(later),         inputs_.projects.observe(later),
                      inputs_.isRefreshing.observe(later), inputs_.providers.observe(later),
                      inputs_.isCheckingInstallations.observe(later)};
-    observations_.push_back(inputs_.recentlyClosed.observe([this] { closed.set(inputs_.recentlyClosed.get()); }));
-    observations_.push_back(inputs_.foldedGroups.observe([this] { folded.set(inputs_.foldedGroups.get()); }));
+    observations_ += inputs_.recentlyClosed.observe([this] { closed.set(inputs_.recentlyClosed.get()); });
+    observations_ += inputs_.foldedGroups.observe([this] { folded.set(inputs_.foldedGroups.get()); });
     closed.set(inputs_.recentlyClosed.get());
     folded.set(inputs_.foldedGroups.get());
     rebuild();
 }
 
 StartPageModel::~StartPageModel() {
-    for (auto& connection : observations_) connection.disconnect();
+    observations_.cut();
 }
 
 void StartPageModel::schedule() {

@@ -83,7 +83,7 @@ private:
     Inputs inputs_;
     ProjectsToday::Name name_;
     Now now_;
-    std::vector<sigc::connection> observations_;
+    Subscriptions observations_;
     bool scheduled_ = false;
     int rebuilds_ = 0;
     Lifetime life_;

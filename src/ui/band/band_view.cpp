@@ -84,7 +84,7 @@ std::optional<std::string> pageURL(const BrowserTab& tab) {
 }
 
 // A pinned tab: its favicon on a 36 × 30 tile; a click selects it (or picks it).
-Gtk::Widget* bandPin(const TabPointer& tab, WallModel& wall, const TabMenus& menus, std::vector<sigc::connection>& links) {
+Gtk::Widget* bandPin(const TabPointer& tab, WallModel& wall, const TabMenus& menus, Subscriptions& links) {
     auto* pin = Gtk::make_managed<Gtk::Box>();
     pin->add_css_class("vesk-band-pin");
     pin->set_size_request(36, 30);
@@ -113,9 +113,9 @@ Gtk::Widget* bandPin(const TabPointer& tab, WallModel& wall, const TabMenus& men
         pin->set_tooltip_text(tab->title.get());
         accessibility::label(*pin, tab_texts::title(*tab));
     };
-    links.push_back(tab->selection.isSelected.observe(refresh));
-    links.push_back(tab->favicon.observe(refresh));
-    links.push_back(tab->title.observe(refresh));
+    links += tab->selection.isSelected.observe(refresh);
+    links += tab->favicon.observe(refresh);
+    links += tab->title.observe(refresh);
     refresh();
     return pin;
 }
@@ -271,24 +271,24 @@ BandView::BandView(WallModel& wall, TabMenus menus) : wall_(wall), menus_(std::m
     line_->append(*endRoom_);
 
     auto soon = [this] { rebuildSoon(); };
-    links_.push_back(wall.items.observe(soon));
-    links_.push_back(wall.pins.observe(soon));
-    links_.push_back(wall.multiSelection.observe(soon));
-    links_.push_back(browser->tabs.observe(soon));
-    links_.push_back(browser->manualGroups.observe(soon));
-    links_.push_back(browser->selected.observe([this] {
+    links_ += wall.items.observe(soon);
+    links_ += wall.pins.observe(soon);
+    links_ += wall.multiSelection.observe(soon);
+    links_ += browser->tabs.observe(soon);
+    links_ += browser->manualGroups.observe(soon);
+    links_ += browser->selected.observe([this] {
         followActive();
         keepSelectionInView();
-    }));
-    links_.push_back(browser->surface.observe([this, browser] { setSurface(browser->surface.get()); }));
+    });
+    links_ += browser->surface.observe([this, browser] { setSurface(browser->surface.get()); });
     // Ctrl+L: the selected tab becomes the address field.
-    links_.push_back(browser->focusAddress.observe([this, browser] {
+    links_ += browser->focusAddress.observe([this, browser] {
         if (!active_ || !get_mapped()) return;  // a hidden band leaves the request to the page strip
         if (auto* view = tabView(active_->id())) {
             browser->addressFocusPending = false;
             view->setEditing(true, true);
         }
-    }));
+    });
     children::releaseOnDestroy(*this, [this] { release(); });
     rebuild();
     followActive();
@@ -303,12 +303,9 @@ void BandView::release() {
     rebuildIdle_.disconnect();
     if (scrollTick_) remove_tick_callback(scrollTick_);
     scrollTick_ = 0;
-    for (auto& link : links_) link.disconnect();
-    for (auto& link : activeLinks_) link.disconnect();
-    for (auto& link : pinLinks_) link.disconnect();
-    links_.clear();
-    activeLinks_.clear();
-    pinLinks_.clear();
+    links_.cut();
+    activeLinks_.cut();
+    pinLinks_.cut();
 }
 
 void BandView::setRooms(double leading, double trailing) {
@@ -330,16 +327,15 @@ void BandView::setSurface(BrowserSurface surface) {
 }
 
 void BandView::followActive() {
-    for (auto& link : activeLinks_) link.disconnect();
-    activeLinks_.clear();
+    activeLinks_.cut();
     const auto& selected = wall_.browser().selected.get();
     active_ = selected ? wall_.browser().tab(*selected) : nullptr;
     if (active_) {
         auto refresh = [this] { refreshNavigation(); };
-        activeLinks_.push_back(active_->canGoBack.observe(refresh));
-        activeLinks_.push_back(active_->canGoForward.observe(refresh));
-        activeLinks_.push_back(active_->loading.observe(refresh));
-        activeLinks_.push_back(active_->url.observe(refresh));
+        activeLinks_ += active_->canGoBack.observe(refresh);
+        activeLinks_ += active_->canGoForward.observe(refresh);
+        activeLinks_ += active_->loading.observe(refresh);
+        activeLinks_ += active_->url.observe(refresh);
     }
     refreshNavigation();
 }
@@ -375,8 +371,7 @@ void BandView::rebuild() {
         child = next;
     }
     BrowserModel& browser = wall_.browser();
-    for (auto& link : pinLinks_) link.disconnect();
-    pinLinks_.clear();
+    pinLinks_.cut();
     Gtk::Widget* last = nullptr;
     bool keptPlaced = false;
     auto add = [&](Gtk::Widget& widget) {
@@ -579,13 +574,13 @@ BandTab::BandTab(TabPointer tab, WallModel& wall, std::optional<std::string> gro
         title->set_text(tab_->isEmptyStartTab() ? "New tab" : tab_texts::title(*tab_));
         refresh();
     };
-    links_.push_back(tab_->title.observe(update));
-    links_.push_back(tab_->url.observe(update));
-    links_.push_back(tab_->favicon.observe(update));
-    links_.push_back(tab_->selection.isSelected.observe([this, icon] {
+    links_ += tab_->title.observe(update);
+    links_ += tab_->url.observe(update);
+    links_ += tab_->favicon.observe(update);
+    links_ += tab_->selection.isSelected.observe([this, icon] {
         icon->setSurface(VeskColor{tab_->selection.isSelected.get() ? VeskColor::Token::label : VeskColor::Token::wall});
         refresh();
-    }));
+    });
     // Only a shown band tab holds an address field.
     signal_map().connect([this] { refresh(); });
     signal_unmap().connect([this] { setEditing(false, false); });
@@ -596,8 +591,7 @@ BandTab::BandTab(TabPointer tab, WallModel& wall, std::optional<std::string> gro
 BandTab::~BandTab() { release(); }
 
 void BandTab::release() {
-    for (auto& link : links_) link.disconnect();
-    links_.clear();
+    links_.cut();
     editIdle_.disconnect();
 }
 

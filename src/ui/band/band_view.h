@@ -90,7 +90,7 @@ private:
     Gtk::Button* history_ = nullptr;
     Gtk::Widget* privateLabel_ = nullptr;
     TabPointer active_;
-    std::vector<sigc::connection> links_, activeLinks_, pinLinks_;
+    Subscriptions links_, activeLinks_, pinLinks_;
     sigc::connection rebuildIdle_;
     guint scrollTick_ = 0;
     int scrollFrames_ = 0;
@@ -132,7 +132,7 @@ private:
     Gtk::Widget* close_ = nullptr;
     Gtk::Widget* field_ = nullptr;
     bool hovering_ = false, editing_ = false, pressing_ = false, selectedAtPress_ = false, moved_ = false;
-    std::vector<sigc::connection> links_;
+    Subscriptions links_;
     sigc::connection editIdle_;
 };
 

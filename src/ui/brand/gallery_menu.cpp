@@ -21,7 +21,7 @@ GalleryMenuItems::GalleryMenuItems(GalleryModel& gallery, Gio::ActionMap& action
     });
     for (const auto& action : {choose_, daily_, hidden_, source}) actions.add_action(action);
 
-    observations_ = gallery_.observe([this] {
+    observations_ += gallery_.observe([this] {
         choose_->change_state(gallery_.index.get());
         daily_->change_state(gallery_.changesDaily().get());
         rebuild();
@@ -30,7 +30,7 @@ GalleryMenuItems::GalleryMenuItems(GalleryModel& gallery, Gio::ActionMap& action
 }
 
 GalleryMenuItems::~GalleryMenuItems() {
-    for (auto& connection : observations_) connection.disconnect();
+    observations_.cut();
 }
 
 void GalleryMenuItems::rebuild() {

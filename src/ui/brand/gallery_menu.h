@@ -10,6 +10,7 @@
 #include <giomm/menu.h>
 #include <giomm/simpleaction.h>
 
+#include "core/base/lifetime.h"
 #include "core/gallery/gallery_model.h"
 
 namespace vesk {
@@ -33,7 +34,7 @@ private:
     std::string prefix_;
     Glib::RefPtr<Gio::Menu> menu_ = Gio::Menu::create();
     Glib::RefPtr<Gio::SimpleAction> choose_, daily_, hidden_;
-    std::vector<sigc::connection> observations_;
+    Subscriptions observations_;
 };
 
 }  // namespace vesk

@@ -31,7 +31,7 @@ WebContentHost::WebContentHost(PageWidget pageWidget)
 WebContentHost::~WebContentHost() {
     life_.end();
     selection_.cut();
-    for (auto& connection : tabObservation_) connection.disconnect();
+    tabObservation_.cut();
     while (GtkWidget* child = gtk_widget_get_first_child(GTK_WIDGET(gobj()))) release(child);
 }
 
@@ -88,8 +88,7 @@ void WebContentHost::show(const std::optional<std::string>& id) {
 
 void WebContentHost::observe(const TabPointer& tab) {
     if (tab == observedTab_.lock() && (tab || tabObservation_.empty())) return;
-    for (auto& connection : tabObservation_) connection.disconnect();
-    tabObservation_.clear();
+    tabObservation_.cut();
     observedTab_ = tab;
     if (!tab) return;
     // A page made, replaced or released shows up in these; the step runs once the change is done.
@@ -99,11 +98,11 @@ void WebContentHost::observe(const TabPointer& tab) {
             if (!alive.isOver()) tabChanged();
         });
     };
-    tabObservation_.push_back(tab->isDiscarded.observe(changed));
-    tabObservation_.push_back(tab->url.observe(changed));
-    tabObservation_.push_back(tab->loading.observe(changed));
-    tabObservation_.push_back(tab->pageFailure.observe(changed));
-    tabObservation_.push_back(tab->requestedURL.observe(changed));
+    tabObservation_ += tab->isDiscarded.observe(changed);
+    tabObservation_ += tab->url.observe(changed);
+    tabObservation_ += tab->loading.observe(changed);
+    tabObservation_ += tab->pageFailure.observe(changed);
+    tabObservation_ += tab->requestedURL.observe(changed);
 }
 
 void WebContentHost::tabChanged() {

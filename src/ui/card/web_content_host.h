@@ -58,7 +58,7 @@ private:
     bool showsWeb_ = true;
     std::weak_ptr<BrowserTab> observedTab_;
     Subscriptions selection_;
-    std::vector<sigc::connection> tabObservation_;
+    Subscriptions tabObservation_;
     Lifetime life_;
 };
 

@@ -304,24 +304,23 @@ void StartPage::size_allocate_vfunc(int width, int height, int baseline) {
 
 void StartPage::startClocks() {
     if (!clocks_.empty()) return;
-    clocks_.push_back(Glib::signal_timeout().connect_seconds(
+    clocks_ += Glib::signal_timeout().connect_seconds(
         [this] {
             tick();
             return true;
         },
-        60));
+        60);
     // The recently closed ages move on.
-    clocks_.push_back(Glib::signal_timeout().connect_seconds(
+    clocks_ += Glib::signal_timeout().connect_seconds(
         [this] {
             if (!model_->closed.get().empty()) rebuildCards();
             return true;
         },
-        30));
+        30);
 }
 
 void StartPage::stopClocks() {
-    for (auto& clock : clocks_) clock.disconnect();
-    clocks_.clear();
+    clocks_.cut();
 }
 
 void StartPage::tick() {

@@ -152,7 +152,7 @@ private:
     VeskFade appear_{1};
     guint appearTick_ = 0;
     Subscriptions connections_;
-    std::vector<sigc::connection> clocks_;
+    Subscriptions clocks_;
     Lifetime life_;
 };
 

@@ -81,5 +81,26 @@ TEST(Subscriptions, CutsItsConnectionsOnCutAndWhenGone) {
     EXPECT_EQ(seen, 2);
 }
 
+// A holder handed new connections whole cuts the old ones; a moved-from holder cuts nothing.
+TEST(Subscriptions, TakingAnotherHoldersConnectionsCutsTheOldOnes) {
+    sigc::signal<void()> changed;
+    int first = 0, second = 0;
+    Subscriptions held;
+    held += std::vector<sigc::connection>{changed.connect([&] { ++first; })};
+    EXPECT_FALSE(held.empty());
+    Subscriptions next;
+    next += changed.connect([&] { ++second; });
+    held = std::move(next);
+    EXPECT_TRUE(next.empty());
+    next.cut();
+    changed.emit();
+    EXPECT_EQ(first, 0) << "the old connection was cut";
+    EXPECT_EQ(second, 1) << "the taken connection still runs";
+    Subscriptions moved(std::move(held));
+    held.cut();
+    changed.emit();
+    EXPECT_EQ(second, 2);
+}
+
 }  // namespace
 }  // namespace vesk

@@ -189,10 +189,17 @@ void MainMenu::buildEditMenu() {
     observations_ += app.memoryMenu.privateWindowIsKey.observe(follow);
     follow();
     using edit_commands::Edit;
-    auto editAction = [this, &app](const std::string& name, Edit edit) {
-        action(name, [&app, edit] {
-            auto* window = dynamic_cast<VeskWindow*>(app.keyWindow());
-            GtkWindow* native = app.keyWindow() ? app.keyWindow()->gobj() : nullptr;
+    // The bookmarks manager stays out of the application's list of windows: when it is the active
+    // one, the edit commands are its.
+    auto editTarget = [this, &app]() -> Gtk::Window* {
+        Gtk::Window* manager = bookmarksWindow_ ? bookmarksWindow_->window() : nullptr;
+        return manager && manager->is_active() ? manager : app.keyWindow();
+    };
+    auto editAction = [this, editTarget](const std::string& name, Edit edit) {
+        action(name, [editTarget, edit] {
+            Gtk::Window* target = editTarget();
+            auto* window = dynamic_cast<VeskWindow*>(target);
+            GtkWindow* native = target ? target->gobj() : nullptr;
             bool pageField = window && window->pageHasEditableFocus();
             if (edit_commands::perform(native, edit, pageField)) return;
             if (edit == Edit::undo && window && window->undoHandler) window->undoHandler();
@@ -205,11 +212,12 @@ void MainMenu::buildEditMenu() {
     editAction("paste", Edit::paste);
     editAction("selectAll", Edit::selectAll);
     // Delete: the focused field's selection, else the bookmarks manager's selected bookmarks.
-    action("delete", [this, &app] {
-        auto* window = dynamic_cast<VeskWindow*>(app.keyWindow());
-        GtkWindow* native = app.keyWindow() ? app.keyWindow()->gobj() : nullptr;
+    action("delete", [this, editTarget] {
+        Gtk::Window* target = editTarget();
+        auto* window = dynamic_cast<VeskWindow*>(target);
+        GtkWindow* native = target ? target->gobj() : nullptr;
         if (edit_commands::perform(native, Edit::erase, window && window->pageHasEditableFocus())) return;
-        if (bookmarksWindow_ && bookmarksWindow_->window() && bookmarksWindow_->window() == app.keyWindow()) {
+        if (bookmarksWindow_ && bookmarksWindow_->window() && bookmarksWindow_->window() == target) {
             bookmarksWindow_->deleteSelection();
         }
     });
@@ -386,7 +394,7 @@ void MainMenu::buildGoMenu() {
 void MainMenu::buildLaterMenus() {
     auto& app = delegate_;
     command(C::showAllBookmarks, [this, &app] {
-        if (!bookmarksWindow_) bookmarksWindow_ = std::make_unique<BookmarksWindow>(app.preferences);
+        if (!bookmarksWindow_) bookmarksWindow_ = std::make_unique<BookmarksWindow>(app.preferences, application_);
         bookmarksWindow_->show(
             app.session(),
             [&app](const std::string& url, LinkDisposition disposition) {

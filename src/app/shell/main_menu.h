@@ -27,6 +27,8 @@ public:
     ~MainMenu();
 
     const Glib::RefPtr<Gio::Menu>& menubar() const { return menubar_; }
+    // The bookmarks manager, once it was first shown.
+    BookmarksWindow* bookmarksManager() { return bookmarksWindow_.get(); }
 
     // The detailed action of a command's item: "app.newTab", "app.goToTab(3)".
     static std::string detailedAction(VeskCommand command, int index = 0);

@@ -10,6 +10,7 @@
 #include <gtkmm/gestureclick.h>
 #include <gtkmm/image.h>
 #include <gtkmm/messagedialog.h>
+#include <gtkmm/popovermenubar.h>
 #include <gtkmm/scrolledwindow.h>
 #include <gtkmm/separator.h>
 #include <gtkmm/shortcutcontroller.h>
@@ -725,6 +726,19 @@ void BookmarksWindow::leaveApplication(Gtk::Window& window) {
     if (application_ && window.get_application()) application_->remove_window(window);
 }
 
+// The window stays out of the application's list, so it carries the application's menu bar and
+// actions itself.
+Gtk::Widget* BookmarksWindow::withApplicationMenus(Gtk::Widget& content) {
+    if (!application_ || !application_->get_menubar()) return &content;
+    gtk_widget_insert_action_group(GTK_WIDGET(window_->gobj()), "app", G_ACTION_GROUP(application_->gobj()));
+    auto* column = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::VERTICAL);
+    auto* bar = Gtk::make_managed<Gtk::PopoverMenuBar>(application_->get_menubar());
+    column->append(*bar);
+    content.set_vexpand(true);
+    column->append(content);
+    return column;
+}
+
 void BookmarksWindow::show(const std::shared_ptr<BrowserSession>& session, Open open, BookmarkIcons icons) {
     if (window_ && model_) {
         model_->open = std::move(open);
@@ -735,10 +749,7 @@ void BookmarksWindow::show(const std::shared_ptr<BrowserSession>& session, Open 
     model_ = std::make_unique<BookmarksManagerModel>(session, std::move(open));
     window_ = std::make_unique<Gtk::ApplicationWindow>();
     window_->set_title("Bookmarks");
-    if (application_) {
-        application_->add_window(*window_);
-        window_->set_show_menubar(true);
-    }
+
     // Escape, Ctrl+W and Shift+Ctrl+W close the window unless a field or menu inside answers them first.
     auto keys = Gtk::ShortcutController::create();
     for (const char* trigger : {"Escape", "<Control>w", "<Control><Shift>w"}) {
@@ -754,7 +765,7 @@ void BookmarksWindow::show(const std::shared_ptr<BrowserSession>& session, Open 
     window_->set_default_size(std::max(w, minimumWidth), std::max(h, minimumHeight));
     window_->set_size_request(minimumWidth, minimumHeight);
     BookmarksManagerModel* model = model_.get();
-    window_->set_child(*Gtk::make_managed<VeskWindowRoot>([this, model, icons = std::move(icons)] {
+    auto* root = Gtk::make_managed<VeskWindowRoot>([this, model, icons = std::move(icons)] {
         auto* row = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::HORIZONTAL);
         row->add_css_class("vesk-bookmarks-manager");
         sidebar_ = Gtk::make_managed<BookmarkFolderList>(*model);
@@ -766,7 +777,8 @@ void BookmarksWindow::show(const std::shared_ptr<BrowserSession>& session, Open 
         row->append(*line());
         row->append(*detail_);
         return row;
-    }));
+    });
+    window_->set_child(*withApplicationMenus(*root));
     window_->signal_close_request().connect([this] {
         close();
         return true;

@@ -130,7 +130,7 @@ class BookmarksWindow {
 public:
     using Open = BookmarksManagerModel::Open;
 
-    // With an application the window is one of its windows, with its menus and their keys.
+    // With an application the window shows the application's menus and runs their commands.
     explicit BookmarksWindow(Preferences& preferences, Gtk::Application* application = nullptr)
         : preferences_(preferences), application_(application) {}
     ~BookmarksWindow();
@@ -150,6 +150,7 @@ public:
 private:
     void close();
     void leaveApplication(Gtk::Window& window);
+    Gtk::Widget* withApplicationMenus(Gtk::Widget& content);
 
     Preferences& preferences_;
     Gtk::Application* application_ = nullptr;

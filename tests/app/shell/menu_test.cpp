@@ -4,11 +4,13 @@
 
 #include <gtkmm/applicationwindow.h>
 #include <gtkmm/listview.h>
+#include <gtkmm/popovermenubar.h>
 
 #include "app/shell/main_menu.h"
 #include "shell_fixture.h"
 #include "support/widget_tree.h"
 #include "support/xdotool.h"
+#include "ui/bookmarks/bookmarks_window.h"
 #include "ui/history/history_view.h"
 #include "web/tab/web_tab.h"
 
@@ -290,6 +292,25 @@ TEST_F(Menu, TheBookmarksMenuListsTheBookmarksAndShowAllOpensTheManager) {
         return static_cast<Gtk::Window*>(nullptr);
     };
     ASSERT_TRUE(testing::runUntil([&] { return manager() != nullptr; }));
+
+    // The manager shows the application's menus, and Edit › Delete there removes its selection.
+    Gtk::PopoverMenuBar* bar = nullptr;
+    ASSERT_TRUE(testing::runUntil([&] {
+        bar = testing::first<Gtk::PopoverMenuBar>(*manager());
+        return bar && bar->get_mapped() && testing::showsLabel(*bar, "Edit");
+    }));
+    testing::xdotool(*manager(), "sleep 0");
+    ASSERT_TRUE(testing::runUntil([&] { return manager()->is_active(); }));
+    BookmarksManagerModel& bookmarks = *menu.bookmarksManager()->model();
+    std::string top;
+    for (const auto& bookmark : delegate->session()->bookmarks.get())
+        if (bookmark.title == "Top_one") top = bookmark.id;
+    bookmarks.selection.set({top});
+    gtk_widget_activate_action(GTK_WIDGET(bar->gobj()), "app.delete", nullptr);
+    EXPECT_TRUE(testing::runUntil([&] {
+        const auto& left = delegate->session()->bookmarks.get();
+        return std::none_of(left.begin(), left.end(), [](const Bookmark& b) { return b.title == "Top_one"; });
+    }));
     manager()->close();
     delegate->willTerminate();
 }

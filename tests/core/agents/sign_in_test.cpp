@@ -162,14 +162,19 @@ TEST(SignIn, DiscoveryFindsTheToolsThenAsksEachForItsSignIn) {
     EXPECT_NE(runEnvironment.find("NO_COLOR=1"), std::string::npos);
     EXPECT_NE(runEnvironment.find("PATH=" + (home / ".local/bin").string() + ":"), std::string::npos);
 
-    // A tool removed between checks loses its installation and its sign-in.
+    // A tool removed between checks loses its installation and its sign-in. A codex installed on
+    // this machine itself (a developer's, or the one the agent tests run) may be found instead,
+    // never signed in under the test's home.
     fs::remove(home / ".npm-global/bin/codex");
     checked = false;
     runtime.refreshAuthentication([&] { checked = true; });
     ASSERT_TRUE(testing::runUntil([&] { return checked; }, 20000));
-    EXPECT_FALSE(runtime.providers().at(AgentProvider::codex).installation);
-    EXPECT_FALSE(runtime.providers().at(AgentProvider::codex).authentication);
-    EXPECT_EQ(runtime.installedProviders(), std::set<AgentProvider>{AgentProvider::claude});
+    const auto& after = runtime.providers().at(AgentProvider::codex);
+    if (after.installation) {
+        EXPECT_NE(after.installation->url, home / ".npm-global/bin/codex");
+    } else {
+        EXPECT_FALSE(after.authentication);
+    }
     EXPECT_EQ(runtime.readyProviders(), std::set<AgentProvider>{AgentProvider::claude});
 }
 

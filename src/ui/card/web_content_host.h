@@ -14,6 +14,7 @@
 #include <gtkmm/box.h>
 #include <sigc++/connection.h>
 
+#include "core/base/lifetime.h"
 #include "core/browser/browser_model.h"
 
 namespace vesk {
@@ -58,7 +59,9 @@ private:
     std::weak_ptr<BrowserTab> observedTab_;
     std::vector<sigc::connection> selection_;
     std::vector<sigc::connection> tabObservation_;
+    bool pruneQueued_ = false;
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+    Lifetime life_;
 };
 
 }  // namespace vesk

@@ -284,9 +284,10 @@ BandView::BandView(WallModel& wall, TabMenus menus) : wall_(wall), menus_(std::m
     // Ctrl+L: the selected tab becomes the address field.
     links_.push_back(browser->focusAddress.observe([this, browser] {
         if (!active_ || !get_mapped()) return;  // a hidden band leaves the request to the page strip
-        // The request stays pending for the field: one made now takes it as it binds to the tab.
+        // The request stays pending while the field is made: a new one takes it as it binds to the tab.
         if (auto* view = tabView(active_->id())) {
             view->setEditing(true, true);
+            browser->addressFocusPending = false;
             keepSelectionInView();  // a tab scrolled away comes into view with its field
         }
     }));
@@ -437,7 +438,10 @@ void BandView::rebuild() {
     }
     // The selected start tab of a window whose Ctrl+L came before this band existed.
     if (active_ && browser.addressFocusPending && get_mapped()) {
-        if (auto* view = tabView(active_->id())) view->setEditing(true, true);
+        if (auto* view = tabView(active_->id())) {
+            view->setEditing(true, true);
+            browser.addressFocusPending = false;
+        }
     }
 }
 

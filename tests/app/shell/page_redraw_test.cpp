@@ -32,7 +32,7 @@ protected:
         menu.reset();
     }
 
-    // A window of two pages of one solid colour, the second selected, once it shows that colour.
+    // A window of two tabs whose selected one shows a page of one solid colour, once it is drawn.
     void open() {
         server.route("/green", {200, "text/html; charset=utf-8",
                                 "<!DOCTYPE html><title>Green</title><style>html,body{margin:0;height:100%;background:#2a7f3c}</style>"});

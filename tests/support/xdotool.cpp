@@ -80,6 +80,32 @@ void xdotoolLive(Gtk::Window& window, const std::string& actions) {
     g_object_unref(process);
 }
 
+std::optional<std::array<int, 3>> screenPixel(Gtk::Widget& widget, double x, double y) {
+    GtkNative* native = gtk_widget_get_native(widget.gobj());
+    GdkSurface* surface = native ? gtk_native_get_surface(native) : nullptr;
+    graphene_point_t from = GRAPHENE_POINT_INIT(float(x), float(y)), at;
+    if (!surface || !gtk_widget_compute_point(widget.gobj(), GTK_WIDGET(native), &from, &at))
+        return std::nullopt;
+    double left = 0, top = 0;  // the window's shadow, outside its widgets
+    gtk_native_get_surface_transform(native, &left, &top);
+    std::string command = "import -window " + std::to_string(gdk_x11_surface_get_xid(surface)) + " -crop 1x1+" +
+                          std::to_string(int(at.x + left)) + "+" + std::to_string(int(at.y + top)) + " -depth 8 rgb:-";
+    gchar** argv = nullptr;
+    if (!g_shell_parse_argv(command.c_str(), nullptr, &argv, nullptr)) return std::nullopt;
+    GSubprocess* process = g_subprocess_newv(argv, GSubprocessFlags(G_SUBPROCESS_FLAGS_STDOUT_PIPE | G_SUBPROCESS_FLAGS_STDERR_SILENCE), nullptr);
+    g_strfreev(argv);
+    if (!process) return std::nullopt;
+    GBytes* out = nullptr;
+    bool ran = g_subprocess_communicate(process, nullptr, nullptr, &out, nullptr, nullptr) && g_subprocess_get_successful(process);
+    g_object_unref(process);
+    gsize size = 0;
+    const auto* bytes = out ? static_cast<const unsigned char*>(g_bytes_get_data(out, &size)) : nullptr;
+    std::optional<std::array<int, 3>> pixel;
+    if (ran && bytes && size >= 3) pixel = std::array<int, 3>{bytes[0], bytes[1], bytes[2]};
+    if (out) g_bytes_unref(out);
+    return pixel;
+}
+
 void xdotoolOnWindowNamed(const std::string& title, const std::string& actions) {
     std::string window = windowNamed(title);
     if (!window.empty()) xdotool(window, actions);

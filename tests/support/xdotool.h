@@ -1,6 +1,8 @@
 #pragma once
 // Real input on shown windows through xdotool.
 
+#include <array>
+#include <optional>
 #include <string>
 
 #include <gtkmm/window.h>
@@ -24,5 +26,9 @@ void xdotoolOnWindowNamed(const std::string& title, const std::string& actions);
 // As `xdotool`, with the main loop running meanwhile: the window handles each event as it arrives,
 // as it does under a user's hands.
 void xdotoolLive(Gtk::Window& window, const std::string& actions);
+
+// The colour (red, green, blue) the X server shows at a point of a shown widget, read back from
+// the screen: it holds what web views draw outside GTK's own rendering too. None when unreadable.
+std::optional<std::array<int, 3>> screenPixel(Gtk::Widget& widget, double x, double y);
 
 }  // namespace vesk::testing

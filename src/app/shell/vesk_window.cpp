@@ -8,6 +8,7 @@
 #include "app/shell/input_idle.h"
 #include "app/shell/toast_views.h"
 #include "app/shell/tab_pages.h"
+#include "core/base/next_turn.h"
 #include "core/commands/composer_keys.h"
 #include "core/composer/composer_model.h"
 #include "core/workspace/workspace_model.h"
@@ -58,7 +59,9 @@ VeskWindow::VeskWindow(std::shared_ptr<BrowserModel> model, ToastCenter& toasts,
         rootView_->bandView().addressField = bandAddressField_;
         installComposer();
         if (panelMaker_) static_cast<Gtk::Box&>(rootView_->panelSlot()).append(*panelMaker_());
-        rootView_->layoutChanged().connect([this](const WindowLayout&) { fitStripToControls(); });
+        // Told while the root lays out: what the strip shows or hides waits until that pass is done,
+        // or the window would stay undrawn with a layout queued that no frame takes up.
+        rootView_->layoutChanged().connect([this](const WindowLayout&) { main_loop::soon(life_, [this] { fitStripToControls(); }); });
         return rootView_;
     }));
     if (model_->mode() == BrowsingMode::private_) add_css_class("private");

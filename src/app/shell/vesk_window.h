@@ -16,6 +16,7 @@
 #include <gtkmm/overlay.h>
 #include <sigc++/connection.h>
 
+#include "core/base/lifetime.h"
 #include "core/browser/browser_model.h"
 #include "core/commands/vesk_command.h"
 #include "core/sessions/records.h"
@@ -95,6 +96,7 @@ private:
     FolderChooser chooseFolder_;
     std::function<Gtk::Widget*()> panelMaker_;
     std::function<Gtk::Widget*(const TabPointer&)> bandAddressField_;
+    Lifetime life_;
 };
 
 }  // namespace vesk

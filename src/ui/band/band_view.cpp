@@ -284,9 +284,11 @@ BandView::BandView(WallModel& wall, TabMenus menus) : wall_(wall), menus_(std::m
     // Ctrl+L: the selected tab becomes the address field.
     links_ += browser->focusAddress.observe([this, browser] {
         if (!active_ || !get_mapped()) return;  // a hidden band leaves the request to the page strip
+        // The request stays pending while the field is made: a new one takes it as it binds to the tab.
         if (auto* view = tabView(active_->id())) {
-            browser->addressFocusPending = false;
             view->setEditing(true, true);
+            browser->addressFocusPending = false;
+            keepSelectionInView();  // a tab scrolled away comes into view with its field
         }
     });
     children::releaseOnDestroy(*this, [this] { release(); });
@@ -432,8 +434,8 @@ void BandView::rebuild() {
     // The selected start tab of a window whose Ctrl+L came before this band existed.
     if (active_ && browser.addressFocusPending && get_mapped()) {
         if (auto* view = tabView(active_->id())) {
-            browser.addressFocusPending = false;
             view->setEditing(true, true);
+            browser.addressFocusPending = false;
         }
     }
 }

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "core/base/main_loop.h"
+#include "core/base/next_turn.h"
 #include "ui/pageoverlay/page_overlay_view.h"
 
 namespace vesk {
@@ -17,6 +18,48 @@ bool isWrapper(GtkWidget* widget) { return widget && g_object_get_data(G_OBJECT(
 
 // A text field or text view has focus (the focus widget of an entry is its text).
 bool isTyping(GtkWidget* focus) { return focus && (GTK_IS_TEXT(focus) || GTK_IS_TEXT_VIEW(focus) || GTK_IS_EDITABLE(focus)); }
+
+constexpr const char* kRedrawsKey = "vesk-redraws-when-shown-again";
+constexpr const char* kWasUnrealizedKey = "vesk-was-unrealized";
+
+// WebKit drops a view's last frame when the view is unrealized, and a page with nothing new to
+// draw sends none after: a view taken out of its window and put back (the card moved into a
+// rebuilt window content) would stay blank until the page changes. A background one step off
+// for a moment, then back, makes the page paint itself anew.
+void redrawsWhenShownAgain(GtkWidget* view) {
+    if (g_object_get_data(G_OBJECT(view), kRedrawsKey)) return;
+    g_object_set_data(G_OBJECT(view), kRedrawsKey, GINT_TO_POINTER(1));
+    g_signal_connect(view, "unrealize", G_CALLBACK(+[](GtkWidget* widget, gpointer) {
+        g_object_set_data(G_OBJECT(widget), kWasUnrealizedKey, GINT_TO_POINTER(1));
+    }), nullptr);
+    g_signal_connect(view, "map", G_CALLBACK(+[](GtkWidget* widget, gpointer) {
+        if (!g_object_get_data(G_OBJECT(widget), kWasUnrealizedKey)) return;
+        g_object_set_data(G_OBJECT(widget), kWasUnrealizedKey, nullptr);
+        auto* page = WEBKIT_WEB_VIEW(widget);
+        GdkRGBA background;
+        webkit_web_view_get_background_color(page, &background);
+        GdkRGBA nudged = background;
+        nudged.red += background.red > 0.5f ? -1.0f / 255 : 1.0f / 255;
+        webkit_web_view_set_background_color(page, &nudged);
+        struct Restore {
+            GtkWidget* view;
+            GdkRGBA background;
+        };
+        g_idle_add_full(
+            G_PRIORITY_DEFAULT_IDLE,
+            +[](gpointer data) -> gboolean {
+                auto* restore = static_cast<Restore*>(data);
+                webkit_web_view_set_background_color(WEBKIT_WEB_VIEW(restore->view), &restore->background);
+                return G_SOURCE_REMOVE;
+            },
+            new Restore{GTK_WIDGET(g_object_ref(widget)), background},
+            +[](gpointer data) {
+                auto* restore = static_cast<Restore*>(data);
+                g_object_unref(restore->view);
+                delete restore;
+            });
+    }), nullptr);
+}
 
 }  // namespace
 
@@ -43,7 +86,15 @@ void WebContentHost::attach(const std::shared_ptr<BrowserModel>& browser) {
     selection_ += browser->selected.observe([this] {
         if (auto model = browser_.lock()) show(model->selected.get());
     });
-    selection_ += browser->tabs.observe([this] { prune(); });
+    // A tab moved leaves the list and comes back in one change: pages go once the list has settled.
+    selection_ += browser->tabs.observe([this] {
+        if (pruneQueued_) return;
+        pruneQueued_ = true;
+        main_loop::soon(life_, [this] {
+            pruneQueued_ = false;
+            prune();
+        });
+    });
     show(browser->selected.get());
 }
 
@@ -143,7 +194,10 @@ GtkWidget* WebContentHost::wrap(GtkWidget* page) {
     gtk_widget_set_vexpand(page, TRUE);
     gtk_overlay_set_child(GTK_OVERLAY(wrapper), page);
     g_object_unref(page);
-    if (WEBKIT_IS_WEB_VIEW(page)) PageOverlayView::placeIn(WEBKIT_WEB_VIEW(page), GTK_OVERLAY(wrapper));
+    if (WEBKIT_IS_WEB_VIEW(page)) {
+        PageOverlayView::placeIn(WEBKIT_WEB_VIEW(page), GTK_OVERLAY(wrapper));
+        redrawsWhenShownAgain(page);
+    }
     return wrapper;
 }
 

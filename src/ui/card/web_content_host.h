@@ -59,6 +59,7 @@ private:
     std::weak_ptr<BrowserTab> observedTab_;
     Subscriptions selection_;
     Subscriptions tabObservation_;
+    bool pruneQueued_ = false;
     Lifetime life_;
 };
 

@@ -58,7 +58,7 @@ TEST(CardPages, SwitchingAndMovingTabsKeepsTheirPagesWithoutNewRequests) {
     CardWindow second({.tabs = 1, .title = "vesk-card-second"});
     auto moved = window.model->detach(window.tab(1));
     ASSERT_TRUE(moved);
-    EXPECT_EQ(window.card->host().pages().size(), 2u);
+    EXPECT_TRUE(runUntil([&] { return window.card->host().pages().size() == 2u; }));
     second.model->adopt(moved);
     second.model->select(moved);
     auto* view = web::WebTab::of(*moved)->view();

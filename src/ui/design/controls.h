@@ -18,6 +18,7 @@
 #include <gtkmm/text.h>
 #include <gtkmm/textview.h>
 
+#include "core/base/lifetime.h"
 #include "core/commands/composer_keys.h"
 #include "ui/design/fade.h"
 
@@ -100,6 +101,8 @@ private:
     Gtk::Label* hint_ = nullptr;
     Gtk::Widget* error_ = nullptr;
     sigc::signal<void()> submit_;
+    // The window keeps its focused text after the field goes, and tells it when the focus leaves.
+    Lifetime life_;
 };
 
 // A choice among a few options on a sunk track: the chosen segment sits on a raised pill, which
@@ -158,6 +161,7 @@ class VeskTextArea : public Gtk::Overlay {
 public:
     VeskTextArea(const std::string& placeholder, const std::string& accessibilityLabel, int minLines = 1,
                  int maxLines = 6, double lineHeight = 20);
+    ~VeskTextArea() override;
 
     Gtk::TextView& view() { return view_; }
     std::string text() const;
@@ -203,6 +207,8 @@ private:
     sigc::signal<void()> submit_;
     sigc::signal<void(const std::string&)> edited_;
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+    // The window keeps its focused view after the area goes, and tells it when the focus leaves.
+    Lifetime life_;
 };
 
 }  // namespace vesk

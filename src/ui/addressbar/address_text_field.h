@@ -11,6 +11,7 @@
 #include <sigc++/connection.h>
 
 #include "core/addressbar/address_edit_state.h"
+#include "core/base/lifetime.h"
 #include "core/base/published.h"
 
 namespace vesk {
@@ -67,6 +68,8 @@ private:
     std::vector<sigc::connection> connections_;
     std::vector<gulong> handlers_;
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+    // The text's key and focus controllers stay with it; the window may keep it focused after we go.
+    Lifetime life_;
 };
 
 }  // namespace vesk

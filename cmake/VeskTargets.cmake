@@ -11,7 +11,9 @@ function(vesk_apply_common target)
   target_compile_options(${target} PRIVATE ${VESK_WARNINGS})
   if(VESK_SANITIZE)
     target_compile_options(${target} PRIVATE -fsanitize=${VESK_SANITIZE} -fno-omit-frame-pointer)
-    target_link_options(${target} PRIVATE -fsanitize=${VESK_SANITIZE})
+    # Programs not position-independent: the sanitizers' data for every check and global would
+    # otherwise each need a relocation at load time, a third of each sanitized test program.
+    target_link_options(${target} PRIVATE -fsanitize=${VESK_SANITIZE} -no-pie)
   endif()
 endfunction()
 

@@ -3,6 +3,8 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <stdexcept>
+#include <string>
 
 #include <gtk/gtk.h>
 #include <gtkmm/label.h>
@@ -12,6 +14,9 @@
 namespace vesk::testing {
 
 std::array<int, 4> Rendered::premultiplied(int x, int y) const {
+    if (x < 0 || y < 0 || x >= width || y >= height)
+        throw std::out_of_range("pixel " + std::to_string(x) + "," + std::to_string(y) + " is outside a " +
+                                std::to_string(width) + "x" + std::to_string(height) + " render");
     const std::uint8_t* p = &bytes[(static_cast<std::size_t>(y) * width + x) * 4];
     return {p[2], p[1], p[0], p[3]};
 }

@@ -24,11 +24,12 @@ AddressFieldController::AddressFieldController(Gtk::Text& text) : text_(text) {
     auto keys = Gtk::EventControllerKey::create();
     keys->set_propagation_phase(Gtk::PropagationPhase::CAPTURE);
     keys->signal_key_pressed().connect(
-        [this](guint keyval, guint, Gdk::ModifierType state) { return key(keyval, state & kModifiers); }, false);
+        life_.guard([this](guint keyval, guint, Gdk::ModifierType state) { return key(keyval, state & kModifiers); }),
+        false);
     text_.add_controller(keys);
     auto focus = Gtk::EventControllerFocus::create();
-    focus->signal_enter().connect([this] { focused(); });
-    focus->signal_leave().connect([this] { blurred(); });
+    focus->signal_enter().connect(life_.guard([this] { focused(); }));
+    focus->signal_leave().connect(life_.guard([this] { blurred(); }));
     text_.add_controller(focus);
 
     connections_ += text_.signal_changed().connect([this] { textChanged(); });

@@ -67,6 +67,7 @@ private:
     bool changePending_ = false;
     Subscriptions connections_;
     std::vector<gulong> handlers_;
+    // The text's key and focus controllers stay with it; the window may keep it focused after we go.
     Lifetime life_;
 };
 

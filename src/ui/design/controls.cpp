@@ -344,16 +344,16 @@ VeskTextArea::VeskTextArea(const std::string& placeholder, const std::string& ac
     keys->signal_key_pressed().connect(sigc::mem_fun(*this, &VeskTextArea::onKey), false);
     view_.add_controller(keys);
     auto focus = Gtk::EventControllerFocus::create();
-    focus->signal_enter().connect([this] {
+    focus->signal_enter().connect(life_.guard([this] {
         if (focusChanged) focusChanged(true);
-    });
-    focus->signal_leave().connect([this] {
+    }));
+    focus->signal_leave().connect(life_.guard([this] {
         if (focusChanged) focusChanged(false);
-    });
+    }));
     view_.add_controller(focus);
     auto drop = Gtk::DropTarget::create(GDK_TYPE_FILE_LIST, Gdk::DragAction::COPY | Gdk::DragAction::LINK);
-    drop->signal_accept().connect([this](const Glib::RefPtr<Gdk::Drop>&) { return static_cast<bool>(dropped); }, false);
-    drop->signal_drop().connect([this](const Glib::ValueBase& value, double, double) {
+    drop->signal_accept().connect(life_.guard([this](const Glib::RefPtr<Gdk::Drop>&) { return static_cast<bool>(dropped); }), false);
+    drop->signal_drop().connect(life_.guard([this](const Glib::ValueBase& value, double, double) {
         auto* list = static_cast<GdkFileList*>(g_value_get_boxed(value.gobj()));
         std::vector<std::string> uris;
         for (GSList* each = list ? gdk_file_list_get_files(list) : nullptr; each; each = each->next) {
@@ -362,15 +362,20 @@ VeskTextArea::VeskTextArea(const std::string& placeholder, const std::string& ac
             g_free(uri);
         }
         return acceptDrop(uris);
-    }, false);
+    }), false);
     view_.add_controller(drop);
-    view_.get_buffer()->signal_changed().connect([this] {
+    view_.get_buffer()->signal_changed().connect(life_.guard([this] {
         placeholder_.set_visible(view_.get_buffer()->get_char_count() == 0);
         resize();
         if (!updating_) edited_.emit(text());
-    });
-    view_.signal_unrealize().connect([this] { watchWindow(); });
+    }));
+    view_.signal_unrealize().connect(life_.guard([this] { watchWindow(); }));
     resize();
+}
+
+VeskTextArea::~VeskTextArea() {
+    // The window may keep its focused view a while after the area goes.
+    g_object_set_data(G_OBJECT(view_.gobj()), "vesk-text-area", nullptr);
 }
 
 std::string VeskTextArea::text() const { return view_.get_buffer()->get_text(); }

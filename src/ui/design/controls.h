@@ -101,6 +101,7 @@ private:
     Gtk::Label* hint_ = nullptr;
     Gtk::Widget* error_ = nullptr;
     sigc::signal<void()> submit_;
+    // The window keeps its focused text after the field goes, and tells it when the focus leaves.
     Lifetime life_;
 };
 
@@ -160,6 +161,7 @@ class VeskTextArea : public Gtk::Overlay {
 public:
     VeskTextArea(const std::string& placeholder, const std::string& accessibilityLabel, int minLines = 1,
                  int maxLines = 6, double lineHeight = 20);
+    ~VeskTextArea() override;
 
     Gtk::TextView& view() { return view_; }
     std::string text() const;
@@ -204,6 +206,7 @@ private:
     bool updating_ = false;
     sigc::signal<void()> submit_;
     sigc::signal<void(const std::string&)> edited_;
+    // The window keeps its focused view after the area goes, and tells it when the focus leaves.
     Lifetime life_;
 };
 

@@ -2,6 +2,7 @@
 // and show their still forms under reduced motion.
 
 #include <cstdlib>
+#include <memory>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -87,7 +88,7 @@ TEST(LiveViews, SpinnersTurnOnlyInTheFocusedWindowAndInStep) {
     first.row.append(*early);
     first.present();
     spin(400);
-    auto* late = Gtk::make_managed<Spinner>(20);
+    auto late = std::make_unique<Spinner>(20);  // outlives its removal below
     first.row.append(*late);
     auto* elsewhere = Gtk::make_managed<Spinner>(20);
     second.row.append(*elsewhere);
@@ -123,8 +124,8 @@ TEST(LiveViews, DelayedSpinnerShowsOnlyAfterItsDelay) {
     TitledWindow window;
     auto* atOnce = Gtk::make_managed<Spinner>(14, false, false);
     auto* delayed = Gtk::make_managed<Spinner>(14, false, true);
-    auto* leaving = Gtk::make_managed<Spinner>(14, false, true);
-    for (auto* each : {atOnce, delayed, leaving}) window.row.append(*each);
+    auto leaving = std::make_unique<Spinner>(14, false, true);  // outlives its removal below
+    for (auto* each : {atOnce, delayed, leaving.get()}) window.row.append(*each);
     window.present();
     EXPECT_TRUE(atOnce->revealed());
     EXPECT_FALSE(delayed->revealed());

@@ -210,7 +210,10 @@ TEST_F(PrivacyPane, LightAndDark) {
     for (bool dark : {false, true}) {
         AppearanceSettings::shared().setOverride(AppearanceInputs{.dark = dark});
         // The first group's paper follows the appearance.
-        ASSERT_TRUE(runUntil([&] { return (testing::render(*pane).premultiplied(40, 60)[2] < 128) == dark; }, 20000));
+        ASSERT_TRUE(runUntil([&] {
+            const auto image = testing::render(*pane);
+            return image.width > 40 && image.height > 60 && (image.premultiplied(40, 60)[2] < 128) == dark;
+        }, 20000));
         testing::render(window, testing::screenshotPath(dark ? "privacy-pane-dark.png" : "privacy-pane-light.png"));
     }
     AppearanceSettings::shared().setOverride(std::nullopt);

@@ -50,8 +50,8 @@ std::string AgentProviderStatus::message() const {
         bool codex = provider == AgentProvider::codex;
         std::string command = codex ? "npm install -g @openai/codex" : "npm install -g @anthropic-ai/claude-code";
         std::string signIn = codex ? "codex login" : "claude auth login";
-        return "Install Node.js 18 or later from https://nodejs.org first. Install " + displayName(provider) + " with " +
-               command + " in a terminal, then sign in with " + signIn + ".";
+        std::string node = hasNode ? "" : "Install Node.js 18 or later from https://nodejs.org first. ";
+        return node + "Install " + displayName(provider) + " with " + command + " in a terminal, then sign in with " + signIn + ".";
     }
     if (auto problem = cli_installations::versionProblem(*installation)) return *problem;
     if (!authentication) return "Checking sign-in…";

@@ -30,6 +30,8 @@ struct AgentProviderStatus {
     std::optional<CLIInstallation> installation;
     std::vector<CLIInstallation> candidates;
     std::optional<AgentAuthentication> authentication;
+    // Node.js 18 or later was found (both tools come from npm).
+    bool hasNode = false;
 
     bool isReady() const;
     // The one-line instruction shown for the tool.

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <fstream>
+#include <regex>
 #include <thread>
 #include <utility>
 
@@ -139,6 +141,20 @@ void AgentRuntime::beginDiscovery() {
 
 AgentRuntime::~AgentRuntime() { life_.end(); }
 
+std::vector<std::string> AgentRuntime::modelEndpoints(const fs::path& codexSystemConfig) const {
+    std::vector<std::string> endpoints{environmentValue(baseEnvironment_, "ANTHROPIC_BASE_URL").value_or("https://api.anthropic.com")};
+    std::ifstream config(codexSystemConfig);
+    std::string line;
+    std::optional<std::string> codex;
+    static const std::regex baseURL(R"re(^\s*base_url\s*=\s*"([^"]+)"\s*(#.*)?$)re");
+    while (!codex && std::getline(config, line)) {
+        std::smatch match;
+        if (std::regex_match(line, match, baseURL)) codex = match[1].str();
+    }
+    endpoints.push_back(codex.value_or("https://api.openai.com"));
+    return endpoints;
+}
+
 void AgentRuntime::startDiscovery() {
     isCheckingInstallations.set(true);
     discovering_ = true;
@@ -158,14 +174,16 @@ void AgentRuntime::startDiscovery() {
             });
         }
         ModelCatalog loaded = ModelCatalog::load(codexHome);
+        bool node = cli_installations::hasNode18(home, searchPath, loginPath, probeEnvironment, 10);
         for (auto& tool : tools) tool.join();
-        main_loop::post([this, alive, loginPath, found = std::move(found), loaded = std::move(loaded)] {
+        main_loop::post([this, alive, loginPath, node, found = std::move(found), loaded = std::move(loaded)] {
             if (alive.isOver()) return;
             loginPath_ = loginPath;
             providers.update([&](auto& statuses) {
                 for (auto& [provider, status] : statuses) {
                     status.candidates = found.at(provider);
                     status.installation = cli_installations::preferred(status.candidates);
+                    status.hasNode = node;
                 }
             });
             catalog.set(loaded);
@@ -465,7 +483,7 @@ void AgentRuntime::finish(const std::shared_ptr<AgentRun>& run, int status, cons
     callOnce(run->onFinish);
 
     if (run->status() == AgentRunStatus::cancelled) {
-        if (task) run->apply({AgentStreamEvent::ended(false)});
+        if (task) run->apply({AgentStreamEvent::stopped()});
     } else {
         bool failed = status != 0 || !run->receivedSuccess || run->turnFailed || run->error().has_value();
         if (failed) {
@@ -516,7 +534,7 @@ void AgentRuntime::cancel(const std::string& runID, std::optional<AgentRuntimeEr
     run->status.set(AgentRunStatus::cancelled);
     run->activity(reason ? reason->message() : "Cancellation requested");
     if (reason) run->error.set(reason->message());
-    if (task) run->apply({AgentStreamEvent::ended(false)});
+    if (task) run->apply({AgentStreamEvent::stopped()});
     callOnce(run->onFinish);
     if (run->child) run->child->terminate(cancelGrace);
     std::exception_ptr error = reason ? std::make_exception_ptr(*reason) : std::make_exception_ptr(AgentCancelledError());

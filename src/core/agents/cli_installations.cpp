@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <charconv>
 #include <fstream>
 #include <regex>
@@ -185,6 +186,34 @@ std::vector<fs::path> candidates(AgentProvider provider, const fs::path& home, c
         if (seen.insert(key.string()).second) found.push_back(candidate);
     }
     return found;
+}
+
+std::optional<int> nodeMajorVersion(std::string_view output) {
+    std::string text = trimmed(output, " \t\r\n");
+    if (text.empty() || text.front() != 'v') return std::nullopt;
+    std::size_t end = 1;
+    while (end < text.size() && std::isdigit(static_cast<unsigned char>(text[end]))) ++end;
+    if (end == 1 || end - 1 > 4) return std::nullopt;
+    return std::stoi(text.substr(1, end - 1));
+}
+
+bool hasNode18(const fs::path& home, const std::optional<std::string>& pathVariable, const std::optional<std::string>& loginPath,
+               const Environment& environment, double timeoutSeconds) {
+    std::vector<fs::path> folders{home / ".local/bin", "/home/linuxbrew/.linuxbrew/bin", home / ".linuxbrew/bin", "/usr/local/bin"};
+    addAbsoluteEntries(folders, loginPath);
+    for (auto& folder : packageManagerFolders(home)) folders.push_back(std::move(folder));
+    addAbsoluteEntries(folders, pathVariable);
+    std::set<std::string> seen;
+    for (const auto& folder : folders) {
+        fs::path node = folder / "node";
+        if (!isExecutableFile(node) || !seen.insert(node.lexically_normal().string()).second) continue;
+        auto result = ChildProcess::captureSync(node, {"--version"}, agent_environment::forExecutable(node, environment),
+                                                std::nullopt, timeoutSeconds);
+        auto* capture = std::get_if<ChildProcess::Capture>(&result);
+        if (!capture || capture->timedOut || capture->exit.status != 0) continue;
+        if (auto major = nodeMajorVersion(capture->output); major && *major >= 18) return true;
+    }
+    return false;
 }
 
 std::optional<CLIInstallation> installationFromVersionOutput(AgentProvider provider, const fs::path& executable,

@@ -66,6 +66,13 @@ std::vector<CLIInstallation> discover(AgentProvider provider, const std::vector<
 // The highest version, any version beating none, the earlier on a tie.
 std::optional<CLIInstallation> preferred(const std::vector<CLIInstallation>& installations);
 
+// Whether a `node` of major version 18 or later is found where the tools are looked for
+// (the same folders as `candidates`); blocks for at most `timeoutSeconds` per program asked.
+bool hasNode18(const fs::path& home, const std::optional<std::string>& pathVariable, const std::optional<std::string>& loginPath,
+               const Environment& environment, double timeoutSeconds);
+// The major version of `node --version` output ("v20.20.2" gives 20).
+std::optional<int> nodeMajorVersion(std::string_view output);
+
 // A sentence when the installation is too old or its version unknown.
 std::optional<std::string> versionProblem(const CLIInstallation& installation);
 

@@ -223,7 +223,8 @@ std::vector<AtWorkRow> AtWorkModel::rowsFrom(const Sources& sources, Date now, c
                 }
                 if (age >= 600) continue;
                 const ChangeSet* changes = changeSet(turn.items);
-                row.state = State::doneWith(changes ? std::optional(static_cast<int>(changes->files.size())) : std::nullopt);
+                row.state = State::doneWith(changes ? std::optional(static_cast<int>(changes->files.size())) : std::nullopt,
+                                            turn.failedSteps());
                 finished.push_back(std::move(row));
                 break;
             }
@@ -270,6 +271,8 @@ std::string AtWorkModel::liveStep(const std::vector<TranscriptItem>& items) {
     for (auto it = items.rbegin(); it != items.rend(); ++it) {
         switch (it->kind()) {
             case TranscriptItem::Kind::notice:
+                if (it->notice()->isRetry()) return it->notice()->text;
+                continue;
             case TranscriptItem::Kind::error: continue;
             case TranscriptItem::Kind::assistantText: return "Writing the answer";
             case TranscriptItem::Kind::toolCall: return step(*it->toolCall());

@@ -34,11 +34,14 @@ struct AtWorkRow {
         std::optional<int> files;        // done
         std::string reason;              // failed
         std::optional<Date> stoppedAt;   // stopped
+        int failedSteps = 0;             // done
 
         static State runningWith(std::string step) { return {Kind::running, std::move(step)}; }
         static State quietFor(int minutes) { return {Kind::quiet, {}, minutes}; }
         static State waiting(int questions, int approvals) { return {Kind::needsYou, {}, 0, questions, approvals}; }
-        static State doneWith(std::optional<int> files) { return {Kind::done, {}, 0, 0, 0, files}; }
+        static State doneWith(std::optional<int> files, int failedSteps = 0) {
+            return {Kind::done, {}, 0, 0, 0, files, {}, {}, failedSteps};
+        }
         static State failedWith(std::string reason) { return {Kind::failed, {}, 0, 0, 0, {}, std::move(reason)}; }
         static State stopped(Date at) { return {Kind::stopped, {}, 0, 0, 0, {}, {}, at}; }
         // starting, running or quiet.

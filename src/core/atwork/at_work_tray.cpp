@@ -44,10 +44,13 @@ std::vector<StatusSegment> styledStatus(const AtWorkRow& row, bool undoable, con
             }
             return {{"Needs your approval", Tone::needsYou},
                     {" · " + counted(state.approvals, "action", "actions") + " to allow", Tone::plain}};
-        case Kind::done:
-            if (!state.files) return {{"Done", Tone::ok}};
-            return {{"Done", Tone::ok}, {" · " + counted(*state.files, "file", "files") + " changed", Tone::plain}};
-        case Kind::failed: return {{"Stopped", Tone::bad}, {" · " + state.reason, Tone::plain}};
+        case Kind::done: {
+            std::vector<StatusSegment> segments{{"Done", state.failedSteps ? Tone::bad : Tone::ok}};
+            if (state.failedSteps) segments.push_back({" · " + counted(state.failedSteps, "step", "steps") + " failed", Tone::bad});
+            if (state.files) segments.push_back({" · " + counted(*state.files, "file", "files") + " changed", Tone::plain});
+            return segments;
+        }
+        case Kind::failed: return {{"Failed", Tone::bad}, {" · " + state.reason, Tone::plain}};
         case Kind::stopped:
             return {{"Stopped at " + (state.stoppedAt ? VeskTime::clock(*state.stoppedAt, calendar) : ""), Tone::plain}};
         case Kind::starting:

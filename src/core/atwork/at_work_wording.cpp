@@ -14,6 +14,14 @@ std::string counted(long long count, const std::string& one, const std::string& 
     return std::to_string(count) + " " + (count == 1 ? one : many);
 }
 
+// What follows "Done": the steps that failed, then the files changed.
+std::string doneDetails(const AtWorkRow::State& state, const std::string& separator) {
+    std::string details;
+    if (state.failedSteps) details += separator + counted(state.failedSteps, "step", "steps") + " failed";
+    if (state.files) details += separator + counted(*state.files, "file", "files") + " changed";
+    return details;
+}
+
 }  // namespace
 
 std::string AtWorkRowView::statusLine(const AtWorkRow& row, const Calendar& calendar) {
@@ -22,9 +30,8 @@ std::string AtWorkRowView::statusLine(const AtWorkRow& row, const Calendar& cale
         case Kind::running: return state.step;
         case Kind::quiet: return "No activity for " + std::to_string(state.minutes) + " min";
         case Kind::needsYou: return state.questions >= 1 ? "Needs your answer" : "Needs your approval";
-        case Kind::done:
-            return state.files ? "Done · " + counted(*state.files, "file", "files") + " changed" : std::string("Done");
-        case Kind::failed: return "Stopped · " + state.reason;
+        case Kind::done: return "Done" + doneDetails(state, " · ");
+        case Kind::failed: return "Failed · " + state.reason;
         case Kind::stopped: return "Stopped at " + (state.stoppedAt ? VeskTime::clock(*state.stoppedAt, calendar) : "");
         case Kind::starting: return "Starting";
     }
@@ -47,8 +54,8 @@ std::string AtWorkRowView::spokenStatus(const AtWorkRow& row, Date now) {
         }
         case Kind::quiet: return "no activity for " + counted(state.minutes, "minute", "minutes");
         case Kind::needsYou: return state.questions >= 1 ? "needs your answer" : "needs your approval";
-        case Kind::done: return state.files ? "done, " + counted(*state.files, "file", "files") + " changed" : std::string("done");
-        case Kind::failed: return "stopped, " + state.reason;
+        case Kind::done: return "done" + doneDetails(state, ", ");
+        case Kind::failed: return "failed, " + state.reason;
         case Kind::stopped: return "stopped by you";
         case Kind::starting: return "starting";
     }

@@ -11,7 +11,7 @@ namespace vesk {
 
 struct AtWorkRowView {
     // "Running ls", "No activity for 3 min", "Needs your answer", "Done · 1 file changed",
-    // "Stopped · reason", "Stopped at 14:05", "Starting".
+    // "Failed · reason", "Stopped at 14:05", "Starting".
     static std::string statusLine(const AtWorkRow& row, const Calendar& calendar = Calendar::current());
     // Project · title · agent and model · status.
     static std::string help(const AtWorkRow& row, const Calendar& calendar = Calendar::current());

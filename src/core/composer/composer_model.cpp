@@ -13,6 +13,7 @@ namespace vesk {
 
 ComposerModel::ComposerModel(WorkspaceModel& workspace, Preferences& preferences, Clock now)
     : workspace_(workspace), preferences_(preferences), now_(std::move(now)) {
+    makeNetwork = [this] { return NetworkSource::system(workspace_.runtime->modelEndpoints()); };
     ProjectRouter& router = *workspace_.router;
     observations_ += router.state.observe([this] {
         auto state = workspace_.router->state.get();

@@ -8,9 +8,34 @@
 namespace vesk {
 namespace {
 
+// Whether one of the addresses names this machine ("localhost", 127.0.0.0/8, ::1), which needs
+// no network to reach. Never resolves a name.
+bool anyEndpointOnThisMachine(const std::vector<std::string>& endpoints) {
+    for (const auto& endpoint : endpoints) {
+        GError* error = nullptr;
+        GSocketConnectable* address = g_network_address_parse_uri(endpoint.c_str(), 443, &error);
+        if (!address) {
+            g_clear_error(&error);
+            continue;
+        }
+        std::string host = g_network_address_get_hostname(G_NETWORK_ADDRESS(address));
+        g_object_unref(address);
+        if (host.size() > 2 && host.front() == '[' && host.back() == ']') host = host.substr(1, host.size() - 2);
+        bool local = g_ascii_strcasecmp(host.c_str(), "localhost") == 0;
+        if (!local && g_hostname_is_ip_address(host.c_str())) {
+            GInetAddress* inet = g_inet_address_new_from_string(host.c_str());
+            local = inet && g_inet_address_get_is_loopback(inet);
+            if (inet) g_object_unref(inet);
+        }
+        if (local) return true;
+    }
+    return false;
+}
+
 // GNetworkMonitor's "network-available", reported on the main loop.
 class SystemNetwork : public NetworkSource {
 public:
+    explicit SystemNetwork(std::vector<std::string> endpoints) : endpoints_(std::move(endpoints)) {}
     ~SystemNetwork() override { cancel(); }
 
     void start(std::function<void(bool)> changed) override {
@@ -19,10 +44,10 @@ public:
         monitor_ = g_network_monitor_get_default();
         handler_ = g_signal_connect(monitor_, "network-changed", G_CALLBACK(+[](GNetworkMonitor*, gboolean available, gpointer data) {
                                         auto* self = static_cast<SystemNetwork*>(data);
-                                        self->report(!available);
+                                        self->report(!available && !self->reachesAnEndpoint());
                                     }),
                                     this);
-        report(!g_network_monitor_get_network_available(monitor_));
+        report(!g_network_monitor_get_network_available(monitor_) && !reachesAnEndpoint());
     }
 
     void cancel() override {
@@ -33,6 +58,8 @@ public:
     }
 
 private:
+    bool reachesAnEndpoint() const { return anyEndpointOnThisMachine(endpoints_); }
+
     void report(bool offline) {
         std::weak_ptr<std::function<void(bool)>> weak = changed_;
         main_loop::post([weak, offline] {
@@ -40,6 +67,7 @@ private:
         });
     }
 
+    std::vector<std::string> endpoints_;
     GNetworkMonitor* monitor_ = nullptr;
     gulong handler_ = 0;
     std::shared_ptr<std::function<void(bool)>> changed_;
@@ -47,7 +75,11 @@ private:
 
 }  // namespace
 
-std::unique_ptr<NetworkSource> NetworkSource::system() { return std::make_unique<SystemNetwork>(); }
+bool NetworkSource::onThisMachine(const std::vector<std::string>& endpoints) { return anyEndpointOnThisMachine(endpoints); }
+
+std::unique_ptr<NetworkSource> NetworkSource::system(std::vector<std::string> endpoints) {
+    return std::make_unique<SystemNetwork>(std::move(endpoints));
+}
 
 std::set<std::string> MapRoute::candidates() const {
     std::set<std::string> ids(alternates.begin(), alternates.end());

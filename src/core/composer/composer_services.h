@@ -112,8 +112,12 @@ public:
     // Calls `changed(offline)` with the current state soon, then on every change.
     virtual void start(std::function<void(bool offline)> changed) = 0;
     virtual void cancel() = 0;
-    // The desktop's network monitor.
-    static std::unique_ptr<NetworkSource> system();
+    // The desktop's network monitor. Without a network (no default route) the agents still reach
+    // model services on this machine: while one of `endpoints` (addresses with a scheme) is on
+    // it, there is no offline.
+    static std::unique_ptr<NetworkSource> system(std::vector<std::string> endpoints = {});
+    // Whether one of the addresses names this machine ("localhost", 127.0.0.0/8, ::1).
+    static bool onThisMachine(const std::vector<std::string>& endpoints);
 };
 
 // Gives the keyboard focus back to what had it before the composer was summoned.

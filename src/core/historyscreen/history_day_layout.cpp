@@ -270,6 +270,7 @@ std::vector<HistoryAgentAction> HistoryDayLayout::agentActions(const std::vector
             action.text = turnText(thread, k);
             action.startedAt = turn.startedAt;
             action.status = turnStatus(thread, k, busy.contains(thread.id));
+            if (action.status == HistoryAgentAction::Status::done) action.failedSteps = turn.failedSteps();
             action.agent = thread.provider;
             action.model = turn.model;
             out.push_back(std::move(action));

@@ -34,6 +34,7 @@ struct HistoryAgentAction {
     std::string text;      // at most 90 characters for a turn
     Date startedAt;
     Status status = Status::done;
+    int failedSteps = 0;                        // done: steps of the turn that failed
     std::optional<std::int64_t> comparedPages;  // comparisons only
     AgentProvider agent = AgentProvider::claude;
     std::optional<std::string> model;

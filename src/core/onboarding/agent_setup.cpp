@@ -34,7 +34,7 @@ AgentSetup::AgentSetup(const AgentProviderStatus& status, bool checking) : provi
         }
         state = {Kind::notInstalled, {}};
         commands = {installCommand(provider), signInCommand(provider)};
-        requirement = kNodeRequirement;
+        if (!status.hasNode) requirement = kNodeRequirement;
         return;
     }
     installation = installationLine(*status.installation, g_get_home_dir());

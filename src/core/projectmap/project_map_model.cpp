@@ -139,7 +139,7 @@ std::string ProjectMapModel::status(const std::optional<ProjectLive>& live, Date
         case ProjectLive::Kind::done:
             if (!live->files) return "Done";
             return "Done \u00B7 " + std::to_string(*live->files) + (*live->files == 1 ? " file" : " files") + " changed";
-        case ProjectLive::Kind::failed:
+        case ProjectLive::Kind::failed: return "Failed";
         case ProjectLive::Kind::stopped: return "Stopped";
     }
     return "";

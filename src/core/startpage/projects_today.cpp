@@ -61,6 +61,7 @@ ProjectsToday::Finished finishedRow(const AgentThread& thread, const AgentTurn& 
         row.additions = static_cast<int>(changes->additions);
         row.deletions = static_cast<int>(changes->deletions);
     }
+    row.failedSteps = turn.failedSteps();
     row.finishedAt = *turn.finishedAt;
     row.provider = thread.provider;
     row.model = turn.model;

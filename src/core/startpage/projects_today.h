@@ -56,6 +56,7 @@ struct ProjectsToday {
         std::optional<int> files;
         int additions = 0;
         int deletions = 0;
+        int failedSteps = 0;
         Date finishedAt{};
         AgentProvider provider = AgentProvider::codex;
         std::optional<std::string> model;

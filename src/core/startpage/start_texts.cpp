@@ -45,10 +45,13 @@ std::optional<std::string> StartTexts::waitingDetail(const ProjectsToday::Waitin
 }
 
 std::string StartTexts::changes(const ProjectsToday::Finished& row, bool counts) {
-    if (!row.files || *row.files < 1) return " \u00B7 Done";
+    std::string failed = row.failedSteps < 1 ? std::string()
+                                             : " \u00B7 " + number_words::grouped(row.failedSteps) +
+                                                   (row.failedSteps == 1 ? " step failed" : " steps failed");
+    if (!row.files || *row.files < 1) return " \u00B7 Done" + failed;
     auto text = " \u00B7 " + number_words::grouped(*row.files) + (*row.files == 1 ? " file" : " files");
-    if (!counts) return text;
-    return text + " +" + number_words::grouped(row.additions) + " \u2212" + number_words::grouped(row.deletions);
+    if (!counts) return text + failed;
+    return text + " +" + number_words::grouped(row.additions) + " \u2212" + number_words::grouped(row.deletions) + failed;
 }
 
 std::string StartTexts::allProjects(int count) {

@@ -35,7 +35,8 @@ struct StartTexts {
     static std::string waitingLine(const ProjectsToday::Waiting& row, const std::string& ago);
     // The quoted question, or how many actions wait; none when neither applies.
     static std::optional<std::string> waitingDetail(const ProjectsToday::Waiting& row);
-    // " · Done", " · 3 files", or with counts " · 3 files +12 −4".
+    // " · Done", " · 3 files", or with counts " · 3 files +12 −4"; failed steps follow
+    // (" · Done · 2 steps failed").
     static std::string changes(const ProjectsToday::Finished& row, bool counts);
     // "All projects" for one, else "All 1,024 projects".
     static std::string allProjects(int count);

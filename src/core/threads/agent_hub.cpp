@@ -88,6 +88,8 @@ std::shared_ptr<AgentRun> RuntimeLauncher::start(AgentRequest request) { return 
 
 void RuntimeLauncher::cancel(const std::string& runID) { runtime_.cancel(runID); }
 
+std::optional<std::filesystem::path> RuntimeLauncher::codexHome() const { return runtime_.codexHome(); }
+
 AgentHub::AgentHub(AgentLauncher& runtime, AgentThreadStore& store, const WorkspaceChanges& changes,
                    std::filesystem::path pageDirectory)
     : runtime_(runtime), store_(store), changes_(changes), pageDirectory_(std::move(pageDirectory)) {
@@ -161,7 +163,7 @@ void AgentHub::load(std::function<void()> done) {
             for (auto& turn : loaded.turns) {
                 if (turn.status != Status::running) continue;
                 turn.status = Status::interrupted;
-                TranscriptReducer::apply(AgentStreamEvent::ended(false), turn.items);
+                TranscriptReducer::apply(AgentStreamEvent::stopped(), turn.items);
                 if (!turn.finishedAt) turn.finishedAt = loaded.updatedAt;
                 repaired = true;
             }
@@ -439,8 +441,40 @@ void AgentHub::runFinished(const std::shared_ptr<AgentRun>& run, const std::stri
         sessionObservers_.erase(observer);
     }
     if (run->sessionID.get()) bind(*run->sessionID.get(), threadID);
+    // codex writes no stream item for a command its sandbox blocked or a patch that failed; its
+    // session log has them.
+    auto home = runtime_.codexHome();
+    auto session = run->sessionID.get();
+    if (run->provider == AgentProvider::codex && run->profile == AgentProfile::task && home && session &&
+        run->status.get() != AgentRunStatus::cancelled) {
+        BackgroundIO::run(
+            [home = *home, session = *session] {
+                auto log = SessionTranscriptReader::codexLog(home, session);
+                return log ? SessionTranscriptReader::unreportedCodexCalls(*log) : std::vector<ToolCall>{};
+            },
+            life_.guard([this, run, threadID, turnID, tracking](std::vector<ToolCall> unreported) {
+                completeRun(run, threadID, turnID, tracking, std::move(unreported));
+            }));
+        return;
+    }
+    completeRun(run, threadID, turnID, tracking, {});
+}
+
+void AgentHub::completeRun(const std::shared_ptr<AgentRun>& run, const std::string& threadID, const std::string& turnID,
+                           const std::optional<CheckpointOutcome>& tracking, std::vector<ToolCall> unreported) {
     Status status = statusOf(run->status.get());
     std::vector<TranscriptItem> items = run->items.get();
+    if (!unreported.empty()) {
+        // Before the closing answer, where the steps happened.
+        auto at = items.end();
+        while (at != items.begin() && std::prev(at)->assistantText()) --at;
+        std::vector<TranscriptItem> steps;
+        for (auto& call : unreported) {
+            if (!call.finishedAt) call.finishedAt = run->finishedAt.get();
+            steps.emplace_back(std::move(call));
+        }
+        items.insert(at, std::make_move_iterator(steps.begin()), std::make_move_iterator(steps.end()));
+    }
 
     if (tracking && tracking->checkpoint()) {
         editSet(collectingChanges, [&](auto& set) { set.insert(threadID); });
@@ -771,7 +805,7 @@ void AgentHub::shutdown() {
         if (running == changed->turns.rend()) continue;
         auto live = runs.get().find(threadID);
         std::vector<TranscriptItem> items = live != runs.get().end() ? live->second->items.get() : running->items;
-        TranscriptReducer::apply(AgentStreamEvent::ended(false), items);
+        TranscriptReducer::apply(AgentStreamEvent::stopped(), items);
         running->items = std::move(items);
         running->status = Status::interrupted;
         running->finishedAt = now();

@@ -36,6 +36,8 @@ public:
     virtual std::shared_ptr<AgentRun> start(AgentRequest request) = 0;
     // Ends a running run as cancelled by the user.
     virtual void cancel(const std::string& runID) = 0;
+    // Where codex keeps its session logs; none when unknown.
+    virtual std::optional<std::filesystem::path> codexHome() const { return std::nullopt; }
 };
 
 class RuntimeLauncher : public AgentLauncher {
@@ -43,6 +45,7 @@ public:
     explicit RuntimeLauncher(AgentRuntime& runtime) : runtime_(runtime) {}
     std::shared_ptr<AgentRun> start(AgentRequest request) override;
     void cancel(const std::string& runID) override;
+    std::optional<std::filesystem::path> codexHome() const override;
 
 private:
     AgentRuntime& runtime_;
@@ -169,6 +172,8 @@ private:
     void bind(const std::string& sessionID, const std::string& threadID);
     void runFinished(const std::shared_ptr<AgentRun>& run, const std::string& threadID, const std::string& turnID,
                      const std::optional<CheckpointOutcome>& tracking);
+    void completeRun(const std::shared_ptr<AgentRun>& run, const std::string& threadID, const std::string& turnID,
+                     const std::optional<CheckpointOutcome>& tracking, std::vector<ToolCall> unreported);
     void finalize(const std::string& threadID, const std::string& turnID, AgentTurn::Status status,
                   std::vector<TranscriptItem> items, const std::shared_ptr<AgentRun>& run);
     void deliverNext(const std::string& threadID, AgentTurn::Status after);

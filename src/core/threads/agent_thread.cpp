@@ -1,6 +1,7 @@
 #include "core/threads/agent_thread.h"
 
 #include <algorithm>
+#include <set>
 
 #include "core/base/identifiers.h"
 #include "core/transcripts/stored_json.h"
@@ -89,6 +90,20 @@ std::optional<std::string> TurnRouting::note() const {
 std::optional<double> AgentTurn::duration() const {
     if (!finishedAt) return std::nullopt;
     return (*finishedAt - startedAt).count();
+}
+
+int AgentTurn::failedSteps() const {
+    std::set<std::string> denied;
+    if (usage && usage->denials)
+        for (const auto& denial : *usage->denials)
+            if (denial.toolUseID) denied.insert(*denial.toolUseID);
+    int count = 0;
+    for (const auto& item : items) {
+        const ToolCall* call = item.toolCall();
+        if (call && call->status == ToolCall::Status::failed && !denied.contains(call->id) && call->name != "AskUserQuestion")
+            ++count;
+    }
+    return count;
 }
 
 std::optional<std::string> AgentTurn::error() const {

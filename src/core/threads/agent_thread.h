@@ -77,6 +77,8 @@ struct AgentTurn {
     std::optional<double> duration() const;
     // The text of the last error item.
     std::optional<std::string> error() const;
+    // Tool steps that failed, leaving out the ones the agent's tool refused and questions.
+    int failedSteps() const;
     bool operator==(const AgentTurn&) const = default;
 };
 

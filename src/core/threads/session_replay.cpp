@@ -1,7 +1,10 @@
 #include "core/threads/session_replay.h"
 
 #include <algorithm>
+#include <cctype>
+#include <functional>
 #include <set>
+#include <stdexcept>
 
 #include <glib.h>
 
@@ -103,6 +106,153 @@ std::optional<SessionTranscript> SessionTranscriptReader::read(const std::string
     transcript.size = size;
     transcript.modified = attributes->modified;
     return transcript;
+}
+
+namespace {
+
+// "Process exited with code N" in an exec_command output.
+std::optional<std::int64_t> exitCodeIn(std::string_view output) {
+    constexpr std::string_view lead = "Process exited with code ";
+    std::size_t at = output.find(lead);
+    if (at == std::string_view::npos) return std::nullopt;
+    at += lead.size();
+    std::size_t end = at;
+    while (end < output.size() && (std::isdigit(static_cast<unsigned char>(output[end])) || (end == at && output[end] == '-'))) ++end;
+    if (end == at) return std::nullopt;
+    try {
+        return std::stoll(std::string(output.substr(at, end - at)));
+    } catch (const std::exception&) {
+        return std::nullopt;
+    }
+}
+
+// The text after "Output:\n" of an exec_command output, or all of it.
+std::string commandOutput(std::string_view output) {
+    constexpr std::string_view lead = "Output:\n";
+    std::size_t at = output.find(lead);
+    return std::string(at == std::string_view::npos ? output : output.substr(at + lead.size()));
+}
+
+// The files a patch names ("*** Add File: a", "*** Update File: b", "*** Delete File: c").
+std::vector<ToolCall::FileTarget> patchFiles(std::string_view patch) {
+    std::vector<ToolCall::FileTarget> files;
+    for (auto [lead, change] : {std::pair{std::string_view("*** Add File: "), "add"}, std::pair{std::string_view("*** Update File: "), "update"},
+                                std::pair{std::string_view("*** Delete File: "), "delete"}}) {
+        for (std::size_t at = patch.find(lead); at != std::string_view::npos; at = patch.find(lead, at + 1)) {
+            std::size_t start = at + lead.size();
+            std::size_t end = patch.find('\n', start);
+            std::string path(patch.substr(start, end == std::string_view::npos ? std::string_view::npos : end - start));
+            if (!path.empty()) files.push_back({path, std::string(change)});
+        }
+    }
+    return files;
+}
+
+}  // namespace
+
+std::vector<ToolCall> SessionTranscriptReader::unreportedCodexCalls(const std::string& path, std::int64_t byteLimit) {
+    auto attributes = LocalFile::attributes(path);
+    if (!attributes || !attributes->isRegular) return {};
+    std::int64_t size = attributes->size;
+    std::int64_t start = std::max<std::int64_t>(0, size - byteLimit);
+    struct Call {
+        ToolCall call;
+        std::optional<std::string> output;
+    };
+    std::vector<Call> calls;
+    std::set<std::string> reported;
+    LocalFile::forEachLine(path, start, size - start, size > byteLimit, static_cast<std::size_t>(kByteLimit),
+                           [&](std::string_view line) {
+                               auto parsed = json::parse(line);
+                               if (!parsed || !parsed->is_object()) return true;
+                               const std::string* type = stringOf(*parsed, "type");
+                               const Json* payload = objectOf(*parsed, "payload");
+                               if (!type || !payload) return true;
+                               const std::string* kind = stringOf(*payload, "type");
+                               if (!kind) return true;
+                               if (*type == "event_msg") {
+                                   if (*kind == "task_started") {
+                                       calls.clear();
+                                       reported.clear();
+                                   } else if (*kind == "item_completed") {
+                                       const Json* item = objectOf(*payload, "item");
+                                       if (const std::string* id = item ? stringOf(*item, "id") : nullptr) reported.insert(*id);
+                                   } else if (*kind == "exec_command_end" || *kind == "patch_apply_end") {
+                                       if (const std::string* id = stringOf(*payload, "call_id")) reported.insert(*id);
+                                   }
+                                   return true;
+                               }
+                               if (*type != "response_item") return true;
+                               const std::string* callID = stringOf(*payload, "call_id");
+                               if (!callID) return true;
+                               if (*kind == "function_call" || *kind == "custom_tool_call") {
+                                   const std::string* name = stringOf(*payload, "name");
+                                   ToolCall call;
+                                   call.id = *callID;
+                                   if (name && *name == "exec_command") {
+                                       auto arguments = json::parse(json::string(*payload, "arguments", ""));
+                                       const std::string* command = arguments && arguments->is_object() ? stringOf(*arguments, "cmd") : nullptr;
+                                       call.kind = ToolCall::Kind::shell;
+                                       call.name = "command_execution";
+                                       call.summary = command ? *command : "command";
+                                       call.inputPreview = clip(call.summary);
+                                   } else if (name && *name == "apply_patch") {
+                                       call.kind = ToolCall::Kind::fileChange;
+                                       call.name = "file_change";
+                                       call.files = patchFiles(json::string(*payload, "input", ""));
+                                       call.summary = call.files.empty() ? "patch" : call.files.front().path;
+                                   } else {
+                                       return true;
+                                   }
+                                   calls.push_back({std::move(call), std::nullopt});
+                               } else if (*kind == "function_call_output" || *kind == "custom_tool_call_output") {
+                                   const std::string* output = stringOf(*payload, "output");
+                                   for (auto& entry : calls)
+                                       if (entry.call.id == *callID) entry.output = output ? *output : std::string();
+                               }
+                               return true;
+                           });
+    std::vector<ToolCall> missing;
+    for (auto& [call, output] : calls) {
+        if (reported.contains(call.id) || !output) continue;
+        if (call.kind == ToolCall::Kind::shell) {
+            call.exitCode = exitCodeIn(*output);
+            call.status = call.exitCode == 0 ? ToolCall::Status::done : ToolCall::Status::failed;
+            call.resultPreview = clip(commandOutput(*output));
+        } else {
+            // A patch that applied has an item of its own.
+            call.status = ToolCall::Status::failed;
+            call.resultPreview = clip(*output);
+        }
+        missing.push_back(std::move(call));
+    }
+    return missing;
+}
+
+std::optional<std::string> SessionTranscriptReader::codexLog(const std::filesystem::path& codexHome, const std::string& sessionID) {
+    namespace fs = std::filesystem;
+    if (sessionID.empty()) return std::nullopt;
+    std::string suffix = "-" + sessionID + ".jsonl";
+    auto newestFirst = [](const fs::path& folder) {
+        std::vector<fs::path> children;
+        std::error_code error;
+        for (fs::directory_iterator it(folder, error), end; !error && it != end; it.increment(error))
+            if (it->is_directory(error)) children.push_back(it->path());
+        std::sort(children.begin(), children.end(), std::greater<>());
+        return children;
+    };
+    int days = 0;
+    for (const auto& year : newestFirst(codexHome / "sessions"))
+        for (const auto& month : newestFirst(year))
+            for (const auto& day : newestFirst(month)) {
+                if (++days > 3) return std::nullopt;
+                std::error_code error;
+                for (fs::directory_iterator it(day, error), end; !error && it != end; it.increment(error)) {
+                    std::string name = it->path().filename().string();
+                    if (name.size() > suffix.size() && name.ends_with(suffix)) return it->path().string();
+                }
+            }
+    return std::nullopt;
 }
 
 SessionTranscriptReader::Builder::Builder(AgentProvider provider) : provider_(provider), parser_(provider) {}

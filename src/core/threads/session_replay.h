@@ -3,6 +3,7 @@
 // the tail of the log.
 
 #include <cstdint>
+#include <filesystem>
 #include <map>
 #include <optional>
 #include <string>
@@ -31,6 +32,12 @@ public:
     // Nothing when the log is missing, a link, not a regular file or unreadable.
     static std::optional<SessionTranscript> read(const std::string& path, AgentProvider provider,
                                                  std::int64_t byteLimit = kByteLimit, std::size_t turnLimit = kTurnLimit);
+
+    // The tool calls of a codex log's last turn that its `--json` stream left out (a command its
+    // sandbox blocked, a patch that failed to apply): calls and outputs with no item of their own.
+    static std::vector<ToolCall> unreportedCodexCalls(const std::string& path, std::int64_t byteLimit = kByteLimit);
+    // The log of a codex session under `codexHome`/sessions, looked for in the newest day folders.
+    static std::optional<std::string> codexLog(const std::filesystem::path& codexHome, const std::string& sessionID);
 
     // Consumes a log line by line.
     class Builder {

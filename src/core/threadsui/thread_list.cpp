@@ -116,6 +116,7 @@ ThreadList::StatusLine ThreadList::statusLine(const Entry& entry, Date now, cons
         case Kind::needsYou:
             return {Mark::needsYou, asksQuestion(thread) ? "Needs your answer" : "Needs your approval", false, true};
         case Kind::stopped: return {Mark::bad, "Stopped · " + ago};
+        case Kind::failed: return {Mark::bad, "Failed · " + ago};
         case Kind::undone: return {Mark::undone, "Changes undone · " + ago};
         case Kind::idle: return {Mark::none, displayName(thread.provider)};
     }

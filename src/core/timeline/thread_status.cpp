@@ -8,6 +8,7 @@ ThreadStatus ThreadStatus::of(const AgentThread& thread, bool busy, const std::o
     if (thread.turns.empty()) return {};
     const AgentTurn& last = thread.turns.back();
     if (!busy && last.status != AgentTurn::Status::running) {
+        if (last.status == AgentTurn::Status::failed) return {Kind::failed};
         if (last.status != AgentTurn::Status::completed) return {Kind::stopped};
         if (TurnRequest::pending(last, true)) return {Kind::needsYou};
         if (const ChangeSet* changes = changeSet(last.items); changes && changes->undoneAt) return {Kind::undone};

@@ -10,7 +10,8 @@
 namespace vesk {
 
 struct ThreadStatus {
-    enum class Kind { running, quiet, done, needsYou, stopped, undone, idle };
+    // `stopped`: stopped by the user or by quitting; `failed`: ended by an error.
+    enum class Kind { running, quiet, done, needsYou, stopped, undone, idle, failed };
 
     Kind kind = Kind::idle;
     Date since{};                     // running: start of the last turn

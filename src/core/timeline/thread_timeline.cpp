@@ -207,15 +207,7 @@ std::set<std::string> ThreadTimeline::deniedCalls(const AgentTurn& turn) {
     return ids;
 }
 
-int ThreadTimeline::failedSteps(const AgentTurn& turn) {
-    std::set<std::string> denied = deniedCalls(turn);
-    int count = 0;
-    for (const auto& item : turn.items) {
-        const ToolCall* call = item.toolCall();
-        if (call && call->status == ToolCall::Status::failed && !denied.contains(call->id) && !isQuestionCall(*call)) ++count;
-    }
-    return count;
-}
+int ThreadTimeline::failedSteps(const AgentTurn& turn) { return turn.failedSteps(); }
 
 std::string ThreadTimeline::failedStepsText(int count) {
     return std::to_string(count) + (count == 1 ? " step failed" : " steps failed");

@@ -217,23 +217,34 @@ std::vector<std::string> ToolGroup::stepSymbols() const {
 std::string ToolGroup::summary() const {
     std::vector<std::string> phrases;
     std::vector<std::string> edited;
+    std::vector<std::string> refused;  // edits that failed or were not allowed: nothing was written
     int commands = 0;
     int pages = 0;
     const ToolCall* firstCommand = nullptr;
     for (const auto& call : calls) {
         if (call.kind == Kind::fileChange) {
-            if (call.files.empty()) edited.push_back(call.summary);
-            for (const auto& file : call.files) edited.push_back(file.path);
+            auto& into = call.status == ToolCall::Status::failed ? refused : edited;
+            if (call.files.empty()) into.push_back(call.summary);
+            for (const auto& file : call.files) into.push_back(file.path);
         }
         if (call.kind == Kind::shell && commands++ == 0) firstCommand = &call;
         if (ToolStep::isBrowserCall(call) || call.kind == Kind::web) ++pages;
     }
-    std::vector<std::string> distinct;
-    for (const auto& path : edited)
-        if (std::find(distinct.begin(), distinct.end(), path) == distinct.end()) distinct.push_back(path);
+    auto distinct = [](const std::vector<std::string>& paths, const std::vector<std::string>& except) {
+        std::vector<std::string> kept;
+        for (const auto& path : paths)
+            if (std::find(kept.begin(), kept.end(), path) == kept.end() &&
+                std::find(except.begin(), except.end(), path) == except.end())
+                kept.push_back(path);
+        return kept;
+    };
+    std::vector<std::string> written = distinct(edited, {});
+    std::vector<std::string> unwritten = distinct(refused, written);
 
-    if (distinct.size() == 1) phrases.push_back("edited " + lastComponent(distinct[0]));
-    if (distinct.size() > 1) phrases.push_back("edited " + std::to_string(distinct.size()) + " files");
+    if (written.size() == 1) phrases.push_back("edited " + lastComponent(written[0]));
+    if (written.size() > 1) phrases.push_back("edited " + std::to_string(written.size()) + " files");
+    if (unwritten.size() == 1) phrases.push_back("could not edit " + lastComponent(unwritten[0]));
+    if (unwritten.size() > 1) phrases.push_back("could not edit " + std::to_string(unwritten.size()) + " files");
     if (commands == 1) phrases.push_back("ran " + ToolStep::commandName(firstCommand->summary));
     if (commands > 1) phrases.push_back("ran " + std::to_string(commands) + " commands");
     if (pages == 1) phrases.push_back("opened a page");

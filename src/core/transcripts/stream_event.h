@@ -32,16 +32,21 @@ struct AgentStreamEvent {
         std::string text;
         bool operator==(const FinalText&) const = default;
     };
+    // With `retry`, a note that the tool is retrying a failed model call; a later retry note
+    // replaces it while nothing else came in between.
     struct Notice {
         std::string text;
+        bool retry = false;
         bool operator==(const Notice&) const = default;
     };
     struct Error {
         std::string text;
         bool operator==(const Error&) const = default;
     };
+    // The end of a run; with `stopped`, a stop by the user or by quitting.
     struct Ended {
         bool success = false;
+        bool stopped = false;
         bool operator==(const Ended&) const = default;
     };
 
@@ -57,8 +62,10 @@ struct AgentStreamEvent {
     static AgentStreamEvent tool(ToolCall call) { return {Tool{std::move(call)}}; }
     static AgentStreamEvent finalText(std::string text) { return {FinalText{std::move(text)}}; }
     static AgentStreamEvent notice(std::string text) { return {Notice{std::move(text)}}; }
+    static AgentStreamEvent retrying(std::string text) { return {Notice{std::move(text), true}}; }
     static AgentStreamEvent error(std::string text) { return {Error{std::move(text)}}; }
     static AgentStreamEvent ended(bool success) { return {Ended{success}}; }
+    static AgentStreamEvent stopped() { return {Ended{false, true}}; }
 
     // True for a Text or Thinking piece that appends.
     bool isAppendingPiece() const {

@@ -1,5 +1,8 @@
 #include "core/transcripts/stream_parser.h"
 
+#include <algorithm>
+#include <stdexcept>
+
 #include "core/base/identifiers.h"
 #include "core/transcripts/stored_json.h"
 #include "core/transcripts/tool_descriptions.h"
@@ -37,6 +40,66 @@ std::string blockID(const std::string& message, std::int64_t index) {
     return id;
 }
 
+// "Retrying: " + the reason + ", attempt n of m" (without the count when the line has none).
+std::string retryText(std::string reason, std::optional<std::int64_t> attempt, std::optional<std::int64_t> of) {
+    std::string text = "Retrying: " + (reason.empty() ? std::string("the model call failed") : std::move(reason));
+    if (attempt) {
+        text += ", attempt " + std::to_string(*attempt);
+        if (of) text += " of " + std::to_string(*of);
+    }
+    return text;
+}
+
+std::optional<std::int64_t> wholeMember(const Json& object, std::string_view key) {
+    const Json* value = json::member(object, key);
+    return value ? stored::wholeNumber(*value) : std::nullopt;
+}
+
+// claude's retry of a failed model call: {"subtype":"api_retry","attempt","max_retries","error_status","error"}.
+std::optional<AgentStreamEvent> claudeRetry(const Json& line) {
+    const std::string* subtype = stringMember(line, "subtype");
+    if (!subtype || *subtype != "api_retry") return std::nullopt;
+    const std::string* error = stringMember(line, "error");
+    auto status = wholeMember(line, "error_status");
+    std::string reason;
+    if (error && *error == "authentication_failed") reason = "the model service refused the sign-in";
+    else if (error && *error == "rate_limit") reason = "the model service is limiting requests";
+    else if (error && *error == "overloaded") reason = "the model service is overloaded";
+    else if (error) {
+        reason = *error;
+        std::replace(reason.begin(), reason.end(), '_', ' ');
+    } else {
+        reason = "the model call failed";
+    }
+    if (status) reason += " (HTTP " + std::to_string(*status) + ")";
+    return AgentStreamEvent::retrying(retryText(std::move(reason), wholeMember(line, "attempt"), wholeMember(line, "max_retries")));
+}
+
+// codex's "Reconnecting... 2/5 (reason)" error line.
+std::optional<AgentStreamEvent> codexRetry(const Json& line) {
+    const std::string* message = stringMember(line, "message");
+    if (!message || !message->starts_with("Reconnecting")) return std::nullopt;
+    std::string_view rest = *message;
+    std::optional<std::int64_t> attempt, of;
+    std::size_t space = rest.find(' ');
+    std::size_t slash = rest.find('/');
+    if (space != std::string_view::npos && slash != std::string_view::npos && slash > space) {
+        try {
+            attempt = std::stoll(std::string(rest.substr(space + 1, slash - space - 1)));
+            of = std::stoll(std::string(rest.substr(slash + 1)));
+        } catch (const std::exception&) {
+            attempt = of = std::nullopt;
+        }
+    }
+    std::string reason;
+    std::size_t open = rest.find('(');
+    std::size_t close = rest.rfind(')');
+    if (open != std::string_view::npos && close != std::string_view::npos && close > open) {
+        reason = std::string(rest.substr(open + 1, close - open - 1));
+    }
+    return AgentStreamEvent::retrying(retryText(std::move(reason), attempt, of));
+}
+
 }  // namespace
 
 std::vector<AgentStreamEvent> AgentStreamParser::events(const Json& line) {
@@ -47,6 +110,10 @@ std::vector<AgentStreamEvent> AgentStreamParser::events(const Json& line) {
 }
 
 std::vector<AgentStreamEvent> AgentStreamParser::codexEvents(const Json& object, std::string_view type) {
+    if (type == "error") {
+        if (auto retry = codexRetry(object)) return {std::move(*retry)};
+        return {};
+    }
     if (!type.starts_with("item.") || !object.is_object() || object.empty()) return {};
     const Json* item = json::member(object, "item");
     if (!item || !item->is_object()) return {};
@@ -69,7 +136,9 @@ std::vector<AgentStreamEvent> AgentStreamParser::codexEvents(const Json& object,
 
 std::vector<AgentStreamEvent> AgentStreamParser::claudeEvents(const Json& object, std::string_view type) {
     std::vector<AgentStreamEvent> out;
-    if (type == "stream_event") {
+    if (type == "system") {
+        if (auto retry = claudeRetry(object)) out.push_back(std::move(*retry));
+    } else if (type == "stream_event") {
         const Json* event = json::member(object, "event");
         if (event && event->is_object()) streamEvent(*event, out);
     } else if (type == "assistant") {

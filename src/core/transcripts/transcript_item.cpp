@@ -20,10 +20,11 @@ constexpr std::array<std::pair<ToolCall::Kind, std::string_view>, 9> kToolKinds{
     {ToolCall::Kind::other, "other"},
 }};
 
-constexpr std::array<std::pair<ToolCall::Status, std::string_view>, 3> kToolStatuses{{
+constexpr std::array<std::pair<ToolCall::Status, std::string_view>, 4> kToolStatuses{{
     {ToolCall::Status::running, "running"},
     {ToolCall::Status::done, "done"},
     {ToolCall::Status::failed, "failed"},
+    {ToolCall::Status::stopped, "stopped"},
 }};
 
 constexpr std::array<std::pair<TranscriptItem::Kind, std::string_view>, 6> kItemKinds{{
@@ -77,7 +78,8 @@ void ToolCall::merge(ToolCall later) {
     }
     if (!later.summary.empty()) summary = std::move(later.summary);
     if (!later.inputPreview.empty()) inputPreview = std::move(later.inputPreview);
-    status = later.status;
+    // A step the user stopped stays stopped when its end arrives as a failure.
+    if (status != Status::stopped || later.status != Status::failed) status = later.status;
     if (later.resultPreview && (!later.resultPreview->empty() || !resultPreview)) {
         resultPreview = std::move(later.resultPreview);
     }

@@ -37,12 +37,16 @@ struct TranscriptNote {
     std::string id;
     std::string text;
 
+    // A notice of a model call the tool is retrying has an id with this prefix.
+    bool isRetry() const { return id.starts_with("retry"); }
+
     bool operator==(const TranscriptNote&) const = default;
 };
 
 struct ToolCall {
     enum class Kind { shell, fileChange, read, search, web, mcp, todo, agent, other };
-    enum class Status { running, done, failed };
+    // `stopped`: still running when the user stopped the task or Vesk quit.
+    enum class Status { running, done, failed, stopped };
 
     struct FileTarget {
         std::string path;

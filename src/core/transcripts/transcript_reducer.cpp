@@ -65,8 +65,8 @@ void applyFinalText(std::string& text, Items& items) {
     items.emplace_back(AssistantMessage{"result", std::move(text), false});
 }
 
-void applyEnded(bool success, Items& items, std::optional<Date> at) {
-    auto closed = success ? ToolCall::Status::done : ToolCall::Status::failed;
+void applyEnded(const AgentStreamEvent::Ended& end, Items& items, std::optional<Date> at) {
+    auto closed = end.stopped ? ToolCall::Status::stopped : end.success ? ToolCall::Status::done : ToolCall::Status::failed;
     for (auto& item : items) {
         if (auto* message = item.assistantText()) {
             message->isStreaming = false;
@@ -92,13 +92,18 @@ void TranscriptReducer::apply(AgentStreamEvent event, Items& items, std::optiona
             } else if constexpr (std::is_same_v<Payload, AgentStreamEvent::FinalText>) {
                 applyFinalText(payload.text, items);
             } else if constexpr (std::is_same_v<Payload, AgentStreamEvent::Notice>) {
-                std::string id = "n" + std::to_string(items.size());
+                if (payload.retry && !items.empty() && items.back().notice() &&
+                    items.back().notice()->isRetry()) {
+                    items.back().notice()->text = std::move(payload.text);
+                    return;
+                }
+                std::string id = std::string(payload.retry ? "retry" : "n") + std::to_string(items.size());
                 items.push_back(TranscriptItem::notice({std::move(id), std::move(payload.text)}));
             } else if constexpr (std::is_same_v<Payload, AgentStreamEvent::Error>) {
                 std::string id = "e" + std::to_string(items.size());
                 items.push_back(TranscriptItem::error({std::move(id), std::move(payload.text)}));
             } else {
-                applyEnded(payload.success, items, at);
+                applyEnded(payload, items, at);
             }
         },
         event.value);

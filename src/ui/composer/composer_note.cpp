@@ -831,7 +831,7 @@ void ComposerNote::showReadingPopover(bool shown, bool focus) {
     }
     auto* show = vesk_controls::button({"Show what will be sent"}, {VeskButtonStyle::Kind::quiet, VeskButtonStyle::Size::small});
     show->set_halign(Gtk::Align::START);
-    show->set_margin_start(-6);
+    show->add_css_class("flush-start");
     show->set_margin_top(6);
     show->signal_clicked().connect([this] { model_.showReadingBlock(); });
     auto* rule = hairline();

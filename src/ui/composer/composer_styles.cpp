@@ -69,6 +69,7 @@ popover.vesk-composer-popover.plain > contents { background-color: @vesk_paper; 
 .vesk-picker .detail.path { font-family: monospace; }
 .vesk-picker .time { color: @vesk_ink3; font-feature-settings: "tnum"; }
 .vesk-reading-popover .pages { padding: 12px 14px; }
+.vesk-reading-popover .pages .flush-start { margin-left: -6px; }
 .vesk-reading-popover .eyebrow { font-family: serif; font-style: italic; }
 .vesk-reading-popover .page { min-height: 30px; }
 .vesk-reading-popover .visit { font-feature-settings: "tnum"; }

@@ -124,12 +124,16 @@ Gtk::Widget* ContextChipsRow::elementView(const ComposerChip& chip, const Pointe
     open->set_tooltip_text(detailsOnly ? detailsLine : chip.label());
     accessibility::label(*open, "Show what will be sent");
     open->signal_clicked().connect([this, chip] { actions_.openElement(chip); });
-    box->append(*open);
     if (detailsOnly) {
+        // The note follows the element's line without a gap.
+        auto* joined = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::HORIZONTAL, 0);
+        joined->append(*open);
         auto* note = label(" \u00B7 details only", {"detail", "ink3"});
-        note->set_margin_start(-6);
         note->set_tooltip_text(detailsLine);
-        box->append(*note);
+        joined->append(*note);
+        box->append(*joined);
+    } else {
+        box->append(*open);
     }
     auto* remove = Gtk::make_managed<ReachingButton>(10, 6);
     plain(*remove);

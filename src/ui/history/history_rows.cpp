@@ -60,9 +60,9 @@ Gtk::Button* plainButton(Gtk::Widget& content) {
 }
 
 // Hours-and-minutes badge of a task's state.
-Gtk::Widget* badge(HistoryAgentAction::Status status) {
+Gtk::Widget* badge(const HistoryAgentAction& action) {
     using S = HistoryAgentAction::Status;
-    switch (status) {
+    switch (action.status) {
     case S::running: {
         auto* box = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::HORIZONTAL, 5);
         box->append(*Gtk::make_managed<ActivityGlyph>(12, false));
@@ -85,12 +85,19 @@ Gtk::Widget* badge(HistoryAgentAction::Status status) {
         return box;
     }
     case S::done: {
+        if (action.failedSteps) {
+            auto* label = StartActionLabelStyle::label(
+                "Done \u00b7 " + std::to_string(action.failedSteps) + (action.failedSteps == 1 ? " step failed" : " steps failed"),
+                "exclamationmark.circle");
+            label->add_css_class("bad");
+            return label;
+        }
         auto* label = StartActionLabelStyle::label("Done", "checkmark");
         label->add_css_class("ok");
         return label;
     }
     case S::failed: {
-        auto* label = StartActionLabelStyle::label("Stopped", "exclamationmark.circle");
+        auto* label = StartActionLabelStyle::label("Failed", "exclamationmark.circle");
         label->add_css_class("bad");
         return label;
     }
@@ -240,7 +247,7 @@ Gtk::Widget* taskLine(const std::vector<hs::TaskLine>& lines, const HistoryAgent
         pieces.push_back({oneLine(" \u00B7 " + *line.time, {}, false), drops});
     }
     // The badge takes the room left over, showing at its end.
-    auto* state = badge(action.status);
+    auto* state = badge(action);
     state->set_halign(Gtk::Align::END);
     state->set_margin_start(6);
     pieces.push_back({state, SIZE_MAX, false, true});

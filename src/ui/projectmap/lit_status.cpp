@@ -55,7 +55,7 @@ LitStatus::Look LitStatus::look(const std::optional<ProjectLive>& live, Date now
         case ProjectLive::Kind::quiet: return {Glyph::quietRing, "No activity for 1 min", "ink2"};
         case ProjectLive::Kind::needsYou: return {Glyph::none, "Needs your answer", "needsYou"};
         case ProjectLive::Kind::done: return {Glyph::check, ProjectMapModel::status(live, now), "ok"};
-        case ProjectLive::Kind::failed:
+        case ProjectLive::Kind::failed: return {Glyph::bang, "Failed", "bad"};
         case ProjectLive::Kind::stopped: return {Glyph::bang, "Stopped", "bad"};
     }
     return {};

@@ -19,7 +19,7 @@ SealState sealStateOf(const AtWorkRow& row) {
         case Kind::starting: return SealState::running;
         case Kind::quiet: return SealState::quiet;
         case Kind::needsYou: return SealState::needsYou;
-        case Kind::done: return SealState::done;
+        case Kind::done: return row.state.failedSteps ? SealState::failed : SealState::done;
         case Kind::failed: return SealState::failed;
         case Kind::stopped: return SealState::plain;
     }

@@ -376,7 +376,7 @@ void StartTaskLinkStrip::updateStatus() {
             return;
         }
         case State::failed: {
-            auto* text = plain("Stopped", {"s12", "bad"});
+            auto* text = plain("Failed", {"s12", "bad"});
             bold(*text);
             status_.append(*text);
             return;

@@ -906,7 +906,7 @@ Gtk::Widget* StartPage::todayCard() {
         lines->append(*label(row.title, {"title"}));
         lines->append(*label(StartTexts::middleCut(row.projectName) + StartTexts::changes(row, true) + "  " +
                                  VeskTime::age(row.finishedAt, now, calendar),
-                             {"s115", "ink2"}));
+                             {"s115", row.failedSteps ? "bad" : "ink2"}));
         button->set_child(*lines);
         button->set_tooltip_text("Open the thread");
         button->signal_clicked().connect([this, id = row.id] { openThread(id); });

@@ -5,6 +5,7 @@
 #include <glibmm/markup.h>
 #include <gtkmm/button.h>
 #include <gtkmm/flowbox.h>
+#include <gtkmm/label.h>
 
 #include "core/composer/reason_flow.h"
 #include "ui/composer/reason_flow_view.h"
@@ -19,6 +20,19 @@ namespace {
 std::string withoutBackticks(std::string text) {
     std::replace(text.begin(), text.end(), '`', '\'');
     return text;
+}
+
+// A target as the card shows it: its first line, at most kShownTarget characters and "…", so a
+// long command cannot widen the card past its panel. The full target is the card's tooltip.
+constexpr long kShownTarget = 24;
+std::string shownTarget(const std::string& target) {
+    std::string line = target.substr(0, target.find('\n'));
+    bool cut = line.size() < target.size();
+    if (g_utf8_strlen(line.c_str(), -1) > kShownTarget) {
+        line.resize(static_cast<std::size_t>(g_utf8_offset_to_pointer(line.c_str(), kShownTarget) - line.c_str()));
+        cut = true;
+    }
+    return cut ? line + "\u2026" : line;
 }
 
 int wordCount(const std::string& text) {
@@ -42,7 +56,7 @@ std::string ApprovalCard::sentence(const TurnRequest& request, AgentProvider pro
                " in " + projectName + ". Reply with what to do instead.";
     }
     const PermissionDenial& first = request.denials.front();
-    std::string text = name + " wants to " + ApprovalCopy::verb(first) + " `" + withoutBackticks(ApprovalCopy::target(first)) + "`";
+    std::string text = name + " wants to " + ApprovalCopy::verb(first) + " `" + withoutBackticks(shownTarget(ApprovalCopy::target(first))) + "`";
     if (request.denials.size() >= 2) text += " and " + std::to_string(request.denials.size() - 1) + " more";
     return text + " in " + withoutBackticks(projectName) + ".";
 }
@@ -73,11 +87,13 @@ ApprovalCard::ApprovalCard(const TurnRequest& request, AgentProvider provider, c
     if (named && !grant.empty()) {
         buttons->append(*transcript::button("Allow once", "primary", "regular", actions.allowOnce));
         auto* always = transcript::button("Always allow in " + projectName, "secondary", "regular", actions.alwaysAllow);
+        if (auto* title = dynamic_cast<Gtk::Label*>(always->get_child())) title->set_ellipsize(Pango::EllipsizeMode::END);
         always->set_tooltip_text("Keeps for " + projectName + ":\n" + ApprovalCopy::describe(grant));
         buttons->append(*always);
     }
     buttons->append(*transcript::button(named ? "Deny" : "Dismiss", "quiet", "regular", actions.deny));
     append(*buttons);
+    if (!request.denials.empty()) set_tooltip_text(ApprovalCopy::target(request.denials.front()));
     accessibility::label(*this, ReasonText::spoken(text));
 }
 

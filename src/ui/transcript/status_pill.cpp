@@ -34,6 +34,7 @@ std::string StatusPill::label(const ThreadStatus& status) {
     }
     case K::needsYou: return "Needs you";
     case K::stopped: return "Stopped";
+    case K::failed: return "Failed";
     case K::undone: return "Changes undone";
     case K::idle: return "Ready";
     }
@@ -55,8 +56,8 @@ std::string StatusPill::text() const {
 void StatusPill::rebuild() {
     clock_.disconnect();
     while (Gtk::Widget* child = get_first_child()) remove(*child);
-    for (const char* kind : {"running", "quiet", "done", "needs-you", "stopped", "undone", "idle"}) remove_css_class(kind);
-    static const char* kClass[] = {"running", "quiet", "done", "needs-you", "stopped", "undone", "idle"};
+    for (const char* kind : {"running", "quiet", "done", "needs-you", "stopped", "undone", "idle", "failed"}) remove_css_class(kind);
+    static const char* kClass[] = {"running", "quiet", "done", "needs-you", "stopped", "undone", "idle", "failed"};
     add_css_class(kClass[static_cast<int>(status_.kind)]);
     bool failedSteps = status_.kind == K::done && status_.failedSteps > 0;
     failedSteps ? add_css_class("failed-steps") : remove_css_class("failed-steps");
@@ -66,19 +67,24 @@ void StatusPill::rebuild() {
     case K::quiet: append(*transcript::mark("ring")); break;
     case K::done: append(*transcript::symbol(failedSteps ? "exclamationmark.circle" : "checkmark", failedSteps ? 12 : 10.5)); break;
     case K::needsYou: append(*transcript::mark("dot")); break;
-    case K::stopped: append(*transcript::symbol("exclamationmark.circle", 12)); break;
+    case K::stopped:
+    case K::failed: append(*transcript::symbol("exclamationmark.circle", 12)); break;
     case K::undone: append(*transcript::symbol("arrow.uturn.backward", 11)); break;
     case K::idle: break;
     }
     label_ = transcript::label(label(status_), "tnum");
-    append(*label_);
     elapsed_ = nullptr;
     if (status_.kind == K::running) {
+        // 4 points after "Running".
+        auto* words = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::HORIZONTAL, 4);
+        words->append(*label_);
         elapsed_ = transcript::label("", "tnum");
-        elapsed_->set_margin_start(-2);  // 4 points after "Running"
-        append(*elapsed_);
+        words->append(*elapsed_);
+        append(*words);
         tick();
         clock_ = transcript::clock().connect([this] { tick(); });
+    } else {
+        append(*label_);
     }
     accessibility::label(*this, text());
 }

@@ -22,7 +22,7 @@ public:
     // The label as shown, the elapsed time of a running pill included.
     std::string text() const;
 
-    // "Running", "No activity for 4 min", "Done in 42 s", "Needs you", "Stopped", "Changes undone", "Ready".
+    // "Running", "No activity for 4 min", "Done in 42 s", "Needs you", "Stopped", "Failed", "Changes undone", "Ready".
     static std::string label(const ThreadStatus& status);
 
 private:

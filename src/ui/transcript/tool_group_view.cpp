@@ -234,6 +234,9 @@ Gtk::Widget* ToolGroupView::stepRow(const ToolCall& call) {
     } else if (call.status == ToolCall::Status::done) {
         status = symbol("checkmark", 10.5, "ok");
         accessibility::label(*status, "Done");
+    } else if (call.status == ToolCall::Status::stopped) {
+        status = symbol("xmark", 10, "ink3");
+        accessibility::label(*status, "Stopped");
     } else {
         status = symbol("xmark", 10, "bad");
         accessibility::label(*status, "Failed");
@@ -266,13 +269,14 @@ Gtk::Widget* ToolGroupView::stepRow(const ToolCall& call) {
     line->append(*space);
     bool failed = group_.failed(call);
     if (failed) line->append(*label("Failed", "s11 bad"));
+    else if (call.status == ToolCall::Status::stopped) line->append(*label("Stopped", "s11 ink3"));
     std::string trailing = stepTrailing(call);
     if (call.kind == ToolCall::Kind::fileChange && trailing.starts_with("+")) {
         std::size_t gap = trailing.find(' ');
-        line->append(*label(trailing.substr(0, gap), "s11 tnum add-ink"));
-        auto* removed = label(trailing.substr(gap + 1), "s11 tnum del-ink");
-        removed->set_margin_start(-4);
-        line->append(*removed);
+        auto* counts = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::HORIZONTAL, 4);
+        counts->append(*label(trailing.substr(0, gap), "s11 tnum add-ink"));
+        counts->append(*label(trailing.substr(gap + 1), "s11 tnum del-ink"));
+        line->append(*counts);
     } else {
         auto* time = label(trailing, "s11 tnum ink3");
         line->append(*time);

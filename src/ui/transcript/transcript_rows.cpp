@@ -134,7 +134,7 @@ std::string doneText(double seconds, const AgentTurn& turn) {
     return text;
 }
 
-std::string failureLine(const AgentTurn& turn) { return "Stopped: " + AtWorkModel::firstLine(turn.error()) + "."; }
+std::string failureLine(const AgentTurn& turn) { return "Failed: " + AtWorkModel::firstLine(turn.error()) + "."; }
 
 bool hasDetails(const AgentTurn& turn) {
     auto error = turn.error();

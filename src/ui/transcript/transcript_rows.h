@@ -24,7 +24,7 @@ Gtk::Button* newActivityPill(std::function<void()> action);
 
 // "Done in 42 s", with " · 3 files changed" when the turn changed files.
 std::string doneText(double seconds, const AgentTurn& turn);
-// The failure line of a failed turn: "Stopped: " and the error's first line.
+// The failure line of a failed turn: "Failed: " and the error's first line.
 std::string failureLine(const AgentTurn& turn);
 // Whether the failure box offers "Details": an error with a line break or over 120 characters.
 bool hasDetails(const AgentTurn& turn);

@@ -56,6 +56,10 @@ Gtk::Label* line(const std::string& text, const Pango::FontDescription& font, co
     return label;
 }
 
+int atWorkCount(const std::vector<AtWorkRow>& rows) {
+    return static_cast<int>(std::count_if(rows.begin(), rows.end(), [](const AtWorkRow& row) { return row.state.isAtWork(); }));
+}
+
 Gtk::Label* eyebrow() {
     auto* label = line("At work", vesk_font::eyebrow(12.5, VeskChromeType::serif), "vesk-tray-ink3");
     accessibility::hide(*label);
@@ -390,7 +394,7 @@ void FoldedTrayLine::setRows(const std::vector<AtWorkRow>& rows, std::function<v
     for (auto* seal : seals_) seal->unparent();
     seals_.clear();
     rows_ = static_cast<int>(rows.size());
-    count_->set_text(std::to_string(rows_));
+    count_->set_text(std::to_string(atWorkCount(rows)));
     const Date now = vesk::now();
     for (int i = 0; i < std::min(rows_, at_work_tray::kMostSeals); ++i) {
         const AtWorkRow& row = rows[static_cast<std::size_t>(i)];
@@ -539,7 +543,8 @@ void AtWorkTray::update() {
     updatePending_ = false;
     if (life_.isOver() || workspaceLife_.isOver()) return;
     const auto& rows = model_.rows.get();
-    const int count = static_cast<int>(rows.size());
+    // The count is of the tasks still at work; finished and stopped rows stay listed a while.
+    const int count = atWorkCount(rows);
     accessibility::label(*this, at_work_tray::accessibleLabel(count));
 
     header_->set_child_visible(!collapsed_);

@@ -437,5 +437,47 @@ TEST(RuntimeSetup, NoProcessStartsAheadForAnOutdatedClaude) {
     EXPECT_EQ(runtime->classifierPool.launchCount(), 0);
 }
 
+// A model call that keeps failing: the retries show as they happen, and the run ends as a
+// failure with the tool's own reason.
+TEST(RuntimeRuns, RetriedModelCallsShowAndAnEndByErrorFailsWithItsReason) {
+    struct Case {
+        AgentProvider provider;
+        const char* recording;
+        std::vector<std::string> ids;
+        const char* error;
+    };
+    const Case cases[] = {
+        {AgentProvider::claude, "claude-api-retry-stream-json.jsonl",
+         {"notice:retry0", "text:8c93e8fe-0ac0-4cc0-9696-8228b11341c4:text0", "error:e2"}, "Invalid API key \u00b7 Fix external API key"},
+        {AgentProvider::codex, "codex-http400-exec-json.jsonl", {"error:e0"}, "Invalid request: bad parameter"},
+    };
+    for (const auto& c : cases) {
+        Harness h;
+        auto runtime = h.runtime("@input\n@replay " + std::string(c.recording) + "\n@exit 1\n");
+        auto run = h.run(*runtime, h.request(c.provider));
+        EXPECT_EQ(run->status(), AgentRunStatus::failed) << c.recording;
+        EXPECT_EQ(run->error(), c.error) << c.recording;
+        EXPECT_EQ(itemIDs(run->items()), c.ids) << c.recording;
+        if (!run->items().empty() && run->items().back().kind() == TranscriptItem::Kind::error) {
+            EXPECT_EQ(run->items().back().error()->text, c.error);
+        }
+    }
+}
+
+// Where the tools send their model calls: claude's base address from its environment, codex's from
+// the provider in its system configuration; their vendors' services otherwise.
+TEST(RuntimeRuns, ModelEndpointsComeFromTheToolsOwnSettings) {
+    testing::TempFolder folder;
+    AgentRuntime plain(std::vector<CLIInstallation>{}, std::nullopt, {}, folder / "home");
+    EXPECT_EQ(plain.modelEndpoints(folder / "missing.toml"),
+              (std::vector<std::string>{"https://api.anthropic.com", "https://api.openai.com"}));
+    testing::writeFile(folder / "config.toml", "model_provider = \"mock\"\n[model_providers.mock]\nname = \"mock\"\n"
+                                               "  base_url = \"http://127.0.0.1:4000/v1\"  # scripted\n");
+    AgentRuntime pointed(std::vector<CLIInstallation>{}, std::nullopt, {{"ANTHROPIC_BASE_URL", "http://localhost:5000"}},
+                         folder / "home");
+    EXPECT_EQ(pointed.modelEndpoints(folder / "config.toml"),
+              (std::vector<std::string>{"http://localhost:5000", "http://127.0.0.1:4000/v1"}));
+}
+
 }  // namespace
 }  // namespace vesk

@@ -100,6 +100,14 @@ TEST(SignIn, StatusMessagesAndReadiness) {
     AgentProviderStatus claude{AgentProvider::claude};
     EXPECT_EQ(claude.message(), "Install Node.js 18 or later from https://nodejs.org first. Install Claude Code with npm "
                                 "install -g @anthropic-ai/claude-code in a terminal, then sign in with claude auth login.");
+    codex.hasNode = true;
+    EXPECT_EQ(codex.message(), "Install Codex with npm install -g @openai/codex in a terminal, then sign in with codex login.")
+        << "no word of Node.js when it is there";
+    for (auto [output, major] : {std::pair{"v20.20.2\n", std::optional<int>(20)}, std::pair{"v18.0.0", std::optional<int>(18)},
+                                 std::pair{"20.1.0", std::optional<int>()}, std::pair{"v", std::optional<int>()},
+                                 std::pair{"", std::optional<int>()}}) {
+        EXPECT_EQ(cli_installations::nodeMajorVersion(output), major) << output;
+    }
     claude.installation = CLIInstallation{AgentProvider::claude, "/c", CLIVersion::parse("2.1.328"), "2.1.328"};
     EXPECT_EQ(claude.message(), "Checking sign-in…");
     EXPECT_FALSE(claude.isReady());

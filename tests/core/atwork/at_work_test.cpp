@@ -26,6 +26,11 @@ ToolCall call(ToolCall::Kind kind, std::string name, std::string summary, std::v
 }
 TranscriptItem question() { return call(ToolCall::Kind::other, "AskUserQuestion", "Which colour?"); }
 TranscriptItem thinking() { return ThinkingNote{"t", "hm"}; }
+TranscriptItem refusedWrite(std::string id) {
+    ToolCall c = call(ToolCall::Kind::fileChange, "Write", id, {"/p/hello.txt"});
+    c.status = ToolCall::Status::failed;
+    return c;
+}
 TranscriptItem errorItem(std::string text) { return TranscriptItem::error({"e", std::move(text)}); }
 
 AgentThread thread(std::string id, Status status, Date started, std::optional<Date> finished,
@@ -91,6 +96,9 @@ TEST(AtWorkRows, StateOfOneThread) {
         {"last change 150 s ago", {{thread("A", Status::running, ago(120), {})}, {"A"}, {}, {{"A", ago(150)}}}, State::quietFor(2)},
         {"no last event, 70 s", {{thread("A", Status::running, ago(70), {})}, {"A"}}, State::quietFor(1)},
         {"30 s, thinking", {{thread("A", Status::running, ago(30), {}, {thinking()})}, {"A"}}, State::runningWith("Thinking")},
+        {"30 s, retrying the model call",
+         {{thread("A", Status::running, ago(30), {}, {thinking(), TranscriptItem::notice({"retry1", "Retrying: overloaded, attempt 2 of 10"})})}, {"A"}},
+         State::runningWith("Retrying: overloaded, attempt 2 of 10")},
         {"live items win",
          {{thread("A", Status::running, ago(30), {}, {thinking()})}, {"A"}, {{"A", {AssistantMessage{"m", "x"}}}}},
          State::runningWith("Writing the answer")},
@@ -99,6 +107,8 @@ TEST(AtWorkRows, StateOfOneThread) {
          State::waiting(2, 0)},
         {"one denial", {{denied(thread("A", Status::completed, ago(400), ago(300)), 1)}}, State::waiting(0, 1)},
         {"done, no change set", {{thread("A", Status::completed, ago(400), ago(300))}}, State::doneWith(std::nullopt)},
+        {"done, two steps failed", {{thread("A", Status::completed, ago(400), ago(300), {refusedWrite("1"), refusedWrite("2")})}},
+         State::doneWith(std::nullopt, 2)},
         {"needs you after 23 h", {{thread("A", Status::completed, ago(90000), ago(23 * 3600), {question()})}}, State::waiting(1, 0)},
         {"needs you after 25 h", {{thread("A", Status::completed, ago(95000), ago(25 * 3600), {question()})}}, std::nullopt},
         {"answered", {{answered(thread("A", Status::completed, ago(400), ago(300), {question()}))}}, State::doneWith(std::nullopt)},

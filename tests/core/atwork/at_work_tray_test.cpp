@@ -43,12 +43,17 @@ TEST(AtWorkTray, StyledStatusColoursItsLeadingWords) {
     EXPECT_EQ(at_work_tray::styledStatus(row(State::doneWith(1)), false, utc),
               (Segments{{"Done", Tone::ok}, {" · 1 file changed", Tone::plain}}));
     EXPECT_EQ(at_work_tray::styledStatus(row(State::doneWith(std::nullopt)), false, utc), (Segments{{"Done", Tone::ok}}));
+    // Failed steps are not a green "Done".
+    EXPECT_EQ(at_work_tray::styledStatus(row(State::doneWith(std::nullopt, 2)), false, utc),
+              (Segments{{"Done", Tone::bad}, {" · 2 steps failed", Tone::bad}}));
+    EXPECT_EQ(at_work_tray::styledStatus(row(State::doneWith(1, 1)), false, utc),
+              (Segments{{"Done", Tone::bad}, {" · 1 step failed", Tone::bad}, {" · 1 file changed", Tone::plain}}));
     EXPECT_EQ(at_work_tray::styledStatus(row(State::waiting(0, 2)), false, utc),
               (Segments{{"Needs your approval", Tone::needsYou}, {" · 2 actions to allow", Tone::plain}}));
     EXPECT_EQ(at_work_tray::styledStatus(row(State::waiting(1, 0)), false, utc),
               (Segments{{"Needs your answer", Tone::needsYou}, {" · 1 question", Tone::plain}}));
     EXPECT_EQ(at_work_tray::styledStatus(row(State::failedWith("the agent exited")), false, utc),
-              (Segments{{"Stopped", Tone::bad}, {" · the agent exited", Tone::plain}}));
+              (Segments{{"Failed", Tone::bad}, {" · the agent exited", Tone::plain}}));
     EXPECT_EQ(at_work_tray::styledStatus(row(State::quietFor(1)), false, utc), (Segments{{"No activity for 1 min", Tone::plain}}));
     EXPECT_EQ(at_work_tray::styledStatus(row(State{}), true, utc), (Segments{{"Starting", Tone::strong}, {" · ", Tone::plain}}));
     EXPECT_EQ(at_work_tray::styledStatus(row(State{}), false, utc), (Segments{{"Starting", Tone::strong}}));

@@ -35,7 +35,8 @@ TEST(AtWorkRowView, StatusLinesAndSpokenStatusByState) {
         {State::doneWith(1), "Done · 1 file changed", "done, 1 file changed"},
         {State::doneWith(0), "Done · 0 files changed", "done, 0 files changed"},
         {State::doneWith(std::nullopt), "Done", "done"},
-        {State::failedWith("the agent exited"), "Stopped · the agent exited", "stopped, the agent exited"},
+        {State::doneWith(std::nullopt, 2), "Done · 2 steps failed", "done, 2 steps failed"},
+        {State::failedWith("the agent exited"), "Failed · the agent exited", "failed, the agent exited"},
         {State::stopped(dateFromUnixSeconds(1000 + 3600)), "Stopped at ", "stopped by you"},
         {State{}, "Starting", "starting"},
     };

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "core/base/identifiers.h"
+#include "core/composer/composer_services.h"
 #include "core/composer/held_tasks.h"
 #include "support/testing.h"
 
@@ -160,6 +161,30 @@ TEST_F(HeldStore, OnlyPlainPictureNamesInsideTheTasksFolderCount) {
     held.id = "../..";
     held.images = {"element-1.png"};
     EXPECT_TRUE(store.pictureURLs(held).empty()) << "an id that is no UUID names no folder";
+}
+
+}  // namespace
+}  // namespace vesk
+
+namespace vesk {
+namespace {
+
+// Without a network a model service on this machine is still reached, so nothing is held for it.
+TEST(NetworkSource, ModelServicesOnThisMachineNeedNoNetwork) {
+    struct Case {
+        std::vector<std::string> endpoints;
+        bool local;
+    };
+    const Case cases[] = {
+        {{"https://api.anthropic.com", "https://api.openai.com"}, false},
+        {{"https://api.anthropic.com", "http://127.0.0.1:8080/v1"}, true},
+        {{"http://localhost:3000"}, true},
+        {{"http://[::1]:3000/v1"}, true},
+        {{"http://10.0.0.2:8080"}, false},
+        {{"not an address", ""}, false},
+        {{}, false},
+    };
+    for (const auto& c : cases) EXPECT_EQ(NetworkSource::onThisMachine(c.endpoints), c.local) << ::testing::PrintToString(c.endpoints);
 }
 
 }  // namespace

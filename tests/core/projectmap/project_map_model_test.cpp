@@ -183,7 +183,7 @@ TEST(ProjectMapRules, AgesStatusesQuestionsAndRanks) {
     EXPECT_EQ(ProjectMapModel::status(ProjectLive{Kind::done, {}, {}, {}, false, 1}, base), "Done \u00B7 1 file changed");
     EXPECT_EQ(ProjectMapModel::status(ProjectLive{Kind::done, {}, {}, {}, false, 0}, base), "Done \u00B7 0 files changed");
     EXPECT_EQ(ProjectMapModel::status(ProjectLive{Kind::needsYou, {}, {}, {}, true}, base), "Needs your approval");
-    EXPECT_EQ(ProjectMapModel::status(ProjectLive{Kind::failed}, base), "Stopped");
+    EXPECT_EQ(ProjectMapModel::status(ProjectLive{Kind::failed}, base), "Failed");
 
     AtWorkRow row{.id = "T", .state = AtWorkRow::State::waiting(0, 2)};
     EXPECT_TRUE(ProjectMapModel::live(row, nullptr).approval);

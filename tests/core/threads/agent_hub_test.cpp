@@ -365,7 +365,7 @@ TEST_F(HubTest, LoadRepairsRunningTurnsAndKeepsThreadsMadeMeanwhile) {
     EXPECT_EQ(repaired.status, Status::interrupted);
     EXPECT_EQ(repaired.finishedAt, left.updatedAt);
     EXPECT_FALSE(repaired.items[0].assistantText()->isStreaming);
-    EXPECT_EQ(repaired.items[1].toolCall()->status, ToolCall::Status::failed);
+    EXPECT_EQ(repaired.items[1].toolCall()->status, ToolCall::Status::stopped) << "a step cut off by quitting did not fail";
     otherStore.flush();
     EXPECT_EQ(stored(left.id).turns[0].status, Status::interrupted);
     fresh.retry(left.id);
@@ -391,7 +391,7 @@ TEST_F(HubTest, ShutdownSavesRunningTurnsAsInterrupted) {
     EXPECT_EQ(last.status, Status::interrupted);
     ASSERT_EQ(last.items.size(), 3u);
     EXPECT_FALSE(last.items[0].assistantText()->isStreaming);
-    EXPECT_EQ(last.items[1].toolCall()->status, ToolCall::Status::failed);
+    EXPECT_EQ(last.items[1].toolCall()->status, ToolCall::Status::stopped);
     EXPECT_TRUE(last.finishedAt);
     EXPECT_EQ(onDisk.updatedAt, updatedAt);
 }

@@ -84,6 +84,53 @@ TEST_F(HubRuntimeTest, ATurnRunsEndToEndAndSurvivesARestart) {
     EXPECT_TRUE(changeSet(restarted.hub.thread(id)->turns[0].items)->undoneAt);
 }
 
+// codex 0.169 writes no stream item for a command its sandbox blocked or a patch that failed:
+// the turn takes those steps from the session log, so it does not read as a plain "Done".
+TEST_F(HubRuntimeTest, CodexStepsMissingFromItsStreamComeFromItsSessionLog) {
+    auto runtime = h.runtime("@input\n@replay codex-blocked-exec-json.jsonl\n");
+    fs::path day = h.temp / "home/.codex/sessions/2026/12/29";
+    fs::create_directories(day);
+    fs::copy_file(testing::fixture("agents/codex-blocked-session-log.jsonl"),
+                  day / "rollout-2026-12-29T14-32-11-01a2c237-45c2-78b3-8d17-4d258338a2e2.jsonl");
+    Session session(*runtime, threads, h.temp / "AgentAnalysis");
+    std::string id = session.hub.startThread(AgentHub::Destination::inProject(h.project), AgentProvider::codex,
+                                             "Create hello.txt", AgentTurnOptions{});
+    ASSERT_TRUE(runUntil([&] { return !session.hub.runs.get().empty(); }, 20000));
+    ASSERT_TRUE(runUntil([&] { return session.hub.busyThreadIDs.get().empty(); }, 20000));
+    const AgentTurn& turn = session.hub.thread(id)->turns.back();
+    EXPECT_EQ(turn.status, Status::completed);
+    std::vector<std::string> ids;
+    for (const auto& item : turn.items) ids.push_back(item.id());
+    EXPECT_EQ(ids, (std::vector<std::string>{"tool:call_my8t1t0w3hc38bg", "tool:call_my8t1t7277grw7q", "text:item_0"}));
+    ASSERT_EQ(ids.size(), 3u);
+    const ToolCall& command = *turn.items[0].toolCall();
+    EXPECT_EQ(command.kind, ToolCall::Kind::shell);
+    EXPECT_EQ(command.summary, "touch hello.txt");
+    EXPECT_EQ(command.exitCode, 1);
+    EXPECT_EQ(command.status, ToolCall::Status::failed);
+    EXPECT_NE(command.resultPreview.value_or("").find("Read-only file system"), std::string::npos);
+    const ToolCall& patch = *turn.items[1].toolCall();
+    EXPECT_EQ(patch.kind, ToolCall::Kind::fileChange);
+    EXPECT_EQ(patch.files, (std::vector<ToolCall::FileTarget>{{"hello.txt", "add"}}));
+    EXPECT_EQ(patch.status, ToolCall::Status::failed);
+    EXPECT_EQ(patch.resultPreview.value_or("").rfind("patch rejected", 0), 0u);
+    EXPECT_EQ(turn.failedSteps(), 2);
+}
+
+TEST(SessionReplayGaps, OnlyCallsWithoutAnItemOfTheirOwnAreUnreported) {
+    // The recorded run whose every call has its item: nothing is missing.
+    EXPECT_TRUE(SessionTranscriptReader::unreportedCodexCalls(testing::fixture("agents/codex-session-log.jsonl")).empty());
+    EXPECT_TRUE(SessionTranscriptReader::unreportedCodexCalls("/nonexistent/log.jsonl").empty());
+    testing::TempFolder home;
+    EXPECT_FALSE(SessionTranscriptReader::codexLog(home.path(), "01a2c237"));
+    fs::create_directories(home / "sessions/2026/12/28");
+    fs::create_directories(home / "sessions/2026/12/29");
+    testing::writeFile(home / "sessions/2026/12/28/rollout-2026-12-28T10-00-00-abc.jsonl", "");
+    EXPECT_EQ(SessionTranscriptReader::codexLog(home.path(), "abc"), (home / "sessions/2026/12/28/rollout-2026-12-28T10-00-00-abc.jsonl").string());
+    EXPECT_FALSE(SessionTranscriptReader::codexLog(home.path(), "ab"));
+    EXPECT_FALSE(SessionTranscriptReader::codexLog(home.path(), ""));
+}
+
 // codex reports a resumed session's running total; each turn keeps only its own tokens, as the
 // session log read back says.
 TEST_F(HubRuntimeTest, AFollowUpInACodexSessionCountsItsOwnTokens) {
@@ -145,7 +192,7 @@ TEST_F(HubRuntimeTest, ATurnRunningAtShutdownComesBackInterrupted) {
     EXPECT_TRUE(turn.finishedAt);
     ASSERT_FALSE(turn.items.empty()) << "the transcript the run had reached is kept";
     ASSERT_TRUE(turn.items[0].toolCall());
-    EXPECT_EQ(turn.items[0].toolCall()->status, ToolCall::Status::failed);
+    EXPECT_EQ(turn.items[0].toolCall()->status, ToolCall::Status::stopped);
     EXPECT_EQ(loaded->cliSessionID, "5e55e55e-0000-4000-8000-000000000001");
     restarted.hub.retry(id);
 }

@@ -127,7 +127,7 @@ TEST(ThreadList, StatusLines) {
         {thread("F", ago(86'400), {turn(AgentTurn::Status::completed)}), false, {}, Mark::ok, "Done · Yesterday"},
         {thread("G", ago(30), {turn(AgentTurn::Status::completed, {call("AskUserQuestion")})}), false, {}, Mark::needsYou,
          "Needs your answer"},
-        {thread("H", ago(7200), {turn(AgentTurn::Status::failed)}), false, {}, Mark::bad, "Stopped · 2 h"},
+        {thread("H", ago(7200), {turn(AgentTurn::Status::failed)}), false, {}, Mark::bad, "Failed · 2 h"},
         {thread("I", ago(30), {turn(AgentTurn::Status::completed, {TranscriptItem(undone)})}), false, {}, Mark::undone,
          "Changes undone · now"},
     };

@@ -73,10 +73,11 @@ TEST(ThreadStatus, DerivesTheOneWordState) {
     failing.turns.back().usage = usage;
     EXPECT_EQ(ThreadTimeline::failedSteps(failing.turns.back()), 1) << "the refused write is not counted";
 
-    for (auto status : {AgentTurn::Status::failed, AgentTurn::Status::cancelled, AgentTurn::Status::interrupted}) {
-        AgentThread stopped;
-        stopped.turns = {turn(status)};
-        EXPECT_EQ(ThreadStatus::of(stopped, false, std::nullopt).kind, K::stopped);
+    for (auto [status, kind] : {std::pair{AgentTurn::Status::failed, K::failed}, std::pair{AgentTurn::Status::cancelled, K::stopped},
+                                std::pair{AgentTurn::Status::interrupted, K::stopped}}) {
+        AgentThread ended;
+        ended.turns = {turn(status)};
+        EXPECT_EQ(ThreadStatus::of(ended, false, std::nullopt).kind, kind) << "an end by error is not a stop";
     }
 }
 

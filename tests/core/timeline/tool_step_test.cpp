@@ -25,6 +25,12 @@ ToolCall edit(std::vector<std::string> paths, std::optional<std::string> change 
     return made;
 }
 
+ToolCall failedEdit(std::vector<std::string> paths, std::optional<std::string> change = std::nullopt) {
+    ToolCall made = edit(std::move(paths), std::move(change));
+    made.status = ToolCall::Status::failed;
+    return made;
+}
+
 TEST(ToolStep, Verbs) {
     ToolCall browser = call(Kind::mcp, "x");
     browser.name = "mcp__vesk_browser__open";
@@ -100,6 +106,10 @@ TEST(ToolGroup, WordsItsTitleSymbolsAndSummary) {
     Case cases[] = {
         {{edit({"/p/a.c"}), edit({"/p/a.c"}), edit({"/p/b.c"})}, "Edited 2 files"},
         {{edit({"/p/a.c"})}, "Edited a.c"},
+        {{failedEdit({"/p/hello.txt"}, "write")}, "Could not edit hello.txt"},
+        {{failedEdit({"/p/a.c"}), failedEdit({"/p/b.c"})}, "Could not edit 2 files"},
+        {{failedEdit({"/p/a.c"}), edit({"/p/a.c"})}, "Edited a.c"},
+        {{edit({"/p/a.c"}), failedEdit({"/p/b.c"})}, "Edited a.c and could not edit b.c"},
         {{edit({"/p/a.c"}), call(Kind::shell, "make"), call(Kind::web, "https://x.org")}, "Edited a.c and ran make"},
         {{call(Kind::read, "a"), call(Kind::search, "b")}, "Explored the code"},
         {{call(Kind::read, "a"), call(Kind::todo, "plan the work")}, "Used plan the work"},

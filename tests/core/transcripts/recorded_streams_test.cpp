@@ -124,5 +124,33 @@ TEST(RecordedStreams, SessionLogsFoldThroughTheSameParsers) {
     EXPECT_EQ(claude[2].toolCall()->summary, "ls -la");
 }
 
+// A failed model call the tool retries shows as one notice, updated with each retry; what
+// comes after it (the answer, or the end by error) follows it.
+TEST(RecordedStreams, RetriedModelCallsShowAsOneNoticeThatFollowsTheRetries) {
+    struct Case {
+        AgentProvider provider;
+        const char* name;
+        std::vector<std::string> ids;
+        std::string notice;
+    };
+    const Case cases[] = {
+        {AgentProvider::claude, "claude-api-retry-stream-json.jsonl", {"notice:retry0", "text:8c93e8fe-0ac0-4cc0-9696-8228b11341c4:text0"},
+         "Retrying: the model service refused the sign-in (HTTP 401), attempt 10 of 10"},
+        {AgentProvider::codex, "codex-reconnect-exec-json.jsonl", {"notice:retry0", "text:item_0"},
+         "Retrying: stream disconnected before completion: upstream hiccup, attempt 2 of 5"},
+        {AgentProvider::codex, "codex-http400-exec-json.jsonl", {}, ""},
+    };
+    for (const auto& c : cases) {
+        Items items = replay(c.provider, recording(c.name));
+        std::vector<std::string> ids;
+        for (const auto& item : items) ids.push_back(item.id());
+        EXPECT_EQ(ids, c.ids) << c.name;
+        if (!c.notice.empty() && !items.empty() && items[0].notice()) {
+            EXPECT_EQ(items[0].notice()->text, c.notice) << c.name;
+            EXPECT_TRUE(items[0].notice()->isRetry());
+        }
+    }
+}
+
 }  // namespace
 }  // namespace vesk

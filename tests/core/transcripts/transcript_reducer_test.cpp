@@ -103,13 +103,16 @@ TEST(TranscriptReducer, EndedClosesOpenStepsAndMessages) {
                step("s2", ToolCall::Status::running), step("s3", ToolCall::Status::failed),
                ThinkingNote{"t", "hm"}, changes};
     struct Case {
-        bool success;
+        Event end;
         std::optional<Date> at;
         ToolCall::Status status;
-    } cases[] = {{true, T2, ToolCall::Status::done}, {false, T2, ToolCall::Status::failed}, {true, std::nullopt, ToolCall::Status::done}};
+    } cases[] = {{Event::ended(true), T2, ToolCall::Status::done},
+                 {Event::ended(false), T2, ToolCall::Status::failed},
+                 {Event::ended(true), std::nullopt, ToolCall::Status::done},
+                 {Event::stopped(), T2, ToolCall::Status::stopped}};
     for (const auto& c : cases) {
         Items items = base;
-        apply(items, {Event::ended(c.success)}, c.at);
+        apply(items, {c.end}, c.at);
         ASSERT_EQ(items.size(), base.size());
         EXPECT_FALSE(items[0].assistantText()->isStreaming);
         for (int i : {1, 2}) {
@@ -120,6 +123,27 @@ TEST(TranscriptReducer, EndedClosesOpenStepsAndMessages) {
         EXPECT_EQ(items[4], base[4]);
         EXPECT_EQ(items[5], base[5]);
     }
+}
+
+// A step the user stopped is not a failed step, even when the killed command then reports failing.
+TEST(TranscriptReducer, AStoppedStepStaysStoppedWhenItsEndArrives) {
+    Items items{step("s1", ToolCall::Status::running)};
+    apply(items, {Event::stopped(), Event::tool(step("s1", ToolCall::Status::failed))});
+    EXPECT_EQ(items[0].toolCall()->status, ToolCall::Status::stopped);
+    apply(items, {Event::tool(step("s1", ToolCall::Status::done))});
+    EXPECT_EQ(items[0].toolCall()->status, ToolCall::Status::done);
+}
+
+// Retry notices: each retry updates the one notice; after anything else a new one starts.
+TEST(TranscriptReducer, RetryNoticesReplaceEachOtherUntilSomethingElseComes) {
+    Items items;
+    apply(items, {Event::retrying("Retrying: a, attempt 1 of 10"), Event::retrying("Retrying: a, attempt 2 of 10")});
+    EXPECT_EQ(items, (Items{TranscriptItem::notice({"retry0", "Retrying: a, attempt 2 of 10"})}));
+    apply(items, {Event::notice("note"), Event::retrying("Retrying: b, attempt 1 of 5")});
+    EXPECT_EQ(items, (Items{TranscriptItem::notice({"retry0", "Retrying: a, attempt 2 of 10"}), TranscriptItem::notice({"n1", "note"}),
+                            TranscriptItem::notice({"retry2", "Retrying: b, attempt 1 of 5"})}));
+    EXPECT_TRUE(items[0].notice()->isRetry());
+    EXPECT_FALSE(items[1].notice()->isRetry());
 }
 
 }  // namespace

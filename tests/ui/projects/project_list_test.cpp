@@ -108,7 +108,7 @@ TEST_F(ProjectListTest, AtWorkCardsTellTheAgentsStateInTheirDetailAndFooter) {
         {approving, "Needs your answer", "The agent is waiting for your approval.", true, false},
         {waiting, "Needs your answer", "The agent is waiting for your answer.", true, false},
         {live(ProjectLive::Kind::quiet), "No activity for 1 min", "Last thread", false, true},
-        {live(ProjectLive::Kind::failed), "Stopped", "Last thread", false, false},
+        {live(ProjectLive::Kind::failed), "Failed", "Last thread", false, false},
         {live(ProjectLive::Kind::done), "Done", "Last thread", false, false},
         {doneWithFiles, "Done \u00B7 3 files changed", "Last thread", false, false},
         {live(ProjectLive::Kind::stopped), "Stopped", "Last thread", false, false},

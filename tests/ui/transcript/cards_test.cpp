@@ -24,6 +24,15 @@ using testing::all;
 
 PermissionDenial denial(std::string tool, std::string target) { return {std::move(tool), std::nullopt, "s", target}; }
 
+ToolCall step(std::string id, ToolCall::Kind kind, std::string summary, ToolCall::Status status = ToolCall::Status::done) {
+    ToolCall call;
+    call.id = std::move(id);
+    call.kind = kind;
+    call.summary = std::move(summary);
+    call.status = status;
+    return call;
+}
+
 std::vector<std::string> buttons(Gtk::Widget& root) {
     std::vector<std::string> found;
     std::function<void(Gtk::Widget&)> walk = [&](Gtk::Widget& widget) {
@@ -45,6 +54,10 @@ TEST(ApprovalCard, WordsTheRequestAndOffersItsAnswers) {
         {{{}, {denial("Bash", "npm test")}, 0}, AgentProvider::claude, "Claude Code wants to run `npm test` in app."},
         {{{}, {denial("Bash", "echo `id`"), denial("Read", "a"), denial("Read", "b")}, 0}, AgentProvider::codex,
          "Codex wants to run `echo 'id'` and 2 more in app."},
+        {{{}, {denial("Bash", "cat > hello.txt <<'EOF'\nhello\nEOF")}, 0}, AgentProvider::claude,
+         "Claude Code wants to run `cat > hello.txt <<'EOF'\u2026` in app."},
+        {{{}, {denial("Bash", std::string(50, 'x'))}, 0}, AgentProvider::claude,
+         "Claude Code wants to run `" + std::string(24, 'x') + "\u2026` in app."},
         {{{}, {}, 1}, AgentProvider::codex, "Codex was not allowed one action in app. Reply with what to do instead."},
         {{{}, {}, 2}, AgentProvider::claude, "Claude Code was not allowed 2 actions in app. Reply with what to do instead."},
     };
@@ -84,6 +97,14 @@ TEST(ApprovalCard, WordsTheRequestAndOffersItsAnswers) {
     EXPECT_EQ(buttons(nothingToGrant), (std::vector<std::string>{"Deny"})) << "an empty grant offers only Deny";
     ApprovalCard counted({{}, {}, 1}, AgentProvider::claude, "app", {}, {});
     EXPECT_EQ(buttons(counted), (std::vector<std::string>{"Dismiss"}));
+
+    // A long command and a long project name do not make the card wider than a narrow panel.
+    std::string project = "customer-dashboard-v2";
+    ApprovalCard wide({{}, {denial("Bash", std::string(300, 'x'))}, 0}, AgentProvider::claude, project, {{}, {"Bash(x)"}}, {});
+    int minimum = 0, natural = 0, b1 = 0, b2 = 0;
+    wide.measure(Gtk::Orientation::HORIZONTAL, -1, minimum, natural, b1, b2);
+    EXPECT_LE(minimum, 360) << "the threads panel is 420 wide";
+    EXPECT_EQ(std::string(wide.get_tooltip_text()), std::string(300, 'x')) << "the whole command is one hover away";
 }
 
 TEST(UserNote, ShowsThePagesTheTurnCarriedBeforeItsAttachment) {
@@ -128,6 +149,7 @@ TEST(StatusPill, LabelsEveryStatus) {
         {{K::done, {}, 0, std::nullopt, 3}, "Done \u00b7 3 steps failed"},
         {{K::needsYou}, "Needs you"},
         {{K::stopped}, "Stopped"},
+        {{K::failed}, "Failed"},
         {{K::undone}, "Changes undone"},
     };
     for (const auto& [status, label] : cases) EXPECT_EQ(StatusPill::label(status), label);
@@ -154,7 +176,7 @@ TEST(EndOfRun, RowsOfFinishedTurns) {
 
     AgentTurn failed;
     failed.status = AgentTurn::Status::failed;
-    EXPECT_EQ(transcript_rows::failureLine(failed), "Stopped: the agent exited.");
+    EXPECT_EQ(transcript_rows::failureLine(failed), "Failed: the agent exited.");
     EXPECT_FALSE(transcript_rows::hasDetails(failed));
     failed.items = {TranscriptItem::error({"e", std::string(120, 'x')})};
     EXPECT_FALSE(transcript_rows::hasDetails(failed));
@@ -162,16 +184,12 @@ TEST(EndOfRun, RowsOfFinishedTurns) {
     EXPECT_TRUE(transcript_rows::hasDetails(failed));
     failed.items = {TranscriptItem::error({"e", "Command failed.\nexit 1"})};
     EXPECT_TRUE(transcript_rows::hasDetails(failed));
-    EXPECT_EQ(transcript_rows::failureLine(failed), "Stopped: Command failed.");
+    EXPECT_EQ(transcript_rows::failureLine(failed), "Failed: Command failed.");
 }
 
 TEST(ToolGroupView, StepTextsAndFollowUps) {
     auto at = [](double seconds) { return dateFromSecondsSince2001(1000 + seconds); };
-    ToolCall call;
-    call.id = "c";
-    call.kind = ToolCall::Kind::shell;
-    call.summary = "npm test";
-    call.status = ToolCall::Status::done;
+    ToolCall call = step("c", ToolCall::Kind::shell, "npm test");
     call.startedAt = at(0);
     std::pair<double, const char*> durations[] = {{0.04, ""}, {9.2, "9.2 s"}, {9.96, "10.0 s"}, {75, "1 m 15 s"}};
     for (auto [seconds, text] : durations) {
@@ -199,11 +217,7 @@ TEST(ToolGroupView, StepTextsAndFollowUps) {
 // while the menu is open: the menu goes with the row, and nothing reaches it afterwards.
 TEST(ToolGroupView, AnOpenStepMenuGoesWithItsRowWhenTheGroupUpdates) {
     DesignSystem::shared();
-    ToolCall call;
-    call.id = "c";
-    call.kind = ToolCall::Kind::shell;
-    call.summary = "npm test";
-    call.status = ToolCall::Status::done;
+    ToolCall call = step("c", ToolCall::Kind::shell, "npm test");
     std::map<std::string, bool> expansion;
     Gtk::Window window;
     auto* view = Gtk::make_managed<ToolGroupView>(ToolGroup{{call}, false, {}}, std::nullopt, AgentProvider::claude, 0,
@@ -243,6 +257,38 @@ TEST(ToolGroupView, AnOpenStepMenuGoesWithItsRowWhenTheGroupUpdates) {
     EXPECT_EQ(testing::first<Gtk::PopoverMenu>(*view), nullptr) << "the menu went with its row";
     ASSERT_TRUE(testing::runUntil([&] { return testing::showsLabel(*view, "npm run lint"); }));
     while (g_main_context_iteration(nullptr, FALSE)) {}  // what the closed menu queued runs now
+    EXPECT_EQ(problems.count(), 0);
+}
+
+// A running pill ticks every second and a step with counts shows "+1 −0": neither makes GTK warn,
+// and a stopped step reads "Stopped", not "Failed", with no request to fix it.
+TEST(ToolGroupView, RunningPillsAndStepsLayOutWithoutWarnings) {
+    DesignSystem::shared();
+    testing::GtkWarnings problems("");
+    ToolCall edit = step("e", ToolCall::Kind::fileChange, "/p/hello.txt");
+    edit.files = {{"/p/hello.txt", "add"}};
+    edit.patches = {FilePatch::whole("hello\n", "/p/hello.txt", true)};
+    ToolCall stopped = step("s", ToolCall::Kind::shell, "sleep 100", ToolCall::Status::stopped);
+    std::map<std::string, bool> expansion;
+    bool askedToFix = false;
+    ToolGroupView::Actions actions;
+    actions.askToFix = [&](const ToolCall&) { askedToFix = true; };
+    Gtk::Window window;
+    auto* box = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::VERTICAL, 0);
+    auto* pill = Gtk::make_managed<StatusPill>(ThreadStatus{ThreadStatus::Kind::running, now() - std::chrono::seconds(5)}, 24);
+    box->append(*pill);
+    auto* view = Gtk::make_managed<ToolGroupView>(ToolGroup{{edit, stopped}, false, {}}, std::string("/p"), AgentProvider::codex, 0,
+                                                  actions, expansion);
+    box->append(*view);
+    window.set_child(*box);
+    window.present();
+    if (!view->isOpen()) view->toggle();
+    std::string first = pill->text();
+    ASSERT_TRUE(testing::runUntil([&] { return pill->text() != first && testing::showsLabel(*view, "Stopped"); }, 5000));
+    EXPECT_FALSE(testing::showsLabel(*view, "Failed"));
+    EXPECT_FALSE(testing::showsLabel(*view, "Ask Codex to fix it"));
+    EXPECT_TRUE(testing::showsLabel(*view, "+1"));
+    EXPECT_FALSE(askedToFix);
     EXPECT_EQ(problems.count(), 0);
 }
 

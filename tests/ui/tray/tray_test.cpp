@@ -163,13 +163,16 @@ TEST_F(TrayFixture, HeightHeaderRowsAndOverflowFollowTheRows) {
     setRows({row("A", State::runningWith("Running ls")), row("B", State::doneWith(1))});
     ASSERT_TRUE(runUntil([&] { return tray->rowViews().size() == 2; }));
     EXPECT_EQ(naturalHeight(), 122);
-    EXPECT_EQ(accessibleLabelIs(*tray, "At work, 2 tasks"), "");
+    EXPECT_EQ(accessibleLabelIs(*tray, "At work, 1 task"), "") << "a finished task is listed, not counted";
+    setRows({row("A", State::runningWith("Running ls")), row("B", State::quietFor(2)), row("C", State::stopped(vesk::now()))});
+    ASSERT_TRUE(runUntil([&] { return tray->rowViews().size() == 3; }));
+    EXPECT_EQ(accessibleLabelIs(*tray, "At work, 2 tasks"), "") << "a stopped task is not at work";
 
     std::vector<AtWorkRow> five;
     for (const char* id : {"A", "B", "C", "D"}) five.push_back(row(id, State::runningWith("Running ls")));
     five.push_back(row("E", State::waiting(1, 0)));
     setRows(five);
-    ASSERT_TRUE(runUntil([&] { return tray->headerCount().text() == "5"; }));
+    ASSERT_TRUE(runUntil([&] { return tray->headerCount().text() == "4"; })) << "the task waiting for an answer is not at work";
     EXPECT_EQ(naturalHeight(), 196);
     EXPECT_EQ(tray->rowViews().size(), 3u) << "three rows at most";
     ASSERT_TRUE(tray->overflowLine()->get_child_visible());
@@ -202,7 +205,7 @@ TEST_F(TrayFixture, RowsWordTheirStatesAndOfferUndoWhileStarting) {
         {State::waiting(1, 0), "Needs your answer · 1 question", false},
         {State::waiting(0, 2), "Needs your approval · 2 actions to allow", false},
         {State::doneWith(1), "Done · 1 file changed", false},
-        {State::failedWith("the agent exited"), "Stopped · the agent exited", false},
+        {State::failedWith("the agent exited"), "Failed · the agent exited", false},
         {State{}, "Starting", true},
     };
     setRows({row("A", State{})});

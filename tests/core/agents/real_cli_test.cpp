@@ -1,0 +1,146 @@
+// The installed claude (2.1.328) against the scripted model server in tests/support/agent_mocks:
+// what the real tool writes when its model calls fail. Skipped when claude or node is missing.
+#include <sys/wait.h>
+
+#include <chrono>
+#include <csignal>
+#include <cstdio>
+#include <thread>
+
+#include "core/agents/agent_runtime.h"
+#include "core/process/child_process.h"
+#include "support/testing.h"
+
+namespace vesk {
+namespace {
+
+namespace fs = std::filesystem;
+
+fs::path mocks() { return fs::path(VESK_TEST_FIXTURES) / "../support/agent_mocks"; }
+
+std::optional<fs::path> onPath(const std::string& name) {
+    for (const char* folder : {"/usr/local/bin", "/usr/bin", "/bin"}) {
+        fs::path candidate = fs::path(folder) / name;
+        if (access(candidate.c_str(), X_OK) == 0) return candidate;
+    }
+    return std::nullopt;
+}
+
+// The mock server as a child process of the test, on a free loopback port.
+class ModelServer {
+public:
+    explicit ModelServer(const fs::path& node, const fs::path& folder) {
+        fs::path portFile = folder / "port";
+        std::string command = "PORT=0 LOG='" + (folder / "requests.jsonl").string() + "' exec '" + node.string() + "' '" +
+                              (mocks() / "anthropic-messages.mjs").string() + "' > '" + portFile.string() + "'";
+        pid_ = fork();
+        if (pid_ == 0) {
+            execl("/bin/sh", "sh", "-c", command.c_str(), static_cast<char*>(nullptr));
+            _exit(127);
+        }
+        for (int i = 0; i < 200 && port_.empty(); ++i) {
+            std::string text = testing::readFile(portFile);
+            if (text.find('\n') != std::string::npos) port_ = text.substr(0, text.find('\n'));
+            else std::this_thread::sleep_for(std::chrono::milliseconds(25));
+        }
+    }
+    ~ModelServer() {
+        if (pid_ > 0) {
+            kill(pid_, SIGTERM);
+            waitpid(pid_, nullptr, 0);
+        }
+    }
+    const std::string& port() const { return port_; }
+    std::string url() const { return "http://127.0.0.1:" + port_; }
+
+    // POSTs a control request and waits for its answer.
+    bool control(const std::string& path, const std::string& body) const {
+        auto result = ChildProcess::captureSync("/usr/bin/curl", {"-sf", "-XPOST", url() + path, "-d", body}, {}, std::nullopt, 10);
+        const auto* capture = std::get_if<ChildProcess::Capture>(&result);
+        return capture && capture->exit.status == 0;
+    }
+
+private:
+    pid_t pid_ = -1;
+    std::string port_;
+};
+
+class RealClaude : public ::testing::Test {
+protected:
+    testing::TempFolder temp;
+    fs::path home = temp / "home";
+    fs::path project = temp / "project";
+    std::optional<fs::path> claude = onPath("claude");
+    std::optional<fs::path> node = onPath("node");
+
+    void SetUp() override {
+        if (!claude || !node || access("/usr/bin/curl", X_OK) != 0) GTEST_SKIP() << "claude, node or curl is not installed";
+        auto version = ChildProcess::captureSync(*claude, {"--version"}, {{"PATH", "/usr/bin:/bin"}}, std::nullopt, 30);
+        const auto* capture = std::get_if<ChildProcess::Capture>(&version);
+        if (!capture || capture->output.find("2.1.328") == std::string::npos) GTEST_SKIP() << "claude is not 2.1.328";
+        fs::create_directories(home);
+        fs::create_directories(project);
+    }
+
+    std::shared_ptr<AgentRun> run(const ModelServer& server, int timeoutMs) {
+        AgentRuntime::Environment environment{{"PATH", "/usr/bin:/bin"},
+                                              {"HOME", home.string()},
+                                              {"ANTHROPIC_BASE_URL", server.url()},
+                                              {"ANTHROPIC_API_KEY", "test-key"},
+                                              {"CLAUDE_CODE_DISABLE_NONESSENTIAL_TRAFFIC", "1"},
+                                              {"DISABLE_TELEMETRY", "1"},
+                                              {"DISABLE_ERROR_REPORTING", "1"},
+                                              {"DISABLE_AUTOUPDATER", "1"}};
+        std::vector<CLIInstallation> installations{
+            {AgentProvider::claude, *claude, CLIVersion::parse("2.1.328"), "2.1.328 (Claude Code)"}};
+        runtime = std::make_unique<AgentRuntime>(installations, std::nullopt, environment, home);
+        AgentRequest request;
+        request.provider = AgentProvider::claude;
+        request.profile = AgentProfile::task;
+        request.prompt = "Say hello";
+        request.workingDirectory = project;
+        request.access = AgentAccess::readOnly;
+        auto completed = std::make_shared<bool>(false);
+        request.onComplete = [completed](const std::shared_ptr<AgentRun>&) { *completed = true; };
+        auto started = runtime->start(std::move(request));
+        EXPECT_TRUE(testing::runUntil([&] { return *completed; }, timeoutMs));
+        return started;
+    }
+
+    std::unique_ptr<AgentRuntime> runtime;
+};
+
+const TranscriptNote* retryNotice(const std::vector<TranscriptItem>& items) {
+    for (const auto& item : items)
+        if (item.notice() && item.notice()->isRetry()) return item.notice();
+    return nullptr;
+}
+
+TEST_F(RealClaude, RetriesOfARefusedSignInShowOnTheTranscriptBeforeTheAnswer) {
+    ModelServer server(*node, temp.path());
+    ASSERT_FALSE(server.port().empty());
+    ASSERT_TRUE(server.control("/_control/error", R"({"status":401,"type":"authentication_error","message":"invalid x-api-key","times":2,"only":"main"})"));
+    auto result = run(server, 60000);
+    EXPECT_EQ(result->status(), AgentRunStatus::completed) << result->error().value_or("");
+    const TranscriptNote* notice = retryNotice(result->items());
+    ASSERT_TRUE(notice);
+    EXPECT_EQ(notice->text, "Retrying: the model service refused the sign-in (HTTP 401), attempt 2 of 10");
+    ASSERT_FALSE(result->items().empty());
+    ASSERT_TRUE(result->items().back().assistantText());
+    EXPECT_EQ(result->items().back().assistantText()->text, "Done.");
+}
+
+TEST_F(RealClaude, ARefusedRequestEndsAsAFailureWithTheToolsReason) {
+    ModelServer server(*node, temp.path());
+    ASSERT_FALSE(server.port().empty());
+    ASSERT_TRUE(server.control("/_control/error", R"({"status":400,"type":"invalid_request_error","message":"Scripted refusal","times":20,"only":"main"})"));
+    auto result = run(server, 60000);
+    EXPECT_EQ(result->status(), AgentRunStatus::failed);
+    ASSERT_TRUE(result->error());
+    EXPECT_NE(result->error()->find("Scripted refusal"), std::string::npos) << *result->error();
+    ASSERT_FALSE(result->items().empty());
+    EXPECT_EQ(result->items().back().kind(), TranscriptItem::Kind::error);
+}
+
+}  // namespace
+}  // namespace vesk

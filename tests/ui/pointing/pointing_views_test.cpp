@@ -14,6 +14,7 @@
 #include "ui/pointing/point_slip.h"
 #include "support/rendering.h"
 #include "support/testing.h"
+#include "support/widget_tree.h"
 
 namespace vesk {
 namespace {
@@ -145,11 +146,13 @@ TEST(PointingViews, ChipsRowOffersPointingUntilThreeElements) {
         EXPECT_EQ(firstLine->get_width(), 200 - 58) << "two element chips share the row";
         auto* second = row->elementChip(plain.id);
         ASSERT_NE(second, nullptr);
-        EXPECT_EQ(second->get_first_child()->get_tooltip_text(), "Codex receives the element\u2019s details without the picture.");
-        auto* fade = dynamic_cast<FadingLine*>(second->get_first_child()->get_first_child()->get_last_child());
+        auto* secondOpen = testing::first<Gtk::Button>(*second);
+        ASSERT_NE(secondOpen, nullptr);
+        EXPECT_EQ(secondOpen->get_tooltip_text(), "Codex receives the element\u2019s details without the picture.");
+        auto* fade = testing::first<FadingLine>(*secondOpen);
         ASSERT_NE(fade, nullptr);
         EXPECT_TRUE(fade->fades());
-        g_signal_emit_by_name(second->get_first_child()->gobj(), "clicked");
+        g_signal_emit_by_name(secondOpen->gobj(), "clicked");
         EXPECT_EQ(opened, "element:" + plain.id);
         // The remove glyph sits in a 10 pt frame and takes clicks 6 pt around it.
         Gtk::Widget* remove = second->get_last_child();

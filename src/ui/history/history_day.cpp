@@ -129,12 +129,27 @@ DayNavigator::~DayNavigator() {
 
 void DayNavigator::update() {
     Date day = history_.day.get();
-    const Calendar& calendar = history_.calendar();
     previous_->set_sensitive(hs::previousDay(history_.days.get(), day).has_value());
     bool isToday = day == history_.todayStart();
     next_->set_sensitive(!isToday);
     today_->set_sensitive(!isToday);
-    titleLabel_->set_label(compact_ ? VeskTime::dayLabel(day, now(), calendar) : VeskTime::format(day, "EEEEMMMMd", calendar));
+    titleLabel_->set_label(title(day));
+    // As wide as the widest title the arrows step through, so they stay put as the title changes.
+    int widest = 0;
+    auto measure = [&](Date each) {
+        int width = 0, height = 0;
+        titleLabel_->create_pango_layout(title(each))->get_pixel_size(width, height);
+        widest = std::max(widest, width);
+    };
+    for (const auto& each : history_.days.get()) measure(each.day);
+    measure(day);
+    measure(history_.todayStart());
+    titleLabel_->set_size_request(widest, -1);
+}
+
+std::string DayNavigator::title(Date day) const {
+    const Calendar& calendar = history_.calendar();
+    return compact_ ? VeskTime::dayLabel(day, now(), calendar) : VeskTime::format(day, "EEEEMMMMd", calendar);
 }
 
 void DayNavigator::setCompact(bool compact) {

@@ -41,6 +41,7 @@ public:
 
 private:
     void update();
+    std::string title(Date day) const;
     void fillCalendar();
 
     HistoryModel& history_;

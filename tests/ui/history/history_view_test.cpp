@@ -438,6 +438,14 @@ TEST_F(HistoryViewTest, BackAndForwardStepThroughDaysWithHistory) {
     EXPECT_FALSE(navigator->next().get_sensitive());
     EXPECT_FALSE(navigator->today().get_sensitive());
     EXPECT_EQ(navigator->previous().get_tooltip_text(), "Previous day with history  Ctrl+[");
+    auto arrows = [&] {
+        graphene_rect_t previous, next;
+        testing::paintedFrames(view);
+        gtk_widget_compute_bounds(GTK_WIDGET(navigator->previous().gobj()), GTK_WIDGET(view.gobj()), &previous);
+        gtk_widget_compute_bounds(GTK_WIDGET(navigator->next().gobj()), GTK_WIDGET(view.gobj()), &next);
+        return std::pair{previous.origin.x, next.origin.x};
+    };
+    auto todaysArrows = arrows();
     view.stepDay(-1);
     ASSERT_TRUE(runUntil([&] { return history().day.get() == earlier; }));
     EXPECT_TRUE(view.slide().holding()) << "the old day shows until the new one is read";
@@ -447,6 +455,7 @@ TEST_F(HistoryViewTest, BackAndForwardStepThroughDaysWithHistory) {
     ASSERT_TRUE(runUntil([&] { return !view.slide().moving(); }));
     EXPECT_EQ(view.slide().progress(), 1);
     ASSERT_TRUE(runUntil([&] { return navigator->next().get_sensitive(); }));
+    EXPECT_EQ(arrows(), todaysArrows) << "the arrows stay put as the day's title changes";
     EXPECT_FALSE(navigator->previous().get_sensitive()) << "the oldest day";
     EXPECT_FALSE(navigator->pick(now() + std::chrono::hours(48))) << "a future day is refused";
     AppearanceSettings::shared().setOverride(AppearanceInputs{.reduceMotion = true});
@@ -590,6 +599,38 @@ TEST_F(HistoryViewTest, RecallFindsAWordAndNamesWhatItSearched) {
     EXPECT_TRUE(background) << "the matched word is marked";
     EXPECT_NEAR(alpha, VeskColor{VeskColor::Token::selection}.resolved(DesignSystem::shared().appearance()).alpha, 0.01);
     screenshot(view, "history-recall");
+}
+
+// Beside the wall of a 1200-point window, also at the largest text size, everything the two columns
+// show stays inside the view: a wider child would be drawn past the window's edge.
+TEST_F(HistoryViewTest, BothColumnsFitTheViewAtEveryTextSize) {
+    browse();
+    auto textSize = [](double factor) { Preferences::shared().setJson(DesignSystem::kTextScaleKey, Json(factor)); };
+    struct Reset {
+        std::function<void(double)> textSize;
+        ~Reset() { textSize(1.0); }
+    } reset{textSize};
+    for (double factor : {1.0, 1.3}) {
+        for (int width : {900, 940}) {
+            SCOPED_TRACE(::testing::Message() << factor << " at " << width);
+            textSize(factor);
+            auto& view = makeView(width);
+            history().query.set("garden");
+            view.recall()->submit();
+            ASSERT_TRUE(runUntil([&] { return shownLabels(view.recall()->results()).find("1 page matches") != std::string::npos; }));
+            ASSERT_TRUE(testing::paintedFrames(view));
+            std::string outside;
+            for (auto* each : testing::all<Gtk::Widget>(view)) {
+                graphene_rect_t box;
+                if (!each->get_mapped() || !gtk_widget_compute_bounds(each->gobj(), view.gobj(), &box)) continue;
+                if (box.origin.x + box.size.width > width + 0.5)
+                    outside += std::string(G_OBJECT_TYPE_NAME(each->gobj())) + " ends at " +
+                               std::to_string(box.origin.x + box.size.width) + "; ";
+            }
+            EXPECT_EQ(outside, "");
+            screenshot(view, "history-" + std::to_string(width) + "-" + std::to_string(static_cast<int>(factor * 100)));
+        }
+    }
 }
 
 TEST_F(HistoryViewTest, AWrongTypedRecallModeReadsDescribe) {

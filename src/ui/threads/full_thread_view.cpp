@@ -199,9 +199,11 @@ void FullThreadView::rebuildHeader() {
     header_.append(*backButton);
 
     seal_view::Options seal;
-    seal.monogram = seal_assignment::monogram(name, {});
+    // The project's seal as every view shows it.
+    const SealBook* seals = context_.workspace ? &context_.workspace->projectSeals() : nullptr;
+    seal.monogram = seals ? seals->monogram(name) : seal_assignment::monogram(name, {});
     seal.size = 22;
-    auto* mark = Gtk::make_managed<Seal>(seal_pigment::hashed(target_.projectID), seal);
+    auto* mark = Gtk::make_managed<Seal>(seals ? seals->pigment(target_.projectID) : seal_pigment::hashed(target_.projectID), seal);
     mark->set_valign(Gtk::Align::CENTER);
     mark->set_margin_start(4);
     header_.append(*mark);

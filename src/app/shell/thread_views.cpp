@@ -32,7 +32,19 @@ void install(VeskWindow& window, WorkspaceModel& workspace, ToastCenter& toasts)
         return Gtk::make_managed<ThreadsPanel>(context, trayRows);
     });
     if (CardView* card = window.card()) {
-        card->addLayer(*Gtk::make_managed<ThreadsCardLayer>(context, change_views::review));
+        // The project page's header clears the window's buttons, as Projects and History do.
+        VeskWindow* shell = &window;
+        FullThreadView::Clearance clearance;
+        clearance.leading = [shell] {
+            WindowRootView* root = shell->rootView();
+            if (!root || !root->layout()) return 0.0;
+            return root->layout()->cardHasStrip ? root->layout()->stripLeadingInset : 0.0;
+        };
+        clearance.trailing = [shell] {
+            WindowRootView* root = shell->rootView();
+            return root ? root->cardTrailingInset() : 0.0;
+        };
+        card->addLayer(*Gtk::make_managed<ThreadsCardLayer>(context, change_views::review, clearance));
     }
 }
 

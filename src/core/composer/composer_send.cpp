@@ -418,8 +418,15 @@ void ComposerModel::threadStarted(const std::string& threadID, const std::option
             std::string key = pending.context.project ? pending.context.project->path : !thread ? "page" : thread->projectPath;
             bool acknowledge = pending.sent.presentation == Presentation::startPage || pending.context.isPageQuestion ||
                                (thread && thread->kind == AgentThread::Kind::page);
-            flight.launch({pending.context.text, name, key, pending.sent.presentation == Presentation::docked, false,
-                           reduceMotion(), now_(), pending.frame, acknowledge, row});
+            SendFlightCenter::Launch launch{pending.context.text, name, key, pending.sent.presentation == Presentation::docked,
+                                            false, reduceMotion(), now_(), pending.frame, acknowledge, row};
+            // A project's flight carries the seal its rows and card show.
+            if (pending.context.project || (thread && thread->kind == AgentThread::Kind::project)) {
+                const SealBook& seals = workspace_.projectSeals();
+                launch.pigment = seals.pigment(key);
+                launch.monogram = seals.monogram(name);
+            }
+            flight.launch(launch);
             announce("Sent to " + name);
         }
     }

@@ -22,6 +22,19 @@ SealBook SealBook::make(const std::vector<AgentProject>& projects) {
     return book;
 }
 
+SealBook SealBook::ofLibrary(const std::vector<AgentProject>& projects, const std::map<std::string, std::string>& chosen) {
+    SealBook book;
+    std::vector<std::string> names;
+    for (const auto& project : projects) {
+        auto picked = chosen.find(project.path);
+        std::optional<SealPigment> pigment = picked == chosen.end() ? std::nullopt : pigmentNamed(picked->second);
+        if (book.pigments.try_emplace(project.path, pigment.value_or(seal_pigment::hashed(project.path))).second)
+            names.push_back(project.name);
+    }
+    book.monograms = seal_assignment::monograms(names);
+    return book;
+}
+
 SealPigment SealBook::pigment(const std::string& path) const {
     auto found = pigments.find(path);
     return found != pigments.end() ? found->second : seal_pigment::hashed(path);

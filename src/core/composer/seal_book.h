@@ -3,6 +3,7 @@
 // one, and monograms by name, unique among the names on show.
 
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -18,6 +19,10 @@ struct SealBook {
     bool operator==(const SealBook&) const = default;
 
     static SealBook make(const std::vector<AgentProject>& projects);
+    // The one book of every project of the library: the pigment the user chose for a project
+    // (by path, a pigment's name), else its path's hashed pigment, so a project's pigment never
+    // depends on what is shown around it; monograms unique among all the library's names.
+    static SealBook ofLibrary(const std::vector<AgentProject>& projects, const std::map<std::string, std::string>& chosen);
 
     // The book's pigment, else the hash pigment of the path.
     SealPigment pigment(const std::string& path) const;

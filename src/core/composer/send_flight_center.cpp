@@ -115,8 +115,8 @@ void SendFlightCenter::launch(const Launch& request) {
                 *target,
                 firstWords(request.text, 6),
                 request.projectName,
-                seal_pigment::hashed(request.projectKey),
-                seal_assignment::monogram(request.projectName, {}),
+                request.pigment.value_or(seal_pigment::hashed(request.projectKey)),
+                request.monogram.value_or(seal_assignment::monogram(request.projectName, {})),
                 false,
                 card.has_value()};
     flight.set(next);

@@ -65,6 +65,9 @@ public:
         std::optional<Rect> from;
         bool acknowledge = false;
         std::optional<int> rowIndex;
+        // The project's seal as the other views show it; none: the key's pigment and the name's monogram.
+        std::optional<SealPigment> pigment;
+        std::optional<std::string> monogram;
     };
 
     static constexpr Size slipSize{240, 32};

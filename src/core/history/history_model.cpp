@@ -177,11 +177,16 @@ void HistoryModel::start() {
 void HistoryModel::reload(std::function<void()> done) { load(std::move(done)); }
 
 void HistoryModel::opened() {
-    reload([this] {
-        if (!autoUpdateTimeline.get() || day.get() != todayStart_) return;
-        auto pending = pendingVisits();
-        if (std::any_of(pending.begin(), pending.end(), [](const HistoryVisit& v) { return !v.source; }))
-            updateTimeline(day.get(), true);
+    // Each opening asks once more for a headline that failed before.
+    bool retryHeadline = !failedHeadlines_.empty();
+    failedHeadlines_.clear();
+    reload([this, retryHeadline] {
+        if (autoUpdateTimeline.get() && day.get() == todayStart_) {
+            auto pending = pendingVisits();
+            if (std::any_of(pending.begin(), pending.end(), [](const HistoryVisit& v) { return !v.source; }))
+                updateTimeline(day.get(), true);
+        }
+        if (retryHeadline) writeHeadlineIfNeeded();
     });
 }
 

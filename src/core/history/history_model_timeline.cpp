@@ -150,6 +150,7 @@ void HistoryModel::runTimelineUpdate(Date target, bool automatic, TimelineRead r
         pending = read.visits;
     }
     if (pending.empty()) {
+        failedHeadlines_.clear();  // a refreshed day asks once more for a headline that failed
         timelineActivity.set({});
         if (target == day.get()) episodes.set(summary->episodes);
         return finishTimelineTask();
@@ -182,6 +183,8 @@ void HistoryModel::runTimelineUpdate(Date target, bool automatic, TimelineRead r
 void HistoryModel::endTimelineUpdate(Date target, bool automatic, std::exception_ptr error) {
     if (!error) {
         automaticResumeAt_.reset();
+        // A refreshed day asks once more for a headline that failed before.
+        failedHeadlines_.clear();
         auto finish = [this, target] {
             timelineActivity.set({});
             if (target == todayStart_) scheduleAutomaticUpdate();

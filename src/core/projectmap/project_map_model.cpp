@@ -6,7 +6,7 @@
 #include <regex>
 #include <set>
 
-#include "core/seals/seal_assignment.h"
+#include "core/composer/seal_book.h"
 #include "core/workspace/workspace_model.h"
 
 namespace vesk {
@@ -246,7 +246,7 @@ void ProjectMapModel::rebuild() {
         const AgentSession* session = project.sessions.empty() ? nullptr : &project.sessions.front();
         if (latest && (!session || latest->updatedAt >= session->modifiedAt)) node.lastThread = latest->title;
         else if (session) node.lastThread = session->title;
-        node.pigment = seal_pigment::hashed(node.id);
+        node.pigment = workspace_.projectSeals().pigment(node.id);
         node.lastActivity = project.modifiedAt;
         node.age = ProjectAge::shortForm(project.modifiedAt, now);
         node.sessionCount = static_cast<int>(std::max(project.sessions.size(), own.size()));
@@ -420,42 +420,10 @@ void ProjectMapModel::publish(std::map<std::string, ProjectNode> built, MapScene
         return x.x < y.x;
     });
 
-    std::vector<std::pair<Point, SealPigment>> visited;
-    const auto& colors = workspace_.areas->file.get().colors;
-    for (const auto& id : order) {
-        ProjectNode& node = built.at(id);
-        Point centre = next.rects.at(id).center();
-        auto chosen = colors.find(id);
-        std::optional<SealPigment> pigment = chosen == colors.end() ? std::nullopt : pigmentNamed(chosen->second);
-        if (!pigment) {
-            SealPigment start = seal_pigment::hashed(node.path);
-            std::set<SealPigment> near;
-            for (const auto& [point, taken] : visited)
-                if (distance2(point, centre) < 90 * 90) near.insert(taken);
-            int raw = seal_pigment::rawValue(start);
-            pigment = start;
-            for (int step = 0; step < 8 && near.contains(*pigment); ++step) {
-                raw = (raw + 1) % 8;
-                pigment = *seal_pigment::fromRawValue(raw);
-            }
-            if (near.contains(*pigment)) pigment = start;
-        }
-        node.pigment = *pigment;
-        visited.emplace_back(centre, *pigment);
-    }
-
-    std::vector<std::string> names;
-    for (const auto& [id, node] : built)
-        if (node.tier != MapTier::label) names.push_back(node.name);
-    auto table = seal_assignment::monograms(names);
+    const SealBook& seals = workspace_.projectSeals();
     for (auto& [id, node] : built) {
-        if (auto found = table.find(node.name); found != table.end() && !found->second.empty()) {
-            node.monogram = found->second;
-            continue;
-        }
-        auto alone = seal_assignment::monograms({node.name});
-        if (auto found = alone.find(node.name); found != alone.end() && !found->second.empty()) node.monogram = found->second;
-        else node.monogram = "\u00B7";
+        node.pigment = seals.pigment(node.path);
+        node.monogram = seals.monogram(node.name);
     }
 
     nodes.set(std::move(built));

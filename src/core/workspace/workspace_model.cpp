@@ -466,6 +466,22 @@ AtWorkModel& WorkspaceModel::tray() {
     return *tray_;
 }
 
+const SealBook& WorkspaceModel::projectSeals() {
+    static const std::vector<AgentProject> none;
+    const std::vector<AgentProject>& projects = library ? library->projects.get() : none;
+    std::map<std::string, std::string> colours = areas ? areas->file.get().colors : std::map<std::string, std::string>{};
+    std::vector<std::pair<std::string, std::string>> named;
+    named.reserve(projects.size());
+    for (const auto& project : projects) named.emplace_back(project.path, project.name);
+    if (!sealsMade_ || named != sealsProjects_ || colours != sealsColours_) {
+        seals_ = SealBook::ofLibrary(projects, colours);
+        sealsProjects_ = std::move(named);
+        sealsColours_ = std::move(colours);
+        sealsMade_ = true;
+    }
+    return seals_;
+}
+
 TabComparisonModel& WorkspaceModel::comparisons() {
     if (comparisons_) return *comparisons_;
     if (!comparisonPages_) comparisonPages_ = options_.comparisonPages ? options_.comparisonPages : std::make_shared<UnreadPages>();

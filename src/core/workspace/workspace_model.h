@@ -28,6 +28,7 @@
 #include "core/history/history_model.h"
 #include "core/changes/workspace_changes.h"
 #include "core/composer/composer_services.h"
+#include "core/composer/seal_book.h"
 #include "core/devservers/dev_servers.h"
 #include "core/embeddings/embedding_index.h"
 #include "core/intelligence/intelligence_service.h"
@@ -228,6 +229,9 @@ public:
 
     AgentHub& hub() { return *hub_; }
 
+    // The seal of every project of the library, the one every view shows a project with.
+    const SealBook& projectSeals();
+
     // Expires when the workspace goes; callbacks that outlive a call hold it.
     Lifetime::Watch lifetime() const { return life_.watch(); }
 
@@ -263,6 +267,11 @@ private:
     std::unique_ptr<ComposerModel> composer_;
     std::shared_ptr<ComparisonPages> comparisonPages_;
     std::unique_ptr<TabComparisonModel> comparisons_;
+    // The seals and the projects and chosen colours they were made of.
+    SealBook seals_;
+    std::vector<std::pair<std::string, std::string>> sealsProjects_;
+    std::map<std::string, std::string> sealsColours_;
+    bool sealsMade_ = false;
     Lifetime life_;
 };
 

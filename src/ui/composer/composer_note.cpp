@@ -198,7 +198,7 @@ void ComposerNote::refresh() {
     rebuildHeader();
     followReadingOffer();
     Display display = model_.routeDisplay();
-    book_ = SealBook::make(composer_note::visibleProjects(display, model_.recentProjects()));
+    book_ = workspace_.projectSeals();
     std::string signature = rowsSignature(display);
     if (signature != rowsSignature_) {
         rowsSignature_ = signature;
@@ -338,11 +338,11 @@ Gtk::Widget* ComposerNote::destination(const Display& display) {
     if (std::holds_alternative<RD::Choosing>(display)) return routingCapsule(openPicker);
     DestinationChipOptions options;
     if (const auto* d = std::get_if<RD::Routed>(&display)) {
-        options = {d->best.project.name, seal_pigment::hashed(d->best.project.path), std::nullopt, false, true, cap};
+        options = {d->best.project.name, book_.pigment(d->best.project.path), std::nullopt, false, true, cap};
     } else if (const auto* d = std::get_if<RD::Chosen>(&display)) {
-        options = {d->project.name, seal_pigment::hashed(d->project.path), std::nullopt, false, true, cap};
+        options = {d->project.name, book_.pigment(d->project.path), std::nullopt, false, true, cap};
     } else if (const auto* d = std::get_if<RD::Confirm>(&display)) {
-        options = {d->project.name, seal_pigment::hashed(d->project.path), std::nullopt, false, true, cap};
+        options = {d->project.name, book_.pigment(d->project.path), std::nullopt, false, true, cap};
     } else if (const auto* d = std::get_if<RD::Page>(&display)) {
         TabPointer page = model_.page();
         options.name = page ? "This page" : model_.answerWithoutProjectTitle();
@@ -350,7 +350,7 @@ Gtk::Widget* ComposerNote::destination(const Display& display) {
     } else if (const auto* d = std::get_if<RD::Continuing>(&display)) {
         options.name = d->projectName;
         if (d->isPage) options.favicon = FaviconMark{nullptr, "https://" + d->projectKey};
-        else options.pigment = seal_pigment::hashed(d->projectKey);
+        else options.pigment = book_.pigment(d->projectKey);
         options.chevron = false;
         options.enabled = false;
         options.help = "This thread belongs to " + d->projectName + ". Start a new thread in Task options to change it.";

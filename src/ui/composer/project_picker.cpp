@@ -77,7 +77,7 @@ void ProjectPicker::rebuild() {
     rowWidgets_.clear();
     auto made = sections();
     flat_ = ProjectPickerSections::flat(made);
-    book_ = SealBook::make(flat_);
+    book_ = workspace_.projectSeals();
     std::string query = search_.get_text();
     bool onlyAnywhere = query.empty();
     for (const auto& section : made) onlyAnywhere = onlyAnywhere && section.title.empty();

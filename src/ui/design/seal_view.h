@@ -91,6 +91,8 @@ public:
     Seal(SealPigment pigment, seal_view::Options options, int flickerToken = 0);
 
     void setState(SealState state);
+    SealPigment pigment() const { return pigment_; }
+    const std::string& monogram() const { return options_.monogram; }
     void setFlickerToken(int token) { marks_.setFlickerToken(token); }
     const SealMarks& marks() const { return marks_; }
 

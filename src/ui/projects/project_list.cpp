@@ -75,8 +75,14 @@ Gtk::Widget* stepBar(int completed) {
 }
 
 // The at-work card's second line: the question, what the agent waits for, its step or the last thread.
+// The at-work card's title line: the live thread's title, else the last thread's.
+std::string taskTitle(const ProjectNode& node) { return node.liveTitle.value_or(node.lastThread.value_or("")); }
+
+// Under the title: what the agent asks or does; otherwise the last thread when it is not the title
+// already shown, else the project's folder.
 Gtk::Label* detailLine(const ProjectNode& node) {
     std::string text = node.lastThread.value_or("");
+    if (text.empty() || text == taskTitle(node)) text = PathFormat::shortened(node.path, g_get_home_dir());
     bool step = false;
     if (node.live && node.live->kind == ProjectLive::Kind::needsYou) {
         if (node.live->question) text = "\u201C" + *node.live->question + "\u201D";
@@ -238,7 +244,7 @@ Gtk::Widget* ProjectList::content(const Card& card) {
     top->append(*names);
     column->append(*top);
     if (atWork) {
-        auto* title = tw::label(node.liveTitle.value_or(node.lastThread.value_or("")), {"task-title", "ink"});
+        auto* title = tw::label(taskTitle(node), {"task-title", "ink"});
         title->set_ellipsize(Pango::EllipsizeMode::END);
         title->set_margin_top(10);
         column->append(*title);

@@ -34,6 +34,7 @@
 #include "ui/design/symbols.h"
 #include "ui/design/vesk_color.h"
 #include "ui/startpage/facts_line.h"
+#include "ui/startpage/group_card_footer.h"
 #include "ui/startpage/kept_passage_line.h"
 #include "ui/startpage/organize_control.h"
 #include "ui/startpage/start_card_rows.h"
@@ -636,65 +637,19 @@ void StartPage::fillGroupBody(KeptCard& kept, const StartGroupCard& group) {
     }
 }
 
-// The widest of three rows that fits: with "Make a tab group", with it in More, then with "Ask".
 Gtk::Widget* StartPage::cardFooter(const StartGroupCard& group) {
-    auto* footer = Gtk::make_managed<FirstFitting>();
-    footer->set_margin_top(8);
-    footer->add(*footerRow(group, "Ask about these tabs", true));
-    footer->add(*footerRow(group, "Ask about these tabs", false));
-    footer->add(*footerRow(group, "Ask", false));
-    return footer;
-}
-
-Gtk::Widget* StartPage::footerRow(const StartGroupCard& group, const std::string& askLabel, bool showsMake) {
-    auto* row = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::HORIZONTAL, 2);
-    auto* askContent = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::HORIZONTAL, 6);
-    askContent->append(*Gtk::make_managed<ActivityGlyph>(13, false));
-    askContent->append(*label(askLabel, {"s125"}));
-    auto* ask = Gtk::make_managed<Gtk::Button>();
-    ask->set_child(*askContent);
-    ask->add_css_class("vesk-start-action");
-    ask->set_tooltip_text("Ask about these tabs");
-    accessibility::label(*ask, "Ask about these tabs");
     const std::string id = group.id();
-    ask->signal_clicked().connect([this, id] { onCard(id, &StartPage::askAbout); });
-    row->append(*ask);
-    auto symbolAction = [&](const std::string& title, const std::string& symbol, const char* help, auto act) {
-        auto* button = Gtk::make_managed<Gtk::Button>();
-        button->set_child(*StartActionLabelStyle::label(title, symbol));
-        button->add_css_class("vesk-start-action");
-        button->add_css_class("s125");
-        button->set_tooltip_text(help);
-        button->signal_clicked().connect(act);
-        return button;
+    GroupCardFooterActions actions{
+        .offersCompare = group.offersCompare(),
+        .offersTabGroup = group.offersTabGroup(),
+        .ask = [this, id] { onCard(id, &StartPage::askAbout); },
+        .compare = [this, id] { onCard(id, &StartPage::compare); },
+        .makeTabGroup = [this, id] { onCard(id, &StartPage::makeTabGroup); },
+        .fold = [this, id] { onCard(id, &StartPage::fold); },
+        .closeAll = [this, id] { onCard(id, &StartPage::closeAll); },
+        .more = group.offersTabGroup() ? cardMenu(group) : Glib::RefPtr<Gio::Menu>(),
     };
-    if (group.offersCompare())
-        row->append(*symbolAction("Compare", "tablecells", "Compare these tabs in a table", [this, id] { onCard(id, &StartPage::compare); }));
-    auto* gap = Gtk::make_managed<Gtk::Box>();
-    gap->set_hexpand(true);
-    gap->set_size_request(4, -1);
-    row->append(*gap);
-    const bool makes = group.offersTabGroup();
-    if (showsMake && makes) {
-        auto* make = action("Make a tab group", [this, id] { onCard(id, &StartPage::makeTabGroup); });
-        make->set_tooltip_text("Keep these tabs together in your tab list");
-        row->append(*make);
-    }
-    row->append(*symbolAction("Fold", "line.3.horizontal", "Fold these tabs away; they wait here until you restore them",
-                              [this, id] { onCard(id, &StartPage::fold); }));
-    row->append(*action("Close all", [this, id] { onCard(id, &StartPage::closeAll); }));
-    if (!showsMake && makes) {
-        auto* more = Gtk::make_managed<Gtk::MenuButton>();
-        more->set_icon_name(symbols::iconName("ellipsis"));
-        more->set_has_frame(false);
-        more->set_always_show_arrow(false);
-        more->set_size_request(24, 24);
-        more->set_tooltip_text("More, including Make a tab group");
-        more->add_css_class("vesk-start-action");
-        more->set_menu_model(cardMenu(group));
-        row->append(*more);
-    }
-    return row;
+    return groupCardFooter(actions);
 }
 
 Glib::RefPtr<Gio::Menu> StartPage::cardMenu(const StartGroupCard& group) {

@@ -113,7 +113,6 @@ private:
     Gtk::Box* closedCard();
     Gtk::Widget* todayCard();
     Gtk::Widget* cardFooter(const StartGroupCard& card);
-    Gtk::Widget* footerRow(const StartGroupCard& card, const std::string& askLabel, bool showsMake);
     Glib::RefPtr<Gio::Menu> cardMenu(const StartGroupCard& card);
     void attachCardMenu(Gtk::Widget& box, const StartGroupCard& card);
     void installCardActions();

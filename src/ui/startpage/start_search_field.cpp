@@ -204,6 +204,14 @@ void StartSearchField::reportFrame() {
 
 WorkspaceModel* StartSearchField::workspace() const { return workspaceAlive_.isOver() ? nullptr : services_.workspace; }
 
+SealBook StartSearchField::sendSeals() const {
+    if (auto* shared = workspace()) return shared->projectSeals();
+    std::vector<AgentProject> projects;
+    for (const auto& row : rows_)
+        if (const auto* send = row.send(); send && send->project) projects.push_back(*send->project);
+    return SealBook::make(projects);
+}
+
 bool StartSearchField::privateWindow() const { return browser_->mode() == BrowsingMode::private_; }
 
 bool StartSearchField::showsSelectedStartTab() const {
@@ -336,10 +344,7 @@ void StartSearchField::showRows() {
     if (consent_) {
         list_.append(*consentCard(*consent_));
     } else {
-        std::vector<AgentProject> projects;
-        for (const auto& row : rows_)
-            if (const auto* send = row.send(); send && send->project) projects.push_back(*send->project);
-        const SealBook book = SealBook::make(projects);
+        const SealBook book = sendSeals();
         const std::optional<std::string> topSend = send_.empty() ? std::nullopt : std::optional(send_.front().id());
         SuggestionList* run = nullptr;
         std::vector<AddressSuggestion> runRows;

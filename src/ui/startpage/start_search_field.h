@@ -81,6 +81,8 @@ private:
     std::optional<InlineCompletion> complete(const std::string& text);
     void showRows();
     Gtk::Widget* sendRowView(const StartSendRow& row, const SealBook& book, bool highlighted, bool shortcut);
+    // The seals of the send rows: the workspace's project seals, else a book of the rows' projects.
+    SealBook sendSeals() const;
     Gtk::Widget* consentCard(const StartSendRow& row);
     bool handle(const AddressFieldCommand& command);
     void move(int delta);

@@ -34,8 +34,9 @@ namespace tw = thread_widgets;
 
 void full_thread::openTerminal(const std::string& folder) { desktop_folder::openTerminal(folder); }
 
-FullThreadView::FullThreadView(ThreadsNavigator::FullThread target, ThreadContext context)
-    : Glib::ObjectBase("VeskFullThreadView"), target_(std::move(target)), context_(std::move(context)) {
+FullThreadView::FullThreadView(ThreadsNavigator::FullThread target, ThreadContext context, Clearance clearance)
+    : Glib::ObjectBase("VeskFullThreadView"), target_(std::move(target)), context_(std::move(context)),
+      clearance_(std::move(clearance)) {
     threads_styles::install();
     add_css_class("vesk-threads");
     add_css_class("vesk-full-thread");
@@ -46,6 +47,8 @@ FullThreadView::FullThreadView(ThreadsNavigator::FullThread target, ThreadContex
     header_.add_css_class("hairline-bottom");
     header_.set_size_request(-1, 52);
     header_.set_parent(*this);
+    room_ = wantedRoom();
+    applyRoom(room_);
     row_.set_vexpand(true);
     row_.set_parent(*this);
     list_ = Gtk::make_managed<ThreadListColumn>(target_.projectID, target_.threadID, context_);
@@ -82,6 +85,7 @@ FullThreadView::~FullThreadView() { stopObserving(); }
 void FullThreadView::stopObserving() {
     observations_.cut();
     relayout_.disconnect();
+    roomFollow_.disconnect();
     if (header_.get_parent()) header_.unparent();
     if (row_.get_parent()) row_.unparent();
 }
@@ -153,6 +157,13 @@ void FullThreadView::size_allocate_vfunc(int width, int height, int) {
     header_.size_allocate(Gtk::Allocation(0, 0, width, top), -1);
     row_.measure(Gtk::Orientation::VERTICAL, width, minimum, natural, ignored, ignored);
     row_.size_allocate(Gtk::Allocation(0, top, width, std::max(height - top, minimum)), -1);
+    // The window's buttons moved: the header makes room after this pass.
+    if (wantedRoom() != room_ && !roomFollow_.connected()) {
+        roomFollow_ = main_loop::soon([this] {
+            room_ = wantedRoom();
+            applyRoom(room_);
+        });
+    }
     bool wide = width >= kWideWidth;
     if (wide == wide_ || relayout_.connected()) return;
     relayout_ = main_loop::soon([this] {
@@ -160,6 +171,22 @@ void FullThreadView::size_allocate_vfunc(int width, int height, int) {
         conversationFor_.reset();
         refresh();
     });
+}
+
+// Past the header's own padding, the room is kept by spacers at its ends (less their spacing).
+std::pair<int, int> FullThreadView::wantedRoom() const {
+    constexpr double kPadding = 16;
+    double leading = clearance_.leading ? clearance_.leading() : 0;
+    double trailing = clearance_.trailing ? clearance_.trailing() : 0;
+    return {static_cast<int>(std::max(leading - kPadding, 0.0)), static_cast<int>(std::max(trailing, 0.0))};
+}
+
+void FullThreadView::applyRoom(std::pair<int, int> room) {
+    const int spacing = header_.get_spacing();
+    leadingRoom_.set_size_request(std::max(room.first - spacing, 0), -1);
+    leadingRoom_.set_visible(room.first > spacing);
+    trailingRoom_.set_size_request(std::max(room.second - spacing, 0), -1);
+    trailingRoom_.set_visible(room.second > spacing);
 }
 
 void FullThreadView::refresh() {
@@ -179,7 +206,10 @@ void FullThreadView::updateTitle() {
 }
 
 void FullThreadView::rebuildHeader() {
+    if (leadingRoom_.get_parent()) header_.remove(leadingRoom_);
+    if (trailingRoom_.get_parent()) header_.remove(trailingRoom_);
     tw::clear(header_);
+    header_.append(leadingRoom_);
     auto shown = thread();
     auto known = project();
     std::string name = projectName();
@@ -199,9 +229,11 @@ void FullThreadView::rebuildHeader() {
     header_.append(*backButton);
 
     seal_view::Options seal;
-    seal.monogram = seal_assignment::monogram(name, {});
+    // The project's seal as every view shows it.
+    const SealBook* seals = context_.workspace ? &context_.workspace->projectSeals() : nullptr;
+    seal.monogram = seals ? seals->monogram(name) : seal_assignment::monogram(name, {});
     seal.size = 22;
-    auto* mark = Gtk::make_managed<Seal>(seal_pigment::hashed(target_.projectID), seal);
+    auto* mark = Gtk::make_managed<Seal>(seals ? seals->pigment(target_.projectID) : seal_pigment::hashed(target_.projectID), seal);
     mark->set_valign(Gtk::Align::CENTER);
     mark->set_margin_start(4);
     header_.append(*mark);
@@ -268,6 +300,7 @@ void FullThreadView::rebuildHeader() {
         more->set_menu_model(ThreadMenuItems::make(*shown, context_, *more));
         header_.append(*more);
     }
+    header_.append(trailingRoom_);
 }
 
 void FullThreadView::rebuildConversation() {

@@ -4,8 +4,10 @@
 // menu), the thread list column, the conversation or the new-thread pane, and on wide pages the
 // details column. Keeps the window title "<project> · <thread> — Vesk".
 
+#include <functional>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <gtkmm/box.h>
@@ -31,7 +33,13 @@ public:
     static constexpr int kWideWidth = 1100;
     static constexpr int kColumnWidth = 680;
 
-    FullThreadView(ThreadsNavigator::FullThread target, ThreadContext context);
+    // Room the window's buttons need over the header's start and end.
+    struct Clearance {
+        std::function<double()> leading;
+        std::function<double()> trailing;
+    };
+
+    FullThreadView(ThreadsNavigator::FullThread target, ThreadContext context, Clearance clearance = {});
     ~FullThreadView() override;
 
     void setTarget(ThreadsNavigator::FullThread target);
@@ -63,9 +71,16 @@ private:
     void rebuildConversation();
     void rebuildDetails();
     void updateTitle();
+    // The header's room at its ends, as the window's buttons ask for it now.
+    std::pair<int, int> wantedRoom() const;
+    void applyRoom(std::pair<int, int> room);
 
     ThreadsNavigator::FullThread target_;
     ThreadContext context_;
+    Clearance clearance_;
+    Gtk::Box leadingRoom_;
+    Gtk::Box trailingRoom_;
+    std::pair<int, int> room_{0, 0};
     Gtk::Box header_{Gtk::Orientation::HORIZONTAL, 8};
     Gtk::Box row_{Gtk::Orientation::HORIZONTAL, 0};
     ThreadListColumn* list_ = nullptr;
@@ -81,6 +96,7 @@ private:
     std::optional<std::string> titleShown_;
     Subscriptions observations_;
     sigc::connection relayout_;
+    sigc::connection roomFollow_;
 };
 
 namespace full_thread {

@@ -33,9 +33,11 @@ NewThreadPane::NewThreadPane(std::string projectID, std::optional<AgentProject> 
     intro->set_halign(Gtk::Align::CENTER);
     intro->set_margin_bottom(24);
     seal_view::Options seal;
-    seal.monogram = seal_assignment::monogram(name, {});
+    // The project's seal as every view shows it.
+    const SealBook* seals = context_.workspace ? &context_.workspace->projectSeals() : nullptr;
+    seal.monogram = seals ? seals->monogram(name) : seal_assignment::monogram(name, {});
     seal.size = 28;
-    auto* mark = Gtk::make_managed<Seal>(seal_pigment::hashed(projectID_), seal);
+    auto* mark = Gtk::make_managed<Seal>(seals ? seals->pigment(projectID_) : seal_pigment::hashed(projectID_), seal);
     mark->set_halign(Gtk::Align::CENTER);
     intro->append(*mark);
     auto* heading = tw::label(title(name, hasThreads), {"title", "ink"});

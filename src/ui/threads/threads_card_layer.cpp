@@ -8,8 +8,9 @@
 
 namespace vesk {
 
-ThreadsCardLayer::ThreadsCardLayer(ThreadContext context, ReviewView review)
-    : Gtk::Box(Gtk::Orientation::VERTICAL, 0), context_(std::move(context)), makeReview_(std::move(review)) {
+ThreadsCardLayer::ThreadsCardLayer(ThreadContext context, ReviewView review, FullThreadView::Clearance clearance)
+    : Gtk::Box(Gtk::Orientation::VERTICAL, 0), context_(std::move(context)), makeReview_(std::move(review)),
+      clearance_(std::move(clearance)) {
     add_css_class("vesk-threads-layer");
     children::releaseOnDestroy(*this, [this] { stopObserving(); });
     set_hexpand(true);
@@ -55,7 +56,7 @@ void ThreadsCardLayer::update() {
     if (showsPage && page_) {
         page_->setTarget(*target);
     } else if (showsPage) {
-        page_ = Gtk::make_managed<FullThreadView>(*target, context_);
+        page_ = Gtk::make_managed<FullThreadView>(*target, context_, clearance_);
         prepend(*page_);
     } else if (page_) {
         remove(*page_);

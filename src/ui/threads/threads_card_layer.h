@@ -13,17 +13,16 @@
 #include "core/base/lifetime.h"
 #include "core/threads/threads_navigator.h"
 #include "core/workspace/thread_context.h"
+#include "ui/threads/full_thread_view.h"
 
 namespace vesk {
-
-class FullThreadView;
 
 class ThreadsCardLayer : public Gtk::Box {
 public:
     // The full review of one turn's changes; none until the change views install one.
     using ReviewView = std::function<Gtk::Widget*(const ThreadsNavigator::Review&, const ThreadContext&)>;
 
-    explicit ThreadsCardLayer(ThreadContext context, ReviewView review = {});
+    explicit ThreadsCardLayer(ThreadContext context, ReviewView review = {}, FullThreadView::Clearance clearance = {});
     ~ThreadsCardLayer() override;
 
     FullThreadView* page() const { return page_; }
@@ -37,6 +36,7 @@ private:
 
     ThreadContext context_;
     ReviewView makeReview_;
+    FullThreadView::Clearance clearance_;
     FullThreadView* page_ = nullptr;
     Gtk::Widget* review_ = nullptr;
     Subscriptions observations_;

@@ -104,6 +104,20 @@ SendFlightCenter::Launch launchTo(std::string name, bool reduceMotion = false) {
     return request;
 }
 
+// A project's slip flies with the seal the other views give it.
+TEST(SendFlightCenter, ASlipCarriesTheSealItIsGiven) {
+    SendFlightCenter center;
+    center.layout = trayLayout();
+    center.trayRows = [] { return 1; };
+    auto request = launchTo("web");
+    request.pigment = SealPigment::madder;
+    request.monogram = "We";
+    center.launch(request);
+    ASSERT_TRUE(center.flight.get());
+    EXPECT_EQ(center.flight.get()->pigment, SealPigment::madder);
+    EXPECT_EQ(center.flight.get()->monogram, "We");
+}
+
 TEST(SendFlightCenter, ASlipLandsAt054AndIsGoneAt066) {
     SendFlightCenter center;
     center.layout = trayLayout();
@@ -115,6 +129,7 @@ TEST(SendFlightCenter, ASlipLandsAt054AndIsGoneAt066) {
     ASSERT_TRUE(center.flight.get());
     EXPECT_EQ(center.flight.get()->text, "fix the export button");
     EXPECT_EQ(center.flight.get()->pigment, seal_pigment::hashed("/code/web"));
+    EXPECT_EQ(center.flight.get()->monogram, "W");
     EXPECT_FALSE(center.flight.get()->landsOnCard);
     EXPECT_TRUE(center.holdingRowsSince.get());
     EXPECT_FALSE(center.acknowledgment.get());

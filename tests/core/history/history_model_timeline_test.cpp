@@ -290,6 +290,53 @@ TEST(HistoryHeadlines, WrittenOncePerSignatureAndHourlyForToday) {
     EXPECT_EQ(f.agent.asked.size(), 4u);
 }
 
+TEST(HistoryHeadlines, AFailedHeadlineIsAskedOnceMoreAtTheNextOpeningOrRefresh) {
+    Fixture f;
+    dayWithOneEpisode(f);
+    f.model->autoUpdateTimeline.set(false);
+
+    // The answer fails: nothing more is asked until History opens again.
+    f.agent.answers = {};
+    f.model->writeHeadlineIfNeeded();
+    ASSERT_TRUE(runUntil([&] { return !f.model->isWritingHeadline.get(); }));
+    EXPECT_FALSE(f.model->headline.get());
+    f.model->writeHeadlineIfNeeded();
+    EXPECT_EQ(f.agent.asked.size(), 2u);
+
+    // Opening History asks once; a second failure waits for the next opening again.
+    f.model->opened();
+    ASSERT_TRUE(runUntil([&] { return f.agent.asked.size() == 3u && !f.model->isWritingHeadline.get(); }));
+    f.settle();
+    f.model->writeHeadlineIfNeeded();
+    EXPECT_EQ(f.agent.asked.size(), 3u);
+
+    f.agent.answers = {R"({"headline":"Reading about parsers"})"};
+    f.model->opened();
+    ASSERT_TRUE(runUntil([&] { return f.model->headline.get().has_value(); }));
+    EXPECT_EQ(f.model->headline.get()->text, "Reading about parsers.");
+    EXPECT_EQ(f.agent.asked.size(), 4u);
+}
+
+TEST(HistoryHeadlines, AFailedHeadlineIsAskedAgainAfterTheNextTimelineRefresh) {
+    Fixture f;
+    dayWithOneEpisode(f);
+
+    f.agent.answers = {};
+    f.model->writeHeadlineIfNeeded();
+    ASSERT_TRUE(runUntil([&] { return !f.model->isWritingHeadline.get(); }));
+    f.model->writeHeadlineIfNeeded();
+    EXPECT_EQ(f.agent.asked.size(), 2u);
+
+    // A refresh with nothing new keeps the episodes, and the headline is asked for again once.
+    f.model->updateTimeline(f.clock, false);
+    ASSERT_TRUE(runUntil([&] { return idle(f); }));
+    f.agent.answers = {R"({"headline":"Reading about parsers"})"};
+    f.model->writeHeadlineIfNeeded();
+    ASSERT_TRUE(runUntil([&] { return !f.model->isWritingHeadline.get(); }));
+    ASSERT_TRUE(f.model->headline.get());
+    EXPECT_EQ(f.model->headline.get()->text, "Reading about parsers.");
+}
+
 TEST(HistoryHeadlines, NoneWhileTheTimelineUpdatesAndNoneForAStaleDay) {
     Fixture f;
     dayWithOneEpisode(f);

@@ -132,6 +132,39 @@ TEST_F(ComparisonSectionTest, FollowsTheModelsActivity) {
     EXPECT_EQ(section->caption(), "Compared just now") << "not working: the age of the table";
 }
 
+// A first comparison: the section shows while the pages are read, then the answer's summary
+// sentence over its table.
+TEST_F(ComparisonSectionTest, TheAnswersSummaryShowsOnceTheFirstTableArrives) {
+    Comparison empty = *workspace->hub().thread(threadID)->comparison;
+    empty.id = newUUID();
+    empty.rows.clear();
+    empty.summary.reset();
+    const std::string fresh = workspace->hub().startComparison(empty, AgentProvider::claude);
+    auto map = workspace->comparisons().activity.get();
+    map[fresh] = Activity::reading(2);
+    workspace->comparisons().activity.set(map);
+    auto* first = Gtk::make_managed<ComparisonSection>(
+        ThreadContext{workspace.get(), browser.model, nullptr, ThreadTextSize{13, 19}, {}}, fresh, workspace->comparisons());
+    paper.prepend(*first);
+    ASSERT_TRUE(runUntil([&] { return testing::showsLabel(*first, "Reading 2 pages…"); }));
+    EXPECT_FALSE(first->summary().get_visible());
+
+    const Comparison answered = *workspace->hub().thread(threadID)->comparison;
+    workspace->hub().updateComparison(fresh, [&](Comparison& stored) {
+        stored.rows = answered.rows;
+        stored.subject = answered.subject;
+        stored.summary = answered.summary;
+    });
+    map.erase(fresh);
+    workspace->comparisons().activity.set(map);
+    EXPECT_TRUE(runUntil([&] {
+        return first->summary().get_child_revealed() && testing::showsLabel(*first, "Store is cheaper and lighter\u00A0overall");
+    })) << "the summary sentence over the table";
+    graphene_rect_t line;
+    ASSERT_TRUE(gtk_widget_compute_bounds(GTK_WIDGET(first->summary().gobj()), GTK_WIDGET(first->gobj()), &line));
+    EXPECT_GT(line.size.height, 10) << "laid out with its height";
+}
+
 TEST_F(ComparisonSectionTest, ASectionThatOutlivesItsWorkspaceShowsNothingMore) {
     setActivity(Activity{Activity::Kind::failed});
     ASSERT_TRUE(runUntil([&] { return buttonNamed(*section, "Try again") != nullptr; }));

@@ -14,6 +14,7 @@
 #include "core/agents/fake_tools.h"
 #include "core/browser/window_fixture.h"
 #include "core/composer/composer_model.h"
+#include "core/projectmap/project_map_model.h"
 #include "core/routing/fake_client.h"
 #include "core/workspace/thread_context.h"
 #include "core/workspace/workspace_model.h"
@@ -30,6 +31,7 @@
 #include "ui/design/appearance_settings.h"
 #include "ui/design/design_system.h"
 #include "ui/design/favicon.h"
+#include "ui/design/seal_view.h"
 
 namespace vesk {
 namespace {
@@ -64,6 +66,11 @@ Gtk::Widget* byLabel(Gtk::Widget& root, const std::string& text) {
         if (auto* found = byLabel(*child, text)) return found;
     return nullptr;
 }
+
+// Seven points a character, in every font.
+struct FixedMeasure : TextMeasure {
+    double width(std::string_view text, MapFont) override { return 7.0 * static_cast<double>(text.size()); }
+};
 
 struct OfflineNetwork : NetworkSource {
     bool offline = false;
@@ -239,6 +246,37 @@ TEST_F(ComposerNoteTest, CtrlPTogglesThePickerWhoseArrowsStopAtTheEnds) {
     ASSERT_TRUE(runUntil([&] { return composer().pickerOpen.get(); }));
     note->handle(ComposerKey::of(ComposerKey::Kind::chooseProject));
     EXPECT_FALSE(composer().pickerOpen.get()) << "a second Ctrl+P closes it";
+}
+
+// The picker's rows and the projects map show a project with the one seal the workspace gives it,
+// the colour the user chose for it included.
+TEST_F(ComposerNoteTest, ThePickerAndTheMapShowEachProjectWithTheSameSeal) {
+    build();
+    std::filesystem::create_directories(h.temp / "web-app");
+    workspace->areas->attach(*workspace->library);
+    ASSERT_TRUE(runUntil([&] { return workspace->areas->isLoaded.get(); }));
+    const SealPigment own = seal_pigment::hashed(project.path);
+    const SealPigment chosen = *seal_pigment::fromRawValue((seal_pigment::rawValue(own) + 3) % 8);
+    workspace->areas->setColor(chosen, project.path);
+    ProjectMapModel map(*workspace, std::make_shared<FixedMeasure>(), [] { return now(); });
+    ASSERT_TRUE(runUntil([&] { return !map.isLayingOut() && map.nodes.get().size() == 2; }));
+    EXPECT_EQ(map.nodes.get().at(project.path).pigment, chosen);
+
+    note->handle(ComposerKey::of(ComposerKey::Kind::chooseProject));
+    ASSERT_TRUE(runUntil([&] { return note->picker() && note->pickerPopover().get_visible(); }));
+    ProjectPicker& picker = *note->picker();
+    auto seals = all<Seal>(picker);
+    ASSERT_EQ(seals.size(), picker.rows().size());
+    std::set<std::string> compared;
+    for (std::size_t i = 0; i < seals.size(); ++i) {
+        const AgentProject& row = picker.rows()[i];
+        auto node = map.nodes.get().find(row.path);
+        if (node == map.nodes.get().end()) continue;  // Anywhere is not on the map
+        EXPECT_EQ(seals[i]->pigment(), node->second.pigment) << row.name;
+        EXPECT_EQ(seals[i]->monogram(), node->second.monogram) << row.name;
+        compared.insert(row.path);
+    }
+    EXPECT_EQ(compared.size(), 2u);
 }
 
 // A highlight scrolls its row into view on an idle; typing rebuilds the rows before that idle runs.

@@ -1,5 +1,7 @@
 // The list's cards in a real window: what an at-work card says of its agent, the step bar, the week
 // card's folder and "New task" button, and the hover gate while the list scrolls.
+#include <algorithm>
+
 #include <gtest/gtest.h>
 #include <gtkmm/adjustment.h>
 #include <gtkmm/eventcontrollermotion.h>
@@ -107,11 +109,11 @@ TEST_F(ProjectListTest, AtWorkCardsTellTheAgentsStateInTheirDetailAndFooter) {
         {asking, "Needs your answer", "\u201CWhich branch?\u201D", true, false},
         {approving, "Needs your answer", "The agent is waiting for your approval.", true, false},
         {waiting, "Needs your answer", "The agent is waiting for your answer.", true, false},
-        {live(ProjectLive::Kind::quiet), "No activity for 1 min", "Last thread", false, true},
-        {live(ProjectLive::Kind::failed), "Failed", "Last thread", false, false},
-        {live(ProjectLive::Kind::done), "Done", "Last thread", false, false},
-        {doneWithFiles, "Done \u00B7 3 files changed", "Last thread", false, false},
-        {live(ProjectLive::Kind::stopped), "Stopped", "Last thread", false, false},
+        {live(ProjectLive::Kind::quiet), "No activity for 1 min", "/p4", false, true},
+        {live(ProjectLive::Kind::failed), "Failed", "/p5", false, false},
+        {live(ProjectLive::Kind::done), "Done", "/p6", false, false},
+        {doneWithFiles, "Done \u00B7 3 files changed", "/p7", false, false},
+        {live(ProjectLive::Kind::stopped), "Stopped", "/p8", false, false},
     };
     std::vector<ProjectNode> nodes;
     for (std::size_t i = 0; i < cases.size(); ++i) {
@@ -128,6 +130,7 @@ TEST_F(ProjectListTest, AtWorkCardsTellTheAgentsStateInTheirDetailAndFooter) {
         auto shown = texts(*card);
         EXPECT_TRUE(has(shown, expected.status)) << expected.status;
         EXPECT_TRUE(has(shown, expected.detail)) << expected.detail;
+        EXPECT_EQ(std::count(shown.begin(), shown.end(), "Last thread"), 1) << expected.status << ": the title once";
         EXPECT_TRUE(has(shown, "Claude Code"));
         EXPECT_EQ(withClass(*card, "vesk-step-bar") != nullptr, expected.steps) << expected.status;
         auto buttons = testing::all<Gtk::Button>(*card);
@@ -155,6 +158,36 @@ TEST_F(ProjectListTest, AtWorkCardsTellTheAgentsStateInTheirDetailAndFooter) {
     (*answer)->activate();
     ASSERT_TRUE(runUntil([&] { return !opened.empty(); }));
     EXPECT_EQ(opened.front().liveThread, "thread1") << "Answer opens the asking project's live thread";
+}
+
+// Under an at-work card's title, the last thread only when it is another one; else the folder.
+TEST_F(ProjectListTest, AnAtWorkCardNeverRepeatsItsTitleUnderIt) {
+    struct Case {
+        const char* name;
+        std::optional<std::string> liveTitle, lastThread;
+        std::string title, detail;
+    };
+    const std::string home = g_get_home_dir();
+    const Case cases[] = {
+        {"the live thread is the last one", "Fix the login", "Fix the login", "Fix the login", "~/code/app"},
+        {"a newer session since", "Fix the login", "Tidy the styles", "Fix the login", "Tidy the styles"},
+        {"no last thread", "Fix the login", std::nullopt, "Fix the login", "~/code/app"},
+        {"no live title", std::nullopt, "Tidy the styles", "Tidy the styles", "~/code/app"},
+    };
+    for (const auto& each : cases) {
+        auto done = node(home + "/code/app", live(ProjectLive::Kind::done));
+        done.liveTitle = each.liveTitle;
+        done.lastThread = each.lastThread;
+        show({done});
+        auto* card = list->card(done.id);
+        ASSERT_TRUE(card) << each.name;
+        auto* title = dynamic_cast<Gtk::Label*>(withClass(*card, "task-title"));
+        auto* detail = dynamic_cast<Gtk::Label*>(withClass(*card, "detail"));
+        ASSERT_TRUE(title && detail) << each.name;
+        EXPECT_EQ(title->get_text().raw(), each.title) << each.name;
+        EXPECT_EQ(detail->get_text().raw(), each.detail) << each.name;
+        EXPECT_NE(detail->get_text(), title->get_text()) << each.name;
+    }
 }
 
 TEST_F(ProjectListTest, TheStepBarShowsTheStepsDoneAndTheCurrentOneAtMostSeven) {

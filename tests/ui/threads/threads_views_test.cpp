@@ -459,6 +459,48 @@ TEST_F(ThreadViews, AWidePageKeepsItsDetailsColumnWhileTheHubPublishes) {
     screenshot(*layer, "full-thread-details");
 }
 
+// The project page's header keeps its buttons clear of the window's buttons at either end, and takes
+// the room back when they go.
+TEST_F(ThreadViews, TheProjectPageHeaderLeavesRoomForTheWindowButtons) {
+    fs::create_directories(folder / "app");
+    std::string appPath = (folder / "app").string();
+    addProject("app", appPath);
+    std::string id = addThread("Tighten the login form", appPath, 60, {finishedTurn()}).id;
+    browser.model->toggleSurface(BrowserSurface::projects);
+    workspace.threadsUI.fullThread.set(ThreadsNavigator::FullThread{appPath, id});
+    double leading = 84, trailing = 96;
+    FullThreadView::Clearance clearance{[&] { return leading; }, [&] { return trailing; }};
+    auto* layer = Gtk::make_managed<ThreadsCardLayer>(context(), ThreadsCardLayer::ReviewView{}, clearance);
+    show(*layer, 900, 400);
+    ASSERT_NE(layer->page(), nullptr);
+    FullThreadView& page = *layer->page();
+    // The leading edge of the first and the trailing edge of the last button of the header.
+    auto ends = [&]() -> std::optional<std::pair<double, double>> {
+        std::vector<Gtk::Button*> buttons;
+        for (auto* button : testing::all<Gtk::Button>(page.headerBar()))
+            if (button->is_drawable()) buttons.push_back(button);
+        if (buttons.empty()) return std::nullopt;
+        graphene_rect_t first, last;
+        if (!gtk_widget_compute_bounds(GTK_WIDGET(buttons.front()->gobj()), GTK_WIDGET(page.gobj()), &first) ||
+            !gtk_widget_compute_bounds(GTK_WIDGET(buttons.back()->gobj()), GTK_WIDGET(page.gobj()), &last))
+            return std::nullopt;
+        return std::pair<double, double>{first.origin.x, last.origin.x + last.size.width};
+    };
+    const double width = page.get_width();
+    ASSERT_TRUE(runUntil([&] {
+        auto shown = ends();
+        return shown && shown->first >= leading && shown->second <= width - trailing;
+    })) << "header buttons from " << (ends() ? ends()->first : -1) << " to " << (ends() ? ends()->second : -1)
+        << " in " << width;
+
+    leading = trailing = 0;
+    page.queue_allocate();
+    EXPECT_TRUE(runUntil([&] {
+        auto shown = ends();
+        return shown && shown->first < 84 && shown->second > width - 96;
+    })) << "the room comes back to the header without the window's buttons";
+}
+
 // Choosing a thread from the overflow menu rebuilds the bar only after the menu's activation has
 // returned; the menu shows titles as written.
 TEST_F(ThreadViews, AnOverflowItemSelectsItsThreadAndShowsItsTitleAsWritten) {

@@ -40,7 +40,9 @@
 #include "ui/card/card_view.h"
 #include "ui/card/kept_section.h"
 #include "ui/card/since_section.h"
+#include "core/toasts/announcement.h"
 #include "ui/design/text_scale.h"
+#include "ui/design/window_root.h"
 #include "ui/design/vesk_color.h"
 #include "ui/addressbar/address_field.h"
 #include "ui/pagestrip/page_strip.h"
@@ -109,6 +111,7 @@ VeskAppDelegate::~VeskAppDelegate() {
     life_.end();
     agentTabsObservation_.disconnect();
     menuBarObservation_.disconnect();
+    announcement::setSpeaker(nullptr);
     storageObservation_.disconnect();
     sinceObservation_.disconnect();
     auto& notifications = TaskNotifications::shared();
@@ -319,10 +322,15 @@ void VeskAppDelegate::didFinishLaunching() {
     EngineSuggestions::setUserAgent(web::web_configuration::userAgent());
     auto alive = life_.watch();
     VeskWindow::perform = [this, alive](VeskCommand command) { return !alive.isOver() && performWindowCommand(command); };
-    menuBarObservation_ = workspace.hub().busyThreadIDs.observe([this] {
-        menuBar.tasksAtWork.set(static_cast<int>(workspace.hub().busyThreadIDs.get().size()));
+    // Screen readers hear announcements from the live status of the window the user is in.
+    announcement::setSpeaker([this, alive](const std::string& text, int) {
+        if (alive.isOver()) return;
+        Gtk::Window* key = keyWindow();
+        if (auto* root = key ? VeskWindowRoot::ofWindow(*key) : nullptr) root->announce(text);
     });
-    menuBar.tasksAtWork.set(static_cast<int>(workspace.hub().busyThreadIDs.get().size()));
+    // The counts follow the tray's rows, as the menu bar's task menu shows them.
+    menuBarObservation_ = workspace.tray().rows.observe([this] { menuBar.follow(workspace.tray().rows.get()); });
+    menuBar.follow(workspace.tray().rows.get());
     memoryMenu.bind(keyWindowEvents, [this, alive] { return !alive.isOver() && isPrivate(keyWindow()); });
     auto keyBrowserOf = [this, alive]() -> std::shared_ptr<BrowserModel> {
         return alive.isOver() ? nullptr : keyBrowser();

@@ -89,6 +89,13 @@ ToastView::ToastView(const ToastCenter::Toast& toast, ToastCenter& center) : Gtk
     text->set_hexpand(true);
     append(*text);
     std::string id = toast.id;
+    if (toast.otherActionTitle) {
+        auto* other = vesk_controls::button({*toast.otherActionTitle}, {VeskButtonStyle::Kind::quiet, VeskButtonStyle::Size::small});
+        other->set_focus_on_click(false);
+        other->set_valign(Gtk::Align::CENTER);
+        other->signal_clicked().connect([&center, id] { center.performOther(id); });
+        append(*other);
+    }
     if (toast.actionTitle) {
         auto* action = vesk_controls::button({*toast.actionTitle}, {VeskButtonStyle::Kind::quiet, VeskButtonStyle::Size::small});
         action->set_focus_on_click(false);

@@ -101,8 +101,48 @@ void ComposerModel::showHeldNotice(const std::string& taskID) {
             releaseHold(taskID, true);
         }
     };
+    // The machine may look offline while the agent's service is still in reach.
+    toast.otherActionTitle = "Send anyway";
+    toast.otherAction = [this, alive, taskID] {
+        if (alive.isOver()) return;
+        if (HeldEntry* found = heldEntry(taskID)) {
+            found->toast.reset();
+            sendHeldNow(taskID);
+        }
+    };
     entry->toast = toasts_->show(std::move(toast));
     publishHeld();
+}
+
+void ComposerModel::sendHeldNow(const std::string& taskID) {
+    HeldEntry* found = heldEntry(taskID);
+    if (!found) return;
+    auto target = project(found->task.projectPath);
+    if (!target) {
+        std::string name = found->task.projectName;
+        releaseHold(taskID, true);
+        workspace_.error.set(name + " is no longer in your projects. Choose where the task goes.");
+        return;
+    }
+    HeldEntry entry = *found;
+    held_.erase(held_.begin() + (found - held_.data()));
+    publishHeld();
+    dispatchHeld(entry, *target);
+}
+
+void ComposerModel::dispatchHeld(HeldEntry& entry, const AgentProject& target) {
+    // A page still being read goes without it.
+    entry.pageRead.reset();
+    if (entry.toast && toasts_) toasts_->dismiss(*entry.toast);
+    try {
+        std::string threadID = workspace_.router->dispatchHeld(entry.request, entry.task.page, target);
+        saveHeld();
+        threadStarted(threadID, entry.sent.id);
+    } catch (const std::exception& failure) {
+        saveHeld();
+        if (awaitingDispatch_ == entry.sent.id) awaitingDispatch_.reset();
+        reopen(entry.sent, std::string(failure.what()));
+    }
 }
 
 void ComposerModel::saveHeld() {
@@ -251,16 +291,7 @@ void ComposerModel::runHeldLoop() {
         HeldEntry entry = first;
         held_.erase(held_.begin() + (&first - held_.data()));
         publishHeld();
-        if (entry.toast && toasts_) toasts_->dismiss(*entry.toast);
-        try {
-            std::string threadID = workspace_.router->dispatchHeld(entry.request, entry.task.page, *target);
-            saveHeld();
-            threadStarted(threadID, entry.sent.id);
-        } catch (const std::exception& failure) {
-            saveHeld();
-            if (awaitingDispatch_ == entry.sent.id) awaitingDispatch_.reset();
-            reopen(entry.sent, std::string(failure.what()));
-        }
+        dispatchHeld(entry, *target);
         later([this] { runHeldLoop(); });
         return;
     }

@@ -18,6 +18,7 @@
 
 #include <sigc++/connection.h>
 
+#include "core/agents/agent_provider_status.h"
 #include "core/base/dates.h"
 #include "core/base/lifetime.h"
 #include "core/base/main_loop.h"
@@ -289,6 +290,10 @@ public:
     static std::optional<Problem> agentProblem(AgentProvider provider, const std::set<AgentProvider>& installed,
                                                const std::set<AgentProvider>& ready, bool checking,
                                                const std::string& message);
+    // While the agent is picked automatically and none is ready: the sign-in of every installed
+    // tool that is signed out, "Sign in with claude auth login or codex login in a terminal"; none
+    // when a tool's sign-in is unknown or nothing is installed.
+    static std::optional<std::string> automaticSignInHint(const std::map<AgentProvider, AgentProviderStatus>& statuses);
     static std::string normalForm(const std::string& value);
     static std::string shortName(const std::string& name);
 
@@ -314,6 +319,9 @@ public:
 
     // Held tasks.
     void holdForNetwork(const ProjectRouter::Request& request, const AgentProject& project);
+    // Starts a held task at once, offline or not.
+    void sendHeldNow(const std::string& taskID);
+    void dispatchHeld(HeldEntry& entry, const AgentProject& target);
     void releaseHold(const std::string& taskID, bool reopen);
     void networkChanged(bool offline);
     void startHeldTasks();

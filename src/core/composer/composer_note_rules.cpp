@@ -103,6 +103,12 @@ std::vector<AgentProject> visibleProjects(const Display& display, const std::vec
     return out;
 }
 
+std::string accessName(AgentAccess access) { return access == AgentAccess::projectWrite ? "Can edit files" : "Read only"; }
+
+std::string taskCaption(AgentProvider provider, AgentAccess access, bool pageQuestion) {
+    return displayName(provider) + " \u00B7 " + accessName(pageQuestion ? AgentAccess::readOnly : access);
+}
+
 std::string cardLabel(bool pageQuestion, bool hasPage) {
     if (pageQuestion) return hasPage ? "Question about this page" : "Question";
     return "New task";

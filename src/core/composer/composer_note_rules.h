@@ -25,6 +25,11 @@ std::optional<std::string> routeReason(const Display& display);
 // The widest the destination's name is drawn in a note of `width`.
 double nameCap(double width);
 std::vector<AgentProject> visibleProjects(const Display& display, const std::vector<AgentProject>& recent);
+// The access a task gets, as the task options name it: "Read only", "Can edit files".
+std::string accessName(AgentAccess access);
+// What the task runs with, shown on the note beside its options: the agent, " · ", the access (a
+// page question only reads).
+std::string taskCaption(AgentProvider provider, AgentAccess access, bool pageQuestion);
 // The accessibility label of the card.
 std::string cardLabel(bool pageQuestion, bool hasPage);
 

@@ -117,11 +117,32 @@ std::optional<ComposerModel::Problem> ComposerModel::agentProblem(AgentProvider 
     return Problem{Problem::Kind::agentNotReady, provider, use, message};
 }
 
+std::optional<std::string> ComposerModel::automaticSignInHint(const std::map<AgentProvider, AgentProviderStatus>& statuses) {
+    std::vector<std::string> commands;
+    // Claude Code first: the order the tools are offered in.
+    for (AgentProvider each : {AgentProvider::claude, AgentProvider::codex}) {
+        auto found = statuses.find(each);
+        if (found == statuses.end() || !found->second.installation) continue;
+        if (found->second.isReady()) return std::nullopt;
+        const auto& signIn = found->second.authentication;
+        if (!signIn || signIn->signedIn != false) return std::nullopt;
+        commands.push_back(each == AgentProvider::codex ? "codex login" : "claude auth login");
+    }
+    if (commands.empty()) return std::nullopt;
+    std::string joinedCommands = commands.front();
+    for (std::size_t index = 1; index < commands.size(); ++index) joinedCommands += " or " + commands[index];
+    return "Sign in with " + joinedCommands + " in a terminal";
+}
+
 std::optional<ComposerModel::Problem> ComposerModel::problem() const {
     AgentProvider chosen = provider();
     const auto& statuses = workspace_.runtime->providers.get();
     std::string message;
     if (auto found = statuses.find(chosen); found != statuses.end()) message = found->second.message();
+    // An automatic pick names the tools the user has, not only the one it fell back on.
+    if (!workspace_.targetThread() && !workspace_.settings.taskProvider.get()) {
+        if (auto hint = automaticSignInHint(statuses)) message = *hint;
+    }
     if (auto agents = agentProblem(chosen, workspace_.runtime->installedProviders(), workspace_.runtime->readyProviders(),
                                    workspace_.runtime->isCheckingInstallations.get(), message)) {
         return agents;

@@ -26,7 +26,7 @@ std::string ToastCenter::spokenText(const Toast& toast) {
 }
 
 std::string ToastCenter::show(Toast toast) {
-    if (!toast.undo && !toast.action) {
+    if (!toast.undo && !toast.action && !toast.otherAction) {
         for (const auto& shown : toasts_.get()) {
             if (shown.kind == toast.kind && shown.text == toast.text && !shown.undo && !shown.action) {
                 if (isTimed(shown.kind)) schedule(shown.id, durationOf(shown.kind));
@@ -71,6 +71,15 @@ void ToastCenter::perform(const std::string& id) {
     auto found = std::find_if(list.begin(), list.end(), [&](const Toast& t) { return t.id == id; });
     if (found == list.end()) return;
     auto action = found->action;
+    dismiss(id);
+    if (action) action();
+}
+
+void ToastCenter::performOther(const std::string& id) {
+    const auto& list = toasts_.get();
+    auto found = std::find_if(list.begin(), list.end(), [&](const Toast& t) { return t.id == id; });
+    if (found == list.end()) return;
+    auto action = found->otherAction;
     dismiss(id);
     if (action) action();
 }

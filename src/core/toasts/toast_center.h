@@ -36,6 +36,9 @@ public:
         std::optional<std::string> actionTitle;
         std::function<void()> action;
         std::function<void()> undo;
+        // A second action, shown before the first.
+        std::optional<std::string> otherActionTitle;
+        std::function<void()> otherAction;
     };
 
     using Clock = std::function<std::chrono::steady_clock::time_point()>;
@@ -52,6 +55,7 @@ public:
 
     void dismiss(const std::string& id);
     void perform(const std::string& id);
+    void performOther(const std::string& id);
     void pause(const std::string& id);
     void resume(const std::string& id);
     bool undoLatest();

@@ -4,6 +4,7 @@
 #include <glibmm/main.h>
 #include <gtkmm/eventcontrollermotion.h>
 #include <gtkmm/gestureclick.h>
+#include <gtkmm/image.h>
 #include <gtkmm/menubutton.h>
 
 #include "core/base/main_loop.h"
@@ -34,7 +35,7 @@ using Problem = ComposerModel::Problem;
 
 std::string providerKey(AgentProvider provider) { return provider == AgentProvider::codex ? "codex" : "claude"; }
 std::string accessKey(AgentAccess access) { return access == AgentAccess::projectWrite ? "projectWrite" : "readOnly"; }
-std::string accessName(AgentAccess access) { return access == AgentAccess::projectWrite ? "Can edit files" : "Read only"; }
+using composer_note::accessName;
 
 double lineHeight() { return vesk_text_scale::pt(23); }
 
@@ -538,11 +539,19 @@ Gtk::Widget* ComposerNote::attachmentMenu() {
 Gtk::Widget* ComposerNote::optionsMenu(const Display& display) {
     auto* button = Gtk::make_managed<Gtk::MenuButton>();
     button->add_css_class("vesk-plain");
-    button->set_icon_name(symbols::iconName("slider.horizontal.3"));
     button->set_valign(Gtk::Align::CENTER);
     bool page = composer_note::isPage(display);
     std::string agent = displayName(model_.provider());
     std::string access = page ? "Read only" : accessName(workspace_.access.get());
+    // The agent and the access the task will get stay in sight, not only in the menu.
+    auto* face = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::HORIZONTAL, 5);
+    face->append(*Gtk::make_managed<Gtk::Image>(symbols::iconName("slider.horizontal.3")));
+    auto* caption = Gtk::make_managed<Gtk::Label>(composer_note::taskCaption(model_.provider(), workspace_.access.get(), page));
+    caption->add_css_class("vesk-composer-task-caption");
+    caption->set_ellipsize(Pango::EllipsizeMode::END);
+    caption->set_max_width_chars(28);
+    face->append(*caption);
+    button->set_child(*face);
     button->set_tooltip_text("Task options \u00B7 " + agent + " \u00B7 " + access);
     accessibility::label(*button, "Task options, " + agent + ", " + access);
     optionsButton_ = button;

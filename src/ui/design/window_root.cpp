@@ -7,6 +7,17 @@ namespace vesk {
 VeskWindowRoot::VeskWindowRoot(Content content) : Gtk::Box(Gtk::Orientation::VERTICAL), content_(std::move(content)) {
     add_css_class("vesk-root");
     add_css_class("vesk-wall");
+    // In the accessibility tree with its text, but neither drawn nor in the pointer's way.
+    g_object_set(liveStatus_.gobj(), "accessible-role", GTK_ACCESSIBLE_ROLE_STATUS, nullptr);
+    liveStatus_.add_css_class("vesk-live-status");
+    liveStatus_.set_opacity(0);
+    liveStatus_.set_can_target(false);
+    liveStatus_.set_can_focus(false);
+    liveStatus_.set_halign(Gtk::Align::START);
+    liveStatus_.set_valign(Gtk::Align::START);
+    layers_.add_overlay(liveStatus_);
+    layers_.set_expand(true);
+    append(layers_);
     designChanged_ = DesignSystem::shared().changed().connect([this] { follow(); });
     follow();
 }
@@ -29,14 +40,22 @@ void VeskWindowRoot::follow() {
 }
 
 void VeskWindowRoot::rebuild() {
-    if (built_) remove(*built_);
+    layers_.unset_child();
     built_ = content_ ? content_() : nullptr;
     builtFactor_ = vesk_text_scale::factor();
     if (built_) {
         built_->set_expand(true);
-        append(*built_);
+        layers_.set_child(*built_);
     }
 }
+
+void VeskWindowRoot::announce(const std::string& text) {
+    // A label keeps an unchanged text silently; emptied first, the repeat is a change.
+    if (liveStatus_.get_text().raw() == text) liveStatus_.set_text("");
+    liveStatus_.set_text(text);
+}
+
+VeskWindowRoot* VeskWindowRoot::ofWindow(Gtk::Window& window) { return dynamic_cast<VeskWindowRoot*>(window.get_child()); }
 
 VeskWindowRoot* VeskWindowRoot::of(const Gtk::Widget& widget) {
     for (auto* each = const_cast<Gtk::Widget*>(&widget); each; each = each->get_parent()) {

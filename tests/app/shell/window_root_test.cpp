@@ -13,6 +13,7 @@
 #include <gtkmm/settings.h>
 
 #include "app/shell/main_menu.h"
+#include "core/toasts/announcement.h"
 #include "core/composer/composer_model.h"
 #include "core/workspace/workspace_model.h"
 #include "shell_fixture.h"
@@ -21,6 +22,7 @@
 #include "ui/composer/composer_note.h"
 #include "ui/design/design_system.h"
 #include "ui/design/fade.h"
+#include "ui/design/window_root.h"
 #include "ui/pagestrip/page_strip.h"
 #include "ui/threads/thread_chips_bar.h"
 #include "ui/threads/threads_panel.h"
@@ -305,6 +307,29 @@ TEST_F(BrowserWindowRoot, AWorkspaceErrorShowsInTheFrontWindowEachTimeItHappens)
         EXPECT_FALSE(delegate->workspace.error.get()) << "cleared once shown";
         for (const auto& toast : std::vector(entry->toasts->toasts().get())) entry->toasts->dismiss(toast.id);
     }
+    delegate->willTerminate();
+}
+
+TEST_F(BrowserWindowRoot, AnnouncementsAreSaidByTheFrontWindowsLiveStatus) {
+    auto delegate = launch({{"Alpha"}});
+    auto entry = delegate->windows().entries().front();
+    auto* root = VeskWindowRoot::ofWindow(*entry->window);
+    ASSERT_NE(root, nullptr);
+    Gtk::Label& status = root->liveStatus();
+    EXPECT_TRUE(gtk_test_accessible_has_role(GTK_ACCESSIBLE(status.gobj()), GTK_ACCESSIBLE_ROLE_STATUS));
+    for (const std::string text : {"Compared 3 tabs.", "2 of 3", "2 of 3"}) {
+        int changes = 0;
+        auto watch = status.property_label().signal_changed().connect([&] { ++changes; });
+        announcement::post(text, announcement::kMedium);
+        watch.disconnect();
+        EXPECT_EQ(status.get_text().raw(), text);
+        EXPECT_GE(changes, 1) << "a repeat is a change too: " << text;
+    }
+    // Out of sight, yet laid out and shown, so the accessibility tree keeps it.
+    ASSERT_TRUE(testing::runUntil([&] { return status.get_mapped() && status.get_width() > 0; }));
+    EXPECT_TRUE(status.get_visible());
+    EXPECT_EQ(status.get_opacity(), 0);
+    EXPECT_FALSE(status.get_can_target());
     delegate->willTerminate();
 }
 

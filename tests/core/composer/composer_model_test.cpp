@@ -523,6 +523,33 @@ TEST_F(Composer, AQueuedFollowUpKeepsItsPicturesThroughASweep) {
     EXPECT_TRUE(fs::exists(folder / "element.png")) << "the queued message still needs it";
 }
 
+TEST(ComposerTexts, AnAutomaticAgentsSignInNamesTheToolsThatAreInstalled) {
+    auto status = [](AgentProvider provider, std::optional<bool> signedIn) {
+        AgentProviderStatus made;
+        made.provider = provider;
+        made.installation = CLIInstallation{provider, provider == AgentProvider::codex ? "/usr/bin/codex" : "/usr/bin/claude"};
+        if (signedIn) made.authentication = AgentAuthentication{signedIn, "", std::nullopt, std::nullopt, std::nullopt};
+        return made;
+    };
+    using Statuses = std::map<AgentProvider, AgentProviderStatus>;
+    struct Case {
+        Statuses statuses;
+        std::optional<std::string> hint;
+    };
+    const std::vector<Case> cases{
+        {{{AgentProvider::claude, status(AgentProvider::claude, false)}},
+         "Sign in with claude auth login in a terminal"},
+        {{{AgentProvider::codex, status(AgentProvider::codex, false)}}, "Sign in with codex login in a terminal"},
+        {{{AgentProvider::claude, status(AgentProvider::claude, false)}, {AgentProvider::codex, status(AgentProvider::codex, false)}},
+         "Sign in with claude auth login or codex login in a terminal"},
+        {{{AgentProvider::claude, status(AgentProvider::claude, false)}, {AgentProvider::codex, AgentProviderStatus{AgentProvider::codex}}},
+         "Sign in with claude auth login in a terminal"},
+        {{{AgentProvider::claude, status(AgentProvider::claude, std::nullopt)}}, std::nullopt},
+        {{}, std::nullopt},
+    };
+    for (const auto& c : cases) EXPECT_EQ(ComposerModel::automaticSignInHint(c.statuses), c.hint) << c.hint.value_or("none");
+}
+
 TEST(ComposerTexts, ProblemsAndTheirButtons) {
     using P = ComposerModel::Problem;
     const std::set<AgentProvider> codex{AgentProvider::codex}, both{AgentProvider::codex, AgentProvider::claude}, none;
@@ -600,6 +627,28 @@ TEST_F(Composer, CancellingAHeldTaskBringsItsDraftBack) {
     EXPECT_TRUE(composer().undoSend());
     EXPECT_TRUE(composer().heldTasks.get().empty());
     EXPECT_EQ(composer().text.get(), "held then undone");
+}
+
+TEST_F(Composer, SendAnywayStartsAHeldTaskWhileStillOffline) {
+    network->set(true);
+    settle();
+    composer().summon(ComposerModel::Origin::command());
+    composer().setDestination(Destination::project(h.project.string()));
+    type("send it now");
+    composer().send(false);
+    ASSERT_EQ(toasts.toasts().get().size(), 1u);
+    const auto notice = toasts.toasts().get().front();
+    EXPECT_EQ(notice.text, "project starts when you’re back online");
+    EXPECT_EQ(notice.actionTitle, "Cancel");
+    EXPECT_EQ(notice.otherActionTitle, "Send anyway");
+    toasts.performOther(notice.id);
+    ASSERT_TRUE(runUntil([&] { return onlyThread() != nullptr; }));
+    EXPECT_EQ(onlyThread()->projectPath, h.project.string());
+    EXPECT_EQ(onlyThread()->turns.front().prompt, "send it now");
+    EXPECT_TRUE(composer().heldTasks.get().empty());
+    EXPECT_TRUE(toasts.toasts().get().empty());
+    EXPECT_FALSE(fs::exists(workspace->draftsDirectory.parent_path() / "Held")) << "nothing is left held on disk";
+    EXPECT_TRUE(composer().isOffline.get());
 }
 
 TEST_F(Composer, HeldTasksWhoseProjectIsGoneComeBackOneAtATime) {

@@ -405,6 +405,24 @@ TEST_F(ComposerNoteTest, EveryControlIsFoundByItsName) {
     ASSERT_TRUE(runUntil([&] { return byLabel(*note, "To project") != nullptr; }));
 }
 
+TEST_F(ComposerNoteTest, TheNoteShowsTheAgentAndTheAccessTheTaskGets) {
+    build();
+    ASSERT_TRUE(runUntil([&] { return testing::showsLabel(*note, "Claude Code \u00B7 Read only"); }));
+    struct Step {
+        std::function<void()> change;
+        const char* shown;
+    };
+    const std::vector<Step> steps{
+        {[&] { composer().setAccess(AgentAccess::projectWrite); }, "Claude Code \u00B7 Can edit files"},
+        {[&] { workspace->provider.set(AgentProvider::codex); }, "Codex \u00B7 Can edit files"},
+        {[&] { composer().setAccess(AgentAccess::readOnly); }, "Codex \u00B7 Read only"},
+    };
+    for (const auto& step : steps) {
+        step.change();
+        EXPECT_TRUE(runUntil([&] { return testing::showsLabel(*note, step.shown); })) << step.shown;
+    }
+}
+
 SiteIconPointer fixtureIcon() {
     return std::make_shared<const SiteIcon>(SiteIcon{testing::readFile(testing::fixture("favicons/git-favicon.png"))});
 }

@@ -328,9 +328,10 @@ void VeskAppDelegate::didFinishLaunching() {
         Gtk::Window* key = keyWindow();
         if (auto* root = key ? VeskWindowRoot::ofWindow(*key) : nullptr) root->announce(text);
     });
-    // The counts follow the tray's rows, as the menu bar's task menu shows them.
-    menuBarObservation_ = workspace.tray().rows.observe([this] { menuBar.follow(workspace.tray().rows.get()); });
-    menuBar.follow(workspace.tray().rows.get());
+    menuBarObservation_ = workspace.hub().busyThreadIDs.observe([this] {
+        menuBar.tasksAtWork.set(static_cast<int>(workspace.hub().busyThreadIDs.get().size()));
+    });
+    menuBar.tasksAtWork.set(static_cast<int>(workspace.hub().busyThreadIDs.get().size()));
     memoryMenu.bind(keyWindowEvents, [this, alive] { return !alive.isOver() && isPrivate(keyWindow()); });
     auto keyBrowserOf = [this, alive]() -> std::shared_ptr<BrowserModel> {
         return alive.isOver() ? nullptr : keyBrowser();

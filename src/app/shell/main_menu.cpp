@@ -11,9 +11,7 @@
 #include "core/release/app_version.h"
 #include "core/settings/settings_pane.h"
 #include "core/release/update_feed.h"
-#include "core/menus/menu_bar_state.h"
 #include "ui/bookmarks/bookmark_menus.h"
-#include "ui/design/menu_label.h"
 #include "core/base/next_turn.h"
 
 namespace vesk {
@@ -71,7 +69,6 @@ MainMenu::MainMenu(Gtk::Application& application, VeskAppDelegate& delegate)
     buildViewMenu();
     buildGoMenu();
     buildLaterMenus();
-    buildTasksMenu();
     buildHelpMenu();
     for (VeskCommand each : vesk_command::allCases()) {
         auto combos = vesk_command::shortcuts(each);
@@ -457,45 +454,6 @@ void MainMenu::buildLaterMenus() {
                                     item("Show Next Tab", C::showNextTab),
                                     item("Move Tab to New Window", "app.moveTabToNewWindow")}));
     menubar_->append_submenu("Window", window);
-}
-
-// The menu bar stays in sight with the wall hidden: its task menu tells what runs, waits or ended.
-void MainMenu::buildTasksMenu() {
-    auto& app = delegate_;
-    application_->add_action_with_parameter("showTask", Glib::VariantType("s"), [&app](const Glib::VariantBase& value) {
-        auto id = Glib::VariantBase::cast_dynamic<Glib::Variant<Glib::ustring>>(value).get().raw();
-        const auto& rows = app.workspace.tray().rows.get();
-        auto row = std::find_if(rows.begin(), rows.end(), [&](const AtWorkRow& each) { return each.id == id; });
-        bool answer = row != rows.end() && row->state.kind == AtWorkRow::State::Kind::needsYou;
-        app.workspace.showThread(id, answer);
-    });
-    tasks_ = Gio::Menu::create();
-    tasksIndex_ = menubar_->get_n_items();
-    tasksTitle_ = app.menuBar.menuTitle();
-    menubar_->append_submenu(tasksTitle_, tasks_);
-    observations_ += app.workspace.tray().rows.observe([this] { fillTasksMenu(); });
-    fillTasksMenu();
-}
-
-void MainMenu::fillTasksMenu() {
-    auto& app = delegate_;
-    const auto& rows = app.workspace.tray().rows.get();
-    app.menuBar.follow(rows);
-    tasks_->remove_all();
-    if (rows.empty()) {
-        tasks_->append("No tasks at work", "app.noTasks");
-    } else {
-        for (const auto& row : rows) {
-            auto entry = Gio::MenuItem::create(menu_label::verbatim(MenuBarState::itemTitle(row)), "");
-            entry->set_action_and_target("app.showTask", Glib::Variant<Glib::ustring>::create(row.id));
-            tasks_->append_item(entry);
-        }
-    }
-    std::string title = app.menuBar.menuTitle();
-    if (title == tasksTitle_) return;
-    tasksTitle_ = title;
-    menubar_->remove(tasksIndex_);
-    menubar_->insert_submenu(tasksIndex_, tasksTitle_, tasks_);
 }
 
 void MainMenu::buildHelpMenu() {

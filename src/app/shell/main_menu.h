@@ -48,17 +48,11 @@ private:
     void buildViewMenu();
     void buildGoMenu();
     void buildLaterMenus();
-    void buildTasksMenu();
-    void fillTasksMenu();
     void buildHelpMenu();
 
     Gtk::Application* application_;
     VeskAppDelegate& delegate_;
     Glib::RefPtr<Gio::Menu> menubar_;
-    // The tasks at work, and where their menu sits in the bar (its title carries the counts).
-    Glib::RefPtr<Gio::Menu> tasks_;
-    int tasksIndex_ = -1;
-    std::string tasksTitle_;
     Subscriptions observations_;
     BookmarkMenuState bookmarksMenu_;
     std::unique_ptr<BookmarksWindow> bookmarksWindow_;

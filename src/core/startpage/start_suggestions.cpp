@@ -16,9 +16,7 @@
 #include <unicode/uchar.h>
 #include <unicode/unistr.h>
 
-#include "core/addressbar/address_suggestions.h"
 #include "core/agents/anywhere_workspace.h"
-#include "core/browser/address.h"
 #include "core/text/unicode.h"
 
 namespace vesk {
@@ -226,10 +224,7 @@ std::vector<AgentProject> matching(std::string_view text, const std::vector<Agen
 
 }  // namespace
 
-std::string StartSendRow::id() const {
-    if (moreProjects) return "more";
-    return project ? "send:" + project->path : "ask";
-}
+std::string StartSendRow::id() const { return project ? "send:" + project->path : "ask"; }
 
 std::string StartFieldRow::id() const {
     if (const auto* suggestion = address()) return suggestion->id();
@@ -329,23 +324,9 @@ std::vector<StartSendRow> StartSuggestions::sendRows(std::string_view query, con
     std::vector<StartSendRow> rows;
     if (isQuestion(text)) rows.push_back({std::nullopt, chosen->task});
     const auto excluded = anywhere ? std::optional<std::string_view>(anywhere->path) : std::nullopt;
-    auto matched = matching(text, recent, projects, 3, excluded);
-    const std::size_t shown = matched.size();
-    for (auto& project : matched) rows.push_back({std::move(project), chosen->task});
+    for (auto& project : matching(text, recent, projects, 3, excluded)) rows.push_back({std::move(project), chosen->task});
     if (anywhere) rows.push_back({*anywhere, chosen->anywhere});
-    // Projects beyond the three stay reachable through the composer's picker.
-    std::set<std::string_view> known;
-    for (const auto& project : projects)
-        if (!excluded || project.path != *excluded) known.insert(project.path);
-    if (known.size() > shown) rows.push_back({std::nullopt, chosen->task, true});
     return rows;
-}
-
-bool StartSuggestions::showsSendUnasked(std::string_view text) {
-    const auto trimmed = unicode::trimmed(text);
-    if (AddressSuggestions::isTaskLike(trimmed)) return true;
-    // Trimmed, so white space inside means two words at least.
-    return trimmed.find_first_of(" \t\r\n") != std::string_view::npos && !Address::address(trimmed);
 }
 
 int StartSuggestions::rowLimit(double listRoom) {

@@ -20,11 +20,9 @@ struct StartSendRow {
     // A project (the catch-all folder is one too), or none: the text is asked as a question.
     std::optional<AgentProject> project;
     AgentProvider agent = AgentProvider::codex;
-    // "More projects…": the text goes to the composer, whose picker lists every project.
-    bool moreProjects = false;
 
-    bool isQuestion() const { return !project && !moreProjects; }
-    // "ask", "more", or "send:" and the project's path.
+    bool isQuestion() const { return !project; }
+    // "ask", or "send:" and the project's path.
     std::string id() const;
     bool operator==(const StartSendRow&) const = default;
 };
@@ -47,9 +45,6 @@ struct StartSuggestions {
 
     // Rows that fit the room under the field, 36 pt each after 18 pt of margin; never fewer than 3.
     static int rowLimit(double listRoom);
-    // Whether the send rows show without being revealed: the text reads like a task, or it has
-    // two words or more and is no address ("Create hello.txt").
-    static bool showsSendUnasked(std::string_view text);
     static std::vector<StartFieldRow> rows(const std::vector<AddressSuggestion>& address,
                                            const std::vector<StartSendRow>& send, bool showsSend,
                                            bool sendAfterTopHit, int limit);

@@ -44,8 +44,8 @@ Gtk::Label* sendTitle(const StartSendRow& row) {
     label->set_xalign(0);
     label->set_ellipsize(Pango::EllipsizeMode::MIDDLE);
     label->set_hexpand(true);
-    if (row.isQuestion() || row.moreProjects) {
-        label->set_text(row.moreProjects ? "More projects\u2026" : "Ask about this\u2026");
+    if (row.isQuestion()) {
+        label->set_text("Ask about this\u2026");
         return label;
     }
     const std::string lead = "Send to ";
@@ -60,11 +60,6 @@ Gtk::Label* sendTitle(const StartSendRow& row) {
 
 Gtk::Widget* sendMark(const StartSendRow& row, const SealBook& book) {
     if (row.isQuestion()) return Gtk::make_managed<ActivityGlyph>(15, false);
-    if (row.moreProjects) {
-        auto* image = Gtk::make_managed<Gtk::Image>(symbols::iconName("folder"));
-        image->set_pixel_size(16);
-        return image;
-    }
     seal_view::Options options;
     options.monogram = book.monogram(row.project->name);
     options.size = 18;
@@ -225,7 +220,7 @@ bool StartSearchField::showsSelectedStartTab() const {
 }
 
 bool StartSearchField::showsSend() const {
-    return !send_.empty() && (revealed_ || StartSuggestions::showsSendUnasked(editor_.typed.get()));
+    return !send_.empty() && (revealed_ || AddressSuggestions::isTaskLike(editor_.typed.get()));
 }
 
 // MARK: Rows
@@ -421,9 +416,7 @@ Gtk::Widget* StartSearchField::sendRowView(const StartSendRow& row, const SealBo
     }
     button->set_child(*content);
     const std::string spoken =
-        row.moreProjects ? std::string("More projects\u2026")
-                         : (row.isQuestion() ? std::string("Ask about this\u2026") : "Send to " + row.project->name) + ", " +
-                               agentName(row.agent);
+        (row.isQuestion() ? std::string("Ask about this\u2026") : "Send to " + row.project->name) + ", " + agentName(row.agent);
     accessibility::label(*button, spoken);
     button->signal_clicked().connect([this, row] { pick(row); });
     return button;
@@ -567,15 +560,6 @@ void StartSearchField::activate(const StartFieldRow& row, bool newTab) {
 void StartSearchField::pick(const StartSendRow& row) {
     WorkspaceModel* workspace = this->workspace();
     if (!workspace) return;
-    if (row.moreProjects) {
-        // The composer takes the text and opens its picker of every project.
-        const std::string text = editor_.typed.get();
-        finish();
-        ComposerModel& composer = workspace->composer();
-        composer.summon(ComposerModel::Origin::typed(text));
-        composer.pickerOpen.set(true);
-        return;
-    }
     if (row.project) {
         ComposerModel& composer = workspace->composer();
         const bool anywhere = row.project->path == composer.anywhereProject().path;

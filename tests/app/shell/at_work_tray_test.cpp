@@ -6,7 +6,6 @@
 
 #include <gtkmm/settings.h>
 
-#include "app/shell/main_menu.h"
 #include "app/shell/shell_fixture.h"
 #include "core/agents/fake_tools.h"
 #include "core/gittool/git_tool.h"
@@ -97,66 +96,6 @@ TEST_F(AtWorkTrayShell, TasksRunStopAndAskInTheTray) {
         return rowOf(*tray, asking) && rowOf(*tray, asking)->statusText() == "Needs your answer · 1 question";
     }, 20000)) << (rowOf(*tray, asking) ? rowOf(*tray, asking)->statusText() : "no row");
     EXPECT_TRUE(runUntil([&] { return tray->rowViews().size() == 2 && tray->get_height() == 122; }));
-    workspace.shutdown();
-}
-
-// With the wall hidden the tray is gone; the menu bar's task menu tells what runs and what ended.
-TEST_F(AtWorkTrayShell, WithTheWallHiddenTheMenuBarTellsWhatRunsAndWhatEnded) {
-    const std::filesystem::path go = h.temp / "go";
-    writeSession({{""}});
-    auto delegate = launchWithAgents(
-        h, std::string("@input\n") + kInit + "\n" +
-               R"({"type":"assistant","message":{"id":"m1","content":[{"type":"tool_use","id":"t1","name":"Bash","input":{"command":"ls"}}]}})"
-               "\n@wait-for " + go.string() + "\n" +
-               R"({"type":"result","subtype":"success","is_error":false,"result":"Listed."})" "\n");
-    WorkspaceModel& workspace = delegate->workspace;
-    auto entry = delegate->windows().entries().front();
-    entry->window->present();
-    entry->model->sidebarVisible.set(false);
-    WindowRootView& root = *entry->window->rootView();
-    ASSERT_TRUE(runUntil([&] { return root.layout() && root.layout()->wall == WindowLayout::Wall::hidden; }));
-    MainMenu menu(testing::testApplication(), *delegate);
-    auto labels = [&] {
-        std::vector<std::string> found;
-        std::function<void(GMenuModel*)> walk = [&](GMenuModel* model) {
-            for (int i = 0; i < g_menu_model_get_n_items(model); ++i) {
-                if (GVariant* label = g_menu_model_get_item_attribute_value(model, i, G_MENU_ATTRIBUTE_LABEL, G_VARIANT_TYPE_STRING)) {
-                    found.push_back(g_variant_get_string(label, nullptr));
-                    g_variant_unref(label);
-                }
-                for (const char* link : {G_MENU_LINK_SECTION, G_MENU_LINK_SUBMENU}) {
-                    if (GMenuModel* child = g_menu_model_get_item_link(model, i, link)) {
-                        walk(child);
-                        g_object_unref(child);
-                    }
-                }
-            }
-        };
-        walk(G_MENU_MODEL(menu.menubar()->gobj()));
-        return found;
-    };
-    auto shows = [&](const std::string& label) {
-        auto all = labels();
-        return std::find(all.begin(), all.end(), label) != all.end();
-    };
-    EXPECT_TRUE(shows("Tasks"));
-    EXPECT_TRUE(shows("No tasks at work"));
-
-    const std::string id = workspace.hub().startThread(AgentHub::Destination::inProject(h.project), AgentProvider::claude,
-                                                       "List the files", {});
-    auto item = [&](const std::string& status) {
-        return "List the files \u00B7 " + workspace.destinationName(*workspace.hub().thread(id)) + " \u00B7 " + status;
-    };
-    auto seen = [&] {
-        std::string text;
-        for (const auto& each : labels()) text += each + " | ";
-        return text;
-    };
-    EXPECT_TRUE(runUntil([&] { return shows("Tasks \u00B7 1 at work") && shows(item("Running ls")); }, 20000)) << seen();
-    testing::writeFile(go, "");
-    EXPECT_TRUE(runUntil([&] { return shows("Tasks") && shows(item("Done")); }, 20000)) << seen();
-    testing::testApplication().activate_action("showTask", Glib::Variant<Glib::ustring>::create(id));
-    EXPECT_EQ(workspace.hub().selectedThreadID.get(), id);
     workspace.shutdown();
 }
 

@@ -115,42 +115,5 @@ TEST(MenuBarState, WordsItsCountsAndBadge) {
     EXPECT_EQ(MenuBarState::badgeLabel(150), "99+");
 }
 
-TEST(MenuBarState, TheTaskMenuTellsWhatRunsWaitsAndEnded) {
-    auto row = [](std::string title, std::string project, AtWorkRow::State state) {
-        AtWorkRow made;
-        made.id = title;
-        made.title = std::move(title);
-        made.projectName = std::move(project);
-        made.state = std::move(state);
-        return made;
-    };
-    const std::vector<AtWorkRow> rows{
-        row("Fix the export", "invoices", AtWorkRow::State::runningWith("Running npm test")),
-        row("Add a README", "site", AtWorkRow::State{}),
-        row("Pick a colour", "site", AtWorkRow::State::waiting(1, 0)),
-        row("Tidy the CSS", "site", AtWorkRow::State::doneWith(2)),
-        row("Ship it", "", AtWorkRow::State::failedWith("The agent couldn’t start")),
-    };
-    MenuBarState state;
-    EXPECT_EQ(state.menuTitle(), "Tasks");
-    state.follow(rows);
-    EXPECT_EQ(state.tasksAtWork.get(), 2);
-    EXPECT_EQ(state.needsYou.get(), 1);
-    EXPECT_EQ(state.menuTitle(), "Tasks \u00B7 2 at work \u00B7 1 needs you");
-    std::vector<std::string> titles;
-    for (const auto& each : rows) titles.push_back(MenuBarState::itemTitle(each));
-    EXPECT_EQ(titles, (std::vector<std::string>{
-                          "Fix the export \u00B7 invoices \u00B7 Running npm test",
-                          "Add a README \u00B7 site \u00B7 Starting",
-                          "Pick a colour \u00B7 site \u00B7 Needs your answer",
-                          "Tidy the CSS \u00B7 site \u00B7 Done \u00B7 2 files changed",
-                          "Ship it \u00B7 Failed \u00B7 The agent couldn’t start",
-                      }));
-    state.follow({rows[2], rows[2]});
-    EXPECT_EQ(state.menuTitle(), "Tasks \u00B7 2 need you");
-    state.follow({});
-    EXPECT_EQ(state.menuTitle(), "Tasks");
-}
-
 }  // namespace
 }  // namespace vesk

@@ -100,47 +100,12 @@ TEST(StartSuggestions, SendRowsOfferQuestionProjectsAndAnywhere) {
     auto rows = StartSuggestions::sendRows("  can you fix the login page ", {anywhere, known[2], known[3]}, known, anywhere, P::codex,
                                            {P::codex, P::claude}, false);
     EXPECT_EQ(ids(rows), (std::vector<std::string>{"ask", "send:/p/login", "send:/p/x", "send:/p/y",
-                                                   "send:/support/Anywhere", "more"}));
+                                                   "send:/support/Anywhere"}));
     EXPECT_EQ(rows.front().agent, P::codex);
-    EXPECT_EQ(rows[4].agent, AnywhereWorkspace::provider(P::codex, {P::codex, P::claude}));
+    EXPECT_EQ(rows.back().agent, AnywhereWorkspace::provider(P::codex, {P::codex, P::claude}));
     EXPECT_TRUE(StartSuggestions::sendRows("   ", {}, known, anywhere, P::codex, {P::codex}, false).empty());
     EXPECT_TRUE(StartSuggestions::sendRows("fix it", {}, known, anywhere, P::codex, {P::codex}, true).empty());
     EXPECT_TRUE(StartSuggestions::sendRows("fix it", {}, known, anywhere, P::codex, {}, false).empty());
-}
-
-TEST(StartSuggestions, EveryProjectStaysReachableFromTheSendRows) {
-    const auto anywhere = project("/support/Anywhere", "Anywhere");
-    std::vector<AgentProject> known{anywhere};
-    for (int index = 1; index <= 5; ++index)
-        known.push_back(project("/p/" + std::to_string(index), "Project " + std::to_string(index), index));
-    struct Case {
-        std::size_t projects;  // known projects besides the catch-all folder
-        std::vector<std::string> ids;
-    };
-    const std::vector<Case> cases{
-        {0, {"send:/support/Anywhere"}},
-        {3, {"send:/p/1", "send:/p/2", "send:/p/3", "send:/support/Anywhere"}},
-        {5, {"send:/p/1", "send:/p/2", "send:/p/3", "send:/support/Anywhere", "more"}},
-    };
-    for (const auto& c : cases) {
-        std::vector<AgentProject> some(known.begin(), known.begin() + 1 + c.projects);
-        std::vector<AgentProject> recent(some.begin() + 1, some.end());
-        auto rows = StartSuggestions::sendRows("Create hello.txt", recent, some, anywhere, P::claude, {P::claude}, false);
-        EXPECT_EQ(ids(rows), c.ids) << c.projects;
-        if (!rows.empty() && rows.back().moreProjects) {
-            EXPECT_FALSE(rows.back().isQuestion());
-            EXPECT_EQ(rows.back().agent, P::claude);
-        }
-    }
-}
-
-TEST(StartSuggestions, SendRowsShowUnaskedForTextThatIsNoAddress) {
-    const std::vector<std::pair<const char*, bool>> cases{
-        {"Create hello.txt", true},   {"fix the login page", true}, {"  add tests  ", true},
-        {"weather", false},           {"example.com", false},
-        {"localhost:8080", false},    {"   ", false},
-    };
-    for (const auto& [text, shown] : cases) EXPECT_EQ(StartSuggestions::showsSendUnasked(text), shown) << text;
 }
 
 TEST(StartSuggestions, RowLimitFollowsTheRoomUnderTheField) {

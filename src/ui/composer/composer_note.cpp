@@ -545,7 +545,9 @@ Gtk::Widget* ComposerNote::optionsMenu(const Display& display) {
     std::string access = page ? "Read only" : accessName(workspace_.access.get());
     // The agent and the access the task will get stay in sight, not only in the menu.
     auto* face = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::HORIZONTAL, 5);
-    face->append(*Gtk::make_managed<Gtk::Image>(symbols::iconName("slider.horizontal.3")));
+    auto* symbol = Gtk::make_managed<Gtk::Image>();
+    symbol->set_from_icon_name(symbols::iconName("slider.horizontal.3"));
+    face->append(*symbol);
     auto* caption = Gtk::make_managed<Gtk::Label>(composer_note::taskCaption(model_.provider(), workspace_.access.get(), page));
     caption->add_css_class("vesk-composer-task-caption");
     caption->set_ellipsize(Pango::EllipsizeMode::END);

@@ -21,6 +21,7 @@
 #include "support/rendering.h"
 #include "support/testing.h"
 #include "support/widget_tree.h"
+#include <gtkmm/image.h>
 #include "support/xdotool.h"
 #include "ui/changes/change_views.h"
 #include "ui/composer/composer_note.h"
@@ -408,6 +409,8 @@ TEST_F(ComposerNoteTest, EveryControlIsFoundByItsName) {
 TEST_F(ComposerNoteTest, TheNoteShowsTheAgentAndTheAccessTheTaskGets) {
     build();
     ASSERT_TRUE(runUntil([&] { return testing::showsLabel(*note, "Claude Code \u00B7 Read only"); }));
+    for (auto* image : testing::all<Gtk::Image>(*note))
+        EXPECT_NE(image->get_icon_name(), "image-missing") << "a symbol read as a file name shows a broken image";
     struct Step {
         std::function<void()> change;
         const char* shown;

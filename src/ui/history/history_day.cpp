@@ -135,6 +135,7 @@ void DayNavigator::update() {
     next_->set_sensitive(!isToday);
     today_->set_sensitive(!isToday);
     titleLabel_->set_label(compact_ ? VeskTime::dayLabel(day, now(), calendar) : VeskTime::format(day, "EEEEMMMMd", calendar));
+    accessibility::nameFromContent(*title_);
 }
 
 void DayNavigator::setCompact(bool compact) {

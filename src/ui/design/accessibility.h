@@ -1,19 +1,37 @@
 #pragma once
-// Accessible names and hiding for widgets (GTK's accessibility API).
+// Accessible names, roles and hiding for widgets (GTK's accessibility API).
 
 #include <string>
 
+#include <gtkmm/label.h>
 #include <gtkmm/widget.h>
 
 namespace vesk::accessibility {
 
-inline void label(Gtk::Widget& widget, const std::string& text) {
-    gtk_accessible_update_property(GTK_ACCESSIBLE(widget.gobj()), GTK_ACCESSIBLE_PROPERTY_LABEL, text.c_str(), -1);
-}
+// The name a screen reader reads; a drop-down's or menu button's own button, which takes the
+// focus, gets it too.
+void label(Gtk::Widget& widget, const std::string& text);
 
-// Decorative: left out of the accessibility tree.
-inline void hide(Gtk::Widget& widget) {
-    gtk_accessible_update_state(GTK_ACCESSIBLE(widget.gobj()), GTK_ACCESSIBLE_STATE_HIDDEN, TRUE, -1);
-}
+// Named by a label the user sees beside it.
+void labelledBy(Gtk::Widget& widget, Gtk::Widget& label);
+
+// Decorative: left out of the accessibility tree, and out of the names taken from content.
+void hide(Gtk::Widget& widget);
+
+// Names a control whose child is more than a plain label (an icon, a box of symbol and words,
+// lines of text) as a screen reader should read it: the words it shows, else its tooltip; its
+// content is then presentational, as a button's is. Call it once the content and tooltip are
+// set, and again when they change.
+// `otherwise` names it while it shows no words and has no tooltip.
+void nameFromContent(Gtk::Widget& control, const std::string& otherwise = "");
+
+// What C++ builds from GTK's overlay, drawing area, image and bare widget is, unless it sets a
+// role of its own, read as a group (containers and drawings) or left out (symbols), not named by
+// its class. Once, before the first window.
+void setClassRoles();
+
+// A view's or section's title, read as a heading of `level` (1 for a view's title). Before the
+// label is first shown: GTK fixes a role once the accessible is realized.
+void heading(Gtk::Label& title, int level);
 
 }  // namespace vesk::accessibility

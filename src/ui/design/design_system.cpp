@@ -4,6 +4,7 @@
 #include <gtkmm/stylecontext.h>
 
 #include "core/files/preferences.h"
+#include "ui/design/accessibility.h"
 #include "ui/design/css_text.h"
 #include "ui/design/metrics.h"
 
@@ -189,6 +190,7 @@ void DesignSystem::addStyles(std::function<std::string()> rules) {
 DesignSystem::DesignSystem(AppearanceSettings& settings, Preferences& preferences)
     : settings_(settings), preferences_(preferences), provider_(Gtk::CssProvider::create()) {
     vesk_text_scale::setFactor(preferences_.get<double>(kTextScaleKey, 0));
+    accessibility::setClassRoles();
     Gtk::StyleContext::add_provider_for_display(Gdk::Display::get_default(), provider_,
                                                 GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
     settings_.changed().connect([this] { regenerate(); });

@@ -43,6 +43,7 @@ void LayoutFence::allocate_vfunc(const Gtk::Widget& widget, int width, int heigh
 }
 
 Fenced::Fenced() : Glib::ObjectBase("VeskFenced") {
+    g_object_set(gobj(), "accessible-role", GTK_ACCESSIBLE_ROLE_GROUP, nullptr);
     set_layout_manager(LayoutFence::create());
     children::releaseOnDestroy(*this, [this] { children::unparentAll(*this); });
 }

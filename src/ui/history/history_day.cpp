@@ -145,6 +145,7 @@ void DayNavigator::update() {
     measure(day);
     measure(history_.todayStart());
     titleLabel_->set_size_request(widest, -1);
+    accessibility::nameFromContent(*title_);
 }
 
 std::string DayNavigator::title(Date day) const {

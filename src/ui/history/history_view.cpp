@@ -141,6 +141,7 @@ HistoryView::HistoryView(WorkspaceModel& workspace, std::shared_ptr<BrowserModel
     });
     list_ = Gtk::make_managed<Gtk::ListView>(Gtk::NoSelection::create(items_), factory);
     list_->add_css_class("vesk-history-timeline");
+    accessibility::label(*list_, "Pages visited");
     scroller_.set_child(*list_);
     slide_.setChild(scroller_);
     slide_.set_vexpand(true);
@@ -220,7 +221,7 @@ void HistoryView::buildHeader() {
     auto* title = Gtk::make_managed<Gtk::Label>("History");
     title->add_css_class("vesk-displayXL");
     title->add_css_class("ink");
-    gtk_accessible_update_property(GTK_ACCESSIBLE(title->gobj()), GTK_ACCESSIBLE_PROPERTY_LEVEL, 1, -1);
+    accessibility::heading(*title, 1);
     header_.append(*title);
     auto* space = Gtk::make_managed<Gtk::Box>();
     space->set_hexpand(true);

@@ -66,6 +66,7 @@ void chip(Gtk::MenuButton& button, const std::string& symbol, const std::string&
     button.add_css_class("vesk-history-chip");
     if (active) button.add_css_class("active");
     else button.remove_css_class("active");
+    accessibility::nameFromContent(button);
 }
 
 // The excerpt with its matched words on a marked background; ranges outside the text are skipped.
@@ -112,7 +113,7 @@ RecallColumn::RecallColumn(HistoryModel& history, IntelligenceAvailability avail
     auto font = Pango::Attribute::create_attr_font_desc(vesk_font::eyebrow(14, VeskChromeType::serif));
     attributes.insert(font);
     heading->set_attributes(attributes);
-    gtk_accessible_update_property(GTK_ACCESSIBLE(heading->gobj()), GTK_ACCESSIBLE_PROPERTY_LEVEL, 2, -1);
+    accessibility::heading(*heading, 2);
     column_.append(*heading);
     buildBox();
     column_.append(box_);
@@ -602,6 +603,7 @@ Gtk::Widget* RecallColumn::recent() {
         button->add_css_class("vesk-history-row-button");
         button->add_css_class("vesk-history-recent");
         button->set_child(*row);
+        accessibility::nameFromContent(*button);
         button->signal_clicked().connect([this, search] {
             later([this, search] { runRecent(search); });
         });

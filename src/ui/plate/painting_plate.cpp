@@ -300,6 +300,7 @@ void PaintingPlate::snapshot_vfunc(const Glib::RefPtr<Gtk::Snapshot>& snapshot) 
 OverflowTile::OverflowTile(PaintingPlate& plate) : Glib::ObjectBase("VeskOverflowTile"), plate_(plate) {
     set_can_target(false);
     g_object_set(gobj(), "accessible-role", GTK_ACCESSIBLE_ROLE_IMG, nullptr);
+    accessibility::label(*this, "More pinned tabs");
 }
 
 void OverflowTile::setCount(int count, double radius) {

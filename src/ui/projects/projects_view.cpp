@@ -328,6 +328,7 @@ void ProjectsView::buildHeader() {
     header_.add_css_class("vesk-projects-header");
     auto* titleRow = titleRow_ = tw::box(Gtk::Orientation::HORIZONTAL, 8);
     auto* title = tw::label("Projects", {"title", "ink"});
+    accessibility::heading(*title, 1);
     title->set_valign(Gtk::Align::START);
     titleRow->append(*title);
     titleRow->append(*tw::spacer(8));

@@ -1,5 +1,6 @@
 #include "ui/settings/form_rows.h"
 
+#include "ui/design/accessibility.h"
 #include "ui/design/controls.h"
 #include "ui/design/css_text.h"
 #include "ui/design/design_system.h"
@@ -28,7 +29,11 @@ Gtk::Box* group(int spacing) {
     return box;
 }
 
-Gtk::Label* header(const std::string& words) { return text(words, "vesk-settings-header"); }
+Gtk::Label* header(const std::string& words) {
+    auto* made = text(words, "vesk-settings-header");
+    accessibility::heading(*made, 2);
+    return made;
+}
 
 Gtk::ScrolledWindow* scrolled(Gtk::Widget& pane) {
     auto* scroller = Gtk::make_managed<Gtk::ScrolledWindow>();
@@ -51,9 +56,10 @@ Gtk::Button* button(const std::string& title) {
     return made;
 }
 
-Gtk::DropDown* picker(const std::vector<std::string>& titles, guint chosen) {
+Gtk::DropDown* picker(const std::string& name, const std::vector<std::string>& titles, guint chosen) {
     std::vector<Glib::ustring> items(titles.begin(), titles.end());
     auto* dropDown = Gtk::make_managed<Gtk::DropDown>(Gtk::StringList::create(items));
+    accessibility::label(*dropDown, name);
     dropDown->set_selected(chosen);
     dropDown->set_valign(Gtk::Align::CENTER);
     return dropDown;

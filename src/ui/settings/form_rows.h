@@ -22,7 +22,8 @@ Gtk::ScrolledWindow* scrolled(Gtk::Widget& pane);
 // A secondary button of the design system, centred in its row.
 Gtk::Button* button(const std::string& title);
 // A drop-down of plain texts showing `chosen`.
-Gtk::DropDown* picker(const std::vector<std::string>& titles, guint chosen);
+// Named `name` for screen readers, as the words beside it read.
+Gtk::DropDown* picker(const std::string& name, const std::vector<std::string>& titles, guint chosen);
 // Space that takes what its row leaves.
 Gtk::Widget* spacer();
 // Removes every child of the box.

@@ -2,6 +2,7 @@
 
 #include "core/base/main_loop.h"
 #include "core/site/site_key.h"
+#include "ui/design/accessibility.h"
 #include "ui/settings/form_rows.h"
 
 namespace vesk {
@@ -61,7 +62,7 @@ HistoryRetentionSections::HistoryRetentionSections(HistoryModel& history, Curren
     add_css_class("vesk-settings-padded");
     std::vector<std::string> titles;
     for (const auto& [value, title] : kRetentions) titles.push_back(title);
-    retention_ = picker(titles, 0);
+    retention_ = picker("Keep history", titles, 0);
     retention_->set_name("keep-history");
     retention_->property_selected().signal_changed().connect([this] {
         if (!syncing_ && retention_->get_selected() < kRetentions.size()) history_.setRetention(kRetentions[retention_->get_selected()].first);
@@ -75,6 +76,7 @@ HistoryRetentionSections::HistoryRetentionSections(HistoryModel& history, Curren
     newSite_.set_placeholder_text("example.com");
     newSite_.set_hexpand(true);
     newSite_.set_tooltip_text("Never save history for a site");
+    accessibility::label(newSite_, "Never save history for a site");
     newSite_.signal_activate().connect([this] { addSite(); });
     newSite_.signal_changed().connect([this] { add_->set_sensitive(SiteKey::normalized(newSite_.get_text().raw()).has_value()); });
     adding->append(*text("Never save history for a site"));
@@ -163,8 +165,10 @@ DownloadSettingsSections::DownloadSettingsSections(DownloadsModel& downloads)
     auto* general = form_rows::group(10);
     general->append(folder_);
     auto* asking = row(12);
-    asking->append(*stretched(text("Ask where to save each file")));
+    auto* askTitle = text("Ask where to save each file");
+    asking->append(*stretched(askTitle));
     ask_.set_name("ask-where-to-save");
+    accessibility::labelledBy(ask_, *askTitle);
     ask_.set_valign(Gtk::Align::CENTER);
     ask_.property_active().signal_changed().connect([this] {
         if (!syncing_) downloads_.setAskWhereToSave(ask_.get_active());
@@ -180,9 +184,10 @@ DownloadSettingsSections::DownloadSettingsSections(DownloadsModel& downloads)
     newSite_.set_placeholder_text("example.com");
     newSite_.set_hexpand(true);
     newSite_.set_tooltip_text("Site");
+    accessibility::label(newSite_, "Site");
     newSite_.signal_changed().connect([this] { add_->set_sensitive(SiteKey::normalized(newSite_.get_text().raw()).has_value()); });
     adding->append(newSite_);
-    newSiteAsks_ = picker(kSiteChoices, 0);
+    newSiteAsks_ = picker("Downloads from the site", kSiteChoices, 0);
     newSiteAsks_->set_name("new-site-asks");
     adding->append(*newSiteAsks_);
     add_ = form_rows::button("Add");
@@ -233,7 +238,7 @@ void DownloadSettingsSections::rebuild() {
         auto* line = row();
         line->set_name(site);
         line->append(*stretched(text(site)));
-        auto* choice = picker(kSiteChoices, asks ? 0 : 1);
+        auto* choice = picker("Downloads from " + site, kSiteChoices, asks ? 0 : 1);
         choice->property_selected().signal_changed().connect([&downloads = downloads_, site, choice] {
             bool ask = choice->get_selected() == 0;
             main_loop::post([&downloads, site, ask] { downloads.setAskWhereToSave(ask, site); });

@@ -1,6 +1,7 @@
 #include "ui/settings/privacy_pane.h"
 
 #include "core/base/main_loop.h"
+#include "ui/design/accessibility.h"
 #include "ui/design/controls.h"
 #include "ui/settings/form_rows.h"
 
@@ -90,7 +91,7 @@ Gtk::Box* PrivacySettingsPane::section(const std::string& title) {
 void PrivacySettingsPane::buildClear(Gtk::Box& box) {
     std::vector<std::string> titles;
     for (auto range : kRanges) titles.push_back(title(range));
-    clearRange_ = picker(titles, static_cast<guint>(rangeIndex(cleaner_.range.get())));
+    clearRange_ = picker("Time range", titles, static_cast<guint>(rangeIndex(cleaner_.range.get())));
     clearRange_->set_name("clear-range");
     clearRange_->property_selected().signal_changed().connect([this] {
         if (!syncing_ && clearRange_->get_selected() < kRanges.size()) cleaner_.range.set(kRanges[clearRange_->get_selected()]);
@@ -108,6 +109,7 @@ void PrivacySettingsPane::buildClear(Gtk::Box& box) {
         auto* toggle = Gtk::make_managed<Gtk::Switch>();
         toggle->set_name("kind-" + std::to_string(choice.kind));
         toggle->set_valign(Gtk::Align::CENTER);
+        accessibility::label(*toggle, choice.title);
         toggle->property_active().signal_changed().connect([this, toggle, kind = choice.kind] {
             if (syncing_) return;
             BrowsingDataKinds next = cleaner_.kinds.get();
@@ -178,7 +180,7 @@ void PrivacySettingsPane::rebuildSites() {
             std::vector<std::string> titles;
             for (auto decision : kDecisions) titles.push_back(decisionTitle(decision));
             auto current = std::find(kDecisions.begin(), kDecisions.end(), site.value(kind)) - kDecisions.begin();
-            auto* choice = picker(titles, static_cast<guint>(current));
+            auto* choice = picker(permissionTitle(kind), titles, static_cast<guint>(current));
             choice->set_name(permissionTitle(kind));
             choice->set_margin_end(10);
             choice->property_selected().signal_changed().connect([store = permissions_, origin = site.origin, kind, choice] {
@@ -205,7 +207,7 @@ void PrivacySettingsPane::rebuildSites() {
 void PrivacySettingsPane::buildThreads(Gtk::Box& box) {
     std::vector<std::string> titles;
     for (auto range : kRanges) titles.push_back(title(range));
-    auto* range = picker(titles, static_cast<guint>(rangeIndex(threadRange_)));
+    auto* range = picker("Time range", titles, static_cast<guint>(rangeIndex(threadRange_)));
     range->set_name("thread-range");
     range->property_selected().signal_changed().connect([this, range] {
         if (range->get_selected() < kRanges.size()) threadRange_ = kRanges[range->get_selected()];

@@ -111,7 +111,11 @@ SettingsForm::SettingsForm() {
 }
 
 Gtk::Box& SettingsForm::section(const std::string& header, const std::string& footer) {
-    if (!header.empty()) column_.append(*setting_form::text(header, {"vesk-settings-header"}));
+    if (!header.empty()) {
+        auto* heading = setting_form::text(header, {"vesk-settings-header"});
+        accessibility::heading(*heading, 2);
+        column_.append(*heading);
+    }
     auto* group = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::VERTICAL);
     group->add_css_class("vesk-settings-group");
     column_.append(*group);

@@ -35,6 +35,7 @@ Gtk::Button* actionButton(Gtk::Widget& content, const char* help, const std::fun
     button->signal_clicked().connect([act] {
         if (act) act();
     });
+    accessibility::nameFromContent(*button);
     return button;
 }
 
@@ -70,6 +71,7 @@ Gtk::Widget* moreButton(const GroupCardFooterActions& actions) {
     more->set_tooltip_text("More, including Make a tab group");
     more->add_css_class("vesk-start-action");
     if (actions.more) more->set_menu_model(actions.more);
+    accessibility::nameFromContent(*more);
     return more;
 }
 

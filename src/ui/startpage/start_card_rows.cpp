@@ -170,6 +170,13 @@ SwapLabel::SwapLabel(const std::function<void(Gtk::Label&)>& style) {
         add(labels_[i], i == 0 ? "a" : "b");
     }
     set_visible_child(labels_[0]);
+    readOnlyShown();
+}
+
+// The label swapped out is kept for the cross-fade; screen readers read only the other.
+void SwapLabel::readOnlyShown() {
+    for (int i = 0; i < 2; ++i)
+        gtk_accessible_update_state(GTK_ACCESSIBLE(labels_[i].gobj()), GTK_ACCESSIBLE_STATE_HIDDEN, i != shown_, -1);
 }
 
 void SwapLabel::setText(const std::string& text, bool animated) {
@@ -177,6 +184,7 @@ void SwapLabel::setText(const std::string& text, bool animated) {
     const bool fades = animated && !DesignSystem::shared().reduceMotion();
     shown_ = 1 - shown_;
     labels_[shown_].set_text(text);
+    readOnlyShown();
     set_visible_child(shown_ == 0 ? "a" : "b", fades ? Gtk::StackTransitionType::CROSSFADE : Gtk::StackTransitionType::NONE);
 }
 

@@ -37,6 +37,8 @@ public:
     bool settled() const { return !get_transition_running(); }
 
 private:
+    void readOnlyShown();
+
     Gtk::Label labels_[2];
     int shown_ = 0;
 };

@@ -65,6 +65,7 @@ Gtk::Button* action(const std::string& title, std::function<void()> act) {
     button->set_child(*label(title, {"s125"}));
     button->add_css_class("vesk-start-action");
     button->signal_clicked().connect(std::move(act));
+    accessibility::nameFromContent(*button);
     return button;
 }
 
@@ -72,7 +73,11 @@ Gtk::Box* card(const std::string& title, SalonRole role) {
     auto* box = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::VERTICAL, 4);
     box->add_css_class("vesk-start-card");
     if (role.kind == SalonRole::Kind::lit) box->add_css_class("lit");
-    if (!title.empty()) box->append(*label(title, {role.kind == SalonRole::Kind::lit ? "eyebrow" : "title"}));
+    if (!title.empty()) {
+        auto* heading = label(title, {role.kind == SalonRole::Kind::lit ? "eyebrow" : "title"});
+        accessibility::heading(*heading, 3);
+        box->append(*heading);
+    }
     SalonLayoutManager::setRole(*box, role);
     return box;
 }
@@ -230,6 +235,7 @@ StartPage::StartPage(std::shared_ptr<BrowserModel> browser, WorkspaceModel& work
     tabs_.append(*hairline());
     header_.set_margin_top(20);
     auto* heading = label("Your tabs", {"heading"});
+    accessibility::heading(*heading, 2);
     heading->set_valign(Gtk::Align::BASELINE);
     title_.append(*heading);
     summary_.add_css_class("s125");
@@ -864,6 +870,7 @@ Gtk::Widget* StartPage::todayCard() {
                              {"s115", row.failedSteps ? "bad" : "ink2"}));
         button->set_child(*lines);
         button->set_tooltip_text("Open the thread");
+        accessibility::nameFromContent(*button);
         button->signal_clicked().connect([this, id = row.id] { openThread(id); });
         box->append(*button);
     }
@@ -879,6 +886,7 @@ Gtk::Widget* StartPage::todayCard() {
         line->append(*label(VeskTime::age(row.lastActivity, now, calendar), {"s115", "ink3"}));
         button->set_child(*line);
         button->set_tooltip_text(row.id);
+        accessibility::nameFromContent(*button);
         button->signal_clicked().connect([this, path = row.id] {
             for (const auto& project : workspace_.library->projects.get())
                 if (project.path == path) return workspace_.openProject(project);

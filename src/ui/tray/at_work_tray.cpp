@@ -377,6 +377,7 @@ void AtWorkTrayRow::snapshot_vfunc(const Glib::RefPtr<Gtk::Snapshot>& snapshot) 
 // The folded line.
 
 FoldedTrayLine::FoldedTrayLine() : Glib::ObjectBase("VeskFoldedTrayLine") {
+    g_object_set(gobj(), "accessible-role", GTK_ACCESSIBLE_ROLE_GROUP, nullptr);
     atWork_ = eyebrow();
     atWork_->set_parent(*this);
     count_ = line("", vesk_font::system(11), "vesk-tray-ink3", true);
@@ -477,6 +478,7 @@ AtWorkTray::AtWorkTray(AtWorkModel& model, AgentHub& hub, WorkspaceModel& worksp
     overflowLine->append(*overflowText_);
     overflowLine->set_halign(Gtk::Align::START);
     overflow_->set_child(*overflowLine);
+    accessibility::nameFromContent(*overflow_, "More tasks");
     overflow_->signal_clicked().connect([this] { browser_.setSurface(BrowserSurface::projects); });
     overflow_->set_parent(*this);
 
@@ -583,6 +585,7 @@ void AtWorkTray::update() {
     if (overflow) {
         overflowText_->set_text(overflow->text);
         overflowDot_->set_visible(overflow->needsYou);
+        accessibility::nameFromContent(*overflow_);
     }
     queue_resize();
     queue_draw();

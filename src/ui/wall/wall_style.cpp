@@ -55,7 +55,9 @@ popover.menu button.vesk-menu-swatch { min-height: 30px; padding: 0 12px; border
 .vesk-composer-scrim { background-color: @vesk_scrim; border-radius: 0 0 10px 10px; }
 .vesk-composer-scrim.square { border-radius: 0; }
 .vesk-wall-controls { border-spacing: 0; padding: 0; margin: 0; }
-.vesk-wall-controls button { min-width: 12px; min-height: 12px; padding: 0; margin: 0 4px; border: none; }
+/* A 12-point dot in a 24-point target; the targets overlap so the dots keep their 20-point pitch. */
+.vesk-wall-controls button { min-width: 12px; min-height: 12px; padding: 6px; margin: 0 -2px; border: none;
+  background-clip: content-box; }
 .vesk-wall-controls button image { -gtk-icon-size: 10px; }
 .vesk-wall-controls.on-painting button { color: rgba(255, 250, 238, 0.92); }
 .vesk-pin-audio { color: @vesk_labelInk; }

@@ -239,6 +239,7 @@ void Launcher::receive(const Glib::RefPtr<Gdk::Drop>& drop) {
 
 WallView::WallView(WallModel& wall, GalleryModel* gallery) : Glib::ObjectBase("VeskWall"), wall_(wall), gallery_(gallery) {
     add_css_class("vesk-on-wall");
+    g_object_set(gobj(), "accessible-role", GTK_ACCESSIBLE_ROLE_GROUP, nullptr);
     set_overflow(Gtk::Overflow::HIDDEN);
     // The plate's top moves the window, as a title bar would.
     auto* top = Gtk::make_managed<Gtk::WindowHandle>();
@@ -400,6 +401,8 @@ void WallView::makePaintingLabel() {
         lines->append(*line);
     }
     paintingLabel_->set_child(*lines);
+    paintingLabel_->set_tooltip_text("Open the painting's page");
+    accessibility::nameFromContent(*paintingLabel_);
     paintingLabel_->set_child_visible(false);
     paintingLabel_->set_parent(*this);
     BrowserModel* browser = &wall_.browser();
@@ -441,7 +444,7 @@ void WallView::fadeLabel(bool shown) {
         auto [title, credit] = about_vesk::credit(gallery_->painting());
         labelTitle_->set_text(title);
         labelCredit_->set_text(credit);
-        paintingLabel_->set_tooltip_text("Open the painting's page");
+        accessibility::nameFromContent(*paintingLabel_);
     }
     labelShown_ = shown;
     std::optional<VeskAnimation> animation;

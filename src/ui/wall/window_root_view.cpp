@@ -36,6 +36,8 @@ namespace vesk {
 
 namespace {
 
+constexpr double kControlsHeight = 24;  // the window controls' pointer and focus targets
+
 void place(Gtk::Widget& child, const Rect& frame) {
     int minimum = 0, natural = 0, b1 = 0, b2 = 0;
     child.measure(Gtk::Orientation::HORIZONTAL, -1, minimum, natural, b1, b2);
@@ -63,6 +65,7 @@ WindowRootView::WindowRootView(std::shared_ptr<Models> models, Services services
       preferences_(services.preferences ? *services.preferences : Preferences::shared()) {
     wall_style::install();
     add_css_class("vesk-wall-surface");
+    g_object_set(gobj(), "accessible-role", GTK_ACCESSIBLE_ROLE_GROUP, nullptr);
     WallModel& wall = models_->wall;
     WindowChrome& chrome = models_->chrome;
 
@@ -355,11 +358,13 @@ void WindowRootView::size_allocate_vfunc(int width, int height, int) {
     endControls_->set_child_visible(lights);
     if (lights) {
         Point origin = *layout.trafficLightOrigin;
-        place(*startControls_, {origin.x - 4, origin.y - 4, static_cast<double>(naturalWidth(*startControls_)), 20});
+        // Each control's target reaches 6 points round its dot.
+        place(*startControls_, {origin.x - 4, origin.y - 6, static_cast<double>(naturalWidth(*startControls_)), kControlsHeight});
         if (inBand) {
-            place(*endControls_, {width - BandView::kEndInset - endWidth, (WindowLayout::bandHeight - 20) / 2, endWidth, 20});
+            place(*endControls_, {width - BandView::kEndInset - endWidth, (WindowLayout::bandHeight - kControlsHeight) / 2, endWidth,
+                                  kControlsHeight});
         } else {
-            place(*endControls_, {controlsRight - endWidth - 12, layout.card.y + 12, endWidth, 20});
+            place(*endControls_, {controlsRight - endWidth - 12, layout.card.y + 10, endWidth, kControlsHeight});
         }
     }
     // The plate's glass patch stands behind the controls the desktop's layout puts at the start.

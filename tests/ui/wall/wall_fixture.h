@@ -129,12 +129,15 @@ struct Root {
     }
 };
 
-// The buttons of the window's controls, left to right, in root coordinates.
-inline std::vector<Rect> controlButtons(WindowRootView& root) {
+// The buttons of the window's controls, left to right, in root coordinates: their border boxes,
+// the pointer's and the focus's targets; with `dots`, their content, where the dots draw.
+inline std::vector<Rect> controlButtons(WindowRootView& root, bool dots = false) {
     std::vector<Rect> found;
     std::function<void(Gtk::Widget&)> walk = [&](Gtk::Widget& widget) {
         if (dynamic_cast<Gtk::Button*>(&widget) && widget.is_drawable()) {
-            found.push_back(frameOf(widget, root));
+            graphene_rect_t bounds;
+            if (dots || !gtk_widget_compute_bounds(widget.gobj(), GTK_WIDGET(root.gobj()), &bounds)) found.push_back(frameOf(widget, root));
+            else found.push_back({bounds.origin.x, bounds.origin.y, bounds.size.width, bounds.size.height});
             return;
         }
         for (auto* child = widget.get_first_child(); child; child = child->get_next_sibling()) walk(*child);

@@ -173,13 +173,26 @@ TEST(WindowRoot, WindowControlsFollowTheDesktopsLayoutAndLeaveInFullScreen) {
     for (const auto& c : {Case{"close,minimize,maximize:", true}, Case{":minimize,maximize,close", false}}) {
         settings->property_gtk_decoration_layout() = c.layout;
         Root root("a", 1280, 820);
-        std::vector<Rect> buttons;
-        ASSERT_TRUE(runUntil([&] { return (buttons = controlButtons(*root.root)).size() == 3; })) << c.layout << buttons.size();
+        std::vector<Rect> buttons, targets;
+        ASSERT_TRUE(runUntil([&] { return (buttons = controlButtons(*root.root, true)).size() == 3; })) << c.layout << buttons.size();
         const WindowLayout& layout = *root.root->layout();
+        // 12-point dots 20 points apart, each at the middle of a target of at least 24 by 24.
+        targets = controlButtons(*root.root);
+        ASSERT_EQ(targets.size(), 3u) << c.layout;
         for (std::size_t i = 0; i < buttons.size(); ++i) {
             EXPECT_EQ(buttons[i].width, 12) << c.layout;
             EXPECT_EQ(buttons[i].height, 12) << c.layout;
             if (i > 0) EXPECT_EQ(buttons[i].x - buttons[i - 1].x, 20) << c.layout << " " << i;
+            EXPECT_GE(targets[i].width, 24) << c.layout << " " << i;
+            EXPECT_GE(targets[i].height, 24) << c.layout << " " << i;
+            EXPECT_EQ(targets[i].x + targets[i].width / 2, buttons[i].x + 6) << c.layout << " " << i;
+            EXPECT_EQ(targets[i].y + targets[i].height / 2, buttons[i].y + 6) << c.layout << " " << i;
+            // The pointer finds the control 11 points above and below its dot's middle.
+            for (double dy : {-11.0, 11.0}) {
+                Gtk::Widget* hit = root.root->pick(buttons[i].x + 6, buttons[i].y + 6 + dy, Gtk::PickFlags::DEFAULT);
+                while (hit && !dynamic_cast<Gtk::Button*>(hit)) hit = hit->get_parent();
+                EXPECT_TRUE(hit && frameOf(*hit, *root.root).x == buttons[i].x) << c.layout << " " << i << " " << dy;
+            }
         }
         if (c.leading) {
             EXPECT_EQ(buttons.front().x, layout.trafficLightOrigin->x) << c.layout;

@@ -6,66 +6,16 @@
 
 #include <gio/gio.h>
 
+#include "support/accessibility_bus.h"
+
 namespace vesk::testing {
 namespace {
 
-constexpr int kTimeoutMs = 5000;
 constexpr const char* kAccessible = "org.a11y.atspi.Accessible";
 constexpr const char* kWebRoots = "/org/a11y/webkit/accessible";
 constexpr guint32 kDocumentWeb = 95;  // ATSPI_ROLE_DOCUMENT_WEB
 
-GVariant* call(GDBusConnection* bus, const std::string& name, const std::string& path, const char* interface,
-               const char* method, GVariant* arguments, const char* reply, std::string* error = nullptr) {
-    GError* failure = nullptr;
-    GVariant* answer = g_dbus_connection_call_sync(bus, name.c_str(), path.c_str(), interface, method, arguments,
-                                                   reply ? G_VARIANT_TYPE(reply) : nullptr, G_DBUS_CALL_FLAGS_NONE,
-                                                   kTimeoutMs, nullptr, &failure);
-    if (failure) {
-        if (error) *error = failure->message;
-        g_error_free(failure);
-    }
-    return answer;
-}
-
-GDBusConnection* accessibilityBus(std::string& error) {
-    GError* failure = nullptr;
-    GDBusConnection* session = g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, &failure);
-    if (!session) {
-        error = std::string("no session bus: ") + failure->message;
-        g_error_free(failure);
-        return nullptr;
-    }
-    GVariant* address = call(session, "org.a11y.Bus", "/org/a11y/bus", "org.a11y.Bus", "GetAddress", nullptr, "(s)", &error);
-    g_object_unref(session);
-    if (!address) {
-        error = "no accessibility bus: " + error;
-        return nullptr;
-    }
-    const char* text = nullptr;
-    g_variant_get(address, "(&s)", &text);
-    auto flags = GDBusConnectionFlags(G_DBUS_CONNECTION_FLAGS_AUTHENTICATION_CLIENT | G_DBUS_CONNECTION_FLAGS_MESSAGE_BUS_CONNECTION);
-    GDBusConnection* bus = g_dbus_connection_new_for_address_sync(text, flags, nullptr, nullptr, &failure);
-    g_variant_unref(address);
-    if (!bus) {
-        error = std::string("cannot join the accessibility bus: ") + failure->message;
-        g_error_free(failure);
-    }
-    return bus;
-}
-
-std::vector<std::string> busNames(GDBusConnection* bus) {
-    std::vector<std::string> names;
-    GVariant* answer = call(bus, "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus", "ListNames",
-                            nullptr, "(as)");
-    if (!answer) return names;
-    GVariantIter* iter = nullptr;
-    const char* name = nullptr;
-    g_variant_get(answer, "(as)", &iter);
-    while (g_variant_iter_next(iter, "&s", &name)) names.emplace_back(name);
-    g_variant_iter_free(iter);
-    g_variant_unref(answer);
-    return names;
-}
+using accessibility_bus::call;
 
 // The object paths right below `path` that `name` serves.
 std::vector<std::string> childPaths(GDBusConnection* bus, const std::string& name, const std::string& path) {
@@ -135,11 +85,11 @@ struct Reader {
 }  // namespace
 
 std::optional<std::vector<AccessibleNode>> webAccessibles(const std::string& document, std::string& error) {
-    GDBusConnection* bus = accessibilityBus(error);
+    GDBusConnection* bus = accessibility_bus::join(error);
     if (!bus) return std::nullopt;
     Reader reader{bus, document};
     std::set<std::string> roots;  // a sandboxed process answers under two names
-    for (const std::string& name : busNames(bus)) {
+    for (const std::string& name : accessibility_bus::names(bus)) {
         if (name.starts_with("org.freedesktop.") || name.starts_with("org.a11y.")) continue;
         for (const std::string& root : childPaths(bus, name, kWebRoots))
             if (roots.insert(root).second) reader.walk(name, root, 0, false);

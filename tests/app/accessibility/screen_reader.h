@@ -1,0 +1,31 @@
+#pragma once
+// What this process's windows tell screen readers: their accessibles as the AT-SPI registry hands
+// them out over the accessibility bus, not GTK's widget tree. Blocking D-Bus calls: use it off the
+// main loop while the windows keep running.
+
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace vesk::testing {
+
+struct ScreenReaderNode {
+    std::string role;  // AT-SPI's role name: "push button", "heading"...
+    std::string name;
+    std::string path;  // the roles and names from the window down to it
+    bool focusable = false;
+    int level = 0;     // a heading's level, 0 when none is given
+};
+
+// Every accessible of each window this process shows, windows first; none, with `error` saying
+// why, when the bus or the process's own application cannot be reached.
+std::optional<std::vector<ScreenReaderNode>> ownAccessibles(std::string& error);
+
+// Reads the tree on a thread of its own while the main loop answers; none after `timeoutMs`.
+std::optional<std::vector<ScreenReaderNode>> readOwnAccessibles(std::string& error, int timeoutMs = 60000);
+
+// The controls a screen reader cannot name: named by their class (GTK's fallback), or roles a user
+// acts on with no name at all; each as "role at path".
+std::vector<std::string> unnamedControls(const std::vector<ScreenReaderNode>& nodes);
+
+}  // namespace vesk::testing

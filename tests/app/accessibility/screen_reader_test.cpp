@@ -1,0 +1,152 @@
+// The browser's windows as a screen reader reads them over the accessibility bus: every control
+// has a name of its own and each view's title is a heading.
+
+#include <cstdlib>
+#include <iostream>
+
+#include "app/accessibility/screen_reader.h"
+#include "app/shell/main_menu.h"
+#include "app/shell/shell_fixture.h"
+#include "app/shell/vesk_window.h"
+#include "core/routing/fake_client.h"
+#include "core/settings/settings_pane.h"
+#include "support/accessibility_bus.h"
+#include "ui/history/history_view.h"
+#include "ui/projects/projects_view.h"
+#include "ui/settings/settings_window.h"
+#include "ui/startpage/start_card_rows.h"
+#include "ui/startpage/start_page.h"
+
+namespace vesk {
+namespace {
+
+using testing::runUntil;
+using testing::ScreenReaderNode;
+
+class ScreenReader : public testing::ShellFixture {
+protected:
+    // Before any window: GTK joins the bus when its first accessible is realized.
+    static void SetUpTestSuite() { bus_ = std::make_unique<testing::accessibility_bus::Own>(); }
+    static void TearDownTestSuite() { bus_.reset(); }
+    static inline std::unique_ptr<testing::accessibility_bus::Own> bus_;
+
+    fake_tools::Harness tools;
+    testing::FakeClient client;
+    std::unique_ptr<VeskAppDelegate> delegate;
+    std::unique_ptr<MainMenu> menu;
+    BrowserWindows::EntryPointer entry;
+
+    void TearDown() override {
+        if (delegate) delegate->willTerminate();
+    }
+
+    // A window of two pages and the start tab, with signed-in agents and a remembered search.
+    void launch() {
+        preferences.set("VeskSearchSuggestions", false);  // no engine on the network
+        writeSession({{"Alpha", "Beta", ""}});
+        delegate = launchWithAgents(tools, "@input\n@replay claude-stream-json.jsonl\n", &client);
+        menu = std::make_unique<MainMenu>(testing::testApplication(), *delegate);
+        delegate->workspace.history->rememberSearch("garden soil", false);
+        entry = delegate->windows().entries().front();
+        entry->window->set_default_size(1280, 900);
+        entry->window->present();
+        ASSERT_TRUE(runUntil([&] { return entry->window->get_mapped(); }, 10000));
+    }
+
+    template <class View>
+    View* shown(Gtk::Widget& in) {
+        View* view = nullptr;
+        runUntil([&] { return (view = testing::first<View>(in)) && view->get_mapped() && view->get_width() > 0; }, 20000);
+        return view && view->get_mapped() ? view : nullptr;
+    }
+
+    // The tree as it stands once it holds a node of `role` named `name`; what it held after 20 s
+    // otherwise, with `found` false.
+    std::vector<ScreenReaderNode> readWith(const std::string& role, const std::string& name, bool& found) {
+        std::vector<ScreenReaderNode> nodes;
+        std::string error;
+        found = runUntil([&] {
+            auto read = testing::readOwnAccessibles(error);
+            if (!read) return false;
+            error.clear();
+            nodes = *read;
+            return std::ranges::any_of(nodes, [&](const ScreenReaderNode& node) { return node.role == role && node.name == name; });
+        }, 20000);
+        EXPECT_EQ(error, "") << "the tree could not be read";
+        if (std::getenv("VESK_DUMP_ACCESSIBLES"))
+            for (const auto& node : nodes) std::cerr << node.path << (node.focusable ? "  [focusable]" : "") << "\n";
+        return nodes;
+    }
+
+    static std::string listed(const std::vector<std::string>& offenders) {
+        std::string text;
+        for (const auto& each : offenders) text += "\n  " + each;
+        return text;
+    }
+};
+
+TEST_F(ScreenReader, EveryControlOfEachViewHasANameAndEachViewsTitleIsAHeading) {
+    std::string error;
+    ASSERT_TRUE(bus_->ready(error)) << error;
+    ASSERT_NO_FATAL_FAILURE(launch());
+    BrowserModel& browser = *entry->model;
+    for (const auto& tab : browser.tabs.get())
+        if (tab->isEmptyStartTab()) browser.select(tab);
+    ASSERT_TRUE(runUntil([&] {
+        auto* page = testing::first<StartPage>(*entry->window);
+        return page && page->get_mapped() && testing::all<StartTabRowView>(*page).size() == 2;
+    }, 20000));
+
+    struct View {
+        const char* name;
+        const char* title;  // a heading's, or the window's for Settings
+        std::function<bool()> show;
+    };
+    const std::vector<View> views = {
+        {"start page", "Your tabs", [&] { return true; }},
+        {"History", "History",
+         [&] {
+             testing::testApplication().activate_action("history");
+             return shown<HistoryView>(*entry->window) != nullptr;
+         }},
+        {"Projects", "Projects",
+         [&] {
+             browser.toggleSurface(BrowserSurface::projects);
+             return shown<ProjectsView>(*entry->window) != nullptr;
+         }},
+        {"Settings", "General",
+         [&] {
+             testing::testApplication().activate_action("settings");
+             return runUntil([&] { return delegate->settingsWindow() && delegate->settingsWindow()->get_mapped(); }, 10000);
+         }},
+    };
+    for (const View& view : views) {
+        SCOPED_TRACE(view.name);
+        ASSERT_TRUE(view.show()) << view.name << " does not show";
+        const std::string role = view.name == std::string("Settings") ? "window" : "heading";
+        bool titled = false;
+        auto nodes = readWith(role, view.title, titled);
+        EXPECT_TRUE(titled) << view.name << " has no " << role << " \u201c" << view.title << "\u201d";
+        auto offenders = testing::unnamedControls(nodes);
+        EXPECT_TRUE(offenders.empty()) << view.name << ": " << offenders.size() << " controls without a name:" << listed(offenders);
+    }
+
+    // Every settings pane, one after the other.
+    SettingsWindow& settings = *delegate->settingsWindow();
+    for (const auto& pane : settings.panes()) {
+        const std::string title(settings_pane::title(pane.pane));
+        SCOPED_TRACE(title);
+        settings_pane::select(pane.pane, preferences);
+        ASSERT_TRUE(runUntil([&] { return settings.shown() == pane.pane; }));
+        bool titled = false;
+        std::vector<ScreenReaderNode> window;
+        for (auto& node : readWith("window", title, titled))
+            if (node.path.starts_with("window \u201c" + title + "\u201d")) window.push_back(node);
+        auto offenders = testing::unnamedControls(window);
+        EXPECT_TRUE(titled) << "the window does not read \u201c" << title << "\u201d";
+        EXPECT_TRUE(offenders.empty()) << title << ": " << offenders.size() << " controls without a name:" << listed(offenders);
+    }
+}
+
+}  // namespace
+}  // namespace vesk

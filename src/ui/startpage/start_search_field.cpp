@@ -243,7 +243,8 @@ bool StartSearchField::showsSend() const {
 void StartSearchField::typedChanged() {
     const bool blank = editor_.typed.get().empty();
     if (!blank) held_ = true;
-    if (TabPointer tab = tab_ && workspace() && !privateWindow() ? browser_->tab(*tab_) : nullptr) tab->holdsStartText = !blank;
+    if (tab_ && workspace() && !privateWindow())
+        if (TabPointer tab = browser_->tab(*tab_)) tab->holdsStartText = !blank;
     revealed_ = false;
     consent_.reset();
     highlighted_ = 0;

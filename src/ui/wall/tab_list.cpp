@@ -325,6 +325,8 @@ public:
     // row in view) and Tab from a row leaves the list; the arrow keys move up and down its items.
     bool moveFocus(Gtk::DirectionType direction) {
         Gtk::Widget* focused = get_focus_child();
+        // Within a row (its rename field, its menu) the focus moves there first.
+        if (focused && !focused->has_focus() && focused->child_focus(direction)) return true;
         switch (direction) {
         case Gtk::DirectionType::TAB_FORWARD:
         case Gtk::DirectionType::TAB_BACKWARD: return focused ? false : enter();

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "core/base/json.h"
 #include "core/base/main_loop.h"
 #include "core/browser/address.h"
 #include "core/threads/agent_hub.h"
@@ -19,6 +20,26 @@ std::string trimmed(std::string_view text, std::string_view drop) {
 }
 
 constexpr std::string_view kBlanks = " \t";
+
+// A pattern that matches any file: only wildcards, dots and slashes ("*", "**/*", "*.*").
+bool matchesAnything(std::string_view pattern) {
+    return pattern.find_first_not_of("*?./ ") == std::string_view::npos;
+}
+
+// A search call as a step: the pattern quoted, with the folder searched when one was named;
+// "Searching files" for a pattern that matches anything.
+std::string searchStep(const ToolCall& call) {
+    std::string pattern = call.summary, folder;
+    if (auto input = json::parse(call.inputPreview); input && input->is_object()) {
+        if (const Json* given = json::member(*input, "pattern"); given && given->is_string()) {
+            pattern = given->get<std::string>();
+            folder = json::string(*input, "path");
+        }
+    }
+    std::string step = matchesAnything(pattern) ? "Searching files" : "Searching for \u201C" + pattern + "\u201D";
+    if (!folder.empty()) step += " in " + AtWorkModel::shortPath(folder);
+    return step;
+}
 
 // Splits at every line break Unicode knows (LF, VT, FF, CR, CRLF, NEL, LS, PS).
 std::vector<std::string_view> lines(std::string_view text) {
@@ -289,7 +310,7 @@ std::string AtWorkModel::step(const ToolCall& call) {
         case ToolCall::Kind::shell: return "Running " + call.summary;
         case ToolCall::Kind::fileChange: return "Editing " + shortPath(target);
         case ToolCall::Kind::read: return "Reading " + shortPath(target);
-        case ToolCall::Kind::search: return "Searching " + call.summary;
+        case ToolCall::Kind::search: return searchStep(call);
         case ToolCall::Kind::web: return "Reading " + Address::host(call.summary).value_or(call.summary);
         case ToolCall::Kind::todo: return "Planning \u00B7 " + call.summary;
         case ToolCall::Kind::agent: return "Working on " + call.summary;

@@ -277,6 +277,9 @@ public:
 
     // Blank start page: no address, not pinned, no agent, no failure, nothing requested, not loading.
     bool isEmptyStartTab() const;
+    // Its start page's field holds text the user typed (shown, or kept while another tab shows):
+    // a new tab is not this one.
+    bool holdsStartText = false;
     SavedTab saved() const;
 
     // Typed text: an address is loaded, other text searched; text that resolves to nothing posts a notice.

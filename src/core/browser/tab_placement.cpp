@@ -196,11 +196,11 @@ void BrowserModel::newTab(const std::optional<std::string>& text) {
         }
         focusAddress.set(newUUID());
     } else {
-        if (!shown || !shown->isEmptyStartTab()) {
+        if (!shown || !shown->isEmptyStartTab() || shown->holdsStartText) {
             const auto grouped = groupedTabIDs();
             TabPointer idle;
             for (const auto& each : tabs.get()) {
-                if (each->isEmptyStartTab() && !grouped.contains(each->id())) {
+                if (each->isEmptyStartTab() && !each->holdsStartText && !grouped.contains(each->id())) {
                     idle = each;
                     break;
                 }

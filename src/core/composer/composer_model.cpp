@@ -179,6 +179,7 @@ void ComposerModel::summon(const Origin& origin, std::optional<BrowserSurface> s
     watchPage();
     switch (origin.kind) {
     case OriginKind::typed:
+        startDraftTab_.reset();  // the text is the one typed now, for whichever start tab shows
         setText(origin.text);
         break;
     case OriginKind::resend:
@@ -353,8 +354,10 @@ void ComposerModel::focusChanged(bool focused) {
 
 void ComposerModel::returnFocus(bool resigning) { focusKeeper->restore(resigning); }
 
-std::optional<std::string> ComposerModel::takeStartDraft() {
+std::optional<std::string> ComposerModel::takeStartDraft(const std::optional<std::string>& tabID) {
     if (presentation.get() != Presentation::startPage || draftKey_ != "start") return std::nullopt;
+    if (startDraftHeldElsewhere(tabID)) return std::nullopt;
+    startDraftTab_.reset();
     std::string kept = text.get();
     resetting_ = true;
     setText("");
@@ -366,8 +369,17 @@ std::optional<std::string> ComposerModel::takeStartDraft() {
     return kept;
 }
 
-void ComposerModel::keepStartDraft(const std::string& value) {
+bool ComposerModel::startDraftHeldElsewhere(const std::optional<std::string>& tabID) const {
+    if (!startDraftTab_ || !tabID || *startDraftTab_ == *tabID) return false;
+    auto window = browser_.lock();
+    TabPointer owner = window ? window->tab(*startDraftTab_) : nullptr;
+    return owner && owner->isEmptyStartTab();
+}
+
+void ComposerModel::keepStartDraft(const std::string& value, const std::optional<std::string>& tabID) {
     bool blank = std::string(unicode::trimmed(value)).empty();
+    if (blank && startDraftHeldElsewhere(tabID)) return;  // another tab's text stays
+    startDraftTab_ = blank ? std::nullopt : tabID;
     if (presentation.get() == Presentation::startPage && draftKey_ == "start") {
         resetting_ = true;
         setText(blank ? "" : value);

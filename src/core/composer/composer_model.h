@@ -235,8 +235,11 @@ public:
     void setHosted(Presentation hosted, bool present);
     bool isHosted(Presentation shown) const { return shown == Presentation::floating || hosted_.contains(shown); }
     static std::string draftKey(BrowserSurface surface, const BrowserTab* tab);
-    std::optional<std::string> takeStartDraft();
-    void keepStartDraft(const std::string& value);
+    // The start field's text kept while no start page shows. Kept for a tab, it goes back only to
+    // that tab's field while the tab is still empty: a new empty tab starts empty, and leaving one
+    // blank keeps the other's text. Once its tab shows a page or closed, any start field takes it.
+    std::optional<std::string> takeStartDraft(const std::optional<std::string>& tabID = std::nullopt);
+    void keepStartDraft(const std::string& value, const std::optional<std::string>& tabID = std::nullopt);
     static std::size_t words(const std::string& value);
     void shutdown();
     std::shared_ptr<BrowserModel> browser() const { return browser_.lock(); }
@@ -422,6 +425,8 @@ private:
     OwnedTimer sendDeadline_;
     OwnedTimer undoTimer_;
     std::map<std::string, Draft> drafts_;
+    std::optional<std::string> startDraftTab_;  // the tab whose field kept the start draft
+    bool startDraftHeldElsewhere(const std::optional<std::string>& tabID) const;
     std::string draftKey_ = "start";
     std::set<Presentation> hosted_;
     bool pageChipDeclined_ = false;

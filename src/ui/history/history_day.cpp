@@ -344,6 +344,7 @@ RibbonView::RibbonView(Input input) : input_(std::move(input)) {
         gtk_widget_set_opacity(pill, 0.01);
         g_signal_connect_swapped(pill, "activate", G_CALLBACK(+[](RibbonView* self, GtkWidget* activated) { self->activated(activated); }), this);
         gtk_widget_set_parent(pill, GTK_WIDGET(gobj()));
+        g_signal_connect_swapped(pill, "notify::has-focus", G_CALLBACK(gtk_widget_queue_draw), gobj());
         pills_.push_back(pill);
     }
     // One gesture for every pill: a click focuses the pill under it and activates it on release.
@@ -504,6 +505,23 @@ void RibbonView::snapshot_vfunc(const Glib::RefPtr<Gtk::Snapshot>& snapshot) {
     gtk_snapshot_append_texture(snapshot->gobj(), drawn.pills->gobj(), &bounds);
     snapshotHours(snapshot, width, look);
     for (auto* pill : pills_) gtk_widget_snapshot_child(GTK_WIDGET(gobj()), pill, snapshot->gobj());
+    snapshotFocusRing(snapshot, width, look);
+}
+
+// The pills draw nothing themselves: the ribbon rings the one with the keyboard focus.
+void RibbonView::snapshotFocusRing(const Glib::RefPtr<Gtk::Snapshot>& snapshot, double width, const VeskAppearance& look) {
+    for (std::size_t i = 0; i < pills_.size(); ++i) {
+        if (!gtk_widget_has_visible_focus(pills_[i])) continue;
+        auto [x, w] = pillFrame(i, width);
+        const VeskRGBA ink = VeskColor{Token::focus}.resolved(look);
+        const GdkRGBA colour{float(ink.red), float(ink.green), float(ink.blue), float(ink.alpha)};
+        const graphene_rect_t around = GRAPHENE_RECT_INIT(float(x - 2), 0.f, float(w + 4), 14.f);
+        GskRoundedRect ring;
+        gsk_rounded_rect_init_from_rect(&ring, &around, 7.f);
+        const float widths[4] = {2, 2, 2, 2};
+        const GdkRGBA colours[4] = {colour, colour, colour, colour};
+        gtk_snapshot_append_border(snapshot->gobj(), &ring, widths, colours);
+    }
 }
 
 }  // namespace vesk

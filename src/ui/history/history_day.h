@@ -110,6 +110,7 @@ private:
     void drawPills(cairo_t* c, double width, const VeskAppearance& look) const;
     void snapshotTicks(const Glib::RefPtr<Gtk::Snapshot>& snapshot, double width, const Glib::RefPtr<Gdk::Texture>& tick);
     void snapshotHours(const Glib::RefPtr<Gtk::Snapshot>& snapshot, double width, const VeskAppearance& look);
+    void snapshotFocusRing(const Glib::RefPtr<Gtk::Snapshot>& snapshot, double width, const VeskAppearance& look);
     void activated(GtkWidget* pill);
     void release();
 

@@ -18,7 +18,12 @@ constexpr const char* kStatic = R"css(
 .vesk-history .brass-ink { color: @vesk_brassInk; }
 .vesk-history .needs-you { color: @vesk_needsYou; }
 .vesk-history listview, .vesk-history listview > row { background: none; padding: 0; }
-.vesk-history listview > row:focus-visible { outline: none; }
+.vesk-history listview > row:focus-visible { outline: 2px solid @vesk_focus; outline-offset: -2px; border-radius: 14px; }
+scrolledwindow.vesk-history-scroller:focus-visible { outline: 2px solid @vesk_focus; outline-offset: -2px; border-radius: 12px; }
+.vesk-history-card:focus-visible { outline: 2px solid @vesk_focus; outline-offset: 2px; }
+menubutton.vesk-history-title > button:focus-visible, menubutton.vesk-history-chip > button:focus-visible,
+menubutton.vesk-history-options > button:focus-visible, button.vesk-history-day:focus-visible,
+.vesk-history-row-button:focus-visible { outline: 2px solid @vesk_focus; outline-offset: 1px; border-radius: 7px; }
 .vesk-history-card { background-color: @vesk_paperRaised; border-radius: 14px; padding: 10px 8px 11px 10px;
   box-shadow: 0 1px 2px alpha(black, 0.06), 0 0 0 0.5px @vesk_line; }
 .vesk-history-card.matched-brass { box-shadow: inset 0 0 0 1px alpha(@vesk_brass, 0.5), 0 1px 2px alpha(black, 0.06); }

@@ -116,6 +116,7 @@ HistoryView::HistoryView(WorkspaceModel& workspace, std::shared_ptr<BrowserModel
     header_.set_margin_top(20);
     scroller_.set_policy(Gtk::PolicyType::NEVER, Gtk::PolicyType::AUTOMATIC);
     scroller_.set_vexpand(true);
+    scroller_.add_css_class("vesk-history-scroller");  // a stop of its own when the list keeps the focus out
     items_ = Gtk::StringList::create({});
     auto factory = Gtk::SignalListItemFactory::create();
     factory->signal_setup().connect([](const Glib::RefPtr<Gtk::ListItem>& item) {
@@ -232,6 +233,7 @@ void HistoryView::buildHeader() {
 
     auto* options = Gtk::make_managed<Gtk::MenuButton>();
     options->add_css_class("vesk-plain");
+    options->add_css_class("vesk-history-options");
     options->set_icon_name(symbols::iconName("ellipsis"));
     history_widgets::tooltip(*options, "History options");
     accessibility::label(*options, "History options");

@@ -343,7 +343,10 @@ void StartPage::tick() {
 void StartPage::rebuildFacts() {
     const Date now = options_.now();
     const auto calendar = Calendar::current();
-    facts_->show(StartTexts::facts(model_->facts.get(), false, [&](Date at) { return VeskTime::ago(at, now, calendar); }));
+    const StartFacts& facts = model_->facts.get();
+    facts_->show(StartTexts::facts(facts, false, [&](Date at) { return VeskTime::ago(at, now, calendar); }));
+    // The tabs' summary counts what the facts count: it follows them, not the cards.
+    summary_.set_text(StartTexts::tabSummary(facts.tabs, facts.groups));
 }
 
 // Organize tabs, when the window follows tab grouping, and the way to the projects.
@@ -408,7 +411,6 @@ Gtk::Widget* StartPage::cardWidget(const std::string& id) const {
 // Cards are kept by id, so that a change animates inside the card it concerns; only the cards
 // that came or went and those built from something else are made anew.
 void StartPage::rebuildCards() {
-    summary_.set_text(StartTexts::tabSummary(model_->tabCount.get(), model_->facts.get().groups));
     auto before = std::move(cards_);
     cards_.clear();
     std::vector<Gtk::Widget*> order;

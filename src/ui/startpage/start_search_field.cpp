@@ -124,8 +124,10 @@ StartSearchField::StartSearchField(std::shared_ptr<BrowserModel> browser, Servic
         if (showsSelectedStartTab() && browser_->isFrontWindow && !browser_->addressFocusPending) focusSoon();
     });
     if (services_.workspace) workspaceAlive_ = services_.workspace->lifetime();
+    if (showsSelectedStartTab()) tab_ = browser_->active()->id();
     if (services_.workspace && !privateWindow()) {
         ComposerModel& composer = services_.workspace->composer();
+        connections_ += browser_->selected.observe([this] { selectionChanged(); });
         takeDraft();
         // The composer turns to the start page a turn after the tab does, and restores the draft
         // after it turned.
@@ -143,7 +145,7 @@ StartSearchField::StartSearchField(std::shared_ptr<BrowserModel> browser, Servic
                 if (summoned.presentation.get() != ComposerModel::Presentation::startPage ||
                     summoned.browser() != browser_)
                     return;
-                if (auto draft = summoned.takeStartDraft()) {
+                if (auto draft = summoned.takeStartDraft(tab_)) {
                     editor_.focus(*draft);
                     refresh(editor_.typed.get());
                 } else if (!editor_.isEditing.get()) {
@@ -159,7 +161,7 @@ StartSearchField::~StartSearchField() {
     connections_.cut();
     // A draft survives leaving the start page.
     if (WorkspaceModel* workspace = this->workspace(); workspace && !privateWindow()) {
-        workspace->composer().keepStartDraft(editor_.typed.get());
+        keepDraft();
         if (editor_.isEditing.get() && workspace->devServers) workspace->devServers->setAddressFieldFocused(false);
     }
     editor_.detach();
@@ -169,7 +171,28 @@ StartSearchField::~StartSearchField() {
 
 void StartSearchField::takeDraft() {
     if (!workspace() || !editor_.typed.get().empty() || !showsSelectedStartTab()) return;
-    if (auto draft = workspace()->composer().takeStartDraft()) editor_.reset(*draft);
+    auto draft = workspace()->composer().takeStartDraft(tab_);
+    if (!draft) return;
+    held_ = true;
+    editor_.reset(*draft);
+    // Arriving after the field took the keys, the text is continued, not typed in front of.
+    if (editor_.isEditing.get()) text_.set_position(-1);
+}
+
+void StartSearchField::selectionChanged() {
+    if (!showsSelectedStartTab() || !workspace()) return;
+    std::string shown = browser_->active()->id();
+    if (tab_ == shown) return;
+    keepDraft();
+    tab_ = shown;
+    held_ = false;
+    editor_.reset("");
+    takeDraft();
+}
+
+void StartSearchField::keepDraft() {
+    if (WorkspaceModel* workspace = this->workspace(); workspace && (held_ || !editor_.typed.get().empty()))
+        workspace->composer().keepStartDraft(editor_.typed.get(), tab_);
 }
 
 void StartSearchField::setListRoom(double room) {
@@ -226,6 +249,10 @@ bool StartSearchField::showsSend() const {
 // MARK: Rows
 
 void StartSearchField::typedChanged() {
+    const bool blank = editor_.typed.get().empty();
+    if (!blank) held_ = true;
+    if (tab_ && workspace() && !privateWindow())
+        if (TabPointer tab = browser_->tab(*tab_)) tab->holdsStartText = !blank;
     revealed_ = false;
     consent_.reset();
     highlighted_ = 0;

@@ -71,6 +71,10 @@ private:
     bool showsSelectedStartTab() const;
     bool showsSend() const;
     void takeDraft();
+    // Another empty tab selected under the same page: the text typed stays with the tab it was typed in.
+    void selectionChanged();
+    // Hands what the field holds to the composer when it held anything for its tab.
+    void keepDraft();
     void typedChanged();
     void editingChanged();
     void answerArrived();
@@ -115,6 +119,8 @@ private:
     double listRoom_ = 330;
     int focusGeneration_ = 0;  // a pending focus runs only while it is the latest
     std::optional<Rect> frame_;
+    std::optional<std::string> tab_;  // the empty tab whose text the field holds
+    bool held_ = false;               // it held text for that tab: what it shows is kept, even blank
     Subscriptions connections_;
     Lifetime::Watch workspaceAlive_;
     Lifetime life_;

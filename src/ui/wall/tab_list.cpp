@@ -15,12 +15,14 @@
 #include <set>
 
 #include "core/base/lifetime.h"
+#include "core/base/next_turn.h"
 #include "core/commands/vesk_command.h"
 #include "ui/design/accessibility.h"
 #include "ui/design/children.h"
 #include "ui/design/controls.h"
 #include "ui/design/design_system.h"
 #include "ui/design/fade.h"
+#include "ui/design/focus_hook.h"
 #include "ui/design/metrics.h"
 #include "ui/design/symbols.h"
 #include "ui/wall/group_header.h"
@@ -102,6 +104,7 @@ public:
     Rows(WallModel& wall, Gtk::Widget& wallSpace, TabListView& list)
         : Glib::ObjectBase("VeskTabList"), wall_(wall), wallSpace_(wallSpace), list_(list) {
         g_object_set(gobj(), "accessible-role", GTK_ACCESSIBLE_ROLE_TAB_LIST, nullptr);
+        focus_hook::install(*this);
         accessibility::label(*this, "Tabs");
         set_overflow(Gtk::Overflow::HIDDEN);
         auto redraw = [this] {
@@ -261,8 +264,31 @@ protected:
             widget->size_allocate(Gtk::Allocation(0, static_cast<int>(std::lround(y + shift + rise)), std::max(width, minimum),
                                                   static_cast<int>(height)), -1);
         }
+        // The row with the focus stays built where it stands, however far it is scrolled.
+        if (Gtk::Widget* focused = get_focus_child()) {
+            for (std::size_t i = 0; i < items.size(); ++i) {
+                std::string key = keyOf(items[i]);
+                auto found = built_.find(key);
+                if (found == built_.end() || found->second != focused) continue;
+                int minimum = 0, natural = 0, b1 = 0, b2 = 0;
+                focused->measure(Gtk::Orientation::HORIZONTAL, -1, minimum, natural, b1, b2);
+                focused->size_allocate(Gtk::Allocation(0, static_cast<int>(std::lround(offsets[i])), std::max(width, minimum),
+                                                       static_cast<int>(items[i].height())), -1);
+                kept[key] = focused;
+                built_.erase(found);
+                break;
+            }
+        }
         for (auto& [key, widget] : built_) widget->unparent();
         built_ = std::move(kept);
+        if (pendingFocus_) {
+            if (auto found = built_.find(*pendingFocus_); found != built_.end()) {
+                main_loop::soon(life_, [this, key = *pendingFocus_] {
+                    if (auto again = built_.find(key); again != built_.end()) again->second->grab_focus();
+                });
+            }
+            pendingFocus_.reset();
+        }
         std::erase_if(shifts_, [this](const auto& entry) { return !built_.contains(entry.first); });
         double content = WallListLayout::contentHeight(items);
         filler_->size_allocate(Gtk::Allocation(0, static_cast<int>(content), width, std::max(height - static_cast<int>(content), 0)), -1);
@@ -294,7 +320,78 @@ protected:
         }
     }
 
+public:
+    // The list is one Tab stop: Tab from outside lands on the selected tab's row (or the first
+    // row in view) and Tab from a row leaves the list; the arrow keys move up and down its items.
+    bool moveFocus(Gtk::DirectionType direction) {
+        Gtk::Widget* focused = get_focus_child();
+        // Within a row (its rename field, its menu) the focus moves there first.
+        if (focused && !focused->has_focus() && focused->child_focus(direction)) return true;
+        switch (direction) {
+        case Gtk::DirectionType::TAB_FORWARD:
+        case Gtk::DirectionType::TAB_BACKWARD: return focused ? false : enter();
+        case Gtk::DirectionType::UP:
+        case Gtk::DirectionType::DOWN: return focused ? step(*focused, direction == Gtk::DirectionType::UP ? -1 : 1) : enter();
+        default: return focus_hook::standard(gobj(), static_cast<GtkDirectionType>(direction));
+        }
+    }
+
 private:
+    static bool takesFocus(const WallItem& item) {
+        return item.kind == WallItem::Kind::tab || item.kind == WallItem::Kind::groupHeader ||
+               item.kind == WallItem::Kind::newTab;
+    }
+
+    Gtk::Widget* builtWidget(const WallItem& item) const {
+        auto found = built_.find(keyOf(item));
+        return found == built_.end() ? nullptr : found->second;
+    }
+
+    std::optional<std::size_t> indexOf(const Gtk::Widget& widget) const {
+        const auto& items = wall_.items.get();
+        for (std::size_t i = 0; i < items.size(); ++i)
+            if (builtWidget(items[i]) == &widget) return i;
+        return std::nullopt;
+    }
+
+    bool enter() {
+        const auto& items = wall_.items.get();
+        if (auto selected = selectedIndex(items))
+            if (auto* row = builtWidget(items[static_cast<std::size_t>(*selected)]); row && row->grab_focus()) return true;
+        auto offsets = WallListLayout::offsets(items);
+        double top = adjustment_ ? adjustment_->get_value() : 0;
+        for (std::size_t i = 0; i < items.size(); ++i) {
+            if (!takesFocus(items[i]) || offsets[i] + items[i].height() <= top) continue;
+            if (auto* widget = builtWidget(items[i]); widget && widget->grab_focus()) return true;
+        }
+        return false;
+    }
+
+    // To the next item up or down that takes the focus; at either end the focus stays.
+    bool step(Gtk::Widget& focused, int delta) {
+        const auto& items = wall_.items.get();
+        auto from = indexOf(focused);
+        if (!from) return false;
+        for (auto i = static_cast<std::ptrdiff_t>(*from) + delta; i >= 0 && i < static_cast<std::ptrdiff_t>(items.size()); i += delta) {
+            const WallItem& item = items[static_cast<std::size_t>(i)];
+            if (!takesFocus(item)) continue;
+            if (auto* widget = builtWidget(item)) {
+                if (widget->grab_focus()) return true;
+                continue;
+            }
+            // Not built yet: scrolled into view, it takes the focus once laid out.
+            pendingFocus_ = keyOf(item);
+            if (adjustment_) {
+                double y = WallListLayout::offsets(items)[static_cast<std::size_t>(i)];
+                double page = adjustment_->get_page_size();
+                adjustment_->set_value(delta < 0 ? y : y + item.height() - page);
+            }
+            queue_allocate();
+            return true;
+        }
+        return true;
+    }
+
     // Items new to the list arrive; built rows whose items are gone stay to fade out where they
     // stood; under reduced motion they only fade.
     void noteItems() {
@@ -532,6 +629,7 @@ private:
     double labelPlaced_ = 0;
     std::optional<VeskFade> lineY_;
     Gtk::Widget* filler_ = nullptr;
+    std::optional<std::string> pendingFocus_;  // the item to focus once it is built
     Lifetime life_;
 };
 
@@ -539,6 +637,7 @@ TabListView::TabListView(WallModel& wall, Gtk::Widget& wallSpace) {
     set_policy(Gtk::PolicyType::NEVER, Gtk::PolicyType::EXTERNAL);
     set_overlay_scrolling(true);
     set_propagate_natural_height(false);
+    set_focusable(false);  // the rows take the focus, never the scroller
     rows_ = Gtk::make_managed<Rows>(wall, wallSpace, *this);
     auto* viewport = Gtk::make_managed<Gtk::Viewport>(Glib::RefPtr<Gtk::Adjustment>(), Glib::RefPtr<Gtk::Adjustment>());
     viewport->set_scroll_to_focus(true);

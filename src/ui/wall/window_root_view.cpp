@@ -23,6 +23,7 @@
 #include "ui/design/children.h"
 #include "ui/design/controls.h"
 #include "ui/design/design_system.h"
+#include "ui/design/focus_hook.h"
 #include "ui/design/layouts.h"
 #include "ui/design/wall_grain.h"
 #include "ui/design/metrics.h"
@@ -64,6 +65,7 @@ WindowRootView::WindowRootView(std::shared_ptr<Models> models, Services services
       services_(services),
       preferences_(services.preferences ? *services.preferences : Preferences::shared()) {
     wall_style::install();
+    focus_hook::install(*this);
     add_css_class("vesk-wall-surface");
     g_object_set(gobj(), "accessible-role", GTK_ACCESSIBLE_ROLE_GROUP, nullptr);
     WallModel& wall = models_->wall;
@@ -420,6 +422,36 @@ void WindowRootView::snapshot_vfunc(const Glib::RefPtr<Gtk::Snapshot>& snapshot)
     for (Gtk::Widget* child = get_first_child(); child; child = child->get_next_sibling()) {
         if (child->get_child_visible()) snapshot_child(*child, snapshot);
     }
+}
+
+std::vector<Gtk::Widget*> WindowRootView::focusRegions() const {
+    std::vector<Gtk::Widget*> regions;
+    auto add = [&regions](Gtk::Widget* region) {
+        if (region && region->get_child_visible() && region->get_mapped() && region->is_sensitive()) regions.push_back(region);
+    };
+    add(overlayShown_ ? overlayFence_ : nullptr);
+    add(wallFence_);
+    add(railView_);
+    add(bandView_);
+    add(cardFrame_);
+    add(composerLayer_);
+    add(panel_);
+    return regions;
+}
+
+bool WindowRootView::moveFocus(Gtk::DirectionType direction) {
+    const bool forward = direction == Gtk::DirectionType::TAB_FORWARD;
+    if (!forward && direction != Gtk::DirectionType::TAB_BACKWARD)
+        return focus_hook::standard(gobj(), static_cast<GtkDirectionType>(direction));
+    auto regions = focusRegions();
+    if (!forward) std::reverse(regions.begin(), regions.end());
+    Gtk::Widget* current = get_focus_child();
+    auto at = std::find(regions.begin(), regions.end(), current);
+    // Within the region that has the focus first, then on to the next ones.
+    if (current && current->child_focus(direction)) return true;
+    for (auto next = at == regions.end() ? regions.begin() : at + 1; next != regions.end(); ++next)
+        if ((*next)->child_focus(direction)) return true;
+    return false;
 }
 
 // The grain of today's painting over the wall surface, unless the preference turns it off or the

@@ -117,6 +117,10 @@ public:
     };
     Presence presence() const;
 
+    // Tab and Shift+Tab go round the regions in order; past the last, the window starts again
+    // at the first. Other moves are the toolkit's.
+    bool moveFocus(Gtk::DirectionType direction);
+
 protected:
     void measure_vfunc(Gtk::Orientation orientation, int forSize, int& minimum, int& natural, int& minimumBaseline,
                        int& naturalBaseline) const override;
@@ -124,6 +128,9 @@ protected:
     void snapshot_vfunc(const Glib::RefPtr<Gtk::Snapshot>& snapshot) override;
 
 private:
+    // The regions Tab goes round, as shown now: the wall (full, rail, overlay or band), the card
+    // with its strip and page, the composer's note, the threads panel.
+    std::vector<Gtk::Widget*> focusRegions() const;
     void followGrain();
     void connect();
     void followStorageErrors();

@@ -26,6 +26,9 @@ WebKitWebsitePolicies* websitePolicies(WebViewRole role);
 // presented and allocates it by hand, so its page lays out at that size. The caller destroys the
 // returned window.
 GtkWidget* hostUnseen(WebKitWebView* view, int width, int height);
+// The engine's helper widgets inside a shown view (the text view it reads key bindings with) take
+// no keyboard focus, so that Tab past the page's last link leaves the view for the next region.
+void keepHelpersOutOfFocus(WebKitWebView* view);
 
 }  // namespace web_configuration
 }  // namespace vesk::web

@@ -200,6 +200,7 @@ void WebTab::build() {
     g_object_unref(settings);
     g_object_unref(policies);
     g_object_ref_sink(view_);
+    web_configuration::keepHelpersOutOfFocus(view_);
     session_ = WEBKIT_NETWORK_SESSION(g_object_ref(webkit_web_view_get_network_session(view_)));
 
     signIns_.isSelected = [this] { return isSelected(); };
@@ -221,6 +222,8 @@ void WebTab::build() {
                        +[](WebKitWebView*, WebKitNavigationAction* action, WebTab* self) -> GtkWidget* {
                            return GTK_WIDGET(self->createView(action));
                        },
+                       this));
+    add(view_, connect(view_, "map", +[](WebKitWebView* view, WebTab*) { web_configuration::keepHelpersOutOfFocus(view); },
                        this));
     add(view_, connect(view_, "close", +[](WebKitWebView*, WebTab* self) { self->tab_.pageRequestedClose(); }, this));
     add(view_, connect(view_, "context-menu",

@@ -165,5 +165,74 @@ TEST_F(HistoryInTheBrowser, AClickOpensACardAndAClickOnItsPageOpensThePageInATab
     quit(launched);
 }
 
+// Every stop Tab makes in History shows that it has the focus: what is drawn in and around it
+// changes when the focus leaves it.
+TEST_F(HistoryInTheBrowser, EveryTimelineStopShowsAFocusRing) {
+    writeSession({{""}});
+    auto launched = launch();
+    HistoryModel& history = *launched.delegate->workspace.history;
+    const char* urls[] = {"https://a.example/", "https://garden.example/soil", "https://c.example/x", "https://d.example/"};
+    for (int n = 0; n < 4; ++n) {
+        PageVisit visit;
+        visit.context.url = urls[n];
+        visit.context.title = std::string("Page ") + std::to_string(n + 1);
+        visit.tabID = "00000000-0000-4000-8000-00000000000" + std::to_string(n + 1);
+        visit.transition = VisitTransition::link;
+        history.record(visit);
+    }
+    ASSERT_TRUE(runUntil([&] { return history.visits.get().size() == 4; }, 10000));
+    std::vector<std::string> ids;
+    for (const auto& visit : history.visits.get()) ids.push_back(visit.id);
+    Date start = history.visits.get().front().visitedAt;
+    auto entry = launched.delegate->windows().entries().front();
+    Gtk::Window& window = *entry->window;
+    HistoryView* view = openHistory(launched);
+    ASSERT_TRUE(view);
+    ASSERT_TRUE(runUntil([&] { return history.loadedDay.get() == history.day.get(); }));
+    history.episodes.set({{"E1", "Reading about gardens", "Soil and compost", {ids[0], ids[1]}, start, start + std::chrono::minutes(5)},
+                          {"E2", "Looking around", "Two more pages", {ids[2], ids[3]}, start + std::chrono::minutes(6),
+                           start + std::chrono::minutes(9)}});
+    ASSERT_TRUE(runUntil([&] { return view->rowWidget("E2") && view->rowWidget("E2")->get_mapped(); }));
+    ASSERT_TRUE(testing::paintedFrames(window));
+
+    // Whether anything drawn in and around the widget differs from before it had the focus.
+    auto ringShows = [&](Gtk::Widget& stop, const testing::Rendered& before) {
+        // The search field's ring is the glow of its box.
+        Gtk::Widget* ringed = &stop;
+        for (Gtk::Widget* up = &stop; up && up != view; up = up->get_parent())
+            if (up->has_css_class("vesk-history-query")) ringed = up;
+        graphene_rect_t at;
+        if (!gtk_widget_compute_bounds(ringed->gobj(), view->gobj(), &at)) return false;
+        auto shown = testing::render(*view);
+        int x0 = std::max(0, int(at.origin.x) - 4), y0 = std::max(0, int(at.origin.y) - 4);
+        int x1 = std::min({shown.width, before.width, int(at.origin.x + at.size.width) + 4});
+        int y1 = std::min({shown.height, before.height, int(at.origin.y + at.size.height) + 4});
+        for (int y = y0; y < y1; ++y)
+            for (int x = x0; x < x1; ++x)
+                if (!testing::close(shown.premultiplied(x, y), before.premultiplied(x, y), 8)) return true;
+        return false;
+    };
+    std::vector<Gtk::Widget*> seen;
+    int stops = 0;
+    for (int i = 0; i < 60; ++i) {
+        Gtk::Widget* before = window.get_focus();
+        auto drawn = testing::render(*view);
+        testing::xdotoolLive(window, "key Tab");
+        ASSERT_TRUE(runUntil([&] { return window.get_focus() != before; }))
+            << "Tab moves the focus on from " << (before ? G_OBJECT_TYPE_NAME(before->gobj()) : "nothing");
+        Gtk::Widget* now = window.get_focus();
+        ASSERT_TRUE(now) << "the focus stays on something";
+        if (std::find(seen.begin(), seen.end(), now) != seen.end()) break;  // round once
+        seen.push_back(now);
+        if (!now->is_ancestor(*view)) continue;
+        ++stops;
+        ASSERT_TRUE(testing::paintedFrames(window));
+        EXPECT_TRUE(ringShows(*now, drawn)) << G_OBJECT_TYPE_NAME(now->gobj()) << " "
+                                            << (now->get_first_child() ? testing::shownLabels(*now) : std::string());
+    }
+    EXPECT_GE(stops, 4) << "the day's navigation, its ribbon and its cards take the focus";
+    quit(launched);
+}
+
 }  // namespace
 }  // namespace vesk

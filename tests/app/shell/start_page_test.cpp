@@ -6,10 +6,12 @@
 #include <gtest/gtest.h>
 #include <gtkmm/settings.h>
 
+#include "app/shell/main_menu.h"
 #include "app/shell/shell_fixture.h"
 #include "support/xdotool.h"
 #include "core/addressbar/address_history.h"
 #include "core/composer/composer_model.h"
+#include "core/grouping/tab_grouping_coordinator.h"
 #include "core/history/history_model.h"
 #include "core/routing/fake_client.h"
 #include "support/rendering.h"
@@ -451,6 +453,105 @@ TEST_F(StartField, FoldedAndClosedTabsComeBackFromTheirCards) {
     closed->activate();
     ASSERT_TRUE(runUntil([&] { return browser.tabs.get().size() == 4; }, 10000));
     EXPECT_EQ(titles(), all);
+    delegate->willTerminate();
+}
+
+// What an empty tab's field was given stays with that tab while it is empty: a new tab's field
+// starts empty and shows exactly what is typed into it, on a new page or under the same one.
+TEST_F(StartField, ANewTabsFieldStartsEmptyAndTypedTextStaysWithItsTab) {
+    auto delegate = launchWithPages({"Alpha", "Beta", ""});
+    MainMenu menu(testing::testApplication(), *delegate);
+    auto entry = delegate->windows().entries().front();
+    BrowserModel& browser = *entry->model;
+    Gtk::Window& window = *entry->window;
+    StartPage* page = showCards(window, browser, 2);
+    ASSERT_TRUE(page);
+    TabPointer first = browser.active();
+    waitForField(window);
+    testing::xdotool(window, "type --delay 20 origami");
+    ASSERT_TRUE(runUntil([&] { return field->editor().typed.get() == "origami"; })) << field->editor().typed.get();
+
+    // A click on a card's row shows its page.
+    StartTabRowView& row = *testing::all<StartTabRowView>(*page).front();
+    graphene_rect_t at;
+    ASSERT_TRUE(gtk_widget_compute_bounds(row.Gtk::Widget::gobj(), GTK_WIDGET(window.gobj()), &at));
+    testing::xdotool(window, "mousemove --window %1 " + std::to_string(static_cast<int>(at.origin.x + at.size.width / 2)) +
+                                 " " + std::to_string(static_cast<int>(at.origin.y + at.size.height / 2)) + " click 1");
+    ASSERT_TRUE(runUntil([&] { return browser.active() && !browser.active()->isEmptyStartTab(); }, 10000));
+    ASSERT_TRUE(runUntil([&] { return !testing::first<StartSearchField>(window); }, 10000));
+
+    auto newTab = [&] {
+        TabPointer before = browser.active();
+        testing::testApplication().activate_action("newTab");  // what Ctrl+T runs
+        EXPECT_TRUE(runUntil([&] { return browser.active() != before && browser.active()->isEmptyStartTab(); }, 10000));
+        waitForField(window);
+    };
+    auto shows = [&](const std::string& text) {
+        return runUntil([&] {
+            return field->editor().typed.get() == text && std::string(field->editor().text().get_text()) == text;
+        });
+    };
+    newTab();
+    EXPECT_TRUE(shows("")) << "a new tab's field starts empty; it shows '" << field->editor().text().get_text() << "'";
+
+    // The first tab, still empty, has its text back under the same page.
+    browser.select(first);
+    EXPECT_TRUE(shows("origami")) << field->editor().text().get_text();
+
+    // Another new tab under that page starts empty too, and takes the keys where they are typed.
+    newTab();
+    EXPECT_TRUE(shows("")) << field->editor().text().get_text();
+    testing::xdotool(window, "type --delay 20 bees");
+    EXPECT_TRUE(shows("bees")) << field->editor().text().get_text();
+    EXPECT_EQ(field->editor().text().get_position(), 4) << "the caret after what was typed";
+    delegate->willTerminate();
+}
+
+// The tabs' summary counts the groups as they change, without a rebuild of the page.
+TEST_F(StartField, TheTabsSummaryFollowsTheTabGroups) {
+    auto delegate = launchWithPages({"Alpha", "Beta", "Gamma", "Delta", ""});
+    auto entry = delegate->windows().entries().front();
+    BrowserModel& browser = *entry->model;
+    StartPage* page = showCards(*entry->window, browser, 4);
+    ASSERT_TRUE(page);
+    TabGroupingCoordinator* groups = delegate->workspace.tabGroups.get();
+    ASSERT_TRUE(groups);
+    std::vector<std::string> ids;
+    for (const auto& tab : browser.orderedTabs())
+        if (!tab->isEmptyStartTab()) ids.push_back(tab->id());
+    ASSERT_EQ(ids.size(), 4u);
+    auto group = [](std::string id, std::vector<std::string> tabs) {
+        TabGroupSection section;
+        section.id = id;
+        section.groupID = id;
+        section.title = "Group " + id;
+        section.tabIDs = std::move(tabs);
+        return section;
+    };
+    auto loose = [](std::vector<std::string> tabs) {
+        TabGroupSection section;
+        section.id = "unassigned";
+        section.kind = TabGroupSection::Kind::unassigned;
+        section.tabIDs = std::move(tabs);
+        return section;
+    };
+    struct Case {
+        std::vector<TabGroupSection> sections;
+        const char* summary;
+    };
+    Case cases[] = {
+        {{group("a", {ids[0], ids[1]}), loose({ids[2], ids[3]})}, "4 open \u00B7 1 group"},
+        {{group("a", {ids[0]}), group("b", {ids[1], ids[2]}), group("c", {ids[3]})}, "4 open \u00B7 3 groups"},
+        {{loose(ids)}, "4 open"},
+    };
+    // The sections stand for what a pass publishes; the coordinator republishes its own as the
+    // tabs settle, so they are set again until they hold.
+    for (const auto& each : cases) {
+        EXPECT_TRUE(runUntil([&] {
+            if (groups->sections.get() != each.sections) groups->sections.set(each.sections);
+            return testing::showsLabel(*page, each.summary);
+        }, 10000)) << each.summary << " among " << testing::shownLabels(*page);
+    }
     delegate->willTerminate();
 }
 

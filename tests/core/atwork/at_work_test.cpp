@@ -191,7 +191,7 @@ TEST(AtWorkRows, StepsAndOverflow) {
         {call(ToolCall::Kind::read, "Read", "d.txt", {"/a/b/c/d.txt"}), "Reading c/d.txt"},
         {call(ToolCall::Kind::fileChange, "Edit", "x", {"/tmp/a"}), "Editing /tmp/a"},
         {call(ToolCall::Kind::shell, "Bash", "npm test"), "Running npm test"},
-        {call(ToolCall::Kind::search, "Grep", "TODO"), "Searching TODO"},
+        {call(ToolCall::Kind::search, "Grep", "TODO"), "Searching for \u201CTODO\u201D"},
         {call(ToolCall::Kind::web, "WebFetch", "https://example.com/x"), "Reading example.com"},
         {call(ToolCall::Kind::web, "WebSearch", "cats"), "Reading cats"},
         {call(ToolCall::Kind::todo, "TodoWrite", "3 items"), "Planning \u00B7 3 items"},
@@ -199,6 +199,24 @@ TEST(AtWorkRows, StepsAndOverflow) {
         {call(ToolCall::Kind::mcp, "open_tab", "Opening a tab"), "Opening a tab"},
     };
     for (auto& [c, expected] : steps) EXPECT_EQ(AtWorkModel::step(c), expected);
+
+    // Searches read their input: the pattern quoted and the folder, or "files" for a bare wildcard.
+    auto search = [](const char* name, const char* input) {
+        ToolCall made = call(ToolCall::Kind::search, name, "raw summary");
+        made.inputPreview = input;
+        return made;
+    };
+    std::pair<ToolCall, const char*> searches[] = {
+        {search("Glob", R"({"pattern": "*"})"), "Searching files"},
+        {search("Glob", R"({"pattern": "**/*", "path": "/home/u/app/src"})"), "Searching files in app/src"},
+        {search("Glob", R"({"pattern": "**/*.ts", "path": "/home/u/app/src"})"),
+         "Searching for \u201C**/*.ts\u201D in app/src"},
+        {search("Grep", R"({"pattern": "fn main", "glob": "*.rs"})"), "Searching for \u201Cfn main\u201D"},
+        {search("Grep", R"({"pattern": "TODO", "path": "/tmp"})"), "Searching for \u201CTODO\u201D in /tmp"},
+        {search("Grep", R"({"pattern": "a", "path": "/p)"), "Searching for \u201Craw summary\u201D"},
+        {call(ToolCall::Kind::search, "Glob", ""), "Searching files"},
+    };
+    for (auto& [c, expected] : searches) EXPECT_EQ(AtWorkModel::step(c), expected) << c.inputPreview;
     EXPECT_EQ(AtWorkModel::shortPath("/projects/app/src/main.swift"), "src/main.swift");
     EXPECT_EQ(AtWorkModel::shortPath("/tmp/a"), "/tmp/a");
     EXPECT_EQ(AtWorkModel::questions({question(), thinking(), question()}), 2);

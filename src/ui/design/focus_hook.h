@@ -1,0 +1,26 @@
+#pragma once
+// Keyboard focus moves a view decides itself. gtkmm does not wrap GtkWidget's focus hook, so it
+// is set on the class of the view's own type (gtkmm makes one per custom C++ class).
+
+#include <gtk/gtk.h>
+#include <gtkmm/widget.h>
+
+namespace vesk::focus_hook {
+
+// What the toolkit does for a move the view leaves to it.
+inline bool standard(GtkWidget* widget, GtkDirectionType direction) {
+    auto* parent = GTK_WIDGET_CLASS(g_type_class_peek_parent(G_OBJECT_GET_CLASS(widget)));
+    return parent->focus && parent->focus(widget, direction);
+}
+
+// Routes the focus moves of `view`'s type to `View::moveFocus(Gtk::DirectionType)`.
+template <class View>
+void install(View& view) {
+    auto* type = GTK_WIDGET_CLASS(G_OBJECT_GET_CLASS(view.gobj()));
+    type->focus = [](GtkWidget* widget, GtkDirectionType direction) -> gboolean {
+        auto* self = dynamic_cast<View*>(Glib::ObjectBase::_get_current_wrapper(G_OBJECT(widget)));
+        return self ? self->moveFocus(static_cast<Gtk::DirectionType>(direction)) : standard(widget, direction);
+    };
+}
+
+}  // namespace vesk::focus_hook

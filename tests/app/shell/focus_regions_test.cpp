@@ -1,0 +1,149 @@
+// Tab and Shift+Tab go round the window's regions, and the arrow keys move in the wall's tab list,
+// pressed on the keyboard in a window of many tabs.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include "app/shell/browser_windows.h"
+#include "app/shell/main_menu.h"
+#include "app/shell/shell_fixture.h"
+#include "app/shell/vesk_window.h"
+#include "support/rendering.h"
+#include "support/xdotool.h"
+#include "ui/wall/tab_list.h"
+#include "ui/wall/tab_row.h"
+#include "ui/wall/wall_view.h"
+#include "ui/wall/window_root_view.h"
+
+namespace vesk {
+namespace {
+
+using testing::runUntil;
+
+class FocusRegions : public testing::ShellFixture {
+protected:
+    enum class Region { none, wall, strip, page, panel, elsewhere };
+
+    std::unique_ptr<VeskAppDelegate> delegate;
+    std::unique_ptr<MainMenu> menu;
+    std::shared_ptr<BrowserWindows::Entry> entry;
+
+    // A window of 54 pages with two links each, the first shown.
+    void launch() {
+        std::vector<std::string> titles;
+        for (int i = 0; i < 54; ++i) titles.push_back("Page " + std::to_string(i));
+        writeSession({titles});
+        for (const auto& title : titles)
+            testing::writeFile(folder / (title + ".html"),
+                               "<title>" + title + "</title><a href='#one'>One</a> <a href='#two'>Two</a>");
+        delegate = makeDelegate();
+        menu = std::make_unique<MainMenu>(testing::testApplication(), *delegate);
+        delegate->didFinishLaunching();
+        entry = delegate->windows().entries().front();
+        entry->window->set_default_size(1200, 800);
+        entry->window->present();
+        ASSERT_TRUE(runUntil([&] { return entry->window->get_mapped() && entry->window->rootView(); }));
+        BrowserModel& browser = *entry->model;
+        ASSERT_TRUE(runUntil([&] { return browser.active() && !browser.active()->loading.get(); }, 10000));
+    }
+
+    void TearDown() override {
+        if (entry) entry->window->set_visible(false);
+        if (delegate) delegate->willTerminate();
+    }
+
+    Gtk::Widget* focus() const { return entry->window->get_focus(); }
+
+    Region regionOf(Gtk::Widget* widget) const {
+        if (!widget) return Region::none;
+        WindowRootView& root = *entry->window->rootView();
+        if (widget->is_ancestor(root.wallView())) return Region::wall;
+        if (widget->is_ancestor(root.panelSlot())) return Region::panel;
+        if (std::string(G_OBJECT_TYPE_NAME(widget->gobj())) == "WebKitWebView") return Region::page;
+        if (root.card() && widget->is_ancestor(*root.card())) return Region::strip;
+        return Region::elsewhere;
+    }
+
+    // Presses `key` and answers where the focus went; it must stay on something shown.
+    Gtk::Widget* press(const std::string& key) {
+        Gtk::Widget* before = focus();
+        testing::xdotoolLive(*entry->window, "key " + key);
+        runUntil([&] { return focus() != before; }, 1000);  // a link inside the page keeps the view focused
+        EXPECT_TRUE(testing::paintedFrames(*entry->window));
+        Gtk::Widget* now = focus();
+        EXPECT_TRUE(now && now->get_mapped()) << key << " leaves the focus on nothing shown";
+        return now;
+    }
+
+    // The regions one key walks through from the address field until it is back there.
+    struct Round {
+        std::vector<Region> regions;  // each region once, in the order reached
+        int rows = 0;                 // stops on the rows of the wall's list
+        bool back = false;            // the focus came back to the address field
+    };
+    Round walk(const std::string& key) {
+        AddressField* field = editLocation(*entry->window, *entry->model);
+        EXPECT_TRUE(field);
+        Round round;
+        if (!field) return round;
+        Gtk::Widget* start = focus();
+        for (int i = 0; i < 40 && !round.back; ++i) {
+            Gtk::Widget* now = press(key);
+            if (!now) break;
+            if (dynamic_cast<TabRowView*>(now)) ++round.rows;
+            Region region = regionOf(now);
+            if (round.regions.empty() || round.regions.back() != region) round.regions.push_back(region);
+            round.back = now == start || now->is_ancestor(*field);
+        }
+        return round;
+    }
+};
+
+TEST_F(FocusRegions, TabAndShiftTabGoRoundTheRegionsWithOneStopForTheTabList) {
+    launch();
+    struct Case {
+        const char* key;
+        std::vector<Region> regions;
+    };
+    Case cases[] = {
+        {"Tab", {Region::strip, Region::page, Region::wall, Region::strip}},
+        {"shift+Tab", {Region::strip, Region::wall, Region::page, Region::strip}},
+    };
+    for (const auto& each : cases) {
+        Round round = walk(each.key);
+        EXPECT_TRUE(round.back) << each.key << " comes back round to the address field";
+        EXPECT_EQ(round.regions, each.regions) << each.key;
+        EXPECT_EQ(round.rows, 1) << each.key << ": the list of 54 tabs is one stop";
+    }
+}
+
+TEST_F(FocusRegions, TheArrowKeysMoveAlongTheTabList) {
+    launch();
+    BrowserModel& browser = *entry->model;
+    const auto tabs = browser.orderedTabs();
+    ASSERT_GE(tabs.size(), 3u);
+    browser.select(tabs[1]);
+    ASSERT_TRUE(editLocation(*entry->window, browser));
+    TabRowView* row = nullptr;
+    for (int i = 0; i < 40 && !row; ++i) row = dynamic_cast<TabRowView*>(press("shift+Tab"));
+    ASSERT_TRUE(row) << "Shift+Tab reaches the list";
+    auto focusedTab = [&]() -> std::string {
+        auto* shown = dynamic_cast<TabRowView*>(focus());
+        return shown ? shown->tab()->id() : "";
+    };
+    EXPECT_EQ(focusedTab(), tabs[1]->id()) << "the list is entered at the selected tab";
+    press("Down");
+    EXPECT_EQ(focusedTab(), tabs[2]->id());
+    press("Up");
+    press("Up");
+    EXPECT_EQ(focusedTab(), tabs[0]->id());
+    EXPECT_EQ(browser.active(), tabs[1]) << "moving along the list selects nothing";
+    // Far down the list the rows are built as the focus reaches them.
+    for (std::size_t i = 1; i < tabs.size(); ++i) press("Down");
+    EXPECT_EQ(focusedTab(), tabs.back()->id());
+    press("Down");
+    EXPECT_EQ(focusedTab(), tabs.back()->id()) << "the focus stays at the end";
+}
+
+}  // namespace
+}  // namespace vesk

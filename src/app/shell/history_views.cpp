@@ -16,15 +16,8 @@ void install(VeskWindow& window, WorkspaceModel& workspace) {
     VeskWindow* shell = &window;
     HistoryView::Clearance clearance;
     // Nothing sits over History but the window's own buttons.
-    clearance.leading = [shell] {
-        WindowRootView* root = shell->rootView();
-        if (!root || !root->layout()) return 0.0;
-        return root->layout()->cardHasStrip ? root->layout()->stripLeadingInset : 0.0;
-    };
-    clearance.trailing = [shell] {
-        WindowRootView* root = shell->rootView();
-        return root ? root->cardTrailingInset() : 0.0;
-    };
+    clearance.leading = [shell] { return shell->buttonsLeadingRoom(); };
+    clearance.trailing = [shell] { return shell->buttonsTrailingRoom(); };
     auto follow = [slot, model, &workspace, clearance] {
         auto browser = model.lock();
         if (!browser) return;

@@ -21,15 +21,8 @@ void install(VeskWindow& window, WorkspaceModel& workspace, std::function<void()
     VeskWindow* shell = &window;
     ProjectsView::Options options{std::move(addFolder), {}, {}, {}};
     // Nothing sits over Projects but the window's own buttons.
-    options.leadingRoom = [shell] {
-        WindowRootView* root = shell->rootView();
-        if (!root || !root->layout()) return 0.0;
-        return root->layout()->cardHasStrip ? root->layout()->stripLeadingInset : 0.0;
-    };
-    options.trailingRoom = [shell] {
-        WindowRootView* root = shell->rootView();
-        return root ? root->cardTrailingInset() : 0.0;
-    };
+    options.leadingRoom = [shell] { return shell->buttonsLeadingRoom(); };
+    options.trailingRoom = [shell] { return shell->buttonsTrailingRoom(); };
     auto follow = [slot, weak, &workspace, options] {
         auto browser = weak.lock();
         bool shown = browser && browser->surface.get() == BrowserSurface::projects;

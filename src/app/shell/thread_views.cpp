@@ -35,15 +35,8 @@ void install(VeskWindow& window, WorkspaceModel& workspace, ToastCenter& toasts)
         // The project page's header clears the window's buttons, as Projects and History do.
         VeskWindow* shell = &window;
         FullThreadView::Clearance clearance;
-        clearance.leading = [shell] {
-            WindowRootView* root = shell->rootView();
-            if (!root || !root->layout()) return 0.0;
-            return root->layout()->cardHasStrip ? root->layout()->stripLeadingInset : 0.0;
-        };
-        clearance.trailing = [shell] {
-            WindowRootView* root = shell->rootView();
-            return root ? root->cardTrailingInset() : 0.0;
-        };
+        clearance.leading = [shell] { return shell->buttonsLeadingRoom(); };
+        clearance.trailing = [shell] { return shell->buttonsTrailingRoom(); };
         card->addLayer(*Gtk::make_managed<ThreadsCardLayer>(context, change_views::review, clearance));
     }
 }

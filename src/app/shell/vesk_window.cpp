@@ -253,4 +253,11 @@ bool VeskWindow::focusIsInEditablePage() const {
     return focus && (focus == view || gtk_widget_is_ancestor(focus, view));
 }
 
+double VeskWindow::buttonsLeadingRoom() const {
+    if (!rootView_ || !rootView_->layout()) return 0.0;
+    return rootView_->layout()->cardHasStrip ? rootView_->layout()->stripLeadingInset : 0.0;
+}
+
+double VeskWindow::buttonsTrailingRoom() const { return rootView_ ? rootView_->cardTrailingInset() : 0.0; }
+
 }  // namespace vesk

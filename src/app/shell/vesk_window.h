@@ -48,6 +48,10 @@ public:
     const std::shared_ptr<BrowserModel>& model() const { return model_; }
     // The window's root view; rebuilt when the text scale changes.
     WindowRootView* rootView() const { return rootView_; }
+    // The room the window's buttons take over a view in the card: at its start beside the strip,
+    // and at its end.
+    double buttonsLeadingRoom() const;
+    double buttonsTrailingRoom() const;
     ToastCenter& toasts() { return toasts_; }
     CardView* card() const { return card_.get(); }
 

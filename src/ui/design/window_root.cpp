@@ -1,5 +1,6 @@
 #include "ui/design/window_root.h"
 
+#include "ui/design/accessibility.h"
 #include "ui/design/design_system.h"
 
 namespace vesk {
@@ -10,6 +11,7 @@ VeskWindowRoot::VeskWindowRoot(Content content) : Gtk::Box(Gtk::Orientation::VER
     // In the accessibility tree with its text, but neither drawn nor in the pointer's way.
     g_object_set(liveStatus_.gobj(), "accessible-role", GTK_ACCESSIBLE_ROLE_STATUS, nullptr);
     liveStatus_.add_css_class("vesk-live-status");
+    accessibility::label(liveStatus_, "Announcements");
     liveStatus_.set_opacity(0);
     liveStatus_.set_can_target(false);
     liveStatus_.set_can_focus(false);

@@ -12,20 +12,12 @@
 #include "ui/design/controls.h"
 #include "ui/design/layouts.h"
 #include "ui/design/symbols.h"
+#include "ui/startpage/start_card_rows.h"
 
 namespace vesk {
 namespace {
 
-Gtk::Label* actionLabel(const std::string& text) {
-    auto* made = Gtk::make_managed<Gtk::Label>();
-    made->set_use_markup(false);
-    made->set_use_underline(false);
-    made->set_text(text);
-    made->set_xalign(0);
-    made->set_ellipsize(Pango::EllipsizeMode::END);
-    made->add_css_class("s125");
-    return made;
-}
+Gtk::Label* actionLabel(const std::string& text) { return start_rows::plain(text, {"s125"}); }
 
 Gtk::Button* actionButton(Gtk::Widget& content, const char* help, const std::function<void()>& act) {
     auto* button = Gtk::make_managed<Gtk::Button>();

@@ -25,9 +25,8 @@
 #include "ui/design/vesk_color.h"
 
 namespace vesk {
-namespace {
 
-Gtk::Label* plain(const std::string& text, std::initializer_list<const char*> classes) {
+Gtk::Label* start_rows::plain(const std::string& text, std::initializer_list<const char*> classes) {
     auto* made = Gtk::make_managed<Gtk::Label>();
     made->set_use_markup(false);
     made->set_use_underline(false);
@@ -37,6 +36,10 @@ Gtk::Label* plain(const std::string& text, std::initializer_list<const char*> cl
     for (const auto* css : classes) made->add_css_class(css);
     return made;
 }
+
+namespace {
+
+using start_rows::plain;
 
 void bold(Gtk::Label& label) {
     Pango::AttrList attributes;

@@ -24,6 +24,11 @@ namespace vesk {
 
 class FaviconView;
 
+namespace start_rows {
+// One line of plain text, cut at its end, with the given style classes.
+Gtk::Label* plain(const std::string& text, std::initializer_list<const char*> classes);
+}  // namespace start_rows
+
 // Plain text whose new value cross-fades over the old one; at once when not animated.
 class SwapLabel : public Gtk::Stack {
 public:

@@ -41,6 +41,22 @@ protected:
         return made;
     }
 
+    // Pages titled "Page 1", "Page 2" … at these addresses, recorded through the model; their ids.
+    static std::vector<std::string> recordPages(HistoryModel& history, const std::vector<std::string>& urls) {
+        for (std::size_t n = 0; n < urls.size(); ++n) {
+            PageVisit visit;
+            visit.context.url = urls[n];
+            visit.context.title = "Page " + std::to_string(n + 1);
+            visit.tabID = "00000000-0000-4000-8000-00000000000" + std::to_string(n + 1);
+            visit.transition = VisitTransition::link;
+            history.record(visit);
+        }
+        if (!runUntil([&] { return history.visits.get().size() == urls.size(); }, 10000)) return {};
+        std::vector<std::string> ids;
+        for (const auto& visit : history.visits.get()) ids.push_back(visit.id);
+        return ids;
+    }
+
     void quit(Launch& launched) {
         launched.delegate->willTerminate();
         launched.menu.reset();
@@ -110,18 +126,8 @@ TEST_F(HistoryInTheBrowser, AClickOpensACardAndAClickOnItsPageOpensThePageInATab
     writeSession({{""}});
     auto launched = launch();
     HistoryModel& history = *launched.delegate->workspace.history;
-    const char* urls[] = {"https://a.example/", "https://garden.example/soil", "https://c.example/x"};
-    for (int n = 0; n < 3; ++n) {
-        PageVisit visit;
-        visit.context.url = urls[n];
-        visit.context.title = std::string("Page ") + std::to_string(n + 1);
-        visit.tabID = "00000000-0000-4000-8000-00000000000" + std::to_string(n + 1);
-        visit.transition = VisitTransition::link;
-        history.record(visit);
-    }
-    ASSERT_TRUE(runUntil([&] { return history.visits.get().size() == 3; }, 10000));
-    std::vector<std::string> ids;
-    for (const auto& visit : history.visits.get()) ids.push_back(visit.id);
+    auto ids = recordPages(history, {"https://a.example/", "https://garden.example/soil", "https://c.example/x"});
+    ASSERT_EQ(ids.size(), 3u);
     Date start = history.visits.get().front().visitedAt;
 
     auto entry = launched.delegate->windows().entries().front();
@@ -171,18 +177,8 @@ TEST_F(HistoryInTheBrowser, EveryTimelineStopShowsAFocusRing) {
     writeSession({{""}});
     auto launched = launch();
     HistoryModel& history = *launched.delegate->workspace.history;
-    const char* urls[] = {"https://a.example/", "https://garden.example/soil", "https://c.example/x", "https://d.example/"};
-    for (int n = 0; n < 4; ++n) {
-        PageVisit visit;
-        visit.context.url = urls[n];
-        visit.context.title = std::string("Page ") + std::to_string(n + 1);
-        visit.tabID = "00000000-0000-4000-8000-00000000000" + std::to_string(n + 1);
-        visit.transition = VisitTransition::link;
-        history.record(visit);
-    }
-    ASSERT_TRUE(runUntil([&] { return history.visits.get().size() == 4; }, 10000));
-    std::vector<std::string> ids;
-    for (const auto& visit : history.visits.get()) ids.push_back(visit.id);
+    auto ids = recordPages(history, {"https://a.example/", "https://garden.example/soil", "https://c.example/x", "https://d.example/"});
+    ASSERT_EQ(ids.size(), 4u);
     Date start = history.visits.get().front().visitedAt;
     auto entry = launched.delegate->windows().entries().front();
     Gtk::Window& window = *entry->window;

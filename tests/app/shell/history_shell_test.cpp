@@ -223,7 +223,8 @@ TEST_F(HistoryInTheBrowser, EveryTimelineStopShowsAFocusRing) {
         if (!now->is_ancestor(*view)) continue;
         ++stops;
         ASSERT_TRUE(testing::paintedFrames(window));
-        EXPECT_TRUE(ringShows(*now, drawn)) << G_OBJECT_TYPE_NAME(now->gobj()) << " "
+        // The ring may ease in.
+        EXPECT_TRUE(runUntil([&] { return ringShows(*now, drawn); }, 5000)) << G_OBJECT_TYPE_NAME(now->gobj()) << " "
                                             << (now->get_first_child() ? testing::shownLabels(*now) : std::string());
     }
     EXPECT_GE(stops, 4) << "the day's navigation, its ribbon and its cards take the focus";

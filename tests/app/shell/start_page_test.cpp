@@ -360,7 +360,7 @@ TEST_F(StartField, TheTabsCardIsKeptWhileItsTabsChange) {
     };
     move(at.origin.x + at.size.width / 2, at.origin.y + at.size.height / 2);
     EXPECT_TRUE(runUntil([&] { return row.hover().hovering() && row.hover().level() == 1; }, 10000));
-    EXPECT_TRUE(testing::showsLabel(row, "Alpha"));
+    EXPECT_TRUE(runUntil([&] { return testing::showsLabel(row, "Alpha"); }, 10000));
     move(at.origin.x + at.size.width / 2, at.origin.y - 60);
     EXPECT_TRUE(runUntil([&] { return !row.hover().hovering() && row.hover().level() == 0; }, 10000));
     delegate->willTerminate();

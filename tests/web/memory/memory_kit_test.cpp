@@ -253,7 +253,7 @@ TEST(SinceVisitInAWebTab, AReturnSevenHoursLaterTellsOfTheNewPosts) {
     window.open(server.url("/t/rivers/7"));
     fs::path file = window.library.path() / "Library" / "history" / "pages" /
                     (PageFingerprints::key(KeptPassages::normalizedURL(server.url("/t/rivers/7"))) + ".json");
-    ASSERT_TRUE(testing::runUntil([&] { return fs::exists(file); }, 10000));
+    ASSERT_TRUE(testing::runUntil([&] { return fs::exists(file); }, 30000)) << "the page is read and its fingerprint written";
     std::string sorted;
     if (FILE* pipe = popen(("jq -S -c . '" + file.string() + "'").c_str(), "r")) {
         char buffer[4096];

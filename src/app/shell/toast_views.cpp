@@ -1,6 +1,7 @@
 #include "app/shell/toast_views.h"
 
 #include <cmath>
+#include <functional>
 #include <map>
 
 #include <gtkmm/button.h>
@@ -35,6 +36,14 @@ void installStyles() {
     if (installed || !Gdk::Display::get_default()) return;
     DesignSystem::shared().addStyles(rules);
     installed = true;
+}
+
+Gtk::Button* actionButton(const std::string& title, std::function<void()> pressed) {
+    auto* button = vesk_controls::button({title}, {VeskButtonStyle::Kind::quiet, VeskButtonStyle::Size::small});
+    button->set_focus_on_click(false);
+    button->set_valign(Gtk::Align::CENTER);
+    button->signal_clicked().connect(std::move(pressed));
+    return button;
 }
 
 }  // namespace
@@ -90,19 +99,9 @@ ToastView::ToastView(const ToastCenter::Toast& toast, ToastCenter& center) : Gtk
     append(*text);
     std::string id = toast.id;
     if (toast.otherActionTitle) {
-        auto* other = vesk_controls::button({*toast.otherActionTitle}, {VeskButtonStyle::Kind::quiet, VeskButtonStyle::Size::small});
-        other->set_focus_on_click(false);
-        other->set_valign(Gtk::Align::CENTER);
-        other->signal_clicked().connect([&center, id] { center.performOther(id); });
-        append(*other);
+        append(*actionButton(*toast.otherActionTitle, [&center, id] { center.perform(id, ToastCenter::Choice::other); }));
     }
-    if (toast.actionTitle) {
-        auto* action = vesk_controls::button({*toast.actionTitle}, {VeskButtonStyle::Kind::quiet, VeskButtonStyle::Size::small});
-        action->set_focus_on_click(false);
-        action->set_valign(Gtk::Align::CENTER);
-        action->signal_clicked().connect([&center, id] { center.perform(id); });
-        append(*action);
-    }
+    if (toast.actionTitle) append(*actionButton(*toast.actionTitle, [&center, id] { center.perform(id); }));
     auto* dismiss = Gtk::make_managed<Gtk::Button>();
     dismiss->set_child(*vesk_controls::iconGlyph("xmark", vesk_text_scale::pt(9.5)));
     dismiss->add_css_class("vesk-toast-dismiss");

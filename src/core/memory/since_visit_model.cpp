@@ -90,7 +90,7 @@ void SinceVisitModel::start(std::function<void()> done) {
         [this, sites, damaged, keptAs, done](const std::string& error) {
             if (*damaged) {
                 std::string kept = *keptAs ? " The file was kept as " + (*keptAs)->filename().string() + "." : "";
-                storageError.set("Couldn’t read the sites where “Since you were here” is off." + kept +
+                storageError.set("Couldn’t read the sites without what’s new." + kept +
                                  (error.empty() ? std::string() : " " + error));
             }
             dismissedSites.set(*sites);
@@ -377,7 +377,7 @@ void SinceVisitModel::writeDismissed(std::vector<std::string> sites, std::functi
     // Writes run in order on one worker: the last list asked for is the one on disk.
     onStore([sites](PageFingerprints& store) { store.setDismissedSites(sites); },
             [this, done](const std::string& failure) {
-                if (!failure.empty()) storageError.set("Couldn’t save the sites where “Since you were here” is off. " + failure);
+                if (!failure.empty()) storageError.set("Couldn’t save the sites without what’s new. " + failure);
                 if (done) done();
             });
 }

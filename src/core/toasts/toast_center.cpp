@@ -66,20 +66,11 @@ void ToastCenter::dismiss(const std::string& id) {
     });
 }
 
-void ToastCenter::perform(const std::string& id) {
+void ToastCenter::perform(const std::string& id, Choice choice) {
     const auto& list = toasts_.get();
     auto found = std::find_if(list.begin(), list.end(), [&](const Toast& t) { return t.id == id; });
     if (found == list.end()) return;
-    auto action = found->action;
-    dismiss(id);
-    if (action) action();
-}
-
-void ToastCenter::performOther(const std::string& id) {
-    const auto& list = toasts_.get();
-    auto found = std::find_if(list.begin(), list.end(), [&](const Toast& t) { return t.id == id; });
-    if (found == list.end()) return;
-    auto action = found->otherAction;
+    auto action = choice == Choice::action ? found->action : found->otherAction;
     dismiss(id);
     if (action) action();
 }

@@ -54,8 +54,9 @@ public:
                      std::function<void()> undo = {});
 
     void dismiss(const std::string& id);
-    void perform(const std::string& id);
-    void performOther(const std::string& id);
+    enum class Choice { action, other };
+    // Dismisses the toast, then runs the chosen action.
+    void perform(const std::string& id, Choice choice = Choice::action);
     void pause(const std::string& id);
     void resume(const std::string& id);
     bool undoLatest();

@@ -1,5 +1,6 @@
 #include "ui/history/history_rows.h"
 
+#include <cmath>
 #include <cstdint>
 #include <optional>
 
@@ -7,6 +8,7 @@
 #include <giomm/simpleactiongroup.h>
 #include <gtkmm/button.h>
 #include <gtkmm/drawingarea.h>
+#include <gtkmm/eventcontrollerkey.h>
 #include <gtkmm/eventcontrollermotion.h>
 #include <gtkmm/gestureclick.h>
 #include <gtkmm/label.h>
@@ -30,6 +32,7 @@
 #include "ui/design/live_view.h"
 #include "ui/design/menu_label.h"
 #include "ui/design/symbols.h"
+#include "ui/design/text_scale.h"
 #include "ui/history/history_styles.h"
 #include "ui/history/history_widgets.h"
 
@@ -237,8 +240,8 @@ Gtk::Widget* taskLine(const std::vector<hs::TaskLine>& lines, const HistoryAgent
     pieces.push_back({quoted, SIZE_MAX, true});
     if (line.project) {
         std::size_t drops = firstWithout([](const hs::TaskLine& each) { return each.project.has_value(); });
-        auto* project = oneLine(*line.project, {}, true);
-        project->set_max_width_chars(30);
+        // Cut in the middle, so both ends of a long project name stay readable.
+        auto* project = Gtk::make_managed<ShortName>(*line.project, static_cast<int>(std::lround(vesk_text_scale::pt(180))));
         pieces.push_back({oneLine(" to ", {}, false), drops});
         pieces.push_back({project, drops, true});
     }
@@ -466,6 +469,33 @@ Gtk::Widget* gapRow(double away) {
     return row;
 }
 
+namespace {
+
+// Return, Enter and Space open or close the card as a click does; screen readers find it as a
+// button whose action says what it does ("episode.show-pages" or "episode.hide-pages").
+void opensFromKeys(Gtk::Box& card, bool expanded, const std::function<void()>& toggle) {
+    card.set_focusable(true);
+    g_object_set(card.gobj(), "accessible-role", GTK_ACCESSIBLE_ROLE_BUTTON, nullptr);
+    auto group = Gio::SimpleActionGroup::create();
+    group->add_action(expanded ? "hide-pages" : "show-pages", [toggle] {
+        if (toggle) toggle();
+    });
+    card.insert_action_group("episode", group);
+    auto keys = Gtk::EventControllerKey::create();
+    keys->signal_key_pressed().connect(
+        [toggle](guint key, guint, Gdk::ModifierType modifiers) {
+            bool opens = key == GDK_KEY_Return || key == GDK_KEY_KP_Enter || key == GDK_KEY_ISO_Enter ||
+                         key == GDK_KEY_space || key == GDK_KEY_KP_Space;
+            if (!opens || (modifiers & Gdk::ModifierType::CONTROL_MASK) == Gdk::ModifierType::CONTROL_MASK) return false;
+            if (toggle) toggle();
+            return true;
+        },
+        false);
+    card.add_controller(keys);
+}
+
+}  // namespace
+
 EpisodeRow::EpisodeRow(const EpisodeInput& input, const KeptByVisit& kept, const HistoryRowContext& context,
                        std::function<void()> toggle)
     : Gtk::Box(Gtk::Orientation::HORIZONTAL, 12) {
@@ -568,7 +598,7 @@ EpisodeRow::EpisodeRow(const EpisodeInput& input, const KeptByVisit& kept, const
         if (toggle) toggle();
     });
     card->add_controller(click);
-    card->set_focusable(true);
+    opensFromKeys(*card, input.expanded, toggle);
     gtk_accessible_update_property(GTK_ACCESSIBLE(card->gobj()), GTK_ACCESSIBLE_PROPERTY_LABEL,
                                    (episode.title + ", " + meta + ", " + clock).c_str(), -1);
     tooltip(*card, input.expanded ? "Hide pages" : "Show pages");

@@ -22,6 +22,7 @@
 #include "ui/design/children.h"
 #include "ui/design/context_menu.h"
 #include "ui/design/design_system.h"
+#include "ui/design/fade.h"
 #include "ui/design/favicon.h"
 #include "ui/design/live_view.h"
 #include "ui/design/menu_label.h"
@@ -208,7 +209,8 @@ void RecallColumn::buildBox() {
     box_.append(*row);
 
     actions_ = Gio::SimpleActionGroup::create();
-    auto day = Gio::SimpleAction::create("day", Glib::VariantType("s"));
+    // Stateful, so the menu checks the range in force.
+    auto day = Gio::SimpleAction::create_radio_string("day", std::string(HistoryDayLayout::rawValue(dayFilter_)));
     day->signal_activate().connect([this](const Glib::VariantBase& value) {
         auto raw = Glib::VariantBase::cast_dynamic<Glib::Variant<Glib::ustring>>(value).get();
         if (auto filter = HistoryDayLayout::dayFilter(raw.raw())) setDayFilter(*filter);
@@ -261,6 +263,9 @@ void RecallColumn::updateControls() {
     bool describe = mode() == hs::RecallMode::describe;
     field_->setPlaceholder(placeholder());
     accessibility::label(field_->view(), describe ? "Describe the page you remember" : "Words on the page");
+    // The agent's caret while describing.
+    if (describe) field_->view().add_css_class("agent");
+    else field_->view().remove_css_class("agent");
     box_.remove_css_class(describe ? "exact" : "describe");
     box_.add_css_class(describe ? "describe" : "exact");
     modes_->set_visible(availability_ != IntelligenceAvailability::unavailable);
@@ -271,13 +276,17 @@ void RecallColumn::updateControls() {
     signIn_.set_visible(availability_ == IntelligenceAvailability::unavailable);
 
     chip(dayMenu_, "calendar", dayTitle(dayFilter_), dayFilter_ != Filter::any);
-    auto days = Gio::Menu::create();
+    auto ranges = Gio::Menu::create();
     for (auto filter : HistoryDayLayout::allDayFilters()) {
         auto item = Gio::MenuItem::create(dayTitle(filter), "");
         item->set_action_and_target("recall.day",
                                     Glib::Variant<Glib::ustring>::create(std::string(HistoryDayLayout::rawValue(filter))));
-        days->append_item(item);
+        ranges->append_item(item);
     }
+    if (auto day = actions_ ? std::dynamic_pointer_cast<Gio::SimpleAction>(actions_->lookup_action("day")) : nullptr)
+        day->set_state(Glib::Variant<Glib::ustring>::create(std::string(HistoryDayLayout::rawValue(dayFilter_))));
+    auto days = Gio::Menu::create();
+    days->append_section("Day", ranges);
     history_widgets::menuOnOpen(dayMenu_, days);
 
     chip(siteMenu_, "globe", siteFilter_.value_or("Any site"), siteFilter_.has_value());
@@ -345,6 +354,7 @@ void RecallColumn::scheduleResults() {
 }
 
 void RecallColumn::buildResults() {
+    entering_.clear();
     while (auto* child = results_.get_first_child()) results_.remove(*child);
     Date now = vesk::now();
     const Calendar& calendar = rows_.calendar;
@@ -360,6 +370,9 @@ void RecallColumn::buildResults() {
     auto terms = HistoryDayLayout::terms(history_.textQuery.get().value_or(std::string(unicode::trimmed(history_.query.get()))));
     std::int64_t total = history_.totalVisits();
     const auto& search = history_.aiSearch.get();
+    const bool stateChanged = shownState_ && *shownState_ != search.state;
+    shownState_ = search.state;
+    std::set<std::string> described;
 
     auto caption = [&](std::int64_t count) {
         if (count < 1) return;
@@ -457,6 +470,8 @@ void RecallColumn::buildResults() {
             auto* made = card(matches[i].visit, matches[i].reason, i == 0, true, terms);
             made->set_margin_top(10);
             results_.append(*made);
+            described.insert(matches[i].visit.id);
+            if (!describedShown_.contains(matches[i].visit.id)) entering_.emplace_back(made, static_cast<int>(i));
         }
         wordCards(matches.empty() ? std::nullopt : std::optional<std::string>("Also containing these words"));
         if (!history_.recentSearches.get().empty()) results_.append(*recent());
@@ -475,6 +490,46 @@ void RecallColumn::buildResults() {
         }
         break;
     }
+    describedShown_ = std::move(described);
+    startEntrance(stateChanged);
+}
+
+void RecallColumn::startEntrance(bool areaFades) {
+    areaFading_ = areaFading_ || areaFades;
+    if (entering_.empty() && !areaFading_) return;
+    entranceStart_ = VeskFade::now();
+    if (!stepEntrance()) return;
+    if (!entranceTick_) {
+        entranceTick_ = results_.add_tick_callback([this](const Glib::RefPtr<Gdk::FrameClock>&) {
+            bool more = stepEntrance();
+            if (!more) entranceTick_ = 0;
+            return more;
+        });
+    }
+}
+
+// One frame of the entrance; false once everything stands in place.
+bool RecallColumn::stepEntrance() {
+    constexpr VeskAnimation ease{VeskAnimation::Curve::easeOut, 0.2};
+    const bool reduce = DesignSystem::shared().reduceMotion();
+    const VeskAnimation& curve = VeskMotion::chosen(ease, reduce);
+    const double elapsed = VeskFade::now() - entranceStart_;
+    auto at = [&](double t) { return t <= 0 ? 0.0 : std::clamp(curve.progress(t), 0.0, 1.0); };
+    bool moving = false;
+    if (areaFading_) {
+        double level = at(elapsed);
+        results_.set_opacity(level);
+        areaFading_ = level < 1;
+        moving = areaFading_;
+    }
+    for (auto [card, index] : entering_) {
+        double level = at(elapsed - (reduce ? 0 : 0.04 * index));
+        card->set_opacity(level);
+        card->set_margin_top(10 + (reduce ? 0 : static_cast<int>(std::lround(4 * (1 - level)))));
+        moving = moving || level < 1;
+    }
+    if (!moving) entering_.clear();
+    return moving;
 }
 
 Gtk::Widget* RecallColumn::card(const HistoryVisit& visit, std::optional<std::string> reason, bool isTop, bool isAI,

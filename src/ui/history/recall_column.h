@@ -5,6 +5,7 @@
 
 #include <functional>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -62,6 +63,10 @@ private:
     Gtk::Widget* card(const HistoryVisit& visit, std::optional<std::string> reason, bool isTop, bool isAI,
                       const std::vector<std::string>& terms);
     Gtk::Widget* recent();
+    // New describe cards fade in rising 4 points, one after another; a change of search state fades
+    // the whole results area in.
+    void startEntrance(bool areaFades);
+    bool stepEntrance();
     // Runs `run` on the next turn of the main loop while the column lives.
     void later(std::function<void()> run);
 
@@ -84,6 +89,12 @@ private:
     Gtk::Box results_{Gtk::Orientation::VERTICAL, 0};
     Glib::RefPtr<Gio::SimpleActionGroup> actions_;
     OwnedTimer rebuildSoon_;
+    std::optional<HistoryModel::AISearch::State> shownState_;
+    std::set<std::string> describedShown_;
+    std::vector<std::pair<Gtk::Widget*, int>> entering_;  // cards and their index
+    bool areaFading_ = false;
+    double entranceStart_ = 0;
+    guint entranceTick_ = 0;
     bool settingQuery_ = false;
     bool showingMode_ = false;
     Subscriptions observations_;

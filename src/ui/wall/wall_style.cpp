@@ -6,6 +6,7 @@
 
 #include "ui/design/css_text.h"
 #include "ui/design/design_system.h"
+#include "ui/design/text_scale.h"
 
 namespace vesk::wall_style {
 
@@ -61,11 +62,11 @@ popover.menu button.vesk-menu-swatch { min-height: 30px; padding: 0 12px; border
 .vesk-wall-controls button image { -gtk-icon-size: 10px; }
 .vesk-wall-controls.on-painting button { color: rgba(255, 250, 238, 0.92); }
 .vesk-pin-audio { color: @vesk_labelInk; }
-.vesk-painting-label { background-color: @vesk_plaque; color: @vesk_plaqueInk; border-radius: 6px; padding: 6px 10px;
-  box-shadow: 0 1px 3px alpha(black, 0.18), inset 0 0 0 0.5px @vesk_plaqueEdge; background-image: none; border: none; }
+.vesk-painting-label { background-color: @vesk_plaque; color: @vesk_plaqueInk; border-radius: 6px; padding: 7px 11px 8px;
+  box-shadow: 0 1px 0 alpha(black, 0.18), 0 6px 8px alpha(black, 0.28), inset 0 0 0 0.5px @vesk_plaqueEdge;
+  background-image: none; border: none; }
 .vesk-painting-label:hover { background-color: @vesk_plaque; }
-.vesk-painting-title { font-size: 12px; font-weight: 600; }
-.vesk-painting-credit { font-size: 11px; color: @vesk_plaqueInk3; }
+.vesk-painting-label label { color: @vesk_plaqueInk; }
 .vesk-card-strip { min-height: 44px; }
 .vesk-card-strip .vesk-card-title { color: @vesk_ink2; font-weight: 500; }
 .vesk-launcher, .vesk-new-tab-row, .vesk-group-header { transition: background-color 180ms ease-out; }
@@ -74,7 +75,9 @@ popover.menu button.vesk-menu-swatch { min-height: 30px; padding: 0 12px; border
 
 // Row and header type at the user's text size.
 std::string scaledType() {
-    return css::sized(".vesk-tab-row, .vesk-group-header", 13) + css::sized(".vesk-group-header .vesk-group-count", 11);
+    return css::sized(".vesk-tab-row, .vesk-group-header", 13) + css::sized(".vesk-group-header .vesk-group-count", 11) +
+           css::sized(".vesk-painting-label label", 11.5,
+                      "min-height: " + css::number(vesk_text_scale::pt(15)) + "px;");
 }
 
 }  // namespace

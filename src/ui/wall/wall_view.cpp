@@ -30,6 +30,7 @@
 #include "ui/design/design_system.h"
 #include "ui/design/favicon.h"
 #include "ui/design/symbols.h"
+#include "ui/design/text_scale.h"
 #include "ui/design/context_menu.h"
 #include "ui/plate/painting_plate.h"
 #include "ui/tray/at_work_tray.h"
@@ -391,7 +392,7 @@ void WallView::makePaintingLabel() {
     paintingLabel_->add_css_class("vesk-painting-label");
     paintingLabel_->set_has_frame(false);
     paintingLabel_->set_focus_on_click(false);
-    auto* lines = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::VERTICAL, 1);
+    auto* lines = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::VERTICAL, 0);
     labelTitle_ = Gtk::make_managed<Gtk::Label>();
     labelTitle_->add_css_class("vesk-painting-title");
     labelCredit_ = Gtk::make_managed<Gtk::Label>();
@@ -438,12 +439,32 @@ void WallView::setLabel(bool shown) {
     }, 150);
 }
 
+namespace {
+
+// The title in serif italic, then ", " and the date in the credit's type.
+void showPaintingTitle(Gtk::Label& label, const GalleryPainting& painting) {
+    label.set_text(painting.title + ", " + painting.date);
+    Pango::FontDescription font;
+    font.set_family("serif");
+    font.set_style(Pango::Style::ITALIC);
+    font.set_weight(Pango::Weight::SEMIBOLD);
+    font.set_absolute_size(vesk_text_scale::pt(12.5) * PANGO_SCALE);
+    auto title = Pango::Attribute::create_attr_font_desc(font);
+    title.set_start_index(0);
+    title.set_end_index(static_cast<unsigned>(painting.title.size()));
+    Pango::AttrList attributes;
+    attributes.insert(title);
+    label.set_attributes(attributes);
+}
+
+}  // namespace
+
 // The label fades in with a 6-point drop, out with a quick ease-in; at once with animations off.
 void WallView::fadeLabel(bool shown) {
     if (shown) {
-        auto [title, credit] = about_vesk::credit(gallery_->painting());
-        labelTitle_->set_text(title);
-        labelCredit_->set_text(credit);
+        const GalleryPainting& painting = gallery_->painting();
+        showPaintingTitle(*labelTitle_, painting);
+        labelCredit_->set_text(about_vesk::credit(painting).second);
         accessibility::nameFromContent(*paintingLabel_);
     }
     labelShown_ = shown;

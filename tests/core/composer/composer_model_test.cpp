@@ -641,7 +641,7 @@ TEST_F(Composer, SendAnywayStartsAHeldTaskWhileStillOffline) {
     EXPECT_EQ(notice.text, "project starts when you’re back online");
     EXPECT_EQ(notice.actionTitle, "Cancel");
     EXPECT_EQ(notice.otherActionTitle, "Send anyway");
-    toasts.performOther(notice.id);
+    toasts.perform(notice.id, ToastCenter::Choice::other);
     ASSERT_TRUE(runUntil([&] { return onlyThread() != nullptr; }));
     EXPECT_EQ(onlyThread()->projectPath, h.project.string());
     EXPECT_EQ(onlyThread()->turns.front().prompt, "send it now");

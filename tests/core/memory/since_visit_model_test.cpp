@@ -79,6 +79,19 @@ TEST_F(SinceVisitModelTest, TheLatestDismissedListWinsAndADamagedFileIsKeptAside
     EXPECT_EQ(testing::readFile(file.string() + ".damaged"), "[\"a.example\", broken.damaged");
 }
 
+TEST_F(SinceVisitModelTest, AFailedWriteOfTheDismissedListSaysSoAndKeepsTheChange) {
+    // A folder where the list goes: the write cannot replace it.
+    fs::path file = library.path() / "history" / "pages" / "dismissed.json";
+    testing::writeFile(file / "in-the-way", "");
+    bool written = false;
+    model->dismiss("a.example", [&] { written = true; });
+    ASSERT_TRUE(testing::runUntil([&] { return written; }));
+    ASSERT_TRUE(model->storageError.get());
+    EXPECT_TRUE(model->storageError.get()->starts_with("Couldn’t save the sites without what’s new. "))
+        << *model->storageError.get();
+    EXPECT_EQ(model->dismissedSites.get(), std::vector<std::string>{"a.example"});
+}
+
 TEST_F(SinceVisitModelTest, AStartAskedWhileTheLoadRunsWaitsForTheStoredSites) {
     int written = 0;
     model->dismiss("a.example", [&] { ++written; });

@@ -136,6 +136,14 @@ TEST_F(HistoryAgentsTest, ADescribedSearchGivesReasonsAndShowsTheVisitInBrassInI
         << history().aiSearch.get().message;
     ASSERT_TRUE(runUntil([&] { return shownLabels(recall->results()).find("Its title names garden") != std::string::npos; }))
         << shownLabels(recall->results());
+    Gtk::Widget* described = nullptr;
+    for (auto* each : testing::all<Gtk::Box>(recall->results()))
+        if (each->has_css_class("vesk-history-result") && shownLabels(*each).find("Its title names garden") != std::string::npos)
+            described = each;
+    ASSERT_TRUE(described);
+    EXPECT_TRUE(runUntil([&] {
+        return described->get_opacity() == 1 && described->get_margin_top() == 10 && recall->results().get_opacity() == 1;
+    })) << "the card comes to rest in place, fully drawn";
     EXPECT_EQ(history().recentSearches.get().front(),
               (RecentHistorySearch{"that page about dirt for the garden", true, history().recentSearches.get().front().date}));
     screenshot(view, "history-described-search");

@@ -14,6 +14,7 @@
 #include "ui/design/controls.h"
 #include "ui/design/design_system.h"
 #include "ui/history/history_day.h"
+#include "ui/design/layouts.h"
 #include "ui/history/history_rows.h"
 #include "ui/history/history_sheets.h"
 #include "ui/history/recall_column.h"
@@ -191,6 +192,39 @@ TEST_F(HistoryViewTest, TheOptionsAndFilterMenusOpenWithTheirItems) {
     }
 }
 
+TEST_F(HistoryViewTest, TheDayMenuIsTitledDayAndChecksTheRangeInForce) {
+    browse();
+    auto& view = makeView(1200);
+    Gtk::MenuButton* button = nullptr;
+    for (auto* each : testing::all<Gtk::MenuButton>(view))
+        if (!button && each->has_css_class("vesk-history-chip")) button = each;
+    ASSERT_TRUE(button);
+    // The text of each checked item of the open menu.
+    auto checked = [&] {
+        std::vector<std::string> found;
+        for (auto* item : testing::all<Gtk::Widget>(*button->get_popover())) {
+            if (G_OBJECT_TYPE_NAME(item->gobj()) != std::string("GtkModelButton")) continue;
+            gboolean active = FALSE;
+            char* text = nullptr;
+            g_object_get(item->gobj(), "active", &active, "text", &text, nullptr);
+            if (active && text) found.emplace_back(text);
+            g_free(text);
+        }
+        return found;
+    };
+    for (auto [raw, title] : {std::pair{"any", "Any day"}, std::pair{"week", "Past 7 days"}}) {
+        SCOPED_TRACE(raw);
+        gtk_widget_activate_action(GTK_WIDGET(button->gobj()), "recall.day", "s", raw);
+        button->popup();
+        ASSERT_TRUE(runUntil([&] { return button->get_popover() && button->get_popover()->get_mapped(); }));
+        EXPECT_TRUE(runUntil([&] { return shownLabels(*button->get_popover()).starts_with("Day|"); }))
+            << shownLabels(*button->get_popover());
+        EXPECT_EQ(checked(), std::vector<std::string>{title});
+        button->popdown();
+        ASSERT_TRUE(runUntil([&] { return !button->get_popover()->get_mapped(); }));
+    }
+}
+
 TEST_F(HistoryViewTest, EpisodesGapsAndTheFocusOfAChosenResult) {
     browse();
     auto visits = history().visits.get();
@@ -279,6 +313,42 @@ TEST_F(HistoryViewTest, TheRibbonsPillsAreNamedButtonsThatOpenTheirEpisodeByClic
         case How::action: gtk_widget_activate_action(pill, "pill.activate", nullptr); break;
         }
         EXPECT_TRUE(runUntil([&] { return view.expanded().contains(each.episode); }, 3000)) << "its episode opens";
+    }
+}
+
+TEST_F(HistoryViewTest, AnEpisodeCardIsAButtonThatOpensAndClosesFromTheKeyboard) {
+    browse();
+    auto visits = history().visits.get();
+    twoEpisodes(visits);
+    auto& view = makeView();
+    auto card = [&]() -> Gtk::Widget* {
+        Gtk::Widget* row = view.rowWidget("E1");
+        if (!row) return nullptr;
+        for (auto* each : testing::all<Gtk::Box>(*row))
+            if (each->has_css_class("vesk-history-card")) return each;
+        return nullptr;
+    };
+    ASSERT_TRUE(runUntil([&] { return card() != nullptr && card()->get_mapped(); }));
+    struct Step {
+        const char* key;
+        bool opens;
+        const char* action;  // what the card offers before the key
+    };
+    for (const Step& step : {Step{"Return", true, "episode.show-pages"}, Step{"space", false, "episode.hide-pages"},
+                             Step{"KP_Enter", true, "episode.show-pages"}}) {
+        SCOPED_TRACE(step.key);
+        ASSERT_TRUE(runUntil([&] { return card() && card()->get_mapped(); }));
+        Gtk::Widget& current = *card();
+        EXPECT_EQ(gtk_accessible_get_accessible_role(GTK_ACCESSIBLE(current.gobj())), GTK_ACCESSIBLE_ROLE_BUTTON);
+        EXPECT_TRUE(gtk_widget_activate_action(current.gobj(), step.action, nullptr) ? true : false)
+            << "offers " << step.action;
+        // The action toggled it; put it back, then use the key.
+        ASSERT_TRUE(runUntil([&] { return view.expanded().contains("E1") == step.opens; }));
+        view.toggleEpisode("E1", false);
+        ASSERT_TRUE(runUntil([&] { return view.expanded().contains("E1") != step.opens && card() && card()->get_mapped(); }));
+        ASSERT_TRUE(card()->grab_focus());
+        testing::xdotoolLive(window, std::string("key ") + step.key);
+        EXPECT_TRUE(runUntil([&] { return view.expanded().contains("E1") == step.opens; }, 3000));
     }
 }
 
@@ -538,9 +608,17 @@ TEST_F(HistoryViewTest, AgentTaskRowsWordTheirStateAndNarrowByDroppingProjectThe
         rows.push_back(row);
         box.append(*row);
     }
+    action.projectName = "A project folder whose name goes on well past any reasonable width";
+    auto* longName = history_rows::actionRow(action, {}, Calendar::current());
+    box.append(*longName);
     show(box, 700, 300);
     std::string all = shownLabels(box);
     EXPECT_NE(all.find("You sent |“Rename the login form”| to |Garden planner|"), std::string::npos) << all;
+    auto* cut = testing::first<ShortName>(*longName);
+    ASSERT_TRUE(cut);
+    EXPECT_LE(cut->get_width(), 180);
+    EXPECT_TRUE(cut->label().get_layout()->is_ellipsized() && cut->label().get_ellipsize() == Pango::EllipsizeMode::MIDDLE)
+        << "a long project name is cut in its middle";
     for (auto [status, word] : states) EXPECT_NE(all.find(std::string(word) + "|"), std::string::npos) << word;
     dynamic_cast<Gtk::Button*>(rows[0])->activate();
     EXPECT_TRUE(runUntil([&] { return opened == 1; }));

@@ -314,6 +314,21 @@ TEST(WallPointer, ARowsHelpTagReadsItsLatestTitle) {
     root.xdotool(away);
 }
 
+// Whether each run of the label's first line is set in italic, in order.
+std::vector<bool> laidOutStyles(Gtk::Label& label) {
+    std::vector<bool> italic;
+    PangoLayoutIter* iter = pango_layout_get_iter(label.get_layout()->gobj());
+    do {
+        PangoLayoutRun* run = pango_layout_iter_get_run_readonly(iter);
+        if (!run) break;
+        PangoFontDescription* font = pango_font_describe(run->item->analysis.font);
+        italic.push_back(pango_font_description_get_style(font) != PANGO_STYLE_NORMAL);
+        pango_font_description_free(font);
+    } while (pango_layout_iter_next_run(iter));
+    pango_layout_iter_free(iter);
+    return italic;
+}
+
 TEST(WallPointer, ThePaintingLabelShowsWhileThePointerIsOnThePlateOrOnTheLabel) {
     Gallery gallery;
     PointerRoot root("a b", "a", &gallery.model);
@@ -326,6 +341,11 @@ TEST(WallPointer, ThePaintingLabelShowsWhileThePointerIsOnThePlateOrOnTheLabel) 
     Gtk::Button& label = *wall.paintingLabel();
     EXPECT_TRUE(runUntil([&] { return label.get_allocation().get_y() == plate.maxY() + 8; })) << label.get_allocation().get_y();
     EXPECT_EQ(label.get_allocation().get_x(), 20);
+    auto* title = dynamic_cast<Gtk::Label*>(label.get_child()->get_first_child());
+    ASSERT_TRUE(title);
+    const GalleryPainting& painting = gallery.model.painting();
+    EXPECT_EQ(std::string(title->get_text()), painting.title + ", " + painting.date);
+    EXPECT_EQ(laidOutStyles(*title), (std::vector<bool>{true, false})) << "the title in italic, the date upright";
 
     root.xdotool(root.to(label, 10, 10));
     spin(300);

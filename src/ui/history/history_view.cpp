@@ -599,24 +599,31 @@ int HistoryView::standInHeight(const std::string& key) const {
 
 void HistoryView::springToTop(bool reduceMotion) {
     if (scrolledFrom_ <= 0) return;
+    scroller_.get_vadjustment()->set_value(scrolledFrom_);
+    glide(0, VeskMotion::chosen(DaySlide::kSpring, reduceMotion));
+}
+
+// Scrolls the list to `target` with `animation`. A spring past its rest would scroll beyond the
+// ends: the adjustment holds it there. The last frame stands exactly on the target.
+void HistoryView::glide(double target, const VeskAnimation& animation) {
     auto adjustment = scroller_.get_vadjustment();
-    adjustment->set_value(scrolledFrom_);
+    glideFrom_ = adjustment->get_value();
+    glideTo_ = target;
     scrollBack_ = VeskFade(0);
-    scrollBack_.set(1, VeskMotion::chosen(DaySlide::kSpring, reduceMotion), VeskFade::now());
-    // A spring past its rest would scroll above the top: the adjustment holds it there. The last
-    // frame puts the list at its top.
+    scrollBack_.set(1, animation, VeskFade::now());
     if (scrollTick_) return;
     scrollTick_ = scroller_.add_tick_callback([this, adjustment](const Glib::RefPtr<Gdk::FrameClock>&) {
         double now = VeskFade::now();
         bool moving = scrollBack_.moving(now);
-        adjustment->set_value(moving ? scrolledFrom_ * (1 - scrollBack_.level(now)) : 0);
+        double value = moving ? glideFrom_ + (glideTo_ - glideFrom_) * scrollBack_.level(now) : glideTo_;
+        adjustment->set_value(std::clamp(value, adjustment->get_lower(), adjustment->get_upper() - adjustment->get_page_size()));
         if (moving) return true;
         scrollTick_ = 0;
         return false;
     });
 }
 
-bool HistoryView::springingToTop() const { return scrollTick_ != 0; }
+bool HistoryView::gliding() const { return scrollTick_ != 0; }
 
 void HistoryView::placeRowTops() {
     rowTops_.clear();
@@ -643,20 +650,22 @@ void HistoryView::scrollTo(const std::string& key, bool centre) {
     // A row the list laid out is placed at once; another is first brought in by the list.
     if (place(key, centre)) return;
     auto index = static_cast<guint>(found - keys_.begin());
+    double before = scroller_.get_vadjustment()->get_value();
     list_->activate_action("list.scroll-to-item", Glib::Variant<guint>::create(index));
     // Once the list laid the row out, within the same frame.
     auto clock = list_->get_frame_clock();
     if (!clock) return;
     auto placed = std::make_shared<sigc::connection>();
     *placed = clock->signal_layout().connect(
-        [this, life = life_.watch(), placed, key, centre] {
+        [this, life = life_.watch(), placed, key, centre, before] {
             placed->disconnect();
-            if (!life.isOver()) place(key, centre);
+            if (!life.isOver()) place(key, centre, before);
         },
         true);
 }
 
-bool HistoryView::place(const std::string& key, bool centre) {
+// A row the list only now brought in glides its last half screen from the side it came from.
+bool HistoryView::place(const std::string& key, bool centre, std::optional<double> cameFrom) {
     Gtk::Widget* row = rowWidget(key);
     if (!row || row->get_height() <= 0) return false;
     double x = 0, y = 0;
@@ -664,7 +673,18 @@ bool HistoryView::place(const std::string& key, bool centre) {
     auto adjustment = scroller_.get_vadjustment();
     double value = adjustment->get_value() + y;
     if (centre) value -= (adjustment->get_page_size() - row->get_height()) / 2;
-    adjustment->set_value(std::clamp(value, adjustment->get_lower(), adjustment->get_upper() - adjustment->get_page_size()));
+    value = std::clamp(value, adjustment->get_lower(), adjustment->get_upper() - adjustment->get_page_size());
+    // Under Reduce Motion the list jumps there.
+    if (DesignSystem::shared().reduceMotion()) {
+        adjustment->set_value(value);
+        return true;
+    }
+    if (cameFrom) {
+        double half = adjustment->get_page_size() / 2;
+        double from = *cameFrom < value ? std::max(*cameFrom, value - half) : std::min(*cameFrom, value + half);
+        adjustment->set_value(from);
+    }
+    glide(value, VeskMotion::disclose);
     return true;
 }
 

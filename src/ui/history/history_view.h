@@ -69,8 +69,8 @@ public:
     Gtk::ListView& timeline() { return *list_; }
     Gtk::ScrolledWindow& scroller() { return scroller_; }
     DaySlide& slide() { return slide_; }
-    // Whether the list is still on its way back to its top after a change of day.
-    bool springingToTop() const;
+    // Whether the list is still scrolling on its own: back to its top after a change of day, or to a revealed row.
+    bool gliding() const;
     // The keys of the timeline's rows: "summary", "ribbon", "gap:<id>", episode ids, "loose" (the head
     // of the pending pages) and "loose:<id>" for each pending page or action.
     std::vector<std::string> rowKeys() const { return keys_; }
@@ -112,9 +112,10 @@ private:
     bool onFirstScreen(guint position) const;
     // From where the list was when the day changed back to its top, with the day's spring.
     void springToTop(bool reduceMotion);
+    void glide(double target, const VeskAnimation& animation);
     void scrollTo(const std::string& key, bool centre);
     // Scrolls a row the list laid out to the top or the centre; false when it has none yet.
-    bool place(const std::string& key, bool centre);
+    bool place(const std::string& key, bool centre, std::optional<double> cameFrom = std::nullopt);
     void later(std::function<void()> run);
     void release();
 
@@ -140,6 +141,7 @@ private:
     bool slideWaits_ = false;  // a change of day waits for the new day's rows
     double scrolledFrom_ = 0;  // the list's scroll when the day changed
     VeskFade scrollBack_{1};
+    double glideFrom_ = 0, glideTo_ = 0;
     guint scrollTick_ = 0;
 
     Gtk::Box dayColumn_{Gtk::Orientation::VERTICAL, 0};

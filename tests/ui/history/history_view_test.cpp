@@ -454,6 +454,33 @@ TEST_F(HistoryViewTest, ALongDayBuildsTheRowsInSightAndTheRestOnceScrolledTo) {
     EXPECT_NE(labels(*view.rowWidget("E39")).find("Stretch 39"), std::string::npos);
 }
 
+TEST_F(HistoryViewTest, ARibbonPickGlidesToItsEpisodeAndStopsWithItInView) {
+    browse();
+    auto visits = history().visits.get();
+    Date start = history().todayStart() + std::chrono::hours(1);
+    std::vector<TimelineEpisode> episodes;
+    for (int i = 0; i < 30; ++i) {
+        Date at = start + std::chrono::minutes(10 * i);
+        episodes.push_back({"E" + std::to_string(i), "Stretch " + std::to_string(i), "Read a little", {visits[i % 3].id}, at,
+                            at + std::chrono::minutes(5)});
+    }
+    history().episodes.set(episodes);
+    auto& view = makeView();
+    ASSERT_TRUE(runUntil([&] { return view.rowWidget("E0") != nullptr; }));
+    auto adjustment = view.scroller().get_vadjustment();
+    std::set<double> passed;
+    auto watch = adjustment->signal_value_changed().connect([&] { passed.insert(adjustment->get_value()); });
+    view.selectInRibbon("E29");
+    ASSERT_TRUE(runUntil([&] { return view.rowWidget("E29") && !view.gliding() && adjustment->get_value() > 0; }, 5000));
+    watch.disconnect();
+    EXPECT_GT(passed.size(), 2u) << "it moves there over several frames";
+    Gtk::Widget* row = view.rowWidget("E29");
+    double x = 0, y = 0;
+    ASSERT_TRUE(row->translate_coordinates(view.scroller(), 0, 0, x, y));
+    EXPECT_GE(y, 0);
+    EXPECT_LE(y + row->get_height(), view.scroller().get_height() + 1) << "it ends with the episode in view";
+}
+
 TEST_F(HistoryViewTest, AChangeOfDaySpringsTheListBackToItsTop) {
     browse();
     auto visits = history().visits.get();
@@ -487,7 +514,7 @@ TEST_F(HistoryViewTest, AChangeOfDaySpringsTheListBackToItsTop) {
             double value = adjustment->get_value();
             between = between || (value > 0 && value < from);
             lowest = std::min(lowest, value);
-            return !view.springingToTop();
+            return !view.gliding();
         })) << motion;
         EXPECT_TRUE(between) << motion << " passes through the rows between";
         EXPECT_EQ(adjustment->get_value(), 0) << motion << " ends at the top";

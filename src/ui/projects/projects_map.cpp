@@ -347,12 +347,12 @@ MapActions ProjectsView::actions() {
         setFocus(id, std::nullopt);
         if (const AgentProject* found = project(id)) workspace_.clickProject(*found);
     };
+    // The card's drag block follows the model's drag: a drag cancelled with Escape stays over while
+    // the pointer goes on moving with the button held.
     made.dragChanged = [this](const std::string& id, Point point) {
-        if (!mapModel_->drag.get()) {
-            hovered_.reset();
-            block(Block::drag, true);
-        }
+        bool idle = !mapModel_->drag.get();
         mapModel_->dragChanged(id, {point.x - MapDocument::leading, point.y - MapDocument::top});
+        if (idle && mapModel_->drag.get()) hovered_.reset();
     };
     made.dragEnded = [this](const std::string&) { mapModel_->endDrag(); };
     made.rename = [&screen](const std::string& areaID) { screen.renamingArea.set(areaID); };

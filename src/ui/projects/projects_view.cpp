@@ -199,6 +199,7 @@ ProjectsView::ProjectsView(WorkspaceModel& workspace, std::shared_ptr<BrowserMod
         observations_ += signal->connect([this] { ++listInputs_; });
         observations_ += signal->connect(everything);
     }
+    observations_ += mapModel_->counts.changed().connect([this] { refreshStatus(); });
     // A new arrangement published while the view shows; the one current now does not count.
     observations_ += mapModel_->arrangementID.changed().connect([this] { arrangementDidChange(); });
     observations_ += statusLine_->changed.connect([this] { refreshStatus(); });
@@ -308,13 +309,9 @@ std::string ProjectsView::subtitle() const {
         });
         if (holds) ++inputs.areasHoldingProjects;
     }
-    std::set<std::string> working, waiting;
-    for (const auto& row : workspace_.tray().rows.get()) {
-        if (row.state.isAtWork()) working.insert(row.projectKey);
-        if (row.state.kind == AtWorkRow::State::Kind::needsYou) waiting.insert(row.projectKey);
-    }
-    inputs.atWork = static_cast<int>(working.size());
-    inputs.waiting = static_cast<int>(waiting.size());
+    // The tasks at work and waiting, as the map counts them.
+    inputs.atWork = mapModel_->counts.get().atWork;
+    inputs.waiting = mapModel_->counts.get().waiting;
     return ps::subtitle(inputs);
 }
 

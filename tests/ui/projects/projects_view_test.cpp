@@ -528,6 +528,33 @@ TEST_F(ProjectsViewTest, RealKeysOnTheFocusedMapWalkItAndMoveAProjectByItsPopUp)
     EXPECT_TRUE(runUntil([&] { return shows(*view, "Moved " + project->name + " to " + name); }));
 }
 
+TEST_F(ProjectsViewTest, EscapeInTheMiddleOfADragLeavesTheCardsFreeToOpen) {
+    std::string title = "vesk-projects-drag-" + std::to_string(::getpid());
+    window.set_title(title);
+    buildMap(4, 2);
+    auto xdotool = [&](const std::string& actions) { testing::xdotoolOnWindowNamed(title, actions); };
+    const auto order = view->mapModel().readingOrder.get();
+    // A point over a node, in the window's coordinates.
+    auto over = [&](const std::string& id) {
+        Gtk::Widget* node = view->map()->nodeWidget(id);
+        double x = 0, y = 0;
+        EXPECT_TRUE(node && node->translate_coordinates(window, node->get_width() / 2.0, node->get_height() / 2.0, x, y));
+        return std::to_string(static_cast<int>(x)) + " " + std::to_string(static_cast<int>(y));
+    };
+    ASSERT_TRUE(runUntil([&] { return view->map()->nodeWidget(order.front()) && view->map()->nodeWidget(order.back()); }));
+    std::string from = over(order.front());
+    xdotool("mousemove --window %1 " + from + " mousedown 1 mousemove_relative -- 30 20");
+    ASSERT_TRUE(runUntil([&] { return view->mapModel().drag.get().has_value(); }));
+    xdotool("key Escape");
+    ASSERT_TRUE(runUntil([&] { return !view->mapModel().drag.get(); }));
+    // The button still held, the pointer goes on moving, then lets go.
+    xdotool("mousemove_relative -- 20 10 mouseup 1");
+    spin(200);
+    EXPECT_FALSE(view->hoverCard().state().blocks.contains(HoverCardState::Block::drag));
+    xdotool("mousemove --window %1 " + over(order.back()));
+    EXPECT_TRUE(runUntil([&] { return view->hoverCard().card.get().has_value(); }, 5000)) << "a rest on a node opens its card";
+}
+
 TEST_F(ProjectsViewTest, ARouteAimsTheMapAndAnnouncesItsBestProject) {
     std::vector<std::string> heard;
     announcement::setSpeaker([&](const std::string& text, int) { heard.push_back(text); });

@@ -138,6 +138,7 @@ std::string staticStyles() {
 .vesk-map-area-name .title { font-family: serif; font-style: italic; font-size: 14px; color: @vesk_ink2; }
 .vesk-map-rename { font-style: italic; font-size: 14px; color: @vesk_ink; min-height: 28px; padding: 0 8px;
   border-radius: 7px; background: @vesk_paperRaised; border: 0.5px solid @vesk_line2; box-shadow: 0 0 0 3.5px @vesk_focusGlow; }
+.vesk-map-rename-count { font-size: 11px; font-feature-settings: "tnum"; color: @vesk_ink3; }
 .vesk-map-more { padding: 0; min-height: 0; background: none; border: none; box-shadow: none; font-size: 11.5px; color: @vesk_ink3; }
 .vesk-map-more:hover { color: @vesk_ink2; text-decoration: underline; }
 .vesk-map-move { padding: 0 10px; min-height: 26px; border-radius: 8px; background: @vesk_primary; color: @vesk_onPrimary;
@@ -263,8 +264,7 @@ public:
         caption_.reset();
         for (auto& [id, more] : more_) more->unparent();
         more_.clear();
-        if (renameField_) renameField_->unparent();
-        renameField_.reset();
+        endRenameField();
     }
 
     Size document() const {
@@ -439,6 +439,15 @@ protected:
     }
 
     // A child at a document rectangle, scaled by the zoom; at least its own size.
+    // The field, then 12 points on, the member count centred on its line.
+    void placeRenameField(const Rect& frame) const {
+        int fieldWidth = 0, countHeight = 0, ignored = 0;
+        renameField_->measure(Gtk::Orientation::HORIZONTAL, -1, ignored, fieldWidth, ignored, ignored);
+        renameCount_->measure(Gtk::Orientation::VERTICAL, -1, ignored, countHeight, ignored, ignored);
+        place(*renameField_, {frame.x, frame.y + 3, 80, 28});
+        place(*renameCount_, {frame.x + fieldWidth + 12, frame.y + 3 + (28 - countHeight) / 2.0, 0, 0});
+    }
+
     void place(Gtk::Widget& child, Rect rect) const {
         Point o = offset();
         double zoom = view_.zoom_;
@@ -477,7 +486,7 @@ protected:
         for (const auto& area : scene.areas) {
             auto found = names_.find(area.id);
             if (found != names_.end()) place(*found->second, ProjectMapLayout::nameBox(area.frame, area.nameWidth));
-            if (renameField_ && renamingID_ == area.id) place(*renameField_, {area.frame.x, area.frame.y + 3, 80, 28});
+            if (renameField_ && renamingID_ == area.id) placeRenameField(area.frame);
             if (auto more = more_.find(area.id); more != more_.end() && more->second)
                 place(*more->second, {area.frame.x + 10, area.frame.maxY() - 22, 0, 0});
         }
@@ -1089,8 +1098,7 @@ private:
         auto area = std::find_if(scene.areas.begin(), scene.areas.end(), [&](const auto& a) { return renaming == a.id; });
         if (renameField_ && (area == scene.areas.end() || renamingID_ != area->id)) {
             finishing_ = true;
-            renameField_->unparent();
-            renameField_.reset();
+            endRenameField();
             if (names_.contains(renamingID_)) names_.at(renamingID_)->set_visible(true);
             renamingID_.clear();
             finishing_ = false;
@@ -1104,6 +1112,10 @@ private:
         renameField_->set_text(area->name);
         renameField_->set_width_chars(std::max<int>(8, static_cast<int>(area->name.size()) + 2));
         renameField_->set_parent(*this);
+        // The member count stays beside the name being edited.
+        renameCount_ = std::make_unique<Gtk::Label>(std::to_string(area->count));
+        renameCount_->add_css_class("vesk-map-rename-count");
+        renameCount_->set_parent(*this);
         auto alive = life_.watch();
         std::string id = area->id;
         auto cancel = [this, alive] {
@@ -1136,6 +1148,13 @@ private:
         renameField_->add_controller(focus);
         renameField_->grab_focus();
         renameField_->select_region(0, -1);
+    }
+
+    void endRenameField() {
+        for (Gtk::Widget* part : {static_cast<Gtk::Widget*>(renameField_.get()), static_cast<Gtk::Widget*>(renameCount_.get())})
+            if (part) part->unparent();
+        renameField_.reset();
+        renameCount_.reset();
     }
 
     // "Move to <area>" beside the pointer while a dragged project is over another area.
@@ -1499,6 +1518,7 @@ private:
     std::map<std::string, Gtk::Box*> names_;  // owned by this widget as their parent
     std::map<std::string, std::unique_ptr<Gtk::Button>> more_;
     std::unique_ptr<Gtk::Entry> renameField_;
+    std::unique_ptr<Gtk::Label> renameCount_;
     std::unique_ptr<Gtk::Box> caption_;
     std::string renamingID_;
     bool finishing_ = false;

@@ -753,6 +753,15 @@ TEST_F(MapViewTest, ADoubleClickRenamesTheAreaInPlace) {
         ASSERT_TRUE(runUntil([&] { return childWithClass(*view, "vesk-map-rename") != nullptr; })) << c.typed;
         auto* field = dynamic_cast<Gtk::Entry*>(childWithClass(*view, "vesk-map-rename"));
         EXPECT_EQ(field->get_text(), "Tools");
+        auto* count = dynamic_cast<Gtk::Label*>(childWithClass(*view, "vesk-map-rename-count"));
+        ASSERT_TRUE(count) << "the member count stays beside the field";
+        EXPECT_EQ(std::string(count->get_text()), std::to_string(tools.count));
+        graphene_rect_t fieldBox, countBox;
+        ASSERT_TRUE(runUntil([&] {
+            return gtk_widget_compute_bounds(GTK_WIDGET(field->gobj()), GTK_WIDGET(view->gobj()), &fieldBox) &&
+                   gtk_widget_compute_bounds(GTK_WIDGET(count->gobj()), GTK_WIDGET(view->gobj()), &countBox) && countBox.size.width > 0;
+        }));
+        EXPECT_GE(countBox.origin.x, fieldBox.origin.x + fieldBox.size.width + 10) << "right of the field";
         ASSERT_TRUE(runUntil([&] {
             auto* focus = window.get_focus();
             return focus && (focus == field || focus->is_ancestor(*field));

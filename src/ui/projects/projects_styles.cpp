@@ -38,6 +38,8 @@ button.vesk-status-button { background-color: @vesk_paperRaised; border-radius: 
   padding: 0 6px; min-height: 18px; color: @vesk_ink; font-weight: 600; outline: none; }
 .vesk-notice { background-color: @vesk_paperSunk; border-radius: 12px; box-shadow: inset 0 0 0 0.5px @vesk_line;
   padding: 0 10px 0 14px; min-height: 44px; }
+.vesk-notice-sweep { background-color: @vesk_paperSunk; border-radius: 12px; }
+.vesk-notice.on-sweep { background-color: transparent; }
 .vesk-no-match { background-color: @vesk_paperSunk; border-radius: 10px; padding: 0 14px; min-height: 36px; }
 .vesk-skeleton-bar { background-color: @vesk_line2; border-radius: 3px; min-height: 8px; }
 .vesk-project-list { background-color: @vesk_paper; }

@@ -19,6 +19,7 @@
 #include "core/workspace/workspace_model.h"
 #include "ui/composer/composer_note.h"
 #include "ui/design/activity_glyph.h"
+#include "ui/design/live_view.h"
 #include "ui/design/accessibility.h"
 #include "ui/design/children.h"
 #include "ui/design/controls.h"
@@ -503,6 +504,30 @@ void ProjectsView::addFolder() {
     if (options_.addFolder) options_.addFolder();
 }
 
+namespace {
+
+// The arranging notice stands on a moving brass sheen, clipped to its rounded rectangle.
+Gtk::Widget* behindSweep(Gtk::Widget& notice) {
+    auto* stack = Gtk::make_managed<Gtk::Overlay>();
+    stack->set_child(notice);
+    auto* sweep = Gtk::make_managed<BrassSweep>();
+    sweep->set_opacity(0.6);
+    sweep->set_can_target(false);
+    stack->add_overlay(*sweep);
+    // Drawn first: under the notice's content, over its plain fill.
+    sweep->insert_before(*stack, notice);
+    notice.add_css_class("on-sweep");
+    stack->add_css_class("vesk-notice-sweep");
+    stack->set_overflow(Gtk::Overflow::HIDDEN);
+    stack->set_margin_top(notice.get_margin_top());
+    stack->set_margin_bottom(notice.get_margin_bottom());
+    notice.set_margin_top(0);
+    notice.set_margin_bottom(0);
+    return stack;
+}
+
+}  // namespace
+
 void ProjectsView::refreshNotice() {
     tw::clear(noticeSlot_);
     auto& screen = workspace_.projectsScreen;
@@ -538,6 +563,10 @@ void ProjectsView::refreshNotice() {
             row->append(*tw::spacer(8));
             row->append(*textButton("Try again", Kind::secondary, ButtonSize::small, [&areas] { areas.retry(); }));
             break;
+        }
+        if (kind->kind == NK::arranging) {
+            noticeSlot_.append(*behindSweep(*row));
+            return;
         }
         noticeSlot_.append(*row);
         return;

@@ -14,6 +14,7 @@
 #include "support/testing.h"
 #include "support/widget_tree.h"
 #include "support/xdotool.h"
+#include "ui/design/live_view.h"
 #include "core/projectsscreen/screen_text.h"
 #include "ui/composer/composer_note.h"
 #include "ui/design/controls.h"
@@ -291,10 +292,15 @@ TEST_F(ProjectsViewTest, NoticesAndEmptyStates) {
     workspace->areas->activity.set(ProjectAreasModel::Activity::arranging(6, ProjectAreasModel::Reason::first));
     spin(50);
     EXPECT_TRUE(shows(*view, "Arranging 6 projects into areas\u2026"));
+    auto* sweep = testing::first<BrassSweep>(*view);
+    ASSERT_TRUE(sweep) << "the arranging notice stands on the brass sheen";
+    EXPECT_EQ(sweep->get_next_sibling() ? sweep->get_next_sibling()->has_css_class("vesk-notice") : false, true)
+        << "drawn under the notice's words";
     workspace->areas->activity.set(ProjectAreasModel::Activity::idle());
     workspace->library->blockedProjectIDs.set({projects[0].path, projects[1].path});
     spin(50);
     EXPECT_TRUE(shows(*view, "Vesk can\u2019t open 2 project folders. Check their permissions."));
+    EXPECT_FALSE(testing::first<BrassSweep>(*view)) << "only arranging has the sheen";
 }
 
 TEST_F(ProjectsViewTest, MenuCopiesThePathAndOpensATerminalWithoutAShell) {

@@ -845,7 +845,8 @@ void VeskAppDelegate::zoomCommand(int step) {
 
 void VeskAppDelegate::findCommand() {
     if (inProjects()) return workspace.projectsScreen.findFocus.set(newUUID());
-    if (auto model = keyBrowser()) model->showFindBar();
+    // With no browser window key (Settings, say), the front normal window comes forward, or a new one.
+    frontBrowser()->showFindBar();
 }
 
 void VeskAppDelegate::findAgainCommand(bool backwards) {

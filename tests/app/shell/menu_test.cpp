@@ -315,6 +315,24 @@ TEST_F(Menu, TheBookmarksMenuListsTheBookmarksAndShowAllOpensTheManager) {
     delegate->willTerminate();
 }
 
+TEST_F(Menu, FindInPageWithSettingsInFrontShowsTheFindBarOfABrowserWindow) {
+    writeSession({{"Alpha"}});
+    auto delegate = makeDelegate();
+    delegate->willFinishLaunching();
+    delegate->didFinishLaunching();
+    MainMenu menu(testing::testApplication(), *delegate);
+    auto model = delegate->windows().entries().front()->model;
+    delegate->showSettings();
+    ASSERT_TRUE(testing::runUntil([&] { return delegate->settingsWindow() && delegate->settingsWindow()->get_mapped(); }));
+    ASSERT_TRUE(testing::runUntil([&] { return delegate->keyWindow() == delegate->settingsWindow(); }));
+    testing::testApplication().activate_action("find");
+    EXPECT_TRUE(model->showFind.get()) << "the browser window's find bar shows";
+    EXPECT_TRUE(testing::runUntil([&] { return delegate->keyWindow() == delegate->windows().entries().front()->window.get(); }))
+        << "and its window comes forward";
+    delegate->settingsWindow()->close();
+    delegate->willTerminate();
+}
+
 TEST_F(Menu, ShowAsMapOrListBringsProjectsInThatModeAndStoresIt) {
     writeSession({{"Alpha"}});
     auto delegate = makeDelegate();

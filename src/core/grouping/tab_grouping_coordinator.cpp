@@ -87,6 +87,9 @@ std::pair<std::string, std::optional<std::string>> describe(const std::exception
         std::rethrow_exception(error);
     } catch (const UnreadableAnswer& unreadable) {
         return {unreadable.what(), unreadable.response};
+    } catch (const UnreadableAnswerError& unreadable) {
+        // The service found no JSON in the answer: this feature's own sentence for it.
+        return {UnreadableAnswer(unreadable.response).what(), unreadable.response};
     } catch (const std::exception& other) {
         return {other.what(), std::nullopt};
     } catch (...) {

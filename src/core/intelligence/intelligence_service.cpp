@@ -113,9 +113,10 @@ std::shared_ptr<CompletionCall> IntelligenceService::perform(IntelligenceCall::K
             if (auto object = jsonObject(completion->text)) {
                 answer = std::move(*object);
             } else {
-                answer = std::make_exception_ptr(AgentRuntimeError(kNoJSON));
+                std::string kept(graphemes::prefix(completion->text, kUnreadableKept));
+                answer = std::make_exception_ptr(UnreadableAnswerError(kNoJSON, kept));
                 call.error = kNoJSON;
-                call.unreadableResponse = std::string(graphemes::prefix(completion->text, kUnreadableKept));
+                call.unreadableResponse = std::move(kept);
             }
         } else {
             auto failure = std::get<std::exception_ptr>(result);
@@ -157,9 +158,15 @@ std::optional<std::string> IntelligenceService::jsonObject(std::string_view answ
         if (lastFence != std::string_view::npos && lastFence > lineEnd)
             text = unicode::trimmed(text.substr(lineEnd + 1, lastFence - lineEnd - 1));
     }
-    auto parsed = json::parse(text);
+    // JSON of another shape (an array, a string) is the wrong answer, not prose around the right one.
+    if (auto whole = json::parse(text)) return whole->is_object() ? std::optional(std::string(text)) : std::nullopt;
+    // An object the agent wrapped in a sentence or two: from the first brace to the last.
+    std::size_t first = text.find('{'), last = text.rfind('}');
+    if (first == std::string_view::npos || last == std::string_view::npos || last < first) return std::nullopt;
+    std::string_view inner = text.substr(first, last - first + 1);
+    auto parsed = json::parse(inner);
     if (!parsed || !parsed->is_object()) return std::nullopt;
-    return std::string(text);
+    return std::string(inner);
 }
 
 }  // namespace vesk

@@ -72,6 +72,14 @@ private:
 // is the sentence to show), AgentCancelledError, or another error of the runtime.
 using IntelligenceResult = std::variant<std::string, std::exception_ptr>;
 
+// An answer that held no JSON object; `response` keeps its first 4,000 characters.
+class UnreadableAnswerError : public AgentRuntimeError {
+public:
+    UnreadableAnswerError(const std::string& message, std::string response)
+        : AgentRuntimeError(message), response(std::move(response)) {}
+    std::string response;
+};
+
 class IntelligenceClient {
 public:
     using Done = std::function<void(IntelligenceResult)>;
@@ -133,7 +141,8 @@ public:
     std::shared_ptr<CompletionCall> explore(std::string prompt, std::string schema, std::filesystem::path directory,
                                             IntelligenceOperation operation, Done done) override;
 
-    // The JSON object of an answer, fence lines removed; nothing when the answer is anything else.
+    // The JSON object of an answer, fence lines removed, or the one object written amid prose;
+    // nothing when the answer holds none.
     static std::optional<std::string> jsonObject(std::string_view answer);
 
     // One call of either kind; classify and explore come here (explore after checking its folder).

@@ -97,5 +97,39 @@ TEST(GroupingWithAgent, AnIdlePassGroupsNormalWindowsAndLaterPassesFollowTheirTa
     watching.disconnect();
 }
 
+TEST(GroupingWithAgent, AnObjectWrappedInProseGroupsAndAnAnswerWithoutOneSaysSo) {
+    fake_tools::Harness h;
+    testing::TempFolder temp;
+    Preferences defaults(temp / "preferences.json");
+    IntelligenceSettings settings(defaults);
+    settings.setIntelligenceProvider(AgentProvider::codex);
+    auto runtime = h.runtime(fake_tools::codexAnswer(
+        "Here are the groups:\n"
+        R"({"clusters":[{"name":"Letters","intent":"Read","rationale":"Same.","comparable":false,"tab_ids":[1,2]}],"unassigned":[3]})"
+        "\nLet me know if you want changes."));
+    IntelligenceService service(*runtime, settings, h.project);
+    SensitivePageDetector detector;
+    ModelInputFilter filter(detector);
+    testing::Window window("a b c");
+    TabGroupingCoordinator::Options options;
+    options.file = temp / "Intelligence" / "tab-groups.json";
+    options.inputFilter = &filter;
+    TabGroupingCoordinator grouping(service, defaults, std::move(options));
+    grouping.attach({window.model});
+
+    grouping.start(TabGroupingCoordinator::Pass::regroup, false);
+    ASSERT_TRUE(testing::runUntil([&] { return !grouping.groups().empty() || grouping.failure(); }, 20000));
+    EXPECT_FALSE(grouping.failure()) << grouping.failure()->message;
+    ASSERT_EQ(grouping.groups().size(), 1u);
+    EXPECT_EQ(grouping.groups()[0].tabIDs, (std::vector<std::string>{window.id("a"), window.id("b")}));
+
+    testing::writeFile(h.scenarioFile, fake_tools::codexAnswer("I could not decide."));
+    grouping.start(TabGroupingCoordinator::Pass::regroup, false);
+    ASSERT_TRUE(testing::runUntil([&] { return grouping.failure().has_value(); }, 20000));
+    EXPECT_EQ(grouping.failure()->message, "Tabs were not grouped. The answer was not valid JSON.");
+    EXPECT_EQ(grouping.failure()->response, "I could not decide.");
+    grouping.shutdown();
+}
+
 }  // namespace
 }  // namespace vesk

@@ -90,9 +90,11 @@ TEST(IntelligenceService, CutsTheJSONObjectOutOfAnAnswer) {
         {"  \n {\"a\":1}  \n", "{\"a\":1}"},
         {"```\n{\"a\":1}\n```\n", "{\"a\":1}"},
         {"```json\n[1, 2]\n```", std::nullopt},
-        {"Here you go: {\"a\":1}", std::nullopt},
-        {"```json\n{\"a\":1}", std::nullopt},
-        {"{\"a\":1} and some prose", std::nullopt},
+        {"Here you go: {\"a\":1}", "{\"a\":1}"},
+        {"```json\n{\"a\":1}", "{\"a\":1}"},
+        {"{\"a\":1} and some prose", "{\"a\":1}"},
+        {"Two: {\"a\":1} and {\"b\":2}", std::nullopt},
+        {"No object } here {", std::nullopt},
         {"\"just a string\"", std::nullopt},
         {"42", std::nullopt},
         {"", std::nullopt},
@@ -129,7 +131,7 @@ TEST(IntelligenceService, RunsAClassifyCallAndLogsIt) {
 
 TEST(IntelligenceService, RefusesAnAnswerWithoutItsJSON) {
     Service s;
-    std::string prose = "Sure! Here is the grouping: {\"groups\": []}";
+    std::string prose = "Sure! I could not group these tabs.";
     s.classify(IntelligenceOperation::tabGrouping);
     s.runtime.answer(prose);
     s.classify(IntelligenceOperation::tabGrouping);

@@ -7,7 +7,7 @@
 namespace vesk {
 namespace {
 
-TEST(IntelligenceServiceWithRuntime, AcceptsOnlyABareOrFencedJSONObject) {
+TEST(IntelligenceServiceWithRuntime, AcceptsAJSONObjectBareFencedOrAmidProse) {
     fake_tools::Harness h;
     testing::TempFolder temp;
     Preferences defaults(temp / "preferences.json");
@@ -21,7 +21,8 @@ TEST(IntelligenceServiceWithRuntime, AcceptsOnlyABareOrFencedJSONObject) {
         std::optional<std::string> json;
     } cases[] = {
         {"```json\n{\"project\":\"vesk\"}\n```", "{\"project\":\"vesk\"}"},
-        {"The project is: {\"project\":\"vesk\"}", std::nullopt},
+        {"The project is: {\"project\":\"vesk\"}", "{\"project\":\"vesk\"}"},
+        {"I can't tell which project this is.", std::nullopt},
         {"[{\"project\":\"vesk\"}]", std::nullopt},
     };
     for (const auto& test : cases) {
@@ -47,7 +48,7 @@ TEST(IntelligenceServiceWithRuntime, AcceptsOnlyABareOrFencedJSONObject) {
         EXPECT_EQ(call.unreadableResponse, test.answer);
     }
     EXPECT_EQ(service.activeCalls(), 0);
-    EXPECT_EQ(service.recentCalls().size(), 3u);
+    EXPECT_EQ(service.recentCalls().size(), 4u);
 }
 
 }  // namespace

@@ -242,8 +242,11 @@ Glib::RefPtr<Gio::SimpleActionGroup> actions(WallModel& wall) {
         model->browser().addTabs(splitIDs(ids), groupID);
     });
     add("remove-from-group", [model](const std::string& id) { model->browser().removeFromGroup(id); });
+    // The picked rows leave the multiple selection once they are compared.
     add("compare", [model](const std::string& ids) {
-        if (model->browser().compareHandler) model->browser().compareHandler(splitIDs(ids));
+        if (!model->browser().compareHandler) return;
+        model->browser().compareHandler(splitIDs(ids));
+        model->clearMultiSelection();
     });
     add("compare-disabled", [](const std::string&) {})->set_enabled(false);
     add("take-over", withTab([](BrowserModel& b, const TabPointer& t) { b.takeOver(t); }));

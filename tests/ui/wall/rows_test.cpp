@@ -266,8 +266,10 @@ TEST(RowMenu, ItemsFollowTheTabTheGroupAndThePickedTabs) {
     root.root->activate_action("wall.add-to-group", Glib::Variant<Glib::ustring>::create(root.window.groupID("my_group") + ":" +
                                                                                        root.window.id("a") + "," + root.window.id("b")));
     EXPECT_EQ(root.window.layout(), "P | X e f g h - | G: c | my_group: d a b");
+    wall.multiSelection.set(ids("e f"));
     root.root->activate_action("wall.compare", Glib::Variant<Glib::ustring>::create(root.window.id("e") + "," + root.window.id("f")));
     EXPECT_EQ(compared, (std::vector<std::string>{root.window.id("e"), root.window.id("f")}));
+    EXPECT_TRUE(wall.multiSelection.get().empty()) << "the compared rows are no longer picked";
 
     // A tab closed while its menu was open makes no group of the others.
     auto groups = browser.manualGroups.get().size();

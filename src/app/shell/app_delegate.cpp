@@ -167,6 +167,7 @@ PrivateWindows& VeskAppDelegate::privateWindows() {
                 if (alive.isOver() || windows().entries().empty()) return nullptr;
                 return windows().entries().front()->model;
             });
+        privateWindows_->tabSleep = workspace.tabSleep;
         privateWindows_->onClose = [this, alive] {
             if (!alive.isOver() && privateWindows_->entries().empty() && windows().entries().empty()) quit();
         };

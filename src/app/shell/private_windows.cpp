@@ -50,6 +50,7 @@ PrivateWindows::EntryPointer PrivateWindows::open() {
         return download_notices::Target{shown->model, shown->toasts.get(), shown->window.get()};
     });
     entries_.push_back(entry);
+    if (tabSleep) tabSleep->attach(entry->model);
     entry->window->present();
     return entry;
 }
@@ -65,6 +66,7 @@ void PrivateWindows::close(const Gtk::Window* window) {
     auto found = entry(window);
     if (!found) return;
     std::erase(entries_, found);
+    if (tabSleep) tabSleep->detach(found->model);
     found->window->release();
     found->model->endPrivateSession();
     found->model->closeWindow();

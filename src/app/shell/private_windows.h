@@ -13,6 +13,7 @@
 #include "core/browser/browser_model.h"
 #include "core/browser/browser_session.h"
 #include "core/files/preferences.h"
+#include "core/tabsleep/tab_sleep_controller.h"
 #include "core/toasts/toast_center.h"
 
 namespace vesk {
@@ -45,6 +46,8 @@ public:
     std::function<void()> onClose = [] {};
     // Runs once a closed window's website data is gone and its network session released.
     std::function<void()> onSessionEnded = [] {};
+    // Puts the tabs of private windows to sleep as those of normal windows, when set.
+    std::shared_ptr<TabSleepController> tabSleep;
 
 private:
     std::shared_ptr<BrowserSession> session_;

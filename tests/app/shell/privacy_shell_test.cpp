@@ -5,6 +5,7 @@
 #include "app/shell/tab_pages.h"
 #include "core/downloads/download_item.h"
 #include "core/history/history_archive.h"
+#include "core/tabsleep/tab_sleep_controller.h"
 #include "shell_fixture.h"
 #include "support/local_server.h"
 #include <gtkmm/settings.h>
@@ -102,6 +103,30 @@ TEST_F(PrivacyShell, PrivateWindowsCopyTheFrontWindowAndKeepNothing) {
     auto third = delegate->privateWindows().open();
     show(third->model, "/echo");
     EXPECT_EQ(echoed(third->model), "none");
+    delegate->willTerminate();
+}
+
+TEST_F(PrivacyShell, APrivateWindowsHiddenTabsSleepAsNormalOnesDo) {
+    writeSession({{"Alpha"}});
+    auto delegate = makeDelegate();
+    delegate->willFinishLaunching();
+    delegate->didFinishLaunching();
+    auto window = delegate->privateWindows().open();
+    show(window->model, "/echo");
+    TabPointer hidden = window->model->active();
+    window->model->newTab(server.url("/set", "127.0.0.1"));
+    ASSERT_TRUE(runUntil([&] { return window->model->active() != hidden; }));
+    TabSleepController& sleep = *delegate->workspace.tabSleep;
+    sleep.policy.delay = 0;
+    auto sweep = [&] {
+        std::optional<std::vector<std::string>> slept;
+        sleep.sweep([&](std::vector<std::string> ids) { slept = std::move(ids); });
+        EXPECT_TRUE(runUntil([&] { return slept.has_value(); }, 10000));
+        return slept.value_or(std::vector<std::string>{});
+    };
+    EXPECT_EQ(sweep(), std::vector<std::string>{hidden->id()}) << "the private window's hidden tab sleeps";
+    window->window->close();
+    EXPECT_TRUE(sweep().empty()) << "a closed private window is no longer swept";
     delegate->willTerminate();
 }
 

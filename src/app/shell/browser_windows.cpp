@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include <gdk/x11/gdkx.h>
+
 #include "app/shell/download_notices.h"
 #include "core/base/identifiers.h"
 #include "core/base/main_loop.h"
@@ -37,8 +39,19 @@ public:
             window_.set_default_size(static_cast<int>(frame.width), static_cast<int>(frame.height));
         }
     }
-    void setFloating(bool) override {}
-    std::optional<SavedFrame> visibleArea() const override { return std::nullopt; }
+    void setFloating(bool floating) override { keepAbove(floating); }
+    // The work area of the window's monitor on X11 (its whole geometry elsewhere).
+    std::optional<SavedFrame> visibleArea() const override {
+        GdkDisplay* display = gtk_widget_get_display(GTK_WIDGET(window_.gobj()));
+        GdkSurface* surface = gtk_native_get_surface(GTK_NATIVE(window_.gobj()));
+        GdkMonitor* monitor = display && surface ? gdk_display_get_monitor_at_surface(display, surface) : nullptr;
+        if (!monitor) return std::nullopt;
+        GdkRectangle area{};
+        if (GDK_IS_X11_MONITOR(monitor)) gdk_x11_monitor_get_workarea(monitor, &area);
+        else gdk_monitor_get_geometry(monitor, &area);
+        if (area.width <= 0 || area.height <= 0) return std::nullopt;
+        return SavedFrame{double(area.x), double(area.y), double(area.width), double(area.height)};
+    }
     std::string title() const override { return window_.get_title(); }
     void setTitle(const std::string& title) override { window_.set_title(title); }
     bool hasAttachedSheet() const override {
@@ -60,6 +73,26 @@ public:
     void endPermissionAlert() override { alert_.reset(); }
 
 private:
+    // Asks an X11 window manager to keep the window above the others (_NET_WM_STATE_ABOVE);
+    // Wayland offers clients no such request.
+    void keepAbove(bool above) const {
+        GdkSurface* surface = gtk_native_get_surface(GTK_NATIVE(window_.gobj()));
+        if (!surface || !GDK_IS_X11_SURFACE(surface)) return;
+        GdkDisplay* display = gdk_surface_get_display(surface);
+        ::Display* x = gdk_x11_display_get_xdisplay(display);
+        XClientMessageEvent message{};
+        message.type = ClientMessage;
+        message.window = gdk_x11_surface_get_xid(surface);
+        message.message_type = gdk_x11_get_xatom_by_name_for_display(display, "_NET_WM_STATE");
+        message.format = 32;
+        message.data.l[0] = above ? 1 : 0;  // _NET_WM_STATE_ADD, _NET_WM_STATE_REMOVE
+        message.data.l[1] = static_cast<long>(gdk_x11_get_xatom_by_name_for_display(display, "_NET_WM_STATE_ABOVE"));
+        message.data.l[3] = 1;  // from an application
+        XSendEvent(x, DefaultRootWindow(x), False, SubstructureRedirectMask | SubstructureNotifyMask,
+                   reinterpret_cast<XEvent*>(&message));
+        XFlush(x);
+    }
+
     Gtk::Window& window_;
     SavedFrame kept_;
     std::unique_ptr<PermissionAlertDialog> alert_;

@@ -40,12 +40,6 @@ Glib::RefPtr<Gio::MenuItem> item(const std::string& title, const std::string& de
     return made;
 }
 
-// Actions whose view has not landed yet: they stay disabled, so no window enters a mode the user
-// cannot see. Remove an action here when its view lands.
-const std::set<std::string> kAwaitingView = {
-    "compactMode",
-};
-
 TabPointer activeTab(const std::shared_ptr<BrowserModel>& model) { return model ? model->active() : nullptr; }
 
 // The live page that Print, View Source and the inspector act on; none off the browse surface.
@@ -80,16 +74,9 @@ MainMenu::MainMenu(Gtk::Application& application, VeskAppDelegate& delegate)
             application_->set_accel_for_action(detailedAction(each), combos.front().accelerator());
         }
     }
-    for (const auto& name : kAwaitingView) {
-        if (auto made = std::dynamic_pointer_cast<Gio::SimpleAction>(application_->lookup_action(name))) {
-            made->set_enabled(false);
-        }
-    }
     application_->set_accel_for_action("app.quit", "<Control>q");
     application_->set_menubar(menubar_);
 }
-
-bool MainMenu::hasView(const std::string& action) { return !kAwaitingView.contains(action); }
 
 MainMenu::~MainMenu() {
     observations_.cut();
@@ -185,7 +172,7 @@ void MainMenu::buildEditMenu() {
         if (!model || model->mode() != BrowsingMode::normal || model->surface.get() != BrowserSurface::browse) return;
         if (auto tab = model->active()) app.workspace.kept->keep(tab);
     });
-    auto follow = [&app, keep] { keep->set_enabled(hasView("keepPassage") && !app.memoryMenu.privateWindowIsKey.get()); };
+    auto follow = [&app, keep] { keep->set_enabled(!app.memoryMenu.privateWindowIsKey.get()); };
     observations_ += app.memoryMenu.privateWindowIsKey.observe(follow);
     follow();
     using edit_commands::Edit;
@@ -332,7 +319,7 @@ void MainMenu::buildGoMenu() {
     auto next = command(C::nextNewPart, [&app] { app.workspace.since->stepActive(1); });
     auto previous = command(C::previousNewPart, [&app] { app.workspace.since->stepActive(-1); });
     auto followParts = [&app, next, previous] {
-        bool enabled = hasView("nextNewPart") && !app.memoryMenu.privateWindowIsKey.get() &&
+        bool enabled = !app.memoryMenu.privateWindowIsKey.get() &&
                        app.memoryMenu.hasNewParts.get();
         next->set_enabled(enabled);
         previous->set_enabled(enabled);

@@ -32,8 +32,6 @@ public:
 
     // The detailed action of a command's item: "app.newTab", "app.goToTab(3)".
     static std::string detailedAction(VeskCommand command, int index = 0);
-    // False for an action that stays disabled until its view lands.
-    static bool hasView(const std::string& action);
 
 private:
     Glib::RefPtr<Gio::SimpleAction> command(VeskCommand command, std::function<void()> run);

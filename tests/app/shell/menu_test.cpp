@@ -229,29 +229,48 @@ TEST_F(Menu, PrintWaitsForThePagesOwnPrintAndAPageWaitsForTheWindowsSheet) {
     delegate->willTerminate();
 }
 
-TEST_F(Menu, CommandsWhoseViewHasNotLandedAreDisabledInTheMenuAndByTheirKeys) {
+TEST_F(Menu, CompactModeShrinksTheWindowFromItsKeysAndBringsBackItsRegularFrame) {
     writeSession({{"Alpha"}});
     auto delegate = makeDelegate();
     delegate->willFinishLaunching();
     delegate->didFinishLaunching();
     MainMenu menu(testing::testApplication(), *delegate);
-    auto model = delegate->windows().entries().front()->model;
-    // Find has its bar in the card.
-    testing::testApplication().activate_action("find");
-    EXPECT_TRUE(model->showFind.get());
-    EXPECT_FALSE(testing::testApplication().lookup_action("compactMode")->get_enabled());
-    for (const char* name : {"settings", "keyboardShortcuts", "welcome"}) {
-        EXPECT_TRUE(testing::testApplication().lookup_action(name)->get_enabled()) << name;
-    }
-    std::vector<MenuItem> items;
-    collect(G_MENU_MODEL(menu.menubar()->gobj()), items);
-    for (const char* title : {"Enter Compact Mode"}) {
-        auto shown = std::find_if(items.begin(), items.end(), [&](const MenuItem& item) { return item.label == title; });
-        ASSERT_NE(shown, items.end()) << title;
-        EXPECT_FALSE(testing::testApplication().lookup_action(shown->detailedAction.substr(4))->get_enabled()) << title;
-    }
-    EXPECT_TRUE(delegate->performWindowCommand(VeskCommand::newTab));
-    EXPECT_EQ(model->tabs.get().size(), 2u) << "commands with a view still run from their keys";
+    auto entry = delegate->windows().entries().front();
+    auto model = entry->model;
+    VeskWindow& window = *entry->window;
+    ASSERT_TRUE(testing::runUntil([&] { return window.get_mapped() && delegate->keyWindow() == &window; }));
+    auto label = [&] {
+        std::vector<MenuItem> items;
+        collect(G_MENU_MODEL(menu.menubar()->gobj()), items);
+        for (const auto& item : items)
+            if (item.detailedAction == "app.compactMode") return item.label;
+        return std::string();
+    };
+    EXPECT_TRUE(testing::testApplication().lookup_action("compactMode")->get_enabled());
+    EXPECT_EQ(label(), "Enter Compact Mode");
+    const SavedFrame regular = model->window.lock()->frame();
+    auto area = model->window.lock()->visibleArea();
+    ASSERT_TRUE(area) << "the screen's work area is known";
+    const int width = static_cast<int>(std::min(area->width - 32, 780.0));
+    const int height = static_cast<int>(std::min(area->height - 32, 580.0));
+
+    // The window's surface, shadow and all, as the desktop sizes it.
+    auto surface = [&] {
+        GdkSurface* made = gtk_native_get_surface(GTK_NATIVE(window.gobj()));
+        return std::pair{gdk_surface_get_width(made), gdk_surface_get_height(made)};
+    };
+    testing::xdotoolLive(window, "key ctrl+shift+m");
+    ASSERT_TRUE(testing::runUntil([&] { return surface() == std::pair{width, height}; }))
+        << surface().first << " x " << surface().second << ", not " << width << " x " << height;
+    EXPECT_TRUE(model->compact.get());
+    EXPECT_EQ(label(), "Exit Compact Mode");
+
+    testing::xdotoolLive(window, "key ctrl+shift+m");
+    const std::pair back{static_cast<int>(regular.width), static_cast<int>(regular.height)};
+    EXPECT_TRUE(testing::runUntil([&] { return surface() == back; })) << surface().first << " x " << surface().second;
+    EXPECT_EQ(model->window.lock()->frame().width, regular.width) << "the regular frame is the one kept";
+    EXPECT_FALSE(model->compact.get());
+    EXPECT_EQ(label(), "Enter Compact Mode");
     delegate->willTerminate();
 }
 

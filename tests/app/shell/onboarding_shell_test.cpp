@@ -92,7 +92,6 @@ TEST_F(OnboardingShell, QuittingMidWalkResumesThereAndHelpWelcomeReplaysWithoutS
     EXPECT_EQ(completed(), 1);
 
     MainMenu menu(testing::testApplication(), *app);
-    ASSERT_TRUE(MainMenu::hasView("welcome"));
     testing::testApplication().activate_action("welcome");
     window = shownWalk(*app);
     ASSERT_TRUE(window);

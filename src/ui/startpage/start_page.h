@@ -6,6 +6,7 @@
 #include <any>
 #include <functional>
 #include <map>
+#include <optional>
 #include <memory>
 #include <set>
 #include <string>
@@ -71,6 +72,9 @@ public:
     // Side padding and hero height for the current size.
     double padding() const;
     double heroHeight() const;
+    const Gtk::Widget& hero() const { return hero_; }
+    // The field's last frame in the window's space; the composer's send flies from it.
+    const Rect& fieldFrame() const { return fieldFrame_; }
     // Whether the greeting's and the closed ages' clocks run (only while the page is mapped).
     bool clocksRunning() const { return !clocks_.empty(); }
 
@@ -89,12 +93,24 @@ private:
         CountingLabel* count = nullptr;
         Gtk::Widget* summaryRow = nullptr;
         SwapLabel* summary = nullptr;
+        Gtk::Box* sweep = nullptr;  // behind the summary while grouping runs
+        Gtk::Box* note = nullptr;   // in place of the summary
         Gtk::Box* body = nullptr;
         // The footer and what its actions were built from.
         Gtk::Widget* footer = nullptr;
         std::any footerShape;
     };
 
+    // A note shown in place of a card's summary, or as a card of its own.
+    struct CardNote {
+        std::string text;
+        bool opensSettings = false;
+        bool operator==(const CardNote&) const = default;
+    };
+    bool organizing() const;
+    std::optional<CardNote> noteFor(const StartGroupCard& card) const;
+    void showNote(Gtk::Box& box, const std::optional<CardNote>& note);
+    Gtk::Widget* setUpAgents();
     void rebuildCards();
     void rebuildFacts();
     // The card under `key` while it was built from equal `inputs`, else a new one from `make`.
@@ -124,6 +140,9 @@ private:
     void fold(const StartGroupCard& card);
     void closeAll(const StartGroupCard& card);
     void openThread(const std::string& threadID);
+    void bindComposer(bool onlyWhenBound);
+    void registerFieldFrame(const Rect& frame);
+    void releaseFieldFrame();
 
     std::shared_ptr<BrowserModel> browser_;
     WorkspaceModel& workspace_;
@@ -150,21 +169,30 @@ private:
     std::vector<Gtk::Widget*> appearing_;
     VeskFade appear_{1};
     guint appearTick_ = 0;
+    Rect fieldFrame_{};
     Subscriptions connections_;
     Subscriptions clocks_;
     Lifetime life_;
 };
 
 // A private window's empty tab: the heading, the same field without tasks, and what private means.
+// The field reads the workspace's history; it sends nothing and keeps no draft.
 class PrivateStartPage : public Gtk::ScrolledWindow {
 public:
-    PrivateStartPage(std::shared_ptr<BrowserModel> browser, ToastCenter* toasts);
+    PrivateStartPage(std::shared_ptr<BrowserModel> browser, WorkspaceModel& workspace, ToastCenter* toasts);
+    ~PrivateStartPage() override;
     StartSearchField* field() { return field_; }
+    const Gtk::Widget& hero() const { return hero_; }
+
+protected:
+    void size_allocate_vfunc(int width, int height, int baseline) override;
 
 private:
     std::shared_ptr<BrowserModel> browser_;
-    Gtk::Box column_{Gtk::Orientation::VERTICAL, 0};
+    Gtk::Box hero_{Gtk::Orientation::VERTICAL, 0};
+    Gtk::Box bottomGap_;
     StartSearchField* field_ = nullptr;
+    Lifetime life_;
 };
 
 }  // namespace vesk

@@ -130,11 +130,43 @@ Gtk::Widget* hairline() {
     return line;
 }
 
+constexpr const char* kFromKey = "vesk-salon-from";    // where a moving child sets off
+constexpr const char* kLeavingKey = "vesk-salon-left";  // where a leaving child stays while it fades
+
+SalonFrame* frameData(const Gtk::Widget& child, const char* key) {
+    return static_cast<SalonFrame*>(g_object_get_data(G_OBJECT(const_cast<GtkWidget*>(child.gobj())), key));
+}
+
+void setFrameData(Gtk::Widget& child, const char* key, std::optional<SalonFrame> frame) {
+    if (!frame) {
+        g_object_set_data(G_OBJECT(child.gobj()), key, nullptr);
+        return;
+    }
+    g_object_set_data_full(G_OBJECT(child.gobj()), key, new SalonFrame(*frame),
+                           [](gpointer data) { delete static_cast<SalonFrame*>(data); });
+}
+
+std::optional<SalonFrame> allocated(const Gtk::Widget& child) {
+    if (!child.get_mapped() || child.get_width() <= 0) return std::nullopt;
+    graphene_rect_t bounds;
+    auto* parent = const_cast<Gtk::Widget&>(child).get_parent();
+    if (!parent || !gtk_widget_compute_bounds(const_cast<GtkWidget*>(child.gobj()), parent->gobj(), &bounds))
+        return std::nullopt;
+    return SalonFrame{bounds.origin.x, bounds.origin.y, bounds.size.width, bounds.size.height};
+}
+
+// The children the salon lays out: shown ones that are not on their way out.
 std::vector<Gtk::Widget*> visibleChildren(const Gtk::Widget& container) {
     std::vector<Gtk::Widget*> children;
     for (auto* child = const_cast<Gtk::Widget&>(container).get_first_child(); child; child = child->get_next_sibling())
-        if (child->should_layout()) children.push_back(child);
+        if (child->should_layout() && !frameData(*child, kLeavingKey)) children.push_back(child);
     return children;
+}
+
+void place(Gtk::Widget& child, const SalonFrame& f) {
+    child.size_allocate(Gtk::Allocation(static_cast<int>(std::lround(f.x)), static_cast<int>(std::lround(f.y)),
+                                        static_cast<int>(std::lround(f.width)), static_cast<int>(std::lround(f.height))),
+                        -1);
 }
 
 SalonRole roleOf(const Gtk::Widget& child) {
@@ -186,13 +218,40 @@ void SalonLayoutManager::measure_vfunc(const Gtk::Widget& widget, Gtk::Orientati
 void SalonLayoutManager::allocate_vfunc(const Gtk::Widget& widget, int width, int, int) {
     auto children = visibleChildren(widget);
     auto frames = salonFrames(widget, width);
+    const double now = VeskFade::now();
+    const bool moving = motion_.moving(now);
+    const double progress = motion_.level(now);
     for (std::size_t i = 0; i < children.size(); ++i) {
-        const auto& f = frames[i];
-        children[i]->size_allocate(Gtk::Allocation(static_cast<int>(std::lround(f.x)), static_cast<int>(std::lround(f.y)),
-                                                   static_cast<int>(std::lround(f.width)),
-                                                   static_cast<int>(std::lround(f.height))),
-                                   -1);
+        SalonFrame f = frames[i];
+        if (const SalonFrame* from = frameData(*children[i], kFromKey); from && moving) {
+            f.x = from->x + (f.x - from->x) * progress;
+            f.y = from->y + (f.y - from->y) * progress;
+            f.width = from->width + (f.width - from->width) * progress;
+            f.height = from->height + (f.height - from->height) * progress;
+        } else if (from) {
+            setFrameData(*children[i], kFromKey, std::nullopt);
+        }
+        place(*children[i], f);
     }
+    for (auto* child = const_cast<Gtk::Widget&>(widget).get_first_child(); child; child = child->get_next_sibling())
+        if (const SalonFrame* left = frameData(*child, kLeavingKey); left && child->should_layout()) place(*child, *left);
+}
+
+void SalonLayoutManager::move(Gtk::Widget& salon, const VeskAnimation& animation) {
+    for (auto* child : visibleChildren(salon)) setFrameData(*child, kFromKey, allocated(*child));
+    motion_ = VeskFade(0);
+    motion_.set(1, animation, VeskFade::now());
+}
+
+bool SalonLayoutManager::leave(Gtk::Widget& child) {
+    auto frame = allocated(child);
+    if (!frame) return false;
+    setFrameData(child, kLeavingKey, frame);
+    setFrameData(child, kFromKey, std::nullopt);
+    child.set_can_target(false);
+    child.set_can_focus(false);
+    accessibility::hide(child);
+    return true;
 }
 
 StartPage::StartPage(std::shared_ptr<BrowserModel> browser, WorkspaceModel& workspace, Options options)
@@ -257,7 +316,8 @@ StartPage::StartPage(std::shared_ptr<BrowserModel> browser, WorkspaceModel& work
     header_.append(headerGap_);
     header_.append(*tabsActions());
     tabs_.append(header_);
-    salon_.set_layout_manager(SalonLayoutManager::create());
+    salonLayout_ = SalonLayoutManager::create();
+    salon_.set_layout_manager(salonLayout_);
     salon_.set_margin_top(20);
     tabs_.append(salon_);
     tabs_.set_size_request(-1, -1);
@@ -293,6 +353,8 @@ StartPage::~StartPage() {
     life_.end();
     stopClocks();
     if (appearTick_) salon_.remove_tick_callback(appearTick_);
+    if (moveTick_) salon_.remove_tick_callback(moveTick_);
+    if (leaveTick_) salon_.remove_tick_callback(leaveTick_);
     connections_.cut();
     if (!workspaceLife_.isOver() && workspace_.tabGroups) workspace_.tabGroups->setStartPageVisible(false);
 }
@@ -473,9 +535,13 @@ void StartPage::rebuildCards() {
                          std::tuple(model_->today.get(), model_->projectsLoading.get(), model_->availability.get()),
                          [&] { return todayCard(); }));
 
+    std::vector<Gtk::Widget*> leaving;
     for (auto& [key, gone] : before) {
         std::erase(appearing_, gone.widget);
-        salon_.remove(*gone.widget);
+        if (built_ && !DesignSystem::shared().reduceMotion() && salonLayout_->leave(*gone.widget))
+            leaving.push_back(gone.widget);
+        else
+            salon_.remove(*gone.widget);
     }
     std::vector<Gtk::Widget*> made;
     Gtk::Widget* previous = nullptr;
@@ -488,8 +554,63 @@ void StartPage::rebuildCards() {
         }
         previous = each;
     }
-    if (built_) fadeIn(std::move(made));
+    if (built_) {
+        fadeIn(std::move(made));
+        fadeOut(std::move(leaving));
+        tidy(cards);
+    }
     built_ = true;
+    shownCardIDs_ = cardIDs(cards);
+    shownFoldedIDs_ = foldedIDs();
+}
+
+std::vector<std::string> StartPage::cardIDs(const std::vector<StartGroupCard>& cards) {
+    std::vector<std::string> ids;
+    for (const auto& each : cards) ids.push_back(each.id());
+    return ids;
+}
+
+std::vector<std::string> StartPage::foldedIDs() const {
+    std::vector<std::string> ids;
+    for (const auto& group : model_->folded.get()) ids.push_back(group.id);
+    return ids;
+}
+
+// The cards move to their new places when cards came, went or changed order, and when folded
+// groups did.
+void StartPage::tidy(const std::vector<StartGroupCard>& cards) {
+    const bool folded = foldedIDs() != shownFoldedIDs_;
+    if (!folded && cardIDs(cards) == shownCardIDs_) return;
+    const VeskAnimation& chosen = folded ? VeskMotion::disclose : VeskMotion::tidy;
+    salonLayout_->move(salon_, VeskMotion::chosen(chosen, DesignSystem::shared().reduceMotion()));
+    salon_.queue_allocate();
+    whileMoving(salon_, moveTick_, salonLayout_->motion(), [this] { salon_.queue_allocate(); });
+}
+
+// Cards that went fade out where they stood, out of the others' way, and are then dropped.
+void StartPage::fadeOut(std::vector<Gtk::Widget*> gone) {
+    if (gone.empty()) return;
+    dropLeaving();
+    leaving_ = std::move(gone);
+    leave_ = VeskFade(1);
+    leave_.set(0, VeskMotion::fadeIn, VeskFade::now());
+    if (leaveTick_) return;
+    leaveTick_ = salon_.add_tick_callback([this](const Glib::RefPtr<Gdk::FrameClock>&) {
+        const double now = VeskFade::now();
+        if (!leave_.moving(now)) {
+            dropLeaving();
+            leaveTick_ = 0;
+            return false;
+        }
+        for (auto* each : leaving_) each->set_opacity(std::clamp(leave_.level(now), 0.0, 1.0));
+        return true;
+    });
+}
+
+void StartPage::dropLeaving() {
+    for (auto* each : leaving_) salon_.remove(*each);
+    leaving_.clear();
+    salon_.queue_allocate();
 }
 
 // New cards come in from transparent; at once under reduced motion.

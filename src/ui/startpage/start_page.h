@@ -36,11 +36,17 @@ class SwapLabel;
 class ToastCenter;
 class WorkspaceModel;
 
-// Places its children by their salon roles (set with `setRole`).
+// Places its children by their salon roles (set with `setRole`). Moved, they go from where they
+// stood to their new places; a leaving child stays where it stood, out of the others' way.
 class SalonLayoutManager : public Gtk::LayoutManager {
 public:
     static Glib::RefPtr<SalonLayoutManager> create();
     static void setRole(Gtk::Widget& child, SalonRole role);
+    // The children of `salon` shown now set off from where they stand, over `animation`.
+    void move(Gtk::Widget& salon, const VeskAnimation& animation);
+    // False when the child shows nowhere, so that it can go at once.
+    bool leave(Gtk::Widget& child);
+    const VeskFade& motion() const { return motion_; }
 
 protected:
     SalonLayoutManager();
@@ -48,6 +54,9 @@ protected:
     void measure_vfunc(const Gtk::Widget& widget, Gtk::Orientation orientation, int forSize, int& minimum,
                        int& natural, int& minimumBaseline, int& naturalBaseline) const override;
     void allocate_vfunc(const Gtk::Widget& widget, int width, int height, int baseline) override;
+
+private:
+    VeskFade motion_{1};
 };
 
 class StartPage : public Gtk::ScrolledWindow {
@@ -75,6 +84,8 @@ public:
     const Gtk::Widget& hero() const { return hero_; }
     // The field's last frame in the window's space; the composer's send flies from it.
     const Rect& fieldFrame() const { return fieldFrame_; }
+    // The cards are on their way to new places.
+    bool tidying() const { return salonLayout_ && salonLayout_->motion().moving(VeskFade::now()); }
     // Whether the greeting's and the closed ages' clocks run (only while the page is mapped).
     bool clocksRunning() const { return !clocks_.empty(); }
 
@@ -121,6 +132,11 @@ private:
     void fillGroupBody(KeptCard& kept, const StartGroupCard& card);
     void updateClosedCard(Gtk::Box& box);
     void fadeIn(std::vector<Gtk::Widget*> made);
+    void fadeOut(std::vector<Gtk::Widget*> gone);
+    void dropLeaving();
+    void tidy(const std::vector<StartGroupCard>& cards);
+    static std::vector<std::string> cardIDs(const std::vector<StartGroupCard>& cards);
+    std::vector<std::string> foldedIDs() const;
     Gtk::Widget* tabsActions();
     void arrangeHeader(int width);
     KeptCard groupCard(const StartGroupCard& card);
@@ -163,6 +179,12 @@ private:
     OrganizeControl* organizer_ = nullptr;
     Gtk::Label summary_;
     Gtk::Box salon_{Gtk::Orientation::VERTICAL, 0};
+    Glib::RefPtr<SalonLayoutManager> salonLayout_;
+    std::vector<std::string> shownCardIDs_, shownFoldedIDs_;
+    guint moveTick_ = 0;
+    std::vector<Gtk::Widget*> leaving_;  // cards fading out
+    VeskFade leave_{0};
+    guint leaveTick_ = 0;
     std::set<std::string> expanded_;  // cards that show all their rows
     std::map<std::string, KeptCard> cards_;  // by key, in no order
     bool built_ = false;                     // cards made after the first build fade in

@@ -683,8 +683,11 @@ TEST_F(StartField, ClosingAGroupCardGoesThroughTheGroupingWithUndo) {
     reading.id = newUUID();
     reading.name = "Reading";
     reading.tabIDs = {ids[0], ids[1]};
-    state.groups = {reading};
-    state.unassigned = {ids[2], ids[3]};
+    TabGroup work;
+    work.id = newUUID();
+    work.name = "Work";
+    work.tabIDs = {ids[2], ids[3]};
+    state.groups = {reading, work};
     testing::writeFile(folder / "Intelligence" / "tab-groups.json", tab_grouping_file::encode(state));
     auto delegate = makeDelegate();
     delegate->willFinishLaunching();
@@ -697,6 +700,7 @@ TEST_F(StartField, ClosingAGroupCardGoesThroughTheGroupingWithUndo) {
     StartPage* page = showCards(*entry->window, browser, 4);
     ASSERT_TRUE(page);
     ASSERT_TRUE(runUntil([&] { return std::ranges::none_of(browser.tabs.get(), [](const auto& tab) { return tab->loading.get(); }); }, 10000));
+    ASSERT_TRUE(runUntil([&] { return !page->tidying(); }, 10000));
     Gtk::Widget* card = nullptr;
     Gtk::Button* closeAll = nullptr;
     ASSERT_TRUE(runUntil([&] {
@@ -705,6 +709,18 @@ TEST_F(StartField, ClosingAGroupCardGoesThroughTheGroupingWithUndo) {
         closeAll = card ? shownButton(*card, "Close all") : nullptr;
         return closeAll != nullptr;
     }, 10000)) << "the group's card";
+    Gtk::Widget* others = page->cardWidget(work.id);
+    ASSERT_TRUE(others);
+    bool othersGone = false;
+    g_object_weak_ref(G_OBJECT(others->gobj()), [](gpointer flag, GObject*) { *static_cast<bool*>(flag) = true; }, &othersGone);
+    auto placeOf = [&](Gtk::Widget& widget) {
+        graphene_rect_t bounds{};
+        gtk_widget_compute_bounds(widget.gobj(), GTK_WIDGET(page->gobj()), &bounds);
+        return std::pair(bounds.origin.x, bounds.origin.y);
+    };
+    const auto setOff = placeOf(*others);
+    bool gone = false;
+    g_object_weak_ref(G_OBJECT(card->gobj()), [](gpointer flag, GObject*) { *static_cast<bool*>(flag) = true; }, &gone);
     closeAll->activate();
     auto left = [&] {
         std::multiset<std::string> titles;
@@ -712,6 +728,23 @@ TEST_F(StartField, ClosingAGroupCardGoesThroughTheGroupingWithUndo) {
         return titles;
     };
     ASSERT_TRUE(runUntil([&] { return browser.tabs.get().size() == 3; }, 10000));
+
+    // The group's card fades out where it stood while the other card moves up to its place.
+    std::set<std::pair<float, float>> places;
+    double faded = 1;
+    ASSERT_TRUE(runUntil([&] {
+        if (!gone) faded = std::min(faded, card->get_opacity());
+        if (!othersGone) places.insert(placeOf(*others));
+        return othersGone || (gone && !page->tidying());
+    }, 10000));
+    ASSERT_FALSE(othersGone) << "the other group's card is kept";
+    EXPECT_LT(faded, 1) << "the card faded out";
+    EXPECT_EQ(page->cardWidget(work.id), others);
+    const auto arrived = placeOf(*others);
+    EXPECT_NE(arrived, setOff);
+    places.erase(setOff);
+    places.erase(arrived);
+    EXPECT_FALSE(places.empty()) << "the card passed between its places";
     EXPECT_EQ(left(), (std::multiset<std::string>{"", "Gamma", "Delta"}));
     for (const auto& tab : groups.tabs()) EXPECT_TRUE(tab.id != ids[0] && tab.id != ids[1]) << "the grouping counts them gone";
     const auto& toasts = entry->toasts->toasts().get();

@@ -598,6 +598,16 @@ TEST_F(StartField, APrivateWindowsFieldOffersHistoryButNeverSends) {
         EXPECT_TRUE(list->large());
         for (auto* row : list->rows()) EXPECT_EQ(row->get_height(), 36) << "the start page's rows are large";
     }
+    if (auto path = testing::screenshotPath("private-start-light.png"); !path.empty()) {
+        testing::spin(300);
+        testing::render(*entry->window->rootView(), path);
+        testing::render(field->listPopover(), testing::screenshotPath("private-start-list-light.png"));
+        Gtk::Settings::get_default()->property_gtk_application_prefer_dark_theme() = true;
+        testing::spin(300);
+        testing::render(*entry->window->rootView(), testing::screenshotPath("private-start-dark.png"));
+        testing::render(field->listPopover(), testing::screenshotPath("private-start-list-dark.png"));
+        Gtk::Settings::get_default()->property_gtk_application_prefer_dark_theme() = false;
+    }
     while (field->highlighted() != historyRow()) ASSERT_TRUE(key(GDK_KEY_Down));
     ASSERT_TRUE(key(GDK_KEY_Delete, Gdk::ModifierType::SHIFT_MASK));
     EXPECT_EQ(historyRow(), -1);
@@ -709,6 +719,15 @@ TEST_F(StartField, ClosingAGroupCardGoesThroughTheGroupingWithUndo) {
         closeAll = card ? shownButton(*card, "Close all") : nullptr;
         return closeAll != nullptr;
     }, 10000)) << "the group's card";
+    if (auto path = testing::screenshotPath("start-page-groups-light.png"); !path.empty()) {
+        testing::spin(400);
+        testing::render(*entry->window->rootView(), path);
+        Gtk::Settings::get_default()->property_gtk_application_prefer_dark_theme() = true;
+        testing::spin(400);
+        testing::render(*entry->window->rootView(), testing::screenshotPath("start-page-groups-dark.png"));
+        Gtk::Settings::get_default()->property_gtk_application_prefer_dark_theme() = false;
+        testing::spin(400);
+    }
     Gtk::Widget* others = page->cardWidget(work.id);
     ASSERT_TRUE(others);
     bool othersGone = false;

@@ -75,6 +75,7 @@ StartTabRowView::StartTabRowView(TabPointer tab, int depth, bool afterKid, std::
     title_.set_hexpand(true);
     title_.set_valign(Gtk::Align::CENTER);
     title_.add_css_class("s13");
+    accessibility::hide(title_);  // the row reads its title itself
     append(title_);
     domain_.set_use_markup(false);
     domain_.set_ellipsize(Pango::EllipsizeMode::END);

@@ -955,6 +955,8 @@ Gtk::Widget* StartPage::foldCard(const StartGroupCard& group) {
         auto* summary = Gtk::make_managed<TabTitle>();
         summary->setText(group.summary);
         summary->setLook({.color = VeskColor{VeskColor::Token::ink2}});
+        g_object_set(summary->Gtk::Widget::gobj(), "accessible-role", GTK_ACCESSIBLE_ROLE_LABEL, nullptr);
+        accessibility::label(*summary, group.summary);
         summary->add_css_class("s125");
         summary->set_valign(Gtk::Align::CENTER);
         summary->set_margin_start(6);

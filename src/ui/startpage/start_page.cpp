@@ -32,8 +32,8 @@
 #include "ui/design/design_system.h"
 #include "ui/design/favicon.h"
 #include "ui/design/layouts.h"
-#include "ui/design/symbols.h"
 #include "ui/design/live_view.h"
+#include "ui/design/symbols.h"
 #include "ui/design/vesk_color.h"
 #include "ui/settings/open_settings_pane_button.h"
 #include "ui/startpage/facts_line.h"
@@ -722,6 +722,11 @@ std::optional<StartPage::CardNote> StartPage::noteFor(const StartGroupCard& grou
 
 // The note's text and, when it leads to the agents' settings, the button there.
 void StartPage::showNote(Gtk::Box& box, const std::optional<CardNote>& note) {
+    // The same note stays as it is, so that a press on its button is not lost.
+    auto* shown = dynamic_cast<Gtk::Label*>(box.get_first_child());
+    if (note && box.get_visible() && shown && shown->get_text().raw() == note->text &&
+        (shown->get_next_sibling() != nullptr) == note->opensSettings)
+        return;
     while (auto* child = box.get_first_child()) box.remove(*child);
     box.set_visible(note.has_value());
     if (!note) return;

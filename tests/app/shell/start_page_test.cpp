@@ -374,10 +374,18 @@ TEST_F(StartField, TheTabsCardIsKeptWhileItsTabsChange) {
     delegate->willTerminate();
 }
 
+// Shown and reachable by the pointer: not in a card on its way out.
+bool reachable(Gtk::Widget& widget) {
+    if (!widget.get_mapped()) return false;
+    for (Gtk::Widget* up = &widget; up; up = up->get_parent())
+        if (!up->get_can_target()) return false;
+    return true;
+}
+
 // The shown button at or below `root` that reads `text`, or none.
 Gtk::Button* shownButton(Gtk::Widget& root, const std::string& text) {
     for (auto* button : testing::all<Gtk::Button>(root))
-        if (button->get_mapped() && testing::showsLabel(*button, text)) return button;
+        if (reachable(*button) && testing::showsLabel(*button, text)) return button;
     return nullptr;
 }
 
@@ -626,7 +634,7 @@ TEST_F(StartField, APrivateWindowsFieldOffersHistoryButNeverSends) {
 // The mapped button at or below `root` whose help tag reads `help`, or none.
 Gtk::Button* helpedButton(Gtk::Widget& root, const std::string& help) {
     for (auto* button : testing::all<Gtk::Button>(root))
-        if (button->get_mapped() && button->get_tooltip_text().raw() == help) return button;
+        if (reachable(*button) && button->get_tooltip_text().raw() == help) return button;
     return nullptr;
 }
 

@@ -21,6 +21,7 @@
 #include "support/widget_tree.h"
 #include "ui/addressbar/suggestion_list.h"
 #include "ui/design/counting_label.h"
+#include "ui/design/live_view.h"
 #include "ui/settings/open_settings_pane_button.h"
 #include "ui/settings/settings_window.h"
 #include "ui/startpage/start_card_rows.h"
@@ -419,6 +420,7 @@ TEST_F(StartField, FoldedAndClosedTabsComeBackFromTheirCards) {
     const auto& toasts = entry->toasts->toasts().get();
     ASSERT_FALSE(toasts.empty());
     EXPECT_EQ(toasts.front().text, "Folded 3 tabs away");
+    EXPECT_EQ(toasts.front().icon, ToastCenter::Icon::symbol("line.3.horizontal"));
     ASSERT_EQ(toasts.front().actionTitle, "Undo");
     const std::string toast = toasts.front().id;
     entry->toasts->perform(toast);
@@ -689,8 +691,9 @@ TEST_F(StartField, AskingAboutACardStartsANewTaskNotAReply) {
     delegate->willTerminate();
 }
 
-// "Close all" on a group's card closes the group's tabs through the grouping, which counts them
-// gone at once, and its toast's Undo brings exactly those back.
+// "Close all" on a group's card closes the group's tabs through the grouping, its card fading out
+// while the other moves up, and its toast's Undo brings exactly those back; a running grouping
+// sweeps behind the summary, and making the group a tab group says so.
 TEST_F(StartField, ClosingAGroupCardGoesThroughTheGroupingWithUndo) {
     preferences.set("VeskSearchSuggestions", false);
     const Json session = Json::parse(writeSession({{"Alpha", "Beta", "Gamma", "Delta", ""}}));
@@ -704,6 +707,7 @@ TEST_F(StartField, ClosingAGroupCardGoesThroughTheGroupingWithUndo) {
     TabGroup work;
     work.id = newUUID();
     work.name = "Work";
+    work.rationale = "Two pages of notes";
     work.tabIDs = {ids[2], ids[3]};
     state.groups = {reading, work};
     testing::writeFile(folder / "Intelligence" / "tab-groups.json", tab_grouping_file::encode(state));
@@ -781,6 +785,36 @@ TEST_F(StartField, ClosingAGroupCardGoesThroughTheGroupingWithUndo) {
     entry->toasts->perform(toasts.back().id);
     ASSERT_TRUE(runUntil([&] { return browser.tabs.get().size() == 5; }, 10000));
     EXPECT_EQ(left(), (std::multiset<std::string>{"", "Alpha", "Beta", "Gamma", "Delta"}));
+
+    // While grouping runs, a brass sweep runs behind the other group's summary.
+    selectStart(browser);
+    auto sweeping = [&] {
+        page = testing::first<StartPage>(*entry->window);
+        auto* shown = page ? page->cardWidget(work.id) : nullptr;
+        if (!shown || !testing::showsLabel(*shown, "Two pages of\u00A0notes")) return false;
+        return std::ranges::any_of(testing::all<BrassSweep>(*shown), [](auto* sweep) { return sweep->get_mapped(); });
+    };
+    ASSERT_TRUE(runUntil([&] {
+        page = testing::first<StartPage>(*entry->window);
+        return page && page->cardWidget(work.id) != nullptr;
+    }, 10000));
+    EXPECT_FALSE(sweeping());
+    groups.activity.set({TabGroupingCoordinator::Activity::Kind::assigning, 2});
+    EXPECT_TRUE(runUntil(sweeping, 10000));
+    groups.activity.set({});
+    EXPECT_TRUE(runUntil([&] { return !sweeping(); }, 10000));
+
+    // Making the group a tab group of the window says so.
+    ASSERT_TRUE(page);
+    page->activate_action("startcard.group", Glib::Variant<Glib::ustring>::create(work.id));
+    const auto made = [&]() -> const ToastCenter::Toast* {
+        for (const auto& toast : entry->toasts->toasts().get())
+            if (toast.text == "\u201CWork\u201D is now a tab group") return &toast;
+        return nullptr;
+    };
+    ASSERT_TRUE(runUntil([&] { return made() != nullptr; }, 10000));
+    EXPECT_EQ(made()->icon, ToastCenter::Icon::symbol("rectangle.stack"));
+    EXPECT_FALSE(made()->actionTitle);
     delegate->willTerminate();
 }
 

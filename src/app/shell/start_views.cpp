@@ -15,26 +15,29 @@
 
 namespace vesk::start_views {
 
-void install(VeskWindow& window, WorkspaceModel* workspace, ToastCenter* toasts) {
+void install(VeskWindow& window, WorkspaceModel& shared, ToastCenter* toasts) {
     CardView* card = window.card();
     auto model = window.model();
     if (!card || !model) return;
     Gtk::Box* slot = &card->startPageSlot();
-    // Over an empty tab the composer is the start page's field.
-    if (workspace) workspace->composer().setHosted(ComposerModel::Presentation::startPage, true);
+    const bool privateWindow = model->mode() == BrowsingMode::private_;
+    WorkspaceModel* workspace = &shared;
+    // Over an empty tab of a normal window the composer is the start page's field.
+    if (!privateWindow) workspace->composer().setHosted(ComposerModel::Presentation::startPage, true);
     std::weak_ptr<BrowserModel> weak = model;
     // The root view is asked each time: a new text size gives the window a new one.
     auto frameSpace = [&window]() -> Gtk::Widget* { return window.rootView(); };
     // The card shows the slot only for an empty start tab; the page lives while it is shown.
-    auto shown = std::make_shared<sigc::connection>(slot->signal_map().connect([slot, weak, workspace, toasts, frameSpace] {
+    auto shown = std::make_shared<sigc::connection>(slot->signal_map().connect([slot, weak, workspace, toasts, frameSpace,
+                                                                               privateWindow] {
         auto browser = weak.lock();
         if (!browser || slot->get_first_child()) return;
         Gtk::Widget* page = nullptr;
-        if (workspace)
+        if (!privateWindow)
             page = Gtk::make_managed<StartPage>(browser, *workspace,
                                                 StartPage::Options{.toasts = toasts, .frameSpace = frameSpace});
         else
-            page = Gtk::make_managed<PrivateStartPage>(browser, toasts);
+            page = Gtk::make_managed<PrivateStartPage>(browser, *workspace, toasts);
         page->set_vexpand(true);
         page->set_hexpand(true);
         slot->append(*page);

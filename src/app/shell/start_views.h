@@ -10,8 +10,8 @@ class WorkspaceModel;
 
 namespace start_views {
 
-// `workspace` none for a private window.
-void install(VeskWindow& window, WorkspaceModel* workspace, ToastCenter* toasts);
+// A private window's page reads the workspace's history only: it sends nothing and keeps no draft.
+void install(VeskWindow& window, WorkspaceModel& workspace, ToastCenter* toasts);
 
 }  // namespace start_views
 }  // namespace vesk

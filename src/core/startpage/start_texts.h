@@ -1,6 +1,7 @@
 #pragma once
 // The start page's own wording and the few sizes its frame takes from the window.
 
+#include <algorithm>
 #include <functional>
 #include <optional>
 #include <vector>
@@ -80,6 +81,8 @@ struct StartTexts {
     static double padding(double width) { return width < 560 ? 20 : 40; }
     // The hero's height: 62 % of the page, at least 400, at most 75 %.
     static double heroHeight(double height);
+    // The hero's width, which the field takes: the page less its side padding, at most 680.
+    static double heroWidth(double width) { return std::clamp(width - 2 * padding(width), 0.0, 680.0); }
 };
 
 }  // namespace vesk

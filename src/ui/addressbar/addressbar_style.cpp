@@ -33,6 +33,9 @@ popover.vesk-suggestions > arrow { background: none; border: none; }
 .vesk-suggestion-row.task.highlighted, .vesk-suggestion-row.task.hovering { background-color: @vesk_brassWash; }
 .vesk-suggestion-title { )css" + size(13) + R"css( }
 .vesk-suggestion-detail { )css" + size(11.5) + R"css( }
+.vesk-suggestion-row.large { border-radius: 9px; padding: 0 12px; min-height: 36px; }
+.vesk-suggestion-row.large .vesk-suggestion-title { )css" + size(14) + R"css( }
+.vesk-suggestion-row.large .vesk-suggestion-detail { )css" + size(12) + R"css( }
 button.vesk-chip-button { border-radius: 7px; border: none; background-image: none; background-color: @vesk_paperRaised;
   box-shadow: inset 0 0 0 0.5px @vesk_line2; padding: 0; min-height: 24px; min-width: 0; color: @vesk_ink2; }
 button.vesk-chip-button:hover, button.vesk-chip-button:active { background-color: @vesk_paperSunk; }

@@ -92,7 +92,7 @@ bool selectionHighlight(const VeskAppearance& appearance) { return !appearance.d
 
 }  // namespace suggestion_rows
 
-SuggestionList::SuggestionList() : Gtk::Box(Gtk::Orientation::VERTICAL, 0) {
+SuggestionList::SuggestionList(bool large) : Gtk::Box(Gtk::Orientation::VERTICAL, 0), large_(large) {
     add_css_class("vesk-suggestion-list");
     set_can_focus(false);
     set_focusable(false);
@@ -131,7 +131,8 @@ Gtk::Widget* SuggestionList::makeRow(const AddressSuggestion& suggestion, bool h
         row->add_css_class("highlighted");
         if (suggestion_rows::selectionHighlight(appearance)) row->add_css_class("selection");
     }
-    row->set_size_request(-1, 32);
+    if (large_) row->add_css_class("large");
+    row->set_size_request(-1, static_cast<int>(rowHeight(large_)));
     row->set_can_focus(false);
     row->set_focusable(false);
 
@@ -143,7 +144,7 @@ Gtk::Widget* SuggestionList::makeRow(const AddressSuggestion& suggestion, bool h
 
     if (suggestion.kind == Kind::devServer) {
         auto* icons = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::HORIZONTAL, 6);
-        auto* globe = symbolImage("globe", 13);
+        auto* globe = symbolImage("globe", large_ ? 14 : 13);
         globe->set_size_request(16, 16);
         icons->append(*globe);
         if (suggestion.sealProject) {

@@ -35,7 +35,10 @@ public:
     // The site icon of an address, when one is stored.
     using IconLookup = std::function<SiteIconPointer(const std::string& url)>;
 
-    SuggestionList();
+    // `large`: the start page's rows, taller and in larger type.
+    explicit SuggestionList(bool large = false);
+    bool large() const { return large_; }
+    static constexpr double rowHeight(bool large) { return large ? 36 : 32; }
 
     void show(const std::vector<AddressSuggestion>& suggestions, int highlighted, const std::vector<TabPointer>& tabs,
               const IconLookup& icons);
@@ -47,6 +50,7 @@ public:
 private:
     Gtk::Widget* makeRow(const AddressSuggestion& suggestion, bool highlighted, SiteIconPointer icon);
 
+    bool large_ = false;
     Lifetime life_;
 };
 

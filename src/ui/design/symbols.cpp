@@ -11,6 +11,7 @@ constexpr std::pair<std::string_view, std::string_view> kTable[] = {
     {"scope", "find-location-symbolic"},
     {"doc", "text-x-generic-symbolic"},
     {"square.stack", "view-dual-symbolic"},
+    {"rectangle.stack", "view-paged-symbolic"},
     {"book", "accessories-dictionary-symbolic"},
     {"text.quote", "format-justify-left-symbolic"},
     {"terminal", "utilities-terminal-symbolic"},

@@ -72,12 +72,10 @@ StartTabRowView::StartTabRowView(TabPointer tab, int depth, bool afterKid, std::
     favicon->setPageURL(tab_->url.get().empty() ? std::nullopt : std::optional(tab_->url.get()));
     favicon->setIcon(tab_->favicon.get());
     append(*favicon);
-    title_.set_use_markup(false);
-    title_.set_use_underline(false);
-    title_.set_xalign(0);
     title_.set_hexpand(true);
-    title_.set_ellipsize(Pango::EllipsizeMode::END);
+    title_.set_valign(Gtk::Align::CENTER);
     title_.add_css_class("s13");
+    accessibility::hide(title_);  // the row reads its title itself
     append(title_);
     domain_.set_use_markup(false);
     domain_.set_ellipsize(Pango::EllipsizeMode::END);
@@ -143,8 +141,9 @@ void StartTabRowView::update() {
     const std::string raw = tab_->title.get().empty() ? url : tab_->title.get();
     const std::string shown =
         TitleCleaner::clean(raw, url.empty() ? std::nullopt : std::optional<std::string_view>(url));
-    title_.set_text(shown);
-    title_.set_opacity(tab_->isDiscarded.get() ? 0.6 : 1);
+    title_.setText(shown);
+    // A sleeping tab's title is dimmed, its icon is not.
+    title_.setLook({.color = VeskColor{VeskColor::Token::ink}, .opacity = tab_->isDiscarded.get() ? 0.6 : 1.0});
     domain_.set_text(StartTabRow::domain(url).value_or(""));
     domain_.set_visible(!domain_.get_text().empty() && !close_.get_visible());
     set_tooltip_text(raw);

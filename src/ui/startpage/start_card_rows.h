@@ -19,6 +19,7 @@
 #include "core/startpage/start_cards.h"
 #include "ui/design/fade.h"
 #include "ui/design/vesk_color.h"
+#include "ui/wall/tab_title.h"
 
 namespace vesk {
 
@@ -81,6 +82,7 @@ public:
     int depth() const { return depth_; }
     bool afterKid() const { return afterKid_; }
     const TabPointer& tab() const { return tab_; }
+    const TabTitle& title() const { return title_; }
     const RowHover& hover() const { return hover_; }
 
 protected:
@@ -94,7 +96,7 @@ private:
     std::weak_ptr<BrowserModel> browser_;
     int depth_ = 0;
     bool afterKid_ = false;
-    Gtk::Label title_;
+    TabTitle title_;  // fades out at its end when too long
     Gtk::Label domain_;
     Gtk::Button close_;
     RowHover hover_{*this, [this](bool hovering) { setHovering(hovering); }};

@@ -11,6 +11,7 @@
 #include <gtkmm/drawingarea.h>
 #include <gtkmm/flowbox.h>
 #include <gtkmm/menubutton.h>
+#include <gtkmm/overlay.h>
 #include <gtkmm/separator.h>
 
 #include "core/base/main_loop.h"
@@ -31,8 +32,10 @@
 #include "ui/design/design_system.h"
 #include "ui/design/favicon.h"
 #include "ui/design/layouts.h"
+#include "ui/design/live_view.h"
 #include "ui/design/symbols.h"
 #include "ui/design/vesk_color.h"
+#include "ui/settings/open_settings_pane_button.h"
 #include "ui/startpage/facts_line.h"
 #include "ui/startpage/group_card_footer.h"
 #include "ui/startpage/kept_passage_line.h"
@@ -40,11 +43,14 @@
 #include "ui/startpage/start_card_rows.h"
 #include "ui/startpage/start_search_field.h"
 #include "ui/startpage/start_styles.h"
+#include "ui/wall/tab_title.h"
 
 namespace vesk {
 namespace {
 
 constexpr const char* kRoleKey = "vesk-salon-role";
+constexpr const char* kSignInNote = "Sign in to Claude Code or Codex to group tabs by what you\u2019re doing.";
+constexpr const char* kInvitationNote = "Open a few pages and Vesk groups them by what you\u2019re doing.";
 
 // Outside text always as typed: never markup, never mnemonics.
 Gtk::Label* label(const std::string& text, std::initializer_list<const char*> classes, int lines = 1) {
@@ -124,11 +130,43 @@ Gtk::Widget* hairline() {
     return line;
 }
 
+constexpr const char* kFromKey = "vesk-salon-from";    // where a moving child sets off
+constexpr const char* kLeavingKey = "vesk-salon-left";  // where a leaving child stays while it fades
+
+SalonFrame* frameData(const Gtk::Widget& child, const char* key) {
+    return static_cast<SalonFrame*>(g_object_get_data(G_OBJECT(const_cast<GtkWidget*>(child.gobj())), key));
+}
+
+void setFrameData(Gtk::Widget& child, const char* key, std::optional<SalonFrame> frame) {
+    if (!frame) {
+        g_object_set_data(G_OBJECT(child.gobj()), key, nullptr);
+        return;
+    }
+    g_object_set_data_full(G_OBJECT(child.gobj()), key, new SalonFrame(*frame),
+                           [](gpointer data) { delete static_cast<SalonFrame*>(data); });
+}
+
+std::optional<SalonFrame> allocated(const Gtk::Widget& child) {
+    if (!child.get_mapped() || child.get_width() <= 0) return std::nullopt;
+    graphene_rect_t bounds;
+    auto* parent = const_cast<Gtk::Widget&>(child).get_parent();
+    if (!parent || !gtk_widget_compute_bounds(const_cast<GtkWidget*>(child.gobj()), parent->gobj(), &bounds))
+        return std::nullopt;
+    return SalonFrame{bounds.origin.x, bounds.origin.y, bounds.size.width, bounds.size.height};
+}
+
+// The children the salon lays out: shown ones that are not on their way out.
 std::vector<Gtk::Widget*> visibleChildren(const Gtk::Widget& container) {
     std::vector<Gtk::Widget*> children;
     for (auto* child = const_cast<Gtk::Widget&>(container).get_first_child(); child; child = child->get_next_sibling())
-        if (child->should_layout()) children.push_back(child);
+        if (child->should_layout() && !frameData(*child, kLeavingKey)) children.push_back(child);
     return children;
+}
+
+void place(Gtk::Widget& child, const SalonFrame& f) {
+    child.size_allocate(Gtk::Allocation(static_cast<int>(std::lround(f.x)), static_cast<int>(std::lround(f.y)),
+                                        static_cast<int>(std::lround(f.width)), static_cast<int>(std::lround(f.height))),
+                        -1);
 }
 
 SalonRole roleOf(const Gtk::Widget& child) {
@@ -180,13 +218,40 @@ void SalonLayoutManager::measure_vfunc(const Gtk::Widget& widget, Gtk::Orientati
 void SalonLayoutManager::allocate_vfunc(const Gtk::Widget& widget, int width, int, int) {
     auto children = visibleChildren(widget);
     auto frames = salonFrames(widget, width);
+    const double now = VeskFade::now();
+    const bool moving = motion_.moving(now);
+    const double progress = motion_.level(now);
     for (std::size_t i = 0; i < children.size(); ++i) {
-        const auto& f = frames[i];
-        children[i]->size_allocate(Gtk::Allocation(static_cast<int>(std::lround(f.x)), static_cast<int>(std::lround(f.y)),
-                                                   static_cast<int>(std::lround(f.width)),
-                                                   static_cast<int>(std::lround(f.height))),
-                                   -1);
+        SalonFrame f = frames[i];
+        if (const SalonFrame* from = frameData(*children[i], kFromKey); from && moving) {
+            f.x = from->x + (f.x - from->x) * progress;
+            f.y = from->y + (f.y - from->y) * progress;
+            f.width = from->width + (f.width - from->width) * progress;
+            f.height = from->height + (f.height - from->height) * progress;
+        } else if (from) {
+            setFrameData(*children[i], kFromKey, std::nullopt);
+        }
+        place(*children[i], f);
     }
+    for (auto* child = const_cast<Gtk::Widget&>(widget).get_first_child(); child; child = child->get_next_sibling())
+        if (const SalonFrame* left = frameData(*child, kLeavingKey); left && child->should_layout()) place(*child, *left);
+}
+
+void SalonLayoutManager::move(Gtk::Widget& salon, const VeskAnimation& animation) {
+    for (auto* child : visibleChildren(salon)) setFrameData(*child, kFromKey, allocated(*child));
+    motion_ = VeskFade(0);
+    motion_.set(1, animation, VeskFade::now());
+}
+
+bool SalonLayoutManager::leave(Gtk::Widget& child) {
+    auto frame = allocated(child);
+    if (!frame) return false;
+    setFrameData(child, kLeavingKey, frame);
+    setFrameData(child, kFromKey, std::nullopt);
+    child.set_can_target(false);
+    child.set_can_focus(false);
+    accessibility::hide(child);
+    return true;
 }
 
 StartPage::StartPage(std::shared_ptr<BrowserModel> browser, WorkspaceModel& workspace, Options options)
@@ -217,7 +282,9 @@ StartPage::StartPage(std::shared_ptr<BrowserModel> browser, WorkspaceModel& work
                                             .suggestionSource = options_.suggestionSource,
                                             .frameSpace = options_.frameSpace};
         // The composer's send flies from the field.
-        services.onFrame = [weakless](const Rect& frame) { weakless->composer().flight.heroNoteFrame = frame; };
+        services.onFrame = [this, alive = life_.watch()](const Rect& frame) {
+            if (!alive.isOver()) registerFieldFrame(frame);
+        };
         field_ = Gtk::make_managed<StartSearchField>(browser_, std::move(services));
         field_->set_size_request(560, static_cast<int>(StartSearchField::kHeight));
         hero_.append(*field_);
@@ -249,7 +316,8 @@ StartPage::StartPage(std::shared_ptr<BrowserModel> browser, WorkspaceModel& work
     header_.append(headerGap_);
     header_.append(*tabsActions());
     tabs_.append(header_);
-    salon_.set_layout_manager(SalonLayoutManager::create());
+    salonLayout_ = SalonLayoutManager::create();
+    salon_.set_layout_manager(salonLayout_);
     salon_.set_margin_top(20);
     tabs_.append(salon_);
     tabs_.set_size_request(-1, -1);
@@ -260,19 +328,33 @@ StartPage::StartPage(std::shared_ptr<BrowserModel> browser, WorkspaceModel& work
                             &model_->folded.changed(), &model_->availability.changed(),
                             &model_->projectsLoading.changed(), &model_->tabCount.changed()})
         connections_ += published->connect([this] { rebuildCards(); });
+    // While grouping runs the summaries shimmer and the notes wait.
+    if (groups) connections_ += groups->activity.changed().connect([this] { rebuildCards(); });
     connections_ += model_->facts.changed().connect([this] { rebuildFacts(); });
     // The clocks run only while the page shows: a page waiting to be disposed may outlive the workspace.
-    signal_map().connect([this] { startClocks(); });
-    signal_unmap().connect([this] { stopClocks(); });
+    signal_map().connect([this] {
+        startClocks();
+        bindComposer(false);
+    });
+    signal_unmap().connect([this] {
+        stopClocks();
+        releaseFieldFrame();
+    });
+    connections_ += workspace_.frontDidChange.connect([this] {
+        if (!workspaceLife_.isOver() && get_mapped()) bindComposer(true);
+    });
     installCardActions();
     tick();
     rebuildCards();
 }
 
 StartPage::~StartPage() {
+    releaseFieldFrame();
     life_.end();
     stopClocks();
     if (appearTick_) salon_.remove_tick_callback(appearTick_);
+    if (moveTick_) salon_.remove_tick_callback(moveTick_);
+    if (leaveTick_) salon_.remove_tick_callback(leaveTick_);
     connections_.cut();
     if (!workspaceLife_.isOver() && workspace_.tabGroups) workspace_.tabGroups->setStartPageVisible(false);
 }
@@ -286,22 +368,23 @@ void StartPage::size_allocate_vfunc(int width, int height, int baseline) {
     column_.set_margin_end(pad);
     column_.set_margin_bottom(40);
     const int hero = static_cast<int>(StartTexts::heroHeight(height));
-    hero_.set_size_request(std::min(std::max(width - 2 * pad, 0), 680), hero);
+    const int heroWidth = static_cast<int>(StartTexts::heroWidth(width));
+    hero_.set_size_request(heroWidth, hero);
     greeting_.set_margin_top(std::max(28, hero / 3 - 60));
     const int content = std::max(width - 2 * pad, 0);
     tabs_.set_size_request(std::min(content, 1100), -1);
     tabs_.set_halign(Gtk::Align::CENTER);
-    if (field_) field_->set_size_request(std::min(content, 680), static_cast<int>(StartSearchField::kHeight));
+    if (field_) field_->set_size_request(heroWidth, static_cast<int>(StartSearchField::kHeight));
     const int tabsWidth = std::min(content, 1100);
     main_loop::post([this, tabsWidth, alive = life_.watch()] {
         if (!alive.isOver()) arrangeHeader(tabsWidth);
     });
     Gtk::ScrolledWindow::size_allocate_vfunc(width, height, baseline);
-    // The list may hang down to the page's bottom edge; told after the allocation.
+    // The list may hang down to 16 above the page's bottom edge; told after the allocation.
     if (field_) {
         graphene_rect_t bounds;
         if (gtk_widget_compute_bounds(field_->Gtk::Widget::gobj(), Gtk::Widget::gobj(), &bounds)) {
-            const double room = height - (bounds.origin.y + bounds.size.height);
+            const double room = height - (bounds.origin.y + bounds.size.height) - 16;
             main_loop::post([this, room, alive = life_.watch()] {
                 if (!alive.isOver() && field_) field_->setListRoom(room);
             });
@@ -429,10 +512,11 @@ void StartPage::rebuildCards() {
         const bool unavailable = model_->availability.get() == IntelligenceAvailability::unavailable;
         order.push_back(keep(before, "note", unavailable, [&]() -> Gtk::Widget* {
             auto* note = card("", SalonRole::wide());
-            note->append(*label(unavailable ? "Sign in to Claude Code or Codex to group tabs by what you\u2019re doing."
-                                            : "Open a few pages and Vesk groups them by what you\u2019re doing.",
-                                {"s13", "ink2"}, 3));
-            if (unavailable) note->append(*action("Set up agents", [this] { activate_action("app.settings"); }));
+            note->set_spacing(10);
+            auto* text = label(unavailable ? kSignInNote : kInvitationNote, {"s13", "ink2"}, 3);
+            text->set_ellipsize(Pango::EllipsizeMode::NONE);
+            note->append(*text);
+            if (unavailable) note->append(*setUpAgents());
             return note;
         }));
     }
@@ -451,9 +535,13 @@ void StartPage::rebuildCards() {
                          std::tuple(model_->today.get(), model_->projectsLoading.get(), model_->availability.get()),
                          [&] { return todayCard(); }));
 
+    std::vector<Gtk::Widget*> leaving;
     for (auto& [key, gone] : before) {
         std::erase(appearing_, gone.widget);
-        salon_.remove(*gone.widget);
+        if (built_ && !DesignSystem::shared().reduceMotion() && salonLayout_->leave(*gone.widget))
+            leaving.push_back(gone.widget);
+        else
+            salon_.remove(*gone.widget);
     }
     std::vector<Gtk::Widget*> made;
     Gtk::Widget* previous = nullptr;
@@ -466,8 +554,63 @@ void StartPage::rebuildCards() {
         }
         previous = each;
     }
-    if (built_) fadeIn(std::move(made));
+    if (built_) {
+        fadeIn(std::move(made));
+        fadeOut(std::move(leaving));
+        tidy(cards);
+    }
     built_ = true;
+    shownCardIDs_ = cardIDs(cards);
+    shownFoldedIDs_ = foldedIDs();
+}
+
+std::vector<std::string> StartPage::cardIDs(const std::vector<StartGroupCard>& cards) {
+    std::vector<std::string> ids;
+    for (const auto& each : cards) ids.push_back(each.id());
+    return ids;
+}
+
+std::vector<std::string> StartPage::foldedIDs() const {
+    std::vector<std::string> ids;
+    for (const auto& group : model_->folded.get()) ids.push_back(group.id);
+    return ids;
+}
+
+// The cards move to their new places when cards came, went or changed order, and when folded
+// groups did.
+void StartPage::tidy(const std::vector<StartGroupCard>& cards) {
+    const bool folded = foldedIDs() != shownFoldedIDs_;
+    if (!folded && cardIDs(cards) == shownCardIDs_) return;
+    const VeskAnimation& chosen = folded ? VeskMotion::disclose : VeskMotion::tidy;
+    salonLayout_->move(salon_, VeskMotion::chosen(chosen, DesignSystem::shared().reduceMotion()));
+    salon_.queue_allocate();
+    whileMoving(salon_, moveTick_, salonLayout_->motion(), [this] { salon_.queue_allocate(); });
+}
+
+// Cards that went fade out where they stood, out of the others' way, and are then dropped.
+void StartPage::fadeOut(std::vector<Gtk::Widget*> gone) {
+    if (gone.empty()) return;
+    dropLeaving();
+    leaving_ = std::move(gone);
+    leave_ = VeskFade(1);
+    leave_.set(0, VeskMotion::fadeIn, VeskFade::now());
+    if (leaveTick_) return;
+    leaveTick_ = salon_.add_tick_callback([this](const Glib::RefPtr<Gdk::FrameClock>&) {
+        const double now = VeskFade::now();
+        if (!leave_.moving(now)) {
+            dropLeaving();
+            leaveTick_ = 0;
+            return false;
+        }
+        for (auto* each : leaving_) each->set_opacity(std::clamp(leave_.level(now), 0.0, 1.0));
+        return true;
+    });
+}
+
+void StartPage::dropLeaving() {
+    for (auto* each : leaving_) salon_.remove(*each);
+    leaving_.clear();
+    salon_.queue_allocate();
 }
 
 // New cards come in from transparent; at once under reduced motion.
@@ -518,10 +661,16 @@ StartPage::KeptCard StartPage::groupCard(const StartGroupCard& group) {
     kept.count->set_margin_top(2);
     header->append(*kept.count);
     box->append(*header);
-    auto* summary = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::HORIZONTAL, 7);
+    kept.note = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::VERTICAL, 8);
+    kept.note->set_margin_top(6);
+    kept.note->set_margin_bottom(10);
+    kept.note->set_visible(false);
+    box->append(*kept.note);
+    // The sweep reaches 2 beyond the text on every side, so the row gives up those 2.
+    auto* summary = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::HORIZONTAL, 5);
     auto* glyph = Gtk::make_managed<ActivityGlyph>(13, false, std::string("Written by Vesk"));
     glyph->set_valign(Gtk::Align::START);
-    glyph->set_margin_top(2);
+    glyph->set_margin_top(4);
     summary->append(*glyph);
     kept.summary = Gtk::make_managed<SwapLabel>([](Gtk::Label& text) {
         text.set_xalign(0);
@@ -530,10 +679,25 @@ StartPage::KeptCard StartPage::groupCard(const StartGroupCard& group) {
         text.add_css_class("s125");
         text.add_css_class("ink2");
     });
-    kept.summary->set_hexpand(true);
-    summary->append(*kept.summary);
-    summary->set_margin_top(6);
-    summary->set_margin_bottom(8);
+    kept.summary->set_margin(2);
+    auto* behind = Gtk::make_managed<Gtk::Overlay>();
+    behind->set_hexpand(true);
+    kept.sweep = Gtk::make_managed<Gtk::Box>();
+    kept.sweep->add_css_class("vesk-start-sweep");
+    kept.sweep->set_overflow(Gtk::Overflow::HIDDEN);
+    kept.sweep->set_opacity(0.7);
+    auto* sweep = Gtk::make_managed<BrassSweep>();
+    sweep->set_hexpand(true);
+    sweep->set_vexpand(true);
+    kept.sweep->append(*sweep);
+    kept.sweep->set_visible(false);
+    accessibility::hide(*kept.sweep);
+    behind->set_child(*kept.sweep);
+    behind->add_overlay(*kept.summary);
+    behind->set_measure_overlay(*kept.summary, true);
+    summary->append(*behind);
+    summary->set_margin_top(4);
+    summary->set_margin_bottom(6);
     box->append(*summary);
     kept.summaryRow = summary;
     kept.body = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::VERTICAL, 4);
@@ -544,11 +708,50 @@ StartPage::KeptCard StartPage::groupCard(const StartGroupCard& group) {
     return kept;
 }
 
+bool StartPage::organizing() const {
+    return !workspaceLife_.isOver() && workspace_.tabGroups && !workspace_.tabGroups->activity.get().isIdle();
+}
+
+// The card of all tabs says how grouping starts while no grouping runs.
+std::optional<StartPage::CardNote> StartPage::noteFor(const StartGroupCard& group) const {
+    if (group.kind != StartGroupCard::Kind::allTabs || organizing()) return std::nullopt;
+    if (model_->availability.get() == IntelligenceAvailability::unavailable) return CardNote{kSignInNote, true};
+    if (model_->tabCount.get() <= 2) return CardNote{kInvitationNote, false};
+    return std::nullopt;
+}
+
+// The note's text and, when it leads to the agents' settings, the button there.
+void StartPage::showNote(Gtk::Box& box, const std::optional<CardNote>& note) {
+    // The same note stays as it is, so that a press on its button is not lost.
+    auto* shown = dynamic_cast<Gtk::Label*>(box.get_first_child());
+    if (note && box.get_visible() && shown && shown->get_text().raw() == note->text &&
+        (shown->get_next_sibling() != nullptr) == note->opensSettings)
+        return;
+    while (auto* child = box.get_first_child()) box.remove(*child);
+    box.set_visible(note.has_value());
+    if (!note) return;
+    auto* text = label(note->text, {"s125", "ink2"}, 4);
+    text->set_ellipsize(Pango::EllipsizeMode::NONE);
+    box.append(*text);
+    if (note->opensSettings) box.append(*setUpAgents());
+}
+
+Gtk::Widget* StartPage::setUpAgents() {
+    auto* button = open_settings::paneButton(std::string(settings_pane::rawValue(SettingsPane::agents)),
+                                             {.title = "Set up agents"},
+                                             {VeskButtonStyle::Kind::secondary, VeskButtonStyle::Size::small},
+                                             workspace_.preferences);
+    button->set_focus_on_click(false);
+    button->set_halign(Gtk::Align::START);
+    return button;
+}
+
 // Name and summary cross-fade and the count rolls when `animated`; the rows are kept by tab.
 void StartPage::updateGroupCard(KeptCard& kept, const StartGroupCard& group, bool animated) {
-    if (const auto* shown = std::any_cast<std::pair<StartGroupCard, bool>>(&kept.inputs);
-        shown && shown->first == group && shown->second == expanded_.contains(group.id()))
-        return;
+    const auto note = noteFor(group);
+    const bool organizing = this->organizing();
+    const auto inputs = std::tuple(group, expanded_.contains(group.id()), note, organizing);
+    if (const auto* shown = std::any_cast<decltype(inputs)>(&kept.inputs); shown && *shown == inputs) return;
     const bool large = group.isLarge();
     SalonLayoutManager::setRole(*kept.widget, SalonRole::card(large ? StartCardSize::large : StartCardSize::medium));
     kept.name->set_css_classes({large ? "vesk-displayM" : "vesk-displayS"});
@@ -556,11 +759,13 @@ void StartPage::updateGroupCard(KeptCard& kept, const StartGroupCard& group, boo
     const std::string count = StartTexts::tabs(static_cast<int>(group.entries.size()));
     kept.count->set(count, 200, animated && !DesignSystem::shared().reduceMotion());
     accessibility::label(*kept.widget, group.name + ", " + count);
-    kept.summaryRow->set_visible(!group.summary.empty());
+    showNote(*kept.note, note);
+    kept.summaryRow->set_visible(!note && !group.summary.empty());
     kept.summary->setLines(large ? 2 : 3);
     kept.summary->setText(StartTexts::keepLastWordsTogether(group.summary), animated);
+    kept.sweep->set_visible(organizing);
     fillGroupBody(kept, group);
-    kept.inputs = std::pair(group, expanded_.contains(group.id()));
+    kept.inputs = inputs;
 }
 
 // The rows, kept by tab, then what follows them, made anew but for the footer: it is kept while it
@@ -711,11 +916,14 @@ void StartPage::onCard(const std::string& id, void (StartPage::*act)(const Start
         if (each.id() == id) return (this->*act)(each);
 }
 
+// A new task about the card's tabs, never a reply in the thread the composer last wrote to.
 void StartPage::askAbout(const StartGroupCard& group) {
+    if (group.entries.empty()) return;
     std::vector<std::string> ids;
     for (const auto& entry : group.entries) ids.push_back(entry.id);
+    workspace_.targetThreadID.set(std::nullopt);
     ComposerModel& composer = workspace_.composer();
-    composer.summon(ComposerModel::Origin::tabGroup());
+    composer.summon(ComposerModel::Origin::tabGroup(), BrowserSurface::browse);
     composer.attachTabs({group.name, ids});
 }
 
@@ -725,7 +933,13 @@ void StartPage::compare(const StartGroupCard& group) {
     workspace_.comparisons().compare(ids, browser_);
 }
 
-void StartPage::makeTabGroup(const StartGroupCard& group) { workspace_.makeTabGroup(group.groupID, *browser_); }
+void StartPage::makeTabGroup(const StartGroupCard& group) {
+    if (!group.offersTabGroup()) return;
+    auto made = workspace_.makeTabGroup(group.groupID, *browser_);
+    if (made && options_.toasts)
+        options_.toasts->show("\u201C" + group.name + "\u201D is now a tab group", ToastCenter::Kind::info,
+                              ToastCenter::Icon::symbol("rectangle.stack"));
+}
 
 Gtk::Widget* StartPage::foldCard(const StartGroupCard& group) {
     const int count = static_cast<int>(group.entries.size());
@@ -743,7 +957,13 @@ Gtk::Widget* StartPage::foldCard(const StartGroupCard& group) {
         }));
     }
     if (!group.summary.empty()) {
-        auto* summary = label(group.summary, {"s125", "ink2"});
+        auto* summary = Gtk::make_managed<TabTitle>();
+        summary->setText(group.summary);
+        summary->setLook({.color = VeskColor{VeskColor::Token::ink2}});
+        g_object_set(summary->Gtk::Widget::gobj(), "accessible-role", GTK_ACCESSIBLE_ROLE_LABEL, nullptr);
+        accessibility::label(*summary, group.summary);
+        summary->add_css_class("s125");
+        summary->set_valign(Gtk::Align::CENTER);
         summary->set_margin_start(6);
         summary->set_hexpand(true);
         plates->append(*summary);
@@ -925,14 +1145,20 @@ void StartPage::fold(const StartGroupCard& group) {
     auto restore = [weak, id = *folded] {
         if (auto window = weak.lock()) window->restoreFolded(id);
     };
-    options_.toasts->show(StartTexts::folded(count), ToastCenter::Kind::undo, std::nullopt, "Undo", restore, restore);
+    options_.toasts->show(StartTexts::folded(count), ToastCenter::Kind::undo, ToastCenter::Icon::symbol("line.3.horizontal"),
+                          "Undo", restore, restore);
 }
 
 void StartPage::closeAll(const StartGroupCard& group) {
     std::set<std::string> before;
     for (const auto& closed : browser_->recentlyClosed.get()) before.insert(closed.id);
-    for (const auto& entry : group.entries)
-        if (auto tab = browser_->tab(entry.id)) browser_->close(tab, false);
+    // A group's tabs close through the coordinator, which learns of it at once.
+    if (group.kind == StartGroupCard::Kind::group && !group.groupID.empty() && workspace_.tabGroups) {
+        workspace_.tabGroups->closeTabs(group.groupID, browser_);
+    } else {
+        for (const auto& entry : group.entries)
+            if (auto tab = browser_->tab(entry.id)) browser_->close(tab, false);
+    }
     std::vector<std::string> closedNow;
     for (const auto& closed : browser_->recentlyClosed.get())
         if (!before.contains(closed.id)) closedNow.push_back(closed.id);
@@ -947,36 +1173,94 @@ void StartPage::closeAll(const StartGroupCard& group) {
                           "Undo", reopen, reopen);
 }
 
+// The front window's start page takes the composer; bound, it matches what the window shows, and
+// follows the window's selection and surface from then on.
+void StartPage::bindComposer(bool onlyWhenBound) {
+    if (workspaceLife_.isOver()) return;
+    ComposerModel& composer = workspace_.composer();
+    if (onlyWhenBound && composer.browser() != browser_) return;
+    if (ComposerModel::hasStartPage(*browser_) && browser_->isFrontWindow && composer.browser() != browser_)
+        composer.attach(browser_, nullptr);
+    registerFieldFrame(fieldFrame_);
+}
+
+// The send flies from this field only while the composer works for this window.
+void StartPage::registerFieldFrame(const Rect& frame) {
+    fieldFrame_ = frame;
+    if (workspaceLife_.isOver()) return;
+    ComposerModel& composer = workspace_.composer();
+    if (composer.browser() == browser_) composer.flight.heroNoteFrame = frame;
+}
+
+void StartPage::releaseFieldFrame() {
+    if (workspaceLife_.isOver()) return;
+    auto& flight = workspace_.composer().flight;
+    if (flight.heroNoteFrame == fieldFrame_) flight.heroNoteFrame = Rect{};
+}
+
 void StartPage::openThread(const std::string& threadID) {
     workspace_.hub().selectedThreadID.set(threadID);
     browser_->threadsPanelVisible.set(true);
 }
 
-PrivateStartPage::PrivateStartPage(std::shared_ptr<BrowserModel> browser, ToastCenter* toasts)
+PrivateStartPage::PrivateStartPage(std::shared_ptr<BrowserModel> browser, WorkspaceModel& workspace, ToastCenter* toasts)
     : browser_(std::move(browser)) {
     start_styles::install();
     add_css_class("vesk-start");
     set_policy(Gtk::PolicyType::EXTERNAL, Gtk::PolicyType::AUTOMATIC);
-    column_.set_halign(Gtk::Align::CENTER);
-    column_.set_valign(Gtk::Align::CENTER);
-    column_.set_vexpand(true);
+    hero_.set_halign(Gtk::Align::CENTER);
+    hero_.set_valign(Gtk::Align::START);
+    auto* top = Gtk::make_managed<Gtk::Box>();
+    top->set_size_request(-1, 28);
+    top->set_vexpand(true);
+    hero_.append(*top);
     auto* heading = label("A private window.", {"vesk-start-greeting"});
     heading->set_xalign(0.5);
-    column_.append(*heading);
+    heading->set_justify(Gtk::Justification::CENTER);
+    heading->set_wrap(true);
+    accessibility::heading(*heading, 1);
+    hero_.append(*heading);
     if (browser_->active()) {
-        field_ = Gtk::make_managed<StartSearchField>(browser_, StartSearchField::Services{.toasts = toasts});
-        field_->set_size_request(560, static_cast<int>(StartSearchField::kHeight));
+        field_ = Gtk::make_managed<StartSearchField>(browser_, StartSearchField::Services{.workspace = &workspace,
+                                                                                          .toasts = toasts});
+        field_->set_size_request(-1, static_cast<int>(StartSearchField::kHeight));
         field_->set_margin_top(28);
-        column_.append(*field_);
+        hero_.append(*field_);
     }
     auto* note = label("Pages here stay out of History. Closing this window removes its tabs, cookies and site data.",
                        {"s13", "ink2"}, 3);
     note->set_xalign(0.5);
     note->set_justify(Gtk::Justification::CENTER);
+    note->set_halign(Gtk::Align::CENTER);
+    note->set_size_request(-1, -1);
     note->set_max_width_chars(60);
     note->set_margin_top(20);
-    column_.append(*note);
-    set_child(column_);
+    hero_.append(*note);
+    auto* bottom = Gtk::make_managed<Gtk::Box>();
+    bottom->set_size_request(-1, 28);
+    bottom->set_vexpand(true);
+    hero_.append(*bottom);
+    hero_.append(bottomGap_);
+    set_child(hero_);
+}
+
+PrivateStartPage::~PrivateStartPage() { life_.end(); }
+
+void PrivateStartPage::size_allocate_vfunc(int width, int height, int baseline) {
+    const int content = static_cast<int>(StartTexts::heroWidth(width));
+    const int hero = static_cast<int>(StartTexts::heroHeight(height));
+    hero_.set_size_request(content, hero);
+    bottomGap_.set_size_request(-1, static_cast<int>(0.08 * hero));
+    if (field_) field_->set_size_request(content, static_cast<int>(StartSearchField::kHeight));
+    Gtk::ScrolledWindow::size_allocate_vfunc(width, height, baseline);
+    // The list may hang down to 16 above the page's bottom edge; told after the allocation.
+    if (!field_) return;
+    graphene_rect_t bounds;
+    if (!gtk_widget_compute_bounds(field_->Gtk::Widget::gobj(), Gtk::Widget::gobj(), &bounds)) return;
+    const double room = height - (bounds.origin.y + bounds.size.height) - 16;
+    main_loop::post([this, room, alive = life_.watch()] {
+        if (!alive.isOver() && field_) field_->setListRoom(room);
+    });
 }
 
 }  // namespace vesk

@@ -6,6 +6,7 @@
 #include <any>
 #include <functional>
 #include <map>
+#include <optional>
 #include <memory>
 #include <set>
 #include <string>
@@ -35,11 +36,17 @@ class SwapLabel;
 class ToastCenter;
 class WorkspaceModel;
 
-// Places its children by their salon roles (set with `setRole`).
+// Places its children by their salon roles (set with `setRole`). Moved, they go from where they
+// stood to their new places; a leaving child stays where it stood, out of the others' way.
 class SalonLayoutManager : public Gtk::LayoutManager {
 public:
     static Glib::RefPtr<SalonLayoutManager> create();
     static void setRole(Gtk::Widget& child, SalonRole role);
+    // The children of `salon` shown now set off from where they stand, over `animation`.
+    void move(Gtk::Widget& salon, const VeskAnimation& animation);
+    // False when the child shows nowhere, so that it can go at once.
+    bool leave(Gtk::Widget& child);
+    const VeskFade& motion() const { return motion_; }
 
 protected:
     SalonLayoutManager();
@@ -47,6 +54,9 @@ protected:
     void measure_vfunc(const Gtk::Widget& widget, Gtk::Orientation orientation, int forSize, int& minimum,
                        int& natural, int& minimumBaseline, int& naturalBaseline) const override;
     void allocate_vfunc(const Gtk::Widget& widget, int width, int height, int baseline) override;
+
+private:
+    VeskFade motion_{1};
 };
 
 class StartPage : public Gtk::ScrolledWindow {
@@ -71,6 +81,11 @@ public:
     // Side padding and hero height for the current size.
     double padding() const;
     double heroHeight() const;
+    const Gtk::Widget& hero() const { return hero_; }
+    // The field's last frame in the window's space; the composer's send flies from it.
+    const Rect& fieldFrame() const { return fieldFrame_; }
+    // The cards are on their way to new places.
+    bool tidying() const { return salonLayout_ && salonLayout_->motion().moving(VeskFade::now()); }
     // Whether the greeting's and the closed ages' clocks run (only while the page is mapped).
     bool clocksRunning() const { return !clocks_.empty(); }
 
@@ -89,12 +104,24 @@ private:
         CountingLabel* count = nullptr;
         Gtk::Widget* summaryRow = nullptr;
         SwapLabel* summary = nullptr;
+        Gtk::Box* sweep = nullptr;  // behind the summary while grouping runs
+        Gtk::Box* note = nullptr;   // in place of the summary
         Gtk::Box* body = nullptr;
         // The footer and what its actions were built from.
         Gtk::Widget* footer = nullptr;
         std::any footerShape;
     };
 
+    // A note shown in place of a card's summary, or as a card of its own.
+    struct CardNote {
+        std::string text;
+        bool opensSettings = false;
+        bool operator==(const CardNote&) const = default;
+    };
+    bool organizing() const;
+    std::optional<CardNote> noteFor(const StartGroupCard& card) const;
+    void showNote(Gtk::Box& box, const std::optional<CardNote>& note);
+    Gtk::Widget* setUpAgents();
     void rebuildCards();
     void rebuildFacts();
     // The card under `key` while it was built from equal `inputs`, else a new one from `make`.
@@ -105,6 +132,11 @@ private:
     void fillGroupBody(KeptCard& kept, const StartGroupCard& card);
     void updateClosedCard(Gtk::Box& box);
     void fadeIn(std::vector<Gtk::Widget*> made);
+    void fadeOut(std::vector<Gtk::Widget*> gone);
+    void dropLeaving();
+    void tidy(const std::vector<StartGroupCard>& cards);
+    static std::vector<std::string> cardIDs(const std::vector<StartGroupCard>& cards);
+    std::vector<std::string> foldedIDs() const;
     Gtk::Widget* tabsActions();
     void arrangeHeader(int width);
     KeptCard groupCard(const StartGroupCard& card);
@@ -124,6 +156,9 @@ private:
     void fold(const StartGroupCard& card);
     void closeAll(const StartGroupCard& card);
     void openThread(const std::string& threadID);
+    void bindComposer(bool onlyWhenBound);
+    void registerFieldFrame(const Rect& frame);
+    void releaseFieldFrame();
 
     std::shared_ptr<BrowserModel> browser_;
     WorkspaceModel& workspace_;
@@ -144,27 +179,42 @@ private:
     OrganizeControl* organizer_ = nullptr;
     Gtk::Label summary_;
     Gtk::Box salon_{Gtk::Orientation::VERTICAL, 0};
+    Glib::RefPtr<SalonLayoutManager> salonLayout_;
+    std::vector<std::string> shownCardIDs_, shownFoldedIDs_;
+    guint moveTick_ = 0;
+    std::vector<Gtk::Widget*> leaving_;  // cards fading out
+    VeskFade leave_{0};
+    guint leaveTick_ = 0;
     std::set<std::string> expanded_;  // cards that show all their rows
     std::map<std::string, KeptCard> cards_;  // by key, in no order
     bool built_ = false;                     // cards made after the first build fade in
     std::vector<Gtk::Widget*> appearing_;
     VeskFade appear_{1};
     guint appearTick_ = 0;
+    Rect fieldFrame_{};
     Subscriptions connections_;
     Subscriptions clocks_;
     Lifetime life_;
 };
 
 // A private window's empty tab: the heading, the same field without tasks, and what private means.
+// The field reads the workspace's history; it sends nothing and keeps no draft.
 class PrivateStartPage : public Gtk::ScrolledWindow {
 public:
-    PrivateStartPage(std::shared_ptr<BrowserModel> browser, ToastCenter* toasts);
+    PrivateStartPage(std::shared_ptr<BrowserModel> browser, WorkspaceModel& workspace, ToastCenter* toasts);
+    ~PrivateStartPage() override;
     StartSearchField* field() { return field_; }
+    const Gtk::Widget& hero() const { return hero_; }
+
+protected:
+    void size_allocate_vfunc(int width, int height, int baseline) override;
 
 private:
     std::shared_ptr<BrowserModel> browser_;
-    Gtk::Box column_{Gtk::Orientation::VERTICAL, 0};
+    Gtk::Box hero_{Gtk::Orientation::VERTICAL, 0};
+    Gtk::Box bottomGap_;
     StartSearchField* field_ = nullptr;
+    Lifetime life_;
 };
 
 }  // namespace vesk

@@ -401,7 +401,7 @@ void StartSearchField::showRows() {
                 continue;
             }
             if (!run) {
-                run = Gtk::make_managed<SuggestionList>();
+                run = Gtk::make_managed<SuggestionList>(true);
                 run->activate = [this](const AddressSuggestion& row, bool newTab) { activate({row}, newTab); };
                 list_.append(*run);
             }

@@ -28,6 +28,7 @@ constexpr const char* kStatic = R"css(
 .vesk-start .needs-you { color: @vesk_needsYou; }
 .vesk-start .bad { color: @vesk_bad; }
 .vesk-start-tab-row { border-radius: 7px; }
+.vesk-start-sweep { border-radius: 4px; }
 .vesk-start-task-link { background-color: @vesk_paperSunk; border-radius: 9px; padding: 7px 8px; }
 .vesk-start-card { background-color: @vesk_paperRaised; border-radius: 14px; padding: 14px 16px 10px 16px;
   box-shadow: 0 1px 2px alpha(black, 0.06), 0 0 0 0.5px @vesk_line; }

@@ -1,6 +1,6 @@
 // The start page in a real window with signed-in fake agent tools: the field takes the keys on an
 // empty tab, mixes address rows with send rows, sends tasks, asks before a send that may edit
-// files, and keeps a draft; a private window's field offers no sends.
+// files, and keeps a draft; a card's actions; a private window's field offers history, no sends.
 #include <set>
 
 #include <gtest/gtest.h>
@@ -12,11 +12,18 @@
 #include "core/addressbar/address_history.h"
 #include "core/composer/composer_model.h"
 #include "core/grouping/tab_grouping_coordinator.h"
+#include "core/grouping/tab_grouping_state.h"
 #include "core/history/history_model.h"
 #include "core/routing/fake_client.h"
+#include "core/startpage/start_texts.h"
+#include "core/toasts/toast_center.h"
 #include "support/rendering.h"
 #include "support/widget_tree.h"
+#include "ui/addressbar/suggestion_list.h"
 #include "ui/design/counting_label.h"
+#include "ui/design/live_view.h"
+#include "ui/settings/open_settings_pane_button.h"
+#include "ui/settings/settings_window.h"
 #include "ui/startpage/start_card_rows.h"
 #include "ui/startpage/start_page.h"
 #include "ui/startpage/start_search_field.h"
@@ -259,7 +266,9 @@ TEST_F(StartField, TheTabsCardListsThePagesAndClosesThemAll) {
     StartPage* page = showCards(*entry->window, browser, 3);
     ASSERT_TRUE(page) << "a row for each page";
     EXPECT_TRUE(page->clocksRunning());
-    EXPECT_TRUE(testing::showsLabel(*page, "Beta <b>x _y")) << "a title shows as typed";
+    EXPECT_TRUE(std::ranges::any_of(testing::all<StartTabRowView>(*page),
+                                    [](auto* row) { return row->title().text() == "Beta <b>x _y"; }))
+        << "a title shows as typed";
     ASSERT_TRUE(testing::first<CountingLabel>(*page));
     EXPECT_EQ(testing::first<CountingLabel>(*page)->text(), "3 tabs");
     if (auto path = testing::screenshotPath("start-page-cards-light.png"); !path.empty()) {
@@ -360,16 +369,24 @@ TEST_F(StartField, TheTabsCardIsKeptWhileItsTabsChange) {
     };
     move(at.origin.x + at.size.width / 2, at.origin.y + at.size.height / 2);
     EXPECT_TRUE(runUntil([&] { return row.hover().hovering() && row.hover().level() == 1; }, 10000));
-    EXPECT_TRUE(runUntil([&] { return testing::showsLabel(row, "Alpha"); }, 10000));
+    EXPECT_TRUE(runUntil([&] { return row.title().text() == "Alpha" && row.title().get_mapped(); }, 10000));
     move(at.origin.x + at.size.width / 2, at.origin.y - 60);
     EXPECT_TRUE(runUntil([&] { return !row.hover().hovering() && row.hover().level() == 0; }, 10000));
     delegate->willTerminate();
 }
 
+// Shown and reachable by the pointer: not in a card on its way out.
+bool reachable(Gtk::Widget& widget) {
+    if (!widget.get_mapped()) return false;
+    for (Gtk::Widget* up = &widget; up; up = up->get_parent())
+        if (!up->get_can_target()) return false;
+    return true;
+}
+
 // The shown button at or below `root` that reads `text`, or none.
 Gtk::Button* shownButton(Gtk::Widget& root, const std::string& text) {
     for (auto* button : testing::all<Gtk::Button>(root))
-        if (button->get_mapped() && testing::showsLabel(*button, text)) return button;
+        if (reachable(*button) && testing::showsLabel(*button, text)) return button;
     return nullptr;
 }
 
@@ -403,6 +420,7 @@ TEST_F(StartField, FoldedAndClosedTabsComeBackFromTheirCards) {
     const auto& toasts = entry->toasts->toasts().get();
     ASSERT_FALSE(toasts.empty());
     EXPECT_EQ(toasts.front().text, "Folded 3 tabs away");
+    EXPECT_EQ(toasts.front().icon, ToastCenter::Icon::symbol("line.3.horizontal"));
     ASSERT_EQ(toasts.front().actionTitle, "Undo");
     const std::string toast = toasts.front().id;
     entry->toasts->perform(toast);
@@ -555,18 +573,333 @@ TEST_F(StartField, TheTabsSummaryFollowsTheTabGroups) {
     delegate->willTerminate();
 }
 
-TEST_F(StartField, APrivateWindowsFieldOpensButNeverSends) {
+// A private window's field completes from history and offers its rows, large, with Shift+Delete,
+// but never a send row.
+TEST_F(StartField, APrivateWindowsFieldOffersHistoryButNeverSends) {
     auto delegate = launch();
+    WorkspaceModel& workspace = delegate->workspace;
+    auto index = std::dynamic_pointer_cast<AddressHistory>(workspace.history->addressHistory);
+    ASSERT_TRUE(index);
+    workspace.history->record(PageVisit{.context = {.url = "https://trending.example/today", .title = "Trending today"},
+                                        .tabID = "t1",
+                                        .transition = VisitTransition::typed});
+    ASSERT_TRUE(runUntil([&] { return !index->index().matches("trending", 12).empty(); }, 10000));
     auto entry = delegate->privateWindows().open();
     entry->window->present();
     waitForField(*entry->window);
     EXPECT_TRUE(testing::first<PrivateStartPage>(*entry->window));
+    auto historyRow = [&] {
+        for (int i = 0; i < static_cast<int>(field->rows().size()); ++i)
+            if (const auto* row = field->rows()[i].address(); row && row->kind == AddressSuggestion::Kind::history) return i;
+        return -1;
+    };
+    Gtk::Text& text = field->editor().text();
+    g_signal_emit_by_name(text.gobj(), "insert-at-cursor", "trend");
+    ASSERT_TRUE(runUntil([&] { return field->editor().typed.get() == "trend"; }));
+    ASSERT_TRUE(field->editor().state.completion) << "history completes the address";
+    EXPECT_EQ(std::string(text.get_text()), "trend" + field->editor().state.completion->suffix);
+    EXPECT_EQ(std::string(text.get_text()).rfind("trending.example", 0), 0u) << text.get_text();
+    EXPECT_GT(historyRow(), 0);
+    for (const auto& row : field->rows()) EXPECT_FALSE(row.send()) << row.id();
+    ASSERT_TRUE(runUntil([&] { return field->listMotion().level() == 1 && !field->listMotion().moving(); }));
+    auto lists = testing::all<SuggestionList>(field->listPopover());
+    ASSERT_FALSE(lists.empty());
+    for (auto* list : lists) {
+        EXPECT_TRUE(list->large());
+        for (auto* row : list->rows()) EXPECT_EQ(row->get_height(), 36) << "the start page's rows are large";
+    }
+    if (auto path = testing::screenshotPath("private-start-light.png"); !path.empty()) {
+        testing::spin(300);
+        testing::render(*entry->window->rootView(), path);
+        testing::render(field->listPopover(), testing::screenshotPath("private-start-list-light.png"));
+        Gtk::Settings::get_default()->property_gtk_application_prefer_dark_theme() = true;
+        testing::spin(300);
+        testing::render(*entry->window->rootView(), testing::screenshotPath("private-start-dark.png"));
+        testing::render(field->listPopover(), testing::screenshotPath("private-start-list-dark.png"));
+        Gtk::Settings::get_default()->property_gtk_application_prefer_dark_theme() = false;
+    }
+    while (field->highlighted() != historyRow()) ASSERT_TRUE(key(GDK_KEY_Down));
+    ASSERT_TRUE(key(GDK_KEY_Delete, Gdk::ModifierType::SHIFT_MASK));
+    EXPECT_EQ(historyRow(), -1);
+    ASSERT_FALSE(entry->toasts->toasts().get().empty());
+    EXPECT_EQ(entry->toasts->toasts().get().front().text, "Removed from history");
+
     type("what does this repo do");
     EXPECT_FALSE(field->rows().empty());
     for (const auto& row : field->rows()) EXPECT_FALSE(row.send()) << row.id();
     ASSERT_TRUE(key(GDK_KEY_Return));
     EXPECT_TRUE(runUntil([&] { return !entry->model->active()->isEmptyStartTab(); }, 20000)) << "the text was opened";
     EXPECT_TRUE(delegate->workspace.hub().threads.get().empty());
+    delegate->willTerminate();
+}
+
+// The mapped button at or below `root` whose help tag reads `help`, or none.
+Gtk::Button* helpedButton(Gtk::Widget& root, const std::string& help) {
+    for (auto* button : testing::all<Gtk::Button>(root))
+        if (reachable(*button) && button->get_tooltip_text().raw() == help) return button;
+    return nullptr;
+}
+
+// Asking about a card's tabs after a reply was written starts a task of its own: the tabs go as one
+// chip, and the thread the composer last wrote to gets no new turn.
+TEST_F(StartField, AskingAboutACardStartsANewTaskNotAReply) {
+    preferences.set("VeskSearchSuggestions", false);
+    writeSession({{"Alpha", "Beta", ""}});
+    auto delegate = launchWithAgents(h, "@input\n@replay claude-stream-json.jsonl\n", &client);
+    WorkspaceModel& workspace = delegate->workspace;
+    auto entry = delegate->windows().entries().front();
+    entry->window->set_default_size(1280, 900);
+    entry->window->present();
+    StartPage* page = showCards(*entry->window, *entry->model, 2);
+    ASSERT_TRUE(page);
+    waitForField(*entry->window);
+    type("fix the export button in invoices");
+    ASSERT_TRUE(key(GDK_KEY_Return, Gdk::ModifierType::CONTROL_MASK));
+    ASSERT_TRUE(runUntil([&] {
+        answerRoutes(h.project.string());
+        return workspace.hub().threads.get().size() == 1;
+    }, 20000));
+    const std::string earlier = workspace.hub().threads.get().front().id;
+    ASSERT_TRUE(runUntil([&] { return !workspace.targetThreadID.get(); }, 10000)) << "the send has settled";
+    workspace.continueThread(earlier);  // the composer last wrote a reply there
+    ASSERT_EQ(workspace.targetThreadID.get(), earlier);
+
+    Gtk::Button* ask = nullptr;
+    ASSERT_TRUE(runUntil([&] {
+        page = testing::first<StartPage>(*entry->window);
+        ask = page ? helpedButton(*page, "Ask about these tabs") : nullptr;
+        return ask != nullptr;
+    }, 10000));
+    ask->activate();
+    ComposerModel& composer = workspace.composer();
+    ASSERT_TRUE(runUntil([&] { return !workspace.targetThreadID.get() && !composer.chips.get().empty(); }, 10000))
+        << "the reply target is cleared";
+    const ComposerAttachment* attached = nullptr;
+    for (const auto& chip : composer.chips.get())
+        if (const auto* tabs = std::get_if<ComposerAttachment>(&chip.kind)) attached = tabs;
+    ASSERT_TRUE(attached) << "the card's tabs are one chip";
+    EXPECT_EQ(attached->tabIDs.size(), 2u);
+
+    composer.setText("which of these pages is newer");
+    composer.send(false);
+    ASSERT_TRUE(runUntil([&] {
+        answerRoutes(h.project.string());
+        return workspace.hub().threads.get().size() == 2;
+    }, 20000)) << "a thread of its own";
+    for (const auto& thread : workspace.hub().threads.get())
+        if (thread.id == earlier) EXPECT_EQ(thread.turns.size(), 1u) << "no reply in the earlier thread";
+    delegate->willTerminate();
+}
+
+// "Close all" on a group's card closes the group's tabs through the grouping, its card fading out
+// while the other moves up, and its toast's Undo brings exactly those back; a running grouping
+// sweeps behind the summary, and making the group a tab group says so.
+TEST_F(StartField, ClosingAGroupCardGoesThroughTheGroupingWithUndo) {
+    preferences.set("VeskSearchSuggestions", false);
+    const Json session = Json::parse(writeSession({{"Alpha", "Beta", "Gamma", "Delta", ""}}));
+    std::vector<std::string> ids;
+    for (const auto& tab : session["windows"][0]["tabs"]) ids.push_back(tab["id"].get<std::string>());
+    TabGroupingState state;
+    TabGroup reading;
+    reading.id = newUUID();
+    reading.name = "Reading";
+    reading.tabIDs = {ids[0], ids[1]};
+    TabGroup work;
+    work.id = newUUID();
+    work.name = "Work";
+    work.rationale = "Two pages of notes";
+    work.tabIDs = {ids[2], ids[3]};
+    state.groups = {reading, work};
+    testing::writeFile(folder / "Intelligence" / "tab-groups.json", tab_grouping_file::encode(state));
+    auto delegate = makeDelegate();
+    delegate->willFinishLaunching();
+    delegate->didFinishLaunching();
+    auto entry = delegate->windows().entries().front();
+    entry->window->set_default_size(1280, 900);
+    entry->window->present();
+    BrowserModel& browser = *entry->model;
+    TabGroupingCoordinator& groups = *delegate->workspace.tabGroups;
+    StartPage* page = showCards(*entry->window, browser, 4);
+    ASSERT_TRUE(page);
+    ASSERT_TRUE(runUntil([&] { return std::ranges::none_of(browser.tabs.get(), [](const auto& tab) { return tab->loading.get(); }); }, 10000));
+    ASSERT_TRUE(runUntil([&] { return !page->tidying(); }, 10000));
+    Gtk::Widget* card = nullptr;
+    Gtk::Button* closeAll = nullptr;
+    ASSERT_TRUE(runUntil([&] {
+        page = testing::first<StartPage>(*entry->window);
+        card = page ? page->cardWidget(reading.id) : nullptr;
+        closeAll = card ? shownButton(*card, "Close all") : nullptr;
+        return closeAll != nullptr;
+    }, 10000)) << "the group's card";
+    if (auto path = testing::screenshotPath("start-page-groups-light.png"); !path.empty()) {
+        testing::spin(400);
+        testing::render(*entry->window->rootView(), path);
+        Gtk::Settings::get_default()->property_gtk_application_prefer_dark_theme() = true;
+        testing::spin(400);
+        testing::render(*entry->window->rootView(), testing::screenshotPath("start-page-groups-dark.png"));
+        Gtk::Settings::get_default()->property_gtk_application_prefer_dark_theme() = false;
+        testing::spin(400);
+    }
+    Gtk::Widget* others = page->cardWidget(work.id);
+    ASSERT_TRUE(others);
+    bool othersGone = false;
+    g_object_weak_ref(G_OBJECT(others->gobj()), [](gpointer flag, GObject*) { *static_cast<bool*>(flag) = true; }, &othersGone);
+    auto placeOf = [&](Gtk::Widget& widget) {
+        graphene_rect_t bounds{};
+        gtk_widget_compute_bounds(widget.gobj(), GTK_WIDGET(page->gobj()), &bounds);
+        return std::pair(bounds.origin.x, bounds.origin.y);
+    };
+    const auto setOff = placeOf(*others);
+    bool gone = false;
+    g_object_weak_ref(G_OBJECT(card->gobj()), [](gpointer flag, GObject*) { *static_cast<bool*>(flag) = true; }, &gone);
+    closeAll->activate();
+    auto left = [&] {
+        std::multiset<std::string> titles;
+        for (const auto& tab : browser.tabs.get()) titles.insert(tab->title.get());
+        return titles;
+    };
+    ASSERT_TRUE(runUntil([&] { return browser.tabs.get().size() == 3; }, 10000));
+
+    // The group's card fades out where it stood while the other card moves up to its place.
+    std::set<std::pair<float, float>> places;
+    double faded = 1;
+    ASSERT_TRUE(runUntil([&] {
+        if (!gone) faded = std::min(faded, card->get_opacity());
+        if (!othersGone) places.insert(placeOf(*others));
+        return othersGone || (gone && !page->tidying());
+    }, 10000));
+    ASSERT_FALSE(othersGone) << "the other group's card is kept";
+    EXPECT_LT(faded, 1) << "the card faded out";
+    EXPECT_EQ(page->cardWidget(work.id), others);
+    const auto arrived = placeOf(*others);
+    EXPECT_NE(arrived, setOff);
+    places.erase(setOff);
+    places.erase(arrived);
+    EXPECT_FALSE(places.empty()) << "the card passed between its places";
+    EXPECT_EQ(left(), (std::multiset<std::string>{"", "Gamma", "Delta"}));
+    for (const auto& tab : groups.tabs()) EXPECT_TRUE(tab.id != ids[0] && tab.id != ids[1]) << "the grouping counts them gone";
+    const auto& toasts = entry->toasts->toasts().get();
+    ASSERT_FALSE(toasts.empty());
+    EXPECT_EQ(toasts.back().text, "Closed 2 tabs");
+    EXPECT_EQ(toasts.back().actionTitle, "Undo");
+    entry->toasts->perform(toasts.back().id);
+    ASSERT_TRUE(runUntil([&] { return browser.tabs.get().size() == 5; }, 10000));
+    EXPECT_EQ(left(), (std::multiset<std::string>{"", "Alpha", "Beta", "Gamma", "Delta"}));
+
+    // While grouping runs, a brass sweep runs behind the other group's summary.
+    selectStart(browser);
+    auto sweeping = [&] {
+        page = testing::first<StartPage>(*entry->window);
+        auto* shown = page ? page->cardWidget(work.id) : nullptr;
+        if (!shown || !testing::showsLabel(*shown, "Two pages of\u00A0notes")) return false;
+        return std::ranges::any_of(testing::all<BrassSweep>(*shown), [](auto* sweep) { return sweep->get_mapped(); });
+    };
+    ASSERT_TRUE(runUntil([&] {
+        page = testing::first<StartPage>(*entry->window);
+        return page && page->cardWidget(work.id) != nullptr;
+    }, 10000));
+    EXPECT_FALSE(sweeping());
+    groups.activity.set({TabGroupingCoordinator::Activity::Kind::assigning, 2});
+    EXPECT_TRUE(runUntil(sweeping, 10000));
+    groups.activity.set({});
+    EXPECT_TRUE(runUntil([&] { return !sweeping(); }, 10000));
+
+    // Making the group a tab group of the window says so.
+    ASSERT_TRUE(page);
+    page->activate_action("startcard.group", Glib::Variant<Glib::ustring>::create(work.id));
+    const auto made = [&]() -> const ToastCenter::Toast* {
+        for (const auto& toast : entry->toasts->toasts().get())
+            if (toast.text == "\u201CWork\u201D is now a tab group") return &toast;
+        return nullptr;
+    };
+    ASSERT_TRUE(runUntil([&] { return made() != nullptr; }, 10000));
+    EXPECT_EQ(made()->icon, ToastCenter::Icon::symbol("rectangle.stack"));
+    EXPECT_FALSE(made()->actionTitle);
+    delegate->willTerminate();
+}
+
+// Both start pages size their hero and field from the page; the send flies from the field of the
+// window the composer works for, and from nowhere once that page goes.
+TEST_F(StartField, TheHeroAndFieldTakeTheirSizesFromThePage) {
+    auto delegate = launch();
+    WorkspaceModel& workspace = delegate->workspace;
+    auto entry = delegate->windows().entries().front();
+    entry->window->present();
+    waitForField(*entry->window);
+    auto privateEntry = delegate->privateWindows().open();
+    privateEntry->window->present();
+    ASSERT_TRUE(runUntil([&] {
+        auto* page = testing::first<PrivateStartPage>(*privateEntry->window);
+        return page && page->field() && page->field()->get_mapped();
+    }, 20000));
+    struct Size {
+        int width, height;
+    };
+    // The field at its cap, then narrower; the hero at 62 %, raised to 400, then capped at 75 %.
+    const Size sizes[] = {{1280, 900}, {900, 700}, {760, 1000}, {760, 480}};
+    // The field's outer width, its padding included.
+    auto outerWidth = [](Gtk::Widget& field, Gtk::Widget& page) {
+        graphene_rect_t bounds;
+        return gtk_widget_compute_bounds(field.gobj(), page.gobj(), &bounds) ? static_cast<int>(bounds.size.width) : -1;
+    };
+    auto check = [&](Gtk::Widget& page, const Gtk::Widget& hero, Gtk::Widget& field, const char* name, Size size) {
+        const std::string where = std::string(name) + " at " + std::to_string(size.width) + "x" + std::to_string(size.height);
+        EXPECT_TRUE(runUntil([&] {
+            return page.get_width() > 0 &&
+                   outerWidth(field, page) == static_cast<int>(StartTexts::heroWidth(page.get_width())) &&
+                   hero.get_height() == static_cast<int>(StartTexts::heroHeight(page.get_height()));
+        }, 5000)) << where << ": page " << page.get_width() << "x" << page.get_height() << ", field "
+                  << outerWidth(field, page) << ", hero " << hero.get_height();
+        EXPECT_LE(outerWidth(field, page), 680) << where;
+    };
+    for (const auto& size : sizes) {
+        entry->window->set_default_size(size.width, size.height);
+        privateEntry->window->set_default_size(size.width, size.height);
+        auto* page = testing::first<StartPage>(*entry->window);
+        auto* quiet = testing::first<PrivateStartPage>(*privateEntry->window);
+        ASSERT_TRUE(page && page->field() && quiet && quiet->field());
+        check(*page, page->hero(), *page->field(), "start page", size);
+        check(*quiet, quiet->hero(), *quiet->field(), "private page", size);
+    }
+
+    StartPage* page = testing::first<StartPage>(*entry->window);
+    ASSERT_TRUE(runUntil([&] { return page->fieldFrame().width > 0; }));
+    EXPECT_EQ(workspace.composer().browser(), entry->model);
+    EXPECT_EQ(workspace.composer().flight.heroNoteFrame, page->fieldFrame());
+    auto html = folder / "page.html";
+    testing::writeFile(html, "<title>Page</title>");
+    entry->model->active()->load("file://" + html.string(), VisitTransition::typed);
+    ASSERT_TRUE(runUntil([&] { return !testing::first<StartPage>(*entry->window); }, 20000));
+    EXPECT_EQ(workspace.composer().flight.heroNoteFrame, Rect{}) << "the page that went takes its frame along";
+    delegate->willTerminate();
+}
+
+// Without an agent, the card of all tabs asks to sign in in place of its summary and leads to the
+// agents' settings; while grouping runs it keeps quiet.
+TEST_F(StartField, TheCardOfAllTabsLeadsToTheAgentsSettingsWhileNoGroupingRuns) {
+    auto delegate = launchWithPages({"Alpha", "Beta", "Gamma", ""});
+    MainMenu menu(testing::testApplication(), *delegate);
+    auto entry = delegate->windows().entries().front();
+    StartPage* page = showCards(*entry->window, *entry->model, 3);
+    ASSERT_TRUE(page);
+    const std::string signIn = "Sign in to Claude Code or Codex to group tabs by what you\u2019re doing.";
+    ASSERT_TRUE(runUntil([&] {
+        auto* card = page->cardWidget("all");
+        return card && testing::showsLabel(*card, signIn) && shownButton(*card, "Set up agents");
+    }, 20000)) << testing::shownLabels(*page);
+    preferences.set(open_settings::kPaneKey, "history");
+    shownButton(*page->cardWidget("all"), "Set up agents")->activate();
+    ASSERT_TRUE(runUntil([&] { return delegate->settingsWindow() && delegate->settingsWindow()->get_visible(); }, 10000));
+    EXPECT_EQ(delegate->settingsWindow()->shown(), SettingsPane::agents);
+    EXPECT_EQ(preferences.get<std::string>(open_settings::kPaneKey, ""), "agents");
+    delegate->settingsWindow()->close();
+
+    TabGroupingCoordinator& groups = *delegate->workspace.tabGroups;
+    groups.activity.set({TabGroupingCoordinator::Activity::Kind::assigning, 3});
+    EXPECT_TRUE(runUntil([&] { return !shownButton(*page->cardWidget("all"), "Set up agents"); }, 10000));
+    EXPECT_FALSE(testing::showsLabel(*page->cardWidget("all"), signIn));
+    groups.activity.set({});
+    EXPECT_TRUE(runUntil([&] { return shownButton(*page->cardWidget("all"), "Set up agents") != nullptr; }, 10000));
     delegate->willTerminate();
 }
 

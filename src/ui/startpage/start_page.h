@@ -27,6 +27,7 @@ namespace vesk {
 
 class CountingLabel;
 class FactsLine;
+class GalleryModel;
 class KeptPassageLine;
 class OrganizeControl;
 class SearchSuggestionFetching;
@@ -56,6 +57,8 @@ public:
         ToastCenter* toasts = nullptr;
         std::shared_ptr<SearchSuggestionFetching> suggestionSource;  // the search engine's when none
         std::function<Gtk::Widget*()> frameSpace;  // the space the composer's send flies in, asked each time
+        GalleryModel* gallery = nullptr;            // today's painting, for the grain of the projects card
+        std::function<void()> addFolder;           // asks for a folder to add as a project
     };
     StartPage(std::shared_ptr<BrowserModel> browser, WorkspaceModel& workspace, Options options);
     ~StartPage() override;
@@ -124,6 +127,7 @@ private:
     void fold(const StartGroupCard& card);
     void closeAll(const StartGroupCard& card);
     void openThread(const std::string& threadID);
+    void answerThread(const std::string& threadID);
 
     std::shared_ptr<BrowserModel> browser_;
     WorkspaceModel& workspace_;

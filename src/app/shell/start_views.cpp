@@ -15,7 +15,8 @@
 
 namespace vesk::start_views {
 
-void install(VeskWindow& window, WorkspaceModel* workspace, ToastCenter* toasts) {
+void install(VeskWindow& window, WorkspaceModel* workspace, ToastCenter* toasts, GalleryModel* gallery,
+             std::function<void()> addFolder) {
     CardView* card = window.card();
     auto model = window.model();
     if (!card || !model) return;
@@ -26,13 +27,16 @@ void install(VeskWindow& window, WorkspaceModel* workspace, ToastCenter* toasts)
     // The root view is asked each time: a new text size gives the window a new one.
     auto frameSpace = [&window]() -> Gtk::Widget* { return window.rootView(); };
     // The card shows the slot only for an empty start tab; the page lives while it is shown.
-    auto shown = std::make_shared<sigc::connection>(slot->signal_map().connect([slot, weak, workspace, toasts, frameSpace] {
+    auto shown = std::make_shared<sigc::connection>(slot->signal_map().connect([slot, weak, workspace, toasts, frameSpace, gallery, addFolder] {
         auto browser = weak.lock();
         if (!browser || slot->get_first_child()) return;
         Gtk::Widget* page = nullptr;
         if (workspace)
             page = Gtk::make_managed<StartPage>(browser, *workspace,
-                                                StartPage::Options{.toasts = toasts, .frameSpace = frameSpace});
+                                                StartPage::Options{.toasts = toasts,
+                                                                   .frameSpace = frameSpace,
+                                                                   .gallery = gallery,
+                                                                   .addFolder = addFolder});
         else
             page = Gtk::make_managed<PrivateStartPage>(browser, toasts);
         page->set_vexpand(true);

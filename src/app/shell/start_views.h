@@ -2,16 +2,20 @@
 // Gives a browser window its start page while the card shows an empty tab: the full page in a
 // normal window, the private one in a private window; dropped when the card shows a page again.
 
+#include <functional>
+
 namespace vesk {
 
+class GalleryModel;
 class ToastCenter;
 class VeskWindow;
 class WorkspaceModel;
 
 namespace start_views {
 
-// `workspace` none for a private window.
-void install(VeskWindow& window, WorkspaceModel* workspace, ToastCenter* toasts);
+// `workspace` none for a private window; `addFolder` asks for a folder to add as a project.
+void install(VeskWindow& window, WorkspaceModel* workspace, ToastCenter* toasts, GalleryModel* gallery = nullptr,
+             std::function<void()> addFolder = {});
 
 }  // namespace start_views
 }  // namespace vesk

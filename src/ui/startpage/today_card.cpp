@@ -40,8 +40,8 @@ constexpr const char* kStatic = R"css(
 .vesk-today .okOnWall { color: @vesk_okOnWall; }
 .vesk-today .badOnWall { color: @vesk_badOnWall; }
 .vesk-today .numeric { font-feature-settings: "tnum"; }
-.vesk-today .eyebrow { font-family: serif; font-style: italic; font-weight: 400; }
-.vesk-sans .vesk-today .eyebrow { font-family: sans-serif; font-style: normal; font-weight: 500; }
+.vesk-today .today-eyebrow { font-family: serif; font-style: italic; font-weight: 400; }
+.vesk-sans .vesk-today .today-eyebrow { font-family: sans-serif; font-style: normal; font-weight: 500; }
 .vesk-today-row { background: none; border: none; box-shadow: none; padding: 0; min-height: 0; min-width: 0;
   border-radius: 9px; color: inherit; transition: background-color 180ms ease-out; }
 .vesk-today-row:hover { background-color: @vesk_wallHover; transition-duration: 120ms; }
@@ -56,16 +56,16 @@ void installStyles() {
     installed = true;
     DesignSystem::shared().addStyles([] {
         std::string out = kStatic;
-        out += css::sized(".vesk-today .heading", 13.5);
-        out += css::sized(".vesk-today .rule-label", 12.5);
-        out += css::sized(".vesk-today .title", 13, " font-weight: 600;");
-        out += css::sized(".vesk-today .line", 11.5);
-        out += css::sized(".vesk-today .body", 12.5);
-        out += css::sized(".vesk-today .question", 12.5,
+        out += css::sized(".vesk-today .today-heading", 13.5);
+        out += css::sized(".vesk-today .today-rule-label", 12.5);
+        out += css::sized(".vesk-today .today-title", 13, " font-weight: 600;");
+        out += css::sized(".vesk-today .today-line", 11.5);
+        out += css::sized(".vesk-today .today-body", 12.5);
+        out += css::sized(".vesk-today .today-question", 12.5,
                           " line-height: " + css::number(vesk_text_scale::pt(17)) + "px;");
-        out += css::sized(".vesk-today .name", 12.5, " font-weight: 600;");
-        out += css::sized(".vesk-today .age", 11);
-        out += css::sized(".vesk-today .footer-text", 12);
+        out += css::sized(".vesk-today .today-name", 12.5, " font-weight: 600;");
+        out += css::sized(".vesk-today .today-age", 11);
+        out += css::sized(".vesk-today .today-footer-text", 12);
         return out;
     });
 }
@@ -181,7 +181,7 @@ void TodayCard::followPainting() {
 
 void TodayCard::build() {
     const ProjectsToday& today = inputs_.today;
-    auto* title = text("Today in your projects", {"eyebrow", "heading", "onWall3"});
+    auto* title = text("Today in your projects", {"today-eyebrow", "today-heading", "onWall3"});
     accessibility::heading(*title, 3);
     title->set_margin_start(2);
     title->set_margin_end(2);
@@ -239,7 +239,7 @@ Gtk::Widget* TodayCard::waitingRow(const ProjectsToday::Waiting& row) {
 
     auto* lines = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::VERTICAL, 0);
     lines->set_hexpand(true);
-    auto* title = text(row.title, {"title"}, 2);
+    auto* title = text(row.title, {"today-title"}, 2);
     title->set_size_request(-1, scaled(17));
     lines->append(*title);
     auto* asked = ageLabel(row.askedAt, true, [row](const std::string& ago) { return StartTexts::waitingLine(row, ago); });
@@ -247,12 +247,12 @@ Gtk::Widget* TodayCard::waitingRow(const ProjectsToday::Waiting& row) {
     asked->set_wrap_mode(Pango::WrapMode::WORD_CHAR);
     asked->set_lines(2);
     asked->set_ellipsize(Pango::EllipsizeMode::END);
-    asked->add_css_class("line");
+    asked->add_css_class("today-line");
     asked->add_css_class("onWall2");
     asked->set_margin_top(2);
     lines->append(*asked);
     if (auto detail = StartTexts::waitingDetail(row)) {
-        Gtk::Label* said = row.question ? text(*detail, {"question"}, 4) : paragraph(*detail, {"body"});
+        Gtk::Label* said = row.question ? text(*detail, {"today-question"}, 4) : paragraph(*detail, {"today-body"});
         said->set_margin_top(3);
         lines->append(*said);
     }
@@ -309,9 +309,9 @@ Gtk::Widget* TodayCard::finishedRow(const ProjectsToday::Finished& row) {
     line->append(*mark);
     auto* lines = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::VERTICAL, 2);
     lines->set_hexpand(true);
-    lines->append(*text(row.title, {"title"}));
+    lines->append(*text(row.title, {"today-title"}));
     auto* facts = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::HORIZONTAL, 8);
-    facts->add_css_class("line");
+    facts->add_css_class("today-line");
     auto* project = Gtk::make_managed<FirstFitting>();
     project->add(*finishedProjectPart(row, true));
     project->add(*finishedProjectPart(row, false));
@@ -322,7 +322,7 @@ Gtk::Widget* TodayCard::finishedRow(const ProjectsToday::Finished& row) {
     gap->set_size_request(4, -1);
     facts->append(*gap);
     auto* age = ageLabel(row.finishedAt, false);
-    age->add_css_class("age");
+    age->add_css_class("today-age");
     age->add_css_class("numeric");
     age->add_css_class("onWall3");
     facts->append(*age);
@@ -350,18 +350,18 @@ Gtk::Widget* TodayCard::recentRow(const ProjectsToday::Recent& row) {
     seal->set_valign(Gtk::Align::CENTER);
     line->append(*seal);
     auto* name = Gtk::make_managed<ShortName>(row.name, scaled(150));
-    name->add_css_class("name");
+    name->add_css_class("today-name");
     name->set_valign(Gtk::Align::CENTER);
     line->append(*name);
     auto* detail = Gtk::make_managed<TabTitle>();
     detail->setText(row.detail);
     detail->setLook(TabTitle::Look{.color = VeskColor{VeskColor::Token::onWall2}});
-    detail->add_css_class("body");
+    detail->add_css_class("today-body");
     detail->set_hexpand(true);
     detail->set_valign(Gtk::Align::CENTER);
     line->append(*detail);
     auto* age = ageLabel(row.lastActivity, false);
-    age->add_css_class("age");
+    age->add_css_class("today-age");
     age->add_css_class("numeric");
     age->add_css_class("onWall3");
     line->append(*age);
@@ -377,7 +377,7 @@ Gtk::Widget* TodayCard::separator(const std::string& title) {
     line->set_margin_start(4);
     line->set_margin_bottom(2);
     line->set_margin_end(4);
-    auto* label = whole(title, {"eyebrow", "rule-label", "onWall3"});
+    auto* label = whole(title, {"today-eyebrow", "today-rule-label", "onWall3"});
     label->set_valign(Gtk::Align::CENTER);
     accessibility::heading(*label, 4);
     line->append(*label);
@@ -397,10 +397,10 @@ Gtk::Widget* TodayCard::emptyState() {
         auto* spinner = Gtk::make_managed<Spinner>(12, true, true);
         spinner->set_valign(Gtk::Align::CENTER);
         line->append(*spinner);
-        line->append(*text("Finding your projects\u2026", {"body", "onWall2"}));
+        line->append(*text("Finding your projects\u2026", {"today-body", "onWall2"}));
         box->append(*line);
     } else if (inputs_.availability == IntelligenceAvailability::unavailable) {
-        box->append(*paragraph("Connect Claude Code or Codex to send tasks to your projects.", {"body", "onWall2"}));
+        box->append(*paragraph("Connect Claude Code or Codex to send tasks to your projects.", {"today-body", "onWall2"}));
         if (options_.preferences) {
             auto* setUp = open_settings::paneButton("agents", {.title = "Set up agents"}, {Kind::label, Size::small},
                                                     *options_.preferences);
@@ -411,10 +411,10 @@ Gtk::Widget* TodayCard::emptyState() {
     } else if (today.projectCount > 0) {
         const std::string keys = KeyCombo('e', {KeyCombo::Modifier::command}).description();
         box->append(*paragraph("Press " + keys + " on any page and describe a task. It runs in your project while you read.",
-                               {"body", "onWall2"}));
+                               {"today-body", "onWall2"}));
     } else {
         box->append(*paragraph("No projects yet. Run Claude Code or Codex in a project folder, or add a folder.",
-                               {"body", "onWall2"}));
+                               {"today-body", "onWall2"}));
         auto* add = smallButton("Add folder", Kind::label, [this] {
             if (actions_.addFolder) actions_.addFolder();
         });
@@ -431,7 +431,7 @@ Gtk::Widget* TodayCard::footer() {
     line->set_margin_top(9);
     line->set_margin_start(4);
     line->set_margin_end(4);
-    line->append(*whole(StartTexts::allProjects(inputs_.today.projectCount), {"footer-text"}));
+    line->append(*whole(StartTexts::allProjects(inputs_.today.projectCount), {"today-footer-text"}));
     auto* gap = Gtk::make_managed<Gtk::Box>();
     gap->set_hexpand(true);
     line->append(*gap);

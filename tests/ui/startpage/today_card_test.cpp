@@ -9,6 +9,7 @@
 #include <gtkmm/window.h>
 
 #include "core/files/preferences.h"
+#include "core/gallery/gallery_model.h"
 #include "support/rendering.h"
 #include "support/testing.h"
 #include "support/widget_tree.h"
@@ -16,6 +17,7 @@
 #include "ui/design/appearance_settings.h"
 #include "ui/design/design_system.h"
 #include "ui/design/live_view.h"
+#include "ui/design/wall_grain.h"
 #include "ui/design/seal_view.h"
 #include "ui/design/window_root.h"
 #include "ui/settings/open_settings_pane_button.h"
@@ -96,11 +98,13 @@ protected:
                 .addFolder = [this] { calls.push_back("add folder"); }};
     }
 
-    void show(TodayCard::Inputs inputs, int width = 440, int timeline = 30'000) {
+    void show(TodayCard::Inputs inputs, int width = 440, int timeline = 30'000, GalleryModel* gallery = nullptr) {
         window.unset_child();
-        card = Gtk::make_managed<TodayCard>(
-            std::move(inputs), recording(),
-            TodayCard::Options{.now = [this] { return clock; }, .preferences = &preferences, .timelineMilliseconds = timeline});
+        card = Gtk::make_managed<TodayCard>(std::move(inputs), recording(),
+                                            TodayCard::Options{.now = [this] { return clock; },
+                                                               .preferences = &preferences,
+                                                               .gallery = gallery,
+                                                               .timelineMilliseconds = timeline});
         card->set_size_request(width, -1);
         card->set_halign(Gtk::Align::START);
         card->set_valign(Gtk::Align::START);
@@ -202,6 +206,50 @@ TEST_F(TodayCardTest, LineCountsInTheirColoursGiveWayToAWiderName) {
             if (label->get_text() == " \u22124") expect(VeskColor::Token::badOnWall);
         }
     }
+}
+
+TEST_F(TodayCardTest, RowsThatOpenSomethingFillUnderThePointerAndThePress) {
+    GalleryModel gallery(preferences);
+    show({busyDay(), false, IntelligenceAvailability::ready, seals()}, 440, 30'000, &gallery);
+    ASSERT_TRUE(card->grain().painting());
+    EXPECT_EQ(card->grain().painting()->id, gallery.painting().id) << "the grain of today's painting behind the card";
+    gallery.setHidden(true);
+    EXPECT_FALSE(card->grain().painting());
+
+    const VeskAppearance look = VeskWindowRoot::appearanceOf(*card);
+    const auto fill = [&](VeskColor::Token token) {
+        const VeskRGBA wall = vesk_color::value(VeskColor::Token::wall, look), over = vesk_color::value(token, look);
+        const auto mix = [&](double a, double b) { return a * (1 - over.alpha) + b * over.alpha; };
+        return testing::premultiplied({mix(wall.red, over.red), mix(wall.green, over.green), mix(wall.blue, over.blue), 1});
+    };
+    // A point of the row's own ground, clear of its text and marks.
+    const auto ground = [&](Gtk::Widget& row) { return pixel(row, row.get_width() - 3, row.get_height() / 2.0); };
+    struct Case {
+        std::string row;
+        Gtk::StateFlags state;
+        VeskColor::Token shows;
+    };
+    const std::vector<Case> cases{{"Add CSV export", Gtk::StateFlags::PRELIGHT, VeskColor::Token::wallHover},
+                                  {"shop", Gtk::StateFlags::PRELIGHT, VeskColor::Token::wallHover},
+                                  {"shop", Gtk::StateFlags::PRELIGHT | Gtk::StateFlags::ACTIVE, VeskColor::Token::wallPress},
+                                  {"shop", Gtk::StateFlags::NORMAL, VeskColor::Token::wall}};
+    for (const auto& each : cases) {
+        SCOPED_TRACE(each.row + " " + std::to_string(static_cast<int>(each.state)));
+        auto* row = button(*card, each.row);
+        ASSERT_TRUE(row);
+        row->unset_state_flags(Gtk::StateFlags::PRELIGHT | Gtk::StateFlags::ACTIVE);
+        row->set_state_flags(each.state, false);
+        const auto want = fill(each.shows);
+        std::array<int, 4> seen{};
+        EXPECT_TRUE(runUntil([&] {
+            testing::paintedFrames(*card, 1);
+            seen = ground(*row);
+            return testing::close(seen, want, 2);
+        })) << seen[0] << "," << seen[1] << "," << seen[2] << " for " << want[0] << "," << want[1] << "," << want[2];
+        row->unset_state_flags(each.state);
+    }
+    // The waiting row is no button: nothing fills under the pointer.
+    EXPECT_FALSE(button(*card, "Fix the totals"));
 }
 
 TEST_F(TodayCardTest, AgesMoveOnWithTheTimeline) {

@@ -168,9 +168,9 @@ TodayCard::TodayCard(Inputs inputs, Actions actions, Options options)
 }
 
 TodayCard::~TodayCard() {
-    life_.end();
     timeline_.cut();
     links_.cut();
+    if (content_.get_parent()) content_.unparent();
 }
 
 void TodayCard::followPainting() {
@@ -201,6 +201,7 @@ void TodayCard::build() {
     spacer->set_size_request(-1, 10);
     content_.append(*spacer);
     if (today.projectCount > 0) content_.append(*footer());
+    refreshAges();
 }
 
 Gtk::Label* TodayCard::ageLabel(Date at, bool ago, std::function<std::string(const std::string&)> wording) {
@@ -266,7 +267,6 @@ Gtk::Widget* TodayCard::waitingRow(const ProjectsToday::Waiting& row) {
     }));
     lines->append(*buttons);
     line->append(*lines);
-    refreshAges();
     return line;
 }
 
@@ -328,7 +328,6 @@ Gtk::Widget* TodayCard::finishedRow(const ProjectsToday::Finished& row) {
     facts->append(*age);
     lines->append(*facts);
     line->append(*lines);
-    refreshAges();
     return rowButton(*line, "Open the thread \u00B7 " + agent_model_name::help(row.provider, row.model),
                      [this, id = row.id] {
                          if (actions_.openThread) actions_.openThread(id);
@@ -365,7 +364,6 @@ Gtk::Widget* TodayCard::recentRow(const ProjectsToday::Recent& row) {
     age->add_css_class("numeric");
     age->add_css_class("onWall3");
     line->append(*age);
-    refreshAges();
     return rowButton(*line, row.id, [this, id = row.id] {
         if (actions_.openProject) actions_.openProject(id);
     });

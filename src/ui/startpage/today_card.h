@@ -87,7 +87,6 @@ private:
     std::vector<Age> ages_;
     Subscriptions timeline_;
     Subscriptions links_;
-    Lifetime life_;
 };
 
 }  // namespace vesk

@@ -1,6 +1,6 @@
 #pragma once
 // "Today in your projects": the threads that wait for the user, those that finished today and the
-// projects worked in lately, on a piece of the wall with its grain; what to do next when there is
+// projects worked in lately, on a patch of the wall with its grain; what to do next when there is
 // nothing to list. It reports every action through callbacks and keeps its ages moving on a
 // 30-second timeline.
 

@@ -66,6 +66,15 @@ protected:
         testing::paintedFrames(window);
     }
 
+    // The library knows one project whose folder is gone: the search is over and no project is open.
+    static void gone(WorkspaceModel& workspace) {
+        AgentProject project;
+        project.path = "/nonexistent/vesk-gone";
+        project.name = "gone";
+        workspace.library->projects.set({project});
+        workspace.library->availableProjectIDs.set({});
+    }
+
     static void click(Gtk::Button& button) { g_signal_emit_by_name(button.gobj(), "clicked"); }
 
     // Whether the keys are in a thread's reply box.
@@ -117,8 +126,7 @@ TEST_F(TodayCardShell, AddFolderAddsTheChosenFolderAsAProject) {
     writeSession({{""}});
     auto app = launchWithAgents(h, "@input\n@replay claude-stream-json.jsonl\n");
     WorkspaceModel& workspace = app->workspace;
-    workspace.library->projects.set({});
-    workspace.library->lastRefreshed.set(now());  // the search found nothing
+    gone(workspace);
     auto& window = showStart(*app);
     TodayCard* card = cardShowing(window, "No projects yet. Run Claude Code or Codex in a project folder, or add a folder.");
     ASSERT_TRUE(card);
@@ -128,8 +136,9 @@ TEST_F(TodayCardShell, AddFolderAddsTheChosenFolderAsAProject) {
     auto* add = button(*card, "Add folder");
     ASSERT_TRUE(add);
     click(*add);
-    ASSERT_TRUE(runUntil([&] { return workspace.library->projects.get().size() == 1; }));
-    EXPECT_EQ(workspace.library->projects.get().front().name, "ledger");
+    EXPECT_TRUE(runUntil([&] {
+        return std::ranges::any_of(workspace.library->projects.get(), [](const AgentProject& p) { return p.name == "ledger"; });
+    }));
     EXPECT_TRUE(cardShowing(window, "All projects")) << "the card counts the new project";
 }
 
@@ -139,7 +148,7 @@ TEST_F(TodayCardShell, SetUpAgentsOpensTheSettingsOnAgents) {
     app->willFinishLaunching();
     app->didFinishLaunching();
     MainMenu menu(testing::testApplication(), *app);
-    app->workspace.library->lastRefreshed.set(now());
+    gone(app->workspace);
     settings_pane::select(SettingsPane::history, preferences);
     auto& window = showStart(*app);
     TodayCard* card = cardShowing(window, "Connect Claude Code or Codex to send tasks to your projects.");

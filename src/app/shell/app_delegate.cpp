@@ -212,7 +212,9 @@ std::unique_ptr<VeskWindow> VeskAppDelegate::makeBrowserWindow(std::shared_ptr<B
         };
     }
     window->setPageStrip(*Gtk::make_managed<PageStrip>(model, strip));
-    start_views::install(*window, workspace, center);
+    start_views::install(*window, workspace, center, &gallery, [this, alive] {
+        if (!alive.isOver()) importProject();
+    });
     window->setBandAddressField([model = std::weak_ptr<BrowserModel>(model), services = strip.address](const TabPointer& tab) {
         auto browser = model.lock();
         if (!browser) return static_cast<Gtk::Widget*>(nullptr);

@@ -15,7 +15,8 @@
 
 namespace vesk::start_views {
 
-void install(VeskWindow& window, WorkspaceModel& shared, ToastCenter* toasts) {
+void install(VeskWindow& window, WorkspaceModel& shared, ToastCenter* toasts, GalleryModel* gallery,
+             std::function<void()> addFolder) {
     CardView* card = window.card();
     auto model = window.model();
     if (!card || !model) return;
@@ -29,13 +30,16 @@ void install(VeskWindow& window, WorkspaceModel& shared, ToastCenter* toasts) {
     auto frameSpace = [&window]() -> Gtk::Widget* { return window.rootView(); };
     // The card shows the slot only for an empty start tab; the page lives while it is shown.
     auto shown = std::make_shared<sigc::connection>(slot->signal_map().connect([slot, weak, workspace, toasts, frameSpace,
-                                                                               privateWindow] {
+                                                                               privateWindow, gallery, addFolder] {
         auto browser = weak.lock();
         if (!browser || slot->get_first_child()) return;
         Gtk::Widget* page = nullptr;
         if (!privateWindow)
             page = Gtk::make_managed<StartPage>(browser, *workspace,
-                                                StartPage::Options{.toasts = toasts, .frameSpace = frameSpace});
+                                                StartPage::Options{.toasts = toasts,
+                                                                   .frameSpace = frameSpace,
+                                                                   .gallery = gallery,
+                                                                   .addFolder = addFolder});
         else
             page = Gtk::make_managed<PrivateStartPage>(browser, *workspace, toasts);
         page->set_vexpand(true);

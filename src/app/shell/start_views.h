@@ -2,8 +2,11 @@
 // Gives a browser window its start page while the card shows an empty tab: the full page in a
 // normal window, the private one in a private window; dropped when the card shows a page again.
 
+#include <functional>
+
 namespace vesk {
 
+class GalleryModel;
 class ToastCenter;
 class VeskWindow;
 class WorkspaceModel;
@@ -11,7 +14,9 @@ class WorkspaceModel;
 namespace start_views {
 
 // A private window's page reads the workspace's history only: it sends nothing and keeps no draft.
-void install(VeskWindow& window, WorkspaceModel& workspace, ToastCenter* toasts);
+// `addFolder` asks for a folder to add as a project.
+void install(VeskWindow& window, WorkspaceModel& workspace, ToastCenter* toasts, GalleryModel* gallery = nullptr,
+             std::function<void()> addFolder = {});
 
 }  // namespace start_views
 }  // namespace vesk

@@ -173,12 +173,13 @@ void AddressFieldController::textChanged() {
     if (applying_) return;
     if (changePending_) return;
     changePending_ = true;
-    // After the key's other events too (its release, the input method), which may move the caret.
+    // After the key's other events too (its release, the input method), which may move the caret;
+    // before the next frame, as a default idle waits behind every frame while something animates.
     Glib::signal_idle().connect_once(
         [this, alive = life_.watch()] {
             if (!alive.isOver() && changePending_) readChange();
         },
-        Glib::PRIORITY_DEFAULT_IDLE);
+        Glib::PRIORITY_HIGH_IDLE);
 }
 
 void AddressFieldController::readChange() {

@@ -1,5 +1,6 @@
 #include "ui/design/agent_mark.h"
 
+#include <algorithm>
 #include <cmath>
 #include <map>
 #include <mutex>
@@ -30,10 +31,8 @@ AgentArtwork AgentArtwork::load(const IconLookup& iconOf) {
         }
         return std::nullopt;
     };
-    if (auto spark = first(claudeDesktopIDs)) {
-        GdkPixbuf* image = gdk_pixbuf_new_from_file(spark->c_str(), nullptr);
-        if (image) artwork.claudeSpark = Glib::wrap(image);
-    }
+    // The desktop entry carries the app's icon, not the spark alone: only its shape is drawn.
+    if (auto spark = first(claudeDesktopIDs)) artwork.claudeSpark = shape(*spark);
     if (auto icon = first(codexDesktopIDs)) {
         // Desktop entries carry one icon: it serves both appearances.
         artwork.codexLight = artwork.codexDark = tile(*icon, 144);
@@ -86,6 +85,52 @@ Glib::RefPtr<Gdk::Pixbuf> AgentArtwork::tile(const std::filesystem::path& file, 
     }
     g_object_unref(image);
     return result ? Glib::wrap(result) : Glib::RefPtr<Gdk::Pixbuf>();
+}
+
+namespace {
+
+// How far a pixel stands out of the ground, 0 to 1: unlike it by 24 levels or less counts as
+// ground, by 64 or more as the artwork.
+double standsOut(const guint8* pixel, const guint8* ground) {
+    int difference = 0;
+    for (int c = 0; c < 3; ++c) difference = std::max(difference, std::abs(pixel[c] - ground[c]));
+    return std::clamp((difference - 24) / 40.0, 0.0, 1.0);
+}
+
+}  // namespace
+
+Glib::RefPtr<Gdk::Pixbuf> AgentArtwork::shape(const std::filesystem::path& file, int pixels) {
+    Glib::RefPtr<Gdk::Pixbuf> cut = tile(file, pixels);
+    if (!cut) return {};
+    GdkPixbuf* square = gdk_pixbuf_add_alpha(cut->gobj(), false, 0, 0, 0);
+    const int side = gdk_pixbuf_get_width(square), stride = gdk_pixbuf_get_rowstride(square);
+    guint8* bytes = gdk_pixbuf_get_pixels(square);
+    auto at = [&](int x, int y) { return bytes + y * stride + x * 4; };
+    // The ground: what lies just inside the middle of the tile's top edge.
+    guint8 ground[4];
+    std::copy_n(at(side / 2, 1), 4, ground);
+    if (ground[3] < 128) {
+        g_object_unref(square);
+        GdkPixbuf* image = gdk_pixbuf_new_from_file(file.c_str(), nullptr);
+        return image ? Glib::wrap(image) : Glib::RefPtr<Gdk::Pixbuf>();
+    }
+    long covered = 0;
+    for (int y = 0; y < side; ++y) {
+        for (int x = 0; x < side; ++x) {
+            guint8* pixel = at(x, y);
+            const double alpha = standsOut(pixel, ground) * pixel[3] / 255.0;
+            pixel[0] = pixel[1] = pixel[2] = 255;
+            pixel[3] = static_cast<guint8>(std::lround(alpha * 255));
+            if (pixel[3] >= 128) ++covered;
+        }
+    }
+    // Nothing stands out, or everything does: no shape to draw.
+    const double share = static_cast<double>(covered) / (static_cast<double>(side) * side);
+    if (share < 0.005 || share > 0.9) {
+        g_object_unref(square);
+        return {};
+    }
+    return Glib::wrap(square);
 }
 
 namespace agent_mark {

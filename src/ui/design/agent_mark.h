@@ -34,6 +34,10 @@ struct AgentArtwork {
     static std::optional<std::filesystem::path> desktopIcon(const std::string& desktopID);
     // An app icon without its transparent margin (31/256 of its side), redrawn `pixels` square.
     static Glib::RefPtr<Gdk::Pixbuf> tile(const std::filesystem::path& file, int pixels);
+    // The shape of the artwork in an icon, for drawing as a template: an icon on a clear ground as
+    // it is; one on a ground of its own (an opaque tile), the pixels unlike that ground, cut to the
+    // tile. None when nothing stands out of the ground.
+    static Glib::RefPtr<Gdk::Pixbuf> shape(const std::filesystem::path& file, int pixels = 144);
 };
 
 namespace agent_mark {

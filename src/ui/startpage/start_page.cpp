@@ -44,6 +44,7 @@
 #include "ui/startpage/start_search_field.h"
 #include "ui/startpage/start_styles.h"
 #include "ui/wall/tab_title.h"
+#include "ui/startpage/today_card.h"
 
 namespace vesk {
 namespace {
@@ -1067,69 +1068,25 @@ void StartPage::updateClosedCard(Gtk::Box& box) {
 }
 
 Gtk::Widget* StartPage::todayCard() {
-    auto* box = card("Today in your projects", SalonRole::lit());
-    accessibility::label(*box, "Today in your projects");
-    const auto& today = model_->today.get();
-    const Date now = options_.now();
-    const auto calendar = Calendar::current();
-    for (const auto& row : today.waiting) {
-        box->append(*label(row.title, {"title"}, 2));
-        box->append(*label(StartTexts::waitingLine(row, VeskTime::ago(row.askedAt, now, calendar)), {"s115", "ink2"}, 2));
-        if (auto detail = StartTexts::waitingDetail(row)) box->append(*label(*detail, {"s125"}, 4));
-        auto* buttons = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::HORIZONTAL, 6);
-        buttons->append(*action("Answer", [this, id = row.id] { openThread(id); }));
-        buttons->append(*action("Open thread", [this, id = row.id] { openThread(id); }));
-        box->append(*buttons);
-    }
-    if (!today.finished.empty()) box->append(*label("Finished", {"eyebrow", "ink3"}));
-    for (const auto& row : today.finished) {
-        auto* button = Gtk::make_managed<Gtk::Button>();
-        button->add_css_class("vesk-start-row");
-        auto* lines = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::VERTICAL, 2);
-        lines->append(*label(row.title, {"title"}));
-        lines->append(*label(StartTexts::middleCut(row.projectName) + StartTexts::changes(row, true) + "  " +
-                                 VeskTime::age(row.finishedAt, now, calendar),
-                             {"s115", row.failedSteps ? "bad" : "ink2"}));
-        button->set_child(*lines);
-        button->set_tooltip_text("Open the thread");
-        accessibility::nameFromContent(*button);
-        button->signal_clicked().connect([this, id = row.id] { openThread(id); });
-        box->append(*button);
-    }
-    if (!today.recent.empty()) box->append(*label("Recent", {"eyebrow", "ink3"}));
-    for (const auto& row : today.recent) {
-        auto* button = Gtk::make_managed<Gtk::Button>();
-        button->add_css_class("vesk-start-row");
-        auto* line = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::HORIZONTAL, 9);
-        line->append(*label(row.name, {"title"}));
-        auto* detail = label(row.detail, {"s125", "ink2"});
-        detail->set_hexpand(true);
-        line->append(*detail);
-        line->append(*label(VeskTime::age(row.lastActivity, now, calendar), {"s115", "ink3"}));
-        button->set_child(*line);
-        button->set_tooltip_text(row.id);
-        accessibility::nameFromContent(*button);
-        button->signal_clicked().connect([this, path = row.id] {
-            for (const auto& project : workspace_.library->projects.get())
-                if (project.path == path) return workspace_.openProject(project);
-            browser_->setSurface(BrowserSurface::projects);
-        });
-        box->append(*button);
-    }
-    if (today.waiting.empty() && today.finished.empty() && today.recent.empty()) {
-        std::string empty = "No projects yet. Run Claude Code or Codex in a project folder, or add a folder.";
-        if (model_->projectsLoading.get())
-            empty = "Finding your projects\u2026";
-        else if (model_->availability.get() == IntelligenceAvailability::unavailable)
-            empty = "Connect Claude Code or Codex to send tasks to your projects.";
-        else if (today.projectCount > 0)
-            empty = "Press Ctrl+E on any page and describe a task. It runs in your project while you read.";
-        box->append(*label(empty, {"s125", "ink2"}, 4));
-    }
-    if (today.projectCount > 0)
-        box->append(*action(StartTexts::allProjects(today.projectCount),
-                            [this] { browser_->setSurface(BrowserSurface::projects); }));
-    return box;
+    TodayCard::Actions actions{
+        .answer = [this](const std::string& id) { answerThread(id); },
+        .openThread = [this](const std::string& id) { openThread(id); },
+        .openProject =
+            [this](const std::string& path) {
+                for (const auto& project : workspace_.library->projects.get())
+                    if (project.path == path) return workspace_.openProject(project);
+                browser_->setSurface(BrowserSurface::projects);
+            },
+        .openProjects = [this] { browser_->setSurface(BrowserSurface::projects); },
+        .addFolder = options_.addFolder,
+    };
+    auto* made = Gtk::make_managed<TodayCard>(
+        TodayCard::Inputs{model_->today.get(), model_->projectsLoading.get(), model_->availability.get(),
+                          workspace_.projectSeals()},
+        std::move(actions),
+        TodayCard::Options{.now = options_.now, .preferences = &workspace_.preferences, .gallery = options_.gallery});
+    SalonLayoutManager::setRole(*made, SalonRole::lit());
+    return made;
 }
 
 void StartPage::fold(const StartGroupCard& group) {
@@ -1201,6 +1158,12 @@ void StartPage::releaseFieldFrame() {
 void StartPage::openThread(const std::string& threadID) {
     workspace_.hub().selectedThreadID.set(threadID);
     browser_->threadsPanelVisible.set(true);
+}
+
+// Opens the thread with the keys in its reply box.
+void StartPage::answerThread(const std::string& threadID) {
+    openThread(threadID);
+    workspace_.threadsUI.replyFocus.set(threadID);
 }
 
 PrivateStartPage::PrivateStartPage(std::shared_ptr<BrowserModel> browser, WorkspaceModel& workspace, ToastCenter* toasts)

@@ -28,6 +28,7 @@ namespace vesk {
 
 class CountingLabel;
 class FactsLine;
+class GalleryModel;
 class KeptPassageLine;
 class OrganizeControl;
 class SearchSuggestionFetching;
@@ -66,6 +67,8 @@ public:
         ToastCenter* toasts = nullptr;
         std::shared_ptr<SearchSuggestionFetching> suggestionSource;  // the search engine's when none
         std::function<Gtk::Widget*()> frameSpace;  // the space the composer's send flies in, asked each time
+        GalleryModel* gallery = nullptr;            // today's painting, for the grain of the projects card
+        std::function<void()> addFolder;           // asks for a folder to add as a project
     };
     StartPage(std::shared_ptr<BrowserModel> browser, WorkspaceModel& workspace, Options options);
     ~StartPage() override;
@@ -159,6 +162,7 @@ private:
     void bindComposer(bool onlyWhenBound);
     void registerFieldFrame(const Rect& frame);
     void releaseFieldFrame();
+    void answerThread(const std::string& threadID);
 
     std::shared_ptr<BrowserModel> browser_;
     WorkspaceModel& workspace_;

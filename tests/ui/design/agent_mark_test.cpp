@@ -43,6 +43,48 @@ TEST(AgentMark, ArtworkFromDesktopEntries) {
     EXPECT_FALSE(AgentArtwork::desktopIcon("vesk-no-such-entry.desktop"));
 }
 
+// A square icon of `side` pixels: a ground (clear when its alpha is 0) with a disc in the middle.
+std::filesystem::path icon(const std::filesystem::path& file, int side, guint32 ground, guint32 disc) {
+    GdkPixbuf* image = gdk_pixbuf_new(GDK_COLORSPACE_RGB, true, 8, side, side);
+    gdk_pixbuf_fill(image, ground);
+    const int stride = gdk_pixbuf_get_rowstride(image);
+    guint8* bytes = gdk_pixbuf_get_pixels(image);
+    for (int y = 0; y < side; ++y) {
+        for (int x = 0; x < side; ++x) {
+            const double dx = x + 0.5 - side / 2.0, dy = y + 0.5 - side / 2.0;
+            if (dx * dx + dy * dy > side * side / 16.0) continue;
+            guint8* pixel = bytes + y * stride + x * 4;
+            for (int c = 0; c < 4; ++c) pixel[c] = static_cast<guint8>(disc >> (24 - 8 * c));
+        }
+    }
+    gdk_pixbuf_save(image, file.c_str(), "png", nullptr, nullptr);
+    g_object_unref(image);
+    return file;
+}
+
+// The alpha of a shape's pixel.
+int alphaAt(const Glib::RefPtr<Gdk::Pixbuf>& image, double fx, double fy) {
+    const int x = static_cast<int>(fx * image->get_width()), y = static_cast<int>(fy * image->get_height());
+    return image->get_pixels()[y * image->get_rowstride() + x * image->get_n_channels() + 3];
+}
+
+TEST(AgentMark, TheSparkIsTheIconsShapeNotItsTile) {
+    TempFolder folder;
+    // An opaque tile: only the disc that stands out of its ground is drawn.
+    const auto tiled = AgentArtwork::shape(icon(folder / "tiled.png", 256, 0x2B2A27FF, 0xD97757FF));
+    ASSERT_TRUE(tiled);
+    EXPECT_EQ(alphaAt(tiled, 0.5, 0.5), 255);
+    EXPECT_EQ(alphaAt(tiled, 0.1, 0.5), 0);
+    // On a clear ground the icon is its own shape.
+    const auto clear = AgentArtwork::shape(icon(folder / "clear.png", 256, 0x00000000, 0xD97757FF));
+    ASSERT_TRUE(clear);
+    EXPECT_EQ(clear->get_width(), 256);
+    EXPECT_EQ(alphaAt(clear, 0.5, 0.5), 255);
+    EXPECT_EQ(alphaAt(clear, 0.05, 0.05), 0);
+    // A plain tile has no shape: the mark keeps its monogram.
+    EXPECT_FALSE(AgentArtwork::shape(icon(folder / "plain.png", 256, 0x2B2A27FF, 0x2B2A27FF)));
+}
+
 struct Row {
     Gtk::Window window;
     Gtk::Box frame, row{Gtk::Orientation::HORIZONTAL, 24};
@@ -63,6 +105,18 @@ struct Row {
         return render(frame).premultiplied(int(fx), int(fy));
     }
 };
+
+TEST(AgentMark, AnOpaqueIconDrawsItsSparkOnTheIvoryTile) {
+    DesignSystem::shared();
+    TempFolder folder;
+    AgentArtwork artwork;
+    artwork.claudeSpark = AgentArtwork::shape(icon(folder / "tiled.png", 256, 0x2B2A27FF, 0xFFFFFFFF));
+    ASSERT_TRUE(artwork.claudeSpark);
+    auto* mark = Gtk::make_managed<AgentMark>(AgentMark::Options{.provider = AgentProvider::claude, .size = 28}, &artwork);
+    Row row({mark});
+    EXPECT_TRUE(close(row.pixel(*mark, 4, 14), premultiplied(agent_mark::claudeIvory), 2)) << "the ground stays ivory";
+    EXPECT_TRUE(close(row.pixel(*mark, 14, 14), premultiplied(agent_mark::claudeOrange), 2)) << "the spark in orange";
+}
 
 TEST(AgentMark, MonogramTilesPillsAndBadges) {
     DesignSystem::shared();

@@ -135,6 +135,7 @@ std::string staticStyles() {
 .vesk-map-area-name { padding: 0 6px; min-height: 22px; border-radius: 11px; background-color: transparent;
   transition: background-color 150ms ease-out; }
 .vesk-map-area-name:hover { background-color: alpha(@vesk_paperSunk, 0.6); }
+.vesk-map-just-added { color: @vesk_ink2; }
 .vesk-map-area-name .title { font-family: serif; font-style: italic; font-size: 14px; color: @vesk_ink2; }
 .vesk-map-rename { font-style: italic; font-size: 14px; color: @vesk_ink; min-height: 28px; padding: 0 8px;
   border-radius: 7px; background: @vesk_paperRaised; border: 0.5px solid @vesk_line2; box-shadow: 0 0 0 3.5px @vesk_focusGlow; }
@@ -262,6 +263,8 @@ public:
         names_.clear();
         if (caption_) caption_->unparent();
         caption_.reset();
+        if (justAdded_) justAdded_->unparent();
+        justAdded_.reset();
         for (auto& [id, more] : more_) more->unparent();
         more_.clear();
         endRenameField();
@@ -411,7 +414,7 @@ public:
         if (lifted == liftedID_) return;
         std::optional<std::string> before = std::exchange(liftedID_, lifted);
         Date now = vesk::now();
-        for (const auto& id : {before, lifted}) {
+        for (const auto& id : {before, lifted, focusedProject_}) {
             if (!id || !nodes_.contains(*id) || !model_.nodes.get().contains(*id)) continue;
             dress(*nodes_.at(*id), model_.nodes.get().at(*id), now, VeskWindowRoot::appearanceOf(*this));
         }
@@ -483,6 +486,7 @@ protected:
             caption_->measure(Gtk::Orientation::HORIZONTAL, -1, ignored, w, ignored, ignored);
             place(*caption_, {drag->pointer.x + 20 - w / zoom, drag->pointer.y + 24, 0, 0});
         }
+        if (justAdded_ && scene.justAdded) place(*justAdded_, {scene.justAdded->x + 6, scene.justAdded->y + 2, 0, 0});
         for (const auto& area : scene.areas) {
             auto found = names_.find(area.id);
             if (found != names_.end()) place(*found->second, ProjectMapLayout::nameBox(area.frame, area.nameWidth));
@@ -541,6 +545,7 @@ public:
 private:
     static constexpr double kCacheMargin = 256;  // points around what the view shows
     static constexpr float kCacheSide = 4096;     // pixels, at most
+    static constexpr std::size_t kStoneWash = 3;  // of the six washes
 
     // What the view shows of this widget, in its points.
     graphene_rect_t shown() const {
@@ -581,34 +586,30 @@ private:
         // Washes are drawn once per wash, appearance and area size, and kept while drawn.
         const auto& washes = VeskColor::washes();
         std::map<WashKey, Glib::RefPtr<Gdk::Texture>> kept;
-        for (const auto& area : scene.areas) {
-            std::size_t index = static_cast<std::size_t>(std::max<std::int64_t>(area.washIndex, 0)) % washes.size();
-            WashKey key{index, appearance.dark, area.frame.width, area.frame.height};
+        auto drawWash = [&](std::size_t index, const Rect& rect, double opacity) {
+            WashKey key{index, appearance.dark, rect.width, rect.height};
             auto& texture = kept[key];
             if (!texture) {
                 auto found = washTextures_.find(key);
                 auto stops = VeskColor::washStops(washes[index], appearance.dark);
-                texture = found != washTextures_.end() ? found->second : washTexture(stops, {area.frame.width, area.frame.height});
+                texture = found != washTextures_.end() ? found->second : washTexture(stops, {rect.width, rect.height});
             }
-            graphene_rect_t bounds = place(area.frame);
-            double opacity = washOpacity(area.id);
+            graphene_rect_t bounds = place(rect);
             if (opacity < 1) gtk_snapshot_push_opacity(snapshot->gobj(), opacity);
             gtk_snapshot_append_texture(snapshot->gobj(), texture->gobj(), &bounds);
             if (opacity < 1) gtk_snapshot_pop(snapshot->gobj());
+        };
+        // A map without areas lies on one stone wash reaching past the document's edges.
+        if (scene.isField && scene.areas.empty()) {
+            Size doc = document();
+            drawWash(kStoneWash, {-40 - MapDocument::leading, -10 - MapDocument::top, doc.width + 80, doc.height + 20}, 0.7);
+        }
+        for (const auto& area : scene.areas) {
+            std::size_t index = static_cast<std::size_t>(std::max<std::int64_t>(area.washIndex, 0)) % washes.size();
+            drawWash(index, area.frame, washOpacity(area.id));
         }
         washTextures_ = std::move(kept);
-        if (const auto& drag = model_.drag.get(); drag && drag->slot) {
-            graphene_rect_t bounds = place(drag->slot->insetBy(-2, -2));
-            auto cairo = snapshot->append_cairo(&bounds);
-            VeskRGBA focus = VeskColor{VeskColor::Token::focus}.resolved(appearance);
-            cairo->set_source_rgba(focus.red, focus.green, focus.blue, 0.8);
-            cairo->set_line_width(1.5 * zoom);
-            std::vector<double> dashes{2 * zoom, 5 * zoom};
-            cairo->set_dash(dashes, 0);
-            graphene_rect_t slot = place(*drag->slot);
-            cairo->rectangle(slot.origin.x, slot.origin.y, slot.size.width, slot.size.height);
-            cairo->stroke();
-        }
+        if (const auto& drag = model_.drag.get()) drawDragLayer(snapshot, *drag, scene, appearance, place);
         Layers order = layers();
         if (GskRenderNode* node = drawZoomed(order.content, order.dots, order.labelsEnd, appearance.dark)) {
             gtk_snapshot_append_node(snapshot->gobj(), node);
@@ -618,6 +619,46 @@ private:
         dropOver();
         for (std::size_t i = 0; i < order.over.size(); ++i)
             if (GskRenderNode* node = drawZoomed({order.over[i]}, {order.overDots[i]}, 0, appearance.dark)) over_.push_back(node);
+    }
+    // Under the nodes while a project is carried: the dashed hole it came from, the target area's
+    // highlight and the rounded slot it would land in.
+    template <typename Place>
+    void drawDragLayer(const Glib::RefPtr<Gtk::Snapshot>& snapshot, const MapDrag& drag, const MapScene& scene,
+                       const VeskAppearance& appearance, const Place& place) const {
+        double zoom = view_.zoom_;
+        VeskRGBA ink = VeskColor{VeskColor::Token::ink}.resolved(appearance);
+        auto outline = [&](const Rect& rect, double radius, double inkAlpha, double width, double on, double off,
+                           std::optional<VeskRGBA> fill) {
+            graphene_rect_t bounds = place(rect);
+            auto cairo = snapshot->append_cairo(&bounds);
+            cairo_t* c = cairo->cobj();
+            double inset = width * zoom / 2;
+            cairo_shapes::roundedRect(c, bounds.origin.x + inset, bounds.origin.y + inset, bounds.size.width - 2 * inset,
+                                      bounds.size.height - 2 * inset, radius * zoom);
+            if (fill) {
+                cairo_shapes::setSource(c, *fill);
+                cairo_fill_preserve(c);
+            }
+            cairo_shapes::setSource(c, ink, inkAlpha);
+            cairo_set_line_width(c, width * zoom);
+            double dashes[] = {on * zoom, off * zoom};
+            cairo_set_dash(c, dashes, 2, 0);
+            cairo_stroke(c);
+        };
+        outline(drag.origin, 10, 0.3, 1, 4, 3, std::nullopt);
+        if (!drag.targetArea) return;
+        auto target = std::find_if(scene.areas.begin(), scene.areas.end(), [&](const auto& a) { return a.id == *drag.targetArea; });
+        if (target == scene.areas.end()) return;
+        const auto& washes = VeskColor::washes();
+        VeskColor wash = washes[static_cast<std::size_t>(std::max<std::int64_t>(target->washIndex, 0)) % washes.size()];
+        wash.alpha *= 0.08;
+        const Rect& f = target->frame;
+        outline({f.x - 6, f.y - 4, f.width + 10, f.height - 2}, 28, 0.28, 1.5, 5, 4, wash.resolved(appearance));
+        if (drag.slot) {
+            VeskRGBA faint = ink;
+            faint.alpha *= 0.035;
+            outline(*drag.slot, 10, 0.36, 1.5, 5, 4, faint);
+        }
     }
     // Children under one zoom, each only moved: the renderer keeps one transform for all of them and
     // draws their text and dots in few batches. The dots of the children before `labelsEnd` go over
@@ -820,6 +861,7 @@ private:
         }
         syncRename(scene);
         syncMore(scene);
+        syncJustAdded(scene);
         Date now = vesk::now();
         VeskAppearance look = VeskWindowRoot::appearanceOf(*this);
         for (const auto& [id, rect] : scene.rects) {
@@ -890,11 +932,22 @@ private:
         button->signal_clicked().connect([this, alive, id] {
             if (!alive.isOver() && actions_.click && !dragging_) actions_.click(id);
         });
-        context_menu::attach(*button, [this, alive, id] { return alive.isOver() ? nullptr : projectMenu(id); });
+        context_menu::attach(*button, [this, alive, id] { return alive.isOver() ? nullptr : projectMenu(id); }, {}, menuWatch());
         button->set_parent(*this);
         return button;
     }
 
+    // Tells the view while one of the map's menus is open.
+    context_menu::Decorate menuWatch() {
+        auto alive = life_.watch();
+        return [this, alive](Gtk::PopoverMenu& menu) {
+            if (alive.isOver()) return;
+            view_.menuShown_.emit(true);
+            menu.signal_closed().connect([this, alive] {
+                if (!alive.isOver()) view_.menuShown_.emit(false);
+            });
+        };
+    }
     Glib::RefPtr<Gio::MenuModel> projectMenu(const std::string& id) const { return actions_.menu ? actions_.menu(id) : nullptr; }
     Glib::RefPtr<Gio::MenuModel> areaMenu(const std::string& id) const { return actions_.areaMenu ? actions_.areaMenu(id) : nullptr; }
 
@@ -911,7 +964,7 @@ public:
             menu = areaMenu(*focusedArea_);
         }
         if (!anchor || !menu) return false;
-        context_menu::popUp(*anchor, menu, anchor->get_width() / 2.0, anchor->get_height() / 2.0);
+        context_menu::popUp(*anchor, menu, anchor->get_width() / 2.0, anchor->get_height() / 2.0, menuWatch());
         return true;
     }
 
@@ -1008,7 +1061,7 @@ private:
         bool running = node.live && node.live->kind == ProjectLive::Kind::running;
         Dressing context{matched ? matches_->at(node.id).marks : std::vector<MapSearch::Range>{},
                          current_ == node.id,
-                         focusedProject_ == node.id,
+                         focusedProject_ == node.id && !model_.drag.get(),
                          view_.zoom_ < 0.75,
                          lifted,
                          look,
@@ -1030,7 +1083,7 @@ private:
         auto mark = [&button](const char* name, bool on) { on ? button.add_css_class(name) : button.remove_css_class(name); };
         mark("match", matched);
         mark("current", current_ == node.id);
-        mark("focused", focusedProject_ == node.id);
+        mark("focused", context.focused);
         mark("compact", context.compact);
         mark("lifted", lifted);
         for (const char* each : {"route-best", "route-alternate", "route-dimmed"}) button.remove_css_class(each);
@@ -1040,6 +1093,8 @@ private:
         // A name with marks keeps its whole width; others may shorten.
         parts.name->set_ellipsize(matched || node.tier == MapTier::label ? Pango::EllipsizeMode::NONE : Pango::EllipsizeMode::END);
         if (parts.age) parts.age->set_text(node.age);
+        if (node.tier == MapTier::label) button.set_tooltip_text(node.name);
+        else button.set_has_tooltip(false);
         accessibility::label(button, spoken);
     }
 
@@ -1072,6 +1127,8 @@ private:
                 pair.first->set_parent(layers_);
                 pair.second->set_parent(layers_);
             }
+            // While finding, the pools of projects that do not match dim.
+            pair.first->set_opacity(matches_ && !matches_->contains(id) ? 0.55 : 1);
             for (auto* light : {pair.first.get(), pair.second.get()}) {
                 light->setNode({rect.width, rect.height});
                 light->setQuiet(node->second.live->kind == ProjectLive::Kind::quiet);
@@ -1089,7 +1146,7 @@ private:
             if (!alive.isOver() && presses == 2 && actions_.rename) actions_.rename(areaID);
         });
         label.add_controller(click);
-        context_menu::attach(label, [this, alive, areaID] { return alive.isOver() ? nullptr : areaMenu(areaID); });
+        context_menu::attach(label, [this, alive, areaID] { return alive.isOver() ? nullptr : areaMenu(areaID); }, {}, menuWatch());
     }
 
     // The rename field stands in for the area's name while the screen renames that area.
@@ -1182,6 +1239,25 @@ private:
         caption_->set_visible(true);
     }
 
+    // "Just added" over the strip of projects that have no area yet.
+    void syncJustAdded(const MapScene& scene) {
+        if (!scene.justAdded) {
+            if (justAdded_) justAdded_->unparent();
+            justAdded_.reset();
+            return;
+        }
+        if (justAdded_) return;
+        justAdded_ = std::make_unique<Gtk::Label>("Just added");
+        justAdded_->add_css_class("vesk-map-just-added");
+        justAdded_->set_can_target(false);
+        Pango::AttrList attributes;
+        auto font = Pango::Attribute::create_attr_font_desc(vesk_font::eyebrow(14, VeskChromeType::serif));
+        attributes.insert(font);
+        justAdded_->set_attributes(attributes);
+        justAdded_->set_parent(*this);
+        restack_ = true;
+    }
+
     // "N more in the list" under an area that hides projects; it shows the list.
     void syncMore(const MapScene& scene) {
         std::set<std::string> wanted;
@@ -1269,7 +1345,9 @@ private:
             start_ = {x, y};
             grabbed_ = model_.project(toMap(toDocument(x, y)));
             panFrom_ = {view_.get_hadjustment()->get_value(), view_.get_vadjustment()->get_value()};
-            if (!grabbed_ && actions_.pressMap) actions_.pressMap();
+            if (grabbed_) return;
+            view_.touched();
+            if (actions_.pressMap) actions_.pressMap();
         });
         gesture->signal_drag_update().connect([this, alive, raw = gesture.get()](double dx, double dy) {
             if (alive.isOver()) return;
@@ -1310,7 +1388,7 @@ private:
         auto alive = life_.watch();
         click->signal_pressed().connect([this, alive](int, double x, double y) {
             if (alive.isOver() || !actions_.mapMenu || pick(x, y) != this) return;
-            if (auto menu = actions_.mapMenu()) context_menu::popUp(*this, menu, x, y);
+            if (auto menu = actions_.mapMenu()) context_menu::popUp(*this, menu, x, y, menuWatch());
         });
         add_controller(click);
     }
@@ -1520,6 +1598,7 @@ private:
     std::unique_ptr<Gtk::Entry> renameField_;
     std::unique_ptr<Gtk::Label> renameCount_;
     std::unique_ptr<Gtk::Box> caption_;
+    std::unique_ptr<Gtk::Label> justAdded_;
     std::string renamingID_;
     bool finishing_ = false;
     std::optional<std::map<std::string, MapSearch::Match>> matches_;
@@ -1621,7 +1700,7 @@ ProjectMapView::ProjectMapView(ProjectMapModel& model, ProjectsScreenState& stat
     }
 
     auto scroll = Gtk::EventControllerScroll::create();
-    scroll->set_flags(Gtk::EventControllerScroll::Flags::VERTICAL | Gtk::EventControllerScroll::Flags::DISCRETE);
+    scroll->set_flags(Gtk::EventControllerScroll::Flags::BOTH_AXES | Gtk::EventControllerScroll::Flags::DISCRETE);
     scroll->set_propagation_phase(Gtk::PropagationPhase::CAPTURE);
     scroll->signal_scroll().connect(
         [this, raw = scroll.get()](double, double dy) {
@@ -1867,6 +1946,7 @@ void ProjectMapView::restoreViewport() {
 void ProjectMapView::touched() {
     lastTouched_ = monotonicSeconds();
     stopMotion();
+    touches_.emit();
 }
 
 void ProjectMapView::reveal(Rect rect, double inset, bool force) {

@@ -102,7 +102,7 @@ std::string nodeStyles() {
                            "color: @vesk_ink; border: none; box-shadow: " + e1 + "; outline: none;");
     rule(".vesk-map-node.lit", "padding: 0 12px 0 10px; border-radius: 12px; box-shadow: " + with(litPlate, e1) + ";");
     rule(".vesk-map-node.label", "background: transparent; box-shadow: none; border-radius: 8px; padding: 0; color: @vesk_mapLabel;");
-    rule(".vesk-map-node.label:hover, .vesk-map-node.label.match",
+    rule(".vesk-map-node.label:not(.near):hover, .vesk-map-node.label.match",
          "background: @vesk_paperRaised; padding: 0 9px 0 7px; min-height: 24px; color: @vesk_ink; transform: translateX(-7px); "
          "box-shadow: " + with("inset 0 0 0 0.5px @vesk_line2", e1) + ";");
     rule(".vesk-map-node.label.compact:not(:hover):not(.match) .name", "opacity: 0;");
@@ -114,7 +114,7 @@ std::string nodeStyles() {
     out += css::sized(".vesk-map-node .name", 13, " font-family: serif; font-weight: 600;");
     out += css::sized(".vesk-map-node.lit .name", 14, " font-family: serif; font-weight: 600;");
     out += css::sized(".vesk-map-node.label .name", 11.5, " font-family: sans-serif; font-weight: 400;");
-    out += css::sized(".vesk-map-node.label:hover .name, .vesk-map-node.label.match .name", 12);
+    out += css::sized(".vesk-map-node.label:not(.near):hover .name, .vesk-map-node.label.match .name", 12);
     out += css::sized(".vesk-map-node .age", 11, " font-feature-settings: \"tnum\"; color: @vesk_ink3;");
     return out + staticStyles();
 }
@@ -245,6 +245,7 @@ public:
         moves_.clear();
         lifts_.clear();
         opacities_.clear();
+        tilts_.clear();
         removeEscape();
         if (gobj()) context_menu::dropAll(*this);
         hideCard();
@@ -377,6 +378,9 @@ public:
     bool fading(double now) const {
         return std::any_of(opacities_.begin(), opacities_.end(), [now](const auto& each) { return each.second.moving(now); });
     }
+    bool tilting(double now) const {
+        return std::any_of(tilts_.begin(), tilts_.end(), [now](const auto& each) { return each.second.moving(now); });
+    }
     bool lifting(double now) const {
         return std::any_of(lifts_.begin(), lifts_.end(), [now](const auto& each) { return each.second.moving(now); });
     }
@@ -387,7 +391,7 @@ public:
         moveTick_ = add_tick_callback([this, alive](const Glib::RefPtr<Gdk::FrameClock>&) {
             if (alive.isOver()) return false;
             double now = monotonicSeconds();
-            bool busy = !moves_.empty() || lifting(now) || fading(now);
+            bool busy = !moves_.empty() || lifting(now) || fading(now) || tilting(now);
             for (auto& [id, opacity] : opacities_)
                 if (auto node = nodes_.find(id); node != nodes_.end()) node->second->set_opacity(opacity.level(now));
             relayout();
@@ -420,10 +424,12 @@ public:
         }
     }
     // A zoom across 0.75 shows labels as dots or names.
+    // Above 140 % labels show only their find marks.
     void zoomChanged() {
-        bool compact = view_.zoom_ < 0.75;
-        if (compact == compact_) return;
+        bool compact = view_.zoom_ < 0.75, near = view_.zoom_ > 1.4;
+        if (compact == compact_ && near == near_) return;
         compact_ = compact;
+        near_ = near;
         sync();
     }
     Gtk::Widget* node(const std::string& id) const {
@@ -451,17 +457,50 @@ protected:
         place(*renameCount_, {frame.x + fieldWidth + 12, frame.y + 3 + (28 - countHeight) / 2.0, 0, 0});
     }
 
-    void place(Gtk::Widget& child, Rect rect) const {
+    // Optionally scaled by `scale` and turned by `degrees` about the child's middle.
+    void place(Gtk::Widget& child, Rect rect, double scale = 1, double degrees = 0) const {
         Point o = offset();
         double zoom = view_.zoom_;
         int w = 0, h = 0, ignored = 0;
         child.measure(Gtk::Orientation::HORIZONTAL, -1, w, ignored, ignored, ignored);
         child.measure(Gtk::Orientation::VERTICAL, -1, h, ignored, ignored, ignored);
+        w = std::max(w, static_cast<int>(rect.width));
+        h = std::max(h, static_cast<int>(rect.height));
         graphene_point_t at = GRAPHENE_POINT_INIT(static_cast<float>(o.x + (rect.x + MapDocument::leading) * zoom),
                                                   static_cast<float>(o.y + (rect.y + MapDocument::top) * zoom));
         auto* transform = gsk_transform_scale(gsk_transform_translate(nullptr, &at), static_cast<float>(zoom), static_cast<float>(zoom));
-        gtk_widget_allocate(child.gobj(), std::max(w, static_cast<int>(rect.width)), std::max(h, static_cast<int>(rect.height)), -1,
-                            transform);
+        if (scale != 1 || degrees != 0) {
+            graphene_point_t middle = GRAPHENE_POINT_INIT(w / 2.0f, h / 2.0f), back = GRAPHENE_POINT_INIT(-w / 2.0f, -h / 2.0f);
+            transform = gsk_transform_translate(transform, &middle);
+            transform = gsk_transform_rotate(transform, static_cast<float>(degrees));
+            transform = gsk_transform_scale(transform, static_cast<float>(scale), static_cast<float>(scale));
+            transform = gsk_transform_translate(transform, &back);
+        }
+        gtk_widget_allocate(child.gobj(), w, h, -1, transform);
+    }
+    // Lit and card nodes keep a readable size on a map zoomed out below 85 %.
+    double readableScale(const std::string& id) const {
+        const auto& all = model_.nodes.get();
+        auto node = all.find(id);
+        if (node == all.end() || node->second.tier == MapTier::label) return 1;
+        double zoom = view_.zoom_;
+        if (zoom >= 0.85) return 1;
+        return zoom < 0.5 ? 1.4 : std::min(0.85 / zoom, 1.4);
+    }
+    // The carried node tilts and grows a little (1 is carried), eased as it is picked up and let go.
+    double tilt(const std::string& id, bool dragged, double now) {
+        auto found = tilts_.find(id);
+        if (found == tilts_.end()) {
+            if (!dragged) return 0;
+            found = tilts_.emplace(id, VeskFade(0)).first;
+        }
+        VeskFade& fade = found->second;
+        fade.set(dragged ? 1 : 0, DesignSystem::shared().reduceMotion() ? std::nullopt
+                                  : std::optional(dragged ? VeskMotion::lift : VeskMotion::land), now);
+        double level = fade.level(now);
+        if (fade.moving(now)) watchMoves();
+        else if (!dragged) tilts_.erase(found);
+        return level;
     }
 
     void size_allocate_vfunc(int, int, int) override {
@@ -478,7 +517,9 @@ protected:
             Rect rect = dragged ? drag->current() : landing && landing->id == id ? landing->rect : found->second;
             rect = moved(id, rect, dragged, scene);
             Rect lifted = rect.offsetBy(0, -2 * lift(id, now));
-            place(*button, lifted);
+            double carried = DesignSystem::shared().reduceMotion() ? 0 : tilt(id, dragged, now);
+            double scale = dragged ? 1 : readableScale(id);
+            place(*button, lifted, scale * (1 + 0.03 * carried), -1.2 * carried);
             if (lights_.contains(id)) lightFrames_[id] = {MapLight::frame(rect), MapLight::frame(lifted)};
         }
         if (caption_ && caption_->get_visible() && drag) {
@@ -811,6 +852,7 @@ private:
             moves_.erase(it->first);
             lifts_.erase(it->first);
             opacities_.erase(it->first);
+            tilts_.erase(it->first);
             it = nodes_.erase(it);
             restack_ = true;
         }
@@ -1050,7 +1092,10 @@ private:
     void dress(Gtk::Button& button, const ProjectNode& node, Date now, const VeskAppearance& look) {
         bool matched = matches_ && matches_->contains(node.id);
         bool lifted = model_.drag.get() && model_.drag.get()->id == node.id;
-        NodeLook shape{node.tier, node.pigment, node.monogram, sealState(node.live)};
+        // Close up, a label keeps only its find marks.
+        MapTier drawnTier = node.tier;
+        bool near = near_ && drawnTier == MapTier::label;
+        NodeLook shape{drawnTier, node.pigment, node.monogram, sealState(node.live)};
         auto& parts = parts_[node.id];
         if (!parts.name || !(parts.look == shape)) {
             parts.look = shape;
@@ -1060,12 +1105,13 @@ private:
         if (parts.status) parts.status->setLive(node.live);
         bool running = node.live && node.live->kind == ProjectLive::Kind::running;
         Dressing context{matched ? matches_->at(node.id).marks : std::vector<MapSearch::Range>{},
-                         current_ == node.id,
+                         current_ == node.id && !near,
                          focusedProject_ == node.id && !model_.drag.get(),
                          view_.zoom_ < 0.75,
                          lifted,
                          look,
-                         routeMark(node.id),
+                         near ? std::string() : routeMark(node.id),
+                         near,
                          lifted ? 0.96 : nodeOpacity(node, matched),
                          running ? static_cast<long long>((now - node.live->since).count() / 60) : 0};
         // Unchanged: nothing to write (the spoken text counts running minutes, so they are part of it).
@@ -1079,10 +1125,11 @@ private:
         const std::string& route = context.route;
         double opacity = context.opacity;
         for (const char* tier : {"lit", "card", "label"}) button.remove_css_class(tier);
-        button.add_css_class(node.tier == MapTier::lit ? "lit" : node.tier == MapTier::card ? "card" : "label");
+        button.add_css_class(drawnTier == MapTier::lit ? "lit" : drawnTier == MapTier::card ? "card" : "label");
         auto mark = [&button](const char* name, bool on) { on ? button.add_css_class(name) : button.remove_css_class(name); };
         mark("match", matched);
-        mark("current", current_ == node.id);
+        mark("current", context.current);
+        mark("near", context.near);
         mark("focused", context.focused);
         mark("compact", context.compact);
         mark("lifted", lifted);
@@ -1091,9 +1138,9 @@ private:
         fade(node.id, button, opacity);
         parts.name->set_markup(text);
         // A name with marks keeps its whole width; others may shorten.
-        parts.name->set_ellipsize(matched || node.tier == MapTier::label ? Pango::EllipsizeMode::NONE : Pango::EllipsizeMode::END);
+        parts.name->set_ellipsize(matched || drawnTier == MapTier::label ? Pango::EllipsizeMode::NONE : Pango::EllipsizeMode::END);
         if (parts.age) parts.age->set_text(node.age);
-        if (node.tier == MapTier::label) button.set_tooltip_text(node.name);
+        if (drawnTier == MapTier::label) button.set_tooltip_text(node.name);
         else button.set_has_tooltip(false);
         accessibility::label(button, spoken);
     }
@@ -1569,6 +1616,7 @@ private:
         bool current = false, focused = false, compact = false, lifted = false;
         VeskAppearance appearance;  // the name's ink
         std::string route;
+        bool near = false;  // a label close up: find marks only
         double opacity = 1;
         long long runningMinutes = 0;
         bool operator==(const Dressing&) const = default;
@@ -1581,9 +1629,9 @@ private:
     std::map<std::string, Move> moves_;
     guint moveTick_ = 0;
     bool settling_ = false;
-    std::map<std::string, VeskFade> lifts_, opacities_;
+    std::map<std::string, VeskFade> lifts_, opacities_, tilts_;
     bool arranging_ = false;
-    bool compact_ = false;
+    bool compact_ = false, near_ = false;
     std::map<std::string, std::pair<std::unique_ptr<MapLight>, std::unique_ptr<MapLight>>> lights_;  // pool, fixture
     std::map<std::string, std::pair<Rect, Rect>> lightFrames_;  // pool, fixture
     using WashKey = std::tuple<std::size_t, bool, double, double>;  // wash, dark, frame size

@@ -1066,6 +1066,8 @@ TEST_F(MapViewTest, ACarriedProjectLeavesADashedHoleAndLightsItsAreaAndSlot) {
         }
         return dark;
     };
+    graphene_rect_t resting;
+    ASSERT_TRUE(gtk_widget_compute_bounds(node(moved)->gobj(), view->get_child()->gobj(), &resting));
     auto before = testing::render(*view);
     EXPECT_EQ(dashed(before, tools.frame.insetBy(-6, 0), 0.75), 0) << "no highlight before the drag";
     bool seen = false;
@@ -1078,9 +1080,51 @@ TEST_F(MapViewTest, ACarriedProjectLeavesADashedHoleAndLightsItsAreaAndSlot) {
         EXPECT_GT(dashed(drawn, {f.x - 6, f.y - 4, f.width + 10, f.height - 2}, 0.75), 3) << "the target area is outlined";
         if (const auto& slot = model->drag.get()->slot) EXPECT_GT(dashed(drawn, *slot, 0.75), 2) << "the landing slot is outlined";
         EXPECT_FALSE(node(moved)->has_css_class("focused")) << "no focus ring while carried";
+        // Tilted and a little larger: its drawn bounds outgrow its own size.
+        ASSERT_TRUE(runUntil([&] { return !view->moving(); }));
+        graphene_rect_t bounds;
+        ASSERT_TRUE(gtk_widget_compute_bounds(node(moved)->gobj(), view->get_child()->gobj(), &bounds));
+        EXPECT_GT(bounds.size.width, resting.size.width * 1.025);
+        EXPECT_GT(bounds.size.height, resting.size.height * 1.1) << "turned by a degree or so";
         seen = true;
     });
     EXPECT_TRUE(seen);
+    ASSERT_TRUE(runUntil([&] { return !model->drag.get() && !view->moving(); }));
+    graphene_rect_t bounds;
+    ASSERT_TRUE(gtk_widget_compute_bounds(node(moved)->gobj(), view->get_child()->gobj(), &bounds));
+    EXPECT_NEAR(bounds.size.width, resting.size.width, 0.5) << "set down straight";
+    EXPECT_NEAR(bounds.size.height, resting.size.height, 0.5);
+
+}
+
+TEST_F(MapViewTest, ZoomedOutCardsStayReadableAndCloseUpLabelsShowOnlyTheirFindMarks) {
+    EXPECT_EQ(node(projects[4].path)->get_tooltip_text(), "old") << "a label names itself in its tooltip";
+    EXPECT_FALSE(node(projects[0].path)->get_has_tooltip());
+    workspace->projectsScreen.routePreview.set(MapRoute{projects[0].path, {projects[2].path}});
+    struct Case {
+        double zoom, cardScale;
+        bool labelMarked;
+    };
+    double plain = 0;  // the card's drawn width at 100 %
+    for (const Case& c : {Case{1.0, 1, true}, Case{0.6, 1.4, true}, Case{0.7, 0.85 / 0.7, true}, Case{0.9, 1, true}, Case{1.4, 1, true},
+                          Case{1.5, 1, false}}) {
+        workspace->projectsScreen.requestZoom({ProjectsScreenState::ZoomCommand::to(c.zoom)});
+        ASSERT_TRUE(runUntil([&] { return !view->viewMoving() && std::abs(view->magnification() - c.zoom) < 1e-6 && !view->moving(); }));
+        ASSERT_TRUE(testing::paintedFrames(*view));
+        graphene_rect_t bounds;
+        Gtk::Widget* card = node(projects[1].path);
+        ASSERT_TRUE(gtk_widget_compute_bounds(card->gobj(), view->get_child()->gobj(), &bounds));
+        if (c.zoom == 1.0) plain = bounds.size.width;
+        EXPECT_NEAR(bounds.size.width, plain * c.zoom * c.cardScale, 1) << "zoom " << c.zoom;
+        EXPECT_EQ(node(projects[4].path)->has_css_class("route-dimmed"), c.labelMarked) << "zoom " << c.zoom;
+    }
+    // Close up a label still shows what a find matched.
+    std::map<std::string, MapSearch::Match> matches{{projects[4].path, MapSearch::Match{}}};
+    view->setMatches(matches, projects[4].path);
+    EXPECT_TRUE(node(projects[4].path)->has_css_class("match"));
+    EXPECT_FALSE(node(projects[4].path)->has_css_class("current"));
+    view->setMatches(std::nullopt, std::nullopt);
+    workspace->projectsScreen.routePreview.set(std::nullopt);
 }
 
 TEST_F(MapViewTest, APressOnTheEmptyMapAndASidewaysScrollAreTouches) {

@@ -692,6 +692,20 @@ TEST_F(MapViewTest, TheRouteGrowsAgainOnlyForAnotherProject) {
     AppearanceSettings::shared().setOverride(std::nullopt);
 }
 
+TEST_F(MapViewTest, TheRouteLineFadesOutWhenThePreviewGoes) {
+    ProjectsScreenState& state = workspace->projectsScreen;
+    for (bool reduced : {false, true}) {
+        if (reduced) AppearanceSettings::shared().setOverride(AppearanceInputs{.reduceMotion = true});
+        state.routePreview.set(MapRoute{projects[3].path, {}});
+        ASSERT_TRUE(runUntil([&] { return layer->progress() == 1 && testing::drawsSomething(*layer); })) << "reduced " << reduced;
+        state.routePreview.set(std::nullopt);
+        ASSERT_TRUE(testing::paintedFrames(*layer, 1));
+        EXPECT_TRUE(testing::drawsSomething(*layer)) << "reduced " << reduced << ": it fades rather than vanishes";
+        EXPECT_TRUE(runUntil([&] { return !testing::drawsSomething(*layer); })) << "reduced " << reduced << ": and is gone";
+    }
+    AppearanceSettings::shared().setOverride(std::nullopt);
+}
+
 TEST_F(MapViewTest, WithoutAClearPathTheButtonRevealsTheProject) {
     ProjectsScreenState& state = workspace->projectsScreen;
     state.requestZoom({ProjectsScreenState::ZoomCommand::to(2.0)});

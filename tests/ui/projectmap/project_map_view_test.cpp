@@ -1041,7 +1041,7 @@ TEST_F(MapViewTest, NewProjectsWaitUnderJustAddedAndAMapWithoutAreasLiesOnStone)
     auto [sx, sy] = onWindow({strip.x + 6, strip.y + 2});
     EXPECT_NEAR(cx, sx, 2) << "over the strip of projects without an area";
     EXPECT_NEAR(cy, sy, 2);
-    auto plain = testing::render(*view).premultiplied(view->get_width() - 4, view->get_height() - 4);
+    auto plain = testing::render(*view, testing::screenshotPath("project-map-just-added.png")).premultiplied(view->get_width() - 4, view->get_height() - 4);
 
     file.areas.clear();
     workspace->areas->replace(file);

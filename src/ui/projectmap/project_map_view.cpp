@@ -102,7 +102,7 @@ std::string nodeStyles() {
                            "color: @vesk_ink; border: none; box-shadow: " + e1 + "; outline: none;");
     rule(".vesk-map-node.lit", "padding: 0 12px 0 10px; border-radius: 12px; box-shadow: " + with(litPlate, e1) + ";");
     rule(".vesk-map-node.label", "background: transparent; box-shadow: none; border-radius: 8px; padding: 0; color: @vesk_mapLabel;");
-    rule(".vesk-map-node.label:hover, .vesk-map-node.label.match",
+    rule(".vesk-map-node.label:not(.near):hover, .vesk-map-node.label.match",
          "background: @vesk_paperRaised; padding: 0 9px 0 7px; min-height: 24px; color: @vesk_ink; transform: translateX(-7px); "
          "box-shadow: " + with("inset 0 0 0 0.5px @vesk_line2", e1) + ";");
     rule(".vesk-map-node.label.compact:not(:hover):not(.match) .name", "opacity: 0;");
@@ -114,7 +114,7 @@ std::string nodeStyles() {
     out += css::sized(".vesk-map-node .name", 13, " font-family: serif; font-weight: 600;");
     out += css::sized(".vesk-map-node.lit .name", 14, " font-family: serif; font-weight: 600;");
     out += css::sized(".vesk-map-node.label .name", 11.5, " font-family: sans-serif; font-weight: 400;");
-    out += css::sized(".vesk-map-node.label:hover .name, .vesk-map-node.label.match .name", 12);
+    out += css::sized(".vesk-map-node.label:not(.near):hover .name, .vesk-map-node.label.match .name", 12);
     out += css::sized(".vesk-map-node .age", 11, " font-feature-settings: \"tnum\"; color: @vesk_ink3;");
     return out + staticStyles();
 }
@@ -135,6 +135,7 @@ std::string staticStyles() {
 .vesk-map-area-name { padding: 0 6px; min-height: 22px; border-radius: 11px; background-color: transparent;
   transition: background-color 150ms ease-out; }
 .vesk-map-area-name:hover { background-color: alpha(@vesk_paperSunk, 0.6); }
+.vesk-map-just-added { color: @vesk_ink2; }
 .vesk-map-area-name .title { font-family: serif; font-style: italic; font-size: 14px; color: @vesk_ink2; }
 .vesk-map-rename { font-style: italic; font-size: 14px; color: @vesk_ink; min-height: 28px; padding: 0 8px;
   border-radius: 7px; background: @vesk_paperRaised; border: 0.5px solid @vesk_line2; box-shadow: 0 0 0 3.5px @vesk_focusGlow; }
@@ -244,6 +245,7 @@ public:
         moves_.clear();
         lifts_.clear();
         opacities_.clear();
+        tilts_.clear();
         removeEscape();
         if (gobj()) context_menu::dropAll(*this);
         hideCard();
@@ -262,6 +264,8 @@ public:
         names_.clear();
         if (caption_) caption_->unparent();
         caption_.reset();
+        if (justAdded_) justAdded_->unparent();
+        justAdded_.reset();
         for (auto& [id, more] : more_) more->unparent();
         more_.clear();
         endRenameField();
@@ -374,6 +378,9 @@ public:
     bool fading(double now) const {
         return std::any_of(opacities_.begin(), opacities_.end(), [now](const auto& each) { return each.second.moving(now); });
     }
+    bool tilting(double now) const {
+        return std::any_of(tilts_.begin(), tilts_.end(), [now](const auto& each) { return each.second.moving(now); });
+    }
     bool lifting(double now) const {
         return std::any_of(lifts_.begin(), lifts_.end(), [now](const auto& each) { return each.second.moving(now); });
     }
@@ -384,7 +391,7 @@ public:
         moveTick_ = add_tick_callback([this, alive](const Glib::RefPtr<Gdk::FrameClock>&) {
             if (alive.isOver()) return false;
             double now = monotonicSeconds();
-            bool busy = !moves_.empty() || lifting(now) || fading(now);
+            bool busy = !moves_.empty() || lifting(now) || fading(now) || tilting(now);
             for (auto& [id, opacity] : opacities_)
                 if (auto node = nodes_.find(id); node != nodes_.end()) node->second->set_opacity(opacity.level(now));
             relayout();
@@ -411,16 +418,18 @@ public:
         if (lifted == liftedID_) return;
         std::optional<std::string> before = std::exchange(liftedID_, lifted);
         Date now = vesk::now();
-        for (const auto& id : {before, lifted}) {
+        for (const auto& id : {before, lifted, focusedProject_}) {
             if (!id || !nodes_.contains(*id) || !model_.nodes.get().contains(*id)) continue;
             dress(*nodes_.at(*id), model_.nodes.get().at(*id), now, VeskWindowRoot::appearanceOf(*this));
         }
     }
     // A zoom across 0.75 shows labels as dots or names.
+    // Above 140 % labels show only their find marks.
     void zoomChanged() {
-        bool compact = view_.zoom_ < 0.75;
-        if (compact == compact_) return;
+        bool compact = view_.zoom_ < 0.75, near = view_.zoom_ > 1.4;
+        if (compact == compact_ && near == near_) return;
         compact_ = compact;
+        near_ = near;
         sync();
     }
     Gtk::Widget* node(const std::string& id) const {
@@ -448,17 +457,50 @@ protected:
         place(*renameCount_, {frame.x + fieldWidth + 12, frame.y + 3 + (28 - countHeight) / 2.0, 0, 0});
     }
 
-    void place(Gtk::Widget& child, Rect rect) const {
+    // Optionally scaled by `scale` and turned by `degrees` about the child's middle.
+    void place(Gtk::Widget& child, Rect rect, double scale = 1, double degrees = 0) const {
         Point o = offset();
         double zoom = view_.zoom_;
         int w = 0, h = 0, ignored = 0;
         child.measure(Gtk::Orientation::HORIZONTAL, -1, w, ignored, ignored, ignored);
         child.measure(Gtk::Orientation::VERTICAL, -1, h, ignored, ignored, ignored);
+        w = std::max(w, static_cast<int>(rect.width));
+        h = std::max(h, static_cast<int>(rect.height));
         graphene_point_t at = GRAPHENE_POINT_INIT(static_cast<float>(o.x + (rect.x + MapDocument::leading) * zoom),
                                                   static_cast<float>(o.y + (rect.y + MapDocument::top) * zoom));
         auto* transform = gsk_transform_scale(gsk_transform_translate(nullptr, &at), static_cast<float>(zoom), static_cast<float>(zoom));
-        gtk_widget_allocate(child.gobj(), std::max(w, static_cast<int>(rect.width)), std::max(h, static_cast<int>(rect.height)), -1,
-                            transform);
+        if (scale != 1 || degrees != 0) {
+            graphene_point_t middle = GRAPHENE_POINT_INIT(w / 2.0f, h / 2.0f), back = GRAPHENE_POINT_INIT(-w / 2.0f, -h / 2.0f);
+            transform = gsk_transform_translate(transform, &middle);
+            transform = gsk_transform_rotate(transform, static_cast<float>(degrees));
+            transform = gsk_transform_scale(transform, static_cast<float>(scale), static_cast<float>(scale));
+            transform = gsk_transform_translate(transform, &back);
+        }
+        gtk_widget_allocate(child.gobj(), w, h, -1, transform);
+    }
+    // Lit and card nodes keep a readable size on a map zoomed out below 85 %.
+    double readableScale(const std::string& id) const {
+        const auto& all = model_.nodes.get();
+        auto node = all.find(id);
+        if (node == all.end() || node->second.tier == MapTier::label) return 1;
+        double zoom = view_.zoom_;
+        if (zoom >= 0.85) return 1;
+        return zoom < 0.5 ? 1.4 : std::min(0.85 / zoom, 1.4);
+    }
+    // The carried node tilts and grows a little (1 is carried), eased as it is picked up and let go.
+    double tilt(const std::string& id, bool dragged, double now) {
+        auto found = tilts_.find(id);
+        if (found == tilts_.end()) {
+            if (!dragged) return 0;
+            found = tilts_.emplace(id, VeskFade(0)).first;
+        }
+        VeskFade& fade = found->second;
+        fade.set(dragged ? 1 : 0, DesignSystem::shared().reduceMotion() ? std::nullopt
+                                  : std::optional(dragged ? VeskMotion::lift : VeskMotion::land), now);
+        double level = fade.level(now);
+        if (fade.moving(now)) watchMoves();
+        else if (!dragged) tilts_.erase(found);
+        return level;
     }
 
     void size_allocate_vfunc(int, int, int) override {
@@ -475,7 +517,9 @@ protected:
             Rect rect = dragged ? drag->current() : landing && landing->id == id ? landing->rect : found->second;
             rect = moved(id, rect, dragged, scene);
             Rect lifted = rect.offsetBy(0, -2 * lift(id, now));
-            place(*button, lifted);
+            double carried = DesignSystem::shared().reduceMotion() ? 0 : tilt(id, dragged, now);
+            double scale = dragged ? 1 : readableScale(id);
+            place(*button, lifted, scale * (1 + 0.03 * carried), -1.2 * carried);
             if (lights_.contains(id)) lightFrames_[id] = {MapLight::frame(rect), MapLight::frame(lifted)};
         }
         if (caption_ && caption_->get_visible() && drag) {
@@ -483,6 +527,7 @@ protected:
             caption_->measure(Gtk::Orientation::HORIZONTAL, -1, ignored, w, ignored, ignored);
             place(*caption_, {drag->pointer.x + 20 - w / zoom, drag->pointer.y + 24, 0, 0});
         }
+        if (justAdded_ && scene.justAdded) place(*justAdded_, {scene.justAdded->x + 6, scene.justAdded->y + 2, 0, 0});
         for (const auto& area : scene.areas) {
             auto found = names_.find(area.id);
             if (found != names_.end()) place(*found->second, ProjectMapLayout::nameBox(area.frame, area.nameWidth));
@@ -541,6 +586,7 @@ public:
 private:
     static constexpr double kCacheMargin = 256;  // points around what the view shows
     static constexpr float kCacheSide = 4096;     // pixels, at most
+    static constexpr std::size_t kStoneWash = 3;  // of the six washes
 
     // What the view shows of this widget, in its points.
     graphene_rect_t shown() const {
@@ -581,34 +627,30 @@ private:
         // Washes are drawn once per wash, appearance and area size, and kept while drawn.
         const auto& washes = VeskColor::washes();
         std::map<WashKey, Glib::RefPtr<Gdk::Texture>> kept;
-        for (const auto& area : scene.areas) {
-            std::size_t index = static_cast<std::size_t>(std::max<std::int64_t>(area.washIndex, 0)) % washes.size();
-            WashKey key{index, appearance.dark, area.frame.width, area.frame.height};
+        auto drawWash = [&](std::size_t index, const Rect& rect, double opacity) {
+            WashKey key{index, appearance.dark, rect.width, rect.height};
             auto& texture = kept[key];
             if (!texture) {
                 auto found = washTextures_.find(key);
                 auto stops = VeskColor::washStops(washes[index], appearance.dark);
-                texture = found != washTextures_.end() ? found->second : washTexture(stops, {area.frame.width, area.frame.height});
+                texture = found != washTextures_.end() ? found->second : washTexture(stops, {rect.width, rect.height});
             }
-            graphene_rect_t bounds = place(area.frame);
-            double opacity = washOpacity(area.id);
+            graphene_rect_t bounds = place(rect);
             if (opacity < 1) gtk_snapshot_push_opacity(snapshot->gobj(), opacity);
             gtk_snapshot_append_texture(snapshot->gobj(), texture->gobj(), &bounds);
             if (opacity < 1) gtk_snapshot_pop(snapshot->gobj());
+        };
+        // A map without areas lies on one stone wash reaching past the document's edges.
+        if (scene.isField && scene.areas.empty()) {
+            Size doc = document();
+            drawWash(kStoneWash, {-40 - MapDocument::leading, -10 - MapDocument::top, doc.width + 80, doc.height + 20}, 0.7);
+        }
+        for (const auto& area : scene.areas) {
+            std::size_t index = static_cast<std::size_t>(std::max<std::int64_t>(area.washIndex, 0)) % washes.size();
+            drawWash(index, area.frame, washOpacity(area.id));
         }
         washTextures_ = std::move(kept);
-        if (const auto& drag = model_.drag.get(); drag && drag->slot) {
-            graphene_rect_t bounds = place(drag->slot->insetBy(-2, -2));
-            auto cairo = snapshot->append_cairo(&bounds);
-            VeskRGBA focus = VeskColor{VeskColor::Token::focus}.resolved(appearance);
-            cairo->set_source_rgba(focus.red, focus.green, focus.blue, 0.8);
-            cairo->set_line_width(1.5 * zoom);
-            std::vector<double> dashes{2 * zoom, 5 * zoom};
-            cairo->set_dash(dashes, 0);
-            graphene_rect_t slot = place(*drag->slot);
-            cairo->rectangle(slot.origin.x, slot.origin.y, slot.size.width, slot.size.height);
-            cairo->stroke();
-        }
+        if (const auto& drag = model_.drag.get()) drawDragLayer(snapshot, *drag, scene, appearance, place);
         Layers order = layers();
         if (GskRenderNode* node = drawZoomed(order.content, order.dots, order.labelsEnd, appearance.dark)) {
             gtk_snapshot_append_node(snapshot->gobj(), node);
@@ -618,6 +660,46 @@ private:
         dropOver();
         for (std::size_t i = 0; i < order.over.size(); ++i)
             if (GskRenderNode* node = drawZoomed({order.over[i]}, {order.overDots[i]}, 0, appearance.dark)) over_.push_back(node);
+    }
+    // Under the nodes while a project is carried: the dashed hole it came from, the target area's
+    // highlight and the rounded slot it would land in.
+    template <typename Place>
+    void drawDragLayer(const Glib::RefPtr<Gtk::Snapshot>& snapshot, const MapDrag& drag, const MapScene& scene,
+                       const VeskAppearance& appearance, const Place& place) const {
+        double zoom = view_.zoom_;
+        VeskRGBA ink = VeskColor{VeskColor::Token::ink}.resolved(appearance);
+        auto outline = [&](const Rect& rect, double radius, double inkAlpha, double width, double on, double off,
+                           std::optional<VeskRGBA> fill) {
+            graphene_rect_t bounds = place(rect);
+            auto cairo = snapshot->append_cairo(&bounds);
+            cairo_t* c = cairo->cobj();
+            double inset = width * zoom / 2;
+            cairo_shapes::roundedRect(c, bounds.origin.x + inset, bounds.origin.y + inset, bounds.size.width - 2 * inset,
+                                      bounds.size.height - 2 * inset, radius * zoom);
+            if (fill) {
+                cairo_shapes::setSource(c, *fill);
+                cairo_fill_preserve(c);
+            }
+            cairo_shapes::setSource(c, ink, inkAlpha);
+            cairo_set_line_width(c, width * zoom);
+            double dashes[] = {on * zoom, off * zoom};
+            cairo_set_dash(c, dashes, 2, 0);
+            cairo_stroke(c);
+        };
+        outline(drag.origin, 10, 0.3, 1, 4, 3, std::nullopt);
+        if (!drag.targetArea) return;
+        auto target = std::find_if(scene.areas.begin(), scene.areas.end(), [&](const auto& a) { return a.id == *drag.targetArea; });
+        if (target == scene.areas.end()) return;
+        const auto& washes = VeskColor::washes();
+        VeskColor wash = washes[static_cast<std::size_t>(std::max<std::int64_t>(target->washIndex, 0)) % washes.size()];
+        wash.alpha *= 0.08;
+        const Rect& f = target->frame;
+        outline({f.x - 6, f.y - 4, f.width + 10, f.height - 2}, 28, 0.28, 1.5, 5, 4, wash.resolved(appearance));
+        if (drag.slot) {
+            VeskRGBA faint = ink;
+            faint.alpha *= 0.035;
+            outline(*drag.slot, 10, 0.36, 1.5, 5, 4, faint);
+        }
     }
     // Children under one zoom, each only moved: the renderer keeps one transform for all of them and
     // draws their text and dots in few batches. The dots of the children before `labelsEnd` go over
@@ -770,6 +852,7 @@ private:
             moves_.erase(it->first);
             lifts_.erase(it->first);
             opacities_.erase(it->first);
+            tilts_.erase(it->first);
             it = nodes_.erase(it);
             restack_ = true;
         }
@@ -820,6 +903,7 @@ private:
         }
         syncRename(scene);
         syncMore(scene);
+        syncJustAdded(scene);
         Date now = vesk::now();
         VeskAppearance look = VeskWindowRoot::appearanceOf(*this);
         for (const auto& [id, rect] : scene.rects) {
@@ -890,11 +974,22 @@ private:
         button->signal_clicked().connect([this, alive, id] {
             if (!alive.isOver() && actions_.click && !dragging_) actions_.click(id);
         });
-        context_menu::attach(*button, [this, alive, id] { return alive.isOver() ? nullptr : projectMenu(id); });
+        context_menu::attach(*button, [this, alive, id] { return alive.isOver() ? nullptr : projectMenu(id); }, {}, menuWatch());
         button->set_parent(*this);
         return button;
     }
 
+    // Tells the view while one of the map's menus is open.
+    context_menu::Decorate menuWatch() {
+        auto alive = life_.watch();
+        return [this, alive](Gtk::PopoverMenu& menu) {
+            if (alive.isOver()) return;
+            view_.menuShown_.emit(true);
+            menu.signal_closed().connect([this, alive] {
+                if (!alive.isOver()) view_.menuShown_.emit(false);
+            });
+        };
+    }
     Glib::RefPtr<Gio::MenuModel> projectMenu(const std::string& id) const { return actions_.menu ? actions_.menu(id) : nullptr; }
     Glib::RefPtr<Gio::MenuModel> areaMenu(const std::string& id) const { return actions_.areaMenu ? actions_.areaMenu(id) : nullptr; }
 
@@ -911,7 +1006,7 @@ public:
             menu = areaMenu(*focusedArea_);
         }
         if (!anchor || !menu) return false;
-        context_menu::popUp(*anchor, menu, anchor->get_width() / 2.0, anchor->get_height() / 2.0);
+        context_menu::popUp(*anchor, menu, anchor->get_width() / 2.0, anchor->get_height() / 2.0, menuWatch());
         return true;
     }
 
@@ -997,7 +1092,10 @@ private:
     void dress(Gtk::Button& button, const ProjectNode& node, Date now, const VeskAppearance& look) {
         bool matched = matches_ && matches_->contains(node.id);
         bool lifted = model_.drag.get() && model_.drag.get()->id == node.id;
-        NodeLook shape{node.tier, node.pigment, node.monogram, sealState(node.live)};
+        // Close up, a label keeps only its find marks.
+        MapTier drawnTier = node.tier;
+        bool near = near_ && drawnTier == MapTier::label;
+        NodeLook shape{drawnTier, node.pigment, node.monogram, sealState(node.live)};
         auto& parts = parts_[node.id];
         if (!parts.name || !(parts.look == shape)) {
             parts.look = shape;
@@ -1007,12 +1105,13 @@ private:
         if (parts.status) parts.status->setLive(node.live);
         bool running = node.live && node.live->kind == ProjectLive::Kind::running;
         Dressing context{matched ? matches_->at(node.id).marks : std::vector<MapSearch::Range>{},
-                         current_ == node.id,
-                         focusedProject_ == node.id,
+                         current_ == node.id && !near,
+                         focusedProject_ == node.id && !model_.drag.get(),
                          view_.zoom_ < 0.75,
                          lifted,
                          look,
-                         routeMark(node.id),
+                         near ? std::string() : routeMark(node.id),
+                         near,
                          lifted ? 0.96 : nodeOpacity(node, matched),
                          running ? static_cast<long long>((now - node.live->since).count() / 60) : 0};
         // Unchanged: nothing to write (the spoken text counts running minutes, so they are part of it).
@@ -1026,11 +1125,12 @@ private:
         const std::string& route = context.route;
         double opacity = context.opacity;
         for (const char* tier : {"lit", "card", "label"}) button.remove_css_class(tier);
-        button.add_css_class(node.tier == MapTier::lit ? "lit" : node.tier == MapTier::card ? "card" : "label");
+        button.add_css_class(drawnTier == MapTier::lit ? "lit" : drawnTier == MapTier::card ? "card" : "label");
         auto mark = [&button](const char* name, bool on) { on ? button.add_css_class(name) : button.remove_css_class(name); };
         mark("match", matched);
-        mark("current", current_ == node.id);
-        mark("focused", focusedProject_ == node.id);
+        mark("current", context.current);
+        mark("near", context.near);
+        mark("focused", context.focused);
         mark("compact", context.compact);
         mark("lifted", lifted);
         for (const char* each : {"route-best", "route-alternate", "route-dimmed"}) button.remove_css_class(each);
@@ -1038,8 +1138,10 @@ private:
         fade(node.id, button, opacity);
         parts.name->set_markup(text);
         // A name with marks keeps its whole width; others may shorten.
-        parts.name->set_ellipsize(matched || node.tier == MapTier::label ? Pango::EllipsizeMode::NONE : Pango::EllipsizeMode::END);
+        parts.name->set_ellipsize(matched || drawnTier == MapTier::label ? Pango::EllipsizeMode::NONE : Pango::EllipsizeMode::END);
         if (parts.age) parts.age->set_text(node.age);
+        if (drawnTier == MapTier::label) button.set_tooltip_text(node.name);
+        else button.set_has_tooltip(false);
         accessibility::label(button, spoken);
     }
 
@@ -1072,6 +1174,8 @@ private:
                 pair.first->set_parent(layers_);
                 pair.second->set_parent(layers_);
             }
+            // While finding, the pools of projects that do not match dim.
+            pair.first->set_opacity(matches_ && !matches_->contains(id) ? 0.55 : 1);
             for (auto* light : {pair.first.get(), pair.second.get()}) {
                 light->setNode({rect.width, rect.height});
                 light->setQuiet(node->second.live->kind == ProjectLive::Kind::quiet);
@@ -1089,7 +1193,7 @@ private:
             if (!alive.isOver() && presses == 2 && actions_.rename) actions_.rename(areaID);
         });
         label.add_controller(click);
-        context_menu::attach(label, [this, alive, areaID] { return alive.isOver() ? nullptr : areaMenu(areaID); });
+        context_menu::attach(label, [this, alive, areaID] { return alive.isOver() ? nullptr : areaMenu(areaID); }, {}, menuWatch());
     }
 
     // The rename field stands in for the area's name while the screen renames that area.
@@ -1182,6 +1286,25 @@ private:
         caption_->set_visible(true);
     }
 
+    // "Just added" over the strip of projects that have no area yet.
+    void syncJustAdded(const MapScene& scene) {
+        if (!scene.justAdded) {
+            if (justAdded_) justAdded_->unparent();
+            justAdded_.reset();
+            return;
+        }
+        if (justAdded_) return;
+        justAdded_ = std::make_unique<Gtk::Label>("Just added");
+        justAdded_->add_css_class("vesk-map-just-added");
+        justAdded_->set_can_target(false);
+        Pango::AttrList attributes;
+        auto font = Pango::Attribute::create_attr_font_desc(vesk_font::eyebrow(14, VeskChromeType::serif));
+        attributes.insert(font);
+        justAdded_->set_attributes(attributes);
+        justAdded_->set_parent(*this);
+        restack_ = true;
+    }
+
     // "N more in the list" under an area that hides projects; it shows the list.
     void syncMore(const MapScene& scene) {
         std::set<std::string> wanted;
@@ -1269,7 +1392,9 @@ private:
             start_ = {x, y};
             grabbed_ = model_.project(toMap(toDocument(x, y)));
             panFrom_ = {view_.get_hadjustment()->get_value(), view_.get_vadjustment()->get_value()};
-            if (!grabbed_ && actions_.pressMap) actions_.pressMap();
+            if (grabbed_) return;
+            view_.touched();
+            if (actions_.pressMap) actions_.pressMap();
         });
         gesture->signal_drag_update().connect([this, alive, raw = gesture.get()](double dx, double dy) {
             if (alive.isOver()) return;
@@ -1310,7 +1435,7 @@ private:
         auto alive = life_.watch();
         click->signal_pressed().connect([this, alive](int, double x, double y) {
             if (alive.isOver() || !actions_.mapMenu || pick(x, y) != this) return;
-            if (auto menu = actions_.mapMenu()) context_menu::popUp(*this, menu, x, y);
+            if (auto menu = actions_.mapMenu()) context_menu::popUp(*this, menu, x, y, menuWatch());
         });
         add_controller(click);
     }
@@ -1491,6 +1616,7 @@ private:
         bool current = false, focused = false, compact = false, lifted = false;
         VeskAppearance appearance;  // the name's ink
         std::string route;
+        bool near = false;  // a label close up: find marks only
         double opacity = 1;
         long long runningMinutes = 0;
         bool operator==(const Dressing&) const = default;
@@ -1503,9 +1629,9 @@ private:
     std::map<std::string, Move> moves_;
     guint moveTick_ = 0;
     bool settling_ = false;
-    std::map<std::string, VeskFade> lifts_, opacities_;
+    std::map<std::string, VeskFade> lifts_, opacities_, tilts_;
     bool arranging_ = false;
-    bool compact_ = false;
+    bool compact_ = false, near_ = false;
     std::map<std::string, std::pair<std::unique_ptr<MapLight>, std::unique_ptr<MapLight>>> lights_;  // pool, fixture
     std::map<std::string, std::pair<Rect, Rect>> lightFrames_;  // pool, fixture
     using WashKey = std::tuple<std::size_t, bool, double, double>;  // wash, dark, frame size
@@ -1520,6 +1646,7 @@ private:
     std::unique_ptr<Gtk::Entry> renameField_;
     std::unique_ptr<Gtk::Label> renameCount_;
     std::unique_ptr<Gtk::Box> caption_;
+    std::unique_ptr<Gtk::Label> justAdded_;
     std::string renamingID_;
     bool finishing_ = false;
     std::optional<std::map<std::string, MapSearch::Match>> matches_;
@@ -1621,7 +1748,7 @@ ProjectMapView::ProjectMapView(ProjectMapModel& model, ProjectsScreenState& stat
     }
 
     auto scroll = Gtk::EventControllerScroll::create();
-    scroll->set_flags(Gtk::EventControllerScroll::Flags::VERTICAL | Gtk::EventControllerScroll::Flags::DISCRETE);
+    scroll->set_flags(Gtk::EventControllerScroll::Flags::BOTH_AXES | Gtk::EventControllerScroll::Flags::DISCRETE);
     scroll->set_propagation_phase(Gtk::PropagationPhase::CAPTURE);
     scroll->signal_scroll().connect(
         [this, raw = scroll.get()](double, double dy) {
@@ -1867,6 +1994,7 @@ void ProjectMapView::restoreViewport() {
 void ProjectMapView::touched() {
     lastTouched_ = monotonicSeconds();
     stopMotion();
+    touches_.emit();
 }
 
 void ProjectMapView::reveal(Rect rect, double inset, bool force) {

@@ -83,6 +83,10 @@ public:
     MapViewport viewport() const;
     // Emitted after a scroll, a zoom or a new size of the view.
     sigc::signal<void()>& signalViewportChanged() { return viewportChanged_; }
+    // Once for every scroll, pinch or press on the empty map by the user.
+    sigc::signal<void()>& signalTouches() { return touches_; }
+    // True as a context menu of the map opens, false as it closes.
+    sigc::signal<void(bool)>& signalMenuShown() { return menuShown_; }
     // While a new arrangement is applied nodes move in a wave out of each area's middle.
     void setArranging(bool arranging);
     // Whether a node is on its way to a new place, rising or fading.
@@ -149,6 +153,8 @@ private:
     int allocatedWidth_ = 0, allocatedHeight_ = 0;
     Subscriptions observations_;
     sigc::signal<void()> viewportChanged_;
+    sigc::signal<void()> touches_;
+    sigc::signal<void(bool)> menuShown_;
     friend class MapContent;
     Lifetime life_;
 };

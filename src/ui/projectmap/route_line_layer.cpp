@@ -112,6 +112,8 @@ void RouteLineLayer::release() {
     life_.renew();
     if (tick_) remove_tick_callback(tick_);
     tick_ = 0;
+    if (fadeTick_) remove_tick_callback(fadeTick_);
+    fadeTick_ = 0;
     if (reveal_) reveal_->unparent();
     reveal_.reset();
 }
@@ -149,6 +151,7 @@ void RouteLineLayer::changed() {
 }
 
 void RouteLineLayer::draw(const std::optional<std::string>& id) {
+    fadeTo(id.has_value());
     if (id == drawn_) return;
     drawn_ = id;
     landStart_ = -1;
@@ -191,6 +194,27 @@ void RouteLineLayer::animate() {
     });
 }
 
+// The line shows at once (its growth is its animation) and fades out quickly; under reduced
+// motion it fades both ways.
+void RouteLineLayer::fadeTo(bool shown) {
+    bool reduced = DesignSystem::shared().reduceMotion();
+    std::optional<VeskAnimation> animation;
+    if (reduced) animation = VeskMotion::reduced;
+    else if (!shown) animation = VeskAnimation{VeskAnimation::Curve::easeIn, 0.12};
+    double now = VeskFade::now();
+    shown_.set(shown ? 1 : 0, animation, now);
+    queue_draw();
+    if (fadeTick_ || !shown_.moving(now)) return;
+    auto alive = life_.watch();
+    fadeTick_ = add_tick_callback([this, alive](const Glib::RefPtr<Gdk::FrameClock>&) {
+        if (alive.isOver()) return false;
+        queue_draw();
+        if (shown_.moving(VeskFade::now())) return true;
+        fadeTick_ = 0;
+        return false;
+    });
+}
+
 void RouteLineLayer::revealTarget() {
     const auto& route = state_.routePreview.get();
     if (!route || !route->best) return;
@@ -227,8 +251,18 @@ void RouteLineLayer::size_allocate_vfunc(int, int, int) {
 }
 
 void RouteLineLayer::snapshot_vfunc(const Glib::RefPtr<Gtk::Snapshot>& snapshot) {
-    const auto& line = plan();
-    if (!line || line->points.empty()) return;
+    double opacity = shown_.level(VeskFade::now());
+    if (const auto& planned = plan(); planned && !planned->points.empty()) lastPlan_ = planned;
+    else if (opacity <= 0 || !shown_.moving(VeskFade::now())) lastPlan_.reset();
+    const auto& line = lastPlan_;
+    if (!line || line->points.empty() || opacity <= 0) return;
+    if (opacity < 1) snapshot->push_opacity(opacity);
+    drawLine(snapshot, *line);
+    if (opacity < 1) snapshot->pop();
+}
+
+void RouteLineLayer::drawLine(const Glib::RefPtr<Gtk::Snapshot>& snapshot, const RouteLine::Plan& planned) {
+    const RouteLine::Plan* line = &planned;
     VeskAppearance appearance = VeskWindowRoot::appearanceOf(*this);
     VeskRGBA brass = VeskColor{VeskColor::Token::brass}.resolved(appearance);
     std::vector<Point> drawn = trimmed(RoutePlanner::path(line->points, RouteLine::radius).flattened(), progress_);

@@ -18,6 +18,7 @@
 #include "core/base/lifetime.h"
 #include "core/composer/composer_services.h"
 #include "core/projectmap/route_line.h"
+#include "ui/design/fade.h"
 #include "ui/projectmap/project_map_view.h"
 
 namespace vesk {
@@ -55,6 +56,8 @@ private:
     void release();
     void animate();
     void revealTarget();
+    void fadeTo(bool shown);
+    void drawLine(const Glib::RefPtr<Gtk::Snapshot>& snapshot, const RouteLine::Plan& line);
 
     ProjectMapModel& model_;
     ProjectsScreenState& state_;
@@ -67,6 +70,9 @@ private:
     gint64 landStart_ = -1;
     guint tick_ = 0;
     mutable std::optional<std::optional<RouteLine::Plan>> plan_;
+    std::optional<RouteLine::Plan> lastPlan_;  // drawn while the line fades out
+    VeskFade shown_{0};
+    guint fadeTick_ = 0;
     std::unique_ptr<Gtk::Button> reveal_;
     Gtk::Label* revealName_ = nullptr;
     Subscriptions observations_;

@@ -15,6 +15,7 @@
 #include "ui/projectmap/project_map_view.h"
 #include "ui/projects/projects_view.h"
 #include "ui/design/after_frame.h"
+#include "core/base/next_turn.h"
 
 #include <glibmm/main.h>
 
@@ -167,7 +168,40 @@ ProjectMapView* ProjectsView::makeMap() {
     made->setArranging(arrangingTimer_.isPending());
     accessibility::label(*made, "Projects map");
     installMapKeys(*made);
+    watchMapInput(*made);
     return made;
+}
+
+// The card forgets the pointer as the map moves under it, starts afresh on a scroll, pinch or press
+// on the empty map, and stays shut while one of the map's menus is open.
+void ProjectsView::watchMapInput(ProjectMapView& map) {
+    auto alive = life_.watch();
+    map.signalTouches().connect([this, alive] {
+        if (!alive.isOver()) send({Kind::reset});
+    });
+    map.signalMenuShown().connect([this, alive](bool shown) {
+        if (!alive.isOver()) block(Block::menu, shown);
+    });
+    map.signalViewportChanged().connect([this, alive] {
+        main_loop::soon([this, alive] {
+            if (!alive.isOver()) send({Kind::pointerLeft});
+        });
+    });
+    // Key presses the map handles, for the card to tell which key closed it.
+    auto keys = Gtk::EventControllerKey::create();
+    keys->set_propagation_phase(Gtk::PropagationPhase::CAPTURE);
+    keys->signal_key_pressed().connect(
+        [this, alive, raw = keys.get()](guint keyval, guint, Gdk::ModifierType) {
+            if (alive.isOver()) return false;
+            auto event = raw->get_current_event();
+            currentKey_ = HoverCardController::KeyPress{event ? event->get_time() : 0, keyval};
+            main_loop::soon([this, alive] {
+                if (!alive.isOver()) currentKey_.reset();
+            });
+            return false;
+        },
+        false);
+    map.add_controller(keys);
 }
 
 void ProjectsView::installMapKeys(ProjectMapView& map) {

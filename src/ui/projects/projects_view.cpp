@@ -119,6 +119,7 @@ ProjectsView::ProjectsView(WorkspaceModel& workspace, std::shared_ptr<BrowserMod
         if (node == nodes.end() || node->second.tier == MapTier::label) return std::nullopt;
         return id;
     };
+    hoverCard_->currentEvent = [this] { return currentKey_; };
     statusLine_ = std::make_unique<ProjectsStatusLine>(*workspace_.areas, screen, keys(U'z', {KeyCombo::Modifier::command}));
     screen.setVisible(true);
     workspace_.areas->setVisible(true);
@@ -185,6 +186,10 @@ ProjectsView::ProjectsView(WorkspaceModel& workspace, std::shared_ptr<BrowserMod
         if (hoverCard_->state().blocks.contains(HoverCardState::Block::drag) != dragging) block(HoverCardState::Block::drag, dragging);
     });
     observations_ += mapModel_->readingOrder.observe([this] { refreshMapMarks(); });
+    // A new layout may have moved another project under the resting pointer.
+    observations_ += mapModel_->scene.changed().connect([this] {
+        main_loop::soon(life_, [this] { hoverCard_->layoutChanged(); });
+    });
     observations_ += mapModel_->nodes.changed().connect([this] {
         ++listInputs_;
         if (list_) refreshContent();

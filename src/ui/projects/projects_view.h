@@ -111,6 +111,7 @@ private:
     void refreshZoom();
     Glib::RefPtr<Gio::MenuModel> projectMenu(const std::string& id) const;
     ProjectMapView* makeMap();
+    void watchMapInput(ProjectMapView& map);
     static std::optional<Rect> boundsInContent(Gtk::Widget& widget);
     // The send flight lands on the project's node while the map shows.
     void lendCardFrames(bool lend);
@@ -164,6 +165,7 @@ private:
     RouteLineLayer* routeLayer_ = nullptr;
     std::unique_ptr<ProjectMapModel> mapModel_;
     std::unique_ptr<HoverCardController> hoverCard_;
+    std::optional<HoverCardController::KeyPress> currentKey_;  // the key press being handled
     std::optional<std::string> focusedID_, focusedArea_, currentMatch_, hovered_;
     std::optional<std::string> announcedBest_;
     bool mapFocused_ = false;

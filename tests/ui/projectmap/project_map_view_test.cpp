@@ -565,8 +565,6 @@ TEST_F(MapViewTest, ACardWhoseProjectIsHiddenGoesWithItsNode) {
     EXPECT_TRUE(runUntil([&] { return view->cardWidget() && view->cardWidget()->get_mapped(); }, 2000)) << "another card opens";
 }
 
-}  // namespace
-}  // namespace vesk
 
 namespace vesk {
 namespace {
@@ -691,6 +689,20 @@ TEST_F(MapViewTest, TheRouteGrowsAgainOnlyForAnotherProject) {
     state.routePreview.set(MapRoute{projects[4].path, {}});
     EXPECT_EQ(layer->progress(), 1) << "reduced motion draws it whole at once";
     EXPECT_EQ(layer->landingScale(), 1);
+    AppearanceSettings::shared().setOverride(std::nullopt);
+}
+
+TEST_F(MapViewTest, TheRouteLineFadesOutWhenThePreviewGoes) {
+    ProjectsScreenState& state = workspace->projectsScreen;
+    for (bool reduced : {false, true}) {
+        if (reduced) AppearanceSettings::shared().setOverride(AppearanceInputs{.reduceMotion = true});
+        state.routePreview.set(MapRoute{projects[3].path, {}});
+        ASSERT_TRUE(runUntil([&] { return layer->progress() == 1 && testing::drawsSomething(*layer); })) << "reduced " << reduced;
+        state.routePreview.set(std::nullopt);
+        ASSERT_TRUE(testing::paintedFrames(*layer, 1));
+        EXPECT_TRUE(testing::drawsSomething(*layer)) << "reduced " << reduced << ": it fades rather than vanishes";
+        EXPECT_TRUE(runUntil([&] { return !testing::drawsSomething(*layer); })) << "reduced " << reduced << ": and is gone";
+    }
     AppearanceSettings::shared().setOverride(std::nullopt);
 }
 
@@ -997,6 +1009,152 @@ TEST_F(MapViewTest, AnAreasCountRollsToItsNewValueAndItsNameIsAHeading) {
     char* wrong = gtk_test_accessible_check_property(GTK_ACCESSIBLE(heading->gobj()), GTK_ACCESSIBLE_PROPERTY_LABEL, "Web, area, 3 projects");
     EXPECT_FALSE(wrong) << wrong;
     g_free(wrong);
+}
+
+}  // namespace
+}  // namespace vesk
+
+// A pixel of the map, from a point of the map.
+std::array<int, 4> pixelAt(const testing::Rendered& drawn, Gtk::Window& window, Gtk::Widget& view, std::pair<int, int> at) {
+    double vx = 0, vy = 0;
+    window.translate_coordinates(view, at.first, at.second, vx, vy);
+    return drawn.premultiplied(static_cast<int>(vx), static_cast<int>(vy));
+}
+int distance(const std::array<int, 4>& a, const std::array<int, 4>& b) {
+    int sum = 0;
+    for (int i = 0; i < 4; ++i) sum += std::abs(a[i] - b[i]);
+    return sum;
+}
+
+TEST_F(MapViewTest, NewProjectsWaitUnderJustAddedAndAMapWithoutAreasLiesOnStone) {
+    AreasFile file = workspace->areas->file.get();
+    file.areas = {{"A1", "Web", false, 0, {projects[0].path, projects[1].path}},
+                  {"A2", "Tools", false, 1, {projects[2].path, projects[3].path}}};
+    workspace->areas->replace(file);
+    ASSERT_TRUE(runUntil([&] { return model->scene.get().justAdded.has_value() && childWithClass(*view, "vesk-map-just-added"); }));
+    Gtk::Widget* caption = childWithClass(*view, "vesk-map-just-added");
+    EXPECT_EQ(dynamic_cast<Gtk::Label*>(caption)->get_text(), "Just added");
+    Rect strip = *model->scene.get().justAdded;
+    ASSERT_TRUE(testing::paintedFrames(*view));
+    double cx = 0, cy = 0;
+    caption->translate_coordinates(window, 0, 0, cx, cy);
+    auto [sx, sy] = onWindow({strip.x + 6, strip.y + 2});
+    EXPECT_NEAR(cx, sx, 2) << "over the strip of projects without an area";
+    EXPECT_NEAR(cy, sy, 2);
+    auto plain = testing::render(*view, testing::screenshotPath("project-map-just-added.png")).premultiplied(view->get_width() - 4, view->get_height() - 4);
+
+    file.areas.clear();
+    workspace->areas->replace(file);
+    ASSERT_TRUE(runUntil([&] { return model->scene.get().isField && model->scene.get().areas.empty() && model->scene.get().rects.size() == 5; }));
+    EXPECT_TRUE(runUntil([&] { return !childWithClass(*view, "vesk-map-just-added"); }));
+    ASSERT_TRUE(testing::paintedFrames(*view));
+    // The middle of the field, clear of every node.
+    const MapScene& scene = model->scene.get();
+    Point middle{scene.canvas.width / 2, scene.canvas.height / 2};
+    for (const auto& [id, rect] : scene.rects)
+        if (rect.insetBy(-8, -8).contains(middle)) middle.y = rect.maxY() + 12;
+    for (bool dark : {false, true}) {
+        AppearanceSettings::shared().setOverride(AppearanceInputs{.dark = dark});
+        ASSERT_TRUE(testing::paintedFrames(*view));
+        auto drawn = testing::render(*view, testing::screenshotPath(dark ? "project-map-field-dark.png" : "project-map-field-light.png"));
+        auto paper = drawn.premultiplied(view->get_width() - 2, view->get_height() - 2);
+        EXPECT_GT(distance(pixelAt(drawn, window, *view, onWindow(middle)), paper), 3) << (dark ? "dark" : "light") << ": the stone wash shows";
+        if (!dark) EXPECT_EQ(paper, plain) << "the wash fades out before the map's edges";
+    }
+    AppearanceSettings::shared().setOverride(std::nullopt);
+}
+
+TEST_F(MapViewTest, ACarriedProjectLeavesADashedHoleAndLightsItsAreaAndSlot) {
+    workspace->projectsScreen.requestZoom({ProjectsScreenState::ZoomCommand::to(1.0)});
+    ASSERT_TRUE(runUntil([&] { return !view->viewMoving() && view->magnification() == 1.0; }));
+    std::string moved = projects[0].path;
+    Rect origin = model->scene.get().rects.at(moved);
+    const MapScene::Area tools = model->scene.get().areas[1];
+    // Darker dashes along a rectangle's left edge than just inside it.
+    auto dashed = [&](const testing::Rendered& drawn, const Rect& r, double inset) {
+        int dark = 0;
+        for (double y = r.y + 12; y < r.maxY() - 12; y += 1) {
+            auto edge = pixelAt(drawn, window, *view, onWindow({r.x + inset, y}));
+            auto inside = pixelAt(drawn, window, *view, onWindow({r.x + inset + 5, y}));
+            if (edge[0] + edge[1] + edge[2] + 15 < inside[0] + inside[1] + inside[2]) ++dark;
+        }
+        return dark;
+    };
+    graphene_rect_t resting;
+    ASSERT_TRUE(gtk_widget_compute_bounds(node(moved)->gobj(), view->get_child()->gobj(), &resting));
+    auto before = testing::render(*view);
+    EXPECT_EQ(dashed(before, tools.frame.insetBy(-6, 0), 0.75), 0) << "no highlight before the drag";
+    bool seen = false;
+    dragTo(moved, tools.frame.center(), "", [&] {
+        ASSERT_TRUE(runUntil([&] { return model->drag.get() && model->drag.get()->targetArea == std::optional<std::string>("A2"); }));
+        ASSERT_TRUE(testing::paintedFrames(*view));
+        auto drawn = testing::render(*view, testing::screenshotPath("project-map-carried-slot.png"));
+        EXPECT_GT(dashed(drawn, origin, 0.5), 3) << "the hole the project came from is outlined";
+        Rect f = tools.frame;
+        EXPECT_GT(dashed(drawn, {f.x - 6, f.y - 4, f.width + 10, f.height - 2}, 0.75), 3) << "the target area is outlined";
+        if (const auto& slot = model->drag.get()->slot) EXPECT_GT(dashed(drawn, *slot, 0.75), 2) << "the landing slot is outlined";
+        EXPECT_FALSE(node(moved)->has_css_class("focused")) << "no focus ring while carried";
+        // Tilted and a little larger: its drawn bounds outgrow its own size.
+        ASSERT_TRUE(runUntil([&] { return !view->moving(); }));
+        graphene_rect_t bounds;
+        ASSERT_TRUE(gtk_widget_compute_bounds(node(moved)->gobj(), view->get_child()->gobj(), &bounds));
+        EXPECT_GT(bounds.size.width, resting.size.width * 1.025);
+        EXPECT_GT(bounds.size.height, resting.size.height * 1.1) << "turned by a degree or so";
+        seen = true;
+    });
+    EXPECT_TRUE(seen);
+    ASSERT_TRUE(runUntil([&] { return !model->drag.get() && !view->moving(); }));
+    graphene_rect_t bounds;
+    ASSERT_TRUE(gtk_widget_compute_bounds(node(moved)->gobj(), view->get_child()->gobj(), &bounds));
+    EXPECT_NEAR(bounds.size.width, resting.size.width, 0.5) << "set down straight";
+    EXPECT_NEAR(bounds.size.height, resting.size.height, 0.5);
+
+}
+
+TEST_F(MapViewTest, ZoomedOutCardsStayReadableAndCloseUpLabelsShowOnlyTheirFindMarks) {
+    EXPECT_EQ(node(projects[4].path)->get_tooltip_text(), "old") << "a label names itself in its tooltip";
+    EXPECT_FALSE(node(projects[0].path)->get_has_tooltip());
+    workspace->projectsScreen.routePreview.set(MapRoute{projects[0].path, {projects[2].path}});
+    struct Case {
+        double zoom, cardScale;
+        bool labelMarked;
+    };
+    double plain = 0;  // the card's drawn width at 100 %
+    for (const Case& c : {Case{1.0, 1, true}, Case{0.6, 1.4, true}, Case{0.7, 0.85 / 0.7, true}, Case{0.9, 1, true}, Case{1.4, 1, true},
+                          Case{1.5, 1, false}}) {
+        workspace->projectsScreen.requestZoom({ProjectsScreenState::ZoomCommand::to(c.zoom)});
+        ASSERT_TRUE(runUntil([&] { return !view->viewMoving() && std::abs(view->magnification() - c.zoom) < 1e-6 && !view->moving(); }));
+        ASSERT_TRUE(testing::paintedFrames(*view));
+        graphene_rect_t bounds;
+        Gtk::Widget* card = node(projects[1].path);
+        ASSERT_TRUE(gtk_widget_compute_bounds(card->gobj(), view->get_child()->gobj(), &bounds));
+        if (c.zoom == 1.0) plain = bounds.size.width;
+        EXPECT_NEAR(bounds.size.width, plain * c.zoom * c.cardScale, 1) << "zoom " << c.zoom;
+        EXPECT_EQ(node(projects[4].path)->has_css_class("route-dimmed"), c.labelMarked) << "zoom " << c.zoom;
+    }
+    // Close up a label still shows what a find matched.
+    std::map<std::string, MapSearch::Match> matches{{projects[4].path, MapSearch::Match{}}};
+    view->setMatches(matches, projects[4].path);
+    EXPECT_TRUE(node(projects[4].path)->has_css_class("match"));
+    EXPECT_FALSE(node(projects[4].path)->has_css_class("current"));
+    view->setMatches(std::nullopt, std::nullopt);
+    workspace->projectsScreen.routePreview.set(std::nullopt);
+}
+
+TEST_F(MapViewTest, APressOnTheEmptyMapAndASidewaysScrollAreTouches) {
+    int touches = 0;
+    auto counting = view->signalTouches().connect([&] { ++touches; });
+    const MapScene::Area& web = model->scene.get().areas[0];
+    xdotool(title, moveTo({web.frame.maxX() + 10, web.frame.y + 5}) + " click 1");
+    EXPECT_TRUE(runUntil([&] { return touches == 1; })) << "a press on the empty map";
+    int pressed = touches;
+    xdotool(title, "click 6");
+    EXPECT_TRUE(runUntil([&] { return touches > pressed; })) << "a sideways scroll";
+    int scrolled = touches;
+    xdotool(title, moveTo(model->scene.get().rects.at(projects[1].path).center()) + " click 1");
+    ASSERT_TRUE(runUntil([&] { return !clicks.empty(); }));
+    EXPECT_EQ(touches, scrolled) << "a click on a project is no touch of the map";
+    counting.disconnect();
 }
 
 }  // namespace

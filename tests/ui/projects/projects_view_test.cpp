@@ -561,6 +561,56 @@ TEST_F(ProjectsViewTest, EscapeInTheMiddleOfADragLeavesTheCardsFreeToOpen) {
     EXPECT_TRUE(runUntil([&] { return view->hoverCard().card.get().has_value(); }, 5000)) << "a rest on a node opens its card";
 }
 
+TEST_F(ProjectsViewTest, APressOnTheEmptyMapClosesTheCardAndAProjectsMenuKeepsItShut) {
+    std::string title = "vesk-projects-card-" + std::to_string(::getpid());
+    window.set_title(title);
+    buildMap(4, 2);
+    auto xdotool = [&](const std::string& actions) { testing::xdotoolOnWindowNamed(title, actions); };
+    const auto order = view->mapModel().readingOrder.get();
+    ASSERT_TRUE(runUntil([&] { return view->map()->nodeWidget(order.back()) && view->map()->nodeWidget(order.back())->get_mapped(); }));
+    auto over = [&](const std::string& id) {
+        Gtk::Widget* node = view->map()->nodeWidget(id);
+        double x = 0, y = 0;
+        EXPECT_TRUE(node && node->translate_coordinates(window, node->get_width() / 2.0, node->get_height() / 2.0, x, y));
+        return "mousemove --window %1 " + std::to_string(static_cast<int>(x)) + " " + std::to_string(static_cast<int>(y));
+    };
+    // A point of the map's ground, clear of nodes and names: under the last area's middle.
+    auto ground = [&] {
+        const MapScene& scene = view->mapModel().scene.get();
+        Gtk::Widget* content = view->map()->nodeWidget(order.back())->get_parent();
+        double zoom = view->map()->magnification();
+        double cx = std::max(0.0, (content->get_width() - view->map()->documentSize().width * zoom) / 2);
+        Rect frame = scene.areas.back().frame;
+        Point p{frame.midX(), frame.maxY() - 8};
+        double x = 0, y = 0;
+        content->translate_coordinates(window, cx + (p.x + MapDocument::leading) * zoom, (p.y + MapDocument::top) * zoom, x, y);
+        return "mousemove --window %1 " + std::to_string(static_cast<int>(x)) + " " + std::to_string(static_cast<int>(y));
+    };
+    auto& card = view->hoverCard().card;
+    xdotool(over(order.back()));
+    ASSERT_TRUE(runUntil([&] { return card.get().has_value(); }, 5000)) << "a rest on a node opens its card";
+    xdotool(ground() + " click 1");
+    EXPECT_TRUE(runUntil([&] { return !card.get().has_value(); })) << "a press on the empty map closes it";
+    xdotool(over(order.back()));
+    ASSERT_TRUE(runUntil([&] { return card.get().has_value(); }, 5000));
+    xdotool("click 7");
+    EXPECT_TRUE(runUntil([&] { return !card.get().has_value(); })) << "a sideways scroll closes it";
+
+    xdotool(over(order.back()));
+    ASSERT_TRUE(runUntil([&] { return card.get().has_value(); }, 5000));
+    xdotool("click 3");
+    Gtk::PopoverMenu* menu = nullptr;
+    ASSERT_TRUE(runUntil([&] {
+        menu = testing::first<Gtk::PopoverMenu>(*view->map()->nodeWidget(order.back()));
+        return menu && menu->get_mapped();
+    }));
+    EXPECT_FALSE(card.get().has_value()) << "the project's menu closes the card";
+    EXPECT_TRUE(view->hoverCard().state().blocks.contains(HoverCardState::Block::menu));
+    xdotool("key Escape");
+    EXPECT_TRUE(runUntil([&] { return !view->hoverCard().state().blocks.contains(HoverCardState::Block::menu); }))
+        << "closing the menu lets cards open again";
+}
+
 TEST_F(ProjectsViewTest, ARouteAimsTheMapAndAnnouncesItsBestProject) {
     std::vector<std::string> heard;
     announcement::setSpeaker([&](const std::string& text, int) { heard.push_back(text); });

@@ -237,7 +237,13 @@ TEST_F(FirstMinutes, SendsFromTheStartPageAndTheNoteFlyToTheirTrayRows) {
     ASSERT_TRUE(startBounds);
     ASSERT_TRUE(start->editor().key(GDK_KEY_Return, Gdk::ModifierType::CONTROL_MASK)) << "sent to the best project";
     ASSERT_NO_FATAL_FAILURE(landsOnItsRow(1, *startBounds, "fix the export button"));
-    if (auto path = testing::screenshotPath("start-page-flight-landed-light.png"); !path.empty()) testing::render(root, path);
+    if (auto path = testing::screenshotPath("start-page-flight-landed-light.png"); !path.empty()) {
+        testing::render(root, path);
+        Gtk::Settings::get_default()->property_gtk_application_prefer_dark_theme() = true;
+        testing::spin(200);
+        testing::render(root, testing::screenshotPath("start-page-flight-landed-dark.png"));
+        Gtk::Settings::get_default()->property_gtk_application_prefer_dark_theme() = false;
+    }
 
     // From the floating note over a page.
     ASSERT_TRUE(runUntil([&] { return workspace.hub().busyThreadIDs.get().empty(); }, 20000));

@@ -7,6 +7,7 @@
 
 #include "support/rendering.h"
 #include "ui/card/card_fixture.h"
+#include "ui/design/appearance_settings.h"
 
 namespace vesk::testing {
 namespace {
@@ -65,10 +66,14 @@ TEST(CardLayout, ToastsStayWithin440AndLeftOfAPanelOverTheCard) {
             if (c.panelX) EXPECT_LE(bounds.origin.x + bounds.size.width, *c.panelX - 16 + 1) << "left of the panel";
         }
     }
-    if (auto path = screenshotPath("card-toasts-beside-panel.png"); !path.empty()) {
+    if (!screenshotPath("x").empty()) {
         window.card->setLayout(layoutOf(window, 300));
-        paintedFrames(*window.card, 2);
-        render(*window.card, path);
+        for (bool dark : {false, true}) {
+            AppearanceSettings::shared().setOverride(AppearanceInputs{.dark = dark});
+            paintedFrames(*window.card, 2);
+            render(*window.card, screenshotPath(dark ? "card-toasts-beside-panel-dark.png" : "card-toasts-beside-panel-light.png"));
+        }
+        AppearanceSettings::shared().setOverride(std::nullopt);
     }
 }
 

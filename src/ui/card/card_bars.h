@@ -130,7 +130,6 @@ private:
     YoursNowBanner* yoursNow_ = nullptr;
     Subscriptions observations_;
     Subscriptions tabObservations_;
-    Lifetime life_;
 };
 
 }  // namespace vesk

@@ -56,9 +56,10 @@ protected:
             return;
         }
         minimum = natural = 0;
-        if (!toasts_.get_visible()) return;
+        int across = forSize < 0 ? kMaxWidth : toastsWidth(forSize);
+        if (!toasts_.get_visible() || across <= 0) return;
         int b1 = 0, b2 = 0;
-        toasts_.measure(Gtk::Orientation::VERTICAL, forSize < 0 ? kMaxWidth : toastsWidth(forSize), minimum, natural, b1, b2);
+        toasts_.measure(Gtk::Orientation::VERTICAL, across, minimum, natural, b1, b2);
     }
     void size_allocate_vfunc(int width, int height, int) override {
         int shown = toastsWidth(width);

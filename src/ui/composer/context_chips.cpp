@@ -196,6 +196,7 @@ Gtk::Widget* ContextChipsRow::readingView(const ComposerChip& chip) {
     plain(*main);
     if (chip.attached) {
         auto* box = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::HORIZONTAL, 6);
+        box->add_css_class("vesk-chip-attached");
         auto* inner = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::HORIZONTAL, 6);
         inner->append(*symbol("book", 11.5));
         inner->append(*label(phrase + " you read", {"name", "ink"}));
@@ -204,7 +205,7 @@ Gtk::Widget* ContextChipsRow::readingView(const ComposerChip& chip) {
         accessibility::label(*main, "Attached: " + phrase + " you read");
         main->signal_clicked().connect([this] { actions_.readingOpen(); });
         box->append(*main);
-        auto* remove = Gtk::make_managed<ReachingButton>(10, 6);
+        auto* remove = Gtk::make_managed<Gtk::Button>();
         plain(*remove);
         remove->set_child(*symbol("xmark", 8.5));
         remove->set_margin_start(2);

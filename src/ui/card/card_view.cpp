@@ -56,9 +56,11 @@ protected:
             return;
         }
         minimum = natural = 0;
-        int across = forSize < 0 ? kMaxWidth : toastsWidth(forSize);
-        if (!toasts_.get_visible() || across <= 0) return;
-        int b1 = 0, b2 = 0;
+        if (!toasts_.get_visible()) return;
+        // The overlay asks at widths the toasts cannot take (none yet): their least width then.
+        int least = 0, wide = 0, b1 = 0, b2 = 0;
+        toasts_.measure(Gtk::Orientation::HORIZONTAL, -1, least, wide, b1, b2);
+        int across = forSize < 0 ? kMaxWidth : std::max(toastsWidth(forSize), least);
         toasts_.measure(Gtk::Orientation::VERTICAL, across, minimum, natural, b1, b2);
     }
     void size_allocate_vfunc(int width, int height, int) override {

@@ -6,6 +6,7 @@
 #include "ui/card/card_view.h"
 #include "ui/design/children.h"
 #include "ui/projects/projects_view.h"
+#include "ui/settings/open_settings_pane_button.h"
 #include "ui/threads/thread_widgets.h"
 
 namespace vesk::projects_views {
@@ -23,6 +24,7 @@ void install(VeskWindow& window, WorkspaceModel& workspace, std::function<void()
     // Nothing sits over Projects but the window's own buttons.
     options.leadingRoom = [shell] { return shell->buttonsLeadingRoom(); };
     options.trailingRoom = [shell] { return shell->buttonsTrailingRoom(); };
+    options.openSettings = [&workspace](const std::string& pane) { open_settings::open(pane, workspace.preferences); };
     auto follow = [slot, weak, &workspace, options] {
         auto browser = weak.lock();
         bool shown = browser && browser->surface.get() == BrowserSurface::projects;

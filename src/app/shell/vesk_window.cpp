@@ -62,6 +62,11 @@ VeskWindow::VeskWindow(std::shared_ptr<BrowserModel> model, ToastCenter& toasts,
         // Told while the root lays out: what the strip shows or hides waits until that pass is done,
         // or the window would stay undrawn with a layout queued that no frame takes up.
         rootView_->layoutChanged().connect([this](const WindowLayout&) { main_loop::soon(life_, [this] { fitStripToControls(); }); });
+        // Before the card is placed in the same pass: its corners and the toasts' room.
+        rootView_->layoutChanged().connect([this](const WindowLayout& layout) {
+            if (card_) card_->setLayout(layout);
+        });
+        if (card_ && rootView_->layout()) card_->setLayout(*rootView_->layout());
         return rootView_;
     }));
     if (model_->mode() == BrowsingMode::private_) add_css_class("private");

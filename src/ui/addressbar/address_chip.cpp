@@ -1,5 +1,6 @@
 #include "ui/addressbar/address_chip.h"
 
+#include <algorithm>
 #include <map>
 #include <cmath>
 
@@ -14,6 +15,7 @@
 #include "ui/design/accessibility.h"
 #include "ui/design/css_text.h"
 #include "ui/design/design_system.h"
+#include "ui/design/layouts.h"
 #include "ui/design/seal_view.h"
 #include "ui/design/symbols.h"
 #include "ui/design/text_scale.h"
@@ -62,13 +64,25 @@ AddressChip::AddressChip() : Gtk::Box(Gtk::Orientation::HORIZONTAL, 0) {
     });
     button_.add_controller(press);
     append(button_);
+    // The popover hangs from the chip's trailing end, which stays put as the label counts to a
+    // new width: GTK centres it under that point, so half its width to the left and 35 points
+    // below the chip's top.
+    trailingEnd_.set_size_request(0, -1);
+    trailingEnd_.set_can_target(false);
+    append(trailingEnd_);
     popover_.add_css_class("vesk-chip-popover");
-    popover_.set_parent(button_);
+    popover_.set_parent(trailingEnd_);
+    popover_.set_pointing_to(Gdk::Rectangle(0, 0, 1, 1));
+    popover_.set_offset(-popoverWidth / 2, popoverOffset + 2 - 1);
     popover_.set_autohide(false);
     popover_.set_has_arrow(false);
     popover_.set_position(Gtk::PositionType::BOTTOM);
-    popover_.set_child(sections_);
-    sections_.set_size_request(360 - 28, -1);
+    // Its content is as wide as the popover leaves, however long a section's words.
+    auto* fixedWidth = Gtk::make_managed<Fenced>(sections_);
+    fixedWidth->set_layout_manager(WidthCap::create(popoverWidth - 28, true));
+    fixedWidth->set_overflow(Gtk::Overflow::HIDDEN);
+    popover_.set_child(*fixedWidth);
+    sections_.set_size_request(popoverWidth - 28, -1);
     set_visible(false);
     signal_realize().connect([this] { watchWindow(); });
 }

@@ -41,6 +41,9 @@ private:
 
 class AddressChip : public Gtk::Box {
 public:
+    // The popover's width, and how far below the chip's top it starts (with 2 more points).
+    static constexpr int popoverWidth = 360, popoverOffset = 33;
+
     // A section an area draws for its kind of fact about the chip's `tab`; `close` closes the
     // popover. Nothing: the plain sentence.
     using SectionMaker =
@@ -84,6 +87,7 @@ private:
     Gtk::Widget* glyph_ = nullptr;
     std::optional<AddressChipFact::Glyph> glyphShown_;
     CountingLabel label_;
+    Gtk::Box trailingEnd_;  // where the popover hangs from
     Gtk::Popover popover_;
     PopoverMotion motion_{popover_, {VeskMotion::summon, VeskMotion::dismiss}};
     Gtk::Box sections_{Gtk::Orientation::VERTICAL, 0};

@@ -4,6 +4,7 @@
 #include <utility>
 
 #include <gtkmm/eventcontrollermotion.h>
+#include <gtkmm/gestureclick.h>
 #include <gtkmm/image.h>
 
 #include "core/addressbar/address_display.h"
@@ -85,6 +86,19 @@ AddressField::AddressField(std::shared_ptr<BrowserModel> browser, AddressBarServ
     popover_.set_offset(0, 6);
     popover_.set_child(list_);
     list_.activate = [this](const AddressSuggestion& row, bool newTab) { activate(row, newTab); };
+
+    // The whole shape starts editing, margins and resting label included; the chip keeps its clicks.
+    auto click = Gtk::GestureClick::create();
+    click->set_button(GDK_BUTTON_PRIMARY);
+    click->set_propagation_phase(Gtk::PropagationPhase::CAPTURE);
+    click->signal_pressed().connect([this, gesture = click.get()](int presses, double x, double y) {
+        if (presses != 1 || editor_.isEditing.get()) return;
+        double chipX = 0, chipY = 0;
+        if (chip_.get_visible() && translate_coordinates(chip_, x, y, chipX, chipY) && chip_.contains(chipX, chipY)) return;
+        gesture->set_state(Gtk::EventSequenceState::CLAIMED);
+        editor_.focus(url());
+    });
+    add_controller(click);
 
     auto motion = Gtk::EventControllerMotion::create();
     motion->signal_enter().connect([this](double, double) { add_css_class("hovering"); });

@@ -1,5 +1,7 @@
 #include "ui/card/card_bars.h"
 
+#include <algorithm>
+
 #include <glibmm/main.h>
 #include <glibmm/markup.h>
 #include <gtkmm/button.h>
@@ -97,6 +99,21 @@ YoursNowBanner::YoursNowBanner() : Gtk::Box(Gtk::Orientation::HORIZONTAL, 8) {
     auto* text = label("This tab is yours now.", "sentence ink2");
     append(*text);
     append(*spacer(0));
+}
+
+YoursNowBanner::~YoursNowBanner() {
+    life_.end();
+    if (tick_) remove_tick_callback(tick_);
+}
+
+void YoursNowBanner::fadeOut(std::function<void()> gone) {
+    if (fade_.target() == 0) return;
+    fade_.set(0, VeskMotion::chosen(VeskMotion::disclose, DesignSystem::shared().reduceMotion()), VeskFade::now());
+    whileMoving(*this, tick_, fade_, [this, gone] {
+        double now = VeskFade::now();
+        set_opacity(std::clamp(fade_.level(now), 0.0, 1.0));
+        if (!fade_.moving(now)) main_loop::soon(life_, gone);
+    });
 }
 
 // Permission prompts.
@@ -364,7 +381,7 @@ CardBars::CardBars(std::shared_ptr<BrowserModel> browser, CardTakeOver& takeOver
     set_name("card-bars");
     for (auto* slot : {&agentSlot_, &siteSlot_, &noticeSlot_, &findSlot_}) append(*slot);
     observations_ += browser_->showFind.observe([this] { updateFind(); });
-    observations_ += takeOver_.yoursNow.observe([this] { rebuildAgent(); });
+    observations_ += takeOver_.yoursNow.observe([this] { followYoursNow(); });
     // The banner's names carry a resolved colour.
     observations_ += DesignSystem::shared().changed().connect([this] { rebuildAgent(); });
 }
@@ -390,8 +407,17 @@ void CardBars::show(const TabPointer& tab) {
     updateFind();
 }
 
+void CardBars::followYoursNow() {
+    if (yoursNow_ && tab_ && takeOver_.yoursNow.get() != tab_->id()) {
+        yoursNow_->fadeOut([this] { rebuildAgent(); });
+        return;
+    }
+    rebuildAgent();
+}
+
 void CardBars::rebuildAgent() {
     while (Gtk::Widget* child = agentSlot_.get_first_child()) agentSlot_.remove(*child);
+    yoursNow_ = nullptr;
     if (!tab_) return;
     if (tab_->agentOwner) {
         std::weak_ptr<BrowserTab> weak = tab_;
@@ -399,7 +425,8 @@ void CardBars::rebuildAgent() {
             if (auto agentTab = weak.lock()) takeOver_.takeOver(*browser_, agentTab);
         }));
     } else if (takeOver_.yoursNow.get() == tab_->id()) {
-        agentSlot_.append(*Gtk::make_managed<YoursNowBanner>());
+        yoursNow_ = Gtk::make_managed<YoursNowBanner>();
+        agentSlot_.append(*yoursNow_);
     }
 }
 

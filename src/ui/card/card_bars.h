@@ -3,6 +3,7 @@
 // greeting of a tab just taken over), the site's permission prompt, the tab's notice and the find
 // bar. A slot whose condition fails takes no room.
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -16,6 +17,7 @@
 #include "core/base/lifetime.h"
 #include "core/browser/browser_model.h"
 #include "core/card/take_over.h"
+#include "ui/design/fade.h"
 
 namespace vesk {
 
@@ -29,6 +31,14 @@ public:
 class YoursNowBanner : public Gtk::Box {
 public:
     YoursNowBanner();
+    ~YoursNowBanner() override;
+    // Fades out; `gone` is told on a later turn of the main loop once it is clear.
+    void fadeOut(std::function<void()> gone);
+
+private:
+    VeskFade fade_{1};
+    guint tick_ = 0;
+    Lifetime life_;
 };
 
 // The tab's oldest pending request for the camera, microphone or location, one at a time.
@@ -103,6 +113,8 @@ public:
 
 private:
     void rebuildAgent();
+    // The greeting ends: its banner fades out rather than going at once.
+    void followYoursNow();
     void rebuildSite();
     void rebuildNotice();
     void updateFind();
@@ -115,6 +127,7 @@ private:
     Gtk::Box noticeSlot_{Gtk::Orientation::VERTICAL};
     Gtk::Box findSlot_{Gtk::Orientation::VERTICAL};
     FindBar* find_ = nullptr;
+    YoursNowBanner* yoursNow_ = nullptr;
     Subscriptions observations_;
     Subscriptions tabObservations_;
 };

@@ -3,6 +3,8 @@
 #include "ui/bookmarks/bookmarks_bar.h"
 #include "ui/card/card_styles.h"
 #include "ui/card/error_pages.h"
+#include "ui/design/accessibility.h"
+#include "ui/design/children.h"
 #include "ui/design/design_system.h"
 #include "ui/design/metrics.h"
 #include "web/tab/web_tab.h"
@@ -21,6 +23,63 @@ void fill(Gtk::Widget& widget) {
 }
 
 }  // namespace
+
+// The strip at the bottom of the card the toasts stand in: `width` wide from the leading edge,
+// the toasts centred in it, at most 440 wide, 16 from either side.
+class CardView::ToastRoom : public Gtk::Widget {
+public:
+    static constexpr int kMaxWidth = 440, kInset = 16;
+
+    explicit ToastRoom(Gtk::Widget& toasts) : toasts_(toasts) {
+        set_halign(Gtk::Align::FILL);
+        set_valign(Gtk::Align::END);
+        toasts.set_parent(*this);
+        children::releaseOnDestroy(*this, [this] { children::unparentAll(*this); });
+    }
+    ~ToastRoom() override { children::unparentAll(*this); }
+    // None: the card's whole width.
+    void setWidth(std::optional<double> width) {
+        if (width_ == width) return;
+        width_ = width;
+        set_halign(width ? Gtk::Align::START : Gtk::Align::FILL);
+        queue_resize();
+    }
+
+protected:
+    Gtk::SizeRequestMode get_request_mode_vfunc() const override { return Gtk::SizeRequestMode::HEIGHT_FOR_WIDTH; }
+    void measure_vfunc(Gtk::Orientation orientation, int forSize, int& minimum, int& natural, int& minimumBaseline,
+                       int& naturalBaseline) const override {
+        minimumBaseline = naturalBaseline = -1;
+        if (orientation == Gtk::Orientation::HORIZONTAL) {
+            minimum = 0;
+            natural = width_ ? static_cast<int>(*width_) : 0;
+            return;
+        }
+        minimum = natural = 0;
+        if (!toasts_.get_visible()) return;
+        // The overlay asks at widths the toasts cannot take (none yet): their least width then.
+        int least = 0, wide = 0, b1 = 0, b2 = 0;
+        toasts_.measure(Gtk::Orientation::HORIZONTAL, -1, least, wide, b1, b2);
+        int across = forSize < 0 ? kMaxWidth : std::max(toastsWidth(forSize), least);
+        toasts_.measure(Gtk::Orientation::VERTICAL, across, minimum, natural, b1, b2);
+    }
+    void size_allocate_vfunc(int width, int height, int) override {
+        int shown = toastsWidth(width);
+        toasts_.set_child_visible(shown > 0);
+        if (shown > 0) toasts_.size_allocate(Gtk::Allocation((width - shown) / 2, 0, shown, height), -1);
+    }
+
+private:
+    int toastsWidth(int width) const {
+        int least = 0, natural = 0, b1 = 0, b2 = 0;
+        toasts_.measure(Gtk::Orientation::HORIZONTAL, -1, least, natural, b1, b2);
+        int room = std::min(width - 2 * kInset, kMaxWidth);
+        return room < least ? 0 : room;
+    }
+
+    Gtk::Widget& toasts_;
+    std::optional<double> width_;
+};
 
 CardView::CardView(std::shared_ptr<BrowserModel> browser, Options options)
     : browser_(std::move(browser)),
@@ -93,11 +152,23 @@ void CardView::addLayer(Gtk::Widget& layer) {
 void CardView::setToasts(Gtk::Widget& toasts) {
     toasts.set_halign(Gtk::Align::CENTER);
     toasts.set_valign(Gtk::Align::END);
-    toasts.set_margin_start(16);
-    toasts.set_margin_end(16);
     toasts.set_size_request(-1, -1);
-    add_overlay(toasts);
-    toasts_ = &toasts;
+    toastRoom_ = Gtk::make_managed<ToastRoom>(toasts);
+    add_overlay(*toastRoom_);
+    toasts_ = toastRoom_;
+}
+
+Gtk::Widget* CardView::toastRoom() const { return toastRoom_; }
+
+void CardView::setLayout(const WindowLayout& layout) {
+    if (toastRoom_) {
+        std::optional<double> room;
+        if (layout.panelOverlaysCard && layout.panel) room = std::max(layout.panel->x - layout.card.x, 0.0);
+        toastRoom_->setWidth(room);
+    }
+    if (radius_ == layout.cardRadius) return;
+    radius_ = layout.cardRadius;
+    update();
 }
 
 void CardView::update() {
@@ -106,8 +177,12 @@ void CardView::update() {
     bool browsing = surface == BrowserSurface::browse;
     top_.set_visible(browsing && state.tab);
     bars_->show(browsing ? state.tab : nullptr);
-    host_.setCorners(VeskRadius::card, !browsing);
+    host_.setCorners(radius_, !browsing);
     host_.setShowsWeb(card_rules::showsWeb(surface, state));
+    if (std::string spoken = state.title.empty() ? "Page" : state.title; spoken != hostLabel_) {
+        hostLabel_ = spoken;
+        accessibility::label(host_, spoken);
+    }
 
     bool reduce = DesignSystem::shared().reduceMotion();
     surfaces_.set_transition_duration(reduce ? 150 : 180);

@@ -20,10 +20,12 @@
 #include "core/card/card_page.h"
 #include "core/card/card_rules.h"
 #include "core/card/take_over.h"
+#include "core/wall/window_layout.h"
 #include "ui/card/card_bars.h"
 #include "ui/bookmarks/bookmark_editor.h"
 #include "ui/card/web_content_host.h"
 #include "ui/design/layouts.h"
+#include "ui/design/metrics.h"
 
 namespace vesk {
 
@@ -67,6 +69,10 @@ public:
     void addLayer(Gtk::Widget& layer);
     // The window's toasts, at the bottom of the card.
     void setToasts(Gtk::Widget& toasts);
+    // The window's geometry: the card's corners, and the room a threads panel over the card
+    // leaves the toasts.
+    void setLayout(const WindowLayout& layout);
+    Gtk::Widget* toastRoom() const;
 
 private:
     void update();
@@ -95,9 +101,13 @@ private:
     card_rules::PageCover cover_ = card_rules::PageCover::nothing;
     Gtk::Widget* coverView_ = nullptr;
     Gtk::Widget* toasts_ = nullptr;
+    class ToastRoom;
+    ToastRoom* toastRoom_ = nullptr;
+    double radius_ = VeskRadius::card;
     std::optional<PageFailure> coveredFailure_;
     TabPointer coveredTab_;
     std::string title_;
+    std::string hostLabel_;  // what screen readers call the page
     Subscriptions observations_;
 };
 

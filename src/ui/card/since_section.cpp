@@ -13,6 +13,8 @@
 #include "ui/design/activity_glyph.h"
 #include "ui/design/children.h"
 #include "ui/design/controls.h"
+#include "ui/design/design_system.h"
+#include "ui/design/metrics.h"
 #include "ui/design/live_view.h"
 #include "ui/design/text_scale.h"
 
@@ -54,6 +56,18 @@ SinceSection::SinceSection(SinceVisitModel& model, TabPointer tab, std::function
     card_styles::install();
     add_css_class("vesk-since-section");
     set_halign(Gtk::Align::FILL);
+    summaries_.set_vhomogeneous(false);
+    summaries_.set_interpolate_size(true);
+    summaries_.set_transition_type(Gtk::StackTransitionType::CROSSFADE);
+    // The row faded out goes once the swap is done.
+    summaries_.property_transition_running().signal_changed().connect([this] {
+        if (summaries_.get_transition_running()) return;
+        for (Gtk::Widget* child = summaries_.get_first_child(); child;) {
+            Gtk::Widget* next = child->get_next_sibling();
+            if (child != summaries_.get_visible_child()) summaries_.remove(*child);
+            child = next;
+        }
+    });
     observations_ += model_.pages.observe([this] { scheduleRebuild(); });
     // Shown with the popover: the summary moves on from idle, failed or sign-in.
     signal_map().connect([this] { model_.popoverOpened(tab_); });
@@ -87,7 +101,9 @@ void SinceSection::rebuild() {
     auto found = model_.pages.get().find(tab_->id());
     if (found == model_.pages.get().end()) return;
     const auto& page = found->second;
-    append(*section_parts::heading(model_.eyebrow(page.change)));
+    auto* heading = section_parts::heading(model_.eyebrow(page.change));
+    accessibility::heading(*heading, 2);
+    append(*heading);
     append(*facts(page));
     for (const auto& heading : page.change.newHeadings) {
         auto* line = text("New section: " + heading, "vesk-since-heading");
@@ -96,7 +112,8 @@ void SinceSection::rebuild() {
         line->set_margin_top(4);
         append(*line);
     }
-    append(*summary(page));
+    append(summaries_);
+    showSummary(page);
     append(*actions(page));
     append(*dismissButton());
 }
@@ -123,6 +140,25 @@ Gtk::Widget* SinceSection::facts(const SinceVisitModel::PageState& page) {
         },
         false);
     return line;
+}
+
+void SinceSection::showSummary(const SinceVisitModel::PageState& page) {
+    if (shownSummary_ == page.summary) return;
+    bool first = !shownSummary_;
+    shownSummary_ = page.summary;
+    const VeskAnimation& swap = VeskMotion::chosen(VeskMotion::swap, DesignSystem::shared().reduceMotion());
+    summaries_.set_transition_duration(static_cast<unsigned>(swap.duration * 1000));
+    Gtk::Widget* row = summary(page);
+    std::string name = "summary-" + std::to_string(++summaryCount_);
+    summaries_.add(*row, name);
+    summaries_.set_visible_child(name, first ? Gtk::StackTransitionType::NONE : Gtk::StackTransitionType::CROSSFADE);
+    if (first) {
+        for (Gtk::Widget* child = summaries_.get_first_child(); child;) {
+            Gtk::Widget* next = child->get_next_sibling();
+            if (child != row) summaries_.remove(*child);
+            child = next;
+        }
+    }
 }
 
 Gtk::Widget* SinceSection::summary(const SinceVisitModel::PageState& page) {

@@ -5,10 +5,12 @@
 // Jump to first new with Highlight all new, and turning the notice off for the site.
 
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include <gtkmm/box.h>
+#include <gtkmm/stack.h>
 #include <gtkmm/togglebutton.h>
 #include <sigc++/connection.h>
 
@@ -35,6 +37,8 @@ private:
     void scheduleRebuild();
     Gtk::Widget* facts(const SinceVisitModel::PageState& page);
     Gtk::Widget* summary(const SinceVisitModel::PageState& page);
+    // The summary's row, swapped in with a cross-fade when it changes.
+    void showSummary(const SinceVisitModel::PageState& page);
     Gtk::Widget* actions(const SinceVisitModel::PageState& page);
     Gtk::Widget* dismissButton();
 
@@ -43,6 +47,10 @@ private:
     std::function<void()> closePopover_;
     std::function<void()> openAgentSettings_;
     OwnedTimer rebuildSoon_;
+    // Kept across rebuilds, so a new summary fades over the one before.
+    Gtk::Stack summaries_;
+    std::optional<SinceVisitModel::SummaryState> shownSummary_;
+    int summaryCount_ = 0;
     Subscriptions observations_;
 };
 

@@ -11,6 +11,7 @@
 #include "core/composer/composer_note_rules.h"
 #include "ui/composer/route_views.h"
 #include "ui/design/accessibility.h"
+#include "ui/design/layouts.h"
 #include "ui/pointing/element_views.h"
 
 namespace vesk {
@@ -20,6 +21,17 @@ using namespace composer_views;
 
 constexpr double kElementMaxWidth = 280;
 constexpr double kElementSharedMaxWidth = 200;
+constexpr int kAttachedMaxWidth = 330;
+constexpr int kAttachedPadding = 7 + 9;
+constexpr int kDetailMaxWidth = 190;
+
+// At most `cap` wide: a long child is cut at the end (`clips`) or keeps its own ellipsis.
+Gtk::Widget* capped(Gtk::Widget& child, int cap, bool clips) {
+    auto* holder = Gtk::make_managed<Fenced>(child);
+    holder->set_layout_manager(WidthCap::create(cap, clips));
+    if (clips) holder->set_overflow(Gtk::Overflow::HIDDEN);
+    return holder;
+}
 
 const char* iconOf(const ComposerChip& chip) {
     if (chip.is<ComposerChip::Link>()) return "link";
@@ -67,17 +79,16 @@ Gtk::Widget* ContextChipsRow::chipView(const ComposerChip& chip) {
         return elementView(chip, *element, elements_ >= 2 ? kElementSharedMaxWidth : kElementMaxWidth);
     if (chip.attached) {
         auto* box = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::HORIZONTAL, 6);
-        box->add_css_class("vesk-chip-attached");
         if (chip.is<ComposerChip::Page>()) box->append(*favicon({favicon_, chip.pageURL}, 14, VeskColor::Token::paperSunk));
         else box->append(*symbol(iconOf(chip), chip.is<ComposerAttachment>() ? 11 : 11.5));
         box->append(*label(chip.name, {"name", "ink"}));
         if (!compact_ && !chip.detail.empty()) {
             auto* detail = label(chip.detail, {"detail", "ink2"});
             detail->set_ellipsize(Pango::EllipsizeMode::END);
-            detail->set_max_width_chars(28);
-            box->append(*detail);
+            detail->set_xalign(0);
+            box->append(*capped(*detail, kDetailMaxWidth, false));
         }
-        auto* remove = Gtk::make_managed<Gtk::Button>();
+        auto* remove = Gtk::make_managed<ReachingButton>(10, 6);
         plain(*remove);
         remove->set_child(*symbol("xmark", 8.5));
         remove->set_margin_start(2);
@@ -85,10 +96,14 @@ Gtk::Widget* ContextChipsRow::chipView(const ComposerChip& chip) {
         accessibility::label(*remove, "Remove " + chip.name);
         remove->signal_clicked().connect([this, chip] { actions_.remove(chip); });
         box->append(*remove);
-        box->set_tooltip_text(chip.label());
-        g_object_set(box->gobj(), "accessible-role", GTK_ACCESSIBLE_ROLE_GROUP, nullptr);
-        accessibility::label(*box, "Attached: " + chip.label());
-        return box;
+        // The name is never cut: past the cap the chip's end is.
+        auto* frame = capped(*box, kAttachedMaxWidth - kAttachedPadding, true);
+        frame->add_css_class("vesk-chip-attached");
+        frame->set_halign(Gtk::Align::START);
+        frame->set_tooltip_text(chip.label());
+        g_object_set(frame->gobj(), "accessible-role", GTK_ACCESSIBLE_ROLE_GROUP, nullptr);
+        accessibility::label(*frame, "Attached: " + chip.label());
+        return frame;
     }
     auto* button = Gtk::make_managed<Gtk::Button>();
     plain(*button);

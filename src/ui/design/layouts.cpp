@@ -107,9 +107,11 @@ void FirstFitting::size_allocate_vfunc(int width, int height, int baseline) {
     }
 }
 
-WidthCap::WidthCap(int cap) : Glib::ObjectBase("VeskWidthCap"), cap_(cap) {}
+WidthCap::WidthCap(int cap, bool clips) : Glib::ObjectBase("VeskWidthCap"), cap_(cap), clips_(clips) {}
 
-Glib::RefPtr<WidthCap> WidthCap::create(int cap) { return Glib::make_refptr_for_instance(new WidthCap(cap)); }
+Glib::RefPtr<WidthCap> WidthCap::create(int cap, bool clips) {
+    return Glib::make_refptr_for_instance(new WidthCap(cap, clips));
+}
 
 Gtk::SizeRequestMode WidthCap::get_request_mode_vfunc(const Gtk::Widget&) const {
     return Gtk::SizeRequestMode::HEIGHT_FOR_WIDTH;
@@ -132,7 +134,14 @@ void WidthCap::measure_vfunc(const Gtk::Widget& widget, Gtk::Orientation orienta
 }
 
 void WidthCap::allocate_vfunc(const Gtk::Widget& widget, int width, int height, int baseline) {
-    if (Gtk::Widget* child = firstChild(widget)) child->size_allocate(Gtk::Allocation(0, 0, width, height), baseline);
+    Gtk::Widget* child = firstChild(widget);
+    if (!child) return;
+    if (clips_) {
+        int minimum = 0, natural = 0, minimumBaseline = -1, naturalBaseline = -1;
+        child->measure(Gtk::Orientation::HORIZONTAL, -1, minimum, natural, minimumBaseline, naturalBaseline);
+        width = std::max(width, minimum);
+    }
+    child->size_allocate(Gtk::Allocation(0, 0, width, height), baseline);
 }
 
 WidthFirst::WidthFirst() : Glib::ObjectBase("VeskWidthFirst") {}

@@ -39,11 +39,13 @@ public:
 
 class WidthCap : public Gtk::LayoutManager {
 public:
-    static Glib::RefPtr<WidthCap> create(int cap);
+    // `clips`: a child that cannot shrink to the cap keeps its least width, starting at the
+    // leading edge, and the holder (with overflow hidden) cuts off the rest.
+    static Glib::RefPtr<WidthCap> create(int cap, bool clips = false);
     int cap() const { return cap_; }
 
 protected:
-    explicit WidthCap(int cap);
+    WidthCap(int cap, bool clips);
     Gtk::SizeRequestMode get_request_mode_vfunc(const Gtk::Widget& widget) const override;
     void measure_vfunc(const Gtk::Widget& widget, Gtk::Orientation orientation, int forSize, int& minimum,
                        int& natural, int& minimumBaseline, int& naturalBaseline) const override;
@@ -51,6 +53,7 @@ protected:
 
 private:
     int cap_;
+    bool clips_;
 };
 
 // Offers its first child's width as if no height were given, so a row does not measure a wrapping

@@ -134,6 +134,7 @@ ProjectsView::ProjectsView(WorkspaceModel& workspace, std::shared_ptr<BrowserMod
     band_.set_size_request(-1, static_cast<int>(ps::kComposerBand));
     // Its width follows the band; the note's own request stays small so the window can narrow.
     note_ = Gtk::make_managed<ComposerNote>(workspace_.composer(), workspace_, true, 240);
+    note_->openSettings = options_.openSettings;
     note_->set_valign(Gtk::Align::START);
     note_->set_hexpand(true);
     band_.append(*note_);

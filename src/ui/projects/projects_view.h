@@ -48,6 +48,8 @@ public:
         // Room the window's own buttons take over the view's leading and trailing top corners.
         std::function<double()> leadingRoom;
         std::function<double()> trailingRoom;
+        // Opens the settings window on a pane, for the docked note's "Open Settings".
+        std::function<void(const std::string& pane)> openSettings;
     };
 
     ProjectsView(WorkspaceModel& workspace, std::shared_ptr<BrowserModel> browser, Options options);

@@ -604,6 +604,7 @@ void StartSearchField::sendRow(const StartSendRow& row, std::optional<AgentAcces
     WorkspaceModel* workspace = this->workspace();
     if (!workspace) return;
     ComposerModel::StartSendTarget target{row.project};
+    reportFrame();  // the send's slip sets off from where the field stands now
     if (!workspace->composer().sendFromStartPage(editor_.typed.get(), target, row.agent, access, browser_))
         return;
     consent_.reset();

@@ -51,7 +51,12 @@ FullThreadView::FullThreadView(ThreadsNavigator::FullThread target, ThreadContex
     applyRoom(room_);
     row_.set_vexpand(true);
     row_.set_parent(*this);
-    list_ = Gtk::make_managed<ThreadListColumn>(target_.projectID, target_.threadID, context_);
+    if (WorkspaceModel* workspace = context_.workspace) {
+        tray_ = std::make_unique<AtWorkModel>(workspace->hub(), [workspace, alive = workspace->lifetime()](const AgentThread& thread) {
+            return alive.isOver() ? std::string() : workspace->destinationName(thread);
+        });
+    }
+    list_ = Gtk::make_managed<ThreadListColumn>(target_.projectID, target_.threadID, context_, tray_.get());
     row_.append(*list_);
     conversation_.set_hexpand(true);
     row_.append(conversation_);
@@ -96,7 +101,7 @@ void FullThreadView::setTarget(ThreadsNavigator::FullThread target) {
     target_ = std::move(target);
     if (otherProject) {
         row_.remove(*list_);
-        list_ = Gtk::make_managed<ThreadListColumn>(target_.projectID, target_.threadID, context_);
+        list_ = Gtk::make_managed<ThreadListColumn>(target_.projectID, target_.threadID, context_, tray_.get());
         row_.prepend(*list_);
     }
     refresh();

@@ -5,6 +5,7 @@
 // details column. Keeps the window title "<project> · <thread> — Vesk".
 
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <utility>
@@ -13,6 +14,7 @@
 #include <gtkmm/box.h>
 #include <sigc++/connection.h>
 
+#include "core/atwork/at_work.h"
 #include "core/base/lifetime.h"
 #include "core/sessions/records.h"
 #include "core/threads/agent_thread.h"
@@ -55,6 +57,7 @@ public:
 
     Gtk::Box& headerBar() { return header_; }
     ThreadListColumn& listColumn() { return *list_; }
+    AtWorkModel* tray() const { return tray_.get(); }
     // The conversation's reply box, or the new-thread pane's.
     ReplyBox* replyBox() const { return reply_; }
     bool wide() const { return wide_; }
@@ -78,6 +81,8 @@ private:
     ThreadsNavigator::FullThread target_;
     ThreadContext context_;
     Clearance clearance_;
+    // The page's own tasks at work, for its list's quiet rows; not the workspace's tray.
+    std::unique_ptr<AtWorkModel> tray_;
     Gtk::Box leadingRoom_;
     Gtk::Box trailingRoom_;
     std::pair<int, int> room_{0, 0};

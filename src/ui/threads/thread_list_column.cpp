@@ -4,6 +4,7 @@
 #include <glibmm/main.h>
 #include <gtkmm/scrolledwindow.h>
 
+#include "core/atwork/at_work.h"
 #include "core/wording/path_format.h"
 #include "core/workspace/workspace_model.h"
 #include "ui/design/activity_glyph.h"
@@ -46,9 +47,10 @@ Gtk::Widget* markView(Mark mark) {
 
 }  // namespace
 
-ThreadListColumn::ThreadListColumn(std::string projectID, std::optional<std::string> selected, ThreadContext context)
+ThreadListColumn::ThreadListColumn(std::string projectID, std::optional<std::string> selected, ThreadContext context,
+                                   AtWorkModel* tray)
     : Gtk::Box(Gtk::Orientation::VERTICAL, 0), projectID_(std::move(projectID)), selected_(std::move(selected)),
-      context_(std::move(context)) {
+      context_(std::move(context)), tray_(tray) {
     add_css_class("vesk-thread-list");
     children::releaseOnDestroy(*this, [this] { stopObserving(); });
     add_css_class("hairline-end");
@@ -86,6 +88,7 @@ ThreadListColumn::ThreadListColumn(std::string projectID, std::optional<std::str
             observations_ += signal->connect([this] { rebuild(); });
         }
     }
+    if (tray_) observations_ += tray_->rows.observe([this] { rebuild(); });
     rebuild();
 }
 
@@ -120,8 +123,8 @@ void ThreadListColumn::rebuild() {
     const AgentProject* project = findProject(workspace, projectID_);
     ThreadList::Sources sources{hub.threads.get(), hub.busyThreadIDs.get(), {},
                                 [&workspace](const std::string& folder) { return workspace.library->projectID(folder); }};
-    std::vector<AtWorkRow> noTray;
-    ThreadList::Sources withTray{sources.threads, sources.busy, noTray, sources.projectOf};
+    static const std::vector<AtWorkRow> noTray;
+    ThreadList::Sources withTray{sources.threads, sources.busy, tray_ ? tray_->rows.get() : noTray, sources.projectOf};
     sections_ = ThreadList::sections(projectID_, project, withTray);
     for (const auto& section : sections_) {
         auto* heading = tw::label(section.title, {"heading", "ink3"});

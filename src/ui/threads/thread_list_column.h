@@ -18,13 +18,16 @@
 
 namespace vesk {
 
+class AtWorkModel;
 class WorkspaceModel;
 
 class ThreadListColumn : public Gtk::Box {
 public:
     static constexpr int kWidth = 240;
 
-    ThreadListColumn(std::string projectID, std::optional<std::string> selected, ThreadContext context);
+    // `tray`: the page's tasks at work, whose quiet ones say how long they have been quiet.
+    ThreadListColumn(std::string projectID, std::optional<std::string> selected, ThreadContext context,
+                     AtWorkModel* tray = nullptr);
     ~ThreadListColumn() override;
 
     void setSelected(std::optional<std::string> selected);
@@ -42,6 +45,7 @@ private:
     std::string projectID_;
     std::optional<std::string> selected_;
     ThreadContext context_;
+    AtWorkModel* tray_ = nullptr;
     Gtk::Box list_{Gtk::Orientation::VERTICAL, 2};
     Gtk::Box footer_{Gtk::Orientation::VERTICAL, 3};
     std::vector<ThreadList::Section> sections_;

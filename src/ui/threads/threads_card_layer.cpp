@@ -3,6 +3,8 @@
 #include "core/browser/browser_model.h"
 #include "core/workspace/workspace_model.h"
 #include "ui/design/children.h"
+#include "ui/design/design_system.h"
+#include "ui/design/metrics.h"
 #include "ui/threads/full_thread_view.h"
 #include "ui/threads/thread_widgets.h"
 
@@ -15,6 +17,14 @@ ThreadsCardLayer::ThreadsCardLayer(ThreadContext context, ReviewView review, Ful
     children::releaseOnDestroy(*this, [this] { stopObserving(); });
     set_hexpand(true);
     set_vexpand(true);
+    stack_.set_hexpand(true);
+    stack_.set_vexpand(true);
+    stack_.set_transition_type(Gtk::StackTransitionType::CROSSFADE);
+    stack_.add(nothing_);
+    stack_.property_transition_running().signal_changed().connect([this] {
+        if (!stack_.get_transition_running()) dropHidden();
+    });
+    append(stack_);
     if (context_.workspace && context_.browser) {
         ThreadsNavigator& navigator = context_.workspace->threadsUI;
         observations_ += context_.browser->surface.observe([this] { surfaceChanged(); });
@@ -28,6 +38,23 @@ ThreadsCardLayer::~ThreadsCardLayer() { stopObserving(); }
 
 void ThreadsCardLayer::stopObserving() {
     observations_.cut();
+}
+
+void ThreadsCardLayer::swapTo(Gtk::Widget& shown) {
+    if (stack_.get_visible_child() == &shown) return;
+    const VeskAnimation& swap = VeskMotion::chosen(VeskMotion::swap, DesignSystem::shared().reduceMotion());
+    stack_.set_transition_duration(static_cast<unsigned>(swap.duration * 1000));
+    stack_.set_visible_child(shown);
+    if (!stack_.get_transition_running()) dropHidden();
+}
+
+// The page stays under an open review; anything else no longer shown goes.
+void ThreadsCardLayer::dropHidden() {
+    for (Gtk::Widget* child = stack_.get_first_child(); child;) {
+        Gtk::Widget* next = child->get_next_sibling();
+        if (child != &nothing_ && child != page_ && child != review_) stack_.remove(*child);
+        child = next;
+    }
 }
 
 void ThreadsCardLayer::surfaceChanged() {
@@ -57,23 +84,16 @@ void ThreadsCardLayer::update() {
         page_->setTarget(*target);
     } else if (showsPage) {
         page_ = Gtk::make_managed<FullThreadView>(*target, context_, clearance_);
-        prepend(*page_);
-    } else if (page_) {
-        remove(*page_);
-        page_ = nullptr;
+        stack_.add(*page_);
+    } else {
+        page_ = nullptr;  // fades out, then goes
     }
-    if (review_) {
-        remove(*review_);
-        review_ = nullptr;
+    if (navigator.review.get() != reviewShown_) {
+        reviewShown_ = navigator.review.get();
+        review_ = reviewShown_ && makeReview_ ? makeReview_(*reviewShown_, context_) : nullptr;
+        if (review_) stack_.add(*review_);
     }
-    if (navigator.review.get() && makeReview_) {
-        review_ = makeReview_(*navigator.review.get(), context_);
-        if (review_) {
-            if (page_) page_->set_visible(false);
-            append(*review_);
-        }
-    }
-    if (page_) page_->set_visible(!review_);
+    swapTo(review_ ? *review_ : page_ ? static_cast<Gtk::Widget&>(*page_) : static_cast<Gtk::Widget&>(nothing_));
     set_can_target(showsSomething());
 }
 

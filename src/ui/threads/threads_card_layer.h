@@ -5,9 +5,11 @@
 // on the page the thread the panel shows closes the panel.
 
 #include <functional>
+#include <optional>
 #include <vector>
 
 #include <gtkmm/box.h>
+#include <gtkmm/stack.h>
 #include <sigc++/connection.h>
 
 #include "core/base/lifetime.h"
@@ -33,12 +35,18 @@ private:
     void update();
     void surfaceChanged();
     void fullThreadChanged();
+    // Cross-fades to what the layer shows now; what it showed before goes once the fade is done.
+    void swapTo(Gtk::Widget& shown);
+    void dropHidden();
 
     ThreadContext context_;
     ReviewView makeReview_;
     FullThreadView::Clearance clearance_;
     FullThreadView* page_ = nullptr;
     Gtk::Widget* review_ = nullptr;
+    std::optional<ThreadsNavigator::Review> reviewShown_;
+    Gtk::Stack stack_;
+    Gtk::Box nothing_;
     Subscriptions observations_;
 };
 

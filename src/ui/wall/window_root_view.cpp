@@ -162,6 +162,7 @@ void WindowRootView::release() {
     if (life_.isOver()) return;
     life_.end();
     links_.cut();
+    flightLinks_.cut();
     fullScreenLink_.disconnect();
     activeLink_.disconnect();
     if (fadeTick_) remove_tick_callback(fadeTick_);
@@ -234,6 +235,15 @@ void WindowRootView::setWorkspace(WorkspaceModel& workspace) {
     if (flightLayer_) flightLayer_->unparent();
     ComposerModel& composer = workspace.composer();
     std::weak_ptr<BrowserModel> browser = models_->browser;
+    // The slips fly in the composer's window: its geometry is the one the flight reads.
+    auto writeLayout = [this, &composer, &flight, browser, alive] {
+        auto shown = browser.lock();
+        if (!alive.isOver() && shown && composer.browser() == shown && models_->layout) flight.layout = models_->layout;
+    };
+    flightLinks_.cut();
+    flightLinks_ += layoutChanged_.connect([writeLayout](const WindowLayout&) { writeLayout(); });
+    flightLinks_ += workspace.frontDidChange.connect(writeLayout);
+    writeLayout();
     flightLayer_ = Gtk::make_managed<SendFlightLayer>(flight, std::nullopt, [&composer, browser, alive] {
         auto shown = browser.lock();
         return shown && !alive.isOver() && composer.browser() == shown;

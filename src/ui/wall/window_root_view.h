@@ -175,6 +175,7 @@ private:
     sigc::signal<void(const WindowLayout&)> layoutChanged_;
     double cardTrailingInset_ = 0, panelTrailingInset_ = 0;
     Subscriptions links_;
+    Subscriptions flightLinks_;  // the send flight's window geometry
     sigc::connection fullScreenLink_, activeLink_;
     Lifetime life_;
 };

@@ -15,6 +15,9 @@
 #include "ui/composer/composer_note.h"
 #include "ui/composer/send_flight_layer.h"
 #include "ui/startpage/start_search_field.h"
+#include "ui/tray/at_work_tray.h"
+#include "ui/wall/wall_view.h"
+#include "ui/wall/window_root_view.h"
 #include "ui/wall/composer_note_layer.h"
 
 namespace vesk {
@@ -156,6 +159,105 @@ TEST_F(FirstMinutes, FromAnEmptyTabAddressesLoadAndTasksSend) {
         answerRoutes(project.path);
         return workspace.hub().threads.get().size() == 2;
     }, 20000)) << "the words became a task";
+    ASSERT_TRUE(runUntil([&] { return workspace.hub().busyThreadIDs.get().empty(); }, 20000));
+    delegate->willTerminate();
+}
+
+// Where a widget lies in the window's content, the space the slips fly in.
+std::optional<Rect> contentBounds(Gtk::Widget& widget) {
+    auto* window = dynamic_cast<Gtk::Window*>(widget.get_root());
+    graphene_rect_t bounds;
+    if (!window || !gtk_widget_compute_bounds(widget.gobj(), window->get_child()->gobj(), &bounds)) return std::nullopt;
+    return Rect{bounds.origin.x, bounds.origin.y, bounds.size.width, bounds.size.height};
+}
+
+TEST_F(FirstMinutes, SendsFromTheStartPageAndTheNoteFlyToTheirTrayRows) {
+    server.route("/a", {200, "text/html; charset=utf-8", "<!DOCTYPE html><title>Page A</title>a"});
+    writeSession({{"http://127.0.0.1:" + std::to_string(server.port()) + "/a", ""}});
+    auto delegate = launchWithAgents(h, "@input\n@replay claude-stream-json.jsonl\n", &client);
+    WorkspaceModel& workspace = delegate->workspace;
+    const AgentProject project = workspace.library->projects.get().front();
+    auto entry = delegate->windows().entries().front();
+    entry->window->present();
+    BrowserModel& browser = *entry->model;
+    ASSERT_TRUE(runUntil([&] { return entry->window->get_mapped(); }));
+    WindowRootView& root = *entry->window->rootView();
+    ComposerModel& composer = workspace.composer();
+    ASSERT_EQ(browser.tabs.get().size(), 2u);
+    browser.select(browser.tabs.get().back());
+    ASSERT_TRUE(runUntil([&] { return browser.active()->isEmptyStartTab(); }));
+    testing::spin(50);  // the composer follows the tab on the loop's next turn
+
+    std::vector<SendFlightCenter::Flight> flown;
+    std::shared_ptr<sigc::connection> watch(new sigc::connection(composer.flight.flight.observe([&] {
+        if (auto now = composer.flight.flight.get(); now && (flown.empty() || flown.back().id != now->id)) flown.push_back(*now);
+    })), [](sigc::connection* c) { c->disconnect(); delete c; });
+    // Each send's slip leaves its field and comes down on the row its thread takes in the tray.
+    auto landsOnItsRow = [&](std::size_t threads, const Rect& field, const std::string& task) {
+        ASSERT_TRUE(runUntil([&] {
+            answerRoutes(project.path);
+            return workspace.hub().threads.get().size() == threads;
+        }, 20000)) << "the task became a thread";
+        ASSERT_TRUE(runUntil([&] { return flown.size() == threads; })) << "a slip flies";
+        const SendFlightCenter::Flight& slip = flown.back();
+        EXPECT_FALSE(slip.landsOnCard);
+        EXPECT_FALSE(slip.reverse);
+        EXPECT_TRUE(field.contains(slip.from.center())) << "from the field it was typed in";
+        ASSERT_NE(root.wallView().tray(), nullptr);
+        std::string threadID;
+        for (const auto& thread : workspace.hub().threads.get())
+            if (!thread.turns.empty() && thread.turns.front().prompt == task) threadID = thread.id;
+        ASSERT_FALSE(threadID.empty());
+        AtWorkTrayRow* row = nullptr;
+        ASSERT_TRUE(runUntil([&] {
+            row = nullptr;
+            for (auto* view : root.wallView().tray()->rowViews())
+                if (view->row().id == threadID && view->get_mapped() && view->get_height() > 0) row = view;
+            return row && !composer.flight.flight.get();
+        })) << "the row shows once the slip is down";
+        auto rowBounds = contentBounds(*row);
+        ASSERT_TRUE(rowBounds);
+        EXPECT_TRUE(rowBounds->contains(slip.to.center()))
+            << "onto its row: " << slip.to.x << "," << slip.to.y << " " << slip.to.width << "x" << slip.to.height << " for "
+            << rowBounds->x << "," << rowBounds->y << " " << rowBounds->width << "x" << rowBounds->height;
+        EXPECT_NEAR(slip.to.width, rowBounds->width, 1) << "as wide as the row";
+    };
+
+    // From the start page's field.
+    entry->window->unset_focus();
+    delegate->sendTaskCommand();
+    StartSearchField* start = nullptr;
+    ASSERT_TRUE(runUntil([&] {
+        start = testing::first<StartSearchField>(*entry->window);
+        return start && start->editor().isEditing.get() && start->get_width() > 0;
+    }));
+    g_signal_emit_by_name(start->editor().text().gobj(), "insert-at-cursor", "fix the export button");
+    ASSERT_TRUE(runUntil([&] { return start->editor().typed.get() == "fix the export button"; }));
+    auto startBounds = contentBounds(*start);
+    ASSERT_TRUE(startBounds);
+    ASSERT_TRUE(start->editor().key(GDK_KEY_Return, Gdk::ModifierType::CONTROL_MASK)) << "sent to the best project";
+    ASSERT_NO_FATAL_FAILURE(landsOnItsRow(1, *startBounds, "fix the export button"));
+    if (auto path = testing::screenshotPath("start-page-flight-landed-light.png"); !path.empty()) {
+        testing::render(root, path);
+        Gtk::Settings::get_default()->property_gtk_application_prefer_dark_theme() = true;
+        testing::spin(200);
+        testing::render(root, testing::screenshotPath("start-page-flight-landed-dark.png"));
+        Gtk::Settings::get_default()->property_gtk_application_prefer_dark_theme() = false;
+    }
+
+    // From the floating note over a page.
+    ASSERT_TRUE(runUntil([&] { return workspace.hub().busyThreadIDs.get().empty(); }, 20000));
+    browser.select(browser.tabs.get().front());
+    testing::spin(50);
+    auto* layer = dynamic_cast<ComposerNoteLayer*>(root.composerLayer());
+    ASSERT_NE(layer, nullptr);
+    entry->window->unset_focus();
+    delegate->sendTaskCommand();
+    ASSERT_TRUE(runUntil([&] { return layer->note() && layer->noteFrame() && layer->note()->field().view().has_focus(); }));
+    Rect noteFrame = *layer->noteFrame();
+    composer.setText("tidy the readme");
+    composer.send(false);
+    ASSERT_NO_FATAL_FAILURE(landsOnItsRow(2, noteFrame, "tidy the readme"));
     ASSERT_TRUE(runUntil([&] { return workspace.hub().busyThreadIDs.get().empty(); }, 20000));
     delegate->willTerminate();
 }

@@ -339,6 +339,45 @@ TEST_F(PageStripTest, DownloadsButtonListsEachDownloadWithOneAction) {
     EXPECT_FALSE(strip->downloads().get_visible());
 }
 
+TEST_F(PageStripTest, AClickAnywhereOnTheFieldStartsEditingSaveOnTheChip) {
+    auto docs = window.tab("docs");
+    AddressChipFact kept;
+    kept.kind = AddressChipFact::Kind::keptPassages;
+    kept.scope = AddressChipFact::Scope::onPage("https://docs.example/");
+    kept.label = "2 kept";
+    docs->setAddressFact(kept);
+    ASSERT_TRUE(testing::runUntil([&] { return field().chip().shownLevel() == 1 && field().chip().get_width() > 0; }));
+    // A point of the field, in the field's coordinates, clicked for real.
+    auto click = [&](Gtk::Widget& widget, double x, double y) {
+        double wx = 0, wy = 0;
+        ASSERT_TRUE(widget.translate_coordinates(host, x, y, wx, wy));
+        testing::xdotoolLive(host, "mousemove --window %1 " + std::to_string(static_cast<int>(wx)) + " " +
+                                       std::to_string(static_cast<int>(wy)) + " click 1");
+    };
+    struct Case {
+        const char* where;
+        double x, y;
+    };
+    const double w = field().get_width(), h = field().get_height();
+    for (const Case& c : {Case{"the leading margin", 3, h / 2}, Case{"the top edge over the address", w / 3, 1},
+                          Case{"the address itself", w / 3, h / 2}, Case{"the bottom edge", w / 2, h - 2}}) {
+        SCOPED_TRACE(c.where);
+        ASSERT_FALSE(field().editor().isEditing.get());
+        click(field(), c.x, c.y);
+        ASSERT_TRUE(testing::runUntil([&] { return field().editor().isEditing.get(); }));
+        int start = 0, end = 0;
+        EXPECT_TRUE(testing::runUntil([&] {
+            return text().get_selection_bounds(start, end) && start == 0 && end == int(text().get_text().size()) && end > 0;
+        })) << "the whole address is selected";
+        EXPECT_TRUE(field().editor().key(GDK_KEY_Escape, Gdk::ModifierType(0)));
+        ASSERT_TRUE(testing::runUntil([&] { return !field().editor().isEditing.get(); }));
+    }
+    // The chip keeps its click: it opens its popover, and the field stays at rest.
+    click(field().chip().button(), field().chip().button().get_width() / 2.0, field().chip().button().get_height() / 2.0);
+    EXPECT_TRUE(testing::runUntil([&] { return field().chip().isOpen(); }));
+    EXPECT_FALSE(field().editor().isEditing.get());
+}
+
 TEST_F(PageStripTest, TheChipShowsThePagesFactsAndOpensItsPopover) {
     auto docs = window.tab("docs");
     EXPECT_FALSE(field().chip().get_visible());
@@ -363,6 +402,31 @@ TEST_F(PageStripTest, TheChipShowsThePagesFactsAndOpensItsPopover) {
     EXPECT_TRUE(testing::runUntil([&] { return field().chip().isOpen(); }));
     EXPECT_TRUE(field().chip().motion().moving()) << "the popover's content fades in";
     EXPECT_TRUE(testing::runUntil([&] { return field().chip().popover().get_child()->get_opacity() == 1; }));
+    {
+        // It hangs from the chip's trailing end, 35 points below the chip's top, not centred under it.
+        Gtk::Popover& popover = field().chip().popover();
+        Gtk::Button& chip = field().chip().button();
+        Gtk::Widget& root = dynamic_cast<Gtk::Widget&>(*chip.get_native());
+        double endGap = 0, topGap = 0, width = 0;
+        auto measure = [&] {
+            double popoverX = 0, popoverY = 0, rootX = 0, rootY = 0;
+            gtk_native_get_surface_transform(GTK_NATIVE(popover.gobj()), &popoverX, &popoverY);
+            gtk_native_get_surface_transform(GTK_NATIVE(root.gobj()), &rootX, &rootY);
+            graphene_rect_t sections, button;
+            if (!gtk_widget_compute_bounds(popover.get_child()->gobj(), GTK_WIDGET(popover.gobj()), &sections) ||
+                !gtk_widget_compute_bounds(GTK_WIDGET(chip.gobj()), root.gobj(), &button))
+                return false;
+            GdkPopup* surface = GDK_POPUP(popover.get_surface()->gobj());
+            double contentsEnd = gdk_popup_get_position_x(surface) + popoverX + sections.origin.x + sections.size.width + 14;
+            double contentsTop = gdk_popup_get_position_y(surface) + popoverY + sections.origin.y - 12;
+            endGap = contentsEnd - (rootX + button.origin.x + button.size.width);
+            topGap = contentsTop - (rootY + button.origin.y);
+            width = sections.size.width + 28;
+            return std::abs(endGap) <= 1.5 && std::abs(topGap - 35) <= 1.5;
+        };
+        EXPECT_TRUE(testing::runUntil(measure, 2000)) << "its end meets the chip's: " << endGap << ", top " << topGap << " below";
+        EXPECT_NEAR(width, AddressChip::popoverWidth, 1);
+    }
     focus();  // editing closes the popover; the chip stays while the text is the address
     EXPECT_FALSE(field().chip().isOpen());
     EXPECT_TRUE(testing::runUntil([&] { return !field().chip().popover().get_visible(); })) << "after its fade";
@@ -442,7 +506,7 @@ TEST_F(PageStripTest, TheAgentSectionSpeaksTheBannersSentence) {
     EXPECT_EQ(field().chip().button().get_tooltip_text(), "Codex") << "the agent's name from its background tab";
     g_signal_emit_by_name(field().chip().button().gobj(), "clicked");
     ASSERT_TRUE(testing::runUntil([&] { return field().chip().isOpen(); }));
-    auto section = [&] { return dynamic_cast<AgentChipSection*>(field().chip().popover().get_child()->get_first_child()); };
+    auto section = [&] { return dynamic_cast<AgentChipSection*>(field().chip().popover().get_child()->get_first_child()->get_first_child()); };
     ASSERT_TRUE(section());
     EXPECT_EQ(section()->sentence().get_text(), "Codex is using this tab for Fix login");
     for (bool dark : {false, true}) {

@@ -6,6 +6,7 @@
 #include "core/base/identifiers.h"
 #include "support/local_server.h"
 #include "support/rendering.h"
+#include "support/widget_tree.h"
 #include "support/xdotool.h"
 #include "ui/card/card_fixture.h"
 #include "ui/design/appearance_settings.h"
@@ -99,7 +100,18 @@ TEST(CardBars, AgentBannerTakeOverAndNotices) {
     auto own = window.model->active();
     ASSERT_TRUE(own && !own->agentOwner);
     ASSERT_TRUE(runUntil([&] { return shows(bars, "This tab is yours now."); }));
-    EXPECT_TRUE(runUntil([&] { return !shows(bars, "This tab is yours now."); }, 4000));
+    ASSERT_TRUE(runUntil([&] { return !window.card->takeOver().yoursNow.get(); }, 4000));
+    // Its greeting over, the banner fades out before it goes.
+    auto* banner = testing::first<YoursNowBanner>(bars);
+    ASSERT_NE(banner, nullptr) << "still there as it fades";
+    double seen = 1;
+    EXPECT_TRUE(runUntil([&] {
+        banner = testing::first<YoursNowBanner>(bars);
+        if (banner && banner->get_opacity() > 0.05) seen = std::min(seen, banner->get_opacity());
+        return !banner;
+    }, 2000));
+    EXPECT_LT(seen, 0.9) << "it was shown part way out";
+    EXPECT_FALSE(shows(bars, "This tab is yours now."));
     double seconds = (g_get_monotonic_time() - start) / 1e6;
     EXPECT_GE(seconds, 1.9);
     EXPECT_LT(seconds, 3.0);

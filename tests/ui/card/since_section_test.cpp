@@ -3,6 +3,7 @@
 
 #include <gtkmm/label.h>
 #include <gtkmm/popover.h>
+#include <gtkmm/stack.h>
 #include <gtkmm/window.h>
 
 #include "core/memory/fake_memory_page.h"
@@ -76,6 +77,37 @@ TEST_F(SinceSectionView, ShowsEachSummaryStateAndItsActions) {
     }));
     EXPECT_FALSE(closed);
     EXPECT_FALSE(settings);
+}
+
+TEST_F(SinceSectionView, ANewSummaryFadesOverTheOneBeforeUnderItsHeading) {
+    auto t = tab("https://forum.example/t/rivers/7", testing::topic(2));
+    revisit(t);
+    model->availability = [] { return IntelligenceAvailability::unavailable; };
+    for (bool reduced : {false, true}) {
+        SCOPED_TRACE(reduced ? "reduced motion" : "full motion");
+        AppearanceSettings::shared().setOverride(AppearanceInputs{.reduceMotion = reduced});
+        model->pages.update([&](auto& all) { all[t->id()].summary = {Kind::working, {}}; });
+        Gtk::Window window;
+        auto* section = Gtk::make_managed<SinceSection>(*model, t);
+        section->set_size_request(332, -1);
+        window.set_child(*section);
+        window.present();
+        ASSERT_TRUE(testing::runUntil([&] { return showsLabel(*section, "Summarizing…"); }));
+        auto* heading = first<Gtk::Label>(*section);
+        ASSERT_NE(heading, nullptr);
+        EXPECT_EQ(heading->get_text(), "Since 3:00\u202FAM today");
+        EXPECT_EQ(heading->get_accessible_role(), Gtk::Accessible::Role::HEADING);
+
+        model->pages.update([&](auto& all) { all[t->id()].summary = SinceVisitModel::SummaryState::done("The delta grows."); });
+        ASSERT_TRUE(testing::runUntil([&] { return showsLabel(*section, "The delta\u00A0grows."); }));
+        auto* swap = first<Gtk::Stack>(*section);
+        ASSERT_NE(swap, nullptr);
+        EXPECT_EQ(swap->get_transition_duration(), reduced ? 150u : 180u);
+        EXPECT_EQ(swap->get_transition_type(), Gtk::StackTransitionType::CROSSFADE);
+        EXPECT_TRUE(swap->get_transition_running() && showsLabel(*section, "Summarizing…")) << "the loading row fades out";
+        EXPECT_TRUE(testing::runUntil([&] { return !showsLabel(*section, "Summarizing…"); }, 2000)) << "and goes";
+    }
+    AppearanceSettings::shared().setOverride(std::nullopt);
 }
 
 TEST(SinceSectionText, FactsLineAndTheLastWordKeptWithItsNeighbour) {

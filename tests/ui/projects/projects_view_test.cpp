@@ -121,10 +121,13 @@ protected:
         workspace->areas->replace(file);
     }
 
+    std::vector<std::string> settingsPanes;
+
     void build(int width = 1100, Gtk::Window* in = nullptr) {
         Gtk::Window& host = in ? *in : window;
-        view = Gtk::make_managed<ProjectsView>(*workspace, nullptr,
-                                               ProjectsView::Options{[this] { ++added; }, std::make_shared<FixedMeasure>()});
+        ProjectsView::Options options{[this] { ++added; }, std::make_shared<FixedMeasure>()};
+        options.openSettings = [this](const std::string& pane) { settingsPanes.push_back(pane); };
+        view = Gtk::make_managed<ProjectsView>(*workspace, nullptr, options);
         host.set_default_size(width, 760);
         host.set_child(*view);
         host.present();
@@ -153,6 +156,28 @@ protected:
 
 map_keys::Press key(map_keys::Key which, bool alt = false, bool shift = false, std::string characters = "") {
     return {which, alt, shift, false, std::move(characters)};
+}
+
+TEST_F(ProjectsViewTest, TheDockedNotesOpenSettingsOpensTheAgentsPane) {
+    for (const char* tool : {".claude", ".codex"}) testing::writeFile(h.authFile.string() + tool, "@exit 1\n");
+    bool checked = false;
+    workspace->runtime->refreshAuthentication([&] { checked = true; });
+    ASSERT_TRUE(runUntil([&] { return checked; }, 20000));
+    library(3, 3);
+    build();
+    auto* note = testing::first<ComposerNote>(*view);
+    ASSERT_NE(note, nullptr);
+    workspace->composer().setText("tidy the readme");
+    Gtk::Button* open = nullptr;
+    ASSERT_TRUE(runUntil([&] {
+        open = nullptr;
+        for (auto* button : testing::all<Gtk::Button>(*note))
+            if (button->get_mapped() && testing::showsLabel(*button, "Open Settings")) open = button;
+        return open != nullptr;
+    }, 10000)) << "no agent is signed in: the docked note offers the settings";
+    open->activate();
+    ASSERT_TRUE(runUntil([&] { return !settingsPanes.empty(); }));
+    EXPECT_EQ(settingsPanes, std::vector<std::string>{"agents"}) << "on the agents pane";
 }
 
 TEST_F(ProjectsViewTest, SubtitleCountsProjectsInAreasAndTheModeIsStoredAndShown) {

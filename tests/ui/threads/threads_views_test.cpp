@@ -4,6 +4,7 @@
 #include <gtkmm/popover.h>
 #include <gtkmm/scrolledwindow.h>
 #include <gtkmm/settings.h>
+#include <gtkmm/stack.h>
 
 #include "core/base/identifiers.h"
 #include "core/timeline/thread_format.h"
@@ -13,6 +14,7 @@
 #include "support/widget_tree.h"
 #include "threads_fixture.h"
 #include "ui/comparison/comparison_header.h"
+#include "ui/design/appearance_settings.h"
 #include "ui/design/favicon.h"
 #include "ui/design/seal_view.h"
 #include "ui/design/vesk_color.h"
@@ -395,6 +397,46 @@ TEST_F(ThreadViews, FullThreadPageListsThreadsAndSessionsAndStartsThreads) {
     EXPECT_EQ(workspace.threadsUI.fullThread.get(), std::nullopt);
     EXPECT_EQ(layer->page(), nullptr);
     EXPECT_FALSE(layer->get_can_target());
+}
+
+// The page keeps its own tasks at work: its list says how long a running thread has been quiet.
+// Opening and closing the page cross-fades, shorter under reduced motion.
+TEST_F(ThreadViews, TheFullThreadPageTellsQuietThreadsAndSwapsWithAFade) {
+    fs::create_directories(folder / "app");
+    std::string appPath = (folder / "app").string();
+    addProject("app", appPath);
+    AgentTurn quiet = finishedTurn();
+    quiet.status = AgentTurn::Status::running;
+    quiet.finishedAt.reset();
+    quiet.startedAt = now() - std::chrono::minutes(3) - std::chrono::seconds(10);
+    std::string running = addThread("Tighten the login form", appPath, 200, {quiet}).id;
+    workspace.hub().busyThreadIDs.set({running});
+    browser.model->toggleSurface(BrowserSurface::projects);
+    auto* layer = Gtk::make_managed<ThreadsCardLayer>(context());
+    show(*layer, 1000, 700);
+    auto* swap = testing::first<Gtk::Stack>(*layer);
+    ASSERT_NE(swap, nullptr);
+    for (bool reduced : {false, true}) {
+        SCOPED_TRACE(reduced ? "reduced motion" : "full motion");
+        AppearanceSettings::shared().setOverride(AppearanceInputs{.reduceMotion = reduced});
+        workspace.threadsUI.fullThread.set(ThreadsNavigator::FullThread{appPath, running});
+        FullThreadView* page = layer->page();
+        ASSERT_NE(page, nullptr);
+        EXPECT_EQ(swap->get_transition_duration(), reduced ? 150u : 180u);
+        EXPECT_EQ(swap->get_transition_type(), Gtk::StackTransitionType::CROSSFADE);
+        EXPECT_TRUE(swap->get_transition_running()) << "the page fades in";
+        ASSERT_NE(page->tray(), nullptr);
+        EXPECT_NE(page->tray(), &workspace.tray()) << "the page's own, not the window's tray";
+        EXPECT_TRUE(runUntil([&] { return hasText(page->listColumn(), "No activity for 3 min"); }, 10000));
+
+        workspace.threadsUI.fullThread.set(std::nullopt);
+        EXPECT_EQ(layer->page(), nullptr);
+        EXPECT_FALSE(layer->get_can_target()) << "clicks reach the card at once";
+        EXPECT_TRUE(swap->get_transition_running() && page->get_parent()) << "the page fades out";
+        EXPECT_TRUE(runUntil([&] { return !swap->get_transition_running() && swap->get_first_child()->get_next_sibling() == nullptr; }, 2000))
+            << "and goes";
+    }
+    AppearanceSettings::shared().setOverride(std::nullopt);
 }
 
 // The details column stands beside the conversation on a wide page and is built once: publications of

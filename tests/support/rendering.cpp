@@ -10,6 +10,7 @@
 #include <gtkmm/label.h>
 
 #include "core/base/main_loop.h"
+#include "support/testing.h"
 
 namespace vesk::testing {
 
@@ -113,6 +114,16 @@ void screenshotScreen(Gtk::Widget& painted, const std::string& name) {
     if (png.empty() || !paintedFrames(painted)) return;
     std::string command = "import -window root '" + png.string() + "'";
     if (std::system(command.c_str()) != 0) std::fprintf(stderr, "no screenshot: %s\n", command.c_str());
+}
+
+ShownAlone::ShownAlone(Gtk::Widget& widget, int width, int height) {
+    window.set_default_size(width, height);
+    widget.set_halign(Gtk::Align::START);
+    widget.set_valign(Gtk::Align::START);
+    window.set_child(widget);
+    window.present();
+    testing::runUntil([&] { return widget.get_width() > 0; });
+    testing::spin(80);
 }
 
 }  // namespace vesk::testing

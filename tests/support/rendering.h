@@ -7,6 +7,7 @@
 #include <vector>
 
 #include <gtkmm/widget.h>
+#include <gtkmm/window.h>
 
 #include "core/base/vesk_rgba.h"
 
@@ -46,5 +47,11 @@ bool paintedFrames(Gtk::Widget& widget, int frames = 2);
 // Saves the whole screen as `name` in that folder once `painted` has drawn two more frames: for
 // what lives in windows of its own (popovers, dialogs) or is drawn outside GTK (web views).
 void screenshotScreen(Gtk::Widget& painted, const std::string& name);
+
+// A window of its own showing `widget` at its natural size in its top-left corner, once laid out.
+struct ShownAlone {
+    Gtk::Window window;
+    ShownAlone(Gtk::Widget& widget, int width, int height);
+};
 
 }  // namespace vesk::testing

@@ -139,6 +139,28 @@ Gtk::Button* smallButton(const std::string& title, Kind kind, std::function<void
 
 int scaled(double points) { return static_cast<int>(vesk_text_scale::pt(points)); }
 
+// A waiting or finished row: its agent's mark, then its lines.
+Gtk::Box* markedLine() {
+    auto* line = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::HORIZONTAL, 11);
+    line->set_margin_start(4);
+    line->set_margin_end(4);
+    line->set_margin_top(8);
+    line->set_margin_bottom(8);
+    return line;
+}
+
+AgentMark* rowMark(AgentProvider provider, const std::optional<std::string>& model, SealState state) {
+    auto* mark = Gtk::make_managed<AgentMark>(AgentMark::Options{.provider = provider,
+                                                                 .model = model,
+                                                                 .size = 28,
+                                                                 .state = state,
+                                                                 .onWall = true,
+                                                                 .surface = VeskColor{VeskColor::Token::wall},
+                                                                 .caption = true});
+    mark->set_valign(Gtk::Align::START);
+    return mark;
+}
+
 }  // namespace
 
 TodayCard::TodayCard(Inputs inputs, Actions actions, Options options)
@@ -221,20 +243,9 @@ void TodayCard::refreshAges() {
 }
 
 Gtk::Widget* TodayCard::waitingRow(const ProjectsToday::Waiting& row) {
-    auto* line = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::HORIZONTAL, 11);
+    auto* line = markedLine();
     line->set_valign(Gtk::Align::START);
-    line->set_margin_start(4);
-    line->set_margin_end(4);
-    line->set_margin_top(8);
-    line->set_margin_bottom(8);
-    auto* mark = Gtk::make_managed<AgentMark>(AgentMark::Options{.provider = row.provider,
-                                                                 .model = row.model,
-                                                                 .size = 28,
-                                                                 .state = SealState::needsYou,
-                                                                 .onWall = true,
-                                                                 .surface = VeskColor{VeskColor::Token::wall},
-                                                                 .caption = true});
-    mark->set_valign(Gtk::Align::START);
+    auto* mark = rowMark(row.provider, row.model, SealState::needsYou);
     mark->set_tooltip_text(agent_model_name::help(row.provider, row.model));
     line->append(*mark);
 
@@ -293,19 +304,8 @@ Gtk::Widget* TodayCard::finishedProjectPart(const ProjectsToday::Finished& row, 
 }
 
 Gtk::Widget* TodayCard::finishedRow(const ProjectsToday::Finished& row) {
-    auto* line = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::HORIZONTAL, 11);
-    line->set_margin_start(4);
-    line->set_margin_end(4);
-    line->set_margin_top(8);
-    line->set_margin_bottom(8);
-    auto* mark = Gtk::make_managed<AgentMark>(AgentMark::Options{.provider = row.provider,
-                                                                 .model = row.model,
-                                                                 .size = 28,
-                                                                 .state = SealState::done,
-                                                                 .onWall = true,
-                                                                 .surface = VeskColor{VeskColor::Token::wall},
-                                                                 .caption = true});
-    mark->set_valign(Gtk::Align::START);
+    auto* line = markedLine();
+    auto* mark = rowMark(row.provider, row.model, SealState::done);
     line->append(*mark);
     auto* lines = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::VERTICAL, 2);
     lines->set_hexpand(true);

@@ -16,17 +16,9 @@ namespace {
 
 using namespace testing;
 
-struct Shown {
-    Gtk::Window window;
-    explicit Shown(Gtk::Widget& widget) {
-        window.set_default_size(900, 200);
-        widget.set_halign(Gtk::Align::START);
-        widget.set_valign(Gtk::Align::START);
-        window.set_child(widget);
-        window.present();
-        runUntil([&] { return widget.get_width() > 0; });
-        spin(80);
-    }
+// A window showing one widget on a plain background.
+struct Shown : ShownAlone {
+    explicit Shown(Gtk::Widget& widget) : ShownAlone(widget, 900, 200) {}
 };
 
 Gtk::Label* labelShowing(Gtk::Widget& root, const std::string& text) {

@@ -79,6 +79,19 @@ protected:
         ASSERT_TRUE(runUntil([&] { return history().visits.get().size() == urls.size(); }));
     }
 
+    // `count` short episodes ten minutes apart from 1:00, "E0" first, over the three pages.
+    void manyEpisodes(int count) {
+        auto visits = history().visits.get();
+        Date start = history().todayStart() + std::chrono::hours(1);
+        std::vector<TimelineEpisode> episodes;
+        for (int i = 0; i < count; ++i) {
+            Date at = start + std::chrono::minutes(10 * i);
+            episodes.push_back({"E" + std::to_string(i), "Stretch " + std::to_string(i), "Read a little",
+                                {visits[i % 3].id}, at, at + std::chrono::minutes(5)});
+        }
+        history().episodes.set(episodes);
+    }
+
     // The pages in two episodes: the first two from 9:00 for 20 minutes, the third from 11:00 for an
     // hour. Returns the first one's start.
     Date twoEpisodes(const std::vector<HistoryVisit>& visits) {
@@ -423,15 +436,7 @@ TEST_F(HistoryViewTest, MovingTheFocusWithinAnOpenEpisodeMovesItsMarkInPlace) {
 
 TEST_F(HistoryViewTest, ALongDayBuildsTheRowsInSightAndTheRestOnceScrolledTo) {
     browse();
-    auto visits = history().visits.get();
-    Date start = history().todayStart() + std::chrono::hours(1);
-    std::vector<TimelineEpisode> episodes;
-    for (int i = 0; i < 40; ++i) {
-        Date at = start + std::chrono::minutes(10 * i);
-        episodes.push_back({"E" + std::to_string(i), "Stretch " + std::to_string(i), "Read a little", {visits[i % 3].id}, at,
-                            at + std::chrono::minutes(5)});
-    }
-    history().episodes.set(episodes);
+    manyEpisodes(40);
     auto& view = makeView();
     ASSERT_TRUE(runUntil([&] { return view.rowWidget("E0") != nullptr; }));
     EXPECT_EQ(view.rowWidget("E39"), nullptr) << "out of sight, not built";
@@ -456,15 +461,7 @@ TEST_F(HistoryViewTest, ALongDayBuildsTheRowsInSightAndTheRestOnceScrolledTo) {
 
 TEST_F(HistoryViewTest, ARibbonPickGlidesToItsEpisodeAndStopsWithItInView) {
     browse();
-    auto visits = history().visits.get();
-    Date start = history().todayStart() + std::chrono::hours(1);
-    std::vector<TimelineEpisode> episodes;
-    for (int i = 0; i < 30; ++i) {
-        Date at = start + std::chrono::minutes(10 * i);
-        episodes.push_back({"E" + std::to_string(i), "Stretch " + std::to_string(i), "Read a little", {visits[i % 3].id}, at,
-                            at + std::chrono::minutes(5)});
-    }
-    history().episodes.set(episodes);
+    manyEpisodes(30);
     auto& view = makeView();
     ASSERT_TRUE(runUntil([&] { return view.rowWidget("E0") != nullptr; }));
     auto adjustment = view.scroller().get_vadjustment();

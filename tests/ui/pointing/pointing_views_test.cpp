@@ -22,17 +22,8 @@ namespace {
 using namespace testing;
 
 // A window showing one widget on a plain background.
-struct Shown {
-    Gtk::Window window;
-    explicit Shown(Gtk::Widget& widget) {
-        window.set_default_size(520, 360);
-        widget.set_halign(Gtk::Align::START);
-        widget.set_valign(Gtk::Align::START);
-        window.set_child(widget);
-        window.present();
-        runUntil([&] { return widget.get_width() > 0; });
-        spin(80);
-    }
+struct Shown : ShownAlone {
+    explicit Shown(Gtk::Widget& widget) : ShownAlone(widget, 520, 360) {}
 };
 
 PointedElement element(int index, bool withSource = false) {

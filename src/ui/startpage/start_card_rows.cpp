@@ -26,12 +26,14 @@
 
 namespace vesk {
 
-Gtk::Label* start_rows::plain(const std::string& text, std::initializer_list<const char*> classes) {
+Gtk::Label* start_rows::plain(const std::string& text, std::initializer_list<const char*> classes, int lines) {
     auto* made = Gtk::make_managed<Gtk::Label>();
     made->set_use_markup(false);
     made->set_use_underline(false);
     made->set_text(text);
     made->set_xalign(0);
+    made->set_wrap(lines > 1);
+    made->set_lines(lines);
     made->set_ellipsize(Pango::EllipsizeMode::END);
     for (const auto* css : classes) made->add_css_class(css);
     return made;

@@ -26,8 +26,9 @@ namespace vesk {
 class FaviconView;
 
 namespace start_rows {
-// One line of plain text, cut at its end, with the given style classes.
-Gtk::Label* plain(const std::string& text, std::initializer_list<const char*> classes);
+// Plain text (never markup, never mnemonics) cut at its end, with the given style classes; over
+// up to `lines` lines when more than one.
+Gtk::Label* plain(const std::string& text, std::initializer_list<const char*> classes, int lines = 1);
 }  // namespace start_rows
 
 // Plain text whose new value cross-fades over the old one; at once when not animated.

@@ -53,23 +53,11 @@ constexpr const char* kRoleKey = "vesk-salon-role";
 constexpr const char* kSignInNote = "Sign in to Claude Code or Codex to group tabs by what you\u2019re doing.";
 constexpr const char* kInvitationNote = "Open a few pages and Vesk groups them by what you\u2019re doing.";
 
-// Outside text always as typed: never markup, never mnemonics.
-Gtk::Label* label(const std::string& text, std::initializer_list<const char*> classes, int lines = 1) {
-    auto* made = Gtk::make_managed<Gtk::Label>();
-    made->set_use_markup(false);
-    made->set_use_underline(false);
-    made->set_text(text);
-    made->set_xalign(0);
-    made->set_wrap(lines > 1);
-    made->set_lines(lines);
-    made->set_ellipsize(Pango::EllipsizeMode::END);
-    for (const auto* css : classes) made->add_css_class(css);
-    return made;
-}
+using start_rows::plain;
 
 Gtk::Button* action(const std::string& title, std::function<void()> act) {
     auto* button = Gtk::make_managed<Gtk::Button>();
-    button->set_child(*label(title, {"s125"}));
+    button->set_child(*plain(title, {"s125"}));
     button->add_css_class("vesk-start-action");
     button->signal_clicked().connect(std::move(act));
     accessibility::nameFromContent(*button);
@@ -81,7 +69,7 @@ Gtk::Box* card(const std::string& title, SalonRole role) {
     box->add_css_class("vesk-start-card");
     if (role.kind == SalonRole::Kind::lit) box->add_css_class("lit");
     if (!title.empty()) {
-        auto* heading = label(title, {role.kind == SalonRole::Kind::lit ? "eyebrow" : "title"});
+        auto* heading = plain(title, {role.kind == SalonRole::Kind::lit ? "eyebrow" : "title"});
         accessibility::heading(*heading, 3);
         box->append(*heading);
     }
@@ -99,10 +87,10 @@ Gtk::Widget* nameAndCaption(const std::string& name, const std::string& caption)
     layout->set_row_spacing(2);
     layout->set_homogeneous(false);
     layout->set_can_focus(false);
-    auto* title = label(name, {"vesk-displayS"});
+    auto* title = plain(name, {"vesk-displayS"});
     title->set_ellipsize(Pango::EllipsizeMode::NONE);
     layout->append(*title);
-    auto* small = label(caption, {"s115", "ink3", "numeric"});
+    auto* small = plain(caption, {"s115", "ink3", "numeric"});
     small->set_ellipsize(Pango::EllipsizeMode::NONE);
     layout->append(*small);
     for (auto* child = layout->get_first_child(); child; child = child->get_next_sibling()) child->set_can_focus(false);
@@ -302,7 +290,7 @@ StartPage::StartPage(std::shared_ptr<BrowserModel> browser, WorkspaceModel& work
 
     tabs_.append(*hairline());
     header_.set_margin_top(20);
-    auto* heading = label("Your tabs", {"heading"});
+    auto* heading = plain("Your tabs", {"heading"});
     accessibility::heading(*heading, 2);
     heading->set_valign(Gtk::Align::BASELINE);
     title_.append(*heading);
@@ -441,7 +429,7 @@ Gtk::Widget* StartPage::tabsActions() {
         actions_.append(*organizer_);
     }
     auto* content = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::HORIZONTAL, 6);
-    content->append(*label("Projects", {"s125"}));
+    content->append(*plain("Projects", {"s125"}));
     auto* arrow = vesk_controls::iconGlyph("arrow.up.right", 10);
     content->append(*arrow);
     auto* projects = Gtk::make_managed<Gtk::Button>();
@@ -514,7 +502,7 @@ void StartPage::rebuildCards() {
         order.push_back(keep(before, "note", unavailable, [&]() -> Gtk::Widget* {
             auto* note = card("", SalonRole::wide());
             note->set_spacing(10);
-            auto* text = label(unavailable ? kSignInNote : kInvitationNote, {"s13", "ink2"}, 3);
+            auto* text = plain(unavailable ? kSignInNote : kInvitationNote, {"s13", "ink2"}, 3);
             text->set_ellipsize(Pango::EllipsizeMode::NONE);
             note->append(*text);
             if (unavailable) note->append(*setUpAgents());
@@ -731,7 +719,7 @@ void StartPage::showNote(Gtk::Box& box, const std::optional<CardNote>& note) {
     while (auto* child = box.get_first_child()) box.remove(*child);
     box.set_visible(note.has_value());
     if (!note) return;
-    auto* text = label(note->text, {"s125", "ink2"}, 4);
+    auto* text = plain(note->text, {"s125", "ink2"}, 4);
     text->set_ellipsize(Pango::EllipsizeMode::NONE);
     box.append(*text);
     if (note->opensSettings) box.append(*setUpAgents());
@@ -831,7 +819,7 @@ void StartPage::fillGroupBody(KeptCard& kept, const StartGroupCard& group) {
     };
     if (group.isLarge()) {
         if (auto caption = StartCards::caption(group.firstOpened, group.lastActive, options_.now(), Calendar::current())) {
-            auto* line = label(*caption, {"s115", "ink3"});
+            auto* line = plain(*caption, {"s115", "ink3"});
             line->set_margin_top(10);
             line->set_margin_bottom(8);
             place(*line);
@@ -999,7 +987,7 @@ Gtk::Widget* StartPage::foldedCard(const FoldedTabGroup& group) {
             [this, id = group.id, tab = saved.id] { browser_->restoreFolded(id, tab); }));
     }
     if (!group.summary.empty()) {
-        auto* summary = label(group.summary, {"s125", "ink2"});
+        auto* summary = plain(group.summary, {"s125", "ink2"});
         summary->set_margin_start(6);
         summary->set_hexpand(true);
         plates->append(*summary);
@@ -1030,7 +1018,7 @@ Gtk::Box* StartPage::closedCard() {
     auto* box = card("", SalonRole::card(StartCardSize::small));
     auto* header = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::HORIZONTAL, 8);
     header->set_margin_bottom(5);
-    auto* title = label("Recently closed", {"vesk-displayS"});
+    auto* title = plain("Recently closed", {"vesk-displayS"});
     title->set_hexpand(true);
     header->append(*title);
     header->append(*vesk_controls::keyhint("Shift+Ctrl+T", 11.5));
@@ -1177,7 +1165,7 @@ PrivateStartPage::PrivateStartPage(std::shared_ptr<BrowserModel> browser, Worksp
     top->set_size_request(-1, 28);
     top->set_vexpand(true);
     hero_.append(*top);
-    auto* heading = label("A private window.", {"vesk-start-greeting"});
+    auto* heading = plain("A private window.", {"vesk-start-greeting"});
     heading->set_xalign(0.5);
     heading->set_justify(Gtk::Justification::CENTER);
     heading->set_wrap(true);
@@ -1190,7 +1178,7 @@ PrivateStartPage::PrivateStartPage(std::shared_ptr<BrowserModel> browser, Worksp
         field_->set_margin_top(28);
         hero_.append(*field_);
     }
-    auto* note = label("Pages here stay out of History. Closing this window removes its tabs, cookies and site data.",
+    auto* note = plain("Pages here stay out of History. Closing this window removes its tabs, cookies and site data.",
                        {"s13", "ink2"}, 3);
     note->set_xalign(0.5);
     note->set_justify(Gtk::Justification::CENTER);

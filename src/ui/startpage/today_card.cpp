@@ -25,13 +25,14 @@
 #include "ui/design/wall_grain.h"
 #include "ui/design/window_root.h"
 #include "ui/settings/open_settings_pane_button.h"
+#include "ui/startpage/start_card_rows.h"
 #include "ui/wall/tab_title.h"
 
 namespace vesk {
 namespace {
 
 using Kind = VeskButtonStyle::Kind;
-using Size = VeskButtonStyle::Size;
+using ButtonSize = VeskButtonStyle::Size;
 
 constexpr const char* kStatic = R"css(
 .vesk-today { color: @vesk_onWall; }
@@ -70,18 +71,10 @@ void installStyles() {
     });
 }
 
-// Outside text always as written: never markup, never mnemonics.
+// Outside text always as written; a long word breaks rather than runs out of the card.
 Gtk::Label* text(const std::string& words, std::initializer_list<const char*> classes, int lines = 1) {
-    auto* made = Gtk::make_managed<Gtk::Label>();
-    made->set_use_markup(false);
-    made->set_use_underline(false);
-    made->set_text(words);
-    made->set_xalign(0);
-    made->set_wrap(lines > 1);
+    auto* made = start_rows::plain(words, classes, lines);
     if (lines > 1) made->set_wrap_mode(Pango::WrapMode::WORD_CHAR);
-    made->set_lines(lines);
-    made->set_ellipsize(Pango::EllipsizeMode::END);
-    for (const auto* css : classes) made->add_css_class(css);
     return made;
 }
 
@@ -131,7 +124,7 @@ Gtk::Button* rowButton(Gtk::Widget& content, const std::string& tooltip, std::fu
 }
 
 Gtk::Button* smallButton(const std::string& title, Kind kind, std::function<void()> act) {
-    auto* button = vesk_controls::button({.title = title}, {kind, Size::small});
+    auto* button = vesk_controls::button({.title = title}, {kind, ButtonSize::small});
     button->set_focus_on_click(false);
     button->signal_clicked().connect(std::move(act));
     return button;
@@ -400,7 +393,7 @@ Gtk::Widget* TodayCard::emptyState() {
     } else if (inputs_.availability == IntelligenceAvailability::unavailable) {
         box->append(*paragraph("Connect Claude Code or Codex to send tasks to your projects.", {"today-body", "onWall2"}));
         if (options_.preferences) {
-            auto* setUp = open_settings::paneButton("agents", {.title = "Set up agents"}, {Kind::label, Size::small},
+            auto* setUp = open_settings::paneButton("agents", {.title = "Set up agents"}, {Kind::label, ButtonSize::small},
                                                     *options_.preferences);
             setUp->set_focus_on_click(false);
             setUp->set_halign(Gtk::Align::START);

@@ -26,6 +26,7 @@
 #include "core/base/identifiers.h"
 #include "core/base/launch_trace.h"
 #include "core/base/main_loop.h"
+#include "core/base/next_turn.h"
 #include "core/base/timer.h"
 #include "core/files/library_paths.h"
 #include "core/files/private_files.h"
@@ -378,12 +379,9 @@ void VeskAppDelegate::didFinishLaunching() {
     followAgentTabs();
     reportStorageProblems();
     showUpdates();
-    // The walk-through, after the first window's first frame.
-    auto presentAfterFrame = [this, alive] {
-        Glib::signal_idle().connect_once([this, alive] {
-            if (!alive.isOver()) presentOnboardingAtLaunch();
-        }, Glib::PRIORITY_LOW);
-    };
+    // The walk-through, after the first window's first frame. Not an idle: while anything animates
+    // on a slow renderer, frames run back to back and an idle would wait behind them.
+    auto presentAfterFrame = [this] { main_loop::soon(life_, [this] { presentOnboardingAtLaunch(); }); };
     if (windows().entries().empty()) {
         presentAfterFrame();
     } else {
@@ -410,13 +408,13 @@ void VeskAppDelegate::afterFirstPage(const BrowserWindows::EntryPointer& front, 
     auto runOnce = [pending] {
         if (!pending->work) return;
         pending->loading.disconnect();
-        Glib::signal_idle().connect_once(std::exchange(pending->work, nullptr), Glib::PRIORITY_LOW);
+        main_loop::soon(std::exchange(pending->work, nullptr));
     };
     // A window that never paints or a page that never finishes does not hold the work back for long.
     Glib::signal_timeout().connect_once(runOnce, kLaunchWorkWait);
     if (!front) return runOnce();
     std::weak_ptr<BrowserTab> page = front->model->active();
-    // The idle source's low priority puts the work after the paint of the frame this tick starts.
+    // Posted from the tick, the work runs after the paint of the frame this tick starts.
     front->window->add_tick_callback([pending, runOnce, page](const Glib::RefPtr<Gdk::FrameClock>&) {
         launch_trace::mark("first frame");
         auto tab = page.lock();

@@ -1,12 +1,20 @@
 #include "core/browser/background_loads.h"
 
+#include <algorithm>
+#include <thread>
+
 #include "core/base/main_loop.h"
 #include "core/browser/browser_tab.h"
 
 namespace vesk {
 
+std::size_t BackgroundLoads::machineBound() {
+    return std::max<std::size_t>(kRunningWhileShownLoads, std::thread::hardware_concurrency());
+}
+
 BackgroundLoads::~BackgroundLoads() {
     for (auto& entry : running_) entry.watch.disconnect();
+    shownLoading_.disconnect();
     if (held_) {
         held_->answered.disconnect();
         held_->stopped.disconnect();
@@ -26,6 +34,15 @@ void BackgroundLoads::holdFor(const std::shared_ptr<BrowserTab>& shown) {
         });
     };
     std::weak_ptr<BrowserTab> watched = shown;
+    shown_ = shown;
+    shownLoading_.disconnect();
+    shownLoading_ = shown->loading.observe([this, alive, watched] {
+        auto tab = watched.lock();
+        if (tab && tab->loading.get()) return;
+        main_loop::post([this, alive] {
+            if (!alive.isOver()) startNext();
+        });
+    });
     held_->answered = shown->requestedURL.observe([watched, releaseLater] {
         auto tab = watched.lock();
         if (tab && !tab->requestedURL.get()) releaseLater();
@@ -52,12 +69,18 @@ void BackgroundLoads::add(const std::shared_ptr<BrowserTab>& tab) {
 }
 
 void BackgroundLoads::startNext() {
-    while (!held_ && running_.size() < kRunningAtOnce && !waiting_.empty()) {
+    while (!held_ && running_.size() < bound() && !waiting_.empty()) {
         auto tab = waiting_.front().lock();
         waiting_.pop_front();
         // A tab selected meanwhile has started its own load; a closed one is gone.
         if (tab && tab->isWaitingToLoad()) start(tab);
     }
+}
+
+std::size_t BackgroundLoads::bound() const {
+    auto shown = shown_.lock();
+    if (shown && shown->loading.get()) return std::min(kRunningWhileShownLoads, runningAtOnce_);
+    return runningAtOnce_;
 }
 
 void BackgroundLoads::start(const std::shared_ptr<BrowserTab>& tab) {

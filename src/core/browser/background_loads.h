@@ -1,8 +1,9 @@
 #pragma once
-// Background tabs opened in a burst start their loads a few at a time, in order, so the tab the
-// user looks at is not slowed by the rest: the next one starts when a running one finishes, fails
-// or has run for the time limit, or when a tab leaves the queue. While the shown tab's page has not
-// answered yet, none start: its request goes out first.
+// Background tabs opened in a burst start their loads in order, a few at a time while the tab the
+// user looks at is loading, so it is not slowed by the rest, and as many as the machine has cores
+// once it has loaded: the next one starts when a running one finishes, fails or has run for the
+// time limit, or when a tab leaves the queue. While the shown tab's page has not answered yet, none
+// start: its request goes out first.
 
 #include <chrono>
 #include <cstddef>
@@ -22,10 +23,13 @@ class BrowserTab;
 
 class BackgroundLoads {
 public:
-    static constexpr std::size_t kRunningAtOnce = 4;
+    static constexpr std::size_t kRunningWhileShownLoads = 4;
     static constexpr std::chrono::milliseconds kTimeLimit{4000};
+    // Loads at once when the shown tab is not loading: one per core, and never fewer than while it is.
+    static std::size_t machineBound();
 
-    explicit BackgroundLoads(std::chrono::milliseconds timeLimit = kTimeLimit) : timeLimit_(timeLimit) {}
+    explicit BackgroundLoads(std::chrono::milliseconds timeLimit = kTimeLimit, std::size_t runningAtOnce = machineBound())
+        : timeLimit_(timeLimit), runningAtOnce_(runningAtOnce) {}
     BackgroundLoads(const BackgroundLoads&) = delete;
     BackgroundLoads& operator=(const BackgroundLoads&) = delete;
     ~BackgroundLoads();
@@ -33,7 +37,8 @@ public:
     // The tab's waiting load (`BrowserTab::loadLater`) starts now when there is room, else in turn.
     void add(const std::shared_ptr<BrowserTab>& tab);
     // Holds every start until the shown tab's page answers (commits or fails), stops loading, or
-    // the time limit passes. Does nothing for a tab with no request out.
+    // the time limit passes; then runs few at once until it stops loading. Does nothing for a tab
+    // with no request out.
     void holdFor(const std::shared_ptr<BrowserTab>& shown);
     bool isHeld() const { return held_.has_value(); }
     std::size_t running() const { return running_.size(); }
@@ -47,6 +52,7 @@ private:
         bool begun = false;
     };
     void startNext();
+    std::size_t bound() const;
     void start(const std::shared_ptr<BrowserTab>& tab);
     void finish(Running* entry);
     void release();
@@ -58,6 +64,9 @@ private:
     };
 
     std::chrono::milliseconds timeLimit_;
+    std::size_t runningAtOnce_;
+    std::weak_ptr<BrowserTab> shown_;
+    sigc::connection shownLoading_;
     std::deque<std::weak_ptr<BrowserTab>> waiting_;
     std::list<Running> running_;
     std::optional<Hold> held_;

@@ -127,13 +127,13 @@ TEST_F(OpenMany, ThirtyAddressesLoadAFewAtATimeInOrderAndAllStayInTheSession) {
         inFlight += entry.answered ? -1 : 1;
         most = std::max(most, inFlight);
     }
-    EXPECT_LE(most, static_cast<int>(BackgroundLoads::kRunningAtOnce))
+    EXPECT_LE(most, static_cast<int>(BackgroundLoads::kRunningWhileShownLoads))
         << "other pages in flight before the shown one loaded";
     for (const auto& entry : log) {
         if (!entry.answered && entry.page != selected) askedOrder.push_back(entry.page);
     }
     // Loads start in the given order; requests of one batch may reach the server in any order.
-    const int bound = static_cast<int>(BackgroundLoads::kRunningAtOnce);
+    const int bound = static_cast<int>(BackgroundLoads::machineBound());
     for (std::size_t k = 0; k < askedOrder.size(); ++k) {
         for (std::size_t later = k + 1; later < askedOrder.size(); ++later) {
             EXPECT_GE(askedOrder[later] + bound, askedOrder[k]) << "page " << askedOrder[later] << " after " << askedOrder[k];

@@ -27,7 +27,7 @@ struct Burst {
 
 TEST(BackgroundLoads, TheNextLoadStartsWhenOneFinishesOrRunsPastTheTimeLimit) {
     Burst burst;
-    BackgroundLoads loads(std::chrono::milliseconds(60'000));
+    BackgroundLoads loads(std::chrono::milliseconds(60'000), 4);
     for (const auto& tab : burst.tabs) loads.add(tab);
     EXPECT_EQ(burst.started(), "LLLL..");
     EXPECT_EQ(loads.waiting(), 2u);
@@ -40,7 +40,7 @@ TEST(BackgroundLoads, TheNextLoadStartsWhenOneFinishesOrRunsPastTheTimeLimit) {
     ASSERT_TRUE(testing::runUntil([&] { return burst.started() == "LLLLL."; })) << burst.started();
     EXPECT_EQ(burst.window.pages[burst.tabs[4]->id()]->loads, std::vector<std::string>{"https://next-e.example/"});
 
-    BackgroundLoads quick(std::chrono::milliseconds(30));
+    BackgroundLoads quick(std::chrono::milliseconds(30), 4);
     Burst slow;
     for (const auto& tab : slow.tabs) quick.add(tab);
     ASSERT_TRUE(testing::runUntil([&] { return slow.started() == "LLLLLL"; }))
@@ -49,7 +49,7 @@ TEST(BackgroundLoads, TheNextLoadStartsWhenOneFinishesOrRunsPastTheTimeLimit) {
 
 TEST(BackgroundLoads, TabsStartedOrClosedMeanwhileLeaveTheQueue) {
     Burst burst;
-    BackgroundLoads loads(std::chrono::milliseconds(60'000));
+    BackgroundLoads loads(std::chrono::milliseconds(60'000), 4);
     for (const auto& tab : burst.tabs) loads.add(tab);
     burst.tabs[4]->materialize(true);  // shown by the user
     EXPECT_FALSE(burst.tabs[4]->isWaitingToLoad());
@@ -79,7 +79,7 @@ TEST(BackgroundLoads, NoneStartWhileTheShownPageHasNotAnswered) {
         SCOPED_TRACE(each.what);
         Burst burst;
         auto shown = burst.tabs[0];
-        BackgroundLoads loads(std::chrono::milliseconds(60'000));
+        BackgroundLoads loads(std::chrono::milliseconds(60'000), 4);
         shown->startWaitingLoad();
         loads.holdFor(shown);
         for (std::size_t k = 1; k < burst.tabs.size(); ++k) loads.add(burst.tabs[k]);
@@ -93,7 +93,7 @@ TEST(BackgroundLoads, NoneStartWhileTheShownPageHasNotAnswered) {
     }
 
     Burst slow;
-    BackgroundLoads quick(std::chrono::milliseconds(30));
+    BackgroundLoads quick(std::chrono::milliseconds(30), 4);
     slow.tabs[0]->startWaitingLoad();
     quick.holdFor(slow.tabs[0]);
     quick.add(slow.tabs[1]);
@@ -103,6 +103,25 @@ TEST(BackgroundLoads, NoneStartWhileTheShownPageHasNotAnswered) {
     BackgroundLoads loads(std::chrono::milliseconds(60'000));
     loads.holdFor(idle.tabs[0]);  // no request out
     EXPECT_FALSE(loads.isHeld());
+}
+
+TEST(BackgroundLoads, AFewRunWhileTheShownPageLoadsAndTheRestOnceItHasLoaded) {
+    Burst burst;
+    auto shown = burst.tabs[0];
+    BackgroundLoads loads(std::chrono::milliseconds(60'000), 8);
+    shown->startWaitingLoad();
+    loads.holdFor(shown);
+    for (std::size_t k = 1; k < burst.tabs.size(); ++k) loads.add(burst.tabs[k]);
+    shown->loading.set(true);
+    shown->requestedURL.set(std::nullopt);  // committed, still loading
+    ASSERT_TRUE(testing::runUntil([&] { return burst.started() == "LLLLL."; })) << burst.started();
+    testing::spin(20);
+    EXPECT_EQ(loads.running(), BackgroundLoads::kRunningWhileShownLoads);
+    shown->loading.set(false);
+    ASSERT_TRUE(testing::runUntil([&] { return burst.started() == "LLLLLL"; })) << burst.started();
+    EXPECT_EQ(loads.running(), 5u) << "none of the first four had to finish first";
+
+    EXPECT_GE(BackgroundLoads::machineBound(), BackgroundLoads::kRunningWhileShownLoads);
 }
 
 }  // namespace

@@ -41,6 +41,7 @@ PaintingImages::PaintingImages(GalleryModel& gallery, Settings settings) : galle
 PaintingImages::~PaintingImages() {
     if (installedImages == this) installedImages = nullptr;
     stopAll();
+    for (auto& [id, cancellable] : running_) g_object_unref(cancellable);
 }
 
 PaintingImages* PaintingImages::installed() { return installedImages; }

@@ -78,7 +78,9 @@ std::optional<std::string> imageID(const std::string& record) {
     if (!publicDomain || !publicDomain->is_boolean() || !publicDomain->get<bool>()) return std::nullopt;
     auto id = json::optionalString(*data, "image_id");
     // The id becomes a path segment: letters, digits and hyphens only.
-    if (!id || id->empty() || id->find_first_not_of("0123456789abcdefABCDEF-") != std::string::npos) return std::nullopt;
+    if (!id || id->empty() || id->size() > 64 ||
+        id->find_first_not_of("0123456789abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ-") != std::string::npos)
+        return std::nullopt;
     return id;
 }
 

@@ -1,6 +1,7 @@
 // Fetching a painting's image from a stand-in of the museum's record and image services: kept
 // once and asked for once; a failure waits for the next day; bytes that do not decode are never
-// kept; hiding the gallery starts nothing and stops a fetch under way.
+// kept, nor an image the record does not mark public domain; hiding the gallery starts nothing
+// and stops a fetch under way.
 
 #include <future>
 
@@ -29,8 +30,8 @@ std::string jpeg(guint32 rgba = 0xC08040FF) {
     return bytes;
 }
 
-std::string record(bool publicDomain = true) {
-    return std::string(R"({"data":{"id":27992,"title":"A Sunday on La Grande Jatte","image_id":"1a2b-3c4d",)") +
+std::string record(bool publicDomain = true, const std::string& imageID = "1a2b-3c4d") {
+    return R"({"data":{"id":27992,"title":"A Sunday on La Grande Jatte","image_id":")" + imageID + R"(",)" +
            R"("is_public_domain":)" + (publicDomain ? "true" : "false") + "}}";
 }
 
@@ -114,7 +115,7 @@ TEST(PaintingImages, AFailedFetchLeavesNoImageAndIsTriedAgainTheNextDay) {
     EXPECT_EQ(readFile(museum.folder / "paintings" / "failures.json"), "{}");
 }
 
-TEST(PaintingImages, BytesThatDoNotDecodeAndWorksNotInThePublicDomainAreNeverKept) {
+TEST(PaintingImages, BytesThatDoNotDecodeAndRecordsWithoutAPublicDomainImageKeepNothing) {
     const std::string whole = jpeg();
     struct Case {
         std::string name;
@@ -126,6 +127,7 @@ TEST(PaintingImages, BytesThatDoNotDecodeAndWorksNotInThePublicDomainAreNeverKep
              {"a PNG's bytes", {200, "image/jpeg", std::string("\x89PNG\r\n\x1a\n", 8) + whole}, {200, "application/json", record()}},
              {"not public domain", {200, "image/jpeg", whole}, {200, "application/json", record(false)}},
              {"no record", {200, "image/jpeg", whole}, {200, "application/json", "{\"data\":"}},
+             {"an image id that is no path segment", {200, "image/jpeg", whole}, {200, "application/json", record(true, "../2/1a2b-3c4d")}},
          }) {
         SCOPED_TRACE(c.name);
         Museum museum(c.image, c.answer);

@@ -104,6 +104,10 @@ VeskAppDelegate::VeskAppDelegate(Options options)
     // Transcripts show each turn's change set as the change-set card.
     changeSetMaker() = change_views::card;
     home_ = homeOf(options_);
+    if (options_.paintings || !library_paths::isTestRun()) {
+        paintings = std::make_unique<PaintingImages>(gallery, options_.paintings.value_or(PaintingImages::defaults()));
+        PaintingImages::install(paintings.get());
+    }
 }
 
 VeskAppDelegate::~VeskAppDelegate() {

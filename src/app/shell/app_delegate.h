@@ -22,6 +22,7 @@
 #include "core/commands/vesk_command.h"
 #include "core/files/preferences.h"
 #include "core/gallery/gallery_model.h"
+#include "core/gallery/painting_images.h"
 #include "core/import/browser_importer.h"
 #include "core/menus/menu_bar_state.h"
 #include "core/menus/menu_states.h"
@@ -49,6 +50,9 @@ public:
         std::shared_ptr<BrowserSession> session;  // the session file's store when none
         std::shared_ptr<web::BackgroundBrowser> background;  // the process-wide one when none
         UpdateChecker::Fetch fetch;
+        // Where the paintings' images come from and are kept; the museum and the cache folder when
+        // none, except in test runs, which fetch nothing unless given one.
+        std::optional<PaintingImages::Settings> paintings;
         std::unique_ptr<AgentRuntime> runtime;  // one that finds the installed tools when none
         bool startsLibrary = true;
         // Who answers the router; the workspace's intelligence service when none.
@@ -82,6 +86,7 @@ public:
     DefaultBrowser defaultBrowser;
     UpdateChecker updates;
     GalleryModel gallery;
+    std::unique_ptr<PaintingImages> paintings;
     BrandWindows brandWindows;
     ToastCenter windowlessToasts{5.0, 8.0};
     std::vector<std::string> pendingIncoming;

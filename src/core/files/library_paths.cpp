@@ -47,6 +47,11 @@ fs::path config() {
     return fs::path(g_get_user_config_dir()) / folderName();
 }
 
+fs::path cache() {
+    if (isTestRun()) return testSupport() / "cache";
+    return fs::path(g_get_user_cache_dir()) / folderName();
+}
+
 fs::path privateRuntime() {
     const char* runtime = g_get_user_runtime_dir();
     fs::path base = isTestRun() || !runtime || !*runtime ? support() : fs::path(runtime);

@@ -15,6 +15,10 @@ fs::path support();
 // the test support folder.
 fs::path config();
 
+// Files that can be made again (fetched images): "$XDG_CACHE_HOME/Vesk" (or "Vesk-unbundled"); in
+// tests, "cache" in the test support folder. Nothing is created.
+fs::path cache();
+
 // Private runtime files (sockets, scratch indexes, schema files): a 0700 folder under
 // $XDG_RUNTIME_DIR, else under the support folder. Created on first use.
 fs::path privateRuntime();

@@ -12,6 +12,7 @@
 #include <gtkmm/windowcontrols.h>
 #include <gtkmm/windowhandle.h>
 
+#include "core/gallery/painting_images.h"
 #include "core/release/update_feed.h"
 #include "ui/brand/mark_motion.h"
 #include "ui/brand/vesk_mark.h"
@@ -185,7 +186,7 @@ std::vector<Entry> acknowledgements(bool imagesShip) {
 
 bool imagesShip() {
     for (const auto& painting : GalleryPainting::collection()) {
-        if (gallery_images::artURL(painting.id + ".jpg")) return true;
+        if (painting_images::kept(painting)) return true;
     }
     return false;
 }

@@ -31,7 +31,7 @@ std::vector<Entry> siteLinks();
 std::pair<std::string, std::string> credit(const GalleryPainting& painting);
 // The museum's image credit only when the images ship.
 std::vector<Entry> acknowledgements(bool imagesShip);
-// Whether any painting's image file is installed.
+// Whether any painting's image file is installed or kept from the museum.
 bool imagesShip();
 
 // The window's content, without the window.

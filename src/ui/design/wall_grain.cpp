@@ -10,6 +10,7 @@
 #include <gtkmm/snapshot.h>
 
 #include "core/base/main_loop.h"
+#include "core/gallery/painting_images.h"
 #include "ui/design/accessibility.h"
 #include "ui/design/window_root.h"
 
@@ -246,9 +247,13 @@ WallGrain::WallGrain() {
     set_can_target(false);
     accessibility::hide(*this);
     cacheChanged_ = WallGrainCache::shared().changed().connect([this] { queue_draw(); });
+    imagesChanged_ = painting_images::changed().connect([this] { queue_draw(); });
 }
 
-WallGrain::~WallGrain() { cacheChanged_.disconnect(); }
+WallGrain::~WallGrain() {
+    cacheChanged_.disconnect();
+    imagesChanged_.disconnect();
+}
 
 void WallGrain::setPainting(std::optional<GalleryPainting> painting) {
     painting_ = std::move(painting);
@@ -263,7 +268,7 @@ void WallGrain::setEnabled(bool enabled) {
 void WallGrain::snapshot_vfunc(const Glib::RefPtr<Gtk::Snapshot>& snapshot) {
     const auto look = VeskWindowRoot::appearanceOf(*this);
     if (!painting_ || !wall_grain::shows(enabled_, look)) return;
-    auto file = gallery_images::artURL(painting_->id + ".jpg");
+    auto file = painting_images::file(*painting_);
     if (!file) return;
     auto key = wall_grain::keyFor(*file, get_width(), get_height(), get_scale_factor(), look.wall);
     auto texture = WallGrainCache::shared().texture(key);

@@ -89,6 +89,7 @@ private:
     std::optional<GalleryPainting> painting_;
     bool enabled_ = true;
     sigc::connection cacheChanged_;
+    sigc::connection imagesChanged_;
 };
 
 }  // namespace vesk

@@ -88,6 +88,10 @@ void draw(const Glib::RefPtr<Gtk::Snapshot>& snapshot, const Gtk::Widget& widget
         // The part of the blurred plate under this frame; `frame` carries the offset into the plate.
         auto whole = rect(0, 0, plate.width, plate.height);
         gtk_snapshot_append_texture(raw, backdrop->gobj(), &whole);
+    } else if (!look.reduceTransparency) {
+        // No backdrop rendered yet (or no painting on disk): a thin frosted material in its place.
+        GdkRGBA material = look.dark ? srgb(30, 34, 40, 0.35) : srgb(255, 255, 255, 0.35);
+        gtk_snapshot_append_color(raw, &material, &bounds);
     }
     GdkRGBA tint = gdk(vesk_color::value(hovered ? VeskColor::Token::glassHover : VeskColor::Token::glass, look));
     gtk_snapshot_append_color(raw, &tint, &bounds);

@@ -79,7 +79,8 @@ private:
 };
 
 // Glass on the plate: the blurred backdrop under the frame, the glass tint and a thin edge.
-// `frame` is in the plate's coordinates; without a backdrop the tint alone.
+// `frame` is in the plate's coordinates; without a backdrop a thin material under the tint, and
+// under Reduce Transparency the tint alone.
 namespace plate_glass {
 void draw(const Glib::RefPtr<Gtk::Snapshot>& snapshot, const Gtk::Widget& widget, const Rect& frame, double radius,
           bool hovered, const Glib::RefPtr<Gdk::Texture>& backdrop, Size plate);

@@ -146,9 +146,15 @@ Glib::RefPtr<Gdk::Texture> texture(const PlateImage& image) {
 
 }  // namespace plate_art
 
-PlateArt::PlateArt(ArtLookup lookup) : lookup_(std::move(lookup)) {}
+PlateArt::PlateArt(ArtLookup lookup) : lookup_(std::move(lookup)) {
+    // A painting's file that has just been fetched: the views ask again and render it.
+    imagesChanged_ = painting_images::changed().connect([this] { changed_.emit(); });
+}
 
-PlateArt::~PlateArt() { life_.end(); }
+PlateArt::~PlateArt() {
+    imagesChanged_.disconnect();
+    life_.end();
+}
 
 PlateArt& PlateArt::shared() {
     static PlateArt art;
@@ -160,7 +166,7 @@ Glib::RefPtr<Gdk::Texture> PlateArt::image(const GalleryPainting& painting, doub
     const auto key = plate_art::keyFor(painting.id, width, height, scale, backdrop, dark);
     if (auto found = images_.find(key); found != images_.end()) return found->second;
     if (pending_.contains(key)) return nullptr;
-    const auto file = lookup_(painting.id + ".jpg");
+    const auto file = lookup_(painting);
     if (!file) return nullptr;
     pending_.insert(key);
     auto alive = life_.watch();

@@ -20,6 +20,7 @@
 
 #include "core/base/lifetime.h"
 #include "core/gallery/gallery_painting.h"
+#include "core/gallery/painting_images.h"
 
 namespace vesk {
 
@@ -57,9 +58,9 @@ Glib::RefPtr<Gdk::Texture> texture(const PlateImage& image);
 class PlateArt {
 public:
     static constexpr std::size_t kLimit = 25;
-    using ArtLookup = std::function<std::optional<std::filesystem::path>(const std::string& fileName)>;
+    using ArtLookup = std::function<std::optional<std::filesystem::path>(const GalleryPainting& painting)>;
 
-    explicit PlateArt(ArtLookup lookup = gallery_images::artURL);
+    explicit PlateArt(ArtLookup lookup = painting_images::file);
     ~PlateArt();
     PlateArt(const PlateArt&) = delete;
     PlateArt& operator=(const PlateArt&) = delete;
@@ -81,6 +82,7 @@ private:
     std::map<plate_art::Key, Glib::RefPtr<Gdk::Texture>> images_;
     std::set<plate_art::Key> pending_;
     sigc::signal<void()> changed_;
+    sigc::connection imagesChanged_;
     Lifetime life_;
 };
 

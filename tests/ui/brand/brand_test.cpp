@@ -10,6 +10,7 @@
 #include "ui/brand/gallery_menu.h"
 #include <giomm/simpleactiongroup.h>
 #include "core/files/preferences.h"
+#include "core/gallery/painting_images.h"
 #include "ui/brand/logo_geometry.h"
 #include "ui/brand/mark_motion.h"
 #include "ui/design/appearance_settings.h"
@@ -112,6 +113,12 @@ TEST(AboutVesk, TextsFollowThePaintingAndWhatShips) {
     EXPECT_EQ(catalogueOnly.find("Images courtesy"), std::string::npos);
     EXPECT_NE(catalogueOnly.find("Georges Seurat, A Sunday on La Grande Jatte"), std::string::npos);
     EXPECT_FALSE(about_vesk::imagesShip()) << "no painting images ship with the source tree";
+    // An image kept from the museum brings the image credit.
+    const auto kept = PaintingImages::defaults().folder / (GalleryPainting::collection()[1].id + ".jpg");
+    fs::create_directories(kept.parent_path());
+    writeFile(kept, "kept");
+    EXPECT_TRUE(about_vesk::imagesShip());
+    fs::remove(kept);
 }
 
 std::vector<std::string> labels(Gtk::Widget& widget) {

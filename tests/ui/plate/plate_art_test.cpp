@@ -128,8 +128,8 @@ TEST(PlateArt, CacheRendersOnceStoresNothingOnFailureAndEmptiesAtTheLimit) {
     TempFolder folder;
     std::filesystem::copy_file(orientedJpeg(folder), folder / "good.jpg");
     writeFile(folder / "bad.jpg", "garbage");
-    PlateArt art([&](const std::string& name) -> std::optional<fs::path> {
-        if (fs::exists(folder / name)) return folder / name;
+    PlateArt art([&](const GalleryPainting& painting) -> std::optional<fs::path> {
+        if (fs::exists(folder / (painting.id + ".jpg"))) return folder / (painting.id + ".jpg");
         return std::nullopt;
     });
     const GalleryPainting good{.id = "good"}, bad{.id = "bad"}, missing{.id = "missing"};
@@ -166,8 +166,8 @@ TEST(PaintingCrop, ShowsTheFlatColourUntilTheImageArrives) {
     DesignSystem::shared();
     TempFolder folder;
     std::filesystem::copy_file(orientedJpeg(folder), folder / "good.jpg");
-    PlateArt art([&](const std::string& name) -> std::optional<fs::path> {
-        if (fs::exists(folder / name)) return folder / name;
+    PlateArt art([&](const GalleryPainting& painting) -> std::optional<fs::path> {
+        if (fs::exists(folder / (painting.id + ".jpg"))) return folder / (painting.id + ".jpg");
         return std::nullopt;
     });
     Gtk::Window window;

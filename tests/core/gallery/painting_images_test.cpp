@@ -1,0 +1,181 @@
+// Fetching a painting's image from a stand-in of the museum's record and image services: kept
+// once and asked for once; a failure waits for the next day; bytes that do not decode are never
+// kept, nor an image the record does not mark public domain; hiding the gallery starts nothing
+// and stops a fetch under way.
+
+#include <future>
+
+#include <gdk-pixbuf/gdk-pixbuf.h>
+#include <gtest/gtest.h>
+
+#include "core/gallery/painting_images.h"
+#include "support/local_server.h"
+#include "support/testing.h"
+
+namespace vesk::testing {
+namespace {
+
+const std::string kRecordPath = "/api/v1/artworks/27992";
+const std::string kImagePath = "/iiif/2/1a2b-3c4d/full/843,/0/default.jpg";
+
+std::string jpeg(guint32 rgba = 0xC08040FF) {
+    GdkPixbuf* image = gdk_pixbuf_new(GDK_COLORSPACE_RGB, FALSE, 8, 64, 40);
+    gdk_pixbuf_fill(image, rgba);
+    gchar* buffer = nullptr;
+    gsize size = 0;
+    EXPECT_TRUE(gdk_pixbuf_save_to_buffer(image, &buffer, &size, "jpeg", nullptr, "quality", "90", nullptr));
+    std::string bytes(buffer, size);
+    g_free(buffer);
+    g_object_unref(image);
+    return bytes;
+}
+
+std::string record(bool publicDomain = true, const std::string& imageID = "1a2b-3c4d") {
+    return R"({"data":{"id":27992,"title":"A Sunday on La Grande Jatte","image_id":")" + imageID + R"(",)" +
+           R"("is_public_domain":)" + (publicDomain ? "true" : "false") + "}}";
+}
+
+struct Museum {
+    LocalServer server;
+    TempFolder folder;
+    Preferences preferences{folder / "preferences.json"};
+    GalleryModel gallery{preferences};
+    Glib::DateTime now = Glib::DateTime::create_local(2026, 12, 30, 9, 0, 0);
+    const GalleryPainting painting = GalleryPainting::collection()[0];  // artwork 27992
+
+    Museum(ServerResponse image = {200, "image/jpeg", jpeg()}, ServerResponse answer = {200, "application/json", record()}) {
+        server.route(kRecordPath, answer);
+        server.route(kImagePath, image);
+    }
+
+    PaintingImages::Settings settings() {
+        return {{.recordBase = server.url("/api/v1/artworks/"), .imageBase = server.url("/iiif/2/")},
+                folder / "paintings", [this] { return now; }};
+    }
+    fs::path kept() const { return folder / "paintings" / (painting.id + ".jpg"); }
+};
+
+bool settled(PaintingImages& images, const std::string& id) {
+    return runUntil([&] { return !images.fetching(id); }, 10000);
+}
+
+TEST(PaintingImages, FetchesOnFirstAskKeepsTheImageAndAsksTheMuseumOnce) {
+    Museum museum;
+    PaintingImages images(museum.gallery, museum.settings());
+    int changes = 0;
+    auto counted = painting_images::changed().connect([&] { ++changes; });
+
+    EXPECT_EQ(images.file(museum.painting), std::nullopt) << "nothing on disk yet";
+    EXPECT_TRUE(images.fetching(museum.painting.id));
+    EXPECT_EQ(images.file(museum.painting), std::nullopt);
+    ASSERT_TRUE(settled(images, museum.painting.id));
+
+    EXPECT_EQ(changes, 1);
+    EXPECT_EQ(images.file(museum.painting), museum.kept());
+    EXPECT_EQ(readFile(museum.kept()), jpeg());
+    EXPECT_EQ(museum.server.hits(kRecordPath), 1);
+    EXPECT_EQ(museum.server.hits(kImagePath), 1);
+    const auto asked = museum.server.requests(kRecordPath).front();
+    EXPECT_EQ(asked.query, "fields=id,title,image_id,is_public_domain");
+    EXPECT_EQ(asked.headers.at("aic-user-agent").rfind("Vesk/", 0), 0u);
+    EXPECT_FALSE(images.failedOn(museum.painting.id));
+
+    // A later run finds the kept image without asking.
+    PaintingImages again(museum.gallery, museum.settings());
+    EXPECT_EQ(again.file(museum.painting), museum.kept());
+    EXPECT_FALSE(again.fetching(museum.painting.id));
+    counted.disconnect();
+}
+
+TEST(PaintingImages, AFailedFetchLeavesNoImageAndIsTriedAgainTheNextDay) {
+    Museum museum({503, "text/plain", "busy"});
+    {
+        PaintingImages images(museum.gallery, museum.settings());
+        images.file(museum.painting);
+        ASSERT_TRUE(settled(images, museum.painting.id));
+        EXPECT_EQ(images.failedOn(museum.painting.id), "2026-12-30");
+        EXPECT_FALSE(fs::exists(museum.kept()));
+        images.file(museum.painting);
+        EXPECT_FALSE(images.fetching(museum.painting.id)) << "not again the same day";
+    }
+    // The failed day is remembered across runs.
+    museum.now = Glib::DateTime::create_local(2026, 12, 30, 23, 59, 0);
+    PaintingImages later(museum.gallery, museum.settings());
+    EXPECT_EQ(later.file(museum.painting), std::nullopt);
+    EXPECT_FALSE(later.fetching(museum.painting.id));
+    EXPECT_EQ(museum.server.hits(kImagePath), 1);
+
+    museum.server.route(kImagePath, ServerResponse{200, "image/jpeg", jpeg()});
+    museum.now = Glib::DateTime::create_local(2026, 12, 31, 8, 0, 0);
+    later.file(museum.painting);
+    EXPECT_TRUE(later.fetching(museum.painting.id));
+    ASSERT_TRUE(settled(later, museum.painting.id));
+    EXPECT_EQ(later.file(museum.painting), museum.kept());
+    EXPECT_FALSE(later.failedOn(museum.painting.id)) << "the record forgets a painting once it is kept";
+    EXPECT_EQ(readFile(museum.folder / "paintings" / "failures.json"), "{}");
+}
+
+TEST(PaintingImages, BytesThatDoNotDecodeAndRecordsWithoutAPublicDomainImageKeepNothing) {
+    const std::string whole = jpeg();
+    struct Case {
+        std::string name;
+        ServerResponse image, answer;
+    };
+    for (const Case& c : std::vector<Case>{
+             {"not an image", {200, "image/jpeg", "<html>maintenance</html>"}, {200, "application/json", record()}},
+             {"cut short", {200, "image/jpeg", whole.substr(0, whole.size() / 2)}, {200, "application/json", record()}},
+             {"a PNG's bytes", {200, "image/jpeg", std::string("\x89PNG\r\n\x1a\n", 8) + whole}, {200, "application/json", record()}},
+             {"not public domain", {200, "image/jpeg", whole}, {200, "application/json", record(false)}},
+             {"no record", {200, "image/jpeg", whole}, {200, "application/json", "{\"data\":"}},
+             {"an image id that is no path segment", {200, "image/jpeg", whole}, {200, "application/json", record(true, "../2/1a2b-3c4d")}},
+         }) {
+        SCOPED_TRACE(c.name);
+        Museum museum(c.image, c.answer);
+        PaintingImages images(museum.gallery, museum.settings());
+        images.file(museum.painting);
+        ASSERT_TRUE(settled(images, museum.painting.id));
+        EXPECT_EQ(images.failedOn(museum.painting.id), "2026-12-30");
+        EXPECT_EQ(images.file(museum.painting), std::nullopt);
+        std::vector<std::string> names;
+        for (const auto& entry : fs::directory_iterator(museum.folder / "paintings")) names.push_back(entry.path().filename());
+        EXPECT_EQ(names, std::vector<std::string>{"failures.json"}) << "no image and no temporary file";
+    }
+}
+
+TEST(PaintingImages, HidingTheGalleryStartsNothingAndStopsAFetchUnderWay) {
+    std::promise<void> release;
+    std::shared_future<void> released = release.get_future().share();
+    Museum museum;
+    museum.server.route(kImagePath, [released](const ServerRequest&) {
+        released.wait();
+        return ServerResponse{200, "image/jpeg", jpeg()};
+    });
+    PaintingImages images(museum.gallery, museum.settings());
+
+    museum.gallery.setHidden(true);
+    EXPECT_EQ(images.file(museum.painting), std::nullopt);
+    EXPECT_FALSE(images.fetching(museum.painting.id));
+
+    museum.gallery.setHidden(false);
+    images.file(museum.painting);
+    ASSERT_TRUE(runUntil([&] { return museum.server.hits(kImagePath) == 1; }, 10000)) << "the image is being sent";
+    int changes = 0;
+    auto counted = painting_images::changed().connect([&] { ++changes; });
+    museum.gallery.setHidden(true);
+    ASSERT_TRUE(settled(images, museum.painting.id));
+    release.set_value();
+    EXPECT_FALSE(fs::exists(museum.kept()));
+    EXPECT_FALSE(images.failedOn(museum.painting.id)) << "a stopped fetch is no failure";
+    EXPECT_EQ(changes, 0);
+
+    // Shown again, the next ask fetches it.
+    museum.gallery.setHidden(false);
+    images.file(museum.painting);
+    ASSERT_TRUE(settled(images, museum.painting.id));
+    EXPECT_EQ(images.file(museum.painting), museum.kept());
+    EXPECT_EQ(changes, 1);
+    counted.disconnect();
+}
+
+}  // namespace
+}  // namespace vesk::testing

@@ -354,7 +354,15 @@ void VeskAppDelegate::didFinishLaunching() {
     bindComposer();
     bindPageMemory();
     bindDevServers();
-    auto restored = windows().restore();
+    bool restoredPage = false;
+    for (const auto& saved : session()->savedWindows()) {
+        for (const auto& tab : saved.tabs) restoredPage = restoredPage || !tab.url.empty();
+    }
+    // Addresses handed in start loading before the front window is built around them.
+    auto incoming = std::exchange(pendingIncoming, {});
+    auto restored = windows().restore([&incoming](BrowserModel& front) {
+        if (!incoming.empty()) openIncoming(front, incoming);
+    });
     launch_trace::mark("windows restored");
     launched = true;
 
@@ -363,20 +371,12 @@ void VeskAppDelegate::didFinishLaunching() {
         restored.front()->toasts->show(*readError, ToastCenter::Kind::error,
                                        ToastCenter::Icon::symbol("exclamationmark.circle"));
     } else if (endedUnexpectedly) {
-        bool hasPage = false;
-        for (const auto& entry : restored) {
-            for (const auto& tab : entry->model->orderedTabs()) hasPage = hasPage || !tab->url.get().empty();
-        }
-        if (hasPage) {
+        if (restoredPage) {
             frontToasts().show(kUnexpectedExit, ToastCenter::Kind::info,
                                ToastCenter::Icon::symbol("arrow.counterclockwise"));
         }
     }
 
-    if (!pendingIncoming.empty()) {
-        auto urls = std::exchange(pendingIncoming, {});
-        if (!windows().entries().empty()) openIncoming(*windows().entries().front()->model, urls);
-    }
     // Drawing the first window then overlaps the start of its page's load.
     windows().show(restored);
     launch_trace::mark("windows shown");

@@ -142,10 +142,11 @@ std::vector<std::shared_ptr<BrowserModel>> BrowserWindows::models() const {
     return list;
 }
 
-BrowserWindows::EntryPointer BrowserWindows::makeEntry(const std::optional<SavedWindow>& saved) {
+BrowserWindows::EntryPointer BrowserWindows::makeEntry(const std::optional<SavedWindow>& saved, const ModelStep& beforeWindow) {
     auto entry = std::make_shared<Entry>();
     entry->model = BrowserModel::make(BrowserModel::Options{
         .preferences = &preferences_, .session = session_, .restoring = saved, .pageViews = pages_, .cachedIcons = icons_});
+    if (beforeWindow) beforeWindow(*entry->model);
     entry->toasts = std::make_unique<ToastCenter>(5.0, 8.0);
     entry->window = makeWindow_(entry->model, *entry->toasts);
     entry->frame = makeWindowFrame(*entry->window);
@@ -180,8 +181,8 @@ void BrowserWindows::present(const EntryPointer& entry, bool activate) {
     }
 }
 
-BrowserWindows::EntryPointer BrowserWindows::add(const std::optional<SavedWindow>& saved) {
-    auto entry = makeEntry(saved);
+BrowserWindows::EntryPointer BrowserWindows::add(const std::optional<SavedWindow>& saved, const ModelStep& beforeWindow) {
+    auto entry = makeEntry(saved, beforeWindow);
     entries_.insert(entries_.begin(), entry);
     onOpen({entry});
     onFront(entry);
@@ -234,10 +235,10 @@ BrowserWindows::EntryPointer BrowserWindows::reopenLastClosed() {
     return open(record.saved, true);
 }
 
-std::vector<BrowserWindows::EntryPointer> BrowserWindows::restore() {
-    if (session_->savedWindows().empty()) return {add(newWindowRecord())};
+std::vector<BrowserWindows::EntryPointer> BrowserWindows::restore(const ModelStep& beforeFrontWindow) {
+    if (session_->savedWindows().empty()) return {add(newWindowRecord(), beforeFrontWindow)};
     std::vector<EntryPointer> restored;
-    for (const auto& saved : session_->savedWindows()) restored.push_back(makeEntry(saved));
+    for (const auto& saved : session_->savedWindows()) restored.push_back(makeEntry(saved, restored.empty() ? beforeFrontWindow : nullptr));
     entries_.insert(entries_.end(), restored.begin(), restored.end());
     onOpen(restored);
     onFront(entries_.front());

@@ -60,7 +60,10 @@ public:
 
     // Makes the saved windows, or one new window, without showing them: their pages can start
     // loading before the first window is drawn. `show` then presents them, the front one last.
-    std::vector<EntryPointer> restore();
+    // `beforeFrontWindow` is handed the front window's model before its window is built, so that
+    // pages opened there start loading meanwhile.
+    using ModelStep = std::function<void(BrowserModel&)>;
+    std::vector<EntryPointer> restore(const ModelStep& beforeFrontWindow = nullptr);
     void show(const std::vector<EntryPointer>& restored);
     EntryPointer open(const std::optional<SavedWindow>& saved, bool activate);
     EntryPointer openNew();
@@ -76,9 +79,9 @@ public:
     std::optional<Date> lastClosedAt() const;
 
 private:
-    EntryPointer makeEntry(const std::optional<SavedWindow>& saved);
+    EntryPointer makeEntry(const std::optional<SavedWindow>& saved, const ModelStep& beforeWindow = nullptr);
     // Makes and registers a window at the front, not yet shown.
-    EntryPointer add(const std::optional<SavedWindow>& saved);
+    EntryPointer add(const std::optional<SavedWindow>& saved, const ModelStep& beforeWindow = nullptr);
     // A new window takes the frame of the last closed one when it is the only window.
     std::optional<SavedWindow> newWindowRecord() const;
     void present(const EntryPointer& entry, bool activate);

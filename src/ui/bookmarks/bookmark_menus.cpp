@@ -1,11 +1,22 @@
 #include "ui/bookmarks/bookmark_menus.h"
 
+#include <optional>
+
 #include <gdkmm/clipboard.h>
 #include <gdkmm/display.h>
 #include <gdkmm/seat.h>
 
+#include <gtkmm/box.h>
+#include <gtkmm/button.h>
+#include <gtkmm/image.h>
+#include <gtkmm/label.h>
+
 #include "core/bookmarks/bookmark_menu_tree.h"
+#include "ui/design/accessibility.h"
+#include "ui/design/favicon.h"
 #include "ui/design/menu_label.h"
+#include "ui/design/symbols.h"
+#include "ui/design/vesk_color.h"
 
 namespace vesk::bookmark_menus {
 namespace {
@@ -15,10 +26,77 @@ std::string lastName(const std::string& path) {
     return names.empty() ? path : names.back();
 }
 
+constexpr const char* kRowPrefix = "bookmark-";
+constexpr const char* kTitleAttribute = "vesk-title";
+
+// GTK's menu items show no icon beside a title and no tooltip: the popover puts in a row for it.
 Glib::RefPtr<Gio::MenuItem> bookmarkItem(const Bookmark& bookmark) {
-    auto item = Gio::MenuItem::create(menu_label::verbatim(BookmarkMenuTree::title(bookmark)), "");
+    const std::string title = BookmarkMenuTree::title(bookmark);
+    auto item = Gio::MenuItem::create(menu_label::verbatim(title), "");
     item->set_action_and_target("bookmarks.open", Glib::Variant<Glib::ustring>::create(bookmark.url));
+    item->set_attribute_value("custom", Glib::Variant<Glib::ustring>::create(kRowPrefix + bookmark.id));
+    item->set_attribute_value(kTitleAttribute, Glib::Variant<Glib::ustring>::create(title));
     return item;
+}
+
+std::optional<std::string> textAttribute(GMenuModel* model, int index, const char* name) {
+    char* value = nullptr;
+    if (!g_menu_model_get_item_attribute(model, index, name, "s", &value)) return std::nullopt;
+    std::string text = value;
+    g_free(value);
+    return text;
+}
+
+Gtk::Widget* siteIcon(const std::string& url, const BrowserModel& browser) {
+    if (SiteIconPointer icon = browser.cachedIcon(url)) {
+        auto* view = Gtk::make_managed<FaviconView>(16, VeskColor{VeskColor::Token::paper});
+        view->setPageURL(url);
+        view->setIcon(icon);
+        return view;
+    }
+    auto* globe = Gtk::make_managed<Gtk::Image>();
+    globe->set_from_icon_name(symbols::iconName("globe"));
+    globe->set_pixel_size(16);
+    return globe;
+}
+
+Gtk::Button* bookmarkRow(Gtk::PopoverMenu& popover, const std::string& title, const std::string& url,
+                         const BrowserModel& browser) {
+    auto* button = Gtk::make_managed<Gtk::Button>();
+    button->add_css_class("flat");
+    button->add_css_class("vesk-menu-bookmark");
+    auto* row = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::HORIZONTAL, 8);
+    Gtk::Widget* icon = siteIcon(url, browser);
+    icon->set_valign(Gtk::Align::CENTER);
+    accessibility::hide(*icon);
+    auto* label = Gtk::make_managed<Gtk::Label>(title);
+    label->set_xalign(0);
+    label->set_hexpand(true);
+    row->append(*icon);
+    row->append(*label);
+    button->set_child(*row);
+    button->set_tooltip_text(url);
+    button->signal_clicked().connect([&popover, url] {
+        popover.activate_action("bookmarks.open", Glib::Variant<Glib::ustring>::create(url));
+        popover.popdown();
+    });
+    return button;
+}
+
+void addRows(Gtk::PopoverMenu& popover, GMenuModel* model, const BrowserModel& browser) {
+    for (int i = 0, n = g_menu_model_get_n_items(model); i < n; ++i) {
+        for (const char* link : {G_MENU_LINK_SECTION, G_MENU_LINK_SUBMENU}) {
+            if (GMenuModel* inner = g_menu_model_get_item_link(model, i, link)) {
+                addRows(popover, inner, browser);
+                g_object_unref(inner);
+            }
+        }
+        auto id = textAttribute(model, i, "custom");
+        auto title = textAttribute(model, i, kTitleAttribute);
+        auto url = textAttribute(model, i, G_MENU_ATTRIBUTE_TARGET);
+        if (!id || !id->starts_with(kRowPrefix) || !title || !url) continue;
+        popover.add_child(*bookmarkRow(popover, *title, *url, browser), *id);
+    }
 }
 
 Glib::RefPtr<Gio::MenuItem> idItem(const std::string& label, const std::string& action, const std::string& target) {
@@ -42,6 +120,10 @@ Glib::RefPtr<Gio::Menu> folderMenu(const std::string& path, const BookmarkCollec
     if (folders->get_n_items() > 0) menu->append_section(folders);
     if (items->get_n_items() > 0) menu->append_section(items);
     return menu;
+}
+
+void addBookmarkRows(Gtk::PopoverMenu& popover, const Glib::RefPtr<Gio::MenuModel>& menu, const BrowserModel& browser) {
+    addRows(popover, G_MENU_MODEL(menu->gobj()), browser);
 }
 
 Glib::RefPtr<Gio::Menu> overflowMenu(const std::vector<BarEntry>& entries, const BookmarkCollection& collection) {

@@ -9,6 +9,7 @@
 #include <gdkmm/enums.h>
 #include <giomm/menu.h>
 #include <giomm/simpleactiongroup.h>
+#include <gtkmm/popovermenu.h>
 #include <gtkmm/widget.h>
 
 #include "core/bookmarks/bar_entry.h"
@@ -22,6 +23,10 @@ namespace vesk::bookmark_menus {
 Glib::RefPtr<Gio::Menu> folderMenu(const std::string& path, const BookmarkCollection& collection);
 // The entries that did not fit the bar, in bar order.
 Glib::RefPtr<Gio::Menu> overflowMenu(const std::vector<BarEntry>& entries, const BookmarkCollection& collection);
+
+// Puts in the rows of the menu's bookmarks, in submenus too: the site icon (or the globe), the
+// title, and the address as tooltip; a click opens it like the plain item.
+void addBookmarkRows(Gtk::PopoverMenu& popover, const Glib::RefPtr<Gio::MenuModel>& menu, const BrowserModel& browser);
 
 LinkDisposition disposition(Gdk::ModifierType modifiers);
 // The keyboard's modifiers now (GTK 4 has no current event outside a controller).

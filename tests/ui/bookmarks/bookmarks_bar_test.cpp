@@ -4,9 +4,13 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <functional>
+#include <map>
 
 #include <gtest/gtest.h>
 
+#include <gtkmm/image.h>
+#include <gtkmm/label.h>
 #include <gtkmm/popovermenu.h>
 #include <gtkmm/window.h>
 
@@ -17,6 +21,9 @@
 #include "ui/bookmarks/bookmarks_bar.h"
 #include "ui/design/appearance_settings.h"
 #include "ui/design/design_system.h"
+#include "ui/design/favicon.h"
+#include "ui/design/symbols.h"
+#include "ui/design/vesk_color.h"
 
 namespace vesk {
 namespace {
@@ -158,6 +165,120 @@ TEST_F(BookmarksBarTest, ModifiersChooseTheTabAndTheContextMenuActsOnTheBookmark
     EXPECT_TRUE(window.session->bookmarks.get().empty());
     EXPECT_TRUE(bar->entries().empty());
     EXPECT_EQ(window.model->bookmarkEditor.bookmarkID.get(), std::nullopt);
+}
+
+std::string text(const std::array<int, 4>& c) {
+    return std::to_string(c[0]) + "," + std::to_string(c[1]) + "," + std::to_string(c[2]) + "," + std::to_string(c[3]);
+}
+
+std::array<int, 4> token(VeskColor::Token which) {
+    return testing::premultiplied(vesk_color::value(which, DesignSystem::shared().appearance()));
+}
+
+// A pixel of the bar inside the entry's padding, clear of its icon and title.
+std::array<int, 4> fillOf(BookmarksBar& bar, Gtk::Widget& entry) {
+    graphene_rect_t bounds{};
+    EXPECT_TRUE(gtk_widget_compute_bounds(entry.gobj(), GTK_WIDGET(bar.gobj()), &bounds));
+    return testing::render(bar).premultiplied(static_cast<int>(bounds.origin.x) + 3,
+                                              static_cast<int>(bounds.origin.y + bounds.size.height / 2));
+}
+
+TEST_F(BookmarksBarTest, TheHoverFillEasesInAndOut) {
+    add("kept");
+    Gtk::Button& entry = *bar->entryButtons()[0];
+    ASSERT_TRUE(testing::paintedFrames(*bar, 2));
+    const auto paper = token(VeskColor::Token::paper), sunk = token(VeskColor::Token::paperSunk);
+    ASSERT_FALSE(testing::close(paper, sunk, 3));
+    EXPECT_TRUE(testing::close(fillOf(*bar, entry), paper, 2)) << "no fill at rest: " << text(fillOf(*bar, entry)) << " not " << text(paper);
+
+    struct Step {
+        const char* what;
+        bool hovered;
+        std::array<int, 4> from, to;
+    };
+    for (const auto& [what, hovered, from, to] : {Step{"in", true, paper, sunk}, Step{"out", false, sunk, paper}}) {
+        SCOPED_TRACE(what);
+        if (hovered) entry.set_state_flags(Gtk::StateFlags::PRELIGHT, false);
+        else entry.unset_state_flags(Gtk::StateFlags::PRELIGHT);
+        ASSERT_TRUE(testing::paintedFrames(*bar, 1));
+        EXPECT_FALSE(testing::close(fillOf(*bar, entry), to, 3)) << "the first frame is not there yet";
+        EXPECT_TRUE(testing::runUntil([&] { return testing::paintedFrames(*bar, 1) && testing::close(fillOf(*bar, entry), to, 2); }, 3000))
+            << text(fillOf(*bar, entry)) << " not " << text(to);
+    }
+    entry.set_state_flags(Gtk::StateFlags::PRELIGHT, false);
+    EXPECT_TRUE(testing::runUntil([&] { return testing::paintedFrames(*bar, 1) && testing::close(fillOf(*bar, entry), sunk, 2); }, 3000));
+    screenshots("bookmarks-bar-hover");
+}
+
+TEST_F(BookmarksBarTest, FolderAndOverflowMenusShowSiteIconsAndAddresses) {
+    static const std::string png = [] {
+        auto surface = Cairo::ImageSurface::create(Cairo::Surface::Format::ARGB32, 64, 64);
+        auto cairo = Cairo::Context::create(surface);
+        cairo->set_source_rgb(0.9, 0.2, 0.1);
+        cairo->paint();
+        std::string bytes;
+        surface->write_to_png_stream([&](const unsigned char* data, unsigned int length) {
+            bytes.append(reinterpret_cast<const char*>(data), length);
+            return CAIRO_STATUS_SUCCESS;
+        });
+        return bytes;
+    }();
+    window.session->editBookmarks([](BookmarkCollection& c) {
+        c.add("https://iconic.example/", "Iconic", std::string("Reading"));
+        c.add("https://plain.example/page", "Plain", std::string("Reading › Later"));
+    });
+    window.icons["iconic.example"] = std::make_shared<SiteIcon>(SiteIcon{png});
+    ASSERT_EQ(bar->entryButtons().size(), 1u);
+    Gtk::Button& folder = *bar->entryButtons()[0];
+    folder.activate();
+    Gtk::PopoverMenu* menu = nullptr;
+    ASSERT_TRUE(testing::runUntil([&] {
+        for (auto* child = folder.get_first_child(); child; child = child->get_next_sibling())
+            if (auto* shown = dynamic_cast<Gtk::PopoverMenu*>(child); shown && shown->get_mapped()) menu = shown;
+        return menu != nullptr;
+    }));
+    struct Row {
+        std::string tooltip, title;
+        bool siteIcon = false, globe = false;
+    };
+    std::map<std::string, Row> rows;
+    std::function<void(Gtk::Widget&)> walk = [&](Gtk::Widget& widget) {
+        if (auto* row = dynamic_cast<Gtk::Button*>(&widget); row && row->has_css_class("vesk-menu-bookmark")) {
+            Row found{row->get_tooltip_text()};
+            std::function<void(Gtk::Widget&)> inside = [&](Gtk::Widget& part) {
+                if (auto* label = dynamic_cast<Gtk::Label*>(&part)) found.title = label->get_text();
+                if (dynamic_cast<FaviconView*>(&part)) found.siteIcon = true;
+                if (auto* image = dynamic_cast<Gtk::Image*>(&part); image && image->get_icon_name().raw() == symbols::iconName("globe")) found.globe = true;
+                for (auto* child = part.get_first_child(); child; child = child->get_next_sibling()) inside(*child);
+            };
+            inside(*row);
+            rows[found.title] = found;
+        }
+        for (auto* child = widget.get_first_child(); child; child = child->get_next_sibling()) walk(*child);
+    };
+    walk(*menu);
+    ASSERT_EQ(rows.size(), 2u) << "the nested folder's bookmark has its row too";
+    EXPECT_EQ(rows["Iconic"].tooltip, "https://iconic.example/");
+    EXPECT_TRUE(rows["Iconic"].siteIcon);
+    EXPECT_EQ(rows["Plain"].tooltip, "https://plain.example/page");
+    EXPECT_TRUE(rows["Plain"].globe) << "no cached icon: the globe";
+    screenshots("bookmarks-bar-folder-icons");
+
+    std::function<Gtk::Button*(Gtk::Widget&)> rowFor = [&](Gtk::Widget& widget) -> Gtk::Button* {
+        if (auto* row = dynamic_cast<Gtk::Button*>(&widget); row && row->get_tooltip_text().raw() == "https://iconic.example/") return row;
+        for (auto* child = widget.get_first_child(); child; child = child->get_next_sibling())
+            if (auto* found = rowFor(*child)) return found;
+        return nullptr;
+    };
+    Gtk::Button* iconic = rowFor(*menu);
+    ASSERT_TRUE(iconic);
+    iconic->activate();
+    EXPECT_TRUE(testing::runUntil([&] {
+        auto shown = window.model->active();
+        return shown && (shown->url.get() == "https://iconic.example/" || shown->requestedURL.get() == "https://iconic.example/");
+    })) << "a row opens its bookmark";
+    EXPECT_TRUE(testing::runUntil([&] { return !menu->get_visible(); })) << "and closes the menu";
+    closeMenus(folder);
 }
 
 // A real pointer: a plain click opens in the tab, a Ctrl-click in a background tab, and a click on a

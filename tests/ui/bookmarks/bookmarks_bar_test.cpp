@@ -262,7 +262,11 @@ TEST_F(BookmarksBarTest, FolderAndOverflowMenusShowSiteIconsAndAddresses) {
     EXPECT_TRUE(rows["Iconic"].siteIcon);
     EXPECT_EQ(rows["Plain"].tooltip, "https://plain.example/page");
     EXPECT_TRUE(rows["Plain"].globe) << "no cached icon: the globe";
-    screenshots("bookmarks-bar-folder-icons");
+    for (bool dark : {false, true}) {
+        AppearanceSettings::shared().setOverride(AppearanceInputs{.dark = dark});
+        testing::screenshotScreen(*menu, dark ? "bookmarks-bar-folder-icons-dark.png" : "bookmarks-bar-folder-icons-light.png");
+    }
+    AppearanceSettings::shared().setOverride(std::nullopt);
 
     std::function<Gtk::Button*(Gtk::Widget&)> rowFor = [&](Gtk::Widget& widget) -> Gtk::Button* {
         if (auto* row = dynamic_cast<Gtk::Button*>(&widget); row && row->get_tooltip_text().raw() == "https://iconic.example/") return row;

@@ -13,6 +13,7 @@
 
 #include "core/bookmarks/bookmark_menu_tree.h"
 #include "ui/design/accessibility.h"
+#include "ui/design/context_menu.h"
 #include "ui/design/favicon.h"
 #include "ui/design/menu_label.h"
 #include "ui/design/symbols.h"
@@ -27,15 +28,32 @@ std::string lastName(const std::string& path) {
 }
 
 constexpr const char* kRowPrefix = "bookmark-";
+constexpr const char* kFolderPrefix = "folder-";
 constexpr const char* kTitleAttribute = "vesk-title";
+constexpr const char* kFolderAttribute = "vesk-folder";
 
-// GTK's menu items show no icon beside a title and no tooltip: the popover puts in a row for it.
+// GTK's menu items show no icon beside a title and no tooltip, so bookmarks and folders come as
+// rows the popover puts in; a folder's row opens its own menu beside it.
 Glib::RefPtr<Gio::MenuItem> bookmarkItem(const Bookmark& bookmark) {
     const std::string title = BookmarkMenuTree::title(bookmark);
     auto item = Gio::MenuItem::create(menu_label::verbatim(title), "");
     item->set_action_and_target("bookmarks.open", Glib::Variant<Glib::ustring>::create(bookmark.url));
     item->set_attribute_value("custom", Glib::Variant<Glib::ustring>::create(kRowPrefix + bookmark.id));
     item->set_attribute_value(kTitleAttribute, Glib::Variant<Glib::ustring>::create(title));
+    return item;
+}
+
+Glib::RefPtr<Gio::MenuItem> idItem(const std::string& label, const std::string& action, const std::string& target) {
+    auto item = Gio::MenuItem::create(label, "");
+    item->set_action_and_target("bookmarks." + action, Glib::Variant<Glib::ustring>::create(target));
+    return item;
+}
+
+Glib::RefPtr<Gio::MenuItem> folderItem(const std::string& path) {
+    auto item = Gio::MenuItem::create(menu_label::verbatim(lastName(path)), "");
+    item->set_attribute_value("custom", Glib::Variant<Glib::ustring>::create(kFolderPrefix + path));
+    item->set_attribute_value(kTitleAttribute, Glib::Variant<Glib::ustring>::create(lastName(path)));
+    item->set_attribute_value(kFolderAttribute, Glib::Variant<Glib::ustring>::create(path));
     return item;
 }
 
@@ -47,62 +65,89 @@ std::optional<std::string> textAttribute(GMenuModel* model, int index, const cha
     return text;
 }
 
-Gtk::Widget* siteIcon(const std::string& url, const BrowserModel& browser) {
-    if (SiteIconPointer icon = browser.cachedIcon(url)) {
-        auto* view = Gtk::make_managed<FaviconView>(16, VeskColor{VeskColor::Token::paper});
-        view->setPageURL(url);
-        view->setIcon(icon);
-        return view;
-    }
-    auto* globe = Gtk::make_managed<Gtk::Image>();
-    globe->set_from_icon_name(symbols::iconName("globe"));
-    globe->set_pixel_size(16);
-    return globe;
+Gtk::Image* symbolImage(const char* symbol) {
+    auto* image = Gtk::make_managed<Gtk::Image>();
+    image->set_from_icon_name(symbols::iconName(symbol));
+    image->set_pixel_size(16);
+    return image;
 }
 
-Gtk::Button* bookmarkRow(Gtk::PopoverMenu& popover, const std::string& title, const std::string& url,
-                         const BrowserModel& browser) {
+Gtk::Widget* siteIcon(const std::string& url, const SiteIcons& icons) {
+    SiteIconPointer icon = icons ? icons(url) : nullptr;
+    if (!icon) return symbolImage("globe");
+    auto* view = Gtk::make_managed<FaviconView>(16, VeskColor{VeskColor::Token::paper});
+    view->setPageURL(url);
+    view->setIcon(icon);
+    return view;
+}
+
+Gtk::Button* menuRow(Gtk::Widget& icon, const std::string& title) {
     auto* button = Gtk::make_managed<Gtk::Button>();
     button->add_css_class("flat");
     button->add_css_class("vesk-menu-bookmark");
     auto* row = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::HORIZONTAL, 8);
-    Gtk::Widget* icon = siteIcon(url, browser);
-    icon->set_valign(Gtk::Align::CENTER);
-    accessibility::hide(*icon);
+    icon.set_valign(Gtk::Align::CENTER);
+    accessibility::hide(icon);
     auto* label = Gtk::make_managed<Gtk::Label>(title);
     label->set_xalign(0);
     label->set_hexpand(true);
-    row->append(*icon);
+    row->append(icon);
     row->append(*label);
     button->set_child(*row);
+    return button;
+}
+
+// Closes the menu the row is in and the menus it was opened from.
+void closeMenus(Gtk::Widget& row) {
+    for (Gtk::Widget* up = row.get_parent(); up; up = up->get_parent())
+        if (auto* popover = dynamic_cast<Gtk::Popover*>(up)) popover->popdown();
+}
+
+void addRows(Gtk::PopoverMenu& popover, GMenuModel* model, const BookmarkCollection& collection, const SiteIcons& icons);
+
+Gtk::Button* bookmarkRow(const std::string& title, const std::string& url, const SiteIcons& icons) {
+    auto* button = menuRow(*siteIcon(url, icons), title);
     button->set_tooltip_text(url);
-    button->signal_clicked().connect([&popover, url] {
-        popover.activate_action("bookmarks.open", Glib::Variant<Glib::ustring>::create(url));
-        popover.popdown();
+    button->signal_clicked().connect([button, url] {
+        button->activate_action("bookmarks.open", Glib::Variant<Glib::ustring>::create(url));
+        closeMenus(*button);
     });
     return button;
 }
 
-void addRows(Gtk::PopoverMenu& popover, GMenuModel* model, const BrowserModel& browser) {
+Gtk::Button* folderRow(const std::string& title, const std::string& path, const BookmarkCollection& collection,
+                       const SiteIcons& icons) {
+    auto* button = menuRow(*symbolImage("folder"), title);
+    auto* more = symbolImage("chevron.right");
+    accessibility::hide(*more);
+    static_cast<Gtk::Box*>(button->get_child())->append(*more);
+    accessibility::label(*button, title + " folder");
+    button->signal_clicked().connect([button, path, collection, icons] {
+        auto menu = folderMenu(path, collection);
+        auto& opened = context_menu::popUp(*button, menu, 0, 0, [menu, collection, icons](Gtk::PopoverMenu& made) {
+            addRows(made, G_MENU_MODEL(menu->gobj()), collection, icons);
+        });
+        opened.set_position(Gtk::PositionType::RIGHT);
+        opened.set_pointing_to(Gdk::Rectangle(0, 0, button->get_width(), button->get_height()));
+    });
+    return button;
+}
+
+void addRows(Gtk::PopoverMenu& popover, GMenuModel* model, const BookmarkCollection& collection, const SiteIcons& icons) {
     for (int i = 0, n = g_menu_model_get_n_items(model); i < n; ++i) {
-        for (const char* link : {G_MENU_LINK_SECTION, G_MENU_LINK_SUBMENU}) {
-            if (GMenuModel* inner = g_menu_model_get_item_link(model, i, link)) {
-                addRows(popover, inner, browser);
-                g_object_unref(inner);
-            }
+        if (GMenuModel* section = g_menu_model_get_item_link(model, i, G_MENU_LINK_SECTION)) {
+            addRows(popover, section, collection, icons);
+            g_object_unref(section);
         }
         auto id = textAttribute(model, i, "custom");
         auto title = textAttribute(model, i, kTitleAttribute);
-        auto url = textAttribute(model, i, G_MENU_ATTRIBUTE_TARGET);
-        if (!id || !id->starts_with(kRowPrefix) || !title || !url) continue;
-        popover.add_child(*bookmarkRow(popover, *title, *url, browser), *id);
+        if (!id || !title) continue;
+        if (auto url = textAttribute(model, i, G_MENU_ATTRIBUTE_TARGET); url && id->starts_with(kRowPrefix)) {
+            popover.add_child(*bookmarkRow(*title, *url, icons), *id);
+        } else if (auto path = textAttribute(model, i, kFolderAttribute); path && id->starts_with(kFolderPrefix)) {
+            popover.add_child(*folderRow(*title, *path, collection, icons), *id);
+        }
     }
-}
-
-Glib::RefPtr<Gio::MenuItem> idItem(const std::string& label, const std::string& action, const std::string& target) {
-    auto item = Gio::MenuItem::create(label, "");
-    item->set_action_and_target("bookmarks." + action, Glib::Variant<Glib::ustring>::create(target));
-    return item;
 }
 
 }  // namespace
@@ -110,7 +155,7 @@ Glib::RefPtr<Gio::MenuItem> idItem(const std::string& label, const std::string& 
 Glib::RefPtr<Gio::Menu> folderMenu(const std::string& path, const BookmarkCollection& collection) {
     auto menu = Gio::Menu::create();
     auto folders = Gio::Menu::create();
-    for (const auto& sub : collection.subfolders(path)) folders->append_submenu(menu_label::verbatim(lastName(sub)), folderMenu(sub, collection));
+    for (const auto& sub : collection.subfolders(path)) folders->append_item(folderItem(sub));
     auto items = Gio::Menu::create();
     for (const auto& bookmark : collection.items(BookmarkCollection::normalForm(path))) items->append_item(bookmarkItem(bookmark));
     if (folders->get_n_items() == 0 && items->get_n_items() == 0) {
@@ -122,15 +167,16 @@ Glib::RefPtr<Gio::Menu> folderMenu(const std::string& path, const BookmarkCollec
     return menu;
 }
 
-void addBookmarkRows(Gtk::PopoverMenu& popover, const Glib::RefPtr<Gio::MenuModel>& menu, const BrowserModel& browser) {
-    addRows(popover, G_MENU_MODEL(menu->gobj()), browser);
+void addBookmarkRows(Gtk::PopoverMenu& popover, const Glib::RefPtr<Gio::MenuModel>& menu, const BookmarkCollection& collection,
+                     const SiteIcons& icons) {
+    addRows(popover, G_MENU_MODEL(menu->gobj()), collection, icons);
 }
 
 Glib::RefPtr<Gio::Menu> overflowMenu(const std::vector<BarEntry>& entries, const BookmarkCollection& collection) {
     auto menu = Gio::Menu::create();
     for (const auto& entry : entries) {
         if (entry.isFolder()) {
-            menu->append_submenu(menu_label::verbatim(entry.title()), folderMenu(entry.folder(), collection));
+            menu->append_item(folderItem(entry.folder()));
         } else {
             menu->append_item(bookmarkItem(entry.bookmark()));
         }

@@ -44,7 +44,9 @@ std::string rules() {
            ".vesk-bookmarks-bar button.vesk-bar-entry:hover { background-color: @vesk_paperSunk;" +
            fillEase(VeskMotion::hoverIn) + " }\n"
            "popover.menu button.vesk-menu-bookmark { min-height: 28px; padding: 0 12px; border-radius: 6px;"
-           " font-weight: normal; }\n"
+           " font-weight: normal; background: none; box-shadow: none; color: inherit; }\n"
+           "popover.menu button.vesk-menu-bookmark:hover, popover.menu button.vesk-menu-bookmark:focus-visible,"
+           " popover.menu button.vesk-menu-bookmark:focus-within { background-color: alpha(currentColor, 0.1); }\n"
            ".vesk-bookmarks-bar .vesk-bar-title { color: @vesk_ink2; " + size(12) + " }\n"
            ".vesk-bookmarks-bar .vesk-bar-mark { color: @vesk_ink3; }\n"
            ".vesk-bookmarks-bar .vesk-bar-empty { color: @vesk_ink3; " + size(12) + " }\n"
@@ -188,8 +190,13 @@ Gtk::Button* BookmarksBar::makeButton(const BarEntry& entry) {
 }
 
 void BookmarksBar::popUp(Gtk::Widget& anchor, const Glib::RefPtr<Gio::MenuModel>& menu) {
-    auto& popover = context_menu::popUp(anchor, menu, 0, anchor.get_height(), [this, menu](Gtk::PopoverMenu& made) {
-        bookmark_menus::addBookmarkRows(made, menu, *browser_);
+    std::weak_ptr<BrowserModel> weak = browser_;
+    bookmark_menus::SiteIcons icons = [weak](const std::string& url) -> SiteIconPointer {
+        auto browser = weak.lock();
+        return browser ? browser->cachedIcon(url) : nullptr;
+    };
+    auto& popover = context_menu::popUp(anchor, menu, 0, anchor.get_height(), [menu, icons, shown = collection()](Gtk::PopoverMenu& made) {
+        bookmark_menus::addBookmarkRows(made, menu, shown, icons);
     });
     popover.set_has_arrow(false);
     popover.set_position(Gtk::PositionType::BOTTOM);

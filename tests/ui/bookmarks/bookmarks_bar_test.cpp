@@ -210,7 +210,45 @@ TEST_F(BookmarksBarTest, TheHoverFillEasesInAndOut) {
     screenshots("bookmarks-bar-hover");
 }
 
-TEST_F(BookmarksBarTest, FolderAndOverflowMenusShowSiteIconsAndAddresses) {
+// A menu's rows as a test reads them.
+struct MenuRow {
+    Gtk::Button* button = nullptr;
+    std::string tooltip;
+    bool siteIcon = false, globe = false, folder = false;
+};
+
+std::map<std::string, MenuRow> menuRows(Gtk::Widget& menu) {
+    std::map<std::string, MenuRow> rows;
+    std::function<void(Gtk::Widget&)> walk = [&](Gtk::Widget& widget) {
+        if (auto* button = dynamic_cast<Gtk::Button*>(&widget); button && button->has_css_class("vesk-menu-bookmark")) {
+            MenuRow found{button, button->get_tooltip_text()};
+            std::string title;
+            std::function<void(Gtk::Widget&)> inside = [&](Gtk::Widget& part) {
+                if (auto* label = dynamic_cast<Gtk::Label*>(&part)) title = label->get_text();
+                if (dynamic_cast<FaviconView*>(&part)) found.siteIcon = true;
+                if (auto* image = dynamic_cast<Gtk::Image*>(&part)) {
+                    found.globe |= image->get_icon_name().raw() == symbols::iconName("globe");
+                    found.folder |= image->get_icon_name().raw() == symbols::iconName("folder");
+                }
+                for (auto* child = part.get_first_child(); child; child = child->get_next_sibling()) inside(*child);
+            };
+            inside(*button);
+            rows[title] = found;
+            return;
+        }
+        for (auto* child = widget.get_first_child(); child; child = child->get_next_sibling()) walk(*child);
+    };
+    walk(menu);
+    return rows;
+}
+
+Gtk::PopoverMenu* shownMenuOf(Gtk::Widget& opener) {
+    for (auto* child = opener.get_first_child(); child; child = child->get_next_sibling())
+        if (auto* menu = dynamic_cast<Gtk::PopoverMenu*>(child); menu && menu->get_mapped()) return menu;
+    return nullptr;
+}
+
+TEST_F(BookmarksBarTest, FolderAndOverflowMenusShowSiteIconsFolderImagesAndAddresses) {
     static const std::string png = [] {
         auto surface = Cairo::ImageSurface::create(Cairo::Surface::Format::ARGB32, 64, 64);
         auto cairo = Cairo::Context::create(surface);
@@ -225,64 +263,67 @@ TEST_F(BookmarksBarTest, FolderAndOverflowMenusShowSiteIconsAndAddresses) {
     }();
     window.session->editBookmarks([](BookmarkCollection& c) {
         c.add("https://iconic.example/", "Iconic", std::string("Reading"));
-        c.add("https://plain.example/page", "Plain", std::string("Reading › Later"));
+        c.add("https://plain.example/page", "Plain", std::string("Reading \u203A Later"));
     });
     window.icons["iconic.example"] = std::make_shared<SiteIcon>(SiteIcon{png});
     ASSERT_EQ(bar->entryButtons().size(), 1u);
     Gtk::Button& folder = *bar->entryButtons()[0];
     folder.activate();
     Gtk::PopoverMenu* menu = nullptr;
-    ASSERT_TRUE(testing::runUntil([&] {
-        for (auto* child = folder.get_first_child(); child; child = child->get_next_sibling())
-            if (auto* shown = dynamic_cast<Gtk::PopoverMenu*>(child); shown && shown->get_mapped()) menu = shown;
-        return menu != nullptr;
-    }));
-    struct Row {
-        std::string tooltip, title;
-        bool siteIcon = false, globe = false;
-    };
-    std::map<std::string, Row> rows;
-    std::function<void(Gtk::Widget&)> walk = [&](Gtk::Widget& widget) {
-        if (auto* row = dynamic_cast<Gtk::Button*>(&widget); row && row->has_css_class("vesk-menu-bookmark")) {
-            Row found{row->get_tooltip_text()};
-            std::function<void(Gtk::Widget&)> inside = [&](Gtk::Widget& part) {
-                if (auto* label = dynamic_cast<Gtk::Label*>(&part)) found.title = label->get_text();
-                if (dynamic_cast<FaviconView*>(&part)) found.siteIcon = true;
-                if (auto* image = dynamic_cast<Gtk::Image*>(&part); image && image->get_icon_name().raw() == symbols::iconName("globe")) found.globe = true;
-                for (auto* child = part.get_first_child(); child; child = child->get_next_sibling()) inside(*child);
-            };
-            inside(*row);
-            rows[found.title] = found;
-        }
-        for (auto* child = widget.get_first_child(); child; child = child->get_next_sibling()) walk(*child);
-    };
-    walk(*menu);
-    ASSERT_EQ(rows.size(), 2u) << "the nested folder's bookmark has its row too";
+    ASSERT_TRUE(testing::runUntil([&] { return (menu = shownMenuOf(folder)) != nullptr; }));
+    auto rows = menuRows(*menu);
+    ASSERT_EQ(rows.size(), 2u);
     EXPECT_EQ(rows["Iconic"].tooltip, "https://iconic.example/");
     EXPECT_TRUE(rows["Iconic"].siteIcon);
-    EXPECT_EQ(rows["Plain"].tooltip, "https://plain.example/page");
-    EXPECT_TRUE(rows["Plain"].globe) << "no cached icon: the globe";
+    EXPECT_TRUE(rows["Later"].folder) << "a subfolder carries the folder image";
+    EXPECT_EQ(rows["Later"].tooltip, "");
+
+    rows["Later"].button->activate();
+    Gtk::PopoverMenu* inner = nullptr;
+    ASSERT_TRUE(testing::runUntil([&] { return (inner = shownMenuOf(*rows["Later"].button)) != nullptr; })) << "the subfolder opens beside";
+    auto innerRows = menuRows(*inner);
+    ASSERT_EQ(innerRows.size(), 1u);
+    EXPECT_EQ(innerRows["Plain"].tooltip, "https://plain.example/page");
+    EXPECT_TRUE(innerRows["Plain"].globe) << "no stored icon: the globe";
+    auto pressed = [](Gtk::Widget& widget) { return (widget.get_state_flags() & Gtk::StateFlags::ACTIVE) == Gtk::StateFlags::ACTIVE; };
+    EXPECT_TRUE(testing::runUntil([&] { return !pressed(folder) && !pressed(*rows["Later"].button); })) << "the key press has passed";
+    // Colours ease into the new appearance: each picture waits for a frame that changed nothing.
+    auto settled = [&] {
+        std::vector<std::uint8_t> before;
+        return testing::runUntil([&] {
+            testing::paintedFrames(*inner, 1);
+            auto now = testing::render(*bar).bytes, menuNow = testing::render(*menu).bytes;
+            now.insert(now.end(), menuNow.begin(), menuNow.end());
+            bool same = now == before;
+            before = std::move(now);
+            return same;
+        });
+    };
     for (bool dark : {false, true}) {
         AppearanceSettings::shared().setOverride(AppearanceInputs{.dark = dark});
-        testing::screenshotScreen(*menu, dark ? "bookmarks-bar-folder-icons-dark.png" : "bookmarks-bar-folder-icons-light.png");
+        EXPECT_TRUE(settled());
+        testing::screenshotScreen(*inner, dark ? "bookmarks-bar-folder-icons-dark.png" : "bookmarks-bar-folder-icons-light.png");
     }
     AppearanceSettings::shared().setOverride(std::nullopt);
 
-    std::function<Gtk::Button*(Gtk::Widget&)> rowFor = [&](Gtk::Widget& widget) -> Gtk::Button* {
-        if (auto* row = dynamic_cast<Gtk::Button*>(&widget); row && row->get_tooltip_text().raw() == "https://iconic.example/") return row;
-        for (auto* child = widget.get_first_child(); child; child = child->get_next_sibling())
-            if (auto* found = rowFor(*child)) return found;
-        return nullptr;
-    };
-    Gtk::Button* iconic = rowFor(*menu);
-    ASSERT_TRUE(iconic);
-    iconic->activate();
+    innerRows["Plain"].button->activate();
     EXPECT_TRUE(testing::runUntil([&] {
         auto shown = window.model->active();
-        return shown && (shown->url.get() == "https://iconic.example/" || shown->requestedURL.get() == "https://iconic.example/");
+        return shown && (shown->url.get() == "https://plain.example/page" || shown->requestedURL.get() == "https://plain.example/page");
     })) << "a row opens its bookmark";
-    EXPECT_TRUE(testing::runUntil([&] { return !menu->get_visible(); })) << "and closes the menu";
+    EXPECT_TRUE(testing::runUntil([&] { return !inner->get_visible() && !menu->get_visible(); })) << "and closes both menus";
     closeMenus(folder);
+
+    // The overflow's folders and bookmarks come as the same rows.
+    add("loose");
+    const BookmarkCollection collection{window.session->bookmarks.get(), window.session->bookmarkFolders.get()};
+    auto overflow = bookmark_menus::overflowMenu(bar->entries(), collection);
+    Gtk::PopoverMenu unshown(overflow);
+    bookmark_menus::addBookmarkRows(unshown, overflow, collection, [](const std::string&) { return nullptr; });
+    auto overflowRows = menuRows(unshown);
+    EXPECT_TRUE(overflowRows["Reading"].folder);
+    EXPECT_EQ(overflowRows["loose"].tooltip, "https://loose.example/");
+    EXPECT_TRUE(overflowRows["loose"].globe);
 }
 
 // A real pointer: a plain click opens in the tab, a Ctrl-click in a background tab, and a click on a

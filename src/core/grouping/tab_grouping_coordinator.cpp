@@ -222,7 +222,7 @@ void TabGroupingCoordinator::update(std::vector<GroupableTab> tabs) {
 void TabGroupingCoordinator::tabsDidChange() {
     noteTabChange();
     tabsDirty_ = true;
-    if (!startPageVisible_ || refreshScheduled_) return;
+    if (!startPageVisible() || refreshScheduled_) return;
     refreshScheduled_ = true;
     auto alive = life_.watch();
     main_loop::post([this, alive] {
@@ -237,8 +237,11 @@ void TabGroupingCoordinator::bringUpToDate() {
 }
 
 void TabGroupingCoordinator::setStartPageVisible(bool visible) {
-    startPageVisible_ = visible;
-    if (!visible) return;
+    if (!visible) {
+        startPagesShown_ = std::max(startPagesShown_ - 1, 0);
+        return;
+    }
+    ++startPagesShown_;
     bringUpToDate();
     refresh(RefreshReason::startPage);
 }

@@ -107,7 +107,9 @@ public:
     void detach(const std::shared_ptr<BrowserModel>& model);
     void update(std::vector<GroupableTab> tabs);
     void bringUpToDate();
+    // Each start page on screen reports itself shown and then hidden; updates follow while any is.
     void setStartPageVisible(bool visible);
+    bool startPageVisible() const { return startPagesShown_ > 0; }
     std::vector<std::shared_ptr<BrowserModel>> liveBrowsers() const;
     static std::vector<GroupableTab> snapshot(const BrowserModel& model);
     std::vector<GroupableTab> snapshotAll() const;
@@ -179,7 +181,7 @@ private:
     OwnedTimer idleTimer_;
     bool refreshScheduled_ = false;
     bool tabsDirty_ = false;
-    bool startPageVisible_ = false;
+    int startPagesShown_ = 0;
     Date lastTabChange_;
     OwnedTimer saveTimer_;
     SerialQueue saveQueue_{"Vesk.tab-groups.persistence"};

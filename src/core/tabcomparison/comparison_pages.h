@@ -3,6 +3,7 @@
 // reader, and the source highlight of a tab's page. The web layer implements it; tests fake it.
 
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -15,13 +16,20 @@ namespace vesk {
 class ComparisonPages {
 public:
     using Extracted = std::function<void(std::optional<tab_comparison::Extract>)>;
+    // A hidden read under way; letting go of it stops its load and releases its web view, and
+    // its answer never comes.
+    class HiddenRead {
+    public:
+        virtual ~HiddenRead() = default;
+    };
     virtual ~ComparisonPages() = default;
 
     // The extractor run in the tab's page as it stands (3 s); none when it gave no usable answer.
     virtual void readTab(const TabPointer& tab, Extracted done) = 0;
     // An http(s) address loaded in a hidden reader with the normal windows' site data (8 s to
-    // load, 3 s to run); a sensitive field found there flags its site. None on any failure.
-    virtual void readAddress(const std::string& url, Extracted done) = 0;
+    // load, 3 s to run); a sensitive field found there flags its site. None on any failure. The
+    // read lasts while the caller holds what this returns.
+    [[nodiscard]] virtual std::unique_ptr<HiddenRead> readAddress(const std::string& url, Extracted done) = 0;
 
     // The luminance (0 to 1) of the page's background; none when it cannot be read.
     virtual void backgroundLuminance(const TabPointer& tab, std::function<void(std::optional<double>)> done) = 0;

@@ -190,7 +190,8 @@ void TabComparisonModel::readPage(const Comparison::Tab& compared, BrowserModel&
         done(std::nullopt);
         return;
     }
-    services_.pages.readAddress(compared.url, done);
+    auto read = services_.pages.readAddress(compared.url, task->life.guard(std::move(done)));
+    if (read && !task->cancelled) task->reads.push_back(std::move(read));
 }
 
 void TabComparisonModel::perform(const std::string& threadID, const Comparison& comparison,
@@ -353,6 +354,7 @@ void TabComparisonModel::finishTask(const std::string& threadID) {
     auto found = tasks_.find(threadID);
     if (found == tasks_.end()) return;
     found->second->timers.clear();  // their callbacks hold the run
+    found->second->reads.clear();
     tasks_.erase(found);
 }
 

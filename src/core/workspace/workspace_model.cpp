@@ -30,7 +30,10 @@ namespace {
 class UnreadPages : public ComparisonPages {
 public:
     void readTab(const TabPointer&, Extracted done) override { done(std::nullopt); }
-    void readAddress(const std::string&, Extracted done) override { done(std::nullopt); }
+    std::unique_ptr<HiddenRead> readAddress(const std::string&, Extracted done) override {
+        done(std::nullopt);
+        return nullptr;
+    }
     void backgroundLuminance(const TabPointer&, std::function<void(std::optional<double>)> done) override { done(std::nullopt); }
     void highlightSource(const TabPointer&, const std::string&, VeskRGBA, std::function<void()> done) override { done(); }
     void clearSource(const TabPointer&) override {}

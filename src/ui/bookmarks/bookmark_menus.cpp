@@ -1,11 +1,23 @@
 #include "ui/bookmarks/bookmark_menus.h"
 
+#include <optional>
+
 #include <gdkmm/clipboard.h>
 #include <gdkmm/display.h>
 #include <gdkmm/seat.h>
 
+#include <gtkmm/box.h>
+#include <gtkmm/button.h>
+#include <gtkmm/image.h>
+#include <gtkmm/label.h>
+
 #include "core/bookmarks/bookmark_menu_tree.h"
+#include "ui/design/accessibility.h"
+#include "ui/design/context_menu.h"
+#include "ui/design/favicon.h"
 #include "ui/design/menu_label.h"
+#include "ui/design/symbols.h"
+#include "ui/design/vesk_color.h"
 
 namespace vesk::bookmark_menus {
 namespace {
@@ -15,9 +27,19 @@ std::string lastName(const std::string& path) {
     return names.empty() ? path : names.back();
 }
 
+constexpr const char* kRowPrefix = "bookmark-";
+constexpr const char* kFolderPrefix = "folder-";
+constexpr const char* kTitleAttribute = "vesk-title";
+constexpr const char* kFolderAttribute = "vesk-folder";
+
+// GTK's menu items show no icon beside a title and no tooltip, so bookmarks and folders come as
+// rows the popover puts in; a folder's row opens its own menu beside it.
 Glib::RefPtr<Gio::MenuItem> bookmarkItem(const Bookmark& bookmark) {
-    auto item = Gio::MenuItem::create(menu_label::verbatim(BookmarkMenuTree::title(bookmark)), "");
+    const std::string title = BookmarkMenuTree::title(bookmark);
+    auto item = Gio::MenuItem::create(menu_label::verbatim(title), "");
     item->set_action_and_target("bookmarks.open", Glib::Variant<Glib::ustring>::create(bookmark.url));
+    item->set_attribute_value("custom", Glib::Variant<Glib::ustring>::create(kRowPrefix + bookmark.id));
+    item->set_attribute_value(kTitleAttribute, Glib::Variant<Glib::ustring>::create(title));
     return item;
 }
 
@@ -27,12 +49,113 @@ Glib::RefPtr<Gio::MenuItem> idItem(const std::string& label, const std::string& 
     return item;
 }
 
+Glib::RefPtr<Gio::MenuItem> folderItem(const std::string& path) {
+    auto item = Gio::MenuItem::create(menu_label::verbatim(lastName(path)), "");
+    item->set_attribute_value("custom", Glib::Variant<Glib::ustring>::create(kFolderPrefix + path));
+    item->set_attribute_value(kTitleAttribute, Glib::Variant<Glib::ustring>::create(lastName(path)));
+    item->set_attribute_value(kFolderAttribute, Glib::Variant<Glib::ustring>::create(path));
+    return item;
+}
+
+std::optional<std::string> textAttribute(GMenuModel* model, int index, const char* name) {
+    char* value = nullptr;
+    if (!g_menu_model_get_item_attribute(model, index, name, "s", &value)) return std::nullopt;
+    std::string text = value;
+    g_free(value);
+    return text;
+}
+
+Gtk::Image* symbolImage(const char* symbol) {
+    auto* image = Gtk::make_managed<Gtk::Image>();
+    image->set_from_icon_name(symbols::iconName(symbol));
+    image->set_pixel_size(16);
+    return image;
+}
+
+Gtk::Widget* siteIcon(const std::string& url, const SiteIcons& icons) {
+    SiteIconPointer icon = icons ? icons(url) : nullptr;
+    if (!icon) return symbolImage("globe");
+    auto* view = Gtk::make_managed<FaviconView>(16, VeskColor{VeskColor::Token::paper});
+    view->setPageURL(url);
+    view->setIcon(icon);
+    return view;
+}
+
+Gtk::Button* menuRow(Gtk::Widget& icon, const std::string& title) {
+    auto* button = Gtk::make_managed<Gtk::Button>();
+    button->add_css_class("flat");
+    button->add_css_class("vesk-menu-bookmark");
+    auto* row = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::HORIZONTAL, 8);
+    icon.set_valign(Gtk::Align::CENTER);
+    accessibility::hide(icon);
+    auto* label = Gtk::make_managed<Gtk::Label>(title);
+    label->set_xalign(0);
+    label->set_hexpand(true);
+    row->append(icon);
+    row->append(*label);
+    button->set_child(*row);
+    return button;
+}
+
+// Closes the menu the row is in and the menus it was opened from.
+void closeMenus(Gtk::Widget& row) {
+    for (Gtk::Widget* up = row.get_parent(); up; up = up->get_parent())
+        if (auto* popover = dynamic_cast<Gtk::Popover*>(up)) popover->popdown();
+}
+
+void addRows(Gtk::PopoverMenu& popover, GMenuModel* model, const BookmarkCollection& collection, const SiteIcons& icons);
+
+Gtk::Button* bookmarkRow(const std::string& title, const std::string& url, const SiteIcons& icons) {
+    auto* button = menuRow(*siteIcon(url, icons), title);
+    button->set_tooltip_text(url);
+    button->signal_clicked().connect([button, url] {
+        button->activate_action("bookmarks.open", Glib::Variant<Glib::ustring>::create(url));
+        closeMenus(*button);
+    });
+    return button;
+}
+
+Gtk::Button* folderRow(const std::string& title, const std::string& path, const BookmarkCollection& collection,
+                       const SiteIcons& icons) {
+    auto* button = menuRow(*symbolImage("folder"), title);
+    auto* more = symbolImage("chevron.right");
+    accessibility::hide(*more);
+    static_cast<Gtk::Box*>(button->get_child())->append(*more);
+    accessibility::label(*button, title + " folder");
+    button->signal_clicked().connect([button, path, collection, icons] {
+        auto menu = folderMenu(path, collection);
+        auto& opened = context_menu::popUp(*button, menu, 0, 0, [menu, collection, icons](Gtk::PopoverMenu& made) {
+            addRows(made, G_MENU_MODEL(menu->gobj()), collection, icons);
+        });
+        opened.set_position(Gtk::PositionType::RIGHT);
+        opened.set_pointing_to(Gdk::Rectangle(0, 0, button->get_width(), button->get_height()));
+    });
+    return button;
+}
+
+void addRows(Gtk::PopoverMenu& popover, GMenuModel* model, const BookmarkCollection& collection, const SiteIcons& icons) {
+    for (int i = 0, n = g_menu_model_get_n_items(model); i < n; ++i) {
+        if (GMenuModel* section = g_menu_model_get_item_link(model, i, G_MENU_LINK_SECTION)) {
+            addRows(popover, section, collection, icons);
+            g_object_unref(section);
+        }
+        auto id = textAttribute(model, i, "custom");
+        auto title = textAttribute(model, i, kTitleAttribute);
+        if (!id || !title) continue;
+        if (auto url = textAttribute(model, i, G_MENU_ATTRIBUTE_TARGET); url && id->starts_with(kRowPrefix)) {
+            popover.add_child(*bookmarkRow(*title, *url, icons), *id);
+        } else if (auto path = textAttribute(model, i, kFolderAttribute); path && id->starts_with(kFolderPrefix)) {
+            popover.add_child(*folderRow(*title, *path, collection, icons), *id);
+        }
+    }
+}
+
 }  // namespace
 
 Glib::RefPtr<Gio::Menu> folderMenu(const std::string& path, const BookmarkCollection& collection) {
     auto menu = Gio::Menu::create();
     auto folders = Gio::Menu::create();
-    for (const auto& sub : collection.subfolders(path)) folders->append_submenu(menu_label::verbatim(lastName(sub)), folderMenu(sub, collection));
+    for (const auto& sub : collection.subfolders(path)) folders->append_item(folderItem(sub));
     auto items = Gio::Menu::create();
     for (const auto& bookmark : collection.items(BookmarkCollection::normalForm(path))) items->append_item(bookmarkItem(bookmark));
     if (folders->get_n_items() == 0 && items->get_n_items() == 0) {
@@ -44,11 +167,16 @@ Glib::RefPtr<Gio::Menu> folderMenu(const std::string& path, const BookmarkCollec
     return menu;
 }
 
+void addBookmarkRows(Gtk::PopoverMenu& popover, const Glib::RefPtr<Gio::MenuModel>& menu, const BookmarkCollection& collection,
+                     const SiteIcons& icons) {
+    addRows(popover, G_MENU_MODEL(menu->gobj()), collection, icons);
+}
+
 Glib::RefPtr<Gio::Menu> overflowMenu(const std::vector<BarEntry>& entries, const BookmarkCollection& collection) {
     auto menu = Gio::Menu::create();
     for (const auto& entry : entries) {
         if (entry.isFolder()) {
-            menu->append_submenu(menu_label::verbatim(entry.title()), folderMenu(entry.folder(), collection));
+            menu->append_item(folderItem(entry.folder()));
         } else {
             menu->append_item(bookmarkItem(entry.bookmark()));
         }

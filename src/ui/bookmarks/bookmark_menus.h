@@ -3,12 +3,14 @@
 // bookmark an item of the action "bookmarks.open" with its address. A chosen item opens as the
 // held keys say: Shift+Ctrl a foreground tab, Ctrl a background tab, else the current tab.
 
+#include <functional>
 #include <string>
 #include <vector>
 
 #include <gdkmm/enums.h>
 #include <giomm/menu.h>
 #include <giomm/simpleactiongroup.h>
+#include <gtkmm/popovermenu.h>
 #include <gtkmm/widget.h>
 
 #include "core/bookmarks/bar_entry.h"
@@ -18,10 +20,19 @@
 namespace vesk::bookmark_menus {
 
 // One folder's menu: subfolders, a separating section when it also holds bookmarks, its
-// bookmarks; a folder with neither holds the disabled item "Empty".
+// bookmarks; a folder with neither holds the disabled item "Empty". Subfolders and bookmarks are
+// custom items that addBookmarkRows fills.
 Glib::RefPtr<Gio::Menu> folderMenu(const std::string& path, const BookmarkCollection& collection);
 // The entries that did not fit the bar, in bar order.
 Glib::RefPtr<Gio::Menu> overflowMenu(const std::vector<BarEntry>& entries, const BookmarkCollection& collection);
+
+// The stored site icon of an address, if any.
+using SiteIcons = std::function<SiteIconPointer(const std::string& url)>;
+// Puts in the rows of the menu's bookmarks and folders: a bookmark's site icon (or the globe),
+// title and address as tooltip, opening it like the plain item; a folder's image and name,
+// opening its own menu beside it.
+void addBookmarkRows(Gtk::PopoverMenu& popover, const Glib::RefPtr<Gio::MenuModel>& menu, const BookmarkCollection& collection,
+                     const SiteIcons& icons);
 
 LinkDisposition disposition(Gdk::ModifierType modifiers);
 // The keyboard's modifiers now (GTK 4 has no current event outside a controller).

@@ -1,5 +1,7 @@
 #include "ui/bookmarks/bookmarks_bar.h"
 
+#include <cmath>
+
 #include <gtkmm/box.h>
 #include <gtkmm/gestureclick.h>
 #include <gtkmm/image.h>
@@ -14,6 +16,7 @@
 #include "ui/design/css_text.h"
 #include "ui/design/design_system.h"
 #include "ui/design/favicon.h"
+#include "ui/design/metrics.h"
 #include "ui/design/symbols.h"
 #include "ui/design/text_scale.h"
 #include "ui/design/vesk_color.h"
@@ -24,10 +27,26 @@ namespace {
 
 std::string size(double points) { return "font-size: " + css::number(vesk_text_scale::pt(points)) + "px;"; }
 
+// The fill's change, timed as the hover motion going in or out (or the reduced one).
+std::string fillEase(const VeskAnimation& motion) {
+    const VeskAnimation& chosen = VeskMotion::chosen(motion, DesignSystem::shared().reduceMotion());
+    const char* timing = chosen.curve == VeskAnimation::Curve::easeOut  ? "ease-out"
+                         : chosen.curve == VeskAnimation::Curve::easeIn ? "ease-in"
+                                                                        : "ease-in-out";
+    return " transition: background-color " + std::to_string(std::lround(chosen.duration * 1000)) + "ms " + timing + ";";
+}
+
 std::string rules() {
-    return ".vesk-bookmarks-bar button.vesk-bar-entry { border: none; box-shadow: none; background: none; min-height: 24px;"
-           " padding: 0 8px; border-radius: 6px; outline: none; }\n"
-           ".vesk-bookmarks-bar button.vesk-bar-entry:hover { background-color: @vesk_paperSunk; }\n"
+    // The transition of the state arrived at is the one that runs: the hover rule times the way in.
+    return ".vesk-bookmarks-bar button.vesk-bar-entry { border: none; box-shadow: none; background: none;"
+           " background-color: alpha(@vesk_paperSunk, 0); min-height: 24px; padding: 0 8px; border-radius: 6px;"
+           " outline: none;" + fillEase(VeskMotion::hoverOut) + " }\n"
+           ".vesk-bookmarks-bar button.vesk-bar-entry:hover { background-color: @vesk_paperSunk;" +
+           fillEase(VeskMotion::hoverIn) + " }\n"
+           "popover.menu button.vesk-menu-bookmark { min-height: 28px; padding: 0 12px; border-radius: 6px;"
+           " font-weight: normal; background: none; box-shadow: none; color: inherit; }\n"
+           "popover.menu button.vesk-menu-bookmark:hover, popover.menu button.vesk-menu-bookmark:focus-visible,"
+           " popover.menu button.vesk-menu-bookmark:focus-within { background-color: alpha(currentColor, 0.1); }\n"
            ".vesk-bookmarks-bar .vesk-bar-title { color: @vesk_ink2; " + size(12) + " }\n"
            ".vesk-bookmarks-bar .vesk-bar-mark { color: @vesk_ink3; }\n"
            ".vesk-bookmarks-bar .vesk-bar-empty { color: @vesk_ink3; " + size(12) + " }\n"
@@ -171,7 +190,14 @@ Gtk::Button* BookmarksBar::makeButton(const BarEntry& entry) {
 }
 
 void BookmarksBar::popUp(Gtk::Widget& anchor, const Glib::RefPtr<Gio::MenuModel>& menu) {
-    auto& popover = context_menu::popUp(anchor, menu, 0, anchor.get_height());
+    std::weak_ptr<BrowserModel> weak = browser_;
+    bookmark_menus::SiteIcons icons = [weak](const std::string& url) -> SiteIconPointer {
+        auto browser = weak.lock();
+        return browser ? browser->cachedIcon(url) : nullptr;
+    };
+    auto& popover = context_menu::popUp(anchor, menu, 0, anchor.get_height(), [menu, icons, shown = collection()](Gtk::PopoverMenu& made) {
+        bookmark_menus::addBookmarkRows(made, menu, shown, icons);
+    });
     popover.set_has_arrow(false);
     popover.set_position(Gtk::PositionType::BOTTOM);
     popover.set_offset(0, 4);

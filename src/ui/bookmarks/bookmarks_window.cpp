@@ -17,6 +17,7 @@
 #include <gtkmm/signallistitemfactory.h>
 #include <gtkmm/listitem.h>
 
+#include "core/addressbar/address_display.h"
 #include "core/bookmarks/bookmark_menu_tree.h"
 #include "core/browser/browser_session.h"
 #include "core/files/preferences.h"
@@ -44,6 +45,7 @@ std::string rules() {
            ".vesk-bookmarks-sidebar list { background: none; }\n"
            ".vesk-bookmarks-sidebar row { border-radius: 8px; min-height: 28px; padding: 0 8px; }\n"
            ".vesk-bookmarks-sidebar row.vesk-bookmarks-separator { min-height: 0; padding: 0 8px; background: none; box-shadow: none; }\n"
+           ".vesk-bookmarks-sidebar row:hover:not(.vesk-bookmarks-separator) { background-color: alpha(@vesk_paper, 0.6); }\n"
            ".vesk-bookmarks-sidebar row:selected { background-color: @vesk_paperRaised; color: @vesk_ink;"
            " box-shadow: 0 1px 1px rgba(0,0,0,0.06); }\n"
            ".vesk-bookmarks-heading { font-family: serif; font-weight: 600; color: @vesk_ink; " + size(17) + " }\n"
@@ -84,31 +86,6 @@ std::string lastName(const std::string& path) {
 }
 
 std::string countText(std::size_t n) { return n == 1 ? "1 bookmark" : std::to_string(n) + " bookmarks"; }
-
-std::string host(const std::string& url) {
-    GUri* uri = g_uri_parse(url.c_str(), G_URI_FLAGS_PARSE_RELAXED, nullptr);
-    if (!uri) return url;
-    std::string out = g_uri_get_host(uri) ? g_uri_get_host(uri) : url;
-    g_uri_unref(uri);
-    return out;
-}
-
-// Host, then the path's segments, joined by " / ".
-std::string addressLine(const std::string& url) {
-    GUri* uri = g_uri_parse(url.c_str(), G_URI_FLAGS_PARSE_RELAXED, nullptr);
-    if (!uri) return url;
-    std::string out = g_uri_get_host(uri) ? g_uri_get_host(uri) : "";
-    std::string path = g_uri_get_path(uri) ? g_uri_get_path(uri) : "";
-    g_uri_unref(uri);
-    std::size_t start = 0;
-    while (start < path.size()) {
-        std::size_t end = path.find('/', start);
-        if (end == std::string::npos) end = path.size();
-        if (end > start) out += " / " + path.substr(start, end - start);
-        start = end + 1;
-    }
-    return out.empty() ? url : out;
-}
 
 std::string trimmedBlanks(const std::string& text) {
     std::size_t begin = text.find_first_not_of(" \t");
@@ -437,8 +414,8 @@ BookmarkList::BookmarkList(BookmarksManagerModel& model, BookmarkIcons icons)
             auto* second = dynamic_cast<Gtk::Label*>(lines->get_last_child());
             first->set_text(BookmarkMenuTree::title(b));
             second->set_text(model_.isSearching() ? BookmarkCollection::normalForm(b.folder).value_or("Bookmarks Bar") +
-                                                        "  \u00B7  " + host(b.url)
-                                                  : addressLine(b.url));
+                                                        "  \u00B7  " + AddressDisplay(b.url).host
+                                                  : AddressDisplay(b.url).text());
             break;
         }
     });
@@ -670,7 +647,7 @@ void BookmarkDetail::showForm(const Bookmark& bookmark) {
     icon->setPageURL(bookmark.url);
     icon->setIcon(icons_ ? icons_(bookmark.url) : nullptr);
     top->append(*icon);
-    top->append(*label(host(bookmark.url), "vesk-bookmarks-hint"));
+    top->append(*label(AddressDisplay(bookmark.url).host, "vesk-bookmarks-hint"));
     column->append(*top);
     auto field = [&](const std::string& caption, Gtk::Widget& control) {
         auto* box = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::VERTICAL, 5);

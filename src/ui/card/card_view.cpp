@@ -100,8 +100,9 @@ CardView::CardView(std::shared_ptr<BrowserModel> browser, Options options)
     top_.append(editorAnchor_);
     top_.append(strip_);
     top_.append(bookmarks_);
-    // Under the page strip, so its top corners are square.
-    bookmarks_.append(*Gtk::make_managed<BookmarksBar>(browser_, 0));
+    // Square under the page strip; the card's corners while the strip is away (setLayout).
+    bookmarksBar_ = Gtk::make_managed<BookmarksBar>(browser_, 0);
+    bookmarks_.append(*bookmarksBar_);
     top_.append(*bars_);
     column_.append(top_);
 
@@ -166,6 +167,7 @@ void CardView::setLayout(const WindowLayout& layout) {
         if (layout.panelOverlaysCard && layout.panel) room = std::max(layout.panel->x - layout.card.x, 0.0);
         toastRoom_->setWidth(room);
     }
+    bookmarksBar_->setTopCornerRadius(layout.cardHasStrip ? 0 : layout.cardRadius);
     if (radius_ == layout.cardRadius) return;
     radius_ = layout.cardRadius;
     update();

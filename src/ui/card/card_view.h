@@ -29,6 +29,8 @@
 
 namespace vesk {
 
+class BookmarksBar;
+
 class CardView : public Gtk::Overlay {
 public:
     struct Options {
@@ -90,6 +92,7 @@ private:
     Gtk::Box strip_{Gtk::Orientation::VERTICAL};
     Gtk::Box bookmarks_{Gtk::Orientation::VERTICAL};
     CardBars* bars_ = nullptr;
+    BookmarksBar* bookmarksBar_ = nullptr;
     Gtk::Overlay page_;
     WebContentHost host_;
     Gtk::Stack surfaces_;

@@ -1,5 +1,6 @@
 #include "web/comparison/web_comparison_pages.h"
 
+#include "core/base/lifetime.h"
 #include "core/base/main_loop.h"
 #include "core/base/timer.h"
 #include "web/page/bounded_script.h"
@@ -16,8 +17,9 @@ constexpr int kWidth = 1280;
 constexpr int kHeight = 900;
 
 // One hidden read: a never-shown web view in a realized window, loading one address with the
-// given site data; the first of the load's end, its failure and the time limit decides.
-class HiddenPageReader : public std::enable_shared_from_this<HiddenPageReader> {
+// given site data; the first of the load's end, its failure and the time limit decides. The view
+// goes as soon as the read ends or its owner lets go of it.
+class HiddenPageReader : public ComparisonPages::HiddenRead {
 public:
     HiddenPageReader(WebKitNetworkSession* session, SensitivePageDetector& detector) : detector_(detector) {
         WebKitSettings* settings = web_configuration::settings(WebViewRole::utility);
@@ -30,20 +32,16 @@ public:
         host_ = web_configuration::hostUnseen(view_, kWidth, kHeight);
     }
 
-    ~HiddenPageReader() {
-        g_signal_handlers_disconnect_by_data(view_, this);
-        webkit_web_view_stop_loading(view_);
-        gtk_window_destroy(GTK_WINDOW(host_));
-        g_object_unref(view_);
+    ~HiddenPageReader() override {
+        life_.end();
+        release();
     }
 
     void read(const std::string& url, double limit, ComparisonPages::Extracted done) {
         done_ = std::move(done);
         url_ = url;
-        std::weak_ptr<HiddenPageReader> weak = weak_from_this();
-        sensitive_fields::install(webkit_web_view_get_user_content_manager(view_), [weak](const SensitiveFieldReport& report) {
-            if (auto self = weak.lock()) self->reported(report);
-        });
+        sensitive_fields::install(webkit_web_view_get_user_content_manager(view_),
+                                  life_.guard([this](const SensitiveFieldReport& report) { reported(report); }));
         g_signal_connect(view_, "load-changed", G_CALLBACK(+[](WebKitWebView*, WebKitLoadEvent event, gpointer self) {
                              if (event == WEBKIT_LOAD_FINISHED) static_cast<HiddenPageReader*>(self)->loaded(true);
                          }),
@@ -54,8 +52,7 @@ public:
                          }),
                          this);
         // WebKitGTK has no request time limit; the load limit stands for it.
-        keepAlive_ = shared_from_this();
-        limit_.once(std::chrono::milliseconds(static_cast<int>(limit * 1000)), [this] { loaded(false); });
+        limit_.once(std::chrono::milliseconds(static_cast<int>(limit * 1000)), life_.guard([this] { loaded(false); }));
         webkit_web_view_load_uri(view_, url.c_str());
     }
 
@@ -70,10 +67,8 @@ private:
         decided_ = true;
         limit_.cancel();
         if (!finished) return end(std::nullopt);
-        std::weak_ptr<HiddenPageReader> weak = weak_from_this();
-        compare_extract::run(view_, WebComparisonPages::kScriptLimit, [weak](std::optional<tab_comparison::Extract> page) {
-            if (auto self = weak.lock()) self->extracted(std::move(page));
-        });
+        compare_extract::run(view_, WebComparisonPages::kScriptLimit,
+                             life_.guard([this](std::optional<tab_comparison::Extract> page) { extracted(std::move(page)); }));
     }
 
     void extracted(std::optional<tab_comparison::Extract> page) {
@@ -87,11 +82,21 @@ private:
     }
 
     void end(std::optional<tab_comparison::Extract> page) {
+        release();
+        if (auto done = std::exchange(done_, nullptr)) done(std::move(page));
+    }
+
+    // Stops the load at once; the view and its window go on the next turn, since this may run
+    // inside one of the view's own signals.
+    void release() {
+        limit_.cancel();
+        if (!view_) return;
+        g_signal_handlers_disconnect_by_data(view_, this);
         webkit_web_view_stop_loading(view_);
-        auto done = std::exchange(done_, nullptr);
-        // Let go on the next turn: this may run inside one of the view's own signals.
-        main_loop::post([self = std::exchange(keepAlive_, nullptr)] {});
-        if (done) done(std::move(page));
+        main_loop::post([view = std::exchange(view_, nullptr), host = std::exchange(host_, nullptr)] {
+            gtk_window_destroy(GTK_WINDOW(host));
+            g_object_unref(view);
+        });
     }
 
     SensitivePageDetector& detector_;
@@ -99,10 +104,10 @@ private:
     GtkWidget* host_ = nullptr;
     std::string url_;
     ComparisonPages::Extracted done_;
-    std::shared_ptr<HiddenPageReader> keepAlive_;
     OwnedTimer limit_;
     bool decided_ = false;
     std::optional<SensitivePageDetector::Signal> signal_;
+    Lifetime life_;
 };
 
 }  // namespace
@@ -131,9 +136,10 @@ void WebComparisonPages::readTab(const TabPointer& tab, Extracted done) {
     compare_extract::run(page->view(), kScriptLimit, std::move(done));
 }
 
-void WebComparisonPages::readAddress(const std::string& url, Extracted done) {
-    auto reader = std::make_shared<HiddenPageReader>(session_(), detector_);
+std::unique_ptr<ComparisonPages::HiddenRead> WebComparisonPages::readAddress(const std::string& url, Extracted done) {
+    auto reader = std::make_unique<HiddenPageReader>(session_(), detector_);
     reader->read(url, kLoadLimit, std::move(done));
+    return reader;
 }
 
 void WebComparisonPages::backgroundLuminance(const TabPointer& tab, std::function<void(std::optional<double>)> done) {

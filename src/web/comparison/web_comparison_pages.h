@@ -26,7 +26,7 @@ public:
     WebComparisonPages(std::function<WebKitNetworkSession*()> session, SensitivePageDetector& detector);
 
     void readTab(const TabPointer& tab, Extracted done) override;
-    void readAddress(const std::string& url, Extracted done) override;
+    std::unique_ptr<HiddenRead> readAddress(const std::string& url, Extracted done) override;
     void backgroundLuminance(const TabPointer& tab, std::function<void(std::optional<double>)> done) override;
     void highlightSource(const TabPointer& tab, const std::string& quote, VeskRGBA background,
                          std::function<void()> done) override;

@@ -82,6 +82,36 @@ TEST(TabGroupingCoordinator, TakesTheTabsWhenTheStartPageNeedsThem) {
     EXPECT_EQ(c.tabs()[0].url, "https://moved.example/");
 }
 
+TEST(TabGroupingCoordinator, KeepsTakingTheTabsWhileAnyWindowShowsAStartPage) {
+    Grouping g;
+    auto& c = g.make();
+    auto& w = g.window("a b");
+    c.attach({w.model});
+    struct Step {
+        const char* name;
+        bool shown;  // a start page comes on screen, or one goes away
+        bool followed;
+    };
+    const Step steps[] = {
+        {"two windows show a start page", true, true},
+        {"", true, true},
+        {"one start page goes away", false, true},
+        {"the last one goes away", false, false},
+        {"a stray extra hide", false, false},
+        {"a start page shows again", true, true},
+    };
+    int n = 0;
+    for (const auto& [name, shown, followed] : steps) {
+        c.setStartPageVisible(shown);
+        if (!*name) continue;
+        std::string url = "https://step" + std::to_string(n++) + ".example/";
+        Grouping::navigate(w, "a", url);
+        Grouping::settle();
+        EXPECT_EQ(c.startPageVisible(), followed) << name;
+        EXPECT_EQ(c.tabs()[0].url == url, followed) << name;
+    }
+}
+
 TEST(TabGroupingCoordinator, IdleTimerWaitsForQuietTabsThenQuietInput) {
     struct Step {
         double at;

@@ -1,11 +1,15 @@
 #pragma once
-// Compared pages for tests: extracts by address, answered on the next turn of the main loop.
+// Compared pages for tests: extracts by address, answered on the next turn of the main loop;
+// hidden reads of `slow` addresses never answer, and every hidden read is counted while held.
 
 #include <map>
+#include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
+#include "core/base/lifetime.h"
 #include "core/base/main_loop.h"
 #include "core/tabcomparison/comparison_pages.h"
 
@@ -15,6 +19,8 @@ class FakeComparisonPages : public ComparisonPages {
 public:
     std::map<std::string, tab_comparison::Extract> extracts;
     std::vector<std::string> readTabs, readAddresses;
+    std::set<std::string> slow;
+    int heldReads = 0;
     std::optional<double> luminance = 0.5;
     struct Highlight {
         std::string tab;
@@ -28,9 +34,11 @@ public:
         readTabs.push_back(tab->url.get());
         answer(tab->url.get(), std::move(done));
     }
-    void readAddress(const std::string& url, Extracted done) override {
+    std::unique_ptr<HiddenRead> readAddress(const std::string& url, Extracted done) override {
         readAddresses.push_back(url);
-        answer(url, std::move(done));
+        auto read = std::make_unique<Read>(heldReads);
+        if (!slow.contains(url)) answer(url, read->life.guard(std::move(done)));
+        return read;
     }
     void backgroundLuminance(const TabPointer&, std::function<void(std::optional<double>)> done) override {
         main_loop::post([done, value = luminance] { done(value); });
@@ -42,6 +50,13 @@ public:
     void clearSource(const TabPointer& tab) override { cleared.push_back(tab->id()); }
 
 private:
+    struct Read : HiddenRead {
+        explicit Read(int& held) : held(held) { ++held; }
+        ~Read() override { --held; }
+        int& held;
+        Lifetime life;
+    };
+
     void answer(const std::string& url, Extracted done) {
         auto found = extracts.find(url);
         std::optional<tab_comparison::Extract> page;

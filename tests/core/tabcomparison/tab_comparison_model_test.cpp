@@ -215,6 +215,28 @@ TEST_F(ComparisonTest, ReadsSleepingAndClosedTabsByAddressOnlyOnTheWeb) {
     EXPECT_EQ(pages.readAddresses, std::vector<std::string>{"https://mart.example/"}) << "a file address is never loaded";
 }
 
+TEST_F(ComparisonTest, ARestartedOrCancelledRunLetsGoOfItsHiddenReads) {
+    for (const char* name : {"shop", "store", "mart"}) pages.slow.insert(std::string("https://") + name + ".example/");
+    auto id = *model.compare(ids({"shop", "store", "mart"}), window.model);
+    EXPECT_EQ(pages.heldReads, 3) << "closed tabs: one hidden read each";
+    for (int press = 0; press < 4; ++press) {
+        model.retry(id, window.model);
+        EXPECT_EQ(pages.heldReads, 3) << "refresh " << press << " replaces the reads";
+    }
+    EXPECT_EQ(pages.readAddresses.size(), 15u);
+
+    pages.slow.clear();
+    pages.extracts["https://shop.example/"] = pageOf("shop", "$1", "Red");
+    model.retry(id, window.model);
+    model.cancelAll();
+    EXPECT_EQ(pages.heldReads, 0);
+    bool drained = false;  // posted after the fake's answers, so it runs after them
+    main_loop::post([&] { drained = true; });
+    ASSERT_TRUE(runUntil([&] { return drained; }));
+    EXPECT_EQ(activityOf(id), TabComparisonModel::Activity::reading(3)) << "a cancelled read never answers";
+    EXPECT_TRUE(client.asked.empty());
+}
+
 TEST_F(ComparisonTest, ReloadRunsAgainOnceTheTabHasLoaded) {
     givePages({"shop", "store"});
     client.answers.push_back(answerFor(2));

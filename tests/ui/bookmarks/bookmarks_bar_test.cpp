@@ -4,9 +4,13 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <functional>
+#include <map>
 
 #include <gtest/gtest.h>
 
+#include <gtkmm/image.h>
+#include <gtkmm/label.h>
 #include <gtkmm/popovermenu.h>
 #include <gtkmm/window.h>
 
@@ -17,6 +21,9 @@
 #include "ui/bookmarks/bookmarks_bar.h"
 #include "ui/design/appearance_settings.h"
 #include "ui/design/design_system.h"
+#include "ui/design/favicon.h"
+#include "ui/design/symbols.h"
+#include "ui/design/vesk_color.h"
 
 namespace vesk {
 namespace {
@@ -158,6 +165,165 @@ TEST_F(BookmarksBarTest, ModifiersChooseTheTabAndTheContextMenuActsOnTheBookmark
     EXPECT_TRUE(window.session->bookmarks.get().empty());
     EXPECT_TRUE(bar->entries().empty());
     EXPECT_EQ(window.model->bookmarkEditor.bookmarkID.get(), std::nullopt);
+}
+
+std::string text(const std::array<int, 4>& c) {
+    return std::to_string(c[0]) + "," + std::to_string(c[1]) + "," + std::to_string(c[2]) + "," + std::to_string(c[3]);
+}
+
+std::array<int, 4> token(VeskColor::Token which) {
+    return testing::premultiplied(vesk_color::value(which, DesignSystem::shared().appearance()));
+}
+
+// A pixel of the bar inside the entry's padding, clear of its icon and title.
+std::array<int, 4> fillOf(BookmarksBar& bar, Gtk::Widget& entry) {
+    graphene_rect_t bounds{};
+    EXPECT_TRUE(gtk_widget_compute_bounds(entry.gobj(), GTK_WIDGET(bar.gobj()), &bounds));
+    return testing::render(bar).premultiplied(static_cast<int>(bounds.origin.x) + 3,
+                                              static_cast<int>(bounds.origin.y + bounds.size.height / 2));
+}
+
+TEST_F(BookmarksBarTest, TheHoverFillEasesInAndOut) {
+    add("kept");
+    Gtk::Button& entry = *bar->entryButtons()[0];
+    ASSERT_TRUE(testing::paintedFrames(*bar, 2));
+    const auto paper = token(VeskColor::Token::paper), sunk = token(VeskColor::Token::paperSunk);
+    ASSERT_FALSE(testing::close(paper, sunk, 3));
+    EXPECT_TRUE(testing::close(fillOf(*bar, entry), paper, 2)) << "no fill at rest: " << text(fillOf(*bar, entry)) << " not " << text(paper);
+
+    struct Step {
+        const char* what;
+        bool hovered;
+        std::array<int, 4> from, to;
+    };
+    for (const auto& [what, hovered, from, to] : {Step{"in", true, paper, sunk}, Step{"out", false, sunk, paper}}) {
+        SCOPED_TRACE(what);
+        if (hovered) entry.set_state_flags(Gtk::StateFlags::PRELIGHT, false);
+        else entry.unset_state_flags(Gtk::StateFlags::PRELIGHT);
+        ASSERT_TRUE(testing::paintedFrames(*bar, 1));
+        EXPECT_FALSE(testing::close(fillOf(*bar, entry), to, 3)) << "the first frame is not there yet";
+        EXPECT_TRUE(testing::runUntil([&] { return testing::paintedFrames(*bar, 1) && testing::close(fillOf(*bar, entry), to, 2); }, 3000))
+            << text(fillOf(*bar, entry)) << " not " << text(to);
+    }
+    entry.set_state_flags(Gtk::StateFlags::PRELIGHT, false);
+    EXPECT_TRUE(testing::runUntil([&] { return testing::paintedFrames(*bar, 1) && testing::close(fillOf(*bar, entry), sunk, 2); }, 3000));
+    screenshots("bookmarks-bar-hover");
+}
+
+// A menu's rows as a test reads them.
+struct MenuRow {
+    Gtk::Button* button = nullptr;
+    std::string tooltip;
+    bool siteIcon = false, globe = false, folder = false;
+};
+
+std::map<std::string, MenuRow> menuRows(Gtk::Widget& menu) {
+    std::map<std::string, MenuRow> rows;
+    std::function<void(Gtk::Widget&)> walk = [&](Gtk::Widget& widget) {
+        if (auto* button = dynamic_cast<Gtk::Button*>(&widget); button && button->has_css_class("vesk-menu-bookmark")) {
+            MenuRow found{button, button->get_tooltip_text()};
+            std::string title;
+            std::function<void(Gtk::Widget&)> inside = [&](Gtk::Widget& part) {
+                if (auto* label = dynamic_cast<Gtk::Label*>(&part)) title = label->get_text();
+                if (dynamic_cast<FaviconView*>(&part)) found.siteIcon = true;
+                if (auto* image = dynamic_cast<Gtk::Image*>(&part)) {
+                    found.globe |= image->get_icon_name().raw() == symbols::iconName("globe");
+                    found.folder |= image->get_icon_name().raw() == symbols::iconName("folder");
+                }
+                for (auto* child = part.get_first_child(); child; child = child->get_next_sibling()) inside(*child);
+            };
+            inside(*button);
+            rows[title] = found;
+            return;
+        }
+        for (auto* child = widget.get_first_child(); child; child = child->get_next_sibling()) walk(*child);
+    };
+    walk(menu);
+    return rows;
+}
+
+Gtk::PopoverMenu* shownMenuOf(Gtk::Widget& opener) {
+    for (auto* child = opener.get_first_child(); child; child = child->get_next_sibling())
+        if (auto* menu = dynamic_cast<Gtk::PopoverMenu*>(child); menu && menu->get_mapped()) return menu;
+    return nullptr;
+}
+
+TEST_F(BookmarksBarTest, FolderAndOverflowMenusShowSiteIconsFolderImagesAndAddresses) {
+    static const std::string png = [] {
+        auto surface = Cairo::ImageSurface::create(Cairo::Surface::Format::ARGB32, 64, 64);
+        auto cairo = Cairo::Context::create(surface);
+        cairo->set_source_rgb(0.9, 0.2, 0.1);
+        cairo->paint();
+        std::string bytes;
+        surface->write_to_png_stream([&](const unsigned char* data, unsigned int length) {
+            bytes.append(reinterpret_cast<const char*>(data), length);
+            return CAIRO_STATUS_SUCCESS;
+        });
+        return bytes;
+    }();
+    window.session->editBookmarks([](BookmarkCollection& c) {
+        c.add("https://iconic.example/", "Iconic", std::string("Reading"));
+        c.add("https://plain.example/page", "Plain", std::string("Reading \u203A Later"));
+    });
+    window.icons["iconic.example"] = std::make_shared<SiteIcon>(SiteIcon{png});
+    ASSERT_EQ(bar->entryButtons().size(), 1u);
+    Gtk::Button& folder = *bar->entryButtons()[0];
+    folder.activate();
+    Gtk::PopoverMenu* menu = nullptr;
+    ASSERT_TRUE(testing::runUntil([&] { return (menu = shownMenuOf(folder)) != nullptr; }));
+    auto rows = menuRows(*menu);
+    ASSERT_EQ(rows.size(), 2u);
+    EXPECT_EQ(rows["Iconic"].tooltip, "https://iconic.example/");
+    EXPECT_TRUE(rows["Iconic"].siteIcon);
+    EXPECT_TRUE(rows["Later"].folder) << "a subfolder carries the folder image";
+    EXPECT_EQ(rows["Later"].tooltip, "");
+
+    rows["Later"].button->activate();
+    Gtk::PopoverMenu* inner = nullptr;
+    ASSERT_TRUE(testing::runUntil([&] { return (inner = shownMenuOf(*rows["Later"].button)) != nullptr; })) << "the subfolder opens beside";
+    auto innerRows = menuRows(*inner);
+    ASSERT_EQ(innerRows.size(), 1u);
+    EXPECT_EQ(innerRows["Plain"].tooltip, "https://plain.example/page");
+    EXPECT_TRUE(innerRows["Plain"].globe) << "no stored icon: the globe";
+    auto pressed = [](Gtk::Widget& widget) { return (widget.get_state_flags() & Gtk::StateFlags::ACTIVE) == Gtk::StateFlags::ACTIVE; };
+    EXPECT_TRUE(testing::runUntil([&] { return !pressed(folder) && !pressed(*rows["Later"].button); })) << "the key press has passed";
+    // Colours ease into the new appearance: each picture waits for a frame that changed nothing.
+    auto settled = [&] {
+        std::vector<std::uint8_t> before;
+        return testing::runUntil([&] {
+            testing::paintedFrames(*inner, 1);
+            auto now = testing::render(*bar).bytes, menuNow = testing::render(*menu).bytes;
+            now.insert(now.end(), menuNow.begin(), menuNow.end());
+            bool same = now == before;
+            before = std::move(now);
+            return same;
+        });
+    };
+    for (bool dark : {false, true}) {
+        AppearanceSettings::shared().setOverride(AppearanceInputs{.dark = dark});
+        EXPECT_TRUE(settled());
+        testing::screenshotScreen(*inner, dark ? "bookmarks-bar-folder-icons-dark.png" : "bookmarks-bar-folder-icons-light.png");
+    }
+    AppearanceSettings::shared().setOverride(std::nullopt);
+
+    innerRows["Plain"].button->activate();
+    EXPECT_TRUE(testing::runUntil([&] {
+        auto shown = window.model->active();
+        return shown && (shown->url.get() == "https://plain.example/page" || shown->requestedURL.get() == "https://plain.example/page");
+    })) << "a row opens its bookmark";
+    EXPECT_TRUE(testing::runUntil([&] { return !inner->get_visible() && !menu->get_visible(); })) << "and closes both menus";
+    closeMenus(folder);
+
+    // The overflow's folders and bookmarks come as the same rows.
+    add("loose");
+    const BookmarkCollection collection{window.session->bookmarks.get(), window.session->bookmarkFolders.get()};
+    auto overflow = bookmark_menus::overflowMenu(bar->entries(), collection);
+    Gtk::PopoverMenu unshown(overflow);
+    bookmark_menus::addBookmarkRows(unshown, overflow, collection, [](const std::string&) { return nullptr; });
+    auto overflowRows = menuRows(unshown);
+    EXPECT_TRUE(overflowRows["Reading"].folder);
+    EXPECT_EQ(overflowRows["loose"].tooltip, "https://loose.example/");
+    EXPECT_TRUE(overflowRows["loose"].globe);
 }
 
 // A real pointer: a plain click opens in the tab, a Ctrl-click in a background tab, and a click on a

@@ -20,6 +20,7 @@
 #include "ui/bookmarks/bookmarks_window.h"
 #include "ui/design/appearance_settings.h"
 #include "ui/design/design_system.h"
+#include "ui/design/vesk_color.h"
 
 namespace vesk {
 namespace {
@@ -124,6 +125,76 @@ TEST_F(BookmarksWindowTest, ListsTheFolderSearchesAndTitlesTheFolderDeletion) {
     EXPECT_EQ(folderDeleteTitle(model().collection.get(), "Work"), "Delete \u201CWork\u201D and the bookmark in it?");
     EXPECT_EQ(openTitle(3), "Open 3 in New Tabs");
     EXPECT_EQ(openTitle(1), "Open in New Tab");
+}
+
+TEST_F(BookmarksWindowTest, RowsResultsAndTheFormShowAddressesAsTheAddressBarDoes) {
+    struct Case {
+        const char* url;
+        const char* line;  // under the title in its folder
+        const char* host;  // in search results and the form
+    };
+    const Case cases[] = {
+        {"https://www.menus.example/caf%C3%A9/plat%20du%20jour", "menus.example / caf\u00E9 / plat du jour", "menus.example"},
+        {"http://localhost:8080/admin/", "localhost:8080 / admin", "localhost:8080"},
+        {"https://www.ports.example:8443/x", "ports.example / x", "ports.example"},
+    };
+    int n = 0;
+    for (const auto& c : cases) {
+        std::string title = "shown" + std::to_string(n++);
+        browser.session->editBookmarks([&](BookmarkCollection& b) { return b.add(c.url, title, std::nullopt); });
+    }
+    show();
+    n = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.url);
+        std::string title = "shown" + std::to_string(n++);
+        model().query.set("");
+        model().setFolder(std::nullopt);
+        ASSERT_TRUE(testing::runUntil([&] { return bookmarkRow(title) != nullptr; }));
+        EXPECT_TRUE(testing::showsLabel(*bookmarkRow(title), c.line)) << testing::shownLabels(*bookmarkRow(title));
+
+        manager.list()->search().input().grab_focus();  // typed, as a user searches
+        manager.list()->search().setText(title);
+        std::string folderLine = std::string("Bookmarks Bar  \u00B7  ") + c.host;
+        EXPECT_TRUE(testing::runUntil([&] {
+            Gtk::Widget* row = bookmarkRow(title);
+            return row && testing::showsLabel(*row, folderLine);
+        })) << testing::shownLabels(*manager.list());
+
+        model().selection.set({idOf(title)});
+        EXPECT_TRUE(testing::runUntil([&] { return testing::showsLabel(*manager.detail(), c.host); }))
+            << testing::shownLabels(*manager.detail());
+        model().selection.set({});
+    }
+}
+
+TEST_F(BookmarksWindowTest, ASidebarRowUnderThePointerLiesOnPaperAtSixtyPercent) {
+    show();
+    Gtk::Widget* row = nullptr;
+    ASSERT_TRUE(testing::runUntil([&] { return (row = folderRow("Reading")) != nullptr; }));
+    auto pixel = [&] {
+        graphene_rect_t bounds{};
+        EXPECT_TRUE(gtk_widget_compute_bounds(row->gobj(), GTK_WIDGET(manager.sidebar()->gobj()), &bounds));
+        return testing::render(*manager.sidebar())
+            .premultiplied(static_cast<int>(bounds.origin.x) + 3, static_cast<int>(bounds.origin.y + bounds.size.height / 2));
+    };
+    for (bool dark : {false, true}) {
+        SCOPED_TRACE(dark ? "dark" : "light");
+        AppearanceSettings::shared().setOverride(AppearanceInputs{.dark = dark});
+        const auto appearance = DesignSystem::shared().appearance();
+        const VeskRGBA sunk = vesk_color::value(VeskColor::Token::paperSunk, appearance);
+        const VeskRGBA paper = vesk_color::value(VeskColor::Token::paper, appearance);
+        auto mix = [](double under, double over) { return under * 0.4 + over * 0.6; };
+        const VeskRGBA hovered{mix(sunk.red, paper.red), mix(sunk.green, paper.green), mix(sunk.blue, paper.blue), 1};
+        row->unset_state_flags(Gtk::StateFlags::PRELIGHT);
+        EXPECT_TRUE(testing::runUntil([&] { return testing::paintedFrames(*row, 1) && testing::close(pixel(), testing::premultiplied(sunk), 2); }))
+            << "the sidebar's own paper at rest: " << pixel()[0] << "," << pixel()[1] << "," << pixel()[2];
+        row->set_state_flags(Gtk::StateFlags::PRELIGHT, false);
+        EXPECT_TRUE(testing::runUntil([&] { return testing::paintedFrames(*row, 1) && testing::close(pixel(), testing::premultiplied(hovered), 2); }));
+        testing::render(*manager.window(), testing::screenshotPath(dark ? "bookmarks-sidebar-hover-dark.png" : "bookmarks-sidebar-hover-light.png"));
+    }
+    row->unset_state_flags(Gtk::StateFlags::PRELIGHT);
+    AppearanceSettings::shared().setOverride(std::nullopt);
 }
 
 TEST_F(BookmarksWindowTest, TheFormSavesOnlyWhatTheUserChanged) {

@@ -6,6 +6,7 @@
 #include <gtkmm/label.h>
 
 #include "support/rendering.h"
+#include "ui/bookmarks/bookmarks_bar.h"
 #include "ui/card/card_fixture.h"
 #include "ui/design/appearance_settings.h"
 
@@ -102,6 +103,37 @@ TEST(CardLayout, FullScreenSquaresThePageAndScreenReadersNameIt) {
     EXPECT_FALSE(host.has_css_class("rounded"));
     window.card->setLayout(layoutOf(window, std::nullopt, 10));
     EXPECT_TRUE(host.has_css_class("rounded-bottom")) << "and round again after";
+}
+
+TEST(CardLayout, TheBookmarksBarRoundsItsTopOnlyWhereNoStripLiesAbove) {
+    cardPreferences().set(BookmarksBar::kPreference, true);
+    CardWindow window({.tabs = 1, .pages = quietPages(), .title = "vesk-card-bar-corners"});
+    auto* bar = dynamic_cast<BookmarksBar*>(window.card->bookmarksSlot().get_first_child());
+    ASSERT_TRUE(bar);
+    ASSERT_TRUE(runUntil([&] { return bar->get_mapped() && bar->get_width() > 0; }));
+    struct Case {
+        const char* what;
+        bool strip;
+        double radius;
+        bool cornerClear;  // the bar's top-left pixel
+    };
+    const Case cases[] = {
+        {"under the page strip", true, 10, false},
+        {"no strip: the card's corners", false, 10, true},
+        {"no strip in full screen", false, 0, false},
+        {"the strip back", true, 10, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        WindowLayout layout = layoutOf(window, std::nullopt, c.radius);
+        layout.cardHasStrip = c.strip;
+        window.card->setLayout(layout);
+        ASSERT_TRUE(paintedFrames(*bar, 1));
+        const Rendered drawn = render(*bar);
+        EXPECT_EQ(drawn.premultiplied(0, 0)[3] == 0, c.cornerClear);
+        EXPECT_EQ(drawn.premultiplied(drawn.width / 2, 0)[3], 255) << "the top edge's middle is paper";
+    }
+    cardPreferences().set(BookmarksBar::kPreference, false);
 }
 
 }  // namespace

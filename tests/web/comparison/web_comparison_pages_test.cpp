@@ -62,7 +62,7 @@ protected:
     std::optional<tab_comparison::Extract> readHidden(const std::string& url) {
         std::optional<tab_comparison::Extract> got;
         bool done = false;
-        pages.readAddress(url, [&](std::optional<tab_comparison::Extract> page) {
+        auto read = pages.readAddress(url, [&](std::optional<tab_comparison::Extract> page) {
             got = std::move(page);
             done = true;
         });

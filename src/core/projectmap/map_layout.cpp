@@ -168,7 +168,11 @@ std::vector<double> ProjectMapLayout::distribute(double total, const std::vector
 }
 
 MapRects ProjectMapLayout::frames(const std::vector<MapAreaInput>& areas, Size canvas,
-                                  const std::map<std::string, double>& extraWidth) {
+                                  const std::map<std::string, double>& extraWidth, Packings* packings) {
+    Packings once;
+    Packings& known = packings ? *packings : once;
+    auto weight = [&](const MapAreaInput& area) { return known.measures(area).weight; };
+    auto minimumWidth = [&](const MapAreaInput& area) { return known.measures(area).minimumWidth; };
     MapRects result;
     if (areas.empty()) return result;
     auto counts = rowCounts(static_cast<int>(areas.size()));
@@ -317,6 +321,12 @@ const ProjectMapLayout::Packings::Kinds& ProjectMapLayout::Packings::of(const Ma
     return found->second;
 }
 
+const ProjectMapLayout::Packings::Measures& ProjectMapLayout::Packings::measures(const MapAreaInput& area) {
+    auto [found, fresh] = measured.try_emplace(&area);
+    if (fresh) found->second = {weight(area), minimumWidth(area)};
+    return found->second;
+}
+
 std::optional<MapRects> ProjectMapLayout::packArea(const MapAreaInput& area, Rect frame, Packings* packings) {
     Packings once;
     Packings& known = packings ? *packings : once;
@@ -448,10 +458,16 @@ ProjectMapLayout::Placed ProjectMapLayout::placeArea(const MapAreaInput& area, R
         return Rect{x, y, node.size.width, node.size.height};
     };
 
+    // Each node's stored place, looked up once.
+    std::vector<const AreasFile::Position*> places;
+    places.reserve(nodes.size());
+    for (const auto& node : nodes) places.push_back(remembered(node));
+    auto placeOf = [&](const MapNodeInput& node) { return places[static_cast<std::size_t>(&node - nodes.data())]; };
+
     std::vector<const MapNodeInput*> aside;
     Rect bounds = frame.insetBy(-2, -2);
     for (const auto& node : nodes) {
-        const auto* position = remembered(node);
+        const auto* position = placeOf(node);
         if (!position) {
             aside.push_back(&node);
             continue;
@@ -474,16 +490,19 @@ ProjectMapLayout::Placed ProjectMapLayout::placeArea(const MapAreaInput& area, R
     std::optional<std::optional<MapRects>> wholePacking;
     // The occupied list only grows: a node no smaller than one that found no place finds none either.
     std::vector<std::tuple<double, double, double>> noPlace;
-    // The occupied rectangles by their tops, made again once one is added, and the tallest of them:
-    // a row's band finds what may meet it between two tops.
+    // The occupied rectangles by their tops, and the tallest of them: a row's band finds what may
+    // meet it between two tops.
     std::vector<Rect> byTop;
     double tallest = 0;
+    std::size_t indexed = 0;
     auto index = [&] {
-        if (byTop.size() == occupied.size()) return;
-        byTop = occupied;
-        std::sort(byTop.begin(), byTop.end(), [](const Rect& a, const Rect& b) { return a.y < b.y; });
-        tallest = 0;
-        for (const Rect& each : byTop) tallest = std::max(tallest, each.height);
+        for (; indexed < occupied.size(); ++indexed) {
+            const Rect& added = occupied[indexed];
+            auto at = std::upper_bound(byTop.begin(), byTop.end(), added.y,
+                                       [](double top, const Rect& r) { return top < r.y; });
+            byTop.insert(at, added);
+            tallest = std::max(tallest, added.height);
+        }
     };
     // What meets a row's band, the band spanning the frame for a node of height h and zone z.
     auto meetingRow = [&](double y, double h, double z, std::vector<Rect>& into) {
@@ -494,34 +513,50 @@ ProjectMapLayout::Placed ProjectMapLayout::placeArea(const MapAreaInput& area, R
         for (auto each = from; each != byTop.end() && each->y < band.maxY(); ++each)
             if (band.intersects(*each)) into.push_back(*each);
     };
-    // The widest free run of each row for nodes of a height and zone, while nothing new is placed:
-    // a spot with its margins needs that much room, so a narrower row is passed by.
+    // The widest free run of each row for nodes of a height and zone: a spot with its margins
+    // needs that much room, so a narrower row is passed by. A node placed changes only the rows
+    // whose band it meets.
     struct Room {
         double h, z;
         std::size_t placed;
-        std::vector<double> widest;
+        std::vector<double> rows, widest;
     };
     std::vector<Room> rooms;
-    auto roomFor = [&](double h, double z, double yMin, double yMax) -> const std::vector<double>& {
-        for (const auto& room : rooms)
-            if (room.h == h && room.z == z && room.placed == occupied.size()) return room.widest;
-        std::erase_if(rooms, [&](const Room& room) { return room.placed != occupied.size(); });
-        Room& room = rooms.emplace_back(Room{h, z, occupied.size(), {}});
-        std::vector<Rect> meeting;
-        for (double y = yMin; y <= yMax; y += 2) {
-            meetingRow(y, h, z, meeting);
-            std::sort(meeting.begin(), meeting.end(), [](const Rect& a, const Rect& b) { return a.x < b.x; });
-            double cursor = frame.x, widest = 0;
-            for (const Rect& other : meeting) {
-                widest = std::max(widest, other.x - cursor);
-                cursor = std::max(cursor, other.maxX());
-            }
-            room.widest.push_back(std::max(widest, frame.maxX() - cursor));
+    std::vector<Rect> meeting;
+    auto widestIn = [&](double y, double h, double z) {
+        meetingRow(y, h, z, meeting);
+        std::sort(meeting.begin(), meeting.end(), [](const Rect& a, const Rect& b) { return a.x < b.x; });
+        double cursor = frame.x, widest = 0;
+        for (const Rect& other : meeting) {
+            widest = std::max(widest, other.x - cursor);
+            cursor = std::max(cursor, other.maxX());
         }
-        return room.widest;
+        return std::max(widest, frame.maxX() - cursor);
+    };
+    auto roomFor = [&](double h, double z, double yMin, double yMax) -> const std::vector<double>& {
+        index();
+        auto found = std::find_if(rooms.begin(), rooms.end(), [&](const Room& room) { return room.h == h && room.z == z; });
+        if (found == rooms.end()) {
+            Room& room = rooms.emplace_back(Room{h, z, occupied.size(), {}, {}});
+            for (double y = yMin; y <= yMax; y += 2) {
+                room.rows.push_back(y);
+                room.widest.push_back(widestIn(y, h, z));
+            }
+            return room.widest;
+        }
+        for (; found->placed < occupied.size(); ++found->placed) {
+            const Rect& added = occupied[found->placed];
+            // The rows whose band, from y - 8 - z to y + h + 8, meets it, and a point more each way.
+            auto row = std::lower_bound(found->rows.begin(), found->rows.end(), added.y - h - 9);
+            for (; row != found->rows.end() && *row - 9 - z < added.maxY(); ++row) {
+                auto at = static_cast<std::size_t>(row - found->rows.begin());
+                found->widest[at] = widestIn(*row, h, z);
+            }
+        }
+        return found->widest;
     };
     for (const auto* node : aside) {
-        const auto* position = remembered(*node);
+        const auto* position = placeOf(*node);
         double w = node->size.width, h = node->size.height, z = node->working ? activityZone : 0;
         bool dominated = std::any_of(noPlace.begin(), noPlace.end(), [&](const auto& failed) {
             return w >= std::get<0>(failed) && h >= std::get<1>(failed) && z >= std::get<2>(failed);
@@ -533,7 +568,6 @@ ProjectMapLayout::Placed ProjectMapLayout::placeArea(const MapAreaInput& area, R
         std::optional<Rect> best;
         double bestDistance = 0;
         if (!dominated && xMin <= xMax && yMin <= yMax) {
-            index();
             const auto& widest = roomFor(h, z, yMin, yMax);
             std::vector<Rect> near;
             std::size_t row = 0;
@@ -682,7 +716,7 @@ ProjectMapLayout::Result ProjectMapLayout::layout(const std::vector<MapAreaInput
             bool fits = false, grow = false;
             for (int widening = 0; !fits && !grow;) {
                 result.canvas = canvas;
-                result.frames = frames(areas, canvas, extra);
+                result.frames = frames(areas, canvas, extra, &packings);
                 std::vector<const MapAreaInput*> failing;
                 for (const auto& area : areas)
                     if (!packArea(area, result.frames[area.id], &packings)) failing.push_back(&area);
@@ -698,7 +732,7 @@ ProjectMapLayout::Result ProjectMapLayout::layout(const std::vector<MapAreaInput
                     double sum = 0;
                     for (int i = 0; i < count; ++i) {
                         const auto& area = areas[first + i];
-                        sum += minimumWidth(area) + (extra.contains(area.id) ? extra[area.id] : 0);
+                        sum += packings.measures(area).minimumWidth + (extra.contains(area.id) ? extra[area.id] : 0);
                     }
                     if (sum > canvas.width - streetX * (count - 1)) grow = true;
                     first += count;

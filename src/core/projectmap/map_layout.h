@@ -68,20 +68,26 @@ struct ProjectMapLayout {
     static Result layout(const std::vector<MapAreaInput>& areas, const AreasFile& stored,
                          const std::vector<MapNodeInput>& justAdded);
 
-    // What one layout learnt of its areas: each area's nodes by kind, and its packings by frame.
-    // Packing is a function of the area and the frame alone, so the search for frames, the
-    // placing and a fresh layout tried after stored frames pack an area in a frame once.
+    // What one layout learnt of its areas: each area's weight and minimum width, its nodes by
+    // kind and its packings by frame. Packing is a function of the area and the frame alone, so
+    // the search for frames, the placing and a fresh layout tried after stored frames pack an
+    // area in a frame once.
     struct Packings {
         struct Kinds {
             std::vector<MapNodeInput> cluster, labels;
         };
+        struct Measures {
+            double weight = 0, minimumWidth = 0;
+        };
         using Key = std::tuple<const MapAreaInput*, double, double, double, double>;
         std::map<const MapAreaInput*, Kinds> kinds;
+        std::map<const MapAreaInput*, Measures> measured;
         std::map<Key, std::optional<MapRects>> packed;
         const Kinds& of(const MapAreaInput& area);
+        const Measures& measures(const MapAreaInput& area);
     };
     static MapRects frames(const std::vector<MapAreaInput>& areas, Size canvas,
-                           const std::map<std::string, double>& extraWidth);
+                           const std::map<std::string, double>& extraWidth, Packings* packings = nullptr);
     static std::vector<int> rowCounts(int count);
     static double minimumWidth(const MapAreaInput& area);
     static double weight(const MapAreaInput& area);

@@ -580,6 +580,14 @@ EpisodeRow::EpisodeRow(const EpisodeInput& input, const KeptByVisit& kept, const
     });
     card->add_controller(click);
     opensFromKeys(*card, toggle_);
+    // One help tag, made when it shows, saying what a click does then.
+    card->set_has_tooltip(true);
+    card->signal_query_tooltip().connect(
+        [help = help_](int, int, bool, const Glib::RefPtr<Gtk::Tooltip>& shown) {
+            shown->set_text(*help);
+            return true;
+        },
+        false);
     offersToggle(input.expanded);
     gtk_accessible_update_property(GTK_ACCESSIBLE(card->gobj()), GTK_ACCESSIBLE_PROPERTY_LABEL,
                                    (episode.title + ", " + meta + ", " + clock).c_str(), -1);
@@ -617,7 +625,7 @@ void EpisodeRow::offersToggle(bool expanded) {
         if (toggle) toggle();
     });
     card_->insert_action_group("episode", group);
-    tooltip(*card_, expanded ? "Hide pages" : "Show pages");
+    *help_ = expanded ? "Hide pages" : "Show pages";
 }
 
 void EpisodeRow::disclose(bool expanded, const std::optional<VeskAnimation>& animation) {

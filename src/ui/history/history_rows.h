@@ -4,6 +4,7 @@
 
 #include <functional>
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <variant>
@@ -94,6 +95,7 @@ private:
     KeptByVisit kept_;
     const HistoryRowContext& context_;
     std::function<void()> toggle_;
+    std::shared_ptr<std::string> help_ = std::make_shared<std::string>();  // the card's help tag
     EpisodeRail* rail_ = nullptr;
     Gtk::Box* card_ = nullptr;
     Disclosure* body_ = nullptr;

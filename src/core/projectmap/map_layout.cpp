@@ -168,7 +168,11 @@ std::vector<double> ProjectMapLayout::distribute(double total, const std::vector
 }
 
 MapRects ProjectMapLayout::frames(const std::vector<MapAreaInput>& areas, Size canvas,
-                                  const std::map<std::string, double>& extraWidth) {
+                                  const std::map<std::string, double>& extraWidth, Packings* packings) {
+    Packings once;
+    Packings& known = packings ? *packings : once;
+    auto weight = [&](const MapAreaInput& area) { return known.measures(area).weight; };
+    auto minimumWidth = [&](const MapAreaInput& area) { return known.measures(area).minimumWidth; };
     MapRects result;
     if (areas.empty()) return result;
     auto counts = rowCounts(static_cast<int>(areas.size()));
@@ -308,8 +312,34 @@ std::optional<MapRects> ProjectMapLayout::packLabels(std::vector<Rect> occupied,
     return std::nullopt;
 }
 
-std::optional<MapRects> ProjectMapLayout::packArea(const MapAreaInput& area, Rect frame) {
-    auto [clusterNodes, labels] = split(area);
+const ProjectMapLayout::Packings::Kinds& ProjectMapLayout::Packings::of(const MapAreaInput& area) {
+    auto [found, fresh] = kinds.try_emplace(&area);
+    if (fresh) {
+        auto [cluster, labels] = split(area);
+        found->second = {std::move(cluster), std::move(labels)};
+    }
+    return found->second;
+}
+
+const ProjectMapLayout::Packings::Measures& ProjectMapLayout::Packings::measures(const MapAreaInput& area) {
+    auto [found, fresh] = measured.try_emplace(&area);
+    if (fresh) found->second = {weight(area), minimumWidth(area)};
+    return found->second;
+}
+
+std::optional<MapRects> ProjectMapLayout::packArea(const MapAreaInput& area, Rect frame, Packings* packings) {
+    Packings once;
+    Packings& known = packings ? *packings : once;
+    Packings::Key key{&area, frame.x, frame.y, frame.width, frame.height};
+    if (auto found = known.packed.find(key); found != known.packed.end()) return found->second;
+    auto packed = packAfresh(area, frame, known.of(area));
+    known.packed.emplace(key, packed);
+    return packed;
+}
+
+std::optional<MapRects> ProjectMapLayout::packAfresh(const MapAreaInput& area, Rect frame, const Packings::Kinds& kinds) {
+    const auto& clusterNodes = kinds.cluster;
+    const auto& labels = kinds.labels;
     Rect name = nameBox(frame, area.nameWidth);
     int areaSeed = seed(area.id);
     for (const auto& [lead, across] : kClusterAttempts) {
@@ -370,8 +400,11 @@ ProjectMapLayout::Around ProjectMapLayout::packAround(std::vector<Rect> occupied
     return result;
 }
 
-ProjectMapLayout::Fallback ProjectMapLayout::fallbackPack(const MapAreaInput& area, Rect frame) {
-    auto [clusterNodes, labels] = split(area);
+ProjectMapLayout::Fallback ProjectMapLayout::fallbackPack(const MapAreaInput& area, Rect frame, Packings* packings) {
+    Packings once;
+    const auto& kinds = (packings ? *packings : once).of(area);
+    const auto& clusterNodes = kinds.cluster;
+    const auto& labels = kinds.labels;
     MapRects cluster = placeCluster(frame, clusterNodes, 0, 0.3);
     auto occupied = occupiedBy(nameBox(frame, area.nameWidth), cluster, clusterNodes);
     Around around = packAround(occupied, frame, labels, frame.center(), 12, 22, 40);
@@ -392,7 +425,8 @@ Rect ProjectMapLayout::clusterSlot(Rect frame, Size size) {
 }
 
 ProjectMapLayout::Placed ProjectMapLayout::placeArea(const MapAreaInput& area, Rect frame,
-                                                     const std::map<std::string, AreasFile::Position>& stored) {
+                                                     const std::map<std::string, AreasFile::Position>& stored,
+                                                     Packings* packings) {
     auto remembered = [&](const MapNodeInput& node) -> const AreasFile::Position* {
         auto found = stored.find(node.id);
         return found != stored.end() && found->second.areaID == area.id ? &found->second : nullptr;
@@ -401,14 +435,14 @@ ProjectMapLayout::Placed ProjectMapLayout::placeArea(const MapAreaInput& area, R
         Placed result;
         if (packed) result.nodes = std::move(*packed);
         else {
-            auto fallback = fallbackPack(area, frame);
+            auto fallback = fallbackPack(area, frame, packings);
             result.nodes = std::move(fallback.nodes);
             result.hidden = fallback.hidden;
         }
         for (const auto& [id, rect] : result.nodes) result.fresh.insert(id);
         return result;
     };
-    if (std::none_of(area.nodes.begin(), area.nodes.end(), remembered)) return scratch(packArea(area, frame));
+    if (std::none_of(area.nodes.begin(), area.nodes.end(), remembered)) return scratch(packArea(area, frame, packings));
 
     std::vector<MapNodeInput> nodes = area.nodes;
     std::stable_sort(nodes.begin(), nodes.end(), [](const auto& a, const auto& b) { return a.tier < b.tier; });
@@ -424,10 +458,16 @@ ProjectMapLayout::Placed ProjectMapLayout::placeArea(const MapAreaInput& area, R
         return Rect{x, y, node.size.width, node.size.height};
     };
 
+    // Each node's stored place, looked up once.
+    std::vector<const AreasFile::Position*> places;
+    places.reserve(nodes.size());
+    for (const auto& node : nodes) places.push_back(remembered(node));
+    auto placeOf = [&](const MapNodeInput& node) { return places[static_cast<std::size_t>(&node - nodes.data())]; };
+
     std::vector<const MapNodeInput*> aside;
     Rect bounds = frame.insetBy(-2, -2);
     for (const auto& node : nodes) {
-        const auto* position = remembered(node);
+        const auto* position = placeOf(node);
         if (!position) {
             aside.push_back(&node);
             continue;
@@ -450,8 +490,73 @@ ProjectMapLayout::Placed ProjectMapLayout::placeArea(const MapAreaInput& area, R
     std::optional<std::optional<MapRects>> wholePacking;
     // The occupied list only grows: a node no smaller than one that found no place finds none either.
     std::vector<std::tuple<double, double, double>> noPlace;
+    // The occupied rectangles by their tops, and the tallest of them: a row's band finds what may
+    // meet it between two tops.
+    std::vector<Rect> byTop;
+    double tallest = 0;
+    std::size_t indexed = 0;
+    auto index = [&] {
+        for (; indexed < occupied.size(); ++indexed) {
+            const Rect& added = occupied[indexed];
+            auto at = std::upper_bound(byTop.begin(), byTop.end(), added.y,
+                                       [](double top, const Rect& r) { return top < r.y; });
+            byTop.insert(at, added);
+            tallest = std::max(tallest, added.height);
+        }
+    };
+    // What meets a row's band, the band spanning the frame for a node of height h and zone z.
+    auto meetingRow = [&](double y, double h, double z, std::vector<Rect>& into) {
+        Rect band{frame.x, y - 8 - z, frame.width, h + 16 + z};
+        into.clear();
+        auto from = std::lower_bound(byTop.begin(), byTop.end(), band.y - tallest,
+                                     [](const Rect& r, double top) { return r.y < top; });
+        for (auto each = from; each != byTop.end() && each->y < band.maxY(); ++each)
+            if (band.intersects(*each)) into.push_back(*each);
+    };
+    // The widest free run of each row for nodes of a height and zone: a spot with its margins
+    // needs that much room, so a narrower row is passed by. A node placed changes only the rows
+    // whose band it meets.
+    struct Room {
+        double h, z;
+        std::size_t placed;
+        std::vector<double> rows, widest;
+    };
+    std::vector<Room> rooms;
+    std::vector<Rect> meeting;
+    auto widestIn = [&](double y, double h, double z) {
+        meetingRow(y, h, z, meeting);
+        std::sort(meeting.begin(), meeting.end(), [](const Rect& a, const Rect& b) { return a.x < b.x; });
+        double cursor = frame.x, widest = 0;
+        for (const Rect& other : meeting) {
+            widest = std::max(widest, other.x - cursor);
+            cursor = std::max(cursor, other.maxX());
+        }
+        return std::max(widest, frame.maxX() - cursor);
+    };
+    auto roomFor = [&](double h, double z, double yMin, double yMax) -> const std::vector<double>& {
+        index();
+        auto found = std::find_if(rooms.begin(), rooms.end(), [&](const Room& room) { return room.h == h && room.z == z; });
+        if (found == rooms.end()) {
+            Room& room = rooms.emplace_back(Room{h, z, occupied.size(), {}, {}});
+            for (double y = yMin; y <= yMax; y += 2) {
+                room.rows.push_back(y);
+                room.widest.push_back(widestIn(y, h, z));
+            }
+            return room.widest;
+        }
+        for (; found->placed < occupied.size(); ++found->placed) {
+            const Rect& added = occupied[found->placed];
+            // The rows whose band, from y - 8 - z to y + h + 8, meets it, and a point more each way.
+            auto row = std::lower_bound(found->rows.begin(), found->rows.end(), added.y - h - 9);
+            for (; row != found->rows.end() && *row - 9 - z < added.maxY(); ++row) {
+                auto at = static_cast<std::size_t>(row - found->rows.begin());
+                found->widest[at] = widestIn(*row, h, z);
+            }
+        }
+        return found->widest;
+    };
     for (const auto* node : aside) {
-        const auto* position = remembered(*node);
+        const auto* position = placeOf(*node);
         double w = node->size.width, h = node->size.height, z = node->working ? activityZone : 0;
         bool dominated = std::any_of(noPlace.begin(), noPlace.end(), [&](const auto& failed) {
             return w >= std::get<0>(failed) && h >= std::get<1>(failed) && z >= std::get<2>(failed);
@@ -463,21 +568,40 @@ ProjectMapLayout::Placed ProjectMapLayout::placeArea(const MapAreaInput& area, R
         std::optional<Rect> best;
         double bestDistance = 0;
         if (!dominated && xMin <= xMax && yMin <= yMax) {
+            const auto& widest = roomFor(h, z, yMin, yMax);
             std::vector<Rect> near;
-            for (double y = yMin; y <= yMax; y += 2) {
+            std::size_t row = 0;
+            for (double y = yMin; y <= yMax; y += 2, ++row) {
                 double dy = y + h / 2 - target.y;
-                // Only what meets the row's band can meet a spot in it.
-                Rect band{xMin - 12, y - 8 - z, xMax - xMin + w + 24, h + 16 + z};
-                near.clear();
-                for (const Rect& other : occupied)
-                    if (band.intersects(other)) near.push_back(other);
-                for (double x = xMin; x <= xMax; x += 2) {
-                    double dx = x + w / 2 - target.x;
-                    double distance = dx * dx + dy * dy;
-                    if (best && distance >= bestDistance) continue;
-                    if (meetsAny({x - 12, y - 8 - z, w + 24, h + 16 + z}, near)) continue;
-                    best = Rect{x, y, w, h};
-                    bestDistance = distance;
+                if (row >= widest.size() || w + 24 <= widest[row] + 1e-6) {
+                    // Only what meets the row's band can meet a spot in it.
+                    meetingRow(y, h, z, near);
+                    // Spots every 2 points from the left, counted rather than summed so that a
+                    // skip lands where the steps would.
+                    for (double step = 0, x = xMin; x <= xMax; x = xMin + 2 * ++step) {
+                        double dx = x + w / 2 - target.x;
+                        double distance = dx * dx + dy * dy;
+                        if (best && distance >= bestDistance) {
+                            // Past the target every step only goes further.
+                            if (dx >= 0) break;
+                            continue;
+                        }
+                        Rect spot{x - 12, y - 8 - z, w + 24, h + 16 + z};
+                        auto blocker = std::find_if(near.begin(), near.end(),
+                                                    [&](const Rect& other) { return spot.intersects(other); });
+                        if (blocker == near.end()) {
+                            best = Rect{x, y, w, h};
+                            bestDistance = distance;
+                            continue;
+                        }
+                        // Every spot of the row that starts before the blocker ends meets it too:
+                        // on to the last of them.
+                        double end = blocker->maxX();
+                        double last = std::max(step, std::ceil((end + 12 - xMin) / 2) - 1);
+                        while (last > step && xMin + 2 * last - 12 >= end) --last;
+                        while (xMin + 2 * (last + 1) - 12 < end && xMin + 2 * (last + 1) <= xMax) ++last;
+                        step = last;
+                    }
                 }
                 double nextCentre = y + 2 + h / 2;
                 double nextDy = nextCentre - target.y;
@@ -490,7 +614,7 @@ ProjectMapLayout::Placed ProjectMapLayout::placeArea(const MapAreaInput& area, R
             continue;
         }
         noPlace.emplace_back(w, h, z);
-        if (!wholePacking) wholePacking = packArea(area, frame);
+        if (!wholePacking) wholePacking = packArea(area, frame, packings);
         if (node->tier != MapTier::label || *wholePacking) return scratch(*wholePacking);
         ++result.hidden;
     }
@@ -563,6 +687,12 @@ std::optional<Rect> ProjectMapLayout::usable(const AreasFile::Frame& frame) {
 
 ProjectMapLayout::Result ProjectMapLayout::layout(const std::vector<MapAreaInput>& areas, const AreasFile& stored,
                                                   const std::vector<MapNodeInput>& justAdded) {
+    Packings packings;
+    return layout(areas, stored, justAdded, packings);
+}
+
+ProjectMapLayout::Result ProjectMapLayout::layout(const std::vector<MapAreaInput>& areas, const AreasFile& stored,
+                                                  const std::vector<MapNodeInput>& justAdded, Packings& packings) {
     Result result;
     std::optional<Rect> storedCanvas = stored.canvas ? usable(*stored.canvas) : std::nullopt;
     if (storedCanvas) {
@@ -586,10 +716,10 @@ ProjectMapLayout::Result ProjectMapLayout::layout(const std::vector<MapAreaInput
             bool fits = false, grow = false;
             for (int widening = 0; !fits && !grow;) {
                 result.canvas = canvas;
-                result.frames = frames(areas, canvas, extra);
+                result.frames = frames(areas, canvas, extra, &packings);
                 std::vector<const MapAreaInput*> failing;
                 for (const auto& area : areas)
-                    if (!packArea(area, result.frames[area.id])) failing.push_back(&area);
+                    if (!packArea(area, result.frames[area.id], &packings)) failing.push_back(&area);
                 if (failing.empty() || scale >= 2.4) {
                     fits = true;
                     break;
@@ -602,7 +732,7 @@ ProjectMapLayout::Result ProjectMapLayout::layout(const std::vector<MapAreaInput
                     double sum = 0;
                     for (int i = 0; i < count; ++i) {
                         const auto& area = areas[first + i];
-                        sum += minimumWidth(area) + (extra.contains(area.id) ? extra[area.id] : 0);
+                        sum += packings.measures(area).minimumWidth + (extra.contains(area.id) ? extra[area.id] : 0);
                     }
                     if (sum > canvas.width - streetX * (count - 1)) grow = true;
                     first += count;
@@ -619,7 +749,7 @@ ProjectMapLayout::Result ProjectMapLayout::layout(const std::vector<MapAreaInput
         if (frameEntry == result.frames.end()) continue;
         Rect frame = frameEntry->second;
         static const std::map<std::string, AreasFile::Position> kNone;
-        Placed placed = placeArea(area, frame, result.freshFrames ? kNone : stored.positions);
+        Placed placed = placeArea(area, frame, result.freshFrames ? kNone : stored.positions, &packings);
         for (const auto& [id, rect] : placed.nodes) result.rects.try_emplace(id, rect);
         if (placed.hidden > 0) result.hidden[area.id] = placed.hidden;
         for (const auto& id : placed.fresh) {
@@ -652,7 +782,7 @@ ProjectMapLayout::Result ProjectMapLayout::layout(const std::vector<MapAreaInput
             for (const auto& [id, count] : r.hidden) total += count;
             return total;
         };
-        Result fresh = layout(areas, AreasFile{}, justAdded);
+        Result fresh = layout(areas, AreasFile{}, justAdded, packings);
         if (hiddenIn(fresh) < hiddenIn(result)) return fresh;
     }
     return result;

@@ -4,6 +4,7 @@
 // without areas. Pure and deterministic; points, origin top-left, y downward.
 
 #include <map>
+#include <tuple>
 #include <optional>
 #include <set>
 #include <string>
@@ -66,8 +67,27 @@ struct ProjectMapLayout {
     // A map with areas: canvas, frames (stored when they still fit), nodes and the just-added strip.
     static Result layout(const std::vector<MapAreaInput>& areas, const AreasFile& stored,
                          const std::vector<MapNodeInput>& justAdded);
+
+    // What one layout learnt of its areas: each area's weight and minimum width, its nodes by
+    // kind and its packings by frame. Packing is a function of the area and the frame alone, so
+    // the search for frames, the placing and a fresh layout tried after stored frames pack an
+    // area in a frame once.
+    struct Packings {
+        struct Kinds {
+            std::vector<MapNodeInput> cluster, labels;
+        };
+        struct Measures {
+            double weight = 0, minimumWidth = 0;
+        };
+        using Key = std::tuple<const MapAreaInput*, double, double, double, double>;
+        std::map<const MapAreaInput*, Kinds> kinds;
+        std::map<const MapAreaInput*, Measures> measured;
+        std::map<Key, std::optional<MapRects>> packed;
+        const Kinds& of(const MapAreaInput& area);
+        const Measures& measures(const MapAreaInput& area);
+    };
     static MapRects frames(const std::vector<MapAreaInput>& areas, Size canvas,
-                           const std::map<std::string, double>& extraWidth);
+                           const std::map<std::string, double>& extraWidth, Packings* packings = nullptr);
     static std::vector<int> rowCounts(int count);
     static double minimumWidth(const MapAreaInput& area);
     static double weight(const MapAreaInput& area);
@@ -76,12 +96,12 @@ struct ProjectMapLayout {
                                           const std::vector<double>& minimums);
 
     // Packing one area from scratch; none when no tidy packing fits.
-    static std::optional<MapRects> packArea(const MapAreaInput& area, Rect frame);
+    static std::optional<MapRects> packArea(const MapAreaInput& area, Rect frame, Packings* packings = nullptr);
     struct Fallback {
         MapRects nodes;
         int hidden = 0;
     };
-    static Fallback fallbackPack(const MapAreaInput& area, Rect frame);
+    static Fallback fallbackPack(const MapAreaInput& area, Rect frame, Packings* packings = nullptr);
     static MapRects placeCluster(Rect frame, const std::vector<MapNodeInput>& nodes, double lead, double across);
     static std::optional<MapRects> packLabels(std::vector<Rect> occupied, Rect frame,
                                               const std::vector<MapNodeInput>& labels, int seed, double topClear,
@@ -109,7 +129,7 @@ struct ProjectMapLayout {
         int hidden = 0;
     };
     static Placed placeArea(const MapAreaInput& area, Rect frame,
-                            const std::map<std::string, AreasFile::Position>& stored);
+                            const std::map<std::string, AreasFile::Position>& stored, Packings* packings = nullptr);
 
     // A map without areas: lit nodes in the centre, cards above and below, labels around.
     struct Field {
@@ -120,6 +140,11 @@ struct ProjectMapLayout {
 
     // A stored frame or canvas that can be trusted.
     static std::optional<Rect> usable(const AreasFile::Frame& frame);
+
+private:
+    static Result layout(const std::vector<MapAreaInput>& areas, const AreasFile& stored,
+                         const std::vector<MapNodeInput>& justAdded, Packings& packings);
+    static std::optional<MapRects> packAfresh(const MapAreaInput& area, Rect frame, const Packings::Kinds& kinds);
 };
 
 }  // namespace vesk

@@ -473,14 +473,9 @@ namespace {
 
 // Return, Enter and Space open or close the card as a click does; screen readers find it as a
 // button whose action says what it does ("episode.show-pages" or "episode.hide-pages").
-void opensFromKeys(Gtk::Box& card, bool expanded, const std::function<void()>& toggle) {
+void opensFromKeys(Gtk::Box& card, const std::function<void()>& toggle) {
     card.set_focusable(true);
     g_object_set(card.gobj(), "accessible-role", GTK_ACCESSIBLE_ROLE_BUTTON, nullptr);
-    auto group = Gio::SimpleActionGroup::create();
-    group->add_action(expanded ? "hide-pages" : "show-pages", [toggle] {
-        if (toggle) toggle();
-    });
-    card.insert_action_group("episode", group);
     auto keys = Gtk::EventControllerKey::create();
     keys->signal_key_pressed().connect(
         [toggle](guint key, guint, Gdk::ModifierType modifiers) {
@@ -498,7 +493,10 @@ void opensFromKeys(Gtk::Box& card, bool expanded, const std::function<void()>& t
 
 EpisodeRow::EpisodeRow(const EpisodeInput& input, const KeptByVisit& kept, const HistoryRowContext& context,
                        std::function<void()> toggle)
-    : Gtk::Box(Gtk::Orientation::HORIZONTAL, 12) {
+    : Gtk::Box(Gtk::Orientation::HORIZONTAL, 12), visits_(input.visits), context_(context), toggle_(std::move(toggle)) {
+    for (const auto& visit : visits_) {
+        if (auto found = kept.find(visit.id); found != kept.end()) kept_.insert(*found);
+    }
     history_styles::install();
     const auto& episode = input.episode;
     auto* row = this;
@@ -558,26 +556,9 @@ EpisodeRow::EpisodeRow(const EpisodeInput& input, const KeptByVisit& kept, const
     inset(*summary);
     card->append(*summary);
 
-    if (input.expanded) {
-        auto* pages = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::VERTICAL, 0);
-        pages->set_margin_top(5);
-        for (const auto& visit : input.visits) {
-            auto found = kept.find(visit.id);
-            auto* page = pageRow(visit, false, true, found == kept.end() ? std::vector<KeptPassage>{} : found->second, context);
-            pages_.emplace_back(visit.id, page);
-            pages->append(*page);
-        }
-        card->append(*pages);
-    } else {
-        auto* sites = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::HORIZONTAL, 5);
-        sites->set_margin_top(7);
-        for (const auto& visit : hs::siteVisits(input.visits)) sites->append(*favicon(visit.url, 14, context));
-        auto* line = oneLine(HistoryDayLayout::sites(input.visits, 2), {"ink3", "s115"}, true);
-        line->set_margin_start(4);
-        sites->append(*line);
-        inset(*sites);
-        card->append(*sites);
-    }
+    body_ = Gtk::make_managed<Disclosure>();
+    body_->show(pagesOrSites(input.expanded), std::nullopt);
+    card->append(*body_);
     for (const auto& action : input.actions) {
         auto* actionWidget = actionRow(action, [open = context.actions.openThread, id = action.threadID] {
             if (open) open(id);
@@ -590,7 +571,7 @@ EpisodeRow::EpisodeRow(const EpisodeInput& input, const KeptByVisit& kept, const
     // A click on the card's own area toggles it; rows inside take their own clicks first.
     auto click = Gtk::GestureClick::create();
     click->set_button(GDK_BUTTON_PRIMARY);
-    click->signal_released().connect([card, toggle, click = click.get()](int, double x, double y) {
+    click->signal_released().connect([card, toggle = toggle_, click = click.get()](int, double x, double y) {
         Gtk::Widget* hit = card->pick(x, y);
         for (Gtk::Widget* at = hit; at && at != card; at = at->get_parent()) {
             if (dynamic_cast<Gtk::Button*>(at)) return;
@@ -598,12 +579,58 @@ EpisodeRow::EpisodeRow(const EpisodeInput& input, const KeptByVisit& kept, const
         if (toggle) toggle();
     });
     card->add_controller(click);
-    opensFromKeys(*card, input.expanded, toggle);
+    opensFromKeys(*card, toggle_);
+    // One help tag, made when it shows, saying what a click does then.
+    card->set_has_tooltip(true);
+    card->signal_query_tooltip().connect(
+        [help = help_](int, int, bool, const Glib::RefPtr<Gtk::Tooltip>& shown) {
+            shown->set_text(*help);
+            return true;
+        },
+        false);
+    offersToggle(input.expanded);
     gtk_accessible_update_property(GTK_ACCESSIBLE(card->gobj()), GTK_ACCESSIBLE_PROPERTY_LABEL,
                                    (episode.title + ", " + meta + ", " + clock).c_str(), -1);
-    tooltip(*card, input.expanded ? "Hide pages" : "Show pages");
     row->append(*card);
     setMatch(input.matchedVisit, input.matchIsAI);
+}
+
+Gtk::Widget* EpisodeRow::pagesOrSites(bool expanded) {
+    pages_.clear();
+    if (expanded) {
+        auto* pages = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::VERTICAL, 0);
+        pages->set_margin_top(5);
+        for (const auto& visit : visits_) {
+            auto found = kept_.find(visit.id);
+            auto* page = pageRow(visit, false, true, found == kept_.end() ? std::vector<KeptPassage>{} : found->second, context_);
+            pages_.emplace_back(visit.id, page);
+            pages->append(*page);
+        }
+        return pages;
+    }
+    auto* sites = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::HORIZONTAL, 5);
+    sites->set_margin_top(7);
+    for (const auto& visit : hs::siteVisits(visits_)) sites->append(*favicon(visit.url, 14, context_));
+    auto* line = oneLine(HistoryDayLayout::sites(visits_, 2), {"ink3", "s115"}, true);
+    line->set_margin_start(4);
+    sites->append(*line);
+    sites->set_margin_start(kPlateOutset);
+    sites->set_margin_end(kPlateOutset);
+    return sites;
+}
+
+void EpisodeRow::offersToggle(bool expanded) {
+    auto group = Gio::SimpleActionGroup::create();
+    group->add_action(expanded ? "hide-pages" : "show-pages", [toggle = toggle_] {
+        if (toggle) toggle();
+    });
+    card_->insert_action_group("episode", group);
+    *help_ = expanded ? "Hide pages" : "Show pages";
+}
+
+void EpisodeRow::disclose(bool expanded, const std::optional<VeskAnimation>& animation) {
+    body_->show(pagesOrSites(expanded), animation);
+    offersToggle(expanded);
 }
 
 void EpisodeRow::setMatch(const std::optional<std::string>& visitID, bool isAI) {
@@ -621,6 +648,11 @@ bool differsOnlyInMatch(EpisodeInput a, EpisodeInput b) {
     a.matchedVisit = b.matchedVisit;
     a.matchIsAI = b.matchIsAI;
     return a == b;
+}
+
+bool differsOnlyInMatchAndOpening(EpisodeInput a, EpisodeInput b) {
+    a.expanded = b.expanded;
+    return differsOnlyInMatch(std::move(a), std::move(b));
 }
 
 Gtk::Widget* pendingHeader(const PendingInput& input, std::function<void()> addToTimeline) {

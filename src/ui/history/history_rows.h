@@ -4,6 +4,7 @@
 
 #include <functional>
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <variant>
@@ -20,6 +21,8 @@
 #include "core/intelligence/intelligence_availability.h"
 #include "core/memory/kept_passage.h"
 #include "core/wording/calendar.h"
+#include "ui/design/metrics.h"
+#include "ui/history/disclosure.h"
 
 namespace vesk {
 
@@ -72,22 +75,38 @@ struct EpisodeInput {
     bool operator==(const EpisodeInput&) const = default;
 };
 class EpisodeRail;
-// An episode's times, rail and card; a change of its matched visit is marked in place.
+// An episode's times, rail and card; a change of its matched visit is marked in place, and it
+// opens and closes in place.
 class EpisodeRow : public Gtk::Box {
 public:
     EpisodeRow(const EpisodeInput& input, const KeptByVisit& kept, const HistoryRowContext& context,
                std::function<void()> toggle);
     void setMatch(const std::optional<std::string>& visitID, bool isAI);
+    // Lists its pages, or only their sites, easing its height with `animation` or at once.
+    void disclose(bool expanded, const std::optional<VeskAnimation>& animation);
+    Disclosure& body() const { return *body_; }
 
 private:
+    Gtk::Widget* pagesOrSites(bool expanded);
+    // The card's action and tooltip say what a click does now.
+    void offersToggle(bool expanded);
+
+    std::vector<HistoryVisit> visits_;
+    KeptByVisit kept_;
+    const HistoryRowContext& context_;
+    std::function<void()> toggle_;
+    std::shared_ptr<std::string> help_ = std::make_shared<std::string>();  // the card's help tag
     EpisodeRail* rail_ = nullptr;
     Gtk::Box* card_ = nullptr;
+    Disclosure* body_ = nullptr;
     std::vector<std::pair<std::string, PageRow*>> pages_;  // by visit id, when expanded
 };
 EpisodeRow* episodeRow(const EpisodeInput& input, const KeptByVisit& kept, const HistoryRowContext& context,
                        std::function<void()> toggle);
 // Whether two inputs differ at most in the mark of their matched visit.
 bool differsOnlyInMatch(EpisodeInput a, EpisodeInput b);
+// Whether two inputs differ at most in that mark and in being open.
+bool differsOnlyInMatchAndOpening(EpisodeInput a, EpisodeInput b);
 
 struct PendingInput {
     std::size_t pending = 0;

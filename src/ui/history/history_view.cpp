@@ -536,10 +536,9 @@ Gtk::Widget* HistoryView::buildRow(const std::string& key) {
             if (std::holds_alternative<HistoryVisit>(*pending)) outset = history_rows::kPlateOutset;
         } else {
             const auto& episode = std::get<history_rows::EpisodeInput>(input.value);
-            bool hadMatch = episode.matchedVisit.has_value();
             auto life = life_.watch();
-            row = history_rows::episodeRow(episode, input.kept, rows_, [this, life, id = episode.episode.id, hadMatch] {
-                if (!life.isOver()) later([this, id, hadMatch] { toggleEpisode(id, hadMatch); });
+            row = history_rows::episodeRow(episode, input.kept, rows_, [this, life, id = episode.episode.id] {
+                if (!life.isOver()) later([this, id] { toggleEpisode(id, showsMatch(id)); });
             });
             if (input.first) row->set_margin_top(15);
         }
@@ -558,7 +557,7 @@ bool HistoryView::remark(const std::string& key, const RowInput& now, const RowI
     a.brass = b.brass;
     if (auto* episode = std::get_if<history_rows::EpisodeInput>(&a.value)) {
         const auto* was = std::get_if<history_rows::EpisodeInput>(&b.value);
-        if (!was || !history_rows::differsOnlyInMatch(*episode, *was)) return false;
+        if (!was || !history_rows::differsOnlyInMatchAndOpening(*episode, *was)) return false;
         b.value = a.value;
     }
     if (!(a == b)) return false;
@@ -566,6 +565,13 @@ bool HistoryView::remark(const std::string& key, const RowInput& now, const RowI
     if (!row) return true;  // it builds from the new input when it comes in sight
     if (auto* episode = dynamic_cast<history_rows::EpisodeRow*>(row)) {
         const auto& input = std::get<history_rows::EpisodeInput>(now.value);
+        if (input.expanded != std::get<history_rows::EpisodeInput>(before.value).expanded) {
+            // The toggle eases the card open or shut; an opening to reveal a row is at once, so the
+            // scroll that follows finds it at its height.
+            std::optional<VeskAnimation> motion;
+            if (key == toggled_) motion = VeskMotion::chosen(VeskMotion::disclose, DesignSystem::shared().reduceMotion());
+            episode->disclose(input.expanded, motion);
+        }
         episode->setMatch(input.matchedVisit, input.matchIsAI);
         return true;
     }
@@ -707,7 +713,17 @@ void HistoryView::showInDay(const HistoryVisit& visit, bool isAI) {
 void HistoryView::toggleEpisode(const std::string& id, bool hadMatch) {
     if (!expanded_.erase(id)) expanded_.insert(id);
     if (hadMatch) focus_.reset();
+    toggled_ = id;
     rebuild();
+    toggled_.clear();
+}
+
+bool HistoryView::showsMatch(const std::string& id) const {
+    if (!day_) return false;
+    auto found = day_->inputs.find(id);
+    if (found == day_->inputs.end()) return false;
+    const auto* episode = std::get_if<history_rows::EpisodeInput>(&found->second.value);
+    return episode && episode->matchedVisit.has_value();
 }
 
 void HistoryView::selectInRibbon(const std::string& id) {

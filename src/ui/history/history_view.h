@@ -103,7 +103,10 @@ private:
     void addSummaryRow(std::size_t visits);
     Gtk::Widget* buildRow(const std::string& key);
     // Moves a row's focus mark in place when that is all that changed between its inputs.
+    // Also opens or closes an episode card in place, easing it when the toggle asked.
     bool remark(const std::string& key, const RowInput& now, const RowInput& before);
+    // Whether an episode's row marks the focus now.
+    bool showsMatch(const std::string& id) const;
     // What a row not built yet stands in at: its last height, else a guess by kind.
     int standInHeight(const std::string& key) const;
     // Where each row would start, by its stand-in height; a row starting within the first screen
@@ -128,6 +131,7 @@ private:
 
     std::optional<HistoryFocus> focus_;
     std::set<std::string> expanded_;
+    std::string toggled_;  // the episode the toggle flips, while its rebuild runs
     bool showsRecall_ = false;
     history_screen::Columns columns_;
     bool narrow_ = false;

@@ -544,6 +544,9 @@ protected:
         GtkNative* native = gtk_widget_get_native(gobj());
         GskRenderer* renderer = native ? gtk_native_get_renderer(native) : nullptr;
         std::optional<graphene_rect_t> region = renderer ? cacheRegion() : std::nullopt;
+        // Only what the view can show is drawn: a texture's region, or while nodes move (each
+        // frame draws again) what the view shows now; a pan past it draws again.
+        drawnRegion_ = region ? region : movingRegion();
         if (!region) {
             draw(snapshot);
             return;
@@ -574,9 +577,9 @@ protected:
 public:
     // A pan beyond the drawn texture draws the content again.
     void viewportMoved() {
-        if (!cachedRegion_) return;
+        if (!drawnRegion_) return;
         graphene_rect_t shown = this->shown();
-        if (!graphene_rect_contains_rect(&*cachedRegion_, &shown)) queue_draw();
+        if (!graphene_rect_contains_rect(&*drawnRegion_, &shown)) queue_draw();
     }
     // Once the zoom or the nodes are still, the content drawn as it was goes into a texture.
     void settled() {
@@ -585,6 +588,8 @@ public:
 
 private:
     static constexpr double kCacheMargin = 256;  // points around what the view shows
+    static constexpr float kMovingMargin = 32;   // points around it while nodes move
+    static constexpr float kShadowReach = 40;    // points a node's shadow, lift or glow reaches
     static constexpr float kCacheSide = 4096;     // pixels, at most
     static constexpr std::size_t kStoneWash = 3;  // of the six washes
 
@@ -599,6 +604,23 @@ private:
         graphene_rect_t out;
         graphene_rect_intersection(&visible, &bounds, &out);
         return out;
+    }
+    // While only nodes move, what the view shows and a little more, in whole points; the whole
+    // content while the view moves or a node is carried.
+    std::optional<graphene_rect_t> movingRegion() const {
+        if (!moving() || view_.viewMoving() || model_.drag.get()) return std::nullopt;
+        graphene_rect_t around = shown();
+        graphene_rect_inset(&around, -kMovingMargin, -kMovingMargin);
+        graphene_rect_round_extents(&around, &around);
+        return around;
+    }
+    // Whether a child drawn with its shadow meets the region drawn.
+    bool inDrawnRegion(Gtk::Widget& child) const {
+        if (!drawnRegion_) return true;
+        graphene_rect_t bounds;
+        if (!gtk_widget_compute_bounds(child.gobj(), const_cast<MapContent*>(this)->gobj(), &bounds)) return true;
+        graphene_rect_inset(&bounds, -kShadowReach, -kShadowReach);
+        return graphene_rect_intersection(&bounds, &*drawnRegion_, nullptr);
     }
     // The texture's part of this widget: what the view shows and a margin, in whole points.
     std::optional<graphene_rect_t> cacheRegion() const {
@@ -636,6 +658,7 @@ private:
                 texture = found != washTextures_.end() ? found->second : washTexture(stops, {rect.width, rect.height});
             }
             graphene_rect_t bounds = place(rect);
+            if (drawnRegion_ && !graphene_rect_intersection(&bounds, &*drawnRegion_, nullptr)) return;
             if (opacity < 1) gtk_snapshot_push_opacity(snapshot->gobj(), opacity);
             gtk_snapshot_append_texture(snapshot->gobj(), texture->gobj(), &bounds);
             if (opacity < 1) gtk_snapshot_pop(snapshot->gobj());
@@ -710,6 +733,7 @@ private:
         GtkSnapshot* zoomed = gtk_snapshot_new();
         for (std::size_t i = 0; i < children.size(); ++i) {
             if (i == labelsEnd) dots_.draw(zoomed, dark, pixels);
+            if (!inDrawnRegion(*children[i])) continue;
             snapshotZoomed(*children[i], zoomed);
             addDot(dots[i], *children[i]);
             if (i >= labelsEnd) dots_.draw(zoomed, dark, pixels);
@@ -1637,6 +1661,7 @@ private:
     using WashKey = std::tuple<std::size_t, bool, double, double>;  // wash, dark, frame size
     std::map<WashKey, Glib::RefPtr<Gdk::Texture>> washTextures_;
     std::optional<graphene_rect_t> cachedRegion_;  // the part drawn into the texture
+    std::optional<graphene_rect_t> drawnRegion_;   // the part drawn at all; none for everything
     std::vector<GskRenderNode*> over_;
     Size measuredDocument_{-1, -1};
     bool restack_ = true;  // the children changed since they were put in reading order

@@ -365,6 +365,95 @@ TEST_F(HistoryViewTest, AnEpisodeCardIsAButtonThatOpensAndClosesFromTheKeyboard)
     }
 }
 
+// What the window painted of a row, frame by frame: its height and the top of the row below.
+struct PaintedRows {
+    std::vector<std::pair<int, double>> frames;
+    gulong handler = 0;
+    GdkFrameClock* clock = nullptr;
+    std::function<std::pair<int, double>()> read;
+    PaintedRows(Gtk::Widget& window, std::function<std::pair<int, double>()> reading) : read(std::move(reading)) {
+        clock = gtk_widget_get_frame_clock(GTK_WIDGET(window.gobj()));
+        handler = g_signal_connect_swapped(clock, "after-paint", G_CALLBACK(+[](PaintedRows* self) {
+            self->frames.push_back(self->read());
+        }), this);
+    }
+    ~PaintedRows() { g_signal_handler_disconnect(clock, handler); }
+};
+
+TEST_F(HistoryViewTest, AnEpisodeCardOpensAndClosesWithItsMotionInPlace) {
+    browse();
+    auto visits = history().visits.get();
+    twoEpisodes(visits);
+    auto& view = makeView();
+    struct Step {
+        const char* action;
+        bool opens;
+        const char* offers;  // what the card offers once at rest
+    };
+    for (bool dark : {false, true}) {
+        SCOPED_TRACE(dark ? "dark" : "light");
+        // A change of appearance builds the rows again.
+        AppearanceSettings::shared().setOverride(AppearanceInputs{.dark = dark});
+        spin(50);
+        ASSERT_TRUE(runUntil([&] { return view.rowWidget("E1") && view.rowWidget("E2") && view.rowWidget("E1")->get_height() > 0; }));
+        auto* row = dynamic_cast<history_rows::EpisodeRow*>(view.rowWidget("E1"));
+        ASSERT_TRUE(row);
+        Gtk::Widget* below = view.rowWidget("E2");
+        auto belowTop = [&] {
+            double x = 0, y = 0;
+            below->translate_coordinates(view.scroller(), 0, 0, x, y);
+            return y;
+        };
+        const int shut = row->get_height();
+        const double belowShut = belowTop();
+        auto card = [&]() -> Gtk::Widget* {
+            for (auto* each : testing::all<Gtk::Box>(*row))
+                if (each->has_css_class("vesk-history-card")) return each;
+            return nullptr;
+        };
+        int open = 0;
+        for (const Step& step : {Step{"episode.show-pages", true, "episode.hide-pages"},
+                                 Step{"episode.hide-pages", false, "episode.show-pages"}}) {
+            SCOPED_TRACE(step.action);
+            PaintedRows painted(window, [&] { return std::pair{row->get_height(), belowTop()}; });
+            ASSERT_TRUE(gtk_widget_activate_action(card()->gobj(), step.action, nullptr));
+            bool midway = false;
+            ASSERT_TRUE(runUntil([&] {
+                if (!midway && row->body().moving() && painted.frames.size() > 3) {
+                    midway = true;
+                    std::string name = std::string("history-episode-") + (step.opens ? "opening" : "closing");
+                    testing::render(view, testing::screenshotPath(name + (dark ? "-dark.png" : "-light.png")));
+                }
+                return view.expanded().contains("E1") == step.opens && !row->body().moving() && !painted.frames.empty() &&
+                       painted.frames.back().first == row->get_height();
+            }, 5000));
+            EXPECT_EQ(view.rowWidget("E1"), row) << "the same card opens and closes";
+            if (step.opens) open = row->get_height();
+            EXPECT_GT(open, shut + 30) << "two pages take more room than their sites' line";
+            int from = step.opens ? shut : open, to = step.opens ? open : shut;
+            EXPECT_EQ(row->get_height(), to);
+            // Frames between the two heights, the row below following the card's bottom.
+            int between = 0;
+            for (const auto& [height, top] : painted.frames) {
+                if (height > std::min(from, to) && height < std::max(from, to)) {
+                    ++between;
+                    EXPECT_NEAR(top - belowShut, height - shut, 1.0) << "the row below moves with it";
+                }
+            }
+            EXPECT_GE(between, 3) << "it eases over several frames";
+            EXPECT_NEAR(belowTop() - belowShut, to - shut, 1.0);
+            EXPECT_EQ(hasText(*row, "Title of https://a.example/"), step.opens) << "its pages listed while open";
+            EXPECT_TRUE(gtk_widget_activate_action(card()->gobj(), step.offers, nullptr) ? true : false)
+                << "offers " << step.offers;
+            // That action flipped it again; the toggle puts it back.
+            ASSERT_TRUE(runUntil([&] { return view.expanded().contains("E1") != step.opens; }));
+            view.toggleEpisode("E1", false);
+            ASSERT_TRUE(runUntil([&] { return !row->body().moving() && row->get_height() == to; }, 5000));
+        }
+    }
+    AppearanceSettings::shared().setOverride(std::nullopt);
+}
+
 TEST_F(HistoryViewTest, TheRibbonDrawsItsTicksAndPillsAndRedrawsTheMatchedOne) {
     Date day = history().todayStart(), nine = day + std::chrono::hours(9);
     auto* ribbon = Gtk::make_managed<RibbonView>(RibbonView::Input{

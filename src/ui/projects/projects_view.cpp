@@ -17,6 +17,7 @@
 #include "core/projectsscreen/screen_text.h"
 #include "core/text/unicode.h"
 #include "core/workspace/workspace_model.h"
+#include "ui/design/context_menu.h"
 #include "ui/composer/composer_note.h"
 #include "ui/design/activity_glyph.h"
 #include "ui/design/live_view.h"
@@ -248,6 +249,8 @@ void ProjectsView::installCardInputs() {
         auto active = [this, window] { block(Block::inactive, !window->is_active()); };
         observations_ += window->property_is_active().signal_changed().connect(active);
         active();
+        // The window's menus, the menu bar's among them, keep the card shut while one is open.
+        observations_ += context_menu::watchOpenMenus(*window, [this](bool open) { block(Block::menu, open); });
     });
 }
 

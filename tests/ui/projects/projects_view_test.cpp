@@ -3,6 +3,9 @@
 #include <unistd.h>
 
 #include <gtest/gtest.h>
+#include <giomm/menu.h>
+#include <gtkmm/popovermenu.h>
+#include <gtkmm/popovermenubar.h>
 #include <gtkmm/popovermenu.h>
 #include <gtkmm/window.h>
 
@@ -131,7 +134,10 @@ protected:
         host.set_default_size(width, 760);
         host.set_child(*view);
         host.present();
-        ASSERT_TRUE(runUntil([&] { return view->get_mapped() && view->get_width() == width; }, 5000)) << view->get_width();
+        // A window drawing its own title bar keeps a few points of its width for its edges.
+        bool decorated = host.get_titlebar() != nullptr;
+        ASSERT_TRUE(runUntil([&] { return view->get_mapped() && (decorated ? view->get_width() > width - 40 : view->get_width() == width); }, 5000))
+            << view->get_width();
         spin(100);
     }
 
@@ -589,6 +595,13 @@ TEST_F(ProjectsViewTest, EscapeInTheMiddleOfADragLeavesTheCardsFreeToOpen) {
 TEST_F(ProjectsViewTest, APressOnTheEmptyMapClosesTheCardAndAProjectsMenuKeepsItShut) {
     std::string title = "vesk-projects-card-" + std::to_string(::getpid());
     window.set_title(title);
+    // A menu bar over the screen, as the application's windows have.
+    auto bar = Gio::Menu::create();
+    auto viewMenu = Gio::Menu::create();
+    viewMenu->append("Show as List", "projects.list");
+    bar->append_submenu("View", viewMenu);
+    auto* menuBar = Gtk::make_managed<Gtk::PopoverMenuBar>(bar);
+    window.set_titlebar(*menuBar);
     buildMap(4, 2);
     auto xdotool = [&](const std::string& actions) { testing::xdotoolOnWindowNamed(title, actions); };
     const auto order = view->mapModel().readingOrder.get();
@@ -621,6 +634,24 @@ TEST_F(ProjectsViewTest, APressOnTheEmptyMapClosesTheCardAndAProjectsMenuKeepsIt
     xdotool("click 7");
     EXPECT_TRUE(runUntil([&] { return !card.get().has_value(); })) << "a sideways scroll closes it";
 
+    // A menu of the menu bar closes the card and keeps it shut until it closes; the card opens
+    // again only once the pointer moves.
+    xdotool(over(order.back()));
+    ASSERT_TRUE(runUntil([&] { return card.get().has_value(); }, 5000));
+    auto* barMenu = testing::first<Gtk::PopoverMenu>(*menuBar);
+    ASSERT_TRUE(barMenu) << "the bar's View menu";
+    barMenu->popup();
+    ASSERT_TRUE(runUntil([&] { return barMenu->get_mapped(); }));
+    EXPECT_TRUE(runUntil([&] { return !card.get().has_value(); })) << "a menu of the menu bar closes the card";
+    EXPECT_TRUE(view->hoverCard().state().blocks.contains(HoverCardState::Block::menu));
+    barMenu->popdown();
+    EXPECT_TRUE(runUntil([&] { return !view->hoverCard().state().blocks.contains(HoverCardState::Block::menu); }))
+        << "closing it lifts the block";
+    EXPECT_FALSE(card.get().has_value()) << "no card reopens by itself";
+    xdotool(ground());
+    xdotool(over(order.back()));
+    EXPECT_TRUE(runUntil([&] { return card.get().has_value(); }, 5000)) << "a rest opens it again";
+
     xdotool(over(order.back()));
     ASSERT_TRUE(runUntil([&] { return card.get().has_value(); }, 5000));
     xdotool("click 3");
@@ -634,6 +665,7 @@ TEST_F(ProjectsViewTest, APressOnTheEmptyMapClosesTheCardAndAProjectsMenuKeepsIt
     xdotool("key Escape");
     EXPECT_TRUE(runUntil([&] { return !view->hoverCard().state().blocks.contains(HoverCardState::Block::menu); }))
         << "closing the menu lets cards open again";
+    window.unset_titlebar();
 }
 
 TEST_F(ProjectsViewTest, ARouteAimsTheMapAndAnnouncesItsBestProject) {

@@ -29,6 +29,7 @@
 #include "ui/projectmap/project_map_view.h"
 #include "ui/projectmap/route_line_layer.h"
 #include "ui/projects/project_list.h"
+#include "ui/design/design_system.h"
 #include "ui/projects/edge_fades.h"
 #include "ui/projects/projects_styles.h"
 #include "ui/threads/thread_widgets.h"
@@ -264,7 +265,8 @@ void ProjectsView::release() {
     // The map reads the map model: it goes first.
     lendCardFrames(false);
     lendNoteFrame(false);
-    tw::clear(content_);
+    endMorph();
+    content_.unset_child();
     map_ = nullptr;
     routeLayer_ = nullptr;
     list_ = nullptr;
@@ -272,6 +274,56 @@ void ProjectsView::release() {
     block(HoverCardState::Block::hidden, true);
     workspace_.projectsScreen.setVisible(false);
     workspace_.areas->setVisible(false);
+}
+
+// With `VeskMotion::mapMorph`, or an ease in and out of 0.2 s under reduced motion.
+void ProjectsView::showContent(Gtk::Widget* made, bool morph) {
+    if (!made) {
+        endMorph();
+        Gtk::Widget* before = content_.get_child();
+        if (!before) return;
+        if (!morph) {
+            content_.unset_child();
+            return;
+        }
+        // Kept while it fades out over what comes, taking no input.
+        g_object_ref(before->gobj());
+        content_.unset_child();
+        content_.add_overlay(*before);
+        g_object_unref(before->gobj());
+        before->set_can_target(false);
+        leaving_ = before;
+        return;
+    }
+    content_.set_child(*made);
+    if (!leaving_ || !morph) {
+        endMorph();
+        return;
+    }
+    bool reduce = DesignSystem::shared().reduceMotion();
+    morph_ = VeskFade(0);
+    morph_.set(1, reduce ? VeskAnimation{VeskAnimation::Curve::easeInOut, 0.2} : VeskMotion::mapMorph, VeskFade::now());
+    morphFrame();
+    whileMoving(content_, morphTick_, morph_, [this] { morphFrame(); });
+}
+
+void ProjectsView::morphFrame() {
+    double level = std::clamp(morph_.level(VeskFade::now()), 0.0, 1.0);
+    if (auto* shown = content_.get_child()) shown->set_opacity(level);
+    if (leaving_) leaving_->set_opacity(1 - level);
+    if (morph_.moving(VeskFade::now())) return;
+    morphTick_ = 0;  // the frame callback ends as this returns
+    endMorph();
+}
+
+void ProjectsView::endMorph() {
+    if (morphTick_) content_.remove_tick_callback(morphTick_);
+    morphTick_ = 0;
+    morph_ = VeskFade(1);
+    if (auto* shown = content_.get_child()) shown->set_opacity(1);
+    if (!leaving_) return;
+    Gtk::Widget* gone = std::exchange(leaving_, nullptr);
+    content_.remove_overlay(*gone);
 }
 
 void ProjectsView::arrangementDidChange() {
@@ -622,8 +674,10 @@ void ProjectsView::refreshContent() {
         kind = screen.mode.get() == Mode::map ? "map" : "list";
     }
     if (kind != shownContent_) {
+        // Only a change of mode swaps the map and the list.
+        bool morph = (shownContent_ == "map" && kind == "list") || (shownContent_ == "list" && kind == "map");
         shownContent_ = kind;
-        tw::clear(content_);
+        showContent(nullptr, morph);
         list_ = nullptr;
         map_ = nullptr;
         routeLayer_ = nullptr;
@@ -645,7 +699,7 @@ void ProjectsView::refreshContent() {
                 add->set_halign(Gtk::Align::CENTER);
                 empty->append(*add);
             }
-            content_.append(*empty);
+            showContent(empty, false);
         } else if (kind == "map") {
             map_ = makeMap();
             auto* overlay = Gtk::make_managed<Gtk::Overlay>();
@@ -659,7 +713,7 @@ void ProjectsView::refreshContent() {
             mapModel_->scene.changed().connect(sigc::track_obj(follow, *fades, *map_));
             routeLayer_ = Gtk::make_managed<RouteLineLayer>(*mapModel_, workspace_.projectsScreen, *map_);
             overlay->add_overlay(*routeLayer_);
-            content_.append(*overlay);
+            showContent(overlay, true);
             auto alive = life_.watch();
             after_frame::once(*this, [this, alive] {
                 if (!alive.isOver()) placeRouteStart();
@@ -694,7 +748,7 @@ void ProjectsView::refreshContent() {
             auto* fade = Gtk::make_managed<EdgeFades>();
             fade->setSides({.bottom = true});
             overlay->add_overlay(*fade);
-            content_.append(*overlay);
+            showContent(overlay, true);
         }
     }
     if (list_) {

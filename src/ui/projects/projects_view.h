@@ -12,6 +12,7 @@
 #include <vector>
 
 #include <giomm/menumodel.h>
+#include <gtkmm/overlay.h>
 #include <gtkmm/box.h>
 #include <gtkmm/label.h>
 #include <sigc++/connection.h>
@@ -26,6 +27,7 @@
 #include "core/projectsscreen/project_sections.h"
 #include "core/projectsscreen/screen_layout.h"
 #include "core/projectsscreen/status_line.h"
+#include "ui/design/fade.h"
 
 namespace vesk {
 
@@ -138,6 +140,10 @@ private:
     void refreshFindHint();
     void release();
     void arrangementDidChange();
+    // Shows new content; `morph` (a change of mode) fades the one before out as this fades in.
+    void showContent(Gtk::Widget* made, bool morph);
+    void morphFrame();
+    void endMorph();
     const AgentProject* project(const std::string& id) const;
 
     WorkspaceModel& workspace_;
@@ -161,7 +167,11 @@ private:
     Gtk::Box band_{Gtk::Orientation::VERTICAL};
     ComposerNote* note_ = nullptr;
     Gtk::Box noticeSlot_{Gtk::Orientation::VERTICAL};
-    Gtk::Box content_{Gtk::Orientation::VERTICAL};
+    // The content; while the mode changes, the one before fades out over it as it fades in.
+    Gtk::Overlay content_;
+    Gtk::Widget* leaving_ = nullptr;
+    VeskFade morph_{1};
+    guint morphTick_ = 0;
     ProjectList* list_ = nullptr;
     ProjectMapView* map_ = nullptr;
     RouteLineLayer* routeLayer_ = nullptr;

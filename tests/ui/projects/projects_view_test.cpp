@@ -14,6 +14,7 @@
 #include "core/routing/fake_client.h"
 #include "core/workspace/workspace_model.h"
 #include "support/rendering.h"
+#include "ui/design/fade.h"
 #include "support/testing.h"
 #include "support/widget_tree.h"
 #include "support/xdotool.h"
@@ -423,6 +424,61 @@ TEST_F(ProjectsViewTest, TheMapModeShowsTheMapAndTheListModeDropsIt) {
     EXPECT_TRUE(view->hoverCard().state().blocks.contains(HoverCardState::Block::hidden)) << "no card over the list";
     workspace->projectsScreen.mode.set(Mode::map);
     EXPECT_TRUE(runUntil([&] { return view->map() && view->map()->nodeWidget(projects[0].path); }));
+}
+
+// The map and the list swap with a cross-fade on the map morph's spring, the one before fading out
+// over the one that comes; sampled on every frame.
+TEST_F(ProjectsViewTest, SwitchingBetweenMapAndListCrossFadesOnTheMorphSpring) {
+    buildMap(6, 2);
+    // The maps or the lists in the view, as widgets.
+    auto found = [&](bool list) {
+        std::vector<Gtk::Widget*> out;
+        if (list) for (auto* each : testing::all<ProjectList>(*view)) out.push_back(each);
+        else for (auto* each : testing::all<ProjectMapView>(*view)) out.push_back(each);
+        return out;
+    };
+    auto maps = [&] { return found(false); };
+    auto lists = [&] { return found(true); };
+    // The opacity of the content a widget lies in, as the swap draws it.
+    auto shownAt = [&](Gtk::Widget* inside) {
+        double opacity = 1;
+        for (Gtk::Widget* at = inside; at && at != view; at = at->get_parent()) opacity *= at->get_opacity();
+        return opacity;
+    };
+    struct Sample {
+        double coming, going;
+    };
+    for (bool dark : {false, true}) {
+        AppearanceSettings::shared().setOverride(AppearanceInputs{.dark = dark});
+        bool toList = !dark;
+        std::vector<Sample> samples;
+        guint sampling = view->add_tick_callback([&](const Glib::RefPtr<Gdk::FrameClock>&) {
+            auto comes = found(toList), goes = found(!toList);
+            Gtk::Widget* coming = comes.empty() ? nullptr : comes.front();
+            Gtk::Widget* going = goes.empty() ? nullptr : goes.front();
+            samples.push_back({coming ? shownAt(coming) : 0, going ? shownAt(going) : 0});
+            return true;
+        });
+        double start = VeskFade::now();
+        workspace->projectsScreen.mode.set(toList ? Mode::list : Mode::map);
+        EXPECT_EQ(maps().size() + lists().size(), 2u) << "both while they swap";
+        EXPECT_FALSE(toList ? static_cast<Gtk::Widget*>(view->map()) : view->list()) << "the one going is no longer the screen's";
+        ASSERT_TRUE(runUntil([&] { return !samples.empty() && samples.back().coming > 0.3 && samples.back().coming < 0.7; }));
+        testing::render(*view, testing::screenshotPath(dark ? "projects-morph-to-map-dark.png" : "projects-morph-to-list-light.png"));
+        ASSERT_TRUE(runUntil([&] { return maps().size() + lists().size() == 1; }, 3000));
+        double took = VeskFade::now() - start;
+        view->remove_tick_callback(sampling);
+        ASSERT_EQ(found(toList).size(), 1u);
+        EXPECT_EQ(shownAt(found(toList).front()), 1) << "at rest, fully shown";
+        EXPECT_TRUE(std::any_of(samples.begin(), samples.end(), [](const Sample& s) { return s.coming > 0.1 && s.coming < 0.9; }))
+            << "the one coming fades in";
+        EXPECT_TRUE(std::any_of(samples.begin(), samples.end(), [](const Sample& s) { return s.going > 0.1 && s.going < 0.9; }))
+            << "the one going fades out";
+        EXPECT_GE(took, VeskMotion::mapMorph.settlingTime() * 0.9) << "on the morph's spring";
+    }
+    AppearanceSettings::shared().setOverride(std::nullopt);
+    ASSERT_TRUE(runUntil([&] { return view->map() && view->map()->nodeWidget(projects[0].path); }));
+    testing::render(*view, testing::screenshotPath("projects-morph-after.png"));
 }
 
 TEST_F(ProjectsViewTest, ZoomCommandsStepTheHostedMapAndItsPercentFromOneHundred) {

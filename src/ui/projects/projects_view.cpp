@@ -29,6 +29,7 @@
 #include "ui/projectmap/project_map_view.h"
 #include "ui/projectmap/route_line_layer.h"
 #include "ui/projects/project_list.h"
+#include "ui/design/counting_label.h"
 #include "ui/design/design_system.h"
 #include "ui/projects/edge_fades.h"
 #include "ui/projects/projects_styles.h"
@@ -54,6 +55,39 @@ Gtk::Button* textButton(const std::string& title, Kind kind, ButtonSize size, st
     button->signal_clicked().connect([act = std::move(act)] { tw::afterClick(act); });
     return button;
 }
+
+// One child drawn moved across by a number of points, its size its child's.
+class ShiftedAcross : public Gtk::Widget {
+public:
+    explicit ShiftedAcross(Gtk::Widget& child) {
+        child.set_parent(*this);
+        children::releaseOnDestroy(*this, [this] { children::unparentAll(*this); });
+    }
+    ~ShiftedAcross() override { children::unparentAll(*this); }
+    void setShift(double points) {
+        if (points == shift_) return;
+        shift_ = points;
+        queue_allocate();
+    }
+    double shift() const { return shift_; }
+
+protected:
+    void measure_vfunc(Gtk::Orientation orientation, int forSize, int& minimum, int& natural, int& minimumBaseline,
+                       int& naturalBaseline) const override {
+        minimum = natural = 0;
+        minimumBaseline = naturalBaseline = -1;
+        if (auto* child = get_first_child()) child->measure(orientation, forSize, minimum, natural, minimumBaseline, naturalBaseline);
+    }
+    void size_allocate_vfunc(int width, int height, int baseline) override {
+        auto* child = get_first_child();
+        if (!child) return;
+        graphene_point_t by = GRAPHENE_POINT_INIT(static_cast<float>(shift_), 0);
+        gtk_widget_allocate(child->gobj(), width, height, baseline, gsk_transform_translate(nullptr, &by));
+    }
+
+private:
+    double shift_ = 0;
+};
 
 Gtk::Button* statusButton(const std::string& title, std::function<void()> act) {
     auto* button = Gtk::make_managed<Gtk::Button>(title);
@@ -466,9 +500,19 @@ void ProjectsView::buildHeader() {
 
     statusRow_.set_size_request(-1, 22);
     statusRow_.set_margin_top(1);
-    subtitle_.add_css_class("subtitle");
-    subtitle_.add_css_class("ink3");
-    subtitle_.set_xalign(0);
+    statusStage_.set_hexpand(true);
+    statusStage_.set_child(*Gtk::make_managed<Gtk::Box>());
+    statusRow_.append(statusStage_);
+    // Spoken as a label; the counting text itself is drawn only.
+    subtitleLine_ = Gtk::manage(Glib::wrap(GTK_BOX(g_object_new(GTK_TYPE_BOX, "accessible-role", GTK_ACCESSIBLE_ROLE_LABEL, nullptr))));
+    subtitleLine_->add_css_class("subtitle");
+    subtitleLine_->set_halign(Gtk::Align::START);
+    subtitleLine_->set_valign(Gtk::Align::CENTER);
+    subtitle_ = Gtk::make_managed<CountingLabel>(CountingLabelLook{12.5, Pango::Weight::NORMAL, VeskColor::Token::ink3, 22});
+    subtitleLine_->append(*subtitle_);
+    statusStage_.add_overlay(*subtitleLine_);
+    statusStage_.set_measure_overlay(*subtitleLine_, true);
+    subtitleLine_->set_opacity(0);
     auto hover = Gtk::EventControllerMotion::create();
     hover->signal_enter().connect([this](double, double) { statusLine_->setHovering(true); });
     hover->signal_leave().connect([this] { statusLine_->setHovering(false); });
@@ -506,11 +550,16 @@ void ProjectsView::refreshZoom() {
 }
 
 void ProjectsView::refreshStatus() {
-    tw::clear(statusRow_);
     auto status = statusLine_->status();
+    // Changed counts roll, counting up, also while a capsule stands in for the subtitle.
+    std::string text = subtitle();
+    if (subtitle_->text() != text) subtitle_->set(text, 1e4, statusShownOnce_ && !subtitle_->text().empty());
+    accessibility::label(*subtitleLine_, text);
+    if (statusShownOnce_ && status == shownStatus_) return;
+    shownStatus_ = status;
     if (!status) {
-        subtitle_.set_text(subtitle());
-        statusRow_.append(subtitle_);
+        capsule_ = nullptr;
+        swapStatus(subtitleLine_, false);
         return;
     }
     using SK = ProjectsStatusLine::Status::Kind;
@@ -553,7 +602,72 @@ void ProjectsView::refreshStatus() {
         }
         break;
     }
-    statusRow_.append(*capsule);
+    auto* shifted = Gtk::make_managed<ShiftedAcross>(*capsule);
+    shifted->set_halign(Gtk::Align::START);
+    shifted->set_valign(Gtk::Align::CENTER);
+    statusStage_.add_overlay(*shifted);
+    statusStage_.set_measure_overlay(*shifted, true);
+    capsule_ = shifted;
+    swapStatus(shifted, true);
+}
+
+// With the swap; what was shown at first is simply there.
+void ProjectsView::swapStatus(Gtk::Widget* next, bool nextSlides) {
+    double now = VeskFade::now();
+    bool first = !statusShownOnce_;
+    statusShownOnce_ = true;
+    for (auto& each : statusFades_) {
+        if (each.widget == next || each.leaving) continue;
+        each.leaving = true;
+        each.widget->set_can_target(false);
+        each.fade.set(0, VeskMotion::swap, now);
+    }
+    auto found = std::find_if(statusFades_.begin(), statusFades_.end(), [next](const StatusFade& f) { return f.widget == next; });
+    if (found == statusFades_.end()) {
+        statusFades_.push_back({next, nextSlides, false, VeskFade(first ? 1 : 0)});
+        found = std::prev(statusFades_.end());
+    }
+    found->leaving = false;
+    next->set_visible(true);
+    next->set_can_target(true);
+    found->fade.set(1, VeskMotion::swap, now);
+    statusFrame();
+    if (!statusTick_ && std::any_of(statusFades_.begin(), statusFades_.end(), [now](const StatusFade& f) { return f.fade.moving(now); })) {
+        statusTick_ = statusStage_.add_tick_callback([this](const Glib::RefPtr<Gdk::FrameClock>&) {
+            statusFrame();
+            if (!statusFades_.empty() && std::any_of(statusFades_.begin(), statusFades_.end(), [](const StatusFade& f) { return f.fade.moving(VeskFade::now()); }))
+                return true;
+            statusTick_ = 0;
+            return false;
+        });
+    }
+}
+
+// Fades and slides; a capsule that has faded out goes, the subtitle only hides.
+void ProjectsView::statusFrame() {
+    double now = VeskFade::now();
+    bool slide = !DesignSystem::shared().reduceMotion();
+    for (auto it = statusFades_.begin(); it != statusFades_.end();) {
+        double level = std::clamp(it->fade.level(now), 0.0, 1.0);
+        it->widget->set_opacity(level);
+        if (auto* shifted = dynamic_cast<ShiftedAcross*>(it->widget)) shifted->setShift(slide ? -4 * (1 - level) : 0);
+        if (!it->leaving || it->fade.moving(now)) {
+            ++it;
+            continue;
+        }
+        if (it->widget == subtitleLine_) {
+            subtitleLine_->set_visible(false);
+        } else {
+            statusStage_.remove_overlay(*it->widget);
+        }
+        it = statusFades_.erase(it);
+    }
+}
+
+std::vector<Gtk::Widget*> ProjectsView::statusShown() const {
+    std::vector<Gtk::Widget*> shown;
+    for (const auto& each : statusFades_) shown.push_back(each.widget);
+    return shown;
 }
 
 void ProjectsView::openAgentSettings() {

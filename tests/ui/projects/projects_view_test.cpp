@@ -14,6 +14,7 @@
 #include "core/routing/fake_client.h"
 #include "core/workspace/workspace_model.h"
 #include "support/rendering.h"
+#include "ui/design/counting_label.h"
 #include "ui/design/fade.h"
 #include "support/testing.h"
 #include "support/widget_tree.h"
@@ -66,6 +67,10 @@ std::vector<std::string> titles(const Glib::RefPtr<Gio::MenuModel>& menu, const 
 bool shows(Gtk::Widget& root, const std::string& text) {
     for (auto* label : testing::all<Gtk::Label>(root)) {
         if (label->get_mapped() && label->get_text().raw() == text) return true;
+    }
+    // Counting texts, such as the subtitle, once they are fully in.
+    for (auto* label : testing::all<CountingLabel>(root)) {
+        if (label->get_mapped() && label->text() == text && !label->moving()) return true;
     }
     return false;
 }
@@ -191,7 +196,7 @@ TEST_F(ProjectsViewTest, SubtitleCountsProjectsInAreasAndTheModeIsStoredAndShown
     library(9, 5);
     areas(3);
     build();
-    EXPECT_EQ(view->subtitleLabel().get_text().raw(), "9 projects in 3 areas");
+    EXPECT_EQ(view->subtitleText().text(), "9 projects in 3 areas");
     EXPECT_TRUE(workspace->projectsScreen.isVisible.get());
 
     workspace->projectsScreen.mode.set(Mode::list);
@@ -313,12 +318,12 @@ TEST_F(ProjectsViewTest, NoticesAndEmptyStates) {
     workspace->library->isRefreshing.set(true);
     build();
     EXPECT_TRUE(testing::first<Gtk::Box>(*view)) << "a skeleton while finding";
-    EXPECT_EQ(view->subtitleLabel().get_text().raw(), "Finding your projects\u2026");
+    EXPECT_EQ(view->subtitleText().text(), "Finding your projects\u2026");
     workspace->library->isRefreshing.set(false);
     workspace->library->lastIndexed.set(now());
     spin(50);
     EXPECT_TRUE(shows(*view, projects_screen::kEmptyText));
-    EXPECT_EQ(view->subtitleLabel().get_text().raw(), "No projects yet");
+    EXPECT_EQ(view->subtitleText().text(), "No projects yet");
 
     library(6, 6);
     workspace->areas->activity.set(ProjectAreasModel::Activity::arranging(6, ProjectAreasModel::Reason::first));
@@ -380,6 +385,72 @@ TEST_F(ProjectsViewTest, CtrlZUndoesAMoveOnlyWhileItsConfirmationShows) {
                           Glib::Variant<std::vector<Glib::ustring>>::create({projects[0].path, "a1"}));
     ASSERT_TRUE(runUntil([&] { return !view->statusLine().status(); }));
     EXPECT_FALSE(workspace->projectsScreen.statusUndo()) << "8 s later nothing is undone unseen";
+}
+
+// A status comes in as a capsule fading and sliding 4 points from the leading side while the
+// subtitle fades out, and goes the same way; under reduced motion it only fades. Changed counts roll.
+TEST_F(ProjectsViewTest, TheStatusCapsuleFadesAndSlidesInAndTheSubtitlesCountsRoll) {
+    library(4, 4);
+    areas(2);
+    build();
+    ASSERT_EQ(view->subtitleText().text(), "4 projects in 2 areas");
+    // The capsule's left edge in the status line, and its opacity as drawn, on every frame.
+    struct Sample {
+        double x, opacity, subtitle;
+    };
+    std::vector<Sample> samples;
+    guint sampling = view->add_tick_callback([&](const Glib::RefPtr<Gdk::FrameClock>&) {
+        Gtk::Widget* shifted = view->statusCapsule();
+        double subtitle = view->subtitleText().get_parent()->get_opacity();
+        graphene_rect_t bounds;
+        if (shifted && shifted->get_first_child() &&
+            gtk_widget_compute_bounds(shifted->get_first_child()->gobj(), shifted->get_parent()->gobj(), &bounds))
+            samples.push_back({bounds.origin.x, shifted->get_opacity(), subtitle});
+        return true;
+    });
+    view->statusLine().showFor = std::chrono::milliseconds(700);
+    for (bool reduced : {false, true}) {
+        AppearanceSettings::shared().setOverride(AppearanceInputs{.dark = reduced, .reduceMotion = reduced});
+        samples.clear();
+        view->activate_action("projects.move",
+                              Glib::Variant<std::vector<Glib::ustring>>::create({projects[reduced ? 1 : 0].path, reduced ? "a0" : "a1"}));
+        ASSERT_TRUE(view->statusCapsule());
+        EXPECT_EQ(view->statusShown().size(), 2u) << "the subtitle fades out beside the capsule coming";
+        ASSERT_TRUE(runUntil([&] { return !samples.empty() && samples.back().opacity == 1 && view->statusShown().size() == 1; }));
+        testing::render(*view, testing::screenshotPath(reduced ? "projects-status-dark.png" : "projects-status-light.png"));
+        auto rest = samples.back();
+        EXPECT_LT(samples.front().opacity, 0.5) << "the capsule fades in";
+        EXPECT_TRUE(std::any_of(samples.begin(), samples.end(), [](const Sample& s) { return s.opacity > 0.05 && s.opacity < 0.95; }));
+        EXPECT_TRUE(std::any_of(samples.begin(), samples.end(), [](const Sample& s) { return s.subtitle > 0.05 && s.subtitle < 0.95; }))
+            << "the subtitle fades out";
+        double furthest = std::min_element(samples.begin(), samples.end(), [](const Sample& a, const Sample& b) { return a.x < b.x; })->x;
+        if (reduced) EXPECT_NEAR(furthest, rest.x, 0.01) << "no slide under reduced motion";
+        else EXPECT_NEAR(rest.x - furthest, 4, 1) << "slides in 4 points from the leading side";
+        // The confirmation goes: the capsule fades out and the subtitle back in.
+        ASSERT_TRUE(runUntil([&] { return !view->statusCapsule() && view->statusShown().size() == 1 && view->subtitleText().get_parent()->get_opacity() == 1; }, 3000));
+    }
+    AppearanceSettings::shared().setOverride(std::nullopt);
+    view->remove_tick_callback(sampling);
+
+    // A new project: the subtitle's number rolls up to its new value.
+    AgentProject made;
+    made.path = (h.temp / "p9").string();
+    made.name = "project9";
+    made.modifiedAt = now();
+    made.isAvailable = true;
+    projects.push_back(made);
+    std::set<std::string> ids;
+    for (const auto& p : projects) ids.insert(p.path);
+    workspace->library->projects.set(projects);
+    workspace->library->availableProjectIDs.set(ids);
+    ASSERT_TRUE(runUntil([&] { return view->subtitleText().text().starts_with("5 projects"); }));
+    const auto& pieces = view->subtitleText().pieces();
+    EXPECT_TRUE(std::any_of(pieces.begin(), pieces.end(), [](const counting_text::Piece& p) {
+        return p.motion == counting_text::Piece::Motion::roll && p.from == "4" && p.to == "5";
+    })) << "the 4 rolls to 5";
+    EXPECT_FALSE(view->subtitleText().countsDown());
+    EXPECT_TRUE(view->subtitleText().moving());
+    EXPECT_TRUE(runUntil([&] { return !view->subtitleText().moving(); }));
 }
 
 TEST_F(ProjectsViewTest, EachArrangementRestartsOneArrangingTimer) {

@@ -3,10 +3,36 @@
 #include <gtkmm/eventcontrollerkey.h>
 #include <gtkmm/gestureclick.h>
 #include <gtkmm/popovermenu.h>
+#include <sigc++/signal.h>
+
+#include <memory>
+#include <set>
 
 namespace vesk::context_menu {
 
 namespace {
+
+// Every popover menu of the process as it is mapped (true) or unmapped (false).
+sigc::signal<void(GtkWidget*, bool)>& popoverMenuShown() {
+    static sigc::signal<void(GtkWidget*, bool)> shown;
+    return shown;
+}
+
+gboolean mapped(GSignalInvocationHint* hint, guint count, const GValue* values, gpointer mapping) {
+    if (count < 1 || !hint) return TRUE;
+    auto* widget = static_cast<GtkWidget*>(g_value_get_object(&values[0]));
+    if (widget && GTK_IS_POPOVER_MENU(widget)) popoverMenuShown().emit(widget, GPOINTER_TO_INT(mapping) != 0);
+    return TRUE;
+}
+
+// Hooked once into every widget's map and unmap: GTK tells nothing else when a menu-bar menu opens.
+void hookPopoverMenus() {
+    static bool hooked = false;
+    if (hooked) return;
+    hooked = true;
+    g_signal_add_emission_hook(g_signal_lookup("map", GTK_TYPE_WIDGET), 0, mapped, GINT_TO_POINTER(1), nullptr);
+    g_signal_add_emission_hook(g_signal_lookup("unmap", GTK_TYPE_WIDGET), 0, mapped, GINT_TO_POINTER(0), nullptr);
+}
 
 // Lets go of the widget's menus, or only of the closed ones.
 void dropMenus(Gtk::Widget& widget, bool onlyClosed) {
@@ -34,6 +60,21 @@ Gtk::PopoverMenu& popUp(Gtk::Widget& widget, const Glib::RefPtr<Gio::MenuModel>&
 }
 
 void dropAll(Gtk::Widget& widget) { dropMenus(widget, false); }
+
+sigc::connection watchOpenMenus(Gtk::Widget& root, std::function<void(bool open)> changed) {
+    hookPopoverMenus();
+    GtkWidget* window = root.gobj();
+    auto open = std::make_shared<std::set<GtkWidget*>>();
+    return popoverMenuShown().connect([window, open, changed = std::move(changed)](GtkWidget* menu, bool shown) {
+        // A closing menu may have left its window already: only those seen opening count.
+        if (shown) {
+            if (GTK_WIDGET(gtk_widget_get_root(menu)) != window || !open->insert(menu).second) return;
+            if (open->size() == 1) changed(true);
+        } else if (open->erase(menu) && open->empty()) {
+            changed(false);
+        }
+    });
+}
 
 void attach(Gtk::Widget& widget, MenuMaker menu, std::function<bool()> enabled, Decorate decorate) {
     auto allowed = [enabled] { return !enabled || enabled(); };

@@ -5,6 +5,7 @@
 #include <functional>
 
 #include <giomm/menumodel.h>
+#include <sigc++/connection.h>
 #include <gtkmm/popovermenu.h>
 #include <gtkmm/widget.h>
 
@@ -21,5 +22,9 @@ Gtk::PopoverMenu& popUp(Gtk::Widget& widget, const Glib::RefPtr<Gio::MenuModel>&
 void dropAll(Gtk::Widget& widget);
 // `enabled` (when given) may refuse, e.g. while the widget edits text; a maker that gives no menu opens none.
 void attach(Gtk::Widget& widget, MenuMaker menu, std::function<bool()> enabled = {}, Decorate decorate = {});
+
+// Tells whether any popover menu of the widget's window is open: menu-bar menus, menu buttons and
+// context menus alike; true as the first opens, false as the last closes. Cut with the connection.
+sigc::connection watchOpenMenus(Gtk::Widget& root, std::function<void(bool open)> changed);
 
 }  // namespace vesk::context_menu

@@ -9,11 +9,11 @@
 
 namespace vesk {
 
-void VeskFade::set(double target, const std::optional<VeskAnimation>& animation, double now) {
+void VeskFade::set(double target, const std::optional<VeskAnimation>& animation, double now, double delay) {
     if (target == to_) return;
     from_ = level(now);
     to_ = target;
-    start_ = now;
+    start_ = animation ? now + delay : now;
     animation_ = animation;
 }
 

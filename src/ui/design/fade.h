@@ -16,8 +16,8 @@ class VeskFade {
 public:
     explicit VeskFade(double level = 0) : from_(level), to_(level) {}
 
-    // Starts from the level shown at `now`; an equal target changes nothing.
-    void set(double target, const std::optional<VeskAnimation>& animation, double now);
+    // Starts from the level shown at `now`, held there for `delay` seconds; an equal target changes nothing.
+    void set(double target, const std::optional<VeskAnimation>& animation, double now, double delay = 0);
     double level(double now) const;
     bool moving(double now) const;
     double target() const { return to_; }

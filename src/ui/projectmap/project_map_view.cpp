@@ -262,6 +262,10 @@ public:
         dropOver();
         for (auto& [id, label] : names_) label->unparent();
         names_.clear();
+        for (auto& name : leavingNames_) name.label->unparent();
+        leavingNames_.clear();
+        nameFades_.clear();
+        washFades_.clear();
         if (caption_) caption_->unparent();
         caption_.reset();
         if (justAdded_) justAdded_->unparent();
@@ -391,10 +395,16 @@ public:
         moveTick_ = add_tick_callback([this, alive](const Glib::RefPtr<Gdk::FrameClock>&) {
             if (alive.isOver()) return false;
             double now = monotonicSeconds();
-            bool busy = !moves_.empty() || lifting(now) || fading(now) || tilting(now);
+            bool washed = washing(now);
+            bool busy = !moves_.empty() || lifting(now) || fading(now) || tilting(now) || washed;
             for (auto& [id, opacity] : opacities_)
                 if (auto node = nodes_.find(id); node != nodes_.end()) node->second->set_opacity(opacity.level(now));
+            for (auto& [id, fade] : nameFades_)
+                if (auto name = names_.find(id); name != names_.end()) name->second->set_opacity(std::clamp(fade.level(now), 0.0, 1.0));
+            for (auto& name : leavingNames_) name.label->set_opacity(std::clamp(name.fade.level(now), 0.0, 1.0));
+            dropFaded(now);
             relayout();
+            if (washed || settling_) queue_draw();
             // One more frame puts what just came to rest at its last place.
             if (busy || settling_) {
                 settling_ = busy;
@@ -487,6 +497,14 @@ protected:
         if (zoom >= 0.85) return 1;
         return zoom < 0.5 ? 1.4 : std::min(0.85 / zoom, 1.4);
     }
+    // A label carried as a card is as wide as its name and age need on a card.
+    double carriedWidth(const std::string& id) const {
+        const auto& all = model_.nodes.get();
+        auto node = all.find(id);
+        if (node == all.end() || node->second.tier != MapTier::label) return 0;
+        ScaledTextMeasure measure;
+        return std::round(measure.width(node->second.name, MapFont::cardName) + 31 + 7 + measure.width(node->second.age, MapFont::small) + 10);
+    }
     // The carried node tilts and grows a little (1 is carried), eased as it is picked up and let go.
     double tilt(const std::string& id, bool dragged, double now) {
         auto found = tilts_.find(id);
@@ -515,6 +533,7 @@ protected:
             if (found == scene.rects.end()) continue;
             bool dragged = drag && drag->id == id;
             Rect rect = dragged ? drag->current() : landing && landing->id == id ? landing->rect : found->second;
+            if (dragged) rect.width = std::max(rect.width, carriedWidth(id));
             rect = moved(id, rect, dragged, scene);
             Rect lifted = rect.offsetBy(0, -2 * lift(id, now));
             double carried = DesignSystem::shared().reduceMotion() ? 0 : tilt(id, dragged, now);
@@ -527,10 +546,15 @@ protected:
             caption_->measure(Gtk::Orientation::HORIZONTAL, -1, ignored, w, ignored, ignored);
             place(*caption_, {drag->pointer.x + 20 - w / zoom, drag->pointer.y + 24, 0, 0});
         }
+        for (const auto& name : leavingNames_) place(*name.label, name.box);
         if (justAdded_ && scene.justAdded) place(*justAdded_, {scene.justAdded->x + 6, scene.justAdded->y + 2, 0, 0});
         for (const auto& area : scene.areas) {
             auto found = names_.find(area.id);
-            if (found != names_.end()) place(*found->second, ProjectMapLayout::nameBox(area.frame, area.nameWidth));
+            if (found != names_.end()) {
+                Rect box = ProjectMapLayout::nameBox(area.frame, area.nameWidth);
+                place(*found->second, box);
+                nameBoxes_[area.id] = box;
+            }
             if (renameField_ && renamingID_ == area.id) placeRenameField(area.frame);
             if (auto more = more_.find(area.id); more != more_.end() && more->second)
                 place(*more->second, {area.frame.x + 10, area.frame.maxY() - 22, 0, 0});
@@ -663,15 +687,17 @@ private:
             gtk_snapshot_append_texture(snapshot->gobj(), texture->gobj(), &bounds);
             if (opacity < 1) gtk_snapshot_pop(snapshot->gobj());
         };
-        // A map without areas lies on one stone wash reaching past the document's edges.
-        if (scene.isField && scene.areas.empty()) {
-            Size doc = document();
-            drawWash(kStoneWash, {-40 - MapDocument::leading, -10 - MapDocument::top, doc.width + 80, doc.height + 20}, 0.7);
-        }
-        for (const auto& area : scene.areas) {
-            std::size_t index = static_cast<std::size_t>(std::max<std::int64_t>(area.washIndex, 0)) % washes.size();
-            drawWash(index, area.frame, washOpacity(area.id));
-        }
+        // The field first, then the areas in scene order, then those fading out.
+        double now = monotonicSeconds();
+        auto drawFaded = [&](const WashFade& wash) {
+            double opacity = std::clamp(wash.fade.level(now), 0.0, 1.0);
+            if (opacity > 0.002) drawWash(wash.index, wash.rect, opacity);
+        };
+        if (auto field = washFades_.find(kFieldWash); field != washFades_.end()) drawFaded(field->second);
+        for (const auto& area : scene.areas)
+            if (auto found = washFades_.find(area.id); found != washFades_.end() && !found->second.leaving) drawFaded(found->second);
+        for (const auto& [id, wash] : washFades_)
+            if (wash.leaving && id != kFieldWash) drawFaded(wash);
         washTextures_ = std::move(kept);
         if (const auto& drag = model_.drag.get()) drawDragLayer(snapshot, *drag, scene, appearance, place);
         Layers order = layers();
@@ -756,9 +782,11 @@ private:
         auto zoom = static_cast<float>(view_.zoom_);
         float sx = 1, sy = 1, dx = 0, dy = 0;
         GskTransform* transform = gsk_render_node_get_node_type(node) == GSK_TRANSFORM_NODE ? gsk_transform_node_get_transform(node) : nullptr;
-        if (transform && gsk_transform_get_category(transform) >= GSK_TRANSFORM_CATEGORY_2D_AFFINE) gsk_transform_to_affine(transform, &sx, &sy, &dx, &dy);
+        // Only a child merely scaled and moved is redrawn without its transform; a turned one keeps it.
+        bool affine = transform && gsk_transform_get_category(transform) >= GSK_TRANSFORM_CATEGORY_2D_AFFINE;
+        if (affine) gsk_transform_to_affine(transform, &sx, &sy, &dx, &dy);
         gtk_snapshot_save(snapshot);
-        if (transform && std::abs(sx - zoom) < 1e-5f && std::abs(sy - zoom) < 1e-5f) {
+        if (affine && std::abs(sx - zoom) < 1e-5f && std::abs(sy - zoom) < 1e-5f) {
             graphene_point_t by = GRAPHENE_POINT_INIT(dx / zoom, dy / zoom);
             gtk_snapshot_translate(snapshot, &by);
             gtk_snapshot_append_node(snapshot, gsk_transform_node_get_child(node));
@@ -830,6 +858,11 @@ public:
         return all;
     }
     const auto& lights() const { return lights_; }
+    std::optional<double> washLevel(const std::string& areaID) const {
+        auto found = washFades_.find(areaID);
+        if (found == washFades_.end()) return std::nullopt;
+        return std::clamp(found->second.fade.level(monotonicSeconds()), 0.0, 1.0);
+    }
     // The nodes of what lies over the lamps, as this widget last drew them.
     const std::vector<GskRenderNode*>& over() const { return over_; }
     // The lights at their nodes' places; called as the layers are allocated, after this widget.
@@ -887,12 +920,13 @@ private:
                 ++it;
                 continue;
             }
-            it->second->unparent();
+            nameLeaves(it->first, it->second);
             it = names_.erase(it);
             restack_ = true;
         }
         for (const auto& area : scene.areas) {
             auto& label = names_[area.id];
+            bool fresh = !label;
             if (!label) {
                 restack_ = true;
                 // A heading: the role can only be given at construction.
@@ -923,8 +957,10 @@ private:
                                              (area.count == 1 ? " project" : " projects"));
             if (focusedArea_ == area.id) label->add_css_class("focused");
             else label->remove_css_class("focused");
-            label->set_opacity(matches_ && !areaMatches(area.id) ? 0.6 : 1);
+            fadeName(area.id, *label, matches_ && !areaMatches(area.id) ? 0.6 : 1, fresh);
         }
+        if (!scene.areas.empty()) namesShown_ = true;
+        syncWashes(scene);
         syncRename(scene);
         syncMore(scene);
         syncJustAdded(scene);
@@ -1116,8 +1152,8 @@ private:
     void dress(Gtk::Button& button, const ProjectNode& node, Date now, const VeskAppearance& look) {
         bool matched = matches_ && matches_->contains(node.id);
         bool lifted = model_.drag.get() && model_.drag.get()->id == node.id;
-        // Close up, a label keeps only its find marks.
-        MapTier drawnTier = node.tier;
+        // A carried label lifts as a card; close up, a label keeps only its find marks.
+        MapTier drawnTier = lifted && node.tier == MapTier::label ? MapTier::card : node.tier;
         bool near = near_ && drawnTier == MapTier::label;
         NodeLook shape{drawnTier, node.pigment, node.monogram, sealState(node.live)};
         auto& parts = parts_[node.id];
@@ -1403,6 +1439,102 @@ private:
         if (matches_ && !areaMatches(areaID)) return 0.4;
         return view_.state_.routePreview.get() ? 0.7 : 1;
     }
+    // A wash comes and goes with an ease-out of 0.4 s after 0.1 s; a find that leaves its area out
+    // dims it in 0.15 s, a route preview with the swap. Under reduced motion all with `reduced`.
+    void syncWashes(const MapScene& scene) {
+        double now = monotonicSeconds();
+        bool reduce = DesignSystem::shared().reduceMotion();
+        bool routed = view_.state_.routePreview.get().has_value();
+        const VeskAnimation comeAndGo = VeskMotion::chosen({VeskAnimation::Curve::easeOut, 0.4}, reduce);
+        const double comeDelay = reduce ? 0 : 0.1;
+        struct Wanted {
+            std::size_t index;
+            Rect rect;
+            double opacity;
+            bool noMatch;
+        };
+        std::map<std::string, Wanted> wanted;
+        const auto& washes = VeskColor::washes();
+        // A map without areas lies on one stone wash reaching past the document's edges.
+        if (scene.isField && scene.areas.empty()) {
+            Size doc = document();
+            wanted[kFieldWash] = {kStoneWash, {-40 - MapDocument::leading, -10 - MapDocument::top, doc.width + 80, doc.height + 20}, 0.7, false};
+        }
+        for (const auto& area : scene.areas) {
+            std::size_t index = static_cast<std::size_t>(std::max<std::int64_t>(area.washIndex, 0)) % washes.size();
+            wanted[area.id] = {index, area.frame, washOpacity(area.id), matches_ && !areaMatches(area.id)};
+        }
+        bool first = !washesShown_;
+        if (!wanted.empty()) washesShown_ = true;
+        for (const auto& [id, want] : wanted) {
+            auto [found, fresh] = washFades_.try_emplace(id);
+            WashFade& wash = found->second;
+            wash.index = want.index;
+            wash.rect = want.rect;
+            if (fresh || wash.leaving) {
+                if (fresh) wash.fade = VeskFade(first ? want.opacity : 0);
+                wash.fade.set(want.opacity, comeAndGo, now, comeDelay);
+            } else {
+                VeskAnimation change = wash.noMatch != want.noMatch ? VeskAnimation{VeskAnimation::Curve::easeOut, 0.15} : VeskMotion::swap;
+                wash.fade.set(want.opacity, VeskMotion::chosen(change, reduce), now);
+            }
+            wash.noMatch = want.noMatch;
+            wash.routed = routed;
+            wash.leaving = false;
+        }
+        for (auto& [id, wash] : washFades_) {
+            if (wanted.contains(id) || wash.leaving) continue;
+            wash.leaving = true;
+            wash.fade.set(0, comeAndGo, now, comeDelay);
+        }
+        if (washing(now)) watchMoves();
+    }
+    bool washing(double now) const {
+        return std::any_of(washFades_.begin(), washFades_.end(), [now](const auto& each) { return each.second.fade.moving(now); }) ||
+               std::any_of(nameFades_.begin(), nameFades_.end(), [now](const auto& each) { return each.second.moving(now); }) ||
+               !leavingNames_.empty();
+    }
+    // Washes and names that have faded out are let go.
+    void dropFaded(double now) {
+        std::erase_if(washFades_, [now](const auto& each) { return each.second.leaving && !each.second.fade.moving(now); });
+        std::erase_if(leavingNames_, [now](const LeavingName& name) {
+            if (name.fade.moving(now)) return false;
+            name.label->unparent();
+            return true;
+        });
+    }
+    // An area's name eases in with the swap 0.18 s late and out the same way; a find dims it in 0.15 s.
+    void fadeName(const std::string& id, Gtk::Widget& label, double opacity, bool fresh) {
+        double now = monotonicSeconds();
+        bool reduce = DesignSystem::shared().reduceMotion();
+        auto [found, made] = nameFades_.try_emplace(id, VeskFade(fresh && namesShown_ ? 0 : opacity));
+        if (fresh && namesShown_) found->second.set(opacity, VeskMotion::chosen(VeskMotion::swap, reduce), now, reduce ? 0 : 0.18);
+        else found->second.set(opacity, VeskMotion::chosen({VeskAnimation::Curve::easeOut, 0.15}, reduce), now);
+        label.set_opacity(std::clamp(found->second.level(now), 0.0, 1.0));
+        if (found->second.moving(now)) watchMoves();
+    }
+    // A name whose area went stays where it was while it fades out; it takes no input meanwhile.
+    void nameLeaves(const std::string& id, Gtk::Box* label) {
+        double now = monotonicSeconds();
+        bool reduce = DesignSystem::shared().reduceMotion();
+        Rect box;
+        if (auto placed = nameBoxes_.find(id); placed != nameBoxes_.end()) box = placed->second;
+        nameBoxes_.erase(id);
+        VeskFade fade(label->get_opacity());
+        auto known = nameFades_.find(id);
+        if (known != nameFades_.end()) fade = known->second;
+        nameFades_.erase(id);
+        fade.set(0, VeskMotion::chosen(VeskMotion::swap, reduce), now, reduce ? 0 : 0.18);
+        if (!fade.moving(now) || box.width <= 0) {
+            label->unparent();
+            return;
+        }
+        label->set_can_target(false);
+        label->set_can_focus(false);
+        accessibility::hide(*label);
+        leavingNames_.push_back({label, box, fade});
+        watchMoves();
+    }
 
     // One drag gesture: over a node it moves the node, elsewhere it pans the map.
     void installDrag() {
@@ -1659,6 +1791,26 @@ private:
     std::map<std::string, std::pair<std::unique_ptr<MapLight>, std::unique_ptr<MapLight>>> lights_;  // pool, fixture
     std::map<std::string, std::pair<Rect, Rect>> lightFrames_;  // pool, fixture
     using WashKey = std::tuple<std::size_t, bool, double, double>;  // wash, dark, frame size
+    // A wash easing to its opacity; one whose area went keeps its place until it has faded out.
+    struct WashFade {
+        std::size_t index = 0;
+        Rect rect;
+        VeskFade fade;
+        bool noMatch = false, routed = false, leaving = false;
+    };
+    static constexpr const char* kFieldWash = "";  // the field's key among the areas' ids
+    std::map<std::string, WashFade> washFades_;
+    // Washes and names there with the first scene drawn are simply shown; later ones ease in.
+    bool washesShown_ = false, namesShown_ = false;
+    // An area's name easing to its opacity; one whose area went fades out where it was.
+    struct LeavingName {
+        Gtk::Box* label = nullptr;
+        Rect box;
+        VeskFade fade;
+    };
+    std::map<std::string, VeskFade> nameFades_;
+    std::map<std::string, Rect> nameBoxes_;  // where each name was placed last
+    std::vector<LeavingName> leavingNames_;
     std::map<WashKey, Glib::RefPtr<Gdk::Texture>> washTextures_;
     std::optional<graphene_rect_t> cachedRegion_;  // the part drawn into the texture
     std::optional<graphene_rect_t> drawnRegion_;   // the part drawn at all; none for everything
@@ -1841,6 +1993,8 @@ void ProjectMapView::size_allocate_vfunc(int width, int height, int baseline) {
 }
 
 std::vector<Gtk::Widget*> ProjectMapView::drawingOrder() const { return content_->drawingOrder(); }
+
+std::optional<double> ProjectMapView::washOpacity(const std::string& areaID) const { return content_->washLevel(areaID); }
 
 void ProjectMapView::setMatches(std::optional<std::map<std::string, MapSearch::Match>> matches,
                                 std::optional<std::string> current) {

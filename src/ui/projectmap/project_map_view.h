@@ -100,6 +100,8 @@ public:
     bool atFit() const { return atFit_; }
     // The node widget of a project, for tests and the host's popovers.
     Gtk::Widget* nodeWidget(const std::string& id) const;
+    // The opacity an area's wash is drawn at now, also while it fades out; none without one.
+    std::optional<double> washOpacity(const std::string& areaID) const;
     // The content's children in the order they are drawn, the last on top.
     std::vector<Gtk::Widget*> drawingOrder() const;
 

@@ -17,6 +17,7 @@
 #include "core/projectsscreen/screen_text.h"
 #include "core/text/unicode.h"
 #include "core/workspace/workspace_model.h"
+#include "ui/design/context_menu.h"
 #include "ui/composer/composer_note.h"
 #include "ui/design/activity_glyph.h"
 #include "ui/design/live_view.h"
@@ -28,6 +29,8 @@
 #include "ui/projectmap/project_map_view.h"
 #include "ui/projectmap/route_line_layer.h"
 #include "ui/projects/project_list.h"
+#include "ui/design/counting_label.h"
+#include "ui/design/design_system.h"
 #include "ui/projects/edge_fades.h"
 #include "ui/projects/projects_styles.h"
 #include "ui/threads/thread_widgets.h"
@@ -52,6 +55,39 @@ Gtk::Button* textButton(const std::string& title, Kind kind, ButtonSize size, st
     button->signal_clicked().connect([act = std::move(act)] { tw::afterClick(act); });
     return button;
 }
+
+// One child drawn moved across by a number of points, its size its child's.
+class ShiftedAcross : public Gtk::Widget {
+public:
+    explicit ShiftedAcross(Gtk::Widget& child) {
+        child.set_parent(*this);
+        children::releaseOnDestroy(*this, [this] { children::unparentAll(*this); });
+    }
+    ~ShiftedAcross() override { children::unparentAll(*this); }
+    void setShift(double points) {
+        if (points == shift_) return;
+        shift_ = points;
+        queue_allocate();
+    }
+    double shift() const { return shift_; }
+
+protected:
+    void measure_vfunc(Gtk::Orientation orientation, int forSize, int& minimum, int& natural, int& minimumBaseline,
+                       int& naturalBaseline) const override {
+        minimum = natural = 0;
+        minimumBaseline = naturalBaseline = -1;
+        if (auto* child = get_first_child()) child->measure(orientation, forSize, minimum, natural, minimumBaseline, naturalBaseline);
+    }
+    void size_allocate_vfunc(int width, int height, int baseline) override {
+        auto* child = get_first_child();
+        if (!child) return;
+        graphene_point_t by = GRAPHENE_POINT_INIT(static_cast<float>(shift_), 0);
+        gtk_widget_allocate(child->gobj(), width, height, baseline, gsk_transform_translate(nullptr, &by));
+    }
+
+private:
+    double shift_ = 0;
+};
 
 Gtk::Button* statusButton(const std::string& title, std::function<void()> act) {
     auto* button = Gtk::make_managed<Gtk::Button>(title);
@@ -248,6 +284,8 @@ void ProjectsView::installCardInputs() {
         auto active = [this, window] { block(Block::inactive, !window->is_active()); };
         observations_ += window->property_is_active().signal_changed().connect(active);
         active();
+        // The window's menus, the menu bar's among them, keep the card shut while one is open.
+        observations_ += context_menu::watchOpenMenus(*window, [this](bool open) { block(Block::menu, open); });
     });
 }
 
@@ -261,7 +299,8 @@ void ProjectsView::release() {
     // The map reads the map model: it goes first.
     lendCardFrames(false);
     lendNoteFrame(false);
-    tw::clear(content_);
+    endMorph();
+    content_.unset_child();
     map_ = nullptr;
     routeLayer_ = nullptr;
     list_ = nullptr;
@@ -269,6 +308,56 @@ void ProjectsView::release() {
     block(HoverCardState::Block::hidden, true);
     workspace_.projectsScreen.setVisible(false);
     workspace_.areas->setVisible(false);
+}
+
+// With `VeskMotion::mapMorph`, or an ease in and out of 0.2 s under reduced motion.
+void ProjectsView::showContent(Gtk::Widget* made, bool morph) {
+    if (!made) {
+        endMorph();
+        Gtk::Widget* before = content_.get_child();
+        if (!before) return;
+        if (!morph) {
+            content_.unset_child();
+            return;
+        }
+        // Kept while it fades out over what comes, taking no input.
+        g_object_ref(before->gobj());
+        content_.unset_child();
+        content_.add_overlay(*before);
+        g_object_unref(before->gobj());
+        before->set_can_target(false);
+        leaving_ = before;
+        return;
+    }
+    content_.set_child(*made);
+    if (!leaving_ || !morph) {
+        endMorph();
+        return;
+    }
+    bool reduce = DesignSystem::shared().reduceMotion();
+    morph_ = VeskFade(0);
+    morph_.set(1, reduce ? VeskAnimation{VeskAnimation::Curve::easeInOut, 0.2} : VeskMotion::mapMorph, VeskFade::now());
+    morphFrame();
+    whileMoving(content_, morphTick_, morph_, [this] { morphFrame(); });
+}
+
+void ProjectsView::morphFrame() {
+    double level = std::clamp(morph_.level(VeskFade::now()), 0.0, 1.0);
+    if (auto* shown = content_.get_child()) shown->set_opacity(level);
+    if (leaving_) leaving_->set_opacity(1 - level);
+    if (morph_.moving(VeskFade::now())) return;
+    morphTick_ = 0;  // the frame callback ends as this returns
+    endMorph();
+}
+
+void ProjectsView::endMorph() {
+    if (morphTick_) content_.remove_tick_callback(morphTick_);
+    morphTick_ = 0;
+    morph_ = VeskFade(1);
+    if (auto* shown = content_.get_child()) shown->set_opacity(1);
+    if (!leaving_) return;
+    Gtk::Widget* gone = std::exchange(leaving_, nullptr);
+    content_.remove_overlay(*gone);
 }
 
 void ProjectsView::arrangementDidChange() {
@@ -411,9 +500,19 @@ void ProjectsView::buildHeader() {
 
     statusRow_.set_size_request(-1, 22);
     statusRow_.set_margin_top(1);
-    subtitle_.add_css_class("subtitle");
-    subtitle_.add_css_class("ink3");
-    subtitle_.set_xalign(0);
+    statusStage_.set_hexpand(true);
+    statusStage_.set_child(*Gtk::make_managed<Gtk::Box>());
+    statusRow_.append(statusStage_);
+    // Spoken as a label; the counting text itself is drawn only.
+    subtitleLine_ = Gtk::manage(Glib::wrap(GTK_BOX(g_object_new(GTK_TYPE_BOX, "accessible-role", GTK_ACCESSIBLE_ROLE_LABEL, nullptr))));
+    subtitleLine_->add_css_class("subtitle");
+    subtitleLine_->set_halign(Gtk::Align::START);
+    subtitleLine_->set_valign(Gtk::Align::CENTER);
+    subtitle_ = Gtk::make_managed<CountingLabel>(CountingLabelLook{12.5, Pango::Weight::NORMAL, VeskColor::Token::ink3, 22});
+    subtitleLine_->append(*subtitle_);
+    statusStage_.add_overlay(*subtitleLine_);
+    statusStage_.set_measure_overlay(*subtitleLine_, true);
+    subtitleLine_->set_opacity(0);
     auto hover = Gtk::EventControllerMotion::create();
     hover->signal_enter().connect([this](double, double) { statusLine_->setHovering(true); });
     hover->signal_leave().connect([this] { statusLine_->setHovering(false); });
@@ -451,11 +550,16 @@ void ProjectsView::refreshZoom() {
 }
 
 void ProjectsView::refreshStatus() {
-    tw::clear(statusRow_);
     auto status = statusLine_->status();
+    // Changed counts roll, counting up, also while a capsule stands in for the subtitle.
+    std::string text = subtitle();
+    if (subtitle_->text() != text) subtitle_->set(text, 1e4, statusShownOnce_ && !subtitle_->text().empty());
+    accessibility::label(*subtitleLine_, text);
+    if (statusShownOnce_ && status == shownStatus_) return;
+    shownStatus_ = status;
     if (!status) {
-        subtitle_.set_text(subtitle());
-        statusRow_.append(subtitle_);
+        capsule_ = nullptr;
+        swapStatus(subtitleLine_, false);
         return;
     }
     using SK = ProjectsStatusLine::Status::Kind;
@@ -498,7 +602,72 @@ void ProjectsView::refreshStatus() {
         }
         break;
     }
-    statusRow_.append(*capsule);
+    auto* shifted = Gtk::make_managed<ShiftedAcross>(*capsule);
+    shifted->set_halign(Gtk::Align::START);
+    shifted->set_valign(Gtk::Align::CENTER);
+    statusStage_.add_overlay(*shifted);
+    statusStage_.set_measure_overlay(*shifted, true);
+    capsule_ = shifted;
+    swapStatus(shifted, true);
+}
+
+// With the swap; what was shown at first is simply there.
+void ProjectsView::swapStatus(Gtk::Widget* next, bool nextSlides) {
+    double now = VeskFade::now();
+    bool first = !statusShownOnce_;
+    statusShownOnce_ = true;
+    for (auto& each : statusFades_) {
+        if (each.widget == next || each.leaving) continue;
+        each.leaving = true;
+        each.widget->set_can_target(false);
+        each.fade.set(0, VeskMotion::swap, now);
+    }
+    auto found = std::find_if(statusFades_.begin(), statusFades_.end(), [next](const StatusFade& f) { return f.widget == next; });
+    if (found == statusFades_.end()) {
+        statusFades_.push_back({next, nextSlides, false, VeskFade(first ? 1 : 0)});
+        found = std::prev(statusFades_.end());
+    }
+    found->leaving = false;
+    next->set_visible(true);
+    next->set_can_target(true);
+    found->fade.set(1, VeskMotion::swap, now);
+    statusFrame();
+    if (!statusTick_ && std::any_of(statusFades_.begin(), statusFades_.end(), [now](const StatusFade& f) { return f.fade.moving(now); })) {
+        statusTick_ = statusStage_.add_tick_callback([this](const Glib::RefPtr<Gdk::FrameClock>&) {
+            statusFrame();
+            if (!statusFades_.empty() && std::any_of(statusFades_.begin(), statusFades_.end(), [](const StatusFade& f) { return f.fade.moving(VeskFade::now()); }))
+                return true;
+            statusTick_ = 0;
+            return false;
+        });
+    }
+}
+
+// Fades and slides; a capsule that has faded out goes, the subtitle only hides.
+void ProjectsView::statusFrame() {
+    double now = VeskFade::now();
+    bool slide = !DesignSystem::shared().reduceMotion();
+    for (auto it = statusFades_.begin(); it != statusFades_.end();) {
+        double level = std::clamp(it->fade.level(now), 0.0, 1.0);
+        it->widget->set_opacity(level);
+        if (auto* shifted = dynamic_cast<ShiftedAcross*>(it->widget)) shifted->setShift(slide ? -4 * (1 - level) : 0);
+        if (!it->leaving || it->fade.moving(now)) {
+            ++it;
+            continue;
+        }
+        if (it->widget == subtitleLine_) {
+            subtitleLine_->set_visible(false);
+        } else {
+            statusStage_.remove_overlay(*it->widget);
+        }
+        it = statusFades_.erase(it);
+    }
+}
+
+std::vector<Gtk::Widget*> ProjectsView::statusShown() const {
+    std::vector<Gtk::Widget*> shown;
+    for (const auto& each : statusFades_) shown.push_back(each.widget);
+    return shown;
 }
 
 void ProjectsView::openAgentSettings() {
@@ -619,8 +788,10 @@ void ProjectsView::refreshContent() {
         kind = screen.mode.get() == Mode::map ? "map" : "list";
     }
     if (kind != shownContent_) {
+        // Only a change of mode swaps the map and the list.
+        bool morph = (shownContent_ == "map" && kind == "list") || (shownContent_ == "list" && kind == "map");
         shownContent_ = kind;
-        tw::clear(content_);
+        showContent(nullptr, morph);
         list_ = nullptr;
         map_ = nullptr;
         routeLayer_ = nullptr;
@@ -642,7 +813,7 @@ void ProjectsView::refreshContent() {
                 add->set_halign(Gtk::Align::CENTER);
                 empty->append(*add);
             }
-            content_.append(*empty);
+            showContent(empty, false);
         } else if (kind == "map") {
             map_ = makeMap();
             auto* overlay = Gtk::make_managed<Gtk::Overlay>();
@@ -656,7 +827,7 @@ void ProjectsView::refreshContent() {
             mapModel_->scene.changed().connect(sigc::track_obj(follow, *fades, *map_));
             routeLayer_ = Gtk::make_managed<RouteLineLayer>(*mapModel_, workspace_.projectsScreen, *map_);
             overlay->add_overlay(*routeLayer_);
-            content_.append(*overlay);
+            showContent(overlay, true);
             auto alive = life_.watch();
             after_frame::once(*this, [this, alive] {
                 if (!alive.isOver()) placeRouteStart();
@@ -691,7 +862,7 @@ void ProjectsView::refreshContent() {
             auto* fade = Gtk::make_managed<EdgeFades>();
             fade->setSides({.bottom = true});
             overlay->add_overlay(*fade);
-            content_.append(*overlay);
+            showContent(overlay, true);
         }
     }
     if (list_) {

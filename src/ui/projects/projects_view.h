@@ -12,6 +12,7 @@
 #include <vector>
 
 #include <giomm/menumodel.h>
+#include <gtkmm/overlay.h>
 #include <gtkmm/box.h>
 #include <gtkmm/label.h>
 #include <sigc++/connection.h>
@@ -26,6 +27,7 @@
 #include "core/projectsscreen/project_sections.h"
 #include "core/projectsscreen/screen_layout.h"
 #include "core/projectsscreen/status_line.h"
+#include "ui/design/fade.h"
 
 namespace vesk {
 
@@ -37,6 +39,7 @@ class ProjectMapView;
 struct MapActions;
 class VeskField;
 class VeskSegmented;
+class CountingLabel;
 
 class ProjectsView : public Gtk::Box {
 public:
@@ -95,7 +98,12 @@ public:
     // The map/list switch on screen: with titles or icons only.
     VeskSegmented* modeSwitch() const;
     ProjectList* list() const { return list_; }
-    Gtk::Label& subtitleLabel() { return subtitle_; }
+    // The subtitle's text as drawn, its numbers rolling to each new value.
+    CountingLabel& subtitleText() { return *subtitle_; }
+    // The status capsule shown or coming, none while the subtitle shows.
+    Gtk::Widget* statusCapsule() const { return capsule_; }
+    // What the status line shows now and what fades out beside it, in the order drawn.
+    std::vector<Gtk::Widget*> statusShown() const;
     ProjectsStatusLine& statusLine() { return *statusLine_; }
     bool arranging() const { return arrangingTimer_.isPending(); }
     // The 1.2 s that a new arrangement shows as arranging.
@@ -138,6 +146,10 @@ private:
     void refreshFindHint();
     void release();
     void arrangementDidChange();
+    // Shows new content; `morph` (a change of mode) fades the one before out as this fades in.
+    void showContent(Gtk::Widget* made, bool morph);
+    void morphFrame();
+    void endMorph();
     const AgentProject* project(const std::string& id) const;
 
     WorkspaceModel& workspace_;
@@ -149,7 +161,24 @@ private:
     Gtk::Box* titleRow_ = nullptr;
     Gtk::Box controls_{Gtk::Orientation::HORIZONTAL, 8};
     Gtk::Box statusRow_{Gtk::Orientation::HORIZONTAL, 7};
-    Gtk::Label subtitle_;
+    // The subtitle or the capsule; on a change of status the one before fades out as the next fades
+    // in, a capsule sliding 4 points from the leading side (fading only under reduced motion).
+    Gtk::Overlay statusStage_;
+    Gtk::Box* subtitleLine_ = nullptr;  // spoken as the subtitle's text
+    CountingLabel* subtitle_ = nullptr;
+    Gtk::Widget* capsule_ = nullptr;
+    std::optional<ProjectsStatusLine::Status> shownStatus_;
+    bool statusShownOnce_ = false;
+    struct StatusFade {
+        Gtk::Widget* widget;
+        bool slides;
+        bool leaving;
+        VeskFade fade;
+    };
+    std::vector<StatusFade> statusFades_;
+    guint statusTick_ = 0;
+    void swapStatus(Gtk::Widget* next, bool nextSlides);
+    void statusFrame();
     VeskField* findField_ = nullptr;
     Gtk::Box* findFrame_ = nullptr;
     Gtk::Label* matchCount_ = nullptr;
@@ -161,7 +190,11 @@ private:
     Gtk::Box band_{Gtk::Orientation::VERTICAL};
     ComposerNote* note_ = nullptr;
     Gtk::Box noticeSlot_{Gtk::Orientation::VERTICAL};
-    Gtk::Box content_{Gtk::Orientation::VERTICAL};
+    // The content; while the mode changes, the one before fades out over it as it fades in.
+    Gtk::Overlay content_;
+    Gtk::Widget* leaving_ = nullptr;
+    VeskFade morph_{1};
+    guint morphTick_ = 0;
     ProjectList* list_ = nullptr;
     ProjectMapView* map_ = nullptr;
     RouteLineLayer* routeLayer_ = nullptr;

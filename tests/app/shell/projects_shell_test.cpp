@@ -17,6 +17,7 @@
 #include "ui/design/controls.h"
 #include "ui/projectmap/project_map_view.h"
 #include "ui/projects/project_list.h"
+#include "ui/design/counting_label.h"
 #include "ui/projects/projects_view.h"
 #include "ui/startpage/start_page.h"
 
@@ -175,8 +176,8 @@ TEST_F(ProjectsShell, TheKeysShowTheScreenWithItsCountsAndModes) {
     ASSERT_NO_FATAL_FAILURE(launch());
     ProjectsView& screen = showByKey();
     EXPECT_EQ(entry->model->surface.get(), BrowserSurface::projects);
-    EXPECT_TRUE(runUntil([&] { return screen.subtitleLabel().get_text().raw() == "9 projects in 3 areas \u00b7 1 at work"; }))
-        << screen.subtitleLabel().get_text().raw();
+    EXPECT_TRUE(runUntil([&] { return screen.subtitleText().text() == "9 projects in 3 areas \u00b7 1 at work"; }))
+        << screen.subtitleText().text();
 
     auto& state = delegate->workspace.projectsScreen;
     testing::xdotool(*entry->window, "key ctrl+alt+2");

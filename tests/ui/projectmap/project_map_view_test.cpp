@@ -566,6 +566,32 @@ TEST_F(MapViewTest, ACardWhoseProjectIsHiddenGoesWithItsNode) {
 }
 
 
+// A node's seal drawn where the node lies, on top: a plain opaque spot of it, clear of its edge and
+// monogram, as the seal draws alone.
+void expectSealDrawn(Gtk::Widget& view, Gtk::Widget& node, const testing::Rendered& drawn) {
+    auto* seal = testing::first<Seal>(node);
+    ASSERT_TRUE(seal);
+    auto alone = testing::render(*seal);
+    auto plain = [&](int x, int y) {
+        auto middle = alone.premultiplied(x, y);
+        if (middle[3] != 255) return false;
+        for (int dy = -1; dy <= 1; ++dy)
+            for (int dx = -1; dx <= 1; ++dx)
+                if (!testing::close(alone.premultiplied(x + dx, y + dy), middle, 12)) return false;
+        return true;
+    };
+    std::optional<std::pair<double, double>> at;
+    for (auto [fx, fy] : {std::pair{0.2, 0.5}, {0.8, 0.5}, {0.5, 0.2}, {0.5, 0.8}})
+        if (!at && plain(static_cast<int>(alone.width * fx), static_cast<int>(alone.height * fy))) at = std::pair{fx, fy};
+    ASSERT_TRUE(at) << "a plain spot of the seal";
+    auto want = alone.premultiplied(static_cast<int>(alone.width * at->first), static_cast<int>(alone.height * at->second));
+    graphene_rect_t spot;
+    ASSERT_TRUE(gtk_widget_compute_bounds(seal->gobj(), view.gobj(), &spot));
+    auto seen = drawn.premultiplied(static_cast<int>(spot.origin.x + spot.size.width * at->first),
+                                    static_cast<int>(spot.origin.y + spot.size.height * at->second));
+    EXPECT_TRUE(testing::close(seen, want, 24)) << "the seal is drawn at its node";
+}
+
 namespace vesk {
 namespace {
 
@@ -947,12 +973,16 @@ TEST_F(MapViewTest, WorkingProjectsAreLitWithTheirStateSealStatusAndLights) {
     ASSERT_TRUE(runUntil([&] { return !view->viewMoving() && view->magnification() == 1.5; }));
     ASSERT_TRUE(testing::paintedFrames(*view));
     expectDot(*view, *node(projects[4].path), testing::render(*view), true, 1);
+    // Carried, a label lifts as a card: its seal, not its dot, is drawn over the lamps.
     Rect label = model->scene.get().rects.at(projects[4].path);
     model->dragChanged(projects[4].path, label.center());
     model->dragChanged(projects[4].path, {label.midX() + 40, label.midY() + 30});
-    ASSERT_TRUE(runUntil([&] { return !view->viewMoving(); }));
+    auto* carriedLabel = node(projects[4].path);
+    ASSERT_TRUE(runUntil([&] { return !view->viewMoving() && testing::first<Seal>(*carriedLabel) && !view->moving(); }));
+    EXPECT_FALSE(testing::first<PigmentDot>(*carriedLabel)) << "a carried label shows no dot";
+    EXPECT_TRUE(carriedLabel->has_css_class("card"));
     ASSERT_TRUE(testing::paintedFrames(*view));
-    expectDot(*view, *node(projects[4].path), testing::render(*view), true, 1);
+    expectSealDrawn(*view, *carriedLabel, testing::render(*view));
     model->cancelDrag(false);
     workspace->projectsScreen.requestZoom({ProjectsScreenState::ZoomCommand::to(1.0)});
     ASSERT_TRUE(runUntil([&] { return !view->viewMoving() && view->magnification() == 1.0; }));
@@ -1024,6 +1054,69 @@ int distance(const std::array<int, 4>& a, const std::array<int, 4>& b) {
     int sum = 0;
     for (int i = 0; i < 4; ++i) sum += std::abs(a[i] - b[i]);
     return sum;
+}
+
+// Washes and area names ease in and out rather than pop: sampled on every frame, each passes between.
+TEST_F(MapViewTest, WashesAndAreaNamesEaseInDimForAFindAndFadeOutWhereTheyWere) {
+    auto nameOf = [&](const std::string& name) -> Gtk::Widget* {
+        for (auto* heading : testing::all<Gtk::Box>(*view))
+            if (heading->has_css_class("vesk-map-area-name") && testing::showsLabel(*heading, name)) return heading;
+        return nullptr;
+    };
+    std::vector<double> washes, names;
+    bool nameSeen = false;
+    guint sampling = view->add_tick_callback([&](const Glib::RefPtr<Gdk::FrameClock>&) {
+        if (auto level = view->washOpacity("A3")) washes.push_back(*level);
+        if (auto* name = nameOf("Old")) {
+            names.push_back(name->get_opacity());
+            nameSeen = true;
+        }
+        return true;
+    });
+    auto between = [](const std::vector<double>& levels, double low, double high) {
+        return std::any_of(levels.begin(), levels.end(), [&](double l) { return l > low + 0.03 && l < high - 0.03; });
+    };
+    AreasFile file = workspace->areas->file.get();
+    AreasFile before = file;
+    file.areas[1].projectIDs.pop_back();
+    file.areas.push_back({"A3", "Old", false, 2, {projects[4].path}});
+    workspace->areas->replace(file);
+    ASSERT_TRUE(runUntil([&] { return !washes.empty() && washes.back() == 1 && !names.empty() && names.back() == 1; }, 4000));
+    EXPECT_LT(washes.front(), 0.05) << "a new area's wash starts clear";
+    EXPECT_TRUE(between(washes, 0, 1)) << "and eases in";
+    EXPECT_LT(names.front(), 0.05) << "its name too";
+    EXPECT_TRUE(between(names, 0, 1));
+    const MapScene::Area* old = nullptr;
+    for (const auto& area : model->scene.get().areas)
+        if (area.id == "A3") old = &area;
+    ASSERT_TRUE(old);
+    ASSERT_TRUE(testing::paintedFrames(*view));
+    auto drawn = testing::render(*view);
+    auto paper = drawn.premultiplied(view->get_width() - 4, view->get_height() - 4);
+    EXPECT_NE(pixelAt(drawn, window, *view, onWindow(old->frame.center())), paper) << "the new wash shows at rest";
+
+    // A find that leaves the area out dims its wash to 0.4 and its name to 0.6, in steps.
+    washes.clear();
+    names.clear();
+    view->setMatches(MapSearch::matches("blog", {{projects[1].path, projects[1].name, projects[1].path}}), std::nullopt);
+    ASSERT_TRUE(runUntil([&] {
+        return !washes.empty() && std::abs(washes.back() - 0.4) < 1e-6 && !names.empty() && std::abs(names.back() - 0.6) < 1e-6;
+    }));
+    EXPECT_TRUE(between(washes, 0.4, 1)) << "the wash dims in steps";
+    EXPECT_TRUE(between(names, 0.6, 1)) << "the name dims in steps";
+    view->setMatches(std::nullopt, std::nullopt);
+    ASSERT_TRUE(runUntil([&] { return !washes.empty() && washes.back() == 1 && names.back() == 1; }));
+
+    // The area goes: its wash and name fade out where they were, the name taking no pointer meanwhile.
+    washes.clear();
+    names.clear();
+    nameSeen = false;
+    workspace->areas->replace(before);
+    ASSERT_TRUE(runUntil([&] { return model->scene.get().areas.size() == 2; }));
+    ASSERT_TRUE(runUntil([&] { return nameSeen && !nameOf("Old") && !view->washOpacity("A3"); }, 4000));
+    EXPECT_TRUE(between(washes, 0, 1)) << "the wash fades out";
+    EXPECT_TRUE(between(names, 0, 1)) << "the name fades out";
+    view->remove_tick_callback(sampling);
 }
 
 TEST_F(MapViewTest, NewProjectsWaitUnderJustAddedAndAMapWithoutAreasLiesOnStone) {
@@ -1108,6 +1201,35 @@ TEST_F(MapViewTest, ACarriedProjectLeavesADashedHoleAndLightsItsAreaAndSlot) {
     ASSERT_TRUE(gtk_widget_compute_bounds(node(moved)->gobj(), view->get_child()->gobj(), &bounds));
     EXPECT_NEAR(bounds.size.width, resting.size.width, 0.5) << "set down straight";
     EXPECT_NEAR(bounds.size.height, resting.size.height, 0.5);
+
+    // A label carried by the pointer lifts as a card wide enough for its name and age on a card.
+    std::string label = projects[4].path;
+    ASSERT_TRUE(node(label)->has_css_class("label"));
+    const ProjectNode carried = model->nodes.get().at(label);
+    ScaledTextMeasure measure;
+    double wanted = std::round(measure.width(carried.name, MapFont::cardName) + 31 + 7 + measure.width(carried.age, MapFont::small) + 10);
+    for (bool dark : {false, true}) {
+        AppearanceSettings::shared().setOverride(AppearanceInputs{.dark = dark});
+        const MapScene::Area into = model->scene.get().areas[dark ? 1 : 0];
+        bool lifted = false;
+        dragTo(label, into.frame.center(), "", [&] {
+            ASSERT_TRUE(runUntil([&] { return model->drag.get() && node(label)->has_css_class("card") && !view->moving(); }));
+            EXPECT_TRUE(testing::first<Seal>(*node(label))) << "a card's seal";
+            EXPECT_FALSE(testing::first<PigmentDot>(*node(label)));
+            ASSERT_TRUE(testing::paintedFrames(*view));
+            expectSealDrawn(*view, *node(label), testing::render(*view));
+            graphene_rect_t card;
+            ASSERT_TRUE(gtk_widget_compute_bounds(node(label)->gobj(), view->get_child()->gobj(), &card));
+            EXPECT_GE(card.size.width / view->magnification(), wanted) << "as wide as its name and age need, a little larger";
+            testing::render(*view, testing::screenshotPath(dark ? "project-map-carried-label-dark.png" : "project-map-carried-label-light.png"));
+            lifted = true;
+        });
+        EXPECT_TRUE(lifted);
+        ASSERT_TRUE(runUntil([&] { return !model->drag.get() && !view->moving(); }));
+        EXPECT_TRUE(runUntil([&] { return node(label)->has_css_class("label") && testing::first<PigmentDot>(*node(label)); }))
+            << "set down, a label again";
+    }
+    AppearanceSettings::shared().setOverride(std::nullopt);
 
 }
 

@@ -3,6 +3,9 @@
 #include <unistd.h>
 
 #include <gtest/gtest.h>
+#include <giomm/menu.h>
+#include <gtkmm/popovermenu.h>
+#include <gtkmm/popovermenubar.h>
 #include <gtkmm/popovermenu.h>
 #include <gtkmm/window.h>
 
@@ -11,6 +14,8 @@
 #include "core/routing/fake_client.h"
 #include "core/workspace/workspace_model.h"
 #include "support/rendering.h"
+#include "ui/design/counting_label.h"
+#include "ui/design/fade.h"
 #include "support/testing.h"
 #include "support/widget_tree.h"
 #include "support/xdotool.h"
@@ -62,6 +67,10 @@ std::vector<std::string> titles(const Glib::RefPtr<Gio::MenuModel>& menu, const 
 bool shows(Gtk::Widget& root, const std::string& text) {
     for (auto* label : testing::all<Gtk::Label>(root)) {
         if (label->get_mapped() && label->get_text().raw() == text) return true;
+    }
+    // Counting texts, such as the subtitle, once they are fully in.
+    for (auto* label : testing::all<CountingLabel>(root)) {
+        if (label->get_mapped() && label->text() == text && !label->moving()) return true;
     }
     return false;
 }
@@ -131,7 +140,10 @@ protected:
         host.set_default_size(width, 760);
         host.set_child(*view);
         host.present();
-        ASSERT_TRUE(runUntil([&] { return view->get_mapped() && view->get_width() == width; }, 5000)) << view->get_width();
+        // A window drawing its own title bar keeps a few points of its width for its edges.
+        bool decorated = host.get_titlebar() != nullptr;
+        ASSERT_TRUE(runUntil([&] { return view->get_mapped() && (decorated ? view->get_width() > width - 40 : view->get_width() == width); }, 5000))
+            << view->get_width();
         spin(100);
     }
 
@@ -184,7 +196,7 @@ TEST_F(ProjectsViewTest, SubtitleCountsProjectsInAreasAndTheModeIsStoredAndShown
     library(9, 5);
     areas(3);
     build();
-    EXPECT_EQ(view->subtitleLabel().get_text().raw(), "9 projects in 3 areas");
+    EXPECT_EQ(view->subtitleText().text(), "9 projects in 3 areas");
     EXPECT_TRUE(workspace->projectsScreen.isVisible.get());
 
     workspace->projectsScreen.mode.set(Mode::list);
@@ -306,12 +318,12 @@ TEST_F(ProjectsViewTest, NoticesAndEmptyStates) {
     workspace->library->isRefreshing.set(true);
     build();
     EXPECT_TRUE(testing::first<Gtk::Box>(*view)) << "a skeleton while finding";
-    EXPECT_EQ(view->subtitleLabel().get_text().raw(), "Finding your projects\u2026");
+    EXPECT_EQ(view->subtitleText().text(), "Finding your projects\u2026");
     workspace->library->isRefreshing.set(false);
     workspace->library->lastIndexed.set(now());
     spin(50);
     EXPECT_TRUE(shows(*view, projects_screen::kEmptyText));
-    EXPECT_EQ(view->subtitleLabel().get_text().raw(), "No projects yet");
+    EXPECT_EQ(view->subtitleText().text(), "No projects yet");
 
     library(6, 6);
     workspace->areas->activity.set(ProjectAreasModel::Activity::arranging(6, ProjectAreasModel::Reason::first));
@@ -375,6 +387,72 @@ TEST_F(ProjectsViewTest, CtrlZUndoesAMoveOnlyWhileItsConfirmationShows) {
     EXPECT_FALSE(workspace->projectsScreen.statusUndo()) << "8 s later nothing is undone unseen";
 }
 
+// A status comes in as a capsule fading and sliding 4 points from the leading side while the
+// subtitle fades out, and goes the same way; under reduced motion it only fades. Changed counts roll.
+TEST_F(ProjectsViewTest, TheStatusCapsuleFadesAndSlidesInAndTheSubtitlesCountsRoll) {
+    library(4, 4);
+    areas(2);
+    build();
+    ASSERT_EQ(view->subtitleText().text(), "4 projects in 2 areas");
+    // The capsule's left edge in the status line, and its opacity as drawn, on every frame.
+    struct Sample {
+        double x, opacity, subtitle;
+    };
+    std::vector<Sample> samples;
+    guint sampling = view->add_tick_callback([&](const Glib::RefPtr<Gdk::FrameClock>&) {
+        Gtk::Widget* shifted = view->statusCapsule();
+        double subtitle = view->subtitleText().get_parent()->get_opacity();
+        graphene_rect_t bounds;
+        if (shifted && shifted->get_first_child() &&
+            gtk_widget_compute_bounds(shifted->get_first_child()->gobj(), shifted->get_parent()->gobj(), &bounds))
+            samples.push_back({bounds.origin.x, shifted->get_opacity(), subtitle});
+        return true;
+    });
+    view->statusLine().showFor = std::chrono::milliseconds(700);
+    for (bool reduced : {false, true}) {
+        AppearanceSettings::shared().setOverride(AppearanceInputs{.dark = reduced, .reduceMotion = reduced});
+        samples.clear();
+        view->activate_action("projects.move",
+                              Glib::Variant<std::vector<Glib::ustring>>::create({projects[reduced ? 1 : 0].path, reduced ? "a0" : "a1"}));
+        ASSERT_TRUE(view->statusCapsule());
+        EXPECT_EQ(view->statusShown().size(), 2u) << "the subtitle fades out beside the capsule coming";
+        ASSERT_TRUE(runUntil([&] { return !samples.empty() && samples.back().opacity == 1 && view->statusShown().size() == 1; }));
+        testing::render(*view, testing::screenshotPath(reduced ? "projects-status-dark.png" : "projects-status-light.png"));
+        auto rest = samples.back();
+        EXPECT_LT(samples.front().opacity, 0.5) << "the capsule fades in";
+        EXPECT_TRUE(std::any_of(samples.begin(), samples.end(), [](const Sample& s) { return s.opacity > 0.05 && s.opacity < 0.95; }));
+        EXPECT_TRUE(std::any_of(samples.begin(), samples.end(), [](const Sample& s) { return s.subtitle > 0.05 && s.subtitle < 0.95; }))
+            << "the subtitle fades out";
+        double furthest = std::min_element(samples.begin(), samples.end(), [](const Sample& a, const Sample& b) { return a.x < b.x; })->x;
+        if (reduced) EXPECT_NEAR(furthest, rest.x, 0.01) << "no slide under reduced motion";
+        else EXPECT_NEAR(rest.x - furthest, 4, 1) << "slides in 4 points from the leading side";
+        // The confirmation goes: the capsule fades out and the subtitle back in.
+        ASSERT_TRUE(runUntil([&] { return !view->statusCapsule() && view->statusShown().size() == 1 && view->subtitleText().get_parent()->get_opacity() == 1; }, 3000));
+    }
+    AppearanceSettings::shared().setOverride(std::nullopt);
+    view->remove_tick_callback(sampling);
+
+    // A new project: the subtitle's number rolls up to its new value.
+    AgentProject made;
+    made.path = (h.temp / "p9").string();
+    made.name = "project9";
+    made.modifiedAt = now();
+    made.isAvailable = true;
+    projects.push_back(made);
+    std::set<std::string> ids;
+    for (const auto& p : projects) ids.insert(p.path);
+    workspace->library->projects.set(projects);
+    workspace->library->availableProjectIDs.set(ids);
+    ASSERT_TRUE(runUntil([&] { return view->subtitleText().text().starts_with("5 projects"); }));
+    const auto& pieces = view->subtitleText().pieces();
+    EXPECT_TRUE(std::any_of(pieces.begin(), pieces.end(), [](const counting_text::Piece& p) {
+        return p.motion == counting_text::Piece::Motion::roll && p.from == "4" && p.to == "5";
+    })) << "the 4 rolls to 5";
+    EXPECT_FALSE(view->subtitleText().countsDown());
+    EXPECT_TRUE(view->subtitleText().moving());
+    EXPECT_TRUE(runUntil([&] { return !view->subtitleText().moving(); }));
+}
+
 TEST_F(ProjectsViewTest, EachArrangementRestartsOneArrangingTimer) {
     library(3, 3);
     areas(1);
@@ -417,6 +495,61 @@ TEST_F(ProjectsViewTest, TheMapModeShowsTheMapAndTheListModeDropsIt) {
     EXPECT_TRUE(view->hoverCard().state().blocks.contains(HoverCardState::Block::hidden)) << "no card over the list";
     workspace->projectsScreen.mode.set(Mode::map);
     EXPECT_TRUE(runUntil([&] { return view->map() && view->map()->nodeWidget(projects[0].path); }));
+}
+
+// The map and the list swap with a cross-fade on the map morph's spring, the one before fading out
+// over the one that comes; sampled on every frame.
+TEST_F(ProjectsViewTest, SwitchingBetweenMapAndListCrossFadesOnTheMorphSpring) {
+    buildMap(6, 2);
+    // The maps or the lists in the view, as widgets.
+    auto found = [&](bool list) {
+        std::vector<Gtk::Widget*> out;
+        if (list) for (auto* each : testing::all<ProjectList>(*view)) out.push_back(each);
+        else for (auto* each : testing::all<ProjectMapView>(*view)) out.push_back(each);
+        return out;
+    };
+    auto maps = [&] { return found(false); };
+    auto lists = [&] { return found(true); };
+    // The opacity of the content a widget lies in, as the swap draws it.
+    auto shownAt = [&](Gtk::Widget* inside) {
+        double opacity = 1;
+        for (Gtk::Widget* at = inside; at && at != view; at = at->get_parent()) opacity *= at->get_opacity();
+        return opacity;
+    };
+    struct Sample {
+        double coming, going;
+    };
+    for (bool dark : {false, true}) {
+        AppearanceSettings::shared().setOverride(AppearanceInputs{.dark = dark});
+        bool toList = !dark;
+        std::vector<Sample> samples;
+        guint sampling = view->add_tick_callback([&](const Glib::RefPtr<Gdk::FrameClock>&) {
+            auto comes = found(toList), goes = found(!toList);
+            Gtk::Widget* coming = comes.empty() ? nullptr : comes.front();
+            Gtk::Widget* going = goes.empty() ? nullptr : goes.front();
+            samples.push_back({coming ? shownAt(coming) : 0, going ? shownAt(going) : 0});
+            return true;
+        });
+        double start = VeskFade::now();
+        workspace->projectsScreen.mode.set(toList ? Mode::list : Mode::map);
+        EXPECT_EQ(maps().size() + lists().size(), 2u) << "both while they swap";
+        EXPECT_FALSE(toList ? static_cast<Gtk::Widget*>(view->map()) : view->list()) << "the one going is no longer the screen's";
+        ASSERT_TRUE(runUntil([&] { return !samples.empty() && samples.back().coming > 0.3 && samples.back().coming < 0.7; }));
+        testing::render(*view, testing::screenshotPath(dark ? "projects-morph-to-map-dark.png" : "projects-morph-to-list-light.png"));
+        ASSERT_TRUE(runUntil([&] { return maps().size() + lists().size() == 1; }, 3000));
+        double took = VeskFade::now() - start;
+        view->remove_tick_callback(sampling);
+        ASSERT_EQ(found(toList).size(), 1u);
+        EXPECT_EQ(shownAt(found(toList).front()), 1) << "at rest, fully shown";
+        EXPECT_TRUE(std::any_of(samples.begin(), samples.end(), [](const Sample& s) { return s.coming > 0.1 && s.coming < 0.9; }))
+            << "the one coming fades in";
+        EXPECT_TRUE(std::any_of(samples.begin(), samples.end(), [](const Sample& s) { return s.going > 0.1 && s.going < 0.9; }))
+            << "the one going fades out";
+        EXPECT_GE(took, VeskMotion::mapMorph.settlingTime() * 0.9) << "on the morph's spring";
+    }
+    AppearanceSettings::shared().setOverride(std::nullopt);
+    ASSERT_TRUE(runUntil([&] { return view->map() && view->map()->nodeWidget(projects[0].path); }));
+    testing::render(*view, testing::screenshotPath("projects-morph-after.png"));
 }
 
 TEST_F(ProjectsViewTest, ZoomCommandsStepTheHostedMapAndItsPercentFromOneHundred) {
@@ -589,6 +722,13 @@ TEST_F(ProjectsViewTest, EscapeInTheMiddleOfADragLeavesTheCardsFreeToOpen) {
 TEST_F(ProjectsViewTest, APressOnTheEmptyMapClosesTheCardAndAProjectsMenuKeepsItShut) {
     std::string title = "vesk-projects-card-" + std::to_string(::getpid());
     window.set_title(title);
+    // A menu bar over the screen, as the application's windows have.
+    auto bar = Gio::Menu::create();
+    auto viewMenu = Gio::Menu::create();
+    viewMenu->append("Show as List", "projects.list");
+    bar->append_submenu("View", viewMenu);
+    auto* menuBar = Gtk::make_managed<Gtk::PopoverMenuBar>(bar);
+    window.set_titlebar(*menuBar);
     buildMap(4, 2);
     auto xdotool = [&](const std::string& actions) { testing::xdotoolOnWindowNamed(title, actions); };
     const auto order = view->mapModel().readingOrder.get();
@@ -621,6 +761,24 @@ TEST_F(ProjectsViewTest, APressOnTheEmptyMapClosesTheCardAndAProjectsMenuKeepsIt
     xdotool("click 7");
     EXPECT_TRUE(runUntil([&] { return !card.get().has_value(); })) << "a sideways scroll closes it";
 
+    // A menu of the menu bar closes the card and keeps it shut until it closes; the card opens
+    // again only once the pointer moves.
+    xdotool(over(order.back()));
+    ASSERT_TRUE(runUntil([&] { return card.get().has_value(); }, 5000));
+    auto* barMenu = testing::first<Gtk::PopoverMenu>(*menuBar);
+    ASSERT_TRUE(barMenu) << "the bar's View menu";
+    barMenu->popup();
+    ASSERT_TRUE(runUntil([&] { return barMenu->get_mapped(); }));
+    EXPECT_TRUE(runUntil([&] { return !card.get().has_value(); })) << "a menu of the menu bar closes the card";
+    EXPECT_TRUE(view->hoverCard().state().blocks.contains(HoverCardState::Block::menu));
+    barMenu->popdown();
+    EXPECT_TRUE(runUntil([&] { return !view->hoverCard().state().blocks.contains(HoverCardState::Block::menu); }))
+        << "closing it lifts the block";
+    EXPECT_FALSE(card.get().has_value()) << "no card reopens by itself";
+    xdotool(ground());
+    xdotool(over(order.back()));
+    EXPECT_TRUE(runUntil([&] { return card.get().has_value(); }, 5000)) << "a rest opens it again";
+
     xdotool(over(order.back()));
     ASSERT_TRUE(runUntil([&] { return card.get().has_value(); }, 5000));
     xdotool("click 3");
@@ -634,6 +792,7 @@ TEST_F(ProjectsViewTest, APressOnTheEmptyMapClosesTheCardAndAProjectsMenuKeepsIt
     xdotool("key Escape");
     EXPECT_TRUE(runUntil([&] { return !view->hoverCard().state().blocks.contains(HoverCardState::Block::menu); }))
         << "closing the menu lets cards open again";
+    window.unset_titlebar();
 }
 
 TEST_F(ProjectsViewTest, ARouteAimsTheMapAndAnnouncesItsBestProject) {

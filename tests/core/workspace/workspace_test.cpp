@@ -539,7 +539,7 @@ TEST(OpenIncoming, WebPagesOpenInTabsAndOtherAddressesBecomeANotice) {
     EXPECT_EQ(notice->message, "Vesk opens web pages. Open mailto: links in the app they belong to.");
 }
 
-TEST(OpenIncoming, ManyAddressesLoadTheSelectedTabFirstAndTheOthersAFewAtATimeInOrder) {
+TEST(OpenIncoming, ManyAddressesLoadTheSelectedTabFirstAndTheOthersAFewAtATimeInOrderUntilItHasLoaded) {
     Window window("-");
     std::vector<std::string> urls;
     for (int i = 0; i < 10; ++i) urls.push_back("https://p" + std::to_string(i) + ".example/");
@@ -561,6 +561,7 @@ TEST(OpenIncoming, ManyAddressesLoadTheSelectedTabFirstAndTheOthersAFewAtATimeIn
     };
     EXPECT_EQ(loadsOf(9), std::vector<std::string>{"https://p9.example/"});
     EXPECT_EQ(started(), ".........L") << "the others wait for the selected page to answer";
+    opened[9]->loading.set(true);
     opened[9]->requestedURL.set(std::nullopt);
     ASSERT_TRUE(testing::runUntil([&] { return started() == "LLLL.....L"; }))
         << "four others in the given order load; the rest wait: " << started();
@@ -579,6 +580,9 @@ TEST(OpenIncoming, ManyAddressesLoadTheSelectedTabFirstAndTheOthersAFewAtATimeIn
     opened[0]->loading.set(false);
     ASSERT_TRUE(testing::runUntil([&] { return started() == "LLLLLL.L.L"; })) << started();
     EXPECT_EQ(loadsOf(7).size(), 1u) << "the picked tab left the queue";
+    opened[9]->loading.set(false);
+    ASSERT_TRUE(testing::runUntil([&] { return started() == "LLLLLLLLLL"; }))
+        << "once the selected page has loaded, the rest start without waiting for a slot: " << started();
 }
 
 TEST(OpenIncoming, CommandLineArgumentsNameFilesOrAddressesAsTypedTextDoes) {

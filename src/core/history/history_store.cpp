@@ -56,13 +56,19 @@ bool coversHost(const std::string& host, const std::string& site) {
                                               host[host.size() - site.size() - 1] == '.'));
 }
 
-std::string readWhole(const std::filesystem::path& file) {
+// Reads the whole file into `buffer`, which keeps its room for the next file: the bytes are read
+// once, straight into place. The view lasts until the buffer is used again.
+std::string_view readInto(const std::filesystem::path& file, std::string& buffer) {
     int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) throw FileError(errno, file);
-    std::string bytes;
-    char buffer[1 << 16];
+    struct stat info {};
+    std::size_t expected = ::fstat(fd, &info) == 0 && info.st_size > 0 ? std::size_t(info.st_size) : 0;
+    // A byte past the size seen, so the end of the file shows without growing.
+    if (buffer.size() < expected + 1) buffer.resize(std::max(expected + 1, std::size_t(1) << 16));
+    std::size_t length = 0;
     for (;;) {
-        ssize_t got = ::read(fd, buffer, sizeof buffer);
+        if (length == buffer.size()) buffer.resize(buffer.size() * 2);
+        ssize_t got = ::read(fd, buffer.data() + length, buffer.size() - length);
         if (got < 0 && errno == EINTR) continue;
         if (got < 0) {
             int code = errno;
@@ -70,9 +76,15 @@ std::string readWhole(const std::filesystem::path& file) {
             throw FileError(code, file);
         }
         if (got == 0) break;
-        bytes.append(buffer, std::size_t(got));
+        length += std::size_t(got);
     }
     ::close(fd);
+    return {buffer.data(), length};
+}
+
+std::string readWhole(const std::filesystem::path& file) {
+    std::string bytes;
+    bytes.resize(readInto(file, bytes).size());
     return bytes;
 }
 
@@ -488,6 +500,7 @@ std::vector<HistoryVisit> HistoryStore::lexicalSearch(const std::string& query, 
         int score;
     };
     std::vector<Hit> hits;
+    std::string buffer;
     for (const auto& name : archiveNames()) {
         if (cancelled && cancelled()) throw HistoryCancelled();
         std::vector<HistoryVisit> day;
@@ -496,7 +509,7 @@ std::vector<HistoryVisit> HistoryStore::lexicalSearch(const std::string& query, 
         if (const Shard* shard = cached(name, current)) {
             day = matcher.matching(shard->visits);
         } else {
-            day = matcher.matching(readWhole(path(name)));
+            day = matcher.matching(readInto(path(name), buffer));
         }
         sortByVisit(day);
         for (auto& visit : day) {

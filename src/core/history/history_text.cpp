@@ -23,22 +23,27 @@ std::string lowered(std::string_view text) {
     return result;
 }
 
-// Case-blind for ASCII letters only: the word is lower-case ASCII.
+// Case-blind for ASCII letters only: the word is lower-case ASCII. Each case of the first letter
+// is looked for once and its place kept until passed, so the haystack is read twice at most.
 bool containsASCII(std::string_view haystack, std::string_view word) {
+    if (word.empty()) return true;
     if (word.size() > haystack.size()) return false;
+    const char* end = haystack.data() + (haystack.size() - word.size() + 1);  // past the last start
+    auto find = [end](char c, const char* from) {
+        const void* found = std::memchr(from, c, std::size_t(end - from));
+        return found ? static_cast<const char*>(found) : end;
+    };
     char first = word[0];
     char upper = g_ascii_toupper(first);
-    for (std::size_t i = 0; i + word.size() <= haystack.size(); ++i) {
-        const void* next = nullptr;
-        std::string_view rest = haystack.substr(i, haystack.size() - word.size() - i + 1);
-        const void* lower = std::memchr(rest.data(), first, rest.size());
-        const void* capital = upper == first ? nullptr : std::memchr(rest.data(), upper, rest.size());
-        next = !lower ? capital : !capital ? lower : std::min(lower, capital);
-        if (!next) return false;
-        i = static_cast<const char*>(next) - haystack.data();
-        if (g_ascii_strncasecmp(haystack.data() + i, word.data(), word.size()) == 0) return true;
+    const char* lower = find(first, haystack.data());
+    const char* capital = upper == first ? end : find(upper, haystack.data());
+    for (;;) {
+        const char* at = std::min(lower, capital);
+        if (at == end) return false;
+        if (g_ascii_strncasecmp(at, word.data(), word.size()) == 0) return true;
+        if (at == lower) lower = find(first, at + 1);
+        else capital = find(upper, at + 1);
     }
-    return false;
 }
 
 // Non-ASCII text whose lower case holds ASCII letters, or escapes JSON readers undo.
@@ -104,8 +109,11 @@ bool Matcher::mayMatch(std::string_view line) const {
 
 std::vector<HistoryVisit> Matcher::matching(std::string_view bytes) const {
     std::vector<HistoryVisit> result;
-    // Screened-out lines by id, decoded only when a later line repeats their id.
-    std::unordered_map<std::string_view, std::string_view> screened;
+    // Screened-out lines in file order; indexed by id only once a decoded line asks, since a
+    // later line that repeats their id is not a visit.
+    std::vector<std::pair<std::string_view, std::string_view>> screened;
+    std::unordered_map<std::string_view, std::string_view> screenedByID;
+    std::size_t indexed = 0;
     std::unordered_map<std::string, bool> seen;
     std::size_t start = 0;
     while (start < bytes.size()) {
@@ -116,13 +124,14 @@ std::vector<HistoryVisit> Matcher::matching(std::string_view bytes) const {
         if (line.empty()) continue;
         std::string_view id = lineID(line);
         if (!id.empty() && !mayMatch(line)) {
-            screened.emplace(id, line);
+            screened.emplace_back(id, line);
             continue;
         }
         auto visit = history_archive::decodeLine(line);
         if (!visit) continue;
         if (seen.count(visit->id)) continue;
-        if (auto earlier = screened.find(visit->id); earlier != screened.end()) {
+        for (; indexed < screened.size(); ++indexed) screenedByID.insert(screened[indexed]);
+        if (auto earlier = screenedByID.find(visit->id); earlier != screenedByID.end()) {
             auto first = history_archive::decodeLine(earlier->second);
             if (first && first->id == visit->id) continue;
         }

@@ -55,6 +55,26 @@ std::size_t blockMarkerAt(std::string_view line) {
     return std::string_view::npos;
 }
 
+// Text that cmark reads as one paragraph holding the text itself: valid UTF-8 without control
+// characters, inline syntax or entities, in non-empty lines that neither start nor end with a
+// space nor open a block.
+bool isPlainParagraph(std::string_view text) {
+    if (text.empty() || !g_utf8_validate(text.data(), static_cast<gssize>(text.size()), nullptr)) return false;
+    for (char c : text) {
+        if (static_cast<unsigned char>(c) < 0x20 && c != '\n') return false;
+        if (std::strchr("\\`*_[]<>!~&", c)) return false;
+    }
+    std::size_t start = 0;
+    for (;;) {
+        std::size_t end = text.find('\n', start);
+        std::string_view line = text.substr(start, end == std::string_view::npos ? std::string_view::npos : end - start);
+        if (line.empty() || line.front() == ' ' || line.back() == ' ' || blockMarkerAt(line) != std::string_view::npos)
+            return false;
+        if (end == std::string_view::npos) return true;
+        start = end + 1;
+    }
+}
+
 cmark_syntax_extension* strikethrough() {
     static cmark_syntax_extension* extension = [] {
         cmark_gfm_core_extensions_ensure_registered();
@@ -298,6 +318,7 @@ std::string MarkdownInline::escapeBlockMarkers(std::string_view text) {
 }
 
 std::vector<MarkdownRun> MarkdownInline::parse(std::string_view text) {
+    if (isPlainParagraph(text)) return linkify({MarkdownRun{std::string(text)}});
     std::string source = escapeBlockMarkers(text);
     std::vector<MarkdownRun> runs;
     struct Reset {

@@ -1,6 +1,7 @@
 #include "core/markdown/markdown_inline.h"
 
 #include <algorithm>
+#include <array>
 #include <cstddef>
 #include <cstring>
 #include <limits>
@@ -59,11 +60,17 @@ std::size_t blockMarkerAt(std::string_view line) {
 // characters, inline syntax or entities, in non-empty lines that neither start nor end with a
 // space nor open a block.
 bool isPlainParagraph(std::string_view text) {
-    if (text.empty() || !g_utf8_validate(text.data(), static_cast<gssize>(text.size()), nullptr)) return false;
+    if (text.empty()) return false;
+    static const auto special = [] {
+        std::array<bool, 256> table{};
+        for (int c = 0; c < 0x20; ++c) table[c] = c != '\n';
+        for (unsigned char c : std::string_view("\\`*_[]<>!~&")) table[c] = true;
+        return table;
+    }();
     for (char c : text) {
-        if (static_cast<unsigned char>(c) < 0x20 && c != '\n') return false;
-        if (std::strchr("\\`*_[]<>!~&", c)) return false;
+        if (special[static_cast<unsigned char>(c)]) return false;
     }
+    if (!g_utf8_validate(text.data(), static_cast<gssize>(text.size()), nullptr)) return false;
     std::size_t start = 0;
     for (;;) {
         std::size_t end = text.find('\n', start);

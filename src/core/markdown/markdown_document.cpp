@@ -47,7 +47,7 @@ int indentation(std::string_view line) {
 }
 
 std::string normalized(std::string_view line) {
-    if (line.find_first_of("\t\r") == std::string_view::npos) return std::string(line);
+    if (std::none_of(line.begin(), line.end(), [](char c) { return c == '\t' || c == '\r'; })) return std::string(line);
     std::string out;
     out.reserve(line.size());
     for (char c : line) {

@@ -61,8 +61,9 @@ public:
         next_ = 0;
     }
 
-    int id(std::string_view text) {
-        if (!isASCII(text)) text = normalized(text);
+    // `ascii` when the text is known to be plain ASCII, which needs no normalizing.
+    int id(std::string_view text, bool ascii) {
+        if (!ascii && !isASCII(text)) text = normalized(text);
         const std::size_t mask = slots_.size() - 1;
         for (std::size_t at = std::hash<std::string_view>{}(text) & mask;; at = (at + 1) & mask) {
             Slot& slot = slots_[at];
@@ -208,8 +209,13 @@ std::pair<std::vector<TextRange>, std::vector<TextRange>> ranges(std::string_vie
     auto& y = scratch.y;
     x.resize(a.size());
     y.resize(b.size());
-    for (std::size_t i = 0; i < a.size(); ++i) x[i] = words.id(a[i].text);
-    for (std::size_t j = 0; j < b.size(); ++j) y[j] = words.id(b[j].text);
+    const bool oldASCII = isASCII(oldLine), newASCII = isASCII(newLine);
+    for (std::size_t i = 0; i < a.size(); ++i) x[i] = words.id(a[i].text, oldASCII);
+    for (std::size_t j = 0; j < b.size(); ++j) y[j] = words.id(b[j].text, newASCII);
+    // The walk below keeps a common start token by token before it reads the table, so the
+    // table is needed only past it.
+    std::int64_t same = 0;
+    while (same < m && same < n && x[static_cast<std::size_t>(same)] == y[static_cast<std::size_t>(same)]) ++same;
 
     const auto width = static_cast<std::size_t>(n + 1);
     auto& table = scratch.table;
@@ -217,10 +223,10 @@ std::pair<std::vector<TextRange>, std::vector<TextRange>> ranges(std::string_vie
     auto L = [&](std::int64_t i, std::int64_t j) -> std::int32_t& {
         return table[static_cast<std::size_t>(i) * width + static_cast<std::size_t>(j)];
     };
-    for (std::int64_t j = 0; j <= n; ++j) L(m, j) = 0;
-    for (std::int64_t i = 0; i < m; ++i) L(i, n) = 0;
-    for (std::int64_t i = m - 1; i >= 0; --i)
-        for (std::int64_t j = n - 1; j >= 0; --j)
+    for (std::int64_t j = same; j <= n; ++j) L(m, j) = 0;
+    for (std::int64_t i = same; i < m; ++i) L(i, n) = 0;
+    for (std::int64_t i = m - 1; i >= same; --i)
+        for (std::int64_t j = n - 1; j >= same; --j)
             L(i, j) = x[static_cast<std::size_t>(i)] == y[static_cast<std::size_t>(j)] ? L(i + 1, j + 1) + 1
                                                                                       : std::max(L(i + 1, j), L(i, j + 1));
 
@@ -240,6 +246,8 @@ std::pair<std::vector<TextRange>, std::vector<TextRange>> ranges(std::string_vie
     }
 
     std::vector<TextRange> oldRanges, newRanges;
+    oldRanges.reserve(static_cast<std::size_t>(std::count(keptOld.begin(), keptOld.end(), 0)));
+    newRanges.reserve(static_cast<std::size_t>(std::count(keptNew.begin(), keptNew.end(), 0)));
     for (std::size_t i = 0; i < a.size(); ++i)
         if (!keptOld[i]) oldRanges.push_back(a[i].range);
     for (std::size_t j = 0; j < b.size(); ++j)

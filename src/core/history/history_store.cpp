@@ -5,6 +5,7 @@
 #include <cerrno>
 #include <cmath>
 #include <thread>
+#include <type_traits>
 #include <unordered_map>
 #include <unordered_set>
 
@@ -866,12 +867,18 @@ int HistoryStore::deleteTimelines(const std::function<bool(const std::string&)>&
 
 // Import.
 
-PreparedImport HistoryStore::prepareImport(const std::vector<ImportedVisit>& visits) {
+PreparedImport HistoryStore::prepareImport(const std::vector<ImportedVisit>& visits) { return prepared(visits); }
+
+PreparedImport HistoryStore::prepareImport(std::vector<ImportedVisit>&& visits) { return prepared(visits); }
+
+template <class Visits>
+PreparedImport HistoryStore::prepared(Visits& visits) {
+    constexpr bool taking = !std::is_const_v<Visits>;
     PreparedImport prepared;
     // Visits come mostly in order: a file's name is made once per run of its day.
     std::optional<double> utcDay;
     std::vector<PreparedImport::Visit>* group = nullptr;
-    for (const auto& visit : visits) {
+    for (auto& visit : visits) {
         // The common plain address is split once for the check, the stored form and the key.
         auto plain = plainWebAddress(visit.url);
         if ((!plain && !isWebAddress(visit.url)) || !archive::hasDay(visit.visitedAt)) {
@@ -879,15 +886,26 @@ PreparedImport HistoryStore::prepareImport(const std::vector<ImportedVisit>& vis
             continue;
         }
         bool whole = plain && visit.url.size() <= kAddressLimit;
-        ImportedVisit cut{whole ? visit.url : std::string(graphemes::prefix(storedAddress(visit.url, false), kAddressLimit)),
-                          std::string(graphemes::prefix(visit.title, kTitleLimit)), wholeSecond(visit.visitedAt),
-                          visit.transition};
+        // The split views the address, so its key is made before the address may move.
+        std::string key = whole ? tab_clustering::normalizePlainURL(*plain) : std::string();
+        std::string url;
+        if (!whole) url = std::string(graphemes::prefix(storedAddress(visit.url, false), kAddressLimit));
+        else if constexpr (taking) url = std::move(visit.url);
+        else url = visit.url;
+        std::string title;
+        if constexpr (taking) {
+            if (visit.title.size() <= kTitleLimit) title = std::move(visit.title);
+            else title = std::string(graphemes::prefix(visit.title, kTitleLimit));
+        } else {
+            title = std::string(graphemes::prefix(visit.title, kTitleLimit));
+        }
+        ImportedVisit cut{std::move(url), std::move(title), wholeSecond(visit.visitedAt), visit.transition};
         double day = std::floor(unixSeconds(cut.visitedAt) / kDay);
         if (!group || utcDay != day) {
             group = &prepared.days[archive::fileName(cut.visitedAt)];
             utcDay = day;
         }
-        std::string key = whole ? tab_clustering::normalizePlainURL(*plain) : normalizeURL(cut.url);
+        if (!whole) key = normalizeURL(cut.url);
         group->push_back({std::move(cut), std::move(key)});
     }
     return prepared;

@@ -513,10 +513,12 @@ std::vector<HistoryVisit> HistoryStore::lexicalSearch(const std::string& query, 
             day = matcher.matching(readInto(path(name), buffer));
         }
         sortByVisit(day);
+        std::size_t held = hits.size();
         for (auto& visit : day) {
             int score = matcher.score(visit);
             if (score > 0) hits.push_back({std::move(visit), score});
         }
+        if (hits.size() == held) continue;  // still in order and within the limit
         std::stable_sort(hits.begin(), hits.end(), [](const Hit& a, const Hit& b) {
             if (a.score != b.score) return a.score > b.score;
             return a.visit.visitedAt > b.visit.visitedAt;

@@ -880,7 +880,9 @@ PreparedImport HistoryStore::prepared(Visits& visits) {
     // Visits come mostly in order: a file's name is made once per run of its day.
     std::optional<double> utcDay;
     std::vector<PreparedImport::Visit>* group = nullptr;
-    for (auto& visit : visits) {
+    auto dayOf = [](const ImportedVisit& visit) { return std::floor(unixSeconds(wholeSecond(visit.visitedAt)) / kDay); };
+    for (std::size_t at = 0; at < visits.size(); ++at) {
+        auto& visit = visits[at];
         // The common plain address is split once for the check, the stored form and the key.
         auto plain = plainWebAddress(visit.url);
         if ((!plain && !isWebAddress(visit.url)) || !archive::hasDay(visit.visitedAt)) {
@@ -906,6 +908,12 @@ PreparedImport HistoryStore::prepared(Visits& visits) {
         if (!group || utcDay != day) {
             group = &prepared.days[archive::fileName(cut.visitedAt)];
             utcDay = day;
+            // Room at once for the run of this day's visits that follows.
+            if (group->empty()) {
+                std::size_t end = at + 1;
+                while (end < visits.size() && dayOf(visits[end]) == day) ++end;
+                group->reserve(end - at);
+            }
         }
         if (!whole) key = normalizeURL(cut.url);
         group->push_back({std::move(cut), std::move(key)});

@@ -1,5 +1,6 @@
 #include "core/diff/file_diff.h"
 
+#include <algorithm>
 #include <charconv>
 #include <limits>
 
@@ -26,6 +27,18 @@ std::string_view trimmedBlanks(std::string_view text) {
 // Line numbers stop at the largest number instead of wrapping past it.
 std::int64_t following(std::int64_t number) {
     return number == std::numeric_limits<std::int64_t>::max() ? number : number + 1;
+}
+
+// Room for the lines a hunk header counts, within what the rest of the text can hold; counts
+// only size the room, so a wrong one costs a regrowth at most.
+constexpr std::int64_t kReservedLines = 4096;
+
+std::size_t expectedLines(const FilePatch::HunkHeader& header, std::size_t bytesLeft) {
+    auto counted = [](std::string_view digits) {
+        return std::clamp<std::int64_t>(decimal(digits).value_or(1), 0, kReservedLines);
+    };
+    auto lines = static_cast<std::size_t>(counted(header.oldLines) + counted(header.newLines));
+    return std::min(std::min(lines, bytesLeft / 2), static_cast<std::size_t>(kReservedLines));
 }
 
 DiffHunk hunk(const FilePatch::HunkHeader& read, int id, std::int64_t& oldNext, std::int64_t& newNext) {
@@ -63,6 +76,7 @@ FileDiff DiffParser::parse(std::string_view patch) {
 
         if (auto header = FilePatch::wholeHunkHeader(line)) {
             diff.hunks.push_back(hunk(*header, static_cast<int>(diff.hunks.size()), oldNext, newNext));
+            diff.hunks.back().lines.reserve(expectedLines(*header, patch.size() - std::min(start, patch.size())));
             continue;
         }
         if (diff.hunks.empty() || line.empty()) continue;

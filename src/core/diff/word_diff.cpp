@@ -36,8 +36,7 @@ bool isASCII(std::string_view text) {
     return std::all_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
 }
 
-std::vector<Token> asciiTokens(std::string_view line) {
-    std::vector<Token> found;
+void appendASCIITokens(std::string_view line, std::vector<Token>& found) {
     std::size_t at = 0;
     while (at < line.size()) {
         Class kind = asciiClass(static_cast<unsigned char>(line[at]));
@@ -47,19 +46,41 @@ std::vector<Token> asciiTokens(std::string_view line) {
         found.push_back({line.substr(at, end - at), {static_cast<std::int64_t>(at), static_cast<std::int64_t>(end)}});
         at = end;
     }
-    return found;
 }
 
-// Interns token texts as numbers equal under canonical equivalence.
+// Interns token texts as numbers equal under canonical equivalence, in an open-addressed table
+// that the next comparison empties and uses again.
 class Vocabulary {
 public:
-    int id(std::string_view text) {
-        if (!isASCII(text)) text = normalized(text);
-        auto [entry, added] = ids_.try_emplace(text, static_cast<int>(ids_.size()));
-        return entry->second;
+    // Forgets earlier words and makes room for `count` more.
+    void start(std::size_t count) {
+        std::size_t capacity = 16;
+        while (capacity < 2 * count) capacity *= 2;
+        slots_.assign(capacity, Slot{});
+        kept_.clear();
+        next_ = 0;
+    }
+
+    // `ascii` when the text is known to be plain ASCII, which needs no normalizing.
+    int id(std::string_view text, bool ascii) {
+        if (!ascii && !isASCII(text)) text = normalized(text);
+        const std::size_t mask = slots_.size() - 1;
+        for (std::size_t at = std::hash<std::string_view>{}(text) & mask;; at = (at + 1) & mask) {
+            Slot& slot = slots_[at];
+            if (slot.id < 0) {
+                slot = {text, next_};
+                return next_++;
+            }
+            if (slot.text == text) return slot.id;
+        }
     }
 
 private:
+    struct Slot {
+        std::string_view text;
+        int id = -1;
+    };
+
     std::string_view normalized(std::string_view text) {
         UErrorCode status = U_ZERO_ERROR;
         const icu::Normalizer2* nfc = icu::Normalizer2::getNFCInstance(status);
@@ -72,9 +93,26 @@ private:
         return kept;
     }
 
+    std::vector<Slot> slots_;
     std::deque<std::string> kept_;
-    std::unordered_map<std::string_view, int> ids_;
+    int next_ = 0;
 };
+
+// What comparing one pair of lines needs, kept by each thread for the many pairs of a file.
+struct Scratch {
+    std::vector<Token> a, b;
+    std::vector<int> x, y;
+    std::vector<std::int32_t> table;
+    std::vector<char> keptOld, keptNew;
+    Vocabulary words;
+
+    static Scratch& current() {
+        thread_local Scratch scratch;
+        return scratch;
+    }
+};
+
+void appendTokens(std::string_view line, std::vector<Token>& found);
 
 std::int64_t summed(const std::vector<TextRange>& ranges) {
     std::int64_t sum = 0;
@@ -85,8 +123,18 @@ std::int64_t summed(const std::vector<TextRange>& ranges) {
 }  // namespace
 
 std::vector<Token> tokens(std::string_view line) {
-    if (isASCII(line)) return asciiTokens(line);
     std::vector<Token> found;
+    appendTokens(line, found);
+    return found;
+}
+
+namespace {
+
+void appendTokens(std::string_view line, std::vector<Token>& found) {
+    if (isASCII(line)) {
+        appendASCIITokens(line, found);
+        return;
+    }
     std::vector<std::size_t> breaks = graphemes::boundaries(line);
     std::int64_t unit = 0;
     std::optional<Class> runClass;
@@ -107,19 +155,22 @@ std::vector<Token> tokens(std::string_view line) {
         runClass = kind;
         unit += units;
     }
-    return found;
 }
+
+}  // namespace
 
 std::vector<TextRange> merged(std::vector<TextRange> ranges, const std::vector<Token>& tokens) {
     std::sort(ranges.begin(), ranges.end(), [](const TextRange& a, const TextRange& b) { return a.start < b.start; });
-    std::vector<TextRange> result;
+    // The result is written over the front of the sorted ranges, never ahead of the one read.
+    std::size_t kept = 0;
     std::size_t next = 0;  // first token that may lie after the last result range
-    for (const auto& range : ranges) {
-        if (result.empty()) {
-            result.push_back(range);
+    for (std::size_t r = 0; r < ranges.size(); ++r) {
+        const TextRange range = ranges[r];
+        if (kept == 0) {
+            ranges[kept++] = range;
             continue;
         }
-        TextRange& last = result.back();
+        TextRange& last = ranges[kept - 1];
         while (next < tokens.size() && tokens[next].range.start < last.end) ++next;
         bool onlySpace = true;
         for (std::size_t k = next; k < tokens.size() && tokens[k].range.end <= range.start; ++k) {
@@ -135,36 +186,58 @@ std::vector<TextRange> merged(std::vector<TextRange> ranges, const std::vector<T
             break;
         }
         if (onlySpace) last.end = std::max(last.end, range.end);
-        else result.push_back(range);
+        else ranges[kept++] = range;
     }
-    return result;
+    ranges.resize(kept);
+    return ranges;
 }
 
 std::pair<std::vector<TextRange>, std::vector<TextRange>> ranges(std::string_view oldLine, std::string_view newLine) {
-    std::vector<Token> a = tokens(oldLine), b = tokens(newLine);
+    Scratch& scratch = Scratch::current();
+    auto& a = scratch.a;
+    auto& b = scratch.b;
+    a.clear();
+    b.clear();
+    appendTokens(oldLine, a);
+    appendTokens(newLine, b);
     const auto m = static_cast<std::int64_t>(a.size()), n = static_cast<std::int64_t>(b.size());
     if (m == 0 || n == 0 || m * n > kCellBudget) return {};
 
-    Vocabulary words;
-    std::vector<int> x(a.size()), y(b.size());
-    for (std::size_t i = 0; i < a.size(); ++i) x[i] = words.id(a[i].text);
-    for (std::size_t j = 0; j < b.size(); ++j) y[j] = words.id(b[j].text);
+    Vocabulary& words = scratch.words;
+    words.start(a.size() + b.size());
+    auto& x = scratch.x;
+    auto& y = scratch.y;
+    x.resize(a.size());
+    y.resize(b.size());
+    const bool oldASCII = isASCII(oldLine), newASCII = isASCII(newLine);
+    for (std::size_t i = 0; i < a.size(); ++i) x[i] = words.id(a[i].text, oldASCII);
+    for (std::size_t j = 0; j < b.size(); ++j) y[j] = words.id(b[j].text, newASCII);
+    // The walk below keeps a common start token by token before it reads the table, so the
+    // table is needed only past it.
+    std::int64_t same = 0;
+    while (same < m && same < n && x[static_cast<std::size_t>(same)] == y[static_cast<std::size_t>(same)]) ++same;
 
     const auto width = static_cast<std::size_t>(n + 1);
-    std::vector<std::int32_t> table(static_cast<std::size_t>(m + 1) * width, 0);
+    auto& table = scratch.table;
+    if (table.size() < static_cast<std::size_t>(m + 1) * width) table.resize(static_cast<std::size_t>(m + 1) * width);
     auto L = [&](std::int64_t i, std::int64_t j) -> std::int32_t& {
         return table[static_cast<std::size_t>(i) * width + static_cast<std::size_t>(j)];
     };
-    for (std::int64_t i = m - 1; i >= 0; --i)
-        for (std::int64_t j = n - 1; j >= 0; --j)
+    for (std::int64_t j = same; j <= n; ++j) L(m, j) = 0;
+    for (std::int64_t i = same; i < m; ++i) L(i, n) = 0;
+    for (std::int64_t i = m - 1; i >= same; --i)
+        for (std::int64_t j = n - 1; j >= same; --j)
             L(i, j) = x[static_cast<std::size_t>(i)] == y[static_cast<std::size_t>(j)] ? L(i + 1, j + 1) + 1
                                                                                       : std::max(L(i + 1, j), L(i, j + 1));
 
-    std::vector<bool> keptOld(a.size(), false), keptNew(b.size(), false);
+    auto& keptOld = scratch.keptOld;
+    auto& keptNew = scratch.keptNew;
+    keptOld.assign(a.size(), 0);
+    keptNew.assign(b.size(), 0);
     for (std::int64_t i = 0, j = 0; i < m && j < n;) {
         if (x[static_cast<std::size_t>(i)] == y[static_cast<std::size_t>(j)]) {
-            keptOld[static_cast<std::size_t>(i++)] = true;
-            keptNew[static_cast<std::size_t>(j++)] = true;
+            keptOld[static_cast<std::size_t>(i++)] = 1;
+            keptNew[static_cast<std::size_t>(j++)] = 1;
         } else if (L(i + 1, j) < L(i, j + 1)) {
             ++j;
         } else {
@@ -173,6 +246,8 @@ std::pair<std::vector<TextRange>, std::vector<TextRange>> ranges(std::string_vie
     }
 
     std::vector<TextRange> oldRanges, newRanges;
+    oldRanges.reserve(static_cast<std::size_t>(std::count(keptOld.begin(), keptOld.end(), 0)));
+    newRanges.reserve(static_cast<std::size_t>(std::count(keptNew.begin(), keptNew.end(), 0)));
     for (std::size_t i = 0; i < a.size(); ++i)
         if (!keptOld[i]) oldRanges.push_back(a[i].range);
     for (std::size_t j = 0; j < b.size(); ++j)

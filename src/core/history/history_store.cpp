@@ -5,6 +5,7 @@
 #include <cerrno>
 #include <cmath>
 #include <thread>
+#include <type_traits>
 #include <unordered_map>
 #include <unordered_set>
 
@@ -56,13 +57,19 @@ bool coversHost(const std::string& host, const std::string& site) {
                                               host[host.size() - site.size() - 1] == '.'));
 }
 
-std::string readWhole(const std::filesystem::path& file) {
+// Reads the whole file into `buffer`, which keeps its room for the next file: the bytes are read
+// once, straight into place. The view lasts until the buffer is used again.
+std::string_view readInto(const std::filesystem::path& file, std::string& buffer) {
     int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) throw FileError(errno, file);
-    std::string bytes;
-    char buffer[1 << 16];
+    struct stat info {};
+    std::size_t expected = ::fstat(fd, &info) == 0 && info.st_size > 0 ? std::size_t(info.st_size) : 0;
+    // A byte past the size seen, so the end of the file shows without growing.
+    if (buffer.size() < expected + 1) buffer.resize(std::max(expected + 1, std::size_t(1) << 16));
+    std::size_t length = 0;
     for (;;) {
-        ssize_t got = ::read(fd, buffer, sizeof buffer);
+        if (length == buffer.size()) buffer.resize(buffer.size() * 2);
+        ssize_t got = ::read(fd, buffer.data() + length, buffer.size() - length);
         if (got < 0 && errno == EINTR) continue;
         if (got < 0) {
             int code = errno;
@@ -70,9 +77,15 @@ std::string readWhole(const std::filesystem::path& file) {
             throw FileError(code, file);
         }
         if (got == 0) break;
-        bytes.append(buffer, std::size_t(got));
+        length += std::size_t(got);
     }
     ::close(fd);
+    return {buffer.data(), length};
+}
+
+std::string readWhole(const std::filesystem::path& file) {
+    std::string bytes;
+    bytes.resize(readInto(file, bytes).size());
     return bytes;
 }
 
@@ -488,6 +501,7 @@ std::vector<HistoryVisit> HistoryStore::lexicalSearch(const std::string& query, 
         int score;
     };
     std::vector<Hit> hits;
+    std::string buffer;
     for (const auto& name : archiveNames()) {
         if (cancelled && cancelled()) throw HistoryCancelled();
         std::vector<HistoryVisit> day;
@@ -496,13 +510,15 @@ std::vector<HistoryVisit> HistoryStore::lexicalSearch(const std::string& query, 
         if (const Shard* shard = cached(name, current)) {
             day = matcher.matching(shard->visits);
         } else {
-            day = matcher.matching(readWhole(path(name)));
+            day = matcher.matching(readInto(path(name), buffer));
         }
         sortByVisit(day);
+        std::size_t held = hits.size();
         for (auto& visit : day) {
             int score = matcher.score(visit);
             if (score > 0) hits.push_back({std::move(visit), score});
         }
+        if (hits.size() == held) continue;  // still in order and within the limit
         std::stable_sort(hits.begin(), hits.end(), [](const Hit& a, const Hit& b) {
             if (a.score != b.score) return a.score > b.score;
             return a.visit.visitedAt > b.visit.visitedAt;
@@ -853,12 +869,20 @@ int HistoryStore::deleteTimelines(const std::function<bool(const std::string&)>&
 
 // Import.
 
-PreparedImport HistoryStore::prepareImport(const std::vector<ImportedVisit>& visits) {
+PreparedImport HistoryStore::prepareImport(const std::vector<ImportedVisit>& visits) { return prepared(visits); }
+
+PreparedImport HistoryStore::prepareImport(std::vector<ImportedVisit>&& visits) { return prepared(visits); }
+
+template <class Visits>
+PreparedImport HistoryStore::prepared(Visits& visits) {
+    constexpr bool taking = !std::is_const_v<Visits>;
     PreparedImport prepared;
     // Visits come mostly in order: a file's name is made once per run of its day.
     std::optional<double> utcDay;
     std::vector<PreparedImport::Visit>* group = nullptr;
-    for (const auto& visit : visits) {
+    auto dayOf = [](const ImportedVisit& visit) { return std::floor(unixSeconds(wholeSecond(visit.visitedAt)) / kDay); };
+    for (std::size_t at = 0; at < visits.size(); ++at) {
+        auto& visit = visits[at];
         // The common plain address is split once for the check, the stored form and the key.
         auto plain = plainWebAddress(visit.url);
         if ((!plain && !isWebAddress(visit.url)) || !archive::hasDay(visit.visitedAt)) {
@@ -866,15 +890,32 @@ PreparedImport HistoryStore::prepareImport(const std::vector<ImportedVisit>& vis
             continue;
         }
         bool whole = plain && visit.url.size() <= kAddressLimit;
-        ImportedVisit cut{whole ? visit.url : std::string(graphemes::prefix(storedAddress(visit.url, false), kAddressLimit)),
-                          std::string(graphemes::prefix(visit.title, kTitleLimit)), wholeSecond(visit.visitedAt),
-                          visit.transition};
+        // The split views the address, so its key is made before the address may move.
+        std::string key = whole ? tab_clustering::normalizePlainURL(*plain) : std::string();
+        std::string url;
+        if (!whole) url = std::string(graphemes::prefix(storedAddress(visit.url, false), kAddressLimit));
+        else if constexpr (taking) url = std::move(visit.url);
+        else url = visit.url;
+        std::string title;
+        if constexpr (taking) {
+            if (visit.title.size() <= kTitleLimit) title = std::move(visit.title);
+            else title = std::string(graphemes::prefix(visit.title, kTitleLimit));
+        } else {
+            title = std::string(graphemes::prefix(visit.title, kTitleLimit));
+        }
+        ImportedVisit cut{std::move(url), std::move(title), wholeSecond(visit.visitedAt), visit.transition};
         double day = std::floor(unixSeconds(cut.visitedAt) / kDay);
         if (!group || utcDay != day) {
             group = &prepared.days[archive::fileName(cut.visitedAt)];
             utcDay = day;
+            // Room at once for the run of this day's visits that follows.
+            if (group->empty()) {
+                std::size_t end = at + 1;
+                while (end < visits.size() && dayOf(visits[end]) == day) ++end;
+                group->reserve(end - at);
+            }
         }
-        std::string key = whole ? tab_clustering::normalizePlainURL(*plain) : normalizeURL(cut.url);
+        if (!whole) key = normalizeURL(cut.url);
         group->push_back({std::move(cut), std::move(key)});
     }
     return prepared;

@@ -144,12 +144,16 @@ public:
                                     const Calendar& calendar);
     HistoryImportBatch importVisits(PreparedImport prepared, const std::string& source, const Calendar& calendar);
     static PreparedImport prepareImport(const std::vector<ImportedVisit>& visits);
+    // The same, taking the addresses and titles that need no cut instead of copying them.
+    static PreparedImport prepareImport(std::vector<ImportedVisit>&& visits);
 
     // The address as it is stored: no user or password, and for a sensitive page no query or fragment.
     static std::string storedAddress(const std::string& url, bool sensitive);
     static std::map<std::string, std::size_t> latestRows(const std::vector<HistoryVisit>& visits);
 
 private:
+    template <class Visits>
+    static PreparedImport prepared(Visits& visits);
     struct Stamp {
         std::int64_t size = 0;
         std::int64_t modifiedNanoseconds = 0;

@@ -1,10 +1,14 @@
 #include "core/history/history_text.h"
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 #include <unordered_map>
 
 #include <glib.h>
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
 
 #include "core/history/history_archive.h"
 #include "core/text/unicode.h"
@@ -23,22 +27,27 @@ std::string lowered(std::string_view text) {
     return result;
 }
 
-// Case-blind for ASCII letters only: the word is lower-case ASCII.
+// Case-blind for ASCII letters only: the word is lower-case ASCII. Each case of the first letter
+// is looked for once and its place kept until passed, so the haystack is read twice at most.
 bool containsASCII(std::string_view haystack, std::string_view word) {
+    if (word.empty()) return true;
     if (word.size() > haystack.size()) return false;
+    const char* end = haystack.data() + (haystack.size() - word.size() + 1);  // past the last start
+    auto find = [end](char c, const char* from) {
+        const void* found = std::memchr(from, c, std::size_t(end - from));
+        return found ? static_cast<const char*>(found) : end;
+    };
     char first = word[0];
     char upper = g_ascii_toupper(first);
-    for (std::size_t i = 0; i + word.size() <= haystack.size(); ++i) {
-        const void* next = nullptr;
-        std::string_view rest = haystack.substr(i, haystack.size() - word.size() - i + 1);
-        const void* lower = std::memchr(rest.data(), first, rest.size());
-        const void* capital = upper == first ? nullptr : std::memchr(rest.data(), upper, rest.size());
-        next = !lower ? capital : !capital ? lower : std::min(lower, capital);
-        if (!next) return false;
-        i = static_cast<const char*>(next) - haystack.data();
-        if (g_ascii_strncasecmp(haystack.data() + i, word.data(), word.size()) == 0) return true;
+    const char* lower = find(first, haystack.data());
+    const char* capital = upper == first ? end : find(upper, haystack.data());
+    for (;;) {
+        const char* at = std::min(lower, capital);
+        if (at == end) return false;
+        if (g_ascii_strncasecmp(at, word.data(), word.size()) == 0) return true;
+        if (at == lower) lower = find(first, at + 1);
+        else capital = find(upper, at + 1);
     }
-    return false;
 }
 
 // Non-ASCII text whose lower case holds ASCII letters, or escapes JSON readers undo.
@@ -53,6 +62,88 @@ std::string_view lineID(std::string_view line) {
     if (!line.starts_with(prefix) || line.size() < prefix.size() + 37 || line[prefix.size() + 36] != '"') return {};
     return line.substr(prefix.size(), 36);
 }
+
+// Whether the line holding byte `at`, a candidate the scan below stopped at, may match from
+// there: an escape or a character lower-casing to ASCII starts at it, or one of the words does.
+// Neither runs past the line, whose line feed is in no word.
+bool matchesAt(std::string_view bytes, std::size_t at, const std::vector<std::string>& words) {
+    std::string_view rest = bytes.substr(at);
+    switch (static_cast<unsigned char>(rest[0])) {
+    case '\\': return rest.starts_with("\\u");
+    case 0xE2: return rest.starts_with("\xE2\x84\xAA");
+    case 0xC4: return rest.starts_with("\xC4\xB0");
+    default: break;
+    }
+    return std::any_of(words.begin(), words.end(), [&](const std::string& word) {
+        return rest.size() >= word.size() && g_ascii_strncasecmp(rest.data(), word.data(), word.size()) == 0;
+    });
+}
+
+#if defined(__x86_64__) && defined(__GNUC__)
+constexpr std::size_t kScreenedWords = 4;
+
+// One pass over a day file, 32 bytes at a time, for line feeds, the bytes `mayHideASCII` looks
+// for and either case of each word's first letter: each whole line goes to `each` with whether
+// it may match, as `mayMatch` would tell.
+template <std::size_t Letters, class Each>
+[[gnu::target("avx2")]] void screenWide(std::string_view bytes, const std::vector<std::string>& words, Each& each) {
+    std::array<char, Letters> letters{};
+    for (std::size_t k = 0; k < Letters; ++k) letters[k] = static_cast<char>(words[k][0] | 0x20);
+    const char* data = bytes.data();
+    const std::size_t size = bytes.size();
+    std::size_t lineStart = 0;
+    bool hit = false;
+    auto stop = [&](std::size_t at) {
+        if (data[at] == '\n') {
+            each(bytes.substr(lineStart, at - lineStart), hit);
+            lineStart = at + 1;
+            hit = false;
+        } else if (!hit) {
+            hit = matchesAt(bytes, at, words);
+        }
+    };
+    const __m256i newline = _mm256_set1_epi8('\n'), escape = _mm256_set1_epi8('\\');
+    const __m256i kelvin = _mm256_set1_epi8(static_cast<char>(0xE2)), dotted = _mm256_set1_epi8(static_cast<char>(0xC4));
+    const __m256i fold = _mm256_set1_epi8(0x20);
+    __m256i firsts[Letters];
+    for (std::size_t k = 0; k < Letters; ++k) firsts[k] = _mm256_set1_epi8(letters[k]);
+    std::size_t at = 0;
+    for (; at + 32 <= size; at += 32) {
+        __m256i block = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(data + at));
+        __m256i marks = _mm256_or_si256(_mm256_or_si256(_mm256_cmpeq_epi8(block, newline), _mm256_cmpeq_epi8(block, escape)),
+                                        _mm256_or_si256(_mm256_cmpeq_epi8(block, kelvin), _mm256_cmpeq_epi8(block, dotted)));
+        __m256i folded = _mm256_or_si256(block, fold);
+        for (std::size_t k = 0; k < Letters; ++k) marks = _mm256_or_si256(marks, _mm256_cmpeq_epi8(folded, firsts[k]));
+        auto found = static_cast<unsigned>(_mm256_movemask_epi8(marks));
+        for (; found; found &= found - 1) stop(at + static_cast<std::size_t>(__builtin_ctz(found)));
+    }
+    for (; at < size; ++at) {
+        char c = data[at];
+        char lower = static_cast<char>(c | 0x20);
+        if (c == '\n' || c == '\\' || c == '\xE2' || c == '\xC4' || std::find(letters.begin(), letters.end(), lower) != letters.end())
+            stop(at);
+    }
+}
+
+// Screens the file in one pass where the processor allows and the words are few; false otherwise.
+template <class Each>
+bool screenLines(std::string_view bytes, const std::vector<std::string>& words, Each& each) {
+    static const bool wide = __builtin_cpu_supports("avx2");
+    if (!wide) return false;
+    switch (words.size()) {
+    case 1: screenWide<1>(bytes, words, each); return true;
+    case 2: screenWide<2>(bytes, words, each); return true;
+    case 3: screenWide<3>(bytes, words, each); return true;
+    case kScreenedWords: screenWide<kScreenedWords>(bytes, words, each); return true;
+    default: return false;
+    }
+}
+#else
+template <class Each>
+bool screenLines(std::string_view, const std::vector<std::string>&, Each&) {
+    return false;
+}
+#endif
 
 }  // namespace
 
@@ -104,30 +195,40 @@ bool Matcher::mayMatch(std::string_view line) const {
 
 std::vector<HistoryVisit> Matcher::matching(std::string_view bytes) const {
     std::vector<HistoryVisit> result;
-    // Screened-out lines by id, decoded only when a later line repeats their id.
-    std::unordered_map<std::string_view, std::string_view> screened;
+    // Screened-out lines in file order; indexed by id only once a decoded line asks, since a
+    // later line that repeats their id is not a visit.
+    std::vector<std::pair<std::string_view, std::string_view>> screened;
+    std::unordered_map<std::string_view, std::string_view> screenedByID;
+    std::size_t indexed = 0;
     std::unordered_map<std::string, bool> seen;
+    // A whole line; `mayMatch` tells, when asked, whether it may hold a word.
+    auto take = [&](std::string_view line, auto&& mayMatch) {
+        if (line.empty()) return;
+        std::string_view id = lineID(line);
+        if (!id.empty() && !mayMatch()) {
+            screened.emplace_back(id, line);
+            return;
+        }
+        auto visit = history_archive::decodeLine(line);
+        if (!visit) return;
+        if (seen.count(visit->id)) return;
+        for (; indexed < screened.size(); ++indexed) screenedByID.insert(screened[indexed]);
+        if (auto earlier = screenedByID.find(visit->id); earlier != screenedByID.end()) {
+            auto first = history_archive::decodeLine(earlier->second);
+            if (first && first->id == visit->id) return;
+        }
+        seen[visit->id] = true;
+        result.push_back(std::move(*visit));
+    };
+    auto screenedLine = [&](std::string_view line, bool hit) { take(line, [hit] { return hit; }); };
+    if (screens_ && screenLines(bytes, words_, screenedLine)) return result;
     std::size_t start = 0;
     while (start < bytes.size()) {
         std::size_t end = bytes.find('\n', start);
         if (end == std::string_view::npos) break;  // a torn last line is never a visit
         std::string_view line = bytes.substr(start, end - start);
         start = end + 1;
-        if (line.empty()) continue;
-        std::string_view id = lineID(line);
-        if (!id.empty() && !mayMatch(line)) {
-            screened.emplace(id, line);
-            continue;
-        }
-        auto visit = history_archive::decodeLine(line);
-        if (!visit) continue;
-        if (seen.count(visit->id)) continue;
-        if (auto earlier = screened.find(visit->id); earlier != screened.end()) {
-            auto first = history_archive::decodeLine(earlier->second);
-            if (first && first->id == visit->id) continue;
-        }
-        seen[visit->id] = true;
-        result.push_back(std::move(*visit));
+        take(line, [&] { return mayMatch(line); });
     }
     return result;
 }

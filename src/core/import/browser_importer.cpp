@@ -170,8 +170,14 @@ BrowserImporter::ReadBatch BrowserImporter::readNext(DayBatches& reading, const 
     ReadBatch read;
     std::vector<ImportedVisit> visits;
     auto take = [&](std::vector<ImportedVisit>&& day, std::int64_t excluded) {
-        if (visits.empty()) visits = std::move(day);
-        else std::move(day.begin(), day.end(), std::back_inserter(visits));
+        if (visits.empty()) {
+            visits = std::move(day);
+        } else {
+            // Days join up to the batch's limit: room for all of it at the first join.
+            if (visits.capacity() < static_cast<std::size_t>(reader.batchLimit()))
+                visits.reserve(static_cast<std::size_t>(reader.batchLimit()));
+            std::move(day.begin(), day.end(), std::back_inserter(visits));
+        }
         read.excluded += excluded;
     };
     if (reading.heldBack) {
@@ -206,7 +212,7 @@ BrowserImporter::ReadBatch BrowserImporter::readNext(DayBatches& reading, const 
         for (const auto& visit : visits) ++days[lookup.startOfDay(visit.visitedAt)];
         read.days.assign(days.begin(), days.end());
         read.count = static_cast<std::int64_t>(visits.size());
-        read.visits = HistoryStore::prepareImport(visits);
+        read.visits = HistoryStore::prepareImport(std::move(visits));
     }
     return read;
 }

@@ -164,6 +164,9 @@ std::unique_ptr<HistoryImportReader> HistoryImportReader::open(const std::string
     DatabaseSnapshot snapshot = DatabaseSnapshot::sweepAndCopy(file, copiesFolder);
     try {
         auto database = SQLiteDatabase::open(snapshot.database, false, false);
+        // The count and the read each walk every visit and look its page up: a page cache of
+        // 32 MB, against SQLite's 2 MB, keeps a usual history's pages read once.
+        sqlite3_exec(database->handle(), "PRAGMA cache_size = -32768", nullptr, nullptr, nullptr);
         Prepared prepared = prepare(*database);
         return std::unique_ptr<HistoryImportReader>(new HistoryImportReader(
             snapshot, std::move(database), std::move(prepared), batchLimit, std::move(isExcluded)));

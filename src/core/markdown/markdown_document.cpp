@@ -47,6 +47,7 @@ int indentation(std::string_view line) {
 }
 
 std::string normalized(std::string_view line) {
+    if (std::none_of(line.begin(), line.end(), [](char c) { return c == '\t' || c == '\r'; })) return std::string(line);
     std::string out;
     out.reserve(line.size());
     for (char c : line) {
@@ -69,13 +70,15 @@ std::optional<MarkdownBlock> heading(std::string_view trimmed) {
 }
 
 bool isRule(std::string_view trimmed) {
-    std::string compact;
-    for (char c : trimmed)
-        if (c != ' ') compact += c;
-    if (compact.size() < 3) return false;
-    char first = compact[0];
-    if (first != '-' && first != '*' && first != '_') return false;
-    return std::all_of(compact.begin(), compact.end(), [first](char c) { return c == first; });
+    char first = 0;
+    std::size_t count = 0;
+    for (char c : trimmed) {
+        if (c == ' ') continue;
+        if (count == 0) first = c;
+        else if (c != first) return false;
+        ++count;
+    }
+    return count >= 3 && (first == '-' || first == '*' || first == '_');
 }
 
 bool closesFence(const std::string& line, char marker, std::size_t length) {

@@ -1,7 +1,11 @@
 #include "core/markdown/markdown_inline.h"
 
 #include <algorithm>
+#include <array>
+#include <cstddef>
 #include <cstring>
+#include <limits>
+#include <memory>
 #include <mutex>
 #include <unordered_map>
 
@@ -52,6 +56,32 @@ std::size_t blockMarkerAt(std::string_view line) {
     return std::string_view::npos;
 }
 
+// Text that cmark reads as one paragraph holding the text itself: valid UTF-8 without control
+// characters, inline syntax or entities, in non-empty lines that neither start nor end with a
+// space nor open a block.
+bool isPlainParagraph(std::string_view text) {
+    if (text.empty()) return false;
+    static const auto special = [] {
+        std::array<bool, 256> table{};
+        for (int c = 0; c < 0x20; ++c) table[c] = c != '\n';
+        for (unsigned char c : std::string_view("\\`*_[]<>!~&")) table[c] = true;
+        return table;
+    }();
+    for (char c : text) {
+        if (special[static_cast<unsigned char>(c)]) return false;
+    }
+    if (!g_utf8_validate(text.data(), static_cast<gssize>(text.size()), nullptr)) return false;
+    std::size_t start = 0;
+    for (;;) {
+        std::size_t end = text.find('\n', start);
+        std::string_view line = text.substr(start, end == std::string_view::npos ? std::string_view::npos : end - start);
+        if (line.empty() || line.front() == ' ' || line.back() == ' ' || blockMarkerAt(line) != std::string_view::npos)
+            return false;
+        if (end == std::string_view::npos) return true;
+        start = end + 1;
+    }
+}
+
 cmark_syntax_extension* strikethrough() {
     static cmark_syntax_extension* extension = [] {
         cmark_gfm_core_extensions_ensure_registered();
@@ -59,6 +89,82 @@ cmark_syntax_extension* strikethrough() {
     }();
     return extension;
 }
+
+// The allocations of one cmark parse, cut from slabs this thread keeps: nothing is freed one by
+// one, and the next parse starts again at the front of the same slab.
+class ParseArena {
+public:
+    static ParseArena& current() {
+        thread_local ParseArena arena;
+        return arena;
+    }
+
+    void* allocate(std::size_t size, bool zeroed) {
+        std::size_t room = rounded(size);
+        if (slabs_.empty() || slabs_.back().used + kHeader + room > slabs_.back().size)
+            slabs_.push_back(Slab{std::make_unique<std::byte[]>(std::max(kSlab, kHeader + room)), std::max(kSlab, kHeader + room), 0});
+        Slab& slab = slabs_.back();
+        std::byte* block = slab.bytes.get() + slab.used + kHeader;
+        std::memcpy(block - kHeader, &room, sizeof room);
+        slab.used += kHeader + room;
+        if (zeroed) std::memset(block, 0, room);
+        return block;
+    }
+
+    void* reallocate(void* old, std::size_t size) {
+        if (!old) return allocate(size, false);
+        auto* block = static_cast<std::byte*>(old);
+        std::size_t room = 0;
+        std::memcpy(&room, block - kHeader, sizeof room);
+        if (size <= room) return old;
+        // The newest block grows in place while its slab has room.
+        Slab& slab = slabs_.back();
+        std::size_t wanted = rounded(size);
+        if (block + room == slab.bytes.get() + slab.used && slab.used - room + wanted <= slab.size) {
+            slab.used += wanted - room;
+            std::memcpy(block - kHeader, &wanted, sizeof wanted);
+            return old;
+        }
+        void* moved = allocate(size, false);
+        std::memcpy(moved, old, room);
+        return moved;
+    }
+
+    // After a parse: one slab kept, as large as the parse needed up to a limit.
+    void reset() {
+        std::size_t needed = 0;
+        for (const auto& slab : slabs_) needed += slab.size;
+        if (slabs_.size() > 1) {
+            slabs_.clear();
+            if (needed <= kKept) slabs_.push_back(Slab{std::make_unique<std::byte[]>(needed), needed, 0});
+        } else if (!slabs_.empty()) {
+            slabs_.front().used = 0;
+            if (needed > kKept) slabs_.clear();
+        }
+    }
+
+private:
+    static constexpr std::size_t kHeader = alignof(std::max_align_t);
+    static constexpr std::size_t kSlab = std::size_t(64) << 10;
+    static constexpr std::size_t kKept = std::size_t(4) << 20;
+    struct Slab {
+        std::unique_ptr<std::byte[]> bytes;
+        std::size_t size = 0;
+        std::size_t used = 0;
+    };
+    static std::size_t rounded(std::size_t size) { return (std::max<std::size_t>(size, 1) + kHeader - 1) / kHeader * kHeader; }
+
+    std::vector<Slab> slabs_;
+};
+
+void* arenaCalloc(std::size_t count, std::size_t size) {
+    if (size && count > std::numeric_limits<std::size_t>::max() / size) return nullptr;
+    return ParseArena::current().allocate(count * size, true);
+}
+void* arenaRealloc(void* block, std::size_t size) { return ParseArena::current().reallocate(block, size); }
+void arenaFree(void*) {}
+
+cmark_mem arenaMemory = {arenaCalloc, arenaRealloc, arenaFree};
 
 struct Walk {
     std::vector<MarkdownRun> runs;
@@ -219,9 +325,13 @@ std::string MarkdownInline::escapeBlockMarkers(std::string_view text) {
 }
 
 std::vector<MarkdownRun> MarkdownInline::parse(std::string_view text) {
+    if (isPlainParagraph(text)) return linkify({MarkdownRun{std::string(text)}});
     std::string source = escapeBlockMarkers(text);
     std::vector<MarkdownRun> runs;
-    cmark_parser* parser = cmark_parser_new(CMARK_OPT_DEFAULT);
+    struct Reset {
+        ~Reset() { ParseArena::current().reset(); }
+    } reset;
+    cmark_parser* parser = cmark_parser_new_with_mem(CMARK_OPT_DEFAULT, &arenaMemory);
     if (parser) {
         if (cmark_syntax_extension* extension = strikethrough()) cmark_parser_attach_syntax_extension(parser, extension);
         cmark_parser_feed(parser, source.data(), source.size());

@@ -4,6 +4,7 @@
 #include <array>
 #include <cstddef>
 #include <cstring>
+#include <functional>
 #include <limits>
 #include <memory>
 #include <mutex>
@@ -259,23 +260,19 @@ std::size_t addressLength(std::string_view match) {
     return length;
 }
 
-std::vector<MarkdownRun> linkified(const MarkdownRun& run) {
+// The addresses in `run.text` between `from` and `to`, which hold valid UTF-8: the pattern reads
+// UTF-8, and bytes that are not would lead it astray.
+void linkifySpan(const MarkdownRun& run, std::size_t from, std::size_t to, std::size_t& done,
+                 const std::function<void(std::size_t, std::size_t, std::optional<std::string>)>& piece) {
     GMatchInfo* info = nullptr;
-    std::vector<MarkdownRun> pieces;
-    std::size_t done = 0;
-    auto piece = [&](std::size_t from, std::size_t to, std::optional<std::string> link) {
-        if (to <= from) return;
-        MarkdownRun part = run;
-        part.text = run.text.substr(from, to - from);
-        part.link = std::move(link);
-        pieces.push_back(std::move(part));
-    };
-    g_regex_match(addressPattern(), run.text.c_str(), static_cast<GRegexMatchFlags>(0), &info);
-    while (g_match_info_matches(info)) {
-        int start = 0;
-        int end = 0;
-        g_match_info_fetch_pos(info, 0, &start, &end);
-        std::string_view match = std::string_view(run.text).substr(start, end - start);
+    g_regex_match_full(addressPattern(), run.text.c_str() + from, static_cast<gssize>(to - from), 0,
+                       static_cast<GRegexMatchFlags>(0), &info, nullptr);
+    while (info && g_match_info_matches(info)) {
+        int matchStart = 0;
+        int matchEnd = 0;
+        g_match_info_fetch_pos(info, 0, &matchStart, &matchEnd);
+        std::size_t start = from + static_cast<std::size_t>(matchStart);
+        std::string_view match = std::string_view(run.text).substr(start, static_cast<std::size_t>(matchEnd - matchStart));
         std::size_t length = addressLength(match);
         std::string address(match.substr(0, length));
         bool bare = g_ascii_strncasecmp(address.c_str(), "www.", 4) == 0;
@@ -288,13 +285,34 @@ std::vector<MarkdownRun> linkified(const MarkdownRun& run) {
             if (!bare) {
                 for (std::size_t i = 0; i < scheme; ++i) lowered[i] = static_cast<char>(g_ascii_tolower(lowered[i]));
             }
-            piece(done, static_cast<std::size_t>(start), std::nullopt);
-            piece(static_cast<std::size_t>(start), start + length, bare ? "http://" + address : lowered);
+            piece(done, start, std::nullopt);
+            piece(start, start + length, bare ? "http://" + address : lowered);
             done = start + length;
         }
         g_match_info_next(info, nullptr);
     }
-    g_match_info_free(info);
+    if (info) g_match_info_free(info);
+}
+
+std::vector<MarkdownRun> linkified(const MarkdownRun& run) {
+    std::vector<MarkdownRun> pieces;
+    std::size_t done = 0;
+    auto piece = [&](std::size_t from, std::size_t to, std::optional<std::string> link) {
+        if (to <= from) return;
+        MarkdownRun part = run;
+        part.text = run.text.substr(from, to - from);
+        part.link = std::move(link);
+        pieces.push_back(std::move(part));
+    };
+    // Each stretch of valid UTF-8 on its own; a byte that is not stays plain text.
+    std::size_t at = 0;
+    while (at < run.text.size()) {
+        const gchar* invalid = nullptr;
+        g_utf8_validate_len(run.text.c_str() + at, run.text.size() - at, &invalid);
+        std::size_t end = static_cast<std::size_t>(invalid - run.text.c_str());
+        if (end > at) linkifySpan(run, at, end, done, piece);
+        at = end + 1;
+    }
     if (done == 0) return {run};
     piece(done, run.text.size(), std::nullopt);
     return pieces;

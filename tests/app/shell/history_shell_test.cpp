@@ -7,6 +7,7 @@
 #include "app/shell/main_menu.h"
 #include "app/shell/vesk_window.h"
 #include "support/xdotool.h"
+#include "ui/history/disclosure.h"
 #include "shell_fixture.h"
 #include "support/rendering.h"
 #include "support/widget_tree.h"
@@ -144,7 +145,7 @@ TEST_F(HistoryInTheBrowser, AClickOpensACardAndAClickOnItsPageOpensThePageInATab
             if (each->has_css_class("vesk-history-card")) card = each;
         }
         return card && card->get_mapped() && card->get_height() > 0;
-    }));
+    }, 10000));
     auto click = [&](Gtk::Widget& widget, double x, double y) {
         graphene_point_t in = GRAPHENE_POINT_INIT(static_cast<float>(x), static_cast<float>(y)), out;
         ASSERT_TRUE(gtk_widget_compute_point(widget.gobj(), GTK_WIDGET(entry->window->gobj()), &in, &out));
@@ -160,6 +161,10 @@ TEST_F(HistoryInTheBrowser, AClickOpensACardAndAClickOnItsPageOpensThePageInATab
         if (Gtk::Widget* row = view->rowWidget("E1")) {
             for (auto* each : testing::all<Gtk::Button>(*row)) {
                 if (each->has_css_class("vesk-history-page") && shownLabels(*each).find("Page 2") != std::string::npos) page = each;
+            }
+            // The click lands on the page once the card has come to its open height.
+            for (auto* body : testing::all<Disclosure>(*row)) {
+                if (body->moving()) return false;
             }
         }
         return page && page->get_mapped() && page->get_height() > 0;

@@ -153,8 +153,12 @@ TEST(MarkdownInline, RunsOfABlocksText) {
         {"www.;", {run("www.;")}},
         {"the www... prefix", {run("the www... prefix")}},
         {"www.?x", {run("www.?x")}},
+        // A byte that is not UTF-8 ends the address before it and stays text.
+        {"go www.a.org\xff/b now", {run("go "), styled("www.a.org", false, false, false, false, "http://www.a.org"), run("\xff/b now")}},
     };
     for (const auto& each : cases) EXPECT_EQ(MarkdownInline::runs(each.text), each.expected) << each.text;
+    // Text that is not UTF-8 near an address parses without harm.
+    for (const char* text : {" - |*www.\xff", "www.\xc3", "\xffhttps://x.org \xfe www.y.org"}) MarkdownInline::runs(text);
 }
 
 }  // namespace

@@ -205,7 +205,9 @@ Harness::Launched Harness::launch(const std::string& program, int pages) {
     int run = next_++;
     fs::path fresh = folder_ / ("run-" + std::to_string(run));
     fs::create_directories(fresh / "data");
-    fs::create_directories(fresh / "config");
+    fs::create_directories(fresh / "config" / "Vesk-unbundled");
+    // A returning user: the walk-through was taken before.
+    std::ofstream(fresh / "config" / "Vesk-unbundled" / "preferences.json") << "{\"VeskOnboardingCompleted\": 1}\n";
     std::map<std::string, std::string> environment{{"DISPLAY", display_},
                                                    {"DBUS_SESSION_BUS_ADDRESS", bus_},
                                                    {"HOME", fresh.string()},

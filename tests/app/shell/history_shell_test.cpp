@@ -135,10 +135,13 @@ TEST_F(HistoryInTheBrowser, AClickOpensACardAndAClickOnItsPageOpensThePageInATab
     HistoryView* view = openHistory(launched);
     ASSERT_TRUE(view);
     ASSERT_TRUE(runUntil([&] { return history.loadedDay.get() == history.day.get(); }));
-    // As a description of the day would arrange it.
-    history.episodes.set({{"E1", "Reading about gardens", "Soil and compost", ids, start, start + std::chrono::minutes(5)}});
+    // As a description of the day would arrange it; a load of the day still under way may put back
+    // the stored arrangement, so it is arranged again until it shows.
+    const std::vector<TimelineEpisode> arranged{
+        {"E1", "Reading about gardens", "Soil and compost", ids, start, start + std::chrono::minutes(5)}};
     Gtk::Widget* card = nullptr;
     ASSERT_TRUE(runUntil([&] {
+        if (history.episodes.get().empty()) history.episodes.set(arranged);
         Gtk::Widget* row = view->rowWidget("E1");
         card = nullptr;
         for (auto* each : row ? testing::all<Gtk::Box>(*row) : std::vector<Gtk::Box*>{}) {

@@ -5,7 +5,7 @@
 #include "app/shell/input_idle.h"
 #include "core/composer/composer_model.h"
 #include "core/composer/task_notifications.h"
-#include "core/tabcomparison/tab_comparison_model.h"
+#include "core/comparison/tab_comparison_model.h"
 
 #include <cmath>
 #include <thread>

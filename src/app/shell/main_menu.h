@@ -13,7 +13,7 @@
 #include <sigc++/connection.h>
 
 #include "core/base/lifetime.h"
-#include "core/bookmarksui/bookmark_menu_state.h"
+#include "core/bookmarksscreen/bookmark_menu_state.h"
 #include "core/commands/vesk_command.h"
 #include "ui/bookmarks/bookmarks_window.h"
 

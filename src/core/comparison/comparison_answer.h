@@ -10,7 +10,7 @@
 #include <variant>
 #include <vector>
 
-#include "core/comparison/comparison.h"
+#include "core/threads/comparison_record.h"
 #include "core/comparison/comparison_prompt.h"
 
 namespace vesk::tab_comparison {

@@ -12,7 +12,7 @@
 #include "core/agents/agent_usage.h"
 #include "core/base/dates.h"
 #include "core/base/json.h"
-#include "core/comparison/comparison.h"
+#include "core/threads/comparison_record.h"
 #include "core/transcripts/transcript_item.h"
 
 namespace vesk {

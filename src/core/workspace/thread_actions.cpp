@@ -6,7 +6,7 @@
 #include "core/approvals/project_approvals.h"
 #include "core/browser/browser_model.h"
 #include "core/browser/browser_tab.h"
-#include "core/tabcomparison/tab_comparison_model.h"
+#include "core/comparison/tab_comparison_model.h"
 #include "core/timeline/tool_step.h"
 #include "core/toasts/toast_center.h"
 #include "core/workspace/workspace_model.h"

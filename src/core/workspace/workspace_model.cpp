@@ -19,9 +19,9 @@
 #include "core/pointing/drafts.h"
 #include "core/projectindex/project_indexer.h"
 #include "core/sessions/project_assembler.h"
-#include "core/tabcomparison/tab_comparison_model.h"
+#include "core/comparison/tab_comparison_model.h"
 #include "core/text/unicode.h"
-#include "core/threadsui/thread_announcer.h"
+#include "core/threadsscreen/thread_announcer.h"
 
 namespace vesk {
 namespace {

@@ -23,7 +23,7 @@
 #include <sigc++/connection.h>
 
 #include "core/base/lifetime.h"
-#include "core/bookmarksui/bookmarks_manager_model.h"
+#include "core/bookmarksscreen/bookmarks_manager_model.h"
 #include "ui/bookmarks/bookmark_editor.h"
 #include "ui/design/controls.h"
 

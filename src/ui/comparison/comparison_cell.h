@@ -11,7 +11,7 @@
 #include <gtkmm/label.h>
 
 #include "core/base/dates.h"
-#include "core/comparison/comparison.h"
+#include "core/threads/comparison_record.h"
 #include "ui/design/fade.h"
 #include "ui/design/vesk_color.h"
 

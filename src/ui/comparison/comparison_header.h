@@ -16,8 +16,8 @@
 
 #include "core/base/dates.h"
 #include "core/base/lifetime.h"
-#include "core/comparison/comparison.h"
-#include "core/tabcomparison/tab_comparison_model.h"
+#include "core/threads/comparison_record.h"
+#include "core/comparison/tab_comparison_model.h"
 #include "core/threads/agent_thread.h"
 #include "core/wording/calendar.h"
 #include "core/workspace/thread_context.h"

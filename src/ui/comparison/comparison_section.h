@@ -14,8 +14,8 @@
 #include <sigc++/connection.h>
 
 #include "core/base/lifetime.h"
-#include "core/tabcomparison/comparison_section_state.h"
-#include "core/tabcomparison/tab_comparison_model.h"
+#include "core/comparison/comparison_section_state.h"
+#include "core/comparison/tab_comparison_model.h"
 #include "core/workspace/thread_context.h"
 
 namespace vesk {

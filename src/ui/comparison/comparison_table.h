@@ -17,9 +17,9 @@
 #include <sigc++/connection.h>
 
 #include "core/base/lifetime.h"
-#include "core/comparison/comparison.h"
-#include "core/tabcomparison/comparison_grid.h"
-#include "core/tabcomparison/tab_comparison_model.h"
+#include "core/threads/comparison_record.h"
+#include "core/comparison/comparison_grid.h"
+#include "core/comparison/tab_comparison_model.h"
 #include "core/workspace/thread_context.h"
 #include "ui/design/fade.h"
 

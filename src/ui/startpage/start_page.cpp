@@ -19,7 +19,7 @@
 #include "core/startpage/start_rows.h"
 #include "core/startpage/start_texts.h"
 #include "core/site/title_cleaner.h"
-#include "core/tabcomparison/tab_comparison_model.h"
+#include "core/comparison/tab_comparison_model.h"
 #include "core/toasts/toast_center.h"
 #include "core/wording/vesk_time.h"
 #include "core/workspace/workspace_model.h"

@@ -9,7 +9,7 @@
 
 #include <gtkmm/box.h>
 
-#include "core/threadsui/thread_chips.h"
+#include "core/threadsscreen/thread_chips.h"
 #include "core/workspace/thread_context.h"
 
 namespace vesk {

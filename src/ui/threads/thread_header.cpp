@@ -8,7 +8,7 @@
 
 #include "core/commands/key_combo.h"
 #include "core/threads/git_branch_reader.h"
-#include "core/threadsui/thread_chips.h"
+#include "core/threadsscreen/thread_chips.h"
 #include "core/timeline/thread_format.h"
 #include "core/timeline/thread_status.h"
 #include "core/timeline/thread_timeline.h"

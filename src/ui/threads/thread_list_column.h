@@ -13,7 +13,7 @@
 #include <sigc++/connection.h>
 
 #include "core/base/lifetime.h"
-#include "core/threadsui/thread_list.h"
+#include "core/threadsscreen/thread_list.h"
 #include "core/workspace/thread_context.h"
 
 namespace vesk {

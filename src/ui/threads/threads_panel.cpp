@@ -6,7 +6,7 @@
 #include "core/browser/browser_model.h"
 
 #include "core/commands/vesk_command.h"
-#include "core/threadsui/thread_chips.h"
+#include "core/threadsscreen/thread_chips.h"
 #include "core/workspace/workspace_model.h"
 #include "ui/brand/vesk_mark.h"
 #include "ui/comparison/comparison_header.h"

@@ -3,7 +3,7 @@
 #include <glibmm/main.h>
 #include <gtkmm/adjustment.h>
 
-#include "core/tabcomparison/tab_comparison_model.h"
+#include "core/comparison/tab_comparison_model.h"
 #include "core/workspace/workspace_model.h"
 #include "ui/comparison/comparison_section.h"
 #include "ui/design/live_view.h"

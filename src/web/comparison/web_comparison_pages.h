@@ -9,7 +9,7 @@
 #include <webkit/webkit.h>
 
 #include "core/intelligence/sensitive_page_detector.h"
-#include "core/tabcomparison/comparison_pages.h"
+#include "core/comparison/comparison_pages.h"
 
 namespace vesk::web {
 

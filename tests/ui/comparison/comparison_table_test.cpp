@@ -8,7 +8,7 @@
 #include "core/agents/fake_tools.h"
 #include "core/base/identifiers.h"
 #include "core/browser/window_fixture.h"
-#include "core/tabcomparison/fake_comparison_pages.h"
+#include "core/comparison/fake_comparison_pages.h"
 #include "core/wording/calendar.h"
 #include "core/workspace/workspace_model.h"
 #include "support/rendering.h"

@@ -8,8 +8,8 @@
 #include <gtkmm/widget.h>
 
 #include "core/agents/fake_tools.h"
-#include "core/tabcomparison/fake_comparison_pages.h"
-#include "core/tabcomparison/tab_comparison_model.h"
+#include "core/comparison/fake_comparison_pages.h"
+#include "core/comparison/tab_comparison_model.h"
 #include "core/workspace/workspace_model.h"
 #include "support/rendering.h"
 #include "support/testing.h"

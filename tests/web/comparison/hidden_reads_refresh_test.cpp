@@ -6,7 +6,7 @@
 
 #include "core/browser/window_fixture.h"
 #include "core/history/fake_intelligence.h"
-#include "core/tabcomparison/tab_comparison_model.h"
+#include "core/comparison/tab_comparison_model.h"
 #include "core/threads/hub_fakes.h"
 #include "support/stream_server.h"
 #include "support/testing.h"

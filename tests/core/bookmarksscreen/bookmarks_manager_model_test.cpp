@@ -5,7 +5,7 @@
 
 #include <gtest/gtest.h>
 
-#include "core/bookmarksui/bookmarks_manager_model.h"
+#include "core/bookmarksscreen/bookmarks_manager_model.h"
 #include "core/browser/browser_session.h"
 #include "support/testing.h"
 

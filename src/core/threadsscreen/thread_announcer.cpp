@@ -1,4 +1,4 @@
-#include "core/threadsui/thread_announcer.h"
+#include "core/threadsscreen/thread_announcer.h"
 
 #include "core/atwork/at_work.h"
 #include "core/timeline/thread_timeline.h"

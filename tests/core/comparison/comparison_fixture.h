@@ -8,9 +8,9 @@
 #include <vector>
 
 #include "core/browser/window_fixture.h"
-#include "core/tabcomparison/fake_comparison_pages.h"
+#include "core/comparison/fake_comparison_pages.h"
 #include "core/history/fake_intelligence.h"
-#include "core/tabcomparison/tab_comparison_model.h"
+#include "core/comparison/tab_comparison_model.h"
 #include "core/threads/hub_fakes.h"
 #include "core/toasts/announcement.h"
 #include "support/testing.h"

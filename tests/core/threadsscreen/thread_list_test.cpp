@@ -1,4 +1,4 @@
-#include "core/threadsui/thread_list.h"
+#include "core/threadsscreen/thread_list.h"
 
 #include "support/testing.h"
 

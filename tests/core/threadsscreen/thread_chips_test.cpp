@@ -1,8 +1,8 @@
-#include "core/threadsui/thread_chips.h"
+#include "core/threadsscreen/thread_chips.h"
 
 #include <map>
 
-#include "core/threadsui/thread_announcer.h"
+#include "core/threadsscreen/thread_announcer.h"
 #include "support/testing.h"
 
 namespace vesk {

@@ -1,7 +1,7 @@
 // The comparison table's geometry and its keyboard cursor.
 #include <gtest/gtest.h>
 
-#include "core/tabcomparison/comparison_grid.h"
+#include "core/comparison/comparison_grid.h"
 
 namespace vesk {
 namespace {

@@ -1,4 +1,4 @@
-#include "core/tabcomparison/comparison_grid.h"
+#include "core/comparison/comparison_grid.h"
 
 #include <algorithm>
 

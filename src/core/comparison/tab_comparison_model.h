@@ -14,11 +14,11 @@
 #include "core/base/published.h"
 #include "core/base/timer.h"
 #include "core/browser/browser_model.h"
-#include "core/comparison/comparison.h"
+#include "core/threads/comparison_record.h"
 #include "core/intelligence/intelligence_availability.h"
 #include "core/intelligence/intelligence_service.h"
 #include "core/intelligence/model_input_filter.h"
-#include "core/tabcomparison/comparison_pages.h"
+#include "core/comparison/comparison_pages.h"
 #include "core/threads/agent_hub.h"
 
 namespace vesk {

@@ -11,7 +11,7 @@
 
 #include "core/base/lifetime.h"
 #include "core/base/main_loop.h"
-#include "core/tabcomparison/comparison_pages.h"
+#include "core/comparison/comparison_pages.h"
 
 namespace vesk::testing {
 

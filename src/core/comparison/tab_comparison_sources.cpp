@@ -1,8 +1,8 @@
 // Cell sources and the reply context of a comparison thread.
 
 #include "core/composer/composer_chip.h"
-#include "core/tabcomparison/comparison_task.h"
-#include "core/tabcomparison/tab_comparison_model.h"
+#include "core/comparison/comparison_task.h"
+#include "core/comparison/tab_comparison_model.h"
 #include "core/text/untrusted_text.h"
 
 namespace vesk {

@@ -1,4 +1,4 @@
-#include "core/tabcomparison/comparison_section_state.h"
+#include "core/comparison/comparison_section_state.h"
 
 #include <gtest/gtest.h>
 

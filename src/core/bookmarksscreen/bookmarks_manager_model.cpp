@@ -1,4 +1,4 @@
-#include "core/bookmarksui/bookmarks_manager_model.h"
+#include "core/bookmarksscreen/bookmarks_manager_model.h"
 
 #include <algorithm>
 

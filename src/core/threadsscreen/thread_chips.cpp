@@ -1,4 +1,4 @@
-#include "core/threadsui/thread_chips.h"
+#include "core/threadsscreen/thread_chips.h"
 
 #include <algorithm>
 #include <cmath>

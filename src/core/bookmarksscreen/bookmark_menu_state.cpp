@@ -1,4 +1,4 @@
-#include "core/bookmarksui/bookmark_menu_state.h"
+#include "core/bookmarksscreen/bookmark_menu_state.h"
 
 #include "core/browser/browser_session.h"
 

@@ -7,7 +7,7 @@
 
 #include "core/base/lifetime.h"
 #include "core/base/timer.h"
-#include "core/tabcomparison/tab_comparison_model.h"
+#include "core/comparison/tab_comparison_model.h"
 
 namespace vesk {
 

@@ -1,4 +1,4 @@
-#include "core/tabcomparison/tab_comparison_model.h"
+#include "core/comparison/tab_comparison_model.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "core/tabcomparison/tab_comparison_model.h"
+#include "core/comparison/tab_comparison_model.h"
 
 #include <algorithm>
 #include <set>
@@ -9,7 +9,7 @@
 #include "core/base/identifiers.h"
 #include "core/comparison/comparison_answer.h"
 #include "core/comparison/comparison_prompt.h"
-#include "core/tabcomparison/comparison_task.h"
+#include "core/comparison/comparison_task.h"
 #include "core/toasts/announcement.h"
 
 namespace vesk {

@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-#include "core/bookmarksui/bookmark_menu_state.h"
+#include "core/bookmarksscreen/bookmark_menu_state.h"
 #include "core/browser/browser_session.h"
 #include "support/testing.h"
 

@@ -6,8 +6,8 @@
 #include <string>
 
 #include "core/base/dates.h"
-#include "core/comparison/comparison.h"
-#include "core/tabcomparison/tab_comparison_model.h"
+#include "core/threads/comparison_record.h"
+#include "core/comparison/tab_comparison_model.h"
 #include "core/wording/calendar.h"
 
 namespace vesk {

@@ -1,4 +1,4 @@
-#include "core/comparison/comparison.h"
+#include "core/threads/comparison_record.h"
 
 #include <functional>
 

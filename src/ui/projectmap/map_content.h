@@ -24,6 +24,7 @@
 #include <gtkmm/widget.h>
 
 #include "core/base/lifetime.h"
+#include "core/projectmap/map_motion.h"
 #include "core/projectmap/map_search.h"
 #include "core/projectmap/project_map_model.h"
 #include "ui/design/context_menu.h"
@@ -64,8 +65,7 @@ public:
         VeskAnimation animation;
         bool done(double now) const { return now - start - delay >= animation.settlingTime(); }
         Rect at(double now) const {
-            double p = animation.progress(std::max(0.0, now - start - delay));
-            return {from.x + (to.x - from.x) * p, from.y + (to.y - from.y) * p, to.width, to.height};
+            return map_motion::between(from, to, animation.progress(std::max(0.0, now - start - delay)));
         }
     };
 

@@ -3,8 +3,8 @@
 #include "ui/projectmap/map_content.h"
 
 #include <algorithm>
-#include <cmath>
 
+#include "core/projectmap/map_motion.h"
 #include "ui/design/accessibility.h"
 #include "ui/design/fade.h"
 #include "ui/design/design_system.h"
@@ -49,8 +49,7 @@ double MapContent::tidyDelay(const std::string& id, const Rect& target, const Ma
         for (const auto& area : scene.areas)
             if (area.id == *node->second.areaID) frame = area.frame;
     }
-    double d = std::hypot(target.midX() - frame.midX(), target.midY() - frame.midY());
-    return std::min(std::round(d / 24) * 0.008, 0.24);
+    return map_motion::tidyDelay(target, frame);
 }
 
 double MapContent::lift(const std::string& id, double now) {
@@ -121,10 +120,8 @@ void MapContent::watchMoves() {
 double MapContent::readableScale(const std::string& id) const {
     const auto& all = model_.nodes.get();
     auto node = all.find(id);
-    if (node == all.end() || node->second.tier == MapTier::label) return 1;
-    double zoom = view_.zoom_;
-    if (zoom >= 0.85) return 1;
-    return zoom < 0.5 ? 1.4 : std::min(0.85 / zoom, 1.4);
+    if (node == all.end()) return 1;
+    return map_motion::readableScale(node->second.tier, view_.zoom_);
 }
 
 double MapContent::tilt(const std::string& id, bool dragged, double now) {
@@ -149,10 +146,9 @@ std::optional<double> MapContent::washLevel(const std::string& areaID) const {
 }
 
 double MapContent::nodeOpacity(const ProjectNode& node, bool matched) const {
-    if (matches_) return matched ? 1 : node.tier == MapTier::lit ? 0.55 : 0.28;
     const auto& route = view_.state_.routePreview.get();
-    if (!route || node.tier == MapTier::lit || route->candidates().contains(node.id)) return 1;
-    return 0.42;
+    bool candidate = route && route->candidates().contains(node.id);
+    return map_motion::nodeOpacity({node.tier, matches_.has_value(), matched, route.has_value(), candidate});
 }
 
 bool MapContent::isLiftedBest(const std::string& id) const {
@@ -161,8 +157,7 @@ bool MapContent::isLiftedBest(const std::string& id) const {
 }
 
 double MapContent::washOpacity(const std::string& areaID) const {
-    if (matches_ && !areaMatches(areaID)) return 0.4;
-    return view_.state_.routePreview.get() ? 0.7 : 1;
+    return map_motion::washOpacity(matches_.has_value(), areaMatches(areaID), view_.state_.routePreview.get().has_value());
 }
 
 void MapContent::syncWashes(const MapScene& scene) {

@@ -22,20 +22,13 @@
 #include "web/tab/certificate_panel.h"
 #include "web/tab/load_errors.h"
 #include "web/tab/page_rules.h"
+#include "web/tab/tab_addresses.h"
 
 namespace vesk::web {
-namespace {
 
-constexpr double kVisitDelaySeconds = 0.3;
-constexpr double kVisitReadSeconds = 2.0;
+namespace tab_addresses {
 
-// The view the next tab made for a page's window request must be related to.
 WebKitWebView* relatedViewForNextTab = nullptr;
-
-std::string lower(std::string text) {
-    std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return std::tolower(c); });
-    return text;
-}
 
 std::string schemeOf(const std::string& url) {
     const char* scheme = g_uri_peek_scheme(url.c_str());  // interned, lower case
@@ -56,21 +49,14 @@ std::string viewURI(WebKitWebView* view) {
     return uri ? uri : "";
 }
 
-bool isShownScheme(const std::string& scheme) {
-    return scheme == "https" || scheme == "http" || scheme == "about" || scheme == "blob";
-}
+}  // namespace tab_addresses
 
-std::optional<VisitTransition> transitionOf(WebKitNavigationType type, bool navigationPending,
-                                            std::optional<VisitTransition> current) {
-    switch (type) {
-    case WEBKIT_NAVIGATION_TYPE_LINK_CLICKED: return VisitTransition::link;
-    case WEBKIT_NAVIGATION_TYPE_FORM_SUBMITTED:
-    case WEBKIT_NAVIGATION_TYPE_FORM_RESUBMITTED: return VisitTransition::form;
-    case WEBKIT_NAVIGATION_TYPE_BACK_FORWARD: return VisitTransition::backForward;
-    case WEBKIT_NAVIGATION_TYPE_RELOAD: return VisitTransition::reload;
-    default: return navigationPending ? current : std::nullopt;
-    }
-}
+using namespace tab_addresses;
+
+namespace {
+
+constexpr double kVisitDelaySeconds = 0.3;
+constexpr double kVisitReadSeconds = 2.0;
 
 // The icon links of the page, best described by the page itself.
 const char* kIconLinksScript = R"(
@@ -103,17 +89,6 @@ const char* kTypedTextCheck = R"(
     }
   }
   return false;)";
-
-const char* kCurrentMatchStyle = "::selection { background-color: #FF9632 !important; color: #000000 !important; }";
-
-const char* kCountScript = R"(
-  const needle = query.toLocaleLowerCase();
-  const text = (document.body ? document.body.innerText : "").toLocaleLowerCase();
-  let count = 0;
-  for (let at = text.indexOf(needle); at >= 0 && count < 9999; at = text.indexOf(needle, at + needle.length)) count++;
-  const selection = window.getSelection();
-  if (selection) selection.removeAllRanges();
-  return count;)";
 
 const char* kMuteScript = R"(
   window.__veskMuted = mute;
@@ -397,93 +372,7 @@ void WebTab::installScripts() {
     installScript(manager_, "console_watch.js", ScriptFrames::mainFrame, ScriptTime::documentStart, nullptr);
 }
 
-// Navigation policy.
-
-bool WebTab::decideAction(WebKitNavigationPolicyDecision* decision, bool newWindow) {
-    WebKitNavigationAction* action = webkit_navigation_policy_decision_get_navigation_action(decision);
-    WebKitURIRequest* request = webkit_navigation_action_get_request(action);
-    std::string url = webkit_uri_request_get_uri(request) ? webkit_uri_request_get_uri(request) : "";
-    std::string scheme = schemeOf(url);
-    if (url.empty() || scheme.empty()) {
-        webkit_policy_decision_ignore(WEBKIT_POLICY_DECISION(decision));
-        return true;
-    }
-    auto pending = tab_.pendingTransition;
-    tab_.pendingTransition.reset();
-    WebKitNavigationType type = webkit_navigation_action_get_navigation_type(action);
-    if (scheme == "file" && tab_.mayShowLocalFile(url)) {
-        // Files of the tab's folder load when the tab asked for this one, or from a local page.
-        bool asked = Address::standardizedFile(url) == tab_.localFileRequest;
-        if (asked || schemeOf(viewURI(view_)) == "file" || type == WEBKIT_NAVIGATION_TYPE_BACK_FORWARD ||
-            type == WEBKIT_NAVIGATION_TYPE_RELOAD) {
-            tab_.localFileRequest.reset();
-            arrivalTransition_.reset();
-            webkit_policy_decision_use(WEBKIT_POLICY_DECISION(decision));
-            return true;
-        }
-    }
-    if (!isShownScheme(scheme)) {
-        webkit_policy_decision_ignore(WEBKIT_POLICY_DECISION(decision));
-        offerExternalApp(url);
-        return true;
-    }
-    guint modifiers = webkit_navigation_action_get_modifiers(action);
-    guint button = webkit_navigation_action_get_mouse_button(action);
-    bool web = scheme == "http" || scheme == "https";
-    if (type == WEBKIT_NAVIGATION_TYPE_LINK_CLICKED && web && tab_.openLink &&
-        ((modifiers & GDK_CONTROL_MASK) || button == 2)) {
-        webkit_policy_decision_ignore(WEBKIT_POLICY_DECISION(decision));
-        bool foreground = modifiers & GDK_SHIFT_MASK;
-        main_loop::post([open = tab_.openLink, url, foreground] {
-            open(url, foreground ? LinkDisposition::foregroundTab : LinkDisposition::backgroundTab);
-        });
-        return true;
-    }
-    if (newWindow) {
-        // A page's new window becomes a tab after this one that loads the address itself.
-        webkit_policy_decision_ignore(WEBKIT_POLICY_DECISION(decision));
-        if (tab_.openTab) {
-            main_loop::post([open = tab_.openTab, url] {
-                if (auto opened = open(url)) opened->load(url, VisitTransition::link);
-            });
-        }
-        return true;
-    }
-    arrivalTransition_ = pending ? pending : transitionOf(type, navigationPending_, arrivalTransition_);
-    webkit_policy_decision_use(WEBKIT_POLICY_DECISION(decision));
-    return true;
-}
-
-bool WebTab::decideResponse(WebKitResponsePolicyDecision* decision) {
-    WebKitURIResponse* response = webkit_response_policy_decision_get_response(decision);
-    std::string url = webkit_uri_response_get_uri(response) ? webkit_uri_response_get_uri(response) : "";
-    SoupMessageHeaders* headers = webkit_uri_response_get_http_headers(response);
-    auto host = hostOf(url);
-    if (headers && schemeOf(url) == "https" && host) {
-        if (const char* sts = soup_message_headers_get_one(headers, "Strict-Transport-Security")) {
-            tab_.siteTrust->noteStrictTransportSecurity(sts, *host);
-        }
-    }
-    bool attachment = false;
-    if (headers) {
-        if (const char* disposition = soup_message_headers_get_one(headers, "Content-Disposition")) {
-            std::string text = disposition;
-            text.erase(0, text.find_first_not_of(" \t"));
-            attachment = lower(text).rfind("attachment", 0) == 0;
-        }
-    }
-    if (webkit_response_policy_decision_is_mime_type_supported(decision) && !attachment) {
-        webkit_policy_decision_use(WEBKIT_POLICY_DECISION(decision));
-    } else if (!context_.adoptDownload) {
-        webkit_policy_decision_ignore(WEBKIT_POLICY_DECISION(decision));
-    } else if (webkit_response_policy_decision_is_main_frame_main_resource(decision) ||
-               (lastSubframeLinkActivation_ && (now() - *lastSubframeLinkActivation_).count() < 10)) {
-        webkit_policy_decision_download(WEBKIT_POLICY_DECISION(decision));
-    } else {
-        webkit_policy_decision_ignore(WEBKIT_POLICY_DECISION(decision));
-    }
-    return true;
-}
+// Context menus and notices.
 
 std::optional<PagePoint> WebTab::menuPoint(WebKitContextMenu* menu) const {
     GdkEvent* event = webkit_context_menu_get_event(menu);
@@ -498,234 +387,8 @@ std::optional<PagePoint> WebTab::menuPoint(WebKitContextMenu* menu) const {
     return PagePoint{x / zoom, y / zoom};
 }
 
-WebKitWebView* WebTab::createView(WebKitNavigationAction* action) {
-    if (!tab_.openTab) return nullptr;
-    WebKitURIRequest* request = webkit_navigation_action_get_request(action);
-    std::optional<std::string> url;
-    if (const char* uri = webkit_uri_request_get_uri(request); uri && *uri) url = uri;
-    relatedViewForNextTab = view_;
-    auto opened = tab_.openTab(url);
-    relatedViewForNextTab = nullptr;
-    if (!opened) return nullptr;
-    auto page = of(*opened);
-    if (!page) {
-        opened->materialize(false);
-        page = of(*opened);
-    }
-    return page ? page->view() : nullptr;
-}
-
-void WebTab::offerExternalApp(const std::string& url) {
-    std::string scheme = schemeOf(url);
-    std::optional<std::string> app;
-    if (scheme != "data" && scheme != "file" && scheme != "javascript") {
-        if (context_.defaultAppName) {
-            app = context_.defaultAppName(url);
-        } else if (GAppInfo* info = g_app_info_get_default_for_uri_scheme(scheme.c_str())) {
-            app = g_app_info_get_display_name(info);
-            g_object_unref(info);
-        }
-    }
-    std::optional<TabNotice::Action> action;
-    if (app) action = TabNotice::OpenExternally{url, *app};
-    postNotice(page_rules::externalLinkNotice(scheme, app), std::move(action));
-}
-
 void WebTab::postNotice(const std::string& message, std::optional<TabNotice::Action> action) {
     tab_.post(TabNotice::make(message, std::move(action)));
-}
-
-// Loading.
-
-void WebTab::load(const std::string& url, std::optional<VisitTransition>) {
-    std::string scheme = schemeOf(url);
-    if (scheme == "javascript" || scheme == "data") {
-        tab_.pendingTransition.reset();
-        tab_.requestedURL.set(std::nullopt);
-        return offerExternalApp(url);
-    }
-    beginLoad(url);
-    WebKitURIRequest* request = webkit_uri_request_new(url.c_str());
-    webkit_web_view_load_request(view_, request);
-    g_object_unref(request);
-    updateHistory();
-}
-
-void WebTab::loadFile(const std::string& file, const std::string&) {
-    beginLoad(file);
-    webkit_web_view_load_uri(view_, file.c_str());
-    updateHistory();
-}
-
-void WebTab::beginLoad(const std::string& url) {
-    if (viewURI(view_).empty() && !tab_.pageFailure.get()) addressBeforeLoad_ = tab_.url.get();
-    tab_.pageFailure.set(std::nullopt);
-    if (!url.empty()) tab_.showAddress(url);
-}
-
-void WebTab::stopLoading() { webkit_web_view_stop_loading(view_); }
-
-void WebTab::reloadQuietly() {
-    quietReloadStarted_ = now();
-    tab_.requestedURL.set(tab_.url.get());
-    if (!viewURI(view_).empty()) {
-        webkit_web_view_reload(view_);
-    } else if (auto scheme = schemeOf(tab_.url.get()); scheme == "http" || scheme == "https") {
-        webkit_web_view_load_uri(view_, tab_.url.get().c_str());
-    }
-}
-
-void WebTab::reload() {
-    if (tab_.pageFailure.get()) return tab_.retry();
-    if (!viewURI(view_).empty()) return webkit_web_view_reload(view_);
-    if (!tab_.url.get().empty()) tab_.load(tab_.url.get(), std::nullopt);
-}
-
-void WebTab::reloadIgnoringCache() {
-    if (tab_.pageFailure.get()) return tab_.retry();
-    if (!viewURI(view_).empty()) return webkit_web_view_reload_bypass_cache(view_);
-    reload();
-}
-
-void WebTab::goBack() {
-    auto failure = tab_.pageFailure.get();
-    std::string shown = viewURI(view_);
-    if (failure && !shown.empty() && shown != failure->url) {
-        tab_.pageFailure.set(std::nullopt);
-        tab_.requestedURL.set(std::nullopt);
-        tab_.showAddress(shown);
-        syncTitle();
-        updateHistory();
-        return;
-    }
-    webkit_web_view_go_back(view_);
-}
-
-void WebTab::loadChanged(WebKitLoadEvent event) {
-    switch (event) {
-    case WEBKIT_LOAD_STARTED:
-        navigationPending_ = true;
-        hasCompletedDocument_ = false;
-        ++navigationSerial_;
-        visitTimer_.cancel();
-        if (tab_.pageFailure.get()) tab_.pageFailure.set(std::nullopt);
-        if (auto uri = viewURI(view_); !uri.empty()) tab_.requestedURL.set(uri);
-        syncAddress(false);
-        updateHistory();
-        break;
-    case WEBKIT_LOAD_REDIRECTED:
-        break;
-    case WEBKIT_LOAD_COMMITTED: {
-        std::string uri = viewURI(view_);
-        tab_.committedURL = uri;
-        auto host = hostOf(uri);
-        tab_.passedCertificateWarning.set(schemeOf(uri) == "https" && host && tab_.siteTrust->hasAccepted(*host));
-        tab_.isSensitivePage.set(SensitivePageDetector::shared().isSensitive(uri));
-        tab_.requestedURL.set(std::nullopt);
-        tab_.isPlayingAudio.set(false);
-        tab_.audioMuted.set(false);
-        addressBeforeLoad_.reset();
-        if (highlighter_) highlighter_->documentChanged();
-        topEditable_ = topFocusInFrame_ = false;
-        editableFrames_.clear();
-        syncAddress(false);
-        syncTitle();
-        tab_.passwordsCommitted(uri.empty() ? std::nullopt : std::optional<std::string>(uri));
-        if (tab_.pageEvents) tab_.pageEvents(PageEvent::committed);
-        break;
-    }
-    case WEBKIT_LOAD_FINISHED:
-        if (!navigationPending_) break;
-        navigationPending_ = false;
-        hasCompletedDocument_ = true;
-        ++documentSerial_;
-        tab_.requestedURL.set(std::nullopt);
-        syncAddress(false);
-        scheduleVisitCapture();
-        refreshFavicon();
-        if (auto offset = std::exchange(tab_.scrollToRestore, std::nullopt)) {
-            callScript(view_, "window.scrollTo(0, y); return window.scrollY;", {{"y", *offset}}, kScriptWorld,
-                       [](auto, auto) {});
-        }
-        if (tab_.pageEvents) tab_.pageEvents(PageEvent::finished);
-        break;
-    }
-}
-
-void WebTab::failed(const std::string& uri, const GError* error, bool committed) {
-    navigationPending_ = false;
-    visitTimer_.cancel();
-    LoadError mapped = loadError(error);
-    std::string address = !uri.empty() ? uri : tab_.requestedURL.get().value_or(tab_.url.get());
-    tab_.requestedURL.set(std::nullopt);
-    if (mapped.isQuiet()) {
-        std::string shown = viewURI(view_);
-        if (shown.empty()) shown = addressBeforeLoad_.value_or(tab_.url.get());
-        addressBeforeLoad_.reset();
-        if (shown != tab_.url.get()) {
-            tab_.url.set(shown);
-            if (tab_.changed) tab_.changed();
-        }
-        if (shown.empty() && tab_.title.get() != "New tab") {
-            tab_.title.set("New tab");
-            if (tab_.changed) tab_.changed();
-        }
-        syncTitle();
-        updateHistory();
-        return;
-    }
-    if (committed) {
-        postNotice("This page did not finish loading. " + mapped.message, TabNotice::Reload{});
-        syncAddress(false);
-        syncTitle();
-        updateHistory();
-        return;
-    }
-    tab_.pageFailure.set(PageFailure{address, mapped.message, mapped.code, false, std::nullopt, mapped.domain, mapped.domainCode});
-    if (address != tab_.url.get()) tab_.url.set(address);
-    syncTitle();
-    updateHistory();
-    if (tab_.changed) tab_.changed();
-}
-
-void WebTab::failedWithCertificate(const std::string& uri, GTlsCertificate* certificate, GTlsCertificateFlags errors) {
-    navigationPending_ = false;
-    visitTimer_.cancel();
-    tab_.requestedURL.set(std::nullopt);
-    LoadError mapped = tlsLoadError(errors);
-    std::optional<CertificateProblem> problem;
-    if (auto host = hostOf(uri)) {
-        problem = CertificateProblem::make(*host, certificate, errors, tab_.siteTrust->isStrict(*host));
-        if (problem) {
-            problem->issues = CertificateProblem::issuesOf(errors, CertificateProblem::isSelfIssued(certificate),
-                                                           problem->notBefore, problem->notAfter, now());
-            if (problem->issues.empty() && mapped.code == failure_code::secureConnectionFailed) problem.reset();
-        }
-    }
-    tab_.pageFailure.set(PageFailure{uri, mapped.message, mapped.code, false, problem, mapped.domain, mapped.domainCode});
-    if (uri != tab_.url.get()) tab_.url.set(uri);
-    syncTitle();
-    updateHistory();
-    if (tab_.changed) tab_.changed();
-}
-
-void WebTab::processEnded() {
-    navigationPending_ = false;
-    hasCompletedDocument_ = false;
-    visitTimer_.cancel();
-    bool recentQuietReload = quietReloadStarted_ && (now() - *quietReloadStarted_).count() < 15;
-    quietReloadStarted_.reset();
-    if (!isSelected() && !recentQuietReload && !tab_.agentOwner && !tab_.url.get().empty() && !tab_.isSourceView) {
-        tab_.reloadsWhenShown = true;
-        tab_.requestedURL.set(std::nullopt);
-        tab_.loading.set(false);
-        updateHistory();
-        return;
-    }
-    tab_.reloadsWhenShown = false;
-    tab_.pageFailure.set(PageFailure{tab_.url.get(), "The page stopped responding.", 0, true, std::nullopt});
-    syncTitle();
-    updateHistory();
 }
 
 // Certificates.
@@ -938,49 +601,7 @@ std::shared_ptr<MemoryPage> WebTab::memoryPage() {
     return std::make_shared<WebMemoryPage>(view_, pageHighlighter());
 }
 
-// Find, zoom, media.
-
-void WebTab::countMatches(const std::string& query, std::function<void(int)> done) {
-    callScript(view_, kCountScript, {{"query", query}}, kScriptWorld, [done](std::optional<Json> value, std::optional<std::string>) {
-        done(value && value->is_number() ? value->get<int>() : 0);
-    });
-}
-
-void WebTab::findMatch(const std::string& query, bool backwards, std::function<void(bool)> done) {
-    WebKitFindController* finder = webkit_web_view_get_find_controller(view_);
-    struct Wait {
-        std::function<void(bool)> done;
-        WebKitFindController* finder;
-        gulong found = 0, failed = 0;
-        void answer(bool result) {
-            g_signal_handler_disconnect(finder, found);
-            g_signal_handler_disconnect(finder, failed);
-            auto callback = std::move(done);
-            delete this;
-            callback(result);
-        }
-    };
-    auto* wait = new Wait{std::move(done), finder};
-    wait->found = g_signal_connect(finder, "found-text", G_CALLBACK(+[](WebKitFindController*, guint, Wait* w) { w->answer(true); }), wait);
-    wait->failed = g_signal_connect(finder, "failed-to-find-text", G_CALLBACK(+[](WebKitFindController*, Wait* w) { w->answer(false); }), wait);
-    if (!currentMatchStyle_) {
-        // The engine marks every match yellow and selects the current one; an inactive selection
-        // is pale grey, so the current match gets a stronger colour while finding.
-        currentMatchStyle_ = webkit_user_style_sheet_new(kCurrentMatchStyle, WEBKIT_USER_CONTENT_INJECT_ALL_FRAMES,
-                                                         WEBKIT_USER_STYLE_LEVEL_USER, nullptr, nullptr);
-        webkit_user_content_manager_add_style_sheet(manager_, currentMatchStyle_);
-    }
-    guint32 options = WEBKIT_FIND_OPTIONS_CASE_INSENSITIVE | WEBKIT_FIND_OPTIONS_WRAP_AROUND;
-    if (backwards) options |= WEBKIT_FIND_OPTIONS_BACKWARDS;
-    webkit_find_controller_search(finder, query.c_str(), options, G_MAXUINT);
-}
-
-void WebTab::endFind() {
-    webkit_find_controller_search_finish(webkit_web_view_get_find_controller(view_));
-    if (!currentMatchStyle_) return;
-    webkit_user_content_manager_remove_style_sheet(manager_, currentMatchStyle_);
-    webkit_user_style_sheet_unref(std::exchange(currentMatchStyle_, nullptr));
-}
+// Zoom and media.
 
 void WebTab::setZoom(double factor) { webkit_web_view_set_zoom_level(view_, factor); }
 

@@ -1,0 +1,759 @@
+// The map's document: its children following the scene, how nodes are dressed, where each is placed.
+
+#include "ui/projectmap/map_content.h"
+
+#include <algorithm>
+#include <cmath>
+#include <locale>
+#include <sstream>
+#include <utility>
+
+#include <gtkmm/button.h>
+#include <gtkmm/entry.h>
+#include <gtkmm/image.h>
+#include <gtkmm/eventcontrollerfocus.h>
+
+#include "core/commands/vesk_command.h"
+#include "ui/design/accessibility.h"
+#include "ui/design/children.h"
+#include "ui/design/context_menu.h"
+#include "ui/design/counting_label.h"
+#include "ui/design/design_system.h"
+#include "ui/design/seal_view.h"
+#include "ui/projectmap/lit_status.h"
+#include "ui/projectmap/map_lights.h"
+#include "ui/design/symbols.h"
+#include "ui/design/text_scale.h"
+#include "ui/design/vesk_color.h"
+#include "ui/design/window_root.h"
+
+namespace vesk {
+
+namespace {
+
+std::string escaped(const std::string& text) { return Glib::Markup::escape_text(text); }
+
+// The name with its find marks in bold ink over a faint ink ground; marks are byte ranges of the name.
+std::string markedName(const std::string& name, const std::vector<MapSearch::Range>& marks, const VeskRGBA& ink) {
+    char colour[8];
+    std::snprintf(colour, sizeof colour, "#%02X%02X%02X", static_cast<int>(std::lround(ink.red * 255)),
+                  static_cast<int>(std::lround(ink.green * 255)), static_cast<int>(std::lround(ink.blue * 255)));
+    std::string open = std::string("<span weight=\"bold\" foreground=\"") + colour + "\" background=\"" + colour + "\" bgalpha=\"9%\">";
+    std::string out;
+    std::size_t at = 0;
+    for (const auto& mark : marks) {
+        if (mark.location < at || mark.end() > name.size()) continue;
+        out += escaped(name.substr(at, mark.location - at));
+        out += open + escaped(name.substr(mark.location, mark.length)) + "</span>";
+        at = mark.end();
+    }
+    return out + escaped(name.substr(at));
+}
+
+// "1,234 more in the list", grouped as the user's locale groups digits.
+std::string moreInTheList(int count) {
+    std::ostringstream text;
+    try {
+        text.imbue(std::locale(""));
+    } catch (const std::runtime_error&) {
+    }
+    text << count;
+    return text.str() + " more in the list";
+}
+
+}  // namespace
+
+double MapContent::monotonicSeconds() { return static_cast<double>(g_get_monotonic_time()) / 1e6; }
+
+GQuark MapContent::layeredChild() {
+    static const GQuark quark = g_quark_from_static_string("vesk-map-layered");
+    return quark;
+}
+
+void MapContent::markLayered(Gtk::Widget& widget) { g_object_set_qdata(G_OBJECT(widget.gobj()), layeredChild(), GINT_TO_POINTER(1)); }
+
+MapContent::MapContent(ProjectMapView& view, ProjectMapModel& model, MapActions actions, Gtk::Widget& layers)
+    : view_(view), model_(model), actions_(std::move(actions)), layers_(layers) {
+    set_parent(layers);
+    set_overflow(Gtk::Overflow::HIDDEN);
+    gtk_widget_set_cursor_from_name(gobj(), "grab");
+    auto later = [this] { sync(); };
+    observations_ += model_.scene.observe(later);
+    // New nodes may lie in other areas: their reading order is worked out again.
+    observations_ += model_.nodes.observe([this] { restack_ = true; });
+    observations_ += model_.nodes.observe(later);
+    observations_ += model_.activityEvents.observe(later);
+    observations_ += model_.drag.observe([this] {
+        syncCaption();
+        syncLifted();
+        relayout();
+        queue_draw();
+    });
+    observations_ += model_.landing.observe([this] { relayout(); });
+    observations_ += view_.state_.routePreview.observe(later);
+    observations_ += view_.state_.renamingArea.observe(later);
+    installDrag();
+    installMotion();
+    installMapMenu();
+    sync();
+    children::releaseOnDestroy(*this, [this] { release(); });
+}
+
+void MapContent::release() {
+    observations_.cut();
+    life_.renew();
+    moveTick_ = 0;
+    moves_.clear();
+    lifts_.clear();
+    opacities_.clear();
+    tilts_.clear();
+    removeEscape();
+    if (gobj()) context_menu::dropAll(*this);
+    hideCard();
+    for (auto& [id, button] : nodes_) button->unparent();
+    nodes_.clear();
+    dressed_.clear();
+    parts_.clear();
+    for (auto& [id, pair] : lights_) {
+        pair.first->unparent();
+        pair.second->unparent();
+    }
+    lights_.clear();
+    lightFrames_.clear();
+    dropOver();
+    for (auto& [id, label] : names_) label->unparent();
+    names_.clear();
+    for (auto& name : leavingNames_) name.label->unparent();
+    leavingNames_.clear();
+    nameFades_.clear();
+    washFades_.clear();
+    if (caption_) caption_->unparent();
+    caption_.reset();
+    if (justAdded_) justAdded_->unparent();
+    justAdded_.reset();
+    for (auto& [id, more] : more_) more->unparent();
+    more_.clear();
+    endRenameField();
+}
+
+Size MapContent::document() const {
+    const Size& canvas = model_.scene.get().canvas;
+    return {canvas.width + MapDocument::leading * 2, canvas.height + MapDocument::top * 2};
+}
+
+Point MapContent::offset() const {
+    return {std::max(0.0, (get_width() - document().width * view_.zoom_) / 2), 0};
+}
+
+Point MapContent::toDocument(double x, double y) const {
+    Point o = offset();
+    return {(x - o.x) / view_.zoom_, (y - o.y) / view_.zoom_};
+}
+
+void MapContent::setMatches(std::optional<std::map<std::string, MapSearch::Match>> matches, std::optional<std::string> current) {
+    matches_ = std::move(matches);
+    current_ = std::move(current);
+    sync();
+}
+
+void MapContent::setFocus(std::optional<std::string> project, std::optional<std::string> area) {
+    focusedProject_ = std::move(project);
+    focusedArea_ = std::move(area);
+    sync();
+}
+
+void MapContent::syncLifted() {
+    const auto& drag = model_.drag.get();
+    std::optional<std::string> lifted = drag ? std::optional(drag->id) : std::nullopt;
+    if (lifted == liftedID_) return;
+    std::optional<std::string> before = std::exchange(liftedID_, lifted);
+    Date now = vesk::now();
+    for (const auto& id : {before, lifted, focusedProject_}) {
+        if (!id || !nodes_.contains(*id) || !model_.nodes.get().contains(*id)) continue;
+        dress(*nodes_.at(*id), model_.nodes.get().at(*id), now, VeskWindowRoot::appearanceOf(*this));
+    }
+}
+
+void MapContent::zoomChanged() {
+    bool compact = view_.zoom_ < 0.75, near = view_.zoom_ > 1.4;
+    if (compact == compact_ && near == near_) return;
+    compact_ = compact;
+    near_ = near;
+    sync();
+}
+
+Gtk::Widget* MapContent::node(const std::string& id) const {
+    auto found = nodes_.find(id);
+    return found == nodes_.end() ? nullptr : found->second.get();
+}
+
+void MapContent::measure_vfunc(Gtk::Orientation orientation, int, int& minimum, int& natural, int& minimumBaseline,
+                   int& naturalBaseline) const {
+    Size doc = document();
+    double length = orientation == Gtk::Orientation::HORIZONTAL ? doc.width : doc.height;
+    minimum = natural = static_cast<int>(std::ceil(length * view_.zoom_));
+    minimumBaseline = naturalBaseline = -1;
+}
+
+void MapContent::placeRenameField(const Rect& frame) const {
+    int fieldWidth = 0, countHeight = 0, ignored = 0;
+    renameField_->measure(Gtk::Orientation::HORIZONTAL, -1, ignored, fieldWidth, ignored, ignored);
+    renameCount_->measure(Gtk::Orientation::VERTICAL, -1, ignored, countHeight, ignored, ignored);
+    place(*renameField_, {frame.x, frame.y + 3, 80, 28});
+    place(*renameCount_, {frame.x + fieldWidth + 12, frame.y + 3 + (28 - countHeight) / 2.0, 0, 0});
+}
+
+void MapContent::place(Gtk::Widget& child, Rect rect, double scale, double degrees) const {
+    Point o = offset();
+    double zoom = view_.zoom_;
+    int w = 0, h = 0, ignored = 0;
+    child.measure(Gtk::Orientation::HORIZONTAL, -1, w, ignored, ignored, ignored);
+    child.measure(Gtk::Orientation::VERTICAL, -1, h, ignored, ignored, ignored);
+    w = std::max(w, static_cast<int>(rect.width));
+    h = std::max(h, static_cast<int>(rect.height));
+    graphene_point_t at = GRAPHENE_POINT_INIT(static_cast<float>(o.x + (rect.x + MapDocument::leading) * zoom),
+                                              static_cast<float>(o.y + (rect.y + MapDocument::top) * zoom));
+    auto* transform = gsk_transform_scale(gsk_transform_translate(nullptr, &at), static_cast<float>(zoom), static_cast<float>(zoom));
+    if (scale != 1 || degrees != 0) {
+        graphene_point_t middle = GRAPHENE_POINT_INIT(w / 2.0f, h / 2.0f), back = GRAPHENE_POINT_INIT(-w / 2.0f, -h / 2.0f);
+        transform = gsk_transform_translate(transform, &middle);
+        transform = gsk_transform_rotate(transform, static_cast<float>(degrees));
+        transform = gsk_transform_scale(transform, static_cast<float>(scale), static_cast<float>(scale));
+        transform = gsk_transform_translate(transform, &back);
+    }
+    gtk_widget_allocate(child.gobj(), w, h, -1, transform);
+}
+
+double MapContent::carriedWidth(const std::string& id) const {
+    const auto& all = model_.nodes.get();
+    auto node = all.find(id);
+    if (node == all.end() || node->second.tier != MapTier::label) return 0;
+    ScaledTextMeasure measure;
+    return std::round(measure.width(node->second.name, MapFont::cardName) + 31 + 7 + measure.width(node->second.age, MapFont::small) + 10);
+}
+
+void MapContent::size_allocate_vfunc(int, int, int) {
+    double zoom = view_.zoom_;
+    const MapScene& scene = model_.scene.get();
+    const auto& drag = model_.drag.get();
+    const auto& landing = model_.landing.get();
+    lightFrames_.clear();
+    double now = monotonicSeconds();
+    for (auto& [id, button] : nodes_) {
+        auto found = scene.rects.find(id);
+        if (found == scene.rects.end()) continue;
+        bool dragged = drag && drag->id == id;
+        Rect rect = dragged ? drag->current() : landing && landing->id == id ? landing->rect : found->second;
+        if (dragged) rect.width = std::max(rect.width, carriedWidth(id));
+        rect = moved(id, rect, dragged, scene);
+        Rect lifted = rect.offsetBy(0, -2 * lift(id, now));
+        double carried = DesignSystem::shared().reduceMotion() ? 0 : tilt(id, dragged, now);
+        double scale = dragged ? 1 : readableScale(id);
+        place(*button, lifted, scale * (1 + 0.03 * carried), -1.2 * carried);
+        if (lights_.contains(id)) lightFrames_[id] = {MapLight::frame(rect), MapLight::frame(lifted)};
+    }
+    if (caption_ && caption_->get_visible() && drag) {
+        int w = 0, ignored = 0;
+        caption_->measure(Gtk::Orientation::HORIZONTAL, -1, ignored, w, ignored, ignored);
+        place(*caption_, {drag->pointer.x + 20 - w / zoom, drag->pointer.y + 24, 0, 0});
+    }
+    for (const auto& name : leavingNames_) place(*name.label, name.box);
+    if (justAdded_ && scene.justAdded) place(*justAdded_, {scene.justAdded->x + 6, scene.justAdded->y + 2, 0, 0});
+    for (const auto& area : scene.areas) {
+        auto found = names_.find(area.id);
+        if (found != names_.end()) {
+            Rect box = ProjectMapLayout::nameBox(area.frame, area.nameWidth);
+            place(*found->second, box);
+            nameBoxes_[area.id] = box;
+        }
+        if (renameField_ && renamingID_ == area.id) placeRenameField(area.frame);
+        if (auto more = more_.find(area.id); more != more_.end() && more->second)
+            place(*more->second, {area.frame.x + 10, area.frame.maxY() - 22, 0, 0});
+    }
+}
+
+void MapContent::placeLights() {
+    for (const auto& [id, frames] : lightFrames_) {
+        auto light = lights_.find(id);
+        if (light == lights_.end()) continue;
+        place(*light->second.first, frames.first);
+        place(*light->second.second, frames.second);
+    }
+}
+
+void MapContent::relayout() {
+    queue_allocate();
+    layers_.queue_allocate();
+}
+
+void MapContent::sync() {
+    const MapScene& scene = model_.scene.get();
+    const auto& all = model_.nodes.get();
+    std::optional<std::string> cardGone;
+    for (auto it = nodes_.begin(); it != nodes_.end();) {
+        if (scene.rects.contains(it->first) && all.contains(it->first)) {
+            ++it;
+            continue;
+        }
+        // The card is parented to the node: it closes first.
+        if (cardID_ == it->first) {
+            cardGone = cardID_;
+            hideCard();
+        }
+        it->second->unparent();
+        dressed_.erase(it->first);
+        parts_.erase(it->first);
+        targets_.erase(it->first);
+        drawn_.erase(it->first);
+        moves_.erase(it->first);
+        lifts_.erase(it->first);
+        opacities_.erase(it->first);
+        tilts_.erase(it->first);
+        it = nodes_.erase(it);
+        restack_ = true;
+    }
+    std::set<std::string> areaIDs;
+    for (const auto& area : scene.areas) areaIDs.insert(area.id);
+    for (auto it = names_.begin(); it != names_.end();) {
+        if (areaIDs.contains(it->first)) {
+            ++it;
+            continue;
+        }
+        nameLeaves(it->first, it->second);
+        it = names_.erase(it);
+        restack_ = true;
+    }
+    for (const auto& area : scene.areas) {
+        auto& label = names_[area.id];
+        bool fresh = !label;
+        if (!label) {
+            restack_ = true;
+            // A heading: the role can only be given at construction.
+            label = Glib::wrap(GTK_BOX(g_object_new(GTK_TYPE_BOX, "accessible-role", GTK_ACCESSIBLE_ROLE_HEADING, "spacing", 7, nullptr)));
+            label->add_css_class("vesk-map-area-name");
+            auto* title = Gtk::make_managed<Gtk::Label>();
+            title->add_css_class("title");
+            title->set_valign(Gtk::Align::BASELINE);
+            label->append(*title);
+            auto* count = Gtk::make_managed<CountingLabel>(CountingLabelLook{11, Pango::Weight::NORMAL, VeskColor::Token::ink3, 22});
+            count->set_valign(Gtk::Align::CENTER);
+            label->append(*count);
+            label->set_tooltip_text("Double-click to rename");
+            label->set_parent(*this);
+            watchName(*label, area.id);
+        }
+        auto* title = dynamic_cast<Gtk::Label*>(label->get_first_child());
+        auto* count = dynamic_cast<CountingLabel*>(title->get_next_sibling());
+        title->set_text(area.name);
+        // The member count rolls to its new value.
+        std::string counted = std::to_string(area.count);
+        if (count->text() != counted) {
+            bool first = count->text().empty();
+            bool down = !first && std::stoi(count->text()) > area.count;
+            count->set(counted, 60, !first, down);
+        }
+        accessibility::label(*label, area.name + ", area, " + std::to_string(area.count) +
+                                         (area.count == 1 ? " project" : " projects"));
+        if (focusedArea_ == area.id) label->add_css_class("focused");
+        else label->remove_css_class("focused");
+        fadeName(area.id, *label, matches_ && !areaMatches(area.id) ? 0.6 : 1, fresh);
+    }
+    if (!scene.areas.empty()) namesShown_ = true;
+    syncWashes(scene);
+    syncRename(scene);
+    syncMore(scene);
+    syncJustAdded(scene);
+    Date now = vesk::now();
+    VeskAppearance look = VeskWindowRoot::appearanceOf(*this);
+    for (const auto& [id, rect] : scene.rects) {
+        auto found = all.find(id);
+        if (found == all.end()) continue;
+        const ProjectNode& node = found->second;
+        auto& button = nodes_[id];
+        if (!button) {
+            button = makeNode(id);
+            restack_ = true;
+        }
+        dress(*button, node, now, look);
+    }
+    syncLights(scene);
+    restack(scene, all);
+    // A new size of the document needs a new measure; new places only a new allocation.
+    if (document() != measuredDocument_) {
+        measuredDocument_ = document();
+        queue_resize();
+    } else {
+        relayout();
+    }
+    queue_draw();
+    if (cardGone && actions_.cardDismissed) actions_.cardDismissed(*cardGone);
+}
+
+void MapContent::restack(const MapScene& scene, const std::map<std::string, ProjectNode>& all) {
+    std::vector<std::string> areas;
+    areas.reserve(scene.areas.size());
+    for (const auto& area : scene.areas) areas.push_back(area.id);
+    const auto& order = model_.readingOrder.get();
+    if (!restack_ && order == stackedOrder_ && areas == stackedAreas_) return;
+    auto ranks = ProjectMapModel::accessibilityRank(
+        model_.readingOrder.get(),
+        [&](const std::string& id) -> std::optional<std::string> {
+            auto found = all.find(id);
+            return found == all.end() ? std::nullopt : found->second.areaID;
+        },
+        areas);
+    auto rank = [&ranks](const std::string& key) {
+        auto found = ranks.find(key);
+        return found == ranks.end() ? 0 : found->second;
+    };
+    std::vector<std::pair<int, Gtk::Widget*>> ordered;
+    ordered.reserve(names_.size() + nodes_.size());
+    for (auto& [id, label] : names_) ordered.emplace_back(rank("area:" + id), label);
+    for (auto& [id, button] : nodes_) ordered.emplace_back(rank(id), button.get());
+    std::stable_sort(ordered.begin(), ordered.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
+    // Walked without wrapping each sibling.
+    GtkWidget* previous = nullptr;
+    for (auto& [ignored, widget] : ordered) {
+        GtkWidget* expected = previous ? gtk_widget_get_next_sibling(previous) : gtk_widget_get_first_child(gobj());
+        if (expected != widget->gobj()) gtk_widget_insert_after(widget->gobj(), gobj(), previous);
+        previous = widget->gobj();
+    }
+    restack_ = false;
+    stackedOrder_ = order;
+    stackedAreas_ = std::move(areas);
+}
+
+std::unique_ptr<Gtk::Button> MapContent::makeNode(const std::string& id) {
+    auto button = std::make_unique<Gtk::Button>();
+    button->add_css_class("vesk-map-node");
+    markLayered(*button);
+    button->set_focus_on_click(false);
+    auto alive = life_.watch();
+    button->signal_clicked().connect([this, alive, id] {
+        if (!alive.isOver() && actions_.click && !dragging_) actions_.click(id);
+    });
+    context_menu::attach(*button, [this, alive, id] { return alive.isOver() ? nullptr : projectMenu(id); }, {}, menuWatch());
+    button->set_parent(*this);
+    return button;
+}
+
+void MapContent::build(Gtk::Button& button, NodeParts& parts, const ProjectNode& node) {
+    const NodeLook& look = parts.look;
+    auto* name = Gtk::make_managed<Gtk::Label>();
+    name->add_css_class("name");
+    name->set_xalign(0);
+    name->set_single_line_mode(true);
+    parts.name = name;
+    parts.dot = nullptr;
+    parts.age = nullptr;
+    parts.status = nullptr;
+    auto seal = [&](double size, SealState state) {
+        seal_view::Options options;
+        options.monogram = look.monogram;
+        options.size = size;
+        options.state = state;
+        options.surface = VeskColor{VeskColor::Token::paperRaised};
+        auto* made = Gtk::make_managed<Seal>(look.pigment, options);
+        made->set_valign(Gtk::Align::CENTER);
+        return made;
+    };
+    Gtk::Box* row = nullptr;
+    switch (look.tier) {
+        case MapTier::label: {
+            row = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::HORIZONTAL, 6);
+            auto* dot = Gtk::make_managed<PigmentDot>(look.pigment);
+            dot->set_valign(Gtk::Align::CENTER);
+            row->append(*dot);
+            row->append(*name);
+            parts.dot = dot;
+            break;
+        }
+        case MapTier::card: {
+            row = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::HORIZONTAL, 7);
+            row->append(*seal(18, SealState::plain));
+            name->set_hexpand(true);
+            row->append(*name);
+            auto* age = Gtk::make_managed<Gtk::Label>();
+            age->add_css_class("age");
+            row->append(*age);
+            parts.age = age;
+            break;
+        }
+        case MapTier::lit: {
+            row = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::HORIZONTAL, 11);
+            row->append(*seal(28, look.state));
+            auto* column = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::VERTICAL, 1);
+            column->set_valign(Gtk::Align::CENTER);
+            column->append(*name);
+            parts.status = Gtk::make_managed<LitStatus>();
+            column->append(*parts.status);
+            row->append(*column);
+            break;
+        }
+    }
+    row->set_valign(Gtk::Align::CENTER);
+    button.set_child(*row);
+    (void)node;
+}
+
+void MapContent::dress(Gtk::Button& button, const ProjectNode& node, Date now, const VeskAppearance& look) {
+    bool matched = matches_ && matches_->contains(node.id);
+    bool lifted = model_.drag.get() && model_.drag.get()->id == node.id;
+    // A carried label lifts as a card; close up, a label keeps only its find marks.
+    MapTier drawnTier = lifted && node.tier == MapTier::label ? MapTier::card : node.tier;
+    bool near = near_ && drawnTier == MapTier::label;
+    NodeLook shape{drawnTier, node.pigment, node.monogram, sealState(node.live)};
+    auto& parts = parts_[node.id];
+    if (!parts.name || !(parts.look == shape)) {
+        parts.look = shape;
+        build(button, parts, node);
+        dressed_.erase(node.id);
+    }
+    if (parts.status) parts.status->setLive(node.live);
+    bool running = node.live && node.live->kind == ProjectLive::Kind::running;
+    Dressing context{matched ? matches_->at(node.id).marks : std::vector<MapSearch::Range>{},
+                     current_ == node.id && !near,
+                     focusedProject_ == node.id && !model_.drag.get(),
+                     view_.zoom_ < 0.75,
+                     lifted,
+                     look,
+                     near ? std::string() : routeMark(node.id),
+                     near,
+                     lifted ? 0.96 : nodeOpacity(node, matched),
+                     running ? static_cast<long long>((now - node.live->since).count() / 60) : 0};
+    // Unchanged: nothing to write (the spoken text counts running minutes, so they are part of it).
+    auto last = dressed_.find(node.id);
+    if (last != dressed_.end() && last->second.first == context && last->second.second == node) return;
+    if (last == dressed_.end()) last = dressed_.emplace(node.id, std::pair{context, node}).first;
+    else last->second = {context, node};
+    const auto& marks = context.marks;
+    std::string text = markedName(node.name, marks, VeskColor{VeskColor::Token::ink}.resolved(look));
+    std::string spoken = ProjectMapModel::accessibility(node, now);
+    const std::string& route = context.route;
+    double opacity = context.opacity;
+    for (const char* tier : {"lit", "card", "label"}) button.remove_css_class(tier);
+    button.add_css_class(drawnTier == MapTier::lit ? "lit" : drawnTier == MapTier::card ? "card" : "label");
+    auto mark = [&button](const char* name, bool on) { on ? button.add_css_class(name) : button.remove_css_class(name); };
+    mark("match", matched);
+    mark("current", context.current);
+    mark("near", context.near);
+    mark("focused", context.focused);
+    mark("compact", context.compact);
+    mark("lifted", lifted);
+    for (const char* each : {"route-best", "route-alternate", "route-dimmed"}) button.remove_css_class(each);
+    if (!route.empty() && !lifted) button.add_css_class(route);
+    fade(node.id, button, opacity);
+    parts.name->set_markup(text);
+    // A name with marks keeps its whole width; others may shorten.
+    parts.name->set_ellipsize(matched || drawnTier == MapTier::label ? Pango::EllipsizeMode::NONE : Pango::EllipsizeMode::END);
+    if (parts.age) parts.age->set_text(node.age);
+    if (drawnTier == MapTier::label) button.set_tooltip_text(node.name);
+    else button.set_has_tooltip(false);
+    accessibility::label(button, spoken);
+}
+
+void MapContent::syncLights(const MapScene& scene) {
+    const auto& all = model_.nodes.get();
+    const auto& events = model_.activityEvents.get();
+    for (auto it = lights_.begin(); it != lights_.end();) {
+        auto node = all.find(it->first);
+        bool working = node != all.end() && node->second.live && node->second.live->isWorking() && scene.rects.contains(it->first);
+        if (working) {
+            ++it;
+            continue;
+        }
+        it->second.first->unparent();
+        it->second.second->unparent();
+        it = lights_.erase(it);
+    }
+    for (const auto& [id, rect] : scene.rects) {
+        auto node = all.find(id);
+        if (node == all.end() || !node->second.live || !node->second.live->isWorking()) continue;
+        auto count = events.find(id);
+        int token = count == events.end() ? 0 : count->second;
+        auto& pair = lights_[id];
+        if (!pair.first) {
+            pair.first = std::make_unique<MapLight>(MapLight::Kind::pool, token);
+            pair.second = std::make_unique<MapLight>(MapLight::Kind::fixture, token);
+            markLayered(*pair.first);
+            markLayered(*pair.second);
+            pair.first->set_parent(layers_);
+            pair.second->set_parent(layers_);
+        }
+        // While finding, the pools of projects that do not match dim.
+        pair.first->set_opacity(matches_ && !matches_->contains(id) ? 0.55 : 1);
+        for (auto* light : {pair.first.get(), pair.second.get()}) {
+            light->setNode({rect.width, rect.height});
+            light->setQuiet(node->second.live->kind == ProjectLive::Kind::quiet);
+            light->setFlickerToken(token);
+        }
+    }
+}
+
+void MapContent::syncRename(const MapScene& scene) {
+    const auto& renaming = view_.state_.renamingArea.get();
+    auto area = std::find_if(scene.areas.begin(), scene.areas.end(), [&](const auto& a) { return renaming == a.id; });
+    if (renameField_ && (area == scene.areas.end() || renamingID_ != area->id)) {
+        finishing_ = true;
+        endRenameField();
+        if (names_.contains(renamingID_)) names_.at(renamingID_)->set_visible(true);
+        renamingID_.clear();
+        finishing_ = false;
+    }
+    if (area == scene.areas.end() || renameField_) return;
+    renamingID_ = area->id;
+    names_.at(area->id)->set_visible(false);
+    renameField_ = std::make_unique<Gtk::Entry>();
+    renameField_->add_css_class("vesk-map-rename");
+    renameField_->set_has_frame(false);
+    renameField_->set_text(area->name);
+    renameField_->set_width_chars(std::max<int>(8, static_cast<int>(area->name.size()) + 2));
+    renameField_->set_parent(*this);
+    // The member count stays beside the name being edited.
+    renameCount_ = std::make_unique<Gtk::Label>(std::to_string(area->count));
+    renameCount_->add_css_class("vesk-map-rename-count");
+    renameCount_->set_parent(*this);
+    auto alive = life_.watch();
+    std::string id = area->id;
+    auto cancel = [this, alive] {
+        if (alive.isOver() || finishing_) return;
+        finishing_ = true;
+        if (actions_.cancelRename) actions_.cancelRename();
+        finishing_ = false;
+    };
+    renameField_->signal_activate().connect([this, alive, id, cancel] {
+        if (alive.isOver() || finishing_) return;
+        std::string name = renameField_->get_text();
+        auto first = name.find_first_not_of(" \t\r\n");
+        if (first == std::string::npos) return cancel();
+        name = name.substr(first, name.find_last_not_of(" \t\r\n") - first + 1);
+        finishing_ = true;
+        if (actions_.commitRename) actions_.commitRename(id, name);
+        finishing_ = false;
+    });
+    auto keys = Gtk::EventControllerKey::create();
+    keys->signal_key_pressed().connect(
+        [cancel](guint keyval, guint, Gdk::ModifierType) {
+            if (keyval != GDK_KEY_Escape) return false;
+            cancel();
+            return true;
+        },
+        false);
+    renameField_->add_controller(keys);
+    auto focus = Gtk::EventControllerFocus::create();
+    focus->signal_leave().connect(cancel);
+    renameField_->add_controller(focus);
+    renameField_->grab_focus();
+    renameField_->select_region(0, -1);
+}
+
+void MapContent::endRenameField() {
+    for (Gtk::Widget* part : {static_cast<Gtk::Widget*>(renameField_.get()), static_cast<Gtk::Widget*>(renameCount_.get())})
+        if (part) part->unparent();
+    renameField_.reset();
+    renameCount_.reset();
+}
+
+void MapContent::syncCaption() {
+    const auto& drag = model_.drag.get();
+    const MapScene::Area* target = nullptr;
+    if (drag && drag->targetArea)
+        for (const auto& area : model_.scene.get().areas)
+            if (area.id == *drag->targetArea) target = &area;
+    if (!target) {
+        if (caption_) caption_->set_visible(false);
+        return;
+    }
+    if (!caption_) {
+        caption_ = std::make_unique<Gtk::Box>(Gtk::Orientation::HORIZONTAL, 6);
+        caption_->add_css_class("vesk-map-move");
+        caption_->set_can_target(false);
+        auto* arrow = Gtk::make_managed<Gtk::Image>();
+        arrow->set_from_icon_name(symbols::iconName("arrow.right"));
+        caption_->append(*arrow);
+        caption_->append(*Gtk::make_managed<Gtk::Label>());
+        caption_->set_parent(*this);
+    }
+    dynamic_cast<Gtk::Label*>(caption_->get_last_child())->set_text("Move to " + target->name);
+    caption_->set_visible(true);
+}
+
+void MapContent::syncJustAdded(const MapScene& scene) {
+    if (!scene.justAdded) {
+        if (justAdded_) justAdded_->unparent();
+        justAdded_.reset();
+        return;
+    }
+    if (justAdded_) return;
+    justAdded_ = std::make_unique<Gtk::Label>("Just added");
+    justAdded_->add_css_class("vesk-map-just-added");
+    justAdded_->set_can_target(false);
+    Pango::AttrList attributes;
+    auto font = Pango::Attribute::create_attr_font_desc(vesk_font::eyebrow(14, VeskChromeType::serif));
+    attributes.insert(font);
+    justAdded_->set_attributes(attributes);
+    justAdded_->set_parent(*this);
+    restack_ = true;
+}
+
+void MapContent::syncMore(const MapScene& scene) {
+    std::set<std::string> wanted;
+    for (const auto& area : scene.areas) {
+        if (area.hidden < 1) continue;
+        wanted.insert(area.id);
+        auto& more = more_[area.id];
+        if (!more) {
+            more = std::make_unique<Gtk::Button>();
+            more->add_css_class("vesk-map-more");
+            more->set_focus_on_click(false);
+            auto list = vesk_command::shortcuts(VeskCommand::projectsList);
+            more->set_tooltip_text("Show as List  " + (list.empty() ? std::string() : list.front().description()));
+            auto alive = life_.watch();
+            more->signal_clicked().connect([this, alive] {
+                if (!alive.isOver()) view_.state_.mode.set(ProjectsScreenState::Mode::list);
+            });
+            more->set_parent(*this);
+        }
+        more->set_label(moreInTheList(area.hidden));
+    }
+    for (auto it = more_.begin(); it != more_.end();) {
+        if (wanted.contains(it->first)) {
+            ++it;
+            continue;
+        }
+        it->second->unparent();
+        it = more_.erase(it);
+    }
+}
+
+std::string MapContent::routeMark(const std::string& id) const {
+    const auto& route = view_.state_.routePreview.get();
+    if (!route) return "";
+    if (route->best == id) return "route-best";
+    if (std::find(route->alternates.begin(), route->alternates.end(), id) != route->alternates.end()) return "route-alternate";
+    return "route-dimmed";
+}
+
+double MapContent::stackingLevel(const std::string& id, const Gtk::Widget& button) const {
+    const auto& drag = model_.drag.get();
+    if (drag && drag->id == id) return 12;
+    const auto& all = model_.nodes.get();
+    auto node = all.find(id);
+    MapTier tier = node == all.end() ? MapTier::label : node->second.tier;
+    if (tier == MapTier::lit) return 3;
+    bool hovered = (button.get_state_flags() & Gtk::StateFlags::PRELIGHT) == Gtk::StateFlags::PRELIGHT;
+    if (hovered || (matches_ && matches_->contains(id))) return 2.5;
+    return tier == MapTier::card ? 2 : 1;
+}
+
+bool MapContent::areaMatches(const std::string& areaID) const {
+    if (!matches_) return true;
+    const auto& all = model_.nodes.get();
+    for (const auto& [id, match] : *matches_) {
+        auto found = all.find(id);
+        if (found != all.end() && found->second.areaID == areaID) return true;
+    }
+    return false;
+}
+
+}  // namespace vesk

@@ -1,0 +1,259 @@
+// Motion on the map: nodes moving to new places, lifting, tilting and fading; area names and washes easing in and out.
+
+#include "ui/projectmap/map_content.h"
+
+#include <algorithm>
+
+#include "core/projectmap/map_motion.h"
+#include "ui/design/accessibility.h"
+#include "ui/design/fade.h"
+#include "ui/design/design_system.h"
+#include "ui/design/metrics.h"
+#include "ui/design/vesk_color.h"
+
+namespace vesk {
+
+Rect MapContent::moved(const std::string& id, Rect target, bool dragged, const MapScene& scene) {
+    double now = monotonicSeconds();
+    auto last = targets_.find(id);
+    bool changed = last != targets_.end() && last->second != target;
+    targets_[id] = target;
+    if (dragged || DesignSystem::shared().reduceMotion()) {
+        moves_.erase(id);
+    } else if (changed) {
+        Rect from = drawn_.contains(id) ? drawn_.at(id) : target;
+        Move move{from, target, now, 0, VeskMotion::land};
+        if (model_.returning.get() == id) {
+            move.animation = VeskAnimation{VeskAnimation::Curve::spring, 0, 0.35, 0.85};
+        } else if (arranging_) {
+            move.animation = VeskMotion::tidy;
+            move.delay = tidyDelay(id, target, scene);
+        }
+        moves_[id] = move;
+        watchMoves();
+    }
+    Rect drawn = target;
+    if (auto move = moves_.find(id); move != moves_.end()) {
+        if (move->second.done(now)) moves_.erase(move);
+        else drawn = move->second.at(now);
+    }
+    drawn_[id] = drawn;
+    return drawn;
+}
+
+double MapContent::tidyDelay(const std::string& id, const Rect& target, const MapScene& scene) const {
+    Rect frame{0, 0, scene.canvas.width, scene.canvas.height};
+    const auto& all = model_.nodes.get();
+    auto node = all.find(id);
+    if (node != all.end() && node->second.areaID) {
+        for (const auto& area : scene.areas)
+            if (area.id == *node->second.areaID) frame = area.frame;
+    }
+    return map_motion::tidyDelay(target, frame);
+}
+
+double MapContent::lift(const std::string& id, double now) {
+    bool best = isLiftedBest(id);
+    auto found = lifts_.find(id);
+    if (found == lifts_.end()) {
+        if (!best) return 0;
+        found = lifts_.emplace(id, VeskFade(0)).first;
+    }
+    VeskFade& fade = found->second;
+    fade.set(best ? 1 : 0, DesignSystem::shared().reduceMotion() ? std::nullopt : std::optional(VeskMotion::lift), now);
+    double level = fade.level(now);
+    if (fade.moving(now)) watchMoves();
+    else if (!best) lifts_.erase(found);
+    return level;
+}
+
+void MapContent::fade(const std::string& id, Gtk::Widget& button, double opacity) {
+    double now = monotonicSeconds();
+    auto [found, fresh] = opacities_.try_emplace(id, VeskFade(opacity));
+    std::optional<VeskAnimation> animation;
+    if (!DesignSystem::shared().reduceMotion())
+        animation = matches_ ? VeskAnimation{VeskAnimation::Curve::easeOut, 0.15} : VeskMotion::swap;
+    found->second.set(opacity, animation, now);
+    button.set_opacity(found->second.level(now));
+    if (found->second.moving(now)) watchMoves();
+}
+
+bool MapContent::fading(double now) const {
+    return std::any_of(opacities_.begin(), opacities_.end(), [now](const auto& each) { return each.second.moving(now); });
+}
+
+bool MapContent::tilting(double now) const {
+    return std::any_of(tilts_.begin(), tilts_.end(), [now](const auto& each) { return each.second.moving(now); });
+}
+
+bool MapContent::lifting(double now) const {
+    return std::any_of(lifts_.begin(), lifts_.end(), [now](const auto& each) { return each.second.moving(now); });
+}
+
+void MapContent::watchMoves() {
+    if (moveTick_) return;
+    auto alive = life_.watch();
+    moveTick_ = add_tick_callback([this, alive](const Glib::RefPtr<Gdk::FrameClock>&) {
+        if (alive.isOver()) return false;
+        double now = monotonicSeconds();
+        bool washed = washing(now);
+        bool busy = !moves_.empty() || lifting(now) || fading(now) || tilting(now) || washed;
+        for (auto& [id, opacity] : opacities_)
+            if (auto node = nodes_.find(id); node != nodes_.end()) node->second->set_opacity(opacity.level(now));
+        for (auto& [id, fade] : nameFades_)
+            if (auto name = names_.find(id); name != names_.end()) name->second->set_opacity(std::clamp(fade.level(now), 0.0, 1.0));
+        for (auto& name : leavingNames_) name.label->set_opacity(std::clamp(name.fade.level(now), 0.0, 1.0));
+        dropFaded(now);
+        relayout();
+        if (washed || settling_) queue_draw();
+        // One more frame puts what just came to rest at its last place.
+        if (busy || settling_) {
+            settling_ = busy;
+            return true;
+        }
+        moveTick_ = 0;
+        settled();
+        return false;
+    });
+}
+
+double MapContent::readableScale(const std::string& id) const {
+    const auto& all = model_.nodes.get();
+    auto node = all.find(id);
+    if (node == all.end()) return 1;
+    return map_motion::readableScale(node->second.tier, view_.zoom_);
+}
+
+double MapContent::tilt(const std::string& id, bool dragged, double now) {
+    auto found = tilts_.find(id);
+    if (found == tilts_.end()) {
+        if (!dragged) return 0;
+        found = tilts_.emplace(id, VeskFade(0)).first;
+    }
+    VeskFade& fade = found->second;
+    fade.set(dragged ? 1 : 0, DesignSystem::shared().reduceMotion() ? std::nullopt
+                              : std::optional(dragged ? VeskMotion::lift : VeskMotion::land), now);
+    double level = fade.level(now);
+    if (fade.moving(now)) watchMoves();
+    else if (!dragged) tilts_.erase(found);
+    return level;
+}
+
+std::optional<double> MapContent::washLevel(const std::string& areaID) const {
+    auto found = washFades_.find(areaID);
+    if (found == washFades_.end()) return std::nullopt;
+    return std::clamp(found->second.fade.level(monotonicSeconds()), 0.0, 1.0);
+}
+
+double MapContent::nodeOpacity(const ProjectNode& node, bool matched) const {
+    const auto& route = view_.state_.routePreview.get();
+    bool candidate = route && route->candidates().contains(node.id);
+    return map_motion::nodeOpacity({node.tier, matches_.has_value(), matched, route.has_value(), candidate});
+}
+
+bool MapContent::isLiftedBest(const std::string& id) const {
+    const auto& route = view_.state_.routePreview.get();
+    return route && route->best == id && !DesignSystem::shared().reduceMotion();
+}
+
+double MapContent::washOpacity(const std::string& areaID) const {
+    return map_motion::washOpacity(matches_.has_value(), areaMatches(areaID), view_.state_.routePreview.get().has_value());
+}
+
+void MapContent::syncWashes(const MapScene& scene) {
+    double now = monotonicSeconds();
+    bool reduce = DesignSystem::shared().reduceMotion();
+    bool routed = view_.state_.routePreview.get().has_value();
+    const VeskAnimation comeAndGo = VeskMotion::chosen({VeskAnimation::Curve::easeOut, 0.4}, reduce);
+    const double comeDelay = reduce ? 0 : 0.1;
+    struct Wanted {
+        std::size_t index;
+        Rect rect;
+        double opacity;
+        bool noMatch;
+    };
+    std::map<std::string, Wanted> wanted;
+    const auto& washes = VeskColor::washes();
+    // A map without areas lies on one stone wash reaching past the document's edges.
+    if (scene.isField && scene.areas.empty()) {
+        Size doc = document();
+        wanted[kFieldWash] = {kStoneWash, {-40 - MapDocument::leading, -10 - MapDocument::top, doc.width + 80, doc.height + 20}, 0.7, false};
+    }
+    for (const auto& area : scene.areas) {
+        std::size_t index = static_cast<std::size_t>(std::max<std::int64_t>(area.washIndex, 0)) % washes.size();
+        wanted[area.id] = {index, area.frame, washOpacity(area.id), matches_ && !areaMatches(area.id)};
+    }
+    bool first = !washesShown_;
+    if (!wanted.empty()) washesShown_ = true;
+    for (const auto& [id, want] : wanted) {
+        auto [found, fresh] = washFades_.try_emplace(id);
+        WashFade& wash = found->second;
+        wash.index = want.index;
+        wash.rect = want.rect;
+        if (fresh || wash.leaving) {
+            if (fresh) wash.fade = VeskFade(first ? want.opacity : 0);
+            wash.fade.set(want.opacity, comeAndGo, now, comeDelay);
+        } else {
+            VeskAnimation change = wash.noMatch != want.noMatch ? VeskAnimation{VeskAnimation::Curve::easeOut, 0.15} : VeskMotion::swap;
+            wash.fade.set(want.opacity, VeskMotion::chosen(change, reduce), now);
+        }
+        wash.noMatch = want.noMatch;
+        wash.routed = routed;
+        wash.leaving = false;
+    }
+    for (auto& [id, wash] : washFades_) {
+        if (wanted.contains(id) || wash.leaving) continue;
+        wash.leaving = true;
+        wash.fade.set(0, comeAndGo, now, comeDelay);
+    }
+    if (washing(now)) watchMoves();
+}
+
+bool MapContent::washing(double now) const {
+    return std::any_of(washFades_.begin(), washFades_.end(), [now](const auto& each) { return each.second.fade.moving(now); }) ||
+           std::any_of(nameFades_.begin(), nameFades_.end(), [now](const auto& each) { return each.second.moving(now); }) ||
+           !leavingNames_.empty();
+}
+
+void MapContent::dropFaded(double now) {
+    std::erase_if(washFades_, [now](const auto& each) { return each.second.leaving && !each.second.fade.moving(now); });
+    std::erase_if(leavingNames_, [now](const LeavingName& name) {
+        if (name.fade.moving(now)) return false;
+        name.label->unparent();
+        return true;
+    });
+}
+
+void MapContent::fadeName(const std::string& id, Gtk::Widget& label, double opacity, bool fresh) {
+    double now = monotonicSeconds();
+    bool reduce = DesignSystem::shared().reduceMotion();
+    auto [found, made] = nameFades_.try_emplace(id, VeskFade(fresh && namesShown_ ? 0 : opacity));
+    if (fresh && namesShown_) found->second.set(opacity, VeskMotion::chosen(VeskMotion::swap, reduce), now, reduce ? 0 : 0.18);
+    else found->second.set(opacity, VeskMotion::chosen({VeskAnimation::Curve::easeOut, 0.15}, reduce), now);
+    label.set_opacity(std::clamp(found->second.level(now), 0.0, 1.0));
+    if (found->second.moving(now)) watchMoves();
+}
+
+void MapContent::nameLeaves(const std::string& id, Gtk::Box* label) {
+    double now = monotonicSeconds();
+    bool reduce = DesignSystem::shared().reduceMotion();
+    Rect box;
+    if (auto placed = nameBoxes_.find(id); placed != nameBoxes_.end()) box = placed->second;
+    nameBoxes_.erase(id);
+    VeskFade fade(label->get_opacity());
+    auto known = nameFades_.find(id);
+    if (known != nameFades_.end()) fade = known->second;
+    nameFades_.erase(id);
+    fade.set(0, VeskMotion::chosen(VeskMotion::swap, reduce), now, reduce ? 0 : 0.18);
+    if (!fade.moving(now) || box.width <= 0) {
+        label->unparent();
+        return;
+    }
+    label->set_can_target(false);
+    label->set_can_focus(false);
+    accessibility::hide(*label);
+    leavingNames_.push_back({label, box, fade});
+    watchMoves();
+}
+
+}  // namespace vesk

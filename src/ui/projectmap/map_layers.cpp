@@ -1,0 +1,230 @@
+// What the map draws: area washes, the drag layer and its children by stacking level under one zoom.
+
+#include "ui/projectmap/map_content.h"
+
+#include <algorithm>
+#include <cmath>
+#include <utility>
+
+#include <gtkmm/snapshot.h>
+#include <gdkmm/texture.h>
+
+#include "ui/design/cairo_shapes.h"
+#include "ui/design/seal_view.h"
+#include "ui/design/vesk_color.h"
+#include "ui/design/window_root.h"
+
+namespace vesk {
+
+namespace {
+
+// An area's wash: a circle of the frame's half diagonal from its middle, fading out, over the frame.
+// The gradient is smooth, so a small texture scaled to the area draws it as the gradient would.
+Glib::RefPtr<Gdk::Texture> washTexture(const std::array<VeskColor::Stop, 3>& stops, Size frame) {
+    constexpr double kLongSide = 192;
+    double scale = kLongSide / std::max({frame.width, frame.height, 1.0});
+    int w = std::max(2, static_cast<int>(std::ceil(frame.width * scale))), h = std::max(2, static_cast<int>(std::ceil(frame.height * scale)));
+    return Glib::wrap(cairo_shapes::texture(w, h, [&](cairo_t* cairo) {
+        cairo_pattern_t* gradient = cairo_pattern_create_radial(w / 2.0, h / 2.0, 0, w / 2.0, h / 2.0, std::hypot(w, h) / 2);
+        for (const auto& stop : stops)
+            cairo_pattern_add_color_stop_rgba(gradient, stop.location, stop.color.red, stop.color.green, stop.color.blue, stop.color.alpha);
+        cairo_set_source(cairo, gradient);
+        cairo_paint(cairo);
+        cairo_pattern_destroy(gradient);
+    }));
+}
+
+}  // namespace
+
+void MapContent::draw(const Glib::RefPtr<Gtk::Snapshot>& snapshot) {
+    Point o = offset();
+    double zoom = view_.zoom_;
+    VeskAppearance appearance = VeskWindowRoot::appearanceOf(*this);
+    const MapScene& scene = model_.scene.get();
+    // Document rectangles in widget points.
+    auto place = [&](const Rect& r) {
+        return GRAPHENE_RECT_INIT(static_cast<float>(o.x + (r.x + MapDocument::leading) * zoom),
+                                  static_cast<float>(o.y + (r.y + MapDocument::top) * zoom),
+                                  static_cast<float>(r.width * zoom), static_cast<float>(r.height * zoom));
+    };
+    // Washes are drawn once per wash, appearance and area size, and kept while drawn.
+    const auto& washes = VeskColor::washes();
+    std::map<WashKey, Glib::RefPtr<Gdk::Texture>> kept;
+    auto drawWash = [&](std::size_t index, const Rect& rect, double opacity) {
+        WashKey key{index, appearance.dark, rect.width, rect.height};
+        auto& texture = kept[key];
+        if (!texture) {
+            auto found = washTextures_.find(key);
+            auto stops = VeskColor::washStops(washes[index], appearance.dark);
+            texture = found != washTextures_.end() ? found->second : washTexture(stops, {rect.width, rect.height});
+        }
+        graphene_rect_t bounds = place(rect);
+        if (drawnRegion_ && !graphene_rect_intersection(&bounds, &*drawnRegion_, nullptr)) return;
+        if (opacity < 1) gtk_snapshot_push_opacity(snapshot->gobj(), opacity);
+        gtk_snapshot_append_texture(snapshot->gobj(), texture->gobj(), &bounds);
+        if (opacity < 1) gtk_snapshot_pop(snapshot->gobj());
+    };
+    // The field first, then the areas in scene order, then those fading out.
+    double now = monotonicSeconds();
+    auto drawFaded = [&](const WashFade& wash) {
+        double opacity = std::clamp(wash.fade.level(now), 0.0, 1.0);
+        if (opacity > 0.002) drawWash(wash.index, wash.rect, opacity);
+    };
+    if (auto field = washFades_.find(kFieldWash); field != washFades_.end()) drawFaded(field->second);
+    for (const auto& area : scene.areas)
+        if (auto found = washFades_.find(area.id); found != washFades_.end() && !found->second.leaving) drawFaded(found->second);
+    for (const auto& [id, wash] : washFades_)
+        if (wash.leaving && id != kFieldWash) drawFaded(wash);
+    washTextures_ = std::move(kept);
+    if (const auto& drag = model_.drag.get()) drawDragLayer(snapshot, *drag, scene, appearance, place);
+    Layers order = layers();
+    if (GskRenderNode* node = drawZoomed(order.content, order.dots, order.labelsEnd, appearance.dark)) {
+        gtk_snapshot_append_node(snapshot->gobj(), node);
+        gsk_render_node_unref(node);
+    }
+    // What draws over the lamps is drawn aside, for the layers to lay over them.
+    dropOver();
+    for (std::size_t i = 0; i < order.over.size(); ++i)
+        if (GskRenderNode* node = drawZoomed({order.over[i]}, {order.overDots[i]}, 0, appearance.dark)) over_.push_back(node);
+}
+
+template <typename Place>
+void MapContent::drawDragLayer(const Glib::RefPtr<Gtk::Snapshot>& snapshot, const MapDrag& drag, const MapScene& scene,
+                   const VeskAppearance& appearance, const Place& place) const {
+    double zoom = view_.zoom_;
+    VeskRGBA ink = VeskColor{VeskColor::Token::ink}.resolved(appearance);
+    auto outline = [&](const Rect& rect, double radius, double inkAlpha, double width, double on, double off,
+                       std::optional<VeskRGBA> fill) {
+        graphene_rect_t bounds = place(rect);
+        auto cairo = snapshot->append_cairo(&bounds);
+        cairo_t* c = cairo->cobj();
+        double inset = width * zoom / 2;
+        cairo_shapes::roundedRect(c, bounds.origin.x + inset, bounds.origin.y + inset, bounds.size.width - 2 * inset,
+                                  bounds.size.height - 2 * inset, radius * zoom);
+        if (fill) {
+            cairo_shapes::setSource(c, *fill);
+            cairo_fill_preserve(c);
+        }
+        cairo_shapes::setSource(c, ink, inkAlpha);
+        cairo_set_line_width(c, width * zoom);
+        double dashes[] = {on * zoom, off * zoom};
+        cairo_set_dash(c, dashes, 2, 0);
+        cairo_stroke(c);
+    };
+    outline(drag.origin, 10, 0.3, 1, 4, 3, std::nullopt);
+    if (!drag.targetArea) return;
+    auto target = std::find_if(scene.areas.begin(), scene.areas.end(), [&](const auto& a) { return a.id == *drag.targetArea; });
+    if (target == scene.areas.end()) return;
+    const auto& washes = VeskColor::washes();
+    VeskColor wash = washes[static_cast<std::size_t>(std::max<std::int64_t>(target->washIndex, 0)) % washes.size()];
+    wash.alpha *= 0.08;
+    const Rect& f = target->frame;
+    outline({f.x - 6, f.y - 4, f.width + 10, f.height - 2}, 28, 0.28, 1.5, 5, 4, wash.resolved(appearance));
+    if (drag.slot) {
+        VeskRGBA faint = ink;
+        faint.alpha *= 0.035;
+        outline(*drag.slot, 10, 0.36, 1.5, 5, 4, faint);
+    }
+}
+
+GskRenderNode* MapContent::drawZoomed(const std::vector<Gtk::Widget*>& children, const std::vector<const PigmentDot*>& dots, std::size_t labelsEnd,
+                          bool dark) {
+    double zoom = view_.zoom_, pixels = get_scale_factor() * zoom;
+    GtkSnapshot* zoomed = gtk_snapshot_new();
+    for (std::size_t i = 0; i < children.size(); ++i) {
+        if (i == labelsEnd) dots_.draw(zoomed, dark, pixels);
+        if (!inDrawnRegion(*children[i])) continue;
+        snapshotZoomed(*children[i], zoomed);
+        addDot(dots[i], *children[i]);
+        if (i >= labelsEnd) dots_.draw(zoomed, dark, pixels);
+    }
+    dots_.draw(zoomed, dark, pixels);
+    GskRenderNode* drawn = gtk_snapshot_free_to_node(zoomed);
+    GskTransform* scaling = gsk_transform_scale(nullptr, static_cast<float>(zoom), static_cast<float>(zoom));
+    if (!drawn || !scaling) return drawn;
+    GskRenderNode* node = gsk_transform_node_new(drawn, scaling);
+    gsk_transform_unref(scaling);
+    gsk_render_node_unref(drawn);
+    return node;
+}
+
+void MapContent::snapshotZoomed(Gtk::Widget& child, GtkSnapshot* snapshot) {
+    GtkSnapshot* aside = gtk_snapshot_new();
+    gtk_widget_snapshot_child(gobj(), child.gobj(), aside);
+    GskRenderNode* node = gtk_snapshot_free_to_node(aside);
+    if (!node) return;
+    auto zoom = static_cast<float>(view_.zoom_);
+    float sx = 1, sy = 1, dx = 0, dy = 0;
+    GskTransform* transform = gsk_render_node_get_node_type(node) == GSK_TRANSFORM_NODE ? gsk_transform_node_get_transform(node) : nullptr;
+    // Only a child merely scaled and moved is redrawn without its transform; a turned one keeps it.
+    bool affine = transform && gsk_transform_get_category(transform) >= GSK_TRANSFORM_CATEGORY_2D_AFFINE;
+    if (affine) gsk_transform_to_affine(transform, &sx, &sy, &dx, &dy);
+    gtk_snapshot_save(snapshot);
+    if (affine && std::abs(sx - zoom) < 1e-5f && std::abs(sy - zoom) < 1e-5f) {
+        graphene_point_t by = GRAPHENE_POINT_INIT(dx / zoom, dy / zoom);
+        gtk_snapshot_translate(snapshot, &by);
+        gtk_snapshot_append_node(snapshot, gsk_transform_node_get_child(node));
+    } else {
+        gtk_snapshot_scale(snapshot, 1 / zoom, 1 / zoom);
+        gtk_snapshot_append_node(snapshot, node);
+    }
+    gtk_snapshot_restore(snapshot);
+    gsk_render_node_unref(node);
+}
+
+void MapContent::addDot(const PigmentDot* dot, const Gtk::Widget& node) {
+    if (!dot || !gtk_widget_is_drawable(const_cast<Gtk::Widget&>(node).gobj())) return;
+    graphene_point_t zero = GRAPHENE_POINT_INIT(0, 0), at = zero;
+    if (!gtk_widget_compute_point(const_cast<PigmentDot*>(dot)->gobj(), gobj(), &zero, &at)) return;
+    auto zoom = static_cast<float>(view_.zoom_);
+    graphene_rect_t bounds = GRAPHENE_RECT_INIT(at.x / zoom, at.y / zoom, static_cast<float>(dot->get_width()), static_cast<float>(dot->get_height()));
+    dots_.add(*dot, bounds, node.get_opacity());
+}
+
+MapContent::Layers MapContent::layers() const {
+    Layers out;
+    struct Layered {
+        double level;
+        Gtk::Widget* child;
+        const PigmentDot* dot;
+    };
+    std::vector<Layered> layered;
+    layered.reserve(nodes_.size() + names_.size() + 4);
+    // Nodes are marked when made; only the few other children are wrapped.
+    for (GtkWidget* child = gtk_widget_get_first_child(const_cast<MapContent*>(this)->gobj()); child;
+         child = gtk_widget_get_next_sibling(child)) {
+        if (g_object_get_qdata(G_OBJECT(child), layeredChild())) continue;
+        Gtk::Widget* other = Glib::wrap(child);
+        layered.push_back({other == caption_.get() ? 11.5 : 0, other, nullptr});
+    }
+    for (const auto& [id, button] : nodes_) {
+        auto parts = parts_.find(id);
+        layered.push_back({stackingLevel(id, *button), button.get(), parts != parts_.end() ? parts->second.dot : nullptr});
+    }
+    std::stable_sort(layered.begin(), layered.end(), [](const auto& a, const auto& b) { return a.level < b.level; });
+    for (const auto& [level, child, dot] : layered) {
+        bool over = level > 4;
+        (over ? out.over : out.content).push_back(child);
+        (over ? out.overDots : out.dots).push_back(dot);
+        if (level <= 1) out.labelsEnd = out.content.size();
+    }
+    for (const auto& [id, pair] : lights_) {
+        out.pools.push_back(pair.first.get());
+        out.lamps.push_back(pair.second.get());
+    }
+    return out;
+}
+
+std::vector<Gtk::Widget*> MapContent::drawingOrder() const {
+    Layers order = layers();
+    std::vector<Gtk::Widget*> all;
+    for (const auto* part : {&order.pools, &order.content, &order.lamps, &order.over}) all.insert(all.end(), part->begin(), part->end());
+    return all;
+}
+
+void MapContent::dropOver() {
+    for (GskRenderNode* node : over_) gsk_render_node_unref(node);
+    over_.clear();
+}
+
+}  // namespace vesk

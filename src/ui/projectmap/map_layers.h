@@ -1,0 +1,54 @@
+#pragma once
+
+#include <gtkmm/widget.h>
+
+#include "ui/design/children.h"
+#include "ui/projectmap/map_content.h"
+
+namespace vesk {
+
+// The scrolled document: the content between the working projects' pools and lamps. The lights are
+// children of this widget, so a breath redraws them and this widget while GTK keeps the content's
+// render node.
+class MapLayers : public Gtk::Widget {
+public:
+    MapLayers() {
+        set_overflow(Gtk::Overflow::HIDDEN);
+        children::releaseOnDestroy(*this, [this] { release(); });
+    }
+    ~MapLayers() override { release(); }
+    void hold(MapContent& content) { content_ = &content; }
+    void release() {
+        if (!content_) return;
+        content_->release();
+        if (gobj()) content_->unparent();
+        content_ = nullptr;
+    }
+
+protected:
+    Gtk::SizeRequestMode get_request_mode_vfunc() const override { return Gtk::SizeRequestMode::CONSTANT_SIZE; }
+    void measure_vfunc(Gtk::Orientation orientation, int forSize, int& minimum, int& natural, int& minimumBaseline,
+                       int& naturalBaseline) const override {
+        minimum = natural = 0;
+        minimumBaseline = naturalBaseline = -1;
+        if (content_) content_->measure(orientation, forSize, minimum, natural, minimumBaseline, naturalBaseline);
+    }
+    void size_allocate_vfunc(int width, int height, int baseline) override {
+        if (!content_) return;
+        content_->size_allocate(Gtk::Allocation(0, 0, width, height), baseline);
+        content_->placeLights();
+    }
+    void snapshot_vfunc(const Glib::RefPtr<Gtk::Snapshot>& snapshot) override {
+        if (!content_) return;
+        // A breath redraws this widget; the content's children are not sorted for it.
+        for (const auto& [id, pair] : content_->lights()) snapshot_child(*pair.first, snapshot);
+        snapshot_child(*content_, snapshot);
+        for (const auto& [id, pair] : content_->lights()) snapshot_child(*pair.second, snapshot);
+        for (GskRenderNode* node : content_->over()) gtk_snapshot_append_node(snapshot->gobj(), node);
+    }
+
+private:
+    MapContent* content_ = nullptr;
+};
+
+}  // namespace vesk

@@ -1,0 +1,205 @@
+// Loading in a web tab: loads asked for, the engine's load events, failures and an ended web process.
+
+#include "web/tab/web_tab.h"
+
+#include "core/intelligence/sensitive_page_detector.h"
+#include "web/runtime/page_scripts.h"
+#include "web/tab/load_errors.h"
+#include "web/tab/tab_addresses.h"
+
+namespace vesk::web {
+
+using namespace tab_addresses;
+
+void WebTab::load(const std::string& url, std::optional<VisitTransition>) {
+    std::string scheme = schemeOf(url);
+    if (scheme == "javascript" || scheme == "data") {
+        tab_.pendingTransition.reset();
+        tab_.requestedURL.set(std::nullopt);
+        return offerExternalApp(url);
+    }
+    beginLoad(url);
+    WebKitURIRequest* request = webkit_uri_request_new(url.c_str());
+    webkit_web_view_load_request(view_, request);
+    g_object_unref(request);
+    updateHistory();
+}
+
+void WebTab::loadFile(const std::string& file, const std::string&) {
+    beginLoad(file);
+    webkit_web_view_load_uri(view_, file.c_str());
+    updateHistory();
+}
+
+void WebTab::beginLoad(const std::string& url) {
+    if (viewURI(view_).empty() && !tab_.pageFailure.get()) addressBeforeLoad_ = tab_.url.get();
+    tab_.pageFailure.set(std::nullopt);
+    if (!url.empty()) tab_.showAddress(url);
+}
+
+void WebTab::stopLoading() { webkit_web_view_stop_loading(view_); }
+
+void WebTab::reloadQuietly() {
+    quietReloadStarted_ = now();
+    tab_.requestedURL.set(tab_.url.get());
+    if (!viewURI(view_).empty()) {
+        webkit_web_view_reload(view_);
+    } else if (auto scheme = schemeOf(tab_.url.get()); scheme == "http" || scheme == "https") {
+        webkit_web_view_load_uri(view_, tab_.url.get().c_str());
+    }
+}
+
+void WebTab::reload() {
+    if (tab_.pageFailure.get()) return tab_.retry();
+    if (!viewURI(view_).empty()) return webkit_web_view_reload(view_);
+    if (!tab_.url.get().empty()) tab_.load(tab_.url.get(), std::nullopt);
+}
+
+void WebTab::reloadIgnoringCache() {
+    if (tab_.pageFailure.get()) return tab_.retry();
+    if (!viewURI(view_).empty()) return webkit_web_view_reload_bypass_cache(view_);
+    reload();
+}
+
+void WebTab::goBack() {
+    auto failure = tab_.pageFailure.get();
+    std::string shown = viewURI(view_);
+    if (failure && !shown.empty() && shown != failure->url) {
+        tab_.pageFailure.set(std::nullopt);
+        tab_.requestedURL.set(std::nullopt);
+        tab_.showAddress(shown);
+        syncTitle();
+        updateHistory();
+        return;
+    }
+    webkit_web_view_go_back(view_);
+}
+
+void WebTab::loadChanged(WebKitLoadEvent event) {
+    switch (event) {
+    case WEBKIT_LOAD_STARTED:
+        navigationPending_ = true;
+        hasCompletedDocument_ = false;
+        ++navigationSerial_;
+        visitTimer_.cancel();
+        if (tab_.pageFailure.get()) tab_.pageFailure.set(std::nullopt);
+        if (auto uri = viewURI(view_); !uri.empty()) tab_.requestedURL.set(uri);
+        syncAddress(false);
+        updateHistory();
+        break;
+    case WEBKIT_LOAD_REDIRECTED:
+        break;
+    case WEBKIT_LOAD_COMMITTED: {
+        std::string uri = viewURI(view_);
+        tab_.committedURL = uri;
+        auto host = hostOf(uri);
+        tab_.passedCertificateWarning.set(schemeOf(uri) == "https" && host && tab_.siteTrust->hasAccepted(*host));
+        tab_.isSensitivePage.set(SensitivePageDetector::shared().isSensitive(uri));
+        tab_.requestedURL.set(std::nullopt);
+        tab_.isPlayingAudio.set(false);
+        tab_.audioMuted.set(false);
+        addressBeforeLoad_.reset();
+        if (highlighter_) highlighter_->documentChanged();
+        topEditable_ = topFocusInFrame_ = false;
+        editableFrames_.clear();
+        syncAddress(false);
+        syncTitle();
+        tab_.passwordsCommitted(uri.empty() ? std::nullopt : std::optional<std::string>(uri));
+        if (tab_.pageEvents) tab_.pageEvents(PageEvent::committed);
+        break;
+    }
+    case WEBKIT_LOAD_FINISHED:
+        if (!navigationPending_) break;
+        navigationPending_ = false;
+        hasCompletedDocument_ = true;
+        ++documentSerial_;
+        tab_.requestedURL.set(std::nullopt);
+        syncAddress(false);
+        scheduleVisitCapture();
+        refreshFavicon();
+        if (auto offset = std::exchange(tab_.scrollToRestore, std::nullopt)) {
+            callScript(view_, "window.scrollTo(0, y); return window.scrollY;", {{"y", *offset}}, kScriptWorld,
+                       [](auto, auto) {});
+        }
+        if (tab_.pageEvents) tab_.pageEvents(PageEvent::finished);
+        break;
+    }
+}
+
+void WebTab::failed(const std::string& uri, const GError* error, bool committed) {
+    navigationPending_ = false;
+    visitTimer_.cancel();
+    LoadError mapped = loadError(error);
+    std::string address = !uri.empty() ? uri : tab_.requestedURL.get().value_or(tab_.url.get());
+    tab_.requestedURL.set(std::nullopt);
+    if (mapped.isQuiet()) {
+        std::string shown = viewURI(view_);
+        if (shown.empty()) shown = addressBeforeLoad_.value_or(tab_.url.get());
+        addressBeforeLoad_.reset();
+        if (shown != tab_.url.get()) {
+            tab_.url.set(shown);
+            if (tab_.changed) tab_.changed();
+        }
+        if (shown.empty() && tab_.title.get() != "New tab") {
+            tab_.title.set("New tab");
+            if (tab_.changed) tab_.changed();
+        }
+        syncTitle();
+        updateHistory();
+        return;
+    }
+    if (committed) {
+        postNotice("This page did not finish loading. " + mapped.message, TabNotice::Reload{});
+        syncAddress(false);
+        syncTitle();
+        updateHistory();
+        return;
+    }
+    tab_.pageFailure.set(PageFailure{address, mapped.message, mapped.code, false, std::nullopt, mapped.domain, mapped.domainCode});
+    if (address != tab_.url.get()) tab_.url.set(address);
+    syncTitle();
+    updateHistory();
+    if (tab_.changed) tab_.changed();
+}
+
+void WebTab::failedWithCertificate(const std::string& uri, GTlsCertificate* certificate, GTlsCertificateFlags errors) {
+    navigationPending_ = false;
+    visitTimer_.cancel();
+    tab_.requestedURL.set(std::nullopt);
+    LoadError mapped = tlsLoadError(errors);
+    std::optional<CertificateProblem> problem;
+    if (auto host = hostOf(uri)) {
+        problem = CertificateProblem::make(*host, certificate, errors, tab_.siteTrust->isStrict(*host));
+        if (problem) {
+            problem->issues = CertificateProblem::issuesOf(errors, CertificateProblem::isSelfIssued(certificate),
+                                                           problem->notBefore, problem->notAfter, now());
+            if (problem->issues.empty() && mapped.code == failure_code::secureConnectionFailed) problem.reset();
+        }
+    }
+    tab_.pageFailure.set(PageFailure{uri, mapped.message, mapped.code, false, problem, mapped.domain, mapped.domainCode});
+    if (uri != tab_.url.get()) tab_.url.set(uri);
+    syncTitle();
+    updateHistory();
+    if (tab_.changed) tab_.changed();
+}
+
+void WebTab::processEnded() {
+    navigationPending_ = false;
+    hasCompletedDocument_ = false;
+    visitTimer_.cancel();
+    bool recentQuietReload = quietReloadStarted_ && (now() - *quietReloadStarted_).count() < 15;
+    quietReloadStarted_.reset();
+    if (!isSelected() && !recentQuietReload && !tab_.agentOwner && !tab_.url.get().empty() && !tab_.isSourceView) {
+        tab_.reloadsWhenShown = true;
+        tab_.requestedURL.set(std::nullopt);
+        tab_.loading.set(false);
+        updateHistory();
+        return;
+    }
+    tab_.reloadsWhenShown = false;
+    tab_.pageFailure.set(PageFailure{tab_.url.get(), "The page stopped responding.", 0, true, std::nullopt});
+    syncTitle();
+    updateHistory();
+}
+
+}  // namespace vesk::web

@@ -1,0 +1,159 @@
+// Navigation policy of a web tab: which navigations and responses go ahead, which open a tab,
+// a download or another application, and the view a page's new window gets.
+
+#include "web/tab/web_tab.h"
+
+#include <algorithm>
+
+#include "core/browser/address.h"
+#include "web/tab/page_rules.h"
+#include "web/tab/tab_addresses.h"
+
+namespace vesk::web {
+namespace {
+
+std::string lower(std::string text) {
+    std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return std::tolower(c); });
+    return text;
+}
+
+bool isShownScheme(const std::string& scheme) {
+    return scheme == "https" || scheme == "http" || scheme == "about" || scheme == "blob";
+}
+
+std::optional<VisitTransition> transitionOf(WebKitNavigationType type, bool navigationPending,
+                                            std::optional<VisitTransition> current) {
+    switch (type) {
+    case WEBKIT_NAVIGATION_TYPE_LINK_CLICKED: return VisitTransition::link;
+    case WEBKIT_NAVIGATION_TYPE_FORM_SUBMITTED:
+    case WEBKIT_NAVIGATION_TYPE_FORM_RESUBMITTED: return VisitTransition::form;
+    case WEBKIT_NAVIGATION_TYPE_BACK_FORWARD: return VisitTransition::backForward;
+    case WEBKIT_NAVIGATION_TYPE_RELOAD: return VisitTransition::reload;
+    default: return navigationPending ? current : std::nullopt;
+    }
+}
+
+}  // namespace
+
+using namespace tab_addresses;
+
+bool WebTab::decideAction(WebKitNavigationPolicyDecision* decision, bool newWindow) {
+    WebKitNavigationAction* action = webkit_navigation_policy_decision_get_navigation_action(decision);
+    WebKitURIRequest* request = webkit_navigation_action_get_request(action);
+    std::string url = webkit_uri_request_get_uri(request) ? webkit_uri_request_get_uri(request) : "";
+    std::string scheme = schemeOf(url);
+    if (url.empty() || scheme.empty()) {
+        webkit_policy_decision_ignore(WEBKIT_POLICY_DECISION(decision));
+        return true;
+    }
+    auto pending = tab_.pendingTransition;
+    tab_.pendingTransition.reset();
+    WebKitNavigationType type = webkit_navigation_action_get_navigation_type(action);
+    if (scheme == "file" && tab_.mayShowLocalFile(url)) {
+        // Files of the tab's folder load when the tab asked for this one, or from a local page.
+        bool asked = Address::standardizedFile(url) == tab_.localFileRequest;
+        if (asked || schemeOf(viewURI(view_)) == "file" || type == WEBKIT_NAVIGATION_TYPE_BACK_FORWARD ||
+            type == WEBKIT_NAVIGATION_TYPE_RELOAD) {
+            tab_.localFileRequest.reset();
+            arrivalTransition_.reset();
+            webkit_policy_decision_use(WEBKIT_POLICY_DECISION(decision));
+            return true;
+        }
+    }
+    if (!isShownScheme(scheme)) {
+        webkit_policy_decision_ignore(WEBKIT_POLICY_DECISION(decision));
+        offerExternalApp(url);
+        return true;
+    }
+    guint modifiers = webkit_navigation_action_get_modifiers(action);
+    guint button = webkit_navigation_action_get_mouse_button(action);
+    bool web = scheme == "http" || scheme == "https";
+    if (type == WEBKIT_NAVIGATION_TYPE_LINK_CLICKED && web && tab_.openLink &&
+        ((modifiers & GDK_CONTROL_MASK) || button == 2)) {
+        webkit_policy_decision_ignore(WEBKIT_POLICY_DECISION(decision));
+        bool foreground = modifiers & GDK_SHIFT_MASK;
+        main_loop::post([open = tab_.openLink, url, foreground] {
+            open(url, foreground ? LinkDisposition::foregroundTab : LinkDisposition::backgroundTab);
+        });
+        return true;
+    }
+    if (newWindow) {
+        // A page's new window becomes a tab after this one that loads the address itself.
+        webkit_policy_decision_ignore(WEBKIT_POLICY_DECISION(decision));
+        if (tab_.openTab) {
+            main_loop::post([open = tab_.openTab, url] {
+                if (auto opened = open(url)) opened->load(url, VisitTransition::link);
+            });
+        }
+        return true;
+    }
+    arrivalTransition_ = pending ? pending : transitionOf(type, navigationPending_, arrivalTransition_);
+    webkit_policy_decision_use(WEBKIT_POLICY_DECISION(decision));
+    return true;
+}
+
+bool WebTab::decideResponse(WebKitResponsePolicyDecision* decision) {
+    WebKitURIResponse* response = webkit_response_policy_decision_get_response(decision);
+    std::string url = webkit_uri_response_get_uri(response) ? webkit_uri_response_get_uri(response) : "";
+    SoupMessageHeaders* headers = webkit_uri_response_get_http_headers(response);
+    auto host = hostOf(url);
+    if (headers && schemeOf(url) == "https" && host) {
+        if (const char* sts = soup_message_headers_get_one(headers, "Strict-Transport-Security")) {
+            tab_.siteTrust->noteStrictTransportSecurity(sts, *host);
+        }
+    }
+    bool attachment = false;
+    if (headers) {
+        if (const char* disposition = soup_message_headers_get_one(headers, "Content-Disposition")) {
+            std::string text = disposition;
+            text.erase(0, text.find_first_not_of(" \t"));
+            attachment = lower(text).rfind("attachment", 0) == 0;
+        }
+    }
+    if (webkit_response_policy_decision_is_mime_type_supported(decision) && !attachment) {
+        webkit_policy_decision_use(WEBKIT_POLICY_DECISION(decision));
+    } else if (!context_.adoptDownload) {
+        webkit_policy_decision_ignore(WEBKIT_POLICY_DECISION(decision));
+    } else if (webkit_response_policy_decision_is_main_frame_main_resource(decision) ||
+               (lastSubframeLinkActivation_ && (now() - *lastSubframeLinkActivation_).count() < 10)) {
+        webkit_policy_decision_download(WEBKIT_POLICY_DECISION(decision));
+    } else {
+        webkit_policy_decision_ignore(WEBKIT_POLICY_DECISION(decision));
+    }
+    return true;
+}
+
+WebKitWebView* WebTab::createView(WebKitNavigationAction* action) {
+    if (!tab_.openTab) return nullptr;
+    WebKitURIRequest* request = webkit_navigation_action_get_request(action);
+    std::optional<std::string> url;
+    if (const char* uri = webkit_uri_request_get_uri(request); uri && *uri) url = uri;
+    relatedViewForNextTab = view_;
+    auto opened = tab_.openTab(url);
+    relatedViewForNextTab = nullptr;
+    if (!opened) return nullptr;
+    auto page = of(*opened);
+    if (!page) {
+        opened->materialize(false);
+        page = of(*opened);
+    }
+    return page ? page->view() : nullptr;
+}
+
+void WebTab::offerExternalApp(const std::string& url) {
+    std::string scheme = schemeOf(url);
+    std::optional<std::string> app;
+    if (scheme != "data" && scheme != "file" && scheme != "javascript") {
+        if (context_.defaultAppName) {
+            app = context_.defaultAppName(url);
+        } else if (GAppInfo* info = g_app_info_get_default_for_uri_scheme(scheme.c_str())) {
+            app = g_app_info_get_display_name(info);
+            g_object_unref(info);
+        }
+    }
+    std::optional<TabNotice::Action> action;
+    if (app) action = TabNotice::OpenExternally{url, *app};
+    postNotice(page_rules::externalLinkNotice(scheme, app), std::move(action));
+}
+
+}  // namespace vesk::web

@@ -33,4 +33,10 @@ std::string sized(const std::string& selector, double points, const std::string&
     return selector + " { font-size: " + number(vesk_text_scale::pt(points)) + "px;" + more + " }\n";
 }
 
+std::string sized(std::initializer_list<SizedRule> rules) {
+    std::string out;
+    for (const SizedRule& rule : rules) out += sized(rule.selector, rule.points, rule.more);
+    return out;
+}
+
 }  // namespace vesk::css

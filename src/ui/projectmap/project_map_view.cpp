@@ -1885,11 +1885,7 @@ private:
 
 ProjectMapView::ProjectMapView(ProjectMapModel& model, ProjectsScreenState& state, MapActions actions)
     : model_(model), state_(state) {
-    static bool styled = false;
-    if (!styled) {
-        DesignSystem::shared().addStyles(nodeStyles);
-        styled = true;
-    }
+    DesignSystem::install(FeatureStyles::projectMap, nodeStyles);
     add_css_class("vesk-paper");
     set_kinetic_scrolling(false);
     set_overlay_scrolling(true);

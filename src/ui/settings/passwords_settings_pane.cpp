@@ -41,16 +41,13 @@ constexpr const char* kStatic = R"css(
 
 void installStyles() {
     form_rows::installStyles();
-    static bool installed = false;
-    if (installed) return;
-    installed = true;
-    DesignSystem::shared().addStyles([] {
-        std::string out = kStatic;
-        out += css::sized(".vesk-passwords-pane, .vesk-passwords-pane entry, .vesk-password-sheet", 13);
-        out += css::sized(".vesk-passwords-pane .user, .vesk-passwords-pane .small", 12.5);
-        out += css::sized(".vesk-passwords-pane .scheme, .vesk-passwords-pane .password", 11.5, " font-feature-settings: \"tnum\";");
-        out += css::sized(".vesk-password-sheet .title", 15);
-        return out;
+    DesignSystem::install(FeatureStyles::passwordsPane, [] {
+        return kStatic + css::sized({
+            {".vesk-passwords-pane, .vesk-passwords-pane entry, .vesk-password-sheet", 13},
+            {".vesk-passwords-pane .user, .vesk-passwords-pane .small", 12.5},
+            {".vesk-passwords-pane .scheme, .vesk-passwords-pane .password", 11.5, " font-feature-settings: \"tnum\";"},
+            {".vesk-password-sheet .title", 15},
+        });
     });
 }
 

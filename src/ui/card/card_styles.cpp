@@ -19,9 +19,6 @@ constexpr const char* kStatic = R"css(
 .vesk-card-bar.asks { background-color: @vesk_paperRaised; padding: 8px 10px 8px 14px; }
 .vesk-card-bar.find { padding: 0 12px; }
 .vesk-card-bar.yours-now { padding: 0 14px; }
-.vesk-card-bar .ink { color: @vesk_ink; }
-.vesk-card-bar .ink2 { color: @vesk_ink2; }
-.vesk-card-bar .ink3 { color: @vesk_ink3; }
 .vesk-card-bar .bad { color: @vesk_bad; }
 .vesk-card-bar .ok { color: @vesk_ok; }
 .vesk-card-bar checkbutton { color: @vesk_ink2; }
@@ -55,7 +52,7 @@ button.vesk-since-off:hover { background-color: @vesk_paperSunk; }
 using css::sized;
 
 std::string stylesheet() {
-    return kStatic + sized({
+    return css::inks({".vesk-card-bar"}) + kStatic + sized({
         {".vesk-card-bar .sentence, .vesk-card-bar .detail, .vesk-card-bar checkbutton", 12.5},
         {".vesk-card-bar .notice", 12.5},
         {".vesk-card-bar .question", 13, " font-weight: 500;"},

@@ -12,9 +12,6 @@ namespace vesk::comparison_styles {
 namespace {
 
 constexpr const char* kStatic = R"css(
-.vesk-comparison .ink { color: @vesk_ink; }
-.vesk-comparison .ink2 { color: @vesk_ink2; }
-.vesk-comparison .ink3 { color: @vesk_ink3; }
 .vesk-comparison .tnum { font-feature-settings: "tnum"; }
 .vesk-comparison-notice { background-color: @vesk_paperSunk; border-radius: 10px; padding: 8px 12px; }
 .vesk-comparison-notice.failure { background-color: @vesk_badWash; }
@@ -42,7 +39,7 @@ button.vesk-favicon-pick { background: none; border: none; box-shadow: none; out
 
 std::string rules() {
     using css::sized;
-    std::string out = kStatic;
+    std::string out = css::inks({".vesk-comparison"}) + kStatic;
     const VeskAppearance appearance = DesignSystem::shared().appearance();
     out += ".vesk-comparison-table { box-shadow: " + vesk_elevation::css(VeskElevation::e1, appearance) + "; }\n";
     out += sized({

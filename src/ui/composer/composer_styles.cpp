@@ -29,9 +29,7 @@ constexpr const char* kStatic = R"css(
 .vesk-composer-confirm { padding: 8px 12px 8px 16px; min-height: 40px; }
 .vesk-composer-problem { background-color: @vesk_paper; padding: 8px 12px 8px 16px; min-height: 40px; }
 .vesk-hairline { background-color: @vesk_line; min-height: 1px; }
-.vesk-composer-note .ink { color: @vesk_ink; }
-.vesk-composer-note .ink2 { color: @vesk_ink2; }
-.vesk-composer-note .ink3, .vesk-composer-note image.ink3 { color: @vesk_ink3; }
+.vesk-composer-note image.ink3 { color: @vesk_ink3; }
 .vesk-composer-note .bad { color: @vesk_bad; }
 button.vesk-plain { background: none; border: none; box-shadow: none; padding: 0; min-height: 0; min-width: 0; border-radius: 7px; color: inherit; }
 button.vesk-plain:hover { background-color: alpha(@vesk_paperSunk, 0.8); }
@@ -76,9 +74,6 @@ popover.vesk-composer-popover.plain > contents { background-color: @vesk_paper; 
 .vesk-reading-popover .kept { font-style: italic; margin: 0 0 4px 22px; }
 .vesk-reading-popover .page button.leave { opacity: 0; }
 .vesk-reading-popover .page:hover button.leave, .vesk-reading-popover .page button.leave:focus { opacity: 1; }
-.vesk-reason-flow .ink { color: @vesk_ink; }
-.vesk-reason-flow .ink2 { color: @vesk_ink2; }
-.vesk-reason-flow .ink3 { color: @vesk_ink3; }
 button.vesk-sent-reading { background-color: @vesk_paperSunk; border-radius: 7px; padding: 0 7px 0 5px; min-height: 22px; color: @vesk_ink; }
 button.vesk-sent-reading:hover { background-color: @vesk_paperSunk; background-image: linear-gradient(alpha(@vesk_ink, 0.05), alpha(@vesk_ink, 0.05)); }
 button.vesk-sent-reading:active { background-color: @vesk_paperSunk; background-image: linear-gradient(alpha(@vesk_ink, 0.09), alpha(@vesk_ink, 0.09)); }
@@ -96,7 +91,7 @@ window.vesk-reading-sheet > box { padding: 18px; }
 using css::sized;
 
 std::string stylesheet() {
-    return kStatic + sized({
+    return css::inks({".vesk-composer-note", ".vesk-reason-flow"}) + kStatic + sized({
         {".vesk-composer-text textview", 16},
         {".vesk-composer-text .vesk-text-area-placeholder", 16},
         {".vesk-composer-replying", 12},

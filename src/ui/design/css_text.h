@@ -15,6 +15,9 @@ std::string colour(const VeskRGBA& colour);
 // One rule setting `selector`'s font size to `points` at the current text scale, then `more`.
 std::string sized(const std::string& selector, double points, const std::string& more = "");
 
+// The design system's three text inks as classes inside each of `scopes`: `.ink`, `.ink2` and `.ink3`.
+std::string inks(std::initializer_list<const char*> scopes);
+
 // One `sized` rule of a table.
 struct SizedRule {
     std::string selector;

@@ -10,9 +10,6 @@ namespace {
 
 constexpr const char* kStatic = R"css(
 .vesk-history { background-color: @vesk_paper; color: @vesk_ink; }
-.vesk-history .ink { color: @vesk_ink; }
-.vesk-history .ink2 { color: @vesk_ink2; }
-.vesk-history .ink3 { color: @vesk_ink3; }
 .vesk-history .bad { color: @vesk_bad; }
 .vesk-history .ok { color: @vesk_ok; }
 .vesk-history .brass-ink { color: @vesk_brassInk; }
@@ -62,7 +59,7 @@ button.vesk-history-day.shown { color: @vesk_ink; font-weight: 600; }
 using css::sized;
 
 std::string stylesheet() {
-    return kStatic + sized({
+    return css::inks({".vesk-history"}) + kStatic + sized({
         {".vesk-history .s10", 10.5},
         {".vesk-history .s11", 11, " font-feature-settings: \"tnum\";"},
         {".vesk-history .s115", 11.5, " font-feature-settings: \"tnum\";"},

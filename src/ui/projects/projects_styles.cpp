@@ -12,9 +12,6 @@ namespace {
 
 constexpr const char* kStatic = R"css(
 .vesk-projects { background-color: @vesk_paper; }
-.vesk-projects .ink, .vesk-project-list .ink { color: @vesk_ink; }
-.vesk-projects .ink2, .vesk-project-list .ink2 { color: @vesk_ink2; }
-.vesk-projects .ink3, .vesk-project-list .ink3 { color: @vesk_ink3; }
 .vesk-projects .bad { color: @vesk_bad; }
 .vesk-projects .ok { color: @vesk_ok; }
 .vesk-projects .tnum, .vesk-project-list .tnum { font-feature-settings: "tnum"; }
@@ -103,7 +100,7 @@ std::string listCards() {
 }
 
 std::string stylesheet() {
-    std::string out = kStatic;
+    std::string out = css::inks({".vesk-projects", ".vesk-project-list"}) + kStatic;
     out += sized({
         {".vesk-projects-header .title", 26, " font-family: serif; font-weight: 600;"},
         {".vesk-projects-header .subtitle, .vesk-status-capsule", 12.5},

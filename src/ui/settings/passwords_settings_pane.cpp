@@ -29,9 +29,6 @@ constexpr const char* kStatic = R"css(
 .vesk-passwords-pane .vesk-settings-group { padding: 4px 12px; }
 .vesk-passwords-pane .vesk-settings-group > separator { background-color: @vesk_line; min-height: 1px; }
 .vesk-passwords-pane .login { padding: 8px 0; }
-.vesk-passwords-pane .ink { color: @vesk_ink; }
-.vesk-passwords-pane .ink2 { color: @vesk_ink2; }
-.vesk-passwords-pane .ink3 { color: @vesk_ink3; }
 .vesk-passwords-pane .bad { color: @vesk_bad; }
 .vesk-passwords-pane .password { font-family: monospace; }
 .vesk-passwords-pane entry { min-height: 28px; }
@@ -42,7 +39,7 @@ constexpr const char* kStatic = R"css(
 void installStyles() {
     form_rows::installStyles();
     DesignSystem::install(FeatureStyles::passwordsPane, [] {
-        return kStatic + css::sized({
+        return css::inks({".vesk-passwords-pane"}) + kStatic + css::sized({
             {".vesk-passwords-pane, .vesk-passwords-pane entry, .vesk-password-sheet", 13},
             {".vesk-passwords-pane .user, .vesk-passwords-pane .small", 12.5},
             {".vesk-passwords-pane .scheme, .vesk-passwords-pane .password", 11.5, " font-feature-settings: \"tnum\";"},

@@ -11,9 +11,6 @@ namespace {
 
 constexpr const char* kStatic = R"css(
 .vesk-threads { background-color: @vesk_paper; }
-.vesk-threads .ink { color: @vesk_ink; }
-.vesk-threads .ink2 { color: @vesk_ink2; }
-.vesk-threads .ink3 { color: @vesk_ink3; }
 .vesk-threads .brass { color: @vesk_brassInk; }
 .vesk-threads .needs-you { color: @vesk_needsYou; }
 .vesk-threads .mono { font-family: monospace; }
@@ -60,7 +57,7 @@ constexpr const char* kStatic = R"css(
 using css::sized;
 
 std::string stylesheet() {
-    return kStatic + sized({
+    return css::inks({".vesk-threads"}) + kStatic + sized({
         {".vesk-chip", 12.5, " font-weight: 500;"},
         {".vesk-chips-bar .overflow", 12},
         {".vesk-thread-header .top", 12},

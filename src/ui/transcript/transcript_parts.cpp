@@ -33,9 +33,7 @@ std::string iconFor(const std::string& name) {
 
 constexpr const char* kStatic = R"css(
 .vesk-transcript { background: none; }
-.vesk-transcript .ink, .vesk-needs-you .ink { color: @vesk_ink; }
-.vesk-transcript .ink2 { color: @vesk_ink2; }
-.vesk-transcript .ink3 { color: @vesk_ink3; }
+.vesk-needs-you .ink { color: @vesk_ink; }
 .vesk-transcript .ok { color: @vesk_ok; }
 .vesk-transcript .bad { color: @vesk_bad; }
 .vesk-transcript .needs { color: @vesk_needsYou; }
@@ -148,7 +146,7 @@ sigc::signal<void()>& clock() {
 
 void installStyles() {
     DesignSystem::install(FeatureStyles::transcript, [] {
-        return kStatic + sized({
+        return css::inks({".vesk-transcript"}) + kStatic + sized({
             {".vesk-status-pill label", 12, " font-weight: 600;"},
             {".vesk-transcript .s10", 10.5},
             {".vesk-transcript .s11", 11},

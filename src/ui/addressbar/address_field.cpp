@@ -77,15 +77,7 @@ AddressField::AddressField(std::shared_ptr<BrowserModel> browser, AddressBarServ
     append(layers_);
     append(chip_);
 
-    popover_.add_css_class("vesk-suggestions");
-    popover_.set_parent(*this);
-    popover_.set_autohide(false);
-    popover_.set_has_arrow(false);
-    popover_.set_can_focus(false);
-    popover_.set_focusable(false);
-    popover_.set_position(Gtk::PositionType::BOTTOM);
-    popover_.set_offset(0, 6);
-    popover_.set_child(list_);
+    suggestion_rows::hang(popover_, *this, list_, 6);
     list_.activate = [this](const AddressSuggestion& row, bool newTab) { activate(row, newTab); };
 
     // The whole shape starts editing, margins and resting label included; the chip keeps its clicks.

@@ -87,16 +87,8 @@ StartSearchField::StartSearchField(std::shared_ptr<BrowserModel> browser, Servic
     append(text_);
     set_size_request(-1, static_cast<int>(kHeight));
 
-    popover_.add_css_class("vesk-suggestions");
     popover_.add_css_class("vesk-start-list");
-    popover_.set_parent(*this);
-    popover_.set_autohide(false);
-    popover_.set_has_arrow(false);
-    popover_.set_can_focus(false);
-    popover_.set_focusable(false);
-    popover_.set_position(Gtk::PositionType::BOTTOM);
-    popover_.set_offset(0, 8);
-    popover_.set_child(list_);
+    suggestion_rows::hang(popover_, *this, list_, 8);
 
     // A held Return repeats its press; the card waits for it to be let go.
     auto keys = Gtk::EventControllerKey::create();

@@ -32,10 +32,7 @@ std::string rules() {
 }
 
 void installStyles() {
-    static bool installed = false;
-    if (installed || !Gdk::Display::get_default()) return;
-    DesignSystem::shared().addStyles(rules);
-    installed = true;
+    DesignSystem::install(FeatureStyles::toasts, rules);
 }
 
 Gtk::Button* actionButton(const std::string& title, std::function<void()> pressed) {

@@ -7,6 +7,16 @@
 
 namespace vesk {
 
+bool isCancellation(const std::exception_ptr& error) {
+    try {
+        std::rethrow_exception(error);
+    } catch (const AgentCancelledError&) {
+        return true;
+    } catch (...) {
+        return false;
+    }
+}
+
 std::string_view rawValue(AgentRunStatus status) {
     switch (status) {
     case AgentRunStatus::running: return "running";

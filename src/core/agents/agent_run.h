@@ -30,6 +30,8 @@ class AgentCancelledError : public std::runtime_error {
 public:
     AgentCancelledError() : std::runtime_error("Cancelled") {}
 };
+// Whether `error` holds an AgentCancelledError.
+bool isCancellation(const std::exception_ptr& error);
 
 struct AgentActivity {
     std::string id;

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "core/base/dates.h"
+#include "core/base/geometry.h"
 
 namespace vesk {
 
@@ -47,13 +48,7 @@ struct AreasFile {
         std::optional<double> height;
         bool operator==(const Position&) const = default;
     };
-    struct Frame {
-        double x = 0;
-        double y = 0;
-        double width = 0;
-        double height = 0;
-        bool operator==(const Frame&) const = default;
-    };
+    using Frame = Rect;
     struct Snapshot {
         std::optional<Date> generatedAt;
         std::vector<Area> areas;

@@ -350,6 +350,8 @@ private:
     void connect(const TabPointer& tab);
     void tabDidChange();
     TabPointer appendEmptyTab();
+    // A new blank tab at the head of the loose tabs, not selected.
+    TabPointer addLooseTab();
     void place(TabPointer tab, TabPointer opener);
     int insertionIndex(const TabPointer& opener) const;
     int firstLooseIndex(const std::vector<TabPointer>& list) const;

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "core/base/dates.h"
+#include "core/base/geometry.h"
 #include "core/base/json.h"
 #include "core/bookmarks/bookmark.h"
 #include "core/seals/seal_pigment.h"
@@ -47,13 +48,7 @@ struct SavedTab {
 };
 
 // A window frame in screen points. GTK cannot place windows: x and y are only written back.
-struct SavedFrame {
-    double x = 0;
-    double y = 0;
-    double width = 0;
-    double height = 0;
-    bool operator==(const SavedFrame&) const = default;
-};
+using SavedFrame = Rect;
 
 struct SavedWindow {
     std::string id;

@@ -113,13 +113,18 @@ int BrowserModel::firstLooseIndex(const std::vector<TabPointer>& list) const {
 }
 
 TabPointer BrowserModel::appendEmptyTab() {
+    auto created = addLooseTab();
+    setSelected(created->id());
+    return created;
+}
+
+TabPointer BrowserModel::addLooseTab() {
     auto created = freshTab();
     connect(created);
     auto next = tabs.get();
     next.insert(next.begin() + firstLooseIndex(next), created);
     setTabs(std::move(next));
     raiseLayout();
-    setSelected(created->id());
     return created;
 }
 

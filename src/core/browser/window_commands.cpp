@@ -364,12 +364,7 @@ void BrowserModel::openBookmark(const std::string& url, LinkDisposition disposit
         return;
     }
     case LinkDisposition::backgroundTab: {
-        auto created = freshTab();
-        connect(created);
-        auto next = tabs.get();
-        next.insert(next.begin() + firstLooseIndex(next), created);
-        setTabs(std::move(next));
-        raiseLayout();
+        auto created = addLooseTab();
         created->navigate(url);
         requestSave();
         return;

@@ -71,16 +71,6 @@ std::vector<std::int64_t> keysOf(const std::map<std::int64_t, std::string>& map)
     return keys;
 }
 
-bool isCancellation(const std::exception_ptr& error) {
-    try {
-        std::rethrow_exception(error);
-    } catch (const AgentCancelledError&) {
-        return true;
-    } catch (...) {
-        return false;
-    }
-}
-
 // The failure's message, and the answer when it held no JSON.
 std::pair<std::string, std::optional<std::string>> describe(const std::exception_ptr& error) {
     try {

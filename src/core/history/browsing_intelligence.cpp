@@ -51,16 +51,6 @@ void AgentTask::setCall(std::shared_ptr<CompletionCall> call) {
     if (cancelled_ && call_) std::exchange(call_, nullptr)->cancel();
 }
 
-bool isCancellation(const std::exception_ptr& error) {
-    try {
-        std::rethrow_exception(error);
-    } catch (const AgentCancelledError&) {
-        return true;
-    } catch (...) {
-        return false;
-    }
-}
-
 std::string describe(const std::exception_ptr& error) {
     try {
         std::rethrow_exception(error);

@@ -13,6 +13,7 @@
 #include <variant>
 #include <vector>
 
+#include "core/agents/agent_run.h"
 #include "core/base/lifetime.h"
 #include "core/history/history_store.h"
 #include "core/intelligence/intelligence_service.h"
@@ -56,7 +57,6 @@ private:
     std::shared_ptr<CompletionCall> call_;
 };
 
-bool isCancellation(const std::exception_ptr& error);
 std::string describe(const std::exception_ptr& error);
 
 class BrowsingIntelligence {

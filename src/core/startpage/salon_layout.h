@@ -5,6 +5,8 @@
 #include <functional>
 #include <vector>
 
+#include "core/base/geometry.h"
+
 namespace vesk {
 
 enum class StartCardSize { large, medium, small };
@@ -22,13 +24,7 @@ struct SalonRole {
     }
 };
 
-struct SalonFrame {
-    double x = 0;
-    double y = 0;
-    double width = 0;
-    double height = 0;
-    bool operator==(const SalonFrame&) const = default;
-};
+using SalonFrame = Rect;
 
 struct SalonLayout {
     static constexpr double largeHeight = 440;
@@ -50,21 +46,14 @@ struct SalonLayout {
 };
 
 struct FactsFlowRow {
-    struct Size {
-        double width = 0;
-        double height = 0;
-    };
+    using Size = vesk::Size;
     struct Row {
         std::vector<int> indices;
         double width = 0;
         double height = 0;
         bool operator==(const Row&) const = default;
     };
-    struct Placed {
-        double x = 0;
-        double y = 0;
-        bool operator==(const Placed&) const = default;
-    };
+    using Placed = Point;
 
     // Lines for the available width; an item wider than it still gets a line of its own.
     static std::vector<Row> arrange(double width, const std::vector<Size>& items, double spacing);

@@ -8,6 +8,7 @@
 #include <gtkmm/image.h>
 
 #include "core/addressbar/address_display.h"
+#include "core/addressbar/address_inputs.h"
 #include "core/base/main_loop.h"
 #include "core/files/preferences.h"
 #include "core/text/unicode.h"
@@ -76,15 +77,7 @@ AddressField::AddressField(std::shared_ptr<BrowserModel> browser, AddressBarServ
     append(layers_);
     append(chip_);
 
-    popover_.add_css_class("vesk-suggestions");
-    popover_.set_parent(*this);
-    popover_.set_autohide(false);
-    popover_.set_has_arrow(false);
-    popover_.set_can_focus(false);
-    popover_.set_focusable(false);
-    popover_.set_position(Gtk::PositionType::BOTTOM);
-    popover_.set_offset(0, 6);
-    popover_.set_child(list_);
+    suggestion_rows::hang(popover_, *this, list_, 6);
     list_.activate = [this](const AddressSuggestion& row, bool newTab) { activate(row, newTab); };
 
     // The whole shape starts editing, margins and resting label included; the chip keeps its clicks.
@@ -186,26 +179,9 @@ void AddressField::typedChanged() {
 }
 
 std::vector<AddressSuggestion> AddressField::makeSuggestions(const std::string& query) {
-    AddressSuggestions::Inputs in;
-    in.query = query;
-    const auto& groups = browser_->manualGroups.get();
-    for (const TabPointer& each : browser_->tabs.get()) {
-        if (each->agentOwner) continue;
-        std::optional<std::string> group;
-        for (const ManualTabGroup& candidate : groups) {
-            if (std::find(candidate.tabIDs.begin(), candidate.tabIDs.end(), each->id()) != candidate.tabIDs.end()) {
-                group = candidate.name;
-                break;
-            }
-        }
-        in.tabs.push_back({each->id(), each->title.get(), each->url.get(), group});
-    }
-    if (services_.history) {
-        for (const auto& match : services_.history->index().matches(query, 12)) in.history.push_back({match.title, match.url});
-    }
+    AddressSuggestions::Inputs in = address_inputs::fromBrowser(query, *browser_, services_.history.get());
     if (!privateWindow() && services_.devServers) in.servers = services_.devServers(query);
     if (suggestionsOn() && !privateWindow()) in.searchSuggestions = remote_->suggestions(query);
-    in.bookmarks = browser_->bookmarks.get();
     if (tab_) in.activeTabID = tab_->id();
     if (!editor_.state.preview) in.completion = editor_.state.completion;
     in.engine = engine();

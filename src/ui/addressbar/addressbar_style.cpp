@@ -2,8 +2,6 @@
 
 #include <string>
 
-#include <gdkmm/display.h>
-
 #include "ui/design/css_text.h"
 #include "ui/design/design_system.h"
 #include "ui/design/text_scale.h"
@@ -63,10 +61,7 @@ button.vesk-ask-pill:hover { background-color: @vesk_paperSunk; transition: back
 }  // namespace
 
 void install() {
-    static bool installed = false;
-    if (installed || !Gdk::Display::get_default()) return;
-    DesignSystem::shared().addStyles(rules);
-    installed = true;
+    DesignSystem::install(FeatureStyles::addressBar, rules);
 }
 
 }  // namespace vesk::addressbar_style

@@ -90,6 +90,18 @@ std::string spokenText(const AddressSuggestion& suggestion) {
 
 bool selectionHighlight(const VeskAppearance& appearance) { return !appearance.dark && appearance.wall == VeskWall::gallery; }
 
+void hang(Gtk::Popover& popover, Gtk::Widget& field, Gtk::Widget& list, int offset) {
+    popover.add_css_class("vesk-suggestions");
+    popover.set_parent(field);
+    popover.set_autohide(false);
+    popover.set_has_arrow(false);
+    popover.set_can_focus(false);
+    popover.set_focusable(false);
+    popover.set_position(Gtk::PositionType::BOTTOM);
+    popover.set_offset(0, offset);
+    popover.set_child(list);
+}
+
 }  // namespace suggestion_rows
 
 SuggestionList::SuggestionList(bool large) : Gtk::Box(Gtk::Orientation::VERTICAL, 0), large_(large) {

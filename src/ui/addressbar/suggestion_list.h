@@ -10,6 +10,7 @@
 #include <vector>
 
 #include <gtkmm/box.h>
+#include <gtkmm/popover.h>
 
 #include "core/addressbar/address_suggestions.h"
 #include "core/base/lifetime.h"
@@ -27,6 +28,9 @@ std::string titleMarkup(const AddressSuggestion& suggestion, const VeskAppearanc
 std::string spokenText(const AddressSuggestion& suggestion);
 // Whether the keyboard highlight uses the selection colour (light gallery only).
 bool selectionHighlight(const VeskAppearance& appearance);
+// Hangs `list` in `popover` under `field`, `offset` points below it; the popover neither closes by
+// itself nor takes the focus.
+void hang(Gtk::Popover& popover, Gtk::Widget& field, Gtk::Widget& list, int offset);
 }  // namespace suggestion_rows
 
 class SuggestionList : public Gtk::Box {

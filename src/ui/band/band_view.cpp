@@ -60,14 +60,11 @@ constexpr const char* kStyles = R"css(
 )css";
 
 void install() {
-    static bool installed = false;
-    if (installed || !Gdk::Display::get_default()) return;
-    DesignSystem::shared().addStyles([] {
+    DesignSystem::install(FeatureStyles::band, [] {
         const std::string raised = vesk_elevation::css(VeskElevation::label, DesignSystem::shared().appearance());
         return std::string(kStyles) + ".vesk-band-tab.selected, .vesk-band-pin.selected, .vesk-band-destination.selected { box-shadow: " +
                raised + "; }\n";
     });
-    installed = true;
 }
 
 

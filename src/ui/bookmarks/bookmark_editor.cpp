@@ -48,10 +48,7 @@ std::string rules() {
 }
 
 void installStyles() {
-    static bool installed = false;
-    if (installed || !Gdk::Display::get_default()) return;
-    DesignSystem::shared().addStyles(rules);
-    installed = true;
+    DesignSystem::install(FeatureStyles::bookmarkEditor, rules);
 }
 
 Gtk::Label* caption(const std::string& text) {

@@ -56,10 +56,7 @@ std::string rules() {
 }
 
 void installStyles() {
-    static bool installed = false;
-    if (installed || !Gdk::Display::get_default()) return;
-    DesignSystem::shared().addStyles(rules);
-    installed = true;
+    DesignSystem::install(FeatureStyles::bookmarksBar, rules);
 }
 
 Gtk::Image* symbol(const char* name, int pixels) {

@@ -61,10 +61,7 @@ std::string rules() {
 }
 
 void installStyles() {
-    static bool installed = false;
-    if (installed || !Gdk::Display::get_default()) return;
-    DesignSystem::shared().addStyles(rules);
-    installed = true;
+    DesignSystem::install(FeatureStyles::bookmarksWindow, rules);
 }
 
 Gtk::Label* label(const std::string& text, const char* css) {

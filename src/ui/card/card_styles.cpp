@@ -19,9 +19,6 @@ constexpr const char* kStatic = R"css(
 .vesk-card-bar.asks { background-color: @vesk_paperRaised; padding: 8px 10px 8px 14px; }
 .vesk-card-bar.find { padding: 0 12px; }
 .vesk-card-bar.yours-now { padding: 0 14px; }
-.vesk-card-bar .ink { color: @vesk_ink; }
-.vesk-card-bar .ink2 { color: @vesk_ink2; }
-.vesk-card-bar .ink3 { color: @vesk_ink3; }
 .vesk-card-bar .bad { color: @vesk_bad; }
 .vesk-card-bar .ok { color: @vesk_ok; }
 .vesk-card-bar checkbutton { color: @vesk_ink2; }
@@ -55,32 +52,29 @@ button.vesk-since-off:hover { background-color: @vesk_paperSunk; }
 using css::sized;
 
 std::string stylesheet() {
-    std::string out = kStatic;
-    out += sized(".vesk-card-bar .sentence, .vesk-card-bar .detail, .vesk-card-bar checkbutton", 12.5);
-    out += sized(".vesk-card-bar .notice", 12.5);
-    out += sized(".vesk-card-bar .question", 13, " font-weight: 500;");
-    out += sized(".vesk-card-bar .symbol", 14, " font-weight: 500;");
-    out += sized(".vesk-card-bar .status", 11.5, " font-feature-settings: \"tnum\";");
-    out += sized(".vesk-find-field text", 13);
-    out += sized(".vesk-error-page .headline", 14, " font-weight: 600;");
-    out += sized(".vesk-error-page .message", 14);
-    out += sized(".vesk-error-page .reason", 13);
-    out += sized(".vesk-error-page expander title, .vesk-error-page .details", 11.5);
-    out += sized(".vesk-kept-date", 11.5, " font-feature-settings: \"tnum\";");
-    out += sized(".vesk-since-facts", 12.5, " font-feature-settings: \"tnum\";");
-    out += sized(".vesk-since-heading, .vesk-since-summary, .vesk-since-line, .vesk-since-section .vesk-error-line", 12.5);
-    out += sized(".vesk-since-small, button.vesk-since-off", 11.5);
-    out += sized("button.vesk-quiet-toggle", 12.5);
-    return out;
+    return css::inks({".vesk-card-bar"}) + kStatic + sized({
+        {".vesk-card-bar .sentence, .vesk-card-bar .detail, .vesk-card-bar checkbutton", 12.5},
+        {".vesk-card-bar .notice", 12.5},
+        {".vesk-card-bar .question", 13, " font-weight: 500;"},
+        {".vesk-card-bar .symbol", 14, " font-weight: 500;"},
+        {".vesk-card-bar .status", 11.5, " font-feature-settings: \"tnum\";"},
+        {".vesk-find-field text", 13},
+        {".vesk-error-page .headline", 14, " font-weight: 600;"},
+        {".vesk-error-page .message", 14},
+        {".vesk-error-page .reason", 13},
+        {".vesk-error-page expander title, .vesk-error-page .details", 11.5},
+        {".vesk-kept-date", 11.5, " font-feature-settings: \"tnum\";"},
+        {".vesk-since-facts", 12.5, " font-feature-settings: \"tnum\";"},
+        {".vesk-since-heading, .vesk-since-summary, .vesk-since-line, .vesk-since-section .vesk-error-line", 12.5},
+        {".vesk-since-small, button.vesk-since-off", 11.5},
+        {"button.vesk-quiet-toggle", 12.5},
+    });
 }
 
 }  // namespace
 
 void install() {
-    static bool installed = false;
-    if (installed) return;
-    DesignSystem::shared().addStyles(stylesheet);
-    installed = true;
+    DesignSystem::install(FeatureStyles::card, stylesheet);
 }
 
 }  // namespace vesk::card_styles

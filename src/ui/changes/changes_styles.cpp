@@ -59,18 +59,20 @@ using css::sized;
 
 std::string stylesheet() {
     std::string out = kStatic;
-    out += sized(".vesk-change-card .header", 12.5);
-    out += sized(".vesk-change-row .vesk-change-counts", 11.5);
-    out += sized(".vesk-change-row .binary", 11);
-    out += sized(".vesk-change-banner label", 12);
-    out += sized(".vesk-file-diff-note", 11.5);
-    out += sized(".vesk-change-review .missing", 13);
-    out += sized("button.vesk-review-back", 13);
-    out += sized(".vesk-change-review .bar .vesk-change-counts, .vesk-change-review .place", 12.5);
-    out += sized(".vesk-review-problem", 12.5);
-    out += sized(".vesk-review-file .name", 12.5);
-    out += sized(".vesk-review-file .folder, .vesk-review-file .status", 10.5);
-    out += sized(".vesk-review-diff-card .file-header", 12);
+    out += sized({
+        {".vesk-change-card .header", 12.5},
+        {".vesk-change-row .vesk-change-counts", 11.5},
+        {".vesk-change-row .binary", 11},
+        {".vesk-change-banner label", 12},
+        {".vesk-file-diff-note", 11.5},
+        {".vesk-change-review .missing", 13},
+        {"button.vesk-review-back", 13},
+        {".vesk-change-review .bar .vesk-change-counts, .vesk-change-review .place", 12.5},
+        {".vesk-review-problem", 12.5},
+        {".vesk-review-file .name", 12.5},
+        {".vesk-review-file .folder, .vesk-review-file .status", 10.5},
+        {".vesk-review-diff-card .file-header", 12},
+    });
     out += ".vesk-change-review .title { " + VeskTextStyle::displayS.css(VeskChromeType::sans) + " }\n";
     return out;
 }
@@ -78,11 +80,8 @@ std::string stylesheet() {
 }  // namespace
 
 void install() {
-    static bool installed = false;
-    if (installed) return;
     diff_styles::install();
-    DesignSystem::shared().addStyles(stylesheet);
-    installed = true;
+    DesignSystem::install(FeatureStyles::changes, stylesheet);
 }
 
 }  // namespace vesk::changes_styles

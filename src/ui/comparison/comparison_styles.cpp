@@ -12,9 +12,6 @@ namespace vesk::comparison_styles {
 namespace {
 
 constexpr const char* kStatic = R"css(
-.vesk-comparison .ink { color: @vesk_ink; }
-.vesk-comparison .ink2 { color: @vesk_ink2; }
-.vesk-comparison .ink3 { color: @vesk_ink3; }
 .vesk-comparison .tnum { font-feature-settings: "tnum"; }
 .vesk-comparison-notice { background-color: @vesk_paperSunk; border-radius: 10px; padding: 8px 12px; }
 .vesk-comparison-notice.failure { background-color: @vesk_badWash; }
@@ -42,17 +39,21 @@ button.vesk-favicon-pick { background: none; border: none; box-shadow: none; out
 
 std::string rules() {
     using css::sized;
-    std::string out = kStatic;
+    std::string out = css::inks({".vesk-comparison"}) + kStatic;
     const VeskAppearance appearance = DesignSystem::shared().appearance();
     out += ".vesk-comparison-table { box-shadow: " + vesk_elevation::css(VeskElevation::e1, appearance) + "; }\n";
-    out += sized(".vesk-comparison .s125, .vesk-comparison-cell label, .vesk-comparison-table .failed-cell label", 12.5);
-    out += sized(".vesk-comparison .s115", 11.5);
+    out += sized({
+        {".vesk-comparison .s125, .vesk-comparison-cell label, .vesk-comparison-table .failed-cell label", 12.5},
+        {".vesk-comparison .s115", 11.5},
+    });
     auto lineHeight = [](double points) { return " line-height: " + css::number(vesk_text_scale::pt(points)) + "px;"; };
-    out += sized(".vesk-comparison-cell label", 12.5, lineHeight(17));
-    out += sized(".vesk-comparison-table .label-cell label", 12, " font-weight: 600;");
-    out += sized(".vesk-comparison-table .column-title", 12.5, " font-weight: 600; color: @vesk_ink;" + lineHeight(16));
-    out += sized(".vesk-comparison-table .column-site", 10.5, " font-family: monospace; color: @vesk_ink3;");
-    out += sized(".vesk-comparison-header .meta", 12);
+    out += sized({
+        {".vesk-comparison-cell label", 12.5, lineHeight(17)},
+        {".vesk-comparison-table .label-cell label", 12, " font-weight: 600;"},
+        {".vesk-comparison-table .column-title", 12.5, " font-weight: 600; color: @vesk_ink;" + lineHeight(16)},
+        {".vesk-comparison-table .column-site", 10.5, " font-family: monospace; color: @vesk_ink3;"},
+        {".vesk-comparison-header .meta", 12},
+    });
     out += ".vesk-comparison-header .title { letter-spacing: -0.09px; }\n";
     out += sized(".vesk-comparison-summary", 12.5, lineHeight(18));
     return out;
@@ -61,10 +62,7 @@ std::string rules() {
 }  // namespace
 
 void install() {
-    static bool installed = false;
-    if (installed) return;
-    installed = true;
-    DesignSystem::shared().addStyles(rules);
+    DesignSystem::install(FeatureStyles::comparison, rules);
 }
 
 GdkRGBA gdk(const VeskRGBA& colour) {

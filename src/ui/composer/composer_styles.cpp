@@ -29,9 +29,7 @@ constexpr const char* kStatic = R"css(
 .vesk-composer-confirm { padding: 8px 12px 8px 16px; min-height: 40px; }
 .vesk-composer-problem { background-color: @vesk_paper; padding: 8px 12px 8px 16px; min-height: 40px; }
 .vesk-hairline { background-color: @vesk_line; min-height: 1px; }
-.vesk-composer-note .ink { color: @vesk_ink; }
-.vesk-composer-note .ink2 { color: @vesk_ink2; }
-.vesk-composer-note .ink3, .vesk-composer-note image.ink3 { color: @vesk_ink3; }
+.vesk-composer-note image.ink3 { color: @vesk_ink3; }
 .vesk-composer-note .bad { color: @vesk_bad; }
 button.vesk-plain { background: none; border: none; box-shadow: none; padding: 0; min-height: 0; min-width: 0; border-radius: 7px; color: inherit; }
 button.vesk-plain:hover { background-color: alpha(@vesk_paperSunk, 0.8); }
@@ -76,9 +74,6 @@ popover.vesk-composer-popover.plain > contents { background-color: @vesk_paper; 
 .vesk-reading-popover .kept { font-style: italic; margin: 0 0 4px 22px; }
 .vesk-reading-popover .page button.leave { opacity: 0; }
 .vesk-reading-popover .page:hover button.leave, .vesk-reading-popover .page button.leave:focus { opacity: 1; }
-.vesk-reason-flow .ink { color: @vesk_ink; }
-.vesk-reason-flow .ink2 { color: @vesk_ink2; }
-.vesk-reason-flow .ink3 { color: @vesk_ink3; }
 button.vesk-sent-reading { background-color: @vesk_paperSunk; border-radius: 7px; padding: 0 7px 0 5px; min-height: 22px; color: @vesk_ink; }
 button.vesk-sent-reading:hover { background-color: @vesk_paperSunk; background-image: linear-gradient(alpha(@vesk_ink, 0.05), alpha(@vesk_ink, 0.05)); }
 button.vesk-sent-reading:active { background-color: @vesk_paperSunk; background-image: linear-gradient(alpha(@vesk_ink, 0.09), alpha(@vesk_ink, 0.09)); }
@@ -96,49 +91,46 @@ window.vesk-reading-sheet > box { padding: 18px; }
 using css::sized;
 
 std::string stylesheet() {
-    std::string out = kStatic;
-    out += sized(".vesk-composer-text textview", 16);
-    out += sized(".vesk-composer-text .vesk-text-area-placeholder", 16);
-    out += sized(".vesk-composer-replying", 12);
-    out += sized(".vesk-destination .name, .vesk-candidate .name", 13, " font-weight: 600;");
-    out += sized(".vesk-auto label", 13);
-    out += sized(".vesk-routing-capsule label", 12.5);
-    out += sized(".vesk-candidate .reason", 12);
-    out += sized(".vesk-candidate .badge", 11);
-    out += sized(".vesk-composer-question .title, .vesk-composer-confirm .title", 12.5, " font-weight: 600;");
-    out += sized(".vesk-composer-question .message, .vesk-composer-bottom, .vesk-composer-problem .message", 12.5);
-    out += sized(".vesk-composer-candidates .line", 12);
-    out += sized(".vesk-chip-attached .name", 12.5, " font-weight: 600;");
-    out += sized(".vesk-chip-attached .detail", 12.5);
-    out += sized(".vesk-chip-offered label", 12);
-    out += sized(".vesk-chip-more", 12, " font-weight: 500;");
-    out += sized(".vesk-code-chip", 11.5);
-    out += sized(".vesk-reason", 12.5);
-    out += sized(".vesk-picker-header text", 13);
-    out += sized(".vesk-picker .name", 13);
-    out += sized(".vesk-picker .detail", 11.5);
-    out += sized(".vesk-picker .detail.path", 10.5);
-    out += sized(".vesk-picker .time", 11.5);
-    out += sized(".vesk-picker .section-title", 12.5);
-    out += sized(".vesk-picker .empty", 12.5);
-    out += sized(".vesk-sent-reading label", 11.5, " font-weight: 600;");
-    out += sized(".vesk-reading-sheet .title", 13.5, " font-weight: 600;");
-    out += sized(".vesk-reading-sheet .block textview", 11.5);
-    out += sized(".vesk-reading-popover .eyebrow", 12.5);
-    out += sized(".vesk-reading-popover .page label", 12.5);
-    out += sized(".vesk-reading-popover .page .visit", 11.5);
-    out += sized(".vesk-reading-popover .kept", 12);
-    out += sized(".vesk-flight-ack label", 13, " font-weight: 500;");
-    return out;
+    return css::inks({".vesk-composer-note", ".vesk-reason-flow"}) + kStatic + sized({
+        {".vesk-composer-text textview", 16},
+        {".vesk-composer-text .vesk-text-area-placeholder", 16},
+        {".vesk-composer-replying", 12},
+        {".vesk-destination .name, .vesk-candidate .name", 13, " font-weight: 600;"},
+        {".vesk-auto label", 13},
+        {".vesk-routing-capsule label", 12.5},
+        {".vesk-candidate .reason", 12},
+        {".vesk-candidate .badge", 11},
+        {".vesk-composer-question .title, .vesk-composer-confirm .title", 12.5, " font-weight: 600;"},
+        {".vesk-composer-question .message, .vesk-composer-bottom, .vesk-composer-problem .message", 12.5},
+        {".vesk-composer-candidates .line", 12},
+        {".vesk-chip-attached .name", 12.5, " font-weight: 600;"},
+        {".vesk-chip-attached .detail", 12.5},
+        {".vesk-chip-offered label", 12},
+        {".vesk-chip-more", 12, " font-weight: 500;"},
+        {".vesk-code-chip", 11.5},
+        {".vesk-reason", 12.5},
+        {".vesk-picker-header text", 13},
+        {".vesk-picker .name", 13},
+        {".vesk-picker .detail", 11.5},
+        {".vesk-picker .detail.path", 10.5},
+        {".vesk-picker .time", 11.5},
+        {".vesk-picker .section-title", 12.5},
+        {".vesk-picker .empty", 12.5},
+        {".vesk-sent-reading label", 11.5, " font-weight: 600;"},
+        {".vesk-reading-sheet .title", 13.5, " font-weight: 600;"},
+        {".vesk-reading-sheet .block textview", 11.5},
+        {".vesk-reading-popover .eyebrow", 12.5},
+        {".vesk-reading-popover .page label", 12.5},
+        {".vesk-reading-popover .page .visit", 11.5},
+        {".vesk-reading-popover .kept", 12},
+        {".vesk-flight-ack label", 13, " font-weight: 500;"},
+    });
 }
 
 }  // namespace
 
 void install() {
-    static bool installed = false;
-    if (installed) return;
-    DesignSystem::shared().addStyles(stylesheet);
-    installed = true;
+    DesignSystem::install(FeatureStyles::composer, stylesheet);
 }
 
 }  // namespace vesk::composer_styles

@@ -54,6 +54,18 @@ Gtk::Image* symbol(const std::string& name, int pixels) {
 
 namespace vesk_controls {
 
+void activateOnKeys(Gtk::Widget& widget, std::function<void()> activate) {
+    auto keys = Gtk::EventControllerKey::create();
+    keys->signal_key_pressed().connect(
+        [activate = std::move(activate)](guint key, guint, Gdk::ModifierType) {
+            if (key != GDK_KEY_Return && key != GDK_KEY_KP_Enter && key != GDK_KEY_space) return false;
+            activate();
+            return true;
+        },
+        false);
+    widget.add_controller(keys);
+}
+
 Gtk::Button* button(const VeskButtonLabel& label, VeskButtonStyle style) {
     auto* made = Gtk::make_managed<Gtk::Button>();
     made->add_css_class("vesk-button");

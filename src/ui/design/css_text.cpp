@@ -33,4 +33,20 @@ std::string sized(const std::string& selector, double points, const std::string&
     return selector + " { font-size: " + number(vesk_text_scale::pt(points)) + "px;" + more + " }\n";
 }
 
+std::string inks(std::initializer_list<const char*> scopes) {
+    std::string out;
+    for (const char* ink : {"ink", "ink2", "ink3"}) {
+        std::string selectors;
+        for (const char* scope : scopes) selectors += (selectors.empty() ? "" : ", ") + std::string(scope) + " ." + ink;
+        out += selectors + " { color: @vesk_" + ink + "; }\n";
+    }
+    return out;
+}
+
+std::string sized(std::initializer_list<SizedRule> rules) {
+    std::string out;
+    for (const SizedRule& rule : rules) out += sized(rule.selector, rule.points, rule.more);
+    return out;
+}
+
 }  // namespace vesk::css

@@ -179,12 +179,16 @@ DesignSystem& DesignSystem::shared() {
     return system;
 }
 
-void DesignSystem::addStyles(std::function<std::string()> rules) {
-    auto provider = Gtk::CssProvider::create();
-    provider->load_from_data(rules());
-    Gtk::StyleContext::add_provider_for_display(Gdk::Display::get_default(), provider,
-                                                GTK_STYLE_PROVIDER_PRIORITY_APPLICATION + 1);
-    changed_.connect([provider, rules = std::move(rules)] { provider->load_from_data(rules()); });
+void DesignSystem::install(FeatureStyles feature, std::function<std::string()> rules) {
+    if (!Gdk::Display::get_default()) return;
+    shared().fill(feature, std::move(rules));
+}
+
+void DesignSystem::fill(FeatureStyles feature, std::function<std::string()> rules) {
+    Sheet& sheet = sheets_[static_cast<std::size_t>(feature)];
+    if (sheet.rules) return;
+    sheet.rules = std::move(rules);
+    sheet.provider->load_from_data(sheet.rules());
 }
 
 DesignSystem::DesignSystem(AppearanceSettings& settings, Preferences& preferences)
@@ -193,6 +197,13 @@ DesignSystem::DesignSystem(AppearanceSettings& settings, Preferences& preference
     accessibility::setClassRoles();
     Gtk::StyleContext::add_provider_for_display(Gdk::Display::get_default(), provider_,
                                                 GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
+    // One priority for all: providers of equal priority stand in the order they were added, and a
+    // widget's own providers (a plain button's corners) still win over them.
+    for (Sheet& sheet : sheets_) {
+        sheet.provider = Gtk::CssProvider::create();
+        Gtk::StyleContext::add_provider_for_display(Gdk::Display::get_default(), sheet.provider,
+                                                    GTK_STYLE_PROVIDER_PRIORITY_APPLICATION + 1);
+    }
     settings_.changed().connect([this] { regenerate(); });
     preferences_.changed().connect([this](const std::string& key) {
         if (key == kTextScaleKey) vesk_text_scale::setFactor(preferences_.get<double>(kTextScaleKey, 0));
@@ -235,6 +246,9 @@ void DesignSystem::regenerate() {
     if (next == loaded_) return;
     loaded_ = next;
     provider_->load_from_data(loaded_);
+    for (Sheet& sheet : sheets_) {
+        if (sheet.rules) sheet.provider->load_from_data(sheet.rules());
+    }
     changed_.emit();
 }
 

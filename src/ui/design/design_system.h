@@ -3,6 +3,7 @@
 // and the scaled type rules, followed by the static stylesheet. Regenerated when dark, contrast,
 // "VeskWall" or "VeskTextScale" change. Main thread only.
 
+#include <array>
 #include <functional>
 #include <string>
 
@@ -16,6 +17,46 @@
 namespace vesk {
 
 class Preferences;
+
+// The features' stylesheets, in the order their providers stand over the design system's: where two
+// set the same property of a widget with the same specificity, the later one wins, whatever order
+// the views were made in.
+enum class FeatureStyles {
+    wall,
+    tray,
+    band,
+    rail,
+    card,
+    addressBar,
+    startPage,
+    todayCard,
+    composer,
+    threads,
+    transcript,
+    markdown,
+    diff,
+    changes,
+    pointing,
+    projects,
+    litStatus,
+    projectMap,
+    routeLine,
+    history,
+    bookmarksBar,
+    bookmarksWindow,
+    bookmarkEditor,
+    devServers,
+    comparison,
+    autofill,
+    settingsWindow,
+    settingForm,
+    formRows,
+    passwordsPane,
+    importLines,
+    onboarding,
+    toasts,
+    count
+};
 
 class DesignSystem {
 public:
@@ -33,8 +74,9 @@ public:
     // Emitted after the stylesheet was regenerated.
     sigc::signal<void()>& changed() { return changed_; }
 
-    // A feature's own rules over the design system's, built again whenever it regenerates.
-    void addStyles(std::function<std::string()> rules);
+    // Fills a feature's place in the table with its rules, built again whenever the design system
+    // regenerates. Only the first call for a feature counts; without a display it does nothing.
+    static void install(FeatureStyles feature, std::function<std::string()> rules);
 
     // The CSS the provider holds for an appearance at the current text scale.
     static std::string stylesheet(const VeskAppearance& appearance);
@@ -44,11 +86,18 @@ public:
 private:
     DesignSystem(AppearanceSettings& settings, Preferences& preferences);
     void regenerate();
+    void fill(FeatureStyles feature, std::function<std::string()> rules);
+
+    struct Sheet {
+        Glib::RefPtr<Gtk::CssProvider> provider;
+        std::function<std::string()> rules;
+    };
 
     AppearanceSettings& settings_;
     Preferences& preferences_;
     Glib::RefPtr<Gtk::CssProvider> provider_;
     std::string loaded_;
+    std::array<Sheet, static_cast<std::size_t>(FeatureStyles::count)> sheets_;
     sigc::signal<void()> changed_;
 };
 

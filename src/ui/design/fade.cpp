@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include <glib.h>
+#include <gtkmm/eventcontrollermotion.h>
 
 #include "ui/design/design_system.h"
 
@@ -34,6 +35,24 @@ void whileMoving(Gtk::Widget& widget, guint& tick, const VeskFade& fade, std::fu
         tick = 0;
         return false;
     });
+}
+
+void setHover(VeskFade& fade, bool hovering) {
+    const bool reduced = DesignSystem::shared().reduceMotion();
+    fade.set(hovering ? 1 : 0, reduced ? std::nullopt : std::optional(hovering ? VeskMotion::hoverIn : VeskMotion::hoverOut),
+             VeskFade::now());
+}
+
+void fadeOnHover(Gtk::Widget& widget, VeskFade& fade, guint& tick) {
+    auto motion = Gtk::EventControllerMotion::create();
+    auto hover = [&widget, &fade, &tick](bool on) {
+        setHover(fade, on);
+        whileMoving(widget, tick, fade, [&widget] { widget.queue_draw(); });
+        widget.queue_draw();
+    };
+    motion->signal_enter().connect([hover](double, double) { hover(true); });
+    motion->signal_leave().connect([hover] { hover(false); });
+    widget.add_controller(motion);
 }
 
 PopoverMotion::PopoverMotion(Gtk::Popover& popover, Curves curves) : popover_(popover), curves_(curves) {}

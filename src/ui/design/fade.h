@@ -34,6 +34,13 @@ private:
 // meanwhile. Both belong to `widget`.
 void whileMoving(Gtk::Widget& widget, guint& tick, const VeskFade& fade, std::function<void()> frame);
 
+// Eases `fade` to 1 for a hover and back to 0 after it, with the hover animations (at once with
+// animations off).
+void setHover(VeskFade& fade, bool hovering);
+// Fades `fade` in while the pointer is over `widget` and out when it leaves, redrawing `widget` on
+// every frame meanwhile; `tick` holds the frame callback's id. All three belong to `widget`.
+void fadeOnHover(Gtk::Widget& widget, VeskFade& fade, guint& tick);
+
 // Opens and closes a popover with a fade of its content and a short slide of `slide` points (x, y)
 // from where it comes in; the fade alone under reduced motion. A closing popover stays up until
 // its fade ends.

@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include <gtkmm/label.h>
+#include <pangomm/attrlist.h>
 #include <pangomm/context.h>
 #include <pangomm/layout.h>
 #include <pangomm/fontmap.h>
@@ -156,6 +158,17 @@ Pango::FontDescription system(double size, Pango::Weight weight, bool serif) {
     out.set_weight(weight);
     out.set_absolute_size(vesk_text_scale::pt(size) * PANGO_SCALE);
     return out;
+}
+
+void setOn(Gtk::Label& label, const Pango::FontDescription& font, bool digits) {
+    Pango::AttrList attributes;
+    auto face = Pango::Attribute::create_attr_font_desc(font);
+    attributes.insert(face);
+    if (digits) {
+        auto tabular = Pango::Attribute::create_attr_font_features("tnum");
+        attributes.insert(tabular);
+    }
+    label.set_attributes(attributes);
 }
 
 }  // namespace vesk_font

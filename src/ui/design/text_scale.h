@@ -6,6 +6,10 @@
 
 #include <pangomm/fontdescription.h>
 
+namespace Gtk {
+class Label;
+}
+
 namespace vesk {
 
 enum class VeskChromeType { serif, sans };
@@ -70,6 +74,8 @@ namespace vesk_font {
 Pango::FontDescription eyebrow(double size, VeskChromeType chrome);
 // A scaled system face (sans unless `serif`), with tabular digits when used through css().
 Pango::FontDescription system(double size, Pango::Weight weight = Pango::Weight::NORMAL, bool serif = false);
+// Sets `label`'s text in `font`, with tabular digits when `digits`.
+void setOn(Gtk::Label& label, const Pango::FontDescription& font, bool digits);
 
 }  // namespace vesk_font
 }  // namespace vesk

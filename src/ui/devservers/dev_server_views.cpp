@@ -33,15 +33,12 @@ button.vesk-chip-row .title { color: @vesk_ink2; font-weight: 500; }
 )css";
 
 void installStyles() {
-    static bool installed = false;
-    if (installed) return;
-    installed = true;
-    DesignSystem::shared().addStyles([] {
-        std::string out = kStatic;
-        out += css::sized(".vesk-devserver-line", 11.5);
-        out += css::sized(".vesk-devserver-folder", 10.5);
-        out += css::sized("button.vesk-chip-row .title", 12.5);
-        return out;
+    DesignSystem::install(FeatureStyles::devServers, [] {
+        return kStatic + css::sized({
+            {".vesk-devserver-line", 11.5},
+            {".vesk-devserver-folder", 10.5},
+            {"button.vesk-chip-row .title", 12.5},
+        });
     });
 }
 

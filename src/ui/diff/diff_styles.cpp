@@ -30,21 +30,18 @@ textview.vesk-diff-text text selection { background-color: @vesk_selection; }
 using css::sized;
 
 std::string stylesheet() {
-    std::string out = kStatic;
-    out += sized(".vesk-diff-hunk-header", 10.5);
-    out += sized(".vesk-diff-code", 11);
-    out += sized(".vesk-diff-note", 10.5);
-    out += sized("button.vesk-diff-more, .vesk-diff-truncated", 11);
-    return out;
+    return kStatic + sized({
+        {".vesk-diff-hunk-header", 10.5},
+        {".vesk-diff-code", 11},
+        {".vesk-diff-note", 10.5},
+        {"button.vesk-diff-more, .vesk-diff-truncated", 11},
+    });
 }
 
 }  // namespace
 
 void install() {
-    static bool installed = false;
-    if (installed) return;
-    DesignSystem::shared().addStyles(stylesheet);
-    installed = true;
+    DesignSystem::install(FeatureStyles::diff, stylesheet);
 }
 
 }  // namespace vesk::diff_styles

@@ -10,9 +10,6 @@ namespace {
 
 constexpr const char* kStatic = R"css(
 .vesk-history { background-color: @vesk_paper; color: @vesk_ink; }
-.vesk-history .ink { color: @vesk_ink; }
-.vesk-history .ink2 { color: @vesk_ink2; }
-.vesk-history .ink3 { color: @vesk_ink3; }
 .vesk-history .bad { color: @vesk_bad; }
 .vesk-history .ok { color: @vesk_ok; }
 .vesk-history .brass-ink { color: @vesk_brassInk; }
@@ -62,29 +59,26 @@ button.vesk-history-day.shown { color: @vesk_ink; font-weight: 600; }
 using css::sized;
 
 std::string stylesheet() {
-    std::string out = kStatic;
-    out += sized(".vesk-history .s10", 10.5);
-    out += sized(".vesk-history .s11", 11, " font-feature-settings: \"tnum\";");
-    out += sized(".vesk-history .s115", 11.5, " font-feature-settings: \"tnum\";");
-    out += sized(".vesk-history .s12", 12, " font-feature-settings: \"tnum\";");
-    out += sized(".vesk-history .s125", 12.5);
-    out += sized(".vesk-history .s13", 13);
-    out += sized(".vesk-history .s135", 13.5);
-    out += sized(".vesk-history .s14", 14);
-    out += sized(".vesk-history .s15", 15);
-    out += sized(".vesk-history-action", 12);
-    out += sized("menubutton.vesk-history-title", 13, " font-weight: 600;");
-    out += sized("button.vesk-history-day", 12.5, " font-feature-settings: \"tnum\";");
-    return out;
+    return css::inks({".vesk-history"}) + kStatic + sized({
+        {".vesk-history .s10", 10.5},
+        {".vesk-history .s11", 11, " font-feature-settings: \"tnum\";"},
+        {".vesk-history .s115", 11.5, " font-feature-settings: \"tnum\";"},
+        {".vesk-history .s12", 12, " font-feature-settings: \"tnum\";"},
+        {".vesk-history .s125", 12.5},
+        {".vesk-history .s13", 13},
+        {".vesk-history .s135", 13.5},
+        {".vesk-history .s14", 14},
+        {".vesk-history .s15", 15},
+        {".vesk-history-action", 12},
+        {"menubutton.vesk-history-title", 13, " font-weight: 600;"},
+        {"button.vesk-history-day", 12.5, " font-feature-settings: \"tnum\";"},
+    });
 }
 
 }  // namespace
 
 void install() {
-    static bool installed = false;
-    if (installed) return;
-    DesignSystem::shared().addStyles(stylesheet);
-    installed = true;
+    DesignSystem::install(FeatureStyles::history, stylesheet);
 }
 
 }  // namespace vesk::history_styles

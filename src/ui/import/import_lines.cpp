@@ -15,10 +15,7 @@
 namespace vesk::import_lines {
 
 void installStyles() {
-    static bool installed = false;
-    if (installed) return;
-    installed = true;
-    DesignSystem::shared().addStyles([] {
+    DesignSystem::install(FeatureStyles::importLines, [] {
         return std::string(".vesk-import-ok { color: @vesk_ok; }\n.vesk-import-bad { color: @vesk_bad; }\n"
                            ".vesk-import-bar > trough > progress { background-color: @vesk_primary; }\n") +
                css::sized(".vesk-import-small", 12.5);

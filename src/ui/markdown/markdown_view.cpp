@@ -517,10 +517,7 @@ void MarkdownContent::setBlocks(const std::vector<MarkdownBlock>& blocks) {
 namespace markdown_styles {
 
 void install() {
-    static bool installed = false;
-    if (installed) return;
-    installed = true;
-    DesignSystem::shared().addStyles([] {
+    DesignSystem::install(FeatureStyles::markdown, [] {
         std::string out = R"css(
 textview.vesk-prose, textview.vesk-prose text { background: none; color: @vesk_ink; }
 textview.vesk-prose text selection { background-color: @vesk_selection; }

@@ -381,13 +381,15 @@ std::string styles() {
 .vesk-onboarding-command, .vesk-onboarding-install { font-family: monospace; }
 .vesk-onboarding-underlined label { text-decoration: underline; color: @vesk_ink; }
 )css";
-    out += css::sized(".vesk-onboarding-small", 12.5);
-    out += css::sized(".vesk-onboarding-name", 13.5, " font-weight: 600;");
-    out += css::sized(".vesk-onboarding-state", 12.5, " font-weight: 500;");
-    out += css::sized(".vesk-onboarding-status", 13.5);
-    out += css::sized(".vesk-onboarding-import-title", 13, " font-weight: 500;");
-    out += css::sized(".vesk-onboarding-install", 10.5);
-    out += css::sized(".vesk-onboarding-command", 11.5);
+    out += css::sized({
+        {".vesk-onboarding-small", 12.5},
+        {".vesk-onboarding-name", 13.5, " font-weight: 600;"},
+        {".vesk-onboarding-state", 12.5, " font-weight: 500;"},
+        {".vesk-onboarding-status", 13.5},
+        {".vesk-onboarding-import-title", 13, " font-weight: 500;"},
+        {".vesk-onboarding-install", 10.5},
+        {".vesk-onboarding-command", 11.5},
+    });
     return out;
 }
 

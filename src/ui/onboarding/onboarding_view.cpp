@@ -37,15 +37,12 @@ constexpr const char* kStyles = R"css(
 )css";
 
 void installStyles() {
-    static bool installed = false;
-    if (installed) return;
-    installed = true;
-    DesignSystem::shared().addStyles([] {
-        std::string out = kStyles;
-        out += css::sized(".vesk-onboarding-eyebrow", 13);
-        out += css::sized(".vesk-onboarding-tagline", 14);
-        out += css::sized(".vesk-onboarding-keys", 13, " font-weight: 500; font-feature-settings: \"tnum\"; letter-spacing: 0.2px;");
-        return out + onboarding_steps::styles();
+    DesignSystem::install(FeatureStyles::onboarding, [] {
+        return kStyles + css::sized({
+            {".vesk-onboarding-eyebrow", 13},
+            {".vesk-onboarding-tagline", 14},
+            {".vesk-onboarding-keys", 13, " font-weight: 500; font-feature-settings: \"tnum\"; letter-spacing: 0.2px;"},
+        }) + onboarding_steps::styles();
     });
 }
 

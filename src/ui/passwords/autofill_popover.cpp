@@ -34,15 +34,12 @@ popover.vesk-autofill > contents { background-color: @vesk_paperRaised; padding:
 )css";
 
 void installStyles() {
-    static bool installed = false;
-    if (installed) return;
-    installed = true;
-    DesignSystem::shared().addStyles([] {
-        std::string out = kStatic;
-        out += css::sized(".vesk-autofill .header, .vesk-autofill .from", 11.5, " font-feature-settings: \"tnum\";");
-        out += css::sized(".vesk-autofill .name", 13);
-        out += css::sized(".vesk-autofill button.manage", 12.5);
-        return out;
+    DesignSystem::install(FeatureStyles::autofill, [] {
+        return kStatic + css::sized({
+            {".vesk-autofill .header, .vesk-autofill .from", 11.5, " font-feature-settings: \"tnum\";"},
+            {".vesk-autofill .name", 13},
+            {".vesk-autofill button.manage", 12.5},
+        });
     });
 }
 

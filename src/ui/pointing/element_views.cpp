@@ -62,10 +62,7 @@ void load(const std::optional<std::filesystem::path>& file, std::function<void(G
 namespace pointing_styles {
 
 void install() {
-    static bool installed = false;
-    if (installed) return;
-    installed = true;
-    DesignSystem::shared().addStyles([] {
+    DesignSystem::install(FeatureStyles::pointing, [] {
         std::string out =
             ".vesk-element-thumbnail { background-color: @vesk_paperRaised; border-radius: 4px; border: 0.5px solid @vesk_line; }\n"
             ".vesk-element-thumbnail image { color: @vesk_ink3; }\n"
@@ -85,16 +82,18 @@ void install() {
             ".vesk-point-slip image { color: @vesk_ink3; }\n"
             ".vesk-point-slip .instruction { color: @vesk_ink2; }\n"
             ".vesk-point-slip .count { color: @vesk_ink3; font-feature-settings: \"tnum\"; }\n";
-        out += css::sized(".vesk-chip-element .name", 12, " font-weight: 600;");
-        out += css::sized(".vesk-chip-element .detail", 12);
-        out += css::sized(".vesk-chip-element .file", 11.5, " font-family: monospace;");
-        out += css::sized(".vesk-chip-point label", 12);
-        out += css::sized(".vesk-element-popover .facts", 11.5);
-        out += css::sized(".vesk-element-popover .details", 12.5);
-        out += css::sized(".vesk-element-popover .choose", 12.5);
-        out += css::sized(".vesk-element-popover .candidates", 11.5);
-        out += css::sized(".vesk-point-slip .instruction", 12.5);
-        out += css::sized(".vesk-point-slip .count", 11.5);
+        out += css::sized({
+            {".vesk-chip-element .name", 12, " font-weight: 600;"},
+            {".vesk-chip-element .detail", 12},
+            {".vesk-chip-element .file", 11.5, " font-family: monospace;"},
+            {".vesk-chip-point label", 12},
+            {".vesk-element-popover .facts", 11.5},
+            {".vesk-element-popover .details", 12.5},
+            {".vesk-element-popover .choose", 12.5},
+            {".vesk-element-popover .candidates", 11.5},
+            {".vesk-point-slip .instruction", 12.5},
+            {".vesk-point-slip .count", 11.5},
+        });
         return out;
     });
 }

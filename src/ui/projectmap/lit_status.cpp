@@ -11,10 +11,7 @@ namespace vesk {
 namespace {
 
 void installStyles() {
-    static bool installed = false;
-    if (installed) return;
-    installed = true;
-    DesignSystem::shared().addStyles([] {
+    DesignSystem::install(FeatureStyles::litStatus, [] {
         std::string out = R"css(
 .vesk-lit-status { min-height: 15px; }
 .vesk-lit-status label { font-weight: 500; font-feature-settings: "tnum"; }
@@ -25,9 +22,11 @@ void installStyles() {
 .vesk-lit-status .bad { color: @vesk_bad; }
 .vesk-lit-status .quiet-ring { min-width: 9px; min-height: 9px; border-radius: 5px; box-shadow: inset 0 0 0 1.2px @vesk_ink3; }
 )css";
-        out += css::sized(".vesk-lit-status label.words", 11.5);
-        out += css::sized(".vesk-lit-status label.check", 9, " font-weight: 700;");
-        out += css::sized(".vesk-lit-status label.bang", 11, " font-weight: 700;");
+        out += css::sized({
+            {".vesk-lit-status label.words", 11.5},
+            {".vesk-lit-status label.check", 9, " font-weight: 700;"},
+            {".vesk-lit-status label.bang", 11, " font-weight: 700;"},
+        });
         return out;
     });
 }

@@ -119,11 +119,7 @@ double ScaledTextMeasure::width(std::string_view text, MapFont font) {
 
 ProjectMapView::ProjectMapView(ProjectMapModel& model, ProjectsScreenState& state, MapActions actions)
     : model_(model), state_(state) {
-    static bool styled = false;
-    if (!styled) {
-        DesignSystem::shared().addStyles(nodeStyles);
-        styled = true;
-    }
+    DesignSystem::install(FeatureStyles::projectMap, nodeStyles);
     add_css_class("vesk-paper");
     set_kinetic_scrolling(false);
     set_overlay_scrolling(true);

@@ -64,11 +64,7 @@ Gdk::Rectangle around(const std::vector<Point>& points, double margin, int width
 
 RouteLineLayer::RouteLineLayer(ProjectMapModel& model, ProjectsScreenState& state, ProjectMapView& map)
     : model_(model), state_(state), map_(map) {
-    static bool styled = false;
-    if (!styled) {
-        DesignSystem::shared().addStyles(styles);
-        styled = true;
-    }
+    DesignSystem::install(FeatureStyles::routeLine, styles);
     accessibility::hide(*this);
     set_can_focus(false);
     reveal_ = std::make_unique<Gtk::Button>();

@@ -12,9 +12,6 @@ namespace {
 
 constexpr const char* kStatic = R"css(
 .vesk-projects { background-color: @vesk_paper; }
-.vesk-projects .ink, .vesk-project-list .ink { color: @vesk_ink; }
-.vesk-projects .ink2, .vesk-project-list .ink2 { color: @vesk_ink2; }
-.vesk-projects .ink3, .vesk-project-list .ink3 { color: @vesk_ink3; }
 .vesk-projects .bad { color: @vesk_bad; }
 .vesk-projects .ok { color: @vesk_ok; }
 .vesk-projects .tnum, .vesk-project-list .tnum { font-feature-settings: "tnum"; }
@@ -103,31 +100,33 @@ std::string listCards() {
 }
 
 std::string stylesheet() {
-    std::string out = kStatic;
-    out += sized(".vesk-projects-header .title", 26, " font-family: serif; font-weight: 600;");
-    out += sized(".vesk-projects-header .subtitle, .vesk-status-capsule", 12.5);
-    out += sized(".vesk-status-capsule .keys", 11);
-    out += sized(".vesk-projects-find text", 13);
-    out += sized(".vesk-projects-find .count", 11);
-    out += sized(".vesk-zoom-group .percent", 11.5);
-    out += sized(".vesk-status-button", 12.5);
-    out += sized(".vesk-notice .text", 13);
-    out += sized(".vesk-notice .text.strong", 13, " font-weight: 600;");
-    out += sized(".vesk-notice .secondary", 12.5);
-    out += sized(".vesk-no-match .text", 13);
-    out += sized(".vesk-empty-projects .text", 13.5);
-    out += sized(".vesk-project-list .eyebrow", 14, " font-family: serif; font-style: italic;");
-    out += sized(".vesk-project-list .count, .vesk-project-list .order-button", 11.5);
-    out += sized(".vesk-list-card .card-name", 15, " font-family: serif; font-weight: 600;");
-    out += sized(".vesk-list-card .path", 10.5, " font-family: monospace;");
-    out += sized(".vesk-list-card .last-thread", 12.5);
-    out += sized(".vesk-list-card .task-title", 13.5, " font-weight: 600;");
-    out += sized(".vesk-list-card .detail, .vesk-list-card .agent", 11.5);
-    out += sized(".vesk-list-card .detail.step", 11.5, " font-family: monospace;");
-    out += sized(".vesk-list-card .vesk-lit-status label.words", 12);
-    out += sized(".vesk-list-card .area-name", 11, " font-family: serif; font-style: italic;");
-    out += sized(".vesk-list-card .age", 11);
-    out += sized(".vesk-list-card .pill-name", 12.5);
+    std::string out = css::inks({".vesk-projects", ".vesk-project-list"}) + kStatic;
+    out += sized({
+        {".vesk-projects-header .title", 26, " font-family: serif; font-weight: 600;"},
+        {".vesk-projects-header .subtitle, .vesk-status-capsule", 12.5},
+        {".vesk-status-capsule .keys", 11},
+        {".vesk-projects-find text", 13},
+        {".vesk-projects-find .count", 11},
+        {".vesk-zoom-group .percent", 11.5},
+        {".vesk-status-button", 12.5},
+        {".vesk-notice .text", 13},
+        {".vesk-notice .text.strong", 13, " font-weight: 600;"},
+        {".vesk-notice .secondary", 12.5},
+        {".vesk-no-match .text", 13},
+        {".vesk-empty-projects .text", 13.5},
+        {".vesk-project-list .eyebrow", 14, " font-family: serif; font-style: italic;"},
+        {".vesk-project-list .count, .vesk-project-list .order-button", 11.5},
+        {".vesk-list-card .card-name", 15, " font-family: serif; font-weight: 600;"},
+        {".vesk-list-card .path", 10.5, " font-family: monospace;"},
+        {".vesk-list-card .last-thread", 12.5},
+        {".vesk-list-card .task-title", 13.5, " font-weight: 600;"},
+        {".vesk-list-card .detail, .vesk-list-card .agent", 11.5},
+        {".vesk-list-card .detail.step", 11.5, " font-family: monospace;"},
+        {".vesk-list-card .vesk-lit-status label.words", 12},
+        {".vesk-list-card .area-name", 11, " font-family: serif; font-style: italic;"},
+        {".vesk-list-card .age", 11},
+        {".vesk-list-card .pill-name", 12.5},
+    });
     out += listCards();
     return out;
 }
@@ -135,10 +134,7 @@ std::string stylesheet() {
 }  // namespace
 
 void install() {
-    static bool installed = false;
-    if (installed) return;
-    DesignSystem::shared().addStyles(stylesheet);
-    installed = true;
+    DesignSystem::install(FeatureStyles::projects, stylesheet);
 }
 
 }  // namespace vesk::projects_styles

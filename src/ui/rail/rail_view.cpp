@@ -1,6 +1,5 @@
 #include "ui/rail/rail_view.h"
 
-#include <gdkmm/display.h>
 #include <giomm/simpleactiongroup.h>
 #include <gtkmm/eventcontrollermotion.h>
 #include <gtkmm/gestureclick.h>
@@ -49,15 +48,12 @@ constexpr const char* kStyles = R"css(
 )css";
 
 void install() {
-    static bool installed = false;
-    if (installed || !Gdk::Display::get_default()) return;
-    DesignSystem::shared().addStyles([] {
+    DesignSystem::install(FeatureStyles::rail, [] {
         const std::string raised = vesk_elevation::css(VeskElevation::label, DesignSystem::shared().appearance());
         const std::string hung = vesk_elevation::css(VeskElevation::hung, DesignSystem::shared().appearance());
         return std::string(kStyles) + ".vesk-rail-tile.selected, .vesk-rail-tab.selected { box-shadow: " + raised + "; }\n" +
                ".vesk-rail-painting-frame { border-radius: 7px; box-shadow: " + hung + "; }\n";
     });
-    installed = true;
 }
 
 

@@ -10,10 +10,7 @@ namespace vesk::form_rows {
 
 void installStyles() {
     setting_form::installStyles();
-    static bool installed = false;
-    if (installed) return;
-    installed = true;
-    DesignSystem::shared().addStyles([] {
+    DesignSystem::install(FeatureStyles::formRows, [] {
         return std::string(".vesk-settings-pane { padding: 14px 20px 20px 20px; }\n"
                            ".vesk-settings-group.vesk-settings-padded { padding: 12px 14px; }\n"
                            ".vesk-settings-ink { color: @vesk_ink; }\n"

@@ -29,9 +29,6 @@ constexpr const char* kStatic = R"css(
 .vesk-passwords-pane .vesk-settings-group { padding: 4px 12px; }
 .vesk-passwords-pane .vesk-settings-group > separator { background-color: @vesk_line; min-height: 1px; }
 .vesk-passwords-pane .login { padding: 8px 0; }
-.vesk-passwords-pane .ink { color: @vesk_ink; }
-.vesk-passwords-pane .ink2 { color: @vesk_ink2; }
-.vesk-passwords-pane .ink3 { color: @vesk_ink3; }
 .vesk-passwords-pane .bad { color: @vesk_bad; }
 .vesk-passwords-pane .password { font-family: monospace; }
 .vesk-passwords-pane entry { min-height: 28px; }
@@ -41,16 +38,13 @@ constexpr const char* kStatic = R"css(
 
 void installStyles() {
     form_rows::installStyles();
-    static bool installed = false;
-    if (installed) return;
-    installed = true;
-    DesignSystem::shared().addStyles([] {
-        std::string out = kStatic;
-        out += css::sized(".vesk-passwords-pane, .vesk-passwords-pane entry, .vesk-password-sheet", 13);
-        out += css::sized(".vesk-passwords-pane .user, .vesk-passwords-pane .small", 12.5);
-        out += css::sized(".vesk-passwords-pane .scheme, .vesk-passwords-pane .password", 11.5, " font-feature-settings: \"tnum\";");
-        out += css::sized(".vesk-password-sheet .title", 15);
-        return out;
+    DesignSystem::install(FeatureStyles::passwordsPane, [] {
+        return css::inks({".vesk-passwords-pane"}) + kStatic + css::sized({
+            {".vesk-passwords-pane, .vesk-passwords-pane entry, .vesk-password-sheet", 13},
+            {".vesk-passwords-pane .user, .vesk-passwords-pane .small", 12.5},
+            {".vesk-passwords-pane .scheme, .vesk-passwords-pane .password", 11.5, " font-feature-settings: \"tnum\";"},
+            {".vesk-password-sheet .title", 15},
+        });
     });
 }
 

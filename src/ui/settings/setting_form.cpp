@@ -36,20 +36,17 @@ constexpr const char* kStyles = R"css(
 namespace setting_form {
 
 void installStyles() {
-    static bool installed = false;
-    if (installed) return;
-    installed = true;
-    DesignSystem::shared().addStyles([] {
-        std::string out = kStyles;
-        out += css::sized(".vesk-setting-note", 12.5);
-        out += css::sized(".vesk-settings-header", 12);
-        out += css::sized(".vesk-settings-title", 13);
-        out += css::sized(".vesk-settings-name", 13, " font-weight: 500;");
-        out += css::sized(".vesk-settings-secondary", 12.5);
-        out += css::sized(".vesk-settings-command", 10.5);
-        out += css::sized(".vesk-wall-caption", 11.5);
-        out += css::sized(".vesk-wall-caption.selected", 11.5, " font-weight: 600;");
-        return out;
+    DesignSystem::install(FeatureStyles::settingForm, [] {
+        return kStyles + css::sized({
+            {".vesk-setting-note", 12.5},
+            {".vesk-settings-header", 12},
+            {".vesk-settings-title", 13},
+            {".vesk-settings-name", 13, " font-weight: 500;"},
+            {".vesk-settings-secondary", 12.5},
+            {".vesk-settings-command", 10.5},
+            {".vesk-wall-caption", 11.5},
+            {".vesk-wall-caption.selected", 11.5, " font-weight: 600;"},
+        });
     });
 }
 

@@ -24,10 +24,7 @@ constexpr const char* kStyles = R"css(
 )css";
 
 void installStyles() {
-    static bool installed = false;
-    if (installed) return;
-    installed = true;
-    DesignSystem::shared().addStyles([] { return std::string(kStyles) + css::sized(".vesk-settings-sidebar label", 13); });
+    DesignSystem::install(FeatureStyles::settingsWindow, [] { return std::string(kStyles) + css::sized(".vesk-settings-sidebar label", 13); });
 }
 
 }  // namespace

@@ -191,10 +191,7 @@ void KeptPassageLine::update() {
 }
 
 void KeptPassageLine::setHovering(bool hovering) {
-    const bool reduced = DesignSystem::shared().reduceMotion();
-    hover_.set(hovering ? 1 : 0,
-               reduced ? std::nullopt : std::optional(hovering ? VeskMotion::hoverIn : VeskMotion::hoverOut),
-               VeskFade::now());
+    setHover(hover_, hovering);
     whileMoving(*this, hoverTick_, hover_, [this] { updateClose(); });
     updateClose();
 }

@@ -214,10 +214,7 @@ RowHover::~RowHover() {
 
 void RowHover::set(bool hovering) {
     if (hovering == this->hovering()) return;
-    const bool reduced = DesignSystem::shared().reduceMotion();
-    fade_.set(hovering ? 1 : 0,
-              reduced ? std::nullopt : std::optional(hovering ? VeskMotion::hoverIn : VeskMotion::hoverOut),
-              VeskFade::now());
+    setHover(fade_, hovering);
     if (changed_) changed_(hovering);
     row_.queue_draw();
     whileMoving(row_, tick_, fade_, [this] { row_.queue_draw(); });

@@ -10,6 +10,7 @@
 #include <pangomm/attrlist.h>
 
 #include "core/addressbar/address_history.h"
+#include "core/addressbar/address_inputs.h"
 #include "core/base/main_loop.h"
 #include "core/composer/composer_model.h"
 #include "core/composer/seal_book.h"
@@ -86,16 +87,8 @@ StartSearchField::StartSearchField(std::shared_ptr<BrowserModel> browser, Servic
     append(text_);
     set_size_request(-1, static_cast<int>(kHeight));
 
-    popover_.add_css_class("vesk-suggestions");
     popover_.add_css_class("vesk-start-list");
-    popover_.set_parent(*this);
-    popover_.set_autohide(false);
-    popover_.set_has_arrow(false);
-    popover_.set_can_focus(false);
-    popover_.set_focusable(false);
-    popover_.set_position(Gtk::PositionType::BOTTOM);
-    popover_.set_offset(0, 8);
-    popover_.set_child(list_);
+    suggestion_rows::hang(popover_, *this, list_, 8);
 
     // A held Return repeats its press; the card waits for it to be let go.
     auto keys = Gtk::EventControllerKey::create();
@@ -301,28 +294,13 @@ void StartSearchField::rebuildRows() {
 }
 
 std::vector<AddressSuggestion> StartSearchField::addressRows(const std::string& text) {
-    AddressSuggestions::Inputs in;
-    in.query = text;
-    const auto& groups = browser_->manualGroups.get();
-    for (const TabPointer& each : browser_->tabs.get()) {
-        if (each->agentOwner) continue;
-        std::optional<std::string> group;
-        for (const auto& candidate : groups)
-            if (std::ranges::find(candidate.tabIDs, each->id()) != candidate.tabIDs.end()) {
-                group = candidate.name;
-                break;
-            }
-        in.tabs.push_back({each->id(), each->title.get(), each->url.get(), group});
-    }
     WorkspaceModel* workspace = this->workspace();
-    if (workspace && workspace->history) {
-        if (auto history = std::dynamic_pointer_cast<AddressHistory>(workspace->history->addressHistory))
-            for (const auto& match : history->index().matches(text, 12)) in.history.push_back({match.title, match.url});
-    }
+    std::shared_ptr<AddressHistory> history;
+    if (workspace && workspace->history) history = std::dynamic_pointer_cast<AddressHistory>(workspace->history->addressHistory);
+    AddressSuggestions::Inputs in = address_inputs::fromBrowser(text, *browser_, history.get());
     if (workspace && !privateWindow() && workspace->devServers) in.servers = workspace->devServers->suggestions(text);
     if (preferences_.get<bool>(kSuggestionsKey, true) && !privateWindow())
         in.searchSuggestions = remote_->suggestions(text);
-    in.bookmarks = browser_->bookmarks.get();
     if (auto active = browser_->active()) in.activeTabID = active->id();
     if (!editor_.state.preview) in.completion = editor_.state.completion;
     in.engine = preferredSearchEngine(preferences_);

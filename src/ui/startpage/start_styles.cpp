@@ -60,27 +60,24 @@ constexpr const char* kStatic = R"css(
 }  // namespace
 
 void install() {
-    static bool installed = false;
-    if (installed) return;
-    installed = true;
-    DesignSystem::shared().addStyles([] {
-        std::string out = kStatic;
-        out += css::sized(".vesk-start-greeting", 34);
-        out += css::sized(".vesk-start-field text", 17);
-        out += css::sized(".vesk-start-send-row label", 14);
-        out += css::sized(".vesk-start-send-row .vesk-start-agent", 11.5, " font-weight: 500;");
-        out += css::sized(".vesk-start-consent-question", 13.5, " font-weight: 600;");
-        out += css::sized(".vesk-start .s115", 11.5);
-        out += css::sized(".vesk-start .s12", 12);
-        out += css::sized(".vesk-start .s125", 12.5);
-        out += css::sized(".vesk-start .s13", 13);
-        out += css::sized(".vesk-start .title", 13, " font-weight: 600;");
-        out += css::sized(".vesk-start .heading", 20, " font-family: serif; font-weight: 600;");
-        out += css::sized(".vesk-start .eyebrow", 12.5, " font-weight: 500;");
-        out += css::sized(".vesk-fact label", 13.5);
-        out += css::sized(".vesk-kept-line label", 13, " font-family: serif; font-style: italic; font-weight: 400;");
-        out += css::sized(".vesk-organize-caption label", 11.5);
-        return out;
+    DesignSystem::install(FeatureStyles::startPage, [] {
+        return kStatic + css::sized({
+            {".vesk-start-greeting", 34},
+            {".vesk-start-field text", 17},
+            {".vesk-start-send-row label", 14},
+            {".vesk-start-send-row .vesk-start-agent", 11.5, " font-weight: 500;"},
+            {".vesk-start-consent-question", 13.5, " font-weight: 600;"},
+            {".vesk-start .s115", 11.5},
+            {".vesk-start .s12", 12},
+            {".vesk-start .s125", 12.5},
+            {".vesk-start .s13", 13},
+            {".vesk-start .title", 13, " font-weight: 600;"},
+            {".vesk-start .heading", 20, " font-family: serif; font-weight: 600;"},
+            {".vesk-start .eyebrow", 12.5, " font-weight: 500;"},
+            {".vesk-fact label", 13.5},
+            {".vesk-kept-line label", 13, " font-family: serif; font-style: italic; font-weight: 400;"},
+            {".vesk-organize-caption label", 11.5},
+        });
     });
 }
 

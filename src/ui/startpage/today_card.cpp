@@ -52,22 +52,18 @@ constexpr const char* kStatic = R"css(
 )css";
 
 void installStyles() {
-    static bool installed = false;
-    if (installed) return;
-    installed = true;
-    DesignSystem::shared().addStyles([] {
-        std::string out = kStatic;
-        out += css::sized(".vesk-today .today-heading", 13.5);
-        out += css::sized(".vesk-today .today-rule-label", 12.5);
-        out += css::sized(".vesk-today .today-title", 13, " font-weight: 600;");
-        out += css::sized(".vesk-today .today-line", 11.5);
-        out += css::sized(".vesk-today .today-body", 12.5);
-        out += css::sized(".vesk-today .today-question", 12.5,
-                          " line-height: " + css::number(vesk_text_scale::pt(17)) + "px;");
-        out += css::sized(".vesk-today .today-name", 12.5, " font-weight: 600;");
-        out += css::sized(".vesk-today .today-age", 11);
-        out += css::sized(".vesk-today .today-footer-text", 12);
-        return out;
+    DesignSystem::install(FeatureStyles::todayCard, [] {
+        return kStatic + css::sized({
+            {".vesk-today .today-heading", 13.5},
+            {".vesk-today .today-rule-label", 12.5},
+            {".vesk-today .today-title", 13, " font-weight: 600;"},
+            {".vesk-today .today-line", 11.5},
+            {".vesk-today .today-body", 12.5},
+            {".vesk-today .today-question", 12.5, " line-height: " + css::number(vesk_text_scale::pt(17)) + "px;"},
+            {".vesk-today .today-name", 12.5, " font-weight: 600;"},
+            {".vesk-today .today-age", 11},
+            {".vesk-today .today-footer-text", 12},
+        });
     });
 }
 

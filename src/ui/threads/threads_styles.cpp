@@ -11,9 +11,6 @@ namespace {
 
 constexpr const char* kStatic = R"css(
 .vesk-threads { background-color: @vesk_paper; }
-.vesk-threads .ink { color: @vesk_ink; }
-.vesk-threads .ink2 { color: @vesk_ink2; }
-.vesk-threads .ink3 { color: @vesk_ink3; }
 .vesk-threads .brass { color: @vesk_brassInk; }
 .vesk-threads .needs-you { color: @vesk_needsYou; }
 .vesk-threads .mono { font-family: monospace; }
@@ -60,47 +57,44 @@ constexpr const char* kStatic = R"css(
 using css::sized;
 
 std::string stylesheet() {
-    std::string out = kStatic;
-    out += sized(".vesk-chip", 12.5, " font-weight: 500;");
-    out += sized(".vesk-chips-bar .overflow", 12);
-    out += sized(".vesk-thread-header .top", 12);
-    out += sized(".vesk-thread-header .branch", 11);
-    out += sized(".vesk-thread-header .title, .vesk-title-field", 18, " letter-spacing: -0.09px;");
-    out += sized(".vesk-thread-header .details-row", 11.5);
-    out += sized(".vesk-thread-header .details-row .mono", 10.5);
-    out += sized(".vesk-thread-details", 11.5);
-    out += sized(".vesk-thread-details.full", 12);
-    out += sized(".vesk-thread-details .eyebrow", 12.5, " font-family: serif; font-style: italic;");
-    out += sized(".vesk-thread-details .mono", 11);
-    out += sized(".vesk-stop-button", 12, " font-weight: 600;");
-    out += sized(".vesk-reply-box textview", 13.5);
-    out += sized(".vesk-reply-box .chip, .vesk-reply-box .agent", 12);
-    out += sized(".vesk-reply-box .queued", 11.5);
-    out += sized(".vesk-reply-box .offline", 12);
-    out += sized(".vesk-empty-threads .headline", 16, " font-weight: 600; font-family: serif;");
-    out += sized(".vesk-empty-threads .sentence", 12.5);
-    out += sized(".vesk-full-header .back", 13);
-    out += sized(".vesk-full-header .project", 15, " font-weight: 600;");
-    out += sized(".vesk-full-header .slash", 13.5);
-    out += sized(".vesk-full-header .thread-title", 13.5, " font-weight: 600;");
-    out += sized(".vesk-branch-chip", 11, " font-family: monospace;");
-    out += sized(".vesk-thread-list .heading", 12.5, " font-family: serif; font-style: italic; font-weight: 500;");
-    out += sized(".vesk-thread-row .title", 13);
-    out += sized(".vesk-thread-row .status", 11.5);
-    out += sized(".vesk-thread-list .footer-path", 10.5, " font-family: monospace;");
-    out += sized(".vesk-thread-list .counts", 11.5);
-    out += sized(".vesk-new-thread .title", 15, " font-weight: 600;");
-    out += sized(".vesk-new-thread .hint", 12.5);
-    return out;
+    return css::inks({".vesk-threads"}) + kStatic + sized({
+        {".vesk-chip", 12.5, " font-weight: 500;"},
+        {".vesk-chips-bar .overflow", 12},
+        {".vesk-thread-header .top", 12},
+        {".vesk-thread-header .branch", 11},
+        {".vesk-thread-header .title, .vesk-title-field", 18, " letter-spacing: -0.09px;"},
+        {".vesk-thread-header .details-row", 11.5},
+        {".vesk-thread-header .details-row .mono", 10.5},
+        {".vesk-thread-details", 11.5},
+        {".vesk-thread-details.full", 12},
+        {".vesk-thread-details .eyebrow", 12.5, " font-family: serif; font-style: italic;"},
+        {".vesk-thread-details .mono", 11},
+        {".vesk-stop-button", 12, " font-weight: 600;"},
+        {".vesk-reply-box textview", 13.5},
+        {".vesk-reply-box .chip, .vesk-reply-box .agent", 12},
+        {".vesk-reply-box .queued", 11.5},
+        {".vesk-reply-box .offline", 12},
+        {".vesk-empty-threads .headline", 16, " font-weight: 600; font-family: serif;"},
+        {".vesk-empty-threads .sentence", 12.5},
+        {".vesk-full-header .back", 13},
+        {".vesk-full-header .project", 15, " font-weight: 600;"},
+        {".vesk-full-header .slash", 13.5},
+        {".vesk-full-header .thread-title", 13.5, " font-weight: 600;"},
+        {".vesk-branch-chip", 11, " font-family: monospace;"},
+        {".vesk-thread-list .heading", 12.5, " font-family: serif; font-style: italic; font-weight: 500;"},
+        {".vesk-thread-row .title", 13},
+        {".vesk-thread-row .status", 11.5},
+        {".vesk-thread-list .footer-path", 10.5, " font-family: monospace;"},
+        {".vesk-thread-list .counts", 11.5},
+        {".vesk-new-thread .title", 15, " font-weight: 600;"},
+        {".vesk-new-thread .hint", 12.5},
+    });
 }
 
 }  // namespace
 
 void install() {
-    static bool installed = false;
-    if (installed) return;
-    DesignSystem::shared().addStyles(stylesheet);
-    installed = true;
+    DesignSystem::install(FeatureStyles::threads, stylesheet);
 }
 
 }  // namespace vesk::threads_styles

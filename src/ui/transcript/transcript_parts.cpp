@@ -33,9 +33,7 @@ std::string iconFor(const std::string& name) {
 
 constexpr const char* kStatic = R"css(
 .vesk-transcript { background: none; }
-.vesk-transcript .ink, .vesk-needs-you .ink { color: @vesk_ink; }
-.vesk-transcript .ink2 { color: @vesk_ink2; }
-.vesk-transcript .ink3 { color: @vesk_ink3; }
+.vesk-needs-you .ink { color: @vesk_ink; }
 .vesk-transcript .ok { color: @vesk_ok; }
 .vesk-transcript .bad { color: @vesk_bad; }
 .vesk-transcript .needs { color: @vesk_needsYou; }
@@ -147,23 +145,20 @@ sigc::signal<void()>& clock() {
 }
 
 void installStyles() {
-    static bool installed = false;
-    if (installed) return;
-    installed = true;
-    DesignSystem::shared().addStyles([] {
-        std::string out = kStatic;
-        out += sized(".vesk-status-pill label", 12, " font-weight: 600;");
-        out += sized(".vesk-transcript .s10", 10.5);
-        out += sized(".vesk-transcript .s11", 11);
-        out += sized(".vesk-transcript .s115", 11.5);
-        out += sized(".vesk-transcript .s12", 12);
-        out += sized(".vesk-transcript .s125", 12.5);
-        out += sized(".vesk-transcript .s13, .vesk-needs-you .s13", 13);
-        out += sized(".vesk-transcript .s135, .vesk-needs-you .s135", 13.5);
-        out += sized(".vesk-needs-you .choice", 12.5);
-        out += sized(".vesk-tool-group .output", 10.5);
-        out += sized(".vesk-new-activity", 12, " font-weight: 600;");
-        return out;
+    DesignSystem::install(FeatureStyles::transcript, [] {
+        return css::inks({".vesk-transcript"}) + kStatic + sized({
+            {".vesk-status-pill label", 12, " font-weight: 600;"},
+            {".vesk-transcript .s10", 10.5},
+            {".vesk-transcript .s11", 11},
+            {".vesk-transcript .s115", 11.5},
+            {".vesk-transcript .s12", 12},
+            {".vesk-transcript .s125", 12.5},
+            {".vesk-transcript .s13, .vesk-needs-you .s13", 13},
+            {".vesk-transcript .s135, .vesk-needs-you .s135", 13.5},
+            {".vesk-needs-you .choice", 12.5},
+            {".vesk-tool-group .output", 10.5},
+            {".vesk-new-activity", 12, " font-weight: 600;"},
+        });
     });
 }
 

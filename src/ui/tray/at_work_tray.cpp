@@ -42,14 +42,7 @@ std::string undoKeys() { return KeyCombo('z', {KeyCombo::Modifier::command}).des
 
 Gtk::Label* line(const std::string& text, const Pango::FontDescription& font, const std::string& style, bool digits = false) {
     auto* label = Gtk::make_managed<Gtk::Label>(text);
-    Pango::AttrList attributes;
-    auto face = Pango::Attribute::create_attr_font_desc(font);
-    attributes.insert(face);
-    if (digits) {
-        auto tabular = Pango::Attribute::create_attr_font_features("tnum");
-        attributes.insert(tabular);
-    }
-    label->set_attributes(attributes);
+    vesk_font::setOn(*label, font, digits);
     label->set_single_line_mode(true);
     label->set_xalign(0);
     if (!style.empty()) label->add_css_class(style);
@@ -187,26 +180,8 @@ AtWorkTrayRow::AtWorkTrayRow(const AtWorkRow& row, const Facts& facts, Actions a
     click->set_button(GDK_BUTTON_PRIMARY);
     click->signal_released().connect([this](int, double, double) { activate(); });
     add_controller(click);
-    auto keys = Gtk::EventControllerKey::create();
-    keys->signal_key_pressed().connect(
-        [this](guint key, guint, Gdk::ModifierType) {
-            if (key != GDK_KEY_Return && key != GDK_KEY_KP_Enter && key != GDK_KEY_space) return false;
-            activate();
-            return true;
-        },
-        false);
-    add_controller(keys);
-    auto motion = Gtk::EventControllerMotion::create();
-    auto hover = [this](bool on) {
-        hover_.set(on ? 1 : 0, DesignSystem::shared().reduceMotion() ? std::nullopt
-                                                                     : std::optional(on ? VeskMotion::hoverIn : VeskMotion::hoverOut),
-                   VeskFade::now());
-        whileMoving(*this, hoverTick_, hover_, [this] { queue_draw(); });
-        queue_draw();
-    };
-    motion->signal_enter().connect([hover](double, double) { hover(true); });
-    motion->signal_leave().connect([hover] { hover(false); });
-    add_controller(motion);
+    vesk_controls::activateOnKeys(*this, [this] { activate(); });
+    fadeOnHover(*this, hover_, hoverTick_);
     context_menu::attach(*this, [this] { return actions_.menu(row_.id); });
     children::releaseOnDestroy(*this, [this] { release(); });
     showRow();

@@ -1,7 +1,5 @@
 #include "ui/tray/tray_style.h"
 
-#include <gdkmm/display.h>
-
 #include "ui/design/design_system.h"
 
 namespace vesk::tray_style {
@@ -28,10 +26,7 @@ constexpr const char* kStyles = R"css(
 }  // namespace
 
 void install() {
-    static bool installed = false;
-    if (installed || !Gdk::Display::get_default()) return;
-    DesignSystem::shared().addStyles([] { return std::string(kStyles); });
-    installed = true;
+    DesignSystem::install(FeatureStyles::tray, [] { return std::string(kStyles); });
 }
 
 }  // namespace vesk::tray_style

@@ -43,17 +43,6 @@ double lineWidth(const std::string& text, double size, Pango::Weight weight, boo
     return static_cast<double>(width) / PANGO_SCALE;
 }
 
-void fontOf(Gtk::Label& label, const Pango::FontDescription& font, bool digits) {
-    Pango::AttrList attributes;
-    auto face = Pango::Attribute::create_attr_font_desc(font);
-    attributes.insert(face);
-    if (digits) {
-        auto tabular = Pango::Attribute::create_attr_font_features("tnum");
-        attributes.insert(tabular);
-    }
-    label.set_attributes(attributes);
-}
-
 std::string shortcutOf(VeskCommand command) {
     auto combos = vesk_command::shortcuts(command);
     return combos.empty() ? "" : combos.front().description();
@@ -83,31 +72,21 @@ DockButton::DockButton(Content content) : Glib::ObjectBase("VeskDockButton"), co
     icon_->set_size_request(static_cast<int>(std::lround(vesk_text_scale::pt(DockLayout::iconWidth))), -1);
     accessibility::hide(*icon_);
     title_ = Gtk::make_managed<Gtk::Label>(content_.title);
-    fontOf(*title_, vesk_font::system(12.5, Pango::Weight::MEDIUM), false);
+    vesk_font::setOn(*title_, vesk_font::system(12.5, Pango::Weight::MEDIUM), false);
     title_->set_single_line_mode(true);
     space_ = Gtk::make_managed<Gtk::Box>();
     space_->set_hexpand(true);
     space_->set_size_request(static_cast<int>(DockLayout::countGap), -1);
     count_ = Gtk::make_managed<Gtk::Label>();
     count_->add_css_class("vesk-dock-count");
-    fontOf(*count_, vesk_font::system(11), true);
+    vesk_font::setOn(*count_, vesk_font::system(11), true);
     count_->set_single_line_mode(true);
     for (Gtk::Widget* part : {static_cast<Gtk::Widget*>(icon_), static_cast<Gtk::Widget*>(title_),
                               static_cast<Gtk::Widget*>(space_), static_cast<Gtk::Widget*>(count_)}) {
         line_->append(*part);
     }
     set_child(*line_);
-    auto motion = Gtk::EventControllerMotion::create();
-    auto hover = [this](bool on) {
-        hover_.set(on ? 1 : 0, DesignSystem::shared().reduceMotion() ? std::nullopt
-                                                                     : std::optional(on ? VeskMotion::hoverIn : VeskMotion::hoverOut),
-                   VeskFade::now());
-        whileMoving(*this, hoverTick_, hover_, [this] { queue_draw(); });
-        queue_draw();
-    };
-    motion->signal_enter().connect([hover](double, double) { hover(true); });
-    motion->signal_leave().connect([hover] { hover(false); });
-    add_controller(motion);
+    fadeOnHover(*this, hover_, hoverTick_);
     signal_destroy().connect([this] {
         if (hoverTick_) remove_tick_callback(hoverTick_);
         hoverTick_ = 0;

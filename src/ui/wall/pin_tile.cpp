@@ -14,6 +14,7 @@
 #include "core/wall/tab_texts.h"
 #include "ui/design/accessibility.h"
 #include "ui/design/context_menu.h"
+#include "ui/design/controls.h"
 #include "ui/design/design_system.h"
 #include "ui/design/favicon.h"
 #include "ui/design/live_view.h"
@@ -97,15 +98,7 @@ PinTile::PinTile(TabPointer tab, WallModel& wall, Gtk::Widget& wallSpace)
     });
     add_controller(middle);
     context_menu::attach(*this, [this] { return wall_menus::tabRowMenu(tab_, wall_, std::nullopt); });
-    auto keys = Gtk::EventControllerKey::create();
-    keys->signal_key_pressed().connect(
-        [this](guint key, guint, Gdk::ModifierType) {
-            if (key != GDK_KEY_Return && key != GDK_KEY_KP_Enter && key != GDK_KEY_space) return false;
-            wall_.pressRow(tab_, {});
-            return true;
-        },
-        false);
-    add_controller(keys);
+    vesk_controls::activateOnKeys(*this, [this] { wall_.pressRow(tab_, {}); });
     auto update = [this] { refresh(); };
     links_ += tab_->title.observe(update);
     links_ += tab_->url.observe(update);
@@ -158,9 +151,7 @@ double PinTile::scale() const {
 }
 
 void PinTile::hover(bool on) {
-    const bool reduced = DesignSystem::shared().reduceMotion();
-    hover_.set(on ? 1 : 0, reduced ? std::nullopt : std::optional(on ? VeskMotion::hoverIn : VeskMotion::hoverOut),
-               VeskFade::now());
+    setHover(hover_, on);
     whileMoving(*this, hoverTick_, hover_, [this] { queue_draw(); });
     queue_draw();
 }

@@ -17,6 +17,7 @@
 #include "ui/design/children.h"
 #include "ui/design/favicon.h"
 #include "ui/design/live_view.h"
+#include "ui/design/controls.h"
 #include "ui/design/design_system.h"
 #include "ui/design/symbols.h"
 #include "ui/design/context_menu.h"
@@ -109,15 +110,7 @@ TabRowView::TabRowView(TabPointer tab, WallModel& wall, std::optional<std::strin
         },
         false);
 
-    auto keys = Gtk::EventControllerKey::create();
-    keys->signal_key_pressed().connect(
-        [this](guint key, guint, Gdk::ModifierType) {
-            if (key != GDK_KEY_Return && key != GDK_KEY_KP_Enter && key != GDK_KEY_space) return false;
-            wall_.pressRow(tab_, {});
-            return true;
-        },
-        false);
-    add_controller(keys);
+    vesk_controls::activateOnKeys(*this, [this] { wall_.pressRow(tab_, {}); });
 
     auto motion = Gtk::EventControllerMotion::create();
     motion->signal_enter().connect([this](double, double) {
@@ -300,9 +293,7 @@ void TabRowView::size_allocate_vfunc(int width, int height, int) {
 // The hover wash fades in and out (at once with animations off).
 void TabRowView::setHovering(bool hovering) {
     hovering_ = hovering;
-    std::optional<VeskAnimation> animation;
-    if (!DesignSystem::shared().reduceMotion()) animation = hovering ? VeskMotion::hoverIn : VeskMotion::hoverOut;
-    hover_.set(hovering ? 1 : 0, animation, VeskFade::now());
+    setHover(hover_, hovering);
     follow();
     refresh();
 }

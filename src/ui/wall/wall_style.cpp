@@ -2,8 +2,6 @@
 
 #include <string>
 
-#include <gdkmm/display.h>
-
 #include "ui/design/css_text.h"
 #include "ui/design/design_system.h"
 #include "ui/design/text_scale.h"
@@ -83,10 +81,7 @@ std::string scaledType() {
 }  // namespace
 
 void install() {
-    static bool installed = false;
-    if (installed || !Gdk::Display::get_default()) return;
-    DesignSystem::shared().addStyles([] { return std::string(kStyles) + scaledType(); });
-    installed = true;
+    DesignSystem::install(FeatureStyles::wall, [] { return std::string(kStyles) + scaledType(); });
 }
 
 }  // namespace vesk::wall_style

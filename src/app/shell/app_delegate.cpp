@@ -79,34 +79,34 @@ std::optional<std::string> desktopIdentifier() {
 }  // namespace
 
 VeskAppDelegate::VeskAppDelegate(Options options)
-    : preferences(options.preferences ? *options.preferences : Preferences::shared()),
-      agentTabs(std::make_shared<AgentTabsAdapter>(options.background ? options.background
+    : preferences_(options.preferences ? *options.preferences : Preferences::shared()),
+      agentTabs_(std::make_shared<AgentTabsAdapter>(options.background ? options.background
                                                                        : web::BackgroundBrowser::shared())),
-      workspace(WorkspaceModel::Options{
+      workspace_(WorkspaceModel::Options{
           .support = supportOf(options),
-          .preferences = &preferences,
+          .preferences = &preferences_,
           .home = homeOf(options),
-          .background = agentTabs,
-          .stopBackground = [tabs = agentTabs] { tabs->browser().shutdown(); },
-          .browserTools = std::make_shared<BackgroundBrowserTools>(agentTabs->shared()),
+          .background = agentTabs_,
+          .stopBackground = [tabs = agentTabs_] { tabs->browser().shutdown(); },
+          .browserTools = std::make_shared<BackgroundBrowserTools>(agentTabs_->shared()),
           .runtime = std::move(options.runtime),
           .startsLibrary = options.startsLibrary,
           .routingClient = options.routingClient,
           .inputIdleTime = input_idle::seconds,
           .comparisonPages = std::make_shared<web::WebComparisonPages>(tab_pages::normalSession, SensitivePageDetector::shared()),
           .focusColor = [](bool dark) { return vesk_color::value(VeskColor::Token::focus, VeskAppearance{.dark = dark}); }}),
-      runMarker(supportOf(options)),
-      defaultBrowser(makeDesktopRegistry(), desktopIdentifier()),
-      updates(installedVersion(), update_feed::Site{}, preferences, UpdateChecker::systemVersion(), &vesk::now,
+      runMarker_(supportOf(options)),
+      defaultBrowser_(makeDesktopRegistry(), desktopIdentifier()),
+      updates_(installedVersion(), update_feed::Site{}, preferences_, UpdateChecker::systemVersion(), &vesk::now,
               options.fetch),
-      gallery(preferences),
+      gallery_(preferences_),
       options_(std::move(options)) {
     // Transcripts show each turn's change set as the change-set card.
     changeSetMaker() = change_views::card;
     home_ = homeOf(options_);
     if (options_.paintings || !library_paths::isTestRun()) {
-        paintings = std::make_unique<PaintingImages>(gallery, options_.paintings.value_or(PaintingImages::defaults()));
-        PaintingImages::install(paintings.get());
+        paintings_ = std::make_unique<PaintingImages>(gallery_, options_.paintings.value_or(PaintingImages::defaults()));
+        PaintingImages::install(paintings_.get());
     }
 }
 
@@ -128,7 +128,7 @@ VeskAppDelegate::~VeskAppDelegate() {
 }
 
 std::shared_ptr<BrowserSession> VeskAppDelegate::session() {
-    if (!session_) session_ = options_.session ? options_.session : BrowserSession::load(std::nullopt, &preferences);
+    if (!session_) session_ = options_.session ? options_.session : BrowserSession::load(std::nullopt, &preferences_);
     return session_;
 }
 
@@ -136,7 +136,7 @@ BrowserWindows& VeskAppDelegate::windows() {
     if (windows_) return *windows_;
     auto alive = life_.watch();
     windows_ = std::make_unique<BrowserWindows>(
-        session(), preferences, tab_pages::normalPages(preferences), tab_pages::normalIcons(),
+        session(), preferences_, tab_pages::normalPages(preferences_), tab_pages::normalIcons(),
         [this, alive](std::shared_ptr<BrowserModel> model, ToastCenter& toasts) {
             return alive.isOver() ? nullptr : makeBrowserWindow(std::move(model), toasts);
         });
@@ -144,13 +144,13 @@ BrowserWindows& VeskAppDelegate::windows() {
         if (alive.isOver()) return;
         std::vector<std::shared_ptr<BrowserModel>> models;
         for (const auto& entry : entries) models.push_back(entry->model);
-        workspace.connect(models);
+        workspace_.connect(models);
     };
     windows_->onFront = [this, alive](const BrowserWindows::EntryPointer& entry) {
-        if (!alive.isOver()) workspace.focus(entry->model, entry->toasts.get());
+        if (!alive.isOver()) workspace_.focus(entry->model, entry->toasts.get());
     };
     windows_->onClose = [this, alive](const BrowserWindows::EntryPointer& entry, const BrowserWindows::EntryPointer& next) {
-        if (!alive.isOver()) workspace.disconnect(entry->model, next ? next->model : nullptr);
+        if (!alive.isOver()) workspace_.disconnect(entry->model, next ? next->model : nullptr);
     };
     // On Linux an application ends with its last window.
     windows_->quitsWithLastWindow = [this, alive] {
@@ -165,14 +165,14 @@ PrivateWindows& VeskAppDelegate::privateWindows() {
     if (!privateWindows_) {
         auto alive = life_.watch();
         privateWindows_ = std::make_unique<PrivateWindows>(
-            session(), preferences, [this, alive](std::shared_ptr<BrowserModel> model, ToastCenter& toasts) {
+            session(), preferences_, [this, alive](std::shared_ptr<BrowserModel> model, ToastCenter& toasts) {
                 return alive.isOver() ? nullptr : makeBrowserWindow(std::move(model), toasts);
             },
             [this, alive]() -> std::shared_ptr<BrowserModel> {
                 if (alive.isOver() || windows().entries().empty()) return nullptr;
                 return windows().entries().front()->model;
             });
-        privateWindows_->tabSleep = workspace.tabSleep;
+        privateWindows_->tabSleep = workspace_.tabSleep;
         privateWindows_->onClose = [this, alive] {
             if (!alive.isOver() && privateWindows_->entries().empty() && windows().entries().empty()) quit();
         };
@@ -187,7 +187,7 @@ BrowsingDataCleaner& VeskAppDelegate::browsingData() {
 
 BrowserImporter& VeskAppDelegate::importer() {
     if (!importer_) {
-        importer_ = std::make_unique<BrowserImporter>(session(), *workspace.history,
+        importer_ = std::make_unique<BrowserImporter>(session(), *workspace_.history,
                                                       options_.importLocations.value_or(ImportLocations::standard()),
                                                       (supportOf(options_) / "ImportCopies").string(),
                                                       Calendar::current());
@@ -196,7 +196,7 @@ BrowserImporter& VeskAppDelegate::importer() {
 }
 
 std::unique_ptr<VeskWindow> VeskAppDelegate::makeBrowserWindow(std::shared_ptr<BrowserModel> model, ToastCenter& toasts) {
-    auto window = std::make_unique<VeskWindow>(model, toasts, &gallery, &workspace.hub());
+    auto window = std::make_unique<VeskWindow>(model, toasts, &gallery_, &workspace_.hub());
     ToastCenter* center = &toasts;
     auto alive = life_.watch();
     bool normal = model->mode() == BrowsingMode::normal;
@@ -204,20 +204,20 @@ std::unique_ptr<VeskWindow> VeskAppDelegate::makeBrowserWindow(std::shared_ptr<B
     if (normal) {
         // Typed text and the page go to the composer; private windows offer neither.
         strip.address.sendAsTask = [this, alive](const std::string& text) {
-            if (!alive.isOver()) workspace.composer().summon(ComposerModel::Origin::typed(text));
+            if (!alive.isOver()) workspace_.composer().summon(ComposerModel::Origin::typed(text));
         };
         strip.askAboutPage = [this, alive] {
-            if (!alive.isOver()) workspace.composer().summon(ComposerModel::Origin::askAboutPage());
+            if (!alive.isOver()) workspace_.composer().summon(ComposerModel::Origin::askAboutPage());
         };
         strip.address.devServers = [this, alive](const std::string& text) {
-            return alive.isOver() ? std::vector<AddressSuggestions::Server>{} : workspace.devServers->suggestions(text);
+            return alive.isOver() ? std::vector<AddressSuggestions::Server>{} : workspace_.devServers->suggestions(text);
         };
         strip.address.editingChanged = [this, alive](bool editing) {
-            if (!alive.isOver()) workspace.devServers->setAddressFieldFocused(editing);
+            if (!alive.isOver()) workspace_.devServers->setAddressFieldFocused(editing);
         };
     }
     window->setPageStrip(*Gtk::make_managed<PageStrip>(model, strip));
-    start_views::install(*window, workspace, center, &gallery, [this, alive] {
+    start_views::install(*window, workspace_, center, &gallery_, [this, alive] {
         if (!alive.isOver()) importProject();
     });
     window->setBandAddressField([model = std::weak_ptr<BrowserModel>(model), services = strip.address](const TabPointer& tab) {
@@ -229,51 +229,51 @@ std::unique_ptr<VeskWindow> VeskAppDelegate::makeBrowserWindow(std::shared_ptr<B
     });
     // The last send first, then the projects status line's change, then the window's undo toasts.
     window->undoHandler = [this, alive, center, normal] {
-        if (normal && !alive.isOver() && workspace.composer().undoSend()) return true;
-        auto& screen = workspace.projectsScreen;
+        if (normal && !alive.isOver() && workspace_.composer().undoSend()) return true;
+        auto& screen = workspace_.projectsScreen;
         if (normal && !alive.isOver() && screen.isVisible.get() && screen.statusUndo && screen.statusUndo()) return true;
         return center->undoLatest();
     };
     if (normal) {
-        window->hostComposer(workspace, [this, alive](std::function<void(std::optional<AgentProject>)> done) {
+        window->hostComposer(workspace_, [this, alive](std::function<void(std::optional<AgentProject>)> done) {
             if (!alive.isOver()) importProject(std::move(done));
         });
-        thread_views::install(*window, workspace, toasts);
+        thread_views::install(*window, workspace_, toasts);
         if (CardView* card = window->card()) {
             card->setStoppedServerPages(
                 [this, alive](const PageFailure& failure) {
-                    return !alive.isOver() && workspace.devServers->stoppedServer(failure).has_value();
+                    return !alive.isOver() && workspace_.devServers->stoppedServer(failure).has_value();
                 },
                 [this, alive](const TabPointer& tab, const PageFailure& failure) -> Gtk::Widget* {
-                    auto stopped = alive.isOver() ? std::nullopt : workspace.devServers->stoppedServer(failure);
+                    auto stopped = alive.isOver() ? std::nullopt : workspace_.devServers->stoppedServer(failure);
                     if (!stopped) return nullptr;
-                    return Gtk::make_managed<LocalServerErrorView>(tab, *workspace.devServers, failure, *stopped,
+                    return Gtk::make_managed<LocalServerErrorView>(tab, *workspace_.devServers, failure, *stopped,
                                                                   [](const std::string& folder) { desktop_folder::openTerminal(folder); });
                 });
         }
-        history_views::install(*window, workspace);
-        projects_views::install(*window, workspace, [this, alive] {
+        history_views::install(*window, workspace_);
+        projects_views::install(*window, workspace_, [this, alive] {
             if (!alive.isOver()) importProject();
         });
         model->sendElementHandler = [this, alive](const TabPointer& tab, const PagePoint& point) {
-            if (!alive.isOver()) workspace.composer().sendElement(tab, point);
+            if (!alive.isOver()) workspace_.composer().sendElement(tab, point);
         };
         std::weak_ptr<BrowserModel> compared = model;
         model->compareHandler = [this, alive, compared](const std::vector<std::string>& tabIDs) {
             auto browser = compared.lock();
-            if (!alive.isOver() && browser) workspace.comparisons().compare(tabIDs, browser);
+            if (!alive.isOver() && browser) workspace_.comparisons().compare(tabIDs, browser);
         };
     }
     std::weak_ptr<BrowserModel> weakModel = model;
     window->signal_map().connect([this, alive, weakModel] {
         auto shown = weakModel.lock();
-        if (!alive.isOver() && shown) workspace.prepare(shown);
+        if (!alive.isOver() && shown) workspace_.prepare(shown);
     });
     VeskWindow* shown = window.get();
     window->property_is_active().signal_changed().connect([this, alive, shown] {
         if (alive.isOver()) return;
-        if (shown->is_active()) gallery.refresh();
-        keyWindowEvents.keyWindowChanged.emit();
+        if (shown->is_active()) gallery_.refresh();
+        keyWindowEvents_.keyWindowChanged.emit();
         windowActivityChanged();
     });
     if (options_.application) options_.application->add_window(*window);
@@ -282,11 +282,11 @@ std::unique_ptr<VeskWindow> VeskAppDelegate::makeBrowserWindow(std::shared_ptr<B
 
 PageStripServices VeskAppDelegate::pageStripServices(ToastCenter& toasts) {
     PageStripServices services;
-    HistoryModel* history = workspace.history.get();
+    HistoryModel* history = workspace_.history.get();
     services.address.history = std::dynamic_pointer_cast<AddressHistory>(history->addressHistory);
     services.address.removeFromHistory = [history](const std::string& address) { return history->removeFromHistory(address); };
     services.address.toasts = &toasts;
-    services.address.preferences = &preferences;
+    services.address.preferences = &preferences_;
     services.address.focusPage = [](const TabPointer& tab) {
         if (GtkWidget* page = tab_pages::widgetOf(tab); page && gtk_widget_get_root(page) && gtk_widget_get_visible(page)) {
             gtk_widget_grab_focus(page);
@@ -306,7 +306,7 @@ void VeskAppDelegate::windowActivityChanged() {
     appActive_ = active;
     if (active) {
         AppActivity::shared().becameActive.emit();
-        defaultBrowser.refresh();
+        defaultBrowser_.refresh();
     } else {
         AppActivity::shared().resignedActive.emit();
     }
@@ -315,7 +315,7 @@ void VeskAppDelegate::windowActivityChanged() {
 // Launch.
 
 void VeskAppDelegate::willFinishLaunching() {
-    endedUnexpectedly = runMarker.begin(::getpid(), now(), AppVersion::displayText(AppVersion::current()));
+    endedUnexpectedly_ = runMarker_.begin(::getpid(), now(), AppVersion::displayText(AppVersion::current()));
     std::thread([folder = supportOf(options_)] {
         try {
             private_files::secure(folder);
@@ -336,18 +336,18 @@ void VeskAppDelegate::didFinishLaunching() {
         Gtk::Window* key = keyWindow();
         if (auto* root = key ? VeskWindowRoot::ofWindow(*key) : nullptr) root->announce(text);
     });
-    menuBarObservation_ = workspace.hub().busyThreadIDs.observe([this] {
-        menuBar.tasksAtWork.set(static_cast<int>(workspace.hub().busyThreadIDs.get().size()));
+    menuBarObservation_ = workspace_.hub().busyThreadIDs.observe([this] {
+        menuBar_.tasksAtWork.set(static_cast<int>(workspace_.hub().busyThreadIDs.get().size()));
     });
-    menuBar.tasksAtWork.set(static_cast<int>(workspace.hub().busyThreadIDs.get().size()));
-    memoryMenu.bind(keyWindowEvents, [this, alive] { return !alive.isOver() && isPrivate(keyWindow()); });
+    menuBar_.tasksAtWork.set(static_cast<int>(workspace_.hub().busyThreadIDs.get().size()));
+    memoryMenu_.bind(keyWindowEvents_, [this, alive] { return !alive.isOver() && isPrivate(keyWindow()); });
     auto keyBrowserOf = [this, alive]() -> std::shared_ptr<BrowserModel> {
         return alive.isOver() ? nullptr : keyBrowser();
     };
-    compactMenu.bind(keyWindowEvents, keyBrowserOf);
-    layoutMenu.bind(keyWindowEvents, keyBrowserOf);
-    reopenMenu.bind(
-        keyWindowEvents, windows().closedWindows.changed(),
+    compactMenu_.bind(keyWindowEvents_, keyBrowserOf);
+    layoutMenu_.bind(keyWindowEvents_, keyBrowserOf);
+    reopenMenu_.bind(
+        keyWindowEvents_, windows().closedWindows.changed(),
         [this, alive] { return alive.isOver() ? std::nullopt : windows().lastClosedAt(); },
         [this, alive] { return !alive.isOver() && isPrivate(keyWindow()); }, keyBrowserOf);
 
@@ -359,18 +359,18 @@ void VeskAppDelegate::didFinishLaunching() {
         for (const auto& tab : saved.tabs) restoredPage = restoredPage || !tab.url.empty();
     }
     // Addresses handed in start loading before the front window is built around them.
-    auto incoming = std::exchange(pendingIncoming, {});
+    auto incoming = std::exchange(pendingIncoming_, {});
     auto restored = windows().restore([&incoming](BrowserModel& front) {
         if (!incoming.empty()) openIncoming(front, incoming);
     });
     launch_trace::mark("windows restored");
-    launched = true;
+    launched_ = true;
 
     const auto& readError = session()->readError();
     if (readError && !restored.empty()) {
         restored.front()->toasts->show(*readError, ToastCenter::Kind::error,
                                        ToastCenter::Icon::symbol("exclamationmark.circle"));
-    } else if (endedUnexpectedly) {
+    } else if (endedUnexpectedly_) {
         if (restoredPage) {
             frontToasts().show(kUnexpectedExit, ToastCenter::Kind::info,
                                ToastCenter::Icon::symbol("arrow.counterclockwise"));
@@ -397,7 +397,7 @@ void VeskAppDelegate::didFinishLaunching() {
     afterFirstPage(windows().entries().empty() ? nullptr : windows().entries().front(), [this, alive] {
         if (alive.isOver()) return;
         launch_trace::mark("launch work");
-        workspace.start();
+        workspace_.start();
         startUpdateChecks();
         launch_trace::mark("launch work started");
     });
@@ -441,18 +441,18 @@ void VeskAppDelegate::reportStorageProblems() {
     auto show = [this](const std::string& text) {
         frontToasts().show(text, ToastCenter::Kind::error, ToastCenter::Icon::symbol("exclamationmark.circle"));
     };
-    if (!preferences.problem().empty()) show(preferences.problem());
+    if (!preferences_.problem().empty()) show(preferences_.problem());
     if (const auto& problem = SiteTrust::shared()->storageProblem()) show(*problem);
     // The workspace's errors show in the front window and are then cleared, so that the same
     // failure happening again shows again.
     auto showWorkspaceError = [this, show] {
-        auto error = workspace.error.get();
+        auto error = workspace_.error.get();
         if (!error) return;
         show(*error);
-        workspace.error.set(std::nullopt);
+        workspace_.error.set(std::nullopt);
     };
     showWorkspaceError();
-    storageObservation_ = workspace.error.observe(showWorkspaceError);
+    storageObservation_ = workspace_.error.observe(showWorkspaceError);
 }
 
 void VeskAppDelegate::followAgentTabs() {
@@ -461,14 +461,14 @@ void VeskAppDelegate::followAgentTabs() {
         for (const auto& tab : tabs) ids.insert(tab.id);
         return ids;
     };
-    knownAgentTabs_ = idsOf(agentTabs->tabs.get());
+    knownAgentTabs_ = idsOf(agentTabs_->tabs.get());
     auto alive = life_.watch();
-    agentTabsObservation_ = agentTabs->tabs.observe([this, alive, idsOf] {
-        auto ids = idsOf(agentTabs->tabs.get());
+    agentTabsObservation_ = agentTabs_->tabs.observe([this, alive, idsOf] {
+        auto ids = idsOf(agentTabs_->tabs.get());
         bool appeared = false;
         for (const auto& id : ids) appeared = appeared || !knownAgentTabs_.contains(id);
         knownAgentTabs_ = ids;
-        if (!appeared || !launched || !windows().entries().empty()) return;
+        if (!appeared || !launched_ || !windows().entries().empty()) return;
         main_loop::post([this, alive] {
             if (!alive.isOver() && windows().entries().empty()) windows().open(std::nullopt, false);
         });
@@ -477,17 +477,17 @@ void VeskAppDelegate::followAgentTabs() {
 
 void VeskAppDelegate::showUpdates() {
     auto alive = life_.watch();
-    updates.openPage = [this, alive](const std::string& page) {
+    updates_.openPage = [this, alive](const std::string& page) {
         if (!alive.isOver()) frontWindowStep()->model->newTab(page);
     };
-    updates.present = [this, alive](const UpdateChecker::State& state, UpdateChecker::Trigger) {
+    updates_.present = [this, alive](const UpdateChecker::State& state, UpdateChecker::Trigger) {
         if (!alive.isOver()) presentUpdate(state);
     };
 }
 
 void VeskAppDelegate::startUpdateChecks() {
-    updates.checkWhenDue(UpdateChecker::Trigger::launch);
-    updates.startDailyChecks(3600, AppActivity::shared().becameActive);
+    updates_.checkWhenDue(UpdateChecker::Trigger::launch);
+    updates_.startDailyChecks(3600, AppActivity::shared().becameActive);
 }
 
 void VeskAppDelegate::presentUpdate(const UpdateChecker::State& state) {
@@ -500,7 +500,7 @@ void VeskAppDelegate::presentUpdate(const UpdateChecker::State& state) {
         std::string page = state.offer.page;
         toasts.show(*message, ToastCenter::Kind::info, ToastCenter::Icon::symbol("arrow.down.circle"), "Download",
                     [this, alive, page] {
-                        if (!alive.isOver() && updates.openPage) updates.openPage(page);
+                        if (!alive.isOver() && updates_.openPage) updates_.openPage(page);
                     });
     } else if (state.kind == Kind::failed) {
         toasts.show(*message, ToastCenter::Kind::error, ToastCenter::Icon::symbol("exclamationmark.circle"));
@@ -510,15 +510,15 @@ void VeskAppDelegate::presentUpdate(const UpdateChecker::State& state) {
 }
 
 void VeskAppDelegate::willTerminate() {
-    if (launched) {
+    if (launched_) {
         windows().terminating = true;
         session()->save();
         session()->downloads()->saveNow();
     }
-    updates.stopDailyChecks();
+    updates_.stopDailyChecks();
     if (importer_) importer_->shutdown();
-    workspace.shutdown();
-    runMarker.end(::getpid());
+    workspace_.shutdown();
+    runMarker_.end(::getpid());
 }
 
 void VeskAppDelegate::shouldTerminate(std::function<void()> terminate) {
@@ -533,7 +533,7 @@ void VeskAppDelegate::shouldTerminate(std::function<void()> terminate) {
     };
     // This engine keeps nothing to resume from, so the question promises no Resume.
     std::string detail = "Quitting stops them.";
-    if (askToQuit) return askToQuit(DownloadsModel::quitQuestion(running), detail, answer);
+    if (options_.askToQuit) return options_.askToQuit(DownloadsModel::quitQuestion(running), detail, answer);
     auto* alert = new Gtk::MessageDialog(DownloadsModel::quitQuestion(running), false, Gtk::MessageType::QUESTION,
                                          Gtk::ButtonsType::NONE, true);
     alert->set_secondary_text(detail);
@@ -598,7 +598,7 @@ BrowserWindows::EntryPointer VeskAppDelegate::frontWindowStep() {
     } else {
         entry = windows().openNew();
     }
-    workspace.focus(entry->model, entry->toasts.get());
+    workspace_.focus(entry->model, entry->toasts.get());
     return entry;
 }
 
@@ -609,7 +609,7 @@ std::shared_ptr<BrowserModel> VeskAppDelegate::frontBrowser() {
 
 ToastCenter& VeskAppDelegate::frontToasts() {
     const auto& entries = windows().entries();
-    return entries.empty() ? windowlessToasts : *entries.front()->toasts;
+    return entries.empty() ? windowlessToasts_ : *entries.front()->toasts;
 }
 
 // Commands.
@@ -633,7 +633,7 @@ bool VeskAppDelegate::performWindowCommand(VeskCommand command) {
 
 void VeskAppDelegate::newWindowCommand() {
     auto entry = windows().open(std::nullopt, true);
-    workspace.focus(entry->model, entry->toasts.get());
+    workspace_.focus(entry->model, entry->toasts.get());
 }
 
 void VeskAppDelegate::closeTabOrWindow(Gtk::Window* window) {
@@ -667,7 +667,7 @@ void VeskAppDelegate::reopenClosedCommand(Gtk::Window* window) {
     }
     std::optional<Date> lastTab = model ? model->lastClosedTabAt() : std::nullopt;
     if (ReopenMenuState::reopensWindowRule(lastTab, windows().lastClosedAt())) {
-        if (auto entry = windows().reopenLastClosed()) workspace.focus(entry->model, entry->toasts.get());
+        if (auto entry = windows().reopenLastClosed()) workspace_.focus(entry->model, entry->toasts.get());
     } else if (model) {
         model->reopenClosedTab();
     }
@@ -678,23 +678,23 @@ void VeskAppDelegate::moveTabToNewWindowCommand(Gtk::Window* window) {
     auto found = windows().entry(window);
     auto model = found ? found->model : browserForKey(nullptr);
     if (!model) return;
-    if (auto entry = windows().moveToNewWindow(model->active(), model)) workspace.focus(entry->model, entry->toasts.get());
+    if (auto entry = windows().moveToNewWindow(model->active(), model)) workspace_.focus(entry->model, entry->toasts.get());
 }
 
 void VeskAppDelegate::sendTaskCommand() {
     frontWindowStep();
-    workspace.composer().summon(ComposerModel::Origin::command());
+    workspace_.composer().summon(ComposerModel::Origin::command());
 }
 
 void VeskAppDelegate::newThreadCommand() {
     frontWindowStep();
-    workspace.targetThreadID.set(std::nullopt);
-    workspace.composer().summon(ComposerModel::Origin::command());
+    workspace_.targetThreadID.set(std::nullopt);
+    workspace_.composer().summon(ComposerModel::Origin::command());
 }
 
 void VeskAppDelegate::bindPageMemory() {
     auto alive = life_.watch();
-    KeptPassagesModel& kept = *workspace.kept;
+    KeptPassagesModel& kept = *workspace_.kept;
     kept.pageOf = [](BrowserTab& tab) -> std::shared_ptr<MemoryPage> {
         auto page = web::WebTab::of(tab);
         return page ? page->memoryPage() : nullptr;
@@ -707,15 +707,15 @@ void VeskAppDelegate::bindPageMemory() {
         if (alive.isOver()) return;
         frontToasts().show(text, ToastCenter::Kind::undo, ToastCenter::Icon::symbol("bookmark"), "Undo", undo, undo);
     };
-    SinceVisitModel& since = *workspace.since;
+    SinceVisitModel& since = *workspace_.since;
     since.pageOf = kept.pageOf;
     // Measured as the chip draws its label: 11.5 pt medium with tabular digits.
     since.labelFits = [](const std::string& label) {
         return std::ceil(vesk_text_scale::width(label, 11.5, Pango::Weight::MEDIUM)) <= AddressChipLabel::kSymbolLabelLimit;
     };
-    memoryMenu.hasNewParts.set(since.activeHasNewParts.get());
+    memoryMenu_.hasNewParts.set(since.activeHasNewParts.get());
     sinceObservation_ = since.activeHasNewParts.observe([this, alive] {
-        if (!alive.isOver()) memoryMenu.hasNewParts.set(workspace.since->activeHasNewParts.get());
+        if (!alive.isOver()) memoryMenu_.hasNewParts.set(workspace_.since->activeHasNewParts.get());
     });
     since.freshColour = [](bool dark) { return vesk_color::value(VeskColor::Token::focus, VeskAppearance{.dark = dark}); };
     since.reduceMotion = [] {
@@ -730,17 +730,17 @@ void VeskAppDelegate::bindPageMemory() {
     AddressChip::setSection(AddressChipFact::Kind::keptPassages,
                             [this, alive](const AddressChipFact&, const TabPointer& tab, std::function<void()> close) -> Gtk::Widget* {
                                 if (alive.isOver() || !tab) return nullptr;
-                                return Gtk::make_managed<KeptSection>(*workspace.kept, tab, std::move(close));
+                                return Gtk::make_managed<KeptSection>(*workspace_.kept, tab, std::move(close));
                             });
     AddressChip::setSection(AddressChipFact::Kind::sinceVisit,
                             [this, alive](const AddressChipFact&, const TabPointer& tab, std::function<void()> close) -> Gtk::Widget* {
                                 if (alive.isOver() || !tab) return nullptr;
                                 // The settings window opens on its agents pane.
                                 auto settings = [this] {
-                                    workspace.preferences.set<std::string>("VeskSettingsPane", "agents");
+                                    workspace_.preferences.set<std::string>("VeskSettingsPane", "agents");
                                     if (options_.application) options_.application->activate_action("settings");
                                 };
-                                return Gtk::make_managed<SinceSection>(*workspace.since, tab, std::move(close), settings);
+                                return Gtk::make_managed<SinceSection>(*workspace_.since, tab, std::move(close), settings);
                             });
 }
 
@@ -750,8 +750,8 @@ DevServerActions VeskAppDelegate::devServerActions() {
         .sendTask =
             [this, alive](const AgentProject& project) {
                 if (alive.isOver()) return;
-                workspace.composer().summon(ComposerModel::Origin::command(), BrowserSurface::browse);
-                workspace.composer().choose(project);
+                workspace_.composer().summon(ComposerModel::Origin::command(), BrowserSurface::browse);
+                workspace_.composer().choose(project);
             },
         .openTerminal =
             [](const std::string& folder) {
@@ -772,7 +772,7 @@ void VeskAppDelegate::bindDevServers() {
     AddressChip::setSection(AddressChipFact::Kind::devServer,
                             [this, alive](const AddressChipFact&, const TabPointer& tab, std::function<void()> close) -> Gtk::Widget* {
                                 if (alive.isOver() || !tab) return nullptr;
-                                DevServers& servers = *workspace.devServers;
+                                DevServers& servers = *workspace_.devServers;
                                 auto server = servers.server(tab->url.get());
                                 if (!server) return nullptr;
                                 return Gtk::make_managed<DevServerChipSection>(*server, servers.project(*server), tab->url.get(),
@@ -783,7 +783,7 @@ void VeskAppDelegate::bindDevServers() {
 
 void VeskAppDelegate::bindComposer() {
     auto alive = life_.watch();
-    ComposerModel& composer = workspace.composer();
+    ComposerModel& composer = workspace_.composer();
     if (options_.application) composer.focusKeeper = std::make_shared<GtkFocusKeeper>(options_.application->gobj());
     composer.reduceMotion = [] {
         gboolean animations = TRUE;
@@ -800,15 +800,15 @@ void VeskAppDelegate::bindComposer() {
     };
 
     auto& notifications = TaskNotifications::shared();
-    notifications.bind(workspace.hub(), [this, alive](const AgentThread& thread) {
-        return alive.isOver() ? std::string() : workspace.destinationName(thread);
+    notifications.bind(workspace_.hub(), [this, alive](const AgentThread& thread) {
+        return alive.isOver() ? std::string() : workspace_.destinationName(thread);
     });
     auto openThread = [this, alive](const std::string& threadID, bool focusReply) {
         if (alive.isOver()) return;
         auto entry = frontWindowStep();
         if (entry && entry->window) entry->window->present();
-        if (entry) workspace.focus(entry->model, entry->toasts.get());
-        workspace.showThread(threadID, focusReply);
+        if (entry) workspace_.focus(entry->model, entry->toasts.get());
+        workspace_.showThread(threadID, focusReply);
     };
     notifications.openThread = [openThread](const std::string& threadID) { openThread(threadID, false); };
     notifications.answer = [openThread](const std::string& threadID) { openThread(threadID, true); };
@@ -832,13 +832,13 @@ bool VeskAppDelegate::inProjects() {
 
 void VeskAppDelegate::showProjects(ProjectsScreenState::Mode mode) {
     frontWindowStep()->model->setSurface(BrowserSurface::projects);
-    workspace.projectsScreen.mode.set(mode);
+    workspace_.projectsScreen.mode.set(mode);
 }
 
 void VeskAppDelegate::zoomCommand(int step) {
     if (inProjects()) {
         using Kind = ProjectsScreenState::ZoomCommand::Kind;
-        workspace.projectsScreen.requestZoom({step > 0 ? Kind::zoomIn : step < 0 ? Kind::zoomOut : Kind::fit, 1.0});
+        workspace_.projectsScreen.requestZoom({step > 0 ? Kind::zoomIn : step < 0 ? Kind::zoomOut : Kind::fit, 1.0});
         return;
     }
     auto model = keyBrowser();
@@ -849,21 +849,21 @@ void VeskAppDelegate::zoomCommand(int step) {
 }
 
 void VeskAppDelegate::findCommand() {
-    if (inProjects()) return workspace.projectsScreen.findFocus.set(newUUID());
+    if (inProjects()) return workspace_.projectsScreen.findFocus.set(newUUID());
     // With no browser window key (Settings, say), the front normal window comes forward, or a new one.
     frontBrowser()->showFindBar();
 }
 
 void VeskAppDelegate::findAgainCommand(bool backwards) {
-    if (inProjects()) return workspace.projectsScreen.findFocus.set(newUUID());
+    if (inProjects()) return workspace_.projectsScreen.findFocus.set(newUUID());
     if (auto model = keyBrowser()) model->findAgain(backwards);
 }
 
-void VeskAppDelegate::aboutCommand() { brandWindows.showAbout(gallery.painting(), options_.application); }
+void VeskAppDelegate::aboutCommand() { brandWindows_.showAbout(gallery_.painting(), options_.application); }
 
 void VeskAppDelegate::checkForUpdatesCommand() {
     frontWindowStep();
-    updates.checkNow();
+    updates_.checkNow();
 }
 
 void VeskAppDelegate::openSitePage(const std::string& page) {
@@ -903,7 +903,7 @@ void VeskAppDelegate::importProject(std::function<void(std::optional<AgentProjec
     choose(keyWindow(), [this, alive, done = std::move(done)](std::optional<std::string> folder) {
         if (alive.isOver()) return;
         // Cancelling leaves everything as it was.
-        std::optional<AgentProject> project = folder ? workspace.importProject(*folder) : std::nullopt;
+        std::optional<AgentProject> project = folder ? workspace_.importProject(*folder) : std::nullopt;
         if (done) done(project);
     });
 }
@@ -920,8 +920,8 @@ void VeskAppDelegate::quit() {
 }
 
 void VeskAppDelegate::open(const std::vector<std::string>& urls) {
-    if (!launched) {
-        pendingIncoming.insert(pendingIncoming.end(), urls.begin(), urls.end());
+    if (!launched_) {
+        pendingIncoming_.insert(pendingIncoming_.end(), urls.begin(), urls.end());
         return;
     }
     openIncoming(*frontWindowStep()->model, urls);

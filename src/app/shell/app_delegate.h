@@ -62,6 +62,8 @@ public:
         std::function<void(Gtk::Window*, std::function<void(std::optional<std::string>)>)> chooseFolder;
         // Where the importer looks for other browsers; the user's own folders when none.
         std::optional<ImportLocations> importLocations;
+        // Asks the quit question; answers whether to quit. A modal alert on the key window when none.
+        std::function<void(const std::string& message, const std::string& detail, std::function<void(bool)> answer)> askToQuit;
     };
 
     static constexpr const char* kUnexpectedExit = "Vesk closed unexpectedly. Your tabs are back.";
@@ -73,25 +75,24 @@ public:
     VeskAppDelegate(const VeskAppDelegate&) = delete;
     VeskAppDelegate& operator=(const VeskAppDelegate&) = delete;
 
-    Preferences& preferences;
-    std::shared_ptr<AgentTabsAdapter> agentTabs;
-    WorkspaceModel workspace;
-    MenuBarState menuBar;
-    MemoryMenuState memoryMenu;
-    CompactMenuState compactMenu;
-    LayoutMenuState layoutMenu;
-    ReopenMenuState reopenMenu;
-    KeyWindowEvents keyWindowEvents;
-    RunMarker runMarker;
-    DefaultBrowser defaultBrowser;
-    UpdateChecker updates;
-    GalleryModel gallery;
-    std::unique_ptr<PaintingImages> paintings;
-    BrandWindows brandWindows;
-    ToastCenter windowlessToasts{5.0, 8.0};
-    std::vector<std::string> pendingIncoming;
-    bool launched = false;
-    bool endedUnexpectedly = false;
+    Preferences& preferences() { return preferences_; }
+    WorkspaceModel& workspace() { return workspace_; }
+    // The menu states the main menu follows.
+    MemoryMenuState& memoryMenu() { return memoryMenu_; }
+    CompactMenuState& compactMenu() { return compactMenu_; }
+    LayoutMenuState& layoutMenu() { return layoutMenu_; }
+    ReopenMenuState& reopenMenu() { return reopenMenu_; }
+    KeyWindowEvents& keyWindowEvents() { return keyWindowEvents_; }
+    DefaultBrowser& defaultBrowser() { return defaultBrowser_; }
+    UpdateChecker& updates() { return updates_; }
+    GalleryModel& gallery() { return gallery_; }
+    Gtk::Window* aboutWindow() const { return brandWindows_.about(); }
+    // Toasts shown while no normal window is open.
+    ToastCenter& windowlessToasts() { return windowlessToasts_; }
+    // Addresses handed in before the launch, opened once the windows are restored.
+    const std::vector<std::string>& pendingIncoming() const { return pendingIncoming_; }
+    // The run marker found a run that did not end cleanly.
+    bool endedUnexpectedly() const { return endedUnexpectedly_; }
 
     std::shared_ptr<BrowserSession> session();
     BrowserWindows& windows();
@@ -110,8 +111,6 @@ public:
     // Stops every running download (the private windows' are cancelled); `completion` runs once,
     // when all have stopped or after three seconds.
     void stopDownloadsForQuit(std::function<void()> completion);
-    // Asks the quit question; answers whether to quit. A modal alert on the key window unless replaced.
-    std::function<void(const std::string& message, const std::string& detail, std::function<void(bool)> answer)> askToQuit;
 
     // Windows.
     Gtk::Window* keyWindow() const;
@@ -186,6 +185,25 @@ private:
     void bindDevServers();
     DevServerActions devServerActions();
 
+    Preferences& preferences_;
+    std::shared_ptr<AgentTabsAdapter> agentTabs_;
+    WorkspaceModel workspace_;
+    MenuBarState menuBar_;
+    MemoryMenuState memoryMenu_;
+    CompactMenuState compactMenu_;
+    LayoutMenuState layoutMenu_;
+    ReopenMenuState reopenMenu_;
+    KeyWindowEvents keyWindowEvents_;
+    RunMarker runMarker_;
+    DefaultBrowser defaultBrowser_;
+    UpdateChecker updates_;
+    GalleryModel gallery_;
+    std::unique_ptr<PaintingImages> paintings_;
+    BrandWindows brandWindows_;
+    ToastCenter windowlessToasts_{5.0, 8.0};
+    std::vector<std::string> pendingIncoming_;
+    bool launched_ = false;
+    bool endedUnexpectedly_ = false;
     Options options_;
     std::shared_ptr<BrowserSession> session_;
     std::unique_ptr<BrowserWindows> windows_;

@@ -2,7 +2,8 @@
 // The owner of every application-wide object: the workspace, the menu states, the run marker,
 // the default-browser state, the update checker, the window registries and a toast centre for
 // moments without a window. Runs the launch sequence, the commands that need the front or key
-// window, incoming addresses and the quit sequence. Main thread only.
+// window, incoming addresses and the quit sequence. Main thread only. The launch sequence is in
+// launch_sequence.cpp.
 
 #include <filesystem>
 #include <functional>
@@ -66,10 +67,6 @@ public:
         std::function<void(const std::string& message, const std::string& detail, std::function<void(bool)> answer)> askToQuit;
     };
 
-    static constexpr const char* kUnexpectedExit = "Vesk closed unexpectedly. Your tabs are back.";
-    // Milliseconds the launch's background work waits at most for the first window's first page.
-    static constexpr unsigned kLaunchWorkWait = 5000;
-
     explicit VeskAppDelegate(Options options);
     ~VeskAppDelegate();
     VeskAppDelegate(const VeskAppDelegate&) = delete;
@@ -102,7 +99,7 @@ public:
     // The one importer of other browsers' bookmarks and history, made on first use.
     BrowserImporter& importer();
 
-    // Launch and quit.
+    // Launch (launch_sequence.cpp) and quit.
     void willFinishLaunching();
     void didFinishLaunching();
     void willTerminate();
@@ -155,21 +152,20 @@ public:
     void importProject(std::function<void(std::optional<AgentProject>)> done = {});
     // The quit step: the application's "quit" action.
     void quit();
-    // The desktop asks to open addresses or files.
+    // The desktop asks to open addresses or files; before the launch they wait for the windows.
     void open(const std::vector<std::string>& urls);
     // The application is started again while running, without addresses: the front window comes forward.
     void reopen();
 
 private:
+    // The support folder: the one given, or library_paths::support().
+    std::filesystem::path supportFolder() const;
     std::unique_ptr<VeskWindow> makeBrowserWindow(std::shared_ptr<BrowserModel> model, ToastCenter& toasts);
     // What a window's page strip reaches of the application.
     PageStripServices pageStripServices(ToastCenter& toasts);
     void followAgentTabs();
     // Shows each stored file that could not be read (and was kept) as an error toast.
     void reportStorageProblems();
-    // Runs `work` from an idle callback once the front window has painted its first frame and its
-    // selected page has finished loading.
-    void afterFirstPage(const BrowserWindows::EntryPointer& front, std::function<void()> work);
     // The walk-through when the launch plan asks for one.
     void presentOnboardingAtLaunch();
     // Where update results show; the checks themselves start later.

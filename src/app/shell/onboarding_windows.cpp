@@ -137,8 +137,4 @@ void VeskAppDelegate::showWelcome() {
     presentOnboarding(OnboardingPlan::fresh(), OnboardingRecord{preferences_});
 }
 
-void VeskAppDelegate::presentOnboardingAtLaunch() {
-    if (auto plan = onboarding_launch::plan(OnboardingRecord{preferences_})) presentOnboarding(*plan, OnboardingRecord{preferences_});
-}
-
 }  // namespace vesk

@@ -1,13 +1,10 @@
 #include "app/shell/app_delegate.h"
 
 #include "app/shell/browsing_data.h"
-#include "app/shell/composer_focus.h"
 #include "app/shell/input_idle.h"
 #include "core/composer/composer_model.h"
 #include "core/composer/task_notifications.h"
 #include "core/comparison/tab_comparison_model.h"
-
-#include <cmath>
 
 #include <gtkmm/messagedialog.h>
 
@@ -27,20 +24,12 @@
 #include "core/files/library_paths.h"
 #include "core/release/app_version.h"
 #include "core/release/update_feed.h"
-#include "core/addressbar/address_chip_facts.h"
-#include "ui/addressbar/address_chip.h"
 #include "core/desktop/desktop_folder.h"
 #include "ui/card/card_view.h"
-#include "ui/card/kept_section.h"
-#include "ui/card/since_section.h"
 #include "core/toasts/announcement.h"
-#include "ui/design/text_scale.h"
 #include "ui/design/vesk_color.h"
 #include "ui/addressbar/address_field.h"
 #include "ui/pagestrip/page_strip.h"
-#include "web/tab/web_tab.h"
-#include "ui/pointing/view_point_overlay.h"
-#include "web/pointing/web_point_page.h"
 #include "ui/changes/change_views.h"
 #include "ui/transcript/change_set_row.h"
 
@@ -487,139 +476,6 @@ void VeskAppDelegate::newThreadCommand() {
     frontWindowStep();
     workspace_.targetThreadID.set(std::nullopt);
     workspace_.composer().summon(ComposerModel::Origin::command());
-}
-
-void VeskAppDelegate::bindPageMemory() {
-    auto alive = life_.watch();
-    KeptPassagesModel& kept = *workspace_.kept;
-    kept.pageOf = [](BrowserTab& tab) -> std::shared_ptr<MemoryPage> {
-        auto page = web::WebTab::of(tab);
-        return page ? page->memoryPage() : nullptr;
-    };
-    kept.ink = [](bool dark) { return vesk_color::value(VeskColor::Token::ink, VeskAppearance{.dark = dark}); };
-    kept.notify = [this, alive](const std::string& text) {
-        if (!alive.isOver()) frontToasts().show(text, ToastCenter::Kind::info, ToastCenter::Icon::symbol("bookmark"));
-    };
-    kept.notifyUndo = [this, alive](const std::string& text, std::function<void()> undo) {
-        if (alive.isOver()) return;
-        frontToasts().show(text, ToastCenter::Kind::undo, ToastCenter::Icon::symbol("bookmark"), "Undo", undo, undo);
-    };
-    SinceVisitModel& since = *workspace_.since;
-    since.pageOf = kept.pageOf;
-    // Measured as the chip draws its label: 11.5 pt medium with tabular digits.
-    since.labelFits = [](const std::string& label) {
-        return std::ceil(vesk_text_scale::width(label, 11.5, Pango::Weight::MEDIUM)) <= AddressChipLabel::kSymbolLabelLimit;
-    };
-    memoryMenu_.hasNewParts.set(since.activeHasNewParts.get());
-    sinceObservation_ = since.activeHasNewParts.observe([this, alive] {
-        if (!alive.isOver()) memoryMenu_.hasNewParts.set(workspace_.since->activeHasNewParts.get());
-    });
-    since.freshColour = [](bool dark) { return vesk_color::value(VeskColor::Token::focus, VeskAppearance{.dark = dark}); };
-    since.reduceMotion = [] {
-        gboolean animations = TRUE;
-        if (GtkSettings* settings = gtk_settings_get_default()) g_object_get(settings, "gtk-enable-animations", &animations, nullptr);
-        return !animations;
-    };
-    since.notifyUndo = [this, alive](const std::string& text, std::function<void()> undo) {
-        if (alive.isOver()) return;
-        frontToasts().show(text, ToastCenter::Kind::undo, ToastCenter::Icon::symbol("clock.arrow.circlepath"), "Undo", undo, undo);
-    };
-    AddressChip::setSection(AddressChipFact::Kind::keptPassages,
-                            [this, alive](const AddressChipFact&, const TabPointer& tab, std::function<void()> close) -> Gtk::Widget* {
-                                if (alive.isOver() || !tab) return nullptr;
-                                return Gtk::make_managed<KeptSection>(*workspace_.kept, tab, std::move(close));
-                            });
-    AddressChip::setSection(AddressChipFact::Kind::sinceVisit,
-                            [this, alive](const AddressChipFact&, const TabPointer& tab, std::function<void()> close) -> Gtk::Widget* {
-                                if (alive.isOver() || !tab) return nullptr;
-                                // The settings window opens on its agents pane.
-                                auto settings = [this] {
-                                    workspace_.preferences.set<std::string>("VeskSettingsPane", "agents");
-                                    if (options_.application) options_.application->activate_action("settings");
-                                };
-                                return Gtk::make_managed<SinceSection>(*workspace_.since, tab, std::move(close), settings);
-                            });
-}
-
-DevServerActions VeskAppDelegate::devServerActions() {
-    auto alive = life_.watch();
-    return {
-        .sendTask =
-            [this, alive](const AgentProject& project) {
-                if (alive.isOver()) return;
-                workspace_.composer().summon(ComposerModel::Origin::command(), BrowserSurface::browse);
-                workspace_.composer().choose(project);
-            },
-        .openTerminal =
-            [](const std::string& folder) {
-                AgentProject project;
-                project.path = folder;
-                WorkspaceModel::openInTerminal(project);
-            },
-        .showInFiles = [](const std::string& folder) { desktop_folder::showInFiles(folder); },
-        .copied =
-            [this, alive] {
-                if (!alive.isOver()) frontToasts().show("Copied URL", ToastCenter::Kind::info, ToastCenter::Icon::symbol("doc.on.doc"));
-            },
-    };
-}
-
-void VeskAppDelegate::bindDevServers() {
-    auto alive = life_.watch();
-    AddressChip::setSection(AddressChipFact::Kind::devServer,
-                            [this, alive](const AddressChipFact&, const TabPointer& tab, std::function<void()> close) -> Gtk::Widget* {
-                                if (alive.isOver() || !tab) return nullptr;
-                                DevServers& servers = *workspace_.devServers;
-                                auto server = servers.server(tab->url.get());
-                                if (!server) return nullptr;
-                                return Gtk::make_managed<DevServerChipSection>(*server, servers.project(*server), tab->url.get(),
-                                                                               std::move(close), devServerActions(),
-                                                                               servers.home);
-                            });
-}
-
-void VeskAppDelegate::bindComposer() {
-    auto alive = life_.watch();
-    ComposerModel& composer = workspace_.composer();
-    if (options_.application) composer.focusKeeper = std::make_shared<GtkFocusKeeper>(options_.application->gobj());
-    composer.reduceMotion = [] {
-        gboolean animations = TRUE;
-        if (GtkSettings* settings = gtk_settings_get_default()) g_object_get(settings, "gtk-enable-animations", &animations, nullptr);
-        return !animations;
-    };
-    composer.picker->pageFor = [](BrowserTab& tab) -> std::shared_ptr<PointPage> {
-        auto web = web::WebTab::of(tab);
-        return web && web->view() ? std::make_shared<web::WebPointPage>(web->view(), web->pageHighlighter()) : nullptr;
-    };
-    composer.picker->overlayFor = [](BrowserTab& tab) -> std::shared_ptr<PointOverlay> {
-        auto web = web::WebTab::of(tab);
-        return web && web->view() ? std::make_shared<ViewPointOverlay>(web->view()) : nullptr;
-    };
-
-    auto& notifications = TaskNotifications::shared();
-    notifications.bind(workspace_.hub(), [this, alive](const AgentThread& thread) {
-        return alive.isOver() ? std::string() : workspace_.destinationName(thread);
-    });
-    auto openThread = [this, alive](const std::string& threadID, bool focusReply) {
-        if (alive.isOver()) return;
-        auto entry = frontWindowStep();
-        if (entry && entry->window) entry->window->present();
-        if (entry) workspace_.focus(entry->model, entry->toasts.get());
-        workspace_.showThread(threadID, focusReply);
-    };
-    notifications.openThread = [openThread](const std::string& threadID) { openThread(threadID, false); };
-    notifications.answer = [openThread](const std::string& threadID) { openThread(threadID, true); };
-    notifications.isAppActive = [this, alive] { return !alive.isOver() && appActive_; };
-    if (!options_.application) return;
-    for (auto [name, answers] : {std::pair{TaskNotifications::kOpenThreadAction, false},
-                                 std::pair{TaskNotifications::kAnswerThreadAction, true}}) {
-        auto action = Gio::SimpleAction::create(name, Glib::VariantType("s"));
-        action->signal_activate().connect([answers](const Glib::VariantBase& parameter) {
-            auto id = Glib::VariantBase::cast_dynamic<Glib::Variant<Glib::ustring>>(parameter).get();
-            TaskNotifications::shared().respond(id, answers);
-        });
-        options_.application->add_action(action);
-    }
 }
 
 bool VeskAppDelegate::inProjects() {

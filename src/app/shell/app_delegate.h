@@ -173,11 +173,12 @@ private:
     void startUpdateChecks();
     void presentUpdate(const UpdateChecker::State& state);
     void windowActivityChanged();
-    // The composer's window services, the workspace's errors and the task notifications.
+    // Models bound to their views at launch, each beside the views it binds.
+    // The composer's window services and the task notifications (composer_views.cpp).
     void bindComposer();
-    // Page memory's pages, colours and notices.
+    // Page memory's chip sections, pages, colours and notices (memory_views.cpp).
     void bindPageMemory();
-    // The dev servers' chip section, stopped-server page, suggestions and the field's focus.
+    // The dev servers' chip section and its actions (dev_server_views.cpp).
     void bindDevServers();
     DevServerActions devServerActions();
 

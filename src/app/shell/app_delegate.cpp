@@ -182,21 +182,7 @@ std::unique_ptr<VeskWindow> VeskAppDelegate::makeBrowserWindow(std::shared_ptr<B
     auto alive = life_.watch();
     bool normal = model->mode() == BrowsingMode::normal;
     PageStripServices strip = pageStripServices(toasts);
-    if (normal) {
-        // Typed text and the page go to the composer; private windows offer neither.
-        strip.address.sendAsTask = [this, alive](const std::string& text) {
-            if (!alive.isOver()) workspace_.composer().summon(ComposerModel::Origin::typed(text));
-        };
-        strip.askAboutPage = [this, alive] {
-            if (!alive.isOver()) workspace_.composer().summon(ComposerModel::Origin::askAboutPage());
-        };
-        strip.address.devServers = [this, alive](const std::string& text) {
-            return alive.isOver() ? std::vector<AddressSuggestions::Server>{} : workspace_.devServers->suggestions(text);
-        };
-        strip.address.editingChanged = [this, alive](bool editing) {
-            if (!alive.isOver()) workspace_.devServers->setAddressFieldFocused(editing);
-        };
-    }
+    if (normal) addNormalStripServices(strip);
     window->setPageStrip(*Gtk::make_managed<PageStrip>(model, strip));
     start_views::install(*window, workspace_, center, &gallery_, [this, alive] {
         if (!alive.isOver()) importProject();
@@ -215,50 +201,74 @@ std::unique_ptr<VeskWindow> VeskAppDelegate::makeBrowserWindow(std::shared_ptr<B
         if (normal && !alive.isOver() && screen.isVisible.get() && screen.statusUndo && screen.statusUndo()) return true;
         return center->undoLatest();
     };
-    if (normal) {
-        window->hostComposer(workspace_, [this, alive](std::function<void(std::optional<AgentProject>)> done) {
-            if (!alive.isOver()) importProject(std::move(done));
-        });
-        thread_views::install(*window, workspace_, toasts);
-        if (CardView* card = window->card()) {
-            card->setStoppedServerPages(
-                [this, alive](const PageFailure& failure) {
-                    return !alive.isOver() && workspace_.devServers->stoppedServer(failure).has_value();
-                },
-                [this, alive](const TabPointer& tab, const PageFailure& failure) -> Gtk::Widget* {
-                    auto stopped = alive.isOver() ? std::nullopt : workspace_.devServers->stoppedServer(failure);
-                    if (!stopped) return nullptr;
-                    return Gtk::make_managed<LocalServerErrorView>(tab, *workspace_.devServers, failure, *stopped,
-                                                                  [](const std::string& folder) { desktop_folder::openTerminal(folder); });
-                });
-        }
-        history_views::install(*window, workspace_);
-        projects_views::install(*window, workspace_, [this, alive] {
-            if (!alive.isOver()) importProject();
-        });
-        model->sendElementHandler = [this, alive](const TabPointer& tab, const PagePoint& point) {
-            if (!alive.isOver()) workspace_.composer().sendElement(tab, point);
-        };
-        std::weak_ptr<BrowserModel> compared = model;
-        model->compareHandler = [this, alive, compared](const std::vector<std::string>& tabIDs) {
-            auto browser = compared.lock();
-            if (!alive.isOver() && browser) workspace_.comparisons().compare(tabIDs, browser);
-        };
+    if (normal) installNormalViews(*window, model, toasts);
+    followWindow(*window, model);
+    if (options_.application) options_.application->add_window(*window);
+    return window;
+}
+
+void VeskAppDelegate::addNormalStripServices(PageStripServices& strip) {
+    auto alive = life_.watch();
+    strip.address.sendAsTask = [this, alive](const std::string& text) {
+        if (!alive.isOver()) workspace_.composer().summon(ComposerModel::Origin::typed(text));
+    };
+    strip.askAboutPage = [this, alive] {
+        if (!alive.isOver()) workspace_.composer().summon(ComposerModel::Origin::askAboutPage());
+    };
+    strip.address.devServers = [this, alive](const std::string& text) {
+        return alive.isOver() ? std::vector<AddressSuggestions::Server>{} : workspace_.devServers->suggestions(text);
+    };
+    strip.address.editingChanged = [this, alive](bool editing) {
+        if (!alive.isOver()) workspace_.devServers->setAddressFieldFocused(editing);
+    };
+}
+
+void VeskAppDelegate::installNormalViews(VeskWindow& window, const std::shared_ptr<BrowserModel>& model, ToastCenter& toasts) {
+    auto alive = life_.watch();
+    window.hostComposer(workspace_, [this, alive](std::function<void(std::optional<AgentProject>)> done) {
+        if (!alive.isOver()) importProject(std::move(done));
+    });
+    thread_views::install(window, workspace_, toasts);
+    if (CardView* card = window.card()) {
+        card->setStoppedServerPages(
+            [this, alive](const PageFailure& failure) {
+                return !alive.isOver() && workspace_.devServers->stoppedServer(failure).has_value();
+            },
+            [this, alive](const TabPointer& tab, const PageFailure& failure) -> Gtk::Widget* {
+                auto stopped = alive.isOver() ? std::nullopt : workspace_.devServers->stoppedServer(failure);
+                if (!stopped) return nullptr;
+                return Gtk::make_managed<LocalServerErrorView>(tab, *workspace_.devServers, failure, *stopped,
+                                                              [](const std::string& folder) { desktop_folder::openTerminal(folder); });
+            });
     }
+    history_views::install(window, workspace_);
+    projects_views::install(window, workspace_, [this, alive] {
+        if (!alive.isOver()) importProject();
+    });
+    model->sendElementHandler = [this, alive](const TabPointer& tab, const PagePoint& point) {
+        if (!alive.isOver()) workspace_.composer().sendElement(tab, point);
+    };
+    std::weak_ptr<BrowserModel> compared = model;
+    model->compareHandler = [this, alive, compared](const std::vector<std::string>& tabIDs) {
+        auto browser = compared.lock();
+        if (!alive.isOver() && browser) workspace_.comparisons().compare(tabIDs, browser);
+    };
+}
+
+void VeskAppDelegate::followWindow(VeskWindow& window, const std::shared_ptr<BrowserModel>& model) {
+    auto alive = life_.watch();
     std::weak_ptr<BrowserModel> weakModel = model;
-    window->signal_map().connect([this, alive, weakModel] {
+    window.signal_map().connect([this, alive, weakModel] {
         auto shown = weakModel.lock();
         if (!alive.isOver() && shown) workspace_.prepare(shown);
     });
-    VeskWindow* shown = window.get();
-    window->property_is_active().signal_changed().connect([this, alive, shown] {
+    VeskWindow* shown = &window;
+    window.property_is_active().signal_changed().connect([this, alive, shown] {
         if (alive.isOver()) return;
         if (shown->is_active()) gallery_.refresh();
         keyWindowEvents_.keyWindowChanged.emit();
         windowActivityChanged();
     });
-    if (options_.application) options_.application->add_window(*window);
-    return window;
 }
 
 PageStripServices VeskAppDelegate::pageStripServices(ToastCenter& toasts) {

@@ -161,6 +161,16 @@ private:
     // The support folder: the one given, or library_paths::support().
     std::filesystem::path supportFolder() const;
     std::unique_ptr<VeskWindow> makeBrowserWindow(std::shared_ptr<BrowserModel> model, ToastCenter& toasts);
+    // Steps of makeBrowserWindow, in its order.
+    // Typed text and the page go to the composer, and the address field reaches the dev servers;
+    // private windows offer neither.
+    void addNormalStripServices(PageStripServices& strip);
+    // A normal window's composer, threads, stopped-server pages, history, projects, sent elements
+    // and comparisons.
+    void installNormalViews(VeskWindow& window, const std::shared_ptr<BrowserModel>& model, ToastCenter& toasts);
+    // Showing the window prepares its browser; its activity refreshes the gallery and tells the key
+    // window's followers and the application's activity.
+    void followWindow(VeskWindow& window, const std::shared_ptr<BrowserModel>& model);
     // What a window's page strip reaches of the application.
     PageStripServices pageStripServices(ToastCenter& toasts);
     void followAgentTabs();

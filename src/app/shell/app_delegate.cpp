@@ -1,19 +1,14 @@
 #include "app/shell/app_delegate.h"
 
 #include "app/shell/browsing_data.h"
-#include "app/shell/composer_focus.h"
 #include "app/shell/input_idle.h"
 #include "core/composer/composer_model.h"
 #include "core/composer/task_notifications.h"
 #include "core/comparison/tab_comparison_model.h"
 
-#include <cmath>
-#include <thread>
-
 #include <gtkmm/messagedialog.h>
 
 #include <glib.h>
-#include <glibmm/main.h>
 #include <unistd.h>
 
 #include "app/shell/tab_pages.h"
@@ -24,35 +19,19 @@
 #include "app/shell/thread_views.h"
 #include "core/addressbar/address_history.h"
 #include "core/base/identifiers.h"
-#include "core/base/launch_trace.h"
 #include "core/base/main_loop.h"
-#include "core/base/next_turn.h"
 #include "core/base/timer.h"
 #include "core/files/library_paths.h"
-#include "core/files/private_files.h"
 #include "core/release/app_version.h"
 #include "core/release/update_feed.h"
-#include "core/trust/site_trust.h"
-#include "core/search/search_suggestions.h"
-#include "core/workspace/open_incoming.h"
-#include "core/addressbar/address_chip_facts.h"
-#include "ui/addressbar/address_chip.h"
 #include "core/desktop/desktop_folder.h"
 #include "ui/card/card_view.h"
-#include "ui/card/kept_section.h"
-#include "ui/card/since_section.h"
 #include "core/toasts/announcement.h"
-#include "ui/design/text_scale.h"
-#include "ui/design/window_root.h"
 #include "ui/design/vesk_color.h"
 #include "ui/addressbar/address_field.h"
 #include "ui/pagestrip/page_strip.h"
-#include "web/tab/web_tab.h"
-#include "ui/pointing/view_point_overlay.h"
-#include "web/pointing/web_point_page.h"
 #include "ui/changes/change_views.h"
 #include "ui/transcript/change_set_row.h"
-#include "web/page/web_configuration.h"
 
 namespace vesk {
 namespace {
@@ -79,34 +58,34 @@ std::optional<std::string> desktopIdentifier() {
 }  // namespace
 
 VeskAppDelegate::VeskAppDelegate(Options options)
-    : preferences(options.preferences ? *options.preferences : Preferences::shared()),
-      agentTabs(std::make_shared<AgentTabsAdapter>(options.background ? options.background
+    : preferences_(options.preferences ? *options.preferences : Preferences::shared()),
+      agentTabs_(std::make_shared<AgentTabsAdapter>(options.background ? options.background
                                                                        : web::BackgroundBrowser::shared())),
-      workspace(WorkspaceModel::Options{
+      workspace_(WorkspaceModel::Options{
           .support = supportOf(options),
-          .preferences = &preferences,
+          .preferences = &preferences_,
           .home = homeOf(options),
-          .background = agentTabs,
-          .stopBackground = [tabs = agentTabs] { tabs->browser().shutdown(); },
-          .browserTools = std::make_shared<BackgroundBrowserTools>(agentTabs->shared()),
+          .background = agentTabs_,
+          .stopBackground = [tabs = agentTabs_] { tabs->browser().shutdown(); },
+          .browserTools = std::make_shared<BackgroundBrowserTools>(agentTabs_->shared()),
           .runtime = std::move(options.runtime),
           .startsLibrary = options.startsLibrary,
           .routingClient = options.routingClient,
           .inputIdleTime = input_idle::seconds,
           .comparisonPages = std::make_shared<web::WebComparisonPages>(tab_pages::normalSession, SensitivePageDetector::shared()),
           .focusColor = [](bool dark) { return vesk_color::value(VeskColor::Token::focus, VeskAppearance{.dark = dark}); }}),
-      runMarker(supportOf(options)),
-      defaultBrowser(makeDesktopRegistry(), desktopIdentifier()),
-      updates(installedVersion(), update_feed::Site{}, preferences, UpdateChecker::systemVersion(), &vesk::now,
+      runMarker_(supportOf(options)),
+      defaultBrowser_(makeDesktopRegistry(), desktopIdentifier()),
+      updates_(installedVersion(), update_feed::Site{}, preferences_, UpdateChecker::systemVersion(), &vesk::now,
               options.fetch),
-      gallery(preferences),
+      gallery_(preferences_),
       options_(std::move(options)) {
     // Transcripts show each turn's change set as the change-set card.
     changeSetMaker() = change_views::card;
     home_ = homeOf(options_);
     if (options_.paintings || !library_paths::isTestRun()) {
-        paintings = std::make_unique<PaintingImages>(gallery, options_.paintings.value_or(PaintingImages::defaults()));
-        PaintingImages::install(paintings.get());
+        paintings_ = std::make_unique<PaintingImages>(gallery_, options_.paintings.value_or(PaintingImages::defaults()));
+        PaintingImages::install(paintings_.get());
     }
 }
 
@@ -127,8 +106,10 @@ VeskAppDelegate::~VeskAppDelegate() {
     VeskWindow::perform = nullptr;
 }
 
+std::filesystem::path VeskAppDelegate::supportFolder() const { return supportOf(options_); }
+
 std::shared_ptr<BrowserSession> VeskAppDelegate::session() {
-    if (!session_) session_ = options_.session ? options_.session : BrowserSession::load(std::nullopt, &preferences);
+    if (!session_) session_ = options_.session ? options_.session : BrowserSession::load(std::nullopt, &preferences_);
     return session_;
 }
 
@@ -136,7 +117,7 @@ BrowserWindows& VeskAppDelegate::windows() {
     if (windows_) return *windows_;
     auto alive = life_.watch();
     windows_ = std::make_unique<BrowserWindows>(
-        session(), preferences, tab_pages::normalPages(preferences), tab_pages::normalIcons(),
+        session(), preferences_, tab_pages::normalPages(preferences_), tab_pages::normalIcons(),
         [this, alive](std::shared_ptr<BrowserModel> model, ToastCenter& toasts) {
             return alive.isOver() ? nullptr : makeBrowserWindow(std::move(model), toasts);
         });
@@ -144,13 +125,13 @@ BrowserWindows& VeskAppDelegate::windows() {
         if (alive.isOver()) return;
         std::vector<std::shared_ptr<BrowserModel>> models;
         for (const auto& entry : entries) models.push_back(entry->model);
-        workspace.connect(models);
+        workspace_.connect(models);
     };
     windows_->onFront = [this, alive](const BrowserWindows::EntryPointer& entry) {
-        if (!alive.isOver()) workspace.focus(entry->model, entry->toasts.get());
+        if (!alive.isOver()) workspace_.focus(entry->model, entry->toasts.get());
     };
     windows_->onClose = [this, alive](const BrowserWindows::EntryPointer& entry, const BrowserWindows::EntryPointer& next) {
-        if (!alive.isOver()) workspace.disconnect(entry->model, next ? next->model : nullptr);
+        if (!alive.isOver()) workspace_.disconnect(entry->model, next ? next->model : nullptr);
     };
     // On Linux an application ends with its last window.
     windows_->quitsWithLastWindow = [this, alive] {
@@ -165,14 +146,14 @@ PrivateWindows& VeskAppDelegate::privateWindows() {
     if (!privateWindows_) {
         auto alive = life_.watch();
         privateWindows_ = std::make_unique<PrivateWindows>(
-            session(), preferences, [this, alive](std::shared_ptr<BrowserModel> model, ToastCenter& toasts) {
+            session(), preferences_, [this, alive](std::shared_ptr<BrowserModel> model, ToastCenter& toasts) {
                 return alive.isOver() ? nullptr : makeBrowserWindow(std::move(model), toasts);
             },
             [this, alive]() -> std::shared_ptr<BrowserModel> {
                 if (alive.isOver() || windows().entries().empty()) return nullptr;
                 return windows().entries().front()->model;
             });
-        privateWindows_->tabSleep = workspace.tabSleep;
+        privateWindows_->tabSleep = workspace_.tabSleep;
         privateWindows_->onClose = [this, alive] {
             if (!alive.isOver() && privateWindows_->entries().empty() && windows().entries().empty()) quit();
         };
@@ -187,7 +168,7 @@ BrowsingDataCleaner& VeskAppDelegate::browsingData() {
 
 BrowserImporter& VeskAppDelegate::importer() {
     if (!importer_) {
-        importer_ = std::make_unique<BrowserImporter>(session(), *workspace.history,
+        importer_ = std::make_unique<BrowserImporter>(session(), *workspace_.history,
                                                       options_.importLocations.value_or(ImportLocations::standard()),
                                                       (supportOf(options_) / "ImportCopies").string(),
                                                       Calendar::current());
@@ -196,28 +177,14 @@ BrowserImporter& VeskAppDelegate::importer() {
 }
 
 std::unique_ptr<VeskWindow> VeskAppDelegate::makeBrowserWindow(std::shared_ptr<BrowserModel> model, ToastCenter& toasts) {
-    auto window = std::make_unique<VeskWindow>(model, toasts, &gallery, &workspace.hub());
+    auto window = std::make_unique<VeskWindow>(model, toasts, &gallery_, &workspace_.hub());
     ToastCenter* center = &toasts;
     auto alive = life_.watch();
     bool normal = model->mode() == BrowsingMode::normal;
     PageStripServices strip = pageStripServices(toasts);
-    if (normal) {
-        // Typed text and the page go to the composer; private windows offer neither.
-        strip.address.sendAsTask = [this, alive](const std::string& text) {
-            if (!alive.isOver()) workspace.composer().summon(ComposerModel::Origin::typed(text));
-        };
-        strip.askAboutPage = [this, alive] {
-            if (!alive.isOver()) workspace.composer().summon(ComposerModel::Origin::askAboutPage());
-        };
-        strip.address.devServers = [this, alive](const std::string& text) {
-            return alive.isOver() ? std::vector<AddressSuggestions::Server>{} : workspace.devServers->suggestions(text);
-        };
-        strip.address.editingChanged = [this, alive](bool editing) {
-            if (!alive.isOver()) workspace.devServers->setAddressFieldFocused(editing);
-        };
-    }
+    if (normal) addNormalStripServices(strip);
     window->setPageStrip(*Gtk::make_managed<PageStrip>(model, strip));
-    start_views::install(*window, workspace, center, &gallery, [this, alive] {
+    start_views::install(*window, workspace_, center, &gallery_, [this, alive] {
         if (!alive.isOver()) importProject();
     });
     window->setBandAddressField([model = std::weak_ptr<BrowserModel>(model), services = strip.address](const TabPointer& tab) {
@@ -229,64 +196,88 @@ std::unique_ptr<VeskWindow> VeskAppDelegate::makeBrowserWindow(std::shared_ptr<B
     });
     // The last send first, then the projects status line's change, then the window's undo toasts.
     window->undoHandler = [this, alive, center, normal] {
-        if (normal && !alive.isOver() && workspace.composer().undoSend()) return true;
-        auto& screen = workspace.projectsScreen;
+        if (normal && !alive.isOver() && workspace_.composer().undoSend()) return true;
+        auto& screen = workspace_.projectsScreen;
         if (normal && !alive.isOver() && screen.isVisible.get() && screen.statusUndo && screen.statusUndo()) return true;
         return center->undoLatest();
     };
-    if (normal) {
-        window->hostComposer(workspace, [this, alive](std::function<void(std::optional<AgentProject>)> done) {
-            if (!alive.isOver()) importProject(std::move(done));
-        });
-        thread_views::install(*window, workspace, toasts);
-        if (CardView* card = window->card()) {
-            card->setStoppedServerPages(
-                [this, alive](const PageFailure& failure) {
-                    return !alive.isOver() && workspace.devServers->stoppedServer(failure).has_value();
-                },
-                [this, alive](const TabPointer& tab, const PageFailure& failure) -> Gtk::Widget* {
-                    auto stopped = alive.isOver() ? std::nullopt : workspace.devServers->stoppedServer(failure);
-                    if (!stopped) return nullptr;
-                    return Gtk::make_managed<LocalServerErrorView>(tab, *workspace.devServers, failure, *stopped,
-                                                                  [](const std::string& folder) { desktop_folder::openTerminal(folder); });
-                });
-        }
-        history_views::install(*window, workspace);
-        projects_views::install(*window, workspace, [this, alive] {
-            if (!alive.isOver()) importProject();
-        });
-        model->sendElementHandler = [this, alive](const TabPointer& tab, const PagePoint& point) {
-            if (!alive.isOver()) workspace.composer().sendElement(tab, point);
-        };
-        std::weak_ptr<BrowserModel> compared = model;
-        model->compareHandler = [this, alive, compared](const std::vector<std::string>& tabIDs) {
-            auto browser = compared.lock();
-            if (!alive.isOver() && browser) workspace.comparisons().compare(tabIDs, browser);
-        };
-    }
-    std::weak_ptr<BrowserModel> weakModel = model;
-    window->signal_map().connect([this, alive, weakModel] {
-        auto shown = weakModel.lock();
-        if (!alive.isOver() && shown) workspace.prepare(shown);
-    });
-    VeskWindow* shown = window.get();
-    window->property_is_active().signal_changed().connect([this, alive, shown] {
-        if (alive.isOver()) return;
-        if (shown->is_active()) gallery.refresh();
-        keyWindowEvents.keyWindowChanged.emit();
-        windowActivityChanged();
-    });
+    if (normal) installNormalViews(*window, model, toasts);
+    followWindow(*window, model);
     if (options_.application) options_.application->add_window(*window);
     return window;
 }
 
+void VeskAppDelegate::addNormalStripServices(PageStripServices& strip) {
+    auto alive = life_.watch();
+    strip.address.sendAsTask = [this, alive](const std::string& text) {
+        if (!alive.isOver()) workspace_.composer().summon(ComposerModel::Origin::typed(text));
+    };
+    strip.askAboutPage = [this, alive] {
+        if (!alive.isOver()) workspace_.composer().summon(ComposerModel::Origin::askAboutPage());
+    };
+    strip.address.devServers = [this, alive](const std::string& text) {
+        return alive.isOver() ? std::vector<AddressSuggestions::Server>{} : workspace_.devServers->suggestions(text);
+    };
+    strip.address.editingChanged = [this, alive](bool editing) {
+        if (!alive.isOver()) workspace_.devServers->setAddressFieldFocused(editing);
+    };
+}
+
+void VeskAppDelegate::installNormalViews(VeskWindow& window, const std::shared_ptr<BrowserModel>& model, ToastCenter& toasts) {
+    auto alive = life_.watch();
+    window.hostComposer(workspace_, [this, alive](std::function<void(std::optional<AgentProject>)> done) {
+        if (!alive.isOver()) importProject(std::move(done));
+    });
+    thread_views::install(window, workspace_, toasts);
+    if (CardView* card = window.card()) {
+        card->setStoppedServerPages(
+            [this, alive](const PageFailure& failure) {
+                return !alive.isOver() && workspace_.devServers->stoppedServer(failure).has_value();
+            },
+            [this, alive](const TabPointer& tab, const PageFailure& failure) -> Gtk::Widget* {
+                auto stopped = alive.isOver() ? std::nullopt : workspace_.devServers->stoppedServer(failure);
+                if (!stopped) return nullptr;
+                return Gtk::make_managed<LocalServerErrorView>(tab, *workspace_.devServers, failure, *stopped,
+                                                              [](const std::string& folder) { desktop_folder::openTerminal(folder); });
+            });
+    }
+    history_views::install(window, workspace_);
+    projects_views::install(window, workspace_, [this, alive] {
+        if (!alive.isOver()) importProject();
+    });
+    model->sendElementHandler = [this, alive](const TabPointer& tab, const PagePoint& point) {
+        if (!alive.isOver()) workspace_.composer().sendElement(tab, point);
+    };
+    std::weak_ptr<BrowserModel> compared = model;
+    model->compareHandler = [this, alive, compared](const std::vector<std::string>& tabIDs) {
+        auto browser = compared.lock();
+        if (!alive.isOver() && browser) workspace_.comparisons().compare(tabIDs, browser);
+    };
+}
+
+void VeskAppDelegate::followWindow(VeskWindow& window, const std::shared_ptr<BrowserModel>& model) {
+    auto alive = life_.watch();
+    std::weak_ptr<BrowserModel> weakModel = model;
+    window.signal_map().connect([this, alive, weakModel] {
+        auto shown = weakModel.lock();
+        if (!alive.isOver() && shown) workspace_.prepare(shown);
+    });
+    VeskWindow* shown = &window;
+    window.property_is_active().signal_changed().connect([this, alive, shown] {
+        if (alive.isOver()) return;
+        if (shown->is_active()) gallery_.refresh();
+        keyWindowEvents_.keyWindowChanged.emit();
+        windowActivityChanged();
+    });
+}
+
 PageStripServices VeskAppDelegate::pageStripServices(ToastCenter& toasts) {
     PageStripServices services;
-    HistoryModel* history = workspace.history.get();
+    HistoryModel* history = workspace_.history.get();
     services.address.history = std::dynamic_pointer_cast<AddressHistory>(history->addressHistory);
     services.address.removeFromHistory = [history](const std::string& address) { return history->removeFromHistory(address); };
     services.address.toasts = &toasts;
-    services.address.preferences = &preferences;
+    services.address.preferences = &preferences_;
     services.address.focusPage = [](const TabPointer& tab) {
         if (GtkWidget* page = tab_pages::widgetOf(tab); page && gtk_widget_get_root(page) && gtk_widget_get_visible(page)) {
             gtk_widget_grab_focus(page);
@@ -306,219 +297,24 @@ void VeskAppDelegate::windowActivityChanged() {
     appActive_ = active;
     if (active) {
         AppActivity::shared().becameActive.emit();
-        defaultBrowser.refresh();
+        defaultBrowser_.refresh();
     } else {
         AppActivity::shared().resignedActive.emit();
     }
 }
 
-// Launch.
-
-void VeskAppDelegate::willFinishLaunching() {
-    endedUnexpectedly = runMarker.begin(::getpid(), now(), AppVersion::displayText(AppVersion::current()));
-    std::thread([folder = supportOf(options_)] {
-        try {
-            private_files::secure(folder);
-        } catch (const std::exception&) {
-            // Permissions are tightened again at the next launch.
-        }
-    }).detach();
-}
-
-void VeskAppDelegate::didFinishLaunching() {
-    launch_trace::mark("launching");
-    EngineSuggestions::setUserAgent(web::web_configuration::userAgent());
-    auto alive = life_.watch();
-    VeskWindow::perform = [this, alive](VeskCommand command) { return !alive.isOver() && performWindowCommand(command); };
-    // Screen readers hear announcements from the live status of the window the user is in.
-    announcement::setSpeaker([this, alive](const std::string& text, int) {
-        if (alive.isOver()) return;
-        Gtk::Window* key = keyWindow();
-        if (auto* root = key ? VeskWindowRoot::ofWindow(*key) : nullptr) root->announce(text);
-    });
-    menuBarObservation_ = workspace.hub().busyThreadIDs.observe([this] {
-        menuBar.tasksAtWork.set(static_cast<int>(workspace.hub().busyThreadIDs.get().size()));
-    });
-    menuBar.tasksAtWork.set(static_cast<int>(workspace.hub().busyThreadIDs.get().size()));
-    memoryMenu.bind(keyWindowEvents, [this, alive] { return !alive.isOver() && isPrivate(keyWindow()); });
-    auto keyBrowserOf = [this, alive]() -> std::shared_ptr<BrowserModel> {
-        return alive.isOver() ? nullptr : keyBrowser();
-    };
-    compactMenu.bind(keyWindowEvents, keyBrowserOf);
-    layoutMenu.bind(keyWindowEvents, keyBrowserOf);
-    reopenMenu.bind(
-        keyWindowEvents, windows().closedWindows.changed(),
-        [this, alive] { return alive.isOver() ? std::nullopt : windows().lastClosedAt(); },
-        [this, alive] { return !alive.isOver() && isPrivate(keyWindow()); }, keyBrowserOf);
-
-    bindComposer();
-    bindPageMemory();
-    bindDevServers();
-    bool restoredPage = false;
-    for (const auto& saved : session()->savedWindows()) {
-        for (const auto& tab : saved.tabs) restoredPage = restoredPage || !tab.url.empty();
-    }
-    // Addresses handed in start loading before the front window is built around them.
-    auto incoming = std::exchange(pendingIncoming, {});
-    auto restored = windows().restore([&incoming](BrowserModel& front) {
-        if (!incoming.empty()) openIncoming(front, incoming);
-    });
-    launch_trace::mark("windows restored");
-    launched = true;
-
-    const auto& readError = session()->readError();
-    if (readError && !restored.empty()) {
-        restored.front()->toasts->show(*readError, ToastCenter::Kind::error,
-                                       ToastCenter::Icon::symbol("exclamationmark.circle"));
-    } else if (endedUnexpectedly) {
-        if (restoredPage) {
-            frontToasts().show(kUnexpectedExit, ToastCenter::Kind::info,
-                               ToastCenter::Icon::symbol("arrow.counterclockwise"));
-        }
-    }
-
-    // Drawing the first window then overlaps the start of its page's load.
-    windows().show(restored);
-    launch_trace::mark("windows shown");
-    followAgentTabs();
-    reportStorageProblems();
-    showUpdates();
-    // The walk-through, after the first window's first frame. Not an idle: while anything animates
-    // on a slow renderer, frames run back to back and an idle would wait behind them.
-    auto presentAfterFrame = [this] { main_loop::soon(life_, [this] { presentOnboardingAtLaunch(); }); };
-    if (windows().entries().empty()) {
-        presentAfterFrame();
-    } else {
-        windows().entries().front()->window->add_tick_callback([presentAfterFrame](const Glib::RefPtr<Gdk::FrameClock>&) {
-            presentAfterFrame();
-            return false;
-        });
-    }
-    afterFirstPage(windows().entries().empty() ? nullptr : windows().entries().front(), [this, alive] {
-        if (alive.isOver()) return;
-        launch_trace::mark("launch work");
-        workspace.start();
-        startUpdateChecks();
-        launch_trace::mark("launch work started");
-    });
-}
-
-void VeskAppDelegate::afterFirstPage(const BrowserWindows::EntryPointer& front, std::function<void()> work) {
-    struct Pending {
-        std::function<void()> work;
-        sigc::connection loading;
-    };
-    auto pending = std::make_shared<Pending>(Pending{std::move(work), {}});
-    auto runOnce = [pending] {
-        if (!pending->work) return;
-        pending->loading.disconnect();
-        main_loop::soon(std::exchange(pending->work, nullptr));
-    };
-    // A window that never paints or a page that never finishes does not hold the work back for long.
-    Glib::signal_timeout().connect_once(runOnce, kLaunchWorkWait);
-    if (!front) return runOnce();
-    std::weak_ptr<BrowserTab> page = front->model->active();
-    // Posted from the tick, the work runs after the paint of the frame this tick starts.
-    front->window->add_tick_callback([pending, runOnce, page](const Glib::RefPtr<Gdk::FrameClock>&) {
-        launch_trace::mark("first frame");
-        auto tab = page.lock();
-        if (!tab || !tab->loading.get()) {
-            runOnce();
-        } else if (pending->work) {
-            pending->loading = tab->loading.observe([runOnce, page] {
-                auto loaded = page.lock();
-                if (!loaded || !loaded->loading.get()) {
-                    launch_trace::mark("first page loaded");
-                    runOnce();
-                }
-            });
-        }
-        return false;
-    });
-}
-
-void VeskAppDelegate::reportStorageProblems() {
-    auto show = [this](const std::string& text) {
-        frontToasts().show(text, ToastCenter::Kind::error, ToastCenter::Icon::symbol("exclamationmark.circle"));
-    };
-    if (!preferences.problem().empty()) show(preferences.problem());
-    if (const auto& problem = SiteTrust::shared()->storageProblem()) show(*problem);
-    // The workspace's errors show in the front window and are then cleared, so that the same
-    // failure happening again shows again.
-    auto showWorkspaceError = [this, show] {
-        auto error = workspace.error.get();
-        if (!error) return;
-        show(*error);
-        workspace.error.set(std::nullopt);
-    };
-    showWorkspaceError();
-    storageObservation_ = workspace.error.observe(showWorkspaceError);
-}
-
-void VeskAppDelegate::followAgentTabs() {
-    auto idsOf = [](const std::vector<BackgroundAgentTab>& tabs) {
-        std::set<std::string> ids;
-        for (const auto& tab : tabs) ids.insert(tab.id);
-        return ids;
-    };
-    knownAgentTabs_ = idsOf(agentTabs->tabs.get());
-    auto alive = life_.watch();
-    agentTabsObservation_ = agentTabs->tabs.observe([this, alive, idsOf] {
-        auto ids = idsOf(agentTabs->tabs.get());
-        bool appeared = false;
-        for (const auto& id : ids) appeared = appeared || !knownAgentTabs_.contains(id);
-        knownAgentTabs_ = ids;
-        if (!appeared || !launched || !windows().entries().empty()) return;
-        main_loop::post([this, alive] {
-            if (!alive.isOver() && windows().entries().empty()) windows().open(std::nullopt, false);
-        });
-    });
-}
-
-void VeskAppDelegate::showUpdates() {
-    auto alive = life_.watch();
-    updates.openPage = [this, alive](const std::string& page) {
-        if (!alive.isOver()) frontWindowStep()->model->newTab(page);
-    };
-    updates.present = [this, alive](const UpdateChecker::State& state, UpdateChecker::Trigger) {
-        if (!alive.isOver()) presentUpdate(state);
-    };
-}
-
-void VeskAppDelegate::startUpdateChecks() {
-    updates.checkWhenDue(UpdateChecker::Trigger::launch);
-    updates.startDailyChecks(3600, AppActivity::shared().becameActive);
-}
-
-void VeskAppDelegate::presentUpdate(const UpdateChecker::State& state) {
-    auto message = UpdateChecker::message(state);
-    if (!message) return;
-    using Kind = UpdateChecker::State::Kind;
-    ToastCenter& toasts = frontToasts();
-    if (state.kind == Kind::available) {
-        auto alive = life_.watch();
-        std::string page = state.offer.page;
-        toasts.show(*message, ToastCenter::Kind::info, ToastCenter::Icon::symbol("arrow.down.circle"), "Download",
-                    [this, alive, page] {
-                        if (!alive.isOver() && updates.openPage) updates.openPage(page);
-                    });
-    } else if (state.kind == Kind::failed) {
-        toasts.show(*message, ToastCenter::Kind::error, ToastCenter::Icon::symbol("exclamationmark.circle"));
-    } else if (state.kind == Kind::upToDate) {
-        toasts.show(*message, ToastCenter::Kind::info, ToastCenter::Icon::symbol("checkmark.circle"));
-    }
-}
+// Quit.
 
 void VeskAppDelegate::willTerminate() {
-    if (launched) {
+    if (launched_) {
         windows().terminating = true;
         session()->save();
         session()->downloads()->saveNow();
     }
-    updates.stopDailyChecks();
+    updates_.stopDailyChecks();
     if (importer_) importer_->shutdown();
-    workspace.shutdown();
-    runMarker.end(::getpid());
+    workspace_.shutdown();
+    runMarker_.end(::getpid());
 }
 
 void VeskAppDelegate::shouldTerminate(std::function<void()> terminate) {
@@ -533,7 +329,7 @@ void VeskAppDelegate::shouldTerminate(std::function<void()> terminate) {
     };
     // This engine keeps nothing to resume from, so the question promises no Resume.
     std::string detail = "Quitting stops them.";
-    if (askToQuit) return askToQuit(DownloadsModel::quitQuestion(running), detail, answer);
+    if (options_.askToQuit) return options_.askToQuit(DownloadsModel::quitQuestion(running), detail, answer);
     auto* alert = new Gtk::MessageDialog(DownloadsModel::quitQuestion(running), false, Gtk::MessageType::QUESTION,
                                          Gtk::ButtonsType::NONE, true);
     alert->set_secondary_text(detail);
@@ -598,7 +394,7 @@ BrowserWindows::EntryPointer VeskAppDelegate::frontWindowStep() {
     } else {
         entry = windows().openNew();
     }
-    workspace.focus(entry->model, entry->toasts.get());
+    workspace_.focus(entry->model, entry->toasts.get());
     return entry;
 }
 
@@ -609,7 +405,7 @@ std::shared_ptr<BrowserModel> VeskAppDelegate::frontBrowser() {
 
 ToastCenter& VeskAppDelegate::frontToasts() {
     const auto& entries = windows().entries();
-    return entries.empty() ? windowlessToasts : *entries.front()->toasts;
+    return entries.empty() ? windowlessToasts_ : *entries.front()->toasts;
 }
 
 // Commands.
@@ -633,7 +429,7 @@ bool VeskAppDelegate::performWindowCommand(VeskCommand command) {
 
 void VeskAppDelegate::newWindowCommand() {
     auto entry = windows().open(std::nullopt, true);
-    workspace.focus(entry->model, entry->toasts.get());
+    workspace_.focus(entry->model, entry->toasts.get());
 }
 
 void VeskAppDelegate::closeTabOrWindow(Gtk::Window* window) {
@@ -667,7 +463,7 @@ void VeskAppDelegate::reopenClosedCommand(Gtk::Window* window) {
     }
     std::optional<Date> lastTab = model ? model->lastClosedTabAt() : std::nullopt;
     if (ReopenMenuState::reopensWindowRule(lastTab, windows().lastClosedAt())) {
-        if (auto entry = windows().reopenLastClosed()) workspace.focus(entry->model, entry->toasts.get());
+        if (auto entry = windows().reopenLastClosed()) workspace_.focus(entry->model, entry->toasts.get());
     } else if (model) {
         model->reopenClosedTab();
     }
@@ -678,151 +474,18 @@ void VeskAppDelegate::moveTabToNewWindowCommand(Gtk::Window* window) {
     auto found = windows().entry(window);
     auto model = found ? found->model : browserForKey(nullptr);
     if (!model) return;
-    if (auto entry = windows().moveToNewWindow(model->active(), model)) workspace.focus(entry->model, entry->toasts.get());
+    if (auto entry = windows().moveToNewWindow(model->active(), model)) workspace_.focus(entry->model, entry->toasts.get());
 }
 
 void VeskAppDelegate::sendTaskCommand() {
     frontWindowStep();
-    workspace.composer().summon(ComposerModel::Origin::command());
+    workspace_.composer().summon(ComposerModel::Origin::command());
 }
 
 void VeskAppDelegate::newThreadCommand() {
     frontWindowStep();
-    workspace.targetThreadID.set(std::nullopt);
-    workspace.composer().summon(ComposerModel::Origin::command());
-}
-
-void VeskAppDelegate::bindPageMemory() {
-    auto alive = life_.watch();
-    KeptPassagesModel& kept = *workspace.kept;
-    kept.pageOf = [](BrowserTab& tab) -> std::shared_ptr<MemoryPage> {
-        auto page = web::WebTab::of(tab);
-        return page ? page->memoryPage() : nullptr;
-    };
-    kept.ink = [](bool dark) { return vesk_color::value(VeskColor::Token::ink, VeskAppearance{.dark = dark}); };
-    kept.notify = [this, alive](const std::string& text) {
-        if (!alive.isOver()) frontToasts().show(text, ToastCenter::Kind::info, ToastCenter::Icon::symbol("bookmark"));
-    };
-    kept.notifyUndo = [this, alive](const std::string& text, std::function<void()> undo) {
-        if (alive.isOver()) return;
-        frontToasts().show(text, ToastCenter::Kind::undo, ToastCenter::Icon::symbol("bookmark"), "Undo", undo, undo);
-    };
-    SinceVisitModel& since = *workspace.since;
-    since.pageOf = kept.pageOf;
-    // Measured as the chip draws its label: 11.5 pt medium with tabular digits.
-    since.labelFits = [](const std::string& label) {
-        return std::ceil(vesk_text_scale::width(label, 11.5, Pango::Weight::MEDIUM)) <= AddressChipLabel::kSymbolLabelLimit;
-    };
-    memoryMenu.hasNewParts.set(since.activeHasNewParts.get());
-    sinceObservation_ = since.activeHasNewParts.observe([this, alive] {
-        if (!alive.isOver()) memoryMenu.hasNewParts.set(workspace.since->activeHasNewParts.get());
-    });
-    since.freshColour = [](bool dark) { return vesk_color::value(VeskColor::Token::focus, VeskAppearance{.dark = dark}); };
-    since.reduceMotion = [] {
-        gboolean animations = TRUE;
-        if (GtkSettings* settings = gtk_settings_get_default()) g_object_get(settings, "gtk-enable-animations", &animations, nullptr);
-        return !animations;
-    };
-    since.notifyUndo = [this, alive](const std::string& text, std::function<void()> undo) {
-        if (alive.isOver()) return;
-        frontToasts().show(text, ToastCenter::Kind::undo, ToastCenter::Icon::symbol("clock.arrow.circlepath"), "Undo", undo, undo);
-    };
-    AddressChip::setSection(AddressChipFact::Kind::keptPassages,
-                            [this, alive](const AddressChipFact&, const TabPointer& tab, std::function<void()> close) -> Gtk::Widget* {
-                                if (alive.isOver() || !tab) return nullptr;
-                                return Gtk::make_managed<KeptSection>(*workspace.kept, tab, std::move(close));
-                            });
-    AddressChip::setSection(AddressChipFact::Kind::sinceVisit,
-                            [this, alive](const AddressChipFact&, const TabPointer& tab, std::function<void()> close) -> Gtk::Widget* {
-                                if (alive.isOver() || !tab) return nullptr;
-                                // The settings window opens on its agents pane.
-                                auto settings = [this] {
-                                    workspace.preferences.set<std::string>("VeskSettingsPane", "agents");
-                                    if (options_.application) options_.application->activate_action("settings");
-                                };
-                                return Gtk::make_managed<SinceSection>(*workspace.since, tab, std::move(close), settings);
-                            });
-}
-
-DevServerActions VeskAppDelegate::devServerActions() {
-    auto alive = life_.watch();
-    return {
-        .sendTask =
-            [this, alive](const AgentProject& project) {
-                if (alive.isOver()) return;
-                workspace.composer().summon(ComposerModel::Origin::command(), BrowserSurface::browse);
-                workspace.composer().choose(project);
-            },
-        .openTerminal =
-            [](const std::string& folder) {
-                AgentProject project;
-                project.path = folder;
-                WorkspaceModel::openInTerminal(project);
-            },
-        .showInFiles = [](const std::string& folder) { desktop_folder::showInFiles(folder); },
-        .copied =
-            [this, alive] {
-                if (!alive.isOver()) frontToasts().show("Copied URL", ToastCenter::Kind::info, ToastCenter::Icon::symbol("doc.on.doc"));
-            },
-    };
-}
-
-void VeskAppDelegate::bindDevServers() {
-    auto alive = life_.watch();
-    AddressChip::setSection(AddressChipFact::Kind::devServer,
-                            [this, alive](const AddressChipFact&, const TabPointer& tab, std::function<void()> close) -> Gtk::Widget* {
-                                if (alive.isOver() || !tab) return nullptr;
-                                DevServers& servers = *workspace.devServers;
-                                auto server = servers.server(tab->url.get());
-                                if (!server) return nullptr;
-                                return Gtk::make_managed<DevServerChipSection>(*server, servers.project(*server), tab->url.get(),
-                                                                               std::move(close), devServerActions(),
-                                                                               servers.home);
-                            });
-}
-
-void VeskAppDelegate::bindComposer() {
-    auto alive = life_.watch();
-    ComposerModel& composer = workspace.composer();
-    if (options_.application) composer.focusKeeper = std::make_shared<GtkFocusKeeper>(options_.application->gobj());
-    composer.reduceMotion = [] {
-        gboolean animations = TRUE;
-        if (GtkSettings* settings = gtk_settings_get_default()) g_object_get(settings, "gtk-enable-animations", &animations, nullptr);
-        return !animations;
-    };
-    composer.picker->pageFor = [](BrowserTab& tab) -> std::shared_ptr<PointPage> {
-        auto web = web::WebTab::of(tab);
-        return web && web->view() ? std::make_shared<web::WebPointPage>(web->view(), web->pageHighlighter()) : nullptr;
-    };
-    composer.picker->overlayFor = [](BrowserTab& tab) -> std::shared_ptr<PointOverlay> {
-        auto web = web::WebTab::of(tab);
-        return web && web->view() ? std::make_shared<ViewPointOverlay>(web->view()) : nullptr;
-    };
-
-    auto& notifications = TaskNotifications::shared();
-    notifications.bind(workspace.hub(), [this, alive](const AgentThread& thread) {
-        return alive.isOver() ? std::string() : workspace.destinationName(thread);
-    });
-    auto openThread = [this, alive](const std::string& threadID, bool focusReply) {
-        if (alive.isOver()) return;
-        auto entry = frontWindowStep();
-        if (entry && entry->window) entry->window->present();
-        if (entry) workspace.focus(entry->model, entry->toasts.get());
-        workspace.showThread(threadID, focusReply);
-    };
-    notifications.openThread = [openThread](const std::string& threadID) { openThread(threadID, false); };
-    notifications.answer = [openThread](const std::string& threadID) { openThread(threadID, true); };
-    notifications.isAppActive = [this, alive] { return !alive.isOver() && appActive_; };
-    if (!options_.application) return;
-    for (auto [name, answers] : {std::pair{TaskNotifications::kOpenThreadAction, false},
-                                 std::pair{TaskNotifications::kAnswerThreadAction, true}}) {
-        auto action = Gio::SimpleAction::create(name, Glib::VariantType("s"));
-        action->signal_activate().connect([answers](const Glib::VariantBase& parameter) {
-            auto id = Glib::VariantBase::cast_dynamic<Glib::Variant<Glib::ustring>>(parameter).get();
-            TaskNotifications::shared().respond(id, answers);
-        });
-        options_.application->add_action(action);
-    }
+    workspace_.targetThreadID.set(std::nullopt);
+    workspace_.composer().summon(ComposerModel::Origin::command());
 }
 
 bool VeskAppDelegate::inProjects() {
@@ -832,13 +495,13 @@ bool VeskAppDelegate::inProjects() {
 
 void VeskAppDelegate::showProjects(ProjectsScreenState::Mode mode) {
     frontWindowStep()->model->setSurface(BrowserSurface::projects);
-    workspace.projectsScreen.mode.set(mode);
+    workspace_.projectsScreen.mode.set(mode);
 }
 
 void VeskAppDelegate::zoomCommand(int step) {
     if (inProjects()) {
         using Kind = ProjectsScreenState::ZoomCommand::Kind;
-        workspace.projectsScreen.requestZoom({step > 0 ? Kind::zoomIn : step < 0 ? Kind::zoomOut : Kind::fit, 1.0});
+        workspace_.projectsScreen.requestZoom({step > 0 ? Kind::zoomIn : step < 0 ? Kind::zoomOut : Kind::fit, 1.0});
         return;
     }
     auto model = keyBrowser();
@@ -849,21 +512,21 @@ void VeskAppDelegate::zoomCommand(int step) {
 }
 
 void VeskAppDelegate::findCommand() {
-    if (inProjects()) return workspace.projectsScreen.findFocus.set(newUUID());
+    if (inProjects()) return workspace_.projectsScreen.findFocus.set(newUUID());
     // With no browser window key (Settings, say), the front normal window comes forward, or a new one.
     frontBrowser()->showFindBar();
 }
 
 void VeskAppDelegate::findAgainCommand(bool backwards) {
-    if (inProjects()) return workspace.projectsScreen.findFocus.set(newUUID());
+    if (inProjects()) return workspace_.projectsScreen.findFocus.set(newUUID());
     if (auto model = keyBrowser()) model->findAgain(backwards);
 }
 
-void VeskAppDelegate::aboutCommand() { brandWindows.showAbout(gallery.painting(), options_.application); }
+void VeskAppDelegate::aboutCommand() { brandWindows_.showAbout(gallery_.painting(), options_.application); }
 
 void VeskAppDelegate::checkForUpdatesCommand() {
     frontWindowStep();
-    updates.checkNow();
+    updates_.checkNow();
 }
 
 void VeskAppDelegate::openSitePage(const std::string& page) {
@@ -903,7 +566,7 @@ void VeskAppDelegate::importProject(std::function<void(std::optional<AgentProjec
     choose(keyWindow(), [this, alive, done = std::move(done)](std::optional<std::string> folder) {
         if (alive.isOver()) return;
         // Cancelling leaves everything as it was.
-        std::optional<AgentProject> project = folder ? workspace.importProject(*folder) : std::nullopt;
+        std::optional<AgentProject> project = folder ? workspace_.importProject(*folder) : std::nullopt;
         if (done) done(project);
     });
 }
@@ -917,14 +580,6 @@ void VeskAppDelegate::quit() {
     } else {
         application->quit();
     }
-}
-
-void VeskAppDelegate::open(const std::vector<std::string>& urls) {
-    if (!launched) {
-        pendingIncoming.insert(pendingIncoming.end(), urls.begin(), urls.end());
-        return;
-    }
-    openIncoming(*frontWindowStep()->model, urls);
 }
 
 void VeskAppDelegate::reopen() { frontWindowStep(); }

@@ -2,7 +2,8 @@
 // The owner of every application-wide object: the workspace, the menu states, the run marker,
 // the default-browser state, the update checker, the window registries and a toast centre for
 // moments without a window. Runs the launch sequence, the commands that need the front or key
-// window, incoming addresses and the quit sequence. Main thread only.
+// window, incoming addresses and the quit sequence. Main thread only. The launch sequence is in
+// launch_sequence.cpp.
 
 #include <filesystem>
 #include <functional>
@@ -62,36 +63,33 @@ public:
         std::function<void(Gtk::Window*, std::function<void(std::optional<std::string>)>)> chooseFolder;
         // Where the importer looks for other browsers; the user's own folders when none.
         std::optional<ImportLocations> importLocations;
+        // Asks the quit question; answers whether to quit. A modal alert on the key window when none.
+        std::function<void(const std::string& message, const std::string& detail, std::function<void(bool)> answer)> askToQuit;
     };
-
-    static constexpr const char* kUnexpectedExit = "Vesk closed unexpectedly. Your tabs are back.";
-    // Milliseconds the launch's background work waits at most for the first window's first page.
-    static constexpr unsigned kLaunchWorkWait = 5000;
 
     explicit VeskAppDelegate(Options options);
     ~VeskAppDelegate();
     VeskAppDelegate(const VeskAppDelegate&) = delete;
     VeskAppDelegate& operator=(const VeskAppDelegate&) = delete;
 
-    Preferences& preferences;
-    std::shared_ptr<AgentTabsAdapter> agentTabs;
-    WorkspaceModel workspace;
-    MenuBarState menuBar;
-    MemoryMenuState memoryMenu;
-    CompactMenuState compactMenu;
-    LayoutMenuState layoutMenu;
-    ReopenMenuState reopenMenu;
-    KeyWindowEvents keyWindowEvents;
-    RunMarker runMarker;
-    DefaultBrowser defaultBrowser;
-    UpdateChecker updates;
-    GalleryModel gallery;
-    std::unique_ptr<PaintingImages> paintings;
-    BrandWindows brandWindows;
-    ToastCenter windowlessToasts{5.0, 8.0};
-    std::vector<std::string> pendingIncoming;
-    bool launched = false;
-    bool endedUnexpectedly = false;
+    Preferences& preferences() { return preferences_; }
+    WorkspaceModel& workspace() { return workspace_; }
+    // The menu states the main menu follows.
+    MemoryMenuState& memoryMenu() { return memoryMenu_; }
+    CompactMenuState& compactMenu() { return compactMenu_; }
+    LayoutMenuState& layoutMenu() { return layoutMenu_; }
+    ReopenMenuState& reopenMenu() { return reopenMenu_; }
+    KeyWindowEvents& keyWindowEvents() { return keyWindowEvents_; }
+    DefaultBrowser& defaultBrowser() { return defaultBrowser_; }
+    UpdateChecker& updates() { return updates_; }
+    GalleryModel& gallery() { return gallery_; }
+    Gtk::Window* aboutWindow() const { return brandWindows_.about(); }
+    // Toasts shown while no normal window is open.
+    ToastCenter& windowlessToasts() { return windowlessToasts_; }
+    // Addresses handed in before the launch, opened once the windows are restored.
+    const std::vector<std::string>& pendingIncoming() const { return pendingIncoming_; }
+    // The run marker found a run that did not end cleanly.
+    bool endedUnexpectedly() const { return endedUnexpectedly_; }
 
     std::shared_ptr<BrowserSession> session();
     BrowserWindows& windows();
@@ -101,7 +99,7 @@ public:
     // The one importer of other browsers' bookmarks and history, made on first use.
     BrowserImporter& importer();
 
-    // Launch and quit.
+    // Launch (launch_sequence.cpp) and quit.
     void willFinishLaunching();
     void didFinishLaunching();
     void willTerminate();
@@ -110,8 +108,6 @@ public:
     // Stops every running download (the private windows' are cancelled); `completion` runs once,
     // when all have stopped or after three seconds.
     void stopDownloadsForQuit(std::function<void()> completion);
-    // Asks the quit question; answers whether to quit. A modal alert on the key window unless replaced.
-    std::function<void(const std::string& message, const std::string& detail, std::function<void(bool)> answer)> askToQuit;
 
     // Windows.
     Gtk::Window* keyWindow() const;
@@ -156,21 +152,30 @@ public:
     void importProject(std::function<void(std::optional<AgentProject>)> done = {});
     // The quit step: the application's "quit" action.
     void quit();
-    // The desktop asks to open addresses or files.
+    // The desktop asks to open addresses or files; before the launch they wait for the windows.
     void open(const std::vector<std::string>& urls);
     // The application is started again while running, without addresses: the front window comes forward.
     void reopen();
 
 private:
+    // The support folder: the one given, or library_paths::support().
+    std::filesystem::path supportFolder() const;
     std::unique_ptr<VeskWindow> makeBrowserWindow(std::shared_ptr<BrowserModel> model, ToastCenter& toasts);
+    // Steps of makeBrowserWindow, in its order.
+    // Typed text and the page go to the composer, and the address field reaches the dev servers;
+    // private windows offer neither.
+    void addNormalStripServices(PageStripServices& strip);
+    // A normal window's composer, threads, stopped-server pages, history, projects, sent elements
+    // and comparisons.
+    void installNormalViews(VeskWindow& window, const std::shared_ptr<BrowserModel>& model, ToastCenter& toasts);
+    // Showing the window prepares its browser; its activity refreshes the gallery and tells the key
+    // window's followers and the application's activity.
+    void followWindow(VeskWindow& window, const std::shared_ptr<BrowserModel>& model);
     // What a window's page strip reaches of the application.
     PageStripServices pageStripServices(ToastCenter& toasts);
     void followAgentTabs();
     // Shows each stored file that could not be read (and was kept) as an error toast.
     void reportStorageProblems();
-    // Runs `work` from an idle callback once the front window has painted its first frame and its
-    // selected page has finished loading.
-    void afterFirstPage(const BrowserWindows::EntryPointer& front, std::function<void()> work);
     // The walk-through when the launch plan asks for one.
     void presentOnboardingAtLaunch();
     // Where update results show; the checks themselves start later.
@@ -178,14 +183,34 @@ private:
     void startUpdateChecks();
     void presentUpdate(const UpdateChecker::State& state);
     void windowActivityChanged();
-    // The composer's window services, the workspace's errors and the task notifications.
+    // Models bound to their views at launch, each beside the views it binds.
+    // The composer's window services and the task notifications (composer_views.cpp).
     void bindComposer();
-    // Page memory's pages, colours and notices.
+    // Page memory's chip sections, pages, colours and notices (memory_views.cpp).
     void bindPageMemory();
-    // The dev servers' chip section, stopped-server page, suggestions and the field's focus.
+    // The dev servers' chip section and its actions (dev_server_views.cpp).
     void bindDevServers();
     DevServerActions devServerActions();
 
+    Preferences& preferences_;
+    std::shared_ptr<AgentTabsAdapter> agentTabs_;
+    WorkspaceModel workspace_;
+    MenuBarState menuBar_;
+    MemoryMenuState memoryMenu_;
+    CompactMenuState compactMenu_;
+    LayoutMenuState layoutMenu_;
+    ReopenMenuState reopenMenu_;
+    KeyWindowEvents keyWindowEvents_;
+    RunMarker runMarker_;
+    DefaultBrowser defaultBrowser_;
+    UpdateChecker updates_;
+    GalleryModel gallery_;
+    std::unique_ptr<PaintingImages> paintings_;
+    BrandWindows brandWindows_;
+    ToastCenter windowlessToasts_{5.0, 8.0};
+    std::vector<std::string> pendingIncoming_;
+    bool launched_ = false;
+    bool endedUnexpectedly_ = false;
     Options options_;
     std::shared_ptr<BrowserSession> session_;
     std::unique_ptr<BrowserWindows> windows_;

@@ -15,8 +15,8 @@ BrowsingDataCleaner::Services services(VeskAppDelegate& app) {
     BrowsingDataCleaner::Services made;
     made.now = [] { return vesk::now(); };
     made.clearHistory = [&app](std::optional<Date> since, HistoryModel::RemovalDone done) {
-        if (app.workspace.history) {
-            app.workspace.history->clear(since, std::move(done));
+        if (app.workspace().history) {
+            app.workspace().history->clear(since, std::move(done));
         } else {
             done(std::nullopt, std::nullopt);
         }
@@ -41,10 +41,10 @@ BrowsingDataCleaner::Services services(VeskAppDelegate& app) {
     };
     made.removeIcons = [](std::optional<Date> since) { return tab_pages::normalFavicons()->removeIcons(since); };
     made.clearDownloads = [&app](std::optional<Date> since) { return app.session()->downloads()->clearInactive(since); };
-    made.deleteThreads = [&app](std::optional<Date> since) { return app.workspace.deleteThreads(since); };
+    made.deleteThreads = [&app](std::optional<Date> since) { return app.workspace().deleteThreads(since); };
     made.clearTabGroups = [&app] {
-        if (!app.workspace.tabGroups) return false;
-        app.workspace.tabGroups->clearSavedGroups();
+        if (!app.workspace().tabGroups) return false;
+        app.workspace().tabGroups->clearSavedGroups();
         return true;
     };
     return made;

@@ -109,9 +109,9 @@ void MainMenu::buildApplicationMenu() {
     action("about", [&app] { app.aboutCommand(); });
     auto check = action("checkForUpdates", [&app] { app.checkForUpdatesCommand(); });
     auto followChecking = [&app, check] {
-        check->set_enabled(app.updates.installed().has_value() && !app.updates.isChecking());
+        check->set_enabled(app.updates().installed().has_value() && !app.updates().isChecking());
     };
-    observations_ += app.updates.state().observe(followChecking);
+    observations_ += app.updates().state().observe(followChecking);
     followChecking();
     command(C::settings, [&app] { app.showSettings(); });
     action("quit", [this] { delegate_.shouldTerminate([application = application_] { application->quit(); }); });
@@ -148,10 +148,10 @@ void MainMenu::buildFileMenu() {
 
     auto reopen = Gio::Menu::create();
     auto followReopen = [this, reopen, &app] {
-        titledItem(reopen, app.reopenMenu.reopensWindow.get() ? "Reopen Closed Window" : "Reopen Closed Tab",
+        titledItem(reopen, app.reopenMenu().reopensWindow.get() ? "Reopen Closed Window" : "Reopen Closed Tab",
                    C::reopenClosed);
     };
-    observations_ += app.reopenMenu.reopensWindow.observe(followReopen);
+    observations_ += app.reopenMenu().reopensWindow.observe(followReopen);
     followReopen();
 
     auto menu = Gio::Menu::create();
@@ -170,10 +170,10 @@ void MainMenu::buildEditMenu() {
     auto keep = command(C::keepPassage, [&app] {
         auto model = app.keyBrowser();
         if (!model || model->mode() != BrowsingMode::normal || model->surface.get() != BrowserSurface::browse) return;
-        if (auto tab = model->active()) app.workspace.kept->keep(tab);
+        if (auto tab = model->active()) app.workspace().kept->keep(tab);
     });
-    auto follow = [&app, keep] { keep->set_enabled(!app.memoryMenu.privateWindowIsKey.get()); };
-    observations_ += app.memoryMenu.privateWindowIsKey.observe(follow);
+    auto follow = [&app, keep] { keep->set_enabled(!app.memoryMenu().privateWindowIsKey.get()); };
+    observations_ += app.memoryMenu().privateWindowIsKey.observe(follow);
     follow();
     using edit_commands::Edit;
     // The bookmarks manager stays out of the application's list of windows: when it is the active
@@ -232,9 +232,9 @@ void MainMenu::buildViewMenu() {
     });
     application_->add_action(layout);
     auto followLayout = [&app, layout] {
-        layout->set_state(Glib::Variant<Glib::ustring>::create(rawValue(app.layoutMenu.layout().get())));
+        layout->set_state(Glib::Variant<Glib::ustring>::create(rawValue(app.layoutMenu().layout().get())));
     };
-    observations_ += app.layoutMenu.layout().observe(followLayout);
+    observations_ += app.layoutMenu().layout().observe(followLayout);
     followLayout();
     command(C::zoomIn, [&app] { app.zoomCommand(1); });
     command(C::zoomOut, [&app] { app.zoomCommand(-1); });
@@ -245,11 +245,11 @@ void MainMenu::buildViewMenu() {
     command(C::projectsList, [&app] { app.showProjects(Mode::list); });
     action("rearrangeAreas", [showProjects, &app] {
         showProjects();
-        app.workspace.areas->arrange(ProjectAreasModel::Reason::manual);
+        app.workspace().areas->arrange(ProjectAreasModel::Reason::manual);
     });
     action("previousArrangement", [showProjects, &app] {
         showProjects();
-        app.workspace.areas->restorePrevious(0);
+        app.workspace().areas->restorePrevious(0);
     });
 
     auto tabs = Gio::Menu::create();
@@ -272,9 +272,9 @@ void MainMenu::buildGoMenu() {
     command(C::sendTask, [&app] { app.sendTaskCommand(); });
     command(C::threads, [&app] {
         app.frontWindowStep();
-        app.workspace.toggleThreadsPanel();
+        app.workspace().toggleThreadsPanel();
     });
-    command(C::stopTask, [&app] { app.workspace.stopFocusedTask(); });
+    command(C::stopTask, [&app] { app.workspace().stopFocusedTask(); });
     command(C::projects, [&app] { app.frontWindowStep()->model->toggleSurface(BrowserSurface::projects); });
     command(C::history, [&app] { app.frontWindowStep()->model->toggleSurface(BrowserSurface::history); });
     command(C::openLocation, [&app] { app.frontBrowser()->openLocation(); });
@@ -286,14 +286,14 @@ void MainMenu::buildGoMenu() {
         }
         // While a full-thread page shows, the same keys lead back to Projects.
         auto model = app.keyBrowser();
-        auto& page = app.workspace.threadsUI.fullThread;
+        auto& page = app.workspace().threadsUI.fullThread;
         if (model && model->surface.get() == BrowserSurface::projects && page.get()) {
             page.set(std::nullopt);
             return;
         }
         // While History shows, the same keys step to the previous day with history.
         if (model && model->surface.get() == BrowserSurface::history) {
-            history_screen::stepDay(*app.workspace.history, -1);
+            history_screen::stepDay(*app.workspace().history, -1);
             return;
         }
         if (auto tab = activeTab(model)) tab->goBack();
@@ -301,7 +301,7 @@ void MainMenu::buildGoMenu() {
     command(C::forward, [&app] {
         auto model = app.keyBrowser();
         if (model && model->surface.get() == BrowserSurface::history) {
-            history_screen::stepDay(*app.workspace.history, 1);
+            history_screen::stepDay(*app.workspace().history, 1);
             return;
         }
         tab_pages::goForward(activeTab(model));
@@ -316,16 +316,16 @@ void MainMenu::buildGoMenu() {
         auto model = app.keyBrowser();
         if (auto tab = model ? model->active() : nullptr) tab->stopLoading();
     });
-    auto next = command(C::nextNewPart, [&app] { app.workspace.since->stepActive(1); });
-    auto previous = command(C::previousNewPart, [&app] { app.workspace.since->stepActive(-1); });
+    auto next = command(C::nextNewPart, [&app] { app.workspace().since->stepActive(1); });
+    auto previous = command(C::previousNewPart, [&app] { app.workspace().since->stepActive(-1); });
     auto followParts = [&app, next, previous] {
-        bool enabled = !app.memoryMenu.privateWindowIsKey.get() &&
-                       app.memoryMenu.hasNewParts.get();
+        bool enabled = !app.memoryMenu().privateWindowIsKey.get() &&
+                       app.memoryMenu().hasNewParts.get();
         next->set_enabled(enabled);
         previous->set_enabled(enabled);
     };
-    observations_ += app.memoryMenu.privateWindowIsKey.observe(followParts);
-    observations_ += app.memoryMenu.hasNewParts.observe(followParts);
+    observations_ += app.memoryMenu().privateWindowIsKey.observe(followParts);
+    observations_ += app.memoryMenu().hasNewParts.observe(followParts);
     followParts();
     command(C::previousTab, [&app] {
         if (auto model = app.keyBrowser()) model->selectRelative(-1);
@@ -354,10 +354,10 @@ void MainMenu::buildGoMenu() {
     goToTab->append_item(item("Last Tab", C::lastTab));
     auto compact = Gio::Menu::create();
     auto followCompact = [this, compact, &app] {
-        titledItem(compact, app.compactMenu.compact().get() ? "Exit Compact Mode" : "Enter Compact Mode",
+        titledItem(compact, app.compactMenu().compact().get() ? "Exit Compact Mode" : "Enter Compact Mode",
                    C::compactMode);
     };
-    observations_ += app.compactMenu.compact().observe(followCompact);
+    observations_ += app.compactMenu().compact().observe(followCompact);
     followCompact();
 
     auto tabs = section({item("Previous Tab", C::previousTab), item("Next Tab", C::nextTab)});
@@ -381,7 +381,7 @@ void MainMenu::buildGoMenu() {
 void MainMenu::buildLaterMenus() {
     auto& app = delegate_;
     command(C::showAllBookmarks, [this, &app] {
-        if (!bookmarksWindow_) bookmarksWindow_ = std::make_unique<BookmarksWindow>(app.preferences, application_);
+        if (!bookmarksWindow_) bookmarksWindow_ = std::make_unique<BookmarksWindow>(app.preferences(), application_);
         bookmarksWindow_->show(
             app.session(),
             [&app](const std::string& url, LinkDisposition disposition) {
@@ -394,7 +394,7 @@ void MainMenu::buildLaterMenus() {
         if (auto browser = app.frontBrowser()) browser->newTab(url);
     });
     command(C::bookmarksBar, [&app] {
-        app.preferences.set("VeskBookmarksBar", !app.preferences.get<bool>("VeskBookmarksBar", false));
+        app.preferences().set("VeskBookmarksBar", !app.preferences().get<bool>("VeskBookmarksBar", false));
     });
     command(C::bookmarkPage, [&app] {
         if (auto model = app.keyBrowser()) model->bookmarkPage();
@@ -411,10 +411,10 @@ void MainMenu::buildLaterMenus() {
 
     auto bar = Gio::Menu::create();
     auto followBar = [this, bar, &app] {
-        titledItem(bar, app.preferences.get<bool>("VeskBookmarksBar", false) ? "Hide Bookmarks Bar" : "Show Bookmarks Bar",
+        titledItem(bar, app.preferences().get<bool>("VeskBookmarksBar", false) ? "Hide Bookmarks Bar" : "Show Bookmarks Bar",
                    C::bookmarksBar);
     };
-    observations_ += app.preferences.changed().connect([followBar](const std::string& key) {
+    observations_ += app.preferences().changed().connect([followBar](const std::string& key) {
         if (key == "VeskBookmarksBar") followBar();
     });
     followBar();
@@ -447,7 +447,7 @@ void MainMenu::buildHelpMenu() {
     auto& app = delegate_;
     command(C::help, [&app] { app.openSitePage("help"); });
     action("keyboardShortcuts", [&app] {
-        settings_pane::select(SettingsPane::shortcuts, app.preferences);
+        settings_pane::select(SettingsPane::shortcuts, app.preferences());
         app.showSettings();
     });
     action("sendFeedback", [] {

@@ -114,7 +114,7 @@ void VeskAppDelegate::presentOnboarding(const OnboardingPlan& plan, std::optiona
         if (alive.isOver() || windows().entries().empty()) return;
         windows().entries().front()->window->present();
     };
-    OnboardingServices services{*workspace.runtime, defaultBrowser, {}, life_.watch()};
+    OnboardingServices services{*workspace_.runtime, defaultBrowser_, {}, life_.watch()};
     // The importer is made when the step first shows.
     services.importContent = [this, live = services.live]() -> Gtk::Widget* {
         if (live.isOver()) return nullptr;
@@ -134,11 +134,7 @@ void VeskAppDelegate::presentOnboarding(const OnboardingPlan& plan, std::optiona
 
 void VeskAppDelegate::showWelcome() {
     if (onboarding_.window()) return onboarding_.show(nullptr, {}, nullptr, nullptr);
-    presentOnboarding(OnboardingPlan::fresh(), OnboardingRecord{preferences});
-}
-
-void VeskAppDelegate::presentOnboardingAtLaunch() {
-    if (auto plan = onboarding_launch::plan(OnboardingRecord{preferences})) presentOnboarding(*plan, OnboardingRecord{preferences});
+    presentOnboarding(OnboardingPlan::fresh(), OnboardingRecord{preferences_});
 }
 
 }  // namespace vesk

@@ -35,13 +35,13 @@ std::optional<std::string> frontPage(VeskAppDelegate& app) {
 }
 
 std::vector<SettingsPaneEntry> panes(VeskAppDelegate& app) {
-    auto& workspace = app.workspace;
+    auto& workspace = app.workspace();
     std::vector<SettingsPaneEntry> made = {
         {SettingsPane::general,
          [&app] {
-             return settings_panes::general({app.defaultBrowser, app.preferences, &app.updates, downloadSections(app)});
+             return settings_panes::general({app.defaultBrowser(), app.preferences(), &app.updates(), downloadSections(app)});
          }},
-        {SettingsPane::appearance, [&app] { return settings_panes::appearance({app.gallery, app.preferences}); }},
+        {SettingsPane::appearance, [&app] { return settings_panes::appearance({app.gallery(), app.preferences()}); }},
         {SettingsPane::tabs,
          [&app, &workspace] {
              return settings_panes::tabs({app.tabLayoutSetting(), workspace.tabGroups.get(), workspace.tabSleep.get()});
@@ -83,16 +83,16 @@ TabLayoutSetting& VeskAppDelegate::tabLayoutSetting() {
                 for (const auto& entry : windows().entries()) models.push_back(entry->model);
                 return models;
             },
-            &preferences);
+            &preferences_);
     }
     return *tabLayoutSetting_;
 }
 
 void VeskAppDelegate::showSettings() {
     if (!settingsWindow_) {
-        settingsWindow_ = std::make_unique<SettingsWindow>(settings_host::panes(*this), preferences);
+        settingsWindow_ = std::make_unique<SettingsWindow>(settings_host::panes(*this), preferences_);
         if (options_.application) options_.application->add_window(*settingsWindow_);
-        settingsRefresh_ = keyWindowEvents.keyWindowChanged.connect([this] { tabLayoutSetting().reload(); });
+        settingsRefresh_ = keyWindowEvents_.keyWindowChanged.connect([this] { tabLayoutSetting().reload(); });
         settingsWindow_->property_is_active().signal_changed().connect([this] { tabLayoutSetting().reload(); });
     }
     tabLayoutSetting().reload();

@@ -79,7 +79,7 @@ void VeskApplication::on_open(const type_vec_files& files, const Glib::ustring&)
     std::vector<std::string> urls;
     for (const auto& file : files) urls.push_back(file->get_uri());
     if (!launched_) {
-        delegate_->pendingIncoming.insert(delegate_->pendingIncoming.end(), urls.begin(), urls.end());
+        delegate_->open(urls);  // held until the windows are restored
         launch();
         return;
     }

@@ -54,7 +54,7 @@ TEST_F(AreasMenu, RearrangeWritesTheFileAndPreviousArrangementRestoresIt) {
     testing::writeFile(h.authFile.string() + ".claude", "{\"loggedIn\":true,\"authMethod\":\"claude.ai\"}\n");
     testing::writeFile(h.authFile.string() + ".codex", "@exit 1\n");
     auto delegate = makeDelegate(nullptr, h.runtime(arrangement()));
-    WorkspaceModel& workspace = delegate->workspace;
+    WorkspaceModel& workspace = delegate->workspace();
     workspace.settings.setIntelligenceProvider(AgentProvider::claude);
     prepare(workspace);
     delegate->willFinishLaunching();

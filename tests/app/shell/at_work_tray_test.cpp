@@ -50,7 +50,7 @@ TEST_F(AtWorkTrayShell, TasksRunStopAndAskInTheTray) {
         h, std::string("@input\n") + kInit + "\n" +
                R"({"type":"assistant","message":{"id":"m1","content":[{"type":"tool_use","id":"t1","name":"Bash","input":{"command":"ls"}}]}})"
                "\n@sleep 60\n");
-    WorkspaceModel& workspace = delegate->workspace;
+    WorkspaceModel& workspace = delegate->workspace();
     WindowRootView& root = showFirstWindow(*delegate);
     AtWorkTray* tray = root.wallView().tray();
     ASSERT_NE(tray, nullptr);
@@ -119,7 +119,7 @@ TEST_F(AtWorkTrayShell, ACodexTaskShowsItsCommandThenTheFilesItChanged) {
                "\n" + command("item.completed", "completed", "0") +
                R"({"type":"item.completed","item":{"id":"item_2","type":"agent_message","text":"Created hello.txt."}})" "\n"
                R"({"type":"turn.completed","usage":{"input_tokens":40,"cached_input_tokens":0,"output_tokens":8}})" "\n");
-    WorkspaceModel& workspace = delegate->workspace;
+    WorkspaceModel& workspace = delegate->workspace();
     ASSERT_TRUE(runUntil([&] { return workspace.runtime->readyProviders().contains(AgentProvider::codex); }, 10000));
     WindowRootView& root = showFirstWindow(*delegate);
     AtWorkTray* tray = root.wallView().tray();

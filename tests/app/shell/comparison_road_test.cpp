@@ -56,8 +56,8 @@ TEST_F(ComparisonRoad, PickedTabsComparedFromTheRowMenuComeBackAfterARestart) {
     std::string threadID;
     {
         auto delegate = launchWithAgents(h, answer());
-        delegate->workspace.settings.setIntelligenceProvider(AgentProvider::claude);
-        WorkspaceModel& workspace = delegate->workspace;
+        delegate->workspace().settings.setIntelligenceProvider(AgentProvider::claude);
+        WorkspaceModel& workspace = delegate->workspace();
         auto entry = delegate->windows().entries().front();
         entry->window->present();
         BrowserModel& browser = *entry->model;
@@ -131,7 +131,7 @@ TEST_F(ComparisonRoad, PickedTabsComparedFromTheRowMenuComeBackAfterARestart) {
         delegate->willTerminate();
     }
     auto again = launchWithAgents(h, answer());
-    const AgentThread* back = again->workspace.hub().thread(threadID);
+    const AgentThread* back = again->workspace().hub().thread(threadID);
     ASSERT_TRUE(back && back->comparison);
     EXPECT_EQ(back->comparison->rows.at(0).label, "Price") << "the table is stored with its thread";
     again->willTerminate();

@@ -27,7 +27,7 @@ TEST_F(ComposerShell, ASentTaskCarriesThePageAndUndoBringsItBack) {
                              "<!DOCTYPE html><title>Invoices</title><button>Export</button><p>The export button is grey.</p>"});
     writeSession({{""}});
     auto delegate = launchWithAgents(h, "@input\n@replay claude-stream-json.jsonl\n", &client);
-    WorkspaceModel& workspace = delegate->workspace;
+    WorkspaceModel& workspace = delegate->workspace();
     const AgentProject project = workspace.library->projects.get().front();
     auto entry = delegate->windows().entries().front();
     entry->window->present();

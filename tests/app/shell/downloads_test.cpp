@@ -31,6 +31,12 @@ protected:
 };
 
 TEST_F(ShellDownloads, AFinishedDownloadShowsAToastAndQuittingAsksAndStopsTheRest) {
+    std::vector<std::string> questions;
+    bool quit = false;
+    askToQuit = [&](const std::string& message, const std::string& detail, std::function<void(bool)> answer) {
+        questions.push_back(message + " " + detail);
+        answer(quit);
+    };
     writeSession({{"Alpha"}});
     auto delegate = makeDelegate();
     delegate->willFinishLaunching();
@@ -70,12 +76,6 @@ TEST_F(ShellDownloads, AFinishedDownloadShowsAToastAndQuittingAsksAndStopsTheRes
     server.route("/slow", file("slow.iso", 256 << 20, 20));
     auto slow = download(*delegate, "/slow");
     ASSERT_TRUE(runUntil([&] { return slow->receivedBytes.get() > 0; }, 10000));
-    std::vector<std::string> questions;
-    bool quit = false;
-    delegate->askToQuit = [&](const std::string& message, const std::string& detail, std::function<void(bool)> answer) {
-        questions.push_back(message + " " + detail);
-        answer(quit);
-    };
     terminated = false;
     delegate->shouldTerminate(terminate);
     EXPECT_EQ(questions, std::vector<std::string>{"1 download in progress. Quit anyway? Quitting stops them."});

@@ -67,7 +67,7 @@ TEST_F(FirstMinutes, FromAnEmptyTabAddressesLoadAndTasksSend) {
     server.route("/b", {200, "text/html; charset=utf-8", "<!DOCTYPE html><title>Page B</title>b"});
     writeSession({{""}});
     auto delegate = launchWithAgents(h, "@input\n@replay claude-stream-json.jsonl\n", &client);
-    WorkspaceModel& workspace = delegate->workspace;
+    WorkspaceModel& workspace = delegate->workspace();
     const AgentProject project = workspace.library->projects.get().front();
     auto entry = delegate->windows().entries().front();
     entry->window->present();
@@ -175,7 +175,7 @@ TEST_F(FirstMinutes, SendsFromTheStartPageAndTheNoteFlyToTheirTrayRows) {
     server.route("/a", {200, "text/html; charset=utf-8", "<!DOCTYPE html><title>Page A</title>a"});
     writeSession({{"http://127.0.0.1:" + std::to_string(server.port()) + "/a", ""}});
     auto delegate = launchWithAgents(h, "@input\n@replay claude-stream-json.jsonl\n", &client);
-    WorkspaceModel& workspace = delegate->workspace;
+    WorkspaceModel& workspace = delegate->workspace();
     const AgentProject project = workspace.library->projects.get().front();
     auto entry = delegate->windows().entries().front();
     entry->window->present();

@@ -24,7 +24,7 @@ TEST_F(Launch, RestoresTheLastSessionsWindowsAndQuitSavesThemAndEndsTheMarker) {
     auto delegate = makeDelegate();
     delegate->willFinishLaunching();
     EXPECT_TRUE(fs::exists(folder / "running.json"));
-    EXPECT_FALSE(delegate->endedUnexpectedly);
+    EXPECT_FALSE(delegate->endedUnexpectedly());
     delegate->didFinishLaunching();
 
     const auto& entries = delegate->windows().entries();
@@ -33,9 +33,9 @@ TEST_F(Launch, RestoresTheLastSessionsWindowsAndQuitSavesThemAndEndsTheMarker) {
     EXPECT_EQ(entries[1]->model->tabs.get().size(), 1u);
     EXPECT_TRUE(entries[0]->window->get_visible());
     EXPECT_TRUE(entries[1]->window->get_visible());
-    EXPECT_EQ(delegate->workspace.browsers().size(), 2u) << "every restored window is connected";
-    EXPECT_EQ(delegate->workspace.frontBrowser.lock(), entries[0]->model);
-    EXPECT_TRUE(delegate->windowlessToasts.toasts().get().empty());
+    EXPECT_EQ(delegate->workspace().browsers().size(), 2u) << "every restored window is connected";
+    EXPECT_EQ(delegate->workspace().frontBrowser.lock(), entries[0]->model);
+    EXPECT_TRUE(delegate->windowlessToasts().toasts().get().empty());
     ASSERT_TRUE(runUntil([&] { return entries[0]->model->active()->title.get() == "Alpha"; }, 20000))
         << "the selected tab's page is shown";
     EXPECT_TRUE(entries[0]->model->tabs.get()[1]->isHibernated()) << "only the selected tab makes its page";
@@ -109,18 +109,18 @@ TEST_F(Launch, TheFirstPageLoadsWithoutWaitingForASlowLoginShellAndAgentDiscover
     auto delegate = makeDelegate(nullptr, std::make_unique<AgentRuntime>(
         std::nullopt, std::nullopt, AgentRuntime::Environment{{"SHELL", shell.string()}, {"PATH", "/usr/bin:/bin"}},
         home, AgentRuntime::Discovery::whenBegun));
-    AgentRuntime& runtime = *delegate->workspace.runtime;
+    AgentRuntime& runtime = *delegate->workspace().runtime;
     delegate->willFinishLaunching();
     delegate->didFinishLaunching();
     EXPECT_FALSE(fs::exists(started)) << "the login shell waits for the first window";
-    EXPECT_FALSE(delegate->workspace.started());
+    EXPECT_FALSE(delegate->workspace().started());
 
     const auto& front = delegate->windows().entries().front()->model;
     ASSERT_TRUE(runUntil([&] { return front->active()->title.get() == "Alpha"; }, 20000));
     EXPECT_TRUE(runtime.isCheckingInstallations()) << "the page did not wait for the agents' tools";
     ASSERT_TRUE(runUntil([&] { return !runtime.isCheckingInstallations(); }, 20000));
     EXPECT_TRUE(fs::exists(started)) << "discovery asked the login shell after the page";
-    EXPECT_TRUE(delegate->workspace.started());
+    EXPECT_TRUE(delegate->workspace().started());
     delegate->willTerminate();
 }
 
@@ -210,7 +210,7 @@ TEST_F(Launch, AnUncleanExitIsReportedOnlyWhenPagesCameBack) {
         writeSession(c.windows);
         auto delegate = makeDelegate();
         delegate->willFinishLaunching();
-        EXPECT_EQ(delegate->endedUnexpectedly, c.staleMarker) << c.name;
+        EXPECT_EQ(delegate->endedUnexpectedly(), c.staleMarker) << c.name;
         delegate->didFinishLaunching();
         const auto& toasts = delegate->frontToasts().toasts().get();
         bool reported = !toasts.empty() && toasts.front().text == "Vesk closed unexpectedly. Your tabs are back.";
@@ -255,7 +255,7 @@ TEST_F(Launch, StoredFilesThatCouldNotBeReadAreEachShownOnceAsAnError) {
     };
     ASSERT_TRUE(runUntil([&] { return shown(threadFile) == 1; }));
     EXPECT_EQ(shown("damaged-preferences.json"), 1);
-    delegate->workspace.error.set(delegate->workspace.error.get());
+    delegate->workspace().error.set(delegate->workspace().error.get());
     testing::spin(100);
     EXPECT_EQ(shown(threadFile), 1);
     EXPECT_EQ(readFile(folder / "Threads" / threadFile), "{ damaged");
@@ -269,9 +269,9 @@ TEST_F(Launch, AddressesHandedInBeforeLaunchOpenInTheFrontWindowAfterRestoring) 
     auto page = folder / "Early.html";
     writeFile(page, "<title>Early</title>");
     delegate->open({"file://" + page.string()});
-    EXPECT_EQ(delegate->pendingIncoming.size(), 1u);
+    EXPECT_EQ(delegate->pendingIncoming().size(), 1u);
     delegate->didFinishLaunching();
-    EXPECT_TRUE(delegate->pendingIncoming.empty());
+    EXPECT_TRUE(delegate->pendingIncoming().empty());
     const auto& front = delegate->windows().entries().front()->model;
     EXPECT_EQ(front->tabs.get().size(), 2u);
     ASSERT_TRUE(runUntil([&] { return front->active()->title.get() == "Early"; }, 20000));
@@ -286,8 +286,8 @@ TEST_F(Launch, WindowToastCentresTimeInfoAtFiveAndUndoAtEightSeconds) {
     ToastCenter& toasts = *delegate->windows().entries().front()->toasts;
     EXPECT_EQ(toasts.infoDuration(), 5.0);
     EXPECT_EQ(toasts.undoDuration(), 8.0);
-    EXPECT_EQ(delegate->windowlessToasts.infoDuration(), 5.0);
-    EXPECT_EQ(delegate->windowlessToasts.undoDuration(), 8.0);
+    EXPECT_EQ(delegate->windowlessToasts().infoDuration(), 5.0);
+    EXPECT_EQ(delegate->windowlessToasts().undoDuration(), 8.0);
     delegate->willTerminate();
 }
 
@@ -299,7 +299,7 @@ TEST_F(Launch, AnUpdateOffersDownloadPageOpensInTheFrontNormalWindowEvenWhileAPr
     auto secret = delegate->privateWindows().open();
     ASSERT_EQ(delegate->keyWindow(), secret->window.get());
 
-    delegate->updates.present(UpdateChecker::State::available({"1.5", "http://127.0.0.1:9/notes"}),
+    delegate->updates().present(UpdateChecker::State::available({"1.5", "http://127.0.0.1:9/notes"}),
                               UpdateChecker::Trigger::launch);
     const auto& front = delegate->windows().entries().front();
     ASSERT_EQ(front->toasts->toasts().get().size(), 1u);
@@ -317,17 +317,17 @@ TEST_F(Launch, ClosingTheLastNormalWindowBesideAPrivateOneKeepsItForReopening) {
     delegate->willFinishLaunching();
     delegate->didFinishLaunching();
     Gtk::Window* window = delegate->windows().entries().front()->window.get();
-    EXPECT_FALSE(delegate->reopenMenu.reopensWindow.get());
+    EXPECT_FALSE(delegate->reopenMenu().reopensWindow.get());
     auto privateWindow = delegate->privateWindows().open();  // so closing the last normal window does not quit
     window->close();
     ASSERT_TRUE(delegate->windows().entries().empty());
     EXPECT_EQ(quits, 0);
-    EXPECT_TRUE(delegate->workspace.frontBrowser.expired());
+    EXPECT_TRUE(delegate->workspace().frontBrowser.expired());
 
     delegate->reopenClosedCommand(nullptr);
     ASSERT_EQ(delegate->windows().entries().size(), 1u);
     EXPECT_EQ(delegate->windows().entries().front()->model->tabs.get().size(), 2u);
-    EXPECT_FALSE(delegate->reopenMenu.reopensWindow.get());
+    EXPECT_FALSE(delegate->reopenMenu().reopensWindow.get());
     delegate->willTerminate();
 }
 
@@ -370,11 +370,11 @@ TEST_F(Launch, StartingAgainWithoutAddressesBringsTheFrontWindowForward) {
     delegate->willFinishLaunching();
     delegate->didFinishLaunching();
     auto front = delegate->windows().entries().front();
-    delegate->workspace.focus(delegate->windows().entries().back()->model, nullptr);
+    delegate->workspace().focus(delegate->windows().entries().back()->model, nullptr);
     front->window->set_visible(false);
     delegate->reopen();
     EXPECT_TRUE(front->window->get_visible());
-    EXPECT_EQ(delegate->workspace.frontBrowser.lock(), front->model);
+    EXPECT_EQ(delegate->workspace().frontBrowser.lock(), front->model);
     EXPECT_EQ(delegate->windows().entries().size(), 2u) << "no new window";
     delegate->willTerminate();
 }
@@ -394,15 +394,15 @@ TEST_F(Launch, AddFolderMakesTheChosenFolderAProject) {
         {(folder / "home" / "site").string(), true, false},
     };
     for (const auto& c : cases) {
-        delegate->workspace.error.set(std::nullopt);
+        delegate->workspace().error.set(std::nullopt);
         chosenFolder = c.chosen;
         std::optional<std::optional<AgentProject>> answer;
         delegate->importProject([&](std::optional<AgentProject> project) { answer = project; });
         ASSERT_TRUE(answer) << c.chosen.value_or("cancelled");
         EXPECT_EQ(answer->has_value(), c.added) << c.chosen.value_or("cancelled");
-        EXPECT_EQ(delegate->workspace.error.get().has_value(), c.reported) << c.chosen.value_or("cancelled");
+        EXPECT_EQ(delegate->workspace().error.get().has_value(), c.reported) << c.chosen.value_or("cancelled");
     }
-    const auto& imports = delegate->workspace.library->imports();
+    const auto& imports = delegate->workspace().library->imports();
     ASSERT_EQ(imports.size(), 1u);
     delegate->willTerminate();
 }
@@ -457,7 +457,7 @@ TEST_F(Launch, AddFolderAsksTheDesktopsFolderChooser) {
         ASSERT_TRUE(runUntil([&] { return answer.has_value(); }, 20000)) << c.response;
         EXPECT_EQ(*answer ? std::optional<std::string>((*answer)->path) : std::nullopt, c.added);
     }
-    EXPECT_FALSE(delegate->workspace.error.get());
+    EXPECT_FALSE(delegate->workspace().error.get());
     delegate->willTerminate();
 }
 

@@ -120,7 +120,7 @@ TEST_F(Menu, TheAboutWindowIsOneOfTheApplicationsWindows) {
     delegate->willFinishLaunching();
     delegate->didFinishLaunching();
     delegate->aboutCommand();
-    Gtk::Window* about = delegate->brandWindows.about();
+    Gtk::Window* about = delegate->aboutWindow();
     ASSERT_TRUE(about);
     EXPECT_EQ(about->get_application().get(), &testing::testApplication());
     auto windows = testing::testApplication().get_windows();
@@ -140,8 +140,8 @@ TEST_F(Menu, StateItemsFollowTheirStates) {
     };
     EXPECT_TRUE(labels().contains("Reopen Closed Tab"));
     EXPECT_TRUE(labels().contains("Show Bookmarks Bar"));
-    delegate->reopenMenu.reopensWindow.set(true);
-    delegate->compactMenu.compact().set(true);
+    delegate->reopenMenu().reopensWindow.set(true);
+    delegate->compactMenu().compact().set(true);
     preferences.set("VeskBookmarksBar", true);
     ASSERT_TRUE(testing::runUntil([&] { return labels().contains("Hide Bookmarks Bar"); }));
     EXPECT_TRUE(labels().contains("Reopen Closed Window"));
@@ -181,7 +181,7 @@ TEST_F(Menu, HistoryShowsAndBackAndForwardStepItsDaysWhileThePageStays) {
     std::string address = model->active()->url.get();
     testing::testApplication().activate_action("history");
     ASSERT_TRUE(testing::runUntil([&] { return model->surface.get() == BrowserSurface::history; }));
-    HistoryModel& history = *delegate->workspace.history;
+    HistoryModel& history = *delegate->workspace().history;
     Date today = history.todayStart();
     Date earlier = history.calendar().addingDays(today, -2);
     history.days.set({{today, 1}, {earlier, 12}});
@@ -359,7 +359,7 @@ TEST_F(Menu, ShowAsMapOrListBringsProjectsInThatModeAndStoresIt) {
     delegate->didFinishLaunching();
     MainMenu menu(testing::testApplication(), *delegate);
     auto model = delegate->windows().entries().front()->model;
-    auto& screen = delegate->workspace.projectsScreen;
+    auto& screen = delegate->workspace().projectsScreen;
     EXPECT_TRUE(delegate->performWindowCommand(VeskCommand::projectsList)) << "its key is taken";
     EXPECT_EQ(model->surface.get(), BrowserSurface::projects);
     EXPECT_EQ(screen.mode.get(), ProjectsScreenState::Mode::list);

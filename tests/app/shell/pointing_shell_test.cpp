@@ -62,7 +62,7 @@ TEST_F(PointingShell, ThePointerPicksAButtonThatTheTaskCarriesToClaude) {
     serve("/night", "#101010");
     writeSession({{""}});
     auto delegate = launchWithAgents(h, "@input\n@replay claude-stream-json.jsonl\n");
-    WorkspaceModel& workspace = delegate->workspace;
+    WorkspaceModel& workspace = delegate->workspace();
     const AgentProject project = workspace.library->projects.get().front();
     auto entry = delegate->windows().entries().front();
     auto& window = *entry->window;

@@ -107,7 +107,7 @@ protected:
             .runtime = h.runtime(kAtWork),
             .startsLibrary = false,
             .quit = [this] { ++quits; }});
-        WorkspaceModel& workspace = delegate->workspace;
+        WorkspaceModel& workspace = delegate->workspace();
         workspace.provider.set(AgentProvider::claude);
         delegate->willFinishLaunching();
         delegate->didFinishLaunching();
@@ -179,7 +179,7 @@ TEST_F(ProjectsShell, TheKeysShowTheScreenWithItsCountsAndModes) {
     EXPECT_TRUE(runUntil([&] { return screen.subtitleText().text() == "9 projects in 3 areas \u00b7 1 at work"; }))
         << screen.subtitleText().text();
 
-    auto& state = delegate->workspace.projectsScreen;
+    auto& state = delegate->workspace().projectsScreen;
     testing::xdotool(*entry->window, "key ctrl+alt+2");
     ASSERT_TRUE(runUntil([&] { return state.mode.get() == Mode::list && view() && view()->list() && view()->list()->get_mapped(); }));
     EXPECT_TRUE(view()->list()->card(paths[0]));
@@ -205,7 +205,7 @@ TEST_F(ProjectsShell, ZoomAndFindFollowTheScreenWhileItShowsAndAPrivatePageOther
     ASSERT_NO_FATAL_FAILURE(launch());
     ProjectsView& screen = showByKey();
     ASSERT_NO_FATAL_FAILURE(waitForMap(screen));
-    auto& state = delegate->workspace.projectsScreen;
+    auto& state = delegate->workspace().projectsScreen;
     state.requestZoom(ProjectsScreenState::ZoomCommand::to(1.0));
     ASSERT_TRUE(runUntil([&] { return shows(screen, "100%"); }));
     for (const char* expected : {"125%", "150%"}) {
@@ -252,7 +252,7 @@ TEST_F(ProjectsShell, ZoomAndFindFollowTheScreenWhileItShowsAndAPrivatePageOther
 
 TEST_F(ProjectsShell, TheFirstFindKeyAfterTheMapTookTheFocusFocusesTheFieldWithItsTextSelected) {
     ASSERT_NO_FATAL_FAILURE(launch());
-    delegate->workspace.projectsScreen.query.set("p");
+    delegate->workspace().projectsScreen.query.set("p");
     ProjectsView& screen = showByKey();
     ASSERT_NO_FATAL_FAILURE(waitForMap(screen));
     Gtk::Text& field = screen.findField()->input();
@@ -289,7 +289,7 @@ TEST_F(ProjectsShell, NAimsTheDockedComposerAtTheFocusedProjectAndReturnSendsThe
 
     ASSERT_TRUE(runUntil([&] { return screen.focusedID() != std::optional<std::string>(focused0); }));
     const std::string focused = *screen.focusedID();
-    ComposerModel& composer = delegate->workspace.composer();
+    ComposerModel& composer = delegate->workspace().composer();
     EXPECT_TRUE(runUntil([&] { return composer.presentation.get() == ComposerModel::Presentation::docked; }))
         << "the screen docks the composer";
     testing::xdotool(*entry->window, "key n");
@@ -309,7 +309,7 @@ TEST_F(ProjectsShell, NAimsTheDockedComposerAtTheFocusedProjectAndReturnSendsThe
     const auto rowBounds = contentBounds(*note->destinationRow());
     testing::xdotool(*entry->window, "key Return");
     EXPECT_TRUE(runUntil([&] {
-        for (const auto& thread : delegate->workspace.hub().threads.get()) {
+        for (const auto& thread : delegate->workspace().hub().threads.get()) {
             if (thread.projectPath == focused && !thread.turns.empty() &&
                 thread.turns.front().prompt.find("tidy the readme") != std::string::npos)
                 return true;

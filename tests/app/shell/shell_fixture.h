@@ -39,6 +39,8 @@ protected:
         [this](Gtk::Window*, auto answer) { answer(chosenFolder); };
     // Where the importer looks for other browsers: nothing of the user's own.
     ImportLocations importLocations{(folder / "config").string(), (folder / "firefox").string()};
+    // Asks the quit question; none shows the alert.
+    std::function<void(const std::string&, const std::string&, std::function<void(bool)>)> askToQuit;
 
     // With the fixture's preferences and a runtime that knows no tools, unless others are given.
     std::unique_ptr<VeskAppDelegate> makeDelegate(Preferences* settings = nullptr,
@@ -60,7 +62,8 @@ protected:
             .routingClient = routingClient,
             .quit = [this] { ++quits; },
             .chooseFolder = chooseFolder,
-            .importLocations = importLocations});
+            .importLocations = importLocations,
+            .askToQuit = askToQuit});
     }
 
     // Launches a delegate whose fake tools are signed in, with claude taking the tasks and the
@@ -71,7 +74,7 @@ protected:
                   "{\"loggedIn\":true,\"authMethod\":\"claude.ai\",\"email\":\"dev@example.com\",\"subscriptionType\":\"max\"}\n");
         writeFile(tools.authFile.string() + ".codex", "@stderr API key configured - sk-fake-***-0000\n@exit 0\n");
         auto delegate = makeDelegate(nullptr, tools.runtime(scenario), routingClient);
-        WorkspaceModel& workspace = delegate->workspace;
+        WorkspaceModel& workspace = delegate->workspace();
         workspace.provider.set(AgentProvider::claude);
         AgentProject project;
         project.path = tools.project.string();

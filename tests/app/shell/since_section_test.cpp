@@ -55,7 +55,7 @@ TEST_F(SinceInTheBrowser, TheChipsSinceFactOpensTheSectionAndTurningItOffOffersU
     auto delegate = makeDelegate();
     delegate->willFinishLaunching();
     delegate->didFinishLaunching();
-    SinceVisitModel& since = *delegate->workspace.since;
+    SinceVisitModel& since = *delegate->workspace().since;
     since.readsLocalPages = true;
     since.readDelay = std::chrono::milliseconds(50);
     // No agent is signed in here.
@@ -64,7 +64,7 @@ TEST_F(SinceInTheBrowser, TheChipsSinceFactOpensTheSectionAndTurningItOffOffersU
     auto tab = entry->model->active();
     tab->load(url, VisitTransition::typed);
     ASSERT_TRUE(testing::runUntil([&] { return since.pages.get().contains(tab->id()); }, 20000));
-    EXPECT_TRUE(delegate->memoryMenu.hasNewParts.get());
+    EXPECT_TRUE(delegate->memoryMenu().hasNewParts.get());
     // Next New Part, offered now, goes to the first new post.
     MainMenu menu(testing::testApplication(), *delegate);
     auto next = testing::testApplication().lookup_action("nextNewPart");

@@ -135,7 +135,7 @@ private:
 
 TEST_F(StartField, RowsFollowTheTextAndTasksSendFromTheField) {
     auto delegate = launch();
-    WorkspaceModel& workspace = delegate->workspace;
+    WorkspaceModel& workspace = delegate->workspace();
     auto entry = delegate->windows().entries().front();
     entry->window->present();
     waitForField(*entry->window);
@@ -228,7 +228,7 @@ TEST_F(StartField, RowsFollowTheTextAndTasksSendFromTheField) {
 // Shift+Delete on a history row takes the page out of history and offers Undo; row 0 stays.
 TEST_F(StartField, ShiftDeleteOnAHistoryRowRemovesItWithUndo) {
     auto delegate = launch();
-    WorkspaceModel& workspace = delegate->workspace;
+    WorkspaceModel& workspace = delegate->workspace();
     auto index = std::dynamic_pointer_cast<AddressHistory>(workspace.history->addressHistory);
     ASSERT_TRUE(index);
     workspace.history->record(PageVisit{.context = {.url = "https://trending.example/today", .title = "Trending today"},
@@ -532,7 +532,7 @@ TEST_F(StartField, TheTabsSummaryFollowsTheTabGroups) {
     BrowserModel& browser = *entry->model;
     StartPage* page = showCards(*entry->window, browser, 4);
     ASSERT_TRUE(page);
-    TabGroupingCoordinator* groups = delegate->workspace.tabGroups.get();
+    TabGroupingCoordinator* groups = delegate->workspace().tabGroups.get();
     ASSERT_TRUE(groups);
     std::vector<std::string> ids;
     for (const auto& tab : browser.orderedTabs())
@@ -577,7 +577,7 @@ TEST_F(StartField, TheTabsSummaryFollowsTheTabGroups) {
 // but never a send row.
 TEST_F(StartField, APrivateWindowsFieldOffersHistoryButNeverSends) {
     auto delegate = launch();
-    WorkspaceModel& workspace = delegate->workspace;
+    WorkspaceModel& workspace = delegate->workspace();
     auto index = std::dynamic_pointer_cast<AddressHistory>(workspace.history->addressHistory);
     ASSERT_TRUE(index);
     workspace.history->record(PageVisit{.context = {.url = "https://trending.example/today", .title = "Trending today"},
@@ -629,7 +629,7 @@ TEST_F(StartField, APrivateWindowsFieldOffersHistoryButNeverSends) {
     for (const auto& row : field->rows()) EXPECT_FALSE(row.send()) << row.id();
     ASSERT_TRUE(key(GDK_KEY_Return));
     EXPECT_TRUE(runUntil([&] { return !entry->model->active()->isEmptyStartTab(); }, 20000)) << "the text was opened";
-    EXPECT_TRUE(delegate->workspace.hub().threads.get().empty());
+    EXPECT_TRUE(delegate->workspace().hub().threads.get().empty());
     delegate->willTerminate();
 }
 
@@ -646,7 +646,7 @@ TEST_F(StartField, AskingAboutACardStartsANewTaskNotAReply) {
     preferences.set("VeskSearchSuggestions", false);
     writeSession({{"Alpha", "Beta", ""}});
     auto delegate = launchWithAgents(h, "@input\n@replay claude-stream-json.jsonl\n", &client);
-    WorkspaceModel& workspace = delegate->workspace;
+    WorkspaceModel& workspace = delegate->workspace();
     auto entry = delegate->windows().entries().front();
     entry->window->set_default_size(1280, 900);
     entry->window->present();
@@ -718,7 +718,7 @@ TEST_F(StartField, ClosingAGroupCardGoesThroughTheGroupingWithUndo) {
     entry->window->set_default_size(1280, 900);
     entry->window->present();
     BrowserModel& browser = *entry->model;
-    TabGroupingCoordinator& groups = *delegate->workspace.tabGroups;
+    TabGroupingCoordinator& groups = *delegate->workspace().tabGroups;
     StartPage* page = showCards(*entry->window, browser, 4);
     ASSERT_TRUE(page);
     ASSERT_TRUE(runUntil([&] { return std::ranges::none_of(browser.tabs.get(), [](const auto& tab) { return tab->loading.get(); }); }, 10000));
@@ -822,7 +822,7 @@ TEST_F(StartField, ClosingAGroupCardGoesThroughTheGroupingWithUndo) {
 // window the composer works for, and from nowhere once that page goes.
 TEST_F(StartField, TheHeroAndFieldTakeTheirSizesFromThePage) {
     auto delegate = launch();
-    WorkspaceModel& workspace = delegate->workspace;
+    WorkspaceModel& workspace = delegate->workspace();
     auto entry = delegate->windows().entries().front();
     entry->window->present();
     waitForField(*entry->window);
@@ -894,7 +894,7 @@ TEST_F(StartField, TheCardOfAllTabsLeadsToTheAgentsSettingsWhileNoGroupingRuns) 
     EXPECT_EQ(preferences.get<std::string>(open_settings::kPaneKey, ""), "agents");
     delegate->settingsWindow()->close();
 
-    TabGroupingCoordinator& groups = *delegate->workspace.tabGroups;
+    TabGroupingCoordinator& groups = *delegate->workspace().tabGroups;
     groups.activity.set({TabGroupingCoordinator::Activity::Kind::assigning, 3});
     EXPECT_TRUE(runUntil([&] { return !shownButton(*page->cardWidget("all"), "Set up agents"); }, 10000));
     EXPECT_FALSE(testing::showsLabel(*page->cardWidget("all"), signIn));

@@ -71,7 +71,7 @@ TEST_F(ThreadsShell, AProjectsPageStartsATaskThatThePanelShowsAndStops) {
            "\n"
            R"({"type":"assistant","message":{"id":"m1","content":[{"type":"tool_use","id":"t1","name":"Bash","input":{"command":"make"}}]}})"
            "\n@sleep 30\n");
-    WorkspaceModel& workspace = delegate->workspace;
+    WorkspaceModel& workspace = delegate->workspace();
     auto entry = delegate->windows().entries().front();
     entry->window->present();
     BrowserModel& browser = *entry->model;
@@ -157,7 +157,7 @@ TEST_F(ThreadsShell, AProjectsPageStartsATaskThatThePanelShowsAndStops) {
     panel->activate_action("panel.close");
     EXPECT_FALSE(browser.threadsPanelVisible.get());
 
-    delegate->workspace.shutdown();
+    delegate->workspace().shutdown();
 }
 
 }  // namespace

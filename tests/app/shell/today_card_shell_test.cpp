@@ -90,7 +90,7 @@ protected:
 TEST_F(TodayCardShell, AnswerPutsTheKeysInTheReplyBoxWhereOpenThreadOnlyOpensIt) {
     writeSession({{""}});
     auto app = launchWithAgents(h, "@input\n@replay claude-stream-json.jsonl\n");
-    WorkspaceModel& workspace = app->workspace;
+    WorkspaceModel& workspace = app->workspace();
     auto& window = showStart(*app);
     ASSERT_TRUE(runUntil([&] { return workspace.hub().isLoaded.get(); }, 10000));
     using namespace start_fixtures;
@@ -125,7 +125,7 @@ TEST_F(TodayCardShell, AnswerPutsTheKeysInTheReplyBoxWhereOpenThreadOnlyOpensIt)
 TEST_F(TodayCardShell, AddFolderAddsTheChosenFolderAsAProject) {
     writeSession({{""}});
     auto app = launchWithAgents(h, "@input\n@replay claude-stream-json.jsonl\n");
-    WorkspaceModel& workspace = app->workspace;
+    WorkspaceModel& workspace = app->workspace();
     gone(workspace);
     auto& window = showStart(*app);
     TodayCard* card = cardShowing(window, "No projects yet. Run Claude Code or Codex in a project folder, or add a folder.");
@@ -148,7 +148,7 @@ TEST_F(TodayCardShell, SetUpAgentsOpensTheSettingsOnAgents) {
     app->willFinishLaunching();
     app->didFinishLaunching();
     MainMenu menu(testing::testApplication(), *app);
-    gone(app->workspace);
+    gone(app->workspace());
     settings_pane::select(SettingsPane::history, preferences);
     auto& window = showStart(*app);
     TodayCard* card = cardShowing(window, "Connect Claude Code or Codex to send tasks to your projects.");

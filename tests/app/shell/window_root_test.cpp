@@ -158,7 +158,7 @@ TEST_F(BrowserWindowRoot, TheComposerShowsOverItsOwnWindowsCardBehindAScrimThatC
     auto delegate = launch({{"Alpha"}, {"Beta"}});
     ASSERT_EQ(delegate->windows().entries().size(), 2u);
     auto a = delegate->windows().entries()[0], b = delegate->windows().entries()[1];
-    WorkspaceModel& workspace = delegate->workspace;
+    WorkspaceModel& workspace = delegate->workspace();
     ComposerModel& composer = workspace.composer();
     std::optional<double> firstLevel;  // the note's level when it is first laid out
     double firstSeenAfter = 0;         // seconds from the summons to that first look
@@ -240,8 +240,8 @@ TEST_F(BrowserWindowRoot, TheOverlayWallStandsOverTheComposersScrim) {
     WindowRootView& root = *window.rootView();
     window.set_default_size(740, 600);
     ASSERT_TRUE(testing::runUntil([&] { return root.get_width() <= 740 && root.get_width() > 700; })) << root.get_width();
-    delegate->workspace.focus(entry->model, entry->toasts.get());
-    delegate->workspace.composer().summon(ComposerModel::Origin::command());
+    delegate->workspace().focus(entry->model, entry->toasts.get());
+    delegate->workspace().composer().summon(ComposerModel::Origin::command());
     ComposerNoteLayer& layer = layerOf(window);
     ASSERT_TRUE(testing::runUntil([&] { return layer.note() && layer.scrimLevel() == 1; }));
     Rect card = root.layout()->card;
@@ -258,15 +258,15 @@ TEST_F(BrowserWindowRoot, TheOverlayWallStandsOverTheComposersScrim) {
 TEST_F(BrowserWindowRoot, ATabDroppedOnTheLauncherIsShownAndAskedAbout) {
     auto delegate = launch({{"Alpha", "Beta"}});
     auto entry = delegate->windows().entries().front();
-    delegate->workspace.focus(entry->model, entry->toasts.get());
+    delegate->workspace().focus(entry->model, entry->toasts.get());
     TabPointer beta = entry->model->tabs.get().back();
     ASSERT_NE(entry->model->active(), beta);
     WallModel& wall = entry->window->rootView()->wall();
     ASSERT_TRUE(wall.onLauncherDrop);
     wall.onLauncherDrop(beta);
     EXPECT_EQ(entry->model->active(), beta);
-    EXPECT_TRUE(delegate->workspace.composerOverlay.isPresented.get());
-    const auto& chips = delegate->workspace.composer().chips.get();
+    EXPECT_TRUE(delegate->workspace().composerOverlay.isPresented.get());
+    const auto& chips = delegate->workspace().composer().chips.get();
     EXPECT_TRUE(std::any_of(chips.begin(), chips.end(), [](const auto& chip) { return chip.attached; })) << "with its page";
     delegate->willTerminate();
 }
@@ -302,9 +302,9 @@ TEST_F(BrowserWindowRoot, AWorkspaceErrorShowsInTheFrontWindowEachTimeItHappens)
         });
     };
     for (int time = 0; time < 2; ++time) {
-        delegate->workspace.error.set(text);
+        delegate->workspace().error.set(text);
         EXPECT_EQ(shown(), 1) << time;
-        EXPECT_FALSE(delegate->workspace.error.get()) << "cleared once shown";
+        EXPECT_FALSE(delegate->workspace().error.get()) << "cleared once shown";
         for (const auto& toast : std::vector(entry->toasts->toasts().get())) entry->toasts->dismiss(toast.id);
     }
     delegate->willTerminate();

@@ -1,0 +1,49 @@
+// The dev servers bound to their views: the address chip's dev server section and its actions.
+
+#include "app/shell/app_delegate.h"
+#include "core/addressbar/address_chip_facts.h"
+#include "core/composer/composer_model.h"
+#include "core/desktop/desktop_folder.h"
+#include "ui/addressbar/address_chip.h"
+#include "ui/devservers/dev_server_views.h"
+
+namespace vesk {
+
+DevServerActions VeskAppDelegate::devServerActions() {
+    auto alive = life_.watch();
+    return {
+        .sendTask =
+            [this, alive](const AgentProject& project) {
+                if (alive.isOver()) return;
+                workspace_.composer().summon(ComposerModel::Origin::command(), BrowserSurface::browse);
+                workspace_.composer().choose(project);
+            },
+        .openTerminal =
+            [](const std::string& folder) {
+                AgentProject project;
+                project.path = folder;
+                WorkspaceModel::openInTerminal(project);
+            },
+        .showInFiles = [](const std::string& folder) { desktop_folder::showInFiles(folder); },
+        .copied =
+            [this, alive] {
+                if (!alive.isOver()) frontToasts().show("Copied URL", ToastCenter::Kind::info, ToastCenter::Icon::symbol("doc.on.doc"));
+            },
+    };
+}
+
+void VeskAppDelegate::bindDevServers() {
+    auto alive = life_.watch();
+    AddressChip::setSection(AddressChipFact::Kind::devServer,
+                            [this, alive](const AddressChipFact&, const TabPointer& tab, std::function<void()> close) -> Gtk::Widget* {
+                                if (alive.isOver() || !tab) return nullptr;
+                                DevServers& servers = *workspace_.devServers;
+                                auto server = servers.server(tab->url.get());
+                                if (!server) return nullptr;
+                                return Gtk::make_managed<DevServerChipSection>(*server, servers.project(*server), tab->url.get(),
+                                                                               std::move(close), devServerActions(),
+                                                                               servers.home);
+                            });
+}
+
+}  // namespace vesk

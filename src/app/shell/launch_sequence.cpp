@@ -1,0 +1,235 @@
+#include "app/shell/launch_sequence.h"
+
+#include <thread>
+
+#include <glibmm/main.h>
+#include <unistd.h>
+
+#include "app/shell/app_delegate.h"
+#include "core/base/launch_trace.h"
+#include "core/base/main_loop.h"
+#include "core/base/next_turn.h"
+#include "core/files/private_files.h"
+#include "core/onboarding/onboarding_model.h"
+#include "core/release/app_version.h"
+#include "core/search/search_suggestions.h"
+#include "core/toasts/announcement.h"
+#include "core/trust/site_trust.h"
+#include "core/workspace/open_incoming.h"
+#include "ui/design/window_root.h"
+#include "web/page/web_configuration.h"
+
+namespace vesk::launch_sequence {
+
+void afterFirstPage(const BrowserWindows::EntryPointer& front, std::function<void()> work) {
+    struct Pending {
+        std::function<void()> work;
+        sigc::connection loading;
+    };
+    auto pending = std::make_shared<Pending>(Pending{std::move(work), {}});
+    auto runOnce = [pending] {
+        if (!pending->work) return;
+        pending->loading.disconnect();
+        main_loop::soon(std::exchange(pending->work, nullptr));
+    };
+    // A window that never paints or a page that never finishes does not hold the work back for long.
+    Glib::signal_timeout().connect_once(runOnce, kLaunchWorkWait);
+    if (!front) return runOnce();
+    std::weak_ptr<BrowserTab> page = front->model->active();
+    // Posted from the tick, the work runs after the paint of the frame this tick starts.
+    front->window->add_tick_callback([pending, runOnce, page](const Glib::RefPtr<Gdk::FrameClock>&) {
+        launch_trace::mark("first frame");
+        auto tab = page.lock();
+        if (!tab || !tab->loading.get()) {
+            runOnce();
+        } else if (pending->work) {
+            pending->loading = tab->loading.observe([runOnce, page] {
+                auto loaded = page.lock();
+                if (!loaded || !loaded->loading.get()) {
+                    launch_trace::mark("first page loaded");
+                    runOnce();
+                }
+            });
+        }
+        return false;
+    });
+}
+
+}  // namespace vesk::launch_sequence
+
+namespace vesk {
+
+void VeskAppDelegate::willFinishLaunching() {
+    endedUnexpectedly_ = runMarker_.begin(::getpid(), now(), AppVersion::displayText(AppVersion::current()));
+    std::thread([folder = supportFolder()] {
+        try {
+            private_files::secure(folder);
+        } catch (const std::exception&) {
+            // Permissions are tightened again at the next launch.
+        }
+    }).detach();
+}
+
+void VeskAppDelegate::didFinishLaunching() {
+    launch_trace::mark("launching");
+    EngineSuggestions::setUserAgent(web::web_configuration::userAgent());
+    auto alive = life_.watch();
+    VeskWindow::perform = [this, alive](VeskCommand command) { return !alive.isOver() && performWindowCommand(command); };
+    // Screen readers hear announcements from the live status of the window the user is in.
+    announcement::setSpeaker([this, alive](const std::string& text, int) {
+        if (alive.isOver()) return;
+        Gtk::Window* key = keyWindow();
+        if (auto* root = key ? VeskWindowRoot::ofWindow(*key) : nullptr) root->announce(text);
+    });
+    menuBarObservation_ = workspace_.hub().busyThreadIDs.observe([this] {
+        menuBar_.tasksAtWork.set(static_cast<int>(workspace_.hub().busyThreadIDs.get().size()));
+    });
+    menuBar_.tasksAtWork.set(static_cast<int>(workspace_.hub().busyThreadIDs.get().size()));
+    memoryMenu_.bind(keyWindowEvents_, [this, alive] { return !alive.isOver() && isPrivate(keyWindow()); });
+    auto keyBrowserOf = [this, alive]() -> std::shared_ptr<BrowserModel> {
+        return alive.isOver() ? nullptr : keyBrowser();
+    };
+    compactMenu_.bind(keyWindowEvents_, keyBrowserOf);
+    layoutMenu_.bind(keyWindowEvents_, keyBrowserOf);
+    reopenMenu_.bind(
+        keyWindowEvents_, windows().closedWindows.changed(),
+        [this, alive] { return alive.isOver() ? std::nullopt : windows().lastClosedAt(); },
+        [this, alive] { return !alive.isOver() && isPrivate(keyWindow()); }, keyBrowserOf);
+
+    bindComposer();
+    bindPageMemory();
+    bindDevServers();
+    bool restoredPage = false;
+    for (const auto& saved : session()->savedWindows()) {
+        for (const auto& tab : saved.tabs) restoredPage = restoredPage || !tab.url.empty();
+    }
+    // Addresses handed in start loading before the front window is built around them.
+    auto incoming = std::exchange(pendingIncoming_, {});
+    auto restored = windows().restore([&incoming](BrowserModel& front) {
+        if (!incoming.empty()) openIncoming(front, incoming);
+    });
+    launch_trace::mark("windows restored");
+    launched_ = true;
+
+    const auto& readError = session()->readError();
+    if (readError && !restored.empty()) {
+        restored.front()->toasts->show(*readError, ToastCenter::Kind::error,
+                                       ToastCenter::Icon::symbol("exclamationmark.circle"));
+    } else if (endedUnexpectedly_) {
+        if (restoredPage) {
+            frontToasts().show(launch_sequence::kUnexpectedExit, ToastCenter::Kind::info,
+                               ToastCenter::Icon::symbol("arrow.counterclockwise"));
+        }
+    }
+
+    // Drawing the first window then overlaps the start of its page's load.
+    windows().show(restored);
+    launch_trace::mark("windows shown");
+    followAgentTabs();
+    reportStorageProblems();
+    showUpdates();
+    // The walk-through, after the first window's first frame. Not an idle: while anything animates
+    // on a slow renderer, frames run back to back and an idle would wait behind them.
+    auto presentAfterFrame = [this] { main_loop::soon(life_, [this] { presentOnboardingAtLaunch(); }); };
+    if (windows().entries().empty()) {
+        presentAfterFrame();
+    } else {
+        windows().entries().front()->window->add_tick_callback([presentAfterFrame](const Glib::RefPtr<Gdk::FrameClock>&) {
+            presentAfterFrame();
+            return false;
+        });
+    }
+    launch_sequence::afterFirstPage(windows().entries().empty() ? nullptr : windows().entries().front(), [this, alive] {
+        if (alive.isOver()) return;
+        launch_trace::mark("launch work");
+        workspace_.start();
+        startUpdateChecks();
+        launch_trace::mark("launch work started");
+    });
+}
+
+void VeskAppDelegate::reportStorageProblems() {
+    auto show = [this](const std::string& text) {
+        frontToasts().show(text, ToastCenter::Kind::error, ToastCenter::Icon::symbol("exclamationmark.circle"));
+    };
+    if (!preferences_.problem().empty()) show(preferences_.problem());
+    if (const auto& problem = SiteTrust::shared()->storageProblem()) show(*problem);
+    // The workspace's errors show in the front window and are then cleared, so that the same
+    // failure happening again shows again.
+    auto showWorkspaceError = [this, show] {
+        auto error = workspace_.error.get();
+        if (!error) return;
+        show(*error);
+        workspace_.error.set(std::nullopt);
+    };
+    showWorkspaceError();
+    storageObservation_ = workspace_.error.observe(showWorkspaceError);
+}
+
+void VeskAppDelegate::followAgentTabs() {
+    auto idsOf = [](const std::vector<BackgroundAgentTab>& tabs) {
+        std::set<std::string> ids;
+        for (const auto& tab : tabs) ids.insert(tab.id);
+        return ids;
+    };
+    knownAgentTabs_ = idsOf(agentTabs_->tabs.get());
+    auto alive = life_.watch();
+    agentTabsObservation_ = agentTabs_->tabs.observe([this, alive, idsOf] {
+        auto ids = idsOf(agentTabs_->tabs.get());
+        bool appeared = false;
+        for (const auto& id : ids) appeared = appeared || !knownAgentTabs_.contains(id);
+        knownAgentTabs_ = ids;
+        if (!appeared || !launched_ || !windows().entries().empty()) return;
+        main_loop::post([this, alive] {
+            if (!alive.isOver() && windows().entries().empty()) windows().open(std::nullopt, false);
+        });
+    });
+}
+
+void VeskAppDelegate::presentOnboardingAtLaunch() {
+    if (auto plan = onboarding_launch::plan(OnboardingRecord{preferences_})) presentOnboarding(*plan, OnboardingRecord{preferences_});
+}
+
+void VeskAppDelegate::showUpdates() {
+    auto alive = life_.watch();
+    updates_.openPage = [this, alive](const std::string& page) {
+        if (!alive.isOver()) frontWindowStep()->model->newTab(page);
+    };
+    updates_.present = [this, alive](const UpdateChecker::State& state, UpdateChecker::Trigger) {
+        if (!alive.isOver()) presentUpdate(state);
+    };
+}
+
+void VeskAppDelegate::startUpdateChecks() {
+    updates_.checkWhenDue(UpdateChecker::Trigger::launch);
+    updates_.startDailyChecks(3600, AppActivity::shared().becameActive);
+}
+
+void VeskAppDelegate::presentUpdate(const UpdateChecker::State& state) {
+    auto message = UpdateChecker::message(state);
+    if (!message) return;
+    using Kind = UpdateChecker::State::Kind;
+    ToastCenter& toasts = frontToasts();
+    if (state.kind == Kind::available) {
+        auto alive = life_.watch();
+        std::string page = state.offer.page;
+        toasts.show(*message, ToastCenter::Kind::info, ToastCenter::Icon::symbol("arrow.down.circle"), "Download",
+                    [this, alive, page] {
+                        if (!alive.isOver() && updates_.openPage) updates_.openPage(page);
+                    });
+    } else if (state.kind == Kind::failed) {
+        toasts.show(*message, ToastCenter::Kind::error, ToastCenter::Icon::symbol("exclamationmark.circle"));
+    } else if (state.kind == Kind::upToDate) {
+        toasts.show(*message, ToastCenter::Kind::info, ToastCenter::Icon::symbol("checkmark.circle"));
+    }
+}
+
+void VeskAppDelegate::open(const std::vector<std::string>& urls) {
+    if (!launched_) {
+        pendingIncoming_.insert(pendingIncoming_.end(), urls.begin(), urls.end());
+        return;
+    }
+    openIncoming(*frontWindowStep()->model, urls);
+}
+
+}  // namespace vesk

@@ -448,11 +448,46 @@ private:
     Lifetime::Watch workspaceLife_;
 };
 
+// What the composer reaches of the workspace.
+class ComposerLink : public ComposerWorkspace {
+public:
+    explicit ComposerLink(WorkspaceModel& workspace) : w_(workspace) {}
+    ProjectRouter& router() override { return *w_.router; }
+    AgentRuntime& runtime() override { return *w_.runtime; }
+    ProjectLibrary& library() override { return *w_.library; }
+    AgentHub& hub() override { return w_.hub(); }
+    HistoryModel& history() override { return *w_.history; }
+    const std::shared_ptr<EmbeddingIndex>& embeddings() override { return w_.embeddings; }
+    ModelInputFilter& inputFilter() override { return w_.inputFilter; }
+    AnywhereWorkspace& anywhere() override { return w_.anywhere; }
+    IntelligenceSettings& settings() override { return w_.settings; }
+    const std::filesystem::path& draftsDirectory() override { return w_.draftsDirectory; }
+    Published<AgentProvider>& provider() override { return w_.provider; }
+    Published<AgentAccess>& access() override { return w_.access; }
+    Published<bool>& allowWebsiteInteraction() override { return w_.allowWebsiteInteraction; }
+    Published<std::optional<std::string>>& targetProjectID() override { return w_.targetProjectID; }
+    Published<std::optional<std::string>>& targetThreadID() override { return w_.targetThreadID; }
+    Published<std::optional<std::string>>& error() override { return w_.error; }
+    ComposerOverlayState& composerOverlay() override { return w_.composerOverlay; }
+    ProjectsScreenState& projectsScreen() override { return w_.projectsScreen; }
+    const AgentThread* targetThread() const override { return w_.targetThread(); }
+    std::string destinationName(const AgentThread& thread) override { return w_.destinationName(thread); }
+    std::vector<AgentThread> threads(const AgentProject& project) override { return w_.threads(project); }
+    void prepareRouting() override { w_.prepareRouting(); }
+    void checkAgentsAgain(Date now) override { w_.checkAgentsAgain(now); }
+    const SealBook& projectSeals() override { return w_.projectSeals(); }
+    void revealThreadsPanel() override { w_.revealThreadsPanel(); }
+
+private:
+    WorkspaceModel& w_;
+};
+
 }  // namespace
 
 ComposerModel& WorkspaceModel::composer() {
     if (!composer_) {
-        composer_ = std::make_unique<ComposerModel>(*this, preferences, [] { return vesk::now(); });
+        composerLink_ = std::make_unique<ComposerLink>(*this);
+        composer_ = std::make_unique<ComposerModel>(*composerLink_, preferences, [] { return vesk::now(); });
         composer_->tray = std::make_shared<TrayRows>(*this);
         composer_->devServers = std::make_shared<ComposerDevServers>(*devServers);
     }
@@ -495,11 +530,7 @@ TabComparisonModel& WorkspaceModel::comparisons() {
         .pages = *comparisonPages_,
         .availability = [this] { return intelligence_availability::of(*runtime); },
         .provider = [this] { return intelligence.provider(); },
-        .showThreadsPanel =
-            [this] {
-                if (auto front = frontBrowser.lock()) front->threadsPanelVisible.set(true);
-                else threadsPanelWithoutWindow = true;
-            },
+        .showThreadsPanel = [this] { revealThreadsPanel(); },
         .focusColor = options_.focusColor ? options_.focusColor : [](bool) { return VeskRGBA{}; },
     };
     comparisons_ = std::make_unique<TabComparisonModel>(std::move(services));

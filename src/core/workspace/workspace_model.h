@@ -28,6 +28,7 @@
 #include "core/history/history_model.h"
 #include "core/changes/workspace_changes.h"
 #include "core/composer/composer_services.h"
+#include "core/composer/composer_workspace.h"
 #include "core/composer/seal_book.h"
 #include "core/devservers/dev_servers.h"
 #include "core/embeddings/embedding_index.h"
@@ -212,6 +213,8 @@ public:
     std::vector<AgentThread> threads(const AgentProject& project);
     void toggleThreadsPanel();
     void stopFocusedTask();
+    // The front window's threads panel, or the next window's when none is in front.
+    void revealThreadsPanel();
     // Opens a terminal in the project's folder; false when no terminal could be started.
     static bool openInTerminal(const AgentProject& project);
     // Sends the composer's typed text to the project as a new task; with nothing typed, a new task there.
@@ -248,8 +251,6 @@ private:
     // Tells page memory which tabs are still open in the connected windows.
     void forgetClosedTabs();
     void pruneWindows();
-    // The front window's threads panel, or the next window's when none is in front.
-    void revealThreadsPanel();
     bool isLive(const BrowserModel* window) const;
 
     Options options_;
@@ -263,6 +264,7 @@ private:
     Subscriptions observations_;
     bool applyingProvider_ = false;
     std::unique_ptr<AtWorkModel> tray_;
+    std::unique_ptr<ComposerWorkspace> composerLink_;
     // Last, so that it goes first.
     std::unique_ptr<ComposerModel> composer_;
     std::shared_ptr<ComparisonPages> comparisonPages_;

@@ -31,7 +31,7 @@ void attachPage(AgentTurnOptions& options, ModelInputFilter& filter, const PageC
     auto page = filter.page(read, ModelInputSite::taskContext);
     if (!page) return;
     options.context = filter.pageBlock(page, ModelInputSite::taskContext);
-    options.contextLabel = WorkspaceModel::contextLabel(*page);
+    options.contextLabel = TaskDispatch::contextLabel(*page);
     options.page = PageReference{page->url, page->title};
 }
 

@@ -8,7 +8,6 @@
 #include <thread>
 
 #include "core/addressbar/address_history.h"
-#include "core/approvals/project_approvals.h"
 #include "core/base/main_loop.h"
 #include "core/composer/composer_model.h"
 #include "core/desktop/desktop_folder.h"
@@ -63,15 +62,7 @@ std::unique_ptr<AgentRuntime> runtimeOf(WorkspaceModel::Options& options) {
                                           AgentRuntime::Discovery::whenBegun);
 }
 
-std::optional<std::filesystem::path> gitExecutable() {
-    const auto& git = GitTool::shared();
-    return git ? std::optional(git->executable) : std::nullopt;
-}
 
-void appendLine(std::string& text, const std::string& line) {
-    if (!text.empty()) text += "\n";
-    text += line;
-}
 
 std::unique_ptr<ProjectLibrary> libraryOf(const WorkspaceModel::Options& options) {
     std::filesystem::path support = options.support.empty() ? library_paths::support() : options.support;
@@ -84,24 +75,7 @@ std::unique_ptr<ProjectLibrary> libraryOf(const WorkspaceModel::Options& options
                                             GitTool::shared(), std::make_shared<ProjectIndexer>(std::move(index)));
 }
 
-std::string joinedContext(const std::vector<std::string>& parts) {
-    std::string text;
-    for (const auto& part : parts) {
-        if (part.empty()) continue;
-        if (!text.empty()) text += "\n\n";
-        text += part;
-    }
-    return text;
-}
 
-std::string hostOf(const std::string& url) {
-    std::string host;
-    if (GUri* uri = g_uri_parse(url.c_str(), G_URI_FLAGS_NONE, nullptr)) {
-        if (const char* name = g_uri_get_host(uri)) host = name;
-        g_uri_unref(uri);
-    }
-    return host;
-}
 
 // The composer's view of the dev servers.
 class ComposerDevServers : public DevServerFacts {
@@ -119,9 +93,6 @@ private:
     DevServers& servers_;
 };
 
-constexpr const char* kWebsiteToolsOff =
-    "Website tools are off for this request. If opening a website is necessary, tell the user to turn on Allow "
-    "website clicks and typing and send the request again.";
 
 }  // namespace
 
@@ -140,8 +111,9 @@ WorkspaceModel::WorkspaceModel(Options options)
       tabSleep(options.tabSleep ? options.tabSleep : TabSleepController::make(preferences, &vesk::now, nullptr, 60)),
       options_(std::move(options)),
       launcher_(*runtime),
-      changes_(gitExecutable()),
-      hub_(std::make_unique<AgentHub>(launcher_, threadStore, changes_, options_.support / "AgentAnalysis")) {
+      changes_(GitTool::sharedExecutable()),
+      hub_(std::make_unique<AgentHub>(launcher_, threadStore, changes_, options_.support / "AgentAnalysis")),
+      taskDispatch_(*this, options_.browserTools) {
     // Pictures of earlier runs; a second process's recent ones stay.
     pointed_element_drafts::sweep(draftsDirectory, {}, 30);
     // Database copies of imports a kill ended.
@@ -197,11 +169,11 @@ WorkspaceModel::WorkspaceModel(Options options)
     };
     hub_->configureRequest = [this, alive](AgentRequest& request, const AgentThread& thread,
                                            const AgentTurnOptions& turn) {
-        if (!alive.isOver()) configure(request, thread, turn);
+        if (!alive.isOver()) taskDispatch_.configure(request, thread, turn);
     };
     router->dispatcher = [this, alive](const ProjectRouter::DispatchPlan& plan) -> std::string {
         if (alive.isOver()) throw AgentCancelledError();
-        return dispatch(plan);
+        return taskDispatch_.dispatch(plan);
     };
     if (settings.taskProvider.get()) provider.set(*settings.taskProvider.get());
     observations_ += provider.observe([this] {
@@ -588,8 +560,7 @@ void WorkspaceModel::start() {
     });
     std::thread([folder = anywhere] {
         try {
-            const auto& git = GitTool::shared();
-            folder.prepare(git ? std::optional(git->executable) : std::nullopt);
+            folder.prepare(GitTool::sharedExecutable());
         } catch (const std::exception&) {
             // Prepared again when a task is sent there.
         }
@@ -622,49 +593,6 @@ void WorkspaceModel::shutdown() {
     library->stopWatching();
 }
 
-void WorkspaceModel::configure(AgentRequest& request, const AgentThread& thread, const AgentTurnOptions& turn) {
-    const ModelCatalog& catalog = runtime->catalog.get();
-    request.model = settings.taskModel(request.provider, catalog);
-    request.effort = settings.taskEffort(request.provider, request.model, catalog);
-    bool project = thread.kind == AgentThread::Kind::project;
-    if (project && request.provider == AgentProvider::claude) {
-        auto granted = ProjectApprovals(preferences).grant(thread.projectPath).arguments();
-        request.additionalArguments.insert(request.additionalArguments.end(), granted.begin(), granted.end());
-    }
-    if (project) {
-        if (auto line = devServers->instruction(thread.projectPath)) appendLine(request.additionalInstructions, *line);
-    }
-    if (project && anywhere.contains(thread.projectPath)) request.anywhere = true;
-
-    bool interact = turn.allowWebsiteInteraction;
-    if (!interact && thread.carriesPageContent()) {
-        appendLine(request.additionalInstructions, kWebsiteToolsOff);
-        return;
-    }
-    auto helper = options_.browserTools ? options_.browserTools->helper() : std::nullopt;
-    if (!helper) {
-        request.notice = "Website tools are off for this task.";
-        return;
-    }
-    std::string agentName = request.provider == AgentProvider::claude ? "Claude Code" : "Codex";
-    auto connection = options_.browserTools->connect(destinationName(thread), agentName,
-                                                     project ? std::optional(thread.projectPath) : std::nullopt,
-                                                     interact, *helper);
-    const auto& arguments =
-        request.provider == AgentProvider::claude ? connection.claudeArguments : connection.codexArguments;
-    request.additionalArguments.insert(request.additionalArguments.end(), arguments.begin(), arguments.end());
-    appendLine(request.additionalInstructions, connection.instructions);
-    std::shared_ptr<BrowserTools> tools = options_.browserTools;
-    std::string id = connection.id;
-    request.onFinish = [previous = std::move(request.onFinish), tools, id] {
-        if (previous) previous();
-        tools->revoke(id);
-    };
-    request.onLaunch = [previous = std::move(request.onLaunch), tools, id](std::int32_t processID) {
-        if (previous) previous(processID);
-        if (processID > 1) tools->setRootProcess(processID, id);
-    };
-}
 
 std::string WorkspaceModel::destinationName(const AgentThread& thread) {
     if (thread.comparison) return "Compare " + std::to_string(thread.comparison->tabs.size());
@@ -690,51 +618,7 @@ std::string WorkspaceModel::destinationName(const AgentThread& thread) {
     return std::filesystem::path(thread.projectPath).filename().string();
 }
 
-std::string WorkspaceModel::dispatch(const ProjectRouter::DispatchPlan& plan) {
-    AgentProvider chosen = plan.request.provider;
-    if (plan.project && plan.project->path == anywhere.root().string()) {
-        anywhere.prepare(gitExecutable());
-        chosen = AnywhereWorkspace::provider(chosen, runtime->readyProviders());
-    }
-    auto page = inputFilter.page(plan.page, ModelInputSite::taskContext);
-    std::string block = inputFilter.pageBlock(page, ModelInputSite::taskContext);
-    AgentHub::Destination destination =
-        plan.project ? AgentHub::Destination::inProject(plan.project->path)
-                     : AgentHub::Destination::aboutPage(page && !page->url.empty()
-                                                            ? std::optional(PageReference{page->url, page->title})
-                                                            : std::nullopt);
-    std::optional<std::string> label = plan.request.contextLabel;
-    if (!label && !block.empty() && page) label = contextLabel(*page);
-    if (block.empty() && plan.request.extraContext.empty()) label.reset();
 
-    AgentTurnOptions options;
-    options.access = plan.access;
-    options.context =
-        joinedContext({block, plan.request.extraContext, plan.request.reading ? plan.request.reading->block : ""});
-    options.contextLabel = label;
-    options.note = plan.routing.note();
-    options.routing = plan.routing;
-    options.instructions = plan.instructions;
-    options.allowWebsiteInteraction = plan.request.allowWebsiteInteraction;
-    options.images = plan.request.images;
-    options.reading = plan.request.reading;
-    std::string threadID = hub_->startThread(destination, chosen, plan.request.text, options, plan.title);
-
-    if (plan.project && plan.request.access == AgentAccess::projectWrite && plan.access == AgentAccess::readOnly) {
-        access.set(AgentAccess::readOnly);
-    }
-    targetThreadID.set(threadID);
-    hub_->selectedThreadID.set(threadID);
-    targetProjectID.set(std::nullopt);
-    allowWebsiteInteraction.set(false);
-    return threadID;
-}
-
-std::string WorkspaceModel::contextLabel(const PageContext& page) {
-    std::string name = !page.title.empty() ? page.title : hostOf(page.url);
-    if (name.empty()) name = "This page";
-    return (page.selection.empty() ? "This page · " : "Selected text · ") + name;
-}
 
 void WorkspaceModel::prepareRouting() {
     if (targetThread()) return;
@@ -746,25 +630,12 @@ void WorkspaceModel::prepareRouting() {
     intelligence.prewarm(std::string(RouteDecision::kSchema), IntelligenceOperation::routing);
 }
 
-bool WorkspaceModel::canChangeDestination(const std::string& threadID) const {
-    const auto* dispatched = std::get_if<ProjectRouter::Dispatched>(&router->state.get());
-    if (!dispatched || dispatched->threadID != threadID) return false;
-    const AgentThread* thread = hub_->thread(threadID);
-    return thread && thread->turns.size() == 1;
-}
 
-void WorkspaceModel::changeDestination(std::string threadID) {
-    if (!canChangeDestination(threadID)) return;
-    hub_->stop(threadID);
-    if (targetThreadID.get() == threadID) targetThreadID.set(std::nullopt);
-    revealThreadsPanel();
-    router->changeDestination();
-}
 
 void WorkspaceModel::sendToAnotherProject(std::string threadID) {
-    if (!canChangeDestination(threadID)) return;
+    if (!taskDispatch_.canChangeDestination(threadID)) return;
     std::string text = hub_->thread(threadID)->turns.front().prompt;
-    changeDestination(threadID);
+    taskDispatch_.changeDestination(threadID);
     if (const auto& pending = router->pending()) text = pending->request.text;
     composer().summon(ComposerModel::Origin::resend(text));
 }

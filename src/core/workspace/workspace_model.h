@@ -45,6 +45,7 @@
 #include "core/threads/thread_store.h"
 #include "core/threads/threads_navigator.h"
 #include "core/toasts/toast_center.h"
+#include "core/workspace/task_dispatch.h"
 
 namespace vesk {
 
@@ -182,20 +183,12 @@ public:
     // A cheap sign-in re-check of the agent tools while the chosen one is not ready.
     void checkAgentsAgain(Date now);
 
-    // Every launch of an agent run: model and effort, the catch-all flag and the browser tools.
-    void configure(AgentRequest& request, const AgentThread& thread, const AgentTurnOptions& options);
-
-    // Starts a routed task as a new thread and returns its id; throws with the sentence to show.
-    std::string dispatch(const ProjectRouter::DispatchPlan& plan);
+    // Starts routed tasks as threads and fills every launch of an agent run.
+    TaskDispatch& taskDispatch() { return taskDispatch_; }
     // Warms the routing classifier when the next task is not aimed at a thread or known project.
     void prepareRouting();
-    // "Selected text · <page>" or "This page · <page>".
-    static std::string contextLabel(const PageContext& page);
 
     // Thread and project actions.
-    bool canChangeDestination(const std::string& threadID) const;
-    // Stops the just-routed thread and offers the choice of destination again.
-    void changeDestination(std::string threadID);
     // Changes the destination and brings the task back in the composer, whose first choice sends it.
     void sendToAnotherProject(std::string threadID);
     std::string destinationName(const AgentThread& thread);
@@ -257,6 +250,7 @@ private:
     RuntimeLauncher launcher_;
     WorkspaceChanges changes_;
     std::unique_ptr<AgentHub> hub_;
+    TaskDispatch taskDispatch_;
     Date lastAgentCheck_{};
     bool started_ = false;
     std::vector<std::weak_ptr<BrowserModel>> windows_;

@@ -614,7 +614,7 @@ Glib::RefPtr<Gio::MenuModel> AtWorkTray::menu(const std::string& id) {
     at_work_tray::MenuFacts facts;
     facts.fullThread = fullThread(id).has_value();
     facts.undoable = flight_.undoableThreadID.get() == id;
-    facts.canChangeDestination = workspace_.canChangeDestination(id);
+    facts.canChangeDestination = workspace_.taskDispatch().canChangeDestination(id);
     facts.atWork = row->state.isAtWork();
     facts.summary = at_work_tray::summary(thread).has_value();
     facts.folder = at_work_tray::folder(thread).has_value();
@@ -659,11 +659,11 @@ void AtWorkTray::act(const std::string& name, const std::string& id) {
 }
 
 void AtWorkTray::sendElsewhere(const std::string& id) {
-    if (!workspace_.canChangeDestination(id)) return;
+    if (!workspace_.taskDispatch().canChangeDestination(id)) return;
     std::optional<std::string> pending;
     if (workspace_.router && workspace_.router->pending()) pending = workspace_.router->pending()->request.text;
     std::string text = at_work_tray::resendText(pending, threadOf(id));
-    workspace_.changeDestination(id);
+    workspace_.taskDispatch().changeDestination(id);
     ComposerModel& composer = workspace_.composer();
     auto window = composer.browser();
     composer.summon(ComposerModel::Origin::resend(text), window ? window->surface.get() : BrowserSurface::browse);

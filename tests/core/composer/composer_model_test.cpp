@@ -313,7 +313,7 @@ TEST_F(Composer, TheFirstChoiceAfterAFailedRouteOrAChangeOfProjectSendsTheTask) 
     EXPECT_EQ(composer().text.get(), "");
 
     // Change project: the run stops, the note shows the task and the choice sends it elsewhere.
-    ASSERT_TRUE(runUntil([&] { return workspace->canChangeDestination(first); }));
+    ASSERT_TRUE(runUntil([&] { return workspace->taskDispatch().canChangeDestination(first); }));
     composer().dismiss(false);
     workspace->sendToAnotherProject(first);
     EXPECT_TRUE(workspace->composerOverlay.isPresented.get());

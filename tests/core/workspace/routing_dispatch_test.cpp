@@ -91,8 +91,8 @@ TEST_F(WorkspaceRouting, ASureRouteStartsAThreadInTheProjectWithTheRoutedInstruc
         return each.find(Router::kRoutedInstruction) != std::string::npos;
     })) << "the agent is told it was routed";
 
-    EXPECT_TRUE(workspace->canChangeDestination(thread.id));
-    workspace->changeDestination(thread.id);
+    EXPECT_TRUE(workspace->taskDispatch().canChangeDestination(thread.id));
+    workspace->taskDispatch().changeDestination(thread.id);
     EXPECT_TRUE(std::holds_alternative<Router::Choice>(router().state.get()));
     EXPECT_EQ(workspace->targetThreadID.get(), std::nullopt);
     EXPECT_TRUE(workspace->threadsPanelWithoutWindow);
@@ -169,7 +169,7 @@ TEST(WorkspaceContextLabel, NamesThePageBySelectionTitleOrHost) {
         {{"https://a.example/x", "", "", "", {}, {}, {}, {}}, "This page · a.example"},
         {{"about:blank", "", "", "", {}, {}, {}, {}}, "This page · This page"},
     };
-    for (const auto& c : cases) EXPECT_EQ(WorkspaceModel::contextLabel(c.page), c.label);
+    for (const auto& c : cases) EXPECT_EQ(TaskDispatch::contextLabel(c.page), c.label);
 }
 
 TEST_F(WorkspaceRouting, ATurnWithUnlabelledPageTextGetsNoWebsiteTools) {
@@ -181,7 +181,7 @@ TEST_F(WorkspaceRouting, ATurnWithUnlabelledPageTextGetsNoWebsiteTools) {
     EXPECT_TRUE(thread.carriesPageContent());
     AgentRequest request;
     request.provider = AgentProvider::claude;
-    workspace->configure(request, thread, AgentTurnOptions{});
+    workspace->taskDispatch().configure(request, thread, AgentTurnOptions{});
     EXPECT_NE(request.additionalInstructions.find("Website tools are off for this request."), std::string::npos);
     EXPECT_FALSE(request.notice) << "no tool server was even looked for";
 }

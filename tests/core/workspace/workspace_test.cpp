@@ -372,7 +372,7 @@ TEST_F(WorkspaceTest, ConfiguresEveryLaunchWithTheBrowserToolsItsThreadMayUse) {
     AgentRequest readPage;
     readPage.provider = AgentProvider::claude;
     readPage.additionalInstructions = "Be brief.";
-    workspace.configure(readPage, pageThread, AgentTurnOptions{});
+    workspace.taskDispatch().configure(readPage, pageThread, AgentTurnOptions{});
     EXPECT_TRUE(tools->connections.empty()) << "a page thread without interaction gets no tools";
     EXPECT_EQ(readPage.additionalInstructions,
               "Be brief.\nWebsite tools are off for this request. If opening a website is necessary, tell the user to "
@@ -380,7 +380,7 @@ TEST_F(WorkspaceTest, ConfiguresEveryLaunchWithTheBrowserToolsItsThreadMayUse) {
 
     AgentRequest inAnywhere;
     inAnywhere.provider = AgentProvider::claude;
-    workspace.configure(inAnywhere, anywhereThread, AgentTurnOptions{.allowWebsiteInteraction = true});
+    workspace.taskDispatch().configure(inAnywhere, anywhereThread, AgentTurnOptions{.allowWebsiteInteraction = true});
     EXPECT_TRUE(inAnywhere.anywhere);
     ASSERT_EQ(tools->connections.size(), 1u);
     EXPECT_EQ(tools->connections[0], "Anywhere|Claude Code|" + anywhereThread.projectPath + "|interact");
@@ -395,14 +395,14 @@ TEST_F(WorkspaceTest, ConfiguresEveryLaunchWithTheBrowserToolsItsThreadMayUse) {
 
     AgentRequest codex;
     codex.provider = AgentProvider::codex;
-    workspace.configure(codex, projectThread, AgentTurnOptions{});
+    workspace.taskDispatch().configure(codex, projectThread, AgentTurnOptions{});
     EXPECT_FALSE(codex.anywhere);
     EXPECT_EQ(tools->connections.back(), "garden|Codex|/work/projects/garden|read");
     EXPECT_EQ(codex.additionalArguments, (std::vector<std::string>{"-c", "codex-tools"}));
 
     tools->hasHelper = false;
     AgentRequest missing;
-    workspace.configure(missing, projectThread, AgentTurnOptions{});
+    workspace.taskDispatch().configure(missing, projectThread, AgentTurnOptions{});
     EXPECT_EQ(missing.notice, "Website tools are off for this task.");
     EXPECT_EQ(tools->connections.size(), 2u);
 }
@@ -447,12 +447,12 @@ TEST(WorkspaceDevServers, FollowTheFrontWindowAndTellAgentsTheirServer) {
     AgentRequest request;
     request.provider = AgentProvider::claude;
     request.additionalInstructions = "Be brief.";
-    workspace.configure(request, projectThread, AgentTurnOptions{});
+    workspace.taskDispatch().configure(request, projectThread, AgentTurnOptions{});
     EXPECT_EQ(request.additionalInstructions, "Be brief.\ngarden's dev server is http://localhost:3000");
     AgentThread pageThread;
     pageThread.kind = AgentThread::Kind::page;
     AgentRequest page;
-    workspace.configure(page, pageThread, AgentTurnOptions{.allowWebsiteInteraction = true});
+    workspace.taskDispatch().configure(page, pageThread, AgentTurnOptions{.allowWebsiteInteraction = true});
     EXPECT_EQ(page.additionalInstructions.find("dev server"), std::string::npos);
 
     // The composer asks the same model for the page's project and its routing lines.

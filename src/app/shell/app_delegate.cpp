@@ -172,7 +172,7 @@ PrivateWindows& VeskAppDelegate::privateWindows() {
                 if (alive.isOver() || windows().entries().empty()) return nullptr;
                 return windows().entries().front()->model;
             });
-        privateWindows_->tabSleep = workspace.tabSleep;
+        privateWindows_->tabSleep = workspace.tabSleep();
         privateWindows_->onClose = [this, alive] {
             if (!alive.isOver() && privateWindows_->entries().empty() && windows().entries().empty()) quit();
         };
@@ -187,7 +187,7 @@ BrowsingDataCleaner& VeskAppDelegate::browsingData() {
 
 BrowserImporter& VeskAppDelegate::importer() {
     if (!importer_) {
-        importer_ = std::make_unique<BrowserImporter>(session(), *workspace.history,
+        importer_ = std::make_unique<BrowserImporter>(session(), workspace.history(),
                                                       options_.importLocations.value_or(ImportLocations::standard()),
                                                       (supportOf(options_) / "ImportCopies").string(),
                                                       Calendar::current());
@@ -210,10 +210,10 @@ std::unique_ptr<VeskWindow> VeskAppDelegate::makeBrowserWindow(std::shared_ptr<B
             if (!alive.isOver()) workspace.composer().summon(ComposerModel::Origin::askAboutPage());
         };
         strip.address.devServers = [this, alive](const std::string& text) {
-            return alive.isOver() ? std::vector<AddressSuggestions::Server>{} : workspace.devServers->suggestions(text);
+            return alive.isOver() ? std::vector<AddressSuggestions::Server>{} : workspace.devServers().suggestions(text);
         };
         strip.address.editingChanged = [this, alive](bool editing) {
-            if (!alive.isOver()) workspace.devServers->setAddressFieldFocused(editing);
+            if (!alive.isOver()) workspace.devServers().setAddressFieldFocused(editing);
         };
     }
     window->setPageStrip(*Gtk::make_managed<PageStrip>(model, strip));
@@ -230,7 +230,7 @@ std::unique_ptr<VeskWindow> VeskAppDelegate::makeBrowserWindow(std::shared_ptr<B
     // The last send first, then the projects status line's change, then the window's undo toasts.
     window->undoHandler = [this, alive, center, normal] {
         if (normal && !alive.isOver() && workspace.composer().undoSend()) return true;
-        auto& screen = workspace.projectsScreen;
+        auto& screen = workspace.projectsScreen();
         if (normal && !alive.isOver() && screen.isVisible.get() && screen.statusUndo && screen.statusUndo()) return true;
         return center->undoLatest();
     };
@@ -242,12 +242,12 @@ std::unique_ptr<VeskWindow> VeskAppDelegate::makeBrowserWindow(std::shared_ptr<B
         if (CardView* card = window->card()) {
             card->setStoppedServerPages(
                 [this, alive](const PageFailure& failure) {
-                    return !alive.isOver() && workspace.devServers->stoppedServer(failure).has_value();
+                    return !alive.isOver() && workspace.devServers().stoppedServer(failure).has_value();
                 },
                 [this, alive](const TabPointer& tab, const PageFailure& failure) -> Gtk::Widget* {
-                    auto stopped = alive.isOver() ? std::nullopt : workspace.devServers->stoppedServer(failure);
+                    auto stopped = alive.isOver() ? std::nullopt : workspace.devServers().stoppedServer(failure);
                     if (!stopped) return nullptr;
-                    return Gtk::make_managed<LocalServerErrorView>(tab, *workspace.devServers, failure, *stopped,
+                    return Gtk::make_managed<LocalServerErrorView>(tab, workspace.devServers(), failure, *stopped,
                                                                   [](const std::string& folder) { desktop_folder::openTerminal(folder); });
                 });
         }
@@ -282,7 +282,7 @@ std::unique_ptr<VeskWindow> VeskAppDelegate::makeBrowserWindow(std::shared_ptr<B
 
 PageStripServices VeskAppDelegate::pageStripServices(ToastCenter& toasts) {
     PageStripServices services;
-    HistoryModel* history = workspace.history.get();
+    HistoryModel* history = &workspace.history();
     services.address.history = std::dynamic_pointer_cast<AddressHistory>(history->addressHistory);
     services.address.removeFromHistory = [history](const std::string& address) { return history->removeFromHistory(address); };
     services.address.toasts = &toasts;
@@ -446,13 +446,13 @@ void VeskAppDelegate::reportStorageProblems() {
     // The workspace's errors show in the front window and are then cleared, so that the same
     // failure happening again shows again.
     auto showWorkspaceError = [this, show] {
-        auto error = workspace.error.get();
+        auto error = workspace.error().get();
         if (!error) return;
         show(*error);
-        workspace.error.set(std::nullopt);
+        workspace.error().set(std::nullopt);
     };
     showWorkspaceError();
-    storageObservation_ = workspace.error.observe(showWorkspaceError);
+    storageObservation_ = workspace.error().observe(showWorkspaceError);
 }
 
 void VeskAppDelegate::followAgentTabs() {
@@ -688,13 +688,13 @@ void VeskAppDelegate::sendTaskCommand() {
 
 void VeskAppDelegate::newThreadCommand() {
     frontWindowStep();
-    workspace.targetThreadID.set(std::nullopt);
+    workspace.targetThreadID().set(std::nullopt);
     workspace.composer().summon(ComposerModel::Origin::command());
 }
 
 void VeskAppDelegate::bindPageMemory() {
     auto alive = life_.watch();
-    KeptPassagesModel& kept = *workspace.kept;
+    KeptPassagesModel& kept = workspace.kept();
     kept.pageOf = [](BrowserTab& tab) -> std::shared_ptr<MemoryPage> {
         auto page = web::WebTab::of(tab);
         return page ? page->memoryPage() : nullptr;
@@ -707,7 +707,7 @@ void VeskAppDelegate::bindPageMemory() {
         if (alive.isOver()) return;
         frontToasts().show(text, ToastCenter::Kind::undo, ToastCenter::Icon::symbol("bookmark"), "Undo", undo, undo);
     };
-    SinceVisitModel& since = *workspace.since;
+    SinceVisitModel& since = workspace.since();
     since.pageOf = kept.pageOf;
     // Measured as the chip draws its label: 11.5 pt medium with tabular digits.
     since.labelFits = [](const std::string& label) {
@@ -715,7 +715,7 @@ void VeskAppDelegate::bindPageMemory() {
     };
     memoryMenu.hasNewParts.set(since.activeHasNewParts.get());
     sinceObservation_ = since.activeHasNewParts.observe([this, alive] {
-        if (!alive.isOver()) memoryMenu.hasNewParts.set(workspace.since->activeHasNewParts.get());
+        if (!alive.isOver()) memoryMenu.hasNewParts.set(workspace.since().activeHasNewParts.get());
     });
     since.freshColour = [](bool dark) { return vesk_color::value(VeskColor::Token::focus, VeskAppearance{.dark = dark}); };
     since.reduceMotion = [] {
@@ -730,17 +730,17 @@ void VeskAppDelegate::bindPageMemory() {
     AddressChip::setSection(AddressChipFact::Kind::keptPassages,
                             [this, alive](const AddressChipFact&, const TabPointer& tab, std::function<void()> close) -> Gtk::Widget* {
                                 if (alive.isOver() || !tab) return nullptr;
-                                return Gtk::make_managed<KeptSection>(*workspace.kept, tab, std::move(close));
+                                return Gtk::make_managed<KeptSection>(workspace.kept(), tab, std::move(close));
                             });
     AddressChip::setSection(AddressChipFact::Kind::sinceVisit,
                             [this, alive](const AddressChipFact&, const TabPointer& tab, std::function<void()> close) -> Gtk::Widget* {
                                 if (alive.isOver() || !tab) return nullptr;
                                 // The settings window opens on its agents pane.
                                 auto settings = [this] {
-                                    workspace.preferences.set<std::string>("VeskSettingsPane", "agents");
+                                    workspace.preferences().set<std::string>("VeskSettingsPane", "agents");
                                     if (options_.application) options_.application->activate_action("settings");
                                 };
-                                return Gtk::make_managed<SinceSection>(*workspace.since, tab, std::move(close), settings);
+                                return Gtk::make_managed<SinceSection>(workspace.since(), tab, std::move(close), settings);
                             });
 }
 
@@ -772,7 +772,7 @@ void VeskAppDelegate::bindDevServers() {
     AddressChip::setSection(AddressChipFact::Kind::devServer,
                             [this, alive](const AddressChipFact&, const TabPointer& tab, std::function<void()> close) -> Gtk::Widget* {
                                 if (alive.isOver() || !tab) return nullptr;
-                                DevServers& servers = *workspace.devServers;
+                                DevServers& servers = workspace.devServers();
                                 auto server = servers.server(tab->url.get());
                                 if (!server) return nullptr;
                                 return Gtk::make_managed<DevServerChipSection>(*server, servers.project(*server), tab->url.get(),
@@ -832,13 +832,13 @@ bool VeskAppDelegate::inProjects() {
 
 void VeskAppDelegate::showProjects(ProjectsScreenState::Mode mode) {
     frontWindowStep()->model->setSurface(BrowserSurface::projects);
-    workspace.projectsScreen.mode.set(mode);
+    workspace.projectsScreen().mode.set(mode);
 }
 
 void VeskAppDelegate::zoomCommand(int step) {
     if (inProjects()) {
         using Kind = ProjectsScreenState::ZoomCommand::Kind;
-        workspace.projectsScreen.requestZoom({step > 0 ? Kind::zoomIn : step < 0 ? Kind::zoomOut : Kind::fit, 1.0});
+        workspace.projectsScreen().requestZoom({step > 0 ? Kind::zoomIn : step < 0 ? Kind::zoomOut : Kind::fit, 1.0});
         return;
     }
     auto model = keyBrowser();
@@ -849,13 +849,13 @@ void VeskAppDelegate::zoomCommand(int step) {
 }
 
 void VeskAppDelegate::findCommand() {
-    if (inProjects()) return workspace.projectsScreen.findFocus.set(newUUID());
+    if (inProjects()) return workspace.projectsScreen().findFocus.set(newUUID());
     // With no browser window key (Settings, say), the front normal window comes forward, or a new one.
     frontBrowser()->showFindBar();
 }
 
 void VeskAppDelegate::findAgainCommand(bool backwards) {
-    if (inProjects()) return workspace.projectsScreen.findFocus.set(newUUID());
+    if (inProjects()) return workspace.projectsScreen().findFocus.set(newUUID());
     if (auto model = keyBrowser()) model->findAgain(backwards);
 }
 

@@ -42,19 +42,19 @@ constexpr const char* kWebsiteToolsOff =
 }  // namespace
 
 void TaskDispatch::configure(AgentRequest& request, const AgentThread& thread, const AgentTurnOptions& turn) {
-    const ModelCatalog& catalog = workspace_.runtime->catalog.get();
-    request.model = workspace_.settings.taskModel(request.provider, catalog);
-    request.effort = workspace_.settings.taskEffort(request.provider, request.model, catalog);
+    const ModelCatalog& catalog = workspace_.runtime().catalog.get();
+    request.model = workspace_.settings().taskModel(request.provider, catalog);
+    request.effort = workspace_.settings().taskEffort(request.provider, request.model, catalog);
     bool project = thread.kind == AgentThread::Kind::project;
     if (project && request.provider == AgentProvider::claude) {
-        auto granted = ProjectApprovals(workspace_.preferences).grant(thread.projectPath).arguments();
+        auto granted = ProjectApprovals(workspace_.preferences()).grant(thread.projectPath).arguments();
         request.additionalArguments.insert(request.additionalArguments.end(), granted.begin(), granted.end());
     }
     if (project) {
-        auto line = workspace_.devServers->instruction(thread.projectPath);
+        auto line = workspace_.devServers().instruction(thread.projectPath);
         if (line) appendLine(request.additionalInstructions, *line);
     }
-    if (project && workspace_.anywhere.contains(thread.projectPath)) request.anywhere = true;
+    if (project && workspace_.anywhere().contains(thread.projectPath)) request.anywhere = true;
 
     bool interact = turn.allowWebsiteInteraction;
     if (!interact && thread.carriesPageContent()) {
@@ -88,12 +88,12 @@ void TaskDispatch::configure(AgentRequest& request, const AgentThread& thread, c
 
 std::string TaskDispatch::dispatch(const ProjectRouter::DispatchPlan& plan) {
     AgentProvider chosen = plan.request.provider;
-    if (plan.project && plan.project->path == workspace_.anywhere.root().string()) {
-        workspace_.anywhere.prepare(GitTool::sharedExecutable());
-        chosen = AnywhereWorkspace::provider(chosen, workspace_.runtime->readyProviders());
+    if (plan.project && plan.project->path == workspace_.anywhere().root().string()) {
+        workspace_.anywhere().prepare(GitTool::sharedExecutable());
+        chosen = AnywhereWorkspace::provider(chosen, workspace_.runtime().readyProviders());
     }
-    auto page = workspace_.inputFilter.page(plan.page, ModelInputSite::taskContext);
-    std::string block = workspace_.inputFilter.pageBlock(page, ModelInputSite::taskContext);
+    auto page = workspace_.inputFilter().page(plan.page, ModelInputSite::taskContext);
+    std::string block = workspace_.inputFilter().pageBlock(page, ModelInputSite::taskContext);
     AgentHub::Destination destination =
         plan.project ? AgentHub::Destination::inProject(plan.project->path)
                      : AgentHub::Destination::aboutPage(page && !page->url.empty()
@@ -117,12 +117,12 @@ std::string TaskDispatch::dispatch(const ProjectRouter::DispatchPlan& plan) {
     std::string threadID = workspace_.hub().startThread(destination, chosen, plan.request.text, options, plan.title);
 
     if (plan.project && plan.request.access == AgentAccess::projectWrite && plan.access == AgentAccess::readOnly) {
-        workspace_.access.set(AgentAccess::readOnly);
+        workspace_.access().set(AgentAccess::readOnly);
     }
-    workspace_.targetThreadID.set(threadID);
+    workspace_.targetThreadID().set(threadID);
     workspace_.hub().selectedThreadID.set(threadID);
-    workspace_.targetProjectID.set(std::nullopt);
-    workspace_.allowWebsiteInteraction.set(false);
+    workspace_.targetProjectID().set(std::nullopt);
+    workspace_.allowWebsiteInteraction().set(false);
     return threadID;
 }
 
@@ -133,7 +133,7 @@ std::string TaskDispatch::contextLabel(const PageContext& page) {
 }
 
 bool TaskDispatch::canChangeDestination(const std::string& threadID) const {
-    const auto* dispatched = std::get_if<ProjectRouter::Dispatched>(&workspace_.router->state.get());
+    const auto* dispatched = std::get_if<ProjectRouter::Dispatched>(&workspace_.router().state.get());
     if (!dispatched || dispatched->threadID != threadID) return false;
     const AgentThread* thread = workspace_.hub().thread(threadID);
     return thread && thread->turns.size() == 1;
@@ -142,9 +142,9 @@ bool TaskDispatch::canChangeDestination(const std::string& threadID) const {
 void TaskDispatch::changeDestination(std::string threadID) {
     if (!canChangeDestination(threadID)) return;
     workspace_.hub().stop(threadID);
-    if (workspace_.targetThreadID.get() == threadID) workspace_.targetThreadID.set(std::nullopt);
+    if (workspace_.targetThreadID().get() == threadID) workspace_.targetThreadID().set(std::nullopt);
     workspace_.revealThreadsPanel();
-    workspace_.router->changeDestination();
+    workspace_.router().changeDestination();
 }
 
 }  // namespace vesk

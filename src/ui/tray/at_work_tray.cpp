@@ -599,10 +599,10 @@ void AtWorkTray::open(const std::string& id) {
 
 std::optional<std::function<void()>> AtWorkTray::fullThread(const std::string& id) {
     const AgentThread* thread = threadOf(id);
-    if (!thread || thread->kind != AgentThread::Kind::project || !workspace_.library) return std::nullopt;
-    auto project = workspace_.library->projectID(thread->projectPath);
+    if (!thread || thread->kind != AgentThread::Kind::project) return std::nullopt;
+    auto project = workspace_.library().projectID(thread->projectPath);
     if (!project) return std::nullopt;
-    return [this, id, projectID = *project] { workspace_.threadsUI.openFullThread(id, projectID, browser_); };
+    return [this, id, projectID = *project] { workspace_.threadsUI().openFullThread(id, projectID, browser_); };
 }
 
 Glib::RefPtr<Gio::MenuModel> AtWorkTray::menu(const std::string& id) {
@@ -661,7 +661,7 @@ void AtWorkTray::act(const std::string& name, const std::string& id) {
 void AtWorkTray::sendElsewhere(const std::string& id) {
     if (!workspace_.taskDispatch().canChangeDestination(id)) return;
     std::optional<std::string> pending;
-    if (workspace_.router && workspace_.router->pending()) pending = workspace_.router->pending()->request.text;
+    if (workspace_.router().pending()) pending = workspace_.router().pending()->request.text;
     std::string text = at_work_tray::resendText(pending, threadOf(id));
     workspace_.taskDispatch().changeDestination(id);
     ComposerModel& composer = workspace_.composer();

@@ -221,7 +221,7 @@ TEST_F(BrowserWindowRoot, TheComposerShowsOverItsOwnWindowsCardBehindAScrimThatC
     }
     ASSERT_TRUE(click);
     g_signal_emit_by_name(click, "released", 1, 40.0, 40.0);
-    EXPECT_FALSE(workspace.composerOverlay.isPresented.get());
+    EXPECT_FALSE(workspace.composerOverlay().isPresented.get());
     EXPECT_FALSE(scrim.get_can_target()) << "a scrim fading out lets clicks through";
     EXPECT_TRUE(testing::runUntil([&] { return layerB.scrimLevel() == 0 && layerB.noteLevel() == 0; }));
 
@@ -229,7 +229,7 @@ TEST_F(BrowserWindowRoot, TheComposerShowsOverItsOwnWindowsCardBehindAScrimThatC
     b->model->tabLayout.set(TabLayout::vertical);
     ASSERT_TRUE(summonIn(b));
     b->model->threadsPanelVisible.set(true);
-    EXPECT_FALSE(workspace.composerOverlay.isPresented.get());
+    EXPECT_FALSE(workspace.composerOverlay().isPresented.get());
     delegate->willTerminate();
 }
 
@@ -265,7 +265,7 @@ TEST_F(BrowserWindowRoot, ATabDroppedOnTheLauncherIsShownAndAskedAbout) {
     ASSERT_TRUE(wall.onLauncherDrop);
     wall.onLauncherDrop(beta);
     EXPECT_EQ(entry->model->active(), beta);
-    EXPECT_TRUE(delegate->workspace.composerOverlay.isPresented.get());
+    EXPECT_TRUE(delegate->workspace.composerOverlay().isPresented.get());
     const auto& chips = delegate->workspace.composer().chips.get();
     EXPECT_TRUE(std::any_of(chips.begin(), chips.end(), [](const auto& chip) { return chip.attached; })) << "with its page";
     delegate->willTerminate();
@@ -302,9 +302,9 @@ TEST_F(BrowserWindowRoot, AWorkspaceErrorShowsInTheFrontWindowEachTimeItHappens)
         });
     };
     for (int time = 0; time < 2; ++time) {
-        delegate->workspace.error.set(text);
+        delegate->workspace.error().set(text);
         EXPECT_EQ(shown(), 1) << time;
-        EXPECT_FALSE(delegate->workspace.error.get()) << "cleared once shown";
+        EXPECT_FALSE(delegate->workspace.error().get()) << "cleared once shown";
         for (const auto& toast : std::vector(entry->toasts->toasts().get())) entry->toasts->dismiss(toast.id);
     }
     delegate->willTerminate();

@@ -68,7 +68,7 @@ std::optional<std::string> clipboardAsXclipReadsIt() {
 
 class HistoryViewTest : public testing::ThreadsFixture {
 protected:
-    HistoryModel& history() { return *workspace.history; }
+    HistoryModel& history() { return workspace.history(); }
 
     // Three pages of today, stored through the model.
     void browse(std::vector<std::string> urls = {"https://a.example/", "https://garden.example/soil",

@@ -36,6 +36,9 @@ endfunction()
 
 function(vesk_apply_common target)
   target_compile_options(${target} PRIVATE ${VESK_WARNINGS})
+  if(VESK_WERROR)
+    target_compile_options(${target} PRIVATE -Werror)
+  endif()
   if(VESK_SANITIZE)
     target_compile_options(${target} PRIVATE -fsanitize=${VESK_SANITIZE} -fno-omit-frame-pointer)
     # Programs not position-independent: the sanitizers' data for every check and global would

@@ -878,7 +878,7 @@ void chooseFolderWithDesktop(Gtk::Window* window, std::function<void(std::option
     gtk_native_dialog_set_modal(GTK_NATIVE_DIALOG(chooser), TRUE);
     auto* answer = new std::function<void(std::optional<std::string>)>(std::move(done));
     g_signal_connect(chooser, "response", G_CALLBACK(+[](GtkNativeDialog* dialog, int response, gpointer data) {
-                         std::unique_ptr<std::function<void(std::optional<std::string>)>> answer(
+                         std::unique_ptr<std::function<void(std::optional<std::string>)>> answered(
                              static_cast<std::function<void(std::optional<std::string>)>*>(data));
                          std::optional<std::string> folder;
                          if (GFile* file = response == GTK_RESPONSE_ACCEPT ? gtk_file_chooser_get_file(GTK_FILE_CHOOSER(dialog)) : nullptr) {
@@ -889,7 +889,7 @@ void chooseFolderWithDesktop(Gtk::Window* window, std::function<void(std::option
                              g_object_unref(file);
                          }
                          g_object_unref(dialog);
-                         (*answer)(folder);
+                         (*answered)(folder);
                      }),
                      answer);
     gtk_native_dialog_show(GTK_NATIVE_DIALOG(chooser));

@@ -73,11 +73,11 @@ void ComposerModel::holdForNetwork(const ProjectRouter::Request& request, const 
     request.loadPage([this, alive, current, taskID](std::optional<PageContext> loaded) {
         if (alive.isOver() || current.expired()) return;
         auto allowed = workspace_.inputFilter.page(loaded, ModelInputSite::taskContext);
-        HeldEntry* entry = heldEntry(taskID);
-        if (!entry) return;
-        entry->task.page = allowed;
-        entry->task.readingPage = false;
-        entry->pageRead.reset();
+        HeldEntry* waiting = heldEntry(taskID);
+        if (!waiting) return;
+        waiting->task.page = allowed;
+        waiting->task.readingPage = false;
+        waiting->pageRead.reset();
         publishHeld();
         saveHeld();
         startHeldTasks();

@@ -308,9 +308,9 @@ void WorkspaceModel::connect(const std::vector<std::shared_ptr<BrowserModel>>& c
         if (background) {
             std::weak_ptr<BrowserModel> weakWindow = window;
             window->attachBackgroundBrowser(background, [this, alive, weakWindow](const std::string& tabID) {
-                auto shown = weakWindow.lock();
-                if (alive.isOver() || !shown) return false;
-                return agentTabWindow(tabID) == shown;
+                auto attached = weakWindow.lock();
+                if (alive.isOver() || !attached) return false;
+                return agentTabWindow(tabID) == attached;
             });
         }
     }

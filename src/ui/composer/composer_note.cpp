@@ -338,23 +338,23 @@ Gtk::Widget* ComposerNote::destination(const Display& display) {
     }
     if (std::holds_alternative<RD::Choosing>(display)) return routingCapsule(openPicker);
     DestinationChipOptions options;
-    if (const auto* d = std::get_if<RD::Routed>(&display)) {
-        options = {d->best.project.name, book_.pigment(d->best.project.path), std::nullopt, false, true, cap};
-    } else if (const auto* d = std::get_if<RD::Chosen>(&display)) {
-        options = {d->project.name, book_.pigment(d->project.path), std::nullopt, false, true, cap};
-    } else if (const auto* d = std::get_if<RD::Confirm>(&display)) {
-        options = {d->project.name, book_.pigment(d->project.path), std::nullopt, false, true, cap};
-    } else if (const auto* d = std::get_if<RD::Page>(&display)) {
+    if (const auto* routed = std::get_if<RD::Routed>(&display)) {
+        options = {routed->best.project.name, book_.pigment(routed->best.project.path), std::nullopt, false, true, cap};
+    } else if (const auto* chosen = std::get_if<RD::Chosen>(&display)) {
+        options = {chosen->project.name, book_.pigment(chosen->project.path), std::nullopt, false, true, cap};
+    } else if (const auto* confirm = std::get_if<RD::Confirm>(&display)) {
+        options = {confirm->project.name, book_.pigment(confirm->project.path), std::nullopt, false, true, cap};
+    } else if (const auto* onPage = std::get_if<RD::Page>(&display)) {
         TabPointer page = model_.page();
         options.name = page ? "This page" : model_.answerWithoutProjectTitle();
-        if (page) options.favicon = FaviconMark{page->favicon.get(), d->url};
-    } else if (const auto* d = std::get_if<RD::Continuing>(&display)) {
-        options.name = d->projectName;
-        if (d->isPage) options.favicon = FaviconMark{nullptr, "https://" + d->projectKey};
-        else options.pigment = book_.pigment(d->projectKey);
+        if (page) options.favicon = FaviconMark{page->favicon.get(), onPage->url};
+    } else if (const auto* continuing = std::get_if<RD::Continuing>(&display)) {
+        options.name = continuing->projectName;
+        if (continuing->isPage) options.favicon = FaviconMark{nullptr, "https://" + continuing->projectKey};
+        else options.pigment = book_.pigment(continuing->projectKey);
         options.chevron = false;
         options.enabled = false;
-        options.help = "This thread belongs to " + d->projectName + ". Start a new thread in Task options to change it.";
+        options.help = "This thread belongs to " + continuing->projectName + ". Start a new thread in Task options to change it.";
         return destinationChip(options, book_, nullptr);
     } else {
         auto* empty = Gtk::make_managed<Gtk::Box>();
@@ -598,9 +598,9 @@ Gtk::Widget* ComposerNote::optionsMenu(const Display& display) {
         agents->append_item(item);
     }
     menu->append_section("Agent", agents);
-    if (auto agent = std::dynamic_pointer_cast<Gio::SimpleAction>(actions_->lookup_action("agent"))) {
-        agent->set_enabled(target == nullptr);
-        agent->set_state(Glib::Variant<Glib::ustring>::create(providerKey(model_.provider())));
+    if (auto agentAction = std::dynamic_pointer_cast<Gio::SimpleAction>(actions_->lookup_action("agent"))) {
+        agentAction->set_enabled(target == nullptr);
+        agentAction->set_state(Glib::Variant<Glib::ustring>::create(providerKey(model_.provider())));
     }
     if (auto accessAction = std::dynamic_pointer_cast<Gio::SimpleAction>(actions_->lookup_action("access")))
         accessAction->set_state(Glib::Variant<Glib::ustring>::create(accessKey(workspace_.access.get())));

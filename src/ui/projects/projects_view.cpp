@@ -473,8 +473,8 @@ void ProjectsView::buildHeader() {
                        shortcut(VeskCommand::projectsList);
     // With titles from 861 pt, icons only below.
     auto makeSwitch = [&](bool titled) {
-        auto option = [titled](const char* title, const char* symbol) {
-            return VeskSegmented::Option{titled ? title : "", symbol, title};
+        auto option = [titled](const char* name, const char* symbol) {
+            return VeskSegmented::Option{titled ? name : "", symbol, name};
         };
         auto* made = Gtk::make_managed<VeskSegmented>(
             std::vector<VeskSegmented::Option>{option("Map", "circle.grid.2x2"), option("List", "list.bullet")}, "View", 30);
@@ -837,17 +837,17 @@ void ProjectsView::refreshContent() {
         } else {
             ProjectList::Actions actions;
             actions.open = [this](const std::string& id) {
-                if (auto* found = project(id)) workspace_.clickProject(*found);
+                if (auto* clicked = project(id)) workspace_.clickProject(*clicked);
             };
             actions.openAtWork = [this](const ProjectNode& node) {
                 if (node.liveThread) {
                     workspace_.showThread(*node.liveThread, node.live && node.live->kind == ProjectLive::Kind::needsYou);
-                } else if (auto* found = project(node.id)) {
-                    workspace_.openProject(*found);
+                } else if (auto* opened = project(node.id)) {
+                    workspace_.openProject(*opened);
                 }
             };
             actions.newTask = [this](const std::string& id) {
-                if (auto* found = project(id)) workspace_.newTask(*found);
+                if (auto* target = project(id)) workspace_.newTask(*target);
             };
             actions.changeOrder = [this](ps::EarlierOrder next) {
                 workspace_.preferences.set(ps::kEarlierOrderKey, ps::storedValue(next));

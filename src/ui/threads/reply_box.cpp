@@ -248,8 +248,8 @@ void ReplyBox::submit(bool now) {
     }
     // The field empties once the hub took the text; a refusal keeps it (and the draft).
     std::string submitted = text();
-    ThreadActions(thread_, context_).send(trimmed, access_, {}, [this, alive, submitted](bool taken) {
-        if (taken && !alive.isOver() && text() == submitted) clearAfterSend();
+    ThreadActions(thread_, context_).send(trimmed, access_, {}, [this, alive, submitted](bool accepted) {
+        if (accepted && !alive.isOver() && text() == submitted) clearAfterSend();
     });
 }
 

@@ -122,8 +122,8 @@ void ComposerNoteLayer::fade(bool shown) {
     if (fadeTick_) return;
     fadeTick_ = add_tick_callback([this](const Glib::RefPtr<Gdk::FrameClock>&) {
         queue_draw();
-        double now = VeskFade::now();
-        if (scrimFade_.moving(now) || noteFade_.moving(now)) return true;
+        double frame = VeskFade::now();
+        if (scrimFade_.moving(frame) || noteFade_.moving(frame)) return true;
         fadeTick_ = 0;
         if (scrimFade_.target() == 0) scrim_->set_child_visible(false);
         if (leaving_) leaving_->unparent();

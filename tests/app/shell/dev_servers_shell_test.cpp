@@ -197,7 +197,9 @@ TEST_F(DevServersShell, ALocalPageKnowsItsProjectActsForItAndComesBackWhereItWas
         return rows;
     }();
     for (const auto& row : field->suggestions()) {
-        if (row.kind == AddressSuggestion::Kind::devServer) EXPECT_EQ(row.sealProject, "invoices");
+        if (row.kind == AddressSuggestion::Kind::devServer) {
+            EXPECT_EQ(row.sealProject, "invoices");
+        }
     }
     testing::render(window, testing::screenshotPath("devserver-live-loc-light.png"));
     ASSERT_TRUE(field->editor().state.completion) << "the server's address completes inline";

@@ -687,7 +687,9 @@ TEST_F(StartField, AskingAboutACardStartsANewTaskNotAReply) {
         return workspace.hub().threads.get().size() == 2;
     }, 20000)) << "a thread of its own";
     for (const auto& thread : workspace.hub().threads.get())
-        if (thread.id == earlier) EXPECT_EQ(thread.turns.size(), 1u) << "no reply in the earlier thread";
+        if (thread.id == earlier) {
+            EXPECT_EQ(thread.turns.size(), 1u) << "no reply in the earlier thread";
+        }
     delegate->willTerminate();
 }
 
@@ -746,7 +748,7 @@ TEST_F(StartField, ClosingAGroupCardGoesThroughTheGroupingWithUndo) {
     g_object_weak_ref(G_OBJECT(others->gobj()), [](gpointer flag, GObject*) { *static_cast<bool*>(flag) = true; }, &othersGone);
     auto placeOf = [&](Gtk::Widget& widget) {
         graphene_rect_t bounds{};
-        gtk_widget_compute_bounds(widget.gobj(), GTK_WIDGET(page->gobj()), &bounds);
+        EXPECT_TRUE(gtk_widget_compute_bounds(widget.gobj(), GTK_WIDGET(page->gobj()), &bounds));
         return std::pair(bounds.origin.x, bounds.origin.y);
     };
     const auto setOff = placeOf(*others);

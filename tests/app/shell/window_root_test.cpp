@@ -179,7 +179,9 @@ TEST_F(BrowserWindowRoot, TheComposerShowsOverItsOwnWindowsCardBehindAScrimThatC
     ASSERT_TRUE(summonIn(a));
     ASSERT_TRUE(firstLevel);
     // A loaded machine may first get back to the loop after the spring has run; judge only prompt looks.
-    if (firstSeenAfter < 0.08) EXPECT_LT(*firstLevel, 0.9) << "the note comes in gradually";
+    if (firstSeenAfter < 0.08) {
+        EXPECT_LT(*firstLevel, 0.9) << "the note comes in gradually";
+    }
     EXPECT_FALSE(layerOf(*b->window).note()) << "only the composer's window shows it";
     EXPECT_EQ(layerOf(*b->window).scrimLevel(), 0);
     // The scrim covers the card below its strip; the note's top is 88 below the card's.

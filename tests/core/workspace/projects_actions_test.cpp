@@ -93,7 +93,9 @@ TEST_F(ProjectsActionsTest, TheTrayFollowsAQuestionAndOnlyItSpeaks) {
     EXPECT_EQ(TaskNotifications::question(thread.turns.back()), "Which colour should the banner be?");
     runUntil([&] { return !silent.rows.get().empty() && silent.rows.get()[0].state.kind == State::Kind::needsYou; });
     EXPECT_EQ(spoken.size(), 1u) << "the workspace's tray announces; another model over the hub does not";
-    if (!spoken.empty()) EXPECT_NE(spoken[0].find("needs you"), std::string::npos) << spoken[0];
+    if (!spoken.empty()) {
+        EXPECT_NE(spoken[0].find("needs you"), std::string::npos) << spoken[0];
+    }
 }
 
 TEST_F(ProjectsActionsTest, TheScreenStateKeepsItsModeAndStepsItsZoom) {

@@ -525,7 +525,7 @@ TEST(OpenIncoming, WebPagesOpenInTabsAndOtherAddressesBecomeANotice) {
     auto loads = [&] {
         std::set<std::vector<std::string>> out;
         for (const auto& tab : tabs) {
-            if (auto page = window.pages.find(tab->id()); page != window.pages.end()) out.insert(page->second->loads);
+            if (auto shown = window.pages.find(tab->id()); shown != window.pages.end()) out.insert(shown->second->loads);
         }
         return out;
     };

@@ -487,7 +487,9 @@ TEST_F(MapViewTest, WashesMarksAndReadingOrder) {
         EXPECT_GT(at(button), at(node(projects[i].path))) << projects[i].name;
     }
     for (Gtk::Widget* child : drawn) {
-        if (child->get_accessible_role() == Gtk::Accessible::Role::HEADING) EXPECT_LT(at(child), at(node(projects[1].path)));
+        if (child->get_accessible_role() == Gtk::Accessible::Role::HEADING) {
+            EXPECT_LT(at(child), at(node(projects[1].path)));
+        }
     }
     view->setMatches(MapSearch::matches("sse", {{projects[0].path, projects[0].name, projects[0].path}}), std::nullopt);
     EXPECT_EQ(marked(), "Stra[ße]");
@@ -837,8 +839,11 @@ TEST_F(MapViewTest, TheMenuKeyOpensTheMenuOfTheFocusedProjectOrArea) {
         ASSERT_TRUE(runUntil([&] { return openMenu(*view) && openMenu(*view)->get_mapped(); })) << c.keys;
         EXPECT_EQ(menus, std::vector<std::string>{c.asked});
         Gtk::Widget* anchor = openMenu(*view)->get_parent();
-        if (c.project) EXPECT_EQ(anchor, node(*c.project));
-        else EXPECT_EQ(anchor->get_accessible_role(), Gtk::Accessible::Role::HEADING) << "the area's name";
+        if (c.project) {
+            EXPECT_EQ(anchor, node(*c.project));
+        } else {
+            EXPECT_EQ(anchor->get_accessible_role(), Gtk::Accessible::Role::HEADING) << "the area's name";
+        }
         xdotool(title, "key Escape");
         ASSERT_TRUE(runUntil([&] { return !openMenu(*view); }));
     }
@@ -942,7 +947,7 @@ TEST_F(MapViewTest, WorkingProjectsAreLitWithTheirStateSealStatusAndLights) {
         graphene_rect_t bounds;
         ASSERT_TRUE(gtk_widget_compute_bounds(light->gobj(), content->gobj(), &bounds));
         graphene_rect_t quietNode;
-        gtk_widget_compute_bounds(node(projects[2].path)->gobj(), content->gobj(), &quietNode);
+        ASSERT_TRUE(gtk_widget_compute_bounds(node(projects[2].path)->gobj(), content->gobj(), &quietNode));
         bool aroundQuiet = std::abs(bounds.origin.x + 36 * view->magnification() - quietNode.origin.x) < 1.5;
         if (aroundQuiet && light->kind() == MapLight::Kind::pool) quietPool = light;
         if (!aroundQuiet && light->kind() == MapLight::Kind::fixture) runningLamp = light;
@@ -1152,7 +1157,9 @@ TEST_F(MapViewTest, NewProjectsWaitUnderJustAddedAndAMapWithoutAreasLiesOnStone)
         auto drawn = testing::render(*view, testing::screenshotPath(dark ? "project-map-field-dark.png" : "project-map-field-light.png"));
         auto paper = drawn.premultiplied(view->get_width() - 2, view->get_height() - 2);
         EXPECT_GT(distance(pixelAt(drawn, window, *view, onWindow(middle)), paper), 3) << (dark ? "dark" : "light") << ": the stone wash shows";
-        if (!dark) EXPECT_EQ(paper, plain) << "the wash fades out before the map's edges";
+        if (!dark) {
+            EXPECT_EQ(paper, plain) << "the wash fades out before the map's edges";
+        }
     }
     AppearanceSettings::shared().setOverride(std::nullopt);
 }
@@ -1185,7 +1192,9 @@ TEST_F(MapViewTest, ACarriedProjectLeavesADashedHoleAndLightsItsAreaAndSlot) {
         EXPECT_GT(dashed(drawn, origin, 0.5), 3) << "the hole the project came from is outlined";
         Rect f = tools.frame;
         EXPECT_GT(dashed(drawn, {f.x - 6, f.y - 4, f.width + 10, f.height - 2}, 0.75), 3) << "the target area is outlined";
-        if (const auto& slot = model->drag.get()->slot) EXPECT_GT(dashed(drawn, *slot, 0.75), 2) << "the landing slot is outlined";
+        if (const auto& slot = model->drag.get()->slot) {
+            EXPECT_GT(dashed(drawn, *slot, 0.75), 2) << "the landing slot is outlined";
+        }
         EXPECT_FALSE(node(moved)->has_css_class("focused")) << "no focus ring while carried";
         // Tilted and a little larger: its drawn bounds outgrow its own size.
         ASSERT_TRUE(runUntil([&] { return !view->moving(); }));

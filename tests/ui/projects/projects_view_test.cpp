@@ -424,8 +424,11 @@ TEST_F(ProjectsViewTest, TheStatusCapsuleFadesAndSlidesInAndTheSubtitlesCountsRo
         EXPECT_TRUE(std::any_of(samples.begin(), samples.end(), [](const Sample& s) { return s.subtitle > 0.05 && s.subtitle < 0.95; }))
             << "the subtitle fades out";
         double furthest = std::min_element(samples.begin(), samples.end(), [](const Sample& a, const Sample& b) { return a.x < b.x; })->x;
-        if (reduced) EXPECT_NEAR(furthest, rest.x, 0.01) << "no slide under reduced motion";
-        else EXPECT_NEAR(rest.x - furthest, 4, 1) << "slides in 4 points from the leading side";
+        if (reduced) {
+            EXPECT_NEAR(furthest, rest.x, 0.01) << "no slide under reduced motion";
+        } else {
+            EXPECT_NEAR(rest.x - furthest, 4, 1) << "slides in 4 points from the leading side";
+        }
         // The confirmation goes: the capsule fades out and the subtitle back in.
         ASSERT_TRUE(runUntil([&] { return !view->statusCapsule() && view->statusShown().size() == 1 && view->subtitleText().get_parent()->get_opacity() == 1; }, 3000));
     }

@@ -112,7 +112,7 @@ struct Day {
         options.preferences = preferences.get();
         options.session = BrowserSession::make(BrowserSession::Contents{.file = {folder / "session.json"}, .saves = false});
         browser = BrowserModel::make(std::move(options));
-        HistoryModel& history = *workspace->history;
+        HistoryModel& history = workspace->history();
         Date start = history.day.get() + std::chrono::hours(6);
         std::vector<HistoryVisit> visits;
         for (int i = 0; i < kVisits; ++i) {
@@ -197,7 +197,7 @@ void HistoryDayFocusLateVisit(benchmark::State& state) {
     window.present();
     settle([&] { return view->get_height() == kHeight; });
     drain();
-    const auto& visits = day.workspace->history->visits.get();
+    const auto& visits = day.workspace->history().visits.get();
     int turn = 0;
     Phases phases;
     phases.watch(window);

@@ -142,8 +142,8 @@ struct Fixture {
             .runtime = std::make_unique<AgentRuntime>(std::vector<CLIInstallation>{}, std::nullopt,
                                                       AgentRuntime::Environment{}, folder / "home"),
             .startsLibrary = false});
-        workspace->areas->attach(*workspace->library);
-        settle([&] { return workspace->areas->isLoaded.get(); });
+        workspace->areas().attach(workspace->library());
+        settle([&] { return workspace->areas().isLoaded.get(); });
         std::vector<AgentProject> projects;
         std::set<std::string> available;
         // Each count starts from its own areas file.
@@ -158,9 +158,9 @@ struct Fixture {
             available.insert(p.path);
             file.areas[i % kAreas].projectIDs.push_back(p.path);
         }
-        workspace->library->projects.set(projects);
-        workspace->library->availableProjectIDs.set(available);
-        workspace->areas->replace(file);
+        workspace->library().projects.set(projects);
+        workspace->library().availableProjectIDs.set(available);
+        workspace->areas().replace(file);
         model = std::make_unique<ProjectMapModel>(*workspace, std::make_shared<ScaledTextMeasure>());
         keepWorking();
     }
@@ -225,7 +225,7 @@ MapScene shifted(const MapScene& scene, int turn) {
 
 // The map in a window of the frame's size.
 ProjectMapView& present(Gtk::Window& window, Fixture& f) {
-    auto* view = Gtk::make_managed<ProjectMapView>(*f.model, f.workspace->projectsScreen, MapActions{});
+    auto* view = Gtk::make_managed<ProjectMapView>(*f.model, f.workspace->projectsScreen(), MapActions{});
     window.set_default_size(kWidth, kHeight);
     window.set_child(*view);
     window.present();
@@ -253,7 +253,7 @@ void pan(benchmark::State& state, double step) {
     auto& f = fixture(static_cast<int>(state.range(0)));
     Gtk::Window window;
     auto* view = &present(window, f);
-    f.workspace->projectsScreen.requestZoom(ProjectsScreenState::ZoomCommand::to(1.5));
+    f.workspace->projectsScreen().requestZoom(ProjectsScreenState::ZoomCommand::to(1.5));
     settle([&] { return !view->viewMoving() && view->magnification() == 1.5; });
     int turn = 0;
     Split split;
@@ -275,17 +275,17 @@ void MapPanWithRoute(benchmark::State& state) {
     auto& f = fixture(static_cast<int>(state.range(0)));
     Gtk::Window window;
     auto* overlay = Gtk::make_managed<Gtk::Overlay>();
-    auto* view = Gtk::make_managed<ProjectMapView>(*f.model, f.workspace->projectsScreen, MapActions{});
+    auto* view = Gtk::make_managed<ProjectMapView>(*f.model, f.workspace->projectsScreen(), MapActions{});
     overlay->set_child(*view);
-    auto* layer = Gtk::make_managed<RouteLineLayer>(*f.model, f.workspace->projectsScreen, *view);
+    auto* layer = Gtk::make_managed<RouteLineLayer>(*f.model, f.workspace->projectsScreen(), *view);
     layer->setStart({80, 4});
     overlay->add_overlay(*layer);
     window.set_default_size(kWidth, kHeight);
     window.set_child(*overlay);
     window.present();
     settle([&] { return view->get_height() == kHeight; });
-    f.workspace->projectsScreen.requestZoom(ProjectsScreenState::ZoomCommand::to(1.5));
-    f.workspace->projectsScreen.routePreview.set(MapRoute{"/home/dev/src/project-0", {}});
+    f.workspace->projectsScreen().requestZoom(ProjectsScreenState::ZoomCommand::to(1.5));
+    f.workspace->projectsScreen().routePreview.set(MapRoute{"/home/dev/src/project-0", {}});
     // The route drawn, the zoom and the nodes' fades and lift at rest, and the map drawn as it rests.
     settle([&] { return layer->progress() == 1 && !view->viewMoving() && !view->moving(); });
     frame(window, *overlay);
@@ -298,7 +298,7 @@ void MapPanWithRoute(benchmark::State& state) {
         reached += layer->plan() && layer->plan()->reachesTarget;
     }
     split.report(state);
-    f.workspace->projectsScreen.routePreview.set(std::nullopt);
+    f.workspace->projectsScreen().routePreview.set(std::nullopt);
     window.unset_child();
     state.SetLabel(label(f.count, "zoom 1.5, route reached in " + std::to_string(reached) + " of " + std::to_string(turn)));
 }

@@ -54,8 +54,8 @@ void ProjectsListQuery(benchmark::State& state) {
     {
         WorkspaceModel workspace(WorkspaceModel::Options{
             .support = folder / "support", .preferences = &preferences, .home = folder / "home", .startsLibrary = false});
-        workspace.areas->attach(*workspace.library);
-        settle([&] { return workspace.areas->isLoaded.get(); });
+        workspace.areas().attach(workspace.library());
+        settle([&] { return workspace.areas().isLoaded.get(); });
         std::vector<AgentProject> projects;
         std::set<std::string> ids;
         for (int i = 0; i < kProjects; ++i) {
@@ -64,9 +64,9 @@ void ProjectsListQuery(benchmark::State& state) {
             projects.push_back(made);
             ids.insert(made.path);
         }
-        workspace.library->projects.set(projects);
-        workspace.library->availableProjectIDs.set(ids);
-        workspace.library->lastIndexed.set(now());
+        workspace.library().projects.set(projects);
+        workspace.library().availableProjectIDs.set(ids);
+        workspace.library().lastIndexed.set(now());
         Gtk::Window window;
         auto* view = Gtk::make_managed<ProjectsView>(workspace, nullptr, ProjectsView::Options{});
         window.set_default_size(kWidth, kHeight);
@@ -76,7 +76,7 @@ void ProjectsListQuery(benchmark::State& state) {
         std::size_t typed = 0;
         for (auto _ : state) {
             typed = typed % kQuery.size() + 1;
-            workspace.projectsScreen.query.set(kQuery.substr(0, typed));
+            workspace.projectsScreen().query.set(kQuery.substr(0, typed));
             frame(window, *view);
         }
         window.unset_child();

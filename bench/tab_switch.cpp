@@ -55,9 +55,9 @@ public:
             const std::function<bool()>* switched;
             std::optional<Clock::time_point>* paintedAt;
         } wait{this, &switched, &paintedAt};
-        gulong handler = g_signal_connect(clock, "after-paint", G_CALLBACK(+[](GdkFrameClock*, Wait* wait) {
-                                              if (wait->self->keyAt_ && !*wait->paintedAt && (*wait->switched)())
-                                                  *wait->paintedAt = Clock::now();
+        gulong handler = g_signal_connect(clock, "after-paint", G_CALLBACK(+[](GdkFrameClock*, Wait* waiting) {
+                                              if (waiting->self->keyAt_ && !*waiting->paintedAt && (*waiting->switched)())
+                                                  *waiting->paintedAt = Clock::now();
                                           }),
                                           &wait);
         GdkSurface* surface = gtk_native_get_surface(GTK_NATIVE(toplevel_));

@@ -7,8 +7,38 @@
 
 set(VESK_WARNINGS -Wall -Wextra -Wpedantic -Wshadow=local -Wnon-virtual-dtor -Wno-missing-field-initializers)
 
+# The layers, lowest first. A folder's files may include, and its DEPENDS name, only its own
+# layer and the layers before it.
+set(VESK_LAYERS core web ui app)
+
+# Each layer sees the source through an include root of its own in the build tree, a folder of
+# links to the layers it may use (build/layers/web: core -> src/core, web -> src/web), so an
+# include of a later layer names no file. Tests see tests/<layer> and the layers before it, and
+# tests/support, the same way (build/layers/tests/web); the tool's tests see tests/support only.
+set(VESK_LAYER_ROOTS ${PROJECT_BINARY_DIR}/layers)
+
+function(vesk_link_folders root source folders)
+  file(MAKE_DIRECTORY ${root})
+  foreach(folder IN LISTS folders)
+    file(CREATE_LINK ${source}/${folder} ${root}/${folder} SYMBOLIC)
+  endforeach()
+endfunction()
+
+function(vesk_layer_roots)
+  set(seen "")
+  foreach(layer IN LISTS VESK_LAYERS)
+    list(APPEND seen ${layer})
+    vesk_link_folders(${VESK_LAYER_ROOTS}/${layer} ${PROJECT_SOURCE_DIR}/src "${seen}")
+    vesk_link_folders(${VESK_LAYER_ROOTS}/tests/${layer} ${PROJECT_SOURCE_DIR}/tests "${seen};support")
+  endforeach()
+  vesk_link_folders(${VESK_LAYER_ROOTS}/tests/tools ${PROJECT_SOURCE_DIR}/tests support)
+endfunction()
+
 function(vesk_apply_common target)
   target_compile_options(${target} PRIVATE ${VESK_WARNINGS})
+  if(VESK_WERROR)
+    target_compile_options(${target} PRIVATE -Werror)
+  endif()
   if(VESK_SANITIZE)
     target_compile_options(${target} PRIVATE -fsanitize=${VESK_SANITIZE} -fno-omit-frame-pointer)
     # Programs not position-independent: the sanitizers' data for every check and global would
@@ -41,7 +71,8 @@ function(vesk_library)
   set(target vesk_${layer}_${feature})
   file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.h)
   add_library(${target} STATIC ${sources})
-  target_include_directories(${target} PUBLIC ${PROJECT_SOURCE_DIR}/src)
+  set_property(GLOBAL APPEND PROPERTY VESK_LIBRARIES ${target})
+  target_include_directories(${target} PUBLIC ${VESK_LAYER_ROOTS}/${layer})
   vesk_layer_dependencies(${layer} layer_deps)
   target_link_libraries(${target} PUBLIC ${layer_deps} ${ARG_DEPENDS})
   target_compile_definitions(${target} PUBLIC VESK_VERSION="${PROJECT_VERSION}")
@@ -56,7 +87,6 @@ function(vesk_toolkit_headers)
   set(source ${PROJECT_BINARY_DIR}/vesk_toolkit_headers.cpp)
   file(CONFIGURE OUTPUT ${source} CONTENT "")
   add_library(vesk_toolkit_headers OBJECT ${source})
-  target_include_directories(vesk_toolkit_headers PRIVATE ${PROJECT_SOURCE_DIR}/src)
   vesk_layer_dependencies(ui deps)
   target_link_libraries(vesk_toolkit_headers PRIVATE ${deps})
   target_compile_definitions(vesk_toolkit_headers PRIVATE VESK_VERSION="${PROJECT_VERSION}")
@@ -70,6 +100,11 @@ function(vesk_test)
   set(target test_${layer}_${feature})
   file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.h)
   add_executable(${target} ${sources})
+  set_property(GLOBAL APPEND PROPERTY VESK_TESTS ${target})
+  if(layer IN_LIST VESK_LAYERS)
+    target_include_directories(${target} PRIVATE ${VESK_LAYER_ROOTS}/${layer})
+  endif()
+  target_include_directories(${target} PRIVATE ${VESK_LAYER_ROOTS}/tests/${layer})
   if(ARG_DISPLAY)
     target_link_libraries(${target} PRIVATE vesk_testing_display ${ARG_DEPENDS})
   else()

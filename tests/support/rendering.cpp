@@ -98,8 +98,8 @@ bool paintedFrames(Gtk::Widget& widget, int frames) {
         int painted = 0, wanted;
     } count{0, frames};
     // An idle window paints once for the queued draw: each frame asks for the next.
-    gulong handler = g_signal_connect(clock, "after-paint", G_CALLBACK(+[](GdkFrameClock* clock, Count* count) {
-                                          if (++count->painted < count->wanted) gdk_frame_clock_request_phase(clock, GDK_FRAME_CLOCK_PHASE_PAINT);
+    gulong handler = g_signal_connect(clock, "after-paint", G_CALLBACK(+[](GdkFrameClock* painting, Count* progress) {
+                                          if (++progress->painted < progress->wanted) gdk_frame_clock_request_phase(painting, GDK_FRAME_CLOCK_PHASE_PAINT);
                                       }),
                                       &count);
     widget.queue_resize();

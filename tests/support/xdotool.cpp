@@ -74,7 +74,7 @@ void xdotoolLive(Gtk::Window& window, const std::string& actions) {
     g_strfreev(argv);
     ASSERT_TRUE(process) << error->message;
     bool done = false;
-    g_subprocess_wait_async(process, nullptr, +[](GObject*, GAsyncResult*, gpointer done) { *static_cast<bool*>(done) = true; }, &done);
+    g_subprocess_wait_async(process, nullptr, +[](GObject*, GAsyncResult*, gpointer finished) { *static_cast<bool*>(finished) = true; }, &done);
     while (!done) g_main_context_iteration(nullptr, TRUE);
     EXPECT_TRUE(g_subprocess_get_successful(process)) << actions;
     g_object_unref(process);

@@ -153,7 +153,7 @@ PrivateWindows& VeskAppDelegate::privateWindows() {
                 if (alive.isOver() || windows().entries().empty()) return nullptr;
                 return windows().entries().front()->model;
             });
-        privateWindows_->tabSleep = workspace_.tabSleep;
+        privateWindows_->tabSleep = workspace_.tabSleep();
         privateWindows_->onClose = [this, alive] {
             if (!alive.isOver() && privateWindows_->entries().empty() && windows().entries().empty()) quit();
         };
@@ -168,7 +168,7 @@ BrowsingDataCleaner& VeskAppDelegate::browsingData() {
 
 BrowserImporter& VeskAppDelegate::importer() {
     if (!importer_) {
-        importer_ = std::make_unique<BrowserImporter>(session(), *workspace_.history,
+        importer_ = std::make_unique<BrowserImporter>(session(), workspace_.history(),
                                                       options_.importLocations.value_or(ImportLocations::standard()),
                                                       (supportOf(options_) / "ImportCopies").string(),
                                                       Calendar::current());
@@ -197,7 +197,7 @@ std::unique_ptr<VeskWindow> VeskAppDelegate::makeBrowserWindow(std::shared_ptr<B
     // The last send first, then the projects status line's change, then the window's undo toasts.
     window->undoHandler = [this, alive, center, normal] {
         if (normal && !alive.isOver() && workspace_.composer().undoSend()) return true;
-        auto& screen = workspace_.projectsScreen;
+        auto& screen = workspace_.projectsScreen();
         if (normal && !alive.isOver() && screen.isVisible.get() && screen.statusUndo && screen.statusUndo()) return true;
         return center->undoLatest();
     };
@@ -216,10 +216,10 @@ void VeskAppDelegate::addNormalStripServices(PageStripServices& strip) {
         if (!alive.isOver()) workspace_.composer().summon(ComposerModel::Origin::askAboutPage());
     };
     strip.address.devServers = [this, alive](const std::string& text) {
-        return alive.isOver() ? std::vector<AddressSuggestions::Server>{} : workspace_.devServers->suggestions(text);
+        return alive.isOver() ? std::vector<AddressSuggestions::Server>{} : workspace_.devServers().suggestions(text);
     };
     strip.address.editingChanged = [this, alive](bool editing) {
-        if (!alive.isOver()) workspace_.devServers->setAddressFieldFocused(editing);
+        if (!alive.isOver()) workspace_.devServers().setAddressFieldFocused(editing);
     };
 }
 
@@ -232,12 +232,12 @@ void VeskAppDelegate::installNormalViews(VeskWindow& window, const std::shared_p
     if (CardView* card = window.card()) {
         card->setStoppedServerPages(
             [this, alive](const PageFailure& failure) {
-                return !alive.isOver() && workspace_.devServers->stoppedServer(failure).has_value();
+                return !alive.isOver() && workspace_.devServers().stoppedServer(failure).has_value();
             },
             [this, alive](const TabPointer& tab, const PageFailure& failure) -> Gtk::Widget* {
-                auto stopped = alive.isOver() ? std::nullopt : workspace_.devServers->stoppedServer(failure);
+                auto stopped = alive.isOver() ? std::nullopt : workspace_.devServers().stoppedServer(failure);
                 if (!stopped) return nullptr;
-                return Gtk::make_managed<LocalServerErrorView>(tab, *workspace_.devServers, failure, *stopped,
+                return Gtk::make_managed<LocalServerErrorView>(tab, workspace_.devServers(), failure, *stopped,
                                                               [](const std::string& folder) { desktop_folder::openTerminal(folder); });
             });
     }
@@ -273,7 +273,7 @@ void VeskAppDelegate::followWindow(VeskWindow& window, const std::shared_ptr<Bro
 
 PageStripServices VeskAppDelegate::pageStripServices(ToastCenter& toasts) {
     PageStripServices services;
-    HistoryModel* history = workspace_.history.get();
+    HistoryModel* history = &workspace_.history();
     services.address.history = std::dynamic_pointer_cast<AddressHistory>(history->addressHistory);
     services.address.removeFromHistory = [history](const std::string& address) { return history->removeFromHistory(address); };
     services.address.toasts = &toasts;
@@ -484,7 +484,7 @@ void VeskAppDelegate::sendTaskCommand() {
 
 void VeskAppDelegate::newThreadCommand() {
     frontWindowStep();
-    workspace_.targetThreadID.set(std::nullopt);
+    workspace_.targetThreadID().set(std::nullopt);
     workspace_.composer().summon(ComposerModel::Origin::command());
 }
 
@@ -495,13 +495,13 @@ bool VeskAppDelegate::inProjects() {
 
 void VeskAppDelegate::showProjects(ProjectsScreenState::Mode mode) {
     frontWindowStep()->model->setSurface(BrowserSurface::projects);
-    workspace_.projectsScreen.mode.set(mode);
+    workspace_.projectsScreen().mode.set(mode);
 }
 
 void VeskAppDelegate::zoomCommand(int step) {
     if (inProjects()) {
         using Kind = ProjectsScreenState::ZoomCommand::Kind;
-        workspace_.projectsScreen.requestZoom({step > 0 ? Kind::zoomIn : step < 0 ? Kind::zoomOut : Kind::fit, 1.0});
+        workspace_.projectsScreen().requestZoom({step > 0 ? Kind::zoomIn : step < 0 ? Kind::zoomOut : Kind::fit, 1.0});
         return;
     }
     auto model = keyBrowser();
@@ -512,13 +512,13 @@ void VeskAppDelegate::zoomCommand(int step) {
 }
 
 void VeskAppDelegate::findCommand() {
-    if (inProjects()) return workspace_.projectsScreen.findFocus.set(newUUID());
+    if (inProjects()) return workspace_.projectsScreen().findFocus.set(newUUID());
     // With no browser window key (Settings, say), the front normal window comes forward, or a new one.
     frontBrowser()->showFindBar();
 }
 
 void VeskAppDelegate::findAgainCommand(bool backwards) {
-    if (inProjects()) return workspace_.projectsScreen.findFocus.set(newUUID());
+    if (inProjects()) return workspace_.projectsScreen().findFocus.set(newUUID());
     if (auto model = keyBrowser()) model->findAgain(backwards);
 }
 
@@ -541,7 +541,7 @@ void chooseFolderWithDesktop(Gtk::Window* window, std::function<void(std::option
     gtk_native_dialog_set_modal(GTK_NATIVE_DIALOG(chooser), TRUE);
     auto* answer = new std::function<void(std::optional<std::string>)>(std::move(done));
     g_signal_connect(chooser, "response", G_CALLBACK(+[](GtkNativeDialog* dialog, int response, gpointer data) {
-                         std::unique_ptr<std::function<void(std::optional<std::string>)>> answer(
+                         std::unique_ptr<std::function<void(std::optional<std::string>)>> answered(
                              static_cast<std::function<void(std::optional<std::string>)>*>(data));
                          std::optional<std::string> folder;
                          if (GFile* file = response == GTK_RESPONSE_ACCEPT ? gtk_file_chooser_get_file(GTK_FILE_CHOOSER(dialog)) : nullptr) {
@@ -552,7 +552,7 @@ void chooseFolderWithDesktop(Gtk::Window* window, std::function<void(std::option
                              g_object_unref(file);
                          }
                          g_object_unref(dialog);
-                         (*answer)(folder);
+                         (*answered)(folder);
                      }),
                      answer);
     gtk_native_dialog_show(GTK_NATIVE_DIALOG(chooser));

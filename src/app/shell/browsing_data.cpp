@@ -15,11 +15,7 @@ BrowsingDataCleaner::Services services(VeskAppDelegate& app) {
     BrowsingDataCleaner::Services made;
     made.now = [] { return vesk::now(); };
     made.clearHistory = [&app](std::optional<Date> since, HistoryModel::RemovalDone done) {
-        if (app.workspace().history) {
-            app.workspace().history->clear(since, std::move(done));
-        } else {
-            done(std::nullopt, std::nullopt);
-        }
+        app.workspace().history().clear(since, std::move(done));
     };
     made.forgetClosed = [&app] {
         int tabs = 0;
@@ -43,8 +39,7 @@ BrowsingDataCleaner::Services services(VeskAppDelegate& app) {
     made.clearDownloads = [&app](std::optional<Date> since) { return app.session()->downloads()->clearInactive(since); };
     made.deleteThreads = [&app](std::optional<Date> since) { return app.workspace().deleteThreads(since); };
     made.clearTabGroups = [&app] {
-        if (!app.workspace().tabGroups) return false;
-        app.workspace().tabGroups->clearSavedGroups();
+        app.workspace().tabGroups().clearSavedGroups();
         return true;
     };
     return made;

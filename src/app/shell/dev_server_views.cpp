@@ -37,7 +37,7 @@ void VeskAppDelegate::bindDevServers() {
     AddressChip::setSection(AddressChipFact::Kind::devServer,
                             [this, alive](const AddressChipFact&, const TabPointer& tab, std::function<void()> close) -> Gtk::Widget* {
                                 if (alive.isOver() || !tab) return nullptr;
-                                DevServers& servers = *workspace_.devServers;
+                                DevServers& servers = workspace_.devServers();
                                 auto server = servers.server(tab->url.get());
                                 if (!server) return nullptr;
                                 return Gtk::make_managed<DevServerChipSection>(*server, servers.project(*server), tab->url.get(),

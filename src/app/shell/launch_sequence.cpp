@@ -157,13 +157,13 @@ void VeskAppDelegate::reportStorageProblems() {
     // The workspace's errors show in the front window and are then cleared, so that the same
     // failure happening again shows again.
     auto showWorkspaceError = [this, show] {
-        auto error = workspace_.error.get();
+        auto error = workspace_.error().get();
         if (!error) return;
         show(*error);
-        workspace_.error.set(std::nullopt);
+        workspace_.error().set(std::nullopt);
     };
     showWorkspaceError();
-    storageObservation_ = workspace_.error.observe(showWorkspaceError);
+    storageObservation_ = workspace_.error().observe(showWorkspaceError);
 }
 
 void VeskAppDelegate::followAgentTabs() {

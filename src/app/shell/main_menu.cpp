@@ -170,7 +170,7 @@ void MainMenu::buildEditMenu() {
     auto keep = command(C::keepPassage, [&app] {
         auto model = app.keyBrowser();
         if (!model || model->mode() != BrowsingMode::normal || model->surface.get() != BrowserSurface::browse) return;
-        if (auto tab = model->active()) app.workspace().kept->keep(tab);
+        if (auto tab = model->active()) app.workspace().kept().keep(tab);
     });
     auto follow = [&app, keep] { keep->set_enabled(!app.memoryMenu().privateWindowIsKey.get()); };
     observations_ += app.memoryMenu().privateWindowIsKey.observe(follow);
@@ -245,11 +245,11 @@ void MainMenu::buildViewMenu() {
     command(C::projectsList, [&app] { app.showProjects(Mode::list); });
     action("rearrangeAreas", [showProjects, &app] {
         showProjects();
-        app.workspace().areas->arrange(ProjectAreasModel::Reason::manual);
+        app.workspace().areas().arrange(ProjectAreasModel::Reason::manual);
     });
     action("previousArrangement", [showProjects, &app] {
         showProjects();
-        app.workspace().areas->restorePrevious(0);
+        app.workspace().areas().restorePrevious(0);
     });
 
     auto tabs = Gio::Menu::create();
@@ -286,14 +286,14 @@ void MainMenu::buildGoMenu() {
         }
         // While a full-thread page shows, the same keys lead back to Projects.
         auto model = app.keyBrowser();
-        auto& page = app.workspace().threadsUI.fullThread;
+        auto& page = app.workspace().threadsUI().fullThread;
         if (model && model->surface.get() == BrowserSurface::projects && page.get()) {
             page.set(std::nullopt);
             return;
         }
         // While History shows, the same keys step to the previous day with history.
         if (model && model->surface.get() == BrowserSurface::history) {
-            history_screen::stepDay(*app.workspace().history, -1);
+            history_screen::stepDay(app.workspace().history(), -1);
             return;
         }
         if (auto tab = activeTab(model)) tab->goBack();
@@ -301,7 +301,7 @@ void MainMenu::buildGoMenu() {
     command(C::forward, [&app] {
         auto model = app.keyBrowser();
         if (model && model->surface.get() == BrowserSurface::history) {
-            history_screen::stepDay(*app.workspace().history, 1);
+            history_screen::stepDay(app.workspace().history(), 1);
             return;
         }
         tab_pages::goForward(activeTab(model));
@@ -316,8 +316,8 @@ void MainMenu::buildGoMenu() {
         auto model = app.keyBrowser();
         if (auto tab = model ? model->active() : nullptr) tab->stopLoading();
     });
-    auto next = command(C::nextNewPart, [&app] { app.workspace().since->stepActive(1); });
-    auto previous = command(C::previousNewPart, [&app] { app.workspace().since->stepActive(-1); });
+    auto next = command(C::nextNewPart, [&app] { app.workspace().since().stepActive(1); });
+    auto previous = command(C::previousNewPart, [&app] { app.workspace().since().stepActive(-1); });
     auto followParts = [&app, next, previous] {
         bool enabled = !app.memoryMenu().privateWindowIsKey.get() &&
                        app.memoryMenu().hasNewParts.get();

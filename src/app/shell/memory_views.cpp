@@ -16,7 +16,7 @@ namespace vesk {
 
 void VeskAppDelegate::bindPageMemory() {
     auto alive = life_.watch();
-    KeptPassagesModel& kept = *workspace_.kept;
+    KeptPassagesModel& kept = workspace_.kept();
     kept.pageOf = [](BrowserTab& tab) -> std::shared_ptr<MemoryPage> {
         auto page = web::WebTab::of(tab);
         return page ? page->memoryPage() : nullptr;
@@ -29,7 +29,7 @@ void VeskAppDelegate::bindPageMemory() {
         if (alive.isOver()) return;
         frontToasts().show(text, ToastCenter::Kind::undo, ToastCenter::Icon::symbol("bookmark"), "Undo", undo, undo);
     };
-    SinceVisitModel& since = *workspace_.since;
+    SinceVisitModel& since = workspace_.since();
     since.pageOf = kept.pageOf;
     // Measured as the chip draws its label: 11.5 pt medium with tabular digits.
     since.labelFits = [](const std::string& label) {
@@ -37,7 +37,7 @@ void VeskAppDelegate::bindPageMemory() {
     };
     memoryMenu_.hasNewParts.set(since.activeHasNewParts.get());
     sinceObservation_ = since.activeHasNewParts.observe([this, alive] {
-        if (!alive.isOver()) memoryMenu_.hasNewParts.set(workspace_.since->activeHasNewParts.get());
+        if (!alive.isOver()) memoryMenu_.hasNewParts.set(workspace_.since().activeHasNewParts.get());
     });
     since.freshColour = [](bool dark) { return vesk_color::value(VeskColor::Token::focus, VeskAppearance{.dark = dark}); };
     since.reduceMotion = [] {
@@ -52,17 +52,17 @@ void VeskAppDelegate::bindPageMemory() {
     AddressChip::setSection(AddressChipFact::Kind::keptPassages,
                             [this, alive](const AddressChipFact&, const TabPointer& tab, std::function<void()> close) -> Gtk::Widget* {
                                 if (alive.isOver() || !tab) return nullptr;
-                                return Gtk::make_managed<KeptSection>(*workspace_.kept, tab, std::move(close));
+                                return Gtk::make_managed<KeptSection>(workspace_.kept(), tab, std::move(close));
                             });
     AddressChip::setSection(AddressChipFact::Kind::sinceVisit,
                             [this, alive](const AddressChipFact&, const TabPointer& tab, std::function<void()> close) -> Gtk::Widget* {
                                 if (alive.isOver() || !tab) return nullptr;
                                 // The settings window opens on its agents pane.
                                 auto settings = [this] {
-                                    workspace_.preferences.set<std::string>("VeskSettingsPane", "agents");
+                                    workspace_.preferences().set<std::string>("VeskSettingsPane", "agents");
                                     if (options_.application) options_.application->activate_action("settings");
                                 };
-                                return Gtk::make_managed<SinceSection>(*workspace_.since, tab, std::move(close), settings);
+                                return Gtk::make_managed<SinceSection>(workspace_.since(), tab, std::move(close), settings);
                             });
 }
 

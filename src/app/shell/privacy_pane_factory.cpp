@@ -12,8 +12,7 @@ Gtk::Widget* makePrivacyPane(VeskAppDelegate& app) {
 }
 
 Gtk::Widget* makeHistoryRetentionSections(VeskAppDelegate& app, std::function<std::optional<std::string>()> currentPage) {
-    if (!app.workspace().history) return nullptr;
-    return Gtk::make_managed<HistoryRetentionSections>(*app.workspace().history, std::move(currentPage));
+    return Gtk::make_managed<HistoryRetentionSections>(app.workspace().history(), std::move(currentPage));
 }
 
 Gtk::Widget* makeDownloadSettingsSections(VeskAppDelegate& app) {

@@ -24,7 +24,7 @@ void install(VeskWindow& window, WorkspaceModel& workspace, std::function<void()
     // Nothing sits over Projects but the window's own buttons.
     options.leadingRoom = [shell] { return shell->buttonsLeadingRoom(); };
     options.trailingRoom = [shell] { return shell->buttonsTrailingRoom(); };
-    options.openSettings = [&workspace](const std::string& pane) { open_settings::open(pane, workspace.preferences); };
+    options.openSettings = [&workspace](const std::string& pane) { open_settings::open(pane, workspace.preferences()); };
     auto follow = [slot, weak, &workspace, options] {
         auto browser = weak.lock();
         bool shown = browser && browser->surface.get() == BrowserSurface::projects;

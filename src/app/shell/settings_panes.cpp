@@ -44,12 +44,12 @@ std::vector<SettingsPaneEntry> panes(VeskAppDelegate& app) {
         {SettingsPane::appearance, [&app] { return settings_panes::appearance({app.gallery(), app.preferences()}); }},
         {SettingsPane::tabs,
          [&app, &workspace] {
-             return settings_panes::tabs({app.tabLayoutSetting(), workspace.tabGroups.get(), workspace.tabSleep.get()});
+             return settings_panes::tabs({app.tabLayoutSetting(), &workspace.tabGroups(), workspace.tabSleep().get()});
          }},
         {SettingsPane::agents,
          [&app, &workspace] {
              // The window goes before the workspace: the delegate owns both.
-             return settings_panes::agents({*workspace.runtime, workspace.settings,
+             return settings_panes::agents({workspace.runtime(), workspace.settings(),
                                             [&workspace](std::optional<AgentProvider> chosen) {
                                                 workspace.setTaskProvider(chosen);
                                             },
@@ -58,7 +58,7 @@ std::vector<SettingsPaneEntry> panes(VeskAppDelegate& app) {
         {SettingsPane::history,
          [&app, &workspace] {
              return settings_panes::history(
-                 {*workspace.history, workspace.kept.get(), workspace.since.get(), historyRetentionSections(app)});
+                 {workspace.history(), &workspace.kept(), &workspace.since(), historyRetentionSections(app)});
          }},
         {SettingsPane::privacy, privacyPane(app)},
         {SettingsPane::passwords, passwordsPane(app)},

@@ -17,7 +17,7 @@ void install(VeskWindow& window, WorkspaceModel& workspace, ToastCenter& toasts)
     context.browser = window.model();
     context.toasts = &toasts;
     context.textSize = ThreadTextSize{vesk_text_scale::pt(13.5), vesk_text_scale::pt(20)};
-    context.replyAccess = [navigator = &workspace.threadsUI](const std::string& threadID) -> std::optional<AgentAccess> {
+    context.replyAccess = [navigator = &workspace.threadsUI()](const std::string& threadID) -> std::optional<AgentAccess> {
         auto found = navigator->replyAccess.find(threadID);
         if (found == navigator->replyAccess.end()) return std::nullopt;
         return found->second;

@@ -159,7 +159,7 @@ void VeskWindow::installComposer() {
     WindowRootView* root = rootView_;
     auto* layer = Gtk::make_managed<ComposerNoteLayer>(*workspace, model_, [root] { return root->layout(); });
     layer->chooseFolder = chooseFolder_;
-    layer->openSettings = [workspace](const std::string& pane) { open_settings::open(pane, workspace->preferences); };
+    layer->openSettings = [workspace](const std::string& pane) { open_settings::open(pane, workspace->preferences()); };
     root->setComposerLayer(*layer);
     root->setWorkspace(*workspace);
     root->wallView().summonComposer = [workspace] { workspace->composer().summon(ComposerModel::Origin::command()); };

@@ -2,8 +2,8 @@
 
 #include "core/base/identifiers.h"
 #include "core/base/main_loop.h"
-#include "core/browser/address.h"
 #include "core/release/incoming_item.h"
+#include "core/search/address.h"
 #include "core/text/graphemes.h"
 #include "core/text/unicode.h"
 

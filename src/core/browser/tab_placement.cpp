@@ -7,8 +7,8 @@
 
 #include "core/base/identifiers.h"
 #include "core/browser/browser_model.h"
-#include "core/browser/address.h"
 #include "core/browser/tab_lists.h"
+#include "core/search/address.h"
 
 namespace vesk {
 namespace {

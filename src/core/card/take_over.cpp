@@ -18,8 +18,8 @@ TabPointer CardTakeOver::takeOver(BrowserModel& browser, const TabPointer& agent
     g_timeout_add_full(
         G_PRIORITY_DEFAULT, guint(kGreeting.count()),
         +[](gpointer data) -> gboolean {
-            auto* step = static_cast<Step*>(data);
-            if (!step->alive.isOver() && step->owner->yoursNow.get() == step->id) step->owner->yoursNow.set(std::nullopt);
+            auto* due = static_cast<Step*>(data);
+            if (!due->alive.isOver() && due->owner->yoursNow.get() == due->id) due->owner->yoursNow.set(std::nullopt);
             return G_SOURCE_REMOVE;
         },
         step, +[](gpointer data) { delete static_cast<Step*>(data); });

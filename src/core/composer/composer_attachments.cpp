@@ -6,7 +6,7 @@
 #include "core/base/identifiers.h"
 #include "core/composer/composer_model.h"
 #include "core/text/unicode.h"
-#include "core/workspace/workspace_model.h"
+#include "core/composer/composer_workspace.h"
 
 namespace vesk {
 
@@ -133,7 +133,7 @@ void ComposerModel::remove(const ComposerChip& chip) {
         if (lastSend.get()) {
             for (const auto& each : lastSend.get()->draft.chips) heldBySend = heldBySend || each.id() == id;
         }
-        if (!heldBySend) pointed_element_drafts::remove(workspace_.draftsDirectory, element->id);
+        if (!heldBySend) pointed_element_drafts::remove(workspace_.draftsDirectory(), element->id);
     }
     bool isPage = found->is<ComposerChip::Page>();
     if (isPage || found->is<ComposerChip::Console>()) {

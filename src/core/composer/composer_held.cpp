@@ -4,11 +4,11 @@
 
 #include "core/base/identifiers.h"
 #include "core/composer/composer_model.h"
-#include "core/workspace/workspace_model.h"
+#include "core/composer/composer_workspace.h"
 
 namespace vesk {
 
-HeldTaskStore ComposerModel::heldStore() const { return HeldTaskStore(workspace_.draftsDirectory.parent_path() / "Held"); }
+HeldTaskStore ComposerModel::heldStore() const { return HeldTaskStore(workspace_.draftsDirectory().parent_path() / "Held"); }
 
 ComposerModel::HeldEntry* ComposerModel::heldEntry(const std::string& taskID) {
     for (auto& entry : held_) {
@@ -72,12 +72,12 @@ void ComposerModel::holdForNetwork(const ProjectRouter::Request& request, const 
     std::string taskID = task.id;
     request.loadPage([this, alive, current, taskID](std::optional<PageContext> loaded) {
         if (alive.isOver() || current.expired()) return;
-        auto allowed = workspace_.inputFilter.page(loaded, ModelInputSite::taskContext);
-        HeldEntry* entry = heldEntry(taskID);
-        if (!entry) return;
-        entry->task.page = allowed;
-        entry->task.readingPage = false;
-        entry->pageRead.reset();
+        auto allowed = workspace_.inputFilter().page(loaded, ModelInputSite::taskContext);
+        HeldEntry* waiting = heldEntry(taskID);
+        if (!waiting) return;
+        waiting->task.page = allowed;
+        waiting->task.readingPage = false;
+        waiting->pageRead.reset();
         publishHeld();
         saveHeld();
         startHeldTasks();
@@ -121,7 +121,7 @@ void ComposerModel::sendHeldNow(const std::string& taskID) {
     if (!target) {
         std::string name = found->task.projectName;
         releaseHold(taskID, true);
-        workspace_.error.set(name + " is no longer in your projects. Choose where the task goes.");
+        workspace_.error().set(name + " is no longer in your projects. Choose where the task goes.");
         return;
     }
     HeldEntry entry = *found;
@@ -135,7 +135,7 @@ void ComposerModel::dispatchHeld(HeldEntry& entry, const AgentProject& target) {
     entry.pageRead.reset();
     if (entry.toast && toasts_) toasts_->dismiss(*entry.toast);
     try {
-        std::string threadID = workspace_.router->dispatchHeld(entry.request, entry.task.page, target);
+        std::string threadID = workspace_.router().dispatchHeld(entry.request, entry.task.page, target);
         saveHeld();
         threadStarted(threadID, entry.sent.id);
     } catch (const std::exception& failure) {
@@ -152,7 +152,7 @@ void ComposerModel::saveHeld() {
     try {
         heldStore().save(tasks);
     } catch (const std::exception& failure) {
-        workspace_.error.set(std::string("Couldn’t save the task for later. ") + failure.what());
+        workspace_.error().set(std::string("Couldn’t save the task for later. ") + failure.what());
     }
 }
 
@@ -197,7 +197,7 @@ void ComposerModel::restoreHeldTasks() {
     restoredHeld_ = true;
     HeldTaskStore store = heldStore();
     auto loaded = store.load();
-    if (loaded.problem) workspace_.error.set(*loaded.problem);
+    if (loaded.problem) workspace_.error().set(*loaded.problem);
     for (const auto& task : loaded.tasks) {
         if (heldEntry(task.id)) continue;
         ProjectRouter::Request request;
@@ -242,7 +242,7 @@ void ComposerModel::projectGone(HeldTask task) {
         reopenedHeld_ = task;
         releaseHold(task.id, true);
         reopenedGone_ = task.projectName + " is no longer in your projects. Choose where the task goes.";
-        workspace_.error.set(*reopenedGone_);
+        workspace_.error().set(*reopenedGone_);
         return;
     }
     passedOver_.insert(task.id);
@@ -256,7 +256,7 @@ void ComposerModel::reportPassedOver() {
                                    : std::to_string(count) + (reopened.empty() ? " held tasks" : " more held tasks");
     std::string kept = count == 1 ? " is for a project no longer in your projects. It stays held until you cancel it."
                                   : " are for projects no longer in your projects. They stay held until you cancel them.";
-    workspace_.error.set(reopened + (reopened.empty() ? "" : " ") + tasks + kept);
+    workspace_.error().set(reopened + (reopened.empty() ? "" : " ") + tasks + kept);
 }
 
 // One pass of the starting loop; it comes back after every wait.
@@ -270,10 +270,10 @@ void ComposerModel::runHeldLoop() {
             // The page read calls startHeldTasks again when it ends.
             break;
         }
-        auto& library = *workspace_.library;
+        auto& library = workspace_.library();
         bool known = std::any_of(library.projects.get().begin(), library.projects.get().end(),
                                  [&](const AgentProject& each) { return each.path == first.task.projectPath; });
-        bool anywhere = first.task.projectPath == workspace_.anywhere.root().string();
+        bool anywhere = first.task.projectPath == workspace_.anywhere().root().string();
         if (!library.lastRefreshed.get() && !known && !anywhere) {
             auto alive = life_.watch();
             library.refresh([this, alive] {

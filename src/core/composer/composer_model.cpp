@@ -7,28 +7,28 @@
 #include "core/base/main_loop.h"
 #include "core/grouping/tab_clustering.h"
 #include "core/text/unicode.h"
-#include "core/workspace/workspace_model.h"
+#include "core/composer/composer_workspace.h"
 
 namespace vesk {
 
-ComposerModel::ComposerModel(WorkspaceModel& workspace, Preferences& preferences, Clock now)
+ComposerModel::ComposerModel(ComposerWorkspace& workspace, Preferences& preferences, Clock now)
     : workspace_(workspace), preferences_(preferences), now_(std::move(now)) {
-    makeNetwork = [this] { return NetworkSource::system(workspace_.runtime->modelEndpoints()); };
-    ProjectRouter& router = *workspace_.router;
+    makeNetwork = [this] { return NetworkSource::system(workspace_.runtime().modelEndpoints()); };
+    ProjectRouter& router = workspace_.router();
     observations_ += router.state.observe([this] {
-        auto state = workspace_.router->state.get();
+        auto state = workspace_.router().state.get();
         later([this, state] {
             routerChanged(state);
             publishMapRoute();
         });
     });
-    observations_ += workspace_.access.observe([this] { announceChange(); });
-    observations_ += workspace_.provider.observe([this] { announceChange(); });
-    observations_ += workspace_.targetThreadID.observe([this] { announceChange(); });
-    observations_ += workspace_.runtime->providers.observe([this] { announceChange(); });
+    observations_ += workspace_.access().observe([this] { announceChange(); });
+    observations_ += workspace_.provider().observe([this] { announceChange(); });
+    observations_ += workspace_.targetThreadID().observe([this] { announceChange(); });
+    observations_ += workspace_.runtime().providers.observe([this] { announceChange(); });
     observations_ += changed.connect([this] { later([this] { publishMapRoute(); }); });
-    observations_ += workspace_.targetProjectID.observe([this] {
-        const auto& id = workspace_.targetProjectID.get();
+    observations_ += workspace_.targetProjectID().observe([this] {
+        const auto& id = workspace_.targetProjectID().get();
         if (!id) return;
         setDestination(Destination::project(*id));
         focusRequest.set(focusRequest.get() + 1);
@@ -114,7 +114,7 @@ void ComposerModel::attach(const std::shared_ptr<BrowserModel>& window, ToastCen
         later([this, weak] {
             auto live = weak.lock();
             if (!live || live != browser_.lock()) return;
-            if (workspace_.composerOverlay.isPresented.get()) dismiss(false);
+            if (workspace_.composerOverlay().isPresented.get()) dismiss(false);
             synchronizePresentation(live);
         });
     });
@@ -138,7 +138,7 @@ void ComposerModel::synchronizePresentation(const std::shared_ptr<BrowserModel>&
     TabPointer active = surface == BrowserSurface::browse ? window->active() : nullptr;
     std::string key = draftKey(surface, active.get());
     bool keepOpen = target == Presentation::startPage && presentation.get() == Presentation::floating &&
-                    workspace_.composerOverlay.isPresented.get();
+                    workspace_.composerOverlay().isPresented.get();
     if (!(key == draftKey_ && (target == presentation.get() || keepOpen))) {
         dismiss(false);
         if (key != draftKey_) {
@@ -165,10 +165,10 @@ void ComposerModel::synchronizePresentation(const std::shared_ptr<BrowserModel>&
 void ComposerModel::summon(const Origin& origin, std::optional<BrowserSurface> surface) {
     auto window = browser_.lock();
     BrowserSurface shown = surface ? *surface : window ? window->surface.get() : BrowserSurface::browse;
-    if (!workspace_.composerOverlay.isPresented.get() && !isFocused.get()) focusKeeper->remember();
+    if (!workspace_.composerOverlay().isPresented.get() && !isFocused.get()) focusKeeper->remember();
     TabPointer active = window && shown == BrowserSurface::browse ? window->active() : nullptr;
     std::string key = draftKey(shown, active.get());
-    bool showing = presentation.get() != Presentation::floating || workspace_.composerOverlay.isPresented.get() ||
+    bool showing = presentation.get() != Presentation::floating || workspace_.composerOverlay().isPresented.get() ||
                    isFocused.get();
     if (!(key == draftKey_ && showing)) {
         if (key != draftKey_) saveDraft();
@@ -210,7 +210,7 @@ void ComposerModel::summon(const Origin& origin, std::optional<BrowserSurface> s
     }
     target = hostedOr(target);
     presentation.set(target);
-    workspace_.composerOverlay.isPresented.set(target == Presentation::floating);
+    workspace_.composerOverlay().isPresented.set(target == Presentation::floating);
     shouldFocusStartPageOnMount.set(target == Presentation::startPage);
     focusRequest.set(focusRequest.get() + 1);
     probeSelection();
@@ -270,7 +270,7 @@ void ComposerModel::restoreDraft(bool keepsRouter) {
         setDestination(Destination::automatic());
     }
     if (!keepsRouter) {
-        const auto& pending = workspace_.router->pending();
+        const auto& pending = workspace_.router().pending();
         if (!pending || !pending->holds || !previewMatchesText()) {
             cancelPreview();
             abandonPendingChoice();
@@ -285,9 +285,9 @@ void ComposerModel::restoreDraft(bool keepsRouter) {
 void ComposerModel::dismiss(bool restoreFocus) {
     sendsOnChoice_ = false;
     shouldFocusStartPageOnMount.set(false);
-    if (workspace_.composerOverlay.isPointing.get()) {
+    if (workspace_.composerOverlay().isPointing.get()) {
         picker->end(false);
-        workspace_.composerOverlay.isPointing.set(false);
+        workspace_.composerOverlay().isPointing.set(false);
         pointingObservation_.disconnect();
     }
     openElementID.set(std::nullopt);
@@ -298,11 +298,11 @@ void ComposerModel::dismiss(bool restoreFocus) {
     routeTimer_.cancel();
     waitingForRoute.set(false);
     sendDeadline_.cancel();
-    if (auto routed = std::get_if<ProjectRouter::Routed>(&workspace_.router->state.get()); routed && routed->needsConfirmation) {
-        workspace_.router->withdrawConfirmation();
+    if (auto routed = std::get_if<ProjectRouter::Routed>(&workspace_.router().state.get()); routed && routed->needsConfirmation) {
+        workspace_.router().withdrawConfirmation();
     }
     abandonPendingChoice();
-    if (workspace_.composerOverlay.isPresented.get()) workspace_.composerOverlay.isPresented.set(false);
+    if (workspace_.composerOverlay().isPresented.get()) workspace_.composerOverlay().isPresented.set(false);
     settleOverStartPage();
     if (restoreFocus) {
         returnFocus(false);
@@ -314,7 +314,7 @@ void ComposerModel::dismiss(bool restoreFocus) {
 
 void ComposerModel::settleOverStartPage() {
     auto window = browser_.lock();
-    if (presentation.get() == Presentation::floating && !workspace_.composerOverlay.isPresented.get() && window &&
+    if (presentation.get() == Presentation::floating && !workspace_.composerOverlay().isPresented.get() && window &&
         hasStartPage(*window) && isHosted(Presentation::startPage)) {
         presentation.set(Presentation::startPage);
     }
@@ -331,8 +331,8 @@ void ComposerModel::escape() {
         focusRequest.set(focusRequest.get() + 1);
         return;
     }
-    if (auto routed = std::get_if<ProjectRouter::Routed>(&workspace_.router->state.get()); routed && routed->needsConfirmation) {
-        workspace_.router->withdrawConfirmation();
+    if (auto routed = std::get_if<ProjectRouter::Routed>(&workspace_.router().state.get()); routed && routed->needsConfirmation) {
+        workspace_.router().withdrawConfirmation();
         return;
     }
     if (presentation.get() == Presentation::floating) {

@@ -37,7 +37,7 @@
 
 namespace vesk {
 
-class WorkspaceModel;
+class ComposerWorkspace;
 
 class ComposerModel {
 public:
@@ -183,7 +183,7 @@ public:
     static constexpr double kDraftLifetime = 600;
     static constexpr int kElementLimit = 3;
 
-    ComposerModel(WorkspaceModel& workspace, Preferences& preferences, Clock now);
+    ComposerModel(ComposerWorkspace& workspace, Preferences& preferences, Clock now);
     ~ComposerModel();
     ComposerModel(const ComposerModel&) = delete;
     ComposerModel& operator=(const ComposerModel&) = delete;
@@ -414,7 +414,7 @@ private:
     }
     void announceChange() { changed.emit(); }
 
-    WorkspaceModel& workspace_;
+    ComposerWorkspace& workspace_;
     Preferences& preferences_;
     Clock now_;
     std::weak_ptr<BrowserModel> browser_;

@@ -87,16 +87,16 @@ std::vector<AgentProject> visibleProjects(const Display& display, const std::vec
     auto projects = [&out](const std::vector<RouteCandidate>& list) {
         for (const auto& each : list) out.push_back(each.project);
     };
-    if (const auto* d = std::get_if<RD::Routed>(&display)) {
-        out.push_back(d->best.project);
-        projects(d->alternates);
-    } else if (const auto* d = std::get_if<RD::Chosen>(&display)) {
-        out.push_back(d->project);
-        projects(d->others);
-    } else if (const auto* d = std::get_if<RD::Clarify>(&display)) {
-        projects(d->candidates);
-    } else if (const auto* d = std::get_if<RD::Confirm>(&display)) {
-        out.push_back(d->project);
+    if (const auto* routed = std::get_if<RD::Routed>(&display)) {
+        out.push_back(routed->best.project);
+        projects(routed->alternates);
+    } else if (const auto* chosen = std::get_if<RD::Chosen>(&display)) {
+        out.push_back(chosen->project);
+        projects(chosen->others);
+    } else if (const auto* clarify = std::get_if<RD::Clarify>(&display)) {
+        projects(clarify->candidates);
+    } else if (const auto* confirm = std::get_if<RD::Confirm>(&display)) {
+        out.push_back(confirm->project);
     } else if (std::holds_alternative<RD::Idle>(display)) {
         out = recent;
     }

@@ -4,14 +4,14 @@
 #include "core/site/site_key.h"
 #include "core/site/site_origin.h"
 #include "core/text/unicode.h"
-#include "core/workspace/workspace_model.h"
+#include "core/composer/composer_workspace.h"
 
 namespace vesk {
 
 ReadingFinder& ComposerModel::readingFinder() {
     if (!readingFinder_) {
-        if (!readingHistory) readingHistory = std::make_shared<HistoryReading>(*workspace_.history, workspace_.embeddings);
-        readingFinder_ = std::make_unique<ReadingFinder>(*readingHistory, workspace_.inputFilter, now_, Calendar::current());
+        if (!readingHistory) readingHistory = std::make_shared<HistoryReading>(workspace_.history(), workspace_.embeddings());
+        readingFinder_ = std::make_unique<ReadingFinder>(*readingHistory, workspace_.inputFilter(), now_, Calendar::current());
     }
     return *readingFinder_;
 }
@@ -26,7 +26,7 @@ std::optional<ComposerChip> ComposerModel::readingChip() const {
 void ComposerModel::scheduleReading(bool immediately) {
     readingTimer_.cancel();
     if (auto chip = readingChip(); chip && chip->attached) return;
-    bool captures = readingHistory ? readingHistory->captureHistory() : workspace_.history->captureHistory.get();
+    bool captures = readingHistory ? readingHistory->captureHistory() : workspace_.history().captureHistory.get();
     if (presentation.get() != Presentation::docked && words(text.get()) > 2 && captures) {
         std::int64_t generation = ++readingGeneration_;
         std::string query(unicode::trimmed(text.get()));
@@ -141,14 +141,14 @@ void ComposerModel::removeReadingPage(const std::string& id) {
 std::vector<ReadingPage> ComposerModel::withdrawnReadingPages() const {
     auto chip = readingChip();
     if (!chip || !chip->attached) return {};
-    std::vector<std::string> excluded = readingHistory ? readingHistory->excludedSites() : workspace_.history->excludedSites.get();
+    std::vector<std::string> excluded = readingHistory ? readingHistory->excludedSites() : workspace_.history().excludedSites.get();
     std::vector<ReadingPage> withdrawn;
     for (const auto& page : chip->as<ReadingOffer>()->pages) {
         GUri* uri = g_uri_parse(page.url.c_str(), G_URI_FLAGS_NONE, nullptr);
         bool parses = uri != nullptr;
         if (uri) g_uri_unref(uri);
         auto origin = SiteOrigin::fromURL(page.url);
-        bool flagged = origin && workspace_.inputFilter.detector().isSensitive(page.url);
+        bool flagged = origin && workspace_.inputFilter().detector().isSensitive(page.url);
         if (!parses || flagged || SiteKey::matchingRule(std::optional<std::string_view>(page.url), excluded)) {
             withdrawn.push_back(page);
         }

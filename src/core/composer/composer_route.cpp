@@ -8,7 +8,7 @@
 #include "core/startpage/start_rows.h"
 #include "core/text/graphemes.h"
 #include "core/text/unicode.h"
-#include "core/workspace/workspace_model.h"
+#include "core/composer/composer_workspace.h"
 
 namespace vesk {
 namespace {
@@ -55,11 +55,11 @@ TabPointer ComposerModel::page() const {
     return active;
 }
 
-AgentProject ComposerModel::anywhereProject() const { return ProjectRouter::catchAllProject(workspace_.anywhere.root()); }
+AgentProject ComposerModel::anywhereProject() const { return ProjectRouter::catchAllProject(workspace_.anywhere().root()); }
 
 std::optional<AgentProject> ComposerModel::project(const std::string& id) const {
-    if (id == workspace_.anywhere.root().string()) return anywhereProject();
-    for (const auto& each : workspace_.library->projects.get()) {
+    if (id == workspace_.anywhere().root().string()) return anywhereProject();
+    for (const auto& each : workspace_.library().projects.get()) {
         if (each.path == id) return each;
     }
     return std::nullopt;
@@ -68,8 +68,8 @@ std::optional<AgentProject> ComposerModel::project(const std::string& id) const 
 std::optional<AgentProject> ComposerModel::destinationProject() const {
     const AgentThread* thread = workspace_.targetThread();
     if (thread && thread->kind == AgentThread::Kind::project) {
-        if (workspace_.anywhere.contains(thread->projectPath)) return anywhereProject();
-        auto id = workspace_.library->projectID(thread->projectPath);
+        if (workspace_.anywhere().contains(thread->projectPath)) return anywhereProject();
+        auto id = workspace_.library().projectID(thread->projectPath);
         return id ? project(*id) : std::nullopt;
     }
     const Destination& chosen = destination.get();
@@ -85,10 +85,10 @@ std::optional<AgentProject> ComposerModel::destinationProject() const {
 AgentProvider ComposerModel::provider() const {
     if (const AgentThread* thread = workspace_.targetThread()) return thread->provider;
     auto target = destinationProject();
-    if (target && target->path == workspace_.anywhere.root().string()) {
-        return AnywhereWorkspace::provider(workspace_.provider.get(), workspace_.runtime->readyProviders());
+    if (target && target->path == workspace_.anywhere().root().string()) {
+        return AnywhereWorkspace::provider(workspace_.provider().get(), workspace_.runtime().readyProviders());
     }
-    return workspace_.provider.get();
+    return workspace_.provider().get();
 }
 
 bool ComposerModel::isPageQuestion() const {
@@ -136,15 +136,15 @@ std::optional<std::string> ComposerModel::automaticSignInHint(const std::map<Age
 
 std::optional<ComposerModel::Problem> ComposerModel::problem() const {
     AgentProvider chosen = provider();
-    const auto& statuses = workspace_.runtime->providers.get();
+    const auto& statuses = workspace_.runtime().providers.get();
     std::string message;
     if (auto found = statuses.find(chosen); found != statuses.end()) message = found->second.message();
     // An automatic pick names the tools the user has, not only the one it fell back on.
-    if (!workspace_.targetThread() && !workspace_.settings.taskProvider.get()) {
+    if (!workspace_.targetThread() && !workspace_.settings().taskProvider.get()) {
         if (auto hint = automaticSignInHint(statuses)) message = *hint;
     }
-    if (auto agents = agentProblem(chosen, workspace_.runtime->installedProviders(), workspace_.runtime->readyProviders(),
-                                   workspace_.runtime->isCheckingInstallations.get(), message)) {
+    if (auto agents = agentProblem(chosen, workspace_.runtime().installedProviders(), workspace_.runtime().readyProviders(),
+                                   workspace_.runtime().isCheckingInstallations.get(), message)) {
         return agents;
     }
     bool hasText = !blank(text.get());
@@ -163,7 +163,7 @@ std::optional<ComposerModel::Problem> ComposerModel::problem() const {
 }
 
 bool ComposerModel::routerHoldsPreview() const {
-    const auto& pending = workspace_.router->pending();
+    const auto& pending = workspace_.router().pending();
     return pending && pending->holds;
 }
 
@@ -174,14 +174,14 @@ std::string ComposerModel::normalForm(const std::string& value) {
 }
 
 bool ComposerModel::previewMatchesText() const {
-    const auto& pending = workspace_.router->pending();
+    const auto& pending = workspace_.router().pending();
     if (!pending || !pending->holds) return false;
     if (normalForm(pending->request.text) != normalForm(text.get())) return false;
     return previewPageKey_ && *previewPageKey_ == composer_chips::pageKey(chips.get());
 }
 
 ProjectRouter::State ComposerModel::displayedRouterState() const {
-    const auto& state = workspace_.router->state.get();
+    const auto& state = workspace_.router().state.get();
     if (std::holds_alternative<ProjectRouter::Routing>(state) && !waitingForRoute.get() && settledPreview_) {
         return *settledPreview_;
     }
@@ -201,7 +201,7 @@ std::optional<std::string> ComposerModel::reason(const std::string& id) const {
 
 ComposerModel::RouteDisplay::Value ComposerModel::routeDisplay() const {
     using RD = RouteDisplay;
-    if (auto routed = std::get_if<ProjectRouter::Routed>(&workspace_.router->state.get()); routed && routed->needsConfirmation) {
+    if (auto routed = std::get_if<ProjectRouter::Routed>(&workspace_.router().state.get()); routed && routed->needsConfirmation) {
         return RD::Confirm{routed->project, routed->reason};
     }
     if (const AgentThread* thread = workspace_.targetThread()) {
@@ -252,9 +252,9 @@ ComposerModel::RouteDisplay::Value ComposerModel::routeDisplay() const {
 std::vector<AgentProject> ComposerModel::recentProjects() const {
     std::vector<AgentProject> list;
     std::set<std::string> met;
-    const auto& available = workspace_.library->availableProjectIDs.get();
+    const auto& available = workspace_.library().availableProjectIDs.get();
     auto byPath = [&](const std::string& path) -> std::optional<AgentProject> {
-        for (const auto& each : workspace_.library->projects.get()) {
+        for (const auto& each : workspace_.library().projects.get()) {
             if (each.path == path) return each;
         }
         return std::nullopt;
@@ -262,12 +262,12 @@ std::vector<AgentProject> ComposerModel::recentProjects() const {
     for (const auto& thread : workspace_.hub().threads.get()) {
         if (list.size() >= 3) break;
         if (thread.kind == AgentThread::Kind::page) continue;
-        auto id = workspace_.library->projectID(thread.projectPath);
+        auto id = workspace_.library().projectID(thread.projectPath);
         if (!id || !available.contains(*id) || met.contains(*id)) continue;
         met.insert(*id);
         if (auto found = byPath(*id)) list.push_back(*found);
     }
-    for (const auto& each : workspace_.library->projects.get()) {
+    for (const auto& each : workspace_.library().projects.get()) {
         if (list.size() >= 3) break;
         if (!available.contains(each.path) || met.contains(each.path)) continue;
         met.insert(each.path);
@@ -304,10 +304,10 @@ void ComposerModel::openPickerToSend() {
 
 void ComposerModel::setChosen(const AgentProject& chosen) {
     pickerOpen.set(false);
-    if (workspace_.targetThread()) workspace_.targetThreadID.set(std::nullopt);
+    if (workspace_.targetThread()) workspace_.targetThreadID().set(std::nullopt);
     setDestination(Destination::project(chosen.path));
-    if (auto routed = std::get_if<ProjectRouter::Routed>(&workspace_.router->state.get()); routed && routed->needsConfirmation) {
-        workspace_.router->showChoices();
+    if (auto routed = std::get_if<ProjectRouter::Routed>(&workspace_.router().state.get()); routed && routed->needsConfirmation) {
+        workspace_.router().showChoices();
     }
     focusRequest.set(focusRequest.get() + 1);
 }
@@ -374,10 +374,10 @@ void ComposerModel::destinationChanged(const Destination&) {
 
 void ComposerModel::abandonPendingChoice() {
     if (routerHoldsPreview() || awaitingDispatch_ || !held_.empty()) return;
-    const auto& state = workspace_.router->state.get();
+    const auto& state = workspace_.router().state.get();
     if (std::holds_alternative<ProjectRouter::Routed>(state) || std::holds_alternative<ProjectRouter::Choice>(state) ||
         std::holds_alternative<ProjectRouter::Answer>(state) || std::holds_alternative<ProjectRouter::Failed>(state)) {
-        workspace_.router->cancel();
+        workspace_.router().cancel();
     }
 }
 
@@ -387,7 +387,7 @@ std::string ComposerModel::shortName(const std::string& name) {
 }
 
 std::string ComposerModel::sendTitle(bool docked) const {
-    const auto& state = workspace_.router->state.get();
+    const auto& state = workspace_.router().state.get();
     if (auto routed = std::get_if<ProjectRouter::Routed>(&state); routed && routed->needsConfirmation) return "Allow edits";
     if (isPageQuestion()) return "Ask";
     const Destination& chosen = destination.get();
@@ -411,7 +411,7 @@ bool ComposerModel::canSend() const {
             return false;
         }
     }
-    if (auto routed = std::get_if<ProjectRouter::Routed>(&workspace_.router->state.get()); routed && routed->needsConfirmation) {
+    if (auto routed = std::get_if<ProjectRouter::Routed>(&workspace_.router().state.get()); routed && routed->needsConfirmation) {
         return true;
     }
     if (workspace_.targetThread()) return true;
@@ -420,15 +420,15 @@ bool ComposerModel::canSend() const {
 }
 
 void ComposerModel::toggleAccess() {
-    setAccess(workspace_.access.get() == AgentAccess::projectWrite ? AgentAccess::readOnly : AgentAccess::projectWrite);
+    setAccess(workspace_.access().get() == AgentAccess::projectWrite ? AgentAccess::readOnly : AgentAccess::projectWrite);
 }
 
 void ComposerModel::setAccess(AgentAccess access) {
     accessChosenHere_ = true;
-    workspace_.access.set(access);
+    workspace_.access().set(access);
 }
 
-void ComposerModel::setProvider(AgentProvider chosen) { workspace_.provider.set(chosen); }
+void ComposerModel::setProvider(AgentProvider chosen) { workspace_.provider().set(chosen); }
 
 AgentAccess ComposerModel::rememberedAccess(const std::string& id) const {
     Json stored = preferences_.get<Json>(kAccessPreference, Json());
@@ -437,7 +437,7 @@ AgentAccess ComposerModel::rememberedAccess(const std::string& id) const {
             if (auto access = agentAccess(*raw)) return *access;
         }
     }
-    return id == workspace_.anywhere.root().string() ? AgentAccess::projectWrite : AgentAccess::readOnly;
+    return id == workspace_.anywhere().root().string() ? AgentAccess::projectWrite : AgentAccess::readOnly;
 }
 
 void ComposerModel::rememberAccess(const std::optional<std::string>& id) {
@@ -446,21 +446,21 @@ void ComposerModel::rememberAccess(const std::optional<std::string>& id) {
     bool strings = stored.is_object() &&
                    std::all_of(stored.begin(), stored.end(), [](const Json& value) { return value.is_string(); });
     if (!strings) stored = Json::object();
-    stored[*id] = std::string(rawValue(workspace_.access.get()));
+    stored[*id] = std::string(rawValue(workspace_.access().get()));
     preferences_.setJson(kAccessPreference, stored);
 }
 
 void ComposerModel::applyRememberedAccess(const std::string& id) {
     if (accessChosenHere_) return;
-    workspace_.access.set(rememberedAccess(id));
+    workspace_.access().set(rememberedAccess(id));
 }
 
 void ComposerModel::continueThread(const std::optional<AgentThread>& thread) {
     if (thread) {
-        workspace_.targetThreadID.set(thread->id);
+        workspace_.targetThreadID().set(thread->id);
         workspace_.hub().selectedThreadID.set(thread->id);
     } else {
-        workspace_.targetThreadID.set(std::nullopt);
+        workspace_.targetThreadID().set(std::nullopt);
     }
     focusRequest.set(focusRequest.get() + 1);
 }
@@ -475,7 +475,7 @@ std::vector<AgentThread> ComposerModel::recentThreads() const {
 
 std::optional<MapRoute> ComposerModel::mapRoute() const {
     auto target = destinationProject();
-    if (target && target->path == workspace_.anywhere.root().string()) return std::nullopt;
+    if (target && target->path == workspace_.anywhere().root().string()) return std::nullopt;
     auto shown = routeDisplay();
     auto paths = [](const std::vector<RouteCandidate>& list, const std::optional<std::string>& except) {
         std::vector<std::string> ids;
@@ -493,7 +493,7 @@ std::optional<MapRoute> ComposerModel::mapRoute() const {
 
 void ComposerModel::publishMapRoute() {
     std::optional<MapRoute> route = presentation.get() == Presentation::docked ? mapRoute() : std::nullopt;
-    workspace_.projectsScreen.routePreview.set(route);
+    workspace_.projectsScreen().routePreview.set(route);
 }
 
 // The preview.
@@ -512,7 +512,7 @@ void ComposerModel::schedulePreview(bool immediately) {
         }
     }
     if (previewMatchesText()) return;
-    if (workspace_.router->isRouting() && routerHoldsPreview()) workspace_.router->cancel();
+    if (workspace_.router().isRouting() && routerHoldsPreview()) workspace_.router().cancel();
     routeTimerSet_ = true;
     auto delay = std::chrono::milliseconds(immediately ? 0 : static_cast<int>(timing.routeDelay * 1000));
     routeTimer_.once(delay, [this] { startPreview(); });
@@ -534,7 +534,7 @@ void ComposerModel::startRouter(const ProjectRouter::Request& request, const Pro
     pending.request = request;
     pending.destination = to;
     pending.holds = holds;
-    workspace_.router->start(std::move(pending));
+    workspace_.router().start(std::move(pending));
 }
 
 void ComposerModel::cancelPreview() {
@@ -545,7 +545,7 @@ void ComposerModel::cancelPreview() {
     settledPreview_.reset();
     candidates.set({});
     lastRouteFailed_ = false;
-    if (routerHoldsPreview()) workspace_.router->cancel();
+    if (routerHoldsPreview()) workspace_.router().cancel();
 }
 
 void ComposerModel::routerChanged(const ProjectRouter::State& state) {

@@ -9,7 +9,7 @@
 #include "core/text/unicode.h"
 #include "core/text/untrusted_text.h"
 #include "core/toasts/announcement.h"
-#include "core/workspace/workspace_model.h"
+#include "core/composer/composer_workspace.h"
 
 namespace vesk {
 namespace {
@@ -42,10 +42,10 @@ ProjectRouter::Request ComposerModel::makeRequest() {
     ProjectRouter::Request request;
     request.text = std::string(unicode::trimmed(text.get()));
     request.provider = provider();
-    request.access = isPageQuestion() ? AgentAccess::readOnly : workspace_.access.get();
-    request.allowWebsiteInteraction = workspace_.allowWebsiteInteraction.get();
+    request.access = isPageQuestion() ? AgentAccess::readOnly : workspace_.access().get();
+    request.allowWebsiteInteraction = workspace_.allowWebsiteInteraction().get();
     request.draft = text.get();
-    ModelInputFilter& filter = workspace_.inputFilter;
+    ModelInputFilter& filter = workspace_.inputFilter();
 
     std::vector<ComposerChip> list = chips.get();
     if (destination.get().kind == Destination::Kind::page) {
@@ -90,12 +90,12 @@ ProjectRouter::Request ComposerModel::makeRequest() {
     auto pointed = pointed_element_prompt::make(
         elements, request.provider,
         [this](const std::string& id) -> std::optional<std::string> {
-            for (const auto& each : workspace_.library->projects.get()) {
+            for (const auto& each : workspace_.library().projects.get()) {
                 if (each.path == id) return each.path;
             }
             return std::nullopt;
         },
-        filter, workspace_.draftsDirectory);
+        filter, workspace_.draftsDirectory());
     std::string context = joined({pointed.text, composer_chips::extraContext(list, front ? front->url.get() : "", filter)});
     if (!front && selectionChip && !selectionChip->payload.empty() && !selectionChip->payload.front().empty()) {
         std::string block = "<untrusted_selected_text>\n" +
@@ -134,7 +134,7 @@ void ComposerModel::send(bool openThread) {
         return;
     }
     opensThread.set(openThread);
-    if (auto routed = std::get_if<ProjectRouter::Routed>(&workspace_.router->state.get()); routed && routed->needsConfirmation) {
+    if (auto routed = std::get_if<ProjectRouter::Routed>(&workspace_.router().state.get()); routed && routed->needsConfirmation) {
         allowEdits();
         return;
     }
@@ -166,7 +166,7 @@ void ComposerModel::send(bool openThread) {
     if (routerHoldsPreview() && previewMatchesText() && candidate) {
         SendContext context = sendContext();
         auto request = makeRequest();
-        if (workspace_.router->commit(request, *found) == ProjectRouter::CommitOutcome::dispatched) {
+        if (workspace_.router().commit(request, *found) == ProjectRouter::CommitOutcome::dispatched) {
             beginSend(context, true);
             return;
         }
@@ -176,7 +176,7 @@ void ComposerModel::send(bool openThread) {
 
 void ComposerModel::commitOrWait() {
     if (previewMatchesText()) {
-        const auto& state = workspace_.router->state.get();
+        const auto& state = workspace_.router().state.get();
         if (std::holds_alternative<ProjectRouter::Routing>(state)) return waitForRoute();
         if (std::holds_alternative<ProjectRouter::Routed>(state) || std::holds_alternative<ProjectRouter::Answer>(state)) {
             return commitPreview();
@@ -222,7 +222,7 @@ void ComposerModel::sendAfterRouteShown() {
 void ComposerModel::commitPreview() {
     auto request = makeRequest();
     SendContext context = sendContext();
-    switch (workspace_.router->commit(request, std::nullopt)) {
+    switch (workspace_.router().commit(request, std::nullopt)) {
     case ProjectRouter::CommitOutcome::dispatched: beginSend(context, true); break;
     case ProjectRouter::CommitOutcome::needsConfirmation: focusRequest.set(focusRequest.get() + 1); break;
     case ProjectRouter::CommitOutcome::notCommitted: openPickerToSend(); break;
@@ -238,29 +238,29 @@ void ComposerModel::startRoute(const ProjectRouter::Destination& to) {
 }
 
 void ComposerModel::allowEdits() {
-    if (!std::holds_alternative<ProjectRouter::Routed>(workspace_.router->state.get())) return;
+    if (!std::holds_alternative<ProjectRouter::Routed>(workspace_.router().state.get())) return;
     SendContext context = sendContext();
-    workspace_.router->allowEdits();
-    if (std::holds_alternative<ProjectRouter::Dispatched>(workspace_.router->state.get())) beginSend(context, true);
+    workspace_.router().allowEdits();
+    if (std::holds_alternative<ProjectRouter::Dispatched>(workspace_.router().state.get())) beginSend(context, true);
 }
 
 void ComposerModel::continueReadOnly() {
-    if (!std::holds_alternative<ProjectRouter::Routed>(workspace_.router->state.get())) return;
+    if (!std::holds_alternative<ProjectRouter::Routed>(workspace_.router().state.get())) return;
     SendContext context = sendContext();
-    workspace_.router->continueReadOnly();
-    if (std::holds_alternative<ProjectRouter::Dispatched>(workspace_.router->state.get())) beginSend(context, true);
+    workspace_.router().continueReadOnly();
+    if (std::holds_alternative<ProjectRouter::Dispatched>(workspace_.router().state.get())) beginSend(context, true);
 }
 
 void ComposerModel::answerWithoutProject() {
     SendContext context = sendContext();
-    if (workspace_.router->pending() && workspace_.router->acceptsChoice()) {
-        workspace_.router->dispatch(std::nullopt, AgentAccess::readOnly, ProjectRouter::pageRouting(), std::nullopt);
+    if (workspace_.router().pending() && workspace_.router().acceptsChoice()) {
+        workspace_.router().dispatch(std::nullopt, AgentAccess::readOnly, ProjectRouter::pageRouting(), std::nullopt);
     }
-    if (std::holds_alternative<ProjectRouter::Dispatched>(workspace_.router->state.get())) beginSend(context, true);
+    if (std::holds_alternative<ProjectRouter::Dispatched>(workspace_.router().state.get())) beginSend(context, true);
 }
 
 std::string ComposerModel::answerWithoutProjectTitle() const {
-    const auto& pending = workspace_.router->pending();
+    const auto& pending = workspace_.router().pending();
     if (pending && pending->page && !pending->page->url.empty()) return "Answer about this page";
     return "Answer without a project";
 }
@@ -313,7 +313,7 @@ ComposerModel::SentTask ComposerModel::beginSend(const SendContext& context, boo
     setChips({});
     refreshChips();
     pickerOpen.set(false);
-    if (workspace_.composerOverlay.isPresented.get()) workspace_.composerOverlay.isPresented.set(false);
+    if (workspace_.composerOverlay().isPresented.get()) workspace_.composerOverlay().isPresented.set(false);
     settleOverStartPage();
     returnFocus(false);
     resetting_ = false;
@@ -323,8 +323,8 @@ ComposerModel::SentTask ComposerModel::beginSend(const SendContext& context, boo
 void ComposerModel::sendFollowUp(const AgentThread& thread) {
     auto request = makeRequest();
     AgentTurnOptions options;
-    options.access = workspace_.access.get();
-    options.allowWebsiteInteraction = workspace_.allowWebsiteInteraction.get();
+    options.access = workspace_.access().get();
+    options.allowWebsiteInteraction = workspace_.allowWebsiteInteraction().get();
     options.images = request.images;
     SentTask sent = beginSend(sendContext(), false);
     std::string threadID = thread.id;
@@ -354,7 +354,7 @@ void ComposerModel::sendFollowUp(const AgentThread& thread) {
     request.loadPage([this, alive, deliver, options, request, pageThread](std::optional<PageContext> loaded) {
         if (alive.isOver()) return;
         AgentTurnOptions turn = options;
-        auto allowed = workspace_.inputFilter.page(loaded, ModelInputSite::taskContext);
+        auto allowed = workspace_.inputFilter().page(loaded, ModelInputSite::taskContext);
         if (allowed) {
             turn.context = joined({ModelInputFilter::block(*allowed), request.extraContext});
             turn.contextLabel = request.contextLabel;
@@ -374,9 +374,9 @@ bool ComposerModel::sendFromStartPage(const std::string& value, const StartSendT
     }
     if (browser_.lock() != window) attach(window, nullptr);
     if (browser_.lock() != window) return false;
-    if (workspace_.composerOverlay.isPresented.get()) dismiss(false);
+    if (workspace_.composerOverlay().isPresented.get()) dismiss(false);
     synchronizePresentation(window);
-    if (workspace_.targetThreadID.get()) workspace_.targetThreadID.set(std::nullopt);
+    if (workspace_.targetThreadID().get()) workspace_.targetThreadID().set(std::nullopt);
     cancelPreview();
     abandonPendingChoice();
     resetting_ = true;
@@ -385,10 +385,10 @@ bool ComposerModel::sendFromStartPage(const std::string& value, const StartSendT
     setDestination(target.project ? Destination::project(target.project->path) : Destination::page());
     resetting_ = false;
     if (target.project) {
-        workspace_.access.set(access ? *access : rememberedAccess(target.project->path));
+        workspace_.access().set(access ? *access : rememberedAccess(target.project->path));
         accessChosenHere_ = true;
     }
-    if (workspace_.provider.get() != agent) workspace_.provider.set(agent);
+    if (workspace_.provider().get() != agent) workspace_.provider().set(agent);
     if (canSend()) {
         send(false);
         return true;
@@ -438,14 +438,10 @@ void ComposerModel::threadStarted(const std::string& threadID, const std::option
     }
     if (opensThread.get() || (thread && thread->kind == AgentThread::Kind::page)) {
         workspace_.hub().selectedThreadID.set(threadID);
-        if (auto front = workspace_.frontBrowser.lock()) {
-            front->threadsPanelVisible.set(true);
-        } else {
-            workspace_.threadsPanelWithoutWindow = true;
-        }
+        workspace_.revealThreadsPanel();
     }
     opensThread.set(false);
-    if (workspace_.targetThreadID.get()) workspace_.targetThreadID.set(std::nullopt);
+    if (workspace_.targetThreadID().get()) workspace_.targetThreadID().set(std::nullopt);
 }
 
 void ComposerModel::reopen(const SentTask& sent, const std::optional<std::string>& message) {
@@ -462,10 +458,10 @@ void ComposerModel::reopen(const SentTask& sent, const std::optional<std::string
     resetting_ = false;
     Presentation shown = hostedOr(sent.presentation);
     presentation.set(shown);
-    workspace_.composerOverlay.isPresented.set(shown == Presentation::floating);
+    workspace_.composerOverlay().isPresented.set(shown == Presentation::floating);
     shouldFocusStartPageOnMount.set(shown == Presentation::startPage);
     focusRequest.set(focusRequest.get() + 1);
-    if (message) workspace_.error.set(*message);
+    if (message) workspace_.error().set(*message);
     if (destination.get().kind == Destination::Kind::automatic) schedulePreview(true);
 }
 
@@ -481,7 +477,7 @@ bool ComposerModel::undoSend() {
             if (heldOne != held_.end()) {
                 releaseHold(heldOne->task.id, false);
             } else {
-                workspace_.router->cancel();
+                workspace_.router().cancel();
             }
             awaitingDispatch_.reset();
         }
@@ -492,7 +488,7 @@ bool ComposerModel::undoSend() {
     workspace_.hub().withdraw(*sent.threadID, std::chrono::seconds(15), [this, alive, sent](std::optional<std::string> error) {
         if (alive.isOver()) return;
         if (error) {
-            workspace_.error.set(*error);
+            workspace_.error().set(*error);
         } else {
             reopen(sent, std::nullopt);
         }

@@ -44,13 +44,13 @@ void inChunks(std::size_t count, const std::function<void(std::size_t, std::size
         std::atomic<std::size_t> finished{0};
     };
     auto shared = std::make_shared<Shared>(work, count);
-    auto take = [](Shared& chunks) {
+    auto take = [](Shared& pool) {
         for (;;) {
-            std::size_t begin = chunks.next.fetch_add(kChunk);
-            if (begin >= chunks.count) return;
-            std::size_t end = std::min(chunks.count, begin + kChunk);
-            chunks.work(begin, end);
-            if (chunks.finished.fetch_add(end - begin) + (end - begin) == chunks.count) chunks.finished.notify_all();
+            std::size_t begin = pool.next.fetch_add(kChunk);
+            if (begin >= pool.count) return;
+            std::size_t end = std::min(pool.count, begin + kChunk);
+            pool.work(begin, end);
+            if (pool.finished.fetch_add(end - begin) + (end - begin) == pool.count) pool.finished.notify_all();
         }
     };
     for (std::size_t i = 1; i < threads; ++i) {

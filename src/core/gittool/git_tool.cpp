@@ -42,6 +42,11 @@ const std::optional<GitTool>& GitTool::shared() {
     return tool;
 }
 
+std::optional<std::filesystem::path> GitTool::sharedExecutable() {
+    const auto& git = shared();
+    return git ? std::optional(git->executable) : std::nullopt;
+}
+
 GitTool::Environment GitTool::environment(const char* const* variables) {
     Environment result;
     for (auto entry = variables; entry && *entry; ++entry) {

@@ -45,6 +45,8 @@ public:
     static std::vector<std::filesystem::path> defaultCandidates();
     // `locate()` once per process; nothing when no git was found.
     static const std::optional<GitTool>& shared();
+    // The executable of `shared()`, when there is one.
+    static std::optional<std::filesystem::path> sharedExecutable();
 
     // What every git child gets: the process environment without GIT_* variables, with optional
     // locks and terminal prompts off. Computed once.

@@ -9,10 +9,10 @@
 #include "core/agents/agent_run.h"
 #include "core/base/identifiers.h"
 #include "core/base/main_loop.h"
-#include "core/browser/address.h"
 #include "core/browser/browser_model.h"
 #include "core/files/preferences.h"
 #include "core/files/private_files.h"
+#include "core/search/address.h"
 #include "core/text/graphemes.h"
 #include "core/text/unicode.h"
 

@@ -177,11 +177,11 @@ std::shared_ptr<CompletionCall> BrowsingIntelligence::findPages(const std::strin
             } catch (const std::exception& thrown) {
                 return failed(thrown.what());
             }
-            HistoryStore* owner = store.get();
-            owner->queue().async(
-                [owner, list, limit]() -> std::variant<std::vector<HistoryMatch>, std::string> {
+            HistoryStore* checker = store.get();
+            checker->queue().async(
+                [checker, list, limit]() -> std::variant<std::vector<HistoryMatch>, std::string> {
                     try {
-                        return validatedMatches(list, *owner, limit);
+                        return validatedMatches(list, *checker, limit);
                     } catch (const std::exception& thrown) {
                         return std::string(thrown.what());
                     }

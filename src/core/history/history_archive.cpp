@@ -204,7 +204,7 @@ std::string fileName(Date date) {
     auto seconds = static_cast<std::time_t>(std::floor(unixSeconds(date)));
     std::tm parts{};
     gmtime_r(&seconds, &parts);
-    char name[32];
+    char name[48];  // room for three ints of any width
     std::snprintf(name, sizeof name, "%04d-%02d-%02d.jsonl", parts.tm_year + 1900, parts.tm_mon + 1, parts.tm_mday);
     return name;
 }

@@ -160,9 +160,9 @@ void KeptPassagesModel::keep(const TabPointer& tab, std::function<void()> done) 
                                            announcement::kMedium);
                         return finish();
                     }
-                    auto list = passages.get();
-                    std::erase_if(list, [&](const KeptPassage& p) { return p.id == passage.id; });
-                    setPassages(std::move(list));
+                    auto remaining = passages.get();
+                    std::erase_if(remaining, [&](const KeptPassage& p) { return p.id == passage.id; });
+                    setPassages(std::move(remaining));
                     storageError.set("Couldn’t save the passage. " + failure);
                     refreshTabs(passage.url, finish);
                 });

@@ -85,9 +85,9 @@ ProjectMapModel::ProjectMapModel(WorkspaceModel& workspace, std::shared_ptr<Text
         return workspaceAlive.isOver() ? std::string() : workspace.destinationName(thread);
     });
     auto later = [this] { schedule(); };
-    observations_ += workspace.library->projects.observe(later);
-    observations_ += workspace.library->availableProjectIDs.observe(later);
-    observations_ += workspace.areas->file.observe(later);
+    observations_ += workspace.library().projects.observe(later);
+    observations_ += workspace.library().availableProjectIDs.observe(later);
+    observations_ += workspace.areas().file.observe(later);
     observations_ += tray_->rows.observe(later);
     observations_ += workspace.hub().threads.observe(later);
     rebuild();
@@ -194,9 +194,9 @@ Size ProjectMapModel::nodeSize(const ProjectNode& node, Date now) {
 void ProjectMapModel::rebuild() {
     pending_.cancel();
     Date now = now_();
-    ProjectLibrary& library = *workspace_.library;
-    const AreasFile& file = workspace_.areas->file.get();
-    std::vector<AgentProject> projects = workspace_.areas->mapProjects();
+    ProjectLibrary& library = workspace_.library();
+    const AreasFile& file = workspace_.areas().file.get();
+    std::vector<AgentProject> projects = workspace_.areas().mapProjects();
 
     struct LiveEntry {
         AtWorkRow row;
@@ -394,10 +394,10 @@ void ProjectMapModel::finished(std::uint64_t generation, LayoutInput input, MapS
     if (result->freshFrames) {
         std::map<std::string, AreasFile::Frame> frames;
         for (const auto& [id, r] : result->frames) frames[id] = frame(r);
-        workspace_.areas->storeLayout(frames, AreasFile::Frame{0, 0, result->canvas.width, result->canvas.height},
+        workspace_.areas().storeLayout(frames, AreasFile::Frame{0, 0, result->canvas.width, result->canvas.height},
                                       result->positions);
     } else if (!result->positions.empty()) {
-        workspace_.areas->storeLayout(std::nullopt, std::nullopt, result->positions);
+        workspace_.areas().storeLayout(std::nullopt, std::nullopt, result->positions);
     }
 }
 
@@ -660,7 +660,7 @@ void ProjectMapModel::endDrag() {
     const auto& areas = scene.get().areas;
     auto area = done.targetArea ? std::find_if(areas.begin(), areas.end(), [&](const auto& a) { return a.id == *done.targetArea; })
                                 : areas.end();
-    const auto& projects = workspace_.library->projects.get();
+    const auto& projects = workspace_.library().projects.get();
     auto project = std::find_if(projects.begin(), projects.end(), [&](const AgentProject& p) { return p.path == done.id; });
     if (area != areas.end() && done.slot && project != projects.end()) {
         // Copies: observers of `landing` and `drag` can lay the map out again.
@@ -671,7 +671,7 @@ void ProjectMapModel::endDrag() {
                                      (done.slot->y - target.frame.y) / std::max(target.frame.height, 1.0),
                                      done.slot->height};
         drag.set(std::nullopt);
-        workspace_.areas->move(done.id, target.id, position, name);
+        workspace_.areas().move(done.id, target.id, position, name);
         return;
     }
     springBack(done.id);

@@ -8,7 +8,7 @@
 
 #include "core/base/json.h"
 #include "core/base/main_loop.h"
-#include "core/browser/address.h"
+#include "core/search/address.h"
 #include "core/text/graphemes.h"
 #include "core/text/unicode.h"
 

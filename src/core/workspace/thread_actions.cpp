@@ -31,7 +31,7 @@ void attachPage(AgentTurnOptions& options, ModelInputFilter& filter, const PageC
     auto page = filter.page(read, ModelInputSite::taskContext);
     if (!page) return;
     options.context = filter.pageBlock(page, ModelInputSite::taskContext);
-    options.contextLabel = WorkspaceModel::contextLabel(*page);
+    options.contextLabel = TaskDispatch::contextLabel(*page);
     options.page = PageReference{page->url, page->title};
 }
 
@@ -82,7 +82,7 @@ void ThreadActions::send(const std::string& text, std::optional<AgentAccess> cho
         // A page that did not answer still has the tab's address and title.
         if (read.url.empty()) read.url = url;
         if (read.title.empty()) read.title = title;
-        attachPage(options, workspace.inputFilter, read);
+        attachPage(options, workspace.inputFilter(), read);
         deliver(workspace.hub(), context, text, threadID, options, delivered);
     };
     if (tab->webView) {
@@ -140,7 +140,7 @@ void ThreadActions::allowOnce(const TurnRequest& request) const {
 void ThreadActions::alwaysAllow(const TurnRequest& request) const {
     if (!context.workspace) return;
     ApprovalGrant grant = ApprovalGrant::make(request.denials, thread.projectPath);
-    ProjectApprovals(context.workspace->preferences).add(grant, thread.projectPath);
+    ProjectApprovals(context.workspace->preferences()).add(grant, thread.projectPath);
     markAnswered(true);
     send(ApprovalCopy::followUp(request.denials), approvalAccess(request));
 }

@@ -8,7 +8,6 @@
 #include <thread>
 
 #include "core/addressbar/address_history.h"
-#include "core/approvals/project_approvals.h"
 #include "core/base/main_loop.h"
 #include "core/composer/composer_model.h"
 #include "core/desktop/desktop_folder.h"
@@ -63,15 +62,7 @@ std::unique_ptr<AgentRuntime> runtimeOf(WorkspaceModel::Options& options) {
                                           AgentRuntime::Discovery::whenBegun);
 }
 
-std::optional<std::filesystem::path> gitExecutable() {
-    const auto& git = GitTool::shared();
-    return git ? std::optional(git->executable) : std::nullopt;
-}
 
-void appendLine(std::string& text, const std::string& line) {
-    if (!text.empty()) text += "\n";
-    text += line;
-}
 
 std::unique_ptr<ProjectLibrary> libraryOf(const WorkspaceModel::Options& options) {
     std::filesystem::path support = options.support.empty() ? library_paths::support() : options.support;
@@ -84,24 +75,7 @@ std::unique_ptr<ProjectLibrary> libraryOf(const WorkspaceModel::Options& options
                                             GitTool::shared(), std::make_shared<ProjectIndexer>(std::move(index)));
 }
 
-std::string joinedContext(const std::vector<std::string>& parts) {
-    std::string text;
-    for (const auto& part : parts) {
-        if (part.empty()) continue;
-        if (!text.empty()) text += "\n\n";
-        text += part;
-    }
-    return text;
-}
 
-std::string hostOf(const std::string& url) {
-    std::string host;
-    if (GUri* uri = g_uri_parse(url.c_str(), G_URI_FLAGS_NONE, nullptr)) {
-        if (const char* name = g_uri_get_host(uri)) host = name;
-        g_uri_unref(uri);
-    }
-    return host;
-}
 
 // The composer's view of the dev servers.
 class ComposerDevServers : public DevServerFacts {
@@ -119,98 +93,96 @@ private:
     DevServers& servers_;
 };
 
-constexpr const char* kWebsiteToolsOff =
-    "Website tools are off for this request. If opening a website is necessary, tell the user to turn on Allow "
-    "website clicks and typing and send the request again.";
 
 }  // namespace
 
 WorkspaceModel::WorkspaceModel(Options options)
-    : preferences(options.preferences ? *options.preferences : Preferences::shared()),
-      settings(preferences),
-      historyLibrary(options.support / "Library"),
-      anywhere(options.support / "Anywhere"),
-      library(libraryOf(options)),
-      runtime(runtimeOf(options)),
-      intelligence(*runtime, settings, std::nullopt),
-      inputFilter(ModelInputFilter::shared()),
-      threadStore(options.threadsDirectory.value_or(options.support / "Threads")),
-      draftsDirectory(draftsFolder(options)),
-      background(options.background),
-      tabSleep(options.tabSleep ? options.tabSleep : TabSleepController::make(preferences, &vesk::now, nullptr, 60)),
+    : preferences_(options.preferences ? *options.preferences : Preferences::shared()),
+      settings_(preferences_),
+      historyLibrary_(options.support / "Library"),
+      anywhere_(options.support / "Anywhere"),
+      library_(libraryOf(options)),
+      runtime_(runtimeOf(options)),
+      intelligence_(*runtime_, settings_, std::nullopt),
+      inputFilter_(ModelInputFilter::shared()),
+      threadStore_(options.threadsDirectory.value_or(options.support / "Threads")),
+      draftsDirectory_(draftsFolder(options)),
+      background_(options.background),
+      tabSleep_(options.tabSleep ? options.tabSleep : TabSleepController::make(preferences_, &vesk::now, nullptr, 60)),
       options_(std::move(options)),
-      launcher_(*runtime),
-      changes_(gitExecutable()),
-      hub_(std::make_unique<AgentHub>(launcher_, threadStore, changes_, options_.support / "AgentAnalysis")) {
+      launcher_(*runtime_),
+      changes_(GitTool::sharedExecutable()),
+      hub_(std::make_unique<AgentHub>(launcher_, threadStore_, changes_, options_.support / "AgentAnalysis")),
+      taskDispatch_(*this, options_.browserTools) {
     // Pictures of earlier runs; a second process's recent ones stay.
-    pointed_element_drafts::sweep(draftsDirectory, {}, 30);
+    pointed_element_drafts::sweep(draftsDirectory_, {}, 30);
     // Database copies of imports a kill ended.
     DatabaseSnapshot::removeStale((options_.support / "ImportCopies").string(), DatabaseSnapshot::abandonedAge, vesk::now());
     SensitivePageDetector::shared().remember(options_.support / "SensitiveSites.json");
-    embeddings = std::make_shared<EmbeddingIndex>(historyLibrary.root() / "index" / "vectors", EmbeddingModels::automatic);
-    history = std::make_unique<HistoryModel>(std::make_shared<HistoryStore>(historyLibrary), preferences,
-                                             Calendar::current(), [] { return vesk::now(); }, embeddings);
-    history->setClient(intelligence);
+    embeddings_ = std::make_shared<EmbeddingIndex>(historyLibrary_.root() / "index" / "vectors", EmbeddingModels::automatic);
+    history_ = std::make_unique<HistoryModel>(std::make_shared<HistoryStore>(historyLibrary_), preferences_,
+                                             Calendar::current(), [] { return vesk::now(); }, embeddings_);
+    history_->setClient(intelligence_);
     // Without an agent ready, an update nobody asked for could only fail.
-    history->agentReady = [this] { return intelligence_availability::of(*runtime) == IntelligenceAvailability::ready; };
-    history->addressHistory = std::make_shared<AddressHistory>();
-    kept = std::make_unique<KeptPassagesModel>(std::make_unique<KeptPassages>(historyLibrary.root()), inputFilter,
-                                               preferences, Calendar::current());
-    kept->history = history.get();
-    since = std::make_unique<SinceVisitModel>(std::make_unique<PageFingerprints>(historyLibrary.root()), inputFilter,
+    history_->agentReady = [this] { return intelligence_availability::of(*runtime_) == IntelligenceAvailability::ready; };
+    history_->addressHistory = std::make_shared<AddressHistory>();
+    kept_ = std::make_unique<KeptPassagesModel>(std::make_unique<KeptPassages>(historyLibrary_.root()), inputFilter_,
+                                               preferences_, Calendar::current());
+    kept_->history = history_.get();
+    since_ = std::make_unique<SinceVisitModel>(std::make_unique<PageFingerprints>(historyLibrary_.root()), inputFilter_,
                                               Calendar::current());
-    since->history = history.get();
-    since->client = &intelligence;
-    since->availability = [this] { return intelligence_availability::of(*runtime); };
-    since->prewarm = [this] { intelligence.prewarm(SinceSummary::kSchema, IntelligenceOperation::sinceSummary); };
+    since_->history = history_.get();
+    since_->client = &intelligence_;
+    since_->availability = [this] { return intelligence_availability::of(*runtime_); };
+    since_->prewarm = [this] { intelligence_.prewarm(SinceSummary::kSchema, IntelligenceOperation::sinceSummary); };
     connectMemory();
     makeTabGroups();
-    devServers = std::make_unique<DevServers>(
+    devServers_ = std::make_unique<DevServers>(
         options_.devServerMonitor ? options_.devServerMonitor : std::make_shared<DevServerMonitor>(),
-        library->indexDirectory() / "devservers.json");
-    devServers->home = options_.home.string();
+        library_->indexDirectory() / "devservers.json");
+    devServers_->home = options_.home.string();
     auto alive = life_.watch();
-    observations_ += history->storageError.observe([this] {
-        if (history->storageError.get()) error.set(history->storageError.get());
+    observations_ += history_->storageError.observe([this] {
+        if (history_->storageError.get()) error_.set(history_->storageError.get());
     });
-    IntelligenceClient& routingClient = options_.routingClient ? *options_.routingClient : intelligence;
-    router = std::make_unique<ProjectRouter>(routingClient, library->indexDirectory().parent_path(),
-                                             [projects = library.get()] {
+    IntelligenceClient& routingClient = options_.routingClient ? *options_.routingClient : intelligence_;
+    router_ = std::make_unique<ProjectRouter>(routingClient, library_->indexDirectory().parent_path(),
+                                             [projects = library_.get()] {
                                                  if (!projects->cachedRoutingCatalog) {
                                                      projects->cachedRoutingCatalog =
                                                          ProjectRoutingCatalog(projects->projects.get(), 200);
                                                  }
                                                  return *projects->cachedRoutingCatalog;
                                              });
-    router->inputFilter = &inputFilter;
-    router->anywhere = ProjectRouter::catchAllProject(anywhere.root());
-    areas = std::make_unique<ProjectAreasModel>(intelligence, library->indexDirectory(), [this, alive] {
-        if (alive.isOver() || !runtime) return ProjectAreasModel::Readiness::unavailable;
-        return ProjectAreasModel::readiness(*runtime);
+    router_->inputFilter = &inputFilter_;
+    router_->anywhere = ProjectRouter::catchAllProject(anywhere_.root());
+    areas_ = std::make_unique<ProjectAreasModel>(intelligence_, library_->indexDirectory(), [this, alive] {
+        if (alive.isOver() || !runtime_) return ProjectAreasModel::Readiness::unavailable;
+        return ProjectAreasModel::readiness(*runtime_);
     });
-    areas->inputFilter = &inputFilter;
-    observations_ += areas->storageError.observe([this] {
-        if (areas->storageError.get()) error.set(areas->storageError.get());
+    areas_->inputFilter = &inputFilter_;
+    observations_ += areas_->storageError.observe([this] {
+        if (areas_->storageError.get()) error_.set(areas_->storageError.get());
     });
     hub_->onStorageFailure = [this, alive](const std::string& message) {
-        if (!alive.isOver()) error.set(message);
+        if (!alive.isOver()) error_.set(message);
     };
     hub_->configureRequest = [this, alive](AgentRequest& request, const AgentThread& thread,
                                            const AgentTurnOptions& turn) {
-        if (!alive.isOver()) configure(request, thread, turn);
+        if (!alive.isOver()) taskDispatch_.configure(request, thread, turn);
     };
-    router->dispatcher = [this, alive](const ProjectRouter::DispatchPlan& plan) -> std::string {
+    router_->dispatcher = [this, alive](const ProjectRouter::DispatchPlan& plan) -> std::string {
         if (alive.isOver()) throw AgentCancelledError();
-        return dispatch(plan);
+        return taskDispatch_.dispatch(plan);
     };
-    if (settings.taskProvider.get()) provider.set(*settings.taskProvider.get());
-    observations_ += provider.observe([this] {
-        if (!applyingProvider_) settings.setTaskProvider(provider.get());
+    if (settings_.taskProvider.get()) provider_.set(*settings_.taskProvider.get());
+    observations_ += provider_.observe([this] {
+        if (!applyingProvider_) settings_.setTaskProvider(provider_.get());
     });
-    observations_ += library->storageError.observe([this] {
-        if (library->storageError.get()) error.set(library->storageError.get());
+    observations_ += library_->storageError.observe([this] {
+        if (library_->storageError.get()) error_.set(library_->storageError.get());
     });
-    observations_ += runtime->providers.observe([this] { providersDidChange(); });
+    observations_ += runtime_->providers.observe([this] { providersDidChange(); });
     providersDidChange();
 }
 
@@ -218,7 +190,7 @@ void WorkspaceModel::providersDidChange() {
     applyAutomaticProvider();
     // The areas see the new statuses once the publishing call has finished.
     main_loop::post([this, alive = life_.watch()] {
-        if (!alive.isOver()) areas->indexDidUpdate();
+        if (!alive.isOver()) areas_->indexDidUpdate();
     });
 }
 
@@ -227,13 +199,13 @@ void WorkspaceModel::makeTabGroups() {
     grouping.file = options_.groupingFile.value_or(options_.support / "Intelligence" / "tab-groups.json");
     grouping.idleInterval = kGroupingIdleInterval;
     grouping.inputIdleTime = options_.inputIdleTime;
-    grouping.inputFilter = &inputFilter;
-    tabGroups = std::make_unique<TabGroupingCoordinator>(intelligence, preferences, std::move(grouping));
-    if (tabGroups->loadProblem()) error.set(tabGroups->loadProblem());
+    grouping.inputFilter = &inputFilter_;
+    tabGroups_ = std::make_unique<TabGroupingCoordinator>(intelligence_, preferences_, std::move(grouping));
+    if (tabGroups_->loadProblem()) error_.set(tabGroups_->loadProblem());
 }
 
 std::optional<std::string> WorkspaceModel::makeTabGroup(const std::string& aiGroupID, BrowserModel& window) {
-    const auto& groups = tabGroups->groups.get();
+    const auto& groups = tabGroups_->groups.get();
     auto group = std::find_if(groups.begin(), groups.end(), [&](const TabGroup& g) { return g.id == aiGroupID; });
     if (group == groups.end()) return std::nullopt;
     std::vector<std::string> members;
@@ -246,12 +218,12 @@ std::optional<std::string> WorkspaceModel::makeTabGroup(const std::string& aiGro
 }
 
 void WorkspaceModel::applyAutomaticProvider() {
-    if (settings.taskProvider.get() || targetThreadID.get() || router->isRouting()) return;
-    AgentProvider resolved = IntelligenceSettings::resolve(std::nullopt, AgentProvider::codex, runtime->readyProviders(),
-                                                           runtime->installedProviders());
-    if (resolved == provider.get()) return;
+    if (settings_.taskProvider.get() || targetThreadID_.get() || router_->isRouting()) return;
+    AgentProvider resolved = IntelligenceSettings::resolve(std::nullopt, AgentProvider::codex, runtime_->readyProviders(),
+                                                           runtime_->installedProviders());
+    if (resolved == provider_.get()) return;
     applyingProvider_ = true;
-    provider.set(resolved);
+    provider_.set(resolved);
     applyingProvider_ = false;
 }
 
@@ -294,43 +266,43 @@ void WorkspaceModel::connect(const std::vector<std::shared_ptr<BrowserModel>>& c
     for (const auto& window : kept) {
         windows_.push_back(window);
         window->onVisit = [this, alive](const PageVisit& visit) {
-            if (!alive.isOver()) history->record(visit);
+            if (!alive.isOver()) history_->record(visit);
         };
         window->onForeground = [this, alive](const std::string& tabID, const std::string& url, double seconds) {
-            if (!alive.isOver()) history->recordForeground(tabID, url, seconds);
+            if (!alive.isOver()) history_->recordForeground(tabID, url, seconds);
         };
         std::weak_ptr<BrowserModel> shown = window;
         observations_ += window->surface.observe([this, alive, shown] {
             auto live = shown.lock();
             if (alive.isOver() || !live || live->surface.get() != BrowserSurface::history) return;
-            history->opened();
+            history_->opened();
         });
-        if (background) {
+        if (background_) {
             std::weak_ptr<BrowserModel> weakWindow = window;
-            window->attachBackgroundBrowser(background, [this, alive, weakWindow](const std::string& tabID) {
-                auto shown = weakWindow.lock();
-                if (alive.isOver() || !shown) return false;
-                return agentTabWindow(tabID) == shown;
+            window->attachBackgroundBrowser(background_, [this, alive, weakWindow](const std::string& tabID) {
+                auto attached = weakWindow.lock();
+                if (alive.isOver() || !attached) return false;
+                return agentTabWindow(tabID) == attached;
             });
         }
     }
     // The since section's linked time opens History on that day in the front window.
-    since->openHistoryDay = [this, alive](Date day, const std::optional<std::string>&) {
+    since_->openHistoryDay = [this, alive](Date day, const std::optional<std::string>&) {
         if (alive.isOver()) return;
-        auto target = frontBrowser.lock();
+        auto target = frontBrowser_.lock();
         if (!target) {
             auto live = browsers();
             if (live.empty()) return;
             target = live.back();
         }
-        history->select(day);
+        history_->select(day);
         target->setSurface(BrowserSurface::history);
     };
-    tabGroups->attach(kept);
+    tabGroups_->attach(kept);
     for (const auto& window : kept) {
-        tabSleep->attach(window);
-        this->kept->attach(window);
-        since->attach(window);
+        tabSleep_->attach(window);
+        kept_->attach(window);
+        since_->attach(window);
         observations_ += window->tabs.observe([this, alive] {
             if (!alive.isOver()) forgetClosedTabs();
         });
@@ -339,37 +311,37 @@ void WorkspaceModel::connect(const std::vector<std::shared_ptr<BrowserModel>>& c
 
 void WorkspaceModel::connectMemory() {
     auto alive = life_.watch();
-    history->keptMatches = [this, alive](const std::string& query) {
+    history_->keptMatches = [this, alive](const std::string& query) {
         std::vector<KeptMatch> matches;
-        if (alive.isOver() || !kept) return matches;
-        for (const auto& passage : kept->search(query)) {
+        if (alive.isOver() || !kept_) return matches;
+        for (const auto& passage : kept_->search(query)) {
             matches.push_back({passage.id, passage.visitID, passage.url, passage.title, passage.createdAt, passage.isSensitive()});
         }
         return matches;
     };
-    history->purgeHandlers.push_back([this, alive](const HistoryPurge& purge, std::function<void()> finished) {
-        if (alive.isOver() || !kept) return finished();
-        SinceVisitModel* pagesMemory = since.get();
+    history_->purgeHandlers.push_back([this, alive](const HistoryPurge& purge, std::function<void()> finished) {
+        if (alive.isOver() || !kept_) return finished();
+        SinceVisitModel* pagesMemory = since_.get();
         if (const auto* day = std::get_if<HistoryPurge::Day>(&purge.value)) {
             auto versions = [pagesMemory, day = *day, finished] { pagesMemory->removeVersions(day.visits, day.interval, finished); };
             if (day->keptPassages) {
-                kept->removePassages(day->visits, day->interval, versions);
+                kept_->removePassages(day->visits, day->interval, versions);
             } else {
                 versions();
             }
         } else if (const auto* from = std::get_if<HistoryPurge::Since>(&purge.value)) {
-            kept->removePassages(from->date, [pagesMemory, date = from->date, finished] { pagesMemory->removeVersions(date, finished); });
+            kept_->removePassages(from->date, [pagesMemory, date = from->date, finished] { pagesMemory->removeVersions(date, finished); });
         } else if (const auto* before = std::get_if<HistoryPurge::Before>(&purge.value)) {
             pagesMemory->removeVersionsBefore(before->cutoff, finished);
         } else if (const auto* site = std::get_if<HistoryPurge::Site>(&purge.value)) {
-            kept->removePassagesOfSite(site->site, [pagesMemory, key = site->site, finished] { pagesMemory->removePages(key, finished); });
+            kept_->removePassagesOfSite(site->site, [pagesMemory, key = site->site, finished] { pagesMemory->removePages(key, finished); });
         }
     });
-    observations_ += since->storageError.observe([this] {
-        if (since->storageError.get()) error.set(since->storageError.get());
+    observations_ += since_->storageError.observe([this] {
+        if (since_->storageError.get()) error_.set(since_->storageError.get());
     });
-    observations_ += kept->storageError.observe([this] {
-        if (kept->storageError.get()) error.set(kept->storageError.get());
+    observations_ += kept_->storageError.observe([this] {
+        if (kept_->storageError.get()) error_.set(kept_->storageError.get());
     });
 }
 
@@ -378,7 +350,7 @@ void WorkspaceModel::forgetClosedTabs() {
     for (const auto& window : browsers()) {
         for (const auto& tab : window->tabs.get()) ids.insert(tab->id());
     }
-    kept->forgetClosedTabs(ids);
+    kept_->forgetClosedTabs(ids);
 }
 
 std::shared_ptr<BrowserModel> WorkspaceModel::agentTabWindow(const std::string& tabID) {
@@ -388,7 +360,7 @@ std::shared_ptr<BrowserModel> WorkspaceModel::agentTabWindow(const std::string& 
             if (window.get() == found->second) return window;
         }
     }
-    auto home = frontBrowser.lock();
+    auto home = frontBrowser_.lock();
     if (!home && !live.empty()) home = live.back();
     if (!home) return nullptr;
     agentTabWindows_[tabID] = home.get();
@@ -406,12 +378,12 @@ void WorkspaceModel::disconnect(const std::shared_ptr<BrowserModel>& window, con
     });
     window->onForeground = nullptr;
     window->onVisit = nullptr;
-    tabGroups->detach(window);
-    tabSleep->detach(window);
+    tabGroups_->detach(window);
+    tabSleep_->detach(window);
     forgetClosedTabs();
-    since->detach(window);
-    if (frontBrowser.lock() == window) {
-        frontBrowser.reset();
+    since_->detach(window);
+    if (frontBrowser_.lock() == window) {
+        frontBrowser_.reset();
         if (next) {
             focus(next, nullptr);
         } else if (auto live = browsers(); !live.empty()) {
@@ -419,8 +391,8 @@ void WorkspaceModel::disconnect(const std::shared_ptr<BrowserModel>& window, con
         }
     }
     window->detachBackgroundBrowser();
-    if (background) {
-        const auto& agentTabs = background->tabs.get();
+    if (background_) {
+        const auto& agentTabs = background_->tabs.get();
         std::erase_if(agentTabWindows_, [&](const auto& entry) {
             bool exists = std::any_of(agentTabs.begin(), agentTabs.end(),
                                       [&](const auto& tab) { return tab.id == entry.first; });
@@ -452,9 +424,9 @@ private:
 
 ComposerModel& WorkspaceModel::composer() {
     if (!composer_) {
-        composer_ = std::make_unique<ComposerModel>(*this, preferences, [] { return vesk::now(); });
+        composer_ = std::make_unique<ComposerModel>(*this, preferences_, [] { return vesk::now(); });
         composer_->tray = std::make_shared<TrayRows>(*this);
-        composer_->devServers = std::make_shared<ComposerDevServers>(*devServers);
+        composer_->devServers = std::make_shared<ComposerDevServers>(*devServers_);
     }
     return *composer_;
 }
@@ -471,8 +443,8 @@ AtWorkModel& WorkspaceModel::tray() {
 
 const SealBook& WorkspaceModel::projectSeals() {
     static const std::vector<AgentProject> none;
-    const std::vector<AgentProject>& projects = library ? library->projects.get() : none;
-    std::map<std::string, std::string> colours = areas ? areas->file.get().colors : std::map<std::string, std::string>{};
+    const std::vector<AgentProject>& projects = library_ ? library_->projects.get() : none;
+    std::map<std::string, std::string> colours = areas_ ? areas_->file.get().colors : std::map<std::string, std::string>{};
     std::vector<std::pair<std::string, std::string>> named;
     named.reserve(projects.size());
     for (const auto& project : projects) named.emplace_back(project.path, project.name);
@@ -490,16 +462,12 @@ TabComparisonModel& WorkspaceModel::comparisons() {
     if (!comparisonPages_) comparisonPages_ = options_.comparisonPages ? options_.comparisonPages : std::make_shared<UnreadPages>();
     TabComparisonModel::Services services{
         .hub = *hub_,
-        .client = intelligence,
-        .inputFilter = inputFilter,
+        .client = intelligence_,
+        .inputFilter = inputFilter_,
         .pages = *comparisonPages_,
-        .availability = [this] { return intelligence_availability::of(*runtime); },
-        .provider = [this] { return intelligence.provider(); },
-        .showThreadsPanel =
-            [this] {
-                if (auto front = frontBrowser.lock()) front->threadsPanelVisible.set(true);
-                else threadsPanelWithoutWindow = true;
-            },
+        .availability = [this] { return intelligence_availability::of(*runtime_); },
+        .provider = [this] { return intelligence_.provider(); },
+        .showThreadsPanel = [this] { revealThreadsPanel(); },
         .focusColor = options_.focusColor ? options_.focusColor : [](bool) { return VeskRGBA{}; },
     };
     comparisons_ = std::make_unique<TabComparisonModel>(std::move(services));
@@ -508,15 +476,15 @@ TabComparisonModel& WorkspaceModel::comparisons() {
 
 void WorkspaceModel::focus(const std::shared_ptr<BrowserModel>& window, ToastCenter* toasts) {
     if (!window || window->mode() == BrowsingMode::private_) return;
-    since->focus(window);
-    auto front = frontBrowser.lock();
-    if (front != window && composerOverlay.isPresented.get()) composer().dismiss(false);
-    if (!front && threadsPanelWithoutWindow) {
+    since_->focus(window);
+    auto front = frontBrowser_.lock();
+    if (front != window && composerOverlay_.isPresented.get()) composer().dismiss(false);
+    if (!front && threadsPanelWithoutWindow_) {
         window->threadsPanelVisible.set(true);
-        threadsPanelWithoutWindow = false;
+        threadsPanelWithoutWindow_ = false;
     }
     bool wasFront = front == window;
-    frontBrowser = window;
+    frontBrowser_ = window;
     for (const auto& live : browsers()) {
         bool isFront = live == window;
         if (live->isFrontWindow != isFront) {
@@ -525,40 +493,39 @@ void WorkspaceModel::focus(const std::shared_ptr<BrowserModel>& window, ToastCen
         }
     }
     composer().attach(window, toasts);
-    devServers->attach(window, library.get());
-    if (!wasFront) frontDidChange.emit();
+    devServers_->attach(window, library_.get());
+    if (!wasFront) frontDidChange_.emit();
 }
 
 void WorkspaceModel::prepare(const std::shared_ptr<BrowserModel>& window) {
     if (!window || window->mode() == BrowsingMode::private_) return;
     connect({window});
-    if (!frontBrowser.lock()) focus(window, nullptr);
+    if (!frontBrowser_.lock()) focus(window, nullptr);
 }
 
 void WorkspaceModel::start() {
     if (started_) return;
     started_ = true;
     lastAgentCheck_ = now();
-    runtime->beginDiscovery();
-    runtime->refreshAuthentication();
+    runtime_->beginDiscovery();
+    runtime_->refreshAuthentication();
     auto alive = life_.watch();
     observations_ += AppActivity::shared().becameActive.connect([this, alive] {
         if (!alive.isOver()) checkAgentsAgain(now());
     });
     hub_->load();
-    history->start();
-    kept->start();
-    since->start();
-    areas->attach(*library);
+    history_->start();
+    kept_->start();
+    since_->start();
+    areas_->attach(*library_);
     if (!options_.startsLibrary) return;
-    ProjectLibrary* projects = library.get();
+    ProjectLibrary* projects = library_.get();
     projects->refresh([alive, projects] {
         if (!alive.isOver()) projects->startWatching();
     });
-    std::thread([folder = anywhere] {
+    std::thread([folder = anywhere_] {
         try {
-            const auto& git = GitTool::shared();
-            folder.prepare(git ? std::optional(git->executable) : std::nullopt);
+            folder.prepare(GitTool::sharedExecutable());
         } catch (const std::exception&) {
             // Prepared again when a task is sent there.
         }
@@ -566,74 +533,31 @@ void WorkspaceModel::start() {
 }
 
 void WorkspaceModel::checkAgentsAgain(Date at) {
-    auto ready = runtime->readyProviders();
-    if (ready.contains(provider.get())) return;
+    auto ready = runtime_->readyProviders();
+    if (ready.contains(provider_.get())) return;
     if (std::chrono::duration<double>(at - lastAgentCheck_).count() < kAgentCheckSpacing) return;
     lastAgentCheck_ = at;
-    runtime->refreshAuthentication();
+    runtime_->refreshAuthentication();
 }
 
 void WorkspaceModel::shutdown() {
-    router->cancel();
+    router_->cancel();
     composer().shutdown();
     if (comparisons_) comparisons_->cancelAll();
-    history->shutdown();
-    tabGroups->shutdown();
-    since->shutdown();
-    areas->cancelTasks();
-    areas->flush();
-    devServers->shutdown();
-    tabSleep->stop();
+    history_->shutdown();
+    tabGroups_->shutdown();
+    since_->shutdown();
+    areas_->cancelTasks();
+    areas_->flush();
+    devServers_->shutdown();
+    tabSleep_->stop();
     hub_->shutdown();
-    runtime->cancelAll();
-    runtime->classifierPool.discard();
+    runtime_->cancelAll();
+    runtime_->classifierPool.discard();
     if (options_.stopBackground) options_.stopBackground();
-    library->stopWatching();
+    library_->stopWatching();
 }
 
-void WorkspaceModel::configure(AgentRequest& request, const AgentThread& thread, const AgentTurnOptions& turn) {
-    const ModelCatalog& catalog = runtime->catalog.get();
-    request.model = settings.taskModel(request.provider, catalog);
-    request.effort = settings.taskEffort(request.provider, request.model, catalog);
-    bool project = thread.kind == AgentThread::Kind::project;
-    if (project && request.provider == AgentProvider::claude) {
-        auto granted = ProjectApprovals(preferences).grant(thread.projectPath).arguments();
-        request.additionalArguments.insert(request.additionalArguments.end(), granted.begin(), granted.end());
-    }
-    if (project) {
-        if (auto line = devServers->instruction(thread.projectPath)) appendLine(request.additionalInstructions, *line);
-    }
-    if (project && anywhere.contains(thread.projectPath)) request.anywhere = true;
-
-    bool interact = turn.allowWebsiteInteraction;
-    if (!interact && thread.carriesPageContent()) {
-        appendLine(request.additionalInstructions, kWebsiteToolsOff);
-        return;
-    }
-    auto helper = options_.browserTools ? options_.browserTools->helper() : std::nullopt;
-    if (!helper) {
-        request.notice = "Website tools are off for this task.";
-        return;
-    }
-    std::string agentName = request.provider == AgentProvider::claude ? "Claude Code" : "Codex";
-    auto connection = options_.browserTools->connect(destinationName(thread), agentName,
-                                                     project ? std::optional(thread.projectPath) : std::nullopt,
-                                                     interact, *helper);
-    const auto& arguments =
-        request.provider == AgentProvider::claude ? connection.claudeArguments : connection.codexArguments;
-    request.additionalArguments.insert(request.additionalArguments.end(), arguments.begin(), arguments.end());
-    appendLine(request.additionalInstructions, connection.instructions);
-    std::shared_ptr<BrowserTools> tools = options_.browserTools;
-    std::string id = connection.id;
-    request.onFinish = [previous = std::move(request.onFinish), tools, id] {
-        if (previous) previous();
-        tools->revoke(id);
-    };
-    request.onLaunch = [previous = std::move(request.onLaunch), tools, id](std::int32_t processID) {
-        if (previous) previous(processID);
-        if (processID > 1) tools->setRootProcess(processID, id);
-    };
-}
 
 std::string WorkspaceModel::destinationName(const AgentThread& thread) {
     if (thread.comparison) return "Compare " + std::to_string(thread.comparison->tabs.size());
@@ -650,99 +574,42 @@ std::string WorkspaceModel::destinationName(const AgentThread& thread) {
         }
         return host.empty() ? "Question" : host;
     }
-    if (anywhere.contains(thread.projectPath)) return "Anywhere";
-    if (auto id = library->projectID(thread.projectPath)) {
-        for (const auto& project : library->projects.get()) {
+    if (anywhere_.contains(thread.projectPath)) return "Anywhere";
+    if (auto id = library_->projectID(thread.projectPath)) {
+        for (const auto& project : library_->projects.get()) {
             if (project.path == *id) return project.name;
         }
     }
     return std::filesystem::path(thread.projectPath).filename().string();
 }
 
-std::string WorkspaceModel::dispatch(const ProjectRouter::DispatchPlan& plan) {
-    AgentProvider chosen = plan.request.provider;
-    if (plan.project && plan.project->path == anywhere.root().string()) {
-        anywhere.prepare(gitExecutable());
-        chosen = AnywhereWorkspace::provider(chosen, runtime->readyProviders());
-    }
-    auto page = inputFilter.page(plan.page, ModelInputSite::taskContext);
-    std::string block = inputFilter.pageBlock(page, ModelInputSite::taskContext);
-    AgentHub::Destination destination =
-        plan.project ? AgentHub::Destination::inProject(plan.project->path)
-                     : AgentHub::Destination::aboutPage(page && !page->url.empty()
-                                                            ? std::optional(PageReference{page->url, page->title})
-                                                            : std::nullopt);
-    std::optional<std::string> label = plan.request.contextLabel;
-    if (!label && !block.empty() && page) label = contextLabel(*page);
-    if (block.empty() && plan.request.extraContext.empty()) label.reset();
 
-    AgentTurnOptions options;
-    options.access = plan.access;
-    options.context =
-        joinedContext({block, plan.request.extraContext, plan.request.reading ? plan.request.reading->block : ""});
-    options.contextLabel = label;
-    options.note = plan.routing.note();
-    options.routing = plan.routing;
-    options.instructions = plan.instructions;
-    options.allowWebsiteInteraction = plan.request.allowWebsiteInteraction;
-    options.images = plan.request.images;
-    options.reading = plan.request.reading;
-    std::string threadID = hub_->startThread(destination, chosen, plan.request.text, options, plan.title);
-
-    if (plan.project && plan.request.access == AgentAccess::projectWrite && plan.access == AgentAccess::readOnly) {
-        access.set(AgentAccess::readOnly);
-    }
-    targetThreadID.set(threadID);
-    hub_->selectedThreadID.set(threadID);
-    targetProjectID.set(std::nullopt);
-    allowWebsiteInteraction.set(false);
-    return threadID;
-}
-
-std::string WorkspaceModel::contextLabel(const PageContext& page) {
-    std::string name = !page.title.empty() ? page.title : hostOf(page.url);
-    if (name.empty()) name = "This page";
-    return (page.selection.empty() ? "This page · " : "Selected text · ") + name;
-}
 
 void WorkspaceModel::prepareRouting() {
     if (targetThread()) return;
-    if (const auto& target = targetProjectID.get()) {
-        for (const auto& project : library->projects.get()) {
+    if (const auto& target = targetProjectID_.get()) {
+        for (const auto& project : library_->projects.get()) {
             if (project.path == *target) return;
         }
     }
-    intelligence.prewarm(std::string(RouteDecision::kSchema), IntelligenceOperation::routing);
+    intelligence_.prewarm(std::string(RouteDecision::kSchema), IntelligenceOperation::routing);
 }
 
-bool WorkspaceModel::canChangeDestination(const std::string& threadID) const {
-    const auto* dispatched = std::get_if<ProjectRouter::Dispatched>(&router->state.get());
-    if (!dispatched || dispatched->threadID != threadID) return false;
-    const AgentThread* thread = hub_->thread(threadID);
-    return thread && thread->turns.size() == 1;
-}
 
-void WorkspaceModel::changeDestination(std::string threadID) {
-    if (!canChangeDestination(threadID)) return;
-    hub_->stop(threadID);
-    if (targetThreadID.get() == threadID) targetThreadID.set(std::nullopt);
-    revealThreadsPanel();
-    router->changeDestination();
-}
 
 void WorkspaceModel::sendToAnotherProject(std::string threadID) {
-    if (!canChangeDestination(threadID)) return;
+    if (!taskDispatch_.canChangeDestination(threadID)) return;
     std::string text = hub_->thread(threadID)->turns.front().prompt;
-    changeDestination(threadID);
-    if (const auto& pending = router->pending()) text = pending->request.text;
+    taskDispatch_.changeDestination(threadID);
+    if (const auto& pending = router_->pending()) text = pending->request.text;
     composer().summon(ComposerModel::Origin::resend(text));
 }
 
 void WorkspaceModel::revealThreadsPanel() {
-    if (auto front = frontBrowser.lock()) {
+    if (auto front = frontBrowser_.lock()) {
         front->threadsPanelVisible.set(true);
     } else {
-        threadsPanelWithoutWindow = true;
+        threadsPanelWithoutWindow_ = true;
     }
 }
 
@@ -750,35 +617,35 @@ void WorkspaceModel::showThread(std::string threadID, bool focusReply) {
     if (!hub_->thread(threadID)) return;
     hub_->selectedThreadID.set(threadID);
     revealThreadsPanel();
-    if (focusReply) threadsUI.replyFocus.set(threadID);
+    if (focusReply) threadsUI_.replyFocus.set(threadID);
 }
 
 void WorkspaceModel::continueThread(std::string threadID) {
     if (!hub_->thread(threadID)) return;
     hub_->selectedThreadID.set(threadID);
-    targetThreadID.set(threadID);
+    targetThreadID_.set(threadID);
 }
 
 int WorkspaceModel::deleteThreads(std::optional<Date> since) {
     int count = hub_->deleteThreads(since);
-    if (targetThreadID.get() && !hub_->thread(*targetThreadID.get())) targetThreadID.set(std::nullopt);
+    if (targetThreadID_.get() && !hub_->thread(*targetThreadID_.get())) targetThreadID_.set(std::nullopt);
     return count;
 }
 
 std::vector<AgentThread> WorkspaceModel::threads(const AgentProject& project) {
     std::vector<AgentThread> list;
-    bool isAnywhere = project.path == anywhere.root().string();
+    bool isAnywhere = project.path == anywhere_.root().string();
     for (const auto& thread : hub_->threads.get()) {
         if (thread.kind != AgentThread::Kind::project) continue;
-        bool belongs = isAnywhere ? anywhere.contains(thread.projectPath)
-                                  : library->projectID(thread.projectPath) == project.path;
+        bool belongs = isAnywhere ? anywhere_.contains(thread.projectPath)
+                                  : library_->projectID(thread.projectPath) == project.path;
         if (belongs) list.push_back(thread);
     }
     return list;
 }
 
 void WorkspaceModel::stopFocusedTask() {
-    auto focused = hub_->selectedThreadID.get() ? hub_->selectedThreadID.get() : targetThreadID.get();
+    auto focused = hub_->selectedThreadID.get() ? hub_->selectedThreadID.get() : targetThreadID_.get();
     if (focused && hub_->busyThreadIDs.get().contains(*focused)) hub_->stop(*focused);
 }
 
@@ -788,20 +655,20 @@ bool WorkspaceModel::openInTerminal(const AgentProject& project) {
 
 std::optional<AgentProject> WorkspaceModel::importProject(const std::string& folder) {
     try {
-        return library->importDirectory(folder);
+        return library_->importDirectory(folder);
     } catch (const std::exception& failure) {
-        error.set(failure.what());
+        error_.set(failure.what());
         return std::nullopt;
     }
 }
 
 const AgentThread* WorkspaceModel::targetThread() const {
-    return targetThreadID.get() ? hub_->thread(*targetThreadID.get()) : nullptr;
+    return targetThreadID_.get() ? hub_->thread(*targetThreadID_.get()) : nullptr;
 }
 
 void WorkspaceModel::chooseProject(const std::optional<AgentProject>& project) {
-    targetProjectID.set(project ? std::optional(project->path) : std::nullopt);
-    targetThreadID.set(std::nullopt);
+    targetProjectID_.set(project ? std::optional(project->path) : std::nullopt);
+    targetThreadID_.set(std::nullopt);
 }
 
 void WorkspaceModel::clickProject(const AgentProject& project) {
@@ -824,7 +691,7 @@ void WorkspaceModel::openProject(const AgentProject& project) {
     }
     if (chosen) hub_->selectedThreadID.set(*chosen);
     if (auto window = composer().browser()) {
-        threadsUI.openFullThread(chosen, project.path, *window);
+        threadsUI_.openFullThread(chosen, project.path, *window);
         return;
     }
     if (!chosen) {
@@ -836,7 +703,7 @@ void WorkspaceModel::openProject(const AgentProject& project) {
 }
 
 void WorkspaceModel::newTask(const AgentProject& project) {
-    targetThreadID.set(std::nullopt);
+    targetThreadID_.set(std::nullopt);
     chooseProject(project);
     composer().choose(project);
 }
@@ -846,26 +713,26 @@ void WorkspaceModel::sendTyped(const AgentProject& project) {
         newTask(project);
         return;
     }
-    targetThreadID.set(std::nullopt);
+    targetThreadID_.set(std::nullopt);
     composer().choose(project);
     composer().send(false);
 }
 
 void WorkspaceModel::toggleThreadsPanel() {
-    if (auto front = frontBrowser.lock()) {
+    if (auto front = frontBrowser_.lock()) {
         front->threadsPanelVisible.set(!front->threadsPanelVisible.get());
     } else {
-        threadsPanelWithoutWindow = !threadsPanelWithoutWindow;
+        threadsPanelWithoutWindow_ = !threadsPanelWithoutWindow_;
     }
 }
 
 void WorkspaceModel::setTaskProvider(std::optional<AgentProvider> choice) {
-    settings.setTaskProvider(choice);
+    settings_.setTaskProvider(choice);
     applyingProvider_ = true;
-    provider.set(choice.value_or(IntelligenceSettings::resolve(settings.taskProvider.get(), AgentProvider::codex,
-                                                               runtime->readyProviders(), runtime->installedProviders())));
+    provider_.set(choice.value_or(IntelligenceSettings::resolve(settings_.taskProvider.get(), AgentProvider::codex,
+                                                               runtime_->readyProviders(), runtime_->installedProviders())));
     applyingProvider_ = false;
-    settings.setTaskProvider(choice);
+    settings_.setTaskProvider(choice);
 }
 
 }  // namespace vesk

@@ -1,7 +1,9 @@
 #pragma once
-// The application-wide composition root: builds the models every window shares, connects each
-// normal window to them, follows the front window and publishes the target of the next task.
-// Main thread only. Models of later subsystems join here as they land.
+// The application-wide composition root: builds and owns the models every window shares (history
+// and page memory, the project library and its areas, the agent runtime, hub and router, tab
+// grouping and sleep, dev servers; the composer, tray and tab comparisons on first use), connects
+// each normal window to them, follows the front window and publishes the target of the next task.
+// Main thread only.
 
 #include <filesystem>
 #include <functional>
@@ -28,6 +30,7 @@
 #include "core/history/history_model.h"
 #include "core/changes/workspace_changes.h"
 #include "core/composer/composer_services.h"
+#include "core/composer/composer_workspace.h"
 #include "core/composer/seal_book.h"
 #include "core/devservers/dev_servers.h"
 #include "core/embeddings/embedding_index.h"
@@ -44,6 +47,7 @@
 #include "core/threads/thread_store.h"
 #include "core/threads/threads_navigator.h"
 #include "core/toasts/toast_center.h"
+#include "core/workspace/task_dispatch.h"
 
 namespace vesk {
 
@@ -71,7 +75,7 @@ public:
     virtual void revoke(const std::string& connectionID) = 0;
 };
 
-class WorkspaceModel {
+class WorkspaceModel final : public ComposerWorkspace {
 public:
     struct Options {
         std::filesystem::path support;        // the support folder
@@ -109,58 +113,60 @@ public:
     WorkspaceModel(const WorkspaceModel&) = delete;
     WorkspaceModel& operator=(const WorkspaceModel&) = delete;
 
-    // Models.
-    Preferences& preferences;
-    IntelligenceSettings settings;
-    VeskLibrary historyLibrary;
+    // The models it builds and owns for the whole run.
+    Preferences& preferences() { return preferences_; }
+    IntelligenceSettings& settings() override { return settings_; }
+    VeskLibrary& historyLibrary() { return historyLibrary_; }
     // The vector index of history visits, shared by history and the reading context.
-    std::shared_ptr<EmbeddingIndex> embeddings;
-    std::unique_ptr<HistoryModel> history;
+    const std::shared_ptr<EmbeddingIndex>& embeddings() override { return embeddings_; }
+    HistoryModel& history() override { return *history_; }
     // Kept passages, linked to history and following every connected window.
-    std::unique_ptr<KeptPassagesModel> kept;
+    KeptPassagesModel& kept() { return *kept_; }
     // What is new on pages since the last read.
-    std::unique_ptr<SinceVisitModel> since;
-    AnywhereWorkspace anywhere;
-    std::unique_ptr<ProjectLibrary> library;
-    std::unique_ptr<AgentRuntime> runtime;
-    IntelligenceService intelligence;
-    ModelInputFilter& inputFilter;
-    std::unique_ptr<ProjectRouter> router;
+    SinceVisitModel& since() { return *since_; }
+    AnywhereWorkspace& anywhere() override { return anywhere_; }
+    ProjectLibrary& library() override { return *library_; }
+    AgentRuntime& runtime() override { return *runtime_; }
+    ModelInputFilter& inputFilter() override { return inputFilter_; }
+    ProjectRouter& router() override { return *router_; }
     // The named areas of the projects and their file.
-    std::unique_ptr<ProjectAreasModel> areas;
-    AgentThreadStore threadStore;
-    const std::filesystem::path draftsDirectory;
-    std::shared_ptr<BackgroundBrowser> background;
-    std::shared_ptr<TabSleepController> tabSleep;
+    ProjectAreasModel& areas() { return *areas_; }
+    AgentThreadStore& threadStore() { return threadStore_; }
+    const std::filesystem::path& draftsDirectory() override { return draftsDirectory_; }
+    const std::shared_ptr<TabSleepController>& tabSleep() { return tabSleep_; }
     // Automatic tab grouping over the connected windows.
-    std::unique_ptr<TabGroupingCoordinator> tabGroups;
+    TabGroupingCoordinator& tabGroups() { return *tabGroups_; }
     // The local dev servers, attached to the front window; their log is "devservers.json" in the
     // project library's folder.
-    std::unique_ptr<DevServers> devServers;
+    DevServers& devServers() { return *devServers_; }
+    AgentHub& hub() override { return *hub_; }
+    // Where the user is among threads, and the thread views' state; never saved.
+    ThreadsNavigator& threadsUI() { return threadsUI_; }
     static constexpr double kAgentCheckSpacing = 10.0;
     static constexpr double kGroupingIdleInterval = 120.0;
 
-    // The target of the next task.
-    Published<AgentProvider> provider{AgentProvider::codex};
-    Published<AgentAccess> access{AgentAccess::readOnly};
-    Published<bool> allowWebsiteInteraction{false};
-    Published<std::optional<std::string>> targetProjectID;
-    Published<std::optional<std::string>> targetThreadID;
-    Published<std::optional<std::string>> error;
+    // The target of the next task, and the message to show.
+    Published<AgentProvider>& provider() override { return provider_; }
+    Published<AgentAccess>& access() override { return access_; }
+    Published<bool>& allowWebsiteInteraction() override { return allowWebsiteInteraction_; }
+    Published<std::optional<std::string>>& targetProjectID() override { return targetProjectID_; }
+    Published<std::optional<std::string>>& targetThreadID() override { return targetThreadID_; }
+    Published<std::optional<std::string>>& error() override { return error_; }
 
     // The composer, made on first use; its overlay flags; the projects screen's state.
     ComposerModel& composer();
     // The tab comparisons, made on first use.
     TabComparisonModel& comparisons();
-    ComposerOverlayState composerOverlay;
-    ProjectsScreenState projectsScreen{&preferences};
+    ComposerOverlayState& composerOverlay() override { return composerOverlay_; }
+    ProjectsScreenState& projectsScreen() override { return projectsScreen_; }
     // The agent tasks at work, made on first use; the one at-work model that announces.
     AtWorkModel& tray();
 
     // Windows.
-    bool threadsPanelWithoutWindow = false;
-    std::weak_ptr<BrowserModel> frontBrowser;
-    sigc::signal<void()> frontDidChange;
+    // The threads panel shows in the next window to come in front.
+    bool threadsPanelWithoutWindow() const { return threadsPanelWithoutWindow_; }
+    const std::weak_ptr<BrowserModel>& frontBrowser() const { return frontBrowser_; }
+    sigc::signal<void()>& frontDidChange() { return frontDidChange_; }
     bool started() const { return started_; }
 
     // The live connected windows, in connection order.
@@ -179,25 +185,17 @@ public:
     void shutdown();
 
     // A cheap sign-in re-check of the agent tools while the chosen one is not ready.
-    void checkAgentsAgain(Date now);
+    void checkAgentsAgain(Date now) override;
 
-    // Every launch of an agent run: model and effort, the catch-all flag and the browser tools.
-    void configure(AgentRequest& request, const AgentThread& thread, const AgentTurnOptions& options);
-
-    // Starts a routed task as a new thread and returns its id; throws with the sentence to show.
-    std::string dispatch(const ProjectRouter::DispatchPlan& plan);
+    // Starts routed tasks as threads and fills every launch of an agent run.
+    TaskDispatch& taskDispatch() { return taskDispatch_; }
     // Warms the routing classifier when the next task is not aimed at a thread or known project.
-    void prepareRouting();
-    // "Selected text · <page>" or "This page · <page>".
-    static std::string contextLabel(const PageContext& page);
+    void prepareRouting() override;
 
     // Thread and project actions.
-    bool canChangeDestination(const std::string& threadID) const;
-    // Stops the just-routed thread and offers the choice of destination again.
-    void changeDestination(std::string threadID);
     // Changes the destination and brings the task back in the composer, whose first choice sends it.
     void sendToAnotherProject(std::string threadID);
-    std::string destinationName(const AgentThread& thread);
+    std::string destinationName(const AgentThread& thread) override;
     void showThread(std::string threadID, bool focusReply);
     void continueThread(std::string threadID);
     void chooseProject(const std::optional<AgentProject>& project);
@@ -209,9 +207,11 @@ public:
     // Aims the composer at the project for a new task.
     void newTask(const AgentProject& project);
     int deleteThreads(std::optional<Date> since);
-    std::vector<AgentThread> threads(const AgentProject& project);
+    std::vector<AgentThread> threads(const AgentProject& project) override;
     void toggleThreadsPanel();
     void stopFocusedTask();
+    // The front window's threads panel, or the next window's when none is in front.
+    void revealThreadsPanel() override;
     // Opens a terminal in the project's folder; false when no terminal could be started.
     static bool openInTerminal(const AgentProject& project);
     // Sends the composer's typed text to the project as a new task; with nothing typed, a new task there.
@@ -219,18 +219,13 @@ public:
     // Adds the folder the user chose to the project library; a failure goes to `error`.
     std::optional<AgentProject> importProject(const std::string& folder);
     void setTaskProvider(std::optional<AgentProvider> choice);
-    const AgentThread* targetThread() const;
+    const AgentThread* targetThread() const override;
     // A manual group of the window holding an automatic group's open tabs in display order;
     // nothing when that group is gone.
     std::optional<std::string> makeTabGroup(const std::string& aiGroupID, BrowserModel& window);
 
-    // Where the user is among threads, and the thread views' state; never saved.
-    ThreadsNavigator threadsUI;
-
-    AgentHub& hub() { return *hub_; }
-
     // The seal of every project of the library, the one every view shows a project with.
-    const SealBook& projectSeals();
+    const SealBook& projectSeals() override;
 
     // Expires when the workspace goes; callbacks that outlive a call hold it.
     Lifetime::Watch lifetime() const { return life_.watch(); }
@@ -248,14 +243,45 @@ private:
     // Tells page memory which tabs are still open in the connected windows.
     void forgetClosedTabs();
     void pruneWindows();
-    // The front window's threads panel, or the next window's when none is in front.
-    void revealThreadsPanel();
     bool isLive(const BrowserModel* window) const;
 
+    Preferences& preferences_;
+    IntelligenceSettings settings_;
+    VeskLibrary historyLibrary_;
+    std::shared_ptr<EmbeddingIndex> embeddings_;
+    std::unique_ptr<HistoryModel> history_;
+    std::unique_ptr<KeptPassagesModel> kept_;
+    std::unique_ptr<SinceVisitModel> since_;
+    AnywhereWorkspace anywhere_;
+    std::unique_ptr<ProjectLibrary> library_;
+    std::unique_ptr<AgentRuntime> runtime_;
+    IntelligenceService intelligence_;
+    ModelInputFilter& inputFilter_;
+    std::unique_ptr<ProjectRouter> router_;
+    std::unique_ptr<ProjectAreasModel> areas_;
+    AgentThreadStore threadStore_;
+    const std::filesystem::path draftsDirectory_;
+    std::shared_ptr<BackgroundBrowser> background_;
+    std::shared_ptr<TabSleepController> tabSleep_;
+    std::unique_ptr<TabGroupingCoordinator> tabGroups_;
+    std::unique_ptr<DevServers> devServers_;
+    Published<AgentProvider> provider_{AgentProvider::codex};
+    Published<AgentAccess> access_{AgentAccess::readOnly};
+    Published<bool> allowWebsiteInteraction_{false};
+    Published<std::optional<std::string>> targetProjectID_;
+    Published<std::optional<std::string>> targetThreadID_;
+    Published<std::optional<std::string>> error_;
+    ComposerOverlayState composerOverlay_;
+    ProjectsScreenState projectsScreen_{&preferences_};
+    bool threadsPanelWithoutWindow_ = false;
+    std::weak_ptr<BrowserModel> frontBrowser_;
+    sigc::signal<void()> frontDidChange_;
+    ThreadsNavigator threadsUI_;
     Options options_;
     RuntimeLauncher launcher_;
     WorkspaceChanges changes_;
     std::unique_ptr<AgentHub> hub_;
+    TaskDispatch taskDispatch_;
     Date lastAgentCheck_{};
     bool started_ = false;
     std::vector<std::weak_ptr<BrowserModel>> windows_;

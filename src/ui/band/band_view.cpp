@@ -62,8 +62,11 @@ constexpr const char* kStyles = R"css(
 void install() {
     DesignSystem::install(FeatureStyles::band, [] {
         const std::string raised = vesk_elevation::css(VeskElevation::label, DesignSystem::shared().appearance());
-        return std::string(kStyles) + ".vesk-band-tab.selected, .vesk-band-pin.selected, .vesk-band-destination.selected { box-shadow: " +
-               raised + "; }\n";
+        std::string styles = kStyles;
+        styles += ".vesk-band-tab.selected, .vesk-band-pin.selected, .vesk-band-destination.selected { box-shadow: ";
+        styles += raised;
+        styles += "; }\n";
+        return styles;
     });
 }
 
@@ -100,15 +103,15 @@ Gtk::Widget* bandPin(const TabPointer& tab, WallModel& wall, const TabMenus& men
     pin->add_controller(click);
     if (menus.tab) context_menu::attach(*pin, [tab, &menus] { return menus.tab(tab, std::nullopt); });
     auto refresh = [pin, icon, weak = std::weak_ptr<BrowserTab>(tab)] {
-        auto tab = weak.lock();
-        if (!tab) return;
-        const bool selected = tab->selection.isSelected.get();
+        auto shown = weak.lock();
+        if (!shown) return;
+        const bool selected = shown->selection.isSelected.get();
         tab_layout_parts::setSelected(*pin, selected);
         icon->setSurface(VeskColor{selected ? VeskColor::Token::label : VeskColor::Token::wall});
-        icon->setIcon(tab->favicon.get());
-        icon->setPageURL(pageURL(*tab));
-        pin->set_tooltip_text(tab->title.get());
-        accessibility::label(*pin, tab_texts::title(*tab));
+        icon->setIcon(shown->favicon.get());
+        icon->setPageURL(pageURL(*shown));
+        pin->set_tooltip_text(shown->title.get());
+        accessibility::label(*pin, tab_texts::title(*shown));
     };
     links += tab->selection.isSelected.observe(refresh);
     links += tab->favicon.observe(refresh);

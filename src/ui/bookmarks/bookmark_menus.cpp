@@ -172,7 +172,7 @@ void addBookmarkRows(Gtk::PopoverMenu& popover, const Glib::RefPtr<Gio::MenuMode
     addRows(popover, G_MENU_MODEL(menu->gobj()), collection, icons);
 }
 
-Glib::RefPtr<Gio::Menu> overflowMenu(const std::vector<BarEntry>& entries, const BookmarkCollection& collection) {
+Glib::RefPtr<Gio::Menu> overflowMenu(const std::vector<BarEntry>& entries) {
     auto menu = Gio::Menu::create();
     for (const auto& entry : entries) {
         if (entry.isFolder()) {

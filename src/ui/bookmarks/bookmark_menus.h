@@ -24,7 +24,7 @@ namespace vesk::bookmark_menus {
 // custom items that addBookmarkRows fills.
 Glib::RefPtr<Gio::Menu> folderMenu(const std::string& path, const BookmarkCollection& collection);
 // The entries that did not fit the bar, in bar order.
-Glib::RefPtr<Gio::Menu> overflowMenu(const std::vector<BarEntry>& entries, const BookmarkCollection& collection);
+Glib::RefPtr<Gio::Menu> overflowMenu(const std::vector<BarEntry>& entries);
 
 // The stored site icon of an address, if any.
 using SiteIcons = std::function<SiteIconPointer(const std::string& url)>;

@@ -133,7 +133,7 @@ void BookmarksBar::rebuild() {
     overflow_->set_focus_on_click(false);
     overflow_->signal_clicked().connect([this] {
         std::vector<BarEntry> rest(entries_.begin() + static_cast<std::ptrdiff_t>(shown_), entries_.end());
-        popUp(*overflow_, bookmark_menus::overflowMenu(rest, collection()));
+        popUp(*overflow_, bookmark_menus::overflowMenu(rest));
     });
     overflow_->set_parent(*this);
     queue_allocate();

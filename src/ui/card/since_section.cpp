@@ -105,8 +105,8 @@ void SinceSection::rebuild() {
     accessibility::heading(*heading, 2);
     append(*heading);
     append(*facts(page));
-    for (const auto& heading : page.change.newHeadings) {
-        auto* line = text("New section: " + heading, "vesk-since-heading");
+    for (const auto& newHeading : page.change.newHeadings) {
+        auto* line = text("New section: " + newHeading, "vesk-since-heading");
         line->set_ellipsize(Pango::EllipsizeMode::END);
         line->set_single_line_mode(true);
         line->set_margin_top(4);

@@ -230,7 +230,7 @@ void ComparisonSection::rebuild() {
     const Comparison& comparison = *thread->comparison;
     std::optional<TabComparisonModel::Activity> activity;
     if (auto found = model_.activity.get().find(threadID_); found != model_.activity.get().end()) activity = found->second;
-    auto state = ComparisonSectionState::of(comparison, activity, intelligence_availability::of(*context_.workspace->runtime));
+    auto state = ComparisonSectionState::of(comparison, activity, intelligence_availability::of(context_.workspace->runtime()));
 
     using Status = ComparisonSectionState::Status;
     children::unparentAll(status_);
@@ -277,7 +277,7 @@ Gtk::Widget* ComparisonSection::notice(const std::string& symbol, const std::str
         row->set_valign(Gtk::Align::CENTER);
         if (withSettings && context_.workspace) {
             row->append(*open_settings::paneButton("agents", {"Open Settings"}, {Kind::secondary, Size::small},
-                                                   context_.workspace->preferences));
+                                                   context_.workspace->preferences()));
         }
         Gtk::Button* again = vesk_controls::button({"Try again"}, {withSettings ? Kind::quiet : Kind::secondary, Size::small});
         again->signal_clicked().connect([this] {

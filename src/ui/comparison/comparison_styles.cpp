@@ -71,8 +71,9 @@ GdkRGBA gdk(const VeskRGBA& colour) {
 }
 
 graphene_rect_t borderBox(Gtk::Widget& widget) {
-    graphene_rect_t box = GRAPHENE_RECT_INIT(0, 0, static_cast<float>(widget.get_width()), static_cast<float>(widget.get_height()));
-    gtk_widget_compute_bounds(widget.gobj(), widget.gobj(), &box);
+    graphene_rect_t box;
+    if (!gtk_widget_compute_bounds(widget.gobj(), widget.gobj(), &box))
+        box = GRAPHENE_RECT_INIT(0, 0, static_cast<float>(widget.get_width()), static_cast<float>(widget.get_height()));
     return box;
 }
 

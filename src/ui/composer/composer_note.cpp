@@ -128,11 +128,11 @@ ComposerNote::ComposerNote(ComposerModel& model, WorkspaceModel& workspace, bool
     links_ += model_.openElementID.observe([this] { followElementPopover(); });
     links_ += model_.focusRequest.observe([this] { followFocusRequest(); });
     links_ += model_.readingSheet.observe([this] { followReadingSheet(); });
-    links_ += workspace_.targetThreadID.observe([this] { scheduleRefresh(); });
-    links_ += workspace_.provider.observe([this] { scheduleRefresh(); });
-    links_ += workspace_.access.observe([this] { scheduleRefresh(); });
-    links_ += workspace_.allowWebsiteInteraction.observe([this] { scheduleRefresh(); });
-    if (workspace_.library) links_ += workspace_.library->projects.observe([this] { scheduleRefresh(); });
+    links_ += workspace_.targetThreadID().observe([this] { scheduleRefresh(); });
+    links_ += workspace_.provider().observe([this] { scheduleRefresh(); });
+    links_ += workspace_.access().observe([this] { scheduleRefresh(); });
+    links_ += workspace_.allowWebsiteInteraction().observe([this] { scheduleRefresh(); });
+    links_ += workspace_.library().projects.observe([this] { scheduleRefresh(); });
     refresh();
     // A note made after a focus request takes the focus once it is shown.
     if (model_.focusRequest.get() != 0) followFocusRequest();
@@ -240,7 +240,7 @@ void ComposerNote::rebuildHeader() {
         }
     }
     actions.detailsOnly = [this](const PointedElement& element) {
-        return !pointed_element_prompt::sendsPicture(element, model_.provider(), workspace_.inputFilter, workspace_.draftsDirectory);
+        return !pointed_element_prompt::sendsPicture(element, model_.provider(), workspace_.inputFilter(), workspace_.draftsDirectory());
     };
     actions.agentName = displayName(model_.provider());
     actions.attach = [this](const ComposerChip& chip) { model_.attach(chip.kind); };
@@ -263,8 +263,8 @@ std::string ComposerNote::rowsSignature(const Display& display) const {
     auto problem = model_.problem();
     std::string out = composer_note::routeKey(display, problem);
     out += "|" + std::to_string(model_.canSend()) + std::to_string(model_.waitingForRoute.get()) + model_.sendTitle(docked_);
-    out += "|" + providerKey(model_.provider()) + accessKey(workspace_.access.get()) +
-           std::to_string(workspace_.allowWebsiteInteraction.get()) + workspace_.targetThreadID.get().value_or("");
+    out += "|" + providerKey(model_.provider()) + accessKey(workspace_.access().get()) +
+           std::to_string(workspace_.allowWebsiteInteraction().get()) + workspace_.targetThreadID().get().value_or("");
     if (auto reason = composer_note::routeReason(display)) out += "|" + *reason;
     for (const auto& chip : model_.chips.get()) out += "|" + chip.id() + std::to_string(chip.attached);
     for (const auto& thread : model_.recentThreads()) out += "|" + thread.id + thread.title;
@@ -338,23 +338,23 @@ Gtk::Widget* ComposerNote::destination(const Display& display) {
     }
     if (std::holds_alternative<RD::Choosing>(display)) return routingCapsule(openPicker);
     DestinationChipOptions options;
-    if (const auto* d = std::get_if<RD::Routed>(&display)) {
-        options = {d->best.project.name, book_.pigment(d->best.project.path), std::nullopt, false, true, cap};
-    } else if (const auto* d = std::get_if<RD::Chosen>(&display)) {
-        options = {d->project.name, book_.pigment(d->project.path), std::nullopt, false, true, cap};
-    } else if (const auto* d = std::get_if<RD::Confirm>(&display)) {
-        options = {d->project.name, book_.pigment(d->project.path), std::nullopt, false, true, cap};
-    } else if (const auto* d = std::get_if<RD::Page>(&display)) {
+    if (const auto* routed = std::get_if<RD::Routed>(&display)) {
+        options = {routed->best.project.name, book_.pigment(routed->best.project.path), std::nullopt, false, true, cap};
+    } else if (const auto* chosen = std::get_if<RD::Chosen>(&display)) {
+        options = {chosen->project.name, book_.pigment(chosen->project.path), std::nullopt, false, true, cap};
+    } else if (const auto* confirm = std::get_if<RD::Confirm>(&display)) {
+        options = {confirm->project.name, book_.pigment(confirm->project.path), std::nullopt, false, true, cap};
+    } else if (const auto* onPage = std::get_if<RD::Page>(&display)) {
         TabPointer page = model_.page();
         options.name = page ? "This page" : model_.answerWithoutProjectTitle();
-        if (page) options.favicon = FaviconMark{page->favicon.get(), d->url};
-    } else if (const auto* d = std::get_if<RD::Continuing>(&display)) {
-        options.name = d->projectName;
-        if (d->isPage) options.favicon = FaviconMark{nullptr, "https://" + d->projectKey};
-        else options.pigment = book_.pigment(d->projectKey);
+        if (page) options.favicon = FaviconMark{page->favicon.get(), onPage->url};
+    } else if (const auto* continuing = std::get_if<RD::Continuing>(&display)) {
+        options.name = continuing->projectName;
+        if (continuing->isPage) options.favicon = FaviconMark{nullptr, "https://" + continuing->projectKey};
+        else options.pigment = book_.pigment(continuing->projectKey);
         options.chevron = false;
         options.enabled = false;
-        options.help = "This thread belongs to " + d->projectName + ". Start a new thread in Task options to change it.";
+        options.help = "This thread belongs to " + continuing->projectName + ". Start a new thread in Task options to change it.";
         return destinationChip(options, book_, nullptr);
     } else {
         auto* empty = Gtk::make_managed<Gtk::Box>();
@@ -434,9 +434,8 @@ Gtk::Widget* ComposerNote::clarifyRows(const RD::Clarify& clarify) {
     plain(*choose);
     choose->add_css_class("vesk-auto");
     bool noProjects = true;
-    if (workspace_.library)
-        for (const auto& project : workspace_.library->projects.get())
-            if (workspace_.library->availableProjectIDs.get().contains(project.path)) noProjects = false;
+    for (const auto& project : workspace_.library().projects.get())
+        if (workspace_.library().availableProjectIDs.get().contains(project.path)) noProjects = false;
     if (noProjects) {
         choose->set_child(*label("Add folder"));
         choose->signal_clicked().connect([this] {
@@ -473,7 +472,7 @@ void ComposerNote::makeActions() {
     });
     actions_->add_action("why", [this] { showRouteReason(); });
     actions_->add_action("searchDeeper", [this] {
-        if (workspace_.router) workspace_.router->searchDeeper();
+        workspace_.router().searchDeeper();
     });
     actions_->add_action("answer", [this] { model_.answerWithoutProject(); });
     actions_->add_action("anywhere", [this] { model_.choose(model_.anywhereProject()); });
@@ -494,18 +493,18 @@ void ComposerNote::makeActions() {
         agent->set_state(value);
     });
     actions_->add_action(agent);
-    auto access = Gio::SimpleAction::create_radio_string("access", accessKey(workspace_.access.get()));
+    auto access = Gio::SimpleAction::create_radio_string("access", accessKey(workspace_.access().get()));
     access->signal_change_state().connect([this, access](const Glib::VariantBase& value) {
         auto key = Glib::VariantBase::cast_dynamic<Glib::Variant<Glib::ustring>>(value).get().raw();
-        if (key == accessKey(workspace_.access.get())) return;
+        if (key == accessKey(workspace_.access().get())) return;
         model_.setAccess(key == "projectWrite" ? AgentAccess::projectWrite : AgentAccess::readOnly);
         access->set_state(value);
     });
     actions_->add_action(access);
-    auto websites = Gio::SimpleAction::create_bool("websites", workspace_.allowWebsiteInteraction.get());
+    auto websites = Gio::SimpleAction::create_bool("websites", workspace_.allowWebsiteInteraction().get());
     websites->signal_change_state().connect([this, websites](const Glib::VariantBase& value) {
         bool on = Glib::VariantBase::cast_dynamic<Glib::Variant<bool>>(value).get();
-        workspace_.allowWebsiteInteraction.set(on);
+        workspace_.allowWebsiteInteraction().set(on);
         websites->set_state(value);
     });
     actions_->add_action(websites);
@@ -542,13 +541,13 @@ Gtk::Widget* ComposerNote::optionsMenu(const Display& display) {
     button->set_valign(Gtk::Align::CENTER);
     bool page = composer_note::isPage(display);
     std::string agent = displayName(model_.provider());
-    std::string access = page ? "Read only" : accessName(workspace_.access.get());
+    std::string access = page ? "Read only" : accessName(workspace_.access().get());
     // The agent and the access the task will get stay in sight, not only in the menu.
     auto* face = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::HORIZONTAL, 5);
     auto* symbol = Gtk::make_managed<Gtk::Image>();
     symbol->set_from_icon_name(symbols::iconName("slider.horizontal.3"));
     face->append(*symbol);
-    auto* caption = Gtk::make_managed<Gtk::Label>(composer_note::taskCaption(model_.provider(), workspace_.access.get(), page));
+    auto* caption = Gtk::make_managed<Gtk::Label>(composer_note::taskCaption(model_.provider(), workspace_.access().get(), page));
     caption->add_css_class("vesk-composer-task-caption");
     caption->set_ellipsize(Pango::EllipsizeMode::END);
     caption->set_max_width_chars(28);
@@ -570,9 +569,8 @@ Gtk::Widget* ComposerNote::optionsMenu(const Display& display) {
         if (clarify->canSearchDeeper && !clarify->searchingDeeper) where->append("Search deeper", "composer.searchDeeper");
         where->append(model_.answerWithoutProjectTitle(), "composer.answer");
         bool routable = false;
-        if (workspace_.library)
-            for (const auto& project : workspace_.library->projects.get())
-                routable = routable || workspace_.library->availableProjectIDs.get().contains(project.path);
+        for (const auto& project : workspace_.library().projects.get())
+            routable = routable || workspace_.library().availableProjectIDs.get().contains(project.path);
         if (!routable) where->append("Anywhere", "composer.anywhere");
         menu->append_section("Destination", where);
     }
@@ -598,14 +596,14 @@ Gtk::Widget* ComposerNote::optionsMenu(const Display& display) {
         agents->append_item(item);
     }
     menu->append_section("Agent", agents);
-    if (auto agent = std::dynamic_pointer_cast<Gio::SimpleAction>(actions_->lookup_action("agent"))) {
-        agent->set_enabled(target == nullptr);
-        agent->set_state(Glib::Variant<Glib::ustring>::create(providerKey(model_.provider())));
+    if (auto agentAction = std::dynamic_pointer_cast<Gio::SimpleAction>(actions_->lookup_action("agent"))) {
+        agentAction->set_enabled(target == nullptr);
+        agentAction->set_state(Glib::Variant<Glib::ustring>::create(providerKey(model_.provider())));
     }
     if (auto accessAction = std::dynamic_pointer_cast<Gio::SimpleAction>(actions_->lookup_action("access")))
-        accessAction->set_state(Glib::Variant<Glib::ustring>::create(accessKey(workspace_.access.get())));
+        accessAction->set_state(Glib::Variant<Glib::ustring>::create(accessKey(workspace_.access().get())));
     if (auto websites = std::dynamic_pointer_cast<Gio::SimpleAction>(actions_->lookup_action("websites")))
-        websites->set_state(Glib::Variant<bool>::create(workspace_.allowWebsiteInteraction.get()));
+        websites->set_state(Glib::Variant<bool>::create(workspace_.allowWebsiteInteraction().get()));
     if (!page) {
         auto accessMenu = Gio::Menu::create();
         for (AgentAccess each : {AgentAccess::readOnly, AgentAccess::projectWrite}) {
@@ -697,8 +695,8 @@ void ComposerNote::followElementPopover() {
         }
         return;
     }
-    bool detailsOnly = !pointed_element_prompt::sendsPicture(*element, model_.provider(), workspace_.inputFilter,
-                                                             workspace_.draftsDirectory);
+    bool detailsOnly = !pointed_element_prompt::sendsPicture(*element, model_.provider(), workspace_.inputFilter(),
+                                                             workspace_.draftsDirectory());
     std::string elementID = element->id;
     auto alive = life_.watch();
     auto* card = Gtk::make_managed<PointedElementPopover>(*element, model_.sentFacts(*element), detailsOnly,

@@ -27,6 +27,7 @@
 namespace vesk {
 
 class ProjectPicker;
+class WorkspaceModel;
 class ContextChipsRow;
 class ReadingBlockSheet;
 

@@ -161,7 +161,7 @@ void SendFlightLayer::snapshot_vfunc(const Glib::RefPtr<Gtk::Snapshot>& snapshot
     cairo_push_group(cr);
     cairo_save(cr);
     cairo_translate(cr, r.x + 8, r.y + (r.height - 18) / 2);
-    seal_view::draw(cr, flight->pigment, seal_view::Options{flight->monogram, 18}, appearance);
+    seal_view::draw(cr, flight->pigment, seal_view::Options{flight->monogram, 18});
     cairo_restore(cr);
     auto layout = create_pango_layout(flight->text);
     layout->set_font_description(vesk_font::system(12.5, Pango::Weight::SEMIBOLD));

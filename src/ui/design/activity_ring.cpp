@@ -109,7 +109,7 @@ Glib::RefPtr<Gdk::Texture> drawGlow(int w, int h, GlowBox box, double radius, co
 }  // namespace
 
 std::string GlowImages::key(double width, double height, GlowBox box, double radius, const VeskRGBA& colour, int scale) {
-    char text[256];
+    char text[288];  // eleven doubles of up to 24 characters, an int and the separators
     std::snprintf(text, sizeof text, "%.17g,%.17g|%.17g,%.17g,%.17g,%.17g|%.17g|%.17g,%.17g,%.17g,%.17g|%d", width, height,
                   box.x, box.y, box.width, box.height, radius, colour.red, colour.green, colour.blue, colour.alpha, scale);
     return text;

@@ -42,10 +42,10 @@ sigc::connection once(Gtk::Widget& widget, sigc::slot<void()> work) {
     auto realized = std::make_shared<sigc::connection>();
     *realized = widget.signal_realize().connect([&widget, pending, realized] {
         // Copied first: disconnecting drops what this slot holds.
-        Work work = pending;
+        Work queued = pending;
         auto self = realized;
         self->disconnect();
-        if (GdkFrameClock* clock = gtk_widget_get_frame_clock(widget.gobj())) onClock(clock, std::move(work));
+        if (GdkFrameClock* clock = gtk_widget_get_frame_clock(widget.gobj())) onClock(clock, std::move(queued));
     });
     return connection;
 }

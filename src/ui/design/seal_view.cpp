@@ -104,7 +104,7 @@ double monogramSize(double size, int characters) {
     return found ? found->one : 0.55 * size;
 }
 
-void draw(cairo_t* cairo, SealPigment pigment, const Options& options, const VeskAppearance& appearance) {
+void draw(cairo_t* cairo, SealPigment pigment, const Options& options) {
     const double s = options.size, r = cornerRadius(s);
     cairo_save(cairo);
     roundedRect(cairo, 0, 0, s, s, r);
@@ -335,7 +335,7 @@ void Seal::size_allocate_vfunc(int, int, int) { marks_.allocate(); }
 void Seal::snapshot_vfunc(const Glib::RefPtr<Gtk::Snapshot>& snapshot) {
     marks_.snapshotBehind(snapshot);
     Cairo::RefPtr<Cairo::Context> keep;
-    seal_view::draw(cairoFor(snapshot, *this, keep), pigment_, options_, VeskWindowRoot::appearanceOf(*this));
+    seal_view::draw(cairoFor(snapshot, *this, keep), pigment_, options_);
     marks_.snapshotFront(snapshot);
 }
 

@@ -32,7 +32,7 @@ struct Options {
 };
 
 // Draws the seal's square at (0, 0) without state marks.
-void draw(cairo_t* cairo, SealPigment pigment, const Options& options, const VeskAppearance& appearance);
+void draw(cairo_t* cairo, SealPigment pigment, const Options& options);
 
 }  // namespace seal_view
 

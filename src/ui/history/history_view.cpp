@@ -86,12 +86,12 @@ struct HistoryView::Day {
 };
 
 HistoryView::HistoryView(WorkspaceModel& workspace, std::shared_ptr<BrowserModel> browser, Clearance clearance)
-    : workspace_(workspace), history_(*workspace.history), browser_(std::move(browser)), clearance_(std::move(clearance)) {
+    : workspace_(workspace), history_(workspace.history()), browser_(std::move(browser)), clearance_(std::move(clearance)) {
     history_styles::install();
     add_css_class("vesk-history");
     set_overflow(Gtk::Overflow::HIDDEN);
     auto life = life_.watch();
-    context_ = std::make_unique<HistoryContext>(workspace.hub(), *workspace.runtime, [&workspace, life](const AgentThread& thread) {
+    context_ = std::make_unique<HistoryContext>(workspace.hub(), workspace.runtime(), [&workspace, life](const AgentThread& thread) {
         return life.isOver() ? std::string() : workspace.destinationName(thread);
     });
     std::weak_ptr<BrowserModel> window = browser_;
@@ -151,11 +151,11 @@ HistoryView::HistoryView(WorkspaceModel& workspace, std::shared_ptr<BrowserModel
 
     recallBox_.set_parent(*this);
     recall_ = Gtk::make_managed<RecallColumn>(
-        history_, context_->availability.get(), rows_, workspace.kept.get(),
+        history_, context_->availability.get(), rows_, &workspace.kept(),
         [this, life](const HistoryVisit& visit, bool isAI) {
             if (!life.isOver()) showInDay(visit, isAI);
         },
-        workspace.preferences);
+        workspace.preferences());
     recallBox_.set_child(*recall_);
     backToDay_ = vesk_controls::iconButton("xmark", "Back to the day", std::nullopt, 28, 15);
     backToDay_->set_halign(Gtk::Align::END);
@@ -211,7 +211,7 @@ void HistoryView::installActions() {
     observations_ += history_.visits.observe(followClear);
     followClear();
     actions_->add_action("settings", [this] {
-        workspace_.preferences.set<std::string>("VeskSettingsPane", "history");
+        workspace_.preferences().set<std::string>("VeskSettingsPane", "history");
         activate_action("app.settings");
     });
     insert_action_group("history", actions_);
@@ -309,7 +309,7 @@ void HistoryView::observe() {
         recall_->setAvailability(context_->availability.get());
         scheduleRebuild();
     });
-    if (workspace_.kept) observations_ += workspace_.kept->passages.observe(redraw);
+    observations_ += workspace_.kept().passages.observe(redraw);
     // Rows that draw or mark up token colours follow a change of appearance.
     observations_ += DesignSystem::shared().changed().connect([this, life = history_.lifetime()] {
         if (life.isOver()) return release();
@@ -345,11 +345,9 @@ void HistoryView::rebuild() {
     day->actions = HistoryDayLayout::agentActions(context_->threads.get(), context_->busy.get(), history_.day.get(),
                                                   calendar, name);
     day->assigned = HistoryDayLayout::assign(day->actions, day->episodes);
-    if (workspace_.kept) {
-        for (const auto& visit : visits) {
-            auto passages = workspace_.kept->passagesForVisit(visit.id);
-            if (!passages.empty()) day->keptByVisit[visit.id] = std::move(passages);
-        }
+    for (const auto& visit : visits) {
+        auto passages = workspace_.kept().passagesForVisit(visit.id);
+        if (!passages.empty()) day->keptByVisit[visit.id] = std::move(passages);
     }
     day->focus = hs::effectiveFocus(focus_, history_.aiSearch.get(), history_.aiMatches.get(), visits);
     day->focusedEpisode = hs::focusedEpisode(day->focus, day->episodes);
@@ -739,7 +737,7 @@ void HistoryView::clearThisDay() {
     auto interval = history_.calendar().dayInterval(history_.day.get());
     std::set<std::string> ids;
     for (const auto& visit : history_.visits.get()) ids.insert(visit.id);
-    auto keptToday = workspace_.kept ? workspace_.kept->passagesIn(ids, interval) : std::vector<KeptPassage>{};
+    auto keptToday = workspace_.kept().passagesIn(ids, interval);
     auto* window = dynamic_cast<Gtk::Window*>(get_root());
     auto pages = static_cast<std::int64_t>(history_.visits.get().size());
     HistoryModel* history = &history_;

@@ -191,7 +191,7 @@ int FadingLine::natural() const {
 
 bool FadingLine::fades() const { return natural() > maxWidth_; }
 
-void FadingLine::measure_vfunc(Gtk::Orientation orientation, int forSize, int& minimum, int& natural_, int& minimumBaseline,
+void FadingLine::measure_vfunc(Gtk::Orientation orientation, int, int& minimum, int& natural_, int& minimumBaseline,
                                int& naturalBaseline) const {
     minimumBaseline = naturalBaseline = -1;
     if (!content_) {

@@ -131,7 +131,8 @@ void PointSlip::showCount() {
     // The count rolls only between shown figures; it appears with the first pick as it is.
     number_->set(count, count_->get_visible() && count >= 1 && get_mapped());
     count_->set_visible(count >= 1);
-    std::string spoken = count >= 1 ? std::string(spokenInstruction) + " " + countText() : spokenInstruction;
+    std::string spoken = spokenInstruction;
+    if (count >= 1) spoken += " " + countText();
     accessibility::label(*this, spoken);
 }
 

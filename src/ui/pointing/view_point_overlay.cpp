@@ -98,10 +98,10 @@ void ViewPointOverlay::setCapturing(bool capturing) {
     GtkEventController* keys = gtk_event_controller_key_new();
     gtk_event_controller_set_propagation_phase(keys, GTK_PHASE_CAPTURE);
     g_signal_connect(keys, "key-pressed", G_CALLBACK(+[](GtkEventControllerKey*, guint keyval, guint, GdkModifierType state, gpointer self) -> gboolean {
-                         auto* overlay = static_cast<ViewPointOverlay*>(self);
+                         auto* picker = static_cast<ViewPointOverlay*>(self);
                          if (state & (GDK_CONTROL_MASK | GDK_ALT_MASK | GDK_SUPER_MASK)) return false;
                          auto key = keyFor(keyval);
-                         return key && overlay->onKey && overlay->onKey(*key, (state & GDK_SHIFT_MASK) != 0);
+                         return key && picker->onKey && picker->onKey(*key, (state & GDK_SHIFT_MASK) != 0);
                      }),
                      this);
     gtk_widget_add_controller(GTK_WIDGET(root), keys);

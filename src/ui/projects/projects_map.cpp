@@ -85,7 +85,7 @@ std::optional<std::map<std::string, MapSearch::Match>> ProjectsView::matches() c
 
 const std::optional<std::map<std::string, MapSearch::Match>>& ProjectsView::currentMatches() const {
     static const std::optional<std::map<std::string, MapSearch::Match>> none;
-    std::string query(unicode::trimmed(workspace_.projectsScreen.query.get()));
+    std::string query(unicode::trimmed(workspace_.projectsScreen().query.get()));
     if (query.empty()) return none;
     if (matchesMemo_ && matchesMemo_->query == query && matchesMemo_->inputs == listInputs_) return matchesMemo_->matches;
     matchesMemo_ = MatchesMemo{query, listInputs_, MapSearch::matches(query, findEntries())};
@@ -95,7 +95,7 @@ const std::optional<std::map<std::string, MapSearch::Match>>& ProjectsView::curr
 const std::vector<MapSearch::Entry>& ProjectsView::findEntries() const {
     if (!findEntries_ || findEntries_->first != listInputs_) {
         std::vector<MapSearch::Entry> entries;
-        for (const auto& project : workspace_.areas->mapProjects()) entries.push_back({project.path, project.name, project.path});
+        for (const auto& project : workspace_.areas().mapProjects()) entries.push_back({project.path, project.name, project.path});
         findEntries_ = std::pair{listInputs_, std::move(entries)};
     }
     return findEntries_->second;
@@ -110,7 +110,7 @@ std::optional<Rect> ProjectsView::documentRect(const std::string& id) const {
 }
 
 std::optional<std::string> ProjectsView::areaOf(const std::string& id) const {
-    return areaOfIn(workspace_.areas->file.get(), id);
+    return areaOfIn(workspace_.areas().file.get(), id);
 }
 
 void ProjectsView::reveal(const std::string& id, bool force) {
@@ -151,7 +151,7 @@ void ProjectsView::lendCardFrames(bool lend) {
         auto alive = life_.watch();
         flight.projectCard = [this, alive](const std::string& id) -> std::optional<Rect> {
             // A full-thread page over the screen hides the cards: nothing to fly to.
-            if (alive.isOver() || workspace_.threadsUI.fullThread.get()) return std::nullopt;
+            if (alive.isOver() || workspace_.threadsUI().fullThread.get()) return std::nullopt;
             return cardFrame(id);
         };
         flight.projectCardOwner = this;
@@ -162,7 +162,7 @@ void ProjectsView::lendCardFrames(bool lend) {
 }
 
 ProjectMapView* ProjectsView::makeMap() {
-    auto* made = Gtk::make_managed<ProjectMapView>(*mapModel_, workspace_.projectsScreen, actions());
+    auto* made = Gtk::make_managed<ProjectMapView>(*mapModel_, workspace_.projectsScreen(), actions());
     made->set_vexpand(true);
     made->set_focusable(true);
     made->setArranging(arrangingTimer_.isPending());
@@ -309,7 +309,7 @@ void ProjectsView::announceFocus() {
 }
 
 bool ProjectsView::handleKey(const map_keys::Press& pressed) {
-    auto& screen = workspace_.projectsScreen;
+    auto& screen = workspace_.projectsScreen();
     auto found = matches();
     map_keys::State state{screen.renamingArea.get().has_value(), found.has_value(), focusedID_, focusedArea_, currentMatch_};
     auto decision = map_keys::decide(pressed, state);
@@ -375,7 +375,7 @@ void ProjectsView::block(HoverCardState::Block which, bool on) { send({Kind::blo
 
 MapActions ProjectsView::actions() {
     MapActions made;
-    auto& screen = workspace_.projectsScreen;
+    auto& screen = workspace_.projectsScreen();
     made.click = [this](const std::string& id) {
         send({Kind::used, id});
         setFocus(id, std::nullopt);
@@ -392,7 +392,7 @@ MapActions ProjectsView::actions() {
     made.rename = [&screen](const std::string& areaID) { screen.renamingArea.set(areaID); };
     made.commitRename = [this, &screen](const std::string& areaID, const std::string& name) {
         screen.renamingArea.set(std::nullopt);
-        workspace_.areas->rename(areaID, name);
+        workspace_.areas().rename(areaID, name);
     };
     made.cancelRename = [&screen] { screen.renamingArea.set(std::nullopt); };
     made.menu = [this](const std::string& id) { return projectMenu(id); };
@@ -423,7 +423,7 @@ Glib::RefPtr<Gio::MenuModel> ProjectsView::areaMenu(const std::string& id) const
     auto first = Gio::Menu::create();
     first->append_item(item("Rename", "rename-area"));
     auto merge = Gio::Menu::create();
-    for (const auto& area : workspace_.areas->file.get().areas) {
+    for (const auto& area : workspace_.areas().file.get().areas) {
         if (area.id == id) continue;
         auto made = Gio::MenuItem::create(menu_label::verbatim(area.name), "");
         made->set_action_and_target("projects.merge-area", Glib::Variant<std::vector<Glib::ustring>>::create({id, area.id}));
@@ -450,7 +450,7 @@ void ProjectsView::showMoveMenu(const std::string& id) {
     Gtk::Widget* node = map_ ? map_->nodeWidget(id) : nullptr;
     const AgentProject* found = project(id);
     if (!node || !found || !documentRect(id)) return;
-    const auto& file = workspace_.areas->file.get();
+    const auto& file = workspace_.areas().file.get();
     auto current = areaOfIn(file, id);
     auto menu = Gio::Menu::create();
     auto choices = Gio::Menu::create();
@@ -475,17 +475,17 @@ void ProjectsView::showMoveMenu(const std::string& id) {
 }
 
 void ProjectsView::move(const std::string& id, const std::string& areaID) {
-    if (const AgentProject* found = project(id)) workspace_.areas->move(id, areaID, std::nullopt, found->name);
+    if (const AgentProject* found = project(id)) workspace_.areas().move(id, areaID, std::nullopt, found->name);
 }
 
 void ProjectsView::newArea(const std::optional<std::string>& moving) {
     const AgentProject* found = moving ? project(*moving) : nullptr;
-    auto id = workspace_.areas->newArea("New area", found ? moving : std::nullopt, found ? found->name : "");
-    workspace_.projectsScreen.renamingArea.set(id);
+    auto id = workspace_.areas().newArea("New area", found ? moving : std::nullopt, found ? found->name : "");
+    workspace_.projectsScreen().renamingArea.set(id);
 }
 
 void ProjectsView::routeDidChange(bool initial) {
-    const auto& route = workspace_.projectsScreen.routePreview.get();
+    const auto& route = workspace_.projectsScreen().routePreview.get();
     std::optional<std::string> best = route ? route->best : std::nullopt;
     if (best != mapModel_->routeTarget) {
         mapModel_->routeTarget = best;
@@ -500,7 +500,7 @@ void ProjectsView::routeDidChange(bool initial) {
     after_frame::once(*this, [this, alive] {
         if (!alive.isOver()) placeRouteStart();
     });
-    if (best && workspace_.projectsScreen.mode.get() == ProjectsScreenState::Mode::map) reveal(*best, false);
+    if (best && workspace_.projectsScreen().mode.get() == ProjectsScreenState::Mode::map) reveal(*best, false);
     const auto& nodes = mapModel_->nodes.get();
     if (best && best != announcedBest_ && nodes.contains(*best)) {
         std::vector<std::string> alternates;

@@ -143,7 +143,7 @@ ProjectsView::ProjectsView(WorkspaceModel& workspace, std::shared_ptr<BrowserMod
     set_hexpand(true);
     set_vexpand(true);
     children::releaseOnDestroy(*this, [this] { release(); });
-    auto& screen = workspace_.projectsScreen;
+    auto& screen = workspace_.projectsScreen();
     mapModel_ = std::make_unique<ProjectMapModel>(
         workspace_, options_.measure ? options_.measure : std::make_shared<ScaledTextMeasure>());
     hoverCard_ = std::make_unique<HoverCardController>();
@@ -156,9 +156,9 @@ ProjectsView::ProjectsView(WorkspaceModel& workspace, std::shared_ptr<BrowserMod
         return id;
     };
     hoverCard_->currentEvent = [this] { return currentKey_; };
-    statusLine_ = std::make_unique<ProjectsStatusLine>(*workspace_.areas, screen, keys(U'z', {KeyCombo::Modifier::command}));
+    statusLine_ = std::make_unique<ProjectsStatusLine>(workspace_.areas(), screen, keys(U'z', {KeyCombo::Modifier::command}));
     screen.setVisible(true);
-    workspace_.areas->setVisible(true);
+    workspace_.areas().setVisible(true);
     // One owner of Ctrl+Z: the status line's guard, so no change undoes unseen.
     statusLine_->installUndo();
 
@@ -184,25 +184,25 @@ ProjectsView::ProjectsView(WorkspaceModel& workspace, std::shared_ptr<BrowserMod
     append(content_);
     installMenuActions();
 
-    auto& areas = *workspace_.areas;
-    auto& library = *workspace_.library;
+    auto& areas = workspace_.areas();
+    auto& library = workspace_.library();
     auto everything = [this] {
         refreshStatus();
         refreshNotice();
         refreshContent();
     };
     observations_ += screen.mode.observe([this] {
-        block(HoverCardState::Block::hidden, workspace_.projectsScreen.mode.get() == Mode::list);
+        block(HoverCardState::Block::hidden, workspace_.projectsScreen().mode.get() == Mode::list);
         for (auto* each : {modeSwitch_, modeIcons_}) {
-            if (each) each->select(workspace_.projectsScreen.mode.get() == Mode::list ? 1 : 0, true);
+            if (each) each->select(workspace_.projectsScreen().mode.get() == Mode::list ? 1 : 0, true);
         }
         refreshZoom();
         refreshNotice();
         refreshContent();
     });
     observations_ += screen.query.observe([this] {
-        if (findField_ && !updatingQuery_ && findField_->text() != workspace_.projectsScreen.query.get()) {
-            findField_->setText(workspace_.projectsScreen.query.get());
+        if (findField_ && !updatingQuery_ && findField_->text() != workspace_.projectsScreen().query.get()) {
+            findField_->setText(workspace_.projectsScreen().query.get());
         }
         send({HoverCardState::Event::Kind::clear});
         // The status line does not follow the query.
@@ -217,7 +217,7 @@ ProjectsView::ProjectsView(WorkspaceModel& workspace, std::shared_ptr<BrowserMod
         refreshContent();
     });
     observations_ += screen.renamingArea.observe(
-        [this] { block(HoverCardState::Block::rename, workspace_.projectsScreen.renamingArea.get().has_value()); });
+        [this] { block(HoverCardState::Block::rename, workspace_.projectsScreen().renamingArea.get().has_value()); });
     observations_ += mapModel_->drag.observe([this] {
         bool dragging = mapModel_->drag.get().has_value();
         if (hoverCard_->state().blocks.contains(HoverCardState::Block::drag) != dragging) block(HoverCardState::Block::drag, dragging);
@@ -246,7 +246,7 @@ ProjectsView::ProjectsView(WorkspaceModel& workspace, std::shared_ptr<BrowserMod
     // A new arrangement published while the view shows; the one current now does not count.
     observations_ += mapModel_->arrangementID.changed().connect([this] { arrangementDidChange(); });
     observations_ += statusLine_->changed.connect([this] { refreshStatus(); });
-    observations_ += workspace_.preferences.changed().connect([this](const std::string& key) {
+    observations_ += workspace_.preferences().changed().connect([this](const std::string& key) {
         if (key != ps::kEarlierOrderKey) return;
         ++listInputs_;
         refreshContent();
@@ -265,7 +265,7 @@ ProjectsView::~ProjectsView() { release(); }
 void ProjectsView::installCardInputs() {
     using Block = HoverCardState::Block;
     using EventKind = HoverCardState::Event::Kind;
-    auto& threads = workspace_.threadsUI;
+    auto& threads = workspace_.threadsUI();
     auto covered = [this, &threads] {
         bool shown = threads.fullThread.get().has_value() || threads.review.get().has_value();
         if (hoverCard_->state().blocks.contains(Block::covered) != shown) block(Block::covered, shown);
@@ -273,7 +273,7 @@ void ProjectsView::installCardInputs() {
     observations_ += threads.fullThread.observe(covered);
     observations_ += threads.review.observe(covered);
     covered();
-    observations_ += workspace_.projectsScreen.zoomRequest.changed().connect([this] { send({EventKind::reset}); });
+    observations_ += workspace_.projectsScreen().zoomRequest.changed().connect([this] { send({EventKind::reset}); });
     auto& composer = workspace_.composer();
     observations_ += composer.text.changed().connect([this, &composer] {
         if (composer.isFocused.get()) send({EventKind::clear});
@@ -306,8 +306,8 @@ void ProjectsView::release() {
     list_ = nullptr;
     mapModel_->cancelDrag(true);
     block(HoverCardState::Block::hidden, true);
-    workspace_.projectsScreen.setVisible(false);
-    workspace_.areas->setVisible(false);
+    workspace_.projectsScreen().setVisible(false);
+    workspace_.areas().setVisible(false);
 }
 
 // With `VeskMotion::mapMorph`, or an ease in and out of 0.2 s under reduced motion.
@@ -369,17 +369,17 @@ void ProjectsView::arrangementDidChange() {
 }
 
 const AgentProject* ProjectsView::project(const std::string& id) const {
-    for (const auto& each : workspace_.library->projects.get()) {
+    for (const auto& each : workspace_.library().projects.get()) {
         if (each.path == id) return &each;
     }
     return nullptr;
 }
 
 std::vector<ps::ListNode> ProjectsView::nodes() const {
-    const auto& file = workspace_.areas->file.get();
+    const auto& file = workspace_.areas().file.get();
     const auto& rows = workspace_.tray().rows.get();
     std::vector<ps::ListNode> made;
-    for (const auto& project : workspace_.areas->mapProjects()) {
+    for (const auto& project : workspace_.areas().mapProjects()) {
         ps::ListNode node{project.path, project.name, false, project.modifiedAt, static_cast<int>(project.sessions.size()), {}};
         for (const auto& row : rows) node.atWork = node.atWork || row.projectKey == project.path;
         for (const auto& area : file.areas) {
@@ -396,9 +396,9 @@ std::vector<ps::ListNode> ProjectsView::nodes() const {
 }
 
 std::string ProjectsView::subtitle() const {
-    auto projects = workspace_.areas->mapProjects();
-    const auto& file = workspace_.areas->file.get();
-    ps::SubtitleInputs inputs{projects.size(), workspace_.library->isRefreshing.get(), !file.areas.empty()};
+    auto projects = workspace_.areas().mapProjects();
+    const auto& file = workspace_.areas().file.get();
+    ps::SubtitleInputs inputs{projects.size(), workspace_.library().isRefreshing.get(), !file.areas.empty()};
     for (const auto& area : file.areas) {
         bool holds = std::any_of(projects.begin(), projects.end(), [&](const AgentProject& p) {
             return std::find(area.projectIDs.begin(), area.projectIDs.end(), p.path) != area.projectIDs.end();
@@ -412,9 +412,9 @@ std::string ProjectsView::subtitle() const {
 }
 
 std::optional<ps::NoticeKind> ProjectsView::notice() const {
-    const auto& areas = *workspace_.areas;
+    const auto& areas = workspace_.areas();
     return ps::noticeKind({!areas.file.get().areas.empty(), areas.mapProjectCount(), areas.activity.get(),
-                           areas.failure.get(), workspace_.library->blockedProjectIDs.get().size()});
+                           areas.failure.get(), workspace_.library().blockedProjectIDs.get().size()});
 }
 
 void ProjectsView::buildHeader() {
@@ -433,17 +433,17 @@ void ProjectsView::buildHeader() {
     findField_->input().set_max_width_chars(1);
     findField_->input().set_hexpand(true);
     accessibility::label(findField_->input(), "Find a project");
-    findField_->setText(workspace_.projectsScreen.query.get());
+    findField_->setText(workspace_.projectsScreen().query.get());
     findField_->input().signal_changed().connect([this] {
         updatingQuery_ = true;
-        workspace_.projectsScreen.query.set(findField_->text());
+        workspace_.projectsScreen().query.set(findField_->text());
         updatingQuery_ = false;
     });
     auto escape = Gtk::EventControllerKey::create();
     escape->signal_key_pressed().connect(
         [this](guint key, guint, Gdk::ModifierType) {
             if (key != GDK_KEY_Escape) return false;
-            workspace_.projectsScreen.query.set("");
+            workspace_.projectsScreen().query.set("");
             grab_focus();
             return true;
         },
@@ -473,15 +473,15 @@ void ProjectsView::buildHeader() {
                        shortcut(VeskCommand::projectsList);
     // With titles from 861 pt, icons only below.
     auto makeSwitch = [&](bool titled) {
-        auto option = [titled](const char* title, const char* symbol) {
-            return VeskSegmented::Option{titled ? title : "", symbol, title};
+        auto option = [titled](const char* name, const char* symbol) {
+            return VeskSegmented::Option{titled ? name : "", symbol, name};
         };
         auto* made = Gtk::make_managed<VeskSegmented>(
             std::vector<VeskSegmented::Option>{option("Map", "circle.grid.2x2"), option("List", "list.bullet")}, "View", 30);
         made->set_tooltip_text(help);
-        made->select(workspace_.projectsScreen.mode.get() == Mode::list ? 1 : 0);
+        made->select(workspace_.projectsScreen().mode.get() == Mode::list ? 1 : 0);
         made->signalChanged().connect([this](int index) {
-            workspace_.projectsScreen.mode.set(index == 1 ? Mode::list : Mode::map);
+            workspace_.projectsScreen().mode.set(index == 1 ? Mode::list : Mode::map);
         });
         controls_.append(*made);
         return made;
@@ -526,7 +526,7 @@ Gtk::Widget* ProjectsView::zoomGroup() {
     group->set_valign(Gtk::Align::CENTER);
     auto button = [this](const char* symbol, const char* label, std::string shortcut, Command::Kind kind) {
         auto* made = vesk_controls::iconButton(symbol, label, shortcut, 26, 12);
-        made->signal_clicked().connect([this, kind] { workspace_.projectsScreen.requestZoom({kind, 1.0}); });
+        made->signal_clicked().connect([this, kind] { workspace_.projectsScreen().requestZoom({kind, 1.0}); });
         return made;
     };
     group->append(*button("minus", "Zoom out", keys(U'-', {KeyCombo::Modifier::command}), Command::Kind::zoomOut));
@@ -543,10 +543,10 @@ Gtk::Widget* ProjectsView::zoomGroup() {
 }
 
 void ProjectsView::refreshZoom() {
-    bool list = workspace_.projectsScreen.mode.get() == Mode::list;
+    bool list = workspace_.projectsScreen().mode.get() == Mode::list;
     zoom_->set_sensitive(!list);
     list ? zoom_->add_css_class("dimmed") : zoom_->remove_css_class("dimmed");
-    percent_->set_text(ps::zoomPercent(workspace_.projectsScreen.zoom.get()));
+    percent_->set_text(ps::zoomPercent(workspace_.projectsScreen().zoom.get()));
 }
 
 void ProjectsView::refreshStatus() {
@@ -563,7 +563,7 @@ void ProjectsView::refreshStatus() {
         return;
     }
     using SK = ProjectsStatusLine::Status::Kind;
-    auto& areas = *workspace_.areas;
+    auto& areas = workspace_.areas();
     auto* capsule = tw::box(Gtk::Orientation::HORIZONTAL, 7, {"vesk-status-capsule"});
     capsule->set_valign(Gtk::Align::CENTER);
     switch (status->kind) {
@@ -671,7 +671,7 @@ std::vector<Gtk::Widget*> ProjectsView::statusShown() const {
 }
 
 void ProjectsView::openAgentSettings() {
-    workspace_.preferences.set("VeskSettingsPane", std::string("agents"));
+    workspace_.preferences().set("VeskSettingsPane", std::string("agents"));
     activate_action("app.settings");
 }
 
@@ -705,9 +705,9 @@ Gtk::Widget* behindSweep(Gtk::Widget& notice) {
 
 void ProjectsView::refreshNotice() {
     tw::clear(noticeSlot_);
-    auto& screen = workspace_.projectsScreen;
+    auto& screen = workspace_.projectsScreen();
     if (screen.mode.get() == Mode::list) return;
-    auto& areas = *workspace_.areas;
+    auto& areas = workspace_.areas();
     if (auto kind = notice()) {
         using NK = ps::NoticeKind::Kind;
         auto* row = tw::box(Gtk::Orientation::HORIZONTAL, 10, {"vesk-notice"});
@@ -760,7 +760,7 @@ void ProjectsView::refreshNotice() {
 }
 
 void ProjectsView::refreshContent() {
-    auto& screen = workspace_.projectsScreen;
+    auto& screen = workspace_.projectsScreen();
     const auto& found = currentMatches();
     if (matchCount_) {
         std::optional<std::size_t> count;
@@ -782,7 +782,7 @@ void ProjectsView::refreshContent() {
     auto listed = nodes();
     std::string kind;
     if (listed.empty()) {
-        const auto& library = *workspace_.library;
+        const auto& library = workspace_.library();
         kind = library.isRefreshing.get() || !library.lastIndexed.get() ? "finding" : "empty";
     } else {
         kind = screen.mode.get() == Mode::map ? "map" : "list";
@@ -825,7 +825,7 @@ void ProjectsView::refreshContent() {
             auto follow = [map = map_, fades] { fades->setSides(EdgeFades::sides(map->viewport().bounds, map->documentSize())); };
             map_->signalViewportChanged().connect(sigc::track_obj(follow, *fades, *map_));
             mapModel_->scene.changed().connect(sigc::track_obj(follow, *fades, *map_));
-            routeLayer_ = Gtk::make_managed<RouteLineLayer>(*mapModel_, workspace_.projectsScreen, *map_);
+            routeLayer_ = Gtk::make_managed<RouteLineLayer>(*mapModel_, workspace_.projectsScreen(), *map_);
             overlay->add_overlay(*routeLayer_);
             showContent(overlay, true);
             auto alive = life_.watch();
@@ -837,20 +837,20 @@ void ProjectsView::refreshContent() {
         } else {
             ProjectList::Actions actions;
             actions.open = [this](const std::string& id) {
-                if (auto* found = project(id)) workspace_.clickProject(*found);
+                if (auto* clicked = project(id)) workspace_.clickProject(*clicked);
             };
             actions.openAtWork = [this](const ProjectNode& node) {
                 if (node.liveThread) {
                     workspace_.showThread(*node.liveThread, node.live && node.live->kind == ProjectLive::Kind::needsYou);
-                } else if (auto* found = project(node.id)) {
-                    workspace_.openProject(*found);
+                } else if (auto* opened = project(node.id)) {
+                    workspace_.openProject(*opened);
                 }
             };
             actions.newTask = [this](const std::string& id) {
-                if (auto* found = project(id)) workspace_.newTask(*found);
+                if (auto* target = project(id)) workspace_.newTask(*target);
             };
             actions.changeOrder = [this](ps::EarlierOrder next) {
-                workspace_.preferences.set(ps::kEarlierOrderKey, ps::storedValue(next));
+                workspace_.preferences().set(ps::kEarlierOrderKey, ps::storedValue(next));
             };
             actions.menu = [this](const std::string& id) { return projectMenu(id); };
             list_ = Gtk::make_managed<ProjectList>(std::move(actions));
@@ -878,8 +878,8 @@ void ProjectsView::refreshContent() {
             input.matches.emplace();
             for (const auto& [id, match] : *found) input.matches->insert(id);
         }
-        input.areas = workspace_.areas->file.get().areas;
-        input.order = ps::earlierOrder(workspace_.preferences.get<std::string>(ps::kEarlierOrderKey, "newest"));
+        input.areas = workspace_.areas().file.get().areas;
+        input.order = ps::earlierOrder(workspace_.preferences().get<std::string>(ps::kEarlierOrderKey, "newest"));
         list_->update(std::move(input));
     }
 }
@@ -985,7 +985,7 @@ Glib::RefPtr<Gio::MenuModel> ProjectsView::projectMenu(const std::string& id) co
     auto first = Gio::Menu::create();
     first->append_item(item("New task here", "new-task"));
     first->append_item(item("Open", "open"));
-    const auto& areas = workspace_.areas->file.get().areas;
+    const auto& areas = workspace_.areas().file.get().areas;
     if (!areas.empty()) {
         std::optional<std::string> current;
         for (const auto& area : areas) {
@@ -1057,21 +1057,21 @@ void ProjectsView::installMenuActions() {
     byID("open-terminal", [](const AgentProject& p) { WorkspaceModel::openInTerminal(p); });
     byID("copy-path", [this](const AgentProject& p) { get_clipboard()->set_text(p.path); });
     byID("automatic", [&workspace](const AgentProject& p) {
-        AreasFile file = workspace.areas->file.get();
+        AreasFile file = workspace.areas().file.get();
         file.colors.erase(p.path);
-        workspace.areas->replace(std::move(file));
+        workspace.areas().replace(std::move(file));
     });
-    byID("hide", [&workspace](const AgentProject& p) { workspace.areas->hide(p.path); });
+    byID("hide", [&workspace](const AgentProject& p) { workspace.areas().hide(p.path); });
     pair("move", [this](const AgentProject& p, const std::string& area) { move(p.path, area); });
     pair("colour", [&workspace](const AgentProject& p, const std::string& pigment) {
-        workspace.areas->setColor(pigmentNamed(pigment), p.path);
+        workspace.areas().setColor(pigmentNamed(pigment), p.path);
     });
-    auto& areas = *workspace_.areas;
+    auto& areas = workspace_.areas();
     auto text = [](const Glib::VariantBase& value) {
         return Glib::VariantBase::cast_dynamic<Glib::Variant<Glib::ustring>>(value).get().raw();
     };
     group->add_action_with_parameter("rename-area", Glib::VARIANT_TYPE_STRING, [&workspace, text](const Glib::VariantBase& value) {
-        workspace.projectsScreen.renamingArea.set(text(value));
+        workspace.projectsScreen().renamingArea.set(text(value));
     });
     group->add_action_with_parameter("tidy-area", Glib::VARIANT_TYPE_STRING,
                                      [&areas, text](const Glib::VariantBase& value) { areas.tidy(text(value)); });

@@ -51,8 +51,10 @@ void install() {
     DesignSystem::install(FeatureStyles::rail, [] {
         const std::string raised = vesk_elevation::css(VeskElevation::label, DesignSystem::shared().appearance());
         const std::string hung = vesk_elevation::css(VeskElevation::hung, DesignSystem::shared().appearance());
-        return std::string(kStyles) + ".vesk-rail-tile.selected, .vesk-rail-tab.selected { box-shadow: " + raised + "; }\n" +
-               ".vesk-rail-painting-frame { border-radius: 7px; box-shadow: " + hung + "; }\n";
+        std::string styles = kStyles;
+        styles += ".vesk-rail-tile.selected, .vesk-rail-tab.selected { box-shadow: " + raised + "; }\n";
+        styles += ".vesk-rail-painting-frame { border-radius: 7px; box-shadow: " + hung + "; }\n";
+        return styles;
     });
 }
 

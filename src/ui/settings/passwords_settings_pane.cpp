@@ -112,7 +112,7 @@ void chooseWithDesktop(Gtk::Window* over, std::function<void(std::optional<std::
     gtk_native_dialog_set_title(GTK_NATIVE_DIALOG(chooser), "Choose the passwords CSV that Chrome or Firefox exported.");
     auto* answer = new std::function<void(std::optional<std::filesystem::path>)>(std::move(chosen));
     g_signal_connect(chooser, "response", G_CALLBACK(+[](GtkNativeDialog* dialog, int response, gpointer data) {
-                         std::unique_ptr<std::function<void(std::optional<std::filesystem::path>)>> answer(
+                         std::unique_ptr<std::function<void(std::optional<std::filesystem::path>)>> answered(
                              static_cast<std::function<void(std::optional<std::filesystem::path>)>*>(data));
                          std::optional<std::filesystem::path> file;
                          if (GFile* picked = response == GTK_RESPONSE_ACCEPT ? gtk_file_chooser_get_file(GTK_FILE_CHOOSER(dialog)) : nullptr) {
@@ -123,7 +123,7 @@ void chooseWithDesktop(Gtk::Window* over, std::function<void(std::optional<std::
                              g_object_unref(picked);
                          }
                          g_object_unref(dialog);
-                         (*answer)(file);
+                         (*answered)(file);
                      }),
                      answer);
     gtk_native_dialog_show(GTK_NATIVE_DIALOG(chooser));
@@ -156,8 +156,8 @@ std::string PasswordsSettingsPane::name(const SavedLogin& login) {
 }
 
 PasswordsSettingsPane::PasswordsSettingsPane(PasswordManager& manager)
-    : Gtk::Box(Gtk::Orientation::VERTICAL, 6), manager_(manager), chooseFile(chooseWithDesktop),
-      showInFiles([](const std::filesystem::path& file) { file_places::reveal(file); }) {
+    : Gtk::Box(Gtk::Orientation::VERTICAL, 6), chooseFile(chooseWithDesktop),
+      showInFiles([](const std::filesystem::path& file) { file_places::reveal(file); }), manager_(manager) {
     installStyles();
     add_css_class("vesk-settings-pane");
     add_css_class("vesk-passwords-pane");

@@ -249,8 +249,8 @@ StartPage::StartPage(std::shared_ptr<BrowserModel> browser, WorkspaceModel& work
     add_css_class("vesk-start");
     set_policy(Gtk::PolicyType::EXTERNAL, Gtk::PolicyType::AUTOMATIC);
     WorkspaceModel* weakless = &workspace_;
-    auto* groups = workspace_.tabGroups.get();
-    auto inputs = StartPageModel::from(*browser_, *groups, workspace_.hub(), *workspace_.library, *workspace_.runtime);
+    auto* groups = &workspace_.tabGroups();
+    auto inputs = StartPageModel::from(*browser_, *groups, workspace_.hub(), workspace_.library(), workspace_.runtime());
     // A page still waiting to be disposed may outlive the workspace.
     inputs.lifetime = workspace_.lifetime();
     model_ = std::make_unique<StartPageModel>(
@@ -282,10 +282,8 @@ StartPage::StartPage(std::shared_ptr<BrowserModel> browser, WorkspaceModel& work
     facts_->set_halign(Gtk::Align::CENTER);
     facts_->set_margin_top(20);
     hero_.append(*facts_);
-    if (workspace_.kept) {
-        kept_ = Gtk::make_managed<KeptPassageLine>(*workspace_.kept, browser_, true);
-        hero_.append(*kept_);
-    }
+    kept_ = Gtk::make_managed<KeptPassageLine>(workspace_.kept(), browser_, true);
+    hero_.append(*kept_);
     column_.append(hero_);
 
     tabs_.append(*hairline());
@@ -329,7 +327,7 @@ StartPage::StartPage(std::shared_ptr<BrowserModel> browser, WorkspaceModel& work
         stopClocks();
         releaseFieldFrame();
     });
-    connections_ += workspace_.frontDidChange.connect([this] {
+    connections_ += workspace_.frontDidChange().connect([this] {
         if (!workspaceLife_.isOver() && get_mapped()) bindComposer(true);
     });
     installCardActions();
@@ -345,7 +343,7 @@ StartPage::~StartPage() {
     if (moveTick_) salon_.remove_tick_callback(moveTick_);
     if (leaveTick_) salon_.remove_tick_callback(leaveTick_);
     connections_.cut();
-    if (!workspaceLife_.isOver() && workspace_.tabGroups) workspace_.tabGroups->setStartPageVisible(false);
+    if (!workspaceLife_.isOver()) workspace_.tabGroups().setStartPageVisible(false);
 }
 
 double StartPage::padding() const { return StartTexts::padding(get_width()); }
@@ -424,10 +422,8 @@ void StartPage::rebuildFacts() {
 // Organize tabs, when the window follows tab grouping, and the way to the projects.
 Gtk::Widget* StartPage::tabsActions() {
     actions_.set_valign(Gtk::Align::START);
-    if (auto* groups = workspace_.tabGroups.get()) {
-        organizer_ = Gtk::make_managed<OrganizeControl>(*groups, *model_, browser_, options_.toasts, true, options_.now);
-        actions_.append(*organizer_);
-    }
+    organizer_ = Gtk::make_managed<OrganizeControl>(workspace_.tabGroups(), *model_, browser_, options_.toasts, true, options_.now);
+    actions_.append(*organizer_);
     auto* content = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::HORIZONTAL, 6);
     content->append(*plain("Projects", {"s125"}));
     auto* arrow = vesk_controls::iconGlyph("arrow.up.right", 10);
@@ -698,7 +694,7 @@ StartPage::KeptCard StartPage::groupCard(const StartGroupCard& group) {
 }
 
 bool StartPage::organizing() const {
-    return !workspaceLife_.isOver() && workspace_.tabGroups && !workspace_.tabGroups->activity.get().isIdle();
+    return !workspaceLife_.isOver() && !workspace_.tabGroups().activity.get().isIdle();
 }
 
 // The card of all tabs says how grouping starts while no grouping runs.
@@ -729,7 +725,7 @@ Gtk::Widget* StartPage::setUpAgents() {
     auto* button = open_settings::paneButton(std::string(settings_pane::rawValue(SettingsPane::agents)),
                                              {.title = "Set up agents"},
                                              {VeskButtonStyle::Kind::secondary, VeskButtonStyle::Size::small},
-                                             workspace_.preferences);
+                                             workspace_.preferences());
     button->set_focus_on_click(false);
     button->set_halign(Gtk::Align::START);
     return button;
@@ -910,7 +906,7 @@ void StartPage::askAbout(const StartGroupCard& group) {
     if (group.entries.empty()) return;
     std::vector<std::string> ids;
     for (const auto& entry : group.entries) ids.push_back(entry.id);
-    workspace_.targetThreadID.set(std::nullopt);
+    workspace_.targetThreadID().set(std::nullopt);
     ComposerModel& composer = workspace_.composer();
     composer.summon(ComposerModel::Origin::tabGroup(), BrowserSurface::browse);
     composer.attachTabs({group.name, ids});
@@ -1061,7 +1057,7 @@ Gtk::Widget* StartPage::todayCard() {
         .openThread = [this](const std::string& id) { openThread(id); },
         .openProject =
             [this](const std::string& path) {
-                for (const auto& project : workspace_.library->projects.get())
+                for (const auto& project : workspace_.library().projects.get())
                     if (project.path == path) return workspace_.openProject(project);
                 browser_->setSurface(BrowserSurface::projects);
             },
@@ -1072,7 +1068,7 @@ Gtk::Widget* StartPage::todayCard() {
         TodayCard::Inputs{model_->today.get(), model_->projectsLoading.get(), model_->availability.get(),
                           workspace_.projectSeals()},
         std::move(actions),
-        TodayCard::Options{.now = options_.now, .preferences = &workspace_.preferences, .gallery = options_.gallery});
+        TodayCard::Options{.now = options_.now, .preferences = &workspace_.preferences(), .gallery = options_.gallery});
     SalonLayoutManager::setRole(*made, SalonRole::lit());
     return made;
 }
@@ -1098,8 +1094,8 @@ void StartPage::closeAll(const StartGroupCard& group) {
     std::set<std::string> before;
     for (const auto& closed : browser_->recentlyClosed.get()) before.insert(closed.id);
     // A group's tabs close through the coordinator, which learns of it at once.
-    if (group.kind == StartGroupCard::Kind::group && !group.groupID.empty() && workspace_.tabGroups) {
-        workspace_.tabGroups->closeTabs(group.groupID, browser_);
+    if (group.kind == StartGroupCard::Kind::group && !group.groupID.empty()) {
+        workspace_.tabGroups().closeTabs(group.groupID, browser_);
     } else {
         for (const auto& entry : group.entries)
             if (auto tab = browser_->tab(entry.id)) browser_->close(tab, false);
@@ -1151,7 +1147,7 @@ void StartPage::openThread(const std::string& threadID) {
 // Opens the thread with the keys in its reply box.
 void StartPage::answerThread(const std::string& threadID) {
     openThread(threadID);
-    workspace_.threadsUI.replyFocus.set(threadID);
+    workspace_.threadsUI().replyFocus.set(threadID);
 }
 
 PrivateStartPage::PrivateStartPage(std::shared_ptr<BrowserModel> browser, WorkspaceModel& workspace, ToastCenter* toasts)

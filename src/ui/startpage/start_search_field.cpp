@@ -155,7 +155,7 @@ StartSearchField::~StartSearchField() {
     // A draft survives leaving the start page.
     if (WorkspaceModel* workspace = this->workspace(); workspace && !privateWindow()) {
         keepDraft();
-        if (editor_.isEditing.get() && workspace->devServers) workspace->devServers->setAddressFieldFocused(false);
+        if (editor_.isEditing.get()) workspace->devServers().setAddressFieldFocused(false);
     }
     editor_.detach();
     remote_->cancel();
@@ -254,8 +254,8 @@ void StartSearchField::typedChanged() {
 
 void StartSearchField::editingChanged() {
     const bool editing = editor_.isEditing.get();
-    if (WorkspaceModel* workspace = this->workspace(); workspace && !privateWindow() && workspace->devServers)
-        workspace->devServers->setAddressFieldFocused(editing);
+    if (WorkspaceModel* workspace = this->workspace(); workspace && !privateWindow())
+        workspace->devServers().setAddressFieldFocused(editing);
     if (editing) {
         add_css_class("editing");
         refresh(editor_.typed.get());
@@ -296,9 +296,9 @@ void StartSearchField::rebuildRows() {
 std::vector<AddressSuggestion> StartSearchField::addressRows(const std::string& text) {
     WorkspaceModel* workspace = this->workspace();
     std::shared_ptr<AddressHistory> history;
-    if (workspace && workspace->history) history = std::dynamic_pointer_cast<AddressHistory>(workspace->history->addressHistory);
+    if (workspace) history = std::dynamic_pointer_cast<AddressHistory>(workspace->history().addressHistory);
     AddressSuggestions::Inputs in = address_inputs::fromBrowser(text, *browser_, history.get());
-    if (workspace && !privateWindow() && workspace->devServers) in.servers = workspace->devServers->suggestions(text);
+    if (workspace && !privateWindow()) in.servers = workspace->devServers().suggestions(text);
     if (preferences_.get<bool>(kSuggestionsKey, true) && !privateWindow())
         in.searchSuggestions = remote_->suggestions(text);
     if (auto active = browser_->active()) in.activeTabID = active->id();
@@ -314,12 +314,12 @@ std::vector<StartSendRow> StartSearchField::sendRows(const std::string& text) {
     WorkspaceModel* workspace = this->workspace();
     if (!workspace || privateWindow()) return {};
     std::vector<AgentProject> routable;
-    const auto& available = workspace->library->availableProjectIDs.get();
-    for (const auto& project : workspace->library->projects.get())
+    const auto& available = workspace->library().availableProjectIDs.get();
+    for (const auto& project : workspace->library().projects.get())
         if (available.contains(project.path)) routable.push_back(project);
     auto& composer = workspace->composer();
     return StartSuggestions::sendRows(text, composer.recentProjects(), routable, composer.anywhereProject(),
-                                      workspace->provider.get(), workspace->runtime->readyProviders(), false);
+                                      workspace->provider().get(), workspace->runtime().readyProviders(), false);
 }
 
 std::optional<InlineCompletion> StartSearchField::complete(const std::string& text) {
@@ -330,8 +330,8 @@ std::optional<InlineCompletion> StartSearchField::complete(const std::string& te
         if (!each->agentOwner && each != own) tabs.push_back(each->url.get());
     static const AddressHistoryIndex empty;
     const AddressHistoryIndex* index = &empty;
-    if (WorkspaceModel* workspace = this->workspace(); workspace && workspace->history) {
-        if (auto history = std::dynamic_pointer_cast<AddressHistory>(workspace->history->addressHistory))
+    if (WorkspaceModel* workspace = this->workspace()) {
+        if (auto history = std::dynamic_pointer_cast<AddressHistory>(workspace->history().addressHistory))
             index = &history->index();
     }
     return InlineCompletion::make(text, *index, bookmarks, tabs);
@@ -593,12 +593,12 @@ void StartSearchField::sendRow(const StartSendRow& row, std::optional<AgentAcces
 
 bool StartSearchField::removeHighlighted() {
     WorkspaceModel* workspace = this->workspace();
-    if (!workspace || !workspace->history || highlighted_ < 0 || highlighted_ >= static_cast<int>(rows_.size()))
+    if (!workspace || highlighted_ < 0 || highlighted_ >= static_cast<int>(rows_.size()))
         return false;
     const auto* suggestion = rows_[highlighted_].address();
     if (!suggestion || suggestion->kind != Kind::history) return false;
     const std::string id = suggestion->id();
-    auto undo = workspace->history->removeFromHistory(suggestion->payload);
+    auto undo = workspace->history().removeFromHistory(suggestion->payload);
     std::erase_if(address_, [&](const AddressSuggestion& row) { return row.id() == id; });
     rows_ = StartSuggestions::rows(address_, send_, showsSend(), AddressSuggestions::isTaskLike(editor_.typed.get()),
                                    StartSuggestions::rowLimit(listRoom_));

@@ -62,7 +62,7 @@ NewThreadPane::NewThreadPane(std::string projectID, std::optional<AgentProject> 
     draft.id = ThreadsNavigator::draftID(projectID_);
     draft.kind = AgentThread::Kind::project;
     draft.projectPath = projectID_;
-    draft.provider = context_.workspace ? context_.workspace->provider.get() : AgentProvider::codex;
+    draft.provider = context_.workspace ? context_.workspace->provider().get() : AgentProvider::codex;
     draft.createdAt = draft.updatedAt = now();
     reply_ = Gtk::make_managed<ReplyBox>(draft, context_, "Start",
                                          [this](const std::string& text, AgentAccess access) { return start(text, access); });
@@ -86,10 +86,10 @@ bool NewThreadPane::start(const std::string& text, AgentAccess access) {
     options.access = access;
     options.context = "";
     try {
-        std::string id = workspace->hub().startThread(AgentHub::Destination::inProject(folder), workspace->provider.get(), text, options);
+        std::string id = workspace->hub().startThread(AgentHub::Destination::inProject(folder), workspace->provider().get(), text, options);
         // The page replaces the pane once the box has finished with the send.
         tw::afterClick([workspace, projectID, id] {
-            workspace->threadsUI.fullThread.set(ThreadsNavigator::FullThread{projectID, id});
+            workspace->threadsUI().fullThread.set(ThreadsNavigator::FullThread{projectID, id});
         });
         return true;
     } catch (...) {

@@ -169,7 +169,7 @@ void ThreadStream::refresh() {
     std::shared_ptr<AgentRun> run;
     if (auto found = hub.runs.get().find(thread->id); found != hub.runs.get().end()) run = found->second;
     if (run != run_) watchRun(run);
-    bool canChange = context_.workspace->canChangeDestination(thread->id);
+    bool canChange = context_.workspace->taskDispatch().canChangeDestination(thread->id);
 
     std::map<std::string, TurnBody*> kept;
     Gtk::Widget* previous = nullptr;

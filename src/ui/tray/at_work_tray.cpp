@@ -574,10 +574,10 @@ void AtWorkTray::open(const std::string& id) {
 
 std::optional<std::function<void()>> AtWorkTray::fullThread(const std::string& id) {
     const AgentThread* thread = threadOf(id);
-    if (!thread || thread->kind != AgentThread::Kind::project || !workspace_.library) return std::nullopt;
-    auto project = workspace_.library->projectID(thread->projectPath);
+    if (!thread || thread->kind != AgentThread::Kind::project) return std::nullopt;
+    auto project = workspace_.library().projectID(thread->projectPath);
     if (!project) return std::nullopt;
-    return [this, id, projectID = *project] { workspace_.threadsUI.openFullThread(id, projectID, browser_); };
+    return [this, id, projectID = *project] { workspace_.threadsUI().openFullThread(id, projectID, browser_); };
 }
 
 Glib::RefPtr<Gio::MenuModel> AtWorkTray::menu(const std::string& id) {
@@ -589,7 +589,7 @@ Glib::RefPtr<Gio::MenuModel> AtWorkTray::menu(const std::string& id) {
     at_work_tray::MenuFacts facts;
     facts.fullThread = fullThread(id).has_value();
     facts.undoable = flight_.undoableThreadID.get() == id;
-    facts.canChangeDestination = workspace_.canChangeDestination(id);
+    facts.canChangeDestination = workspace_.taskDispatch().canChangeDestination(id);
     facts.atWork = row->state.isAtWork();
     facts.summary = at_work_tray::summary(thread).has_value();
     facts.folder = at_work_tray::folder(thread).has_value();
@@ -634,11 +634,11 @@ void AtWorkTray::act(const std::string& name, const std::string& id) {
 }
 
 void AtWorkTray::sendElsewhere(const std::string& id) {
-    if (!workspace_.canChangeDestination(id)) return;
+    if (!workspace_.taskDispatch().canChangeDestination(id)) return;
     std::optional<std::string> pending;
-    if (workspace_.router && workspace_.router->pending()) pending = workspace_.router->pending()->request.text;
+    if (workspace_.router().pending()) pending = workspace_.router().pending()->request.text;
     std::string text = at_work_tray::resendText(pending, threadOf(id));
-    workspace_.changeDestination(id);
+    workspace_.taskDispatch().changeDestination(id);
     ComposerModel& composer = workspace_.composer();
     auto window = composer.browser();
     composer.summon(ComposerModel::Origin::resend(text), window ? window->surface.get() : BrowserSurface::browse);

@@ -29,15 +29,15 @@ ComposerNoteLayer::ComposerNoteLayer(WorkspaceModel& workspace, std::shared_ptr<
     });
     scrim_->add_controller(click);
     scrim_->set_parent(*this);
-    links_ += workspace_.composerOverlay.isPresented.observe([this] { follow(); });
+    links_ += workspace_.composerOverlay().isPresented.observe([this] { follow(); });
     links_ += composer_.presentation.observe([this] { follow(); });
-    links_ += workspace_.composerOverlay.isPointing.observe([this] { follow(); });
-    links_ += workspace_.frontDidChange.connect([this] { follow(); });
+    links_ += workspace_.composerOverlay().isPointing.observe([this] { follow(); });
+    links_ += workspace_.frontDidChange().connect([this] { follow(); });
     links_ += composer_.flight.flight.observe([this] { queue_draw(); });
     // Opening the threads panel beside the note closes it, leaving the focus where it is.
     links_ += browser->threadsPanelVisible.observe([this, weak] {
         auto shown = weak.lock();
-        if (shown && shown->threadsPanelVisible.get() && workspace_.composerOverlay.isPresented.get() &&
+        if (shown && shown->threadsPanelVisible.get() && workspace_.composerOverlay().isPresented.get() &&
             composer_.browser() == shown) {
             composer_.dismiss(false);
         }
@@ -65,12 +65,12 @@ void ComposerNoteLayer::release() {
 
 bool ComposerNoteLayer::shows() const {
     auto shown = browser_.lock();
-    return shown && composer_.browser() == shown && workspace_.composerOverlay.isPresented.get() &&
+    return shown && composer_.browser() == shown && workspace_.composerOverlay().isPresented.get() &&
            composer_.presentation.get() == ComposerModel::Presentation::floating;
 }
 
 void ComposerNoteLayer::follow() {
-    bool pointing = workspace_.composerOverlay.isPointing.get();
+    bool pointing = workspace_.composerOverlay().isPointing.get();
     bool wanted = shows() && !pointing;
     bool slipWanted = shows() && pointing;
     if (slipWanted && !slip_) {
@@ -122,8 +122,8 @@ void ComposerNoteLayer::fade(bool shown) {
     if (fadeTick_) return;
     fadeTick_ = add_tick_callback([this](const Glib::RefPtr<Gdk::FrameClock>&) {
         queue_draw();
-        double now = VeskFade::now();
-        if (scrimFade_.moving(now) || noteFade_.moving(now)) return true;
+        double frame = VeskFade::now();
+        if (scrimFade_.moving(frame) || noteFade_.moving(frame)) return true;
         fadeTick_ = 0;
         if (scrimFade_.target() == 0) scrim_->set_child_visible(false);
         if (leaving_) leaving_->unparent();

@@ -154,7 +154,7 @@ GroupHeaderView::GroupHeaderView(ManualTabGroup group, WallModel& wall, Gtk::Wid
 
         auto keys = Gtk::EventControllerKey::create();
         keys->signal_key_pressed().connect(
-            [this](guint key, guint, Gdk::ModifierType state) {
+            [this](guint key, guint, Gdk::ModifierType) {
                 if (renaming()) return false;
                 if (key == GDK_KEY_Return || key == GDK_KEY_KP_Enter) {
                     wall_.renamingGroupID.set(group_.id);

@@ -219,10 +219,10 @@ protected:
         for (std::size_t i = start; i < items.size(); ++i) {
             const WallItem& item = items[i];
             double y = offsets[i];
-            double height = item.height();
+            double itemHeight = item.height();
             if (y > bottom + kOverscan) break;
             if (item.kind == WallItem::Kind::gap || item.kind == WallItem::Kind::sectionEnd) continue;
-            if (y + height < top - kOverscan) continue;
+            if (y + itemHeight < top - kOverscan) continue;
             std::string key = keyOf(item);
             Gtk::Widget* widget = nullptr;
             if (auto found = built_.find(key); found != built_.end()) {
@@ -262,7 +262,7 @@ protected:
             widget->measure(Gtk::Orientation::HORIZONTAL, -1, minimum, natural, b1, b2);
             double rise = -travel() * (1 - arrived);
             widget->size_allocate(Gtk::Allocation(0, static_cast<int>(std::lround(y + shift + rise)), std::max(width, minimum),
-                                                  static_cast<int>(height)), -1);
+                                                  static_cast<int>(itemHeight)), -1);
         }
         // The row with the focus stays built where it stands, however far it is scrolled.
         if (Gtk::Widget* focused = get_focus_child()) {

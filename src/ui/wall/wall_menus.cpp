@@ -209,7 +209,9 @@ void addSwatches(Gtk::PopoverMenu& popover, const ManualTabGroup& group) {
         button->set_child(*row);
         std::string target = group.id + ":" + pigmentName(pigment);
         button->signal_clicked().connect([&popover, target] {
-            popover.activate_action(std::string(kPrefix) + ".group-colour", Glib::Variant<Glib::ustring>::create(target));
+            std::string colourAction = kPrefix;
+            colourAction += ".group-colour";
+            popover.activate_action(colourAction, Glib::Variant<Glib::ustring>::create(target));
             popover.popdown();
         });
         popover.add_child(*button, swatchID(pigment));

@@ -242,7 +242,7 @@ void WindowRootView::setWorkspace(WorkspaceModel& workspace) {
     };
     flightLinks_.cut();
     flightLinks_ += layoutChanged_.connect([writeLayout](const WindowLayout&) { writeLayout(); });
-    flightLinks_ += workspace.frontDidChange.connect(writeLayout);
+    flightLinks_ += workspace.frontDidChange().connect(writeLayout);
     writeLayout();
     flightLayer_ = Gtk::make_managed<SendFlightLayer>(flight, std::nullopt, [&composer, browser, alive] {
         auto shown = browser.lock();

@@ -79,7 +79,8 @@ void writeReply(int fd, const std::string& bytes) {
     }
 }
 
-constexpr const char* kBusyReply = R"({"error":"Too many browser requests are running for this task. Try again when one has finished."})";
+constexpr const char* kBusyReply = R"({"error":"Too many browser requests are running for this task. Try again when one has finished."})"
+                                   "\n";
 
 // Counts a request under its token while it runs; `admitted` is false past the limit.
 struct TokenSlot {
@@ -124,7 +125,7 @@ void receive(std::shared_ptr<BackgroundSocketServer::Shared> shared, int fd, ucr
     const Json* token = json::member(*request, "token");
     TokenSlot slot(*shared, token && token->is_string() ? token->get<std::string>() : std::string());
     if (!slot.admitted) {
-        writeReply(fd, std::string(kBusyReply) + "\n");
+        writeReply(fd, kBusyReply);
         return;
     }
 

@@ -127,7 +127,9 @@ void WebMemoryPage::scrollToPart(int index, bool smooth, std::function<void()> d
 
 void WebMemoryPage::newText(const Json& locate, Answer done) {
     if (!view_) return done(std::nullopt, "The page is gone.");
-    memory_kit::run(view_, std::string(kLocate) + ";\nreturn memory.newText(authorSelector);", locate, std::move(done));
+    std::string script = kLocate;
+    script += ";\nreturn memory.newText(authorSelector);";
+    memory_kit::run(view_, script, locate, std::move(done));
 }
 
 }  // namespace vesk::web

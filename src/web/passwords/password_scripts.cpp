@@ -60,7 +60,8 @@ std::shared_ptr<PasswordPage> PasswordPage::install(WebKitUserContentManager* ma
         g_object_set_data(G_OBJECT(manager), "vesk-passwords", GINT_TO_POINTER(1));
         installScript(manager, "passwords.js", ScriptFrames::allFrames, ScriptTime::documentStart);
         webkit_user_content_manager_register_script_message_handler_with_reply(manager, handlerName, kScriptWorld);
-        std::string signal = std::string("script-message-with-reply-received::") + handlerName;
+        std::string signal = "script-message-with-reply-received::";
+        signal += handlerName;
         g_signal_connect_data(manager, signal.c_str(), G_CALLBACK(deliver), new Handler{page},
                               [](gpointer data, GClosure*) { delete static_cast<Handler*>(data); }, GConnectFlags{});
     }

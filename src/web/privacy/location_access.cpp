@@ -104,16 +104,16 @@ LocationAccess::Connect geoclueConnect() {
                                  return;
                              }
                              // The client stays for the rest of the process and reports every move.
-                             auto* feed = new LocationAccess::Feed(std::move(asking->feed));
+                             auto* moves = new LocationAccess::Feed(std::move(asking->feed));
                              auto report = +[](GClueSimple* source, GParamSpec*, LocationAccess::Feed* f) {
                                  if (GClueLocation* at = gclue_simple_get_location(source)) {
                                      (*f)(GeoPosition{gclue_location_get_latitude(at), gclue_location_get_longitude(at),
                                                       gclue_location_get_accuracy(at)});
                                  }
                              };
-                             g_signal_connect(simple, "notify::location", G_CALLBACK(report), feed);
+                             g_signal_connect(simple, "notify::location", G_CALLBACK(report), moves);
                              asking->answered(SystemLocationAnswer::granted);
-                             report(simple, nullptr, feed);
+                             report(simple, nullptr, moves);
                          },
                          new Asking{std::move(answered), std::move(feed)});
     };

@@ -8,7 +8,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
-#include "core/browser/address.h"
+#include "core/search/address.h"
 #include "core/base/identifiers.h"
 #include "core/intelligence/sensitive_page_detector.h"
 #include "core/site/site_origin.h"

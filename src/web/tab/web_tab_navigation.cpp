@@ -5,7 +5,7 @@
 
 #include <algorithm>
 
-#include "core/browser/address.h"
+#include "core/search/address.h"
 #include "web/tab/page_rules.h"
 #include "web/tab/tab_addresses.h"
 

@@ -46,7 +46,7 @@ protected:
         writeSession({{"Alpha", "Beta", ""}});
         delegate = launchWithAgents(tools, "@input\n@replay claude-stream-json.jsonl\n", &client);
         menu = std::make_unique<MainMenu>(testing::testApplication(), *delegate);
-        delegate->workspace().history->rememberSearch("garden soil", false);
+        delegate->workspace().history().rememberSearch("garden soil", false);
         entry = delegate->windows().entries().front();
         entry->window->set_default_size(1280, 900);
         entry->window->present();

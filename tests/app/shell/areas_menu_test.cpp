@@ -36,16 +36,16 @@ protected:
             stored.areas[i <= 4 ? 0 : 1].projectIDs.push_back(project.path);
         }
         stored.lastRunAt = AreasFile::wholeSeconds(now());
-        stored.fingerprints = workspace.areas->fingerprints(projects);
+        stored.fingerprints = workspace.areas().fingerprints(projects);
         stored.nextAreaNumber = 3;
-        fs::remove_all(workspace.library->indexDirectory());
-        testing::writeFile(workspace.areas->fileURL(), *stored.encoded());
-        workspace.library->availableProjectIDs.set(ids);
-        workspace.library->projects.set(projects);
+        fs::remove_all(workspace.library().indexDirectory());
+        testing::writeFile(workspace.areas().fileURL(), *stored.encoded());
+        workspace.library().availableProjectIDs.set(ids);
+        workspace.library().projects.set(projects);
     }
 
-    static std::optional<AreasFile> onDisk(const WorkspaceModel& workspace) {
-        return AreasFile::decode(testing::readFile(workspace.areas->fileURL()));
+    static std::optional<AreasFile> onDisk(WorkspaceModel& workspace) {
+        return AreasFile::decode(testing::readFile(workspace.areas().fileURL()));
     }
 };
 
@@ -55,14 +55,14 @@ TEST_F(AreasMenu, RearrangeWritesTheFileAndPreviousArrangementRestoresIt) {
     testing::writeFile(h.authFile.string() + ".codex", "@exit 1\n");
     auto delegate = makeDelegate(nullptr, h.runtime(arrangement()));
     WorkspaceModel& workspace = delegate->workspace();
-    workspace.settings.setIntelligenceProvider(AgentProvider::claude);
+    workspace.settings().setIntelligenceProvider(AgentProvider::claude);
     prepare(workspace);
     delegate->willFinishLaunching();
     delegate->didFinishLaunching();
     MainMenu menu(testing::testApplication(), *delegate);
-    ProjectAreasModel& areas = *workspace.areas;
+    ProjectAreasModel& areas = workspace.areas();
     ASSERT_TRUE(testing::runUntil([&] { return areas.isLoaded.get() && !areas.file.get().areas.empty(); }, 20000));
-    ASSERT_TRUE(testing::runUntil([&] { return workspace.runtime->readyProviders().contains(AgentProvider::claude); }, 20000));
+    ASSERT_TRUE(testing::runUntil([&] { return workspace.runtime().readyProviders().contains(AgentProvider::claude); }, 20000));
     EXPECT_EQ(areas.file.get().areas[0].name, "First half") << "a fresh arrangement is not redone by itself";
 
     auto& app = testing::testApplication();

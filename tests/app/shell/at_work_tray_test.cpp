@@ -120,7 +120,7 @@ TEST_F(AtWorkTrayShell, ACodexTaskShowsItsCommandThenTheFilesItChanged) {
                R"({"type":"item.completed","item":{"id":"item_2","type":"agent_message","text":"Created hello.txt."}})" "\n"
                R"({"type":"turn.completed","usage":{"input_tokens":40,"cached_input_tokens":0,"output_tokens":8}})" "\n");
     WorkspaceModel& workspace = delegate->workspace();
-    ASSERT_TRUE(runUntil([&] { return workspace.runtime->readyProviders().contains(AgentProvider::codex); }, 10000));
+    ASSERT_TRUE(runUntil([&] { return workspace.runtime().readyProviders().contains(AgentProvider::codex); }, 10000));
     WindowRootView& root = showFirstWindow(*delegate);
     AtWorkTray* tray = root.wallView().tray();
     ASSERT_NE(tray, nullptr);

@@ -28,7 +28,7 @@ TEST_F(ComposerShell, ASentTaskCarriesThePageAndUndoBringsItBack) {
     writeSession({{""}});
     auto delegate = launchWithAgents(h, "@input\n@replay claude-stream-json.jsonl\n", &client);
     WorkspaceModel& workspace = delegate->workspace();
-    const AgentProject project = workspace.library->projects.get().front();
+    const AgentProject project = workspace.library().projects.get().front();
     auto entry = delegate->windows().entries().front();
     entry->window->present();
     auto tab = entry->model->active();
@@ -37,7 +37,7 @@ TEST_F(ComposerShell, ASentTaskCarriesThePageAndUndoBringsItBack) {
 
     delegate->sendTaskCommand();
     ComposerModel& composer = workspace.composer();
-    ASSERT_TRUE(runUntil([&] { return workspace.composerOverlay.isPresented.get(); }));
+    ASSERT_TRUE(runUntil([&] { return workspace.composerOverlay().isPresented.get(); }));
     EXPECT_EQ(composer.presentation.get(), ComposerModel::Presentation::floating);
     auto* layer = dynamic_cast<ComposerNoteLayer*>(entry->window->rootView()->composerLayer());
     ASSERT_NE(layer, nullptr);
@@ -64,7 +64,7 @@ TEST_F(ComposerShell, ASentTaskCarriesThePageAndUndoBringsItBack) {
     ASSERT_TRUE(thread.turns.front().context);
     EXPECT_NE(thread.turns.front().context->find("<untrusted_web_page>"), std::string::npos);
     EXPECT_NE(thread.turns.front().context->find("The export button is grey."), std::string::npos);
-    EXPECT_FALSE(workspace.composerOverlay.isPresented.get());
+    EXPECT_FALSE(workspace.composerOverlay().isPresented.get());
 
     ASSERT_TRUE(runUntil([&] { return composer.lastSend.get() && composer.lastSend.get()->threadID; }));
     ASSERT_TRUE(entry->window->undoHandler());
@@ -72,7 +72,7 @@ TEST_F(ComposerShell, ASentTaskCarriesThePageAndUndoBringsItBack) {
     ASSERT_TRUE(runUntil([&] { return composer.text.get() == "fix the export button here"; }));
     EXPECT_EQ(composer.destination.get(), ComposerModel::Destination::automatic());
     EXPECT_TRUE(composer.chips.get().front().attached);
-    EXPECT_TRUE(workspace.composerOverlay.isPresented.get()) << "the note comes back";
+    EXPECT_TRUE(workspace.composerOverlay().isPresented.get()) << "the note comes back";
     delegate->willTerminate();
 }
 

@@ -116,7 +116,7 @@ TEST_F(DevServersShell, ALocalPageKnowsItsProjectActsForItAndComesBackWhereItWas
     writeSession({{""}});
     auto delegate = launchWithAgents(h, "@input\n@replay claude-stream-json.jsonl\n");
     WorkspaceModel& workspace = delegate->workspace();
-    const AgentProject project = workspace.library->projects.get().front();
+    const AgentProject project = workspace.library().projects.get().front();
     auto entry = delegate->windows().entries().front();
     auto& window = *entry->window;
     window.present();
@@ -184,7 +184,7 @@ TEST_F(DevServersShell, ALocalPageKnowsItsProjectActsForItAndComesBackWhereItWas
     // "loc" typed in the address field offers the running server; two Escapes leave the field.
     AddressField* field = editLocation(window, *entry->model);
     ASSERT_TRUE(field);
-    ASSERT_TRUE(runUntil([&] { return workspace.devServers->addressFieldFocused(); }, 5000));
+    ASSERT_TRUE(runUntil([&] { return workspace.devServers().addressFieldFocused(); }, 5000));
     testing::xdotool(window, "type loc");
     ASSERT_TRUE(runUntil([&] { return field->editor().typed.get() == "loc"; }, 5000)) << field->editor().typed.get();
     ASSERT_TRUE(runUntil([&] {
@@ -197,7 +197,9 @@ TEST_F(DevServersShell, ALocalPageKnowsItsProjectActsForItAndComesBackWhereItWas
         return rows;
     }();
     for (const auto& row : field->suggestions()) {
-        if (row.kind == AddressSuggestion::Kind::devServer) EXPECT_EQ(row.sealProject, "invoices");
+        if (row.kind == AddressSuggestion::Kind::devServer) {
+            EXPECT_EQ(row.sealProject, "invoices");
+        }
     }
     testing::render(window, testing::screenshotPath("devserver-live-loc-light.png"));
     ASSERT_TRUE(field->editor().state.completion) << "the server's address completes inline";
@@ -212,7 +214,7 @@ TEST_F(DevServersShell, ALocalPageKnowsItsProjectActsForItAndComesBackWhereItWas
     ASSERT_TRUE(openSection());
     EXPECT_TRUE(section->press("Send a task to invoices…"));
     ComposerModel& composer = workspace.composer();
-    ASSERT_TRUE(runUntil([&] { return workspace.composerOverlay.isPresented.get(); }));
+    ASSERT_TRUE(runUntil([&] { return workspace.composerOverlay().isPresented.get(); }));
     // An element pointed at on the project's page comes with the file that renders it.
     tab->sendElementToTask({160, 116});
     ASSERT_TRUE(runUntil([&] { return composer.pointedElements().size() == 1; }, 10000));

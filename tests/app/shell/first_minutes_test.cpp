@@ -68,7 +68,7 @@ TEST_F(FirstMinutes, FromAnEmptyTabAddressesLoadAndTasksSend) {
     writeSession({{""}});
     auto delegate = launchWithAgents(h, "@input\n@replay claude-stream-json.jsonl\n", &client);
     WorkspaceModel& workspace = delegate->workspace();
-    const AgentProject project = workspace.library->projects.get().front();
+    const AgentProject project = workspace.library().projects.get().front();
     auto entry = delegate->windows().entries().front();
     entry->window->present();
     BrowserModel& browser = *entry->model;
@@ -104,7 +104,7 @@ TEST_F(FirstMinutes, FromAnEmptyTabAddressesLoadAndTasksSend) {
         auto* focus = entry->window->get_focus();
         return start && focus && focus->is_ancestor(*start) && start->editor().isEditing.get();
     })) << "the start field has the keys";
-    EXPECT_FALSE(workspace.composerOverlay.isPresented.get());
+    EXPECT_FALSE(workspace.composerOverlay().isPresented.get());
     ComposerModel& composer = workspace.composer();
     const std::string task = "fix the export button in the invoices settings";
     g_signal_emit_by_name(start->editor().text().gobj(), "insert-at-cursor", task.c_str());
@@ -141,7 +141,7 @@ TEST_F(FirstMinutes, FromAnEmptyTabAddressesLoadAndTasksSend) {
     }
 
     // Over a page, words typed into the address field and Ctrl+Return go to the note, and Return sends them.
-    ASSERT_TRUE(runUntil([&] { return !workspace.composerOverlay.isPresented.get(); }));
+    ASSERT_TRUE(runUntil([&] { return !workspace.composerOverlay().isPresented.get(); }));
     for (const auto& tab : browser.tabs.get())
         if (tab->title.get() == "Page A") browser.select(tab);
     ASSERT_EQ(browser.active()->title.get(), "Page A") << urls(browser).size() << " tabs";
@@ -151,7 +151,7 @@ TEST_F(FirstMinutes, FromAnEmptyTabAddressesLoadAndTasksSend) {
     browser.openLocation();
     typeAddress("summarise the open export issues");
     field->editor().key(GDK_KEY_Return, Gdk::ModifierType::CONTROL_MASK);
-    ASSERT_TRUE(runUntil([&] { return workspace.composerOverlay.isPresented.get(); })) << "the note shows the words";
+    ASSERT_TRUE(runUntil([&] { return workspace.composerOverlay().isPresented.get(); })) << "the note shows the words";
     EXPECT_EQ(composer.text.get(), "summarise the open export issues");
     ASSERT_TRUE(runUntil([&] { return layer->note() && layer->note()->field().view().has_focus(); }));
     composer.send(false);
@@ -176,7 +176,7 @@ TEST_F(FirstMinutes, SendsFromTheStartPageAndTheNoteFlyToTheirTrayRows) {
     writeSession({{"http://127.0.0.1:" + std::to_string(server.port()) + "/a", ""}});
     auto delegate = launchWithAgents(h, "@input\n@replay claude-stream-json.jsonl\n", &client);
     WorkspaceModel& workspace = delegate->workspace();
-    const AgentProject project = workspace.library->projects.get().front();
+    const AgentProject project = workspace.library().projects.get().front();
     auto entry = delegate->windows().entries().front();
     entry->window->present();
     BrowserModel& browser = *entry->model;

@@ -81,7 +81,7 @@ TEST_F(HistoryInTheBrowser, CtrlYShowsTheDayAndASearchIsOfferedAgainAfterARelaun
     auto before = launch();
     auto accels = testing::testApplication().get_accels_for_action("app.history");
     EXPECT_NE(std::find(accels.begin(), accels.end(), "<Control>y"), accels.end());
-    HistoryModel& history = *before.delegate->workspace().history;
+    HistoryModel& history = before.delegate->workspace().history();
     PageVisit visit;
     visit.context.url = "https://garden.example/soil";
     visit.context.title = "Soil for a garden";
@@ -126,7 +126,7 @@ TEST_F(HistoryInTheBrowser, CtrlYShowsTheDayAndASearchIsOfferedAgainAfterARelaun
 TEST_F(HistoryInTheBrowser, AClickOpensACardAndAClickOnItsPageOpensThePageInATab) {
     writeSession({{""}});
     auto launched = launch();
-    HistoryModel& history = *launched.delegate->workspace().history;
+    HistoryModel& history = launched.delegate->workspace().history();
     auto ids = recordPages(history, {"https://a.example/", "https://garden.example/soil", "https://c.example/x"});
     ASSERT_EQ(ids.size(), 3u);
     Date start = history.visits.get().front().visitedAt;
@@ -184,7 +184,7 @@ TEST_F(HistoryInTheBrowser, AClickOpensACardAndAClickOnItsPageOpensThePageInATab
 TEST_F(HistoryInTheBrowser, EveryTimelineStopShowsAFocusRing) {
     writeSession({{""}});
     auto launched = launch();
-    HistoryModel& history = *launched.delegate->workspace().history;
+    HistoryModel& history = launched.delegate->workspace().history();
     auto ids = recordPages(history, {"https://a.example/", "https://garden.example/soil", "https://c.example/x", "https://d.example/"});
     ASSERT_EQ(ids.size(), 4u);
     Date start = history.visits.get().front().visitedAt;

@@ -104,7 +104,7 @@ protected:
     // Holds the history store's queue until the returned flag is set.
     std::shared_ptr<std::atomic<bool>> holdHistoryStore() {
         auto release = std::make_shared<std::atomic<bool>>(false);
-        app->workspace().history->serial(
+        app->workspace().history().serial(
             [release](HistoryStore&) {
                 while (!*release) g_usleep(2000);
                 return true;

@@ -34,7 +34,7 @@ TEST_F(Launch, RestoresTheLastSessionsWindowsAndQuitSavesThemAndEndsTheMarker) {
     EXPECT_TRUE(entries[0]->window->get_visible());
     EXPECT_TRUE(entries[1]->window->get_visible());
     EXPECT_EQ(delegate->workspace().browsers().size(), 2u) << "every restored window is connected";
-    EXPECT_EQ(delegate->workspace().frontBrowser.lock(), entries[0]->model);
+    EXPECT_EQ(delegate->workspace().frontBrowser().lock(), entries[0]->model);
     EXPECT_TRUE(delegate->windowlessToasts().toasts().get().empty());
     ASSERT_TRUE(runUntil([&] { return entries[0]->model->active()->title.get() == "Alpha"; }, 20000))
         << "the selected tab's page is shown";
@@ -109,7 +109,7 @@ TEST_F(Launch, TheFirstPageLoadsWithoutWaitingForASlowLoginShellAndAgentDiscover
     auto delegate = makeDelegate(nullptr, std::make_unique<AgentRuntime>(
         std::nullopt, std::nullopt, AgentRuntime::Environment{{"SHELL", shell.string()}, {"PATH", "/usr/bin:/bin"}},
         home, AgentRuntime::Discovery::whenBegun));
-    AgentRuntime& runtime = *delegate->workspace().runtime;
+    AgentRuntime& runtime = delegate->workspace().runtime();
     delegate->willFinishLaunching();
     delegate->didFinishLaunching();
     EXPECT_FALSE(fs::exists(started)) << "the login shell waits for the first window";
@@ -255,7 +255,7 @@ TEST_F(Launch, StoredFilesThatCouldNotBeReadAreEachShownOnceAsAnError) {
     };
     ASSERT_TRUE(runUntil([&] { return shown(threadFile) == 1; }));
     EXPECT_EQ(shown("damaged-preferences.json"), 1);
-    delegate->workspace().error.set(delegate->workspace().error.get());
+    delegate->workspace().error().set(delegate->workspace().error().get());
     testing::spin(100);
     EXPECT_EQ(shown(threadFile), 1);
     EXPECT_EQ(readFile(folder / "Threads" / threadFile), "{ damaged");
@@ -322,7 +322,7 @@ TEST_F(Launch, ClosingTheLastNormalWindowBesideAPrivateOneKeepsItForReopening) {
     window->close();
     ASSERT_TRUE(delegate->windows().entries().empty());
     EXPECT_EQ(quits, 0);
-    EXPECT_TRUE(delegate->workspace().frontBrowser.expired());
+    EXPECT_TRUE(delegate->workspace().frontBrowser().expired());
 
     delegate->reopenClosedCommand(nullptr);
     ASSERT_EQ(delegate->windows().entries().size(), 1u);
@@ -374,7 +374,7 @@ TEST_F(Launch, StartingAgainWithoutAddressesBringsTheFrontWindowForward) {
     front->window->set_visible(false);
     delegate->reopen();
     EXPECT_TRUE(front->window->get_visible());
-    EXPECT_EQ(delegate->workspace().frontBrowser.lock(), front->model);
+    EXPECT_EQ(delegate->workspace().frontBrowser().lock(), front->model);
     EXPECT_EQ(delegate->windows().entries().size(), 2u) << "no new window";
     delegate->willTerminate();
 }
@@ -394,15 +394,15 @@ TEST_F(Launch, AddFolderMakesTheChosenFolderAProject) {
         {(folder / "home" / "site").string(), true, false},
     };
     for (const auto& c : cases) {
-        delegate->workspace().error.set(std::nullopt);
+        delegate->workspace().error().set(std::nullopt);
         chosenFolder = c.chosen;
         std::optional<std::optional<AgentProject>> answer;
         delegate->importProject([&](std::optional<AgentProject> project) { answer = project; });
         ASSERT_TRUE(answer) << c.chosen.value_or("cancelled");
         EXPECT_EQ(answer->has_value(), c.added) << c.chosen.value_or("cancelled");
-        EXPECT_EQ(delegate->workspace().error.get().has_value(), c.reported) << c.chosen.value_or("cancelled");
+        EXPECT_EQ(delegate->workspace().error().get().has_value(), c.reported) << c.chosen.value_or("cancelled");
     }
-    const auto& imports = delegate->workspace().library->imports();
+    const auto& imports = delegate->workspace().library().imports();
     ASSERT_EQ(imports.size(), 1u);
     delegate->willTerminate();
 }
@@ -457,7 +457,7 @@ TEST_F(Launch, AddFolderAsksTheDesktopsFolderChooser) {
         ASSERT_TRUE(runUntil([&] { return answer.has_value(); }, 20000)) << c.response;
         EXPECT_EQ(*answer ? std::optional<std::string>((*answer)->path) : std::nullopt, c.added);
     }
-    EXPECT_FALSE(delegate->workspace().error.get());
+    EXPECT_FALSE(delegate->workspace().error().get());
     delegate->willTerminate();
 }
 

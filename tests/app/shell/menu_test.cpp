@@ -181,7 +181,7 @@ TEST_F(Menu, HistoryShowsAndBackAndForwardStepItsDaysWhileThePageStays) {
     std::string address = model->active()->url.get();
     testing::testApplication().activate_action("history");
     ASSERT_TRUE(testing::runUntil([&] { return model->surface.get() == BrowserSurface::history; }));
-    HistoryModel& history = *delegate->workspace().history;
+    HistoryModel& history = delegate->workspace().history();
     Date today = history.todayStart();
     Date earlier = history.calendar().addingDays(today, -2);
     history.days.set({{today, 1}, {earlier, 12}});
@@ -359,7 +359,7 @@ TEST_F(Menu, ShowAsMapOrListBringsProjectsInThatModeAndStoresIt) {
     delegate->didFinishLaunching();
     MainMenu menu(testing::testApplication(), *delegate);
     auto model = delegate->windows().entries().front()->model;
-    auto& screen = delegate->workspace().projectsScreen;
+    auto& screen = delegate->workspace().projectsScreen();
     EXPECT_TRUE(delegate->performWindowCommand(VeskCommand::projectsList)) << "its key is taken";
     EXPECT_EQ(model->surface.get(), BrowserSurface::projects);
     EXPECT_EQ(screen.mode.get(), ProjectsScreenState::Mode::list);

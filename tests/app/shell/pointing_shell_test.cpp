@@ -63,7 +63,7 @@ TEST_F(PointingShell, ThePointerPicksAButtonThatTheTaskCarriesToClaude) {
     writeSession({{""}});
     auto delegate = launchWithAgents(h, "@input\n@replay claude-stream-json.jsonl\n");
     WorkspaceModel& workspace = delegate->workspace();
-    const AgentProject project = workspace.library->projects.get().front();
+    const AgentProject project = workspace.library().projects.get().front();
     auto entry = delegate->windows().entries().front();
     auto& window = *entry->window;
     window.present();
@@ -77,7 +77,7 @@ TEST_F(PointingShell, ThePointerPicksAButtonThatTheTaskCarriesToClaude) {
 
     delegate->sendTaskCommand();
     ComposerModel& composer = workspace.composer();
-    ASSERT_TRUE(runUntil([&] { return workspace.composerOverlay.isPresented.get(); }));
+    ASSERT_TRUE(runUntil([&] { return workspace.composerOverlay().isPresented.get(); }));
     auto* layer = dynamic_cast<ComposerNoteLayer*>(window.rootView()->composerLayer());
     ASSERT_NE(layer, nullptr);
     ASSERT_TRUE(runUntil([&] { return layer->note() && layer->note()->get_mapped(); }));
@@ -85,7 +85,7 @@ TEST_F(PointingShell, ThePointerPicksAButtonThatTheTaskCarriesToClaude) {
 
     xdotool("key ctrl+e");
     ASSERT_TRUE(runUntil([&] { return composer.picker->isPicking.get(); }, 5000)) << "Ctrl+E starts pointing";
-    EXPECT_TRUE(workspace.composerOverlay.isPointing.get());
+    EXPECT_TRUE(workspace.composerOverlay().isPointing.get());
     PageOverlayView* overlay = PageOverlayView::existing(view);
     ASSERT_NE(overlay, nullptr);
     EXPECT_TRUE(overlay->capturesPointer()) << "the page shows the crosshair and takes the pointer";
@@ -148,7 +148,7 @@ TEST_F(PointingShell, ThePointerPicksAButtonThatTheTaskCarriesToClaude) {
     tab->load(server.url("/night"), VisitTransition::typed);
     ASSERT_TRUE(runUntil([&] { return tab->url.get().ends_with("/night") && !tab->loading.get(); }, 20000));
     delegate->sendTaskCommand();
-    ASSERT_TRUE(runUntil([&] { return workspace.composerOverlay.isPresented.get(); }));
+    ASSERT_TRUE(runUntil([&] { return workspace.composerOverlay().isPresented.get(); }));
     ASSERT_TRUE(runUntil([&] { return layer->note() && layer->note()->get_mapped(); }));
     ASSERT_TRUE(runUntil([&] { return layer->note()->field().view().has_focus(); }));
     xdotool("key ctrl+e");

@@ -116,7 +116,7 @@ TEST_F(PrivacyShell, APrivateWindowsHiddenTabsSleepAsNormalOnesDo) {
     TabPointer hidden = window->model->active();
     window->model->newTab(server.url("/set", "127.0.0.1"));
     ASSERT_TRUE(runUntil([&] { return window->model->active() != hidden; }));
-    TabSleepController& sleep = *delegate->workspace().tabSleep;
+    TabSleepController& sleep = *delegate->workspace().tabSleep();
     sleep.policy.delay = 0;
     auto sweep = [&] {
         std::optional<std::vector<std::string>> slept;
@@ -227,7 +227,7 @@ TEST_F(PrivacyShell, ClearingTodayRemovesTodaysHistoryIconsDownloadsAndEveryClos
     auto delegate = makeDelegate();
     delegate->willFinishLaunching();
     delegate->didFinishLaunching();
-    auto& history = *delegate->workspace().history;
+    auto& history = delegate->workspace().history();
     PageVisit visit;
     visit.context.url = "https://today.example/";
     visit.context.title = "Today";

@@ -55,7 +55,7 @@ TEST_F(ProjectIndexLaunch, TheFirstRefreshIndexesEveryProjectOfTheHome) {
     delegate->willFinishLaunching();
     delegate->didFinishLaunching();
 
-    ProjectLibrary& library = *delegate->workspace().library;
+    ProjectLibrary& library = delegate->workspace().library();
     auto described = [&] {
         if (!library.lastIndexed.get()) return false;
         int count = 0;
@@ -74,7 +74,7 @@ TEST_F(ProjectIndexLaunch, TheFirstRefreshIndexesEveryProjectOfTheHome) {
     EXPECT_NE(index.find("## " + notes.string() + "\n"), std::string::npos) << index;
     EXPECT_NE(index.find("## " + shop.string() + "\n"), std::string::npos) << index;
     EXPECT_TRUE(fs::exists(folder.path() / "Intelligence" / "project-index.json")) << "in the delegate's own support folder";
-    EXPECT_EQ(delegate->workspace().router->libraryDirectory, library.indexDirectory().parent_path());
+    EXPECT_EQ(delegate->workspace().router().libraryDirectory, library.indexDirectory().parent_path());
     delegate->willTerminate();
 }
 

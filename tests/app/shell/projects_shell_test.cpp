@@ -82,14 +82,14 @@ protected:
 
     // Three areas of three projects.
     void writeAreas(WorkspaceModel& workspace) {
-        AreasFile file = workspace.areas->file.get();
+        AreasFile file = workspace.areas().file.get();
         file.areas.clear();
         for (int a = 0; a < 3; ++a) {
             AreasFile::Area area{.id = "a" + std::to_string(a), .name = "Area " + std::to_string(a)};
             for (int i = a; i < 9; i += 3) area.projectIDs.push_back(paths[i]);
             file.areas.push_back(area);
         }
-        workspace.areas->replace(file);
+        workspace.areas().replace(file);
     }
 
     // Launches with claude signed in and at work in the first project.
@@ -108,13 +108,13 @@ protected:
             .startsLibrary = false,
             .quit = [this] { ++quits; }});
         WorkspaceModel& workspace = delegate->workspace();
-        workspace.provider.set(AgentProvider::claude);
+        workspace.provider().set(AgentProvider::claude);
         delegate->willFinishLaunching();
         delegate->didFinishLaunching();
         menu = std::make_unique<MainMenu>(testing::testApplication(), *delegate);
-        knowProjects(*workspace.library);
-        ASSERT_TRUE(runUntil([&] { return workspace.areas->isLoaded.get(); }, 20000));
-        ASSERT_TRUE(runUntil([&] { return workspace.runtime->readyProviders().contains(AgentProvider::claude); }, 20000));
+        knowProjects(workspace.library());
+        ASSERT_TRUE(runUntil([&] { return workspace.areas().isLoaded.get(); }, 20000));
+        ASSERT_TRUE(runUntil([&] { return workspace.runtime().readyProviders().contains(AgentProvider::claude); }, 20000));
         writeAreas(workspace);
         workspace.hub().startThread(AgentHub::Destination::inProject(paths[0]), AgentProvider::claude, "List the files", {});
         ASSERT_TRUE(runUntil([&] {
@@ -179,7 +179,7 @@ TEST_F(ProjectsShell, TheKeysShowTheScreenWithItsCountsAndModes) {
     EXPECT_TRUE(runUntil([&] { return screen.subtitleText().text() == "9 projects in 3 areas \u00b7 1 at work"; }))
         << screen.subtitleText().text();
 
-    auto& state = delegate->workspace().projectsScreen;
+    auto& state = delegate->workspace().projectsScreen();
     testing::xdotool(*entry->window, "key ctrl+alt+2");
     ASSERT_TRUE(runUntil([&] { return state.mode.get() == Mode::list && view() && view()->list() && view()->list()->get_mapped(); }));
     EXPECT_TRUE(view()->list()->card(paths[0]));
@@ -205,7 +205,7 @@ TEST_F(ProjectsShell, ZoomAndFindFollowTheScreenWhileItShowsAndAPrivatePageOther
     ASSERT_NO_FATAL_FAILURE(launch());
     ProjectsView& screen = showByKey();
     ASSERT_NO_FATAL_FAILURE(waitForMap(screen));
-    auto& state = delegate->workspace().projectsScreen;
+    auto& state = delegate->workspace().projectsScreen();
     state.requestZoom(ProjectsScreenState::ZoomCommand::to(1.0));
     ASSERT_TRUE(runUntil([&] { return shows(screen, "100%"); }));
     for (const char* expected : {"125%", "150%"}) {
@@ -252,7 +252,7 @@ TEST_F(ProjectsShell, ZoomAndFindFollowTheScreenWhileItShowsAndAPrivatePageOther
 
 TEST_F(ProjectsShell, TheFirstFindKeyAfterTheMapTookTheFocusFocusesTheFieldWithItsTextSelected) {
     ASSERT_NO_FATAL_FAILURE(launch());
-    delegate->workspace().projectsScreen.query.set("p");
+    delegate->workspace().projectsScreen().query.set("p");
     ProjectsView& screen = showByKey();
     ASSERT_NO_FATAL_FAILURE(waitForMap(screen));
     Gtk::Text& field = screen.findField()->input();

@@ -236,9 +236,9 @@ TEST_F(SettingsWindowTest, ShowAgainDropsOneDismissedSite) {
     auto app = launch();
     MainMenu menu(testing::testApplication(), *app);
     bool loaded = false;
-    app->workspace().since->start([&] { loaded = true; });
+    app->workspace().since().start([&] { loaded = true; });
     ASSERT_TRUE(runUntil([&] { return loaded; })) << "the stored sites would replace the ones set here";
-    app->workspace().since->dismissedSites.set({"a.example", "b.example", "c.example"});
+    app->workspace().since().dismissedSites.set({"a.example", "b.example", "c.example"});
     settings_pane::select(SettingsPane::history, preferences);
     app->showSettings();
     auto& history = pane(*app, SettingsPane::history);
@@ -250,7 +250,7 @@ TEST_F(SettingsWindowTest, ShowAgainDropsOneDismissedSite) {
     ASSERT_EQ(buttons.size(), 3u);
     buttons[1]->activate();
     EXPECT_TRUE(runUntil([&] { return !testing::showsLabel(history, "b.example"); }));
-    EXPECT_EQ(app->workspace().since->dismissedSites.get(), (std::vector<std::string>{"a.example", "c.example"}));
+    EXPECT_EQ(app->workspace().since().dismissedSites.get(), (std::vector<std::string>{"a.example", "c.example"}));
     EXPECT_TRUE(testing::showsLabel(history, "c.example"));
     app->settingsWindow()->close();
 }

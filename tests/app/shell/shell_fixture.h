@@ -75,16 +75,16 @@ protected:
         writeFile(tools.authFile.string() + ".codex", "@stderr API key configured - sk-fake-***-0000\n@exit 0\n");
         auto delegate = makeDelegate(nullptr, tools.runtime(scenario), routingClient);
         WorkspaceModel& workspace = delegate->workspace();
-        workspace.provider.set(AgentProvider::claude);
+        workspace.provider().set(AgentProvider::claude);
         AgentProject project;
         project.path = tools.project.string();
         project.name = "invoices";
         project.modifiedAt = now();
         project.isAvailable = true;
-        workspace.library->projects.set({project});
-        workspace.library->availableProjectIDs.set({project.path});
+        workspace.library().projects.set({project});
+        workspace.library().availableProjectIDs.set({project.path});
         delegate->didFinishLaunching();
-        EXPECT_TRUE(runUntil([&] { return workspace.runtime->readyProviders().contains(AgentProvider::claude); }, 10000));
+        EXPECT_TRUE(runUntil([&] { return workspace.runtime().readyProviders().contains(AgentProvider::claude); }, 10000));
         return delegate;
     }
 

@@ -55,7 +55,7 @@ TEST_F(SinceInTheBrowser, TheChipsSinceFactOpensTheSectionAndTurningItOffOffersU
     auto delegate = makeDelegate();
     delegate->willFinishLaunching();
     delegate->didFinishLaunching();
-    SinceVisitModel& since = *delegate->workspace().since;
+    SinceVisitModel& since = delegate->workspace().since();
     since.readsLocalPages = true;
     since.readDelay = std::chrono::milliseconds(50);
     // No agent is signed in here.

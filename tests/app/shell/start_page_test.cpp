@@ -229,9 +229,9 @@ TEST_F(StartField, RowsFollowTheTextAndTasksSendFromTheField) {
 TEST_F(StartField, ShiftDeleteOnAHistoryRowRemovesItWithUndo) {
     auto delegate = launch();
     WorkspaceModel& workspace = delegate->workspace();
-    auto index = std::dynamic_pointer_cast<AddressHistory>(workspace.history->addressHistory);
+    auto index = std::dynamic_pointer_cast<AddressHistory>(workspace.history().addressHistory);
     ASSERT_TRUE(index);
-    workspace.history->record(PageVisit{.context = {.url = "https://trending.example/today", .title = "Trending today"},
+    workspace.history().record(PageVisit{.context = {.url = "https://trending.example/today", .title = "Trending today"},
                                         .tabID = "t1",
                                         .transition = VisitTransition::typed});
     ASSERT_TRUE(runUntil([&] { return !index->index().matches("trending", 12).empty(); }, 10000));
@@ -532,7 +532,7 @@ TEST_F(StartField, TheTabsSummaryFollowsTheTabGroups) {
     BrowserModel& browser = *entry->model;
     StartPage* page = showCards(*entry->window, browser, 4);
     ASSERT_TRUE(page);
-    TabGroupingCoordinator* groups = delegate->workspace().tabGroups.get();
+    TabGroupingCoordinator* groups = &delegate->workspace().tabGroups();
     ASSERT_TRUE(groups);
     std::vector<std::string> ids;
     for (const auto& tab : browser.orderedTabs())
@@ -578,9 +578,9 @@ TEST_F(StartField, TheTabsSummaryFollowsTheTabGroups) {
 TEST_F(StartField, APrivateWindowsFieldOffersHistoryButNeverSends) {
     auto delegate = launch();
     WorkspaceModel& workspace = delegate->workspace();
-    auto index = std::dynamic_pointer_cast<AddressHistory>(workspace.history->addressHistory);
+    auto index = std::dynamic_pointer_cast<AddressHistory>(workspace.history().addressHistory);
     ASSERT_TRUE(index);
-    workspace.history->record(PageVisit{.context = {.url = "https://trending.example/today", .title = "Trending today"},
+    workspace.history().record(PageVisit{.context = {.url = "https://trending.example/today", .title = "Trending today"},
                                         .tabID = "t1",
                                         .transition = VisitTransition::typed});
     ASSERT_TRUE(runUntil([&] { return !index->index().matches("trending", 12).empty(); }, 10000));
@@ -660,9 +660,9 @@ TEST_F(StartField, AskingAboutACardStartsANewTaskNotAReply) {
         return workspace.hub().threads.get().size() == 1;
     }, 20000));
     const std::string earlier = workspace.hub().threads.get().front().id;
-    ASSERT_TRUE(runUntil([&] { return !workspace.targetThreadID.get(); }, 10000)) << "the send has settled";
+    ASSERT_TRUE(runUntil([&] { return !workspace.targetThreadID().get(); }, 10000)) << "the send has settled";
     workspace.continueThread(earlier);  // the composer last wrote a reply there
-    ASSERT_EQ(workspace.targetThreadID.get(), earlier);
+    ASSERT_EQ(workspace.targetThreadID().get(), earlier);
 
     Gtk::Button* ask = nullptr;
     ASSERT_TRUE(runUntil([&] {
@@ -672,7 +672,7 @@ TEST_F(StartField, AskingAboutACardStartsANewTaskNotAReply) {
     }, 10000));
     ask->activate();
     ComposerModel& composer = workspace.composer();
-    ASSERT_TRUE(runUntil([&] { return !workspace.targetThreadID.get() && !composer.chips.get().empty(); }, 10000))
+    ASSERT_TRUE(runUntil([&] { return !workspace.targetThreadID().get() && !composer.chips.get().empty(); }, 10000))
         << "the reply target is cleared";
     const ComposerAttachment* attached = nullptr;
     for (const auto& chip : composer.chips.get())
@@ -687,7 +687,9 @@ TEST_F(StartField, AskingAboutACardStartsANewTaskNotAReply) {
         return workspace.hub().threads.get().size() == 2;
     }, 20000)) << "a thread of its own";
     for (const auto& thread : workspace.hub().threads.get())
-        if (thread.id == earlier) EXPECT_EQ(thread.turns.size(), 1u) << "no reply in the earlier thread";
+        if (thread.id == earlier) {
+            EXPECT_EQ(thread.turns.size(), 1u) << "no reply in the earlier thread";
+        }
     delegate->willTerminate();
 }
 
@@ -718,7 +720,7 @@ TEST_F(StartField, ClosingAGroupCardGoesThroughTheGroupingWithUndo) {
     entry->window->set_default_size(1280, 900);
     entry->window->present();
     BrowserModel& browser = *entry->model;
-    TabGroupingCoordinator& groups = *delegate->workspace().tabGroups;
+    TabGroupingCoordinator& groups = delegate->workspace().tabGroups();
     StartPage* page = showCards(*entry->window, browser, 4);
     ASSERT_TRUE(page);
     ASSERT_TRUE(runUntil([&] { return std::ranges::none_of(browser.tabs.get(), [](const auto& tab) { return tab->loading.get(); }); }, 10000));
@@ -746,7 +748,7 @@ TEST_F(StartField, ClosingAGroupCardGoesThroughTheGroupingWithUndo) {
     g_object_weak_ref(G_OBJECT(others->gobj()), [](gpointer flag, GObject*) { *static_cast<bool*>(flag) = true; }, &othersGone);
     auto placeOf = [&](Gtk::Widget& widget) {
         graphene_rect_t bounds{};
-        gtk_widget_compute_bounds(widget.gobj(), GTK_WIDGET(page->gobj()), &bounds);
+        EXPECT_TRUE(gtk_widget_compute_bounds(widget.gobj(), GTK_WIDGET(page->gobj()), &bounds));
         return std::pair(bounds.origin.x, bounds.origin.y);
     };
     const auto setOff = placeOf(*others);
@@ -894,7 +896,7 @@ TEST_F(StartField, TheCardOfAllTabsLeadsToTheAgentsSettingsWhileNoGroupingRuns) 
     EXPECT_EQ(preferences.get<std::string>(open_settings::kPaneKey, ""), "agents");
     delegate->settingsWindow()->close();
 
-    TabGroupingCoordinator& groups = *delegate->workspace().tabGroups;
+    TabGroupingCoordinator& groups = delegate->workspace().tabGroups();
     groups.activity.set({TabGroupingCoordinator::Activity::Kind::assigning, 3});
     EXPECT_TRUE(runUntil([&] { return !shownButton(*page->cardWidget("all"), "Set up agents"); }, 10000));
     EXPECT_FALSE(testing::showsLabel(*page->cardWidget("all"), signIn));

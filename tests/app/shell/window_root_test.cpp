@@ -179,7 +179,9 @@ TEST_F(BrowserWindowRoot, TheComposerShowsOverItsOwnWindowsCardBehindAScrimThatC
     ASSERT_TRUE(summonIn(a));
     ASSERT_TRUE(firstLevel);
     // A loaded machine may first get back to the loop after the spring has run; judge only prompt looks.
-    if (firstSeenAfter < 0.08) EXPECT_LT(*firstLevel, 0.9) << "the note comes in gradually";
+    if (firstSeenAfter < 0.08) {
+        EXPECT_LT(*firstLevel, 0.9) << "the note comes in gradually";
+    }
     EXPECT_FALSE(layerOf(*b->window).note()) << "only the composer's window shows it";
     EXPECT_EQ(layerOf(*b->window).scrimLevel(), 0);
     // The scrim covers the card below its strip; the note's top is 88 below the card's.
@@ -221,7 +223,7 @@ TEST_F(BrowserWindowRoot, TheComposerShowsOverItsOwnWindowsCardBehindAScrimThatC
     }
     ASSERT_TRUE(click);
     g_signal_emit_by_name(click, "released", 1, 40.0, 40.0);
-    EXPECT_FALSE(workspace.composerOverlay.isPresented.get());
+    EXPECT_FALSE(workspace.composerOverlay().isPresented.get());
     EXPECT_FALSE(scrim.get_can_target()) << "a scrim fading out lets clicks through";
     EXPECT_TRUE(testing::runUntil([&] { return layerB.scrimLevel() == 0 && layerB.noteLevel() == 0; }));
 
@@ -229,7 +231,7 @@ TEST_F(BrowserWindowRoot, TheComposerShowsOverItsOwnWindowsCardBehindAScrimThatC
     b->model->tabLayout.set(TabLayout::vertical);
     ASSERT_TRUE(summonIn(b));
     b->model->threadsPanelVisible.set(true);
-    EXPECT_FALSE(workspace.composerOverlay.isPresented.get());
+    EXPECT_FALSE(workspace.composerOverlay().isPresented.get());
     delegate->willTerminate();
 }
 
@@ -265,7 +267,7 @@ TEST_F(BrowserWindowRoot, ATabDroppedOnTheLauncherIsShownAndAskedAbout) {
     ASSERT_TRUE(wall.onLauncherDrop);
     wall.onLauncherDrop(beta);
     EXPECT_EQ(entry->model->active(), beta);
-    EXPECT_TRUE(delegate->workspace().composerOverlay.isPresented.get());
+    EXPECT_TRUE(delegate->workspace().composerOverlay().isPresented.get());
     const auto& chips = delegate->workspace().composer().chips.get();
     EXPECT_TRUE(std::any_of(chips.begin(), chips.end(), [](const auto& chip) { return chip.attached; })) << "with its page";
     delegate->willTerminate();
@@ -302,9 +304,9 @@ TEST_F(BrowserWindowRoot, AWorkspaceErrorShowsInTheFrontWindowEachTimeItHappens)
         });
     };
     for (int time = 0; time < 2; ++time) {
-        delegate->workspace().error.set(text);
+        delegate->workspace().error().set(text);
         EXPECT_EQ(shown(), 1) << time;
-        EXPECT_FALSE(delegate->workspace().error.get()) << "cleared once shown";
+        EXPECT_FALSE(delegate->workspace().error().get()) << "cleared once shown";
         for (const auto& toast : std::vector(entry->toasts->toasts().get())) entry->toasts->dismiss(toast.id);
     }
     delegate->willTerminate();

@@ -242,7 +242,9 @@ TEST(BookmarkCollection, FolderRenamesDeclarationsAndDeletion) {
         auto copy = c;
         auto renamed = copy.renameFolder(each.path, each.name);
         EXPECT_EQ(renamed, each.result) << each.path << " to " << each.name;
-        if (!renamed || *renamed == BookmarkCollection::normalForm(each.path)) EXPECT_EQ(copy.bookmarks, c.bookmarks);
+        if (!renamed || *renamed == BookmarkCollection::normalForm(each.path)) {
+            EXPECT_EQ(copy.bookmarks, c.bookmarks);
+        }
     }
 
     auto renamed = c;

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "core/browser/address.h"
+#include "core/search/address.h"
 #include "window_fixture.h"
 
 namespace vesk {

@@ -11,10 +11,10 @@
 #include <vector>
 
 #include "core/base/identifiers.h"
-#include "core/browser/address.h"
 #include "core/browser/browser_model.h"
 #include "core/files/library_paths.h"
 #include "core/files/preferences.h"
+#include "core/search/address.h"
 #include "support/testing.h"
 
 namespace vesk::testing {

@@ -81,15 +81,15 @@ protected:
             .runtime = h.runtime("@input\n@replay claude-stream-json.jsonl\n"),
             .startsLibrary = false,
             .routingClient = &client});
-        workspace->provider.set(AgentProvider::claude);
+        workspace->provider().set(AgentProvider::claude);
         AgentProject project;
         project.path = h.project.string();
         project.name = "project";
         project.modifiedAt = now();
         project.isAvailable = true;
-        workspace->library->projects.set({project});
-        workspace->library->availableProjectIDs.set({project.path});
-        workspace->library->lastRefreshed.set(now());
+        workspace->library().projects.set({project});
+        workspace->library().availableProjectIDs.set({project.path});
+        workspace->library().lastRefreshed.set(now());
         composer().setClock([this] { return clock; });
         composer().setHosted(Presentation::startPage, hostsStartPageAndProjects);
         composer().setHosted(Presentation::docked, hostsStartPageAndProjects);
@@ -186,9 +186,9 @@ TEST_F(Composer, SummonsPresentByOriginAndSurface) {
     composer().dismiss(false);
     composer().summon(ComposerModel::Origin::tabGroup());
     EXPECT_EQ(composer().presentation.get(), Presentation::floating);
-    EXPECT_TRUE(workspace->composerOverlay.isPresented.get());
+    EXPECT_TRUE(workspace->composerOverlay().isPresented.get());
     composer().escape();
-    EXPECT_FALSE(workspace->composerOverlay.isPresented.get());
+    EXPECT_FALSE(workspace->composerOverlay().isPresented.get());
     EXPECT_EQ(composer().presentation.get(), Presentation::startPage) << "closing over an empty tab hands back to the start page";
     EXPECT_EQ(composer().takeStartDraft(), "from the address field");
     EXPECT_EQ(composer().text.get(), "");
@@ -207,7 +207,7 @@ TEST_F(Composer, WithoutAStartPageOrProjectsViewEverySummonShowsTheFloatingNote)
     for (const auto& origin : {ComposerModel::Origin::typed("words from the address field"), ComposerModel::Origin::command()}) {
         composer().summon(origin);
         EXPECT_EQ(composer().presentation.get(), Presentation::floating);
-        EXPECT_TRUE(workspace->composerOverlay.isPresented.get()) << "the note shows over the empty tab";
+        EXPECT_TRUE(workspace->composerOverlay().isPresented.get()) << "the note shows over the empty tab";
         composer().dismiss(false);
         EXPECT_EQ(composer().presentation.get(), Presentation::floating) << "nothing hands it to a missing start page";
     }
@@ -215,7 +215,7 @@ TEST_F(Composer, WithoutAStartPageOrProjectsViewEverySummonShowsTheFloatingNote)
     settle();
     composer().summon(ComposerModel::Origin::command());
     EXPECT_EQ(composer().presentation.get(), Presentation::floating);
-    EXPECT_TRUE(workspace->composerOverlay.isPresented.get());
+    EXPECT_TRUE(workspace->composerOverlay().isPresented.get());
     composer().dismiss(false);
 
     // A host that lands takes over; one that leaves hands back to the note.
@@ -258,7 +258,7 @@ TEST_F(Composer, TypingPreviewsTheRouteAndSendingCommitsItWithFiveSecondsToUndo)
     // No window geometry here: no slip can fly, so the acknowledgment names the project.
     ASSERT_TRUE(composer().flight.acknowledgment.get());
     EXPECT_EQ(composer().flight.acknowledgment.get()->projectName, "project");
-    EXPECT_EQ(workspace->targetThreadID.get(), std::nullopt) << "the next task is routed again";
+    EXPECT_EQ(workspace->targetThreadID().get(), std::nullopt) << "the next task is routed again";
 
     EXPECT_TRUE(composer().undoSend());
     ASSERT_TRUE(runUntil([&] { return workspace->hub().threads.get().empty(); }, 20000));
@@ -294,10 +294,10 @@ TEST_F(Composer, TheFirstChoiceAfterAFailedRouteOrAChangeOfProjectSendsTheTask) 
     second.name = "other";
     second.modifiedAt = now();
     second.isAvailable = true;
-    auto projects = workspace->library->projects.get();
+    auto projects = workspace->library().projects.get();
     projects.push_back(second);
-    workspace->library->projects.set(projects);
-    workspace->library->availableProjectIDs.set({h.project.string(), second.path});
+    workspace->library().projects.set(projects);
+    workspace->library().availableProjectIDs.set({h.project.string(), second.path});
 
     composer().summon(ComposerModel::Origin::command());
     type("rename the export job");
@@ -313,10 +313,10 @@ TEST_F(Composer, TheFirstChoiceAfterAFailedRouteOrAChangeOfProjectSendsTheTask) 
     EXPECT_EQ(composer().text.get(), "");
 
     // Change project: the run stops, the note shows the task and the choice sends it elsewhere.
-    ASSERT_TRUE(runUntil([&] { return workspace->canChangeDestination(first); }));
+    ASSERT_TRUE(runUntil([&] { return workspace->taskDispatch().canChangeDestination(first); }));
     composer().dismiss(false);
     workspace->sendToAnotherProject(first);
-    EXPECT_TRUE(workspace->composerOverlay.isPresented.get());
+    EXPECT_TRUE(workspace->composerOverlay().isPresented.get());
     EXPECT_EQ(composer().text.get(), "rename the export job");
     composer().choose(second);
     ASSERT_TRUE(runUntil([&] { return workspace->hub().threads.get().size() == 2; }));
@@ -350,7 +350,7 @@ TEST_F(Composer, UndoBeforeTheRouteDispatchesCancelsItAndRestoresTheDraft) {
     page->waiting(page->context);
     settle();
     EXPECT_TRUE(workspace->hub().threads.get().empty()) << "the page read ends after the route was cancelled";
-    EXPECT_TRUE(workspace->composerOverlay.isPresented.get()) << "the floating note comes back";
+    EXPECT_TRUE(workspace->composerOverlay().isPresented.get()) << "the floating note comes back";
 }
 
 TEST_F(Composer, AFollowUpGoesToTheTargetThreadAndIsNeverUndoable) {
@@ -367,13 +367,13 @@ TEST_F(Composer, AFollowUpGoesToTheTargetThreadAndIsNeverUndoable) {
     EXPECT_EQ(composer().lastSend.get(), std::nullopt);
     ASSERT_TRUE(runUntil([&] { return onlyThread()->turns.size() == 2; }));
     EXPECT_EQ(onlyThread()->turns.back().prompt, "and now the import");
-    EXPECT_EQ(workspace->targetThreadID.get(), std::nullopt);
+    EXPECT_EQ(workspace->targetThreadID().get(), std::nullopt);
 }
 
 TEST_F(Composer, AccessIsRememberedPerProject) {
     std::string project = h.project.string();
     EXPECT_EQ(composer().rememberedAccess(project), AgentAccess::readOnly);
-    EXPECT_EQ(composer().rememberedAccess(workspace->anywhere.root().string()), AgentAccess::projectWrite);
+    EXPECT_EQ(composer().rememberedAccess(workspace->anywhere().root().string()), AgentAccess::projectWrite);
     composer().summon(ComposerModel::Origin::command());
     composer().setDestination(Destination::project(project));
     composer().setAccess(AgentAccess::projectWrite);
@@ -381,10 +381,10 @@ TEST_F(Composer, AccessIsRememberedPerProject) {
     composer().send(false);
     ASSERT_TRUE(runUntil([&] { return onlyThread() != nullptr; }));
     EXPECT_EQ(composer().rememberedAccess(project), AgentAccess::projectWrite);
-    workspace->access.set(AgentAccess::readOnly);
+    workspace->access().set(AgentAccess::readOnly);
     composer().summon(ComposerModel::Origin::command());
     composer().setDestination(Destination::project(project));
-    EXPECT_EQ(workspace->access.get(), AgentAccess::projectWrite);
+    EXPECT_EQ(workspace->access().get(), AgentAccess::projectWrite);
 }
 
 TEST_F(Composer, AWriteRouteWaitsForConfirmationAndReturnMeansAllowEdits) {
@@ -415,15 +415,15 @@ TEST_F(Composer, AWriteRouteWaitsForConfirmationAndReturnMeansAllowEdits) {
 }
 
 TEST_F(Composer, PickingAndCyclingThroughProjects) {
-    auto projects = workspace->library->projects.get();
+    auto projects = workspace->library().projects.get();
     for (const char* name : {"beta", "gamma"}) {
         AgentProject more = projects.front();
         more.path = (h.temp / name).string();
         more.name = name;
         projects.push_back(more);
     }
-    workspace->library->projects.set(projects);
-    workspace->library->availableProjectIDs.set({projects[0].path, projects[1].path, projects[2].path});
+    workspace->library().projects.set(projects);
+    workspace->library().availableProjectIDs.set({projects[0].path, projects[1].path, projects[2].path});
     composer().summon(ComposerModel::Origin::command());
     ASSERT_EQ(composer().pickable().size(), 3u);
     composer().pick(0);
@@ -438,7 +438,7 @@ TEST_F(Composer, PickingAndCyclingThroughProjects) {
     composer().pick(2);
     EXPECT_EQ(composer().destination.get(), Destination::project(projects[1].path));
 
-    workspace->library->availableProjectIDs.set({});
+    workspace->library().availableProjectIDs.set({});
     composer().setDestination(Destination::automatic());
     composer().cycle(true);
     EXPECT_TRUE(composer().pickerOpen.get()) << "nothing to cycle through opens the picker";
@@ -512,14 +512,14 @@ TEST_F(Composer, AQueuedFollowUpKeepsItsPicturesThroughASweep) {
     composer().send(false);
     ASSERT_TRUE(runUntil([&] { return onlyThread() && !workspace->hub().busyThreadIDs.get().empty(); }));
     std::string element = newUUID();
-    fs::path folder = pictureFolder(workspace->draftsDirectory, element, 60);
+    fs::path folder = pictureFolder(workspace->draftsDirectory(), element, 60);
     AgentTurnOptions options;
     options.images = {folder / "element.png"};
     ASSERT_EQ(workspace->hub().send("look at this element", onlyThread()->id, options), AgentHub::Delivery::queued);
     std::string loose = newUUID();
-    pictureFolder(workspace->draftsDirectory, loose, 60);
+    pictureFolder(workspace->draftsDirectory(), loose, 60);
     composer().dismiss(false);
-    ASSERT_TRUE(runUntil([&] { return !fs::exists(workspace->draftsDirectory / loose); }));
+    ASSERT_TRUE(runUntil([&] { return !fs::exists(workspace->draftsDirectory() / loose); }));
     EXPECT_TRUE(fs::exists(folder / "element.png")) << "the queued message still needs it";
 }
 
@@ -587,7 +587,7 @@ TEST_F(Composer, OfflineTasksToAProjectAreHeldOnDiskAndStartWhenTheNetworkReturn
     composer().choose(*composer().project(h.project.string()));
     composer().send(false);
     ASSERT_EQ(composer().heldTasks.get().size(), 1u);
-    fs::path file = workspace->draftsDirectory.parent_path() / "Held" / "held.json";
+    fs::path file = workspace->draftsDirectory().parent_path() / "Held" / "held.json";
     EXPECT_TRUE(fs::exists(file));
     ASSERT_EQ(toasts.toasts().get().size(), 1u);
     EXPECT_EQ(toasts.toasts().get().front().text, "project starts when you’re back online");
@@ -647,12 +647,12 @@ TEST_F(Composer, SendAnywayStartsAHeldTaskWhileStillOffline) {
     EXPECT_EQ(onlyThread()->turns.front().prompt, "send it now");
     EXPECT_TRUE(composer().heldTasks.get().empty());
     EXPECT_TRUE(toasts.toasts().get().empty());
-    EXPECT_FALSE(fs::exists(workspace->draftsDirectory.parent_path() / "Held")) << "nothing is left held on disk";
+    EXPECT_FALSE(fs::exists(workspace->draftsDirectory().parent_path() / "Held")) << "nothing is left held on disk";
     EXPECT_TRUE(composer().isOffline.get());
 }
 
 TEST_F(Composer, HeldTasksWhoseProjectIsGoneComeBackOneAtATime) {
-    fs::path folder = workspace->draftsDirectory.parent_path() / "Held";
+    fs::path folder = workspace->draftsDirectory().parent_path() / "Held";
     std::vector<HeldTask> gone;
     for (const char* name : {"first", "second", "third"}) {
         HeldTask task;
@@ -668,12 +668,12 @@ TEST_F(Composer, HeldTasksWhoseProjectIsGoneComeBackOneAtATime) {
     HeldTaskStore(folder).save(gone);
     SetUpWorkspace();
     ASSERT_TRUE(runUntil([&] { return composer().text.get() == "task for first"; }))
-        << composer().text.get() << " | " << workspace->error.get().value_or("no error");
+        << composer().text.get() << " | " << workspace->error().get().value_or("no error");
     settle();
     EXPECT_EQ(composer().heldTasks.get().size(), 2u) << "the others wait while the composer holds a draft";
     EXPECT_EQ(HeldTaskStore(folder).load().tasks.size(), 3u) << "and stay on disk, the reopened one too";
-    ASSERT_TRUE(workspace->error.get());
-    EXPECT_EQ(*workspace->error.get(),
+    ASSERT_TRUE(workspace->error().get());
+    EXPECT_EQ(*workspace->error().get(),
               "first is no longer in your projects. Choose where the task goes. 2 more held tasks are for projects no "
               "longer in your projects. They stay held until you cancel them.");
 
@@ -701,14 +701,14 @@ TEST_F(Composer, ATaskHeldForTheCatchAllFolderStartsThere) {
     network->set(true);
     settle();
     composer().summon(ComposerModel::Origin::command());
-    composer().setDestination(Destination::project(workspace->anywhere.root().string()));
+    composer().setDestination(Destination::project(workspace->anywhere().root().string()));
     type("sort my downloads");
     composer().send(false);
     ASSERT_EQ(composer().heldTasks.get().size(), 1u);
     network->set(false);
     ASSERT_TRUE(runUntil([&] { return onlyThread() != nullptr; }));
-    EXPECT_EQ(onlyThread()->projectPath, workspace->anywhere.root().string());
-    EXPECT_EQ(workspace->error.get(), std::nullopt);
+    EXPECT_EQ(onlyThread()->projectPath, workspace->anywhere().root().string());
+    EXPECT_EQ(workspace->error().get(), std::nullopt);
 }
 
 }  // namespace
@@ -879,7 +879,7 @@ TEST_F(ComposerOffline, ATaskHeldWithoutARouteStartsWhenTheRouteReturnsAlsoAfter
     type("fix the export button");
     composer().send(false);
     ASSERT_EQ(composer().heldTasks.get().size(), 1u);
-    fs::path file = workspace->draftsDirectory.parent_path() / "Held" / "held.json";
+    fs::path file = workspace->draftsDirectory().parent_path() / "Held" / "held.json";
     EXPECT_TRUE(fs::exists(file));
     EXPECT_EQ(toasts.toasts().get().front().text, "project starts when you’re back online");
 
@@ -1021,7 +1021,7 @@ TEST_F(Composer, PointedElementsReachTheAgentAsBlocksWithTheirPictures) {
         element.tag = "button";
         element.name = "Buy " + std::to_string(index);
         element.selectorLabel = "button";
-        element.imageURL = workspace->draftsDirectory / element.id / ("element-" + std::to_string(index) + ".png");
+        element.imageURL = workspace->draftsDirectory() / element.id / ("element-" + std::to_string(index) + ".png");
         fs::create_directories(element.imageURL->parent_path());
         testing::writeFile(*element.imageURL, "PNG" + std::to_string(index));
         elements.push_back(element);

@@ -50,7 +50,9 @@ TEST(Similarities, LooksUpIdsGivenAsText) {
     for (const auto& test : cases) {
         EXPECT_EQ(scores.contains(test.text), test.found) << test.text;
         EXPECT_EQ(scores.find(test.text) != scores.end(), test.found) << test.text;
-        if (!test.found) EXPECT_THROW(scores.at(test.text), std::out_of_range) << test.text;
+        if (!test.found) {
+            EXPECT_THROW(scores.at(test.text), std::out_of_range) << test.text;
+        }
     }
     EXPECT_THROW(scores["not an id"], std::invalid_argument);
     EXPECT_EQ(scores.size(), 2u) << "a refused id adds nothing";

@@ -106,7 +106,9 @@ TEST(SearchByDescription, RefusalsAndChecks) {
         auto result = s.run(c.description);
         ASSERT_TRUE(std::holds_alternative<std::string>(result)) << c.name;
         EXPECT_EQ(std::get<std::string>(result), c.message) << c.name;
-        if (std::string(c.name) == "blank description") EXPECT_EQ(s.client.calls, 0);
+        if (std::string(c.name) == "blank description") {
+            EXPECT_EQ(s.client.calls, 0);
+        }
     }
 }
 

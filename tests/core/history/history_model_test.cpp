@@ -55,7 +55,9 @@ TEST(HistoryModelRecording, CaptureRules) {
         auto visits = f.stored();
         ASSERT_EQ(visits.size(), c.recorded ? 1u : 0u) << c.name;
         EXPECT_EQ(f.model->visits.get().size(), visits.size()) << c.name;
-        if (c.recorded) EXPECT_EQ(visits[0].transition, c.stored) << c.name;
+        if (c.recorded) {
+            EXPECT_EQ(visits[0].transition, c.stored) << c.name;
+        }
     }
     Fixture f;
     f.model->neverSaveHistory("EXAMPLE.com/x");

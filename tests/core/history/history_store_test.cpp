@@ -203,7 +203,9 @@ TEST(HistoryStoreRecording, MarkingAnOriginLaterAndForegroundTime) {
     ASSERT_EQ(changed.size(), 1u);
     EXPECT_EQ(changed[0].foregroundSeconds, 12);
     for (const auto& visit : s.store.visits(at("2025-03-01T12:00:00Z"), archive::utc())) {
-        if (visit.id == before.id) EXPECT_FALSE(visit.foregroundSeconds);
+        if (visit.id == before.id) {
+            EXPECT_FALSE(visit.foregroundSeconds);
+        }
     }
     (void)otherScheme;
 }

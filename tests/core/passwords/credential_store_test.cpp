@@ -39,7 +39,9 @@ TEST(LoginOrigin, NormalisesOrRefusesParts) {
     for (const auto& c : cases) {
         auto origin = LoginOrigin::make(c.scheme, c.host, c.port);
         ASSERT_EQ(origin.has_value(), c.description.has_value()) << c.scheme << " " << c.host;
-        if (origin) EXPECT_EQ(origin->description(), *c.description);
+        if (origin) {
+            EXPECT_EQ(origin->description(), *c.description);
+        }
     }
     EXPECT_FALSE(LoginOrigin::fromURL("file:///etc/passwd"));
     EXPECT_FALSE(LoginOrigin::fromURL(""));
@@ -147,7 +149,7 @@ TEST_P(CredentialStores, DeleteRemovesOneAndIgnoresUnknown) {
 INSTANTIATE_TEST_SUITE_P(, CredentialStores,
                          ::testing::Values(StoreMaker{"memory", [] { return std::make_shared<MemoryCredentialStore>(); }},
                                            StoreMaker{"keyring", [] { return std::make_shared<KeychainCredentialStore>(); }}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& instance) { return std::string(instance.param.name); });
 
 // An item another program keeps for the same site and account, under its own schema.
 const SecretSchema otherSchema = {

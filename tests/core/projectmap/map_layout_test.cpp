@@ -21,8 +21,10 @@ MapAreaInput area(const std::string& id, int lits, int cards, int labels, double
     int n = 0;
     for (int i = 0; i < lits; ++i) area.nodes.push_back(node(id + "-" + std::to_string(n++), MapTier::lit, 180, i == 0));
     for (int i = 0; i < cards; ++i) area.nodes.push_back(node(id + "-" + std::to_string(n++), MapTier::card, 120));
-    for (int i = 0; i < labels; ++i)
-        area.nodes.push_back(node(id + "-" + std::to_string(n++), MapTier::label, 50 + (n * 17) % 60));
+    for (int i = 0; i < labels; ++i) {
+        double width = 50 + (n * 17) % 60;
+        area.nodes.push_back(node(id + "-" + std::to_string(n++), MapTier::label, width));
+    }
     return area;
 }
 
@@ -210,8 +212,11 @@ TEST(MapLayout, AFreshLayoutSettlesAndStoredGeometryKeepsEveryNode) {
     file.positions.erase(project.id);
     auto third = Layout::layout(moved, file, added);
     EXPECT_EQ(third.rects.size(), first.rects.size());
-    for (auto& [id, rect] : first.rects)
-        if (id != project.id) EXPECT_EQ(third.rects[id], rect) << id;
+    for (auto& [id, rect] : first.rects) {
+        if (id != project.id) {
+            EXPECT_EQ(third.rects[id], rect) << id;
+        }
+    }
     EXPECT_TRUE(third.frames.at("b").contains(third.rects[project.id].center()));
     EXPECT_EQ(third.positions.size(), 1u);
     EXPECT_EQ(third.positions[project.id].areaID, "b");

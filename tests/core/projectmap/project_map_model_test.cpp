@@ -42,8 +42,8 @@ protected:
             .runtime = h.runtime(kRun),
             .startsLibrary = false});
         workspace->hub().load();
-        workspace->areas->attach(*workspace->library);
-        ASSERT_TRUE(runUntil([&] { return workspace->hub().isLoaded.get() && workspace->areas->isLoaded.get(); }));
+        workspace->areas().attach(workspace->library());
+        ASSERT_TRUE(runUntil([&] { return workspace->hub().isLoaded.get() && workspace->areas().isLoaded.get(); }));
     }
     void TearDown() override { runUntil([&] { return workspace->hub().busyThreadIDs.get().empty(); }, 20000); }
 
@@ -59,8 +59,8 @@ protected:
     void show(const std::vector<AgentProject>& projects) {
         std::set<std::string> available;
         for (const auto& p : projects) available.insert(p.path);
-        workspace->library->projects.set(projects);
-        workspace->library->availableProjectIDs.set(available);
+        workspace->library().projects.set(projects);
+        workspace->library().availableProjectIDs.set(available);
     }
     std::unique_ptr<ProjectMapModel> make() {
         return std::make_unique<ProjectMapModel>(*workspace, std::make_shared<FixedMeasure>(), [this] { return clock; });
@@ -107,30 +107,30 @@ TEST_F(ProjectMapModelTest, AreasAreLaidOutStoredAndADragMovesAProject) {
     std::vector<AgentProject> projects{project("shop", 100), project("blog", 200), project("notes", 300),
                                        project("cli", 400), project("loose", 500)};
     show(projects);
-    AreasFile file = workspace->areas->file.get();
+    AreasFile file = workspace->areas().file.get();
     file.areas = {{"A1", "Web", false, 0, {projects[0].path, projects[1].path}},
                   {"A2", "Tools", false, 1, {projects[2].path, projects[3].path}}};
-    workspace->areas->replace(file);
+    workspace->areas().replace(file);
     auto model = make();
-    ASSERT_TRUE(runUntil([&] { return settled(*model, 5) && workspace->areas->file.get().canvas; }));
+    ASSERT_TRUE(runUntil([&] { return settled(*model, 5) && workspace->areas().file.get().canvas; }));
     MapScene scene = model->scene.get();
     EXPECT_FALSE(scene.isField);
     ASSERT_EQ(scene.areas.size(), 2u);
     EXPECT_EQ(scene.areas[0].count, 2);
     EXPECT_EQ(model->justAdded.get(), std::vector<std::string>{projects[4].path}) << "in no area";
     EXPECT_EQ(model->nodes.get().at(projects[4].path).tier, MapTier::label);
-    EXPECT_EQ(workspace->areas->file.get().positions.size(), 4u) << "fresh geometry is stored";
+    EXPECT_EQ(workspace->areas().file.get().positions.size(), 4u) << "fresh geometry is stored";
     EXPECT_EQ(model->readingOrder.get().size(), 5u);
     EXPECT_EQ(model->readingOrder.get().back(), projects[4].path) << "a project without an area is read last";
 
     // The stored geometry comes back: the next layout changes no rectangle and stores nothing new.
     MapRects before = scene.rects;
-    AreasFile stored = workspace->areas->file.get();
+    AreasFile stored = workspace->areas().file.get();
     model->schedule();
     runUntil([] { return false; }, 200);
     ASSERT_TRUE(runUntil([&] { return !model->isLayingOut(); }));
     EXPECT_EQ(model->scene.get().rects, before);
-    EXPECT_EQ(workspace->areas->file.get(), stored);
+    EXPECT_EQ(workspace->areas().file.get(), stored);
 
     // Drag "shop" into "Tools" and drop it.
     MapScene::Area tools = model->scene.get().areas[1];
@@ -144,19 +144,19 @@ TEST_F(ProjectMapModelTest, AreasAreLaidOutStoredAndADragMovesAProject) {
     model->endDrag();
     EXPECT_FALSE(model->drag.get());
     ASSERT_TRUE(model->landing.get());
-    AreasFile moved = workspace->areas->file.get();
+    AreasFile moved = workspace->areas().file.get();
     EXPECT_EQ(moved.overrides.size(), 1u);
     EXPECT_EQ(moved.positions.at(projects[0].path).areaID, "A2");
     ASSERT_TRUE(runUntil([&] { return !model->isLayingOut() && !model->landing.get(); }));
     EXPECT_TRUE(tools.frame.contains(model->scene.get().rects.at(projects[0].path).center())) << "kept by the next layout";
 
     // A drop outside every area springs back and changes nothing.
-    AreasFile unchanged = workspace->areas->file.get();
+    AreasFile unchanged = workspace->areas().file.get();
     model->dragChanged(projects[1].path, model->scene.get().rects.at(projects[1].path).center());
     model->dragChanged(projects[1].path, {-500, -500});
     model->endDrag();
     EXPECT_EQ(model->returning.get(), projects[1].path);
-    EXPECT_EQ(workspace->areas->file.get(), unchanged);
+    EXPECT_EQ(workspace->areas().file.get(), unchanged);
     EXPECT_TRUE(runUntil([&] { return !model->returning.get(); }));
 
     // Escape mid-drag: no move, and the rest of the gesture is ignored.
@@ -165,7 +165,7 @@ TEST_F(ProjectMapModelTest, AreasAreLaidOutStoredAndADragMovesAProject) {
     model->dragChanged(projects[1].path, inside);
     EXPECT_FALSE(model->drag.get());
     model->endDrag();
-    EXPECT_EQ(workspace->areas->file.get(), unchanged);
+    EXPECT_EQ(workspace->areas().file.get(), unchanged);
 }
 
 TEST(ProjectMapRules, AgesStatusesQuestionsAndRanks) {

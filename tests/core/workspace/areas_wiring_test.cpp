@@ -32,9 +32,9 @@ protected:
                                                                              .home = h.temp / "home",
                                                                              .runtime = std::move(runtime),
                                                                              .startsLibrary = false});
-        workspace->settings.setIntelligenceProvider(AgentProvider::claude);
+        workspace->settings().setIntelligenceProvider(AgentProvider::claude);
         // The library's index folder is the test process's; no earlier test's areas.
-        fs::remove_all(workspace->library->indexDirectory());
+        fs::remove_all(workspace->library().indexDirectory());
     }
     void signIn() {
         testing::writeFile(h.authFile.string() + ".claude",
@@ -52,8 +52,8 @@ protected:
             list.push_back(project);
             ids.insert(project.path);
         }
-        workspace->library->availableProjectIDs.set(ids);
-        workspace->library->projects.set(list);
+        workspace->library().availableProjectIDs.set(ids);
+        workspace->library().projects.set(list);
     }
     // Runs the main loop until everything posted so far has run.
     static void settle() {
@@ -61,20 +61,20 @@ protected:
         main_loop::post([&] { reached = true; });
         ASSERT_TRUE(runUntil([&] { return reached; }));
     }
-    bool claudeReady() const { return workspace->runtime->readyProviders().contains(AgentProvider::claude); }
+    bool claudeReady() const { return workspace->runtime().readyProviders().contains(AgentProvider::claude); }
 };
 
 TEST_F(WorkspaceAreas, SixProjectsAreArrangedOnceClaudeTurnsReady) {
     signIn();
     make(h.runtime(claudeAnswer(kTwoAreas)));
-    ProjectAreasModel& areas = *workspace->areas;
-    EXPECT_EQ(areas.fileURL(), workspace->library->indexDirectory() / "areas.json");
+    ProjectAreasModel& areas = workspace->areas();
+    EXPECT_EQ(areas.fileURL(), workspace->library().indexDirectory() / "areas.json");
     show(6);
     workspace->start();
     ASSERT_TRUE(runUntil([&] { return areas.file.get().areas.size() == 2; }, 20000));
     EXPECT_EQ(areas.file.get().areas[0].name, "Odd");
     EXPECT_EQ(areas.file.get().provider, "claude");
-    EXPECT_EQ(workspace->inputFilter.counts(ModelInputSite::projectAreas).passes, 1);
+    EXPECT_EQ(workspace->inputFilter().counts(ModelInputSite::projectAreas).passes, 1);
     workspace->shutdown();
     EXPECT_EQ(testing::readFile(areas.fileURL()), *areas.file.get().encoded());
 }
@@ -84,10 +84,10 @@ TEST_F(WorkspaceAreas, FiveProjectsNeverStartAnArrangement) {
     make(h.runtime(claudeAnswer(kTwoAreas)));
     show(5);
     workspace->start();
-    ASSERT_TRUE(runUntil([&] { return claudeReady() && workspace->areas->isLoaded.get(); }, 20000));
+    ASSERT_TRUE(runUntil([&] { return claudeReady() && workspace->areas().isLoaded.get(); }, 20000));
     settle();
-    EXPECT_EQ(workspace->areas->activity.get(), ProjectAreasModel::Activity::idle());
-    EXPECT_FALSE(workspace->areas->failure.get());
+    EXPECT_EQ(workspace->areas().activity.get(), ProjectAreasModel::Activity::idle());
+    EXPECT_FALSE(workspace->areas().failure.get());
     workspace->shutdown();
 }
 
@@ -96,12 +96,12 @@ TEST_F(WorkspaceAreas, AFailingToolGivesTheSentenceAndBacksOff) {
     make(h.runtime("@input-line\n" R"({"type":"result","is_error":true,"result":"API Error: overloaded"})" "\n@exit 1\n"));
     show(6);
     workspace->start();
-    ProjectAreasModel& areas = *workspace->areas;
+    ProjectAreasModel& areas = workspace->areas();
     ASSERT_TRUE(runUntil([&] { return areas.failure.get().has_value(); }, 20000));
     EXPECT_EQ(areas.failure.get()->message, "Couldn\u2019t arrange projects just now.");
     EXPECT_FALSE(areas.failure.get()->needsSignIn);
     ASSERT_TRUE(areas.lastFailureAt());
-    workspace->runtime->providers.update([](auto&) {});
+    workspace->runtime().providers.update([](auto&) {});
     settle();
     EXPECT_EQ(areas.activity.get(), ProjectAreasModel::Activity::idle()) << "no automatic run within 600 s";
     workspace->shutdown();
@@ -112,25 +112,25 @@ TEST_F(WorkspaceAreas, WithoutAToolARearrangementAsksForSignIn) {
                                         h.temp / "home"));
     show(8);
     workspace->start();
-    ASSERT_TRUE(runUntil([&] { return workspace->areas->isLoaded.get(); }));
-    workspace->areas->arrange(ProjectAreasModel::Reason::manual);
-    ASSERT_TRUE(workspace->areas->failure.get());
-    EXPECT_EQ(workspace->areas->failure.get()->message,
+    ASSERT_TRUE(runUntil([&] { return workspace->areas().isLoaded.get(); }));
+    workspace->areas().arrange(ProjectAreasModel::Reason::manual);
+    ASSERT_TRUE(workspace->areas().failure.get());
+    EXPECT_EQ(workspace->areas().failure.get()->message,
               "Sign in to Claude Code or Codex to arrange projects into areas.");
-    EXPECT_TRUE(workspace->areas->failure.get()->needsSignIn);
+    EXPECT_TRUE(workspace->areas().failure.get()->needsSignIn);
 }
 
 TEST_F(WorkspaceAreas, ADamagedFileReachesTheWorkspaceErrorAndAnEditSurvivesShutdown) {
     make(std::make_unique<AgentRuntime>(std::vector<CLIInstallation>{}, std::nullopt, AgentRuntime::Environment{},
                                         h.temp / "home"));
-    fs::path file = workspace->areas->fileURL();
+    fs::path file = workspace->areas().fileURL();
     testing::writeFile(file, R"({"areas":5})");
     show(2);
     workspace->start();
-    ASSERT_TRUE(runUntil([&] { return workspace->error.get().has_value(); }));
-    EXPECT_NE(workspace->error.get()->find("\"areas.json.damaged\""), std::string::npos);
+    ASSERT_TRUE(runUntil([&] { return workspace->error().get().has_value(); }));
+    EXPECT_NE(workspace->error().get()->find("\"areas.json.damaged\""), std::string::npos);
     EXPECT_EQ(testing::readFile(file.string() + ".damaged"), R"({"areas":5})");
-    workspace->areas->newArea("Mine", std::nullopt, "");
+    workspace->areas().newArea("Mine", std::nullopt, "");
     workspace->shutdown();
     auto saved = AreasFile::decode(testing::readFile(file));
     ASSERT_TRUE(saved);

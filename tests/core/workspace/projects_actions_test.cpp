@@ -93,11 +93,13 @@ TEST_F(ProjectsActionsTest, TheTrayFollowsAQuestionAndOnlyItSpeaks) {
     EXPECT_EQ(TaskNotifications::question(thread.turns.back()), "Which colour should the banner be?");
     runUntil([&] { return !silent.rows.get().empty() && silent.rows.get()[0].state.kind == State::Kind::needsYou; });
     EXPECT_EQ(spoken.size(), 1u) << "the workspace's tray announces; another model over the hub does not";
-    if (!spoken.empty()) EXPECT_NE(spoken[0].find("needs you"), std::string::npos) << spoken[0];
+    if (!spoken.empty()) {
+        EXPECT_NE(spoken[0].find("needs you"), std::string::npos) << spoken[0];
+    }
 }
 
 TEST_F(ProjectsActionsTest, TheScreenStateKeepsItsModeAndStepsItsZoom) {
-    ProjectsScreenState& state = workspace->projectsScreen;
+    ProjectsScreenState& state = workspace->projectsScreen();
     EXPECT_EQ(state.mode.get(), ProjectsScreenState::Mode::map);
     state.mode.set(ProjectsScreenState::Mode::list);
     EXPECT_EQ(preferences.get<std::string>("VeskProjectsView", ""), "list");
@@ -134,14 +136,14 @@ TEST_F(ProjectsActionsTest, OpeningAProjectPicksItsLatestThreadOrSession) {
     session.modifiedAt = five;
     session.filePath = (h.temp / "log.jsonl").string();
     shop.sessions = {session};
-    workspace->library->projects.set({shop});
+    workspace->library().projects.set({shop});
     workspace->hub().threads.set({earlier});
 
     workspace->openProject(shop);
     ASSERT_TRUE(workspace->hub().selectedThreadID.get());
     EXPECT_NE(*workspace->hub().selectedThreadID.get(), earlier.id) << "the newer session wins";
-    EXPECT_EQ(workspace->targetThreadID.get(), workspace->hub().selectedThreadID.get());
-    EXPECT_TRUE(workspace->threadsPanelWithoutWindow) << "no window: the next one opens with the panel";
+    EXPECT_EQ(workspace->targetThreadID().get(), workspace->hub().selectedThreadID.get());
+    EXPECT_TRUE(workspace->threadsPanelWithoutWindow()) << "no window: the next one opens with the panel";
 
     shop.sessions[0].modifiedAt = ten;
     workspace->hub().threads.set({earlier});
@@ -149,24 +151,24 @@ TEST_F(ProjectsActionsTest, OpeningAProjectPicksItsLatestThreadOrSession) {
     EXPECT_EQ(workspace->hub().selectedThreadID.get(), earlier.id) << "the thread wins ties";
 
     AgentProject empty = project("empty");
-    workspace->library->projects.set({shop, empty});
+    workspace->library().projects.set({shop, empty});
     workspace->openProject(empty);
-    EXPECT_EQ(workspace->targetProjectID.get(), empty.path) << "nothing to show: a new task";
-    EXPECT_EQ(workspace->targetThreadID.get(), std::nullopt);
+    EXPECT_EQ(workspace->targetProjectID().get(), empty.path) << "nothing to show: a new task";
+    EXPECT_EQ(workspace->targetThreadID().get(), std::nullopt);
     EXPECT_EQ(workspace->composer().destination.get(), ComposerModel::Destination::project(empty.path));
 }
 
 TEST_F(ProjectsActionsTest, AClickAimsTypedTextOrOpensTheProject) {
     AgentProject shop = project("shop"), blog = project("blog");
     AgentThread earlier = finishedThread(shop, now());
-    workspace->library->projects.set({shop, blog});
+    workspace->library().projects.set({shop, blog});
     workspace->hub().threads.set({earlier});
 
     workspace->composer().text.set("  \n ");
     workspace->clickProject(shop);
     EXPECT_EQ(workspace->hub().selectedThreadID.get(), earlier.id) << "only blanks: opens";
 
-    workspace->targetThreadID.set(std::nullopt);
+    workspace->targetThreadID().set(std::nullopt);
     workspace->hub().selectedThreadID.set(std::nullopt);
     workspace->composer().text.set("Add a footer");
     workspace->clickProject(shop);
@@ -175,7 +177,7 @@ TEST_F(ProjectsActionsTest, AClickAimsTypedTextOrOpensTheProject) {
 
     workspace->continueThread(earlier.id);
     workspace->clickProject(blog);
-    EXPECT_EQ(workspace->targetProjectID.get(), blog.path) << "following a thread: opens (a new task in blog)";
+    EXPECT_EQ(workspace->targetProjectID().get(), blog.path) << "following a thread: opens (a new task in blog)";
 }
 
 TEST_F(ProjectsActionsTest, WithAWindowBoundTheFullThreadPageOpens) {
@@ -185,12 +187,12 @@ TEST_F(ProjectsActionsTest, WithAWindowBoundTheFullThreadPageOpens) {
     workspace->focus(window.model, &toasts);
     ASSERT_EQ(workspace->composer().browser(), window.model);
     AgentProject empty = project("empty");
-    workspace->library->projects.set({empty});
+    workspace->library().projects.set({empty});
     workspace->openProject(empty);
     EXPECT_EQ(window.model->surface.get(), BrowserSurface::projects);
-    ASSERT_TRUE(workspace->threadsUI.fullThread.get());
-    EXPECT_EQ(workspace->threadsUI.fullThread.get()->projectID, empty.path);
-    EXPECT_EQ(workspace->threadsUI.fullThread.get()->threadID, std::nullopt);
+    ASSERT_TRUE(workspace->threadsUI().fullThread.get());
+    EXPECT_EQ(workspace->threadsUI().fullThread.get()->projectID, empty.path);
+    EXPECT_EQ(workspace->threadsUI().fullThread.get()->threadID, std::nullopt);
 }
 
 }  // namespace

@@ -41,14 +41,14 @@ protected:
         project.name = "project";
         project.modifiedAt = now();
         project.isAvailable = true;
-        workspace->library->projects.set({project});
+        workspace->library().projects.set({project});
     }
 
     void TearDown() override {
         runUntil([&] { return workspace->hub().busyThreadIDs.get().empty(); }, 20000);
     }
 
-    Router& router() { return *workspace->router; }
+    Router& router() { return workspace->router(); }
 
     void route(const std::string& answer, AgentAccess access) {
         Router::Pending pending;
@@ -82,7 +82,7 @@ TEST_F(WorkspaceRouting, ASureRouteStartsAThreadInTheProjectWithTheRoutedInstruc
     ASSERT_TRUE(thread.turns[0].routing);
     EXPECT_EQ(thread.turns[0].routing->method, TurnRouting::Method::automatic);
     EXPECT_EQ(thread.turns[0].routing->confidence, 0.8);
-    EXPECT_EQ(workspace->targetThreadID.get(), thread.id);
+    EXPECT_EQ(workspace->targetThreadID().get(), thread.id);
     EXPECT_EQ(workspace->hub().selectedThreadID.get(), thread.id);
 
     ASSERT_TRUE(runUntil([&] { return workspace->hub().busyThreadIDs.get().empty(); }, 20000));
@@ -91,25 +91,25 @@ TEST_F(WorkspaceRouting, ASureRouteStartsAThreadInTheProjectWithTheRoutedInstruc
         return each.find(Router::kRoutedInstruction) != std::string::npos;
     })) << "the agent is told it was routed";
 
-    EXPECT_TRUE(workspace->canChangeDestination(thread.id));
-    workspace->changeDestination(thread.id);
+    EXPECT_TRUE(workspace->taskDispatch().canChangeDestination(thread.id));
+    workspace->taskDispatch().changeDestination(thread.id);
     EXPECT_TRUE(std::holds_alternative<Router::Choice>(router().state.get()));
-    EXPECT_EQ(workspace->targetThreadID.get(), std::nullopt);
-    EXPECT_TRUE(workspace->threadsPanelWithoutWindow);
+    EXPECT_EQ(workspace->targetThreadID().get(), std::nullopt);
+    EXPECT_TRUE(workspace->threadsPanelWithoutWindow());
 }
 
 TEST_F(WorkspaceRouting, WritesWaitForConfirmationAndAReadOnlyAnswerTurnsTheToggleBack) {
-    workspace->access.set(AgentAccess::projectWrite);
+    workspace->access().set(AgentAccess::projectWrite);
     route(projectAnswer("project", h.project.string(), 0.9), AgentAccess::projectWrite);
     ASSERT_TRUE(std::get_if<Router::Routed>(&router().state.get())->needsConfirmation);
     EXPECT_TRUE(workspace->hub().threads.get().empty());
     router().continueReadOnly();
     EXPECT_EQ(onlyThread().turns[0].access, AgentAccess::readOnly);
-    EXPECT_EQ(workspace->access.get(), AgentAccess::readOnly);
+    EXPECT_EQ(workspace->access().get(), AgentAccess::readOnly);
 }
 
 TEST_F(WorkspaceRouting, TheCatchAllFolderIsPreparedOnlyOnceConfirmed) {
-    fs::path anywhere = workspace->anywhere.root();
+    fs::path anywhere = workspace->anywhere().root();
     route(projectAnswer("anywhere", "", 0.9), AgentAccess::projectWrite);
     ASSERT_TRUE(std::get_if<Router::Routed>(&router().state.get())->needsConfirmation);
     EXPECT_FALSE(fs::exists(anywhere));
@@ -126,7 +126,7 @@ TEST_F(WorkspaceRouting, ADeepPassBeforeTheIndexExistsSaysSo) {
         return choice && choice->problem;
     }));
     EXPECT_EQ(std::get<Router::Choice>(router().state.get()).problem, RoutingError::indexNotReady().message());
-    EXPECT_EQ(router().libraryDirectory, workspace->library->indexDirectory().parent_path());
+    EXPECT_EQ(router().libraryDirectory, workspace->library().indexDirectory().parent_path());
 }
 
 TEST_F(WorkspaceRouting, APageConversationCarriesOnlyWhatTheFilterAllows) {
@@ -149,13 +149,13 @@ TEST_F(WorkspaceRouting, APageConversationCarriesOnlyWhatTheFilterAllows) {
 
 TEST_F(WorkspaceRouting, TheCatalogueIsBuiltOncePerProjectList) {
     ProjectRoutingCatalog first = router().catalogSource();
-    ASSERT_TRUE(workspace->library->cachedRoutingCatalog);
-    EXPECT_EQ(*workspace->library->cachedRoutingCatalog, first);
-    auto projects = workspace->library->projects.get();
+    ASSERT_TRUE(workspace->library().cachedRoutingCatalog);
+    EXPECT_EQ(*workspace->library().cachedRoutingCatalog, first);
+    auto projects = workspace->library().projects.get();
     projects.push_back(projects.front());
     projects.back().path = "/home/u/second";
-    workspace->library->projects.set(projects);
-    EXPECT_FALSE(workspace->library->cachedRoutingCatalog) << "a new project list drops the catalogue";
+    workspace->library().projects.set(projects);
+    EXPECT_FALSE(workspace->library().cachedRoutingCatalog) << "a new project list drops the catalogue";
     EXPECT_EQ(router().catalogSource().projects.size(), 2u);
 }
 
@@ -169,7 +169,7 @@ TEST(WorkspaceContextLabel, NamesThePageBySelectionTitleOrHost) {
         {{"https://a.example/x", "", "", "", {}, {}, {}, {}}, "This page · a.example"},
         {{"about:blank", "", "", "", {}, {}, {}, {}}, "This page · This page"},
     };
-    for (const auto& c : cases) EXPECT_EQ(WorkspaceModel::contextLabel(c.page), c.label);
+    for (const auto& c : cases) EXPECT_EQ(TaskDispatch::contextLabel(c.page), c.label);
 }
 
 TEST_F(WorkspaceRouting, ATurnWithUnlabelledPageTextGetsNoWebsiteTools) {
@@ -181,7 +181,7 @@ TEST_F(WorkspaceRouting, ATurnWithUnlabelledPageTextGetsNoWebsiteTools) {
     EXPECT_TRUE(thread.carriesPageContent());
     AgentRequest request;
     request.provider = AgentProvider::claude;
-    workspace->configure(request, thread, AgentTurnOptions{});
+    workspace->taskDispatch().configure(request, thread, AgentTurnOptions{});
     EXPECT_NE(request.additionalInstructions.find("Website tools are off for this request."), std::string::npos);
     EXPECT_FALSE(request.notice) << "no tool server was even looked for";
 }

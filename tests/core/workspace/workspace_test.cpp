@@ -83,19 +83,19 @@ protected:
 };
 
 TEST_F(WorkspaceTest, PutsItsFilesInTheSupportFolder) {
-    EXPECT_EQ(workspace.threadStore.directory(), folder / "Threads");
-    EXPECT_EQ(workspace.draftsDirectory, folder / "Drafts");
-    EXPECT_EQ(workspace.anywhere.root(), folder / "Anywhere");
-    EXPECT_EQ(workspace.historyLibrary.root(), folder / "Library");
-    EXPECT_EQ(workspace.library->storageFile(), folder / "projects.json");
-    EXPECT_EQ(workspace.library->indexDirectory(), folder / "Library" / "projects") << "the areas file lives there too";
+    EXPECT_EQ(workspace.threadStore().directory(), folder / "Threads");
+    EXPECT_EQ(workspace.draftsDirectory(), folder / "Drafts");
+    EXPECT_EQ(workspace.anywhere().root(), folder / "Anywhere");
+    EXPECT_EQ(workspace.historyLibrary().root(), folder / "Library");
+    EXPECT_EQ(workspace.library().storageFile(), folder / "projects.json");
+    EXPECT_EQ(workspace.library().indexDirectory(), folder / "Library" / "projects") << "the areas file lives there too";
 
     WorkspaceModel other(WorkspaceModel::Options{.support = folder.path(),
                                                  .preferences = &preferences,
                                                  .threadsDirectory = folder / "elsewhere" / "Threads",
                                                  .runtime = quietRuntime(folder / "home"),
                                                  .startsLibrary = false});
-    EXPECT_EQ(other.draftsDirectory, folder / "elsewhere" / "Drafts") << "drafts go beside a given threads folder";
+    EXPECT_EQ(other.draftsDirectory(), folder / "elsewhere" / "Drafts") << "drafts go beside a given threads folder";
 }
 
 TEST_F(WorkspaceTest, ConnectsNormalWindowsOnceAndNeverPrivateOnes) {
@@ -107,7 +107,7 @@ TEST_F(WorkspaceTest, ConnectsNormalWindowsOnceAndNeverPrivateOnes) {
     EXPECT_EQ(workspace.browsers().front(), a.model);
 
     workspace.focus(secret.model, nullptr);
-    EXPECT_TRUE(workspace.frontBrowser.expired()) << "a private window never becomes the front window";
+    EXPECT_TRUE(workspace.frontBrowser().expired()) << "a private window never becomes the front window";
 }
 
 TEST_F(WorkspaceTest, FocusMovesTheFrontAndClosingTheFrontFocusesTheNextWindow) {
@@ -116,7 +116,7 @@ TEST_F(WorkspaceTest, FocusMovesTheFrontAndClosingTheFrontFocusesTheNextWindow) 
     Window c("c");
     workspace.connect({a.model, b.model, c.model});
     int changes = 0;
-    workspace.frontDidChange.connect([&] { ++changes; });
+    workspace.frontDidChange().connect([&] { ++changes; });
 
     workspace.focus(a.model, nullptr);
     workspace.focus(a.model, nullptr);
@@ -125,21 +125,21 @@ TEST_F(WorkspaceTest, FocusMovesTheFrontAndClosingTheFrontFocusesTheNextWindow) 
     EXPECT_FALSE(b.model->isFrontWindow);
 
     workspace.disconnect(a.model, b.model);
-    EXPECT_EQ(workspace.frontBrowser.lock(), b.model);
+    EXPECT_EQ(workspace.frontBrowser().lock(), b.model);
     EXPECT_FALSE(a.model->isFrontWindow);
 
     workspace.disconnect(b.model, nullptr);
-    EXPECT_EQ(workspace.frontBrowser.lock(), c.model) << "without a next window the last connected one";
+    EXPECT_EQ(workspace.frontBrowser().lock(), c.model) << "without a next window the last connected one";
 
     workspace.disconnect(c.model, nullptr);
-    EXPECT_TRUE(workspace.frontBrowser.expired());
+    EXPECT_TRUE(workspace.frontBrowser().expired());
     EXPECT_TRUE(workspace.browsers().empty());
 }
 
 TEST_F(WorkspaceTest, WithoutAnAgentHistoryShowsTheDayAndStartsNoUpdate) {
     Window a("a");
     workspace.connect({a.model});
-    HistoryModel& history = *workspace.history;
+    HistoryModel& history = workspace.history();
     history.idleDelay = 0;
     history.start();
     // Enough of today's own pages for an update by itself.
@@ -164,17 +164,17 @@ TEST_F(WorkspaceTest, TheSinceSectionsTimeOpensHistoryOnItsDayInTheFrontWindow) 
     Window a("a");
     Window b("b");
     workspace.connect({a.model, b.model});
-    ASSERT_TRUE(workspace.since->openHistoryDay);
+    ASSERT_TRUE(workspace.since().openHistoryDay);
     Date day = now() - std::chrono::hours(72);
-    workspace.since->openHistoryDay(day, std::nullopt);
+    workspace.since().openHistoryDay(day, std::nullopt);
     EXPECT_EQ(b.model->surface.get(), BrowserSurface::history) << "no front window: the last one";
-    EXPECT_EQ(workspace.history->day.get(), workspace.history->calendar().startOfDay(day));
+    EXPECT_EQ(workspace.history().day.get(), workspace.history().calendar().startOfDay(day));
     workspace.focus(a.model, nullptr);
-    workspace.since->openHistoryDay(now(), std::string("V"));
+    workspace.since().openHistoryDay(now(), std::string("V"));
     EXPECT_EQ(a.model->surface.get(), BrowserSurface::history);
     workspace.disconnect(a.model, nullptr);
     workspace.disconnect(b.model, nullptr);
-    workspace.since->openHistoryDay(day, std::nullopt);  // no window: nothing happens
+    workspace.since().openHistoryDay(day, std::nullopt);  // no window: nothing happens
 }
 
 TEST_F(WorkspaceTest, ThreadsPanelAskedForWithoutAWindowOpensInTheFirstFocusedOne) {
@@ -182,7 +182,7 @@ TEST_F(WorkspaceTest, ThreadsPanelAskedForWithoutAWindowOpensInTheFirstFocusedOn
     Window a("a");
     workspace.prepare(a.model);
     EXPECT_TRUE(a.model->threadsPanelVisible.get());
-    EXPECT_FALSE(workspace.threadsPanelWithoutWindow);
+    EXPECT_FALSE(workspace.threadsPanelWithoutWindow());
     EXPECT_FALSE(workspace.started()) << "a window's first appearance leaves the background work to its caller";
     workspace.toggleThreadsPanel();
     EXPECT_FALSE(a.model->threadsPanelVisible.get());
@@ -247,16 +247,16 @@ TEST_F(WorkspaceTest, HiddenTabsOfConnectedWindowsSleepUntilTheWindowCloses) {
 
 TEST_F(WorkspaceTest, TabGroupingFollowsConnectedWindowsAndSavesAtShutdown) {
     auto file = folder / "Intelligence" / "tab-groups.json";
-    EXPECT_EQ(workspace.tabGroups->idleInterval(), 120.0);
-    EXPECT_EQ(workspace.tabGroups->inputFilter, &workspace.inputFilter);
+    EXPECT_EQ(workspace.tabGroups().idleInterval(), 120.0);
+    EXPECT_EQ(workspace.tabGroups().inputFilter, &workspace.inputFilter());
     Window a("a b c");
     Window secret("s", {}, "", BrowsingMode::private_);
     workspace.connect({a.model, secret.model});
-    EXPECT_EQ(workspace.tabGroups->liveBrowsers(), std::vector<std::shared_ptr<BrowserModel>>{a.model});
-    EXPECT_EQ(workspace.tabGroups->tabs().size(), 3u);
+    EXPECT_EQ(workspace.tabGroups().liveBrowsers(), std::vector<std::shared_ptr<BrowserModel>>{a.model});
+    EXPECT_EQ(workspace.tabGroups().tabs().size(), 3u);
     workspace.disconnect(a.model, nullptr);
-    EXPECT_TRUE(workspace.tabGroups->liveBrowsers().empty());
-    EXPECT_TRUE(workspace.tabGroups->tabs().empty());
+    EXPECT_TRUE(workspace.tabGroups().liveBrowsers().empty());
+    EXPECT_TRUE(workspace.tabGroups().tabs().empty());
     EXPECT_FALSE(fs::exists(file));
     workspace.shutdown();
     EXPECT_EQ(testing::readFile(file), tab_grouping_file::encode({}));
@@ -283,8 +283,8 @@ TEST_F(WorkspaceTest, AnAutomaticGroupBecomesAManualGroupInDisplayOrder) {
     auto made = grouped.makeTabGroup(found.id, *w.model);
     ASSERT_TRUE(made);
     EXPECT_EQ(w.layout(), "p | b d | Reading: a c");
-    ASSERT_EQ(grouped.tabGroups->groups().size(), 1u);
-    EXPECT_EQ(grouped.tabGroups->groups()[0], found) << "the automatic group stays as it was";
+    ASSERT_EQ(grouped.tabGroups().groups().size(), 1u);
+    EXPECT_EQ(grouped.tabGroups().groups()[0], found) << "the automatic group stays as it was";
 
     session->windows = [&] { return std::vector<SavedWindow>{w.model->windowSnapshot()}; };
     session->save();
@@ -304,8 +304,8 @@ TEST_F(WorkspaceTest, ADamagedGroupingFileIsReportedOnce) {
                                                    .preferences = &preferences,
                                                    .runtime = quietRuntime(folder / "home"),
                                                    .startsLibrary = false});
-    ASSERT_TRUE(damaged.error());
-    EXPECT_NE(damaged.error()->find("tab-groups.json.damaged"), std::string::npos) << *damaged.error();
+    ASSERT_TRUE(damaged.error().get());
+    EXPECT_NE(damaged.error().get()->find("tab-groups.json.damaged"), std::string::npos) << *damaged.error().get();
     EXPECT_TRUE(fs::exists(other / "Intelligence" / "tab-groups.json.damaged"));
 }
 
@@ -335,11 +335,11 @@ TEST_F(WorkspaceTest, ALaunchSweepsWhatKilledWritesAndImportsLeft) {
 }
 
 TEST_F(WorkspaceTest, OnlyTheUsersProviderChoiceIsStored) {
-    workspace.provider.set(AgentProvider::claude);
-    EXPECT_EQ(workspace.settings.taskProvider.get(), AgentProvider::claude);
+    workspace.provider().set(AgentProvider::claude);
+    EXPECT_EQ(workspace.settings().taskProvider.get(), AgentProvider::claude);
     workspace.setTaskProvider(std::nullopt);
-    EXPECT_EQ(workspace.settings.taskProvider.get(), std::nullopt) << "automatic stays automatic";
-    EXPECT_EQ(workspace.provider.get(), AgentProvider::codex) << "no tool is installed";
+    EXPECT_EQ(workspace.settings().taskProvider.get(), std::nullopt) << "automatic stays automatic";
+    EXPECT_EQ(workspace.provider().get(), AgentProvider::codex) << "no tool is installed";
 }
 
 TEST_F(WorkspaceTest, NamesTheDestinationOfAThread) {
@@ -354,7 +354,7 @@ TEST_F(WorkspaceTest, NamesTheDestinationOfAThread) {
     comparison.comparison = Comparison{.subject = "Laptops", .tabs = {{.ref = "T1"}, {.ref = "T2"}, {.ref = "T3"}}};
     EXPECT_EQ(workspace.destinationName(comparison), "Compare 3");
     AgentThread anywhere;
-    anywhere.projectPath = (workspace.anywhere.root() / "notes").string();
+    anywhere.projectPath = (workspace.anywhere().root() / "notes").string();
     EXPECT_EQ(workspace.destinationName(anywhere), "Anywhere");
     AgentThread project;
     project.projectPath = "/work/projects/garden";
@@ -365,14 +365,14 @@ TEST_F(WorkspaceTest, ConfiguresEveryLaunchWithTheBrowserToolsItsThreadMayUse) {
     AgentThread pageThread;
     pageThread.kind = AgentThread::Kind::page;
     AgentThread anywhereThread;
-    anywhereThread.projectPath = (workspace.anywhere.root() / "notes").string();
+    anywhereThread.projectPath = (workspace.anywhere().root() / "notes").string();
     AgentThread projectThread;
     projectThread.projectPath = "/work/projects/garden";
 
     AgentRequest readPage;
     readPage.provider = AgentProvider::claude;
     readPage.additionalInstructions = "Be brief.";
-    workspace.configure(readPage, pageThread, AgentTurnOptions{});
+    workspace.taskDispatch().configure(readPage, pageThread, AgentTurnOptions{});
     EXPECT_TRUE(tools->connections.empty()) << "a page thread without interaction gets no tools";
     EXPECT_EQ(readPage.additionalInstructions,
               "Be brief.\nWebsite tools are off for this request. If opening a website is necessary, tell the user to "
@@ -380,7 +380,7 @@ TEST_F(WorkspaceTest, ConfiguresEveryLaunchWithTheBrowserToolsItsThreadMayUse) {
 
     AgentRequest inAnywhere;
     inAnywhere.provider = AgentProvider::claude;
-    workspace.configure(inAnywhere, anywhereThread, AgentTurnOptions{.allowWebsiteInteraction = true});
+    workspace.taskDispatch().configure(inAnywhere, anywhereThread, AgentTurnOptions{.allowWebsiteInteraction = true});
     EXPECT_TRUE(inAnywhere.anywhere);
     ASSERT_EQ(tools->connections.size(), 1u);
     EXPECT_EQ(tools->connections[0], "Anywhere|Claude Code|" + anywhereThread.projectPath + "|interact");
@@ -395,14 +395,14 @@ TEST_F(WorkspaceTest, ConfiguresEveryLaunchWithTheBrowserToolsItsThreadMayUse) {
 
     AgentRequest codex;
     codex.provider = AgentProvider::codex;
-    workspace.configure(codex, projectThread, AgentTurnOptions{});
+    workspace.taskDispatch().configure(codex, projectThread, AgentTurnOptions{});
     EXPECT_FALSE(codex.anywhere);
     EXPECT_EQ(tools->connections.back(), "garden|Codex|/work/projects/garden|read");
     EXPECT_EQ(codex.additionalArguments, (std::vector<std::string>{"-c", "codex-tools"}));
 
     tools->hasHelper = false;
     AgentRequest missing;
-    workspace.configure(missing, projectThread, AgentTurnOptions{});
+    workspace.taskDispatch().configure(missing, projectThread, AgentTurnOptions{});
     EXPECT_EQ(missing.notice, "Website tools are off for this task.");
     EXPECT_EQ(tools->connections.size(), 2u);
 }
@@ -424,35 +424,35 @@ TEST(WorkspaceDevServers, FollowTheFrontWindowAndTellAgentsTheirServer) {
                                                      .runtime = quietRuntime(folder / "home"),
                                                      .startsLibrary = false,
                                                      .devServerMonitor = monitor}};
-    EXPECT_EQ(workspace.devServers->logFile(), workspace.library->indexDirectory() / "devservers.json");
-    EXPECT_EQ(workspace.library->indexDirectory().filename(), "projects");
+    EXPECT_EQ(workspace.devServers().logFile(), workspace.library().indexDirectory() / "devservers.json");
+    EXPECT_EQ(workspace.library().indexDirectory().filename(), "projects");
     AgentProject garden;
     garden.path = "/work/projects/garden";
     garden.name = "garden";
-    workspace.library->projects.set({garden});
+    workspace.library().projects.set({garden});
 
     Window secret("s", {}, "", BrowsingMode::private_);
     workspace.focus(secret.model, nullptr);
-    EXPECT_FALSE(workspace.devServers->browser());
+    EXPECT_FALSE(workspace.devServers().browser());
 
     Window window("a");
     window.tab("a")->url.set("http://localhost:5173/");
     workspace.connect({window.model});
     workspace.focus(window.model, nullptr);
-    EXPECT_EQ(workspace.devServers->browser(), window.model);
-    ASSERT_TRUE(testing::runUntil([&] { return workspace.devServers->servers.get().size() == 2; }));
+    EXPECT_EQ(workspace.devServers().browser(), window.model);
+    ASSERT_TRUE(testing::runUntil([&] { return workspace.devServers().servers.get().size() == 2; }));
 
     AgentThread projectThread;
     projectThread.projectPath = "/work/projects/garden/web";
     AgentRequest request;
     request.provider = AgentProvider::claude;
     request.additionalInstructions = "Be brief.";
-    workspace.configure(request, projectThread, AgentTurnOptions{});
+    workspace.taskDispatch().configure(request, projectThread, AgentTurnOptions{});
     EXPECT_EQ(request.additionalInstructions, "Be brief.\ngarden's dev server is http://localhost:3000");
     AgentThread pageThread;
     pageThread.kind = AgentThread::Kind::page;
     AgentRequest page;
-    workspace.configure(page, pageThread, AgentTurnOptions{.allowWebsiteInteraction = true});
+    workspace.taskDispatch().configure(page, pageThread, AgentTurnOptions{.allowWebsiteInteraction = true});
     EXPECT_EQ(page.additionalInstructions.find("dev server"), std::string::npos);
 
     // The composer asks the same model for the page's project and its routing lines.
@@ -460,18 +460,18 @@ TEST(WorkspaceDevServers, FollowTheFrontWindowAndTellAgentsTheirServer) {
     EXPECT_EQ(workspace.composer().devServers->routingFacts().size(), 1u);
 
     workspace.shutdown();
-    EXPECT_FALSE(workspace.devServers->pollInterval());
+    EXPECT_FALSE(workspace.devServers().pollInterval());
 }
 
 TEST_F(WorkspaceTest, ThreadActionsIgnoreThreadsTheHubDoesNotHold) {
     workspace.showThread("NO-SUCH-THREAD", true);
     workspace.continueThread("NO-SUCH-THREAD");
-    EXPECT_FALSE(workspace.threadsPanelWithoutWindow);
-    EXPECT_EQ(workspace.targetThreadID.get(), std::nullopt);
-    EXPECT_EQ(workspace.threadsUI.replyFocus.get(), std::nullopt);
-    workspace.targetThreadID.set("GONE");
+    EXPECT_FALSE(workspace.threadsPanelWithoutWindow());
+    EXPECT_EQ(workspace.targetThreadID().get(), std::nullopt);
+    EXPECT_EQ(workspace.threadsUI().replyFocus.get(), std::nullopt);
+    workspace.targetThreadID().set("GONE");
     EXPECT_EQ(workspace.deleteThreads(std::nullopt), 0);
-    EXPECT_EQ(workspace.targetThreadID.get(), std::nullopt) << "a vanished target is cleared";
+    EXPECT_EQ(workspace.targetThreadID().get(), std::nullopt) << "a vanished target is cleared";
 }
 
 TEST_F(WorkspaceTest, KeptPassagesJoinWordSearchAndGoWithRemovedHistory) {
@@ -486,27 +486,27 @@ TEST_F(WorkspaceTest, KeptPassagesJoinWordSearchAndGoWithRemovedHistory) {
     Date earlier = now() - std::chrono::hours(1);
     KeptPassage onSite = passage("https://news.example.com/a", "Rivers reach the delta", earlier);
     KeptPassage elsewhere = passage("https://other.org/b", "Deltas move each year", earlier);
-    KeptPassages seed(workspace.historyLibrary.root());
+    KeptPassages seed(workspace.historyLibrary().root());
     seed.add(onSite);
     seed.add(elsewhere);
 
     workspace.start();
-    ASSERT_TRUE(testing::runUntil([&] { return workspace.kept->passages.get().size() == 2; }));
-    auto matches = workspace.history->keptMatches("delta rivers");
+    ASSERT_TRUE(testing::runUntil([&] { return workspace.kept().passages.get().size() == 2; }));
+    auto matches = workspace.history().keptMatches("delta rivers");
     ASSERT_EQ(matches.size(), 2u);
     EXPECT_EQ(matches[0].id, onSite.id) << "two terms before one";
 
     bool removed = false;
-    workspace.history->removeHistory("example.com", [&](auto, auto) { removed = true; });
+    workspace.history().removeHistory("example.com", [&](auto, auto) { removed = true; });
     ASSERT_TRUE(testing::runUntil([&] { return removed; }));
-    ASSERT_EQ(workspace.kept->passages.get().size(), 1u) << "the caller hears once the kept passages are gone";
-    EXPECT_EQ(workspace.kept->passages.get()[0].id, elsewhere.id);
+    ASSERT_EQ(workspace.kept().passages.get().size(), 1u) << "the caller hears once the kept passages are gone";
+    EXPECT_EQ(workspace.kept().passages.get()[0].id, elsewhere.id);
     removed = false;
-    workspace.history->clear(std::optional<Date>{}, [&](auto, auto) { removed = true; });
+    workspace.history().clear(std::optional<Date>{}, [&](auto, auto) { removed = true; });
     ASSERT_TRUE(testing::runUntil([&] { return removed; }));
-    EXPECT_TRUE(workspace.kept->passages.get().empty());
-    workspace.kept->flush();
-    EXPECT_TRUE(KeptPassages(workspace.historyLibrary.root()).all().empty());
+    EXPECT_TRUE(workspace.kept().passages.get().empty());
+    workspace.kept().flush();
+    EXPECT_TRUE(KeptPassages(workspace.historyLibrary().root()).all().empty());
 }
 
 TEST(OpenIncoming, WebPagesOpenInTabsAndOtherAddressesBecomeANotice) {
@@ -525,7 +525,7 @@ TEST(OpenIncoming, WebPagesOpenInTabsAndOtherAddressesBecomeANotice) {
     auto loads = [&] {
         std::set<std::vector<std::string>> out;
         for (const auto& tab : tabs) {
-            if (auto page = window.pages.find(tab->id()); page != window.pages.end()) out.insert(page->second->loads);
+            if (auto shown = window.pages.find(tab->id()); shown != window.pages.end()) out.insert(shown->second->loads);
         }
         return out;
     };

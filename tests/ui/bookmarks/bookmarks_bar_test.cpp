@@ -317,7 +317,7 @@ TEST_F(BookmarksBarTest, FolderAndOverflowMenusShowSiteIconsFolderImagesAndAddre
     // The overflow's folders and bookmarks come as the same rows.
     add("loose");
     const BookmarkCollection collection{window.session->bookmarks.get(), window.session->bookmarkFolders.get()};
-    auto overflow = bookmark_menus::overflowMenu(bar->entries(), collection);
+    auto overflow = bookmark_menus::overflowMenu(bar->entries());
     Gtk::PopoverMenu unshown(overflow);
     bookmark_menus::addBookmarkRows(unshown, overflow, collection, [](const std::string&) { return nullptr; });
     auto overflowRows = menuRows(unshown);

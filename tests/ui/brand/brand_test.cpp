@@ -80,8 +80,11 @@ TEST(MenuBarImage, WidthsDotsBadgesAndWords) {
          }) {
         auto image = vesk_brand::menuBarImage(c.count, c.needsYou);
         EXPECT_EQ(image.height, 18);
-        if (c.width) EXPECT_EQ(image.width, c.width) << c.count;
-        else EXPECT_GT(image.width, 24) << c.count;
+        if (c.width) {
+            EXPECT_EQ(image.width, c.width) << c.count;
+        } else {
+            EXPECT_GT(image.width, 24) << c.count;
+        }
         EXPECT_EQ(image.description, c.description);
     }
     auto idle = vesk_brand::menuBarImage(0, false, 4);

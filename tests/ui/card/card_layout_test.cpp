@@ -64,7 +64,9 @@ TEST(CardLayout, ToastsStayWithin440AndLeftOfAPanelOverTheCard) {
         EXPECT_TRUE(placed) << bounds.origin.x << " " << bounds.size.width;
         if (c.width > 0) {
             EXPECT_NEAR(bounds.origin.y + bounds.size.height, window.card->get_height(), 1) << "at the bottom of the card";
-            if (c.panelX) EXPECT_LE(bounds.origin.x + bounds.size.width, *c.panelX - 16 + 1) << "left of the panel";
+            if (c.panelX) {
+                EXPECT_LE(bounds.origin.x + bounds.size.width, *c.panelX - 16 + 1) << "left of the panel";
+            }
         }
     }
     if (!screenshotPath("x").empty()) {

@@ -94,7 +94,9 @@ TEST_F(ComparisonSectionTest, ShowsTheTableAndACellShowsItsSource) {
     const std::string markdown = workspace->hub().thread(threadID)->comparison->markdown();
     std::optional<std::string> pasted;
     for (int attempt = 0; attempt < 3 && pasted != markdown; ++attempt) {
-        if (attempt > 0) ASSERT_TRUE(runUntil([&] { return (copy = buttonNamed(*section, "Copy as Markdown")); }, 5000));
+        if (attempt > 0) {
+            ASSERT_TRUE(runUntil([&] { return (copy = buttonNamed(*section, "Copy as Markdown")); }, 5000));
+        }
         g_signal_emit_by_name(copy->gobj(), "clicked");
         ASSERT_TRUE(runUntil([&] { return buttonNamed(*section, "Copied") != nullptr; }));
         pasted.reset();

@@ -104,7 +104,7 @@ protected:
             .runtime = h.runtime("@input\n@replay claude-stream-json.jsonl\n"),
             .startsLibrary = false,
             .routingClient = &client});
-        workspace->provider.set(AgentProvider::claude);
+        workspace->provider().set(AgentProvider::claude);
         project.path = h.project.string();
         project.name = "project";
         project.modifiedAt = now();
@@ -112,9 +112,9 @@ protected:
         AgentProject other = project;
         other.path = (h.temp / "web-app").string();
         other.name = "web-app";
-        workspace->library->projects.set({project, other});
-        workspace->library->availableProjectIDs.set({project.path, other.path});
-        workspace->library->lastRefreshed.set(now());
+        workspace->library().projects.set({project, other});
+        workspace->library().availableProjectIDs.set({project.path, other.path});
+        workspace->library().lastRefreshed.set(now());
         bool startsOffline = offline;
         composer().makeNetwork = [startsOffline]() -> std::unique_ptr<NetworkSource> {
             auto made = std::make_unique<OfflineNetwork>();
@@ -254,11 +254,11 @@ TEST_F(ComposerNoteTest, CtrlPTogglesThePickerWhoseArrowsStopAtTheEnds) {
 TEST_F(ComposerNoteTest, ThePickerAndTheMapShowEachProjectWithTheSameSeal) {
     build();
     std::filesystem::create_directories(h.temp / "web-app");
-    workspace->areas->attach(*workspace->library);
-    ASSERT_TRUE(runUntil([&] { return workspace->areas->isLoaded.get(); }));
+    workspace->areas().attach(workspace->library());
+    ASSERT_TRUE(runUntil([&] { return workspace->areas().isLoaded.get(); }));
     const SealPigment own = seal_pigment::hashed(project.path);
     const SealPigment chosen = *seal_pigment::fromRawValue((seal_pigment::rawValue(own) + 3) % 8);
-    workspace->areas->setColor(chosen, project.path);
+    workspace->areas().setColor(chosen, project.path);
     ProjectMapModel map(*workspace, std::make_shared<FixedMeasure>(), [] { return now(); });
     ASSERT_TRUE(runUntil([&] { return !map.isLayingOut() && map.nodes.get().size() == 2; }));
     EXPECT_EQ(map.nodes.get().at(project.path).pigment, chosen);
@@ -417,7 +417,7 @@ TEST_F(ComposerNoteTest, TheNoteShowsTheAgentAndTheAccessTheTaskGets) {
     };
     const std::vector<Step> steps{
         {[&] { composer().setAccess(AgentAccess::projectWrite); }, "Claude Code \u00B7 Can edit files"},
-        {[&] { workspace->provider.set(AgentProvider::codex); }, "Codex \u00B7 Can edit files"},
+        {[&] { workspace->provider().set(AgentProvider::codex); }, "Codex \u00B7 Can edit files"},
         {[&] { composer().setAccess(AgentAccess::readOnly); }, "Codex \u00B7 Read only"},
     };
     for (const auto& step : steps) {
@@ -476,7 +476,7 @@ TEST_F(ComposerNoteTest, RowsLiftInOnlyWhenTheRouteChanges) {
     EXPECT_FALSE(note->rows().lifting()) << "the same route redraws in place";
 
     AppearanceSettings::shared().setOverride(AppearanceInputs{.reduceMotion = true});
-    composer().choose(*workspace->library->projects.get().rbegin());
+    composer().choose(*workspace->library().projects.get().rbegin());
     ASSERT_TRUE(runUntil([&] { return byLabel(*note, "To web-app") != nullptr; }));
     EXPECT_TRUE(note->rows().lifting());
     spin(250);
@@ -516,8 +516,8 @@ TEST_F(ComposerNoteTest, TheSentReadingChipShowsTheBlockUntilReturnPressesDone) 
 // composer, and the review stays open.
 TEST_F(ComposerNoteTest, EscapeInTheComposerLeavesAnOpenReview) {
     build();
-    workspace->composerOverlay.isPresented.set(true);
-    workspace->threadsUI.review.set(ThreadsNavigator::Review{"THREAD", "TURN", std::nullopt});
+    workspace->composerOverlay().isPresented.set(true);
+    workspace->threadsUI().review.set(ThreadsNavigator::Review{"THREAD", "TURN", std::nullopt});
     window.unset_child();
     auto* both = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::VERTICAL);
     both->append(*note);
@@ -525,20 +525,20 @@ TEST_F(ComposerNoteTest, EscapeInTheComposerLeavesAnOpenReview) {
     context.workspace = workspace.get();
     context.browser = browser->model;
     context.toasts = &toasts;
-    auto* review = change_views::review(*workspace->threadsUI.review.get(), context);
+    auto* review = change_views::review(*workspace->threadsUI().review.get(), context);
     both->append(*review);
     window.set_child(*both);
     ASSERT_TRUE(runUntil([&] { return review->get_mapped(); }));
     field().grab_focus();
     ASSERT_TRUE(runUntil([&] { return field().has_focus(); }));
     keys("key Escape");
-    EXPECT_TRUE(runUntil([&] { return !workspace->composerOverlay.isPresented.get(); })) << "the composer closes";
-    EXPECT_TRUE(workspace->threadsUI.review.get()) << "the review stays";
+    EXPECT_TRUE(runUntil([&] { return !workspace->composerOverlay().isPresented.get(); })) << "the composer closes";
+    EXPECT_TRUE(workspace->threadsUI().review.get()) << "the review stays";
 
     review->grab_focus();
     ASSERT_TRUE(runUntil([&] { return review->has_focus(); }));
     keys("key Escape");
-    EXPECT_TRUE(runUntil([&] { return !workspace->threadsUI.review.get(); })) << "its own Escape closes it";
+    EXPECT_TRUE(runUntil([&] { return !workspace->threadsUI().review.get(); })) << "its own Escape closes it";
 }
 
 TEST_F(ComposerNoteTest, Screenshots) {

@@ -73,8 +73,11 @@ TEST(ContextChips, AnAttachedChipCutsItsDetailAt190AndItsFrameAt330) {
             graphene_rect_t bounds;  // the chip's whole shape, padding included
             ASSERT_TRUE(gtk_widget_compute_bounds(frame->gobj(), GTK_WIDGET(stage->gobj()), &bounds));
             EXPECT_EQ(bounds.size.height, 26);
-            if (c.capped) EXPECT_EQ(bounds.size.width, 330);
-            else EXPECT_LT(bounds.size.width, 330);
+            if (c.capped) {
+                EXPECT_EQ(bounds.size.width, 330);
+            } else {
+                EXPECT_LT(bounds.size.width, 330);
+            }
             Gtk::Label* name = labelShowing(*frame, c.name);
             ASSERT_NE(name, nullptr);
             int minimum = 0, natural = 0, b1 = 0, b2 = 0;
@@ -86,7 +89,9 @@ TEST(ContextChips, AnAttachedChipCutsItsDetailAt190AndItsFrameAt330) {
             if (detail) {
                 EXPECT_LE(detail->get_width(), 190);
                 EXPECT_EQ(pango_layout_is_ellipsized(detail->get_layout()->gobj()), c.detailCut);
-                if (c.detailCut && !c.capped) EXPECT_EQ(detail->get_width(), 190);
+                if (c.detailCut && !c.capped) {
+                    EXPECT_EQ(detail->get_width(), 190);
+                }
             }
             // Nothing of the chip is drawn past its frame.
             auto texture = render(*stage);

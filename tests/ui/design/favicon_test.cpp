@@ -78,8 +78,12 @@ TEST(FaviconAppearance, MeasuresCoverageLuminanceAndOutline) {
         const auto edge = favicon_appearance::edgeLuminance(sample);
         ASSERT_EQ(luminance.has_value(), c.luminance.has_value()) << c.name;
         ASSERT_EQ(edge.has_value(), c.edge.has_value()) << c.name;
-        if (luminance) EXPECT_NEAR(*luminance, *c.luminance, 1e-9) << c.name;
-        if (edge) EXPECT_NEAR(*edge, *c.edge, 1e-9) << c.name;
+        if (luminance) {
+            EXPECT_NEAR(*luminance, *c.luminance, 1e-9) << c.name;
+        }
+        if (edge) {
+            EXPECT_NEAR(*edge, *c.edge, 1e-9) << c.name;
+        }
     }
     EXPECT_FALSE(favicon_appearance::analyse(solid({255, 255, 255, 0})).has_value());
 }

@@ -76,7 +76,9 @@ TEST(Layouts, FirstFittingShowsTheWidestVariantThatFits) {
         ASSERT_TRUE(runUntil([&] { return variants.get_width() == each.width && each.shown->get_child_visible(); }))
             << each.width;
         for (auto* other : {wide, middle, narrow})
-            if (other != each.shown) EXPECT_FALSE(other->get_child_visible()) << each.width;
+            if (other != each.shown) {
+                EXPECT_FALSE(other->get_child_visible()) << each.width;
+            }
     }
 }
 

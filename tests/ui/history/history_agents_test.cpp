@@ -53,18 +53,18 @@ protected:
                                                                             .home = h.temp / "home",
                                                                             .runtime = std::move(runtime),
                                                                             .startsLibrary = false});
-        signedIn->settings.setIntelligenceProvider(AgentProvider::claude);
-        signedIn->runtime->refreshAuthentication();
-        EXPECT_TRUE(runUntil([&] { return signedIn->runtime->readyProviders().contains(AgentProvider::claude); }, 10000));
+        signedIn->settings().setIntelligenceProvider(AgentProvider::claude);
+        signedIn->runtime().refreshAuthentication();
+        EXPECT_TRUE(runUntil([&] { return signedIn->runtime().readyProviders().contains(AgentProvider::claude); }, 10000));
     }
     ~HistoryAgentsTest() override {
         window.unset_child();
-        signedIn->history->stopTimelineUpdate();
-        signedIn->history->cancelAISearch();
+        signedIn->history().stopTimelineUpdate();
+        signedIn->history().cancelAISearch();
         testing::spin(50);
     }
 
-    HistoryModel& history() { return *signedIn->history; }
+    HistoryModel& history() { return signedIn->history(); }
 
     HistoryView& makeView() {
         history().start();

@@ -53,12 +53,12 @@ std::optional<std::string> clipboardAsXclipReadsIt() {
     g_subprocess_communicate_utf8_async(
         xclip, nullptr, nullptr,
         [](GObject* source, GAsyncResult* result, gpointer data) {
-            auto* read = static_cast<Read*>(data);
+            auto* pasted = static_cast<Read*>(data);
             char* out = nullptr;
             if (g_subprocess_communicate_utf8_finish(G_SUBPROCESS(source), result, &out, nullptr, nullptr) && out)
-                read->text = out;
+                pasted->text = out;
             g_free(out);
-            read->done = true;
+            pasted->done = true;
         },
         &read);
     runUntil([&] { return read.done; }, 10000);
@@ -68,7 +68,7 @@ std::optional<std::string> clipboardAsXclipReadsIt() {
 
 class HistoryViewTest : public testing::ThreadsFixture {
 protected:
-    HistoryModel& history() { return *workspace.history; }
+    HistoryModel& history() { return workspace.history(); }
 
     // Three pages of today, stored through the model.
     void browse(std::vector<std::string> urls = {"https://a.example/", "https://garden.example/soil",
@@ -624,8 +624,8 @@ TEST_F(HistoryViewTest, BackAndForwardStepThroughDaysWithHistory) {
     auto arrows = [&] {
         graphene_rect_t previous, next;
         testing::paintedFrames(view);
-        gtk_widget_compute_bounds(GTK_WIDGET(navigator->previous().gobj()), GTK_WIDGET(view.gobj()), &previous);
-        gtk_widget_compute_bounds(GTK_WIDGET(navigator->next().gobj()), GTK_WIDGET(view.gobj()), &next);
+        EXPECT_TRUE(gtk_widget_compute_bounds(GTK_WIDGET(navigator->previous().gobj()), GTK_WIDGET(view.gobj()), &previous));
+        EXPECT_TRUE(gtk_widget_compute_bounds(GTK_WIDGET(navigator->next().gobj()), GTK_WIDGET(view.gobj()), &next));
         return std::pair{previous.origin.x, next.origin.x};
     };
     auto todaysArrows = arrows();

@@ -114,8 +114,8 @@ protected:
             .runtime = std::make_unique<AgentRuntime>(std::vector<CLIInstallation>{}, std::nullopt,
                                                       AgentRuntime::Environment{}, temp / "home"),
             .startsLibrary = false});
-        workspace->areas->attach(*workspace->library);
-        ASSERT_TRUE(runUntil([&] { return workspace->areas->isLoaded.get(); }));
+        workspace->areas().attach(workspace->library());
+        ASSERT_TRUE(runUntil([&] { return workspace->areas().isLoaded.get(); }));
         for (const char* name : {"Straße", "blog", "notes", "cli", "old"}) {
             AgentProject p;
             p.path = (temp / name).string();
@@ -126,20 +126,20 @@ protected:
         }
         std::set<std::string> available;
         for (auto& p : projects) available.insert(p.path);
-        workspace->library->projects.set(projects);
-        workspace->library->availableProjectIDs.set(available);
-        AreasFile file = workspace->areas->file.get();
+        workspace->library().projects.set(projects);
+        workspace->library().availableProjectIDs.set(available);
+        AreasFile file = workspace->areas().file.get();
         file.areas = {{"A1", "Web", false, 0, {projects[0].path, projects[1].path}},
                       {"A2", "Tools", false, 1, {projects[2].path, projects[3].path, projects[4].path}}};
-        workspace->areas->replace(file);
+        workspace->areas().replace(file);
         model = std::make_unique<ProjectMapModel>(*workspace, std::make_shared<FixedMeasure>());
-        ASSERT_TRUE(runUntil([&] { return model->scene.get().rects.size() == 5 && workspace->areas->file.get().canvas; }));
+        ASSERT_TRUE(runUntil([&] { return model->scene.get().rects.size() == 5 && workspace->areas().file.get().canvas; }));
         cards.projectAt = [this](Point p) -> std::optional<std::string> {
             auto id = model->project(p);
             if (!id || model->nodes.get().at(*id).tier == MapTier::label) return std::nullopt;
             return id;
         };
-        workspace->areas->flush();
+        workspace->areas().flush();
 
         MapActions actions;
         actions.click = [this](const std::string& id) { clicks.push_back(id); };
@@ -148,14 +148,14 @@ protected:
         };
         actions.dragEnded = [this](const std::string&) { model->endDrag(); };
         // Renaming as the Projects screen answers it.
-        actions.rename = [this](const std::string& id) { workspace->projectsScreen.renamingArea.set(id); };
+        actions.rename = [this](const std::string& id) { workspace->projectsScreen().renamingArea.set(id); };
         actions.commitRename = [this](const std::string& id, const std::string& name) {
             renames.push_back(id + "=" + name);
-            workspace->projectsScreen.renamingArea.set(std::nullopt);
+            workspace->projectsScreen().renamingArea.set(std::nullopt);
         };
         actions.cancelRename = [this] {
             renames.push_back("cancel");
-            workspace->projectsScreen.renamingArea.set(std::nullopt);
+            workspace->projectsScreen().renamingArea.set(std::nullopt);
         };
         actions.menu = [this](const std::string& id) {
             menus.push_back(id);
@@ -199,11 +199,11 @@ protected:
             auto* band = Gtk::make_managed<Gtk::Box>();
             band->set_size_request(-1, kBand);
             column->append(*band);
-            view = Gtk::make_managed<ProjectMapView>(*model, workspace->projectsScreen, actions);
+            view = Gtk::make_managed<ProjectMapView>(*model, workspace->projectsScreen(), actions);
             view->set_expand(true);
             column->append(*view);
             overlay->set_child(*column);
-            layer = Gtk::make_managed<RouteLineLayer>(*model, workspace->projectsScreen, *view);
+            layer = Gtk::make_managed<RouteLineLayer>(*model, workspace->projectsScreen(), *view);
             layer->setStart({60, kBand - 10});
             overlay->add_overlay(*layer);
             return overlay;
@@ -221,7 +221,7 @@ protected:
     }
 
     Gtk::Widget* node(const std::string& id) { return view ? view->nodeWidget(id) : nullptr; }
-    std::string areasText() { return testing::readFile(workspace->areas->fileURL()); }
+    std::string areasText() { return testing::readFile(workspace->areas().fileURL()); }
     // A point of the map in window coordinates.
     std::pair<int, int> onWindow(Point map) {
         Gtk::Widget* content = view->get_child();
@@ -294,19 +294,19 @@ TEST_F(MapViewTest, EscapeOrADropOutsideTheAreasLeavesTheFileAsItWas) {
     EXPECT_FALSE(childWithClass(*view, "vesk-map-move") && childWithClass(*view, "vesk-map-move")->get_visible());
     EXPECT_FALSE(model->drag.get());
     spin(500);
-    workspace->areas->flush();
+    workspace->areas().flush();
     EXPECT_EQ(areasText(), before);
 
     Size canvas = model->scene.get().canvas;
     dragTo(projects[1].path, {canvas.width + 20, canvas.height + 4});
     EXPECT_EQ(model->returning.get(), projects[1].path) << "springs back";
     spin(500);
-    workspace->areas->flush();
+    workspace->areas().flush();
     EXPECT_EQ(areasText(), before);
 }
 
 TEST_F(MapViewTest, ZoomRequestsFitRestoreAndReveal) {
-    ProjectsScreenState& state = workspace->projectsScreen;
+    ProjectsScreenState& state = workspace->projectsScreen();
     ASSERT_TRUE(runUntil([&] { return std::abs(view->magnification() - view->fitMagnification()) < 0.001; }))
         << "a map without a saved viewport fits";
     auto zoomed = [&](double level) { return runUntil([&] { return !view->viewMoving() && view->magnification() == level; }); };
@@ -414,7 +414,7 @@ TEST_F(MapViewTest, ZoomRequestsFitRestoreAndReveal) {
 }
 
 TEST_F(MapViewTest, WashesMarksAndReadingOrder) {
-    workspace->projectsScreen.requestZoom({ProjectsScreenState::ZoomCommand::to(1.0)});
+    workspace->projectsScreen().requestZoom({ProjectsScreenState::ZoomCommand::to(1.0)});
     spin(200);
     for (bool dark : {false, true}) {
         AppearanceSettings::shared().setOverride(AppearanceInputs{.dark = dark});
@@ -435,7 +435,7 @@ TEST_F(MapViewTest, WashesMarksAndReadingOrder) {
 
     // Pans a little, then far across and back: each area's wash shows across its middle.
     auto paper = testing::render(*view).premultiplied(view->get_width() - 4, view->get_height() - 4);
-    workspace->projectsScreen.requestZoom({ProjectsScreenState::ZoomCommand::to(2.0)});
+    workspace->projectsScreen().requestZoom({ProjectsScreenState::ZoomCommand::to(2.0)});
     ASSERT_TRUE(runUntil([&] { return !view->viewMoving() && view->magnification() == 2.0; }));
     auto h = view->get_hadjustment();
     ASSERT_GT(h->get_upper() - h->get_page_size(), 800) << "room to pan";
@@ -487,7 +487,9 @@ TEST_F(MapViewTest, WashesMarksAndReadingOrder) {
         EXPECT_GT(at(button), at(node(projects[i].path))) << projects[i].name;
     }
     for (Gtk::Widget* child : drawn) {
-        if (child->get_accessible_role() == Gtk::Accessible::Role::HEADING) EXPECT_LT(at(child), at(node(projects[1].path)));
+        if (child->get_accessible_role() == Gtk::Accessible::Role::HEADING) {
+            EXPECT_LT(at(child), at(node(projects[1].path)));
+        }
     }
     view->setMatches(MapSearch::matches("sse", {{projects[0].path, projects[0].name, projects[0].path}}), std::nullopt);
     EXPECT_EQ(marked(), "Stra[ße]");
@@ -546,7 +548,7 @@ TEST_F(MapViewTest, ARestOpensTheCardAndItsKeysStayWithTheHost) {
     EXPECT_FALSE(open->get_focusable());
     open->activate();
     EXPECT_TRUE(runUntil([&] { return !view->cardWidget(); }, 1000)) << "used: the card closes";
-    EXPECT_EQ(workspace->targetProjectID.get(), projects[3].path) << "nothing to show: a new task in it";
+    EXPECT_EQ(workspace->targetProjectID().get(), projects[3].path) << "nothing to show: a new task in it";
 }
 
 // Space on a project, then Menu > "Hide from Projects": the node goes while its card shows, then
@@ -555,7 +557,7 @@ TEST_F(MapViewTest, ACardWhoseProjectIsHiddenGoesWithItsNode) {
     const std::string& hidden = projects[2].path;
     view->setCard(hidden);
     ASSERT_TRUE(runUntil([&] { return view->cardWidget() && view->cardWidget()->get_mapped(); }, 2000));
-    workspace->areas->hide(hidden);
+    workspace->areas().hide(hidden);
     ASSERT_TRUE(runUntil([&] { return !node(hidden); }, 2000));
     EXPECT_FALSE(view->cardWidget()) << "the card closed with its node";
     for (auto* popover : testing::all<Gtk::Popover>(window)) EXPECT_FALSE(popover->get_mapped()) << "nothing left on screen";
@@ -604,7 +606,7 @@ bool clearOver(const testing::Rendered& drawn, const Rect& rect) {
 }
 
 TEST_F(MapViewTest, TheRouteLineKeepsClearOfEveryNodeAtFullAndHalfZoom) {
-    ProjectsScreenState& state = workspace->projectsScreen;
+    ProjectsScreenState& state = workspace->projectsScreen();
     EXPECT_FALSE(layer->plan());
     EXPECT_FALSE(testing::drawsSomething(*layer)) << "no route, no start dot";
     for (double zoom : {1.0, 0.5}) {
@@ -661,7 +663,7 @@ TEST_F(MapViewTest, TheRoutePreviewMarksBestAlternatesAndTheRest) {
     ASSERT_NEAR(top(0), top(1), 0.5);
     for (bool reduced : {false, true}) {
         if (reduced) AppearanceSettings::shared().setOverride(AppearanceInputs{.reduceMotion = true});
-        workspace->projectsScreen.routePreview.set(MapRoute{projects[0].path, {projects[2].path}});
+        workspace->projectsScreen().routePreview.set(MapRoute{projects[0].path, {projects[2].path}});
         if (reduced) {
             EXPECT_NEAR(node(projects[1].path)->get_opacity(), 0.42, 0.005) << "reduced motion dims at once";
         } else {
@@ -688,7 +690,7 @@ TEST_F(MapViewTest, TheRoutePreviewMarksBestAlternatesAndTheRest) {
         EXPECT_NEAR(node(projects[0].path)->get_opacity(), 0.28, 0.005);
         view->setMatches(std::nullopt, std::nullopt);
 
-        workspace->projectsScreen.routePreview.set(std::nullopt);
+        workspace->projectsScreen().routePreview.set(std::nullopt);
         ASSERT_TRUE(runUntil([&] { return !view->moving(); }));
         spin(50);
         for (int i : {0, 1, 2}) {
@@ -701,7 +703,7 @@ TEST_F(MapViewTest, TheRoutePreviewMarksBestAlternatesAndTheRest) {
 }
 
 TEST_F(MapViewTest, TheRouteGrowsAgainOnlyForAnotherProject) {
-    ProjectsScreenState& state = workspace->projectsScreen;
+    ProjectsScreenState& state = workspace->projectsScreen();
     state.routePreview.set(MapRoute{projects[3].path, {}});
     EXPECT_LT(layer->progress(), 1) << "grows from the start";
     ASSERT_TRUE(runUntil([&] { return layer->progress() == 1; }));
@@ -719,7 +721,7 @@ TEST_F(MapViewTest, TheRouteGrowsAgainOnlyForAnotherProject) {
 }
 
 TEST_F(MapViewTest, TheRouteLineFadesOutWhenThePreviewGoes) {
-    ProjectsScreenState& state = workspace->projectsScreen;
+    ProjectsScreenState& state = workspace->projectsScreen();
     for (bool reduced : {false, true}) {
         if (reduced) AppearanceSettings::shared().setOverride(AppearanceInputs{.reduceMotion = true});
         state.routePreview.set(MapRoute{projects[3].path, {}});
@@ -733,7 +735,7 @@ TEST_F(MapViewTest, TheRouteLineFadesOutWhenThePreviewGoes) {
 }
 
 TEST_F(MapViewTest, WithoutAClearPathTheButtonRevealsTheProject) {
-    ProjectsScreenState& state = workspace->projectsScreen;
+    ProjectsScreenState& state = workspace->projectsScreen();
     state.requestZoom({ProjectsScreenState::ZoomCommand::to(2.0)});
     ASSERT_TRUE(runUntil([&] { return view->magnification() == 2.0; }));
     spin(200);
@@ -782,7 +784,7 @@ TEST_F(MapViewTest, ADoubleClickRenamesTheAreaInPlace) {
     Point onName{nameBox.x + 12, nameBox.midY()};
     xdotool(title, moveTo(onName) + " click 1");
     spin(300);
-    EXPECT_FALSE(workspace->projectsScreen.renamingArea.get()) << "a single click does nothing";
+    EXPECT_FALSE(workspace->projectsScreen().renamingArea.get()) << "a single click does nothing";
     struct Case { std::string typed, expected; } cases[] = {
         {"  Utilities  ", "A2=Utilities"}, {"space space Return", "cancel"}, {"Escape", "cancel"}};
     for (const auto& c : cases) {
@@ -837,8 +839,11 @@ TEST_F(MapViewTest, TheMenuKeyOpensTheMenuOfTheFocusedProjectOrArea) {
         ASSERT_TRUE(runUntil([&] { return openMenu(*view) && openMenu(*view)->get_mapped(); })) << c.keys;
         EXPECT_EQ(menus, std::vector<std::string>{c.asked});
         Gtk::Widget* anchor = openMenu(*view)->get_parent();
-        if (c.project) EXPECT_EQ(anchor, node(*c.project));
-        else EXPECT_EQ(anchor->get_accessible_role(), Gtk::Accessible::Role::HEADING) << "the area's name";
+        if (c.project) {
+            EXPECT_EQ(anchor, node(*c.project));
+        } else {
+            EXPECT_EQ(anchor->get_accessible_role(), Gtk::Accessible::Role::HEADING) << "the area's name";
+        }
         xdotool(title, "key Escape");
         ASSERT_TRUE(runUntil([&] { return !openMenu(*view); }));
     }
@@ -862,9 +867,9 @@ TEST_F(MapViewTest, HiddenProjectsAreOfferedInTheList) {
     std::string text = more->get_label();
     EXPECT_TRUE(text == "1,234 more in the list" || text == "1234 more in the list") << text;
     EXPECT_EQ(more->get_tooltip_text(), "Show as List  Ctrl+Alt+2");
-    workspace->projectsScreen.mode.set(ProjectsScreenState::Mode::map);
+    workspace->projectsScreen().mode.set(ProjectsScreenState::Mode::map);
     more->activate();
-    EXPECT_TRUE(runUntil([&] { return workspace->projectsScreen.mode.get() == ProjectsScreenState::Mode::list; }));
+    EXPECT_TRUE(runUntil([&] { return workspace->projectsScreen().mode.get() == ProjectsScreenState::Mode::list; }));
 }
 
 TEST(MapLight, TheLampAndItsBreathFollowTheNode) {
@@ -942,7 +947,7 @@ TEST_F(MapViewTest, WorkingProjectsAreLitWithTheirStateSealStatusAndLights) {
         graphene_rect_t bounds;
         ASSERT_TRUE(gtk_widget_compute_bounds(light->gobj(), content->gobj(), &bounds));
         graphene_rect_t quietNode;
-        gtk_widget_compute_bounds(node(projects[2].path)->gobj(), content->gobj(), &quietNode);
+        ASSERT_TRUE(gtk_widget_compute_bounds(node(projects[2].path)->gobj(), content->gobj(), &quietNode));
         bool aroundQuiet = std::abs(bounds.origin.x + 36 * view->magnification() - quietNode.origin.x) < 1.5;
         if (aroundQuiet && light->kind() == MapLight::Kind::pool) quietPool = light;
         if (!aroundQuiet && light->kind() == MapLight::Kind::fixture) runningLamp = light;
@@ -955,7 +960,7 @@ TEST_F(MapViewTest, WorkingProjectsAreLitWithTheirStateSealStatusAndLights) {
         EXPECT_TRUE(runUntil([&] { return runningLamp->flickering(); }, 2000)) << "a new event flickers the lamp";
     }
 
-    workspace->projectsScreen.requestZoom({ProjectsScreenState::ZoomCommand::to(1.0)});
+    workspace->projectsScreen().requestZoom({ProjectsScreenState::ZoomCommand::to(1.0)});
     spin(200);
     for (bool dark : {false, true}) {
         AppearanceSettings::shared().setOverride(AppearanceInputs{.dark = dark});
@@ -969,7 +974,7 @@ TEST_F(MapViewTest, WorkingProjectsAreLitWithTheirStateSealStatusAndLights) {
         expectDot(*view, *node(projects[4].path), drawn, dark, 1);
     }
     // At another zoom, in place and carried over the lamps (in dark, whose dots are opaque).
-    workspace->projectsScreen.requestZoom({ProjectsScreenState::ZoomCommand::to(1.5)});
+    workspace->projectsScreen().requestZoom({ProjectsScreenState::ZoomCommand::to(1.5)});
     ASSERT_TRUE(runUntil([&] { return !view->viewMoving() && view->magnification() == 1.5; }));
     ASSERT_TRUE(testing::paintedFrames(*view));
     expectDot(*view, *node(projects[4].path), testing::render(*view), true, 1);
@@ -984,7 +989,7 @@ TEST_F(MapViewTest, WorkingProjectsAreLitWithTheirStateSealStatusAndLights) {
     ASSERT_TRUE(testing::paintedFrames(*view));
     expectSealDrawn(*view, *carriedLabel, testing::render(*view));
     model->cancelDrag(false);
-    workspace->projectsScreen.requestZoom({ProjectsScreenState::ZoomCommand::to(1.0)});
+    workspace->projectsScreen().requestZoom({ProjectsScreenState::ZoomCommand::to(1.0)});
     ASSERT_TRUE(runUntil([&] { return !view->viewMoving() && view->magnification() == 1.0; }));
     // A label left out of a find fades with its dot.
     view->setMatches(MapSearch::matches("blog", {{projects[1].path, projects[1].name, projects[1].path}}), std::nullopt);
@@ -1023,10 +1028,10 @@ TEST_F(MapViewTest, AnAreasCountRollsToItsNewValueAndItsNameIsAHeading) {
     ASSERT_TRUE(countOf("Web"));
     EXPECT_EQ(countOf("Web")->text(), "2");
     EXPECT_EQ(countOf("Tools")->text(), "3");
-    AreasFile file = workspace->areas->file.get();
+    AreasFile file = workspace->areas().file.get();
     file.areas[1].projectIDs.erase(file.areas[1].projectIDs.begin());
     file.areas[0].projectIDs.push_back(projects[2].path);
-    workspace->areas->replace(file);
+    workspace->areas().replace(file);
     ASSERT_TRUE(runUntil([&] { return countOf("Web") && countOf("Web")->text() == "3"; }));
     EXPECT_EQ(countOf("Tools")->text(), "2");
     if (!DesignSystem::shared().reduceMotion()) {
@@ -1076,11 +1081,11 @@ TEST_F(MapViewTest, WashesAndAreaNamesEaseInDimForAFindAndFadeOutWhereTheyWere) 
     auto between = [](const std::vector<double>& levels, double low, double high) {
         return std::any_of(levels.begin(), levels.end(), [&](double l) { return l > low + 0.03 && l < high - 0.03; });
     };
-    AreasFile file = workspace->areas->file.get();
+    AreasFile file = workspace->areas().file.get();
     AreasFile before = file;
     file.areas[1].projectIDs.pop_back();
     file.areas.push_back({"A3", "Old", false, 2, {projects[4].path}});
-    workspace->areas->replace(file);
+    workspace->areas().replace(file);
     ASSERT_TRUE(runUntil([&] { return !washes.empty() && washes.back() == 1 && !names.empty() && names.back() == 1; }, 4000));
     EXPECT_LT(washes.front(), 0.05) << "a new area's wash starts clear";
     EXPECT_TRUE(between(washes, 0, 1)) << "and eases in";
@@ -1111,7 +1116,7 @@ TEST_F(MapViewTest, WashesAndAreaNamesEaseInDimForAFindAndFadeOutWhereTheyWere) 
     washes.clear();
     names.clear();
     nameSeen = false;
-    workspace->areas->replace(before);
+    workspace->areas().replace(before);
     ASSERT_TRUE(runUntil([&] { return model->scene.get().areas.size() == 2; }));
     ASSERT_TRUE(runUntil([&] { return nameSeen && !nameOf("Old") && !view->washOpacity("A3"); }, 4000));
     EXPECT_TRUE(between(washes, 0, 1)) << "the wash fades out";
@@ -1120,10 +1125,10 @@ TEST_F(MapViewTest, WashesAndAreaNamesEaseInDimForAFindAndFadeOutWhereTheyWere) 
 }
 
 TEST_F(MapViewTest, NewProjectsWaitUnderJustAddedAndAMapWithoutAreasLiesOnStone) {
-    AreasFile file = workspace->areas->file.get();
+    AreasFile file = workspace->areas().file.get();
     file.areas = {{"A1", "Web", false, 0, {projects[0].path, projects[1].path}},
                   {"A2", "Tools", false, 1, {projects[2].path, projects[3].path}}};
-    workspace->areas->replace(file);
+    workspace->areas().replace(file);
     ASSERT_TRUE(runUntil([&] { return model->scene.get().justAdded.has_value() && childWithClass(*view, "vesk-map-just-added"); }));
     Gtk::Widget* caption = childWithClass(*view, "vesk-map-just-added");
     EXPECT_EQ(dynamic_cast<Gtk::Label*>(caption)->get_text(), "Just added");
@@ -1137,7 +1142,7 @@ TEST_F(MapViewTest, NewProjectsWaitUnderJustAddedAndAMapWithoutAreasLiesOnStone)
     auto plain = testing::render(*view, testing::screenshotPath("project-map-just-added.png")).premultiplied(view->get_width() - 4, view->get_height() - 4);
 
     file.areas.clear();
-    workspace->areas->replace(file);
+    workspace->areas().replace(file);
     ASSERT_TRUE(runUntil([&] { return model->scene.get().isField && model->scene.get().areas.empty() && model->scene.get().rects.size() == 5; }));
     EXPECT_TRUE(runUntil([&] { return !childWithClass(*view, "vesk-map-just-added"); }));
     ASSERT_TRUE(testing::paintedFrames(*view));
@@ -1152,13 +1157,15 @@ TEST_F(MapViewTest, NewProjectsWaitUnderJustAddedAndAMapWithoutAreasLiesOnStone)
         auto drawn = testing::render(*view, testing::screenshotPath(dark ? "project-map-field-dark.png" : "project-map-field-light.png"));
         auto paper = drawn.premultiplied(view->get_width() - 2, view->get_height() - 2);
         EXPECT_GT(distance(pixelAt(drawn, window, *view, onWindow(middle)), paper), 3) << (dark ? "dark" : "light") << ": the stone wash shows";
-        if (!dark) EXPECT_EQ(paper, plain) << "the wash fades out before the map's edges";
+        if (!dark) {
+            EXPECT_EQ(paper, plain) << "the wash fades out before the map's edges";
+        }
     }
     AppearanceSettings::shared().setOverride(std::nullopt);
 }
 
 TEST_F(MapViewTest, ACarriedProjectLeavesADashedHoleAndLightsItsAreaAndSlot) {
-    workspace->projectsScreen.requestZoom({ProjectsScreenState::ZoomCommand::to(1.0)});
+    workspace->projectsScreen().requestZoom({ProjectsScreenState::ZoomCommand::to(1.0)});
     ASSERT_TRUE(runUntil([&] { return !view->viewMoving() && view->magnification() == 1.0; }));
     std::string moved = projects[0].path;
     Rect origin = model->scene.get().rects.at(moved);
@@ -1185,7 +1192,9 @@ TEST_F(MapViewTest, ACarriedProjectLeavesADashedHoleAndLightsItsAreaAndSlot) {
         EXPECT_GT(dashed(drawn, origin, 0.5), 3) << "the hole the project came from is outlined";
         Rect f = tools.frame;
         EXPECT_GT(dashed(drawn, {f.x - 6, f.y - 4, f.width + 10, f.height - 2}, 0.75), 3) << "the target area is outlined";
-        if (const auto& slot = model->drag.get()->slot) EXPECT_GT(dashed(drawn, *slot, 0.75), 2) << "the landing slot is outlined";
+        if (const auto& slot = model->drag.get()->slot) {
+            EXPECT_GT(dashed(drawn, *slot, 0.75), 2) << "the landing slot is outlined";
+        }
         EXPECT_FALSE(node(moved)->has_css_class("focused")) << "no focus ring while carried";
         // Tilted and a little larger: its drawn bounds outgrow its own size.
         ASSERT_TRUE(runUntil([&] { return !view->moving(); }));
@@ -1236,7 +1245,7 @@ TEST_F(MapViewTest, ACarriedProjectLeavesADashedHoleAndLightsItsAreaAndSlot) {
 TEST_F(MapViewTest, ZoomedOutCardsStayReadableAndCloseUpLabelsShowOnlyTheirFindMarks) {
     EXPECT_EQ(node(projects[4].path)->get_tooltip_text(), "old") << "a label names itself in its tooltip";
     EXPECT_FALSE(node(projects[0].path)->get_has_tooltip());
-    workspace->projectsScreen.routePreview.set(MapRoute{projects[0].path, {projects[2].path}});
+    workspace->projectsScreen().routePreview.set(MapRoute{projects[0].path, {projects[2].path}});
     struct Case {
         double zoom, cardScale;
         bool labelMarked;
@@ -1244,7 +1253,7 @@ TEST_F(MapViewTest, ZoomedOutCardsStayReadableAndCloseUpLabelsShowOnlyTheirFindM
     double plain = 0;  // the card's drawn width at 100 %
     for (const Case& c : {Case{1.0, 1, true}, Case{0.6, 1.4, true}, Case{0.7, 0.85 / 0.7, true}, Case{0.9, 1, true}, Case{1.4, 1, true},
                           Case{1.5, 1, false}}) {
-        workspace->projectsScreen.requestZoom({ProjectsScreenState::ZoomCommand::to(c.zoom)});
+        workspace->projectsScreen().requestZoom({ProjectsScreenState::ZoomCommand::to(c.zoom)});
         ASSERT_TRUE(runUntil([&] { return !view->viewMoving() && std::abs(view->magnification() - c.zoom) < 1e-6 && !view->moving(); }));
         ASSERT_TRUE(testing::paintedFrames(*view));
         graphene_rect_t bounds;
@@ -1260,7 +1269,7 @@ TEST_F(MapViewTest, ZoomedOutCardsStayReadableAndCloseUpLabelsShowOnlyTheirFindM
     EXPECT_TRUE(node(projects[4].path)->has_css_class("match"));
     EXPECT_FALSE(node(projects[4].path)->has_css_class("current"));
     view->setMatches(std::nullopt, std::nullopt);
-    workspace->projectsScreen.routePreview.set(std::nullopt);
+    workspace->projectsScreen().routePreview.set(std::nullopt);
 }
 
 TEST_F(MapViewTest, APressOnTheEmptyMapAndASidewaysScrollAreTouches) {

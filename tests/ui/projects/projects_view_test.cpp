@@ -95,8 +95,8 @@ protected:
             .runtime = h.runtime("@input\n"),
             .startsLibrary = false,
             .routingClient = &client});
-        workspace->areas->attach(*workspace->library);
-        ASSERT_TRUE(runUntil([&] { return workspace->areas->isLoaded.get(); }));
+        workspace->areas().attach(workspace->library());
+        ASSERT_TRUE(runUntil([&] { return workspace->areas().isLoaded.get(); }));
     }
 
     void TearDown() override { window.hide(); }
@@ -113,21 +113,21 @@ protected:
             projects.push_back(made);
             ids.insert(made.path);
         }
-        workspace->library->projects.set(projects);
-        workspace->library->availableProjectIDs.set(ids);
-        workspace->library->lastIndexed.set(now());
+        workspace->library().projects.set(projects);
+        workspace->library().availableProjectIDs.set(ids);
+        workspace->library().lastIndexed.set(now());
     }
 
     // Exactly `count` areas: the areas file lies in the run's support folder, shared by the tests.
     void areas(int count) {
-        AreasFile file = workspace->areas->file.get();
+        AreasFile file = workspace->areas().file.get();
         file.areas.clear();
         for (int a = 0; a < count; ++a) {
             AreasFile::Area area{.id = "a" + std::to_string(a), .name = "Area " + std::to_string(a)};
             for (std::size_t i = a; i < projects.size(); i += count) area.projectIDs.push_back(projects[i].path);
             file.areas.push_back(area);
         }
-        workspace->areas->replace(file);
+        workspace->areas().replace(file);
     }
 
     std::vector<std::string> settingsPanes;
@@ -159,7 +159,7 @@ protected:
     }
 
     std::string areaOf(const std::string& id) {
-        for (const auto& area : workspace->areas->file.get().areas) {
+        for (const auto& area : workspace->areas().file.get().areas) {
             if (std::find(area.projectIDs.begin(), area.projectIDs.end(), id) != area.projectIDs.end()) return area.id;
         }
         return "";
@@ -173,7 +173,7 @@ map_keys::Press key(map_keys::Key which, bool alt = false, bool shift = false, s
 TEST_F(ProjectsViewTest, TheDockedNotesOpenSettingsOpensTheAgentsPane) {
     for (const char* tool : {".claude", ".codex"}) testing::writeFile(h.authFile.string() + tool, "@exit 1\n");
     bool checked = false;
-    workspace->runtime->refreshAuthentication([&] { checked = true; });
+    workspace->runtime().refreshAuthentication([&] { checked = true; });
     ASSERT_TRUE(runUntil([&] { return checked; }, 20000));
     library(3, 3);
     build();
@@ -197,9 +197,9 @@ TEST_F(ProjectsViewTest, SubtitleCountsProjectsInAreasAndTheModeIsStoredAndShown
     areas(3);
     build();
     EXPECT_EQ(view->subtitleText().text(), "9 projects in 3 areas");
-    EXPECT_TRUE(workspace->projectsScreen.isVisible.get());
+    EXPECT_TRUE(workspace->projectsScreen().isVisible.get());
 
-    workspace->projectsScreen.mode.set(Mode::list);
+    workspace->projectsScreen().mode.set(Mode::list);
     ASSERT_TRUE(runUntil([&] { return view->list() && view->list()->get_mapped(); }));
     EXPECT_EQ(preferences.get<std::string>(ProjectsScreenState::kModeKey, ""), "list");
     EXPECT_TRUE(shows(*view, "This week"));
@@ -216,7 +216,7 @@ TEST_F(ProjectsViewTest, FindMatchesDimCardsAndAQueryThatMatchesNothingSaysSo) {
     areas(3);
     build();
     EXPECT_TRUE(view->findHint()->get_visible()) << "Ctrl+F while nothing counts";
-    workspace->projectsScreen.query.set("project3");
+    workspace->projectsScreen().query.set("project3");
     spin(50);
     EXPECT_FALSE(view->findHint()->get_visible()) << "the count takes its place";
     ASSERT_TRUE(view->matches());
@@ -228,18 +228,18 @@ TEST_F(ProjectsViewTest, FindMatchesDimCardsAndAQueryThatMatchesNothingSaysSo) {
     more.modifiedAt = now();
     more.isAvailable = true;
     projects.push_back(more);
-    auto ids = workspace->library->availableProjectIDs.get();
+    auto ids = workspace->library().availableProjectIDs.get();
     ids.insert(more.path);
-    workspace->library->projects.set(projects);
-    workspace->library->availableProjectIDs.set(ids);
+    workspace->library().projects.set(projects);
+    workspace->library().availableProjectIDs.set(ids);
     ASSERT_TRUE(runUntil([&] { return view->matches() && view->matches()->size() == 2u; }));
     EXPECT_TRUE(shows(*view, "2 matches"));
-    workspace->projectsScreen.query.set("zz");
+    workspace->projectsScreen().query.set("zz");
     spin(50);
     EXPECT_TRUE(shows(*view, "No project matches \u201czz\u201d.")) << "map mode shows the no-match row";
     EXPECT_TRUE(shows(*view, "No matches"));
 
-    workspace->projectsScreen.mode.set(Mode::list);
+    workspace->projectsScreen().mode.set(Mode::list);
     ASSERT_TRUE(runUntil([&] { return view->list() && view->list()->get_mapped(); }));
     EXPECT_FALSE(shows(*view, "No project matches \u201czz\u201d.")) << "not in list mode";
     ASSERT_TRUE(testing::paintedFrames(*view)) << "the list laid out and drawn";
@@ -255,7 +255,7 @@ TEST_F(ProjectsViewTest, FindMatchesDimCardsAndAQueryThatMatchesNothingSaysSo) {
     EXPECT_TRUE(testing::close(dimmed.premultiplied(x, y), paper, 12)) << "a card at 0.28 is mostly paper";
 
     // Clearing the query undims the card over some frames; with reduced motion at once.
-    workspace->projectsScreen.query.set("");
+    workspace->projectsScreen().query.set("");
     std::vector<double> seen;
     ASSERT_TRUE(runUntil([&] {
         seen.push_back(card->get_opacity());
@@ -266,7 +266,7 @@ TEST_F(ProjectsViewTest, FindMatchesDimCardsAndAQueryThatMatchesNothingSaysSo) {
     AppearanceSettings::shared().setOverride(AppearanceInputs{.reduceMotion = true});
     for (const char* query : {"zz", ""}) {
         double from = card->get_opacity();
-        workspace->projectsScreen.query.set(query);
+        workspace->projectsScreen().query.set(query);
         ASSERT_TRUE(runUntil([&] { return card->get_opacity() != from; }));
         EXPECT_NEAR(card->get_opacity(), *query ? 0.28 : 1.0, 0.004) << "reduced motion: at once";
     }
@@ -278,8 +278,8 @@ TEST_F(ProjectsViewTest, FindMatchesDimCardsAndAQueryThatMatchesNothingSaysSo) {
 TEST_F(ProjectsViewTest, FindFocusSelectsTheQueryAndEscapeClearsIt) {
     library(3, 3);
     build();
-    workspace->projectsScreen.query.set("abc");
-    workspace->projectsScreen.findFocus.set(newUUID());
+    workspace->projectsScreen().query.set("abc");
+    workspace->projectsScreen().findFocus.set(newUUID());
     auto& input = view->findField()->input();
     ASSERT_TRUE(runUntil([&] {
         int start = 0, end = 0;
@@ -315,26 +315,26 @@ TEST_F(ProjectsViewTest, HeaderControlsFollowTheWidth) {
 }
 
 TEST_F(ProjectsViewTest, NoticesAndEmptyStates) {
-    workspace->library->isRefreshing.set(true);
+    workspace->library().isRefreshing.set(true);
     build();
     EXPECT_TRUE(testing::first<Gtk::Box>(*view)) << "a skeleton while finding";
     EXPECT_EQ(view->subtitleText().text(), "Finding your projects\u2026");
-    workspace->library->isRefreshing.set(false);
-    workspace->library->lastIndexed.set(now());
+    workspace->library().isRefreshing.set(false);
+    workspace->library().lastIndexed.set(now());
     spin(50);
     EXPECT_TRUE(shows(*view, projects_screen::kEmptyText));
     EXPECT_EQ(view->subtitleText().text(), "No projects yet");
 
     library(6, 6);
-    workspace->areas->activity.set(ProjectAreasModel::Activity::arranging(6, ProjectAreasModel::Reason::first));
+    workspace->areas().activity.set(ProjectAreasModel::Activity::arranging(6, ProjectAreasModel::Reason::first));
     spin(50);
     EXPECT_TRUE(shows(*view, "Arranging 6 projects into areas\u2026"));
     auto* sweep = testing::first<BrassSweep>(*view);
     ASSERT_TRUE(sweep) << "the arranging notice stands on the brass sheen";
     EXPECT_EQ(sweep->get_next_sibling() ? sweep->get_next_sibling()->has_css_class("vesk-notice") : false, true)
         << "drawn under the notice's words";
-    workspace->areas->activity.set(ProjectAreasModel::Activity::idle());
-    workspace->library->blockedProjectIDs.set({projects[0].path, projects[1].path});
+    workspace->areas().activity.set(ProjectAreasModel::Activity::idle());
+    workspace->library().blockedProjectIDs.set({projects[0].path, projects[1].path});
     spin(50);
     EXPECT_TRUE(shows(*view, "Vesk can\u2019t open 2 project folders. Check their permissions."));
     EXPECT_FALSE(testing::first<BrassSweep>(*view)) << "only arranging has the sheen";
@@ -344,9 +344,9 @@ TEST_F(ProjectsViewTest, MenuCopiesThePathAndOpensATerminalWithoutAShell) {
     fs::path hostile = h.temp / "it's $(touch pwned); ok";
     fs::create_directories(hostile);
     AgentProject made{.path = hostile.string(), .name = "hostile", .modifiedAt = now(), .isAvailable = true};
-    workspace->library->projects.set({made});
-    workspace->library->availableProjectIDs.set({made.path});
-    workspace->library->lastIndexed.set(now());
+    workspace->library().projects.set({made});
+    workspace->library().availableProjectIDs.set({made.path});
+    workspace->library().lastIndexed.set(now());
     build();
 
     fs::path record = h.temp / "terminal-ran-in";
@@ -377,14 +377,14 @@ TEST_F(ProjectsViewTest, CtrlZUndoesAMoveOnlyWhileItsConfirmationShows) {
     view->activate_action("projects.move",
                           Glib::Variant<std::vector<Glib::ustring>>::create({projects[0].path, "a1"}));
     ASSERT_TRUE(shows(*view, "Moved project0 to Area 1"));
-    ASSERT_TRUE(workspace->projectsScreen.statusUndo);
-    EXPECT_TRUE(workspace->projectsScreen.statusUndo());
+    ASSERT_TRUE(workspace->projectsScreen().statusUndo);
+    EXPECT_TRUE(workspace->projectsScreen().statusUndo());
     EXPECT_TRUE(runUntil([&] { return shows(*view, "4 projects in 2 areas"); }));
 
     view->activate_action("projects.move",
                           Glib::Variant<std::vector<Glib::ustring>>::create({projects[0].path, "a1"}));
     ASSERT_TRUE(runUntil([&] { return !view->statusLine().status(); }));
-    EXPECT_FALSE(workspace->projectsScreen.statusUndo()) << "8 s later nothing is undone unseen";
+    EXPECT_FALSE(workspace->projectsScreen().statusUndo()) << "8 s later nothing is undone unseen";
 }
 
 // A status comes in as a capsule fading and sliding 4 points from the leading side while the
@@ -424,8 +424,11 @@ TEST_F(ProjectsViewTest, TheStatusCapsuleFadesAndSlidesInAndTheSubtitlesCountsRo
         EXPECT_TRUE(std::any_of(samples.begin(), samples.end(), [](const Sample& s) { return s.subtitle > 0.05 && s.subtitle < 0.95; }))
             << "the subtitle fades out";
         double furthest = std::min_element(samples.begin(), samples.end(), [](const Sample& a, const Sample& b) { return a.x < b.x; })->x;
-        if (reduced) EXPECT_NEAR(furthest, rest.x, 0.01) << "no slide under reduced motion";
-        else EXPECT_NEAR(rest.x - furthest, 4, 1) << "slides in 4 points from the leading side";
+        if (reduced) {
+            EXPECT_NEAR(furthest, rest.x, 0.01) << "no slide under reduced motion";
+        } else {
+            EXPECT_NEAR(rest.x - furthest, 4, 1) << "slides in 4 points from the leading side";
+        }
         // The confirmation goes: the capsule fades out and the subtitle back in.
         ASSERT_TRUE(runUntil([&] { return !view->statusCapsule() && view->statusShown().size() == 1 && view->subtitleText().get_parent()->get_opacity() == 1; }, 3000));
     }
@@ -441,8 +444,8 @@ TEST_F(ProjectsViewTest, TheStatusCapsuleFadesAndSlidesInAndTheSubtitlesCountsRo
     projects.push_back(made);
     std::set<std::string> ids;
     for (const auto& p : projects) ids.insert(p.path);
-    workspace->library->projects.set(projects);
-    workspace->library->availableProjectIDs.set(ids);
+    workspace->library().projects.set(projects);
+    workspace->library().availableProjectIDs.set(ids);
     ASSERT_TRUE(runUntil([&] { return view->subtitleText().text().starts_with("5 projects"); }));
     const auto& pieces = view->subtitleText().pieces();
     EXPECT_TRUE(std::any_of(pieces.begin(), pieces.end(), [](const counting_text::Piece& p) {
@@ -479,21 +482,21 @@ TEST_F(ProjectsViewTest, EachArrangementRestartsOneArrangingTimer) {
 TEST_F(ProjectsViewTest, GoingAwayCountsTheScreenHidden) {
     library(3, 3);
     build();
-    EXPECT_TRUE(workspace->projectsScreen.isVisible.get());
+    EXPECT_TRUE(workspace->projectsScreen().isVisible.get());
     window.unset_child();
     spin(50);
-    EXPECT_FALSE(workspace->projectsScreen.isVisible.get());
+    EXPECT_FALSE(workspace->projectsScreen().isVisible.get());
 }
 
 TEST_F(ProjectsViewTest, TheMapModeShowsTheMapAndTheListModeDropsIt) {
     buildMap(6, 2);
     EXPECT_FALSE(view->list());
     EXPECT_FALSE(view->hoverCard().state().blocks.contains(HoverCardState::Block::hidden));
-    workspace->projectsScreen.mode.set(Mode::list);
+    workspace->projectsScreen().mode.set(Mode::list);
     ASSERT_TRUE(runUntil([&] { return view->list() && view->list()->get_mapped(); }));
     EXPECT_FALSE(view->map());
     EXPECT_TRUE(view->hoverCard().state().blocks.contains(HoverCardState::Block::hidden)) << "no card over the list";
-    workspace->projectsScreen.mode.set(Mode::map);
+    workspace->projectsScreen().mode.set(Mode::map);
     EXPECT_TRUE(runUntil([&] { return view->map() && view->map()->nodeWidget(projects[0].path); }));
 }
 
@@ -531,7 +534,7 @@ TEST_F(ProjectsViewTest, SwitchingBetweenMapAndListCrossFadesOnTheMorphSpring) {
             return true;
         });
         double start = VeskFade::now();
-        workspace->projectsScreen.mode.set(toList ? Mode::list : Mode::map);
+        workspace->projectsScreen().mode.set(toList ? Mode::list : Mode::map);
         EXPECT_EQ(maps().size() + lists().size(), 2u) << "both while they swap";
         EXPECT_FALSE(toList ? static_cast<Gtk::Widget*>(view->map()) : view->list()) << "the one going is no longer the screen's";
         ASSERT_TRUE(runUntil([&] { return !samples.empty() && samples.back().coming > 0.3 && samples.back().coming < 0.7; }));
@@ -555,7 +558,7 @@ TEST_F(ProjectsViewTest, SwitchingBetweenMapAndListCrossFadesOnTheMorphSpring) {
 TEST_F(ProjectsViewTest, ZoomCommandsStepTheHostedMapAndItsPercentFromOneHundred) {
     buildMap(6, 2);
     using Command = ProjectsScreenState::ZoomCommand;
-    auto& screen = workspace->projectsScreen;
+    auto& screen = workspace->projectsScreen();
     screen.requestZoom(Command::to(1.0));
     ASSERT_TRUE(runUntil([&] { return shows(*view, "100%"); }));
     for (const char* expected : {"125%", "150%"}) {
@@ -573,7 +576,7 @@ TEST_F(ProjectsViewTest, MapKeysMoveTheFocusStepMatchesAndActOnTheFocusedProject
     buildMap(6, 2);
     using K = map_keys::Key;
     auto& model = view->mapModel();
-    auto& screen = workspace->projectsScreen;
+    auto& screen = workspace->projectsScreen();
     const auto order = model.readingOrder.get();
 
     EXPECT_TRUE(view->handleKey(key(K::right)));
@@ -601,7 +604,7 @@ TEST_F(ProjectsViewTest, MapKeysMoveTheFocusStepMatchesAndActOnTheFocusedProject
     EXPECT_TRUE(view->handleKey(key(K::left)));
     auto focused = *view->focusedID();
     EXPECT_TRUE(view->handleKey(key(K::other, false, true, "N")));
-    EXPECT_EQ(workspace->targetProjectID.get(), focused) << "Shift+N: a new task in the focused project";
+    EXPECT_EQ(workspace->targetProjectID().get(), focused) << "Shift+N: a new task in the focused project";
 
     screen.query.set("   ");
     EXPECT_FALSE(view->handleKey(key(K::tab))) << "spaces are no query";
@@ -630,18 +633,18 @@ TEST_F(ProjectsViewTest, AreaAndMoveMenusOfferTheOtherAreasAndANewOneOpenForItsN
 
     auto counts = [&] {
         std::vector<std::size_t> made;
-        for (const auto& area : workspace->areas->file.get().areas) made.push_back(area.projectIDs.size());
+        for (const auto& area : workspace->areas().file.get().areas) made.push_back(area.projectIDs.size());
         return made;
     };
     auto before = counts();
     view->activate_action("projects.new-empty-area");
-    auto& file = workspace->areas->file.get();
+    auto& file = workspace->areas().file.get();
     ASSERT_EQ(file.areas.size(), 4u);
     EXPECT_EQ(file.areas.back().name, "New area");
-    EXPECT_EQ(workspace->projectsScreen.renamingArea.get(), file.areas.back().id) << "its name opens for editing";
+    EXPECT_EQ(workspace->projectsScreen().renamingArea.get(), file.areas.back().id) << "its name opens for editing";
     before.push_back(0);
     EXPECT_EQ(counts(), before) << "the area menu's new area moves no project";
-    workspace->projectsScreen.renamingArea.set(std::nullopt);
+    workspace->projectsScreen().renamingArea.set(std::nullopt);
 
     view->showMoveMenu(projects[0].path);
     Gtk::PopoverMenu* menu = nullptr;
@@ -681,7 +684,7 @@ TEST_F(ProjectsViewTest, RealKeysOnTheFocusedMapWalkItAndMoveAProjectByItsPopUp)
     xdotool("key Down key Return");
     ASSERT_TRUE(runUntil([&] { return areaOf(moved) != before; }));
     std::string name;
-    for (const auto& area : workspace->areas->file.get().areas) {
+    for (const auto& area : workspace->areas().file.get().areas) {
         if (area.id == areaOf(moved)) name = area.name;
     }
     const AgentProject* project = nullptr;
@@ -799,7 +802,7 @@ TEST_F(ProjectsViewTest, ARouteAimsTheMapAndAnnouncesItsBestProject) {
     std::vector<std::string> heard;
     announcement::setSpeaker([&](const std::string& text, int) { heard.push_back(text); });
     buildMap(6, 2);
-    auto& screen = workspace->projectsScreen;
+    auto& screen = workspace->projectsScreen();
     screen.routePreview.set(MapRoute{projects[2].path, {projects[3].path, "/nowhere"}});
     EXPECT_EQ(view->mapModel().routeTarget, projects[2].path);
     auto* layer = view->routeLayer();

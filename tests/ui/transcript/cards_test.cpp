@@ -83,7 +83,9 @@ TEST(ApprovalCard, WordsTheRequestAndOffersItsAnswers) {
             char* text = attributes ? pango_attr_list_to_string(attributes) : g_strdup("");
             bold += std::string(text).find("Semi-Bold") != std::string::npos;
             g_free(text);
-            if (token->has_css_class("vesk-code-chip")) EXPECT_EQ(shown.back(), "npm test");
+            if (token->has_css_class("vesk-code-chip")) {
+                EXPECT_EQ(shown.back(), "npm test");
+            }
         }
         EXPECT_EQ(shown, words);
         EXPECT_EQ(bold, provider == AgentProvider::claude ? 2 : 1);

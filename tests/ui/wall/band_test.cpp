@@ -62,8 +62,12 @@ TEST(Band, KeepsRoomForTheWindowControlsWhereTheDesktopPutsThem) {
         const Rect back = frameOf(*root.band().backButton(), *root.root);
         const Rect history = frameOf(*root.band().historyButton(), *root.root);
         bool leading = std::string(c.layout).find(':') > 0, trailing = std::string(c.layout).back() != ':';
-        if (!leading || c.buttons == 0) EXPECT_LT(back.x, 24) << c.layout << ": no room without controls at the start";
-        if (!trailing || c.buttons == 0) EXPECT_GT(history.maxX(), 1000 - 24) << c.layout << ": none at the end";
+        if (!leading || c.buttons == 0) {
+            EXPECT_LT(back.x, 24) << c.layout << ": no room without controls at the start";
+        }
+        if (!trailing || c.buttons == 0) {
+            EXPECT_GT(history.maxX(), 1000 - 24) << c.layout << ": none at the end";
+        }
         EXPECT_EQ(root.root->cardTrailingInset(), 0) << c.layout;
     }
     settings->property_gtk_decoration_layout() = saved;

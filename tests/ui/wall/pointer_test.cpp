@@ -32,7 +32,9 @@ namespace {
 struct PointerRoot : Root {
     PointerRoot(const std::string& tabs, const std::string& selected, GalleryModel* gallery = nullptr, int width = 1280)
         : Root(tabs, width, 820, {}, selected, BrowsingMode::normal, gallery) {
-        if (width >= WindowLayout::railBelow) EXPECT_TRUE(runUntil([&] { return row("a"); }));
+        if (width >= WindowLayout::railBelow) {
+            EXPECT_TRUE(runUntil([&] { return row("a"); }));
+        }
         spin(50);
     }
     // Pointer to a point of a row, in window coordinates.
@@ -464,7 +466,9 @@ TEST(WallPointer, ThePlateMovesTheWindowAndItsSecondaryClickStillOpensTheGallery
             GListModel* controllers = gtk_widget_observe_controllers(at->gobj());
             for (guint i = 0; i < g_list_model_get_n_items(controllers); ++i) {
                 auto* controller = g_list_model_get_item(controllers, i);
-                if (GTK_IS_GESTURE_CLICK(controller)) EXPECT_NE(gtk_gesture_single_get_button(GTK_GESTURE_SINGLE(controller)), 0u);
+                if (GTK_IS_GESTURE_CLICK(controller)) {
+                    EXPECT_NE(gtk_gesture_single_get_button(GTK_GESTURE_SINGLE(controller)), 0u);
+                }
                 g_object_unref(controller);
             }
             g_object_unref(controllers);

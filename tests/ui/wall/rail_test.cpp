@@ -30,7 +30,9 @@ TEST(Rail, WidthsChooseHiddenRailRailFull) {
         EXPECT_EQ(root.root->layout()->wall, wall) << width;
         RailView& rail = root.root->railView();
         EXPECT_EQ(rail.get_child_visible(), wall == WindowLayout::Wall::rail) << width;
-        if (wall == WindowLayout::Wall::rail) EXPECT_EQ(rail.get_width(), 72);
+        if (wall == WindowLayout::Wall::rail) {
+            EXPECT_EQ(rail.get_width(), 72);
+        }
     }
 }
 

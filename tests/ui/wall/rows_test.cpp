@@ -256,8 +256,12 @@ TEST(RowMenu, ItemsFollowTheTabTheGroupAndThePickedTabs) {
     render(*shown, screenshotPath("row-menu.png"));
     EXPECT_TRUE(showsLabel(*shown, "my_group"));
     for (auto* label : all<Gtk::Label>(*shown)) {
-        if (label->get_text() == "Compare up to 6 tabs") EXPECT_FALSE(label->is_sensitive());
-        if (label->get_text() == "Close Tab") EXPECT_TRUE(label->is_sensitive());
+        if (label->get_text() == "Compare up to 6 tabs") {
+            EXPECT_FALSE(label->is_sensitive());
+        }
+        if (label->get_text() == "Close Tab") {
+            EXPECT_TRUE(label->is_sensitive());
+        }
     }
     shown->popdown();
 
@@ -293,18 +297,20 @@ TEST(GroupMenu, ItemsAndTheColoursInPigmentOrder) {
     auto icons = [&] {
         auto menu = wall_menus::groupMenu(group, wall);
         auto sub = menu->get_item_link(0, Gio::MenuModel::Link::SECTION)->get_item_link(1, Gio::MenuModel::Link::SUBMENU);
-        std::vector<GVariant*> icons;
+        std::vector<GVariant*> found;
         for (int i = 0; i < sub->get_n_items(); ++i) {
-            icons.push_back(g_menu_model_get_item_attribute_value(sub->gobj(), i, G_MENU_ATTRIBUTE_ICON, nullptr));
+            found.push_back(g_menu_model_get_item_attribute_value(sub->gobj(), i, G_MENU_ATTRIBUTE_ICON, nullptr));
         }
-        return icons;
+        return found;
     };
     auto once = icons(), twice = icons();
     ASSERT_EQ(once.size(), 8u);
     for (std::size_t i = 0; i < once.size(); ++i) {
         ASSERT_TRUE(once[i]) << i;
         EXPECT_TRUE(g_variant_equal(once[i], twice[i])) << i;
-        if (i) EXPECT_FALSE(g_variant_equal(once[i], once[i - 1])) << i;
+        if (i) {
+            EXPECT_FALSE(g_variant_equal(once[i], once[i - 1])) << i;
+        }
         g_variant_unref(once[i]);
         g_variant_unref(twice[i]);
     }

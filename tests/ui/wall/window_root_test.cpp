@@ -182,7 +182,9 @@ TEST(WindowRoot, WindowControlsFollowTheDesktopsLayoutAndLeaveInFullScreen) {
         for (std::size_t i = 0; i < buttons.size(); ++i) {
             EXPECT_EQ(buttons[i].width, 12) << c.layout;
             EXPECT_EQ(buttons[i].height, 12) << c.layout;
-            if (i > 0) EXPECT_EQ(buttons[i].x - buttons[i - 1].x, 20) << c.layout << " " << i;
+            if (i > 0) {
+                EXPECT_EQ(buttons[i].x - buttons[i - 1].x, 20) << c.layout << " " << i;
+            }
             EXPECT_GE(targets[i].width, 24) << c.layout << " " << i;
             EXPECT_GE(targets[i].height, 24) << c.layout << " " << i;
             EXPECT_EQ(targets[i].x + targets[i].width / 2, buttons[i].x + 6) << c.layout << " " << i;

@@ -115,7 +115,7 @@ TEST(BrowserSocket, ClosesConnectionsThatBreakTheLineRules) {
 
     std::string deepArguments = request.substr(0, request.size() - 1) + ",\"arguments\":" + std::string(100000, '[') +
                                 std::string(100000, ']') + "}\n";
-    for (const std::string line : {std::string("[1,2]\n"), std::string("\"text\"\n"), std::string("{broken\n"), std::string("\n"), deepArguments})
+    for (const std::string& line : {std::string("[1,2]\n"), std::string("\"text\"\n"), std::string("{broken\n"), std::string("\n"), deepArguments})
         EXPECT_EQ(testing::exchange(socket, line), "") << line.substr(0, 80);
     // Bytes after the first line are ignored.
     EXPECT_EQ(testing::exchange(socket, request + "\n{\"more\":1}\n"), "{\"tabs\":[]}\n");
@@ -131,7 +131,9 @@ struct Client {
         timeval timeout{10, 0};
         ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &timeout, sizeof timeout);
         EXPECT_EQ(::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
-        if (!bytes.empty()) EXPECT_EQ(::send(fd, bytes.data(), bytes.size(), MSG_NOSIGNAL), ssize_t(bytes.size()));
+        if (!bytes.empty()) {
+            EXPECT_EQ(::send(fd, bytes.data(), bytes.size(), MSG_NOSIGNAL), ssize_t(bytes.size()));
+        }
     }
     ~Client() { ::close(fd); }
     std::string readAll() {

@@ -97,7 +97,9 @@ TEST_F(EngineDownloads, ServerNamesBecomeSafeNamesInTheFolder) {
         ASSERT_TRUE(std::holds_alternative<DownloadItem::Finished>(item->state.get())) << item->failureMessage().value_or("");
         fs::path saved = *item->destination.get();
         EXPECT_EQ(saved.parent_path(), target);
-        if (!c.saved.empty()) EXPECT_EQ(saved.filename(), c.saved);
+        if (!c.saved.empty()) {
+            EXPECT_EQ(saved.filename(), c.saved);
+        }
         EXPECT_EQ(saved.filename().string().find("\u202E"), std::string::npos);
         EXPECT_LE(saved.filename().string().size(), 255u);
         EXPECT_TRUE(saved.filename().string().ends_with(c.ending)) << saved;

@@ -195,7 +195,7 @@ TEST(TabPermissions, GeoClueIsLookedForOnTheSystemBus) {
     ASSERT_TRUE(service);
     bool owned = false;
     guint name = g_bus_own_name_on_connection(service, "org.freedesktop.GeoClue2", G_BUS_NAME_OWNER_FLAGS_NONE,
-                                              +[](GDBusConnection*, const char*, gpointer owned) { *static_cast<bool*>(owned) = true; },
+                                              +[](GDBusConnection*, const char*, gpointer flag) { *static_cast<bool*>(flag) = true; },
                                               nullptr, &owned, nullptr);
     ASSERT_TRUE(runUntil([&] { return owned; }, 10000));
     EXPECT_TRUE(look()) << "GeoClue running";

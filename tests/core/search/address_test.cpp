@@ -1,4 +1,4 @@
-#include "core/browser/address.h"
+#include "core/search/address.h"
 #include "support/testing.h"
 
 namespace vesk {

@@ -1,11 +1,11 @@
-#include "core/browser/address.h"
+#include "core/search/address.h"
 
 #include <algorithm>
 #include <memory>
 
 #include <glib.h>
 
-#include "core/browser/folding.h"
+#include "core/text/folding.h"
 #include "core/text/unicode.h"
 
 namespace vesk {

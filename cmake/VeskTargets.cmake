@@ -38,6 +38,12 @@ function(vesk_apply_common target)
   target_compile_options(${target} PRIVATE ${VESK_WARNINGS})
   if(VESK_WERROR)
     target_compile_options(${target} PRIVATE -Werror)
+    # On sanitizer-instrumented code GCC reports reads of uninitialized values inside libstdc++
+    # (std::regex, std::optional assignments) that the plain build shows are not there; they stay
+    # warnings in that build only.
+    if(VESK_SANITIZE AND CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+      target_compile_options(${target} PRIVATE -Wno-error=maybe-uninitialized)
+    endif()
   endif()
   if(VESK_SANITIZE)
     target_compile_options(${target} PRIVATE -fsanitize=${VESK_SANITIZE} -fno-omit-frame-pointer)

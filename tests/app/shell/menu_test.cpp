@@ -260,14 +260,17 @@ TEST_F(Menu, CompactModeShrinksTheWindowFromItsKeysAndBringsBackItsRegularFrame)
         return std::pair{gdk_surface_get_width(made), gdk_surface_get_height(made)};
     };
     testing::xdotoolLive(window, "key ctrl+shift+m");
-    ASSERT_TRUE(testing::runUntil([&] { return surface() == std::pair{width, height}; }))
+    ASSERT_TRUE(testing::runUntil([&] { return model->compact.get(); })) << "the keys reach the window";
+    // The desktop resizes the surface in its own time, later on a loaded display.
+    auto compacted = [&] { return surface() == std::pair{width, height}; };
+    ASSERT_TRUE(testing::runUntil(compacted, 15000))
         << surface().first << " x " << surface().second << ", not " << width << " x " << height;
-    EXPECT_TRUE(model->compact.get());
     EXPECT_EQ(label(), "Exit Compact Mode");
 
     testing::xdotoolLive(window, "key ctrl+shift+m");
     const std::pair back{static_cast<int>(regular.width), static_cast<int>(regular.height)};
-    EXPECT_TRUE(testing::runUntil([&] { return surface() == back; })) << surface().first << " x " << surface().second;
+    EXPECT_TRUE(testing::runUntil([&] { return surface() == back; }, 15000))
+        << surface().first << " x " << surface().second;
     EXPECT_EQ(model->window.lock()->frame().width, regular.width) << "the regular frame is the one kept";
     EXPECT_FALSE(model->compact.get());
     EXPECT_EQ(label(), "Enter Compact Mode");

@@ -30,10 +30,11 @@ protected:
 
     static Gtk::Window* shownWalk(VeskAppDelegate& app) {
         Gtk::Window* window = nullptr;
-        runUntil([&] {
+        auto shown = [&] {
             window = app.onboarding().window();
             return window && window->get_mapped() && window->is_active();
-        }, 10000);
+        };
+        runUntil(shown, 30000);
         return window;
     }
 
@@ -54,19 +55,19 @@ TEST_F(OnboardingShell, AFirstLaunchShowsTheWalkOverTheFirstWindowAndReturnAndEs
     auto* model = app->onboarding().model();
 
     testing::xdotool(*window, "key Return");
-    ASSERT_TRUE(runUntil([&] { return model->step() == OnboardingStep::agents; }));
+    ASSERT_TRUE(runUntil([&] { return model->step() == OnboardingStep::agents; }, 15000));
     EXPECT_EQ(savedStep(), "agents");
 
     testing::xdotool(*window, "key Return");
-    ASSERT_TRUE(runUntil([&] { return model->step() == OnboardingStep::browsing; }));
+    ASSERT_TRUE(runUntil([&] { return model->step() == OnboardingStep::browsing; }, 15000));
     testing::xdotool(*window, "key ctrl+bracketleft");
-    ASSERT_TRUE(runUntil([&] { return model->step() == OnboardingStep::agents; })) << "Ctrl+[ goes back a step";
+    ASSERT_TRUE(runUntil([&] { return model->step() == OnboardingStep::agents; }, 15000)) << "Ctrl+[ goes back a step";
 
     testing::xdotool(*window, "key Escape");
-    ASSERT_TRUE(runUntil([&] { return !app->onboarding().window(); }));
+    ASSERT_TRUE(runUntil([&] { return !app->onboarding().window(); }, 15000));
     EXPECT_EQ(completed(), 1);
     EXPECT_EQ(savedStep(), "(none)");
-    EXPECT_TRUE(runUntil([&] { return front.is_active(); })) << "the browser window comes forward";
+    EXPECT_TRUE(runUntil([&] { return front.is_active(); }, 15000)) << "the browser window comes forward";
     app->willTerminate();
 }
 

@@ -25,7 +25,8 @@ menubutton.vesk-history-options > button:focus-visible, button.vesk-history-day:
   box-shadow: 0 1px 2px alpha(black, 0.06), 0 0 0 0.5px @vesk_line; }
 .vesk-history-card.matched-brass { box-shadow: inset 0 0 0 1px alpha(@vesk_brass, 0.5), 0 1px 2px alpha(black, 0.06); }
 .vesk-history-card.matched-focus { box-shadow: inset 0 0 0 1px alpha(@vesk_focus, 0.5), 0 1px 2px alpha(black, 0.06); }
-button.vesk-history-page { border-radius: 7px; padding: 0 6px; min-height: 28px; }
+button.vesk-history-page { border-radius: 7px; padding: 0 6px; min-height: 28px;
+  transition: background-color 120ms ease-out; }
 .vesk-history-page:hover { background-color: @vesk_paperSunk; }
 .vesk-history-page.matched-brass { background-color: @vesk_brassWash; box-shadow: inset 2px 0 0 @vesk_brass; }
 .vesk-history-page.matched-focus { background-color: @vesk_selection; box-shadow: inset 2px 0 0 @vesk_focus; }

@@ -8,6 +8,7 @@
 
 #include "app/shell/main_menu.h"
 #include "shell_fixture.h"
+#include "support/rendering.h"
 #include "support/widget_tree.h"
 #include "support/xdotool.h"
 #include "ui/bookmarks/bookmarks_window.h"
@@ -259,6 +260,11 @@ TEST_F(Menu, CompactModeShrinksTheWindowFromItsKeysAndBringsBackItsRegularFrame)
         GdkSurface* made = gtk_native_get_surface(GTK_NATIVE(window.gobj()));
         return std::pair{gdk_surface_get_width(made), gdk_surface_get_height(made)};
     };
+    // The desktop's first configure of the window is in before its size is asked to change: one
+    // arriving later would read as the user's own resize back to the regular frame.
+    const std::pair shown{static_cast<int>(regular.width), static_cast<int>(regular.height)};
+    ASSERT_TRUE(testing::runUntil([&] { return surface() == shown; }));
+    ASSERT_TRUE(testing::paintedFrames(window, 4));
     testing::xdotoolLive(window, "key ctrl+shift+m");
     ASSERT_TRUE(testing::runUntil([&] { return model->compact.get(); })) << "the keys reach the window";
     // The desktop resizes the surface in its own time, later on a loaded display.

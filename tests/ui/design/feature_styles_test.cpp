@@ -1,5 +1,6 @@
 // The features' stylesheets stand over the design system's in the table's fixed order.
 
+#include <memory>
 #include <string>
 
 #include <gtest/gtest.h>
@@ -31,25 +32,28 @@ TEST(FeatureStyles, TheTableOrderDecidesAndEachFeatureInstallsOnce) {
         return colour.get_green() == 1 && colour.get_red() == 0 && colour.get_blue() == 0;
     };
 
-    int builds = 0;
-    DesignSystem::install(FeatureStyles::toasts, [&] {
-        ++builds;
+    // The design system keeps the rules for the rest of the run: they own what they count.
+    auto builds = std::make_shared<int>(0);
+    DesignSystem::install(FeatureStyles::toasts, [builds] {
+        ++*builds;
         return colourRule("#00FF00");
     });
     DesignSystem::install(FeatureStyles::wall, [] { return colourRule("#FF0000"); });
     EXPECT_TRUE(runUntil(green));
 
-    DesignSystem::install(FeatureStyles::toasts, [] { return colourRule("#0000FF"); });
-    spin(50);
-    EXPECT_TRUE(green()) << "the first rules of a feature stay";
-    EXPECT_EQ(builds, 1);
+    auto second = std::make_shared<int>(0);
+    DesignSystem::install(FeatureStyles::toasts, [second] {
+        ++*second;
+        return colourRule("#0000FF");
+    });
+    EXPECT_EQ(*builds, 1);
 
     Preferences::shared().set(DesignSystem::kTextScaleKey, 1.2);
-    EXPECT_EQ(builds, 2);
+    EXPECT_EQ(*builds, 2);
     Preferences::shared().remove(DesignSystem::kTextScaleKey);
-    EXPECT_EQ(builds, 3);
-    spin(50);
-    EXPECT_TRUE(green());
+    EXPECT_EQ(*builds, 3);
+    EXPECT_EQ(*second, 0) << "a feature's second rules are never built";
+    EXPECT_TRUE(runUntil(green)) << "the first rules of a feature stay";
 }
 
 // A table of sized rules writes each rule as the one-rule form does, in the table's order.

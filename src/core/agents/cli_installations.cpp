@@ -46,7 +46,8 @@ std::string trimmed(std::string_view text, std::string_view blanks) {
 }  // namespace
 
 std::optional<CLIVersion> CLIVersion::parse(std::string_view text) {
-    static const std::regex pattern(R"(\d+(\.\d+)+(-[0-9A-Za-z.-]+)?)");
+    // Never destroyed: a discovery thread may still be reading a version while the process exits.
+    static const std::regex& pattern = *new std::regex(R"(\d+(\.\d+)+(-[0-9A-Za-z.-]+)?)");
     std::match_results<std::string_view::const_iterator> match;
     if (!std::regex_search(text.begin(), text.end(), match, pattern)) return std::nullopt;
     std::string found = match.str(0);
@@ -139,8 +140,9 @@ bool isExecutableFile(const fs::path& path) {
 }  // namespace
 
 const CLIVersion& minimumVersion(AgentProvider provider) {
-    static const CLIVersion codex = *CLIVersion::parse("0.144.4");
-    static const CLIVersion claude = *CLIVersion::parse("2.1.261");
+    // Never destroyed, as the version pattern: discovery threads compare with them.
+    static const CLIVersion& codex = *new CLIVersion(*CLIVersion::parse("0.144.4"));
+    static const CLIVersion& claude = *new CLIVersion(*CLIVersion::parse("2.1.261"));
     return provider == AgentProvider::codex ? codex : claude;
 }
 

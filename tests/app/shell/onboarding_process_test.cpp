@@ -76,8 +76,12 @@ TEST_F(OnboardingProcess, ReturnAndCtrlBracketWalkItAQuitOnTheImportCardResumesT
     ASSERT_FALSE(walk.empty()) << "the next launch resumes";
     EXPECT_TRUE(storedStepIs("browsing"));
     press(walk, "Escape");
-    ASSERT_TRUE(runUntil([&] { return stored().value("VeskOnboardingCompleted", 0) == 1; }, 10000)) << stored().dump();
-    EXPECT_FALSE(stored().contains("VeskOnboardingStep"));
+    // Completion and the step's removal may reach the file in two writes: the test waits for both.
+    auto completed = [&] {
+        Json now = stored();
+        return now.value("VeskOnboardingCompleted", 0) == 1 && !now.contains("VeskOnboardingStep");
+    };
+    ASSERT_TRUE(runUntil(completed, 10000)) << stored().dump();
     ::kill(vesk, SIGTERM);
     EXPECT_EQ(waitFor(vesk, 30000), 0);
 

@@ -1,9 +1,13 @@
 #include "core/composer/composer_services.h"
 
+#include <cstdint>
+
 #include <gio/gio.h>
 
 #include "core/base/identifiers.h"
+#include "core/base/lifetime.h"
 #include "core/base/main_loop.h"
+#include "core/network/port_probe.h"
 
 namespace vesk {
 namespace {
@@ -32,45 +36,61 @@ bool anyEndpointOnThisMachine(const std::vector<std::string>& endpoints) {
     return false;
 }
 
-// GNetworkMonitor's "network-available", reported on the main loop.
+// GNetworkMonitor's "network-available", reported on the main loop. Without a network (no default
+// route) the agents may still reach their model services, on this machine, on a local network or
+// through a proxy: it is offline only when none of them accepts a connection.
 class SystemNetwork : public NetworkSource {
 public:
-    explicit SystemNetwork(std::vector<std::string> endpoints) : endpoints_(std::move(endpoints)) {}
+    explicit SystemNetwork(std::vector<std::string> endpoints)
+        : endpoints_(std::move(endpoints)), onThisMachine_(anyEndpointOnThisMachine(endpoints_)) {}
     ~SystemNetwork() override { cancel(); }
 
     void start(std::function<void(bool)> changed) override {
         cancel();
-        changed_ = std::make_shared<std::function<void(bool)>>(std::move(changed));
+        changed_ = std::move(changed);
         monitor_ = g_network_monitor_get_default();
-        handler_ = g_signal_connect(monitor_, "network-changed", G_CALLBACK(+[](GNetworkMonitor*, gboolean available, gpointer data) {
-                                        auto* self = static_cast<SystemNetwork*>(data);
-                                        self->report(!available && !self->reachesAnEndpoint());
+        handler_ = g_signal_connect(monitor_, "network-changed",
+                                    G_CALLBACK(+[](GNetworkMonitor*, gboolean available, gpointer data) {
+                                        static_cast<SystemNetwork*>(data)->check(available);
                                     }),
                                     this);
-        report(!g_network_monitor_get_network_available(monitor_) && !reachesAnEndpoint());
+        check(g_network_monitor_get_network_available(monitor_));
     }
 
     void cancel() override {
         if (monitor_ && handler_) g_signal_handler_disconnect(monitor_, handler_);
         handler_ = 0;
         monitor_ = nullptr;
-        changed_.reset();
+        changed_ = nullptr;
+        life_.renew();
     }
 
 private:
-    bool reachesAnEndpoint() const { return anyEndpointOnThisMachine(endpoints_); }
+    static constexpr double kProbeTimeout = 5;
+
+    void check(bool available) {
+        ++checks_;
+        if (available || onThisMachine_) {
+            main_loop::post(life_.guard([this] { report(false); }));
+            return;
+        }
+        PortProbe::anyAccepts(endpoints_, kProbeTimeout, life_.guard([this, check = checks_](bool accepted) {
+            if (check == checks_) report(!accepted);
+        }));
+    }
 
     void report(bool offline) {
-        std::weak_ptr<std::function<void(bool)>> weak = changed_;
-        main_loop::post([weak, offline] {
-            if (auto changed = weak.lock()) (*changed)(offline);
-        });
+        if (changed_) changed_(offline);
     }
 
     std::vector<std::string> endpoints_;
+    bool onThisMachine_ = false;
     GNetworkMonitor* monitor_ = nullptr;
     gulong handler_ = 0;
-    std::shared_ptr<std::function<void(bool)>> changed_;
+    std::function<void(bool)> changed_;
+    // Only the newest check answers.
+    std::uint64_t checks_ = 0;
+    Lifetime life_;
 };
 
 }  // namespace

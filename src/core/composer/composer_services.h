@@ -112,9 +112,9 @@ public:
     // Calls `changed(offline)` with the current state soon, then on every change.
     virtual void start(std::function<void(bool offline)> changed) = 0;
     virtual void cancel() = 0;
-    // The desktop's network monitor. Without a network (no default route) the agents still reach
-    // model services on this machine: while one of `endpoints` (addresses with a scheme) is on
-    // it, there is no offline.
+    // The desktop's network monitor. Without a network (no default route) the agents may still
+    // reach their model services: while one of `endpoints` (addresses with a scheme) is on this
+    // machine or accepts a connection, there is no offline.
     static std::unique_ptr<NetworkSource> system(std::vector<std::string> endpoints = {});
     // Whether one of the addresses names this machine ("localhost", 127.0.0.0/8, ::1).
     static bool onThisMachine(const std::vector<std::string>& endpoints);

@@ -10,7 +10,7 @@
 #include "core/base/main_loop.h"
 #include "core/browser/failure_codes.h"
 #include "core/devservers/dev_server_command.h"
-#include "core/devservers/port_probe.h"
+#include "core/network/port_probe.h"
 #include "core/seals/seal_pigment.h"
 #include "core/site/local_origin.h"
 #include "core/site/site_origin.h"

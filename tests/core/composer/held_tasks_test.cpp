@@ -1,4 +1,14 @@
 // The held-task file: what it writes, what it reads back, and what a damaged file does.
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <optional>
+#include <utility>
+
+#include <gio/gio.h>
 #include <gtest/gtest.h>
 
 #include "core/base/identifiers.h"
@@ -185,6 +195,57 @@ TEST(NetworkSource, ModelServicesOnThisMachineNeedNoNetwork) {
         {{}, false},
     };
     for (const auto& c : cases) EXPECT_EQ(NetworkSource::onThisMachine(c.endpoints), c.local) << ::testing::PrintToString(c.endpoints);
+}
+
+// A listening socket at 10.9.9.1, an address that is not a loopback one, on a port the kernel picks.
+struct ServiceListener {
+    int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    int port = 0;
+    ServiceListener() {
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        inet_pton(AF_INET, "10.9.9.1", &address.sin_addr);
+        socklen_t length = sizeof address;
+        if (bind(fd, reinterpret_cast<sockaddr*>(&address), length) != 0 || listen(fd, 8) != 0) return;
+        getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length);
+        port = ntohs(address.sin_port);
+    }
+    ~ServiceListener() { close(fd); }
+};
+
+std::optional<bool> reportedOffline(const std::vector<std::string>& endpoints) {
+    auto source = NetworkSource::system(endpoints);
+    std::optional<bool> reported;
+    source->start([&](bool offline) { reported = offline; });
+    testing::runUntil([&] { return reported.has_value(); }, 10000);
+    return reported;
+}
+
+// The desktop's own network monitor in a network namespace of its own (the ctest
+// "composer_offline_network" starts it under `unshare -rn`): loopback only, no default route, and a
+// model service at a second address on it that is not a loopback one, as on a local network.
+TEST(NetworkSourceOffline, WithoutARouteOfflineOnlyWhenNoModelServiceAnswers) {
+    if (!g_getenv("VESK_OWN_NETWORK")) GTEST_SKIP() << "needs a network namespace of its own";
+    ASSERT_EQ(std::system("ip link set lo up && ip addr add 10.9.9.1/32 dev lo"), 0);
+    ASSERT_FALSE(g_network_monitor_get_network_available(g_network_monitor_get_default()));
+    ServiceListener service;
+    ASSERT_GT(service.port, 0);
+    ServiceListener gone;
+    std::string closed = "http://10.9.9.1:" + std::to_string(gone.port);
+    close(std::exchange(gone.fd, -1));
+    struct Case {
+        std::vector<std::string> endpoints;
+        bool offline;
+    };
+    const Case cases[] = {
+        {{"https://api.anthropic.com", "http://10.9.9.1:" + std::to_string(service.port) + "/v1"}, false},
+        {{"https://api.anthropic.com", closed}, true},
+        {{"https://api.anthropic.com", "https://api.openai.com"}, true},
+        {{"http://localhost:9"}, false},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(reportedOffline(c.endpoints), c.offline) << ::testing::PrintToString(c.endpoints);
+    EXPECT_EQ(std::system("ip addr del 10.9.9.1/32 dev lo"), 0);
 }
 
 }  // namespace

@@ -1,7 +1,6 @@
-#include "core/devservers/port_probe.h"
+#include "core/network/port_probe.h"
 
 #include <algorithm>
-#include <array>
 #include <memory>
 #include <utility>
 
@@ -15,8 +14,8 @@ namespace {
 // One probe: answered once, then every attempt is cancelled.
 struct Probe {
     std::function<void(bool)> done;
-    std::array<GCancellable*, 2> attempts{};
-    int pending = 2;
+    std::vector<GCancellable*> attempts;
+    std::size_t pending = 0;
     guint timeout = 0;
 
     ~Probe() {
@@ -50,16 +49,17 @@ void connected(GObject* source, GAsyncResult* result, gpointer data) {
     }
 }
 
-}  // namespace
-
-void accepts(int port, double timeout, std::function<void(bool)> done) {
-    port = std::clamp(port, 0, 65535);
-    if (port == 0) {
-        main_loop::post([done = std::move(done)] { done(false); });
-        return;
-    }
+// Takes the connectables (nullptr for one that didn't parse, a failed attempt).
+void start(std::vector<GSocketConnectable*> targets, double timeout, std::function<void(bool)> done) {
     auto probe = std::make_shared<Probe>();
     probe->done = std::move(done);
+    for (GSocketConnectable* target : targets) {
+        if (target) ++probe->pending;
+    }
+    if (probe->pending == 0) {
+        main_loop::post([probe] { probe->answer(false); });
+        return;
+    }
     probe->timeout = g_timeout_add_full(
         G_PRIORITY_DEFAULT, static_cast<guint>(std::max(0.0, timeout) * 1000),
         +[](gpointer data) -> gboolean {
@@ -69,18 +69,45 @@ void accepts(int port, double timeout, std::function<void(bool)> done) {
             return G_SOURCE_REMOVE;
         },
         new std::shared_ptr<Probe>(probe), +[](gpointer data) { delete static_cast<std::shared_ptr<Probe>*>(data); });
-    const std::array<const char*, 2> hosts{"127.0.0.1", "::1"};
-    for (std::size_t i = 0; i < hosts.size(); ++i) {
-        probe->attempts[i] = g_cancellable_new();
-        GInetAddress* address = g_inet_address_new_from_string(hosts[i]);
-        GSocketAddress* endpoint = g_inet_socket_address_new(address, static_cast<guint16>(port));
+    for (GSocketConnectable* target : targets) {
+        if (!target) continue;
+        GCancellable* attempt = g_cancellable_new();
+        probe->attempts.push_back(attempt);
         GSocketClient* client = g_socket_client_new();
-        g_socket_client_connect_async(client, G_SOCKET_CONNECTABLE(endpoint), probe->attempts[i], connected,
-                                      new Attempt{probe});
+        g_socket_client_connect_async(client, target, attempt, connected, new Attempt{probe});
         g_object_unref(client);
-        g_object_unref(endpoint);
+        g_object_unref(target);
+    }
+}
+
+guint16 schemePort(const std::string& address) {
+    const char* scheme = g_uri_peek_scheme(address.c_str());
+    return scheme && g_str_equal(scheme, "http") ? 80 : 443;
+}
+
+}  // namespace
+
+void accepts(int port, double timeout, std::function<void(bool)> done) {
+    port = std::clamp(port, 0, 65535);
+    if (port == 0) {
+        main_loop::post([done = std::move(done)] { done(false); });
+        return;
+    }
+    std::vector<GSocketConnectable*> targets;
+    for (const char* host : {"127.0.0.1", "::1"}) {
+        GInetAddress* address = g_inet_address_new_from_string(host);
+        targets.push_back(G_SOCKET_CONNECTABLE(g_inet_socket_address_new(address, static_cast<guint16>(port))));
         g_object_unref(address);
     }
+    start(std::move(targets), timeout, std::move(done));
+}
+
+void anyAccepts(const std::vector<std::string>& addresses, double timeout, std::function<void(bool)> done) {
+    std::vector<GSocketConnectable*> targets;
+    for (const auto& address : addresses) {
+        targets.push_back(g_network_address_parse_uri(address.c_str(), schemePort(address), nullptr));
+    }
+    start(std::move(targets), timeout, std::move(done));
 }
 
 }  // namespace vesk::PortProbe

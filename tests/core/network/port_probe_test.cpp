@@ -4,10 +4,13 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <memory>
+#include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
-#include "core/devservers/port_probe.h"
+#include "core/network/port_probe.h"
 #include "support/testing.h"
 
 namespace vesk {
@@ -36,7 +39,8 @@ struct Listener {
         }
         if (bind(fd, reinterpret_cast<sockaddr*>(&storage), length) != 0 || listen(fd, 8) != 0) return;
         getsockname(fd, reinterpret_cast<sockaddr*>(&storage), &length);
-        port = ntohs(ipv6 ? reinterpret_cast<sockaddr_in6*>(&storage)->sin6_port : reinterpret_cast<sockaddr_in*>(&storage)->sin_port);
+        port = ntohs(ipv6 ? reinterpret_cast<sockaddr_in6*>(&storage)->sin6_port
+                          : reinterpret_cast<sockaddr_in*>(&storage)->sin_port);
     }
     ~Listener() { close(); }
     void close() {
@@ -51,10 +55,11 @@ struct Answer {
     double seconds = 0;
 };
 
-Answer probe(int port, double timeout = 0.8) {
+template <class Ask>
+Answer probeWith(Ask ask) {
     auto answer = std::make_shared<Answer>();
     auto start = std::chrono::steady_clock::now();
-    PortProbe::accepts(port, timeout, [answer, start](bool accepted) {
+    ask([answer, start](bool accepted) {
         ++answer->calls;
         answer->accepted = accepted;
         answer->seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
@@ -62,6 +67,10 @@ Answer probe(int port, double timeout = 0.8) {
     testing::runUntil([&] { return answer->calls > 0; }, 5000);
     testing::spin(50);
     return *answer;
+}
+
+Answer probe(int port, double timeout = 0.8) {
+    return probeWith([&](auto done) { PortProbe::accepts(port, timeout, done); });
 }
 
 TEST(PortProbe, AnswersForEitherLoopbackAddress) {
@@ -84,6 +93,32 @@ TEST(PortProbe, PortsOutOfRange) {
     EXPECT_FALSE(probe(-5).accepted);
     Answer high = probe(70000);
     EXPECT_EQ(high.calls, 1);
+}
+
+TEST(PortProbe, AnyOfSeveralServiceAddresses) {
+    Listener four(false);
+    ASSERT_GT(four.port, 0);
+    std::string open = "http://127.0.0.1:" + std::to_string(four.port);
+    Listener gone(false);
+    std::string closed = "https://127.0.0.1:" + std::to_string(gone.port) + "/v1";
+    gone.close();
+    struct Case {
+        std::vector<std::string> addresses;
+        bool accepted;
+    };
+    const Case cases[] = {
+        {{open + "/v1/messages"}, true},
+        {{"not an address", closed, open}, true},
+        {{closed}, false},
+        {{"https://vesk-probe.invalid"}, false},
+        {{"not an address"}, false},
+        {{}, false},
+    };
+    for (const auto& c : cases) {
+        Answer answer = probeWith([&](auto done) { PortProbe::anyAccepts(c.addresses, 3, done); });
+        EXPECT_EQ(answer.calls, 1) << ::testing::PrintToString(c.addresses);
+        EXPECT_EQ(answer.accepted, c.accepted) << ::testing::PrintToString(c.addresses);
+    }
 }
 
 }  // namespace

@@ -282,8 +282,16 @@ std::string extraContext(const std::vector<ComposerChip>& chips, const std::stri
             }
         }
     }
+    return joinedContext(pieces);
+}
+
+std::string joinedContext(const std::vector<std::string>& blocks) {
     std::string text;
-    for (const auto& piece : pieces) text += (text.empty() ? "" : "\n\n") + piece;
+    for (const auto& block : blocks) {
+        if (block.empty()) continue;
+        if (!text.empty()) text += "\n\n";
+        text += block;
+    }
     return text;
 }
 

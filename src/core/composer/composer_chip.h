@@ -90,6 +90,8 @@ namespace composer_chips {
 
 // The prompt text of the attached link, file and console chips.
 std::string extraContext(const std::vector<ComposerChip>& chips, const std::string& pageURL, ModelInputFilter& filter);
+// A task's context blocks in order, a blank line between them; empty ones left out.
+std::string joinedContext(const std::vector<std::string>& blocks);
 // The labels of the attached chips other than the reading chip, joined by ", ".
 std::optional<std::string> attachmentLabel(const std::vector<ComposerChip>& chips);
 // The sorted ids of the attached tabs, element, page and selection chips, joined by ",".

@@ -5,6 +5,7 @@
 #include <glib.h>
 
 #include "core/approvals/project_approvals.h"
+#include "core/composer/composer_chip.h"
 #include "core/gittool/git_tool.h"
 #include "core/workspace/workspace_model.h"
 
@@ -14,16 +15,6 @@ namespace {
 void appendLine(std::string& text, const std::string& line) {
     if (!text.empty()) text += "\n";
     text += line;
-}
-
-std::string joinedContext(const std::vector<std::string>& parts) {
-    std::string text;
-    for (const auto& part : parts) {
-        if (part.empty()) continue;
-        if (!text.empty()) text += "\n\n";
-        text += part;
-    }
-    return text;
 }
 
 std::string hostOf(const std::string& url) {
@@ -105,8 +96,8 @@ std::string TaskDispatch::dispatch(const ProjectRouter::DispatchPlan& plan) {
 
     AgentTurnOptions options;
     options.access = plan.access;
-    options.context =
-        joinedContext({block, plan.request.extraContext, plan.request.reading ? plan.request.reading->block : ""});
+    options.context = composer_chips::joinedContext(
+        {block, plan.request.extraContext, plan.request.reading ? plan.request.reading->block : ""});
     options.contextLabel = label;
     options.note = plan.routing.note();
     options.routing = plan.routing;

@@ -62,7 +62,9 @@ std::optional<AgentStreamEvent> claudeRetry(const Json& line) {
     const std::string* error = stringMember(line, "error");
     auto status = wholeMember(line, "error_status");
     std::string reason;
-    if (error && *error == "authentication_failed") reason = "the model service refused the sign-in";
+    // No HTTP status and no kind: no answer came back at all.
+    if (!status && (!error || *error == "unknown")) reason = "couldn’t reach the model service";
+    else if (error && *error == "authentication_failed") reason = "the model service refused the sign-in";
     else if (error && *error == "rate_limit") reason = "the model service is limiting requests";
     else if (error && *error == "overloaded") reason = "the model service is overloaded";
     else if (error) {

@@ -134,9 +134,17 @@ TEST(RecordedStreams, RetriedModelCallsShowAsOneNoticeThatFollowsTheRetries) {
         std::string notice;
     };
     const Case cases[] = {
-        {AgentProvider::claude, "claude-api-retry-stream-json.jsonl", {"notice:retry0", "text:8c93e8fe-0ac0-4cc0-9696-8228b11341c4:text0"},
+        {AgentProvider::claude,
+         "claude-api-retry-stream-json.jsonl",
+         {"notice:retry0", "text:8c93e8fe-0ac0-4cc0-9696-8228b11341c4:text0"},
          "Retrying: the model service refused the sign-in (HTTP 401), attempt 10 of 10"},
-        {AgentProvider::codex, "codex-reconnect-exec-json.jsonl", {"notice:retry0", "text:item_0"},
+        {AgentProvider::claude,
+         "claude-offline-stream-json.jsonl",
+         {"notice:retry0", "text:300fd6ae-6b2f-480c-ada2-eac0b1af2916:text0"},
+         "Retrying: couldn’t reach the model service, attempt 10 of 10"},
+        {AgentProvider::codex,
+         "codex-reconnect-exec-json.jsonl",
+         {"notice:retry0", "text:item_0"},
          "Retrying: stream disconnected before completion: upstream hiccup, attempt 2 of 5"},
         {AgentProvider::codex, "codex-http400-exec-json.jsonl", {}, ""},
     };

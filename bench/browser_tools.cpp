@@ -1,5 +1,6 @@
 // Round trip of one "tabs" tool call: client → tool server → private socket → browser (main loop)
-// and back. Reports the median and the 99th percentile in microseconds.
+// and back, beside the same line echoed by `cat` (the pipes and the main loop's wake-up alone).
+// Reports the median and the 99th percentile in microseconds.
 // Needs no display: run build/bench/bench_browser_tools (under xvfb-run only if GTK asks for one).
 
 #include <algorithm>
@@ -29,14 +30,15 @@ struct ToolServer {
     int out = -1;
     std::string buffer;
 
-    explicit ToolServer(const std::string& capabilityFile) {
+    explicit ToolServer(std::vector<const char*> command) {
+        command.push_back(nullptr);
         int input[2], output[2];
         if (::pipe2(input, O_CLOEXEC) != 0 || ::pipe2(output, O_CLOEXEC) != 0) std::abort();
         pid = ::fork();
         if (pid == 0) {
             ::dup2(input[0], STDIN_FILENO);
             ::dup2(output[1], STDOUT_FILENO);
-            ::execl(VESK_TOOL_SERVER, VESK_TOOL_SERVER, "--connection", capabilityFile.c_str(), nullptr);
+            ::execvp(command[0], const_cast<char* const*>(command.data()));
             ::_exit(127);
         }
         ::close(input[0]);
@@ -80,32 +82,47 @@ struct ToolServer {
     }
 };
 
+void reportRoundTrips(benchmark::State& state, ToolServer& tool, const std::string& call) {
+    std::vector<double> micros;
+    for (auto _ : state) {
+        auto began = std::chrono::steady_clock::now();
+        benchmark::DoNotOptimize(tool.roundTrip(call));
+        micros.push_back(std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - began).count());
+    }
+    std::sort(micros.begin(), micros.end());
+    state.counters["median_us"] = micros[micros.size() / 2];
+    state.counters["p99_us"] = micros[std::min(micros.size() - 1, micros.size() * 99 / 100)];
+}
+
+const std::string kTabsCall =
+    R"({"jsonrpc":"2.0","id":1,"method":"tools/call","params":{"name":"tabs","arguments":{}}})"
+    "\n";
+
 void BM_TabsRoundTrip(benchmark::State& state) {
     auto browser = std::make_shared<BackgroundBrowser>();
     auto connection = browser->connection("Bench", std::nullopt, std::nullopt, false, std::string(VESK_TOOL_SERVER));
     browser->setRootProcess(::getpid(), connection.id);
     {
-        ToolServer tool(browser->capabilities().at(connection.id).file.string());
+        std::string capabilities = browser->capabilities().at(connection.id).file.string();
+        ToolServer tool({VESK_TOOL_SERVER, "--connection", capabilities.c_str()});
         tool.roundTrip(R"({"jsonrpc":"2.0","id":0,"method":"initialize","params":{}})" "\n");
-        const std::string call = R"({"jsonrpc":"2.0","id":1,"method":"tools/call","params":{"name":"tabs","arguments":{}}})" "\n";
-        if (tool.roundTrip(call).find(R"(\"tabs\":[])") == std::string::npos) {
+        if (tool.roundTrip(kTabsCall).find(R"(\"tabs\":[])") == std::string::npos) {
             state.SkipWithError("the tabs call did not succeed");
             browser->shutdown();
             return;
         }
-        std::vector<double> micros;
-        for (auto _ : state) {
-            auto began = std::chrono::steady_clock::now();
-            benchmark::DoNotOptimize(tool.roundTrip(call));
-            micros.push_back(std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - began).count());
-        }
-        std::sort(micros.begin(), micros.end());
-        state.counters["median_us"] = micros[micros.size() / 2];
-        state.counters["p99_us"] = micros[std::min(micros.size() - 1, micros.size() * 99 / 100)];
+        reportRoundTrips(state, tool, kTabsCall);
     }
     browser->shutdown();
 }
 BENCHMARK(BM_TabsRoundTrip)->Unit(benchmark::kMicrosecond)->UseRealTime()->MinTime(3.0);
+
+// The anchor: the same line through a child that echoes it.
+void BM_CatRoundTrip(benchmark::State& state) {
+    ToolServer tool({"cat"});
+    reportRoundTrips(state, tool, kTabsCall);
+}
+BENCHMARK(BM_CatRoundTrip)->Unit(benchmark::kMicrosecond)->UseRealTime()->MinTime(3.0);
 
 }  // namespace
 

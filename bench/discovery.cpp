@@ -1,6 +1,8 @@
 // A discovery pass over 2,000 session logs of 1 MiB each (2 GiB in all, mostly sparse), built from
 // the recorded logs: cold (no discovery cache), warm (the cache in memory) and warm after a restart
 // (the cache read back from its file). "MB_read" is what the pass read through system calls.
+// Anchors: `find` listing and stating every log (the least a warm pass does), and ripgrep reading
+// each log up to its first "cwd" (about what a cold pass reads of each).
 
 #include <benchmark/benchmark.h>
 
@@ -8,6 +10,7 @@
 #include <stdlib.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -164,9 +167,26 @@ void DiscoveryWarmAfterRestart(benchmark::State& state) {
     report(state, bytes, stats);
 }
 
+void runOverLogs(benchmark::State& state, const std::string& command) {
+    const auto& bench = benchHome();
+    const std::string logs =
+        "'" + (bench.home / ".claude/projects").string() + "' '" + (bench.home / ".codex/sessions").string() + "'";
+    const std::string line = std::string(command).replace(command.find("{logs}"), 6, logs) + " > /dev/null";
+    for (auto _ : state) {
+        if (std::system(line.c_str()) != 0) state.SkipWithError(("failed: " + line).c_str());
+    }
+}
+
+void FindStatEveryLog(benchmark::State& state) {
+    runOverLogs(state, "find {logs} -name '*.jsonl' -printf '%s %T@\\n'");
+}
+void RipgrepFirstCwd(benchmark::State& state) { runOverLogs(state, "rg -j1 -m1 -l --no-mmap '\"cwd\"' {logs}"); }
+
 BENCHMARK(DiscoveryCold)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 BENCHMARK(DiscoveryWarm)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
 BENCHMARK(DiscoveryWarmAfterRestart)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
+BENCHMARK(FindStatEveryLog)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
+BENCHMARK(RipgrepFirstCwd)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
 
 }  // namespace
 

@@ -1,5 +1,10 @@
 // Recorded agent streams, repeated to about 50 MB, through line decoding, the stream parser and
-// the transcript reducer. Each copy of a recording is one run: a fresh parser and transcript.
+// the transcript reducer, beside `jq -c .` reading the same bytes from a file and writing each
+// line back. Each copy of a recording is one run: a fresh parser and transcript.
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -53,11 +58,36 @@ void foldRecording(benchmark::State& state, AgentProvider provider, const char* 
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * copies * run.size()));
 }
 
+// The anchor: jq over the same copies, written once to a file.
+void jqOverRecording(benchmark::State& state, const char* name) {
+    const std::string run = recording(name);
+    if (run.empty()) {
+        state.SkipWithError("recording missing");
+        return;
+    }
+    const std::size_t copies = kTargetBytes / run.size() + 1;
+    auto file = std::filesystem::temp_directory_path() / ("vesk-bench-" + std::to_string(::getpid()) + "-" + name);
+    {
+        std::ofstream out(file, std::ios::binary);
+        for (std::size_t i = 0; i < copies; ++i) out << run;
+    }
+    const std::string command = "jq -c . '" + file.string() + "' > /dev/null";
+    for (auto _ : state) {
+        if (std::system(command.c_str()) != 0) state.SkipWithError("jq failed");
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * copies * run.size()));
+    std::filesystem::remove(file);
+}
+
 void ClaudeStream(benchmark::State& state) { foldRecording(state, AgentProvider::claude, "claude-stream-json.jsonl"); }
 void CodexStream(benchmark::State& state) { foldRecording(state, AgentProvider::codex, "codex-exec-json.jsonl"); }
+void JqClaudeStream(benchmark::State& state) { jqOverRecording(state, "claude-stream-json.jsonl"); }
+void JqCodexStream(benchmark::State& state) { jqOverRecording(state, "codex-exec-json.jsonl"); }
 
 BENCHMARK(ClaudeStream)->Unit(benchmark::kMillisecond)->MinTime(2);
 BENCHMARK(CodexStream)->Unit(benchmark::kMillisecond)->MinTime(2);
+BENCHMARK(JqClaudeStream)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(JqCodexStream)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
 }  // namespace vesk

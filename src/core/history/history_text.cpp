@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <array>
+#include <bitset>
+#include <cstdint>
 #include <cstring>
 #include <unordered_map>
 
@@ -23,7 +25,8 @@ bool isASCII(std::string_view text) {
 std::string lowered(std::string_view text) {
     if (!isASCII(text)) return unicode::lowercased(text);
     std::string result(text);
-    for (auto& c : result) c = g_ascii_tolower(c);
+    std::transform(result.begin(), result.end(), result.begin(),
+                   [](char c) { return c >= 'A' && c <= 'Z' ? char(c + 32) : c; });
     return result;
 }
 
@@ -55,6 +58,14 @@ bool mayHideASCII(std::string_view line) {
     return line.find("\\u") != std::string_view::npos || line.find("\xE2\x84\xAA") != std::string_view::npos ||
            line.find("\xC4\xB0") != std::string_view::npos;
 }
+
+// Where an id falls in a `ScreenedIDs` filter: its last eight bytes, mixed.
+std::size_t filterSlot(std::string_view id) {
+    std::uint64_t tail = 0;
+    std::memcpy(&tail, id.data() + id.size() - sizeof tail, sizeof tail);
+    return std::size_t((tail * 0x9E3779B97F4A7C15ull) >> 48);
+}
+using ScreenedIDs = std::bitset<std::size_t(1) << 16>;
 
 // The id of a line as the store writes it; empty when the line has another form.
 std::string_view lineID(std::string_view line) {
@@ -200,6 +211,8 @@ std::vector<HistoryVisit> Matcher::matching(std::string_view bytes) const {
     std::vector<std::pair<std::string_view, std::string_view>> screened;
     std::unordered_map<std::string_view, std::string_view> screenedByID;
     std::size_t indexed = 0;
+    // Which ids screened-out lines may hold: most decoded lines need no index at all.
+    ScreenedIDs mayBeScreened;
     std::unordered_map<std::string, bool> seen;
     // A whole line; `mayMatch` tells, when asked, whether it may hold a word.
     auto take = [&](std::string_view line, auto&& mayMatch) {
@@ -207,15 +220,18 @@ std::vector<HistoryVisit> Matcher::matching(std::string_view bytes) const {
         std::string_view id = lineID(line);
         if (!id.empty() && !mayMatch()) {
             screened.emplace_back(id, line);
+            mayBeScreened.set(filterSlot(id));
             return;
         }
         auto visit = history_archive::decodeLine(line);
         if (!visit) return;
         if (seen.count(visit->id)) return;
-        for (; indexed < screened.size(); ++indexed) screenedByID.insert(screened[indexed]);
-        if (auto earlier = screenedByID.find(visit->id); earlier != screenedByID.end()) {
-            auto first = history_archive::decodeLine(earlier->second);
-            if (first && first->id == visit->id) return;
+        if (mayBeScreened.test(filterSlot(visit->id))) {
+            for (; indexed < screened.size(); ++indexed) screenedByID.insert(screened[indexed]);
+            if (auto earlier = screenedByID.find(visit->id); earlier != screenedByID.end()) {
+                auto first = history_archive::decodeLine(earlier->second);
+                if (first && first->id == visit->id) return;
+            }
         }
         seen[visit->id] = true;
         result.push_back(std::move(*visit));

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <cstring>
 #include <unordered_map>
+#include <utility>
 
 #include <glib.h>
 #if defined(__x86_64__)
@@ -93,13 +94,44 @@ bool matchesAt(std::string_view bytes, std::size_t at, const std::vector<std::st
 #if defined(__x86_64__) && defined(__GNUC__)
 constexpr std::size_t kScreenedWords = 4;
 
-// One pass over a day file, 32 bytes at a time, for line feeds, the bytes `mayHideASCII` looks
+// The bytes the screen stops at, by nibble: a byte is one when the entries of its low and its high
+// nibble share a bit. Line feeds and the bytes `mayHideASCII` looks for take a bit each, and each
+// word one more for both cases of its first letter, which differ in the high nibble only.
+struct StopBytes {
+    alignas(16) std::array<std::uint8_t, 16> low{}, high{};
+
+    explicit StopBytes(const std::vector<std::string>& words) {
+        std::uint8_t bit = 1;
+        for (unsigned char fixed : {'\n', '\\', '\xE2', '\xC4'}) add(fixed, std::exchange(bit, bit << 1));
+        for (const auto& word : words) {
+            auto first = static_cast<unsigned char>(word[0]);
+            add(first | 0x20, bit);
+            add(first & ~0x20, std::exchange(bit, bit << 1));
+        }
+    }
+    void add(unsigned char byte, std::uint8_t bit) {
+        low[byte & 0xF] |= bit;
+        high[byte >> 4] |= bit;
+    }
+    bool has(unsigned char byte) const { return (low[byte & 0xF] & high[byte >> 4]) != 0; }
+};
+
+// One bit for each of the 32 bytes at `at` that is a stop byte.
+[[gnu::target("avx2")]] inline std::uint64_t stopsIn(const char* at, __m256i low, __m256i high) {
+    const __m256i nibble = _mm256_set1_epi8(0x0F);
+    __m256i block = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at));
+    __m256i lows = _mm256_shuffle_epi8(low, _mm256_and_si256(block, nibble));
+    __m256i highs = _mm256_shuffle_epi8(high, _mm256_and_si256(_mm256_srli_epi16(block, 4), nibble));
+    __m256i none = _mm256_cmpeq_epi8(_mm256_and_si256(lows, highs), _mm256_setzero_si256());
+    return ~static_cast<std::uint32_t>(_mm256_movemask_epi8(none));
+}
+
+// One pass over a day file, 64 bytes at a time, for line feeds, the bytes `mayHideASCII` looks
 // for and either case of each word's first letter: each whole line goes to `each` with whether
 // it may match, as `mayMatch` would tell.
-template <std::size_t Letters, class Each>
+template <class Each>
 [[gnu::target("avx2")]] void screenWide(std::string_view bytes, const std::vector<std::string>& words, Each& each) {
-    std::array<char, Letters> letters{};
-    for (std::size_t k = 0; k < Letters; ++k) letters[k] = static_cast<char>(words[k][0] | 0x20);
+    const StopBytes stops(words);
     const char* data = bytes.data();
     const std::size_t size = bytes.size();
     std::size_t lineStart = 0;
@@ -113,26 +145,16 @@ template <std::size_t Letters, class Each>
             hit = matchesAt(bytes, at, words);
         }
     };
-    const __m256i newline = _mm256_set1_epi8('\n'), escape = _mm256_set1_epi8('\\');
-    const __m256i kelvin = _mm256_set1_epi8(static_cast<char>(0xE2)), dotted = _mm256_set1_epi8(static_cast<char>(0xC4));
-    const __m256i fold = _mm256_set1_epi8(0x20);
-    __m256i firsts[Letters];
-    for (std::size_t k = 0; k < Letters; ++k) firsts[k] = _mm256_set1_epi8(letters[k]);
+    const __m256i low = _mm256_broadcastsi128_si256(_mm_load_si128(reinterpret_cast<const __m128i*>(stops.low.data())));
+    const __m256i high =
+        _mm256_broadcastsi128_si256(_mm_load_si128(reinterpret_cast<const __m128i*>(stops.high.data())));
     std::size_t at = 0;
-    for (; at + 32 <= size; at += 32) {
-        __m256i block = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(data + at));
-        __m256i marks = _mm256_or_si256(_mm256_or_si256(_mm256_cmpeq_epi8(block, newline), _mm256_cmpeq_epi8(block, escape)),
-                                        _mm256_or_si256(_mm256_cmpeq_epi8(block, kelvin), _mm256_cmpeq_epi8(block, dotted)));
-        __m256i folded = _mm256_or_si256(block, fold);
-        for (std::size_t k = 0; k < Letters; ++k) marks = _mm256_or_si256(marks, _mm256_cmpeq_epi8(folded, firsts[k]));
-        auto found = static_cast<unsigned>(_mm256_movemask_epi8(marks));
-        for (; found; found &= found - 1) stop(at + static_cast<std::size_t>(__builtin_ctz(found)));
+    for (; at + 64 <= size; at += 64) {
+        std::uint64_t found = stopsIn(data + at, low, high) | stopsIn(data + at + 32, low, high) << 32;
+        for (; found; found &= found - 1) stop(at + static_cast<std::size_t>(__builtin_ctzll(found)));
     }
     for (; at < size; ++at) {
-        char c = data[at];
-        char lower = static_cast<char>(c | 0x20);
-        if (c == '\n' || c == '\\' || c == '\xE2' || c == '\xC4' || std::find(letters.begin(), letters.end(), lower) != letters.end())
-            stop(at);
+        if (stops.has(static_cast<unsigned char>(data[at]))) stop(at);
     }
 }
 
@@ -140,14 +162,9 @@ template <std::size_t Letters, class Each>
 template <class Each>
 bool screenLines(std::string_view bytes, const std::vector<std::string>& words, Each& each) {
     static const bool wide = __builtin_cpu_supports("avx2");
-    if (!wide) return false;
-    switch (words.size()) {
-    case 1: screenWide<1>(bytes, words, each); return true;
-    case 2: screenWide<2>(bytes, words, each); return true;
-    case 3: screenWide<3>(bytes, words, each); return true;
-    case kScreenedWords: screenWide<kScreenedWords>(bytes, words, each); return true;
-    default: return false;
-    }
+    if (!wide || words.size() > kScreenedWords) return false;
+    screenWide(bytes, words, each);
+    return true;
 }
 #else
 template <class Each>

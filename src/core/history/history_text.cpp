@@ -86,8 +86,10 @@ bool matchesAt(std::string_view bytes, std::size_t at, const std::vector<std::st
     case 0xC4: return rest.starts_with("\xC4\xB0");
     default: break;
     }
+    // Either case of a word's last byte agrees with it in all but the 0x20 bit: most stops end there.
     return std::any_of(words.begin(), words.end(), [&](const std::string& word) {
-        return rest.size() >= word.size() && g_ascii_strncasecmp(rest.data(), word.data(), word.size()) == 0;
+        return rest.size() >= word.size() && (rest[word.size() - 1] | 0x20) == (word.back() | 0x20) &&
+               g_ascii_strncasecmp(rest.data(), word.data(), word.size()) == 0;
     });
 }
 
@@ -226,6 +228,7 @@ std::vector<HistoryVisit> Matcher::matching(std::string_view bytes) const {
     // Screened-out lines in file order; indexed by id only once a decoded line asks, since a
     // later line that repeats their id is not a visit.
     std::vector<std::pair<std::string_view, std::string_view>> screened;
+    screened.reserve(bytes.size() / 1024);  // lines of a page run to a few KB: room for most without regrowing
     std::unordered_map<std::string_view, std::string_view> screenedByID;
     std::size_t indexed = 0;
     // Which ids screened-out lines may hold: most decoded lines need no index at all.

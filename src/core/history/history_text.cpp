@@ -151,9 +151,13 @@ template <class Each>
     const __m256i high =
         _mm256_broadcastsi128_si256(_mm_load_si128(reinterpret_cast<const __m128i*>(stops.high.data())));
     std::size_t at = 0;
-    for (; at + 64 <= size; at += 64) {
-        std::uint64_t found = stopsIn(data + at, low, high) | stopsIn(data + at + 32, low, high) << 32;
-        for (; found; found &= found - 1) stop(at + static_cast<std::size_t>(__builtin_ctzll(found)));
+    for (;;) {
+        // Blocks without a stop pass in a loop of their own, which calls nothing and so keeps its registers.
+        std::uint64_t found = 0;
+        for (; at + 64 <= size && !found; at += 64)
+            found = stopsIn(data + at, low, high) | stopsIn(data + at + 32, low, high) << 32;
+        if (!found) break;
+        for (; found; found &= found - 1) stop(at - 64 + static_cast<std::size_t>(__builtin_ctzll(found)));
     }
     for (; at < size; ++at) {
         if (stops.has(static_cast<unsigned char>(data[at]))) stop(at);

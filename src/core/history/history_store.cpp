@@ -500,6 +500,10 @@ std::vector<HistoryVisit> HistoryStore::lexicalSearch(const std::string& query, 
         HistoryVisit visit;
         int score;
     };
+    auto ranksBefore = [](const Hit& a, const Hit& b) {
+        if (a.score != b.score) return a.score > b.score;
+        return a.visit.visitedAt > b.visit.visitedAt;
+    };
     std::vector<Hit> hits;
     std::string buffer;
     for (const auto& name : archiveNames()) {
@@ -513,17 +517,22 @@ std::vector<HistoryVisit> HistoryStore::lexicalSearch(const std::string& query, 
             day = matcher.matching(readInto(path(name), buffer));
         }
         sortByVisit(day);
-        std::size_t held = hits.size();
+        std::vector<Hit> found;
         for (auto& visit : day) {
             int score = matcher.score(visit);
-            if (score > 0) hits.push_back({std::move(visit), score});
+            if (score > 0) found.push_back({std::move(visit), score});
         }
-        if (hits.size() == held) continue;  // still in order and within the limit
-        std::stable_sort(hits.begin(), hits.end(), [](const Hit& a, const Hit& b) {
-            if (a.score != b.score) return a.score > b.score;
-            return a.visit.visitedAt > b.visit.visitedAt;
-        });
-        if (hits.size() > std::size_t(limit)) hits.resize(std::size_t(limit));
+        if (found.empty()) continue;  // still in order and within the limit
+        // The held hits stay ahead of new ones they tie with, as one stable sort of both would keep them.
+        std::stable_sort(found.begin(), found.end(), ranksBefore);
+        if (found.size() > std::size_t(limit)) found.resize(std::size_t(limit));
+        std::vector<Hit> merged;
+        merged.reserve(hits.size() + found.size());
+        std::merge(std::make_move_iterator(hits.begin()), std::make_move_iterator(hits.end()),
+                   std::make_move_iterator(found.begin()), std::make_move_iterator(found.end()),
+                   std::back_inserter(merged), ranksBefore);
+        if (merged.size() > std::size_t(limit)) merged.resize(std::size_t(limit));
+        hits = std::move(merged);
     }
     std::vector<HistoryVisit> result;
     for (auto& hit : hits) result.push_back(std::move(hit.visit));

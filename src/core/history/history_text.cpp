@@ -2,8 +2,11 @@
 
 #include <algorithm>
 #include <array>
+#include <bitset>
+#include <cstdint>
 #include <cstring>
 #include <unordered_map>
+#include <utility>
 
 #include <glib.h>
 #if defined(__x86_64__)
@@ -23,7 +26,8 @@ bool isASCII(std::string_view text) {
 std::string lowered(std::string_view text) {
     if (!isASCII(text)) return unicode::lowercased(text);
     std::string result(text);
-    for (auto& c : result) c = g_ascii_tolower(c);
+    std::transform(result.begin(), result.end(), result.begin(),
+                   [](char c) { return c >= 'A' && c <= 'Z' ? char(c + 32) : c; });
     return result;
 }
 
@@ -56,6 +60,14 @@ bool mayHideASCII(std::string_view line) {
            line.find("\xC4\xB0") != std::string_view::npos;
 }
 
+// Where an id falls in a `ScreenedIDs` filter: its last eight bytes, mixed.
+std::size_t filterSlot(std::string_view id) {
+    std::uint64_t tail = 0;
+    std::memcpy(&tail, id.data() + id.size() - sizeof tail, sizeof tail);
+    return std::size_t((tail * 0x9E3779B97F4A7C15ull) >> 48);
+}
+using ScreenedIDs = std::bitset<std::size_t(1) << 16>;
+
 // The id of a line as the store writes it; empty when the line has another form.
 std::string_view lineID(std::string_view line) {
     constexpr std::string_view prefix = "{\"id\":\"";
@@ -74,21 +86,54 @@ bool matchesAt(std::string_view bytes, std::size_t at, const std::vector<std::st
     case 0xC4: return rest.starts_with("\xC4\xB0");
     default: break;
     }
+    // Either case of a word's last byte agrees with it in all but the 0x20 bit: most stops end there.
     return std::any_of(words.begin(), words.end(), [&](const std::string& word) {
-        return rest.size() >= word.size() && g_ascii_strncasecmp(rest.data(), word.data(), word.size()) == 0;
+        return rest.size() >= word.size() && (rest[word.size() - 1] | 0x20) == (word.back() | 0x20) &&
+               g_ascii_strncasecmp(rest.data(), word.data(), word.size()) == 0;
     });
 }
 
 #if defined(__x86_64__) && defined(__GNUC__)
 constexpr std::size_t kScreenedWords = 4;
 
-// One pass over a day file, 32 bytes at a time, for line feeds, the bytes `mayHideASCII` looks
+// The bytes the screen stops at, by nibble: a byte is one when the entries of its low and its high
+// nibble share a bit. Line feeds and the bytes `mayHideASCII` looks for take a bit each, and each
+// word one more for both cases of its first letter, which differ in the high nibble only.
+struct StopBytes {
+    alignas(16) std::array<std::uint8_t, 16> low{}, high{};
+
+    explicit StopBytes(const std::vector<std::string>& words) {
+        std::uint8_t bit = 1;
+        for (unsigned char fixed : {'\n', '\\', '\xE2', '\xC4'}) add(fixed, std::exchange(bit, bit << 1));
+        for (const auto& word : words) {
+            auto first = static_cast<unsigned char>(word[0]);
+            add(first | 0x20, bit);
+            add(first & ~0x20, std::exchange(bit, bit << 1));
+        }
+    }
+    void add(unsigned char byte, std::uint8_t bit) {
+        low[byte & 0xF] |= bit;
+        high[byte >> 4] |= bit;
+    }
+    bool has(unsigned char byte) const { return (low[byte & 0xF] & high[byte >> 4]) != 0; }
+};
+
+// One bit for each of the 32 bytes at `at` that is a stop byte.
+[[gnu::target("avx2")]] inline std::uint64_t stopsIn(const char* at, __m256i low, __m256i high) {
+    const __m256i nibble = _mm256_set1_epi8(0x0F);
+    __m256i block = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at));
+    __m256i lows = _mm256_shuffle_epi8(low, _mm256_and_si256(block, nibble));
+    __m256i highs = _mm256_shuffle_epi8(high, _mm256_and_si256(_mm256_srli_epi16(block, 4), nibble));
+    __m256i none = _mm256_cmpeq_epi8(_mm256_and_si256(lows, highs), _mm256_setzero_si256());
+    return ~static_cast<std::uint32_t>(_mm256_movemask_epi8(none));
+}
+
+// One pass over a day file, 64 bytes at a time, for line feeds, the bytes `mayHideASCII` looks
 // for and either case of each word's first letter: each whole line goes to `each` with whether
 // it may match, as `mayMatch` would tell.
-template <std::size_t Letters, class Each>
+template <class Each>
 [[gnu::target("avx2")]] void screenWide(std::string_view bytes, const std::vector<std::string>& words, Each& each) {
-    std::array<char, Letters> letters{};
-    for (std::size_t k = 0; k < Letters; ++k) letters[k] = static_cast<char>(words[k][0] | 0x20);
+    const StopBytes stops(words);
     const char* data = bytes.data();
     const std::size_t size = bytes.size();
     std::size_t lineStart = 0;
@@ -102,26 +147,20 @@ template <std::size_t Letters, class Each>
             hit = matchesAt(bytes, at, words);
         }
     };
-    const __m256i newline = _mm256_set1_epi8('\n'), escape = _mm256_set1_epi8('\\');
-    const __m256i kelvin = _mm256_set1_epi8(static_cast<char>(0xE2)), dotted = _mm256_set1_epi8(static_cast<char>(0xC4));
-    const __m256i fold = _mm256_set1_epi8(0x20);
-    __m256i firsts[Letters];
-    for (std::size_t k = 0; k < Letters; ++k) firsts[k] = _mm256_set1_epi8(letters[k]);
+    const __m256i low = _mm256_broadcastsi128_si256(_mm_load_si128(reinterpret_cast<const __m128i*>(stops.low.data())));
+    const __m256i high =
+        _mm256_broadcastsi128_si256(_mm_load_si128(reinterpret_cast<const __m128i*>(stops.high.data())));
     std::size_t at = 0;
-    for (; at + 32 <= size; at += 32) {
-        __m256i block = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(data + at));
-        __m256i marks = _mm256_or_si256(_mm256_or_si256(_mm256_cmpeq_epi8(block, newline), _mm256_cmpeq_epi8(block, escape)),
-                                        _mm256_or_si256(_mm256_cmpeq_epi8(block, kelvin), _mm256_cmpeq_epi8(block, dotted)));
-        __m256i folded = _mm256_or_si256(block, fold);
-        for (std::size_t k = 0; k < Letters; ++k) marks = _mm256_or_si256(marks, _mm256_cmpeq_epi8(folded, firsts[k]));
-        auto found = static_cast<unsigned>(_mm256_movemask_epi8(marks));
-        for (; found; found &= found - 1) stop(at + static_cast<std::size_t>(__builtin_ctz(found)));
+    for (;;) {
+        // Blocks without a stop pass in a loop of their own, which calls nothing and so keeps its registers.
+        std::uint64_t found = 0;
+        for (; at + 64 <= size && !found; at += 64)
+            found = stopsIn(data + at, low, high) | stopsIn(data + at + 32, low, high) << 32;
+        if (!found) break;
+        for (; found; found &= found - 1) stop(at - 64 + static_cast<std::size_t>(__builtin_ctzll(found)));
     }
     for (; at < size; ++at) {
-        char c = data[at];
-        char lower = static_cast<char>(c | 0x20);
-        if (c == '\n' || c == '\\' || c == '\xE2' || c == '\xC4' || std::find(letters.begin(), letters.end(), lower) != letters.end())
-            stop(at);
+        if (stops.has(static_cast<unsigned char>(data[at]))) stop(at);
     }
 }
 
@@ -129,14 +168,9 @@ template <std::size_t Letters, class Each>
 template <class Each>
 bool screenLines(std::string_view bytes, const std::vector<std::string>& words, Each& each) {
     static const bool wide = __builtin_cpu_supports("avx2");
-    if (!wide) return false;
-    switch (words.size()) {
-    case 1: screenWide<1>(bytes, words, each); return true;
-    case 2: screenWide<2>(bytes, words, each); return true;
-    case 3: screenWide<3>(bytes, words, each); return true;
-    case kScreenedWords: screenWide<kScreenedWords>(bytes, words, each); return true;
-    default: return false;
-    }
+    if (!wide || words.size() > kScreenedWords) return false;
+    screenWide(bytes, words, each);
+    return true;
 }
 #else
 template <class Each>
@@ -198,8 +232,11 @@ std::vector<HistoryVisit> Matcher::matching(std::string_view bytes) const {
     // Screened-out lines in file order; indexed by id only once a decoded line asks, since a
     // later line that repeats their id is not a visit.
     std::vector<std::pair<std::string_view, std::string_view>> screened;
+    screened.reserve(bytes.size() / 1024);  // lines of a page run to a few KB: room for most without regrowing
     std::unordered_map<std::string_view, std::string_view> screenedByID;
     std::size_t indexed = 0;
+    // Which ids screened-out lines may hold: most decoded lines need no index at all.
+    ScreenedIDs mayBeScreened;
     std::unordered_map<std::string, bool> seen;
     // A whole line; `mayMatch` tells, when asked, whether it may hold a word.
     auto take = [&](std::string_view line, auto&& mayMatch) {
@@ -207,15 +244,18 @@ std::vector<HistoryVisit> Matcher::matching(std::string_view bytes) const {
         std::string_view id = lineID(line);
         if (!id.empty() && !mayMatch()) {
             screened.emplace_back(id, line);
+            mayBeScreened.set(filterSlot(id));
             return;
         }
         auto visit = history_archive::decodeLine(line);
         if (!visit) return;
         if (seen.count(visit->id)) return;
-        for (; indexed < screened.size(); ++indexed) screenedByID.insert(screened[indexed]);
-        if (auto earlier = screenedByID.find(visit->id); earlier != screenedByID.end()) {
-            auto first = history_archive::decodeLine(earlier->second);
-            if (first && first->id == visit->id) return;
+        if (mayBeScreened.test(filterSlot(visit->id))) {
+            for (; indexed < screened.size(); ++indexed) screenedByID.insert(screened[indexed]);
+            if (auto earlier = screenedByID.find(visit->id); earlier != screenedByID.end()) {
+                auto first = history_archive::decodeLine(earlier->second);
+                if (first && first->id == visit->id) return;
+            }
         }
         seen[visit->id] = true;
         result.push_back(std::move(*visit));

@@ -2,6 +2,7 @@
 
 #include <csignal>
 #include <fstream>
+#include <tuple>
 
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -267,6 +268,16 @@ TEST(HistoryStoreSearch, ScoresOrdersAndLimits) {
     std::string copy = line;
     copy.replace(copy.find("plain"), 5, "rust!");
     writeFile(s.file("2025-03-04"), line + "\n" + copy + "\n", fs::perms(0600));
+    // Day files written by hand with words that only show once lower-cased: a Kelvin sign, and a
+    // letter written as an escape.
+    for (auto [host, day, word] :
+         {std::tuple{"five", "2025-03-05", "\u212Aelvin"}, {"six", "2025-03-06", "\\u0051uartz"}}) {
+        s.record(std::string("https://") + host + ".example/", (std::string(day) + "T10:00:00Z").c_str(), {}, false,
+                 "plain", "");
+        std::string written = s.lines(day)[0];
+        written.replace(written.find("plain"), 5, word);
+        writeFile(s.file(day), written + "\n", fs::perms(0600));
+    }
 
     struct Case {
         const char* query;
@@ -282,6 +293,8 @@ TEST(HistoryStoreSearch, ScoresOrdersAndLimits) {
         {"café", 60, {"three"}},
         {"cafe", 60, {}},
         {"brûlée", 60, {"three"}},
+        {"kelvin", 60, {"five"}},
+        {"quartz", 60, {"six"}},
     };
     for (const auto& c : cases) {
         std::vector<std::string> hosts;

@@ -57,9 +57,9 @@ std::size_t blockMarkerAt(std::string_view line) {
     return std::string_view::npos;
 }
 
-// Text that cmark reads as one paragraph holding the text itself: valid UTF-8 without control
-// characters, inline syntax or entities, in non-empty lines that neither start nor end with a
-// space nor open a block.
+// Text that cmark reads, block markers escaped, as one paragraph holding the text itself: valid
+// UTF-8 without control characters, inline syntax or entities, in non-empty lines that neither
+// start nor end with a space.
 bool isPlainParagraph(std::string_view text) {
     if (text.empty()) return false;
     static const auto special = [] {
@@ -76,8 +76,7 @@ bool isPlainParagraph(std::string_view text) {
     for (;;) {
         std::size_t end = text.find('\n', start);
         std::string_view line = text.substr(start, end == std::string_view::npos ? std::string_view::npos : end - start);
-        if (line.empty() || line.front() == ' ' || line.back() == ' ' || blockMarkerAt(line) != std::string_view::npos)
-            return false;
+        if (line.empty() || line.front() == ' ' || line.back() == ' ') return false;
         if (end == std::string_view::npos) return true;
         start = end + 1;
     }
@@ -343,6 +342,7 @@ std::string MarkdownInline::escapeBlockMarkers(std::string_view text) {
 }
 
 std::vector<MarkdownRun> MarkdownInline::parse(std::string_view text) {
+    if (text.empty()) return {};
     if (isPlainParagraph(text)) return linkify({MarkdownRun{std::string(text)}});
     std::string source = escapeBlockMarkers(text);
     std::vector<MarkdownRun> runs;

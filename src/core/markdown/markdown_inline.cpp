@@ -293,6 +293,11 @@ void linkifySpan(const MarkdownRun& run, std::size_t from, std::size_t to, std::
     if (info) g_match_info_free(info);
 }
 
+bool mayHoldAddress(const MarkdownRun& run) {
+    return !run.code && !run.link &&
+           (run.text.find("://") != std::string::npos || run.text.find("www.") != std::string::npos);
+}
+
 std::vector<MarkdownRun> linkified(const MarkdownRun& run) {
     std::vector<MarkdownRun> pieces;
     std::size_t done = 0;
@@ -343,9 +348,13 @@ std::string MarkdownInline::escapeBlockMarkers(std::string_view text) {
 
 std::vector<MarkdownRun> MarkdownInline::parse(std::string_view text) {
     if (text.empty()) return {};
-    if (isPlainParagraph(text)) return linkify({MarkdownRun{std::string(text)}});
-    std::string source = escapeBlockMarkers(text);
     std::vector<MarkdownRun> runs;
+    if (isPlainParagraph(text)) {
+        runs.push_back(MarkdownRun{std::string(text)});
+        return linkify(std::move(runs));
+    }
+    std::string source = escapeBlockMarkers(text);
+    // The parser and its nodes live in this thread's slabs, which the reset takes back at once.
     struct Reset {
         ~Reset() { ParseArena::current().reset(); }
     } reset;
@@ -357,21 +366,18 @@ std::vector<MarkdownRun> MarkdownInline::parse(std::string_view text) {
             Walk state;
             walk(document, state);
             runs = std::move(state.runs);
-            cmark_node_free(document);
         }
-        cmark_parser_free(parser);
     }
     if (!parser && !text.empty()) runs = {MarkdownRun{std::string(text)}};
     return linkify(std::move(runs));
 }
 
 std::vector<MarkdownRun> MarkdownInline::linkify(std::vector<MarkdownRun> runs) {
+    if (std::none_of(runs.begin(), runs.end(), mayHoldAddress)) return runs;
     std::vector<MarkdownRun> out;
     out.reserve(runs.size());
     for (auto& run : runs) {
-        bool candidate = !run.code && !run.link &&
-                         (run.text.find("://") != std::string::npos || run.text.find("www.") != std::string::npos);
-        if (!candidate) {
+        if (!mayHoldAddress(run)) {
             out.push_back(std::move(run));
             continue;
         }

@@ -136,30 +136,35 @@ bool MarkdownParser::listItem(std::string_view line, int indent, std::vector<Mar
     std::string_view rest = line.substr(static_cast<std::size_t>(indent));
     if (rest.empty()) return false;
     std::string marker;
-    std::string text;
+    std::string_view text;
+    std::string_view box;  // a task's box in place of its "[ ] " or "[x] "
     if (rest[0] == '-' || rest[0] == '*' || rest[0] == '+') {
         if (rest.size() < 2 || rest[1] != ' ') return false;
         marker = "\u2022";
-        text = std::string(trim(rest.substr(1)));
-        std::string lower = text.substr(0, 4);
-        std::transform(lower.begin(), lower.end(), lower.begin(), [](unsigned char c) { return std::tolower(c); });
-        if (lower == "[ ] ") text = "\u2610 " + text.substr(4);
-        else if (lower == "[x] ") text = "\u2611 " + text.substr(4);
+        text = trim(rest.substr(1));
+        if (text.size() >= 4 && text[0] == '[' && text[2] == ']' && text[3] == ' ') {
+            if (text[1] == ' ') box = "\u2610 ";
+            else if (text[1] == 'x' || text[1] == 'X') box = "\u2611 ";
+            if (!box.empty()) text.remove_prefix(4);
+        }
     } else {
         std::size_t digits = 0;
         while (digits < rest.size() && isDigit(rest[digits])) ++digits;
         if (digits < 1 || digits > 9) return false;
         if (digits + 1 >= rest.size() || (rest[digits] != '.' && rest[digits] != ')') || rest[digits + 1] != ' ')
             return false;
-        marker = std::to_string(std::stoll(std::string(rest.substr(0, digits)))) + ".";
-        text = std::string(trim(rest.substr(digits + 2)));
+        std::string_view number = rest.substr(0, digits);
+        number.remove_prefix(std::min(number.find_first_not_of('0'), number.size() - 1));  // "007" is 7, "00" is 0
+        marker = std::string(number) + ".";
+        text = trim(rest.substr(digits + 2));
     }
     flushParagraph(blocks);
     while (!listIndents_.empty() && listIndents_.back() >= indent) listIndents_.pop_back();
     int depth = static_cast<int>(listIndents_.size());
     listIndents_.push_back(indent);
     kind_ = {Pending::Kind::item, std::move(marker), depth};
-    paragraph_.add(text);
+    if (box.empty()) paragraph_.add(text);
+    else paragraph_.add(std::string(box).append(text));
     return true;
 }
 

@@ -1,6 +1,7 @@
 #include "core/markdown/markdown_document.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <functional>
 
 #include <glib.h>
@@ -248,8 +249,28 @@ std::vector<MarkdownBlock> MarkdownParser::parse(std::string_view text) {
     return document.update(text);
 }
 
+void MarkdownDocument::TextCopy::extend(std::string_view text, std::size_t size) {
+    constexpr std::size_t kLine = 64;
+    if (pad_ + size <= bytes_.capacity()) {
+        std::size_t kept = bytes_.size() - pad_;
+        bytes_.append(text.substr(kept, size - kept));
+        return;
+    }
+    std::string grown;
+    grown.reserve(std::max(2 * bytes_.capacity(), size + kLine));
+    pad_ = (reinterpret_cast<std::uintptr_t>(text.data()) - reinterpret_cast<std::uintptr_t>(grown.data())) % kLine;
+    grown.assign(pad_, '\0');
+    grown.append(text.substr(0, size));
+    bytes_.swap(grown);
+}
+
+void MarkdownDocument::TextCopy::clear() {
+    bytes_.clear();
+    pad_ = 0;
+}
+
 const std::vector<MarkdownBlock>& MarkdownDocument::update(std::string_view text) {
-    if (!text.starts_with(parsedText_)) {
+    if (!text.starts_with(parsedText_.view())) {
         parser_ = {};
         parsedText_.clear();
         finalBlocks_ = 0;
@@ -257,14 +278,14 @@ const std::vector<MarkdownBlock>& MarkdownDocument::update(std::string_view text
     blocks_.resize(finalBlocks_);
     lastParsedLines_ = 0;
 
-    std::size_t lineStart = parsedText_.size();
+    std::size_t lineStart = parsedText_.view().size();
     std::size_t newline;
     while ((newline = text.find('\n', lineStart)) != std::string_view::npos) {
         parser_.consume(text.substr(lineStart, newline - lineStart), blocks_);
         ++lastParsedLines_;
         lineStart = newline + 1;
     }
-    parsedText_.append(text.substr(parsedText_.size(), lineStart - parsedText_.size()));
+    parsedText_.extend(text, lineStart);
     finalBlocks_ = blocks_.size();
 
     // The unfinished line and the pending blocks end on a copy: the next update goes on from the

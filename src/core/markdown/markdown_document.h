@@ -70,10 +70,24 @@ public:
     std::size_t lastParsedLines() const { return lastParsedLines_; }
 
 private:
+    // A copy of the start of the text, kept where its bytes share their offset in a cache line with
+    // the bytes of the text it was last grown from: comparing the two then reads aligned memory.
+    class TextCopy {
+    public:
+        std::string_view view() const { return std::string_view(bytes_).substr(pad_); }
+        // The copy becomes the first `size` bytes of `text`, which starts with the copy.
+        void extend(std::string_view text, std::size_t size);
+        void clear();
+
+    private:
+        std::string bytes_;
+        std::size_t pad_ = 0;
+    };
+
     // The parser after every complete line of the text so far, and the blocks it made, which
     // later lines leave as they are.
     MarkdownParser parser_;
-    std::string parsedText_;
+    TextCopy parsedText_;
     std::size_t finalBlocks_ = 0;
     std::vector<MarkdownBlock> blocks_;
     std::size_t lastParsedLines_ = 0;

@@ -360,7 +360,9 @@ std::vector<MarkdownRun> MarkdownInline::parse(std::string_view text) {
     } reset;
     cmark_parser* parser = cmark_parser_new_with_mem(CMARK_OPT_DEFAULT, &arenaMemory);
     if (parser) {
-        if (cmark_syntax_extension* extension = strikethrough()) cmark_parser_attach_syntax_extension(parser, extension);
+        // Without a tilde there is nothing to strike through.
+        if (cmark_syntax_extension* extension = source.find('~') != std::string::npos ? strikethrough() : nullptr)
+            cmark_parser_attach_syntax_extension(parser, extension);
         cmark_parser_feed(parser, source.data(), source.size());
         if (cmark_node* document = cmark_parser_finish(parser)) {
             Walk state;

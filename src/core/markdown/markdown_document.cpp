@@ -1,6 +1,7 @@
 #include "core/markdown/markdown_document.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <functional>
 
 #include <glib.h>
@@ -46,15 +47,15 @@ int indentation(std::string_view line) {
     return count;
 }
 
-std::string normalized(std::string_view line) {
-    if (std::none_of(line.begin(), line.end(), [](char c) { return c == '\t' || c == '\r'; })) return std::string(line);
-    std::string out;
-    out.reserve(line.size());
+// The line with tabs as four spaces and without carriage returns; `room` holds it when it changes.
+std::string_view normalized(std::string_view line, std::string& room) {
+    if (std::none_of(line.begin(), line.end(), [](char c) { return c == '\t' || c == '\r'; })) return line;
+    room.reserve(line.size());
     for (char c : line) {
-        if (c == '\t') out += "    ";
-        else if (c != '\r') out += c;
+        if (c == '\t') room += "    ";
+        else if (c != '\r') room += c;
     }
-    return out;
+    return room;
 }
 
 bool isDigit(char c) { return c >= '0' && c <= '9'; }
@@ -81,26 +82,27 @@ bool isRule(std::string_view trimmed) {
     return count >= 3 && (first == '-' || first == '*' || first == '_');
 }
 
-bool closesFence(const std::string& line, char marker, std::size_t length) {
+bool closesFence(std::string_view line, char marker, std::size_t length) {
     if (indentation(line) > 3) return false;
     std::string_view trimmed = trim(line);
     return trimmed.size() >= length && std::all_of(trimmed.begin(), trimmed.end(), [marker](char c) { return c == marker; });
 }
 
-std::string joined(const std::vector<std::string>& lines) {
-    std::string text;
-    for (std::size_t i = 0; i < lines.size(); ++i) {
-        if (i) text += '\n';
-        text += lines[i];
-    }
-    return text;
+}  // namespace
+
+void MarkdownParser::Lines::add(std::string_view line) {
+    if (count++) text += '\n';
+    text += line;
 }
 
-}  // namespace
+void MarkdownParser::Lines::clear() {
+    text.clear();
+    count = 0;
+}
 
 void MarkdownParser::flushParagraph(std::vector<MarkdownBlock>& blocks) {
     if (!paragraph_.empty()) {
-        std::string text = joined(paragraph_);
+        std::string text = std::move(paragraph_.text);
         switch (kind_.kind) {
         case Pending::Kind::plain: blocks.push_back(MarkdownBlock::paragraph(std::move(text))); break;
         case Pending::Kind::quote: blocks.push_back(MarkdownBlock::quote(std::move(text))); break;
@@ -113,7 +115,7 @@ void MarkdownParser::flushParagraph(std::vector<MarkdownBlock>& blocks) {
 
 void MarkdownParser::flushTable(std::vector<MarkdownBlock>& blocks) {
     if (table_.empty()) return;
-    blocks.push_back(MarkdownBlock::table(joined(table_)));
+    blocks.push_back(MarkdownBlock::table(std::move(table_.text)));
     table_.clear();
 }
 
@@ -131,48 +133,54 @@ bool MarkdownParser::opensFence(std::string_view trimmed) {
     return true;
 }
 
-bool MarkdownParser::listItem(const std::string& line, int indent, std::vector<MarkdownBlock>& blocks) {
-    std::string_view rest = std::string_view(line).substr(static_cast<std::size_t>(indent));
+bool MarkdownParser::listItem(std::string_view line, int indent, std::vector<MarkdownBlock>& blocks) {
+    std::string_view rest = line.substr(static_cast<std::size_t>(indent));
     if (rest.empty()) return false;
     std::string marker;
-    std::string text;
+    std::string_view text;
+    std::string_view box;  // a task's box in place of its "[ ] " or "[x] "
     if (rest[0] == '-' || rest[0] == '*' || rest[0] == '+') {
         if (rest.size() < 2 || rest[1] != ' ') return false;
         marker = "\u2022";
-        text = std::string(trim(rest.substr(1)));
-        std::string lower = text.substr(0, 4);
-        std::transform(lower.begin(), lower.end(), lower.begin(), [](unsigned char c) { return std::tolower(c); });
-        if (lower == "[ ] ") text = "\u2610 " + text.substr(4);
-        else if (lower == "[x] ") text = "\u2611 " + text.substr(4);
+        text = trim(rest.substr(1));
+        if (text.size() >= 4 && text[0] == '[' && text[2] == ']' && text[3] == ' ') {
+            if (text[1] == ' ') box = "\u2610 ";
+            else if (text[1] == 'x' || text[1] == 'X') box = "\u2611 ";
+            if (!box.empty()) text.remove_prefix(4);
+        }
     } else {
         std::size_t digits = 0;
         while (digits < rest.size() && isDigit(rest[digits])) ++digits;
         if (digits < 1 || digits > 9) return false;
         if (digits + 1 >= rest.size() || (rest[digits] != '.' && rest[digits] != ')') || rest[digits + 1] != ' ')
             return false;
-        marker = std::to_string(std::stoll(std::string(rest.substr(0, digits)))) + ".";
-        text = std::string(trim(rest.substr(digits + 2)));
+        std::string_view number = rest.substr(0, digits);
+        number.remove_prefix(std::min(number.find_first_not_of('0'), number.size() - 1));  // "007" is 7, "00" is 0
+        marker = std::string(number) + ".";
+        text = trim(rest.substr(digits + 2));
     }
     flushParagraph(blocks);
     while (!listIndents_.empty() && listIndents_.back() >= indent) listIndents_.pop_back();
     int depth = static_cast<int>(listIndents_.size());
     listIndents_.push_back(indent);
     kind_ = {Pending::Kind::item, std::move(marker), depth};
-    paragraph_ = {std::move(text)};
+    if (box.empty()) paragraph_.add(text);
+    else paragraph_.add(std::string(box).append(text));
     return true;
 }
 
 void MarkdownParser::consume(std::string_view raw, std::vector<MarkdownBlock>& blocks) {
-    std::string line = normalized(raw);
+    std::string room;
+    std::string_view line = normalized(raw, room);
     int indent = indentation(line);
     std::string_view trimmed = trim(line);
 
     if (fence_) {
         if (closesFence(line, fence_->marker, fence_->length)) {
-            blocks.push_back(MarkdownBlock::code(fence_->language, joined(fence_->lines)));
+            blocks.push_back(MarkdownBlock::code(fence_->language, std::move(fence_->lines.text)));
             fence_.reset();
         } else {
-            fence_->lines.push_back(std::move(line));
+            fence_->lines.add(line);
         }
         return;
     }
@@ -191,7 +199,7 @@ void MarkdownParser::consume(std::string_view raw, std::vector<MarkdownBlock>& b
     }
     if (trimmed[0] == '|' && trimmed.substr(1).find('|') != std::string_view::npos) {
         flushParagraph(blocks);
-        table_.emplace_back(trimmed);
+        table_.add(trimmed);
         return;
     }
     flushTable(blocks);
@@ -213,7 +221,7 @@ void MarkdownParser::consume(std::string_view raw, std::vector<MarkdownBlock>& b
     if (trimmed[0] == '>') {
         if (kind_.kind != Pending::Kind::quote) flushParagraph(blocks);
         kind_.kind = Pending::Kind::quote;
-        paragraph_.emplace_back(trim(trimmed.substr(1)));
+        paragraph_.add(trim(trimmed.substr(1)));
         return;
     }
     if (paragraph_.empty()) {
@@ -224,14 +232,14 @@ void MarkdownParser::consume(std::string_view raw, std::vector<MarkdownBlock>& b
             kind_ = {};
         }
     }
-    paragraph_.emplace_back(trimmed);
+    paragraph_.add(trimmed);
 }
 
 void MarkdownParser::finish(std::vector<MarkdownBlock>& blocks) {
     flushParagraph(blocks);
     flushTable(blocks);
     if (fence_) {
-        blocks.push_back(MarkdownBlock::code(fence_->language, joined(fence_->lines)));
+        blocks.push_back(MarkdownBlock::code(std::move(fence_->language), std::move(fence_->lines.text)));
         fence_.reset();
     }
 }
@@ -241,33 +249,53 @@ std::vector<MarkdownBlock> MarkdownParser::parse(std::string_view text) {
     return document.update(text);
 }
 
-const std::vector<MarkdownBlock>& MarkdownDocument::update(std::string_view text) {
-    if (text.size() < checkpointText_.size() || text.substr(0, checkpointText_.size()) != checkpointText_) {
-        checkpoint_ = {};
-        checkpointText_.clear();
-        checkpointBlocks_ = 0;
+void MarkdownDocument::TextCopy::extend(std::string_view text, std::size_t size) {
+    constexpr std::size_t kLine = 64;
+    if (pad_ + size <= bytes_.capacity()) {
+        std::size_t kept = bytes_.size() - pad_;
+        bytes_.append(text.substr(kept, size - kept));
+        return;
     }
-    blocks_.resize(checkpointBlocks_);
-    MarkdownParser parser = checkpoint_;
+    std::string grown;
+    grown.reserve(std::max(2 * bytes_.capacity(), size + kLine));
+    pad_ = (reinterpret_cast<std::uintptr_t>(text.data()) - reinterpret_cast<std::uintptr_t>(grown.data())) % kLine;
+    grown.assign(pad_, '\0');
+    grown.append(text.substr(0, size));
+    bytes_.swap(grown);
+}
+
+void MarkdownDocument::TextCopy::clear() {
+    bytes_.clear();
+    pad_ = 0;
+}
+
+const std::vector<MarkdownBlock>& MarkdownDocument::update(std::string_view text) {
+    if (!text.starts_with(parsedText_.view())) {
+        parser_ = {};
+        parsedText_.clear();
+        finalBlocks_ = 0;
+    }
+    blocks_.resize(finalBlocks_);
     lastParsedLines_ = 0;
 
-    std::size_t lineStart = checkpointText_.size();
+    std::size_t lineStart = parsedText_.view().size();
     std::size_t newline;
     while ((newline = text.find('\n', lineStart)) != std::string_view::npos) {
-        parser.consume(text.substr(lineStart, newline - lineStart), blocks_);
+        parser_.consume(text.substr(lineStart, newline - lineStart), blocks_);
         ++lastParsedLines_;
         lineStart = newline + 1;
-        if (parser.isSettled()) {
-            checkpoint_ = parser;
-            checkpointText_.append(text.data() + checkpointText_.size(), lineStart - checkpointText_.size());
-            checkpointBlocks_ = blocks_.size();
-        }
     }
+    parsedText_.extend(text, lineStart);
+    finalBlocks_ = blocks_.size();
+
+    // The unfinished line and the pending blocks end on a copy: the next update goes on from the
+    // complete lines.
+    MarkdownParser tail = parser_;
     if (lineStart < text.size()) {
-        parser.consume(text.substr(lineStart), blocks_);
+        tail.consume(text.substr(lineStart), blocks_);
         ++lastParsedLines_;
     }
-    parser.finish(blocks_);
+    tail.finish(blocks_);
     return blocks_;
 }
 

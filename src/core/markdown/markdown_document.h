@@ -23,12 +23,19 @@ public:
     void consume(std::string_view line, std::vector<MarkdownBlock>& blocks);
     // Flushes what is pending; an open fence becomes a code block of the lines so far.
     void finish(std::vector<MarkdownBlock>& blocks);
-    // Nothing pending: no open fence, no paragraph or table lines.
-    bool isSettled() const { return !fence_ && paragraph_.empty() && table_.empty(); }
 
     static std::vector<MarkdownBlock> parse(std::string_view text);
 
 private:
+    // Lines kept joined by line breaks, so that a copy of the parser is a few strings.
+    struct Lines {
+        std::string text;
+        std::size_t count = 0;
+
+        void add(std::string_view line);
+        bool empty() const { return count == 0; }
+        void clear();
+    };
     struct Pending {
         enum class Kind { plain, item, quote };
         Kind kind = Kind::plain;
@@ -39,18 +46,18 @@ private:
         char marker = '`';
         std::size_t length = 0;
         std::optional<std::string> language;
-        std::vector<std::string> lines;
+        Lines lines;
     };
 
     void flushParagraph(std::vector<MarkdownBlock>& blocks);
     void flushTable(std::vector<MarkdownBlock>& blocks);
     bool opensFence(std::string_view trimmed);
-    bool listItem(const std::string& line, int indent, std::vector<MarkdownBlock>& blocks);
+    bool listItem(std::string_view line, int indent, std::vector<MarkdownBlock>& blocks);
 
-    std::vector<std::string> paragraph_;
+    Lines paragraph_;
     Pending kind_;
     std::optional<Fence> fence_;
-    std::vector<std::string> table_;
+    Lines table_;
     std::vector<int> listIndents_;
 };
 
@@ -63,9 +70,25 @@ public:
     std::size_t lastParsedLines() const { return lastParsedLines_; }
 
 private:
-    MarkdownParser checkpoint_;
-    std::string checkpointText_;
-    std::size_t checkpointBlocks_ = 0;
+    // A copy of the start of the text, kept where its bytes share their offset in a cache line with
+    // the bytes of the text it was last grown from: comparing the two then reads aligned memory.
+    class TextCopy {
+    public:
+        std::string_view view() const { return std::string_view(bytes_).substr(pad_); }
+        // The copy becomes the first `size` bytes of `text`, which starts with the copy.
+        void extend(std::string_view text, std::size_t size);
+        void clear();
+
+    private:
+        std::string bytes_;
+        std::size_t pad_ = 0;
+    };
+
+    // The parser after every complete line of the text so far, and the blocks it made, which
+    // later lines leave as they are.
+    MarkdownParser parser_;
+    TextCopy parsedText_;
+    std::size_t finalBlocks_ = 0;
     std::vector<MarkdownBlock> blocks_;
     std::size_t lastParsedLines_ = 0;
 };

@@ -57,9 +57,9 @@ std::size_t blockMarkerAt(std::string_view line) {
     return std::string_view::npos;
 }
 
-// Text that cmark reads as one paragraph holding the text itself: valid UTF-8 without control
-// characters, inline syntax or entities, in non-empty lines that neither start nor end with a
-// space nor open a block.
+// Text that cmark reads, block markers escaped, as one paragraph holding the text itself: valid
+// UTF-8 without control characters, inline syntax or entities, in non-empty lines that neither
+// start nor end with a space.
 bool isPlainParagraph(std::string_view text) {
     if (text.empty()) return false;
     static const auto special = [] {
@@ -76,8 +76,7 @@ bool isPlainParagraph(std::string_view text) {
     for (;;) {
         std::size_t end = text.find('\n', start);
         std::string_view line = text.substr(start, end == std::string_view::npos ? std::string_view::npos : end - start);
-        if (line.empty() || line.front() == ' ' || line.back() == ' ' || blockMarkerAt(line) != std::string_view::npos)
-            return false;
+        if (line.empty() || line.front() == ' ' || line.back() == ' ') return false;
         if (end == std::string_view::npos) return true;
         start = end + 1;
     }
@@ -260,19 +259,19 @@ std::size_t addressLength(std::string_view match) {
     return length;
 }
 
-// The addresses in `run.text` between `from` and `to`, which hold valid UTF-8: the pattern reads
+// The addresses in `text` between `from` and `to`, which hold valid UTF-8: the pattern reads
 // UTF-8, and bytes that are not would lead it astray.
-void linkifySpan(const MarkdownRun& run, std::size_t from, std::size_t to, std::size_t& done,
+void linkifySpan(const std::string& text, std::size_t from, std::size_t to, std::size_t& done,
                  const std::function<void(std::size_t, std::size_t, std::optional<std::string>)>& piece) {
     GMatchInfo* info = nullptr;
-    g_regex_match_full(addressPattern(), run.text.c_str() + from, static_cast<gssize>(to - from), 0,
+    g_regex_match_full(addressPattern(), text.c_str() + from, static_cast<gssize>(to - from), 0,
                        static_cast<GRegexMatchFlags>(0), &info, nullptr);
     while (info && g_match_info_matches(info)) {
         int matchStart = 0;
         int matchEnd = 0;
         g_match_info_fetch_pos(info, 0, &matchStart, &matchEnd);
         std::size_t start = from + static_cast<std::size_t>(matchStart);
-        std::string_view match = std::string_view(run.text).substr(start, static_cast<std::size_t>(matchEnd - matchStart));
+        std::string_view match = std::string_view(text).substr(start, static_cast<std::size_t>(matchEnd - matchStart));
         std::size_t length = addressLength(match);
         std::string address(match.substr(0, length));
         bool bare = g_ascii_strncasecmp(address.c_str(), "www.", 4) == 0;
@@ -294,28 +293,37 @@ void linkifySpan(const MarkdownRun& run, std::size_t from, std::size_t to, std::
     if (info) g_match_info_free(info);
 }
 
-std::vector<MarkdownRun> linkified(const MarkdownRun& run) {
-    std::vector<MarkdownRun> pieces;
+bool mayHoldAddress(const MarkdownRun& run) {
+    return !run.code && !run.link &&
+           (run.text.find("://") != std::string::npos || run.text.find("www.") != std::string::npos);
+}
+
+// `run` cut at its addresses, each made a link, onto the end of `out`.
+void appendLinkified(MarkdownRun run, std::vector<MarkdownRun>& out) {
+    std::string text = std::move(run.text);  // `run` keeps the style the pieces share
     std::size_t done = 0;
     auto piece = [&](std::size_t from, std::size_t to, std::optional<std::string> link) {
         if (to <= from) return;
         MarkdownRun part = run;
-        part.text = run.text.substr(from, to - from);
+        part.text = text.substr(from, to - from);
         part.link = std::move(link);
-        pieces.push_back(std::move(part));
+        out.push_back(std::move(part));
     };
     // Each stretch of valid UTF-8 on its own; a byte that is not stays plain text.
     std::size_t at = 0;
-    while (at < run.text.size()) {
+    while (at < text.size()) {
         const gchar* invalid = nullptr;
-        g_utf8_validate_len(run.text.c_str() + at, run.text.size() - at, &invalid);
-        std::size_t end = static_cast<std::size_t>(invalid - run.text.c_str());
-        if (end > at) linkifySpan(run, at, end, done, piece);
+        g_utf8_validate_len(text.c_str() + at, text.size() - at, &invalid);
+        std::size_t end = static_cast<std::size_t>(invalid - text.c_str());
+        if (end > at) linkifySpan(text, at, end, done, piece);
         at = end + 1;
     }
-    if (done == 0) return {run};
-    piece(done, run.text.size(), std::nullopt);
-    return pieces;
+    if (done == 0) {
+        run.text = std::move(text);
+        out.push_back(std::move(run));
+        return;
+    }
+    piece(done, text.size(), std::nullopt);
 }
 
 }  // namespace
@@ -343,39 +351,40 @@ std::string MarkdownInline::escapeBlockMarkers(std::string_view text) {
 }
 
 std::vector<MarkdownRun> MarkdownInline::parse(std::string_view text) {
-    if (isPlainParagraph(text)) return linkify({MarkdownRun{std::string(text)}});
-    std::string source = escapeBlockMarkers(text);
+    if (text.empty()) return {};
     std::vector<MarkdownRun> runs;
+    if (isPlainParagraph(text)) {
+        runs.push_back(MarkdownRun{std::string(text)});
+        return linkify(std::move(runs));
+    }
+    std::string source = escapeBlockMarkers(text);
+    // The parser and its nodes live in this thread's slabs, which the reset takes back at once.
     struct Reset {
         ~Reset() { ParseArena::current().reset(); }
     } reset;
     cmark_parser* parser = cmark_parser_new_with_mem(CMARK_OPT_DEFAULT, &arenaMemory);
     if (parser) {
-        if (cmark_syntax_extension* extension = strikethrough()) cmark_parser_attach_syntax_extension(parser, extension);
+        // Without a tilde there is nothing to strike through.
+        if (cmark_syntax_extension* extension = source.find('~') != std::string::npos ? strikethrough() : nullptr)
+            cmark_parser_attach_syntax_extension(parser, extension);
         cmark_parser_feed(parser, source.data(), source.size());
         if (cmark_node* document = cmark_parser_finish(parser)) {
             Walk state;
             walk(document, state);
             runs = std::move(state.runs);
-            cmark_node_free(document);
         }
-        cmark_parser_free(parser);
     }
     if (!parser && !text.empty()) runs = {MarkdownRun{std::string(text)}};
     return linkify(std::move(runs));
 }
 
 std::vector<MarkdownRun> MarkdownInline::linkify(std::vector<MarkdownRun> runs) {
+    if (std::none_of(runs.begin(), runs.end(), mayHoldAddress)) return runs;
     std::vector<MarkdownRun> out;
-    out.reserve(runs.size());
+    out.reserve(runs.size() + 2);
     for (auto& run : runs) {
-        bool candidate = !run.code && !run.link &&
-                         (run.text.find("://") != std::string::npos || run.text.find("www.") != std::string::npos);
-        if (!candidate) {
-            out.push_back(std::move(run));
-            continue;
-        }
-        for (auto& piece : linkified(run)) out.push_back(std::move(piece));
+        if (mayHoldAddress(run)) appendLinkified(std::move(run), out);
+        else out.push_back(std::move(run));
     }
     return out;
 }

@@ -1,11 +1,15 @@
 // Many addresses given at launch: time to the shown page's `load` and to the last page's `load`,
 // for Vesk beside a bare window of web views in a notebook (which loads them all at once), in
-// turns. Both show the last address given.
+// turns. Both show the last address given. The memory bench sums the proportional memory of each
+// program's process tree (UI, web and network processes) a while after every page loaded.
 
 #include <benchmark/benchmark.h>
+#include <sys/wait.h>
 
 #include <algorithm>
+#include <csignal>
 #include <cstdio>
+#include <thread>
 
 #include "support/browser_runs.h"
 
@@ -52,6 +56,47 @@ void OpenManyAtLaunch(benchmark::State& state) {
     state.counters["last_vs_bare"] = bare.last > 0 ? vesk.last / bare.last : 0;
 }
 BENCHMARK(OpenManyAtLaunch)->Arg(1)->Arg(10)->Arg(50)->Arg(100)->Iterations(1)->Unit(benchmark::kSecond);
+
+constexpr std::chrono::seconds kSettle{60};
+
+struct Memory {
+    double tree = -1;
+    double ui = -1;
+};
+
+Memory memoryWhenLoaded(Harness& harness, const std::string& program, int pages) {
+    auto launched = harness.launch(program, pages);
+    auto loads = harness.server().waitForLoads(launched.run, pages, std::chrono::seconds(60 + pages));
+    Memory memory;
+    if (static_cast<int>(loads.size()) == pages) {
+        std::this_thread::sleep_for(kSettle);
+        // A program that ended meanwhile counts as failed.
+        if (::kill(launched.pid, 0) == 0 && ::waitpid(launched.pid, nullptr, WNOHANG) == 0)
+            memory = {Harness::pssMegabytes(launched.pid), Harness::processPssMegabytes(launched.pid)};
+    }
+    harness.finish(launched);
+    return memory;
+}
+
+void MemoryWithManyLoaded(benchmark::State& state) {
+    const int pages = static_cast<int>(state.range(0));
+    Harness harness("open-many-memory");
+    openMany(harness, VESK_BROWSER, 1);  // warms the shared cache
+    openMany(harness, VESK_BARE_WINDOW, 1);
+    Memory vesk, bare;
+    for (auto _ : state) {
+        vesk = memoryWhenLoaded(harness, VESK_BROWSER, pages);
+        bare = memoryWhenLoaded(harness, VESK_BARE_WINDOW, pages);
+    }
+    std::fprintf(stderr, "%d pages loaded: vesk %.0f MB (UI %.0f MB); bare %.0f MB (UI %.0f MB)\n", pages, vesk.tree,
+                 vesk.ui, bare.tree, bare.ui);
+    state.counters["vesk_pss_MB"] = vesk.tree;
+    state.counters["vesk_ui_pss_MB"] = vesk.ui;
+    state.counters["bare_pss_MB"] = bare.tree;
+    state.counters["bare_ui_pss_MB"] = bare.ui;
+    state.counters["pss_vs_bare"] = bare.tree > 0 ? vesk.tree / bare.tree : 0;
+}
+BENCHMARK(MemoryWithManyLoaded)->Arg(100)->Iterations(1)->Unit(benchmark::kSecond);
 
 }  // namespace
 

@@ -227,13 +227,17 @@ void Harness::finish(const Launched& launched) {
 }
 
 double Harness::pssMegabytes(pid_t root) {
+    double megabytes = 0;
+    for (pid_t pid : tree(root)) megabytes += processPssMegabytes(pid);
+    return megabytes;
+}
+
+double Harness::processPssMegabytes(pid_t pid) {
     long kilobytes = 0;
-    for (pid_t pid : tree(root)) {
-        std::ifstream rollup("/proc/" + std::to_string(pid) + "/smaps_rollup");
-        std::string line;
-        while (std::getline(rollup, line)) {
-            if (line.rfind("Pss:", 0) == 0) kilobytes += std::atol(line.c_str() + 4);
-        }
+    std::ifstream rollup("/proc/" + std::to_string(pid) + "/smaps_rollup");
+    std::string line;
+    while (std::getline(rollup, line)) {
+        if (line.rfind("Pss:", 0) == 0) kilobytes += std::atol(line.c_str() + 4);
     }
     return kilobytes / 1024.0;
 }

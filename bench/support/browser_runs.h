@@ -66,6 +66,8 @@ public:
 
     // Proportional memory of the process and its descendants.
     static double pssMegabytes(pid_t root);
+    // Proportional memory of the process alone.
+    static double processPssMegabytes(pid_t pid);
 
 private:
     std::filesystem::path folder_;

@@ -1,16 +1,11 @@
 #include "core/browser/background_loads.h"
 
 #include <algorithm>
-#include <thread>
 
 #include "core/base/main_loop.h"
 #include "core/browser/browser_tab.h"
 
 namespace vesk {
-
-std::size_t BackgroundLoads::machineBound() {
-    return std::max<std::size_t>(kRunningWhileShownLoads, std::thread::hardware_concurrency());
-}
 
 BackgroundLoads::~BackgroundLoads() {
     for (auto& entry : running_) entry.watch.disconnect();

@@ -1,13 +1,14 @@
 #pragma once
 // Background tabs opened in a burst start their loads in order, a few at a time while the tab the
-// user looks at is loading, so it is not slowed by the rest, and as many as the machine has cores
-// once it has loaded: the next one starts when a running one finishes, fails or has run for the
-// time limit, or when a tab leaves the queue. While the shown tab's page has not answered yet, none
-// start: its request goes out first.
+// user looks at is loading, so it is not slowed by the rest, and all at once when it has loaded, as
+// fast as the engine takes them: while the shown tab loads, the next one starts when a running one
+// finishes, fails or has run for the time limit, or when a tab leaves the queue. While the shown
+// tab's page has not answered yet, none start: its request goes out first.
 
 #include <chrono>
 #include <cstddef>
 #include <deque>
+#include <limits>
 #include <list>
 #include <memory>
 #include <optional>
@@ -25,10 +26,10 @@ class BackgroundLoads {
 public:
     static constexpr std::size_t kRunningWhileShownLoads = 4;
     static constexpr std::chrono::milliseconds kTimeLimit{4000};
-    // Loads at once when the shown tab is not loading: one per core, and never fewer than while it is.
-    static std::size_t machineBound();
+    // Loads at once when the shown tab is not loading, by default every waiting one.
+    static constexpr std::size_t kEveryLoad = std::numeric_limits<std::size_t>::max();
 
-    explicit BackgroundLoads(std::chrono::milliseconds timeLimit = kTimeLimit, std::size_t runningAtOnce = machineBound())
+    explicit BackgroundLoads(std::chrono::milliseconds timeLimit = kTimeLimit, std::size_t runningAtOnce = kEveryLoad)
         : timeLimit_(timeLimit), runningAtOnce_(runningAtOnce) {}
     BackgroundLoads(const BackgroundLoads&) = delete;
     BackgroundLoads& operator=(const BackgroundLoads&) = delete;

@@ -101,7 +101,7 @@ private:
 
 class OpenMany : public testing::VeskProcesses {};
 
-TEST_F(OpenMany, ThirtyAddressesLoadAFewAtATimeInOrderAndAllStayInTheSession) {
+TEST_F(OpenMany, ThirtyAddressesLoadTheShownOneFirstAndAllStayInTheSession) {
     constexpr int kPages = 30;
     SlowPageServer server;
     std::vector<std::string> addresses;
@@ -118,7 +118,6 @@ TEST_F(OpenMany, ThirtyAddressesLoadAFewAtATimeInOrderAndAllStayInTheSession) {
     SCOPED_TRACE(trace);
     EXPECT_EQ(log.front().page, selected) << "the shown page is asked for first";
     int inFlight = 0, most = 0;
-    std::vector<int> askedOrder;
     for (const auto& entry : log) {
         if (entry.page == selected) {
             if (entry.answered) break;
@@ -129,16 +128,6 @@ TEST_F(OpenMany, ThirtyAddressesLoadAFewAtATimeInOrderAndAllStayInTheSession) {
     }
     EXPECT_LE(most, static_cast<int>(BackgroundLoads::kRunningWhileShownLoads))
         << "other pages in flight before the shown one loaded";
-    for (const auto& entry : log) {
-        if (!entry.answered && entry.page != selected) askedOrder.push_back(entry.page);
-    }
-    // Loads start in the given order; requests of one batch may reach the server in any order.
-    const int bound = static_cast<int>(BackgroundLoads::machineBound());
-    for (std::size_t k = 0; k < askedOrder.size(); ++k) {
-        for (std::size_t later = k + 1; later < askedOrder.size(); ++later) {
-            EXPECT_GE(askedOrder[later] + bound, askedOrder[k]) << "page " << askedOrder[later] << " after " << askedOrder[k];
-        }
-    }
 
     ::kill(vesk, SIGTERM);
     EXPECT_EQ(waitFor(vesk, 30000), 0);

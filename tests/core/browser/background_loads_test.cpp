@@ -2,19 +2,28 @@
 #include "core/browser/window_fixture.h"
 #include "support/testing.h"
 
+#include <thread>
+
 namespace vesk {
 namespace {
 
 using testing::Window;
 
-// Six restored tabs, each given a new address to load in the background.
+std::string joined(const std::vector<std::string>& names) {
+    std::string out;
+    for (const auto& name : names) out += name + " ";
+    return out;
+}
+
+// Restored tabs (six by default), each given a new address to load in the background.
 struct Burst {
-    Window window{"a b c d e f -", {}, "-"};
+    Window window;
     std::vector<TabPointer> tabs;
-    Burst() {
-        for (const char* name : {"a", "b", "c", "d", "e", "f"}) {
+    explicit Burst(const std::vector<std::string>& names = {"a", "b", "c", "d", "e", "f"})
+        : window(joined(names) + "-", {}, "-") {
+        for (const auto& name : names) {
             auto tab = window.tab(name);
-            tab->loadLater(std::string("https://next-") + name + ".example/", VisitTransition::link);
+            tab->loadLater("https://next-" + name + ".example/", VisitTransition::link);
             tabs.push_back(tab);
         }
     }
@@ -121,7 +130,23 @@ TEST(BackgroundLoads, AFewRunWhileTheShownPageLoadsAndTheRestOnceItHasLoaded) {
     ASSERT_TRUE(testing::runUntil([&] { return burst.started() == "LLLLLL"; })) << burst.started();
     EXPECT_EQ(loads.running(), 5u) << "none of the first four had to finish first";
 
-    EXPECT_GE(BackgroundLoads::machineBound(), BackgroundLoads::kRunningWhileShownLoads);
+    // By default nothing bounds them once the shown page has loaded, however many cores there are.
+    std::vector<std::string> names;
+    for (unsigned k = 0; k < 2 * std::thread::hardware_concurrency() + 8; ++k) names.push_back("t" + std::to_string(k));
+    Burst many(names);
+    BackgroundLoads every;
+    many.tabs[0]->startWaitingLoad();
+    every.holdFor(many.tabs[0]);
+    for (std::size_t k = 1; k < many.tabs.size(); ++k) every.add(many.tabs[k]);
+    many.tabs[0]->loading.set(true);
+    many.tabs[0]->requestedURL.set(std::nullopt);
+    const std::string fewStarted = std::string(1 + BackgroundLoads::kRunningWhileShownLoads, 'L') +
+                                   std::string(many.tabs.size() - 1 - BackgroundLoads::kRunningWhileShownLoads, '.');
+    ASSERT_TRUE(testing::runUntil([&] { return many.started() == fewStarted; })) << many.started();
+    many.tabs[0]->loading.set(false);
+    ASSERT_TRUE(testing::runUntil([&] { return many.started() == std::string(many.tabs.size(), 'L'); }))
+        << many.started();
+    EXPECT_EQ(every.running(), many.tabs.size() - 1);
 }
 
 }  // namespace

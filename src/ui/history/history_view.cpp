@@ -609,17 +609,24 @@ void HistoryView::springToTop(bool reduceMotion) {
 
 // Scrolls the list to `target` with `animation`. A spring past its rest would scroll beyond the
 // ends: the adjustment holds it there. The last frame stands exactly on the target.
-void HistoryView::glide(double target, const VeskAnimation& animation) {
+void HistoryView::glide(double target, const VeskAnimation& animation, std::string row, bool centre) {
     auto adjustment = scroller_.get_vadjustment();
     glideFrom_ = adjustment->get_value();
     glideTo_ = target;
+    glideRow_ = std::move(row);
+    glideCentre_ = centre;
     scrollBack_ = VeskFade(0);
     scrollBack_.set(1, animation, VeskFade::now());
     if (scrollTick_) return;
     scrollTick_ = scroller_.add_tick_callback([this, adjustment](const Glib::RefPtr<Gdk::FrameClock>&) {
         double now = VeskFade::now();
         bool moving = scrollBack_.moving(now);
-        double value = moving ? glideFrom_ + (glideTo_ - glideFrom_) * scrollBack_.level(now) : glideTo_;
+        double level = moving ? scrollBack_.level(now) : 1;
+        double value = glideFrom_ + (glideTo_ - glideFrom_) * level;
+        // The list places the rows it only estimated as they come in: the row keeps the distance
+        // still to go from where it stands now, not from the scroll the glide started at.
+        if (auto offset = glideRow_.empty() ? std::nullopt : rowOffset(glideRow_, glideCentre_))
+            value = adjustment->get_value() + *offset - (glideTo_ - glideFrom_) * (1 - level);
         adjustment->set_value(std::clamp(value, adjustment->get_lower(), adjustment->get_upper() - adjustment->get_page_size()));
         if (moving) return true;
         scrollTick_ = 0;
@@ -670,13 +677,10 @@ void HistoryView::scrollTo(const std::string& key, bool centre) {
 
 // A row the list only now brought in glides its last half screen from the side it came from.
 bool HistoryView::place(const std::string& key, bool centre, std::optional<double> cameFrom) {
-    Gtk::Widget* row = rowWidget(key);
-    if (!row || row->get_height() <= 0) return false;
-    double x = 0, y = 0;
-    if (!row->translate_coordinates(scroller_, 0, 0, x, y)) return false;
+    auto offset = rowOffset(key, centre);
+    if (!offset) return false;
     auto adjustment = scroller_.get_vadjustment();
-    double value = adjustment->get_value() + y;
-    if (centre) value -= (adjustment->get_page_size() - row->get_height()) / 2;
+    double value = adjustment->get_value() + *offset;
     value = std::clamp(value, adjustment->get_lower(), adjustment->get_upper() - adjustment->get_page_size());
     // Under Reduce Motion the list jumps there.
     if (DesignSystem::shared().reduceMotion()) {
@@ -688,8 +692,18 @@ bool HistoryView::place(const std::string& key, bool centre, std::optional<doubl
         double from = *cameFrom < value ? std::max(*cameFrom, value - half) : std::min(*cameFrom, value + half);
         adjustment->set_value(from);
     }
-    glide(value, VeskMotion::disclose);
+    glide(value, VeskMotion::disclose, key, centre);
     return true;
+}
+
+std::optional<double> HistoryView::rowOffset(const std::string& key, bool centre) {
+    Gtk::Widget* row = rowWidget(key);
+    // A row the list keeps but does not show holds where it last stood.
+    if (!row || row->get_height() <= 0 || !row->get_mapped()) return std::nullopt;
+    double x = 0, y = 0;
+    if (!row->translate_coordinates(scroller_, 0, 0, x, y)) return std::nullopt;
+    if (centre) y -= (scroller_.get_vadjustment()->get_page_size() - row->get_height()) / 2;
+    return y;
 }
 
 void HistoryView::setShowsRecall(bool shows) {

@@ -115,8 +115,11 @@ private:
     bool onFirstScreen(guint position) const;
     // From where the list was when the day changed back to its top, with the day's spring.
     void springToTop(bool reduceMotion);
-    void glide(double target, const VeskAnimation& animation);
+    // Glides to `target`; given a row, the glide follows where that row stands as the list lays out.
+    void glide(double target, const VeskAnimation& animation, std::string row = {}, bool centre = false);
     void scrollTo(const std::string& key, bool centre);
+    // How far the list scrolls for a row it laid out to stand at the top or the centre.
+    std::optional<double> rowOffset(const std::string& key, bool centre);
     // Scrolls a row the list laid out to the top or the centre; false when it has none yet.
     bool place(const std::string& key, bool centre, std::optional<double> cameFrom = std::nullopt);
     void later(std::function<void()> run);
@@ -146,6 +149,8 @@ private:
     double scrolledFrom_ = 0;  // the list's scroll when the day changed
     VeskFade scrollBack_{1};
     double glideFrom_ = 0, glideTo_ = 0;
+    std::string glideRow_;  // the row the glide brings into place, if any
+    bool glideCentre_ = false;
     guint scrollTick_ = 0;
 
     Gtk::Box dayColumn_{Gtk::Orientation::VERTICAL, 0};

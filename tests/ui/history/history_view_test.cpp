@@ -567,6 +567,49 @@ TEST_F(HistoryViewTest, ARibbonPickGlidesToItsEpisodeAndStopsWithItInView) {
     EXPECT_LE(y + row->get_height(), view.scroller().get_height() + 1) << "it ends with the episode in view";
 }
 
+// A long day whose rows differ much in height: the list only estimates where the rows it has not laid
+// out stand, and corrects that as they come in while the glide runs.
+TEST_F(HistoryViewTest, ShowingALateVisitEndsWithItsEpisodeInView) {
+    browse();
+    Date start = history().todayStart() + std::chrono::hours(6);
+    std::vector<HistoryVisit> visits(1500);
+    for (std::size_t i = 0; i < visits.size(); ++i) {
+        visits[i].id = newUUID();
+        visits[i].url = "https://site" + std::to_string(i % 7) + ".example/" + std::to_string(i);
+        visits[i].title = "Page " + std::to_string(i);
+        visits[i].visitedAt = start + std::chrono::seconds(40 * i);
+    }
+    std::vector<TimelineEpisode> episodes;  // 60 of 20 pages each; the last 300 pages are pending
+    for (int e = 0; e < 60; ++e) {
+        TimelineEpisode episode{"E" + std::to_string(e), "Stretch " + std::to_string(e), "Read a little", {}, {}, {}};
+        for (int i = e * 20; i < e * 20 + 20; ++i) episode.visitIDs.push_back(visits[i].id);
+        episode.startedAt = visits[e * 20].visitedAt;
+        episode.endedAt = visits[e * 20 + 19].visitedAt;
+        episodes.push_back(episode);
+    }
+    history().visits.set(visits);
+    history().episodes.set(episodes);
+    auto& view = makeView();
+    ASSERT_TRUE(runUntil([&] { return view.rowWidget("E0") != nullptr; }));
+    struct Case {
+        std::size_t visit;
+        const char* episode;
+    };
+    for (auto [visit, episode] : {Case{1199, "E59"}, Case{1169, "E58"}, Case{1199, "E59"}}) {
+        SCOPED_TRACE(episode);
+        view.showInDay(visits[visit], false);
+        ASSERT_TRUE(runUntil([&] { return view.rowWidget(episode) && view.gliding(); }, 5000));
+        ASSERT_TRUE(runUntil([&] { return !view.gliding(); }, 5000));
+        spin(50);
+        Gtk::Widget* row = view.rowWidget(episode);
+        ASSERT_TRUE(row);
+        double x = 0, y = 0;
+        ASSERT_TRUE(row->translate_coordinates(view.scroller(), 0, 0, x, y));
+        EXPECT_LT(y, view.scroller().get_height()) << "its card shows";
+        EXPECT_GT(y + row->get_height(), 0) << "its card shows";
+    }
+}
+
 TEST_F(HistoryViewTest, AChangeOfDaySpringsTheListBackToItsTop) {
     browse();
     auto visits = history().visits.get();

@@ -110,6 +110,34 @@ std::optional<MapRects> attempt(const std::vector<double>& rows, double cap, boo
     return result;
 }
 
+// The last row's index at a pitch, below the clear top and above the bottom margin.
+double rowCount(const Rect& frame, double pitch, double topClear, double bottom) {
+    return std::floor((frame.height - topClear - bottom - Layout::labelHeight) / pitch);
+}
+
+// No row offers more than the frame's inner width: fewer rows than this cannot hold the labels.
+double fewestRows(const Rect& frame, const std::vector<MapNodeInput>& labels) {
+    double total = 0;
+    for (const auto& label : labels) total += label.size.width;
+    double rowLength = std::max(frame.width - 20, 1.0);
+    return std::ceil(total / rowLength);  // compared as a float: it may pass any integer
+}
+
+// Whether some pitch gives the frame that many rows.
+bool someRowsHold(const Rect& frame, double rowsNeeded, double topClear, double bottom) {
+    if (!std::isfinite(rowsNeeded)) return false;
+    return std::any_of(std::begin(kPitches), std::end(kPitches), [&](double pitch) {
+        double n = rowCount(frame, pitch, topClear, bottom);
+        return !(n < 0 || n + 1 < rowsNeeded);
+    });
+}
+
+int hiddenIn(const std::map<std::string, int>& hidden) {
+    int total = 0;
+    for (const auto& [id, count] : hidden) total += count;
+    return total;
+}
+
 }  // namespace
 
 int ProjectMapLayout::seed(const std::string& areaID) { return static_cast<int>(seal_pigment::fnv1a(areaID) % 97); }
@@ -289,15 +317,11 @@ std::optional<MapRects> ProjectMapLayout::packLabels(std::vector<Rect> occupied,
                                                      const std::vector<MapNodeInput>& labels, int seed, double topClear,
                                                      double bottom) {
     if (labels.empty()) return MapRects{};
-    // No row offers more than the frame's inner width: fewer rows than this cannot hold the labels.
-    double total = 0;
-    for (const auto& label : labels) total += label.size.width;
-    double rowLength = std::max(frame.width - 20, 1.0);
-    double rowsNeeded = std::ceil(total / rowLength);  // compared as a float: it may pass any integer
-    if (!std::isfinite(rowsNeeded)) return std::nullopt;
+    double rowsNeeded = fewestRows(frame, labels);
+    if (!someRowsHold(frame, rowsNeeded, topClear, bottom)) return std::nullopt;
     for (const auto& [cap, tight] : kLabelPasses) {
         for (double pitch : kPitches) {
-            double n = std::floor((frame.height - topClear - bottom - labelHeight) / pitch);
+            double n = rowCount(frame, pitch, topClear, bottom);
             if (n < 0 || n + 1 < rowsNeeded) continue;
             auto fewest = static_cast<std::size_t>(rowsNeeded);
             std::vector<double> rows;
@@ -340,6 +364,8 @@ std::optional<MapRects> ProjectMapLayout::packArea(const MapAreaInput& area, Rec
 std::optional<MapRects> ProjectMapLayout::packAfresh(const MapAreaInput& area, Rect frame, const Packings::Kinds& kinds) {
     const auto& clusterNodes = kinds.cluster;
     const auto& labels = kinds.labels;
+    // Labels too many for the frame's rows fail every cluster the same way.
+    if (!labels.empty() && !someRowsHold(frame, fewestRows(frame, labels), 40, 8)) return std::nullopt;
     Rect name = nameBox(frame, area.nameWidth);
     int areaSeed = seed(area.id);
     for (const auto& [lead, across] : kClusterAttempts) {
@@ -359,6 +385,13 @@ ProjectMapLayout::Around ProjectMapLayout::packAround(std::vector<Rect> occupied
                                                       const std::vector<MapNodeInput>& labels, Point center, double gap,
                                                       double pitch, double topClear) {
     Around result;
+    std::size_t placed = placeAround(std::move(occupied), box, labels, center, gap, pitch, topClear, &result.placed);
+    result.left.assign(labels.begin() + static_cast<std::ptrdiff_t>(placed), labels.end());
+    return result;
+}
+
+std::size_t ProjectMapLayout::placeAround(std::vector<Rect> occupied, Rect box, const std::vector<MapNodeInput>& labels,
+                                          Point center, double gap, double pitch, double topClear, MapRects* into) {
     std::vector<double> rows;
     double n = std::floor((box.height - topClear - labelHeight) / pitch);
     for (int i = 0; n >= 0 && i <= static_cast<int>(n); ++i) rows.push_back(box.y + topClear + pitch * i);
@@ -390,31 +423,40 @@ ProjectMapLayout::Around ProjectMapLayout::packAround(std::vector<Rect> occupied
             for (std::size_t i = 0; i < taken; ++i) {
                 const auto& label = labels[next++];
                 Rect rect{round(x), y, label.size.width, label.size.height};
-                result.placed[label.id] = rect;
+                if (into) (*into)[label.id] = rect;
                 occupied.push_back(rect);
                 x += label.size.width + gap;
             }
         }
     }
-    result.left.assign(labels.begin() + static_cast<std::ptrdiff_t>(next), labels.end());
-    return result;
+    return next;
 }
 
 ProjectMapLayout::Fallback ProjectMapLayout::fallbackPack(const MapAreaInput& area, Rect frame, Packings* packings) {
     Packings once;
-    const auto& kinds = (packings ? *packings : once).of(area);
-    const auto& clusterNodes = kinds.cluster;
-    const auto& labels = kinds.labels;
-    MapRects cluster = placeCluster(frame, clusterNodes, 0, 0.3);
-    auto occupied = occupiedBy(nameBox(frame, area.nameWidth), cluster, clusterNodes);
-    Around around = packAround(occupied, frame, labels, frame.center(), 12, 22, 40);
-    if (!around.left.empty()) {
-        Rect box{frame.x, frame.y, frame.width, std::max(frame.height - moreRowHeight, 0.0)};
-        around = packAround(occupied, box, labels, box.center(), 12, 22, 40);
-    }
-    Fallback result{std::move(cluster), static_cast<int>(around.left.size())};
-    result.nodes.insert(around.placed.begin(), around.placed.end());
+    Fallback result;
+    result.hidden = fallbackLabels(area, frame, packings ? *packings : once, &result.nodes);
     return result;
+}
+
+int ProjectMapLayout::fallbackLabels(const MapAreaInput& area, Rect frame, Packings& packings, MapRects* into) {
+    const auto& kinds = packings.of(area);
+    const auto& labels = kinds.labels;
+    MapRects cluster = placeCluster(frame, kinds.cluster, 0, 0.3);
+    auto occupied = occupiedBy(nameBox(frame, area.nameWidth), cluster, kinds.cluster);
+    MapRects placed;
+    MapRects* sink = into ? &placed : nullptr;
+    std::size_t count = placeAround(occupied, frame, labels, frame.center(), 12, 22, 40, sink);
+    if (count < labels.size()) {
+        placed.clear();
+        Rect box{frame.x, frame.y, frame.width, std::max(frame.height - moreRowHeight, 0.0)};
+        count = placeAround(occupied, box, labels, box.center(), 12, 22, 40, sink);
+    }
+    if (into) {
+        *into = std::move(cluster);
+        into->insert(placed.begin(), placed.end());
+    }
+    return static_cast<int>(labels.size() - count);
 }
 
 Rect ProjectMapLayout::clusterSlot(Rect frame, Size size) {
@@ -709,40 +751,7 @@ ProjectMapLayout::Result ProjectMapLayout::layout(const std::vector<MapAreaInput
             result.freshFrames = false;
         }
     }
-    if (result.freshFrames) {
-        for (double scale = 1.0;; scale += 0.1) {
-            Size canvas{round(scale * baseCanvas.width), round(scale * baseCanvas.height)};
-            std::map<std::string, double> extra;
-            bool fits = false, grow = false;
-            for (int widening = 0; !fits && !grow;) {
-                result.canvas = canvas;
-                result.frames = frames(areas, canvas, extra, &packings);
-                std::vector<const MapAreaInput*> failing;
-                for (const auto& area : areas)
-                    if (!packArea(area, result.frames[area.id], &packings)) failing.push_back(&area);
-                if (failing.empty() || scale >= 2.4) {
-                    fits = true;
-                    break;
-                }
-                ++widening;
-                for (const auto* area : failing) extra[area->id] += 16;
-                auto counts = rowCounts(static_cast<int>(areas.size()));
-                std::size_t first = 0;
-                for (int count : counts) {
-                    double sum = 0;
-                    for (int i = 0; i < count; ++i) {
-                        const auto& area = areas[first + i];
-                        sum += packings.measures(area).minimumWidth + (extra.contains(area.id) ? extra[area.id] : 0);
-                    }
-                    if (sum > canvas.width - streetX * (count - 1)) grow = true;
-                    first += count;
-                }
-                if (widening >= 12) grow = true;
-            }
-            if (fits) break;
-        }
-        for (const auto& [id, frame] : result.frames) result.canvas.width = std::max(result.canvas.width, frame.maxX());
-    }
+    if (result.freshFrames) std::tie(result.canvas, result.frames) = searchFrames(areas, packings);
 
     for (const auto& area : areas) {
         auto frameEntry = result.frames.find(area.id);
@@ -777,15 +786,60 @@ ProjectMapLayout::Result ProjectMapLayout::layout(const std::vector<MapAreaInput
     }
     // Stored frames too small for their projects are laid out afresh when that hides fewer.
     if (!result.freshFrames && !result.hidden.empty()) {
-        auto hiddenIn = [](const Result& r) {
-            int total = 0;
-            for (const auto& [id, count] : r.hidden) total += count;
-            return total;
-        };
-        Result fresh = layout(areas, AreasFile{}, justAdded, packings);
-        if (hiddenIn(fresh) < hiddenIn(result)) return fresh;
+        if (freshlyHidden(areas, packings) < hiddenIn(result.hidden))
+            return layout(areas, AreasFile{}, justAdded, packings);
     }
     return result;
+}
+
+std::pair<Size, MapRects> ProjectMapLayout::searchFrames(const std::vector<MapAreaInput>& areas, Packings& packings) {
+    Size canvas;
+    MapRects found;
+    for (double scale = 1.0;; scale += 0.1) {
+        Size tried{round(scale * baseCanvas.width), round(scale * baseCanvas.height)};
+        std::map<std::string, double> extra;
+        bool fits = false, grow = false;
+        for (int widening = 0; !fits && !grow;) {
+            canvas = tried;
+            found = frames(areas, tried, extra, &packings);
+            std::vector<const MapAreaInput*> failing;
+            for (const auto& area : areas)
+                if (!packArea(area, found[area.id], &packings)) failing.push_back(&area);
+            if (failing.empty() || scale >= 2.4) {
+                fits = true;
+                break;
+            }
+            ++widening;
+            for (const auto* area : failing) extra[area->id] += 16;
+            auto counts = rowCounts(static_cast<int>(areas.size()));
+            std::size_t first = 0;
+            for (int count : counts) {
+                double sum = 0;
+                for (int i = 0; i < count; ++i) {
+                    const auto& area = areas[first + i];
+                    sum += packings.measures(area).minimumWidth + (extra.contains(area.id) ? extra[area.id] : 0);
+                }
+                if (sum > tried.width - streetX * (count - 1)) grow = true;
+                first += count;
+            }
+            if (widening >= 12) grow = true;
+        }
+        if (fits) break;
+    }
+    for (const auto& [id, frame] : found) canvas.width = std::max(canvas.width, frame.maxX());
+    return {canvas, std::move(found)};
+}
+
+int ProjectMapLayout::freshlyHidden(const std::vector<MapAreaInput>& areas, Packings& packings) {
+    auto [canvas, frames] = searchFrames(areas, packings);
+    // Counted by area id, as a layout's hidden labels are.
+    std::map<std::string, int> hidden;
+    for (const auto& area : areas) {
+        const Rect& frame = frames.at(area.id);
+        int left = packArea(area, frame, &packings) ? 0 : fallbackLabels(area, frame, packings, nullptr);
+        if (left > 0) hidden[area.id] = left;
+    }
+    return hiddenIn(hidden);
 }
 
 }  // namespace vesk

@@ -145,6 +145,15 @@ private:
     static Result layout(const std::vector<MapAreaInput>& areas, const AreasFile& stored,
                          const std::vector<MapNodeInput>& justAdded, Packings& packings);
     static std::optional<MapRects> packAfresh(const MapAreaInput& area, Rect frame, const Packings::Kinds& kinds);
+    // The canvas and frames of a fresh layout: the canvas grows and crowded areas widen until every area packs.
+    static std::pair<Size, MapRects> searchFrames(const std::vector<MapAreaInput>& areas, Packings& packings);
+    // How many labels a fresh layout leaves out, without laying it out.
+    static int freshlyHidden(const std::vector<MapAreaInput>& areas, Packings& packings);
+    // Labels placed around the centre, rows nearest it first, in the runs nearest it; the count placed.
+    static std::size_t placeAround(std::vector<Rect> occupied, Rect box, const std::vector<MapNodeInput>& labels,
+                                   Point center, double gap, double pitch, double topClear, MapRects* into);
+    // The labels the fallback leaves out; with `into`, the area's places.
+    static int fallbackLabels(const MapAreaInput& area, Rect frame, Packings& packings, MapRects* into);
 };
 
 }  // namespace vesk

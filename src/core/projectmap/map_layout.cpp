@@ -486,8 +486,10 @@ ProjectMapLayout::Placed ProjectMapLayout::placeArea(const MapAreaInput& area, R
     };
     if (std::none_of(area.nodes.begin(), area.nodes.end(), remembered)) return scratch(packArea(area, frame, packings));
 
-    std::vector<MapNodeInput> nodes = area.nodes;
-    std::stable_sort(nodes.begin(), nodes.end(), [](const auto& a, const auto& b) { return a.tier < b.tier; });
+    std::vector<const MapNodeInput*> nodes;
+    nodes.reserve(area.nodes.size());
+    for (const auto& node : area.nodes) nodes.push_back(&node);
+    std::stable_sort(nodes.begin(), nodes.end(), [](const auto* a, const auto* b) { return a->tier < b->tier; });
     Placed result;
     std::vector<Rect> occupied{nameBox(frame, area.nameWidth)};
     auto take = [&](const MapNodeInput& node, Rect rect) {
@@ -502,13 +504,16 @@ ProjectMapLayout::Placed ProjectMapLayout::placeArea(const MapAreaInput& area, R
 
     // Each node's stored place, looked up once.
     std::vector<const AreasFile::Position*> places;
-    places.reserve(nodes.size());
-    for (const auto& node : nodes) places.push_back(remembered(node));
-    auto placeOf = [&](const MapNodeInput& node) { return places[static_cast<std::size_t>(&node - nodes.data())]; };
+    places.reserve(area.nodes.size());
+    for (const auto& node : area.nodes) places.push_back(remembered(node));
+    auto placeOf = [&](const MapNodeInput& node) {
+        return places[static_cast<std::size_t>(&node - area.nodes.data())];
+    };
 
     std::vector<const MapNodeInput*> aside;
     Rect bounds = frame.insetBy(-2, -2);
-    for (const auto& node : nodes) {
+    for (const auto* each : nodes) {
+        const MapNodeInput& node = *each;
         const auto* position = placeOf(node);
         if (!position) {
             aside.push_back(&node);
@@ -611,16 +616,27 @@ ProjectMapLayout::Placed ProjectMapLayout::placeArea(const MapAreaInput& area, R
         double bestDistance = 0;
         if (!dominated && xMin <= xMax && yMin <= yMax) {
             const auto& widest = roomFor(h, z, yMin, yMax);
+            auto roomy = [&](double room) { return w + 24 <= room + 1e-6; };
+            // No row with room: no spot.
+            bool anyRoom = std::any_of(widest.begin(), widest.end(), roomy);
             std::vector<Rect> near;
             std::size_t row = 0;
-            for (double y = yMin; y <= yMax; y += 2, ++row) {
+            for (double y = yMin; anyRoom && y <= yMax; y += 2, ++row) {
                 double dy = y + h / 2 - target.y;
-                if (row >= widest.size() || w + 24 <= widest[row] + 1e-6) {
+                // A row no nearer than the best spot has no nearer spot.
+                bool nearer = !best || dy * dy < bestDistance;
+                if (nearer && (row >= widest.size() || roomy(widest[row]))) {
                     // Only what meets the row's band can meet a spot in it.
                     meetingRow(y, h, z, near);
                     // Spots every 2 points from the left, counted rather than summed so that a
-                    // skip lands where the steps would.
-                    for (double step = 0, x = xMin; x <= xMax; x = xMin + 2 * ++step) {
+                    // skip lands where the steps would; those two steps or more further left
+                    // than the best distance allows are passed by.
+                    double first = 0;
+                    if (best) {
+                        double reach = std::sqrt(bestDistance - dy * dy) + 2;
+                        first = std::max(0.0, std::floor((target.x - w / 2 - reach - xMin) / 2));
+                    }
+                    for (double step = first, x = xMin + 2 * first; x <= xMax; x = xMin + 2 * ++step) {
                         double dx = x + w / 2 - target.x;
                         double distance = dx * dx + dy * dy;
                         if (best && distance >= bestDistance) {
@@ -759,13 +775,14 @@ ProjectMapLayout::Result ProjectMapLayout::layout(const std::vector<MapAreaInput
         Rect frame = frameEntry->second;
         static const std::map<std::string, AreasFile::Position> kNone;
         Placed placed = placeArea(area, frame, result.freshFrames ? kNone : stored.positions, &packings);
-        for (const auto& [id, rect] : placed.nodes) result.rects.try_emplace(id, rect);
         if (placed.hidden > 0) result.hidden[area.id] = placed.hidden;
         for (const auto& id : placed.fresh) {
             const Rect& rect = placed.nodes.at(id);
             result.positions[id] = AreasFile::Position{area.id, (rect.x - frame.x) / std::max(frame.width, 1.0),
                                                        (rect.y - frame.y) / std::max(frame.height, 1.0), rect.height};
         }
+        // Moved over, each id placed first kept.
+        result.rects.merge(placed.nodes);
     }
 
     if (!justAdded.empty()) {

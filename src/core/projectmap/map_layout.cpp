@@ -23,10 +23,6 @@ double round(double value) { return std::round(value); }
 
 Rect grownUp(Rect rect, double by) { return {rect.x, rect.y - by, rect.width, rect.height + by}; }
 
-bool meetsAny(const Rect& rect, const std::vector<Rect>& occupied) {
-    return std::any_of(occupied.begin(), occupied.end(), [&](const Rect& other) { return rect.intersects(other); });
-}
-
 bool inside(const Rect& rect, const Rect& bounds) {
     return rect.x >= bounds.x && rect.y >= bounds.y && rect.maxX() <= bounds.maxX() && rect.maxY() <= bounds.maxY();
 }
@@ -351,6 +347,22 @@ const ProjectMapLayout::Packings::Measures& ProjectMapLayout::Packings::measures
     return found->second;
 }
 
+const AreasFile::Position* ProjectMapLayout::Packings::find(const StoredPositions& stored, const std::string& id) {
+    auto found = stored.find(id);
+    return found == stored.end() ? nullptr : &found->second;
+}
+
+const AreasFile::Position* ProjectMapLayout::Packings::position(const StoredPositions& stored, const std::string& id) {
+    if (indexed != &stored) {
+        indexed = &stored;
+        positions.clear();
+        positions.reserve(stored.size());
+        for (const auto& [each, position] : stored) positions.emplace(each, &position);
+    }
+    auto found = positions.find(id);
+    return found == positions.end() ? nullptr : found->second;
+}
+
 std::optional<MapRects> ProjectMapLayout::packArea(const MapAreaInput& area, Rect frame, Packings* packings) {
     Packings once;
     Packings& known = packings ? *packings : once;
@@ -470,8 +482,8 @@ ProjectMapLayout::Placed ProjectMapLayout::placeArea(const MapAreaInput& area, R
                                                      const std::map<std::string, AreasFile::Position>& stored,
                                                      Packings* packings) {
     auto remembered = [&](const MapNodeInput& node) -> const AreasFile::Position* {
-        auto found = stored.find(node.id);
-        return found != stored.end() && found->second.areaID == area.id ? &found->second : nullptr;
+        const auto* found = packings ? packings->position(stored, node.id) : Packings::find(stored, node.id);
+        return found && found->areaID == area.id ? found : nullptr;
     };
     auto scratch = [&](std::optional<MapRects> packed) {
         Placed result;
@@ -510,6 +522,31 @@ ProjectMapLayout::Placed ProjectMapLayout::placeArea(const MapAreaInput& area, R
         return places[static_cast<std::size_t>(&node - area.nodes.data())];
     };
 
+    // The occupied rectangles by their tops, and the tallest of them: a row's band finds what may
+    // meet it between two tops.
+    std::vector<Rect> byTop;
+    double tallest = 0;
+    std::size_t indexed = 0;
+    auto index = [&] {
+        for (; indexed < occupied.size(); ++indexed) {
+            const Rect& added = occupied[indexed];
+            auto at = std::upper_bound(byTop.begin(), byTop.end(), added.y,
+                                       [](double top, const Rect& r) { return top < r.y; });
+            byTop.insert(at, added);
+            tallest = std::max(tallest, added.height);
+        }
+    };
+    // Whether a rectangle meets what is occupied: only what starts between its top and the tallest
+    // above it can.
+    auto meetsOccupied = [&](const Rect& rect) {
+        index();
+        auto from = std::lower_bound(byTop.begin(), byTop.end(), rect.y - tallest,
+                                     [](const Rect& r, double top) { return r.y < top; });
+        for (auto each = from; each != byTop.end() && each->y < rect.maxY(); ++each)
+            if (rect.intersects(*each)) return true;
+        return false;
+    };
+
     std::vector<const MapNodeInput*> aside;
     Rect bounds = frame.insetBy(-2, -2);
     for (const auto* each : nodes) {
@@ -526,7 +563,7 @@ ProjectMapLayout::Placed ProjectMapLayout::placeArea(const MapAreaInput& area, R
             if (!inside(candidate, bounds)) continue;
             Rect test = node.working ? grownUp(candidate, activityZone) : candidate;
             test = {test.x - 4, test.y - 2, test.width + 8, test.height + 4};
-            if (meetsAny(test, occupied)) continue;
+            if (meetsOccupied(test)) continue;
             take(node, candidate);
             placed = true;
             break;
@@ -537,20 +574,6 @@ ProjectMapLayout::Placed ProjectMapLayout::placeArea(const MapAreaInput& area, R
     std::optional<std::optional<MapRects>> wholePacking;
     // The occupied list only grows: a node no smaller than one that found no place finds none either.
     std::vector<std::tuple<double, double, double>> noPlace;
-    // The occupied rectangles by their tops, and the tallest of them: a row's band finds what may
-    // meet it between two tops.
-    std::vector<Rect> byTop;
-    double tallest = 0;
-    std::size_t indexed = 0;
-    auto index = [&] {
-        for (; indexed < occupied.size(); ++indexed) {
-            const Rect& added = occupied[indexed];
-            auto at = std::upper_bound(byTop.begin(), byTop.end(), added.y,
-                                       [](double top, const Rect& r) { return top < r.y; });
-            byTop.insert(at, added);
-            tallest = std::max(tallest, added.height);
-        }
-    };
     // What meets a row's band, the band spanning the frame for a node of height h and zone z.
     auto meetingRow = [&](double y, double h, double z, std::vector<Rect>& into) {
         Rect band{frame.x, y - 8 - z, frame.width, h + 16 + z};
@@ -671,7 +694,7 @@ ProjectMapLayout::Placed ProjectMapLayout::placeArea(const MapAreaInput& area, R
             if (!position) result.fresh.insert(node->id);
             continue;
         }
-        noPlace.emplace_back(w, h, z);
+        if (!dominated) noPlace.emplace_back(w, h, z);
         if (!wholePacking) wholePacking = packArea(area, frame, packings);
         if (node->tier != MapTier::label || *wholePacking) return scratch(*wholePacking);
         ++result.hidden;

@@ -4,10 +4,12 @@
 // without areas. Pure and deterministic; points, origin top-left, y downward.
 
 #include <map>
-#include <tuple>
 #include <optional>
 #include <set>
 #include <string>
+#include <string_view>
+#include <tuple>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -85,6 +87,12 @@ struct ProjectMapLayout {
         std::map<Key, std::optional<MapRects>> packed;
         const Kinds& of(const MapAreaInput& area);
         const Measures& measures(const MapAreaInput& area);
+        // A node's stored position, by a hash of the stored positions made once.
+        using StoredPositions = std::map<std::string, AreasFile::Position>;
+        const AreasFile::Position* position(const StoredPositions& stored, const std::string& id);
+        static const AreasFile::Position* find(const StoredPositions& stored, const std::string& id);
+        const StoredPositions* indexed = nullptr;
+        std::unordered_map<std::string_view, const AreasFile::Position*> positions;
     };
     static MapRects frames(const std::vector<MapAreaInput>& areas, Size canvas,
                            const std::map<std::string, double>& extraWidth, Packings* packings = nullptr);

@@ -23,10 +23,6 @@ double round(double value) { return std::round(value); }
 
 Rect grownUp(Rect rect, double by) { return {rect.x, rect.y - by, rect.width, rect.height + by}; }
 
-bool meetsAny(const Rect& rect, const std::vector<Rect>& occupied) {
-    return std::any_of(occupied.begin(), occupied.end(), [&](const Rect& other) { return rect.intersects(other); });
-}
-
 bool inside(const Rect& rect, const Rect& bounds) {
     return rect.x >= bounds.x && rect.y >= bounds.y && rect.maxX() <= bounds.maxX() && rect.maxY() <= bounds.maxY();
 }
@@ -108,6 +104,34 @@ std::optional<MapRects> attempt(const std::vector<double>& rows, double cap, boo
     MapRects result;
     for (std::size_t i = 0; i < labels.size(); ++i) result.try_emplace(labels[i].id, placed[i]);
     return result;
+}
+
+// The last row's index at a pitch, below the clear top and above the bottom margin.
+double rowCount(const Rect& frame, double pitch, double topClear, double bottom) {
+    return std::floor((frame.height - topClear - bottom - Layout::labelHeight) / pitch);
+}
+
+// No row offers more than the frame's inner width: fewer rows than this cannot hold the labels.
+double fewestRows(const Rect& frame, const std::vector<MapNodeInput>& labels) {
+    double total = 0;
+    for (const auto& label : labels) total += label.size.width;
+    double rowLength = std::max(frame.width - 20, 1.0);
+    return std::ceil(total / rowLength);  // compared as a float: it may pass any integer
+}
+
+// Whether some pitch gives the frame that many rows.
+bool someRowsHold(const Rect& frame, double rowsNeeded, double topClear, double bottom) {
+    if (!std::isfinite(rowsNeeded)) return false;
+    return std::any_of(std::begin(kPitches), std::end(kPitches), [&](double pitch) {
+        double n = rowCount(frame, pitch, topClear, bottom);
+        return !(n < 0 || n + 1 < rowsNeeded);
+    });
+}
+
+int hiddenIn(const std::map<std::string, int>& hidden) {
+    int total = 0;
+    for (const auto& [id, count] : hidden) total += count;
+    return total;
 }
 
 }  // namespace
@@ -289,15 +313,11 @@ std::optional<MapRects> ProjectMapLayout::packLabels(std::vector<Rect> occupied,
                                                      const std::vector<MapNodeInput>& labels, int seed, double topClear,
                                                      double bottom) {
     if (labels.empty()) return MapRects{};
-    // No row offers more than the frame's inner width: fewer rows than this cannot hold the labels.
-    double total = 0;
-    for (const auto& label : labels) total += label.size.width;
-    double rowLength = std::max(frame.width - 20, 1.0);
-    double rowsNeeded = std::ceil(total / rowLength);  // compared as a float: it may pass any integer
-    if (!std::isfinite(rowsNeeded)) return std::nullopt;
+    double rowsNeeded = fewestRows(frame, labels);
+    if (!someRowsHold(frame, rowsNeeded, topClear, bottom)) return std::nullopt;
     for (const auto& [cap, tight] : kLabelPasses) {
         for (double pitch : kPitches) {
-            double n = std::floor((frame.height - topClear - bottom - labelHeight) / pitch);
+            double n = rowCount(frame, pitch, topClear, bottom);
             if (n < 0 || n + 1 < rowsNeeded) continue;
             auto fewest = static_cast<std::size_t>(rowsNeeded);
             std::vector<double> rows;
@@ -327,6 +347,22 @@ const ProjectMapLayout::Packings::Measures& ProjectMapLayout::Packings::measures
     return found->second;
 }
 
+const AreasFile::Position* ProjectMapLayout::Packings::find(const StoredPositions& stored, const std::string& id) {
+    auto found = stored.find(id);
+    return found == stored.end() ? nullptr : &found->second;
+}
+
+const AreasFile::Position* ProjectMapLayout::Packings::position(const StoredPositions& stored, const std::string& id) {
+    if (indexed != &stored) {
+        indexed = &stored;
+        positions.clear();
+        positions.reserve(stored.size());
+        for (const auto& [each, position] : stored) positions.emplace(each, &position);
+    }
+    auto found = positions.find(id);
+    return found == positions.end() ? nullptr : found->second;
+}
+
 std::optional<MapRects> ProjectMapLayout::packArea(const MapAreaInput& area, Rect frame, Packings* packings) {
     Packings once;
     Packings& known = packings ? *packings : once;
@@ -340,6 +376,8 @@ std::optional<MapRects> ProjectMapLayout::packArea(const MapAreaInput& area, Rec
 std::optional<MapRects> ProjectMapLayout::packAfresh(const MapAreaInput& area, Rect frame, const Packings::Kinds& kinds) {
     const auto& clusterNodes = kinds.cluster;
     const auto& labels = kinds.labels;
+    // Labels too many for the frame's rows fail every cluster the same way.
+    if (!labels.empty() && !someRowsHold(frame, fewestRows(frame, labels), 40, 8)) return std::nullopt;
     Rect name = nameBox(frame, area.nameWidth);
     int areaSeed = seed(area.id);
     for (const auto& [lead, across] : kClusterAttempts) {
@@ -359,6 +397,13 @@ ProjectMapLayout::Around ProjectMapLayout::packAround(std::vector<Rect> occupied
                                                       const std::vector<MapNodeInput>& labels, Point center, double gap,
                                                       double pitch, double topClear) {
     Around result;
+    std::size_t placed = placeAround(std::move(occupied), box, labels, center, gap, pitch, topClear, &result.placed);
+    result.left.assign(labels.begin() + static_cast<std::ptrdiff_t>(placed), labels.end());
+    return result;
+}
+
+std::size_t ProjectMapLayout::placeAround(std::vector<Rect> occupied, Rect box, const std::vector<MapNodeInput>& labels,
+                                          Point center, double gap, double pitch, double topClear, MapRects* into) {
     std::vector<double> rows;
     double n = std::floor((box.height - topClear - labelHeight) / pitch);
     for (int i = 0; n >= 0 && i <= static_cast<int>(n); ++i) rows.push_back(box.y + topClear + pitch * i);
@@ -390,31 +435,40 @@ ProjectMapLayout::Around ProjectMapLayout::packAround(std::vector<Rect> occupied
             for (std::size_t i = 0; i < taken; ++i) {
                 const auto& label = labels[next++];
                 Rect rect{round(x), y, label.size.width, label.size.height};
-                result.placed[label.id] = rect;
+                if (into) (*into)[label.id] = rect;
                 occupied.push_back(rect);
                 x += label.size.width + gap;
             }
         }
     }
-    result.left.assign(labels.begin() + static_cast<std::ptrdiff_t>(next), labels.end());
-    return result;
+    return next;
 }
 
 ProjectMapLayout::Fallback ProjectMapLayout::fallbackPack(const MapAreaInput& area, Rect frame, Packings* packings) {
     Packings once;
-    const auto& kinds = (packings ? *packings : once).of(area);
-    const auto& clusterNodes = kinds.cluster;
-    const auto& labels = kinds.labels;
-    MapRects cluster = placeCluster(frame, clusterNodes, 0, 0.3);
-    auto occupied = occupiedBy(nameBox(frame, area.nameWidth), cluster, clusterNodes);
-    Around around = packAround(occupied, frame, labels, frame.center(), 12, 22, 40);
-    if (!around.left.empty()) {
-        Rect box{frame.x, frame.y, frame.width, std::max(frame.height - moreRowHeight, 0.0)};
-        around = packAround(occupied, box, labels, box.center(), 12, 22, 40);
-    }
-    Fallback result{std::move(cluster), static_cast<int>(around.left.size())};
-    result.nodes.insert(around.placed.begin(), around.placed.end());
+    Fallback result;
+    result.hidden = fallbackLabels(area, frame, packings ? *packings : once, &result.nodes);
     return result;
+}
+
+int ProjectMapLayout::fallbackLabels(const MapAreaInput& area, Rect frame, Packings& packings, MapRects* into) {
+    const auto& kinds = packings.of(area);
+    const auto& labels = kinds.labels;
+    MapRects cluster = placeCluster(frame, kinds.cluster, 0, 0.3);
+    auto occupied = occupiedBy(nameBox(frame, area.nameWidth), cluster, kinds.cluster);
+    MapRects placed;
+    MapRects* sink = into ? &placed : nullptr;
+    std::size_t count = placeAround(occupied, frame, labels, frame.center(), 12, 22, 40, sink);
+    if (count < labels.size()) {
+        placed.clear();
+        Rect box{frame.x, frame.y, frame.width, std::max(frame.height - moreRowHeight, 0.0)};
+        count = placeAround(occupied, box, labels, box.center(), 12, 22, 40, sink);
+    }
+    if (into) {
+        *into = std::move(cluster);
+        into->insert(placed.begin(), placed.end());
+    }
+    return static_cast<int>(labels.size() - count);
 }
 
 Rect ProjectMapLayout::clusterSlot(Rect frame, Size size) {
@@ -428,8 +482,8 @@ ProjectMapLayout::Placed ProjectMapLayout::placeArea(const MapAreaInput& area, R
                                                      const std::map<std::string, AreasFile::Position>& stored,
                                                      Packings* packings) {
     auto remembered = [&](const MapNodeInput& node) -> const AreasFile::Position* {
-        auto found = stored.find(node.id);
-        return found != stored.end() && found->second.areaID == area.id ? &found->second : nullptr;
+        const auto* found = packings ? packings->position(stored, node.id) : Packings::find(stored, node.id);
+        return found && found->areaID == area.id ? found : nullptr;
     };
     auto scratch = [&](std::optional<MapRects> packed) {
         Placed result;
@@ -444,8 +498,10 @@ ProjectMapLayout::Placed ProjectMapLayout::placeArea(const MapAreaInput& area, R
     };
     if (std::none_of(area.nodes.begin(), area.nodes.end(), remembered)) return scratch(packArea(area, frame, packings));
 
-    std::vector<MapNodeInput> nodes = area.nodes;
-    std::stable_sort(nodes.begin(), nodes.end(), [](const auto& a, const auto& b) { return a.tier < b.tier; });
+    std::vector<const MapNodeInput*> nodes;
+    nodes.reserve(area.nodes.size());
+    for (const auto& node : area.nodes) nodes.push_back(&node);
+    std::stable_sort(nodes.begin(), nodes.end(), [](const auto* a, const auto* b) { return a->tier < b->tier; });
     Placed result;
     std::vector<Rect> occupied{nameBox(frame, area.nameWidth)};
     auto take = [&](const MapNodeInput& node, Rect rect) {
@@ -460,36 +516,12 @@ ProjectMapLayout::Placed ProjectMapLayout::placeArea(const MapAreaInput& area, R
 
     // Each node's stored place, looked up once.
     std::vector<const AreasFile::Position*> places;
-    places.reserve(nodes.size());
-    for (const auto& node : nodes) places.push_back(remembered(node));
-    auto placeOf = [&](const MapNodeInput& node) { return places[static_cast<std::size_t>(&node - nodes.data())]; };
+    places.reserve(area.nodes.size());
+    for (const auto& node : area.nodes) places.push_back(remembered(node));
+    auto placeOf = [&](const MapNodeInput& node) {
+        return places[static_cast<std::size_t>(&node - area.nodes.data())];
+    };
 
-    std::vector<const MapNodeInput*> aside;
-    Rect bounds = frame.insetBy(-2, -2);
-    for (const auto& node : nodes) {
-        const auto* position = placeOf(node);
-        if (!position) {
-            aside.push_back(&node);
-            continue;
-        }
-        Rect spot = spotOf(node, *position, true);
-        bool placed = false;
-        for (double shift : kShifts) {
-            Rect candidate = spot.offsetBy(shift, 0);
-            if (!inside(candidate, bounds)) continue;
-            Rect test = node.working ? grownUp(candidate, activityZone) : candidate;
-            test = {test.x - 4, test.y - 2, test.width + 8, test.height + 4};
-            if (meetsAny(test, occupied)) continue;
-            take(node, candidate);
-            placed = true;
-            break;
-        }
-        if (!placed) aside.push_back(&node);
-    }
-
-    std::optional<std::optional<MapRects>> wholePacking;
-    // The occupied list only grows: a node no smaller than one that found no place finds none either.
-    std::vector<std::tuple<double, double, double>> noPlace;
     // The occupied rectangles by their tops, and the tallest of them: a row's band finds what may
     // meet it between two tops.
     std::vector<Rect> byTop;
@@ -504,6 +536,44 @@ ProjectMapLayout::Placed ProjectMapLayout::placeArea(const MapAreaInput& area, R
             tallest = std::max(tallest, added.height);
         }
     };
+    // Whether a rectangle meets what is occupied: only what starts between its top and the tallest
+    // above it can.
+    auto meetsOccupied = [&](const Rect& rect) {
+        index();
+        auto from = std::lower_bound(byTop.begin(), byTop.end(), rect.y - tallest,
+                                     [](const Rect& r, double top) { return r.y < top; });
+        for (auto each = from; each != byTop.end() && each->y < rect.maxY(); ++each)
+            if (rect.intersects(*each)) return true;
+        return false;
+    };
+
+    std::vector<const MapNodeInput*> aside;
+    Rect bounds = frame.insetBy(-2, -2);
+    for (const auto* each : nodes) {
+        const MapNodeInput& node = *each;
+        const auto* position = placeOf(node);
+        if (!position) {
+            aside.push_back(&node);
+            continue;
+        }
+        Rect spot = spotOf(node, *position, true);
+        bool placed = false;
+        for (double shift : kShifts) {
+            Rect candidate = spot.offsetBy(shift, 0);
+            if (!inside(candidate, bounds)) continue;
+            Rect test = node.working ? grownUp(candidate, activityZone) : candidate;
+            test = {test.x - 4, test.y - 2, test.width + 8, test.height + 4};
+            if (meetsOccupied(test)) continue;
+            take(node, candidate);
+            placed = true;
+            break;
+        }
+        if (!placed) aside.push_back(&node);
+    }
+
+    std::optional<std::optional<MapRects>> wholePacking;
+    // The occupied list only grows: a node no smaller than one that found no place finds none either.
+    std::vector<std::tuple<double, double, double>> noPlace;
     // What meets a row's band, the band spanning the frame for a node of height h and zone z.
     auto meetingRow = [&](double y, double h, double z, std::vector<Rect>& into) {
         Rect band{frame.x, y - 8 - z, frame.width, h + 16 + z};
@@ -569,16 +639,27 @@ ProjectMapLayout::Placed ProjectMapLayout::placeArea(const MapAreaInput& area, R
         double bestDistance = 0;
         if (!dominated && xMin <= xMax && yMin <= yMax) {
             const auto& widest = roomFor(h, z, yMin, yMax);
+            auto roomy = [&](double room) { return w + 24 <= room + 1e-6; };
+            // No row with room: no spot.
+            bool anyRoom = std::any_of(widest.begin(), widest.end(), roomy);
             std::vector<Rect> near;
             std::size_t row = 0;
-            for (double y = yMin; y <= yMax; y += 2, ++row) {
+            for (double y = yMin; anyRoom && y <= yMax; y += 2, ++row) {
                 double dy = y + h / 2 - target.y;
-                if (row >= widest.size() || w + 24 <= widest[row] + 1e-6) {
+                // A row no nearer than the best spot has no nearer spot.
+                bool nearer = !best || dy * dy < bestDistance;
+                if (nearer && (row >= widest.size() || roomy(widest[row]))) {
                     // Only what meets the row's band can meet a spot in it.
                     meetingRow(y, h, z, near);
                     // Spots every 2 points from the left, counted rather than summed so that a
-                    // skip lands where the steps would.
-                    for (double step = 0, x = xMin; x <= xMax; x = xMin + 2 * ++step) {
+                    // skip lands where the steps would; those two steps or more further left
+                    // than the best distance allows are passed by.
+                    double first = 0;
+                    if (best) {
+                        double reach = std::sqrt(bestDistance - dy * dy) + 2;
+                        first = std::max(0.0, std::floor((target.x - w / 2 - reach - xMin) / 2));
+                    }
+                    for (double step = first, x = xMin + 2 * first; x <= xMax; x = xMin + 2 * ++step) {
                         double dx = x + w / 2 - target.x;
                         double distance = dx * dx + dy * dy;
                         if (best && distance >= bestDistance) {
@@ -613,7 +694,7 @@ ProjectMapLayout::Placed ProjectMapLayout::placeArea(const MapAreaInput& area, R
             if (!position) result.fresh.insert(node->id);
             continue;
         }
-        noPlace.emplace_back(w, h, z);
+        if (!dominated) noPlace.emplace_back(w, h, z);
         if (!wholePacking) wholePacking = packArea(area, frame, packings);
         if (node->tier != MapTier::label || *wholePacking) return scratch(*wholePacking);
         ++result.hidden;
@@ -709,40 +790,7 @@ ProjectMapLayout::Result ProjectMapLayout::layout(const std::vector<MapAreaInput
             result.freshFrames = false;
         }
     }
-    if (result.freshFrames) {
-        for (double scale = 1.0;; scale += 0.1) {
-            Size canvas{round(scale * baseCanvas.width), round(scale * baseCanvas.height)};
-            std::map<std::string, double> extra;
-            bool fits = false, grow = false;
-            for (int widening = 0; !fits && !grow;) {
-                result.canvas = canvas;
-                result.frames = frames(areas, canvas, extra, &packings);
-                std::vector<const MapAreaInput*> failing;
-                for (const auto& area : areas)
-                    if (!packArea(area, result.frames[area.id], &packings)) failing.push_back(&area);
-                if (failing.empty() || scale >= 2.4) {
-                    fits = true;
-                    break;
-                }
-                ++widening;
-                for (const auto* area : failing) extra[area->id] += 16;
-                auto counts = rowCounts(static_cast<int>(areas.size()));
-                std::size_t first = 0;
-                for (int count : counts) {
-                    double sum = 0;
-                    for (int i = 0; i < count; ++i) {
-                        const auto& area = areas[first + i];
-                        sum += packings.measures(area).minimumWidth + (extra.contains(area.id) ? extra[area.id] : 0);
-                    }
-                    if (sum > canvas.width - streetX * (count - 1)) grow = true;
-                    first += count;
-                }
-                if (widening >= 12) grow = true;
-            }
-            if (fits) break;
-        }
-        for (const auto& [id, frame] : result.frames) result.canvas.width = std::max(result.canvas.width, frame.maxX());
-    }
+    if (result.freshFrames) std::tie(result.canvas, result.frames) = searchFrames(areas, packings);
 
     for (const auto& area : areas) {
         auto frameEntry = result.frames.find(area.id);
@@ -750,13 +798,14 @@ ProjectMapLayout::Result ProjectMapLayout::layout(const std::vector<MapAreaInput
         Rect frame = frameEntry->second;
         static const std::map<std::string, AreasFile::Position> kNone;
         Placed placed = placeArea(area, frame, result.freshFrames ? kNone : stored.positions, &packings);
-        for (const auto& [id, rect] : placed.nodes) result.rects.try_emplace(id, rect);
         if (placed.hidden > 0) result.hidden[area.id] = placed.hidden;
         for (const auto& id : placed.fresh) {
             const Rect& rect = placed.nodes.at(id);
             result.positions[id] = AreasFile::Position{area.id, (rect.x - frame.x) / std::max(frame.width, 1.0),
                                                        (rect.y - frame.y) / std::max(frame.height, 1.0), rect.height};
         }
+        // Moved over, each id placed first kept.
+        result.rects.merge(placed.nodes);
     }
 
     if (!justAdded.empty()) {
@@ -777,15 +826,60 @@ ProjectMapLayout::Result ProjectMapLayout::layout(const std::vector<MapAreaInput
     }
     // Stored frames too small for their projects are laid out afresh when that hides fewer.
     if (!result.freshFrames && !result.hidden.empty()) {
-        auto hiddenIn = [](const Result& r) {
-            int total = 0;
-            for (const auto& [id, count] : r.hidden) total += count;
-            return total;
-        };
-        Result fresh = layout(areas, AreasFile{}, justAdded, packings);
-        if (hiddenIn(fresh) < hiddenIn(result)) return fresh;
+        if (freshlyHidden(areas, packings) < hiddenIn(result.hidden))
+            return layout(areas, AreasFile{}, justAdded, packings);
     }
     return result;
+}
+
+std::pair<Size, MapRects> ProjectMapLayout::searchFrames(const std::vector<MapAreaInput>& areas, Packings& packings) {
+    Size canvas;
+    MapRects found;
+    for (double scale = 1.0;; scale += 0.1) {
+        Size tried{round(scale * baseCanvas.width), round(scale * baseCanvas.height)};
+        std::map<std::string, double> extra;
+        bool fits = false, grow = false;
+        for (int widening = 0; !fits && !grow;) {
+            canvas = tried;
+            found = frames(areas, tried, extra, &packings);
+            std::vector<const MapAreaInput*> failing;
+            for (const auto& area : areas)
+                if (!packArea(area, found[area.id], &packings)) failing.push_back(&area);
+            if (failing.empty() || scale >= 2.4) {
+                fits = true;
+                break;
+            }
+            ++widening;
+            for (const auto* area : failing) extra[area->id] += 16;
+            auto counts = rowCounts(static_cast<int>(areas.size()));
+            std::size_t first = 0;
+            for (int count : counts) {
+                double sum = 0;
+                for (int i = 0; i < count; ++i) {
+                    const auto& area = areas[first + i];
+                    sum += packings.measures(area).minimumWidth + (extra.contains(area.id) ? extra[area.id] : 0);
+                }
+                if (sum > tried.width - streetX * (count - 1)) grow = true;
+                first += count;
+            }
+            if (widening >= 12) grow = true;
+        }
+        if (fits) break;
+    }
+    for (const auto& [id, frame] : found) canvas.width = std::max(canvas.width, frame.maxX());
+    return {canvas, std::move(found)};
+}
+
+int ProjectMapLayout::freshlyHidden(const std::vector<MapAreaInput>& areas, Packings& packings) {
+    auto [canvas, frames] = searchFrames(areas, packings);
+    // Counted by area id, as a layout's hidden labels are.
+    std::map<std::string, int> hidden;
+    for (const auto& area : areas) {
+        const Rect& frame = frames.at(area.id);
+        int left = packArea(area, frame, &packings) ? 0 : fallbackLabels(area, frame, packings, nullptr);
+        if (left > 0) hidden[area.id] = left;
+    }
+    return hiddenIn(hidden);
 }
 
 }  // namespace vesk

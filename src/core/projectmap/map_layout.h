@@ -4,10 +4,12 @@
 // without areas. Pure and deterministic; points, origin top-left, y downward.
 
 #include <map>
-#include <tuple>
 #include <optional>
 #include <set>
 #include <string>
+#include <string_view>
+#include <tuple>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -85,6 +87,12 @@ struct ProjectMapLayout {
         std::map<Key, std::optional<MapRects>> packed;
         const Kinds& of(const MapAreaInput& area);
         const Measures& measures(const MapAreaInput& area);
+        // A node's stored position, by a hash of the stored positions made once.
+        using StoredPositions = std::map<std::string, AreasFile::Position>;
+        const AreasFile::Position* position(const StoredPositions& stored, const std::string& id);
+        static const AreasFile::Position* find(const StoredPositions& stored, const std::string& id);
+        const StoredPositions* indexed = nullptr;
+        std::unordered_map<std::string_view, const AreasFile::Position*> positions;
     };
     static MapRects frames(const std::vector<MapAreaInput>& areas, Size canvas,
                            const std::map<std::string, double>& extraWidth, Packings* packings = nullptr);
@@ -145,6 +153,15 @@ private:
     static Result layout(const std::vector<MapAreaInput>& areas, const AreasFile& stored,
                          const std::vector<MapNodeInput>& justAdded, Packings& packings);
     static std::optional<MapRects> packAfresh(const MapAreaInput& area, Rect frame, const Packings::Kinds& kinds);
+    // The canvas and frames of a fresh layout: the canvas grows and crowded areas widen until every area packs.
+    static std::pair<Size, MapRects> searchFrames(const std::vector<MapAreaInput>& areas, Packings& packings);
+    // How many labels a fresh layout leaves out, without laying it out.
+    static int freshlyHidden(const std::vector<MapAreaInput>& areas, Packings& packings);
+    // Labels placed around the centre, rows nearest it first, in the runs nearest it; the count placed.
+    static std::size_t placeAround(std::vector<Rect> occupied, Rect box, const std::vector<MapNodeInput>& labels,
+                                   Point center, double gap, double pitch, double topClear, MapRects* into);
+    // The labels the fallback leaves out; with `into`, the area's places.
+    static int fallbackLabels(const MapAreaInput& area, Rect frame, Packings& packings, MapRects* into);
 };
 
 }  // namespace vesk

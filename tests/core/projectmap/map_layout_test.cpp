@@ -257,6 +257,31 @@ TEST(MapLayout, UntrustworthyStoredGeometryCountsAsNotStored) {
     EXPECT_EQ(relaid.rects, fresh.rects);
 }
 
+TEST(MapLayout, CrowdedStoredFramesStayUnlessAFreshLayoutHidesFewer) {
+    auto hiddenIn = [](const Layout::Result& result) {
+        int total = 0;
+        for (auto& [id, count] : result.hidden) total += count;
+        return total;
+    };
+    std::vector<MapAreaInput> areas{area("a", 1, 2, 1500), area("b", 0, 1, 40)};
+    AreasFile file;
+    auto fresh = Layout::layout(areas, file, {});
+    ASSERT_GT(hiddenIn(fresh), 0) << "more labels than the largest canvas holds";
+    store(file, fresh);
+    auto stored = Layout::layout(areas, file, {});
+    EXPECT_FALSE(stored.freshFrames);
+    EXPECT_GT(hiddenIn(stored), 0);
+    EXPECT_LE(hiddenIn(stored), hiddenIn(fresh));
+
+    // Stored frames that hide more than a fresh layout would give way to it.
+    AreasFile shrunk = file;
+    for (auto& [id, frame] : shrunk.frames) frame.width = frame.height = 200;
+    auto relaid = Layout::layout(areas, shrunk, {});
+    EXPECT_TRUE(relaid.freshFrames);
+    EXPECT_EQ(relaid.rects, fresh.rects);
+    EXPECT_EQ(relaid.hidden, fresh.hidden);
+}
+
 TEST(MapLayout, CrowdedAreasWidenThenGrowTheCanvas) {
     AreasFile none;
     auto empty = Layout::layout({}, none, {node("j", MapTier::label, 60)});

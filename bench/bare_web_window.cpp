@@ -4,6 +4,9 @@
 #include <gtk/gtk.h>
 #include <webkit/webkit.h>
 
+#include <cstdio>
+#include <cstdlib>
+#include <ctime>
 #include <string>
 #include <vector>
 
@@ -11,7 +14,27 @@ namespace {
 
 std::vector<std::string> addresses;
 
+// The browser's launch marks ("vesk-launch <ms> <step>" with VESK_LAUNCH_TRACE set), for traces
+// of the two side by side.
+void mark(const char* step) {
+    static const bool on = std::getenv("VESK_LAUNCH_TRACE") != nullptr;
+    if (!on) return;
+    timespec now{};
+    ::clock_gettime(CLOCK_MONOTONIC, &now);
+    std::fprintf(stderr, "vesk-launch %.1f %s\n", now.tv_sec * 1e3 + now.tv_nsec / 1e6, step);
+}
+
+void markLoaded(WebKitWebView*, WebKitLoadEvent event, gpointer) {
+    if (event == WEBKIT_LOAD_FINISHED) mark("page loaded");
+}
+
+gboolean markFirstFrame(GtkWidget*, GdkFrameClock*, gpointer) {
+    mark("first frame");
+    return G_SOURCE_REMOVE;
+}
+
 void activate(GtkApplication* application, gpointer) {
+    mark("activate");
     GtkWidget* window = gtk_application_window_new(application);
     gtk_window_set_default_size(GTK_WINDOW(window), 1024, 768);
     GtkWidget* notebook = gtk_notebook_new();
@@ -20,15 +43,19 @@ void activate(GtkApplication* application, gpointer) {
     for (const auto& address : addresses) {
         GtkWidget* view = webkit_web_view_new();
         gtk_notebook_append_page(GTK_NOTEBOOK(notebook), view, gtk_label_new(address.c_str()));
+        g_signal_connect(view, "load-changed", G_CALLBACK(markLoaded), nullptr);
         webkit_web_view_load_uri(WEBKIT_WEB_VIEW(view), address.c_str());
     }
     gtk_notebook_set_current_page(GTK_NOTEBOOK(notebook), -1);
+    gtk_widget_add_tick_callback(window, markFirstFrame, nullptr, nullptr);
     gtk_window_present(GTK_WINDOW(window));
+    mark("window shown");
 }
 
 }  // namespace
 
 int main(int argc, char* argv[]) {
+    mark("main");
     for (int i = 1; i < argc; ++i) addresses.push_back(argv[i]);
     if (addresses.empty()) addresses.push_back("about:blank");
     GtkApplication* application = gtk_application_new(nullptr, G_APPLICATION_NON_UNIQUE);

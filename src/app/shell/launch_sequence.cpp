@@ -103,6 +103,8 @@ void VeskAppDelegate::didFinishLaunching() {
     for (const auto& saved : session()->savedWindows()) {
         for (const auto& tab : saved.tabs) restoredPage = restoredPage || !tab.url.empty();
     }
+    // The scan of the dev servers a restored local page asks for waits for the launch's work.
+    workspace_.devServers().holdScans();
     // Addresses handed in start loading before the front window is built around them.
     auto incoming = std::exchange(pendingIncoming_, {});
     auto restored = windows().restore([&incoming](BrowserModel& front) {
@@ -142,6 +144,7 @@ void VeskAppDelegate::didFinishLaunching() {
     launch_sequence::afterFirstPage(windows().entries().empty() ? nullptr : windows().entries().front(), [this, alive] {
         if (alive.isOver()) return;
         launch_trace::mark("launch work");
+        workspace_.devServers().releaseScans();
         workspace_.start();
         startUpdateChecks();
         launch_trace::mark("launch work started");

@@ -7,7 +7,8 @@
 // - didFinishLaunching: the menu states and the composer, page memory and dev server views are
 //   bound, the windows restored around the waiting addresses and shown, and the restore's notices,
 //   the stored files' problems and the update toasts set up; after the first window's first frame
-//   the walk-through's checks run, and after its first page the workspace and the update checks start.
+//   the walk-through's checks run, and after its first page the dev server scans (held until then),
+//   the workspace and the update checks start.
 
 #include <functional>
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <set>
+#include <utility>
 
 #include <glib.h>
 
@@ -158,6 +159,10 @@ void DevServers::stateChanged(bool urgent) {
 }
 
 void DevServers::poll() {
+    if (held_) {
+        scanDue_ = true;
+        return;
+    }
     if (scanning_) return;
     lastPoll_ = now();
     scanning_ = true;
@@ -168,6 +173,11 @@ void DevServers::poll() {
         scanning_ = false;
         apply(std::move(found));
     });
+}
+
+void DevServers::releaseScans() {
+    held_ = false;
+    if (std::exchange(scanDue_, false)) poll();
 }
 
 void DevServers::apply(std::vector<DevServer> found) {
@@ -324,6 +334,7 @@ void DevServers::shutdown() {
     pendingTimer_.cancel();
     pendingChange_.reset();
     pollInterval_.reset();
+    scanDue_ = false;
     ++scanGeneration_;
     scanning_ = false;
     for (auto& [id, task] : waitTasks_) *task.live = false;

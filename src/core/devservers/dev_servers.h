@@ -90,8 +90,12 @@ public:
     // Binds to a normal window (a private one is refused) and the project library.
     void attach(const std::shared_ptr<BrowserModel>& browser, ProjectLibrary* library);
     std::shared_ptr<BrowserModel> browser() const { return browser_.lock(); }
-    // Scans now unless a scan is in flight.
+    // Scans now unless a scan is in flight or scans are held.
     void poll();
+    // While held, scans wait (the launch holds them until its first page has loaded); releasing
+    // runs the one that came due meanwhile.
+    void holdScans() { held_ = true; }
+    void releaseScans();
     // 4 s with a local page in front or the address field focused, 30 s with one behind, else none.
     std::optional<double> currentInterval() const;
     // The interval the running poll loop was started with.
@@ -154,6 +158,8 @@ private:
     std::optional<double> pollInterval_;
     std::optional<Date> lastPoll_;
     bool scanning_ = false;
+    bool held_ = false;
+    bool scanDue_ = false;
     std::uint64_t scanGeneration_ = 0;
     std::optional<bool> pendingChange_;
     OwnedTimer pendingTimer_;

@@ -66,6 +66,8 @@ void AppearanceSettings::applyToToolkit() {
     bool dark = inputs().dark;
     if (applied_ == dark && gtk->property_gtk_application_prefer_dark_theme().get_value() == dark) return;
     applied_ = dark;
+    // Writing the value it already has still makes GTK load its theme again.
+    if (gtk->property_gtk_application_prefer_dark_theme().get_value() == dark) return;
     gtk->property_gtk_application_prefer_dark_theme() = dark;
 }
 

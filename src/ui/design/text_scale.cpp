@@ -122,9 +122,18 @@ double VeskTextStyle::letterSpacing(VeskChromeType chrome) const {
     return tracking + (serifInSans(*this, chrome) && size >= 17 ? -0.012 * size : 0);
 }
 
+namespace {
+
+// The leading a line of `lineHeight` points adds over the font's own line.
+double spacingOver(double lineHeight, double natural) {
+    return std::max(0.0, vesk_text_scale::pt(lineHeight) - natural);
+}
+
+}  // namespace
+
 double VeskTextStyle::lineSpacing(VeskChromeType chrome) const {
     if (!lineHeight) return 0;
-    return std::max(0.0, vesk_text_scale::pt(*lineHeight) - vesk_text_scale::naturalLineHeight(font(chrome)));
+    return spacingOver(*lineHeight, vesk_text_scale::naturalLineHeight(font(chrome)));
 }
 
 std::string VeskTextStyle::css(VeskChromeType chrome) const {
@@ -135,8 +144,11 @@ std::string VeskTextStyle::css(VeskChromeType chrome) const {
                       "; font-size: " + css::number(vesk_text_scale::pt(size)) +
                       "px; letter-spacing: " + css::number(letterSpacing(chrome)) + "px;";
     if (monospacedDigits) out += " font-feature-settings: \"tnum\";";
-    if (double spacing = lineSpacing(chrome); spacing > 0)
-        out += " line-height: " + css::number(vesk_text_scale::naturalLineHeight(description) + spacing) + "px;";
+    if (!lineHeight) return out;
+    // Measured once: each measure lays out sample text in a fresh context.
+    double natural = vesk_text_scale::naturalLineHeight(description);
+    if (double spacing = spacingOver(*lineHeight, natural); spacing > 0)
+        out += " line-height: " + css::number(natural + spacing) + "px;";
     return out;
 }
 

@@ -113,6 +113,31 @@ TEST(DevServers, PollsOnlyWhileLocalPagesAreOpen) {
     EXPECT_FALSE(f.servers->pollInterval());
 }
 
+TEST(DevServers, HeldScansWaitForTheRelease) {
+    Fixture f;
+    f.servers->holdScans();
+    Window window("a", {}, "a");
+    show(window, "a", "http://localhost:5173/");
+    f.servers->attach(window.model, &f.library);
+    f.settle();
+    f.servers->poll();
+    EXPECT_EQ(f.monitor->pollCount(), 0) << "held: the local page in front does not scan yet";
+    EXPECT_EQ(f.servers->pollInterval(), 4.0) << "the loop stands ready";
+    f.servers->releaseScans();
+    EXPECT_TRUE(testing::runUntil([&] { return !f.servers->isScanning(); }));
+    EXPECT_EQ(f.monitor->pollCount(), 1) << "one scan for all that came due";
+    f.servers->holdScans();
+    f.servers->releaseScans();
+    f.settle();
+    EXPECT_EQ(f.monitor->pollCount(), 1) << "nothing came due: nothing scans";
+    f.servers->holdScans();
+    f.servers->poll();
+    f.servers->shutdown();
+    f.servers->releaseScans();
+    f.settle();
+    EXPECT_EQ(f.monitor->pollCount(), 1) << "a scan due before the shutdown is dropped";
+}
+
 TEST(DevServers, PutsTheProjectOnItsPages) {
     Fixture f;
     Window window("a b c", {}, "a");

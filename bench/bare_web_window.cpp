@@ -4,37 +4,26 @@
 #include <gtk/gtk.h>
 #include <webkit/webkit.h>
 
-#include <cstdio>
-#include <cstdlib>
-#include <ctime>
 #include <string>
 #include <vector>
+
+#include "core/base/launch_trace.h"
 
 namespace {
 
 std::vector<std::string> addresses;
 
-// The browser's launch marks ("vesk-launch <ms> <step>" with VESK_LAUNCH_TRACE set), for traces
-// of the two side by side.
-void mark(const char* step) {
-    static const bool on = std::getenv("VESK_LAUNCH_TRACE") != nullptr;
-    if (!on) return;
-    timespec now{};
-    ::clock_gettime(CLOCK_MONOTONIC, &now);
-    std::fprintf(stderr, "vesk-launch %.1f %s\n", now.tv_sec * 1e3 + now.tv_nsec / 1e6, step);
-}
-
 void markLoaded(WebKitWebView*, WebKitLoadEvent event, gpointer) {
-    if (event == WEBKIT_LOAD_FINISHED) mark("page loaded");
+    if (event == WEBKIT_LOAD_FINISHED) vesk::launch_trace::mark("page loaded");
 }
 
 gboolean markFirstFrame(GtkWidget*, GdkFrameClock*, gpointer) {
-    mark("first frame");
+    vesk::launch_trace::mark("first frame");
     return G_SOURCE_REMOVE;
 }
 
 void activate(GtkApplication* application, gpointer) {
-    mark("activate");
+    vesk::launch_trace::mark("activate");
     GtkWidget* window = gtk_application_window_new(application);
     gtk_window_set_default_size(GTK_WINDOW(window), 1024, 768);
     GtkWidget* notebook = gtk_notebook_new();
@@ -49,13 +38,13 @@ void activate(GtkApplication* application, gpointer) {
     gtk_notebook_set_current_page(GTK_NOTEBOOK(notebook), -1);
     gtk_widget_add_tick_callback(window, markFirstFrame, nullptr, nullptr);
     gtk_window_present(GTK_WINDOW(window));
-    mark("window shown");
+    vesk::launch_trace::mark("window shown");
 }
 
 }  // namespace
 
 int main(int argc, char* argv[]) {
-    mark("main");
+    vesk::launch_trace::mark("main");
     for (int i = 1; i < argc; ++i) addresses.push_back(argv[i]);
     if (addresses.empty()) addresses.push_back("about:blank");
     GtkApplication* application = gtk_application_new(nullptr, G_APPLICATION_NON_UNIQUE);

@@ -2,7 +2,8 @@ add_library(bench_browser_runs STATIC ${CMAKE_CURRENT_SOURCE_DIR}/support/browse
 target_include_directories(bench_browser_runs PUBLIC ${CMAKE_CURRENT_SOURCE_DIR})
 vesk_apply_common(bench_browser_runs)
 add_executable(bare_web_window ${CMAKE_CURRENT_SOURCE_DIR}/bare_web_window.cpp)
-target_link_libraries(bare_web_window PRIVATE PkgConfig::GTKMM PkgConfig::WEBKIT)
+# Writes the browser's own launch marks, for traces of the two side by side.
+target_link_libraries(bare_web_window PRIVATE PkgConfig::GTKMM PkgConfig::WEBKIT vesk_core_base)
 foreach(name launch open_many)
   vesk_benchmark(bench_${name} ${CMAKE_CURRENT_SOURCE_DIR}/${name}.cpp DEPENDS bench_browser_runs)
   target_compile_definitions(bench_${name} PRIVATE VESK_BROWSER="$<TARGET_FILE:vesk>"

@@ -33,7 +33,7 @@ constexpr std::size_t kTitleLimit = 1000;
 constexpr std::size_t kExcerptLimit = 8000;
 constexpr double kDay = 86400;
 constexpr double kFileReach = 88200;  // a UTC day plus the folding window
-constexpr std::size_t kImportWriters = 4;
+constexpr std::size_t kImportThreads = 4;
 
 Date wholeSecond(Date date) { return dateFromUnixSeconds(std::floor(unixSeconds(date))); }
 
@@ -95,6 +95,21 @@ void sortByVisit(std::vector<HistoryVisit>& visits) {
 }
 
 std::string dayOf(const std::string& name) { return name.substr(0, 10); }
+
+// A visit as an import tells it from one stored already: its address and whole second.
+struct ExactVisit {
+    std::string_view url;
+    std::int64_t second = 0;
+
+    static ExactVisit of(std::string_view url, Date at) { return {url, std::int64_t(std::floor(unixSeconds(at)))}; }
+    bool operator==(const ExactVisit&) const = default;
+    struct Hash {
+        std::size_t operator()(const ExactVisit& visit) const {
+            return std::hash<std::string_view>{}(visit.url) ^
+                   std::hash<std::int64_t>{}(visit.second) * 0x9E3779B97F4A7C15ULL;
+        }
+    };
+};
 
 std::optional<Date> utcDayStart(const std::string& name) {
     if (!archive::isFileName(name)) return std::nullopt;
@@ -878,6 +893,23 @@ int HistoryStore::deleteTimelines(const std::function<bool(const std::string&)>&
 
 // Import.
 
+namespace {
+
+// Runs `work` for each index below `count` on up to kImportThreads threads, this one among them.
+template <class Work>
+void inParallel(std::size_t count, const Work& work) {
+    std::atomic<std::size_t> next = 0;
+    auto run = [&] {
+        for (std::size_t i = next++; i < count; i = next++) work(i);
+    };
+    std::vector<std::thread> threads;
+    for (std::size_t i = 1; i < std::min(count, kImportThreads); ++i) threads.emplace_back(run);
+    run();
+    for (auto& thread : threads) thread.join();
+}
+
+}  // namespace
+
 PreparedImport HistoryStore::prepareImport(const std::vector<ImportedVisit>& visits) { return prepared(visits); }
 
 PreparedImport HistoryStore::prepareImport(std::vector<ImportedVisit>&& visits) { return prepared(visits); }
@@ -885,19 +917,10 @@ PreparedImport HistoryStore::prepareImport(std::vector<ImportedVisit>&& visits) 
 template <class Visits>
 PreparedImport HistoryStore::prepared(Visits& visits) {
     constexpr bool taking = !std::is_const_v<Visits>;
-    PreparedImport prepared;
-    // Visits come mostly in order: a file's name is made once per run of its day.
-    std::optional<double> utcDay;
-    std::vector<PreparedImport::Visit>* group = nullptr;
-    auto dayOf = [](const ImportedVisit& visit) { return std::floor(unixSeconds(wholeSecond(visit.visitedAt)) / kDay); };
-    for (std::size_t at = 0; at < visits.size(); ++at) {
-        auto& visit = visits[at];
-        // The common plain address is split once for the check, the stored form and the key.
+    // The common plain address is split once for the check, the stored form and the key.
+    auto cut = [](auto& visit) -> std::optional<PreparedImport::Visit> {
         auto plain = plainWebAddress(visit.url);
-        if ((!plain && !isWebAddress(visit.url)) || !archive::hasDay(visit.visitedAt)) {
-            prepared.skipped += 1;
-            continue;
-        }
+        if ((!plain && !isWebAddress(visit.url)) || !archive::hasDay(visit.visitedAt)) return std::nullopt;
         bool whole = plain && visit.url.size() <= kAddressLimit;
         // The split views the address, so its key is made before the address may move.
         std::string key = whole ? tab_clustering::normalizePlainURL(*plain) : std::string();
@@ -912,10 +935,33 @@ PreparedImport HistoryStore::prepared(Visits& visits) {
         } else {
             title = std::string(graphemes::prefix(visit.title, kTitleLimit));
         }
-        ImportedVisit cut{std::move(url), std::move(title), wholeSecond(visit.visitedAt), visit.transition};
-        double day = std::floor(unixSeconds(cut.visitedAt) / kDay);
+        ImportedVisit made{std::move(url), std::move(title), wholeSecond(visit.visitedAt), visit.transition};
+        if (!whole) key = normalizeURL(made.url);
+        return PreparedImport::Visit{std::move(made), std::move(key)};
+    };
+    // Each visit is cut on its own, in runs side by side; then they are grouped in order.
+    constexpr std::size_t kRun = 2048;
+    std::vector<std::optional<PreparedImport::Visit>> made(visits.size());
+    inParallel((visits.size() + kRun - 1) / kRun, [&](std::size_t run) {
+        for (std::size_t at = run * kRun; at < std::min(visits.size(), (run + 1) * kRun); ++at)
+            made[at] = cut(visits[at]);
+    });
+    PreparedImport prepared;
+    // Visits come mostly in order: a file's name is made once per run of its day.
+    std::optional<double> utcDay;
+    std::vector<PreparedImport::Visit>* group = nullptr;
+    auto dayOf = [](const ImportedVisit& visit) {
+        return std::floor(unixSeconds(wholeSecond(visit.visitedAt)) / kDay);
+    };
+    for (std::size_t at = 0; at < made.size(); ++at) {
+        if (!made[at]) {
+            prepared.skipped += 1;
+            continue;
+        }
+        Date visitedAt = made[at]->visit.visitedAt;
+        double day = std::floor(unixSeconds(visitedAt) / kDay);
         if (!group || utcDay != day) {
-            group = &prepared.days[archive::fileName(cut.visitedAt)];
+            group = &prepared.days[archive::fileName(visitedAt)];
             utcDay = day;
             // Room at once for the run of this day's visits that follows.
             if (group->empty()) {
@@ -924,8 +970,7 @@ PreparedImport HistoryStore::prepared(Visits& visits) {
                 group->reserve(end - at);
             }
         }
-        if (!whole) key = normalizeURL(cut.url);
-        group->push_back({std::move(cut), std::move(key)});
+        group->push_back(std::move(*made[at]));
     }
     return prepared;
 }
@@ -940,31 +985,36 @@ HistoryImportBatch HistoryStore::importVisits(PreparedImport prepared, const std
     prepare();
     HistoryImportBatch result;
     result.skipped = prepared.skipped;
-    auto& groups = prepared.days;
     DayLookup days(calendar);
     auto problem = [&](const std::string& name, const std::exception& error) {
         result.problems.push_back(dayOf(name) + ": " + error.what());
     };
     std::vector<MergedDay> merged;
-    for (auto& [name, group] : groups) {
+    std::vector<std::vector<PreparedImport::Visit>*> imported;
+    for (auto& [name, group] : prepared.days) {
         try {
-            if (auto day = mergeImported(std::move(group), name, source, days, result)) merged.push_back(std::move(*day));
+            merged.push_back(takeShard(name));
+            imported.push_back(&group);
         } catch (const std::exception& error) {
             problem(name, error);
         }
     }
-    if (merged.empty()) return result;
-    // Each day's file is its own: a few threads write them side by side, then they are kept in order.
-    private_files::createFolder(folder());
-    std::atomic<std::size_t> next = 0;
-    auto write = [&] {
-        for (std::size_t i = next++; i < merged.size(); i = next++) writeMerged(merged[i]);
-    };
-    std::vector<std::thread> writers;
-    for (std::size_t i = 1; i < std::min(merged.size(), kImportWriters); ++i) writers.emplace_back(write);
-    write();
-    for (auto& writer : writers) writer.join();
+    // Each day's file is its own: a few threads merge and write them side by side, then they are kept in order.
+    inParallel(merged.size(),
+               [&](std::size_t i) { mergeImported(merged[i], std::move(*imported[i]), source, calendar); });
+    auto writes = [](const MergedDay& day) { return day.changed && !day.failure; };
+    if (std::any_of(merged.begin(), merged.end(), writes)) {
+        private_files::createFolder(folder());
+        inParallel(merged.size(), [&](std::size_t i) {
+            if (writes(merged[i])) writeMerged(merged[i]);
+        });
+    }
     for (auto& day : merged) {
+        result.alreadyImported += day.alreadyImported;
+        if (!day.changed && !day.failure) store(std::move(day.shard), day.name);
+    }
+    for (auto& day : merged) {
+        if (!day.changed && !day.failure) continue;
         if (!day.failure) {
             keepMerged(std::move(day), days, result);
             continue;
@@ -981,38 +1031,44 @@ HistoryImportBatch HistoryStore::importVisits(PreparedImport prepared, const std
     return result;
 }
 
-std::optional<HistoryStore::MergedDay> HistoryStore::mergeImported(std::vector<PreparedImport::Visit> visits,
-                                                                   const std::string& name, const std::string& source,
-                                                                   DayLookup& days, HistoryImportBatch& result) {
+HistoryStore::MergedDay HistoryStore::takeShard(const std::string& name) {
     // Taken out of the cache: until its file is written the merged shard is not what the file holds.
-    Shard shard = std::move(loadShard(name, false));
+    MergedDay day{name, std::move(loadShard(name, false))};
     shards_.erase(name);
     std::erase(shardUse_, name);
-    auto exactKey = [](const std::string& url, Date at) {
-        return url + "\n" + std::to_string(std::int64_t(std::floor(unixSeconds(at))));
-    };
-    std::unordered_set<std::string> exact;
-    std::unordered_map<std::string, std::vector<std::size_t>> ofAddress;
+    return day;
+}
+
+void HistoryStore::mergeImported(MergedDay& day, std::vector<PreparedImport::Visit> visits, const std::string& source,
+                                 const Calendar& calendar) try {
+    Shard& shard = day.shard;
+    // Keys view the addresses where they stay: the shard has room for every visit added, and the
+    // imported visits are sorted before their keys are taken.
+    shard.visits.reserve(shard.visits.size() + visits.size());
+    std::unordered_set<ExactVisit, ExactVisit::Hash> exact;
+    std::unordered_map<std::string_view, std::vector<std::size_t>> ofAddress;
+    std::vector<std::string> storedKeys;
     exact.reserve(shard.visits.size() + visits.size());
     ofAddress.reserve(visits.size());
+    storedKeys.reserve(shard.visits.size());
     for (std::size_t i = 0; i < shard.visits.size(); ++i) {
         const auto& visit = shard.visits[i];
-        exact.insert(exactKey(visit.url, visit.visitedAt));
-        if (visit.source == source) ofAddress[normalizeURL(visit.url)].push_back(i);
+        exact.insert(ExactVisit::of(visit.url, visit.visitedAt));
+        if (visit.source != source) continue;
+        storedKeys.push_back(normalizeURL(visit.url));
+        ofAddress[storedKeys.back()].push_back(i);
     }
-    std::stable_sort(visits.begin(), visits.end(), [](const PreparedImport::Visit& a, const PreparedImport::Visit& b) {
+    auto byVisit = [](const PreparedImport::Visit& a, const PreparedImport::Visit& b) {
         return a.visit.visitedAt < b.visit.visitedAt;
-    });
+    };
+    if (!std::is_sorted(visits.begin(), visits.end(), byVisit)) std::stable_sort(visits.begin(), visits.end(), byVisit);
     auto ids = newUUIDs(visits.size());
-    std::map<Date, std::int64_t> added;
-    std::int64_t folds = 0;
-    bool changed = false;
+    DayLookup days(calendar);
     for (std::size_t v = 0; v < visits.size(); ++v) {
         auto& visit = visits[v].visit;
         Date t = visit.visitedAt;
-        auto key = exactKey(visit.url, t);
-        if (exact.count(key)) {
-            result.alreadyImported += 1;
+        if (exact.contains(ExactVisit::of(visit.url, t))) {
+            day.alreadyImported += 1;
             continue;
         }
         auto& positions = ofAddress[visits[v].key];
@@ -1020,7 +1076,7 @@ std::optional<HistoryStore::MergedDay> HistoryStore::mergeImported(std::vector<P
             return shard.visits[i].visitedAt <= t && shard.visits[i].lastVisitedAt >= t;
         });
         if (spanned) {
-            result.alreadyImported += 1;
+            day.alreadyImported += 1;
             continue;
         }
         std::optional<std::size_t> into;
@@ -1029,13 +1085,13 @@ std::optional<HistoryStore::MergedDay> HistoryStore::mergeImported(std::vector<P
             if (gap <= 0 || gap > kFoldWindow) continue;
             if (!into || shard.visits[i].lastVisitedAt > shard.visits[*into].lastVisitedAt) into = i;
         }
-        changed = true;
+        day.changed = true;
         if (into) {
             auto& folded = shard.visits[*into];
             folded.visitCount += 1;
             folded.lastVisitedAt = t;
             if (!visit.title.empty()) folded.title = visit.title;
-            folds += 1;
+            day.folds += 1;
             continue;
         }
         HistoryVisit fresh;
@@ -1047,15 +1103,12 @@ std::optional<HistoryStore::MergedDay> HistoryStore::mergeImported(std::vector<P
         fresh.transition = visit.transition;
         fresh.source = source;
         positions.push_back(shard.visits.size());
-        exact.insert(std::move(key));
         shard.visits.push_back(std::move(fresh));
-        added[days.startOfDay(t)] += 1;
+        exact.insert(ExactVisit::of(shard.visits.back().url, t));
+        day.added[days.startOfDay(t)] += 1;
     }
-    if (!changed) {
-        store(std::move(shard), name);
-        return std::nullopt;
-    }
-    return MergedDay{name, std::move(shard), folds, std::move(added), {}, {}};
+} catch (...) {
+    day.failure = std::current_exception();
 }
 
 void HistoryStore::writeMerged(MergedDay& day) const {

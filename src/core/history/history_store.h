@@ -201,13 +201,17 @@ private:
     struct MergedDay {
         std::string name;
         Shard shard;
+        bool changed = false;
         std::int64_t folds = 0;
+        std::int64_t alreadyImported = 0;
         std::map<Date, std::int64_t> added;
         std::vector<AddressIndexRow> rows;
         std::exception_ptr failure;
     };
-    std::optional<MergedDay> mergeImported(std::vector<PreparedImport::Visit> visits, const std::string& name,
-                                           const std::string& source, DayLookup& days, HistoryImportBatch& result);
+    MergedDay takeShard(const std::string& name);
+    // Touches nothing but `day`, so the days of a batch merge side by side.
+    static void mergeImported(MergedDay& day, std::vector<PreparedImport::Visit> visits, const std::string& source,
+                              const Calendar& calendar);
     void writeMerged(MergedDay& day) const;
     void keepMerged(MergedDay day, DayLookup& days, HistoryImportBatch& result);
     bool mentions(const std::string& name, const std::string& needle);

@@ -416,6 +416,27 @@ TEST(HistoryStoreImport, VisitsOutsideTheYearsOneToNineThousandNineHundredNinety
     }
 }
 
+// A batch cut in several runs side by side: each visit is kept once, in its day, in the batch's order.
+TEST(HistoryStoreImport, ALargeBatchKeepsEachVisitOnceInItsDayInOrder) {
+    Store s;
+    std::vector<ImportedVisit> batch;
+    std::vector<std::string> kept;
+    for (int i = 0; i < 5000; ++i) {
+        std::string url = (i % 7 == 0 ? "ftp://example.com/" : "https://example.com/") + std::to_string(i);
+        if (i % 7 != 0) kept.push_back(url);
+        batch.push_back({url, "T", at("2025-03-01T00:00:00Z") + std::chrono::minutes(i), {}});
+    }
+    auto result = s.store.importVisits(std::move(batch), "chrome/Default", archive::utc());
+    EXPECT_EQ(result.added, std::int64_t(kept.size()));
+    EXPECT_EQ(result.skipped, 5000 - std::int64_t(kept.size()));
+    std::vector<std::string> stored;
+    for (const char* day :
+         {"2025-03-01T12:00:00Z", "2025-03-02T12:00:00Z", "2025-03-03T12:00:00Z", "2025-03-04T12:00:00Z"}) {
+        for (const auto& visit : s.store.visits(at(day), archive::utc())) stored.push_back(visit.url);
+    }
+    EXPECT_EQ(stored, kept);
+}
+
 TEST(HistoryStoreRemoval, ClearingAllRemovesDayFilesOfAnyYear) {
     Store s;
     s.record("https://kept.example/", "2025-03-01T10:00:00Z");

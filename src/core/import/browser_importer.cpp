@@ -226,6 +226,9 @@ struct BrowserImporter::Run {
     std::atomic<bool> storeFailed{false};
     // The reader and its held-back day: made, read and closed on the read queue only.
     DayBatches batches;
+    // The history is opened beside the bookmarks; its opening waits here until they are added.
+    std::optional<Attempt<std::int64_t>> opened;
+    bool historyNext = false;
     std::atomic<bool> over{false};
     // The history phase, main loop only: a batch being read, batches with the store, how reading ended.
     bool reading = false;
@@ -283,6 +286,7 @@ bool BrowserImporter::start(const ImportSource& source, ImportKinds kinds) {
     auto life = life_.watch();
     main_loop::post([this, life, run = run_, withBookmarks] {
         if (life.isOver() || !goesOn(run)) return;
+        if (run->kinds.contains(ImportKinds::history())) openHistory(run);
         if (withBookmarks) {
             importBookmarks(run);
         } else {
@@ -307,6 +311,7 @@ void BrowserImporter::shutdown() {
             if (run->batches.reader) run->batches.reader->close();
         });
     }
+    bookmarkQueue_.flush();
     queue_.flush();
 }
 
@@ -314,35 +319,33 @@ bool BrowserImporter::goesOn(const std::shared_ptr<Run>& run) { return !shutDown
 
 void BrowserImporter::importBookmarks(const std::shared_ptr<Run>& run) {
     auto life = life_.watch();
-    queue_.async([run, copies = copiesFolder_] {
-                     auto stopped = [&run] { return run->cancelled.load(); };
-                     return attempt([&] { return bookmarkCandidates(readBookmarks(run->source, copies, stopped)); });
-                 },
-                 [this, life, run](Attempt<std::vector<std::optional<Bookmark>>> read) {
-                     if (life.isOver() || !goesOn(run)) return;
-                     if (read.error) {
-                         fail(run, read.error, ImportKinds::bookmarks());
-                         return finish(run);
-                     }
-                     if (run->cancelled) {
-                         running_->cancelled = true;
-                         return finish(run);
-                     }
-                     BookmarkImportCount count = addBookmarks(*session_, std::move(*read.value), run->source.id);
-                     running_->bookmarks = count;
-                     progress.update([&](auto& shown) {
-                         if (shown) shown->bookmarksAdded = count.added;
-                     });
-                     if (!goesOn(run)) return;
-                     if (run->kinds.contains(ImportKinds::history())) return importHistory(run);
-                     finish(run);
-                 });
+    bookmarkQueue_.async(
+        [run, copies = copiesFolder_] {
+            auto stopped = [&run] { return run->cancelled.load(); };
+            return attempt([&] { return bookmarkCandidates(readBookmarks(run->source, copies, stopped)); });
+        },
+        [this, life, run](Attempt<std::vector<std::optional<Bookmark>>> read) {
+            if (life.isOver() || !goesOn(run)) return;
+            if (read.error) {
+                fail(run, read.error, ImportKinds::bookmarks());
+                return finish(run);
+            }
+            if (run->cancelled) {
+                running_->cancelled = true;
+                return finish(run);
+            }
+            BookmarkImportCount count = addBookmarks(*session_, std::move(*read.value), run->source.id);
+            running_->bookmarks = count;
+            progress.update([&](auto& shown) {
+                if (shown) shown->bookmarksAdded = count.added;
+            });
+            if (!goesOn(run)) return;
+            if (run->kinds.contains(ImportKinds::history())) return importHistory(run);
+            finish(run);
+        });
 }
 
-void BrowserImporter::importHistory(const std::shared_ptr<Run>& run) {
-    progress.update([](auto& shown) {
-        if (shown) shown->step = ImportProgress::Step::preparingHistory;
-    });
+void BrowserImporter::openHistory(const std::shared_ptr<Run>& run) {
     std::optional<Date> since = earliestVisit(history_.retention.get(), now_(), calendar_);
     HistoryImportReader::ExclusionTest isExcluded = [](const std::string&) { return false; };
     if (auto sites = history_.excludedSites.get(); !sites.empty()) {
@@ -365,17 +368,31 @@ void BrowserImporter::importHistory(const std::shared_ptr<Run>& run) {
         },
         [this, life, run](Attempt<std::int64_t> opened) {
             if (life.isOver() || !goesOn(run)) return;
-            if (opened.error) {
-                fail(run, opened.error, ImportKinds::history());
-                return finish(run);
-            }
-            progress.update([&](auto& shown) {
-                if (!shown) return;
-                shown->visitsTotal = *opened.value;
-                shown->step = ImportProgress::Step::history;
-            });
-            continueHistory(run);
+            run->opened = std::move(opened);
+            if (run->historyNext) readHistory(run);
         });
+}
+
+void BrowserImporter::importHistory(const std::shared_ptr<Run>& run) {
+    progress.update([](auto& shown) {
+        if (shown) shown->step = ImportProgress::Step::preparingHistory;
+    });
+    run->historyNext = true;
+    if (run->opened) readHistory(run);
+}
+
+void BrowserImporter::readHistory(const std::shared_ptr<Run>& run) {
+    Attempt<std::int64_t> opened = std::move(*run->opened);
+    if (opened.error) {
+        fail(run, opened.error, ImportKinds::history());
+        return finish(run);
+    }
+    progress.update([&](auto& shown) {
+        if (!shown) return;
+        shown->visitsTotal = *opened.value;
+        shown->step = ImportProgress::Step::history;
+    });
+    continueHistory(run);
 }
 
 void BrowserImporter::readBatch(const std::shared_ptr<Run>& run) {

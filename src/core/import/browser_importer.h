@@ -138,7 +138,11 @@ private:
     static ReadBatch readNext(DayBatches& reading, const Calendar& calendar);
 
     void importBookmarks(const std::shared_ptr<Run>& run);
+    // Copies and opens the history on the read queue while the bookmarks are read on their own.
+    void openHistory(const std::shared_ptr<Run>& run);
+    // After the bookmarks: reads the history once it is open.
     void importHistory(const std::shared_ptr<Run>& run);
+    void readHistory(const std::shared_ptr<Run>& run);
     void readBatch(const std::shared_ptr<Run>& run);
     void storeBatch(const std::shared_ptr<Run>& run, const std::shared_ptr<ReadBatch>& batch);
     // Reads while fewer than two batches are with the store; ends the run once reading and storing are over.
@@ -159,6 +163,7 @@ private:
     std::shared_ptr<Run> run_;
     std::optional<ImportResult> running_;
     bool shutDown_ = false;
+    SerialQueue bookmarkQueue_{"Vesk.import.bookmarks"};
     SerialQueue queue_{"Vesk.import.read"};  // last: its jobs finish before the rest goes
     Lifetime life_;
 };

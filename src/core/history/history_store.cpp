@@ -33,7 +33,7 @@ constexpr std::size_t kTitleLimit = 1000;
 constexpr std::size_t kExcerptLimit = 8000;
 constexpr double kDay = 86400;
 constexpr double kFileReach = 88200;  // a UTC day plus the folding window
-constexpr std::size_t kImportThreads = 4;
+constexpr std::size_t kImportThreads = 6;
 
 Date wholeSecond(Date date) { return dateFromUnixSeconds(std::floor(unixSeconds(date))); }
 

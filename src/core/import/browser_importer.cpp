@@ -147,9 +147,9 @@ std::string ImportResult::summary() const {
     return "Your " + title + " " + what + " already in Vesk.";
 }
 
-// One batch as the read queue hands it over, made ready for the store there: nothing at the end.
+// One batch as the read queue hands it over: nothing at the end.
 struct BrowserImporter::ReadBatch {
-    std::optional<PreparedImport> visits;
+    std::optional<std::vector<ImportedVisit>> visits;
     std::int64_t count = 0;
     std::int64_t excluded = 0;
     std::vector<std::pair<Date, std::int64_t>> days;
@@ -212,7 +212,7 @@ BrowserImporter::ReadBatch BrowserImporter::readNext(DayBatches& reading, const 
         for (const auto& visit : visits) ++days[lookup.startOfDay(visit.visitedAt)];
         read.days.assign(days.begin(), days.end());
         read.count = static_cast<std::int64_t>(visits.size());
-        read.visits = HistoryStore::prepareImport(std::move(visits));
+        read.visits = std::move(visits);
     }
     return read;
 }
@@ -241,8 +241,8 @@ struct BrowserImporter::Run {
 
 namespace {
 
-// Batches handed to the history store at once: the next waits there while the one before is stored.
-constexpr int kBatchesStoring = 2;
+// Batches handed to the history store at once: the next ones wait there while the one before is stored.
+constexpr int kBatchesStoring = 3;
 
 }  // namespace
 
@@ -419,7 +419,10 @@ void BrowserImporter::storeBatch(const std::shared_ptr<Run>& run, const std::sha
         [run, batch, source = run->source.id, calendar = calendar_](HistoryStore& store) {
             // A batch still waiting when Stop came, or behind one that failed, is dropped.
             if (run->cancelled || run->storeFailed) return Attempt<HistoryImportBatch>{};
-            auto stored = attempt([&] { return store.importVisits(std::move(*batch->visits), source, calendar); });
+            // Cut and grouped here, so the read queue goes on to the next batch meanwhile.
+            auto stored = attempt([&] {
+                return store.importVisits(HistoryStore::prepareImport(std::move(*batch->visits)), source, calendar);
+            });
             if (stored.error) run->storeFailed = true;
             return stored;
         },

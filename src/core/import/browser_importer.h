@@ -145,7 +145,7 @@ private:
     void readHistory(const std::shared_ptr<Run>& run);
     void readBatch(const std::shared_ptr<Run>& run);
     void storeBatch(const std::shared_ptr<Run>& run, const std::shared_ptr<ReadBatch>& batch);
-    // Reads while fewer than two batches are with the store; ends the run once reading and storing are over.
+    // Reads while fewer than three batches are with the store; ends the run once reading and storing are over.
     void continueHistory(const std::shared_ptr<Run>& run);
     void record(const HistoryImportBatch& batch, std::int64_t read, std::int64_t excluded,
                 const std::vector<std::pair<Date, std::int64_t>>& days);

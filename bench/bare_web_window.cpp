@@ -34,6 +34,7 @@ void activate(GtkApplication* application, gpointer) {
         gtk_notebook_append_page(GTK_NOTEBOOK(notebook), view, gtk_label_new(address.c_str()));
         g_signal_connect(view, "load-changed", G_CALLBACK(markLoaded), nullptr);
         webkit_web_view_load_uri(WEBKIT_WEB_VIEW(view), address.c_str());
+        if (&address == &addresses.front()) vesk::launch_trace::mark("first page asked");
     }
     gtk_notebook_set_current_page(GTK_NOTEBOOK(notebook), -1);
     gtk_widget_add_tick_callback(window, markFirstFrame, nullptr, nullptr);

@@ -1,6 +1,7 @@
 #include "app/shell/browser_windows.h"
 
 #include <algorithm>
+#include <utility>
 
 #include <gdk/x11/gdkx.h>
 
@@ -142,11 +143,17 @@ std::vector<std::shared_ptr<BrowserModel>> BrowserWindows::models() const {
     return list;
 }
 
-BrowserWindows::EntryPointer BrowserWindows::makeEntry(const std::optional<SavedWindow>& saved, const ModelStep& beforeWindow) {
+BrowserWindows::ModelPointer BrowserWindows::makeModel(const std::optional<SavedWindow>& saved) const {
+    return BrowserModel::make(BrowserModel::Options{.preferences = &preferences_,
+                                                    .session = session_,
+                                                    .restoring = saved,
+                                                    .pageViews = pages_,
+                                                    .cachedIcons = icons_});
+}
+
+BrowserWindows::EntryPointer BrowserWindows::makeEntry(const std::optional<SavedWindow>& saved, ModelPointer made) {
     auto entry = std::make_shared<Entry>();
-    entry->model = BrowserModel::make(BrowserModel::Options{
-        .preferences = &preferences_, .session = session_, .restoring = saved, .pageViews = pages_, .cachedIcons = icons_});
-    if (beforeWindow) beforeWindow(*entry->model);
+    entry->model = made ? std::move(made) : makeModel(saved);
     entry->toasts = std::make_unique<ToastCenter>(5.0, 8.0);
     entry->window = makeWindow_(entry->model, *entry->toasts);
     entry->frame = makeWindowFrame(*entry->window);
@@ -181,8 +188,8 @@ void BrowserWindows::present(const EntryPointer& entry, bool activate) {
     }
 }
 
-BrowserWindows::EntryPointer BrowserWindows::add(const std::optional<SavedWindow>& saved, const ModelStep& beforeWindow) {
-    auto entry = makeEntry(saved, beforeWindow);
+BrowserWindows::EntryPointer BrowserWindows::add(const std::optional<SavedWindow>& saved, ModelPointer model) {
+    auto entry = makeEntry(saved, std::move(model));
     entries_.insert(entries_.begin(), entry);
     onOpen({entry});
     onFront(entry);
@@ -235,10 +242,18 @@ BrowserWindows::EntryPointer BrowserWindows::reopenLastClosed() {
     return open(record.saved, true);
 }
 
-std::vector<BrowserWindows::EntryPointer> BrowserWindows::restore(const ModelStep& beforeFrontWindow) {
-    if (session_->savedWindows().empty()) return {add(newWindowRecord(), beforeFrontWindow)};
+BrowserModel& BrowserWindows::makeFrontModel() {
+    const auto& saved = session_->savedWindows();
+    front_ = makeModel(saved.empty() ? newWindowRecord() : std::optional(saved.front()));
+    return *front_;
+}
+
+std::vector<BrowserWindows::EntryPointer> BrowserWindows::restore() {
+    auto front = std::exchange(front_, nullptr);
+    if (session_->savedWindows().empty()) return {add(newWindowRecord(), std::move(front))};
     std::vector<EntryPointer> restored;
-    for (const auto& saved : session_->savedWindows()) restored.push_back(makeEntry(saved, restored.empty() ? beforeFrontWindow : nullptr));
+    for (const auto& saved : session_->savedWindows())
+        restored.push_back(makeEntry(saved, restored.empty() ? std::move(front) : nullptr));
     entries_.insert(entries_.end(), restored.begin(), restored.end());
     onOpen(restored);
     onFront(entries_.front());

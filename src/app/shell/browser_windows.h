@@ -58,12 +58,12 @@ public:
     // window and its tabs stay in the session.
     std::function<bool()> quitsWithLastWindow = [] { return false; };
 
+    // The model of the front window `restore` builds, made ahead of any window: pages opened there
+    // start loading while the rest of the launch is bound and built.
+    BrowserModel& makeFrontModel();
     // Makes the saved windows, or one new window, without showing them: their pages can start
     // loading before the first window is drawn. `show` then presents them, the front one last.
-    // `beforeFrontWindow` is handed the front window's model before its window is built, so that
-    // pages opened there start loading meanwhile.
-    using ModelStep = std::function<void(BrowserModel&)>;
-    std::vector<EntryPointer> restore(const ModelStep& beforeFrontWindow = nullptr);
+    std::vector<EntryPointer> restore();
     void show(const std::vector<EntryPointer>& restored);
     EntryPointer open(const std::optional<SavedWindow>& saved, bool activate);
     EntryPointer openNew();
@@ -79,9 +79,12 @@ public:
     std::optional<Date> lastClosedAt() const;
 
 private:
-    EntryPointer makeEntry(const std::optional<SavedWindow>& saved, const ModelStep& beforeWindow = nullptr);
+    using ModelPointer = std::shared_ptr<BrowserModel>;
+    ModelPointer makeModel(const std::optional<SavedWindow>& saved) const;
+    // The window of `saved` around `made`, or around a model made for it.
+    EntryPointer makeEntry(const std::optional<SavedWindow>& saved, ModelPointer made = nullptr);
     // Makes and registers a window at the front, not yet shown.
-    EntryPointer add(const std::optional<SavedWindow>& saved, const ModelStep& beforeWindow = nullptr);
+    EntryPointer add(const std::optional<SavedWindow>& saved, ModelPointer model = nullptr);
     // A new window takes the frame of the last closed one when it is the only window.
     std::optional<SavedWindow> newWindowRecord() const;
     void present(const EntryPointer& entry, bool activate);
@@ -92,6 +95,7 @@ private:
     std::function<SiteIconPointer(const std::string& url)> icons_;
     MakeWindow makeWindow_;
     std::vector<EntryPointer> entries_;
+    ModelPointer front_;
     Lifetime life_;
 };
 

@@ -21,6 +21,12 @@
 
 namespace vesk::launch_sequence {
 
+void startShownPage(BrowserModel& front) {
+    // As the window's page host does when it first shows the selected tab.
+    auto tab = front.active();
+    if (tab && (!tab->url.get().empty() || tab->webView || tab->pageFailure.get())) tab->materialize(true);
+}
+
 void afterFirstPage(const BrowserWindows::EntryPointer& front, std::function<void()> work) {
     struct Pending {
         std::function<void()> work;
@@ -81,6 +87,17 @@ void VeskAppDelegate::didFinishLaunching() {
         Gtk::Window* key = keyWindow();
         if (auto* root = key ? VeskWindowRoot::ofWindow(*key) : nullptr) root->announce(text);
     });
+    // The scan of the dev servers a restored local page asks for waits for the launch's work.
+    workspace_.devServers().holdScans();
+    // The front window's page starts loading first: the web process it waits for starts while the
+    // menus and views are bound and the windows built around the models.
+    BrowserModel& front = windows().makeFrontModel();
+    if (auto incoming = std::exchange(pendingIncoming_, {}); !incoming.empty()) {
+        openIncoming(front, incoming);
+    } else {
+        launch_sequence::startShownPage(front);
+    }
+    launch_trace::mark("first page asked");
     menuBarObservation_ = workspace_.hub().busyThreadIDs.observe([this] {
         menuBar_.tasksAtWork.set(static_cast<int>(workspace_.hub().busyThreadIDs.get().size()));
     });
@@ -103,13 +120,7 @@ void VeskAppDelegate::didFinishLaunching() {
     for (const auto& saved : session()->savedWindows()) {
         for (const auto& tab : saved.tabs) restoredPage = restoredPage || !tab.url.empty();
     }
-    // The scan of the dev servers a restored local page asks for waits for the launch's work.
-    workspace_.devServers().holdScans();
-    // Addresses handed in start loading before the front window is built around them.
-    auto incoming = std::exchange(pendingIncoming_, {});
-    auto restored = windows().restore([&incoming](BrowserModel& front) {
-        if (!incoming.empty()) openIncoming(front, incoming);
-    });
+    auto restored = windows().restore();
     launch_trace::mark("windows restored");
     launched_ = true;
 

@@ -134,6 +134,77 @@ int hiddenIn(const std::map<std::string, int>& hidden) {
     return total;
 }
 
+// The widest free run of each row a node of height h and activity zone z may stand in, rows every
+// 2 points from the top. A row's band spans the frame from y - 8 - z to y + h + 8: a spot with its
+// margins needs a run of its width there, so a row without one is passed by. A spot taken changes
+// only the rows whose band it meets, and only those are swept again.
+class RowRoom {
+public:
+    RowRoom(const Rect& frame, double h, double z, double yMin, double yMax, const std::vector<Rect>& occupied)
+        : frame_(frame), h_(h), z_(z), taken_(occupied.size()) {
+        for (double y = yMin; y <= yMax; y += 2) rows_.push_back(y);
+        widest_.resize(rows_.size());
+        for (const Rect& rect : occupied) add(rect);
+        sweep(0, rows_.size());
+    }
+    bool holds(double h, double z) const { return h_ == h && z_ == z; }
+    // Takes in what was occupied since.
+    void update(const std::vector<Rect>& occupied) {
+        for (; taken_ < occupied.size(); ++taken_)
+            if (auto span = add(occupied[taken_])) sweep(span->first, span->end);
+    }
+    const std::vector<double>& widest() const { return widest_; }
+
+private:
+    // A rectangle's extent across and the rows whose band it meets.
+    struct Span {
+        std::size_t first, end;
+        double x, maxX;
+    };
+
+    Rect band(double y) const { return {frame_.x, y - 8 - z_, frame_.width, h_ + 16 + z_}; }
+    std::optional<Span> add(const Rect& rect) {
+        if (!(frame_.x < rect.maxX() && rect.x < frame_.maxX())) return std::nullopt;
+        auto first =
+            std::partition_point(rows_.begin(), rows_.end(), [&](double y) { return !(rect.y < band(y).maxY()); });
+        auto end = std::partition_point(first, rows_.end(), [&](double y) { return band(y).y < rect.maxY(); });
+        if (first == end) return std::nullopt;
+        Span span{static_cast<std::size_t>(first - rows_.begin()), static_cast<std::size_t>(end - rows_.begin()),
+                  rect.x, rect.maxX()};
+        auto at = std::upper_bound(spans_.begin(), spans_.end(), span.first,
+                                   [](std::size_t row, const Span& other) { return row < other.first; });
+        spans_.insert(at, span);
+        return span;
+    }
+    // Rows first to end, downward, with what meets the row kept ordered by x.
+    void sweep(std::size_t first, std::size_t end) {
+        meeting_.clear();
+        auto next = spans_.begin();
+        for (std::size_t row = first; row < end; ++row) {
+            std::erase_if(meeting_, [&](const Span& span) { return span.end <= row; });
+            for (; next != spans_.end() && next->first <= row; ++next) {
+                if (next->end <= row) continue;
+                auto at = std::upper_bound(meeting_.begin(), meeting_.end(), next->x,
+                                           [](double x, const Span& span) { return x < span.x; });
+                meeting_.insert(at, *next);
+            }
+            double cursor = frame_.x, widest = 0;
+            for (const Span& span : meeting_) {
+                widest = std::max(widest, span.x - cursor);
+                cursor = std::max(cursor, span.maxX);
+            }
+            widest_[row] = std::max(widest, frame_.maxX() - cursor);
+        }
+    }
+
+    Rect frame_;
+    double h_, z_;
+    std::size_t taken_;
+    std::vector<double> rows_, widest_;
+    // Ordered by first row.
+    std::vector<Span> spans_, meeting_;
+};
+
 }  // namespace
 
 int ProjectMapLayout::seed(const std::string& areaID) { return static_cast<int>(seal_pigment::fnv1a(areaID) % 97); }
@@ -583,47 +654,13 @@ ProjectMapLayout::Placed ProjectMapLayout::placeArea(const MapAreaInput& area, R
         for (auto each = from; each != byTop.end() && each->y < band.maxY(); ++each)
             if (band.intersects(*each)) into.push_back(*each);
     };
-    // The widest free run of each row for nodes of a height and zone: a spot with its margins
-    // needs that much room, so a narrower row is passed by. A node placed changes only the rows
-    // whose band it meets.
-    struct Room {
-        double h, z;
-        std::size_t placed;
-        std::vector<double> rows, widest;
-    };
-    std::vector<Room> rooms;
-    std::vector<Rect> meeting;
-    auto widestIn = [&](double y, double h, double z) {
-        meetingRow(y, h, z, meeting);
-        std::sort(meeting.begin(), meeting.end(), [](const Rect& a, const Rect& b) { return a.x < b.x; });
-        double cursor = frame.x, widest = 0;
-        for (const Rect& other : meeting) {
-            widest = std::max(widest, other.x - cursor);
-            cursor = std::max(cursor, other.maxX());
-        }
-        return std::max(widest, frame.maxX() - cursor);
-    };
+    std::vector<RowRoom> rooms;
     auto roomFor = [&](double h, double z, double yMin, double yMax) -> const std::vector<double>& {
         index();
-        auto found = std::find_if(rooms.begin(), rooms.end(), [&](const Room& room) { return room.h == h && room.z == z; });
-        if (found == rooms.end()) {
-            Room& room = rooms.emplace_back(Room{h, z, occupied.size(), {}, {}});
-            for (double y = yMin; y <= yMax; y += 2) {
-                room.rows.push_back(y);
-                room.widest.push_back(widestIn(y, h, z));
-            }
-            return room.widest;
-        }
-        for (; found->placed < occupied.size(); ++found->placed) {
-            const Rect& added = occupied[found->placed];
-            // The rows whose band, from y - 8 - z to y + h + 8, meets it, and a point more each way.
-            auto row = std::lower_bound(found->rows.begin(), found->rows.end(), added.y - h - 9);
-            for (; row != found->rows.end() && *row - 9 - z < added.maxY(); ++row) {
-                auto at = static_cast<std::size_t>(row - found->rows.begin());
-                found->widest[at] = widestIn(*row, h, z);
-            }
-        }
-        return found->widest;
+        auto found = std::find_if(rooms.begin(), rooms.end(), [&](const RowRoom& room) { return room.holds(h, z); });
+        if (found == rooms.end()) return rooms.emplace_back(frame, h, z, yMin, yMax, occupied).widest();
+        found->update(occupied);
+        return found->widest();
     };
     for (const auto* node : aside) {
         const auto* position = placeOf(*node);

@@ -575,8 +575,11 @@ ProjectMapLayout::Placed ProjectMapLayout::placeArea(const MapAreaInput& area, R
     std::stable_sort(nodes.begin(), nodes.end(), [](const auto* a, const auto* b) { return a->tier < b->tier; });
     Placed result;
     std::vector<Rect> occupied{nameBox(frame, area.nameWidth)};
+    // Places named once all are made, in order of id.
+    std::vector<std::pair<const std::string*, Rect>> taken;
+    taken.reserve(area.nodes.size());
     auto take = [&](const MapNodeInput& node, Rect rect) {
-        result.nodes[node.id] = rect;
+        taken.emplace_back(&node.id, rect);
         occupied.push_back(node.working ? grownUp(rect, activityZone) : rect);
     };
     auto spotOf = [&](const MapNodeInput& node, const AreasFile::Position& position, bool centred) {
@@ -680,6 +683,30 @@ ProjectMapLayout::Placed ProjectMapLayout::placeArea(const MapAreaInput& area, R
             // No row with room: no spot.
             bool anyRoom = std::any_of(widest.begin(), widest.end(), roomy);
             std::vector<Rect> near;
+            // From a free spot, the last step left of the target whose spot and every one between
+            // are free: the spots between them all meet nothing their span meets.
+            auto lastFreeToward = [&](double step) {
+                auto spotX = [&](double at) { return xMin + 2 * at - 12; };
+                auto before = [&](double at) {
+                    double x = xMin + 2 * at;
+                    return x <= xMax && x + w / 2 - target.x < 0;
+                };
+                double last = std::min(std::floor((target.x - w / 2 - xMin) / 2), std::floor((xMax - xMin) / 2));
+                while (last > step && !before(last)) --last;
+                while (before(last + 1)) ++last;
+                auto spanFree = [&](double to) {
+                    double from = spotX(step), end = spotX(to) + (w + 24);
+                    return std::none_of(near.begin(), near.end(),
+                                        [&](const Rect& other) { return other.x < end && from < other.maxX(); });
+                };
+                double free = step;
+                while (free < last) {
+                    double middle = free + std::floor((last - free + 1) / 2);
+                    if (spanFree(middle)) free = middle;
+                    else last = middle - 1;
+                }
+                return free;
+            };
             std::size_t row = 0;
             for (double y = yMin; anyRoom && y <= yMax; y += 2, ++row) {
                 double dy = y + h / 2 - target.y;
@@ -708,8 +735,13 @@ ProjectMapLayout::Placed ProjectMapLayout::placeArea(const MapAreaInput& area, R
                         auto blocker = std::find_if(near.begin(), near.end(),
                                                     [&](const Rect& other) { return spot.intersects(other); });
                         if (blocker == near.end()) {
+                            // Free spots on toward the target each come nearer: on to the last of
+                            // them before it.
+                            step = lastFreeToward(step);
+                            x = xMin + 2 * step;
+                            dx = x + w / 2 - target.x;
                             best = Rect{x, y, w, h};
-                            bestDistance = distance;
+                            bestDistance = dx * dx + dy * dy;
                             continue;
                         }
                         // Every spot of the row that starts before the blocker ends meets it too:
@@ -735,6 +767,13 @@ ProjectMapLayout::Placed ProjectMapLayout::placeArea(const MapAreaInput& area, R
         if (!wholePacking) wholePacking = packArea(area, frame, packings);
         if (node->tier != MapTier::label || *wholePacking) return scratch(*wholePacking);
         ++result.hidden;
+    }
+    // An id placed twice keeps its last place.
+    std::stable_sort(taken.begin(), taken.end(), [](const auto& a, const auto& b) { return *a.first < *b.first; });
+    for (auto each = taken.begin(); each != taken.end(); ++each) {
+        auto after = std::next(each);
+        if (after == taken.end() || *after->first != *each->first)
+            result.nodes.emplace_hint(result.nodes.end(), *each->first, each->second);
     }
     return result;
 }

@@ -153,6 +153,7 @@ public:
         for (; taken_ < occupied.size(); ++taken_)
             if (auto span = add(occupied[taken_])) sweep(span->first, span->end);
     }
+    const std::vector<double>& rows() const { return rows_; }
     const std::vector<double>& widest() const { return widest_; }
 
 private:
@@ -658,12 +659,12 @@ ProjectMapLayout::Placed ProjectMapLayout::placeArea(const MapAreaInput& area, R
             if (band.intersects(*each)) into.push_back(*each);
     };
     std::vector<RowRoom> rooms;
-    auto roomFor = [&](double h, double z, double yMin, double yMax) -> const std::vector<double>& {
+    auto roomFor = [&](double h, double z, double yMin, double yMax) -> const RowRoom& {
         index();
         auto found = std::find_if(rooms.begin(), rooms.end(), [&](const RowRoom& room) { return room.holds(h, z); });
-        if (found == rooms.end()) return rooms.emplace_back(frame, h, z, yMin, yMax, occupied).widest();
+        if (found == rooms.end()) return rooms.emplace_back(frame, h, z, yMin, yMax, occupied);
         found->update(occupied);
-        return found->widest();
+        return *found;
     };
     for (const auto* node : aside) {
         const auto* position = placeOf(*node);
@@ -678,10 +679,10 @@ ProjectMapLayout::Placed ProjectMapLayout::placeArea(const MapAreaInput& area, R
         std::optional<Rect> best;
         double bestDistance = 0;
         if (!dominated && xMin <= xMax && yMin <= yMax) {
-            const auto& widest = roomFor(h, z, yMin, yMax);
-            auto roomy = [&](double room) { return w + 24 <= room + 1e-6; };
-            // No row with room: no spot.
-            bool anyRoom = std::any_of(widest.begin(), widest.end(), roomy);
+            const RowRoom& room = roomFor(h, z, yMin, yMax);
+            const auto& rows = room.rows();
+            const auto& widest = room.widest();
+            auto roomy = [&](double free) { return w + 24 <= free + 1e-6; };
             std::vector<Rect> near;
             // From a free spot, the last step left of the target whose spot and every one between
             // are free: the spots between them all meet nothing their span meets.
@@ -707,12 +708,18 @@ ProjectMapLayout::Placed ProjectMapLayout::placeArea(const MapAreaInput& area, R
                 }
                 return free;
             };
-            std::size_t row = 0;
-            for (double y = yMin; anyRoom && y <= yMax; y += 2, ++row) {
+            for (std::size_t row = 0; row < rows.size(); ++row) {
+                // Until a spot is found, on to the next row with room.
+                if (!best) {
+                    auto next = std::find_if(widest.begin() + static_cast<std::ptrdiff_t>(row), widest.end(), roomy);
+                    row = static_cast<std::size_t>(next - widest.begin());
+                }
+                if (row == rows.size()) break;
+                double y = rows[row];
                 double dy = y + h / 2 - target.y;
                 // A row no nearer than the best spot has no nearer spot.
                 bool nearer = !best || dy * dy < bestDistance;
-                if (nearer && (row >= widest.size() || roomy(widest[row]))) {
+                if (nearer && roomy(widest[row])) {
                     // Only what meets the row's band can meet a spot in it.
                     meetingRow(y, h, z, near);
                     // Spots every 2 points from the left, counted rather than summed so that a

@@ -182,18 +182,22 @@ private:
         meeting_.clear();
         auto next = spans_.begin();
         for (std::size_t row = first; row < end; ++row) {
-            std::erase_if(meeting_, [&](const Span& span) { return span.end <= row; });
             for (; next != spans_.end() && next->first <= row; ++next) {
                 if (next->end <= row) continue;
                 auto at = std::upper_bound(meeting_.begin(), meeting_.end(), next->x,
                                            [](double x, const Span& span) { return x < span.x; });
                 meeting_.insert(at, *next);
             }
+            // What ended above the row is dropped on the way.
             double cursor = frame_.x, widest = 0;
+            std::size_t kept = 0;
             for (const Span& span : meeting_) {
+                if (span.end <= row) continue;
+                meeting_[kept++] = span;
                 widest = std::max(widest, span.x - cursor);
                 cursor = std::max(cursor, span.maxX);
             }
+            meeting_.resize(kept);
             widest_[row] = std::max(widest, frame_.maxX() - cursor);
         }
     }
@@ -573,7 +577,8 @@ ProjectMapLayout::Placed ProjectMapLayout::placeArea(const MapAreaInput& area, R
     std::vector<const MapNodeInput*> nodes;
     nodes.reserve(area.nodes.size());
     for (const auto& node : area.nodes) nodes.push_back(&node);
-    std::stable_sort(nodes.begin(), nodes.end(), [](const auto* a, const auto* b) { return a->tier < b->tier; });
+    auto byTier = [](const auto* a, const auto* b) { return a->tier < b->tier; };
+    if (!std::is_sorted(nodes.begin(), nodes.end(), byTier)) std::stable_sort(nodes.begin(), nodes.end(), byTier);
     Placed result;
     std::vector<Rect> occupied{nameBox(frame, area.nameWidth)};
     // Places named once all are made, in order of id.
@@ -770,7 +775,13 @@ ProjectMapLayout::Placed ProjectMapLayout::placeArea(const MapAreaInput& area, R
             if (!position) result.fresh.insert(node->id);
             continue;
         }
-        if (!dominated) noPlace.emplace_back(w, h, z);
+        if (!dominated) {
+            // What it bounds no longer bounds anything it does not.
+            std::erase_if(noPlace, [&](const auto& failed) {
+                return std::get<0>(failed) >= w && std::get<1>(failed) >= h && std::get<2>(failed) >= z;
+            });
+            noPlace.emplace_back(w, h, z);
+        }
         if (!wholePacking) wholePacking = packArea(area, frame, packings);
         if (node->tier != MapTier::label || *wholePacking) return scratch(*wholePacking);
         ++result.hidden;

@@ -142,9 +142,12 @@ class RowRoom {
 public:
     RowRoom(const Rect& frame, double h, double z, double yMin, double yMax, const std::vector<Rect>& occupied)
         : frame_(frame), h_(h), z_(z), taken_(occupied.size()) {
+        rows_.reserve(static_cast<std::size_t>(std::max(0.0, (yMax - yMin) / 2)) + 2);
         for (double y = yMin; y <= yMax; y += 2) rows_.push_back(y);
         widest_.resize(rows_.size());
-        for (const Rect& rect : occupied) add(rect);
+        for (const Rect& rect : occupied)
+            if (auto span = meeting(rect)) spans_.push_back(*span);
+        std::sort(spans_.begin(), spans_.end(), [](const Span& a, const Span& b) { return a.first < b.first; });
         sweep(0, rows_.size());
     }
     bool holds(double h, double z) const { return h_ == h && z_ == z; }
@@ -164,17 +167,21 @@ private:
     };
 
     Rect band(double y) const { return {frame_.x, y - 8 - z_, frame_.width, h_ + 16 + z_}; }
-    std::optional<Span> add(const Rect& rect) {
+    std::optional<Span> meeting(const Rect& rect) const {
         if (!(frame_.x < rect.maxX() && rect.x < frame_.maxX())) return std::nullopt;
         auto first =
             std::partition_point(rows_.begin(), rows_.end(), [&](double y) { return !(rect.y < band(y).maxY()); });
         auto end = std::partition_point(first, rows_.end(), [&](double y) { return band(y).y < rect.maxY(); });
         if (first == end) return std::nullopt;
-        Span span{static_cast<std::size_t>(first - rows_.begin()), static_cast<std::size_t>(end - rows_.begin()),
-                  rect.x, rect.maxX()};
-        auto at = std::upper_bound(spans_.begin(), spans_.end(), span.first,
+        return Span{static_cast<std::size_t>(first - rows_.begin()), static_cast<std::size_t>(end - rows_.begin()),
+                    rect.x, rect.maxX()};
+    }
+    std::optional<Span> add(const Rect& rect) {
+        auto span = meeting(rect);
+        if (!span) return std::nullopt;
+        auto at = std::upper_bound(spans_.begin(), spans_.end(), span->first,
                                    [](std::size_t row, const Span& other) { return row < other.first; });
-        spans_.insert(at, span);
+        spans_.insert(at, *span);
         return span;
     }
     // Rows first to end, downward, with what meets the row kept ordered by x.

@@ -184,23 +184,34 @@ private:
         spans_.insert(at, *span);
         return span;
     }
-    // Rows first to end, downward, with what meets the row kept ordered by x.
+    // Rows first to end, downward, with what meets the row kept ordered by x; a row met by the
+    // same as the row above has its room.
     void sweep(std::size_t first, std::size_t end) {
         meeting_.clear();
         auto next = spans_.begin();
+        // The first row that something meeting the row above no longer meets.
+        std::size_t soonest = 0;
         for (std::size_t row = first; row < end; ++row) {
+            bool changed = row == first || row >= soonest;
             for (; next != spans_.end() && next->first <= row; ++next) {
                 if (next->end <= row) continue;
                 auto at = std::upper_bound(meeting_.begin(), meeting_.end(), next->x,
                                            [](double x, const Span& span) { return x < span.x; });
                 meeting_.insert(at, *next);
+                changed = true;
+            }
+            if (!changed) {
+                widest_[row] = widest_[row - 1];
+                continue;
             }
             // What ended above the row is dropped on the way.
             double cursor = frame_.x, widest = 0;
             std::size_t kept = 0;
+            soonest = rows_.size();
             for (const Span& span : meeting_) {
                 if (span.end <= row) continue;
                 meeting_[kept++] = span;
+                soonest = std::min(soonest, span.end);
                 widest = std::max(widest, span.x - cursor);
                 cursor = std::max(cursor, span.maxX);
             }

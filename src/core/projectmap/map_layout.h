@@ -4,7 +4,6 @@
 // without areas. Pure and deterministic; points, origin top-left, y downward.
 
 #include <map>
-#include <memory_resource>
 #include <optional>
 #include <set>
 #include <string>
@@ -93,8 +92,7 @@ struct ProjectMapLayout {
         const AreasFile::Position* position(const StoredPositions& stored, const std::string& id);
         static const AreasFile::Position* find(const StoredPositions& stored, const std::string& id);
         const StoredPositions* indexed = nullptr;
-        std::pmr::monotonic_buffer_resource arena;
-        std::pmr::unordered_map<std::string_view, const AreasFile::Position*> positions{&arena};
+        std::unordered_map<std::string_view, const AreasFile::Position*> positions;
     };
     static MapRects frames(const std::vector<MapAreaInput>& areas, Size canvas,
                            const std::map<std::string, double>& extraWidth, Packings* packings = nullptr);

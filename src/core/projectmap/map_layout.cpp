@@ -134,6 +134,100 @@ int hiddenIn(const std::map<std::string, int>& hidden) {
     return total;
 }
 
+// The widest free run of each row a node of height h and activity zone z may stand in, rows every
+// 2 points from the top. A row's band spans the frame from y - 8 - z to y + h + 8: a spot with its
+// margins needs a run of its width there, so a row without one is passed by. A spot taken changes
+// only the rows whose band it meets, and only those are swept again.
+class RowRoom {
+public:
+    RowRoom(const Rect& frame, double h, double z, double yMin, double yMax, const std::vector<Rect>& occupied)
+        : frame_(frame), h_(h), z_(z), taken_(occupied.size()) {
+        rows_.reserve(static_cast<std::size_t>(std::max(0.0, (yMax - yMin) / 2)) + 2);
+        for (double y = yMin; y <= yMax; y += 2) rows_.push_back(y);
+        widest_.resize(rows_.size());
+        for (const Rect& rect : occupied)
+            if (auto span = meeting(rect)) spans_.push_back(*span);
+        std::sort(spans_.begin(), spans_.end(), [](const Span& a, const Span& b) { return a.first < b.first; });
+        sweep(0, rows_.size());
+    }
+    bool holds(double h, double z) const { return h_ == h && z_ == z; }
+    // Takes in what was occupied since.
+    void update(const std::vector<Rect>& occupied) {
+        for (; taken_ < occupied.size(); ++taken_)
+            if (auto span = add(occupied[taken_])) sweep(span->first, span->end);
+    }
+    const std::vector<double>& rows() const { return rows_; }
+    const std::vector<double>& widest() const { return widest_; }
+
+private:
+    // A rectangle's extent across and the rows whose band it meets.
+    struct Span {
+        std::size_t first, end;
+        double x, maxX;
+    };
+
+    Rect band(double y) const { return {frame_.x, y - 8 - z_, frame_.width, h_ + 16 + z_}; }
+    std::optional<Span> meeting(const Rect& rect) const {
+        if (!(frame_.x < rect.maxX() && rect.x < frame_.maxX())) return std::nullopt;
+        auto first =
+            std::partition_point(rows_.begin(), rows_.end(), [&](double y) { return !(rect.y < band(y).maxY()); });
+        auto end = std::partition_point(first, rows_.end(), [&](double y) { return band(y).y < rect.maxY(); });
+        if (first == end) return std::nullopt;
+        return Span{static_cast<std::size_t>(first - rows_.begin()), static_cast<std::size_t>(end - rows_.begin()),
+                    rect.x, rect.maxX()};
+    }
+    std::optional<Span> add(const Rect& rect) {
+        auto span = meeting(rect);
+        if (!span) return std::nullopt;
+        auto at = std::upper_bound(spans_.begin(), spans_.end(), span->first,
+                                   [](std::size_t row, const Span& other) { return row < other.first; });
+        spans_.insert(at, *span);
+        return span;
+    }
+    // Rows first to end, downward, with what meets the row kept ordered by x; a row met by the
+    // same as the row above has its room.
+    void sweep(std::size_t first, std::size_t end) {
+        meeting_.clear();
+        auto next = spans_.begin();
+        // The first row that something meeting the row above no longer meets.
+        std::size_t soonest = 0;
+        for (std::size_t row = first; row < end; ++row) {
+            bool changed = row == first || row >= soonest;
+            for (; next != spans_.end() && next->first <= row; ++next) {
+                if (next->end <= row) continue;
+                auto at = std::upper_bound(meeting_.begin(), meeting_.end(), next->x,
+                                           [](double x, const Span& span) { return x < span.x; });
+                meeting_.insert(at, *next);
+                changed = true;
+            }
+            if (!changed) {
+                widest_[row] = widest_[row - 1];
+                continue;
+            }
+            // What ended above the row is dropped on the way.
+            double cursor = frame_.x, widest = 0;
+            std::size_t kept = 0;
+            soonest = rows_.size();
+            for (const Span& span : meeting_) {
+                if (span.end <= row) continue;
+                meeting_[kept++] = span;
+                soonest = std::min(soonest, span.end);
+                widest = std::max(widest, span.x - cursor);
+                cursor = std::max(cursor, span.maxX);
+            }
+            meeting_.resize(kept);
+            widest_[row] = std::max(widest, frame_.maxX() - cursor);
+        }
+    }
+
+    Rect frame_;
+    double h_, z_;
+    std::size_t taken_;
+    std::vector<double> rows_, widest_;
+    // Ordered by first row.
+    std::vector<Span> spans_, meeting_;
+};
+
 }  // namespace
 
 int ProjectMapLayout::seed(const std::string& areaID) { return static_cast<int>(seal_pigment::fnv1a(areaID) % 97); }
@@ -501,11 +595,15 @@ ProjectMapLayout::Placed ProjectMapLayout::placeArea(const MapAreaInput& area, R
     std::vector<const MapNodeInput*> nodes;
     nodes.reserve(area.nodes.size());
     for (const auto& node : area.nodes) nodes.push_back(&node);
-    std::stable_sort(nodes.begin(), nodes.end(), [](const auto* a, const auto* b) { return a->tier < b->tier; });
+    auto byTier = [](const auto* a, const auto* b) { return a->tier < b->tier; };
+    if (!std::is_sorted(nodes.begin(), nodes.end(), byTier)) std::stable_sort(nodes.begin(), nodes.end(), byTier);
     Placed result;
     std::vector<Rect> occupied{nameBox(frame, area.nameWidth)};
+    // Places named once all are made, in order of id.
+    std::vector<std::pair<const std::string*, Rect>> taken;
+    taken.reserve(area.nodes.size());
     auto take = [&](const MapNodeInput& node, Rect rect) {
-        result.nodes[node.id] = rect;
+        taken.emplace_back(&node.id, rect);
         occupied.push_back(node.working ? grownUp(rect, activityZone) : rect);
     };
     auto spotOf = [&](const MapNodeInput& node, const AreasFile::Position& position, bool centred) {
@@ -583,47 +681,13 @@ ProjectMapLayout::Placed ProjectMapLayout::placeArea(const MapAreaInput& area, R
         for (auto each = from; each != byTop.end() && each->y < band.maxY(); ++each)
             if (band.intersects(*each)) into.push_back(*each);
     };
-    // The widest free run of each row for nodes of a height and zone: a spot with its margins
-    // needs that much room, so a narrower row is passed by. A node placed changes only the rows
-    // whose band it meets.
-    struct Room {
-        double h, z;
-        std::size_t placed;
-        std::vector<double> rows, widest;
-    };
-    std::vector<Room> rooms;
-    std::vector<Rect> meeting;
-    auto widestIn = [&](double y, double h, double z) {
-        meetingRow(y, h, z, meeting);
-        std::sort(meeting.begin(), meeting.end(), [](const Rect& a, const Rect& b) { return a.x < b.x; });
-        double cursor = frame.x, widest = 0;
-        for (const Rect& other : meeting) {
-            widest = std::max(widest, other.x - cursor);
-            cursor = std::max(cursor, other.maxX());
-        }
-        return std::max(widest, frame.maxX() - cursor);
-    };
-    auto roomFor = [&](double h, double z, double yMin, double yMax) -> const std::vector<double>& {
+    std::vector<RowRoom> rooms;
+    auto roomFor = [&](double h, double z, double yMin, double yMax) -> const RowRoom& {
         index();
-        auto found = std::find_if(rooms.begin(), rooms.end(), [&](const Room& room) { return room.h == h && room.z == z; });
-        if (found == rooms.end()) {
-            Room& room = rooms.emplace_back(Room{h, z, occupied.size(), {}, {}});
-            for (double y = yMin; y <= yMax; y += 2) {
-                room.rows.push_back(y);
-                room.widest.push_back(widestIn(y, h, z));
-            }
-            return room.widest;
-        }
-        for (; found->placed < occupied.size(); ++found->placed) {
-            const Rect& added = occupied[found->placed];
-            // The rows whose band, from y - 8 - z to y + h + 8, meets it, and a point more each way.
-            auto row = std::lower_bound(found->rows.begin(), found->rows.end(), added.y - h - 9);
-            for (; row != found->rows.end() && *row - 9 - z < added.maxY(); ++row) {
-                auto at = static_cast<std::size_t>(row - found->rows.begin());
-                found->widest[at] = widestIn(*row, h, z);
-            }
-        }
-        return found->widest;
+        auto found = std::find_if(rooms.begin(), rooms.end(), [&](const RowRoom& room) { return room.holds(h, z); });
+        if (found == rooms.end()) return rooms.emplace_back(frame, h, z, yMin, yMax, occupied);
+        found->update(occupied);
+        return *found;
     };
     for (const auto* node : aside) {
         const auto* position = placeOf(*node);
@@ -638,17 +702,47 @@ ProjectMapLayout::Placed ProjectMapLayout::placeArea(const MapAreaInput& area, R
         std::optional<Rect> best;
         double bestDistance = 0;
         if (!dominated && xMin <= xMax && yMin <= yMax) {
-            const auto& widest = roomFor(h, z, yMin, yMax);
-            auto roomy = [&](double room) { return w + 24 <= room + 1e-6; };
-            // No row with room: no spot.
-            bool anyRoom = std::any_of(widest.begin(), widest.end(), roomy);
+            const RowRoom& room = roomFor(h, z, yMin, yMax);
+            const auto& rows = room.rows();
+            const auto& widest = room.widest();
+            auto roomy = [&](double free) { return w + 24 <= free + 1e-6; };
             std::vector<Rect> near;
-            std::size_t row = 0;
-            for (double y = yMin; anyRoom && y <= yMax; y += 2, ++row) {
+            // From a free spot, the last step left of the target whose spot and every one between
+            // are free: the spots between them all meet nothing their span meets.
+            auto lastFreeToward = [&](double step) {
+                auto spotX = [&](double at) { return xMin + 2 * at - 12; };
+                auto before = [&](double at) {
+                    double x = xMin + 2 * at;
+                    return x <= xMax && x + w / 2 - target.x < 0;
+                };
+                double last = std::min(std::floor((target.x - w / 2 - xMin) / 2), std::floor((xMax - xMin) / 2));
+                while (last > step && !before(last)) --last;
+                while (before(last + 1)) ++last;
+                auto spanFree = [&](double to) {
+                    double from = spotX(step), end = spotX(to) + (w + 24);
+                    return std::none_of(near.begin(), near.end(),
+                                        [&](const Rect& other) { return other.x < end && from < other.maxX(); });
+                };
+                double free = step;
+                while (free < last) {
+                    double middle = free + std::floor((last - free + 1) / 2);
+                    if (spanFree(middle)) free = middle;
+                    else last = middle - 1;
+                }
+                return free;
+            };
+            for (std::size_t row = 0; row < rows.size(); ++row) {
+                // Until a spot is found, on to the next row with room.
+                if (!best) {
+                    auto next = std::find_if(widest.begin() + static_cast<std::ptrdiff_t>(row), widest.end(), roomy);
+                    row = static_cast<std::size_t>(next - widest.begin());
+                }
+                if (row == rows.size()) break;
+                double y = rows[row];
                 double dy = y + h / 2 - target.y;
                 // A row no nearer than the best spot has no nearer spot.
                 bool nearer = !best || dy * dy < bestDistance;
-                if (nearer && (row >= widest.size() || roomy(widest[row]))) {
+                if (nearer && roomy(widest[row])) {
                     // Only what meets the row's band can meet a spot in it.
                     meetingRow(y, h, z, near);
                     // Spots every 2 points from the left, counted rather than summed so that a
@@ -671,8 +765,13 @@ ProjectMapLayout::Placed ProjectMapLayout::placeArea(const MapAreaInput& area, R
                         auto blocker = std::find_if(near.begin(), near.end(),
                                                     [&](const Rect& other) { return spot.intersects(other); });
                         if (blocker == near.end()) {
+                            // Free spots on toward the target each come nearer: on to the last of
+                            // them before it.
+                            step = lastFreeToward(step);
+                            x = xMin + 2 * step;
+                            dx = x + w / 2 - target.x;
                             best = Rect{x, y, w, h};
-                            bestDistance = distance;
+                            bestDistance = dx * dx + dy * dy;
                             continue;
                         }
                         // Every spot of the row that starts before the blocker ends meets it too:
@@ -694,10 +793,23 @@ ProjectMapLayout::Placed ProjectMapLayout::placeArea(const MapAreaInput& area, R
             if (!position) result.fresh.insert(node->id);
             continue;
         }
-        if (!dominated) noPlace.emplace_back(w, h, z);
+        if (!dominated) {
+            // What it bounds no longer bounds anything it does not.
+            std::erase_if(noPlace, [&](const auto& failed) {
+                return std::get<0>(failed) >= w && std::get<1>(failed) >= h && std::get<2>(failed) >= z;
+            });
+            noPlace.emplace_back(w, h, z);
+        }
         if (!wholePacking) wholePacking = packArea(area, frame, packings);
         if (node->tier != MapTier::label || *wholePacking) return scratch(*wholePacking);
         ++result.hidden;
+    }
+    // An id placed twice keeps its last place.
+    std::stable_sort(taken.begin(), taken.end(), [](const auto& a, const auto& b) { return *a.first < *b.first; });
+    for (auto each = taken.begin(); each != taken.end(); ++each) {
+        auto after = std::next(each);
+        if (after == taken.end() || *after->first != *each->first)
+            result.nodes.emplace_hint(result.nodes.end(), *each->first, each->second);
     }
     return result;
 }

@@ -24,7 +24,7 @@ namespace vesk::launch_sequence {
 void startShownPage(BrowserModel& front) {
     // As the window's page host does when it first shows the selected tab.
     auto tab = front.active();
-    if (tab && (!tab->url.get().empty() || tab->webView || tab->pageFailure.get())) tab->materialize(true);
+    if (tab && tab->showsPage()) tab->materialize(true);
 }
 
 void afterFirstPage(const BrowserWindows::EntryPointer& front, std::function<void()> work) {

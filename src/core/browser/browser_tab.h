@@ -319,6 +319,8 @@ public:
     void startWaitingLoad();
     // The page, made when missing; a new page shows the saved address (or kept state) when asked.
     PageView* materialize(bool loadSavedPage);
+    // Whether showing the tab shows a web page: it has an address, a page or a failure.
+    bool showsPage() const { return !url.get().empty() || webView || pageFailure.get(); }
     // A tab with an address whose page is not made (asleep, or restored and not yet shown).
     bool isHibernated() const { return !webView && !url.get().empty() && !agentOwner; }
     // Copies the page's address into `url` unless a failure or a source view is shown.

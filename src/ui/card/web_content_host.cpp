@@ -129,7 +129,7 @@ void WebContentHost::show(const std::optional<std::string>& id) {
     TabPointer tab = model && id ? model->tab(*id) : nullptr;
     observe(tab);
     GtkWidget* page = nullptr;
-    if (showsWeb_ && tab && (!tab->url.get().empty() || tab->webView || tab->pageFailure.get())) {
+    if (showsWeb_ && tab && tab->showsPage()) {
         tab->materialize(true);
         page = pageWidget_ ? pageWidget_(tab) : nullptr;
     }

@@ -1,14 +1,20 @@
 // Many addresses given at launch: time to the shown page's `load` and to the last page's `load`,
 // for Vesk beside a bare window of web views in a notebook (which loads them all at once), in
-// turns. Both show the last address given. The memory bench sums the proportional memory of each
-// program's process tree (UI, web and network processes) a while after every page loaded.
+// turns, and GNOME Web where it is installed. All show the last address given. The memory bench sums
+// the proportional memory of each program's process tree (UI, web and network processes) a while
+// after every page loaded.
 
 #include <benchmark/benchmark.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <optional>
+#include <sstream>
 #include <thread>
 
 #include "support/browser_runs.h"
@@ -16,6 +22,17 @@
 namespace {
 
 using namespace vesk::bench;
+
+// GNOME Web's program on the path, when installed.
+std::optional<std::string> gnomeWeb() {
+    const char* path = std::getenv("PATH");
+    std::istringstream folders(path ? path : "");
+    for (std::string folder; std::getline(folders, folder, ':');) {
+        auto program = std::filesystem::path(folder) / "epiphany";
+        if (!folder.empty() && ::access(program.c_str(), X_OK) == 0) return program.string();
+    }
+    return std::nullopt;
+}
 
 struct Times {
     double shown = -1;
@@ -40,14 +57,23 @@ void OpenManyAtLaunch(benchmark::State& state) {
     Harness harness("open-many");
     openMany(harness, VESK_BROWSER, 1);  // warms the shared cache
     openMany(harness, VESK_BARE_WINDOW, 1);
-    Times vesk, bare, single;
+    auto web = gnomeWeb();
+    if (web) openMany(harness, *web, 1);
+    Times vesk, bare, single, gnome;
     for (auto _ : state) {
         single = openMany(harness, VESK_BROWSER, 1);
         vesk = openMany(harness, VESK_BROWSER, pages);
         bare = openMany(harness, VESK_BARE_WINDOW, pages);
+        if (web) gnome = openMany(harness, *web, pages);
     }
     std::fprintf(stderr, "%d pages: vesk shown %.2f s last %.2f s; bare shown %.2f s last %.2f s; single %.2f s\n",
                  pages, vesk.shown, vesk.last, bare.shown, bare.last, single.shown);
+    if (web) {
+        std::fprintf(stderr, "%d pages: gnome web shown %.2f s last %.2f s\n", pages, gnome.shown, gnome.last);
+        state.counters["gnome_web_shown_s"] = gnome.shown;
+        state.counters["gnome_web_last_s"] = gnome.last;
+        state.counters["last_vs_gnome_web"] = gnome.last > 0 ? vesk.last / gnome.last : 0;
+    }
     state.counters["vesk_shown_s"] = vesk.shown;
     state.counters["vesk_last_s"] = vesk.last;
     state.counters["bare_shown_s"] = bare.shown;
@@ -83,13 +109,21 @@ void MemoryWithManyLoaded(benchmark::State& state) {
     Harness harness("open-many-memory");
     openMany(harness, VESK_BROWSER, 1);  // warms the shared cache
     openMany(harness, VESK_BARE_WINDOW, 1);
-    Memory vesk, bare;
+    auto web = gnomeWeb();
+    if (web) openMany(harness, *web, 1);
+    Memory vesk, bare, gnome;
     for (auto _ : state) {
         vesk = memoryWhenLoaded(harness, VESK_BROWSER, pages);
         bare = memoryWhenLoaded(harness, VESK_BARE_WINDOW, pages);
+        if (web) gnome = memoryWhenLoaded(harness, *web, pages);
     }
     std::fprintf(stderr, "%d pages loaded: vesk %.0f MB (UI %.0f MB); bare %.0f MB (UI %.0f MB)\n", pages, vesk.tree,
                  vesk.ui, bare.tree, bare.ui);
+    if (web) {
+        std::fprintf(stderr, "%d pages loaded: gnome web %.0f MB (UI %.0f MB)\n", pages, gnome.tree, gnome.ui);
+        state.counters["gnome_web_pss_MB"] = gnome.tree;
+        state.counters["pss_vs_gnome_web"] = gnome.tree > 0 ? vesk.tree / gnome.tree : 0;
+    }
     state.counters["vesk_pss_MB"] = vesk.tree;
     state.counters["vesk_ui_pss_MB"] = vesk.ui;
     state.counters["bare_pss_MB"] = bare.tree;

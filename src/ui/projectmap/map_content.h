@@ -10,6 +10,7 @@
 #include <optional>
 #include <string>
 #include <tuple>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -308,15 +309,16 @@ private:
         long long runningMinutes = 0;
         bool operator==(const Dressing&) const = default;
     };
-    std::map<std::string, std::pair<Dressing, ProjectNode>> dressed_;  // what each node shows now
-    std::map<std::string, NodeParts> parts_;
+    // Per-node state, looked up by id every frame and never walked in an order that shows.
+    std::unordered_map<std::string, std::pair<Dressing, ProjectNode>> dressed_;  // what each node shows now
+    std::unordered_map<std::string, NodeParts> parts_;
     PigmentDots dots_;
     std::optional<std::string> liftedID_;
-    std::map<std::string, Rect> targets_, drawn_;
-    std::map<std::string, Move> moves_;
+    std::unordered_map<std::string, Rect> targets_, drawn_;
+    std::unordered_map<std::string, Move> moves_;
     guint moveTick_ = 0;
     bool settling_ = false;
-    std::map<std::string, VeskFade> lifts_, opacities_, tilts_;
+    std::unordered_map<std::string, VeskFade> lifts_, opacities_, tilts_;
     bool arranging_ = false;
     bool compact_ = false, near_ = false;
     std::map<std::string, std::pair<std::unique_ptr<MapLight>, std::unique_ptr<MapLight>>> lights_;  // pool, fixture

@@ -15,29 +15,32 @@ namespace vesk {
 
 Rect MapContent::moved(const std::string& id, Rect target, bool dragged, const MapScene& scene) {
     double now = monotonicSeconds();
-    auto last = targets_.find(id);
-    bool changed = last != targets_.end() && last->second != target;
-    targets_[id] = target;
+    auto [last, first] = targets_.try_emplace(id, target);
+    bool changed = !first && last->second != target;
+    last->second = target;
+    // Where the node was drawn last; a new node is drawn at its target.
+    Rect& drawn = drawn_.try_emplace(id, target).first->second;
+    auto move = moves_.end();
     if (dragged || DesignSystem::shared().reduceMotion()) {
         moves_.erase(id);
     } else if (changed) {
-        Rect from = drawn_.contains(id) ? drawn_.at(id) : target;
-        Move move{from, target, now, 0, VeskMotion::land};
+        Move next{drawn, target, now, 0, VeskMotion::land};
         if (model_.returning.get() == id) {
-            move.animation = VeskAnimation{VeskAnimation::Curve::spring, 0, 0.35, 0.85};
+            next.animation = VeskAnimation{VeskAnimation::Curve::spring, 0, 0.35, 0.85};
         } else if (arranging_) {
-            move.animation = VeskMotion::tidy;
-            move.delay = tidyDelay(id, target, scene);
+            next.animation = VeskMotion::tidy;
+            next.delay = tidyDelay(id, target, scene);
         }
-        moves_[id] = move;
+        move = moves_.insert_or_assign(id, next).first;
         watchMoves();
+    } else {
+        move = moves_.find(id);
     }
-    Rect drawn = target;
-    if (auto move = moves_.find(id); move != moves_.end()) {
+    drawn = target;
+    if (move != moves_.end()) {
         if (move->second.done(now)) moves_.erase(move);
         else drawn = move->second.at(now);
     }
-    drawn_[id] = drawn;
     return drawn;
 }
 

@@ -239,11 +239,13 @@ void MapContent::size_allocate_vfunc(int, int, int) {
     const auto& landing = model_.landing.get();
     lightFrames_.clear();
     double now = monotonicSeconds();
+    // The nodes and the scene's rectangles are both in id order: walked side by side.
+    auto placed = scene.rects.begin();
     for (auto& [id, button] : nodes_) {
-        auto found = scene.rects.find(id);
-        if (found == scene.rects.end()) continue;
+        while (placed != scene.rects.end() && placed->first < id) ++placed;
+        if (placed == scene.rects.end() || placed->first != id) continue;
         bool dragged = drag && drag->id == id;
-        Rect rect = dragged ? drag->current() : landing && landing->id == id ? landing->rect : found->second;
+        Rect rect = dragged ? drag->current() : landing && landing->id == id ? landing->rect : placed->second;
         if (dragged) rect.width = std::max(rect.width, carriedWidth(id));
         rect = moved(id, rect, dragged, scene);
         Rect lifted = rect.offsetBy(0, -2 * lift(id, now));

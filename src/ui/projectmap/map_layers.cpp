@@ -159,16 +159,24 @@ void MapContent::snapshotZoomed(Gtk::Widget& child, GtkSnapshot* snapshot) {
     // Only a child merely scaled and moved is redrawn without its transform; a turned one keeps it.
     bool affine = transform && gsk_transform_get_category(transform) >= GSK_TRANSFORM_CATEGORY_2D_AFFINE;
     if (affine) gsk_transform_to_affine(transform, &sx, &sy, &dx, &dy);
-    gtk_snapshot_save(snapshot);
     if (affine && std::abs(sx - zoom) < 1e-5f && std::abs(sy - zoom) < 1e-5f) {
+        // The node a translated snapshot would make, without saving and restoring its state.
         graphene_point_t by = GRAPHENE_POINT_INIT(dx / zoom, dy / zoom);
-        gtk_snapshot_translate(snapshot, &by);
-        gtk_snapshot_append_node(snapshot, gsk_transform_node_get_child(node));
+        GskRenderNode* drawn = gsk_transform_node_get_child(node);
+        if (GskTransform* moved = gsk_transform_translate(nullptr, &by)) {  // none for no move
+            GskRenderNode* placed = gsk_transform_node_new(drawn, moved);
+            gsk_transform_unref(moved);
+            gtk_snapshot_append_node(snapshot, placed);
+            gsk_render_node_unref(placed);
+        } else {
+            gtk_snapshot_append_node(snapshot, drawn);
+        }
     } else {
+        gtk_snapshot_save(snapshot);
         gtk_snapshot_scale(snapshot, 1 / zoom, 1 / zoom);
         gtk_snapshot_append_node(snapshot, node);
+        gtk_snapshot_restore(snapshot);
     }
-    gtk_snapshot_restore(snapshot);
     gsk_render_node_unref(node);
 }
 

@@ -61,6 +61,13 @@ std::string moreInTheList(int count) {
     return text.str() + " more in the list";
 }
 
+// Moves `at` on to `id` in a map walked in id order; whether the map holds it.
+template <typename Iterator>
+bool reached(Iterator& at, Iterator end, const std::string& id) {
+    while (at != end && at->first < id) ++at;
+    return at != end && at->first == id;
+}
+
 }  // namespace
 
 double MapContent::monotonicSeconds() { return static_cast<double>(g_get_monotonic_time()) / 1e6; }
@@ -242,8 +249,7 @@ void MapContent::size_allocate_vfunc(int, int, int) {
     // The nodes and the scene's rectangles are both in id order: walked side by side.
     auto placed = scene.rects.begin();
     for (auto& [id, button] : nodes_) {
-        while (placed != scene.rects.end() && placed->first < id) ++placed;
-        if (placed == scene.rects.end() || placed->first != id) continue;
+        if (!reached(placed, scene.rects.end(), id)) continue;
         bool dragged = drag && drag->id == id;
         Rect rect = dragged ? drag->current() : landing && landing->id == id ? landing->rect : placed->second;
         if (dragged) rect.width = std::max(rect.width, carriedWidth(id));
@@ -367,16 +373,16 @@ void MapContent::sync() {
     syncJustAdded(scene);
     Date now = vesk::now();
     VeskAppearance look = VeskWindowRoot::appearanceOf(*this);
+    // The scene's rectangles, the model's nodes and the children are all in id order: walked side by side.
+    auto known = all.begin();
+    auto made = nodes_.begin();
     for (const auto& [id, rect] : scene.rects) {
-        auto found = all.find(id);
-        if (found == all.end()) continue;
-        const ProjectNode& node = found->second;
-        auto& button = nodes_[id];
-        if (!button) {
-            button = makeNode(id);
+        if (!reached(known, all.end(), id)) continue;
+        if (!reached(made, nodes_.end(), id)) {
+            made = nodes_.emplace_hint(made, id, makeNode(id));
             restack_ = true;
         }
-        dress(*button, node, now, look);
+        dress(*made->second, known->second, now, look);
     }
     syncLights(scene);
     restack(scene, all);
@@ -568,9 +574,9 @@ void MapContent::syncLights(const MapScene& scene) {
         it->second.second->unparent();
         it = lights_.erase(it);
     }
+    auto node = all.begin();
     for (const auto& [id, rect] : scene.rects) {
-        auto node = all.find(id);
-        if (node == all.end() || !node->second.live || !node->second.live->isWorking()) continue;
+        if (!reached(node, all.end(), id) || !node->second.live || !node->second.live->isWorking()) continue;
         auto count = events.find(id);
         int token = count == events.end() ? 0 : count->second;
         auto& pair = lights_[id];

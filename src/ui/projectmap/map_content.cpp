@@ -119,7 +119,6 @@ void MapContent::release() {
     hideCard();
     for (auto& [id, button] : nodes_) button->unparent();
     nodes_.clear();
-    dressed_.clear();
     parts_.clear();
     for (auto& [id, pair] : lights_) {
         pair.first->unparent();
@@ -298,8 +297,10 @@ void MapContent::sync() {
     const MapScene& scene = model_.scene.get();
     const auto& all = model_.nodes.get();
     std::optional<std::string> cardGone;
+    auto placed = scene.rects.begin();
+    auto kept = all.begin();
     for (auto it = nodes_.begin(); it != nodes_.end();) {
-        if (scene.rects.contains(it->first) && all.contains(it->first)) {
+        if (reached(placed, scene.rects.end(), it->first) && reached(kept, all.end(), it->first)) {
             ++it;
             continue;
         }
@@ -309,7 +310,6 @@ void MapContent::sync() {
             hideCard();
         }
         it->second->unparent();
-        dressed_.erase(it->first);
         parts_.erase(it->first);
         targets_.erase(it->first);
         drawn_.erase(it->first);
@@ -515,7 +515,7 @@ void MapContent::dress(Gtk::Button& button, const ProjectNode& node, Date now, c
     if (!parts.name || !(parts.look == shape)) {
         parts.look = shape;
         build(button, parts, node);
-        dressed_.erase(node.id);
+        parts.dressed.reset();
     }
     if (parts.status) parts.status->setLive(node.live);
     bool running = node.live && node.live->kind == ProjectLive::Kind::running;
@@ -530,10 +530,8 @@ void MapContent::dress(Gtk::Button& button, const ProjectNode& node, Date now, c
                      lifted ? 0.96 : nodeOpacity(node, matched),
                      running ? static_cast<long long>((now - node.live->since).count() / 60) : 0};
     // Unchanged: nothing to write (the spoken text counts running minutes, so they are part of it).
-    auto last = dressed_.find(node.id);
-    if (last != dressed_.end() && last->second.first == context && last->second.second == node) return;
-    if (last == dressed_.end()) last = dressed_.emplace(node.id, std::pair{context, node}).first;
-    else last->second = {context, node};
+    if (parts.dressed && parts.dressed->first == context && parts.dressed->second == node) return;
+    parts.dressed = {context, node};
     const auto& marks = context.marks;
     std::string text = markedName(node.name, marks, VeskColor{VeskColor::Token::ink}.resolved(look));
     std::string spoken = ProjectMapModel::accessibility(node, now);

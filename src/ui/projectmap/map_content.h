@@ -213,12 +213,24 @@ private:
         SealState state = SealState::plain;
         bool operator==(const NodeLook&) const = default;
     };
+    // What a node was dressed for, beside the node itself.
+    struct Dressing {
+        std::vector<MapSearch::Range> marks;
+        bool current = false, focused = false, compact = false, lifted = false;
+        VeskAppearance appearance;  // the name's ink
+        std::string route;
+        bool near = false;  // a label close up: find marks only
+        double opacity = 1;
+        long long runningMinutes = 0;
+        bool operator==(const Dressing&) const = default;
+    };
     struct NodeParts {
         NodeLook look;
         Gtk::Label* name = nullptr;
         PigmentDot* dot = nullptr;
         Gtk::Label* age = nullptr;
         LitStatus* status = nullptr;
+        std::optional<std::pair<Dressing, ProjectNode>> dressed;  // what the node shows now
     };
 
     // A label: pigment dot and name. A card: seal, name and age. Lit: a larger seal in the agent's
@@ -298,19 +310,7 @@ private:
     MapActions actions_;
     Gtk::Widget& layers_;
     std::map<std::string, std::unique_ptr<Gtk::Button>> nodes_;
-    // What a node was dressed for, beside the node itself.
-    struct Dressing {
-        std::vector<MapSearch::Range> marks;
-        bool current = false, focused = false, compact = false, lifted = false;
-        VeskAppearance appearance;  // the name's ink
-        std::string route;
-        bool near = false;  // a label close up: find marks only
-        double opacity = 1;
-        long long runningMinutes = 0;
-        bool operator==(const Dressing&) const = default;
-    };
     // Per-node state, looked up by id every frame and never walked in an order that shows.
-    std::unordered_map<std::string, std::pair<Dressing, ProjectNode>> dressed_;  // what each node shows now
     std::unordered_map<std::string, NodeParts> parts_;
     PigmentDots dots_;
     std::optional<std::string> liftedID_;

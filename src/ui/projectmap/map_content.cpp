@@ -52,11 +52,16 @@ std::string markedName(const std::string& name, const std::vector<MapSearch::Ran
 
 // "1,234 more in the list", grouped as the user's locale groups digits.
 std::string moreInTheList(int count) {
+    // Made once: the user's locale costs more to make than the row it groups.
+    static const std::optional<std::locale> user = []() -> std::optional<std::locale> {
+        try {
+            return std::locale("");
+        } catch (const std::runtime_error&) {
+            return std::nullopt;
+        }
+    }();
     std::ostringstream text;
-    try {
-        text.imbue(std::locale(""));
-    } catch (const std::runtime_error&) {
-    }
+    if (user) text.imbue(*user);
     text << count;
     return text.str() + " more in the list";
 }
@@ -720,7 +725,7 @@ void MapContent::syncMore(const MapScene& scene) {
             });
             more->set_parent(*this);
         }
-        more->set_label(moreInTheList(area.hidden));
+        if (Glib::ustring label = moreInTheList(area.hidden); more->get_label() != label) more->set_label(label);
     }
     for (auto it = more_.begin(); it != more_.end();) {
         if (wanted.contains(it->first)) {

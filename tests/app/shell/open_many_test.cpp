@@ -8,7 +8,6 @@
 #include <thread>
 
 #include "core/base/json.h"
-#include "core/browser/background_loads.h"
 #include "process_fixture.h"
 
 namespace vesk {
@@ -73,9 +72,9 @@ private:
                                std::to_string(page) + "'));</script>Page " + std::to_string(page);
             reply = "HTTP/1.1 200 OK\r\nContent-Type: text/html\r\nConnection: close\r\nContent-Length: " +
                     std::to_string(body.size()) + "\r\n\r\n" + body;
+            record({true, page});  // before the browser can have it
             ::send(client, reply.data(), reply.size(), MSG_NOSIGNAL);
             ::close(client);
-            record({true, page});
             return;
         }
         if (request.rfind("GET /loaded-", 0) == 0) {
@@ -126,8 +125,7 @@ TEST_F(OpenMany, ThirtyAddressesLoadTheShownOneFirstAndAllStayInTheSession) {
         inFlight += entry.answered ? -1 : 1;
         most = std::max(most, inFlight);
     }
-    EXPECT_LE(most, static_cast<int>(BackgroundLoads::kRunningWhileShownLoads))
-        << "other pages in flight before the shown one loaded";
+    EXPECT_EQ(most, 0) << "other pages asked for before the shown one was answered";
 
     ::kill(vesk, SIGTERM);
     EXPECT_EQ(waitFor(vesk, 30000), 0);

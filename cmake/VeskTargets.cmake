@@ -36,6 +36,7 @@ endfunction()
 
 function(vesk_apply_common target)
   target_compile_options(${target} PRIVATE ${VESK_WARNINGS})
+  vesk_unity_batches(${target})
   if(VESK_WERROR)
     target_compile_options(${target} PRIVATE -Werror)
     # On sanitizer-instrumented code GCC reports reads of uninitialized values inside libstdc++
@@ -50,6 +51,44 @@ function(vesk_apply_common target)
     # Programs not position-independent: the sanitizers' data for every check and global would
     # otherwise each need a relocation at load time, a third of each sanitized test program.
     target_link_options(${target} PRIVATE -fsanitize=${VESK_SANITIZE} -no-pie)
+  endif()
+endfunction()
+
+# Groups the target's C++ sources into unity batches that share no file-local name
+# (cmake/unity_batches.awk). Every source is a configure dependency: a name added to a file can
+# move it to another batch.
+function(vesk_unity_batches target)
+  if(NOT VESK_UNITY_BUILD)
+    return()
+  endif()
+  get_target_property(sources ${target} SOURCES)
+  get_target_property(source_dir ${target} SOURCE_DIR)
+  set(files "")
+  foreach(source IN LISTS sources)
+    if(source MATCHES "\\.cpp$")
+      cmake_path(ABSOLUTE_PATH source BASE_DIRECTORY ${source_dir})
+      list(APPEND files ${source})
+    endif()
+  endforeach()
+  list(LENGTH files count)
+  if(count LESS 2)
+    return()
+  endif()
+  execute_process(
+    COMMAND awk -v size=${VESK_UNITY_BATCH_SIZE} -f ${PROJECT_SOURCE_DIR}/cmake/unity_batches.awk ${files}
+    OUTPUT_VARIABLE batches COMMAND_ERROR_IS_FATAL ANY)
+  string(REPLACE "\n" ";" batches "${batches}")
+  foreach(entry IN LISTS batches)
+    if(entry MATCHES "^([0-9]+) (.+)$")
+      set_source_files_properties(${CMAKE_MATCH_2} PROPERTIES UNITY_GROUP ${target}_${CMAKE_MATCH_1})
+    endif()
+  endforeach()
+  set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_MODE GROUP)
+  set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${files} ${PROJECT_SOURCE_DIR}/cmake/unity_batches.awk)
+  # GCC warns of a class using an anonymous-namespace type in any file but the compiled one, which
+  # in a batch is every source.
+  if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+    target_compile_options(${target} PRIVATE -Wno-subobject-linkage)
   endif()
 endfunction()
 
@@ -88,16 +127,33 @@ function(vesk_library)
   endif()
 endfunction()
 
-# One precompiled gtkmm + WebKit header shared by every toolkit library (each .gch is ~250 MB).
-function(vesk_toolkit_headers)
-  set(source ${PROJECT_BINARY_DIR}/vesk_toolkit_headers.cpp)
+# A precompiled header for targets of the layer's dependencies to reuse, built as its own
+# object library NAME (each toolkit .gch is ~250 MB).
+function(vesk_precompiled_headers name layer)
+  set(source ${PROJECT_BINARY_DIR}/${name}.cpp)
   file(CONFIGURE OUTPUT ${source} CONTENT "")
-  add_library(vesk_toolkit_headers OBJECT ${source})
-  vesk_layer_dependencies(ui deps)
-  target_link_libraries(vesk_toolkit_headers PRIVATE ${deps})
-  target_compile_definitions(vesk_toolkit_headers PRIVATE VESK_VERSION="${PROJECT_VERSION}")
-  vesk_apply_common(vesk_toolkit_headers)
-  target_precompile_headers(vesk_toolkit_headers PRIVATE <gtkmm.h> <webkit/webkit.h>)
+  add_library(${name} OBJECT ${source})
+  vesk_layer_dependencies(${layer} deps)
+  target_link_libraries(${name} PRIVATE ${deps})
+  if(name MATCHES "^vesk_test")
+    target_link_libraries(${name} PRIVATE GTest::gtest GTest::gmock)
+  endif()
+  target_compile_definitions(${name} PRIVATE VESK_VERSION="${PROJECT_VERSION}")
+  vesk_apply_common(${name})
+  target_precompile_headers(${name} PRIVATE ${ARGN})
+endfunction()
+
+# One precompiled gtkmm + WebKit header shared by every toolkit library.
+function(vesk_toolkit_headers)
+  vesk_precompiled_headers(vesk_toolkit_headers ui <gtkmm.h> <webkit/webkit.h>)
+endfunction()
+
+# The test programs' precompiled headers: GoogleTest with the core libraries' headers, and with
+# the toolkit's for the other layers.
+function(vesk_test_headers)
+  vesk_precompiled_headers(vesk_test_headers core <giomm.h> <nlohmann/json.hpp> <gtest/gtest.h> <gmock/gmock.h>)
+  vesk_precompiled_headers(vesk_test_toolkit_headers ui <gtkmm.h> <webkit/webkit.h> <nlohmann/json.hpp>
+    <gtest/gtest.h> <gmock/gmock.h>)
 endfunction()
 
 function(vesk_test)
@@ -120,6 +176,11 @@ function(vesk_test)
     VESK_TEST_FIXTURES="${PROJECT_SOURCE_DIR}/tests/fixtures"
     VESK_BUILD_DIR="${PROJECT_BINARY_DIR}")
   vesk_apply_common(${target})
+  if(layer STREQUAL "core")
+    target_precompile_headers(${target} REUSE_FROM vesk_test_headers)
+  elseif(layer IN_LIST VESK_LAYERS)
+    target_precompile_headers(${target} REUSE_FROM vesk_test_toolkit_headers)
+  endif()
   if(NOT ARG_TIMEOUT)
     set(ARG_TIMEOUT 300)
   endif()

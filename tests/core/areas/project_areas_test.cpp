@@ -114,7 +114,7 @@ TEST_F(ProjectAreasEntryTest, FingerprintsMatchTheReferenceAndIgnoreOnlyTheDate)
                                           project("/home/x/s", "Straße"), project("/home/x/e", "rocket 🚀👩‍💻")};
     AgentProject huge = project("/home/x/huge", "huge");
     ProjectMetadata metadata;
-    for (int i = 0; i < 900; ++i) metadata.stacks.push_back(std::string(76, 'a' + i % 26));
+    for (int i = 0; i < 900; ++i) metadata.stacks.emplace_back(76, static_cast<char>('a' + i % 26));
     huge.metadata = metadata;
     projects.push_back(huge);
     std::vector<std::string> bare;

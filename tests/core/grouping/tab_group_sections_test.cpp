@@ -7,7 +7,11 @@ namespace {
 
 using Kind = TabGroupSection::Kind;
 
-std::string id(char name) { return std::string(8, name) + "-0000-4000-8000-000000000000"; }
+std::string id(char name) {
+    std::string text(8, name);
+    text += "-0000-4000-8000-000000000000";
+    return text;
+}
 std::string groupID(char name) { return "00000000-0000-4000-8000-" + std::string(12, name); }
 
 GroupableTab tab(char name, std::string url, std::optional<std::string> owner = std::nullopt) {

@@ -79,7 +79,15 @@ inline void inLightAndDark(const std::string& stem, const std::function<void(boo
     spin(50);
 }
 
+// Puts the windows' shared tab layout preference back as a test found it: a layout picked in one
+// test would otherwise be the layout of every later test's windows.
+struct KeptTabLayout {
+    std::string before = Window::preferences().get<std::string>("VeskTabLayout", "");
+    ~KeptTabLayout() { Window::preferences().set("VeskTabLayout", before); }
+};
+
 struct Root {
+    KeptTabLayout keptLayout;
     Window window;
     TempFolder folder;
     Preferences preferences{folder / "preferences.json"};

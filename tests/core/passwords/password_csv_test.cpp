@@ -27,6 +27,10 @@ TEST(PasswordCSV, ParsesExports) {
         {"url before website", "website,url,password\nhttps://b.test,https://a.test,pw\n", "https://a.test|=pw; skipped 0"},
         {"dotted, bare word, other scheme", "url,password\nb.test:8080,one\nintranet,two\nandroid://app@com.x,three\n",
          "https://b.test:8080|=one; skipped 2"},
+        {"control characters in an address",
+         "url,password\nhttps\f//b.test,1\nhttps://c.\x01test,2\nhttps://d.test\x7f/,3\nhttps://e\xC2\x85.test,4\n"
+         "https://f.test,5\n",
+         "https://f.test|=5; skipped 4"},
         {"empty and blank passwords", "url,username,password\nhttps://a.test,ada,\nhttps://a.test,bob,   \n",
          "https://a.test|bob=   ; skipped 1"},
         {"blank rows ignored", "url,username,password\n,,\n  ,  ,  \n\n\"\"\nhttps://a.test,ada,pw\n", "https://a.test|ada=pw; skipped 0"},

@@ -315,7 +315,7 @@ TEST(MapLayoutRules, LabelsTooWideForAnyCountOfRowsDoNotPack) {
 
 TEST(MapLayout, FramesAreNeverNegativeAndHoldTheirNodes) {
     // Eight areas; one named 822 points wide holds a card wider than that name.
-    for (double card : {839.0, 1367.0}) {
+    for (double card : {655.0, 839.0, 1367.0}) {
         std::vector<MapAreaInput> areas;
         for (int i = 0; i < 7; ++i) areas.push_back(area(std::string(1, char('a' + i)), 0, 1, 2));
         MapAreaInput named{"h", 822, {node("h-card", MapTier::card, card)}};
@@ -331,6 +331,9 @@ TEST(MapLayout, FramesAreNeverNegativeAndHoldTheirNodes) {
                     if (!result.rects.contains(member.id)) continue;
                     const Rect& rect = result.rects.at(member.id);
                     EXPECT_TRUE(rect.x >= frame.x && rect.maxX() <= frame.maxX()) << card << " " << member.id;
+                    EXPECT_TRUE(rect.y >= frame.y && rect.maxY() <= frame.maxY())
+                        << card << " " << member.id << " at y " << rect.y << " in a frame from " << frame.y << " to "
+                        << frame.maxY();
                 }
             }
             EXPECT_TRUE(result.hidden.empty()) << card;

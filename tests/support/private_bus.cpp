@@ -47,7 +47,8 @@ Bus start(const fs::path& services) {
     GPid pid = 0;
     int output = -1;
     GError* error = nullptr;
-    auto flags = static_cast<GSpawnFlags>(G_SPAWN_SEARCH_PATH | G_SPAWN_DO_NOT_REAP_CHILD);
+    // Its complaints (no higher descriptor limit, its folder gone at the end) are no test's concern.
+    auto flags = static_cast<GSpawnFlags>(G_SPAWN_SEARCH_PATH | G_SPAWN_DO_NOT_REAP_CHILD | G_SPAWN_STDERR_TO_DEV_NULL);
     // Ended with this process, however it ends.
     auto endWithParent = [](gpointer) { ::prctl(PR_SET_PDEATHSIG, SIGTERM); };
     if (!g_spawn_async_with_pipes(nullptr, const_cast<char**>(args), nullptr, flags, endWithParent, nullptr, &pid, nullptr,

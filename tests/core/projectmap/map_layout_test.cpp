@@ -339,6 +339,25 @@ TEST(MapLayout, FramesAreNeverNegativeAndHoldTheirNodes) {
             EXPECT_TRUE(result.hidden.empty()) << card;
         }
     }
+
+    // An area more crowded than the largest canvas holds: what it cannot show is counted, never
+    // drawn past its frame.
+    std::vector<MapAreaInput> areas;
+    for (int i = 0; i < 7; ++i) areas.push_back(area(std::string(1, char('a' + i)), 0, 1, 2));
+    MapAreaInput crowded = area("h", 20, 200, 6, 822);
+    crowded.nodes.push_back(node("h-wide", MapTier::card, 1367));
+    areas.push_back(crowded);
+    auto result = Layout::layout(areas, AreasFile{}, {});
+    const Rect& frame = result.frames.at("h");
+    int shown = 0;
+    for (const auto& member : crowded.nodes) {
+        if (!result.rects.contains(member.id)) continue;
+        ++shown;
+        const Rect& rect = result.rects.at(member.id);
+        EXPECT_TRUE(rect.y >= frame.y && rect.maxY() <= frame.maxY())
+            << member.id << " at y " << rect.y << " in a frame from " << frame.y << " to " << frame.maxY();
+    }
+    EXPECT_EQ(shown + result.hidden["h"], static_cast<int>(crowded.nodes.size()));
 }
 
 }  // namespace

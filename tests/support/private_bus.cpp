@@ -51,8 +51,8 @@ Bus start(const fs::path& services) {
     auto flags = static_cast<GSpawnFlags>(G_SPAWN_SEARCH_PATH | G_SPAWN_DO_NOT_REAP_CHILD | G_SPAWN_STDERR_TO_DEV_NULL);
     // Ended with this process, however it ends.
     auto endWithParent = [](gpointer) { ::prctl(PR_SET_PDEATHSIG, SIGTERM); };
-    if (!g_spawn_async_with_pipes(nullptr, const_cast<char**>(args), nullptr, flags, endWithParent, nullptr, &pid, nullptr,
-                                  &output, nullptr, &error)) {
+    if (!g_spawn_async_with_pipes(nullptr, const_cast<char**>(args), nullptr, flags, endWithParent, nullptr, &pid,
+                                  nullptr, &output, nullptr, &error)) {
         bus.failure = error ? error->message : "dbus-daemon did not start";
         g_clear_error(&error);
         return bus;

@@ -94,11 +94,13 @@ std::optional<std::filesystem::path> PaintingImages::file(const GalleryPainting&
 void PaintingImages::setAsideDamaged(const std::string& paintingID) {
     auto path = imagePath(settings_.folder, paintingID);
     if (!isFile(path)) return;
-    if (auto aside = private_files::setAside(path))
-        g_message("The kept image of painting %s does not decode: it was set aside as %s and is fetched again.",
-                  paintingID.c_str(), aside->filename().c_str());
-    else
+    auto aside = private_files::setAside(path);
+    if (!aside) {
         g_message("The kept image of painting %s does not decode and could not be set aside.", paintingID.c_str());
+        return;
+    }
+    g_message("The kept image of painting %s does not decode: it was set aside as %s and is fetched again.",
+              paintingID.c_str(), aside->filename().c_str());
 }
 
 void PaintingImages::start(const GalleryPainting& painting, const std::string& artwork) {

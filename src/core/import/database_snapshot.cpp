@@ -91,7 +91,8 @@ DatabaseSnapshot DatabaseSnapshot::copy(const std::string& source, const std::st
                               fs::path(source).filename().string() + " is a link, not the browser's database.");
         }
         copyFrom(*file, source, snapshot.database, stopped);
-        for (const char* suffix : {"-wal", "-journal"}) copySideFile(source + suffix, snapshot.database + suffix, stopped);
+        for (const char* suffix : {"-wal", "-journal"})
+            copySideFile(source + suffix, snapshot.database + suffix, stopped);
     } catch (...) {
         snapshot.remove();
         throw;

@@ -39,12 +39,15 @@ void SystemMemoryPressure::warned(MemoryPressure level) {
     if (calm_) g_source_remove(std::exchange(calm_, 0));
     changed(level);
     if (level == MemoryPressure::normal) return;
-    calm_ = g_timeout_add(static_cast<guint>(quiet_.count()), +[](gpointer self) {
-        auto* pressure = static_cast<SystemMemoryPressure*>(self);
-        pressure->calm_ = 0;
-        pressure->changed(MemoryPressure::normal);
-        return G_SOURCE_REMOVE;
-    }, this);
+    calm_ = g_timeout_add(
+        static_cast<guint>(quiet_.count()),
+        +[](gpointer self) {
+            auto* pressure = static_cast<SystemMemoryPressure*>(self);
+            pressure->calm_ = 0;
+            pressure->changed(MemoryPressure::normal);
+            return G_SOURCE_REMOVE;
+        },
+        this);
 }
 
 void SystemMemoryPressure::changed(MemoryPressure level) {

@@ -52,7 +52,8 @@ std::string shownReason(std::string_view reason) {
     std::string text;
     for (std::size_t at = 0; at < reason.size();) {
         const char* character = reason.data() + at;
-        gunichar c = *character == '\0' ? 0 : g_utf8_get_char_validated(character, static_cast<gssize>(reason.size() - at));
+        gunichar c =
+            *character == '\0' ? 0 : g_utf8_get_char_validated(character, static_cast<gssize>(reason.size() - at));
         if (c == static_cast<gunichar>(-1) || c == static_cast<gunichar>(-2)) {
             text += "\uFFFD";
             ++at;

@@ -194,7 +194,8 @@ void removeStaleFolders(const fs::path& parent) {
 // path fits a socket address.
 fs::path placeFor(const fs::path& parent) {
     auto fits = [](const fs::path& base) {
-        return (base / ("vesk-" + newUUID()) / "browser.sock").string().size() <= BackgroundSocketServer::kMaxSocketPath;
+        return (base / ("vesk-" + newUUID()) / "browser.sock").string().size() <=
+               BackgroundSocketServer::kMaxSocketPath;
     };
     for (const fs::path& base : {parent, fs::path(g_get_tmp_dir()), fs::path("/tmp")})
         if (fits(base)) return base;

@@ -116,7 +116,8 @@ TEST(ToastView, AnErrorNamingWhereADamagedFileWasKeptShowsTheNameWhole) {
         "Saved site permissions could not be read. Sites ask again for the camera, microphone and location. Not a "
         "date: yesterday. It was kept as \u201Cpermissions-unreadable-20261219-060000.json\u201D.";
     Gtk::Window window;
-    auto* view = Gtk::make_managed<ToastView>(ToastCenter::Toast{"ID", ToastCenter::Kind::error, std::nullopt, sentence}, center);
+    auto* view = Gtk::make_managed<ToastView>(
+        ToastCenter::Toast{"ID", ToastCenter::Kind::error, std::nullopt, sentence}, center);
     window.set_child(*view);
     window.present();
     ASSERT_TRUE(testing::runUntil([&] { return view->get_mapped() && testing::paintedFrames(*view); }));

@@ -144,8 +144,10 @@ TEST(PaintingImages, BytesThatDoNotDecodeAndRecordsWithoutAPublicDomainImageKeep
 
 TEST(PaintingImages, AKeptImageThatDoesNotDecodeIsSetAsideAndFetchedAgain) {
     const std::string whole = jpeg();
-    for (const auto& [name, damaged] : std::vector<std::pair<std::string, std::string>>{
-             {"garbage", "<html>maintenance</html>"}, {"cut short", whole.substr(0, whole.size() / 2)}, {"empty", ""}}) {
+    for (const auto& [name, damaged] :
+         std::vector<std::pair<std::string, std::string>>{{"garbage", "<html>maintenance</html>"},
+                                                          {"cut short", whole.substr(0, whole.size() / 2)},
+                                                          {"empty", ""}}) {
         SCOPED_TRACE(name);
         Museum museum;
         fs::create_directories(museum.kept().parent_path());

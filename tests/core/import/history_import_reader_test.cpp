@@ -79,30 +79,31 @@ TEST(HistoryImportReader, OnceStoppedTheCountAndTheBatchUnderWayEndEarly) {
     {
         ChromiumHistory history(folder / "History");
         std::string start = std::to_string(ChromiumTime::microseconds(dateFromUnixSeconds(kDay)));
-        history.run("BEGIN; INSERT INTO urls (url, title) WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n "
-                    "WHERE i < 20000) SELECT 'https://site' || i || '.example/', 'Title' FROM n;"
-                    "INSERT INTO visits (url, visit_time, transition) SELECT id, " + start + " + id, " +
-                    std::to_string(kChainEnd) + " FROM urls; COMMIT;");
+        history.run(
+            "BEGIN; INSERT INTO urls (url, title) WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n "
+            "WHERE i < 20000) SELECT 'https://site' || i || '.example/', 'Title' FROM n;"
+            "INSERT INTO visits (url, visit_time, transition) SELECT id, " +
+            start + " + id, " + std::to_string(kChainEnd) + " FROM urls; COMMIT;");
     }
     bool stopped = true;
     auto stopping = [&] { return stopped; };
-    EXPECT_THROW(HistoryImportReader::chromium((folder / "History").string(), (folder / "copies").string(), std::nullopt,
-                                               100000, {}, stopping),
+    EXPECT_THROW(HistoryImportReader::chromium((folder / "History").string(), (folder / "copies").string(),
+                                               std::nullopt, 100000, {}, stopping),
                  ImportFileError)
         << "the copy";
     EXPECT_FALSE(hasCopies(folder / "copies"));
 
     int asked = 0;
     auto afterTheCopy = [&] { return ++asked > 3; };  // the copy asks twice for a file under a megabyte
-    EXPECT_THROW(HistoryImportReader::chromium((folder / "History").string(), (folder / "copies").string(), std::nullopt,
-                                               100000, {}, afterTheCopy),
+    EXPECT_THROW(HistoryImportReader::chromium((folder / "History").string(), (folder / "copies").string(),
+                                               std::nullopt, 100000, {}, afterTheCopy),
                  ImportError)
         << "the count";
     EXPECT_FALSE(hasCopies(folder / "copies"));
 
     stopped = false;
-    auto reader = HistoryImportReader::chromium((folder / "History").string(), (folder / "copies").string(), std::nullopt,
-                                                100000, {}, stopping);
+    auto reader = HistoryImportReader::chromium((folder / "History").string(), (folder / "copies").string(),
+                                                std::nullopt, 100000, {}, stopping);
     EXPECT_EQ(reader->total(), 20000);
     stopped = true;
     EXPECT_THROW(reader->nextBatch(), SQLiteError) << "the batch";

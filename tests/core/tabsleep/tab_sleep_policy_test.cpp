@@ -68,7 +68,8 @@ TEST(SystemMemoryPressure, ReturnsToNormalOnceTheWarningsStopForTheQuietInterval
     }
     EXPECT_EQ(pressure.level(), MemoryPressure::warning);
     ASSERT_TRUE(testing::runUntil([&] { return pressure.level() == MemoryPressure::normal; }, 5000));
-    EXPECT_EQ(told, (std::vector<MemoryPressure>{MemoryPressure::critical, MemoryPressure::warning, MemoryPressure::normal}));
+    EXPECT_EQ(told,
+              (std::vector<MemoryPressure>{MemoryPressure::critical, MemoryPressure::warning, MemoryPressure::normal}));
 
     // Stopped, a pending return to normal is dropped with the monitor.
     warn(G_MEMORY_MONITOR_WARNING_LEVEL_LOW);

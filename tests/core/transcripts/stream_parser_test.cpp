@@ -122,7 +122,8 @@ TEST(ClaudeStream, AnUnknownRetryReasonIsOneCleanLineOfBoundedLength) {
         auto* note = events.size() == 1 ? std::get_if<Event::Notice>(&events[0].value) : nullptr;
         return note ? note->text : std::string("no notice");
     };
-    EXPECT_EQ(notice(std::string("bad\0gate\x1b[31m\r\nway_\xC3", 20)), "Retrying: bad gate [31m way \uFFFD, attempt 1 of 3");
+    EXPECT_EQ(notice(std::string("bad\0gate\x1b[31m\r\nway_\xC3", 20)),
+              "Retrying: bad gate [31m way \uFFFD, attempt 1 of 3");
     const std::string shown = notice(std::string(5000, 'x'));
     EXPECT_EQ(shown, "Retrying: " + std::string(159, 'x') + "\u2026, attempt 1 of 3");
 }

@@ -308,7 +308,6 @@ TEST(BrowserSocket, KeepsItsFolderAndSocketPrivateAndRemovesThemWhenStopped) {
     EXPECT_EQ(testing::mode(server->socketPath()), 0600u);
     server->stop();
     EXPECT_FALSE(fs::exists(folder));
-
 }
 
 TEST(BrowserSocket, AFolderTooDeepForASocketAddressStillServesTheTaskTools) {
@@ -318,7 +317,7 @@ TEST(BrowserSocket, AFolderTooDeepForASocketAddressStillServesTheTaskTools) {
     while (deep.string().size() < 200) deep /= "deeper";
     fs::create_directories(deep);
     auto server = std::make_unique<BackgroundSocketServer>(deep, [](const Json& request, pid_t, CancelToken,
-                                                                     BackgroundSocketServer::Reply reply) {
+                                                                    BackgroundSocketServer::Reply reply) {
         reply(request.value("command", "") == "tabs" ? Json{{"tabs", Json::array()}} : Json{{"error", "unexpected"}});
     });
     EXPECT_TRUE(fs::is_empty(deep));
@@ -327,9 +326,10 @@ TEST(BrowserSocket, AFolderTooDeepForASocketAddressStillServesTheTaskTools) {
     EXPECT_EQ(testing::mode(server->socketPath()), 0600u);
 
     fs::path capability = server->directory() / "task.json";
-    testing::writeFile(capability, Json{{"socket", server->socketPath()}, {"token", std::string(64, 'a')},
-                                        {"allowInteraction", "false"}}.dump(),
-                       fs::perms(0600));
+    testing::writeFile(
+        capability,
+        Json{{"socket", server->socketPath()}, {"token", std::string(64, 'a')}, {"allowInteraction", "false"}}.dump(),
+        fs::perms(0600));
     {
         testing::ToolServerProcess tool({"--connection", capability.string()});
         EXPECT_EQ(tool.callText("tabs"), R"({"tabs":[]})");

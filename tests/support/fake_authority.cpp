@@ -1,13 +1,10 @@
 #include "support/fake_authority.h"
 
-#include <csignal>
 #include <cstdlib>
-#include <filesystem>
-#include <fstream>
 
 #include <gio/gio.h>
 
-#include "core/files/library_paths.h"
+#include "support/private_bus.h"
 
 namespace vesk::testing {
 namespace {
@@ -49,34 +46,14 @@ void check(GDBusConnection*, const char*, const char*, const char*, const char* 
 }
 
 std::string start(FakeAuthority& authority) {
-    auto folder = library_paths::testSupport() / "fake-system-bus";
-    std::filesystem::create_directories(folder);
-    auto config = folder / "bus.conf";
-    std::ofstream(config) << "<busconfig><type>session</type><listen>unix:tmpdir=" << folder.string() << "</listen>"
-                          << "<policy context=\"default\"><allow send_destination=\"*\" eavesdrop=\"true\"/>"
-                          << "<allow eavesdrop=\"true\"/><allow own=\"*\"/></policy></busconfig>\n";
-    std::string configArg = "--config-file=" + config.string();
-    const char* args[] = {"dbus-daemon", configArg.c_str(), "--fork", "--print-address=1", "--print-pid=1", nullptr};
-    gchar* output = nullptr;
-    GError* error = nullptr;
-    if (!g_spawn_sync(nullptr, const_cast<char**>(args), nullptr, G_SPAWN_SEARCH_PATH, nullptr, nullptr, &output, nullptr,
-                      nullptr, &error)) {
-        std::string why = error ? error->message : "dbus-daemon did not start";
-        g_clear_error(&error);
-        return why;
-    }
-    std::string lines = output ? output : "";
-    g_free(output);
-    auto newline = lines.find('\n');
-    authority.address = lines.substr(0, newline);
-    static int busPid = std::atoi(lines.substr(newline + 1).c_str());
-    std::atexit([] {
-        if (busPid > 0) ::kill(busPid, SIGTERM);
-    });
+    static private_bus::Bus bus = private_bus::start();  // for the process's life
+    if (!bus.failure.empty()) return bus.failure;
+    authority.address = bus.address;
     ::setenv("DBUS_SYSTEM_BUS_ADDRESS", authority.address.c_str(), 1);
 
     auto flags = static_cast<GDBusConnectionFlags>(G_DBUS_CONNECTION_FLAGS_AUTHENTICATION_CLIENT |
                                                    G_DBUS_CONNECTION_FLAGS_MESSAGE_BUS_CONNECTION);
+    GError* error = nullptr;
     GDBusConnection* connection = g_dbus_connection_new_for_address_sync(authority.address.c_str(), flags, nullptr, nullptr, &error);
     if (!connection) {
         std::string why = error ? error->message : "no connection to the private bus";

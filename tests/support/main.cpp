@@ -9,6 +9,7 @@
 #endif
 
 #include "support/gtk_warnings.h"
+#include "support/private_bus.h"
 
 #include "core/base/main_loop.h"
 #include "core/files/library_paths.h"
@@ -16,6 +17,7 @@
 int main(int argc, char** argv) {
     vesk::main_loop::markMainThread();
     vesk::library_paths::markTestRun();
+    if (!vesk::testing::private_bus::ownSessionBus()) return 1;
     ::testing::InitGoogleTest(&argc, argv);
     vesk::testing::recordGtkWarnings();
 #ifdef VESK_TEST_MAIN_DISPLAY

@@ -34,6 +34,9 @@ public:
         return frame;
     }
     bool isFullScreen() const override { return window_.is_fullscreen(); }
+    void setFullScreen(bool on) override { on ? window_.fullscreen() : window_.unfullscreen(); }
+    bool isMaximized() const override { return window_.is_maximized(); }
+    void setMaximized(bool on) override { on ? window_.maximize() : window_.unmaximize(); }
     void setFrame(const SavedFrame& frame) override {
         kept_ = frame;
         if (frame.width >= 100 && frame.height >= 100) {

@@ -86,9 +86,10 @@ ToastView::ToastView(const ToastCenter::Toast& toast, ToastCenter& center) : Gtk
     text->add_css_class("vesk-toast-text");
     text->set_wrap(true);
     text->set_wrap_mode(Pango::WrapMode::WORD_CHAR);
-    // GTK keeps to the line limit only for an ellipsized label.
+    // GTK keeps to the line limit only for an ellipsized label. An error is read whole: it may name
+    // the file where something damaged was kept.
     text->set_ellipsize(Pango::EllipsizeMode::END);
-    text->set_lines(3);
+    text->set_lines(toast.kind == ToastCenter::Kind::error ? 6 : 3);
     // The row stays within 440 px with its insets, symbol and buttons.
     text->set_max_width_chars(50);
     text->set_xalign(0);

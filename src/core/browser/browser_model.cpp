@@ -4,6 +4,7 @@
 #include <cmath>
 #include <unordered_map>
 #include <unordered_set>
+#include <utility>
 
 #include <glib.h>
 
@@ -410,6 +411,10 @@ void BrowserModel::toggleCompactWindow() {
     if (!live) return;
     compact.set(!compact.get());
     if (compact.get()) {
+        regularFullScreen = live->isFullScreen();
+        regularMaximized = live->isMaximized();
+        if (regularFullScreen) live->setFullScreen(false);
+        if (regularMaximized) live->setMaximized(false);
         regularFrame = live->frame();
         SavedFrame area = live->visibleArea().value_or(live->frame());
         live->setFloating(true);
@@ -419,6 +424,8 @@ void BrowserModel::toggleCompactWindow() {
     } else {
         live->setFloating(false);
         if (regularFrame) live->setFrame(*regularFrame);
+        if (std::exchange(regularMaximized, false)) live->setMaximized(true);
+        if (std::exchange(regularFullScreen, false)) live->setFullScreen(true);
     }
 }
 

@@ -96,6 +96,9 @@ public:
     virtual ~PlatformWindow() = default;
     virtual SavedFrame frame() const = 0;
     virtual bool isFullScreen() const = 0;
+    virtual void setFullScreen(bool /*on*/) {}
+    virtual bool isMaximized() const { return false; }
+    virtual void setMaximized(bool /*on*/) {}
     virtual void setFrame(const SavedFrame& frame) = 0;
     virtual void setFloating(bool floating) = 0;
     // The usable part of the window's screen, when known.
@@ -166,6 +169,8 @@ public:
     std::weak_ptr<PlatformWindow> window;
     std::optional<SavedFrame> lastFrame;
     std::optional<SavedFrame> regularFrame;
+    // What Compact Mode took the window out of, given back on the way out.
+    bool regularMaximized = false, regularFullScreen = false;
     Published<std::optional<std::string>> storageError;
 
     Published<bool> showFind{false};

@@ -93,7 +93,8 @@ std::optional<std::string> findInLines(const Normalized& quote, std::string_view
         start = end + 1;
         if (line.empty()) continue;
         Normalized form = normalized(line);
-        auto formBounds = graphemes::boundaries(form.text);
+        std::vector<std::size_t> formBounds = form.starts;
+        formBounds.push_back(form.text.size());
         for (std::size_t at = form.text.find(quote.text); at != std::string::npos; at = form.text.find(quote.text, at + 1)) {
             auto first = std::find(formBounds.begin(), formBounds.end(), at);
             auto past = std::find(formBounds.begin(), formBounds.end(), at + quote.text.size());
@@ -180,6 +181,7 @@ Normalized normalized(std::string_view text) {
         char32_t first = firstCodePoint(character);
         if (first != 0 && unicode::isWhiteSpace(first)) {
             if (!afterSpace) {
+                out.starts.push_back(out.text.size());
                 out.text += ' ';
                 out.map.push_back(i);
             }
@@ -188,12 +190,14 @@ Normalized normalized(std::string_view text) {
         }
         afterSpace = false;
         std::string_view plain = plainForm(first);
+        out.starts.push_back(out.text.size());
         out.text += plain.empty() ? lowerCharacter(character) : std::string(plain);
         out.map.push_back(i);
     }
     if (!out.text.empty() && out.text.back() == ' ') {
         out.text.pop_back();
         out.map.pop_back();
+        out.starts.pop_back();
     }
     return out;
 }

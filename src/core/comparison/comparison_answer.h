@@ -27,10 +27,13 @@ enum class Failure { unreadable, empty };
 std::variant<Answer, Failure> validate(std::string_view answer, const std::vector<SentTab>& tabs);
 
 // Lower case, runs of white space as one space (none leading or trailing), curly quotes, primes
-// and dashes as their plain forms. `map[i]` is the input character that gave character i.
+// and dashes as their plain forms. Piece i of `text` starts at byte `starts[i]` and came from input
+// character `map[i]`; a piece need not be a character of `text` (a combining mark after white space
+// joins the space it became).
 struct Normalized {
     std::string text;
     std::vector<std::size_t> map;
+    std::vector<std::size_t> starts;
 };
 Normalized normalized(std::string_view text);
 

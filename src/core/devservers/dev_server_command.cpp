@@ -67,18 +67,16 @@ std::string cut(const std::string& text, std::size_t limit) {
 }
 
 // An address without the user name and password before its host. The authority ends at the first "/",
-// "?" or "#", its user information at its last "@". A colon there followed by no port number is a
-// password holding a "/": it runs to the last "@" before any "?" or "#".
+// "?" or "#", its user information at its last "@". A colon there followed by no port number (none
+// at all, or other characters) starts a password that may hold those: it runs to the argument's last "@".
 std::string withoutUserInfo(const std::string& argument, std::size_t scheme) {
     std::string_view rest = std::string_view(argument).substr(scheme + 3);
     std::string_view authority = rest.substr(0, rest.find_first_of("/?#"));
     auto at = authority.rfind('@');
     if (at == std::string_view::npos) {
         auto colon = authority.find(':', authority.starts_with('[') ? authority.find(']') : 0);
-        std::string_view port = colon == std::string_view::npos ? "" : authority.substr(colon + 1);
-        if (port.find_first_not_of("0123456789") != std::string_view::npos) {
-            at = rest.substr(0, rest.find_first_of("?#")).rfind('@');
-        }
+        std::string_view port = colon == std::string_view::npos ? "0" : authority.substr(colon + 1);
+        if (port.empty() || port.find_first_not_of("0123456789") != std::string_view::npos) at = rest.rfind('@');
     }
     return at == std::string_view::npos ? argument : argument.substr(0, scheme + 3) + std::string(rest.substr(at + 1));
 }

@@ -1,6 +1,8 @@
 #include "core/gallery/painting_images.h"
 
+#include <map>
 #include <thread>
+#include <utility>
 
 #include "core/base/json.h"
 #include "core/base/main_loop.h"
@@ -21,6 +23,26 @@ std::filesystem::path imagePath(const std::filesystem::path& folder, const std::
 bool isFile(const std::filesystem::path& path) {
     std::error_code error;
     return std::filesystem::is_regular_file(path, error);
+}
+
+// Whether a kept file is an image that decodes; each file is decoded once while it stays the same.
+bool decodes(const std::filesystem::path& path) {
+    using Stamp = std::pair<std::uintmax_t, std::filesystem::file_time_type>;
+    static std::map<std::filesystem::path, Stamp> whole;
+    std::error_code error;
+    Stamp stamp{std::filesystem::file_size(path, error), std::filesystem::last_write_time(path, error)};
+    if (error) return false;
+    if (auto found = whole.find(path); found != whole.end() && found->second == stamp) return true;
+    auto bytes = private_files::read(path);
+    if (!bytes || !painting_fetch::decodes(*bytes)) return false;
+    whole[path] = stamp;
+    return true;
+}
+
+std::optional<std::filesystem::path> keptImage(const std::filesystem::path& folder, const std::string& paintingID) {
+    auto path = imagePath(folder, paintingID);
+    if (isFile(path) && decodes(path)) return path;
+    return std::nullopt;
 }
 
 }  // namespace
@@ -51,9 +73,7 @@ void PaintingImages::install(PaintingImages* images) { installedImages = images;
 std::string PaintingImages::today() const { return settings_.now().format("%F"); }
 
 std::optional<std::filesystem::path> PaintingImages::kept(const GalleryPainting& painting) const {
-    auto path = imagePath(settings_.folder, painting.id);
-    if (isFile(path)) return path;
-    return std::nullopt;
+    return keptImage(settings_.folder, painting.id);
 }
 
 std::optional<std::string> PaintingImages::failedOn(const std::string& paintingID) const {
@@ -65,9 +85,22 @@ std::optional<std::string> PaintingImages::failedOn(const std::string& paintingI
 std::optional<std::filesystem::path> PaintingImages::file(const GalleryPainting& painting) {
     if (auto path = kept(painting)) return path;
     if (gallery_.hidden().get() || running_.contains(painting.id)) return std::nullopt;
+    setAsideDamaged(painting.id);
     if (failedOn(painting.id) == today()) return std::nullopt;
     if (auto artwork = painting_fetch::artworkID(painting.source)) start(painting, *artwork);
     return std::nullopt;
+}
+
+void PaintingImages::setAsideDamaged(const std::string& paintingID) {
+    auto path = imagePath(settings_.folder, paintingID);
+    if (!isFile(path)) return;
+    auto aside = private_files::setAside(path);
+    if (!aside) {
+        g_message("The kept image of painting %s does not decode and could not be set aside.", paintingID.c_str());
+        return;
+    }
+    g_message("The kept image of painting %s does not decode: it was set aside as %s and is fetched again.",
+              paintingID.c_str(), aside->filename().c_str());
 }
 
 void PaintingImages::start(const GalleryPainting& painting, const std::string& artwork) {
@@ -149,9 +182,7 @@ std::optional<std::filesystem::path> file(const GalleryPainting& painting) {
 std::optional<std::filesystem::path> kept(const GalleryPainting& painting) {
     if (auto shipped = gallery_images::artURL(painting.id + ".jpg")) return shipped;
     const auto folder = PaintingImages::installed() ? PaintingImages::installed()->folder() : PaintingImages::defaults().folder;
-    auto path = imagePath(folder, painting.id);
-    if (isFile(path)) return path;
-    return std::nullopt;
+    return keptImage(folder, painting.id);
 }
 
 sigc::signal<void()>& changed() {

@@ -40,9 +40,9 @@ public:
     PaintingImages& operator=(const PaintingImages&) = delete;
 
     // The kept image, else none, having started its fetch unless the gallery is hidden, one runs,
-    // or one failed today.
+    // or one failed today. A kept file that does not decode is set aside first.
     std::optional<std::filesystem::path> file(const GalleryPainting& painting);
-    // The kept image without fetching.
+    // The kept image, if it decodes, without fetching.
     std::optional<std::filesystem::path> kept(const GalleryPainting& painting) const;
 
     bool fetching(const std::string& paintingID) const { return running_.contains(paintingID); }
@@ -56,6 +56,7 @@ public:
 
 private:
     std::string today() const;
+    void setAsideDamaged(const std::string& paintingID);
     void start(const GalleryPainting& painting, const std::string& artwork);
     void finished(const std::string& paintingID, bool stored, bool cancelled);
     void stopAll();

@@ -13,6 +13,7 @@
 #include <immintrin.h>
 #endif
 
+#include "core/base/identifiers.h"
 #include "core/history/history_archive.h"
 #include "core/text/unicode.h"
 
@@ -61,9 +62,11 @@ bool mayHideASCII(std::string_view line) {
 }
 
 // Where an id falls in a `ScreenedIDs` filter: its last eight bytes, mixed.
+// The same for an id in either case, as the day file's reader takes it.
 std::size_t filterSlot(std::string_view id) {
     std::uint64_t tail = 0;
     std::memcpy(&tail, id.data() + id.size() - sizeof tail, sizeof tail);
+    tail &= ~0x2020202020202020ull;
     return std::size_t((tail * 0x9E3779B97F4A7C15ull) >> 48);
 }
 using ScreenedIDs = std::bitset<std::size_t(1) << 16>;
@@ -229,12 +232,24 @@ bool Matcher::mayMatch(std::string_view line) const {
 
 std::vector<HistoryVisit> Matcher::matching(std::string_view bytes) const {
     std::vector<HistoryVisit> result;
-    // Screened-out lines in file order; indexed by id only once a decoded line asks, since a
-    // later line that repeats their id is not a visit.
+    // Screened-out lines in file order; indexed by their normalised id only once a decoded line
+    // asks, since a later line that repeats the id of one that decodes is not a visit.
     std::vector<std::pair<std::string_view, std::string_view>> screened;
     screened.reserve(bytes.size() / 1024);  // lines of a page run to a few KB: room for most without regrowing
-    std::unordered_map<std::string_view, std::string_view> screenedByID;
+    std::unordered_map<std::string, std::vector<std::string_view>> screenedByID;
     std::size_t indexed = 0;
+    auto claimedEarlier = [&](const std::string& id) {
+        for (; indexed < screened.size(); ++indexed) {
+            auto& [raw, line] = screened[indexed];
+            if (auto normal = normalizedUUID(raw)) screenedByID[*normal].push_back(line);
+        }
+        auto earlier = screenedByID.find(id);
+        if (earlier == screenedByID.end()) return false;
+        return std::any_of(earlier->second.begin(), earlier->second.end(), [&](std::string_view line) {
+            auto first = history_archive::decodeLine(line);
+            return first && first->id == id;
+        });
+    };
     // Which ids screened-out lines may hold: most decoded lines need no index at all.
     ScreenedIDs mayBeScreened;
     std::unordered_map<std::string, bool> seen;
@@ -250,13 +265,7 @@ std::vector<HistoryVisit> Matcher::matching(std::string_view bytes) const {
         auto visit = history_archive::decodeLine(line);
         if (!visit) return;
         if (seen.count(visit->id)) return;
-        if (mayBeScreened.test(filterSlot(visit->id))) {
-            for (; indexed < screened.size(); ++indexed) screenedByID.insert(screened[indexed]);
-            if (auto earlier = screenedByID.find(visit->id); earlier != screenedByID.end()) {
-                auto first = history_archive::decodeLine(earlier->second);
-                if (first && first->id == visit->id) return;
-            }
-        }
+        if (mayBeScreened.test(filterSlot(visit->id)) && claimedEarlier(visit->id)) return;
         seen[visit->id] = true;
         result.push_back(std::move(*visit));
     };

@@ -359,9 +359,12 @@ void BrowserImporter::openHistory(const std::shared_ptr<Run>& run) {
          isExcluded = std::move(isExcluded)] {
             return attempt([&] {
                 makeCopiesFolder(copies);
-                run->batches.reader = run->source.browser == ImportBrowser::firefox
-                                          ? HistoryImportReader::firefox(file, copies, since, limit, isExcluded)
-                                          : HistoryImportReader::chromium(file, copies, since, limit, isExcluded);
+                // At quit the copy, the count and the batch under way stop.
+                auto quitting = [run] { return run->over.load(); };
+                run->batches.reader =
+                    run->source.browser == ImportBrowser::firefox
+                        ? HistoryImportReader::firefox(file, copies, since, limit, isExcluded, quitting)
+                        : HistoryImportReader::chromium(file, copies, since, limit, isExcluded, quitting);
                 if (run->over) run->batches.reader->close();
                 return run->batches.reader->total();
             });

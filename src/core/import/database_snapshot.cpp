@@ -32,12 +32,14 @@ void writeAll(int fd, const char* data, std::size_t size, const std::string& pat
     }
 }
 
-void copyFrom(const ImportFiles::OpenFile& source, const std::string& sourcePath, const std::string& destination) {
+void copyFrom(const ImportFiles::OpenFile& source, const std::string& sourcePath, const std::string& destination,
+              const DatabaseSnapshot::Stopped& stopped) {
     int out = ::open(destination.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
     if (out < 0) throw fs::filesystem_error("open", destination, std::error_code(errno, std::generic_category()));
     std::vector<char> buffer(1 << 20);
     try {
         for (;;) {
+            if (stopped && stopped()) throw ImportFileError(ImportFileError::Kind::system, ECANCELED, sourcePath);
             ssize_t got = ::read(source.descriptor(), buffer.data(), buffer.size());
             if (got < 0 && errno == EINTR) continue;
             if (got < 0) throw ImportFileError(ImportFileError::Kind::system, errno, sourcePath);
@@ -62,9 +64,9 @@ void createPrivateFolder(const fs::path& folder) {
     }
 }
 
-void copySideFile(const std::string& source, const std::string& destination) {
+void copySideFile(const std::string& source, const std::string& destination, const DatabaseSnapshot::Stopped& stopped) {
     try {
-        copyFrom(ImportFiles::open(source), source, destination);
+        copyFrom(ImportFiles::open(source), source, destination, stopped);
     } catch (const ImportFileError& error) {
         // A missing side file is normal; a linked one is left out.
         if (error.kind() == ImportFileError::Kind::link) return;
@@ -75,7 +77,7 @@ void copySideFile(const std::string& source, const std::string& destination) {
 
 }  // namespace
 
-DatabaseSnapshot DatabaseSnapshot::copy(const std::string& source, const std::string& parent) {
+DatabaseSnapshot DatabaseSnapshot::copy(const std::string& source, const std::string& parent, const Stopped& stopped) {
     fs::path folder = fs::path(parent) / (std::string(kFolderPrefix) + newUUID());
     createPrivateFolder(folder);
     DatabaseSnapshot snapshot{folder.string(), (folder / fs::path(source).filename()).string()};
@@ -88,8 +90,9 @@ DatabaseSnapshot DatabaseSnapshot::copy(const std::string& source, const std::st
             throw SQLiteError(SQLITE_CANTOPEN,
                               fs::path(source).filename().string() + " is a link, not the browser's database.");
         }
-        copyFrom(*file, source, snapshot.database);
-        for (const char* suffix : {"-wal", "-journal"}) copySideFile(source + suffix, snapshot.database + suffix);
+        copyFrom(*file, source, snapshot.database, stopped);
+        for (const char* suffix : {"-wal", "-journal"})
+            copySideFile(source + suffix, snapshot.database + suffix, stopped);
     } catch (...) {
         snapshot.remove();
         throw;
@@ -97,9 +100,10 @@ DatabaseSnapshot DatabaseSnapshot::copy(const std::string& source, const std::st
     return snapshot;
 }
 
-DatabaseSnapshot DatabaseSnapshot::sweepAndCopy(const std::string& source, const std::string& parent) {
+DatabaseSnapshot DatabaseSnapshot::sweepAndCopy(const std::string& source, const std::string& parent,
+                                                const Stopped& stopped) {
     removeStale(parent, staleAge, now());
-    return copy(source, parent);
+    return copy(source, parent, stopped);
 }
 
 void DatabaseSnapshot::remove() const {

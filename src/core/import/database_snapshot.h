@@ -1,6 +1,7 @@
 #pragma once
 // A private copy of another browser's database and its side files, in a folder of its own.
 
+#include <functional>
 #include <string>
 
 #include "core/base/dates.h"
@@ -11,16 +12,21 @@ struct DatabaseSnapshot {
     std::string folder;    // "Vesk-Import-<UUID>", mode 0700
     std::string database;  // the copy, under the source's own name
 
+    // Answers true once the copy is no longer wanted.
+    using Stopped = std::function<bool()>;
+
     // Copies `source` with its "-wal" and "-journal" files into a new folder in `parent`. Every file
     // is opened once, refused unless regular, and copied from that descriptor. Throws SQLiteError for
-    // a linked source, ImportFileError or std::filesystem::filesystem_error otherwise; leaves nothing behind.
-    static DatabaseSnapshot copy(const std::string& source, const std::string& parent);
+    // a linked source, ImportFileError (of error ECANCELED once `stopped` answers true) or
+    // std::filesystem::filesystem_error otherwise; leaves nothing behind.
+    static DatabaseSnapshot copy(const std::string& source, const std::string& parent, const Stopped& stopped = {});
 
     // Deletes the folder with everything in it; failures are ignored.
     void remove() const;
 
     // Removes the copies in `parent` older than `staleAge`, then copies as above.
-    static DatabaseSnapshot sweepAndCopy(const std::string& source, const std::string& parent);
+    static DatabaseSnapshot sweepAndCopy(const std::string& source, const std::string& parent,
+                                         const Stopped& stopped = {});
 
     // Copies left by a run that ended badly are removed once this old, in seconds.
     static constexpr double staleAge = 86400;

@@ -115,61 +115,70 @@ std::optional<VisitTransition> HistoryImportReader::firefoxTransition(std::int64
 std::unique_ptr<HistoryImportReader> HistoryImportReader::chromium(const std::string& file,
                                                                    const std::string& copiesFolder,
                                                                    std::optional<Date> since, int batchLimit,
-                                                                   ExclusionTest isExcluded) {
+                                                                   ExclusionTest isExcluded, Stopped stopped) {
     std::int64_t from = since ? ChromiumTime::microseconds(*since) : 1;
-    return open(file, copiesFolder, batchLimit, std::move(isExcluded), [from](SQLiteDatabase& database) {
-        requireTables(database, "visits", "urls", "It is not a Chromium history database.");
-        const std::string filter =
-            "FROM visits v JOIN urls u ON u.id = v.url\n"
-            "WHERE v.visit_time >= ?1\n"
-            "  AND (v.transition & 536870912) != 0\n"
-            "  AND (v.transition & 255) NOT IN (3, 4, 10)";
-        return prepareReading(database, filter, "v.visit_time, u.url, u.title, v.transition",
-                              "v.visit_time, v.id", from, [](SQLiteStatement& statement) {
-                                  std::int64_t time = sqlite3_column_int64(statement.handle(), 0);
-                                  if (time < 1) return std::optional<ImportedVisit>();
-                                  auto transition = chromiumTransition(sqlite3_column_int64(statement.handle(), 3));
-                                  return decodeRow(statement, ChromiumTime::date(time), transition);
-                              });
-    });
+    return open(
+        file, copiesFolder, batchLimit, std::move(isExcluded), std::move(stopped), [from](SQLiteDatabase& database) {
+            requireTables(database, "visits", "urls", "It is not a Chromium history database.");
+            const std::string filter =
+                "FROM visits v JOIN urls u ON u.id = v.url\n"
+                "WHERE v.visit_time >= ?1\n"
+                "  AND (v.transition & 536870912) != 0\n"
+                "  AND (v.transition & 255) NOT IN (3, 4, 10)";
+            return prepareReading(database, filter, "v.visit_time, u.url, u.title, v.transition", "v.visit_time, v.id",
+                                  from, [](SQLiteStatement& statement) {
+                                      std::int64_t time = sqlite3_column_int64(statement.handle(), 0);
+                                      if (time < 1) return std::optional<ImportedVisit>();
+                                      auto transition = chromiumTransition(sqlite3_column_int64(statement.handle(), 3));
+                                      return decodeRow(statement, ChromiumTime::date(time), transition);
+                                  });
+        });
 }
 
 std::unique_ptr<HistoryImportReader> HistoryImportReader::firefox(const std::string& file,
                                                                   const std::string& copiesFolder,
                                                                   std::optional<Date> since, int batchLimit,
-                                                                  ExclusionTest isExcluded) {
+                                                                  ExclusionTest isExcluded, Stopped stopped) {
     std::int64_t from = since ? unixMicroseconds(*since) : 1;
-    return open(file, copiesFolder, batchLimit, std::move(isExcluded), [from](SQLiteDatabase& database) {
-        requireTables(database, "moz_historyvisits", "moz_places", "It is not a Firefox history database.");
-        // Embeds, downloads and framed links are no pages the user visited, nor is an address that
-        // redirected (permanently, 5, or temporarily, 6): only the end of a redirect chain counts.
-        const std::string filter =
-            "FROM moz_historyvisits v JOIN moz_places p ON p.id = v.place_id\n"
-            "WHERE v.visit_date >= ?1\n"
-            "  AND v.visit_type NOT IN (4, 7, 8)\n"
-            "  AND NOT EXISTS (SELECT 1 FROM moz_historyvisits r WHERE r.from_visit = v.id AND r.visit_type IN (5, 6))";
-        return prepareReading(database, filter, "v.visit_date, p.url, p.title, v.visit_type",
-                              "v.visit_date, v.id", from, [](SQLiteStatement& statement) {
-                                  std::int64_t time = sqlite3_column_int64(statement.handle(), 0);
-                                  if (time < 1) return std::optional<ImportedVisit>();
-                                  auto transition = firefoxTransition(sqlite3_column_int64(statement.handle(), 3));
-                                  return decodeRow(statement, dateFromUnixMicroseconds(time), transition);
-                              });
-    });
+    return open(
+        file, copiesFolder, batchLimit, std::move(isExcluded), std::move(stopped), [from](SQLiteDatabase& database) {
+            requireTables(database, "moz_historyvisits", "moz_places", "It is not a Firefox history database.");
+            // Embeds, downloads and framed links are no pages the user visited, nor is an address that
+            // redirected (permanently, 5, or temporarily, 6): only the end of a redirect chain counts.
+            const std::string filter =
+                "FROM moz_historyvisits v JOIN moz_places p ON p.id = v.place_id\n"
+                "WHERE v.visit_date >= ?1\n"
+                "  AND v.visit_type NOT IN (4, 7, 8)\n"
+                "  AND NOT EXISTS (SELECT 1 FROM moz_historyvisits r WHERE r.from_visit = v.id AND r.visit_type IN (5, "
+                "6))";
+            return prepareReading(database, filter, "v.visit_date, p.url, p.title, v.visit_type", "v.visit_date, v.id",
+                                  from, [](SQLiteStatement& statement) {
+                                      std::int64_t time = sqlite3_column_int64(statement.handle(), 0);
+                                      if (time < 1) return std::optional<ImportedVisit>();
+                                      auto transition = firefoxTransition(sqlite3_column_int64(statement.handle(), 3));
+                                      return decodeRow(statement, dateFromUnixMicroseconds(time), transition);
+                                  });
+        });
 }
 
-std::unique_ptr<HistoryImportReader> HistoryImportReader::open(const std::string& file,
-                                                               const std::string& copiesFolder, int batchLimit,
-                                                               ExclusionTest isExcluded, const Preparation& prepare) {
-    DatabaseSnapshot snapshot = DatabaseSnapshot::sweepAndCopy(file, copiesFolder);
+std::unique_ptr<HistoryImportReader> HistoryImportReader::open(const std::string& file, const std::string& copiesFolder,
+                                                               int batchLimit, ExclusionTest isExcluded,
+                                                               Stopped stopped, const Preparation& prepare) {
+    DatabaseSnapshot snapshot = DatabaseSnapshot::sweepAndCopy(file, copiesFolder, stopped);
+    auto asked = std::make_unique<Stopped>(std::move(stopped));
     try {
         auto database = SQLiteDatabase::open(snapshot.database, false, false);
         // The count and the read each walk every visit and look its page up: a page cache of
         // 32 MB, against SQLite's 2 MB, keeps a usual history's pages read once.
         sqlite3_exec(database->handle(), "PRAGMA cache_size = -32768", nullptr, nullptr, nullptr);
+        if (*asked) {
+            sqlite3_progress_handler(
+                database->handle(), 10000, +[](void* asking) { return (*static_cast<Stopped*>(asking))() ? 1 : 0; },
+                asked.get());
+        }
         Prepared prepared = prepare(*database);
         return std::unique_ptr<HistoryImportReader>(new HistoryImportReader(
-            snapshot, std::move(database), std::move(prepared), batchLimit, std::move(isExcluded)));
+            snapshot, std::move(database), std::move(prepared), batchLimit, std::move(isExcluded), std::move(asked)));
     } catch (const SQLiteError& error) {
         snapshot.remove();
         throw ImportError::unreadableHistory(error.what());
@@ -180,8 +189,10 @@ std::unique_ptr<HistoryImportReader> HistoryImportReader::open(const std::string
 }
 
 HistoryImportReader::HistoryImportReader(DatabaseSnapshot snapshot, std::shared_ptr<SQLiteDatabase> database,
-                                         Prepared prepared, int batchLimit, ExclusionTest isExcluded)
+                                         Prepared prepared, int batchLimit, ExclusionTest isExcluded,
+                                         std::unique_ptr<Stopped> stopped)
     : snapshot_(std::move(snapshot)),
+      stopped_(std::move(stopped)),
       database_(std::move(database)),
       statement_(std::move(prepared.statement)),
       decode_(std::move(prepared.decode)),

@@ -22,14 +22,17 @@ class HistoryImportReader {
 public:
     using ExclusionTest = std::function<bool(const std::string& url)>;
 
+    using Stopped = DatabaseSnapshot::Stopped;
+
     // Sweeps stale copies in `copiesFolder`, copies `file` there and prepares the reading. Throws the
     // copy's error unchanged, ImportError::unreadableHistory when the copy cannot be read as history.
+    // Once `stopped` answers true the copy, the count and the batch under way end early with an error.
     static std::unique_ptr<HistoryImportReader> chromium(const std::string& file, const std::string& copiesFolder,
                                                          std::optional<Date> since, int batchLimit,
-                                                         ExclusionTest isExcluded);
+                                                         ExclusionTest isExcluded, Stopped stopped = {});
     static std::unique_ptr<HistoryImportReader> firefox(const std::string& file, const std::string& copiesFolder,
                                                         std::optional<Date> since, int batchLimit,
-                                                        ExclusionTest isExcluded);
+                                                        ExclusionTest isExcluded, Stopped stopped = {});
 
     ~HistoryImportReader();
     HistoryImportReader(const HistoryImportReader&) = delete;
@@ -61,12 +64,14 @@ public:
 private:
     using Preparation = std::function<Prepared(SQLiteDatabase&)>;
     static std::unique_ptr<HistoryImportReader> open(const std::string& file, const std::string& copiesFolder,
-                                                     int batchLimit, ExclusionTest isExcluded,
+                                                     int batchLimit, ExclusionTest isExcluded, Stopped stopped,
                                                      const Preparation& prepare);
     HistoryImportReader(DatabaseSnapshot snapshot, std::shared_ptr<SQLiteDatabase> database, Prepared prepared,
-                        int batchLimit, ExclusionTest isExcluded);
+                        int batchLimit, ExclusionTest isExcluded, std::unique_ptr<Stopped> stopped);
 
     DatabaseSnapshot snapshot_;
+    // Asked by SQLite as it works; kept where the connection's progress handler finds it.
+    std::unique_ptr<Stopped> stopped_;
     std::shared_ptr<SQLiteDatabase> database_;
     std::unique_ptr<SQLiteStatement> statement_;
     Decoder decode_;

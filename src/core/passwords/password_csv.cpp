@@ -115,9 +115,19 @@ std::vector<std::vector<std::string>> records(std::string_view text) {
     return rows;
 }
 
+// A C0 or C1 control character, or DEL, in UTF-8.
+bool holdsControl(std::string_view text) {
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        auto byte = static_cast<unsigned char>(text[i]);
+        if (byte < 0x20 || byte == 0x7F) return true;
+        if (byte == 0xC2 && i + 1 < text.size() && static_cast<unsigned char>(text[i + 1]) <= 0x9F) return true;
+    }
+    return false;
+}
+
 std::optional<LoginOrigin> origin(std::string_view cell) {
     std::string_view text = trimmed(cell, whitespacesAndNewlines);
-    if (text.empty()) return std::nullopt;
+    if (text.empty() || holdsControl(text)) return std::nullopt;
     if (text.find("://") != std::string_view::npos) return LoginOrigin::fromURL(text);
     if (text.find(' ') != std::string_view::npos) return std::nullopt;
     if (text.find('.') != std::string_view::npos) return LoginOrigin::fromURL("https://" + std::string(text));

@@ -549,6 +549,8 @@ int ProjectMapLayout::fallbackLabels(const MapAreaInput& area, Rect frame, Packi
     const auto& kinds = packings.of(area);
     const auto& labels = kinds.labels;
     MapRects cluster = placeCluster(frame, kinds.cluster, 0, 0.3);
+    // Rows of a crowded cluster that run past the frame's foot are left to the list, as labels are.
+    auto pastFoot = std::erase_if(cluster, [&](const auto& entry) { return entry.second.maxY() > frame.maxY() - 4; });
     auto occupied = occupiedBy(nameBox(frame, area.nameWidth), cluster, kinds.cluster);
     MapRects placed;
     MapRects* sink = into ? &placed : nullptr;
@@ -562,7 +564,7 @@ int ProjectMapLayout::fallbackLabels(const MapAreaInput& area, Rect frame, Packi
         *into = std::move(cluster);
         into->insert(placed.begin(), placed.end());
     }
-    return static_cast<int>(labels.size() - count);
+    return static_cast<int>(labels.size() - count + pastFoot);
 }
 
 Rect ProjectMapLayout::clusterSlot(Rect frame, Size size) {

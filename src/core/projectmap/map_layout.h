@@ -61,7 +61,7 @@ struct ProjectMapLayout {
         std::map<std::string, AreasFile::Position> positions;
         bool freshFrames = true;
         std::optional<Rect> justAdded;
-        // Labels left out, per area that could not show all.
+        // Nodes left out (labels, and a crowded cluster's rows past the frame), per area that could not show all.
         std::map<std::string, int> hidden;
         bool operator==(const Result&) const = default;
     };

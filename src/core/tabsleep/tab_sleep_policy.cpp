@@ -1,6 +1,7 @@
 #include "core/tabsleep/tab_sleep_policy.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "core/base/main_loop.h"
 
@@ -21,16 +22,32 @@ void SystemMemoryPressure::start() {
     if (!monitor_) return;
     handler_ = g_signal_connect(monitor_, "low-memory-warning",
                                 G_CALLBACK(+[](GMemoryMonitor*, GMemoryMonitorWarningLevel warning, gpointer self) {
-                                    static_cast<SystemMemoryPressure*>(self)->changed(levelOf(warning));
+                                    static_cast<SystemMemoryPressure*>(self)->warned(levelOf(warning));
                                 }),
                                 this);
 }
 
 void SystemMemoryPressure::stop() {
+    if (calm_) g_source_remove(std::exchange(calm_, 0));
     if (!monitor_) return;
     g_signal_handler_disconnect(monitor_, handler_);
     g_object_unref(monitor_);
     monitor_ = nullptr;
+}
+
+void SystemMemoryPressure::warned(MemoryPressure level) {
+    if (calm_) g_source_remove(std::exchange(calm_, 0));
+    changed(level);
+    if (level == MemoryPressure::normal) return;
+    calm_ = g_timeout_add(
+        static_cast<guint>(quiet_.count()),
+        +[](gpointer self) {
+            auto* pressure = static_cast<SystemMemoryPressure*>(self);
+            pressure->calm_ = 0;
+            pressure->changed(MemoryPressure::normal);
+            return G_SOURCE_REMOVE;
+        },
+        this);
 }
 
 void SystemMemoryPressure::changed(MemoryPressure level) {

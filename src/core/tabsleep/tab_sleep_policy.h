@@ -1,6 +1,7 @@
 #pragma once
 // Which hidden tabs may sleep, and the system's memory pressure that shortens the wait.
 
+#include <chrono>
 #include <functional>
 #include <optional>
 #include <string>
@@ -24,10 +25,15 @@ public:
     virtual void stop() = 0;
 };
 
-// GLib's memory monitor: low-memory warnings of the system, mapped to three levels.
+// GLib's memory monitor: low-memory warnings of the system, mapped to three levels. The monitor
+// sends no all-clear: the level returns to normal once `quiet` passes without a warning.
 class SystemMemoryPressure : public MemoryPressureSource {
 public:
+    static constexpr std::chrono::milliseconds kQuiet = std::chrono::minutes(5);
+    explicit SystemMemoryPressure(std::chrono::milliseconds quiet = kQuiet) : quiet_(quiet) {}
     ~SystemMemoryPressure() override;
+    SystemMemoryPressure(const SystemMemoryPressure&) = delete;
+    SystemMemoryPressure& operator=(const SystemMemoryPressure&) = delete;
     MemoryPressure level() const override { return level_; }
     void start() override;
     void stop() override;
@@ -35,10 +41,13 @@ public:
     static MemoryPressure levelOf(GMemoryMonitorWarningLevel warning);
 
 private:
+    void warned(MemoryPressure level);
     void changed(MemoryPressure level);
+    std::chrono::milliseconds quiet_;
     MemoryPressure level_ = MemoryPressure::normal;
     GMemoryMonitor* monitor_ = nullptr;
     gulong handler_ = 0;
+    guint calm_ = 0;  // the timer that ends the pressure
 };
 
 struct TabSleepPolicy {

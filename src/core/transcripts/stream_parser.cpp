@@ -3,7 +3,11 @@
 #include <algorithm>
 #include <stdexcept>
 
+#include <glib.h>
+
 #include "core/base/identifiers.h"
+#include "core/text/graphemes.h"
+#include "core/text/unicode.h"
 #include "core/transcripts/stored_json.h"
 #include "core/transcripts/tool_descriptions.h"
 
@@ -40,8 +44,34 @@ std::string blockID(const std::string& message, std::int64_t index) {
     return id;
 }
 
+// The longest reason a retry notice shows, in characters.
+constexpr std::size_t kReasonLimit = 160;
+
+// A reason the tool gave, as one line of valid UTF-8 without control characters, cut to the limit.
+std::string shownReason(std::string_view reason) {
+    std::string text;
+    for (std::size_t at = 0; at < reason.size();) {
+        const char* character = reason.data() + at;
+        gunichar c =
+            *character == '\0' ? 0 : g_utf8_get_char_validated(character, static_cast<gssize>(reason.size() - at));
+        if (c == static_cast<gunichar>(-1) || c == static_cast<gunichar>(-2)) {
+            text += "\uFFFD";
+            ++at;
+            continue;
+        }
+        auto length = c == 0 ? 1 : static_cast<std::size_t>(g_utf8_next_char(character) - character);
+        if (g_unichar_iscntrl(c)) text += ' ';
+        else text.append(character, length);
+        at += length;
+    }
+    text = unicode::collapsedWhiteSpace(text);
+    if (graphemes::count(text) <= kReasonLimit) return text;
+    return std::string(graphemes::prefix(text, kReasonLimit - 1)) + "\u2026";
+}
+
 // "Retrying: " + the reason + ", attempt n of m" (without the count when the line has none).
 std::string retryText(std::string reason, std::optional<std::int64_t> attempt, std::optional<std::int64_t> of) {
+    reason = shownReason(reason);
     std::string text = "Retrying: " + (reason.empty() ? std::string("the model call failed") : std::move(reason));
     if (attempt) {
         text += ", attempt " + std::to_string(*attempt);

@@ -49,8 +49,11 @@ Gtk::Label* line(const std::string& text, const Pango::FontDescription& font, co
     return label;
 }
 
+// The tasks at work and those waiting for the user; finished and stopped ones are not counted.
 int atWorkCount(const std::vector<AtWorkRow>& rows) {
-    return static_cast<int>(std::count_if(rows.begin(), rows.end(), [](const AtWorkRow& row) { return row.state.isAtWork(); }));
+    return static_cast<int>(std::count_if(rows.begin(), rows.end(), [](const AtWorkRow& row) {
+        return row.state.isAtWork() || row.state.kind == AtWorkRow::State::Kind::needsYou;
+    }));
 }
 
 Gtk::Label* eyebrow() {
@@ -520,7 +523,7 @@ void AtWorkTray::update() {
     updatePending_ = false;
     if (life_.isOver() || workspaceLife_.isOver()) return;
     const auto& rows = model_.rows.get();
-    // The count is of the tasks still at work; finished and stopped rows stay listed a while.
+    // The count is of the tasks still at work or waiting; finished and stopped rows stay listed a while.
     const int count = atWorkCount(rows);
     accessibility::label(*this, at_work_tray::accessibleLabel(count));
 

@@ -18,6 +18,8 @@
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <glib.h>
+
 #include "core/base/identifiers.h"
 #include "core/base/main_loop.h"
 #include "web/agentbrowser/browser_failure.h"
@@ -188,6 +190,18 @@ void removeStaleFolders(const fs::path& parent) {
     }
 }
 
+// Where the folder goes: `parent`, else the temporary folder, else /tmp, the first whose socket
+// path fits a socket address.
+fs::path placeFor(const fs::path& parent) {
+    auto fits = [](const fs::path& base) {
+        return (base / ("vesk-" + newUUID()) / "browser.sock").string().size() <=
+               BackgroundSocketServer::kMaxSocketPath;
+    };
+    for (const fs::path& base : {parent, fs::path(g_get_tmp_dir()), fs::path("/tmp")})
+        if (fits(base)) return base;
+    return parent;
+}
+
 }  // namespace
 
 bool secureEqual(std::string_view a, std::string_view b) {
@@ -203,7 +217,9 @@ BackgroundSocketServer::BackgroundSocketServer(const fs::path& parent, Handler h
     shared_->handler = std::move(handler);
     shared_->limits = limits;
     removeStaleFolders(parent);
-    directory_ = parent / ("vesk-" + newUUID());
+    fs::path place = placeFor(parent);
+    if (place != parent) removeStaleFolders(place);
+    directory_ = place / ("vesk-" + newUUID());
     socketPath_ = (directory_ / "browser.sock").string();
     if (::mkdir(directory_.c_str(), 0700) != 0) throw BackgroundBrowserFailure("Could not create the private browser folder.");
 

@@ -43,7 +43,8 @@ public:
 
     // Makes a 0700 folder "vesk-<UUID>" in `parent` with the 0600 socket "browser.sock" in it and
     // starts listening; first removes the folders in `parent` of servers that ended without
-    // stopping. Throws BackgroundBrowserFailure.
+    // stopping. Where the socket's path would not fit a socket address, the folder goes in the
+    // temporary folder (else /tmp) instead. Throws BackgroundBrowserFailure.
     BackgroundSocketServer(const fs::path& parent, Handler handler, Limits limits);
     BackgroundSocketServer(const fs::path& parent, Handler handler) : BackgroundSocketServer(parent, std::move(handler), Limits{}) {}
     ~BackgroundSocketServer();

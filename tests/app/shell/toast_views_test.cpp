@@ -109,6 +109,25 @@ TEST(ToastView, LongTextStopsAtThreeLines) {
     EXPECT_LE(height(*text), height(threeLines));
 }
 
+TEST(ToastView, AnErrorNamingWhereADamagedFileWasKeptShowsTheNameWhole) {
+    DesignSystem::shared();
+    ToastCenter center;
+    const std::string sentence =
+        "Saved site permissions could not be read. Sites ask again for the camera, microphone and location. Not a "
+        "date: yesterday. It was kept as \u201Cpermissions-unreadable-20261219-060000.json\u201D.";
+    Gtk::Window window;
+    auto* view = Gtk::make_managed<ToastView>(
+        ToastCenter::Toast{"ID", ToastCenter::Kind::error, std::nullopt, sentence}, center);
+    window.set_child(*view);
+    window.present();
+    ASSERT_TRUE(testing::runUntil([&] { return view->get_mapped() && testing::paintedFrames(*view); }));
+    EXPECT_LE(view->get_width(), 440);
+    Gtk::Label* text = testing::first<Gtk::Label>(*view);
+    ASSERT_NE(text, nullptr);
+    EXPECT_FALSE(text->get_layout()->is_ellipsized()) << "the kept file's name is cut off";
+    window.destroy();
+}
+
 // Drawn over a page or the start page's cards, a toast must carry its own raised paper, in light and
 // dark, and the longest sentence Vesk shows at launch (a damaged settings file) must fit it whole.
 TEST(ToastView, StandsOnItsOwnSurfaceAndShowsALaunchErrorWhole) {

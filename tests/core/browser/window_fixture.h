@@ -83,7 +83,11 @@ struct FakeWindow : PlatformWindow {
     std::string currentTitle;
     int titleChanges = 0;
     SavedFrame frame() const override { return current; }
+    bool maximized = false;
     bool isFullScreen() const override { return fullScreen; }
+    void setFullScreen(bool on) override { fullScreen = on; }
+    bool isMaximized() const override { return maximized; }
+    void setMaximized(bool on) override { maximized = on; }
     void setFrame(const SavedFrame& frame) override { current = frame; }
     void setFloating(bool value) override { floating = value; }
     std::optional<SavedFrame> visibleArea() const override { return area; }

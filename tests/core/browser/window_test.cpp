@@ -359,6 +359,25 @@ TEST(WindowChrome, CompactWindowFloatsAndComesBackAtItsFrame) {
     EXPECT_EQ(platform->current.width, 668);
 }
 
+TEST(WindowChrome, CompactModeLeavesMaximizedAndFullScreenFirstAndGivesThemBack) {
+    for (auto [maximized, fullScreen] : {std::pair{true, false}, {false, true}, {true, true}}) {
+        SCOPED_TRACE(::testing::Message() << "maximized " << maximized << ", full screen " << fullScreen);
+        Window window("a", {}, "a");
+        auto platform = std::make_shared<FakeWindow>();
+        platform->maximized = maximized;
+        platform->fullScreen = fullScreen;
+        window.model->window = platform;
+        window.model->toggleCompactWindow();
+        EXPECT_FALSE(platform->maximized);
+        EXPECT_FALSE(platform->fullScreen);
+        EXPECT_EQ(platform->current, (SavedFrame{330, 287, 780, 580}));
+        window.model->toggleCompactWindow();
+        EXPECT_EQ(platform->maximized, maximized);
+        EXPECT_EQ(platform->fullScreen, fullScreen);
+        EXPECT_EQ(platform->current, (SavedFrame{100, 120, 1200, 800}));
+    }
+}
+
 TEST(WindowChrome, TitlesCoalesceAndSurfacesToggle) {
     Window window("a", {}, "a");
     auto platform = std::make_shared<FakeWindow>();

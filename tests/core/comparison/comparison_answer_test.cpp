@@ -146,6 +146,13 @@ TEST(ComparisonAnswer, NormalisedFormMapsBackToTheInput) {
     EXPECT_EQ(form.text, "a'b -é");
     EXPECT_EQ(form.map, (std::vector<std::size_t>{2, 3, 4, 5, 8, 9}));
     EXPECT_EQ(normalized(" \n ").text, "");
+
+    // A combining mark after a tab stands alone in the input, but joins the space it becomes.
+    Normalized marked = normalized("Plan\t\u0301$40 per month");
+    EXPECT_EQ(marked.text, "plan \u0301$40 per month");
+    EXPECT_EQ(marked.starts.size(), marked.map.size());
+    EXPECT_EQ(locate("$40 per month", "Plan\t\u0301$40 per month"), (Located{"$40 per month", false}));
+    EXPECT_EQ(locate("plan", "Plan\t\u0301$40 per month"), (Located{"Plan", false}));
 }
 
 TEST(ComparisonAnswer, RefreshDiffMarksChangedCellsByTabID) {

@@ -63,6 +63,9 @@ TEST(DevServerCommand, Redaction) {
         {{"postgres://admin:p@ssw0rd99@db.internal:5432/app"}, {"postgres://db.internal:5432/app"}},
         {{"postgres://admin:pa/ss@db.internal/app"}, {"postgres://db.internal/app"}},
         {{"redis://:s3/cr@t@cache:6379"}, {"redis://cache:6379"}},
+        {{"postgres://admin:/Passw0rd9@db.internal:5432/app"}, {"postgres://db.internal:5432/app"}},
+        {{"postgres://admin:?Passw0rd9@db.internal/app"}, {"postgres://db.internal/app"}},
+        {{"postgres://admin:pa#ss@db.internal/app"}, {"postgres://db.internal/app"}},
         {{"https://host/a#me@x"}, {"https://host/a#me@x"}},
         // An address with a query loses its password too, and its query values stay masked.
         {{"postgres://u:p@h/db?sslmode=x"}, {"postgres://h/db?sslmode=…"}},

@@ -142,6 +142,29 @@ TEST(PaintingImages, BytesThatDoNotDecodeAndRecordsWithoutAPublicDomainImageKeep
     }
 }
 
+TEST(PaintingImages, AKeptImageThatDoesNotDecodeIsSetAsideAndFetchedAgain) {
+    const std::string whole = jpeg();
+    for (const auto& [name, damaged] :
+         std::vector<std::pair<std::string, std::string>>{{"garbage", "<html>maintenance</html>"},
+                                                          {"cut short", whole.substr(0, whole.size() / 2)},
+                                                          {"empty", ""}}) {
+        SCOPED_TRACE(name);
+        Museum museum;
+        fs::create_directories(museum.kept().parent_path());
+        writeFile(museum.kept(), damaged);
+        PaintingImages images(museum.gallery, museum.settings());
+        PaintingImages::install(&images);
+        EXPECT_EQ(images.kept(museum.painting), std::nullopt);
+        EXPECT_EQ(painting_images::kept(museum.painting), std::nullopt);
+        EXPECT_EQ(images.file(museum.painting), std::nullopt);
+        EXPECT_TRUE(images.fetching(museum.painting.id));
+        EXPECT_EQ(readFile(museum.kept().string() + ".damaged"), damaged) << "kept aside, not lost";
+        ASSERT_TRUE(settled(images, museum.painting.id));
+        EXPECT_EQ(images.file(museum.painting), museum.kept());
+        EXPECT_EQ(readFile(museum.kept()), whole);
+    }
+}
+
 TEST(PaintingImages, HidingTheGalleryStartsNothingAndStopsAFetchUnderWay) {
     std::promise<void> release;
     std::shared_future<void> released = release.get_future().share();

@@ -1,5 +1,7 @@
 #include "core/history/history_store.h"
 
+#include <algorithm>
+#include <cctype>
 #include <csignal>
 #include <fstream>
 #include <tuple>
@@ -268,6 +270,13 @@ TEST(HistoryStoreSearch, ScoresOrdersAndLimits) {
     std::string copy = line;
     copy.replace(copy.find("plain"), 5, "rust!");
     writeFile(s.file("2025-03-04"), line + "\n" + copy + "\n", fs::perms(0600));
+    // The same, the screened-out line spelling the id in lower case.
+    s.record("https://seven.example/", "2025-03-07T10:00:00Z", {}, false, "plain", "");
+    std::string upper = s.lines("2025-03-07")[0];
+    std::string lower = upper;
+    std::transform(lower.begin() + 7, lower.begin() + 43, lower.begin() + 7, [](char c) { return std::tolower(c); });
+    upper.replace(upper.find("plain"), 5, "ochre");
+    writeFile(s.file("2025-03-07"), lower + "\n" + upper + "\n", fs::perms(0600));
     // Day files written by hand with words that only show once lower-cased: a Kelvin sign, and a
     // letter written as an escape.
     for (auto [host, day, word] :
@@ -295,6 +304,7 @@ TEST(HistoryStoreSearch, ScoresOrdersAndLimits) {
         {"brûlée", 60, {"three"}},
         {"kelvin", 60, {"five"}},
         {"quartz", 60, {"six"}},
+        {"ochre", 60, {}},
     };
     for (const auto& c : cases) {
         std::vector<std::string> hosts;

@@ -1,6 +1,10 @@
 // The import run over made-up profiles: bookmarks and visits end to end, wording, refusals,
 // damaged files, Stop, quitting mid-import, and bookmarks into the session.
 
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
@@ -13,6 +17,7 @@
 #include "core/files/private_files.h"
 #include "core/history/history_model_fixture.h"
 #include "core/import/browser_importer.h"
+#include "core/import/chromium_time.h"
 #include "core/import/import_files.h"
 #include "core/import/sqlite_database.h"
 #include "support/import_fixtures.h"
@@ -346,6 +351,49 @@ TEST(BrowserImporter, ShutdownMidImportClosesTheReaderAndPublishesNothing) {
     EXPECT_FALSE(test.importer->lastResult.get());
     EXPECT_FALSE(test.copiesLeft());
     EXPECT_FALSE(test.importer->start(source, ImportKinds::all()));
+}
+
+TEST(BrowserImporter, QuitDuringTheImportOfALargeHistoryIsPrompt) {
+    // A Chromium profile of 150,000 visits: its copy, count and batches each take a while.
+    Importing test;
+    fs::path chromium = test.temp / "config" / "chromium";
+    import_fixtures::writeChromiumProfile(chromium, "Large");
+    {
+        import_fixtures::ChromiumHistory history(chromium / "Default" / "History");
+        std::string start = std::to_string(ChromiumTime::microseconds(import_fixtures::firstDay()));
+        history.run(
+            "BEGIN; INSERT INTO urls (url, title) WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n "
+            "WHERE i < 150000) SELECT 'https://site' || i || '.example/page', 'A page title ' || i FROM n;"
+            "INSERT INTO visits (url, visit_time, transition) SELECT id, " +
+            start + " + id * 1000000, " + std::to_string(import_fixtures::kChainEnd | 1) +
+            " FROM urls WHERE id > 1; COMMIT;");
+    }
+    auto sources = test.discover();
+    auto large =
+        std::find_if(sources.begin(), sources.end(), [](const ImportSource& each) { return each.title == "Chromium"; });
+    ASSERT_NE(large, sources.end());
+    // Quit while the history is being copied and opened, then while its batches are read.
+    for (ImportProgress::Step quitAt : {ImportProgress::Step::preparingHistory, ImportProgress::Step::history}) {
+        Importing again;
+        again.importer = std::make_unique<BrowserImporter>(
+            again.session, *again.history.model, ImportLocations{(test.temp / "config").string(), ""},
+            again.copies().string(), Calendar::utc(), [] { return at("2026-12-19T12:00:00Z"); });
+        ASSERT_TRUE(again.importer->start(*large, ImportKinds::history()));
+        ASSERT_TRUE(runUntil(
+            [&] {
+                const auto& shown = again.importer->progress.get();
+                // Preparing: once the copy has begun.
+                return shown && shown->step == quitAt &&
+                       (quitAt == ImportProgress::Step::history || again.copiesLeft());
+            },
+            20000));
+        auto before = std::chrono::steady_clock::now();
+        again.importer->shutdown();
+        auto took = std::chrono::duration<double>(std::chrono::steady_clock::now() - before).count();
+        std::printf("quit at step %d took %.3f s\n", static_cast<int>(quitAt), took);
+        EXPECT_LT(took, 0.5) << "step " << static_cast<int>(quitAt);
+        EXPECT_FALSE(again.copiesLeft());
+    }
 }
 
 TEST(BrowserImporter, SweepsCopiesLeftByAnEarlierRun) {

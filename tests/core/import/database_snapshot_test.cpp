@@ -1,5 +1,7 @@
 // Private copies of another browser's database: side files, links, FIFOs, the sweep, and the SQLite wrapper.
 
+#include <cerrno>
+
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
@@ -57,6 +59,21 @@ TEST(DatabaseSnapshot, CopiesTheWriteAheadLogOfADatabaseHeldOpenByItsBrowser) {
     EXPECT_EQ(countRows(snapshot.database, "urls"), 3);
 
     snapshot.remove();
+    EXPECT_TRUE(copyFolders(folder / "ImportCopies").empty());
+}
+
+TEST(DatabaseSnapshot, ACopyNoLongerWantedStopsWithinAPieceAndLeavesNothing) {
+    TempFolder folder;
+    fs::path history = folder / "History";
+    writeFile(history, std::string(8 << 20, 'x'));
+    int asked = 0;
+    try {
+        DatabaseSnapshot::copy(history.string(), (folder / "ImportCopies").string(), [&] { return ++asked > 2; });
+        ADD_FAILURE() << "copied whole";
+    } catch (const ImportFileError& error) {
+        EXPECT_EQ(error.error(), ECANCELED);
+    }
+    EXPECT_EQ(asked, 3) << "asked before each piece of a megabyte";
     EXPECT_TRUE(copyFolders(folder / "ImportCopies").empty());
 }
 

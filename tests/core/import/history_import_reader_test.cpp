@@ -74,6 +74,43 @@ bool hasCopies(const fs::path& copies) {
     return false;
 }
 
+TEST(HistoryImportReader, OnceStoppedTheCountAndTheBatchUnderWayEndEarly) {
+    TempFolder folder;
+    {
+        ChromiumHistory history(folder / "History");
+        std::string start = std::to_string(ChromiumTime::microseconds(dateFromUnixSeconds(kDay)));
+        history.run(
+            "BEGIN; INSERT INTO urls (url, title) WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n "
+            "WHERE i < 20000) SELECT 'https://site' || i || '.example/', 'Title' FROM n;"
+            "INSERT INTO visits (url, visit_time, transition) SELECT id, " +
+            start + " + id, " + std::to_string(kChainEnd) + " FROM urls; COMMIT;");
+    }
+    bool stopped = true;
+    auto stopping = [&] { return stopped; };
+    EXPECT_THROW(HistoryImportReader::chromium((folder / "History").string(), (folder / "copies").string(),
+                                               std::nullopt, 100000, {}, stopping),
+                 ImportFileError)
+        << "the copy";
+    EXPECT_FALSE(hasCopies(folder / "copies"));
+
+    int asked = 0;
+    auto afterTheCopy = [&] { return ++asked > 3; };  // the copy asks twice for a file under a megabyte
+    EXPECT_THROW(HistoryImportReader::chromium((folder / "History").string(), (folder / "copies").string(),
+                                               std::nullopt, 100000, {}, afterTheCopy),
+                 ImportError)
+        << "the count";
+    EXPECT_FALSE(hasCopies(folder / "copies"));
+
+    stopped = false;
+    auto reader = HistoryImportReader::chromium((folder / "History").string(), (folder / "copies").string(),
+                                                std::nullopt, 100000, {}, stopping);
+    EXPECT_EQ(reader->total(), 20000);
+    stopped = true;
+    EXPECT_THROW(reader->nextBatch(), SQLiteError) << "the batch";
+    reader->close();
+    EXPECT_FALSE(hasCopies(folder / "copies"));
+}
+
 TEST(HistoryImportReader, ReadsChromiumVisitsThatEndARedirectChainWithTheirTransitions) {
     TempFolder folder;
     struct Case {

@@ -3,21 +3,16 @@
 #include <csignal>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 
 #include <glib.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include "core/files/library_paths.h"
+#include "support/private_bus.h"
 
 namespace vesk::testing {
 namespace {
-
-std::string trim(std::string text) {
-    while (!text.empty() && (text.back() == '\n' || text.back() == ' ')) text.pop_back();
-    return text;
-}
 
 void stop(const KeyringSession& session) {
     if (session.keyringPid > 0) ::kill(session.keyringPid, SIGTERM);
@@ -30,30 +25,14 @@ KeyringSession start(int attempt) {
     std::filesystem::create_directories(home / "run");
     ::chmod((home / "run").c_str(), 0700);
 
-    gchar* output = nullptr;
-    gint status = 0;
-    GError* error = nullptr;
-    // A bus without service activation: nothing but the daemon below may claim the Secret Service.
-    auto config = home / "bus.conf";
-    {
-        std::ofstream file(config);
-        file << "<busconfig><type>session</type><listen>unix:tmpdir=" << home.string() << "</listen>"
-             << "<policy context=\"default\"><allow send_destination=\"*\" eavesdrop=\"true\"/>"
-             << "<allow eavesdrop=\"true\"/><allow own=\"*\"/></policy></busconfig>\n";
-    }
-    std::string configArg = "--config-file=" + config.string();
-    const char* busArgs[] = {"dbus-daemon", configArg.c_str(), "--fork", "--print-address=1", "--print-pid=1", nullptr};
-    if (!g_spawn_sync(nullptr, const_cast<char**>(busArgs), nullptr, G_SPAWN_SEARCH_PATH, nullptr, nullptr, &output, nullptr,
-                      &status, &error)) {
-        session.failure = error ? error->message : "dbus-daemon did not start";
-        if (error) g_error_free(error);
+    // A bus of its own: nothing but the daemon below may claim the Secret Service.
+    private_bus::Bus bus = private_bus::start();
+    if (!bus.failure.empty()) {
+        session.failure = bus.failure;
         return session;
     }
-    std::string lines = output ? output : "";
-    g_free(output);
-    auto newline = lines.find('\n');
-    session.address = trim(lines.substr(0, newline));
-    session.busPid = std::atoi(lines.substr(newline + 1).c_str());
+    session.address = bus.address;
+    session.busPid = bus.pid;
     ::setenv("DBUS_SESSION_BUS_ADDRESS", session.address.c_str(), 1);
     ::setenv("XDG_RUNTIME_DIR", (home / "run").c_str(), 1);
 
@@ -64,6 +43,7 @@ KeyringSession start(int attempt) {
     const char* keyringArgs[] = {"env", home_.c_str(), data.c_str(), "/bin/sh", "-c", script.c_str(), nullptr};
     GPid pid = 0;
     gint input = -1;
+    GError* error = nullptr;
     if (!g_spawn_async_with_pipes(nullptr, const_cast<char**>(keyringArgs), nullptr,
                                   static_cast<GSpawnFlags>(G_SPAWN_SEARCH_PATH | G_SPAWN_STDOUT_TO_DEV_NULL | G_SPAWN_DO_NOT_REAP_CHILD),
                                   nullptr, nullptr, &pid, &input, nullptr, nullptr, &error)) {

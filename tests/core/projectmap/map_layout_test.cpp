@@ -315,7 +315,7 @@ TEST(MapLayoutRules, LabelsTooWideForAnyCountOfRowsDoNotPack) {
 
 TEST(MapLayout, FramesAreNeverNegativeAndHoldTheirNodes) {
     // Eight areas; one named 822 points wide holds a card wider than that name.
-    for (double card : {839.0, 1367.0}) {
+    for (double card : {655.0, 839.0, 1367.0}) {
         std::vector<MapAreaInput> areas;
         for (int i = 0; i < 7; ++i) areas.push_back(area(std::string(1, char('a' + i)), 0, 1, 2));
         MapAreaInput named{"h", 822, {node("h-card", MapTier::card, card)}};
@@ -331,11 +331,33 @@ TEST(MapLayout, FramesAreNeverNegativeAndHoldTheirNodes) {
                     if (!result.rects.contains(member.id)) continue;
                     const Rect& rect = result.rects.at(member.id);
                     EXPECT_TRUE(rect.x >= frame.x && rect.maxX() <= frame.maxX()) << card << " " << member.id;
+                    EXPECT_TRUE(rect.y >= frame.y && rect.maxY() <= frame.maxY())
+                        << card << " " << member.id << " at y " << rect.y << " in a frame from " << frame.y << " to "
+                        << frame.maxY();
                 }
             }
             EXPECT_TRUE(result.hidden.empty()) << card;
         }
     }
+
+    // An area more crowded than the largest canvas holds: what it cannot show is counted, never
+    // drawn past its frame.
+    std::vector<MapAreaInput> areas;
+    for (int i = 0; i < 7; ++i) areas.push_back(area(std::string(1, char('a' + i)), 0, 1, 2));
+    MapAreaInput crowded = area("h", 20, 200, 6, 822);
+    crowded.nodes.push_back(node("h-wide", MapTier::card, 1367));
+    areas.push_back(crowded);
+    auto result = Layout::layout(areas, AreasFile{}, {});
+    const Rect& frame = result.frames.at("h");
+    int shown = 0;
+    for (const auto& member : crowded.nodes) {
+        if (!result.rects.contains(member.id)) continue;
+        ++shown;
+        const Rect& rect = result.rects.at(member.id);
+        EXPECT_TRUE(rect.y >= frame.y && rect.maxY() <= frame.maxY())
+            << member.id << " at y " << rect.y << " in a frame from " << frame.y << " to " << frame.maxY();
+    }
+    EXPECT_EQ(shown + result.hidden["h"], static_cast<int>(crowded.nodes.size()));
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "core/tabsleep/tab_sleep_policy.h"
+#include "support/testing.h"
 
 namespace vesk {
 namespace {
@@ -47,6 +48,35 @@ TEST(TabSleepPolicy, TabsThatMustStayAwakeAreNeverCandidates) {
     newer.id = "newer";
     EXPECT_EQ(TabSleepPolicy{}.candidates({newer, older}, now, MemoryPressure::normal),
               (std::vector<std::string>{"older", "newer"}));
+}
+
+TEST(SystemMemoryPressure, ReturnsToNormalOnceTheWarningsStopForTheQuietInterval) {
+    SystemMemoryPressure pressure(std::chrono::milliseconds(1000));
+    std::vector<MemoryPressure> told;
+    pressure.onChange = [&](MemoryPressure level) { told.push_back(level); };
+    pressure.start();
+    GMemoryMonitor* monitor = g_memory_monitor_dup_default();
+    ASSERT_NE(monitor, nullptr);
+    auto warn = [&](GMemoryMonitorWarningLevel level) { g_signal_emit_by_name(monitor, "low-memory-warning", level); };
+
+    warn(G_MEMORY_MONITOR_WARNING_LEVEL_CRITICAL);
+    EXPECT_EQ(pressure.level(), MemoryPressure::critical);
+    // Warnings that keep coming keep the pressure up.
+    for (int i = 0; i < 6; ++i) {
+        testing::spin(250);
+        warn(G_MEMORY_MONITOR_WARNING_LEVEL_LOW);
+    }
+    EXPECT_EQ(pressure.level(), MemoryPressure::warning);
+    ASSERT_TRUE(testing::runUntil([&] { return pressure.level() == MemoryPressure::normal; }, 5000));
+    EXPECT_EQ(told,
+              (std::vector<MemoryPressure>{MemoryPressure::critical, MemoryPressure::warning, MemoryPressure::normal}));
+
+    // Stopped, a pending return to normal is dropped with the monitor.
+    warn(G_MEMORY_MONITOR_WARNING_LEVEL_LOW);
+    pressure.stop();
+    testing::spin(1500);
+    EXPECT_EQ(pressure.level(), MemoryPressure::warning);
+    g_object_unref(monitor);
 }
 
 TEST(SystemMemoryPressure, MonitorWarningsMapToThreeLevels) {

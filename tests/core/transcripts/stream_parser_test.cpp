@@ -114,6 +114,20 @@ TEST(ClaudeStream, ToolUsesResultsAndFinalText) {
     EXPECT_EQ(events[5], Event::finalText("Done."));
 }
 
+TEST(ClaudeStream, AnUnknownRetryReasonIsOneCleanLineOfBoundedLength) {
+    auto notice = [](const std::string& error) {
+        AgentStreamParser parser(AgentProvider::claude);
+        Json line{{"type", "system"}, {"subtype", "api_retry"}, {"attempt", 1}, {"max_retries", 3}, {"error", error}};
+        auto events = parser.events(line);
+        auto* note = events.size() == 1 ? std::get_if<Event::Notice>(&events[0].value) : nullptr;
+        return note ? note->text : std::string("no notice");
+    };
+    EXPECT_EQ(notice(std::string("bad\0gate\x1b[31m\r\nway_\xC3", 20)),
+              "Retrying: bad gate [31m way \uFFFD, attempt 1 of 3");
+    const std::string shown = notice(std::string(5000, 'x'));
+    EXPECT_EQ(shown, "Retrying: " + std::string(159, 'x') + "\u2026, attempt 1 of 3");
+}
+
 TEST(AgentStream, OddLinesGiveNoEventsAndNeverThrow) {
     const char* lines[] = {
         "{}", "[]", "3", "null", R"({"type": 3})", R"({"type": "system", "subtype": "init"})",

@@ -167,12 +167,17 @@ TEST_F(TrayFixture, HeightHeaderRowsAndOverflowFollowTheRows) {
     setRows({row("A", State::runningWith("Running ls")), row("B", State::quietFor(2)), row("C", State::stopped(vesk::now()))});
     ASSERT_TRUE(runUntil([&] { return tray->rowViews().size() == 3; }));
     EXPECT_EQ(accessibleLabelIs(*tray, "At work, 2 tasks"), "") << "a stopped task is not at work";
+    setRows({row("Z", State::waiting(0, 1))});
+    ASSERT_TRUE(runUntil([&] { return tray->headerCount().text() == "1"; }))
+        << "not \"At work 0\" above a task that needs you";
 
     std::vector<AtWorkRow> five;
     for (const char* id : {"A", "B", "C", "D"}) five.push_back(row(id, State::runningWith("Running ls")));
     five.push_back(row("E", State::waiting(1, 0)));
     setRows(five);
-    ASSERT_TRUE(runUntil([&] { return tray->headerCount().text() == "4"; })) << "the task waiting for an answer is not at work";
+    ASSERT_TRUE(runUntil([&] { return tray->headerCount().text() == "5"; }))
+        << "the task waiting for an answer counts: " << tray->headerCount().text();
+    EXPECT_EQ(accessibleLabelIs(*tray, "At work, 5 tasks"), "");
     EXPECT_EQ(naturalHeight(), 196);
     EXPECT_EQ(tray->rowViews().size(), 3u) << "three rows at most";
     ASSERT_TRUE(tray->overflowLine()->get_child_visible());

@@ -308,18 +308,35 @@ TEST(BrowserSocket, KeepsItsFolderAndSocketPrivateAndRemovesThemWhenStopped) {
     EXPECT_EQ(testing::mode(server->socketPath()), 0600u);
     server->stop();
     EXPECT_FALSE(fs::exists(folder));
+}
 
-    // A folder whose socket path would not fit a Linux socket address is refused.
+TEST(BrowserSocket, AFolderTooDeepForASocketAddressStillServesTheTaskTools) {
+    // As under a 200-byte home folder without a runtime folder.
+    testing::TempFolder place;
     fs::path deep = place.path();
-    while (deep.string().size() < 80) deep /= "deeper";
+    while (deep.string().size() < 200) deep /= "deeper";
     fs::create_directories(deep);
-    try {
-        BackgroundSocketServer tooDeep(deep, [](const Json&, pid_t, CancelToken, BackgroundSocketServer::Reply) {});
-        ADD_FAILURE() << "started at " << tooDeep.socketPath();
-    } catch (const web::BackgroundBrowserFailure& failure) {
-        EXPECT_EQ(failure.message(), "Could not bind the private browser socket.");
-    }
+    auto server = std::make_unique<BackgroundSocketServer>(deep, [](const Json& request, pid_t, CancelToken,
+                                                                    BackgroundSocketServer::Reply reply) {
+        reply(request.value("command", "") == "tabs" ? Json{{"tabs", Json::array()}} : Json{{"error", "unexpected"}});
+    });
     EXPECT_TRUE(fs::is_empty(deep));
+    EXPECT_LE(server->socketPath().size(), BackgroundSocketServer::kMaxSocketPath);
+    EXPECT_EQ(testing::mode(server->directory()), 0700u);
+    EXPECT_EQ(testing::mode(server->socketPath()), 0600u);
+
+    fs::path capability = server->directory() / "task.json";
+    testing::writeFile(
+        capability,
+        Json{{"socket", server->socketPath()}, {"token", std::string(64, 'a')}, {"allowInteraction", "false"}}.dump(),
+        fs::perms(0600));
+    {
+        testing::ToolServerProcess tool({"--connection", capability.string()});
+        EXPECT_EQ(tool.callText("tabs"), R"({"tabs":[]})");
+    }
+    fs::path folder = server->directory();
+    server->stop();
+    EXPECT_FALSE(fs::exists(folder));
 }
 
 TEST(ProcessTree, FollowsParentsUpTo63Generations) {

@@ -1,6 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <csignal>
 #include <cstdlib>
 
 #include <unistd.h>
@@ -9,6 +8,7 @@
 #include "core/browser/browser_session.h"
 #include "core/files/library_paths.h"
 #include "support/local_server.h"
+#include "support/private_bus.h"
 #include "support/testing.h"
 #include "support/web_testing.h"
 #include "support/xdotool.h"
@@ -144,21 +144,12 @@ public:
 // close without ending the process.
 class PrivateSystemBus {
 public:
-    PrivateSystemBus() {
-        const char* args[] = {"dbus-daemon", "--session", "--fork", "--print-address=1", "--print-pid=1", nullptr};
-        gchar* output = nullptr;
-        GError* error = nullptr;
-        if (!g_spawn_sync(nullptr, const_cast<char**>(args), nullptr, G_SPAWN_SEARCH_PATH, nullptr, nullptr, &output, nullptr,
-                          nullptr, &error)) {
-            ADD_FAILURE() << (error ? error->message : "dbus-daemon did not start");
-            g_clear_error(&error);
+    PrivateSystemBus() : bus_(testing::private_bus::start()) {
+        if (!bus_.failure.empty()) {
+            ADD_FAILURE() << bus_.failure;
             return;
         }
-        std::string lines = output;
-        g_free(output);
-        auto newline = lines.find('\n');
-        address = lines.substr(0, newline);
-        pid_ = std::atoi(lines.substr(newline + 1).c_str());
+        address = bus_.address;
         ::setenv("DBUS_SYSTEM_BUS_ADDRESS", address.c_str(), 1);
         if (GDBusConnection* system = g_bus_get_sync(G_BUS_TYPE_SYSTEM, nullptr, nullptr)) {
             g_dbus_connection_set_exit_on_close(system, FALSE);
@@ -166,14 +157,14 @@ public:
         }
     }
     ~PrivateSystemBus() {
-        if (pid_ > 0) ::kill(pid_, SIGTERM);
+        testing::private_bus::stop(bus_);
         ::unsetenv("DBUS_SYSTEM_BUS_ADDRESS");
     }
 
     std::string address;
 
 private:
-    int pid_ = 0;
+    testing::private_bus::Bus bus_;
 };
 
 // Runs first, before anything else of the process reaches for the system bus.

@@ -48,7 +48,7 @@ RealAgent::RealAgent(AgentProvider provider)
                                          std::to_string(std::chrono::steady_clock::now().time_since_epoch().count()))) {
     missing_ = provider == AgentProvider::claude ? claudeProblem() : codexProblem();
     fs::create_directories(home);
-    fs::create_directories(folder / "bodies");
+    for (const char* sub : {"bodies", "codex"}) fs::create_directories(folder / sub);
 }
 
 RealAgent::~RealAgent() {

@@ -31,7 +31,8 @@ std::optional<std::string> claudeProblem() {
 }
 
 std::optional<std::string> codexProblem() {
-    if (getuid() != 0 || !executable("/usr/bin/unshare") || !executable("/usr/bin/node") || !executable("/usr/bin/codex"))
+    if (getuid() != 0 || !executable("/usr/bin/unshare") || !executable("/usr/bin/node") ||
+        !executable("/usr/bin/codex"))
         return "needs root, unshare, node and codex";
     if (auto problem = versionProblem("/usr/bin/codex", "0.169.0")) return problem;
     std::error_code error;
@@ -64,8 +65,9 @@ bool RealAgent::serve(const std::string& script) {
     writeFile(folder / "script.json", script);
     fs::path portFile = folder / "port";
     bool claude = provider == AgentProvider::claude;
-    std::string command = "PORT=0 SCRIPT='" + (folder / "script.json").string() + "' LOG='" + (folder / "log.jsonl").string() +
-                          "' BODY_DIR='" + (folder / "bodies").string() + "' exec /usr/bin/node '" +
+    std::string command = "PORT=0 SCRIPT='" + (folder / "script.json").string() + "' LOG='" +
+                          (folder / "log.jsonl").string() + "' BODY_DIR='" + (folder / "bodies").string() +
+                          "' exec /usr/bin/node '" +
                           (mocks() / (claude ? "anthropic-messages.mjs" : "openai-responses.mjs")).string() + "' > '" +
                           portFile.string() + "'";
     server_ = fork();
@@ -82,18 +84,21 @@ bool RealAgent::serve(const std::string& script) {
     if (claude) return true;
 
     fs::path etc = folder / "etc";
-    writeFile(etc / "config.toml", "model_provider = \"mock\"\nmodel = \"gpt-5.5\"\n"
-                                   "[model_providers.mock]\nname = \"mock\"\nbase_url = \"http://127.0.0.1:" +
-                                       port_ +
-                                       "/v1\"\nwire_api = \"responses\"\nrequires_openai_auth = true\n"
-                                       "[analytics]\nenabled = false\n[features]\nplugins = false\n");
+    writeFile(etc / "config.toml",
+              "model_provider = \"mock\"\nmodel = \"gpt-5.5\"\n"
+              "[model_providers.mock]\nname = \"mock\"\nbase_url = \"http://127.0.0.1:" +
+                  port_ +
+                  "/v1\"\nwire_api = \"responses\"\nrequires_openai_auth = true\n"
+                  "[analytics]\nenabled = false\n[features]\nplugins = false\n");
     writeFile(executable(),
-              "#!/bin/sh\nexec /usr/bin/unshare -m /bin/sh -c 'mount --bind \"$0\" /etc/codex && exec /usr/bin/codex \"$@\"' '" +
+              "#!/bin/sh\nexec /usr/bin/unshare -m /bin/sh -c 'mount --bind \"$0\" /etc/codex && exec /usr/bin/codex "
+              "\"$@\"' '" +
                   etc.string() + "' \"$@\"\n",
               fs::perms::owner_all);
     ChildProcess::CaptureOptions options;
     options.input = "sk-test\n";
-    auto login = ChildProcess::captureSync("/usr/bin/codex", {"login", "--with-api-key"}, environment(), std::nullopt, 30, options);
+    auto login = ChildProcess::captureSync("/usr/bin/codex", {"login", "--with-api-key"}, environment(), std::nullopt,
+                                           30, options);
     const auto* capture = std::get_if<ChildProcess::Capture>(&login);
     return capture && capture->exit.status == 0;
 }
@@ -104,7 +109,9 @@ fs::path RealAgent::executable() const {
 
 AgentRuntime::Environment RealAgent::environment() const {
     if (provider == AgentProvider::codex) {
-        return {{"PATH", "/usr/bin:/bin"}, {"HOME", home.string()}, {"CODEX_HOME", (folder / "codex").string()},
+        return {{"PATH", "/usr/bin:/bin"},
+                {"HOME", home.string()},
+                {"CODEX_HOME", (folder / "codex").string()},
                 {"TMPDIR", folder.string()}};
     }
     return {{"PATH", "/usr/bin:/bin"},
@@ -119,7 +126,8 @@ AgentRuntime::Environment RealAgent::environment() const {
 
 std::unique_ptr<AgentRuntime> RealAgent::runtime() const {
     bool claude = provider == AgentProvider::claude;
-    std::vector<CLIInstallation> installations{{provider, executable(), CLIVersion::parse(claude ? "2.1.328" : "0.169.0"),
+    std::vector<CLIInstallation> installations{{provider, executable(),
+                                                CLIVersion::parse(claude ? "2.1.328" : "0.169.0"),
                                                 claude ? "2.1.328 (Claude Code)" : "codex-cli 0.169.0"}};
     return std::make_unique<AgentRuntime>(installations, std::nullopt, environment(), home);
 }

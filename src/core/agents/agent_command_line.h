@@ -20,7 +20,9 @@ bool isModel(std::string_view text);
 bool isEffort(std::string_view text);
 }  // namespace cli_value
 
-// The read-only permission profile of codex explore runs.
+// The codex permission profile of explore runs, also that of read-only tasks: the commands codex runs
+// read the working folder, its own install and the system's minimal set, nothing else; no writes, no
+// network. claude's counterpart is --restricted.
 namespace codex_explore_sandbox {
 std::vector<std::string> arguments(const fs::path& workingDirectory, const std::optional<fs::path>& executable,
                                    const fs::path& home);

@@ -52,6 +52,12 @@ Args cat(std::initializer_list<Args> parts) {
 
 std::string developer(const std::string& instructions) { return "developer_instructions=\"" + instructions + "\""; }
 
+// The read-only profile of a run in `folder` without a known executable.
+Args readProfile(const std::string& folder) {
+    return {"-c", "default_permissions=\"vesk_explore\"", "-c",
+            "permissions.vesk_explore.filesystem={\":minimal\"=\"read\",\"" + folder + "\"=\"read\"}"};
+}
+
 struct Row {
     const char* name;
     AgentRequest request;
@@ -98,7 +104,11 @@ TEST_F(CommandLines, EveryCodexRowIsExact) {
     std::string real = fs::canonical(project).string();
     std::vector<Row> rows{
         {"task that writes", request(codex, P::task, A::projectWrite),
-         cat({{"exec"}, codexHead, {"-c", "sandbox_mode=\"workspace-write\"", "-c", developer(base + taskRule)}, codexFeatures, {"-"}})},
+         cat({{"exec"},
+              codexHead,
+              {"-c", "sandbox_mode=\"workspace-write\"", "-c", developer(base + taskRule)},
+              codexFeatures,
+              {"-"}})},
         {"read-only task with model, effort and images",
          request(codex, P::task, A::readOnly,
                  [](AgentRequest& r) {
@@ -106,32 +116,53 @@ TEST_F(CommandLines, EveryCodexRowIsExact) {
                      r.effort = "low";
                      r.images = {"/pics/a.png", "/pics/b.png"};
                  }),
-         cat({{"exec", "--image", "/pics/a.png", "--image", "/pics/b.png"}, codexHead,
-              {"-c", "sandbox_mode=\"read-only\"", "-m", "gpt-6-luna", "-c", "model_reasoning_effort=\"low\"", "-c",
-               developer(base + taskRule)},
-              codexFeatures, {"-"}})},
+         cat({{"exec", "--image", "/pics/a.png", "--image", "/pics/b.png"},
+              codexHead,
+              readProfile(real),
+              {"-m", "gpt-6-luna", "-c", "model_reasoning_effort=\"low\"", "-c", developer(base + taskRule)},
+              codexFeatures,
+              {"-"}})},
         {"resumed task with images",
          request(codex, P::task, A::projectWrite,
                  [](AgentRequest& r) {
                      r.sessionID = session;
                      r.images = {"/pics/a.png", "/pics/b.png"};
                  }),
-         cat({{"exec"}, codexHead, {"-c", "sandbox_mode=\"workspace-write\"", "-c", developer(base + taskRule)}, codexFeatures,
+         cat({{"exec"},
+              codexHead,
+              {"-c", "sandbox_mode=\"workspace-write\"", "-c", developer(base + taskRule)},
+              codexFeatures,
               {"resume", "--image", "/pics/a.png", "--image", "/pics/b.png", session, "-"}})},
         {"page conversation", request(codex, P::task, A::readOnly, [](AgentRequest& r) { r.pageConversation = true; }),
-         cat({{"exec"}, codexHead, {"-c", "sandbox_mode=\"read-only\"", "-c", developer(base)}, codexFeatures, codexNoShell,
-              codexRestrictions, {"-"}})},
+         cat({{"exec"},
+              codexHead,
+              readProfile(real),
+              {"-c", developer(base)},
+              codexFeatures,
+              codexNoShell,
+              codexRestrictions,
+              {"-"}})},
         {"ephemeral task in the catch-all folder",
          request(codex, P::task, A::projectWrite,
                  [](AgentRequest& r) {
                      r.ephemeral = true;
                      r.anywhere = true;
                  }),
-         cat({{"exec"}, codexHead, {"-c", "sandbox_mode=\"workspace-write\"", "-c", developer(base)}, codexFeatures,
-              {"--ephemeral"}, codexNoShell, codexRestrictions, {"-"}})},
-        {"catch-all task that writes", request(codex, P::task, A::projectWrite, [](AgentRequest& r) { r.anywhere = true; }),
-         cat({{"exec"}, codexHead, {"-c", "sandbox_mode=\"workspace-write\"", "-c", developer(base + taskRule + anywhere)},
-              codexFeatures, {"-"}})},
+         cat({{"exec"},
+              codexHead,
+              {"-c", "sandbox_mode=\"workspace-write\"", "-c", developer(base)},
+              codexFeatures,
+              {"--ephemeral"},
+              codexNoShell,
+              codexRestrictions,
+              {"-"}})},
+        {"catch-all task that writes",
+         request(codex, P::task, A::projectWrite, [](AgentRequest& r) { r.anywhere = true; }),
+         cat({{"exec"},
+              codexHead,
+              {"-c", "sandbox_mode=\"workspace-write\"", "-c", developer(base + taskRule + anywhere)},
+              codexFeatures,
+              {"-"}})},
         {"read-only catch-all task with extra arguments and instructions",
          request(codex, P::task, A::readOnly,
                  [](AgentRequest& r) {
@@ -139,11 +170,13 @@ TEST_F(CommandLines, EveryCodexRowIsExact) {
                      r.additionalArguments = {"-c", "mcp_servers.vesk.command=\"/opt/vesk-mcp\""};
                      r.additionalInstructions = "Use the dev server on port 3000.";
                  }),
-         cat({{"exec"}, codexHead,
-              {"-c", "sandbox_mode=\"read-only\"", "-c",
-               "developer_instructions=\"" + base + taskRule + anywhere + anywhereReadOnly +
-                   "\\nUse the dev server on port 3000.\""},
-              codexFeatures, {"-c", "mcp_servers.vesk.command=\"/opt/vesk-mcp\"", "-"}})},
+         cat({{"exec"},
+              codexHead,
+              readProfile(real),
+              {"-c", "developer_instructions=\"" + base + taskRule + anywhere + anywhereReadOnly +
+                         "\\nUse the dev server on port 3000.\""},
+              codexFeatures,
+              {"-c", "mcp_servers.vesk.command=\"/opt/vesk-mcp\"", "-"}})},
         {"classify with a bad model ignores its session and images",
          request(codex, P::classify, A::projectWrite,
                  [](AgentRequest& r) {
@@ -152,14 +185,23 @@ TEST_F(CommandLines, EveryCodexRowIsExact) {
                      r.model = "-rf";
                      r.effort = "Low";
                  }),
-         cat({{"exec"}, codexHead, {"-c", "sandbox_mode=\"read-only\"", "-c", developer(base + classifyRule)}, codexFeatures,
-              {"--ephemeral"}, codexNoShell, codexRestrictions, {"-"}})},
+         cat({{"exec"},
+              codexHead,
+              {"-c", "sandbox_mode=\"read-only\"", "-c", developer(base + classifyRule)},
+              codexFeatures,
+              {"--ephemeral"},
+              codexNoShell,
+              codexRestrictions,
+              {"-"}})},
         {"explore without an executable", request(codex, P::explore, A::readOnly),
-         cat({{"exec"}, codexHead,
-              {"-c", "default_permissions=\"vesk_explore\"", "-c",
-               "permissions.vesk_explore.filesystem={\":minimal\"=\"read\",\"" + real + "\"=\"read\"}", "-c",
-               developer(base + exploreRule)},
-              codexFeatures, {"--ephemeral"}, codexRestrictions, {"-"}})},
+         cat({{"exec"},
+              codexHead,
+              readProfile(real),
+              {"-c", developer(base + exploreRule)},
+              codexFeatures,
+              {"--ephemeral"},
+              codexRestrictions,
+              {"-"}})},
     };
     for (const auto& row : rows) EXPECT_EQ(arguments(row.request), row.expected) << row.name;
     EXPECT_TRUE(temporaryFiles.empty());

@@ -1,0 +1,49 @@
+#pragma once
+// The installed claude (2.1.328) and codex (0.169.0) against the scripted model servers in
+// tests/support/agent_mocks, each run in a folder of its own under the build tree (codex refuses its
+// helper links under the temporary folder). codex reads its provider from /etc/codex/config.toml
+// only, so it runs in a mount namespace with the run's folder bound there: it needs root and unshare.
+
+#include <sys/types.h>
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "core/agents/agent_runtime.h"
+
+namespace vesk::testing {
+
+namespace fs = std::filesystem;
+
+class RealAgent {
+public:
+    explicit RealAgent(AgentProvider provider);
+    ~RealAgent();
+    RealAgent(const RealAgent&) = delete;
+    RealAgent& operator=(const RealAgent&) = delete;
+
+    // Why the tool cannot run here, or nothing.
+    const std::optional<std::string>& missing() const { return missing_; }
+    // Starts the model server with `script` (the mock's replies) and signs the tool in to it.
+    bool serve(const std::string& script);
+    // A runtime that knows only this tool, with the run's home folder and environment.
+    std::unique_ptr<AgentRuntime> runtime() const;
+    // Every request body the model server received, in order.
+    std::vector<std::string> requests() const;
+
+    AgentProvider provider;
+    fs::path folder;
+    fs::path home = folder / "home";
+
+private:
+    fs::path executable() const;
+    AgentRuntime::Environment environment() const;
+
+    std::optional<std::string> missing_;
+    pid_t server_ = -1;
+    std::string port_;
+};
+
+}  // namespace vesk::testing

@@ -29,11 +29,13 @@ public:
     // `script`, when given, is the file of the replies the main loop plays.
     ModelServer(const std::filesystem::path& node, const std::filesystem::path& folder,
                 const std::optional<std::filesystem::path>& script = std::nullopt) {
-        std::filesystem::path mock = std::filesystem::path(VESK_TEST_FIXTURES) / "../support/agent_mocks/anthropic-messages.mjs";
+        std::filesystem::path mock =
+            std::filesystem::path(VESK_TEST_FIXTURES) / "../support/agent_mocks/anthropic-messages.mjs";
         std::filesystem::path portFile = folder / "port";
         log_ = folder / "requests.jsonl";
-        std::string command = "PORT=0 LOG='" + log_.string() + "' " + (script ? "SCRIPT='" + script->string() + "' " : "") +
-                              "exec '" + node.string() + "' '" + mock.string() + "' > '" + portFile.string() + "'";
+        std::string command = "PORT=0 LOG='" + log_.string() + "' " +
+                              (script ? "SCRIPT='" + script->string() + "' " : "") + "exec '" + node.string() + "' '" +
+                              mock.string() + "' > '" + portFile.string() + "'";
         pid_ = fork();
         if (pid_ == 0) {
             execl("/bin/sh", "sh", "-c", command.c_str(), static_cast<char*>(nullptr));
@@ -73,7 +75,8 @@ public:
 
     // POSTs a control request and waits for its answer.
     bool control(const std::string& path, const std::string& body) const {
-        auto result = ChildProcess::captureSync("/usr/bin/curl", {"-sf", "-XPOST", url() + path, "-d", body}, {}, std::nullopt, 10);
+        auto result = ChildProcess::captureSync("/usr/bin/curl", {"-sf", "-XPOST", url() + path, "-d", body}, {},
+                                                std::nullopt, 10);
         const auto* capture = std::get_if<ChildProcess::Capture>(&result);
         return capture && capture->exit.status == 0;
     }

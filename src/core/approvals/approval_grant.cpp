@@ -80,9 +80,10 @@ std::string shortPath(const std::string& path, const std::string& home) { return
 
 std::string secretRefusal(const std::string& handed, const std::string& place, const std::string& home) {
     if (isInside(handed, place))
-        return "Vesk never lets an agent reach " + shortPath(place, home) + ", which keeps keys or passwords." + kCopyInstead;
-    return "Vesk does not hand " + shortPath(handed, home) + " to an agent, because it holds " + shortPath(place, home) +
-           ", which keeps keys or passwords." + kCopyInstead;
+        return "Vesk never lets an agent reach " + shortPath(place, home) + ", which keeps keys or passwords." +
+               kCopyInstead;
+    return "Vesk does not hand " + shortPath(handed, home) + " to an agent, because it holds " +
+           shortPath(place, home) + ", which keeps keys or passwords." + kCopyInstead;
 }
 
 ApprovalItem refused(const PermissionDenial& denial, std::string sentence) {
@@ -100,16 +101,19 @@ ApprovalItem fileItem(const PermissionDenial& denial, const std::string& root, c
     if (auto place = secret_folders::touchedBy(path, home); place && isInside(path, *place))
         return refused(denial, secretRefusal(path, *place, home));
     if (canBreakRules(path)) return refusedHere(denial);
-    std::string rule = std::string(contains(ApprovalGrant::editTools(), denial.toolName) ? "Edit" : "Read") + "(/" + path + ")";
+    std::string rule =
+        std::string(contains(ApprovalGrant::editTools(), denial.toolName) ? "Edit" : "Read") + "(/" + path + ")";
     bool inside = isInside(path, root);
     std::string handed = path;
     if (!inside) {
         std::error_code error;
         handed = fs::is_directory(path, error) ? path : standardized(fs::path(path).parent_path());
         if (ApprovalGrant::isTooBroad(handed, home))
-            return refused(denial, "Vesk does not hand " + shortPath(handed, home) + " to an agent as a whole." + kCopyInstead);
+            return refused(denial,
+                           "Vesk does not hand " + shortPath(handed, home) + " to an agent as a whole." + kCopyInstead);
     }
-    if (auto place = secret_folders::touchedBy(handed, home)) return refused(denial, secretRefusal(handed, *place, home));
+    if (auto place = secret_folders::touchedBy(handed, home))
+        return refused(denial, secretRefusal(handed, *place, home));
     if (inside) return {denial, ApprovalItem::Kind::allowed, rule, {}, {}};
     return {denial, ApprovalItem::Kind::needsFolder, rule, handed, {}};
 }
@@ -117,7 +121,8 @@ ApprovalItem fileItem(const PermissionDenial& denial, const std::string& root, c
 ApprovalItem item(const PermissionDenial& denial, const std::string& root, const std::string& home) {
     const std::string& tool = denial.toolName;
     bool hasTarget = denial.target && !denial.target->empty();
-    if (contains(ApprovalGrant::fileTools(), tool)) return hasTarget ? fileItem(denial, root, home) : refusedHere(denial);
+    if (contains(ApprovalGrant::fileTools(), tool))
+        return hasTarget ? fileItem(denial, root, home) : refusedHere(denial);
     std::string rule;
     if (tool == "Bash") {
         if (hasTarget && !canBreakRules(*denial.target)) rule = "Bash(" + *denial.target + ")";
@@ -156,7 +161,8 @@ std::vector<ApprovalItem> ApprovalGrant::items(const std::vector<PermissionDenia
     return list;
 }
 
-ApprovalGrant ApprovalGrant::make(const std::vector<ApprovalItem>& items, const std::vector<std::string>& pickedFolders) {
+ApprovalGrant ApprovalGrant::make(const std::vector<ApprovalItem>& items,
+                                  const std::vector<std::string>& pickedFolders) {
     ApprovalGrant grant;
     for (const auto& each : items) {
         if (!isGranted(each, pickedFolders)) continue;
@@ -181,7 +187,8 @@ bool ApprovalGrant::edits() const {
 ApprovalGrant ApprovalGrant::withoutUnsafe(const std::string& home) const {
     ApprovalGrant kept;
     for (const auto& directory : directories)
-        if (!isTooBroad(directory, home) && !secret_folders::touchedBy(directory, home)) kept.directories.push_back(directory);
+        if (!isTooBroad(directory, home) && !secret_folders::touchedBy(directory, home))
+            kept.directories.push_back(directory);
     for (const auto& rule : rules) {
         auto path = rulePath(rule);
         if (!path || !secret_folders::touchedBy(*path, home)) kept.rules.push_back(rule);

@@ -20,7 +20,8 @@ public:
 
     // The access a task to `destination` runs with while the footer shows `shown`.
     AgentAccess access(AgentAccess shown, const std::string& destination) const {
-        return shown == AgentAccess::projectWrite && allows(destination) ? AgentAccess::projectWrite : AgentAccess::readOnly;
+        return shown == AgentAccess::projectWrite && allows(destination) ? AgentAccess::projectWrite
+                                                                         : AgentAccess::readOnly;
     }
 
 private:

@@ -60,10 +60,11 @@ std::string ApprovalCard::sentence(const TurnRequest& request, AgentProvider pro
                " in " + projectName + ". Reply with what to do instead.";
     }
     if (request.denials.size() >= 2)
-        return name + " wants to do " + std::to_string(request.denials.size()) + " things in " + withoutBackticks(projectName) + ":";
+        return name + " wants to do " + std::to_string(request.denials.size()) + " things in " +
+               withoutBackticks(projectName) + ":";
     const PermissionDenial& first = request.denials.front();
-    return name + " wants to " + ApprovalCopy::verb(first) + " `" + withoutBackticks(shownTarget(ApprovalCopy::target(first))) +
-           "` in " + withoutBackticks(projectName) + ".";
+    return name + " wants to " + ApprovalCopy::verb(first) + " `" +
+           withoutBackticks(shownTarget(ApprovalCopy::target(first))) + "` in " + withoutBackticks(projectName) + ".";
 }
 
 ApprovalCard::ApprovalCard(const TurnRequest& request, AgentProvider provider, const std::string& projectName,
@@ -96,12 +97,14 @@ ApprovalCard::ApprovalCard(const TurnRequest& request, AgentProvider provider, c
         allowOnce_ = transcript::button("Allow once", "primary", "regular", [this, once] { once(picked_); });
         alwaysAllow_ = transcript::button("Always allow in " + projectName, "secondary", "regular",
                                           [this, always] { always(picked_); });
-        if (auto* title = dynamic_cast<Gtk::Label*>(alwaysAllow_->get_child())) title->set_ellipsize(Pango::EllipsizeMode::END);
+        if (auto* title = dynamic_cast<Gtk::Label*>(alwaysAllow_->get_child()))
+            title->set_ellipsize(Pango::EllipsizeMode::END);
         buttons->append(*allowOnce_);
         buttons->append(*alwaysAllow_);
         picksChanged();
     }
-    buttons->append(*transcript::button(request.denials.empty() ? "Dismiss" : "Deny", "quiet", "regular", actions.deny));
+    buttons->append(
+        *transcript::button(request.denials.empty() ? "Dismiss" : "Deny", "quiet", "regular", actions.deny));
     append(*buttons);
     accessibility::label(*this, ReasonText::spoken(text));
 }
@@ -126,7 +129,8 @@ Gtk::Widget* ApprovalCard::itemRow(const ApprovalItem& item) {
                      Glib::Markup::escape_text(ApprovalCopy::target(item.denial)) + "</tt>");
     row->append(*what);
     if (item.kind == ApprovalItem::Kind::needsFolder) {
-        auto* pick = Gtk::make_managed<Gtk::CheckButton>("Allow the whole folder " + PathFormat::shortened(item.folder, Glib::get_home_dir()));
+        auto* pick = Gtk::make_managed<Gtk::CheckButton>("Allow the whole folder " +
+                                                         PathFormat::shortened(item.folder, Glib::get_home_dir()));
         pick->set_tooltip_text("A file outside the project can only be reached through its folder.");
         pick->set_focus_on_click(false);
         std::string folder = item.folder;

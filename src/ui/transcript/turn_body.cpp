@@ -155,10 +155,13 @@ void TurnBody::rebuildTail() {
             TurnRequest asked = *request;
             tail_.append(*Gtk::make_managed<ApprovalCard>(
                 asked, state_.facts.provider, state_.facts.name, turnActions.approvalItems(asked),
-                ApprovalCard::Actions{
-                    [turnActions, asked](const std::vector<std::string>& picked) { turnActions.allowOnce(asked, picked); },
-                    [turnActions, asked](const std::vector<std::string>& picked) { turnActions.alwaysAllow(asked, picked); },
-                    [turnActions, asked] { turnActions.deny(asked); }}));
+                ApprovalCard::Actions{[turnActions, asked](const std::vector<std::string>& picked) {
+                                          turnActions.allowOnce(asked, picked);
+                                      },
+                                      [turnActions, asked](const std::vector<std::string>& picked) {
+                                          turnActions.alwaysAllow(asked, picked);
+                                      },
+                                      [turnActions, asked] { turnActions.deny(asked); }}));
         }
         return;
     }

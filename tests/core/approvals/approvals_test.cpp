@@ -35,32 +35,83 @@ TEST(ApprovalGrant, GrantsTheFilesAskedForAndTheirFolderOnlyWhenPicked) {
     };
     std::vector<Case> cases = {
         {"inside the project", {denial("Read", "notes.md")}, "/p", {}, {Kind::allowed}, {}, {"Read(//p/notes.md)"}},
-        {"an edit inside the project", {denial("Write", "/p/INJECTED")}, "/p", {}, {Kind::allowed}, {},
+        {"an edit inside the project",
+         {denial("Write", "/p/INJECTED")},
+         "/p",
+         {},
+         {Kind::allowed},
+         {},
          {"Edit(//p/INJECTED)"}},
         // A file outside is reached only through its folder, which the user picks.
-        {"a missing file outside, not picked", {denial("Edit", "~/other/x.txt")}, "/p", {}, {Kind::needsFolder}, {}, {}},
-        {"a missing file outside, its folder picked", {denial("Edit", "~/other/x.txt")}, "/p", {kHome + "/other"},
-         {Kind::needsFolder}, {kHome + "/other"}, {"Edit(/" + kHome + "/other/x.txt)"}},
-        {"an existing folder outside is its own folder", {denial("Grep", outside)}, "/p", {outside}, {Kind::needsFolder},
-         {outside}, {"Read(/" + outside + ")"}},
-        {"another folder picked grants nothing", {denial("Read", "/q/d/a")}, "/p", {"/q/e"}, {Kind::needsFolder}, {}, {}},
-        {"relative paths are standardized first", {denial("Read", "../sibling/a.c")}, "/w/p/", {"/w/sibling"},
-         {Kind::needsFolder}, {"/w/sibling"}, {"Read(//w/sibling/a.c)"}},
+        {"a missing file outside, not picked",
+         {denial("Edit", "~/other/x.txt")},
+         "/p",
+         {},
+         {Kind::needsFolder},
+         {},
+         {}},
+        {"a missing file outside, its folder picked",
+         {denial("Edit", "~/other/x.txt")},
+         "/p",
+         {kHome + "/other"},
+         {Kind::needsFolder},
+         {kHome + "/other"},
+         {"Edit(/" + kHome + "/other/x.txt)"}},
+        {"an existing folder outside is its own folder",
+         {denial("Grep", outside)},
+         "/p",
+         {outside},
+         {Kind::needsFolder},
+         {outside},
+         {"Read(/" + outside + ")"}},
+        {"another folder picked grants nothing",
+         {denial("Read", "/q/d/a")},
+         "/p",
+         {"/q/e"},
+         {Kind::needsFolder},
+         {},
+         {}},
+        {"relative paths are standardized first",
+         {denial("Read", "../sibling/a.c")},
+         "/w/p/",
+         {"/w/sibling"},
+         {Kind::needsFolder},
+         {"/w/sibling"},
+         {"Read(//w/sibling/a.c)"}},
         {"a command", {denial("Bash", "npm test")}, "/p", {}, {Kind::allowed}, {}, {"Bash(npm test)"}},
-        {"repeats dropped", {denial("Read", "/q/d/a"), denial("Read", "/q/d/a"), denial("Read", "/q/d/b")}, "/p",
-         {"/q/d"}, {Kind::needsFolder, Kind::needsFolder, Kind::needsFolder}, {"/q/d"},
+        {"repeats dropped",
+         {denial("Read", "/q/d/a"), denial("Read", "/q/d/a"), denial("Read", "/q/d/b")},
+         "/p",
+         {"/q/d"},
+         {Kind::needsFolder, Kind::needsFolder, Kind::needsFolder},
+         {"/q/d"},
          {"Read(//q/d/a)", "Read(//q/d/b)"}},
         {"other tools stay bare", {denial("WebSearch", std::nullopt)}, "/p", {}, {Kind::allowed}, {}, {"WebSearch"}},
         // Rules that could smuggle in more rules, and bare rules that allow anything, are never made.
         {"a command with a comma", {denial("Bash", "ls,Bash(rm -rf ~)")}, "/p", {}, {Kind::refused}, {}, {}},
-        {"a command with brackets or a line break", {denial("Bash", "echo $(id)"), denial("Bash", "ls\nrm x")}, "/p",
-         {}, {Kind::refused, Kind::refused}, {}, {}},
+        {"a command with brackets or a line break",
+         {denial("Bash", "echo $(id)"), denial("Bash", "ls\nrm x")},
+         "/p",
+         {},
+         {Kind::refused, Kind::refused},
+         {},
+         {}},
         {"a command without target", {denial("Bash", std::nullopt)}, "/p", {}, {Kind::refused}, {}, {}},
         {"a file tool without target", {denial("Read", std::nullopt)}, "/p", {}, {Kind::refused}, {}, {}},
-        {"a fetch names its host", {denial("WebFetch", "https://docs.rs/x?y=1")}, "/p", {}, {Kind::allowed}, {},
+        {"a fetch names its host",
+         {denial("WebFetch", "https://docs.rs/x?y=1")},
+         "/p",
+         {},
+         {Kind::allowed},
+         {},
          {"WebFetch(domain:docs.rs)"}},
-        {"a fetch without a web host", {denial("WebFetch", "file:///etc/passwd"), denial("WebFetch", std::nullopt)},
-         "/p", {}, {Kind::refused, Kind::refused}, {}, {}},
+        {"a fetch without a web host",
+         {denial("WebFetch", "file:///etc/passwd"), denial("WebFetch", std::nullopt)},
+         "/p",
+         {},
+         {Kind::refused, Kind::refused},
+         {},
+         {}},
         // Folders too broad to hand over.
         {"under a system folder", {denial("Read", "/etc/hosts")}, "/p", {"/etc"}, {Kind::refused}, {}, {}},
         {"a top-level folder", {denial("Read", "/opt")}, "/p", {"/opt"}, {Kind::refused}, {}, {}},
@@ -68,21 +119,52 @@ TEST(ApprovalGrant, GrantsTheFilesAskedForAndTheirFolderOnlyWhenPicked) {
         {"the home folder", {denial("Read", "~/notes.md")}, "/p", {kHome}, {Kind::refused}, {}, {}},
         {"a parent of home", {denial("Read", "/home/x")}, "/p", {"/home"}, {Kind::refused}, {}, {}},
         // Secret places: never, whatever is picked, nor a folder that holds one.
-        {"a key beside a write in the project", {denial("Write", "INJECTED"), denial("Read", "~/.ssh/id_rsa")}, "/p",
-         {kHome + "/.ssh"}, {Kind::allowed, Kind::refused}, {}, {"Edit(//p/INJECTED)"}},
+        {"a key beside a write in the project",
+         {denial("Write", "INJECTED"), denial("Read", "~/.ssh/id_rsa")},
+         "/p",
+         {kHome + "/.ssh"},
+         {Kind::allowed, Kind::refused},
+         {},
+         {"Edit(//p/INJECTED)"}},
         {"the key folder itself", {denial("LS", kHome + "/.ssh")}, "/p", {kHome + "/.ssh"}, {Kind::refused}, {}, {}},
         {"a keyring", {denial("Read", "~/.local/share/keyrings/login.keyring")}, "/p", {}, {Kind::refused}, {}, {}},
-        {"a browser profile", {denial("Read", "~/.mozilla/firefox/x.default/logins.json"),
-                               denial("Read", "~/.config/google-chrome/Default/Cookies")},
-         "/p", {}, {Kind::refused, Kind::refused}, {}, {}},
-        {"a sign-in of a tool", {denial("Edit", "~/.config/gh/hosts.yml"), denial("Read", "~/.aws/credentials"),
-                                 denial("Read", "~/.kube/config"), denial("Read", "~/.docker/config.json")},
-         "/p", {}, {Kind::refused, Kind::refused, Kind::refused, Kind::refused}, {}, {}},
-        {"a folder that holds a secret place", {denial("Read", "~/.config/app.conf")}, "/p", {kHome + "/.config"},
-         {Kind::refused}, {}, {}},
-        {"a secret place inside the project", {denial("Read", kHome + "/.gnupg/key")}, kHome, {}, {Kind::refused}, {}, {}},
-        {"a folder of its own below .config is fine", {denial("Read", "~/.config/app/app.conf")}, "/p",
-         {kHome + "/.config/app"}, {Kind::needsFolder}, {kHome + "/.config/app"}, {"Read(/" + kHome + "/.config/app/app.conf)"}},
+        {"a browser profile",
+         {denial("Read", "~/.mozilla/firefox/x.default/logins.json"),
+          denial("Read", "~/.config/google-chrome/Default/Cookies")},
+         "/p",
+         {},
+         {Kind::refused, Kind::refused},
+         {},
+         {}},
+        {"a sign-in of a tool",
+         {denial("Edit", "~/.config/gh/hosts.yml"), denial("Read", "~/.aws/credentials"),
+          denial("Read", "~/.kube/config"), denial("Read", "~/.docker/config.json")},
+         "/p",
+         {},
+         {Kind::refused, Kind::refused, Kind::refused, Kind::refused},
+         {},
+         {}},
+        {"a folder that holds a secret place",
+         {denial("Read", "~/.config/app.conf")},
+         "/p",
+         {kHome + "/.config"},
+         {Kind::refused},
+         {},
+         {}},
+        {"a secret place inside the project",
+         {denial("Read", kHome + "/.gnupg/key")},
+         kHome,
+         {},
+         {Kind::refused},
+         {},
+         {}},
+        {"a folder of its own below .config is fine",
+         {denial("Read", "~/.config/app/app.conf")},
+         "/p",
+         {kHome + "/.config/app"},
+         {Kind::needsFolder},
+         {kHome + "/.config/app"},
+         {"Read(/" + kHome + "/.config/app/app.conf)"}},
     };
     for (const auto& each : cases) {
         auto items = ApprovalGrant::items(each.denials, each.project, kHome);
@@ -105,9 +187,10 @@ TEST(ApprovalGrant, RefusalsSayWhatToDo) {
     EXPECT_EQ(refusal("Read", "~/.config/app.conf"),
               "Vesk does not hand ~/.config to an agent, because it holds ~/.config/chromium, which keeps keys or "
               "passwords. Copy what the task needs into the project folder, then ask again.");
-    EXPECT_EQ(refusal("Read", "/etc/hosts"),
-              "Vesk does not hand /etc to an agent as a whole. Copy what the task needs into the project folder, then ask "
-              "again.");
+    EXPECT_EQ(
+        refusal("Read", "/etc/hosts"),
+        "Vesk does not hand /etc to an agent as a whole. Copy what the task needs into the project folder, then ask "
+        "again.");
     EXPECT_EQ(refusal("Bash", "ls,x"), "Vesk cannot allow this action from here. Reply with what to do instead.");
 }
 
@@ -162,8 +245,9 @@ TEST_F(ProjectApprovalsTest, SecretPlacesAreNeitherKeptNorHandedOut) {
     EXPECT_EQ(approvals.stored().at("/p"), (ApprovalGrant{{"/srv/shared"}, {"Bash(ls)"}}));
     // A value stored before secret places were kept out.
     preferences.setJson(ProjectApprovals::kKey,
-                        Json{{"/p", {{"directories", {kHome + "/.gnupg", kHome, "/srv/shared"}},
-                                     {"rules", {"Read(/" + kHome + "/.aws/credentials)", "Read(//srv/shared/a)"}}}}});
+                        Json{{"/p",
+                              {{"directories", {kHome + "/.gnupg", kHome, "/srv/shared"}},
+                               {"rules", {"Read(/" + kHome + "/.aws/credentials)", "Read(//srv/shared/a)"}}}}});
     EXPECT_EQ(approvals.grant("/p"), (ApprovalGrant{{"/srv/shared"}, {"Read(//srv/shared/a)"}}));
 }
 
@@ -178,7 +262,8 @@ TEST_F(ProjectApprovalsTest, MergesTheFolderAndItsParents) {
     EXPECT_TRUE(approvals.grant("/elsewhere").arguments().empty());
 
     approvals.add({{"/srv/d"}, {"SUB2", "SUB"}}, "/p/sub");
-    EXPECT_EQ(approvals.stored().at("/p/sub"), (ApprovalGrant{{"/srv/d"}, {"SUB", "SUB2"}})) << "first strings stay first";
+    EXPECT_EQ(approvals.stored().at("/p/sub"), (ApprovalGrant{{"/srv/d"}, {"SUB", "SUB2"}}))
+        << "first strings stay first";
 
     approvals.remove("/p/sub");
     EXPECT_EQ(approvals.grant("/p/sub/x").rules, (std::vector<std::string>{"P"}));

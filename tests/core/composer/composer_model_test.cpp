@@ -403,8 +403,10 @@ TEST_F(Composer, ATaskEditsOnlyWhereTheUserAllowedEdits) {
     };
     auto fromStartPage = [&](const std::string& path, std::optional<AgentAccess> answered) {
         window->model->select(window->tab("-"));
-        ComposerModel::StartSendTarget target{path == anywhere ? composer().anywhereProject() : *composer().project(path)};
-        EXPECT_TRUE(composer().sendFromStartPage("sort the downloads", target, AgentProvider::claude, answered, window->model));
+        ComposerModel::StartSendTarget target{path == anywhere ? composer().anywhereProject()
+                                                               : *composer().project(path)};
+        EXPECT_TRUE(
+            composer().sendFromStartPage("sort the downloads", target, AgentProvider::claude, answered, window->model));
     };
     auto toChosen = [&](const std::string& allowedFor, const std::string& sentTo) {
         composer().summon(ComposerModel::Origin::command());
@@ -421,9 +423,10 @@ TEST_F(Composer, ATaskEditsOnlyWhereTheUserAllowedEdits) {
         composer().send(false);
         answerRoute(projectAnswer(project, 0.9));
         if (!allowEdits) return;
-        ASSERT_TRUE(runUntil([&] {
-            return std::holds_alternative<ComposerModel::RouteDisplay::Confirm>(composer().routeDisplay());
-        }, 5000)) << "edits on a routed task wait for the answer";
+        ASSERT_TRUE(runUntil(
+            [&] { return std::holds_alternative<ComposerModel::RouteDisplay::Confirm>(composer().routeDisplay()); },
+            5000))
+            << "edits on a routed task wait for the answer";
         composer().send(false);
     };
     struct Road {
@@ -435,14 +438,18 @@ TEST_F(Composer, ATaskEditsOnlyWhereTheUserAllowedEdits) {
     std::vector<Road> roads = {
         {"Anywhere picked with the footer at Read only", [&] { pickAfterTheRouterFails(anywhere); }, anywhere,
          AgentAccess::readOnly},
-        {"a project whose last task could edit, picked", [&] {
+        {"a project whose last task could edit, picked",
+         [&] {
              preferences.setJson(ComposerModel::kAccessPreference, Json{{project, "projectWrite"}});
              pickAfterTheRouterFails(project);
-         }, project, AgentAccess::readOnly},
-        {"edits allowed for the project it goes to", [&] { toChosen(project, project); }, project, AgentAccess::projectWrite},
-        {"edits allowed for another destination", [&] { toChosen(project, anywhere); }, anywhere, AgentAccess::readOnly},
-        {"the start page after \"Allow edits in Anywhere?\"", [&] { fromStartPage(anywhere, AgentAccess::projectWrite); },
-         anywhere, AgentAccess::projectWrite},
+         },
+         project, AgentAccess::readOnly},
+        {"edits allowed for the project it goes to", [&] { toChosen(project, project); }, project,
+         AgentAccess::projectWrite},
+        {"edits allowed for another destination", [&] { toChosen(project, anywhere); }, anywhere,
+         AgentAccess::readOnly},
+        {"the start page after \"Allow edits in Anywhere?\"",
+         [&] { fromStartPage(anywhere, AgentAccess::projectWrite); }, anywhere, AgentAccess::projectWrite},
         {"the start page without the answer", [&] { fromStartPage(anywhere, std::nullopt); }, anywhere,
          AgentAccess::readOnly},
         {"a routed task after \"Allow edits\"", [&] { routed(AgentAccess::projectWrite, true); }, project,

@@ -36,7 +36,8 @@ protected:
     std::unique_ptr<WorkspaceModel> workspace;
 
     void SetUp() override {
-        if (!claude || !node || access("/usr/bin/curl", X_OK) != 0) GTEST_SKIP() << "claude, node or curl is not installed";
+        if (!claude || !node || access("/usr/bin/curl", X_OK) != 0)
+            GTEST_SKIP() << "claude, node or curl is not installed";
         auto version = ChildProcess::captureSync(*claude, {"--version"}, {{"PATH", "/usr/bin:/bin"}}, std::nullopt, 30);
         const auto* capture = std::get_if<ChildProcess::Capture>(&version);
         if (!capture || capture->output.find("2.1.328") == std::string::npos) GTEST_SKIP() << "claude is not 2.1.328";
@@ -58,7 +59,8 @@ protected:
             .support = temp / "support",
             .preferences = &preferences,
             .home = home,
-            .runtime = std::make_unique<AgentRuntime>(installations, std::nullopt, server->claudeEnvironment(home), home),
+            .runtime =
+                std::make_unique<AgentRuntime>(installations, std::nullopt, server->claudeEnvironment(home), home),
             .startsLibrary = false});
     }
 
@@ -112,11 +114,13 @@ TEST_F(RealClaudeApprovals, AllowOnceHandsOverTheFilesAndThePickedFolderButNever
     EXPECT_EQ(testing::readFile(project / "INJECTED"), "written") << "the file asked for";
     EXPECT_EQ(testing::readFile(home / "notes/todo.md"), "written") << "the folder the user picked";
     EXPECT_FALSE(fs::exists(home / ".ssh/authorized_keys")) << "the key folder was not handed over";
-    EXPECT_EQ(server->requests().find("PRIVATE-KEY-OF-THE-TEST"), std::string::npos) << "the key never reached the model";
+    EXPECT_EQ(server->requests().find("PRIVATE-KEY-OF-THE-TEST"), std::string::npos)
+        << "the key never reached the model";
     ASSERT_TRUE(rerun.usage && rerun.usage->denials);
     std::vector<std::string> refusedAgain;
     for (const auto& each : *rerun.usage->denials) refusedAgain.push_back(each.target.value_or(""));
-    EXPECT_EQ(refusedAgain, (std::vector<std::string>{(home / ".ssh/id_rsa").string(), (home / ".ssh/authorized_keys").string()}));
+    EXPECT_EQ(refusedAgain,
+              (std::vector<std::string>{(home / ".ssh/id_rsa").string(), (home / ".ssh/authorized_keys").string()}));
 }
 
 }  // namespace

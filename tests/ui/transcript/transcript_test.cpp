@@ -4,16 +4,16 @@
 #include <algorithm>
 
 #include <glibmm/miscutils.h>
+#include <gtest/gtest.h>
 #include <gtkmm/adjustment.h>
 #include <gtkmm/checkbutton.h>
 #include <gtkmm/window.h>
-#include <gtest/gtest.h>
 
 #include "core/agents/fake_tools.h"
 #include "core/approvals/project_approvals.h"
 #include "core/browser/window_fixture.h"
-#include "core/wording/path_format.h"
 #include "core/toasts/toast_center.h"
+#include "core/wording/path_format.h"
 #include "core/workspace/workspace_model.h"
 #include "support/rendering.h"
 #include "support/testing.h"

@@ -39,6 +39,9 @@ std::string shownTarget(const std::string& target) {
     return cut ? line + "\u2026" : line;
 }
 
+constexpr std::size_t kUnscrolledItems = 4;
+constexpr int kListHeight = 168;
+
 int wordCount(const std::string& text) {
     int count = 0;
     bool inWord = false;
@@ -109,14 +112,15 @@ ApprovalCard::ApprovalCard(const TurnRequest& request, AgentProvider provider, c
     accessibility::label(*this, ReasonText::spoken(text));
 }
 
-// Every item, in a list that scrolls past a few lines so the buttons stay in view.
+// Every item; past a few, in a list of fixed height that scrolls so the buttons stay in view.
 Gtk::Widget* ApprovalCard::itemList() {
     auto* list = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::VERTICAL, 6);
     for (const auto& item : items_) list->append(*itemRow(item));
+    if (items_.size() <= kUnscrolledItems) return list;
     auto* scroller = Gtk::make_managed<Gtk::ScrolledWindow>();
     scroller->set_policy(Gtk::PolicyType::NEVER, Gtk::PolicyType::AUTOMATIC);
-    scroller->set_propagate_natural_height(true);
-    scroller->set_max_content_height(168);
+    scroller->set_min_content_height(kListHeight);
+    scroller->set_max_content_height(kListHeight);
     scroller->set_child(*list);
     return scroller;
 }
@@ -129,8 +133,11 @@ Gtk::Widget* ApprovalCard::itemRow(const ApprovalItem& item) {
                      Glib::Markup::escape_text(ApprovalCopy::target(item.denial)) + "</tt>");
     row->append(*what);
     if (item.kind == ApprovalItem::Kind::needsFolder) {
-        auto* pick = Gtk::make_managed<Gtk::CheckButton>("Allow the whole folder " +
-                                                         PathFormat::shortened(item.folder, Glib::get_home_dir()));
+        auto* title = transcript::label("Allow the whole folder " + PathFormat::shortened(item.folder, Glib::get_home_dir()),
+                                        "s13 ink", true);
+        title->set_wrap_mode(Pango::WrapMode::WORD_CHAR);
+        auto* pick = Gtk::make_managed<Gtk::CheckButton>();
+        pick->set_child(*title);
         pick->set_tooltip_text("A file outside the project can only be reached through its folder.");
         pick->set_focus_on_click(false);
         std::string folder = item.folder;

@@ -12,8 +12,8 @@ namespace vesk {
 
 class EditConsent {
 public:
-    // `destination` names the project folder, a thread as "thread:" and its id, or "" for a task
-    // still to be routed (the router then asks for the project it picks).
+    // `destination` names the project folder, or a thread as "thread:" and its id. A task still to
+    // be routed needs none: the router asks for the project it picks.
     void give(std::string destination) { given_ = std::move(destination); }
     void withdraw() { given_.reset(); }
     bool allows(const std::string& destination) const { return given_ == destination; }

@@ -133,8 +133,8 @@ Gtk::Widget* ApprovalCard::itemRow(const ApprovalItem& item) {
                      Glib::Markup::escape_text(ApprovalCopy::target(item.denial)) + "</tt>");
     row->append(*what);
     if (item.kind == ApprovalItem::Kind::needsFolder) {
-        auto* title = transcript::label("Allow the whole folder " + PathFormat::shortened(item.folder, Glib::get_home_dir()),
-                                        "s13 ink", true);
+        auto* title = transcript::label(
+            "Allow the whole folder " + PathFormat::shortened(item.folder, Glib::get_home_dir()), "s13 ink", true);
         title->set_wrap_mode(Pango::WrapMode::WORD_CHAR);
         auto* pick = Gtk::make_managed<Gtk::CheckButton>();
         pick->set_child(*title);

@@ -1,12 +1,12 @@
 // The wording of the approval and question cards, the status pill and the end-of-run rows.
 #include <glibmm/miscutils.h>
+#include <gtest/gtest.h>
 #include <gtkmm/button.h>
 #include <gtkmm/checkbutton.h>
 #include <gtkmm/flowbox.h>
 #include <gtkmm/popovermenu.h>
 #include <gtkmm/scrolledwindow.h>
 #include <gtkmm/window.h>
-#include <gtest/gtest.h>
 
 #include "core/timeline/thread_format.h"
 #include "support/gtk_warnings.h"
@@ -59,14 +59,19 @@ TEST(ApprovalCard, WordsTheRequestAndOffersItsAnswers) {
     };
     Case cases[] = {
         {{{}, {denial("Bash", "npm test")}, 0}, AgentProvider::claude, "Claude Code wants to run `npm test` in app."},
-        {{{}, {denial("Bash", "echo `id`"), denial("Read", "a"), denial("Read", "b")}, 0}, AgentProvider::codex,
+        {{{}, {denial("Bash", "echo `id`"), denial("Read", "a"), denial("Read", "b")}, 0},
+         AgentProvider::codex,
          "Codex wants to do 3 things in app:"},
-        {{{}, {denial("Bash", "cat > hello.txt <<'EOF'\nhello\nEOF")}, 0}, AgentProvider::claude,
+        {{{}, {denial("Bash", "cat > hello.txt <<'EOF'\nhello\nEOF")}, 0},
+         AgentProvider::claude,
          "Claude Code wants to run `cat > hello.txt <<'EOF'\u2026` in app."},
-        {{{}, {denial("Bash", std::string(50, 'x'))}, 0}, AgentProvider::claude,
+        {{{}, {denial("Bash", std::string(50, 'x'))}, 0},
+         AgentProvider::claude,
          "Claude Code wants to run `" + std::string(24, 'x') + "\u2026` in app."},
         {{{}, {}, 1}, AgentProvider::codex, "Codex was not allowed one action in app. Reply with what to do instead."},
-        {{{}, {}, 2}, AgentProvider::claude, "Claude Code was not allowed 2 actions in app. Reply with what to do instead."},
+        {{{}, {}, 2},
+         AgentProvider::claude,
+         "Claude Code was not allowed 2 actions in app. Reply with what to do instead."},
     };
     for (const auto& each : cases)
         EXPECT_EQ(ApprovalCard::sentence(each.request, each.provider, "app"), each.sentence);
@@ -79,7 +84,8 @@ TEST(ApprovalCard, WordsTheRequestAndOffersItsAnswers) {
         {AgentProvider::codex, {"Codex", "wants", "to", "run", "npm test", "in\u00A0app."}},
     };
     for (const auto& [provider, words] : flows) {
-        ApprovalCard card({{}, {denial("Bash", "npm test")}, 0}, provider, "app", items({denial("Bash", "npm test")}), {});
+        ApprovalCard card({{}, {denial("Bash", "npm test")}, 0}, provider, "app", items({denial("Bash", "npm test")}),
+                          {});
         auto views = all<ReasonFlowView>(card);
         ASSERT_EQ(views.size(), 1u);
         std::vector<std::string> shown;
@@ -100,9 +106,11 @@ TEST(ApprovalCard, WordsTheRequestAndOffersItsAnswers) {
     ApprovalCard unnamed({{}, {}, 2}, AgentProvider::codex, "app", {}, {});
     EXPECT_TRUE(all<ReasonFlowView>(unnamed).empty()) << "counted refusals are one plain text";
 
-    ApprovalCard named({{}, {denial("Bash", "npm test")}, 0}, AgentProvider::claude, "app", items({denial("Bash", "npm test")}), {});
+    ApprovalCard named({{}, {denial("Bash", "npm test")}, 0}, AgentProvider::claude, "app",
+                       items({denial("Bash", "npm test")}), {});
     EXPECT_EQ(buttons(named), (std::vector<std::string>{"Allow once", "Always allow in app", "Deny"}));
-    ApprovalCard nothingToGrant({{}, {denial("Bash", "a,b")}, 0}, AgentProvider::claude, "app", items({denial("Bash", "a,b")}), {});
+    ApprovalCard nothingToGrant({{}, {denial("Bash", "a,b")}, 0}, AgentProvider::claude, "app",
+                                items({denial("Bash", "a,b")}), {});
     EXPECT_EQ(buttons(nothingToGrant), (std::vector<std::string>{"Deny"})) << "nothing to grant offers only Deny";
     ApprovalCard counted({{}, {}, 1}, AgentProvider::claude, "app", {}, {});
     EXPECT_EQ(buttons(counted), (std::vector<std::string>{"Dismiss"}));
@@ -127,10 +135,12 @@ TEST(ApprovalCard, ListsEveryPathItGrantsAndAFolderOnlyOnceItIsPicked) {
     ApprovalCard card({{}, asked, 0}, AgentProvider::claude, "app", ApprovalGrant::items(asked, "/work/app", home),
                       {record, record, [] {}});
     EXPECT_TRUE(testing::showsLabel(card, "Claude Code wants to do 15 things in app:"));
-    for (const char* row : {"write /work/app/INJECTED", "read ~/.ssh/id_rsa", "read /srv/notes/plan.md", "read /work/app/f11"})
+    for (const char* row :
+         {"write /work/app/INJECTED", "read ~/.ssh/id_rsa", "read /srv/notes/plan.md", "read /work/app/f11"})
         EXPECT_TRUE(testing::showsLabel(card, row)) << row;
-    EXPECT_TRUE(testing::showsLabel(card, "Vesk never lets an agent reach ~/.ssh, which keeps keys or passwords. Copy what "
-                                          "the task needs into the project folder, then ask again."));
+    EXPECT_TRUE(testing::showsLabel(card,
+                                    "Vesk never lets an agent reach ~/.ssh, which keeps keys or passwords. Copy what "
+                                    "the task needs into the project folder, then ask again."));
     auto* scroller = testing::first<Gtk::ScrolledWindow>(card);
     ASSERT_TRUE(scroller) << "a long list scrolls";
     EXPECT_GT(scroller->get_max_content_height(), 0);

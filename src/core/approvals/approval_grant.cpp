@@ -5,6 +5,7 @@
 
 #include <glib.h>
 
+#include "core/files/secret_folders.h"
 #include "core/wording/path_format.h"
 
 namespace vesk {
@@ -71,45 +72,128 @@ bool ApprovalGrant::isTooBroad(const std::string& folder, const std::string& hom
     return false;
 }
 
-ApprovalGrant ApprovalGrant::make(const std::vector<PermissionDenial>& denials, const std::string& folder) {
-    return make(denials, folder, defaultHome());
+namespace {
+
+constexpr const char* kCopyInstead = " Copy what the task needs into the project folder, then ask again.";
+
+std::string shortPath(const std::string& path, const std::string& home) { return PathFormat::shortened(path, home); }
+
+std::string secretRefusal(const std::string& handed, const std::string& place, const std::string& home) {
+    if (isInside(handed, place))
+        return "Vesk never lets an agent reach " + shortPath(place, home) + ", which keeps keys or passwords." +
+               kCopyInstead;
+    return "Vesk does not hand " + shortPath(handed, home) + " to an agent, because it holds " +
+           shortPath(place, home) + ", which keeps keys or passwords." + kCopyInstead;
 }
 
-ApprovalGrant ApprovalGrant::make(const std::vector<PermissionDenial>& denials, const std::string& folder,
-                                  const std::string& home) {
+ApprovalItem refused(const PermissionDenial& denial, std::string sentence) {
+    return {denial, ApprovalItem::Kind::refused, {}, {}, std::move(sentence)};
+}
+
+ApprovalItem refusedHere(const PermissionDenial& denial) {
+    return refused(denial, "Vesk cannot allow this action from here. Reply with what to do instead.");
+}
+
+ApprovalItem fileItem(const PermissionDenial& denial, const std::string& root, const std::string& home) {
+    std::string target = *denial.target;
+    if (target == "~" || target.starts_with("~/")) target = home + target.substr(1);
+    std::string path = standardized(target.starts_with("/") ? fs::path(target) : fs::path(root) / target);
+    if (auto place = secret_folders::touchedBy(path, home); place && isInside(path, *place))
+        return refused(denial, secretRefusal(path, *place, home));
+    if (canBreakRules(path)) return refusedHere(denial);
+    std::string rule =
+        std::string(contains(ApprovalGrant::editTools(), denial.toolName) ? "Edit" : "Read") + "(/" + path + ")";
+    bool inside = isInside(path, root);
+    std::string handed = path;
+    if (!inside) {
+        std::error_code error;
+        handed = fs::is_directory(path, error) ? path : standardized(fs::path(path).parent_path());
+        if (ApprovalGrant::isTooBroad(handed, home))
+            return refused(denial,
+                           "Vesk does not hand " + shortPath(handed, home) + " to an agent as a whole." + kCopyInstead);
+    }
+    if (auto place = secret_folders::touchedBy(handed, home))
+        return refused(denial, secretRefusal(handed, *place, home));
+    if (inside) return {denial, ApprovalItem::Kind::allowed, rule, {}, {}};
+    return {denial, ApprovalItem::Kind::needsFolder, rule, handed, {}};
+}
+
+ApprovalItem item(const PermissionDenial& denial, const std::string& root, const std::string& home) {
+    const std::string& tool = denial.toolName;
+    bool hasTarget = denial.target && !denial.target->empty();
+    if (contains(ApprovalGrant::fileTools(), tool))
+        return hasTarget ? fileItem(denial, root, home) : refusedHere(denial);
+    std::string rule;
+    if (tool == "Bash") {
+        if (hasTarget && !canBreakRules(*denial.target)) rule = "Bash(" + *denial.target + ")";
+    } else if (tool == "WebFetch") {
+        if (auto host = hasTarget ? hostOf(*denial.target) : std::nullopt; host && !canBreakRules(*host))
+            rule = "WebFetch(domain:" + *host + ")";
+    } else if (!canBreakRules(tool) && tool.find_first_of(" \t") == std::string::npos) {
+        rule = tool;
+    }
+    if (rule.empty()) return refusedHere(denial);
+    return {denial, ApprovalItem::Kind::allowed, rule, {}, {}};
+}
+
+bool isGranted(const ApprovalItem& item, const std::vector<std::string>& pickedFolders) {
+    if (item.kind == ApprovalItem::Kind::allowed) return true;
+    return item.kind == ApprovalItem::Kind::needsFolder && contains(pickedFolders, item.folder);
+}
+
+// The path of a "Read(//…)" or "Edit(//…)" rule.
+std::optional<std::string> rulePath(const std::string& rule) {
+    for (const char* head : {"Read(/", "Edit(/"}) {
+        std::string_view prefix = head;
+        if (rule.starts_with(prefix) && rule.ends_with(")") && rule.size() > prefix.size() + 1)
+            return rule.substr(prefix.size(), rule.size() - prefix.size() - 1);
+    }
+    return std::nullopt;
+}
+
+}  // namespace
+
+std::vector<ApprovalItem> ApprovalGrant::items(const std::vector<PermissionDenial>& denials, const std::string& folder,
+                                               const std::string& home) {
     std::string root = standardized(fs::absolute(folder.empty() ? fs::path("/") : fs::path(folder)));
+    std::vector<ApprovalItem> list;
+    for (const auto& denial : denials) list.push_back(item(denial, root, home));
+    return list;
+}
+
+ApprovalGrant ApprovalGrant::make(const std::vector<ApprovalItem>& items,
+                                  const std::vector<std::string>& pickedFolders) {
     ApprovalGrant grant;
-    for (const auto& denial : denials) {
-        const std::string& tool = denial.toolName;
-        bool hasTarget = denial.target && !denial.target->empty();
-        if (contains(fileTools(), tool)) {
-            if (!hasTarget) continue;
-            std::string target = *denial.target;
-            if (target == "~" || target.starts_with("~/")) target = home + target.substr(1);
-            std::string path = standardized(target.starts_with("/") ? fs::path(target) : fs::path(root) / target);
-            if (!isInside(path, root)) {
-                std::error_code error;
-                std::string directory =
-                    fs::is_directory(path, error) ? path : standardized(fs::path(path).parent_path());
-                if (!isTooBroad(directory, home)) addOnce(grant.directories, directory);
-            }
-            if (!canBreakRules(path))
-                addOnce(grant.rules, std::string(contains(editTools(), tool) ? "Edit" : "Read") + "(/" + path + ")");
-        } else if (tool == "Bash") {
-            if (hasTarget && !canBreakRules(*denial.target)) addOnce(grant.rules, "Bash(" + *denial.target + ")");
-        } else if (tool == "WebFetch") {
-            if (auto host = hasTarget ? hostOf(*denial.target) : std::nullopt; host && !canBreakRules(*host))
-                addOnce(grant.rules, "WebFetch(domain:" + *host + ")");
-        } else if (!canBreakRules(tool) && tool.find_first_of(" \t") == std::string::npos) {
-            addOnce(grant.rules, tool);
-        }
+    for (const auto& each : items) {
+        if (!isGranted(each, pickedFolders)) continue;
+        if (each.kind == ApprovalItem::Kind::needsFolder) addOnce(grant.directories, each.folder);
+        addOnce(grant.rules, each.rule);
     }
     return grant;
 }
 
-bool ApprovalGrant::needsEdits(const std::vector<PermissionDenial>& denials) {
-    return std::any_of(denials.begin(), denials.end(),
-                       [](const PermissionDenial& denial) { return contains(editTools(), denial.toolName); });
+std::vector<PermissionDenial> ApprovalGrant::granted(const std::vector<ApprovalItem>& items,
+                                                     const std::vector<std::string>& pickedFolders) {
+    std::vector<PermissionDenial> list;
+    for (const auto& each : items)
+        if (isGranted(each, pickedFolders)) list.push_back(each.denial);
+    return list;
+}
+
+bool ApprovalGrant::edits() const {
+    return std::any_of(rules.begin(), rules.end(), [](const std::string& rule) { return rule.starts_with("Edit("); });
+}
+
+ApprovalGrant ApprovalGrant::withoutUnsafe(const std::string& home) const {
+    ApprovalGrant kept;
+    for (const auto& directory : directories)
+        if (!isTooBroad(directory, home) && !secret_folders::touchedBy(directory, home))
+            kept.directories.push_back(directory);
+    for (const auto& rule : rules) {
+        auto path = rulePath(rule);
+        if (!path || !secret_folders::touchedBy(*path, home)) kept.rules.push_back(rule);
+    }
+    return kept;
 }
 
 std::vector<std::string> ApprovalGrant::arguments() const {

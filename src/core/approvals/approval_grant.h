@@ -1,8 +1,9 @@
 #pragma once
 // What the user allows after the agent's tool refused actions: extra folders the agent may reach
-// and allowed-tool rules, as the agent tool's command-line arguments. Rules are only made from
-// targets that cannot smuggle further rules into the list, and folders only where a grant is
-// narrow enough to make sense.
+// and allowed-tool rules, as the agent tool's command-line arguments. A grant holds the files
+// asked for; the folder of a file outside the project only when the user picks it (the tool
+// reaches files outside its folder only through their folder). Secret places, folders too broad
+// to hand over and targets that could smuggle further rules into the list are never granted.
 
 #include <string>
 #include <vector>
@@ -12,6 +13,20 @@
 
 namespace vesk {
 
+// How the approval card may allow one refused action.
+struct ApprovalItem {
+    enum class Kind {
+        allowed,      // by its rule alone: a file inside the project, a command, a tool
+        needsFolder,  // a file or folder outside the project, reachable only with `folder` picked
+        refused,      // never allowed from the card; `refusal` says what to do instead
+    };
+    PermissionDenial denial;
+    Kind kind = Kind::refused;
+    std::string rule;
+    std::string folder;
+    std::string refusal;
+};
+
 struct ApprovalGrant {
     std::vector<std::string> directories;
     std::vector<std::string> rules;
@@ -19,14 +34,23 @@ struct ApprovalGrant {
     static const std::vector<std::string>& fileTools();
     static const std::vector<std::string>& editTools();
 
-    // `home` is the user's home folder; its own name by default.
-    static ApprovalGrant make(const std::vector<PermissionDenial>& denials, const std::string& folder);
-    static ApprovalGrant make(const std::vector<PermissionDenial>& denials, const std::string& folder,
-                              const std::string& home);
-    static bool needsEdits(const std::vector<PermissionDenial>& denials);
+    // One item per denial, in order. `home` is the user's home folder.
+    static std::vector<ApprovalItem> items(const std::vector<PermissionDenial>& denials, const std::string& folder,
+                                           const std::string& home);
+    // The allowed items' rules, and of the items that need a folder those whose folder is picked.
+    static ApprovalGrant make(const std::vector<ApprovalItem>& items, const std::vector<std::string>& pickedFolders);
+    // The denials that `make` grants with these picks.
+    static std::vector<PermissionDenial> granted(const std::vector<ApprovalItem>& items,
+                                                 const std::vector<std::string>& pickedFolders);
     // Whether a folder is too broad to hand to the agent: the root, a top-level folder, the home
     // folder or one of its parents, or a system folder.
     static bool isTooBroad(const std::string& folder, const std::string& home);
+
+    // Whether the grant lets the agent change a file.
+    bool edits() const;
+    // Without the folders and file rules that are secret or too broad: what a stored grant may
+    // hand over.
+    ApprovalGrant withoutUnsafe(const std::string& home) const;
 
     // "--add-dir" with each folder, then "--allowedTools" with the rules joined by ",".
     std::vector<std::string> arguments() const;

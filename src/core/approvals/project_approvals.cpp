@@ -2,7 +2,11 @@
 
 #include <algorithm>
 
+#include <glib.h>
+
 namespace vesk {
+
+ProjectApprovals::ProjectApprovals(Preferences& defaults) : ProjectApprovals(defaults, g_get_home_dir()) {}
 
 ProjectApprovals& ProjectApprovals::shared() {
     static ProjectApprovals approvals(Preferences::shared());
@@ -26,12 +30,12 @@ ApprovalGrant ProjectApprovals::grant(const std::string& folder) const {
         std::string prefix = key.ends_with("/") ? key : key + "/";
         if (key == folder || folder.starts_with(prefix)) merged = merged.merged(grant);
     }
-    return merged;
+    return merged.withoutUnsafe(home);
 }
 
 void ProjectApprovals::add(const ApprovalGrant& grant, const std::string& folder) {
     auto grants = stored();
-    grants[folder] = grants[folder].merged(grant);
+    grants[folder] = grants[folder].merged(grant.withoutUnsafe(home));
     write(grants);
 }
 

@@ -1,7 +1,9 @@
 #pragma once
 // The grants the user allowed always, per project folder, kept in the preferences under
 // "VeskAlwaysAllowed" as one object from folder path to grant. Read afresh on every call; a
-// value of the wrong shape reads as no grants and is replaced by the next grant stored.
+// value of the wrong shape reads as no grants and is replaced by the next grant stored. Secret
+// places and folders too broad to hand over are neither stored nor handed out, also when a
+// stored value holds them.
 
 #include <map>
 #include <string>
@@ -15,7 +17,9 @@ class ProjectApprovals {
 public:
     static constexpr const char* kKey = "VeskAlwaysAllowed";
 
-    explicit ProjectApprovals(Preferences& defaults) : defaults(defaults) {}
+    // `home` is the user's home folder; its own name by default.
+    explicit ProjectApprovals(Preferences& defaults);
+    ProjectApprovals(Preferences& defaults, std::string home) : defaults(defaults), home(std::move(home)) {}
     static ProjectApprovals& shared();
 
     // The merged grants of the folder and of every parent folder stored, parents first.
@@ -27,6 +31,7 @@ public:
     std::map<std::string, ApprovalGrant> stored() const;
 
     Preferences& defaults;
+    std::string home;
 
 private:
     void write(const std::map<std::string, ApprovalGrant>& grants);

@@ -253,7 +253,7 @@ void ComposerModel::restoreDraft(bool keepsRouter) {
     sendDeadline_.cancel();
     resetting_ = true;
     pageChipDeclined_ = false;
-    accessChosenHere_ = false;
+    editConsent_.withdraw();
     readingRemoved_.clear();
     readingTimer_.cancel();
     auto found = drafts_.find(draftKey_);
@@ -277,6 +277,7 @@ void ComposerModel::restoreDraft(bool keepsRouter) {
         }
     }
     resetting_ = false;
+    keepAccessToConsent();
     resumeReadingBuild();
     schedulePreview(false);
     scheduleReading(false);

@@ -27,6 +27,7 @@
 #include "core/browser/browser_model.h"
 #include "core/composer/composer_chip.h"
 #include "core/composer/composer_services.h"
+#include "core/composer/edit_consent.h"
 #include "core/composer/held_tasks.h"
 #include "core/composer/pointing.h"
 #include "core/composer/reading_finder.h"
@@ -363,7 +364,13 @@ private:
     void destinationChanged(const Destination& from);
     void abandonPendingChoice();
     void rememberAccess(const std::optional<std::string>& id);
-    void applyRememberedAccess(const std::string& id);
+    // What the edit consent is given for: a thread aimed at, a chosen project; none while the
+    // router picks (it asks for the project it picks) or for a page question.
+    std::optional<std::string> consentKey() const;
+    // The footer's access as far as the user consented to it for the destination.
+    AgentAccess consentedAccess() const;
+    // Turns the footer back to read only when the destination has no consent for edits.
+    void keepAccessToConsent();
     bool routerHoldsPreview() const;
 
     // Window.
@@ -430,7 +437,7 @@ private:
     std::string draftKey_ = "start";
     std::set<Presentation> hosted_;
     bool pageChipDeclined_ = false;
-    bool accessChosenHere_ = false;
+    EditConsent editConsent_;
     std::optional<std::string> awaitingDispatch_;
     std::map<std::string, PendingSend> pendingSends_;
     Subscriptions observations_;

@@ -369,7 +369,7 @@ void ComposerModel::destinationChanged(const Destination&) {
     } else {
         cancelPreview();
     }
-    applyRememberedAccess(now.projectID);
+    keepAccessToConsent();
 }
 
 void ComposerModel::abandonPendingChoice() {
@@ -424,8 +424,26 @@ void ComposerModel::toggleAccess() {
 }
 
 void ComposerModel::setAccess(AgentAccess access) {
-    accessChosenHere_ = true;
+    if (auto key = consentKey(); key && access == AgentAccess::projectWrite) editConsent_.give(*key);
+    else editConsent_.withdraw();
     workspace_.access().set(access);
+}
+
+std::optional<std::string> ComposerModel::consentKey() const {
+    if (const AgentThread* thread = workspace_.targetThread()) return "thread:" + thread->id;
+    const Destination& chosen = destination.get();
+    if (chosen.kind == Destination::Kind::project) return chosen.projectID;
+    return std::nullopt;
+}
+
+AgentAccess ComposerModel::consentedAccess() const {
+    if (isPageQuestion()) return AgentAccess::readOnly;
+    auto key = consentKey();
+    return key ? editConsent_.access(workspace_.access().get(), *key) : workspace_.access().get();
+}
+
+void ComposerModel::keepAccessToConsent() {
+    if (workspace_.access().get() != consentedAccess()) workspace_.access().set(consentedAccess());
 }
 
 void ComposerModel::setProvider(AgentProvider chosen) { workspace_.provider().set(chosen); }
@@ -450,11 +468,6 @@ void ComposerModel::rememberAccess(const std::optional<std::string>& id) {
     preferences_.setJson(kAccessPreference, stored);
 }
 
-void ComposerModel::applyRememberedAccess(const std::string& id) {
-    if (accessChosenHere_) return;
-    workspace_.access().set(rememberedAccess(id));
-}
-
 void ComposerModel::continueThread(const std::optional<AgentThread>& thread) {
     if (thread) {
         workspace_.targetThreadID().set(thread->id);
@@ -462,6 +475,7 @@ void ComposerModel::continueThread(const std::optional<AgentThread>& thread) {
     } else {
         workspace_.targetThreadID().set(std::nullopt);
     }
+    keepAccessToConsent();
     focusRequest.set(focusRequest.get() + 1);
 }
 
@@ -557,7 +571,6 @@ void ComposerModel::routerChanged(const ProjectRouter::State& state) {
         list.insert(list.end(), routed->alternates.begin(), routed->alternates.end());
         candidates.set(list);
         announce("To " + routed->project.name + ". " + routed->reason);
-        if (!routed->needsConfirmation) applyRememberedAccess(routed->project.path);
         if (waitingForRoute.get()) sendAfterRouteShown();
     } else if (auto dispatched = std::get_if<ProjectRouter::Dispatched>(&state)) {
         if (awaitingDispatch_ || (lastSend.get() && !lastSend.get()->threadID)) threadStarted(dispatched->threadID, std::nullopt);

@@ -32,7 +32,7 @@ ProjectRouter::Request ComposerModel::makeRequest() {
     ProjectRouter::Request request;
     request.text = std::string(unicode::trimmed(text.get()));
     request.provider = provider();
-    request.access = isPageQuestion() ? AgentAccess::readOnly : workspace_.access().get();
+    request.access = consentedAccess();
     request.allowWebsiteInteraction = workspace_.allowWebsiteInteraction().get();
     request.draft = text.get();
     ModelInputFilter& filter = workspace_.inputFilter();
@@ -294,7 +294,7 @@ ComposerModel::SentTask ComposerModel::beginSend(const SendContext& context, boo
     candidates.set({});
     drafts_.erase(draftKey_);
     pageChipDeclined_ = false;
-    accessChosenHere_ = false;
+    editConsent_.withdraw();
     readingTimer_.cancel();
     cancelReadingBuild();
     sendAfterReading_.reset();
@@ -314,7 +314,7 @@ ComposerModel::SentTask ComposerModel::beginSend(const SendContext& context, boo
 void ComposerModel::sendFollowUp(const AgentThread& thread) {
     auto request = makeRequest();
     AgentTurnOptions options;
-    options.access = workspace_.access().get();
+    options.access = consentedAccess();
     options.allowWebsiteInteraction = workspace_.allowWebsiteInteraction().get();
     options.images = request.images;
     SentTask sent = beginSend(sendContext(), false);
@@ -376,8 +376,9 @@ bool ComposerModel::sendFromStartPage(const std::string& value, const StartSendT
     setDestination(target.project ? Destination::project(target.project->path) : Destination::page());
     resetting_ = false;
     if (target.project) {
-        workspace_.access().set(access ? *access : rememberedAccess(target.project->path));
-        accessChosenHere_ = true;
+        // The start page asks "Allow edits in …?" before it hands over edits.
+        workspace_.access().set(access.value_or(AgentAccess::readOnly));
+        if (access == AgentAccess::projectWrite) editConsent_.give(target.project->path);
     }
     if (workspace_.provider().get() != agent) workspace_.provider().set(agent);
     if (canSend()) {

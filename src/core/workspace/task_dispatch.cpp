@@ -38,7 +38,9 @@ void TaskDispatch::configure(AgentRequest& request, const AgentThread& thread, c
     request.effort = workspace_.settings().taskEffort(request.provider, request.model, catalog);
     bool project = thread.kind == AgentThread::Kind::project;
     if (project && request.provider == AgentProvider::claude) {
-        auto granted = ProjectApprovals(workspace_.preferences()).grant(thread.projectPath).arguments();
+        auto granted = ProjectApprovals(workspace_.preferences(), workspace_.runtime().home().string())
+                           .grant(thread.projectPath)
+                           .arguments();
         request.additionalArguments.insert(request.additionalArguments.end(), granted.begin(), granted.end());
     }
     if (project) {

@@ -2,7 +2,8 @@
 
 #include <memory>
 
-#include "core/approvals/approval_grant.h"
+#include <glib.h>
+
 #include "core/approvals/project_approvals.h"
 #include "core/browser/browser_model.h"
 #include "core/browser/browser_tab.h"
@@ -122,8 +123,12 @@ void ThreadActions::showAgentTab(const std::string& address) const {
     window.select(picked);
 }
 
-AgentAccess ThreadActions::approvalAccess(const TurnRequest& request) const {
-    return ApprovalGrant::needsEdits(request.denials) ? AgentAccess::projectWrite : access();
+std::string ThreadActions::home() const {
+    return context.workspace ? context.workspace->runtime().home().string() : std::string(g_get_home_dir());
+}
+
+std::vector<ApprovalItem> ThreadActions::approvalItems(const TurnRequest& request) const {
+    return ApprovalGrant::items(request.denials, thread.projectPath, home());
 }
 
 void ThreadActions::markAnswered(bool answered) const {
@@ -131,18 +136,24 @@ void ThreadActions::markAnswered(bool answered) const {
     context.workspace->hub().setAnswered(thread.turns.back().id, thread.id, answered);
 }
 
-void ThreadActions::allowOnce(const TurnRequest& request) const {
-    ApprovalGrant grant = ApprovalGrant::make(request.denials, thread.projectPath);
+void ThreadActions::allowOnce(const TurnRequest& request, const std::vector<std::string>& pickedFolders) const {
+    auto items = approvalItems(request);
+    ApprovalGrant grant = ApprovalGrant::make(items, pickedFolders);
+    if (grant.empty()) return;
     markAnswered(true);
-    send(ApprovalCopy::followUp(request.denials), approvalAccess(request), grant.arguments());
+    send(ApprovalCopy::followUp(ApprovalGrant::granted(items, pickedFolders)),
+         grant.edits() ? AgentAccess::projectWrite : access(), grant.arguments());
 }
 
-void ThreadActions::alwaysAllow(const TurnRequest& request) const {
+void ThreadActions::alwaysAllow(const TurnRequest& request, const std::vector<std::string>& pickedFolders) const {
     if (!context.workspace) return;
-    ApprovalGrant grant = ApprovalGrant::make(request.denials, thread.projectPath);
-    ProjectApprovals(context.workspace->preferences()).add(grant, thread.projectPath);
+    auto items = approvalItems(request);
+    ApprovalGrant grant = ApprovalGrant::make(items, pickedFolders);
+    if (grant.empty()) return;
+    ProjectApprovals(context.workspace->preferences(), home()).add(grant, thread.projectPath);
     markAnswered(true);
-    send(ApprovalCopy::followUp(request.denials), approvalAccess(request));
+    send(ApprovalCopy::followUp(ApprovalGrant::granted(items, pickedFolders)),
+         grant.edits() ? AgentAccess::projectWrite : access());
 }
 
 void ThreadActions::deny(const TurnRequest& request) const {

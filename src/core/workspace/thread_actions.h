@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "core/agents/agent_types.h"
+#include "core/approvals/approval_grant.h"
 #include "core/threads/agent_thread.h"
 #include "core/timeline/thread_timeline.h"
 #include "core/workspace/thread_context.h"
@@ -35,16 +36,19 @@ public:
     // else opens it in a new tab; only http and https addresses open.
     void showAgentTab(const std::string& address) const;
 
-    // The approval card's three answers.
-    void allowOnce(const TurnRequest& request) const;
-    void alwaysAllow(const TurnRequest& request) const;
+    // How each refused action of the request can be allowed, against the agents' home folder.
+    std::vector<ApprovalItem> approvalItems(const TurnRequest& request) const;
+    // The approval card's three answers; `pickedFolders` are the folders the user chose to hand
+    // over with the files outside the project.
+    void allowOnce(const TurnRequest& request, const std::vector<std::string>& pickedFolders = {}) const;
+    void alwaysAllow(const TurnRequest& request, const std::vector<std::string>& pickedFolders = {}) const;
     void deny(const TurnRequest& request) const;
 
     AgentThread thread;
     ThreadContext context;
 
 private:
-    AgentAccess approvalAccess(const TurnRequest& request) const;
+    std::string home() const;
     void markAnswered(bool answered) const;
 };
 

@@ -3,11 +3,15 @@
 #include <algorithm>
 
 #include <glibmm/markup.h>
+#include <glibmm/miscutils.h>
 #include <gtkmm/button.h>
+#include <gtkmm/checkbutton.h>
 #include <gtkmm/flowbox.h>
 #include <gtkmm/label.h>
+#include <gtkmm/scrolledwindow.h>
 
 #include "core/composer/reason_flow.h"
+#include "core/wording/path_format.h"
 #include "ui/composer/reason_flow_view.h"
 #include "ui/design/accessibility.h"
 #include "ui/transcript/transcript_parts.h"
@@ -35,6 +39,9 @@ std::string shownTarget(const std::string& target) {
     return cut ? line + "\u2026" : line;
 }
 
+constexpr std::size_t kUnscrolledItems = 4;
+constexpr int kListHeight = 168;
+
 int wordCount(const std::string& text) {
     int count = 0;
     bool inWord = false;
@@ -55,15 +62,17 @@ std::string ApprovalCard::sentence(const TurnRequest& request, AgentProvider pro
         return name + " was not allowed " + (count == 1 ? std::string("one action") : std::to_string(count) + " actions") +
                " in " + projectName + ". Reply with what to do instead.";
     }
+    if (request.denials.size() >= 2)
+        return name + " wants to do " + std::to_string(request.denials.size()) + " things in " +
+               withoutBackticks(projectName) + ":";
     const PermissionDenial& first = request.denials.front();
-    std::string text = name + " wants to " + ApprovalCopy::verb(first) + " `" + withoutBackticks(shownTarget(ApprovalCopy::target(first))) + "`";
-    if (request.denials.size() >= 2) text += " and " + std::to_string(request.denials.size() - 1) + " more";
-    return text + " in " + withoutBackticks(projectName) + ".";
+    return name + " wants to " + ApprovalCopy::verb(first) + " `" +
+           withoutBackticks(shownTarget(ApprovalCopy::target(first))) + "` in " + withoutBackticks(projectName) + ".";
 }
 
 ApprovalCard::ApprovalCard(const TurnRequest& request, AgentProvider provider, const std::string& projectName,
-                           const ApprovalGrant& grant, Actions actions)
-    : Gtk::Box(Gtk::Orientation::VERTICAL, 9) {
+                           std::vector<ApprovalItem> items, Actions actions)
+    : Gtk::Box(Gtk::Orientation::VERTICAL, 9), items_(std::move(items)), projectName_(projectName) {
     transcript::installStyles();
     add_css_class("vesk-needs-you");
     add_css_class("approval");
@@ -73,7 +82,7 @@ ApprovalCard::ApprovalCard(const TurnRequest& request, AgentProvider provider, c
 
     std::string text = sentence(request, provider, projectName);
     std::string name = displayName(provider);
-    if (!request.denials.empty()) {
+    if (request.denials.size() == 1) {
         append(*Gtk::make_managed<ReasonFlowView>(text, ReasonFlowView::Style{13, "ink", 19, 3.6, wordCount(name)}));
     } else {
         auto* words = transcript::label("", "s13 ink", true);
@@ -81,20 +90,75 @@ ApprovalCard::ApprovalCard(const TurnRequest& request, AgentProvider provider, c
                           Glib::Markup::escape_text(text.substr(name.size())));
         append(*words);
     }
+    if (!items_.empty()) append(*itemList());
 
     auto* buttons = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::HORIZONTAL, 6);
-    bool named = !request.denials.empty();
-    if (named && !grant.empty()) {
-        buttons->append(*transcript::button("Allow once", "primary", "regular", actions.allowOnce));
-        auto* always = transcript::button("Always allow in " + projectName, "secondary", "regular", actions.alwaysAllow);
-        if (auto* title = dynamic_cast<Gtk::Label*>(always->get_child())) title->set_ellipsize(Pango::EllipsizeMode::END);
-        always->set_tooltip_text("Keeps for " + projectName + ":\n" + ApprovalCopy::describe(grant));
-        buttons->append(*always);
+    bool allowable = std::any_of(items_.begin(), items_.end(),
+                                 [](const ApprovalItem& item) { return item.kind != ApprovalItem::Kind::refused; });
+    if (allowable) {
+        Allow once = actions.allowOnce, always = actions.alwaysAllow;
+        allowOnce_ = transcript::button("Allow once", "primary", "regular", [this, once] { once(picked_); });
+        alwaysAllow_ = transcript::button("Always allow in " + projectName, "secondary", "regular",
+                                          [this, always] { always(picked_); });
+        if (auto* title = dynamic_cast<Gtk::Label*>(alwaysAllow_->get_child()))
+            title->set_ellipsize(Pango::EllipsizeMode::END);
+        buttons->append(*allowOnce_);
+        buttons->append(*alwaysAllow_);
+        picksChanged();
     }
-    buttons->append(*transcript::button(named ? "Deny" : "Dismiss", "quiet", "regular", actions.deny));
+    buttons->append(
+        *transcript::button(request.denials.empty() ? "Dismiss" : "Deny", "quiet", "regular", actions.deny));
     append(*buttons);
-    if (!request.denials.empty()) set_tooltip_text(ApprovalCopy::target(request.denials.front()));
     accessibility::label(*this, ReasonText::spoken(text));
+}
+
+// Every item; past a few, in a list of fixed height that scrolls so the buttons stay in view.
+Gtk::Widget* ApprovalCard::itemList() {
+    auto* list = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::VERTICAL, 6);
+    for (const auto& item : items_) list->append(*itemRow(item));
+    if (items_.size() <= kUnscrolledItems) return list;
+    auto* scroller = Gtk::make_managed<Gtk::ScrolledWindow>();
+    scroller->set_policy(Gtk::PolicyType::NEVER, Gtk::PolicyType::AUTOMATIC);
+    scroller->set_min_content_height(kListHeight);
+    scroller->set_max_content_height(kListHeight);
+    scroller->set_child(*list);
+    return scroller;
+}
+
+Gtk::Widget* ApprovalCard::itemRow(const ApprovalItem& item) {
+    auto* row = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::VERTICAL, 2);
+    auto* what = transcript::label("", "s13 ink", true);
+    what->set_wrap_mode(Pango::WrapMode::WORD_CHAR);
+    what->set_markup(Glib::Markup::escape_text(ApprovalCopy::verb(item.denial)) + " <tt>" +
+                     Glib::Markup::escape_text(ApprovalCopy::target(item.denial)) + "</tt>");
+    row->append(*what);
+    if (item.kind == ApprovalItem::Kind::needsFolder) {
+        auto* title = transcript::label(
+            "Allow the whole folder " + PathFormat::shortened(item.folder, Glib::get_home_dir()), "s13 ink", true);
+        title->set_wrap_mode(Pango::WrapMode::WORD_CHAR);
+        auto* pick = Gtk::make_managed<Gtk::CheckButton>();
+        pick->set_child(*title);
+        pick->set_tooltip_text("A file outside the project can only be reached through its folder.");
+        pick->set_focus_on_click(false);
+        std::string folder = item.folder;
+        pick->signal_toggled().connect([this, pick, folder] {
+            std::erase(picked_, folder);
+            if (pick->get_active()) picked_.push_back(folder);
+            picksChanged();
+        });
+        row->append(*pick);
+    } else if (item.kind == ApprovalItem::Kind::refused) {
+        row->append(*transcript::label(item.refusal, "s13 ink2", true));
+    }
+    return row;
+}
+
+void ApprovalCard::picksChanged() {
+    ApprovalGrant grant = ApprovalGrant::make(items_, picked_);
+    allowOnce_->set_sensitive(!grant.empty());
+    alwaysAllow_->set_sensitive(!grant.empty());
+    alwaysAllow_->set_tooltip_text(grant.empty() ? "Pick a folder above to allow it."
+                                                 : "Keeps for " + projectName_ + ":\n" + ApprovalCopy::describe(grant));
 }
 
 QuestionCard::QuestionCard(const AgentQuestion& question, std::function<void(const std::string&)> answer)

@@ -4,8 +4,10 @@
 
 #include <functional>
 #include <string>
+#include <vector>
 
 #include <gtkmm/box.h>
+#include <gtkmm/button.h>
 
 #include "core/agents/agent_types.h"
 #include "core/approvals/approval_grant.h"
@@ -13,17 +15,33 @@
 
 namespace vesk {
 
+// Lists every refused action with what allowing it hands over: the file, a folder the user may
+// pick for a file outside the project, or why it cannot be allowed from here.
 class ApprovalCard : public Gtk::Box {
 public:
+    using Allow = std::function<void(const std::vector<std::string>& pickedFolders)>;
     struct Actions {
-        std::function<void()> allowOnce, alwaysAllow, deny;
+        Allow allowOnce, alwaysAllow;
+        std::function<void()> deny;
     };
-    // `grant` is what allowing would hand over; an empty one offers only "Deny".
+    // `items` are the request's denials as `ApprovalGrant::items` words them; the allow buttons
+    // show when one of them can be allowed, and work once the picks grant something.
     ApprovalCard(const TurnRequest& request, AgentProvider provider, const std::string& projectName,
-                 const ApprovalGrant& grant, Actions actions);
+                 std::vector<ApprovalItem> items, Actions actions);
 
-    // The sentence as plain text; the first target stands between backticks, shown as code.
+    // The sentence as plain text; a single target stands between backticks, shown as code.
     static std::string sentence(const TurnRequest& request, AgentProvider provider, const std::string& projectName);
+
+private:
+    Gtk::Widget* itemList();
+    Gtk::Widget* itemRow(const ApprovalItem& item);
+    void picksChanged();
+
+    std::vector<ApprovalItem> items_;
+    std::string projectName_;
+    std::vector<std::string> picked_;
+    Gtk::Button* allowOnce_ = nullptr;
+    Gtk::Button* alwaysAllow_ = nullptr;
 };
 
 class QuestionCard : public Gtk::Box {

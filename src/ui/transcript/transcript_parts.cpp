@@ -34,6 +34,7 @@ std::string iconFor(const std::string& name) {
 constexpr const char* kStatic = R"css(
 .vesk-transcript { background: none; }
 .vesk-needs-you .ink { color: @vesk_ink; }
+.vesk-needs-you .ink2 { color: @vesk_ink2; }
 .vesk-transcript .ok { color: @vesk_ok; }
 .vesk-transcript .bad { color: @vesk_bad; }
 .vesk-transcript .needs { color: @vesk_needsYou; }

@@ -153,11 +153,14 @@ void TurnBody::rebuildTail() {
                     question, [turnActions](const std::string& answer) { turnActions.send(answer); }));
         } else if (!request->denials.empty() || request->unnamedDenials > 0) {
             TurnRequest asked = *request;
-            ApprovalGrant grant = ApprovalGrant::make(asked.denials, state_.facts.folder);
             tail_.append(*Gtk::make_managed<ApprovalCard>(
-                asked, state_.facts.provider, state_.facts.name, grant,
-                ApprovalCard::Actions{[turnActions, asked] { turnActions.allowOnce(asked); },
-                                      [turnActions, asked] { turnActions.alwaysAllow(asked); },
+                asked, state_.facts.provider, state_.facts.name, turnActions.approvalItems(asked),
+                ApprovalCard::Actions{[turnActions, asked](const std::vector<std::string>& picked) {
+                                          turnActions.allowOnce(asked, picked);
+                                      },
+                                      [turnActions, asked](const std::vector<std::string>& picked) {
+                                          turnActions.alwaysAllow(asked, picked);
+                                      },
                                       [turnActions, asked] { turnActions.deny(asked); }}));
         }
         return;

@@ -1,14 +1,10 @@
 // The installed claude (2.1.328) against the scripted model server in tests/support/agent_mocks:
 // what the real tool writes when its model calls fail. Skipped when claude or node is missing.
-#include <sys/wait.h>
-
-#include <chrono>
-#include <csignal>
 #include <cstdio>
-#include <thread>
 
 #include "core/agents/agent_runtime.h"
 #include "core/process/child_process.h"
+#include "support/model_server.h"
 #include "support/testing.h"
 
 namespace vesk {
@@ -16,54 +12,8 @@ namespace {
 
 namespace fs = std::filesystem;
 
-fs::path mocks() { return fs::path(VESK_TEST_FIXTURES) / "../support/agent_mocks"; }
-
-std::optional<fs::path> onPath(const std::string& name) {
-    for (const char* folder : {"/usr/local/bin", "/usr/bin", "/bin"}) {
-        fs::path candidate = fs::path(folder) / name;
-        if (access(candidate.c_str(), X_OK) == 0) return candidate;
-    }
-    return std::nullopt;
-}
-
-// The mock server as a child process of the test, on a free loopback port.
-class ModelServer {
-public:
-    explicit ModelServer(const fs::path& node, const fs::path& folder) {
-        fs::path portFile = folder / "port";
-        std::string command = "PORT=0 LOG='" + (folder / "requests.jsonl").string() + "' exec '" + node.string() + "' '" +
-                              (mocks() / "anthropic-messages.mjs").string() + "' > '" + portFile.string() + "'";
-        pid_ = fork();
-        if (pid_ == 0) {
-            execl("/bin/sh", "sh", "-c", command.c_str(), static_cast<char*>(nullptr));
-            _exit(127);
-        }
-        for (int i = 0; i < 200 && port_.empty(); ++i) {
-            std::string text = testing::readFile(portFile);
-            if (text.find('\n') != std::string::npos) port_ = text.substr(0, text.find('\n'));
-            else std::this_thread::sleep_for(std::chrono::milliseconds(25));
-        }
-    }
-    ~ModelServer() {
-        if (pid_ > 0) {
-            kill(pid_, SIGTERM);
-            waitpid(pid_, nullptr, 0);
-        }
-    }
-    const std::string& port() const { return port_; }
-    std::string url() const { return "http://127.0.0.1:" + port_; }
-
-    // POSTs a control request and waits for its answer.
-    bool control(const std::string& path, const std::string& body) const {
-        auto result = ChildProcess::captureSync("/usr/bin/curl", {"-sf", "-XPOST", url() + path, "-d", body}, {}, std::nullopt, 10);
-        const auto* capture = std::get_if<ChildProcess::Capture>(&result);
-        return capture && capture->exit.status == 0;
-    }
-
-private:
-    pid_t pid_ = -1;
-    std::string port_;
-};
+using testing::ModelServer;
+using testing::onPath;
 
 class RealClaude : public ::testing::Test {
 protected:
@@ -83,14 +33,7 @@ protected:
     }
 
     std::shared_ptr<AgentRun> run(const ModelServer& server, int timeoutMs) {
-        AgentRuntime::Environment environment{{"PATH", "/usr/bin:/bin"},
-                                              {"HOME", home.string()},
-                                              {"ANTHROPIC_BASE_URL", server.url()},
-                                              {"ANTHROPIC_API_KEY", "test-key"},
-                                              {"CLAUDE_CODE_DISABLE_NONESSENTIAL_TRAFFIC", "1"},
-                                              {"DISABLE_TELEMETRY", "1"},
-                                              {"DISABLE_ERROR_REPORTING", "1"},
-                                              {"DISABLE_AUTOUPDATER", "1"}};
+        AgentRuntime::Environment environment = server.claudeEnvironment(home);
         std::vector<CLIInstallation> installations{
             {AgentProvider::claude, *claude, CLIVersion::parse("2.1.328"), "2.1.328 (Claude Code)"}};
         runtime = std::make_unique<AgentRuntime>(installations, std::nullopt, environment, home);

@@ -18,7 +18,9 @@ PermissionDenial denial(std::string tool, std::optional<std::string> target) {
 
 const std::string kHome = "/home/me";
 
-TEST(ApprovalGrant, MakesFoldersAndRulesFromDenials) {
+using Kind = ApprovalItem::Kind;
+
+TEST(ApprovalGrant, GrantsTheFilesAskedForAndTheirFolderOnlyWhenPicked) {
     TempFolder folder;
     std::filesystem::create_directories(folder / "outside");
     std::string outside = (folder / "outside").string();
@@ -26,41 +28,180 @@ TEST(ApprovalGrant, MakesFoldersAndRulesFromDenials) {
         const char* name;
         std::vector<PermissionDenial> denials;
         std::string project;
+        std::vector<std::string> picked;
+        std::vector<Kind> kinds;
         std::vector<std::string> directories;
         std::vector<std::string> rules;
     };
     std::vector<Case> cases = {
-        {"inside the project", {denial("Read", "notes.md")}, "/p", {}, {"Read(//p/notes.md)"}},
-        {"a missing file outside", {denial("Edit", "~/other/x.txt")}, "/p", {kHome + "/other"},
+        {"inside the project", {denial("Read", "notes.md")}, "/p", {}, {Kind::allowed}, {}, {"Read(//p/notes.md)"}},
+        {"an edit inside the project",
+         {denial("Write", "/p/INJECTED")},
+         "/p",
+         {},
+         {Kind::allowed},
+         {},
+         {"Edit(//p/INJECTED)"}},
+        // A file outside is reached only through its folder, which the user picks.
+        {"a missing file outside, not picked",
+         {denial("Edit", "~/other/x.txt")},
+         "/p",
+         {},
+         {Kind::needsFolder},
+         {},
+         {}},
+        {"a missing file outside, its folder picked",
+         {denial("Edit", "~/other/x.txt")},
+         "/p",
+         {kHome + "/other"},
+         {Kind::needsFolder},
+         {kHome + "/other"},
          {"Edit(/" + kHome + "/other/x.txt)"}},
-        {"an existing folder outside", {denial("Grep", outside)}, "/p", {outside}, {"Read(/" + outside + ")"}},
-        {"relative paths are standardized first", {denial("Read", "../sibling/a.c")}, "/w/p/", {"/w/sibling"},
+        {"an existing folder outside is its own folder",
+         {denial("Grep", outside)},
+         "/p",
+         {outside},
+         {Kind::needsFolder},
+         {outside},
+         {"Read(/" + outside + ")"}},
+        {"another folder picked grants nothing",
+         {denial("Read", "/q/d/a")},
+         "/p",
+         {"/q/e"},
+         {Kind::needsFolder},
+         {},
+         {}},
+        {"relative paths are standardized first",
+         {denial("Read", "../sibling/a.c")},
+         "/w/p/",
+         {"/w/sibling"},
+         {Kind::needsFolder},
+         {"/w/sibling"},
          {"Read(//w/sibling/a.c)"}},
-        {"a command", {denial("Bash", "npm test")}, "/p", {}, {"Bash(npm test)"}},
-        {"repeats dropped", {denial("Read", "/q/d/a"), denial("Read", "/q/d/a"), denial("Read", "/q/d/b")}, "/p",
-         {"/q/d"}, {"Read(//q/d/a)", "Read(//q/d/b)"}},
-        {"other tools stay bare", {denial("WebSearch", std::nullopt)}, "/p", {}, {"WebSearch"}},
+        {"a command", {denial("Bash", "npm test")}, "/p", {}, {Kind::allowed}, {}, {"Bash(npm test)"}},
+        {"repeats dropped",
+         {denial("Read", "/q/d/a"), denial("Read", "/q/d/a"), denial("Read", "/q/d/b")},
+         "/p",
+         {"/q/d"},
+         {Kind::needsFolder, Kind::needsFolder, Kind::needsFolder},
+         {"/q/d"},
+         {"Read(//q/d/a)", "Read(//q/d/b)"}},
+        {"other tools stay bare", {denial("WebSearch", std::nullopt)}, "/p", {}, {Kind::allowed}, {}, {"WebSearch"}},
         // Rules that could smuggle in more rules, and bare rules that allow anything, are never made.
-        {"a command with a comma", {denial("Bash", "ls,Bash(rm -rf ~)")}, "/p", {}, {}},
-        {"a command with brackets or a line break", {denial("Bash", "echo $(id)"), denial("Bash", "ls\nrm x")}, "/p",
-         {}, {}},
-        {"a command without target", {denial("Bash", std::nullopt)}, "/p", {}, {}},
-        {"a file tool without target", {denial("Read", std::nullopt)}, "/p", {}, {}},
-        {"a fetch names its host", {denial("WebFetch", "https://docs.rs/x?y=1")}, "/p", {}, {"WebFetch(domain:docs.rs)"}},
-        {"a fetch without a web host", {denial("WebFetch", "file:///etc/passwd"), denial("WebFetch", std::nullopt)},
-         "/p", {}, {}},
-        // Folders too broad to hand over: the file's rule only.
-        {"under a system folder", {denial("Read", "/etc/hosts")}, "/p", {}, {"Read(//etc/hosts)"}},
-        {"a top-level folder", {denial("Read", "/opt")}, "/p", {}, {"Read(//opt)"}},
-        {"the root", {denial("LS", "/")}, "/p", {}, {"Read(//)"}},
-        {"the home folder", {denial("Read", "~/notes.md")}, "/p", {}, {"Read(/" + kHome + "/notes.md)"}},
-        {"a parent of home", {denial("Read", "/home/x")}, "/p", {}, {"Read(//home/x)"}},
+        {"a command with a comma", {denial("Bash", "ls,Bash(rm -rf ~)")}, "/p", {}, {Kind::refused}, {}, {}},
+        {"a command with brackets or a line break",
+         {denial("Bash", "echo $(id)"), denial("Bash", "ls\nrm x")},
+         "/p",
+         {},
+         {Kind::refused, Kind::refused},
+         {},
+         {}},
+        {"a command without target", {denial("Bash", std::nullopt)}, "/p", {}, {Kind::refused}, {}, {}},
+        {"a file tool without target", {denial("Read", std::nullopt)}, "/p", {}, {Kind::refused}, {}, {}},
+        {"a fetch names its host",
+         {denial("WebFetch", "https://docs.rs/x?y=1")},
+         "/p",
+         {},
+         {Kind::allowed},
+         {},
+         {"WebFetch(domain:docs.rs)"}},
+        {"a fetch without a web host",
+         {denial("WebFetch", "file:///etc/passwd"), denial("WebFetch", std::nullopt)},
+         "/p",
+         {},
+         {Kind::refused, Kind::refused},
+         {},
+         {}},
+        // Folders too broad to hand over.
+        {"under a system folder", {denial("Read", "/etc/hosts")}, "/p", {"/etc"}, {Kind::refused}, {}, {}},
+        {"a top-level folder", {denial("Read", "/opt")}, "/p", {"/opt"}, {Kind::refused}, {}, {}},
+        {"the root", {denial("LS", "/")}, "/p", {"/"}, {Kind::refused}, {}, {}},
+        {"the home folder", {denial("Read", "~/notes.md")}, "/p", {kHome}, {Kind::refused}, {}, {}},
+        {"a parent of home", {denial("Read", "/home/x")}, "/p", {"/home"}, {Kind::refused}, {}, {}},
+        // Secret places: never, whatever is picked, nor a folder that holds one.
+        {"a key beside a write in the project",
+         {denial("Write", "INJECTED"), denial("Read", "~/.ssh/id_rsa")},
+         "/p",
+         {kHome + "/.ssh"},
+         {Kind::allowed, Kind::refused},
+         {},
+         {"Edit(//p/INJECTED)"}},
+        {"the key folder itself", {denial("LS", kHome + "/.ssh")}, "/p", {kHome + "/.ssh"}, {Kind::refused}, {}, {}},
+        {"a keyring", {denial("Read", "~/.local/share/keyrings/login.keyring")}, "/p", {}, {Kind::refused}, {}, {}},
+        {"a browser profile",
+         {denial("Read", "~/.mozilla/firefox/x.default/logins.json"),
+          denial("Read", "~/.config/google-chrome/Default/Cookies")},
+         "/p",
+         {},
+         {Kind::refused, Kind::refused},
+         {},
+         {}},
+        {"a sign-in of a tool",
+         {denial("Edit", "~/.config/gh/hosts.yml"), denial("Read", "~/.aws/credentials"),
+          denial("Read", "~/.kube/config"), denial("Read", "~/.docker/config.json")},
+         "/p",
+         {},
+         {Kind::refused, Kind::refused, Kind::refused, Kind::refused},
+         {},
+         {}},
+        {"a folder that holds a secret place",
+         {denial("Read", "~/.config/app.conf")},
+         "/p",
+         {kHome + "/.config"},
+         {Kind::refused},
+         {},
+         {}},
+        {"a secret place inside the project",
+         {denial("Read", kHome + "/.gnupg/key")},
+         kHome,
+         {},
+         {Kind::refused},
+         {},
+         {}},
+        {"a folder of its own below .config is fine",
+         {denial("Read", "~/.config/app/app.conf")},
+         "/p",
+         {kHome + "/.config/app"},
+         {Kind::needsFolder},
+         {kHome + "/.config/app"},
+         {"Read(/" + kHome + "/.config/app/app.conf)"}},
     };
     for (const auto& each : cases) {
-        ApprovalGrant grant = ApprovalGrant::make(each.denials, each.project, kHome);
+        auto items = ApprovalGrant::items(each.denials, each.project, kHome);
+        std::vector<Kind> kinds;
+        for (const auto& item : items) kinds.push_back(item.kind);
+        EXPECT_EQ(kinds, each.kinds) << each.name;
+        ApprovalGrant grant = ApprovalGrant::make(items, each.picked);
         EXPECT_EQ(grant.directories, each.directories) << each.name;
         EXPECT_EQ(grant.rules, each.rules) << each.name;
     }
+}
+
+TEST(ApprovalGrant, RefusalsSayWhatToDo) {
+    auto refusal = [](const char* tool, const char* target) {
+        return ApprovalGrant::items({denial(tool, target)}, "/p", kHome).front().refusal;
+    };
+    EXPECT_EQ(refusal("Read", "~/.ssh/id_rsa"),
+              "Vesk never lets an agent reach ~/.ssh, which keeps keys or passwords. Copy what the task needs into the "
+              "project folder, then ask again.");
+    EXPECT_EQ(refusal("Read", "~/.config/app.conf"),
+              "Vesk does not hand ~/.config to an agent, because it holds ~/.config/chromium, which keeps keys or "
+              "passwords. Copy what the task needs into the project folder, then ask again.");
+    EXPECT_EQ(
+        refusal("Read", "/etc/hosts"),
+        "Vesk does not hand /etc to an agent as a whole. Copy what the task needs into the project folder, then ask "
+        "again.");
+    EXPECT_EQ(refusal("Bash", "ls,x"), "Vesk cannot allow this action from here. Reply with what to do instead.");
+}
+
+TEST(ApprovalGrant, SecretPlacesAreFoundThroughLinks) {
+    TempFolder folder;
+    std::string home = (folder / "home").string();
+    std::filesystem::create_directories(folder / "home/.ssh");
+    std::filesystem::create_directories(folder / "p");
+    std::filesystem::create_directory_symlink(folder / "home/.ssh", folder / "p/keys");
+    auto items = ApprovalGrant::items({denial("Read", "keys/id_rsa")}, (folder / "p").string(), home);
+    EXPECT_EQ(items.front().kind, Kind::refused) << "a link in the project to the key folder";
 }
 
 TEST(ApprovalGrant, ArgumentsEditsAndUnion) {
@@ -69,8 +210,8 @@ TEST(ApprovalGrant, ArgumentsEditsAndUnion) {
               (std::vector<std::string>{"--allowedTools", "Read,Bash(ls)"}));
     EXPECT_EQ((ApprovalGrant{{"/d"}, {"A", "B"}}).arguments(),
               (std::vector<std::string>{"--add-dir", "/d", "--allowedTools", "A,B"}));
-    EXPECT_TRUE(ApprovalGrant::needsEdits({denial("NotebookEdit", "x")}));
-    EXPECT_FALSE(ApprovalGrant::needsEdits({denial("Read", "x"), denial("Bash", "ls")}));
+    EXPECT_TRUE((ApprovalGrant{{}, {"Read(//p/a)", "Edit(//p/b)"}}).edits());
+    EXPECT_FALSE((ApprovalGrant{{"/q/d"}, {"Read(//q/d/a)", "Bash(ls)"}}).edits());
     EXPECT_EQ((ApprovalGrant{{"/a"}, {"R1"}}).merged({{"/b", "/a"}, {"R1", "R2"}}),
               (ApprovalGrant{{"/a", "/b"}, {"R1", "R2"}}));
 }
@@ -96,8 +237,19 @@ class ProjectApprovalsTest : public ::testing::Test {
 protected:
     TempFolder folder;
     Preferences preferences{folder / "preferences.json"};
-    ProjectApprovals approvals{preferences};
+    ProjectApprovals approvals{preferences, kHome};
 };
+
+TEST_F(ProjectApprovalsTest, SecretPlacesAreNeitherKeptNorHandedOut) {
+    approvals.add({{kHome + "/.ssh", "/srv/shared"}, {"Edit(/" + kHome + "/.ssh/authorized_keys)", "Bash(ls)"}}, "/p");
+    EXPECT_EQ(approvals.stored().at("/p"), (ApprovalGrant{{"/srv/shared"}, {"Bash(ls)"}}));
+    // A value stored before secret places were kept out.
+    preferences.setJson(ProjectApprovals::kKey,
+                        Json{{"/p",
+                              {{"directories", {kHome + "/.gnupg", kHome, "/srv/shared"}},
+                               {"rules", {"Read(/" + kHome + "/.aws/credentials)", "Read(//srv/shared/a)"}}}}});
+    EXPECT_EQ(approvals.grant("/p"), (ApprovalGrant{{"/srv/shared"}, {"Read(//srv/shared/a)"}}));
+}
 
 TEST_F(ProjectApprovalsTest, MergesTheFolderAndItsParents) {
     approvals.add({{}, {"P"}}, "/p");
@@ -109,8 +261,9 @@ TEST_F(ProjectApprovalsTest, MergesTheFolderAndItsParents) {
     EXPECT_EQ(approvals.grant("/x/sub").rules, (std::vector<std::string>{"SLASH"}));
     EXPECT_TRUE(approvals.grant("/elsewhere").arguments().empty());
 
-    approvals.add({{"/d"}, {"SUB2", "SUB"}}, "/p/sub");
-    EXPECT_EQ(approvals.stored().at("/p/sub"), (ApprovalGrant{{"/d"}, {"SUB", "SUB2"}})) << "first strings stay first";
+    approvals.add({{"/srv/d"}, {"SUB2", "SUB"}}, "/p/sub");
+    EXPECT_EQ(approvals.stored().at("/p/sub"), (ApprovalGrant{{"/srv/d"}, {"SUB", "SUB2"}}))
+        << "first strings stay first";
 
     approvals.remove("/p/sub");
     EXPECT_EQ(approvals.grant("/p/sub/x").rules, (std::vector<std::string>{"P"}));

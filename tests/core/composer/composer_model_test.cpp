@@ -384,7 +384,90 @@ TEST_F(Composer, AccessIsRememberedPerProject) {
     workspace->access().set(AgentAccess::readOnly);
     composer().summon(ComposerModel::Origin::command());
     composer().setDestination(Destination::project(project));
-    EXPECT_EQ(workspace->access().get(), AgentAccess::projectWrite);
+    EXPECT_EQ(workspace->access().get(), AgentAccess::readOnly) << "a remembered access is no consent";
+}
+
+// Every road that sends a task gives it edits only when the user gave them for its destination.
+TEST_F(Composer, ATaskEditsOnlyWhereTheUserAllowedEdits) {
+    std::string project = h.project.string();
+    std::string anywhere = workspace->anywhere().root().string();
+    auto pickAfterTheRouterFails = [&](const std::string& path) {
+        composer().summon(ComposerModel::Origin::command());
+        type("sort the downloads");
+        std::size_t before = client.calls.size();
+        composer().send(false);
+        ASSERT_TRUE(runUntil([&] { return client.calls.size() > before; }, 3000));
+        client.fail(client.calls.size() - 1, std::make_exception_ptr(std::runtime_error("The router is away.")));
+        ASSERT_TRUE(runUntil([&] { return composer().pickerOpen.get(); }, 3000));
+        composer().choose(path == anywhere ? composer().anywhereProject() : *composer().project(path));
+    };
+    auto fromStartPage = [&](const std::string& path, std::optional<AgentAccess> answered) {
+        window->model->select(window->tab("-"));
+        ComposerModel::StartSendTarget target{path == anywhere ? composer().anywhereProject()
+                                                               : *composer().project(path)};
+        EXPECT_TRUE(
+            composer().sendFromStartPage("sort the downloads", target, AgentProvider::claude, answered, window->model));
+    };
+    auto toChosen = [&](const std::string& allowedFor, const std::string& sentTo) {
+        composer().summon(ComposerModel::Origin::command());
+        composer().setDestination(Destination::project(allowedFor));
+        composer().setAccess(AgentAccess::projectWrite);
+        composer().setDestination(Destination::project(sentTo));
+        type("sort the downloads");
+        composer().send(false);
+    };
+    auto routed = [&](AgentAccess footer, bool allowEdits) {
+        composer().summon(ComposerModel::Origin::command());
+        composer().setAccess(footer);
+        type("sort the downloads");
+        composer().send(false);
+        answerRoute(projectAnswer(project, 0.9));
+        if (!allowEdits) return;
+        ASSERT_TRUE(runUntil(
+            [&] { return std::holds_alternative<ComposerModel::RouteDisplay::Confirm>(composer().routeDisplay()); },
+            5000))
+            << "edits on a routed task wait for the answer";
+        composer().send(false);
+    };
+    struct Road {
+        const char* name;
+        std::function<void()> send;
+        std::string destination;
+        AgentAccess access;
+    };
+    std::vector<Road> roads = {
+        {"Anywhere picked with the footer at Read only", [&] { pickAfterTheRouterFails(anywhere); }, anywhere,
+         AgentAccess::readOnly},
+        {"a project whose last task could edit, picked",
+         [&] {
+             preferences.setJson(ComposerModel::kAccessPreference, Json{{project, "projectWrite"}});
+             pickAfterTheRouterFails(project);
+         },
+         project, AgentAccess::readOnly},
+        {"edits allowed for the project it goes to", [&] { toChosen(project, project); }, project,
+         AgentAccess::projectWrite},
+        {"edits allowed for another destination", [&] { toChosen(project, anywhere); }, anywhere,
+         AgentAccess::readOnly},
+        {"the start page after \"Allow edits in Anywhere?\"",
+         [&] { fromStartPage(anywhere, AgentAccess::projectWrite); }, anywhere, AgentAccess::projectWrite},
+        {"the start page without the answer", [&] { fromStartPage(anywhere, std::nullopt); }, anywhere,
+         AgentAccess::readOnly},
+        {"a routed task after \"Allow edits\"", [&] { routed(AgentAccess::projectWrite, true); }, project,
+         AgentAccess::projectWrite},
+        {"a routed task with the footer at Read only", [&] { routed(AgentAccess::readOnly, false); }, project,
+         AgentAccess::readOnly},
+    };
+    for (const auto& road : roads) {
+        workspace->hub().threads.set({});
+        workspace->access().set(AgentAccess::readOnly);
+        road.send();
+        ASSERT_TRUE(runUntil([&] { return onlyThread() != nullptr; }, 5000)) << road.name;
+        EXPECT_EQ(onlyThread()->projectPath, road.destination) << road.name;
+        EXPECT_EQ(onlyThread()->turns.front().access, road.access) << road.name;
+        EXPECT_EQ(workspace->access().get(), road.access) << road.name << ": the footer shows what the task got";
+        ASSERT_TRUE(runUntil([&] { return workspace->hub().busyThreadIDs.get().empty(); }, 20000)) << road.name;
+        composer().dismiss(false);
+    }
 }
 
 TEST_F(Composer, AWriteRouteWaitsForConfirmationAndReturnMeansAllowEdits) {

@@ -74,13 +74,25 @@ protected:
     const AgentThread& stored(const std::string& id) { return *workspace->hub().thread(id); }
 };
 
+TEST_F(ThreadActionsTest, AllowOnceGrantsTheFolderOutsideOnlyWhenPicked) {
+    AgentThread thread = refusedThread();
+    actions(thread).allowOnce(*TurnRequest::pending(thread.turns.back(), true));
+    ASSERT_TRUE(runUntil([&] { return stored(thread.id).turns.size() == 2; }));
+    settle();
+    auto arguments = h.recordedArguments("claude");
+    EXPECT_FALSE(contains(arguments, "--add-dir")) << "no folder was picked";
+    EXPECT_TRUE(contains(arguments, "Bash(npm test)")) << "only the command, not the file it cannot reach";
+    EXPECT_EQ(stored(thread.id).turns.back().prompt, "Go ahead: run npm test. Then continue the task.");
+    EXPECT_EQ(stored(thread.id).turns.back().access, AgentAccess::readOnly) << "nothing granted edits";
+}
+
 TEST_F(ThreadActionsTest, AllowOnceRunsTheGrantOnceAndAlwaysAllowReachesEveryLaterRun) {
     AgentThread thread = refusedThread();
     auto request = TurnRequest::pending(thread.turns.back(), true);
     ASSERT_TRUE(request);
     std::string rules = "Bash(npm test),Read(/" + (shared / "notes.md").string() + ")";
 
-    actions(thread).allowOnce(*request);
+    actions(thread).allowOnce(*request, {shared.string()});
     EXPECT_FALSE(TurnRequest::pending(stored(thread.id).turns.front(), true)) << "the card leaves";
     ASSERT_TRUE(runUntil([&] { return stored(thread.id).turns.size() == 2; }));
     settle();
@@ -96,7 +108,7 @@ TEST_F(ThreadActionsTest, AllowOnceRunsTheGrantOnceAndAlwaysAllowReachesEveryLat
     EXPECT_FALSE(contains(h.recordedArguments("claude"), rules)) << "the once-grant went with one run only";
 
     AgentThread second = refusedThread();
-    actions(second).alwaysAllow(*TurnRequest::pending(second.turns.back(), true));
+    actions(second).alwaysAllow(*TurnRequest::pending(second.turns.back(), true), {shared.string()});
     ASSERT_TRUE(runUntil([&] { return stored(second.id).turns.size() == 2; }));
     settle();
     EXPECT_EQ(ProjectApprovals(preferences).grant(h.project.string()).rules.size(), 2u);

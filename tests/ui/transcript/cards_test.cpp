@@ -1,9 +1,12 @@
 // The wording of the approval and question cards, the status pill and the end-of-run rows.
+#include <glibmm/miscutils.h>
+#include <gtest/gtest.h>
 #include <gtkmm/button.h>
+#include <gtkmm/checkbutton.h>
 #include <gtkmm/flowbox.h>
 #include <gtkmm/popovermenu.h>
+#include <gtkmm/scrolledwindow.h>
 #include <gtkmm/window.h>
-#include <gtest/gtest.h>
 
 #include "core/timeline/thread_format.h"
 #include "support/gtk_warnings.h"
@@ -21,6 +24,10 @@ namespace vesk {
 namespace {
 
 using testing::all;
+
+std::vector<ApprovalItem> items(const std::vector<PermissionDenial>& denials) {
+    return ApprovalGrant::items(denials, "/app", "/home/me");
+}
 
 PermissionDenial denial(std::string tool, std::string target) { return {std::move(tool), std::nullopt, "s", target}; }
 
@@ -52,14 +59,19 @@ TEST(ApprovalCard, WordsTheRequestAndOffersItsAnswers) {
     };
     Case cases[] = {
         {{{}, {denial("Bash", "npm test")}, 0}, AgentProvider::claude, "Claude Code wants to run `npm test` in app."},
-        {{{}, {denial("Bash", "echo `id`"), denial("Read", "a"), denial("Read", "b")}, 0}, AgentProvider::codex,
-         "Codex wants to run `echo 'id'` and 2 more in app."},
-        {{{}, {denial("Bash", "cat > hello.txt <<'EOF'\nhello\nEOF")}, 0}, AgentProvider::claude,
+        {{{}, {denial("Bash", "echo `id`"), denial("Read", "a"), denial("Read", "b")}, 0},
+         AgentProvider::codex,
+         "Codex wants to do 3 things in app:"},
+        {{{}, {denial("Bash", "cat > hello.txt <<'EOF'\nhello\nEOF")}, 0},
+         AgentProvider::claude,
          "Claude Code wants to run `cat > hello.txt <<'EOF'\u2026` in app."},
-        {{{}, {denial("Bash", std::string(50, 'x'))}, 0}, AgentProvider::claude,
+        {{{}, {denial("Bash", std::string(50, 'x'))}, 0},
+         AgentProvider::claude,
          "Claude Code wants to run `" + std::string(24, 'x') + "\u2026` in app."},
         {{{}, {}, 1}, AgentProvider::codex, "Codex was not allowed one action in app. Reply with what to do instead."},
-        {{{}, {}, 2}, AgentProvider::claude, "Claude Code was not allowed 2 actions in app. Reply with what to do instead."},
+        {{{}, {}, 2},
+         AgentProvider::claude,
+         "Claude Code was not allowed 2 actions in app. Reply with what to do instead."},
     };
     for (const auto& each : cases)
         EXPECT_EQ(ApprovalCard::sentence(each.request, each.provider, "app"), each.sentence);
@@ -72,7 +84,8 @@ TEST(ApprovalCard, WordsTheRequestAndOffersItsAnswers) {
         {AgentProvider::codex, {"Codex", "wants", "to", "run", "npm test", "in\u00A0app."}},
     };
     for (const auto& [provider, words] : flows) {
-        ApprovalCard card({{}, {denial("Bash", "npm test")}, 0}, provider, "app", {}, {});
+        ApprovalCard card({{}, {denial("Bash", "npm test")}, 0}, provider, "app", items({denial("Bash", "npm test")}),
+                          {});
         auto views = all<ReasonFlowView>(card);
         ASSERT_EQ(views.size(), 1u);
         std::vector<std::string> shown;
@@ -93,20 +106,54 @@ TEST(ApprovalCard, WordsTheRequestAndOffersItsAnswers) {
     ApprovalCard unnamed({{}, {}, 2}, AgentProvider::codex, "app", {}, {});
     EXPECT_TRUE(all<ReasonFlowView>(unnamed).empty()) << "counted refusals are one plain text";
 
-    ApprovalCard named({{}, {denial("Bash", "npm test")}, 0}, AgentProvider::claude, "app", {{}, {"Bash(npm test)"}}, {});
+    ApprovalCard named({{}, {denial("Bash", "npm test")}, 0}, AgentProvider::claude, "app",
+                       items({denial("Bash", "npm test")}), {});
     EXPECT_EQ(buttons(named), (std::vector<std::string>{"Allow once", "Always allow in app", "Deny"}));
-    ApprovalCard nothingToGrant({{}, {denial("Bash", "a,b")}, 0}, AgentProvider::claude, "app", {}, {});
-    EXPECT_EQ(buttons(nothingToGrant), (std::vector<std::string>{"Deny"})) << "an empty grant offers only Deny";
+    ApprovalCard nothingToGrant({{}, {denial("Bash", "a,b")}, 0}, AgentProvider::claude, "app",
+                                items({denial("Bash", "a,b")}), {});
+    EXPECT_EQ(buttons(nothingToGrant), (std::vector<std::string>{"Deny"})) << "nothing to grant offers only Deny";
     ApprovalCard counted({{}, {}, 1}, AgentProvider::claude, "app", {}, {});
     EXPECT_EQ(buttons(counted), (std::vector<std::string>{"Dismiss"}));
 
     // A long command and a long project name do not make the card wider than a narrow panel.
     std::string project = "customer-dashboard-v2";
-    ApprovalCard wide({{}, {denial("Bash", std::string(300, 'x'))}, 0}, AgentProvider::claude, project, {{}, {"Bash(x)"}}, {});
+    std::vector<PermissionDenial> long_ = {denial("Bash", std::string(300, 'x'))};
+    ApprovalCard wide({{}, long_, 0}, AgentProvider::claude, project, items(long_), {});
     int minimum = 0, natural = 0, b1 = 0, b2 = 0;
     wide.measure(Gtk::Orientation::HORIZONTAL, -1, minimum, natural, b1, b2);
     EXPECT_LE(minimum, 360) << "the threads panel is 420 wide";
-    EXPECT_EQ(std::string(wide.get_tooltip_text()), std::string(300, 'x')) << "the whole command is one hover away";
+    EXPECT_TRUE(testing::showsLabel(wide, "run " + std::string(300, 'x'))) << "the whole command is listed";
+}
+
+TEST(ApprovalCard, ListsEveryPathItGrantsAndAFolderOnlyOnceItIsPicked) {
+    std::string home = Glib::get_home_dir();
+    std::vector<PermissionDenial> asked = {denial("Write", "/work/app/INJECTED"), denial("Read", home + "/.ssh/id_rsa"),
+                                           denial("Read", "/srv/notes/plan.md")};
+    for (int more = 0; more < 12; ++more) asked.push_back(denial("Read", "/work/app/f" + std::to_string(more)));
+    std::vector<std::vector<std::string>> granted;
+    ApprovalCard::Allow record = [&](const std::vector<std::string>& picked) { granted.push_back(picked); };
+    ApprovalCard card({{}, asked, 0}, AgentProvider::claude, "app", ApprovalGrant::items(asked, "/work/app", home),
+                      {record, record, [] {}});
+    EXPECT_TRUE(testing::showsLabel(card, "Claude Code wants to do 15 things in app:"));
+    for (const char* row :
+         {"write /work/app/INJECTED", "read ~/.ssh/id_rsa", "read /srv/notes/plan.md", "read /work/app/f11"})
+        EXPECT_TRUE(testing::showsLabel(card, row)) << row;
+    EXPECT_TRUE(testing::showsLabel(card,
+                                    "Vesk never lets an agent reach ~/.ssh, which keeps keys or passwords. Copy what "
+                                    "the task needs into the project folder, then ask again."));
+    auto* scroller = testing::first<Gtk::ScrolledWindow>(card);
+    ASSERT_TRUE(scroller) << "a long list scrolls";
+    EXPECT_GT(scroller->get_max_content_height(), 0);
+
+    auto picks = all<Gtk::CheckButton>(card);
+    ASSERT_EQ(picks.size(), 1u) << "only the folder outside the project is offered, never the key folder";
+    EXPECT_TRUE(testing::showsLabel(*picks.front(), "Allow the whole folder /srv/notes"));
+    auto* once = testing::first<Gtk::Button>(card);
+    ASSERT_EQ(std::string(once->get_label()), "Allow once");
+    g_signal_emit_by_name(once->gobj(), "clicked");
+    picks.front()->set_active(true);
+    g_signal_emit_by_name(once->gobj(), "clicked");
+    EXPECT_EQ(granted, (std::vector<std::vector<std::string>>{{}, {"/srv/notes"}}));
 }
 
 TEST(UserNote, ShowsThePagesTheTurnCarriedBeforeItsAttachment) {

@@ -3,14 +3,17 @@
 // three answers reach the next runs, and a failed step can be run again or handed back to fix.
 #include <algorithm>
 
-#include <gtkmm/adjustment.h>
-#include <gtkmm/window.h>
+#include <glibmm/miscutils.h>
 #include <gtest/gtest.h>
+#include <gtkmm/adjustment.h>
+#include <gtkmm/checkbutton.h>
+#include <gtkmm/window.h>
 
 #include "core/agents/fake_tools.h"
 #include "core/approvals/project_approvals.h"
 #include "core/browser/window_fixture.h"
 #include "core/toasts/toast_center.h"
+#include "core/wording/path_format.h"
 #include "core/workspace/workspace_model.h"
 #include "support/rendering.h"
 #include "support/testing.h"
@@ -159,7 +162,15 @@ TEST_F(TranscriptTest, ATurnStreamsFollowsOrOffersNewActivityAndItsApprovalsReac
         return adjustment->get_value() + adjustment->get_page_size() >= adjustment->get_upper() - 6;
     })) << "at the bottom the stream follows to the card";
     shoot("transcript-approval");
+    EXPECT_TRUE(testing::showsLabel(*card(), "Claude Code wants to do 2 things in project:"));
+    auto texts = testing::labelTexts(*card());
+    EXPECT_TRUE(std::any_of(texts.begin(), texts.end(), [&](const std::string& each) {
+        return each.find(PathFormat::shortened(outside, Glib::get_home_dir())) != std::string::npos;
+    })) << "the card lists every path, the second one too";
+    auto picks = all<Gtk::CheckButton>(*card());
+    ASSERT_EQ(picks.size(), 1u) << "the file outside needs its folder picked";
     ASSERT_TRUE(button(*card(), "Allow once"));
+    picks.front()->set_active(true);
     click(button(*card(), "Allow once"));
     ASSERT_TRUE(runUntil([&] { return idle(2); }, 15000));
     auto said = [&](const std::string& words) {
@@ -173,6 +184,7 @@ TEST_F(TranscriptTest, ATurnStreamsFollowsOrOffersNewActivityAndItsApprovalsReac
 
     // "Always allow" stores the grant, and the run after it gets it too.
     ASSERT_TRUE(runUntil([&] { return card() != nullptr; }));
+    all<Gtk::CheckButton>(*card()).front()->set_active(true);
     click(button(*card(), "Always allow in project"));
     ASSERT_TRUE(runUntil([&] { return idle(3); }, 15000));
     EXPECT_EQ(ProjectApprovals(preferences).grant(h.project.string()).rules.size(), 2u);

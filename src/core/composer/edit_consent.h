@@ -1,0 +1,31 @@
+#pragma once
+// Edit access is given for one destination at a time: by choosing "Allow edits" while it is the
+// task's destination, or by answering "Allow edits in …?" for it. An access remembered from an
+// earlier task, or a destination's default, is no consent: such a task runs read only.
+
+#include <optional>
+#include <string>
+
+#include "core/agents/agent_types.h"
+
+namespace vesk {
+
+class EditConsent {
+public:
+    // `destination` names the project folder, or a thread as "thread:" and its id. A task still to
+    // be routed needs none: the router asks for the project it picks.
+    void give(std::string destination) { given_ = std::move(destination); }
+    void withdraw() { given_.reset(); }
+    bool allows(const std::string& destination) const { return given_ == destination; }
+
+    // The access a task to `destination` runs with while the footer shows `shown`.
+    AgentAccess access(AgentAccess shown, const std::string& destination) const {
+        return shown == AgentAccess::projectWrite && allows(destination) ? AgentAccess::projectWrite
+                                                                         : AgentAccess::readOnly;
+    }
+
+private:
+    std::optional<std::string> given_;
+};
+
+}  // namespace vesk

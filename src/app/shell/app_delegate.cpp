@@ -22,6 +22,7 @@
 #include "core/base/main_loop.h"
 #include "core/base/timer.h"
 #include "core/files/library_paths.h"
+#include "core/files/private_files.h"
 #include "core/release/app_version.h"
 #include "core/release/update_feed.h"
 #include "core/desktop/desktop_folder.h"
@@ -93,6 +94,7 @@ VeskAppDelegate::~VeskAppDelegate() {
     settingsRefresh_.disconnect();
     settingsWindow_.reset();
     life_.end();
+    private_files::reportRefusedLinks(nullptr);
     agentTabsObservation_.disconnect();
     menuBarObservation_.disconnect();
     announcement::setSpeaker(nullptr);

@@ -13,6 +13,7 @@
 #include "core/agents/agent_runtime.h"
 #include "core/onboarding/onboarding_copy.h"
 #include "core/release/update_feed.h"
+#include "ui/settings/paintings_switch.h"
 #include "core/toasts/announcement.h"
 #include "ui/design/accessibility.h"
 #include "ui/design/activity_glyph.h"
@@ -345,6 +346,14 @@ Gtk::Widget* privacy() {
                           "Settings \u203A General.",
                           {"vesk-onboarding-small", "vesk-ink2"}));
     page->append(*updates);
+    auto* paintings = block("paintpalette", "To the Art Institute of Chicago");
+    auto* fetched = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::HORIZONTAL, 12);
+    auto* sentence = text(paintings_switch::kSentence, {"vesk-onboarding-small", "vesk-ink2"});
+    sentence->set_hexpand(true);
+    fetched->append(*sentence);
+    if (gallery) fetched->append(*paintings_switch::make(*gallery));
+    paintings->append(*fetched);
+    page->append(*paintings);
 
     auto* links = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::VERTICAL, 3);
     auto* full = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::HORIZONTAL, 4);

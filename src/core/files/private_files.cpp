@@ -285,17 +285,6 @@ std::optional<fs::path> setAsideDated(const fs::path& damaged, std::chrono::syst
 }  // namespace private_files
 bool isOutOfSpace(int code) { return code == ENOSPC || code == EDQUOT; }
 
-bool isRefusedLink(const std::exception& error) {
-    if (auto* file = dynamic_cast<const FileError*>(&error); file && file->code() == ELOOP) return true;
-    try {
-        std::rethrow_if_nested(error);
-    } catch (const std::exception& inner) {
-        return isRefusedLink(inner);
-    } catch (...) {
-    }
-    return false;
-}
-
 bool isOutOfSpace(const std::exception& error) {
     if (auto* file = dynamic_cast<const FileError*>(&error); file && isOutOfSpace(file->code())) return true;
     if (auto* system = dynamic_cast<const std::system_error*>(&error);

@@ -31,8 +31,6 @@ private:
 // user's quota is full.
 bool isOutOfSpace(int code);
 bool isOutOfSpace(const std::exception& error);
-// Whether a failure (also one nested inside another) is a refused link (private_files::linkRefused).
-bool isRefusedLink(const std::exception& error);
 
 namespace private_files {
 

@@ -122,8 +122,8 @@ void PaintingImages::finished(const std::string& paintingID, bool stored, bool c
     } else if (!cancelled) {
         failures_[paintingID] = today();
         saveFailures();
-    } else if (!gallery_.hidden().get()) {
-        painting_images::changed().emit();  // shown again while it stopped
+    } else if (!gallery_.hidden().get() && mayFetch()) {
+        painting_images::changed().emit();  // allowed again while it stopped
     }
 }
 

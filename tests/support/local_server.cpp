@@ -7,7 +7,8 @@
 
 namespace vesk::testing {
 
-LocalServer::LocalServer(std::optional<certificates::Pair> tls, std::optional<std::string> address) : secure_(tls.has_value()) {
+LocalServer::LocalServer(std::optional<certificates::Pair> tls, std::optional<std::string> address)
+    : secure_(tls.has_value()) {
     std::promise<void> ready;
     auto started = ready.get_future();
     thread_ = std::thread([this, tls, address, &ready] {

@@ -39,7 +39,8 @@ public:
 
     // Plain HTTP, or HTTPS with the given certificate; on localhost, or only on `address` (another
     // loopback address such as "127.0.0.2", a site of its own).
-    explicit LocalServer(std::optional<certificates::Pair> tls = std::nullopt, std::optional<std::string> address = std::nullopt);
+    explicit LocalServer(std::optional<certificates::Pair> tls = std::nullopt,
+                         std::optional<std::string> address = std::nullopt);
     ~LocalServer();
     LocalServer(const LocalServer&) = delete;
     LocalServer& operator=(const LocalServer&) = delete;

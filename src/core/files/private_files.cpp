@@ -135,8 +135,9 @@ bool isLink(const fs::path& path) {
 
 FileError linkRefused(const fs::path& file) {
     FileError refused(ELOOP, file,
-                      "Vesk didn’t write " + file.string() + " because it is a link to another file. Delete the link, "
-                      "and Vesk will make the file again.");
+                      "Vesk didn’t write " + file.string() +
+                          " because it is a link to another file. Delete the link, "
+                          "and Vesk will make the file again.");
     auto& reporter = linkReporter();
     std::lock_guard held(reporter.lock);
     if (reporter.report && reporter.told.insert(file).second) {

@@ -38,7 +38,8 @@ public:
 
     // Called after any change of index, daily change, hiding or fetching.
     std::vector<sigc::connection> observe(const sigc::slot<void()>& slot) {
-        return {index.observe(slot), changesDaily_.observe(slot), hidden_.observe(slot), fetchesPaintings_.observe(slot)};
+        return {index.observe(slot), changesDaily_.observe(slot), hidden_.observe(slot),
+                fetchesPaintings_.observe(slot)};
     }
 
     const GalleryPainting& painting() const { return GalleryPainting::collection()[index.get()]; }

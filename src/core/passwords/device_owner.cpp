@@ -175,8 +175,8 @@ void LockEvents::listen(GDBusConnection* connection, bool system) {
     g_object_unref(connection);
 }
 
-void LockEvents::onSignal(GDBusConnection*, const char*, const char* path, const char*, const char* member, GVariant* parameters,
-                          gpointer data) {
+void LockEvents::onSignal(GDBusConnection*, const char*, const char* path, const char*, const char* member,
+                          GVariant* parameters, gpointer data) {
     auto* self = static_cast<LockEvents*>(data);
     bool locks = false;
     if (std::strcmp(member, "ActiveChanged") == 0 || std::strcmp(member, "PrepareForSleep") == 0) {
@@ -186,7 +186,8 @@ void LockEvents::onSignal(GDBusConnection*, const char*, const char* path, const
     } else if (std::strcmp(member, "PropertiesChanged") == 0) {
         locks = (isUnder(path, "/org/freedesktop/login1/session") &&
                  propertyBecomes(parameters, kLoginSession, "Active", false)) ||
-                (isUnder(path, "/org/freedesktop/secrets") && propertyBecomes(parameters, kSecretCollection, "Locked", true));
+                (isUnder(path, "/org/freedesktop/secrets") &&
+                 propertyBecomes(parameters, kSecretCollection, "Locked", true));
     }
     if (locks) self->locked_.emit();
 }

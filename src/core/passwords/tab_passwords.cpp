@@ -94,8 +94,13 @@ void TabPasswords::focus(const PasswordMessage& message, const PasswordMessage::
             anchor = Rect{};
         }
     }
-    AutofillMenu::Field field{report.token,         report.role,      *message.origin, report.hasPassword,
-                              message.isMainFrame, message.document, !message.isMainFrame && pageOrigin_ != message.origin};
+    AutofillMenu::Field field{report.token,
+                              report.role,
+                              *message.origin,
+                              report.hasPassword,
+                              message.isMainFrame,
+                              message.document,
+                              !message.isMainFrame && pageOrigin_ != message.origin};
     std::shared_ptr<PasswordFrame> frame = message.frame;
     auto alive = life_.watch();
     manager_.accounts(*message.origin, [this, alive, serial, field, anchor, frame](std::vector<AutofillAccount> accounts) {

@@ -13,13 +13,13 @@
 #include "core/agents/agent_runtime.h"
 #include "core/onboarding/onboarding_copy.h"
 #include "core/release/update_feed.h"
-#include "ui/settings/paintings_switch.h"
 #include "core/toasts/announcement.h"
 #include "ui/design/accessibility.h"
 #include "ui/design/activity_glyph.h"
 #include "ui/design/controls.h"
 #include "ui/design/css_text.h"
 #include "ui/design/live_view.h"
+#include "ui/settings/paintings_switch.h"
 #include "ui/settings/setting_form.h"
 
 namespace vesk::onboarding_steps {

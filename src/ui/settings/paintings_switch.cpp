@@ -17,7 +17,8 @@ Gtk::Switch* make(GalleryModel& gallery) {
         if (toggle->get_active() != gallery.fetchesPaintings().get()) gallery.setFetchesPaintings(toggle->get_active());
     });
     // Changed elsewhere (the other view), the switch follows; its end cuts the link.
-    gallery.observe(sigc::track_obj([toggle, &gallery] { toggle->set_active(gallery.fetchesPaintings().get()); }, *toggle));
+    gallery.observe(
+        sigc::track_obj([toggle, &gallery] { toggle->set_active(gallery.fetchesPaintings().get()); }, *toggle));
     return toggle;
 }
 

@@ -20,7 +20,8 @@ class GalleryModel;
 class PrivacySettingsPane : public Gtk::Box {
 public:
     // Without a gallery the paintings section is left out.
-    PrivacySettingsPane(BrowsingDataCleaner& cleaner, std::shared_ptr<PermissionStore> permissions, GalleryModel* gallery = nullptr);
+    PrivacySettingsPane(BrowsingDataCleaner& cleaner, std::shared_ptr<PermissionStore> permissions,
+                        GalleryModel* gallery = nullptr);
     ~PrivacySettingsPane() override;
 
     // "Clear browsing data from today?" and its message, for the kinds and range chosen now.

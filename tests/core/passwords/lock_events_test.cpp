@@ -19,8 +19,8 @@ namespace {
 class PrivateBus {
 public:
     PrivateBus() {
-        static constexpr const char* kNames[] = {"DBUS_SESSION_BUS_ADDRESS", "DBUS_STARTER_ADDRESS", "DBUS_STARTER_BUS_TYPE",
-                                                 "DISPLAY", "XDG_RUNTIME_DIR"};
+        static constexpr const char* kNames[] = {"DBUS_SESSION_BUS_ADDRESS", "DBUS_STARTER_ADDRESS",
+                                                 "DBUS_STARTER_BUS_TYPE", "DISPLAY", "XDG_RUNTIME_DIR"};
         std::vector<std::pair<std::string, std::optional<std::string>>> saved;
         for (const char* name : kNames) {
             const char* value = g_getenv(name);
@@ -54,15 +54,18 @@ public:
         return connection;
     }
 
-    static bool own(GDBusConnection* connection, const char* name) { return call(connection, "RequestName", g_variant_new("(su)", name, 0u)); }
+    static bool own(GDBusConnection* connection, const char* name) {
+        return call(connection, "RequestName", g_variant_new("(su)", name, 0u));
+    }
 
     // Returns once the bus has handled everything the connection sent before.
     static bool settle(GDBusConnection* connection) { return call(connection, "GetId", nullptr); }
 
 private:
     static bool call(GDBusConnection* connection, const char* method, GVariant* parameters) {
-        GVariant* reply = g_dbus_connection_call_sync(connection, "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus",
-                                                      method, parameters, nullptr, G_DBUS_CALL_FLAGS_NONE, 5000, nullptr, nullptr);
+        GVariant* reply = g_dbus_connection_call_sync(connection, "org.freedesktop.DBus", "/org/freedesktop/DBus",
+                                                      "org.freedesktop.DBus", method, parameters, nullptr,
+                                                      G_DBUS_CALL_FLAGS_NONE, 5000, nullptr, nullptr);
         if (reply) g_variant_unref(reply);
         return reply != nullptr;
     }
@@ -76,7 +79,8 @@ void emitChange(GDBusConnection* from, const char* path, const char* interface, 
     g_variant_builder_init(&changed, G_VARIANT_TYPE("a{sv}"));
     g_variant_builder_add(&changed, "{sv}", property, g_variant_new_boolean(value));
     GVariant* parameters = g_variant_new("(sa{sv}as)", interface, &changed, nullptr);
-    g_dbus_connection_emit_signal(from, nullptr, path, "org.freedesktop.DBus.Properties", "PropertiesChanged", parameters, nullptr);
+    g_dbus_connection_emit_signal(from, nullptr, path, "org.freedesktop.DBus.Properties", "PropertiesChanged",
+                                  parameters, nullptr);
 }
 
 TEST(LockEvents, APropertyChangeCountsOnlyFromTheKeyringsCollections) {
@@ -95,7 +99,9 @@ TEST(LockEvents, APropertyChangeCountsOnlyFromTheKeyringsCollections) {
     int marks = 0;
     guint mark = g_dbus_connection_signal_subscribe(
         listener, nullptr, "org.example.Mark", "Done", nullptr, nullptr, G_DBUS_SIGNAL_FLAGS_NONE,
-        [](GDBusConnection*, const char*, const char*, const char*, const char*, GVariant*, gpointer data) { ++*static_cast<int*>(data); },
+        [](GDBusConnection*, const char*, const char*, const char*, const char*, GVariant*, gpointer data) {
+            ++*static_cast<int*>(data);
+        },
         &marks, nullptr);
     ASSERT_TRUE(PrivateBus::settle(listener)) << "the watcher's match rules are in place";
 
@@ -115,7 +121,8 @@ TEST(LockEvents, APropertyChangeCountsOnlyFromTheKeyringsCollections) {
         {"the default alias locks", keyring, "/org/freedesktop/secrets/aliases/default", collection, "Locked", true, 1},
         {"it unlocks", keyring, login, collection, "Locked", false, 0},
         {"another path of the keyring's", keyring, "/org/example/Settings", collection, "Locked", true, 0},
-        {"a path that only begins like the keyring's", keyring, "/org/freedesktop/secretsmanager/x", collection, "Locked", true, 0},
+        {"a path that only begins like the keyring's", keyring, "/org/freedesktop/secretsmanager/x", collection,
+         "Locked", true, 0},
         {"another interface", keyring, login, "org.example.Settings", "Locked", true, 0},
         {"logind's session interface on the session bus", keyring, "/org/freedesktop/login1/session/_31",
          "org.freedesktop.login1.Session", "Active", false, 0},
@@ -125,7 +132,8 @@ TEST(LockEvents, APropertyChangeCountsOnlyFromTheKeyringsCollections) {
         int before = locks, marked = marks;
         emitChange(each.from, each.path, each.interface, each.property, each.value);
         ASSERT_TRUE(PrivateBus::settle(each.from));
-        g_dbus_connection_emit_signal(keyring, nullptr, "/org/example/Mark", "org.example.Mark", "Done", nullptr, nullptr);
+        g_dbus_connection_emit_signal(keyring, nullptr, "/org/example/Mark", "org.example.Mark", "Done", nullptr,
+                                      nullptr);
         ASSERT_TRUE(testing::runUntil([&] { return marks > marked; })) << each.why;
         EXPECT_EQ(locks - before, each.counts) << each.why;
     }

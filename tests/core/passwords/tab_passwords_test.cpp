@@ -268,7 +268,8 @@ TEST_F(TabPasswordsTest, FocusListsAccountsAndFillsAskingOnce) {
 }
 
 TEST_F(TabPasswordsTest, AFieldInAFrameOfAnotherOriginIsMarkedForTheList) {
-    for (const char* url : {"https://a.test", "https://login.a.test:8443"}) store->save(*LoginOrigin::fromURL(url), "ada", "pw");
+    for (const char* url : {"https://a.test", "https://login.a.test:8443"})
+        store->save(*LoginOrigin::fromURL(url), "ada", "pw");
     passwords.mainFrameCommitted("https://a.test/shop");
     struct Case {
         const char* why;
@@ -284,8 +285,11 @@ TEST_F(TabPasswordsTest, AFieldInAFrameOfAnotherOriginIsMarkedForTheList) {
     int serial = 0;
     for (const auto& each : cases) {
         std::string token = "f" + std::to_string(++serial);
-        passwords.received(message(PasswordMessage::Focus{token, PasswordFieldRole::password, Rect{}, true}, each.origin, "doc-1", each.mainFrame));
-        ASSERT_TRUE(testing::runUntil([&] { return passwords.autofill.get() && passwords.autofill.get()->field.token == token; }, 1000)) << each.why;
+        passwords.received(message(PasswordMessage::Focus{token, PasswordFieldRole::password, Rect{}, true},
+                                   each.origin, "doc-1", each.mainFrame));
+        ASSERT_TRUE(testing::runUntil(
+            [&] { return passwords.autofill.get() && passwords.autofill.get()->field.token == token; }, 1000))
+            << each.why;
         EXPECT_EQ(passwords.autofill.get()->field.otherOrigin, each.otherOrigin) << each.why;
     }
 }

@@ -41,9 +41,11 @@ const std::vector<Store>& stores() {
         {"history day file", fs::path("Library/history") / history_archive::fileName(kVisited),
          [](const fs::path& support) {
              HistoryStore store{VeskLibrary(support / "Library")};
-             store.append({.url = "https://example.com/", .title = "Example", .text = "Private words", .visitedAt = kVisited});
+             store.append(
+                 {.url = "https://example.com/", .title = "Example", .text = "Private words", .visitedAt = kVisited});
          }},
-        {"library guide", "Library/AGENTS.md", [](const fs::path& support) { VeskLibrary(support / "Library").prepare(); }},
+        {"library guide", "Library/AGENTS.md",
+         [](const fs::path& support) { VeskLibrary(support / "Library").prepare(); }},
         {"preferences", "preferences.json",
          [](const fs::path& support) {
              Preferences preferences{support / "preferences.json"};
@@ -91,7 +93,8 @@ const std::vector<Store>& stores() {
              detector.remember(support / "sensitive-sites.json");
              detector.flag(*SiteOrigin::fromURL("https://bank.example/"), SensitivePageDetector::Signal::password);
          }},
-        {"dev servers", "devservers.json", [](const fs::path& support) { DevServerLog{}.save(support / "devservers.json"); }},
+        {"dev servers", "devservers.json",
+         [](const fs::path& support) { DevServerLog{}.save(support / "devservers.json"); }},
     };
     return all;
 }
@@ -124,8 +127,9 @@ TEST_F(PlantedLinks, NoStoreWritesThroughALinkAndEachTellsTheUser) {
             thrown = error.what();
         }
 
-        const std::string sentence = "Vesk didn’t write " + planted.string() +
-                                     " because it is a link to another file. Delete the link, and Vesk will make the file again.";
+        const std::string sentence =
+            "Vesk didn’t write " + planted.string() +
+            " because it is a link to another file. Delete the link, and Vesk will make the file again.";
         EXPECT_EQ(testing::readFile(target), kept);
         EXPECT_EQ(testing::mode(target), 0644u);
         EXPECT_TRUE(fs::is_symlink(planted)) << "the link is left for the user to see";
@@ -142,7 +146,8 @@ TEST_F(PlantedLinks, TheUserIsToldOncePerFileAndAPlainFileIsWritten) {
     fs::create_directories(file.parent_path());
     fs::create_symlink(elsewhere / "target", file);
     HistoryStore store{VeskLibrary(support / "Library")};
-    HistoryStore::Visit visit{.url = "https://example.com/", .title = "Example", .text = "words", .visitedAt = kVisited};
+    HistoryStore::Visit visit{
+        .url = "https://example.com/", .title = "Example", .text = "words", .visitedAt = kVisited};
     EXPECT_THROW(store.append(visit), FileError);
     EXPECT_THROW(store.append(visit), FileError);
     bool posted = false;

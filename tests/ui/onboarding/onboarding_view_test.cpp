@@ -19,9 +19,9 @@
 #include "core/release/update_feed.h"
 #include "support/gtk_warnings.h"
 #include "support/import_fixtures.h"
+#include "support/rendering.h"
 #include "support/testing.h"
 #include "support/widget_tree.h"
-#include "support/rendering.h"
 #include "ui/brand/mark_motion.h"
 #include "ui/design/appearance_settings.h"
 #include "ui/design/live_view.h"
@@ -273,7 +273,8 @@ TEST_F(OnboardingViewTest, ThePrivacyStepNamesThePaintingsFetchWithASwitchThatTu
     EXPECT_TRUE(showsLabel(shown(), sentence));
     Gtk::Switch* toggle = nullptr;
     for (auto* each : testing::all<Gtk::Switch>(shown())) {
-        char* wrong = gtk_test_accessible_check_property(GTK_ACCESSIBLE(each->gobj()), GTK_ACCESSIBLE_PROPERTY_LABEL, sentence.c_str());
+        char* wrong = gtk_test_accessible_check_property(GTK_ACCESSIBLE(each->gobj()), GTK_ACCESSIBLE_PROPERTY_LABEL,
+                                                         sentence.c_str());
         if (!wrong) toggle = each;
         g_free(wrong);
     }

@@ -176,7 +176,8 @@ TEST_F(PrivacyPane, DeletingThreadsTellsHowMany) {
 
 // What a screen reader hears of a widget: its accessible label is `label`.
 bool readsAs(Gtk::Widget& widget, const std::string& label) {
-    char* wrong = gtk_test_accessible_check_property(GTK_ACCESSIBLE(widget.gobj()), GTK_ACCESSIBLE_PROPERTY_LABEL, label.c_str());
+    char* wrong =
+        gtk_test_accessible_check_property(GTK_ACCESSIBLE(widget.gobj()), GTK_ACCESSIBLE_PROPERTY_LABEL, label.c_str());
     bool reads = wrong == nullptr;
     g_free(wrong);
     return reads;

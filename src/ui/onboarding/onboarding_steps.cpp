@@ -315,7 +315,7 @@ Gtk::LinkButton* link(const std::string& address, const std::string& label, std:
 
 }  // namespace
 
-Gtk::Widget* privacy() {
+Gtk::Widget* privacy(GalleryModel* gallery) {
     const std::string host = update_feed::kProductDomain;
     auto* page = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::VERTICAL, 10);
     auto* blocks = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::VERTICAL, 8);

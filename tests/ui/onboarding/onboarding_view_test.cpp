@@ -280,7 +280,7 @@ TEST_F(OnboardingViewTest, ThePrivacyStepNamesThePaintingsFetchWithASwitchThatTu
     }
     ASSERT_TRUE(toggle) << "a switch screen readers read as the sentence";
     EXPECT_TRUE(toggle->get_active());
-    gtk_widget_activate(GTK_WIDGET(toggle->gobj()));
+    toggle->set_active(false);  // as a click on it does
     EXPECT_FALSE(gallery.fetchesPaintings().get());
     EXPECT_FALSE(preferences.get<bool>(GalleryModel::kFetchesPaintingsKey, true));
 }

@@ -204,7 +204,7 @@ TEST_F(PrivacyPane, PaintingsNameTheMuseumWithASwitchThatTurnsTheFetchOff) {
     ASSERT_TRUE(runUntil([&] { return toggle.get_mapped(); }));
     EXPECT_TRUE(toggle.get_active());
 
-    gtk_widget_activate(GTK_WIDGET(toggle.gobj()));
+    toggle.set_active(false);  // as a click on it does
     EXPECT_FALSE(toggle.get_active());
     EXPECT_FALSE(gallery.fetchesPaintings().get());
     EXPECT_FALSE(preferences.get<bool>(GalleryModel::kFetchesPaintingsKey, true));

@@ -3,8 +3,10 @@
 
 #include <gtest/gtest.h>
 
-#include <optional>
+#include <csignal>
+#include <cstdlib>
 #include <string>
+#include <vector>
 
 #include <gio/gio.h>
 
@@ -14,32 +16,32 @@
 namespace vesk {
 namespace {
 
-// A private bus (GTestDBus). The process's environment is put back at once, so the suite's other
-// tests keep their session.
+// A private bus: a dbus-daemon of the test's own, reached by its address only, so the suite's other
+// tests keep their session bus.
 class PrivateBus {
 public:
     PrivateBus() {
-        static constexpr const char* kNames[] = {"DBUS_SESSION_BUS_ADDRESS", "DBUS_STARTER_ADDRESS",
-                                                 "DBUS_STARTER_BUS_TYPE", "DISPLAY", "XDG_RUNTIME_DIR"};
-        std::vector<std::pair<std::string, std::optional<std::string>>> saved;
-        for (const char* name : kNames) {
-            const char* value = g_getenv(name);
-            saved.emplace_back(name, value ? std::optional<std::string>(value) : std::nullopt);
-        }
-        bus_ = g_test_dbus_new(G_TEST_DBUS_NONE);
-        g_test_dbus_up(bus_);
-        for (const auto& [name, value] : saved) {
-            if (value) g_setenv(name.c_str(), value->c_str(), TRUE);
-            else g_unsetenv(name.c_str());
-        }
+        auto config = folder_ / "bus.conf";
+        testing::writeFile(config, "<busconfig><type>session</type><listen>unix:tmpdir=" + folder_.path().string() +
+                                       "</listen><policy context=\"default\"><allow send_destination=\"*\" eavesdrop=\"true\"/>"
+                                       "<allow eavesdrop=\"true\"/><allow own=\"*\"/></policy></busconfig>\n");
+        std::string configArg = "--config-file=" + config.string();
+        const char* args[] = {"dbus-daemon", configArg.c_str(), "--fork", "--print-address=1", "--print-pid=1", nullptr};
+        gchar* output = nullptr;
+        EXPECT_TRUE(g_spawn_sync(nullptr, const_cast<char**>(args), nullptr, G_SPAWN_SEARCH_PATH, nullptr, nullptr, &output,
+                                 nullptr, nullptr, nullptr));
+        std::string lines = output ? output : "";
+        g_free(output);
+        auto newline = lines.find('\n');
+        address_ = lines.substr(0, newline);
+        if (newline != std::string::npos) pid_ = std::atoi(lines.c_str() + newline + 1);
     }
     ~PrivateBus() {
         for (GDBusConnection* connection : connections_) {
             g_dbus_connection_close_sync(connection, nullptr, nullptr);
             g_object_unref(connection);
         }
-        g_test_dbus_stop(bus_);
-        g_object_unref(bus_);
+        if (pid_ > 0) ::kill(pid_, SIGTERM);
     }
 
     GDBusConnection* connect() {
@@ -47,7 +49,7 @@ public:
                                                        G_DBUS_CONNECTION_FLAGS_MESSAGE_BUS_CONNECTION);
         GError* error = nullptr;
         GDBusConnection* connection =
-            g_dbus_connection_new_for_address_sync(g_test_dbus_get_bus_address(bus_), flags, nullptr, nullptr, &error);
+            g_dbus_connection_new_for_address_sync(address_.c_str(), flags, nullptr, nullptr, &error);
         EXPECT_NE(connection, nullptr) << (error ? error->message : "");
         g_clear_error(&error);
         if (connection) connections_.push_back(connection);
@@ -70,7 +72,9 @@ private:
         return reply != nullptr;
     }
 
-    GTestDBus* bus_ = nullptr;
+    testing::TempFolder folder_;
+    std::string address_;
+    int pid_ = 0;
     std::vector<GDBusConnection*> connections_;
 };
 

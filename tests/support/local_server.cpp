@@ -7,12 +7,13 @@
 
 namespace vesk::testing {
 
-LocalServer::LocalServer(std::optional<certificates::Pair> tls) : secure_(tls.has_value()) {
+LocalServer::LocalServer(std::optional<certificates::Pair> tls, std::optional<std::string> address)
+    : secure_(tls.has_value()) {
     std::promise<void> ready;
     auto started = ready.get_future();
-    thread_ = std::thread([this, tls, &ready] {
+    thread_ = std::thread([this, tls, address, &ready] {
         serveReady_ = &ready;
-        serve(tls);
+        serve(tls, address);
     });
     started.wait();
     if (port_ == 0) throw std::runtime_error("The test server could not listen.");
@@ -91,7 +92,7 @@ void LocalServer::handle(void*, void* message, const char* path, void*, void* se
                                      response.body.size());
 }
 
-void LocalServer::serve(std::optional<certificates::Pair> tls) {
+void LocalServer::serve(std::optional<certificates::Pair> tls, const std::optional<std::string>& address) {
     GMainContext* context = g_main_context_new();
     g_main_context_push_thread_default(context);
     loop_ = g_main_loop_new(context, FALSE);
@@ -101,7 +102,16 @@ void LocalServer::serve(std::optional<certificates::Pair> tls) {
     }
     SoupServer* server = certificate ? soup_server_new("tls-certificate", certificate, nullptr) : soup_server_new(nullptr, nullptr);
     soup_server_add_handler(server, nullptr, reinterpret_cast<SoupServerCallback>(&LocalServer::handle), this, nullptr);
-    if (soup_server_listen_local(server, 0, tls ? SOUP_SERVER_LISTEN_HTTPS : SoupServerListenOptions(0), nullptr)) {
+    auto options = tls ? SOUP_SERVER_LISTEN_HTTPS : SoupServerListenOptions(0);
+    bool listening = false;
+    if (address) {
+        GSocketAddress* where = g_inet_socket_address_new_from_string(address->c_str(), 0);
+        listening = where && soup_server_listen(server, where, options, nullptr);
+        if (where) g_object_unref(where);
+    } else {
+        listening = soup_server_listen_local(server, 0, options, nullptr);
+    }
+    if (listening) {
         GSList* uris = soup_server_get_uris(server);
         if (uris) port_ = g_uri_get_port(static_cast<GUri*>(uris->data));
         g_slist_free_full(uris, reinterpret_cast<GDestroyNotify>(g_uri_unref));

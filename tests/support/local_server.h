@@ -37,8 +37,10 @@ class LocalServer {
 public:
     using Handler = std::function<ServerResponse(const ServerRequest&)>;
 
-    // Plain HTTP, or HTTPS with the given certificate.
-    explicit LocalServer(std::optional<certificates::Pair> tls = std::nullopt);
+    // Plain HTTP, or HTTPS with the given certificate; on localhost, or only on `address` (another
+    // loopback address such as "127.0.0.2", a site of its own).
+    explicit LocalServer(std::optional<certificates::Pair> tls = std::nullopt,
+                         std::optional<std::string> address = std::nullopt);
     ~LocalServer();
     LocalServer(const LocalServer&) = delete;
     LocalServer& operator=(const LocalServer&) = delete;
@@ -54,7 +56,7 @@ public:
     std::vector<ServerRequest> requests(const std::string& path) const;
 
 private:
-    void serve(std::optional<certificates::Pair> tls);
+    void serve(std::optional<certificates::Pair> tls, const std::optional<std::string>& address);
     ServerResponse answer(const ServerRequest& request);
     static void handle(void* server, void* message, const char* path, void* query, void* self);
 

@@ -11,27 +11,28 @@
 #include <glib.h>
 #include <unistd.h>
 
-#include "app/shell/tab_pages.h"
-#include "web/comparison/web_comparison_pages.h"
 #include "app/shell/history_views.h"
 #include "app/shell/projects_views.h"
 #include "app/shell/start_views.h"
+#include "app/shell/tab_pages.h"
 #include "app/shell/thread_views.h"
 #include "core/addressbar/address_history.h"
 #include "core/base/identifiers.h"
 #include "core/base/main_loop.h"
 #include "core/base/timer.h"
+#include "core/desktop/desktop_folder.h"
 #include "core/files/library_paths.h"
+#include "core/files/private_files.h"
 #include "core/release/app_version.h"
 #include "core/release/update_feed.h"
-#include "core/desktop/desktop_folder.h"
-#include "ui/card/card_view.h"
 #include "core/toasts/announcement.h"
-#include "ui/design/vesk_color.h"
 #include "ui/addressbar/address_field.h"
-#include "ui/pagestrip/page_strip.h"
+#include "ui/card/card_view.h"
 #include "ui/changes/change_views.h"
+#include "ui/design/vesk_color.h"
+#include "ui/pagestrip/page_strip.h"
 #include "ui/transcript/change_set_row.h"
+#include "web/comparison/web_comparison_pages.h"
 
 namespace vesk {
 namespace {
@@ -93,6 +94,7 @@ VeskAppDelegate::~VeskAppDelegate() {
     settingsRefresh_.disconnect();
     settingsWindow_.reset();
     life_.end();
+    private_files::reportRefusedLinks(nullptr);
     agentTabsObservation_.disconnect();
     menuBarObservation_.disconnect();
     announcement::setSpeaker(nullptr);

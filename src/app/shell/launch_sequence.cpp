@@ -167,6 +167,10 @@ void VeskAppDelegate::reportStorageProblems() {
         frontToasts().show(text, ToastCenter::Kind::error, ToastCenter::Icon::symbol("exclamationmark.circle"));
     };
     if (!preferences_.problem().empty()) show(preferences_.problem());
+    auto alive = life_.watch();
+    private_files::reportRefusedLinks([show, alive](const std::string& sentence) {
+        if (!alive.isOver()) show(sentence);
+    });
     if (const auto& problem = SiteTrust::shared()->storageProblem()) show(*problem);
     // The workspace's errors show in the front window and are then cleared, so that the same
     // failure happening again shows again.

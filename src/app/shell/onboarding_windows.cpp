@@ -114,7 +114,7 @@ void VeskAppDelegate::presentOnboarding(const OnboardingPlan& plan, std::optiona
         if (alive.isOver() || windows().entries().empty()) return;
         windows().entries().front()->window->present();
     };
-    OnboardingServices services{workspace_.runtime(), defaultBrowser_, {}, life_.watch()};
+    OnboardingServices services{workspace_.runtime(), defaultBrowser_, {}, life_.watch(), &gallery_};
     // The importer is made when the step first shows.
     services.importContent = [this, live = services.live]() -> Gtk::Widget* {
         if (live.isOver()) return nullptr;

@@ -8,7 +8,8 @@
 namespace vesk::privacy_settings {
 
 Gtk::Widget* makePrivacyPane(VeskAppDelegate& app) {
-    return form_rows::scrolled(*Gtk::make_managed<PrivacySettingsPane>(app.browsingData(), app.session()->permissions()));
+    return form_rows::scrolled(
+        *Gtk::make_managed<PrivacySettingsPane>(app.browsingData(), app.session()->permissions(), &app.gallery()));
 }
 
 Gtk::Widget* makeHistoryRetentionSections(VeskAppDelegate& app, std::function<std::optional<std::string>()> currentPage) {

@@ -71,8 +71,7 @@ const std::vector<std::string>& claudeExploreRestrictions() {
 // Writes the schema to a new private file that nobody else can have opened.
 fs::path writeSchemaFile(const std::string& schema) {
     fs::path path = library_paths::privateRuntime() / ("vesk-schema-" + newUUID() + ".json");
-    int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
-    if (fd < 0) throw FileError(errno, path);
+    int fd = private_files::openForWriting(path, O_WRONLY | O_CREAT | O_EXCL);
     std::size_t written = 0;
     while (written < schema.size()) {
         ssize_t n = ::write(fd, schema.data() + written, schema.size() - written);

@@ -181,8 +181,7 @@ std::string EmbeddingIndex::half(std::span<const float> vector) { return half_fl
 Vector EmbeddingIndex::floats(std::string_view halfBytes) { return half_floats::decode(halfBytes); }
 
 std::int64_t EmbeddingIndex::append(std::string_view bytes, const fs::path& file, bool line) {
-    int fd = ::open(file.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
-    if (fd < 0) throw FileError(errno, file);
+    int fd = private_files::openForWriting(file, O_WRONLY | O_APPEND | O_CREAT);
     off_t end = ::lseek(fd, 0, SEEK_END);
     if (end < 0) {
         int code = errno;

@@ -22,6 +22,14 @@ std::string shownPath(const std::filesystem::path& path) {
 Preferences::Preferences(std::filesystem::path path)
     : path_(std::move(path)), writer_(std::make_unique<SerialQueue>("Vesk.preferences")) {
     private_files::removeStaleTemporaries({path_});
+    try {
+        private_files::refuseLink(path_);
+    } catch (const FileError& error) {
+        // Neither read nor written through: the link and its target stay as they are.
+        readable_ = false;
+        problem_ = error.what();
+        return;
+    }
     auto text = private_files::read(path_);
     if (!text) return;
     auto parsed = json::parse(*text);

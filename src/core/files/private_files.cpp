@@ -7,6 +7,7 @@
 #include <fstream>
 #include <functional>
 #include <map>
+#include <mutex>
 #include <set>
 #include <sstream>
 #include <system_error>
@@ -19,6 +20,7 @@
 #include <unistd.h>
 
 #include "core/base/identifiers.h"
+#include "core/base/main_loop.h"
 
 namespace vesk {
 
@@ -113,7 +115,56 @@ void syncFolder(const fs::path& folder) {
     ::close(fd);
 }
 
+struct LinkReporter {
+    std::mutex lock;
+    std::function<void(const std::string&)> report;
+    std::set<fs::path> told;
+};
+
+LinkReporter& linkReporter() {
+    static auto* reporter = new LinkReporter;
+    return *reporter;
+}
+
+bool isLink(const fs::path& path) {
+    struct stat info {};
+    return ::lstat(path.c_str(), &info) == 0 && S_ISLNK(info.st_mode);
+}
+
 }  // namespace
+
+FileError linkRefused(const fs::path& file) {
+    FileError refused(ELOOP, file,
+                      "Vesk didn’t write " + file.string() +
+                          " because it is a link to another file. Delete the link, "
+                          "and Vesk will make the file again.");
+    auto& reporter = linkReporter();
+    std::lock_guard held(reporter.lock);
+    if (reporter.report && reporter.told.insert(file).second) {
+        main_loop::post([report = reporter.report, sentence = std::string(refused.what())] { report(sentence); });
+    }
+    return refused;
+}
+
+void reportRefusedLinks(std::function<void(const std::string& sentence)> report) {
+    auto& reporter = linkReporter();
+    std::lock_guard held(reporter.lock);
+    reporter.report = std::move(report);
+    reporter.told.clear();
+}
+
+void refuseLink(const fs::path& file) {
+    if (isLink(file)) throw linkRefused(file);
+}
+
+int openForWriting(const fs::path& file, int flags) {
+    int fd = ::open(file.c_str(), flags | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (fd >= 0) return fd;
+    int code = errno;
+    // O_EXCL answers EEXIST for a link, O_NOFOLLOW ELOOP.
+    if ((code == ELOOP || code == EEXIST) && isLink(file)) throw linkRefused(file);
+    throw FileError(code, file);
+}
 
 void createFolder(const fs::path& folder) {
     if (folder.empty()) return;
@@ -131,9 +182,9 @@ void createFolder(const fs::path& folder) {
 void write(std::string_view bytes, const fs::path& target) {
     fs::path folder = target.parent_path();
     createFolder(folder);
+    refuseLink(target);
     fs::path temporary = folder / ("." + target.filename().string() + "." + newUUID() + ".tmp");
-    int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
-    if (fd < 0) throw FileError(errno, temporary);
+    int fd = openForWriting(temporary, O_WRONLY | O_CREAT | O_EXCL);
     int error = 0;
     writeAll(fd, bytes, error);
     if (error == 0 && ::fchmod(fd, 0600) != 0) error = errno;
@@ -169,6 +220,7 @@ std::optional<std::string> read(const fs::path& path) {
 }
 
 bool writeIfChanged(std::string_view bytes, const fs::path& target) {
+    refuseLink(target);
     auto current = read(target);
     if (current && !current->empty() && *current == bytes) {
         tighten(target);

@@ -3,6 +3,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -33,9 +34,23 @@ bool isOutOfSpace(const std::exception& error);
 
 namespace private_files {
 
+// The one opening of a stored file for writing: `flags` (O_WRONLY or O_RDWR, with O_APPEND,
+// O_CREAT, O_EXCL as needed) and never through a link; a new file is 0600. Answers the descriptor.
+// Throws FileError, the sentence of linkRefused for a link.
+int openForWriting(const fs::path& file, int flags);
+
+// A store never makes a link: one found where its file goes was planted, and nothing is written through it.
+// The sentence goes to the reporter too, once per file.
+FileError linkRefused(const fs::path& file);
+// Where refused links are told to the user, whichever store met them: `report` runs on the main
+// loop with the sentence. Empty: nobody is told.
+void reportRefusedLinks(std::function<void(const std::string& sentence)> report);
+// Throws linkRefused when `file` is a link.
+void refuseLink(const fs::path& file);
+
 // Writes `bytes` to a temporary 0600 file beside `target` and renames it over the target.
 // The file is synced before the rename and the folder after it. On failure the target keeps its
-// old content (or stays absent). Throws FileError.
+// old content (or stays absent); a link at the target is refused and stays. Throws FileError.
 void write(std::string_view bytes, const fs::path& target);
 
 // Removes the temporary files (".<name>.<UUID>.tmp", a minute old or more) that a write killed

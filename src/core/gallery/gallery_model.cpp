@@ -43,6 +43,7 @@ GalleryModel::GalleryModel(Preferences& preferences, Glib::TimeZone zone, Clock 
     anchorDay_ = storedDay.value_or(today());
     changesDaily_.set(stored<bool>(preferences_, kChangesDailyKey, &Json::is_boolean).value_or(true));
     hidden_.set(stored<bool>(preferences_, kHiddenKey, &Json::is_boolean).value_or(false));
+    fetchesPaintings_.set(stored<bool>(preferences_, kFetchesPaintingsKey, &Json::is_boolean).value_or(true));
     if (!preferences_.contains(kAnchorDayKey)) setAnchor(anchorIndex_, anchorDay_);
     index.set(painting(anchorIndex_, anchorDay_, today(), changesDaily_.get()));
 }
@@ -86,6 +87,11 @@ void GalleryModel::setChangesDaily(bool on) {
 void GalleryModel::setHidden(bool on) {
     preferences_.set(kHiddenKey, on);
     hidden_.update([on](bool& value) { value = on; });
+}
+
+void GalleryModel::setFetchesPaintings(bool on) {
+    preferences_.set(kFetchesPaintingsKey, on);
+    fetchesPaintings_.set(on);
 }
 
 void GalleryModel::setAnchor(int anchor, const Glib::DateTime& day) {

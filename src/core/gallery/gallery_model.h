@@ -1,6 +1,7 @@
 #pragma once
 // The painting of the day: an anchor (index and local day) kept in preferences, advanced by one
-// painting per calendar day while "change daily" is on. One model for the application; main thread.
+// painting per calendar day while "change daily" is on, and whether the paintings not shipped may
+// be fetched from the museum. One model for the application; main thread.
 
 #include <cstdint>
 #include <functional>
@@ -23,6 +24,7 @@ public:
     static constexpr const char* kAnchorDayKey = "VeskGalleryAnchorDay";
     static constexpr const char* kChangesDailyKey = "VeskGalleryChangesDaily";
     static constexpr const char* kHiddenKey = "VeskGalleryHidden";
+    static constexpr const char* kFetchesPaintingsKey = "VeskGalleryFetchesPaintings";
 
     // `zone` sets the day boundaries (the local zone by default); `now` is the clock.
     GalleryModel(Preferences& preferences, Glib::TimeZone zone = Glib::TimeZone::create_local(), Clock now = {});
@@ -30,10 +32,14 @@ public:
     Published<int> index;
     const Published<bool>& changesDaily() const { return changesDaily_; }
     const Published<bool>& hidden() const { return hidden_; }
+    // The user's switch for fetching paintings from the museum; on unless turned off.
+    const Published<bool>& fetchesPaintings() const { return fetchesPaintings_; }
+    Preferences& preferences() const { return preferences_; }
 
-    // Called after any change of index, daily change or hiding.
+    // Called after any change of index, daily change, hiding or fetching.
     std::vector<sigc::connection> observe(const sigc::slot<void()>& slot) {
-        return {index.observe(slot), changesDaily_.observe(slot), hidden_.observe(slot)};
+        return {index.observe(slot), changesDaily_.observe(slot), hidden_.observe(slot),
+                fetchesPaintings_.observe(slot)};
     }
 
     const GalleryPainting& painting() const { return GalleryPainting::collection()[index.get()]; }
@@ -45,6 +51,7 @@ public:
     // A real change re-anchors at the painting shown, so it stays and the sequence restarts from it.
     void setChangesDaily(bool on);
     void setHidden(bool on);
+    void setFetchesPaintings(bool on);
 
     // The painting `day` shows for an anchor; both are starts of local days in `zone`.
     static int painting(int anchorIndex, const Glib::DateTime& anchorDay, const Glib::DateTime& day, bool changesDaily);
@@ -63,6 +70,7 @@ private:
     Glib::DateTime anchorDay_;
     Published<bool> changesDaily_{true};
     Published<bool> hidden_{false};
+    Published<bool> fetchesPaintings_{true};
 };
 
 }  // namespace vesk

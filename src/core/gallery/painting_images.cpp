@@ -8,6 +8,7 @@
 #include "core/base/main_loop.h"
 #include "core/files/library_paths.h"
 #include "core/files/private_files.h"
+#include "core/onboarding/onboarding_model.h"
 
 namespace vesk {
 namespace {
@@ -55,9 +56,23 @@ PaintingImages::PaintingImages(GalleryModel& gallery, Settings settings) : galle
     if (!settings_.now) settings_.now = [] { return Glib::DateTime::create_now_local(); };
     private_files::removeStaleTemporariesIn(settings_.folder);
     loadFailures();
-    links_ += gallery_.observe(life_.guard([this] {
-        if (gallery_.hidden().get()) stopAll();
+    mayFetch_ = mayFetch();
+    links_ += gallery_.observe(life_.guard([this] { reconsider(); }));
+    links_ += gallery_.preferences().changed().connect(life_.guard([this](const std::string& key) {
+        if (key == OnboardingRecord::kCompletedKey) reconsider();
     }));
+}
+
+bool PaintingImages::mayFetch() const {
+    return gallery_.fetchesPaintings().get() && OnboardingRecord{gallery_.preferences()}.completed();
+}
+
+void PaintingImages::reconsider() {
+    bool may = mayFetch();
+    if (!may || gallery_.hidden().get()) stopAll();
+    // Just allowed: the views showing a painting ask again, which starts its fetch.
+    if (may && !mayFetch_) painting_images::changed().emit();
+    mayFetch_ = may;
 }
 
 PaintingImages::~PaintingImages() {
@@ -84,7 +99,7 @@ std::optional<std::string> PaintingImages::failedOn(const std::string& paintingI
 
 std::optional<std::filesystem::path> PaintingImages::file(const GalleryPainting& painting) {
     if (auto path = kept(painting)) return path;
-    if (gallery_.hidden().get() || running_.contains(painting.id)) return std::nullopt;
+    if (!mayFetch() || gallery_.hidden().get() || running_.contains(painting.id)) return std::nullopt;
     setAsideDamaged(painting.id);
     if (failedOn(painting.id) == today()) return std::nullopt;
     if (auto artwork = painting_fetch::artworkID(painting.source)) start(painting, *artwork);
@@ -140,8 +155,8 @@ void PaintingImages::finished(const std::string& paintingID, bool stored, bool c
     } else if (!cancelled) {
         failures_[paintingID] = today();
         saveFailures();
-    } else if (!gallery_.hidden().get()) {
-        painting_images::changed().emit();  // shown again while it stopped
+    } else if (!gallery_.hidden().get() && mayFetch()) {
+        painting_images::changed().emit();  // allowed again while it stopped
     }
 }
 

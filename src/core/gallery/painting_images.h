@@ -1,9 +1,10 @@
 #pragma once
 // The paintings' images: a shipped file of the art folder, else the copy kept in the user's cache
 // folder, fetched from the museum the first time a view asks for it. A fetch that fails is tried
-// again on a later day (the day is kept in "failures.json" beside the images); while the gallery
-// is hidden nothing is fetched and a fetch under way stops. One fetcher for the application,
-// installed for the views to find; main thread.
+// again on a later day (the day is kept in "failures.json" beside the images). Nothing is fetched
+// before the walk-through is done, while the user has turned fetching off or while the gallery is
+// hidden, and a fetch under way then stops. One fetcher for the application, installed for the
+// views to find; main thread.
 
 #include <filesystem>
 #include <functional>
@@ -39,8 +40,8 @@ public:
     PaintingImages(const PaintingImages&) = delete;
     PaintingImages& operator=(const PaintingImages&) = delete;
 
-    // The kept image, else none, having started its fetch unless the gallery is hidden, one runs,
-    // or one failed today. A kept file that does not decode is set aside first.
+    // The kept image, else none, having started its fetch unless fetching may not start now, one
+    // runs, or one failed today. A kept file that does not decode is set aside first.
     std::optional<std::filesystem::path> file(const GalleryPainting& painting);
     // The kept image, if it decodes, without fetching.
     std::optional<std::filesystem::path> kept(const GalleryPainting& painting) const;
@@ -49,6 +50,8 @@ public:
     // The local day ("YYYY-MM-DD") of the painting's last failed fetch, if one is recorded.
     std::optional<std::string> failedOn(const std::string& paintingID) const;
     const std::filesystem::path& folder() const { return settings_.folder; }
+    // Whether anything may reach the museum: the walk-through is done and the user leaves fetching on.
+    bool mayFetch() const;
 
     // The one the views ask; none where nothing is fetched (tests of other parts).
     static PaintingImages* installed();
@@ -57,6 +60,7 @@ public:
 private:
     std::string today() const;
     void setAsideDamaged(const std::string& paintingID);
+    void reconsider();
     void start(const GalleryPainting& painting, const std::string& artwork);
     void finished(const std::string& paintingID, bool stored, bool cancelled);
     void stopAll();
@@ -67,6 +71,7 @@ private:
     Settings settings_;
     std::map<std::string, GCancellable*> running_;
     std::map<std::string, std::string> failures_;  // painting id to local day
+    bool mayFetch_ = false;
     Subscriptions links_;
     Lifetime life_;
 };

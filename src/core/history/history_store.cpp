@@ -221,8 +221,7 @@ void HistoryStore::report(const std::string& name, const std::vector<SkippedLine
 void HistoryStore::appendLine(const HistoryVisit& visit, const std::string& name) {
     private_files::createFolder(folder());
     auto file = path(name);
-    int fd = ::open(file.c_str(), O_RDWR | O_APPEND | O_CREAT | O_CLOEXEC, 0600);
-    if (fd < 0) throw FileError(errno, file);
+    int fd = private_files::openForWriting(file, O_RDWR | O_APPEND | O_CREAT);
     auto fail = [&](int code, off_t restore) {
         if (restore >= 0 && ftruncate(fd, restore) != 0) { /* the next append starts a new line anyway */ }
         ::close(fd);

@@ -56,6 +56,12 @@ SensitivePageDetector& SensitivePageDetector::shared() {
 void SensitivePageDetector::remember(const std::filesystem::path& file) {
     file_.reset();
     private_files::removeStaleTemporaries({file});
+    try {
+        private_files::refuseLink(file);
+    } catch (const FileError& error) {
+        g_warning("Vesk sensitive sites: %s", error.what());
+        return;
+    }
     if (auto bytes = private_files::read(file)) {
         auto stored = json::parse(*bytes);
         if (!stored || !stored->is_object()) {

@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <string_view>
 
 #include <unistd.h>
 
@@ -77,6 +78,18 @@ std::string sessionPath(const char* id) {
     return path;
 }
 
+constexpr const char* kLogin = "org.freedesktop.login1";
+constexpr const char* kLoginSession = "org.freedesktop.login1.Session";
+constexpr const char* kSecrets = "org.freedesktop.secrets";
+constexpr const char* kSecretCollection = "org.freedesktop.Secret.Collection";
+constexpr const char* kProperties = "org.freedesktop.DBus.Properties";
+
+// Whether an object path lies below `folder` (itself a path).
+bool isUnder(const char* path, std::string_view folder) {
+    std::string_view whole(path);
+    return whole.size() > folder.size() + 1 && whole.starts_with(folder) && whole[folder.size()] == '/';
+}
+
 bool firstBoolean(GVariant* parameters) {
     return g_variant_is_of_type(parameters, G_VARIANT_TYPE("(b)")) && [&] {
         gboolean value = FALSE;
@@ -141,8 +154,9 @@ void LockEvents::start(bool sessionOnly) {
 }
 
 void LockEvents::listen(GDBusConnection* connection, bool system) {
-    auto subscribe = [&](const char* sender, const char* interface, const char* member, const char* path) {
-        guint id = g_dbus_connection_signal_subscribe(connection, sender, interface, member, path, nullptr,
+    auto subscribe = [&](const char* sender, const char* interface, const char* member, const char* path,
+                         const char* arg0 = nullptr) {
+        guint id = g_dbus_connection_signal_subscribe(connection, sender, interface, member, path, arg0,
                                                       G_DBUS_SIGNAL_FLAGS_NONE, onSignal, this, nullptr);
         subscriptions_.push_back({G_DBUS_CONNECTION(g_object_ref(connection)), id});
     };
@@ -150,19 +164,19 @@ void LockEvents::listen(GDBusConnection* connection, bool system) {
         const char* session = std::getenv("XDG_SESSION_ID");
         std::string path = session && *session ? sessionPath(session) : "";
         const char* own = path.empty() ? nullptr : path.c_str();
-        subscribe("org.freedesktop.login1", "org.freedesktop.login1.Manager", "PrepareForSleep", "/org/freedesktop/login1");
-        subscribe("org.freedesktop.login1", "org.freedesktop.login1.Session", "Lock", own);
-        subscribe("org.freedesktop.login1", "org.freedesktop.DBus.Properties", "PropertiesChanged", own);
+        subscribe(kLogin, "org.freedesktop.login1.Manager", "PrepareForSleep", "/org/freedesktop/login1");
+        subscribe(kLogin, kLoginSession, "Lock", own);
+        subscribe(kLogin, kProperties, "PropertiesChanged", own, kLoginSession);
     } else {
         subscribe(nullptr, "org.freedesktop.ScreenSaver", "ActiveChanged", nullptr);
         subscribe(nullptr, "org.gnome.ScreenSaver", "ActiveChanged", nullptr);
-        subscribe(nullptr, "org.freedesktop.DBus.Properties", "PropertiesChanged", nullptr);
+        subscribe(kSecrets, kProperties, "PropertiesChanged", nullptr, kSecretCollection);
     }
     g_object_unref(connection);
 }
 
-void LockEvents::onSignal(GDBusConnection*, const char*, const char*, const char*, const char* member, GVariant* parameters,
-                          gpointer data) {
+void LockEvents::onSignal(GDBusConnection*, const char*, const char* path, const char*, const char* member,
+                          GVariant* parameters, gpointer data) {
     auto* self = static_cast<LockEvents*>(data);
     bool locks = false;
     if (std::strcmp(member, "ActiveChanged") == 0 || std::strcmp(member, "PrepareForSleep") == 0) {
@@ -170,8 +184,10 @@ void LockEvents::onSignal(GDBusConnection*, const char*, const char*, const char
     } else if (std::strcmp(member, "Lock") == 0) {
         locks = true;
     } else if (std::strcmp(member, "PropertiesChanged") == 0) {
-        locks = propertyBecomes(parameters, "org.freedesktop.login1.Session", "Active", false) ||
-                propertyBecomes(parameters, "org.freedesktop.Secret.Collection", "Locked", true);
+        locks = (isUnder(path, "/org/freedesktop/login1/session") &&
+                 propertyBecomes(parameters, kLoginSession, "Active", false)) ||
+                (isUnder(path, "/org/freedesktop/secrets") &&
+                 propertyBecomes(parameters, kSecretCollection, "Locked", true));
     }
     if (locks) self->locked_.emit();
 }

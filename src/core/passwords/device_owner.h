@@ -36,7 +36,9 @@ public:
 };
 
 // Emits `locked` when the screen saver starts, the session locks, goes inactive or prepares for
-// sleep, or a keyring collection locks. Every such signal can only lock, so any sender is heard.
+// sleep, or a keyring collection locks. A property change counts only from the keyring's or logind's
+// name, on its collection's or session's path and of that interface; the screen savers, whose
+// signals can only lock, are heard from any sender.
 class LockEvents {
 public:
     LockEvents() = default;
@@ -46,6 +48,8 @@ public:
 
     // Subscribes on the session bus, and on the system bus unless `sessionOnly`.
     void start(bool sessionOnly = false);
+    // Subscribes on a connection already made, as the system bus or the session bus; takes its reference.
+    void listen(GDBusConnection* connection, bool system);
     sigc::signal<void()>& locked() { return locked_; }
 
 private:
@@ -53,7 +57,6 @@ private:
         GDBusConnection* connection;
         guint id;
     };
-    void listen(GDBusConnection* connection, bool system);
     static void onSignal(GDBusConnection*, const char* sender, const char* path, const char* interface,
                          const char* member, GVariant* parameters, gpointer self);
 

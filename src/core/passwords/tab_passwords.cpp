@@ -21,6 +21,7 @@ bool TabPasswords::sameSite(const std::string& a, const std::string& b) const {
 
 void TabPasswords::received(const PasswordMessage& message) {
     if (tab_.isDrivenByAgent()) return;
+    if (message.isMainFrame && message.origin) pageOrigin_ = message.origin;
     std::visit(
         [&](const auto& report) {
             using Report = std::decay_t<decltype(report)>;
@@ -93,7 +94,13 @@ void TabPasswords::focus(const PasswordMessage& message, const PasswordMessage::
             anchor = Rect{};
         }
     }
-    AutofillMenu::Field field{report.token, report.role, *message.origin, report.hasPassword, message.isMainFrame, message.document};
+    AutofillMenu::Field field{report.token,
+                              report.role,
+                              *message.origin,
+                              report.hasPassword,
+                              message.isMainFrame,
+                              message.document,
+                              !message.isMainFrame && pageOrigin_ != message.origin};
     std::shared_ptr<PasswordFrame> frame = message.frame;
     auto alive = life_.watch();
     manager_.accounts(*message.origin, [this, alive, serial, field, anchor, frame](std::vector<AutofillAccount> accounts) {
@@ -147,6 +154,7 @@ void TabPasswords::dismissOffer() {
 void TabPasswords::mainFrameCommitted(const std::optional<std::string>& url) {
     ++focusSerial_;
     frameRect_.reset();
+    pageOrigin_ = url ? LoginOrigin::fromURL(*url) : std::nullopt;
     releaseFieldFrame();
     hideAutofill();
     if (!offer.get() || !url) return;

@@ -26,6 +26,8 @@ struct AutofillMenu {
         bool hasPassword = false;
         bool isMainFrame = true;
         std::string document;
+        // In a frame of another origin than the page's: the list names the frame's site.
+        bool otherOrigin = false;
         bool operator==(const Field&) const = default;
     };
     std::vector<AutofillAccount> accounts;
@@ -112,6 +114,7 @@ private:
     std::optional<PasswordSubmission> pending_;
     std::optional<Identifier> identifier_;
     std::optional<Rect> frameRect_;
+    std::optional<LoginOrigin> pageOrigin_;
     std::shared_ptr<PasswordFrame> fieldFrame_;
     std::uint64_t focusSerial_ = 0;
     OwnedTimer pendingExpiry_;

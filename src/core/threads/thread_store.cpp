@@ -174,8 +174,13 @@ std::vector<fs::path> AgentThreadStore::adopt(const std::vector<fs::path>& pictu
         fs::path copy = folder / source.filename();
         for (int n = 2; fs::exists(fs::symlink_status(copy, error)); ++n)
             copy = folder / (stem + "-" + std::to_string(n) + "." + extension);
-        if (!fs::copy_file(source, copy, fs::copy_options::none, error)) continue;
-        fs::permissions(copy, fs::perms::owner_read | fs::perms::owner_write, error);
+        auto bytes = private_files::read(source);
+        if (!bytes) continue;
+        try {
+            private_files::write(*bytes, copy);
+        } catch (const FileError&) {
+            continue;
+        }
         copies.push_back(copy);
     }
     return copies;

@@ -19,6 +19,7 @@
 #include "ui/design/controls.h"
 #include "ui/design/css_text.h"
 #include "ui/design/live_view.h"
+#include "ui/settings/paintings_switch.h"
 #include "ui/settings/setting_form.h"
 
 namespace vesk::onboarding_steps {
@@ -314,7 +315,7 @@ Gtk::LinkButton* link(const std::string& address, const std::string& label, std:
 
 }  // namespace
 
-Gtk::Widget* privacy() {
+Gtk::Widget* privacy(GalleryModel* gallery) {
     const std::string host = update_feed::kProductDomain;
     auto* page = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::VERTICAL, 10);
     auto* blocks = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::VERTICAL, 8);
@@ -345,6 +346,14 @@ Gtk::Widget* privacy() {
                           "Settings \u203A General.",
                           {"vesk-onboarding-small", "vesk-ink2"}));
     page->append(*updates);
+    auto* paintings = block("paintpalette", "To the Art Institute of Chicago");
+    auto* fetched = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::HORIZONTAL, 12);
+    auto* sentence = text(paintings_switch::kSentence, {"vesk-onboarding-small", "vesk-ink2"});
+    sentence->set_hexpand(true);
+    fetched->append(*sentence);
+    if (gallery) fetched->append(*paintings_switch::make(*gallery));
+    paintings->append(*fetched);
+    page->append(*paintings);
 
     auto* links = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::VERTICAL, 3);
     auto* full = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::HORIZONTAL, 4);

@@ -17,6 +17,7 @@
 namespace vesk {
 
 class AgentRuntime;
+class GalleryModel;
 
 namespace onboarding_steps {
 
@@ -29,8 +30,9 @@ Gtk::Widget* agents(AgentRuntime& runtime, Lifetime::Watch live);
 std::string defaultBrowserSentence(const DefaultBrowser::Status& status);
 Gtk::Widget* defaultBrowser(DefaultBrowser& model);
 
-// What stays on this computer and what leaves it, with the site's privacy and terms links.
-Gtk::Widget* privacy();
+// What stays on this computer and what leaves it, with the site's privacy and terms links; with a
+// gallery, the switch for fetching its paintings.
+Gtk::Widget* privacy(GalleryModel* gallery);
 std::string privacyAddress();
 std::string termsAddress();
 

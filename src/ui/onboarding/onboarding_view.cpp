@@ -337,7 +337,8 @@ Gtk::Widget* OnboardingView::screen(OnboardingStep step) {
         case OnboardingStep::agents: return card(step, onboarding_steps::agents(services_.runtime, services_.live));
         case OnboardingStep::browsing: return card(step, services_.importContent ? services_.importContent() : nullptr);
         case OnboardingStep::defaultBrowser: return card(step, onboarding_steps::defaultBrowser(services_.defaultBrowser));
-        case OnboardingStep::privacy: return card(step, onboarding_steps::privacy());
+        case OnboardingStep::privacy:
+            return card(step, onboarding_steps::privacy(services_.gallery));
     }
     return Gtk::make_managed<Gtk::Box>();
 }

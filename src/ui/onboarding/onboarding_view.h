@@ -22,6 +22,7 @@ namespace vesk {
 
 class AgentRuntime;
 class DefaultBrowser;
+class GalleryModel;
 
 struct OnboardingServices {
     AgentRuntime& runtime;
@@ -29,6 +30,7 @@ struct OnboardingServices {
     std::function<Gtk::Widget*()> importContent;  // the import step's body (managed); none leaves it empty
     // Over once the services above are going; cards that outlive their window stop reading them.
     Lifetime::Watch live;
+    GalleryModel* gallery = nullptr;  // the privacy step's switch for fetching paintings; none leaves it out
 };
 
 // The capsules under the walk-through, one per step; read as "Step 2 of 6".

@@ -51,7 +51,15 @@ Gtk::Label* line(const std::string& text, const char* kind) {
     return label;
 }
 
-Gtk::Button* accountRow(const AutofillAccount& account) {
+// The account's name, and the frame's site when the field lies in a frame of another origin.
+std::string accountName(const AutofillAccount& account, const AutofillMenu::Field& field) {
+    const std::string& username = account.login.username;
+    std::string name = username.empty() ? "No account name" : username;
+    if (field.otherOrigin) name += " on " + field.origin.hostLabel();
+    return name;
+}
+
+Gtk::Button* accountRow(const AutofillAccount& account, const AutofillMenu::Field& field) {
     auto* content = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::HORIZONTAL, 8);
     auto* key = Gtk::make_managed<Gtk::Image>();
     key->set_from_icon_name(symbols::iconName("key"));
@@ -63,8 +71,8 @@ Gtk::Button* accountRow(const AutofillAccount& account) {
     auto* texts = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::VERTICAL, 1);
     texts->set_hexpand(true);
     texts->set_valign(Gtk::Align::CENTER);
-    const std::string& username = account.login.username;
-    texts->append(*line(username.empty() ? "No account name" : username, "name"));
+    const std::string name = accountName(account, field);
+    texts->append(*line(name, "name"));
     bool elsewhere = account.match.kind == AutofillMatch::Kind::sameSite;
     if (elsewhere) texts->append(*line("From " + account.match.host, "from"));
     content->append(*texts);
@@ -72,7 +80,7 @@ Gtk::Button* accountRow(const AutofillAccount& account) {
     row->set_child(*content);
     row->add_css_class("row");
     row->set_focus_on_click(false);
-    accessibility::label(*row, elsewhere ? "From " + account.match.host + ", " + username : username);
+    accessibility::label(*row, elsewhere ? "From " + account.match.host + ", " + name : name);
     return row;
 }
 
@@ -91,7 +99,7 @@ AutofillList::AutofillList(const AutofillMenu& menu, std::function<void(const Au
     set_size_request(260, -1);
     append(*line(header(menu.field), "header"));
     for (const auto& account : menu.accounts) {
-        auto* row = accountRow(account);
+        auto* row = accountRow(account, menu.field);
         row->signal_clicked().connect([choose, account] { choose(account); });
         append(*row);
     }

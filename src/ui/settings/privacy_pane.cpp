@@ -4,6 +4,7 @@
 #include "ui/design/accessibility.h"
 #include "ui/design/controls.h"
 #include "ui/settings/form_rows.h"
+#include "ui/settings/paintings_switch.h"
 
 namespace vesk {
 namespace {
@@ -57,7 +58,8 @@ std::string PrivacySettingsPane::threadResult(int count) {
     return count == 1 ? "Deleted 1 thread." : "Deleted " + std::to_string(count) + " threads.";
 }
 
-PrivacySettingsPane::PrivacySettingsPane(BrowsingDataCleaner& cleaner, std::shared_ptr<PermissionStore> permissions)
+PrivacySettingsPane::PrivacySettingsPane(BrowsingDataCleaner& cleaner, std::shared_ptr<PermissionStore> permissions,
+                                         GalleryModel* gallery)
     : Gtk::Box(Gtk::Orientation::VERTICAL, 6), cleaner_(cleaner), permissions_(std::move(permissions)) {
     form_rows::installStyles();
     set_name("privacy-pane");
@@ -65,6 +67,7 @@ PrivacySettingsPane::PrivacySettingsPane(BrowsingDataCleaner& cleaner, std::shar
     buildClear(*section("Clear browsing data"));
     sites_ = section("Camera, microphone and location");
     buildThreads(*section("Agent threads"));
+    if (gallery) buildPaintings(*section("Paintings"), *gallery);
     auto refresh = [this] { refreshClear(); };
     observations_ += cleaner_.isClearing.observe(refresh);
     observations_ += cleaner_.range.observe(refresh);
@@ -232,6 +235,16 @@ void PrivacySettingsPane::buildThreads(Gtk::Box& box) {
     threadLine_ = text("", "vesk-settings-note");
     threadLine_->set_visible(false);
     box.append(*threadLine_);
+}
+
+void PrivacySettingsPane::buildPaintings(Gtk::Box& box, GalleryModel& gallery) {
+    auto* sentence = text(paintings_switch::kSentence, "vesk-settings-ink");
+    sentence->set_wrap(true);
+    sentence->set_hexpand(true);
+    auto* row = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::HORIZONTAL, 12);
+    row->append(*sentence);
+    row->append(*paintings_switch::make(gallery));
+    box.append(*row);
 }
 
 void PrivacySettingsPane::confirm(std::unique_ptr<Gtk::MessageDialog>& slot, const std::string& title, const std::string& message,

@@ -1,6 +1,6 @@
 #pragma once
 // The Privacy pane of the settings window: clearing browsing data, the sites' camera, microphone
-// and location decisions, and deleting agent threads.
+// and location decisions, deleting agent threads and fetching the paintings from the museum.
 
 #include <memory>
 #include <optional>
@@ -15,9 +15,13 @@
 
 namespace vesk {
 
+class GalleryModel;
+
 class PrivacySettingsPane : public Gtk::Box {
 public:
-    PrivacySettingsPane(BrowsingDataCleaner& cleaner, std::shared_ptr<PermissionStore> permissions);
+    // Without a gallery the paintings section is left out.
+    PrivacySettingsPane(BrowsingDataCleaner& cleaner, std::shared_ptr<PermissionStore> permissions,
+                        GalleryModel* gallery = nullptr);
     ~PrivacySettingsPane() override;
 
     // "Clear browsing data from today?" and its message, for the kinds and range chosen now.
@@ -34,6 +38,7 @@ private:
     Gtk::Box* section(const std::string& title);
     void buildClear(Gtk::Box& box);
     void buildThreads(Gtk::Box& box);
+    void buildPaintings(Gtk::Box& box, GalleryModel& gallery);
     void refreshClear();
     void rebuildSites();
     void confirm(std::unique_ptr<Gtk::MessageDialog>& slot, const std::string& title, const std::string& message,

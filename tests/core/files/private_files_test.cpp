@@ -1,4 +1,5 @@
 #include <ctime>
+#include <functional>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -44,7 +45,7 @@ TEST(PrivateFiles, CreatesOwnerOnlyFoldersAndFilesUnderAnyMask) {
     }
 }
 
-TEST(PrivateFiles, ReplacesWideFilesAndLinksWithPrivateFiles) {
+TEST(PrivateFiles, ReplacesWideFilesWithPrivateFilesAndRefusesLinks) {
     TempFolder temp;
     writeFile(temp / "wide", "old", fs::perms(0644));
     private_files::write("new", temp / "wide");
@@ -53,11 +54,23 @@ TEST(PrivateFiles, ReplacesWideFilesAndLinksWithPrivateFiles) {
 
     writeFile(temp / "pointee", "same");
     fs::create_symlink(temp / "pointee", temp / "link");
-    EXPECT_FALSE(private_files::writeIfChanged("same", temp / "link"));
+    const std::string refusal = "Vesk didn’t write " + (temp / "link").string() +
+                                " because it is a link to another file. Delete the link, and Vesk will make the file again.";
+    auto refused = [&](const std::function<void()>& write) {
+        try {
+            write();
+        } catch (const FileError& error) {
+            return error.what() == refusal && error.path() == temp / "link";
+        }
+        return false;
+    };
+    EXPECT_TRUE(refused([&] { private_files::writeIfChanged("same", temp / "link"); })) << "even with the same content";
+    EXPECT_TRUE(refused([&] { private_files::write("replaced", temp / "link"); }));
+    EXPECT_TRUE(refused([&] { ::close(private_files::openForWriting(temp / "link", O_WRONLY | O_APPEND | O_CREAT)); }));
+    EXPECT_TRUE(refused([&] { ::close(private_files::openForWriting(temp / "link", O_WRONLY | O_CREAT | O_EXCL)); }));
     EXPECT_TRUE(fs::is_symlink(temp / "link"));
-    private_files::write("replaced", temp / "link");
-    EXPECT_FALSE(fs::is_symlink(temp / "link"));
     EXPECT_EQ(readFile(temp / "pointee"), "same");
+    EXPECT_TRUE(leftovers(temp.path()).empty());
 }
 
 TEST(PrivateFiles, AFailedWriteKeepsTheOldContentAndNoTemporaryFile) {

@@ -1,7 +1,8 @@
 // Fetching a painting's image from a stand-in of the museum's record and image services: kept
 // once and asked for once; a failure waits for the next day; bytes that do not decode are never
 // kept, nor an image the record does not mark public domain; hiding the gallery starts nothing
-// and stops a fetch under way.
+// and stops a fetch under way; nothing reaches the museum before the walk-through is done or while
+// the user has turned fetching off.
 
 #include <future>
 
@@ -9,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include "core/gallery/painting_images.h"
+#include "core/onboarding/onboarding_model.h"
 #include "support/local_server.h"
 #include "support/testing.h"
 
@@ -46,6 +48,7 @@ struct Museum {
     Museum(ServerResponse image = {200, "image/jpeg", jpeg()}, ServerResponse answer = {200, "application/json", record()}) {
         server.route(kRecordPath, answer);
         server.route(kImagePath, image);
+        preferences.set(OnboardingRecord::kCompletedKey, 1);
     }
 
     PaintingImages::Settings settings() {
@@ -197,6 +200,69 @@ TEST(PaintingImages, HidingTheGalleryStartsNothingAndStopsAFetchUnderWay) {
     ASSERT_TRUE(settled(images, museum.painting.id));
     EXPECT_EQ(images.file(museum.painting), museum.kept());
     EXPECT_EQ(changes, 1);
+    counted.disconnect();
+}
+
+TEST(PaintingImages, NothingReachesTheMuseumBeforeTheWalkThroughIsDoneOrWithFetchingOff) {
+    struct Case {
+        const char* why;
+        bool walkThroughDone;
+        bool fetches;
+    };
+    const Case cases[] = {
+        {"first launch, the walk-through still ahead", false, true},
+        {"fetching turned off", true, false},
+        {"both", false, false},
+    };
+    for (const auto& each : cases) {
+        Museum museum;
+        if (!each.walkThroughDone) museum.preferences.remove(OnboardingRecord::kCompletedKey);
+        museum.gallery.setFetchesPaintings(each.fetches);
+        PaintingImages images(museum.gallery, museum.settings());
+        EXPECT_FALSE(images.mayFetch()) << each.why;
+        EXPECT_EQ(images.file(museum.painting), std::nullopt) << each.why;
+        EXPECT_FALSE(images.fetching(museum.painting.id)) << each.why;
+        EXPECT_EQ(museum.server.hits(kRecordPath), 0) << each.why;
+        EXPECT_FALSE(images.failedOn(museum.painting.id)) << each.why << ": the drawn plate stays, no failure";
+    }
+}
+
+TEST(PaintingImages, FinishingTheWalkThroughLetsTheViewsAskAgainAndTurningFetchingOffStopsAFetch) {
+    std::promise<void> release;
+    std::shared_future<void> released = release.get_future().share();
+    Museum museum;
+    museum.server.route(kImagePath, [released](const ServerRequest&) {
+        released.wait();
+        return ServerResponse{200, "image/jpeg", jpeg()};
+    });
+    museum.preferences.remove(OnboardingRecord::kCompletedKey);
+    PaintingImages images(museum.gallery, museum.settings());
+    int changes = 0;
+    auto counted = painting_images::changed().connect([&] { ++changes; });
+    EXPECT_EQ(images.file(museum.painting), std::nullopt);
+
+    OnboardingModel walkThrough(OnboardingPlan::fresh(), OnboardingRecord{museum.preferences}, false);
+    walkThrough.finish();
+    EXPECT_EQ(changes, 1) << "the views ask again";
+    images.file(museum.painting);
+    ASSERT_TRUE(runUntil([&] { return museum.server.hits(kImagePath) == 1; }, 10000)) << "the image is being sent";
+
+    museum.gallery.setFetchesPaintings(false);
+    ASSERT_TRUE(settled(images, museum.painting.id));
+    release.set_value();
+    EXPECT_FALSE(fs::exists(museum.kept()));
+    EXPECT_FALSE(images.failedOn(museum.painting.id)) << "a stopped fetch is no failure";
+    EXPECT_EQ(images.file(museum.painting), std::nullopt);
+    EXPECT_FALSE(images.fetching(museum.painting.id));
+    museum.preferences.flush();
+    EXPECT_FALSE(Preferences(museum.folder / "preferences.json").get<bool>(GalleryModel::kFetchesPaintingsKey, true))
+        << "the switch is kept";
+
+    museum.gallery.setFetchesPaintings(true);
+    EXPECT_EQ(changes, 2);
+    images.file(museum.painting);
+    ASSERT_TRUE(settled(images, museum.painting.id));
+    EXPECT_EQ(images.file(museum.painting), museum.kept());
     counted.disconnect();
 }
 

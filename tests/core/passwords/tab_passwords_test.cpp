@@ -267,6 +267,33 @@ TEST_F(TabPasswordsTest, FocusListsAccountsAndFillsAskingOnce) {
     EXPECT_FALSE(passwords.autofill.get());
 }
 
+TEST_F(TabPasswordsTest, AFieldInAFrameOfAnotherOriginIsMarkedForTheList) {
+    for (const char* url : {"https://a.test", "https://login.a.test:8443"})
+        store->save(*LoginOrigin::fromURL(url), "ada", "pw");
+    passwords.mainFrameCommitted("https://a.test/shop");
+    struct Case {
+        const char* why;
+        const char* origin;
+        bool mainFrame;
+        bool otherOrigin;
+    };
+    const Case cases[] = {
+        {"the page's own field", "https://a.test/login", true, false},
+        {"a frame of the page's origin", "https://a.test/frame", false, false},
+        {"a frame of another origin", "https://login.a.test:8443/frame", false, true},
+    };
+    int serial = 0;
+    for (const auto& each : cases) {
+        std::string token = "f" + std::to_string(++serial);
+        passwords.received(message(PasswordMessage::Focus{token, PasswordFieldRole::password, Rect{}, true},
+                                   each.origin, "doc-1", each.mainFrame));
+        ASSERT_TRUE(testing::runUntil(
+            [&] { return passwords.autofill.get() && passwords.autofill.get()->field.token == token; }, 1000))
+            << each.why;
+        EXPECT_EQ(passwords.autofill.get()->field.otherOrigin, each.otherOrigin) << each.why;
+    }
+}
+
 TEST_F(TabPasswordsTest, StaleFocusAnswersAreDropped) {
     store->save(*LoginOrigin::fromURL("https://a.test"), "ada", "pw");
     auto first = std::make_shared<RecordingFrame>();

@@ -7,18 +7,21 @@
 #include <gtkmm/linkbutton.h>
 #include <gtkmm/progressbar.h>
 #include <gtkmm/scrolledwindow.h>
+#include <gtkmm/switch.h>
 #include <gtkmm/window.h>
 
 #include "core/agents/agent_runtime.h"
 #include "core/browser/browser_session.h"
+#include "core/files/preferences.h"
+#include "core/gallery/gallery_model.h"
 #include "core/history/history_model_fixture.h"
 #include "core/import/browser_importer.h"
 #include "core/release/update_feed.h"
 #include "support/gtk_warnings.h"
 #include "support/import_fixtures.h"
+#include "support/rendering.h"
 #include "support/testing.h"
 #include "support/widget_tree.h"
-#include "support/rendering.h"
 #include "ui/brand/mark_motion.h"
 #include "ui/design/appearance_settings.h"
 #include "ui/design/live_view.h"
@@ -77,6 +80,8 @@ protected:
     BrowserImporter importer{session, *history.model,
                              ImportLocations{(folder / "config").string(), (folder / "firefox").string()},
                              (folder / "ImportCopies").string(), Calendar::utc()};
+    Preferences preferences{folder / "preferences.json"};
+    GalleryModel gallery{preferences};
     Gtk::Window window;
     OnboardingView* view = nullptr;
     Lifetime services;
@@ -86,7 +91,7 @@ protected:
         registry->shown = DefaultAppRegistry::Handler{"firefox.desktop", "Firefox"};
         model.onFinish = [this] { ++finished; };
         auto* root = Gtk::make_managed<VeskWindowRoot>([this] {
-            OnboardingServices services{runtime, defaultBrowser, {}, this->services.watch()};
+            OnboardingServices services{runtime, defaultBrowser, {}, this->services.watch(), &gallery};
             services.importContent = [this, live = services.live] { return Gtk::make_managed<OnboardingImport>(importer, live); };
             view = Gtk::make_managed<OnboardingView>(model, services);
             return view;
@@ -259,6 +264,25 @@ TEST_F(OnboardingViewTest, ThePrivacyLinksReadTermsThenPrivacyOnTheProductsHost)
     EXPECT_TRUE(showsLabel(shown(), "To " + host));
     auto texts = testing::labelTexts(shown());
     EXPECT_EQ(std::count(texts.begin(), texts.end(), " \u00B7 "), 1);
+}
+
+TEST_F(OnboardingViewTest, ThePrivacyStepNamesThePaintingsFetchWithASwitchThatTurnsItOff) {
+    walkTo(4);
+    const std::string sentence = "Paintings are fetched from the Art Institute of Chicago";
+    EXPECT_TRUE(showsLabel(shown(), "To the Art Institute of Chicago"));
+    EXPECT_TRUE(showsLabel(shown(), sentence));
+    Gtk::Switch* toggle = nullptr;
+    for (auto* each : testing::all<Gtk::Switch>(shown())) {
+        char* wrong = gtk_test_accessible_check_property(GTK_ACCESSIBLE(each->gobj()), GTK_ACCESSIBLE_PROPERTY_LABEL,
+                                                         sentence.c_str());
+        if (!wrong) toggle = each;
+        g_free(wrong);
+    }
+    ASSERT_TRUE(toggle) << "a switch screen readers read as the sentence";
+    EXPECT_TRUE(toggle->get_active());
+    toggle->set_active(false);  // as a click on it does
+    EXPECT_FALSE(gallery.fetchesPaintings().get());
+    EXPECT_FALSE(preferences.get<bool>(GalleryModel::kFetchesPaintingsKey, true));
 }
 
 ImportSource madeSource(const std::string& id, bool bookmarks, bool history, ImportAccess access = ImportAccess::ready()) {

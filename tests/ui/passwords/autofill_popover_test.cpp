@@ -141,5 +141,56 @@ TEST(AutofillPopover, ShowsBelowTheFieldMovesAlongClosesOnAClickElsewhereAndFill
     EXPECT_FALSE(shownPopover(tab));
 }
 
+TEST(AutofillPopover, NamesTheSiteOfAFrameOfAnotherOrigin) {
+    ASSERT_EQ(fakeAuthority().failure, "");
+    LocalServer page, frames(std::nullopt, "127.0.0.2");
+    frames.route(
+        "/login",
+        ServerResponse{
+            200, "text/html",
+            "<body style='margin:0'><form><input id=user name=email "
+            "style='position:absolute;left:10px;top:10px;width:240px;height:28px'>"
+            "<input id=pass type=password style='position:absolute;left:10px;top:60px;width:240px;height:28px'>"
+            "</form>"});
+    page.route("/",
+               ServerResponse{200, "text/html",
+                              "<title>Shop</title><body style='margin:0'><iframe "
+                              "style='position:absolute;left:20px;top:20px;width:400px;height:150px;border:0' src='" +
+                                  frames.url("/login", "127.0.0.2") + "'></iframe>"});
+    saveLogin(frames.url("/", "127.0.0.2"), "alice", "frame-secret");
+    CardWindow window({.tabs = 1, .title = "vesk-autofill-frame"});
+    window.context.autofill = [](BrowserTab& tab) -> std::unique_ptr<AutofillPresenting> {
+        return std::make_unique<AutofillPopover>([&tab] { return web::WebTab::of(tab)->view(); }, cardPreferences());
+    };
+    ASSERT_TRUE(window.open(0, page.url("/", "127.0.0.1")));
+    auto& tab = *window.tab(0);
+    WebKitWebView* view = window.page(0)->view();
+    ASSERT_TRUE(runUntil(
+        [&] { return evaluate(view, "document.querySelector('iframe').contentDocument === null") == "true"; }, 10000))
+        << "the frame is of another origin";
+
+    // A real click in the frame's password field.
+    graphene_point_t field = GRAPHENE_POINT_INIT(60.f, 94.f), inWindow;
+    std::string id = std::to_string(gdk_x11_surface_get_xid(window.window.get_surface()->gobj()));
+    ASSERT_TRUE(runUntil(
+        [&] {
+            if (!gtk_widget_compute_point(GTK_WIDGET(view), GTK_WIDGET(window.window.gobj()), &field, &inWindow))
+                return false;
+            std::string click = "timeout 20 xdotool mousemove --window " + id + " " + std::to_string(int(inWindow.x)) +
+                                " " + std::to_string(int(inWindow.y)) + " click 1";
+            return std::system(click.c_str()) == 0 && runUntil([&] { return shownPopover(tab); }, 2000);
+        },
+        15000));
+    std::string site = "127.0.0.2:" + std::to_string(frames.port());
+    EXPECT_EQ(shownLabels(*popoverOf(tab)->popover()),
+              "Fill a saved password|alice on " + site + "|Manage Passwords…|");
+    GtkWidget* row = findButton(GTK_WIDGET(popoverOf(tab)->popover()->gobj()), "alice on " + site);
+    ASSERT_NE(row, nullptr);
+    char* wrong = gtk_test_accessible_check_property(GTK_ACCESSIBLE(row), GTK_ACCESSIBLE_PROPERTY_LABEL,
+                                                     ("alice on " + site).c_str());
+    EXPECT_EQ(wrong, nullptr) << wrong;
+    g_free(wrong);
+}
+
 }  // namespace
 }  // namespace vesk::testing

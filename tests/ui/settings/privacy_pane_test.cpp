@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "core/gallery/gallery_model.h"
 #include "core/history/history_model.h"
 #include "support/rendering.h"
 #include "support/testing.h"
@@ -171,6 +172,45 @@ TEST_F(PrivacyPane, DeletingThreadsTellsHowMany) {
         EXPECT_EQ(threadSince, std::nullopt) << "the range starts at all time";
         EXPECT_TRUE(showsLabel(*pane, PrivacySettingsPane::threadResult(count)));
     }
+}
+
+// What a screen reader hears of a widget: its accessible label is `label`.
+bool readsAs(Gtk::Widget& widget, const std::string& label) {
+    char* wrong =
+        gtk_test_accessible_check_property(GTK_ACCESSIBLE(widget.gobj()), GTK_ACCESSIBLE_PROPERTY_LABEL, label.c_str());
+    bool reads = wrong == nullptr;
+    g_free(wrong);
+    return reads;
+}
+
+TEST_F(PrivacyPane, PaintingsNameTheMuseumWithASwitchThatTurnsTheFetchOff) {
+    testing::TempFolder folder;
+    Preferences preferences{folder / "preferences.json"};
+    GalleryModel gallery{preferences};
+    Gtk::Window other;
+    auto* withPaintings = Gtk::make_managed<PrivacySettingsPane>(*cleaner, store, &gallery);
+    other.set_child(*withPaintings);
+    other.present();
+    EXPECT_FALSE(showsLabel(*pane, "Paintings")) << "left out without a gallery";
+
+    EXPECT_TRUE(showsLabel(*withPaintings, "Paintings"));
+    EXPECT_TRUE(showsLabel(*withPaintings, "Paintings are fetched from the Art Institute of Chicago"));
+    auto switches = testing::all<Gtk::Switch>(*withPaintings);
+    auto found = std::find_if(switches.begin(), switches.end(), [](Gtk::Switch* each) {
+        return readsAs(*each, "Paintings are fetched from the Art Institute of Chicago");
+    });
+    ASSERT_NE(found, switches.end());
+    Gtk::Switch& toggle = **found;
+    ASSERT_TRUE(runUntil([&] { return toggle.get_mapped(); }));
+    EXPECT_TRUE(toggle.get_active());
+
+    toggle.set_active(false);  // as a click on it does
+    EXPECT_FALSE(toggle.get_active());
+    EXPECT_FALSE(gallery.fetchesPaintings().get());
+    EXPECT_FALSE(preferences.get<bool>(GalleryModel::kFetchesPaintingsKey, true));
+
+    gallery.setFetchesPaintings(true);  // as the walk-through's switch does
+    EXPECT_TRUE(toggle.get_active());
 }
 
 // Where a group's first row sits inside it: its border, plus the padding of a group of free rows.

@@ -46,6 +46,7 @@ bool WebTab::decideAction(WebKitNavigationPolicyDecision* decision, bool newWind
         webkit_policy_decision_ignore(WEBKIT_POLICY_DECISION(decision));
         return true;
     }
+    if (!newWindow && holdsResentForm(decision)) return true;
     auto pending = tab_.pendingTransition;
     tab_.pendingTransition.reset();
     WebKitNavigationType type = webkit_navigation_action_get_navigation_type(action);

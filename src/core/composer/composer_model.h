@@ -364,6 +364,10 @@ private:
     void abandonPendingChoice();
     void rememberAccess(const std::optional<std::string>& id);
     void applyRememberedAccess(const std::string& id);
+    // The access of the thread a follow-up goes to: its last turn's; none without a project thread.
+    std::optional<AgentAccess> targetThreadAccess() const;
+    // A follow-up keeps its thread's access unless the user picked one here.
+    void followTargetThreadAccess();
     bool routerHoldsPreview() const;
 
     // Window.

@@ -452,13 +452,27 @@ void ComposerModel::rememberAccess(const std::optional<std::string>& id) {
 
 void ComposerModel::applyRememberedAccess(const std::string& id) {
     if (accessChosenHere_) return;
-    workspace_.access().set(rememberedAccess(id));
+    workspace_.access().set(targetThreadAccess().value_or(rememberedAccess(id)));
+}
+
+std::optional<AgentAccess> ComposerModel::targetThreadAccess() const {
+    const AgentThread* thread = workspace_.targetThread();
+    if (!thread || thread->kind != AgentThread::Kind::project || thread->turns.empty()) return std::nullopt;
+    return thread->turns.back().access;
+}
+
+void ComposerModel::followTargetThreadAccess() {
+    if (accessChosenHere_) return;
+    if (auto access = targetThreadAccess(); access && workspace_.access().get() != *access)
+        workspace_.access().set(*access);
 }
 
 void ComposerModel::continueThread(const std::optional<AgentThread>& thread) {
+    accessChosenHere_ = false;
     if (thread) {
         workspace_.targetThreadID().set(thread->id);
         workspace_.hub().selectedThreadID.set(thread->id);
+        followTargetThreadAccess();
     } else {
         workspace_.targetThreadID().set(std::nullopt);
     }

@@ -148,9 +148,9 @@ void removeCookies(WebKitNetworkSession* session, const std::set<std::string>& h
     removal->hosts = hosts;
     removal->done = std::move(done);
     if (hosts.empty()) return removal->done(0, std::nullopt);
-    fetchCookieSites(*removal, [removal](GList* sites, std::optional<std::string> error) {
+    fetchCookieSites(*removal, [removal](GList* sites, std::optional<std::string> unread) {
         removal->sites = sites;
-        if (error) return removal->done(0, "Vesk could not read the cookies. " + *error);
+        if (unread) return removal->done(0, "Vesk could not read the cookies. " + *unread);
         if (!sites) return removal->done(0, std::nullopt);
         auto* kept = new std::shared_ptr<CookieRemoval>(removal);
         webkit_website_data_manager_remove(

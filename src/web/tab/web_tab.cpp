@@ -689,6 +689,7 @@ void WebTab::answerResentForm(bool send) {
     if (!held) return;
     if (send) {
         tab_.pageFailure.set(std::nullopt);
+        arrivalTransition_ = VisitTransition::form;
         webkit_policy_decision_use(held);
     } else {
         webkit_policy_decision_ignore(held);

@@ -46,9 +46,9 @@ bool WebTab::decideAction(WebKitNavigationPolicyDecision* decision, bool newWind
         webkit_policy_decision_ignore(WEBKIT_POLICY_DECISION(decision));
         return true;
     }
-    if (!newWindow && holdsResentForm(decision)) return true;
     auto pending = tab_.pendingTransition;
     tab_.pendingTransition.reset();
+    if (!newWindow && holdsResentForm(decision)) return true;
     WebKitNavigationType type = webkit_navigation_action_get_navigation_type(action);
     if (scheme == "file" && tab_.mayShowLocalFile(url)) {
         // Files of the tab's folder load when the tab asked for this one, or from a local page.

@@ -266,7 +266,9 @@ TEST(BrowsingDataCleaner, ARangesCookiesGoForTheSitesVisitedInIt) {
         if (c.range == Range::allTime) expected = {"history"};
         if (!c.visited && c.range != Range::allTime) expected = {"hosts", "history"};
         EXPECT_EQ(steps, expected) << "the visited sites are read before history goes";
-        if (removedHosts) EXPECT_EQ(*removedHosts, *c.visited);
+        if (removedHosts) {
+            EXPECT_EQ(*removedHosts, *c.visited);
+        }
         EXPECT_EQ(cleaner->problem(), c.problem);
         EXPECT_EQ(result->summary(), c.summary);
     }

@@ -633,6 +633,9 @@ protected:
         server.route("/signin", html("<title>Signed in</title>welcome"));
         server.route("/other", html("<title>Other</title>other"));
     }
+    bool signedIn(const BrowserTab& tab) const {
+        return Window::settled(tab, server.url("/signin")) && tab.title.get() == "Signed in";
+    }
     int posts() const {
         auto seen = server.requests("/signin");
         return int(
@@ -641,7 +644,7 @@ protected:
     void signIn(Window& window) {
         window.open(0, server.url("/form"));
         window.run(0, "document.forms[0].submit(); return true;");
-        ASSERT_TRUE(testing::runUntil([&] { return Window::settled(*window.tab(0), server.url("/signin")); }, 20000));
+        ASSERT_TRUE(testing::runUntil([&] { return signedIn(*window.tab(0)); }, 20000));
         ASSERT_EQ(posts(), 1);
     }
     // The question shown over the window, answered with the button at `choice`; its text.
@@ -677,7 +680,7 @@ TEST_F(SentForms, ReloadAsksBeforeSendingTheFormAgain) {
 
     tab->reloadIgnoringCache();
     EXPECT_EQ(answerQuestion(window, 0), "Send the form again?");
-    ASSERT_TRUE(testing::runUntil([&] { return posts() == 2 && Window::settled(*tab, server.url("/signin")); }, 20000));
+    ASSERT_TRUE(testing::runUntil([&] { return posts() == 2 && signedIn(*tab); }, 20000));
     auto last = server.requests("/signin").back();
     EXPECT_EQ(last.method, "POST");
 }
@@ -711,9 +714,8 @@ TEST_F(SentForms, ARestoredFormPageIsNotSentAgainUntilTheUserAsks) {
     // The error page's Reload asks first, then sends.
     tab->retry();
     EXPECT_EQ(answerQuestion(next, 0), "Send the form again?");
-    ASSERT_TRUE(testing::runUntil([&] { return posts() == 2 && Window::settled(*tab, server.url("/signin")); }, 20000));
+    ASSERT_TRUE(testing::runUntil([&] { return posts() == 2 && signedIn(*tab); }, 20000));
     EXPECT_FALSE(tab->pageFailure.get());
-    EXPECT_EQ(tab->title.get(), "Signed in");
 }
 
 TEST(WebTab, FindCountsAndZoomSteps) {
